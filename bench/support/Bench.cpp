@@ -1,0 +1,85 @@
+#include "support/Bench.h"
+
+#include <cstdlib>
+#include <new>
+
+namespace {
+
+thread_local uint64_t s_Allocations = 0;
+
+/// Prints one line per benchmark: its time, its baseline's time, their ratio and its counters.
+class RatioReporter final : public benchmark::BenchmarkReporter {
+public:
+    bool ReportContext(const Context&) override { return true; }
+    void ReportRuns(const std::vector<Run>& runs) override { m_Runs.insert(m_Runs.end(), runs.begin(), runs.end()); }
+
+    void Finalize() override {
+        for (const Run& run : m_Runs) {
+            if (!run.run_name.function_name.ends_with(BaselineSuffix)) {
+                Print(run);
+            }
+        }
+    }
+
+    [[nodiscard]] bool Failed() const { return std::ranges::any_of(m_Runs, &Run::error_occurred); }
+
+private:
+    static constexpr std::string_view BaselineSuffix = "_Baseline";
+
+    static double Nanoseconds(const Run& run) {
+        return run.real_accumulated_time * 1e9 / static_cast<double>(run.iterations);
+    }
+
+    void Print(const Run& run) const {
+        if (run.error_occurred) {
+            fmt::print("{:<44} failed: {}\n", run.run_name.function_name, run.error_message);
+            return;
+        }
+        const std::string& args = run.run_name.args;
+        fmt::print("{:<44} {:>14.1f} ns", run.run_name.function_name + (args.empty() ? "" : "/" + args),
+                   Nanoseconds(run));
+        const auto baseline = std::ranges::find_if(m_Runs, [&](const Run& other) {
+            return other.run_name.function_name == run.run_name.function_name + std::string(BaselineSuffix) &&
+                   other.run_name.args == args;
+        });
+        if (baseline != m_Runs.end()) {
+            fmt::print("  baseline {:>14.1f} ns  ratio {:6.3f}", Nanoseconds(*baseline),
+                       Nanoseconds(run) / Nanoseconds(*baseline));
+        }
+        for (const auto& [name, counter] : run.counters) {
+            fmt::print("  {}={:.4g}", name, counter.value);
+        }
+        fmt::print("\n");
+    }
+
+    std::vector<Run> m_Runs;
+};
+
+} // namespace
+
+uint64_t Bench::AllocationCount() noexcept {
+    return s_Allocations;
+}
+
+void* operator new(std::size_t size) {
+    ++s_Allocations;
+    if (void* memory = std::malloc(size != 0 ? size : 1)) {
+        return memory;
+    }
+    throw std::bad_alloc();
+}
+
+void operator delete(void* memory) noexcept {
+    std::free(memory);
+}
+
+void operator delete(void* memory, std::size_t) noexcept {
+    std::free(memory);
+}
+
+int main(int argc, char** argv) {
+    benchmark::Initialize(&argc, argv);
+    RatioReporter reporter;
+    benchmark::RunSpecifiedBenchmarks(&reporter);
+    return reporter.Failed() ? 1 : 0;
+}

@@ -1,0 +1,112 @@
+# The kinds of target in this project. Each takes its sources from the folder that declares it.
+
+# One header, precompiled twice: with and without the test framework.
+file(CONFIGURE OUTPUT ${PROJECT_BINARY_DIR}/Empty.cpp CONTENT "")
+foreach(pch kvn_pch kvn_test_pch)
+    add_library(${pch} OBJECT ${PROJECT_BINARY_DIR}/Empty.cpp)
+    target_precompile_headers(${pch} PRIVATE ${PROJECT_SOURCE_DIR}/cmake/Pch.h)
+endforeach()
+target_compile_definitions(kvn_test_pch PRIVATE KVN_TESTS)
+target_link_libraries(kvn_test_pch PRIVATE GTest::gmock GTest::gtest)
+
+add_custom_target(threaded-tests)
+add_custom_target(benchmarks)
+add_custom_target(fuzzers)
+
+# Adds each folder below `parent` that has a CMakeLists.txt.
+function(kvn_add_subdirectories parent)
+    file(GLOB lists CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/${parent}/*/CMakeLists.txt)
+    foreach(list IN LISTS lists)
+        cmake_path(GET list PARENT_PATH folder)
+        add_subdirectory(${folder})
+    endforeach()
+endfunction()
+
+# Gives `target` every source below the current folder, except those in the EXCLUDE folders or files.
+function(kvn_folder_sources target pch)
+    cmake_parse_arguments(ARG "" "" "EXCLUDE" ${ARGN})
+    file(GLOB_RECURSE sources CONFIGURE_DEPENDS RELATIVE ${CMAKE_CURRENT_SOURCE_DIR} *.cpp)
+    foreach(excluded IN LISTS ARG_EXCLUDE)
+        list(FILTER sources EXCLUDE REGEX "^${excluded}(/|$)")
+    endforeach()
+    target_sources(${target} PRIVATE ${sources})
+    target_precompile_headers(${target} REUSE_FROM ${pch})
+    set_target_properties(${target} PROPERTIES DEFINE_SYMBOL "")
+endfunction()
+
+# kvn_library(<name> [PUBLIC libs...] [PRIVATE libs...] [EXCLUDE paths...]): the shared library kvn_<name>.
+function(kvn_library name)
+    cmake_parse_arguments(ARG "" "" "PUBLIC;PRIVATE;EXCLUDE" ${ARGN})
+    add_library(kvn_${name} SHARED)
+    kvn_folder_sources(kvn_${name} kvn_pch EXCLUDE ${ARG_EXCLUDE})
+    target_include_directories(kvn_${name} PUBLIC ${PROJECT_SOURCE_DIR}/src)
+    target_link_libraries(kvn_${name} PUBLIC ${ARG_PUBLIC} PRIVATE ${ARG_PRIVATE})
+endfunction()
+
+# kvn_program(<name> SOURCES files... LINK libs...)
+function(kvn_program name)
+    cmake_parse_arguments(ARG "" "" "SOURCES;LINK" ${ARGN})
+    add_executable(${name} ${ARG_SOURCES})
+    target_precompile_headers(${name} REUSE_FROM kvn_pch)
+    target_link_libraries(${name} PRIVATE ${ARG_LINK})
+endfunction()
+
+# kvn_test_support(<name> LINK libs...): fixtures that several test folders share, as kvn_support_<name>.
+function(kvn_test_support name)
+    cmake_parse_arguments(ARG "" "" "LINK;EXCLUDE" ${ARGN})
+    add_library(kvn_support_${name} STATIC)
+    kvn_folder_sources(kvn_support_${name} kvn_test_pch EXCLUDE ${ARG_EXCLUDE})
+    target_include_directories(kvn_support_${name} PUBLIC ${PROJECT_SOURCE_DIR}/tests)
+    target_compile_definitions(kvn_support_${name} PUBLIC KVN_TESTS)
+    target_link_libraries(kvn_support_${name} PUBLIC GTest::gmock GTest::gtest ${ARG_LINK})
+endfunction()
+
+# kvn_tests(<name> [THREADS] LINK libs... [DEPENDS targets...] [EXCLUDE paths...]): the binary <name>-tests.
+# CTest runs each test in its own process. THREADS also has CI run them under ThreadSanitizer.
+function(kvn_tests name)
+    cmake_parse_arguments(ARG "THREADS" "" "LINK;DEPENDS;EXCLUDE" ${ARGN})
+    set(target ${name}-tests)
+    add_executable(${target})
+    kvn_folder_sources(${target} kvn_test_pch EXCLUDE ${ARG_EXCLUDE})
+    target_link_libraries(${target} PRIVATE kvn_support_main ${ARG_LINK})
+    if(ARG_DEPENDS)
+        add_dependencies(${target} ${ARG_DEPENDS})
+    endif()
+    if(ARG_THREADS)
+        add_dependencies(threaded-tests ${target})
+    elseif(KVN_SANITIZER STREQUAL "thread")
+        return()
+    endif()
+    gtest_discover_tests(${target} DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 60 NO_PRETTY_VALUES
+                         PROPERTIES LABELS ${name} TIMEOUT 180)
+endfunction()
+
+# kvn_benchmarks(<name> LINK libs... [DEPENDS targets...]): the binary <name>-bench.
+function(kvn_benchmarks name)
+    cmake_parse_arguments(ARG "" "" "LINK;DEPENDS;EXCLUDE" ${ARGN})
+    add_executable(${name}-bench)
+    kvn_folder_sources(${name}-bench kvn_pch EXCLUDE ${ARG_EXCLUDE})
+    target_link_libraries(${name}-bench PRIVATE kvn_bench_support ${ARG_LINK})
+    if(ARG_DEPENDS)
+        add_dependencies(${name}-bench ${ARG_DEPENDS})
+    endif()
+    if(KVN_SANITIZER)
+        set_target_properties(${name}-bench PROPERTIES EXCLUDE_FROM_ALL ON)
+    endif()
+    add_dependencies(benchmarks ${name}-bench)
+endfunction()
+
+# kvn_fuzzer(<name> <source> LINK libs...): the binary <name>-fuzz. Seeds, if any, lie in corpus/<name> beside it.
+# Outside the fuzz preset the source is only compiled, so that it cannot rot unnoticed.
+function(kvn_fuzzer name source)
+    cmake_parse_arguments(ARG "" "" "LINK" ${ARGN})
+    if(KVN_FUZZ)
+        add_executable(${name}-fuzz ${source})
+        target_link_options(${name}-fuzz PRIVATE -fsanitize=fuzzer)
+    else()
+        add_library(${name}-fuzz OBJECT ${source})
+    endif()
+    target_precompile_headers(${name}-fuzz REUSE_FROM kvn_pch)
+    target_link_libraries(${name}-fuzz PRIVATE ${ARG_LINK})
+    add_dependencies(fuzzers ${name}-fuzz)
+endfunction()

@@ -1,0 +1,209 @@
+#pragma once
+
+#include "base/Exception.h"
+
+#include <algorithm>
+#include <bit>
+#include <functional>
+#include <initializer_list>
+#include <string>
+#include <string_view>
+#include <unordered_map>
+#include <utility>
+#include <vector>
+
+namespace Base {
+
+/// Hashes a key; text keys can be looked up by string_view without a copy.
+template <class K>
+struct KeyHash : std::hash<K> {};
+
+template <>
+struct KeyHash<std::string> {
+    using is_transparent = void;
+    size_t operator()(std::string_view key) const noexcept { return std::hash<std::string_view>()(key); }
+};
+
+/// An unordered map with text keys that takes a string_view for lookups.
+template <class V>
+using StringMap = std::unordered_map<std::string, V, KeyHash<std::string>, std::equal_to<>>;
+
+/// A map that iterates in insertion order. Lookup and insertion take constant time, removal linear time.
+/// Entries lie in one array, so any insertion or removal invalidates references and iterators. Never change a key.
+template <class K, class V, class Hash = KeyHash<K>, class Equal = std::equal_to<>>
+class OrderedMap {
+public:
+    using value_type = std::pair<K, V>;
+    using key_type = K;
+    using mapped_type = V;
+    using iterator = typename std::vector<value_type>::iterator;
+    using const_iterator = typename std::vector<value_type>::const_iterator;
+
+    OrderedMap() = default;
+    OrderedMap(std::initializer_list<value_type> entries) {
+        for (const value_type& entry : entries) {
+            Set(entry.first, entry.second);
+        }
+    }
+
+    [[nodiscard]] size_t size() const noexcept { return m_Entries.size(); }
+    [[nodiscard]] bool empty() const noexcept { return m_Entries.empty(); }
+    [[nodiscard]] iterator begin() noexcept { return m_Entries.begin(); }
+    [[nodiscard]] iterator end() noexcept { return m_Entries.end(); }
+    [[nodiscard]] const_iterator begin() const noexcept { return m_Entries.begin(); }
+    [[nodiscard]] const_iterator end() const noexcept { return m_Entries.end(); }
+
+    /// The entry, with the key as it was stored, or end().
+    template <class Q>
+    [[nodiscard]] iterator FindEntry(const Q& key) {
+        return begin() + static_cast<ptrdiff_t>(IndexOf(key));
+    }
+    template <class Q>
+    [[nodiscard]] const_iterator FindEntry(const Q& key) const {
+        return begin() + static_cast<ptrdiff_t>(IndexOf(key));
+    }
+
+    /// The value, or null.
+    template <class Q>
+    [[nodiscard]] const V* Find(const Q& key) const {
+        const size_t index = IndexOf(key);
+        return index < size() ? &m_Entries[index].second : nullptr;
+    }
+    template <class Q>
+    [[nodiscard]] V* Find(const Q& key) {
+        return const_cast<V*>(std::as_const(*this).Find(key));
+    }
+
+    template <class Q>
+    [[nodiscard]] bool Contains(const Q& key) const {
+        return IndexOf(key) < size();
+    }
+
+    /// Throws KeyNotFoundException for an absent key.
+    template <class Q>
+    [[nodiscard]] const V& At(const Q& key) const {
+        if (const V* value = Find(key)) {
+            return *value;
+        }
+        throw KeyNotFoundException("The given key was not present in the dictionary.");
+    }
+    template <class Q>
+    [[nodiscard]] V& At(const Q& key) {
+        return const_cast<V&>(std::as_const(*this).At(key));
+    }
+
+    /// The value under the key, appended as a default one when absent.
+    V& operator[](const K& key) {
+        V* value = Find(key);
+        return value ? *value : Append(key, V());
+    }
+
+    /// Replaces the value in its place, or appends a new entry.
+    V& Set(K key, V value) {
+        V* existing = Find(key);
+        return existing ? (*existing = std::move(value)) : Append(std::move(key), std::move(value));
+    }
+
+    bool TryAdd(K key, V value) {
+        if (Contains(key)) {
+            return false;
+        }
+        Append(std::move(key), std::move(value));
+        return true;
+    }
+
+    /// Throws ArgumentException when the key is present.
+    void Add(K key, V value) {
+        if (!TryAdd(std::move(key), std::move(value))) {
+            throw ArgumentException("An item with the same key has already been added.");
+        }
+    }
+
+    template <class Q>
+    bool Remove(const Q& key) {
+        const auto entry = FindEntry(key);
+        if (entry == end()) {
+            return false;
+        }
+        // Outlives the repair of the table, in case its destructor looks at this map.
+        [[maybe_unused]] const value_type removed = std::move(*entry);
+        m_Entries.erase(entry);
+        Reindex();
+        return true;
+    }
+
+    /// Removes, in one pass, the entries for which `predicate(entry)` holds.
+    template <class Predicate>
+    size_t RemoveIf(Predicate predicate) {
+        const size_t removed = std::erase_if(m_Entries, predicate);
+        if (removed != 0) {
+            Reindex();
+        }
+        return removed;
+    }
+
+    void Clear() noexcept {
+        m_Slots.clear();
+        m_Entries.clear();
+    }
+
+    void Reserve(size_t count) { m_Entries.reserve(count); }
+
+    /// Equal entries in the same order.
+    friend bool operator==(const OrderedMap& a, const OrderedMap& b) { return a.m_Entries == b.m_Entries; }
+
+private:
+    // Up to this size a scan beats hashing, and the map costs one allocation.
+    static constexpr size_t ScanLimit = 8;
+
+    template <class Q>
+    size_t IndexOf(const Q& key) const {
+        if (m_Slots.empty()) {
+            const auto found = std::ranges::find_if(m_Entries, [&](const auto& e) { return Equal()(e.first, key); });
+            return static_cast<size_t>(found - m_Entries.begin());
+        }
+        for (size_t slot = FirstSlot(key); m_Slots[slot] != 0; slot = NextSlot(slot)) {
+            if (Equal()(m_Entries[m_Slots[slot] - 1].first, key)) {
+                return m_Slots[slot] - 1;
+            }
+        }
+        return size();
+    }
+
+    // The multiplication spreads keys whose hashes differ only in their high bits, such as addresses.
+    template <class Q>
+    size_t FirstSlot(const Q& key) const {
+        return static_cast<size_t>((uint64_t{Hash()(key)} * 0x9E3779B97F4A7C15u) >> 32) & (m_Slots.size() - 1);
+    }
+    size_t NextSlot(size_t slot) const noexcept { return (slot + 1) & (m_Slots.size() - 1); }
+
+    V& Append(K key, V value) {
+        m_Entries.emplace_back(std::move(key), std::move(value));
+        if (size() * 2 <= m_Slots.size()) {
+            Index(size() - 1);
+        } else if (size() > ScanLimit) {
+            Reindex();
+        }
+        return m_Entries.back().second;
+    }
+
+    void Index(size_t index) {
+        size_t slot = FirstSlot(m_Entries[index].first);
+        while (m_Slots[slot] != 0) {
+            slot = NextSlot(slot);
+        }
+        m_Slots[slot] = static_cast<uint32_t>(index + 1);
+    }
+
+    void Reindex() {
+        m_Slots.assign(size() > ScanLimit ? std::bit_ceil(size() * 3) : 0, 0);
+        for (size_t index = 0; !m_Slots.empty() && index < size(); ++index) {
+            Index(index);
+        }
+    }
+
+    std::vector<value_type> m_Entries;
+    std::vector<uint32_t> m_Slots; // Open addressing; an entry's position plus one, 0 for a free slot.
+};
+
+} // namespace Base

@@ -1,0 +1,113 @@
+#include "base/async/Threads.h"
+
+#include "base/Exception.h"
+#include "base/Immortal.h"
+
+#include <condition_variable>
+#include <deque>
+#include <mutex>
+#include <thread>
+
+namespace Base {
+namespace {
+
+using Job = std::function<void()>;
+
+constexpr size_t MaxWorkers = 32;
+
+const std::thread::id s_MainThread = std::this_thread::get_id();
+
+struct JobQueue {
+    std::mutex Mutex;
+    std::condition_variable Added;
+    std::deque<Job> Jobs;
+
+    // Runs and destroys the oldest job with the lock released.
+    void RunOldest(std::unique_lock<std::mutex>& lock) {
+        Job job = std::move(Jobs.front());
+        Jobs.pop_front();
+        lock.unlock();
+        try {
+            job();
+        } catch (...) {
+            ReportUnhandled(std::current_exception());
+        }
+        job = nullptr;
+        lock.lock();
+    }
+};
+
+struct Pool : JobQueue {
+    std::condition_variable Idle;
+    size_t Workers = 0;
+    size_t Unfinished = 0;
+
+    [[noreturn]] void Work() {
+        std::unique_lock lock(Mutex);
+        for (;;) {
+            Added.wait(lock, [this] { return !Jobs.empty(); });
+            RunOldest(lock);
+            if (--Unfinished == 0) {
+                Idle.notify_all();
+            }
+        }
+    }
+};
+
+JobQueue& MainQueue() {
+    static Immortal<JobQueue> s_Queue;
+    return *s_Queue;
+}
+
+// Workers are detached and the pool is never destroyed: a job that blocks must not hold up the exit.
+Pool& ThePool() {
+    static Immortal<Pool> s_Pool;
+    return *s_Pool;
+}
+
+} // namespace
+
+bool MainThread::IsCurrent() noexcept {
+    return std::this_thread::get_id() == s_MainThread;
+}
+
+void MainThread::Post(Job job) {
+    JobQueue& queue = MainQueue();
+    const std::lock_guard lock(queue.Mutex);
+    queue.Jobs.push_back(std::move(job));
+    queue.Added.notify_one();
+}
+
+void MainThread::Drain() {
+    JobQueue& queue = MainQueue();
+    std::unique_lock lock(queue.Mutex);
+    // A job may itself drain, so the queue can run dry before the count does.
+    for (size_t left = queue.Jobs.size(); left > 0 && !queue.Jobs.empty(); --left) {
+        queue.RunOldest(lock);
+    }
+}
+
+bool MainThread::WaitForWork(std::chrono::milliseconds limit) {
+    JobQueue& queue = MainQueue();
+    std::unique_lock lock(queue.Mutex);
+    return queue.Added.wait_for(lock, limit, [&] { return !queue.Jobs.empty(); });
+}
+
+void ThreadPool::Post(Job job) {
+    Pool& pool = ThePool();
+    const std::lock_guard lock(pool.Mutex);
+    pool.Jobs.push_back(std::move(job));
+    if (++pool.Unfinished > pool.Workers && pool.Workers < MaxWorkers) {
+        std::thread(&Pool::Work, &pool).detach();
+        ++pool.Workers;
+    }
+    pool.Added.notify_one();
+}
+
+bool ThreadPool::WaitUntilIdle(std::chrono::milliseconds limit) {
+    Pool& pool = ThePool();
+    std::unique_lock lock(pool.Mutex);
+    return pool.Idle.wait_for(lock, limit, [&] { return pool.Unfinished == 0; });
+}
+
+} // namespace Base

@@ -1,0 +1,29 @@
+#pragma once
+
+#include <chrono>
+#include <functional>
+
+namespace Base {
+
+/// The thread that loaded the program, and the queue of work for it that the frame loop drains.
+class MainThread {
+public:
+    [[nodiscard]] static bool IsCurrent() noexcept;
+    /// Any thread. The job runs in the next drain.
+    static void Post(std::function<void()> job);
+    /// Runs the jobs that were queued when it was called. One that throws is reported and the rest still run.
+    static void Drain();
+    /// Blocks until a job is queued or the time is up, and says whether one is.
+    static bool WaitForWork(std::chrono::milliseconds limit);
+};
+
+/// Background threads, started as needed. Jobs may block.
+class ThreadPool {
+public:
+    /// A job that throws is reported.
+    static void Post(std::function<void()> job);
+    /// Blocks until no job is queued or running, or the time is up, and says whether the pool is idle.
+    static bool WaitUntilIdle(std::chrono::milliseconds limit);
+};
+
+} // namespace Base

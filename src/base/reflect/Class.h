@@ -1,0 +1,274 @@
+// Filling the type registry. Include it from source files only: it is heavy.
+#pragma once
+
+#include "base/TypeName.h"
+#include "base/reflect/Converter.h"
+
+#include <tuple>
+
+namespace Reflect {
+namespace Detail {
+
+/// Holds one argument, converted for a parameter of type P, for the length of a call.
+template <class P>
+class Argument {
+    using Plain = std::remove_cvref_t<P>;
+    static constexpr bool InPlace = PlainClass<Plain>;
+
+public:
+    explicit Argument(const Base::Value& value) {
+        if constexpr (InPlace) {
+            m_Held = value.ObjectAs<Plain>();
+            if (m_Held == nullptr) {
+                ThrowUnfit(value, typeid(Plain));
+            }
+        } else {
+            Converter<Plain>::Load(value, m_Held);
+        }
+    }
+
+    P Get() {
+        if constexpr (InPlace) {
+            return *m_Held;
+        } else {
+            return static_cast<P&&>(m_Held);
+        }
+    }
+
+private:
+    std::conditional_t<InPlace, Plain*, Plain> m_Held{};
+};
+
+template <class... Ps>
+struct Signature {
+    template <class F>
+    static Base::Value Call(const F& function, Arguments arguments) {
+        if (arguments.size() != sizeof...(Ps)) {
+            throw Base::ArgumentException("Parameter count mismatch.");
+        }
+        return Expand(function, arguments, std::index_sequence_for<Ps...>());
+    }
+
+    static bool Accepts(Arguments arguments) {
+        if (arguments.size() != sizeof...(Ps)) {
+            return false;
+        }
+        try {
+            [[maybe_unused]] size_t next = 0;
+            (static_cast<void>(Argument<Ps>(arguments[next++])), ...);
+            return true;
+        } catch (const Base::Exception&) {
+            return false;
+        }
+    }
+
+    static Function Describe(const std::type_info& result) {
+        Function function;
+        function.Parameters = {&typeid(Ps)...};
+        function.Result = &result;
+        function.Accepts = &Accepts;
+        return function;
+    }
+
+private:
+    template <class F, size_t... Is>
+    static Base::Value Expand(const F& function, [[maybe_unused]] Arguments arguments, std::index_sequence<Is...>) {
+        if constexpr (std::is_void_v<std::invoke_result_t<F, Ps...>>) {
+            function(Argument<Ps>(arguments[Is]).Get()...);
+            return {};
+        } else {
+            return Box(function(Argument<Ps>(arguments[Is]).Get()...));
+        }
+    }
+};
+
+} // namespace Detail
+
+/// Registers a class. Bases may be registered later. A public default constructor is registered by itself, and so
+/// are public `OnBeforeSerialize()` and `OnAfterDeserialize()` hooks.
+///
+///     Reflect::Class<Splash>("Sample.Splash").Base<Engine::Component>().Field("m_FadeTime", &Splash::m_FadeTime);
+template <class T>
+class Class {
+public:
+    /// Without a name, the C++ name with dots.
+    explicit Class(std::string fullName = ::Base::FullTypeName(typeid(T)))
+        : m_Type(Type::Declare(std::move(fullName), typeid(T))) {
+        m_Type.m_IsAbstract = std::is_abstract_v<T>;
+        if constexpr (std::is_default_constructible_v<T>) {
+            m_Type.m_New = []() -> void* { return new T(); };
+            Constructor<>();
+        }
+        if constexpr (requires(T& object) { object.OnBeforeSerialize(); }) {
+            m_Type.m_BeforeSave = [](void* object) { Self(object).OnBeforeSerialize(); };
+        }
+        if constexpr (requires(T& object) { object.OnAfterDeserialize(); }) {
+            m_Type.m_AfterLoad = [](void* object) { Self(object).OnAfterDeserialize(); };
+        }
+    }
+
+    /// A base class or an interface.
+    template <class B>
+    Class& Base() {
+        m_Type.m_Bases.push_back({&typeid(B), [](void* object) -> void* { return static_cast<B*>(&Self(object)); }});
+        return *this;
+    }
+
+    /// A field that assets store and clones copy. One whose name begins with "m_" is not public.
+    template <class F, class Owner>
+    Class& Field(std::string name, F Owner::* field) {
+        Variable& variable = AddVariable(std::move(name), typeid(F), false);
+        variable.IsField = true;
+        variable.IsPublic = !variable.Name.starts_with("m_");
+        variable.Get = [field](void* object) { return Box(Self(object).*field); };
+        variable.Set = [field](void* object, const Value& value) { Converter<F>::Load(value, Self(object).*field); };
+        variable.Save = [field](void* object) { return Converter<F>::Save(Self(object).*field); };
+        return *this;
+    }
+
+    template <class F>
+    Class& StaticField(std::string name, F* field) {
+        Variable& variable = AddVariable(std::move(name), typeid(F), true);
+        variable.IsField = true;
+        variable.Get = [field](void*) { return Box(*field); };
+        if constexpr (!std::is_const_v<F>) {
+            variable.Set = [field](void*, const Value& value) { Converter<F>::Load(value, *field); };
+        }
+        return *this;
+    }
+
+    /// A getter and, unless it is read-only, a setter. One whose getter takes no object is static.
+    template <class Getter, class Setter = std::nullptr_t>
+    Class& Property(std::string name, Getter getter, [[maybe_unused]] Setter setter = nullptr) {
+        constexpr bool isStatic = std::is_invocable_v<Getter>;
+        using Result = decltype(Apply<isStatic>(getter, nullptr));
+        Variable& variable = AddVariable(std::move(name), typeid(Result), isStatic);
+        variable.Get = [getter](void* object) { return Box(Apply<isStatic>(getter, object)); };
+        if constexpr (!std::is_null_pointer_v<Setter>) {
+            variable.Set = [setter](void* object, const Value& value) {
+                Apply<isStatic>(setter, object, Load<std::remove_cvref_t<Result>>(value));
+            };
+        }
+        return *this;
+    }
+
+    /// A property that assets store and clones copy, like a field.
+    template <class Getter, class Setter>
+    Class& StoredProperty(std::string name, Getter getter, Setter setter) {
+        Property(std::move(name), getter, setter);
+        m_Type.m_Variables.back().Save = [getter](void* object) { return Save(std::invoke(getter, Self(object))); };
+        return *this;
+    }
+
+    template <class R, class Owner, class... Ps>
+    Class& Method(std::string name, R (Owner::*method)(Ps...)) {
+        return AddMethod<false, R, Ps...>(std::move(name), method);
+    }
+    template <class R, class Owner, class... Ps>
+    Class& Method(std::string name, R (Owner::*method)(Ps...) const) {
+        return AddMethod<false, R, Ps...>(std::move(name), method);
+    }
+    template <class R, class... Ps>
+    Class& Method(std::string name, R (*function)(Ps...)) {
+        return AddMethod<true, R, Ps...>(std::move(name), function);
+    }
+
+    template <class... Ps>
+    Class& Constructor() {
+        using Signature = Detail::Signature<Ps...>;
+        Function& constructor = Adopt(m_Type.m_Constructors, Signature::Describe(typeid(T)), ".ctor", false);
+        constructor.Call = [](void*, Arguments arguments) {
+            return Signature::Call([](Ps... values) { return std::make_shared<T>(std::forward<Ps>(values)...); },
+                                   arguments);
+        };
+        return *this;
+    }
+
+    template <class A>
+    Class& Attribute(A attribute) {
+        m_Type.m_Attributes.emplace_back(std::make_shared<A>(std::move(attribute)));
+        return *this;
+    }
+
+    /// Marks the member registered last as not public.
+    Class& NonPublic() {
+        m_Last->IsPublic = false;
+        return *this;
+    }
+
+    /// Keeps the field registered last out of assets and clones.
+    Class& Transient() {
+        m_Type.m_Variables.back().Save = nullptr;
+        return *this;
+    }
+
+private:
+    using Value = ::Base::Value;
+
+    static T& Self(void* object) noexcept { return *static_cast<T*>(object); }
+
+    template <bool IsStatic, class F, class... Args>
+    static decltype(auto) Apply(const F& function, [[maybe_unused]] void* object, Args&&... args) {
+        if constexpr (IsStatic) {
+            return function(std::forward<Args>(args)...);
+        } else {
+            return std::invoke(function, Self(object), std::forward<Args>(args)...);
+        }
+    }
+
+    template <class M>
+    M& Adopt(std::deque<M>& members, M member, std::string name, bool isStatic) {
+        member.Name = std::move(name);
+        member.Owner = &m_Type;
+        member.IsStatic = isStatic;
+        m_Last = &members.emplace_back(std::move(member));
+        return members.back();
+    }
+
+    Variable& AddVariable(std::string name, const std::type_info& type, bool isStatic) {
+        return Adopt(m_Type.m_Variables, Variable{.ValueType = &type}, std::move(name), isStatic);
+    }
+
+    template <bool IsStatic, class R, class... Ps, class F>
+    Class& AddMethod(std::string name, F function) {
+        using Signature = Detail::Signature<Ps...>;
+        Function& method = Adopt(m_Type.m_Methods, Signature::Describe(typeid(R)), std::move(name), IsStatic);
+        method.Call = [function](void* object, Arguments arguments) {
+            return Signature::Call(
+                [&](Ps... values) -> R { return Apply<IsStatic>(function, object, std::forward<Ps>(values)...); },
+                arguments);
+        };
+        return *this;
+    }
+
+    Type& m_Type;
+    Member* m_Last = nullptr;
+};
+
+/// Registers an enumeration's names: `Reflect::Enum<Side>().Value("Left", Side::Left)`.
+template <class E>
+class Enum {
+public:
+    explicit Enum(std::string fullName = Base::FullTypeName(typeid(E)))
+        : m_Type(Type::Declare(std::move(fullName), typeid(E))) {
+        m_Type.m_IsEnum = true;
+    }
+
+    Enum& Value(std::string name, E value) {
+        m_Type.m_Enumerators.push_back({std::move(name), static_cast<int64_t>(value)});
+        return *this;
+    }
+
+    /// Names for consecutive values, the first of them `first`.
+    Enum& Values(std::initializer_list<const char*> names, int64_t first = 0) {
+        for (const char* name : names) {
+            m_Type.m_Enumerators.push_back({name, first++});
+        }
+        return *this;
+    }
+
+private:
+    Type& m_Type;
+};
+
+} // namespace Reflect

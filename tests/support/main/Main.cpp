@@ -1,0 +1,84 @@
+#include "support/main/Folders.h"
+#include "support/main/Process.h"
+
+#include <gmock/gmock.h>
+
+#include <cstdlib>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+namespace Testing {
+namespace {
+
+constexpr const char* RoleVariable = "KVN_TEST_ROLE";
+constexpr const char* ScratchVariable = "KVN_TEST_SCRATCH";
+
+std::filesystem::path MakeScratchDir() {
+    if (const char* inherited = std::getenv(ScratchVariable)) {
+        return inherited;
+    }
+    std::string pattern = std::filesystem::temp_directory_path() / "kvn-test-XXXXXX";
+    if (mkdtemp(pattern.data()) == nullptr) {
+        throw std::system_error(errno, std::generic_category(), pattern);
+    }
+    return pattern;
+}
+
+} // namespace
+
+const std::filesystem::path& ScratchDir() {
+    static const std::filesystem::path s_Dir = MakeScratchDir();
+    return s_Dir;
+}
+
+std::filesystem::path SourceDir() {
+    return KVN_SOURCE_DIR;
+}
+
+std::filesystem::path BuildDir() {
+    return KVN_BUILD_DIR;
+}
+
+std::string ProcessRole() {
+    const char* role = std::getenv(RoleVariable);
+    return role != nullptr ? role : "";
+}
+
+int RunInNewProcess(std::string_view role) {
+    const testing::TestInfo& test = *testing::UnitTest::GetInstance()->current_test_info();
+    std::string program = std::filesystem::read_symlink("/proc/self/exe");
+    std::string filter = fmt::format("--gtest_filter={}.{}", test.test_suite_name(), test.name());
+    std::string roleEntry = fmt::format("{}={}", RoleVariable, role);
+    std::string scratchEntry = fmt::format("{}={}", ScratchVariable, ScratchDir().string());
+
+    // The first entry of a name wins, so ours go in front.
+    std::vector<char*> environment{roleEntry.data(), scratchEntry.data()};
+    for (char** entry = environ; *entry != nullptr; ++entry) {
+        environment.push_back(*entry);
+    }
+    environment.push_back(nullptr);
+
+    char* arguments[] = {program.data(), filter.data(), nullptr};
+    pid_t child = 0;
+    if (const int error = posix_spawn(&child, program.c_str(), nullptr, nullptr, arguments, environment.data())) {
+        throw std::system_error(error, std::generic_category(), program);
+    }
+    int status = 0;
+    while (waitpid(child, &status, 0) < 0 && errno == EINTR) {
+    }
+    return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+}
+
+} // namespace Testing
+
+int main(int argc, char** argv) {
+    testing::InitGoogleMock(&argc, argv);
+    const std::filesystem::path& scratch = Testing::ScratchDir();
+    const int result = RUN_ALL_TESTS();
+    if (Testing::ProcessRole().empty()) {
+        std::error_code ignored;
+        std::filesystem::remove_all(scratch, ignored);
+    }
+    return result;
+}
