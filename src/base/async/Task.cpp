@@ -84,7 +84,7 @@ PromiseBase::~PromiseBase() {
 
 void PromiseBase::Resume(std::coroutine_handle<> self) {
     // Engine handles may be tested on the main thread only.
-    if (m_OwnerLives && MainThread::IsCurrent() && !m_OwnerLives()) {
+    if (MainThread::IsCurrent() && OwnerIsGone()) {
         m_Error = std::make_exception_ptr(OperationCanceledException("The task's owner was destroyed."));
         return End(self);
     }

@@ -72,6 +72,7 @@ public:
     }
 
     void Resume(std::coroutine_handle<> self);
+    [[nodiscard]] bool OwnerIsGone() const { return m_OwnerLives && !m_OwnerLives(); }
 
 protected:
     explicit PromiseBase(std::shared_ptr<TaskState> state) noexcept : m_State(std::move(state)) {}
@@ -124,6 +125,8 @@ public:
     ~Continuation();
 
     explicit operator bool() const noexcept { return static_cast<bool>(m_Handle); }
+    /// Whether this is a method of an engine object that has died, which Resume() would only cancel.
+    [[nodiscard]] bool OwnerIsGone() const { return m_Handle && m_Promise->OwnerIsGone(); }
     /// Does nothing the second time.
     void Resume();
     /// A copyable job that resumes the coroutine.

@@ -1,0 +1,14 @@
+#include "platform/RegisterTypes.h"
+
+#include "base/reflect/Type.h"
+
+#include <mutex>
+
+namespace Engine {
+
+void RegisterTypes() {
+    static std::once_flag s_Once;
+    std::call_once(s_Once, [] { const Reflect::ModuleScope module("Engine"); });
+}
+
+} // namespace Engine
