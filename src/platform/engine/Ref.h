@@ -24,6 +24,17 @@ struct ObjectSlot {
 [[noreturn]] void ThrowMissingObject(const std::type_info& pointer, bool destroyed);
 [[noreturn]] void ThrowBadCast(const Object& object, const std::type_info& wanted);
 
+using ObjectTest = bool (*)(Object&);
+
+template <class T>
+bool IsInstance(Object& object) {
+    using Whole = std::conditional_t<sizeof(T) != 0, Object, T>;
+    return dynamic_cast<T*>(static_cast<Whole*>(&object)) != nullptr;
+}
+
+/// What a text stands for in the file being loaded; see ReferenceScope. Throws InvalidDataException.
+[[nodiscard]] Object* ResolveReference(std::string_view reference, ObjectTest test, const std::type_info& wanted);
+
 } // namespace Detail
 
 /// Names an object of any class, and can be asked whether it still lives.
@@ -128,7 +139,7 @@ struct std::hash<Engine::Ref<T>> {
     size_t operator()(const Engine::Ref<T>& ref) const noexcept { return static_cast<size_t>(ref.Id()); }
 };
 
-/// Travels as an object, held weakly, or as null.
+/// Travels as an object, held weakly, or as null. In a file it is a text: a path or an id.
 template <class T>
 struct Reflect::Converter<Engine::Ref<T>> {
     static Base::Value Save(const Engine::Ref<T>& ref) { return Base::AnyObject::Borrow(ref.Handle().Get()); }
@@ -136,7 +147,11 @@ struct Reflect::Converter<Engine::Ref<T>> {
     static void Load(const Base::Value& value, Engine::Ref<T>& ref) {
         using Whole = std::conditional_t<sizeof(T) != 0, Engine::Object, T>;
         Whole* object = nullptr;
-        Converter<Whole*>::Load(value, object);
+        if (value.IsText()) {
+            object = Engine::Detail::ResolveReference(value.AsText(), &Engine::Detail::IsInstance<T>, typeid(T));
+        } else {
+            Converter<Whole*>::Load(value, object);
+        }
         T* wanted = dynamic_cast<T*>(object);
         if (object && !wanted) {
             Detail::ThrowUnfit(value, typeid(T));

@@ -1,0 +1,94 @@
+#pragma once
+
+#include "platform/engine/Object.h"
+#include "platform/engine/assets/AsyncOperation.h"
+#include "platform/engine/assets/Hash128.h"
+
+namespace Engine {
+
+class AssetRequest;
+class AssetStore;
+class BundleArchive;
+class BundleRequest;
+
+/// A loaded bundle file. Its assets are made on first request, and the same objects answer later ones. What cannot be
+/// loaded is logged as an error and answered with null; an asset that is merely absent is null without a word.
+class AssetBundle final : public Object {
+public:
+    /// `crc` is the CRC-32 of the whole file, or 0 for no such check.
+    [[nodiscard]] static Ref<AssetBundle> LoadFromFile(const std::string& path, uint32_t crc = 0);
+    [[nodiscard]] static std::shared_ptr<BundleRequest> LoadFromFileAsync(std::string path, uint32_t crc = 0);
+    /// Loads an entry of the BundleCache and marks it used. Without such an entry the request fails.
+    [[nodiscard]] static std::shared_ptr<BundleRequest> LoadFromCacheAsync(std::string_view name, const Hash128& hash,
+                                                                           uint32_t crc = 0);
+
+    explicit AssetBundle(BundleArchive archive);
+    ~AssetBundle() override;
+
+    /// Whether it holds scenes, which SceneLoader finds for as long as the bundle is loaded.
+    [[nodiscard]] bool IsSceneBundle() const;
+    [[nodiscard]] std::vector<std::string> AssetPaths() const;
+    [[nodiscard]] bool Contains(std::string_view name) const;
+
+    /// `name` is an asset path, or a file name with or without its extension. The result is the first object of that
+    /// type among the main asset, its sub-assets and, for a layout, the components of its root.
+    [[nodiscard]] Ref<Object> LoadAsset(std::string_view name, const Reflect::Type* type = nullptr);
+    template <class T>
+    [[nodiscard]] Ref<T> LoadAsset(std::string_view name) {
+        return LoadMatching(name, &Detail::IsInstance<T>).template As<T>();
+    }
+    /// The main asset first.
+    [[nodiscard]] std::vector<Ref<Object>> LoadAssetWithSubAssets(std::string_view name);
+
+    [[nodiscard]] std::shared_ptr<AssetRequest> LoadAssetAsync(std::string name, const Reflect::Type* type = nullptr);
+    [[nodiscard]] std::shared_ptr<AssetRequest> LoadAssetWithSubAssetsAsync(std::string name);
+
+    /// Destroys the bundle. Assets that are spared live on until UnloadUnusedAssets finds them unused.
+    void Unload(bool unloadAllLoadedObjects);
+
+    static void RegisterType();
+
+private:
+    void OnDestroy() override;
+    Ref<Object> LoadMatching(std::string_view name, const std::function<bool(Object&)>& matches);
+
+    std::unique_ptr<AssetStore> m_Store;
+};
+
+/// A bundle being read on a pool thread. IsDone() turns true without the frame loop, so a caller may spin on it.
+class BundleRequest final : public AsyncOperation {
+public:
+    BundleRequest(std::string path, uint32_t crc);
+
+    [[nodiscard]] bool IsDone() override;
+    /// Finishes the load at once if need be. Null when it failed.
+    [[nodiscard]] Ref<AssetBundle> GetBundle();
+    /// Why it failed, once it is done.
+    [[nodiscard]] const std::string& Error() const noexcept { return m_Error; }
+
+private:
+    struct Reading;
+
+    std::shared_ptr<Reading> m_Reading;
+    Ref<AssetBundle> m_Bundle;
+    std::string m_Error;
+};
+
+/// An asset that will be loaded in the next frame. Asking for the result loads it at once.
+class AssetRequest final : public AsyncOperation {
+public:
+    using Loader = std::function<std::vector<Ref<Object>>()>;
+
+    explicit AssetRequest(Loader load) noexcept : m_Load(std::move(load)) {}
+
+    [[nodiscard]] Ref<Object> GetAsset();
+    [[nodiscard]] const std::vector<Ref<Object>>& AllAssets();
+
+private:
+    void Step() override;
+
+    Loader m_Load;
+    std::vector<Ref<Object>> m_Assets;
+};
+
+} // namespace Engine

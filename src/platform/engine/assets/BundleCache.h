@@ -1,0 +1,56 @@
+#pragma once
+
+#include "platform/engine/assets/Hash128.h"
+
+#include <optional>
+#include <vector>
+
+namespace Engine {
+
+/// A handle to one folder of the disk cache of downloaded bundles; the static functions work on all folders. An entry
+/// is {folder}/{name}/{hash} holding "__data" and "__info", and counts only once it has both. Any thread.
+class BundleCache {
+public:
+    static constexpr int DefaultExpirationDelay = 150 * 86400;
+
+    /// The folder that always exists, and the one that Store writes to.
+    [[nodiscard]] static BundleCache Default();
+    [[nodiscard]] static BundleCache CurrentForWriting() { return Default(); }
+    /// Adds an existing folder, or answers the cache that it already is. Throws DirectoryNotFoundException.
+    static BundleCache Add(const std::string& path);
+    [[nodiscard]] static std::vector<std::string> AllPaths();
+
+    [[nodiscard]] static bool IsVersionCached(std::string_view name, const Hash128& hash);
+    /// The entry's data file.
+    [[nodiscard]] static std::optional<std::string> FindFile(std::string_view name, const Hash128& hash);
+    /// Puts off the entry's expiry, and says whether there is such an entry.
+    static bool MarkAsUsed(std::string_view name, const Hash128& hash);
+    /// Writes an entry. Throws InvalidDataException, storing nothing, when the bytes are not a whole bundle.
+    static void Store(std::string_view name, const Hash128& hash, Base::ByteView bundle);
+
+    /// Empties every folder, and says whether all of it could be removed. Loaded bundles are not affected.
+    static bool Clear();
+    /// Removes the entries not used for that many seconds.
+    static bool Clear(int expiration);
+    /// Removes the entries not used within their folder's expiration delay.
+    static bool RemoveExpired();
+
+    BundleCache() = default;
+
+    [[nodiscard]] bool IsValid() const noexcept { return !m_Path.empty(); }
+    /// There is no index to build, so a valid cache is ready.
+    [[nodiscard]] bool IsReady() const noexcept { return IsValid(); }
+    /// As it was given.
+    [[nodiscard]] const std::string& Path() const noexcept { return m_Path; }
+    /// In seconds.
+    [[nodiscard]] int ExpirationDelay() const;
+    /// Also removes the entries that have expired by the new delay.
+    void SetExpirationDelay(int seconds) const;
+
+private:
+    explicit BundleCache(std::string path) : m_Path(std::move(path)) {}
+
+    std::string m_Path;
+};
+
+} // namespace Engine
