@@ -1,0 +1,28 @@
+#pragma once
+
+#include "base/Value.h"
+
+#include <optional>
+#include <string>
+#include <string_view>
+
+/// Strict JSON as Values. Members keep their order.
+namespace Base::Json {
+
+inline constexpr size_t MaxDepth = 256;
+
+enum class Style { Compact, Indented };
+
+/// Whole numbers that fit in 64 signed bits become integers, all others doubles; a repeated member keeps its first
+/// place and its last value. Throws FormatException, which names the line and column.
+[[nodiscard]] Value Parse(std::string_view text);
+[[nodiscard]] std::optional<Value> TryParse(std::string_view text);
+
+/// Bytes are written as Base64 text, a number that is not finite as null, and malformed UTF-8 as U+FFFD. Throws
+/// ArgumentException for an object, or for nesting that Parse would refuse.
+[[nodiscard]] std::string Write(const Value& value, Style style = Style::Compact);
+
+/// The member of that exact name, or else the first that differs only in case, or else a null value.
+[[nodiscard]] const Value& MemberIgnoreCase(const Value& map, std::string_view name);
+
+} // namespace Base::Json

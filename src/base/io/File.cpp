@@ -1,0 +1,229 @@
+#include "base/io/File.h"
+
+#include "base/io/Path.h"
+#include "base/io/Stream.h"
+#include "base/text/Strings.h"
+
+#include <algorithm>
+#include <atomic>
+#include <cerrno>
+#include <filesystem>
+
+#include <fcntl.h>
+#include <fmt/format.h>
+#include <fnmatch.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace Base {
+namespace {
+
+namespace fs = std::filesystem;
+
+[[noreturn]] void ThrowMissingFolder(const std::string& path) {
+    throw DirectoryNotFoundException("Could not find a part of the path '" + path + "'.");
+}
+
+void Check(const std::error_code& error, const std::string& path) {
+    if (error) {
+        ThrowFileError(error.value(), path);
+    }
+}
+
+struct statx Status(const std::string& path) {
+    struct statx status;
+    if (statx(AT_FDCWD, path.c_str(), 0, STATX_SIZE | STATX_MTIME | STATX_BTIME, &status) != 0) {
+        ThrowFileError(errno, path);
+    }
+    return status;
+}
+
+DateTime ToDateTime(const statx_timestamp& time) {
+    return DateTime::FromUnixSeconds(time.tv_sec).AddTicks(time.tv_nsec / 100);
+}
+
+// Beside the target, so that the rename stays on one file system, but not named after it, which could be too long.
+std::string TemporaryPath(const std::string& target) {
+    static std::atomic<unsigned> s_Count = 0;
+    return Path::Combine(Path::DirectoryName(target), fmt::format(".{}-{}.tmp", getpid(), s_Count++));
+}
+
+template <class Iterator>
+std::vector<std::string> List(const std::string& path, const std::string& pattern, bool wantFolders) {
+    if (!Directory::Exists(path)) {
+        ThrowMissingFolder(path);
+    }
+    const std::string glob = Replace(pattern, "[", "[[]");
+    std::vector<std::string> paths;
+    std::error_code error;
+    for (Iterator entry(path, error); !error && entry != Iterator(); entry.increment(error)) {
+        std::error_code vanished;
+        const bool wanted = wantFolders ? entry->is_directory(vanished) : entry->is_regular_file(vanished);
+        if (wanted && fnmatch(glob.c_str(), entry->path().filename().c_str(), FNM_NOESCAPE) == 0) {
+            paths.push_back(entry->path().string());
+        }
+    }
+    Check(error, path);
+    std::ranges::sort(paths);
+    return paths;
+}
+
+std::vector<std::string> List(const std::string& path, const std::string& pattern, Directory::Depth depth,
+                              bool wantFolders) {
+    return depth == Directory::Depth::Recursive ? List<fs::recursive_directory_iterator>(path, pattern, wantFolders)
+                                                : List<fs::directory_iterator>(path, pattern, wantFolders);
+}
+
+} // namespace
+
+void ThrowFileError(int error, const std::string& path) {
+    switch (error) {
+    case ENOENT:
+        if (const std::string folder = Path::DirectoryName(path); folder.empty() || Directory::Exists(folder)) {
+            throw FileNotFoundException("Could not find file '" + path + "'.");
+        }
+        [[fallthrough]];
+    case ENOTDIR:
+        ThrowMissingFolder(path);
+    case EACCES:
+    case EPERM:
+    case EROFS:
+    case EISDIR:
+        throw IOException("Access to the path '" + path + "' is denied.", ResultCode::AccessDenied);
+    case ENOSPC:
+    case EDQUOT:
+        throw IOException("Disk full. Path " + path, ResultCode::DiskFull);
+    default:
+        throw IOException(std::generic_category().message(error) + ": '" + path + "'");
+    }
+}
+
+bool File::Exists(const std::string& path) noexcept {
+    struct stat64 status;
+    return stat64(path.c_str(), &status) == 0 && !S_ISDIR(status.st_mode);
+}
+
+int64_t File::Size(const std::string& path) {
+    return static_cast<int64_t>(Status(path).stx_size);
+}
+
+DateTime File::LastWriteTime(const std::string& path) {
+    return ToDateTime(Status(path).stx_mtime);
+}
+
+DateTime File::CreationTime(const std::string& path) {
+    const struct statx status = Status(path);
+    return ToDateTime(status.stx_mask & STATX_BTIME ? status.stx_btime : status.stx_mtime);
+}
+
+Bytes File::ReadBytes(const std::string& path) {
+    return FileStream(path, FileMode::Read).ReadToEnd();
+}
+
+std::string File::ReadText(const std::string& path) {
+    return DecodeText(ReadBytes(path));
+}
+
+void File::WriteAtomic(const std::string& path, ByteView bytes) {
+    WriteAtomic(path, [bytes](Stream& stream) { stream.Write(bytes); });
+}
+
+void File::WriteAtomic(const std::string& path, std::string_view text) {
+    WriteAtomic(path, AsBytes(text));
+}
+
+void File::WriteAtomic(const std::string& path, const std::function<void(Stream&)>& write) {
+    if (const std::string folder = Path::DirectoryName(path); !folder.empty() && !Directory::Exists(folder)) {
+        ThrowMissingFolder(path);
+    }
+    const std::string temporary = TemporaryPath(path);
+    try {
+        FileStream stream(temporary, FileMode::Create);
+        write(stream);
+        stream.Sync();
+        Move(temporary, path);
+    } catch (...) {
+        unlink(temporary.c_str());
+        throw;
+    }
+}
+
+void File::Append(const std::string& path, ByteView bytes) {
+    FileStream(path, FileMode::Append).Write(bytes);
+}
+
+void File::Append(const std::string& path, std::string_view text) {
+    Append(path, AsBytes(text));
+}
+
+void File::Copy(const std::string& from, const std::string& to) {
+    FileStream source(from, FileMode::Read);
+    WriteAtomic(to, [&](Stream& stream) { source.CopyTo(stream); });
+}
+
+void File::Move(const std::string& from, const std::string& to) {
+    if (rename(from.c_str(), to.c_str()) == 0) {
+        return;
+    }
+    if (const int error = errno; error != EXDEV) {
+        ThrowFileError(error, Exists(from) ? to : from);
+    }
+    Copy(from, to);
+    Delete(from);
+}
+
+bool File::Delete(const std::string& path) {
+    if (unlink(path.c_str()) == 0) {
+        return true;
+    }
+    if (errno != ENOENT && errno != ENOTDIR) {
+        ThrowFileError(errno, path);
+    }
+    return false;
+}
+
+bool Directory::Exists(const std::string& path) noexcept {
+    struct stat64 status;
+    return stat64(path.c_str(), &status) == 0 && S_ISDIR(status.st_mode);
+}
+
+void Directory::Create(const std::string& path) {
+    std::error_code error;
+    fs::create_directories(path, error);
+    Check(error, path);
+}
+
+void Directory::CreateParent(const std::string& filePath) {
+    if (const std::string folder = Path::DirectoryName(filePath); !folder.empty()) {
+        Create(folder);
+    }
+}
+
+bool Directory::Delete(const std::string& path) {
+    if (!Exists(path)) {
+        return false;
+    }
+    std::error_code error;
+    fs::remove_all(path, error);
+    Check(error, path);
+    return true;
+}
+
+void Directory::Move(const std::string& from, const std::string& to) {
+    if (!Exists(from)) {
+        ThrowMissingFolder(from);
+    }
+    if (rename(from.c_str(), to.c_str()) != 0) {
+        ThrowFileError(errno, to);
+    }
+}
+
+std::vector<std::string> Directory::Files(const std::string& path, const std::string& pattern, Depth depth) {
+    return List(path, pattern, depth, false);
+}
+
+std::vector<std::string> Directory::Directories(const std::string& path, const std::string& pattern, Depth depth) {
+    return List(path, pattern, depth, true);
+}
+
+} // namespace Base

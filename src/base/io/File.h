@@ -1,0 +1,68 @@
+#pragma once
+
+#include "base/Bytes.h"
+#include "base/Exception.h"
+#include "base/time/DateTime.h"
+
+#include <functional>
+#include <string>
+#include <vector>
+
+namespace Base {
+
+class Stream;
+
+/// Throws what stands for an errno value: FileNotFoundException, DirectoryNotFoundException, or an IOException whose
+/// code may be ResultCode::DiskFull or AccessDenied. Everything in this header fails this way.
+[[noreturn]] void ThrowFileError(int error, const std::string& path);
+
+namespace File {
+
+/// False for a folder.
+[[nodiscard]] bool Exists(const std::string& path) noexcept;
+[[nodiscard]] int64_t Size(const std::string& path);
+/// Both in UTC. Where the file system keeps no creation time, the last write stands in.
+[[nodiscard]] DateTime LastWriteTime(const std::string& path);
+[[nodiscard]] DateTime CreationTime(const std::string& path);
+
+[[nodiscard]] Bytes ReadBytes(const std::string& path);
+/// Decoded as by DecodeText.
+[[nodiscard]] std::string ReadText(const std::string& path);
+
+/// Replaces the file in one step: after any failure or crash it is either the old file or the new. Like Append, Copy
+/// and Move, it needs the folder to exist.
+void WriteAtomic(const std::string& path, ByteView bytes);
+void WriteAtomic(const std::string& path, std::string_view text);
+void WriteAtomic(const std::string& path, const std::function<void(Stream&)>& write);
+
+void Append(const std::string& path, ByteView bytes);
+void Append(const std::string& path, std::string_view text);
+/// Both replace `to` in one step.
+void Copy(const std::string& from, const std::string& to);
+void Move(const std::string& from, const std::string& to);
+/// False when there was no such file.
+bool Delete(const std::string& path);
+
+} // namespace File
+
+namespace Directory {
+
+enum class Depth { TopOnly, Recursive };
+
+[[nodiscard]] bool Exists(const std::string& path) noexcept;
+/// Creates missing parents too; an existing folder is fine.
+void Create(const std::string& path);
+/// Creates the folder that a file is to lie in.
+void CreateParent(const std::string& filePath);
+/// Deletes the folder with all it holds; false when there was none.
+bool Delete(const std::string& path);
+void Move(const std::string& from, const std::string& to);
+
+/// The sorted paths, each starting with `path`, of the entries whose name matches the `*` and `?` pattern.
+[[nodiscard]] std::vector<std::string> Files(const std::string& path, const std::string& pattern = "*",
+                                             Depth depth = {});
+[[nodiscard]] std::vector<std::string> Directories(const std::string& path, const std::string& pattern = "*",
+                                                   Depth depth = {});
+
+} // namespace Directory
+} // namespace Base
