@@ -1,0 +1,370 @@
+#include "base/text/LenientJson.h"
+
+#include "base/text/Format.h"
+#include "base/text/Parse.h"
+#include "base/text/Strings.h"
+#include "base/text/Utf.h"
+
+#include <fmt/format.h>
+
+#include <array>
+#include <charconv>
+#include <cmath>
+#include <iterator>
+#include <optional>
+#include <utility>
+
+namespace Base::LenientJson {
+namespace {
+
+// A backslash and a letter of the first stand for the character at the same place in the second.
+constexpr std::string_view EscapeLetters = "\"\\bfnrt";
+constexpr std::string_view EscapedCharacters = "\"\\\b\f\n\r\t";
+constexpr size_t HexEscapeDigits = 4;
+constexpr size_t NotFound = std::string_view::npos;
+
+enum class CharClass : uint8_t { Word, Space, Punctuation, NonAscii };
+
+constexpr auto CharClasses = [] {
+    std::array<CharClass, 256> classes{};
+    std::fill(classes.begin() + 0x80, classes.end(), CharClass::NonAscii);
+    for (const unsigned char c : std::string_view(" \t\n\v\f\r")) {
+        classes[c] = CharClass::Space;
+    }
+    for (const unsigned char c : std::string_view("{}[],:\"")) {
+        classes[c] = CharClass::Punctuation;
+    }
+    return classes;
+}();
+
+template <class T, class... Options>
+std::optional<T> ParseWhole(std::string_view word, Options... options) {
+    T number{};
+    const char* const end = word.data() + word.size();
+    const auto [stop, error] = std::from_chars(word.data(), end, number, options...);
+    return error == std::errc() && stop == end ? std::optional(number) : std::nullopt;
+}
+
+Value ParseNumber(std::string_view word) {
+    if (const auto integer = ParseWhole<int64_t>(word)) {
+        return *integer;
+    }
+    // The test for finiteness keeps out words such as "-inf".
+    if (const auto real = ParseWhole<double>(word); real && std::isfinite(*real)) {
+        return *real;
+    }
+    return Contains(word, ".") ? Value(0.0) : Value(0);
+}
+
+class Reader {
+public:
+    explicit Reader(std::string_view text) noexcept : m_Text(text) {}
+
+    Value ReadValue() { return ReadByToken(NextToken(), 0); }
+
+private:
+    enum class Token {
+        None,
+        CurlyOpen,
+        CurlyClose,
+        SquareOpen,
+        SquareClose,
+        Colon,
+        Comma,
+        String,
+        Number,
+        True,
+        False,
+        Null
+    };
+
+    // Most containers are small; this spares them the first few regrowths.
+    static constexpr size_t InitialListRoom = 4;
+    static constexpr size_t InitialMapRoom = 8;
+
+    [[noreturn]] static void ThrowCutOff() { throw FormatException("The JSON text ends too early."); }
+
+    [[nodiscard]] bool AtEnd() const noexcept { return m_Position >= m_Text.size(); }
+    [[nodiscard]] CharClass ClassHere() const noexcept { return CharClasses[static_cast<uint8_t>(m_Text[m_Position])]; }
+
+    /// Moves past the non-ASCII character here if it is white space, or if it is not, as asked.
+    bool SkipWideIf(bool whiteSpace) noexcept {
+        size_t next = m_Position;
+        if (IsWhiteSpace(NextCodePoint(m_Text, next)) != whiteSpace) {
+            return false;
+        }
+        m_Position = next;
+        return true;
+    }
+
+    void SkipRunOf(CharClass wanted) noexcept {
+        while (!AtEnd()) {
+            if (const CharClass here = ClassHere(); here == wanted) {
+                ++m_Position;
+            } else if (here != CharClass::NonAscii || !SkipWideIf(wanted == CharClass::Space)) {
+                return;
+            }
+        }
+    }
+
+    std::string_view NextWord() noexcept {
+        const size_t start = m_Position;
+        SkipRunOf(CharClass::Word);
+        return {m_Text.data() + start, m_Position - start};
+    }
+
+    Token Consume(Token token) noexcept {
+        ++m_Position;
+        return token;
+    }
+
+    /// Consumes closing brackets, commas and bare words; every other token is left to whoever reads it.
+    Token NextToken() {
+        if (AtEnd()) {
+            ThrowCutOff();
+        }
+        SkipRunOf(CharClass::Space);
+        if (AtEnd()) {
+            return Token::None;
+        }
+        switch (const char c = m_Text[m_Position]) {
+        case '{':
+            return Token::CurlyOpen;
+        case '[':
+            return Token::SquareOpen;
+        case '"':
+            return Token::String;
+        case ':':
+            return Token::Colon;
+        case '}':
+            return Consume(Token::CurlyClose);
+        case ']':
+            return Consume(Token::SquareClose);
+        case ',':
+            return Consume(Token::Comma);
+        default:
+            return c == '-' || IsAsciiDigit(c) ? Token::Number : TokenOf(NextWord());
+        }
+    }
+
+    static Token TokenOf(std::string_view word) noexcept {
+        if (word == "true") {
+            return Token::True;
+        }
+        if (word == "false") {
+            return Token::False;
+        }
+        return word == "null" ? Token::Null : Token::None;
+    }
+
+    Value ReadByToken(Token token, int depth) {
+        switch (token) {
+        case Token::CurlyOpen:
+            return ReadObject(Enter(depth));
+        case Token::SquareOpen:
+            return ReadArray(Enter(depth));
+        case Token::String:
+            return ReadString();
+        case Token::Number:
+            return ParseNumber(NextWord());
+        case Token::True:
+        case Token::False:
+            return token == Token::True;
+        default:
+            return {};
+        }
+    }
+
+    int Enter(int depth) {
+        if (depth == MaxDepth) {
+            throw FormatException("The JSON text is nested too deeply.");
+        }
+        ++m_Position;
+        return depth + 1;
+    }
+
+    Value ReadObject(int depth) {
+        ValueMap map;
+        for (Token token; (token = NextToken()) != Token::CurlyClose;) {
+            if (token == Token::None) {
+                return {};
+            }
+            if (token == Token::Comma) {
+                continue;
+            }
+            std::string key = ReadString();
+            if (NextToken() != Token::Colon) {
+                return {};
+            }
+            ++m_Position;
+            map.Reserve(InitialMapRoom);
+            map.Set(std::move(key), ReadByToken(NextToken(), depth));
+        }
+        return map;
+    }
+
+    Value ReadArray(int depth) {
+        ValueList list;
+        for (Token token; (token = NextToken()) != Token::SquareClose;) {
+            if (token == Token::None || token == Token::Colon) {
+                return {};
+            }
+            if (token != Token::Comma) {
+                list.reserve(InitialListRoom);
+                list.push_back(ReadByToken(token, depth));
+            }
+        }
+        return list;
+    }
+
+    /// Takes the character here for the opening quote, whatever it is.
+    std::string ReadString() {
+        if (AtEnd()) {
+            ThrowCutOff();
+        }
+        SkipCharacter();
+        std::string text(NextPlainRun());
+        while (!AtEnd() && m_Text[m_Position++] == '\\' && !AtEnd()) {
+            ReadEscape(text);
+            text += NextPlainRun();
+        }
+        return text;
+    }
+
+    void SkipCharacter() noexcept {
+        if (ClassHere() == CharClass::NonAscii) {
+            NextCodePoint(m_Text, m_Position);
+        } else {
+            ++m_Position;
+        }
+    }
+
+    std::string_view NextPlainRun() noexcept {
+        const size_t start = m_Position;
+        size_t end = start;
+        while (end < m_Text.size() && m_Text[end] != '"' && m_Text[end] != '\\') {
+            ++end;
+        }
+        m_Position = end;
+        return {m_Text.data() + start, end - start};
+    }
+
+    void ReadEscape(std::string& text) {
+        const char letter = m_Text[m_Position];
+        SkipCharacter();
+        if (letter == 'u') {
+            AppendUtf8(text, ReadEscapedCodePoint());
+        } else if (letter == '/') {
+            text += letter;
+        } else if (const size_t index = EscapeLetters.find(letter); index != NotFound) {
+            text += EscapedCharacters[index];
+        }
+    }
+
+    [[nodiscard]] std::optional<uint16_t> UnitAt(size_t position) const {
+        const std::string_view digits = m_Text.substr(position, HexEscapeDigits);
+        return digits.size() == HexEscapeDigits ? ParseWhole<uint16_t>(digits, 16) : std::nullopt;
+    }
+
+    char32_t ReadEscapedCodePoint() {
+        const std::optional<uint16_t> first = UnitAt(m_Position);
+        if (!first) {
+            throw FormatException("A \\u escape needs four hexadecimal digits.");
+        }
+        m_Position += HexEscapeDigits;
+        if (!IsHighSurrogate(*first) || !m_Text.substr(m_Position).starts_with("\\u")) {
+            return *first;
+        }
+        const std::optional<uint16_t> second = UnitAt(m_Position + 2);
+        if (!second || !IsLowSurrogate(*second)) {
+            return *first;
+        }
+        m_Position += 2 + HexEscapeDigits;
+        const std::array<char16_t, 2> pair{*first, *second};
+        size_t position = 0;
+        return NextCodePoint(std::u16string_view(pair.data(), pair.size()), position);
+    }
+
+    std::string_view m_Text;
+    size_t m_Position = 0;
+};
+
+void WriteString(std::string& json, std::string_view text) {
+    json += '"';
+    for (const char16_t unit : ToUtf16(text)) {
+        const size_t escape = unit <= '\\' ? EscapedCharacters.find(static_cast<char>(unit)) : NotFound;
+        if (escape != NotFound) {
+            json += {'\\', EscapeLetters[escape]};
+        } else if (unit >= ' ' && unit <= '~') {
+            json += static_cast<char>(unit);
+        } else {
+            fmt::format_to(std::back_inserter(json), "\\u{:04x}", static_cast<unsigned>(unit));
+        }
+    }
+    json += '"';
+}
+
+void WriteValue(std::string& json, const Value& value);
+
+template <class Range>
+void WriteSequence(std::string& json, char open, const Range& entries, char close) {
+    json += open;
+    std::string_view separator;
+    for (const auto& entry : entries) {
+        json += std::exchange(separator, ",");
+        if constexpr (std::same_as<Range, ValueMap>) {
+            WriteString(json, entry.first);
+            json += ':';
+            WriteValue(json, entry.second);
+        } else {
+            WriteValue(json, entry);
+        }
+    }
+    json += close;
+}
+
+void WriteValue(std::string& json, const Value& value) {
+    switch (value.GetKind()) {
+    case Value::Kind::Null:
+        json += "null";
+        break;
+    case Value::Kind::Bool:
+        json += value.AsBool() ? "true" : "false";
+        break;
+    case Value::Kind::Int:
+    case Value::Kind::Double:
+        json += ToText(value);
+        break;
+    case Value::Kind::Text:
+    case Value::Kind::Object:
+        WriteString(json, ToText(value));
+        break;
+    case Value::Kind::Bytes:
+        WriteSequence(json, '[', value.AsBytes(), ']');
+        break;
+    case Value::Kind::List:
+        WriteSequence(json, '[', value.AsList(), ']');
+        break;
+    case Value::Kind::Map:
+        WriteSequence(json, '{', value.AsMap(), '}');
+        break;
+    }
+}
+
+} // namespace
+
+Value Read(std::string_view json) {
+    return Reader(json).ReadValue();
+}
+
+std::string Write(const Value& value) {
+    std::string json;
+    WriteValue(json, value);
+    return json;
+}
+
+Value FromFloat(float number) {
+    return TryParse<double>(ToText(number)).value_or(number);
+}
+
+} // namespace Base::LenientJson

@@ -1,0 +1,27 @@
+// The JSON dialect that the framework and the SDK both speak. For strict JSON see base/codec/Json.h. Any thread.
+#pragma once
+
+#include "base/Value.h"
+
+#include <string>
+#include <string_view>
+
+namespace Base::LenientJson {
+
+/// Objects and arrays may nest this deep.
+inline constexpr int MaxDepth = 512;
+
+/// Reads the first value and ignores what follows. Commas are optional, unknown escapes are dropped, a string may lack
+/// its closing quote, and most malformed structure reads as null. A number is an integer when it has no point and fits
+/// 64 bits, else a double; a malformed one is 0.
+///
+/// Throws FormatException for the empty text, an object or array that is cut off, a bad `\u` escape, or too much depth.
+[[nodiscard]] Value Read(std::string_view json);
+
+/// Compact and pure ASCII. Bytes become an array of numbers, an object the string of its text form.
+[[nodiscard]] std::string Write(const Value& value);
+
+/// The value to write for a float: 0.1f is then "0.1", where the plain conversion gives "0.10000000149011612".
+[[nodiscard]] Value FromFloat(float number);
+
+} // namespace Base::LenientJson

@@ -1,0 +1,22 @@
+#include "core/RegisterTypes.h"
+
+#include "base/reflect/Type.h"
+#include "core/routines/CoroutineMgr.h"
+#include "core/sdk/SDKManager.h"
+#include "platform/RegisterTypes.h"
+
+#include <mutex>
+
+namespace KVN::Core {
+
+void RegisterTypes() {
+    static std::once_flag s_Once;
+    std::call_once(s_Once, [] {
+        Engine::RegisterTypes();
+        const Reflect::ModuleScope module("KVN.Core");
+        CoroutineMgr::RegisterType();
+        SDKBehaviour::RegisterType();
+    });
+}
+
+} // namespace KVN::Core
