@@ -1,0 +1,154 @@
+#include "host/simulated/java/StandIn.h"
+
+#include "base/Immortal.h"
+#include "host/simulated/java/Script.h"
+
+namespace Simulated {
+
+Instance::Instance(std::string className, std::weak_ptr<StandIn> standIn, Base::ValueMap fields)
+    : Peer(std::move(className)), m_StandIn(std::move(standIn)), m_Fields(std::move(fields)) {}
+
+Base::Value Instance::Invoke(std::string_view method, Java::Arguments arguments) {
+    const std::shared_ptr<StandIn> standIn = m_StandIn.lock();
+    return standIn ? standIn->Dispatch(standIn->m_Methods, *this, method, arguments) : Peer::Invoke(method, arguments);
+}
+
+Base::Value Instance::GetField(std::string_view field) {
+    const std::lock_guard lock(m_Mutex);
+    const Base::Value* value = m_Fields.Find(field);
+    return value != nullptr ? *value : Peer::GetField(field);
+}
+
+void Instance::SetField(std::string_view field, const Base::Value& value) {
+    const std::lock_guard lock(m_Mutex);
+    if (Base::Value* slot = m_Fields.Find(field)) {
+        *slot = value;
+    } else {
+        Peer::SetField(field, value);
+    }
+}
+
+StandIn::StandIn(const std::string& name)
+    : ClassPeer(name), m_StaticState(std::make_shared<Instance>(name, std::weak_ptr<StandIn>(), Base::ValueMap())) {}
+
+StandIn& StandIn::Add(Table& table, std::string_view name, Body body) {
+    const std::lock_guard lock(m_Mutex);
+    table[std::string(name)].push_back(std::move(body));
+    return *this;
+}
+
+StandIn& StandIn::Constructor(Body body) {
+    return Add(m_Methods, ConstructorName, std::move(body));
+}
+
+StandIn& StandIn::Method(std::string_view name, Body body) {
+    return Add(m_Methods, name, std::move(body));
+}
+
+StandIn& StandIn::Static(std::string_view name, Body body) {
+    return Add(m_Statics, name, std::move(body));
+}
+
+StandIn& StandIn::Answer(std::string_view name, Base::Value result) {
+    return Method(name, [result = std::move(result)](Java::Arguments) { return result; });
+}
+
+StandIn& StandIn::Field(std::string name, Base::Value initial) {
+    const std::lock_guard lock(m_Mutex);
+    m_Fields[std::move(name)] = std::move(initial);
+    return *this;
+}
+
+StandIn& StandIn::StaticField(std::string name, Base::Value value) {
+    const std::lock_guard lock(m_StaticState->m_Mutex);
+    m_StaticState->m_Fields[std::move(name)] = std::move(value);
+    return *this;
+}
+
+StandIn& StandIn::Singleton(std::string_view name) {
+    struct Only {
+        Java::Object Object;
+    };
+    return Static(name, [this](Only& only, Java::Arguments) {
+        if (!only.Object) {
+            only.Object = Make();
+        }
+        return only.Object;
+    });
+}
+
+std::shared_ptr<Instance> StandIn::Make() {
+    const std::lock_guard lock(m_Mutex);
+    return std::make_shared<Instance>(ClassName(), weak_from_this(), m_Fields);
+}
+
+void StandIn::Override(std::string_view name, Body body) {
+    Add(m_Overrides, name, std::move(body));
+}
+
+void StandIn::RemoveOverrides(std::string_view name) {
+    const std::lock_guard lock(m_Mutex);
+    m_Overrides.erase(std::string(name));
+}
+
+std::shared_ptr<Java::Peer> StandIn::Construct(Java::Arguments arguments) {
+    std::shared_ptr<Instance> instance = Make();
+    Dispatch(m_Methods, *instance, ConstructorName, arguments);
+    return instance;
+}
+
+Base::Value StandIn::Invoke(std::string_view method, Java::Arguments arguments) {
+    return Dispatch(m_Statics, *m_StaticState, method, arguments);
+}
+
+Base::Value StandIn::GetField(std::string_view field) {
+    return m_StaticState->GetField(field);
+}
+
+void StandIn::SetField(std::string_view field, const Base::Value& value) {
+    m_StaticState->SetField(field, value);
+}
+
+std::optional<Body> StandIn::Resolve(const Table& table, std::string_view name, size_t count) {
+    const std::lock_guard lock(m_Mutex);
+    for (const Table* candidates : {&std::as_const(m_Overrides), &table}) {
+        const auto named = candidates->find(name);
+        if (named == candidates->end()) {
+            continue;
+        }
+        for (auto body = named->second.rbegin(); body != named->second.rend(); ++body) {
+            if (body->Accepts(count)) {
+                return *body;
+            }
+        }
+    }
+    return std::nullopt;
+}
+
+Base::Value StandIn::Dispatch(const Table& table, Instance& self, std::string_view name, Java::Arguments arguments) {
+    Detail::RecordCall(ClassName(), name, arguments);
+    const std::optional<Body> body = Resolve(table, name, arguments.size());
+    if (!body) {
+        return Peer::Invoke(name, arguments);
+    }
+    try {
+        return (*body)(self, arguments);
+    } catch (const Java::JavaException&) {
+        throw;
+    } catch (const std::exception& error) {
+        throw Java::JavaException("java.lang.RuntimeException", error.what());
+    }
+}
+
+StandIn& Define(std::string_view className) {
+    static Base::Immortal<std::mutex> s_Mutex;
+    const std::lock_guard lock(*s_Mutex);
+    auto standIn = std::dynamic_pointer_cast<StandIn>(Java::Registry::Find(className));
+    if (!standIn) {
+        standIn = std::make_shared<StandIn>(std::string(className));
+        Java::Registry::Add(standIn);
+    }
+    return *standIn;
+}
+
+} // namespace Simulated

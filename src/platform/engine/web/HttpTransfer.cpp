@@ -1,0 +1,356 @@
+#include "platform/engine/web/WebExchange.h"
+
+#include "base/Immortal.h"
+#include "base/text/Strings.h"
+
+#include <curl/curl.h>
+#include <fmt/format.h>
+#include <openssl/ssl.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <map>
+#include <thread>
+
+namespace Engine {
+namespace {
+
+using Outcome = WebExchange::Outcome;
+
+constexpr long MaxRedirects = 16;
+constexpr long ReceiveBufferSize = 256 << 10;
+constexpr int PollMilliseconds = 10'000;
+constexpr std::chrono::seconds ExitGrace{1};
+
+std::string ProxyExceptions() {
+    const char* configured = std::getenv("no_proxy");
+    configured = configured != nullptr ? configured : std::getenv("NO_PROXY");
+    const std::string_view list = configured != nullptr ? configured : "";
+    return list == "*" ? "*" : fmt::format("localhost,127.0.0.0/8,::1,{}", list);
+}
+
+/// One libcurl handle. It lives on the transfer thread.
+class HttpTransfer {
+public:
+    explicit HttpTransfer(std::shared_ptr<WebExchange> exchange)
+        : m_Exchange(std::move(exchange)), m_Options(m_Exchange->Options) {
+        SetUpConnection();
+        SetUpBody();
+        SetUpHeaders();
+    }
+    HttpTransfer(const HttpTransfer&) = delete;
+    ~HttpTransfer() {
+        curl_easy_cleanup(m_Handle);
+        curl_slist_free_all(m_Headers);
+    }
+
+    [[nodiscard]] CURL* Handle() const noexcept { return m_Handle; }
+    [[nodiscard]] bool IsDone() const noexcept { return m_Exchange->IsDone(); }
+
+    /// Unpausing delivers what libcurl held back, which can fail.
+    [[nodiscard]] CURLcode ResumeIfThereIsRoom() {
+        if (!m_Paused || !m_Exchange->HasRoom()) {
+            return CURLE_OK;
+        }
+        m_Paused = false;
+        return curl_easy_pause(m_Handle, CURLPAUSE_CONT);
+    }
+
+    void End(CURLcode code) {
+        if (code == CURLE_OK) {
+            Announce();
+            m_Exchange->OnEnd({WebResult::Success});
+        } else {
+            m_Exchange->OnEnd({Classify(code), m_Error[0] != '\0' ? m_Error : curl_easy_strerror(code)});
+        }
+    }
+
+private:
+    template <class T>
+    void Set(CURLoption option, T value) {
+        curl_easy_setopt(m_Handle, option, value);
+    }
+
+    void SetUpConnection() {
+        Set(CURLOPT_URL, m_Options.Url.c_str());
+        Set(CURLOPT_PROTOCOLS_STR, "http,https");
+        Set(CURLOPT_FOLLOWLOCATION, 1L);
+        Set(CURLOPT_MAXREDIRS, MaxRedirects);
+        Set(CURLOPT_NOPROXY, ProxyExceptions().c_str());
+        Set(CURLOPT_SUPPRESS_CONNECT_HEADERS, 1L);
+        Set(CURLOPT_NOSIGNAL, 1L);
+        // Dropping a transfer must not wait for a name lookup.
+        Set(CURLOPT_QUICK_EXIT, 1L);
+        Set(CURLOPT_TIMEOUT_MS, static_cast<long>(m_Options.Timeout.count()));
+        Set(CURLOPT_CONNECTTIMEOUT_MS, static_cast<long>(m_Options.ConnectTimeout.count()));
+        Set(CURLOPT_BUFFERSIZE, ReceiveBufferSize);
+        Set(CURLOPT_ERRORBUFFER, m_Error);
+        Set(CURLOPT_HEADERFUNCTION, &OnHeaderLine);
+        Set(CURLOPT_HEADERDATA, this);
+        Set(CURLOPT_WRITEFUNCTION, &OnData);
+        Set(CURLOPT_WRITEDATA, this);
+        if (m_Options.Receiver->NeedsMainThread()) {
+            // A paused HTTP/2 stream goes on filling libcurl's memory.
+            Set(CURLOPT_HTTP_VERSION, static_cast<long>(CURL_HTTP_VERSION_1_1));
+        }
+        if (m_Options.CertificateHook) {
+            Set(CURLOPT_SSL_CTX_FUNCTION, &OnTlsContext);
+            Set(CURLOPT_SSL_CTX_DATA, this);
+            // The hook's verdict holds for this request alone.
+            Set(CURLOPT_FRESH_CONNECT, 1L);
+            Set(CURLOPT_FORBID_REUSE, 1L);
+            Set(CURLOPT_SSL_SESSIONID_CACHE, 0L);
+        }
+    }
+
+    [[nodiscard]] bool HasBody() const { return m_Options.Upload || !m_Options.Body.empty(); }
+
+    void SetUpBody() {
+        const std::string& method = m_Options.Method;
+        const auto length =
+            static_cast<curl_off_t>(m_Options.Upload ? m_Options.UploadLength.value_or(-1) : m_Options.Body.size());
+        if (method == "HEAD") {
+            Set(CURLOPT_NOBODY, 1L);
+        } else if (method == "POST") {
+            Set(CURLOPT_POST, 1L);
+            Set(CURLOPT_POSTFIELDSIZE_LARGE, length);
+        } else if (HasBody() || method == "PUT" || method == "PATCH") {
+            Set(CURLOPT_UPLOAD, 1L);
+            Set(CURLOPT_INFILESIZE_LARGE, length);
+        }
+        if (method != "POST") {
+            Set(CURLOPT_CUSTOMREQUEST, method.c_str());
+        }
+        Set(CURLOPT_READFUNCTION, &OnUpload);
+        Set(CURLOPT_READDATA, this);
+        Set(CURLOPT_SEEKFUNCTION, &OnRewind);
+        Set(CURLOPT_SEEKDATA, this);
+    }
+
+    void SetUpHeaders() {
+        const auto add = [this](const std::string& line) { m_Headers = curl_slist_append(m_Headers, line.c_str()); };
+        bool typed = false;
+        for (const auto& [name, value] : m_Options.Headers) {
+            // To libcurl "Name:" leaves a header out, and "Name;" sends it empty.
+            add(value.empty() ? name + ";" : fmt::format("{}: {}", name, value));
+            typed = typed || Base::EqualsIgnoreCase(name, "Content-Type");
+        }
+        if (!typed) {
+            add(HasBody() ? "Content-Type: application/octet-stream" : "Content-Type:");
+        }
+        add("Expect:");
+        Set(CURLOPT_HTTPHEADER, m_Headers);
+    }
+
+    WebResult Classify(CURLcode code) const {
+        if (code != CURLE_OPERATION_TIMEDOUT) {
+            return WebResult::ConnectionError;
+        }
+        long sent = 0;
+        curl_easy_getinfo(m_Handle, CURLINFO_REQUEST_SIZE, &sent);
+        return sent > 0 ? WebResult::TimedOut : WebResult::ConnectTimedOut;
+    }
+
+    void Announce() {
+        if (!std::exchange(m_Announced, true)) {
+            m_Exchange->OnResponse(std::move(m_Response));
+        }
+    }
+
+    void ReadHeaderLine(std::string_view line) {
+        constexpr size_t StatusDigits = 3;
+        if (line.empty()) {
+            const int kind = m_Response.Status / 100;
+            const bool anotherFollows = kind == 1 || (kind == 3 && m_Response.Header("Location"));
+            if (!anotherFollows) {
+                Announce();
+            }
+        } else if (line.starts_with("HTTP/")) {
+            const std::string status(line.substr(line.find(' ') + 1));
+            m_Response = {std::atoi(status.c_str()), status.substr(std::min(status.size(), StatusDigits + 1))};
+        } else if (const size_t colon = line.find(':'); colon != std::string_view::npos) {
+            m_Response.Headers.emplace_back(line.substr(0, colon), Base::Trim(line.substr(colon + 1)));
+        }
+    }
+
+    size_t ReadBody(std::span<uint8_t> buffer) {
+        if (m_Options.Upload) {
+            const size_t count = m_Options.Upload(buffer);
+            if (count == 0 && m_Exchange->Uploaded < m_Options.UploadLength.value_or(0)) {
+                throw Base::EndOfStreamException("The upload ended before its announced length.");
+            }
+            return count;
+        }
+        const Base::ByteView rest = Base::ByteView(m_Options.Body).subspan(static_cast<size_t>(m_Exchange->Uploaded));
+        const size_t count = std::min(rest.size(), buffer.size());
+        std::ranges::copy(rest.first(count), buffer.begin());
+        return count;
+    }
+
+    static size_t OnHeaderLine(char* line, size_t, size_t size, HttpTransfer* self) {
+        if (!self->m_Announced) {
+            self->ReadHeaderLine(Base::Trim(std::string_view(line, size)));
+        }
+        return size;
+    }
+
+    static size_t OnData(char* data, size_t, size_t size, HttpTransfer* self) {
+        self->Announce();
+        if (!self->m_Exchange->HasRoom()) {
+            self->m_Paused = true;
+            return CURL_WRITEFUNC_PAUSE;
+        }
+        self->m_Exchange->OnData(Base::AsBytes({data, size}));
+        return self->IsDone() ? CURL_WRITEFUNC_ERROR : size;
+    }
+
+    static size_t OnUpload(char* buffer, size_t, size_t size, HttpTransfer* self) {
+        try {
+            const size_t count = self->ReadBody({reinterpret_cast<uint8_t*>(buffer), size});
+            self->m_Exchange->Uploaded += count;
+            return count;
+        } catch (...) {
+            self->m_Exchange->Finish(Outcome::Thrown(std::current_exception()));
+            return CURL_READFUNC_ABORT;
+        }
+    }
+
+    // After a redirect or on a stale connection the body is sent again.
+    static int OnRewind(HttpTransfer* self, curl_off_t offset, int) {
+        if (offset != 0 || (self->m_Options.Upload && self->m_Exchange->Uploaded > 0)) {
+            return CURL_SEEKFUNC_CANTSEEK;
+        }
+        self->m_Exchange->Uploaded = 0;
+        return CURL_SEEKFUNC_OK;
+    }
+
+    static CURLcode OnTlsContext(CURL*, void* context, void* self) {
+        SSL_CTX_set_cert_verify_callback(static_cast<SSL_CTX*>(context), &OnCertificate, self);
+        return CURLE_OK;
+    }
+
+    static int OnCertificate(X509_STORE_CTX* store, void* self) {
+        const bool trusted = X509_verify_cert(store) == 1;
+        const X509* certificate = X509_STORE_CTX_get0_cert(store);
+        Base::Bytes der(static_cast<size_t>(std::max(i2d_X509(certificate, nullptr), 0)));
+        uint8_t* out = der.data();
+        i2d_X509(certificate, &out);
+        bool accepted = false;
+        try {
+            accepted = static_cast<HttpTransfer*>(self)->m_Options.CertificateHook(der, trusted);
+        } catch (...) {
+            Base::ReportUnhandled(std::current_exception());
+        }
+        X509_STORE_CTX_set_error(store, accepted ? X509_V_OK : X509_V_ERR_CERT_REJECTED);
+        return accepted ? 1 : 0;
+    }
+
+    const std::shared_ptr<WebExchange> m_Exchange;
+    const WebRequestOptions& m_Options;
+    CURL* const m_Handle = curl_easy_init();
+    curl_slist* m_Headers = nullptr;
+    char m_Error[CURL_ERROR_SIZE] = {};
+    WebResponse m_Response;
+    bool m_Announced = false;
+    bool m_Paused = false;
+};
+
+/// The thread that drives every transfer.
+class TransferThread {
+public:
+    static TransferThread& Get() {
+        static Base::Immortal<TransferThread> s_Thread;
+        return *s_Thread;
+    }
+
+    TransferThread() {
+        curl_global_init(CURL_GLOBAL_DEFAULT);
+        m_Multi = curl_multi_init();
+        std::thread(&TransferThread::Run, this).detach();
+        // Registered after the TLS library's own clean-up, and so run before it.
+        std::atexit([] { Get().Park(); });
+    }
+
+    void Add(std::shared_ptr<WebExchange> exchange) {
+        exchange->SetWake([this] { curl_multi_wakeup(m_Multi); });
+        const std::lock_guard lock(m_Mutex);
+        m_Incoming.push_back(std::move(exchange));
+        curl_multi_wakeup(m_Multi);
+    }
+
+private:
+    void Run() {
+        while (Admit()) {
+            Tend();
+            int running = 0;
+            curl_multi_perform(m_Multi, &running);
+            int queued = 0;
+            while (const CURLMsg* message = curl_multi_info_read(m_Multi, &queued)) {
+                End(message->easy_handle, message->data.result);
+            }
+            curl_multi_poll(m_Multi, nullptr, 0, PollMilliseconds, nullptr);
+        }
+    }
+
+    // Takes on the new requests; false once the process is exiting.
+    bool Admit() {
+        std::unique_lock lock(m_Mutex);
+        if (m_Exiting) {
+            m_Parked = true;
+            m_Changed.notify_all();
+            return false;
+        }
+        const auto incoming = std::exchange(m_Incoming, {});
+        lock.unlock();
+        for (const std::shared_ptr<WebExchange>& exchange : incoming) {
+            auto transfer = std::make_unique<HttpTransfer>(exchange);
+            CURL* handle = transfer->Handle();
+            m_Transfers[handle] = std::move(transfer);
+            if (curl_multi_add_handle(m_Multi, handle) != CURLM_OK) {
+                End(handle, CURLE_FAILED_INIT);
+            }
+        }
+        return true;
+    }
+
+    void Tend() {
+        for (auto next = m_Transfers.begin(); next != m_Transfers.end();) {
+            HttpTransfer& transfer = *(next++)->second;
+            const CURLcode code = transfer.IsDone() ? CURLE_ABORTED_BY_CALLBACK : transfer.ResumeIfThereIsRoom();
+            if (code != CURLE_OK) {
+                End(transfer.Handle(), code);
+            }
+        }
+    }
+
+    void End(CURL* handle, CURLcode code) {
+        const auto entry = m_Transfers.extract(handle);
+        curl_multi_remove_handle(m_Multi, handle);
+        entry.mapped()->End(code);
+    }
+
+    // Leaves the transfers where they stand, and only makes sure that no callback runs while statics are destroyed.
+    void Park() {
+        std::unique_lock lock(m_Mutex);
+        m_Exiting = true;
+        curl_multi_wakeup(m_Multi);
+        m_Changed.wait_for(lock, ExitGrace, [this] { return m_Parked; });
+    }
+
+    CURLM* m_Multi = nullptr;
+    std::map<CURL*, std::unique_ptr<HttpTransfer>> m_Transfers;
+
+    std::mutex m_Mutex;
+    std::condition_variable m_Changed;
+    std::vector<std::shared_ptr<WebExchange>> m_Incoming;
+    bool m_Exiting = false;
+    bool m_Parked = false;
+};
+
+} // namespace
+
+void StartHttpTransfer(std::shared_ptr<WebExchange> exchange) {
+    TransferThread::Get().Add(std::move(exchange));
+}
+
+} // namespace Engine

@@ -1,0 +1,161 @@
+#include "host/simulated/DeviceThreads.h"
+#include "host/simulated/Install.h"
+#include "host/simulated/android/Activity.h"
+#include "host/simulated/java/Library.h"
+#include "host/simulated/java/Script.h"
+#include "platform/engine/Application.h"
+#include "support/main/Folders.h"
+#include "support/main/Process.h"
+
+#include <future>
+
+namespace {
+
+using namespace Simulated;
+using testing::ElementsAre;
+using testing::HasSubstr;
+using testing::ThrowsMessage;
+
+constexpr std::string_view Counter = "test.Counter";
+
+void DefineCounter() {
+    Define(Counter)
+        .Constructor([](int& total, int start) { total = start; })
+        .Method("add", [](int& total) { return ++total; })
+        .Method("add", [](int& total, int amount) { return total += amount; })
+        .Static("echo", [](const Base::Value& value) { return value; })
+        .Field("label", "none")
+        .StaticField("LIMIT", 9)
+        .Singleton();
+}
+
+auto ThrowsJava(const char* text) {
+    return ThrowsMessage<Java::JavaException>(HasSubstr(text));
+}
+
+TEST(JavaBridge, ReachesMembersByNameAndArgumentCount) {
+    DefineCounter();
+    const Java::Object counter = Java::New(Counter, 5);
+    EXPECT_EQ(counter.Call<int>("add"), 6);
+    EXPECT_EQ(counter.Call<int>("add", 4), 10);
+    counter.Set("label", "mine");
+    EXPECT_EQ(counter.Get<std::string>("label"), "mine");
+    EXPECT_EQ(Java::New(Counter, 0).Get<std::string>("label"), "none");
+
+    const Java::Class type(Counter);
+    type.SetStatic("LIMIT", 11);
+    EXPECT_EQ(counter.GetStatic<int>("LIMIT"), 11);
+    EXPECT_EQ(type.CallStatic<Java::Object>("getInstance"), type.CallStatic<Java::Object>("getInstance"));
+}
+
+TEST(JavaBridge, CarriesEveryKindOfValueBothWays) {
+    Install();
+    DefineCounter();
+    const Java::Class type(Counter);
+    const auto survives = [&]<class T>(const T& value) { return type.CallStatic<T>("echo", value) == value; };
+    EXPECT_TRUE(survives(true));
+    EXPECT_TRUE(survives(int64_t{1} << 40));
+    EXPECT_TRUE(survives(1.5f));
+    EXPECT_TRUE(survives(Base::Bytes{0, 255}));
+    EXPECT_TRUE(survives(std::vector<std::string>{"a", ""}));
+    EXPECT_TRUE(survives(std::optional<std::string>()));
+    EXPECT_TRUE(survives(std::vector<Java::Object>{Java::New(Counter, 1), nullptr}));
+    EXPECT_EQ(type.CallStatic<std::string>("echo", nullptr), "");
+    EXPECT_EQ(type.CallStatic<std::string>("echo", Java::New("java.lang.String", "boxed")), "boxed");
+    EXPECT_EQ(type.CallStatic<Java::Object>("echo", "plain").Call<std::string>("toString"), "plain");
+    EXPECT_THROW(type.CallStatic<int>("echo", "text"), Base::InvalidCastException);
+}
+
+TEST(JavaBridge, NamesWhatIsMissing) {
+    DefineCounter();
+    const Java::Object counter = Java::New(Counter, 0);
+    EXPECT_THAT([] { Java::Class("no.Such"); }, ThrowsJava("ClassNotFoundException: no.Such"));
+    EXPECT_THAT([] { (void)Java::CurrentActivity(); }, ThrowsJava("no current activity"));
+    EXPECT_THAT([] { (void)Java::New(Counter); }, ThrowsJava("NoSuchMethodError"));
+    EXPECT_THAT([&] { counter.Call("add", 1, 2); }, ThrowsJava("test.Counter.add"));
+    EXPECT_THAT([&] { counter.CallStatic("add"); }, ThrowsJava("NoSuchMethodError"));
+    EXPECT_THAT([&] { counter.Call("add", "one"); }, ThrowsJava("RuntimeException"));
+    EXPECT_THAT([&] { counter.Set("size", 1); }, ThrowsJava("NoSuchFieldError"));
+    EXPECT_THROW(Java::Object().Call("add"), Base::NullReferenceException);
+}
+
+TEST(JavaBridge, ProxyAnswersOnTheDeviceThreadAndOutlivesItsMaker) {
+    static std::atomic<int> s_Reported = 0;
+    Base::SetUnhandledSink([](const std::exception_ptr&) { ++s_Reported; });
+    Define("test.Login").Static("login", [](const Java::Object& listener) {
+        Notify(listener, "onFailed");
+        Notify(listener, "onDone", 2000, "welcome");
+    });
+    std::string answer;
+    auto proxy = std::make_shared<Java::Proxy>("test.Listener");
+    proxy->On("onFailed", [] { throw Base::Exception("handler"); }).On("onDone", [&](int code, std::string text) {
+        answer = fmt::format("{} {} {}", code, text, DeviceThreads::IsUiThread());
+    });
+    const std::weak_ptr<Java::Proxy> watch = proxy;
+    Java::Class("test.Login").CallStatic("login", std::exchange(proxy, nullptr));
+
+    ASSERT_TRUE(DeviceThreads::WaitUntilIdle());
+    EXPECT_EQ(answer, "2000 welcome true");
+    EXPECT_EQ(s_Reported, 1);
+    EXPECT_TRUE(watch.expired());
+}
+
+TEST(SimulatedDevice, ScriptsAndLogsCalls) {
+    DefineCounter();
+    const Java::Object counter = Java::New(Counter, 0);
+    RecordCalls();
+    ScriptResult(Counter, "add", 42);
+    EXPECT_EQ(counter.Call<int>("add", 7), 42);
+    ScriptFailure(Counter, "add", "broken");
+    EXPECT_THAT([&] { counter.Call("add"); }, ThrowsJava("broken"));
+    Unscript(Counter, "add");
+    EXPECT_EQ(counter.Call<int>("add"), 1);
+    counter.CallStatic("echo", 1);
+
+    const std::vector<JavaCall> calls = Calls(Counter, "add");
+    ASSERT_EQ(calls.size(), 3u);
+    EXPECT_EQ(calls[0].Argument<int>(0), 7);
+    EXPECT_EQ(Calls().size(), 4u);
+}
+
+TEST(SimulatedDevice, SharesAnObjectBetweenWorkers) {
+    DefineCounter();
+    const Java::Object counter = Java::New(Counter, 0);
+    for (int i = 0; i < 200; ++i) {
+        DeviceThreads::PostToWorker([counter] { counter.Call("add"); });
+    }
+    std::shared_ptr<void> busy = DeviceThreads::Busy();
+    EXPECT_FALSE(DeviceThreads::WaitUntilIdle(std::chrono::milliseconds(20)));
+    busy.reset();
+    ASSERT_TRUE(DeviceThreads::WaitUntilIdle());
+    EXPECT_EQ(counter.Call<int>("add", 0), 200);
+}
+
+TEST(SimulatedDevice, ExitsPastABlockedJob) {
+    if (Testing::ProcessRole().empty()) {
+        EXPECT_EQ(Testing::RunInNewProcess("blocked"), 0);
+        return;
+    }
+    const auto started = std::make_shared<std::promise<void>>();
+    std::future<void> running = started->get_future();
+    DeviceThreads::PostToUi([started] {
+        started->set_value();
+        std::this_thread::sleep_for(std::chrono::hours(1));
+    });
+    running.wait();
+}
+
+TEST(SimulatedDevice, HasCollections) {
+    Install();
+    const Java::Object list = MakeList({"a"});
+    list.Call("add", Java::New("java.lang.String", "b"));
+    EXPECT_EQ(ListItems(list), (Base::ValueList{"a", "b"}));
+    EXPECT_THAT([&] { list.Call("get", 2); }, ThrowsJava("IndexOutOfBounds"));
+
+    const Java::Object map = Java::New("java.util.HashMap");
+    EXPECT_FALSE(map.Call<Java::Object>("put", "key", 1));
+    EXPECT_EQ(map.Call<int>("put", "key", 2), 1);
+    EXPECT_EQ(MapEntries(map)["key"], Base::Value(2));
+}
+
+} // namespace

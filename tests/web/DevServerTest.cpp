@@ -1,0 +1,80 @@
+#include "WebTest.h"
+
+namespace {
+
+using namespace Engine;
+using DevServerTest = Testing::WebTest;
+
+TEST_F(DevServerTest, ServesRangesAndFaults) {
+    const struct {
+        const char* Range;
+        DevServer::Fault Fault;
+        int Status;
+        std::string ContentRange;
+        std::string Body;
+    } cases[] = {
+        {"bytes=0-", {}, 206, "bytes 0-9/10", Content},
+        {"bytes=2-4", {}, 206, "bytes 2-4/10", "234"},
+        {"bytes=8-99", {}, 206, "bytes 8-9/10", "89"},
+        {"bytes=-3", {}, 206, "bytes 7-9/10", "789"},
+        {"bytes=10-", {}, 416, "bytes */10", "<html><body>Error 416</body></html>"},
+        {"bytes=2-", {.Status = 416}, 416, "bytes */10", "<html><body>Error 416</body></html>"},
+        {"bytes=2-", {.Status = 503}, 503, "", "<html><body>Error 503</body></html>"},
+        {"bytes=2-", {.IgnoreRange = true}, 200, "", Content},
+        {"bytes=2-", {.OmitLength = true}, 206, "bytes 2-9/10", "23456789"},
+        {"bytes=2-", {.TruncateTo = 5}, 206, "bytes 2-4/5", "234"},
+        {"bytes=7-",
+         {.FlipByte = 8},
+         206,
+         "bytes 7-9/10",
+         "7\xC7"
+         "9"},
+        {"bytes=2-", {.DropAfter = 3}, 206, "bytes 2-9/10", "234"},
+    };
+    for (const auto& row : cases) {
+        SCOPED_TRACE(&row - cases);
+        m_Server.Inject("/fi*", row.Fault);
+        const auto request = Fetch({.Url = m_Server.Url("/file"), .Headers = {{"Range", row.Range}}});
+        EXPECT_EQ(request->ResponseCode(), row.Status);
+        EXPECT_EQ(request->Response().Header("content-range").value_or(""), row.ContentRange);
+        EXPECT_EQ(request->Response().ContentLength().has_value(), !row.Fault.OmitLength);
+        EXPECT_EQ(Base::AsText(request->Data()), row.Body);
+        EXPECT_EQ(request->Result() == WebResult::ConnectionError, row.Fault.DropAfter.has_value());
+    }
+    EXPECT_EQ(m_Server.Requests("/file").size(), std::size(cases));
+}
+
+TEST_F(DevServerTest, KeepsToItsFolderAndItsPort) {
+    Base::Directory::Create(PathOf("inner"));
+    const DevServer::Server inner({.Content = PathOf("inner")});
+    EXPECT_EQ(Fetch({inner.Url("/..%2Ffile")})->ResponseCode(), 403);
+    EXPECT_EQ(Fetch({inner.Url("/file")})->ResponseCode(), 404);
+    EXPECT_THROW(DevServer::Server({.Port = inner.Port()}), Base::IOException);
+}
+
+TEST_F(DevServerTest, RoutesReadFormsAndMayThrow) {
+    m_Server.Route("/form", [](const DevServer::Request& request) {
+        return DevServer::Response::Text(request.Field("id") + request.Field("log") +
+                                         request.Parts.begin()->second.FileName);
+    });
+    m_Server.Route("/broken", [](const auto&) -> DevServer::Response { throw Base::Exception("no"); });
+    const auto form = Fetch({.Url = m_Server.Url("/form?id=7"),
+                             .Method = "POST",
+                             .Headers = {{"Content-Type", "multipart/form-data; boundary=B"}},
+                             .Body = Base::ToBytes("--B\r\nContent-Disposition: form-data; name=\"log\"; "
+                                                   "filename=\"a.txt\"\r\n\r\nlines\r\n--B--\r\n")});
+    EXPECT_EQ(form->Text(), "7linesa.txt");
+    EXPECT_EQ(Fetch({m_Server.Url("/broken")})->ResponseCode(), 500);
+}
+
+TEST_F(DevServerTest, StopsUnderAStalledRequest) {
+    m_Server.Inject("/file", {.Stall = true});
+    const auto request = WebRequest::Get(m_Server.Url("/file"));
+    request->Send().Forget();
+    ASSERT_TRUE(m_Server.WaitForRequests("/file"));
+    m_Server.Stop();
+    request->Wait();
+    EXPECT_EQ(request->Result(), WebResult::ConnectionError);
+}
+
+} // namespace

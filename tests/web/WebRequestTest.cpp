@@ -1,0 +1,232 @@
+#include "WebTest.h"
+
+#include "support/main/Process.h"
+
+#include <future>
+
+namespace {
+
+using namespace Engine;
+using namespace std::chrono_literals;
+using WebRequestTest = Testing::WebTest;
+
+class Recorder : public ScriptedReceiver {
+public:
+    using ScriptedReceiver::ScriptedReceiver;
+
+    std::function<bool(Base::ByteView)> OnData;
+    std::vector<std::string> Events;
+
+private:
+    void ReceiveContentLengthHeader(uint64_t length) override { Events.push_back(fmt::format("length {}", length)); }
+    void CompleteContent() override { Events.emplace_back("complete"); }
+    bool ReceiveData(Base::ByteView bytes) override {
+        EXPECT_TRUE(Base::MainThread::IsCurrent());
+        return OnData(bytes);
+    }
+};
+
+TEST_F(WebRequestTest, ResumesItsAwaiterOnTheMainThread) {
+    setenv("http_proxy", "http://127.0.0.1:1", 1);
+    m_Server.Serve("/moved", {.Status = 302, .Headers = {{"Location", "/file"}}, .Body = "see elsewhere"});
+    const auto task = [](std::string url) -> Base::Task<std::string> {
+        const auto request = WebRequest::Get(url);
+        co_await request->Send();
+        EXPECT_TRUE(Base::MainThread::IsCurrent());
+        EXPECT_FALSE(request->Response().Header("Location"));
+        co_return request->Text();
+    }(m_Server.Url("/moved"));
+    BlockUntil([&] { return Base::MainThread::Drain(), task.IsCompleted(); });
+    EXPECT_EQ(task.Result(), Content);
+}
+
+TEST_F(WebRequestTest, SendsAnyMethodWithItsBodyAndHeaders) {
+    m_Server.Route("/echo", [](const DevServer::Request& request) {
+        return DevServer::Response::Text(fmt::format("{} {} {}", request.Method, request.Header("X-Id"), request.Body));
+    });
+    m_Server.Serve("/again", {.Status = 307, .Headers = {{"Location", "/echo"}}});
+    for (const char* method : {"POST", "PUT", "PATCH", "DELETE"}) {
+        for (const char* body : {"", "data"}) {
+            const auto request =
+                WebRequest::Create({m_Server.Url("/again"), method, {{"x-id", "1"}}, Base::ToBytes(body)});
+            request->SetHeader("X-Id", "2");
+            request->Wait();
+            EXPECT_EQ(request->Text(), fmt::format("{} 2 {}", method, body));
+        }
+    }
+    const auto head = Fetch({m_Server.Url("/file"), "HEAD"});
+    EXPECT_EQ(head->Response().ContentLength(), 10u);
+    EXPECT_TRUE(head->Data().empty());
+}
+
+TEST_F(WebRequestTest, StreamsAnUpload) {
+    m_Server.Serve("/put", {});
+    const auto upload = [&](std::optional<uint64_t> length) {
+        auto source = [left = 3](std::span<uint8_t> buffer) mutable { return buffer[0] = 'x', size_t{left-- > 0}; };
+        return Fetch({.Url = m_Server.Url("/put"), .Method = "PUT", .Upload = source, .UploadLength = length});
+    };
+    for (const std::optional<uint64_t> length : {std::optional<uint64_t>(3), {}}) {
+        EXPECT_EQ(upload(length)->UploadedBytes(), 3u);
+        EXPECT_EQ(m_Server.Requests().back().Body, "xxx");
+    }
+    EXPECT_EQ(upload(4)->Result(), WebResult::ReceiverError);
+}
+
+TEST_F(WebRequestTest, TellsFailuresApart) {
+    EXPECT_EQ(Fetch({m_Server.Url("/none")})->Error(), "HTTP/1.1 404 Not Found");
+    m_Server.Serve("/steal", {.Status = 302, .Headers = {{"Location", "file://" + PathOf("file")}}});
+    const WebRequestOptions refused[] = {
+        {"http://127.0.0.1:1/"},
+        {"ftp://127.0.0.1/"},
+        {m_Server.Url("/steal")},
+        {.Url = m_Server.Url("/file"), .Headers = {{"A", "b\r\nC: d"}}},
+    };
+    for (const WebRequestOptions& options : refused) {
+        const auto request = Fetch(options);
+        EXPECT_EQ(request->Result(), WebResult::ConnectionError) << options.Url;
+        EXPECT_NE(request->Error(), "");
+    }
+    m_Server.Inject("/file", {.Stall = true});
+    EXPECT_EQ(Fetch({.Url = m_Server.Url("/file"), .Timeout = 1s})->Result(), WebResult::TimedOut);
+}
+
+TEST_F(WebRequestTest, ReadsLocalFiles) {
+    Base::File::WriteAtomic(PathOf("a b"), std::string_view("local"));
+    EXPECT_EQ(Fetch({PathOf("a b")})->Text(), "local");
+    EXPECT_EQ(Fetch({"file://" + PathOf("a%20b")})->Text(), "local");
+    EXPECT_EQ(Fetch({PathOf("none")})->Result(), WebResult::HttpError);
+}
+
+TEST_F(WebRequestTest, VerifiesCertificatesUnlessTheHookVouches) {
+    const DevServer::Server secure({.Content = Testing::ScratchDir(), .Tls = true});
+    const auto pinned = [&](Base::ByteView der, bool trusted) {
+        return !trusted && std::ranges::equal(der, secure.Certificate());
+    };
+    const std::string url = secure.Url("/file");
+    EXPECT_EQ(Fetch({.Url = url, .CertificateHook = pinned})->Text(), Content);
+    EXPECT_EQ(Fetch({url})->Result(), WebResult::ConnectionError);
+    EXPECT_FALSE(Fetch({.Url = url, .CertificateHook = [](auto, bool trusted) { return trusted; }})->Succeeded());
+    const std::string otherName = fmt::format("https://localhost:{}/file", secure.Port());
+    EXPECT_FALSE(Fetch({.Url = otherName, .CertificateHook = pinned})->Succeeded());
+}
+
+TEST_F(WebRequestTest, ShowsProgressWithoutAFrameAndCallsBack) {
+    m_Server.Inject("/file", {.StallAfter = 4});
+    std::promise<std::string> text;
+    const auto request = WebRequest::Get(m_Server.Url("/file"));
+    request->Send([&](WebRequest& done) { text.set_value(done.Text()); });
+    BlockUntil([&] { return request->DownloadedBytes() == 4; });
+    EXPECT_FLOAT_EQ(request->DownloadProgress(), 0.4f);
+    EXPECT_FALSE(request->IsDone());
+    EXPECT_THROW(request->SetHeader("A", "b"), Base::InvalidOperationException);
+    m_Server.Release();
+    EXPECT_EQ(text.get_future().get(), Content);
+}
+
+TEST_F(WebRequestTest, CancellingEndsTheRequestAtOnceAndKeepsThePartialFile) {
+    m_Server.Inject("/file", {.StallAfter = 4});
+    const Base::CancellationSource cancel;
+    const auto request =
+        WebRequest::Create({.Url = m_Server.Url("/file"), .Receiver = std::make_shared<FileReceiver>(PathOf("part"))});
+    const Base::Task<> task = request->Send(cancel.Token());
+    BlockUntil([&] { return request->DownloadedBytes() == 4; });
+    cancel.Cancel();
+    EXPECT_EQ(request->Result(), WebResult::Aborted);
+    EXPECT_TRUE(task.IsCompleted());
+    m_Server.Release();
+    EXPECT_TRUE(Fetch({m_Server.Url("/file")})->Succeeded());
+    EXPECT_EQ(Base::File::ReadText(PathOf("part")), "0123");
+    EXPECT_TRUE(WebRequest::Get(m_Server.Url("/file"))->Send(cancel.Token()).IsCompleted());
+}
+
+TEST_F(WebRequestTest, AppendsOnlyWhatContinuesTheFile) {
+    const struct {
+        const char* Range;
+        DevServer::Fault Fault;
+        WebResult Result;
+        uint64_t Offset;
+        const char* File;
+    } cases[] = {
+        {"bytes=3-", {}, WebResult::Success, 3, "abc3456789"},
+        {"bytes=3-", {.IgnoreRange = true}, WebResult::Success, 0, Content},
+        {"bytes=3-", {.Status = 503}, WebResult::HttpError, 3, "abc"},
+        {"bytes=3-", {.Status = 416}, WebResult::HttpError, 3, "abc"},
+        {"bytes=3-", {.DropAfter = 2}, WebResult::ConnectionError, 3, "abc34"},
+        {"bytes=5-", {}, WebResult::ReceiverError, 3, "abc"},
+    };
+    for (const auto& row : cases) {
+        SCOPED_TRACE(&row - cases);
+        Base::File::WriteAtomic(PathOf("part"), std::string_view("abc"));
+        m_Server.Inject("/file", row.Fault);
+        const auto file = std::make_shared<FileReceiver>(PathOf("part"));
+        const auto request = Fetch({.Url = m_Server.Url("/file"), .Headers = {{"Range", row.Range}}, .Receiver = file});
+        EXPECT_EQ(request->Result(), row.Result);
+        EXPECT_EQ(request->Response().RangeTotal().value_or(10), 10u);
+        EXPECT_EQ(file->Offset(), row.Offset);
+        EXPECT_EQ(Base::File::ReadText(PathOf("part")), row.File);
+    }
+}
+
+TEST_F(WebRequestTest, ReportsAFullDisk) {
+    const auto request = Fetch({.Url = m_Server.Url("/file"), .Receiver = std::make_shared<FileReceiver>("/dev/full")});
+    EXPECT_EQ(request->Result(), WebResult::ReceiverError);
+    EXPECT_EQ(request->ErrorCode(), Base::ResultCode::DiskFull);
+}
+
+TEST_F(WebRequestTest, HoldsTheTransferBackForAScriptedReceiver) {
+    constexpr size_t Size = 24 << 20;
+    Base::Bytes content(Size);
+    for (size_t at = 0; at < Size; at += 1021) {
+        content[at] = static_cast<uint8_t>(at);
+    }
+    Base::File::WriteAtomic(PathOf("big"), content);
+    for (const std::string& url : {m_Server.Url("/big"), PathOf("big")}) {
+        Base::Bytes received;
+        const auto recorder = std::make_shared<Recorder>();
+        recorder->OnData = [&](Base::ByteView bytes) {
+            EXPECT_LE(bytes.size(), ScriptedReceiver::DefaultChunkSize);
+            received.insert(received.end(), bytes.begin(), bytes.end());
+            return true;
+        };
+        const auto request = WebRequest::Create({.Url = url, .Receiver = recorder});
+        request->Send().Forget();
+        // The main thread is away for as long as the same download takes unhindered.
+        EXPECT_EQ(Fetch({url})->Data().size(), Size);
+        Base::MainThread::Drain();
+        EXPECT_LT(received.size(), Size / 4);
+
+        request->Wait();
+        EXPECT_TRUE(received == content);
+        EXPECT_THAT(recorder->Events, testing::ElementsAre(fmt::format("length {}", Size), "complete"));
+    }
+}
+
+TEST_F(WebRequestTest, AScriptedReceiverMayRefuseOrAbort) {
+    for (const WebResult result : {WebResult::ReceiverError, WebResult::Aborted}) {
+        const auto recorder = std::make_shared<Recorder>(1);
+        const auto request = WebRequest::Create({.Url = m_Server.Url("/file"), .Receiver = recorder});
+        recorder->OnData = [&](Base::ByteView bytes) {
+            recorder->Events.emplace_back(Base::AsText(bytes));
+            if (result == WebResult::Aborted) {
+                request->Abort();
+            }
+            return result == WebResult::Aborted;
+        };
+        request->Wait();
+        EXPECT_EQ(request->Result(), result);
+        EXPECT_THAT(recorder->Events, testing::ElementsAre("length 10", "0"));
+    }
+}
+
+TEST_F(WebRequestTest, ExitsUnderAStalledTransfer) {
+    if (const std::string url = Testing::ProcessRole(); !url.empty()) {
+        const auto request = WebRequest::Get(url);
+        request->Send().Forget();
+        BlockUntil([&] { return request->ResponseCode() == 200; });
+        return;
+    }
+    m_Server.Inject("/file", {.StallAfter = 1});
+    EXPECT_EQ(Testing::RunInNewProcess(m_Server.Url("/file")), 0);
+}
+
+} // namespace

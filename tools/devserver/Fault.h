@@ -1,0 +1,27 @@
+#pragma once
+
+#include <cstdint>
+#include <optional>
+
+namespace DevServer {
+
+/// What goes wrong with one answer. The members combine: `{.IgnoreRange = true, .DropAfter = 100}`.
+struct Fault {
+    /// Answers an error page of this status instead. A 416 carries the real "Content-Range" total.
+    int Status = 0;
+    bool IgnoreRange = false;
+    /// Sends the body in chunks, with no "Content-Length".
+    bool OmitLength = false;
+    /// Serves the content as if it were only this long.
+    std::optional<uint64_t> TruncateTo;
+    /// Inverts the byte at this position of the content.
+    std::optional<uint64_t> FlipByte;
+    /// Sends nothing until Server::Release.
+    bool Stall = false;
+    /// Sends this many bytes of the body, and the rest after Server::Release.
+    std::optional<uint64_t> StallAfter;
+    /// Closes the connection after this many bytes of the body.
+    std::optional<uint64_t> DropAfter;
+};
+
+} // namespace DevServer

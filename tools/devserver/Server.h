@@ -1,0 +1,69 @@
+#pragma once
+
+#include "base/Bytes.h"
+#include "devserver/Fault.h"
+#include "devserver/Message.h"
+
+#include <chrono>
+#include <climits>
+#include <functional>
+#include <memory>
+
+namespace DevServer {
+
+struct Options {
+    /// 0 takes a free one.
+    int Port = 0;
+    /// Served at the root, with ranges, when set.
+    std::filesystem::path Content;
+    /// Speaks HTTPS under a new self-signed certificate.
+    bool Tls = false;
+    /// The log keeps every request whole, so a long-running server turns it off.
+    bool KeepLog = true;
+};
+
+/// The local services: HTTP on loopback, from construction until it is stopped. Any thread.
+///
+/// A `pattern` is a path, in which `*` stands for any run of characters.
+class Server {
+public:
+    /// Runs on a server thread, side by side with others. What it throws becomes a 500.
+    using Handler = std::function<Response(const Request&)>;
+    static constexpr int Always = INT_MAX;
+
+    /// Throws IOException when the port is taken.
+    explicit Server(Options options = {});
+    ~Server();
+
+    /// Cuts every connection; waits only for handlers that are running.
+    void Stop();
+
+    [[nodiscard]] int Port() const noexcept;
+    /// The server's address followed by `path`.
+    [[nodiscard]] std::string Url(std::string_view path = {}) const;
+    /// In DER; empty without TLS.
+    [[nodiscard]] const Base::Bytes& Certificate() const noexcept;
+
+    /// For every method. The matching route that was added last answers.
+    void Route(std::string pattern, Handler handler);
+    /// A route with one answer.
+    void Serve(std::string pattern, Response response);
+
+    /// Spoils the next `count` matching requests. Faults wait their turn, one to a request.
+    void Inject(std::string pattern, Fault fault, int count = 1);
+    void ClearFaults();
+    /// Lets go every request that has drawn a stalling fault so far.
+    void Release();
+
+    /// The requests so far, oldest first; each is entered before it is answered.
+    [[nodiscard]] std::vector<Request> Requests(const std::string& pattern = "*") const;
+    /// Blocks until the log holds that many, or the time is up, and says whether it does.
+    bool WaitForRequests(const std::string& pattern, size_t count = 1,
+                         std::chrono::milliseconds limit = std::chrono::seconds(60)) const;
+
+private:
+    struct State;
+    std::unique_ptr<State> m_State;
+};
+
+} // namespace DevServer
