@@ -1,0 +1,44 @@
+#pragma once
+
+#include <optional>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+namespace Base {
+
+using QueryPairs = std::vector<std::pair<std::string, std::string>>;
+
+/// An absolute URL taken apart. Scheme and host are in lower case; the rest is as written, still escaped.
+struct Url {
+    /// Nothing for a relative or malformed one. Any scheme is accepted.
+    [[nodiscard]] static std::optional<Url> TryParse(std::string_view text);
+    /// Throws FormatException.
+    [[nodiscard]] static Url Parse(std::string_view text);
+
+    /// Writes every byte but letters, digits and "-._~" as %XX (RFC 3986).
+    [[nodiscard]] static std::string Escape(std::string_view text);
+    /// Leaves a malformed escape, and any '+', as it is.
+    [[nodiscard]] static std::string Unescape(std::string_view text);
+
+    /// The unescaped pairs of "a=1&b=2", in order, with '+' read as a space. A leading '?' is skipped.
+    [[nodiscard]] static QueryPairs ParseQuery(std::string_view query);
+    [[nodiscard]] static std::string BuildQuery(const QueryPairs& pairs);
+
+    [[nodiscard]] std::string PathAndQuery() const { return Query.empty() ? Path : Path + "?" + Query; }
+
+    std::string Scheme;
+    std::string UserInfo;
+    /// An IPv6 address has no brackets.
+    std::string Host;
+    /// When none is written, that of http, https, ws or wss, and otherwise -1.
+    int Port = -1;
+    /// At least "/" when there is a host.
+    std::string Path;
+    /// Without the '?' and the '#'.
+    std::string Query;
+    std::string Fragment;
+};
+
+} // namespace Base

@@ -1,0 +1,97 @@
+#include "base/io/BinaryReader.h"
+#include "base/io/BinaryWriter.h"
+#include "base/io/File.h"
+#include "base/io/Path.h"
+#include "base/io/Stream.h"
+#include "support/main/Folders.h"
+
+using namespace Base;
+using testing::ElementsAre;
+
+namespace {
+
+std::string Scratch(std::string_view name) {
+    return Path::Combine(Testing::ScratchDir().string(), "files", name);
+}
+
+} // namespace
+
+TEST(File, AFailedAtomicWriteLeavesOnlyTheOldFile) {
+    const std::string path = Scratch("save");
+    Directory::CreateParent(path);
+    File::WriteAtomic(path, "old");
+    const auto fail = [](Stream& stream) {
+        stream.Write(AsBytes("half"));
+        throw IOException("interrupted");
+    };
+    EXPECT_THROW(File::WriteAtomic(path, fail), IOException);
+    EXPECT_EQ(File::ReadText(path), "old");
+    EXPECT_THAT(Directory::Files(Scratch("")), ElementsAre(path));
+}
+
+TEST(File, CopiesMovesListsAndDeletes) {
+    Directory::Create(Scratch("sub"));
+    File::Append(Scratch("a.log"), "1");
+    File::Append(Scratch("a.log"), "2");
+    File::Copy(Scratch("a.log"), Scratch("b.txt"));
+    File::Copy(Scratch("b.txt"), Scratch("b.txt"));
+    File::Move(Scratch("a.log"), Scratch("sub/c.log"));
+    EXPECT_EQ(File::ReadText(Scratch("b.txt")), "12");
+    EXPECT_THAT(Directory::Files(Scratch(""), "*.log", Directory::Depth::Recursive), ElementsAre(Scratch("sub/c.log")));
+    EXPECT_THAT(Directory::Directories(Scratch("")), ElementsAre(Scratch("sub")));
+    EXPECT_TRUE(Directory::Delete(Scratch("sub")));
+    EXPECT_FALSE(File::Delete(Scratch("sub/c.log")));
+}
+
+TEST(File, TellsFailuresApart) {
+    Directory::Create(Scratch(""));
+    EXPECT_THROW((void)File::ReadBytes(Scratch("none")), FileNotFoundException);
+    EXPECT_THROW(File::WriteAtomic(Scratch("none/a"), "x"), DirectoryNotFoundException);
+    EXPECT_THROW((void)File::ReadBytes(Scratch("")), IOException);
+    EXPECT_THAT([] { File::Append("/dev/full", "x"); },
+                testing::Throws<IOException>(testing::Property(&Exception::Code, ResultCode::DiskFull)));
+}
+
+TEST(Stream, MemoryAndFileBehaveAlike) {
+    Directory::Create(Scratch(""));
+    MemoryStream memory;
+    FileStream file(Scratch("stream"), FileMode::CreateNew);
+    for (Stream* stream : std::initializer_list<Stream*>{&memory, &file}) {
+        stream->SetPosition(2);
+        stream->Write(Bytes{7, 8});
+        stream->SetLength(3);
+        EXPECT_EQ(stream->Position(), 3);
+        stream->SetPosition(1);
+        EXPECT_THAT(stream->ReadToEnd(), ElementsAre(0, 7));
+        Bytes one(1);
+        EXPECT_THROW(stream->ReadExactly(one), EndOfStreamException);
+        EXPECT_THROW(stream->SetPosition(-1), IOException);
+    }
+}
+
+TEST(Path, TakesPathsApartAndKeepsOutsideNamesInside) {
+    EXPECT_EQ(Path::DirectoryName("/a"), "/");
+    EXPECT_EQ(Path::Extension("a.b/c"), "");
+    EXPECT_EQ(Path::ChangeExtension("a/b.c.d", "e"), "a/b.c.e");
+    EXPECT_EQ(Path::SafeJoin("root", "a/..b"), "root/a/..b");
+    for (const std::string& name : std::vector<std::string>{"", ".", "/etc", "../a", "a/../..", "..\\a", {'a', '\0'}}) {
+        EXPECT_THROW((void)Path::SafeJoin("root", name), ArgumentException) << name;
+    }
+}
+
+TEST(BinaryReader, ReadsWhatWasWrittenAndNoFurther) {
+    BinaryWriter writer;
+    writer.Write<int16_t>(-2);
+    writer.Write7BitInt(300);
+    writer.WriteString("é");
+    EXPECT_THAT(writer.Data(), ElementsAre(0xFE, 0xFF, 0xAC, 2, 2, 0xC3, 0xA9));
+    BinaryReader reader(writer.Data());
+    EXPECT_EQ(reader.Read<int16_t>(), -2);
+    EXPECT_EQ(reader.Read7BitInt(), 300u);
+    EXPECT_THROW(reader.CheckCount(2, 2), EndOfStreamException);
+    EXPECT_THROW(reader.CheckCount(-1), InvalidDataException);
+    EXPECT_EQ(reader.ReadString(), "é");
+    EXPECT_THROW(reader.Read<bool>(), EndOfStreamException);
+    const Bytes tooLong{0xFF, 0xFF, 0xFF, 0xFF, 0x10};
+    EXPECT_THROW(BinaryReader(tooLong).Read7BitInt(), FormatException);
+}

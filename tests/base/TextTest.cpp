@@ -1,0 +1,146 @@
+#include "base/Numeric.h"
+#include "base/text/Format.h"
+#include "base/text/Parse.h"
+#include "base/text/Regex.h"
+#include "base/text/Strings.h"
+#include "base/text/Utf.h"
+
+using namespace Base;
+using testing::ElementsAre;
+
+TEST(Utf, RoundTripsPairsAndLoneSurrogates) {
+    EXPECT_EQ(ToUtf16("aé中😀"), u"aé中😀");
+    EXPECT_EQ(ToUtf8(U"aé中😀"), "aé中😀");
+    EXPECT_EQ(Utf16Length("aé中😀"), 5u);
+    const std::u16string cut{0xDE00, u'x', 0xD83D};
+    EXPECT_EQ(ToUtf16(ToUtf8(cut)), cut);
+    EXPECT_FALSE(IsValidUtf8(ToUtf8(cut)));
+}
+
+TEST(Utf, ReplacesMalformedBytes) {
+    EXPECT_EQ(ToUtf32("\xC0\xAFz\xE4\xB8"), U"\uFFFD\uFFFDz\uFFFD\uFFFD");
+    EXPECT_FALSE(IsValidUtf8("\xF4\x90\x80\x80"));
+    EXPECT_TRUE(IsValidUtf8("\uFFFD"));
+}
+
+TEST(Strings, SplitsTrimsAndReplaces) {
+    EXPECT_THAT(Split(",a,,b,", ','), ElementsAre("", "a", "", "b", ""));
+    EXPECT_THAT(Split("::a::::b", "::", SplitOptions::RemoveEmpty), ElementsAre("a", "b"));
+    EXPECT_THAT(SplitLines("a\r\n\nb\rc\n"), ElementsAre("a", "", "b", "c"));
+    EXPECT_EQ(Join("-", Split(",a", ',')), "-a");
+    EXPECT_EQ(Trim("\u3000 a à\u00A0\n"), "a à");
+    EXPECT_EQ(Trim("//", "/"), "");
+    EXPECT_EQ(Replace("aaa", "a", "aa"), "aaaaaa");
+}
+
+TEST(Strings, IgnoreCaseKeysWorkInHashedMaps) {
+    OrderedMap<std::string, int, IgnoreCaseHash, IgnoreCaseEqual> map;
+    for (int i = 0; i < 20; ++i) {
+        map.Set(Format("Ключ{0}a", i), i);
+    }
+    EXPECT_EQ(map.At("кЛЮЧ17A"), 17);
+    EXPECT_FALSE(EqualsIgnoreCase("ı", "I"));
+    EXPECT_LT(CompareIgnoreCase("a", "Ab"), 0);
+}
+
+TEST(Strings, DecodesByByteOrderMark) {
+    for (const Bytes& bytes : {Bytes{0xC3, 0xA9}, Bytes{0xEF, 0xBB, 0xBF, 0xC3, 0xA9}, Bytes{0xFF, 0xFE, 0xE9, 0},
+                               Bytes{0xFE, 0xFF, 0, 0xE9}, Bytes{0xFF, 0xFE, 0, 0, 0xE9, 0, 0, 0}}) {
+        EXPECT_EQ(DecodeText(bytes), "é");
+    }
+}
+
+TEST(Parse, ReadsWholeTextsWithinRange) {
+    EXPECT_EQ(Parse<int>(" -2147483648 "), INT32_MIN);
+    EXPECT_EQ(Parse<uint64_t>("+18446744073709551615"), UINT64_MAX);
+    EXPECT_EQ(Parse<double>("-1,234.5e1"), -12345);
+    EXPECT_EQ(Parse<float>("1e-60"), 0);
+    EXPECT_TRUE(Parse<bool>("tRUE"));
+    for (const char* text : {"", "-", "+-1", "1 2", "1.0", "0x1", "2147483648"}) {
+        EXPECT_FALSE(TryParse<int>(text)) << text;
+    }
+    EXPECT_THROW((void)Parse<unsigned>("-1"), OverflowException);
+    EXPECT_THROW((void)Parse<float>("1e60"), OverflowException);
+    EXPECT_THROW((void)Parse<double>("inf"), FormatException);
+}
+
+TEST(Format, WritesNumberPatterns) {
+    const std::tuple<Value, const char*, const char*> cases[] = {
+        {-5, "D2", "-05"},
+        {INT64_MIN, "", "-9223372036854775808"},
+        {255, "x4", "00ff"},
+        {0, "X", "0"},
+        {1234567, "N0", "1,234,567"},
+        {-999.995, "N", "-1,000.00"},
+        {2.5, "F0", "3"},
+        {1.005, "f2", "1.01"},
+        {-0.001, "F2", "0.00"},
+        {0.005, "F2", "0.01"},
+        {0.1256, "P1", "12.6%"},
+        {12345.678, "E2", "1.23E+004"},
+        {12345.678, "G3", "1.23E+04"},
+        {0.1 + 0.2, "R", "0.30000000000000004"},
+        {1e15, "", "1E+15"},
+        {0.0001, "", "0.0001"},
+        {0.00001, "", "1E-05"},
+        {100.0, "", "100"},
+        {0.0, "", "0"},
+        {7, "00", "07"},
+        {123, "00", "123"},
+        {1234.5, "#,##0.##", "1,234.5"},
+        {0.999, "0.##", "1"},
+        {0.5, "#.00", ".50"},
+        {0, "#,0", "0"},
+        {0.256, "0.#%", "25.6%"},
+        {1500, "0,K", "2K"},
+        {-3, "+0;(0)", "(3)"},
+        {1234, "00'h'00", "12h34"},
+    };
+    for (const auto& [value, pattern, expected] : cases) {
+        EXPECT_EQ(ToText(value, pattern), expected) << pattern;
+    }
+    EXPECT_EQ(ToText(0.1f), "0.1");
+    EXPECT_EQ(ToText(int16_t{-1}, "X"), "FFFF");
+}
+
+TEST(Format, FillsItemsOfEveryKind) {
+    enum class Unnamed { Two = 2 };
+    EXPECT_EQ(Format("{{{1,3}|{0,-3}|{2, 1}}}", "é", 7, true), "{  7|é  |True}");
+    EXPECT_EQ(Format("{0}{1}{2:D2}{3}{4}", 'c', std::optional<int>(), std::optional(4), Unnamed::Two, nullptr), "c042");
+    EXPECT_EQ(Format("{0:HH:mm} {1}", DateTime(2024, 3, 9, 5, 6), TimeSpan(1, 2, 3)), "05:06 01:02:03");
+    EXPECT_EQ(FormatList("{1}{0:D2}{2}", ValueList{1, "x", nullptr}), "x01");
+}
+
+TEST(Format, RefusesBadFormats) {
+    for (const char* format : {"{", "}", "{}", "{0", "{a}", "{-1}", "{1}", "{0,}", "{0,99999999}", "{0:D}", "{0:Q}"}) {
+        EXPECT_THROW((void)Format(format, 1.5), FormatException) << format;
+    }
+}
+
+TEST(Numeric, CastsAreExactAtTheLimits) {
+    EXPECT_FALSE(TryCast<int>(2147483648.0f));
+    EXPECT_EQ(TryCast<int>(-2147483648.9), INT32_MIN);
+    EXPECT_EQ(SaturatingCast<int64_t>(1e30), INT64_MAX);
+    EXPECT_EQ(SaturatingCast<int>(NAN), 0);
+    EXPECT_THROW((void)CheckedCast<uint8_t>(-1), OverflowException);
+    EXPECT_EQ(RoundToInt(2.5f), 2);
+    EXPECT_EQ(WrappingAdd(INT32_MAX, 1), INT32_MIN);
+}
+
+TEST(Regex, FindsReplacesAndSplits) {
+    const Regex pair(R"((?<key>\w+)=(\d+)?)");
+    const std::vector<RegexMatch> matches = pair.Matches("é=1 \xFF b=");
+    ASSERT_EQ(matches.size(), 2u);
+    EXPECT_EQ(matches[0].Group("key").Text, "é");
+    EXPECT_EQ(matches[1].Index(), 7u);
+    EXPECT_FALSE(matches[1].Group(2).Success);
+    EXPECT_EQ(pair.Replace("a=1;", "$2${key}$$$9[$&]$"), "1a$$9[a=1]$;");
+    EXPECT_EQ(Regex("x*").Replace("é中", "-"), "-é-中-");
+    EXPECT_THAT(Regex("(,)|;").Split("a,b;"), ElementsAre("a", ",", "b", ""));
+    EXPECT_TRUE(Regex(R"(^\u4e2d)" + Regex::Escape("[a.b]+"), RegexOptions::IgnoreCase).IsMatch("中[A.B]+"));
+}
+
+TEST(Regex, ReportsBadPatternsAndRunawaySearches) {
+    EXPECT_THROW(Regex("("), ArgumentException);
+    EXPECT_THROW((void)Regex("^(a+)+$").IsMatch(std::string(60, 'a') + "!"), TimeoutException);
+}
