@@ -3,6 +3,8 @@
 #include "support/main/Process.h"
 
 #include <future>
+#include <netinet/in.h>
+#include <unistd.h>
 
 namespace {
 
@@ -88,6 +90,18 @@ TEST_F(WebRequestTest, TellsFailuresApart) {
     }
     m_Server.Inject("/file", {.Stall = true});
     EXPECT_EQ(Fetch({.Url = m_Server.Url("/file"), .Timeout = 1s})->Result(), WebResult::TimedOut);
+}
+
+TEST_F(WebRequestTest, TimesOutConnectingToAPeerThatNeverShakesHands) {
+    const int silent = socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in address{.sin_family = AF_INET, .sin_addr = {htonl(INADDR_LOOPBACK)}};
+    socklen_t size = sizeof address;
+    ASSERT_EQ(bind(silent, reinterpret_cast<sockaddr*>(&address), size), 0);
+    ASSERT_EQ(listen(silent, 1), 0);
+    ASSERT_EQ(getsockname(silent, reinterpret_cast<sockaddr*>(&address), &size), 0);
+    const std::string url = fmt::format("https://127.0.0.1:{}/", ntohs(address.sin_port));
+    EXPECT_EQ(Fetch({.Url = url, .ConnectTimeout = 200ms})->Result(), WebResult::ConnectTimedOut);
+    close(silent);
 }
 
 TEST_F(WebRequestTest, ReadsLocalFiles) {
