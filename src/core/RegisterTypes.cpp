@@ -2,6 +2,7 @@
 
 #include "base/reflect/Type.h"
 #include "core/routines/CoroutineMgr.h"
+#include "core/sdk/Bugly.h"
 #include "core/sdk/SDKManager.h"
 #include "platform/RegisterTypes.h"
 
@@ -14,6 +15,7 @@ void RegisterTypes() {
     std::call_once(s_Once, [] {
         Engine::RegisterTypes();
         const Reflect::ModuleScope module("KVN.Core");
+        BuglyConfig::RegisterType();
         CoroutineMgr::RegisterType();
         SDKBehaviour::RegisterType();
     });
