@@ -1,6 +1,7 @@
 #include "platform/RegisterTypes.h"
 
 #include "base/reflect/Type.h"
+#include "platform/engine/SceneObject.h"
 
 #include <mutex>
 
@@ -8,7 +9,13 @@ namespace Engine {
 
 void RegisterTypes() {
     static std::once_flag s_Once;
-    std::call_once(s_Once, [] { const Reflect::ModuleScope module("Engine"); });
+    std::call_once(s_Once, [] {
+        const Reflect::ModuleScope module("Engine");
+        Object::RegisterType();
+        Component::RegisterType();
+        Transform::RegisterType();
+        SceneObject::RegisterType();
+    });
 }
 
 } // namespace Engine

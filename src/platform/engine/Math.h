@@ -1,6 +1,7 @@
 // Space is left-handed: x right, y up, z forward. Angles are in degrees.
 #pragma once
 
+#include "base/Numeric.h"
 #include "base/reflect/Converter.h"
 
 #include <glm/glm.hpp>
@@ -160,11 +161,11 @@ template <class T>
 [[nodiscard]] float MoveTowards(float current, float target, float maxStep) noexcept;
 [[nodiscard]] Vector3 MoveTowards(Vector3 current, Vector3 target, float maxStep) noexcept;
 
-/// These saturate, and answer 0 for not-a-number. RoundToInt takes a half to the even neighbour.
+using Base::CeilToInt;
+using Base::FloorToInt;
+using Base::RoundToInt;
+/// Like the three above it saturates, and answers 0 for not-a-number.
 [[nodiscard]] int32_t TruncateToInt(double value) noexcept;
-[[nodiscard]] int32_t FloorToInt(double value) noexcept;
-[[nodiscard]] int32_t CeilToInt(double value) noexcept;
-[[nodiscard]] int32_t RoundToInt(double value) noexcept;
 
 /// One step of a critically damped spring that never overshoots. `velocity` carries its state between steps.
 [[nodiscard]] float SmoothDamp(float current, float target, float& velocity, float smoothTime, float maxSpeed,

@@ -31,6 +31,8 @@ public:
     friend bool operator==(const RoutineHandle&, const RoutineHandle&) = default;
 
 private:
+    friend class RoutineQueue;
+
     std::shared_ptr<Detail::RunningRoutine> m_Routine;
 };
 

@@ -83,6 +83,8 @@ private:
     SceneObject();
 
     void TearDown() override;
+    /// Runs the last hooks here and below, while every handle still works, and lists the objects that got them.
+    void RunDestroyHooks(std::vector<SceneObject*>& doomed);
     void ReplaceTransform(Transform& replacement);
     void AddMissingRequirements();
     void SetSceneBelow(Scene* scene);

@@ -1,0 +1,221 @@
+#include "platform/engine/Application.h"
+
+#include "base/Immortal.h"
+#include "base/io/File.h"
+#include "platform/engine/Guarded.h"
+#include "platform/engine/Log.h"
+#include "platform/engine/Preferences.h"
+#include "platform/engine/Scene.h"
+
+#include <atomic>
+
+namespace Engine {
+namespace {
+
+std::atomic<bool> s_QuitRequested = false;
+std::atomic<int> s_ExitCode = 0;
+std::atomic<bool> s_Quitting = false;
+std::atomic<bool> s_Focused = true;
+std::atomic<bool> s_Paused = false;
+
+Guarded<ApplicationConfig>& Facts() {
+    static Base::Immortal<Guarded<ApplicationConfig>> s_Facts;
+    return *s_Facts;
+}
+
+void CreateFolder(const std::string& path) {
+    if (!path.empty()) {
+        Base::Directory::Create(path);
+    }
+}
+
+} // namespace
+
+void Application::Configure(ApplicationConfig config) {
+    CreateFolder(config.PersistentDataPath);
+    CreateFolder(config.TemporaryCachePath);
+    Facts().Edit([&](ApplicationConfig& facts) { facts = std::move(config); });
+}
+
+ApplicationConfig Application::Config() {
+    return Facts().Read();
+}
+
+PlatformKind Application::Platform() {
+    return Facts().Read(&ApplicationConfig::Platform);
+}
+
+void Application::SetPlatform(PlatformKind platform) {
+    Facts().Set(&ApplicationConfig::Platform, platform);
+}
+
+bool Application::IsEditor() {
+    return Facts().Read(&ApplicationConfig::IsEditor);
+}
+
+void Application::SetEditor(bool isEditor) {
+    Facts().Set(&ApplicationConfig::IsEditor, isEditor);
+}
+
+bool Application::IsPlaying() {
+    return Facts().Read(&ApplicationConfig::IsPlaying);
+}
+
+bool Application::IsDebugBuild() {
+    return Facts().Read(&ApplicationConfig::IsDebugBuild);
+}
+
+std::string Application::ProductName() {
+    return Facts().Read(&ApplicationConfig::ProductName);
+}
+
+std::string Application::Identifier() {
+    return Facts().Read(&ApplicationConfig::Identifier);
+}
+
+std::string Application::Version() {
+    return Facts().Read(&ApplicationConfig::Version);
+}
+
+std::string Application::DataPath() {
+    return Facts().Read(&ApplicationConfig::DataPath);
+}
+
+std::string Application::PackagePath() {
+    return Facts().Read(&ApplicationConfig::PackagePath);
+}
+
+std::string Application::PersistentDataPath() {
+    return Facts().Read(&ApplicationConfig::PersistentDataPath);
+}
+
+std::string Application::TemporaryCachePath() {
+    return Facts().Read(&ApplicationConfig::TemporaryCachePath);
+}
+
+std::string Application::LaunchUrl() {
+    return Facts().Read(&ApplicationConfig::LaunchUrl);
+}
+
+SystemLanguage Application::Language() {
+    return Facts().Read(&ApplicationConfig::Language);
+}
+
+void Application::SetLanguage(SystemLanguage language) {
+    Facts().Set(&ApplicationConfig::Language, language);
+}
+
+Reachability Application::NetworkReachability() {
+    return Facts().Read(&ApplicationConfig::Network);
+}
+
+void Application::SetNetworkReachability(Reachability reachability) {
+    Facts().Set(&ApplicationConfig::Network, reachability);
+}
+
+std::vector<std::string> Application::CommandLine() {
+    return Facts().Read(&ApplicationConfig::CommandLine);
+}
+
+std::string Application::PlatformName() {
+    switch (Platform()) {
+    case PlatformKind::MacOS:
+        return "MacOS";
+    case PlatformKind::Windows:
+        return "Windows";
+    case PlatformKind::IOS:
+        return "IOS";
+    case PlatformKind::Android:
+        return "Android";
+    case PlatformKind::Linux:
+        return "Linux";
+    }
+    return {};
+}
+
+bool Application::IsMobilePlatform() {
+    return Platform() == PlatformKind::Android || Platform() == PlatformKind::IOS;
+}
+
+void Application::OpenUrl(const std::string& url) {
+    RaiseLogged(OpenUrlRequested, url);
+}
+
+void Application::Quit(int exitCode) noexcept {
+    s_ExitCode = exitCode;
+    s_QuitRequested = true;
+}
+
+bool Application::IsQuitRequested() noexcept {
+    return s_QuitRequested;
+}
+
+int Application::ExitCode() noexcept {
+    return s_ExitCode;
+}
+
+bool Application::IsQuitting() noexcept {
+    return s_Quitting;
+}
+
+bool Application::IsFocused() noexcept {
+    return s_Focused;
+}
+
+bool Application::IsPaused() noexcept {
+    return s_Paused;
+}
+
+template <class... Args>
+void Application::TellComponents(void (Component::*hook)(Args...), Args... args) {
+    for (SceneObject* object : AllObjectsOfType<SceneObject>()) {
+        if (object != nullptr) {
+            object->Notify([&](Component& component) { (component.*hook)(args...); });
+        }
+    }
+}
+
+void Application::NotifyFocus(bool focused) {
+    if (s_Focused.exchange(focused) != focused) {
+        TellComponents(&Component::OnApplicationFocus, focused);
+        RaiseLogged(FocusChanged, focused);
+    }
+}
+
+void Application::NotifyPause(bool paused) {
+    if (s_Paused.exchange(paused) == paused) {
+        return;
+    }
+    TellComponents(&Component::OnApplicationPause, paused);
+    RaiseLogged(PauseChanged, paused);
+    if (paused) {
+        // A paused application may be killed without another word.
+        LogExceptions(&Preferences::Save);
+    }
+}
+
+void Application::NotifyLowMemory() {
+    RaiseLogged(LowMemory);
+}
+
+void Application::NotifyDeepLink(const std::string& url) {
+    Facts().Set(&ApplicationConfig::LaunchUrl, url);
+    RaiseLogged(DeepLinkActivated, url);
+}
+
+void Application::Shutdown() {
+    if (s_Quitting.exchange(true)) {
+        return;
+    }
+    TellComponents(&Component::OnApplicationQuit);
+    RaiseLogged(Quitting);
+    for (const Ref<Scene>& scene : Scene::All()) {
+        DestroyImmediate(scene);
+    }
+    for (const Ref<SceneObject>& root : Scene::Persistent()->Roots()) {
+        DestroyImmediate(root);
+    }
+    LogExceptions(&Preferences::Save);
+}
+
+} // namespace Engine

@@ -1,0 +1,204 @@
+#include "platform/engine/Preferences.h"
+
+#include "base/Immortal.h"
+#include "base/ScopeExit.h"
+#include "base/codec/Compression.h"
+#include "base/io/BinaryReader.h"
+#include "base/io/BinaryWriter.h"
+#include "base/io/File.h"
+#include "platform/engine/Application.h"
+#include "platform/engine/Log.h"
+
+#include <map>
+#include <mutex>
+#include <variant>
+
+namespace Engine {
+namespace {
+
+// The file: the magic, the CRC-32 of the rest, then key, kind and value of each entry.
+constexpr std::string_view Magic = "KVNPREF1";
+
+enum Kind : uint8_t { IntKind, FloatKind, TextKind };
+using Entry = std::variant<int32_t, float, std::string>;
+using Entries = std::map<std::string, Entry, std::less<>>;
+
+struct Store {
+    std::mutex Mutex;
+    /// The file that the values came from; empty while no folder is configured.
+    std::string Path;
+    Entries Values;
+    bool Dirty = false;
+};
+
+Store& TheStore() {
+    static Base::Immortal<Store> s_Store;
+    return *s_Store;
+}
+
+Base::Bytes Encode(const Entries& entries) {
+    Base::BinaryWriter body;
+    for (const auto& [key, entry] : entries) {
+        body.WriteString(key);
+        body.Write<uint8_t>(static_cast<uint8_t>(entry.index()));
+        switch (entry.index()) {
+        case IntKind:
+            body.Write<int32_t>(std::get<IntKind>(entry));
+            break;
+        case FloatKind:
+            body.Write<float>(std::get<FloatKind>(entry));
+            break;
+        default:
+            body.WriteString(std::get<TextKind>(entry));
+        }
+    }
+    Base::BinaryWriter file;
+    file.WriteBytes(Base::AsBytes(Magic));
+    file.Write<uint32_t>(Base::Crc32(body.Data()));
+    file.WriteBytes(body.Data());
+    return file.Take();
+}
+
+// Not ReadString: a value comes back byte for byte, whether or not it is UTF-8.
+std::string ReadText(Base::BinaryReader& reader) {
+    return std::string(Base::AsText(reader.ReadBytes(reader.Read7BitInt())));
+}
+
+Entry ReadEntry(Base::BinaryReader& reader) {
+    switch (reader.Read<uint8_t>()) {
+    case IntKind:
+        return reader.Read<int32_t>();
+    case FloatKind:
+        return reader.Read<float>();
+    case TextKind:
+        return ReadText(reader);
+    default:
+        throw Base::InvalidDataException("A value is of an unknown kind.");
+    }
+}
+
+Entries Decode(Base::ByteView bytes) {
+    Base::BinaryReader reader(bytes);
+    if (Base::AsText(reader.ReadBytes(Magic.size())) != Magic) {
+        throw Base::InvalidDataException("It is not a preferences file.");
+    }
+    if (const auto checksum = reader.Read<uint32_t>(); checksum != Base::Crc32(bytes.subspan(reader.Position()))) {
+        throw Base::InvalidDataException("Its checksum does not match.");
+    }
+    Entries entries;
+    while (!reader.AtEnd()) {
+        std::string key = ReadText(reader);
+        entries.insert_or_assign(std::move(key), ReadEntry(reader));
+    }
+    return entries;
+}
+
+/// A file that cannot be read at all throws: it may be sound, so it must not be replaced by an empty one.
+Entries Load(const std::string& path, std::string& complaint) {
+    if (!Base::File::Exists(path)) {
+        return {};
+    }
+    const Base::Bytes bytes = Base::File::ReadBytes(path);
+    try {
+        return Decode(bytes);
+    } catch (const Base::Exception& error) {
+        Base::File::Move(path, path + ".damaged");
+        complaint = "The preferences file '" + path + "' is damaged and has been set aside. " + error.Message();
+        return {};
+    }
+}
+
+template <class Use>
+auto WithStore(Use use) {
+    // Logged once the lock is released, because a listener may read preferences.
+    std::string complaint;
+    const Base::ScopeExit report([&] {
+        if (!complaint.empty()) {
+            Log::Error(complaint);
+        }
+    });
+    Store& store = TheStore();
+    const std::lock_guard lock(store.Mutex);
+    if (std::string path = Preferences::FilePath(); path != store.Path) {
+        store.Values = Load(path, complaint);
+        store.Path = std::move(path);
+        store.Dirty = false;
+    }
+    return use(store);
+}
+
+template <class T>
+T Read(std::string_view key, T fallback) {
+    return WithStore([&](const Store& store) {
+        const auto found = store.Values.find(key);
+        const T* value = found == store.Values.end() ? nullptr : std::get_if<T>(&found->second);
+        return value ? *value : fallback;
+    });
+}
+
+void Write(std::string_view key, Entry entry) {
+    WithStore([&](Store& store) {
+        const auto [place, added] = store.Values.try_emplace(std::string(key));
+        store.Dirty |= added || place->second != entry;
+        place->second = std::move(entry);
+    });
+}
+
+} // namespace
+
+int32_t Preferences::GetInt(std::string_view key, int32_t fallback) {
+    return Read(key, fallback);
+}
+
+float Preferences::GetFloat(std::string_view key, float fallback) {
+    return Read(key, fallback);
+}
+
+std::string Preferences::GetString(std::string_view key, std::string_view fallback) {
+    return Read(key, std::string(fallback));
+}
+
+void Preferences::SetInt(std::string_view key, int32_t value) {
+    Write(key, value);
+}
+
+void Preferences::SetFloat(std::string_view key, float value) {
+    Write(key, value);
+}
+
+void Preferences::SetString(std::string_view key, std::string_view value) {
+    Write(key, std::string(value));
+}
+
+bool Preferences::HasKey(std::string_view key) {
+    return WithStore([&](const Store& store) { return store.Values.contains(key); });
+}
+
+void Preferences::DeleteKey(std::string_view key) {
+    WithStore([&](Store& store) { store.Dirty |= store.Values.erase(std::string(key)) != 0; });
+}
+
+void Preferences::DeleteAll() {
+    WithStore([](Store& store) { store.Dirty |= !std::exchange(store.Values, {}).empty(); });
+}
+
+void Preferences::Save() {
+    WithStore([](Store& store) {
+        if (!store.Dirty) {
+            return;
+        }
+        if (store.Path.empty()) {
+            throw Base::IOException("Preferences cannot be saved: the application has no persistent data folder.");
+        }
+        Base::Directory::CreateParent(store.Path);
+        Base::File::WriteAtomic(store.Path, Encode(store.Values));
+        store.Dirty = false;
+    });
+}
+
+std::string Preferences::FilePath() {
+    const std::string folder = Application::PersistentDataPath();
+    return folder.empty() ? folder : folder + "/preferences.bin";
+}
+
+} // namespace Engine

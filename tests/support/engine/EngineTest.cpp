@@ -1,0 +1,170 @@
+#include "support/engine/EngineTest.h"
+
+#include "base/Immortal.h"
+#include "platform/RegisterTypes.h"
+#include "platform/engine/Application.h"
+#include "platform/engine/Guarded.h"
+
+#include <unistd.h>
+
+#include <fstream>
+#include <iostream>
+
+namespace Testing {
+namespace {
+
+using namespace std::chrono_literals;
+using Engine::LogType;
+using Seconds = std::chrono::duration<double>;
+
+struct ManualClock final : Engine::Clock {
+    std::atomic<std::chrono::nanoseconds> Now{};
+    std::atomic<std::chrono::system_clock::time_point> UtcAtStart{std::chrono::sys_days(2024y / 6 / 15) + 12h};
+
+    std::chrono::nanoseconds Elapsed() const override { return Now; }
+    std::chrono::system_clock::time_point UtcNow() const override { return UtcAtStart.load() + Now.load(); }
+};
+
+ManualClock& TheClock() {
+    static Base::Immortal<ManualClock> s_Clock;
+    return *s_Clock;
+}
+
+struct Captured {
+    std::vector<LogEntry> Entries;
+};
+
+Engine::Guarded<Captured>& TheLog() {
+    static Base::Immortal<Engine::Guarded<Captured>> s_Log;
+    return *s_Log;
+}
+
+void Capture(const std::string& message, const std::string& stack, LogType type) {
+    TheLog().Edit([&](Captured& log) { log.Entries.push_back({type, message, stack}); });
+}
+
+std::vector<std::string> MessagesWhere(const std::function<bool(const LogEntry&)>& wanted) {
+    std::vector<std::string> messages;
+    for (const LogEntry& entry : EngineTest::LogEntries()) {
+        if (wanted(entry)) {
+            messages.push_back(entry.Message);
+        }
+    }
+    return messages;
+}
+
+enum class OtherThreads { None, Asleep, Busy };
+
+/// The kernel counts a thread that only waits for a processor as running, which is what matters on a loaded machine.
+OtherThreads LookAtOtherThreads() {
+    OtherThreads found = OtherThreads::None;
+    const std::string self = std::to_string(gettid());
+    for (const auto& thread : std::filesystem::directory_iterator("/proc/self/task")) {
+        if (thread.path().filename() == self) {
+            continue;
+        }
+        std::string status;
+        std::getline(std::ifstream(thread.path() / "stat"), status);
+        if (status.find(") R ") != std::string::npos || status.find(") D ") != std::string::npos) {
+            return OtherThreads::Busy;
+        }
+        found = OtherThreads::Asleep;
+    }
+    return found;
+}
+
+} // namespace
+
+EngineTest::EngineTest() {
+    Engine::Time::SetClock(TheClock());
+    Engine::Time::SetMaximumDeltaTime(std::numeric_limits<float>::max());
+    Engine::Log::SetConsoleEnabled(false);
+    Engine::Log::MessageReceivedThreaded.AddOnce(&Capture);
+    ClearLog();
+    Engine::Application::Configure({.DataPath = ScratchDir() / "data",
+                                    .PackagePath = ScratchDir() / "package",
+                                    .PersistentDataPath = ScratchDir() / "persistent",
+                                    .TemporaryCachePath = ScratchDir() / "cache"});
+    std::filesystem::create_directories(Engine::Application::DataPath());
+    std::filesystem::create_directories(Engine::Application::PackagePath());
+    Engine::RegisterTypes();
+}
+
+EngineTest::~EngineTest() {
+    if (!HasFailure()) {
+        return;
+    }
+    for (const LogEntry& entry : LogEntries()) {
+        std::cerr << '[' << ToString(entry.Type) << "] " << entry.Message << '\n';
+        if (entry.Type == LogType::Exception) {
+            std::cerr << entry.Stack << '\n';
+        }
+    }
+}
+
+void EngineTest::Step(int frames, double deltaTime) {
+    for (int i = 0; i < frames; ++i) {
+        AdvanceClock(deltaTime);
+        Engine::FrameLoop::RunFrame();
+    }
+}
+
+void EngineTest::StepFor(double seconds, double deltaTime) {
+    constexpr double Rounding = 1e-4;
+    Step(static_cast<int>(std::ceil(seconds / deltaTime - Rounding)), deltaTime);
+}
+
+bool EngineTest::StepUntil(const std::function<bool()>& done, double limit, double deltaTime) {
+    using Real = std::chrono::steady_clock;
+    const Real::time_point giveUpAt = Real::now() + 1min;
+    const double deadline = Engine::Time::RealTimeAsDouble() + limit;
+    while (!done()) {
+        const Real::time_point start = Real::now();
+        if (start > giveUpAt || Engine::Time::RealTimeAsDouble() > deadline) {
+            return false;
+        }
+        const OtherThreads others = LookAtOtherThreads();
+        if (others != OtherThreads::None) {
+            Base::MainThread::WaitForWork(1ms);
+        }
+        Step(1, others == OtherThreads::Busy ? std::min(deltaTime, Seconds(Real::now() - start).count()) : deltaTime);
+    }
+    return true;
+}
+
+void EngineTest::AdvanceClock(double seconds) {
+    TheClock().Now = TheClock().Elapsed() + std::chrono::round<std::chrono::nanoseconds>(Seconds(seconds));
+}
+
+void EngineTest::SetUtcNow(std::chrono::system_clock::time_point now) {
+    TheClock().UtcAtStart = now - TheClock().Elapsed();
+}
+
+std::vector<LogEntry> EngineTest::LogEntries() {
+    return TheLog().Read(&Captured::Entries);
+}
+
+std::vector<std::string> EngineTest::Messages(LogType type) {
+    return MessagesWhere([&](const LogEntry& entry) { return entry.Type == type; });
+}
+
+std::vector<std::string> EngineTest::Errors() {
+    return MessagesWhere(
+        [](const LogEntry& entry) { return entry.Type != LogType::Log && entry.Type != LogType::Warning; });
+}
+
+bool EngineTest::Logged(LogType type, std::string_view text) {
+    return std::ranges::any_of(Messages(type),
+                               [&](const std::string& message) { return message.find(text) != std::string::npos; });
+}
+
+bool EngineTest::Logged(std::string_view text) {
+    return std::ranges::any_of(LogEntries(),
+                               [&](const LogEntry& entry) { return entry.Message.find(text) != std::string::npos; });
+}
+
+void EngineTest::ClearLog() {
+    TheLog().Set(&Captured::Entries, {});
+}
+
+} // namespace Testing

@@ -1,0 +1,77 @@
+#pragma once
+
+#include "base/async/Task.h"
+#include "platform/engine/Log.h"
+#include "platform/engine/SceneObject.h"
+#include "platform/engine/Time.h"
+#include "platform/engine/Waits.h"
+#include "support/main/Folders.h"
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <functional>
+#include <string>
+#include <vector>
+
+namespace Testing {
+
+struct LogEntry {
+    Engine::LogType Type;
+    std::string Message;
+    std::string Stack;
+};
+
+/// A running engine: its types registered, its folders under ScratchDir() ("data", "package", "persistent", "cache"),
+/// its log captured (and printed if the test fails), and a clock that moves only when the test says so. Frame times
+/// are not capped, so one long step stands for a long wait. The calendar starts at 2024-06-15 12:00:00 UTC.
+class EngineTest : public ::testing::Test {
+public:
+    static constexpr double FrameTime = 1.0 / 60;
+
+    /// Runs frames, moving the clock on by `deltaTime` before each.
+    static void Step(int frames = 1, double deltaTime = FrameTime);
+    /// Runs frames until that much time has passed.
+    static void StepFor(double seconds, double deltaTime = FrameTime);
+    /// Runs frames until `done` holds and says whether it came to; it gives up after `limit` seconds on the engine's
+    /// clock or a real minute. While another thread is busy the clock moves no faster than real time, so that
+    /// time-outs do not fire merely because the machine is loaded.
+    static bool StepUntil(const std::function<bool()>& done, double limit = 600, double deltaTime = FrameTime);
+
+    /// Steps until the task ends, and gives its result or throws its error.
+    template <class T>
+    static T Await(const Base::Task<T>& task, double limit = 600) {
+        if (!StepUntil([&] { return task.IsCompleted(); }, limit)) {
+            throw Base::TimeoutException("The awaited task never ended.");
+        }
+        return task.Result();
+    }
+
+    /// Moves real time and the calendar on without running a frame.
+    static void AdvanceClock(double seconds);
+    /// Sets the calendar alone, as a user changing the device's date would.
+    static void SetUtcNow(std::chrono::system_clock::time_point now);
+
+    /// A T on a new root object.
+    template <class T, class... Args>
+    static Engine::Ref<T> Spawn(Args&&... args) {
+        return Engine::SceneObject::Create()->AddComponent<T>(std::forward<Args>(args)...);
+    }
+
+    /// What any thread has logged since the test began or the log was last cleared.
+    [[nodiscard]] static std::vector<LogEntry> LogEntries();
+    [[nodiscard]] static std::vector<std::string> Messages(Engine::LogType type);
+    /// Errors, asserts and exceptions: `EXPECT_THAT(Errors(), IsEmpty())`.
+    [[nodiscard]] static std::vector<std::string> Errors();
+    /// Whether a message of that kind, or of any, contains the text.
+    [[nodiscard]] static bool Logged(Engine::LogType type, std::string_view text);
+    [[nodiscard]] static bool Logged(std::string_view text);
+    static void ClearLog();
+
+protected:
+    EngineTest();
+    ~EngineTest() override;
+};
+
+} // namespace Testing
