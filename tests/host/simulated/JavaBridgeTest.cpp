@@ -145,6 +145,29 @@ TEST(SimulatedDevice, ExitsPastABlockedJob) {
     running.wait();
 }
 
+TEST(SimulatedDevice, HasAnActivity) {
+    Engine::Application::Configure(
+        {.PersistentDataPath = Testing::ScratchDir() / "data", .TemporaryCachePath = Testing::ScratchDir() / "cache"});
+    Install();
+    const Java::Object activity = Java::CurrentActivity();
+    EXPECT_EQ(activity.Call<std::string>("getPackageName"), Engine::Application::Identifier());
+    const auto files = activity.Call<Java::Object>("getFilesDir");
+    EXPECT_THAT(files.Call<std::string>("getAbsolutePath"), testing::StartsWith(Testing::ScratchDir().string()));
+    EXPECT_TRUE(files.Call<bool>("exists"));
+
+    EXPECT_FALSE(activity.Call<Java::Object>("getSystemService", "alarm"));
+    SetSystemService("alarm", files);
+    EXPECT_EQ(activity.Call<Java::Object>("getSystemService", "alarm"), files);
+
+    std::vector<int> order;
+    activity.Call("runOnUiThread", Java::Runnable([&] {
+                      activity.Call("runOnUiThread", Java::Runnable([&] { order.push_back(1); }));
+                      order.push_back(2);
+                  }));
+    ASSERT_TRUE(DeviceThreads::WaitUntilIdle());
+    EXPECT_THAT(order, ElementsAre(1, 2));
+}
+
 TEST(SimulatedDevice, HasCollections) {
     Install();
     const Java::Object list = MakeList({"a"});
