@@ -2,6 +2,8 @@
 
 #include "host/simulated/android/Activity.h"
 #include "host/simulated/java/Library.h"
+#include "host/simulated/vendors/CrashReporter.h"
+#include "platform/vendors/Vendor.h"
 
 #include <mutex>
 
@@ -12,6 +14,7 @@ void Install() {
     std::call_once(s_Once, [] {
         InstallJavaLibrary();
         InstallActivity();
+        Vendors::Vendor<Vendors::CrashReporter>::Install(CrashReporter::Instance());
     });
 }
 
