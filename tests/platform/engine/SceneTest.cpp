@@ -204,7 +204,7 @@ TEST_F(SceneTest, ADerivedTransformTakesThePlaceOfThePlainOne) {
     SceneObject::Create("other", root);
     const auto object = SceneObject::Create("middle", root);
     const Ref<Transform> plain = object->GetTransform();
-    const auto leaf = SceneObject::Create("leaf", plain);
+    SceneObject::Create("leaf", plain);
     plain->SetLocalPosition({1, 2, 3});
     plain->SetAsFirstSibling();
 
@@ -236,7 +236,7 @@ TEST_F(SceneTest, KeptObjectsOutliveTheirSceneUntilShutdown) {
 TEST(Math, EulerAnglesSurviveARoundTrip) {
     EXPECT_THAT(Math::FromEuler({90, 0, 0}) * Math::Forward, IsNear(0, -1, 0));
     EXPECT_THAT(Math::ToEuler(Math::LookRotation({1, 0, 0})), IsNear(0, 90, 0));
-    for (const Vector3 angles : {Vector3(0), Vector3(10, 200, 350), Vector3(300, 45, 90), Vector3(90, 30, 0)}) {
+    for (const Vector3& angles : {Vector3(0), Vector3(10, 200, 350), Vector3(300, 45, 90), Vector3(90, 30, 0)}) {
         EXPECT_THAT(Math::ToEuler(Math::FromEuler(angles)), IsNear(angles.x, angles.y, angles.z));
     }
 }
