@@ -2,6 +2,7 @@
 
 #include "base/reflect/Type.h"
 #include "platform/engine/SceneObject.h"
+#include "platform/engine/assets/TextAsset.h"
 
 #include <mutex>
 
@@ -15,6 +16,9 @@ void RegisterTypes() {
         Component::RegisterType();
         Transform::RegisterType();
         SceneObject::RegisterType();
+        Asset::RegisterType();
+        DataAsset::RegisterType();
+        TextAsset::RegisterType();
     });
 }
 

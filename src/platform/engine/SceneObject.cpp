@@ -71,6 +71,19 @@ void SceneObject::Wake(Transform* parent, Scene* scene) {
     }
 }
 
+void SceneObject::WakeTogether(std::span<const Ref<SceneObject>> roots, Scene& scene) {
+    std::vector<Component*> affected;
+    for (const Ref<SceneObject>& root : roots) {
+        const bool active = std::exchange(root->m_ActiveSelf, false);
+        root->Wake(nullptr, &scene);
+        root->m_ActiveSelf = active;
+        root->UpdateActiveFlags(affected);
+    }
+    for (Component* component : affected) {
+        component->Reconcile();
+    }
+}
+
 void SceneObject::AddMissingRequirements() {
     // By index: the list grows, and what is added may have requirements of its own.
     for (size_t i = 0; i < m_Components.size(); ++i) {

@@ -23,6 +23,8 @@ public:
     /// Brings an inert root and all below it to life under `parent`, keeping its local placement, or else as a root
     /// of `scene` (the active one by default).
     void Wake(Transform* parent = nullptr, Scene* scene = nullptr);
+    /// Wakes inert roots into a scene so that the first hook to run already finds them all there.
+    static void WakeTogether(std::span<const Ref<SceneObject>> roots, Scene& scene);
 
     /// The first active object of that name, or at the end of that "a/b" path, in any scene. "/a" must be a root.
     [[nodiscard]] static Ref<SceneObject> Find(std::string_view path);

@@ -26,7 +26,7 @@ public:
     ~AssetBundle() override;
 
     /// Whether it holds scenes, which SceneLoader finds for as long as the bundle is loaded.
-    [[nodiscard]] bool IsSceneBundle() const;
+    [[nodiscard]] bool IsSceneBundle() const noexcept { return m_IsSceneBundle; }
     [[nodiscard]] std::vector<std::string> AssetPaths() const;
     [[nodiscard]] bool Contains(std::string_view name) const;
 
@@ -46,13 +46,13 @@ public:
     /// Destroys the bundle. Assets that are spared live on until UnloadUnusedAssets finds them unused.
     void Unload(bool unloadAllLoadedObjects);
 
-    static void RegisterType();
-
 private:
     void OnDestroy() override;
+    [[nodiscard]] AssetStore& Store() const;
     Ref<Object> LoadMatching(std::string_view name, const std::function<bool(Object&)>& matches);
 
     std::unique_ptr<AssetStore> m_Store;
+    bool m_IsSceneBundle;
 };
 
 /// A bundle being read on a pool thread. IsDone() turns true without the frame loop, so a caller may spin on it.
@@ -67,7 +67,10 @@ public:
     [[nodiscard]] const std::string& Error() const noexcept { return m_Error; }
 
 private:
+    friend class AssetBundle;
     struct Reading;
+
+    void ReadInBackground();
 
     std::shared_ptr<Reading> m_Reading;
     Ref<AssetBundle> m_Bundle;

@@ -13,7 +13,7 @@ class BundleCache {
 public:
     static constexpr int DefaultExpirationDelay = 150 * 86400;
 
-    /// The folder that always exists, and the one that Store writes to.
+    /// The folder that always exists, and the one that Store writes to. Its expired entries go on first use.
     [[nodiscard]] static BundleCache Default();
     [[nodiscard]] static BundleCache CurrentForWriting() { return Default(); }
     /// Adds an existing folder, or answers the cache that it already is. Throws DirectoryNotFoundException.
@@ -32,8 +32,6 @@ public:
     static bool Clear();
     /// Removes the entries not used for that many seconds.
     static bool Clear(int expiration);
-    /// Removes the entries not used within their folder's expiration delay.
-    static bool RemoveExpired();
 
     BundleCache() = default;
 
@@ -44,7 +42,7 @@ public:
     [[nodiscard]] const std::string& Path() const noexcept { return m_Path; }
     /// In seconds.
     [[nodiscard]] int ExpirationDelay() const;
-    /// Also removes the entries that have expired by the new delay.
+    /// Also removes the entries that have expired by the new delay, if it is positive.
     void SetExpirationDelay(int seconds) const;
 
 private:

@@ -1,0 +1,108 @@
+#include "pack/Bundles.h"
+
+#include "base/codec/Json.h"
+#include "base/io/File.h"
+#include "base/io/Path.h"
+#include "base/text/Strings.h"
+#include "platform/engine/assets/AssetImporter.h"
+#include "platform/engine/assets/BundleArchive.h"
+
+#include <fmt/format.h>
+
+#include <set>
+
+namespace KVN::Pack {
+namespace {
+
+constexpr std::string_view SideCar = Engine::AssetImporter::SettingsExtension;
+constexpr std::array<std::string_view, 4> JsonExtensions{".prefab", ".scene", ".asset", SideCar};
+/// Text assets, whose content the engine never reads references from.
+constexpr std::array<std::string_view, 3> TextExtensions{".json", ".txt", ".bytes"};
+
+bool HasExtension(std::string_view path, std::span<const std::string_view> extensions) {
+    return std::ranges::find(extensions, Base::ToLower(Base::Path::Extension(path))) != extensions.end();
+}
+
+bool IsSource(const std::string& root, std::string_view path) {
+    return Base::Path::IsSafeRelative(path) && Base::File::Exists(Base::Path::SafeJoin(root, path));
+}
+
+std::vector<std::string> WithSideCar(const std::string& root, const std::string& assetPath) {
+    const std::string sideCar = assetPath + std::string(SideCar);
+    return IsSource(root, sideCar) ? std::vector{assetPath, sideCar} : std::vector{assetPath};
+}
+
+Base::Bytes ReadSource(const std::string& root, const std::string& path) {
+    Base::Bytes bytes = Base::File::ReadBytes(Base::Path::SafeJoin(root, path));
+    try {
+        if (HasExtension(path, JsonExtensions)) {
+            static_cast<void>(Base::Json::Parse(Base::DecodeText(bytes)));
+        }
+    } catch (const Base::FormatException& error) {
+        throw Base::InvalidDataException(fmt::format("{}: {}", path, error.Message()));
+    }
+    return bytes;
+}
+
+void CollectReferences(const std::string& root, const Base::Value& value, std::set<std::string>& found) {
+    if (value.IsText()) {
+        if (std::string path = value.AsText().substr(0, value.AsText().find('#')); IsSource(root, path)) {
+            found.insert(std::move(path));
+        }
+    } else if (value.IsList()) {
+        for (const Base::Value& item : value.AsList()) {
+            CollectReferences(root, item, found);
+        }
+    } else if (value.IsMap()) {
+        for (const auto& [key, item] : value.AsMap()) {
+            CollectReferences(root, item, found);
+        }
+    }
+}
+
+} // namespace
+
+std::vector<std::string> ListAssets(const std::string& root, const std::string& source) {
+    if (IsSource(root, source)) {
+        return {source};
+    }
+    const std::string prefix = source.ends_with('/') ? source.substr(0, source.size() - 1) : source;
+    const std::string folder = Base::Path::SafeJoin(root, prefix);
+    if (!Base::Directory::Exists(folder)) {
+        throw Base::FileNotFoundException(fmt::format("There is no file or folder '{}'.", folder));
+    }
+    std::vector<std::string> paths;
+    for (const std::string& file : Base::Directory::Files(folder, "*", Base::Directory::Depth::Recursive)) {
+        const std::string below = file.substr(folder.size());
+        if (!below.ends_with(SideCar) && below.find("/.") == std::string::npos) {
+            paths.push_back(prefix + below);
+        }
+    }
+    return paths;
+}
+
+Base::Bytes BuildBundle(const std::string& root, const std::vector<std::string>& sources) {
+    std::map<std::string, Base::Bytes> contents;
+    for (const std::string& source : sources) {
+        for (const std::string& asset : ListAssets(root, source)) {
+            for (const std::string& path : WithSideCar(root, asset)) {
+                contents[path] = ReadSource(root, path);
+            }
+        }
+    }
+    return Engine::BundleArchive::Write({contents.begin(), contents.end()});
+}
+
+std::vector<std::string> ListReferences(const std::string& root, const std::string& assetPath) {
+    std::set<std::string> found;
+    for (const std::string& path : WithSideCar(root, assetPath)) {
+        if (!HasExtension(path, TextExtensions)) {
+            const std::optional<Base::Value> json = Base::Json::TryParse(Base::DecodeText(ReadSource(root, path)));
+            CollectReferences(root, json.value_or(Base::Value()), found);
+        }
+    }
+    found.erase(assetPath);
+    return {found.begin(), found.end()};
+}
+
+} // namespace KVN::Pack

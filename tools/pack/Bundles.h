@@ -1,0 +1,23 @@
+#pragma once
+
+#include "base/Bytes.h"
+
+#include <string>
+#include <vector>
+
+/// Builds what the client downloads. An asset's path is that of its source file below a content root.
+namespace KVN::Pack {
+
+/// The sorted asset paths in a folder below `root`, or the one that a file has. Side-cars and hidden files are not
+/// assets. Throws FileNotFoundException.
+[[nodiscard]] std::vector<std::string> ListAssets(const std::string& root, const std::string& source);
+
+/// A bundle of these files and folders, side-cars included. The same sources always give the same bytes.
+/// Throws InvalidDataException for a layout, scene, record or side-car that is not JSON.
+[[nodiscard]] Base::Bytes BuildBundle(const std::string& root, const std::vector<std::string>& sources);
+
+/// The sorted paths of the other assets that this one, or its side-car, refers to directly. Packing knows no classes,
+/// so any JSON text that names a file below `root` counts.
+[[nodiscard]] std::vector<std::string> ListReferences(const std::string& root, const std::string& assetPath);
+
+} // namespace KVN::Pack

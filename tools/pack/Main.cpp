@@ -1,0 +1,89 @@
+#include "base/io/File.h"
+#include "pack/Bundles.h"
+#include "pack/Signing.h"
+
+#include <CLI/CLI.hpp>
+#include <fmt/format.h>
+
+namespace {
+
+using namespace KVN;
+
+/// The values of every command's options. Only one command runs.
+struct Options {
+    std::string Root = ".";
+    std::vector<std::string> Sources;
+    std::string Input;
+    std::string Output;
+    std::string Name;
+    std::string Kind = "module";
+    std::string PrivateKey;
+    std::string PublicKey;
+};
+
+void WriteOutput(const Options& options, Base::ByteView bytes) {
+    Base::Directory::CreateParent(options.Output);
+    Base::File::WriteAtomic(options.Output, bytes);
+}
+
+void AddBundle(CLI::App& app, Options& options) {
+    CLI::App* command = app.add_subcommand("bundle", "Pack source files and folders into one bundle");
+    command->add_option("--root", options.Root, "The folder that asset paths start from");
+    command->add_option("-o,--output", options.Output, "The bundle file")->required();
+    command->add_option("sources", options.Sources, "Files and folders below the root")->required();
+    command->callback([&] { WriteOutput(options, Pack::BuildBundle(options.Root, options.Sources)); });
+}
+
+void AddReferences(CLI::App& app, Options& options) {
+    CLI::App* command = app.add_subcommand("references", "List the assets that an asset refers to");
+    command->add_option("--root", options.Root, "The folder that asset paths start from");
+    command->add_option("asset", options.Input, "An asset path")->required();
+    command->callback([&] {
+        for (const std::string& path : Pack::ListReferences(options.Root, options.Input)) {
+            fmt::print("{}\n", path);
+        }
+    });
+}
+
+void AddSign(CLI::App& app, Options& options) {
+    static const std::map<std::string, Engine::CodeKind> s_Kinds{{"module", Engine::CodeKind::Module},
+                                                                 {"patch", Engine::CodeKind::Patch},
+                                                                 {"metadata", Engine::CodeKind::Metadata}};
+    CLI::App* command = app.add_subcommand("sign", "Wrap code in a signed container");
+    command->add_option("--kind", options.Kind, "What the file is")->check(CLI::IsMember(s_Kinds));
+    command->add_option("--name", options.Name, "The module's name")->required();
+    command->add_option("--key", options.PrivateKey, "The private key file")->required();
+    command->add_option("-o,--output", options.Output, "The container file")->required();
+    command->add_option("image", options.Input, "The shared object or metadata file")->required();
+    command->callback([&] {
+        const Base::Bytes image = Base::File::ReadBytes(options.Input);
+        WriteOutput(options, Pack::Sign(s_Kinds.at(options.Kind), options.Name, image, options.PrivateKey));
+    });
+}
+
+void AddKeygen(CLI::App& app, Options& options) {
+    CLI::App* command = app.add_subcommand("keygen", "Make a key pair for signing code");
+    command->add_option("--private", options.PrivateKey, "The private key file; kept if it exists")->required();
+    command->add_option("--public", options.PublicKey, "The public key file")->required();
+    command->callback([&] { Pack::GenerateKeys(options.PrivateKey, options.PublicKey); });
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+    CLI::App app("Builds the content and code that the KVN client downloads.", "kvn-pack");
+    app.require_subcommand(1);
+    Options options;
+    for (const auto add : {&AddBundle, &AddReferences, &AddSign, &AddKeygen}) {
+        add(app, options);
+    }
+    try {
+        app.parse(argc, argv);
+    } catch (const CLI::ParseError& error) {
+        return app.exit(error);
+    } catch (const std::exception& error) {
+        fmt::print(stderr, "kvn-pack: {}\n", error.what());
+        return EXIT_FAILURE;
+    }
+    return EXIT_SUCCESS;
+}
