@@ -1,6 +1,7 @@
 #include "platform/engine/Scene.h"
 #include "base/reflect/Class.h"
 #include "platform/engine/Application.h"
+#include "platform/engine/Curve.h"
 #include "support/engine/EngineTest.h"
 
 namespace {
@@ -239,6 +240,27 @@ TEST(Math, EulerAnglesSurviveARoundTrip) {
     for (const Vector3& angles : {Vector3(0), Vector3(10, 200, 350), Vector3(300, 45, 90), Vector3(90, 30, 0)}) {
         EXPECT_THAT(Math::ToEuler(Math::FromEuler(angles)), IsNear(angles.x, angles.y, angles.z));
     }
+}
+
+TEST(Math, SmoothDampRespectsItsSpeedLimitAndNeverOvershoots) {
+    float position = 0;
+    float velocity = 0;
+    for (int frame = 0; frame < 200; ++frame) {
+        const float next = Math::SmoothDamp(position, 10, velocity, 0.2f, 5, 0.02f);
+        ASSERT_THAT(next, testing::AllOf(testing::Ge(position), testing::Le(std::min(10.0f, position + 5 * 0.02f))));
+        position = next;
+    }
+    EXPECT_NEAR(position, 10, 1e-3);
+}
+
+TEST(Math, CurvesInterpolateAndKeepTheirStoredForm) {
+    EXPECT_FLOAT_EQ(Curve::Linear(1, 0, 3, 4).Evaluate(1.5f), 1);
+    const Curve ease = Reflect::Load<Curve>(Reflect::Save(Curve::EaseInOut(0, 0, 1, 1)));
+    EXPECT_FLOAT_EQ(ease.Evaluate(0.25f), 0.15625f);
+    EXPECT_EQ(ease.Evaluate(-1), 0);
+    EXPECT_EQ(ease.Evaluate(2), 1);
+    EXPECT_EQ(Reflect::Load<Quaternion>(Base::ValueList{0, 0, 0, 1}), Quaternion());
+    EXPECT_THROW((void)Reflect::Load<Vector3>(Base::ValueList{1, 2}), Base::Exception);
 }
 
 } // namespace

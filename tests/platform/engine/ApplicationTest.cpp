@@ -1,0 +1,69 @@
+#include "platform/engine/Application.h"
+
+#include "base/io/File.h"
+#include "platform/engine/Preferences.h"
+#include "support/engine/EngineTest.h"
+#include "support/main/Process.h"
+
+namespace {
+
+using namespace Engine;
+using testing::ElementsAre;
+
+using ApplicationTest = Testing::EngineTest;
+
+TEST_F(ApplicationTest, PreferencesAreSavedOnPauseAndSurviveARestart) {
+    const std::string rawBytes("a\0\xFF", 3);
+    if (Testing::ProcessRole() == "restarted") {
+        EXPECT_EQ(Preferences::GetInt("level"), -7);
+        EXPECT_EQ(Preferences::GetFloat("volume"), 0.1f);
+        EXPECT_EQ(Preferences::GetString("token"), rawBytes);
+        EXPECT_EQ(Preferences::GetString("level", "other kind"), "other kind");
+        EXPECT_FALSE(Preferences::HasKey("gone"));
+        return;
+    }
+    Preferences::SetInt("level", -7);
+    Preferences::SetFloat("volume", 0.1f);
+    Preferences::SetString("token", rawBytes);
+    Preferences::SetInt("gone", 1);
+    Preferences::Save();
+    Preferences::DeleteKey("gone");
+    Application::NotifyPause(true);
+    EXPECT_EQ(Testing::RunInNewProcess("restarted"), 0);
+}
+
+TEST_F(ApplicationTest, PreferencesTornAtAnyByteAreReportedAndSetAside) {
+    Preferences::SetInt("level", 7);
+    Preferences::SetString("name", "Ada");
+    Preferences::Save();
+    const Base::Bytes whole = Base::File::ReadBytes(Preferences::FilePath());
+
+    ApplicationConfig config = Application::Config();
+    for (size_t length = 0; length < whole.size(); ++length) {
+        config.PersistentDataPath = Testing::ScratchDir() / std::to_string(length);
+        Application::Configure(config);
+        Base::File::WriteAtomic(Preferences::FilePath(), Base::ByteView(whole).first(length));
+        ClearLog();
+
+        EXPECT_EQ(Preferences::GetInt("level", -1), -1);
+        EXPECT_THAT(Errors(), ElementsAre(testing::HasSubstr("is damaged")));
+        EXPECT_EQ(Base::File::ReadBytes(Preferences::FilePath() + ".damaged").size(), length);
+    }
+}
+
+TEST_F(ApplicationTest, LogListenersHearTheRightThreadsAndMayLogThemselves) {
+    std::vector<std::string> onMainThread;
+    Log::MessageReceived.Add([&](const std::string& message, const std::string&, LogType) {
+        onMainThread.push_back(message);
+        Log::Info("echo");
+    });
+    Log::Info("main");
+    std::thread([] { Log::Info("worker"); }).join();
+    EXPECT_THAT(onMainThread, ElementsAre("main"));
+    EXPECT_THAT(Messages(LogType::Log), ElementsAre("main", "worker"));
+
+    Base::ReportUnhandled(std::make_exception_ptr(Base::TimeoutException("late")));
+    EXPECT_THAT(Errors(), ElementsAre("TimeoutException: late"));
+}
+
+} // namespace

@@ -1,0 +1,144 @@
+#include "support/engine/EngineTest.h"
+
+namespace {
+
+using namespace Engine;
+using Base::Routine;
+using Base::Task;
+using Base::TaskStatus;
+using testing::ElementsAre;
+using testing::IsEmpty;
+
+struct Host : Component {
+    bool Ready = false;
+    int FixedSteps = 0;
+
+    void OnFixedUpdate() override { ++FixedSteps; }
+
+    Task<> WaitForReady(bool* resumed) {
+        co_await WaitUntil([this] { return Ready; });
+        *resumed = true;
+    }
+
+    Routine DestroySelf(std::vector<int>* frames) {
+        co_yield nullptr;
+        DestroyImmediate(GetSceneObject());
+        frames->push_back(Time::FrameCount());
+        co_yield nullptr;
+        frames->push_back(-1);
+    }
+};
+
+Routine Inner(std::vector<int>* frames) {
+    frames->push_back(Time::FrameCount());
+    co_yield Base::WaitForSeconds{0.5f};
+}
+
+Routine Outer(std::vector<int>* frames) {
+    co_yield Inner(frames);
+    frames->push_back(Time::FrameCount());
+    co_yield Base::WaitForEndOfFrame{};
+    frames->push_back(Time::FrameCount());
+    co_yield nullptr;
+    frames->push_back(Time::FrameCount());
+}
+
+Routine Fail() {
+    co_yield nullptr;
+    throw Base::FormatException("bad");
+}
+
+Task<bool> ComesBackFromThePool() {
+    co_await Base::SwitchToThreadPool();
+    co_await Delay(0.1);
+    co_return Base::MainThread::IsCurrent();
+}
+
+using FrameLoopTest = Testing::EngineTest;
+
+TEST_F(FrameLoopTest, RoutinesStartAtOnceNestAndFollowTheirYields) {
+    std::vector<int> frames;
+    const Task<> done = Spawn<Host>()->StartRoutine(Outer(&frames)).AsTask();
+    EXPECT_THAT(frames, ElementsAre(0));
+    Await(done);
+    EXPECT_THAT(frames, ElementsAre(0, 30, 30, 31));
+}
+
+TEST_F(FrameLoopTest, DeactivationEndsRoutinesButDisablingDoesNot) {
+    std::vector<int> frames;
+    const Ref<Host> host = Spawn<Host>();
+    const RoutineHandle routine = host->StartRoutine(Outer(&frames));
+    host->SetEnabled(false);
+    EXPECT_TRUE(routine.IsRunning());
+    host->GetSceneObject()->SetActive(false);
+    EXPECT_EQ(routine.AsTask().Status(), TaskStatus::Canceled);
+    EXPECT_FALSE(host->StartRoutine(Outer(&frames)));
+    StepFor(1);
+    EXPECT_THAT(frames, ElementsAre(0));
+}
+
+TEST_F(FrameLoopTest, ARoutineMayDestroyItsHost) {
+    std::vector<int> frames;
+    const Ref<Host> host = Spawn<Host>();
+    host->StartRoutine(host->DestroySelf(&frames));
+    Step(3);
+    EXPECT_THAT(frames, ElementsAre(1));
+}
+
+TEST_F(FrameLoopTest, ARoutinesErrorReachesItsWaiterOrElseTheLog) {
+    EXPECT_THROW(Await(RunRoutine(Fail())), Base::FormatException);
+    EXPECT_THAT(Errors(), IsEmpty());
+    Spawn<Host>()->StartRoutine(Fail());
+    Step();
+    EXPECT_THAT(Errors(), ElementsAre("FormatException: bad"));
+}
+
+TEST_F(FrameLoopTest, ATaskWhoseOwnerDiesMidWaitIsCancelled) {
+    bool resumed = false;
+    const Ref<Host> host = Spawn<Host>();
+    const Task<> task = host->WaitForReady(&resumed);
+    Destroy(host);
+    Step(3);
+    EXPECT_EQ(task.Status(), TaskStatus::Canceled);
+    EXPECT_FALSE(resumed);
+}
+
+TEST_F(FrameLoopTest, TheTimeScaleSlowsOnlyGameTime) {
+    const Ref<Host> host = Spawn<Host>();
+    Time::SetTimeScale(0.5f);
+    const Task<> scaled = Delay(1);
+    const Task<> unscaled = DelayUnscaled(1);
+    Await(unscaled);
+    EXPECT_EQ(Time::FrameCount(), 60);
+    Await(scaled);
+    EXPECT_EQ(Time::FrameCount(), 120);
+    EXPECT_EQ(host->FixedSteps, 50);
+}
+
+TEST_F(FrameLoopTest, CancelAfterEndsWaitsAndRoutinesWhileGameTimeStandsStill) {
+    Time::SetTimeScale(0);
+    std::vector<int> frames;
+    const Base::CancellationSource source;
+    CancelAfter(source, 2);
+    const Task<> routine = RunRoutine(Outer(&frames), source.Token());
+    EXPECT_THROW(Await(Delay(1, source.Token()).AsTask()), Base::OperationCanceledException);
+    EXPECT_EQ(routine.Status(), TaskStatus::Canceled);
+    EXPECT_NEAR(Time::RealTime(), 2, 0.05);
+}
+
+TEST_F(FrameLoopTest, AWaitBegunOnAPoolThreadEndsInTheFrameLoop) {
+    EXPECT_TRUE(Await(ComesBackFromThePool()));
+}
+
+TEST_F(FrameLoopTest, TheRenderIntervalSkipsOnlyTheRenderPhase) {
+    int rendered = 0;
+    int prepared = 0;
+    FrameLoop::On(Phase::Render).Add([&] { ++rendered; });
+    FrameLoop::On(Phase::PreRender).Add([&] { ++prepared; });
+    Time::SetRenderInterval(3);
+    Step(9);
+    EXPECT_EQ(rendered, 3);
+    EXPECT_EQ(prepared, 9);
+}
+
+} // namespace
