@@ -9,6 +9,7 @@
 #include "platform/engine/assets/BuiltinResources.h"
 #include "platform/engine/assets/BundleArchive.h"
 #include "platform/engine/assets/BundleCache.h"
+#include "platform/engine/assets/BundleDownload.h"
 #include "platform/engine/assets/SceneLoader.h"
 #include "platform/engine/assets/Serializer.h"
 #include "platform/engine/assets/TextAsset.h"
@@ -279,6 +280,24 @@ TEST_F(Assets, TheCacheFindsEntriesInAnyFolderAndExpiresTheUnused) {
     EXPECT_TRUE(BundleCache::Clear());
     EXPECT_FALSE(BundleCache::IsVersionCached("1f", hash));
     Step(2);
+}
+
+TEST_F(Assets, ADownloadCachesAWholeBundleAndOnlyOnce) {
+    const Hash128 hash = Hash128::Compute(MakeBundle(Art));
+    const std::string path = ScratchDir() / "served.ab";
+    const auto download = [&] {
+        const auto operation = BundleDownload::Start(path, hash);
+        Await(operation->AsTask());
+        return operation;
+    };
+    EXPECT_FALSE(download()->Succeeded());
+    Base::File::WriteAtomic(path, "<html>");
+    EXPECT_THAT(download()->Error(), HasSubstr("not a bundle"));
+    WriteBundle(path, Art);
+    EXPECT_TRUE(download()->Succeeded());
+    EXPECT_TRUE(BundleCache::IsVersionCached(hash.ToString().substr(0, 2), hash));
+    Base::File::Delete(path);
+    EXPECT_EQ(download()->Data(), MakeBundle(Art));
 }
 
 TEST_F(Assets, PackingIsDeterministicAndListsReferences) {
