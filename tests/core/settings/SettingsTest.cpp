@@ -1,0 +1,103 @@
+#include "base/io/File.h"
+#include "core/RegisterTypes.h"
+#include "core/sdk/Bugly.h"
+#include "core/settings/RegisterSetting.h"
+#include "host/simulated/Install.h"
+#include "host/simulated/vendors/CrashReporter.h"
+#include "platform/engine/assets/BuiltinResources.h"
+#include "support/engine/EngineTest.h"
+
+namespace KVN::Settings {
+namespace {
+
+using testing::ElementsAre;
+
+struct Tuning final : KVNProjectSetting<Tuning> {
+    int Level = 0;
+    Base::OrderedMap<std::string, int> Limits;
+    Base::Value Extras;
+};
+struct Legacy final : KVNProjectSetting<> {};
+struct Loose final : Engine::DataAsset {};
+
+class SettingsRecords : public Testing::EngineTest {
+protected:
+    void SetUp() override {
+        EngineTest::SetUp();
+        Core::RegisterTypes();
+        RegisterSetting<Tuning>()
+            .Field("Level", &Tuning::Level)
+            .Field("Limits", &Tuning::Limits)
+            .Field("Extras", &Tuning::Extras);
+        RegisterSetting<Legacy>();
+    }
+
+    template <class T>
+    static void Ship(const std::string& fields) {
+        const Reflect::Type& type = Reflect::TypeOf<T>();
+        const std::string path = fmt::format("{}/{}.asset", Engine::BuiltinResources::Folder(), type.Name());
+        Base::Directory::CreateParent(path);
+        Base::File::WriteAtomic(path, fmt::format(R"({{"$type":"{}"{}}})", type.FullName(), fields));
+    }
+};
+
+TEST_F(SettingsRecords, LoadFromDiskOnceAndReloadSeesAnEdit) {
+    EXPECT_FALSE(ProjectSettings::Get<Tuning>());
+    EXPECT_THAT(Errors(), ElementsAre("Load serialized file failed: Assets/KVN Settings/Resources/Tuning.asset"));
+
+    Ship<Tuning>(R"(,"Level":1,"Limits":{"troops":5},"Extras":{"list":[true,"x",0.5]})");
+    const auto first = ProjectSettings::Get<Tuning>();
+    EXPECT_EQ(first->Limits.At("troops"), 5);
+    EXPECT_TRUE(first->Extras["list"] == Base::Value(Base::ValueList{true, "x", 0.5}));
+
+    Ship<Tuning>(R"(,"Level":2)");
+    EXPECT_EQ(ProjectSettings::Get<Tuning>()->Level, 1);
+    const auto fresh = Tuning::Reload();
+    Step(2);
+    EXPECT_FALSE(first);
+    EXPECT_EQ(fresh->Level, 2);
+    EXPECT_TRUE(ProjectSettings::Get<Tuning>() == fresh);
+}
+
+TEST_F(SettingsRecords, TheLoaderComesFirstAndTheBuiltInResourcesSecond) {
+    Ship<Tuning>(R"(,"Level":1)");
+    const auto downloaded = Engine::Create<Tuning>();
+    SerializedUtils::SerializedLoader = [downloaded](const std::string&) { return downloaded; };
+    EXPECT_TRUE(ProjectSettings::Get<Tuning>() == downloaded);
+    EXPECT_FALSE(ProjectSettings::Config<Legacy>()) << "a record of another class counts as none";
+
+    SerializedUtils::Unload(downloaded);
+    Step();
+    EXPECT_EQ(ProjectSettings::Get<Tuning>()->Level, 1);
+    Ship<Legacy>("");
+    Engine::DestroyImmediate(ProjectSettings::Config<Legacy>());
+    EXPECT_TRUE(ProjectSettings::Config<Legacy>());
+    EXPECT_THAT(Messages(Engine::LogType::Log),
+                ElementsAre("ProjectSetting 'Legacy' may be destroyed, try to reload."));
+}
+
+TEST_F(SettingsRecords, OtherRecordsNeedAnAnnotationAndTheLoader) {
+    EXPECT_EQ(SerializedUtils::GetSerializedPath<Loose>(), "");
+    Reflect::Class<Loose>().Attribute(SerializedPathAttribute("Data\\Loose.asset", false));
+    EXPECT_FALSE(SerializedUtils::LoadSerializedFile<Loose>());
+    EXPECT_THAT(Errors(), ElementsAre(testing::HasSubstr("'Loose'"), testing::HasSubstr("SerializedLoader == NULL"),
+                                      "Load serialized file failed: Data/Loose.asset"));
+}
+
+TEST_F(SettingsRecords, CrashReportsStartOnlyWithTheirRecord) {
+    Simulated::Install();
+    Bugly::Init(true);
+    Engine::Log::Exception(Base::Exception("unreported"));
+
+    Ship<BuglyConfig>(R"(,"AppIdAndroid":"app-1")");
+    Bugly::Init(true);
+    Bugly::SetUserId("player");
+    Bugly::SetScene(3);
+    Engine::Log::Exception(Base::Exception("reported"));
+    const auto reports = Simulated::CrashReporter::Instance()->Reports();
+    ASSERT_EQ(reports.size(), 1U);
+    EXPECT_THAT(reports[0].Context, testing::FieldsAre(true, "app-1", "player", 3));
+}
+
+} // namespace
+} // namespace KVN::Settings
