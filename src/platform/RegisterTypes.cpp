@@ -1,8 +1,12 @@
 #include "platform/RegisterTypes.h"
 
 #include "base/reflect/Type.h"
+#include "platform/engine/Animator.h"
+#include "platform/engine/AudioSource.h"
+#include "platform/engine/Collider.h"
 #include "platform/engine/SceneObject.h"
 #include "platform/engine/assets/TextAsset.h"
+#include "platform/render/RenderTypes.h"
 
 #include <mutex>
 
@@ -19,6 +23,12 @@ void RegisterTypes() {
         Asset::RegisterType();
         DataAsset::RegisterType();
         TextAsset::RegisterType();
+        Animator::RegisterType();
+        AudioSource::RegisterType();
+        Collider::RegisterType();
+        BoxCollider::RegisterType();
+        CapsuleCollider::RegisterType();
+        RegisterRenderTypes();
     });
 }
 

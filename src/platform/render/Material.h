@@ -1,5 +1,6 @@
 #pragma once
 
+#include "base/OrderedMap.h"
 #include "platform/render/Shader.h"
 
 #include <optional>
@@ -36,6 +37,14 @@ public:
     [[nodiscard]] const KeywordSet& Keywords() const noexcept { return m_Keywords; }
 
 private:
+    using TextureMap = Base::OrderedMap<std::string, Ref<Texture>>;
+
+    TextureMap StoredTextures() const;
+    void LoadTextures(const TextureMap& textures);
+    Base::Value StoredValues() const;
+    void LoadValues(const Base::Value& values);
+    void LoadKeywords(const KeywordSet& keywords);
+
     Ref<Shader> m_Shader;
     KeywordSet m_Keywords;
     std::optional<int> m_Queue;

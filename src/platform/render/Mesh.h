@@ -5,6 +5,7 @@
 #include "platform/render/RenderState.h"
 #include "platform/render/Vertex.h"
 
+#include <optional>
 #include <span>
 #include <vector>
 
@@ -22,6 +23,8 @@ struct MeshPlacement {
 class Mesh final : public Asset {
 public:
     [[nodiscard]] static Ref<Mesh> Create(IndexFormat format = IndexFormat::UInt16);
+    /// A white rectangle at z = 0 that faces -z and shows a whole texture.
+    [[nodiscard]] static Ref<Mesh> CreateQuad(const Rect& area);
     static void RegisterType();
 
     [[nodiscard]] std::span<const Vertex> Vertices() const noexcept { return m_Vertices; }
@@ -31,6 +34,7 @@ public:
     [[nodiscard]] int VertexCount() const noexcept { return static_cast<int>(m_Vertices.size()); }
     /// 16-bit indices widen by themselves once there are too many vertices for them.
     [[nodiscard]] IndexFormat GetIndexFormat() const noexcept;
+    [[nodiscard]] const Bounds& GetBounds() const;
     /// Tells the device that it changes often.
     void MarkDynamic() noexcept { m_Dynamic = true; }
 
@@ -50,11 +54,14 @@ public:
     [[nodiscard]] DeviceId OnDevice();
 
 private:
+    void MarkChanged() noexcept;
+
     std::vector<Vertex> m_Vertices;
     std::vector<uint32_t> m_Indices;
     IndexFormat m_IndexFormat = IndexFormat::UInt16;
     bool m_Dynamic = false;
     bool m_Changed = true;
+    mutable std::optional<Bounds> m_Bounds;
     DeviceResource m_Resource;
 };
 

@@ -18,6 +18,9 @@ inline constexpr int Opaque = 2000, Transparent = 3000;
 /// Sorted, without repeats.
 using KeywordSet = std::vector<std::string>;
 
+/// Throws ArgumentException for a keyword that is no identifier.
+void AddKeyword(KeywordSet& keywords, std::string_view keyword);
+
 /// One pass, compiled for one set of keywords.
 struct ShaderProgram {
     struct Input {
@@ -81,7 +84,7 @@ class ShaderVariantSet final : public Asset {
 public:
     static void RegisterType();
 
-    void Add(Ref<Shader> shader, KeywordSet keywords);
+    void Add(Ref<Shader> shader, const std::vector<std::string>& keywords);
     void WarmUp();
     [[nodiscard]] bool IsWarmedUp() const noexcept { return m_WarmedUp; }
 

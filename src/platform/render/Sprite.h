@@ -73,6 +73,7 @@ public:
 
     [[nodiscard]] const std::string& Tag() const noexcept { return m_Tag; }
     [[nodiscard]] const std::vector<Ref<Sprite>>& Sprites() const noexcept { return m_Sprites; }
+    void Add(Ref<Sprite> sprite) { m_Sprites.push_back(sprite); }
     /// None when it has no such sprite.
     [[nodiscard]] Ref<Sprite> GetSprite(std::string_view name) const;
 

@@ -1,0 +1,110 @@
+#include "platform/engine/Animator.h"
+
+#include "base/reflect/Class.h"
+#include "platform/engine/Log.h"
+#include "platform/engine/SceneObject.h"
+#include "platform/engine/Time.h"
+
+#include <algorithm>
+#include <fmt/format.h>
+
+namespace Engine {
+namespace {
+
+Vector3 Sample(const AnimationTrack& track, float time, Vector3 current) {
+    const auto axis = [time](const Curve& curve, float value) {
+        return curve.Keys().empty() ? value : curve.Evaluate(time);
+    };
+    return {axis(track.X, current.x), axis(track.Y, current.y), axis(track.Z, current.z)};
+}
+
+} // namespace
+
+void Animator::RegisterType() {
+    Reflect::Enum<AnimationTrack::Target>().Values({"Position", "EulerAngles", "Scale"});
+    Reflect::Class<AnimationTrack>()
+        .Field("Path", &AnimationTrack::Path)
+        .Field("Property", &AnimationTrack::Property)
+        .Field("X", &AnimationTrack::X)
+        .Field("Y", &AnimationTrack::Y)
+        .Field("Z", &AnimationTrack::Z);
+    Reflect::Class<AnimationEvent>()
+        .Field("Time", &AnimationEvent::Time)
+        .Field("Function", &AnimationEvent::Function)
+        .Field("Argument", &AnimationEvent::Argument);
+    Reflect::Class<AnimationState>()
+        .Field("Name", &AnimationState::Name)
+        .Field("Length", &AnimationState::Length)
+        .Field("Loop", &AnimationState::Loop)
+        .Field("Tracks", &AnimationState::Tracks)
+        .Field("Events", &AnimationState::Events);
+    Reflect::Class<Animator>()
+        .Base<Component>()
+        .Field("States", &Animator::States)
+        .Field("DefaultState", &Animator::DefaultState)
+        .Field("Speed", &Animator::Speed);
+}
+
+void Animator::Play(std::string_view state) {
+    if (!FindState(state)) {
+        return Log::Warning(fmt::format("The animator of '{}' has no state '{}'.", Name(), state));
+    }
+    m_Current = state;
+    m_Time = 0;
+    m_Playing = true;
+}
+
+void Animator::OnEnable() {
+    if (!DefaultState.empty()) {
+        Play(DefaultState);
+    }
+}
+
+void Animator::OnUpdate() {
+    const AnimationState* state = m_Playing ? FindState(m_Current) : nullptr;
+    if (!state) {
+        return;
+    }
+    const float from = m_Time, to = from + std::max(0.0f, Time::DeltaTime() * Speed);
+    const bool reachedEnd = to >= state->Length;
+    const bool wraps = reachedEnd && state->Loop && state->Length > 0;
+    m_Time = wraps ? std::fmod(to, state->Length) : std::min(to, state->Length);
+    m_Playing = wraps || !reachedEnd;
+    Pose(*state);
+
+    // Gathered first: a receiver may play another state or change the list.
+    std::vector<AnimationEvent> due;
+    std::ranges::copy_if(state->Events, std::back_inserter(due), [&](const AnimationEvent& event) {
+        return event.Time >= from && (reachedEnd || event.Time < to);
+    });
+    std::ranges::copy_if(state->Events, std::back_inserter(due),
+                         [&](const AnimationEvent& event) { return wraps && event.Time < m_Time; });
+    for (const AnimationEvent& event : due) {
+        if (IsAlive()) {
+            GetSceneObject()->SendMessage(event.Function, event.Argument);
+        }
+    }
+}
+
+const AnimationState* Animator::FindState(std::string_view name) const {
+    const auto found = std::ranges::find(States, name, &AnimationState::Name);
+    return found != States.end() ? &*found : nullptr;
+}
+
+void Animator::Pose(const AnimationState& state) {
+    for (const AnimationTrack& track : state.Tracks) {
+        const auto node = GetTransform()->Find(track.Path);
+        if (!node) {
+            continue;
+        }
+        if (track.Property == AnimationTrack::Target::Position) {
+            node->SetLocalPosition(Sample(track, m_Time, node->LocalPosition()));
+        } else if (track.Property == AnimationTrack::Target::EulerAngles) {
+            node->SetLocalEulerAngles(Sample(track, m_Time, node->LocalEulerAngles()));
+        } else {
+            node->SetLocalScale(Sample(track, m_Time, node->LocalScale()));
+        }
+    }
+}
+
+} // namespace Engine
