@@ -1,12 +1,14 @@
 #include "core/json/PlainJSON.h"
 #include "support/Bench.h"
 
+#include <malloc.h>
 #include <nlohmann/json.hpp>
 
 namespace KVN {
 namespace {
 
 constexpr size_t DocumentSize = 1 << 20;
+constexpr int KeptHeapSize = 64 << 20;
 
 std::string Document() {
     std::string text = "[";
@@ -19,21 +21,50 @@ std::string Document() {
     return text;
 }
 
-void JsonRead(benchmark::State& state) {
+enum class Heap { Warm, Cold };
+
+// Left alone, the allocator hands our tree's memory back to the system after every round and keeps the baseline's,
+// so one side alone would pay for page faults. Both get the same heap: all kept, or all handed back.
+template <class Read>
+void Measure(benchmark::State& state, Heap heap, Read read) {
+    mallopt(M_TRIM_THRESHOLD, KeptHeapSize);
+    mallopt(M_MMAP_THRESHOLD, KeptHeapSize / 2);
     const std::string text = Document();
     for (auto _ : state) {
-        benchmark::DoNotOptimize(PlainJSON::Deserialize(text));
+        benchmark::DoNotOptimize(read(text));
+        if (heap == Heap::Cold) {
+            malloc_trim(0);
+        }
     }
+}
+
+Base::Value Ours(const std::string& text) {
+    return PlainJSON::Deserialize(text);
+}
+
+nlohmann::json Theirs(const std::string& text) {
+    return nlohmann::json::parse(text);
+}
+
+void JsonRead(benchmark::State& state) {
+    Measure(state, Heap::Warm, Ours);
 }
 BENCHMARK(JsonRead);
 
 void JsonRead_Baseline(benchmark::State& state) {
-    const std::string text = Document();
-    for (auto _ : state) {
-        benchmark::DoNotOptimize(nlohmann::json::parse(text));
-    }
+    Measure(state, Heap::Warm, Theirs);
 }
 BENCHMARK(JsonRead_Baseline);
+
+void JsonReadColdHeap(benchmark::State& state) {
+    Measure(state, Heap::Cold, Ours);
+}
+BENCHMARK(JsonReadColdHeap);
+
+void JsonReadColdHeap_Baseline(benchmark::State& state) {
+    Measure(state, Heap::Cold, Theirs);
+}
+BENCHMARK(JsonReadColdHeap_Baseline);
 
 } // namespace
 } // namespace KVN

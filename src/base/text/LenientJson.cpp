@@ -7,6 +7,7 @@
 
 #include <fmt/format.h>
 
+#include <algorithm>
 #include <array>
 #include <charconv>
 #include <cmath>
@@ -78,9 +79,17 @@ private:
         Null
     };
 
-    // Most containers are small; this spares them the first few regrowths.
-    static constexpr size_t InitialListRoom = 4;
-    static constexpr size_t InitialMapRoom = 8;
+    /// Guesses a container's size from that of the last one at its depth: documents mostly repeat one shape.
+    class SizeHints {
+    public:
+        [[nodiscard]] size_t At(int depth) const noexcept { return m_Sizes[depth % m_Sizes.size()]; }
+        void Note(int depth, size_t size) noexcept { m_Sizes[depth % m_Sizes.size()] = std::min(size, Largest); }
+
+    private:
+        static constexpr size_t Largest = 32;
+
+        std::array<size_t, 8> m_Sizes{};
+    };
 
     [[noreturn]] static void ThrowCutOff() { throw FormatException("The JSON text ends too early."); }
 
@@ -197,9 +206,10 @@ private:
                 return {};
             }
             ++m_Position;
-            map.Reserve(InitialMapRoom);
+            map.Reserve(m_MapSizes.At(depth));
             map.Set(std::move(key), ReadByToken(NextToken(), depth));
         }
+        m_MapSizes.Note(depth, map.size());
         return map;
     }
 
@@ -210,10 +220,11 @@ private:
                 return {};
             }
             if (token != Token::Comma) {
-                list.reserve(InitialListRoom);
+                list.reserve(m_ListSizes.At(depth));
                 list.push_back(ReadByToken(token, depth));
             }
         }
+        m_ListSizes.Note(depth, list.size());
         return list;
     }
 
@@ -287,6 +298,8 @@ private:
 
     std::string_view m_Text;
     size_t m_Position = 0;
+    SizeHints m_MapSizes;
+    SizeHints m_ListSizes;
 };
 
 void WriteString(std::string& json, std::string_view text) {

@@ -19,13 +19,13 @@ TEST_F(Threads, WorkersAreNamedAndNeedAnInitialisedManager) {
     EXPECT_THAT(Errors(), testing::ElementsAre(testing::StartsWith("[ThreadMgr] Failed to create thread: ")));
 
     ThreadMgr::Init();
-    std::promise<std::string> name;
-    const auto report = [&name] {
+    const auto name = std::make_shared<std::promise<std::string>>();
+    const auto report = [name] {
         std::array<char, 16> text{};
         pthread_getname_np(pthread_self(), text.data(), text.size());
-        name.set_value(ThreadMgr::IsMainThread() ? "main" : text.data());
+        name->set_value(ThreadMgr::IsMainThread() ? "main" : text.data());
     };
-    auto answer = name.get_future();
+    auto answer = name->get_future();
     const int id = ThreadMgr::OpenThread(report, false);
     EXPECT_EQ(answer.get(), "ThreadMgr_" + std::to_string(id));
     EXPECT_TRUE(ThreadMgr::IsMainThread());
