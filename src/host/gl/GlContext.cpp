@@ -31,12 +31,12 @@ private:
         throw Base::NotSupportedException(fmt::format("EGL could not {} (error {:#x}).", step, error));
     }
 
+    /// The display stays open: ending it unloads the driver, which then leaks what its globals held.
     void Close() {
         eglMakeCurrent(m_Display, EGL_NO_SURFACE, EGL_NO_SURFACE, EGL_NO_CONTEXT);
         if (m_Context != EGL_NO_CONTEXT) {
             eglDestroyContext(m_Display, m_Context);
         }
-        eglTerminate(m_Display);
         eglReleaseThread();
     }
 

@@ -12,7 +12,8 @@ public:
     /// Answers null when the reference names nothing that passes the test.
     using Resolver = std::function<Object*(std::string_view reference, Detail::ObjectTest test)>;
 
-    explicit ReferenceScope(Resolver resolve);
+    /// A reference that names nothing is an error, unless `isDispensable` says so: then it is logged and loads as null.
+    explicit ReferenceScope(Resolver resolve, bool (*isDispensable)(std::string_view reference) = nullptr);
     ReferenceScope(const ReferenceScope&) = delete;
     ~ReferenceScope();
 
@@ -20,6 +21,7 @@ private:
     friend Object* Detail::ResolveReference(std::string_view, Detail::ObjectTest, const std::type_info&);
 
     Resolver m_Resolve;
+    bool (*m_IsDispensable)(std::string_view);
     const ReferenceScope* m_Outer;
 };
 

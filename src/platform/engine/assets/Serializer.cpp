@@ -149,10 +149,13 @@ private:
     }
 
     void ReadFields(Component& component, const Base::ValueMap& fields) const {
-        const ReferenceScope references([&](std::string_view reference, Detail::ObjectTest test) {
-            const bool isLocal = reference.find_first_of("#./") == 0;
-            return isLocal ? Select(FindLocal(reference, component), test) : AssetStore::Resolve(reference, test);
-        });
+        const auto isAsset = [](std::string_view reference) { return reference.find_first_of("#./") != 0; };
+        const auto resolve = [&](std::string_view reference, Detail::ObjectTest test) {
+            return isAsset(reference) ? AssetStore::Resolve(reference, test)
+                                      : Select(FindLocal(reference, component), test);
+        };
+        // A screen that lacks a picture or a font is better than no screen.
+        const ReferenceScope references(resolve, isAsset);
         Detail::LoadFields(component, fields);
     }
 
