@@ -22,10 +22,12 @@ function(kvn_add_subdirectories parent)
     endforeach()
 endfunction()
 
-# Gives `target` every source below the current folder, except those in the EXCLUDE folders or files.
+# Gives `target` every source below the current folder and its SIBLINGS, except those in the EXCLUDE folders or files.
 function(kvn_folder_sources target pch)
-    cmake_parse_arguments(ARG "" "" "EXCLUDE" ${ARGN})
-    file(GLOB_RECURSE sources CONFIGURE_DEPENDS RELATIVE ${CMAKE_CURRENT_SOURCE_DIR} *.cpp)
+    cmake_parse_arguments(ARG "" "" "EXCLUDE;SIBLINGS" ${ARGN})
+    cmake_path(GET CMAKE_CURRENT_SOURCE_DIR PARENT_PATH parent)
+    list(TRANSFORM ARG_SIBLINGS REPLACE "(.+)" "${parent}/\\1/*.cpp")
+    file(GLOB_RECURSE sources CONFIGURE_DEPENDS RELATIVE ${CMAKE_CURRENT_SOURCE_DIR} *.cpp ${ARG_SIBLINGS})
     foreach(excluded IN LISTS ARG_EXCLUDE)
         list(FILTER sources EXCLUDE REGEX "^${excluded}(/|$)")
     endforeach()
@@ -34,11 +36,12 @@ function(kvn_folder_sources target pch)
     set_target_properties(${target} PROPERTIES DEFINE_SYMBOL "")
 endfunction()
 
-# kvn_library(<name> [PUBLIC libs...] [PRIVATE libs...] [EXCLUDE paths...]): the shared library kvn_<name>.
+# kvn_library(<name> [PUBLIC libs...] [PRIVATE libs...] [EXCLUDE paths...] [SIBLINGS folders...]): the shared
+# library kvn_<name>.
 function(kvn_library name)
-    cmake_parse_arguments(ARG "" "" "PUBLIC;PRIVATE;EXCLUDE" ${ARGN})
+    cmake_parse_arguments(ARG "" "" "PUBLIC;PRIVATE;EXCLUDE;SIBLINGS" ${ARGN})
     add_library(kvn_${name} SHARED)
-    kvn_folder_sources(kvn_${name} kvn_pch EXCLUDE ${ARG_EXCLUDE})
+    kvn_folder_sources(kvn_${name} kvn_pch EXCLUDE ${ARG_EXCLUDE} SIBLINGS ${ARG_SIBLINGS})
     target_include_directories(kvn_${name} PUBLIC ${PROJECT_SOURCE_DIR}/src)
     target_link_libraries(kvn_${name} PUBLIC ${ARG_PUBLIC} PRIVATE ${ARG_PRIVATE})
 endfunction()

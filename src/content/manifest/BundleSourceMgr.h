@@ -1,0 +1,43 @@
+#pragma once
+
+#include "content/manifest/BundleSourceManifest.h"
+
+namespace KVN::ResourceManagement {
+
+/// The three source lists of a run, each null until it is set or read. Main thread.
+class BundleSourceMgr {
+public:
+    using Sources = std::shared_ptr<BundleSourceManifest>;
+
+    /// The CDN's folders for manifests and for bundles.
+    static constexpr std::string_view ManifestName = "manifest";
+    static constexpr std::string_view DataName = "content";
+
+    /// What the server announced for this run.
+    [[nodiscard]] static Sources Remote();
+    static void SetRemote(Sources sources);
+    /// What the package carries.
+    [[nodiscard]] static Sources Local();
+    static void SetLocal(Sources sources);
+    /// What an earlier run of this application version found usable.
+    [[nodiscard]] static Sources Cached();
+    static void SetCached(Sources sources);
+
+    /// Sets Local and Cached; a list that cannot be read is logged and taken as empty.
+    static Base::Task<> Init();
+    static Base::Task<> ReadLocalBundleSourceManifest();
+    static Base::Task<Sources> ReadLocalBundleSourceManifest(std::string manifestPath);
+    static Base::Task<> ReadCachedBundleSourceManifest();
+    static Base::Task<Sources> ReadCachedBundleSourceManifest(std::string manifestPath);
+    [[nodiscard]] static std::string GetCachedSourceManifestPath();
+
+    /// Remote without its disabled sources. An in-game source whose content is incomplete on the device gives way to
+    /// its complete cached version, or is left out.
+    static Base::Task<Sources> GetValidRemoteBundleSourceManifest();
+    /// Saves that list for the next start. Overlapping saves run one after another.
+    static Base::Task<> SaveRemoteSourceManifestToCache(bool refreshCached);
+    /// Deletes the cached manifests that Remote no longer lists, and every saved source list. Logs its failures.
+    static Base::Task<> ClearExpiredCacheFiles();
+};
+
+} // namespace KVN::ResourceManagement
