@@ -1,7 +1,13 @@
 // Precompiled for every target. Only outside headers belong here: one of ours would rebuild the tree on each edit.
 #pragma once
 
+// libstdc++ 12 builds std::stable_sort on a function that it deprecates itself.
+#pragma clang diagnostic push
+#pragma clang diagnostic ignored "-Wdeprecated-declarations"
 #include <algorithm>
+#include <memory>
+#pragma clang diagnostic pop
+
 #include <array>
 #include <atomic>
 #include <chrono>
@@ -15,7 +21,6 @@
 #include <functional>
 #include <list>
 #include <map>
-#include <memory>
 #include <mutex>
 #include <optional>
 #include <set>
