@@ -59,8 +59,10 @@ public:
 
     /// The visible canvases that sort on their own, the lowest first. Valid until the next call.
     [[nodiscard]] static std::span<Canvas* const> InDrawingOrder();
-    /// The draw calls of a canvas that sorts on its own, as of the last update.
-    [[nodiscard]] const CanvasBatcher& Batches() const noexcept { return *m_Batcher; }
+    /// The draw calls of a canvas that sorts on its own, brought up to date.
+    [[nodiscard]] const CanvasBatcher& Batches();
+    /// For walks down a canvas: false where the child is inactive or begins a canvas that is hidden or sorts apart.
+    [[nodiscard]] static bool IsDrawnWithParent(const Transform& child) noexcept;
 
     static void RegisterType();
 
@@ -70,12 +72,13 @@ private:
     void OnCreate() override;
     void OnEnable() override;
     void OnDisable() override;
+    void OnDestroy() override;
     void OnParentChanged() override { FitToDisplay(); }
 
     /// Has the frame loop update and draw canvases from now on.
     static void JoinFrameLoop();
     [[nodiscard]] const Canvas& Root() const noexcept;
-    [[nodiscard]] bool SortsOnItsOwn() const noexcept;
+    [[nodiscard]] bool IsHidden() const noexcept;
     void FitToDisplay();
 
     RenderMode m_RenderMode = RenderMode::ScreenSpaceOverlay;

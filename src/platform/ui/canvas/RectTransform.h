@@ -9,6 +9,7 @@ namespace Engine {
 class Canvas;
 class CanvasGroup;
 class CanvasRenderer;
+class Graphic;
 class Mask;
 class RectMask;
 
@@ -24,6 +25,7 @@ public:
         Ref<Engine::Canvas> Canvas;
         Ref<CanvasGroup> Group;
         Ref<CanvasRenderer> Renderer;
+        Ref<Engine::Graphic> Graphic;
         Ref<Mask> StencilMask;
         Ref<RectMask> ClipMask;
     };
@@ -76,6 +78,9 @@ public:
     static void RegisterType();
 
 private:
+    void OnEnable() override;
+    void OnDisable() override;
+    void OnRectSizeChanged() override;
     void OnReparented() override { Refresh(); }
     [[nodiscard]] Rect ParentArea() const noexcept;
     void Refresh();

@@ -19,7 +19,7 @@ public:
     [[nodiscard]] virtual Ref<Material> GetMaterial();
     virtual void SetMaterial(Material* material);
     [[nodiscard]] static Ref<Material> DefaultMaterial();
-    /// Null is drawn as white.
+    /// Null leaves it to the material, which is plain white by default.
     [[nodiscard]] virtual Ref<Texture> MainTexture() { return nullptr; }
 
     [[nodiscard]] bool RaycastTarget() const noexcept { return m_RaycastTarget; }
@@ -66,10 +66,21 @@ protected:
     /// Collapses the anchors and takes this size.
     void ResizeTo(Vector2 size);
 
+    /// Logs, once, that an asset this graphic was given has since been destroyed.
+    template <class T>
+    void ForgetIfMissing(Ref<T>& asset, std::string_view kind) {
+        if (!asset && asset.Id() != 0) {
+            asset = nullptr;
+            ReportMissing(kind);
+        }
+    }
+
     /// The material set on this graphic itself, if any.
     [[nodiscard]] const Ref<Material>& ExplicitMaterial() const noexcept { return m_Material; }
 
 private:
+    void ReportMissing(std::string_view kind) const;
+
     Color m_Color = Color::White();
     Ref<Material> m_Material;
     bool m_RaycastTarget = true;

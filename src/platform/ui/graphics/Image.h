@@ -6,6 +6,7 @@
 namespace Engine {
 
 class Sprite;
+class SpriteAtlas;
 
 enum class ImageType { Simple, Sliced, Filled };
 enum class FillMethod { Horizontal, Vertical, Radial90, Radial180, Radial360 };
@@ -60,9 +61,10 @@ private:
         }
     }
 
+    void OnAtlasRegistered(Ref<SpriteAtlas> atlas);
     [[nodiscard]] Vector2 PreferredSize() const;
     [[nodiscard]] Rect DrawnArea() const;
-    void AddSlices(VertexBuilder& mesh, const Sprite& sprite, Color32 tint) const;
+    void AddSlices(VertexBuilder& mesh, Sprite& sprite, Color32 tint) const;
     void AddLinearFill(VertexBuilder& mesh, const Rect& uv, Color32 tint) const;
     void AddRadialFill(VertexBuilder& mesh, const Rect& uv, Color32 tint) const;
 

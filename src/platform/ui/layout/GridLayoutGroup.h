@@ -18,7 +18,7 @@ public:
     void SetStartCorner(GridCorner corner) { SetProperty(m_StartCorner, corner); }
     /// Whether rows or columns are filled first.
     [[nodiscard]] Axis StartAxis() const noexcept { return m_StartAxis; }
-    void SetStartAxis(Axis axis) { SetProperty(m_StartAxis, axis); }
+    void SetStartAxis(Axis axis) { SetProperty(m_StartAxis, axis ? VerticalAxis : HorizontalAxis); }
     [[nodiscard]] GridConstraint Constraint() const noexcept { return m_Constraint; }
     [[nodiscard]] int ConstraintCount() const noexcept { return m_ConstraintCount; }
     void SetConstraint(GridConstraint constraint, int count);

@@ -12,7 +12,6 @@ protected:
     void OnDisable() override { SetDirty(); }
     void OnBeforeParentChanged() override { SetDirty(); }
     void OnParentChanged() override { SetDirty(); }
-    void OnRectSizeChanged() override { SetDirty(); }
 
     void SetDirty();
 

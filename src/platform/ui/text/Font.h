@@ -2,11 +2,10 @@
 
 #include "base/Bytes.h"
 #include "base/Event.h"
-#include "platform/engine/Object.h"
+#include "platform/engine/assets/Asset.h"
 #include "platform/ui/text/TextSettings.h"
 
 #include <filesystem>
-#include <optional>
 #include <span>
 
 namespace Engine {
@@ -23,7 +22,7 @@ struct CharacterInfo {
 };
 
 /// A typeface. A character it lacks is taken from the first default font that has it. All fonts share one texture.
-class Font final : public Object {
+class Font final : public Asset {
 public:
     static constexpr int MaxSize = 500;
 

@@ -87,7 +87,7 @@ private:
     int m_MaxSize = 40;
     TextGenerator m_Generator;
     TextGenerator m_LayoutGenerator;
-    uint32_t m_MeshTextureVersion = 0;
+    bool m_HasStaleGlyphs = false;
 };
 
 } // namespace Engine

@@ -11,6 +11,8 @@
 
 namespace Engine {
 
+class Typesetter;
+
 /// Where one UTF-16 unit was set: the pen's place at the top of its line, and how far the pen then moved.
 struct CharInfo {
     Vector2 CursorPos{0};
@@ -54,10 +56,11 @@ private:
         std::string Text;
         TextGenerationSettings Settings;
         uint32_t TextureVersion = 0;
-        Vector2 Size{-1};
+        Vector2 Size{0};
     };
 
-    static Vector2 Measure(Measurement& cache, std::string_view text, const TextGenerationSettings& settings);
+    void Emit(const Typesetter& setter, const TextGenerationSettings& settings);
+    static Vector2 Measure(Measurement& cache, std::string_view text, TextGenerationSettings settings);
 
     std::string m_Text;
     TextGenerationSettings m_Settings;

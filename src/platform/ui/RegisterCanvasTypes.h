@@ -1,0 +1,8 @@
+#pragma once
+
+namespace Engine {
+
+/// Canvases, graphics, layout and text: a step of RegisterTypes.
+void RegisterCanvasTypes();
+
+} // namespace Engine
