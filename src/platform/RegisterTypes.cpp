@@ -6,6 +6,7 @@
 #include "platform/engine/Collider.h"
 #include "platform/engine/SceneObject.h"
 #include "platform/engine/assets/TextAsset.h"
+#include "platform/ui/RegisterCanvasTypes.h"
 #include "platform/render/RenderTypes.h"
 
 #include <mutex>
@@ -29,6 +30,7 @@ void RegisterTypes() {
         BoxCollider::RegisterType();
         CapsuleCollider::RegisterType();
         RegisterRenderTypes();
+        RegisterCanvasTypes();
     });
 }
 
