@@ -213,8 +213,9 @@ void SceneObject::ReplaceTransform(Transform& replacement) {
     replacement.m_LocalRotation = old.m_LocalRotation;
     replacement.m_LocalScale = old.m_LocalScale;
     replacement.MarkChanged();
-    replacement.OnReparented();
+    // In this order a new rectangle counts the position from its anchors, and so starts out centred on its parent.
     replacement.SetLocalPosition(position);
+    replacement.OnReparented();
     for (const Ref<Transform>& child : replacement.Children()) {
         child->OnReparented();
     }

@@ -1,9 +1,11 @@
 #include "support/engine/EngineTest.h"
 
 #include "base/Immortal.h"
+#include "host/DesktopFonts.h"
 #include "platform/RegisterTypes.h"
 #include "platform/engine/Application.h"
 #include "platform/engine/Guarded.h"
+#include "platform/ui/text/Font.h"
 
 #include <unistd.h>
 
@@ -88,6 +90,7 @@ EngineTest::EngineTest() {
     std::filesystem::create_directories(Engine::Application::DataPath());
     std::filesystem::create_directories(Engine::Application::PackagePath());
     Engine::RegisterTypes();
+    Engine::Font::SetDefaultFiles(Host::DesktopFonts());
 }
 
 EngineTest::~EngineTest() {

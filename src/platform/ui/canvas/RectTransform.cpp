@@ -11,9 +11,7 @@ Ref<RectTransform> RectTransform::Create(std::string name, Transform* parent) {
     if (parent) {
         object->SetLayer(parent->GetSceneObject()->Layer());
     }
-    const auto rect = object->AddComponent<RectTransform>();
-    rect->SetAnchoredPosition({0, 0});
-    return rect;
+    return object->AddComponent<RectTransform>();
 }
 
 Ref<RectTransform> RectTransform::ParentRect() const noexcept {

@@ -35,7 +35,7 @@ void Shadow::AddCopies(VertexBuilder& mesh, std::initializer_list<Vector2> direc
         }
     };
     mesh.Clear();
-    for (const Vector2 direction : directions) {
+    for (const Vector2& direction : directions) {
         addCopy([&](Vertex& vertex) {
             vertex.Position += Vector3(direction * m_EffectDistance, 0);
             vertex.Tint = Color32::From(m_EffectColor.WithAlpha(m_EffectColor.A * vertex.Tint.ToColor().A));

@@ -22,7 +22,7 @@ CharacterInfo PictureOf(const Typesetter& setter, size_t index) {
 }
 
 void AddQuad(std::vector<Vertex>& vertices, Vector2 pen, const CharacterInfo& picture, Color32 tint) {
-    for (const Vector2 corner : {Vector2(0, 1), Vector2(1, 1), Vector2(1, 0), Vector2(0, 0)}) {
+    for (const Vector2& corner : {Vector2(0, 1), Vector2(1, 1), Vector2(1, 0), Vector2(0, 0)}) {
         const Vector2 position = pen + picture.Bounds.Min() + picture.Bounds.Size() * corner;
         vertices.push_back({{position, 0}, tint, picture.UV.Min() + picture.UV.Size() * corner, {}});
     }
