@@ -1,4 +1,5 @@
 #include "devserver/Server.h"
+#include "devserver/game/GameServer.h"
 
 #include <CLI/CLI.hpp>
 #include <fmt/format.h>
@@ -10,6 +11,11 @@ int main(int argc, char** argv) {
     CLI::App app("Runs the local services on loopback until it is interrupted. The first line printed is its URL.");
     app.add_option("--port", options.Port, "Port to listen on; a free one by default")->check(CLI::Range(0, 65535));
     app.add_option("--content", options.Content, "Folder to serve as the CDN")->check(CLI::ExistingDirectory);
+    DevServer::GameOptions gameOptions;
+    app.add_option("--game-port", gameOptions.Port, "Port of the game server, printed on the second line")
+        ->check(CLI::Range(0, 65535));
+    app.add_option("--game-key", gameOptions.KeyFile, "The game server's private key; this build's by default")
+        ->check(CLI::ExistingFile);
     CLI11_PARSE(app, argc, argv);
 
     // Blocked before any thread starts, so that only the wait below takes them.
@@ -21,7 +27,8 @@ int main(int argc, char** argv) {
 
     try {
         DevServer::Server server(options);
-        fmt::print("{}\n", server.Url());
+        const DevServer::GameServer game(gameOptions);
+        fmt::print("{}\ngame server 127.0.0.1:{}\n", server.Url(), game.Port());
         std::fflush(stdout);
         int received = 0;
         return sigwait(&signals, &received);

@@ -11,6 +11,9 @@ namespace {
 using namespace OpenSsl;
 using Context = Owned<EVP_CIPHER_CTX>;
 
+// Network threads may still be using ciphers while the process exits, so the library must not tear itself down then.
+[[maybe_unused]] const int s_Initialized = OPENSSL_init_crypto(OPENSSL_INIT_NO_ATEXIT, nullptr);
+
 enum Direction { Decrypting, Encrypting };
 
 Context Start(const char* mode, ByteView key, ByteView iv, Direction direction) {

@@ -119,7 +119,13 @@ FileStream::FileStream(std::string path, FileMode mode) : m_Path(std::move(path)
 }
 
 FileStream::~FileStream() {
-    close(m_Descriptor);
+    Close();
+}
+
+void FileStream::Close() {
+    if (m_Descriptor >= 0) {
+        close(std::exchange(m_Descriptor, -1));
+    }
 }
 
 size_t FileStream::Read(std::span<uint8_t> buffer) {

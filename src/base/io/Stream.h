@@ -19,6 +19,8 @@ public:
     /// May lie past the end; a write there fills the gap with zeros.
     virtual void SetPosition(int64_t position) = 0;
     virtual void SetLength(int64_t length) = 0;
+    /// Gives up, ahead of destruction, what it holds outside memory; using that afterwards fails.
+    virtual void Close() {}
 
     /// Fills the buffer or throws EndOfStreamException.
     void ReadExactly(std::span<uint8_t> buffer);
@@ -38,6 +40,7 @@ public:
     void SetLength(int64_t length) override;
 
     [[nodiscard]] const Bytes& Data() const noexcept { return m_Bytes; }
+    [[nodiscard]] std::span<uint8_t> MutableData() noexcept { return m_Bytes; }
 
 private:
     Bytes m_Bytes;
@@ -70,6 +73,7 @@ public:
     [[nodiscard]] int64_t Position() const override;
     void SetPosition(int64_t position) override;
     void SetLength(int64_t length) override;
+    void Close() override;
 
     /// Waits until what was written would survive a loss of power.
     void Sync();

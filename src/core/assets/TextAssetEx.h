@@ -46,7 +46,7 @@ public:
 
     /// For a reader that goes on using the bytes in place: the stream stays open, and dropping it releases nothing.
     void Detach() noexcept { m_Detached = true; }
-    void Close() { Dispose(); }
+    void Close() override { Dispose(); }
     /// Without `disposing`, OnDispoing is never run.
     void Dispose(bool disposing = true);
 

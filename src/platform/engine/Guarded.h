@@ -2,6 +2,7 @@
 
 #include <functional>
 #include <mutex>
+#include <utility>
 
 namespace Engine {
 
@@ -9,6 +10,9 @@ namespace Engine {
 template <class T>
 class Guarded {
 public:
+    Guarded() = default;
+    explicit Guarded(T value) : m_Value(std::move(value)) {}
+
     /// A copy of what `select`, a member pointer or a function, picks from the value.
     template <class Select = std::identity>
     [[nodiscard]] auto Read(Select select = {}) const {
@@ -25,6 +29,12 @@ public:
     template <class Field>
     void Set(Field T::* field, Field value) {
         Edit([&](T& whole) { whole.*field = std::move(value); });
+    }
+
+    /// Replaces the whole value and answers the old one, which is thus destroyed outside the lock.
+    T Set(T value) {
+        const std::lock_guard lock(m_Mutex);
+        return std::exchange(m_Value, std::move(value));
     }
 
 private:

@@ -1,0 +1,69 @@
+#pragma once
+
+#include "base/Bytes.h"
+#include "net/socket/IPAddress.h"
+#include "net/socket/SocketError.h"
+
+#include <atomic>
+#include <chrono>
+#include <memory>
+#include <mutex>
+#include <span>
+
+namespace Net {
+
+/// When a wait on the network gives up. It is real time, which runs on while frames do not.
+using Deadline = std::chrono::steady_clock::time_point;
+inline constexpr Deadline NoDeadline = Deadline::max();
+
+/// A TCP socket. Any thread may close it while others use it: they wake and fail with OperationAborted, and the
+/// descriptor is given up only when the last of them has left. Failures are thrown as SocketException.
+class Socket {
+public:
+    struct Received {
+        size_t Count = 0;
+        SocketError Error = SocketError::Success;
+    };
+
+    explicit Socket(AddressFamily family);
+
+    /// Switches the small-packet delay off.
+    void SetNoDelay();
+    void Connect(const IPEndPoint& remote, Deadline deadline = NoDeadline);
+    void Listen(const IPEndPoint& local, int backlog);
+    /// Waits for the next client.
+    [[nodiscard]] std::shared_ptr<Socket> Accept();
+
+    /// Writes all of it, waiting for room as long as it takes.
+    void Send(Base::ByteView data);
+    void WaitUntilReadable(std::chrono::milliseconds limit);
+    /// Never waits or throws. No bytes and no error is the peer's close; `buffer` must not be empty.
+    [[nodiscard]] Received Receive(std::span<uint8_t> buffer) noexcept;
+
+    /// Shuts both directions down.
+    void Close() noexcept;
+
+    [[nodiscard]] bool IsClosed() const noexcept { return Pin() == nullptr; }
+    /// It has reached a peer and has not been closed here.
+    [[nodiscard]] bool Connected() const noexcept { return m_Connected && !IsClosed(); }
+    [[nodiscard]] IPEndPoint LocalEndPoint() const;
+    /// Known once connected, and kept after the close.
+    [[nodiscard]] const IPEndPoint& RemoteEndPoint() const noexcept { return m_Remote; }
+
+private:
+    struct Descriptor;
+
+    explicit Socket(int descriptor);
+    [[nodiscard]] std::shared_ptr<const Descriptor> Pin() const noexcept;
+    [[nodiscard]] std::shared_ptr<const Descriptor> PinOrThrow() const;
+    bool Wait(short events, Deadline deadline) const;
+
+    mutable std::mutex m_Mutex;
+    std::shared_ptr<const Descriptor> m_Descriptor;
+    std::atomic<bool> m_Connected = false;
+    IPEndPoint m_Remote;
+};
+
+using SocketPtr = std::shared_ptr<Socket>;
+
+} // namespace Net

@@ -1,0 +1,62 @@
+#pragma once
+
+#include "base/Bytes.h"
+#include "net/socket/IPAddress.h"
+#include "net/tcp/MemoryStreamPool.h"
+
+#include <functional>
+#include <memory>
+
+namespace Net::Common {
+
+class IConnection;
+class IPack;
+
+using ConnectionPtr = std::shared_ptr<IConnection>;
+
+/// What the application gives a connection to hear from it. It is called on network threads, and on whichever
+/// thread closes the connection; it may send and close from inside any call.
+class IHandlerMessage {
+public:
+    virtual ~IHandlerMessage() = default;
+
+    virtual void HandleInitialize(const ConnectionPtr& connection) = 0;
+    /// True right after HandleInitialize; false, and then HandleClose, when a client's attempt has failed.
+    virtual void HandleConnected(bool connected) = 0;
+    /// One decoded message, in arrival order, positioned at its end.
+    virtual void Handle(PooledStreamPtr message) = 0;
+    /// Once, when an established connection closes. HandleClose follows.
+    virtual void HandleDisconnected() = 0;
+    virtual void HandleClose() = 0;
+};
+
+using HandlerPtr = std::shared_ptr<IHandlerMessage>;
+
+/// An established connection. Any thread. It stays open until it is closed, whoever still holds it.
+class IConnection {
+public:
+    virtual ~IConnection() = default;
+
+    /// Only the first call acts. Frames that are still queued are not sent.
+    virtual void Close() = 0;
+    /// Tells the handler and starts the traffic. Only the first call acts.
+    virtual void Initialize() = 0;
+    /// Queues a copy of the bytes as one frame; drops them when the connection is not running.
+    virtual void Send(Base::ByteView message) = 0;
+    void Send(Base::ByteView buffer, int offset, int length);
+
+    /// Null once closed.
+    [[nodiscard]] virtual HandlerPtr Handler() const = 0;
+    [[nodiscard]] virtual bool Running() const = 0;
+    /// The peer's.
+    [[nodiscard]] virtual const IPEndPoint& EndPoint() const = 0;
+    [[nodiscard]] virtual const std::shared_ptr<IPack>& Pack() const = 0;
+};
+
+/// Told once when a connection closes, before its handler is.
+using CloseCallback = std::function<void(const ConnectionPtr&)>;
+
+/// Handed to the frame codec with every frame, unless the client or server names another.
+inline constexpr uint8_t DefaultCCCFlag = 0xE0;
+
+} // namespace Net::Common

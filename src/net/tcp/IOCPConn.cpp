@@ -1,0 +1,136 @@
+#include "net/tcp/IOCPConn.h"
+
+#include "net/tcp/FreeList.h"
+#include "platform/engine/Log.h"
+
+#include <fmt/format.h>
+
+#include <pthread.h>
+#include <thread>
+
+namespace Net::Common {
+namespace {
+
+using namespace std::chrono_literals;
+
+constexpr auto ReadableWait = 50ms;
+constexpr auto PauseBetweenPasses = 1ms;
+
+/// Takes what the socket has, as far as there is room. A failure that follows data is left for the next pass.
+Socket::Received ReadAvailable(Socket& socket, ReadContext& context) {
+    const auto room = std::span(context.Buffer).subspan(context.Offset, context.Count);
+    size_t total = 0;
+    while (total < room.size()) {
+        const Socket::Received read = socket.Receive(room.subspan(total));
+        if (read.Count == 0) {
+            return total == 0 ? read : Socket::Received{total};
+        }
+        total += read.Count;
+    }
+    return {total};
+}
+
+/// True when the reader asked to stop, false when the peer has closed.
+bool ReceiveLoop(IIOCP& reader, ReadContext& context, Deadline deadline) {
+    Socket& socket = *reader.Socket();
+    while (Deadline::clock::now() < deadline) {
+        socket.WaitUntilReadable(ReadableWait);
+        const auto [count, error] = ReadAvailable(socket, context);
+        if (error == SocketError::WouldBlock) {
+            continue;
+        }
+        if (error != SocketError::Success) {
+            throw SocketException(error);
+        }
+        if (count == 0) {
+            return false;
+        }
+        if (!reader.IOCPReceived(count, context)) {
+            return true;
+        }
+        std::this_thread::sleep_for(PauseBetweenPasses);
+    }
+    throw SocketException(SocketError::TimedOut);
+}
+
+void Read(IIOCP& reader, ReadContext& context, Deadline deadline) {
+    try {
+        if (ReceiveLoop(reader, context, deadline) || reader.Socket()->IsClosed()) {
+            return;
+        }
+        Engine::Log::Info("IOCP: remote host shut down connection");
+    } catch (const SocketException& error) {
+        if (reader.Socket()->IsClosed()) {
+            return;
+        }
+        Engine::Log::Info(fmt::format("IOCP receive error: {}", ToString(error.Error())));
+    } catch (...) {
+        Engine::Log::Exception(std::current_exception());
+    }
+    IOCPConn::Close(reader);
+}
+
+} // namespace
+
+Base::Bytes BufferManager::Pop() {
+    Base::Bytes buffer = FreeList<Base::Bytes>::Take();
+    buffer.resize(BufferSize);
+    return buffer;
+}
+
+void BufferManager::Push(Base::Bytes buffer) {
+    if (buffer.size() == BufferSize) {
+        FreeList<Base::Bytes>::Put(std::move(buffer));
+    }
+}
+
+void BufferManager::Alloc(ReadContext& context) {
+    context = {Pop(), 0, BufferSize};
+}
+
+void BufferManager::Free(ReadContext& context) {
+    Push(std::exchange(context, {}).Buffer);
+}
+
+std::unique_ptr<ReadContext> SocketAsyncEventArgsPool::Get() {
+    auto context = FreeList<std::unique_ptr<ReadContext>>::Take();
+    if (!context) {
+        context = std::make_unique<ReadContext>();
+    }
+    BufferManager::Alloc(*context);
+    return context;
+}
+
+void SocketAsyncEventArgsPool::Release(std::unique_ptr<ReadContext> context) {
+    BufferManager::Free(*context);
+    FreeList<std::unique_ptr<ReadContext>>::Put(std::move(context));
+}
+
+void IOCPConn::Start(std::shared_ptr<IIOCP> reader, Deadline deadline) {
+    StartNetworkThread("IOCPConn", [reader = std::move(reader), deadline] {
+        auto context = SocketAsyncEventArgsPool::Get();
+        reader->IOCPInitialize(*context);
+        Read(*reader, *context, deadline);
+        SocketAsyncEventArgsPool::Release(std::move(context));
+    });
+}
+
+void IOCPConn::Close(IIOCP& reader) noexcept {
+    Engine::LogExceptions([&] { reader.IOCPClose(); });
+}
+
+void IOCPConn::Close(const SocketPtr& socket) noexcept {
+    if (socket) {
+        socket->Close();
+    }
+}
+
+void StartNetworkThread(const char* name, std::function<void()> work) {
+    constexpr size_t LongestThreadName = 15;
+    std::thread([name, work = std::move(work)] {
+        pthread_setname_np(pthread_self(), std::string(name).substr(0, LongestThreadName).c_str());
+        Engine::LogExceptions(work);
+    }).detach();
+}
+
+} // namespace Net::Common

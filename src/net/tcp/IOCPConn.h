@@ -1,0 +1,65 @@
+// The receive loop that connections and the key exchange share, with its pools.
+#pragma once
+
+#include "base/Bytes.h"
+#include "net/socket/Socket.h"
+
+#include <functional>
+#include <memory>
+
+namespace Net::Common {
+
+/// Where a reader's next read goes: up to Count bytes, which is never 0, from Offset on.
+struct ReadContext {
+    Base::Bytes Buffer;
+    size_t Offset = 0;
+    size_t Count = 0;
+};
+
+/// The pool of receive buffers. Any thread.
+class BufferManager {
+public:
+    static constexpr size_t BufferSize = 4096;
+
+    [[nodiscard]] static Base::Bytes Pop();
+    /// Keeps only a buffer of the standard size.
+    static void Push(Base::Bytes buffer);
+    /// Gives the context a buffer and arms it for all of that.
+    static void Alloc(ReadContext& context);
+    static void Free(ReadContext& context);
+};
+
+/// The pool of read contexts, each handed out with a buffer. Any thread.
+class SocketAsyncEventArgsPool {
+public:
+    [[nodiscard]] static std::unique_ptr<ReadContext> Get();
+    static void Release(std::unique_ptr<ReadContext> context);
+};
+
+/// A reader of a socket, called on its receive thread.
+class IIOCP {
+public:
+    virtual ~IIOCP() = default;
+
+    [[nodiscard]] virtual const SocketPtr& Socket() const = 0;
+    /// Prepares the context for the first read.
+    virtual void IOCPInitialize(ReadContext& context) = 0;
+    /// `length` bytes have arrived at the context's offset. Arms the next read, or answers false to stop.
+    virtual bool IOCPReceived(size_t length, ReadContext& context) = 0;
+    /// Reading has ended through an error, the deadline or the peer's close.
+    virtual void IOCPClose() = 0;
+};
+
+class IOCPConn {
+public:
+    /// Reads on a new thread, which keeps the reader alive. It ends quietly once the socket is closed on this side.
+    static void Start(std::shared_ptr<IIOCP> reader, Deadline deadline = NoDeadline);
+    /// Ends a reader; what it throws is logged.
+    static void Close(IIOCP& reader) noexcept;
+    static void Close(const SocketPtr& socket) noexcept;
+};
+
+/// Nobody joins a network thread, since any of them may be the one that closes: `work` must own what it uses.
+void StartNetworkThread(const char* name, std::function<void()> work);
+
+} // namespace Net::Common

@@ -1,0 +1,79 @@
+// Agreeing on a connection's key. The client sends a random key under the server's public RSA key; the server answers
+// with the connection key under the client's. Each message is a 32-bit length and that many bytes.
+#pragma once
+
+#include "net/tcp/IOCPConn.h"
+
+#include <functional>
+#include <string>
+
+namespace Net::Common {
+
+class AesKeyIV {
+public:
+    static constexpr size_t Size = 16;
+
+    [[nodiscard]] static Base::Bytes GenKeyIV();
+    [[nodiscard]] static bool Check(Base::ByteView bytes) noexcept { return bytes.size() == Size; }
+    /// The client's message. When the key cannot be encrypted it closes the socket and throws.
+    static void SendAesKeyIVRsa(const SocketPtr& socket, const std::string& rsaPub, Base::ByteView kiv);
+    /// The server's message: `kiv` under the client's key.
+    static void SendAesKeyIVAes(const SocketPtr& socket, Base::ByteView aesKIV, Base::ByteView kiv);
+};
+
+/// Reads one message of the exchange, and not a byte of the frames behind it.
+class KeyExchangeStep : public IIOCP {
+public:
+    /// Gets the connection key.
+    using KeyedCallback = std::function<void(Base::ByteView)>;
+
+    [[nodiscard]] const SocketPtr& Socket() const override { return m_Socket; }
+    void IOCPInitialize(ReadContext& context) override;
+    bool IOCPReceived(size_t length, ReadContext& context) override;
+
+protected:
+    explicit KeyExchangeStep(SocketPtr socket) noexcept : m_Socket(std::move(socket)) {}
+
+    /// Both answer why the step fails, or nothing when all is well.
+    [[nodiscard]] virtual std::string CheckLength(size_t length) const = 0;
+    [[nodiscard]] virtual std::string Complete(Base::ByteView body) = 0;
+
+private:
+    enum class ReadState { Head, Body };
+
+    std::string BeginBody(ReadContext& context);
+
+    SocketPtr m_Socket;
+    ReadState m_ReadState = ReadState::Head;
+};
+
+/// The client's step: waits for the server's answer to `clientKey`.
+class AesKeyIVAes final : public KeyExchangeStep {
+public:
+    AesKeyIVAes(SocketPtr socket, KeyedCallback connected, std::function<void()> failed, Base::Bytes clientKey);
+    void IOCPClose() override { m_HandleClose(); }
+
+private:
+    std::string CheckLength(size_t length) const override;
+    std::string Complete(Base::ByteView body) override;
+
+    KeyedCallback m_HandleConnected;
+    std::function<void()> m_HandleClose;
+    Base::Bytes m_KeyIV;
+};
+
+/// The server's step: waits for a client's key and answers it.
+class AesKeyIVRsa final : public KeyExchangeStep {
+public:
+    AesKeyIVRsa(SocketPtr socket, KeyedCallback connected, std::string rsaKey);
+    void IOCPClose() override { IOCPConn::Close(Socket()); }
+
+private:
+    std::string CheckLength(size_t length) const override;
+    std::string Complete(Base::ByteView body) override;
+
+    KeyedCallback m_HandleConnected;
+    std::string m_RsaKey;
+};
+
+} // namespace Net::Common

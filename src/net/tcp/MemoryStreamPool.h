@@ -1,0 +1,28 @@
+#pragma once
+
+#include "base/io/Stream.h"
+
+#include <memory>
+
+namespace Net::Common {
+
+/// Closing a memory stream does nothing, so code that closes what it was given does a pooled one no harm.
+using PooledMemoryStream = Base::MemoryStream;
+
+struct ReturnToPool {
+    void operator()(PooledMemoryStream* stream) const noexcept;
+};
+
+/// Owns a pooled stream, and gives it back when dropped.
+using PooledStreamPtr = std::unique_ptr<PooledMemoryStream, ReturnToPool>;
+
+/// The streams in which frames and messages travel. Any thread.
+class MemoryStreamPool {
+public:
+    /// An empty stream.
+    [[nodiscard]] static PooledStreamPtr Get();
+    /// Gives it back now. A second call finds nothing to give.
+    static void Release(PooledStreamPtr& stream) noexcept { stream.reset(); }
+};
+
+} // namespace Net::Common

@@ -1,0 +1,167 @@
+#include "net/tcp/TCPConnection.h"
+
+#include "net/proto/ByteRange.h"
+#include "net/tcp/Packs.h"
+#include "platform/engine/Log.h"
+
+#include <algorithm>
+
+namespace Net::Common {
+namespace {
+
+constexpr size_t SendSliceSize = 200;
+
+int NextIndex(int index) {
+    return (index + 1) % SequenceIndexCount;
+}
+
+} // namespace
+
+void IConnection::Send(Base::ByteView buffer, int offset, int length) {
+    Send(KVN::Detail::ByteRange(buffer, offset, length));
+}
+
+TCPConnection::TCPConnection(SocketPtr socket, HandlerPtr handler, std::shared_ptr<IPack> pack, CloseCallback close,
+                             Base::ByteView kiv, uint8_t cccFlag)
+    : m_Socket(std::move(socket)), m_Pack(std::move(pack)), m_CCCFlag(cccFlag), m_Handler(std::move(handler)),
+      m_Close(std::move(close)), m_AesEncryptor(kiv, kiv), m_AesDecryptor(kiv, kiv) {
+    if (!m_Socket || !m_Handler || !m_Pack) {
+        throw Base::ArgumentNullException("A connection needs a socket, a handler and a frame codec.");
+    }
+}
+
+HandlerPtr TCPConnection::Handler() const {
+    const std::lock_guard lock(m_StateLock);
+    return m_Handler;
+}
+
+void TCPConnection::Initialize() {
+    const auto self = shared_from_this();
+    std::unique_lock lock(m_StateLock);
+    if (m_Initialized || m_Closed) {
+        return;
+    }
+    m_Initialized = true;
+    m_Running = true;
+    m_StartingThread = std::this_thread::get_id();
+    const HandlerPtr handler = m_Handler;
+    lock.unlock();
+
+    try {
+        Start(*handler);
+    } catch (...) {
+        Engine::Log::Exception(std::current_exception());
+        Close();
+    }
+
+    lock.lock();
+    m_StartingThread = {};
+    if (m_CloseAwaitsStart) {
+        lock.unlock();
+        TellHandlerOfClose();
+    }
+}
+
+void TCPConnection::Start(IHandlerMessage& handler) {
+    const auto self = shared_from_this();
+    handler.HandleInitialize(self);
+    if (Running()) {
+        handler.HandleConnected(true);
+    }
+    if (Running()) {
+        IOCPConn::Start(self);
+        StartNetworkThread("TCPConnection", [self] { self->SendLoop(); });
+    }
+}
+
+void TCPConnection::Close() {
+    const auto self = shared_from_this();
+    std::unique_lock lock(m_StateLock);
+    if (std::exchange(m_Closed, true)) {
+        return;
+    }
+    m_Running = false;
+    const CloseCallback closed = std::exchange(m_Close, nullptr);
+    lock.unlock();
+
+    m_Socket->Close();
+    m_SendDataPool.Close();
+    m_SendDataPool.Clear();
+    if (closed) {
+        Engine::LogExceptions([&] { closed(self); });
+    }
+
+    // The handler must not hear of the end while another thread is still telling it of the start.
+    lock.lock();
+    m_CloseAwaitsStart = m_StartingThread != std::thread::id() && m_StartingThread != std::this_thread::get_id();
+    if (!m_CloseAwaitsStart) {
+        lock.unlock();
+        TellHandlerOfClose();
+    }
+}
+
+void TCPConnection::TellHandlerOfClose() {
+    std::unique_lock lock(m_StateLock);
+    const HandlerPtr handler = std::exchange(m_Handler, nullptr);
+    const bool started = m_Initialized;
+    lock.unlock();
+    if (started) {
+        Engine::LogExceptions([&] { handler->HandleDisconnected(); });
+        Engine::LogExceptions([&] { handler->HandleClose(); });
+    }
+}
+
+void TCPConnection::Send(Base::ByteView message) {
+    try {
+        // Frames must be queued in the order in which they took their keystream and index.
+        const std::lock_guard lock(m_SendLock);
+        if (!Running()) {
+            return;
+        }
+        PooledStreamPtr frame = MemoryStreamPool::Get();
+        m_Pack->Encode(message, *frame, m_AesEncryptor, m_SendIdx, m_CCCFlag);
+        m_SendIdx = NextIndex(m_SendIdx);
+        m_SendDataPool.Push(std::move(frame));
+    } catch (const std::exception& error) {
+        Fail(error);
+    }
+}
+
+void TCPConnection::SendLoop() {
+    try {
+        while (const std::optional<PooledStreamPtr> frame = m_SendDataPool.Pop()) {
+            const Base::ByteView bytes = (*frame)->Data();
+            for (size_t sent = 0; sent < bytes.size(); sent += SendSliceSize) {
+                m_Socket->Send(bytes.subspan(sent, std::min(SendSliceSize, bytes.size() - sent)));
+            }
+        }
+    } catch (const std::exception& error) {
+        Fail(error);
+    }
+}
+
+void TCPConnection::Fail(const std::exception& error) {
+    if (Running()) {
+        Engine::Log::Error(error.what());
+        Close();
+    }
+}
+
+bool TCPConnection::IOCPReceived(size_t length, ReadContext& context) {
+    SplitPack(length, context, [this](Base::ByteView body) { PushPack(body); });
+    return true;
+}
+
+void TCPConnection::PushPack(Base::ByteView body) {
+    if (!Running()) {
+        return;
+    }
+    PooledStreamPtr message = MemoryStreamPool::Get();
+    m_Pack->Decode(body, *message, m_AesDecryptor, m_RecvIdx);
+    m_RecvIdx = NextIndex(m_RecvIdx);
+    if (const HandlerPtr handler = Handler()) {
+        handler->Handle(std::move(message));
+    }
+}
+
+} // namespace Net::Common

@@ -1,0 +1,66 @@
+#pragma once
+
+#include "base/async/BlockingQueue.h"
+#include "net/tcp/Cipher.h"
+#include "net/tcp/IConnection.h"
+#include "net/tcp/IOCPConn.h"
+
+#include <atomic>
+#include <mutex>
+#include <thread>
+
+namespace Net::Common {
+
+/// One keyed connection, on either side, with a thread for each direction. Make it with make_shared.
+class TCPConnection final : public IConnection, public IIOCP, public std::enable_shared_from_this<TCPConnection> {
+public:
+    /// `kiv` is both the key and the first counter of each direction's keystream.
+    TCPConnection(SocketPtr socket, HandlerPtr handler, std::shared_ptr<IPack> pack, CloseCallback close,
+                  Base::ByteView kiv, uint8_t cccFlag);
+
+    void Close() override;
+    void Initialize() override;
+    void Send(Base::ByteView message) override;
+    using IConnection::Send;
+
+    [[nodiscard]] HandlerPtr Handler() const override;
+    [[nodiscard]] bool Running() const override { return m_Running; }
+    [[nodiscard]] const IPEndPoint& EndPoint() const override { return m_Socket->RemoteEndPoint(); }
+    [[nodiscard]] const std::shared_ptr<IPack>& Pack() const override { return m_Pack; }
+
+    [[nodiscard]] const SocketPtr& Socket() const override { return m_Socket; }
+    void IOCPInitialize(ReadContext&) override {}
+    bool IOCPReceived(size_t length, ReadContext& context) override;
+    void IOCPClose() override { Close(); }
+
+private:
+    void Start(IHandlerMessage& handler);
+    void TellHandlerOfClose();
+    void SendLoop();
+    void Fail(const std::exception& error);
+    void PushPack(Base::ByteView body);
+
+    const SocketPtr m_Socket;
+    const std::shared_ptr<IPack> m_Pack;
+    const uint8_t m_CCCFlag;
+    std::atomic<bool> m_Running = false;
+
+    mutable std::mutex m_StateLock;
+    HandlerPtr m_Handler;
+    CloseCallback m_Close;
+    bool m_Initialized = false;
+    bool m_Closed = false;
+    std::thread::id m_StartingThread;
+    bool m_CloseAwaitsStart = false;
+
+    std::mutex m_SendLock;
+    AesEncryptor m_AesEncryptor;
+    int m_SendIdx = 0;
+    Base::BlockingQueue<PooledStreamPtr> m_SendDataPool;
+
+    // The receive thread's own.
+    AesDecryptor m_AesDecryptor;
+    int m_RecvIdx = 0;
+};
+
+} // namespace Net::Common

@@ -1,0 +1,152 @@
+#include "net/tcp/TCPServer.h"
+
+#include "net/BuildKeys.h"
+#include "net/tcp/KeyExchange.h"
+#include "net/tcp/Packs.h"
+#include "net/tcp/Rsa.h"
+#include "net/tcp/TCPConnection.h"
+#include "platform/engine/Log.h"
+
+#include <fmt/format.h>
+
+#include <algorithm>
+#include <thread>
+
+namespace Net::Common {
+namespace {
+
+// A failure such as running out of descriptors would otherwise come again at once.
+constexpr std::chrono::milliseconds PauseAfterFailedAccept(100);
+
+/// The accepting thread's own copy of what it needs, so that the server may go at any time.
+struct Acceptor {
+    SocketPtr Listener;
+    std::shared_ptr<IHandlerServer> Connections;
+    std::shared_ptr<IPack> Pack;
+    std::string RsaKey;
+    uint8_t CCCFlag;
+    std::chrono::milliseconds KeyExchangeTimeout;
+
+    void operator()() const {
+        while (true) {
+            try {
+                Admit(Listener->Accept());
+            } catch (const std::exception& error) {
+                if (Listener->IsClosed()) {
+                    return;
+                }
+                Engine::Log::Exception(error);
+                std::this_thread::sleep_for(PauseAfterFailedAccept);
+            }
+        }
+    }
+
+    void Admit(const SocketPtr& client) const {
+        const IPEndPoint& remote = client->RemoteEndPoint();
+        Engine::Log::Info(fmt::format("NetServer ProcessAccept {}:{}", remote.Address.ToString(), remote.Port));
+        const auto keyed = [client, connections = Connections, pack = Pack, flag = CCCFlag](Base::ByteView key) {
+            connections->HandleAcceptConnected([&](HandlerPtr handler, CloseCallback close) {
+                return std::make_shared<TCPConnection>(client, std::move(handler), pack, std::move(close), key, flag);
+            });
+        };
+        IOCPConn::Start(std::make_shared<AesKeyIVRsa>(client, keyed, RsaKey),
+                        Deadline::clock::now() + KeyExchangeTimeout);
+    }
+};
+
+} // namespace
+
+void TCPServerHandler::Close() {
+    std::unique_lock lock(m_Lock);
+    m_Closed = true;
+    const std::vector<ConnectionPtr> connections = std::exchange(m_Connections, {});
+    lock.unlock();
+    for (const ConnectionPtr& connection : connections) {
+        connection->Close();
+    }
+}
+
+void TCPServerHandler::Add(const ConnectionPtr& connection) {
+    std::unique_lock lock(m_Lock);
+    if (m_Closed) {
+        lock.unlock();
+        connection->Close();
+    } else if (std::ranges::find(m_Connections, connection) == m_Connections.end()) {
+        m_Connections.push_back(connection);
+    }
+}
+
+void TCPServerHandler::Remove(const ConnectionPtr& connection) {
+    const std::lock_guard lock(m_Lock);
+    std::erase(m_Connections, connection);
+}
+
+HandlerPtr TCPServerHandler::HandleAcceptConnected(const NewConnFunc& newConnection) {
+    if (m_Closed) {
+        return nullptr;
+    }
+    HandlerPtr handler = m_NewHandler();
+    const ConnectionPtr connection = newConnection(handler, [weak = weak_from_this()](const ConnectionPtr& closed) {
+        if (const auto self = weak.lock()) {
+            self->Remove(closed);
+        }
+    });
+    Add(connection);
+    connection->Initialize();
+    return handler;
+}
+
+std::vector<ConnectionPtr> TCPServerHandler::Connections() const {
+    const std::lock_guard lock(m_Lock);
+    return m_Connections;
+}
+
+TCPServer::TCPServer(std::shared_ptr<IHandlerServer> handler, const IPEndPoint& endPoint, const std::string& rsaKey)
+    : m_Handler(std::move(handler)), m_EndPoint(endPoint), m_RsaKey(rsaKey.empty() ? DefaultRsaKey() : rsaKey),
+      m_Pack(std::make_shared<CPack>()) {
+    if (!m_Handler) {
+        throw Base::ArgumentNullException("A server needs a connection set.");
+    }
+    if (!Rsa::CheckIsKey(m_RsaKey)) {
+        throw Base::ArgumentException("RasKey error ");
+    }
+    m_Socket = std::make_shared<Net::Socket>(endPoint.Address.Family());
+}
+
+TCPServer::~TCPServer() {
+    Stop();
+}
+
+std::string TCPServer::DefaultRsaKey() {
+    return BuildKeys::LocalServicePrivate;
+}
+
+void TCPServer::SetPack(std::shared_ptr<IPack> pack) {
+    if (Running()) {
+        Engine::Log::Error("Please set before start.");
+        return;
+    }
+    m_Pack = std::move(pack);
+}
+
+void TCPServer::Start(int backlog, uint8_t cccFlag) {
+    if (Running()) {
+        return;
+    }
+    m_CCCFlag = cccFlag;
+    m_Socket->Listen(m_EndPoint, backlog);
+    m_EndPoint = m_Socket->LocalEndPoint();
+    m_Running = true;
+    StartNetworkThread("TCPServer", Acceptor{m_Socket, m_Handler, m_Pack, m_RsaKey, cccFlag, m_KeyExchangeTimeout});
+    Engine::Log::Info(
+        fmt::format("TCP server start {}:{}, backlog: {}", m_EndPoint.Address.ToString(), m_EndPoint.Port, backlog));
+}
+
+void TCPServer::Stop() {
+    if (m_Running.exchange(false)) {
+        m_Handler->Close();
+        m_Socket->Close();
+    }
+}
+
+} // namespace Net::Common

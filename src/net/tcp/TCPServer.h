@@ -1,0 +1,128 @@
+#pragma once
+
+#include "net/socket/Socket.h"
+#include "net/tcp/IConnection.h"
+
+#include <atomic>
+#include <concepts>
+#include <mutex>
+#include <string>
+#include <vector>
+
+namespace Net::Common {
+
+/// Makes the connection of a client whose key exchange has succeeded.
+using NewConnFunc = std::function<ConnectionPtr(HandlerPtr, CloseCallback)>;
+
+/// A server's set of connections.
+class IHandlerServer {
+public:
+    virtual ~IHandlerServer() = default;
+
+    virtual void Close() = 0;
+    virtual void Add(const ConnectionPtr& connection) = 0;
+    virtual void Remove(const ConnectionPtr& connection) = 0;
+    /// Answers the new connection's handler, or null when it makes no connection; the client is then dropped.
+    virtual HandlerPtr HandleAcceptConnected(const NewConnFunc& newConnection) = 0;
+};
+
+/// The usual set: each connection gets a handler of its own from the factory. Make it with make_shared. Any thread.
+class TCPServerHandler final : public IHandlerServer, public std::enable_shared_from_this<TCPServerHandler> {
+public:
+    explicit TCPServerHandler(std::function<HandlerPtr()> newHandler) : m_NewHandler(std::move(newHandler)) {}
+
+    /// Closes every connection, and any that is added later.
+    void Close() override;
+    void Add(const ConnectionPtr& connection) override;
+    void Remove(const ConnectionPtr& connection) override;
+    HandlerPtr HandleAcceptConnected(const NewConnFunc& newConnection) override;
+
+    [[nodiscard]] std::vector<ConnectionPtr> Connections() const;
+
+private:
+    const std::function<HandlerPtr()> m_NewHandler;
+    mutable std::mutex m_Lock;
+    std::atomic<bool> m_Closed = false;
+    std::vector<ConnectionPtr> m_Connections;
+};
+
+class IServer {
+public:
+    virtual ~IServer() = default;
+    [[nodiscard]] virtual std::shared_ptr<IPack> Pack() const = 0;
+};
+
+/// Accepts clients on one port, and stops when destroyed. A stopped server cannot be started again.
+/// What its connections are made with is fixed when it starts.
+class TCPServer final : public IServer {
+public:
+    static constexpr int DefaultBacklog = 1024;
+
+    /// An empty `rsaKey` is the default key. Throws for one that is not a private key.
+    TCPServer(std::shared_ptr<IHandlerServer> handler, const IPEndPoint& endPoint, const std::string& rsaKey = {});
+    TCPServer(std::shared_ptr<IHandlerServer> handler, const IPAddress& address, int port,
+              const std::string& rsaKey = {})
+        : TCPServer(std::move(handler), IPEndPoint{address, port}, rsaKey) {}
+    TCPServer(std::shared_ptr<IHandlerServer> handler, int port, const std::string& rsaKey = {})
+        : TCPServer(std::move(handler), IPAddress::Any(), port, rsaKey) {}
+    ~TCPServer() override;
+
+    [[nodiscard]] static std::shared_ptr<TCPServer> Create(std::shared_ptr<IHandlerServer> handler,
+                                                           const IPAddress& address, int port,
+                                                           const std::string& rsaKey = {}) {
+        return std::make_shared<TCPServer>(std::move(handler), address, port, rsaKey);
+    }
+    [[nodiscard]] static std::shared_ptr<TCPServer> Create(std::shared_ptr<IHandlerServer> handler, int port,
+                                                           const std::string& rsaKey = {}) {
+        return Create(std::move(handler), IPAddress::Any(), port, rsaKey);
+    }
+
+    /// A server that gives each connection a new T.
+    template <std::derived_from<IHandlerMessage> T>
+    [[nodiscard]] static std::shared_ptr<TCPServer> Create(const IPAddress& address, int port,
+                                                           const std::string& rsaKey = {}) {
+        return Create(std::make_shared<TCPServerHandler>([] { return std::make_shared<T>(); }), address, port, rsaKey);
+    }
+    template <std::derived_from<IHandlerMessage> T>
+    [[nodiscard]] static std::shared_ptr<TCPServer> Create(int port, const std::string& rsaKey = {}) {
+        return Create<T>(IPAddress::Any(), port, rsaKey);
+    }
+
+    /// The key of the local services, a build setting.
+    [[nodiscard]] static std::string DefaultRsaKey();
+
+    /// Does nothing while running. Throws SocketException when the port cannot be had; it may then be tried again.
+    void Start(int backlog = DefaultBacklog, uint8_t cccFlag = DefaultCCCFlag);
+    /// Closes every connection and the listening socket. Any thread.
+    void Stop();
+    [[nodiscard]] bool Running() const noexcept { return m_Running; }
+
+    [[nodiscard]] std::shared_ptr<IPack> Pack() const override { return m_Pack; }
+    /// Refused while running.
+    void SetPack(std::shared_ptr<IPack> pack);
+    [[nodiscard]] const SocketPtr& Socket() const noexcept { return m_Socket; }
+    void SetSocket(SocketPtr socket) { m_Socket = std::move(socket); }
+    [[nodiscard]] const std::shared_ptr<IHandlerServer>& Handler() const noexcept { return m_Handler; }
+    void SetHandler(std::shared_ptr<IHandlerServer> handler) { m_Handler = std::move(handler); }
+    [[nodiscard]] uint8_t CCCFlag() const noexcept { return m_CCCFlag; }
+    void SetCCCFlag(uint8_t flag) noexcept { m_CCCFlag = flag; }
+    /// Port 0 asks for a free port, and Start fills in the one it got.
+    [[nodiscard]] const IPEndPoint& EndPoint() const noexcept { return m_EndPoint; }
+    void SetEndPoint(const IPEndPoint& endPoint) noexcept { m_EndPoint = endPoint; }
+    [[nodiscard]] const std::string& RsaKey() const noexcept { return m_RsaKey; }
+    void SetRsaKey(std::string key) { m_RsaKey = std::move(key); }
+    /// How long a client may take to send its key; 30 seconds at first.
+    void SetKeyExchangeTimeout(std::chrono::milliseconds limit) noexcept { m_KeyExchangeTimeout = limit; }
+
+private:
+    std::shared_ptr<IHandlerServer> m_Handler;
+    IPEndPoint m_EndPoint;
+    std::string m_RsaKey;
+    std::shared_ptr<IPack> m_Pack;
+    SocketPtr m_Socket;
+    uint8_t m_CCCFlag = DefaultCCCFlag;
+    std::chrono::milliseconds m_KeyExchangeTimeout = std::chrono::seconds(30);
+    std::atomic<bool> m_Running = false;
+};
+
+} // namespace Net::Common

@@ -1,0 +1,386 @@
+#include "NetTest.h"
+#include "RawPeer.h"
+#include "net/tcp/NetHelper.h"
+#include "net/tcp/Packs.h"
+#include "net/tcp/Rsa.h"
+#include "net/tcp/TCPClient.h"
+#include "net/tcp/TCPServer.h"
+
+namespace {
+
+using namespace Net;
+using namespace Net::Common;
+using namespace testing;
+using namespace Testing;
+
+constexpr int Patience = 60;
+constexpr auto Established = "init connected ";
+constexpr auto Ended = "init connected disconnected close ";
+constexpr auto Failed = "failed close ";
+
+/// Writes down what it is told.
+class Recorder : public IHandlerMessage {
+public:
+    std::function<void(IConnection&)> OnInitialize;
+    std::function<void(IConnection&, const Base::Bytes&)> OnMessage;
+
+    void HandleInitialize(const ConnectionPtr& connection) override {
+        m_Connection.Set(connection);
+        Note("init ");
+        if (OnInitialize) {
+            OnInitialize(*connection);
+        }
+    }
+    void HandleConnected(bool connected) override { Note(connected ? "connected " : "failed "); }
+    void HandleDisconnected() override { Note("disconnected "); }
+    void HandleClose() override { Note("close "); }
+    void Handle(PooledStreamPtr message) override {
+        if (OnMessage) {
+            OnMessage(*Connection(), message->Data());
+        }
+        const std::lock_guard lock(m_Mutex);
+        m_Received.push_back(message->Data());
+    }
+
+    ConnectionPtr Connection() const { return m_Connection.Read(); }
+    std::vector<Base::Bytes> Received() const {
+        const std::lock_guard lock(m_Mutex);
+        return m_Received;
+    }
+    std::string Events() const {
+        const std::lock_guard lock(m_Mutex);
+        return m_Events;
+    }
+    /// The events, once the last one is that.
+    std::string Until(std::string_view last) const {
+        Eventually([&] { return Events().ends_with(last); });
+        return Events();
+    }
+    bool Receives(size_t count) const {
+        return Eventually([&] {
+            const std::lock_guard lock(m_Mutex);
+            return m_Received.size() >= count;
+        });
+    }
+
+private:
+    void Note(const char* event) {
+        const std::lock_guard lock(m_Mutex);
+        m_Events += event;
+    }
+
+    mutable std::mutex m_Mutex;
+    std::string m_Events;
+    std::vector<Base::Bytes> m_Received;
+    Engine::Guarded<ConnectionPtr> m_Connection;
+};
+
+struct Echo : Recorder {
+    Echo() {
+        OnMessage = [](IConnection& connection, const Base::Bytes& message) { connection.Send(message); };
+    }
+};
+
+struct Client {
+    std::shared_ptr<Recorder> Sink = std::make_shared<Recorder>();
+    std::shared_ptr<TCPClient> Tcp = TCPClient::Create(Sink);
+
+    void Connect(int port, const std::string& key = {}, int timeout = Patience) const {
+        Tcp->Connect("127.0.0.1", port, key, timeout);
+    }
+};
+
+/// An echo server that keeps its sinks for inspection.
+struct Server {
+    struct SinkList {
+        std::mutex Mutex;
+        std::vector<std::shared_ptr<Recorder>> All;
+    };
+
+    std::shared_ptr<SinkList> Sinks = std::make_shared<SinkList>();
+    std::shared_ptr<TCPServerHandler> Set = std::make_shared<TCPServerHandler>([sinks = Sinks] {
+        const std::lock_guard lock(sinks->Mutex);
+        return sinks->All.emplace_back(std::make_shared<Echo>());
+    });
+    TCPServer Tcp{Set, IPAddress::Loopback(), 0};
+
+    int Start() {
+        Tcp.Start();
+        return Tcp.EndPoint().Port;
+    }
+    std::vector<std::shared_ptr<Recorder>> AllSinks() const {
+        const std::lock_guard lock(Sinks->Mutex);
+        return Sinks->All;
+    }
+};
+
+Base::Bytes Numbered(int sender, int number) {
+    const size_t padding = number % 97 == 0 ? 9000 : number % 450;
+    return Base::ToBytes(fmt::format("{}{}:{}", sender, number, std::string(padding, 'x')));
+}
+
+using Tcp = NetTest;
+
+TEST_F(Tcp, ThreeClientsExchangeThousandsOfFramesFromSeveralThreads) {
+    constexpr int PerSender = 600;
+    Server server;
+    const int port = server.Start();
+    Client clients[3];
+    std::vector<std::jthread> senders;
+    for (const Client& client : clients) {
+        client.Connect(port);
+        ASSERT_EQ(client.Sink->Until("connected "), Established);
+        for (const int sender : {0, 1}) {
+            senders.emplace_back([connection = client.Sink->Connection(), sender] {
+                for (int i = 0; i < PerSender; ++i) {
+                    connection->Send(Numbered(sender, i));
+                }
+            });
+        }
+    }
+    for (const Client& client : clients) {
+        ASSERT_TRUE(client.Sink->Receives(2 * PerSender));
+        int next[2] = {};
+        for (const Base::Bytes& message : client.Sink->Received()) {
+            const int sender = message.at(0) == '1';
+            ASSERT_EQ(message, Numbered(sender, next[sender]++));
+        }
+    }
+
+    server.Tcp.Stop();
+    EXPECT_THAT(server.Set->Connections(), IsEmpty());
+    EXPECT_THAT(server.AllSinks(), AllOf(SizeIs(3), Each(Pointee(Property(&Recorder::Events, Ended)))));
+    for (const Client& client : clients) {
+        EXPECT_EQ(client.Sink->Until("close "), Ended);
+        EXPECT_FALSE(client.Tcp->Running());
+    }
+    EXPECT_THAT(Errors(), IsEmpty());
+}
+
+TEST_F(Tcp, FramesArriveWholeBytewiseAndInABurstAndTheIndexWrapsAtThirtyOne) {
+    RawPeer peer;
+    Client client;
+    client.Connect(peer.Port(), peer.PublicKeyXml());
+    peer.AcceptAndExchangeKeys();
+
+    std::vector<Base::Bytes> sent;
+    Base::Bytes wire;
+    for (int i = 0; i < 2000; ++i) {
+        const Base::Bytes& message = sent.emplace_back(Base::ToBytes(std::to_string(i)));
+        const auto flag = static_cast<uint8_t>(i % 31 | (i % 2 ? 0x40 : 0));
+        wire = Concat(std::move(wire),
+                      RawPeer::Block(Concat({flag, 0, 0, 0, 0}, i % 2 ? peer.Encrypt(message) : message)));
+    }
+    peer.WriteBytewise(std::span(wire).first(wire.size() / 2));
+    peer.Write(std::span(wire).subspan(wire.size() / 2));
+    peer.Hangup();
+    EXPECT_EQ(client.Sink->Until("close "), Ended);
+    EXPECT_EQ(client.Sink->Received(), sent);
+}
+
+TEST_F(Tcp, ClosesFromEveryThreadAtOnceAreReportedOnce) {
+    Server server;
+    const int port = server.Start();
+    for (int round = 0; round < 40; ++round) {
+        Client client;
+        client.Sink->OnMessage = [](IConnection& connection, const Base::Bytes&) { connection.Close(); };
+        client.Connect(port);
+        ASSERT_EQ(client.Sink->Until("connected "), Established);
+        const ConnectionPtr connection = client.Sink->Connection();
+        connection->Send(Hex("01"));
+        {
+            const auto after = [round](int phase, std::function<void()> action) {
+                return std::jthread([=] {
+                    std::this_thread::sleep_for(std::chrono::microseconds((round + phase) % 4 * 700));
+                    action();
+                });
+            };
+            const std::jthread threads[] = {after(0, [&] { connection->Close(); }),
+                                            after(1, [&] { client.Tcp->Close(); }),
+                                            after(2, [&] { connection->Send(Base::Bytes(100000)); }), after(3, [&] {
+                                                for (const ConnectionPtr& accepted : server.Set->Connections()) {
+                                                    accepted->Close();
+                                                }
+                                            })};
+        }
+        EXPECT_EQ(client.Sink->Until("close "), Ended);
+        EXPECT_EQ(connection->Handler(), nullptr);
+    }
+    for (const auto& sink : server.AllSinks()) {
+        EXPECT_THAT(sink->Until("close "), AnyOf(Ended, "init disconnected close "));
+    }
+}
+
+TEST_F(Tcp, AHandlerMaySendOrCloseWhileItIsBeingInitialized) {
+    const auto server = TCPServer::Create<Echo>(IPAddress::Loopback(), 0);
+    server->Start();
+    Client sender, closer;
+    sender.Sink->OnInitialize = [](IConnection& connection) { connection.Send(Hex("000102"), 1, 2); };
+    closer.Sink->OnInitialize = [](IConnection& connection) { connection.Close(); };
+    sender.Tcp->Connect("localhost", server->EndPoint().Port, {}, false, DefaultCCCFlag, 0);
+    closer.Connect(server->EndPoint().Port);
+
+    ASSERT_TRUE(sender.Sink->Receives(1));
+    EXPECT_THAT(sender.Sink->Received(), ElementsAre(Hex("0102")));
+    EXPECT_EQ(closer.Sink->Until("close "), "init disconnected close ");
+    EXPECT_FALSE(closer.Tcp->Running());
+}
+
+TEST_F(Tcp, CloseWakesASenderThatThePeerDoesNotReadFrom) {
+    RawPeer peer;
+    Client client;
+    client.Connect(peer.Port(), peer.PublicKeyXml());
+    peer.AcceptAndExchangeKeys();
+    client.Sink->Until("connected ");
+    client.Sink->Connection()->Send(Base::Bytes(32 << 20));
+    peer.Read(1);
+    client.Tcp->Close();
+    EXPECT_TRUE(Eventually([] { return CountNetworkThreads() == 0; }));
+    EXPECT_THAT(Errors(), IsEmpty());
+}
+
+TEST_F(Tcp, AReplacedAttemptIsSilent) {
+    RawPeer silent;
+    Server server;
+    Client client;
+    const auto reached = client.Tcp->Connect("127.0.0.1", silent.Port(), Patience);
+    reached->acquire();
+    silent.Accept();
+    client.Tcp->SetPack(std::make_shared<KVNPack>());
+    EXPECT_TRUE(Logged("Please set before connect."));
+
+    client.Connect(server.Start());
+    EXPECT_TRUE(silent.SeesClose());
+    client.Sink->Until("connected ");
+    client.Sink->Connection()->Send(Hex("07"));
+    EXPECT_TRUE(client.Sink->Receives(1));
+    EXPECT_EQ(client.Sink->Events(), Established);
+}
+
+TEST_F(Tcp, AHostileServerEndsInOneReportedFailure) {
+    struct Case {
+        bool Keyed;
+        const char* Sends;
+        const char* Log;
+    };
+    const Case cases[] = {
+        {false, "FFFFFFFF", "Invalid data length: -1"},
+        {false, "FFFFFF7F", "Aes Key IV len error 2147483647"},
+        {false, "00000000", "Aes Key IV len error 0"},
+        {false, "", "IOCP receive error: TimedOut"},
+        {true, "FFFFFFFF", "above the limit"},
+        {true, "FCFFFFFF 00", "above the limit"},
+        {true, "02000000 0000", "too short"},
+        {true, "06000000 20 01020304 41", "Recv error crc32"},
+        {true, "05000000 01 00000000", "Recv error idx 1"},
+    };
+    RawPeer peer;
+    for (const auto& [keyed, sends, log] : cases) {
+        SCOPED_TRACE(log);
+        ClearLog();
+        Client client;
+        client.Connect(peer.Port(), peer.PublicKeyXml(), *sends ? Patience : 1);
+        keyed ? peer.AcceptAndExchangeKeys() : peer.Accept();
+        peer.Write(Hex(sends));
+        EXPECT_TRUE(peer.SeesClose());
+        client.Sink->Until("close ");
+        EXPECT_TRUE(Eventually([] { return CountNetworkThreads() == 0; }));
+        EXPECT_EQ(client.Sink->Events(), keyed ? Ended : Failed);
+        EXPECT_FALSE(client.Tcp->Running());
+        EXPECT_TRUE(Logged(log));
+    }
+}
+
+TEST_F(Tcp, AHostileClientIsDroppedAndTheServerGoesOn) {
+    Server server;
+    const int port = server.Start();
+    const std::pair<Base::Bytes, const char*> cases[] = {
+        {Hex("00000000"), "Invalid data length: 0"},
+        {Hex("81000000"), "Invalid data length: 129"},
+        {RawPeer::Block(Base::Bytes(128, 1)), "Rsa Decrypt Error "},
+        {RawPeer::Block(*Rsa::Encrypt(TCPClient::DefaultRsaPub(), Base::Bytes(15))), "Aes Key IV len error 15"},
+    };
+    RawPeer peer;
+    for (const auto& [sends, log] : cases) {
+        peer.ConnectTo(port);
+        peer.Write(sends);
+        EXPECT_TRUE(peer.SeesClose());
+        EXPECT_TRUE(Logged(log)) << log;
+    }
+
+    Client wrongKey, good;
+    wrongKey.Connect(port, peer.PublicKeyXml());
+    EXPECT_EQ(wrongKey.Sink->Until("close "), Failed);
+    EXPECT_THAT(server.AllSinks(), IsEmpty());
+    good.Connect(port);
+    EXPECT_EQ(good.Sink->Until("connected "), Established);
+
+    Server impatient;
+    impatient.Tcp.SetKeyExchangeTimeout(std::chrono::milliseconds(20));
+    peer.ConnectTo(impatient.Start());
+    EXPECT_TRUE(peer.SeesClose());
+}
+
+TEST_F(Tcp, AClientKeyedAfterStopIsDropped) {
+    Server server;
+    RawPeer peer;
+    peer.ConnectTo(server.Start());
+    ASSERT_TRUE(Eventually([] { return Logged("NetServer ProcessAccept 127.0.0.1:"); }));
+    server.Tcp.Stop();
+    peer.Write(RawPeer::Block(*Rsa::Encrypt(TCPClient::DefaultRsaPub(), Base::Bytes(16))));
+    EXPECT_TRUE(peer.SeesClose());
+    EXPECT_THAT(server.AllSinks(), IsEmpty());
+}
+
+TEST_F(Tcp, AServerThatCannotBindIsNotRunningAndMayTryAgain) {
+    RawPeer occupant;
+    Server server;
+    server.Tcp.SetEndPoint({IPAddress::Loopback(), occupant.Port()});
+    EXPECT_THROW(server.Start(), SocketException);
+    EXPECT_FALSE(server.Tcp.Running());
+
+    server.Tcp.SetEndPoint({IPAddress::Loopback(), 0});
+    const int port = server.Start();
+    EXPECT_EQ(server.Start(), port);
+    server.Tcp.SetPack(std::make_shared<KVNPack>());
+    EXPECT_TRUE(std::dynamic_pointer_cast<CPack>(server.Tcp.Pack()));
+}
+
+TEST_F(Tcp, BadKeysAndRefusedConnectsAreReported) {
+    EXPECT_EQ(TCPClient::DefaultRsaPub().size(), 243u);
+    EXPECT_EQ(TCPServer::DefaultRsaKey().size(), 915u);
+    EXPECT_THAT([] { static_cast<void>(TCPServer::Create<Echo>(0, TCPClient::DefaultRsaPub())); },
+                ThrowsMessage<Base::ArgumentException>(StrEq("RasKey error ")));
+    Client client;
+    EXPECT_THAT([&] { client.Connect(1, TCPServer::DefaultRsaKey()); },
+                ThrowsMessage<Base::ArgumentException>(AllOf(StartsWith("RsaPub error "), Not(HasSubstr("<D>")))));
+    EXPECT_THROW(client.Connect(1, "not xml"), Base::FormatException);
+
+    // Nothing listens on this address at a port that is taken on the usual one.
+    RawPeer occupant;
+    EXPECT_THROW(client.Tcp->Connect("127.0.0.2", occupant.Port(), {}, false, DefaultCCCFlag, 0), SocketException);
+    EXPECT_FALSE(client.Tcp->Running());
+    client.Tcp->Connect("127.0.0.2", occupant.Port(), Patience);
+    EXPECT_EQ(client.Sink->Until("close "), Failed);
+    EXPECT_TRUE(Logged("ConnectCallback exception:  "));
+
+    const IPAddress dead = *IPAddress::TryParse("127.0.0.2");
+    EXPECT_EQ(NetHelper::FirstReachable(std::array{dead, dead, IPAddress::Loopback()}, occupant.Port()),
+              IPAddress::Loopback());
+    EXPECT_EQ(NetHelper::FirstReachable(std::array{dead, dead}, occupant.Port()), std::nullopt);
+    EXPECT_EQ(NetHelper::FirstReachable(std::array{dead}, occupant.Port()), dead);
+}
+
+TEST_F(Tcp, AConnectThatIsNeverAnsweredTimesOutOnce) {
+    // With its backlog full, a listener leaves further connects unanswered.
+    Socket listener(AddressFamily::IPv4), filler(AddressFamily::IPv4);
+    listener.Listen({IPAddress::Loopback(), 0}, 0);
+    filler.Connect(listener.LocalEndPoint());
+    listener.WaitUntilReadable(std::chrono::minutes(1));
+    Client client;
+    client.Connect(listener.LocalEndPoint().Port, {}, 1);
+    EXPECT_EQ(client.Sink->Until("close "), Failed);
+    EXPECT_TRUE(Logged("BeginConnect TimeOut"));
+}
+
+} // namespace
