@@ -1,0 +1,51 @@
+#include "sdk/RegisterTypes.h"
+
+#include "base/reflect/Class.h"
+#include "core/RegisterTypes.h"
+#include "sdk/core/GlobalUtil.h"
+#include "sdk/core/SDKAppInfo.h"
+#include "sdk/core/SDKEventBus.h"
+#include "sdk/core/SDKSettings.h"
+#include "sdk/core/log/LogUtil.h"
+#include "sdk/core/runtime/Lifecycle.h"
+#include "sdk/core/runtime/NYXCoroutineMgr.h"
+#include "sdk/login/Platform.h"
+
+#include <mutex>
+
+namespace NYX {
+namespace {
+
+void RegisterCore() {
+    Reflect::Enum<Env>().Values({"gold", "beta", "dev"});
+    Reflect::Enum<VPNConnectState>().Values({"Unknown", "Disconnected", "Connected"});
+    Reflect::Enum<Loglevels>().Values({"All", "Information", "Warning", "Error", "Exception", "None"});
+    Reflect::Enum<SDKEventBus::V3EventType>().Values(
+        {"RefreshMail", "NewMailToGroup", "MailStatusChange", "GroupMemberLeave", "GroupMemberAdd", "SystemBufferText",
+         "MailEnterMusRoom", "MailLeaveMusRoom", "OnApplicationPause", "OnApplicationQuit",
+         "OnApplicationEnterForeground", "OnApplicationEnterBackground", "NyxGameTimeUpdated", "OnAndroidBackPress",
+         "OnCharacterLogin"});
+    Reflect::Enum<SDKEventBus::V3NotificationType>().Values({"Level1", "Level2", "Level3", "Level4"});
+    Reflect::Enum<Login::Platform>()
+        .Values({"Default", "Facebook", "Apple", "GooglePlusV3", "HuaweiHms", "OpenWeixin"})
+        .Values({"Anonymous", "Phone", "Email", "Line", "Twitter", "OneClickLogin", "GooglePlayGames", "Android",
+                 "XiaoMi", "Oppo", "NineGame", "AndroidGlobal", "IOSChannel", "VK", "Quolba", "OtherChannel", "Discord",
+                 "Unknown"},
+                static_cast<int>(Login::Platform::Anonymous));
+    NYXCoroutineMgr::RegisterType();
+    NYXLifeCycleDelegator::RegisterType();
+    SDKSettings::RegisterType();
+}
+
+} // namespace
+
+void RegisterTypes() {
+    static std::once_flag s_Once;
+    std::call_once(s_Once, [] {
+        KVN::Core::RegisterTypes();
+        const Reflect::ModuleScope module("NYX");
+        RegisterCore();
+    });
+}
+
+} // namespace NYX

@@ -1,0 +1,32 @@
+#pragma once
+
+#include "support/engine/EngineTest.h"
+
+#include <string>
+
+namespace Testing {
+
+/// An engine on the simulated device, with the SDK's types registered and its settings in place. The SDK is not
+/// started, and both log switches are off.
+class SdkTest : public EngineTest {
+public:
+    static constexpr const char* LogSecretKey = "test-collector-17";
+
+    /// Starts the pump, without which nothing queued for the SDK's main thread runs.
+    static void StartPump();
+    /// Lets the device and the pool finish their work, then steps through one drain of the main-thread queue.
+    static void Settle();
+
+    /// Switches on both the console, which Logged() reads, and the day file.
+    static void EnableLogs();
+    /// Today's log file, after a flush.
+    [[nodiscard]] static std::string DayLog();
+    /// The files of the persistent data folder that hold the text.
+    [[nodiscard]] static std::vector<std::string> FilesContaining(std::string_view text);
+
+protected:
+    SdkTest();
+    ~SdkTest() override;
+};
+
+} // namespace Testing
