@@ -68,6 +68,21 @@ TEST_F(Canvases, ANewRectangleIsCentredWhateverItsParentsPivot) {
               Vector2(0));
 }
 
+TEST_F(Canvases, AWindowMadeAsARootGetsItsOwnPlacementBackWhenNested) {
+    Root->SetScaleFactor(2);
+    for (const bool active : {true, false}) {
+        const auto window = RectTransform::Create("Window");
+        window->SetAnchors({0, 0}, {1, 1});
+        window->SetOffsets({10, 10}, {-10, -10});
+        Attach<Canvas>(window);
+        EXPECT_THAT(WorldRect(window), IsRect(0, 0, 400, 300));
+        window->GetSceneObject()->SetActive(active);
+        window->SetParent(Root->GetTransform(), false);
+        window->GetSceneObject()->SetActive(true);
+        EXPECT_THAT(WorldRect(window), IsRect(20, 20, 360, 260));
+    }
+}
+
 TEST_F(Canvases, ACameraCanvasFillsTheViewAndMapsScreenPoints) {
     const auto camera = Spawn<Camera>();
     camera->GetTransform()->SetPosition({3, 4, 5});

@@ -93,6 +93,7 @@ Canvas::~Canvas() = default;
 
 void Canvas::SetRenderMode(RenderMode mode) {
     m_RenderMode = mode;
+    RestoreOwnPlacement();
     FitToDisplay();
 }
 
@@ -206,6 +207,7 @@ void Canvas::OnEnable() {
     JoinFrameLoop();
     Get().Enabled.push_back(this);
     Get().SetDrawing(true);
+    RestoreOwnPlacement();
     FitToDisplay();
     Broadcast(&UIComponent::OnCanvasHierarchyChanged);
 }
@@ -220,12 +222,36 @@ void Canvas::OnDestroy() {
     m_Batcher->Release();
 }
 
+void Canvas::OnParentChanged() {
+    RestoreOwnPlacement();
+    FitToDisplay();
+}
+
+// A window is often made with no parent, and is a root canvas only until it is put in its place.
+void Canvas::RestoreOwnPlacement() {
+    if (!m_OwnPlacement || (IsRootCanvas() && m_RenderMode != RenderMode::WorldSpace)) {
+        return;
+    }
+    const Placement own = *std::exchange(m_OwnPlacement, std::nullopt);
+    RectTransform& rect = *GetRectTransform();
+    rect.SetAnchors(own.AnchorMin, own.AnchorMax);
+    rect.SetPivot(own.Pivot);
+    rect.SetSizeDelta(own.SizeDelta);
+    rect.SetAnchoredPosition3D(own.Position);
+    rect.SetLocalScale(own.Scale);
+    rect.SetLocalRotation(own.Rotation);
+}
+
 void Canvas::FitToDisplay() {
     if (!IsActiveAndEnabled() || m_RenderMode == RenderMode::WorldSpace || !IsRootCanvas()) {
         return;
     }
     const Vector2 display = DisplaySize();
     RectTransform& rect = *GetRectTransform();
+    if (!m_OwnPlacement) {
+        m_OwnPlacement = {rect.AnchorMin(),          rect.AnchorMax(),  rect.Pivot(),        rect.SizeDelta(),
+                          rect.AnchoredPosition3D(), rect.LocalScale(), rect.LocalRotation()};
+    }
     rect.SetAnchors({0, 0}, {0, 0});
     rect.SetPivot({0.5f, 0.5f});
     if (const auto camera = WorldCamera()) {

@@ -4,6 +4,7 @@
 #include "platform/ui/canvas/UIComponent.h"
 
 #include <memory>
+#include <optional>
 #include <span>
 
 namespace Engine {
@@ -69,17 +70,24 @@ public:
 private:
     friend class RebuildQueue;
 
+    struct Placement {
+        Vector2 AnchorMin, AnchorMax, Pivot, SizeDelta;
+        Vector3 Position, Scale;
+        Quaternion Rotation;
+    };
+
     void OnCreate() override;
     void OnEnable() override;
     void OnDisable() override;
     void OnDestroy() override;
-    void OnParentChanged() override { FitToDisplay(); }
+    void OnParentChanged() override;
 
     /// Has the frame loop update and draw canvases from now on.
     static void JoinFrameLoop();
     [[nodiscard]] const Canvas& Root() const noexcept;
     [[nodiscard]] bool IsHidden() const noexcept;
     void FitToDisplay();
+    void RestoreOwnPlacement();
 
     RenderMode m_RenderMode = RenderMode::ScreenSpaceOverlay;
     Ref<Camera> m_Camera;
@@ -89,6 +97,8 @@ private:
     bool m_OverrideSorting = false;
     float m_ScaleFactor = 1;
     float m_ReferencePixelsPerUnit = 100;
+    /// What its rectangle was before it was fitted to the display.
+    std::optional<Placement> m_OwnPlacement;
     std::unique_ptr<CanvasBatcher> m_Batcher;
 };
 
