@@ -1,0 +1,79 @@
+#pragma once
+
+#include "base/async/YieldObject.h"
+#include "platform/engine/assets/AssetBundle.h"
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace KVN::ResourceManagement {
+
+/// One loaded bundle, made by BundleManager. This base blocks while it loads from the cache, downloading first if it
+/// must. Failures are not thrown: they show in `error`. Main thread only.
+class Bundle : public Base::IYieldObject {
+public:
+    /// Set by the mark pass and cleared by the sweep, which goes by this and not by `references`.
+    bool markAlive = false;
+
+    [[nodiscard]] const std::string& name() const noexcept { return m_Name; }
+    [[nodiscard]] int32_t references() const noexcept { return m_References; }
+    /// Empty while healthy.
+    [[nodiscard]] const std::string& error() const noexcept { return m_Error; }
+    /// All that the manifest lists, and those of them that this bundle loaded itself.
+    [[nodiscard]] const std::vector<std::string>& dependencyNames() const noexcept { return m_DependencyNames; }
+    [[nodiscard]] const std::vector<std::shared_ptr<Bundle>>& dependencies() const noexcept { return m_Dependencies; }
+
+    [[nodiscard]] virtual bool isDone() { return true; }
+    [[nodiscard]] bool IsDone() final { return isDone(); }
+    [[nodiscard]] virtual float progress() const { return 1; }
+    [[nodiscard]] virtual Engine::Ref<Engine::AssetBundle> assetBundle() { return m_AssetBundle; }
+    virtual void WaitForComplete() {}
+
+    /// Null for a failed bundle or one of scenes; a missing asset is also logged.
+    [[nodiscard]] Engine::Ref<Engine::Object> LoadAsset(std::string_view assetName, const Reflect::Type* assetType);
+    template <class T>
+    [[nodiscard]] Engine::Ref<T> LoadAsset(std::string_view assetName) {
+        const auto bundle = HealthyBundle();
+        return bundle ? bundle->template LoadAsset<T>(assetName) : nullptr;
+    }
+    [[nodiscard]] std::shared_ptr<Engine::AssetRequest> LoadAssetAsync(std::string assetName,
+                                                                       const Reflect::Type* assetType);
+
+    void Load() noexcept { ++m_References; }
+    void Unload();
+    /// Marks this bundle and its loaded dependencies.
+    void GCMark();
+    /// Also releases the dependencies. Taking it out of the manager's table is left to the caller.
+    void Dispose(bool unloadAllLoadedObjects);
+    void DisposeSelf(bool unloadAllLoadedObjects);
+
+protected:
+    friend class BundleManager;
+
+    explicit Bundle(std::string bundleName);
+
+    virtual void Initialize();
+    virtual void OnDispose(bool unloadAllLoadedObjects) { DisposeSelf(unloadAllLoadedObjects); }
+    /// What this bundle's own load has produced, whatever has become of its dependencies.
+    [[nodiscard]] virtual Engine::Ref<Engine::AssetBundle> OwnBundle() { return m_AssetBundle; }
+
+    /// Ends a blocking load.
+    void FinishLoad(Engine::Ref<Engine::AssetBundle> loaded);
+    void LoadDependencies(bool async);
+
+    std::string m_Error;
+    Engine::Ref<Engine::AssetBundle> m_AssetBundle;
+
+private:
+    [[nodiscard]] Engine::Ref<Engine::AssetBundle> HealthyBundle();
+
+    std::string m_Name;
+    std::vector<std::string> m_DependencyNames;
+    std::vector<std::shared_ptr<Bundle>> m_Dependencies;
+    int32_t m_References = 0;
+};
+
+} // namespace KVN::ResourceManagement

@@ -1,0 +1,124 @@
+#pragma once
+
+#include "base/async/Cancellation.h"
+#include "base/async/Task.h"
+#include "content/manifest/BundleDatas.h"
+#include "content/manifest/BundleManifest.h"
+#include "content/manifest/BundleSource.h"
+#include "resources/bundles/UpdateCallbacks.h"
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <unordered_set>
+#include <vector>
+
+namespace KVN::ResourceManagement {
+
+class Bundle;
+
+/// Owns the merged manifest, the list of the package's bundles and the loaded bundles. No query fails on a name that
+/// the manifest lacks: it answers null, empty, 0 or false. Main thread only, except where said.
+class BundleManager {
+public:
+    using Sources = std::vector<std::shared_ptr<BundleSource>>;
+
+    static constexpr int MaxDownloadTryCount = 5;
+
+    static Base::Task<> Initialize();
+    /// Each replaces the merged manifest when it succeeds: by the package's own, or by that with the cached sources.
+    static Base::Task<> UsePackageManifest();
+    static Base::Task<> UseCachedManifest();
+    [[nodiscard]] static bool IsDynamicBundleInitialized() noexcept { return false; }
+
+    /// Never null. Pulls merge into it in place, so a worker needs a copy.
+    [[nodiscard]] static std::shared_ptr<BundleManifest> Manifest();
+    [[nodiscard]] static const IgnoreCaseMap<std::shared_ptr<BundleData>>& Datas();
+    /// The hashes of the package's bundles by name, as they stand. Never null; any thread.
+    [[nodiscard]] static std::shared_ptr<const Base::StringMap<std::string>> LocalBundles();
+    /// The asset variant by which addresses are resolved.
+    [[nodiscard]] static const std::string& UsingVariant();
+    static void SetUsingVariant(std::string variant);
+
+    /// Oldest version first, into `target` or the merged manifest.
+    static void MergeBundleManifest(BundleManifest* target, const Sources& sources);
+    static void MergeBundleManifest(const Sources& sources);
+
+    // By asset path or address.
+    [[nodiscard]] static std::string GetAssetPath(std::string_view addressableName);
+    [[nodiscard]] static std::shared_ptr<BundleName> GetBundleName(std::string_view addressableName);
+    [[nodiscard]] static std::shared_ptr<SpriteInfo> GetSpriteInfo(std::string_view addressableName);
+    static bool IsAtlasSprite(std::string_view addressableName, std::shared_ptr<SpriteInfo>& spriteInfo);
+    [[nodiscard]] static std::shared_ptr<BundleData> GetBundleData(std::string_view addressableName);
+    [[nodiscard]] static std::vector<std::string> GetBundleGroups(std::string_view addressableName);
+
+    // By bundle or atlas name.
+    [[nodiscard]] static std::string GetBundleHash(std::string_view bundleName);
+    [[nodiscard]] static Engine::Hash128 GetHash128(std::string_view bundleName);
+    [[nodiscard]] static uint32_t GetCrc32(std::string_view bundleName);
+    [[nodiscard]] static bool IsInternalBundle(std::string_view bundleName);
+    [[nodiscard]] static std::vector<std::string> GetBundleDependencies(std::string_view bundleName);
+    [[nodiscard]] static std::string GetAtlasPath(std::string_view atlasName);
+    /// These add to what the container holds.
+    static void GetBundleAssets(std::string_view bundleName, std::vector<std::string>& list,
+                                const std::function<bool(const std::string&)>& filter = {});
+    static void GetBundleAssets(std::string_view bundleName, std::unordered_set<std::string>& set);
+    [[nodiscard]] static std::string ConvertEditorPathToBundleName(std::string_view editorPath);
+
+    /// These two run on any thread.
+    [[nodiscard]] static bool IsBundleInPack(std::string_view bundleName, std::string_view bundleHash);
+    [[nodiscard]] static bool IsBundleInPackOrCached(std::string_view bundleName, std::string_view bundleHash);
+    [[nodiscard]] static bool IsAllBundlesInPackOrCached(const BundleDataMap& bundleDatas);
+    /// False for null, and for a source with no pulled manifest.
+    [[nodiscard]] static bool IsAllBundlesInPackOrCached(const BundleManifest* manifest);
+    [[nodiscard]] static bool IsAllBundlesInPackOrCached(const BundleSource* bundleSource);
+    [[nodiscard]] static bool IsAllBundlesInPackOrCached(const std::shared_ptr<BundleSource>& bundleSource) {
+        return IsAllBundlesInPackOrCached(bundleSource.get());
+    }
+
+    /// From the manifests of the remote sources that have been pulled so far.
+    static void GetRemoteBundleDatas(BundleDataMap& datas, UpdateType updateType,
+                                     const std::function<bool(const BundleData&)>& predicate = {});
+    [[nodiscard]] static std::string GetRemoteBundleHash(std::string_view bundleName);
+
+    /// Never null; takes one reference. A root load visits each bundle below it once; dependencies are no roots.
+    static std::shared_ptr<Bundle> LoadBundle(std::string bundleName, bool isRoot = true);
+    static std::shared_ptr<Bundle> LoadBundleAsync(std::string bundleName, bool isRoot = true);
+    [[nodiscard]] static std::shared_ptr<Bundle> FindBundle(std::string_view bundleName);
+    [[nodiscard]] static bool IsInDependenciesLoadingChain(std::string_view bundleName);
+
+    /// Spares the objects already loaded from it.
+    static void UnloadAssetBundle(std::string_view bundleName);
+    static void UnloadUnusedBundles();
+    static void UnloadAllBundles(bool unloadAllLoadedObjects);
+    static void UnloadChangedBundles();
+
+    /// These two leave the merged manifest alone.
+    static Base::Task<std::shared_ptr<BundleManifest>> PullBundleManifest(std::string manifestName, std::string version,
+                                                                          Base::CancellationToken token = {});
+    static Base::Task<std::shared_ptr<BundleManifest>>
+    PullBundleManifest(Base::OrderedMap<std::string, std::string> sourceToVersion, Base::CancellationToken token = {});
+    /// A logo or in-game source whose bundles are not all there gives way to its complete cached version, or is left
+    /// out: pull again after the download.
+    static Base::Task<> PullAndMergeBundleManifest(std::vector<UpdateType> updateTypes);
+
+    /// The changed bundles are those of the remote logo sources that are neither in the package nor cached.
+    [[nodiscard]] static int ChangedCount();
+    [[nodiscard]] static int64_t GetChangedBundleSize();
+    /// One at a time. A bundle that fails MaxDownloadTryCount times is skipped, and the update still finishes.
+    static Base::Task<> UpgradeChangedBundles(UpdateProgressCallback onDownloading = {},
+                                              UpdateFinishedCallback onDownloadFinished = {},
+                                              UpdateErrorCallback errorCallback = {});
+
+private:
+    friend class AssetMgrProxy;
+
+    static void Reset();
+    static std::shared_ptr<Bundle> LoadBundle(std::string bundleName, bool async, bool isRoot);
+    /// Unloads every finished bundle that was not marked since the last sweep.
+    static void Sweep();
+};
+
+} // namespace KVN::ResourceManagement

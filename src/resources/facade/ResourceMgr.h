@@ -1,0 +1,201 @@
+#pragma once
+
+#include "resources/assets/AssetManager.h"
+#include "resources/facade/AssetOwner.h"
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace Engine {
+class Material;
+class SceneObject;
+class Texture;
+} // namespace Engine
+
+namespace KVN {
+
+namespace ResourceManagement {
+enum class AssetType : int32_t { LocalAsset = 0, LocalBundle = 1, RemoteBundle = 2 };
+}
+
+/// Loads assets by path or address. Main thread only.
+///
+/// Every load takes one reference. The forms with an owner tie it to that owner, and it is released some seconds after
+/// the owner goes; after the others, call BindAsset or Unload. A bad path is logged and answered with null. An object
+/// template is answered with a new copy, and `framing` lets that copy wait for a frame with time to spare.
+class ResourceMgr {
+public:
+    using AssetPtr = ResourceManagement::AssetPtr;
+    using AssetManager = ResourceManagement::AssetManager;
+    template <class T>
+    using Callback = std::function<void(Engine::Ref<T>)>;
+    using GameObjectCallback = std::function<void(const std::string& assetPath, Engine::Ref<Engine::SceneObject>)>;
+
+    // Start-up and state.
+
+    /// Reads the manifests, then lets the settings service load from bundles.
+    static Base::Task<> Init();
+    [[nodiscard]] static bool Initialized() noexcept;
+    static void SetInitialized(bool initialized) noexcept;
+    /// There is one mode; setting another changes nothing.
+    [[nodiscard]] static ResourceManagement::AssetType LoadType() noexcept {
+        return ResourceManagement::AssetType::RemoteBundle;
+    }
+    static void SetLoadType(ResourceManagement::AssetType) noexcept {}
+    [[nodiscard]] static bool CaseSensitive();
+    /// With `localExist`, the bundle must also be in the package or the cache.
+    [[nodiscard]] static bool Exists(std::string_view assetPath, bool localExist = false);
+
+    [[nodiscard]] static int AssetCount() { return AssetManager::AssetCount(); }
+    [[nodiscard]] static int UnusedAssetCount() { return AssetManager::UnusedAssetCount(); }
+    [[nodiscard]] static const AssetManager::AssetTable& AllAssets() { return AssetManager::AllAssets(); }
+    static void Collect() { AssetManager::Collect(); }
+
+    static inline AssetManager::LoadHook& GenericLoad = AssetManager::GenericLoad;
+    static inline AssetManager::LoadedHook& GenericOnLoaded = AssetManager::GenericOnLoaded;
+    /// Called first in the resource system's work of each frame.
+    static inline std::function<void()> OnUpdate;
+
+    // Loads. T is a registered class.
+
+    template <class T>
+    static AssetPtr LoadAsset(std::string_view path, AssetManager::LoadedCallback onLoaded = {}, bool asyncMode = false,
+                              bool returnOnCacheHit = true) {
+        return AssetManager::LoadAsset<T>(path, std::move(onLoaded), asyncMode, returnOnCacheHit);
+    }
+    template <class T>
+    static Engine::Ref<T> LoadResource(std::string_view path) {
+        return LoadResource(path, Reflect::TypeOf<T>()).template As<T>();
+    }
+    static Engine::Ref<Engine::Object> LoadResource(std::string_view path, const Reflect::Type& type);
+    template <class T>
+    static Engine::Ref<T> Load(const AssetOwner& owner, std::string_view path) {
+        return Load(owner, path, Reflect::TypeOf<T>()).template As<T>();
+    }
+    static Engine::Ref<Engine::Object> Load(const AssetOwner& owner, std::string_view path, const Reflect::Type& type);
+
+    template <class T>
+    static Base::Task<Engine::Ref<T>> LoadResourceAsync(std::string_view path, bool framing = true) {
+        return Typed<T>(LoadResourceAsync(path, Reflect::TypeOf<T>(), framing));
+    }
+    static Base::Task<Engine::Ref<Engine::Object>> LoadResourceAsync(std::string_view path, const Reflect::Type& type,
+                                                                     bool framing);
+    /// `onOver` gets null after a failure. For an empty path it is not called, and there is no handle.
+    template <class T>
+    static AssetPtr LoadResourceAsync(std::string_view path, Callback<T> onOver, bool framing) {
+        return LoadResourceAsync(path, Reflect::TypeOf<T>(), Untyped(std::move(onOver)), framing);
+    }
+    static AssetPtr LoadResourceAsync(std::string_view path, const Reflect::Type& type, Callback<Engine::Object> onOver,
+                                      bool framing);
+    /// `onOver` is called even when the owner has gone by then.
+    template <class T>
+    static AssetPtr LoadAsync(AssetOwner owner, std::string_view path, Callback<T> onOver = {}) {
+        AssetPtr handle = LoadResourceAsync<T>(path, std::move(onOver), true);
+        BindAsset(owner, handle);
+        return handle;
+    }
+
+    static Engine::Ref<Engine::Texture> LoadTexture(const AssetOwner& owner, std::string_view assetPath);
+    static Engine::Ref<Engine::Texture> LoadTexture(std::string_view assetPath);
+    static Base::Task<Engine::Ref<Engine::Texture>> LoadTextureAsync(std::string_view assetPath);
+    static Engine::Ref<Engine::Material> LoadMaterial(std::string_view assetPath);
+    /// The copy owns the reference.
+    static Engine::Ref<Engine::SceneObject> LoadGameObject(std::string_view assetPath);
+    static AssetPtr LoadGameObjectAsync(std::string assetPath, GameObjectCallback onOver, bool framing);
+    static Base::Task<Engine::Ref<Engine::SceneObject>> LoadGameObjectAsync(std::string assetPath, bool framing = true);
+
+    /// A scene that cannot load fails the task, and `onComplete` is not called.
+    static Base::Task<> LoadSceneAsync(std::string path, Engine::SceneLoadMode mode = Engine::SceneLoadMode::Single);
+    static void LoadSceneAsync(std::string path, Engine::SceneLoadMode mode, std::function<void()> onComplete);
+    static void UnloadScene(std::string path);
+    static Base::Task<> UnloadSceneAsync(std::string path);
+
+    /// These two destroy the object; the first hides it at once.
+    static void Unload(Engine::SceneObject* obj);
+    static void Unload(Engine::SceneObject* obj, float delayTime);
+    /// Releases one reference.
+    static void Unload(std::string_view assetName);
+
+    /// Looks up a material's shader again by its name.
+    static void FixAssetInEditor(Engine::Object* asset);
+
+    // Owners. A binding adopts the reference that a load took; it takes none of its own.
+
+    /// Seconds between two passes over the owners.
+    static constexpr float UpdateInterval = 5;
+
+    /// With `useScript`, a scene object releases the moment it is destroyed, through a child named "AssetBinding".
+    static void BindAsset(const AssetOwner& owner, std::string_view assetName, bool useScript = false);
+    static void BindAsset(const AssetOwner& owner, const AssetPtr& asset, bool useScript = false);
+    /// False for anything but a scene object.
+    static bool BindAssetByScript(Engine::Object* engineObj, const AssetPtr& asset);
+    static void BindWeakRefAsset(const std::weak_ptr<const void>& owner, const AssetPtr& asset);
+    /// An owner that lasts until DestroyOwner, or null.
+    [[nodiscard]] static std::shared_ptr<void> GetOwner(std::string_view name, bool createIfNotExist = true);
+    static void DestroyOwner(std::string_view name);
+    static void UnloadAssets(const AssetOwner& owner);
+    static void UnloadWeakRefAssets(const std::weak_ptr<const void>& wr);
+
+    /// Advances the timer of the passes by one frame, and says whether one is due.
+    static bool NeedUpdate();
+    static void Update();
+    static void UpdateImmediate();
+    /// Release what destroyed engine objects held, and what other owners that are gone did.
+    static void TraverseAssets();
+    static void TraverseWeakRefAssets();
+
+    // Content updates, and the events by which statistics watch them.
+
+    static inline auto& ManifestPulled = AssetManager::ManifestPulled;
+    /// URL, average speed in KB/s, bytes.
+    static inline Base::Event<const std::string&, float, uint64_t> AssetDownloaded;
+    static inline Base::Event<const std::string&> RootPathChanged;
+    /// Name, message, and whether the stack is wanted.
+    static inline Base::Event<const std::string&, const std::string&, bool> TraceEvent;
+
+    /// The CDN root.
+    [[nodiscard]] static std::string RootPath() { return AssetManager::AssetRootPath(); }
+    static void SetRootPath(const std::string& value);
+    [[nodiscard]] static const std::string& UsingVariant();
+    static void SetUsingVariant(std::string variant);
+    static Base::Task<> PullManifest(std::vector<ResourceManagement::UpdateType> updateTypes);
+    static Base::Task<> UpdateChanges(ResourceManagement::UpdateProgressCallback onDownloading = {},
+                                      ResourceManagement::UpdateFinishedCallback onFinished = {},
+                                      ResourceManagement::UpdateErrorCallback error = {});
+    /// Forgets the pulled manifests held in memory.
+    static void Refresh();
+    static void TraceAssetDownload(const std::string& url, float speed, int64_t size);
+    static void Trace(const std::string& name, const std::string& message, bool stackTrace = false);
+
+private:
+    /// The handle's object, or a copy of it, once it is there. Without `alwaysInvoke` a failure is logged and
+    /// `onLoaded` does not hear of it.
+    template <class T>
+    static Base::Task<Engine::Ref<T>> WaitForAssetLoaded(std::string assetPath, AssetPtr handle, Callback<T> onLoaded,
+                                                         bool framing, bool alwaysInvoke) {
+        return Typed<T>(WaitForAssetLoaded(Reflect::TypeOf<T>(), std::move(assetPath), std::move(handle),
+                                           Untyped(std::move(onLoaded)), framing, alwaysInvoke));
+    }
+    static Base::Task<Engine::Ref<Engine::Object>> WaitForAssetLoaded(const Reflect::Type& type, std::string assetPath,
+                                                                      AssetPtr handle,
+                                                                      Callback<Engine::Object> onLoaded, bool framing,
+                                                                      bool alwaysInvoke);
+
+    template <class T>
+    static Callback<Engine::Object> Untyped(Callback<T> callback) {
+        if (!callback) {
+            return nullptr;
+        }
+        return [callback = std::move(callback)](Engine::Ref<Engine::Object> object) { callback(object.As<T>()); };
+    }
+    template <class T>
+    static Base::Task<Engine::Ref<T>> Typed(Base::Task<Engine::Ref<Engine::Object>> load) {
+        co_return (co_await load).template As<T>();
+    }
+};
+
+} // namespace KVN
