@@ -6,6 +6,7 @@
 namespace {
 
 // The same amount of hostile text, in long texts and in short ones: the ratio stays near 1 while the work is linear.
+// Far longer texts would mostly measure the system handing out fresh memory.
 void SetHostileTexts(benchmark::State& state, size_t length) {
     constexpr size_t TotalLength = 100'000;
     Engine::Font::SetDefaultFiles(Host::DesktopFonts());
@@ -26,7 +27,7 @@ void SetHostileTexts(benchmark::State& state, size_t length) {
 }
 
 void LongHostileMarkup(benchmark::State& state) {
-    SetHostileTexts(state, 100'000);
+    SetHostileTexts(state, 20'000);
 }
 BENCHMARK(LongHostileMarkup);
 
