@@ -3,12 +3,16 @@
 #include "platform/ui/text/TextGenerator.h"
 #include "support/Bench.h"
 
+#include <malloc.h>
+
 namespace {
 
 // The same amount of hostile text, in long texts and in short ones: the ratio stays near 1 while the work is linear.
-// Far longer texts would mostly measure the system handing out fresh memory.
 void SetHostileTexts(benchmark::State& state, size_t length) {
     constexpr size_t TotalLength = 100'000;
+    // Otherwise only the long texts pay for fresh pages from the system, which costs more than the typesetting does.
+    mallopt(M_TRIM_THRESHOLD, 1 << 28);
+    mallopt(M_MMAP_THRESHOLD, 1 << 24);
     Engine::Font::SetDefaultFiles(Host::DesktopFonts());
     std::vector<std::string> texts;
     for (const std::string_view piece : {"<", "<b>", "<color=", "<b><i>x</b>", " ", "\u0301", "a", "(", "1,"}) {
@@ -27,7 +31,7 @@ void SetHostileTexts(benchmark::State& state, size_t length) {
 }
 
 void LongHostileMarkup(benchmark::State& state) {
-    SetHostileTexts(state, 20'000);
+    SetHostileTexts(state, 100'000);
 }
 BENCHMARK(LongHostileMarkup);
 
