@@ -3,12 +3,26 @@
 #include "base/io/Stream.h"
 #include "net/tcp/Cipher.h"
 #include "net/tcp/IOCPConn.h"
+#include "net/tcp/NetHelper.h"
 #include "net/tcp/Packs.h"
 
 #include <algorithm>
 #include <cstdlib>
 
 namespace Net::Common {
+
+/// The frames up to the first that announces much, yet not too much: making room for it would take all the time.
+inline Base::ByteView WithoutHugeFrames(Base::ByteView wire) {
+    constexpr size_t Huge = 65536;
+    for (size_t at = 0; at + sizeof(uint32_t) <= wire.size();) {
+        const size_t length = NetHelper::ToUInt32(wire, at);
+        if (length > Huge) {
+            return length > MaxFrameSize ? wire : wire.first(at);
+        }
+        at += sizeof(uint32_t) + length;
+    }
+    return wire;
+}
 
 /// Feeds the input to a codec as a connection would, in reads whose size its first byte sets, and checks that every
 /// message it yields survives being encoded and decoded again.
@@ -35,7 +49,7 @@ inline void FuzzFrames(const IPack& pack, Base::ByteView input) {
     ReadContext context{Base::Bytes(16), 0, 16};
     const size_t readSize = input.front() + 1u;
     try {
-        for (input = input.subspan(1); !input.empty();) {
+        for (input = WithoutHugeFrames(input.subspan(1)); !input.empty();) {
             const size_t count = std::min({readSize, context.Count, input.size()});
             std::copy_n(input.begin(), count, context.Buffer.data() + context.Offset);
             input = input.subspan(count);
