@@ -7,6 +7,7 @@
 #include "platform/engine/SceneObject.h"
 #include "platform/engine/assets/TextAsset.h"
 #include "platform/ui/RegisterCanvasTypes.h"
+#include "platform/ui/controls/ControlTypes.h"
 #include "platform/render/RenderTypes.h"
 
 #include <mutex>
@@ -31,6 +32,7 @@ void RegisterTypes() {
         CapsuleCollider::RegisterType();
         RegisterRenderTypes();
         RegisterCanvasTypes();
+        RegisterControlTypes();
     });
 }
 

@@ -98,6 +98,7 @@ private:
     [[nodiscard]] char32_t Validate(std::u16string_view text, int index, char32_t added) const;
     /// Says whether the text is another now.
     bool Store(std::u16string_view units, int caret);
+    void ReapplyLimits();
     void RaiseWithText(const Base::Event<const std::string&>& event) const;
     void Finish(KeyboardStatus outcome);
     void EndEditing(KeyboardStatus outcome);
