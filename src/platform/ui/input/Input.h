@@ -13,14 +13,13 @@ namespace Engine {
 /// Android's back key arrives as Escape.
 enum class KeyCode : uint8_t {
     None = 0, Backspace = 8, Tab = 9, Return = 13, Escape = 27, Space = ' ',
-    A = 'a', C = 'c', V = 'v', X = 'x', Delete = 127,
+    A = 'a', Delete = 127,
     UpArrow, DownArrow, LeftArrow, RightArrow, Home, End, PageUp, PageDown, Shift, Control, Alt,
     F1, F2, F3, F4, F5, F6, F7, F8, F9, F10, F11, F12,
 };
 // clang-format on
 
 enum class MouseButton { Left, Right, Middle };
-inline constexpr int MouseButtonCount = 3;
 
 enum class TouchPhase { Began, Moved, Stationary, Ended, Canceled };
 
