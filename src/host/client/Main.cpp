@@ -1,0 +1,10 @@
+#include "host/client/Client.h"
+#include "host/client/Launch.h"
+
+int main(int argc, char** argv) {
+    const auto parsed = Host::ParseOptions(argc, argv);
+    if (const int* exitCode = std::get_if<int>(&parsed)) {
+        return *exitCode;
+    }
+    return Host::RunClient(std::get<Host::Options>(parsed), Host::Launch);
+}

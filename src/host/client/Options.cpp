@@ -1,0 +1,53 @@
+#include "host/client/Options.h"
+
+#include "platform/render/Texture.h"
+
+#include <CLI/CLI.hpp>
+#include <climits>
+#include <cstdlib>
+#include <filesystem>
+
+namespace Host {
+namespace {
+
+namespace fs = std::filesystem;
+
+fs::path DefaultDataDir() {
+    if (const char* data = std::getenv("XDG_DATA_HOME"); data && *data) {
+        return fs::path(data) / "kvn-client";
+    }
+    const char* home = std::getenv("HOME");
+    return fs::path(home ? home : ".") / ".local/share/kvn-client";
+}
+
+fs::path DefaultAppDir() {
+    return fs::read_symlink("/proc/self/exe").parent_path().parent_path() / "app";
+}
+
+} // namespace
+
+std::variant<Options, int> ParseOptions(int argc, char** argv) {
+    Options options{.DataDir = DefaultDataDir(), .AppDir = DefaultAppDir(), .CommandLine = {argv, argv + argc}};
+    const auto side = CLI::Range(1, Engine::Texture::MaxSize).description("");
+
+    CLI::App app("The KVN client", "kvn-client");
+    app.add_flag("--headless", options.Headless, "Open no window");
+    app.add_option("--data-dir", options.DataDir, "Where the player's data is kept")
+        ->type_name("DIR")
+        ->capture_default_str();
+    app.add_option("--app-dir", options.AppDir, "The installed application")->type_name("DIR")->capture_default_str();
+    app.add_option("--screenshot", options.Screenshot, "Save the last frame")->type_name("FILE.png");
+    app.add_option("--frames", options.Frames, "Quit after this many frames")
+        ->type_name("N")
+        ->check(CLI::Range(1, INT_MAX).description(""));
+    app.add_option("--width", options.Width, "Of the screen, in pixels")->check(side)->capture_default_str();
+    app.add_option("--height", options.Height, "Of the screen, in pixels")->check(side)->capture_default_str();
+    try {
+        app.parse(argc, argv);
+    } catch (const CLI::ParseError& error) {
+        return app.exit(error);
+    }
+    return options;
+}
+
+} // namespace Host

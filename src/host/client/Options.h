@@ -1,0 +1,26 @@
+#pragma once
+
+#include <optional>
+#include <string>
+#include <variant>
+#include <vector>
+
+namespace Host {
+
+struct Options {
+    bool Headless = false;
+    /// The player's data.
+    std::string DataDir;
+    /// The installed application.
+    std::string AppDir;
+    std::string Screenshot;
+    std::optional<int> Frames;
+    int Width = 1280;
+    int Height = 720;
+    std::vector<std::string> CommandLine;
+};
+
+/// The options, or the exit code once help or a complaint has been printed.
+[[nodiscard]] std::variant<Options, int> ParseOptions(int argc, char** argv);
+
+} // namespace Host
