@@ -1,0 +1,128 @@
+#include "content/download/WebRequestAssetBundle.h"
+
+#include "base/ErrorText.h"
+#include "base/io/File.h"
+#include "content/cache/CacheWatcher.h"
+#include "content/download/DownloadUtil.h"
+#include "content/download/HashHelper.h"
+#include "content/manifest/BundleData.h"
+#include "core/log/D.h"
+#include "platform/engine/assets/BundleCache.h"
+
+namespace KVN::ResourceManagement {
+
+std::shared_ptr<WebRequest> WebRequestAssetBundle::GetAssetBundle(const std::string& url, const std::string& hash128,
+                                                                  uint32_t crc32, bool autoLoadAssetBundle) {
+    if (!IsBundleHash(hash128)) {
+        return WebRequest::Refuse(url, Base::Format("'{0}' is not a bundle hash.", hash128));
+    }
+    if (!DownloadUtil::IsRemote(url)) {
+        return WebRequest::Refuse(url, Base::Format("'{0}' is not an HTTP address.", url));
+    }
+    const auto request = WebRequest::Get(url, DownloadUtil::GetCacheFilePath(url, hash128));
+    request->SetBehaviour(RetrieveBehaviour::VersionCache);
+    request->Handler = std::make_shared<WebRequestHandlerAssetBundle>(url, hash128, crc32, autoLoadAssetBundle);
+    return request;
+}
+
+Engine::Ref<Engine::AssetBundle>
+WebRequestHandlerAssetBundle::GetContent(const std::shared_ptr<WebRequest>& webRequest) {
+    return webRequest && webRequest->Handler ? webRequest->Handler->AssetBundle() : Engine::Ref<Engine::AssetBundle>();
+}
+
+void WebRequestHandlerAssetBundle::MarkAsLoaded(std::string_view url, std::string_view hash128) {
+    if (!DownloadUtil::IsRemote(url)) {
+        return;
+    }
+    Base::File::WriteAtomic(DownloadUtil::GetCacheFileInfoPath(url, hash128), DownloadUtil::MakeInfoFileText());
+    Engine::BundleCache::MarkAsUsed(HashPrefix(hash128), Engine::Hash128::Parse(hash128));
+    CacheWatcher::MarkCached(hash128);
+}
+
+int64_t WebRequestHandlerAssetBundle::GetUtcTimestamp() {
+    constexpr int64_t SecondsPerStamp = 10;
+    return Base::DateTime::UtcNow().ToUnixSeconds() / SecondsPerStamp;
+}
+
+WebRequestHandlerAssetBundle::WebRequestHandlerAssetBundle(std::string url, std::string hash128, uint32_t crc32,
+                                                           bool autoLoad)
+    : m_Url(std::move(url)), m_Hash128(std::move(hash128)), m_Crc32(crc32), m_AutoLoad(autoLoad) {}
+
+void WebRequestHandlerAssetBundle::WaitForComplete() {
+    if (m_EngineRequest && !m_Cancelled) {
+        m_AssetBundle = std::exchange(m_EngineRequest, nullptr)->GetBundle();
+    }
+}
+
+void WebRequestHandlerAssetBundle::OnDownloadComplete(bool afterDownloading) {
+    if (afterDownloading) {
+        MarkAsLoaded(m_Url, m_Hash128);
+    }
+}
+
+Base::Task<RetrieveResult> WebRequestHandlerAssetBundle::DownloadPostProcess(std::shared_ptr<WebRequest> webRequest) {
+    if (m_Cancelled) {
+        throw Base::OperationCanceledException();
+    }
+    m_AssetBundle = nullptr;
+    if (!webRequest || webRequest->Result.Code != ErrorCode::Success) {
+        co_return RetrieveResult::clear;
+    }
+    try {
+        const RetrieveResult result = CheckCrc();
+        if (result.Code == ErrorCode::Success && m_AutoLoad) {
+            co_await Load();
+        }
+        co_return result;
+    } catch (const Base::OperationCanceledException&) {
+        throw;
+    } catch (...) {
+        const std::exception_ptr error = std::current_exception();
+        co_return RetrieveResult{m_Url, Base::TextOf(error).Message, HResult::ToErrorCode(error)};
+    }
+}
+
+RetrieveResult WebRequestHandlerAssetBundle::CheckCrc() const {
+    if (m_Crc32 == 0) {
+        return RetrieveResult::success;
+    }
+    const std::string path = DownloadUtil::GetCacheFilePath(m_Url, m_Hash128);
+    const uint32_t crc = HashHelper::GetCRC32(path);
+    if (crc == m_Crc32) {
+        return RetrieveResult::success;
+    }
+    const RetrieveResult failure{m_Url,
+                                 Base::Format("Error while downloading Asset Bundle: CRC Mismatch. Provided {0}, "
+                                              "calculated {1} from data. Will not load AssetBundle",
+                                              m_Crc32, crc),
+                                 ErrorCode::DataProcessFailed};
+    D::Error(failure.Error);
+    CacheWatcher::RemoveCached(m_Hash128);
+    DownloadTask::Revoke(path, failure);
+    Base::Directory::Delete(DownloadUtil::GetCacheFolder(m_Url, m_Hash128));
+    return failure;
+}
+
+Base::Task<> WebRequestHandlerAssetBundle::Load() {
+    const std::string_view name = HashPrefix(m_Hash128);
+    const auto hash = Engine::Hash128::Parse(m_Hash128);
+    // A kill between the move of the data file and the write of the info file leaves an entry the engine cannot see.
+    if (!Engine::BundleCache::IsVersionCached(name, hash)) {
+        MarkAsLoaded(m_Url, m_Hash128);
+    }
+    const auto load = m_EngineRequest = Engine::AssetBundle::LoadFromCacheAsync(name, hash);
+    co_await load->AsTask();
+    WaitForComplete();
+    if (m_Cancelled) {
+        // A bundle that a blocking wait took before the cancellation is its caller's.
+        if (std::exchange(m_EngineRequest, nullptr) && load->GetBundle()) {
+            load->GetBundle()->Unload(true);
+        }
+        throw Base::OperationCanceledException();
+    }
+    if (!load->Error().empty()) {
+        throw Base::InvalidDataException(load->Error());
+    }
+}
+
+} // namespace KVN::ResourceManagement
