@@ -1,5 +1,6 @@
 #include "base/io/File.h"
 #include "pack/Bundles.h"
+#include "pack/Content.h"
 #include "pack/Signing.h"
 
 #include <CLI/CLI.hpp>
@@ -19,6 +20,10 @@ struct Options {
     std::string Kind = "module";
     std::string PrivateKey;
     std::string PublicKey;
+    std::string Package;
+    std::string Cdn;
+    std::string Platform = "android";
+    std::optional<int64_t> Version;
 };
 
 void WriteOutput(const Options& options, Base::ByteView bytes) {
@@ -32,6 +37,31 @@ void AddBundle(CLI::App& app, Options& options) {
     command->add_option("-o,--output", options.Output, "The bundle file")->required();
     command->add_option("sources", options.Sources, "Files and folders below the root")->required();
     command->callback([&] { WriteOutput(options, Pack::BuildBundle(options.Root, options.Sources)); });
+}
+
+void PackContent(const Options& options) {
+    std::vector<Pack::SourceDescription> sources = Pack::ParseDescription(Base::File::ReadText(options.Input));
+    for (Pack::SourceDescription& source : sources) {
+        source.Version = options.Version.value_or(source.Version);
+    }
+    const std::vector<Pack::BuiltSource> built = Pack::BuildContent(options.Root, sources);
+    if (!options.Cdn.empty()) {
+        Pack::Publish(built, options.Cdn, options.Platform);
+    }
+    if (!options.Package.empty()) {
+        Pack::WritePackage(built, options.Package);
+    }
+}
+
+void AddContent(CLI::App& app, Options& options) {
+    CLI::App* command = app.add_subcommand("content", "Build bundles and manifests for the package and the CDN");
+    command->add_option("--root", options.Root, "The folder that asset paths start from");
+    command->add_option("--package", options.Package, "The package folder, whose AssetBundles is replaced");
+    command->add_option("--cdn", options.Cdn, "The CDN tree, which keeps its earlier versions");
+    command->add_option("--platform", options.Platform, "The CDN's platform folder")->capture_default_str();
+    command->add_option("--version", options.Version, "Overrides the version of every source");
+    command->add_option("description", options.Input, "The JSON file of sources and bundles")->required();
+    command->callback([&] { PackContent(options); });
 }
 
 void AddReferences(CLI::App& app, Options& options) {
@@ -74,7 +104,7 @@ int main(int argc, char** argv) {
     CLI::App app("Builds the content and code that the KVN client downloads.", "kvn-pack");
     app.require_subcommand(1);
     Options options;
-    for (const auto add : {&AddBundle, &AddReferences, &AddSign, &AddKeygen}) {
+    for (const auto add : {&AddBundle, &AddContent, &AddReferences, &AddSign, &AddKeygen}) {
         add(app, options);
     }
     try {

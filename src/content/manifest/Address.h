@@ -13,6 +13,14 @@ namespace KVN::ResourceManagement {
 template <class V>
 using IgnoreCaseMap = Base::OrderedMap<std::string, V, Base::IgnoreCaseHash, Base::IgnoreCaseEqual>;
 
+/// Stores every pair of `from` in `to`, replacing the value of a key that is there.
+template <class Map>
+void MergeDictionaryByKey(const Map& from, Map& to) {
+    for (const auto& [key, value] : from) {
+        to.Set(key, value);
+    }
+}
+
 enum class KeyComparison { Exact, IgnoreCase };
 
 /// A Base::OrderedMap with text keys whose comparison is chosen when it is made.

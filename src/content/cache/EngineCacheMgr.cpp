@@ -1,0 +1,175 @@
+#include "content/cache/EngineCacheMgr.h"
+
+#include "base/Immortal.h"
+#include "base/Numeric.h"
+#include "base/io/File.h"
+#include "base/text/Format.h"
+#include "base/text/Parse.h"
+#include "content/cache/CacheWatcher.h"
+#include "content/cache/EngineCacheMigrator.h"
+#include "content/download/DownloadUtil.h"
+#include "content/manifest/BundleManifest.h"
+#include "content/manifest/BundleSourceMgr.h"
+#include "platform/engine/Application.h"
+#include "platform/engine/Log.h"
+#include "platform/engine/Preferences.h"
+#include "resources/bundles/ResourceSettings.h"
+#include "resources/facade/ResourceMgr.h"
+#include <chrono>
+
+namespace KVN::ResourceManagement {
+namespace {
+
+constexpr int64_t SecondsPerDay = 86400;
+
+/// Filled once, before any other thread asks.
+struct Folders {
+    std::vector<Engine::BundleCache> Caches;
+    std::string PersistentDataPath;
+};
+
+Folders& TheFolders() {
+    static Base::Immortal<Folders> s_Folders;
+    return *s_Folders;
+}
+
+const Folders& InitializedFolders() {
+    if (!EngineCacheMgr::IsInitialized()) {
+        throw Base::InvalidOperationException("The bundle cache folders are not set up yet.");
+    }
+    return TheFolders();
+}
+
+std::string AddedFolder(const std::string& dataPath, uint32_t index) {
+    return dataPath + "/EngineCache" + std::to_string(index - 1);
+}
+
+Folders MakeFolders(int count) {
+    Folders folders{{Engine::BundleCache::Default()}, Engine::Application::PersistentDataPath()};
+    for (int index = 1; index < count; ++index) {
+        const std::string path = AddedFolder(folders.PersistentDataPath, static_cast<uint32_t>(index));
+        Base::Directory::Create(path);
+        const Engine::BundleCache cache = Engine::BundleCache::Add(path);
+        cache.SetExpirationDelay(
+            Base::SaturatingCast<int>(ResourceSettings::Current().cacheExpirationDelay * SecondsPerDay));
+        folders.Caches.push_back(cache);
+    }
+    return folders;
+}
+
+void MarkBundleAsUsed(const BundleData& bundle) {
+    const std::string& hash = bundle.bundleHash;
+    if (bundle.bundleInPack || !IsBundleHash(hash) ||
+        Engine::BundleCache::MarkAsUsed(HashPrefix(hash), bundle.bundleHash128())) {
+        return;
+    }
+    // A complete download that the engine does not know, for want of its info file.
+    if (Base::File::Exists(EngineCacheMgr::GetCacheFilePath(hash))) {
+        const std::string url = Base::Format("https://{0}/{1}", HashPrefix(hash), hash);
+        Base::File::WriteAtomic(DownloadUtil::GetCacheFileInfoPath(url, hash), DownloadUtil::MakeInfoFileText());
+        CacheWatcher::MarkCached(hash);
+    }
+}
+
+/// Whether there was a manifest to walk.
+bool MarkSourceAsUsed(const BundleSource& source) {
+    if (!source.manifests) {
+        return false;
+    }
+    bool walked = false;
+    for (const auto& manifest : *source.manifests) {
+        if (!manifest) {
+            continue;
+        }
+        for (const auto& [name, bundle] : manifest->Datas()) {
+            MarkBundleAsUsed(*bundle);
+        }
+        walked = true;
+    }
+    return walked;
+}
+
+} // namespace
+
+void EngineCacheMgr::Init(int count) {
+    if (!IsInitialized()) {
+        TheFolders() = MakeFolders(std::min(count, MaxCacheCount));
+    }
+    EngineCacheMigrator::Init();
+}
+
+bool EngineCacheMgr::IsInitialized() noexcept {
+    return !TheFolders().Caches.empty();
+}
+
+int EngineCacheMgr::CacheCount() noexcept {
+    return std::max(static_cast<int>(TheFolders().Caches.size()), 1);
+}
+
+int EngineCacheMgr::GetCacheIndex(std::string_view hash128) {
+    if (!IsBundleHash(hash128)) {
+        throw Base::ArgumentOutOfRangeException(Base::Format("'{0}' is not a bundle hash.", hash128));
+    }
+    return static_cast<int>(Base::TryParseHex(HashPrefix(hash128)).value()) % CacheCount();
+}
+
+Engine::BundleCache EngineCacheMgr::GetCache(std::string_view hash128) {
+    return InitializedFolders().Caches[static_cast<size_t>(GetCacheIndex(hash128))];
+}
+
+std::string EngineCacheMgr::GetCachePath(std::string_view hash128) {
+    return GetCachePath(GetCacheIndex(hash128));
+}
+
+std::string EngineCacheMgr::GetCachePath(int cacheIndex) {
+    return InitializedFolders().Caches[static_cast<size_t>(std::clamp(cacheIndex, 0, CacheCount() - 1))].Path();
+}
+
+std::string EngineCacheMgr::GetCachePath(uint32_t index) {
+    const Folders& folders = InitializedFolders();
+    return index == 0 ? folders.Caches.front().Path() : AddedFolder(folders.PersistentDataPath, index);
+}
+
+std::string EngineCacheMgr::GetCacheDirectory(std::string_view hash128) {
+    return GetCachePath(hash128).append("/").append(HashPrefix(hash128)).append("/").append(hash128);
+}
+
+std::string EngineCacheMgr::GetCacheFilePath(std::string_view hash128) {
+    return GetCacheDirectory(hash128).append("/").append(DownloadUtil::DataFileName);
+}
+
+void EngineCacheMgr::GetAllCachePaths(std::vector<std::string>& cachePaths) {
+    std::ranges::move(Engine::BundleCache::AllPaths(), std::back_inserter(cachePaths));
+}
+
+bool EngineCacheMgr::ClearCache() {
+    return Engine::BundleCache::Clear();
+}
+
+bool EngineCacheMgr::ClearCache(int expiration) {
+    return Engine::BundleCache::Clear(expiration);
+}
+
+void EngineCacheMgr::MarkAsUsed(std::string_view sourceName) {
+    if (const auto cached = BundleSourceMgr::Cached(); cached && !sourceName.empty()) {
+        MarkAsUsed(cached->Get(sourceName).get());
+    }
+}
+
+void EngineCacheMgr::MarkAsUsed(const BundleSource* bundleSource) {
+    const std::string today = Base::DateTime::Now().ToString("yyyy-MM-dd");
+    if (!bundleSource || Engine::Preferences::GetString(MarkCacheUsedKey) == today) {
+        return;
+    }
+    const auto start = std::chrono::steady_clock::now();
+    if (MarkSourceAsUsed(*bundleSource)) {
+        Engine::Preferences::SetString(MarkCacheUsedKey, today);
+        Engine::Preferences::Save();
+    }
+    const auto elapsed = (std::chrono::steady_clock::now() - start) / std::chrono::milliseconds(1);
+    const std::string text = Base::Format("MarkCacheUsed took {0} ms", elapsed);
+    Engine::Log::Info(text);
+    ResourceMgr::Trace("MarkCacheUsed", text, false);
+}
+
+} // namespace KVN::ResourceManagement

@@ -1,0 +1,30 @@
+#include "content/download/RetrieveResult.h"
+
+#include "base/Exception.h"
+
+namespace KVN::ResourceManagement {
+
+const RetrieveResult RetrieveResult::clear{};
+const RetrieveResult RetrieveResult::success{.Code = ErrorCode::Success};
+
+ErrorCode HResult::ToErrorCode(uint32_t errorCode) noexcept {
+    if (errorCode == ERROR_HANDLE_DISK_FULL || errorCode == ERROR_DISK_FULL) {
+        return ErrorCode::DiskFull;
+    }
+    return errorCode == 0 ? ErrorCode::Success : ErrorCode::Unknown;
+}
+
+ErrorCode HResult::ToErrorCode(const std::exception_ptr& error) noexcept {
+    if (!error) {
+        return ErrorCode::Unknown;
+    }
+    try {
+        std::rethrow_exception(error);
+    } catch (const Base::Exception& ours) {
+        return ours.Code() == 0 ? ErrorCode::Unknown : ToErrorCode(ours.Code());
+    } catch (...) {
+        return ErrorCode::Unknown;
+    }
+}
+
+} // namespace KVN::ResourceManagement

@@ -1,0 +1,158 @@
+#include "content/manifest/BundleManifest.h"
+
+#include "base/Immortal.h"
+#include "content/ErrorLog.h"
+#include "platform/engine/Log.h"
+#include "platform/engine/assets/BundleCache.h"
+
+namespace KVN::ResourceManagement {
+namespace {
+
+std::string& TheAddressGroup() {
+    static Base::Immortal<std::string> s_Group;
+    return *s_Group;
+}
+
+template <class From, class To>
+void AddAll(const From& from, To& to) {
+    if constexpr (requires { to.Reserve(from.size()); }) {
+        to.Reserve(from.size());
+    }
+    for (const auto& [key, value] : from) {
+        to.Add(key, value);
+    }
+}
+
+template <class Map>
+typename Map::mapped_type ValueOrEmpty(const Map& map, std::string_view key) {
+    const auto* value = map.Find(key);
+    return value ? *value : typename Map::mapped_type();
+}
+
+std::shared_ptr<BundleManifest> FromData(const std::shared_ptr<BundleDatas>& data) {
+    const auto manifest = std::make_shared<BundleManifest>();
+    return manifest->ReadFromData(data.get()) ? manifest : nullptr;
+}
+
+bool IsCached(const BundleData& bundle) {
+    return IsBundleHash(bundle.bundleHash) &&
+           Engine::BundleCache::IsVersionCached(HashPrefix(bundle.bundleHash), bundle.bundleHash128());
+}
+
+} // namespace
+
+std::shared_ptr<BundleManifest> BundleManifest::Create(Base::Stream& stream) {
+    return FromData(BundleDatas::Deserialize(stream));
+}
+
+std::shared_ptr<BundleManifest> BundleManifest::Create(Base::ByteView buffer) {
+    try {
+        return FromData(BundleDatas::Deserialize(buffer));
+    } catch (const std::exception& error) {
+        LogCaught("", "\r\n");
+        Engine::Log::Exception(error);
+        return nullptr;
+    }
+}
+
+std::shared_ptr<BundleManifest> BundleManifest::Create(const Base::Bytes& data) {
+    return FromData(BundleDatas::Deserialize(data));
+}
+
+std::shared_ptr<BundleManifest> BundleManifest::CreateFromFile(const std::string& manifestPath) {
+    Base::FileStream file(manifestPath, Base::FileMode::Read);
+    return Create(file);
+}
+
+const std::string& BundleManifest::AddressGroup() {
+    return TheAddressGroup();
+}
+
+void BundleManifest::SetAddressGroup(std::string group) {
+    TheAddressGroup() = std::move(group);
+}
+
+BundleDataMap BundleManifest::Diff(const BundleManifest* src, const BundleManifest* dst, bool contentOnly) {
+    BundleDataMap changed;
+    if (!src || !dst) {
+        return changed;
+    }
+    for (const auto& [name, bundle] : dst->m_Datas) {
+        const auto old = src->GetBundleData(name);
+        const bool considered = contentOnly || (old && old->bundleInPack);
+        const bool unchanged = old && old->bundleHash128() == bundle->bundleHash128();
+        if (considered && !unchanged && !IsCached(*bundle)) {
+            changed.Add(name, bundle);
+        }
+    }
+    return changed;
+}
+
+bool BundleManifest::ReadFromStream(Base::Stream* stream) {
+    return ReadFromData(stream ? BundleDatas::Deserialize(*stream).get() : nullptr);
+}
+
+bool BundleManifest::ReadFromData(const BundleDatas* data) {
+    Clear();
+    if (!data) {
+        return false;
+    }
+    AddAll(data->Datas, m_Datas);
+    AddAll(data->Names, m_Names);
+    AddAll(data->Sprites, m_Sprites);
+    AddAll(data->Atlases, m_Atlases);
+    AddAll(data->Address, m_Address);
+    return true;
+}
+
+void BundleManifest::Clear() {
+    m_Datas.Clear();
+    m_Names.Clear();
+    m_Sprites.Clear();
+    m_Atlases.Clear();
+    m_Address.Clear();
+}
+
+std::shared_ptr<BundleData> BundleManifest::GetBundleData(std::string_view bundleName) const {
+    return ValueOrEmpty(m_Datas, bundleName);
+}
+
+std::shared_ptr<BundleName> BundleManifest::GetBundleName(std::string_view assetPath) const {
+    return ValueOrEmpty(m_Names, assetPath);
+}
+
+std::shared_ptr<SpriteInfo> BundleManifest::GetSpriteInfo(std::string_view assetPath) const {
+    return ValueOrEmpty(m_Sprites, assetPath);
+}
+
+std::string BundleManifest::GetAtlasPath(std::string_view atlasName) const {
+    return ValueOrEmpty(m_Atlases, atlasName);
+}
+
+std::string BundleManifest::GetAssetPath(std::string_view address) const {
+    if (std::string path = m_Address.Get(AddressGroup(), address).value_or(""); !path.empty()) {
+        return path;
+    }
+    const auto entry = m_Names.FindEntry(address);
+    return entry != m_Names.end() ? entry->first : std::string(address);
+}
+
+BundleManifest& BundleManifest::Merge(const BundleManifest* manifest) {
+    if (!manifest) {
+        return *this;
+    }
+    for (const auto& [name, incoming] : manifest->m_Datas) {
+        std::shared_ptr<BundleData>& held = m_Datas[name];
+        if (held && held->bundleInPack) {
+            incoming->bundleInPack = held->bundleHash128() == incoming->bundleHash128();
+        }
+        held = incoming;
+    }
+    MergeDictionaryByKey(manifest->m_Names, m_Names);
+    MergeDictionaryByKey(manifest->m_Sprites, m_Sprites);
+    MergeDictionaryByKey(manifest->m_Atlases, m_Atlases);
+    m_Address.Merge(&manifest->m_Address);
+    return *this;
+}
+
+} // namespace KVN::ResourceManagement

@@ -1,0 +1,227 @@
+#include "content/manifest/BundleSourceMgr.h"
+
+#include "base/Immortal.h"
+#include "base/ScopeExit.h"
+#include "base/io/File.h"
+#include "base/text/Strings.h"
+#include "content/ErrorLog.h"
+#include "content/download/WebRequestSkipCertificate.h"
+#include "content/manifest/BundleManifestDownloader.h"
+#include "platform/engine/web/WebRequest.h"
+#include "resources/bundles/BundleManager.h"
+#include "resources/bundles/BundleUtility.h"
+#include "resources/bundles/ResourceSettings.h"
+#include <mutex>
+
+namespace KVN::ResourceManagement {
+namespace {
+
+using Sources = BundleSourceMgr::Sources;
+
+constexpr const char* SavedListPrefix = "sourceManifest_";
+
+struct State {
+    Sources Remote;
+    Sources Local;
+    Sources Cached;
+    /// Succeeds when the latest save has ended, however it ends.
+    Base::Task<> LastSave;
+    /// Keeps the clean-up from deleting the temporary file of a save.
+    std::mutex SavedFiles;
+};
+
+State& TheState() {
+    static Base::Immortal<State> s_State;
+    return *s_State;
+}
+
+Sources OrEmpty(Sources sources) {
+    return sources ? std::move(sources) : std::make_shared<BundleSourceManifest>();
+}
+
+Sources Required(Sources sources) {
+    if (!sources) {
+        throw Base::NullReferenceException("The remote or the cached source manifest is not set.");
+    }
+    return sources;
+}
+
+bool IsCompleteInGameSource(const std::shared_ptr<BundleSource>& source) {
+    return source && source->update_type == UpdateType::UpdateInGame &&
+           BundleManager::IsAllBundlesInPackOrCached(source.get());
+}
+
+/// The source to save in place of a remote one, or null.
+std::shared_ptr<BundleSource> UsableSource(const std::shared_ptr<BundleSource>& remote,
+                                           const BundleSourceManifest& cached) {
+    if (remote->update_type == UpdateType::UpdateDisabled) {
+        return nullptr;
+    }
+    if (remote->update_type != UpdateType::UpdateInGame || IsCompleteInGameSource(remote)) {
+        return remote;
+    }
+    const auto older = cached.Get(remote->name);
+    return IsCompleteInGameSource(older) ? older : nullptr;
+}
+
+/// One version of a source, or all of them.
+struct ExpiredManifests {
+    std::string Source;
+    std::optional<std::string> Version;
+};
+
+std::vector<ExpiredManifests> FindExpired(const BundleSourceManifest& cached, const BundleSourceManifest& remote) {
+    std::vector<ExpiredManifests> expired;
+    for (const auto& source : cached.sources) {
+        const auto current = remote.Get(source->name);
+        if (!current || current->update_type == UpdateType::UpdateDisabled) {
+            expired.push_back({source->name, std::nullopt});
+            continue;
+        }
+        const std::vector<std::string> live = current->SplitVersions();
+        for (const std::string& version : source->SplitVersions()) {
+            if (std::ranges::find(live, version) == live.end()) {
+                expired.push_back({source->name, version});
+            }
+        }
+    }
+    return expired;
+}
+
+void DeleteExpired(const std::vector<ExpiredManifests>& expired) {
+    for (const auto& [source, version] : expired) {
+        if (version) {
+            BundleManifestDownloader::Delete(source, *version);
+        } else {
+            BundleManifestDownloader::Delete(source);
+        }
+    }
+    const std::string folder = BundleUtility::ManifestCache();
+    if (!Base::Directory::Exists(folder)) {
+        return;
+    }
+    const std::lock_guard lock(TheState().SavedFiles);
+    for (const std::string& file : Base::Directory::Files(folder, std::string(SavedListPrefix) + "*")) {
+        Base::File::Delete(file);
+    }
+}
+
+} // namespace
+
+Sources BundleSourceMgr::Remote() {
+    return TheState().Remote;
+}
+
+void BundleSourceMgr::SetRemote(Sources sources) {
+    TheState().Remote = std::move(sources);
+}
+
+Sources BundleSourceMgr::Local() {
+    return TheState().Local;
+}
+
+void BundleSourceMgr::SetLocal(Sources sources) {
+    TheState().Local = std::move(sources);
+}
+
+Sources BundleSourceMgr::Cached() {
+    return TheState().Cached;
+}
+
+void BundleSourceMgr::SetCached(Sources sources) {
+    TheState().Cached = std::move(sources);
+}
+
+Base::Task<> BundleSourceMgr::Init() {
+    co_await ReadLocalBundleSourceManifest();
+    co_await ReadCachedBundleSourceManifest();
+}
+
+Base::Task<> BundleSourceMgr::ReadLocalBundleSourceManifest() {
+    SetLocal(
+        OrEmpty(co_await ReadLocalBundleSourceManifest(BundleUtility::GetInternalPath(BundleUtility::SourceManifest))));
+}
+
+Base::Task<Sources> BundleSourceMgr::ReadLocalBundleSourceManifest(std::string manifestPath) {
+    const auto request =
+        Engine::WebRequest::Create({.Url = manifestPath, .CertificateHook = WebRequestSkipCertificate::Handler()});
+    try {
+        co_await request->Send();
+    } catch (const std::exception&) {
+        LogCaught("", "\r\n");
+    }
+    if (request->Succeeded()) {
+        co_return BundleSourceManifest::Deserialize(request->Data());
+    }
+    D::Error("Failed to load bundleSource manifest: {0}, {1}", manifestPath, request->Error());
+    co_return nullptr;
+}
+
+Base::Task<> BundleSourceMgr::ReadCachedBundleSourceManifest() {
+    const std::string path = GetCachedSourceManifestPath();
+    Sources saved;
+    if (Base::File::Exists(path)) {
+        KVN_LOG("Cached bundleSource manifest path: {0}", path);
+        saved = co_await ReadCachedBundleSourceManifest(path);
+    }
+    SetCached(OrEmpty(std::move(saved)));
+}
+
+Base::Task<Sources> BundleSourceMgr::ReadCachedBundleSourceManifest(std::string manifestPath) {
+    co_return co_await Base::RunOnThreadPool(
+        [&] { return Base::File::Exists(manifestPath) ? BundleSourceManifest::Deserialize(manifestPath) : nullptr; });
+}
+
+std::string BundleSourceMgr::GetCachedSourceManifestPath() {
+    const std::string& configured = ResourceSettings::Current().appVersion;
+    const std::string version = configured.empty() ? Engine::Application::Version() : configured;
+    return BundleUtility::ManifestCache() + "/" + SavedListPrefix + Base::Replace(version, ".", "_");
+}
+
+Base::Task<Sources> BundleSourceMgr::GetValidRemoteBundleSourceManifest() {
+    const Sources remote = Required(Remote());
+    co_await remote->PullManifest(UpdateType::UpdateInGame);
+    const Sources cached = Required(Cached());
+    co_await cached->PullManifest(UpdateType::UpdateInGame);
+
+    const auto valid = std::make_shared<BundleSourceManifest>();
+    for (const auto& source : remote->sources) {
+        if (auto usable = UsableSource(source, *cached)) {
+            valid->sources.push_back(std::move(usable));
+        }
+    }
+    co_return valid;
+}
+
+Base::Task<> BundleSourceMgr::SaveRemoteSourceManifestToCache(bool refreshCached) {
+    const Base::CompletionSource<> ended;
+    const Base::ScopeExit letNextRun([&] { ended.TrySetResult(); });
+    co_await std::exchange(TheState().LastSave, ended.GetTask());
+    try {
+        const std::string path = GetCachedSourceManifestPath();
+        const Base::Bytes file = BundleSourceManifest::Serialize(*co_await GetValidRemoteBundleSourceManifest());
+        co_await Base::RunOnThreadPool([path, file] {
+            const std::lock_guard lock(TheState().SavedFiles);
+            Base::Directory::CreateParent(path);
+            Base::File::WriteAtomic(path, file);
+        });
+        if (refreshCached) {
+            co_await ReadCachedBundleSourceManifest();
+            co_await Cached()->PullManifest();
+        }
+    } catch (...) {
+        LogCaught("Save remote source manifest to cache failed: ", "\r\n");
+        throw;
+    }
+}
+
+Base::Task<> BundleSourceMgr::ClearExpiredCacheFiles() {
+    try {
+        auto expired = FindExpired(*Required(Cached()), *Required(Remote()));
+        co_await Base::RunOnThreadPool([expired = std::move(expired)] { DeleteExpired(expired); });
+    } catch (...) {
+        LogCaught("Clear expired cache files failed: ", "\r\n");
+    }
+}
+
+} // namespace KVN::ResourceManagement

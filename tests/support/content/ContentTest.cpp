@@ -1,0 +1,103 @@
+#include "support/content/ContentTest.h"
+
+#include "base/codec/Json.h"
+#include "base/io/File.h"
+#include "base/io/Path.h"
+#include "content/RegisterTypes.h"
+#include "content/download/DownloadUtil.h"
+#include "content/manifest/BundleSourceMgr.h"
+#include "resources/bundles/BundleUtility.h"
+#include "resources/bundles/ResourceSettings.h"
+
+namespace Testing {
+
+using namespace KVN;
+using namespace KVN::ResourceManagement;
+
+ContentTest::ContentTest() : m_Cdn({.Content = CdnFolder()}) {
+    Content::RegisterTypes();
+    WriteResourceSettings();
+    if (!Base::File::Exists(BundleUtility::GetInternalPath(BundleUtility::SourceManifest))) {
+        Pack::WritePackage({}, Engine::Application::PackagePath());
+    }
+}
+
+void ContentTest::Package(const Bundles& bundles, Pack::SourceDescription source) {
+    std::erase_if(m_Packaged, [&](const Pack::BuiltSource& old) { return old.Description.Name == source.Name; });
+    m_Packaged.push_back(Build(bundles, std::move(source)));
+    Pack::WritePackage(m_Packaged, Engine::Application::PackagePath());
+}
+
+void ContentTest::Publish(int64_t version, const Bundles& bundles, Pack::SourceDescription source) {
+    source.Version = version;
+    Pack::Publish({Build(bundles, std::move(source))}, CdnFolder(), BundleUtility::GetPlatformName());
+}
+
+void ContentTest::Announce(const std::vector<BundleSource>& sources) {
+    const auto remote = std::make_shared<BundleSourceManifest>();
+    for (const BundleSource& source : sources) {
+        remote->sources.push_back(std::make_shared<BundleSource>(source));
+    }
+    BundleSourceMgr::SetRemote(remote);
+}
+
+void ContentTest::WriteResourceSettings(std::string_view fields) {
+    Base::Value settings = Base::Json::Parse(fields);
+    settings.AsMap().TryAdd("assetRootPath", m_Cdn.Url());
+    WriteSettings<ResourceSettings>(Base::Json::Write(settings));
+}
+
+std::string ContentTest::CdnFolder() {
+    const std::string folder = ScratchDir() / "cdn";
+    Base::Directory::Create(folder);
+    return folder;
+}
+
+std::vector<std::string> ContentTest::BundleRequests() const {
+    std::vector<std::string> paths;
+    for (const DevServer::Request& request : m_Cdn.Requests("*/content/*")) {
+        paths.push_back(request.Path);
+    }
+    return paths;
+}
+
+const BundleData& ContentTest::RecordOf(const std::string& bundleName) const {
+    return *m_Records.At(bundleName);
+}
+
+std::string ContentTest::CdnPathOf(const std::string& bundleName) const {
+    return "/" + Pack::CdnBundlePath(BundleUtility::GetPlatformName(), HashOf(bundleName));
+}
+
+void ContentTest::PutInCache(const std::string& bundleName) const {
+    const std::string url = m_Cdn.Url(CdnPathOf(bundleName));
+    WriteFile(DownloadUtil::GetCacheFilePath(url, HashOf(bundleName)), Base::AsText(BytesOf(bundleName)));
+    WriteFile(DownloadUtil::GetCacheFileInfoPath(url, HashOf(bundleName)), DownloadUtil::MakeInfoFileText());
+}
+
+void ContentTest::WriteFile(const std::string& path, std::string_view content) {
+    Base::Directory::CreateParent(path);
+    Base::FileStream(path, Base::FileMode::Create).Write(Base::AsBytes(content));
+}
+
+Pack::BuiltSource ContentTest::Build(const Bundles& bundles, Pack::SourceDescription source) {
+    const std::string root = ScratchDir() / "content-sources";
+    Base::Directory::Delete(root);
+    for (const TestBundle& bundle : bundles) {
+        source.Bundles.push_back({bundle.Name, {}, bundle.Dependencies, bundle.Groups, bundle.Streamed});
+        for (const auto& [path, content] : bundle.Files) {
+            WriteFile(Base::Path::SafeJoin(root, path), content);
+            if (!path.ends_with(".import")) {
+                source.Bundles.back().Assets.push_back(path);
+            }
+        }
+    }
+    Pack::BuiltSource built = std::move(Pack::BuildContent(root, {source}).front());
+    for (const auto& [name, record] : built.Manifest.Datas) {
+        m_Records.Set(name, record);
+        m_Files[name] = built.Files.at(name);
+    }
+    return built;
+}
+
+} // namespace Testing
