@@ -2,6 +2,7 @@
 
 #include "host/simulated/android/Activity.h"
 #include "host/simulated/java/Library.h"
+#include "host/simulated/studio/SdkCore.h"
 #include "host/simulated/vendors/CrashReporter.h"
 #include "platform/vendors/Vendor.h"
 
@@ -14,6 +15,7 @@ void Install() {
     std::call_once(s_Once, [] {
         InstallJavaLibrary();
         InstallActivity();
+        InstallSdkCore();
         Vendors::Vendor<Vendors::CrashReporter>::Install(CrashReporter::Instance());
     });
 }

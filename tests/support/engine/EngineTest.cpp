@@ -5,6 +5,7 @@
 #include "platform/RegisterTypes.h"
 #include "platform/engine/Application.h"
 #include "platform/engine/Guarded.h"
+#include "platform/engine/PeriodicTimer.h"
 #include "platform/ui/text/Font.h"
 
 #include <unistd.h>
@@ -137,6 +138,7 @@ bool EngineTest::StepUntil(const std::function<bool()>& done, double limit, doub
 
 void EngineTest::AdvanceClock(double seconds) {
     TheClock().Now = TheClock().Elapsed() + std::chrono::round<std::chrono::nanoseconds>(Seconds(seconds));
+    Engine::PeriodicTimer::CatchUp();
 }
 
 void EngineTest::SetUtcNow(std::chrono::system_clock::time_point now) {

@@ -55,9 +55,12 @@ private:
     friend class Base::Immortal<LogCache>;
     LogCache();
 
+    enum class Outcome { Emptied, Kept, FileFull };
+
     bool TryAppend(std::string_view log);
-    /// False when the file would grow too large.
-    bool WriteBuffer();
+    /// The caller holds m_FileMutex.
+    Outcome WriteBuffer(bool sync);
+    Outcome AppendToFile(Base::ByteView lines, bool sync) const;
 
     const std::string m_Folder;
     const std::string m_CachePath;

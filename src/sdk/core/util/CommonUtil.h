@@ -2,7 +2,6 @@
 
 #include "base/Value.h"
 #include "base/async/Task.h"
-#include "base/reflect/Type.h"
 #include "base/time/DateTime.h"
 #include "platform/java/Object.h"
 #include "sdk/login/Platform.h"
@@ -11,6 +10,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <typeinfo>
 #include <vector>
 
 namespace NYX {
@@ -79,13 +79,8 @@ public:
     /// Reads a Base::Value, or a reflected record of class T; nothing when the file holds no such thing.
     template <class T = Base::Value>
     [[nodiscard]] static std::optional<T> DeserializeObject(const std::string& filePath) {
-        Base::Value graph = ReadGraph(filePath);
-        if constexpr (std::same_as<T, Base::Value>) {
-            return graph.IsNull() ? std::optional<T>() : std::optional<T>(std::move(graph));
-        } else {
-            const T* record = graph.ObjectAs<T>();
-            return record ? std::optional<T>(*record) : std::nullopt;
-        }
+        T graph{};
+        return ReadGraph(filePath, typeid(T), &graph) ? std::optional<T>(std::move(graph)) : std::optional<T>();
     }
 
     /// Null on failure.
@@ -100,7 +95,7 @@ public:
 
 private:
     static bool LoadRecord(const Base::Value& value, const std::type_info& type, void* record);
-    static Base::Value ReadGraph(const std::string& filePath);
+    static bool ReadGraph(const std::string& filePath, const std::type_info& type, void* graph);
 };
 
 } // namespace NYX

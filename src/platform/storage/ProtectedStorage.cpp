@@ -1,0 +1,112 @@
+#include "platform/storage/ProtectedStorage.h"
+
+#include "base/Immortal.h"
+#include "base/codec/Encoding.h"
+#include "base/crypto/Aes.h"
+#include "base/crypto/Random.h"
+#include "base/io/BinaryReader.h"
+#include "base/io/BinaryWriter.h"
+#include "base/io/File.h"
+#include "platform/engine/Application.h"
+#include "platform/engine/Preferences.h"
+
+#include <filesystem>
+#include <mutex>
+
+namespace Engine {
+namespace {
+
+namespace fs = std::filesystem;
+
+constexpr size_t KeySize = 32;
+constexpr size_t NonceSize = 12;
+// The Base64 of FF 4B 01, the last being the format's version. No UTF-8 text holds the byte FF.
+constexpr std::string_view Marker = "/0sB";
+
+std::string KeyFolder() {
+    return Application::PersistentDataPath() + "/keystore";
+}
+
+/// Empty when there is none. One of the wrong size opens nothing, so it counts as none.
+Base::Bytes ReadKey() {
+    const std::string path = KeyStore::KeyPath();
+    Base::Bytes key = Base::File::Exists(path) ? Base::File::ReadBytes(path) : Base::Bytes();
+    return key.size() == KeySize ? key : Base::Bytes();
+}
+
+void Restrict(const std::string& path, fs::perms permissions) {
+    std::error_code error;
+    fs::permissions(path, permissions, error);
+    if (error) {
+        Base::ThrowFileError(error.value(), path);
+    }
+}
+
+Base::Bytes ReadOrMakeKey() {
+    static Base::Immortal<std::mutex> s_Mutex;
+    const std::lock_guard lock(*s_Mutex);
+    Base::Bytes key = ReadKey();
+    if (key.empty()) {
+        // The folder is closed first, so that the key is never within another user's reach.
+        Base::Directory::Create(KeyFolder());
+        Restrict(KeyFolder(), fs::perms::owner_all);
+        key = Base::RandomBytes(KeySize);
+        Base::File::WriteAtomic(KeyStore::KeyPath(), key);
+        Restrict(KeyStore::KeyPath(), fs::perms::owner_read | fs::perms::owner_write);
+    }
+    return key;
+}
+
+std::string PreferenceKey(std::string_view key) {
+    return "protected:" + std::string(key);
+}
+
+} // namespace
+
+std::string KeyStore::Protect(std::string_view plain) {
+    const Base::Bytes nonce = Base::RandomBytes(NonceSize);
+    Base::BinaryWriter sealed;
+    sealed.WriteBytes(nonce);
+    sealed.WriteBytes(Base::Aes::EncryptGcm(ReadOrMakeKey(), nonce, Base::AsBytes(plain)));
+    return std::string(Marker) + Base::ToBase64(sealed.Data());
+}
+
+std::optional<std::string> KeyStore::Unprotect(std::string_view text) {
+    if (!IsProtected(text)) {
+        return std::nullopt;
+    }
+    try {
+        const Base::Bytes sealed = Base::FromBase64(text.substr(Marker.size()));
+        Base::BinaryReader reader(sealed);
+        const Base::ByteView nonce = reader.ReadBytes(NonceSize);
+        return std::string(Base::AsText(Base::Aes::DecryptGcm(ReadKey(), nonce, reader.ReadBytes(reader.Remaining()))));
+    } catch (const Base::Exception&) {
+        return std::nullopt;
+    }
+}
+
+bool KeyStore::IsProtected(std::string_view text) {
+    return text.starts_with(Marker);
+}
+
+std::string KeyStore::KeyPath() {
+    return KeyFolder() + "/master.key";
+}
+
+std::optional<std::string> ProtectedStorage::GetString(std::string_view key) {
+    return KeyStore::Unprotect(Preferences::GetString(PreferenceKey(key)));
+}
+
+void ProtectedStorage::SetString(std::string_view key, std::string_view value) {
+    Preferences::SetString(PreferenceKey(key), KeyStore::Protect(value));
+}
+
+void ProtectedStorage::DeleteKey(std::string_view key) {
+    Preferences::DeleteKey(PreferenceKey(key));
+}
+
+void ProtectedStorage::Save() {
+    Preferences::Save();
+}
+
+} // namespace Engine

@@ -1,0 +1,26 @@
+#include "sdk/core/SDKSettings.h"
+
+#include "base/Immortal.h"
+#include "base/async/Threads.h"
+#include "core/settings/RegisterSetting.h"
+#include "platform/engine/Guarded.h"
+
+namespace NYX {
+
+SDKDeployment SDKSettings::Current() {
+    static Base::Immortal<Engine::Guarded<SDKDeployment>> s_LastRead;
+    if (Base::MainThread::IsCurrent()) {
+        if (const auto record = Instance()) {
+            s_LastRead->Edit([&](SDKDeployment& values) { values = *record; });
+        }
+    }
+    return s_LastRead->Read();
+}
+
+void SDKSettings::RegisterType() {
+    KVN::Settings::RegisterSetting<SDKSettings>()
+        .Field("LogSecretKey", &SDKSettings::LogSecretKey)
+        .Field("IpEchoUrl", &SDKSettings::IpEchoUrl);
+}
+
+} // namespace NYX

@@ -1,0 +1,25 @@
+#include "sdk/core/json/PlainJSON.h"
+
+#include "base/text/Format.h"
+#include "base/text/LenientJson.h"
+
+namespace NYX {
+
+Base::Value PlainJSON::Deserialize(std::string_view text) {
+    try {
+        return text.empty() ? Base::Value() : Base::LenientJson::Read(text);
+    } catch (const Base::FormatException&) {
+        return {};
+    }
+}
+
+std::string PlainJSON::Serialize(const Base::Value& value) {
+    return Base::LenientJson::Write(value);
+}
+
+std::string PlainJSON::SafeGetString(const Base::ValueMap* dict, std::string_view key) {
+    const Base::Value* member = dict ? dict->Find(key) : nullptr;
+    return member ? Base::ToText(*member) : std::string();
+}
+
+} // namespace NYX

@@ -1,0 +1,245 @@
+#include "sdk/core/log/LogCache.h"
+
+#include "base/codec/Compression.h"
+#include "base/io/File.h"
+#include "base/io/Path.h"
+#include "base/io/Stream.h"
+#include "base/text/Parse.h"
+#include "base/text/Strings.h"
+#include "platform/engine/Application.h"
+#include "platform/engine/Preferences.h"
+#include "sdk/core/log/LogUtil.h"
+
+#include <algorithm>
+#include <cstring>
+#include <iostream>
+
+namespace NYX {
+namespace {
+
+using Base::DateTime;
+
+constexpr int MaxDays = 5;
+constexpr int MaxAutoFlushSeconds = 60;
+
+/// Of a name such as "log_20240501.log".
+DateTime DateInName(std::string_view name) {
+    constexpr size_t DateStart = 4;
+    constexpr size_t DateLength = 8;
+    const std::string_view date = name.substr(std::min(DateStart, name.size()), DateLength);
+    if (date.size() != DateLength || !std::ranges::all_of(date, Base::IsAsciiDigit)) {
+        throw Base::FormatException("The name holds no date.");
+    }
+    return {Base::Parse<int>(date.substr(0, 4)), Base::Parse<int>(date.substr(4, 2)), Base::Parse<int>(date.substr(6))};
+}
+
+// The log cannot report its own failures to itself.
+void PrintFailure(const std::string& what, const std::exception& error) {
+    std::cout << what + ": " + error.what() + "\n";
+}
+
+std::vector<std::string> ServedUploads() {
+    return Base::Split(Engine::Preferences::GetString(LogCache::CACHE_UPLOAD_TAG_KEY), ',');
+}
+
+void GiveUpOnFullFile() {
+    LogUtil::SetCollectLogEnable(false);
+    NYX_LOG("Log cache file size is too large, not write now.");
+}
+
+} // namespace
+
+LogCache& LogCache::Instance() {
+    static Base::Immortal<LogCache> s_Instance;
+    return *s_Instance;
+}
+
+LogCache::LogCache()
+    : m_Folder(Engine::Application::PersistentDataPath() + "/nyx/log"), m_CachePath(GetCachePath(DateTime::UtcNow())),
+      m_Buffer(MAX_CACHE_SIZE), m_LastFlushTime(DateTime::UtcNow()) {
+    CheckExpiredLog();
+}
+
+void LogCache::WriteLog(std::string_view log) {
+    if (TryAppend(log)) {
+        return;
+    }
+    std::unique_lock file(m_FileMutex);
+    // The flush that held the lock may have made room, and other threads may take the room that this one makes.
+    Outcome outcome = Outcome::Emptied;
+    while (outcome == Outcome::Emptied && !TryAppend(log)) {
+        outcome = WriteBuffer(false);
+        if (log.size() > MAX_CACHE_SIZE) {
+            break;
+        }
+    }
+    file.unlock();
+    if (outcome == Outcome::FileFull) {
+        GiveUpOnFullFile();
+    }
+}
+
+bool LogCache::TryAppend(std::string_view log) {
+    const std::lock_guard lock(m_Mutex);
+    if (log.size() > MAX_CACHE_SIZE - m_Size) {
+        return false;
+    }
+    std::ranges::copy(Base::AsBytes(log), m_Buffer.data() + m_Size);
+    m_Size += log.size();
+    return true;
+}
+
+Base::Task<> LogCache::Flush() {
+    return Base::RunOnThreadPool([this] { FlushAndWait(); });
+}
+
+void LogCache::FlushAndWait() {
+    std::unique_lock file(m_FileMutex);
+    const Outcome outcome = WriteBuffer(true);
+    file.unlock();
+    if (outcome == Outcome::FileFull) {
+        GiveUpOnFullFile();
+    }
+}
+
+void LogCache::FlushIfNeeded() {
+    if (!LogUtil::GetCollectLogEnable()) {
+        return;
+    }
+    std::unique_lock lock(m_Mutex);
+    const bool due =
+        (DateTime::UtcNow() - m_LastFlushTime).TotalSeconds() > MaxAutoFlushSeconds || m_Size >= MAX_CACHE_SIZE;
+    if (due && !std::exchange(m_FlushQueued, true)) {
+        lock.unlock();
+        Flush().Forget();
+    }
+}
+
+LogCache::Outcome LogCache::WriteBuffer(bool sync) {
+    std::unique_lock lock(m_Mutex);
+    const size_t size = m_Size;
+    Outcome outcome = Outcome::Kept;
+    if (LogUtil::GetCollectLogEnable()) {
+        lock.unlock();
+        outcome = size == 0 ? Outcome::Emptied : AppendToFile({m_Buffer.data(), size}, sync);
+        lock.lock();
+        m_LastFlushTime = DateTime::UtcNow();
+    }
+    if (outcome == Outcome::Emptied) {
+        m_Size -= size;
+        std::memmove(m_Buffer.data(), m_Buffer.data() + size, m_Size);
+    }
+    m_FlushQueued = false;
+    return outcome;
+}
+
+LogCache::Outcome LogCache::AppendToFile(Base::ByteView lines, bool sync) const {
+    try {
+        Base::Directory::Create(m_Folder);
+        Base::FileStream file(m_CachePath, Base::FileMode::Append);
+        const int64_t length = file.Length();
+        if (length + std::ssize(lines) > MAX_FILE_CACHE_SIZE) {
+            return Outcome::FileFull;
+        }
+        try {
+            file.Write(lines);
+            if (sync) {
+                file.Sync();
+            }
+        } catch (const Base::IOException&) {
+            file.SetLength(length); // The next flush writes all of these lines again.
+            throw;
+        }
+        return Outcome::Emptied;
+    } catch (const Base::IOException& error) {
+        PrintFailure("Write cache file failed", error);
+        return Outcome::Kept;
+    }
+}
+
+void LogCache::CheckExpiredLog() {
+    const auto attempt = [](const std::string& path, const auto& work) {
+        try {
+            work();
+        } catch (const Base::Exception& error) {
+            PrintFailure("CheckExpiredLog remove cache failed,path is " + path, error);
+        }
+    };
+    attempt(m_Folder, [&] {
+        Base::Directory::Create(m_Folder);
+        for (const std::string& path : Base::Directory::Files(m_Folder)) {
+            attempt(path, [&] {
+                if ((DateTime::UtcNow() - DateInName(Base::Path::FileName(path))).TotalDays() > MaxDays) {
+                    Base::File::Delete(path);
+                }
+            });
+        }
+    });
+}
+
+void LogCache::ClearAllLog() {
+    try {
+        const std::lock_guard file(m_FileMutex);
+        Base::Directory::Delete(m_Folder);
+    } catch (const Base::IOException& error) {
+        NYX_LOG("ClearAllLog remove cache failed,path is {0}: {1}", m_Folder, error.Message());
+    }
+}
+
+std::string LogCache::GetCachePath(DateTime dateTime) const {
+    return Base::Format("{0}/log_{1:yyyyMMdd}.log", m_Folder, dateTime);
+}
+
+std::string LogCache::GetCacheZipPath(DateTime dateTime) const {
+    return Base::Path::ChangeExtension(GetCachePath(dateTime), ".zip");
+}
+
+Base::Bytes LogCache::GetCacheLogData(DateTime dateTime) const {
+    try {
+        return Base::File::ReadBytes(GetCachePath(dateTime));
+    } catch (const Base::IOException&) {
+        return {};
+    }
+}
+
+bool LogCache::DeleteCacheLog(DateTime dateTime) {
+    try {
+        Base::File::Delete(GetCacheZipPath(dateTime));
+        return true;
+    } catch (const Base::IOException&) {
+        return false;
+    }
+}
+
+Base::Task<std::string> LogCache::CompressLog(std::string path) {
+    if (!Base::File::Exists(path)) {
+        co_return std::string();
+    }
+    co_return co_await CompressFile(path, Base::Path::ChangeExtension(path, ".zip"));
+}
+
+Base::Task<std::string> LogCache::CompressFile(std::string inputFile, std::string outputFile) {
+    return Base::RunOnThreadPool([this, input = std::move(inputFile), output = std::move(outputFile)] {
+        std::unique_lock file(m_FileMutex); // Today's file is never read in the middle of a flush.
+        const Base::Bytes text = Base::File::ReadBytes(input);
+        file.unlock();
+        Base::File::WriteAtomic(output, Base::Deflate(text, Base::DeflateFormat::Gzip));
+        return output;
+    });
+}
+
+void LogCache::TagUploadTask(std::string_view id) {
+    const std::lock_guard lock(m_UploadTagMutex);
+    std::vector<std::string> served = ServedUploads();
+    if (std::ranges::count(served, id) == 0) {
+        served.emplace_back(id);
+    }
+    Engine::Preferences::SetString(CACHE_UPLOAD_TAG_KEY, Base::Join(",", served));
+    Engine::Preferences::Save();
+}
+
+bool LogCache::GetIsUploaded(std::string_view id) const {
+    return std::ranges::count(ServedUploads(), id) != 0;
+}
+
+} // namespace NYX

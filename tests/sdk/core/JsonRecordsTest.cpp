@@ -1,0 +1,72 @@
+#include "sdk/core/json/DictObject.h"
+#include "sdk/core/json/PlainJSON.h"
+#include "sdk/core/json/Reply.h"
+
+namespace NYX {
+namespace {
+
+using namespace testing;
+
+Base::ValueMap Object(std::string_view json) {
+    return PlainJSON::Deserialize(json).AsMap();
+}
+
+std::optional<int> ReadId(const Base::ValueMap* dict) {
+    return dict ? std::optional(DictObject<>::GetInt("id", 0, dict)) : std::nullopt;
+}
+
+TEST(SdkJson, ReadsAnythingElseAsNull) {
+    for (const char* text : {"", "<html>502</html>", R"({"a":[1,)", R"("\u12")"}) {
+        EXPECT_TRUE(PlainJSON::Deserialize(text).IsNull()) << text;
+    }
+    EXPECT_EQ(PlainJSON::SafeGetString(Object(R"({"a":true})"), "a"), "True");
+}
+
+TEST(DictObject, FallsBackForMissingNullAndMistypedMembers) {
+    DictObject<> dict(Object(R"({"text":"12","int":1,"real":12.5,"null":null,"big":5000000000,"yes":"TRUE"})"));
+    const std::pair<const char*, int> ints[] = {{"text", 12}, {"int", 1}, {"real", 7},
+                                                {"null", 7},  {"big", 7}, {"", 7}};
+    for (const auto& [key, expected] : ints) {
+        EXPECT_EQ(dict.GetInt(key, 7), expected) << key;
+    }
+    EXPECT_EQ(dict.GetLong("big"), 5'000'000'000);
+    EXPECT_TRUE(dict.GetBool("yes"));
+    EXPECT_FALSE(dict.GetBool("int"));
+    EXPECT_EQ(dict.GetString("null", "def"), "def");
+    EXPECT_TRUE(dict.Get("null", "def").IsNull());
+
+    dict.Set("text", nullptr).Set("int", nullptr, true);
+    EXPECT_TRUE(dict.Contains("text"));
+    EXPECT_FALSE(dict.Contains("int"));
+    EXPECT_EQ((DictObject<std::string, std::string>().Set("n", "4").Set("n", std::nullopt).GetInt("n")), 4);
+}
+
+TEST(ListObject, KeepsWhatTheParserMakes) {
+    const Base::ValueMap dict = Object(R"({"items":[{"id":1},5,{"id":2}],"text":"[]"})");
+    EXPECT_THAT(ListObject<int>(&dict, "items", ReadId).Set(&dict, "text", ReadId).Set({9}), ElementsAre(1, 2, 9));
+}
+
+TEST(Reply, HasDataOnlyForASuccessWithoutErrorCode) {
+    const struct {
+        bool Success;
+        const char* Body;
+        int Code;
+        const char* Message;
+    } cases[] = {
+        {true, R"({"id":3,"error_code":null})", 2000, "M serverError="},
+        {true, R"({"err":"E","error_msg":"F","error_code":0})", 2001, "M serverError=E"},
+        {false, R"({"id":3,"error_msg":"F"})", 2001, "M serverError=F"},
+        {true, "{}", 2001, "M"},
+    };
+    for (const auto& [success, body, code, message] : cases) {
+        const Base::ValueMap data = Object(body);
+        const auto reply = Reply<int>::Parse(success, "M", &data, ReadId);
+        EXPECT_EQ(reply.Replied, success) << body;
+        EXPECT_EQ(reply.ErrorCode, code) << body;
+        EXPECT_EQ(reply.ErrorMsg, message) << body;
+        EXPECT_EQ(reply.Data, code == 2000 ? std::optional(3) : std::nullopt) << body;
+    }
+}
+
+} // namespace
+} // namespace NYX
