@@ -2,6 +2,10 @@
 
 #include "base/reflect/Type.h"
 #include "core/RegisterTypes.h"
+#include "resources/assets/AssetBinding.h"
+#include "resources/assets/AssetMgrProxy.h"
+#include "resources/assets/HookSpriteTextures.h"
+#include "resources/assets/MultipleSprite.h"
 #include "resources/bundles/ResourceSettings.h"
 
 #include <mutex>
@@ -14,6 +18,10 @@ void RegisterTypes() {
         Core::RegisterTypes();
         const Reflect::ModuleScope module("KVN.Content");
         ResourceManagement::ResourceSettings::RegisterType();
+        ResourceManagement::AssetBinding::RegisterType();
+        ResourceManagement::AssetMgrProxy::RegisterType();
+        ResourceManagement::HookSpriteTextures::RegisterType();
+        ResourceManagement::MultipleSprite::RegisterType();
     });
 }
 

@@ -33,6 +33,7 @@ public:
     void GetAllSprites(std::vector<Engine::Ref<Engine::Sprite>>& sprites) const;
     [[nodiscard]] std::vector<Engine::Ref<Engine::Sprite>> GetAllSprites() const;
 
+    [[nodiscard]] static bool IsType(const Reflect::Type* type) noexcept;
     static void RegisterType();
 };
 

@@ -50,6 +50,8 @@ public:
     void Dispose(bool unloadAllLoadedObjects);
     void DisposeSelf(bool unloadAllLoadedObjects);
 
+    static void ReportMissingAsset(std::string_view assetName);
+
 protected:
     friend class BundleManager;
 

@@ -100,6 +100,8 @@ public:
                                                                           Base::CancellationToken token = {});
     static Base::Task<std::shared_ptr<BundleManifest>>
     PullBundleManifest(Base::OrderedMap<std::string, std::string> sourceToVersion, Base::CancellationToken token = {});
+    /// Fills the `manifests` of the remote sources. Fails when the server has announced none yet.
+    static Base::Task<> PullRemoteManifests(std::vector<UpdateType> updateTypes);
     /// A logo or in-game source whose bundles are not all there gives way to its complete cached version, or is left
     /// out: pull again after the download.
     static Base::Task<> PullAndMergeBundleManifest(std::vector<UpdateType> updateTypes);

@@ -80,7 +80,7 @@ void ContentTest::WriteFile(const std::string& path, std::string_view content) {
     Base::FileStream(path, Base::FileMode::Create).Write(Base::AsBytes(content));
 }
 
-Pack::BuiltSource ContentTest::Build(const Bundles& bundles, Pack::SourceDescription source) {
+Pack::BuiltSource ContentTest::BuildSource(const Bundles& bundles, Pack::SourceDescription source) {
     const std::string root = ScratchDir() / "content-sources";
     Base::Directory::Delete(root);
     for (const TestBundle& bundle : bundles) {
@@ -92,7 +92,11 @@ Pack::BuiltSource ContentTest::Build(const Bundles& bundles, Pack::SourceDescrip
             }
         }
     }
-    Pack::BuiltSource built = std::move(Pack::BuildContent(root, {source}).front());
+    return std::move(Pack::BuildContent(root, {source}).front());
+}
+
+Pack::BuiltSource ContentTest::Build(const Bundles& bundles, Pack::SourceDescription source) {
+    Pack::BuiltSource built = BuildSource(bundles, std::move(source));
     for (const auto& [name, record] : built.Manifest.Datas) {
         m_Records.Set(name, record);
         m_Files[name] = built.Files.at(name);

@@ -52,6 +52,9 @@ public:
     void PutInCache(const std::string& bundleName) const;
     /// Writes a file, making its folder.
     static void WriteFile(const std::string& path, std::string_view content);
+    /// Packs the bundles in memory only.
+    [[nodiscard]] static KVN::Pack::BuiltSource BuildSource(const Bundles& bundles,
+                                                            KVN::Pack::SourceDescription source);
 
 protected:
     ContentTest();

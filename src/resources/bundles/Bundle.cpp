@@ -1,0 +1,241 @@
+#include "resources/bundles/Bundle.h"
+
+#include "base/ScopeExit.h"
+#include "content/download/WebRequestAssetBundle.h"
+#include "core/log/D.h"
+#include "platform/engine/Log.h"
+#include "resources/assets/MultipleSprite.h"
+#include "resources/bundles/BundleKinds.h"
+#include "resources/bundles/BundleManager.h"
+#include "resources/bundles/BundleUtility.h"
+
+#include <utility>
+
+namespace KVN::ResourceManagement {
+
+using Engine::AssetBundle;
+using Engine::Ref;
+
+namespace {
+
+constexpr const char* LoadFailed = " LoadFromFile failed";
+
+std::shared_ptr<WebRequest> MakeLoadRequest(const std::string& name) {
+    return WebRequestAssetBundle::GetAssetBundle(BundleUtility::GetBundleUrl(name), BundleManager::GetBundleHash(name),
+                                                 BundleManager::GetCrc32(name), true);
+}
+
+Ref<AssetBundle> LoadBlocking(const std::string& name) {
+    const auto request = MakeLoadRequest(name);
+    const Base::ScopeExit dispose([&] { request->Dispose(); });
+    request->SendWebRequest().WaitForComplete();
+    return WebRequestHandlerAssetBundle::GetContent(request);
+}
+
+} // namespace
+
+Bundle::Bundle(std::string bundleName)
+    : m_Name(std::move(bundleName)), m_DependencyNames(BundleManager::GetBundleDependencies(m_Name)) {}
+
+void Bundle::Initialize() {
+    FinishLoad(LoadBlocking(m_Name));
+}
+
+void Bundle::FinishLoad(Ref<AssetBundle> loaded) {
+    m_AssetBundle = loaded;
+    if (!loaded) {
+        m_Error = m_Name + LoadFailed;
+    }
+    LoadDependencies(false);
+}
+
+void Bundle::LoadDependencies(bool async) {
+    for (const std::string& dependency : m_DependencyNames) {
+        if (!BundleManager::IsInDependenciesLoadingChain(dependency)) {
+            m_Dependencies.push_back(async ? BundleManager::LoadBundleAsync(dependency, false)
+                                           : BundleManager::LoadBundle(dependency, false));
+        }
+    }
+}
+
+Ref<AssetBundle> Bundle::HealthyBundle() {
+    return m_Error.empty() ? assetBundle() : Ref<AssetBundle>();
+}
+
+Ref<Engine::Object> Bundle::LoadAsset(std::string_view assetName, const Reflect::Type* assetType) {
+    const auto bundle = HealthyBundle();
+    if (!bundle || bundle->IsSceneBundle()) {
+        return nullptr;
+    }
+    const Ref<Engine::Object> object =
+        MultipleSprite::IsType(assetType)
+            ? Ref<Engine::Object>(MultipleSprite::Create(bundle->LoadAssetWithSubAssets(assetName)))
+            : bundle->LoadAsset(assetName, assetType);
+    if (!object) {
+        ReportMissingAsset(assetName);
+    }
+    return object;
+}
+
+std::shared_ptr<Engine::AssetRequest> Bundle::LoadAssetAsync(std::string assetName, const Reflect::Type* assetType) {
+    const auto bundle = HealthyBundle();
+    if (!bundle || bundle->IsSceneBundle()) {
+        return nullptr;
+    }
+    return MultipleSprite::IsType(assetType) ? bundle->LoadAssetWithSubAssetsAsync(std::move(assetName))
+                                             : bundle->LoadAssetAsync(std::move(assetName), assetType);
+}
+
+void Bundle::ReportMissingAsset(std::string_view assetName) {
+    Engine::Log::Error("从Bundle加载资源失败: \"" + std::string(assetName) + "\", 请检查大小写和资源路径是否完全匹配");
+}
+
+void Bundle::Unload() {
+    if (--m_References < 0) {
+        Engine::Log::Error("[Bundle] Bundle '" + m_Name + "' ref count less than 0");
+    }
+}
+
+void Bundle::GCMark() {
+    markAlive = true;
+    for (const std::string& dependency : m_DependencyNames) {
+        if (const auto bundle = BundleManager::FindBundle(dependency); bundle && !bundle->markAlive) {
+            bundle->GCMark();
+        }
+    }
+}
+
+void Bundle::Dispose(bool unloadAllLoadedObjects) {
+    OnDispose(unloadAllLoadedObjects);
+    for (const auto& dependency : std::exchange(m_Dependencies, {})) {
+        dependency->Unload();
+    }
+}
+
+void Bundle::DisposeSelf(bool unloadAllLoadedObjects) {
+    if (const auto bundle = OwnBundle()) {
+        bundle->Unload(unloadAllLoadedObjects);
+    }
+    m_AssetBundle = nullptr;
+}
+
+void BundleInternal::Initialize() {
+    FinishLoad(AssetBundle::LoadFromFile(BundleUtility::GetInternalPath(name())));
+}
+
+bool PolledBundle::isDone() {
+    if (m_IsDone || !m_Error.empty() || !HasRequest()) {
+        return true;
+    }
+    for (const auto& dependency : dependencies()) {
+        // Polling is how a dependency learns that it has failed, so it comes before the look at the error.
+        const bool done = dependency->isDone();
+        if (!dependency->error().empty()) {
+            m_Error = "Failed to load dependency: " + dependency->name() + ", " + dependency->error();
+            return true;
+        }
+        if (!done) {
+            return false;
+        }
+    }
+    if (!IsRequestDone()) {
+        return false;
+    }
+    m_IsDone = true;
+    m_AssetBundle = OwnBundle();
+    if (!m_AssetBundle) {
+        m_Error = ReportFailure();
+    }
+    return true;
+}
+
+float PolledBundle::progress() const {
+    if (m_IsDone || !m_Error.empty() || !HasRequest()) {
+        return 1;
+    }
+    float sum = RequestProgress();
+    for (const auto& dependency : dependencies()) {
+        sum += dependency->progress();
+    }
+    return sum / static_cast<float>(dependencies().size() + 1);
+}
+
+Ref<AssetBundle> PolledBundle::assetBundle() {
+    return isDone() && m_Error.empty() ? m_AssetBundle : Ref<AssetBundle>();
+}
+
+void PolledBundle::WaitForComplete() {
+    if (isDone()) {
+        return;
+    }
+    WaitForRequest();
+    for (const auto& dependency : std::vector(dependencies())) {
+        dependency->WaitForComplete();
+    }
+    static_cast<void>(isDone());
+}
+
+void BundleAsync::Initialize() {
+    m_WebRequest = MakeLoadRequest(name());
+    m_WebRequest->SendWebRequest();
+    LoadDependencies(true);
+}
+
+void BundleAsync::OnDispose(bool unloadAllLoadedObjects) {
+    Bundle::OnDispose(unloadAllLoadedObjects);
+    if (const auto request = std::exchange(m_WebRequest, nullptr)) {
+        request->Dispose();
+    }
+}
+
+Ref<AssetBundle> BundleAsync::OwnBundle() {
+    if (!m_WebRequest || !m_WebRequest->IsDone() || m_WebRequest->Result.Code != ErrorCode::Success) {
+        return nullptr;
+    }
+    return WebRequestHandlerAssetBundle::GetContent(m_WebRequest);
+}
+
+bool BundleAsync::IsRequestDone() {
+    return m_WebRequest->IsDone();
+}
+
+float BundleAsync::RequestProgress() const {
+    return m_WebRequest->Progress();
+}
+
+void BundleAsync::WaitForRequest() {
+    const auto request = m_WebRequest;
+    request->WaitForComplete();
+}
+
+std::string BundleAsync::ReportFailure() {
+    const std::string cause = m_WebRequest->Result.Error;
+    D::Error(name());
+    D::Error(cause);
+    return cause.empty() ? name() + LoadFailed : cause;
+}
+
+void BundleInternalAsync::Initialize() {
+    m_Request = AssetBundle::LoadFromFileAsync(BundleUtility::GetInternalPath(name()));
+    LoadDependencies(true);
+}
+
+void BundleInternalAsync::OnDispose(bool unloadAllLoadedObjects) {
+    Bundle::OnDispose(unloadAllLoadedObjects);
+    m_Request = nullptr;
+}
+
+Ref<AssetBundle> BundleInternalAsync::OwnBundle() {
+    return m_Request ? m_Request->GetBundle() : Ref<AssetBundle>();
+}
+
+bool BundleInternalAsync::IsRequestDone() {
+    // A bundle whose dependencies have all arrived is not waited for any longer: OwnBundle finishes it on the spot.
+    return m_Request->IsDone() || !dependencyNames().empty();
+}
+
+void BundleInternalAsync::WaitForRequest() {
+    m_AssetBundle = OwnBundle();
+}
+
+} // namespace KVN::ResourceManagement

@@ -1,0 +1,75 @@
+#pragma once
+
+#include "resources/bundles/Bundle.h"
+
+#include <memory>
+
+namespace KVN::ResourceManagement {
+
+class WebRequest;
+
+/// A bundle of the package, loaded inside Initialize.
+class BundleInternal final : public Bundle {
+    friend class BundleManager;
+    explicit BundleInternal(std::string bundleName) : Bundle(std::move(bundleName)) {}
+
+    void Initialize() override;
+};
+
+/// A bundle that is done when its own request and its dependencies are, or when one of them has failed.
+class PolledBundle : public Bundle {
+public:
+    [[nodiscard]] bool isDone() final;
+    [[nodiscard]] float progress() const final;
+    [[nodiscard]] Engine::Ref<Engine::AssetBundle> assetBundle() final;
+    void WaitForComplete() final;
+
+protected:
+    using Bundle::Bundle;
+
+    [[nodiscard]] virtual bool HasRequest() const noexcept = 0;
+    [[nodiscard]] virtual bool IsRequestDone() = 0;
+    [[nodiscard]] virtual float RequestProgress() const = 0;
+    virtual void WaitForRequest() = 0;
+    /// The `error` of a request that ended without a bundle.
+    [[nodiscard]] virtual std::string ReportFailure() = 0;
+
+private:
+    bool m_IsDone = false;
+};
+
+/// A bundle of the cache, downloaded first if it must be.
+class BundleAsync final : public PolledBundle {
+    friend class BundleManager;
+    explicit BundleAsync(std::string bundleName) : PolledBundle(std::move(bundleName)) {}
+
+    void Initialize() override;
+    void OnDispose(bool unloadAllLoadedObjects) override;
+    Engine::Ref<Engine::AssetBundle> OwnBundle() override;
+    bool HasRequest() const noexcept override { return m_WebRequest != nullptr; }
+    bool IsRequestDone() override;
+    float RequestProgress() const override;
+    void WaitForRequest() override;
+    std::string ReportFailure() override;
+
+    std::shared_ptr<WebRequest> m_WebRequest;
+};
+
+/// A bundle of the package, read in the background.
+class BundleInternalAsync final : public PolledBundle {
+    friend class BundleManager;
+    explicit BundleInternalAsync(std::string bundleName) : PolledBundle(std::move(bundleName)) {}
+
+    void Initialize() override;
+    void OnDispose(bool unloadAllLoadedObjects) override;
+    Engine::Ref<Engine::AssetBundle> OwnBundle() override;
+    bool HasRequest() const noexcept override { return m_Request != nullptr; }
+    bool IsRequestDone() override;
+    float RequestProgress() const override { return m_Request->Progress(); }
+    void WaitForRequest() override;
+    std::string ReportFailure() override { return name() + " LoadFromFileAsync failed"; }
+
+    std::shared_ptr<Engine::BundleRequest> m_Request;
+};
+
+} // namespace KVN::ResourceManagement

@@ -1,0 +1,324 @@
+#include "resources/bundles/BundleManager.h"
+
+#include "base/Immortal.h"
+#include "base/text/Strings.h"
+#include "content/cache/CacheWatcher.h"
+#include "content/cache/EngineCacheMgr.h"
+#include "content/download/TaskCancelExtension.h"
+#include "content/manifest/BundleManifestRequest.h"
+#include "content/manifest/BundleSourceMgr.h"
+#include "resources/bundles/ResourceSettings.h"
+
+#include <algorithm>
+#include <iterator>
+#include <mutex>
+
+namespace KVN::ResourceManagement {
+namespace {
+
+using ManifestPtr = std::shared_ptr<BundleManifest>;
+using Manifests = std::vector<ManifestPtr>;
+using HashByName = Base::StringMap<std::string>;
+
+struct State {
+    ManifestPtr Manifest = std::make_shared<BundleManifest>();
+    std::mutex LocalBundlesMutex;
+    std::shared_ptr<const HashByName> LocalBundles = std::make_shared<HashByName>();
+};
+
+State& GetState() {
+    static Base::Immortal<State> s_State;
+    return *s_State;
+}
+
+BundleManifest& Merged() {
+    return *GetState().Manifest;
+}
+
+/// What the merged manifest says of the bundle; a blank record for one that it lacks.
+const BundleData& RecordOf(std::string_view bundleName) {
+    static Base::Immortal<BundleData> s_Unknown;
+    const auto* record = Merged().Datas().Find(bundleName);
+    return record ? **record : *s_Unknown;
+}
+
+BundleManager::Sources SourcesOf(const BundleSourceMgr::Sources& list) {
+    return list ? list->sources : BundleManager::Sources();
+}
+
+/// The pulled manifests of the remote sources whose update type passes the test, in order.
+Manifests RemoteManifests(const std::function<bool(UpdateType)>& wanted) {
+    Manifests found;
+    for (const auto& source : SourcesOf(BundleSourceMgr::Remote())) {
+        if (source->manifests && wanted(source->update_type)) {
+            std::ranges::copy(*source->manifests, std::back_inserter(found));
+        }
+    }
+    std::erase(found, nullptr);
+    return found;
+}
+
+void MergeOldestFirst(BundleManifest& target, Manifests manifests) {
+    std::erase(manifests, nullptr);
+    std::stable_sort(manifests.begin(), manifests.end(),
+                     [](const ManifestPtr& a, const ManifestPtr& b) { return a->Version() < b->Version(); });
+    for (const ManifestPtr& manifest : manifests) {
+        target.Merge(manifest.get());
+    }
+}
+
+/// Side by side; the first failure cancels the rest.
+Base::Task<Manifests> PullAll(Base::OrderedMap<std::string, std::string> sourceToVersion,
+                              Base::CancellationToken token) {
+    const auto cancellation = Base::CancellationSource::Linked({token});
+    std::vector<Base::Task<ManifestPtr>> pulls;
+    for (const auto& [name, version] : sourceToVersion) {
+        pulls.push_back(BundleManager::PullBundleManifest(name, version, cancellation.Token()));
+    }
+    co_await TaskCancelExtension::WhenAllLinked(pulls, cancellation);
+    Manifests manifests;
+    for (const auto& pull : pulls) {
+        manifests.push_back(pull.Result());
+    }
+    co_return manifests;
+}
+
+void SetLocalBundles(const BundleManifest& package) {
+    const auto hashes = std::make_shared<HashByName>();
+    for (const auto& [name, record] : package.Datas()) {
+        hashes->emplace(name, record->bundleHash);
+    }
+    const std::lock_guard lock(GetState().LocalBundlesMutex);
+    GetState().LocalBundles = hashes;
+}
+
+Base::Task<ManifestPtr> ReadLocalBundleManifests() {
+    Base::OrderedMap<std::string, std::string> packaged;
+    for (const auto& source : SourcesOf(BundleSourceMgr::Local())) {
+        if (source->autoLoad) {
+            packaged.Set(source->name, "");
+        }
+    }
+    const Manifests manifests = co_await PullAll(std::move(packaged), {});
+    const auto package = std::make_shared<BundleManifest>();
+    for (const ManifestPtr& manifest : manifests) {
+        package->Merge(manifest.get());
+    }
+    SetLocalBundles(*package);
+    co_return package;
+}
+
+Base::Task<ManifestPtr> ReadCachedBundleManifests() {
+    BundleManager::Sources sources = SourcesOf(BundleSourceMgr::Cached());
+    std::erase_if(sources, [](const auto& source) { return source->update_type == UpdateType::UpdateOnDemand; });
+    std::vector<Base::Task<>> pulls;
+    for (const auto& source : sources) {
+        pulls.push_back(source->PullBundleManifest());
+    }
+    co_await Base::WhenAll(pulls);
+    const auto cached = std::make_shared<BundleManifest>();
+    BundleManager::MergeBundleManifest(cached.get(), sources);
+    co_return cached;
+}
+
+template <class Table>
+bool AllOnDevice(const Table& records) {
+    return std::ranges::all_of(records, [](const auto& entry) {
+        return BundleManager::IsBundleInPackOrCached(entry.first, entry.second->bundleHash);
+    });
+}
+
+} // namespace
+
+Base::Task<> BundleManager::Initialize() {
+    EngineCacheMgr::Init(ResourceSettings::Current().engineCacheCount);
+    CacheWatcher::Start().Forget();
+    Reset();
+    co_await BundleSourceMgr::Init();
+    co_await UseCachedManifest();
+}
+
+Base::Task<> BundleManager::UsePackageManifest() {
+    GetState().Manifest = co_await ReadLocalBundleManifests();
+}
+
+Base::Task<> BundleManager::UseCachedManifest() {
+    const auto local = ReadLocalBundleManifests();
+    const auto cached = ReadCachedBundleManifests();
+    co_await Base::WhenAll(std::vector{local, cached});
+    local.Result()->Merge(cached.Result().get());
+    GetState().Manifest = local.Result();
+}
+
+ManifestPtr BundleManager::Manifest() {
+    return GetState().Manifest;
+}
+
+const IgnoreCaseMap<std::shared_ptr<BundleData>>& BundleManager::Datas() {
+    return Merged().Datas();
+}
+
+std::shared_ptr<const HashByName> BundleManager::LocalBundles() {
+    const std::lock_guard lock(GetState().LocalBundlesMutex);
+    return GetState().LocalBundles;
+}
+
+const std::string& BundleManager::UsingVariant() {
+    return BundleManifest::AddressGroup();
+}
+
+void BundleManager::SetUsingVariant(std::string variant) {
+    BundleManifest::SetAddressGroup(std::move(variant));
+}
+
+void BundleManager::MergeBundleManifest(BundleManifest* target, const Sources& sources) {
+    if (!target) {
+        return;
+    }
+    Manifests manifests;
+    for (const auto& source : sources) {
+        if (source && source->manifests) {
+            std::ranges::copy(*source->manifests, std::back_inserter(manifests));
+        }
+    }
+    MergeOldestFirst(*target, std::move(manifests));
+}
+
+void BundleManager::MergeBundleManifest(const Sources& sources) {
+    MergeBundleManifest(&Merged(), sources);
+}
+
+Base::Task<ManifestPtr> BundleManager::PullBundleManifest(std::string manifestName, std::string version,
+                                                          Base::CancellationToken token) {
+    const auto request = BundleManifestRequest::Get(std::move(manifestName), std::move(version));
+    co_await request->Send(std::move(token));
+    co_return request->data();
+}
+
+Base::Task<ManifestPtr> BundleManager::PullBundleManifest(Base::OrderedMap<std::string, std::string> sourceToVersion,
+                                                          Base::CancellationToken token) {
+    Manifests manifests = co_await PullAll(std::move(sourceToVersion), std::move(token));
+    const auto merged = std::make_shared<BundleManifest>();
+    MergeOldestFirst(*merged, std::move(manifests));
+    co_return merged;
+}
+
+std::string BundleManager::GetAssetPath(std::string_view addressableName) {
+    return Merged().GetAssetPath(addressableName);
+}
+
+std::shared_ptr<BundleName> BundleManager::GetBundleName(std::string_view addressableName) {
+    return Merged().GetBundleName(GetAssetPath(addressableName));
+}
+
+std::shared_ptr<SpriteInfo> BundleManager::GetSpriteInfo(std::string_view addressableName) {
+    return Merged().GetSpriteInfo(GetAssetPath(addressableName));
+}
+
+bool BundleManager::IsAtlasSprite(std::string_view addressableName, std::shared_ptr<SpriteInfo>& spriteInfo) {
+    spriteInfo = GetSpriteInfo(addressableName);
+    return spriteInfo && !spriteInfo->atlasPath.empty();
+}
+
+std::shared_ptr<BundleData> BundleManager::GetBundleData(std::string_view addressableName) {
+    const auto name = GetBundleName(addressableName);
+    return name ? Merged().GetBundleData(name->bundleName) : nullptr;
+}
+
+std::vector<std::string> BundleManager::GetBundleGroups(std::string_view addressableName) {
+    const auto record = GetBundleData(addressableName);
+    return record ? record->Groups() : std::vector<std::string>();
+}
+
+std::string BundleManager::GetBundleHash(std::string_view bundleName) {
+    return RecordOf(bundleName).bundleHash;
+}
+
+Engine::Hash128 BundleManager::GetHash128(std::string_view bundleName) {
+    return RecordOf(bundleName).bundleHash128();
+}
+
+uint32_t BundleManager::GetCrc32(std::string_view bundleName) {
+    return RecordOf(bundleName).bundleCrc;
+}
+
+bool BundleManager::IsInternalBundle(std::string_view bundleName) {
+    return RecordOf(bundleName).bundleInPack;
+}
+
+std::vector<std::string> BundleManager::GetBundleDependencies(std::string_view bundleName) {
+    return RecordOf(bundleName).bundleDependencies;
+}
+
+std::string BundleManager::GetAtlasPath(std::string_view atlasName) {
+    return Merged().GetAtlasPath(atlasName);
+}
+
+void BundleManager::GetBundleAssets(std::string_view bundleName, std::vector<std::string>& list,
+                                    const std::function<bool(const std::string&)>& filter) {
+    for (const auto& [path, record] : Merged().Names()) {
+        if (Base::EqualsIgnoreCase(record->bundleName, bundleName) && (!filter || filter(path))) {
+            list.push_back(path);
+        }
+    }
+}
+
+void BundleManager::GetBundleAssets(std::string_view bundleName, std::unordered_set<std::string>& set) {
+    std::vector<std::string> paths;
+    GetBundleAssets(bundleName, paths);
+    set.insert(paths.begin(), paths.end());
+}
+
+std::string BundleManager::ConvertEditorPathToBundleName(std::string_view editorPath) {
+    const char* prefix = Base::StartsWithIgnoreCase(editorPath, "assets") ? "" : "assets.";
+    return prefix + Base::Replace(editorPath, "/", ".") + ".ab";
+}
+
+bool BundleManager::IsBundleInPack(std::string_view bundleName, std::string_view bundleHash) {
+    const auto packaged = LocalBundles();
+    const auto found = packaged->find(bundleName);
+    return found != packaged->end() && found->second == bundleHash;
+}
+
+bool BundleManager::IsBundleInPackOrCached(std::string_view bundleName, std::string_view bundleHash) {
+    return IsBundleInPack(bundleName, bundleHash) || CacheWatcher::IsVersionCached(bundleHash);
+}
+
+bool BundleManager::IsAllBundlesInPackOrCached(const BundleDataMap& bundleDatas) {
+    return AllOnDevice(bundleDatas);
+}
+
+bool BundleManager::IsAllBundlesInPackOrCached(const BundleManifest* manifest) {
+    return manifest && AllOnDevice(manifest->Datas());
+}
+
+bool BundleManager::IsAllBundlesInPackOrCached(const BundleSource* bundleSource) {
+    if (!bundleSource || !bundleSource->manifests || bundleSource->manifests->empty()) {
+        return false;
+    }
+    return std::ranges::all_of(*bundleSource->manifests,
+                               [](const ManifestPtr& manifest) { return IsAllBundlesInPackOrCached(manifest.get()); });
+}
+
+void BundleManager::GetRemoteBundleDatas(BundleDataMap& datas, UpdateType updateType,
+                                         const std::function<bool(const BundleData&)>& predicate) {
+    for (const ManifestPtr& manifest : RemoteManifests([=](UpdateType type) { return type == updateType; })) {
+        for (const auto& [name, record] : manifest->Datas()) {
+            if (!predicate || predicate(*record)) {
+                datas.Set(name, record);
+            }
+        }
+    }
+}
+
+std::string BundleManager::GetRemoteBundleHash(std::string_view bundleName) {
+    for (const auto& manifest : RemoteManifests([](UpdateType type) { return type != UpdateType::UpdateDisabled; })) {
+        const auto entry = manifest->Datas().FindEntry(bundleName);
+        if (entry != manifest->Datas().end() && entry->first == bundleName) {
+            return entry->second->bundleHash;
+        }
+    }
+    return {};
+}
+
+} // namespace KVN::ResourceManagement

@@ -1,0 +1,197 @@
+#include "resources/bundles/BundleManager.h"
+
+#include "base/ErrorText.h"
+#include "base/Exception.h"
+#include "base/ScopeExit.h"
+#include "content/download/WebRequestAssetBundle.h"
+#include "content/manifest/BundleSourceMgr.h"
+#include "core/log/D.h"
+#include "platform/engine/Application.h"
+#include "platform/engine/Time.h"
+#include "platform/engine/Waits.h"
+#include "resources/bundles/BundleUtility.h"
+#include "resources/facade/ResourceMgr.h"
+
+#include <algorithm>
+#include <optional>
+
+namespace KVN::ResourceManagement {
+namespace {
+
+using Record = std::shared_ptr<BundleData>;
+using ProgressHandler = std::function<void(float progress)>;
+
+constexpr float BytesPerMegabyte = 1024 * 1024;
+
+/// What may be merged for a remote source: itself, its cached version, or null.
+std::shared_ptr<BundleSource> UsableVersionOf(const std::shared_ptr<BundleSource>& remote) {
+    const bool mustBeComplete =
+        remote->update_type == UpdateType::UpdateInLogo || remote->update_type == UpdateType::UpdateInGame;
+    if (!mustBeComplete || BundleManager::IsAllBundlesInPackOrCached(remote)) {
+        return remote;
+    }
+    const auto cachedSources = BundleSourceMgr::Cached();
+    const auto cached = cachedSources ? cachedSources->Get(remote->name) : nullptr;
+    const bool usable =
+        cached && cached->update_type == remote->update_type && BundleManager::IsAllBundlesInPackOrCached(cached);
+    return usable ? cached : nullptr;
+}
+
+BundleSourceMgr::Sources RequireRemote() {
+    if (auto remote = BundleSourceMgr::Remote()) {
+        return remote;
+    }
+    throw Base::InvalidOperationException("[BundleManager] The remote bundle sources have not been set.");
+}
+
+BundleDataMap GetChangedList() {
+    BundleDataMap changed;
+    BundleManager::GetRemoteBundleDatas(changed, UpdateType::UpdateInLogo, [](const BundleData& record) {
+        return !BundleManager::IsBundleInPackOrCached(record.bundleName, record.bundleHash);
+    });
+    return changed;
+}
+
+int64_t TotalSize(const BundleDataMap& bundles) {
+    // Unsigned, because the sizes come from outside.
+    uint64_t total = 0;
+    for (const auto& [name, record] : bundles) {
+        total += static_cast<uint64_t>(record->bundleSize);
+    }
+    return static_cast<int64_t>(total);
+}
+
+std::optional<RetrieveResult> FailureToSend(WebRequest& request) {
+    try {
+        request.SendWebRequest();
+        return std::nullopt;
+    } catch (...) {
+        const auto error = std::current_exception();
+        return RetrieveResult{request.Url, Base::TextOf(error).Message, HResult::ToErrorCode(error)};
+    }
+}
+
+/// Into the cache, without loading it.
+Base::Task<RetrieveResult> UpgradeBundle(Record record, ProgressHandler onProgress) {
+    const auto request =
+        WebRequestAssetBundle::GetAssetBundle(BundleUtility::GetBundleUrl(record->bundleName, record->bundleHash),
+                                              record->bundleHash, record->bundleCrc, false);
+    const Base::ScopeExit dispose([&] { request->Dispose(); });
+    const std::optional<RetrieveResult> unsent = FailureToSend(*request);
+    while (!unsent && !request->IsDone()) {
+        onProgress(request->Progress());
+        co_await Engine::EndOfFrame();
+    }
+
+    const RetrieveResult result = unsent ? *unsent : request->Result;
+    if (result.Code == ErrorCode::Success) {
+        ResourceMgr::TraceAssetDownload(request->Url, request->SpeedAvg(), request->Size());
+        onProgress(1);
+    } else {
+        D::Error("[Logo] Failed to download bundle: " + record->bundleName + ", hash: " + record->bundleHash +
+                 ", error: " + result.Error);
+    }
+    co_return result;
+}
+
+Base::Task<RetrieveResult> ExtractBundleAsync(Record record) {
+    try {
+        if (record->isStreamedAssets) {
+            throw Base::NotSupportedException("Text assets cannot be extracted.");
+        }
+        co_return RetrieveResult::success;
+    } catch (...) {
+        const auto error = std::current_exception();
+        const bool diskFull = HResult::ToErrorCode(error) == ErrorCode::DiskFull;
+        co_return RetrieveResult{record->bundleName, Base::TextOf(error).Message,
+                                 diskFull ? ErrorCode::DiskFull : ErrorCode::IOException};
+    }
+}
+
+Base::Task<> UpgradeWithRetries(Record record, ProgressHandler onProgress, UpdateErrorCallback errorCallback) {
+    for (int attempt = 0; attempt < BundleManager::MaxDownloadTryCount; ++attempt) {
+        RetrieveResult result = co_await UpgradeBundle(record, onProgress);
+        if (result.Code == ErrorCode::Success) {
+            result = co_await ExtractBundleAsync(record);
+        }
+        if (result.Code == ErrorCode::Success) {
+            co_return;
+        }
+        if (errorCallback) {
+            co_await errorCallback(result);
+        }
+        co_await Engine::WaitUntil(
+            [] { return Engine::Application::NetworkReachability() != Engine::Reachability::None; });
+    }
+}
+
+Base::Task<> UpgradeBundles(BundleDataMap bundles, UpdateProgressCallback onDownloading,
+                            UpdateErrorCallback errorCallback) {
+    const auto totalBytes = static_cast<float>(TotalSize(bundles));
+    const float startTime = Engine::Time::RealTime();
+    float earlierBytes = 0;
+    for (const auto& [name, record] : bundles) {
+        float bytes = 0;
+        const auto onProgress = [&](float progress) {
+            bytes = std::max(progress, 0.f) * static_cast<float>(record->bundleSize);
+            if (onDownloading) {
+                onDownloading(earlierBytes + bytes, totalBytes);
+            }
+        };
+        co_await UpgradeWithRetries(record, onProgress, errorCallback);
+        earlierBytes += bytes;
+    }
+    KVN_LOG("[Bundles] Upgrade Assets UseTime: {0} s", Engine::Time::RealTime() - startTime);
+}
+
+} // namespace
+
+Base::Task<> BundleManager::PullRemoteManifests(std::vector<UpdateType> updateTypes) {
+    const auto remote = RequireRemote();
+    std::vector<Base::Task<>> pulls;
+    for (const UpdateType updateType : updateTypes) {
+        pulls.push_back(remote->PullManifest(updateType));
+    }
+    co_await Base::WhenAll(pulls);
+}
+
+Base::Task<> BundleManager::PullAndMergeBundleManifest(std::vector<UpdateType> updateTypes) {
+    co_await PullRemoteManifests(updateTypes);
+    const auto remote = RequireRemote();
+    Sources chosen;
+    for (const auto& source : remote->sources) {
+        if (std::ranges::find(updateTypes, source->update_type) != updateTypes.end()) {
+            chosen.push_back(UsableVersionOf(source));
+        }
+    }
+    MergeBundleManifest(chosen);
+}
+
+int BundleManager::ChangedCount() {
+    return static_cast<int>(GetChangedList().size());
+}
+
+int64_t BundleManager::GetChangedBundleSize() {
+    return TotalSize(GetChangedList());
+}
+
+void BundleManager::UnloadChangedBundles() {
+    for (const auto& [name, record] : GetChangedList()) {
+        UnloadAssetBundle(name);
+    }
+}
+
+Base::Task<> BundleManager::UpgradeChangedBundles(UpdateProgressCallback onDownloading,
+                                                  UpdateFinishedCallback onDownloadFinished,
+                                                  UpdateErrorCallback errorCallback) {
+    if (BundleDataMap changed = GetChangedList(); !changed.empty()) {
+        KVN_LOG("[BundleManager] {0} bundles need update, total size: {1}MB", changed.size(),
+                static_cast<float>(TotalSize(changed)) / BytesPerMegabyte);
+        co_await UpgradeBundles(std::move(changed), std::move(onDownloading), std::move(errorCallback));
+    }
+    if (onDownloadFinished) {
+        onDownloadFinished();
+    }
+}
+
+} // namespace KVN::ResourceManagement

@@ -1,0 +1,178 @@
+#include "resources/facade/ResourceMgr.h"
+
+#include "base/Immortal.h"
+#include "platform/engine/SceneObject.h"
+#include "platform/engine/Time.h"
+#include "resources/assets/AssetBinding.h"
+#include "resources/assets/ImageLoadSessionManager.h"
+
+#include <map>
+#include <unordered_map>
+#include <variant>
+
+namespace KVN {
+
+using namespace ResourceManagement;
+
+namespace {
+
+struct EngineBinding {
+    Engine::ObjectHandle Owner;
+    BoundAssets Assets;
+};
+
+// Neither key can come to mean another object: instance ids are never reused, and a weak pointer keeps its control
+// block.
+struct State {
+    std::unordered_map<int32_t, EngineBinding> AssetBindings;
+    std::map<std::weak_ptr<const void>, BoundAssets, std::owner_less<>> WeakRefAssetBindings;
+    Base::StringMap<std::shared_ptr<void>> NameToOwner;
+    float IntervalTimer = 0;
+};
+
+State& GetState() {
+    static Base::Immortal<State> s_State;
+    return *s_State;
+}
+
+// Releasing can log, and a log listener can bind; so an entry leaves its map first.
+void ReleaseEngineOwner(int32_t instanceId) {
+    if (auto entry = GetState().AssetBindings.extract(instanceId)) {
+        entry.mapped().Assets.ReleaseAll();
+    }
+}
+
+AssetBinding& BindingUnder(Engine::Transform& parent) {
+    for (Engine::Transform* child : parent.ChildView()) {
+        if (const auto binding = child->GetComponent<AssetBinding>()) {
+            return *binding;
+        }
+    }
+    // It starts as an active root: a component that never woke under an inactive parent would get no OnDestroy.
+    const auto child = Engine::SceneObject::Create("AssetBinding");
+    const auto binding = child->AddComponent<AssetBinding>();
+    child->GetTransform()->SetParent(&parent);
+    return *binding;
+}
+
+} // namespace
+
+void ResourceMgr::BindAsset(const AssetOwner& owner, std::string_view assetName, bool useScript) {
+    if (owner) {
+        BindAsset(owner, AssetManager::FindAsset(assetName), useScript);
+    }
+}
+
+void ResourceMgr::BindAsset(const AssetOwner& owner, const AssetPtr& asset, bool useScript) {
+    if (!owner || !asset) {
+        return;
+    }
+    if (!owner.IsEngineObject()) {
+        BindWeakRefAsset(owner.Shared(), asset);
+        return;
+    }
+    if (useScript && BindAssetByScript(owner.EngineObject().Get(), asset)) {
+        return;
+    }
+    EngineBinding& binding = GetState().AssetBindings[owner.EngineObject().Id()];
+    binding.Owner = owner.EngineObject();
+    binding.Assets.Add(asset);
+}
+
+bool ResourceMgr::BindAssetByScript(Engine::Object* engineObj, const AssetPtr& asset) {
+    const auto object = Engine::Ref(engineObj).As<Engine::SceneObject>();
+    if (!object || object->IsInert()) {
+        return false;
+    }
+    BindingUnder(*object->GetTransform()).BindAsset(asset);
+    return true;
+}
+
+void ResourceMgr::BindWeakRefAsset(const std::weak_ptr<const void>& owner, const AssetPtr& asset) {
+    if (asset) {
+        GetState().WeakRefAssetBindings[owner].Add(asset);
+    }
+}
+
+std::shared_ptr<void> ResourceMgr::GetOwner(std::string_view name, bool createIfNotExist) {
+    auto& owners = GetState().NameToOwner;
+    if (const auto found = owners.find(name); found != owners.end()) {
+        return found->second;
+    }
+    if (name.empty() || !createIfNotExist) {
+        return nullptr;
+    }
+    return owners.emplace(name, std::make_shared<std::monostate>()).first->second;
+}
+
+void ResourceMgr::DestroyOwner(std::string_view name) {
+    auto& owners = GetState().NameToOwner;
+    if (const auto found = owners.find(name); found != owners.end()) {
+        UnloadAssets(owners.extract(found).mapped());
+    }
+}
+
+void ResourceMgr::UnloadAssets(const AssetOwner& owner) {
+    if (owner.IsEngineObject()) {
+        ReleaseEngineOwner(owner.EngineObject().Id());
+    } else {
+        UnloadWeakRefAssets(owner.Shared());
+    }
+}
+
+void ResourceMgr::UnloadWeakRefAssets(const std::weak_ptr<const void>& wr) {
+    if (auto entry = GetState().WeakRefAssetBindings.extract(wr)) {
+        entry.mapped().ReleaseAll();
+    }
+}
+
+bool ResourceMgr::NeedUpdate() {
+    State& state = GetState();
+    if (state.AssetBindings.empty() && state.WeakRefAssetBindings.empty()) {
+        return false;
+    }
+    if (state.IntervalTimer < UpdateInterval) {
+        state.IntervalTimer += Engine::Time::DeltaTime();
+        return false;
+    }
+    state.IntervalTimer = 0;
+    return true;
+}
+
+void ResourceMgr::Update() {
+    if (NeedUpdate()) {
+        UpdateImmediate();
+    }
+}
+
+void ResourceMgr::UpdateImmediate() {
+    TraverseAssets();
+    TraverseWeakRefAssets();
+}
+
+void ResourceMgr::TraverseAssets() {
+    std::vector<int32_t> destroyed;
+    for (const auto& [instanceId, binding] : GetState().AssetBindings) {
+        if (!binding.Owner) {
+            destroyed.push_back(instanceId);
+        }
+    }
+    for (const int32_t instanceId : destroyed) {
+        ReleaseEngineOwner(instanceId);
+    }
+    ImageLoadSessionManager::CleanInvalidSessions();
+}
+
+void ResourceMgr::TraverseWeakRefAssets() {
+    std::vector<std::weak_ptr<const void>> gone;
+    for (const auto& [owner, assets] : GetState().WeakRefAssetBindings) {
+        if (owner.expired()) {
+            gone.push_back(owner);
+        }
+    }
+    for (const auto& owner : gone) {
+        UnloadWeakRefAssets(owner);
+    }
+}
+
+} // namespace KVN
