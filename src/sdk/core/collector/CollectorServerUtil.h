@@ -1,0 +1,19 @@
+#pragma once
+
+#include "sdk/core/util/CommonUtil.h"
+
+#include <string>
+#include <string_view>
+
+namespace NYX {
+
+/// Signs what is sent to the collector. Any thread.
+class CollectorServerUtil {
+public:
+    /// Covers the values of the query and the form, in the order of their names, and the body. Empty for a blank URL.
+    [[nodiscard]] static std::string GenerateReqSign(std::string_view url, const TextMap* formParams,
+                                                     std::string_view bodyStr);
+    [[nodiscard]] static std::string GenerateSign(std::string_view paramsStr, std::string_view bodyStr);
+};
+
+} // namespace NYX

@@ -1,0 +1,107 @@
+#pragma once
+
+namespace NYX {
+
+/// The vocabulary of a report's "action", which callers may go beyond. The collector knows the misspelt ones as they
+/// are.
+struct ReportActions {
+    static constexpr const char* CN_CHANNEL_LOGIN_INIT = "channel_login_init";
+    static constexpr const char* CN_CHANNEL_LOGIN = "channel_login";
+    static constexpr const char* CN_CHANNEL_LOGOUT = "channel_logout";
+    static constexpr const char* CN_CHANNEL_REFRESH_TOKEN = "channel_refresh_token";
+    static constexpr const char* CN_CHANNEL_GET_USER_INFO = "channel_get_user_info";
+    static constexpr const char* CN_NYX_LOGIN = "nyx_login";
+    static constexpr const char* CN_NYX_LOGIN_AUTH = "nyx_login_auth";
+    static constexpr const char* CN_NYX_CHARACTER_AUTH = "nyx_character_auth";
+    static constexpr const char* CN_NYX_BIND_INIT = "nyx_bind_init";
+    static constexpr const char* CN_NYX_BIND_AUTH = "nyx_bind_auth";
+    static constexpr const char* CN_NYX_LOGIN_GET_MAIL_CODE = "nyx_login_get_mail_code";
+    static constexpr const char* CN_CHANNEL_PAY_INIT = "channel_pay_init";
+    static constexpr const char* CN_CHANNEL_GET_PRODUCT_LIST = "channel_gpl";
+    static constexpr const char* CN_CHANNEL_BUY = "channel_buy";
+    static constexpr const char* CN_CHANNEL_BUY_RESULT = "channel_buy_result";
+    static constexpr const char* CN_CHANNEL_CONSUME = "channel_consume";
+    static constexpr const char* CN_CHANNEL_ACKNOWLEDGE = "channel_acknowledge";
+    static constexpr const char* CN_PUSH_REGISTER = "push_register";
+    static constexpr const char* CN_PAY_SUCCESS = "pay_success";
+    static constexpr const char* CN_NYX_GET_PRODUCT_LIST = "nyx_gpl";
+    static constexpr const char* CN_NYX_BUY = "nyx_buy";
+    static constexpr const char* CN_NYX_BUY_RESULT_STATUS = "nyx_buy_result";
+    static constexpr const char* CN_NYX_FILE_UPLOAD = "nyx_file_upload";
+    static constexpr const char* CN_VERIFY_ORDER = "verify_order";
+    static constexpr const char* CN_PREPARE_VERIFY_ORDER = "prepare_verify_order";
+    static constexpr const char* CN_FINISH_VERIFY_ORDER = "finish_verify_order";
+    static constexpr const char* CN_VERIFY_ORDER_FAILED = "verify_order_failed";
+    static constexpr const char* V3SdkManagerInit = "V3SdkManager_Init";
+    static constexpr const char* SDKAuthInitAndLoginV3 = "SDK_Auth_Init_And_Login_V3";
+    static constexpr const char* SDKAuthInitAndLoginV3Callback = "SDK_Auth_Init_And_Login_V3_callback";
+    static constexpr const char* CpInitAndLogin = "cp_init_and_login";
+    static constexpr const char* CpInitAndLoginCallback = "cp_init_and_login_callback";
+    static constexpr const char* SdkLoginInit = "sdk_login_init";
+    static constexpr const char* SdkLoginInitCallback = "sdk_login_init_callback";
+    static constexpr const char* SdkRefreshToken = "sdk_refresh_token";
+    static constexpr const char* SdkRefreshTokenCallback = "sdk_refresh_token_callback";
+    static constexpr const char* SdkLogin = "sdk_login";
+    static constexpr const char* SdkLoginCallback = "sdk_login_callback";
+    static constexpr const char* SdkLoginCallFrequently = "sdk_login_call_frequently";
+    static constexpr const char* SdkServerAuthorize = "sdk_server_authrorize";
+    static constexpr const char* SdkServerAuthorizeCallback = "sdk_server_authrorize_callback";
+    static constexpr const char* SdkSwitchAccount = "sdk_switch_account";
+    static constexpr const char* SdkSwitchAccountCallback = "sdk_switch_account_callback";
+    static constexpr const char* SdkRespondsBindAccountLogin = "sdk_responds_bind_account_login";
+    static constexpr const char* SdkRespondsLoginError = "sdk_responds_login_error";
+    static constexpr const char* SdkCheckTheAccountHasCharacter = "sdk_check_account_has_character";
+    static constexpr const char* SdkCheckTheAccountHasCharacterCb = "sdk_check_account_has_character_cb";
+    static constexpr const char* SdkSetAuthAccountInfo = "sdk_set_auth_account_info";
+    static constexpr const char* SDKPayV3Init = "SDK_Pay_V3_Init";
+    static constexpr const char* SDKPayV3InitCallback = "SDK_Pay_V3_Init_Callback";
+    static constexpr const char* SDKPayV3GetProductList = "SDK_Pay_V3_Get_Product_List";
+    static constexpr const char* SDKPayV3BuyItem = "SDK_Pay_V3_Buy_Item";
+    static constexpr const char* CpPayInit = "cp_pay_init";
+    static constexpr const char* CpPayInitCallback = "cp_pay_init_callback";
+    static constexpr const char* CpPayGetProductList = "cp_pay_get_product_list";
+    static constexpr const char* CpPayGetProductListCallback = "cp_pay_get_product_list_callback";
+    static constexpr const char* SdkPayGetBuyList = "sdk_pay_get_buy_list";
+    static constexpr const char* SdkPayGetBuyListCallback = "sdk_pay_get_buy_list_callback";
+    static constexpr const char* SdkThirdProductList = "sdk_third_product_list";
+    static constexpr const char* SdkThirdProductListCallback = "sdk_third_product_list_callback";
+    static constexpr const char* CpPayBuyItem = "cp_pay_buy_item";
+    static constexpr const char* CpPayBuyItemCallback = "cp_pay_buy_item_callback";
+    static constexpr const char* SdkCreateOrder = "sdk_create_order";
+    static constexpr const char* SdkCreateOrderCallback = "sdk_create_order_callback";
+    static constexpr const char* SdkPayBuyItem = "sdk_pay_buy_item";
+    static constexpr const char* SdkPayBuyItemCallback = "sdk_pay_buy_item_callback";
+    static constexpr const char* SdkPayConsume = "sdk_pay_consume";
+    static constexpr const char* SdkPayConsumeCallback = "sdk_pay_consume_callback";
+    static constexpr const char* SdkPayVerifyOrder = "sdk_pay_verify_order";
+    static constexpr const char* SdkPayVerifyOrderCallback = "sdk_pay_verify_order_callback";
+    static constexpr const char* CpSetCharacterInfo = "cp_set_character_info";
+    static constexpr const char* CpSetCharacterInfoCallback = "cp_set_character_info_callback";
+    static constexpr const char* SdkCharacterAuthorize = "sdk_character_authorize";
+    static constexpr const char* SdkCharacterAuthorizeCallback = "sdk_character_authorize_callback";
+    static constexpr const char* SdkCharacterList = "sdk_character_list";
+    static constexpr const char* SdkCharacterListCallback = "sdk_character_list_callback";
+    static constexpr const char* TranslationError = "translation_error";
+    static constexpr const char* UploadSessionCache = "upload_session_cache";
+    static constexpr const char* CN_MAIL_API_INIT = "mail_api_init";
+    static constexpr const char* CN_MAIL_API_DEINIT = "mail_api_deinit";
+    static constexpr const char* CN_MAIL_API_DELETE_LOST_MAILS = "mail_api_delete_lost_mails";
+    static constexpr const char* CN_MAIL_API_CHAT_LOGIN = "mail_api_chat_login";
+    static constexpr const char* CN_MAIL_API_NEW_MAIL = "mail_api_new_mail";
+    static constexpr const char* CN_MAIL_API_NEW_MAIL_DEAL = "mail_api_new_mail_deal";
+    static constexpr const char* CN_MAIL_API_GET_BOXS_INFO = "mail_api_get_boxs_info";
+    static constexpr const char* CN_MAIL_API_DELETE_MAILS = "mail_api_delete_mails";
+    static constexpr const char* CN_MAIL_API_READ_MAILS = "mail_api_read_mails";
+    static constexpr const char* CN_MAIL_API_MOVE_MAILS = "mail_api_move_mails";
+    static constexpr const char* CN_MAIL_API_NEW_MAIL_TO_GROUP = "mail_api_new_mail_to_group";
+    static constexpr const char* CN_MAIL_API_GET_MAIL_IDS = "mail_api_get_mail_ids";
+    static constexpr const char* CN_MAIL_API_GET_MAILS_BRIEF = "mail_api_get_mails_brief";
+    static constexpr const char* CN_MAIL_API_SYNC_MAIL_STATUS = "mail_api_sync_mail_status";
+    static constexpr const char* CN_MAIL_API_GET_MAIL_LIST = "mail_api_get_mail_list";
+    static constexpr const char* CN_MAIL_API_GET_ALL_IDS_LIST = "mail_api_get_all_ids_list";
+    static constexpr const char* CN_CHAT_API_LOGIN = "chat_api_login";
+    static constexpr const char* CN_CHAT_API_RELOGIN = "chat_api_relogin";
+    static constexpr const char* CN_CHAT_PAYLOAD_NULL = "chat_payload_is_null";
+};
+
+} // namespace NYX

@@ -1,0 +1,64 @@
+#pragma once
+
+#include "base/Immortal.h"
+#include "base/Value.h"
+#include "base/async/Task.h"
+#include "platform/engine/Guarded.h"
+#include "sdk/core/collector/ReportActions.h"
+#include "sdk/core/util/CommonUtil.h"
+
+#include <atomic>
+#include <deque>
+#include <optional>
+#include <string>
+
+namespace NYX {
+
+/// Reports the SDK's steps to the collector: singly and at once, or queued as key steps. Secrets in messages and
+/// extensions are masked. Nothing here throws or tells of its outcome. Any thread.
+class UploadLogUtil : public ReportActions {
+public:
+    using Extension = std::optional<std::string>;
+
+    static constexpr size_t MaxUploadLOGCount = 5;
+
+    [[nodiscard]] static UploadLogUtil& Instance();
+    /// Names this run in every key step.
+    [[nodiscard]] static const std::string& TraceId();
+
+    // Set from the server's switches. What is reported while they are off is dropped.
+    std::atomic<bool> IsEnableLog = false;
+    std::atomic<bool> IsEnableBatchLog = false;
+
+    void UploadCallback(const std::string& action, const std::string& code, const std::string& msg,
+                        const std::string& platform = {}, const Extension& extensionParam = {});
+    /// The message comes before the code here.
+    void UploadApiInvoke(const std::string& action, const std::string& msg, const std::string& code = {},
+                         const std::string& platform = {}, const Extension& extensionParam = {});
+    void UploadCallbackIgnoreEnableLogSwitch(const std::string& action, const std::string& code, const std::string& msg,
+                                             const std::string& platform = {}, const Extension& extensionParam = {});
+    /// Follows a remote switch of its own.
+    void UploadTranslationError(const std::string& code, const std::string& msg);
+
+    void UploadKeyLogs(const std::string& action, const std::string& msg, const std::string& platform = {},
+                       const Extension& extensionParam = {});
+    void SaveBatchLog(const std::string& action, const std::string& msg, const std::string& extension);
+    /// Ends when the batch has been handed over. Key steps stay queued until the collector has confirmed them.
+    Base::Task<> UploadBatchLogsToServerIfNeed();
+    void OnBackgroundChanged(const Base::ValueList& objects);
+
+private:
+    friend class Base::Immortal<UploadLogUtil>;
+    UploadLogUtil();
+
+    void Upload(const char* logType, const std::string& action, const std::string& code, const std::string& msg,
+                const std::string& platform, const Extension& extensionParam);
+    void SendBatch();
+    void OnBatchFinished(size_t count, bool delivered, const std::optional<std::string>& content);
+    [[nodiscard]] size_t QueueLength() const;
+
+    Engine::Guarded<std::deque<TextMap>> m_Queue;
+    std::atomic<bool> m_IsBatchLogUploading = false;
+};
+
+} // namespace NYX
