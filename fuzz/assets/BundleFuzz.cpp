@@ -1,5 +1,4 @@
 #include "base/Exception.h"
-#include "base/codec/Compression.h"
 #include "base/io/BinaryWriter.h"
 #include "platform/engine/assets/BundleArchive.h"
 
@@ -10,7 +9,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     Base::BinaryWriter writer;
     writer.WriteBytes(Base::AsBytes("KVNB"));
     writer.WriteBytes({data, size});
-    writer.Write<uint32_t>(Base::Crc32(writer.Data()));
+    writer.Write<uint32_t>(Engine::BundleArchive::Checksum(writer.Data()));
     try {
         const Engine::BundleArchive archive({.View = writer.Data()});
         if (Engine::BundleArchive::Write(archive.Files()).size() != writer.Length()) {

@@ -214,7 +214,7 @@ TEST_F(Assets, ADamagedBundleIsRefused) {
         Base::Bytes cut(whole.begin(), whole.begin() + static_cast<ptrdiff_t>(size));
         EXPECT_THROW(BundleArchive(SharedBytes::Own(cut)), Base::InvalidDataException) << size;
         // With a checksum that fits, only the bounds checks stand in the way.
-        const auto crc = std::bit_cast<std::array<uint8_t, 4>>(Base::Crc32(cut));
+        const auto crc = std::bit_cast<std::array<uint8_t, 4>>(Engine::BundleArchive::Checksum(cut));
         cut.insert(cut.end(), crc.begin(), crc.end());
         if (cut != whole) {
             EXPECT_THROW(BundleArchive(SharedBytes::Own(cut)), Base::InvalidDataException) << size;

@@ -5,9 +5,9 @@
 #include "base/io/File.h"
 #include "base/text/Format.h"
 #include "base/text/Parse.h"
-#include "content/cache/CacheWatcher.h"
 #include "content/cache/EngineCacheMigrator.h"
 #include "content/download/DownloadUtil.h"
+#include "content/download/WebRequestAssetBundle.h"
 #include "content/manifest/BundleManifest.h"
 #include "content/manifest/BundleSourceMgr.h"
 #include "platform/engine/Application.h"
@@ -65,9 +65,7 @@ void MarkBundleAsUsed(const BundleData& bundle) {
     }
     // A complete download that the engine does not know, for want of its info file.
     if (Base::File::Exists(EngineCacheMgr::GetCacheFilePath(hash))) {
-        const std::string url = Base::Format("https://{0}/{1}", HashPrefix(hash), hash);
-        Base::File::WriteAtomic(DownloadUtil::GetCacheFileInfoPath(url, hash), DownloadUtil::MakeInfoFileText());
-        CacheWatcher::MarkCached(hash);
+        WebRequestHandlerAssetBundle::MarkAsLoaded(Base::Format("https://{0}/{1}", HashPrefix(hash), hash), hash);
     }
 }
 

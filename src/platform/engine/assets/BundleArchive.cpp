@@ -43,6 +43,12 @@ BundleArchive::FileTable ReadFiles(Base::BinaryReader reader) {
 
 } // namespace
 
+uint32_t BundleArchive::Checksum(Base::ByteView body) noexcept {
+    // All files that end with their own plain CRC-32 share one CRC-32, so a manifest's could not tell bundles apart.
+    constexpr uint32_t OddScrambler = 0x9E3779B1;
+    return Base::Crc32(body) * OddScrambler;
+}
+
 Base::Bytes BundleArchive::Write(const FileTable& files) {
     Base::BinaryWriter writer;
     writer.WriteBytes(Base::AsBytes(Magic));
@@ -52,7 +58,7 @@ Base::Bytes BundleArchive::Write(const FileTable& files) {
         WriteSized(writer, Base::AsBytes(path));
         WriteSized(writer, bytes);
     }
-    writer.Write<uint32_t>(Base::Crc32(writer.Data()));
+    writer.Write<uint32_t>(Checksum(writer.Data()));
     return writer.Take();
 }
 
@@ -62,7 +68,7 @@ BundleArchive::BundleArchive(SharedBytes bytes) : m_Bytes(std::move(bytes)) {
         throw Base::InvalidDataException("It is not a bundle.");
     }
     const Base::ByteView body = all.first(all.size() - sizeof(uint32_t));
-    if (Base::BinaryReader(all.subspan(body.size())).Read<uint32_t>() != Base::Crc32(body)) {
+    if (Base::BinaryReader(all.subspan(body.size())).Read<uint32_t>() != Checksum(body)) {
         throw Base::InvalidDataException("The bundle is truncated or damaged.");
     }
     try {

@@ -10,11 +10,12 @@ namespace Engine {
 
 /// The bundle file: source files by asset path, stored plain so that they can be read in place. Any thread.
 ///
-///     "KVNB"  version  count  { path length, path, size, bytes }...  CRC-32 of all that; numbers are 32-bit LE
+///     "KVNB"  version  count  { path length, path, size, bytes }...  Checksum of all that; numbers are 32-bit LE
 class BundleArchive {
 public:
     using FileTable = std::map<std::string, Base::ByteView, std::less<>>;
 
+    [[nodiscard]] static uint32_t Checksum(Base::ByteView body) noexcept;
     /// Equal files give equal bytes.
     [[nodiscard]] static Base::Bytes Write(const FileTable& files);
 

@@ -1,0 +1,174 @@
+#include "base/codec/Zip.h"
+#include "base/io/BinaryWriter.h"
+#include "content/cache/EngineCacheMgr.h"
+#include "content/manifest/BundleManifest.h"
+#include "content/manifest/HashTable.h"
+#include "content/manifest/ManifestFile.h"
+#include "support/content/ContentTest.h"
+
+namespace {
+
+using namespace KVN::ResourceManagement;
+using namespace ::testing;
+
+class ManifestFormat : public Testing::ContentTest {};
+
+/// Lays out numbers as they are typed and texts with their length.
+template <class... Fields>
+Base::Bytes Layout(const Fields&... fields) {
+    Base::BinaryWriter out;
+    const auto write = [&]<class T>(const T& field) {
+        if constexpr (std::is_arithmetic_v<T>) {
+            out.Write<T>(field);
+        } else {
+            out.WriteString(field);
+        }
+    };
+    (write(fields), ...);
+    return out.Take();
+}
+
+void AddBundle(BundleDatas& data, const std::string& name, char digit, bool inPack = false) {
+    data.Datas.Add(name, std::make_shared<BundleData>(BundleData{
+                             .bundleHash = std::string(32, digit), .bundleInPack = inPack, .bundleName = name}));
+}
+
+BundleManifest Load(const BundleDatas& data) {
+    return *BundleManifest::Create(BundleDatas::Serialize(data));
+}
+
+// clang-format off
+const Base::Bytes EveryTable = Layout(
+    7, 8, 0, "", 1, "Ui.ab", 2, "g;;h", 3, "base.ab", 4, "A/Icon.png", 5, "A/Ui.atlas", 6, "Icon", 7, "Ui",
+    1, 1, "hash", true, false, 2, 1, 3, int64_t{5'000'000'000}, 0xFEDCBA98u,
+    1, 4, 1,
+    1, 4, 5, 6,
+    1, 7, 5,
+    1, 0, 1, 6, 4);
+// clang-format on
+
+TEST_F(ManifestFormat, ReadsAndWritesTheSameBytes) {
+    const auto data = BundleDatas::Deserialize(Base::WriteZip({{"any", EveryTable}, {"other", {1}}}));
+    ASSERT_TRUE(data);
+    const BundleData& bundle = *data->Datas.At("Ui.ab");
+    EXPECT_THAT(bundle, FieldsAre("hash", 0xFEDCBA98u, true, false, "g;;h", "Ui.ab", ElementsAre("base.ab"),
+                                  5'000'000'000, std::nullopt));
+    EXPECT_THAT(bundle.Groups(), ElementsAre("g", "", "h"));
+    EXPECT_THAT(*data->Sprites.At("A/Icon.png"), FieldsAre("A/Ui.atlas", "Icon"));
+    EXPECT_THAT(Base::ReadZip(BundleDatas::Serialize(*data), 1000),
+                ElementsAre(Base::ZipEntry{"BundleDatas", EveryTable}));
+    EXPECT_EQ(ManifestFile::Unwrap(BundleDatas::Serialize({})), Layout(7, 1, 0, "", 0, 0, 0, 0, 0));
+
+    AddBundle(*data, "empty.ab", '1');
+    data->CollectAllBundleAssets();
+    EXPECT_THAT(bundle.bundleAssets, Optional(ElementsAre("A/Icon.png")));
+    EXPECT_THAT(data->Datas.At("empty.ab")->bundleAssets, Optional(IsEmpty()));
+}
+
+TEST_F(ManifestFormat, EveryTruncationIsRefused) {
+    for (auto end = EveryTable.begin(); end != EveryTable.end(); ++end) {
+        EXPECT_FALSE(BundleManifest::Create(ManifestFile::Wrap({EveryTable.begin(), end})));
+    }
+    EXPECT_THAT(Errors(), SizeIs(EveryTable.size()));
+}
+
+TEST_F(ManifestFormat, HostileTablesAreRefusedWithTheCause) {
+    // One long text named a thousand times as a dependency.
+    Base::Bytes inflating = Layout(7, 1, 1, std::string(1 << 20, 'x'), 1, 0, "", false, false, 0, 1000);
+    for (int i = 0; i < 1010; ++i) {
+        std::ranges::copy(Layout(1), std::back_inserter(inflating));
+    }
+    const std::pair<Base::Bytes, const char*> cases[] = {
+        {Layout(7, INT32_MAX), "EndOfStream"},
+        {Layout(7, 0, -1), "InvalidData"},
+        {Layout(7, 0, 1, 0, "", false, false, 0, INT32_MAX), "EndOfStream"},
+        {Layout(7, 1, 0, "x"), "HashTable add failed: x, hash conflict with ''"},
+        {Layout(7, 0, 0, 1, 9, 0), "Hash not found: '9'"},
+        {Layout(7, 0, 0, 2, 0, 0, 0, 0), "same key"},
+        {inflating, "too large"},
+    };
+    for (const auto& [content, cause] : cases) {
+        ClearLog();
+        EXPECT_FALSE(BundleDatas::Deserialize(ManifestFile::Wrap(content)));
+        EXPECT_THAT(Errors(), ElementsAre(HasSubstr(cause)));
+    }
+}
+
+TEST_F(ManifestFormat, SourceListsRoundTripAndDamagedOnesAreRefused) {
+    const Base::Bytes content = Layout(1, "Main", "3;4", uint8_t{3}, true);
+    const auto list = BundleSourceManifest::Deserialize(ManifestFile::Wrap(content));
+    ASSERT_TRUE(list);
+    EXPECT_TRUE(BundleSource("Main", "3;4", UpdateType::UpdateInGame, true).Equals(list->Get("Main").get()));
+    EXPECT_FALSE(list->Get("main"));
+    EXPECT_EQ(ManifestFile::Unwrap(BundleSourceManifest::Serialize(*list)), content);
+
+    for (const Base::Bytes& damaged : {Layout(-1), Layout(INT32_MAX), Layout(1, "Main", "3")}) {
+        EXPECT_FALSE(BundleSourceManifest::Deserialize(ManifestFile::Wrap(damaged)));
+    }
+    EXPECT_FALSE(BundleSourceManifest::Deserialize(content));
+    EXPECT_THAT(Errors(), AllOf(SizeIs(4), Each(StartsWith("Deserialize BundleSourceManifest failed: "))));
+}
+
+TEST_F(ManifestFormat, HashedIdsCollideWhenCaseIsIgnored) {
+    HashTable table(false, true);
+    table.Add("abc");
+    EXPECT_EQ(table["abc"], 721197021);
+    EXPECT_THROW(table.Add("ABC"), Base::InvalidDataException);
+}
+
+TEST_F(ManifestFormat, LookupsIgnoreCaseExceptForSprites) {
+    const auto manifest = BundleManifest::Create(ManifestFile::Wrap(EveryTable));
+    EXPECT_TRUE(manifest->GetBundleData("UI.AB"));
+    EXPECT_EQ(manifest->GetAtlasPath("ui"), "A/Ui.atlas");
+    EXPECT_TRUE(manifest->GetSpriteInfo("A/Icon.png"));
+    EXPECT_FALSE(manifest->GetSpriteInfo("a/icon.png"));
+    EXPECT_EQ(manifest->GetAssetPath("a/icon.PNG"), "A/Icon.png");
+    EXPECT_EQ(manifest->GetAssetPath("Icon"), "A/Icon.png");
+
+    // Addresses lose their case only in a group that a merge created.
+    EXPECT_EQ(manifest->GetAssetPath("icon"), "icon");
+    EXPECT_EQ(BundleManifest().Merge(manifest.get()).GetAssetPath("icon"), "A/Icon.png");
+    BundleManifest::SetAddressGroup("other");
+    EXPECT_EQ(manifest->GetAssetPath("Icon"), "Icon");
+
+    BundleDatas twins;
+    AddBundle(twins, "a.ab", '1');
+    AddBundle(twins, "A.ab", '2');
+    EXPECT_THROW(Load(twins), Base::ArgumentException);
+}
+
+TEST_F(ManifestFormat, AMergeKeepsInThePackageOnlyWhatIsUnchanged) {
+    BundleDatas old;
+    BundleDatas next;
+    AddBundle(old, "same.ab", 'a', true);
+    AddBundle(next, "SAME.ab", 'A');
+    AddBundle(old, "changed.ab", '1', true);
+    AddBundle(next, "changed.ab", '2', true);
+    BundleManifest merged = Load(old);
+    const BundleManifest incoming = Load(next);
+    merged.Merge(&incoming);
+    EXPECT_TRUE(incoming.GetBundleData("same.ab")->bundleInPack);
+    EXPECT_FALSE(incoming.GetBundleData("changed.ab")->bundleInPack);
+    EXPECT_EQ(merged.GetBundleData("changed.ab"), incoming.GetBundleData("changed.ab"));
+}
+
+TEST_F(ManifestFormat, ADiffListsWhatIsNewOrChangedAndNotCached) {
+    EngineCacheMgr::Init(4);
+    Publish(1, {{"cached.ab", {{"a.txt", "x"}}}});
+    PutInCache("cached.ab");
+    BundleDatas old;
+    BundleDatas next;
+    AddBundle(old, "same.ab", '1', true);
+    AddBundle(old, "changed.ab", '2', true);
+    AddBundle(next, "same.ab", '1');
+    AddBundle(next, "new.ab", '3');
+    AddBundle(next, "changed.ab", '4');
+    next.Datas.Add("cached.ab", std::make_shared<BundleData>(RecordOf("cached.ab")));
+    const BundleManifest src = Load(old);
+    const BundleManifest dst = Load(next);
+    EXPECT_THAT(BundleManifest::Diff(&src, &dst, true), ElementsAre(Key("new.ab"), Key("changed.ab")));
+    EXPECT_THAT(BundleManifest::Diff(&src, &dst, false), ElementsAre(Key("changed.ab")));
+    EXPECT_THAT(BundleManifest::Diff(nullptr, &dst, true), IsEmpty());
+}
+
+} // namespace

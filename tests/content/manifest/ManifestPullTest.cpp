@@ -1,0 +1,196 @@
+#include "base/io/File.h"
+#include "content/cache/EngineCacheMgr.h"
+#include "content/manifest/BundleManifest.h"
+#include "content/manifest/BundleManifestDownloader.h"
+#include "content/manifest/BundleSourceMgr.h"
+#include "resources/bundles/BundleManager.h"
+#include "resources/bundles/BundleUtility.h"
+#include "support/content/ContentTest.h"
+
+namespace {
+
+using namespace KVN::ResourceManagement;
+using namespace ::testing;
+using enum UpdateType;
+using Downloader = BundleManifestDownloader;
+
+class ManifestPull : public Testing::ContentTest {
+protected:
+    ManifestPull() {
+        Downloader::onDownloadFailed.Add([this](const std::string& message) { m_Failures.push_back(message); });
+    }
+
+    void PublishVersions(const std::string& source, std::initializer_list<int> versions) {
+        for (const int version : versions) {
+            const std::string id = source + std::to_string(version);
+            Publish(version, {{id + ".ab", {{id + ".txt", id}}}}, {.Name = source});
+        }
+    }
+
+    template <class T>
+    static std::string FailureOf(const Base::Task<T>& task) {
+        try {
+            Await(task);
+        } catch (const BundleManifestRequestException& error) {
+            return error.Message();
+        }
+        return "no failure";
+    }
+
+    static std::vector<std::string> SavedSources() {
+        const auto saved = BundleSourceManifest::Deserialize(BundleSourceMgr::GetCachedSourceManifestPath());
+        std::vector<std::string> names;
+        for (const auto& source : saved->sources) {
+            names.push_back(source->name + source->version);
+        }
+        return names;
+    }
+
+    std::vector<std::string> m_Failures;
+};
+
+TEST_F(ManifestPull, LooksInThePackageThenMemoryTheCacheAndTheCdn) {
+    Package({{"a.ab", {{"a.txt", "old"}}}});
+    Publish(2, {{"a.ab", {{"a.txt", "new"}}}});
+    EXPECT_TRUE(Await(Downloader::Get("Main", ""))->GetBundleData("a.ab")->bundleInPack);
+
+    const auto pulled = Await(Downloader::Get("Main", "2"));
+    EXPECT_EQ(Downloader::Get("Main", "2").Result(), pulled);
+    Downloader::Dispose();
+    const auto cached = Await(Downloader::Get("Main", "2"));
+    EXPECT_NE(cached, pulled);
+    for (const auto& manifest : {pulled, cached}) {
+        EXPECT_EQ(manifest->Version(), 2);
+        EXPECT_FALSE(manifest->GetBundleData("a.ab")->bundleInPack);
+    }
+    EXPECT_THAT(Cdn().Requests(), SizeIs(1));
+}
+
+TEST_F(ManifestPull, AFailureIsReportedAndCachesNothing) {
+    PublishVersions("Main", {2});
+    const std::string url = Cdn().Url("/android/manifest/Main/3");
+    const std::string missing = FailureOf(Downloader::Get("Main", "3"));
+    EXPECT_THAT(missing, AllOf(StartsWith("Failed to pull remote bundle manifest: " + url),
+                               EndsWith("http status code:404, manifest url: " + url)));
+    EXPECT_THAT(m_Failures, ElementsAre(missing));
+
+    Cdn().Inject("*", {.TruncateTo = 60});
+    EXPECT_THAT(FailureOf(Downloader::Get("Main", "2")), HasSubstr("The manifest is damaged."));
+    Base::File::Copy(CdnFolder() + "/android/manifest/Main/2", CdnFolder() + "/android/manifest/Main/two");
+    EXPECT_THAT(FailureOf(Downloader::Get("Main", "two")), StartsWith("Failed to pull remote"));
+    EXPECT_FALSE(Base::Directory::Exists(BundleUtility::ManifestCache()));
+
+    WriteFile(BundleUtility::GetInternalPath("Main"), "junk");
+    EXPECT_THAT(FailureOf(Downloader::Get("Main", "")), StartsWith("Failed to load local AssetBundle manifest: "));
+    WriteFile(BundleUtility::GetBundleManifestCachePath("Main", "2"), "junk");
+    EXPECT_THAT(FailureOf(Downloader::Get("Main", "2")), StartsWith("Failed to load manifest from cache: "));
+}
+
+TEST_F(ManifestPull, HostileNamesReachNeitherTheServerNorTheDisk) {
+    const std::string save = Engine::Application::PersistentDataPath() + "/save";
+    WriteFile(save, "progress");
+    Downloader::SaveBundleManifestToCache(Base::AsBytes("x"), "Main", "1");
+    for (const std::string name : {"..", ".", "../save", "../../save", "a\\b"}) {
+        EXPECT_THAT(FailureOf(Downloader::Get(name, "1")), StartsWith("Invalid"));
+        EXPECT_THAT(FailureOf(Downloader::Get("Main", name)), StartsWith("Invalid"));
+        EXPECT_THROW(Downloader::SaveBundleManifestToCache({}, "Main", name), Base::ArgumentException);
+        Downloader::Delete(name);
+        Downloader::Delete(name, "save");
+        Downloader::Delete("Main", name);
+    }
+    Downloader::Delete("");
+    EXPECT_EQ(Base::File::ReadText(save), "progress");
+    EXPECT_TRUE(Downloader::ExistsInCache("Main", "1"));
+    EXPECT_THAT(Cdn().Requests(), IsEmpty());
+}
+
+TEST_F(ManifestPull, OverlappingPullsShareTheVersionsInNumericOrder) {
+    PublishVersions("Main", {3, 20});
+    const auto source = std::make_shared<BundleSource>("Main", " 20, 3", UpdateInLogo);
+    EXPECT_EQ(source->LatestVersion(), "20");
+    source->PullBundleManifest().Forget();
+    Await(source->PullBundleManifest());
+    const auto version = [](int number) { return Pointee(Property(&BundleManifest::Version, number)); };
+    EXPECT_THAT(source->manifests, Optional(ElementsAre(version(3), version(20))));
+    EXPECT_THAT(Cdn().Requests(), SizeIs(2));
+
+    EXPECT_THROW(Await(std::make_shared<BundleSource>("Main", "3;;20", UpdateInLogo)->PullBundleManifest()),
+                 Base::FormatException);
+}
+
+TEST_F(ManifestPull, AFailedVersionCancelsTheOthersAndALaterPullRetries) {
+    PublishVersions("Main", {1});
+    Cdn().Inject("*/Main/1", {.Stall = true});
+    const auto source = std::make_shared<BundleSource>("Main", "1;2", UpdateInLogo);
+    EXPECT_THAT(FailureOf(source->PullBundleManifest()), HasSubstr("status code:404"));
+    EXPECT_FALSE(source->manifests);
+    ASSERT_TRUE(StepUntil([&] { return m_Failures.size() == 2; }));
+    EXPECT_THAT(m_Failures[1], HasSubstr("canceled"));
+
+    Cdn().ClearFaults();
+    PublishVersions("Main", {2});
+    Await(source->PullBundleManifest());
+    EXPECT_THAT(source->manifests, Optional(SizeIs(2)));
+}
+
+TEST_F(ManifestPull, UnreadableSourceListsCountAsEmpty) {
+    WriteResourceSettings(R"({"appVersion": "2.10.0"})");
+    Base::File::Delete(BundleUtility::GetInternalPath(BundleUtility::SourceManifest));
+    WriteFile(BundleUtility::ManifestCache() + "/sourceManifest_2_10_0", "junk");
+    Await(BundleSourceMgr::Init());
+    EXPECT_THAT(BundleSourceMgr::Local()->sources, IsEmpty());
+    EXPECT_THAT(BundleSourceMgr::Cached()->sources, IsEmpty());
+    EXPECT_THAT(Errors(), ElementsAre(StartsWith("Failed to load bundleSource manifest: "),
+                                      StartsWith("Deserialize BundleSourceManifest failed: ")));
+}
+
+TEST_F(ManifestPull, AnInGameSourceIsSavedOnlyInAVersionThatIsComplete) {
+    PublishVersions("Main", {1});
+    PublishVersions("Maps", {1, 2});
+    PublishVersions("Voice", {1});
+    EngineCacheMgr::Init(1);
+    PutInCache("Maps1.ab");
+    Await(BundleManager::Initialize());
+    EXPECT_THROW(Await(BundleSourceMgr::SaveRemoteSourceManifestToCache(false)), Base::NullReferenceException);
+
+    Announce({{"Main", "1", UpdateInLogo},
+              {"Old", "1", UpdateDisabled},
+              {"Maps", "1", UpdateInGame},
+              {"Voice", "1", UpdateInGame}});
+    Await(BundleSourceMgr::SaveRemoteSourceManifestToCache(true));
+    EXPECT_THAT(SavedSources(), ElementsAre("Main1", "Maps1"));
+
+    Announce({{"Maps", "2", UpdateInGame}});
+    Await(BundleSourceMgr::SaveRemoteSourceManifestToCache(false));
+    EXPECT_THAT(SavedSources(), ElementsAre("Maps1"));
+    EXPECT_THAT(BundleSourceMgr::Cached()->sources, SizeIs(2));
+}
+
+TEST_F(ManifestPull, TheLaterOfTwoOverlappingSavesWins) {
+    Publish(1, {}, {.Name = "Maps"});
+    Await(BundleManager::Initialize());
+    Announce({{"Maps", "1", UpdateInGame}});
+    const auto slow = BundleSourceMgr::SaveRemoteSourceManifestToCache(false);
+    Announce({{"Main", "2", UpdateInLogo}});
+    Await(BundleSourceMgr::SaveRemoteSourceManifestToCache(false));
+    Await(slow);
+    EXPECT_THAT(SavedSources(), ElementsAre("Main2"));
+}
+
+TEST_F(ManifestPull, ExpiryDeletesWhatTheServerNoLongerLists) {
+    for (const auto& [name, version] : {std::pair("Main", "5"), {"Main", "6"}, {"Gone", "1"}, {"Off", "1"}}) {
+        Downloader::SaveBundleManifestToCache(Base::AsBytes("x"), name, version);
+    }
+    WriteFile(BundleUtility::ManifestCache() + "/sourceManifest_0_9", "x");
+    Await(BundleSourceMgr::ClearExpiredCacheFiles());
+    EXPECT_THAT(Errors(), ElementsAre(StartsWith("Clear expired cache files failed: ")));
+
+    Announce({{"Main", "5;6", UpdateInLogo}, {"Gone", "1", UpdateInLogo}, {"Off", "1", UpdateInLogo}});
+    BundleSourceMgr::SetCached(BundleSourceMgr::Remote());
+    Announce({{"Main", "6;7", UpdateInLogo}, {"Off", "1", UpdateDisabled}});
+    Await(BundleSourceMgr::ClearExpiredCacheFiles());
+    EXPECT_THAT(Base::Directory::Files(BundleUtility::ManifestCache(), "*", Base::Directory::Depth::Recursive),
+                ElementsAre(EndsWith("/Main/6")));
+}
+
+} // namespace
