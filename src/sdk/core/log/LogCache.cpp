@@ -11,6 +11,7 @@
 #include "sdk/core/log/LogUtil.h"
 
 #include <algorithm>
+#include <chrono>
 #include <cstring>
 #include <iostream>
 
@@ -40,6 +41,22 @@ void PrintFailure(const std::string& what, const std::exception& error) {
 
 std::vector<std::string> ServedUploads() {
     return Base::Split(Engine::Preferences::GetString(LogCache::CACHE_UPLOAD_TAG_KEY), ',');
+}
+
+/// For a lock that is held for one short copy. Keeping off it for a moment costs far less than sleeping and being
+/// woken, and than polling, which pulls the lock's memory away from the thread that holds it.
+std::unique_lock<std::mutex> LockBriefly(std::mutex& mutex) {
+    using namespace std::chrono;
+    constexpr microseconds LongestPause(32);
+    for (microseconds pause(2); pause <= LongestPause; pause *= 2) {
+        if (mutex.try_lock()) {
+            return {mutex, std::adopt_lock};
+        }
+        const auto until = steady_clock::now() + pause;
+        while (steady_clock::now() < until) {
+        }
+    }
+    return std::unique_lock(mutex);
 }
 
 void GiveUpOnFullFile() {
@@ -80,7 +97,7 @@ void LogCache::WriteLog(std::string_view log) {
 }
 
 bool LogCache::TryAppend(std::string_view log) {
-    const std::lock_guard lock(m_Mutex);
+    const std::unique_lock lock = LockBriefly(m_Mutex);
     if (log.size() > MAX_CACHE_SIZE - m_Size) {
         return false;
     }
