@@ -1,0 +1,124 @@
+#include "platform/engine/assets/TextAsset.h"
+#include "resources/bundles/Bundle.h"
+#include "resources/bundles/BundleManager.h"
+#include "support/content/ResourceTest.h"
+
+namespace {
+
+using namespace KVN;
+using namespace KVN::ResourceManagement;
+using namespace testing;
+using Engine::TextAsset;
+
+/// The bundle "x.ab" with the one text "Assets/x.txt".
+Testing::TestBundle TextBundle(const std::string& name, std::vector<std::string> dependencies = {}) {
+    return {name + ".ab", {{"Assets/" + name + ".txt", name}}, std::move(dependencies)};
+}
+
+class BundleLoading : public Testing::ContentTest {
+protected:
+    void ServeOnDemand(const Bundles& bundles) {
+        Publish(1, bundles);
+        Await(ResourceMgr::Init());
+        Announce({{"Main", "1", UpdateType::UpdateOnDemand}});
+        Await(ResourceMgr::PullManifest({UpdateType::UpdateOnDemand}));
+    }
+
+    static size_t EngineBundleCount() { return Engine::AllObjectsOfType<Engine::AssetBundle>().size(); }
+};
+
+TEST_F(BundleLoading, OneBlockingAndTwoAsynchronousLoadsMakeOneRequest) {
+    ServeOnDemand({{"pair.ab", {{"Assets/a.txt", "a"}, {"Assets/b.txt", "b"}}}});
+    const auto first = ResourceMgr::LoadResourceAsync<TextAsset>("Assets/a.txt");
+    const auto second = ResourceMgr::LoadResourceAsync<TextAsset>("Assets/b.txt");
+    EXPECT_EQ(ResourceMgr::LoadResource<TextAsset>("Assets/a.txt")->Text(), "a");
+    EXPECT_EQ(Await(first)->Text(), "a");
+    EXPECT_EQ(Await(second)->Text(), "b");
+    EXPECT_THAT(BundleRequests(), ElementsAre(CdnPathOf("pair.ab")));
+    EXPECT_EQ(EngineBundleCount(), 1u);
+    EXPECT_THAT(Errors(), IsEmpty());
+}
+
+TEST_F(BundleLoading, ADiamondGoesWithItsLastOwnerAndWhatIsStillUsedSurvives) {
+    Package({TextBundle("top", {"left.ab", "right.ab"}), TextBundle("left", {"base.ab"}),
+             TextBundle("right", {"base.ab"}), TextBundle("base")});
+    Await(ResourceMgr::Init());
+    const auto window = Engine::SceneObject::Create();
+    auto model = std::make_shared<int>();
+    auto widget = std::make_shared<int>();
+    const auto top = ResourceMgr::Load<TextAsset>(window, "Assets/top.txt");
+    ResourceMgr::Load<TextAsset>(model, "Assets/top.txt");
+    const auto right = ResourceMgr::Load<TextAsset>(widget, "Assets/right.txt");
+    EXPECT_EQ(BundleManager::FindBundle("base.ab")->references(), 1);
+    EXPECT_THAT(BundleManager::FindBundle("right.ab")->dependencies(), IsEmpty());
+
+    Engine::Destroy(window);
+    StepFor(8, 0.25);
+    EXPECT_EQ(EngineBundleCount(), 4u);
+
+    model.reset();
+    StepFor(8, 0.25);
+    EXPECT_FALSE(top);
+    EXPECT_EQ(right->Text(), "right");
+    EXPECT_FALSE(BundleManager::FindBundle("left.ab"));
+    EXPECT_TRUE(BundleManager::FindBundle("base.ab")) << "marked by name, though counted under the other parent";
+    EXPECT_EQ(EngineBundleCount(), 2u);
+
+    widget.reset();
+    StepFor(8, 0.25);
+    EXPECT_EQ(EngineBundleCount(), 0u);
+    EXPECT_EQ(ResourceMgr::AssetCount(), 0);
+    EXPECT_THAT(Errors(), IsEmpty());
+}
+
+TEST_F(BundleLoading, ACycleOfDependenciesLoadsAndUnloads) {
+    Package({TextBundle("a", {"b.ab"}), TextBundle("b", {"a.ab"})});
+    Await(ResourceMgr::Init());
+    EXPECT_TRUE(Await(ResourceMgr::LoadResourceAsync<TextAsset>("Assets/a.txt")));
+    ResourceMgr::Collect();
+    EXPECT_EQ(EngineBundleCount(), 2u);
+    ResourceMgr::Unload("Assets/a.txt");
+    ResourceMgr::Collect();
+    EXPECT_EQ(EngineBundleCount(), 0u);
+}
+
+TEST_F(BundleLoading, AFailedDependencyFailsItsParentWhoseOwnBundleIsStillUnloaded) {
+    ServeOnDemand({TextBundle("top", {"base.ab"}), TextBundle("base")});
+    Cdn().Inject(CdnPathOf("base.ab"), {.Status = 404}, 100);
+    EXPECT_FALSE(Await(ResourceMgr::LoadResourceAsync<TextAsset>("Assets/top.txt")));
+    EXPECT_THAT(BundleManager::FindBundle("top.ab")->error(), StartsWith("Failed to load dependency: base.ab, "));
+    ASSERT_TRUE(StepUntil([] { return EngineBundleCount() == 1; }));
+    EXPECT_THAT(Errors(), Contains("base.ab").Times(1));
+    EXPECT_THAT(Errors(), Contains(StartsWith("[BundleAssetAsync] ")).Times(1));
+
+    ResourceMgr::Unload("Assets/top.txt");
+    ResourceMgr::Collect();
+    EXPECT_EQ(EngineBundleCount(), 0u);
+}
+
+TEST_F(BundleLoading, AFailedBlockingLoadCanBeRepeatedOnceSwept) {
+    ServeOnDemand({TextBundle("a")});
+    Cdn().Inject(CdnPathOf("a.ab"), {.Status = 503});
+    EXPECT_FALSE(ResourceMgr::LoadResource<TextAsset>("Assets/a.txt"));
+    EXPECT_EQ(BundleManager::FindBundle("a.ab")->error(), "a.ab LoadFromFile failed");
+    ResourceMgr::Unload("Assets/a.txt");
+    ResourceMgr::Collect();
+    EXPECT_TRUE(ResourceMgr::LoadResource<TextAsset>("Assets/a.txt"));
+}
+
+TEST_F(BundleLoading, NoBundleIsSweptWhileAHandleIsLoading) {
+    ServeOnDemand({TextBundle("done"), TextBundle("slow")});
+    const auto done = ResourceMgr::LoadResource<TextAsset>("Assets/done.txt");
+    ResourceMgr::Unload("Assets/done.txt");
+    const auto slow = ResourceMgr::LoadResourceAsync<TextAsset>("Assets/slow.txt");
+    ResourceMgr::Collect();
+    EXPECT_FALSE(AssetManager::FindAsset("Assets/done.txt"));
+    EXPECT_TRUE(done);
+
+    const auto loaded = Await(slow);
+    StepFor(2.5, 0.25);
+    EXPECT_FALSE(done);
+    EXPECT_TRUE(loaded);
+}
+
+} // namespace

@@ -1,0 +1,144 @@
+#include "content/manifest/BundleManifestDownloader.h"
+#include "platform/engine/Application.h"
+#include "platform/engine/assets/TextAsset.h"
+#include "resources/bundles/BundleManager.h"
+#include "support/content/ResourceTest.h"
+#include "support/main/Process.h"
+
+namespace {
+
+using namespace KVN;
+using namespace KVN::ResourceManagement;
+using namespace testing;
+
+constexpr auto Logo = UpdateType::UpdateInLogo;
+
+std::string TextOf(std::string_view path) {
+    return ResourceMgr::Load<Engine::TextAsset>(ResourceMgr::GetOwner("test"), path)->Text();
+}
+
+class ContentUpdate : public Testing::ContentTest {
+protected:
+    static Bundles Version(const std::string& news) {
+        return {{"news.ab", {{"Assets/News.txt", news}}}, {"rules.ab", {{"Assets/Rules.txt", "rules"}}}};
+    }
+
+    void StartWithVersionTwoOnTheCdn() {
+        Package(Version("old"));
+        Publish(2, Version("new"));
+        Await(ResourceMgr::Init());
+        Announce({{"Main", "2", Logo}});
+    }
+};
+
+TEST_F(ContentUpdate, FetchesOnlyWhatChangedAndSurvivesARestartWithTheServerDown) {
+    if (Testing::ProcessRole() == "restarted") {
+        Cdn().Stop();
+        Await(ResourceMgr::Init());
+        EXPECT_EQ(TextOf("Assets/News.txt"), "new");
+        EXPECT_EQ(TextOf("Assets/Rules.txt"), "rules");
+        EXPECT_THAT(Errors(), IsEmpty());
+        return;
+    }
+    StartWithVersionTwoOnTheCdn();
+    Await(ResourceMgr::PullManifest({Logo}));
+    EXPECT_EQ(TextOf("Assets/News.txt"), "old") << "an incomplete version must not be merged";
+    EXPECT_EQ(BundleManager::ChangedCount(), 1);
+    const int64_t size = RecordOf("news.ab").bundleSize;
+    EXPECT_EQ(AssetManager::GetChangedSize(), size);
+
+    std::pair<float, float> lastProgress;
+    int finished = 0;
+    std::vector<uint64_t> traced;
+    ResourceMgr::AssetDownloaded.Add([&](const std::string&, float, uint64_t bytes) { traced.push_back(bytes); });
+    Await(ResourceMgr::UpdateChanges([&](float done, float total) { lastProgress = {done, total}; },
+                                     [&] { ++finished; }));
+    EXPECT_THAT(lastProgress, Pair(size, size));
+    EXPECT_EQ(finished, 1);
+    EXPECT_THAT(traced, ElementsAre(size));
+    EXPECT_EQ(BundleManager::ChangedCount(), 0);
+    EXPECT_EQ(BundleManager::FindBundle("news.ab"), nullptr);
+
+    Await(ResourceMgr::PullManifest({Logo}));
+    ResourceMgr::DestroyOwner("test");
+    ResourceMgr::Collect();
+    EXPECT_EQ(TextOf("Assets/News.txt"), "new");
+    EXPECT_EQ(TextOf("Assets/Rules.txt"), "rules");
+    EXPECT_THAT(BundleRequests(), ElementsAre(CdnPathOf("news.ab")));
+    EXPECT_THAT(Errors(), IsEmpty());
+
+    Cdn().Stop();
+    EXPECT_EQ(Testing::RunInNewProcess("restarted"), 0);
+}
+
+TEST_F(ContentUpdate, WaitsForTheNetworkBetweenAttemptsAndSkipsABundleAfterFive) {
+    StartWithVersionTwoOnTheCdn();
+    Cdn().Inject("*/content/*", {.Status = 503}, 100);
+    int failures = 0;
+    bool finished = false;
+    const auto update = ResourceMgr::UpdateChanges(
+        nullptr, [&] { finished = true; },
+        [&](RetrieveResult) {
+            if (++failures == 1) {
+                Engine::Application::SetNetworkReachability(Engine::Reachability::None);
+            }
+            return Base::Task<>();
+        });
+    ASSERT_TRUE(StepUntil([&] { return failures == 1; }));
+    ClearLog();
+    const size_t requests = BundleRequests().size();
+    Step(200);
+    EXPECT_EQ(failures, 1);
+    EXPECT_EQ(BundleRequests().size(), requests);
+
+    Engine::Application::SetNetworkReachability(Engine::Reachability::Carrier);
+    Await(update);
+    EXPECT_EQ(failures, 5);
+    EXPECT_TRUE(finished);
+    EXPECT_TRUE(Logged("[Logo] Failed to download bundle: news.ab, hash: " + HashOf("news.ab")));
+    Await(ResourceMgr::PullManifest({Logo}));
+    EXPECT_EQ(TextOf("Assets/News.txt"), "old");
+}
+
+TEST_F(ContentUpdate, TriesAgainAfterADamagedDownload) {
+    StartWithVersionTwoOnTheCdn();
+    Cdn().Inject("*/content/*", {.FlipByte = 20});
+    Await(ResourceMgr::UpdateChanges());
+    Await(ResourceMgr::PullManifest({Logo}));
+    EXPECT_EQ(TextOf("Assets/News.txt"), "new");
+    EXPECT_THAT(BundleRequests(), SizeIs(2));
+}
+
+TEST_F(ContentUpdate, AFailedPullChangesNothingAndRaisesNoEvent) {
+    StartWithVersionTwoOnTheCdn();
+    int pulled = 0;
+    ResourceMgr::ManifestPulled.Add([&](const std::vector<UpdateType>&) { ++pulled; });
+    Announce({{"Main", "9", Logo}});
+    EXPECT_THROW(Await(ResourceMgr::PullManifest({Logo})), BundleManifestRequestException);
+    EXPECT_THROW(Await(ResourceMgr::UpdateChanges()), BundleManifestRequestException);
+    EXPECT_EQ(pulled, 0);
+    EXPECT_EQ(TextOf("Assets/News.txt"), "old");
+
+    Announce({{"Main", "2", Logo}});
+    Await(AssetManager::PullManifest({Logo}));
+    EXPECT_EQ(pulled, 1);
+}
+
+TEST_F(ContentUpdate, TheNewestVersionWinsWhateverTheOrderOfTheSources) {
+    Publish(7, Version("seven"), {.Name = "A"});
+    const std::string newest = HashOf("news.ab");
+    Publish(3, Version("three"), {.Name = "B"});
+    Await(ResourceMgr::Init());
+
+    const auto apart = Await(BundleManager::PullBundleManifest({{"A", "7"}, {"B", "3"}}, Base::CancellationToken()));
+    EXPECT_EQ(apart->GetBundleData("news.ab")->bundleHash, newest);
+    EXPECT_EQ(BundleManager::GetBundleHash("news.ab"), "");
+
+    Announce({{"A", "7", UpdateType::UpdateOnDemand}, {"B", "3", UpdateType::UpdateOnDemand}});
+    Await(ResourceMgr::PullManifest({UpdateType::UpdateOnDemand}));
+    EXPECT_EQ(BundleManager::GetBundleHash("news.ab"), newest);
+    EXPECT_TRUE(ResourceMgr::Exists("Assets/News.txt", false));
+    EXPECT_FALSE(ResourceMgr::Exists("Assets/News.txt", true));
+}
+
+} // namespace
