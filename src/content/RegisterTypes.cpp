@@ -1,6 +1,7 @@
 #include "content/RegisterTypes.h"
 
 #include "base/reflect/Type.h"
+#include "content/streaming/StreamingSettings.h"
 #include "core/RegisterTypes.h"
 #include "resources/assets/AssetBinding.h"
 #include "resources/assets/AssetMgrProxy.h"
@@ -18,6 +19,7 @@ void RegisterTypes() {
         Core::RegisterTypes();
         const Reflect::ModuleScope module("KVN.Content");
         ResourceManagement::ResourceSettings::RegisterType();
+        StreamingSettings::RegisterType();
         ResourceManagement::AssetBinding::RegisterType();
         ResourceManagement::AssetMgrProxy::RegisterType();
         ResourceManagement::HookSpriteTextures::RegisterType();

@@ -1,5 +1,8 @@
 #pragma once
 
+#include "base/async/Task.h"
+
+#include <functional>
 #include <string_view>
 
 namespace KVN::ResourceManagement {
@@ -14,6 +17,9 @@ public:
     [[nodiscard]] static bool IsDone() noexcept { return m_IsDone; }
     /// A change is recorded in the preferences at once.
     static void SetIsDone(bool done);
+
+    /// One attempt at moving them there, which reports 0 to 100. From the third in a row it clears the caches instead.
+    static Base::Task<> Run(std::function<void(float)> onProgress = {});
 
 private:
     static inline bool m_IsDone = false;

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <fmt/format.h>
+
 #include <functional>
 #include <memory>
 #include <string>
@@ -32,6 +34,12 @@ public:
     ListenerKey(const std::shared_ptr<T>& object) noexcept : ListenerKey(object.get()) {}
 
     [[nodiscard]] bool IsNull() const noexcept { return *this == ListenerKey(); }
+    /// For log lines: the text, or the object's address.
+    [[nodiscard]] std::string ToString() const {
+        const std::string* name = std::get_if<std::string>(&m_Key);
+        return name ? *name : fmt::format("{}", std::get<const void*>(m_Key));
+    }
+
     friend bool operator==(const ListenerKey&, const ListenerKey&) = default;
 
     struct Hash {

@@ -3,6 +3,7 @@
 #include "base/ErrorText.h"
 #include "base/Exception.h"
 #include "base/ScopeExit.h"
+#include "content/download/BundleExtraction.h"
 #include "content/download/WebRequestAssetBundle.h"
 #include "content/manifest/BundleSourceMgr.h"
 #include "core/log/D.h"
@@ -94,25 +95,11 @@ Base::Task<RetrieveResult> UpgradeBundle(Record record, ProgressHandler onProgre
     co_return result;
 }
 
-Base::Task<RetrieveResult> ExtractBundleAsync(Record record) {
-    try {
-        if (record->isStreamedAssets) {
-            throw Base::NotSupportedException("Text assets cannot be extracted.");
-        }
-        co_return RetrieveResult::success;
-    } catch (...) {
-        const auto error = std::current_exception();
-        const bool diskFull = HResult::ToErrorCode(error) == ErrorCode::DiskFull;
-        co_return RetrieveResult{record->bundleName, Base::TextOf(error).Message,
-                                 diskFull ? ErrorCode::DiskFull : ErrorCode::IOException};
-    }
-}
-
 Base::Task<> UpgradeWithRetries(Record record, ProgressHandler onProgress, UpdateErrorCallback errorCallback) {
     for (int attempt = 0; attempt < BundleManager::MaxDownloadTryCount; ++attempt) {
         RetrieveResult result = co_await UpgradeBundle(record, onProgress);
         if (result.Code == ErrorCode::Success) {
-            result = co_await ExtractBundleAsync(record);
+            result = co_await ExtractDownloadedBundle(record);
         }
         if (result.Code == ErrorCode::Success) {
             co_return;

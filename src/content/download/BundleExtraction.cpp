@@ -1,0 +1,22 @@
+#include "content/download/BundleExtraction.h"
+
+#include "base/ErrorText.h"
+#include "resources/facade/ResourceMgr.h"
+
+namespace KVN::ResourceManagement {
+
+Base::Task<RetrieveResult> ExtractDownloadedBundle(std::shared_ptr<BundleData> record) {
+    try {
+        if (record->isStreamedAssets) {
+            throw Base::NotSupportedException("Text assets cannot be extracted.");
+        }
+        co_return RetrieveResult::success;
+    } catch (...) {
+        const auto error = std::current_exception();
+        const bool diskFull = HResult::ToErrorCode(error) == ErrorCode::DiskFull;
+        co_return RetrieveResult{record->bundleName, Base::TextOf(error).Message,
+                                 diskFull ? ErrorCode::DiskFull : ErrorCode::IOException};
+    }
+}
+
+} // namespace KVN::ResourceManagement
