@@ -118,6 +118,14 @@ FileStream::FileStream(std::string path, FileMode mode) : m_Path(std::move(path)
     }
 }
 
+bool FileStream::CanRead() const noexcept {
+    return m_Descriptor >= 0 && (fcntl(m_Descriptor, F_GETFL) & O_ACCMODE) != O_WRONLY;
+}
+
+bool FileStream::CanWrite() const noexcept {
+    return m_Descriptor >= 0 && (fcntl(m_Descriptor, F_GETFL) & O_ACCMODE) != O_RDONLY;
+}
+
 FileStream::~FileStream() {
     Close();
 }

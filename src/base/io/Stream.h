@@ -22,6 +22,10 @@ public:
     /// Gives up, ahead of destruction, what it holds outside memory; using that afterwards fails.
     virtual void Close() {}
 
+    /// A closed stream can do neither.
+    [[nodiscard]] virtual bool CanRead() const noexcept { return true; }
+    [[nodiscard]] virtual bool CanWrite() const noexcept { return true; }
+
     /// Fills the buffer or throws EndOfStreamException.
     void ReadExactly(std::span<uint8_t> buffer);
     [[nodiscard]] Bytes ReadToEnd();
@@ -74,6 +78,9 @@ public:
     void SetPosition(int64_t position) override;
     void SetLength(int64_t length) override;
     void Close() override;
+
+    [[nodiscard]] bool CanRead() const noexcept override;
+    [[nodiscard]] bool CanWrite() const noexcept override;
 
     /// Waits until what was written would survive a loss of power.
     void Sync();

@@ -2,6 +2,8 @@
 
 #include "base/Immortal.h"
 #include "base/TypeName.h"
+#include "base/reflect/LenientLoad.h"
+#include "base/text/Strings.h"
 
 #include <fmt/format.h>
 
@@ -10,6 +12,17 @@
 
 namespace Reflect {
 namespace {
+
+thread_local int s_LenientLoads = 0;
+
+const Variable* FindStoredIgnoringCase(const Type& type, std::string_view name) {
+    for (const Variable* field : type.AllVariables()) {
+        if (field->Save && Base::EqualsIgnoreCase(field->Name, name)) {
+            return field;
+        }
+    }
+    return nullptr;
+}
 
 struct Registry {
     std::shared_mutex Mutex;
@@ -179,12 +192,26 @@ Base::ValueMap Type::Save(void* object) const {
     return fields;
 }
 
+LenientLoad::LenientLoad() noexcept {
+    ++s_LenientLoads;
+}
+
+LenientLoad::~LenientLoad() {
+    --s_LenientLoads;
+}
+
 void Type::Load(void* object, const Base::ValueMap& fields) const {
     for (const auto& [name, value] : fields) {
         if (name.starts_with('$')) {
             continue;
         }
         const Variable* field = FindVariable(name);
+        if (s_LenientLoads > 0 && (field == nullptr || !field->Save)) {
+            field = FindStoredIgnoringCase(*this, name);
+            if (field == nullptr) {
+                continue;
+            }
+        }
         if (field == nullptr || !field->Save) {
             throw Base::InvalidDataException(fmt::format("{} has no stored field '{}'.", m_FullName, name));
         }

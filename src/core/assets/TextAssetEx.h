@@ -40,7 +40,8 @@ public:
     [[nodiscard]] Base::ByteView Remaining() const;
     [[nodiscard]] const uint8_t* PositionPointer() const { return Remaining().data(); }
 
-    [[nodiscard]] bool CanRead() const noexcept { return !m_Disposed; }
+    [[nodiscard]] bool CanRead() const noexcept override { return !m_Disposed; }
+    [[nodiscard]] bool CanWrite() const noexcept override { return false; }
     /// Whether the stream has a buffer of its own; it always reads someone else's.
     [[nodiscard]] bool UseManagedBuffer() const noexcept { return false; }
 

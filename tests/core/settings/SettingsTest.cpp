@@ -2,6 +2,8 @@
 #include "core/RegisterTypes.h"
 #include "core/sdk/Bugly.h"
 #include "core/settings/RegisterSetting.h"
+#include "core/values/SerializableDictionary.h"
+#include "core/values/StringMixedDictionary.h"
 #include "host/simulated/Install.h"
 #include "host/simulated/vendors/CrashReporter.h"
 #include "platform/engine/assets/BuiltinResources.h"
@@ -14,8 +16,9 @@ using testing::ElementsAre;
 
 struct Tuning final : KVNProjectSetting<Tuning> {
     int Level = 0;
-    Base::OrderedMap<std::string, int> Limits;
-    Base::Value Extras;
+    SerializableDictionary<std::string, int> Limits;
+    SerializabledSortedDictionary<int, std::string> Paths;
+    StringMixedDictionary Extras;
 };
 struct Legacy final : KVNProjectSetting<> {};
 struct Loose final : Engine::DataAsset {};
@@ -28,6 +31,7 @@ protected:
         RegisterSetting<Tuning>()
             .Field("Level", &Tuning::Level)
             .Field("Limits", &Tuning::Limits)
+            .Field("Paths", &Tuning::Paths)
             .Field("Extras", &Tuning::Extras);
         RegisterSetting<Legacy>();
     }
@@ -45,17 +49,25 @@ TEST_F(SettingsRecords, LoadFromDiskOnceAndReloadSeesAnEdit) {
     EXPECT_FALSE(ProjectSettings::Get<Tuning>());
     EXPECT_THAT(Errors(), ElementsAre("Load serialized file failed: Assets/KVN Settings/Resources/Tuning.asset"));
 
-    Ship<Tuning>(R"(,"Level":1,"Limits":{"troops":5},"Extras":{"list":[true,"x",0.5]})");
+    Ship<Tuning>(R"(,"Level":1,"Limits":{"m_keys":["troops"],"m_values":[5]},
+        "Paths":{"keys":[9,2],"values":["nine","two"]},
+        "Extras":{"boolValues":{"Keys":["hard"],"Values":[true]},"vec2Values":{"Keys":["home"],"Values":[[3,4]]}})");
     const auto first = ProjectSettings::Get<Tuning>();
     EXPECT_EQ(first->Limits.At("troops"), 5);
-    EXPECT_TRUE(first->Extras["list"] == Base::Value(Base::ValueList{true, "x", 0.5}));
+    EXPECT_THAT(first->Paths, ElementsAre(testing::Pair(2, "two"), testing::Pair(9, "nine")));
+    EXPECT_TRUE(first->Extras.At("hard")->GetValue<bool>());
+    EXPECT_EQ(first->Extras.At("home")->GetValue<Engine::Vector2>(), Engine::Vector2(3, 4));
 
-    Ship<Tuning>(R"(,"Level":2)");
+    Ship<Tuning>(R"(,"Level":2,"Limits":{"m_keys":["troops"],"m_values":[6]},
+        "Extras":{"stringValues":{"Keys":["hard"],"Values":["very"]}})");
     EXPECT_EQ(ProjectSettings::Get<Tuning>()->Level, 1);
     const auto fresh = Tuning::Reload();
     Step(2);
     EXPECT_FALSE(first);
     EXPECT_EQ(fresh->Level, 2);
+    EXPECT_EQ(fresh->Limits.At("troops"), 6);
+    EXPECT_EQ(fresh->Extras.At("hard")->GetValue<std::string>(), "very");
+    EXPECT_FALSE(fresh->Extras.Contains("home"));
     EXPECT_TRUE(ProjectSettings::Get<Tuning>() == fresh);
 }
 
