@@ -1,9 +1,15 @@
 #include "core/RegisterTypes.h"
 
 #include "base/reflect/Type.h"
+#include "core/device/Vibration.h"
 #include "core/routines/CoroutineMgr.h"
+#include "core/scene/CameraTools.h"
+#include "core/scene/CommonProperty.h"
+#include "core/scene/EventRelays.h"
+#include "core/scene/TriggerHandler.h"
 #include "core/sdk/Bugly.h"
 #include "core/sdk/SDKManager.h"
+#include "core/tracks/TrackInfo.h"
 #include "core/values/StringMixedDictionary.h"
 #include "platform/RegisterTypes.h"
 
@@ -20,6 +26,15 @@ void RegisterTypes() {
         CoroutineMgr::RegisterType();
         SDKBehaviour::RegisterType();
         StringMixedDictionary::RegisterType();
+        TrackInfo::RegisterType();
+        CameraView::RegisterType();
+        CommonProperty::RegisterType();
+        EngineAnimationEventToCallback::RegisterType();
+        EngineEventFuncToAction::RegisterType();
+        EngineVisibleFuncToAction::RegisterType();
+        TriggerHandler::RegisterType();
+        Vibration::Device::Vibration::RegisterType();
+        Vibration::Device::VibrationAndroid::RegisterType();
     });
 }
 

@@ -1,6 +1,9 @@
 #include "host/simulated/Install.h"
 
 #include "host/simulated/android/Activity.h"
+#include "host/simulated/android/AlertDialog.h"
+#include "host/simulated/android/FrameworkUtility.h"
+#include "host/simulated/android/Vibrator.h"
 #include "host/simulated/java/Library.h"
 #include "host/simulated/studio/SdkCore.h"
 #include "host/simulated/vendors/CrashReporter.h"
@@ -15,6 +18,9 @@ void Install() {
     std::call_once(s_Once, [] {
         InstallJavaLibrary();
         InstallActivity();
+        InstallAlertDialog();
+        InstallFrameworkUtility();
+        InstallVibrator();
         InstallSdkCore();
         Vendors::Vendor<Vendors::CrashReporter>::Install(CrashReporter::Instance());
     });
