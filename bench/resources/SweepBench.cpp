@@ -12,6 +12,7 @@
 #include <filesystem>
 #include <fstream>
 #include <unistd.h>
+#include <vector>
 
 namespace {
 
@@ -60,6 +61,16 @@ private:
     std::filesystem::path m_Root;
 };
 
+/// A real sweep comes seconds after the loads. Without this the small case would run from the processor's caches and
+/// the large one from memory, and their ratio would measure that difference.
+void EvictProcessorCaches() {
+    static std::vector<uint8_t> s_Ballast(size_t{256} << 20);
+    for (size_t index = 0; index < s_Ballast.size(); index += 64) {
+        ++s_Ballast[index];
+    }
+    benchmark::ClobberMemory();
+}
+
 /// Each sweep keeps the first half of the handles and bundles, and disposes the other.
 void Sweep(benchmark::State& state, int handles) {
     static const Package s_Package;
@@ -76,6 +87,7 @@ void Sweep(benchmark::State& state, int handles) {
             }
             handle->Unload();
         }
+        EvictProcessorCaches();
         state.ResumeTiming();
         AssetManager::Collect();
     }
@@ -92,6 +104,6 @@ BENCHMARK(SweepTenfold)->Iterations(20);
 void SweepTenfold_Baseline(benchmark::State& state) {
     Sweep(state, MaxHandles / 10);
 }
-BENCHMARK(SweepTenfold_Baseline)->Iterations(200);
+BENCHMARK(SweepTenfold_Baseline)->Iterations(20);
 
 } // namespace

@@ -39,6 +39,11 @@ std::string MapCase(std::string_view text, UChar32 (*map)(UChar32)) {
 }
 
 char32_t NextFolded(std::string_view text, size_t& position) {
+    // Asset paths are hashed on every load, and are nearly all ASCII.
+    if (const auto byte = static_cast<unsigned char>(text[position]); byte < 0x80) {
+        ++position;
+        return byte >= 'a' && byte <= 'z' ? byte - 'a' + 'A' : byte;
+    }
     return MapCase(NextCodePoint(text, position), u_toupper);
 }
 

@@ -8,6 +8,9 @@
 
 #include <fmt/format.h>
 
+#include <list>
+#include <unordered_map>
+
 namespace Engine {
 namespace {
 
@@ -17,7 +20,9 @@ struct FileId {
 };
 
 struct State {
-    std::vector<AssetStore*> Bundles;
+    std::list<AssetStore*> Bundles;
+    /// Lets a sweep take out thousands of stores without a search for each.
+    std::unordered_map<const AssetStore*, std::list<AssetStore*>::iterator> Positions;
     std::vector<ImportedFile> Orphans;
     /// The imports under way, outermost first.
     std::vector<FileId> Open;
@@ -64,12 +69,15 @@ void ImportedFile::Destroy() const {
 
 AssetStore::AssetStore(bool isBundle) {
     if (isBundle) {
-        TheState().Bundles.push_back(this);
+        State& state = TheState();
+        state.Positions.emplace(this, state.Bundles.insert(state.Bundles.end(), this));
     }
 }
 
 AssetStore::~AssetStore() {
-    std::erase(TheState().Bundles, this);
+    if (const auto position = TheState().Positions.extract(this)) {
+        TheState().Bundles.erase(position.mapped());
+    }
     for (auto& [path, file] : m_Imported) {
         Orphans().push_back(std::move(file));
     }
