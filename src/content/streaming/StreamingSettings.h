@@ -1,8 +1,8 @@
 #pragma once
 
-#include "base/OrderedMap.h"
 #include "content/streaming/RetrieveTypes.h"
 #include "core/settings/ProjectSettings.h"
+#include "core/values/SerializableDictionary.h"
 
 #include <string>
 
@@ -16,7 +16,7 @@ struct RetrieveSetting {
     uint32_t priority = 0;
 };
 
-using StreamingGroups = Base::OrderedMap<std::string, RetrieveSetting>;
+using StreamingGroups = SerializableDictionary<std::string, RetrieveSetting>;
 
 /// Marks a value as the name of a streaming group, for tools.
 struct StreamingGroupNameAttribute {};

@@ -1,0 +1,356 @@
+#include "base/io/File.h"
+#include "content/cache/CacheWatcher.h"
+#include "content/cache/EngineCacheMgr.h"
+#include "content/cache/EngineCacheMigrator.h"
+#include "content/download/DownloadBufferPool.h"
+#include "content/download/DownloadHandlerFileRange.h"
+#include "content/download/DownloadUtil.h"
+#include "content/download/WebRequestAssetBundle.h"
+#include "core/routines/CoroutineMgr.h"
+#include "platform/engine/Application.h"
+#include "platform/engine/Preferences.h"
+#include "platform/engine/assets/BundleCache.h"
+#include "resources/bundles/BundleDownloader.h"
+#include "support/content/ContentTest.h"
+#include "support/main/Process.h"
+
+#include <csignal>
+#include <random>
+
+namespace {
+
+using namespace KVN::ResourceManagement;
+using DevServer::Fault;
+using testing::ElementsAre;
+using testing::HasSubstr;
+using testing::IsEmpty;
+using testing::SizeIs;
+using RequestPtr = std::shared_ptr<WebRequest>;
+namespace File = Base::File;
+
+constexpr size_t Cut = 1000;
+
+class Download : public Testing::ContentTest {
+protected:
+    Download() {
+        std::string noise(20000, 0);
+        std::ranges::generate(noise, [random = std::minstd_rand(1)]() mutable { return static_cast<char>(random()); });
+        Publish(1, {{"a.ab", {{"Assets/a.bytes", noise}}}});
+        EngineCacheMgr::Init(1);
+        Await(CacheWatcher::Start());
+    }
+
+    const std::string& Hash() const { return HashOf("a.ab"); }
+    std::string Body() const { return std::string(Base::AsText(BytesOf("a.ab"))); }
+    std::string Url() { return Cdn().Url(CdnPathOf("a.ab")); }
+    std::string DataFile() const { return EngineCacheMgr::GetCacheFilePath(Hash()); }
+    std::string PartialFile() const { return DownloadUtil::GetTmpPath(DataFile()); }
+    static std::string Read(const std::string& path) { return std::string(Base::AsText(File::ReadBytes(path))); }
+    std::string LastRange() { return Cdn().Requests().back().Header("Range"); }
+
+    RequestPtr Send(const std::string& url, uint32_t crc, bool load = false) {
+        const RequestPtr request = WebRequestAssetBundle::GetAssetBundle(url, Hash(), crc, load);
+        request->SendWebRequest();
+        return request;
+    }
+    RequestPtr Send(bool load = false) { return Send(Url(), RecordOf("a.ab").bundleCrc, load); }
+
+    static RetrieveResult Finish(const RequestPtr& request) {
+        EXPECT_TRUE(StepUntil([&] { return request->IsDone(); }));
+        return request->Result;
+    }
+
+    /// A request whose transfer has stuck after the first bytes.
+    RequestPtr SendAndStall() {
+        Cdn().Inject("*", {.StallAfter = Cut});
+        const RequestPtr request = Send();
+        EXPECT_TRUE(
+            StepUntil([&] { return request->Progress() > 0 && DownloadUtil::GetTempFileSize(DataFile()) == Cut; }));
+        return request;
+    }
+
+    void ExpectCached() const {
+        EXPECT_TRUE(CacheWatcher::IsVersionCached(Hash()));
+        EXPECT_TRUE(Engine::BundleCache::IsVersionCached(HashPrefix(Hash()), RecordOf("a.ab").bundleHash128()));
+        EXPECT_TRUE(Read(DataFile()) == Body());
+        EXPECT_FALSE(File::Exists(PartialFile()));
+    }
+
+    void ExpectNotCached() const {
+        EXPECT_FALSE(CacheWatcher::IsVersionCached(Hash()));
+        EXPECT_FALSE(File::Exists(DataFile()));
+    }
+
+    void Forget() const {
+        CacheWatcher::RemoveCached(Hash());
+        Base::Directory::Delete(EngineCacheMgr::GetCacheDirectory(Hash()));
+    }
+};
+
+Base::Task<ErrorCode> Outcome(WebRequestAsyncOperation operation) {
+    const RequestPtr request = co_await operation;
+    co_return request->Result.Code;
+}
+
+TEST_F(Download, ResumesAfterTheProcessIsKilled) {
+    if (Testing::ProcessRole() == "killed") {
+        const RequestPtr request = SendAndStall();
+        std::raise(SIGKILL);
+    }
+    ASSERT_EQ(Testing::RunInNewProcess("killed"), 128 + SIGKILL);
+    CacheWatcher::Release();
+    Await(CacheWatcher::Start());
+    ExpectNotCached();
+
+    std::vector<float> progress;
+    const RequestPtr request = Send();
+    request->onProgress.Add([&](float share) { progress.push_back(share); });
+    EXPECT_EQ(Finish(request).Code, ErrorCode::Success);
+    EXPECT_EQ(LastRange(), "bytes=1000-");
+    EXPECT_EQ(request->Size(), std::ssize(Body()));
+    EXPECT_FLOAT_EQ(progress.front(), float{Cut} / static_cast<float>(Body().size()));
+    EXPECT_EQ(progress.back(), 1);
+    ExpectCached();
+    EXPECT_THAT(Errors(), IsEmpty());
+}
+
+// All but the flipped byte run without a CRC, so that it cannot cover for the transfer's own checks.
+TEST_F(Download, NoMisbehavingServerLeavesABadFileCached) {
+    const std::string start = Body().substr(0, Cut);
+    const struct {
+        const char* Name;
+        std::string Partial;
+        Fault Served;
+        ErrorCode Expected;
+        const char* NextRange;
+    } cases[] = {
+        {"range ignored", start, {.IgnoreRange = true}, ErrorCode::Success, nullptr},
+        {"no length", start, {.OmitLength = true}, ErrorCode::Success, nullptr},
+        {"416, all there", Body(), {}, ErrorCode::Success, nullptr},
+        {"503 page", start, {.Status = 503}, ErrorCode::Unknown, "bytes=1000-"},
+        {"204", start, {.Status = 204}, ErrorCode::Unknown, "bytes=1000-"},
+        {"416, nothing there", "", {.Status = 416}, ErrorCode::Unknown, "bytes=0-"},
+        {"416, too little", start, {.Status = 416}, ErrorCode::Unknown, "bytes=0-"},
+        {"416, too much", Body() + "x", {}, ErrorCode::Unknown, "bytes=0-"},
+        {"dropped", start, {.DropAfter = 500}, ErrorCode::Unknown, "bytes=1500-"},
+        {"flipped byte", start, {.FlipByte = 5000}, ErrorCode::DataProcessFailed, "bytes=0-"},
+    };
+    for (const bool blocking : {false, true}) {
+        for (const auto& test : cases) {
+            SCOPED_TRACE(std::string(test.Name) + (blocking ? ", blocking" : ""));
+            Forget();
+            WriteFile(PartialFile(), test.Partial);
+            Cdn().Inject("*", test.Served);
+            const RequestPtr request = Send(Url(), test.Served.FlipByte ? RecordOf("a.ab").bundleCrc : 0);
+            if (blocking) {
+                request->WaitForComplete();
+            }
+            EXPECT_EQ(Finish(request).Code, test.Expected);
+            if (test.NextRange) {
+                EXPECT_NE(request->Result.Error, "");
+                ExpectNotCached();
+                // The failed request is still held, and with it the task.
+                EXPECT_EQ(Finish(Send()).Code, ErrorCode::Success);
+                EXPECT_EQ(LastRange(), test.NextRange);
+                EXPECT_EQ(request->Result.Code, test.Expected);
+            }
+            ExpectCached();
+        }
+    }
+}
+
+TEST_F(Download, AShortRangeIsKeptButNotTakenForTheFile) {
+    Cdn().Serve("/short", {.Status = 206, .Headers = {{"Content-Range", "bytes 0-3/10"}}, .Body = "abcd"});
+    EXPECT_EQ(Finish(Send(Cdn().Url("/short"), 0)).Code, ErrorCode::Unknown);
+    ExpectNotCached();
+}
+
+TEST_F(Download, AFullDiskIsReportedAsSuch) {
+    Base::Directory::CreateParent(PartialFile());
+    std::filesystem::create_symlink("/dev/full", PartialFile());
+    EXPECT_EQ(Finish(Send()).Code, ErrorCode::DiskFull);
+    ExpectNotCached();
+}
+
+TEST_F(Download, ASelfSignedServerIsRefused) {
+    const DevServer::Server impostor({.Content = CdnFolder(), .Tls = true});
+    const RetrieveResult result = Finish(Send(impostor.Url(CdnPathOf("a.ab")), 0));
+    EXPECT_EQ(result.Code, ErrorCode::Unknown);
+    EXPECT_THAT(result.Error, HasSubstr("certificate"));
+    EXPECT_THAT(impostor.Requests(), IsEmpty());
+    ExpectNotCached();
+}
+
+TEST_F(Download, ALocalAddressOrABadHashTouchesNothing) {
+    const std::string victim = Testing::ScratchDir() / "victim";
+    WriteFile(victim, "mine");
+    for (const auto& [url, hash] : {std::pair{victim, Hash()}, {"", Hash()}, {Url(), "../.."}}) {
+        const RequestPtr request = WebRequestAssetBundle::GetAssetBundle(url, hash, 1, true);
+        EXPECT_TRUE(request->SendWebRequest().isDone());
+        request->WaitForComplete();
+        EXPECT_EQ(request->Result.Code, ErrorCode::Unknown);
+        EXPECT_NE(request->Result.Error, "");
+    }
+    EXPECT_EQ(Read(victim), "mine");
+    EXPECT_FALSE(File::Exists(victim + "_tmp"));
+    EXPECT_THAT(Cdn().Requests(), IsEmpty());
+}
+
+TEST_F(Download, RequestsShareOneTransferThatOutlivesTheFirst) {
+    const RequestPtr first = SendAndStall();
+    const RequestPtr second = Send();
+    std::vector<std::string> calls;
+    first->onComplete.Add([&](const RetrieveResult&) { calls.push_back("first"); });
+    second->onComplete.Add([&](const RetrieveResult&) { calls.push_back("complete"); });
+    second->onFinished.Add([&] {
+        calls.push_back("finished");
+        second->Dispose();
+    });
+    EXPECT_THROW(second->SendWebRequest(), Base::InvalidOperationException);
+    first->Dispose();
+    first->Resume();
+    Cdn().Release();
+
+    EXPECT_EQ(Finish(second).Code, ErrorCode::Success);
+    EXPECT_THAT(calls, ElementsAre("finished", "complete"));
+    EXPECT_LT(first->Progress(), 1);
+    EXPECT_EQ(second->Progress(), 1);
+    EXPECT_TRUE(Send()->IsDone());
+    EXPECT_THAT(Cdn().Requests(), SizeIs(1));
+    ExpectCached();
+}
+
+TEST_F(Download, PauseAndCancelKeepThePartialFileForWhoeverComesNext) {
+    const RequestPtr cancelled = SendAndStall();
+    const auto outcome = Outcome(WebRequestAsyncOperation(cancelled));
+    cancelled->Cancel();
+    EXPECT_EQ(outcome.Result(), ErrorCode::UserCancel);
+    EXPECT_EQ(Outcome(WebRequestAsyncOperation(cancelled)).Result(), ErrorCode::UserCancel);
+
+    const RequestPtr request = Send();
+    request->Pause();
+    Step(5);
+    EXPECT_TRUE(request->IsPaused());
+    EXPECT_THAT(Cdn().Requests(), SizeIs(1));
+    request->Resume();
+    EXPECT_EQ(Finish(request).Code, ErrorCode::Success);
+    EXPECT_EQ(LastRange(), "bytes=1000-");
+    ExpectCached();
+    EXPECT_THAT(Errors(), IsEmpty());
+}
+
+TEST_F(Download, TwoAddressesForOneFileTakeTurns) {
+    const DevServer::Server mirror({.Content = CdnFolder()});
+    const RequestPtr first = SendAndStall();
+    const RequestPtr second = Send(mirror.Url(CdnPathOf("a.ab")), 0);
+    ASSERT_TRUE(Base::ThreadPool::WaitUntilIdle(std::chrono::minutes(1)));
+    Step(10);
+    Cdn().Release();
+    EXPECT_EQ(Finish(second).Code, ErrorCode::Success);
+    EXPECT_EQ(first->Result.Code, ErrorCode::Success);
+    EXPECT_THAT(mirror.Requests(), IsEmpty());
+    ExpectCached();
+}
+
+TEST_F(Download, ABlockingLoadKeepsItsBundleAndACancelledOneHasNone) {
+    const RequestPtr blocking = Send(true);
+    blocking->WaitForComplete();
+    const auto bundle = WebRequestHandlerAssetBundle::GetContent(blocking);
+    blocking->Dispose();
+    Step(3);
+    ASSERT_TRUE(bundle);
+    EXPECT_TRUE(bundle->Contains("Assets/a.bytes"));
+
+    const RequestPtr cancelled = Send(true);
+    std::optional<RetrieveResult> result;
+    cancelled->onComplete.Add([&](const RetrieveResult& ended) { result = ended; });
+    cancelled->Cancel();
+    ASSERT_TRUE(StepUntil([&] { return result.has_value(); }));
+    EXPECT_EQ(result, (RetrieveResult{Url(), "User Cancelled", ErrorCode::UserCancel}));
+    EXPECT_FALSE(WebRequestHandlerAssetBundle::GetContent(cancelled));
+}
+
+TEST_F(Download, AnEntryThatLostAFileRecovers) {
+    Finish(Send());
+    File::Delete(DownloadUtil::GetCacheFileInfoPath(Url(), Hash()));
+    EXPECT_EQ(Finish(Send(true)).Code, ErrorCode::Success);
+    EXPECT_THAT(Cdn().Requests(), SizeIs(1));
+
+    File::Delete(DataFile());
+    EXPECT_EQ(Finish(Send(true)).Code, ErrorCode::Success);
+    EXPECT_EQ(Engine::Preferences::GetInt(EngineCacheMigrator::CacheCountKey, 1), 10);
+    ExpectCached();
+}
+
+TEST_F(Download, AnExistingFileIsKeptOnlyOnDemand) {
+    const std::string path = Testing::ScratchDir() / "file";
+    WriteFile(path, "old");
+    for (const auto behaviour : {RetrieveBehaviour::OnDemand, RetrieveBehaviour::Always}) {
+        const RequestPtr request = WebRequest::Get(Url(), path);
+        request->SetBehaviour(behaviour);
+        EXPECT_EQ(Await(Outcome(request->SendWebRequest())), ErrorCode::Success);
+        EXPECT_TRUE(Read(path) == (behaviour == RetrieveBehaviour::Always ? Body() : "old"));
+    }
+}
+
+TEST_F(Download, TheRangeHandlerAppendsRestartsOrRefuses) {
+    const std::string path = Testing::ScratchDir() / "file";
+    for (const Fault& fault : {Fault{}, Fault{.IgnoreRange = true}, Fault{.Status = 400}}) {
+        WriteFile(path, Body().substr(0, Cut));
+        Cdn().Inject("*", fault);
+        const auto request = Engine::WebRequest::Get(Url());
+        const auto handler = std::make_shared<DownloadHandlerFileRange>(path, *request);
+        request->Options().Receiver = handler;
+        Await(request->Send());
+
+        EXPECT_EQ(LastRange(), "bytes=1000-");
+        EXPECT_TRUE(Read(path) == (fault.Status ? Body().substr(0, Cut) : Body()));
+        EXPECT_EQ(handler->GetProgress() == 1, fault.Status == 0);
+        EXPECT_EQ(Logged("Receive data error"), fault.Status != 0);
+    }
+}
+
+TEST_F(Download, APooledBufferIsReusedUntilItsTimeIsUp) {
+    const auto buffer = DownloadBufferPool::Get(256);
+    DownloadBufferPool::Release(buffer, 1);
+    EXPECT_NE(DownloadBufferPool::Get(512), buffer);
+    EXPECT_EQ(DownloadBufferPool::Get(256), buffer);
+    DownloadBufferPool::Release(buffer, 3);
+    StepFor(2);
+    EXPECT_EQ(DownloadBufferPool::Get(256), buffer);
+    DownloadBufferPool::Release(buffer, 1);
+    StepFor(2);
+    EXPECT_NE(DownloadBufferPool::Get(256), buffer);
+}
+
+TEST_F(Download, TheBatchDownloaderFillsItsSlotsAndRetries) {
+    Spawn<KVN::CoroutineMgr>();
+    Bundles bundles{{"ui.LogoLoading.prefab.ab", {{"Assets/logo.txt", "logo"}}}};
+    for (int i = 0; i < 11; ++i) {
+        bundles.push_back({fmt::format("{}.ab", i), {{fmt::format("Assets/{}.txt", i), "text"}}});
+    }
+    Publish(2, bundles);
+    BundleDataMap records;
+    for (const auto& bundle : bundles) {
+        records.Set(bundle.Name, std::make_shared<BundleData>(RecordOf(bundle.Name)));
+    }
+    float share = 0;
+    const auto downloader =
+        std::make_shared<BundleDownloader>(records, [&](float done, float total) { share = done / total; });
+    downloader->retryCount = 1;
+    Cdn().Inject("*", {.Stall = true}, 8);
+    Cdn().Inject(CdnPathOf("10.ab"), {.Status = 503}, 2);
+
+    ASSERT_TRUE(StepUntil([&] { return downloader->MoveNext() && BundleRequests().size() >= 8; }));
+    EXPECT_THAT(BundleRequests(), SizeIs(8));
+    Cdn().Release();
+    ASSERT_TRUE(StepUntil([&] { return downloader->IsDone() || downloader->IsDownloadError(); }));
+    EXPECT_THAT(Errors(), SizeIs(2));
+    ASSERT_TRUE(StepUntil([&] { return downloader->IsDone(); }));
+    EXPECT_EQ(share, 1);
+    EXPECT_TRUE(Engine::BundleCache::IsVersionCached(HashPrefix(HashOf("10.ab")), RecordOf("10.ab").bundleHash128()));
+    EXPECT_EQ(File::ReadBytes(Engine::Application::PersistentDataPath() + "/LogoLoading.prefab.ab"),
+              BytesOf(bundles[0].Name));
+}
+
+} // namespace
