@@ -72,6 +72,15 @@ int RunInNewProcess(std::string_view role) {
 
 } // namespace Testing
 
+// Locks that ThreadSanitizer cannot see, because their libraries are not built with it.
+extern "C" const char* __tsan_default_suppressions() {
+    // The time zone's, under libzip's mktime; the first line needs the C library's debug symbols.
+    return "race:tzset_internal\n"
+           "race:libzip.so\n"
+           // The guards of the HTTP server's function-local statics.
+           "called_from_lib:libcpp-httplib.so\n";
+}
+
 int main(int argc, char** argv) {
     testing::InitGoogleMock(&argc, argv);
     const std::filesystem::path& scratch = Testing::ScratchDir();
