@@ -5,6 +5,7 @@
 #include "core/RegisterTypes.h"
 #include "resources/assets/AssetBinding.h"
 #include "resources/assets/AssetMgrProxy.h"
+#include "resources/assets/AssetRef.h"
 #include "resources/assets/HookSpriteTextures.h"
 #include "resources/assets/MultipleSprite.h"
 #include "resources/bundles/ResourceSettings.h"
@@ -22,6 +23,7 @@ void RegisterTypes() {
         StreamingSettings::RegisterType();
         ResourceManagement::AssetBinding::RegisterType();
         ResourceManagement::AssetMgrProxy::RegisterType();
+        ResourceManagement::AssetRef::RegisterType();
         ResourceManagement::HookSpriteTextures::RegisterType();
         ResourceManagement::MultipleSprite::RegisterType();
     });

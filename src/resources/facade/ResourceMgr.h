@@ -1,18 +1,22 @@
 #pragma once
 
+#include "core/assets/TextAssetEx.h"
 #include "resources/assets/AssetManager.h"
 #include "resources/facade/AssetOwner.h"
 
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
 
 namespace Engine {
+class Image;
 class Material;
 class SceneObject;
+class Sprite;
 class Texture;
 } // namespace Engine
 
@@ -122,6 +126,73 @@ public:
 
     /// Looks up a material's shader again by its name.
     static void FixAssetInEditor(Engine::Object* asset);
+
+    // Sprites. `cacheImmediately` is the asset manager's `returnOnCacheHit`. In any mode, what is already loaded is
+    // delivered before the call returns.
+
+    using SheetCallback = std::function<void(const std::string& spritePath, const std::string& subSpriteName,
+                                             Engine::Ref<Engine::Sprite>)>;
+
+    /// Plain white.
+    [[nodiscard]] static Engine::Ref<Engine::Sprite> DefaultSprite();
+    /// A packed sprite comes from its atlas, and a missing one is DefaultSprite.
+    static Engine::Ref<Engine::Sprite> LoadSprite(std::string_view assetPath);
+    static Engine::Ref<Engine::Sprite> LoadSprite(const AssetOwner& owner, std::string_view assetPath);
+    /// A failure is logged, and `callback` does not hear of it.
+    static void LoadSprite(std::string_view assetPath, Callback<Engine::Sprite> callback, bool asyncMode,
+                           bool cacheImmediately);
+    static void LoadSprite(const AssetOwner& owner, std::string_view assetPath, Callback<Engine::Sprite> callback,
+                           bool asyncMode, bool cacheImmediately);
+    /// Of several loads into one image the last asked for wins, whichever finishes first.
+    static void LoadImage(Engine::Ref<Engine::Image> image, std::string_view assetPath, bool asyncMode,
+                          bool cacheImmediately);
+    static void LoadImage(const AssetOwner& owner, Engine::Ref<Engine::Image> image, std::string_view assetPath,
+                          bool asyncMode, bool cacheImmediately);
+    /// Null when the sheet or the sprite is missing.
+    static Engine::Ref<Engine::Sprite> LoadSpriteFromSpriteSheet(std::string_view spritePath,
+                                                                 std::string_view subSpriteName);
+    static Engine::Ref<Engine::Sprite> LoadSpriteFromSpriteSheet(const AssetOwner& owner, std::string_view spritePath,
+                                                                 std::string_view subSpriteName);
+    static AssetPtr LoadSpriteFromSpriteSheetAsync(const std::string& spritePath, std::string subSpriteName,
+                                                   SheetCallback onOver);
+    static AssetPtr LoadSpriteFromSpriteSheetAsync(const AssetOwner& owner, const std::string& spritePath,
+                                                   std::string subSpriteName, SheetCallback onOver);
+    static Base::Task<Engine::Ref<Engine::Sprite>> LoadSpriteFromSpriteSheetAsync(std::string spritePath,
+                                                                                  std::string subSpriteName);
+
+    // Text assets. A failure is logged and answered with null or with nothing.
+
+    /// Reads the asset's bytes in place and carries the load's reference: close or drop it on the main thread.
+    using TextStream = std::unique_ptr<Misc::TextAssetExStream>;
+
+    [[nodiscard]] static TextStream LoadTextUnmanagedStream(std::string_view assetPath);
+    [[nodiscard]] static std::optional<Base::Bytes> LoadTextBytes(std::string_view assetPath);
+    [[nodiscard]] static std::string LoadText(std::string_view assetPath);
+    static Base::Task<TextStream> LoadTextUnmanagedStreamAsync(std::string assetPath);
+    /// `onLoaded` is not called after a failure.
+    static void LoadTextUnmanagedStreamAsync(std::string_view assetPath, std::function<void(TextStream)> onLoaded);
+    /// These two read the extracted file if there is one, and otherwise write it. A failure to write is thrown.
+    [[nodiscard]] static std::unique_ptr<Base::Stream> LoadTextUnmanagedStreamFromCache(std::string_view assetPath);
+    [[nodiscard]] static Base::Bytes LoadTextBytesFromCache(std::string_view assetPath);
+
+    // The extract folder: copies of text assets that can be read without their bundles. An empty `targetPath` stands
+    // for the asset's extract path.
+
+    [[nodiscard]] static std::string ExtractDirectory();
+    /// {folder}/{path without project root and extension}/{bundle hash}{extension}, or {folder}/{path} for an asset in
+    /// no bundle. Throws ArgumentException for what would lie outside the folder.
+    [[nodiscard]] static std::string GetExtractPath(std::string_view assetPath);
+    /// Makes room for the file: creates its folder, and deletes it or else the asset's copies of other versions.
+    static std::string EnsureExtractPath(std::string_view assetPath, std::string targetPath = {});
+    static bool Extract(std::string_view assetPath, std::string targetPath = {}, bool localExistsOnly = false);
+    /// With `safe`, a failure to write answers false instead of failing the task.
+    static Base::Task<bool> ExtractAsync(std::string assetPath, std::string targetPath, bool safe);
+    /// One asset after another; with `isStreamed`, each under its path cut at ".bytes". Answers true at once while
+    /// another extraction of the bundle runs.
+    static Base::Task<bool> ExtractBundleAsync(std::string bundleName, bool isStreamed, bool safe);
+    [[nodiscard]] static bool IsExtracting(const std::string& bundleName);
+    static void AddToExtracting(std::string bundleName);
+    static void RemoveExtracting(const std::string& bundleName);
 
     // Owners. A binding adopts the reference that a load took; it takes none of its own.
 

@@ -1,0 +1,16 @@
+#pragma once
+
+#include "base/Bytes.h"
+
+#include <string>
+#include <string_view>
+
+namespace KVN::ResourceManagement::ExtractedFile {
+
+inline constexpr std::string_view TemporarySuffix = ".tmp";
+
+/// Replaces the file in one step, from any thread. The temporary file is named after its target, so that what a kill
+/// leaves of a large asset is reused by the next attempt instead of piling up.
+void Write(const std::string& path, Base::ByteView bytes);
+
+} // namespace KVN::ResourceManagement::ExtractedFile

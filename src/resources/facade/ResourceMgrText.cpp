@@ -1,0 +1,238 @@
+#include "resources/facade/ResourceMgr.h"
+
+#include "base/Immortal.h"
+#include "base/ScopeExit.h"
+#include "base/TypeName.h"
+#include "base/io/File.h"
+#include "base/io/Path.h"
+#include "content/ErrorLog.h"
+#include "platform/engine/Application.h"
+#include "platform/engine/assets/TextAsset.h"
+#include "resources/bundles/BundleManager.h"
+#include "resources/bundles/ResourceSettings.h"
+#include "resources/extract/ExtractedFile.h"
+#include "resources/facade/TextAssetHelper.h"
+
+#include <unordered_set>
+
+namespace KVN {
+
+using namespace ResourceManagement;
+using Engine::TextAsset;
+
+namespace {
+
+std::unordered_set<std::string>& ExtractingBundles() {
+    static Base::Immortal<std::unordered_set<std::string>> s_Names;
+    return *s_Names;
+}
+
+ResourceMgr::TextStream OpenStream(const AssetPtr& handle, std::string_view assetPath) {
+    Engine::Object* object = handle->asset();
+    if (!object) {
+        D::Error("[ResourceMgr] Failed to load text asset: {0}.", assetPath);
+        return nullptr;
+    }
+    const auto text = handle->asset().As<TextAsset>();
+    if (!text) {
+        D::Error("[ResourceMgr] Error asset type {0}", Base::FullTypeName(typeid(*object)));
+        return nullptr;
+    }
+    auto stream = TextAssetHelper::GetDataStream(*text);
+    stream->OnDispoing = [handle] {
+        handle->assetUnloadable = true;
+        handle->Unload();
+    };
+    return stream;
+}
+
+std::string Without(std::string_view text, std::string_view part) {
+    return part.empty() ? std::string(text) : Base::Replace(text, part, "");
+}
+
+/// Empty for an asset in no bundle.
+std::string HashOfAsset(std::string_view assetPath) {
+    const auto bundle = BundleManager::GetBundleName(assetPath);
+    return bundle ? BundleManager::GetBundleHash(bundle->bundleName) : std::string();
+}
+
+/// Nothing when it would lie outside the extract folder: both the path and the hash may come from a server.
+std::optional<std::string> FindExtractPath(std::string_view assetPath) {
+    std::string relative = Without(assetPath, ResourceSettings::Current().projectRoot);
+    if (const std::string hash = HashOfAsset(assetPath); !hash.empty()) {
+        if (!IsBundleHash(hash)) {
+            return std::nullopt;
+        }
+        const std::string extension = Base::Path::Extension(relative);
+        relative = Without(relative, extension) + "/" + hash + extension;
+    }
+    relative = Base::Join("/", Base::Split(relative, '/', Base::SplitOptions::RemoveEmpty));
+    if (!Base::Path::IsSafeRelative(relative)) {
+        return std::nullopt;
+    }
+    return Base::Path::SafeJoin(ResourceMgr::ExtractDirectory(), relative);
+}
+
+/// The folder may also hold the copies of an asset that differs only in its extension.
+void DeleteOtherVersions(const std::string& targetPath) {
+    const std::string hash = Base::Path::FileNameWithoutExtension(targetPath);
+    const std::string extension = Base::Path::Extension(targetPath);
+    const std::string temporaryExtension = extension + std::string(ExtractedFile::TemporarySuffix);
+    for (const std::string& file : Base::Directory::Files(Base::Path::DirectoryName(targetPath))) {
+        const std::string name = Base::Path::FileName(file);
+        const std::string stem = name.substr(0, hash.size());
+        const std::string rest = name.substr(stem.size());
+        if (stem != hash && IsBundleHash(stem) && (rest == extension || rest == temporaryExtension)) {
+            Base::File::Delete(file);
+        }
+    }
+}
+
+std::string WithoutBytesSuffix(const std::string& path) {
+    const size_t at = path.rfind(".bytes");
+    return at == 0 ? path : path.substr(0, at);
+}
+
+} // namespace
+
+ResourceMgr::TextStream ResourceMgr::LoadTextUnmanagedStream(std::string_view assetPath) {
+    return OpenStream(AssetManager::LoadAsset<TextAsset>(assetPath, nullptr, false, false), assetPath);
+}
+
+std::optional<Base::Bytes> ResourceMgr::LoadTextBytes(std::string_view assetPath) {
+    const TextStream stream = LoadTextUnmanagedStream(assetPath);
+    return stream ? std::optional(stream->ReadToEnd()) : std::nullopt;
+}
+
+std::string ResourceMgr::LoadText(std::string_view assetPath) {
+    const TextStream stream = LoadTextUnmanagedStream(assetPath);
+    return stream ? Base::DecodeText(stream->View()) : std::string();
+}
+
+Base::Task<ResourceMgr::TextStream> ResourceMgr::LoadTextUnmanagedStreamAsync(std::string assetPath) {
+    const AssetPtr handle = AssetManager::LoadAsset<TextAsset>(assetPath, nullptr, true, false);
+    co_await handle->AsTask();
+    co_return OpenStream(handle, assetPath);
+}
+
+void ResourceMgr::LoadTextUnmanagedStreamAsync(std::string_view assetPath, std::function<void(TextStream)> onLoaded) {
+    auto deliver = [path = std::string(assetPath), onLoaded = std::move(onLoaded)](const AssetPtr& handle) {
+        if (TextStream stream = OpenStream(handle, path); stream && onLoaded) {
+            onLoaded(std::move(stream));
+        }
+    };
+    AssetManager::LoadAsset<TextAsset>(assetPath, std::move(deliver), true, false);
+}
+
+std::unique_ptr<Base::Stream> ResourceMgr::LoadTextUnmanagedStreamFromCache(std::string_view assetPath) {
+    if (const auto path = FindExtractPath(assetPath); path && Base::File::Exists(*path)) {
+        return std::make_unique<Base::FileStream>(*path, Base::FileMode::Read);
+    }
+    TextStream stream = LoadTextUnmanagedStream(assetPath);
+    if (stream) {
+        ExtractedFile::Write(EnsureExtractPath(assetPath), stream->View());
+    }
+    return stream;
+}
+
+Base::Bytes ResourceMgr::LoadTextBytesFromCache(std::string_view assetPath) {
+    const auto stream = LoadTextUnmanagedStreamFromCache(assetPath);
+    return stream ? stream->ReadToEnd() : Base::Bytes();
+}
+
+std::string ResourceMgr::ExtractDirectory() {
+    return Engine::Application::PersistentDataPath() + "/extract";
+}
+
+std::string ResourceMgr::GetExtractPath(std::string_view assetPath) {
+    if (auto path = FindExtractPath(assetPath)) {
+        return std::move(*path);
+    }
+    throw Base::ArgumentException("The asset has no place in the extract folder: " + std::string(assetPath));
+}
+
+std::string ResourceMgr::EnsureExtractPath(std::string_view assetPath, std::string targetPath) {
+    if (targetPath.empty()) {
+        targetPath = GetExtractPath(assetPath);
+    }
+    if (Base::File::Exists(targetPath)) {
+        Base::File::Delete(targetPath);
+        return targetPath;
+    }
+    Base::Directory::CreateParent(targetPath);
+    if (!HashOfAsset(assetPath).empty() && targetPath == FindExtractPath(assetPath)) {
+        DeleteOtherVersions(targetPath);
+    }
+    return targetPath;
+}
+
+bool ResourceMgr::Extract(std::string_view assetPath, std::string targetPath, bool localExistsOnly) {
+    if (localExistsOnly && !Exists(assetPath, true)) {
+        return false;
+    }
+    const TextStream stream = LoadTextUnmanagedStream(assetPath);
+    if (!stream) {
+        return false;
+    }
+    try {
+        ExtractedFile::Write(EnsureExtractPath(assetPath, std::move(targetPath)), stream->View());
+        return true;
+    } catch (...) {
+        LogCaught("", "\n");
+        return false;
+    }
+}
+
+Base::Task<bool> ResourceMgr::ExtractAsync(std::string assetPath, std::string targetPath, bool safe) {
+    const TextStream stream = co_await LoadTextUnmanagedStreamAsync(assetPath);
+    if (!stream) {
+        co_return false;
+    }
+    try {
+        const std::string path = EnsureExtractPath(assetPath, std::move(targetPath));
+        co_await Base::RunOnThreadPool([path, bytes = stream->View()] { ExtractedFile::Write(path, bytes); });
+        co_return true;
+    } catch (...) {
+        LogCaught("", "\n");
+        if (!safe) {
+            throw;
+        }
+        co_return false;
+    }
+}
+
+Base::Task<bool> ResourceMgr::ExtractBundleAsync(std::string bundleName, bool isStreamed, bool safe) {
+    if (IsExtracting(bundleName)) {
+        co_return true;
+    }
+    AddToExtracting(bundleName);
+    const Base::ScopeExit finished([&bundleName] { RemoveExtracting(bundleName); });
+    bool result = true;
+    try {
+        std::vector<std::string> paths;
+        BundleManager::GetBundleAssets(bundleName, paths);
+        for (const std::string& path : paths) {
+            const bool extracted = co_await ExtractAsync(isStreamed ? WithoutBytesSuffix(path) : path, {}, safe);
+            result = result && extracted;
+        }
+    } catch (...) {
+        if (!safe) {
+            throw;
+        }
+    }
+    co_return result;
+}
+
+bool ResourceMgr::IsExtracting(const std::string& bundleName) {
+    return ExtractingBundles().contains(bundleName);
+}
+
+void ResourceMgr::AddToExtracting(std::string bundleName) {
+    ExtractingBundles().insert(std::move(bundleName));
+}
+
+void ResourceMgr::RemoveExtracting(const std::string& bundleName) {
+    ExtractingBundles().erase(bundleName);
+}
+
+} // namespace KVN
