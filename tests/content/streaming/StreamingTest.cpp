@@ -188,6 +188,25 @@ TEST_F(Streaming, AFullDiskStopsTheRun) {
     EXPECT_THAT(Cdn().Requests(CdnPathOf("b")), IsEmpty());
 }
 
+TEST_F(Streaming, AFailedExtractionFailsTheRunWithoutARetry) {
+    Publish(2,
+            {{.Name = "movie.ab", .Files = {{"Assets/movie.txt", "frames"}}, .Groups = {"movies"}, .Streamed = true}},
+            {.Name = "Movies"});
+    Announce({{"Movies", "2", UpdateType::UpdateOnDemand}});
+    Await(KVN::ResourceMgr::PullManifest({UpdateType::UpdateOnDemand}));
+    Manager::AddGroup(BundleManager::Datas());
+    const std::string extractFolder = Engine::Application::PersistentDataPath() + "/extract";
+    Base::Directory::Delete(extractFolder);
+    WriteFile(extractFolder, "a file where the folder must go");
+
+    Manager::RetrieveGroup("movies", AnyTime, Immediately);
+    AwaitIdle("movies");
+    ASSERT_THAT(Failures, SizeIs(1));
+    EXPECT_EQ(Failures[0].Code, ErrorCode::IOException);
+    EXPECT_THAT(Completed, IsEmpty());
+    EXPECT_THAT(BundleRequests(), SizeIs(1));
+}
+
 TEST_F(Streaming, RecordsAddedDuringARunAreFetchedToo) {
     std::pair<float, float> progress;
     Manager::RegisterGroupRetrieveEvent(this, "a", [&](float done, float total) { progress = {done, total}; }, {}, {});
