@@ -2,6 +2,7 @@
 
 #include "base/reflect/Class.h"
 #include "core/RegisterTypes.h"
+#include "sdk/account/AccountRecords.h"
 #include "sdk/core/GlobalUtil.h"
 #include "sdk/core/SDKAppInfo.h"
 #include "sdk/core/SDKEventBus.h"
@@ -10,6 +11,7 @@
 #include "sdk/core/runtime/Lifecycle.h"
 #include "sdk/core/runtime/NYXCoroutineMgr.h"
 #include "sdk/login/Platform.h"
+#include "sdk/login/ResultCode.h"
 
 #include <mutex>
 
@@ -37,6 +39,14 @@ void RegisterCore() {
     SDKSettings::RegisterType();
 }
 
+void RegisterAccounts() {
+    Reflect::Enum<Login::ResultCode>().Values({"OK", "Error", "AntiAddiction", "RejectPrivacyProtocol", "MustUpdate",
+                                               "SwitchAccount", "BackToGameLogin", "ExitGame", "Cancel"},
+                                              static_cast<int>(Login::ResultCode::OK));
+    Reflect::Enum<CertifiedStatus>().Values({"NotCertified", "Certified", "Certifying", "CertifiedFail"},
+                                            static_cast<int>(CertifiedStatus::NotCertified));
+}
+
 } // namespace
 
 void RegisterTypes() {
@@ -45,6 +55,7 @@ void RegisterTypes() {
         KVN::Core::RegisterTypes();
         const Reflect::ModuleScope module("NYX");
         RegisterCore();
+        RegisterAccounts();
     });
 }
 

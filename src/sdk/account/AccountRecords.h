@@ -11,6 +11,9 @@
 
 namespace NYX {
 
+/// The number in an account name of the form "phone:<number>"; nothing for any other name.
+[[nodiscard]] std::optional<std::string> PhoneNumberOfAccount(std::string_view accountName);
+
 /// The account's share of an authorisation reply. Reading never throws: the first value that does not convert is
 /// logged, and the members from there on keep what they had.
 struct AuthAccountInfo {

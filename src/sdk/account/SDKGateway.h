@@ -43,7 +43,7 @@ public:
     static void GetEntrance(GatewayCallback callBack, const std::string& udid);
     static void GetClientConfig(const std::string& udid, GatewayCallback callback);
 
-    /// A failure before sending is only logged.
+    /// These two serve any thread. Here a failure before sending is only logged.
     static void UploadLogInfo(const std::string& action, const std::string& code, const std::string& msg,
                               const std::string& platform, const std::string& commonParam, GatewayCallback callback);
     /// A success only when the collector says so.

@@ -1,0 +1,260 @@
+#include "sdk/core/hotupdate/HotUpdateLoader.h"
+
+#include "base/ErrorText.h"
+#include "base/codec/Zip.h"
+#include "base/crypto/Digest.h"
+#include "base/io/File.h"
+#include "base/text/Strings.h"
+#include "platform/code/CodeLoader.h"
+#include "platform/code/SignedCode.h"
+#include "platform/engine/Application.h"
+#include "platform/engine/SystemInfo.h"
+#include "platform/engine/web/WebRequest.h"
+#include "sdk/core/V3SDKManager.h"
+#include "sdk/core/log/LogUtil.h"
+#include "sdk/core/names/NyxSwitch.h"
+#include "sdk/device/foundation/Foundation.h"
+
+namespace NYX {
+namespace {
+
+constexpr std::string_view ModuleName = "NYX.HotUpdate";
+constexpr std::string_view EntryName = "NYX.HotUpdate.dll";
+constexpr std::chrono::seconds CheckTimeout{30};
+constexpr std::chrono::seconds DownloadTimeout{100};
+constexpr size_t MaxUnpackedSize = size_t{128} << 20;
+
+using Request = std::shared_ptr<Engine::WebRequest>;
+
+/// With none of the SDK's headers. Fails unless a server has answered, with whatever status.
+Base::Task<Request> Fetch(std::string url, std::chrono::seconds timeout) {
+    const Request request = Engine::WebRequest::Create({.Url = std::move(url), .Timeout = timeout});
+    co_await request->Send();
+    if (!request->Succeeded() && request->Result() != Engine::WebResult::HttpError) {
+        throw Base::IOException(request->Error());
+    }
+    co_return request;
+}
+
+bool HasSuccessStatus(const Engine::WebRequest& request) {
+    return request.ResponseCode() / 100 == 2;
+}
+
+/// "NotFound", or the number when the server gave no reason.
+std::string StatusName(const Engine::WebRequest& request) {
+    const Engine::WebResponse& response = request.Response();
+    return response.Reason.empty() ? std::to_string(response.Status) : Base::Replace(response.Reason, " ", "");
+}
+
+/// The module in a downloaded archive; nothing, logged, when the download is not sound.
+std::optional<Base::Bytes> Unpack(const Engine::WebRequest& download) {
+    std::optional<std::string> expected = download.Response().Header("x-amz-meta-md5");
+    if (!expected) {
+        expected = download.Response().Header("x-oss-meta-md5");
+    }
+    if (!expected) {
+        NYX_LOG("HotUpdateLoader MD5 header not found in response");
+        return std::nullopt;
+    }
+    if (download.Data().empty()) {
+        NYX_LOG("HotUpdateLoader Download failed. content length is 0");
+        return std::nullopt;
+    }
+    const std::string actual = Base::Md5Hex(Base::AsText(download.Data()));
+    if (!Base::EqualsIgnoreCase(*expected, actual)) {
+        NYX_LOG("HotUpdateLoader MD5 mismatch. Expected: {0}, Actual: {1}", *expected, actual);
+        return std::nullopt;
+    }
+    for (Base::ZipEntry& entry : Base::ReadZip(download.Data(), MaxUnpackedSize)) {
+        if (Base::Contains(entry.Name.substr(entry.Name.find_last_of("/\\") + 1), EntryName)) {
+            return std::move(entry.Data);
+        }
+    }
+    NYX_LOG("HotUpdateLoader No files found in the ZIP archive");
+    return std::nullopt;
+}
+
+/// The loader checks this too, but by then a module that it refuses would have replaced one that works.
+void RequireOwnSignedModule(Base::ByteView container) {
+    if (Engine::SignedCode::Trusted(container, Engine::CodeKind::Module).Name != ModuleName) {
+        throw Base::InvalidDataException("The archive holds another module than the SDK's.");
+    }
+}
+
+Base::Task<bool> LoadAndEnter(Base::Bytes container) {
+    NYX_LOG("HotUpdateLoader Local update found. Loading...");
+    const Reflect::Module* module = co_await HotUpdateLoader::LoadAssemblyAsync(std::move(container));
+    if (module) {
+        NYX_LOG("HotUpdateLoader updateAssembly Loading success.");
+        HotUpdateLoader::InvokeHotUpdateMethod(*module);
+    }
+    co_return module != nullptr;
+}
+
+} // namespace
+
+HotUpdateLoader::HotUpdateLoader() : UpdateDllPath(Engine::Application::PersistentDataPath() + "/nyx/hotupdate") {}
+
+HotUpdateLoader& HotUpdateLoader::Instance() {
+    static Base::Immortal<HotUpdateLoader> s_Instance;
+    return *s_Instance;
+}
+
+std::string HotUpdateLoader::ModulePath() const {
+    return UpdateDllPath + "/NYX.HotUpdate.dll.bytes";
+}
+
+Base::Task<bool> HotUpdateLoader::LoadLocalDll() {
+    try {
+        if (Base::File::Exists(ModulePath())) {
+            std::optional<Base::Bytes> stored = co_await ReadFileBytesAsync(ModulePath());
+            if (stored && !stored->empty()) {
+                co_return co_await LoadAndEnter(std::move(*stored));
+            }
+            NYX_LOG("HotUpdateLoader Local load.ReadFileBytesAsync form {0} is null.", UpdateDllPath);
+        }
+        co_await LoadOriginDll();
+    } catch (const std::exception& error) {
+        NYX_LOG("HotUpdateLoader LoadLocalDll error: {0}", error.what());
+    }
+    co_return false;
+}
+
+Base::Task<bool> HotUpdateLoader::LoadOriginDll() {
+    const std::shared_ptr<IHotUpdateOriginLoader> origin = OriginLoader;
+    if (!origin) {
+        NYX_ERROR("HotUpdateLoader Local load. OriginLoader is null.");
+        co_return false;
+    }
+    Base::Bytes container = co_await origin->GetOriginDllBytes();
+    if (container.empty()) {
+        NYX_ERROR("HotUpdateLoader Local load. OriginLoader.GetOriginDllBytes() is null.");
+        co_return false;
+    }
+    co_return co_await LoadAndEnter(std::move(container));
+}
+
+Base::Task<const Reflect::Module*> HotUpdateLoader::LoadAssemblyAsync(Base::Bytes dllBytes) {
+    if (dllBytes.empty()) {
+        NYX_LOG("HotUpdateLoader Error loading assembly,dllBytes is null or length is 0");
+        co_return nullptr;
+    }
+    try {
+        co_return co_await Base::RunOnThreadPool(
+            [container = std::move(dllBytes)] { return &Engine::CodeLoader::Load(container, {}, ModuleName); });
+    } catch (const std::exception& error) {
+        NYX_ERROR("HotUpdateLoader Error loading assembly: {0}", error.what());
+        co_return nullptr;
+    }
+}
+
+void HotUpdateLoader::InvokeHotUpdateMethod(const Reflect::Module& updateAssembly) {
+    NYX_LOG("HotUpdateLoader InvokeHotUpdateMethod Start.");
+    const Reflect::Type* type = updateAssembly.Find("NYX.HotUpdate.HotUpdateManager");
+    if (!type || std::ranges::none_of(type->FindMethods("Start"), &Reflect::Function::IsPublic)) {
+        return;
+    }
+    try {
+        Reflect::InvokeStatic(*type, "Start");
+    } catch (...) {
+        NYX_ERROR("HotUpdateLoader Error invoking hot update method: " +
+                  Base::TextOf(std::current_exception()).Message);
+    }
+}
+
+Base::Task<bool> HotUpdateLoader::SlientDownloadDll() {
+    if (!NyxSwitch::GetSwitch(NyxSwitch::Key_HotUpdate)) {
+        NYX_LOG("HotUpdateLoader SlientDownloadDll failed. {0} is false", NyxSwitch::Key_HotUpdate);
+        co_return false;
+    }
+    try {
+        if (!m_HotupdateResVersion) {
+            m_HotupdateResVersion = co_await HotUpdateResVersionManager::GetCurrentResourceVersionAsync();
+        }
+        const std::optional<VersionInfo> offered =
+            co_await CheckServerNewestUpdate(std::string(Base::TrimStart(V3SDKManager::Version, "vV")));
+        if (!offered || offered->Version.empty()) {
+            NYX_LOG("HotUpdateLoader CheckServerNewestUpdate.serverVersionInfo is null not need update.");
+            co_return false;
+        }
+        if (offered->GetDownloadUrl().empty()) {
+            NYX_LOG("HotUpdateLoader CheckServerNewestUpdate failed.downloadUrl is empty.");
+            co_return false;
+        }
+        if (m_HotupdateResVersion && m_HotupdateResVersion->Version == offered->Version) {
+            NYX_LOG("HotUpdateLoader No update needed.");
+            co_return true;
+        }
+        NYX_LOG("HotUpdateLoader Update available. Downloading...");
+        if (co_await DownloadUpdate(offered->GetDownloadUrl(), offered->Version)) {
+            NYX_LOG("HotUpdateLoader Update downloaded success...");
+            co_return true;
+        }
+    } catch (const std::exception& error) {
+        NYX_LOG("HotUpdateLoader CheckCanLoadDllSelf error: {0}", error.what());
+    }
+    co_return false;
+}
+
+Base::Task<std::optional<HotUpdateLoader::VersionInfo>>
+HotUpdateLoader::CheckServerNewestUpdate(std::string sdkVersion) {
+    const std::shared_ptr<SDKAppInfo> app = V3SDKManager::Instance().appInfo;
+    if (!app) {
+        throw Base::InvalidOperationException("The SDK has not been started.");
+    }
+    const std::string url =
+        Base::Format("{0}/sdkhotupdate?client_id={1}&game_id={2}&os={3}&device_id={4}&sdk_version={5}",
+                     app->NameAddress, app->ClientId(), app->GameId, Foundation::PlatformName(),
+                     Engine::SystemInfo::Get().DeviceUniqueIdentifier, sdkVersion);
+    const Request check = co_await Fetch(url, CheckTimeout);
+    if (!HasSuccessStatus(*check)) {
+        NYX_LOG("HotUpdateLoader Update check failed. Status code: {0}", StatusName(*check));
+        co_return std::nullopt;
+    }
+    co_return VersionInfo::Parse(check->Text());
+}
+
+Base::Task<bool> HotUpdateLoader::DownloadUpdate(std::string downloadUrl, std::string resVersion) {
+    try {
+        const Request download = co_await Fetch(std::move(downloadUrl), DownloadTimeout);
+        if (!HasSuccessStatus(*download)) {
+            NYX_LOG("HotUpdateLoader Download failed. Status code: {0}", StatusName(*download));
+            co_return false;
+        }
+        std::optional<Base::Bytes> container = co_await Base::RunOnThreadPool([download] {
+            std::optional<Base::Bytes> unpacked = Unpack(*download);
+            if (unpacked) {
+                RequireOwnSignedModule(*unpacked);
+            }
+            return unpacked;
+        });
+        if (!container) {
+            co_return false;
+        }
+        // In this order, so that the version file never names a module that was not stored.
+        co_await WriteAllBytesAsync(ModulePath(), std::move(*container));
+        co_await HotUpdateResVersionManager::SaveResourceVersionAsync(std::move(resVersion));
+        NYX_LOG("HotUpdateLoader Update downloaded successfully: " + ModulePath());
+        co_return true;
+    } catch (const std::exception& error) {
+        NYX_LOG("HotUpdateLoader Error downloading update: {0}", error.what());
+        co_return false;
+    }
+}
+
+Base::Task<> HotUpdateLoader::WriteAllBytesAsync(std::string filePath, Base::Bytes bytes) {
+    co_await Base::SwitchToThreadPool();
+    Base::Directory::CreateParent(filePath);
+    Base::File::WriteAtomic(filePath, bytes);
+}
+
+Base::Task<std::optional<Base::Bytes>> HotUpdateLoader::ReadFileBytesAsync(std::string filePath) {
+    co_await Base::SwitchToThreadPool();
+    if (!Base::File::Exists(filePath)) {
+        NYX_LOG("HotUpdateLoader File not found: " + filePath);
+        co_return std::nullopt;
+    }
+    co_return Base::File::ReadBytes(filePath);
+}
+
+} // namespace NYX

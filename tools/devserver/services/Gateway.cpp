@@ -1,0 +1,209 @@
+#include "devserver/services/Gateway.h"
+
+#include "base/codec/Encoding.h"
+#include "base/codec/Json.h"
+#include "base/crypto/Random.h"
+#include "base/text/Strings.h"
+
+#include <mutex>
+
+namespace DevServer {
+namespace {
+
+using Base::ValueList;
+using Base::ValueMap;
+
+constexpr int64_t TokenLifeSeconds = 3600;
+
+int64_t Now() {
+    return std::chrono::system_clock::to_time_t(std::chrono::system_clock::now());
+}
+
+Response Reply(const ValueMap& body, int status = 200) {
+    return Response::Json(Base::Json::Write(body), status);
+}
+
+Response Failure(int status, std::string_view message) {
+    return Reply({{"error_code", status}, {"error_msg", message}}, status);
+}
+
+} // namespace
+
+struct Gateway::State {
+    /// Account ids by token.
+    using Tokens = Base::StringMap<std::string>;
+
+    std::mutex Mutex;
+    ValueMap Entrance;
+    ValueMap Sources;
+    ValueMap ClientSwitches;
+    std::optional<ValueMap> Refusal;
+    Tokens AccountTokens;
+    Tokens CharacterTokens;
+    std::vector<std::string> Secrets;
+    Base::StringMap<ValueList> Characters;
+    int64_t LastCharacterId = 1000;
+
+    std::string NewSecret() { return Secrets.emplace_back(Base::ToHex(Base::RandomBytes(16))); }
+    std::string Issue(Tokens& tokens, const std::string& account) {
+        return tokens.emplace(NewSecret(), account).first->first;
+    }
+
+    /// The account whose token the request bears, or null.
+    static const std::string* Holder(const Tokens& tokens, const Request& request) {
+        const std::string header = request.Header("Authorization");
+        const auto found =
+            tokens.find(header.empty() ? request.Field("access_token") : Base::Replace(header, "Bearer ", ""));
+        return found == tokens.end() ? nullptr : &found->second;
+    }
+
+    Response OnEntrance(const Request& request, const std::string&) {
+        if (Refusal) {
+            return Reply(*Refusal);
+        }
+        ValueList sources;
+        for (const auto& [name, source] : Sources) {
+            sources.push_back(source);
+        }
+        ValueMap entrance{{"bundle_id", request.Field("bundle_id")},
+                          {"bundle_source", std::move(sources)},
+                          {"sdk_config", Base::Json::Write(ClientSwitches)},
+                          {"now_ts", Now()},
+                          {"server_now_ts_millisecond", Now() * 1000}};
+        for (const auto& [member, value] : Entrance) {
+            entrance.Set(member, value);
+        }
+        entrance.RemoveIf([](const auto& member) { return member.second.IsNull(); });
+        return Reply(entrance);
+    }
+
+    Response OnClientConfig(const Request&, const std::string&) {
+        return Reply({{"s3_ak", "local"},
+                      {"s3_sk", NewSecret()},
+                      {"s3_session_token", NewSecret()},
+                      {"config", ValueMap{{"region", "local"}}}});
+    }
+
+    Response OnCreate(const Request& request, const std::string& account) {
+        const std::string id = std::to_string(++LastCharacterId);
+        const ValueMap character{{"character_id", id},
+                                 {"forbidden", false},
+                                 {"icon", ""},
+                                 {"icon_frame", ""},
+                                 {"last_login", Now()},
+                                 {"level", 1},
+                                 {"meta_info", request.Field("meta_info")},
+                                 {"nickname", "Player" + id},
+                                 {"power", 0},
+                                 {"server_id", request.Field("server_id")},
+                                 {"title", ""},
+                                 {"vip_level", 0},
+                                 {"login_count", 0}};
+        Characters[account].emplace_back(character);
+        return Reply(character);
+    }
+
+    Response OnList(const Request&, const std::string& account) { return Reply({{"characters", Characters[account]}}); }
+
+    Response OnQueryOrCreate(const Request& request, const std::string& account) {
+        if (Characters[account].empty()) {
+            OnCreate(request, account);
+        }
+        return OnList(request, account);
+    }
+
+    Response OnAuthorize(const Request& request, const std::string& account) {
+        const Base::Value id = request.Field("current_character_id");
+        if (std::ranges::none_of(Characters[account], [&](const Base::Value& c) { return c["character_id"] == id; })) {
+            return Failure(404, "no such character");
+        }
+        return Reply({{"jwt", Issue(CharacterTokens, account)},
+                      {"id_token", NewSecret()},
+                      {"account_id", account},
+                      {"device_token_duration", TokenLifeSeconds},
+                      {"expire_at", Now() + TokenLifeSeconds}});
+    }
+
+    Response OnReport(const Request&, const std::string&) {
+        return Reply({{"success", true}, {"server_time_now_unix", Now()}});
+    }
+};
+
+Gateway::Gateway(Server& server) : m_State(std::make_shared<State>()) {
+    m_State->Entrance = {
+        {"cdn_url", server.Url()}, {"client_ip", "127.0.0.1"}, {"iso_code", "US"}, {"min_compatible_version", "0.0.0"}};
+
+    struct Operation {
+        std::string Path;
+        Response (State::*Answer)(const Request&, const std::string& account);
+        /// Null for one that anybody may call.
+        State::Tokens State::* Accepted;
+    };
+    const Operation operations[] = {
+        {"/entrance", &State::OnEntrance, nullptr},
+        {"/client/config", &State::OnClientConfig, nullptr},
+        {"/characters", &State::OnList, &State::AccountTokens},
+        {"/characters/query/or/create", &State::OnQueryOrCreate, &State::AccountTokens},
+        {"/character/create", &State::OnCreate, &State::AccountTokens},
+        {"/authorize/character", &State::OnAuthorize, &State::AccountTokens},
+        {"/authorize/character/extrainfo", &State::OnReport, &State::CharacterTokens},
+        {"/character/heartbeat", &State::OnReport, &State::CharacterTokens},
+    };
+    for (const Operation& operation : operations) {
+        server.Route("/gateway2" + operation.Path, [shared = m_State, operation](const Request& request) {
+            State& state = *shared;
+            const std::lock_guard lock(state.Mutex);
+            if (!operation.Accepted) {
+                return (state.*operation.Answer)(request, {});
+            }
+            const std::string* account = State::Holder(state.*operation.Accepted, request);
+            return account ? (state.*operation.Answer)(request, *account) : Failure(401, "invalid token");
+        });
+    }
+}
+
+void Gateway::SetEntrance(const std::string& member, Base::Value value) {
+    const std::lock_guard lock(m_State->Mutex);
+    m_State->Entrance.Set(member, std::move(value));
+}
+
+void Gateway::SetCdns(const std::vector<std::string>& urls) {
+    SetEntrance("cdn_url", Base::Join(",", urls));
+}
+
+void Gateway::SetSource(const std::string& name, const std::string& version, int updateType) {
+    const std::lock_guard lock(m_State->Mutex);
+    m_State->Sources.Set(name, ValueMap{{"name", name}, {"update_type", updateType}, {"version", version}});
+}
+
+void Gateway::SetClientSwitch(const std::string& key, Base::Value value) {
+    const std::lock_guard lock(m_State->Mutex);
+    m_State->ClientSwitches.Set(key, std::move(value));
+}
+
+void Gateway::Refuse(int errorCode, const std::string& message) {
+    const std::lock_guard lock(m_State->Mutex);
+    m_State->Refusal = ValueMap{{"error_code", errorCode}, {"error_msg", message}};
+}
+
+void Gateway::Admit() {
+    const std::lock_guard lock(m_State->Mutex);
+    m_State->Refusal.reset();
+}
+
+std::string Gateway::AccountReply(const std::string& accountId) {
+    const std::lock_guard lock(m_State->Mutex);
+    return Base::Json::Write(ValueMap{{"jwt", m_State->Issue(m_State->AccountTokens, accountId)},
+                                      {"refresh_token", m_State->NewSecret()},
+                                      {"account_id_str", accountId},
+                                      {"account_name", "anonymous:" + accountId},
+                                      {"expire_at", Now() + TokenLifeSeconds},
+                                      {"server_time_now_unix", Now()}});
+}
+
+std::vector<std::string> Gateway::Secrets() const {
+    const std::lock_guard lock(m_State->Mutex);
+    return m_State->Secrets;
+}
+
+} // namespace DevServer

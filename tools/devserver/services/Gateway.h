@@ -1,0 +1,41 @@
+#pragma once
+
+#include "base/Value.h"
+#include "devserver/Server.h"
+
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace DevServer {
+
+/// The gateway, at "/gateway2": the entrance, the client configuration, and the characters of accounts, which it keeps
+/// in memory. It accepts only tokens that it has issued. Any thread; the routes outlive this object.
+///
+/// At first the entrance names this server as the only CDN, has no bundle sources and admits every client version.
+class Gateway {
+public:
+    explicit Gateway(Server& server);
+
+    /// Sets a member of the entrance, such as "min_compatible_version"; null removes it.
+    void SetEntrance(const std::string& member, Base::Value value);
+    void SetCdns(const std::vector<std::string>& urls);
+    /// Adds the bundle source, or replaces the one of that name.
+    void SetSource(const std::string& name, const std::string& version, int updateType);
+    /// One of the client switches in "sdk_config".
+    void SetClientSwitch(const std::string& key, Base::Value value);
+    /// Answers the entrance with this error until Admit.
+    void Refuse(int errorCode, const std::string& message);
+    void Admit();
+
+    /// What the account service would answer to a login of that account, with fresh tokens.
+    [[nodiscard]] std::string AccountReply(const std::string& accountId);
+    /// Every token and key handed out so far.
+    [[nodiscard]] std::vector<std::string> Secrets() const;
+
+private:
+    struct State;
+    std::shared_ptr<State> m_State;
+};
+
+} // namespace DevServer
