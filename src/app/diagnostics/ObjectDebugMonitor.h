@@ -1,0 +1,22 @@
+#pragma once
+
+#include "base/Value.h"
+#include "base/text/Format.h"
+#include "platform/engine/Component.h"
+
+#include <string>
+#include <utility>
+
+namespace KVN {
+
+/// Lets a developer watch any object in a scene: its text form is the object's.
+class ObjectDebugMonitor final : public Engine::Component {
+public:
+    void SetTarget(Base::Value cachePool) { m_Target = std::move(cachePool); }
+    [[nodiscard]] std::string ToString() const { return m_Target.IsNull() ? "null" : Base::ToText(m_Target); }
+
+private:
+    Base::Value m_Target;
+};
+
+} // namespace KVN

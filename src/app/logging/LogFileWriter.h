@@ -1,0 +1,60 @@
+#pragma once
+
+#include "base/async/BlockingQueue.h"
+#include "base/io/Stream.h"
+#include "core/settings/ProjectSettings.h"
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace KVN {
+
+class LogFileSettings final : public Settings::KVNProjectSetting<LogFileSettings> {
+public:
+    static constexpr int32_t DefaultExpirationDelay = 7;
+
+    /// The days for which a log file is kept.
+    int32_t expirationDelay = DefaultExpirationDelay;
+};
+
+/// This launch's log file, written by a thread of its own so that nobody who logs waits for the disk.
+class LogFileWriter {
+public:
+    /// Opens the file. When that fails it logs an error, and every record is dropped.
+    LogFileWriter();
+    ~LogFileWriter() { Release(); }
+
+    /// Ends with a slash.
+    [[nodiscard]] static std::string LogFileDirectory();
+    [[nodiscard]] const std::string& FilePath() const noexcept { return m_FilePath; }
+    [[nodiscard]] bool IsRunning() const noexcept { return m_Writer.joinable(); }
+
+    /// Starts the writing, and the deletion of expired files.
+    void Start();
+    /// Takes no more records, and waits until those queued are written.
+    void Stop();
+    /// Stops and closes the file.
+    void Release();
+
+    /// Queues one record. Any thread.
+    void Write(std::string msg);
+
+    /// The log files that are at most that many days old: in no particular order, or the newest ones, newest first.
+    [[nodiscard]] static std::vector<std::string> GetLogFiles(float constraintDays);
+    [[nodiscard]] static std::vector<std::string> GetLogFiles(float constraintDays, uint32_t constraintCount);
+
+private:
+    void Perform();
+    void ClearExpiredLogFiles();
+
+    std::string m_FilePath;
+    std::unique_ptr<Base::FileStream> m_FileStream;
+    Base::BlockingQueue<std::string> m_WritingLogs;
+    std::thread m_Writer;
+    std::thread m_Cleaner;
+};
+
+} // namespace KVN
