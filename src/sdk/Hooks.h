@@ -4,7 +4,12 @@
 #pragma once
 
 #include "base/Event.h"
+#include "sdk/core/ResultCallbacks.h"
 #include "sdk/login/ResultCode.h"
+
+#include <memory>
+#include <optional>
+#include <string>
 
 namespace NYX {
 struct SDKAuthInitparameter;
@@ -19,5 +24,16 @@ inline Base::Event<> ClearBadgeNumber;
 inline Base::Event<const Login::ExitCallBack&> ExitCallBackChanged;
 /// The arguments with which the current login platform was initialised. Without them the device report is empty.
 inline Base::Delegate<std::shared_ptr<SDKAuthInitparameter>()> CurrentAuthInitParameter;
+
+// The global channel's bridge.
+/// The JSON text that fills SDKAuthParameterTool's table.
+inline Base::Delegate<std::string()> GetGlobalConfig;
+inline Base::Delegate<std::optional<std::string>(const std::string& key)> GetGlobalCustomParams;
+inline Base::Delegate<std::string()> GetGlobalPayProvider;
+/// A blank language clears the choice.
+inline Base::Delegate<void(const std::string& language)> SetGlobalUiLanguage;
+
+/// Push's Firebase wrapper. It calls back once, on any thread, with the identifier as the data.
+inline Base::Delegate<void(OnNyxFinish<std::string> callback)> RequestFirebaseInstanceId;
 
 } // namespace NYX::Hooks

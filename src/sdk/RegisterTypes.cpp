@@ -10,6 +10,7 @@
 #include "sdk/core/log/LogUtil.h"
 #include "sdk/core/runtime/Lifecycle.h"
 #include "sdk/core/runtime/NYXCoroutineMgr.h"
+#include "sdk/device/DeviceTypes.h"
 #include "sdk/login/Platform.h"
 #include "sdk/login/ResultCode.h"
 
@@ -56,6 +57,7 @@ void RegisterTypes() {
         const Reflect::ModuleScope module("NYX");
         RegisterCore();
         RegisterAccounts();
+        RegisterDeviceTypes();
     });
 }
 

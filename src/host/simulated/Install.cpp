@@ -2,9 +2,11 @@
 
 #include "host/simulated/android/Activity.h"
 #include "host/simulated/android/AlertDialog.h"
+#include "host/simulated/android/DeviceFacts.h"
 #include "host/simulated/android/FrameworkUtility.h"
 #include "host/simulated/android/Vibrator.h"
 #include "host/simulated/java/Library.h"
+#include "host/simulated/studio/Channel.h"
 #include "host/simulated/studio/SdkCore.h"
 #include "host/simulated/vendors/CrashReporter.h"
 #include "platform/vendors/Vendor.h"
@@ -21,7 +23,9 @@ void Install() {
         InstallAlertDialog();
         InstallFrameworkUtility();
         InstallVibrator();
+        InstallDeviceFacts();
         InstallSdkCore();
+        InstallChannel();
         Vendors::Vendor<Vendors::CrashReporter>::Install(CrashReporter::Instance());
     });
 }

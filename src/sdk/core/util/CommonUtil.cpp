@@ -16,6 +16,7 @@
 #include "sdk/core/SDKSettings.h"
 #include "sdk/core/log/LogUtil.h"
 #include "sdk/core/runtime/TimerManager.h"
+#include "sdk/device/foundation/Foundation.h"
 
 #include <arpa/inet.h>
 #include <netdb.h>
@@ -234,7 +235,7 @@ Java::Object CommonUtil::GetAndroidCurrentActivity() {
 }
 
 std::string CommonUtil::GetBundleId() {
-    return Engine::Application::Identifier();
+    return Foundation::BundleIdentifier();
 }
 
 std::string CommonUtil::GetIP() {

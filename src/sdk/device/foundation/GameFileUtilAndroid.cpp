@@ -1,0 +1,199 @@
+#include "sdk/device/foundation/GameFileUtilAndroid.h"
+
+#include "base/io/File.h"
+#include "base/io/Stream.h"
+#include "base/text/Strings.h"
+#include "platform/java/Object.h"
+#include "sdk/device/Fallback.h"
+
+#include <algorithm>
+#include <filesystem>
+
+namespace NYX {
+namespace {
+
+constexpr size_t NotFound = std::string::npos;
+
+/// Just past the last `separator`; 0 when there is none.
+size_t After(std::string_view text, char separator) {
+    const size_t found = text.rfind(separator);
+    return found == NotFound ? 0 : found + 1;
+}
+
+void CollectDirs(const std::string& folder, std::vector<std::string>& found) {
+    for (const std::string& child : Base::Directory::Directories(folder)) {
+        found.push_back(child);
+        if (std::error_code ignored; !std::filesystem::is_symlink(child, ignored)) {
+            CollectDirs(child, found);
+        }
+    }
+}
+
+} // namespace
+
+std::string GameFileUtilAndroid::GetAndroidExternalStoragePath() {
+    try {
+        const auto path = Java::Class("android.os.Environment")
+                              .CallStatic<Java::Object>("getExternalStorageDirectory")
+                              .Call<std::string>("getAbsolutePath");
+        NYX_LOG("ExternalStoragePath is " + path);
+        return path;
+    } catch (const std::exception& error) {
+        NYX_LOG(error.what());
+        return {};
+    }
+}
+
+std::string GameFileUtilAndroid::GetWritePath(const std::string& filepath) {
+    const std::string storage = GetWriteDir();
+    return storage.empty() ? storage : storage + filepath;
+}
+
+std::string GameFileUtilAndroid::FilePath(const std::string& filepath) {
+    return filepath.empty() ? filepath : GetWritePath(filepath);
+}
+
+bool GameFileUtilAndroid::FileExist(const std::string& filepath) {
+    return Base::File::Exists(FilePath(filepath));
+}
+
+bool GameFileUtilAndroid::FileExist(const std::string& filepath, std::string& outFullPath) {
+    std::string path = FilePath(filepath);
+    if (!Base::File::Exists(path)) {
+        return false;
+    }
+    outFullPath = std::move(path);
+    return true;
+}
+
+bool GameFileUtilAndroid::Save(const Base::MemoryStream* m, const std::string& path) {
+    return m && Save(Base::AsText(m->Data()).substr(static_cast<size_t>(std::min(m->Position(), m->Length()))), path);
+}
+
+bool GameFileUtilAndroid::Save(std::optional<std::string_view> buffer, const std::string& path) {
+    const std::string target = GetWritePath(path);
+    if (!buffer || !CreateFolderByFile(target)) {
+        return false;
+    }
+    try {
+        Base::File::WriteAtomic(target, *buffer);
+        return true;
+    } catch (const std::exception& error) {
+        NYX_ERROR(Base::Describe(error));
+        return false;
+    }
+}
+
+bool GameFileUtilAndroid::FileRemove(const std::string& path) {
+    const std::string target = GetWritePath(path);
+    try {
+        return Base::File::Exists(target) && Base::File::Delete(target);
+    } catch (const std::exception& error) {
+        NYX_WARNING(Base::Describe(error));
+        return false;
+    }
+}
+
+void GameFileUtilAndroid::AppendFile(const std::string& fileName, const std::string& info) {
+    const std::string target = FilePath(fileName);
+    if (!Base::File::Exists(target)) {
+        return WriteFile(target, info);
+    }
+    Base::FileStream file(target, Base::FileMode::Append);
+    try {
+        file.Write(Base::ToBytes(info + "\n"));
+        file.Close();
+    } catch (const std::exception& error) {
+        NYX_ERROR("FileUtil.AppendFile: {" + std::string(error.what()) + "}");
+    }
+}
+
+void GameFileUtilAndroid::WriteFile(const std::string& fileName, const std::string& info) {
+    if (fileName.empty()) {
+        return;
+    }
+    if (!Base::File::Exists(fileName)) {
+        CreateFolderByFile(fileName);
+    }
+    Detail::IgnoreFailure([&] { Base::File::WriteAtomic(fileName, info + "\n"); });
+}
+
+std::string GameFileUtilAndroid::ReadFile(const std::string& fileName) {
+    try {
+        return Base::File::Exists(fileName) ? Base::File::ReadText(fileName) : "";
+    } catch (const std::exception& error) {
+        NYX_ERROR("FileUtil.ReadFile {" + std::string(error.what()) + "}");
+        return {};
+    }
+}
+
+bool GameFileUtilAndroid::CreateFolderByFile(const std::string& filepath) {
+    const size_t nameStart = After(filepath, '/');
+    if (nameStart == 0) {
+        NYX_WARNING("CreateFolderByFile faileDebug.Log not find '/'. filepath:" + filepath);
+        return false;
+    }
+    try {
+        Base::Directory::Create(filepath.substr(0, nameStart));
+        return true;
+    } catch (const std::exception& error) {
+        NYX_WARNING(Base::Describe(error));
+        return false;
+    }
+}
+
+std::vector<std::string> GameFileUtilAndroid::GetFileName(const std::string& dirPath) {
+    return Base::Directory::Exists(dirPath) ? Base::Directory::Files(dirPath) : std::vector<std::string>();
+}
+
+std::vector<std::string> GameFileUtilAndroid::GetDirs(const std::string& dirPath) {
+    std::vector<std::string> found;
+    CollectDirs(dirPath, found);
+    return found;
+}
+
+std::vector<std::string> GameFileUtilAndroid::GetAllFileName(const std::string& rootPath) {
+    std::vector<std::string> files = GetFileName(rootPath);
+    for (const std::string& folder : GetDirs(rootPath)) {
+        std::ranges::copy(GetFileName(folder), std::back_inserter(files));
+    }
+    return files;
+}
+
+void GameFileUtilAndroid::SeparateFileDirAndName(std::string fullFileName, std::string* fileDir,
+                                                 std::string* fileName) {
+    const size_t nameStart = After(fullFileName, '/');
+    if (fileDir) {
+        *fileDir = fullFileName.substr(0, nameStart);
+    }
+    if (fileName) {
+        *fileName = fullFileName.substr(nameStart);
+    }
+}
+
+void GameFileUtilAndroid::SeparateFileDirNameExt(std::string fullFileName, std::string* fileDir, std::string* fileName,
+                                                 std::string* ext) {
+    const size_t nameStart = After(fullFileName, '/');
+    const size_t extStart = After(fullFileName, '.');
+    if (fileName && extStart <= nameStart) {
+        throw Base::ArgumentOutOfRangeException("The file name '" + fullFileName + "' has no extension.");
+    }
+    SeparateFileDirAndName(fullFileName, fileDir, nullptr);
+    if (fileName) {
+        *fileName = fullFileName.substr(nameStart, extStart - 1 - nameStart);
+    }
+    if (ext) {
+        *ext = fullFileName.substr(extStart);
+    }
+}
+
+std::string GameFileUtilAndroid::GetParentDir(std::string_view fileName) {
+    const std::string path = Base::Replace(fileName, "\\", "/");
+    const size_t separator = path.size() < 2 ? NotFound : path.rfind('/', path.size() - 2);
+    if (separator == NotFound || separator == 0) {
+        throw Base::ArgumentOutOfRangeException("The path '" + path + "' names no parent folder.");
+    }
+    return path.substr(0, separator);
+}
+
+} // namespace NYX

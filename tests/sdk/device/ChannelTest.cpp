@@ -1,0 +1,172 @@
+#include "host/simulated/studio/Channel.h"
+
+#include "host/simulated/DeviceThreads.h"
+#include "host/simulated/java/Script.h"
+#include "sdk/Hooks.h"
+#include "sdk/device/channel/NativeCallbacks.h"
+#include "sdk/device/channel/NyxSdk.h"
+#include "sdk/device/channel/SDKAuthParameterTool.h"
+#include "support/sdk/SdkTest.h"
+
+#include <thread>
+
+namespace {
+
+using namespace NYX;
+using namespace Simulated;
+using Login::Platform;
+using testing::ElementsAre;
+using testing::IsEmpty;
+using Parameters = SDKAuthParameterTool;
+using ParameterTable = Testing::SdkTest;
+
+class ChannelBridge : public Testing::SdkTest {
+protected:
+    ChannelBridge() {
+        StartPump();
+        EnableLogs();
+        RecordCalls();
+    }
+
+    /// A callback that notes its arguments and its thread.
+    auto Note(std::string name) {
+        return [this, name](const auto&... values) {
+            std::string line = name;
+            ((line += " " + Base::ToText(values)), ...);
+            m_Heard.push_back(line + (Base::MainThread::IsCurrent() ? " @main" : " @java"));
+        };
+    }
+    void Exit() {
+        NyxSdk::ExitGame(
+            [note = Note("exit")](bool success, const std::string& text, const auto&) { note(success, text); });
+        Settle();
+    }
+
+    std::vector<std::string> m_Heard;
+};
+
+TEST_F(ChannelBridge, StartsSubmitsAndExits) {
+    NyxSdk::Init();
+    NyxSdk::SubmitRoleInfo(2, "id", "name", 12, 0, "7", "zone");
+    Exit();
+    EXPECT_TRUE(Logged("Android channel sdk init success."));
+    EXPECT_EQ(Calls(RoleInfoClass, "setRoleLevel").at(0).Arguments.at(0), Base::Value("12"));
+    EXPECT_EQ(Calls(ChannelSdkClass, "submitRoleInfo").at(0).Argument<int>(2), 2);
+    EXPECT_EQ(Calls(ChannelSdkClass, "getInstance").size(), 1U);
+
+    Script(ChannelSdkClass, "Exit",
+           [](const Java::Object&, const Java::Object& listener) { Notify(listener, "onFailed", "stay"); });
+    Exit();
+    EXPECT_THAT(m_Heard, ElementsAre("exit True exit game success @java", "exit False exit game fail, msg=stay @java"));
+}
+
+TEST_F(ChannelBridge, IsSilentWithoutJavaAndLooksAgainLater) {
+    ScriptFailure(ChannelSdkClass, "getInstance", "not loaded");
+    NyxSdk::Init();
+    NyxSdk::Call(NyxSdk::Action::PayConsume, "order");
+    NyxSdk::SetUserInfoUid("uid");
+    Exit();
+    EXPECT_THAT(m_Heard, IsEmpty());
+    EXPECT_FALSE(NyxSdk::HasChannelExitDialog() || NyxSdk::IsDomesticChannel());
+    EXPECT_EQ(NyxSdk::GetCustomParams("key"), std::nullopt);
+    EXPECT_EQ(NyxSdk::GetPlatformFromCcn(Platform::Android), Platform::Android);
+
+    Unscript(ChannelSdkClass, "getInstance");
+    EXPECT_EQ(NyxSdk::GetChannelClassName(), "global");
+    ScriptFailure(ChannelSdkClass, "PayConsume", "refused");
+    EXPECT_THROW(NyxSdk::Call(NyxSdk::Action::PayConsume, "order"), Java::JavaException);
+    EXPECT_EQ(Calls(ChannelSdkClass, "PayConsume").at(0).Argument<std::string>(1), "order");
+}
+
+TEST_F(ChannelBridge, MapsTheChannelToALoginPlatformAndAProvider) {
+    Hooks::GetGlobalPayProvider = [] { return "googleplay"; };
+    const std::tuple<const char*, const char*, Platform, const char*> cases[] = {
+        {"GLOBAL", "", Platform::Android, "googleplay"},
+        {" ", "", Platform::Android, "googleplay"},
+        {"Huawei", "", Platform::Android, ""},
+        {"jiuyou", "", Platform::NineGame, "ninegame"},
+        {"internal", R"({"login_type":"Phone","pay_type":"alipayv2"})", Platform::Phone, "alipayv2"},
+        {"internal", R"({"login_type":9})", Platform::Email, ""},
+        {"internal", R"({"login_type":6})", Platform::Unknown, ""},
+        {"internal", R"({"login_type":"phone"})", Platform::Unknown, ""},
+        {"internal", "[1]", Platform::Unknown, "internal"},
+    };
+    for (const auto& [name, extra, platform, provider] : cases) {
+        ScriptResult(ChannelSdkClass, "getCcn", name);
+        ScriptResult(ChannelSdkClass, "getLoginExtraInfo", extra);
+        ScriptResult(ChannelSdkClass, "getPayExtraInfo", extra);
+        EXPECT_EQ(NyxSdk::GetPlatformFromCcn(Platform::Android), platform) << name << extra;
+        EXPECT_EQ(NyxSdk::GetProviderFromCcn(), provider) << name << extra;
+    }
+}
+
+TEST_F(ChannelBridge, PassesNoticesOnTheirThreads) {
+    const auto leave = [note = Note("leave")](Login::ResultCode code, const std::string&) {
+        note(static_cast<int>(code));
+    };
+    NyxSdk::SetAntiAddictionListener(leave);
+    NyxSdk::SetMustUpdateListener(leave);
+    NyxSdk::SetRejectPrivacyListener(leave);
+    NyxSdk::SetOnLogoutRequestedCallback(Note("logout"));
+    using enum ChannelNotice;
+    for (const ChannelNotice notice : {AntiAddiction, MustUpdate, RejectPrivacy, LogoutRequested}) {
+        RaiseChannelNotice(notice);
+    }
+    Settle();
+    EXPECT_THAT(m_Heard, ElementsAre("leave 3 @java", "leave 5 @java", "leave 4 @java", "logout @main"));
+}
+
+TEST_F(ChannelBridge, QueuedProxiesOutliveTheirOwnerAndUseTheLatestCallback) {
+    auto queued = std::make_shared<AndroidNativeSDKCallback>(Note("old"));
+    Notify(queued, "onSdkFinish", 2001, "no", "a");
+    Notify(std::make_shared<AndroidNativeCallback>()->SetCallback(Note("native")), "OnAndroidNativeCallback", 2000,
+           "ok", "b");
+    Notify(std::make_shared<OnAndroidNativeSDKFinish>(Note("finish")), "onSdkFinish", 2003, "stop", "c");
+    Notify(std::make_shared<OnAndroidNativeChange>(Note("change")), "onSdkChanged", "d");
+    ASSERT_TRUE(DeviceThreads::WaitUntilIdle());
+    std::exchange(queued, nullptr)->SetCallback(Note("new"));
+    Settle();
+    EXPECT_THAT(m_Heard, ElementsAre("finish True 2003 stop c @java", "change d @java", "new True 2001 no a @main",
+                                     "native True 2000 ok b @main"));
+}
+
+TEST_F(ParameterTable, LoadsOverWhatIsThereAndLogsNoValue) {
+    EnableLogs();
+    Parameters::SetValue(AuthParameterKey::VKAppId, "hidden-0");
+    for (const char* config : {R"({"check_real_name":"no","support_platform":"hidden-1","pay_provider":"x"})",
+                               R"({"check_real_name":true,"broken":null,"after":"x"})", R"(["hidden-2"])"}) {
+        Hooks::GetGlobalConfig = [config] { return config; };
+        std::jthread javaReader([] { EXPECT_EQ(Parameters::GetValueWithKey("VKAppId"), "hidden-0"); });
+        Parameters::Instance().LoadNyxConfig();
+    }
+    EXPECT_EQ(Parameters::GetValue(AuthParameterKey::CheckRealName), "True");
+    EXPECT_EQ(Parameters::GetValue(AuthParameterKey::SupportPlatform), "hidden-1");
+    EXPECT_EQ(Parameters::GetValue(AuthParameterKey::PayProvider), "");
+    EXPECT_EQ(Parameters::GetValueWithKey("after"), "");
+    Parameters::SetValue("after", std::nullopt);
+    EXPECT_EQ(Parameters::GetValueWithKey("after"), std::nullopt);
+    EXPECT_EQ(ToParameterString(static_cast<AuthParameterKey>(99)), "99");
+    EXPECT_TRUE(Logged("LoadNyxConfig failed"));
+    EXPECT_FALSE(Logged("hidden"));
+}
+
+TEST_F(ParameterTable, ReachesTheGlobalChannel) {
+    EXPECT_EQ(Parameters::GetCustomParams("AutoBinding"), std::nullopt);
+    Hooks::GetGlobalCustomParams = [](const std::string& key) -> std::optional<std::string> {
+        if (key == "broken") {
+            throw Base::InvalidOperationException();
+        }
+        return key == "AutoBinding" ? "tRUE" : "1";
+    };
+    EXPECT_TRUE(Parameters::GetCustomParamsBool(AuthParameterKey::AutoBinding));
+    EXPECT_FALSE(Parameters::GetCustomParamsBool(AuthParameterKey::CheckRealName));
+    EXPECT_EQ(Parameters::GetCustomParams("broken"), "");
+
+    std::vector<std::string> languages;
+    Hooks::SetGlobalUiLanguage = [&](const std::string& language) { languages.push_back(language); };
+    Parameters::SetValue(AuthParameterKey::UserDefinedLanguage, "fr");
+    Parameters::SetValue(AuthParameterKey::UrlScheme, "kvn");
+    EXPECT_THAT(languages, ElementsAre("fr"));
+}
+
+} // namespace

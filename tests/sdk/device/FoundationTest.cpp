@@ -1,0 +1,219 @@
+#include "sdk/device/foundation/Foundation.h"
+
+#include "base/io/File.h"
+#include "base/io/Stream.h"
+#include "host/simulated/DeviceThreads.h"
+#include "host/simulated/android/DeviceFacts.h"
+#include "host/simulated/java/Script.h"
+#include "host/simulated/studio/Channel.h"
+#include "platform/engine/SystemInfo.h"
+#include "sdk/device/foundation/GameFileUtilAndroid.h"
+#include "support/sdk/SdkTest.h"
+
+#include <filesystem>
+
+namespace {
+
+using namespace NYX;
+using namespace Simulated;
+using Engine::Application;
+using testing::ElementsAre;
+using testing::HasSubstr;
+using testing::IsEmpty;
+using Emulator = Foundation::CheckEmulatorResult;
+using Files = GameFileUtilAndroid;
+using DeviceFacts = Testing::SdkTest;
+using GameFiles = Testing::SdkTest;
+
+TEST_F(DeviceFacts, AreReadFromAndroid) {
+    EXPECT_EQ(Foundation::DeviceInfo(),
+              R"({"model":"Generic Device","memory":"4096","os":"Android OS 13 / API-33","CPUCou":"8","CPUFre":"2400",)"
+              R"("CPUTyp":"ARMv7","GPUNam":"Generic GPU","GPUMem":"1024","GPUTyp":"OpenGLES3",)"
+              R"("GPUVersion":"OpenGL ES 3.0","GameDefaultQuality":"MediumQuality","network":"WIFI"})");
+    EXPECT_EQ(Foundation::OSVersion(), "13");
+    EXPECT_EQ(Foundation::GetUnusedMemory(), 2048);
+    EXPECT_EQ(Foundation::GetCurrentAppUsedMemory(), 256);
+    EXPECT_DOUBLE_EQ(Foundation::GetBattery(), 0.8);
+    EXPECT_DOUBLE_EQ(Foundation::GetBatteryTemperature(), 28.5);
+    EXPECT_THAT(Foundation::GetCPUTemperature(), ElementsAre("41000"));
+    EXPECT_EQ(Foundation::GetAndroidStatusBarHeight(), 48);
+    EXPECT_EQ(Foundation::GetAndroidScreenAngle(), Foundation::AndroidScreenAngle::Angle_90);
+    Application::SetNetworkReachability(Engine::Reachability::Carrier);
+    EXPECT_EQ(Foundation::GetNetworkState(), "13");
+    ScriptResult(NetworkUtilClass, "isVPNConnected", true);
+    EXPECT_EQ(Foundation::IsVPNConnected(), VPNConnectState::Connected);
+    EXPECT_TRUE(Foundation::IsPlayServicesAvailable());
+    Foundation::ProhibitGooglePlay(true);
+    EXPECT_FALSE(Foundation::IsPlayServicesAvailable());
+    Application::NotifyDeepLink("kvn://gift");
+    EXPECT_EQ(Foundation::GetURLScheme(), "kvn://gift");
+    setenv("TZ", "Europe/Paris", 1);
+    EXPECT_EQ(Foundation::LocalTimeZoneIdentifier(), "Europe/Paris");
+}
+
+TEST_F(DeviceFacts, FallBackWhenAndroidFails) {
+    ScriptResult(IntentClass, "getIntExtra", 0);
+    EXPECT_EQ(Foundation::GetBattery(), -1);
+
+    EnableLogs();
+    Java::Registry::SetActivity(nullptr);
+    Application::SetNetworkReachability(Engine::Reachability::Carrier);
+    EXPECT_THAT(Foundation::DeviceInfo(), AllOf(HasSubstr(R"("memory":"-1")"), HasSubstr(R"("network":"-1")")));
+    EXPECT_EQ(Foundation::GetBatteryStatus(), -1);
+    EXPECT_TRUE(Logged("ZRFoundation error : GetBatteryStatus error -> "));
+    EXPECT_EQ(Foundation::LocaleCountryCode() + Foundation::LocaleScriptCode() + Foundation::GetURLScheme(), "");
+    EXPECT_THAT(Foundation::OpenUUIDs(), ElementsAre(""));
+    EXPECT_EQ(Foundation::IsVPNConnected(), VPNConnectState::Disconnected);
+    EXPECT_EQ(Foundation::GetAndroidStatusBarHeight(), 0);
+}
+
+TEST_F(DeviceFacts, DeriveTheScriptAndLanguage) {
+    const std::tuple<int, const char*, const char*, const char*> cases[] = {
+        {33, "", "TW", "Hant"},     {33, "Latn", "SG", "Hans"}, {33, "Hant", "CN", "Hant"},
+        {22, "Hant", "US", "Hant"}, {19, "Hant", "US", ""},
+    };
+    for (const auto& [api, script, country, expected] : cases) {
+        Define(BuildVersionClass).StaticField("SDK_INT", api);
+        ScriptResult(LocaleClass, "getScript", script);
+        ScriptResult(LocaleClass, "getCountry", country);
+        EXPECT_EQ(Foundation::LocaleScriptCode(), expected) << api << script << country;
+        EXPECT_EQ(Foundation::LocaleCountryCode(), country);
+    }
+    Application::SetLanguage(Engine::SystemLanguage::ChineseTraditional);
+    EXPECT_EQ(Foundation::LocaleLanguageCode(), "zh");
+    Application::SetLanguage(Engine::SystemLanguage::Hindi);
+    EXPECT_EQ(Foundation::LocaleLanguageCode(), "en");
+}
+
+TEST_F(DeviceFacts, ChooseTheDefaultQualityAndSayWhy) {
+    using enum Foundation::RenderQuality;
+    const std::tuple<int, int, int, const char*, int, Foundation::RenderQuality, uint32_t> cases[] = {
+        {3, 2400, 4000, "", 2048, LowQuality, 1},
+        {4, 2201, 1001, "", 1025, HighQuality, 4},
+        {8, 1800, 4000, "Mali-G51", 512, LowQuality, 2},
+        {8, 2400, 1000, "", 2048, LowQuality, 0x204},
+        {8, 2400, 4000, "Mali-G52 MC2", 2048, MediumQuality, 0x10004},
+        {8, 2200, 4000, "Mali-G71 MP1", 2048, LowQuality, 0x20003},
+        {8, 2400, 4000, "", 512, LowQuality, 0x100004},
+        {8, 2000, 0, "", 768, MediumQuality, 0x200103},
+    };
+    for (const auto& [cores, mhz, memory, gpu, gpuMemory, quality, code] : cases) {
+        Engine::SystemInfo::Set({.ProcessorCount = cores,
+                                 .ProcessorFrequencyMHz = mhz,
+                                 .SystemMemoryMB = memory,
+                                 .GraphicsDeviceName = gpu,
+                                 .GraphicsMemoryMB = gpuMemory});
+        EXPECT_EQ(Foundation::GetDefaultQuality(), quality) << code;
+        EXPECT_EQ(Foundation::DefaultQualityCheckCode(), code);
+    }
+}
+
+TEST_F(DeviceFacts, CheckForAnEmulatorOnceAndTellEveryCallerInOrder) {
+    StartPump();
+    RecordCalls();
+    ScriptResult(EmulatorCheckerClass, "checkEmulatorBasic", 1);
+    std::string heard;
+    const auto ask = [&](std::string who) {
+        Foundation::CheckEmulatorAsync([&heard, who](Emulator result) {
+            EXPECT_TRUE(Base::MainThread::IsCurrent());
+            heard += who + Base::ToText(result) + " ";
+        });
+    };
+    GlobalUtil::sIsDebugMode = true;
+    ask("debug");
+    GlobalUtil::sIsDebugMode = false;
+    ScriptResult(EmulatorCheckerClass, "checkEmulatorAsync", {});
+    ask("a");
+    ask("b");
+    EXPECT_EQ(heard, "debugFalse ");
+
+    const auto started = Calls(EmulatorCheckerClass, "setCallback");
+    ASSERT_EQ(started.size(), 1U);
+    Notify(started[0].Argument<Java::Object>(0), "onCheckResult", 1);
+    Settle();
+    ask("cached");
+    EXPECT_EQ(heard, "debugFalse aTrue bTrue cachedTrue ");
+    EXPECT_EQ(Foundation::SimulatorState(), 1);
+}
+
+TEST_F(DeviceFacts, AnswerFailedWithoutTheEmulatorChecker) {
+    Java::Registry::Remove(EmulatorCheckerClass);
+    std::vector<Emulator> heard;
+    Foundation::CheckEmulatorAsync([&](Emulator result) { heard.push_back(result); });
+    EXPECT_THAT(heard, ElementsAre(Emulator::Failed));
+    EXPECT_EQ(Foundation::CheckEmulatorBasic(), Emulator::Failed);
+    EXPECT_THROW((void)Foundation::SimulatorState(), Java::JavaException);
+}
+
+TEST(EmojiTags, WrapEachSequenceAndLoseNoText) {
+    const std::pair<const char*, const char*> cases[] = {
+        {"", ""},
+        {"plain \u4E2D", "plain \u4E2D"},
+        {"a\U0001F600b", "a[1F600]b"},
+        {"\U0001F600x\U0001F601\U0001F602", "[1F600]x[1F601][1F602]"},
+        {"\U0001F468\u200D\U0001F469", "[1F468_200D_1F469]"},
+        {"\U0001F3F3\uFE0F", "[1F3F3_FE0F]"},
+        {"\u2764\uFE0Fx\u2764\uFE0F", "[2764_FE0F]x[2764_FE0F]"},
+        {"\U0001F3C3\U0001F3FD\u200D\u2642\uFE0F!", "[1F3C3_1F3FD_200D_2642_FE0F]!"},
+        {"abc\u200Ddef", "abc\u200Ddef"},
+        {"abc\U0001F3FB\U0001F600 \U0001F3FB", "abc\U0001F3FB[1F600] \U0001F3FB"},
+        {"\U0001F468\u200Dxy\U0001F469\u200D", "[1F468]\u200Dxy[1F469]\u200D"},
+    };
+    for (const auto& [text, tagged] : cases) {
+        EXPECT_EQ(Foundation::ReplaceEmojiInStringWithTag(text, "[", "]"), tagged);
+    }
+    std::vector<Foundation::EmojiCodePoint> found(3);
+    (void)Foundation::ReplaceEmojiInStringWithTagEx("\u4E2D\U0001F3F3\uFE0F", found, "", "");
+    EXPECT_THAT(found, ElementsAre(testing::FieldsAre(0xD83C, 1, 0xDFF3, 2, 0x1F3F3, 2),
+                                   testing::FieldsAre(0xFE0F, 3, -1, -1, 0xFE0F, 1)));
+}
+
+TEST_F(GameFiles, LiveInTheSharedStorage) {
+    Files::AppendFile("/logs/a.txt", "one");
+    Files::AppendFile("/logs/a.txt", "two");
+    std::string path;
+    ASSERT_TRUE(Files::FileExist("/logs/a.txt", path));
+    EXPECT_EQ(Files::ReadFile(path), "one\ntwo\n");
+    Files::WriteFile(path, "x");
+    EXPECT_EQ(Files::ReadFile(path), "x\n");
+
+    Base::MemoryStream stream(Base::ToBytes("0123456789"));
+    stream.SetPosition(3);
+    EXPECT_TRUE(Files::Save(&stream, "/logs/a.txt"));
+    EXPECT_FALSE(Files::Save(nullptr, "/logs/a.txt"));
+    EXPECT_FALSE(Files::Save("text", "/logs/a.txt/below"));
+    EXPECT_EQ(Files::ReadFile(path), "3456789");
+    EXPECT_TRUE(Files::FileRemove("/logs/a.txt"));
+    EXPECT_FALSE(Files::FileRemove("/logs/a.txt"));
+
+    ScriptFailure(EnvironmentClass, "getExternalStorageDirectory", "unmounted");
+    EXPECT_EQ(Files::FilePath("/a"), "");
+    EXPECT_FALSE(Files::Save("text", "/a"));
+}
+
+TEST_F(GameFiles, AreListedDepthFirstWithoutFollowingLinkCycles) {
+    const std::string root = Files::GetWriteDir();
+    for (const char* name : {"/z.txt", "/a/b/1.txt", "/a-c/2.txt"}) {
+        ASSERT_TRUE(Files::Save("", name));
+    }
+    EXPECT_THAT(Files::GetAllFileName(root), ElementsAre(root + "/z.txt", root + "/a/b/1.txt", root + "/a-c/2.txt"));
+    std::filesystem::create_directory_symlink(root, root + "/a/up");
+    EXPECT_THAT(Files::GetDirs(root), ElementsAre(root + "/a", root + "/a/b", root + "/a/up", root + "/a-c"));
+    EXPECT_THAT(Files::GetFileName(root + "/missing"), IsEmpty());
+    EXPECT_THROW((void)Files::GetDirs(root + "/missing"), Base::DirectoryNotFoundException);
+}
+
+TEST(GameFilePaths, SplitOrRefuse) {
+    std::string folder, name, extension;
+    Files::SeparateFileDirNameExt("dir/sub/name.tar.gz", &folder, &name, &extension);
+    EXPECT_EQ(folder + "|" + name + "|" + extension, "dir/sub/|name.tar|gz");
+    Files::SeparateFileDirAndName("name.txt", &folder, &name);
+    EXPECT_EQ(folder + "|" + name, "|name.txt");
+    EXPECT_THROW(Files::SeparateFileDirNameExt("a.b/c", nullptr, &name, nullptr), Base::ArgumentException);
+    EXPECT_EQ(Files::GetParentDir("C:\\game\\data\\"), "C:/game");
+    for (const char* orphan : {"", "/", "/a", "a/"}) {
+        EXPECT_THROW((void)Files::GetParentDir(orphan), Base::ArgumentException) << orphan;
+    }
+}
+
+} // namespace
