@@ -1,5 +1,6 @@
 #include "host/simulated/studio/Channel.h"
 
+#include "base/text/Format.h"
 #include "host/simulated/DeviceThreads.h"
 #include "host/simulated/java/Script.h"
 #include "sdk/Hooks.h"

@@ -2,6 +2,7 @@
 
 #include "base/io/File.h"
 #include "base/io/Stream.h"
+#include "base/text/Format.h"
 #include "host/simulated/DeviceThreads.h"
 #include "host/simulated/android/DeviceFacts.h"
 #include "host/simulated/java/Script.h"
