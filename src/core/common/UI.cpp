@@ -11,6 +11,8 @@
 #include "platform/ui/text/Font.h"
 #include "platform/ui/text/Text.h"
 
+#include <algorithm>
+
 namespace KVN::Common {
 namespace {
 
@@ -39,11 +41,13 @@ Vector2 WorldToCanvasPoint(const Ref<Engine::Canvas>& canvas, Vector3 worldPos, 
         .value_or(Vector2(0));
 }
 
-void PassUIEvent(Engine::PointerEventData& args, Engine::EventKind kind, std::string_view skippedObjName) {
+void PassUIEvent(Engine::PointerEventData& args, Engine::EventKind kind, std::string_view skippedObjName,
+                 std::span<const Ref<Engine::SceneObject>> served) {
     const auto hits = Utility::ListPool<Engine::RaycastResult>::Borrow();
     Engine::EventSystem::Current()->RaycastAll(args, *hits);
     for (const Engine::RaycastResult& hit : *hits) {
-        if (hit.Target != args.CurrentRaycast.Target && hit.Target->Name() != skippedObjName) {
+        if (hit.Target != args.CurrentRaycast.Target && hit.Target->Name() != skippedObjName &&
+            std::ranges::find(served, Engine::Events::FindHandler(hit.Target, kind)) == served.end()) {
             Engine::Events::Bubble(hit.Target, kind, args);
             return;
         }

@@ -3,6 +3,7 @@
 #include "platform/engine/Math.h"
 #include "platform/ui/input/Events.h"
 
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -24,7 +25,9 @@ void RectTransformSetWorldPositionWithScale(const Engine::Ref<Engine::RectTransf
                                                  const Engine::Ref<Engine::Camera>& camera);
 
 /// Hands the event to the topmost object under the pointer that is neither its present target nor of that name.
-void PassUIEvent(Engine::PointerEventData& args, Engine::EventKind kind, std::string_view skippedObjName = {});
+/// Hits that would bring it to one of the `served` objects are passed over too.
+void PassUIEvent(Engine::PointerEventData& args, Engine::EventKind kind, std::string_view skippedObjName = {},
+                 std::span<const Engine::Ref<Engine::SceneObject>> served = {});
 
 /// Cuts rich text, between any two characters, into lines that fit the text box. A tag that spans a cut is closed and
 /// opened again; tags must not nest.

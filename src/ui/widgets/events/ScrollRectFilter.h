@@ -1,0 +1,39 @@
+#pragma once
+
+#include "platform/engine/Component.h"
+#include "platform/ui/input/Events.h"
+
+namespace Engine {
+class ScrollView;
+}
+
+namespace KVN {
+
+class EventTriggerListener;
+
+/// Serves the listeners of a scroll view's items. It gives a drag along the scroll axis to the view and any other to
+/// the item, and refuses a click that follows a drag or a long wait.
+class ScrollRectFilter : public Engine::Component {
+public:
+    Engine::Ref<Engine::ScrollView> m_kScrollRect;
+    /// Seconds from the press within which a click counts.
+    float m_fClickableTime = 1;
+    bool m_bVertical = false;
+
+    /// Acts on presses, clicks and drags. `interactable` matters for a click only.
+    void FilterEvent(Engine::EventKind eType, EventTriggerListener& kListener, Engine::PointerEventData& eventData,
+                     bool interactable);
+
+    static void RegisterType();
+
+private:
+    void ForwardBeginDrag(Engine::PointerEventData& event);
+    void ForwardDrag(Engine::PointerEventData& event);
+    void ForwardEndDrag(Engine::PointerEventData& event);
+
+    bool m_bLocked = false;
+    bool m_bPost = false;
+    float m_fPointDownTime = 0;
+};
+
+} // namespace KVN
