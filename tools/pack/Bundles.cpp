@@ -4,6 +4,7 @@
 #include "base/io/File.h"
 #include "base/io/Path.h"
 #include "base/text/Strings.h"
+#include "pack/Tables.h"
 #include "platform/engine/assets/AssetImporter.h"
 #include "platform/engine/assets/BundleArchive.h"
 
@@ -23,8 +24,28 @@ bool HasExtension(std::string_view path, std::span<const std::string_view> exten
     return std::ranges::find(extensions, Base::ToLower(Base::Path::Extension(path))) != extensions.end();
 }
 
+std::string AssetPathOf(const std::string& source) {
+    const bool isCompiled = std::ranges::count(Compilers, Base::Path::Extension(source), &Compiler::Extension) != 0;
+    return isCompiled ? Base::Path::ChangeExtension(source, CompiledExtension) : source;
+}
+
+/// The files that lie at this path, or compile to it.
+std::vector<std::string> FilesOf(const std::string& root, std::string_view path) {
+    if (!Base::Path::IsSafeRelative(path)) {
+        return {};
+    }
+    std::vector files{Base::Path::SafeJoin(root, path)};
+    for (const Compiler& compiler : Compilers) {
+        if (path.ends_with(CompiledExtension)) {
+            files.push_back(Base::Path::ChangeExtension(files[0], compiler.Extension));
+        }
+    }
+    std::erase_if(files, [](const std::string& file) { return !Base::File::Exists(file); });
+    return files;
+}
+
 bool IsSource(const std::string& root, std::string_view path) {
-    return Base::Path::IsSafeRelative(path) && Base::File::Exists(Base::Path::SafeJoin(root, path));
+    return !FilesOf(root, path).empty();
 }
 
 std::vector<std::string> WithSideCar(const std::string& root, const std::string& assetPath) {
@@ -33,6 +54,13 @@ std::vector<std::string> WithSideCar(const std::string& root, const std::string&
 }
 
 Base::Bytes ReadSource(const std::string& root, const std::string& path) {
+    const std::vector<std::string> files = FilesOf(root, path);
+    if (files.size() > 1) {
+        throw Base::InvalidDataException(fmt::format("Both '{}' and '{}' would be '{}'.", files[0], files[1], path));
+    }
+    if (!files.empty() && !files[0].ends_with(path)) {
+        return CompileFile(files[0]);
+    }
     Base::Bytes bytes = Base::File::ReadBytes(Base::Path::SafeJoin(root, path));
     try {
         if (HasExtension(path, JsonExtensions)) {
@@ -64,7 +92,7 @@ void CollectReferences(const std::string& root, const Base::Value& value, std::s
 
 std::vector<std::string> ListAssets(const std::string& root, const std::string& source) {
     if (IsSource(root, source)) {
-        return {source};
+        return {AssetPathOf(source)};
     }
     const std::string prefix = source.ends_with('/') ? source.substr(0, source.size() - 1) : source;
     const std::string folder = Base::Path::SafeJoin(root, prefix);
@@ -75,9 +103,10 @@ std::vector<std::string> ListAssets(const std::string& root, const std::string& 
     for (const std::string& file : Base::Directory::Files(folder, "*", Base::Directory::Depth::Recursive)) {
         const std::string below = file.substr(folder.size());
         if (!below.ends_with(SideCar) && below.find("/.") == std::string::npos) {
-            paths.push_back(prefix + below);
+            paths.push_back(AssetPathOf(prefix + below));
         }
     }
+    std::ranges::sort(paths);
     return paths;
 }
 

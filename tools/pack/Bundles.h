@@ -9,7 +9,8 @@
 namespace KVN::Pack {
 
 /// The sorted asset paths in a folder below `root`, or the one that a file has. Side-cars and hidden files are not
-/// assets. Throws FileNotFoundException.
+/// assets, and the source of a table or a language is listed as the ".bytes" it compiles to. Throws
+/// FileNotFoundException.
 [[nodiscard]] std::vector<std::string> ListAssets(const std::string& root, const std::string& source);
 
 /// A bundle of these files and folders, side-cars included. The same sources always give the same bytes.

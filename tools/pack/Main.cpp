@@ -2,6 +2,7 @@
 #include "pack/Bundles.h"
 #include "pack/Content.h"
 #include "pack/Signing.h"
+#include "pack/Tables.h"
 
 #include <CLI/CLI.hpp>
 #include <fmt/format.h>
@@ -64,6 +65,13 @@ void AddContent(CLI::App& app, Options& options) {
     command->callback([&] { PackContent(options); });
 }
 
+void AddCompile(CLI::App& app, Options& options) {
+    CLI::App* command = app.add_subcommand("compile", "Build one binary table or language file");
+    command->add_option("-o,--output", options.Output, "The binary file")->required();
+    command->add_option("source", options.Input, "A .table or .lang file")->required();
+    command->callback([&] { WriteOutput(options, Pack::CompileFile(options.Input)); });
+}
+
 void AddReferences(CLI::App& app, Options& options) {
     CLI::App* command = app.add_subcommand("references", "List the assets that an asset refers to");
     command->add_option("--root", options.Root, "The folder that asset paths start from");
@@ -104,7 +112,7 @@ int main(int argc, char** argv) {
     CLI::App app("Builds the content and code that the KVN client downloads.", "kvn-pack");
     app.require_subcommand(1);
     Options options;
-    for (const auto add : {&AddBundle, &AddContent, &AddReferences, &AddSign, &AddKeygen}) {
+    for (const auto add : {&AddBundle, &AddContent, &AddCompile, &AddReferences, &AddSign, &AddKeygen}) {
         add(app, options);
     }
     try {

@@ -20,8 +20,6 @@ public:
     std::string rootPath;
     bool withHeader = false;
     std::vector<LocalizationSplit> splits;
-
-    static void RegisterType();
 };
 
 /// Texts by key as a plain asset, for game code.
@@ -30,8 +28,6 @@ public:
     using LocalizationDictionary = SerializableDictionary<std::string, std::string>;
 
     LocalizationDictionary LocalizationDic;
-
-    static void RegisterType();
 };
 
 } // namespace KVN::Localization

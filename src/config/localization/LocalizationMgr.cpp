@@ -1,0 +1,337 @@
+#include "config/localization/LocalizationMgr.h"
+
+#include "base/Immortal.h"
+#include "base/io/Path.h"
+#include "base/text/Strings.h"
+#include "config/format/TimeFormatCachePool.h"
+#include "config/localization/BinaryLocalizationTable.h"
+#include "config/localization/LocalizationParse.h"
+#include "config/localization/LocalizationSetting.h"
+#include "config/rtl/RTLSupport.h"
+#include "content/streaming/StreamingManager.h"
+#include "core/log/D.h"
+#include "platform/engine/Application.h"
+#include "platform/engine/Preferences.h"
+#include "resources/bundles/BundleManager.h"
+#include "resources/facade/ResourceMgr.h"
+
+#include <fmt/format.h>
+
+namespace KVN::Localization {
+namespace {
+
+constexpr std::string_view FallbackLanguage = "en";
+constexpr std::string_view ShowKeysPrefKey = "ShowLCKey";
+
+using Device = Engine::SystemLanguage;
+constexpr std::pair<Device, std::string_view> DeviceLanguages[]{{Device::Chinese, "cn"},
+                                                                {Device::ChineseSimplified, "cn"},
+                                                                {Device::Arabic, "ar"},
+                                                                {Device::German, "de"},
+                                                                {Device::French, "fr"},
+                                                                {Device::Japanese, "jp"},
+                                                                {Device::Korean, "kr"},
+                                                                {Device::Portuguese, "po"},
+                                                                {Device::Russian, "ru"},
+                                                                {Device::Spanish, "sp"},
+                                                                {Device::Thai, "th"},
+                                                                {Device::Turkish, "tr"},
+                                                                {Device::ChineseTraditional, "zh"},
+                                                                {Device::Vietnamese, "vi"},
+                                                                {Device::Indonesian, "id"},
+                                                                {Device::Italian, "it"},
+                                                                {Device::Polish, "pl"}};
+
+/// A split file that had not been downloaded when its language was loaded.
+struct AwaitedSplit {
+    std::string Language;
+    std::vector<std::string> Groups;
+};
+
+struct State {
+    /// The entry of Tables for Language, once a lookup has found it.
+    ILocalizationTable* CurrentTable = nullptr;
+    bool ShowLocaleKey = false;
+    bool Initialized = false;
+    int LanguageID = 0;
+    std::string Language{FallbackLanguage};
+    std::string AssetPath{LocalizationMgr::DefaultAssetPath};
+    Base::OrderedMap<std::string, LocalizationMgr::Table> Tables;
+    LocalizationMgr::AssetLocator Locator;
+    /// By path, for the rest of the run.
+    Base::OrderedMap<std::string, AwaitedSplit> AwaitedSplits;
+};
+
+State& GetState() noexcept {
+    static Base::Immortal<State> s_State;
+    return *s_State;
+}
+
+std::string OrCurrent(std::string_view language) {
+    return language.empty() ? GetState().Language : std::string(language);
+}
+
+std::string LanguageFileIn(std::string_view folder, std::string_view language) {
+    const std::string name = fmt::format("{}.{}", language, LocalizationMgr::LocaleAssetType);
+    return Base::Replace(Base::Path::Combine(Base::Replace(folder, "\\", "/"), name), "\\", "/");
+}
+
+void OnGroupRetrieved(const std::string& group) {
+    // A copy, because adding a split may load its language, which awaits further splits.
+    const auto splits = GetState().AwaitedSplits;
+    for (const auto& [path, split] : splits) {
+        if (std::ranges::find(split.Groups, group) != split.Groups.end()) {
+            KVN_LOG_IN("LoadLanguage", "Load split localization file: {0}, StreamingGroup = {1}", path, group);
+            LocalizationMgr::AddLanguage(split.Language, path);
+        }
+    }
+}
+
+void AwaitSplit(const std::string& language, const std::string& path) {
+    std::vector<std::string> groups = ResourceManagement::BundleManager::GetBundleGroups(path);
+    if (groups.empty()) {
+        KVN_WARNING_IN("LoadLanguage", "Bundle groups for '{0}' not found", path);
+        return;
+    }
+    KVN_LOG_IN("LoadLanguage", "Add split localization file: {0}", path);
+    if (GetState().AwaitedSplits.empty()) {
+        ResourceManagement::StreamingManager::OnGroupRetrieveCompleted.Add(&OnGroupRetrieved);
+    }
+    GetState().AwaitedSplits.Set(path, {language, std::move(groups)});
+}
+
+/// `report` is given the message of a failure.
+template <class Args, class Report>
+std::string FormatOrReport(std::string_view key, const Args& args, Report report) {
+    try {
+        return Base::FormatList(LocalizationMgr::Get(key), args);
+    } catch (const Base::Exception& error) {
+        report(error.Message());
+        return std::string(key);
+    }
+}
+
+void ReportListFailure(std::string_view key, size_t count, const std::string& message) {
+    D::Error("Locale format failed, key: {0}, args length: {1}, message: {2}", key, count, message);
+}
+
+} // namespace
+
+void LocalizationMgr::Init(std::string_view assetPath, std::string_view forceLanguage) {
+    if (assetPath.empty()) {
+        throw Base::Exception("Asset path is empty");
+    }
+    GetState().AssetPath = assetPath;
+    SetShowLocaleKey(Engine::Preferences::GetInt(ShowKeysPrefKey) != 0);
+    SetCurrentLanguage(forceLanguage.empty() ? Engine::Preferences::GetString(LocaleSettingPrefKey, SystemLanguage())
+                                             : std::string(forceLanguage));
+    SetInitialized(true);
+}
+
+bool LocalizationMgr::Initialized() noexcept {
+    return GetState().Initialized;
+}
+
+void LocalizationMgr::SetInitialized(bool initialized) noexcept {
+    GetState().Initialized = initialized;
+}
+
+bool LocalizationMgr::ShowLocaleKey() noexcept {
+    return GetState().ShowLocaleKey;
+}
+
+void LocalizationMgr::SetShowLocaleKey(bool show) noexcept {
+    GetState().ShowLocaleKey = show;
+}
+
+const std::string& LocalizationMgr::CurrentLanguage() noexcept {
+    return GetState().Language;
+}
+
+void LocalizationMgr::SetCurrentLanguage(std::string_view language) {
+    GetState().Language = ValidateLanguage(language);
+    GetState().CurrentTable = nullptr;
+}
+
+void LocalizationMgr::SetLocalizationLanguage(std::string_view language) {
+    SetCurrentLanguage(language);
+    TimeFormatCachePool::Clear();
+    for (const auto tables = GetState().Tables; const auto& [code, table] : tables) {
+        if (code != CurrentLanguage()) {
+            ReleaseLanguage(code);
+        }
+    }
+    // Last, so that a full disk cannot leave the switch half done.
+    Engine::Preferences::SetString(LocaleSettingPrefKey, CurrentLanguage());
+    Engine::Preferences::Save();
+}
+
+std::string LocalizationMgr::ValidateLanguage(std::string_view language) {
+    const auto known = std::ranges::find(Languages, Base::ToLower(language));
+    return std::string(known != Languages.end() ? *known : FallbackLanguage);
+}
+
+std::string LocalizationMgr::GetSystemLanguage() {
+    for (const auto& [device, code] : DeviceLanguages) {
+        if (device == Engine::Application::Language()) {
+            return std::string(code);
+        }
+    }
+    return std::string(FallbackLanguage);
+}
+
+int LocalizationMgr::LanguageID() noexcept {
+    return GetState().LanguageID;
+}
+
+void LocalizationMgr::SetLanguageID(int index) noexcept {
+    GetState().LanguageID = index;
+}
+
+std::string LocalizationMgr::Language() {
+    const auto index = static_cast<size_t>(LanguageID());
+    return index < Languages.size() ? Base::ToUpper(Languages[index]) : std::string();
+}
+
+std::string_view LocalizationMgr::GetView(std::string_view key) {
+    State& state = GetState();
+    if (key.empty()) {
+        return key;
+    }
+    if (!state.CurrentTable) {
+        state.CurrentTable = GetLanguageTable().get();
+    }
+    std::string_view text;
+    const bool found = state.CurrentTable && state.CurrentTable->TryGetValue(key, text);
+    return found && !text.empty() && !state.ShowLocaleKey ? text : key;
+}
+
+std::string LocalizationMgr::Parse(std::string_view src, std::string_view language) {
+    return src.starts_with(LocalKeyPrefix) ? Get(src) : LocalizationParse::InitParseLanguage(language)(src);
+}
+
+std::string LocalizationMgr::FormatEach(std::string_view key, std::span<const Base::FormatArg> args) {
+    return FormatOrReport(key, args, [&](const std::string& message) {
+        if (args.size() == 1) {
+            D::Error("Locale format failed, key: {0}, arg: {1}, message: {2}", key, args[0].ToText({}), message);
+        } else if (args.size() == 2) {
+            D::Error("Locale format failed, key: {0}, arg0: {1}, arg1: {2}, message: {3}", key, args[0].ToText({}),
+                     args[1].ToText({}), message);
+        } else {
+            ReportListFailure(key, args.size(), message);
+        }
+    });
+}
+
+std::string LocalizationMgr::Format(std::string_view key, const Base::ValueList& args) {
+    return FormatOrReport(key, args, [&](const std::string& message) { ReportListFailure(key, args.size(), message); });
+}
+
+std::string LocalizationMgr::FormatWithStringArray(std::string_view key, const std::vector<std::string>& args) {
+    return FormatOrReport(key, Base::ValueList(args.begin(), args.end()), [&](const std::string& message) {
+        D::Error("Failed format. key:{0}, args.Length = {1}. {2}", key, args.size(), message);
+    });
+}
+
+bool LocalizationMgr::HasKey(std::string_view key, int language) {
+    const bool isOther = language >= 1 && language < std::ssize(Languages);
+    return HasKeyByStrIndex(key, isOther ? Languages[static_cast<size_t>(language)] : std::string_view());
+}
+
+bool LocalizationMgr::HasKeyByStrIndex(std::string_view key, std::string_view language) {
+    const Table table = GetLanguageTable(language);
+    std::string_view text;
+    return table && table->TryGetValue(key, text);
+}
+
+std::string LocalizationMgr::Cut() {
+    return std::string(IsArabic() ? TagDef::Cut : std::string_view());
+}
+
+std::string LocalizationMgr::Clip() {
+    return std::string(IsArabic() ? TagDef::Clip : std::string_view());
+}
+
+std::string LocalizationMgr::LTR(std::string_view str) {
+    return IsArabic() && !str.empty() ? fmt::format("{}{}{}", TagDef::LtrS, str, TagDef::LtrE) : std::string(str);
+}
+
+std::string LocalizationMgr::Fix(std::string_view src) {
+    return RTLSupport::Fix(src);
+}
+
+void LocalizationMgr::SetLanguageAssetLocator(AssetLocator locator) {
+    GetState().Locator = std::move(locator);
+}
+
+std::string LocalizationMgr::LocateLanguageAsset(const std::string& language) {
+    const AssetLocator locator = GetState().Locator;
+    return locator ? locator(language) : DefaultAssetLocator(language);
+}
+
+std::string LocalizationMgr::DefaultAssetLocator(const std::string& language) {
+    return LanguageFileIn(GetState().AssetPath, language);
+}
+
+LocalizationMgr::Table LocalizationMgr::GetLanguageTable(std::string_view language) {
+    const std::string code = OrCurrent(language);
+    if (const Table* loaded = GetState().Tables.Find(code)) {
+        return *loaded;
+    }
+    const Table table = LoadLanguage(code);
+    if (!table) {
+        return nullptr;
+    }
+    // A listener to the load may have asked for a text itself; the table it was given stays.
+    GetState().Tables.TryAdd(code, table);
+    return GetState().Tables.At(code);
+}
+
+LocalizationMgr::Table LocalizationMgr::LoadLanguage(const std::string& language) {
+    Table table = LoadLanguage(ResourceMgr::LoadTextUnmanagedStream(LocateLanguageAsset(language)));
+    if (!table || ResourceMgr::LoadType() != ResourceManagement::AssetType::RemoteBundle) {
+        return table;
+    }
+    const auto setting = LocalizationSetting::Instance();
+    if (!setting) {
+        return table;
+    }
+    for (const LocalizationSplit& split : setting->splits) {
+        const std::string path = LanguageFileIn(split.outputFolder, language);
+        if (ResourceMgr::Exists(path, true)) {
+            AddLanguage(language, path, table);
+        } else {
+            AwaitSplit(language, path);
+        }
+    }
+    return table;
+}
+
+LocalizationMgr::Table LocalizationMgr::LoadLanguage(std::unique_ptr<Base::Stream> stream) {
+    return BinaryLocalizationTable::Load(std::move(stream));
+}
+
+void LocalizationMgr::AddLanguage(std::string_view language, const std::string& languageFilePath, Table table) {
+    if (!table) {
+        table = GetLanguageTable(language);
+    }
+    if (!table) {
+        return;
+    }
+    if (Table patch = LoadLanguage(ResourceMgr::LoadTextUnmanagedStream(languageFilePath))) {
+        table->AddLocalization(languageFilePath, std::move(patch));
+    }
+}
+
+void LocalizationMgr::ReleaseLanguage(std::string_view language) {
+    State& state = GetState();
+    const std::string code = OrCurrent(language);
+    if (const Table* loaded = state.Tables.Find(code)) {
+        const Table table = *loaded;
+        state.CurrentTable = nullptr;
+        state.Tables.Remove(code);
+        table->Dispose();
+    }
+}
+
+} // namespace KVN::Localization

@@ -1,0 +1,126 @@
+#include "config/tables/CfgReader.h"
+
+#include "base/Numeric.h"
+#include "base/text/Utf.h"
+#include "core/assets/TextAssetEx.h"
+#include "core/log/D.h"
+
+namespace KVN::Cfg {
+namespace {
+
+// These two are not stored.
+constexpr int32_t AbsentString = 0;
+constexpr int32_t EmptyString = 1;
+constexpr int32_t FirstStoredString = 2;
+
+} // namespace
+
+bool CfgReader::Open(std::shared_ptr<Base::Stream> stream, const std::type_info& rowType) {
+    if (!stream) {
+        D::Error("CfgReader start read " + Base::ShortTypeName(rowType) + " on null stream");
+        return false;
+    }
+    ForgetStream();
+    m_Stream = std::move(stream);
+    if (const auto* asset = dynamic_cast<const Misc::TextAssetExStream*>(m_Stream.get())) {
+        m_Data = Base::BinaryReader(asset->Remaining());
+    } else {
+        m_Copy = m_Stream->ReadToEnd();
+        m_Data = Base::BinaryReader(m_Copy);
+    }
+    if (const int32_t version = DoReadInt(); version != VersionCode) {
+        D::Error("CfgReader Version {0} != {1}", version, VersionCode);
+        return false;
+    }
+    ReadStringTable();
+    ReadIndex();
+    return true;
+}
+
+void CfgReader::ReadStringTable() {
+    const int32_t count = DoReadInt();
+    if (count < FirstStoredString) {
+        throw Base::IndexOutOfRangeException("The string table lacks its first two entries.");
+    }
+    // The length of the longest string, which nothing here needs.
+    DoReadInt();
+    m_StringPositions.resize(FirstStoredString + m_Data.CheckCount(count - FirstStoredString));
+    for (uint32_t& position : std::span(m_StringPositions).subspan(FirstStoredString)) {
+        position = Base::CheckedCast<uint32_t>(m_Data.Position());
+        m_Data.Skip(static_cast<uint64_t>(std::max(DoReadInt(), 0)));
+    }
+    m_StrTable.assign(m_StringPositions.size(), {});
+    m_StrTable[EmptyString] = SharedString(std::string());
+}
+
+void CfgReader::ReadIndex() {
+    const size_t count = ReadCount(2);
+    m_RowIds.resize(count);
+    m_Offsets.resize(count);
+    for (size_t index = 0; index < count; ++index) {
+        Read(m_RowIds[index], m_Offsets[index]);
+    }
+    m_RowStartPos = m_Data.Position();
+}
+
+void CfgReader::ForgetStream() noexcept {
+    m_Data = Base::BinaryReader(Base::ByteView());
+    m_Copy = Base::Bytes();
+    m_StringPositions = std::vector<uint32_t>();
+    m_StrTable = std::vector<SharedString>();
+    m_Stream.reset();
+}
+
+int32_t CfgReader::GetIdAtRowIndex(int position) const {
+    if (position < 0 || position >= Count()) {
+        throw Base::ArgumentOutOfRangeException("The position lies outside the table.");
+    }
+    return m_RowIds[static_cast<size_t>(position)];
+}
+
+std::optional<int32_t> CfgReader::FindOffset(int32_t id) const noexcept {
+    if (!m_Stream || m_RowIds.empty()) {
+        return std::nullopt;
+    }
+    // Halving without a branch: the processor cannot guess which way a lookup goes.
+    size_t first = 0;
+    for (size_t count = m_RowIds.size(); count > 1; count -= count / 2) {
+        first += static_cast<size_t>(m_RowIds[first + count / 2] <= id) * (count / 2);
+    }
+    return m_RowIds[first] == id ? std::optional(m_Offsets[first]) : std::nullopt;
+}
+
+void CfgReader::SeekRow(int32_t offset) {
+    if (!m_Stream->CanRead()) {
+        throw Base::ObjectDisposedException("The table's stream has been closed.");
+    }
+    if (offset < 0) {
+        throw Base::InvalidDataException("A row's offset is negative.");
+    }
+    m_Data.SetPosition(uint64_t{m_RowStartPos} + static_cast<uint64_t>(offset));
+}
+
+SharedString CfgReader::DoReadString() {
+    const int32_t index = DoReadInt();
+    return StringAt(index < std::ssize(m_StrTable) ? index : EmptyString);
+}
+
+const SharedString& CfgReader::StringAt(int32_t index) {
+    if (index < 0 || index >= std::ssize(m_StrTable)) {
+        throw Base::IndexOutOfRangeException("A string's index lies outside the string table.");
+    }
+    SharedString& text = m_StrTable[static_cast<size_t>(index)];
+    if (!text.IsNull() || index == AbsentString) {
+        return text;
+    }
+    const size_t resume = m_Data.Position();
+    m_Data.SetPosition(m_StringPositions[static_cast<size_t>(index)]);
+    if (const int32_t length = DoReadInt(); length >= 0) {
+        const std::string_view stored = Base::AsText(m_Data.ReadBytes(static_cast<uint64_t>(length)));
+        text = SharedString(Base::IsValidUtf8(stored) ? std::string(stored) : Base::SanitizeUtf8(stored));
+    }
+    m_Data.SetPosition(resume);
+    return text;
+}
+
+} // namespace KVN::Cfg

@@ -1,0 +1,212 @@
+#pragma once
+
+#include "base/ScopeExit.h"
+#include "base/io/BinaryReader.h"
+#include "base/io/Stream.h"
+#include "config/tables/CfgTable.h"
+#include "config/text/SharedString.h"
+
+#include <concepts>
+#include <optional>
+#include <vector>
+
+namespace KVN::Cfg {
+
+class CfgReader;
+
+namespace CfgDef {
+/// The kinds of field as the game's table schemas number them.
+enum class ECfgType {
+    Unknown,
+    Int,
+    Long,
+    Float,
+    String,
+    Bool,
+    Class,
+    ArrayUnknown,
+    ArrayI,
+    ArrayL,
+    ArrayF,
+    ArrayS,
+    ArrayB,
+    ArrayA,
+    ArrayC,
+    DictS2S
+};
+} // namespace CfgDef
+
+/// The base of a record that is nested in a row.
+class CfgCmBase {
+public:
+    virtual ~CfgCmBase() = default;
+    virtual void DoRead(CfgReader& /*reader*/) {}
+};
+
+/// Reads one binary table, as docs/config.md describes it: the index on opening, and a row when it is asked for.
+/// Damaged data throws. One thread at a time.
+class CfgReader {
+public:
+    static constexpr int32_t VersionCode = 3;
+
+    CfgReader() = default;
+    CfgReader(const CfgReader&) = delete;
+    CfgReader& operator=(const CfgReader&) = delete;
+
+    /// Answers an empty table; null, with an error logged, for no stream or another version. Never closes the stream.
+    template <class CfgType, class KeyType = int32_t>
+    std::shared_ptr<CfgTable<KeyType, CfgType>> DoStartRead(std::shared_ptr<Base::Stream> stream) {
+        return Open(std::move(stream), typeid(CfgType)) ? std::make_shared<CfgTable<KeyType, CfgType>>() : nullptr;
+    }
+
+    [[nodiscard]] int64_t Count() const noexcept { return std::ssize(m_RowIds); }
+    [[nodiscard]] int32_t GetIdAtRowIndex(int position) const;
+
+    /// A newly decoded row; null for an unknown id, and after DoReadAll.
+    template <class CfgType>
+    std::shared_ptr<CfgType> DoRead(int32_t id) {
+        const std::optional<int32_t> offset = FindOffset(id);
+        return offset ? DoReadAtOffset<CfgType>(*offset) : nullptr;
+    }
+
+    /// Adds the rows that the table lacks, then lets the stream go.
+    template <class CfgType>
+    void DoReadAll(CfgTable<int32_t, CfgType>& table) {
+        table.Reserve(m_RowIds.size());
+        for (size_t index = 0; m_Stream && index < m_RowIds.size(); ++index) {
+            if (!table.Contains(m_RowIds[index])) {
+                table.TryAdd(m_RowIds[index], DoReadAtOffset<CfgType>(m_Offsets[index]));
+            }
+        }
+        ForgetStream();
+    }
+
+    // For the DoRead of rows and records.
+
+    /// Reads the fields in this order, each as its type says: int32_t, int64_t, bool, float, double, SharedString,
+    /// std::string, a CfgCmBase, or a std::vector or Base::OrderedMap of these.
+    template <class... Fields>
+    void Read(Fields&... fields) {
+        (ReadField(fields), ...);
+    }
+
+    int32_t DoReadInt() { return ReadVarInt<int32_t>(); }
+    int64_t DoReadLong() { return ReadVarInt<int64_t>(); }
+    bool DoReadBool() { return DoReadInt() != 0; }
+    float DoReadFloat() { return m_Data.Read<float>(); }
+    double DoReadDouble() { return m_Data.Read<double>(); }
+    /// An index beyond the string table gives the empty string here, but an error in a list.
+    SharedString DoReadString();
+
+    std::vector<int32_t> DoReadListInt() { return ReadValue<std::vector<int32_t>>(); }
+    std::vector<int64_t> DoReadListLong() { return ReadValue<std::vector<int64_t>>(); }
+    std::vector<float> DoReadListFloat() { return ReadValue<std::vector<float>>(); }
+    std::vector<SharedString> DoReadListString() { return ReadValue<std::vector<SharedString>>(); }
+    std::vector<std::vector<int32_t>> DoReadListInt2() { return ReadValue<std::vector<std::vector<int32_t>>>(); }
+    std::vector<int32_t> DoReadArrayInt() { return DoReadListInt(); }
+    std::vector<int64_t> DoReadArrayLong() { return DoReadListLong(); }
+    std::vector<float> DoReadArrayFloat() { return DoReadListFloat(); }
+    std::vector<std::vector<int32_t>> DoReadArrayInt2() { return DoReadListInt2(); }
+
+    template <std::derived_from<CfgCmBase> ClsType>
+    ClsType DoReadClass() {
+        return ReadValue<ClsType>();
+    }
+    template <std::derived_from<CfgCmBase> ClsType>
+    std::vector<ClsType> DoReadListClass() {
+        return ReadValue<std::vector<ClsType>>();
+    }
+
+    /// A repeated key throws.
+    template <class TKey, class TValue, class KeyReader, class ValReader>
+    Base::OrderedMap<TKey, TValue> DoReadDictionary(KeyReader readKey, ValReader readValue) {
+        Base::OrderedMap<TKey, TValue> map;
+        const size_t count = ReadCount();
+        map.Reserve(count);
+        for (size_t index = 0; index < count; ++index) {
+            TKey key(readKey());
+            map.Add(std::move(key), TValue(readValue()));
+        }
+        return map;
+    }
+
+private:
+    bool Open(std::shared_ptr<Base::Stream> stream, const std::type_info& rowType);
+    void ReadStringTable();
+    void ReadIndex();
+    void ForgetStream() noexcept;
+    [[nodiscard]] std::optional<int32_t> FindOffset(int32_t id) const noexcept;
+    void SeekRow(int32_t offset);
+    const SharedString& StringAt(int32_t index);
+    size_t ReadCount(size_t itemSize = 1) { return m_Data.CheckCount(DoReadInt(), itemSize); }
+
+    template <class CfgType>
+    std::shared_ptr<CfgType> DoReadAtOffset(int32_t offset) {
+        // A row may look up another of its table while it reads itself.
+        const Base::ScopeExit resume([this, outer = m_Data] { m_Data = outer; });
+        SeekRow(offset);
+        auto row = std::make_shared<CfgType>();
+        row->DoRead(*this);
+        return row;
+    }
+
+    // The last byte of a number has bit 7 set, the reverse of the usual varint; shipped tables depend on it.
+    template <class T>
+    T ReadVarInt() {
+        using Bits = std::make_unsigned_t<T>;
+        Bits bits = 0;
+        for (unsigned shift = 0;; shift += 7) {
+            const auto byte = m_Data.Read<uint8_t>();
+            bits |= static_cast<Bits>(byte & 0x7F) << (shift % (8 * sizeof(T)));
+            if ((byte & 0x80) != 0) {
+                return static_cast<T>((bits >> 1) ^ (0 - (bits & 1)));
+            }
+        }
+    }
+
+    template <class T>
+    T ReadValue() {
+        T value{};
+        ReadField(value);
+        return value;
+    }
+
+    void ReadField(int32_t& field) { field = DoReadInt(); }
+    void ReadField(int64_t& field) { field = DoReadLong(); }
+    void ReadField(bool& field) { field = DoReadBool(); }
+    void ReadField(float& field) { field = DoReadFloat(); }
+    void ReadField(double& field) { field = DoReadDouble(); }
+    void ReadField(SharedString& field) { field = DoReadString(); }
+    void ReadField(std::string& field) { field = DoReadString().ToString(); }
+    void ReadField(CfgCmBase& field) { field.DoRead(*this); }
+
+    template <class T>
+    void ReadField(std::vector<T>& field) {
+        field.resize(ReadCount());
+        for (T& item : field) {
+            if constexpr (std::convertible_to<T, std::string_view>) {
+                item = T(StringAt(DoReadInt()));
+            } else {
+                ReadField(item);
+            }
+        }
+    }
+
+    template <class K, class V>
+    void ReadField(Base::OrderedMap<K, V>& field) {
+        field = DoReadDictionary<K, V>([this] { return ReadValue<K>(); }, [this] { return ReadValue<V>(); });
+    }
+
+    std::shared_ptr<Base::Stream> m_Stream;
+    /// The table's bytes, when they cannot be read where the stream has them.
+    Base::Bytes m_Copy;
+    Base::BinaryReader m_Data{Base::ByteView()};
+    size_t m_RowStartPos = 0;
+    std::vector<int32_t> m_RowIds;
+    std::vector<int32_t> m_Offsets;
+    /// Where each string is stored, and each string that has been asked for.
+    std::vector<uint32_t> m_StringPositions;
+    std::vector<SharedString> m_StrTable;
+};
+
+} // namespace KVN::Cfg
