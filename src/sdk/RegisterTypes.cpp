@@ -7,7 +7,9 @@
 #include "sdk/core/SDKAppInfo.h"
 #include "sdk/core/SDKEventBus.h"
 #include "sdk/core/SDKSettings.h"
+#include "sdk/core/http/HttpMethod.h"
 #include "sdk/core/log/LogUtil.h"
+#include "sdk/core/names/Names.h"
 #include "sdk/core/runtime/Lifecycle.h"
 #include "sdk/core/runtime/NYXCoroutineMgr.h"
 #include "sdk/device/DeviceTypes.h"
@@ -20,6 +22,12 @@ namespace NYX {
 namespace {
 
 void RegisterCore() {
+    Reflect::Enum<HttpMethod>().Values(
+        {"Get", "Head", "Post", "Put", "Delete", "Patch", "Merge", "Options", "TCP", "UDP"});
+    Reflect::Enum<Names::ServerName>().Values({"Name", "Undefined", "Auth", "Antiaddiction", "Chat", "Translate",
+                                               "GateWay", "Message", "Pay", "Mailserver", "Collector", "Aics", "Cproxy",
+                                               "PayH5"},
+                                              static_cast<int>(Names::ServerName::Name));
     Reflect::Enum<Env>().Values({"gold", "beta", "dev"});
     Reflect::Enum<VPNConnectState>().Values({"Unknown", "Disconnected", "Connected"});
     Reflect::Enum<Loglevels>().Values({"All", "Information", "Warning", "Error", "Exception", "None"});

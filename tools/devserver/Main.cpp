@@ -1,5 +1,6 @@
 #include "devserver/Server.h"
 #include "devserver/game/GameServer.h"
+#include "devserver/services/SdkServices.h"
 
 #include <CLI/CLI.hpp>
 #include <fmt/format.h>
@@ -16,6 +17,15 @@ int main(int argc, char** argv) {
         ->check(CLI::Range(0, 65535));
     app.add_option("--game-key", gameOptions.KeyFile, "The game server's private key; this build's by default")
         ->check(CLI::ExistingFile);
+    std::string logKey = "kvn-dev-collector";
+    app.add_option("--log-key", logKey, "The collector's signing key: the client's LogSecretKey")
+        ->capture_default_str();
+    std::vector<std::pair<std::string, std::string>> switches;
+    app.add_option("--switch", switches, "A remote switch and its value, such as: enable_log true");
+    std::vector<std::pair<std::string, std::string>> dayLogs;
+    app.add_option("--request-log", dayLogs, "Asks clients for a day's log: a request id and the day, as yyyyMMdd");
+    std::string logFolder;
+    app.add_option("--log-folder", logFolder, "Where the day logs are saved")->check(CLI::ExistingDirectory);
     CLI11_PARSE(app, argc, argv);
 
     // Blocked before any thread starts, so that only the wait below takes them.
@@ -27,6 +37,13 @@ int main(int argc, char** argv) {
 
     try {
         DevServer::Server server(options);
+        DevServer::SdkServices services(server, logKey, logFolder);
+        for (const auto& [key, value] : switches) {
+            services.SetSwitch(key, value);
+        }
+        for (const auto& [id, day] : dayLogs) {
+            services.RequestDayLog(id, day);
+        }
         const DevServer::GameServer game(gameOptions);
         fmt::print("{}\ngame server 127.0.0.1:{}\n", server.Url(), game.Port());
         std::fflush(stdout);

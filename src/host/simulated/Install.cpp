@@ -7,6 +7,7 @@
 #include "host/simulated/android/Vibrator.h"
 #include "host/simulated/java/Library.h"
 #include "host/simulated/studio/Channel.h"
+#include "host/simulated/studio/Network.h"
 #include "host/simulated/studio/SdkCore.h"
 #include "host/simulated/vendors/CrashReporter.h"
 #include "platform/vendors/Vendor.h"
@@ -25,6 +26,7 @@ void Install() {
         InstallVibrator();
         InstallDeviceFacts();
         InstallSdkCore();
+        InstallNetwork();
         InstallChannel();
         Vendors::Vendor<Vendors::CrashReporter>::Install(CrashReporter::Instance());
     });

@@ -20,7 +20,8 @@ SDKDeployment SDKSettings::Current() {
 void SDKSettings::RegisterType() {
     KVN::Settings::RegisterSetting<SDKSettings>()
         .Field("LogSecretKey", &SDKSettings::LogSecretKey)
-        .Field("IpEchoUrl", &SDKSettings::IpEchoUrl);
+        .Field("IpEchoUrl", &SDKSettings::IpEchoUrl)
+        .Field("FallbackChatHost", &SDKSettings::FallbackChatHost);
 }
 
 } // namespace NYX

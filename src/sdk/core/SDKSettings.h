@@ -12,6 +12,8 @@ struct SDKDeployment {
     std::string LogSecretKey;
     /// A page that shows the caller's public address in its first h2 element.
     std::string IpEchoUrl;
+    /// The chat proxy to use while service discovery names none.
+    std::string FallbackChatHost;
 };
 
 /// The settings record "SDKSettings".

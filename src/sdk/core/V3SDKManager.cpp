@@ -3,7 +3,10 @@
 #include "base/ErrorText.h"
 #include "platform/engine/SceneObject.h"
 #include "sdk/core/SDKSettings.h"
+#include "sdk/core/SessionSnapshot.h"
+#include "sdk/core/collector/UploadLogUtil.h"
 #include "sdk/core/log/LogUtil.h"
+#include "sdk/core/names/NyxSwitch.h"
 #include "sdk/core/runtime/NYXCoroutineMgr.h"
 #include "sdk/core/runtime/NyxThreadMgr.h"
 
@@ -15,6 +18,7 @@ Base::Routine Pump() {
         co_yield Base::WaitForSeconds{V3SDKManager::UpdateFrequency};
         try {
             NyxThreadMgr::DrainMainThreadQueue();
+            SessionSnapshot::Publish();
         } catch (...) {
             NYX_LOG("SDKManager FixedUpdate cause exception, e = " + Base::TextOf(std::current_exception()).Message);
         }
@@ -29,7 +33,7 @@ V3SDKManager& V3SDKManager::Instance() {
 }
 
 std::string V3SDKManager::GetSDKVersion() const {
-    return Version;
+    return ISDKManager && NyxSwitch::GetSwitch(NyxSwitch::Key_HotUpdate) ? ISDKManager->HotUpdateVersion() : Version;
 }
 
 void V3SDKManager::RegisterUpdate() {
@@ -49,6 +53,7 @@ void V3SDKManager::RegisterUpdate() {
         HasRegisterUpdate = false;
         const std::string message = std::string("SDKManager registerUpdate cause exception inner, e = ") + error.what();
         NYX_LOG(message);
+        UploadLogUtil::Instance().UploadKeyLogs(UploadLogUtil::V3SdkManagerInit, message);
     }
 }
 

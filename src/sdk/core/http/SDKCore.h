@@ -9,7 +9,7 @@
 
 namespace NYX {
 
-/// The way by which every SDK service sends an HTTP request. Any thread, apart from Request.
+/// The way by which every SDK service sends an HTTP request. Any thread.
 ///
 /// The callback, which may be empty, runs once: on the main thread for a request that was sent, and before the call
 /// returns for one that lacks its token or its service's address.

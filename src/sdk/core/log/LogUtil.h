@@ -1,12 +1,14 @@
 #pragma once
 
 #include "base/Value.h"
+#include "base/async/Task.h"
 #include "base/text/Format.h"
 
 #include <atomic>
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 /// The SDK's log lines: `NYX_LOG("code={0}", code)`, or `NYX_LOG("path is " + path)` for a text that stands as it is.
 /// Nothing is evaluated while logging is off.
@@ -71,6 +73,13 @@ public:
     static void NativeLogSetEnable(bool enable);
     /// Has the library's own lines written to this log.
     static void AddNativeLog();
+
+    /// Serves the server's requests for day files in turn; one that throws ends the run of them. Main thread.
+    static Base::Task<> UploadLogCache(std::vector<UploadLogCacheData> uploadData);
+    /// A request is served once per device, and counts as served only when the store has taken the file.
+    static Base::Task<> UploadLogCache(UploadLogCacheData data);
+    /// Sends the file with an HTTP PUT.
+    static Base::Task<bool> UploadToOssAsync(std::string url, std::string filePath);
 
 private:
     constexpr LogUtil() = default;

@@ -1,0 +1,74 @@
+#include "host/simulated/studio/Network.h"
+
+#include "base/codec/Encoding.h"
+#include "base/codec/Json.h"
+#include "base/text/Strings.h"
+#include "host/simulated/DeviceThreads.h"
+#include "host/simulated/java/StandIn.h"
+#include "platform/engine/web/WebRequest.h"
+
+namespace Simulated {
+namespace {
+
+constexpr std::chrono::seconds Timeout{30};
+constexpr int NotModified = 304;
+
+Engine::WebRequestOptions ReadDescription(const std::string& text) {
+    const Base::Value description = Base::Json::Parse(text);
+    Engine::WebRequestOptions options{.Url = description["url"].AsText(),
+                                      .Method = Base::ToUpper(description["method"].AsText()),
+                                      .Timeout = Timeout};
+    if (!Base::StartsWithIgnoreCase(options.Url, "http://") && !Base::StartsWithIgnoreCase(options.Url, "https://")) {
+        throw Base::FormatException("Expected an http or https URL.");
+    }
+    for (const auto& [name, value] : description["headers"].AsMap()) {
+        options.Headers.emplace_back(name, value.AsText());
+    }
+    if (const Base::Value* body = description.Find("paramsBytesBase64")) {
+        options.Body = Base::FromBase64(body->AsText());
+    }
+    return options;
+}
+
+Base::ValueMap DescribeReply(const Engine::WebRequest& request) {
+    const Engine::WebResponse& response = request.Response();
+    Base::ValueMap headers;
+    for (const auto& [name, value] : response.Headers) {
+        headers.TryAdd(name, Base::ValueList());
+        headers[name].AsList().emplace_back(value);
+    }
+    return {{"success", request.Succeeded() && (response.Status / 100 == 2 || response.Status == NotModified)},
+            {"httpCode", response.Status},
+            {"message", request.Succeeded() ? response.Reason : request.Error()},
+            {"data", Base::ToBase64(request.Data())},
+            {"responseHeaders", std::move(headers)}};
+}
+
+void Answer(const Java::Object& listener, const std::string& reqId, Base::Value reply) {
+    if (listener) {
+        DeviceThreads::PostToWorker([=] { listener.Call("onHttpTextResponse", reqId, Base::Json::Write(reply)); });
+    }
+}
+
+bool RequestTextHttp(const std::string& reqId, const std::string& description, const Java::Object& listener,
+                     const Java::Object& /*uploadProgress*/, const Java::Object& /*downloadProgress*/) {
+    try {
+        Engine::WebRequest::Create(ReadDescription(description))
+            ->Send([=, busy = DeviceThreads::Busy()](Engine::WebRequest& request) mutable {
+                Answer(listener, reqId, DescribeReply(request));
+                busy = nullptr;
+            });
+        return true;
+    } catch (const Base::Exception& error) {
+        Answer(listener, reqId, Base::ValueMap{{"success", false}, {"httpCode", 0}, {"message", error.Message()}});
+        return false;
+    }
+}
+
+} // namespace
+
+void InstallNetwork() {
+    Define(NetworkManagerClass).Constructor().Method("nyxRequestTextHttp", &RequestTextHttp);
+}
+
+} // namespace Simulated

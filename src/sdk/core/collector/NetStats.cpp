@@ -1,0 +1,264 @@
+#include "sdk/core/collector/NetStats.h"
+
+#include "base/ScopeExit.h"
+#include "base/codec/Json.h"
+#include "base/codec/Url.h"
+#include "base/io/File.h"
+#include "base/io/Path.h"
+#include "base/text/Parse.h"
+#include "base/text/Strings.h"
+#include "platform/engine/Waits.h"
+#include "platform/engine/web/WebRequest.h"
+#include "sdk/core/GlobalUtil.h"
+#include "sdk/core/SessionSnapshot.h"
+#include "sdk/core/V3SDKManager.h"
+#include "sdk/core/collector/CollectorServerUtil.h"
+#include "sdk/core/collector/HttpStatsManager.h"
+#include "sdk/core/http/WebAddress.h"
+#include "sdk/core/json/PlainJSON.h"
+#include "sdk/core/log/LogUtil.h"
+#include "sdk/core/log/Secrets.h"
+#include "sdk/core/names/Names.h"
+
+#include <algorithm>
+#include <unistd.h>
+
+#define STATS_LOG(...)                                                                                                 \
+    do {                                                                                                               \
+        if (const LogUtil* logger = LogUtil::I()) {                                                                    \
+            logger->Log(Detail::LogText(__VA_ARGS__), HttpStatsManager::TAG);                                          \
+        }                                                                                                              \
+    } while (false)
+
+namespace NYX::NetStats {
+namespace {
+
+constexpr double UploadDelaySeconds = 180;
+constexpr int64_t SevenDaysMillis = 604'800'000;
+constexpr std::chrono::seconds UploadTimeout{100};
+
+bool IsDelivered(const Engine::WebRequest& request) {
+    if (request.ResponseCode() == 0) {
+        throw Base::IOException(request.Error());
+    }
+    const Base::Value reply = PlainJSON::Deserialize(request.Text());
+    return request.Succeeded() && request.ResponseCode() / 100 == 2 && reply.IsMap() &&
+           Base::Parse<bool>(Base::ToText(reply.AsMap().At("success")));
+}
+
+Base::Task<> UploadOrExpire(std::string path, int64_t runStart) {
+    const auto written = Base::TryParse<int64_t>(Base::Path::FileName(path));
+    bool spent = !written || *written <= runStart - SevenDaysMillis;
+    if (!written) {
+        STATS_LOG("Invalid fileName , delete it");
+    } else if (!spent && *written < runStart) {
+        co_await UploadHelper::UploadFile(path, [&spent](bool delivered) { spent = delivered; });
+    }
+    if (spent) {
+        Base::File::Delete(path);
+    }
+}
+
+Base::Task<> UploadPass(int64_t runStart) {
+    // The frame loop does the waiting, so that no thread is held at the exit.
+    co_await Base::SwitchToMainThread();
+    co_await Engine::DelayRealtime(UploadDelaySeconds);
+    co_await Base::SwitchToThreadPool();
+    STATS_LOG("upload file start. thread={0}", gettid());
+    try {
+        const std::string folder = GlobalUtil::sHttpStatsPath();
+        if (Base::Directory::Exists(folder)) {
+            for (const std::string& path : Base::Directory::Files(folder)) {
+                co_await UploadOrExpire(path, runStart);
+            }
+        }
+    } catch (const std::exception& error) {
+        STATS_LOG("upload httpStats file exception.{0}", Base::Describe(error));
+    }
+}
+
+} // namespace
+
+std::optional<RequestData> RequestData::Create(const std::string& url, const std::string& method,
+                                               const std::string& serviceName, int64_t reqMillis, int32_t httpCode,
+                                               const std::string& result) {
+    if (Base::IsBlank(url) || Base::IsBlank(serviceName)) {
+        return std::nullopt;
+    }
+    try {
+        const Base::Url parts = Base::Url::Parse(url.substr(0, url.find('?')));
+        return RequestData{.ServiceName = Base::ToLower(serviceName),
+                           .Host = parts.Host,
+                           .Method = method,
+                           .Path = parts.Path,
+                           .SdkVersion = SessionSnapshot::Current()->SdkVersion,
+                           .Result = MaskSecrets(result),
+                           .HttpCode = httpCode,
+                           .ReqMilli = reqMillis,
+                           .RspMilli = CommonUtil::CurrentTimeMillis(),
+                           .UserAgent = GetUserAgent()};
+    } catch (const Base::FormatException& error) {
+        STATS_LOG("create requestData failed {0} ", Base::Describe(error));
+        return std::nullopt;
+    }
+}
+
+std::string RequestData::ToJson() const {
+    return Base::Json::Write(Base::ValueMap{
+        {"service", ServiceName},
+        {"host", Host},
+        {"method", Method},
+        {"path", Path},
+        {"sdk_version", SdkVersion},
+        {"result", Result},
+        {"http_code", HttpCode},
+        {"req_unix_milli", ReqMilli},
+        {"rsp_unix_milli", RspMilli},
+        {"_ua", UserAgent},
+    });
+}
+
+std::string RequestData::ToString() const {
+    return Base::Format("RequestData: path={0}, result={1}, costTimeMs={2}", Path, Result, RspMilli - ReqMilli);
+}
+
+CacheHelper::CacheHelper() {
+    (void)CurProcessStatsFileName();
+    V3SDKManager::Instance().RegisterEvent(V3SDKManager::V3EventType::OnApplicationEnterBackground,
+                                           {this, &CacheHelper::OnBackgroundChanged}, this);
+}
+
+CacheHelper& CacheHelper::Shared() {
+    static Base::Immortal<CacheHelper> s_Instance;
+    return *s_Instance;
+}
+
+const std::string& CacheHelper::CurProcessStatsFileName() {
+    static Base::Immortal<std::string> s_Name(std::to_string(CommonUtil::CurrentTimeMillis()));
+    return *s_Name;
+}
+
+bool CacheHelper::CheckBlackList(std::string_view apiPath) {
+    return std::ranges::any_of(BlackApiList, [&](std::string_view entry) { return apiPath.ends_with(entry); });
+}
+
+std::string CacheHelper::GetCacheFilePath() {
+    const std::string folder = GlobalUtil::sHttpStatsPath();
+    Base::Directory::Create(folder);
+    return Base::Path::Combine(folder, CurProcessStatsFileName());
+}
+
+void CacheHelper::Put(const std::string& url, const std::string& method, const std::string& serviceName,
+                      int64_t reqMillis, int32_t httpCode, const std::string& resultMsg) {
+    try {
+        const auto record = RequestData::Create(url, method, serviceName, reqMillis, httpCode, resultMsg);
+        if (!record) {
+            return;
+        }
+        if (CheckBlackList(record->Path)) {
+            STATS_LOG("hit blackApiList , request api path=" + record->Path);
+            return;
+        }
+        if (++m_CurCollectCount > AllowMaxCollectCount) {
+            STATS_LOG("current collect count has over max count.");
+            return;
+        }
+        bool full = false;
+        m_CacheDatas.Edit([&](auto& queue) {
+            queue.push_back(*record);
+            full = queue.size() >= MaxMemoryCacheCount;
+        });
+        STATS_LOG("cached Data={0}, thread={1}", record->ToString(), gettid());
+        if (full) {
+            WriteToFileIfNeed().Forget();
+        }
+    } catch (const std::exception& error) {
+        STATS_LOG("Put = {0}", Base::Describe(error));
+    }
+}
+
+Base::Task<> CacheHelper::WriteToFileIfNeed() {
+    if (m_CacheDatas.Read([](const auto& queue) { return queue.empty(); }) || m_IsWriting.exchange(true)) {
+        co_return;
+    }
+    const Base::ScopeExit done([this] { m_IsWriting = false; });
+    const Base::DateTime now = Base::DateTime::UtcNow();
+    // A clock that was set back must not hold the writes up until it has caught up.
+    if (now >= m_LastWriteTime && (now - m_LastWriteTime).Ticks() < Base::TimeSpan::TicksPerSecond) {
+        co_return;
+    }
+    m_LastWriteTime = now;
+    if (Base::MainThread::IsCurrent()) {
+        co_await Base::SwitchToThreadPool();
+    }
+    try {
+        Write();
+    } catch (const std::exception& error) {
+        STATS_LOG("WriteToFileIfNeed failed = {0}", Base::Describe(error));
+    }
+}
+
+void CacheHelper::Write() {
+    const std::string path = GetCacheFilePath();
+    STATS_LOG("WriteToFileIfNeed, start = " + path);
+    std::string lines;
+    m_CacheDatas.Edit([&](auto& queue) {
+        for (size_t i = 0; i < MaxMemoryCacheCount && !queue.empty(); ++i) {
+            lines += queue.front().ToJson() + "\n";
+            queue.pop_front();
+        }
+    });
+    Base::File::Append(path, lines);
+    STATS_LOG("WriteToFileIfNeed, finish = " + path);
+}
+
+void CacheHelper::OnBackgroundChanged(const Base::ValueList&) {
+    STATS_LOG("onBackgroundChanged,thread={0}", gettid());
+    WriteToFileIfNeed().Forget();
+}
+
+void UploadHelper::UploadFileIfNeed() {
+    static std::atomic<bool> s_Started = false;
+    if (!s_Started.exchange(true)) {
+        STATS_LOG("uploadFileIfNeed called, thread={0}", gettid());
+        UploadPass(Base::Parse<int64_t>(CacheHelper::CurProcessStatsFileName())).Forget();
+    }
+}
+
+Base::Task<> UploadHelper::UploadFile(std::string filePath, UploadCallBack callBack) {
+    const std::string clientId = SessionSnapshot::Current()->ClientId.value_or("");
+    const std::string nonce = std::to_string(CommonUtil::CurrentTimeMillis());
+    return Upload(std::move(filePath),
+                  Base::Format("{0}/sdkstats/req?client_id={1}&nonce={2}&sign={3}",
+                               Names::SharedInstance().GetServerUrl(Names::ServerName::Collector), clientId, nonce,
+                               CollectorServerUtil::GenerateSign(clientId + nonce, {})),
+                  std::move(callBack));
+}
+
+Base::Task<> UploadHelper::Upload(std::string filePath, std::string uploadUrl, UploadCallBack callBack) {
+    bool delivered = false;
+    std::exception_ptr failure;
+    try {
+        const auto request = Engine::WebRequest::Create({.Url = RequireWebAddress(uploadUrl),
+                                                         .Method = "POST",
+                                                         .Body = Base::File::ReadBytes(filePath),
+                                                         .Timeout = UploadTimeout});
+        co_await request->Send();
+        if (!Base::MainThread::IsCurrent()) {
+            co_await Base::SwitchToThreadPool(); // What follows must not hold up the transfer thread.
+        }
+        delivered = IsDelivered(*request);
+        STATS_LOG("uploadFile thread={0}, code = {1}, success={2}, file={3}", gettid(),
+                  Base::Replace(request->Response().Reason, " ", ""), delivered, filePath);
+    } catch (const std::exception&) {
+        failure = std::current_exception();
+    }
+    if (callBack) {
+        callBack(delivered);
+    }
+    if (failure) {
+        std::rethrow_exception(failure);
+    }
+}
+
+} // namespace NYX::NetStats
