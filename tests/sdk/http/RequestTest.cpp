@@ -1,0 +1,144 @@
+#include "host/simulated/java/Script.h"
+#include "host/simulated/studio/Network.h"
+#include "sdk/core/GlobalUtil.h"
+#include "sdk/core/V3SDKManager.h"
+#include "sdk/core/http/NyxHttpRequest.h"
+#include "sdk/core/http/SDKCore.h"
+#include "support/sdk/OnlineSdkTest.h"
+
+namespace {
+
+using namespace NYX;
+using DevServer::Response;
+using testing::ElementsAre;
+using testing::HasSubstr;
+using testing::IsEmpty;
+using testing::MatchesRegex;
+using testing::StartsWith;
+using Method = SDKCore::Method;
+constexpr auto Auth = Names::ServerName::Auth;
+
+class Requests : public Testing::OnlineSdkTest {
+protected:
+    Requests() {
+        Server().Serve("/auth2/x", Response::Text("fine"));
+        Discover();
+    }
+
+    Http2::RequestCallBack Record() {
+        return [this](bool success, const std::string& message, const std::optional<std::string>& data) {
+            m_Heard.push_back((success ? "ok|" : "failed|") + message + "|" + data.value_or("null"));
+        };
+    }
+    DevServer::Request Last() { return Server().Requests("/auth2/x").at(m_Heard.size() - 1); }
+
+    std::vector<std::string> m_Heard;
+};
+
+TEST_F(Requests, APostCarriesBearerCommonHeadersAndParts) {
+    EnableLogs();
+    V3SDKManager::Instance().AuthResultInfo().jwt = "s3cr3t";
+    SDKCore::NYXAccountRequest(Auth, "/x?refresh_token=s3cr3t", Method::Post,
+                               {{"list", Base::ValueList{1, 2}}, {"a\"\r\nb", "é"}}, Record(),
+                               {{"Authorization", "old"}});
+    Settle();
+    ASSERT_THAT(m_Heard, ElementsAre("ok|OK|fine"));
+    const auto request = Last();
+    EXPECT_EQ(request.Header("Authorization"), "Bearer s3cr3t");
+    EXPECT_EQ(request.Header("User-Agent"), "NYXNetwork/6.7.16 (Android)");
+    EXPECT_EQ(request.Header("NYX-Platform-Name"), "ANDROID");
+    EXPECT_EQ(request.Field("list"), "[1,2]");
+    EXPECT_EQ(request.Field("a%22%0D%0Ab"), "é");
+    EXPECT_EQ(request.Parts.size(), 3u);
+    EXPECT_THAT(DayLog(), HasSubstr("User new network lib.Post"));
+    EXPECT_THAT(FilesContaining("s3cr3t"), IsEmpty());
+
+    V3SDKManager::Instance().Logout();
+    SDKCore::NYXAccountRequest(Auth, "/x", Method::Get, {}, Record());
+    EXPECT_THAT(m_Heard.back(), StartsWith("failed|error : Authorization"));
+}
+
+TEST_F(Requests, QueriesAreMergedAndEscapedOnBothBackEnds) {
+    SDKCore::NYXRequest(Auth, "/x?z=9&a=0", Method::Get, {{"a", 1}, {"b", "x y"}, {"client_id", "mine"}}, Record());
+    Settle();
+    EXPECT_THAT(Last().Target, MatchesRegex(R"(/auth2/x\?z=9&a=1&b=x\+y&client_id=q9%3A1.2.3&nyxReqId=[-0-9a-f]{36})"));
+
+    GlobalUtil::sCharacterJwtToken = "hero";
+    SDKCore::Request(Auth, "/x?z=9", Method::Get, {{"a", "1&2 %41"}, {"access_token", "t"}}, Record());
+    ASSERT_TRUE(StepUntil([&] { return m_Heard.size() == 2; }));
+    EXPECT_EQ(m_Heard[1], "ok|Request success|fine");
+    EXPECT_EQ(Last().Target, "/auth2/x?z=9&a=1%262%20%41&client_id=q9:1.2.3");
+    EXPECT_EQ(Last().Header("Authorization"), "Bearer hero");
+}
+
+TEST_F(Requests, EveryFailureIsReportedOnce) {
+    Server().Serve("/error", Response::Text("<html>", 500));
+    for (const std::string& url : {Server().Url("/error"), DeadUrl(), std::string("file:///etc/hostname")}) {
+        SDKCore::Get(url, Auth, Record());
+        Settle();
+    }
+    Simulated::ScriptFailure(Simulated::NetworkManagerClass, "nyxRequestTextHttp", "broken");
+    SDKCore::Get(Server().Url("/error"), Auth, Record());
+    Settle();
+    EXPECT_THAT(m_Heard, ElementsAre(MatchesRegex("failed.*<html>"), MatchesRegex("failed.*null"),
+                                     MatchesRegex("failed.*null"), StartsWith("failed|Exception call")));
+}
+
+TEST_F(Requests, TheFallbackRefusesAUrlUntilItHasRested) {
+    Server().Serve("/error", Response::Text("why", 500));
+    for (const double pause : {0.0, 0.05, 0.08, 0.15}) {
+        AdvanceClock(pause);
+        Http2::Get(Server().Url("/error"), Auth, Record());
+    }
+    ASSERT_TRUE(StepUntil([&] { return m_Heard.size() == 4; }));
+    const auto refused = HasSubstr("less than 0.1s");
+    const auto failed = "failed|Request failed: Internal Server Error|why";
+    EXPECT_THAT(m_Heard, ElementsAre(refused, refused, failed, failed));
+}
+
+TEST(Forms, EscapeFileBytesAndEncodeLaterFields) {
+    NyxHttpRequest request;
+    request.FormUsage = NyxHttpFormUsage::UrlEncoded;
+    request.AddField("b", "x y");
+    request.AddBinaryData("f", {0xFB, 0xEF});
+    EXPECT_EQ(Base::AsText(request.SelectFormImplementation()->GetData()), "b=x%20y&f=%2B%2B8%3D");
+
+    NyxHttpMultiPartForm form;
+    form.AddField("a", "1");
+    form.GetData();
+    form.AddBinaryData("late", {'x'}, {}, "a/b\r\nEvil");
+    EXPECT_THAT(std::string(Base::AsText(form.GetData())),
+                HasSubstr("filename=\"late.dat\"\r\nContent-Type: a/bEvil\r\n"));
+}
+
+TEST_F(Requests, ABadDiscoveryAnswerFailsOnceAndKeepsTheAddresses) {
+    Names& names = Names::SharedInstance();
+    for (const Response& bad : {Response::Text("<html>", 502), Response::Text(""), Response::Json("[1]"),
+                                Response::Json(R"({"ttl":"x","servers":{"auth2":{"host":"h"}}})")}) {
+        Server().Serve("/batchlocate", bad);
+        Server().Serve("/sdkswitch", bad);
+        std::vector<bool> heard;
+        const auto hear = [&](bool success, const auto&...) { heard.push_back(success); };
+        names.Init("q9", "1", Env::gold, hear, Server().Url(), true);
+        names.GetSDKSwitch("q9", "1", Env::gold, hear, Server().Url());
+        names.CdnRequest(Server().Url("/sdkswitch"), hear, Server().Url());
+        Settle();
+        EXPECT_THAT(heard, ElementsAre(false, false, false)) << bad.Body;
+        EXPECT_EQ(names.GetServerUrl(Auth), Server().Url("/auth2"));
+    }
+}
+
+TEST_F(Requests, TheStoredAnswerServesAtOnceAndIsRefreshed) {
+    int successes = 0;
+    Names::SharedInstance().Init(
+        "q9", "1.2.3", Env::gold, [&](bool success, const std::string&) { successes += success; }, DeadUrl());
+    EXPECT_EQ(successes, 1);
+    Settle();
+    Settle();
+    EXPECT_EQ(successes, 1);
+    StepFor(1805, 1);
+    Settle();
+    EXPECT_EQ(Server().Requests("/batchlocate").size(), 2u);
+}
+
+} // namespace
