@@ -8,7 +8,10 @@
 #include "resources/assets/AssetRef.h"
 #include "resources/assets/HookSpriteTextures.h"
 #include "resources/assets/MultipleSprite.h"
+#include "resources/assets/PrefabReplacer.h"
 #include "resources/bundles/ResourceSettings.h"
+#include "resources/facade/DisplayKeys.h"
+#include "resources/web/WebAssetManager.h"
 
 #include <mutex>
 
@@ -26,6 +29,9 @@ void RegisterTypes() {
         ResourceManagement::AssetRef::RegisterType();
         ResourceManagement::HookSpriteTextures::RegisterType();
         ResourceManagement::MultipleSprite::RegisterType();
+        PrefabReplacer::RegisterType();
+        WebAssetManager::RegisterType();
+        Displaykey::RegisterTypes();
     });
 }
 

@@ -6,6 +6,7 @@
 #include "core/scene/CameraTools.h"
 #include "core/scene/CommonProperty.h"
 #include "core/scene/EventRelays.h"
+#include "core/scene/SceneUtilities.h"
 #include "core/scene/TriggerHandler.h"
 #include "core/sdk/Bugly.h"
 #include "core/sdk/SDKManager.h"
@@ -33,6 +34,8 @@ void RegisterTypes() {
         EngineEventFuncToAction::RegisterType();
         EngineVisibleFuncToAction::RegisterType();
         TriggerHandler::RegisterType();
+        ActiveStateChangeNotifier::RegisterType();
+        Utils::LightningChain::RegisterType();
         Vibration::Device::Vibration::RegisterType();
         Vibration::Device::VibrationAndroid::RegisterType();
     });

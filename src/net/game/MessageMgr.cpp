@@ -4,6 +4,7 @@
 #include "base/Immortal.h"
 #include "base/OrderedMap.h"
 #include "base/ScopeExit.h"
+#include "core/diagnostics/Dumper.h"
 #include "core/log/D.h"
 #include "net/game/GameServer.h"
 #include "net/game/NetMsgMgr.h"
@@ -283,7 +284,7 @@ void MessageMgr::LogMessage(std::string_view title, const MessagePtr& message, s
     if (const auto filter = LogMessageFilter; filter && !filter(message)) {
         return;
     }
-    KVN_LOG("<color={0}>{1}{2}</color>", color, title, GetMsgName(*message));
+    KVN_LOG("<color={0}>{1}{2}</color>", color, title, Dumper::DumpAsString(Base::AnyObject(message)));
 }
 
 } // namespace KVN

@@ -98,9 +98,7 @@ void NotifyLoaded(const AssetPtr& handle, const AssetManager::LoadedCallback& on
     if (onLoaded) {
         onLoaded(handle);
     }
-    if (const auto hook = AssetManager::GenericOnLoaded) {
-        hook(handle->assetPath());
-    }
+    AssetManager::GenericOnLoaded.Raise(std::string(handle->assetPath()));
 }
 
 Base::Task<> WaitForAssetLoaded(AssetPtr handle, AssetManager::LoadedCallback overAction) {

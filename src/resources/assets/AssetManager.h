@@ -27,11 +27,11 @@ public:
     using LoadedCallback = std::function<void(const AssetPtr&)>;
     /// `local` is 1 when the asset's bundle is on the device, else 0.
     using LoadHook = std::function<void(const std::string& path, const Reflect::Type& type, bool async, int32_t local)>;
-    using LoadedHook = std::function<void(const std::string& assetPath)>;
+    using LoadedHook = Base::Event<const std::string&>;
 
     /// Raised after a pull has been merged.
     static inline Base::Event<const std::vector<UpdateType>&> ManifestPulled;
-    /// Called before each new handle is made, and whenever a load completes.
+    /// Called before each new handle is made, and with the asset path whenever a load completes.
     static inline LoadHook GenericLoad;
     static inline LoadedHook GenericOnLoaded;
 

@@ -22,6 +22,10 @@ class Texture;
 
 namespace KVN {
 
+class WebAsset;
+class WebAssetText;
+class WebAssetTexture;
+
 namespace ResourceManagement {
 enum class AssetType : int32_t { LocalAsset = 0, LocalBundle = 1, RemoteBundle = 2 };
 }
@@ -193,6 +197,15 @@ public:
     [[nodiscard]] static bool IsExtracting(const std::string& bundleName);
     static void AddToExtracting(std::string bundleName);
     static void RemoveExtracting(const std::string& bundleName);
+
+    // Files fetched by URL; see WebAssetManager. After a failure the callback gets what the asset held before.
+
+    static std::shared_ptr<WebAsset> LoadWebAssetBytes(const std::string& url, std::string version,
+                                                       std::function<void(const Base::Bytes&)> onLoaded);
+    static std::shared_ptr<WebAssetTexture> LoadWebTexture(const std::string& url, std::string version,
+                                                           Callback<Engine::Texture> onLoad);
+    static std::shared_ptr<WebAssetText> LoadWebText(const std::string& url, std::string version,
+                                                     std::function<void(const std::string&)> onLoad);
 
     // Owners. A binding adopts the reference that a load took; it takes none of its own.
 

@@ -131,7 +131,7 @@ TEST_F(Dispatch, TheMessageLogShowsWhatPassesTheFilter) {
     MessageMgr::HandleMessage(Ping::Of("hidden"));
     Receive("shown");
     EXPECT_THAT(Messages(Engine::LogType::Log),
-                ElementsAre(AllOf(HasSubstr("<color=cyan>Receive Sample.Pong "), EndsWith("</color>"))));
+                ElementsAre(AllOf(HasSubstr("<color=cyan>Receive Sample.Pong "), HasSubstr("shown"))));
 }
 
 TEST_F(Dispatch, OneReplyEndsEveryWaitOnceEvenIfACallbackThrowsOrWaitsAgain) {

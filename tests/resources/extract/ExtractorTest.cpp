@@ -1,0 +1,55 @@
+#include "base/io/File.h"
+#include "resources/extract/BundleTextAssetExtractor.h"
+#include "resources/facade/ResourceMgr.h"
+#include "support/content/ContentTest.h"
+
+#include <algorithm>
+
+namespace {
+
+using namespace testing;
+using Extractor = KVN::ResourceManagement::BundleTextAssetExtractor;
+namespace File = Base::File;
+
+class BulkExtraction : public Testing::ContentTest {
+protected:
+    BulkExtraction() {
+        Package({{"config.ab", {{"Assets/Hero.bytes", "hero"}, {"Assets/Readme.txt", "no"}}},
+                 {"localization.ab", {{"Assets/En.txt", "en"}}}});
+        Await(KVN::ResourceMgr::Init());
+    }
+
+    std::string m_Hero = Extractor::TargetDirectory() + "/assets.hero.bytes";
+    std::string m_English = Extractor::TargetDirectory() + "/assets.en.txt";
+};
+
+TEST_F(BulkExtraction, OnlyBundlesThatChangedOrLostAFileAreExtractedAgain) {
+    std::vector<float> progress;
+    Await(Extractor::ExtractAsync([&](float fraction) { progress.push_back(fraction); }));
+    EXPECT_TRUE(std::ranges::is_sorted(progress));
+    EXPECT_THAT(progress, IsSupersetOf({0.5f, 1.0f}));
+    Extractor::SetEnable(true);
+    EXPECT_EQ(Extractor::LoadTextStream("Assets/Hero.bytes")->ReadToEnd(), Base::ToBytes("hero"));
+    EXPECT_THROW((void)Extractor::LoadTextStream("Assets/Readme.txt"), Base::FileNotFoundException);
+
+    File::Delete(m_Hero);
+    WriteFile(m_English, "untouched");
+    Await(Extractor::ExtractAsync());
+    EXPECT_EQ(File::ReadText(m_Hero), "hero");
+    EXPECT_EQ(File::ReadText(m_English), "untouched");
+
+    WriteFile(Extractor::BundleHashesFile(), Base::Replace(Base::AsText(File::ReadBytes(Extractor::BundleHashesFile())),
+                                                           HashOf("localization.ab"), std::string(32, '1')));
+    Await(Extractor::ExtractAsync());
+    EXPECT_EQ(File::ReadText(m_English), "en");
+}
+
+TEST_F(BulkExtraction, AFailedWriteRecordsNoHashesButTheRestIsWritten) {
+    Base::Directory::Create(m_Hero);
+    EXPECT_THROW(Await(Extractor::ExtractAsync()), Base::IOException);
+    EXPECT_TRUE(File::Exists(m_English));
+    EXPECT_FALSE(File::Exists(Extractor::BundleHashesFile()));
+    EXPECT_EQ(KVN::ResourceMgr::UnusedAssetCount(), KVN::ResourceMgr::AssetCount());
+}
+
+} // namespace

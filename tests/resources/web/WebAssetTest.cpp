@@ -1,0 +1,93 @@
+#include "base/io/File.h"
+#include "core/threads/ThreadMgr.h"
+#include "platform/render/Texture.h"
+#include "resources/facade/ResourceMgr.h"
+#include "resources/web/WebAssetManager.h"
+#include "resources/web/WebAssetsCaching.h"
+#include "support/content/ContentTest.h"
+
+namespace {
+
+using namespace KVN;
+using namespace testing;
+using Cache = WebAssetsCaching;
+
+class WebAssets : public Testing::ContentTest {
+protected:
+    WebAssets() {
+        ThreadMgr::Init();
+        Restart();
+        WriteFile(CdnFolder() + "/a.txt", "one");
+    }
+    ~WebAssets() override { Cache::SaveManifest(); }
+
+    static void Restart() { WebAssetManager::Instance()->StartRoutine(WebAssetManager::Instance()->Initialize()); }
+    static bool Until(const std::function<bool()>& done) {
+        return StepUntil(
+            [&] {
+                ThreadMgr::FixedUpdate();
+                return done();
+            },
+            1e6);
+    }
+    static bool UntilCached(const std::string& url, const char* version) {
+        return Until([&] { return Cache::IsVersionCached(url, version); });
+    }
+    std::shared_ptr<WebAssetText> Ask(const char* version) {
+        return ResourceMgr::LoadWebText(m_Url, version, [this](const std::string& text) { m_Heard.push_back(text); });
+    }
+
+    std::string m_Url = Cdn().Url("/a.txt");
+    std::vector<std::string> m_Heard;
+};
+
+TEST_F(WebAssets, OneVersionIsFetchedOnceAndAnotherWaitsItsTurn) {
+    ResourceMgr::LoadWebText(m_Url, "1", [](const std::string&) { WriteFile(CdnFolder() + "/a.txt", "two"); });
+    Ask("2");
+    Ask("1");
+    ASSERT_TRUE(UntilCached(m_Url, "2"));
+    EXPECT_THAT(m_Heard, ElementsAre("one", "two"));
+    EXPECT_THROW(ResourceMgr::LoadWebTexture(m_Url, "2", nullptr), Base::InvalidCastException);
+
+    Cache::SaveManifest();
+    Restart();
+    EXPECT_EQ(Ask("2")->state(), WebAssetState::Loading);
+    ASSERT_TRUE(Until([&] { return m_Heard.size() == 3; }));
+    EXPECT_EQ(m_Heard.back(), "two");
+    EXPECT_THAT(Cdn().Requests(), SizeIs(2));
+}
+
+TEST_F(WebAssets, ACallbackCanRetry) {
+    Cdn().Inject("/a.txt", {.Status = 503});
+    ResourceMgr::LoadWebText(m_Url, "1", [this](const std::string&) { Ask("1"); });
+    ASSERT_TRUE(UntilCached(m_Url, "1"));
+    EXPECT_THAT(m_Heard, ElementsAre("one"));
+    EXPECT_TRUE(Logged("[WebAsset] Failed to download asset " + m_Url));
+}
+
+TEST_F(WebAssets, WhatIsNoImageFails) {
+    const auto asset = ResourceMgr::LoadWebTexture(m_Url, "1", nullptr);
+    EXPECT_TRUE(Until([&] { return asset->state() == WebAssetState::DownloadFailed; }));
+}
+
+TEST_F(WebAssets, ALostFileIsDownloadedAgain) {
+    Cache::WriteCache(m_Url, "1", "cached");
+    ASSERT_TRUE(UntilCached(m_Url, "1"));
+    Base::File::Delete(Cache::GetAssetPath(m_Url));
+    Ask("1");
+    ASSERT_TRUE(Until([&] { return !m_Heard.empty() && Cache::IsVersionCached(m_Url, "1"); }));
+    EXPECT_THAT(m_Heard, ElementsAre("one"));
+}
+
+TEST_F(WebAssets, AReplacedFileLosesItsSavedEntryWithoutAQuit) {
+    Cache::WriteCache("h/a/b.png", "1", "first");
+    ASSERT_TRUE(UntilCached("h/a/b.png", "1"));
+    Cache::SaveManifest();
+    Cache::WriteCache("h/a.b.png", "1", "second");
+    ASSERT_TRUE(UntilCached("h/a.b.png", "1"));
+    Restart();
+    EXPECT_FALSE(Cache::IsVersionCached("h/a/b.png", "1"));
+    EXPECT_TRUE(Cache::IsVersionCached("h/a.b.png", "1"));
+}
+
+} // namespace
