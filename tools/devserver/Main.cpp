@@ -1,5 +1,10 @@
+#include "base/codec/Json.h"
+#include "base/crypto/Digest.h"
+#include "base/io/File.h"
 #include "devserver/Server.h"
 #include "devserver/game/GameServer.h"
+#include "devserver/services/Gateway.h"
+#include "devserver/services/SdkModule.h"
 #include "devserver/services/SdkServices.h"
 
 #include <CLI/CLI.hpp>
@@ -26,6 +31,12 @@ int main(int argc, char** argv) {
     app.add_option("--request-log", dayLogs, "Asks clients for a day's log: a request id and the day, as yyyyMMdd");
     std::string logFolder;
     app.add_option("--log-folder", logFolder, "Where the day logs are saved")->check(CLI::ExistingDirectory);
+    std::string entranceFile;
+    app.add_option("--entrance", entranceFile, "A JSON object whose members replace those of the gateway's entrance")
+        ->check(CLI::ExistingFile);
+    std::string sdkModuleFile;
+    app.add_option("--sdk-module", sdkModuleFile, "A signed module to offer as the SDK's update")
+        ->check(CLI::ExistingFile);
     CLI11_PARSE(app, argc, argv);
 
     // Blocked before any thread starts, so that only the wait below takes them.
@@ -45,6 +56,19 @@ int main(int argc, char** argv) {
             services.RequestDayLog(id, day);
         }
         const DevServer::GameServer game(gameOptions);
+        DevServer::Gateway gateway(server);
+        gateway.SetEntrance("gate_addr", fmt::format("127.0.0.1:{}", game.Port()));
+        if (!entranceFile.empty()) {
+            const Base::Value entrance = Base::Json::Parse(Base::File::ReadText(entranceFile));
+            for (const auto& [member, value] : entrance.AsMap()) {
+                gateway.SetEntrance(member, value);
+            }
+        }
+        if (!sdkModuleFile.empty()) {
+            // The digest serves as the version, so that clients fetch every new build.
+            const Base::Bytes module = Base::File::ReadBytes(sdkModuleFile);
+            DevServer::OfferSdkModule(server, Base::Md5Hex(Base::AsText(module)), module);
+        }
         fmt::print("{}\ngame server 127.0.0.1:{}\n", server.Url(), game.Port());
         std::fflush(stdout);
         int received = 0;

@@ -1,0 +1,128 @@
+#include "base/codec/Zip.h"
+#include "base/crypto/Digest.h"
+#include "base/io/File.h"
+#include "base/text/Strings.h"
+#include "devserver/services/SdkModule.h"
+#include "sdk/core/hotupdate/HotUpdateLoader.h"
+#include "support/assets/Assets.h"
+#include "support/main/Process.h"
+#include "support/sdk/SdkServicesTest.h"
+
+namespace NYX {
+namespace {
+
+using DevServer::Response;
+using DevServer::SdkModuleArchivePath;
+
+class SdkModuleUpdate : public Testing::SdkServicesTest {
+protected:
+    SdkModuleUpdate() { Testing::TrustDevelopmentKey(); }
+
+    /// Has the archive's address serve one entry, with its digest under that header.
+    void ServeArchive(Base::ZipEntry entry, const std::string& header = "x-amz-meta-md5") {
+        const std::string archive(Base::AsText(Base::WriteZip({std::move(entry)})));
+        Server().Serve(SdkModuleArchivePath,
+                       {.Headers = {{header, Base::ToUpper(Base::Md5Hex(archive))}}, .Body = archive});
+    }
+
+    void DiscoverWithUpdatesOn() {
+        Services().SetSwitch("enable_hotupdate", true);
+        Discover();
+    }
+    bool Update() { return Await(m_Loader.SlientDownloadDll()); }
+    bool Entered() { return Logged(Engine::LogType::Log, "The SDK's module has started."); }
+    static std::string StoredVersion() {
+        const auto record = Await(HotUpdateResVersionManager::GetCurrentResourceVersionAsync());
+        return record ? record->Version : "none";
+    }
+
+    HotUpdateLoader& m_Loader = HotUpdateLoader::Instance();
+    const std::string m_Path = m_Loader.UpdateDllPath + "/NYX.HotUpdate.dll.bytes";
+    const Base::Bytes m_Module = Testing::ReadCodeModule("NYX.HotUpdate.dll.bytes");
+};
+
+TEST_F(SdkModuleUpdate, ADownloadedModuleStartsInTheNextProcessEvenWithTheSwitchOff) {
+    if (Testing::ProcessRole() == "restarted") {
+        ASSERT_TRUE(StartSdk().Success);
+        EXPECT_TRUE(StepUntil([&] { return Entered(); }));
+        EXPECT_FALSE(Update());
+        EXPECT_TRUE(Server().Requests("/sdkhotupdate").empty());
+        return;
+    }
+    Services().SetSwitch("enable_hotupdate", true);
+    DevServer::OfferSdkModule(Server(), "2", m_Module);
+    ASSERT_TRUE(StartSdk().Success);
+    const std::string versionFile = HotUpdateResVersionManager::VersionFilePath();
+    ASSERT_TRUE(StepUntil([&] { return Base::File::Exists(versionFile); }));
+    EXPECT_EQ(Base::File::ReadText(versionFile), R"({"Version":"2","DownloadUrlEn":null,"DownloadUrlCn":null})");
+    EXPECT_EQ(Server().Requests("/sdkhotupdate").at(0).Field("sdk_version"), "6.7.16");
+    EXPECT_FALSE(Entered());
+    EXPECT_EQ(Testing::RunInNewProcess("restarted"), 0);
+}
+
+TEST_F(SdkModuleUpdate, DownloadsAnyVersionButTheStoredOne) {
+    DiscoverWithUpdatesOn();
+    Await(HotUpdateResVersionManager::SaveResourceVersionAsync("2"));
+    DevServer::OfferSdkModule(Server(), "2", m_Module);
+    EXPECT_TRUE(Update());
+    EXPECT_TRUE(Server().Requests(SdkModuleArchivePath).empty());
+
+    DevServer::OfferSdkModule(Server(), "1", m_Module);
+    ServeArchive({"NYX.HotUpdate.dll", m_Module}, "x-oss-meta-md5");
+    EXPECT_TRUE(Update());
+    EXPECT_EQ(StoredVersion(), "1");
+}
+
+TEST_F(SdkModuleUpdate, ABadAnswerLeavesTheOldModule) {
+    DiscoverWithUpdatesOn();
+    DevServer::OfferSdkModule(Server(), "1", m_Module);
+    ASSERT_TRUE(Update());
+    EnableLogs();
+
+    Base::Bytes forged = m_Module;
+    forged[forged.size() / 2] ^= 1;
+    const auto check = [&](Response answer) { return [=, this] { Server().Serve("/sdkhotupdate", answer); }; };
+    const std::pair<std::function<void()>, std::string> cases[] = {
+        {[&] { Server().Inject(SdkModuleArchivePath, {.FlipByte = 100}); }, "MD5 mismatch"},
+        {[&] { Server().Inject(SdkModuleArchivePath, {.DropAfter = 100}); }, "Error downloading update"},
+        {[&] { Server().Inject(SdkModuleArchivePath, {.Status = 404}); }, "Status code: NotFound"},
+        {[&] { ServeArchive({"NYX.HotUpdate.dll", forged}); }, "signature"},
+        {[&] { ServeArchive({"NYX.HotUpdate.dll", Testing::ReadCodeModule("Stranger.dll.bytes")}); }, "another module"},
+        {[&] { ServeArchive({"NYX.HotUpdate.dll/readme", m_Module}); }, "No files found"},
+        {[&] { ServeArchive({"NYX.HotUpdate.dll", m_Module}, "etag"); }, "MD5 header not found"},
+        {check(Response::Text("<html>", 500)), "Update check failed"},
+        {check(Response::Text("<html>")), "CheckCanLoadDllSelf error"},
+        {check(Response::Json(R"({"Version":[]})")), "CheckCanLoadDllSelf error"},
+        {check(Response::Json("")), "not need update"},
+        {check(Response::Json(R"({"Version":"2","DownloadUrlCn":"x"})")), "downloadUrl is empty"},
+    };
+    for (const auto& [spoil, reason] : cases) {
+        SCOPED_TRACE(reason);
+        ClearLog();
+        DevServer::OfferSdkModule(Server(), "2", m_Module);
+        spoil();
+        EXPECT_FALSE(Update());
+        EXPECT_TRUE(Logged(Engine::LogType::Log, reason));
+        EXPECT_TRUE(Base::File::ReadBytes(m_Path) == m_Module);
+        EXPECT_EQ(StoredVersion(), "1");
+    }
+}
+
+TEST_F(SdkModuleUpdate, TheBuiltInModuleStandsInForAnEmptyFileButNotForADamagedOne) {
+    struct BuiltIn : IHotUpdateOriginLoader {
+        Base::Task<Base::Bytes> GetOriginDllBytes() override {
+            co_return Testing::ReadCodeModule("NYX.HotUpdate.dll.bytes");
+        }
+    };
+    m_Loader.OriginLoader = std::make_shared<BuiltIn>();
+    Await(HotUpdateLoader::WriteAllBytesAsync(m_Path, {1, 2, 3}));
+    EXPECT_FALSE(Await(m_Loader.LoadLocalDll()));
+    EXPECT_FALSE(Entered());
+
+    Await(HotUpdateLoader::WriteAllBytesAsync(m_Path, {}));
+    EXPECT_FALSE(Await(m_Loader.LoadLocalDll()));
+    EXPECT_TRUE(Entered());
+}
+
+} // namespace
+} // namespace NYX
