@@ -24,6 +24,7 @@ constexpr char32_t LastSingleUnit = 0xFFFF;
 constexpr char16_t RightToLeftMark = 0x200F;
 constexpr char16_t LeftToRightIsolate = 0x2066;
 constexpr char16_t EndOfIsolate = 0x2069;
+constexpr char16_t NonLetter = '.';
 constexpr char16_t NeutralObject = 0xFFFC;
 
 /// A mark, and its form together with a shadda.
@@ -37,7 +38,8 @@ void Check(UErrorCode status) {
 }
 
 bool IsDiacritic(char32_t character) {
-    return IsArabic(character) && u_charType(static_cast<UChar32>(character)) == U_NON_SPACING_MARK;
+    const bool isMarkForm = (character >= 0xFC5E && character <= 0xFC63) || (character >= 0xFE70 && character <= 0xFE7F);
+    return isMarkForm || (IsArabic(character) && u_charType(static_cast<UChar32>(character)) == U_NON_SPACING_MARK);
 }
 
 /// Whether the character belongs with the one before it, as an accent or a part of an emoji does. Arabic marks are
@@ -93,6 +95,23 @@ void ForEachShown(std::u32string_view text, bool fixTextTags, Visit visit) {
             visit(position++);
         }
     }
+}
+
+bool IsLamAlef(char32_t form) {
+    return form >= 0xFEF5 && form <= 0xFEFC;
+}
+
+/// One form for each letter, except that a lam and an alef share one.
+void Shape(const std::vector<char16_t>& letters, std::vector<char16_t>& forms) {
+    if (letters.empty()) {
+        return;
+    }
+    forms.resize(letters.size());
+    const auto length = static_cast<int32_t>(letters.size());
+    UErrorCode status = U_ZERO_ERROR;
+    const int32_t written = u_shapeArabic(letters.data(), length, forms.data(), length, U_SHAPE_LETTERS_SHAPE, &status);
+    Check(status);
+    forms.resize(static_cast<size_t>(written));
 }
 
 /// Appends the character, or merges it with the last one where they are a shadda and its vowel.
@@ -307,21 +326,17 @@ void Join(std::u32string_view text, const Options& options, std::u32string& outp
         const char32_t character = (*work)[position] = Localize(text[position], options);
         if (!IsDiacritic(character)) {
             places->push_back(position);
-            letters->push_back(IsArabic(character) || character == ZeroWidthJoiner ? StandIn(character) : u'.');
+            letters->push_back(IsArabic(character) || character == ZeroWidthJoiner ? StandIn(character) : NonLetter);
         }
     });
-    if (!letters->empty()) {
-        // With the length kept, a lam-alef leaves a space in the place that it no longer needs.
-        const auto length = static_cast<int32_t>(letters->size());
-        forms->resize(letters->size());
-        UErrorCode status = U_ZERO_ERROR;
-        u_shapeArabic(letters->data(), length, forms->data(), length,
-                      U_SHAPE_LETTERS_SHAPE | U_SHAPE_LENGTH_FIXED_SPACES_NEAR, &status);
-        Check(status);
-    }
-    for (size_t index = 0; index < forms->size(); ++index) {
-        if (const char32_t form = (*forms)[index]; form != (*letters)[index]) {
-            (*work)[(*places)[index]] = form == ' ' ? Dropped : form;
+    Shape(*letters, *forms);
+    for (size_t letter = 0, next = 0; letter < letters->size() && next < forms->size(); ++letter) {
+        const char32_t form = (*forms)[next++];
+        if (form != (*letters)[letter]) {
+            (*work)[(*places)[letter]] = form;
+        }
+        if (IsLamAlef(form) && !IsLamAlef((*letters)[letter]) && ++letter < letters->size()) {
+            (*work)[(*places)[letter]] = Dropped;
         }
     }
     for (const char32_t character : *work) {
