@@ -70,7 +70,8 @@ private:
         WriteSources();
         Engine::Application::Configure({.DataPath = m_Root, .PackagePath = m_Root, .PersistentDataPath = m_Root});
         Config::RegisterTypes();
-        Pack::WritePackage(Pack::BuildContent(m_Root, {{.Bundles = {{.Name = "config.ab", .Assets = {"Assets"}}}}}), m_Root);
+        Pack::WritePackage(Pack::BuildContent(m_Root, {{.Bundles = {{.Name = "config.ab", .Assets = {"Assets"}}}}}),
+                           m_Root);
         for (const Base::Task<> init = ResourceMgr::Init(); !init.IsCompleted();) {
             Engine::FrameLoop::RunFrame();
         }
@@ -149,10 +150,10 @@ BENCHMARK(TableFirstLookup);
 void TableFirstLookup_Baseline(benchmark::State& state) {
     sqlite3* database = nullptr;
     sqlite3_open(":memory:", &database);
-    const std::string fill = fmt::format(
-        "CREATE TABLE item(id INTEGER PRIMARY KEY, price, weight, name);"
-        "WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < {})"
-        "INSERT INTO item SELECT i, i * 3, 1.5, 'LC_ITEM_name_' || i FROM n", RowCount);
+    const std::string fill = fmt::format("CREATE TABLE item(id INTEGER PRIMARY KEY, price, weight, name);"
+                                         "WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < {})"
+                                         "INSERT INTO item SELECT i, i * 3, 1.5, 'LC_ITEM_name_' || i FROM n",
+                                         RowCount);
     sqlite3_exec(database, fill.c_str(), nullptr, nullptr, nullptr);
     sqlite3_stmt* query = nullptr;
     sqlite3_prepare_v2(database, "SELECT price, weight, name FROM item WHERE id = ?", -1, &query, nullptr);
@@ -170,21 +171,36 @@ void TableFirstLookup_Baseline(benchmark::State& state) {
 }
 BENCHMARK(TableFirstLookup_Baseline);
 
-void TableRepeatedLookup(benchmark::State& state) {
+/// `lookup` is given a key, and a plain map of the rows.
+template <class Lookup>
+void TimeRows(benchmark::State& state, Lookup lookup) {
     const std::vector<int>& ids = Content::Get().Ids;
     Item::Clear();
-    Item::DoLoad();
-    TimeEach(state, ids, [](int id) { return int{Item::I(id)->Price}; });
+    const auto table = Item::RawDict();
+    const std::unordered_map<int, Item::Row> rows(table->begin(), table->end());
+    TimeEach(state, ids, [&](int id) { return lookup(id, rows)->Price; });
+}
+
+void TableRepeatedLookup(benchmark::State& state) {
+    TimeRows(state, [](int id, const auto&) { return Item::Peek(id); });
 }
 BENCHMARK(TableRepeatedLookup);
 
 void TableRepeatedLookup_Baseline(benchmark::State& state) {
-    const std::vector<int>& ids = Content::Get().Ids;
-    const auto table = Item::RawDict();
-    const std::unordered_map<int, Item::Row> rows(table->begin(), table->end());
-    TimeEach(state, ids, [&](int id) { return rows.find(id)->second->Price; });
+    TimeRows(state, [](int id, const auto& rows) { return rows.find(id)->second.get(); });
 }
 BENCHMARK(TableRepeatedLookup_Baseline);
+
+// Both sides also take a hold on the row.
+void TableRepeatedLookupHeld(benchmark::State& state) {
+    TimeRows(state, [](int id, const auto&) { return Item::I(id); });
+}
+BENCHMARK(TableRepeatedLookupHeld);
+
+void TableRepeatedLookupHeld_Baseline(benchmark::State& state) {
+    TimeRows(state, [](int id, const auto& rows) { return rows.find(id)->second; });
+}
+BENCHMARK(TableRepeatedLookupHeld_Baseline);
 
 std::unordered_map<std::string, std::string> CacheAllTexts() {
     std::unordered_map<std::string, std::string> texts;

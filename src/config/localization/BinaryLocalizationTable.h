@@ -5,6 +5,7 @@
 #include "config/localization/ILocalizationTable.h"
 
 #include <cstdint>
+#include <unordered_map>
 #include <vector>
 
 namespace KVN::Localization {
@@ -34,6 +35,12 @@ public:
     [[nodiscard]] std::vector<std::string> GetAllLocaleKeys();
 
 private:
+    // Not noexcept, which has the map store each hash instead of reading a neighbour's key to work it out again.
+    struct StoredHash {
+        using is_transparent = void;
+        size_t operator()(std::string_view key) const { return std::hash<std::string_view>()(key); }
+    };
+
     void ReadHeader();
     bool SearchFile(std::string_view key, std::string& value);
     /// Leaves the stream at the entry's key.
@@ -43,7 +50,7 @@ private:
     std::vector<int32_t> m_Offsets;
     std::unique_ptr<Base::Stream> m_Stream;
     Base::OrderedMap<std::string, std::shared_ptr<ILocalizationTable>> m_PatchedLocalizations;
-    Base::StringMap<std::string> m_Cache;
+    std::unordered_map<std::string, std::string, StoredHash, std::equal_to<>> m_Cache;
 };
 
 } // namespace KVN::Localization

@@ -68,12 +68,13 @@ public:
 
     /// The row of that key, or null.
     [[nodiscard]] static Row I(const KeyType& id) {
-        if (Table* table = GetLoadedConfig()) {
-            if (const Row* row = table->Find(id)) {
-                return *row;
-            }
-        }
-        return DecodeOrDefault(id);
+        const Row* cached = FindCached(id);
+        return cached ? *cached : DecodeOrDefault(id);
+    }
+    /// As I, for tight loops: it takes no hold on the row, so use it at once. Never a default row.
+    [[nodiscard]] static const CfgType* Peek(const KeyType& id) {
+        const Row* cached = FindCached(id);
+        return cached ? cached->get() : FindOrDecode(LoadFromTextAsset().get(), id).get();
     }
     static bool TryGet(const KeyType& id, Row& ret) { return (ret = I(id)) != nullptr; }
     [[nodiscard]] static bool GetHasCfg(const KeyType& id) { return I(id) != nullptr; }
@@ -199,12 +200,10 @@ protected:
     [[nodiscard]] static TableSetup& Setup() { return Get(); }
 
     // The loaders of a table with integer keys.
-    static Row LoadRowItem(int32_t id, Table& /*table*/) {
-        return std::shared_ptr(Get().File.Reader)->template DoRead<CfgType>(id);
-    }
+    static Row LoadRowItem(int32_t id, Table& /*table*/) { return Get().File.Reader->template DoRead<CfgType>(id); }
     static void LoadAllRows(Table& table) {
         if (Get().File.Stream) {
-            std::shared_ptr(Get().File.Reader)->DoReadAll(table);
+            Get().File.Reader->DoReadAll(table);
         }
     }
     static Row TryGetValueAtRowIndex(int rowIndex, Table& table) {
@@ -290,14 +289,21 @@ private:
         }
     }
 
+    static const Row* FindCached(const KeyType& id) {
+        const Table* table = GetLoadedConfig();
+        return table ? table->Find(id) : nullptr;
+    }
+
     static Row FindOrDecode(Table* table, const KeyType& id) {
-        if (const Row* cached = table ? table->Find(id) : nullptr) {
-            return *cached;
-        }
-        const auto loadRow = Get().LoadRow;
+        const Row* cached = table ? table->Find(id) : nullptr;
+        return cached ? *cached : Decode(table, id);
+    }
+
+    static Row Decode(Table* table, const KeyType& id) {
+        const auto& loadRow = Get().LoadRow;
         Row row = table && loadRow && Get().File.Stream ? loadRow(id, *table) : nullptr;
         if (row) {
-            table->TryAdd(id, row);
+            table->Set(id, row);
         }
         return row;
     }
@@ -309,7 +315,7 @@ private:
 
     static Row DecodeOrDefault(const KeyType& id) {
         const auto table = LoadFromTextAsset();
-        Row row = FindOrDecode(table.get(), id);
+        Row row = Decode(table.get(), id);
         return row ? std::move(row) : DefaultRow(table.get(), id);
     }
 

@@ -85,6 +85,8 @@ std::optional<int32_t> CfgReader::FindOffset(int32_t id) const noexcept {
     // Halving without a branch: the processor cannot guess which way a lookup goes.
     size_t first = 0;
     for (size_t count = m_RowIds.size(); count > 1; count -= count / 2) {
+        __builtin_prefetch(&m_RowIds[first + count / 4]);
+        __builtin_prefetch(&m_RowIds[first + count / 2 + count / 4]);
         first += static_cast<size_t>(m_RowIds[first + count / 2] <= id) * (count / 2);
     }
     return m_RowIds[first] == id ? std::optional(m_Offsets[first]) : std::nullopt;

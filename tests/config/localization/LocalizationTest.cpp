@@ -158,20 +158,22 @@ TEST_F(SplitFiles, JoinAtOnceOrWhenTheirGroupArrives) {
     files["Assets/Near/en.lang"] = R"({"LC_near": "near"})";
     WriteSettings<StreamingSettings>("{}");
     Package({{"text.ab", files}});
-    Publish(2, {{"text.ab", files}, {"far.ab", {{"Assets/Far/en.lang", R"({"LC_a": "patched"})"}}, {}, {"Story"}}}, {.Packaged = false});
+    Publish(2, {{"text.ab", files}, {"far.ab", {{"Assets/Far/en.lang", R"({"LC_a": "patched"})"}}, {}, {"Story"}}},
+            {.Update = UpdateType::UpdateOnDemand, .Packaged = false});
     Await(ResourceMgr::Init());
-    Announce({{"Main", "2", UpdateType::UpdateInLogo}});
-    Await(ResourceMgr::PullManifest({UpdateType::UpdateInLogo}));
-    Await(ResourceMgr::UpdateChanges());
+    Announce({{"Main", "2", UpdateType::UpdateOnDemand}});
+    Await(ResourceMgr::PullManifest({UpdateType::UpdateOnDemand}));
     Await(StreamingManager::Init());
 
     EXPECT_EQ(Mgr::Get("LC_near"), "near");
     EXPECT_EQ(Mgr::Get("LC_a"), "base");
     StreamingManager::RetrieveGroup("Story", RetrieveTiming::AnyTime, RetrieveType::Immediately);
-    EXPECT_TRUE(StepUntil([] {
-        FrameUpdateRegistry::Update(Engine::Time::DeltaTime());
-        return Mgr::Get("LC_a") == "patched";
-    }, 30));
+    EXPECT_TRUE(StepUntil(
+        [] {
+            FrameUpdateRegistry::Update(Engine::Time::DeltaTime());
+            return Mgr::Get("LC_a") == "patched";
+        },
+        30));
     EXPECT_THAT(Errors(), IsEmpty());
 }
 

@@ -46,7 +46,8 @@ std::string UnitSource(std::string_view rows) {
     return R"({"fields": {"Id": "int", "Big": "long", "Flag": "bool", "Speed": "float", "Rate": "double",
         "Name": "string", "Ints": ["int"], "Longs": ["long"], "Grid": [["int"]], "Floats": ["float"],
         "Names": ["string"], "Labels": {"$map": ["int", "string"]}, "First": {"Item": "int", "Note": "string"},
-        "Rest": [{"Item": "int", "Note": "string"}]}, "rows": [)" + std::string(rows) + "]}";
+        "Rest": [{"Item": "int", "Note": "string"}]}, "rows": [)" +
+           std::string(rows) + "]}";
 }
 
 constexpr std::string_view FullRow = R"({"Id": 300, "Big": 1099511627776, "Flag": true, "Speed": 1.5, "Rate": -2,
@@ -161,6 +162,8 @@ TEST_F(Table, ReadsByKeyByPositionAndWhole) {
     EXPECT_EQ(Unit::Count(), 3);
     EXPECT_THROW(static_cast<void>(Unit::GetAtIndex(3)), Base::ArgumentOutOfRangeException);
     EXPECT_EQ(Units::First()->Id, -4);
+    EXPECT_EQ(Unit::Peek(7)->Id, 7);
+    EXPECT_EQ(Unit::Peek(8), nullptr);
     EXPECT_EQ(AssetReferences(), 1);
 
     EXPECT_THAT(IdsOf(*Unit::RawList()), ElementsAre(300, -4, 7));
@@ -222,9 +225,9 @@ TEST_F(Table, SearchesOtherFilesBeforeTheDefaultAndThenReturnsToItsOwn) {
 }
 
 TEST_F(Table, OneThatCannotBeOpenedIsLoggedAndHasNoRows) {
-    for (const auto& [name, message] : {std::pair("Missing", "CfgReader start read Unit on null stream"),
-                                        std::pair("Old", "CfgReader Version 2 != 3"),
-                                        std::pair("NoIndex", "Failed to load Unit: ")}) {
+    for (const auto& [name, message] :
+         {std::pair("Missing", "CfgReader start read Unit on null stream"),
+          std::pair("Old", "CfgReader Version 2 != 3"), std::pair("NoIndex", "Failed to load Unit: ")}) {
         Unit::DoResetAssetName(name, true);
         EXPECT_EQ(Unit::I(300), nullptr);
         EXPECT_EQ(Unit::Count(), 0);
