@@ -6,9 +6,10 @@
 #include "platform/engine/Collider.h"
 #include "platform/engine/SceneObject.h"
 #include "platform/engine/assets/TextAsset.h"
+#include "platform/render/RenderTypes.h"
 #include "platform/ui/RegisterCanvasTypes.h"
 #include "platform/ui/controls/ControlTypes.h"
-#include "platform/render/RenderTypes.h"
+#include "platform/video/VideoPlayer.h"
 
 #include <mutex>
 
@@ -27,6 +28,7 @@ void RegisterTypes() {
         TextAsset::RegisterType();
         Animator::RegisterType();
         AudioSource::RegisterType();
+        VideoPlayer::RegisterType();
         Collider::RegisterType();
         BoxCollider::RegisterType();
         CapsuleCollider::RegisterType();

@@ -3,12 +3,20 @@
 #include "base/reflect/Type.h"
 #include "config/RegisterTypes.h"
 #include "core/RegisterTypes.h"
+#include "ui/helpers/KVNTouchKeyBoard.h"
+#include "ui/helpers/PolygonResponse.h"
+#include "ui/helpers/UICapture.h"
 #include "ui/widgets/events/DoubleClickEventTrigger.h"
 #include "ui/widgets/events/EventTriggerListener.h"
 #include "ui/widgets/events/EventTriggerListenerWithoutDrag.h"
 #include "ui/widgets/events/ScrollRectFilter.h"
 #include "ui/widgets/image/KVNImage.h"
 #include "ui/widgets/image/KVNRawImage.h"
+#include "ui/widgets/merge/MergeGraphic.h"
+#include "ui/widgets/merge/MergeUIMgr.h"
+#include "ui/widgets/merge/MergeUIRender.h"
+#include "ui/widgets/toggle/KVNToggle.h"
+#include "ui/widgets/video/KVNVideoPlayer.h"
 
 #include <mutex>
 
@@ -23,6 +31,17 @@ void RegisterBasicWidgets() {
     KVNImage::RegisterType();
     KVNRawImage::RegisterType();
     KVNSpriteRawImage::RegisterType();
+    KVNToggle::RegisterType();
+    KVNToggleExpand::RegisterType();
+    KVNVideoPlayer::RegisterType();
+    KVNTouchKeyBoard::RegisterType();
+    PolygonResponseCollider::RegisterType();
+    UICapture::RegisterType();
+    UIFixOldPrefabNestedCanvas::RegisterType();
+    MergeUI::MergeUISetting::RegisterType();
+    MergeUI::MergeUIRender::RegisterType();
+    MergeUI::MergeImage::RegisterType();
+    MergeUI::MergeText::RegisterType();
 }
 
 } // namespace

@@ -6,6 +6,7 @@
 #include "host/client/Window.h"
 #include "host/gl/GlDevice.h"
 #include "host/simulated/Install.h"
+#include "host/video/FfmpegDecoder.h"
 #include "platform/RegisterTypes.h"
 #include "platform/engine/Application.h"
 #include "platform/engine/FrameLoop.h"
@@ -42,6 +43,7 @@ void ConfigureEngine(const Options& options) {
     Screen::Configure({.Width = options.Width, .Height = options.Height});
     Font::SetDefaultFiles(DesktopFonts());
     Simulated::Install();
+    InstallFfmpegDecoder();
 }
 
 /// Null when running headless.

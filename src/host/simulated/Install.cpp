@@ -3,6 +3,7 @@
 #include "host/simulated/android/Activity.h"
 #include "host/simulated/android/AlertDialog.h"
 #include "host/simulated/android/DeviceFacts.h"
+#include "host/simulated/android/Display.h"
 #include "host/simulated/android/FrameworkUtility.h"
 #include "host/simulated/android/Vibrator.h"
 #include "host/simulated/java/Library.h"
@@ -22,6 +23,7 @@ void Install() {
         InstallJavaLibrary();
         InstallActivity();
         InstallAlertDialog();
+        InstallDisplay();
         InstallFrameworkUtility();
         InstallVibrator();
         InstallDeviceFacts();

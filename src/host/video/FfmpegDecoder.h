@@ -1,0 +1,8 @@
+#pragma once
+
+namespace Host {
+
+/// Lets video players decode with FFmpeg.
+void InstallFfmpegDecoder();
+
+} // namespace Host
