@@ -4,7 +4,9 @@
 #include "base/async/Routine.h"
 
 #include <cstdint>
+#include <optional>
 #include <string>
+#include <string_view>
 
 namespace KVN {
 
@@ -49,6 +51,8 @@ public:
     [[nodiscard]] static float GetUnusedMemory();
     /// The name of the chip, or else the processor type. Read once.
     [[nodiscard]] static std::string GetCpuHardware();
+    /// What the last "Hardware" line of the system's processor description names.
+    [[nodiscard]] static std::optional<std::string> FindCpuHardware(std::string_view cpuInfo);
 };
 
 } // namespace KVN

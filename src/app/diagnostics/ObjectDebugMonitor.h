@@ -1,7 +1,6 @@
 #pragma once
 
 #include "base/Value.h"
-#include "base/text/Format.h"
 #include "platform/engine/Component.h"
 
 #include <string>
@@ -13,7 +12,8 @@ namespace KVN {
 class ObjectDebugMonitor final : public Engine::Component {
 public:
     void SetTarget(Base::Value cachePool) { m_Target = std::move(cachePool); }
-    [[nodiscard]] std::string ToString() const { return m_Target.IsNull() ? "null" : Base::ToText(m_Target); }
+    /// An object speaks through its reflected "ToString", if it has one.
+    [[nodiscard]] std::string ToString() const;
 
 private:
     Base::Value m_Target;

@@ -42,7 +42,7 @@ public:
     /// Queues one record. Any thread.
     void Write(std::string msg);
 
-    /// The log files that are at most that many days old: in no particular order, or the newest ones, newest first.
+    /// The log files that are at most that many days old, newest first: all of them, or up to a count.
     [[nodiscard]] static std::vector<std::string> GetLogFiles(float constraintDays);
     [[nodiscard]] static std::vector<std::string> GetLogFiles(float constraintDays, uint32_t constraintCount);
 

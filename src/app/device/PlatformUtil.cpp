@@ -1,0 +1,180 @@
+#include "app/device/PlatformUtil.h"
+
+#include "base/Immortal.h"
+#include "base/io/File.h"
+#include "base/text/Parse.h"
+#include "base/text/Strings.h"
+#include "core/log/D.h"
+#include "platform/engine/Application.h"
+#include "platform/engine/SystemInfo.h"
+#include "platform/java/Object.h"
+#include "sdk/device/foundation/Foundation.h"
+
+#include <atomic>
+
+namespace KVN {
+namespace {
+
+using Engine::Application;
+using Engine::PlatformKind;
+using Java::Object;
+using NYX::Foundation;
+
+constexpr const char* PlayGamesOnPcFeature = "com.google.android.play.feature.HPE_EXPERIENCE";
+constexpr const char* ChromeOsFeature = "org.chromium.arc";
+
+// Android's constants.
+constexpr int ActivitySingleTop = 0x20000000;
+constexpr int UpdateCurrentIntent = 0x08000000;
+constexpr int WallClockAlarm = 1;
+constexpr int PermissionGranted = 0;
+
+constexpr int RestartDelayMs = 1000;
+
+enum class Answer { NotAsked, No, Yes };
+
+Object PackageManager() {
+    return Java::CurrentActivity().Call<Object>("getPackageManager");
+}
+
+bool HasAnyFeature(std::atomic<Answer>& cache, std::initializer_list<const char*> features) {
+    if (Application::Platform() != PlatformKind::Android || Application::IsEditor()) {
+        return false;
+    }
+    if (cache == Answer::NotAsked) {
+        const Object packages = PackageManager();
+        bool found = false;
+        for (const char* feature : features) {
+            found |= packages.Call<bool>("hasSystemFeature", feature);
+        }
+        cache = found ? Answer::Yes : Answer::No;
+    }
+    return cache == Answer::Yes;
+}
+
+void KillOwnProcess() {
+    const Java::Class process("android.os.Process");
+    process.CallStatic("killProcess", process.CallStatic<int>("myPid"));
+}
+
+std::string ReadCpuHardware() {
+    try {
+        if (auto hardware = PlatformUtil::FindCpuHardware(Base::File::ReadText("/proc/cpuinfo"))) {
+            return *hardware;
+        }
+    } catch (const Base::IOException& error) {
+        KVN_WARNING_IN("GetCpuHardware", "[PlatformUtil] Read '/proc/cpuinfo' failed, e = " + error.Message());
+    }
+    return Engine::SystemInfo::Get().ProcessorType;
+}
+
+} // namespace
+
+bool PlatformUtil::IsGooglePCSimulator() {
+    static std::atomic s_Cache = Answer::NotAsked;
+    return HasAnyFeature(s_Cache, {PlayGamesOnPcFeature});
+}
+
+bool PlatformUtil::IsGooglePC() {
+    static std::atomic s_Cache = Answer::NotAsked;
+    return HasAnyFeature(s_Cache, {PlayGamesOnPcFeature, ChromeOsFeature});
+}
+
+void PlatformUtil::RestartApp() {
+    const Object activity = Java::CurrentActivity();
+    const auto launch =
+        PackageManager().Call<Object>("getLaunchIntentForPackage", activity.Call<std::string>("getPackageName"));
+    launch.Call("setFlags", ActivitySingleTop);
+    const auto pending = Java::Class("android.app.PendingIntent")
+                             .CallStatic<Object>("getActivity", activity, 0, launch, UpdateCurrentIntent);
+    const int64_t now = Base::DateTime::UtcNow().ToUnixMilliseconds();
+    activity.Call<Object>("getSystemService", "alarm").Call("set", WallClockAlarm, now + RestartDelayMs, pending);
+    D::Error("alarm_manager set time {0}{1}", now, RestartDelayMs);
+    activity.Call("finish");
+    KillOwnProcess();
+}
+
+void PlatformUtil::RestartGame() {
+    const Object activity = Java::CurrentActivity();
+    const Object intent = Java::New("android.content.Intent", activity, activity.Call<Object>("getClass"));
+    activity.Call("startActivity",
+                  intent.CallStatic<Object>("makeRestartActivityTask", intent.Call<Object>("getComponent")));
+    Java::Class("java.lang.System").CallStatic("exit", 0);
+}
+
+void PlatformUtil::QuitGame() {
+    OnQuitGame.Raise();
+    KillOwnProcess();
+}
+
+Base::Routine PlatformUtil::RequestPermission(std::string permission) {
+    const Object activity = Java::CurrentActivity();
+    activity.Call("requestPermissions", std::vector{permission}, 0);
+    while (activity.Call<int>("checkSelfPermission", permission) != PermissionGranted) {
+        co_yield Base::WaitForEndOfFrame();
+    }
+}
+
+std::string PlatformUtil::GetNetworkType() {
+    return Foundation::CurrentNetworkName();
+}
+
+std::string PlatformUtil::GetPlatformName() {
+    if (Application::IsEditor()) {
+        return "ENGINE";
+    }
+    return Application::IsMobilePlatform() ? Base::ToUpper(Application::PlatformName()) : std::string();
+}
+
+int32_t PlatformUtil::GetPublishChannelCode() {
+    if (Application::IsEditor() || !Application::IsMobilePlatform()) {
+        return 0;
+    }
+    return Application::Platform() == PlatformKind::IOS ? 1 : 2;
+}
+
+float PlatformUtil::GetCPUTemperature() {
+    const std::vector<std::string> readings = Foundation::GetCPUTemperature();
+    if (readings.empty()) {
+        return -1;
+    }
+    // Sensors report in degrees, in thousandths of one, or in thousands.
+    const auto reading = Base::Parse<float>(readings.front());
+    if (reading < 1) {
+        return reading * 1000;
+    }
+    return reading > 100 ? reading * 0.001f : reading;
+}
+
+float PlatformUtil::GetBatteryTemperature() {
+    return static_cast<float>(Foundation::GetBatteryTemperature());
+}
+
+float PlatformUtil::GetTotalMemorySize() {
+    return static_cast<float>(Foundation::GetMemorySize());
+}
+
+float PlatformUtil::GetCurrentAppUsedMemory() {
+    return static_cast<float>(Foundation::GetCurrentAppUsedMemory());
+}
+
+float PlatformUtil::GetUnusedMemory() {
+    return static_cast<float>(Foundation::GetUnusedMemory());
+}
+
+std::string PlatformUtil::GetCpuHardware() {
+    static Base::Immortal<std::string> s_Hardware(ReadCpuHardware());
+    return *s_Hardware;
+}
+
+std::optional<std::string> PlatformUtil::FindCpuHardware(std::string_view cpuInfo) {
+    std::optional<std::string> hardware;
+    for (const std::string& line : Base::SplitLines(cpuInfo)) {
+        if (Base::StartsWithIgnoreCase(line, "Hardware")) {
+            hardware = Base::Trim(Base::Split(line, ':').back());
+        }
+    }
+    return hardware;
+}
+
+} // namespace KVN

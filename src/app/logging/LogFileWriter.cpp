@@ -1,0 +1,150 @@
+#include "app/logging/LogFileWriter.h"
+
+#include "base/io/File.h"
+#include "base/io/Path.h"
+#include "platform/engine/Application.h"
+#include "platform/engine/Log.h"
+
+#include <algorithm>
+#include <optional>
+
+namespace KVN {
+namespace {
+
+using Base::DateTime;
+
+struct LogFile {
+    std::string Path;
+    double AgeInDays;
+};
+
+/// The local time in "log-yyyyMMddHHmmss.txt".
+std::optional<DateTime> TimeInName(const std::string& path) {
+    const std::string stamp = Base::Path::FileNameWithoutExtension(path).substr(std::string_view("log-").size());
+    if (stamp.size() != std::string_view("yyyyMMddHHmmss").size()) {
+        return std::nullopt;
+    }
+    const auto two = [&](size_t at) { return stamp.substr(at, 2); };
+    return DateTime::TryParse(
+        Base::Format("{0}{1}-{2}-{3} {4}:{5}:{6}", two(0), two(2), two(4), two(6), two(8), two(10), two(12)));
+}
+
+// A file system without creation times reports the last write, and then the name knows better.
+DateTime CreationTime(const std::string& path) {
+    const DateTime reported = Base::File::CreationTime(path);
+    const std::optional<DateTime> named = TimeInName(path);
+    return named ? std::min(reported, named->ToUniversalTime()) : reported;
+}
+
+std::vector<LogFile> ListLogFiles(const std::string& folder) {
+    std::vector<LogFile> files;
+    if (!Base::Directory::Exists(folder)) {
+        return files;
+    }
+    const DateTime now = DateTime::UtcNow();
+    for (const std::string& path : Base::Directory::Files(folder, "log-*.txt")) {
+        try {
+            files.push_back({path, (now - CreationTime(path)).TotalDays()});
+        } catch (const Base::FileNotFoundException&) {
+            // It expired since the folder was read.
+        }
+    }
+    return files;
+}
+
+void DeleteExpired(const std::string& folder, int32_t days, const std::string& inUse) {
+    for (const LogFile& file : ListLogFiles(folder)) {
+        if (file.AgeInDays > days && file.Path != inUse) {
+            Base::File::Delete(file.Path);
+            KVN_LOG_IN("ClearExpiredLogFiles", "Delete expired log file: " + file.Path);
+        }
+    }
+}
+
+} // namespace
+
+LogFileWriter::LogFileWriter() {
+    try {
+        Base::Directory::Create(LogFileDirectory());
+        m_FilePath = LogFileDirectory() + Base::Format("log-{0:yyyyMMddHHmmss}.txt", DateTime::Now());
+        // Appending, because a launch in the same second has the same name.
+        m_FileStream = std::make_unique<Base::FileStream>(m_FilePath, Base::FileMode::Append);
+    } catch (const Base::Exception& error) {
+        m_WritingLogs.Close();
+        Engine::Log::Error(error.Message());
+    }
+}
+
+std::string LogFileWriter::LogFileDirectory() {
+    return Engine::Application::PersistentDataPath() + "/log/";
+}
+
+void LogFileWriter::Start() {
+    if (!m_FileStream) {
+        Engine::Log::Error("Log file writer has not been initialized yet");
+        return;
+    }
+    if (!IsRunning()) {
+        m_Writer = std::thread(&LogFileWriter::Perform, this);
+        ClearExpiredLogFiles();
+        Engine::Log::Info("Log file writer start: " + m_FilePath);
+    }
+}
+
+void LogFileWriter::Stop() {
+    if (m_Cleaner.joinable()) {
+        m_Cleaner.join();
+    }
+    m_WritingLogs.Close();
+    if (m_Writer.joinable()) {
+        m_Writer.join();
+    }
+}
+
+void LogFileWriter::Release() {
+    Stop();
+    m_FileStream.reset();
+}
+
+void LogFileWriter::Write(std::string msg) {
+    m_WritingLogs.Push(std::move(msg));
+}
+
+std::vector<std::string> LogFileWriter::GetLogFiles(float constraintDays) {
+    return GetLogFiles(constraintDays, UINT32_MAX);
+}
+
+std::vector<std::string> LogFileWriter::GetLogFiles(float constraintDays, uint32_t constraintCount) {
+    std::vector<LogFile> files = ListLogFiles(LogFileDirectory());
+    std::ranges::sort(files, {}, &LogFile::AgeInDays);
+    std::vector<std::string> paths;
+    for (LogFile& file : files) {
+        if (file.AgeInDays <= constraintDays && paths.size() < constraintCount) {
+            paths.push_back(std::move(file.Path));
+        }
+    }
+    return paths;
+}
+
+void LogFileWriter::Perform() {
+    try {
+        while (std::optional<std::string> record = m_WritingLogs.Pop()) {
+            m_FileStream->Write(Base::AsBytes(*record += '\n'));
+        }
+    } catch (const Base::Exception& error) {
+        // With nobody to take them, records would pile up for the rest of the run.
+        m_WritingLogs.Close();
+        m_WritingLogs.Clear();
+        Engine::Log::Error(error.Message());
+    }
+}
+
+void LogFileWriter::ClearExpiredLogFiles() {
+    const auto settings = Settings::ProjectSettings::Get<LogFileSettings>();
+    const int32_t days = settings ? settings->expirationDelay : LogFileSettings::DefaultExpirationDelay;
+    m_Cleaner = std::thread([folder = LogFileDirectory(), days, inUse = m_FilePath] {
+        Engine::LogExceptions([&] { DeleteExpired(folder, days, inUse); });
+    });
+}
+
+} // namespace KVN
