@@ -3,6 +3,7 @@
 #include "base/Immortal.h"
 #include "core/log/D.h"
 #include "platform/engine/Waits.h"
+#include "platform/engine/assets/Asset.h"
 #include "platform/engine/assets/SceneLoader.h"
 #include "resources/facade/ResourceMgr.h"
 

@@ -5,6 +5,7 @@
 #include "host/simulated/android/DeviceFacts.h"
 #include "host/simulated/android/Display.h"
 #include "host/simulated/android/FrameworkUtility.h"
+#include "host/simulated/android/Process.h"
 #include "host/simulated/android/Vibrator.h"
 #include "host/simulated/java/Library.h"
 #include "host/simulated/studio/Channel.h"
@@ -25,6 +26,7 @@ void Install() {
         InstallAlertDialog();
         InstallDisplay();
         InstallFrameworkUtility();
+        InstallProcess();
         InstallVibrator();
         InstallDeviceFacts();
         InstallSdkCore();
