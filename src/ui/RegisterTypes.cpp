@@ -17,6 +17,12 @@
 #include "ui/widgets/merge/MergeUIRender.h"
 #include "ui/widgets/toggle/KVNToggle.h"
 #include "ui/widgets/video/KVNVideoPlayer.h"
+#include "ui/widgets/text/DynamicFontTextureRebuildTracker.h"
+#include "ui/widgets/text/KVNRichText.h"
+#include "ui/widgets/text/KVNSpriteAsset.h"
+#include "ui/widgets/text/KVNSpriteGraphic.h"
+#include "ui/widgets/text/KVNText.h"
+#include "ui/widgets/text/KVNTextManager.h"
 
 #include <mutex>
 
@@ -44,6 +50,15 @@ void RegisterBasicWidgets() {
     MergeUI::MergeText::RegisterType();
 }
 
+void RegisterTexts() {
+    KVNText::RegisterType();
+    KVNRichText::RegisterType();
+    KVNSpriteAsset::RegisterType();
+    KVNSpriteGraphic::RegisterType();
+    KVNTextManager::RegisterType();
+    DynamicFontTextureRebuildTracker::RegisterType();
+}
+
 } // namespace
 
 void RegisterTypes() {
@@ -52,6 +67,7 @@ void RegisterTypes() {
         Config::RegisterTypes();
         const Reflect::ModuleScope module(Core::ModuleName);
         RegisterBasicWidgets();
+        RegisterTexts();
     });
 }
 

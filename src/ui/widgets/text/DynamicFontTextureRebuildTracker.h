@@ -4,7 +4,8 @@
 
 namespace KVN::UI {
 
-/// Sits on the UI root. After the glyph texture was rebuilt it has every text refreshed, in the next late update.
+/// Sits on the UI root. After the glyph texture was rebuilt it has every text below it refreshed in the next late
+/// update.
 class DynamicFontTextureRebuildTracker : public Engine::Component {
 public:
     static void RegisterType();

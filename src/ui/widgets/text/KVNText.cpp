@@ -5,6 +5,7 @@
 #include "config/components/KeyBoundText.h"
 #include "config/localization/LocalizationMgr.h"
 #include "config/rtl/RTLSupport.h"
+#include "platform/engine/Application.h"
 #include "platform/engine/Waits.h"
 #include "platform/ui/layout/ContentSizeFitter.h"
 #include "platform/ui/layout/LayoutRebuilder.h"
@@ -25,15 +26,16 @@ std::string KVNText::GetText() {
     if (m_Key.empty()) {
         return Escape(Text::GetText());
     }
-    if (m_KeyText.empty()) {
-        m_KeyText = Escape(Localization::LocalizationMgr::GetText(m_Key, m_LanguageIndex));
+    if (m_SourceText.empty()) {
+        m_SourceText = Escape(Localization::LocalizationMgr::GetText(m_Key, m_LanguageIndex));
     }
-    return GetOutputText(m_KeyText, false);
+    return GetOutputText(m_SourceText, false);
 }
 
 void KVNText::SetText(std::string text) {
+    m_SourceText = text;
     // The stored text may equal the new one while it was the key's text that showed.
-    if (!std::exchange(m_Key, {}).empty()) {
+    if (Application::IsPlaying() && !std::exchange(m_Key, {}).empty()) {
         SetVerticesDirty();
         SetLayoutDirty();
     }
@@ -43,7 +45,7 @@ void KVNText::SetText(std::string text) {
 }
 
 void KVNText::SetKey(std::string key) {
-    m_KeyText.clear();
+    m_SourceText.clear();
     if (!Change(m_Key, key)) {
         return;
     }
@@ -56,11 +58,11 @@ void KVNText::SetKey(std::string key) {
 
 void KVNText::SetLanguageIndex(int index) {
     m_LanguageIndex = index;
-    m_KeyText.clear();
+    m_SourceText.clear();
 }
 
 void KVNText::ApplyRtlSupportFontIfNeeded(std::string_view text) {
-    if (!m_FontRemapped && (RTLSupport::IsActive() || RTLSupport::HasArabic(text))) {
+    if (!m_FontRemapped && Application::IsPlaying() && (RTLSupport::IsActive() || RTLSupport::HasArabic(text))) {
         m_FontRemapped = true;
         SetFont(RTLSupport::RemapFont(GetFont()));
     }
@@ -68,7 +70,7 @@ void KVNText::ApplyRtlSupportFontIfNeeded(std::string_view text) {
 
 void KVNText::ApplyRtlTextAlignment() {
     const TextAnchor target = RTLSupport::RemapToRtlAlignment(Alignment());
-    if (target != Alignment()) {
+    if (Application::IsPlaying() && target != Alignment()) {
         AlignAfterRebuild(target).Forget();
     }
 }

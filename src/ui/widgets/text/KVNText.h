@@ -69,7 +69,7 @@ private:
     bool m_IsGettingSize = false;
     bool m_FontRemapped = false;
     int m_LanguageIndex = -1;
-    std::string m_KeyText;
+    std::string m_SourceText;
     std::string m_CachedInputText;
     std::string m_CachedOutputText;
     std::optional<Engine::Vector2> m_LargestRectSize;
