@@ -230,7 +230,7 @@ private:
         return *s_State;
     }
 
-    static void Initialize(State& state) {
+    [[gnu::noinline]] static void Initialize(State& state) {
         state.Initialized = true;
         if constexpr (requires { CfgType::AssetPath; }) {
             state.File.Path = CfgType::AssetPath;
@@ -257,7 +257,7 @@ private:
         return table;
     }
 
-    static std::shared_ptr<Table> LoadFromTextAsset() {
+    [[gnu::noinline]] static std::shared_ptr<Table> LoadFromTextAsset() {
         State& state = Get();
         if (GetLoadedConfig()) {
             return state.Configs.lock();
@@ -290,8 +290,8 @@ private:
     }
 
     static const Row* FindCached(const KeyType& id) {
-        const Table* table = GetLoadedConfig();
-        return table ? table->Find(id) : nullptr;
+        Table* table = GetLoadedConfig();
+        return table ? table->Lookup(id) : nullptr;
     }
 
     static Row FindOrDecode(Table* table, const KeyType& id) {
@@ -313,7 +313,7 @@ private:
         return callback ? callback(table, id) : nullptr;
     }
 
-    static Row DecodeOrDefault(const KeyType& id) {
+    [[gnu::noinline]] static Row DecodeOrDefault(const KeyType& id) {
         const auto table = LoadFromTextAsset();
         Row row = Decode(table.get(), id);
         return row ? std::move(row) : DefaultRow(table.get(), id);

@@ -82,6 +82,11 @@ std::optional<int32_t> CfgReader::FindOffset(int32_t id) const noexcept {
     if (!m_Stream || m_RowIds.empty()) {
         return std::nullopt;
     }
+    // Where the ids are numbered through, there is nothing to search for.
+    const size_t guess = static_cast<uint32_t>(id) - static_cast<uint32_t>(m_RowIds.front());
+    if (guess < m_RowIds.size() && m_RowIds[guess] == id) {
+        return m_Offsets[guess];
+    }
     // Halving without a branch: the processor cannot guess which way a lookup goes.
     size_t first = 0;
     for (size_t count = m_RowIds.size(); count > 1; count -= count / 2) {

@@ -3,9 +3,11 @@
 #include "base/OrderedMap.h"
 #include "base/TypeName.h"
 
+#include <bit>
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <vector>
 
 namespace KVN::Cfg {
 
@@ -36,7 +38,39 @@ public:
     /// The row class's full name.
     [[nodiscard]] const std::string& TableName() const override { return m_TableName; }
 
+    /// As Find, but first tries where the key was found last time. Ids mostly run in sequence, so their low bits seldom
+    /// clash, and that one probe is far quicker than a search.
+    [[nodiscard]] const std::shared_ptr<TValue>* Lookup(const TKey& key) {
+        if (!m_Hints.empty()) {
+            const auto& [hintedKey, row] = this->begin()[HintFor(key)];
+            if (hintedKey == key) {
+                return &row;
+            }
+        }
+        return SearchAndRemember(key);
+    }
+
 private:
+    using Map = Base::OrderedMap<TKey, std::shared_ptr<TValue>>;
+
+    // Rows are never removed, so a position stays inside the table.
+    using Map::Clear;
+    using Map::Remove;
+    using Map::RemoveIf;
+
+    int32_t& HintFor(const TKey& key) { return m_Hints[Base::KeyHash<TKey>()(key) & (m_Hints.size() - 1)]; }
+
+    [[gnu::noinline]] const std::shared_ptr<TValue>* SearchAndRemember(const TKey& key) {
+        const auto entry = this->FindEntry(key);
+        if (entry == this->end()) {
+            return nullptr;
+        }
+        m_Hints.resize(std::bit_ceil(this->size()));
+        HintFor(key) = static_cast<int32_t>(entry - this->begin());
+        return &entry->second;
+    }
+
+    std::vector<int32_t> m_Hints;
     CfgTableStatus m_Status = CfgTableStatus::InUse;
     std::string m_TableName = Base::FullTypeName(typeid(TValue));
 };
