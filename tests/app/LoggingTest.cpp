@@ -1,0 +1,125 @@
+#include "app/AppTest.h"
+#include "app/logging/LogActor.h"
+#include "app/logging/LogDispatcher.h"
+#include "base/async/BlockingQueue.h"
+#include "base/text/Format.h"
+#include "base/text/Strings.h"
+#include "net/tcp/TCPClient.h"
+#include "net/tcp/TCPServer.h"
+
+#include <set>
+#include <thread>
+
+namespace {
+
+using namespace KVN;
+using namespace Net::Common;
+using namespace std::chrono_literals;
+using Engine::Log;
+using Logging = Testing::AppTest;
+using testing::ElementsAre;
+
+TEST_F(Logging, EveryRecordOfEightThreadsIsInTheFileOnceAfterQuitting) {
+    LogDispatcher::Init();
+    const std::string path = LogDispatcher::LogFilePath();
+    std::vector<std::jthread> threads;
+    for (int thread = 0; thread < 8; ++thread) {
+        threads.emplace_back([thread] {
+            for (int i = 0; i < 250; ++i) {
+                Log::Info(Base::Format("record {0}/{1}", thread, i));
+            }
+        });
+    }
+    Log::Info("record main");
+    threads.clear();
+    Engine::Application::Shutdown();
+
+    auto lines = Base::SplitLines(Base::File::ReadText(path));
+    std::erase_if(lines, [](const std::string& line) { return !Base::Contains(line, "]record "); });
+    EXPECT_EQ(lines.size(), 2001U);
+    EXPECT_EQ(std::set(lines.begin(), lines.end()).size(), 2001U);
+    EXPECT_EQ(LogDispatcher::LogFilePath(), "");
+}
+
+TEST_F(Logging, ALaunchInTheSameSecondAppendsAndOldFilesExpire) {
+    const Base::DateTime now = Base::DateTime::Now();
+    const auto aged = [&](double days) {
+        return WritePlayerFile(Base::Format("log/log-{0:yyyyMMddHHmmss}.txt", now.AddDays(-days)), "before\n");
+    };
+    const std::string expired = aged(7.5), kept = aged(6.9), yesterday = aged(1), older = aged(2), current = aged(0);
+    LogDispatcher::Init();
+    Log::Warning("low disk");
+    EXPECT_THAT(LogDispatcher::GetLogFiles(3, 2), ElementsAre(current, yesterday));
+    EXPECT_THAT(LogDispatcher::GetLogFiles(3, 9), ElementsAre(current, yesterday, older));
+    LogDispatcher::DeInit();
+
+    EXPECT_EQ(Base::File::ReadText(current),
+              Base::Format("before\n[Warning][{0:yyyy-MM-dd HH:mm:ss}:000]low disk\n\n", now));
+    EXPECT_FALSE(Base::File::Exists(expired));
+    EXPECT_TRUE(Base::File::Exists(kept));
+}
+
+TEST_F(Logging, AFolderThatCannotBeMadeOnlyLosesTheRecords) {
+    WritePlayerFile("log", "a file");
+    LogDispatcher::Init();
+    Log::Info("dropped");
+    LogDispatcher::DeInit();
+    EXPECT_TRUE(Logged("Log file writer has not been initialized yet"));
+}
+
+struct Viewer : IHandlerMessage {
+    Base::BlockingQueue<std::string> Lines;
+
+    void HandleInitialize(const ConnectionPtr&) override {}
+    void HandleConnected(bool) override {}
+    void Handle(PooledStreamPtr line) override { Lines.Push({line->Data().begin(), line->Data().end()}); }
+    void HandleDisconnected() override {}
+    void HandleClose() override {}
+};
+
+struct WatchedActor : LogActor {
+    static inline Base::BlockingQueue<std::string> Events;
+    using LogActor::m_Queue;
+
+    void HandleConnected(bool) override { Events.Push("joined"); }
+    void HandleClose() override {
+        LogActor::HandleClose();
+        Events.Push("left");
+    }
+};
+
+TEST_F(Logging, TwoViewersGetTheLinesWhileOneDisconnects) {
+    const auto server = TCPServer::Create<WatchedActor>(Net::IPAddress::Loopback(), 0);
+    server->Start();
+    const auto staying = std::make_shared<Viewer>(), leaving = std::make_shared<Viewer>();
+    const auto first = TCPClient::Create(staying), second = TCPClient::Create(leaving);
+    for (const auto& client : {first, second}) {
+        client->Connect("127.0.0.1", server->EndPoint().Port, 0);
+        ASSERT_EQ(WatchedActor::Events.TryPop(60s), "joined");
+    }
+    LogActor::Log("ready");
+    EXPECT_EQ(staying->Lines.TryPop(60s), "I,ready");
+    EXPECT_EQ(leaving->Lines.TryPop(60s), "I,ready");
+
+    const std::jthread closer([&] { second->Close(); });
+    for (int i = 0; i < 50; ++i) {
+        LogActor::Waring(std::to_string(i));
+        ASSERT_EQ(staying->Lines.TryPop(60s), "W," + std::to_string(i));
+    }
+    ASSERT_EQ(WatchedActor::Events.TryPop(60s), "left");
+    LogActor::Error("x");
+    EXPECT_EQ(staying->Lines.TryPop(60s), "E,x");
+}
+
+TEST_F(Logging, OnlyAViewersNewestTextsAreKept) {
+    WatchedActor actor;
+    for (int i = 0; i < LogActor::MaxQueuedTexts + 5; ++i) {
+        PooledStreamPtr message = MemoryStreamPool::Get();
+        message->Write(Base::AsBytes(std::to_string(i)));
+        actor.Handle(std::move(message));
+    }
+    EXPECT_EQ(actor.m_Queue.Count(), LogActor::MaxQueuedTexts);
+    EXPECT_EQ(actor.m_Queue.Container().front(), "5");
+}
+
+} // namespace
