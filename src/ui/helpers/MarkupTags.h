@@ -1,5 +1,6 @@
 #pragma once
 
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -18,6 +19,7 @@ public:
     explicit MarkupTags(std::string_view text = {});
 
     [[nodiscard]] std::u16string_view Text() const noexcept { return m_Text; }
+    [[nodiscard]] std::span<const Span> Tags() const noexcept { return m_Tags; }
     /// The tag that holds this unit, if any.
     [[nodiscard]] const Span* TagAt(size_t index) const;
     /// The text before `index`, then the closing tag of each pair that is open there, innermost first.

@@ -79,10 +79,14 @@ bool TruncateStringWithLength(std::optional<std::string_view> source, int displa
     const MarkupTags tags(ret);
     const std::u16string_view text = tags.Text();
     const size_t lastBracket = text.rfind(u']');
+    std::span<const MarkupTags::Span> ahead = tags.Tags();
     float sum = 0;
     for (size_t next = 0; next < text.size();) {
         const size_t index = next;
-        const MarkupTags::Span* tag = tags.TagAt(index);
+        while (!ahead.empty() && ahead.front().End <= index) {
+            ahead = ahead.subspan(1);
+        }
+        const MarkupTags::Span* tag = !ahead.empty() && ahead.front().Begin <= index ? &ahead.front() : nullptr;
         const char32_t character = Base::NextCodePoint(text, next);
         if (character == U'[' && lastBracket != text.npos && index < lastBracket) {
             next = text.find(u']', index) + 1;

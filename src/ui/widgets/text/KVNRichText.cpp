@@ -257,7 +257,10 @@ void KVNRichText::DrawHrefUnderline(VertexBuilder& mesh) {
     const Color32 automatic = KeepColor ? Color32::From(GetColor()) : LinkColor;
     std::array<Vertex, VerticesPerUnit> quad;
     std::ranges::copy(generator->Vertices().first<VerticesPerUnit>(), quad.begin());
+    // Only the glyph's middle column is stretched: its soft ends would fade the line out under the outer letters.
+    const float middle = (quad[0].UV0.x + quad[1].UV0.x) / 2;
     for (Vertex& vertex : quad) {
+        vertex.UV0.x = middle;
         vertex.Tint = IsWhite(UnderLineColor) ? automatic : Color32::From(UnderLineColor);
     }
     const float thickness = UnderlineShareOfFontSize * static_cast<float>(FontSize());
