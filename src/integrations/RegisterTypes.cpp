@@ -1,9 +1,11 @@
 #include "integrations/RegisterTypes.h"
 
 #include "base/reflect/Class.h"
-#include "content/RegisterTypes.h"
+#include "app/RegisterTypes.h"
+#include "integrations/analytics/Records.h"
+#include "integrations/analytics/KinesisConfig.h"
+#include "integrations/analytics/SLSConfig.h"
 #include "integrations/hub/NamesSettings.h"
-#include "net/RegisterTypes.h"
 #include "sdk/RegisterTypes.h"
 
 namespace KVN::Integrations {
@@ -11,6 +13,9 @@ namespace {
 
 void RegisterHub() {
     NamesSettings::RegisterType();
+    KVNConfig::KinesisConfig::RegisterType();
+    SLSConfig::RegisterType();
+    Msg_Framework_bi_kinesis_pb_client::HotFix_Initlize();
 }
 
 } // namespace
@@ -20,8 +25,7 @@ void RegisterTypes() {
     if (std::exchange(s_Registered, true)) {
         return;
     }
-    Content::RegisterTypes();
-    ::Net::RegisterTypes();
+    App::RegisterTypes();
     NYX::RegisterTypes();
 
     const Reflect::ModuleScope module("KVN.Integrations");

@@ -3,6 +3,7 @@
 #include "base/io/File.h"
 #include "devserver/Server.h"
 #include "devserver/game/GameServer.h"
+#include "devserver/services/Analytics.h"
 #include "devserver/services/Gateway.h"
 #include "devserver/services/SdkModule.h"
 #include "devserver/services/SdkServices.h"
@@ -56,6 +57,7 @@ int main(int argc, char** argv) {
             services.RequestDayLog(id, day);
         }
         const DevServer::GameServer game(gameOptions);
+        const DevServer::Analytics analytics(server);
         DevServer::Gateway gateway(server);
         gateway.SetEntrance("gate_addr", fmt::format("127.0.0.1:{}", game.Port()));
         if (!entranceFile.empty()) {

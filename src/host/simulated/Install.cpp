@@ -11,6 +11,7 @@
 #include "host/simulated/studio/Channel.h"
 #include "host/simulated/studio/Network.h"
 #include "host/simulated/studio/SdkCore.h"
+#include "host/simulated/vendors/CloudStream.h"
 #include "host/simulated/vendors/CrashReporter.h"
 #include "platform/vendors/Vendor.h"
 
@@ -32,6 +33,7 @@ void Install() {
         InstallSdkCore();
         InstallNetwork();
         InstallChannel();
+        Vendors::Vendor<Vendors::CloudStream>::Install(std::make_shared<CloudStream>());
         Vendors::Vendor<Vendors::CrashReporter>::Install(CrashReporter::Instance());
     });
 }

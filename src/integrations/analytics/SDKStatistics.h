@@ -11,6 +11,7 @@
 
 namespace KVN {
 
+class IAppInfoProvider;
 class IPurchaseInfo;
 
 /// The analytics module. It starts the back ends, turns each Trace call into one record for the cloud stream, and
@@ -70,6 +71,12 @@ public:
     void TracePurchase(const IPurchaseInfo& info, int count);
     void TraceRetainPrediction(double value);
     void TraceLogin(const std::string& userID);
+
+private:
+    /// False, with nothing changed, for a context that is no IAppInfoProvider.
+    static bool TakeProvider(const std::shared_ptr<ISDKContext>& context);
+    /// Null until a context has been taken.
+    static std::shared_ptr<IAppInfoProvider> Provider();
 };
 
 } // namespace KVN

@@ -146,11 +146,11 @@ void WriteField(CodedOutputStream& writer, int number, const T& value) {
     }
 }
 
-template <class Form, class T>
-void ReadEntry(CodedInputStream& reader, T& map, bool keepEmpty) {
+template <class Form, class Rules, class T>
+void ReadEntry(CodedInputStream& reader, T& map) {
     typename T::key_type key{};
     typename T::mapped_type value{};
-    bool keep = keepEmpty;
+    bool keep = Rules::KeepsEmptyMapEntries;
     reader.ReadMapItor([&](CodedInputStream& block) {
         keep = true;
         while (const uint32_t tag = block.ReadTag()) {
@@ -163,15 +163,20 @@ void ReadEntry(CodedInputStream& reader, T& map, bool keepEmpty) {
             }
         }
     });
-    if (keep) {
+    if (!keep) {
+        return;
+    }
+    if constexpr (Rules::RefusesRepeatedMapKeys) {
+        map.Add(std::move(key), std::move(value));
+    } else {
         map.Set(std::move(key), std::move(value));
     }
 }
 
-template <class Form, class T>
-void ReadField(CodedInputStream& reader, T& value, [[maybe_unused]] bool keepEmptyEntries) {
+template <class Form, class Rules, class T>
+void ReadField(CodedInputStream& reader, T& value) {
     if constexpr (Map<T>) {
-        ReadEntry<Form>(reader, value, keepEmptyEntries);
+        ReadEntry<Form, Rules>(reader, value);
     } else if constexpr (List<T>) {
         using Element = typename T::value_type;
         if constexpr (Number<Element>) {
@@ -222,6 +227,8 @@ class Message : public IMessage {
 public:
     /// Whether a map entry of no bytes stands for the empty key and value, or for nothing. Redeclare it to change it.
     static constexpr bool KeepsEmptyMapEntries = true;
+    /// Whether a key that comes twice is an ArgumentException, or takes its last value. Likewise.
+    static constexpr bool RefusesRepeatedMapKeys = false;
 
     /// Calls `visit(row)` for each row of the table.
     template <class Visitor>
@@ -256,7 +263,7 @@ private:
         if (tag != Detail::TagOf<Form, T>(field.Number)) {
             return false;
         }
-        Detail::ReadField<Form>(reader, static_cast<Self&>(*this).*field.Member, Self::KeepsEmptyMapEntries);
+        Detail::ReadField<Form, Self>(reader, static_cast<Self&>(*this).*field.Member);
         return true;
     }
 };

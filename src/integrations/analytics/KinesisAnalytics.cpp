@@ -1,0 +1,105 @@
+#include "integrations/analytics/KinesisAnalytics.h"
+
+#include "base/Immortal.h"
+#include "base/text/Strings.h"
+#include "core/log/D.h"
+#include "integrations/analytics/KinesisConfig.h"
+#include "integrations/analytics/RecordUploader.h"
+#include "platform/engine/Random.h"
+#include "platform/vendors/CloudStream.h"
+#include "platform/vendors/Vendor.h"
+#include "sdk/core/log/Secrets.h"
+
+#include <fmt/format.h>
+
+namespace KVN {
+namespace {
+
+using KVNConfig::KinesisConfig;
+using Vendors::CloudStream;
+
+constexpr int MaxErrorRetries = 5;
+constexpr int PartitionCount = 10'000;
+constexpr int StatusOk = 200;
+
+class StreamUploader final : public RecordUploader {
+public:
+    StreamUploader() : RecordUploader("Kinesis") {}
+
+    std::shared_ptr<CloudStream::Client> Client;
+
+private:
+    Base::Task<bool> Send(const Upload& upload) override {
+        CloudStream::Record record{upload.Parameter, upload.Key, Encode(*upload.Message)};
+        co_await Base::SwitchToThreadPool();
+        const CloudStream::Answer answer = co_await Client->PutRecord(std::move(record));
+        co_await Base::SwitchToMainThread();
+
+        const bool delivered = answer.StatusCode == StatusOk;
+        if (Debug() && delivered) {
+            D::Log("Successfully put record with sequence number: " + answer.SequenceNumber);
+            D::Log("Successfully put record with sequence HttpStatusCode: " + answer.StatusName);
+        } else if (Debug()) {
+            D::Log("Faild put record with Exception: " + answer.StatusName);
+        }
+        co_return delivered;
+    }
+};
+
+StreamUploader& Uploader() {
+    static Base::Immortal<StreamUploader> s_Uploader;
+    return *s_Uploader;
+}
+
+std::optional<CloudStream::Settings> ReadSettings() {
+    const auto config = Settings::ProjectSettings::Get<KinesisConfig>();
+    const std::string poolId = config ? config->PoolId : KinesisConfig::DefaultPoolId;
+    const std::string region = config ? config->Region : KinesisConfig::DefaultRegion;
+    if (poolId.empty() || region.empty()) {
+        D::Error("[KinesisAnalytics] Some Param is Null! poolId = {0}, region = {1}",
+                 poolId.empty() ? "" : NYX::SecretMask, region);
+        return std::nullopt;
+    }
+    const std::vector<std::string> regions = Base::Split(region, ';');
+    if (regions.size() > 2) {
+        D::Error("[KinesisAnalytics] regs == null || regs.Length != 2!");
+        return std::nullopt;
+    }
+    return CloudStream::Settings{.PoolId = poolId,
+                                 .IdentityRegion = regions.front(),
+                                 .StreamRegion = regions.back(),
+                                 .ServiceUrl = config ? config->ServiceUrl : "",
+                                 .MaxErrorRetries = MaxErrorRetries,
+                                 .MaxConnectionsPerHost = RecordUploader::MaxRunningRequests};
+}
+
+} // namespace
+
+void KinesisAnalytics::Init(bool debugMode) {
+    StreamUploader& uploader = Uploader();
+    uploader.SetDebug(debugMode);
+    if (uploader.Client) {
+        D::Error("[KinesisAnalytics] InitKinesis KinesisClient != null Aready Init?");
+        return;
+    }
+    const auto settings = ReadSettings();
+    if (!settings) {
+        return;
+    }
+    uploader.Client = Vendors::Vendor<CloudStream>::Get()->CreateClient(*settings);
+    uploader.Start(KinesisConfig::KinesisCachedDataDir(), "KinesisCachedRecordUpdate");
+    if (debugMode) {
+        D::Log("Kinesis Init Result : {0}", uploader.Client != nullptr);
+    }
+}
+
+void KinesisAnalytics::TraceEvent(std::string_view name, std::string_view parameterName, MessagePtr msg) {
+    std::string key = fmt::format("{:04}-{}", Engine::Random::Range(0, PartitionCount), name);
+    if (!Uploader().Client) {
+        KVN_LOG("TraceEventKinesis name: {0} Kinesis not init?", key);
+        return;
+    }
+    Uploader().Trace(std::move(key), std::string(parameterName), std::move(msg));
+}
+
+} // namespace KVN

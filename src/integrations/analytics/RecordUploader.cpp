@@ -1,0 +1,258 @@
+#include "integrations/analytics/RecordUploader.h"
+
+#include "base/ErrorText.h"
+#include "base/Numeric.h"
+#include "base/ScopeExit.h"
+#include "base/TypeName.h"
+#include "base/io/File.h"
+#include "base/text/Parse.h"
+#include "base/text/Strings.h"
+#include "core/log/D.h"
+#include "core/update/FrameUpdateRegistry.h"
+#include "integrations/analytics/ITextForm.h"
+#include "net/proto/CodedInputStream.h"
+#include "net/proto/PType.h"
+#include "platform/engine/Preferences.h"
+
+#include <algorithm>
+
+namespace KVN {
+namespace {
+
+constexpr std::string_view Extension = ".bin";
+// A file is named "<prefix><id>;<key>;<parameter>;<type>.bin".
+enum NamePart : size_t { IdPart, KeyPart, ParameterPart, TypePart, NamePartCount };
+
+bool IsSafeName(std::string_view name) {
+    return std::ranges::none_of(name, [](char c) { return c == '/' || c == ';' || c == '\0'; }) && name != "." &&
+           name != "..";
+}
+
+std::string TextOf(const IMessage& message) {
+    const auto* text = dynamic_cast<const ITextForm*>(&message);
+    return text ? text->ToString() : Base::FullTypeName(typeid(message));
+}
+
+std::string TypeNameOf(const IMessage& message) {
+    return Base::ShortTypeName(typeid(message));
+}
+
+std::string CaughtMessage() {
+    return Base::TextOf(std::current_exception()).Message;
+}
+
+} // namespace
+
+RecordUploader::RecordUploader(std::string label)
+    : m_Label(std::move(label)), m_Prefix(m_Label + "Record_"), m_IdKey(m_Label + "RecordId") {}
+
+void RecordUploader::Start(std::string folder, const std::string& listener) {
+    if (!m_Folder.empty()) {
+        return;
+    }
+    m_Folder = std::move(folder);
+    m_RecordId = Base::TryParse<int64_t>(Engine::Preferences::GetString(m_IdKey)).value_or(0);
+    try {
+        LoadCache();
+    } catch (const Base::IOException& error) {
+        D::Error("[{0}Analytics] cannot use the cache folder: {1}", m_Label, error.Message());
+    }
+    FrameUpdateRegistry::RegisterPerSecondUpdate(listener, [this](float) { Deploy(); });
+}
+
+void RecordUploader::Trace(std::string key, std::string parameter, MessagePtr message) {
+    if (!message) {
+        throw Base::ArgumentNullException("msg");
+    }
+    if (!IsSafeName(key) || !IsSafeName(parameter)) {
+        D::Error("[{0}Analytics] record refused, its names are not valid: '{1}', '{2}'", m_Label, key, parameter);
+        return;
+    }
+    m_RecordId = Base::WrappingAdd(m_RecordId, 1);
+    Engine::Preferences::SetString(m_IdKey, std::to_string(m_RecordId));
+    Upload upload{m_RecordId, std::move(key), std::move(parameter), std::move(message)};
+    if (HasFreeRequest()) {
+        Put(std::move(upload)).Forget();
+        return;
+    }
+    MakeRoom();
+    m_Queue.push_back(std::move(upload));
+}
+
+const Base::Bytes& RecordUploader::Encode(const IMessage& message) {
+    m_Encoded.SetLength(0);
+    m_Encoded.SetPosition(0);
+    m_Encoder.Reset(m_Encoded, true);
+    message.Encode(m_Encoder);
+    m_Encoder.Flush();
+    return m_Encoded.Data();
+}
+
+void RecordUploader::LoadCache() {
+    Base::Directory::Create(m_Folder);
+    if (m_Debug) {
+        D::Log("{0} CachedDataDir : {1}", m_Label, m_Folder);
+    }
+    for (const std::string& path : Base::Directory::Files(m_Folder)) {
+        const std::string name = path.substr(path.rfind('/') + 1);
+        if (name.starts_with(m_Prefix) && name.ends_with(Extension)) {
+            m_Files.emplace(KeyOf(name), 0);
+        } else {
+            DeleteFile(name);
+        }
+    }
+    for (const auto& [file, generation] : m_Files) {
+        m_Generations[generation].push_back(file.second);
+        // A run that was killed has not saved its counter, and a repeated id could repeat a file's name.
+        m_RecordId = std::max(m_RecordId, file.first);
+    }
+    EvictFiles(MaxHeldRecords);
+}
+
+void RecordUploader::Deploy() {
+    if (!m_Queue.empty() && HasFreeRequest()) {
+        Upload upload = std::move(m_Queue.front());
+        m_Queue.pop_front();
+        Put(std::move(upload)).Forget();
+    }
+    for (size_t generation = 0; generation < Generations; ++generation) {
+        std::deque<std::string>& names = m_Generations[generation];
+        if (!names.empty() && HasFreeRequest()) {
+            const std::string name = std::move(names.front());
+            names.pop_front();
+            m_Files.erase(KeyOf(name));
+            PutCached(name, generation + 1);
+        }
+    }
+}
+
+Base::Task<> RecordUploader::Put(Upload upload) {
+    ++m_Running;
+    const Base::ScopeExit endRequest([this] { --m_Running; });
+    bool delivered = false;
+    try {
+        if (m_Debug) {
+            D::Log("TraceEvent{0} name: {1} value:{2}", m_Label, upload.Key, TextOf(*upload.Message));
+            D::Log("{0} CurRunningRequest:{1}  MaxRunningRequest:{2}", m_Label, m_Running, MaxRunningRequests);
+        }
+        delivered = co_await Send(upload);
+    } catch (...) {
+        D::Error("TraceEvent{0} name: {1} Exception: {2}", m_Label, upload.Key, CaughtMessage());
+    }
+    if (!delivered) {
+        KeepForRetry(upload);
+    } else if (!upload.FileName.empty()) {
+        DeleteFile(upload.FileName);
+    }
+}
+
+void RecordUploader::PutCached(const std::string& fileName, size_t attempt) {
+    const std::vector<std::string> parts = NameParts(fileName);
+    if (parts.size() != NamePartCount) {
+        D::Error("{0} cached data wrong, cannot get correct origin data, Delete this file {1}", m_Label, fileName);
+        DeleteFile(fileName);
+        return;
+    }
+    const std::string path = PathOf(fileName);
+    if (!Base::File::Exists(path)) {
+        return;
+    }
+    MessagePtr message;
+    try {
+        const Base::Bytes bytes = Base::File::ReadBytes(path);
+        CodedInputStream reader(bytes);
+        message = PType::InstantiateMsg(PType::MsgName2ID(parts[TypePart]));
+        message->Decode(reader);
+    } catch (...) {
+        DeleteFile(fileName);
+        D::Error("[{0}Analytics] load cached data failed : {1} , be deleted, e = {2}", m_Label, path, CaughtMessage());
+        return;
+    }
+    Put({KeyOf(fileName).first, parts[KeyPart], parts[ParameterPart], std::move(message), fileName, attempt}).Forget();
+}
+
+void RecordUploader::KeepForRetry(const Upload& upload) {
+    if (upload.Attempt >= Generations) {
+        if (m_Debug) {
+            D::Log("{0} cached record over max retry times. name:{1} value:{2}", m_Label, upload.Key,
+                   TextOf(*upload.Message));
+        }
+        Hold(upload.FileName, Generations);
+        return;
+    }
+    try {
+        const std::string name = !upload.FileName.empty()
+                                     ? upload.FileName
+                                     : Base::Format("{0}{1};{2};{3};{4}.bin", m_Prefix, upload.Id, upload.Key,
+                                                    upload.Parameter, TypeNameOf(*upload.Message));
+        MakeRoom();
+        if (!Base::File::Exists(PathOf(name))) {
+            Base::Directory::Create(m_Folder);
+            Base::File::WriteAtomic(PathOf(name), Encode(*upload.Message));
+        }
+        Hold(name, upload.Attempt);
+    } catch (...) {
+        D::Error("[{0}Analytics] cannot cache the record {1}, dropped: {2}", m_Label, upload.Key, CaughtMessage());
+    }
+}
+
+void RecordUploader::MakeRoom() {
+    constexpr size_t Limit = MaxHeldRecords - 1;
+    EvictFiles(Limit);
+    while (HeldCount() > Limit && !m_Queue.empty()) {
+        m_Queue.pop_front();
+    }
+    if (HeldCount() > Limit) {
+        D::Error("{0} Remove Oldest Cached Record Failed", m_Label);
+    }
+}
+
+void RecordUploader::EvictFiles(size_t limit) {
+    while (HeldCount() > limit && !m_Files.empty()) {
+        const auto& [file, generation] = *m_Files.begin();
+        const bool deleted = DeleteFile(file.second);
+        if (generation < Generations) {
+            if (!deleted) {
+                return;
+            }
+            std::erase(m_Generations[generation], file.second);
+        }
+        m_Files.erase(m_Files.begin());
+    }
+}
+
+void RecordUploader::Hold(const std::string& fileName, size_t generation) {
+    if (m_Files.emplace(KeyOf(fileName), generation).second && generation < Generations) {
+        m_Generations[generation].push_back(fileName);
+    }
+}
+
+bool RecordUploader::DeleteFile(const std::string& fileName) const {
+    try {
+        Base::File::Delete(PathOf(fileName));
+        return true;
+    } catch (const Base::IOException& error) {
+        D::Error("[{0}Analytics] cannot delete a cached record: {1}", m_Label, error.Message());
+        return false;
+    }
+}
+
+size_t RecordUploader::HeldCount() const noexcept {
+    size_t count = m_Queue.size();
+    for (const std::deque<std::string>& names : m_Generations) {
+        count += names.size();
+    }
+    return count;
+}
+
+std::vector<std::string> RecordUploader::NameParts(std::string_view fileName) const {
+    fileName.remove_prefix(m_Prefix.size());
+    fileName.remove_suffix(Extension.size());
+    return Base::Split(fileName, ';');
+}
+
+RecordUploader::FileKey RecordUploader::KeyOf(const std::string& fileName) const {
+    return {Base::TryParse<int64_t>(NameParts(fileName)[IdPart]).value_or(0), fileName};
+}
+
+} // namespace KVN

@@ -1,0 +1,97 @@
+#pragma once
+
+#include "base/Bytes.h"
+#include "base/async/Task.h"
+#include "base/io/Stream.h"
+#include "net/proto/CodedOutputStream.h"
+#include "net/proto/IMessage.h"
+
+#include <array>
+#include <cstdint>
+#include <deque>
+#include <map>
+#include <string>
+#include <string_view>
+
+namespace KVN {
+
+/// The queue, disk cache and retries of an uploader; a subclass sends one record. Main thread, and for the whole run.
+///
+/// A record that finds no free request waits in memory. One that fails is written to a file and joins the generation
+/// of its attempt; after the last it waits on disk for the next run. Once a second the first of the queue and of each
+/// generation is sent, as far as requests are free.
+class RecordUploader {
+public:
+    static constexpr size_t MaxRunningRequests = 3;
+    static constexpr size_t Generations = 3;
+    /// In the queue and the generations together.
+    static constexpr size_t MaxHeldRecords = 500;
+
+    RecordUploader(const RecordUploader&) = delete;
+    virtual ~RecordUploader() = default;
+
+    /// Takes over what earlier runs left in the folder, and begins to re-send. Only the first call does so.
+    void Start(std::string folder, const std::string& listener);
+    /// Both names become part of a file name and perhaps of a URL, so one that could change either is refused.
+    void Trace(std::string key, std::string parameter, MessagePtr message);
+
+    [[nodiscard]] bool Debug() const noexcept { return m_Debug; }
+    void SetDebug(bool debug) noexcept { m_Debug = debug; }
+
+protected:
+    struct Upload {
+        int64_t Id = 0;
+        /// The partition key or the logstore.
+        std::string Key;
+        std::string Parameter;
+        MessagePtr Message;
+        /// The file that it was read from, if any.
+        std::string FileName;
+        size_t Attempt = 0;
+    };
+
+    /// The label begins the uploader's file names, preference key and log lines.
+    explicit RecordUploader(std::string label);
+
+    /// Whether the record was delivered. The upload outlives the task.
+    virtual Base::Task<bool> Send(const Upload& upload) = 0;
+
+    /// Valid until the next call.
+    [[nodiscard]] const Base::Bytes& Encode(const IMessage& message);
+
+private:
+    /// Orders files from the oldest.
+    using FileKey = std::pair<int64_t, std::string>;
+
+    void LoadCache();
+    void Deploy();
+    Base::Task<> Put(Upload upload);
+    void PutCached(const std::string& fileName, size_t attempt);
+    void KeepForRetry(const Upload& upload);
+    void MakeRoom();
+    void EvictFiles(size_t limit);
+    void Hold(const std::string& fileName, size_t generation);
+    bool DeleteFile(const std::string& fileName) const;
+
+    [[nodiscard]] size_t HeldCount() const noexcept;
+    [[nodiscard]] bool HasFreeRequest() const noexcept { return m_Running < MaxRunningRequests; }
+    [[nodiscard]] std::string PathOf(const std::string& fileName) const { return m_Folder + "/" + fileName; }
+    [[nodiscard]] std::vector<std::string> NameParts(std::string_view fileName) const;
+    [[nodiscard]] FileKey KeyOf(const std::string& fileName) const;
+
+    const std::string m_Label;
+    const std::string m_Prefix;
+    const std::string m_IdKey;
+    std::string m_Folder;
+    bool m_Debug = false;
+    int64_t m_RecordId = 0;
+    size_t m_Running = 0;
+    std::deque<Upload> m_Queue;
+    std::array<std::deque<std::string>, Generations> m_Generations;
+    /// Every file that is not being sent, with its generation; `Generations` for one that waits for the next run.
+    std::map<FileKey, size_t> m_Files;
+    Base::MemoryStream m_Encoded;
+    CodedOutputStream m_Encoder;
+};
+
+} // namespace KVN

@@ -1,0 +1,95 @@
+#include "integrations/analytics/SLSAnalytics.h"
+
+#include "base/Immortal.h"
+#include "base/codec/Url.h"
+#include "content/download/WebRequestSkipCertificate.h"
+#include "core/log/D.h"
+#include "integrations/analytics/ITextForm.h"
+#include "integrations/analytics/RecordUploader.h"
+#include "platform/engine/web/WebRequest.h"
+
+namespace KVN {
+namespace {
+
+// Three requests that never ended would stop all uploads.
+constexpr std::chrono::seconds Timeout{100};
+
+class LogUploader final : public RecordUploader {
+public:
+    LogUploader() : RecordUploader("SLS") {}
+
+    Engine::Ref<SLSConfig> Config;
+    bool IsStarted = false;
+    std::string ProjectName;
+    std::string ServiceAddr;
+
+private:
+    Base::Task<bool> Send(const Upload& upload) override {
+        const auto request = Engine::WebRequest::Create({
+            .Url = Base::Format("http://{0}.{1}/logstores/{2}/track?APIVersion=0.6.0{3}", ProjectName, ServiceAddr,
+                                Base::Url::Escape(upload.Key),
+                                dynamic_cast<const ITextForm&>(*upload.Message).ToString()),
+            .Timeout = Timeout,
+            .CertificateHook = ResourceManagement::WebRequestSkipCertificate::Handler(),
+        });
+        co_await request->Send();
+        if (!request->Succeeded() && Debug()) {
+            D::Error("Faild put record with Exception: " + request->Error());
+        }
+        co_return request->Succeeded();
+    }
+};
+
+LogUploader& Uploader() {
+    static Base::Immortal<LogUploader> s_Uploader;
+    return *s_Uploader;
+}
+
+} // namespace
+
+void SLSAnalytics::Init(bool debug) {
+    LogUploader& uploader = Uploader();
+    const auto config = uploader.Config = Settings::ProjectSettings::Get<SLSConfig>();
+    if (!config) {
+        D::Error("SLSConfig not found!");
+        return;
+    }
+    if (!config->enabled) {
+        return;
+    }
+    uploader.ProjectName = config->projectName;
+    uploader.ServiceAddr = config->serviceAddr;
+    uploader.SetDebug(debug);
+    uploader.Start(SLSConfig::CachedDataDir(), "SLSRecordUpdate");
+    uploader.IsStarted = true;
+}
+
+void SLSAnalytics::TraceEvent(std::string logstore, std::string parameterName, MessagePtr msg) {
+    LogUploader& uploader = Uploader();
+    if (!uploader.IsStarted || !uploader.Config || !uploader.Config->enabled) {
+        return;
+    }
+    if (msg && !std::dynamic_pointer_cast<ITextForm>(msg)) {
+        D::Error("[SLSAnalytics] record refused, it has no text form: " + logstore);
+        return;
+    }
+    uploader.Trace(std::move(logstore), std::move(parameterName), std::move(msg));
+}
+
+bool SLSAnalytics::Debug() {
+    return Uploader().Debug();
+}
+
+std::string SLSAnalytics::ProjectName() {
+    return Uploader().ProjectName;
+}
+
+std::string SLSAnalytics::ServiceAddr() {
+    return Uploader().ServiceAddr;
+}
+
+Engine::Ref<SLSConfig> SLSAnalytics::Config() {
+    return Uploader().Config;
+}
+
+} // namespace KVN

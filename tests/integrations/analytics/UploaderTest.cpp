@@ -1,0 +1,196 @@
+#include "base/io/File.h"
+#include "integrations/analytics/KinesisAnalytics.h"
+#include "integrations/analytics/KinesisConfig.h"
+#include "integrations/analytics/SLSAnalytics.h"
+#include "platform/engine/Preferences.h"
+#include "support/assets/Assets.h"
+#include "support/integrations/HubTest.h"
+#include "support/main/Process.h"
+
+namespace KVN {
+namespace {
+
+
+using KVNConfig::KinesisConfig;
+using testing::Contains;
+using testing::ElementsAre;
+using testing::HasSubstr;
+using testing::IsEmpty;
+using testing::MatchesRegex;
+using testing::Not;
+using testing::SizeIs;
+
+constexpr const char* StreamRoute = DevServer::Analytics::StreamRoute;
+constexpr int Always = DevServer::Server::Always;
+
+class Uploader : public Testing::HubTest {
+protected:
+    static MessagePtr Click(int64_t sid) {
+        auto click = std::make_shared<UserClick>();
+        click->Sid = sid;
+        click->ControlId = "a&b";
+        return click;
+    }
+
+    static void Trace(int64_t sid) { KinesisAnalytics::TraceEvent("pb_user_click", "bi_client_pb", Click(sid)); }
+
+    static std::string Folder() { return KinesisConfig::KinesisCachedDataDir(); }
+    static std::string NameOf(int id) { return Base::Format("KinesisRecord_{0};0001-pb_old;s;UserClick.bin", id); }
+
+    static void PutFile(const std::string& name, std::string_view content = {}) {
+        Base::Directory::Create(Folder());
+        Base::File::Append(Folder() + "/" + name, content);
+    }
+
+    static std::vector<std::string> Files(const std::string& folder = Folder()) {
+        std::vector<std::string> names = Base::Directory::Files(folder);
+        for (std::string& name : names) {
+            name.erase(0, name.rfind('/') + 1);
+        }
+        return names;
+    }
+
+    std::vector<int64_t> DeliveredSids() const {
+        std::vector<int64_t> sids;
+        for (const UserClick& click : Delivered<UserClick>("pb_user_click")) {
+            sids.push_back(click.Sid);
+        }
+        std::ranges::sort(sids);
+        return sids;
+    }
+};
+
+TEST_F(Uploader, ASecondProcessDeliversWhatTheFirstCouldNot) {
+    if (Testing::ProcessRole() == "restarted") {
+        KinesisAnalytics::Init(false);
+        EXPECT_TRUE(TickUntil([] { return Files().empty(); }));
+        EXPECT_THAT(DeliveredSids(), ElementsAre(1, 2, 3, 4, 5));
+        return;
+    }
+    Testing::WriteSettings<KinesisConfig>(R"({"ServiceUrl": ")" + DeadUrl() + "\"}");
+    KinesisAnalytics::Init(false);
+    for (int sid = 1; sid <= 5; ++sid) {
+        Trace(sid);
+    }
+    ASSERT_TRUE(TickUntil([] { return Files().size() == 5; }));
+    EXPECT_THAT(Files()[0], MatchesRegex("KinesisRecord_1;[0-9]{4}-pb_user_click;bi_client_pb;UserClick.bin"));
+    EXPECT_EQ(Base::File::ReadText(Folder() + "/" + Files()[0]), "\x10\x01\x42\x03" "a&b");
+    EXPECT_EQ(Testing::RunInNewProcess("restarted"), 0);
+    EXPECT_THAT(Files(), IsEmpty());
+}
+
+TEST_F(Uploader, ARefusedRecordIsSentFourTimesAndKeepsItsFile) {
+    Server().Inject(StreamRoute, {.Status = 400}, Always);
+    KinesisAnalytics::Init(false);
+    Trace(1);
+    TickUntil([] { return false; }, 8);
+    EXPECT_THAT(Server().Requests(StreamRoute), SizeIs(4));
+    EXPECT_THAT(Files(), SizeIs(1));
+}
+
+TEST_F(Uploader, TheCacheKeepsTheNewest500) {
+    for (int id = 1; id <= 510; ++id) {
+        PutFile(NameOf(id));
+    }
+    PutFile("stray.tmp");
+    Server().Inject(StreamRoute, {.Status = 400}, Always);
+    KinesisAnalytics::Init(false);
+    EXPECT_THAT(Files(), testing::AllOf(SizeIs(500), Contains(NameOf(11)), Not(Contains(NameOf(10)))));
+
+    Trace(1);
+    Settle();
+    EXPECT_THAT(Files(), testing::AllOf(SizeIs(500), Contains(NameOf(12)), Not(Contains(NameOf(11))),
+                                        Contains(testing::StartsWith("KinesisRecord_511;"))));
+    EXPECT_THAT(Errors(), IsEmpty());
+}
+
+TEST_F(Uploader, AFullQueueEvictsFilesAndThenItsOldest) {
+    PutFile(NameOf(1));
+    Server().Inject(StreamRoute, {.Stall = true}, 3);
+    KinesisAnalytics::Init(false);
+    for (int sid = 1; sid <= 505; ++sid) {
+        Trace(sid);
+    }
+    EXPECT_THAT(Files(), IsEmpty());
+    ASSERT_TRUE(Server().WaitForRequests(StreamRoute, 3));
+    Server().Release();
+    ASSERT_TRUE(TickUntil([this] { return DeliveredSids().size() == 4; }));
+    EXPECT_THAT(DeliveredSids(), ElementsAre(1, 2, 3, 6));
+}
+
+TEST_F(Uploader, AnUnwritableFolderDoesNotStallUploads) {
+    Base::File::WriteAtomic(Folder(), "in the way");
+    Server().Inject(StreamRoute, {.Status = 400}, 3);
+    KinesisAnalytics::Init(false);
+    for (int sid = 1; sid <= 5; ++sid) {
+        Trace(sid);
+    }
+    ASSERT_TRUE(TickUntil([this] { return DeliveredSids().size() == 2; }));
+    EXPECT_THAT(DeliveredSids(), ElementsAre(4, 5));
+    EXPECT_THAT(Errors(), Contains(HasSubstr("cannot cache the record")).Times(3));
+}
+
+TEST_F(Uploader, OddAndDamagedFilesAreDeletedOnce) {
+    PutFile("KinesisRecord_x.bin");
+    PutFile("KinesisRecord_1;k;s;Unknown.bin");
+    PutFile("KinesisRecord_2;k;s;UserClick.bin", "\x42\x7F");
+    PutFile("KinesisRecord_oops;0001-a.binKinesisRecord_;s;UserClick.bin", "\x10\x01");
+    KinesisAnalytics::Init(false);
+    ASSERT_TRUE(TickUntil([] { return Files().empty(); }));
+    ASSERT_THAT(Analytics().StreamRecords(), SizeIs(1));
+    EXPECT_EQ(Analytics().StreamRecords()[0].PartitionKey, "0001-a.binKinesisRecord_");
+    EXPECT_THAT(Errors(), ElementsAre(HasSubstr("Delete this file KinesisRecord_x.bin"),
+                                      HasSubstr("Unknown.bin , be deleted"), HasSubstr("UserClick.bin , be deleted")));
+}
+
+TEST_F(Uploader, TheRegionSettingNamesOneRegionOrTwo) {
+    const auto config = Settings::ProjectSettings::Get<KinesisConfig>();
+    for (const char* region : {"", "a;b;c", "a;b"}) {
+        config->Region = region;
+        KinesisAnalytics::Init(false);
+        Trace(1);
+    }
+    KinesisAnalytics::Init(false);
+    Settle();
+    EXPECT_THAT(Errors(), ElementsAre(testing::AllOf(HasSubstr("Some Param is Null"), Not(HasSubstr(config->PoolId))),
+                                      HasSubstr("regs.Length != 2"), HasSubstr("Aready Init?")));
+    const auto requests = Server().Requests(StreamRoute);
+    ASSERT_THAT(requests, SizeIs(1));
+    EXPECT_EQ(requests[0].Header("X-Identity-Region") + requests[0].Header("X-Stream-Region"), "ab");
+}
+
+TEST_F(Uploader, TheLogServiceGetsTheTextFormAfterARetry) {
+    Server().Inject(DevServer::Analytics::LogRoute, {.Status = 500});
+    SLSAnalytics::Init(false);
+    SLSAnalytics::TraceEvent("user?click", "body", Click(9));
+    const auto cached = [] { return Files(SLSConfig::CachedDataDir()); };
+    ASSERT_TRUE(StepUntil([&] { return !cached().empty(); }));
+    EXPECT_THAT(cached(), ElementsAre("SLSRecord_1;user?click;body;UserClick.bin"));
+    Tick();
+    ASSERT_TRUE(StepUntil([&] { return cached().empty(); }));
+
+    EXPECT_EQ(Server().Requests(DevServer::Analytics::LogRoute).back().Target,
+              "/logstores/user%3Fclick/track?APIVersion=0.6.0" + dynamic_cast<UserClick&>(*Click(9)).ToString());
+    const auto records = Analytics().LogRecords();
+    ASSERT_THAT(records, SizeIs(1));
+    EXPECT_EQ(records[0].Logstore, "user?click");
+    EXPECT_EQ(records[0].Fields.at("ControlId"), "a&b");
+}
+
+TEST_F(Uploader, TheLogServiceTakesNothingWhileDisabledOrUnderAnUnsafeName) {
+    const auto config = Settings::ProjectSettings::Get<SLSConfig>();
+    config->enabled = false;
+    SLSAnalytics::Init(false);
+    SLSAnalytics::TraceEvent("user_click", "body", Click(1));
+    config->enabled = true;
+    SLSAnalytics::Init(false);
+    for (const std::string& name : {std::string("a/b"), std::string("a;b"), std::string("a\0b", 3), std::string("..")}) {
+        SLSAnalytics::TraceEvent(name, "body", Click(1));
+        SLSAnalytics::TraceEvent("user_click", name, Click(1));
+    }
+    EXPECT_THAT(Errors(), SizeIs(8));
+    EXPECT_FALSE(Engine::Preferences::HasKey("SLSRecordId"));
+}
+
+} // namespace
+} // namespace KVN
