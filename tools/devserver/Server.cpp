@@ -54,7 +54,7 @@ struct Server::State {
             reply.AwaitRelease();
         }
         // A request that is refused must not take effect; a 416 only needs the content's length.
-        if (reply.Spoil.Status == 0 || request.Method == "GET") {
+        if (reply.Spoil.Status == 0 || reply.Spoil.Status == 416) {
             reply.Answer = Run(handler, request);
         }
         return reply;

@@ -83,8 +83,8 @@ TEST_F(Uploader, ARefusedRecordIsSentFourTimesAndKeepsItsFile) {
     Server().Inject(StreamRoute, {.Status = 400}, Always);
     KinesisAnalytics::Init(false);
     Trace(1);
-    TickUntil([] { return false; }, 8);
-    EXPECT_THAT(Server().Requests(StreamRoute), SizeIs(4));
+    ASSERT_TRUE(TickUntil([this] { return Server().Requests(StreamRoute).size() == 4; }));
+    EXPECT_FALSE(TickUntil([this] { return Server().Requests(StreamRoute).size() > 4; }, 5));
     EXPECT_THAT(Files(), SizeIs(1));
 }
 
@@ -98,7 +98,7 @@ TEST_F(Uploader, TheCacheKeepsTheNewest500) {
     EXPECT_THAT(Files(), testing::AllOf(SizeIs(500), Contains(NameOf(11)), Not(Contains(NameOf(10)))));
 
     Trace(1);
-    Settle();
+    ASSERT_TRUE(StepUntil([] { return !Base::File::Exists(Folder() + "/" + NameOf(11)); }));
     EXPECT_THAT(Files(), testing::AllOf(SizeIs(500), Contains(NameOf(12)), Not(Contains(NameOf(11))),
                                         Contains(testing::StartsWith("KinesisRecord_511;"))));
     EXPECT_THAT(Errors(), IsEmpty());
@@ -151,7 +151,7 @@ TEST_F(Uploader, TheRegionSettingNamesOneRegionOrTwo) {
         Trace(1);
     }
     KinesisAnalytics::Init(false);
-    Settle();
+    ASSERT_TRUE(Server().WaitForRequests(StreamRoute));
     EXPECT_THAT(Errors(), ElementsAre(testing::AllOf(HasSubstr("Some Param is Null"), Not(HasSubstr(config->PoolId))),
                                       HasSubstr("regs.Length != 2"), HasSubstr("Aready Init?")));
     const auto requests = Server().Requests(StreamRoute);

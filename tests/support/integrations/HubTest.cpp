@@ -40,9 +40,14 @@ void HubTest::Tick() {
 }
 
 bool HubTest::TickUntil(const std::function<bool()>& done, int maxTicks) {
-    for (Settle(); !done() && maxTicks > 0; --maxTicks) {
-        Tick();
+    const auto letRequestsEnd = [] {
+        // A record passes through the pool before the device has it.
+        EXPECT_TRUE(Base::ThreadPool::WaitUntilIdle(std::chrono::minutes(1)));
         Settle();
+    };
+    for (letRequestsEnd(); !done() && maxTicks > 0; --maxTicks) {
+        Tick();
+        letRequestsEnd();
     }
     return done();
 }
