@@ -1,0 +1,46 @@
+#pragma once
+
+#include "app/states/GSBase.h"
+#include "base/OrderedMap.h"
+#include "base/async/Task.h"
+
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace KVN::GameState {
+
+/// The first game state. It waits for the content, loads the game code, once per process, and asks that code for the
+/// next state. A module whose streaming groups have not arrived is loaded when the first of them does.
+class GSHotfix final : public GSBase {
+public:
+    /// Without a task there is nothing to wait for.
+    explicit GSHotfix(std::optional<Base::Task<>> hotResourcesTask = std::nullopt)
+        : GSBase(false), m_HotResourcesTask(std::move(hotResourcesTask)) {}
+
+    /// Whether debug symbols are loaded even outside a debug run.
+    [[nodiscard]] static bool LoadPdb() noexcept { return s_LoadPdb; }
+    static void SetLoadPdb(bool load) noexcept { s_LoadPdb = load; }
+
+    Base::Task<> Prepare() override;
+    Base::Task<> Enter() override;
+
+private:
+    /// Whether the game code is loaded afterwards.
+    Base::Task<bool> HotFixImp();
+    Base::Task<bool> WaitForHotResourcesFinished();
+    Base::Task<> InitializeHotfixMgrFromCache();
+    void CollectDynamicAssemblies();
+    Base::Task<> OnGroupRetrieveCompleted(std::string group);
+    void LoadDynamicAssembly(const std::string& name, const std::string& group);
+
+    static inline bool s_LoadPdb = false;
+    static inline bool s_FirstEnter = true;
+
+    std::optional<Base::Task<>> m_HotResourcesTask;
+    /// The deferred modules, in load order, each with the groups that carry it.
+    Base::OrderedMap<std::string, std::vector<std::string>> m_DynamicLoadAssemblies;
+    bool m_HotFixMgrInitialized = false;
+};
+
+} // namespace KVN::GameState
