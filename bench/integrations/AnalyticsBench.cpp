@@ -91,6 +91,12 @@ void TraceRecordSent_Baseline(benchmark::State& state) {
 }
 BENCHMARK(TraceRecordSent_Baseline);
 
+// The share of a sent record that is the system's: waking a pool thread.
+void TraceRecordThreadWake(benchmark::State& state) {
+    TimeBursts(state, [] { Base::ThreadPool::Post([] {}); });
+}
+BENCHMARK(TraceRecordThreadWake);
+
 // No request ends here, so each record is queued and evicts the oldest.
 void TraceRecordQueued(benchmark::State& state) {
     StartUploader();
