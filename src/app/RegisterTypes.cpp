@@ -3,6 +3,7 @@
 #include "app/code/HotUpdateConfig.h"
 #include "app/code/ILPatchMgr.h"
 #include "app/code/MonoBridge.h"
+#include "app/config/GameConfig.h"
 #include "app/device/PlatformUtil.h"
 #include "app/diagnostics/ObjectDebugMonitor.h"
 #include "app/logging/LogFileWriter.h"
@@ -61,8 +62,10 @@ void RegisterTypes() {
         const Reflect::ModuleScope module("KVN.App");
         RegisterQualityTypes();
         RegisterCodeTypes();
+        KVNConfig::GameConfigDef::RegisterType();
         Settings::RegisterSetting<LogFileSettings>().Field("expirationDelay", &LogFileSettings::expirationDelay);
-        Reflect::Class<ObjectDebugMonitor>().Base<Engine::Component>().Method("ToString", &ObjectDebugMonitor::ToString);
+        Reflect::Class<ObjectDebugMonitor>().Base<Engine::Component>().Method("ToString",
+                                                                              &ObjectDebugMonitor::ToString);
         Reflect::Class<TrackAssetList>()
             .Base<Engine::DataAsset>()
             .Field("directory", &TrackAssetList::directory)

@@ -1,11 +1,14 @@
 #include "ui/RegisterTypes.h"
 
+#include "app/RegisterTypes.h"
 #include "base/reflect/Type.h"
 #include "config/RegisterTypes.h"
 #include "core/RegisterTypes.h"
+#include "ui/components/ButtonScale.h"
 #include "ui/helpers/KVNTouchKeyBoard.h"
 #include "ui/helpers/PolygonResponse.h"
 #include "ui/helpers/UICapture.h"
+#include "ui/messages/UIMsgBox.h"
 #include "ui/widgets/events/DoubleClickEventTrigger.h"
 #include "ui/widgets/events/EventTriggerListener.h"
 #include "ui/widgets/events/EventTriggerListenerWithoutDrag.h"
@@ -15,19 +18,31 @@
 #include "ui/widgets/merge/MergeGraphic.h"
 #include "ui/widgets/merge/MergeUIMgr.h"
 #include "ui/widgets/merge/MergeUIRender.h"
-#include "ui/widgets/toggle/KVNToggle.h"
-#include "ui/widgets/video/KVNVideoPlayer.h"
 #include "ui/widgets/text/DynamicFontTextureRebuildTracker.h"
 #include "ui/widgets/text/KVNRichText.h"
 #include "ui/widgets/text/KVNSpriteAsset.h"
 #include "ui/widgets/text/KVNSpriteGraphic.h"
 #include "ui/widgets/text/KVNText.h"
 #include "ui/widgets/text/KVNTextManager.h"
+#include "ui/widgets/toggle/KVNToggle.h"
+#include "ui/widgets/video/KVNVideoPlayer.h"
+#include "ui/windows/UIBlur.h"
+#include "ui/windows/UICommonBluredBackground.h"
+#include "ui/windows/UICommonFakeBackground.h"
 
 #include <mutex>
 
 namespace KVN::UI {
 namespace {
+
+void RegisterWindows() {
+    UIBase::RegisterType();
+    UIMsgBox::RegisterType();
+    UIBlur::RegisterType();
+    UICommonBluredBackground::RegisterType();
+    UICommonFakeBackground::RegisterType();
+    ButtonScale::RegisterType();
+}
 
 void RegisterBasicWidgets() {
     EventTriggerListener::RegisterType();
@@ -65,7 +80,9 @@ void RegisterTypes() {
     static std::once_flag s_Once;
     std::call_once(s_Once, [] {
         Config::RegisterTypes();
+        App::RegisterTypes();
         const Reflect::ModuleScope module(Core::ModuleName);
+        RegisterWindows();
         RegisterBasicWidgets();
         RegisterTexts();
     });

@@ -73,6 +73,7 @@ private:
     void SetCountdown();
     /// These change the layout until the next request.
     void Switch(Object object, bool active);
+    Engine::Ref<Engine::Text> Write(Object parent, std::string_view path, std::string content);
     void Listen(Object object, UIEvent::Handler onClick);
 
     void UpdatePerSecond(float dt);
