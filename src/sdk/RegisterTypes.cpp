@@ -7,6 +7,8 @@
 #include "sdk/core/SDKAppInfo.h"
 #include "sdk/core/SDKEventBus.h"
 #include "sdk/core/SDKSettings.h"
+#include "sdk/core/features/AudioRecordManager.h"
+#include "sdk/core/features/LoginGroupView.h"
 #include "sdk/core/http/HttpMethod.h"
 #include "sdk/core/log/LogUtil.h"
 #include "sdk/core/names/Names.h"
@@ -43,6 +45,8 @@ void RegisterCore() {
                  "XiaoMi", "Oppo", "NineGame", "AndroidGlobal", "IOSChannel", "VK", "Quolba", "OtherChannel", "Discord",
                  "Unknown"},
                 static_cast<int>(Login::Platform::Anonymous));
+    Reflect::Enum<Utils::AudioFormat>().Values({"AAC"});
+    OAuth::UI::LoginGroupView::RegisterType();
     NYXCoroutineMgr::RegisterType();
     NYXLifeCycleDelegator::RegisterType();
     SDKSettings::RegisterType();

@@ -9,6 +9,7 @@
 #include "host/simulated/android/Vibrator.h"
 #include "host/simulated/java/Library.h"
 #include "host/simulated/studio/Channel.h"
+#include "host/simulated/studio/Features.h"
 #include "host/simulated/studio/Network.h"
 #include "host/simulated/studio/SdkCore.h"
 #include "host/simulated/vendors/CloudStream.h"
@@ -33,6 +34,7 @@ void Install() {
         InstallSdkCore();
         InstallNetwork();
         InstallChannel();
+        InstallFeatures();
         Vendors::Vendor<Vendors::CloudStream>::Install(std::make_shared<CloudStream>());
         Vendors::Vendor<Vendors::CrashReporter>::Install(CrashReporter::Instance());
     });

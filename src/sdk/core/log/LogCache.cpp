@@ -18,6 +18,8 @@
 namespace NYX {
 namespace {
 
+std::atomic<bool> s_Exists = false;
+
 using Base::DateTime;
 
 constexpr int MaxDays = 5;
@@ -68,7 +70,14 @@ void GiveUpOnFullFile() {
 
 LogCache& LogCache::Instance() {
     static Base::Immortal<LogCache> s_Instance;
+    if (!s_Exists) {
+        s_Exists = true;
+    }
     return *s_Instance;
+}
+
+LogCache* LogCache::Existing() noexcept {
+    return s_Exists ? &Instance() : nullptr;
 }
 
 LogCache::LogCache()

@@ -21,6 +21,8 @@ public:
     static constexpr const char* CACHE_UPLOAD_TAG_KEY = "NYX_LOGCACHE_UPLOAD_TAG_KEY";
 
     [[nodiscard]] static LogCache& Instance();
+    /// Null until the first call of Instance.
+    [[nodiscard]] static LogCache* Existing() noexcept;
 
     /// Waits for storage only when the buffer is full. The line is dropped if no room can be made for it.
     void WriteLog(std::string_view log);

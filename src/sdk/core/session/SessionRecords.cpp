@@ -10,6 +10,7 @@
 #include "sdk/core/json/PlainJSON.h"
 #include "sdk/core/log/LogUtil.h"
 #include "sdk/core/log/Secrets.h"
+#include "sdk/core/storage/SdkUserTable.h"
 #include "sdk/login/Proxy.h"
 
 namespace NYX {
@@ -68,6 +69,11 @@ void NoteChannelUser(Login::Platform platform, Login::ResultCode code, const Bas
     }
     user->LoginType = static_cast<int32_t>(platform);
     user->LoginTimeStamp = NyxGameTime::GetUtcTimestamp();
+    try {
+        SdkUserTable::Ins().UpdateInfo(*user);
+    } catch (const std::exception& error) {
+        NYX_LOG("GetUserInfoWithThirdChannel...the user table was not updated: {0}", error.what());
+    }
 }
 
 } // namespace

@@ -1,0 +1,114 @@
+#pragma once
+
+#include "base/Exception.h"
+#include "base/Value.h"
+#include "base/async/Task.h"
+#include "base/reflect/Converter.h"
+#include "base/reflect/LenientLoad.h"
+
+#include <functional>
+#include <initializer_list>
+#include <memory>
+#include <optional>
+#include <string>
+#include <thread>
+#include <vector>
+
+struct sqlite3;
+
+namespace NYX {
+
+struct DatabaseException : Base::Exception {
+    using Exception::Exception;
+};
+
+/// A reflected record of plain values, which names its text key: `std::string PrimaryKey() const`.
+template <class T>
+concept Persisted = requires(const T& item) {
+    { item.PrimaryKey() } -> std::convertible_to<std::string>;
+};
+
+/// Records in one SQLite file, by class and key. A field that a class has gained since reads as its default, and one
+/// it has lost is ignored. Only the thread that opened it may use it. Failures throw.
+class ObjectDatabase : public std::enable_shared_from_this<ObjectDatabase> {
+public:
+    /// Creates the file when there is none. Refuses one of a later schema version.
+    [[nodiscard]] static std::shared_ptr<ObjectDatabase> Open(const std::string& path, int schemaVersion);
+    static void DeleteFiles(const std::string& path);
+
+    void Close();
+    [[nodiscard]] bool IsClosed() const noexcept { return !m_Connection; }
+
+    /// One transaction: when `changes` throws, none of them is kept.
+    void Write(const std::function<void()>& changes);
+    /// As Write, but while another connection is writing it waits over frames rather than blocking. Main thread.
+    Base::Task<> WriteAsync(std::function<void()> changes);
+
+    /// Throws when the key is taken.
+    template <Persisted T>
+    void Add(const T& item) {
+        Run("INSERT INTO records VALUES (?, ?, ?)", {NameOf<T>(), item.PrimaryKey(), Encode(Reflect::Save(item))});
+    }
+    /// Stores the record over the one of that key, if there is one.
+    template <Persisted T>
+    void Replace(const T& item) {
+        Run("UPDATE records SET fields = ?3 WHERE class = ?1 AND key = ?2",
+            {NameOf<T>(), item.PrimaryKey(), Encode(Reflect::Save(item))});
+    }
+    template <Persisted T>
+    void Remove(std::string_view key) {
+        Run("DELETE FROM records WHERE class = ? AND key = ?", {NameOf<T>(), key});
+    }
+    template <Persisted T>
+    [[nodiscard]] std::optional<T> Find(std::string_view key) {
+        std::vector<T> found =
+            Load<T>(Run("SELECT fields FROM records WHERE class = ? AND key = ?", {NameOf<T>(), key}));
+        return found.empty() ? std::nullopt : std::optional(std::move(found.front()));
+    }
+    /// Oldest first.
+    template <Persisted T>
+    [[nodiscard]] std::vector<T> All() {
+        return Load<T>(Run("SELECT fields FROM records WHERE class = ? ORDER BY rowid", {NameOf<T>()}));
+    }
+
+private:
+    struct Closer {
+        void operator()(sqlite3* connection) const noexcept;
+    };
+
+    ObjectDatabase() = default;
+
+    template <class T>
+    static const std::string& NameOf() {
+        return Reflect::TypeOf<T>().FullName();
+    }
+    template <class T>
+    static std::vector<T> Load(const Base::Value& rows) {
+        const Reflect::LenientLoad lenient;
+        return Reflect::Load<std::vector<T>>(rows);
+    }
+    static std::string Encode(Base::Value fields);
+    static Base::Task<> WriteWhenFree(std::shared_ptr<ObjectDatabase> self, std::function<void()> changes);
+
+    sqlite3* Connection() const;
+    /// Answers each row's first column, read as JSON.
+    Base::ValueList Run(const char* sql, std::initializer_list<std::string_view> parameters = {});
+    bool TryBegin();
+    void Commit(const std::function<void()>& changes);
+
+    std::unique_ptr<sqlite3, Closer> m_Connection;
+    std::thread::id m_Owner = std::this_thread::get_id();
+};
+
+/// All records of a class. It is live: each reading shows the database as it is then.
+template <Persisted T>
+class LiveQuery {
+public:
+    explicit LiveQuery(std::shared_ptr<ObjectDatabase> database) : m_Database(std::move(database)) {}
+    [[nodiscard]] std::vector<T> ToList() const { return m_Database->template All<T>(); }
+
+private:
+    std::shared_ptr<ObjectDatabase> m_Database;
+};
+
+} // namespace NYX

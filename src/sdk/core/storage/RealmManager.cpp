@@ -1,0 +1,91 @@
+#include "sdk/core/storage/RealmManager.h"
+
+#include "base/io/File.h"
+#include "base/io/Path.h"
+#include "platform/engine/Application.h"
+#include "platform/java/Object.h"
+#include "sdk/core/log/LogUtil.h"
+
+namespace NYX {
+namespace {
+
+constexpr int SchemaVersion = 1;
+
+} // namespace
+
+RealmManager::RealmManager() : m_DatabaseDirectory(GetWritableOsLocation() + "/nyx/database") {}
+
+RealmManager& RealmManager::Instance() {
+    static Base::Immortal<RealmManager> s_Instance;
+    return *s_Instance;
+}
+
+std::string RealmManager::GetWritableOsLocation() {
+    try {
+        const auto folder = Java::CurrentActivity().Call<Java::Object>("getFilesDir");
+        if (const auto path = folder ? folder.Call<std::optional<std::string>>("getAbsolutePath") : std::nullopt) {
+            return *path;
+        }
+        NYX_LOG("Using fallback path");
+    } catch (const std::exception& error) {
+        NYX_LOG(Base::Describe(error));
+    }
+    return "/data/data/" + Engine::Application::Identifier() + "/files";
+}
+
+void RealmManager::SetUserId(std::string userId) {
+    const std::lock_guard lock(m_Lock);
+    m_UserId = std::move(userId);
+    GetRealmInstance();
+}
+
+std::shared_ptr<ObjectDatabase> RealmManager::GetRealmInstance() {
+    try {
+        const std::lock_guard lock(m_Lock);
+        if (const auto cached = m_Databases.find(m_UserId);
+            cached != m_Databases.end() && !cached->second->IsClosed()) {
+            return cached->second;
+        }
+        const std::string path = CurrentPath();
+        Base::Directory::Create(m_DatabaseDirectory);
+        return m_Databases.insert_or_assign(m_UserId, ObjectDatabase::Open(path, SchemaVersion)).first->second;
+    } catch (const std::exception& error) {
+        NYX_LOG("RealmManager.GetRealmInstance() exception: {0}", error.what());
+        return nullptr;
+    }
+}
+
+void RealmManager::CloseAllRealms() {
+    const std::lock_guard lock(m_Lock);
+    for (const auto& [userId, database] : m_Databases) {
+        try {
+            database->Close();
+        } catch (const std::exception& error) {
+            NYX_LOG("close all realms exception: {0}", error.what());
+        }
+    }
+    m_Databases.clear();
+}
+
+void RealmManager::DeleteRealmInstance() {
+    const std::lock_guard lock(m_Lock);
+    CloseAllRealms();
+    ObjectDatabase::DeleteFiles(CurrentPath());
+}
+
+std::shared_ptr<ObjectDatabase> RealmManager::Current() {
+    if (auto database = GetRealmInstance()) {
+        return database;
+    }
+    throw DatabaseException("The current user's database cannot be opened.");
+}
+
+std::string RealmManager::CurrentPath() const {
+    const std::string name = m_UserId + ".realm";
+    if (m_UserId.empty() || !Base::Path::IsSafeName(name)) {
+        throw Base::ArgumentException("The user id is missing or cannot name a file.");
+    }
+    return Base::Path::Combine(m_DatabaseDirectory, name);
+}
+
+} // namespace NYX

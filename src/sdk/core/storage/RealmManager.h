@@ -1,0 +1,77 @@
+#pragma once
+
+#include "base/Immortal.h"
+#include "sdk/core/storage/ObjectDatabase.h"
+
+#include <memory>
+#include <mutex>
+#include <string>
+
+namespace NYX {
+
+/// A database of its own for each character that signs in, in the application's internal storage. Main thread.
+/// The operations on records work on the current user's, and throw when it cannot be opened.
+class RealmManager {
+public:
+    [[nodiscard]] static RealmManager& Instance();
+    [[nodiscard]] static std::string GetWritableOsLocation();
+
+    /// Opens that user's database; the previous user's stays open.
+    void SetUserId(std::string userId);
+    /// Null, with the reason logged, when it cannot be opened.
+    std::shared_ptr<ObjectDatabase> GetRealmInstance();
+    /// The current user stays, so the next use opens that database again.
+    void CloseAllRealms();
+    /// Closes all databases and deletes the current user's.
+    void DeleteRealmInstance();
+
+    /// Throws when the key is taken.
+    template <Persisted T>
+    void Add(const T& item) {
+        const auto database = Current();
+        database->Write([&] { database->Add(item); });
+    }
+    template <Persisted T>
+    Base::Task<> AddAsync(T item) {
+        const auto database = Current();
+        std::function<void()> add = [&] { database->Add(item); };
+        co_await database->WriteAsync(std::move(add));
+    }
+    /// Nothing happens for an unknown key. The action must leave the key as it is.
+    template <Persisted T>
+    void Update(const std::string& primaryKey, const std::function<void(T&)>& updateAction) {
+        const auto database = Current();
+        database->Write([&] {
+            if (std::optional<T> item = database->Find<T>(primaryKey)) {
+                updateAction(*item);
+                if (item->PrimaryKey() != primaryKey) {
+                    throw DatabaseException("The primary key of a stored record cannot change.");
+                }
+                database->Replace(*item);
+            }
+        });
+    }
+    template <Persisted T>
+    void Delete(const std::string& primaryKey) {
+        const auto database = Current();
+        database->Write([&] { database->Remove<T>(primaryKey); });
+    }
+    template <Persisted T>
+    [[nodiscard]] LiveQuery<T> GetAll() {
+        return LiveQuery<T>(Current());
+    }
+
+private:
+    friend class Base::Immortal<RealmManager>;
+    RealmManager();
+
+    std::shared_ptr<ObjectDatabase> Current();
+    [[nodiscard]] std::string CurrentPath() const;
+
+    std::recursive_mutex m_Lock;
+    Base::StringMap<std::shared_ptr<ObjectDatabase>> m_Databases;
+    const std::string m_DatabaseDirectory;
+    std::string m_UserId;
+};
+
+} // namespace NYX

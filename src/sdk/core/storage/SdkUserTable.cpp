@@ -1,0 +1,188 @@
+#include "sdk/core/storage/SdkUserTable.h"
+
+#include "base/codec/Encoding.h"
+#include "base/io/File.h"
+#include "base/text/Parse.h"
+#include "base/text/Strings.h"
+#include "platform/engine/Application.h"
+#include "platform/storage/ProtectedStorage.h"
+#include "sdk/core/log/LogUtil.h"
+#include "sdk/core/util/CommonUtil.h"
+
+#include <pugixml.hpp>
+
+#include <algorithm>
+#include <sstream>
+
+namespace NYX {
+namespace {
+
+using Engine::KeyStore;
+using User = SDKAuthChannelUserInfo;
+
+constexpr const char* RootName = "root";
+constexpr const char* ItemName = "info";
+constexpr const char* XmlLoginType = "login_type";
+constexpr const char* XmlLoginTimeStamp = "login_timestamp";
+constexpr const char* XmlToken = "token";
+constexpr const char* XmlUserId = "user_id";
+constexpr std::pair<const char*, std::string User::*> ProfileTexts[] = {
+    {"email", &User::Email},        {"avatar_url", &User::AvatarURL}, {"extra", &User::JsonString},
+    {"user_name", &User::UserName}, {"first_name", &User::FirstName}, {"last_name", &User::LastName}};
+
+bool TableExists() {
+    return Base::File::Exists(SdkUserTable::SdkUserTablePath());
+}
+
+pugi::xml_document Load() {
+    const Base::Bytes bytes = Base::File::ReadBytes(SdkUserTable::SdkUserTablePath());
+    pugi::xml_document table;
+    if (const pugi::xml_parse_result result = table.load_buffer(bytes.data(), bytes.size()); !result) {
+        throw Base::FormatException(std::string("The user table is damaged: ") + result.description());
+    }
+    return table;
+}
+
+void Save(const pugi::xml_document& table) {
+    std::ostringstream text;
+    table.save(text, "  ");
+    Base::File::WriteAtomic(SdkUserTable::SdkUserTablePath(), text.view());
+}
+
+std::string Decode(std::string_view base64) {
+    return std::string(Base::AsText(Base::FromBase64(base64)));
+}
+
+std::string Reveal(std::string_view stored) {
+    return KeyStore::IsProtected(stored) ? KeyStore::Unprotect(stored).value_or("") : std::string(stored);
+}
+
+User ReadEntry(pugi::xml_node entry) {
+    User user;
+    user.LoginType = Base::Parse<int32_t>(entry.attribute(XmlLoginType).value());
+    user.LoginTimeStamp = Base::Parse<int64_t>(entry.attribute(XmlLoginTimeStamp).value());
+    // Older tables hold the token as plain Base64.
+    const std::string_view token = entry.attribute(XmlToken).value();
+    user.Token = KeyStore::IsProtected(token) ? Reveal(token) : Decode(token);
+    user.UserId = Decode(entry.attribute(XmlUserId).value());
+    for (const auto& [name, field] : ProfileTexts) {
+        user.*field = Reveal(entry.attribute(name).value());
+    }
+    return user;
+}
+
+bool IsSameAccount(const User& a, const User& b) {
+    return a.LoginType == b.LoginType && a.UserId == b.UserId;
+}
+
+pugi::xml_node FindEntry(const pugi::xml_document& table, const User& user) {
+    return table.child(RootName).find_child([&](pugi::xml_node entry) {
+        return entry.type() == pugi::node_element && IsSameAccount(ReadEntry(entry), user);
+    });
+}
+
+} // namespace
+
+SdkUserTable::SdkUserTable() {
+    if (TableExists()) {
+        return;
+    }
+    NYX_LOG("Create SdkUserTable");
+    pugi::xml_document table;
+    table.append_child(RootName);
+    Save(table);
+}
+
+const SdkUserTable& SdkUserTable::Ins() {
+    static const SdkUserTable s_Table;
+    return s_Table;
+}
+
+std::string SdkUserTable::SdkUserTablePath() {
+    return Engine::Application::PersistentDataPath() + "/" + CommonUtil::GenerateTargetString() + "_USER_TABLE.xml";
+}
+
+void SdkUserTable::UpdateInfo(const User* channelUserInfo) const {
+    const auto users = GetInfo();
+    if (!users) {
+        NYX_LOG("UpdateInfo...NYX_USER_TABLE.xml doesn't exist");
+    } else if (!channelUserInfo) {
+        NYX_LOG("null authUserInfo");
+    } else if (std::ranges::any_of(*users, [&](const User& user) { return IsSameAccount(user, *channelUserInfo); })) {
+        ModifyInfo(*channelUserInfo);
+    } else {
+        AddInfo(*channelUserInfo);
+    }
+}
+
+std::optional<std::vector<User>> SdkUserTable::GetInfo() const {
+    if (!TableExists()) {
+        return std::nullopt;
+    }
+    const pugi::xml_document table = Load();
+    std::vector<User> users;
+    for (const pugi::xml_node entry : table.child(RootName)) {
+        if (entry.type() == pugi::node_element) {
+            users.push_back(ReadEntry(entry));
+        }
+    }
+    std::ranges::sort(users, std::greater(), &User::LoginTimeStamp);
+    return users;
+}
+
+std::optional<User> SdkUserTable::GetLastInfo() const {
+    const auto users = GetInfo();
+    return users && !users->empty() ? std::optional(users->front()) : std::nullopt;
+}
+
+void SdkUserTable::AddInfo(const User& channelUserInfo) const {
+    NYX_LOG("SdkUserTable.AddInfo");
+    const pugi::xml_document table = Load();
+    pugi::xml_node root = table.child(RootName);
+    if (!root) {
+        throw Base::FormatException("The user table has no root element.");
+    }
+    SetAuthElement(root.append_child(ItemName), channelUserInfo);
+    Save(table);
+}
+
+void SdkUserTable::ModifyInfo(const User& channelUserInfo) const {
+    NYX_LOG("SdkUserTable.ModifyInfo");
+    const pugi::xml_document table = Load();
+    if (const pugi::xml_node entry = FindEntry(table, channelUserInfo)) {
+        SetAuthElement(entry, channelUserInfo);
+    }
+    Save(table);
+}
+
+void SdkUserTable::DeleteInfo(const User& channelUserInfo) const {
+    if (!TableExists()) {
+        NYX_LOG("DeleteInfo...NYX_USER_TABLE.xml doesn't exist");
+        return;
+    }
+    const pugi::xml_document table = Load();
+    table.child(RootName).remove_child(FindEntry(table, channelUserInfo));
+    Save(table);
+}
+
+void SdkUserTable::SetAuthElement(pugi::xml_node newElement, const User& user) {
+    if (!user.Token || !user.UserId) {
+        throw Base::ArgumentNullException("A channel user needs a token and a user id.");
+    }
+    const auto set = [&](const char* name, const std::string& value) {
+        pugi::xml_attribute attribute = newElement.attribute(name);
+        (attribute ? attribute : newElement.append_attribute(name)).set_value(value.c_str());
+    };
+    set(XmlLoginType, std::to_string(user.LoginType));
+    set(XmlLoginTimeStamp, std::to_string(user.LoginTimeStamp));
+    set(XmlToken, KeyStore::Protect(*user.Token));
+    set(XmlUserId, Base::ToBase64(Base::AsBytes(*user.UserId)));
+    for (const auto& [name, field] : ProfileTexts) {
+        // Some channels put the token into the avatar's address. A text that merely looks protected must read back too.
+        const std::string& text = user.*field;
+        const bool holdsToken = !user.Token->empty() && Base::Contains(text, *user.Token);
+        set(name, holdsToken || KeyStore::IsProtected(text) ? KeyStore::Protect(text) : text);
+    }
+}
+
+} // namespace NYX

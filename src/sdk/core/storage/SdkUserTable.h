@@ -1,0 +1,39 @@
+#pragma once
+
+#include "sdk/account/AccountRecords.h"
+
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace pugi {
+class xml_node;
+}
+
+namespace NYX {
+
+/// Every channel account that has signed in on this device, in an XML file with the tokens encrypted. An account is a
+/// login type and a user id. A damaged file or a failed write throws, and leaves the file as it was. Main thread.
+class SdkUserTable {
+public:
+    /// The first call creates the file when there is none.
+    [[nodiscard]] static const SdkUserTable& Ins();
+    [[nodiscard]] static std::string SdkUserTablePath();
+
+    /// Records a sign-in, in the account's entry or a new one. The record needs a token and a user id.
+    void UpdateInfo(const SDKAuthChannelUserInfo* channelUserInfo) const;
+    void UpdateInfo(const SDKAuthChannelUserInfo& channelUserInfo) const { UpdateInfo(&channelUserInfo); }
+    /// The latest sign-in first; nothing without the file. What the device's key no longer opens reads as empty.
+    [[nodiscard]] std::optional<std::vector<SDKAuthChannelUserInfo>> GetInfo() const;
+    [[nodiscard]] std::optional<SDKAuthChannelUserInfo> GetLastInfo() const;
+
+    void AddInfo(const SDKAuthChannelUserInfo& channelUserInfo) const;
+    void ModifyInfo(const SDKAuthChannelUserInfo& channelUserInfo) const;
+    void DeleteInfo(const SDKAuthChannelUserInfo& channelUserInfo) const;
+    static void SetAuthElement(pugi::xml_node newElement, const SDKAuthChannelUserInfo& channelUserInfo);
+
+private:
+    SdkUserTable();
+};
+
+} // namespace NYX
