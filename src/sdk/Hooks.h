@@ -33,7 +33,7 @@ inline Base::Delegate<std::string()> GetGlobalPayProvider;
 /// A blank language clears the choice.
 inline Base::Delegate<void(const std::string& language)> SetGlobalUiLanguage;
 
-/// Push's Firebase wrapper. It calls back once, on any thread, with the identifier as the data.
+/// Filled by the integrations' Firebase gate. It calls back once, on any thread, with the identifier as the data.
 inline Base::Delegate<void(OnNyxFinish<std::string> callback)> RequestFirebaseInstanceId;
 
 } // namespace NYX::Hooks

@@ -211,7 +211,8 @@ Base::Bytes CompileFile(const std::string& path) {
             return Within(path, [&] { return compiler.Build(Base::Json::Parse(Base::File::ReadText(path))); });
         }
     }
-    throw Base::InvalidDataException(fmt::format("'{}' is no source of a table or a language.", path));
+    throw Base::InvalidDataException(
+        fmt::format("'{}' is no source of a table, a language or an audio manifest.", path));
 }
 
 } // namespace KVN::Pack

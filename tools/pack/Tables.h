@@ -4,6 +4,7 @@
 
 #include "base/Bytes.h"
 #include "base/Value.h"
+#include "pack/Audio.h"
 
 #include <array>
 #include <string_view>
@@ -20,7 +21,8 @@ struct Compiler {
     Base::Bytes (*Build)(const Base::Value& source);
 };
 
-inline constexpr std::array<Compiler, 2> Compilers{{{".table", &BuildTable}, {".lang", &BuildLanguage}}};
+inline constexpr std::array<Compiler, 3> Compilers{
+    {{".table", &BuildTable}, {".lang", &BuildLanguage}, {".audio", &BuildAudioManifest}}};
 /// The extension that a compiled source has as an asset.
 inline constexpr std::string_view CompiledExtension = ".bytes";
 

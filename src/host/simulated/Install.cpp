@@ -6,14 +6,18 @@
 #include "host/simulated/android/Display.h"
 #include "host/simulated/android/FrameworkUtility.h"
 #include "host/simulated/android/Process.h"
+#include "host/simulated/android/Sharing.h"
 #include "host/simulated/android/Vibrator.h"
 #include "host/simulated/java/Library.h"
 #include "host/simulated/studio/Channel.h"
 #include "host/simulated/studio/Features.h"
 #include "host/simulated/studio/Network.h"
 #include "host/simulated/studio/SdkCore.h"
+#include "host/simulated/vendors/Ads.h"
+#include "host/simulated/vendors/Analytics.h"
 #include "host/simulated/vendors/CloudStream.h"
 #include "host/simulated/vendors/CrashReporter.h"
+#include "host/simulated/vendors/SoundEngine.h"
 #include "platform/vendors/Vendor.h"
 
 #include <mutex>
@@ -29,6 +33,7 @@ void Install() {
         InstallDisplay();
         InstallFrameworkUtility();
         InstallProcess();
+        InstallSharing();
         InstallVibrator();
         InstallDeviceFacts();
         InstallSdkCore();
@@ -36,6 +41,9 @@ void Install() {
         InstallChannel();
         InstallFeatures();
         Vendors::Vendor<Vendors::CloudStream>::Install(std::make_shared<CloudStream>());
+        InstallAds();
+        InstallAnalytics();
+        Vendors::Vendor<Vendors::SoundEngine>::Install(SoundEngine::Instance());
         Vendors::Vendor<Vendors::CrashReporter>::Install(CrashReporter::Instance());
     });
 }

@@ -2,6 +2,7 @@
 
 #include "base/Event.h"
 
+#include <memory>
 #include <string>
 
 namespace KVN {
