@@ -1,6 +1,7 @@
 #include "sdk/login/SDKLogin.h"
 #include "base/text/Format.h"
 #include "sdk/core/collector/UploadLogUtil.h"
+#include "sdk/core/storage/SdkUserTable.h"
 #include "support/sdk/SdkServicesTest.h"
 
 namespace NYX {
@@ -83,6 +84,12 @@ TEST_F(LoginFacade, AnAccountReplyStampsTheChannelsUser) {
     m_Channel->Pending(ResultCode::OK, "", user);
     EXPECT_EQ(user->LoginType, static_cast<int>(Platform::Anonymous));
     EXPECT_GT(user->LoginTimeStamp, 0);
+    EXPECT_FALSE(SdkUserTable::Ins().GetLastInfo()) << "Without a token the table refuses it, and the login goes on.";
+
+    user->Token = "token";
+    user->UserId = "someone";
+    m_Channel->Pending(ResultCode::OK, "", user);
+    EXPECT_EQ(SdkUserTable::Ins().GetLastInfo().value().UserId, "someone");
 }
 
 } // namespace

@@ -1,3 +1,4 @@
+#include "base/codec/Encoding.h"
 #include "base/codec/Json.h"
 #include "base/text/Format.h"
 #include "host/simulated/java/Script.h"
@@ -10,6 +11,8 @@
 #include "sdk/core/GlobalUtil.h"
 #include "sdk/core/collector/UploadLogUtil.h"
 #include "sdk/core/names/Names.h"
+#include "sdk/core/storage/SdkUserTable.h"
+#include "sdk/login/Proxy.h"
 #include "support/sdk/SdkServicesTest.h"
 
 namespace NYX {
@@ -238,6 +241,20 @@ TEST_F(SdkStart, BadAnswersOfTheGatewayFailOnce) {
     }
 }
 
+/// A login channel whose avatar address carries its access token.
+struct TokenChannel : Login::Proxy {
+    static constexpr const char* Token = "channel-access-secret";
+
+    using Proxy::Proxy;
+    void GetUserInfoWithThirdChannel(NYX::Login::LoginCallBack callback, const Base::Value&) override {
+        const auto user = std::make_shared<SDKAuthChannelUserInfo>();
+        user->Token = Token;
+        user->UserId = "someone";
+        user->AvatarURL = std::string("http://pictures/me?access_token=") + Token;
+        callback(NYX::Login::ResultCode::OK, "", user);
+    }
+};
+
 TEST_F(SdkStart, ARunWithLoggingOnLeavesNoSecretInAnyFileLogOrReport) {
     EnableLogs();
     ASSERT_TRUE(StartSdk().Success);
@@ -245,6 +262,9 @@ TEST_F(SdkStart, ARunWithLoggingOnLeavesNoSecretInAnyFileLogOrReport) {
     UploadLogUtil& reports = UploadLogUtil::Instance();
     reports.IsEnableLog = reports.IsEnableBatchLog = true;
     LogIn();
+    Login::Proxy::Register(std::make_shared<TokenChannel>(Login::Platform::Anonymous));
+    Hub().AuthResultInfo().SetAuth2Info(Login::Platform::Anonymous, Gateway().AccountReply("42"));
+    ASSERT_EQ(SdkUserTable::Ins().GetLastInfo().value().Token, TokenChannel::Token);
     ASSERT_TRUE(FetchEntrance().Success);
     ASSERT_TRUE(FetchClientConfig().Success);
     EXPECT_EQ(m_Config->Config, R"({"region":"local"})");
@@ -261,7 +281,8 @@ TEST_F(SdkStart, ARunWithLoggingOnLeavesNoSecretInAnyFileLogOrReport) {
                                 Hub().AuthResultInfo().ToString() + Hub().GateWayResultInfo().ToString();
     ASSERT_THAT(DayLog(), HasSubstr("CharacterAuthorize"));
     std::vector<std::string> secrets = Gateway().Secrets();
-    secrets.insert(secrets.end(), {LogSecretKey, AppInfo().ClientKey});
+    secrets.insert(secrets.end(), {LogSecretKey, AppInfo().ClientKey, TokenChannel::Token,
+                                   Base::ToBase64(Base::AsBytes(std::string_view(TokenChannel::Token)))});
     for (const std::string& secret : secrets) {
         EXPECT_THAT(written, testing::Not(HasSubstr(secret)));
         EXPECT_THAT(FilesContaining(secret), IsEmpty());

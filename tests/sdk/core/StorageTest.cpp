@@ -1,0 +1,186 @@
+#include "base/io/File.h"
+#include "base/reflect/Class.h"
+#include "host/simulated/android/Activity.h"
+#include "host/simulated/java/Script.h"
+#include "platform/engine/Application.h"
+#include "sdk/core/storage/CacheCleaner.h"
+#include "sdk/core/storage/RealmManager.h"
+#include "sdk/core/storage/SdkUserTable.h"
+#include "support/sdk/SdkTest.h"
+
+#include <thread>
+
+namespace NYX {
+namespace {
+
+namespace File = Base::File;
+using testing::IsEmpty;
+
+struct Note {
+    std::string Id;
+    int Stars = 0;
+    Base::Bytes Picture{};
+
+    [[nodiscard]] std::string PrimaryKey() const { return Id; }
+    bool operator==(const Note&) const = default;
+};
+
+class UserDatabase : public Testing::SdkTest {
+protected:
+    UserDatabase() {
+        const Reflect::ModuleScope module("Notes");
+        Reflect::Class<Note>("Note")
+            .Field("Id", &Note::Id)
+            .Field("Stars", &Note::Stars)
+            .Field("Picture", &Note::Picture);
+    }
+    static std::string PathOf(const std::string& user) {
+        return RealmManager::GetWritableOsLocation() + "/nyx/database/" + user + ".realm";
+    }
+
+    RealmManager& m_Manager = RealmManager::Instance();
+};
+
+TEST_F(UserDatabase, KeepsRecordsByKeyAndRollsBackAFailedChange) {
+    m_Manager.SetUserId("7");
+    const auto notes = m_Manager.GetAll<Note>();
+    const Note odd{"'; DROP TABLE records; --", 1, {0, 255}};
+    m_Manager.Add(odd);
+    Await(m_Manager.AddAsync(Note{"b", 2}));
+    m_Manager.Add(Note{"c", 3});
+    EXPECT_THROW(m_Manager.Add(Note{"b", 9}), DatabaseException);
+    EXPECT_THROW(Await(m_Manager.AddAsync(Note{"b", 9})), DatabaseException);
+    EXPECT_THROW(m_Manager.Update<Note>("b", [](Note& note) { note.Id = "c"; }), DatabaseException);
+    for (const char* key : {"b", "unknown"}) {
+        m_Manager.Update<Note>(key, [](Note& note) { note.Stars += 10; });
+    }
+    m_Manager.Delete<Note>("c");
+    m_Manager.Delete<Note>("unknown");
+    const auto database = m_Manager.GetRealmInstance();
+    EXPECT_THROW(database->Write([&] { database->Add(Note{"d"}), database->Add(odd); }), DatabaseException);
+    std::jthread([&] { EXPECT_THROW(m_Manager.Add(Note{"e"}), DatabaseException); }).join();
+
+    const std::vector<Note> expected{odd, {"b", 12}};
+    EXPECT_EQ(notes.ToList(), expected);
+    m_Manager.CloseAllRealms();
+    EXPECT_EQ(m_Manager.GetAll<Note>().ToList(), expected);
+}
+
+TEST_F(UserDatabase, AnAsynchronousAddWaitsForAnotherWriter) {
+    m_Manager.SetUserId("7");
+    std::optional<Base::Task<>> add;
+    ObjectDatabase::Open(PathOf("7"), 1)->Write([&] {
+        add = m_Manager.AddAsync(Note{"a"});
+        Step(3);
+        EXPECT_FALSE(add->IsCompleted());
+    });
+    Await(*add);
+    EXPECT_TRUE(m_Manager.GetRealmInstance()->Find<Note>("a"));
+}
+
+TEST_F(UserDatabase, DeletingClosesAllAndRemovesOnlyTheCurrentUsersFile) {
+    m_Manager.SetUserId("7");
+    m_Manager.Add(Note{"a"});
+    const auto first = m_Manager.GetRealmInstance();
+    m_Manager.SetUserId("8");
+    EXPECT_THAT(m_Manager.GetAll<Note>().ToList(), IsEmpty());
+    m_Manager.DeleteRealmInstance();
+    EXPECT_TRUE(first->IsClosed());
+    EXPECT_TRUE(File::Exists(PathOf("7")));
+    EXPECT_FALSE(File::Exists(PathOf("8")));
+}
+
+TEST_F(UserDatabase, RefusesUnsafeIdsAndFilesItCannotRead) {
+    for (const std::string& id : {std::string(), std::string("../x"), std::string("a\0b", 3)}) {
+        m_Manager.SetUserId(id);
+        EXPECT_EQ(m_Manager.GetRealmInstance(), nullptr);
+        EXPECT_THROW(m_Manager.Add(Note{"a"}), DatabaseException);
+        EXPECT_THROW(m_Manager.DeleteRealmInstance(), Base::ArgumentException);
+    }
+    Base::Directory::CreateParent(PathOf("damaged"));
+    File::WriteAtomic(PathOf("damaged"), std::string(200, 'x'));
+    ObjectDatabase::Open(PathOf("newer"), 2)->Close();
+    for (const char* id : {"damaged", "newer"}) {
+        m_Manager.SetUserId(id);
+        EXPECT_EQ(m_Manager.GetRealmInstance(), nullptr) << id;
+    }
+    Simulated::ScriptResult(Simulated::ActivityClass, "getFilesDir", {});
+    EXPECT_EQ(RealmManager::GetWritableOsLocation(), "/data/data/" + Engine::Application::Identifier() + "/files");
+}
+
+class UserTable : public Testing::SdkTest {
+protected:
+    static SDKAuthChannelUserInfo User(int type, const std::string& id, int64_t time) {
+        SDKAuthChannelUserInfo user;
+        user.LoginType = type;
+        user.LoginTimeStamp = time;
+        user.UserId = id;
+        user.Token = "channel-secret";
+        return user;
+    }
+
+    const SdkUserTable& m_Table = SdkUserTable::Ins();
+    const std::string m_Path = SdkUserTable::SdkUserTablePath();
+};
+
+TEST_F(UserTable, HoldsOneEntryPerAccountWithTheLatestFirst) {
+    EXPECT_FALSE(m_Table.GetLastInfo());
+    for (const auto& user :
+         {User(1, "a", 100), User(2, "a", 300), User(1, "A", 200), User(3, "x", 1), User(1, "a", 250)}) {
+        m_Table.UpdateInfo(user);
+    }
+    m_Table.DeleteInfo(User(3, "x", 0));
+    const auto at = [](int64_t time) { return testing::Field(&SDKAuthChannelUserInfo::LoginTimeStamp, time); };
+    EXPECT_THAT(m_Table.GetInfo().value(), testing::ElementsAre(at(300), at(250), at(200)));
+    EXPECT_EQ(m_Table.GetLastInfo().value().LoginType, 2);
+
+    File::Delete(m_Path);
+    m_Table.UpdateInfo(User(1, "a", 1));
+    EXPECT_FALSE(m_Table.GetInfo());
+}
+
+TEST_F(UserTable, ReadsAnOlderEntryAndProtectsItsTokenOnTheNextChange) {
+    const std::string plain = "Y2hhbm5lbC1zZWNyZXQ=";
+    File::WriteAtomic(m_Path, R"(<root><info login_type="1" login_timestamp="5" user_id="YQ==" token=")" + plain +
+                                  "\"/></root>");
+    SDKAuthChannelUserInfo user = m_Table.GetLastInfo().value();
+    EXPECT_EQ(user.Token, "channel-secret");
+    user.AvatarURL = "http://pictures/a?t=channel-secret";
+    user.UserName = "<\"Zoë\" &\n co>";
+    m_Table.UpdateInfo(user);
+
+    EXPECT_THAT(FilesContaining("channel-secret"), IsEmpty());
+    EXPECT_THAT(FilesContaining(plain), IsEmpty());
+    const SDKAuthChannelUserInfo read = m_Table.GetLastInfo().value();
+    EXPECT_EQ(std::tie(read.Token, read.AvatarURL, read.UserName), std::tie(user.Token, user.AvatarURL, user.UserName));
+}
+
+TEST_F(UserTable, AFailedChangeLeavesTheFileAsItWas) {
+    EXPECT_THROW(m_Table.UpdateInfo(SDKAuthChannelUserInfo()), Base::ArgumentException);
+    for (const std::string text : {"<root><info", R"(<root><info login_type="x"/></root>)", "<other/>"}) {
+        File::WriteAtomic(m_Path, text);
+        EXPECT_THROW(m_Table.UpdateInfo(User(1, "a", 1)), Base::FormatException) << text;
+        EXPECT_EQ(File::ReadText(m_Path), text);
+    }
+}
+
+using Caches = Testing::SdkTest;
+
+TEST_F(Caches, OnlyTheNewerAvatarsAreCountedButEverythingIsCleaned) {
+    using Utils::CacheCleaner;
+    EnableLogs();
+    EXPECT_EQ(CacheCleaner::GetDirectorySize("/no/such/folder"), 0);
+    ASSERT_THAT(DayLog(), testing::HasSubstr("GetDirectorySize failed"));
+    const std::string cache = Engine::Application::TemporaryCachePath();
+    for (const char* file : {"/NyxAvatarCache/a", "/NyxAvatarCacheNew/b", "/NyxAvatarCacheNew/c/d", "/other"}) {
+        Base::Directory::CreateParent(cache + file);
+        File::WriteAtomic(cache + file, "123");
+    }
+    EXPECT_EQ(CacheCleaner::GetTotalCacheSize(), 6);
+    CacheCleaner::CleanAllCache();
+    EXPECT_EQ(CacheCleaner::GetDirectorySize(cache), 3);
+    EXPECT_THAT(DayLog(), testing::Not(testing::HasSubstr("GetDirectorySize failed")));
+}
+
+} // namespace
+} // namespace NYX
