@@ -63,7 +63,7 @@ public:
     /// Only the overseas module has a unit to set.
     static void SetMaxAdsUnitID(const std::string& unitID);
 
-    /// Voice recording. Format 0 is AAC.
+    /// Voice recording. Format 0 is AAC. The callbacks run on a thread of the device.
     static void
     StartRecording(const std::string& path, int format, std::function<void(float)> volumeCallback,
                    std::function<void(bool success, const std::string& message, float seconds)> finishCallback);
