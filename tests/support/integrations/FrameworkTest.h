@@ -1,0 +1,40 @@
+#pragma once
+
+#include "core/routines/CoroutineMgr.h"
+#include "core/sdk/SDKManager.h"
+#include "core/timers/TimerManager.h"
+#include "core/update/FrameUpdateRegistry.h"
+#include "host/simulated/DeviceThreads.h"
+#include "host/simulated/Install.h"
+#include "integrations/RegisterTypes.h"
+#include "support/engine/EngineTest.h"
+#include "support/integrations/FakeProvider.h"
+
+namespace Testing {
+
+/// For wrappers on their own: a simulated device and the framework's timers and routines, with no hub and no server.
+class FrameworkTest : public EngineTest {
+protected:
+    FrameworkTest() {
+        using Engine::FrameLoop, Engine::Phase, Engine::Time, KVN::FrameUpdateRegistry;
+        Simulated::Install();
+        KVN::Integrations::RegisterTypes();
+        FrameLoop::On(Phase::Update).Add([] { FrameUpdateRegistry::Update(Time::DeltaTime()); });
+        FrameLoop::On(Phase::Late).Add([] { FrameUpdateRegistry::LateUpdate(Time::DeltaTime()); });
+        KVN::TimerManager::Init();
+        Spawn<KVN::CoroutineMgr>();
+    }
+
+    /// Initialises the modules registered so far, and has the registry drain its queue from now on.
+    void StartModules() { KVN::SDKManager::Init(m_Provider); }
+
+    /// Lets the device's answers arrive.
+    static void LetDeviceAnswer() {
+        EXPECT_TRUE(Simulated::DeviceThreads::WaitUntilIdle());
+        Step(4);
+    }
+
+    std::shared_ptr<FakeProvider> m_Provider = std::make_shared<FakeProvider>();
+};
+
+} // namespace Testing
