@@ -2,6 +2,8 @@
 #include "host/simulated/android/FrameworkUtility.h"
 #include "host/simulated/java/Script.h"
 #include "host/simulated/vendors/Analytics.h"
+#include "integrations/analytics/SDKStatistics.h"
+#include "integrations/hub/SDKHandler.h"
 #include "integrations/wrappers/AdjustAnalytics.h"
 #include "integrations/wrappers/AdjustSettings.h"
 #include "integrations/wrappers/FacebookAnalytics.h"
@@ -13,6 +15,7 @@
 #include "sdk/device/foundation/Foundation.h"
 #include "support/assets/Assets.h"
 #include "support/integrations/FrameworkTest.h"
+#include "support/integrations/HubTest.h"
 
 namespace {
 
@@ -178,6 +181,25 @@ TEST_F(Wrappers, APurchaseReachesEachServiceInItsOwnForm) {
     EXPECT_THAT(
         Simulated::SolarEngine::Instance()->Calls(),
         ElementsAre("PreInit key", "Init key False False", "TrackPurchase Gems gems_1 2 EUR order weixinpay 4.5"));
+}
+
+using FrontEndWrappers = Testing::HubTest;
+
+TEST_F(FrontEndWrappers, AttributionHearsTheDeviceAndEachEventByItsToken) {
+    auto& adjust = *Simulated::Adjust::Instance();
+    StartHub();
+    EXPECT_THAT(adjust.Calls(), ElementsAre("Init production k7vq3mxr9wpz " + FacebookAnalytics::AppID(),
+                                            "AddGlobalCallbackParameter open_udid device-1"));
+    adjust.ClearCalls();
+    const auto statistics = KVN::SDKHandler::Statistics();
+    statistics->TraceDNU();
+    statistics->TraceLogin("u7");
+    statistics->TracePurchase(Gems(), 1);
+    statistics->TraceRetainPrediction(0.25);
+    Engine::Application::NotifyPause(true);
+    EXPECT_THAT(adjust.Calls(),
+                ElementsAre("TrackEvent dnu001", "AddGlobalCallbackParameter user_id u7", "TrackEvent lgn001",
+                            "TrackEvent pur001 4.5 USD", "TrackEvent ret001 prediction=0.25", "OnPause"));
 }
 
 } // namespace

@@ -7,6 +7,8 @@
 #include "integrations/analytics/SLSConfig.h"
 #include "integrations/hub/NamesSettings.h"
 #include "integrations/hub/SDKHandler.h"
+#include "integrations/wrappers/AdjustSettings.h"
+#include "integrations/wrappers/AdsSettings.h"
 #include "support/assets/Assets.h"
 
 namespace Testing {
@@ -23,6 +25,9 @@ HubTest::HubTest() {
     for (const std::string environment : {"DomesticGold", "DomesticBeta", "Gold", "Beta", "Dev"}) {
         names.Set(environment + "NamesAddress", url);
     }
+    WriteSettings<KVNConfig::AdjustConfig>();
+    WriteSettings<KVNConfig::AdjustSettings>(R"({"defaultConfig": "AdjustConfig.asset"})");
+    WriteSettings<::SDK::AdsSettings>();
     WriteSettings<KVN::NamesSettings>(Write(names));
     WriteSettings<KVNConfig::KinesisConfig>(Write(ValueMap{{"ServiceUrl", url}}));
     // Joined by a dot, the two make the loopback address.
