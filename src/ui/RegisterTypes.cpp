@@ -5,6 +5,11 @@
 #include "config/RegisterTypes.h"
 #include "core/RegisterTypes.h"
 #include "ui/components/ButtonScale.h"
+#include "ui/components/CustomInput.h"
+#include "ui/components/RectTransformScaler.h"
+#include "ui/components/RollPlate.h"
+#include "ui/components/StatefulGraphics.h"
+#include "ui/components/UIAudio.h"
 #include "ui/helpers/KVNTouchKeyBoard.h"
 #include "ui/helpers/PolygonResponse.h"
 #include "ui/helpers/UICapture.h"
@@ -41,7 +46,20 @@ void RegisterWindows() {
     UIBlur::RegisterType();
     UICommonBluredBackground::RegisterType();
     UICommonFakeBackground::RegisterType();
+}
+
+void RegisterLayoutComponents() {
     ButtonScale::RegisterType();
+    UIAudio::RegisterType();
+    CustomInput::RegisterType();
+    AttachCustomInput::RegisterType();
+    InputMappingProviderBehaviour::RegisterType();
+    RectTransformScaleParent::RegisterType();
+    RectTransformScaler::RegisterType();
+    RollPlate::RegisterType();
+    StatefulImage::RegisterType();
+    StatefulText::RegisterType();
+    ParticleSystemTimePass::RegisterType();
 }
 
 void RegisterBasicWidgets() {
@@ -83,6 +101,7 @@ void RegisterTypes() {
         App::RegisterTypes();
         const Reflect::ModuleScope module(Core::ModuleName);
         RegisterWindows();
+        RegisterLayoutComponents();
         RegisterBasicWidgets();
         RegisterTexts();
     });

@@ -17,6 +17,7 @@
 #include "host/simulated/vendors/Analytics.h"
 #include "host/simulated/vendors/CloudStream.h"
 #include "host/simulated/vendors/CrashReporter.h"
+#include "host/simulated/vendors/InputMapping.h"
 #include "host/simulated/vendors/SoundEngine.h"
 #include "platform/vendors/Vendor.h"
 
@@ -45,6 +46,7 @@ void Install() {
         InstallAnalytics();
         Vendors::Vendor<Vendors::SoundEngine>::Install(SoundEngine::Instance());
         Vendors::Vendor<Vendors::CrashReporter>::Install(CrashReporter::Instance());
+        Vendors::Vendor<Vendors::InputMapping>::Install(std::make_shared<InputMapping>());
     });
 }
 

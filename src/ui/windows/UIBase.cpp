@@ -8,6 +8,7 @@
 #include "core/update/FrameUpdateRegistry.h"
 #include "platform/engine/Log.h"
 #include "platform/engine/Screen.h"
+#include "platform/engine/Waits.h"
 #include "platform/ui/canvas/Canvas.h"
 #include "platform/ui/canvas/CanvasGroup.h"
 #include "platform/ui/canvas/RectTransform.h"
@@ -66,6 +67,12 @@ Ref<EventTriggerListener> ListenerToRemoveFrom(SceneObject* object) {
         D::Error("Component EventTriggerListener not found");
     }
     return listener;
+}
+
+/// A layout that is in memory would otherwise arrive inside the call, before the group has listed its window.
+Base::Task<> LoadLater(std::string path, ResourceMgr::Callback<SceneObject> onOver) {
+    co_await Engine::Yield();
+    ResourceMgr::LoadAsync<SceneObject>(nullptr, path, std::move(onOver));
 }
 
 void LogLoadHookFailure(const std::string& className, const std::exception_ptr& error) {
@@ -138,7 +145,7 @@ bool UIBase::Load() {
         self->OnLoadFinished(layout, path, loadId);
     };
     if (!SyncLoad()) {
-        ResourceMgr::LoadAsync<SceneObject>(nullptr, path, finish);
+        LoadLater(path, finish).Forget();
         return true;
     }
     finish(ResourceMgr::LoadResource<SceneObject>(path));

@@ -155,7 +155,9 @@ void WndMgr::PopGroup() {
     popped->Destroy();
     const GroupPtr current = CurGroup();
     current->OnFocus();
-    EnableCameraZoom(!current->BlocksZoom());
+    if (!current->BlocksZoom()) {
+        EnableCameraZoom(true);
+    }
 }
 
 GroupPtr WndMgr::CurGroup() {

@@ -1,0 +1,321 @@
+#include "app/session/GameAppBase.h"
+#include "base/reflect/Class.h"
+#include "platform/render/Texture.h"
+#include "platform/ui/canvas/CanvasGroup.h"
+#include "resources/facade/ResourceMgr.h"
+#include "support/ui/UITest.h"
+#include "support/windows/Layouts.h"
+#include "ui/windows/CameraUtils.h"
+#include "ui/windows/UIMgr.h"
+#include "ui/windows/WndMgr.h"
+
+namespace {
+
+using namespace KVN;
+using namespace KVN::UI;
+using Kind = EPopPanelType;
+using testing::ElementsAre;
+using testing::IsEmpty;
+
+std::vector<std::string> s_Trace;
+
+/// The game's side: its map and the layer that gives a mask its area.
+struct Map {
+    static inline bool Zoom = true;
+    static inline bool Camera = true;
+};
+
+struct MaskLayer : Engine::Image {
+    bool BlockClick = false;
+    bool BlockDrag = false;
+
+    void OnCreate() override {
+        Image::OnCreate();
+        GetRectTransform()->StretchOverParent();
+        GetTransform()->SetAsFirstSibling();
+    }
+};
+
+void RegisterGameCode() {
+    struct Cameras {};
+    {
+        const Reflect::ModuleScope module("MapCore");
+        Reflect::Class<Cameras>("KVN.Map.MapCameraMgr").Method("EnableCameraZoom", +[](bool on) { Map::Zoom = on; });
+    }
+    const Reflect::ModuleScope module("KVN.Core.Runtime");
+    Reflect::Class<Map>("KVN.Map.MapMgr")
+        .Method(
+            "SetCameraEnable", +[](bool on) { Map::Camera = on; })
+        .Method("GetCameraEnable", +[] { return Map::Camera; });
+    Reflect::Class<MaskLayer>("KVN.UI.KVNUIMaskLayer")
+        .Base<Engine::Image>()
+        .Field("BlockClick", &MaskLayer::BlockClick)
+        .Field("BlockDrag", &MaskLayer::BlockDrag);
+}
+
+struct Look {
+    EPopPanelType Kind = Kind::FullScreen;
+    std::string Layout = "Panel";
+    bool Sync = false;
+    bool Animated = false;
+    std::function<void()> Hidden;
+    std::function<void()> Loaded;
+};
+
+struct PanelData : UIData, Look {};
+
+UIDataPtr With(Look look) {
+    auto data = std::make_shared<PanelData>();
+    static_cast<Look&>(*data) = std::move(look);
+    return data;
+}
+
+class Panel : public UIBase {
+public:
+    bool AnimationDone = false;
+
+    bool NeedHideAnimation() const override { return m_Look.Animated; }
+    void ReShow() override { Note("reshow"); }
+
+private:
+    std::string assetPath() const override { return m_Look.Layout; }
+    bool SyncLoad() const override { return m_Look.Sync; }
+    bool IsHideAnimationDone() override { return AnimationDone; }
+    void OnInit() override {
+        m_Look = dynamic_cast<PanelData&>(*InitData());
+        SetPopPanelType(m_Look.Kind);
+    }
+    void OnLoad() override {
+        Note("load", m_Look.Loaded);
+        AddListener(EventTriggerType::Click, "Ok", [this](auto, auto&) { OnReturn(); });
+    }
+    void OnShown() override { Note("shown"); }
+    void OnHidden() override { Note("hidden", m_Look.Hidden); }
+    void OnFocus() override { Note("focus"); }
+    void OnLostFocus() override { Note("blur"); }
+    void OnDestroyed() override { Note("destroyed"); }
+    void Note(const std::string& what, const std::function<void()>& then = {}) {
+        s_Trace.push_back(Name() + " " + what);
+        if (then) {
+            then();
+        }
+    }
+
+    Look m_Look;
+};
+
+class Reward : public Panel {};
+class Letter : public Panel {};
+
+class Windows : public Testing::EngineTest, public Testing::Gestures {
+protected:
+    static inline const Engine::Vector2 Ok{640, 260};
+    static inline const Engine::Vector2 Outside{50, 50};
+
+    Windows() {
+        Testing::InitWindows({{Testing::LayoutPath("Panel"), Testing::PanelLayout()},
+                              {Testing::LayoutPath("Broken"), R"({"components": [{"$type": "NoSuchClass"}]})"}});
+        RegisterGameCode();
+    }
+
+    static std::shared_ptr<Panel> Open(const std::string& name, Look look = {}) {
+        auto window = WndMgr::Show<Panel>(name, With(std::move(look)));
+        Settle();
+        return window;
+    }
+    static void Settle() {
+        EXPECT_TRUE(StepUntil([] { return !WndMgr::GetTop() || !WndMgr::GetTop()->IsLoading(); }, 10));
+        Step(3);
+    }
+    static std::string Top() { return WndMgr::GetTop() ? WndMgr::GetTop()->Name() : ""; }
+    static std::vector<std::string> TakeTrace() { return std::exchange(s_Trace, {}); }
+    static int References(const std::string& layout = "Panel") {
+        const auto asset = ResourceMgr::AssetManager::FindAsset(Testing::LayoutPath(layout));
+        return asset ? asset->references() : 0;
+    }
+    static void ExpectNothingHeld() {
+        Step(3);
+        EXPECT_TRUE(WndMgr::IsUIStackEmpty());
+        EXPECT_FALSE(WndMgr::IsCommonBlurredBackgroundShown());
+        EXPECT_TRUE(Map::Zoom);
+        EXPECT_TRUE(Map::Camera);
+        EXPECT_EQ(References(), 0);
+        EXPECT_EQ(Engine::RenderTexture::TemporariesInUse(), 0);
+        EXPECT_EQ(WndMgr::GetNormalGroupRoot()->GetTransform()->ChildCount(), 0);
+    }
+};
+
+TEST_F(Windows, AStackIsCoveredAndUnwoundByClicks) {
+    const auto city = Open("City", {.Kind = Kind::FullScreenAndCloseMapCamera});
+    EXPECT_FALSE(Map::Camera);
+    const auto shop = Open("Shop", {.Kind = Kind::Mask});
+    const auto tip = Open("Tip", {.Kind = Kind::PopUp});
+    EXPECT_THAT(TakeTrace(), ElementsAre("City load", "City shown", "City blur", "Shop load", "Shop shown", "Shop blur",
+                                         "Tip load", "Tip shown"));
+    EXPECT_EQ(WndMgr::PrintShownUIName(), "NormalShop:Shop;Tip:Tip;\n");
+    EXPECT_THAT((std::array{city->CanvasOrder(), shop->CanvasOrder(), tip->CanvasOrder()}), ElementsAre(100, 101, 102));
+    EXPECT_TRUE(tip->gameObject()->GetComponentInChildren<MaskLayer>()->BlockDrag);
+    EXPECT_TRUE(WndMgr::IsCommonBlurredBackgroundShown());
+    EXPECT_EQ(References(), 3);
+
+    Click(Outside);
+    EXPECT_THAT(TakeTrace(), ElementsAre("Tip hidden", "Shop focus", "Tip destroyed"));
+    Click(Outside);
+    EXPECT_EQ(Top(), "Shop") << "this kind's mask only blocks";
+    Click(Ok);
+    EXPECT_TRUE(WndMgr::IsUIOnTop(*city));
+    EXPECT_FALSE(WndMgr::IsCommonBlurredBackgroundShown());
+    EXPECT_FALSE(Map::Zoom);
+    Click(Ok);
+    ExpectNothingHeld();
+    EXPECT_THAT(Errors(), IsEmpty());
+}
+
+TEST_F(Windows, TheBackgroundTakesAClickAndAPopUpsMaskADrag) {
+    Open("Plain", {.Kind = Kind::Other});
+    Open("Tip", {.Kind = Kind::PopUp});
+    Drag(Outside, {100, 0});
+    EXPECT_EQ(Top(), "Plain");
+    Click(Outside);
+    ExpectNothingHeld();
+}
+
+TEST_F(Windows, ShowingAnOpenWindowRaisesItOnlyFromBelow) {
+    int shows = 0;
+    WndMgr::OnShowUI.Add([&] { ++shows; });
+    const auto first = Open("A", {.Sync = true});
+    EXPECT_THAT(TakeTrace(), ElementsAre("A load", "A shown", "A shown"));
+    EXPECT_EQ(shows, 2);
+    const auto second = Open("B");
+    TakeTrace();
+    EXPECT_EQ(Open("A"), first);
+    EXPECT_EQ(Open("A"), first);
+    EXPECT_THAT(TakeTrace(), ElementsAre("A reshow", "B blur"));
+    EXPECT_GT(first->CanvasOrder(), second->CanvasOrder());
+    EXPECT_FALSE(second->IsLogicShown());
+
+    EXPECT_EQ(WndMgr::Show<Reward>("B", With({}), true), nullptr);
+    EXPECT_TRUE(Logged(Engine::LogType::Error, "another class"));
+    EXPECT_THAT(TakeTrace(), IsEmpty());
+}
+
+TEST_F(Windows, AnExclusivePopUpStandsAlone) {
+    Open("A");
+    Open("Menu", {.Kind = Kind::PopUpMaskExclusive});
+    EXPECT_FALSE(WndMgr::Exist("A"));
+    Open("B");
+    EXPECT_FALSE(WndMgr::Exist("Menu"));
+}
+
+TEST_F(Windows, PopUpsComeOneAtATimeAndPauseDropsTheRest) {
+    WndMgr::ShowPop<Panel>("Named", With({.Kind = Kind::PopUp}));
+    WndMgr::ShowPop<Reward>("Ignored", With({.Kind = Kind::PopUp}));
+    WndMgr::ShowPop<Letter>(With({.Kind = Kind::PopUp}));
+    for (const char* name : {"Named", "Reward"}) {
+        Settle();
+        EXPECT_EQ(WndMgr::PrintShownUIName(), fmt::format("Normal{0}:{0};\n", name));
+        if (Top() == "Reward") {
+            GameAppBase::ApplicationPauseEvent.Raise();
+        }
+        Click(Outside);
+    }
+    ExpectNothingHeld();
+}
+
+TEST_F(Windows, ALateLayoutIsDiscardedAndAdvancesNothing) {
+    WndMgr::ShowPop<Reward>(With({}));
+    WndMgr::ShowPop<Reward>(With({}));
+    WndMgr::ShowPop<Letter>(With({}));
+    ASSERT_TRUE(WndMgr::GetTop()->IsLoading());
+    WndMgr::Pop();
+    WndMgr::GetTop()->Restart();
+    Settle();
+    EXPECT_EQ(Top(), "Reward");
+    EXPECT_THAT(TakeTrace(), ElementsAre("Reward destroyed", "Reward load", "Reward shown"));
+    EXPECT_EQ(References(), 1);
+    WndMgr::HideAll();
+    ExpectNothingHeld();
+}
+
+TEST_F(Windows, ALayoutThatFailsToLoadBlocksNothing) {
+    for (const char* layout : {"Missing", "Broken"}) {
+        for (const bool sync : {false, true}) {
+            ClearLog();
+            WndMgr::ShowPop<Reward>(With({.Kind = Kind::Mask, .Layout = layout, .Sync = sync}));
+            WndMgr::ShowPop<Letter>(With({}));
+            Settle();
+            EXPECT_TRUE(Logged(Engine::LogType::Error, Testing::LayoutPath(layout)));
+            EXPECT_EQ(Top(), "Letter");
+            Click(Ok);
+            ExpectNothingHeld();
+            EXPECT_EQ(References(layout), 0);
+        }
+    }
+}
+
+TEST_F(Windows, HooksMayThrowCloseAndOpen) {
+    EXPECT_TRUE(Open("Faulty", {.Loaded = [] { throw Base::Exception("no data"); }})->IsLoaded());
+    EXPECT_TRUE(Logged(Engine::LogType::Error, "[Panel] Failed to load ui, no data"));
+    Open("Shy", {.Kind = Kind::FullScreenAndCloseMapCamera, .Loaded = [] { WndMgr::Pop(); }});
+    EXPECT_EQ(Top(), "Faulty");
+    Open("Parting", {.Hidden = [] { WndMgr::Show<Letter>(With({})); }});
+    WndMgr::HideAllCurGroup();
+    Settle();
+    EXPECT_EQ(WndMgr::PrintShownUIName(), "NormalLetter:Letter;\n");
+    Click(Ok);
+    ExpectNothingHeld();
+}
+
+TEST_F(Windows, AnAnimatedHideEndsWithItsAnimationOrANewShow) {
+    const auto first = Open("A", {.Animated = true});
+    WndMgr::Hide("A");
+    Step(5);
+    EXPECT_FALSE(WndMgr::Exist("A"));
+    EXPECT_TRUE(first->gameObject()->ActiveSelf());
+    const auto second = Open("A", {.Animated = true});
+    EXPECT_TRUE(first->IsDestroyed());
+    Click(Ok);
+    second->AnimationDone = true;
+    ExpectNothingHeld();
+}
+
+TEST_F(Windows, APushedGroupTakesOverUntilItIsPopped) {
+    WndMgr::Init();
+    EXPECT_EQ(UIMgr::UIRoot()->GetTransform()->ChildCount(), 3) << "the background and two groups";
+    const auto below = Open("Below", {.Kind = Kind::Bubble});
+    WndMgr::PushGroup("Battle");
+    Click(Outside);
+    EXPECT_TRUE(WndMgr::Exist("Below"));
+    EXPECT_EQ(WndMgr::Get("Below"), nullptr);
+    Open("Report", {.Kind = Kind::Mask});
+    const auto leaving = Open("Leaving", {.Animated = true});
+    WndMgr::Pop();
+    const auto proxy = WndMgr::AddProxy<Reward>("Hud", With({.Sync = true}));
+    EXPECT_EQ(WndMgr::GetProxy<Panel>(), proxy);
+    const auto shared = WndMgr::AddProxyToCommonGroup<Letter>("", With({.Kind = Kind::PopupNoMask, .Sync = true}));
+
+    WndMgr::PopGroup();
+    Step(4);
+    EXPECT_TRUE(proxy->IsDestroyed());
+    EXPECT_TRUE(leaving->IsDestroyed());
+    EXPECT_TRUE(shared->IsLogicShown());
+    EXPECT_TRUE(Map::Zoom);
+    EXPECT_THAT(Errors(), IsEmpty());
+    WndMgr::PopGroup();
+    EXPECT_TRUE(Logged(Engine::LogType::Error, "Only One Group"));
+    shared->Destroy();
+    Click(Outside);
+    ExpectNothingHeld();
+}
+
+using NoWindowManager = Testing::EngineTest;
+
+TEST_F(NoWindowManager, AnswersNothing) {
+    EXPECT_EQ(WndMgr::Show<Panel>(), nullptr);
+    EXPECT_EQ(WndMgr::AddProxyToCommonGroup<Panel>(), nullptr);
+    EXPECT_FALSE(WndMgr::Pop());
+    EXPECT_FALSE(WndMgr::IsCommonBlurredBackgroundShown());
+    EXPECT_FALSE(CameraUtils::CameraWillBeDisabled());
+}
+
+} // namespace
