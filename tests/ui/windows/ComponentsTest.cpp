@@ -6,6 +6,7 @@
 #include "ui/components/RectTransformScaler.h"
 #include "ui/components/RollPlate.h"
 #include "ui/components/StatefulGraphics.h"
+#include "ui/components/UIAudio.h"
 
 namespace {
 
@@ -20,7 +21,6 @@ protected:
 
 TEST_F(LayoutComponents, AButtonShrinksItsTargetAndAlwaysComesBack) {
     const auto button = Make<ButtonScale>();
-    button->clickAudioEvent.clear();
     const auto target = button->controlTarget = MakeRect("Face", {0, 0, 10, 10}, button->GetTransform());
     const auto peakOver = [&](int frames) {
         float peak = 0;
@@ -45,6 +45,21 @@ TEST_F(LayoutComponents, AButtonShrinksItsTargetAndAlwaysComesBack) {
     MoveTo({900, 600});
     Release();
     EXPECT_FLOAT_EQ(peakOver(90), 1);
+    EXPECT_THAT(Messages(LogType::Exception), testing::IsEmpty());
+}
+
+TEST_F(LayoutComponents, ASoundPassesItsPressOnOnlyWhenAsked) {
+    int clicks = 0;
+    const auto parent = Make<Button>();
+    parent->Clicked.Add([&] { ++clicks; });
+    const auto sound = Make<UIAudio>({0, 0, 50, 50}, parent->GetTransform());
+    Press(sound);
+    EXPECT_EQ(clicks, 0);
+    Release();
+    clicks = 0;
+    sound->DisHandler = false;
+    Press(sound);
+    EXPECT_EQ(clicks, 1);
 }
 
 TEST_F(LayoutComponents, ALabelFollowsItsButtonEvenWhileDisabled) {

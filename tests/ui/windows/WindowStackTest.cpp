@@ -1,11 +1,12 @@
 #include "app/session/GameAppBase.h"
 #include "base/reflect/Class.h"
 #include "platform/render/Texture.h"
-#include "platform/ui/canvas/CanvasGroup.h"
+#include "platform/ui/graphics/RawImage.h"
 #include "resources/facade/ResourceMgr.h"
 #include "support/ui/UITest.h"
 #include "support/windows/Layouts.h"
 #include "ui/windows/CameraUtils.h"
+#include "ui/windows/UICommonFakeBackground.h"
 #include "ui/windows/UIMgr.h"
 #include "ui/windows/WndMgr.h"
 
@@ -305,6 +306,23 @@ TEST_F(Windows, APushedGroupTakesOverUntilItIsPopped) {
     EXPECT_TRUE(Logged(Engine::LogType::Error, "Only One Group"));
     shared->Destroy();
     Click(Outside);
+    ExpectNothingHeld();
+}
+
+TEST_F(Windows, AStillOfTheMapFollowsItsWindow) {
+    const auto layout = Testing::InstantiateLayout(R"({"components": [{"$type": "Canvas"}, {"$type": "RawImage"},
+        {"$type": "KVN.UI.UICommonFakeBackground", "m_ImageBackground": "."}]})");
+    const auto still = layout->GetComponent<UICommonFakeBackground>();
+    const auto image = layout->GetComponent<Engine::RawImage>();
+    const auto window = Open("A");
+    still->Show(window);
+    EXPECT_EQ(image->GetTexture()->Width(), 320);
+    EXPECT_FALSE(Map::Camera);
+    window->Hide();
+    Step();
+    EXPECT_FALSE(image->Enabled());
+    still->Hide();
+    WndMgr::Pop();
     ExpectNothingHeld();
 }
 
