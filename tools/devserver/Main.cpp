@@ -17,7 +17,11 @@ int main(int argc, char** argv) {
     DevServer::Options options{.KeepLog = false};
     CLI::App app("Runs the local services on loopback until it is interrupted. The first line printed is its URL.");
     app.add_option("--port", options.Port, "Port to listen on; a free one by default")->check(CLI::Range(0, 65535));
-    app.add_option("--content", options.Content, "Folder to serve as the CDN")->check(CLI::ExistingDirectory);
+    app.add_option("--content", options.Content, "A tree published by kvn-pack, to serve and to announce")
+        ->check(CLI::ExistingDirectory);
+    std::vector<std::string> cdns;
+    app.add_option("--cdn", cdns, "Announces this server as the CDN instead; give it again for several")
+        ->type_name("URL");
     DevServer::GameOptions gameOptions;
     app.add_option("--game-port", gameOptions.Port, "Port of the game server, printed on the second line")
         ->check(CLI::Range(0, 65535));
@@ -60,6 +64,10 @@ int main(int argc, char** argv) {
         const DevServer::Analytics analytics(server);
         DevServer::Gateway gateway(server);
         gateway.SetEntrance("gate_addr", fmt::format("127.0.0.1:{}", game.Port()));
+        gateway.AnnounceContent(options.Content);
+        if (!cdns.empty()) {
+            gateway.SetCdns(cdns);
+        }
         if (!entranceFile.empty()) {
             const Base::Value entrance = Base::Json::Parse(Base::File::ReadText(entranceFile));
             for (const auto& [member, value] : entrance.AsMap()) {

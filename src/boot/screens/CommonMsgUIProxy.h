@@ -15,6 +15,10 @@ struct AntiAddictionInfo;
 
 namespace UI {
 
+struct NotImplementedException : Base::Exception {
+    using Exception::Exception;
+};
+
 /// How the framework tells the player about failures, updates and account events, whichever window shows them.
 /// Each hook holds one operation and must never be left empty; it may be reassigned while it runs. The defaults log a
 /// reminder and let the caller's flow go on, or throw NotImplementedException. The boot message box replaces most of

@@ -62,6 +62,7 @@ private:
     void EnablePlaceholderCamera();
     Base::Task<> FollowStatus();
     void RemoveVideo();
+    void CancelDelayedStop();
 
     bool m_IsPlaying = false;
     bool m_Stopping = false;

@@ -24,4 +24,7 @@ struct ClassName {
 /// A public static method; null also for a null type.
 [[nodiscard]] const Reflect::Function* FindStatic(const Reflect::Type* type, std::string_view method);
 
+/// Asks the game's map camera, if there is one. During the tutorial it does nothing.
+void EnableMapZoom(bool enable);
+
 } // namespace KVN::UI::GameCode

@@ -45,6 +45,10 @@ void AddMaskLayer(SceneObject& mask, const UIOperationMode& mode) {
     }
 }
 
+bool ClosesOnMask(const UIBase& window) {
+    return !window.InitData() || window.InitData()->closeOnMask;
+}
+
 Ref<EventTriggerListener> ListenerOn(SceneObject* object) {
     return object ? object->GetComponent<EventTriggerListener>() : nullptr;
 }
@@ -231,13 +235,17 @@ void UIBase::AddInputMask() {
     const auto listener = mask->AddComponent<EventTriggerListener>();
     if (mode.clickClose) {
         listener->onClick().Add({this, [this](Ref<SceneObject>, Engine::PointerEventData& event) {
-                                     if (!event.Dragging && !m_IsDestroyed) {
+                                     if (!event.Dragging && !m_IsDestroyed && ClosesOnMask(*this)) {
                                          WndMgr::Hide(*this);
                                      }
                                  }});
     }
     if (mode.dragClose) {
-        listener->onDrag().Add({this, [this](Ref<SceneObject>, Engine::PointerEventData&) { WndMgr::Hide(*this); }});
+        listener->onDrag().Add({this, [this](Ref<SceneObject>, Engine::PointerEventData&) {
+                                    if (ClosesOnMask(*this)) {
+                                        WndMgr::Hide(*this);
+                                    }
+                                }});
     }
 }
 

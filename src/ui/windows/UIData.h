@@ -18,6 +18,8 @@ public:
 
     /// For the game code; the framework never calls it.
     std::function<void(UIBase&)> onShown;
+    /// False keeps the window open when its mask is clicked or dragged, whatever its kind.
+    bool closeOnMask = true;
 
     /// Names a window made by UIBase::Create.
     [[nodiscard]] virtual std::string name() const { return m_Name; }

@@ -2,7 +2,6 @@
 
 #include "app/config/GameConfig.h"
 #include "app/session/GameAppBase.h"
-#include "app/states/GameStateUtility.h"
 #include "base/Immortal.h"
 #include "base/reflect/Type.h"
 #include "core/log/D.h"
@@ -27,8 +26,6 @@ namespace {
 using GroupPtr = std::shared_ptr<WndGroup>;
 
 constexpr int32_t FirstAutoOrder = 100;
-constexpr GameCode::ClassName CameraSystem{"KVN.Camera", "KVNCamera.CameraSystem"};
-constexpr GameCode::ClassName MapCameraMgr{"MapCore", "KVN.Map.MapCameraMgr"};
 
 constexpr UIOperationMode Modal{.blockClick = true, .blockDrag = true, .blockCameraZoom = true};
 
@@ -332,14 +329,8 @@ Ref<Engine::Camera> WndMgr::UICamera() {
 }
 
 void WndMgr::EnableCameraZoom(bool isEnable) {
-    if (GameState::GameStateUtility::IsInNewbieFTE() || s_BlockZoom) {
-        return;
-    }
-    const Reflect::Function* method = GameCode::IsDownloadable(CameraSystem.Module)
-                                          ? GameCode::FindStatic(GameCode::FindClass(CameraSystem), "EnableZoom")
-                                          : GameCode::FindStatic(GameCode::FindClass(MapCameraMgr), "EnableCameraZoom");
-    if (method) {
-        method->Call(nullptr, std::array{Base::Value(isEnable)});
+    if (!s_BlockZoom) {
+        GameCode::EnableMapZoom(isEnable);
     }
 }
 

@@ -3,8 +3,11 @@
 #include "base/codec/Encoding.h"
 #include "base/codec/Json.h"
 #include "base/crypto/Random.h"
+#include "base/text/Parse.h"
 #include "base/text/Strings.h"
 
+#include <filesystem>
+#include <map>
 #include <mutex>
 
 namespace DevServer {
@@ -27,6 +30,28 @@ Response Failure(int status, std::string_view message) {
     return Reply({{"error_code", status}, {"error_msg", message}}, status);
 }
 
+constexpr int UpdateInLogo = 2;
+
+ValueMap SourceEntry(const std::string& name, const std::string& version, int updateType) {
+    return {{"name", name}, {"update_type", updateType}, {"version", version}};
+}
+
+/// From the files <platform>/manifest/<source>/<version>.
+std::map<std::string, int64_t> NewestVersions(const std::string& cdnFolder) {
+    std::map<std::string, int64_t> newest;
+    std::error_code absent;
+    for (const auto& platform : std::filesystem::directory_iterator(cdnFolder, absent)) {
+        for (const auto& file : std::filesystem::recursive_directory_iterator(platform.path() / "manifest", absent)) {
+            const auto version = Base::TryParse<int64_t>(file.path().filename().string());
+            if (version && file.is_regular_file()) {
+                int64_t& best = newest[file.path().parent_path().filename().string()];
+                best = std::max(best, *version);
+            }
+        }
+    }
+    return newest;
+}
+
 } // namespace
 
 struct Gateway::State {
@@ -36,6 +61,7 @@ struct Gateway::State {
     std::mutex Mutex;
     ValueMap Entrance;
     ValueMap Sources;
+    std::string CdnFolder;
     ValueMap ClientSwitches;
     std::optional<ValueMap> Refusal;
     Tokens AccountTokens;
@@ -64,6 +90,11 @@ struct Gateway::State {
         ValueList sources;
         for (const auto& [name, source] : Sources) {
             sources.push_back(source);
+        }
+        for (const auto& [name, version] : NewestVersions(CdnFolder)) {
+            if (!Sources.Contains(name)) {
+                sources.push_back(SourceEntry(name, std::to_string(version), UpdateInLogo));
+            }
         }
         ValueMap entrance{{"bundle_id", request.Field("bundle_id")},
                           {"bundle_source", std::move(sources)},
@@ -173,7 +204,12 @@ void Gateway::SetCdns(const std::vector<std::string>& urls) {
 
 void Gateway::SetSource(const std::string& name, const std::string& version, int updateType) {
     const std::lock_guard lock(m_State->Mutex);
-    m_State->Sources.Set(name, ValueMap{{"name", name}, {"update_type", updateType}, {"version", version}});
+    m_State->Sources.Set(name, SourceEntry(name, version, updateType));
+}
+
+void Gateway::AnnounceContent(const std::string& cdnFolder) {
+    const std::lock_guard lock(m_State->Mutex);
+    m_State->CdnFolder = cdnFolder;
 }
 
 void Gateway::SetClientSwitch(const std::string& key, Base::Value value) {

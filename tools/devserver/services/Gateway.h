@@ -22,6 +22,9 @@ public:
     void SetCdns(const std::vector<std::string>& urls);
     /// Adds the bundle source, or replaces the one of that name.
     void SetSource(const std::string& name, const std::string& version, int updateType);
+    /// Names the newest version of each source in a tree that kvn-pack has published, to be updated at the logo. The
+    /// tree is read for every entrance, so what is published later counts. SetSource goes before it.
+    void AnnounceContent(const std::string& cdnFolder);
     /// One of the client switches in "sdk_config".
     void SetClientSwitch(const std::string& key, Base::Value value);
     /// Answers the entrance with this error until Admit.

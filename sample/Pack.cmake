@@ -1,0 +1,16 @@
+# Installs the sample afresh into APP: version 1 goes into the package, and a newer one onto the CDN.
+set(sample ${CMAKE_CURRENT_LIST_DIR})
+file(REMOVE_RECURSE ${APP}/data ${APP}/content ${APP}/player)
+file(COPY ${sample}/data ${sample}/content DESTINATION ${APP})
+file(COPY ${MODULE} DESTINATION ${APP}/content/Assets/Domain)
+file(COPY_FILE ${KEY} ${APP}/data/Resources/CodeSigningKey.txt)
+
+# Clients keep manifests by version, so each packing publishes the next one.
+file(GLOB published ${APP}/cdn/*/manifest/hotfix/*)
+list(LENGTH published count)
+math(EXPR version "${count} + 2")
+
+set(pack ${PACKER} content ${sample}/content.json --root ${APP}/content)
+execute_process(COMMAND ${pack} --package ${APP}/package COMMAND_ERROR_IS_FATAL ANY)
+execute_process(COMMAND ${pack} --cdn ${APP}/cdn --version ${version} COMMAND_ERROR_IS_FATAL ANY)
+file(TOUCH ${APP}/packed)

@@ -1,0 +1,86 @@
+#include "GSHome.h"
+
+#include "Greeting.h"
+#include "HomeWindow.h"
+#include "base/text/Parse.h"
+#include "boot/screens/CommonMsgUIProxy.h"
+#include "boot/screens/LoginUIProxy.h"
+#include "core/log/D.h"
+#include "integrations/hub/Entrance.h"
+#include "net/game/GameServer.h"
+#include "net/game/MsgProcessing.h"
+#include "platform/engine/Waits.h"
+#include "ui/windows/WndMgr.h"
+
+namespace Sample {
+
+using KVN::GameServer;
+using UI::LoginProgress;
+using UI::LoginUIProxy;
+
+namespace {
+
+constexpr double ReplyTimeout = 10;
+
+/// The entrance names the game server as "host:port".
+Base::Task<> Connect() {
+    const std::string address = KVN::Entrance::GatewayAddress().value_or("");
+    const size_t colon = address.rfind(':');
+    const Base::CompletionSource<KVN::SocketError> result;
+    GameServer::Connect(address.substr(0, colon), Base::Parse<int>(address.substr(colon + 1)),
+                        [result](KVN::SocketError error) { result.TrySetResult(error); });
+    if (co_await result.GetTask() != KVN::SocketError::Success) {
+        throw Base::Exception("There is no game server at " + address);
+    }
+}
+
+Base::Task<std::string> Greet() {
+    co_await Connect();
+    LoginUIProxy::SetLoginProcess(LoginProgress::GatewayConnected);
+
+    const auto greeting = std::make_shared<Greeting>();
+    greeting->Text = "Hello from downloaded code";
+    const Base::CancellationSource timeout;
+    Engine::CancelAfter(timeout, ReplyTimeout);
+    const auto reply = co_await Base::WithCancellation(
+        KVN::MsgProcessing::Wait<Greeting>(KVN::MessageMgr::Send(greeting)), timeout.Token());
+    LoginUIProxy::SetLoginProcess(LoginProgress::GameServerLoginSucceed);
+    co_return reply->Text;
+}
+
+Base::Task<std::string> GreetUntilAnswered() {
+    while (true) {
+        try {
+            co_return co_await Greet();
+        } catch (const Base::Exception& error) {
+            KVN::D::Error("The game server did not answer: {0}", error.what());
+        }
+        GameServer::Disconnect();
+        const Base::CompletionSource<> retry;
+        UI::CommonMsgUIProxy::ShowNetworkError([retry] { retry.TrySetResult(); });
+        co_await retry.GetTask();
+    }
+}
+
+} // namespace
+
+Base::Task<> GSHome::Prepare() {
+    SetPrepared(true);
+    return GSBase::Prepare();
+}
+
+Base::Task<> GSHome::Enter() {
+    const auto data = std::make_shared<HomeData>();
+    data->ServerReply = co_await GreetUntilAnswered();
+    KVN::UI::WndMgr::Show<HomeWindow>(data);
+    LoginUIProxy::HideProgress(true);
+    co_await GSBase::Enter();
+}
+
+void GSHome::Exit() {
+    KVN::UI::WndMgr::HideAll();
+    GameServer::Disconnect();
+    GSBase::Exit();
+}
+
+} // namespace Sample

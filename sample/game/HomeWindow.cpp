@@ -1,0 +1,33 @@
+#include "HomeWindow.h"
+
+#include "BuildingCfg.h"
+#include "config/localization/LocalizationMgr.h"
+
+namespace Sample {
+
+using KVN::Localization::LocalizationMgr;
+
+void HomeWindow::OnLoad() {
+    for (const std::string language : {"en", "cn", "ar"}) {
+        AddListener(KVN::EventTriggerType::Click, "Board/Languages/" + language, {this, &HomeWindow::OnLanguageClick});
+    }
+    Refresh();
+}
+
+void HomeWindow::Refresh() {
+    SetText("Board/Title", LocalizationMgr::Get("LC_SAMPLE_welcome"));
+    SetText("Board/Row/Caption", LocalizationMgr::Get("LC_SAMPLE_from_table"));
+    if (const auto building = BuildingCfg::I(1)) {
+        SetText("Board/Row/Name", LocalizationMgr::Get(building->Name));
+        SetText("Board/Row/Detail", LocalizationMgr::Format("LC_SAMPLE_cost", building->Wood, building->Stone));
+    }
+    SetText("Board/Server/Caption", LocalizationMgr::Get("LC_SAMPLE_from_server"));
+    SetText("Board/Server/Reply", dynamic_cast<const HomeData&>(*InitData()).ServerReply);
+}
+
+void HomeWindow::OnLanguageClick(Engine::Ref<Engine::SceneObject> button, Engine::PointerEventData&) {
+    LocalizationMgr::SetLocalizationLanguage(button->Name());
+    Refresh();
+}
+
+} // namespace Sample

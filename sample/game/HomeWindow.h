@@ -1,0 +1,28 @@
+#pragma once
+
+#include "ui/windows/UIBase.h"
+
+#include <string>
+
+namespace Sample {
+
+struct HomeData : KVN::UI::UIData {
+    std::string ServerReply;
+};
+
+/// Shows a table row and the server's reply, and lets the player choose a language.
+class HomeWindow : public KVN::UI::UIBase {
+public:
+    [[nodiscard]] KVN::UI::EPopPanelType PopPanelType() const override { return KVN::UI::EPopPanelType::FullScreen; }
+    void Refresh() override;
+
+protected:
+    [[nodiscard]] std::string assetPath() const override { return "Home"; }
+    [[nodiscard]] bool SyncLoad() const override { return true; }
+    void OnLoad() override;
+
+private:
+    void OnLanguageClick(Engine::Ref<Engine::SceneObject> button, Engine::PointerEventData&);
+};
+
+} // namespace Sample

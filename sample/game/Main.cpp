@@ -1,0 +1,38 @@
+// The module's entry point, and the object through which the framework knows the game.
+#include "GSHome.h"
+#include "Greeting.h"
+#include "app/states/GameStateManager.h"
+#include "base/reflect/Class.h"
+#include "boot/application/GameApp.h"
+#include "net/proto/RegisterMessage.h"
+#include "platform/code/CodeLoader.h"
+#include "ui/messages/UIMsgBox.h"
+
+namespace Sample {
+
+using namespace KVN::GameState;
+
+class Game final : public KVN::IGameApp {
+public:
+    void Init() override { KVN::UI::UIMsgBox::Init(); }
+    void DeInit() override { KVN::UI::UIMsgBox::DeInit(); }
+    void Quit() override {}
+
+    void ResolveGameState(const StatePtr& /*current*/) override { Restart(); }
+    void Restart() override { GameStateManager::AddState(GSBase::Create<GSHome>()); }
+
+    // The sample has no accounts, and does not reconnect by itself.
+    void LogoutAccount(bool /*restart*/) override {}
+    [[nodiscard]] bool Reconnecting() const override { return false; }
+};
+
+struct EntryPoint {
+    void Main() { KVN::GameApp::I().Register(std::make_shared<Game>()); }
+};
+
+} // namespace Sample
+
+KVN_CODE_MODULE() {
+    KVN::Proto::RegisterMessage<Sample::Greeting>();
+    Reflect::Class<Sample::EntryPoint>("HotFix.HotFixLogicMain").Method("Main", &Sample::EntryPoint::Main);
+}
