@@ -14,12 +14,16 @@
 #include "ui/helpers/PolygonResponse.h"
 #include "ui/helpers/UICapture.h"
 #include "ui/messages/UIMsgBox.h"
+#include "ui/widgets/charts/KVNLineGraph.h"
+#include "ui/widgets/charts/RadarChart.h"
 #include "ui/widgets/events/DoubleClickEventTrigger.h"
 #include "ui/widgets/events/EventTriggerListener.h"
 #include "ui/widgets/events/EventTriggerListenerWithoutDrag.h"
 #include "ui/widgets/events/ScrollRectFilter.h"
 #include "ui/widgets/image/KVNImage.h"
 #include "ui/widgets/image/KVNRawImage.h"
+#include "ui/widgets/list/KVNLoopListView.h"
+#include "ui/widgets/list/LoopItemShrink.h"
 #include "ui/widgets/merge/MergeGraphic.h"
 #include "ui/widgets/merge/MergeUIMgr.h"
 #include "ui/widgets/merge/MergeUIRender.h"
@@ -83,6 +87,16 @@ void RegisterBasicWidgets() {
     MergeUI::MergeText::RegisterType();
 }
 
+void RegisterListsAndCharts() {
+    KVNLoopListView::RegisterType();
+    KVNLoopListViewItem::RegisterType();
+    LoopItemShrink::RegisterType();
+    RadarChart::RegisterType();
+    KVNCoordinate::RegisterType();
+    CoordinateDecorator::RegisterType();
+    KVNLineGraph::RegisterType();
+}
+
 void RegisterTexts() {
     KVNText::RegisterType();
     KVNRichText::RegisterType();
@@ -103,6 +117,7 @@ void RegisterTypes() {
         RegisterWindows();
         RegisterLayoutComponents();
         RegisterBasicWidgets();
+        RegisterListsAndCharts();
         RegisterTexts();
     });
 }
