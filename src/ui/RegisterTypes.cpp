@@ -16,6 +16,7 @@
 #include "ui/messages/UIMsgBox.h"
 #include "ui/widgets/charts/KVNLineGraph.h"
 #include "ui/widgets/charts/RadarChart.h"
+#include "ui/widgets/RegisterControls.h"
 #include "ui/widgets/events/DoubleClickEventTrigger.h"
 #include "ui/widgets/events/EventTriggerListener.h"
 #include "ui/widgets/events/EventTriggerListenerWithoutDrag.h"
@@ -118,6 +119,7 @@ void RegisterTypes() {
         RegisterLayoutComponents();
         RegisterBasicWidgets();
         RegisterListsAndCharts();
+        RegisterControls();
         RegisterTexts();
     });
 }

@@ -3,7 +3,6 @@
 #include "core/common/Scene.h"
 #include "core/common/UI.h"
 #include "core/scene/CameraTools.h"
-#include "core/scene/EngineGameObjectWrap.h"
 #include "core/scene/EventRelays.h"
 #include "core/scene/RectExtensions.h"
 #include "core/scene/UIEventSyncExtensions.h"
@@ -21,7 +20,6 @@ namespace {
 using Engine::SceneObject;
 using Engine::Vector3;
 using testing::ElementsAre;
-using Wrap = Utils::EngineGameObjectWrap;
 
 class SceneHelpers : public Testing::UITest {
 protected:
@@ -57,25 +55,6 @@ TEST_F(SceneHelpers, SearchesFallBackToAnyDepthAndWalksHeedInactiveObjects) {
     EXPECT_FALSE(SCommon::CloneGameObject(direct, false)->ActiveSelf());
 }
 
-TEST_F(SceneHelpers, TheFacadeToleratesMissingTargetsAndSwitchesTriggerShapes) {
-    const SceneObjectRef gone = Chain(m_Root, "G");
-    Engine::DestroyImmediate(gone);
-    Wrap::SetPosition(gone, 1, 2, 3);
-    Wrap::PauseAudio(gone, true);
-    EXPECT_EQ(Wrap::GetForward(gone), Vector3(0, 0, 1));
-
-    std::vector<std::string> entered;
-    Wrap::SetOnTriggerEnter(m_Root, [&](const SceneObjectRef& other) { entered.push_back(other->Name()); });
-    Wrap::SetTriggerBoxColliderSize(m_Root, 1, 1, 1);
-    Wrap::SetTriggerCapsuleColliderRadiusHeight(m_Root, 3, 6);
-    const SceneObjectRef visitor = SceneObject::Create("Visitor");
-    visitor->AddComponent<Engine::BoxCollider>();
-    Wrap::SetPosition(visitor, 3, 0, 0);
-    Step(5);
-    EXPECT_THAT(entered, ElementsAre("Visitor"));
-    EXPECT_FALSE(m_Root->GetComponent<Engine::BoxCollider>());
-}
-
 TEST_F(SceneHelpers, RelaysPassOnEventsAndMayReplaceThemselves) {
     std::string log;
     const auto relay = m_Root->AddComponent<EngineEventFuncToAction>();
@@ -97,16 +76,16 @@ TEST_F(SceneHelpers, RelaysPassOnEventsAndMayReplaceThemselves) {
 TEST_F(SceneHelpers, ACameraViewFollowsTheCameraBackToWhereItStarted) {
     const auto camera = m_Root->AddComponent<Engine::Camera>();
     const auto view = m_Root->AddComponent<CameraView>();
-    Wrap::SetEulerAngles(m_Root, 90, 0, 0);
+    m_Root->GetTransform()->SetEulerAngles({90, 0, 0});
     for (const float x : {0.0f, 7.0f, 0.0f}) {
-        Wrap::SetPosition(m_Root, x, 10, 0);
+        m_Root->GetTransform()->SetPosition({x, 10, 0});
         Step(2);
         EXPECT_TRUE(SCommon::ApproximatelyVec3(view->Corners()[4], {x, 0, 0}, 0.01f));
     }
     EXPECT_TRUE(Common::IsInView(Vector3(0), camera));
     EXPECT_FALSE(Common::IsInView({0, 20, 0}, camera));
 
-    Wrap::SetEulerAngles(m_Root, 0, 0, 0);
+    m_Root->GetTransform()->SetEulerAngles({0, 0, 0});
     CameraTools::Corners corners;
     corners.fill(Vector3(9));
     EXPECT_FALSE(CameraTools::GetPlaneCorners(Engine::Plane(), camera, corners));

@@ -10,6 +10,8 @@
 namespace Simulated {
 namespace {
 
+constexpr int EntryBoxHeight = 64;
+
 void GetRealSize(const Java::Object& point) {
     const Engine::DisplayConfig display = Engine::Screen::Display();
     point.Set("x", display.Width);
@@ -19,6 +21,11 @@ void GetRealSize(const Java::Object& point) {
 void GetVisibleFrame(const Java::Object& rect) {
     rect.Set("right", Engine::Screen::Width());
     rect.Set("bottom", Engine::Screen::Height() - std::lround(Engine::TouchKeyboard::Area().Height));
+}
+
+/// The box in which the text is edited comes and goes with the keyboard under it.
+int GetEntryBoxHeight() {
+    return Engine::TouchKeyboard::Area().Height > 0 ? EntryBoxHeight : 0;
 }
 
 auto Span(const char* from, const char* to) {
@@ -45,7 +52,12 @@ void InstallDisplay() {
 
     StandIn& display = Define("android.view.Display").Method("getRealSize", GetRealSize);
     StandIn& windows = Define("android.view.WindowManager").Method("getDefaultDisplay", Getter(display));
-    StandIn& view = Define("engine.PlayerView").Method("getWindowVisibleDisplayFrame", GetVisibleFrame);
+    StandIn& decor = Define("engine.SoftInputDecor").Method("getHeight", GetEntryBoxHeight);
+    StandIn& window = Define("engine.SoftInputWindow").Method("getDecorView", Getter(decor));
+    StandIn& dialog = Define("engine.SoftInputDialog").Method("getWindow", Getter(window));
+    StandIn& view = Define("engine.PlayerView")
+                        .Field("mSoftInputDialog", Java::ToValue(Java::Object(dialog.Make())))
+                        .Method("getWindowVisibleDisplayFrame", GetVisibleFrame);
     Define(ActivityClass).Method("getWindowManager", Getter(windows)).Method("getPlayerView", Getter(view));
 }
 

@@ -2,7 +2,10 @@
 
 #include "base/reflect/Class.h"
 #include "platform/engine/Time.h"
+#include "platform/render/Camera.h"
+#include "platform/ui/canvas/RectUtility.h"
 #include "platform/ui/controls/ScrollView.h"
+#include "ui/widgets/controls/KVNSlider.h"
 #include "ui/widgets/events/EventTriggerListener.h"
 
 namespace KVN {
@@ -45,11 +48,16 @@ void ScrollRectFilter::ForwardBeginDrag(PointerEventData& event) {
     if (m_kScrollRect) {
         m_kScrollRect->OnBeginDrag(event);
     }
+    m_bDraggingSlider = m_Slider && Engine::RectUtility::ContainsScreenPoint(*m_Slider->GetRectTransform(),
+                                                                             event.Position, event.PressEventCamera());
 }
 
 void ScrollRectFilter::ForwardDrag(PointerEventData& event) {
     if (m_kScrollRect) {
         m_kScrollRect->OnDrag(event);
+    }
+    if (m_Slider && m_bDraggingSlider) {
+        m_Slider->OnDrag(event);
     }
 }
 
@@ -57,12 +65,14 @@ void ScrollRectFilter::ForwardEndDrag(PointerEventData& event) {
     if (m_kScrollRect) {
         m_kScrollRect->OnEndDrag(event);
     }
+    m_bDraggingSlider = false;
 }
 
 void ScrollRectFilter::RegisterType() {
     Reflect::Class<ScrollRectFilter>()
         .Base<Engine::Component>()
         .Field("m_kScrollRect", &ScrollRectFilter::m_kScrollRect)
+        .Field("m_Slider", &ScrollRectFilter::m_Slider)
         .Field("m_fClickableTime", &ScrollRectFilter::m_fClickableTime)
         .Field("m_bVertical", &ScrollRectFilter::m_bVertical);
 }

@@ -11,11 +11,17 @@ namespace KVN {
 
 class EventTriggerListener;
 
+namespace UI {
+class KVNSlider;
+} // namespace UI
+
 /// Serves the listeners of a scroll view's items. It gives a drag along the scroll axis to the view and any other to
 /// the item, and refuses a click that follows a drag or a long wait.
 class ScrollRectFilter : public Engine::Component {
 public:
     Engine::Ref<Engine::ScrollView> m_kScrollRect;
+    /// Follows a forwarded drag that began inside it, and hears of neither its beginning nor its end.
+    Engine::Ref<UI::KVNSlider> m_Slider;
     /// Seconds from the press within which a click counts.
     float m_fClickableTime = 1;
     bool m_bVertical = false;
@@ -33,6 +39,7 @@ private:
 
     bool m_bLocked = false;
     bool m_bPost = false;
+    bool m_bDraggingSlider = false;
     float m_fPointDownTime = 0;
 };
 

@@ -1,21 +1,9 @@
 #include "ui/widgets/toggle/KVNToggle.h"
 
 #include "base/reflect/Class.h"
-#include "ui/helpers/UIHelper.h"
+#include "ui/helpers/SetAllActive.h"
 
 namespace KVN::UI {
-namespace {
-
-// By value: an object that wakes may change the list.
-void SetAllActive(std::vector<Engine::Ref<Engine::RectTransform>> children, bool active) {
-    for (const auto& child : children) {
-        if (child) {
-            UIHelper::TryActiveObj(child->GetSceneObject(), active);
-        }
-    }
-}
-
-} // namespace
 
 void KVNToggle::RegisterType() {
     Reflect::Class<KVNToggle>().Base<Engine::Toggle>();

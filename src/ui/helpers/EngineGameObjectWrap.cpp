@@ -1,10 +1,12 @@
-#include "core/scene/EngineGameObjectWrap.h"
+#include "ui/helpers/EngineGameObjectWrap.h"
 
 #include "core/scene/TriggerHandler.h"
 #include "platform/engine/AudioSource.h"
 #include "platform/engine/Collider.h"
 #include "platform/engine/assets/Instantiate.h"
 #include "platform/render/Renderer.h"
+#include "ui/widgets/events/EventTriggerListener.h"
+#include "ui/widgets/events/ScrollRectFilter.h"
 
 namespace KVN::Utils {
 namespace {
@@ -176,6 +178,16 @@ void EngineGameObjectWrap::PauseAudio(const SceneObjectRef& go, bool isPause) {
 
 Vector3 EngineGameObjectWrap::GetClosestPoint(const Ref<Engine::Collider>& collider, Vector3 pos) {
     return collider ? collider->ClosestPoint(pos) : Vector3(0);
+}
+
+void EngineGameObjectWrap::SetEventTriggerInScrollRectFilter(const SceneObjectRef& filterObject,
+                                                             const SceneObjectRef& scrollRectObject) {
+    if (!filterObject || !scrollRectObject) {
+        return;
+    }
+    if (const auto listener = filterObject->GetComponent<EventTriggerListener>()) {
+        listener->SRFilter = scrollRectObject->GetComponent<ScrollRectFilter>();
+    }
 }
 
 } // namespace KVN::Utils

@@ -81,6 +81,10 @@ public:
     static void SetRenderEnable(const SceneObjectRef& go, bool enable);
     static void PauseAudio(const SceneObjectRef& go, bool isPause);
     [[nodiscard]] static Vector3 GetClosestPoint(const Engine::Ref<Engine::Collider>& collider, Vector3 pos);
+
+    /// Gives the listener on the first object the ScrollRectFilter of the second, or none if that has none.
+    static void SetEventTriggerInScrollRectFilter(const SceneObjectRef& filterObject,
+                                                  const SceneObjectRef& scrollRectObject);
 };
 
 } // namespace KVN::Utils
