@@ -1,12 +1,43 @@
 #include "boot/RegisterTypes.h"
 
-#include "base/reflect/Class.h"
+#include "boot/application/AppSettings.h"
+#include "boot/controller/GameBoot.h"
+#include "boot/controller/GameBootConfig.h"
+#include "boot/screens/RegisterScreens.h"
+#include "core/settings/RegisterSetting.h"
 #include "integrations/RegisterTypes.h"
 #include "ui/RegisterTypes.h"
 
 #include <mutex>
 
 namespace KVN::Boot {
+namespace {
+
+void RegisterSettings() {
+    Reflect::Class<AddtionalBundleSource>()
+        .Field("sourceName", &AddtionalBundleSource::sourceName)
+        .Field("updateType", &AddtionalBundleSource::updateType);
+    Settings::RegisterSetting<GameBootConfig>()
+        .Field("additionalBundleSources", &GameBootConfig::additionalBundleSources)
+        .Field("InstalledAssemblyGroups", &GameBootConfig::InstalledAssemblyGroups);
+    Settings::RegisterSetting<AppSettings>()
+        .Field("DevClientKey", &AppSettings::DevClientKey)
+        .Field("BetaClientKey", &AppSettings::BetaClientKey)
+        .Field("ReleaseClientKey", &AppSettings::ReleaseClientKey)
+        .Field("AllowDebugLinks", &AppSettings::AllowDebugLinks)
+        .Field("InternalNetworkUrl", &AppSettings::InternalNetworkUrl)
+        .Field("AppStoreId", &AppSettings::AppStoreId)
+        .Field("DomesticAppStoreId", &AppSettings::DomesticAppStoreId)
+        .Field("MainDownloadUrl", &AppSettings::MainDownloadUrl)
+        .Field("TouTiaoUrl", &AppSettings::TouTiaoUrl)
+        .Field("HuaweiUrl", &AppSettings::HuaweiUrl)
+        .Field("TapTapUrl", &AppSettings::TapTapUrl)
+        .Field("HaoYouUrl", &AppSettings::HaoYouUrl)
+        .Field("OneStoreUrl", &AppSettings::OneStoreUrl)
+        .Field("SearchUrl", &AppSettings::SearchUrl);
+}
+
+} // namespace
 
 void RegisterTypes() {
     static std::once_flag s_Once;
@@ -14,6 +45,9 @@ void RegisterTypes() {
         Integrations::RegisterTypes();
         KVN::UI::RegisterTypes();
         const Reflect::ModuleScope module("KVN.Boot");
+        RegisterSettings();
+        GameBoot::RegisterType();
+        RegisterScreens();
     });
 }
 

@@ -1,18 +1,12 @@
 #include "app/code/HotUpdateConfig.h"
 
+#include "core/settings/RecordOrDefaults.h"
 #include "core/settings/RegisterSetting.h"
 
 namespace KVN {
 
 const HotUpdateConfig& HotUpdateConfig::Current() {
-    if (const auto record = Instance()) {
-        return *record;
-    }
-    static Engine::Ref<HotUpdateConfig> s_Defaults;
-    if (!s_Defaults) {
-        s_Defaults = Engine::Create<HotUpdateConfig>();
-    }
-    return *s_Defaults;
+    return Settings::RecordOrDefaults<HotUpdateConfig>();
 }
 
 void HotUpdateConfig::RegisterType() {
@@ -31,8 +25,7 @@ void HotUpdateConfig::RegisterType() {
         .Field("PreserveSkipAssemblyPrefix", &HotUpdateConfig::PreserveSkipAssemblyPrefix)
         .Field("MetaSkipList", &HotUpdateConfig::MetaSkipList)
         .Field("ComponentDllList", &HotUpdateConfig::ComponentDllList)
-        .Field("BaseAotMetaAssemblyFiles", &HotUpdateConfig::BaseAotMetaAssemblyFiles)
-;
+        .Field("BaseAotMetaAssemblyFiles", &HotUpdateConfig::BaseAotMetaAssemblyFiles);
 }
 
 } // namespace KVN

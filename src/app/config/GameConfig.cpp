@@ -1,5 +1,6 @@
 #include "app/config/GameConfig.h"
 
+#include "core/settings/RecordOrDefaults.h"
 #include "core/settings/RegisterSetting.h"
 
 namespace KVNConfig {
@@ -24,14 +25,7 @@ void GameConfigDef::RegisterType() {
 }
 
 const GameConfigDef& GameConfig::Config() {
-    if (const auto record = KVN::Settings::ProjectSettings::Get<GameConfigDef>()) {
-        return *record;
-    }
-    static Engine::Ref<GameConfigDef> s_Defaults;
-    if (!s_Defaults) {
-        s_Defaults = Engine::Create<GameConfigDef>();
-    }
-    return *s_Defaults;
+    return KVN::Settings::RecordOrDefaults<GameConfigDef>();
 }
 
 } // namespace KVNConfig

@@ -52,6 +52,8 @@ public:
     static constexpr std::string_view GameID = "q9";
     static constexpr std::string_view EnvironmentPrefKey = "EntranceType";
     static constexpr std::string_view AuthorizedPrefKey = "UserPrivacyAuthorized";
+    /// The bundle source whose version is the content's.
+    static constexpr std::string_view HotfixSourceName = "hotfix";
 
     static inline bool IsDebug = false;
     /// Whether this is the mainland edition.

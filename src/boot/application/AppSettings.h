@@ -1,6 +1,6 @@
 #pragma once
 
-#include "core/settings/ProjectSettings.h"
+#include "core/settings/RecordOrDefaults.h"
 
 #include <string>
 
@@ -32,9 +32,7 @@ public:
     std::string SearchUrl;
 
     /// The record, or the defaults where there is none.
-    [[nodiscard]] static const AppSettings& Current();
-
-    static void RegisterType();
+    [[nodiscard]] static const AppSettings& Current() { return Settings::RecordOrDefaults<AppSettings>(); }
 };
 
 } // namespace KVN

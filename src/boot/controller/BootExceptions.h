@@ -24,3 +24,12 @@ struct LoginFailedMessage : Base::Exception {
 struct LoginTimeOutException : Base::Exception {};
 
 } // namespace Q9
+
+namespace KVN {
+
+/// For a web request that the boot cannot do without. Shown as a network error.
+struct WebRequestException : Base::Exception {
+    using Exception::Exception;
+};
+
+} // namespace KVN

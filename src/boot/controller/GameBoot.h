@@ -68,11 +68,13 @@ private:
     void OnDestroy() override;
 
     Base::Task<> Create();
+    /// It begins in a later frame, so a retry that is run at once cannot recurse.
     Base::Task<> Run(Base::CancellationToken cancel);
     void HandleFailure(const std::exception_ptr& error);
     void CreateClearCamera();
     void DestroyClearCamera();
     void ListenToRepairButton();
+    Base::Task<> ShowHealthyGameAdvice();
     Base::Task<> InitAssets();
 
     // The boot sequence.
@@ -82,7 +84,6 @@ private:
     void OnEntranceParsed(const std::shared_ptr<NYX::EntranceResult>& entranceInfo);
     void ReadVersionInfo();
     void CheckEntranceError();
-    Base::Task<> HandOverToHotfix(Base::CancellationToken cancel);
 
     /// It may be absent. Its clickable part is the child "Button1/Button1".
     Engine::Ref<Engine::SceneObject> m_FixAssetButton;

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "content/manifest/BundleSource.h"
-#include "core/settings/ProjectSettings.h"
+#include "core/settings/RecordOrDefaults.h"
 
 #include <string>
 #include <vector>
@@ -21,9 +21,7 @@ public:
     std::vector<std::string> InstalledAssemblyGroups;
 
     /// The record, or the defaults where there is none. Do not keep it across a Reload.
-    [[nodiscard]] static const GameBootConfig& Current();
-
-    static void RegisterType();
+    [[nodiscard]] static const GameBootConfig& Current() { return Settings::RecordOrDefaults<GameBootConfig>(); }
 };
 
 } // namespace KVN

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "app/states/GSBase.h"
+#include "base/Delegate.h"
 #include "base/OrderedMap.h"
 #include "base/async/Task.h"
 
@@ -26,11 +27,14 @@ public:
     Base::Task<> Enter() override;
 
 private:
+    void EnterGame();
     /// Whether the game code is loaded afterwards.
     Base::Task<bool> HotFixImp();
     Base::Task<bool> WaitForHotResourcesFinished();
     Base::Task<> InitializeHotfixMgrFromCache();
     void CollectDynamicAssemblies();
+    /// It keeps this state alive, which outlasts its turn while modules are deferred.
+    [[nodiscard]] Base::Delegate<void(const std::string&)> GroupListener();
     Base::Task<> OnGroupRetrieveCompleted(std::string group);
     void LoadDynamicAssembly(const std::string& name, const std::string& group);
 

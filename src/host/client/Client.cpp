@@ -6,11 +6,13 @@
 #include "host/client/Window.h"
 #include "host/gl/GlDevice.h"
 #include "host/simulated/Install.h"
+#include "host/simulated/studio/SdkCore.h"
 #include "host/video/FfmpegDecoder.h"
 #include "platform/RegisterTypes.h"
 #include "platform/engine/Application.h"
 #include "platform/engine/FrameLoop.h"
 #include "platform/engine/Log.h"
+#include "platform/engine/MemoryUsage.h"
 #include "platform/engine/Screen.h"
 #include "platform/engine/Time.h"
 #include "platform/render/GraphicsDevice.h"
@@ -22,6 +24,7 @@
 #include <csignal>
 #include <filesystem>
 #include <fmt/format.h>
+#include <malloc.h>
 #include <thread>
 
 namespace Host {
@@ -32,6 +35,12 @@ namespace fs = std::filesystem;
 
 std::atomic<bool> s_Interrupted = false;
 
+MemoryUsage MeasureHeap() {
+    const auto heap = mallinfo2();
+    return {
+        .Allocated = heap.uordblks + heap.hblkhd, .Reserved = heap.arena + heap.hblkhd, .SmallObjects = heap.uordblks};
+}
+
 void ConfigureEngine(const Options& options) {
     const fs::path app = fs::absolute(options.AppDir), data = fs::absolute(options.DataDir);
     RegisterTypes();
@@ -39,10 +48,13 @@ void ConfigureEngine(const Options& options) {
                             .PackagePath = app / "package",
                             .PersistentDataPath = data / "files",
                             .TemporaryCachePath = data / "cache",
+                            .LaunchUrl = options.Url,
                             .CommandLine = options.CommandLine});
     Screen::Configure({.Width = options.Width, .Height = options.Height});
     Font::SetDefaultFiles(DesktopFonts());
+    MemoryUsage::Source = &MeasureHeap;
     Simulated::Install();
+    Application::PauseChanged.Add([](bool paused) { Simulated::SetForeground(!paused); });
     InstallFfmpegDecoder();
 }
 

@@ -6,5 +6,6 @@ int main(int argc, char** argv) {
     if (const int* exitCode = std::get_if<int>(&parsed)) {
         return *exitCode;
     }
-    return Host::RunClient(std::get<Host::Options>(parsed), Host::Launch);
+    const auto& options = std::get<Host::Options>(parsed);
+    return Host::RunClient(options, [&] { Host::Launch(options); });
 }

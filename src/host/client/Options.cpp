@@ -36,6 +36,10 @@ std::variant<Options, int> ParseOptions(int argc, char** argv) {
         ->type_name("DIR")
         ->capture_default_str();
     app.add_option("--app-dir", options.AppDir, "The installed application")->type_name("DIR")->capture_default_str();
+    app.add_option("--server", options.Server, "Use the services running at this address")->type_name("URL");
+    app.add_option("--url", options.Url, "The link that starts the application")->type_name("URL");
+    app.add_flag("--exit-when-ready", options.ExitWhenReady,
+                 "Print 'ready' and quit once the first game state has drawn; fail if the boot stops before");
     app.add_option("--screenshot", options.Screenshot, "Save the last frame")->type_name("FILE.png");
     app.add_option("--frames", options.Frames, "Quit after this many frames")
         ->type_name("N")

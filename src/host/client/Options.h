@@ -14,6 +14,11 @@ struct Options {
     /// The installed application.
     std::string AppDir;
     std::string Screenshot;
+    /// Services to use in place of those that the application's settings name.
+    std::string Server;
+    /// The link that started the application.
+    std::string Url;
+    bool ExitWhenReady = false;
     std::optional<int> Frames;
     int Width = 1280;
     int Height = 720;

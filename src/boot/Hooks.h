@@ -1,0 +1,39 @@
+// Where the boot calls the file server, the remote evaluator and the account API, which are not built yet. Each hook
+// is empty until its owner fills it, and is listed in docs/architecture.md.
+#pragma once
+
+#include "base/Delegate.h"
+#include "base/Value.h"
+#include "base/reflect/Type.h"
+#include "sdk/account/AccountRecords.h"
+
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace KVN::Boot::Hooks {
+
+/// Evaluates expressions that a developer sends over the network.
+class IEvaluationService {
+public:
+    virtual ~IEvaluationService() = default;
+
+    virtual void Run(int port, bool autoDiscovery) = 0;
+    virtual void RegisterDumper(std::function<std::string(const Base::Value&)> dumper) = 0;
+    [[nodiscard]] virtual bool Initialized() const = 0;
+    /// The modules whose classes expressions may name.
+    virtual void WithReferences(const std::vector<const Reflect::Module*>& modules) = 0;
+};
+
+inline std::shared_ptr<IEvaluationService> EvaluationService;
+inline Base::Delegate<void(const std::string& env, bool domesticEdition)> InitFileServer;
+
+/// Without it only the SDK's own parameter table is asked.
+inline Base::Delegate<std::optional<std::string>(const std::string& key)> GetChannelCustomParams;
+/// Calls back once, on the main thread.
+inline Base::Delegate<void(std::function<void(std::optional<NYX::EmulatorWhitelistCheckResult>)> callback)>
+    CheckEmulatorWhitelist;
+
+} // namespace KVN::Boot::Hooks

@@ -1,0 +1,31 @@
+// The part of the boot that brings the content up to date. Main thread only.
+#pragma once
+
+#include "base/async/Task.h"
+#include "content/download/RetrieveResult.h"
+
+#include <string_view>
+
+namespace KVN::Boot {
+
+inline constexpr std::string_view DiskFullTextKey = "LC_ERRCODE_resourcerepairtips_02";
+
+/// Has every failed manifest pull reported to analytics, once however often it is called.
+void RegisterManifestCallback();
+/// Shows its progress on the loading screen, and leaves that there for half a second.
+Base::Task<> EngineCacheMigrate();
+/// Gives the cache watcher the entrance's switches.
+void SetCacheWatcherCollectTag();
+
+/// Chooses a CDN, downloads what changed, applies the code patches and starts streaming. The pre-download that the
+/// entrance may name goes on after the task has ended.
+Base::Task<> HotResourcesProcess(Base::CancellationToken cancel);
+
+/// The bar is full at nine tenths of the bytes.
+void OnAssetsDownloading(float downloaded, float total);
+/// Ends when the failed bundle may be tried again: at once, or on a full disk when the player says so.
+Base::Task<> HandleDownloadException(ResourceManagement::RetrieveResult result);
+/// Tells crash reports which "hotfix" and "patch" versions are on the device.
+void LogHotfixResVersion();
+
+} // namespace KVN::Boot

@@ -1,0 +1,251 @@
+#include "boot/hotfix/GSHotfix.h"
+
+#include "app/code/HotFixMgr.h"
+#include "app/code/HotUpdateConfig.h"
+#include "app/device/PlatformUtil.h"
+#include "app/values/Version.h"
+#include "base/ErrorText.h"
+#include "base/Immortal.h"
+#include "base/io/File.h"
+#include "base/io/Path.h"
+#include "boot/Hooks.h"
+#include "boot/Report.h"
+#include "boot/application/AppInfos.h"
+#include "boot/application/GameApp.h"
+#include "boot/controller/GameBootConfig.h"
+#include "boot/screens/CommonMsgUIProxy.h"
+#include "content/download/DownloadUtil.h"
+#include "content/manifest/BundleSourceMgr.h"
+#include "content/streaming/StreamingManager.h"
+#include "platform/engine/Log.h"
+#include "platform/engine/Time.h"
+#include "platform/engine/Waits.h"
+#include "resources/bundles/BundleManager.h"
+#include "resources/bundles/BundleUtility.h"
+#include "resources/facade/ResourceMgr.h"
+
+#include <algorithm>
+
+namespace KVN::GameState {
+namespace {
+
+using namespace ResourceManagement;
+using Base::Task;
+using Boot::Record;
+using Engine::Log;
+using Engine::Time;
+using HotFix::HotFixMgr;
+
+/// Modules that clients older than the given version never load.
+constexpr std::pair<std::string_view, std::string_view> FirstClientVersions[] = {
+    {"TroopImp.Ecs", "0.80.0"}, {"NYX.HotUpdate", "0.69.0"}, {"Q9.NativeAudio", "0.88.1"}};
+/// Older clients read a module's legacy file, where there is one.
+constexpr std::string_view FirstClientWithoutLegacyFiles = "0.78.1";
+
+/// The asset path of the module file that was read last.
+std::string& CurrentLoadingAssembly() {
+    static Base::Immortal<std::string> s_Path;
+    return *s_Path;
+}
+
+bool IsClientOlderThan(std::string_view version) {
+    return Version(AppInfos::ClientVersion().ToString()) < version;
+}
+
+std::string GetAssemblyPathSafe(const std::string& name) {
+    return BundleUtility::JoinUrl(HotUpdateConfig::Current().BundlePath, name + ".dll.bytes");
+}
+
+bool IsInstalled(const std::string& group) {
+    return !group.empty() &&
+           (group == "Main" || std::ranges::count(GameBootConfig::Current().InstalledAssemblyGroups, group) > 0 ||
+            StreamingManager::IsGroupReady(group));
+}
+
+/// For a module that is deferred, the groups that bring it; with none it is never loaded.
+std::optional<std::vector<std::string>> AwaitedGroups(const std::string& name) {
+    for (const auto& [module, firstVersion] : FirstClientVersions) {
+        if (module == name && IsClientOlderThan(firstVersion)) {
+            return std::vector<std::string>();
+        }
+    }
+    std::vector<std::string> groups = BundleManager::GetBundleGroups(GetAssemblyPathSafe(name));
+    return std::ranges::any_of(groups, IsInstalled) ? std::nullopt : std::optional(std::move(groups));
+}
+
+std::optional<Base::Bytes> LoadAssemblyBytes(std::string path) {
+    if (IsClientOlderThan(FirstClientWithoutLegacyFiles)) {
+        const std::string legacy =
+            Base::Path::DirectoryName(path) + "/" + Base::Path::FileNameWithoutExtension(path) + ".NYX.Legacy.bytes";
+        if (ResourceMgr::Exists(legacy)) {
+            Log::Info("Redirect NYX assembly file to: " + legacy);
+            path = legacy;
+        }
+    }
+    CurrentLoadingAssembly() = path;
+    Base::Bytes bytes = ResourceMgr::LoadTextBytesFromCache(path);
+    return bytes.empty() ? std::nullopt : std::optional(std::move(bytes));
+}
+
+void DeleteAssemblyCache(const std::string& path) {
+    const auto bundle = BundleManager::GetBundleData(path);
+    if (!bundle) {
+        Record("Assembly bundle data not found: " + path);
+        return;
+    }
+    BundleManager::UnloadAssetBundle(bundle->bundleName);
+    Base::Directory::Delete(DownloadUtil::GetCacheFolder({}, bundle->bundleHash));
+    Base::File::Delete(ResourceMgr::GetExtractPath(path));
+}
+
+void DeleteAllAssembliesCache() {
+    for (const std::string& name : HotFixMgr::HotupdateDllNames()) {
+        try {
+            DeleteAssemblyCache(GetAssemblyPathSafe(name));
+        } catch (...) {
+            Record("Delete assembly failed: " + Base::Describe(std::current_exception()));
+        }
+    }
+}
+
+/// Leaves the next start nothing of the modules, so that it fetches them afresh.
+void OnLoadAssemblyFailed(const std::string& path) {
+    constexpr const char* BoxText = "Load assembly failed";
+    try {
+        const auto bundle = BundleManager::GetBundleData(path);
+        const std::string message =
+            "GSHotFix load assembly failed: " + path + ", hash = " + (bundle ? bundle->bundleHash : "") + ".";
+        Log::Error(message);
+        Record(message);
+        DeleteAllAssembliesCache();
+        Base::File::Delete(BundleSourceMgr::GetCachedSourceManifestPath());
+    } catch (...) {
+        Record("OnLoadAssemblyFailed exception: " + Base::Describe(std::current_exception()));
+    }
+    Boot::ReportStop(BoxText);
+    ::UI::CommonMsgUIProxy::ShowInternalErrorMessage(&PlatformUtil::RestartGame, BoxText);
+}
+
+} // namespace
+
+Task<> GSHotfix::Prepare() {
+    SetPrepared(true);
+    co_await GSBase::Prepare();
+}
+
+Task<> GSHotfix::Enter() {
+    if (s_FirstEnter && co_await HotFixImp()) {
+        s_FirstEnter = false;
+    }
+    if (s_FirstEnter) {
+        Record("GSHotfix Skip ResolveGameState");
+    } else {
+        EnterGame();
+    }
+    co_await GSBase::Enter();
+}
+
+void GSHotfix::EnterGame() {
+    Boot::ReportStage("Entering the game");
+    try {
+        GameApp::I().ResolveGameState(shared_from_this());
+    } catch (const std::exception& error) {
+        Boot::ReportStop(error.what());
+        throw;
+    }
+}
+
+Task<bool> GSHotfix::HotFixImp() {
+    try {
+        Log::Info(Base::Format("GsHotfixStart:{0}s.", Time::RealTime()));
+        Record("GSHotFix Start. Await HotResourcesTask.");
+        const bool hasResources = co_await WaitForHotResourcesFinished();
+        HotUpdateConfig::Reload();
+        Record(Base::Format("GSHotFix HotResourcesTask End {0}.", hasResources));
+        if (!hasResources) {
+            Record("GSHotFix HotResourcesTask End false.");
+            co_return false;
+        }
+        Boot::ReportStage("Loading the game code");
+        const int64_t start = Time::RealMilliseconds();
+        Record("GSHotFix HotFixMgr Initialize.");
+        co_await InitializeHotfixMgrFromCache();
+        Record("GSHotFix HotFixMgr Initialize End.");
+        if (const auto evaluator = Boot::Hooks::EvaluationService; evaluator && evaluator->Initialized()) {
+            Engine::LogExceptions([&] { evaluator->WithReferences(Reflect::Modules()); });
+        }
+        KVN_LOG("HotFix Initialize cost: {0}ms", Time::RealMilliseconds() - start);
+        co_return true;
+    } catch (...) {
+        Log::Error("HotFixImp Error: " + Base::Describe(std::current_exception()));
+        Record("GSHotFix Error. " + Base::TextOf(std::current_exception()).Message + ".");
+        co_return false;
+    }
+}
+
+Task<bool> GSHotfix::WaitForHotResourcesFinished() {
+    while (m_HotResourcesTask && !m_HotResourcesTask->IsCompleted()) {
+        co_await Engine::NextFrame();
+    }
+    co_return !m_HotResourcesTask || !m_HotResourcesTask->Error();
+}
+
+Task<> GSHotfix::InitializeHotfixMgrFromCache() {
+    GameBootConfig::Reload();
+    m_HotFixMgrInitialized = false;
+    CollectDynamicAssemblies();
+    if (!m_DynamicLoadAssemblies.empty()) {
+        StreamingManager::OnGroupRetrieveCompleted.AddOnce(GroupListener());
+    }
+    try {
+        const auto isDue = [this](const std::string& name) { return !m_DynamicLoadAssemblies.Contains(name); };
+        co_await HotFixMgr::Initialize(&LoadAssemblyBytes, true, isDue, AppInfos::IsDebug || s_LoadPdb);
+    } catch (...) {
+        m_DynamicLoadAssemblies = {};
+        StreamingManager::OnGroupRetrieveCompleted.Remove(GroupListener());
+        OnLoadAssemblyFailed(CurrentLoadingAssembly());
+        throw;
+    }
+    m_HotFixMgrInitialized = true;
+}
+
+void GSHotfix::CollectDynamicAssemblies() {
+    m_DynamicLoadAssemblies = {};
+    for (const std::string& name : HotFixMgr::HotupdateDllNames()) {
+        if (auto groups = AwaitedGroups(name)) {
+            KVN_LOG("Add Dynamic Assembly: " + name);
+            m_DynamicLoadAssemblies[name] = std::move(*groups);
+        }
+    }
+}
+
+Base::Delegate<void(const std::string&)> GSHotfix::GroupListener() {
+    return {this, [this, keep = shared_from_this()](const std::string& g) { OnGroupRetrieveCompleted(g).Forget(); }};
+}
+
+Task<> GSHotfix::OnGroupRetrieveCompleted(std::string group) {
+    // Never inside the streaming manager's event, and never before the first modules have run their entry points.
+    co_await Engine::WaitUntil([this] { return m_HotFixMgrInitialized || m_DynamicLoadAssemblies.empty(); });
+    KVN_LOG("[GSHotfix] OnGroupRetrieveCompleted: '{0}'", group);
+    for (const auto& [name, groups] : decltype(m_DynamicLoadAssemblies)(m_DynamicLoadAssemblies)) {
+        if (std::ranges::count(groups, group) > 0) {
+            LoadDynamicAssembly(name, group);
+        }
+    }
+    if (m_DynamicLoadAssemblies.empty()) {
+        StreamingManager::OnGroupRetrieveCompleted.Remove(GroupListener());
+    }
+}
+
+void GSHotfix::LoadDynamicAssembly(const std::string& name, const std::string& group) {
+    KVN_LOG_IN("OnGroupRetrieveCompleted", "Load Dynamic Assembly: {0}, group = {1}", name, group);
+    bool loaded = false;
+    Engine::LogExceptions([&] { loaded = HotFixMgr::Load(name, true, false); });
+    if (loaded) {
+        m_DynamicLoadAssemblies.Remove(name);
+    } else {
+        D::Error("Load Dynamic Assembly failed: {0}, group = {1}", name, group);
+    }
+}
+
+} // namespace KVN::GameState
