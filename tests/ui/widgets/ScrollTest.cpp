@@ -6,6 +6,7 @@
 #include "ui/widgets/controls/KVNSlider.h"
 #include "ui/widgets/events/EventTriggerListener.h"
 #include "ui/widgets/events/ScrollRectFilter.h"
+#include "ui/widgets/list/KVNLoopListView.h"
 #include "ui/widgets/scroll/FocusScrollRect.h"
 #include "ui/widgets/scroll/KVNPageView.h"
 #include "ui/widgets/slide/ContentSlider.h"
@@ -83,6 +84,19 @@ TEST_F(Scrolling, TheFilterMovesASliderOnlyForADragThatBeganOnItOnACameraCanvas)
     EXPECT_NEAR(slider->Value(), 0.75f, 0.01f);
     Drag({640, 500}, {-100, 0});
     EXPECT_NEAR(slider->Value(), 0.75f, 0.01f);
+}
+
+TEST_F(Scrolling, TheFilterFindsTheListBesideItAndHandsItTheWholeDrag) {
+    const auto list = MakeView(HorizontalAxis, {100, 100})->GetSceneObject()->AddComponent<KVNLoopListView>();
+    const auto item = Make<EventTriggerListener>();
+    item->SRFilter = list->GetSceneObject()->AddComponent<ScrollRectFilter>();
+    list->mOnBeginDragAction = [&] { m_Reported.push_back(0); };
+    list->mOnDragingAction = [&] { m_Reported.push_back(1); };
+    list->mOnEndDragAction = [&] { m_Reported.push_back(2); };
+    Press({200, 150});
+    MoveTo({250, 150});
+    Release();
+    EXPECT_THAT(m_Reported, ElementsAre(0, 1, 2));
 }
 
 TEST_F(Scrolling, AViewReportsItsDragsUnlessFrozenAndBringsPointsIntoView) {

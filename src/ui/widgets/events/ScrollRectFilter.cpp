@@ -7,6 +7,7 @@
 #include "platform/ui/controls/ScrollView.h"
 #include "ui/widgets/controls/KVNSlider.h"
 #include "ui/widgets/events/EventTriggerListener.h"
+#include "ui/widgets/list/KVNLoopListView.h"
 
 namespace KVN {
 
@@ -44,9 +45,18 @@ void ScrollRectFilter::FilterEvent(EventKind eType, EventTriggerListener& kListe
     }
 }
 
+void ScrollRectFilter::OnCreate() {
+    if (!mLoopListView) {
+        mLoopListView = GetComponent<UI::KVNLoopListView>();
+    }
+}
+
 void ScrollRectFilter::ForwardBeginDrag(PointerEventData& event) {
     if (m_kScrollRect) {
         m_kScrollRect->OnBeginDrag(event);
+    }
+    if (mLoopListView) {
+        mLoopListView->OnBeginDrag(event);
     }
     m_bDraggingSlider = m_Slider && Engine::RectUtility::ContainsScreenPoint(*m_Slider->GetRectTransform(),
                                                                              event.Position, event.PressEventCamera());
@@ -55,6 +65,9 @@ void ScrollRectFilter::ForwardBeginDrag(PointerEventData& event) {
 void ScrollRectFilter::ForwardDrag(PointerEventData& event) {
     if (m_kScrollRect) {
         m_kScrollRect->OnDrag(event);
+    }
+    if (mLoopListView) {
+        mLoopListView->OnDrag(event);
     }
     if (m_Slider && m_bDraggingSlider) {
         m_Slider->OnDrag(event);
@@ -65,6 +78,9 @@ void ScrollRectFilter::ForwardEndDrag(PointerEventData& event) {
     if (m_kScrollRect) {
         m_kScrollRect->OnEndDrag(event);
     }
+    if (mLoopListView) {
+        mLoopListView->OnEndDrag(event);
+    }
     m_bDraggingSlider = false;
 }
 
@@ -73,6 +89,7 @@ void ScrollRectFilter::RegisterType() {
         .Base<Engine::Component>()
         .Field("m_kScrollRect", &ScrollRectFilter::m_kScrollRect)
         .Field("m_Slider", &ScrollRectFilter::m_Slider)
+        .Field("mLoopListView", &ScrollRectFilter::mLoopListView)
         .Field("m_fClickableTime", &ScrollRectFilter::m_fClickableTime)
         .Field("m_bVertical", &ScrollRectFilter::m_bVertical);
 }

@@ -12,6 +12,7 @@ namespace KVN {
 class EventTriggerListener;
 
 namespace UI {
+class KVNLoopListView;
 class KVNSlider;
 } // namespace UI
 
@@ -22,6 +23,8 @@ public:
     Engine::Ref<Engine::ScrollView> m_kScrollRect;
     /// Follows a forwarded drag that began inside it, and hears of neither its beginning nor its end.
     Engine::Ref<UI::KVNSlider> m_Slider;
+    /// When none is set at its creation, the list on its own object.
+    Engine::Ref<UI::KVNLoopListView> mLoopListView;
     /// Seconds from the press within which a click counts.
     float m_fClickableTime = 1;
     bool m_bVertical = false;
@@ -31,6 +34,9 @@ public:
                      bool interactable);
 
     static void RegisterType();
+
+protected:
+    void OnCreate() override;
 
 private:
     void ForwardBeginDrag(Engine::PointerEventData& event);
