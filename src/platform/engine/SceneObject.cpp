@@ -1,5 +1,6 @@
 #include "platform/engine/SceneObject.h"
 
+#include "base/Immortal.h"
 #include "base/reflect/Class.h"
 #include "platform/engine/Internals.h"
 #include "platform/engine/Layers.h"
@@ -137,11 +138,15 @@ void SceneObject::SetActive(bool active) {
 }
 
 void SceneObject::RefreshActivity() {
-    std::vector<Component*> affected;
+    // Pooled objects are switched in every frame, so the buffer is kept. A hook that gets here again finds it taken.
+    static Base::Immortal<std::vector<Component*>> s_Spare;
+    std::vector<Component*> affected = std::exchange(*s_Spare, {});
     UpdateActiveFlags(affected);
     for (Component* component : affected) {
         component->Reconcile();
     }
+    affected.clear();
+    *s_Spare = std::move(affected);
 }
 
 void SceneObject::UpdateActiveFlags(std::vector<Component*>& affected) {
