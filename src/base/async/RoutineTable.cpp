@@ -8,6 +8,23 @@
 #include <utility>
 
 namespace Base {
+namespace {
+
+/// The host outlives the owner, and would go on stepping a nested routine that works on what the owner left behind.
+Routine WhileOwned(Routine nested, std::function<bool()> ownerAlive) {
+    while (ownerAlive() && nested.MoveNext()) {
+        const Routine::Yield& wait = nested.Current();
+        if (const auto* deeper = std::get_if<Routine>(&wait)) {
+            co_yield WhileOwned(*deeper, ownerAlive);
+        } else if (const auto* condition = std::get_if<WaitFor>(&wait); condition && condition->IsDone) {
+            co_yield WaitFor{[ownerAlive, isDone = condition->IsDone] { return !ownerAlive() || isDone(); }};
+        } else {
+            co_yield wait;
+        }
+    }
+}
+
+} // namespace
 
 class RoutineTable::Entry {
 public:
@@ -36,10 +53,12 @@ public:
 
     [[nodiscard]] Routine::Yield Wait() const {
         const Routine::Yield& wait = m_Body.Current();
-        // A condition is polled here and not by the host, so that a stop is noticed while it is unmet. A nested
-        // routine that has ended would be no wait at all.
-        const auto* nested = std::get_if<Routine>(&wait);
-        return std::holds_alternative<WaitFor>(wait) || (nested && nested->IsDone()) ? nullptr : wait;
+        if (const auto* nested = std::get_if<Routine>(&wait)) {
+            // One that has ended would be no wait at all.
+            return nested->IsDone() ? Routine::Yield() : WhileOwned(*nested, m_OwnerAlive);
+        }
+        // A condition is polled here and not by the host, so that a stop is noticed while it is unmet.
+        return std::holds_alternative<WaitFor>(wait) ? nullptr : wait;
     }
 
 private:

@@ -1,5 +1,6 @@
 #include "base/codec/Encoding.h"
 #include "core/data/ObjectGraphMapping.h"
+#include "core/values/SerializableDictionary.h"
 
 namespace {
 
@@ -11,6 +12,13 @@ TEST(ObjectGraph, ReadsAMapWithInlinePairsASharedLayoutAndASharedText) {
         "0402000000014300000000070300000000010000000200000003015004fcffffff015002000000036b65790576616c756501"
         "01060500000004656e2f410606000000014101f9fffffffcffffff0608000000047a682f4109060000000b"));
     EXPECT_THAT(KVN::GraphMapping::FromGraph<Map>(graph), testing::Pointee(Map{{"en/A", "A"}, {"zh/A", "A"}}));
+}
+
+TEST(ObjectGraph, AStorableDictionaryComesBackInItsOrder) {
+    using Map = KVN::SerializableDictionary<std::string, int>;
+    const auto graph = KVN::GraphMapping::ToGraph(Map{{"z", 1}, {"a", 2}});
+    EXPECT_THAT(KVN::GraphMapping::FromGraph<Map>(graph),
+                testing::Pointee(testing::ElementsAre(testing::Pair("z", 1), testing::Pair("a", 2))));
 }
 
 } // namespace

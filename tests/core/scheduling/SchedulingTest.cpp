@@ -53,6 +53,11 @@ protected:
         }
     }
 
+    Base::Routine Around(Base::Routine nested) {
+        co_yield nested;
+        m_Trace += '.';
+    }
+
     std::string m_Trace;
 };
 
@@ -179,6 +184,19 @@ TEST_F(Scheduling, RoutinesAreSuspendedReplacedAndStoppedByName) {
     CoroutineMgr::StopAllCoroutines();
     EXPECT_EQ(Frames(1), "|");
     EXPECT_FALSE(handle.IsRunning());
+}
+
+TEST_F(Scheduling, NestedRoutinesAndTheirConditionsEndWithTheOwner) {
+    const auto owner = Engine::SceneObject::Create();
+    const Base::WaitFor never{[&] { return owner->Name() == "never"; }};
+    CoroutineMgr::StartCoroutine(Around(Spell("a")), "short", owner.Get());
+    CoroutineMgr::StartCoroutine(Around(Around(Spell("bcd"))), "deep", owner.Get());
+    CoroutineMgr::StartCoroutine(Around(Spell("xy", never)), "waiting", owner.Get());
+    EXPECT_EQ(Frames(1), "abx.c|");
+    Engine::DestroyImmediate(owner);
+    EXPECT_EQ(Frames(2), "||");
+    EXPECT_FALSE(CoroutineMgr::HasCoroutine("deep") || CoroutineMgr::HasCoroutine("waiting"));
+    EXPECT_THAT(Errors(), ElementsAre());
 }
 
 TEST_F(Scheduling, DelayedCallsRunOnceAndTheirErrorsAreWrapped) {
