@@ -14,15 +14,18 @@
 #include "ui/helpers/PolygonResponse.h"
 #include "ui/helpers/UICapture.h"
 #include "ui/messages/UIMsgBox.h"
+#include "ui/widgets/RegisterControls.h"
+#include "ui/widgets/carousel/ScrollViewPro.h"
+#include "ui/widgets/carousel/ScrollViewProItem.h"
 #include "ui/widgets/charts/KVNLineGraph.h"
 #include "ui/widgets/charts/RadarChart.h"
-#include "ui/widgets/RegisterControls.h"
 #include "ui/widgets/events/DoubleClickEventTrigger.h"
 #include "ui/widgets/events/EventTriggerListener.h"
 #include "ui/widgets/events/EventTriggerListenerWithoutDrag.h"
 #include "ui/widgets/events/ScrollRectFilter.h"
 #include "ui/widgets/image/KVNImage.h"
 #include "ui/widgets/image/KVNRawImage.h"
+#include "ui/widgets/image/UISkewImage.h"
 #include "ui/widgets/list/KVNLoopListView.h"
 #include "ui/widgets/list/LoopItemShrink.h"
 #include "ui/widgets/merge/MergeGraphic.h"
@@ -98,6 +101,13 @@ void RegisterListsAndCharts() {
     KVNLineGraph::RegisterType();
 }
 
+void RegisterCarousel() {
+    ScrollViewPro::RegisterType();
+    ScrollViewProItem::RegisterType();
+    ScrollViewProDragItem::RegisterType();
+    UISkewImage::RegisterType();
+}
+
 void RegisterTexts() {
     KVNText::RegisterType();
     KVNRichText::RegisterType();
@@ -120,6 +130,7 @@ void RegisterTypes() {
         RegisterBasicWidgets();
         RegisterListsAndCharts();
         RegisterControls();
+        RegisterCarousel();
         RegisterTexts();
     });
 }
