@@ -3,6 +3,7 @@
 #include "platform/ui/controls/Toggle.h"
 #include "support/ui/UITest.h"
 #include "ui/RegisterTypes.h"
+#include "ui/widgets/carousel/ScrollViewPro.h"
 #include "ui/widgets/controls/KVNSlider.h"
 #include "ui/widgets/events/EventTriggerListener.h"
 #include "ui/widgets/events/ScrollRectFilter.h"
@@ -97,6 +98,21 @@ TEST_F(Scrolling, TheFilterFindsTheListBesideItAndHandsItTheWholeDrag) {
     MoveTo({250, 150});
     Release();
     EXPECT_THAT(m_Reported, ElementsAre(0, 1, 2));
+}
+
+TEST_F(Scrolling, TheFilterTurnsACarousel) {
+    const auto carousel = Make<ScrollViewPro>({500, 400, 400, 100});
+    carousel->parent = carousel->GetSceneObject();
+    carousel->baseItem = MakeRect("Item", {0, 0, 100, 100}, carousel->GetTransform())->GetSceneObject();
+    Step();
+    carousel->SetMaxNum(20);
+    const auto item = Make<EventTriggerListener>();
+    item->SRFilter = carousel->GetSceneObject()->AddComponent<ScrollRectFilter>();
+    item->SRFilter->m_kScrollViewPro = carousel;
+    Drag({290, 150}, {-250, 0});
+    StepFor(2);
+    EXPECT_GT(carousel->CurrIndex(), 1);
+    EXPECT_TRUE(Errors().empty());
 }
 
 TEST_F(Scrolling, AViewReportsItsDragsUnlessFrozenAndBringsPointsIntoView) {

@@ -5,6 +5,7 @@
 #include "platform/render/Camera.h"
 #include "platform/ui/canvas/RectUtility.h"
 #include "platform/ui/controls/ScrollView.h"
+#include "ui/widgets/carousel/ScrollViewPro.h"
 #include "ui/widgets/controls/KVNSlider.h"
 #include "ui/widgets/events/EventTriggerListener.h"
 #include "ui/widgets/list/KVNLoopListView.h"
@@ -55,6 +56,9 @@ void ScrollRectFilter::ForwardBeginDrag(PointerEventData& event) {
     if (m_kScrollRect) {
         m_kScrollRect->OnBeginDrag(event);
     }
+    if (m_kScrollViewPro) {
+        m_kScrollViewPro->onDragStart(nullptr, event);
+    }
     if (mLoopListView) {
         mLoopListView->OnBeginDrag(event);
     }
@@ -65,6 +69,9 @@ void ScrollRectFilter::ForwardBeginDrag(PointerEventData& event) {
 void ScrollRectFilter::ForwardDrag(PointerEventData& event) {
     if (m_kScrollRect) {
         m_kScrollRect->OnDrag(event);
+    }
+    if (m_kScrollViewPro) {
+        m_kScrollViewPro->onDrag(nullptr, event);
     }
     if (mLoopListView) {
         mLoopListView->OnDrag(event);
@@ -78,6 +85,9 @@ void ScrollRectFilter::ForwardEndDrag(PointerEventData& event) {
     if (m_kScrollRect) {
         m_kScrollRect->OnEndDrag(event);
     }
+    if (m_kScrollViewPro) {
+        m_kScrollViewPro->onDragEnd(nullptr, event);
+    }
     if (mLoopListView) {
         mLoopListView->OnEndDrag(event);
     }
@@ -88,6 +98,7 @@ void ScrollRectFilter::RegisterType() {
     Reflect::Class<ScrollRectFilter>()
         .Base<Engine::Component>()
         .Field("m_kScrollRect", &ScrollRectFilter::m_kScrollRect)
+        .Field("m_kScrollViewPro", &ScrollRectFilter::m_kScrollViewPro)
         .Field("m_Slider", &ScrollRectFilter::m_Slider)
         .Field("mLoopListView", &ScrollRectFilter::mLoopListView)
         .Field("m_fClickableTime", &ScrollRectFilter::m_fClickableTime)

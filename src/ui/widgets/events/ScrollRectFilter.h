@@ -14,13 +14,16 @@ class EventTriggerListener;
 namespace UI {
 class KVNLoopListView;
 class KVNSlider;
+class ScrollViewPro;
 } // namespace UI
 
 /// Serves the listeners of a scroll view's items. It gives a drag along the scroll axis to the view and any other to
 /// the item, and refuses a click that follows a drag or a long wait.
 class ScrollRectFilter : public Engine::Component {
 public:
+    /// A forwarded drag goes to each of these four that is set.
     Engine::Ref<Engine::ScrollView> m_kScrollRect;
+    Engine::Ref<UI::ScrollViewPro> m_kScrollViewPro;
     /// Follows a forwarded drag that began inside it, and hears of neither its beginning nor its end.
     Engine::Ref<UI::KVNSlider> m_Slider;
     /// When none is set at its creation, the list on its own object.
