@@ -6,9 +6,11 @@ file(COPY ${MODULE} DESTINATION ${APP}/content/Assets/Domain)
 file(COPY_FILE ${KEY} ${APP}/data/Resources/CodeSigningKey.txt)
 
 # Clients keep manifests by version, so each packing publishes the next one.
-file(GLOB published ${APP}/cdn/*/manifest/hotfix/*)
-list(LENGTH published count)
-math(EXPR version "${count} + 2")
+file(GLOB published RELATIVE ${APP}/cdn/android/manifest/hotfix ${APP}/cdn/android/manifest/hotfix/*)
+list(APPEND published 1)
+list(SORT published COMPARE NATURAL)
+list(GET published -1 newest)
+math(EXPR version "${newest} + 1")
 
 set(pack ${PACKER} content ${sample}/content.json --root ${APP}/content)
 execute_process(COMMAND ${pack} --package ${APP}/package COMMAND_ERROR_IS_FATAL ANY)

@@ -6,6 +6,8 @@
 #include "host/client/Window.h"
 #include "host/gl/GlDevice.h"
 #include "host/simulated/Install.h"
+#include "host/simulated/java/Script.h"
+#include "host/simulated/studio/Features.h"
 #include "host/simulated/studio/SdkCore.h"
 #include "host/video/FfmpegDecoder.h"
 #include "platform/RegisterTypes.h"
@@ -54,6 +56,8 @@ void ConfigureEngine(const Options& options) {
     Font::SetDefaultFiles(DesktopFonts());
     MemoryUsage::Source = &MeasureHeap;
     Simulated::Install();
+    // There is no native view for the loading video. It never starts, so the logo screen keeps its background.
+    Simulated::ScriptResult(Simulated::AnimManagerClass, "playAnim", {});
     Application::PauseChanged.Add([](bool paused) { Simulated::SetForeground(!paused); });
     InstallFfmpegDecoder();
 }
