@@ -9,6 +9,7 @@
 #include "platform/engine/assets/BuiltinResources.h"
 #include "platform/ui/canvas/RectTransform.h"
 #include "platform/ui/controls/Button.h"
+#include "sdk/core/GlobalUtil.h"
 #include "sdk/core/features/ADPermissionsUtil.h"
 #include "sdk/core/features/AudioRecordManager.h"
 #include "sdk/core/features/LiveActivityManager.h"
@@ -75,6 +76,24 @@ TEST_F(SdkFeatures, AReportNeedsACharacterAndIsAnsweredFromTheQueue) {
     Settle();
     EXPECT_THAT(heard, ElementsAre("need login first.", "ok"));
     EXPECT_EQ(Calls(CustomerServiceClass, "report").at(0).Argument<std::string>(3), "name");
+}
+
+TEST_F(SdkFeatures, CustomerServiceAnswersTheLatestCallbackAndLeavesTheScreenOpenForDebugging) {
+    SDKAicsManager& support = SDKAicsManager::Instance();
+    std::vector<std::string> heard;
+    support.SetUnreadMessageListener([&](int32_t) { heard.emplace_back("replaced"); });
+    support.SetUnreadMessageListener([&](int32_t count) { heard.push_back(std::to_string(count)); });
+    support.SilentNetDiagnose([&](bool, const std::string& message) { heard.push_back(message); });
+    support.OpenQuestionnairePage("poll", "wave");
+    Settle();
+    EXPECT_THAT(heard, testing::UnorderedElementsAre("0", "0", "ok"));
+    EXPECT_EQ(Calls(CustomerServiceClass, "openQuestionnaire").at(0).Arguments.size(), 7u);
+
+    for (const bool debugMode : {true, false}) {
+        GlobalUtil::sIsDebugMode = debugMode;
+        support.ScreenProtectionSetUp({});
+        EXPECT_EQ(Calls(CustomerServiceClass, "screenProtectionSetUp").empty(), debugMode);
+    }
 }
 
 TEST_F(SdkFeatures, AGamesDiagnosisIsAddedOnceAndItsResultsReachTheDevice) {
@@ -145,6 +164,11 @@ TEST_F(SdkFeatures, ARecordingReportsVolumesThatParseAndItsEnd) {
     Settle();
     EXPECT_THAT(volumes, ElementsAre(0.5f));
     EXPECT_EQ(outcome, NYXAudioRecordResultCode::Success);
+
+    bool played = false;
+    recorder.PlayRecording("voice", [&] { played = true; });
+    Settle();
+    EXPECT_TRUE(played);
 }
 
 TEST_F(SdkFeatures, ConsentIsNeverAssumedInTheEUAndIsAskedForOnce) {

@@ -90,6 +90,20 @@ TEST_F(UserDatabase, DeletingClosesAllAndRemovesOnlyTheCurrentUsersFile) {
     EXPECT_FALSE(File::Exists(PathOf("8")));
 }
 
+TEST_F(UserDatabase, AFailingCloseDoesNotKeepTheOthersOpen) {
+    const auto open = [&](const char* user) {
+        m_Manager.SetUserId(user);
+        return m_Manager.GetRealmInstance();
+    };
+    const auto before = open("1");
+    std::shared_ptr<ObjectDatabase> foreign;
+    std::jthread([&] { foreign = open("2"); }).join();
+    const auto after = open("3");
+    m_Manager.CloseAllRealms();
+    EXPECT_THAT((std::vector{before->IsClosed(), foreign->IsClosed(), after->IsClosed()}),
+                testing::ElementsAre(true, false, true));
+}
+
 TEST_F(UserDatabase, RefusesUnsafeIdsAndFilesItCannotRead) {
     for (const std::string& id : {std::string(), std::string("../x"), std::string("a\0b", 3)}) {
         m_Manager.SetUserId(id);
@@ -147,12 +161,15 @@ TEST_F(UserTable, ReadsAnOlderEntryAndProtectsItsTokenOnTheNextChange) {
     EXPECT_EQ(user.Token, "channel-secret");
     user.AvatarURL = "http://pictures/a?t=channel-secret";
     user.UserName = "<\"Zoë\" &\n co>";
+    user.JsonString = R"({"refresh_token":"lasting-secret"})";
     m_Table.UpdateInfo(user);
 
+    EXPECT_THAT(FilesContaining("lasting-secret"), IsEmpty());
     EXPECT_THAT(FilesContaining("channel-secret"), IsEmpty());
     EXPECT_THAT(FilesContaining(plain), IsEmpty());
     const SDKAuthChannelUserInfo read = m_Table.GetLastInfo().value();
     EXPECT_EQ(std::tie(read.Token, read.AvatarURL, read.UserName), std::tie(user.Token, user.AvatarURL, user.UserName));
+    EXPECT_EQ(read.JsonString, user.JsonString);
 }
 
 TEST_F(UserTable, AFailedChangeLeavesTheFileAsItWas) {

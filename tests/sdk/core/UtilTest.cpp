@@ -30,6 +30,10 @@ struct Wallet {
     int Add(int coins) { return Coins += coins; }
 };
 
+struct Bank {
+    std::vector<Wallet> Wallets;
+};
+
 class SdkUtil : public Testing::SdkTest {
 protected:
     SdkUtil() {
@@ -38,6 +42,7 @@ protected:
             .Field("Owner", &Wallet::Owner)
             .Field("Coins", &Wallet::Coins)
             .Method("Add", &Wallet::Add);
+        Reflect::Class<Bank>("Test.Bank").Field("Wallets", &Bank::Wallets);
     }
 };
 
@@ -74,6 +79,8 @@ TEST_F(SdkUtil, ConvertsTextsAndCollections) {
     EXPECT_THAT(MailTool::GetArrayNewValue({3, 1, 3, 2}, {1}), ElementsAre(3, 3, 2));
 
     EXPECT_EQ(CommonUtil::Convert2Object<Wallet>(R"({"coins":4,"unknown":1})").value().Coins, 4);
+    const auto bank = CommonUtil::Convert2Object<Bank>(R"({"wallets":[{"coins":4,"owner":null,"unknown":1}]})");
+    EXPECT_EQ(bank.value().Wallets.at(0).Coins, 4);
     EXPECT_FALSE(CommonUtil::Convert2Object<Wallet>(ValueMap{{"Coins", "many"}}));
 }
 

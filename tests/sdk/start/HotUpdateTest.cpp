@@ -95,6 +95,7 @@ TEST_F(SdkModuleUpdate, ABadAnswerLeavesTheOldModule) {
         {check(Response::Json(R"({"Version":[]})")), "CheckCanLoadDllSelf error"},
         {check(Response::Json("")), "not need update"},
         {check(Response::Json(R"({"Version":"2","DownloadUrlCn":"x"})")), "downloadUrl is empty"},
+        {check(Response::Json(R"({"Version":"2","DownloadUrlEn":"file://)" + m_Path + "\"}")), "no absolute HTTP URL"},
     };
     for (const auto& [spoil, reason] : cases) {
         SCOPED_TRACE(reason);

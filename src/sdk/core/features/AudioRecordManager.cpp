@@ -3,6 +3,7 @@
 #include "base/text/Parse.h"
 #include "platform/java/Proxy.h"
 #include "sdk/core/log/LogUtil.h"
+#include "sdk/core/native/CallHeld.h"
 #include "sdk/core/util/CommonUtil.h"
 
 namespace NYX::Utils {
@@ -12,13 +13,6 @@ constexpr const char* RecorderClass = "com.nyx.sdk.utils.AudioRecordManager";
 
 Java::Object Recorder() {
     return Java::New(RecorderClass);
-}
-
-template <class Callback, class... Args>
-void Tell(const Engine::Guarded<Callback>& slot, const Args&... arguments) {
-    if (const Callback callback = slot.Read()) {
-        callback(arguments...);
-    }
 }
 
 } // namespace
@@ -37,12 +31,12 @@ void AudioRecordManager::StartRecording(const std::string& path, AudioFormat for
     const auto listener = std::make_shared<Java::Proxy>(std::string(RecorderClass) + "$AudioRecordInterface");
     listener->On("onVolumeChanged", [this](const std::string& text) {
         if (const std::optional<float> volume = Base::TryParse<float>(text)) {
-            Tell(m_OnVolumeChanged, *volume);
+            CallHeld(m_OnVolumeChanged, *volume);
         }
     });
     listener->On("onRecordingFinished",
                  [this](bool /*success*/, NYXAudioRecordResultCode code, const std::string& message, float seconds) {
-                     Tell(m_OnRecordingFinished, code, message, seconds);
+                     CallHeld(m_OnRecordingFinished, code, message, seconds);
                  });
     Recorder().CallStatic("startRecording", CommonUtil::GetAndroidCurrentActivity(), path, listener);
 }
@@ -56,7 +50,7 @@ void AudioRecordManager::PlayRecording(const std::string& path, PlayCallback onP
     m_OnPlayFinished.Set(std::move(onPlayFinished));
     NYX_LOG("AudioRecordManager.PlayRecording: path = " + path);
     const Java::Object listener = Java::Listener(std::string(RecorderClass) + "$AudioPlayInterface", "onPlayFinish",
-                                                 [this] { Tell(m_OnPlayFinished); });
+                                                 [this] { CallHeld(m_OnPlayFinished); });
     Recorder().CallStatic("playRecording", path, listener);
 }
 

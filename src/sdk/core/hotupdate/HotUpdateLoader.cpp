@@ -11,6 +11,7 @@
 #include "platform/engine/SystemInfo.h"
 #include "platform/engine/web/WebRequest.h"
 #include "sdk/core/V3SDKManager.h"
+#include "sdk/core/http/WebAddress.h"
 #include "sdk/core/log/LogUtil.h"
 #include "sdk/core/names/NyxSwitch.h"
 #include "sdk/device/foundation/Foundation.h"
@@ -28,7 +29,7 @@ using Request = std::shared_ptr<Engine::WebRequest>;
 
 /// With none of the SDK's headers. Fails unless a server has answered, with whatever status.
 Base::Task<Request> Fetch(std::string url, std::chrono::seconds timeout) {
-    const Request request = Engine::WebRequest::Create({.Url = std::move(url), .Timeout = timeout});
+    const Request request = Engine::WebRequest::Create({.Url = RequireWebAddress(std::move(url)), .Timeout = timeout});
     co_await request->Send();
     if (!request->Succeeded() && request->Result() != Engine::WebResult::HttpError) {
         throw Base::IOException(request->Error());

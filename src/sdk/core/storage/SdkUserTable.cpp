@@ -7,6 +7,7 @@
 #include "platform/engine/Application.h"
 #include "platform/storage/ProtectedStorage.h"
 #include "sdk/core/log/LogUtil.h"
+#include "sdk/core/log/Secrets.h"
 #include "sdk/core/util/CommonUtil.h"
 
 #include <pugixml.hpp>
@@ -55,6 +56,12 @@ std::string Decode(std::string_view base64) {
 
 std::string Reveal(std::string_view stored) {
     return KeyStore::IsProtected(stored) ? KeyStore::Unprotect(stored).value_or("") : std::string(stored);
+}
+
+/// Some channels put the token into the avatar's address, escaped or not, and their raw answer may hold further ones.
+/// A text that merely looks protected must read back too.
+bool NeedsProtection(const std::string& text, const std::string& token) {
+    return (!token.empty() && Base::Contains(text, token)) || MaskSecrets(text) != text || KeyStore::IsProtected(text);
 }
 
 User ReadEntry(pugi::xml_node entry) {
@@ -178,10 +185,8 @@ void SdkUserTable::SetAuthElement(pugi::xml_node newElement, const User& user) {
     set(XmlToken, KeyStore::Protect(*user.Token));
     set(XmlUserId, Base::ToBase64(Base::AsBytes(*user.UserId)));
     for (const auto& [name, field] : ProfileTexts) {
-        // Some channels put the token into the avatar's address. A text that merely looks protected must read back too.
         const std::string& text = user.*field;
-        const bool holdsToken = !user.Token->empty() && Base::Contains(text, *user.Token);
-        set(name, holdsToken || KeyStore::IsProtected(text) ? KeyStore::Protect(text) : text);
+        set(name, NeedsProtection(text, *user.Token) ? KeyStore::Protect(text) : text);
     }
 }
 

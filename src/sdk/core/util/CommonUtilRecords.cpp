@@ -5,6 +5,7 @@
 #include "base/io/BinaryReader.h"
 #include "base/io/BinaryWriter.h"
 #include "base/io/File.h"
+#include "base/reflect/LenientLoad.h"
 #include "base/reflect/Type.h"
 #include "base/text/Strings.h"
 #include "sdk/core/log/LogUtil.h"
@@ -100,27 +101,14 @@ Value ReadValue(Base::BinaryReader& in, int depth) {
     }
 }
 
-/// The members for which the class has a field, under that field's name.
-Base::ValueMap KnownMembers(const Value& json, const Reflect::Type& type) {
-    Base::ValueMap known;
-    for (const Reflect::Variable* field : type.AllVariables()) {
-        const Value& member = Base::Json::MemberIgnoreCase(json, field->Name);
-        if (field->Save && !member.IsNull()) {
-            const Reflect::Type* nested = member.IsMap() ? Reflect::Find(*field->ValueType) : nullptr;
-            known.Set(field->Name, nested ? Value(KnownMembers(member, *nested)) : member);
-        }
-    }
-    return known;
-}
-
 } // namespace
 
 bool CommonUtil::LoadRecord(const Value& value, const std::type_info& type, void* record) {
     try {
         const Value json = value.IsText() ? Base::Json::Parse(value.AsText()) : value;
         if (json.IsMap()) {
-            const Reflect::Type& reflected = Reflect::Get(type);
-            reflected.Load(record, KnownMembers(json, reflected));
+            const Reflect::LenientLoad lenient;
+            Reflect::Get(type).Load(record, json.AsMap());
         }
         return json.IsMap();
     } catch (const Base::Exception&) {

@@ -1,5 +1,6 @@
 #include "sdk/device/channel/NativeCallbacks.h"
 
+#include "sdk/core/native/CallHeld.h"
 #include "sdk/core/runtime/NyxThreadMgr.h"
 
 namespace NYX {
@@ -7,13 +8,6 @@ namespace {
 
 constexpr const char* FinishInterface = "com.nyx.sdk.core.OnSDKFinish";
 constexpr const char* FinishMethod = "onSdkFinish";
-
-template <class Callback, class... Args>
-void CallHeld(const Engine::Guarded<Callback>& slot, const Args&... arguments) {
-    if (const Callback callback = slot.Read()) {
-        callback(arguments...);
-    }
-}
 
 } // namespace
 
