@@ -168,8 +168,10 @@ std::string ToUpper(std::string_view text) {
 }
 
 int CompareIgnoreCase(std::string_view a, std::string_view b) noexcept {
-    size_t inA = 0;
-    size_t inB = 0;
+    // Paths share long prefixes, and the same ASCII needs no folding.
+    const auto sameAscii = [](char left, char right) { return left == right && static_cast<uint8_t>(left) < 0x80; };
+    auto inA = static_cast<size_t>(std::ranges::mismatch(a, b, sameAscii).in1 - a.begin());
+    size_t inB = inA;
     while (inA < a.size() && inB < b.size()) {
         const char32_t left = NextFolded(a, inA);
         const char32_t right = NextFolded(b, inB);
@@ -197,11 +199,13 @@ bool ContainsIgnoreCase(std::string_view text, std::string_view part) {
 }
 
 size_t IgnoreCaseHash::operator()(std::string_view text) const noexcept {
-    size_t hash = 0;
+    uint64_t hash = 0;
     for (size_t position = 0; position < text.size();) {
         hash = hash * 131 + NextFolded(text, position);
     }
-    return hash;
+    // Without this mixing, numbered names hash to a regular pattern and pile up in runs of neighbouring slots.
+    hash = (hash ^ (hash >> 32)) * 0xD6E8FEB86659FD93u;
+    return static_cast<size_t>(hash ^ (hash >> 32));
 }
 
 std::string DecodeText(ByteView bytes) {

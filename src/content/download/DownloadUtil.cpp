@@ -4,6 +4,7 @@
 #include "base/io/File.h"
 #include "base/text/Format.h"
 #include "content/cache/EngineCacheMgr.h"
+#include "content/download/WebRequestAssetBundle.h"
 #include <algorithm>
 #include <array>
 #include <cmath>
@@ -62,9 +63,7 @@ DownloadUtil::Builder DownloadUtil::GetCacheFileInfoPathUnsafe(std::string_view 
 }
 
 std::string DownloadUtil::MakeInfoFileText() {
-    // The time counts tens of seconds; entries already on players' devices depend on it.
-    constexpr int64_t SecondsPerStamp = 10;
-    return Base::Format("-1\n{0}\n1\n{1}\n", Base::DateTime::UtcNow().ToUnixSeconds() / SecondsPerStamp, DataFileName);
+    return Base::Format("-1\n{0}\n1\n{1}\n", WebRequestHandlerAssetBundle::GetUtcTimestamp(), DataFileName);
 }
 
 std::string DownloadUtil::GetTmpPath(std::string_view localPath) {

@@ -40,6 +40,7 @@ void WebRequestHandlerAssetBundle::MarkAsLoaded(std::string_view url, std::strin
 }
 
 int64_t WebRequestHandlerAssetBundle::GetUtcTimestamp() {
+    // Entries already on players' devices depend on this unit.
     constexpr int64_t SecondsPerStamp = 10;
     return Base::DateTime::UtcNow().ToUnixSeconds() / SecondsPerStamp;
 }
@@ -55,7 +56,8 @@ void WebRequestHandlerAssetBundle::WaitForComplete() {
 }
 
 void WebRequestHandlerAssetBundle::OnDownloadComplete(bool afterDownloading) {
-    if (afterDownloading) {
+    // The news of the transfer itself is lost when a listener pauses or joins it from its last progress report.
+    if (afterDownloading || !CacheWatcher::IsVersionCached(m_Hash128)) {
         MarkAsLoaded(m_Url, m_Hash128);
     }
 }

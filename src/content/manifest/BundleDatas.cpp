@@ -1,11 +1,11 @@
 #include "content/manifest/BundleDatas.h"
 
-#include "base/io/BinaryReader.h"
 #include "base/io/BinaryWriter.h"
 #include "base/io/File.h"
 #include "content/ErrorLog.h"
 #include "content/manifest/HashTable.h"
 #include "content/manifest/ManifestFile.h"
+#include "content/manifest/ManifestReader.h"
 #include "platform/engine/Log.h"
 
 namespace KVN::ResourceManagement {
@@ -81,94 +81,6 @@ private:
     Base::BinaryWriter m_Tables;
 };
 
-class Reader {
-public:
-    explicit Reader(Base::ByteView content) : m_In(content) {}
-
-    std::shared_ptr<BundleDatas> Read() {
-        const auto data = std::make_shared<BundleDatas>();
-        data->Version = m_In.Read<int32_t>();
-        ReadHashTable();
-        ReadTable(data->Datas, [&](const std::string& name) { return ReadBundle(name); });
-        ReadTable(data->Names, [&](auto&) { return std::make_shared<BundleName>(BundleName{ReadText()}); });
-        ReadTable(data->Sprites,
-                  [&](auto&) { return std::make_shared<SpriteInfo>(SpriteInfo{ReadText(), ReadText()}); });
-        ReadTable(data->Atlases, [&](auto&) { return ReadText(); });
-        ReadTable(data->Address, [&](auto&) { return ReadAddressableNames(); });
-        return data;
-    }
-
-private:
-    static constexpr size_t IdSize = sizeof(int32_t);
-
-    void ReadHashTable() {
-        const size_t count = ReadCount(IdSize + 1);
-        m_Texts = HashTable(count, true, false);
-        for (size_t i = 0; i < count; ++i) {
-            const auto id = m_In.Read<int32_t>();
-            m_Texts.Add(id, m_In.ReadString());
-        }
-    }
-
-    template <class Map, class ReadValue>
-    void ReadTable(Map& table, ReadValue readValue) {
-        const size_t count = ReadCount(2 * IdSize);
-        if constexpr (requires { table.Reserve(count); }) {
-            table.Reserve(count);
-        }
-        for (size_t i = 0; i < count; ++i) {
-            const std::string& key = ReadText();
-            table.Add(key, readValue(key));
-        }
-    }
-
-    std::shared_ptr<BundleData> ReadBundle(const std::string& name) {
-        const auto bundle = std::make_shared<BundleData>();
-        bundle->bundleName = name;
-        bundle->bundleHash = m_In.ReadString();
-        bundle->bundleInPack = m_In.Read<bool>();
-        bundle->isStreamedAssets = m_In.Read<bool>();
-        bundle->groups = ReadText();
-        bundle->bundleDependencies.resize(ReadCount(IdSize));
-        for (std::string& dependency : bundle->bundleDependencies) {
-            dependency = ReadText();
-        }
-        bundle->bundleSize = m_In.Read<int64_t>();
-        bundle->bundleCrc = m_In.Read<uint32_t>();
-        return bundle;
-    }
-
-    std::shared_ptr<AddressableNames> ReadAddressableNames() {
-        const auto group = std::make_shared<AddressableNames>();
-        ReadTable(*group, [&](auto&) { return ReadText(); });
-        return group;
-    }
-
-    size_t ReadCount(size_t itemSize) {
-        const size_t count = m_In.ReadCount(itemSize);
-        Spend(uint64_t{count} * sizeof(std::string));
-        return count;
-    }
-
-    const std::string& ReadText() {
-        const std::string& text = m_Texts[m_In.Read<int32_t>()];
-        Spend(text.size());
-        return text;
-    }
-
-    // Four bytes of id can stand for a text of any length, so the size of the file alone does not bound the result.
-    void Spend(uint64_t bytes) {
-        if (bytes > m_Budget) {
-            throw Base::InvalidDataException("The manifest's tables are too large.");
-        }
-        m_Budget -= bytes;
-    }
-
-    Base::BinaryReader m_In;
-    HashTable m_Texts{true, false};
-    uint64_t m_Budget = ManifestFile::MaxContentSize;
-};
-
 } // namespace
 
 void BundleDatas::Serialize(const std::string& path, const BundleDatas& o) {
@@ -197,7 +109,12 @@ std::shared_ptr<BundleDatas> BundleDatas::Deserialize(Base::Stream& stream) {
 
 std::shared_ptr<BundleDatas> BundleDatas::Deserialize(Base::ByteView file) {
     std::shared_ptr<BundleDatas> data;
-    Engine::LogExceptions([&] { data = Reader(ManifestFile::Unwrap(file)).Read(); });
+    Engine::LogExceptions([&] {
+        const auto read = std::make_shared<BundleDatas>();
+        read->Version =
+            ManifestReader(file).Read(read->Datas, read->Names, read->Sprites, read->Atlases, read->Address);
+        data = read;
+    });
     return data;
 }
 

@@ -2,6 +2,7 @@
 
 #include "base/Immortal.h"
 #include "content/ErrorLog.h"
+#include "content/manifest/ManifestReader.h"
 #include "platform/engine/Log.h"
 #include "platform/engine/assets/BundleCache.h"
 
@@ -29,9 +30,21 @@ typename Map::mapped_type ValueOrEmpty(const Map& map, std::string_view key) {
     return value ? *value : typename Map::mapped_type();
 }
 
-std::shared_ptr<BundleManifest> FromData(const std::shared_ptr<BundleDatas>& data) {
-    const auto manifest = std::make_shared<BundleManifest>();
-    return manifest->ReadFromData(data.get()) ? manifest : nullptr;
+/// As MergeDictionaryByKey. Two versions of a manifest list their assets in much the same order, so the entry after
+/// the last match is tried first: a hashed lookup in a large table is several misses of the processor's cache.
+template <class Map>
+void MergeInStep(const Map& from, Map& to) {
+    auto next = to.begin();
+    for (const auto& [key, value] : from) {
+        const auto entry = next != to.end() && next->first == key ? next : to.FindEntry(key);
+        if (entry != to.end()) {
+            entry->second = value;
+            next = entry + 1;
+        } else {
+            to.Add(key, value);
+            next = to.end();
+        }
+    }
 }
 
 bool IsCached(const BundleData& bundle) {
@@ -42,12 +55,14 @@ bool IsCached(const BundleData& bundle) {
 } // namespace
 
 std::shared_ptr<BundleManifest> BundleManifest::Create(Base::Stream& stream) {
-    return FromData(BundleDatas::Deserialize(stream));
+    std::optional<Base::Bytes> file;
+    Engine::LogExceptions([&] { file = stream.ReadToEnd(); });
+    return file ? Read(*file) : nullptr;
 }
 
 std::shared_ptr<BundleManifest> BundleManifest::Create(Base::ByteView buffer) {
     try {
-        return FromData(BundleDatas::Deserialize(buffer));
+        return Read(buffer);
     } catch (const std::exception& error) {
         LogCaught("", "\r\n");
         Engine::Log::Exception(error);
@@ -56,7 +71,22 @@ std::shared_ptr<BundleManifest> BundleManifest::Create(Base::ByteView buffer) {
 }
 
 std::shared_ptr<BundleManifest> BundleManifest::Create(const Base::Bytes& data) {
-    return FromData(BundleDatas::Deserialize(data));
+    return Read(data);
+}
+
+// Going by way of a BundleDatas would copy and index every asset path twice.
+std::shared_ptr<BundleManifest> BundleManifest::Read(Base::ByteView file) {
+    const auto read = std::make_shared<BundleManifest>();
+    try {
+        ManifestReader(file).Read(read->m_Datas, read->m_Names, read->m_Sprites, read->m_Atlases, read->m_Address);
+        return read;
+    } catch (const Base::ArgumentException&) {
+        // Only the exact tables can tell a repeated key, which is damage, from keys that differ in case.
+        return read->ReadFromData(BundleDatas::Deserialize(file).get()) ? read : nullptr;
+    } catch (const std::exception& error) {
+        Engine::Log::Exception(error);
+        return nullptr;
+    }
 }
 
 std::shared_ptr<BundleManifest> BundleManifest::CreateFromFile(const std::string& manifestPath) {
@@ -148,9 +178,9 @@ BundleManifest& BundleManifest::Merge(const BundleManifest* manifest) {
         }
         held = incoming;
     }
-    MergeDictionaryByKey(manifest->m_Names, m_Names);
-    MergeDictionaryByKey(manifest->m_Sprites, m_Sprites);
-    MergeDictionaryByKey(manifest->m_Atlases, m_Atlases);
+    MergeInStep(manifest->m_Names, m_Names);
+    MergeInStep(manifest->m_Sprites, m_Sprites);
+    MergeInStep(manifest->m_Atlases, m_Atlases);
     m_Address.Merge(&manifest->m_Address);
     return *this;
 }

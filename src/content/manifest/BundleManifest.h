@@ -51,6 +51,8 @@ public:
     BundleManifest& Merge(const BundleManifest* manifest);
 
 private:
+    static std::shared_ptr<BundleManifest> Read(Base::ByteView file);
+
     int64_t m_Version = 0;
     IgnoreCaseMap<std::shared_ptr<BundleData>> m_Datas;
     IgnoreCaseMap<std::shared_ptr<BundleName>> m_Names;

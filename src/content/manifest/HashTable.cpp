@@ -41,6 +41,10 @@ bool HashTable::Get(std::string_view val, int32_t& hash) {
 }
 
 const std::string& HashTable::operator[](int32_t hash) const {
+    // Ids that count up are their own positions.
+    if (hash >= 0 && hash < Count() && begin()[hash].first == hash) {
+        return begin()[hash].second;
+    }
     if (const std::string* stored = m_Table.Find(hash)) {
         return *stored;
     }

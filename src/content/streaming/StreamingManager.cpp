@@ -120,6 +120,8 @@ void StartGroup(StreamingGroup& group, RetrieveTiming timing) {
         },
         [&group] {
             const auto leave = LeaveAfterwards(group);
+            // A run that gave way after its last transfer still completes, and must not be announced again.
+            Streaming().Waiting.Remove(group.Name());
             OnGroupDownloadCompleted(group.Name());
         },
         [&group] {

@@ -282,6 +282,21 @@ TEST_F(Download, AnEntryThatLostAFileRecovers) {
     ExpectCached();
 }
 
+TEST_F(Download, ARequestMadeFromTheLastProgressReportLeavesTheEntryWhole) {
+    const RequestPtr first = Send();
+    RequestPtr second;
+    bool asked = false;
+    first->onProgress.Add([&](float) {
+        if (File::Exists(DataFile()) && !std::exchange(asked, true)) {
+            second = Send();
+        }
+    });
+    EXPECT_EQ(Finish(first).Code, ErrorCode::Success);
+    ASSERT_TRUE(second);
+    EXPECT_EQ(Finish(second).Code, ErrorCode::Success);
+    ExpectCached();
+}
+
 TEST_F(Download, AnExistingFileIsKeptOnlyOnDemand) {
     const std::string path = Testing::ScratchDir() / "file";
     WriteFile(path, "old");

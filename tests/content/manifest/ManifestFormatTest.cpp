@@ -135,6 +135,25 @@ TEST_F(ManifestFormat, LookupsIgnoreCaseExceptForSprites) {
     AddBundle(twins, "a.ab", '1');
     AddBundle(twins, "A.ab", '2');
     EXPECT_THROW(Load(twins), Base::ArgumentException);
+    EXPECT_THROW(static_cast<void>(BundleManifest::Create(BundleDatas::Serialize(twins))), Base::ArgumentException);
+    EXPECT_FALSE(BundleManifest::Create(ManifestFile::Wrap(Layout(7, 0, 0, 2, 0, 0, 0, 0))));
+}
+
+TEST_F(ManifestFormat, AMergeFindsAssetsInAnyOrderAndCase) {
+    const auto listing = [](const std::string& bundle, const std::vector<std::string>& assets) {
+        BundleDatas data;
+        for (const std::string& asset : assets) {
+            data.Names.Add(asset, std::make_shared<BundleName>(BundleName{bundle}));
+        }
+        return Load(data);
+    };
+    BundleManifest merged = listing("old", {"a", "b", "c", "d", "e"});
+    const BundleManifest incoming = listing("new", {"a", "x", "D", "e", "b"});
+    std::string entries;
+    for (const auto& [asset, name] : merged.Merge(&incoming).Names()) {
+        entries += asset + ":" + name->bundleName + " ";
+    }
+    EXPECT_EQ(entries, "a:new b:new c:old d:new e:new x:new ");
 }
 
 TEST_F(ManifestFormat, AMergeKeepsInThePackageOnlyWhatIsUnchanged) {

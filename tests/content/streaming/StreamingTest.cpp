@@ -158,6 +158,31 @@ TEST_F(Streaming, GroupsThatOthersCompletedHoldNoSlotAndAreNotSuspended) {
     EXPECT_THAT(Completed, ElementsAre("a", "x", "y", "b", "z"));
 }
 
+TEST_F(Streaming, AGroupThatGivesWayAfterItsLastTransferCompletesOnce) {
+    Manager::RetrieveGroup("a", AnyTime, Background);
+    ASSERT_TRUE(StepUntil([] { return Manager::GetGroup("a")->ChangedCount() == 0; }));
+    ASSERT_THAT(Completed, IsEmpty());
+    Manager::RetrieveGroup("b", AnyTime, Immediately);
+    AwaitIdle("b");
+    Tick();
+    EXPECT_THAT(Completed, ElementsAre("a", "b"));
+}
+
+TEST_F(Streaming, AWatcherCountsTheBytesOfTheBundlesItShares) {
+    const Manager::Records shared{std::make_shared<BundleData>(RecordOf("a"))};
+    for (const std::string name : {"leader", "watcher"}) {
+        Manager::AddGroup(name, shared);
+        Manager::RetrieveGroup(name, AnyTime, Immediately);
+    }
+    const auto watcher = Manager::GetGroup("watcher");
+    Manager::GetGroup("leader")->AddWatcherGroup(watcher);
+    watcher->SetPriority(1);
+    watcher->SuspendRetrieve();
+    ASSERT_TRUE(StepUntil([] { return Manager::GetGroup("leader")->ChangedCount() == 0; }));
+    EXPECT_EQ(watcher->LastDownloadedSize(), static_cast<float>(RecordOf("a").bundleSize));
+    EXPECT_EQ(watcher->Progress(), 0);
+}
+
 TEST_F(Streaming, AFailedBundleIsReportedAndAListenerMayRetry) {
     Add("both", {"a", "b"});
     Cdn().Inject(CdnPathOf("a"), {.Status = 503}, StreamingGroup::RetryCount);
