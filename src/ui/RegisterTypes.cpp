@@ -31,6 +31,9 @@
 #include "ui/widgets/merge/MergeGraphic.h"
 #include "ui/widgets/merge/MergeUIMgr.h"
 #include "ui/widgets/merge/MergeUIRender.h"
+#include "ui/widgets/small/FoldOuts.h"
+#include "ui/widgets/small/Markers.h"
+#include "ui/widgets/small/UiParticlePost.h"
 #include "ui/widgets/text/DynamicFontTextureRebuildTracker.h"
 #include "ui/widgets/text/KVNRichText.h"
 #include "ui/widgets/text/KVNSpriteAsset.h"
@@ -108,6 +111,15 @@ void RegisterCarousel() {
     UISkewImage::RegisterType();
 }
 
+void RegisterSmallWidgets() {
+    BtnDropDown::RegisterType();
+    BtnGiftController::RegisterType();
+    DropDownList::RegisterType();
+    ImageIndex::RegisterType();
+    TouchIgnore::RegisterType();
+    UiParticlePost::RegisterType();
+}
+
 void RegisterTexts() {
     KVNText::RegisterType();
     KVNRichText::RegisterType();
@@ -131,6 +143,7 @@ void RegisterTypes() {
         RegisterListsAndCharts();
         RegisterControls();
         RegisterCarousel();
+        RegisterSmallWidgets();
         RegisterTexts();
     });
 }

@@ -86,4 +86,42 @@ inline constexpr const char* SlidingPanels = R"({"components": [
                {"name": "Second", "active": false, "components": [
                     {"$type": "RectTransform", "AnchoredPosition": [100, 0]}, {"$type": "Image", "Color": [0, 0, 1, 1]}]}]})";
 
+/// A List of 20 items in 7 slots, in a window of 650 by 120. The game fills each slot's "Label" in onInitializeItem.
+inline constexpr const char* Carousel = R"({"components": [
+    {"$type": "RectTransform", "SizeDelta": [650, 120]}, {"$type": "Image", "Color": [0.2, 0.2, 0.3, 1]},
+    {"$type": "RectMask"},
+    {"$type": "KVN.UI.ScrollViewPro", "type": "List", "parent": ".", "baseItem": "./Item", "_showNum": 7,
+     "_maxNum": 20, "_radius": 380}],
+  "children": [{"name": "Item", "components": [{"$type": "RectTransform", "SizeDelta": [100, 100]}, {"$type": "Image"},
+                                               {"$type": "KVN.UI.ScrollViewProItem", "colorControlList": ["."]}],
+                "children": [{"name": "Label", "components": [
+                    {"$type": "Text", "FontSize": 32, "Alignment": "MiddleCenter", "Color": [0, 0, 0, 1]}]}]}]})";
+
+/// A button that folds a list out and turns an arrow.
+inline constexpr const char* FoldOutButton = R"({"components": [
+    {"$type": "RectTransform", "SizeDelta": [160, 40]}, {"$type": "Image"}, {"$type": "Button"},
+    {"$type": "BtnDropDown", "ListView": "./List"}, {"$type": "BtnGiftController"}],
+  "children": [
+    {"name": "IconArrow", "components": [{"$type": "RectTransform", "SizeDelta": [40, 40]},
+        {"$type": "Text", "Text": "V", "Alignment": "MiddleCenter", "Color": [0, 0, 0, 1]}]},
+    {"name": "List", "active": false, "components": [
+        {"$type": "RectTransform", "SizeDelta": [160, 80], "AnchoredPosition": [0, -60]},
+        {"$type": "Image", "Color": [0.5, 0.5, 1, 1]}]}]})";
+
+/// Two sections in a row of 300 by 40, the second open.
+inline constexpr const char* Accordion = R"({"components": [
+    {"$type": "RectTransform", "SizeDelta": [300, 40]}, {"$type": "GridLayoutGroup", "CellSize": [100, 40]},
+    {"$type": "DropDownList", "btnDropDowns": ["./Open0", "./Open1"], "listViews": ["./List0", "./List1"],
+     "btnHideUps": ["./Close0", "./Close1"], "defaultListViewIndex": 1}],
+  "children": [{"name": "Open0", "components": [{"$type": "Image", "Color": [0.5, 1, 0.5, 1]}]},
+               {"name": "Close0", "components": [{"$type": "Image", "Color": [1, 0.5, 0.5, 1]}]},
+               {"name": "List0", "components": [{"$type": "Image"}]},
+               {"name": "Open1", "components": [{"$type": "Image", "Color": [0.5, 1, 0.5, 1]}]},
+               {"name": "Close1", "components": [{"$type": "Image", "Color": [1, 0.5, 0.5, 1]}]},
+               {"name": "List1", "components": [{"$type": "Image"}]}]})";
+
+/// A square of 100 whose top is pushed to the right.
+inline constexpr const char* SkewImage = R"({"components": [
+    {"$type": "UISkewImage", "offsetLeftTop": [30, 0, 0], "offsetRightTop": [30, 0, 0]}]})";
+
 } // namespace Testing::Layouts
