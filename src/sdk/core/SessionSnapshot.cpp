@@ -8,6 +8,7 @@
 #include "sdk/account/AccountRecords.h"
 #include "sdk/core/GlobalUtil.h"
 #include "sdk/core/V3SDKManager.h"
+#include "sdk/core/names/NyxSwitch.h"
 
 namespace NYX {
 namespace {
@@ -33,7 +34,8 @@ void SessionSnapshot::Publish() {
     const auto login = Hooks::CurrentAuthInitParameter ? Hooks::CurrentAuthInitParameter() : nullptr;
     Published().Set(std::make_shared<SessionSnapshot>(SessionSnapshot{
         .ClientId = hub.appInfo ? std::optional(hub.appInfo->ClientId()) : std::nullopt,
-        .SdkVersion = hub.GetSDKVersion(),
+        // Asking for a missing switch would write a log line on every turn of the pump.
+        .SdkVersion = NyxSwitch::HasSwitch(NyxSwitch::Key_HotUpdate) ? hub.GetSDKVersion() : V3SDKManager::Version,
         .AccountId = hub.AccountId(),
         .AccountToken = hub.AccountToken(),
         .CharacterId = hub.CharacterInfo().CharacterId,

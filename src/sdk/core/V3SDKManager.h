@@ -15,12 +15,9 @@
 #include <string>
 #include <vector>
 
-namespace Engine {
-class WebRequest;
-}
-
 namespace NYX {
 
+class FallbackRequest;
 struct ClientConfig;
 struct EntranceResult;
 
@@ -109,7 +106,7 @@ public:
 
     void SetGooglePlayServiceCheck(bool enable);
     void SetInternalLogEnable(bool enable);
-    void CancelRequest(const std::shared_ptr<Engine::WebRequest>& request);
+    void CancelRequest(const std::shared_ptr<FallbackRequest>& request);
 
 private:
     struct Session {

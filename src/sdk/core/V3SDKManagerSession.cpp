@@ -3,7 +3,6 @@
 #include "base/text/Strings.h"
 #include "platform/engine/Log.h"
 #include "platform/engine/Preferences.h"
-#include "platform/engine/web/WebRequest.h"
 #include "platform/storage/ProtectedStorage.h"
 #include "sdk/Hooks.h"
 #include "sdk/account/EntranceResult.h"
@@ -12,6 +11,7 @@
 #include "sdk/core/GlobalUtil.h"
 #include "sdk/core/SessionSnapshot.h"
 #include "sdk/core/V3SDKManager.h"
+#include "sdk/core/http/FallbackRequest.h"
 #include "sdk/core/json/Convert.h"
 #include "sdk/core/json/PlainJSON.h"
 #include "sdk/core/log/LogUtil.h"
@@ -178,7 +178,7 @@ void V3SDKManager::SetInternalLogEnable(bool enable) {
     LogUtil::SetInternalLogEnable(enable);
 }
 
-void V3SDKManager::CancelRequest(const std::shared_ptr<Engine::WebRequest>& request) {
+void V3SDKManager::CancelRequest(const std::shared_ptr<FallbackRequest>& request) {
     if (request) {
         request->Abort();
     }

@@ -60,15 +60,20 @@ public:
         Engine::Log::Error(MaskSecrets("[sdknyx] GetSDKCdn single fail, address = " + url + ", message: " + message));
         if (++m_Failures == m_Urls.size()) {
             Engine::Log::Error(MaskSecrets("[sdknyx] GetSDKCdn all failed, message: " + message));
-            fastest = m_Urls.front();
-            s_FellBack = true;
+            // Probes that hung must not undo what a later start has found out.
+            if (m_Number == s_Count) {
+                fastest = m_Urls.front();
+                s_FellBack = true;
+            }
         }
     }
 
 private:
     /// The CDN in use never answered, so the first that does may replace it.
     static inline bool s_FellBack = false;
+    static inline uint32_t s_Count = 0;
 
+    const uint32_t m_Number = ++s_Count;
     const std::vector<std::string> m_Urls;
     size_t m_Failures = 0;
     bool m_Decided = false;

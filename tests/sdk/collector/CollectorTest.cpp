@@ -7,6 +7,7 @@
 #include "sdk/core/collector/UploadLogUtil.h"
 #include "sdk/core/log/LogCache.h"
 #include "sdk/core/log/LogUtil.h"
+#include "sdk/core/runtime/Lifecycle.h"
 #include "support/sdk/OnlineSdkTest.h"
 
 namespace {
@@ -48,6 +49,84 @@ TEST_F(Collector, ARequestedDayLogArrivesFreshlyCompressed) {
     EXPECT_THAT(Services().DayLog("7"), testing::StartsWith(before));
     EXPECT_THAT(DayLog(), testing::StartsWith(Services().DayLog("7")));
     EXPECT_FALSE(Base::File::Exists(stale));
+
+    const DevServer::Request put = Server().Requests("*/7").at(0);
+    EXPECT_EQ(put.Header("Content-Type"), "");
+    EXPECT_THAT(DayLog(), testing::HasSubstr("upload_url"));
+    EXPECT_THAT(FilesContaining(put.Target), testing::IsEmpty());
+}
+
+TEST_F(Collector, ASingleReportFollowsItsSwitchAndTakesTheMessageFirst) {
+    UploadLogUtil& reports = UploadLogUtil::Instance();
+    Discover();
+    reports.UploadCallback("dropped", "1", "m");
+    reports.UploadTranslationError("1", "dropped");
+    reports.IsEnableLog = true;
+    reports.UploadApiInvoke("chat_api_login", "m", "7");
+    ASSERT_TRUE(StepUntil([&] { return !Services().Reports().empty(); }));
+    Settle();
+    ASSERT_EQ(Services().Reports().size(), 1u);
+    const Base::Value report = Services().Reports()[0];
+    EXPECT_EQ(report["code"].AsText(), "7");
+    EXPECT_EQ(report["msg"].AsText(), "m");
+    EXPECT_THAT(report["common_param"].AsText(), testing::HasSubstr(R"("log_type":"UploadApiInvoke")"));
+    EXPECT_THAT(report["common_param"].AsText(), testing::Not(testing::HasSubstr("extension_param")));
+}
+
+TEST_F(Collector, StatisticsAreWrittenByTheTwentyAndOnEnteringTheBackground) {
+    const std::string path = NetStats::CacheHelper::GetCacheFilePath();
+    const auto lines = [&] {
+        return Base::File::Exists(path) ? std::ranges::count(Base::File::ReadBytes(path), '\n') : 0;
+    };
+    const auto record = [](const std::string& url, int count) {
+        while (count-- > 0) {
+            HttpStatsManager::CreateStatsRequest(url, "Get", "Auth2").OnFinish(0, "down");
+        }
+        Settle();
+    };
+    record("http://h/sdklog/batchupload?a=1", 5);
+    record("no address", 5);
+    record("http://h/p?token=s3cr3t", 19);
+    EXPECT_EQ(lines(), 0);
+    record("http://h/p", 1);
+    EXPECT_EQ(lines(), 20);
+    record("http://h/p", 23);
+    EXPECT_EQ(lines(), 20) << "within a second of the last write";
+    for (const int expected : {40, 43}) {
+        AdvanceClock(1.5);
+        ForegroundChangeTool::OnForegroundChanged(false);
+        Settle();
+        EXPECT_EQ(lines(), expected);
+    }
+    EXPECT_THAT(FilesContaining("s3cr3t"), testing::IsEmpty());
+}
+
+TEST_F(Collector, StatisticsCountAsDeliveredOnlyWhenConfirmed) {
+    using DevServer::Response;
+    const std::string path = NetStats::CacheHelper::GetCacheFilePath();
+    Base::File::WriteAtomic(path, "{}\n");
+    const auto send = [&](const std::string& url) {
+        std::string heard;
+        try {
+            Await(
+                NetStats::UploadHelper::Upload(path, url, [&](bool delivered) { heard += delivered ? "yes" : "no"; }));
+        } catch (const Base::Exception&) {
+            heard += ", ends the pass";
+        }
+        return heard;
+    };
+    const std::pair<Response, std::string> cases[] = {
+        {Response::Json(R"({"success":true})"), "yes"},     {Response::Json(R"({"success":false})"), "no"},
+        {Response::Json(R"({"success":true})", 500), "no"}, {Response::Text("<html>"), "no"},
+        {Response::Json("{}"), "no, ends the pass"},
+    };
+    for (const auto& [reply, expected] : cases) {
+        Server().Serve("/stats", reply);
+        EXPECT_EQ(send(Server().Url("/stats")), expected) << reply.Body;
+    }
+    EXPECT_EQ(send(DeadUrl()), "no, ends the pass");
+    EXPECT_EQ(Server().Requests("/stats").at(0).Body, "{}\n");
+    EXPECT_EQ(Server().Requests("/stats").at(0).Header("Content-Type"), "");
 }
 
 TEST_F(Collector, StatisticsOfEarlierRunsAreSentOrExpired) {

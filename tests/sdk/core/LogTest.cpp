@@ -33,6 +33,8 @@ TEST(MaskSecrets, HidesNamedValuesAndKeepsTheRest) {
         {"Authorization: Bearer abc.def rest", "Authorization: Bearer # rest"},
         {R"({"password":"cut off)", R"({"password":"#)"},
         {"token=", "token="},
+        {R"({"s3_sk":"k","upload_url":"http://h/?a=1&Signature=s","id":1})",
+         R"({"s3_sk":"#","upload_url":"#","id":1})"},
     };
     for (const auto& [text, masked] : cases) {
         EXPECT_EQ(MaskSecrets(text), Base::Replace(masked, "#", SecretMask));

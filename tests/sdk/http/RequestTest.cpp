@@ -2,6 +2,8 @@
 #include "host/simulated/studio/Network.h"
 #include "sdk/core/GlobalUtil.h"
 #include "sdk/core/V3SDKManager.h"
+#include "sdk/core/http/FallbackRequest.h"
+#include "sdk/core/http/HttpResponseParser.h"
 #include "sdk/core/http/NyxHttpRequest.h"
 #include "sdk/core/http/SDKCore.h"
 #include "support/sdk/OnlineSdkTest.h"
@@ -94,6 +96,109 @@ TEST_F(Requests, TheFallbackRefusesAUrlUntilItHasRested) {
     const auto refused = HasSubstr("less than 0.1s");
     const auto failed = "failed|Request failed: Internal Server Error|why";
     EXPECT_THAT(m_Heard, ElementsAre(refused, refused, failed, failed));
+}
+
+TEST_F(Requests, TheFallbackPostsFormsAndBytes) {
+    Http2::Post(Server().Url("/auth2/x?form"), Auth, TextMap{{"a", "x y"}, {" ", "nameless"}}, Record());
+    ASSERT_TRUE(StepUntil([&] { return m_Heard.size() == 1; }));
+    EXPECT_EQ(Last().Field("a"), "x y");
+    EXPECT_EQ(Last().Parts.size(), 1u);
+    EXPECT_EQ(Last().Header("User-Agent"), "NYX/6.7.16 (Android)");
+
+    std::pair<int64_t, int64_t> sent;
+    Http2::Post(Server().Url("/auth2/x?raw"), Auth, Base::Bytes(5000, 'x'), Record(), {{"Bundle-Id", "mine"}},
+                [&](int64_t uploaded, int64_t length) { sent = {uploaded, length}; });
+    ASSERT_TRUE(StepUntil([&] { return m_Heard.size() == 2; }));
+    EXPECT_EQ(Last().Body, std::string(5000, 'x'));
+    EXPECT_EQ(Last().Header("Bundle-Id"), "mine");
+    EXPECT_THAT(sent, testing::Pair(5000, 5000));
+    EXPECT_THAT(m_Heard, testing::Each("ok|Request success|fine"));
+}
+
+TEST_F(Requests, TheFallbackStreamsAndDownloads) {
+    std::string streamed;
+    std::pair<int64_t, int64_t> received;
+    Http2::Get(
+        Server().Url("/auth2/x"), Auth, Record(), [&](int64_t count, int64_t length) { received = {count, length}; },
+        [&](Base::ByteView fragment, int32_t) { streamed += Base::AsText(fragment); }, {});
+    ASSERT_TRUE(StepUntil([&] { return m_Heard.size() == 1; }));
+    EXPECT_EQ(streamed, "fine");
+    EXPECT_THAT(received, testing::Pair(4, 4));
+
+    Server().Serve("/error", Response::Text("why", 500));
+    for (const char* path : {"/auth2/x", "/error"}) {
+        const size_t before = m_Heard.size();
+        Http2::GetWithDownloadData(Server().Url(path), [&](bool success, const std::string& message, const auto& data) {
+            Record()(success, message, data ? std::optional(std::string(Base::AsText(*data))) : std::nullopt);
+        });
+        ASSERT_TRUE(StepUntil([&] { return m_Heard.size() > before; }));
+    }
+    EXPECT_THAT(m_Heard, ElementsAre("ok|Request success|", "ok|Request success|fine", "failed|why|null"));
+}
+
+TEST_F(Requests, TheFallbackReportsACancelledOrBrokenRequestOnce) {
+    Server().Inject("/auth2/x", {.Stall = true});
+    const auto stalled = Http2::Get(Server().Url("/auth2/x"), Auth, Record());
+    ASSERT_TRUE(Server().WaitForRequests("/auth2/x"));
+    V3SDKManager::Instance().CancelRequest(stalled);
+    Step(2);
+    V3SDKManager::Instance().CancelRequest(stalled);
+    Server().Release();
+
+    Server().Inject("/auth2/x", {.DropAfter = 2});
+    for (const std::string& url : {Server().Url("/auth2/x?cut"), DeadUrl(), std::string("httpd.conf")}) {
+        const size_t before = m_Heard.size();
+        Http2::Get(url, Auth, Record());
+        ASSERT_TRUE(StepUntil([&] { return m_Heard.size() > before; }));
+    }
+    Settle();
+    const auto broken = StartsWith("failed|Request Finished with Error! ");
+    EXPECT_THAT(m_Heard, ElementsAre("failed|Request Aborted!|null", broken, broken,
+                                     StartsWith("failed|CreateRequest has exception:")));
+}
+
+TEST_F(Requests, AFallbackReplyIsParsedIntoACodeAndARecord) {
+    const std::pair<Response, std::string> cases[] = {
+        {Response::Json(R"({"a":1})"), "2000 success object"},
+        {Response::Json("[1]"), "2000 success none"},
+        {Response::Json(R"({"a":1})", 404), "2001 Not Found object"},
+    };
+    for (const auto& [reply, expected] : cases) {
+        Server().Serve("/reply", reply);
+        std::string heard;
+        std::make_shared<FallbackRequest>(Server().Url("/reply"), Method::Get, [&](FallbackRequest& request) {
+            HttpResponseParser::Parse<std::string>(
+                request, &request.Response.value(), [](const Base::ValueMap* map) { return map ? "object" : "none"; },
+                [&](bool, int code, const std::string& message, const std::string& record) {
+                    heard = std::to_string(code) + " " + message + " " + record;
+                });
+        })->Send();
+        ASSERT_TRUE(StepUntil([&] { return !heard.empty(); }));
+        EXPECT_EQ(heard, expected);
+    }
+}
+
+TEST_F(Requests, TheLateProbesOfAnEarlierStartLeaveTheChosenCdn) {
+    const std::vector<std::string> cdns{DeadUrl(), Server().Url()};
+    Server().Inject("/.well-known/ok.txt", {.Status = 503, .Stall = true});
+    V3SDKManager::Instance().CdnRouteSelect(cdns);
+    ASSERT_TRUE(Server().WaitForRequests("/.well-known/ok.txt"));
+    V3SDKManager::Instance().CdnRouteSelect(cdns);
+    ASSERT_TRUE(StepUntil([&] { return Names::SharedInstance().TheFastCdnUrl == cdns[1]; }));
+    Server().Release();
+    ASSERT_TRUE(StepUntil([&] { return Logged(Engine::LogType::Error, "GetSDKCdn all failed"); }));
+    EXPECT_EQ(Names::SharedInstance().TheFastCdnUrl, cdns[1]);
+}
+
+TEST_F(Requests, AnIdlePumpWritesNoLogLines) {
+    struct Module final : ISDKManager {
+        std::string HotUpdateVersion() override { return "v7"; }
+    };
+    V3SDKManager::Instance().ISDKManager = std::make_shared<Module>();
+    Settle();
+    EnableLogs();
+    StepFor(1);
+    EXPECT_EQ(DayLog(), "");
 }
 
 TEST(Forms, EscapeFileBytesAndEncodeLaterFields) {

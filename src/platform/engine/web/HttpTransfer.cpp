@@ -132,8 +132,10 @@ private:
         bool typed = false;
         for (const auto& [name, value] : m_Options.Headers) {
             // To libcurl "Name:" leaves a header out, and "Name;" sends it empty.
-            add(value.empty() ? name + ";" : fmt::format("{}: {}", name, value));
-            typed = typed || Base::EqualsIgnoreCase(name, "Content-Type");
+            // An empty content type asks for a body without one.
+            const bool isType = Base::EqualsIgnoreCase(name, "Content-Type");
+            add(value.empty() ? name + (isType ? ":" : ";") : fmt::format("{}: {}", name, value));
+            typed = typed || isType;
         }
         if (!typed) {
             add(HasBody() ? "Content-Type: application/octet-stream" : "Content-Type:");

@@ -29,7 +29,7 @@ struct WebRequestOptions {
     /// http, https, file, or a plain path.
     std::string Url;
     std::string Method = "GET";
-    WebHeaders Headers;
+    WebHeaders Headers; ///< A body is "application/octet-stream" by default; an empty "Content-Type" sends none.
     Base::Bytes Body;
     /// Streams the body instead: fills the buffer, on a transfer thread, and answers the count; 0 at the end.
     std::function<size_t(std::span<uint8_t> buffer)> Upload;

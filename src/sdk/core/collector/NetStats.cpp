@@ -15,6 +15,7 @@
 #include "sdk/core/collector/CollectorServerUtil.h"
 #include "sdk/core/collector/HttpStatsManager.h"
 #include "sdk/core/http/WebAddress.h"
+#include "sdk/core/json/Convert.h"
 #include "sdk/core/json/PlainJSON.h"
 #include "sdk/core/log/LogUtil.h"
 #include "sdk/core/log/Secrets.h"
@@ -43,7 +44,7 @@ bool IsDelivered(const Engine::WebRequest& request) {
     }
     const Base::Value reply = PlainJSON::Deserialize(request.Text());
     return request.Succeeded() && request.ResponseCode() / 100 == 2 && reply.IsMap() &&
-           Base::Parse<bool>(Base::ToText(reply.AsMap().At("success")));
+           Convert::ToBoolean(reply.AsMap().At("success"));
 }
 
 Base::Task<> UploadOrExpire(std::string path, int64_t runStart) {
@@ -241,6 +242,7 @@ Base::Task<> UploadHelper::Upload(std::string filePath, std::string uploadUrl, U
     try {
         const auto request = Engine::WebRequest::Create({.Url = RequireWebAddress(uploadUrl),
                                                          .Method = "POST",
+                                                         .Headers = {{"Content-Type", ""}},
                                                          .Body = Base::File::ReadBytes(filePath),
                                                          .Timeout = UploadTimeout});
         co_await request->Send();

@@ -22,18 +22,14 @@ std::atomic<bool> s_Exists = false;
 
 using Base::DateTime;
 
+constexpr size_t DateLength = 8;
 constexpr int MaxDays = 5;
 constexpr int MaxAutoFlushSeconds = 60;
 
 /// Of a name such as "log_20240501.log".
 DateTime DateInName(std::string_view name) {
     constexpr size_t DateStart = 4;
-    constexpr size_t DateLength = 8;
-    const std::string_view date = name.substr(std::min(DateStart, name.size()), DateLength);
-    if (date.size() != DateLength || !std::ranges::all_of(date, Base::IsAsciiDigit)) {
-        throw Base::FormatException("The name holds no date.");
-    }
-    return {Base::Parse<int>(date.substr(0, 4)), Base::Parse<int>(date.substr(4, 2)), Base::Parse<int>(date.substr(6))};
+    return LogCache::ParseDay(name.substr(std::min(DateStart, name.size()), DateLength));
 }
 
 // The log cannot report its own failures to itself.
@@ -210,6 +206,13 @@ void LogCache::ClearAllLog() {
     } catch (const Base::IOException& error) {
         NYX_LOG("ClearAllLog remove cache failed,path is {0}: {1}", m_Folder, error.Message());
     }
+}
+
+DateTime LogCache::ParseDay(std::string_view text) {
+    if (text.size() != DateLength || !std::ranges::all_of(text, Base::IsAsciiDigit)) {
+        throw Base::FormatException("The day of a log file is not written as yyyyMMdd.");
+    }
+    return {Base::Parse<int>(text.substr(0, 4)), Base::Parse<int>(text.substr(4, 2)), Base::Parse<int>(text.substr(6))};
 }
 
 std::string LogCache::GetCachePath(DateTime dateTime) const {

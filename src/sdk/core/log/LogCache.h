@@ -37,6 +37,8 @@ public:
     void CheckExpiredLog();
     void ClearAllLog();
 
+    /// Reads "yyyyMMdd"; throws for any other text.
+    [[nodiscard]] static Base::DateTime ParseDay(std::string_view text);
     [[nodiscard]] std::string GetCachePath(Base::DateTime dateTime) const;
     /// Despite its extension, that file is a gzip stream.
     [[nodiscard]] std::string GetCacheZipPath(Base::DateTime dateTime) const;

@@ -15,13 +15,6 @@ namespace {
 
 constexpr std::chrono::minutes UploadTimeout{10};
 
-Base::DateTime ParseDay(std::string_view text) {
-    if (text.size() != 8 || !std::ranges::all_of(text, [](char c) { return Base::IsAsciiDigit(c); })) {
-        throw Base::FormatException("The day of a log file is not written as yyyyMMdd.");
-    }
-    return {Base::Parse<int>(text.substr(0, 4)), Base::Parse<int>(text.substr(4, 2)), Base::Parse<int>(text.substr(6))};
-}
-
 std::shared_ptr<Engine::WebRequest> CreatePut(const std::string& url, const std::string& filePath) {
     const auto file = std::make_shared<Base::FileStream>(filePath, Base::FileMode::Read);
     if (file->Length() > INT32_MAX) {
@@ -29,6 +22,8 @@ std::shared_ptr<Engine::WebRequest> CreatePut(const std::string& url, const std:
     }
     return Engine::WebRequest::Create({.Url = RequireWebAddress(url),
                                        .Method = "PUT",
+                                       // None is sent: the address's signature may cover the content type.
+                                       .Headers = {{"Content-Type", ""}},
                                        .Upload = [file](std::span<uint8_t> buffer) { return file->Read(buffer); },
                                        .UploadLength = static_cast<uint64_t>(file->Length()),
                                        .Timeout = UploadTimeout});
@@ -52,7 +47,7 @@ Base::Task<> LogUtil::UploadLogCache(UploadLogCacheData data) {
         NYX_LOG("上传本地缓存日志已上传，不需要重复上传。id:" + data.ID + ",date:" + data.Date);
         co_return;
     }
-    const Base::DateTime day = ParseDay(data.Date);
+    const Base::DateTime day = LogCache::ParseDay(data.Date);
     if ((Base::DateTime::UtcNow() - day).Ticks() < Base::TimeSpan::TicksPerDay) {
         co_await cache.Flush();
     }

@@ -9,8 +9,8 @@
 namespace NYX {
 namespace {
 
-constexpr std::array<std::string_view, 8> SecretNameEndings{"token",    "jwt",       "password", "secret",
-                                                            "authcode", "emailcode", "idcard",   "privatekey"};
+constexpr std::array<std::string_view, 10> SecretNameEndings{
+    "token", "jwt", "password", "secret", "authcode", "emailcode", "idcard", "privatekey", "s3sk", "uploadurl"};
 constexpr std::string_view BearerScheme = "Bearer ";
 constexpr std::string_view BareValueEnds = " \t\r\n&,;\"'\\}])";
 

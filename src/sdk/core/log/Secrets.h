@@ -11,8 +11,9 @@ inline constexpr const char* SecretMask = "******";
 /// The text with the value of every secret replaced by SecretMask.
 ///
 /// A secret is known by its name: one that ends in "token", "jwt", "password", "secret", "auth code", "email code",
-/// "idcard" or "private key", in any case and with or without underscores. It is found as a JSON member (also in JSON
-/// text nested in strings), a query parameter, `name = value` or `name: value`. What follows "Bearer " is masked too.
+/// "idcard", "private key", "s3 sk" or "upload url" (a pre-signed address is a credential), in any case and with or
+/// without underscores. It is found as a JSON member (also in JSON text nested in strings), a query parameter,
+/// `name = value` or `name: value`. What follows "Bearer " is masked too.
 /// A secret that a line carries without a name is for the line's author to leave out.
 [[nodiscard]] std::string MaskSecrets(std::string_view text);
 

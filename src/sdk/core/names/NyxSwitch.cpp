@@ -86,6 +86,10 @@ void NyxSwitch::UpdateSwitchFromServer(const Base::ValueMap* table) {
     }
 }
 
+bool NyxSwitch::HasSwitch(std::string_view key) {
+    return Switches().Read([&](const State& state) { return state.Table && state.Table->Contains(key); });
+}
+
 bool NyxSwitch::GetSwitch(std::string_view key, bool defaultValue) {
     bool result = defaultValue;
     bool cached = false;

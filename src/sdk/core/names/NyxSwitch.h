@@ -23,6 +23,8 @@ public:
     static void UpdateSwitchFromServer(const Base::ValueMap* table);
     /// On for JSON true and the text "true" in any case. Any thread.
     [[nodiscard]] static bool GetSwitch(std::string_view key, bool defaultValue = false);
+    /// Whether the table names the switch. GetSwitch logs every query for one that it does not. Any thread.
+    [[nodiscard]] static bool HasSwitch(std::string_view key);
 };
 
 } // namespace NYX
