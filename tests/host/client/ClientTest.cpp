@@ -1,4 +1,7 @@
 #include "base/io/File.h"
+#include "devserver/Server.h"
+#include "devserver/services/Gateway.h"
+#include "devserver/services/SdkServices.h"
 #include "support/draw/DrawTest.h"
 
 #include <cstdlib>
@@ -26,38 +29,19 @@ protected:
     std::string m_Output;
 };
 
-/// How many runs of rows in the area hold light pixels.
-int CountLinesOfText(const Texture& picture, const PixelRect& area) {
-    int lines = 0;
-    bool inLine = false;
-    for (int y = area.Y; y < area.Y + area.Height; ++y) {
-        bool light = false;
-        for (int x = area.X; x < area.X + area.Width; ++x) {
-            light |= picture.GetPixel(x, y).B > 160;
-        }
-        lines += light && !inLine;
-        inLine = light;
-    }
-    return lines;
-}
+TEST_F(Client, SaysWhyTheBootStoppedAndDrawsTheBox) {
+    DevServer::Server server;
+    const DevServer::SdkServices services(server, "kvn-dev-collector");
+    DevServer::Gateway gateway(server);
+    gateway.SetEntrance("min_compatible_version", "9.0.0");
 
-TEST_F(Client, DrawsTheSampleFromItsBundleWithNoWindow) {
-    ASSERT_EQ(Run("--headless --frames 10 --screenshot out.png"), 0) << m_Output;
-    EXPECT_EQ(m_Output, "");
+    EXPECT_EQ(Run("--headless --exit-when-ready --screenshot out.png --url 'kvn://open?a=1' --server " + server.Url()),
+              1);
+
+    EXPECT_THAT(m_Output, HasSubstr("the boot stopped. Version 1.0.0 must be updated to 9.0.0"));
+    EXPECT_THAT(m_Output, HasSubstr("kvn://open?a=1"));
     const auto picture = Texture::Decode(Base::File::ReadBytes(ScratchDir() / "out.png"));
-
-    // Slicing keeps the panel's rim four pixels wide and its corner small.
-    EXPECT_THAT(picture->GetPixel(121, 61), IsColor(13, 15, 26));
-    EXPECT_THAT(picture->GetPixel(150, 61), IsColor(214, 170, 84));
-    EXPECT_THAT(picture->GetPixel(150, 66), IsColor(34, 46, 70));
-
-    EXPECT_GE(CountLinesOfText(*picture, {170, 395, 480, 150}), 3) << "Latin";
-    EXPECT_GE(CountLinesOfText(*picture, {170, 275, 480, 110}), 2) << "Chinese";
-    EXPECT_EQ(CountLinesOfText(*picture, {654, 275, 30, 270}), 0) << "beside both";
-
-    // The sixth row crosses the lower edge of the list.
-    EXPECT_THAT(picture->GetPixel(1050, 112), IsColor(51, 107, 158));
-    EXPECT_THAT(picture->GetPixel(1050, 102), IsColor(34, 46, 70));
+    EXPECT_THAT(picture->GetPixel(640, 360), ::testing::Not(IsColor(0, 0, 0)));
 }
 
 TEST_F(Client, GoesHeadlessByItselfAndNeedsNoDriverWithoutAScreenshot) {
@@ -72,7 +56,7 @@ TEST_F(Client, GoesHeadlessByItselfAndNeedsNoDriverWithoutAScreenshot) {
 TEST_F(Client, SaysWhatIsWrongAndFails) {
     const std::pair<const char*, const char*> cases[] = {
         {"--frames 0", "--frames"},
-        {"--frames 1 --app-dir nowhere", "First"},
+        {"--frames 1 --app-dir nowhere", "Boot"},
         {"--frames 1 --screenshot nowhere/out.png", "nowhere/out.png"},
     };
     for (const auto& [options, complaint] : cases) {

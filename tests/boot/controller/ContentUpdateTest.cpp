@@ -1,0 +1,185 @@
+#include "app/code/HotUpdateConfig.h"
+#include "app/code/ILPatchMgr.h"
+#include "base/io/File.h"
+#include "boot/BootTest.h"
+#include "boot/application/AppInfos.h"
+#include "boot/controller/CdnChoice.h"
+#include "boot/controller/DownloadStatistics.h"
+#include "boot/controller/GameBootConfig.h"
+#include "boot/controller/ResourceStage.h"
+#include "boot/screens/LoginUIProxy.h"
+#include "content/download/DownloadUtil.h"
+#include "content/manifest/BundleSourceMgr.h"
+#include "content/streaming/StreamingManager.h"
+#include "platform/engine/Preferences.h"
+#include "resources/bundles/BundleManager.h"
+
+using namespace KVN;
+using namespace KVN::ResourceManagement;
+using namespace ::testing;
+using Testing::WriteSettings;
+
+namespace {
+
+using ResourceStage = Testing::BootTest;
+
+class GameCode : public Testing::BootTest {
+protected:
+    static constexpr const char* ModulePath = "Assets/Domain/Camp.dll.bytes";
+
+    GameCode() { WriteSettings<HotUpdateConfig>(R"({"HotupdateDllNames": ["Camp"]})"); }
+
+    static std::string Module() { return std::string(Base::AsText(Testing::ReadCodeModule("Camp.dll.bytes"))); }
+    void ExpectRefused(const std::string& module) {
+        Publish({{"camp.ab", {{ModulePath, module}}, {}, {"Main"}}});
+        ASSERT_EQ(Outcome(), "Load assembly failed");
+        StepFor(1);
+        EXPECT_FALSE(Logged("Camp was mapped"));
+        EXPECT_THAT(m_Game->Calls, ElementsAre("Init"));
+        EXPECT_FALSE(
+            Base::Directory::Exists(DownloadUtil::GetCacheFolder({}, BundleManager::GetBundleHash("camp.ab"))));
+        EXPECT_FALSE(Base::File::Exists(ResourceMgr::GetExtractPath(ModulePath)));
+        EXPECT_FALSE(Base::File::Exists(BundleSourceMgr::GetCachedSourceManifestPath()));
+    }
+};
+
+TEST(CdnChoice, TakesTheFirstWithinTheThresholdOrElseTheFastest) {
+    const std::vector<std::string> roots{"a", "b", "c"};
+    const auto choose = [&](std::vector<float> delays, float threshold) {
+        return Boot::DetermineCdnUrlByDelay(roots, delays, threshold);
+    };
+    EXPECT_EQ(choose({0.8f, 0.3f, 0.2f}, 0.5f), "b");
+    EXPECT_EQ(choose({0.8f, 0.3f, 0.2f}, 0), "c");
+    EXPECT_EQ(choose({0.4f, Boot::Unreachable, 0.4f}, 0), "a");
+    EXPECT_THROW(choose({Boot::Unreachable, Boot::Unreachable, Boot::Unreachable}, 0), Base::Exception);
+}
+
+TEST_F(ResourceStage, DownloadsFromTheCdnThatAnswered) {
+    Publish({{"news.ab", {{"Assets/news.txt", "fresh"}}}});
+    DevServer::Server slow({.Content = CdnFolder()});
+    slow.Inject("*", {.Stall = true}, DevServer::Server::Always);
+    Gateway().SetCdns({DeadUrl(), slow.Url(), m_Cdn.Url()});
+
+    ASSERT_EQ(Outcome(), "entered");
+
+    EXPECT_THAT(m_Cdn.Requests("*/content/*"), SizeIs(1));
+    slow.Release();
+    EXPECT_TRUE(StepUntil([&] { return Logged("Selected CDN: " + m_Cdn.Url()); }));
+    EXPECT_THAT(slow.Requests("*/content/*"), IsEmpty());
+}
+
+TEST_F(ResourceStage, FallsBackOnTheFirstCdnWithoutASourceToPing) {
+    Gateway().SetEntrance("bundle_source", Base::ValueList());
+    Gateway().SetCdns({m_Cdn.Url(), DeadUrl()});
+    ASSERT_EQ(Outcome(), "entered");
+    EXPECT_EQ(ResourceMgr::RootPath(), m_Cdn.Url());
+    EXPECT_TRUE(Logged("Failed to determine cdn url: "));
+}
+
+TEST_F(ResourceStage, AddsConfiguredSourcesOnceAndAppliesDebugOverrides) {
+    WriteSettings<GameBootConfig>(
+        R"({"additionalBundleSources": [{"sourceName": "Dynamic"}, {"sourceName": "Maps"}]})");
+    ASSERT_EQ(Outcome(), "entered");
+    std::vector<std::string> sources;
+    for (const auto& source : BundleSourceMgr::Remote()->sources) {
+        sources.push_back(source->name + " " + source->version);
+    }
+    EXPECT_THAT(sources, ElementsAre("dynamic 7", "maps 50781"));
+
+    std::optional<std::vector<NYX::BundleSourceItem>> items;
+    for (const char* version : {"", "8", "9"}) {
+        Engine::Preferences::SetString("hotfix", version);
+        Boot::GMUpdateBundSourceVersion(items, "hotfix");
+    }
+    EXPECT_THAT(items, Optional(ElementsAre(FieldsAre("hotfix", 1, "9"))));
+}
+
+TEST_F(ResourceStage, ShowsProgressAndWaitsForThePlayerOnlyOnAFullDisk) {
+    std::vector<std::pair<float, std::string>> shown;
+    ::UI::LoginUIProxy::OnShowProgress.Add(
+        [&](float percent, auto label, auto) { shown.emplace_back(percent, label); });
+    Boot::OnAssetsDownloading(45 << 20, 50 << 20);
+    Boot::OnAssetsDownloading(0, 0);
+    EXPECT_THAT(shown, ElementsAre(Pair(FloatEq(100), "45.00M/50.00M"), Pair(100, "0.00M/0.00M")));
+
+    EXPECT_TRUE(Boot::HandleDownloadException({.Code = ErrorCode::IOException}).IsCompleted());
+    const auto full = Boot::HandleDownloadException({.Code = ErrorCode::DiskFull});
+    EXPECT_FALSE(full.IsCompleted());
+    m_Boxes.at(0).Press();
+    m_Boxes.at(0).Press();
+    EXPECT_TRUE(full.IsCompleted());
+}
+
+TEST_F(ResourceStage, GoesOnUnpatchedOnceAFailedPatchIsAcknowledged) {
+    WriteSettings<ILFixSettingData>(R"({"Assemblies": ["Game.Logic"], "withDefaultModule": false})");
+    Publish({{"patch.ab", {{"Assets/Patch/Game.Logic.patch.bytes", "not a patch"}}}});
+    ASSERT_EQ(Outcome(), "Code patch failed");
+    StepFor(2);
+    EXPECT_FALSE(StreamingManager::IsGroupsInit());
+    m_Boxes.back().Press();
+    EXPECT_EQ(Outcome(), "entered");
+}
+
+TEST_F(ResourceStage, FetchesComingContentInTheBackground) {
+    Publish({{"season.ab", {{"Assets/season.txt", "next"}}}}, "season", 0);
+    Gateway().SetClientSwitch("bundle_source", Base::ValueMap{{"season", "7"}});
+    ASSERT_EQ(Outcome(), "entered");
+    ASSERT_TRUE(StepUntil([] {
+        return StreamingManager::AllGroups().Contains("PreDownload") && StreamingManager::IsGroupReady("PreDownload");
+    }));
+    EXPECT_TRUE(Traced(R"(PreDownload Complete: {"season":"7"})"));
+}
+
+TEST_F(ResourceStage, SummarisesDownloadsByCdn) {
+    StartHub();
+    DownloadStatistics::Init();
+    DownloadStatistics::Init();
+    ResourceMgr::RootPathChanged.Raise("http://a");
+    ResourceMgr::RootPathChanged.Raise("http://a/b");
+    ResourceMgr::AssetDownloaded.Raise("http://a/b/1", 300, 10);
+    ResourceMgr::AssetDownloaded.Raise("http://a/2", 100, 20);
+    ResourceMgr::AssetDownloaded.Raise("http://a/3", 900, 0);
+    ResourceMgr::AssetDownloaded.Raise("http://other/4", 900, 5);
+    for (int second = 0; second < 5; ++second) {
+        EXPECT_TRUE(DownloadStatistics::JsonAttrs().empty());
+        Step(1, 1.01);
+        Tick();
+    }
+    EXPECT_THAT(DownloadStatistics::JsonAttrs(),
+                ElementsAre(Pair("hostname", "http://a"), Pair("files_total", "0"), Pair("duration_ms", _),
+                            Pair("sum_bytes", "30"), Pair("files_count", "2"), Pair("bps_sum", "409600"),
+                            Pair("bps_min", "102400"), Pair("bps_max", "307200"), Pair("bps_q50", "102400"),
+                            Pair("bps_q05", "102400")));
+    EXPECT_TRUE(Logged("Illegal download record"));
+    EXPECT_TRUE(Traced("cdn_summary_v1"));
+}
+
+TEST_F(GameCode, RunsAnInstalledModuleBeforeTheNextStateIsChosen) {
+    Publish({{"camp.ab", {{ModulePath, Module()}}, {}, {"Main"}}});
+    ASSERT_EQ(Outcome(), "entered");
+    EXPECT_TRUE(Logged("Camp runs"));
+}
+
+TEST_F(GameCode, ATamperedModuleNeverRunsAndIsForgotten) {
+    std::string module = Module();
+    module[module.size() / 2] ^= 1;
+    ExpectRefused(module);
+}
+
+TEST_F(GameCode, AnEmptyModuleIsAFailureToo) {
+    ExpectRefused("");
+}
+
+TEST_F(GameCode, ADeferredModuleRunsWhenItsGroupArrives) {
+    Publish({{"camp.ab", {{ModulePath, Module()}}, {}, {"Chapter2"}}}, "ondemand", 1);
+    ASSERT_EQ(Outcome(), "entered");
+    EXPECT_FALSE(Logged("Camp runs"));
+    const size_t listeners = StreamingManager::OnGroupRetrieveCompleted.Count();
+
+    StreamingManager::RetrieveGroup("Chapter2", RetrieveTiming::AnyTime, RetrieveType::Immediately);
+
+    EXPECT_TRUE(StepUntil([] { return Logged("Camp runs"); }));
+    EXPECT_EQ(StreamingManager::OnGroupRetrieveCompleted.Count(), listeners - 1);
+}
+
+} // namespace

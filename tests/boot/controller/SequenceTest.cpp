@@ -1,0 +1,216 @@
+#include "app/states/GameStateManager.h"
+#include "base/io/File.h"
+#include "boot/BootTest.h"
+#include "boot/Hooks.h"
+#include "boot/application/AppInfos.h"
+#include "boot/application/AppSettings.h"
+#include "boot/controller/BootExceptions.h"
+#include "boot/screens/LoginUIProxy.h"
+#include "content/streaming/StreamingManager.h"
+#include "host/simulated/android/Process.h"
+#include "integrations/hub/Entrance.h"
+#include "platform/ui/input/Events.h"
+#include "resources/bundles/BundleUtility.h"
+
+using namespace KVN;
+using namespace ::testing;
+using Engine::Application;
+using ResourceManagement::StreamingManager;
+
+namespace {
+
+class BootSequence : public Testing::BootTest {
+protected:
+    static std::string FlagPath() { return Application::PersistentDataPath() + "/FIX_ASSET_FLAG"; }
+
+    void ClickRepair() {
+        Engine::PointerEventData click;
+        const auto button = Engine::SceneObject::Find("/Boot/Repair/Button1/Button1");
+        ASSERT_TRUE(button);
+        for (auto kind :
+             {Engine::EventKind::PointerDown, Engine::EventKind::PointerUp, Engine::EventKind::PointerClick}) {
+            Engine::Events::Send(button, kind, click);
+        }
+        ASSERT_EQ(Outcome(), "repair");
+    }
+};
+
+struct FakeEvaluator : Boot::Hooks::IEvaluationService {
+    int Port = 0;
+    size_t References = 0;
+
+    void Run(int port, bool) override { Port = port; }
+    void RegisterDumper(std::function<std::string(const Base::Value&)>) override {}
+    bool Initialized() const override { return Port != 0; }
+    void WithReferences(const std::vector<const Reflect::Module*>& modules) override { References = modules.size(); }
+};
+
+TEST_F(BootSequence, DownloadsWhatChangedAndHandsOverToTheGame) {
+    Publish({{"news.ab", {{"Assets/news.txt", "fresh"}}}});
+    std::vector<float> progress;
+    ::UI::LoginUIProxy::OnShowProgress.Add([&](float percent, auto, auto) { progress.push_back(percent); });
+
+    ASSERT_EQ(Outcome(), "entered");
+
+    EXPECT_THAT(m_Game->Calls, ElementsAre("Init", "After GSHotfix"));
+    EXPECT_EQ(ResourceMgr::LoadText("Assets/news.txt"), "fresh");
+    EXPECT_EQ(AppInfos::ResVersion(), "1.0.0.7");
+    EXPECT_GE(progress.back(), 100);
+    EXPECT_FALSE(Engine::SceneObject::Find("/Boot/BootClearCamera"));
+    EXPECT_FALSE(Engine::SceneObject::Find("/Boot/Dev"));
+    for (const std::string step :
+         {"Launch", "Version Checked", "HotResourcesProcess Done", "GSHotFix HotFixMgr Initialize End."}) {
+        EXPECT_TRUE(Traced("Game Boot: " + step)) << step;
+    }
+}
+
+TEST_F(BootSequence, AnswersEachFailureWithItsBoxAndDoublesNoHandlerOnRetry) {
+    using enum Engine::Reachability;
+    const auto thrown = [](auto error) { return std::make_exception_ptr(error); };
+    const std::tuple<std::exception_ptr, Engine::Reachability, const char*> cases[] = {
+        {thrown(Q9::LoginTimeOutException()), Carrier, "network"},
+        {thrown(WebRequestException("503")), Carrier, "network"},
+        {thrown(Q9::LoginFailedMessage("Banned")), Carrier, "Banned"},
+        {thrown(Q9::LoginInterruptException("secret")), Carrier, "Internal Error"},
+        {thrown(Q9::CertificationException("no")), None, "network"},
+        {thrown(Q9::CertificationException("no")), Carrier, "entered"},
+    };
+    size_t next = 0;
+    GameApp::I().ResourcesReadyEvent.Add([&]() -> Base::Task<> {
+        if (next == std::size(cases)) {
+            return {};
+        }
+        const auto& [error, network, box] = cases[next++];
+        Application::SetNetworkReachability(network);
+        std::rethrow_exception(error);
+    });
+    const auto handlers = [] {
+        return std::tuple(Entrance::OnEntrance.Count(), StreamingManager::OnDownloadException.Count(),
+                          GameApp::ApplicationPauseEvent.Count(), GameApp::I().ApplicationQuitEvent.Count());
+    };
+    std::optional<decltype(handlers())> atFirst;
+    for (const auto& [error, network, box] : cases) {
+        ASSERT_EQ(Outcome(), box);
+        EXPECT_EQ(handlers(), atFirst.value_or(handlers()));
+        atFirst = handlers();
+        Application::SetNetworkReachability(Carrier);
+        if (m_Game->Calls.size() == 1) {
+            m_Boxes.back().Press();
+        }
+    }
+    EXPECT_THAT(m_Game->Calls, ElementsAre("Init", "After GSHotfix"));
+}
+
+TEST_F(BootSequence, StopsAnOutdatedClientBeforeAnyDownload) {
+    Gateway().SetEntrance("min_compatible_version", "1.0.1");
+    ASSERT_EQ(Outcome(), "update");
+    StepFor(1);
+    EXPECT_FALSE(GameState::GameStateManager::CurrentState());
+    EXPECT_THAT(m_Cdn.Requests(), IsEmpty());
+}
+
+TEST_F(BootSequence, RecoversFromADeadCdnAndFromTheGatewaysRefusal) {
+    m_Cdn.Inject("*/manifest/*", {.Status = 503}, DevServer::Server::Always);
+    Publish({{"news.ab", {{"Assets/news.txt", "fresh"}}}});
+    ASSERT_EQ(Outcome(), "network");
+    EXPECT_TRUE(Traced("Pull BundleManifest Error: ip: "));
+
+    m_Cdn.ClearFaults();
+    Gateway().Refuse(40001, "closed");
+    m_Boxes.back().Press();
+    EXPECT_THAT(Outcome(), StartsWith("Entrance : "));
+    StepFor(1);
+    EXPECT_EQ(m_Boxes.size(), 2u);
+
+    Gateway().Admit();
+    m_Boxes.back().Press();
+    EXPECT_EQ(Outcome(), "entered");
+}
+
+TEST_F(BootSequence, GoesOnWhenTheFirstProgressCannotBeShown) {
+    ::UI::LoginUIProxy::OnShowProgress.Add([first = true](auto...) mutable {
+        if (std::exchange(first, false)) {
+            throw Base::Exception("no screen");
+        }
+    });
+    EXPECT_EQ(Outcome(), "entered");
+    EXPECT_TRUE(Logged("no screen"));
+}
+
+TEST_F(BootSequence, ForwardsPausesWithTheirLengthAndTheEnd) {
+    std::vector<int64_t> durations;
+    GameApp::I().ApplicationResumeEvent.Add([&](int64_t duration) { durations.push_back(duration); });
+    ASSERT_EQ(Outcome(), "entered");
+    EXPECT_EQ(GameBoot::Instance()->DurationSinceLastAppPause(), 0);
+    Application::NotifyPause(true);
+    AdvanceClock(5);
+    Application::NotifyPause(false);
+    EXPECT_THAT(durations, ElementsAre(5000));
+
+    Application::Shutdown();
+    EXPECT_EQ(m_Game->Calls.back(), "Quit");
+    EXPECT_FALSE(GameApp::Initialized());
+}
+
+TEST_F(BootSequence, EndsCleanlyBeforeAnythingHasStarted) {
+    Start();
+    Step();
+    Application::NotifyPause(true);
+    Application::Shutdown();
+    EXPECT_THAT(Messages(Engine::LogType::Exception), IsEmpty());
+}
+
+TEST_F(BootSequence, RepairClearsTheManifestCacheAtTheNextStart) {
+    Publish({{"news.ab", {{"Assets/news.txt", "fresh"}}}});
+    int restarts = 0;
+    Simulated::InterceptProcessEnd([&](Simulated::ProcessEnd end) { restarts += end.Restart; });
+    ASSERT_EQ(Outcome(), "entered");
+
+    // A folder in the flag's place makes the first attempt fail.
+    Base::Directory::Create(FlagPath());
+    ASSERT_NO_FATAL_FAILURE(ClickRepair());
+    m_Boxes.back().Press();
+    EXPECT_THAT(m_Boxes.back().Kind, StartsWith("-"));
+    Base::Directory::Delete(FlagPath());
+    m_Boxes.back().Press();
+    EXPECT_EQ(restarts, 0) << "the retry waits for the next frame";
+    Step();
+    EXPECT_GT(restarts, 0);
+
+    const std::string manifest = ResourceManagement::BundleUtility::GetBundleManifestCachePath("hotfix", "7");
+    ASSERT_TRUE(Base::File::Exists(manifest));
+    GameBoot::FixAssetsIfNeeded();
+    EXPECT_FALSE(Base::File::Exists(manifest));
+    EXPECT_FALSE(Base::File::Exists(FlagPath()));
+}
+
+TEST_F(BootSequence, TheStudiosNetworkStartsTheToolsButNotDebugMode) {
+    const auto evaluator = std::make_shared<FakeEvaluator>();
+    Boot::Hooks::EvaluationService = evaluator;
+    Server().Serve("/inside", {});
+    Testing::WriteSettings<AppSettings>(fmt::format(R"({{"InternalNetworkUrl": "{}"}})", Server().Url("/inside")));
+    Start();
+    ASSERT_TRUE(StepUntil(AppInfos::IsIntranet));
+    EXPECT_FALSE(AppInfos::IsDebug);
+    EXPECT_EQ(evaluator->Port, 9999);
+}
+
+TEST_F(BootSequence, ALinkStartsNoToolUnlessTheBuildAllowsIt) {
+    const auto evaluator = std::make_shared<FakeEvaluator>();
+    Boot::Hooks::EvaluationService = evaluator;
+    Application::NotifyDeepLink("kvn://open?lumoraxtest=true&remote-debug=true&air-test=1");
+    Gateway().SetEntrance("min_compatible_version", "2.0.0");
+    ASSERT_EQ(Outcome(), "update");
+    EXPECT_FALSE(AppInfos::IsDebug || AppInfos::AirTest() || evaluator->Initialized());
+
+    AppSettings::Instance()->AllowDebugLinks = true;
+    Application::NotifyDeepLink("kvn://open");
+    Gateway().SetEntrance("min_compatible_version", "1.0.0");
+    GameBoot::Instance()->RestartBoot();
+    ASSERT_EQ(Outcome(), "entered");
+    EXPECT_TRUE(AppInfos::IsDebug && AppInfos::AirTest());
+    EXPECT_GT(evaluator->References, 0u);
+    EXPECT_TRUE(Engine::SceneObject::Find("/Boot/Dev"));
+}
+
+} // namespace
