@@ -22,7 +22,8 @@
 
 namespace Testing {
 
-struct FakeGame : KVN::IGameApp {
+/// Counts the restarts and logouts that the screens ask of the game.
+struct CountingGame : KVN::IGameApp {
     bool IsReconnecting = false;
     int Restarts = 0;
     int Logouts = 0;
@@ -78,7 +79,7 @@ protected:
     }
 
     Object m_Root = Engine::SceneObject::Create("Logo");
-    std::shared_ptr<FakeGame> m_Game = std::make_shared<FakeGame>();
+    std::shared_ptr<CountingGame> m_Game = std::make_shared<CountingGame>();
 };
 
 } // namespace Testing

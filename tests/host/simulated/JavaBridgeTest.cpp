@@ -155,9 +155,9 @@ TEST(SimulatedDevice, HasAnActivity) {
     EXPECT_THAT(files.Call<std::string>("getAbsolutePath"), testing::StartsWith(Testing::ScratchDir().string()));
     EXPECT_TRUE(files.Call<bool>("exists"));
 
-    EXPECT_FALSE(activity.Call<Java::Object>("getSystemService", "alarm"));
-    SetSystemService("alarm", files);
-    EXPECT_EQ(activity.Call<Java::Object>("getSystemService", "alarm"), files);
+    EXPECT_FALSE(activity.Call<Java::Object>("getSystemService", "usb"));
+    SetSystemService("usb", files);
+    EXPECT_EQ(activity.Call<Java::Object>("getSystemService", "usb"), files);
 
     std::vector<int> order;
     activity.Call("runOnUiThread", Java::Runnable([&] {
