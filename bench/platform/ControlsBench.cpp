@@ -38,9 +38,13 @@ void RunIdleFrames(benchmark::State& state, bool takesInput) {
     DestroyImmediate(root);
 }
 
-void IdleInput(benchmark::State& state) { RunIdleFrames(state, true); }
+void IdleInput(benchmark::State& state) {
+    RunIdleFrames(state, true);
+}
 
-void IdleInput_Baseline(benchmark::State& state) { RunIdleFrames(state, false); }
+void IdleInput_Baseline(benchmark::State& state) {
+    RunIdleFrames(state, false);
+}
 
 BENCHMARK(IdleInput);
 BENCHMARK(IdleInput_Baseline);

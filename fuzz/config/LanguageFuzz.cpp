@@ -6,7 +6,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     using KVN::Localization::BinaryLocalizationTable;
     Engine::Log::SetMinimumLevel(Engine::LogType::Exception);
     BinaryLocalizationTable::preciseSearch = size % 2 != 0;
-    const auto table = BinaryLocalizationTable::Load(std::make_unique<Base::MemoryStream>(Base::Bytes(data, data + size)));
+    const auto table =
+        BinaryLocalizationTable::Load(std::make_unique<Base::MemoryStream>(Base::Bytes(data, data + size)));
     if (!table) {
         return 0;
     }

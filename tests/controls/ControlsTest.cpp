@@ -69,7 +69,8 @@ TEST_F(Controls, ADropdownFromALayoutOpensPicksAndCloses) {
         {"name": "List", "active": false, "components": [{"$type": "RectTransform", "AnchorMin": [0, 0],
             "AnchorMax": [1, 0], "Pivot": [0.5, 1], "SizeDelta": [0, 300]}],
          "children": [{"components": [{"$type": "RectTransform", "SizeDelta": [200, 30]}, {"$type": "Text"},
-                                      {"$type": "Toggle"}]}]}]})")->GetComponent<Dropdown>();
+                                      {"$type": "Toggle"}]}]}]})")
+                              ->GetComponent<Dropdown>();
     std::vector<int> picks;
     dropdown->ValueChanged.Add([&](int index) { picks.push_back(index); });
     EXPECT_EQ(dropdown->CaptionText()->GetText(), "Wood");
@@ -99,7 +100,9 @@ TEST_F(Controls, ADropdownFromALayoutOpensPicksAndCloses) {
 TEST_F(Tweens, ASequenceCarriesSpareTimeOverAndEndsExactly) {
     const auto node = SceneObject::Create()->GetTransform();
     bool done = false;
-    Tween::Sequence({Tween::Scale(*node, Vector3(2), 1), Tween::Scale(*node, Vector3(0.1f), 1)}).OnComplete([&] { done = true; });
+    Tween::Sequence({Tween::Scale(*node, Vector3(2), 1), Tween::Scale(*node, Vector3(0.1f), 1)}).OnComplete([&] {
+        done = true;
+    });
     Step(1, 0.5);
     EXPECT_FLOAT_EQ(node->LocalScale().x, 1.5f);
     Step(1, 1);
@@ -114,7 +117,8 @@ TEST_F(Tweens, EndByIdByTargetAndWithTheirTarget) {
     const auto node = SceneObject::Create()->GetTransform();
     const auto doomed = SceneObject::Create();
     int steps = 0;
-    const Tween last = Tween::Sequence({Tween::Scale(*node, Vector3(2), 1), Tween::Value(0, 1, 1, [&](float) { ++steps; })});
+    const Tween last =
+        Tween::Sequence({Tween::Scale(*node, Vector3(2), 1), Tween::Value(0, 1, 1, [&](float) { ++steps; })});
     const Tween orphan = Tween::Value(0, 1, 1, [&](float) { ++steps; }).SetTarget(doomed);
     Tween suicidal;
     suicidal = Tween::Value(0, 1, 0, [&](float) { Tween::Cancel(suicidal.Id()); }).OnComplete([&] { ++steps; });

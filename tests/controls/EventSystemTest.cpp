@@ -19,7 +19,8 @@ protected:
     std::vector<EventKind>& Record(Rect area, Transform* parent = nullptr) {
         auto& heard = m_Heard.emplace_back();
         m_Trigger = Make<EventTrigger>(area, parent);
-        for (const EventKind kind : {PointerEnter, PointerExit, PointerDown, PointerUp, PointerClick, InitializePotentialDrag, BeginDrag, EventKind::Drag, EndDrag, Drop, Scroll}) {
+        for (const EventKind kind : {PointerEnter, PointerExit, PointerDown, PointerUp, PointerClick,
+                                     InitializePotentialDrag, BeginDrag, EventKind::Drag, EndDrag, Drop, Scroll}) {
             m_Trigger->On(kind).Add([&heard, kind](BaseEventData&) { heard.push_back(kind); });
         }
         return heard;
@@ -89,7 +90,8 @@ TEST_F(EventSystemTest, ADragBeginsAtTheThresholdAndDropsOnWhatIsUnderIt) {
     EXPECT_THAT(source, ElementsAre(PointerEnter, PointerDown, InitializePotentialDrag));
     MoveTo({250, 50});
     Release();
-    EXPECT_THAT(source, ElementsAre(PointerEnter, PointerDown, InitializePotentialDrag, PointerExit, BeginDrag, EventKind::Drag, PointerUp, EndDrag));
+    EXPECT_THAT(source, ElementsAre(PointerEnter, PointerDown, InitializePotentialDrag, PointerExit, BeginDrag,
+                                    EventKind::Drag, PointerUp, EndDrag));
     EXPECT_THAT(target, ElementsAre(PointerEnter, Drop, PointerExit));
 }
 

@@ -51,8 +51,11 @@ TEST_F(InputFieldTest, TypingEditsAtTheCaretAndKeepsPairsWhole) {
 
 TEST_F(InputFieldTest, ContentTypesLimitsAndTheHookFilterWhatIsEntered) {
     const std::tuple<ContentType, int, const char*, const char*> cases[] = {
-        {ContentType::IntegerNumber, 0, "-1-2.x3", "-123"}, {ContentType::DecimalNumber, 0, "1.2.3", "1.23"},
-        {ContentType::Alphanumeric, 0, "a_Z 9é", "aZ9"}, {ContentType::Standard, 2, "a😀", "a"}, {ContentType::Password, 3, "abcd", "***"}};
+        {ContentType::IntegerNumber, 0, "-1-2.x3", "-123"},
+        {ContentType::DecimalNumber, 0, "1.2.3", "1.23"},
+        {ContentType::Alphanumeric, 0, "a_Z 9é", "aZ9"},
+        {ContentType::Standard, 2, "a😀", "a"},
+        {ContentType::Password, 3, "abcd", "***"}};
     Click(m_Field);
     for (const auto& [type, limit, typed, shown] : cases) {
         m_Field->SetText("");
@@ -61,7 +64,8 @@ TEST_F(InputFieldTest, ContentTypesLimitsAndTheHookFilterWhatIsEntered) {
         Type(typed);
         EXPECT_EQ(m_Label->GetText(), shown);
     }
-    m_Field->SetValidator([](const std::string&, int index, char32_t added) { return added == 'x' ? 0 : added + index; });
+    m_Field->SetValidator(
+        [](const std::string&, int index, char32_t added) { return added == 'x' ? 0 : added + index; });
     m_Field->SelectAll();
     Type("x");
     EXPECT_EQ(m_Field->GetText(), "abc");

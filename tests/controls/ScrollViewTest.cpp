@@ -21,7 +21,8 @@ protected:
             {"name": "Bar", "components": [{"$type": "RectTransform", "AnchorMin": [1, 0], "AnchorMax": [1, 1],
                  "Pivot": [1, 0.5], "SizeDelta": [20, 0]}, {"$type": "Image"},
                  {"$type": "Scrollbar", "Direction": "BottomToTop", "HandleRect": "./Handle"}],
-             "children": [{"name": "Handle", "components": [{"$type": "RectTransform", "SizeDelta": [0, 0]}]}]}]})")->GetComponent<ScrollView>();
+             "children": [{"name": "Handle", "components": [{"$type": "RectTransform", "SizeDelta": [0, 0]}]}]}]})")
+                     ->GetComponent<ScrollView>();
         m_Bar = m_View->GetScrollbar(VerticalAxis);
         Step();
     }
@@ -71,7 +72,8 @@ TEST_F(ScrollViewTest, AGlideSlowsDownAndAPressStopsIt) {
 }
 
 TEST_F(ScrollViewTest, TheMovementTypeDecidesWhatLiesBeyondAnEnd) {
-    const std::tuple<MovementType, float, float> cases[] = {{MovementType::Clamped, 0, 0}, {MovementType::Elastic, -40, 0}, {MovementType::Unrestricted, -100, -100}};
+    const std::tuple<MovementType, float, float> cases[] = {
+        {MovementType::Clamped, 0, 0}, {MovementType::Elastic, -40, 0}, {MovementType::Unrestricted, -100, -100}};
     m_View->SetInertia(false);
     for (const auto& [type, pulled, rest] : cases) {
         m_View->SetMovementType(type);

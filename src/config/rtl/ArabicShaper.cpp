@@ -38,7 +38,8 @@ void Check(UErrorCode status) {
 }
 
 bool IsDiacritic(char32_t character) {
-    const bool isMarkForm = (character >= 0xFC5E && character <= 0xFC63) || (character >= 0xFE70 && character <= 0xFE7F);
+    const bool isMarkForm =
+        (character >= 0xFC5E && character <= 0xFC63) || (character >= 0xFE70 && character <= 0xFE7F);
     return isMarkForm || (IsArabic(character) && u_charType(static_cast<UChar32>(character)) == U_NON_SPACING_MARK);
 }
 

@@ -10,7 +10,8 @@ namespace Cfg {
 namespace {
 
 std::string_view WithoutPrefix(std::string_view text, std::initializer_list<std::string_view> prefixes) {
-    const auto found = std::ranges::find_if(prefixes, [&](std::string_view prefix) { return text.starts_with(prefix); });
+    const auto found =
+        std::ranges::find_if(prefixes, [&](std::string_view prefix) { return text.starts_with(prefix); });
     return text.substr(found != prefixes.end() ? found->size() : 0);
 }
 

@@ -66,8 +66,8 @@ void ParseLine(XsvReader::Rows& rows, std::string_view line, const std::vector<H
         }
         const Header& header = titles[column];
         const std::string& cell = cells[column];
-        Value value = Explaining([&] { return header.Parser(cell); }, "[{0}] {1}: \"{2}\" parse error", path,
-                                 header.Title, cell);
+        Value value =
+            Explaining([&] { return header.Parser(cell); }, "[{0}] {1}: \"{2}\" parse error", path, header.Title, cell);
         Explaining([&] { row.Add(header.Title, std::move(value)); }, "[{0}] {1}: \"{2}\" add error", path, header.Title,
                    cell);
     }

@@ -13,7 +13,8 @@ void RegisterKinds() {
 } // namespace
 
 void Msg_Framework_bi_kinesis_pb_client::Initlize() {
-    RegisterKinds<UserClick, UserEvent, UserClientSetting, ClientApplicationLog, ClientNetworkInfo, ClientHttpRequest, ClientTCPConnect, ClientTCPDisconnect, ClientHeartbeatLatency, InGameMail, UserFte, ClientFps>();
+    RegisterKinds<UserClick, UserEvent, UserClientSetting, ClientApplicationLog, ClientNetworkInfo, ClientHttpRequest,
+                  ClientTCPConnect, ClientTCPDisconnect, ClientHeartbeatLatency, InGameMail, UserFte, ClientFps>();
 }
 
 } // namespace KVN

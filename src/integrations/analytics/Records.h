@@ -9,7 +9,9 @@
 #include <vector>
 
 #define KVN_FIELD(number, name) Proto::Field(number, #name, &Kind::name)
-#define KVN_HEADER_FIELDS KVN_FIELD(1, TestFlag), KVN_FIELD(2, Sid), KVN_FIELD(3, GameCd), KVN_FIELD(4, UserId), KVN_FIELD(5, CreatedAt), KVN_FIELD(6, SessionId)
+#define KVN_HEADER_FIELDS                                                                                              \
+    KVN_FIELD(1, TestFlag), KVN_FIELD(2, Sid), KVN_FIELD(3, GameCd), KVN_FIELD(4, UserId), KVN_FIELD(5, CreatedAt),    \
+        KVN_FIELD(6, SessionId)
 
 namespace KVN {
 
@@ -22,7 +24,8 @@ struct UserClick final : UserRecord<UserClick> {
     std::string BusinessName;
 
     static constexpr auto Fields() {
-        return std::tuple(KVN_HEADER_FIELDS, KVN_FIELD(7, EventId), KVN_FIELD(8, ControlId), KVN_FIELD(9, FromPageId), KVN_FIELD(10, ToPageId), KVN_FIELD(100, JsonAttrs), KVN_FIELD(11, BusinessName));
+        return std::tuple(KVN_HEADER_FIELDS, KVN_FIELD(7, EventId), KVN_FIELD(8, ControlId), KVN_FIELD(9, FromPageId),
+                          KVN_FIELD(10, ToPageId), KVN_FIELD(100, JsonAttrs), KVN_FIELD(11, BusinessName));
     }
 };
 
@@ -44,7 +47,8 @@ struct UserClientSetting final : UserRecord<UserClientSetting> {
     std::string AfterValue;
 
     static constexpr auto Fields() {
-        return std::tuple(KVN_HEADER_FIELDS, KVN_FIELD(7, EventId), KVN_FIELD(8, Item), KVN_FIELD(9, BeforeValue), KVN_FIELD(10, AfterValue), KVN_FIELD(100, JsonAttrs));
+        return std::tuple(KVN_HEADER_FIELDS, KVN_FIELD(7, EventId), KVN_FIELD(8, Item), KVN_FIELD(9, BeforeValue),
+                          KVN_FIELD(10, AfterValue), KVN_FIELD(100, JsonAttrs));
     }
 };
 
@@ -55,7 +59,8 @@ struct ClientApplicationLog final : UserRecord<ClientApplicationLog> {
     std::string EventName;
 
     static constexpr auto Fields() {
-        return std::tuple(KVN_HEADER_FIELDS, KVN_FIELD(7, EventId), KVN_FIELD(8, AppVersion), KVN_FIELD(9, EventName), KVN_FIELD(100, JsonAttrs));
+        return std::tuple(KVN_HEADER_FIELDS, KVN_FIELD(7, EventId), KVN_FIELD(8, AppVersion), KVN_FIELD(9, EventName),
+                          KVN_FIELD(100, JsonAttrs));
     }
 };
 
@@ -73,7 +78,10 @@ struct ClientNetworkInfo final : UserRecord<ClientNetworkInfo> {
     std::string NetworkType;
 
     static constexpr auto Fields() {
-        return std::tuple(KVN_HEADER_FIELDS, KVN_FIELD(7, Platform), KVN_FIELD(8, OSVersion), KVN_FIELD(9, BundleId), KVN_FIELD(10, BundleVersion), KVN_FIELD(11, LocaleCountry), KVN_FIELD(12, LocaleLanguage), KVN_FIELD(13, IsIPV6), KVN_FIELD(14, PublicAddress), KVN_FIELD(15, LocalAddress), KVN_FIELD(16, NetworkType), KVN_FIELD(100, JsonAttrs));
+        return std::tuple(KVN_HEADER_FIELDS, KVN_FIELD(7, Platform), KVN_FIELD(8, OSVersion), KVN_FIELD(9, BundleId),
+                          KVN_FIELD(10, BundleVersion), KVN_FIELD(11, LocaleCountry), KVN_FIELD(12, LocaleLanguage),
+                          KVN_FIELD(13, IsIPV6), KVN_FIELD(14, PublicAddress), KVN_FIELD(15, LocalAddress),
+                          KVN_FIELD(16, NetworkType), KVN_FIELD(100, JsonAttrs));
     }
 };
 
@@ -95,7 +103,11 @@ struct ClientHttpRequest final : UserRecord<ClientHttpRequest> {
     int32_t TimeTotal = 0;
 
     static constexpr auto Fields() {
-        return std::tuple(KVN_HEADER_FIELDS, KVN_FIELD(7, Version), KVN_FIELD(8, Scheme), KVN_FIELD(9, Host), KVN_FIELD(10, Port), KVN_FIELD(11, Path), KVN_FIELD(12, Method), KVN_FIELD(13, Code), KVN_FIELD(14, ErrorMessage), KVN_FIELD(15, RemoteAddress), KVN_FIELD(16, TimeNameLookup), KVN_FIELD(17, TimeConnect), KVN_FIELD(18, TimeAppConnect), KVN_FIELD(19, TimeStartTransfer), KVN_FIELD(20, TimeTotal), KVN_FIELD(100, JsonAttrs));
+        return std::tuple(KVN_HEADER_FIELDS, KVN_FIELD(7, Version), KVN_FIELD(8, Scheme), KVN_FIELD(9, Host),
+                          KVN_FIELD(10, Port), KVN_FIELD(11, Path), KVN_FIELD(12, Method), KVN_FIELD(13, Code),
+                          KVN_FIELD(14, ErrorMessage), KVN_FIELD(15, RemoteAddress), KVN_FIELD(16, TimeNameLookup),
+                          KVN_FIELD(17, TimeConnect), KVN_FIELD(18, TimeAppConnect), KVN_FIELD(19, TimeStartTransfer),
+                          KVN_FIELD(20, TimeTotal), KVN_FIELD(100, JsonAttrs));
     }
 };
 
@@ -114,7 +126,10 @@ struct ClientTCPConnect final : UserRecord<ClientTCPConnect> {
     int32_t TimeStarttransfer = 0;
 
     static constexpr auto Fields() {
-        return std::tuple(KVN_HEADER_FIELDS, KVN_FIELD(7, ConnectionId), KVN_FIELD(8, Reason), KVN_FIELD(9, Scheme), KVN_FIELD(10, Host), KVN_FIELD(11, Port), KVN_FIELD(12, ErrorMessage), KVN_FIELD(13, RemoteAddress), KVN_FIELD(14, TimeNameLookup), KVN_FIELD(15, TimeConnect), KVN_FIELD(16, TimeAppconnect), KVN_FIELD(17, TimeStarttransfer), KVN_FIELD(100, JsonAttrs));
+        return std::tuple(KVN_HEADER_FIELDS, KVN_FIELD(7, ConnectionId), KVN_FIELD(8, Reason), KVN_FIELD(9, Scheme),
+                          KVN_FIELD(10, Host), KVN_FIELD(11, Port), KVN_FIELD(12, ErrorMessage),
+                          KVN_FIELD(13, RemoteAddress), KVN_FIELD(14, TimeNameLookup), KVN_FIELD(15, TimeConnect),
+                          KVN_FIELD(16, TimeAppconnect), KVN_FIELD(17, TimeStarttransfer), KVN_FIELD(100, JsonAttrs));
     }
 };
 
@@ -126,7 +141,8 @@ struct ClientTCPDisconnect final : UserRecord<ClientTCPDisconnect> {
     int64_t Duration = 0;
 
     static constexpr auto Fields() {
-        return std::tuple(KVN_HEADER_FIELDS, KVN_FIELD(7, ConnectionId), KVN_FIELD(8, Reason), KVN_FIELD(9, ErrorMessage), KVN_FIELD(10, Duration), KVN_FIELD(100, JsonAttrs));
+        return std::tuple(KVN_HEADER_FIELDS, KVN_FIELD(7, ConnectionId), KVN_FIELD(8, Reason),
+                          KVN_FIELD(9, ErrorMessage), KVN_FIELD(10, Duration), KVN_FIELD(100, JsonAttrs));
     }
 };
 
@@ -143,7 +159,10 @@ struct ClientHeartbeatLatency final : UserRecord<ClientHeartbeatLatency> {
     int64_t TimeMax = 0;
 
     static constexpr auto Fields() {
-        return std::tuple(KVN_HEADER_FIELDS, KVN_FIELD(7, ConnectionId), KVN_FIELD(8, HeartBeatTimes), KVN_FIELD(9, TimeSum), KVN_FIELD(10, TimeMin), KVN_FIELD(11, TimeP25), KVN_FIELD(12, TimeP50), KVN_FIELD(13, TimeP75), KVN_FIELD(14, TimeP99), KVN_FIELD(15, TimeMax), KVN_FIELD(100, JsonAttrs));
+        return std::tuple(KVN_HEADER_FIELDS, KVN_FIELD(7, ConnectionId), KVN_FIELD(8, HeartBeatTimes),
+                          KVN_FIELD(9, TimeSum), KVN_FIELD(10, TimeMin), KVN_FIELD(11, TimeP25), KVN_FIELD(12, TimeP50),
+                          KVN_FIELD(13, TimeP75), KVN_FIELD(14, TimeP99), KVN_FIELD(15, TimeMax),
+                          KVN_FIELD(100, JsonAttrs));
     }
 };
 
@@ -166,7 +185,13 @@ struct InGameMail final : Record<InGameMail> {
     std::string Attachment;
 
     static constexpr auto Fields() {
-        return std::tuple(KVN_FIELD(1, TestFlag), KVN_FIELD(2, Sid), KVN_FIELD(3, GameCd), KVN_FIELD(4, CreatedAt), KVN_FIELD(5, SessionId), KVN_FIELD(6, EventId), KVN_FIELD(7, MailId), KVN_FIELD(8, MailType), KVN_FIELD(9, MailActionType), KVN_FIELD(10, MailActionOwner), KVN_FIELD(11, MailSubject), KVN_FIELD(12, Sender), KVN_FIELD(13, SenderType), KVN_FIELD(14, Receiver), KVN_FIELD(15, ReceiverType), KVN_FIELD(16, ActivityId), KVN_FIELD(17, ActivityType), KVN_FIELD(18, RewardList), KVN_FIELD(19, Content), KVN_FIELD(20, Attachment), KVN_FIELD(100, JsonAttrs));
+        return std::tuple(KVN_FIELD(1, TestFlag), KVN_FIELD(2, Sid), KVN_FIELD(3, GameCd), KVN_FIELD(4, CreatedAt),
+                          KVN_FIELD(5, SessionId), KVN_FIELD(6, EventId), KVN_FIELD(7, MailId), KVN_FIELD(8, MailType),
+                          KVN_FIELD(9, MailActionType), KVN_FIELD(10, MailActionOwner), KVN_FIELD(11, MailSubject),
+                          KVN_FIELD(12, Sender), KVN_FIELD(13, SenderType), KVN_FIELD(14, Receiver),
+                          KVN_FIELD(15, ReceiverType), KVN_FIELD(16, ActivityId), KVN_FIELD(17, ActivityType),
+                          KVN_FIELD(18, RewardList), KVN_FIELD(19, Content), KVN_FIELD(20, Attachment),
+                          KVN_FIELD(100, JsonAttrs));
     }
 };
 
@@ -177,7 +202,8 @@ struct UserFte final : UserRecord<UserFte> {
     std::string TaskType;
 
     static constexpr auto Fields() {
-        return std::tuple(KVN_HEADER_FIELDS, KVN_FIELD(7, EventId), KVN_FIELD(8, TaskId), KVN_FIELD(9, TaskType), KVN_FIELD(100, JsonAttrs));
+        return std::tuple(KVN_HEADER_FIELDS, KVN_FIELD(7, EventId), KVN_FIELD(8, TaskId), KVN_FIELD(9, TaskType),
+                          KVN_FIELD(100, JsonAttrs));
     }
 };
 
@@ -189,9 +215,12 @@ struct ClientFps final : UserRecord<ClientFps> {
     std::vector<int32_t> FpsArr;
     float FpsArrDuration = 0;
 
-    static constexpr std::string_view ParameterName(std::string_view field) { return field == "FpsArr" ? "FPS" : field; }
+    static constexpr std::string_view ParameterName(std::string_view field) {
+        return field == "FpsArr" ? "FPS" : field;
+    }
     static constexpr auto Fields() {
-        return std::tuple(KVN_HEADER_FIELDS, KVN_FIELD(7, GameQuality), KVN_FIELD(8, Stage), KVN_FIELD(9, SinceStartup), KVN_FIELD(10, FpsArr), KVN_FIELD(11, FpsArrDuration), KVN_FIELD(100, JsonAttrs));
+        return std::tuple(KVN_HEADER_FIELDS, KVN_FIELD(7, GameQuality), KVN_FIELD(8, Stage), KVN_FIELD(9, SinceStartup),
+                          KVN_FIELD(10, FpsArr), KVN_FIELD(11, FpsArrDuration), KVN_FIELD(100, JsonAttrs));
     }
 };
 

@@ -149,7 +149,8 @@ void SDKStatistics::StartLogSession() {
     TraceClientNetWorkInfo();
 }
 
-void SDKStatistics::TraceUserClick(std::string_view controlID, std::string_view fromPageID, std::string_view toPageID, std::string_view businessName, const Args& args) {
+void SDKStatistics::TraceUserClick(std::string_view controlID, std::string_view fromPageID, std::string_view toPageID,
+                                   std::string_view businessName, const Args& args) {
     const auto record = NewRecord<UserClick>(KinesisConfig::Event_UserClick);
     record->EventId = "-1";
     record->ControlId = controlID;
@@ -160,7 +161,12 @@ void SDKStatistics::TraceUserClick(std::string_view controlID, std::string_view 
     Send(KinesisConfig::Event_UserClick, record);
 }
 
-void SDKStatistics::TraceInGameMail(std::string_view mailID, std::string_view mailType, std::string_view mailActionType, std::string_view mailActionOwner, std::string_view mailSubObject, std::string_view sender, std::string_view senderType, std::string_view receiver, std::string_view receiverType, std::string_view activityId, std::string_view activityType, std::string_view content, std::string_view attachment, TextMap rewardList, const Args& args) {
+void SDKStatistics::TraceInGameMail(std::string_view mailID, std::string_view mailType, std::string_view mailActionType,
+                                    std::string_view mailActionOwner, std::string_view mailSubObject,
+                                    std::string_view sender, std::string_view senderType, std::string_view receiver,
+                                    std::string_view receiverType, std::string_view activityId,
+                                    std::string_view activityType, std::string_view content,
+                                    std::string_view attachment, TextMap rewardList, const Args& args) {
     const auto record = NewRecord<InGameMail>(KinesisConfig::Event_InGameMail);
     record->MailId = mailID;
     record->MailType = mailType;
@@ -197,7 +203,8 @@ void SDKStatistics::TraceApplicationLog(std::string_view eventName, const TextMa
     Send(KinesisConfig::Event_Application_Log, record);
 }
 
-void SDKStatistics::TraceApplicationLog(std::string_view evtName, std::string_view evtParam, const Args& args, bool withDeviceInfo) {
+void SDKStatistics::TraceApplicationLog(std::string_view evtName, std::string_view evtParam, const Args& args,
+                                        bool withDeviceInfo) {
     const auto record = NewApplicationLog(evtName, {{"EventParameter", std::string(evtParam)}});
     record->JsonAttrs.Set("game_cd", std::to_string(KinesisConfig::GameCD));
     if (withDeviceInfo) {
@@ -207,7 +214,8 @@ void SDKStatistics::TraceApplicationLog(std::string_view evtName, std::string_vi
     Send(KinesisConfig::Event_Application_Log, record);
 }
 
-void SDKStatistics::TraceUserFte(std::string_view eventId, std::string_view taskId, std::string_view taskType, const Args& args) {
+void SDKStatistics::TraceUserFte(std::string_view eventId, std::string_view taskId, std::string_view taskType,
+                                 const Args& args) {
     const auto record = NewRecord<UserFte>(KinesisConfig::Event_UserFte);
     record->EventId = eventId;
     record->TaskId = taskId;
@@ -239,7 +247,8 @@ void SDKStatistics::TraceClientNetWorkInfo() {
     Send(KinesisConfig::Event_ClientNetworkInfo, record);
 }
 
-void SDKStatistics::TraceFps(std::string_view curQuality, std::string_view curStage, std::vector<int32_t> fpsList, float fpsListDuration) {
+void SDKStatistics::TraceFps(std::string_view curQuality, std::string_view curStage, std::vector<int32_t> fpsList,
+                             float fpsListDuration) {
     const auto record = NewRecord<ClientFps>(KinesisConfig::Event_ClientFps);
     record->GameQuality = curQuality;
     record->Stage = curStage;
@@ -249,7 +258,11 @@ void SDKStatistics::TraceFps(std::string_view curQuality, std::string_view curSt
     Send(KinesisConfig::Event_ClientFps, record);
 }
 
-void SDKStatistics::TraceClientHttpRequest(std::string_view version, std::string_view scheme, std::string_view host, int port, std::string_view path, std::string_view method, int code, std::string_view errorMessage, std::string_view remoteAddress, int timeTotal, int timeNameLookUp, int timeConnect, int timeAppConnect, int timeStartTransfer) {
+void SDKStatistics::TraceClientHttpRequest(std::string_view version, std::string_view scheme, std::string_view host,
+                                           int port, std::string_view path, std::string_view method, int code,
+                                           std::string_view errorMessage, std::string_view remoteAddress, int timeTotal,
+                                           int timeNameLookUp, int timeConnect, int timeAppConnect,
+                                           int timeStartTransfer) {
     const auto record = NewRecord<ClientHttpRequest>(KinesisConfig::Event_ClientHttpRequest);
     record->Version = version;
     record->Scheme = scheme;
@@ -268,7 +281,11 @@ void SDKStatistics::TraceClientHttpRequest(std::string_view version, std::string
     Send(KinesisConfig::Event_ClientHttpRequest, record);
 }
 
-void SDKStatistics::TraceClientTcpConnect(std::string_view connectionId, std::string_view reason, std::string_view scheme, std::string_view host, int port, std::string_view errorMessage, std::string_view remoteAddress, int timeNameLookUp, int timeConnect, int timeAppConnect, int timeStartTransfer) {
+void SDKStatistics::TraceClientTcpConnect(std::string_view connectionId, std::string_view reason,
+                                          std::string_view scheme, std::string_view host, int port,
+                                          std::string_view errorMessage, std::string_view remoteAddress,
+                                          int timeNameLookUp, int timeConnect, int timeAppConnect,
+                                          int timeStartTransfer) {
     const auto record = NewRecord<ClientTCPConnect>(KinesisConfig::Event_ClientTCPConnect);
     record->ConnectionId = connectionId;
     record->Reason = reason;
@@ -284,7 +301,8 @@ void SDKStatistics::TraceClientTcpConnect(std::string_view connectionId, std::st
     Send(KinesisConfig::Event_ClientTCPConnect, record);
 }
 
-void SDKStatistics::TraceClientTcpDisconnect(std::string_view connectionId, std::string_view reason, std::string_view errorMessage, int64_t duration) {
+void SDKStatistics::TraceClientTcpDisconnect(std::string_view connectionId, std::string_view reason,
+                                             std::string_view errorMessage, int64_t duration) {
     const auto record = NewRecord<ClientTCPDisconnect>(KinesisConfig::Event_ClientTCPDisconnect);
     record->ConnectionId = connectionId;
     record->Reason = reason;
@@ -293,7 +311,9 @@ void SDKStatistics::TraceClientTcpDisconnect(std::string_view connectionId, std:
     Send(KinesisConfig::Event_ClientTCPDisconnect, record);
 }
 
-void SDKStatistics::TraceClientHeartbeatLatency(std::string_view connectionId, int64_t heartBeatTimes, int64_t timeSum, int64_t timeMin, int64_t timeMax, int64_t timeP25, int64_t timeP50, int64_t timeP75, int64_t timeP99) {
+void SDKStatistics::TraceClientHeartbeatLatency(std::string_view connectionId, int64_t heartBeatTimes, int64_t timeSum,
+                                                int64_t timeMin, int64_t timeMax, int64_t timeP25, int64_t timeP50,
+                                                int64_t timeP75, int64_t timeP99) {
     const auto record = NewRecord<ClientHeartbeatLatency>(KinesisConfig::Event_ClientHeartbeatLatency);
     record->ConnectionId = connectionId;
     record->HeartBeatTimes = heartBeatTimes;

@@ -26,9 +26,9 @@ public:
 private:
     Base::Task<bool> Send(const Upload& upload) override {
         const auto request = Engine::WebRequest::Create({
-            .Url = Base::Format("http://{0}.{1}/logstores/{2}/track?APIVersion=0.6.0{3}", ProjectName, ServiceAddr,
-                                Base::Url::Escape(upload.Key),
-                                dynamic_cast<const ITextForm&>(*upload.Message).ToString()),
+            .Url =
+                Base::Format("http://{0}.{1}/logstores/{2}/track?APIVersion=0.6.0{3}", ProjectName, ServiceAddr,
+                             Base::Url::Escape(upload.Key), dynamic_cast<const ITextForm&>(*upload.Message).ToString()),
             .Timeout = Timeout,
             .CertificateHook = ResourceManagement::WebRequestSkipCertificate::Handler(),
         });

@@ -23,14 +23,14 @@ void ExpectEach(std::initializer_list<std::pair<std::string, std::string>> cases
 
 TEST(Numbers, ShortenExactlyWithTheLanguagesUnits) {
     const std::tuple<const char*, int64_t, int, bool, const char*> cases[]{
-        {"en", 999, 1, false, "999"},           {"en", -123, 1, false, "-123"},
-        {"en", -1299, 1, false, "-1.2K"},       {"en", 1299, 1, true, "1.3K"},
-        {"en", 1150, 2, false, "1.15K"},        {"en", 1235, 2, true, "1.24K"},
-        {"en", 999999, 1, false, "999.9K"},     {"en", 999999, 1, true, "1,000.0K"},
-        {"en", 1234, -1, false, "1K"},          {"en", 1234, 12, false, "1.234000000000K"},
-        {"en", Least, 1, false, "-9223372T"},   {"cn", 9999, 1, false, "9,999"},
-        {"cn", 234567890, 1, false, "2.3亿"},   {"zh", 12345678, 1, false, "1234萬"},
-        {"fr", 1500000000, 1, false, "1.5Md"},  {"sp", 9999, 1, false, "9.9K"},
+        {"en", 999, 1, false, "999"},          {"en", -123, 1, false, "-123"},
+        {"en", -1299, 1, false, "-1.2K"},      {"en", 1299, 1, true, "1.3K"},
+        {"en", 1150, 2, false, "1.15K"},       {"en", 1235, 2, true, "1.24K"},
+        {"en", 999999, 1, false, "999.9K"},    {"en", 999999, 1, true, "1,000.0K"},
+        {"en", 1234, -1, false, "1K"},         {"en", 1234, 12, false, "1.234000000000K"},
+        {"en", Least, 1, false, "-9223372T"},  {"cn", 9999, 1, false, "9,999"},
+        {"cn", 234567890, 1, false, "2.3亿"},  {"zh", 12345678, 1, false, "1234萬"},
+        {"fr", 1500000000, 1, false, "1.5Md"}, {"sp", 9999, 1, false, "9.9K"},
         {"ar", 1500, 1, false, "1.5K"}};
     for (const auto& [language, number, precision, roundUp, text] : cases) {
         LocalizationMgr::SetCurrentLanguage(language);
@@ -39,9 +39,13 @@ TEST(Numbers, ShortenExactlyWithTheLanguagesUnits) {
 }
 
 TEST(Numbers, TakeLetterUnitsAboveTheThreshold) {
-    ExpectEach({{FormatNumber(99999.99), "99,999"}, {FormatNumber(100001.0), "100 K"},
-                {FormatNumber(234567.0), "234.56 K"}, {FormatNumber(1e15), "1 AA"}, {FormatNumber(2.505e307), "25.05 DT"},
-                {FormatNumberWithSep(1000000), "1,000,000"}, {FormatNumberWithSep(1000001), "1.0M"}});
+    ExpectEach({{FormatNumber(99999.99), "99,999"},
+                {FormatNumber(100001.0), "100 K"},
+                {FormatNumber(234567.0), "234.56 K"},
+                {FormatNumber(1e15), "1 AA"},
+                {FormatNumber(2.505e307), "25.05 DT"},
+                {FormatNumberWithSep(1000000), "1,000,000"},
+                {FormatNumberWithSep(1000001), "1.0M"}});
     for (const double number : {0.5, double(NAN), double(INFINITY)}) {
         EXPECT_THROW(static_cast<void>(FormatNumber(number, 0.0)), Base::IndexOutOfRangeException);
     }
@@ -55,10 +59,17 @@ TEST(Numbers, AreGroupedInsideTexts) {
 }
 
 TEST(Numbers, NameSizesAndRanks) {
-    ExpectEach({{ToSizeSuffix(0), "0.0 bytes"}, {ToSizeSuffix(999), "999.0 bytes"}, {ToSizeSuffix(1000), "1.0 KB"},
-                {ToSizeSuffix(-1536, 3), "-1.500 KB"}, {ToSizeSuffix(1023488, 0), "1 MB"},
-                {ToSizeSuffix(Least), "-8.0 EB"}, {GetPositionSuffix(0), ""}, {GetPositionSuffix(101), "st"},
-                {GetPositionSuffix(22), "nd"}, {GetPositionSuffix(3), "rd"}, {GetPositionSuffix(112), "th"},
+    ExpectEach({{ToSizeSuffix(0), "0.0 bytes"},
+                {ToSizeSuffix(999), "999.0 bytes"},
+                {ToSizeSuffix(1000), "1.0 KB"},
+                {ToSizeSuffix(-1536, 3), "-1.500 KB"},
+                {ToSizeSuffix(1023488, 0), "1 MB"},
+                {ToSizeSuffix(Least), "-8.0 EB"},
+                {GetPositionSuffix(0), ""},
+                {GetPositionSuffix(101), "st"},
+                {GetPositionSuffix(22), "nd"},
+                {GetPositionSuffix(3), "rd"},
+                {GetPositionSuffix(112), "th"},
                 {GetPositionSuffix(4), "th"}});
 }
 
@@ -123,8 +134,10 @@ TEST_F(Times, ElapsedTimeTakesTheLargestUnitThatFits) {
     for (int key = 0; key <= 6; ++key) {
         keys.push_back(fmt::format("LC_SOCIAL_friend_outline_{}", key));
     }
-    ExpectEach({{FormatOfflineTime(-5, keys), "#1:-5"}, {FormatOfflineTime(60, keys), "#2:1"},
-                {FormatOfflineTime(86399, keys), "#3:23"}, {FormatOfflineTime(31103999, keys), "#5:11"},
+    ExpectEach({{FormatOfflineTime(-5, keys), "#1:-5"},
+                {FormatOfflineTime(60, keys), "#2:1"},
+                {FormatOfflineTime(86399, keys), "#3:23"},
+                {FormatOfflineTime(31103999, keys), "#5:11"},
                 {FormatOfflineTime(31104000, keys), "#6:1"}});
     EXPECT_THROW(static_cast<void>(FormatOfflineTime(60, {"a", "b"})), Base::IndexOutOfRangeException);
     EXPECT_EQ(DisplayKeyFromOfflineTime(86399), 15110353);

@@ -47,7 +47,7 @@ TEST_F(RightToLeft, JoinsLettersAcrossMarksAndStyles) {
     ExpectFixed({{"BTB", "\uFE90\uFE98\uFE91"},
                  {"LA BLA", "\uFEFC\uFE91 \uFEFB"},
                  {"L\u064EA", "\u064E\uFEFB"},
-{"B\u064ET", "\uFE96\u064E\uFE91"},
+                 {"B\u064ET", "\uFE96\u064E\uFE91"},
                  {"B\u0651\u064ET", "\uFE96\uFC60\uFE91"},
                  {"B<b>T</b>B", "\uFE90<b>\uFE98</b>\uFE91"},
                  {"B[1#x]T", "T[1#x]B"}});
@@ -148,7 +148,8 @@ TEST_F(TextComponents, LayoutsAreMirroredInArabic) {
         const auto root = InstantiateLayout(fmt::format(
             R"({{"components": [{{"$type": "Engine.GridLayoutGroup"}}, {{"$type": "KVN.Localization.LayoutRtlAlignment"}},
                 {{"$type": "KVN.Localization.ChildrenReorder"{}}}],
-                "children": [{{"name": "a"}}, {{"name": "b"}}, {{"name": "c"}}, {{"name": "d"}}]}})", range));
+                "children": [{{"name": "a"}}, {{"name": "b"}}, {{"name": "c"}}, {{"name": "d"}}]}})",
+            range));
         std::string order;
         for (const auto& child : root->GetTransform()->Children()) {
             order += child->Name();

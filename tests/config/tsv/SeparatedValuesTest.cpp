@@ -48,7 +48,8 @@ protected:
 TEST_F(SeparatedValues, ATableSkipsBadAndRepeatedRows) {
     Reflect::Class<Line>("Test.Line");
     const Cfg::TsvTable table(Reflect::TypeOf<Line>(),
-                              Write("\xEF\xBB\xBF" "A_INT_id\tS_INT64_uid\tX_INT_a\tA_B\r\n1\tu\t\tb\n1\nbad\n2\n"));
+                              Write("\xEF\xBB\xBF"
+                                    "A_INT_id\tS_INT64_uid\tX_INT_a\tA_B\r\n1\tu\t\tb\n1\nbad\n2\n"));
     ASSERT_THAT(table.configMap, ElementsAre(Key(1), Key(2)));
     EXPECT_THAT(table.configMap.At(1)->Kvs(), ElementsAre(Key("id"), Key("uid"), Key("X_INT_a"), Key("B")));
     EXPECT_EQ(static_cast<Line&>(*table.configMap.At(2)).Number, 3);
@@ -87,11 +88,12 @@ TEST_F(SeparatedValues, OnlyAKnownRowClassGetsANewPath) {
 }
 
 TEST_F(SeparatedValues, TypedRowsEndAtTheFirstBadLine) {
-    const std::string good = "A_INT_id\tA_XYZ_name\tA_FLT_rate\tA_ARR_list\tA_INT_max_level\n7\tSword\t1.5\t[1,2]\t10\n";
+    const std::string good =
+        "A_INT_id\tA_XYZ_name\tA_FLT_rate\tA_ARR_list\tA_INT_max_level\n7\tSword\t1.5\t[1,2]\t10\n";
     const Base::ValueMap sword{{"name", "Sword"}, {"rate", 1.5}, {"list", Base::ValueList{1, 2}}, {"max_level", 10}};
-    for (const auto& [bad, message] : {std::pair("8\tAxe\tabc", "[t.tsv] rate: \"abc\" parse error"),
-                                       std::pair("7", "[t.tsv] [7]: add error"),
-                                       std::pair("8\t\t1\t[]\t1\textra", "ArgumentOutOfRangeException")}) {
+    for (const auto& [bad, message] :
+         {std::pair("8\tAxe\tabc", "[t.tsv] rate: \"abc\" parse error"), std::pair("7", "[t.tsv] [7]: add error"),
+          std::pair("8\t\t1\t[]\t1\textra", "ArgumentOutOfRangeException")}) {
         Write(good + bad + "\n9\n");
         const XsvReader::Rows rows = XsvReader::Parse("t.tsv");
         ASSERT_EQ(rows.size(), 1u);

@@ -65,7 +65,8 @@ TEST(Records, TheTextFormIsAQuery) {
     fps.SinceStartup = 1.0f / 3;
     fps.FpsArr = {60, 30};
     fps.JsonAttrs = {{"k/", "\"\n😀"}};
-    EXPECT_EQ(fps.ToString(), header + "&Stage=a%26b%3Dc&SinceStartup=0.3333333&FPS=60%2C30&FpsArrDuration=0&JsonAttrs=" +
+    EXPECT_EQ(fps.ToString(), header +
+                                  "&Stage=a%26b%3Dc&SinceStartup=0.3333333&FPS=60%2C30&FpsArrDuration=0&JsonAttrs=" +
                                   Base::Url::Escape(R"({"k/":"\"\n\ud83d\ude00"})"));
 }
 

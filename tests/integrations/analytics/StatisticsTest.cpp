@@ -75,13 +75,15 @@ TEST_F(Statistics, AllTwelveKindsArriveWithAtMostThreeInFlight) {
     EXPECT_EQ(Only<ClientApplicationLog>("client_application_log"),
               header + R"(EventId= AppVersion=1.0.0 EventName=boot JsonAttrs={"EventParameter":"p","udid":"device-1",)"
                        R"("game_version":"1.2.3","game_cd":"1041","attribute1":"x"} )");
-    EXPECT_EQ(Only<UserFte>("user_fte"), "TestFlag=1 Sid=0 GameCd=1041 UserId= SessionId=S EventId=e TaskId=t TaskType=k ");
+    EXPECT_EQ(Only<UserFte>("user_fte"),
+              "TestFlag=1 Sid=0 GameCd=1041 UserId= SessionId=S EventId=e TaskId=t TaskType=k ");
     EXPECT_EQ(Only<UserClientSetting>("user_client_setting"),
               "TestFlag=0 Sid=0 GameCd=1041 UserId= SessionId=S EventId= Item= BeforeValue=off AfterValue=on ");
     EXPECT_EQ(Only<ClientFps>("client_fps"), header + "GameQuality=High Stage=City FPS=60,59 FpsArrDuration=2.5 ");
     EXPECT_EQ(Only<ClientHttpRequest>("client_http_request"),
-              header + "Version=2 Scheme=https Host=h Port=443 Path=/p Method=GET Code=200 ErrorMessage=e "
-                       "RemoteAddress=r TimeNameLookup=1 TimeConnect=2 TimeAppConnect=3 TimeStartTransfer=4 TimeTotal=5 ");
+              header +
+                  "Version=2 Scheme=https Host=h Port=443 Path=/p Method=GET Code=200 ErrorMessage=e "
+                  "RemoteAddress=r TimeNameLookup=1 TimeConnect=2 TimeAppConnect=3 TimeStartTransfer=4 TimeTotal=5 ");
     EXPECT_EQ(Only<ClientTCPConnect>("client_tcp_connect"),
               header + "ConnectionId=c Reason=connect Scheme=tcp Host=h Port=9 ErrorMessage=Success RemoteAddress=r "
                        "TimeNameLookup=-1 TimeConnect=2 TimeAppconnect=3 TimeStarttransfer=4 ");

@@ -10,7 +10,6 @@
 namespace KVN {
 namespace {
 
-
 using KVNConfig::KinesisConfig;
 using testing::Contains;
 using testing::ElementsAre;
@@ -74,7 +73,8 @@ TEST_F(Uploader, ASecondProcessDeliversWhatTheFirstCouldNot) {
     }
     ASSERT_TRUE(TickUntil([] { return Files().size() == 5; }));
     EXPECT_THAT(Files()[0], MatchesRegex("KinesisRecord_1;[0-9]{4}-pb_user_click;bi_client_pb;UserClick.bin"));
-    EXPECT_EQ(Base::File::ReadText(Folder() + "/" + Files()[0]), "\x10\x01\x42\x03" "a&b");
+    EXPECT_EQ(Base::File::ReadText(Folder() + "/" + Files()[0]), "\x10\x01\x42\x03"
+                                                                 "a&b");
     EXPECT_EQ(Testing::RunInNewProcess("restarted"), 0);
     EXPECT_THAT(Files(), IsEmpty());
 }
@@ -184,7 +184,8 @@ TEST_F(Uploader, TheLogServiceTakesNothingWhileDisabledOrUnderAnUnsafeName) {
     SLSAnalytics::TraceEvent("user_click", "body", Click(1));
     config->enabled = true;
     SLSAnalytics::Init(false);
-    for (const std::string& name : {std::string("a/b"), std::string("a;b"), std::string("a\0b", 3), std::string("..")}) {
+    for (const std::string& name :
+         {std::string("a/b"), std::string("a;b"), std::string("a\0b", 3), std::string("..")}) {
         SLSAnalytics::TraceEvent(name, "body", Click(1));
         SLSAnalytics::TraceEvent("user_click", name, Click(1));
     }

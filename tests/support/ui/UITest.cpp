@@ -20,7 +20,8 @@ constexpr double HoldTime = 0.1;
 Vector2 MiddleOf(const ComponentQueries& object) {
     Canvas::ForceUpdateCanvases();
     const auto rect = object.GetComponent<RectTransform>();
-    return RectUtility::WorldToScreenPoint(Canvas::Above(rect)->EventCamera(), rect->TransformPoint({rect->GetRect().Center(), 0}));
+    return RectUtility::WorldToScreenPoint(Canvas::Above(rect)->EventCamera(),
+                                           rect->TransformPoint({rect->GetRect().Center(), 0}));
 }
 
 /// Throws for a finger that is not down.
@@ -50,11 +51,14 @@ void Gestures::Press(ScreenPoint point, int finger) {
 void Gestures::MoveTo(ScreenPoint point, int frames, int finger) {
     const Vector2 from = PositionOf(finger);
     for (int frame = 1; frame <= frames; ++frame) {
-        Feed(finger, TouchPhase::Moved, Math::Lerp<Vector2>(from, point, static_cast<float>(frame) / static_cast<float>(frames)));
+        Feed(finger, TouchPhase::Moved,
+             Math::Lerp<Vector2>(from, point, static_cast<float>(frame) / static_cast<float>(frames)));
     }
 }
 
-void Gestures::Release(int finger) { Feed(finger, TouchPhase::Ended, PositionOf(finger)); }
+void Gestures::Release(int finger) {
+    Feed(finger, TouchPhase::Ended, PositionOf(finger));
+}
 
 void Gestures::Click(ScreenPoint point) {
     Press(point);
@@ -109,6 +113,8 @@ Ref<RectTransform> UITest::MakeRect(std::string name, Rect area, Transform* pare
     return rect;
 }
 
-Ref<SceneObject> UITest::Load(std::string_view json) { return InstantiateLayout(json, m_Canvas->GetTransform()); }
+Ref<SceneObject> UITest::Load(std::string_view json) {
+    return InstantiateLayout(json, m_Canvas->GetTransform());
+}
 
 } // namespace Testing

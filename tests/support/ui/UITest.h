@@ -16,7 +16,8 @@ struct ScreenPoint : Engine::Vector2 {
     ScreenPoint(const Engine::Ref<T>& object) : ScreenPoint(*object) {}
 };
 
-/// A player's hands, for any fixture with an event system. Each gesture goes through Input and runs the frames it takes.
+/// A player's hands, for any fixture with an event system. Each gesture goes through Input and runs the frames it
+/// takes.
 class Gestures {
 public:
     /// A frame comes first, so that what was just made is laid out and can be hit.
@@ -38,7 +39,8 @@ public:
 class UITest : public EngineTest, public Gestures {
 public:
     /// An object that covers `area`, measured from the bottom left of its parent: the canvas by default.
-    Engine::Ref<Engine::RectTransform> MakeRect(std::string name, Engine::Rect area, Engine::Transform* parent = nullptr);
+    Engine::Ref<Engine::RectTransform> MakeRect(std::string name, Engine::Rect area,
+                                                Engine::Transform* parent = nullptr);
 
     /// A T on such an object, beside an image to be hit if it is no graphic itself.
     template <class T>

@@ -134,7 +134,8 @@ void DefineRestart() {
 
 void DefinePermissions() {
     Define(ActivityClass)
-        .Method("checkSelfPermission", [](const std::string& name) { return TheDevice().Permissions.Has(name) ? 0 : -1; })
+        .Method("checkSelfPermission",
+                [](const std::string& name) { return TheDevice().Permissions.Has(name) ? 0 : -1; })
         .Method("requestPermissions", [](const std::vector<std::string>& names, int) {
             for (const std::string& name : names) {
                 DeviceThreads::PostToUi([name] { SetPermission(name, true); });

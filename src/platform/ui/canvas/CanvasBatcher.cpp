@@ -169,7 +169,8 @@ void CanvasBatcher::Assign(const Item& item) {
         Group& group = m_Groups[m_GroupCount - 1 - passed];
         if (group.Members.front().Source->DrawnAs == item.DrawnAs) {
             group.Members.push_back({&item, area});
-            group.Area = Rect::FromMinMax(glm::min(group.Area.Min(), area.Min()), glm::max(group.Area.Max(), area.Max()));
+            group.Area =
+                Rect::FromMinMax(glm::min(group.Area.Min(), area.Min()), glm::max(group.Area.Max(), area.Max()));
             return;
         }
         if (group.Overlaps(area)) {

@@ -4,7 +4,8 @@
 
 namespace Engine {
 
-/// Calls `visit` with each active and enabled T on the object, in order, without allocating. `visit` may add components.
+/// Calls `visit` with each active and enabled T on the object, in order, without allocating. `visit` may add
+/// components.
 template <class T, class Visit>
 void ForEachEnabled(const Component& onObject, Visit&& visit) {
     const SceneObject* owner = onObject.GetSceneObject();

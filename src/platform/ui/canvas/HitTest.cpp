@@ -43,9 +43,8 @@ std::vector<GraphicHit> HitTestGraphics(Vector2 screenPoint) {
         }
     }
     // Filters are other people's code, so they run only once the walk is over.
-    std::erase_if(hits, [&](const GraphicHit& hit) {
-        return !hit.Target || !hit.Target->Raycast(screenPoint, hit.EventCamera);
-    });
+    std::erase_if(
+        hits, [&](const GraphicHit& hit) { return !hit.Target || !hit.Target->Raycast(screenPoint, hit.EventCamera); });
     std::ranges::reverse(hits);
     return hits;
 }

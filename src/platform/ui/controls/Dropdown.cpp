@@ -138,8 +138,10 @@ Ref<Toggle> Dropdown::FillList(Toggle& model) {
         const auto item = Instantiate(&model, content.Get());
         const auto picture = item->GetTransform()->Find("Picture");
         item->SetName("Item " + std::to_string(index));
-        item->GetRectTransform()->SetInsetAndSizeFromParentEdge(RectEdge::Top, static_cast<float>(index) * rowHeight, rowHeight);
-        ShowOption(option, item->GetComponentInChildren<Text>(true), picture ? picture->GetComponent<Image>() : nullptr);
+        item->GetRectTransform()->SetInsetAndSizeFromParentEdge(RectEdge::Top, static_cast<float>(index) * rowHeight,
+                                                                rowHeight);
+        ShowOption(option, item->GetComponentInChildren<Text>(true),
+                   picture ? picture->GetComponent<Image>() : nullptr);
         item->SetIsOnWithoutNotify(index == m_Value);
         item->ValueChanged.Add({this, [this, index](bool) {
                                     Hide();

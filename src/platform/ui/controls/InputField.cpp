@@ -14,7 +14,8 @@ namespace {
 constexpr int EndOfText = std::numeric_limits<int>::max();
 
 bool SplitsPair(std::u16string_view units, size_t position) {
-    return position > 0 && position < units.size() && Base::IsLowSurrogate(units[position]) && Base::IsHighSurrogate(units[position - 1]);
+    return position > 0 && position < units.size() && Base::IsLowSurrogate(units[position]) &&
+           Base::IsHighSurrogate(units[position - 1]);
 }
 
 /// The nearest position inside the text, leaving the middle of a pair in that direction.
@@ -23,7 +24,9 @@ int Snap(std::u16string_view units, int position, int direction = -1) {
     return SplitsPair(units, static_cast<size_t>(inside)) ? inside + direction : inside;
 }
 
-bool IsDigit(char32_t character) { return character >= '0' && character <= '9'; }
+bool IsDigit(char32_t character) {
+    return character >= '0' && character <= '9';
+}
 
 bool FitsNumber(std::u16string_view text, int index, char32_t added, bool decimal) {
     if (index == 0 && text.starts_with(u'-')) {
@@ -93,7 +96,9 @@ void InputField::Deactivate() {
     EndEditing(KeyboardStatus::LostFocus);
 }
 
-TextRange InputField::Selection() const noexcept { return {std::min(m_Anchor, m_Caret), std::abs(m_Caret - m_Anchor)}; }
+TextRange InputField::Selection() const noexcept {
+    return {std::min(m_Anchor, m_Caret), std::abs(m_Caret - m_Anchor)};
+}
 
 void InputField::SetSelection(int anchor, int caret) {
     const std::u16string units = Base::ToUtf16(m_Text);
@@ -105,7 +110,9 @@ void InputField::SetSelection(int anchor, int caret) {
     UpdateView();
 }
 
-void InputField::SelectAll() { SetSelection(0, EndOfText); }
+void InputField::SelectAll() {
+    SetSelection(0, EndOfText);
+}
 
 void InputField::OnSelect(BaseEventData& event) {
     Selectable::OnSelect(event);
@@ -133,7 +140,9 @@ void InputField::OnPointerClick(PointerEventData& event) {
     }
 }
 
-void InputField::OnBeginDrag(PointerEventData& event) { m_DraggingSelection = m_Focused && Accepts(event); }
+void InputField::OnBeginDrag(PointerEventData& event) {
+    m_DraggingSelection = m_Focused && Accepts(event);
+}
 
 void InputField::OnDrag(PointerEventData& event) {
     if (m_DraggingSelection && m_Focused) {
@@ -141,7 +150,9 @@ void InputField::OnDrag(PointerEventData& event) {
     }
 }
 
-void InputField::OnEndDrag(PointerEventData& /*event*/) { m_DraggingSelection = false; }
+void InputField::OnEndDrag(PointerEventData& /*event*/) {
+    m_DraggingSelection = false;
+}
 
 void InputField::OnUpdateSelected(BaseEventData& event) {
     event.Used = event.Used || m_Focused;
@@ -181,13 +192,20 @@ void InputField::HandleKeystroke(const Keystroke& stroke) {
         ReadKeyboard();
     }
     switch (stroke.Key) {
-    case KeyCode::None: return Enter(Selection(), Base::ToUtf16(stroke.Text));
-    case KeyCode::Backspace: return Erase(-1);
-    case KeyCode::Delete: return Erase(1);
-    case KeyCode::Escape: return Finish(KeyboardStatus::Canceled);
-    case KeyCode::Return: return m_LineType == LineType::MultiLineNewline ? Enter(Selection(), u"\n") : Finish(KeyboardStatus::Done);
-    case KeyCode::A: return stroke.Control ? SelectAll() : void();
-    default: return MoveCaret(stroke);
+    case KeyCode::None:
+        return Enter(Selection(), Base::ToUtf16(stroke.Text));
+    case KeyCode::Backspace:
+        return Erase(-1);
+    case KeyCode::Delete:
+        return Erase(1);
+    case KeyCode::Escape:
+        return Finish(KeyboardStatus::Canceled);
+    case KeyCode::Return:
+        return m_LineType == LineType::MultiLineNewline ? Enter(Selection(), u"\n") : Finish(KeyboardStatus::Done);
+    case KeyCode::A:
+        return stroke.Control ? SelectAll() : void();
+    default:
+        return MoveCaret(stroke);
     }
 }
 
@@ -196,13 +214,25 @@ void InputField::MoveCaret(const Keystroke& stroke) {
     const bool collapses = selection.Length > 0 && !stroke.Shift;
     int caret = 0;
     switch (stroke.Key) {
-    case KeyCode::LeftArrow: caret = collapses ? selection.Start : m_Caret - 1; break;
-    case KeyCode::RightArrow: caret = collapses ? selection.Start + selection.Length : Snap(Base::ToUtf16(m_Text), m_Caret + 1, 1); break;
-    case KeyCode::UpArrow: caret = m_View->PositionBelowCaret(-1); break;
-    case KeyCode::DownArrow: caret = m_View->PositionBelowCaret(1); break;
-    case KeyCode::Home: break;
-    case KeyCode::End: caret = EndOfText; break;
-    default: return;
+    case KeyCode::LeftArrow:
+        caret = collapses ? selection.Start : m_Caret - 1;
+        break;
+    case KeyCode::RightArrow:
+        caret = collapses ? selection.Start + selection.Length : Snap(Base::ToUtf16(m_Text), m_Caret + 1, 1);
+        break;
+    case KeyCode::UpArrow:
+        caret = m_View->PositionBelowCaret(-1);
+        break;
+    case KeyCode::DownArrow:
+        caret = m_View->PositionBelowCaret(1);
+        break;
+    case KeyCode::Home:
+        break;
+    case KeyCode::End:
+        caret = EndOfText;
+        break;
+    default:
+        return;
     }
     SetSelection(stroke.Shift ? m_Anchor : caret, caret);
 }
@@ -226,7 +256,8 @@ void InputField::Enter(TextRange range, std::u16string_view entered) {
     for (size_t next = 0; next < entered.size();) {
         const char32_t added = Validate(units, static_cast<int>(caret), Base::NextCodePoint(entered, next));
         const std::u16string piece = Base::ToUtf16(Base::ToUtf8(std::u32string_view(&added, 1)));
-        if (added != 0 && (m_CharacterLimit <= 0 || std::cmp_less_equal(units.size() + piece.size(), m_CharacterLimit))) {
+        if (added != 0 &&
+            (m_CharacterLimit <= 0 || std::cmp_less_equal(units.size() + piece.size(), m_CharacterLimit))) {
             units.insert(caret, piece);
             caret += piece.size();
             refused = false;
@@ -246,10 +277,14 @@ char32_t InputField::Validate(std::u16string_view text, int index, char32_t adde
         return validator(Base::ToUtf8(text), index, added);
     }
     switch (m_ContentType) {
-    case ContentType::IntegerNumber: return FitsNumber(text, index, added, false) ? added : 0;
-    case ContentType::DecimalNumber: return FitsNumber(text, index, added, true) ? added : 0;
-    case ContentType::Alphanumeric: return IsDigit(added) || (added >= 'a' && added <= 'z') || (added >= 'A' && added <= 'Z') ? added : 0;
-    default: return added;
+    case ContentType::IntegerNumber:
+        return FitsNumber(text, index, added, false) ? added : 0;
+    case ContentType::DecimalNumber:
+        return FitsNumber(text, index, added, true) ? added : 0;
+    case ContentType::Alphanumeric:
+        return IsDigit(added) || (added >= 'a' && added <= 'z') || (added >= 'A' && added <= 'Z') ? added : 0;
+    default:
+        return added;
     }
 }
 
@@ -317,12 +352,15 @@ void InputField::ReadKeyboard() {
     auto head = static_cast<size_t>(std::ranges::mismatch(before, after).in1 - before.begin());
     head -= SplitsPair(before, head) ? 1 : 0;
     const auto skip = static_cast<ptrdiff_t>(head);
-    auto tail = static_cast<size_t>(std::mismatch(before.rbegin(), before.rend() - skip, after.rbegin(), after.rend() - skip).first - before.rbegin());
+    auto tail = static_cast<size_t>(
+        std::mismatch(before.rbegin(), before.rend() - skip, after.rbegin(), after.rend() - skip).first -
+        before.rbegin());
     tail -= tail > 0 && SplitsPair(before, before.size() - tail) ? 1 : 0;
 
     keyboard->SetText(m_Text);
     keyboard->SetSelection(Selection());
-    Enter({static_cast<int>(head), static_cast<int>(before.size() - head - tail)}, std::u16string_view(after).substr(head, after.size() - head - tail));
+    Enter({static_cast<int>(head), static_cast<int>(before.size() - head - tail)},
+          std::u16string_view(after).substr(head, after.size() - head - tail));
 }
 
 void InputField::UpdateView() {
@@ -333,7 +371,8 @@ void InputField::UpdateView() {
     if (m_ContentType == ContentType::Password) {
         std::ranges::fill(units, u'*');
     }
-    m_View->Show(m_TextComponent, {std::move(units), m_Anchor, m_Caret, m_LineType != LineType::SingleLine, m_Focused, m_SelectionColor});
+    m_View->Show(m_TextComponent, {std::move(units), m_Anchor, m_Caret, m_LineType != LineType::SingleLine, m_Focused,
+                                   m_SelectionColor});
 }
 
 } // namespace Engine

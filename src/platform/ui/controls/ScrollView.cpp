@@ -30,7 +30,9 @@ float Stretch(float pull, float viewSize) {
     return viewSize > 0 ? eased * viewSize / (std::abs(eased) + viewSize) : 0;
 }
 
-Axis Across(Axis axis) { return axis == HorizontalAxis ? VerticalAxis : HorizontalAxis; }
+Axis Across(Axis axis) {
+    return axis == HorizontalAxis ? VerticalAxis : HorizontalAxis;
+}
 
 } // namespace
 
@@ -67,7 +69,9 @@ float ScrollView::NormalizedPosition(Axis axis) const {
     return scrolled / hidden;
 }
 
-Vector2 ScrollView::NormalizedPosition() const { return {NormalizedPosition(HorizontalAxis), NormalizedPosition(VerticalAxis)}; }
+Vector2 ScrollView::NormalizedPosition() const {
+    return {NormalizedPosition(HorizontalAxis), NormalizedPosition(VerticalAxis)};
+}
 
 void ScrollView::SetNormalizedPosition(Axis axis, float position) {
     if (!m_Content || !std::isfinite(position)) {
@@ -96,7 +100,8 @@ Rect ScrollView::ContentBounds() const {
         return view->GetRect();
     }
     // The short way keeps the rounding of world space out of long lists.
-    const Matrix4 toView = m_Content->Parent() == view ? m_Content->LocalMatrix() : view->WorldToLocalMatrix() * m_Content->LocalToWorldMatrix();
+    const Matrix4 toView = m_Content->Parent() == view ? m_Content->LocalMatrix()
+                                                       : view->WorldToLocalMatrix() * m_Content->LocalToWorldMatrix();
     const Rect bounds = RectUtility::Enclose(toView, m_Content->GetRect());
     const Vector2 lack = glm::max(view->GetRect().Size() - bounds.Size(), Vector2(0));
     const Vector2 min = bounds.Min() - lack * m_Content->Pivot();
@@ -232,9 +237,13 @@ void ScrollView::SetContentPosition(Vector2 position) {
     }
 }
 
-ScrollView::Placement ScrollView::CurrentPlacement() const { return {m_Content->AnchoredPosition(), ViewBounds(), ContentBounds()}; }
+ScrollView::Placement ScrollView::CurrentPlacement() const {
+    return {m_Content->AnchoredPosition(), ViewBounds(), ContentBounds()};
+}
 
-bool ScrollView::Overflows(Axis axis) const { return ContentBounds().Size()[axis] > ViewBounds().Size()[axis] + Tolerance; }
+bool ScrollView::Overflows(Axis axis) const {
+    return ContentBounds().Size()[axis] > ViewBounds().Size()[axis] + Tolerance;
+}
 
 Vector2 ScrollView::Correction(Vector2 position) const {
     Vector2 correction(0);
@@ -258,7 +267,8 @@ Vector2 ScrollView::Correction(Vector2 position) const {
 
 bool ScrollView::ExpandsViewport(Axis axis) const {
     const Bar& bar = m_Bars[axis];
-    return bar.Control && bar.Visibility == ScrollbarVisibility::AutoHideAndExpandViewport && m_Viewport && m_Viewport->Parent() == GetTransform();
+    return bar.Control && bar.Visibility == ScrollbarVisibility::AutoHideAndExpandViewport && m_Viewport &&
+           m_Viewport->Parent() == GetTransform();
 }
 
 void ScrollView::Glide(float deltaTime) {

@@ -77,6 +77,8 @@ void Scrollbar::MoveHandleTo(float start) {
     }
 }
 
-void Scrollbar::UpdateVisuals() { Track::Place(m_HandleRect, m_Direction, HandleStart(), HandleStart() + m_Size); }
+void Scrollbar::UpdateVisuals() {
+    Track::Place(m_HandleRect, m_Direction, HandleStart(), HandleStart() + m_Size);
+}
 
 } // namespace Engine

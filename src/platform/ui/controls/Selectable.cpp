@@ -23,7 +23,8 @@ Vector3 CenterOf(const UIComponent& component) {
 
 template <class T>
 T ForState(SelectionState state, const T& normal, const auto& looks) {
-    return std::array<T, 5>{normal, looks.Highlighted, looks.Pressed, looks.Selected, looks.Disabled}.at(static_cast<size_t>(state));
+    return std::array<T, 5>{normal, looks.Highlighted, looks.Pressed, looks.Selected, looks.Disabled}.at(
+        static_cast<size_t>(state));
 }
 
 } // namespace
@@ -35,7 +36,9 @@ void Selectable::SetInteractable(bool interactable) {
     }
 }
 
-bool Selectable::IsInteractable() const { return m_Interactable && CanvasGroup::EffectOn(GetTransform()).Interactable; }
+bool Selectable::IsInteractable() const {
+    return m_Interactable && CanvasGroup::EffectOn(GetTransform()).Interactable;
+}
 
 void Selectable::SetTargetGraphic(Graphic* graphic) {
     ShowState(SelectionState::Normal, true);
@@ -78,9 +81,13 @@ void Selectable::Select() {
     }
 }
 
-void Selectable::OnPointerEnter(PointerEventData& /*event*/) { SetStateFlag(m_Hovered, true); }
+void Selectable::OnPointerEnter(PointerEventData& /*event*/) {
+    SetStateFlag(m_Hovered, true);
+}
 
-void Selectable::OnPointerExit(PointerEventData& /*event*/) { SetStateFlag(m_Hovered, false); }
+void Selectable::OnPointerExit(PointerEventData& /*event*/) {
+    SetStateFlag(m_Hovered, false);
+}
 
 void Selectable::OnPointerDown(PointerEventData& event) {
     if (Accepts(event)) {
@@ -95,9 +102,13 @@ void Selectable::OnPointerUp(PointerEventData& event) {
     }
 }
 
-void Selectable::OnSelect(BaseEventData& /*event*/) { SetStateFlag(m_Selected, true); }
+void Selectable::OnSelect(BaseEventData& /*event*/) {
+    SetStateFlag(m_Selected, true);
+}
 
-void Selectable::OnDeselect(BaseEventData& /*event*/) { SetStateFlag(m_Selected, false); }
+void Selectable::OnDeselect(BaseEventData& /*event*/) {
+    SetStateFlag(m_Selected, false);
+}
 
 void Selectable::OnMove(MoveEventData& event) {
     const auto canvas = Canvas::Above(GetTransform());

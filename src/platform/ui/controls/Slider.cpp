@@ -49,7 +49,8 @@ void Slider::Set(float value, bool notify) {
     if (std::isnan(value)) {
         return;
     }
-    const bool changed = Change(m_Value, Math::Clamp(m_WholeNumbers ? std::nearbyint(value) : value, m_MinValue, m_MaxValue));
+    const bool changed =
+        Change(m_Value, Math::Clamp(m_WholeNumbers ? std::nearbyint(value) : value, m_MinValue, m_MaxValue));
     UpdateVisuals();
     if (changed && notify) {
         ValueChanged.Raise(m_Value);

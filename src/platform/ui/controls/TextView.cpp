@@ -55,7 +55,9 @@ void TextView::Update() {
 }
 
 int TextView::PositionAt(const PointerEventData& event) const {
-    const auto point = m_Label ? RectUtility::ScreenToLocalPoint(*m_Label->GetRectTransform(), event.Position, event.PressEventCamera()) : std::nullopt;
+    const auto point = m_Label ? RectUtility::ScreenToLocalPoint(*m_Label->GetRectTransform(), event.Position,
+                                                                 event.PressEventCamera())
+                               : std::nullopt;
     if (!point || m_Layout.Lines().empty()) {
         return m_Content.Caret;
     }
@@ -91,7 +93,8 @@ void TextView::Refresh() {
     const Vector2 pixels = size * m_Label->PixelsPerUnit();
     m_First = m_Content.Focused ? std::min(m_First, m_Content.Caret) : 0;
     const int end = m_Content.Wraps ? ScrollByLines(pixels.y) : ScrollSideways(pixels.x);
-    const std::string shown = Base::ToUtf8(std::u16string_view(m_Content.Units).substr(static_cast<size_t>(m_First), static_cast<size_t>(end - m_First)));
+    const std::string shown = Base::ToUtf8(
+        std::u16string_view(m_Content.Units).substr(static_cast<size_t>(m_First), static_cast<size_t>(end - m_First)));
     m_Label->SetText(shown);
 
     TextGenerator visible;
@@ -104,7 +107,9 @@ void TextView::Refresh() {
 
 int TextView::ScrollSideways(float width) {
     const auto fits = [&](int from, int to) { return PenX(to) - PenX(from) <= width; };
-    const auto splitsPair = [&](int position) { return position < Length() && Base::IsLowSurrogate(m_Content.Units[static_cast<size_t>(position)]); };
+    const auto splitsPair = [&](int position) {
+        return position < Length() && Base::IsLowSurrogate(m_Content.Units[static_cast<size_t>(position)]);
+    };
     const int caret = m_Content.Focused ? m_Content.Caret : 0;
     while (m_First > 0 && fits(m_First - 1, Length())) {
         --m_First;
@@ -153,7 +158,8 @@ void TextView::UpdateHighlight(int end) {
     std::vector<Rect> areas;
     for (int line = LineOf(from); line <= LineOf(to); ++line) {
         const LineInfo& info = Line(line);
-        const Vector2 min = (Vector2(PenX(std::max(from, info.StartCharIndex)), info.TopY - info.Height) + m_Shift) / scale;
+        const Vector2 min =
+            (Vector2(PenX(std::max(from, info.StartCharIndex)), info.TopY - info.Height) + m_Shift) / scale;
         const Vector2 max = (Vector2(PenX(std::min(to, EndOfLine(line))), info.TopY) + m_Shift) / scale;
         areas.push_back({min.x, min.y, std::max(max.x - min.x, CaretWidth), max.y - min.y});
     }
@@ -172,9 +178,13 @@ int TextView::LineOf(int position) const {
     return std::max(static_cast<int>(after - lines.begin()) - 1, 0);
 }
 
-const LineInfo& TextView::Line(int line) const { return m_Layout.Lines()[static_cast<size_t>(line)]; }
+const LineInfo& TextView::Line(int line) const {
+    return m_Layout.Lines()[static_cast<size_t>(line)];
+}
 
-int TextView::EndOfLine(int line) const { return line < LineOf(Length()) ? Line(line + 1).StartCharIndex - 1 : Length(); }
+int TextView::EndOfLine(int line) const {
+    return line < LineOf(Length()) ? Line(line + 1).StartCharIndex - 1 : Length();
+}
 
 int TextView::NearestInLine(int line, float x) const {
     const int end = EndOfLine(line);

@@ -52,7 +52,9 @@ void Toggle::OnPointerClick(PointerEventData& event) {
     }
 }
 
-void Toggle::OnSubmit(BaseEventData& /*event*/) { Flip(); }
+void Toggle::OnSubmit(BaseEventData& /*event*/) {
+    Flip();
+}
 
 void Toggle::OnEnable() {
     Selectable::OnEnable();

@@ -33,7 +33,10 @@ void RawImage::OnPopulateMesh(VertexBuilder& mesh) {
 }
 
 void RawImage::RegisterType() {
-    Reflect::Class<RawImage>().Base<Graphic>().Field("Texture", &RawImage::m_Texture).Field("UVRect", &RawImage::m_UVRect);
+    Reflect::Class<RawImage>()
+        .Base<Graphic>()
+        .Field("Texture", &RawImage::m_Texture)
+        .Field("UVRect", &RawImage::m_UVRect);
 }
 
 } // namespace Engine

@@ -24,7 +24,9 @@ void GraphicRaycaster::AddRequiredComponents(SceneObject& owner) {
     owner.GetOrAddComponent<Canvas>();
 }
 
-Ref<EventSystem> EventSystem::Current() noexcept { return EnabledSystems().empty() ? nullptr : EnabledSystems().front(); }
+Ref<EventSystem> EventSystem::Current() noexcept {
+    return EnabledSystems().empty() ? nullptr : EnabledSystems().front();
+}
 
 Ref<InputModule> EventSystem::CurrentInputModule() const {
     const auto module = GetComponent<InputModule>();
@@ -36,7 +38,8 @@ void EventSystem::RaycastAll(const PointerEventData& event, std::vector<RaycastR
     for (const GraphicHit& hit : HitTestGraphics(event.Position)) {
         const auto raycaster = hit.Owner->GetComponent<GraphicRaycaster>();
         if (raycaster && raycaster->IsActive()) {
-            results.push_back({hit.Target->GetSceneObject(), hit.EventCamera, event.Position, hit.SortingLayer, hit.SortingOrder});
+            results.push_back(
+                {hit.Target->GetSceneObject(), hit.EventCamera, event.Position, hit.SortingLayer, hit.SortingOrder});
         }
     }
 }
@@ -63,9 +66,13 @@ void EventSystem::SetSelected(SceneObject* object, BaseEventData& cause) {
     Events::Send(m_Selected, EventKind::Select, cause);
 }
 
-void EventSystem::AddRequiredComponents(SceneObject& owner) { owner.GetOrAddComponent<InputModule>(); }
+void EventSystem::AddRequiredComponents(SceneObject& owner) {
+    owner.GetOrAddComponent<InputModule>();
+}
 
-void EventSystem::OnEnable() { EnabledSystems().push_back(this); }
+void EventSystem::OnEnable() {
+    EnabledSystems().push_back(this);
+}
 
 void EventSystem::OnDisable() {
     std::erase(EnabledSystems(), this);

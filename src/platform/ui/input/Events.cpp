@@ -61,7 +61,9 @@ constexpr std::array Routes{
 };
 static_assert(Routes.size() == static_cast<size_t>(EventKind::Cancel) + 1);
 
-const Route& RouteOf(EventKind kind) { return Routes.at(static_cast<size_t>(kind)); }
+const Route& RouteOf(EventKind kind) {
+    return Routes.at(static_cast<size_t>(kind));
+}
 
 } // namespace
 

@@ -130,7 +130,10 @@ private:
     bool Take(const KeyChange& report) {
         Keys.Set(report.Key, report.Down);
         if (report.Down) {
-            Keystrokes.push_back({.Key = report.Key, .Text = {}, .Shift = Input::IsHeld(KeyCode::Shift), .Control = Input::IsHeld(KeyCode::Control)});
+            Keystrokes.push_back({.Key = report.Key,
+                                  .Text = {},
+                                  .Shift = Input::IsHeld(KeyCode::Shift),
+                                  .Control = Input::IsHeld(KeyCode::Control)});
         }
         return true;
     }
@@ -179,7 +182,9 @@ State& Get() {
 
 } // namespace
 
-std::span<const Touch> Input::Touches() noexcept { return Get().Touches; }
+std::span<const Touch> Input::Touches() noexcept {
+    return Get().Touches;
+}
 
 Touch Input::GetTouch(int index) {
     if (index < 0 || index >= TouchCount()) {
@@ -188,40 +193,72 @@ Touch Input::GetTouch(int index) {
     return Touches()[static_cast<size_t>(index)];
 }
 
-bool Input::MousePresent() noexcept { return Get().MousePresent; }
+bool Input::MousePresent() noexcept {
+    return Get().MousePresent;
+}
 
-Vector2 Input::MousePosition() noexcept { return Get().MousePosition; }
+Vector2 Input::MousePosition() noexcept {
+    return Get().MousePosition;
+}
 
-Vector2 Input::ScrollDelta() noexcept { return Get().Scroll; }
+Vector2 Input::ScrollDelta() noexcept {
+    return Get().Scroll;
+}
 
-bool Input::IsHeld(MouseButton button) noexcept { return Get().Buttons.Held[static_cast<uint8_t>(button)]; }
+bool Input::IsHeld(MouseButton button) noexcept {
+    return Get().Buttons.Held[static_cast<uint8_t>(button)];
+}
 
-bool Input::WentDown(MouseButton button) noexcept { return Get().Buttons.Down[static_cast<uint8_t>(button)]; }
+bool Input::WentDown(MouseButton button) noexcept {
+    return Get().Buttons.Down[static_cast<uint8_t>(button)];
+}
 
-bool Input::WentUp(MouseButton button) noexcept { return Get().Buttons.Up[static_cast<uint8_t>(button)]; }
+bool Input::WentUp(MouseButton button) noexcept {
+    return Get().Buttons.Up[static_cast<uint8_t>(button)];
+}
 
-bool Input::IsHeld(KeyCode key) noexcept { return Get().Keys.Held[static_cast<uint8_t>(key)]; }
+bool Input::IsHeld(KeyCode key) noexcept {
+    return Get().Keys.Held[static_cast<uint8_t>(key)];
+}
 
-bool Input::WentDown(KeyCode key) noexcept { return Get().Keys.Down[static_cast<uint8_t>(key)]; }
+bool Input::WentDown(KeyCode key) noexcept {
+    return Get().Keys.Down[static_cast<uint8_t>(key)];
+}
 
-bool Input::WentUp(KeyCode key) noexcept { return Get().Keys.Up[static_cast<uint8_t>(key)]; }
+bool Input::WentUp(KeyCode key) noexcept {
+    return Get().Keys.Up[static_cast<uint8_t>(key)];
+}
 
-std::span<const Keystroke> Input::Keystrokes() noexcept { return Get().Keystrokes; }
+std::span<const Keystroke> Input::Keystrokes() noexcept {
+    return Get().Keystrokes;
+}
 
 void Input::FeedTouch(int fingerId, TouchPhase phase, Vector2 position) {
     Get().Pending.emplace_back(Touch{.FingerId = fingerId, .Phase = phase, .Position = position});
 }
 
-void Input::FeedMouseMove(Vector2 position) { Get().Pending.emplace_back(MouseMove{position}); }
+void Input::FeedMouseMove(Vector2 position) {
+    Get().Pending.emplace_back(MouseMove{position});
+}
 
-void Input::FeedMouseButton(MouseButton button, bool down) { Get().Pending.emplace_back(MouseClick{button, down}); }
+void Input::FeedMouseButton(MouseButton button, bool down) {
+    Get().Pending.emplace_back(MouseClick{button, down});
+}
 
-void Input::FeedScroll(Vector2 notches) { Get().Pending.emplace_back(Wheel{notches}); }
+void Input::FeedScroll(Vector2 notches) {
+    Get().Pending.emplace_back(Wheel{notches});
+}
 
-void Input::FeedKey(KeyCode key, bool down) { Get().Pending.emplace_back(KeyChange{key, down}); }
+void Input::FeedKey(KeyCode key, bool down) {
+    Get().Pending.emplace_back(KeyChange{key, down});
+}
 
-void Input::FeedText(std::string_view text) { Get().Pending.emplace_back(Keystroke{.Text = std::string(text)}); }
+void Input::FeedText(std::string_view text) {
+    Get().Pending.emplace_back(Keystroke{.Text = std::string(text)});
+}
 
-void Input::FeedReleaseAll() { Get().Pending.emplace_back(ReleaseAll{}); }
+void Input::FeedReleaseAll() {
+    Get().Pending.emplace_back(ReleaseAll{});
+}
 
 } // namespace Engine

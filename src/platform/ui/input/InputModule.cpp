@@ -17,11 +17,16 @@ constexpr int MaxPassesAtOnce = 4;
 
 std::optional<MoveDirection> DirectionOf(KeyCode key) {
     switch (key) {
-    case KeyCode::LeftArrow: return MoveDirection::Left;
-    case KeyCode::UpArrow: return MoveDirection::Up;
-    case KeyCode::RightArrow: return MoveDirection::Right;
-    case KeyCode::DownArrow: return MoveDirection::Down;
-    default: return std::nullopt;
+    case KeyCode::LeftArrow:
+        return MoveDirection::Left;
+    case KeyCode::UpArrow:
+        return MoveDirection::Up;
+    case KeyCode::RightArrow:
+        return MoveDirection::Right;
+    case KeyCode::DownArrow:
+        return MoveDirection::Down;
+    default:
+        return std::nullopt;
     }
 }
 
@@ -50,7 +55,8 @@ void InputModule::Process() {
     {
         m_Processing = true;
         const Base::ScopeExit done([this] { m_Processing = false; });
-        for (int pass = 0; pass < MaxPassesAtOnce && !m_WantsCancel && std::exchange(m_WantsAnotherPass, false); ++pass) {
+        for (int pass = 0; pass < MaxPassesAtOnce && !m_WantsCancel && std::exchange(m_WantsAnotherPass, false);
+             ++pass) {
             RunPass();
         }
     }
@@ -133,7 +139,8 @@ void InputModule::ProcessMouse(InputSource& source) {
     const auto read = [&](MouseButton button) {
         return std::tuple{button, source.WentDown(button), source.WentUp(button)};
     };
-    for (const auto& [button, down, up] : {read(MouseButton::Left), read(MouseButton::Right), read(MouseButton::Middle)}) {
+    for (const auto& [button, down, up] :
+         {read(MouseButton::Left), read(MouseButton::Right), read(MouseButton::Middle)}) {
         Pointer& pointer = PointerAt(PointerEventData::LeftMouseId - static_cast<int>(button), position);
         PointerEventData& event = pointer.Event;
         event.Button = button;

@@ -23,9 +23,13 @@ State& Get() {
 
 } // namespace
 
-bool TouchKeyboard::IsSupported() { return Get().Supported.value_or(Application::IsMobilePlatform()); }
+bool TouchKeyboard::IsSupported() {
+    return Get().Supported.value_or(Application::IsMobilePlatform());
+}
 
-void TouchKeyboard::SetSupported(bool supported) { Get().Supported = supported; }
+void TouchKeyboard::SetSupported(bool supported) {
+    Get().Supported = supported;
+}
 
 std::shared_ptr<TouchKeyboard> TouchKeyboard::Open(std::string text) {
     if (const auto showing = Current()) {
@@ -47,7 +51,9 @@ Rect TouchKeyboard::Area() {
     return Current() ? Rect{0, 0, screen.x, screen.y * Get().HeightShare} : Rect{};
 }
 
-void TouchKeyboard::SetHeightShare(float share) { Get().HeightShare = Math::Clamp01(share); }
+void TouchKeyboard::SetHeightShare(float share) {
+    Get().HeightShare = Math::Clamp01(share);
+}
 
 void TouchKeyboard::Close(KeyboardStatus outcome) noexcept {
     if (IsActive()) {

@@ -62,7 +62,8 @@ void LinearLayoutGroup::ArrangeAlong(Axis axis) {
 void LinearLayoutGroup::ArrangeAcross(Axis axis) {
     for (const auto& child : Members()) {
         const Sizes sizes = SizesOf(*child, axis);
-        const float cell = Math::Clamp(InnerSize(axis), sizes.Min, sizes.Flexible > 0 ? Math::Infinity : sizes.Preferred);
+        const float cell =
+            Math::Clamp(InnerSize(axis), sizes.Min, sizes.Flexible > 0 ? Math::Infinity : sizes.Preferred);
         PlaceInCell(*child, axis, StartOffset(axis, cell), cell);
     }
 }

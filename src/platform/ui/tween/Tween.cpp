@@ -131,7 +131,8 @@ Tween Configure(Tween tween, T Animation::* setting, std::type_identity_t<T> val
 
 Tween Tween::Value(float from, float to, float seconds, std::function<void(float)> apply) {
     Tween tween;
-    tween.m_Id = ThePlayer().Add(seconds, [=, apply = std::move(apply)](float share) { apply(Between(from, to, share)); });
+    tween.m_Id =
+        ThePlayer().Add(seconds, [=, apply = std::move(apply)](float share) { apply(Between(from, to, share)); });
     return tween;
 }
 
@@ -158,17 +159,29 @@ Tween Tween::Sequence(std::initializer_list<Tween> tweens) {
     return previous;
 }
 
-Tween Tween::SetEase(Ease ease) const { return Configure(*this, &Animation::Easing, ease); }
+Tween Tween::SetEase(Ease ease) const {
+    return Configure(*this, &Animation::Easing, ease);
+}
 
-Tween Tween::SetUnscaledTime(bool unscaled) const { return Configure(*this, &Animation::Unscaled, unscaled); }
+Tween Tween::SetUnscaledTime(bool unscaled) const {
+    return Configure(*this, &Animation::Unscaled, unscaled);
+}
 
-Tween Tween::SetTarget(Object* target) const { return Configure(*this, &Animation::Target, target); }
+Tween Tween::SetTarget(Object* target) const {
+    return Configure(*this, &Animation::Target, target);
+}
 
-Tween Tween::OnComplete(std::function<void()> callback) const { return Configure(*this, &Animation::Completed, std::move(callback)); }
+Tween Tween::OnComplete(std::function<void()> callback) const {
+    return Configure(*this, &Animation::Completed, std::move(callback));
+}
 
-bool Tween::IsRunning() const noexcept { return ThePlayer().Find(m_Id) != nullptr; }
+bool Tween::IsRunning() const noexcept {
+    return ThePlayer().Find(m_Id) != nullptr;
+}
 
-void Tween::Cancel(int64_t id) { ThePlayer().Cancel(id); }
+void Tween::Cancel(int64_t id) {
+    ThePlayer().Cancel(id);
+}
 
 void Tween::CancelAll(const Object* target) {
     if (target) {
