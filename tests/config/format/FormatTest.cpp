@@ -145,7 +145,7 @@ TEST_F(Times, ElapsedTimeTakesTheLargestUnitThatFits) {
 }
 
 TEST_F(Times, ALocalTimestampReadsBackAsTheSameWallClock) {
-    setenv("TZ", "XXX-8", 1);
+    setenv("TZ", "UTC-8", 1);
     tzset();
     SetUtcNow(std::chrono::system_clock::time_point(std::chrono::seconds(86400)));
     EXPECT_EQ(GetUtcTimestamp(), 86400000);
