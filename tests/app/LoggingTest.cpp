@@ -1,6 +1,7 @@
 #include "app/AppTest.h"
 #include "app/logging/LogActor.h"
 #include "app/logging/LogDispatcher.h"
+#include "base/Immortal.h"
 #include "base/async/BlockingQueue.h"
 #include "base/text/Format.h"
 #include "base/text/Strings.h"
@@ -78,13 +79,17 @@ struct Viewer : IHandlerMessage {
 };
 
 struct WatchedActor : LogActor {
-    static inline Base::BlockingQueue<std::string> Events;
+    // Connections may still close on their own threads while the process exits, so this outlives every static.
+    static Base::BlockingQueue<std::string>& Events() {
+        static Base::Immortal<Base::BlockingQueue<std::string>> s_Events;
+        return *s_Events;
+    }
     using LogActor::m_Queue;
 
-    void HandleConnected(bool) override { Events.Push("joined"); }
+    void HandleConnected(bool) override { Events().Push("joined"); }
     void HandleClose() override {
         LogActor::HandleClose();
-        Events.Push("left");
+        Events().Push("left");
     }
 };
 
@@ -95,7 +100,7 @@ TEST_F(Logging, TwoViewersGetTheLinesWhileOneDisconnects) {
     const auto first = TCPClient::Create(staying), second = TCPClient::Create(leaving);
     for (const auto& client : {first, second}) {
         client->Connect("127.0.0.1", server->EndPoint().Port, 0);
-        ASSERT_EQ(WatchedActor::Events.TryPop(60s), "joined");
+        ASSERT_EQ(WatchedActor::Events().TryPop(60s), "joined");
     }
     LogActor::Log("ready");
     EXPECT_EQ(staying->Lines.TryPop(60s), "I,ready");
@@ -106,7 +111,7 @@ TEST_F(Logging, TwoViewersGetTheLinesWhileOneDisconnects) {
         LogActor::Waring(std::to_string(i));
         ASSERT_EQ(staying->Lines.TryPop(60s), "W," + std::to_string(i));
     }
-    ASSERT_EQ(WatchedActor::Events.TryPop(60s), "left");
+    ASSERT_EQ(WatchedActor::Events().TryPop(60s), "left");
     LogActor::Error("x");
     EXPECT_EQ(staying->Lines.TryPop(60s), "E,x");
 }
