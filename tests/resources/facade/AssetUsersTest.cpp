@@ -1,5 +1,8 @@
 #include "content/RegisterTypes.h"
+#include "core/timers/TimerManager.h"
+#include "core/update/FrameUpdateRegistry.h"
 #include "platform/engine/Application.h"
+#include "platform/engine/FrameLoop.h"
 #include "platform/engine/SceneObject.h"
 #include "platform/render/Sprite.h"
 #include "platform/render/Texture.h"
@@ -60,6 +63,25 @@ TEST_F(AssetUsers, TheCacheReusesLiveObjectsOnly) {
     cache.Unload(Tree, first);
     Engine::DestroyImmediate(first);
     EXPECT_TRUE(cache.Load<SceneObject>(Tree));
+}
+
+TEST_F(AssetUsers, AKeptObjectIsHandedOverATimerTickLaterWithOrWithoutACallback) {
+    using Engine::FrameLoop;
+    FrameLoop::On(Engine::Phase::Update).Add([] { FrameUpdateRegistry::Update(Engine::Time::DeltaTime()); });
+    FrameLoop::On(Engine::Phase::Late).Add([] { FrameUpdateRegistry::LateUpdate(Engine::Time::DeltaTime()); });
+    TimerManager::Init();
+    InitTree();
+    ResourceCache cache(2);
+    const auto tree = cache.Load<SceneObject>(Tree);
+    cache.Unload(Tree, tree);
+    cache.Unload(Tree, tree);
+    cache.LoadAsync<SceneObject>(Tree);
+    Engine::Ref<SceneObject> delivered;
+    cache.LoadAsync<SceneObject>(Tree, [&](Engine::Ref<SceneObject> object) { delivered = object; });
+    EXPECT_FALSE(delivered);
+    Step(3);
+    EXPECT_EQ(delivered, tree);
+    EXPECT_THAT(Errors(), IsEmpty());
 }
 
 TEST_F(AssetUsers, AReplacerToggledDuringItsLoadHoldsOneCopyWhileEnabled) {
