@@ -1,5 +1,9 @@
 #include "content/RegisterTypes.h"
+#include "content/streaming/StreamingManager.h"
+#include "core/timers/TimerManager.h"
+#include "core/update/FrameUpdateRegistry.h"
 #include "platform/engine/Application.h"
+#include "platform/engine/FrameLoop.h"
 #include "platform/engine/SceneObject.h"
 #include "platform/render/Sprite.h"
 #include "platform/render/Texture.h"
@@ -18,6 +22,8 @@ namespace {
 using namespace KVN;
 using namespace testing;
 using Engine::SceneObject;
+using KVN::ResourceManagement::StreamingManager;
+using KVN::ResourceManagement::UpdateType;
 using Testing::InitResources;
 
 constexpr const char* Tree = "Assets/Tree.prefab";
@@ -62,6 +68,25 @@ TEST_F(AssetUsers, TheCacheReusesLiveObjectsOnly) {
     EXPECT_TRUE(cache.Load<SceneObject>(Tree));
 }
 
+TEST_F(AssetUsers, AKeptObjectIsHandedOverATimerTickLaterWithOrWithoutACallback) {
+    using Engine::FrameLoop;
+    FrameLoop::On(Engine::Phase::Update).Add([] { FrameUpdateRegistry::Update(Engine::Time::DeltaTime()); });
+    FrameLoop::On(Engine::Phase::Late).Add([] { FrameUpdateRegistry::LateUpdate(Engine::Time::DeltaTime()); });
+    TimerManager::Init();
+    InitTree();
+    ResourceCache cache(2);
+    const auto tree = cache.Load<SceneObject>(Tree);
+    cache.Unload(Tree, tree);
+    cache.Unload(Tree, tree);
+    cache.LoadAsync<SceneObject>(Tree);
+    Engine::Ref<SceneObject> delivered;
+    cache.LoadAsync<SceneObject>(Tree, [&](Engine::Ref<SceneObject> object) { delivered = object; });
+    EXPECT_FALSE(delivered);
+    Step(3);
+    EXPECT_EQ(delivered, tree);
+    EXPECT_THAT(Errors(), IsEmpty());
+}
+
 TEST_F(AssetUsers, AReplacerToggledDuringItsLoadHoldsOneCopyWhileEnabled) {
     InitTree();
     const auto replacer = Spawn<PrefabReplacer>();
@@ -92,27 +117,63 @@ TEST_F(AssetUsers, TheLogListsLoadsUntilItIsFinished) {
     EXPECT_EQ(Base::File::ReadText(files.at(0)), "Assets/Tree.prefab\n");
 }
 
-TEST_F(AssetUsers, ALaterGroupOverridesADisplayKey) {
-    using Keys = Displaykey::DisplayKeyExtension;
-    const auto list = [](std::string path) {
-        return R"({"$type": "Displaykey.DKPathAssetList", "paths": [")" + path + "\"]}";
-    };
-    const auto table = [](std::string path) {
-        return R"({"$type": "Displaykey.DisplayKeyPathAsset", "type": "Icon",
-                   "paths": {"keys": [7], "values": [{"key": 7, "objPath": ")" +
-               path + "\"}]}}";
-    };
+using DisplayKeys = Displaykey::DisplayKeyExtension;
+
+std::string KeyList(const std::string& tablePath) {
+    return R"({"$type": "Displaykey.DKPathAssetList", "paths": [")" + tablePath + "\"]}";
+}
+
+/// A table of the type "Icon" that maps the key 7 to `objPath`.
+std::string KeyTable(const std::string& objPath) {
+    return R"({"$type": "Displaykey.DisplayKeyPathAsset", "type": "Icon",
+               "paths": {"keys": [7], "values": [{"key": 7, "objPath": ")" +
+           objPath + "\"}]}}";
+}
+
+void WriteDisplayKeySettings() {
     Content::RegisterTypes();
     Testing::WriteSettings<Displaykey::DisplayKeySettings>(
         R"({"manifestPath": "Assets/List.asset", "typeNamePath": "Assets/Types.asset", "groups": ["Late"]})");
-    InitResources({{"Assets/Types.asset", R"({"$type": "Displaykey.DKTypeDef", "typeNames": ["Icon"]})"},
-                   {"Assets/List.asset", list("Assets/A.asset")},
-                   {"Assets/Late/List.asset", list("Assets/B.asset")},
-                   {"Assets/A.asset", table("main")},
-                   {"Assets/B.asset", table("late")}});
-    EXPECT_EQ(Keys::ToDisplayKeyAssetPath(7), "late");
-    EXPECT_EQ(Keys::ToDisplayKeyAssetPath(8, 1) + Keys::ToDisplayKeyAssetPath(7, 2), "");
+}
+
+const Testing::AssetFiles MainKeys{
+    {"Assets/Types.asset", R"({"$type": "Displaykey.DKTypeDef", "typeNames": ["Icon"]})"},
+    {"Assets/List.asset", KeyList("Assets/A.asset")},
+    {"Assets/A.asset", KeyTable("main")}};
+
+TEST_F(AssetUsers, ALaterGroupOverridesADisplayKey) {
+    WriteDisplayKeySettings();
+    Testing::AssetFiles files = MainKeys;
+    files.insert({{"Assets/Late/List.asset", KeyList("Assets/B.asset")}, {"Assets/B.asset", KeyTable("late")}});
+    InitResources(files);
+    EXPECT_EQ(DisplayKeys::ToDisplayKeyAssetPath(7), "late");
+    EXPECT_EQ(DisplayKeys::ToDisplayKeyAssetPath(8, 1) + DisplayKeys::ToDisplayKeyAssetPath(7, 2), "");
     EXPECT_THAT(Errors(), ElementsAre("dk:8 在类型Icon的dk表中找不到", "dk:7 没有找到类型2的dk表"));
+}
+
+using StreamedDisplayKeys = Testing::ContentTest;
+
+TEST_F(StreamedDisplayKeys, AGroupNotOnTheDeviceLoadsOnceItsStreamingGroupCompletes) {
+    WriteDisplayKeySettings();
+    WriteResourceSettings();
+    Package({{"keys.ab", MainKeys}});
+    Publish(1,
+            {{"late.ab",
+              {{"Assets/Late/List.asset", KeyList("Assets/B.asset")}, {"Assets/B.asset", KeyTable("late")}},
+              {},
+              {"Late"}}},
+            {.Name = "Extra", .Update = UpdateType::UpdateOnDemand});
+    Await(ResourceMgr::Init());
+    Announce({{"Extra", "1", UpdateType::UpdateOnDemand}});
+    Await(ResourceMgr::PullManifest({UpdateType::UpdateOnDemand}));
+
+    EXPECT_EQ(DisplayKeys::ToDisplayKeyAssetPath(7), "main");
+    StreamingManager::OnGroupRetrieveCompleted.Raise("Other");
+    EXPECT_EQ(DisplayKeys::ToDisplayKeyAssetPath(7), "main");
+    StreamingManager::OnGroupRetrieveCompleted.Raise("Late");
+    EXPECT_EQ(DisplayKeys::ToDisplayKeyAssetPath(7), "late");
+    EXPECT_THAT(BundleRequests(), ElementsAre(CdnPathOf("late.ab")));
+    EXPECT_THAT(Errors(), IsEmpty());
 }
 
 struct Bank {

@@ -101,6 +101,25 @@ TEST_F(TextAssets, AFailedWriteFailsTheTaskUnlessItIsSafe) {
     EXPECT_EQ(References(Item), 0);
 }
 
+using PlainTextAssets = Testing::ContentTest;
+
+// The default settings name no project root, and an asset may have no extension.
+TEST_F(PlainTextAssets, EmptyPartsOfThePathAreNotRemovedAndLooseFilesKeepTheirNeighbours) {
+    WriteResourceSettings();
+    Package({{"docs.ab", {{"Assets/LICENSE", "terms"}, {Item, "item"}}}});
+    Await(ResourceMgr::Init());
+    const std::string folder = ResourceMgr::ExtractDirectory() + "/Assets/";
+    EXPECT_EQ(ResourceMgr::GetExtractPath("Assets/LICENSE"), folder + "LICENSE/" + HashOf("docs.ab"));
+    EXPECT_EQ(ResourceMgr::LoadTextBytesFromCache(Item), Base::ToBytes("item"));
+    EXPECT_TRUE(File::Exists(folder + "Tables/item/" + HashOf("docs.ab") + ".bytes"));
+
+    // A path of no bundle has no folder of its own, so what lies beside it is not an older copy.
+    const std::string neighbour = folder + std::string(32, '0') + ".txt";
+    WriteFile(neighbour, "kept");
+    EXPECT_EQ(ResourceMgr::EnsureExtractPath("Assets/loose.txt"), folder + "loose.txt");
+    EXPECT_TRUE(File::Exists(neighbour));
+}
+
 TEST(StringExtentions, ReplacesTheFirstOccurrenceInAnyCase) {
     EXPECT_EQ(StringExtentions::ReplaceIgnoreCase("Héllo World World", "WORLD", "There"), "Héllo There World");
     EXPECT_EQ(StringExtentions::ReplaceIgnoreCase("Hello", "x", "y"), "Hello");
