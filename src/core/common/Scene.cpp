@@ -12,6 +12,7 @@
 #include "platform/ui/canvas/Canvas.h"
 #include "platform/ui/canvas/CanvasGroup.h"
 #include "platform/ui/canvas/CanvasRenderer.h"
+#include "platform/video/VideoPlayer.h"
 
 namespace KVN::Common {
 namespace {
@@ -37,8 +38,8 @@ bool IsOneOf(const Engine::Component* component) {
 
 bool IsScript(const Engine::Component* component) {
     using namespace Engine;
-    return !IsOneOf<Transform, Camera, Renderer, MeshFilter, Collider, Animator, AudioSource, Canvas, CanvasGroup,
-                    CanvasRenderer>(component);
+    return !IsOneOf<Transform, Camera, Renderer, MeshFilter, Collider, Animator, AudioSource, VideoPlayer, Canvas,
+                    CanvasGroup, CanvasRenderer>(component);
 }
 
 void SetLayerBelow(const SceneObjectRef& obj, int layer, bool includeInactive) {

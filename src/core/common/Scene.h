@@ -53,7 +53,8 @@ Engine::Ref<T> CheckAddComponent(const SceneObjectRef& obj) {
 [[nodiscard]] bool IsDestroyed(const Engine::Ref<Engine::Component>& component) noexcept;
 /// Both take effect at the end of the frame.
 void DestroyAllChild(const TransformRef& transform);
-/// Spares what the engine itself runs: the transform, cameras, renderers, colliders, animators, sound and canvases.
+/// Spares what the engine itself runs: the transform, cameras, renderers, colliders, animators, sound, video and
+/// canvases.
 void DestroyAllMonoBehaviours(const SceneObjectRef& obj);
 void ResetTransform(const TransformRef& transform);
 

@@ -6,6 +6,7 @@
 #include "core/common/Collections.h"
 #include "core/common/Files.h"
 #include "core/common/Math.h"
+#include "core/common/SCommon.h"
 #include "core/common/Text.h"
 #include "core/common/Xml.h"
 #include "support/engine/EngineTest.h"
@@ -192,6 +193,22 @@ TEST_F(CommonHelpers, Numbers) {
         EXPECT_EQ(CalcMedian(median, {1, 2, 3, 4}, start, end), expected != 0);
         EXPECT_EQ(median, expected);
     }
+}
+
+TEST_F(CommonHelpers, UniqueNamesCountOnAndEvenRoundingGoesAwayFromZero) {
+    EXPECT_EQ(GetUniqueName("obj"), "obj_100000");
+    EXPECT_EQ(GetUniqueName("obj"), "obj_100001");
+    EXPECT_EQ(SCommon::GetUniqueID(), 1000);
+    EXPECT_EQ(SCommon::GetUniqueName("item"), "item1002");
+
+    for (const auto& [input, expected] :
+         {std::pair{1.0f, 2}, {0.9f, 0}, {3, 4}, {-3, -4}, {2.9f, 2}, {-1e10f, INT_MIN}}) {
+        EXPECT_EQ(SCommon::RoundToEven(input), expected) << input;
+    }
+    EXPECT_EQ(SCommon::ListToString(std::vector<int>()), "[]");
+    std::map<char, int> dest{{'a', 1}, {'b', 2}};
+    EXPECT_THAT(SCommon::TableMerge(dest, std::map<char, int>{{'b', 3}, {'c', 4}}),
+                ElementsAre(Pair('a', 1), Pair('b', 3), Pair('c', 4)));
 }
 
 TEST_F(CommonHelpers, Geometry) {

@@ -12,6 +12,7 @@
 #include "platform/ui/controls/Button.h"
 #include "platform/ui/text/Font.h"
 #include "platform/ui/text/Text.h"
+#include "platform/video/VideoPlayer.h"
 #include "support/ui/UITest.h"
 
 namespace KVN {
@@ -55,6 +56,46 @@ TEST_F(SceneHelpers, SearchesFallBackToAnyDepthAndWalksHeedInactiveObjects) {
     EXPECT_FALSE(SCommon::CloneGameObject(direct, false)->ActiveSelf());
 }
 
+TEST_F(SceneHelpers, ChildHelpersAppendMoveAndDestroyFromTheBackAndLogWhatIsMissing) {
+    std::string destroyed;
+    for (const char* name : {"a", "b", "c"}) {
+        const auto child = SceneObject::Create(name, m_Root->GetTransform());
+        child->GetTransform()->SetLocalPosition({1, 0, 0});
+        child->AddComponent<EngineEventFuncToAction>()->OnEngineDestroy = [&, name] { destroyed += name; };
+    }
+    std::vector<SceneObjectRef> children{m_Root};
+    GameObjectExtensions::GetChildren(m_Root, children);
+    EXPECT_EQ(children.size(), 4U);
+    GameObjectExtensions::GetChildren(nullptr, children);
+
+    const SceneObjectRef target = SceneObject::Create("Target");
+    target->GetTransform()->SetPosition({5, 0, 0});
+    GameObjectExtensions::TransferChildren(m_Root, nullptr);
+    EXPECT_EQ(m_Root->GetTransform()->ChildCount(), 3);
+    GameObjectExtensions::TransferChildren(m_Root, target);
+    EXPECT_TRUE(GameObjectExtensions::FirstChild(target) == children[1] && !GameObjectExtensions::FirstChild(m_Root));
+    EXPECT_EQ(children[1]->GetTransform()->Position(), Vector3(6, 0, 0));
+
+    EXPECT_TRUE(GameObjectExtensions::FindComponent<Engine::Transform>(target) == target->GetTransform());
+    EXPECT_FALSE(GameObjectExtensions::FindComponent<Engine::Transform>(target, "a/b"));
+    D::SetEnable(true);
+    EXPECT_TRUE(Common::FindComponentInObjChild<Engine::Transform>(target, "b") == target->GetTransform());
+    EXPECT_FALSE(Common::FindComponentInObjChild<EngineEventFuncToAction>(m_Root, "b"));
+    EXPECT_FALSE(Common::FindComponentInObjChild<EngineEventFuncToAction>(m_Root, "b", false));
+    EXPECT_TRUE(Common::FindComponentInObjChild<EngineEventFuncToAction>(target, "b") ==
+                children[2]->GetComponent<EngineEventFuncToAction>());
+
+    GameObjectExtensions::DestroyAllChildren(nullptr);
+    GameObjectExtensions::DestroyAllChildren(target);
+    Step();
+    EXPECT_EQ(destroyed, "cba");
+    EXPECT_TRUE(GameObjectExtensions::TrySetActive(children[1], false) == children[1]);
+    EXPECT_THAT(Errors(), ElementsAre("Null gameObject", "Null target game object", "Child not found: a/b"));
+    EXPECT_THAT(
+        Messages(Engine::LogType::Warning),
+        ElementsAre(testing::EndsWith("对象 Root 的子对象中，没有找到名为 b 的 EngineEventFuncToAction 控件.")));
+}
+
 TEST_F(SceneHelpers, RelaysPassOnEventsAndMayReplaceThemselves) {
     std::string log;
     const auto relay = m_Root->AddComponent<EngineEventFuncToAction>();
@@ -65,12 +106,13 @@ TEST_F(SceneHelpers, RelaysPassOnEventsAndMayReplaceThemselves) {
     relay->OnEngineDestroy = [&] { log += "d"; };
     m_Root->AddComponent<EngineAnimationEventToCallback>()->OnEngineAnimationEvent = [&](auto& p) { log += p; };
     m_Root->AddComponent<Engine::BoxCollider>();
+    m_Root->AddComponent<Engine::VideoPlayer>();
     Step(3);
     m_Root->SendMessage("NewEvent", "-hit-");
     Common::DestroyAllMonoBehaviours(m_Root);
     Step();
     EXPECT_EQ(log, "u-hit-d");
-    EXPECT_EQ(m_Root->Components().size(), 2U);
+    EXPECT_EQ(m_Root->Components().size(), 3U);
 }
 
 TEST_F(SceneHelpers, ACameraViewFollowsTheCameraBackToWhereItStarted) {
