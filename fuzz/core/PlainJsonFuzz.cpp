@@ -1,4 +1,5 @@
-// Any text reads as a value or fails with the reader's error, and what is written of a value is strict JSON.
+// Any text reads as a value or fails with the reader's error, and what is written of a value is strict JSON that
+// reads back to the same text.
 #include "core/json/PlainJSON.h"
 
 #include <nlohmann/json.hpp>
@@ -13,7 +14,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         return 0;
     }
     const std::string written = KVN::PlainJSON::Serialize(value);
-    if (KVN::PlainJSON::Deserialize(written).IsMap() != value.IsMap()) {
+    // Reading may turn a double without a fraction into an integer, so the value can change once, but the text not.
+    if (KVN::PlainJSON::Serialize(KVN::PlainJSON::Deserialize(written)) != written) {
         std::abort();
     }
     // Strict readers refuse half of a surrogate pair, which ours lets through.

@@ -33,5 +33,15 @@ TEST_F(Logging, DebugLinesNameTheirMemberAndTime) {
                             MatchesRegex(R"(\[File.cpp\] \[Member\] \[f\] \[D\])" + time + "b")));
 }
 
+TEST_F(Logging, TheTimeHasSevenFractionDigitsUnlessItIsOnAWholeSecond) {
+    D::SetEnable(true);
+    KVN_LOG("whole");
+    AdvanceClock(0.25);
+    KVN_LOG("quarter");
+    const std::string clock = R"(\[\] \[TestBody\] [0-9]{2}:[0-9]{2}:[0-9]{2})";
+    EXPECT_THAT(Messages(LogType::Log),
+                ElementsAre(MatchesRegex(clock + ": whole"), MatchesRegex(clock + R"(\.2500000: quarter)")));
+}
+
 } // namespace
 } // namespace KVN
