@@ -6,6 +6,8 @@
 #include "resources/web/WebAssetsCaching.h"
 #include "support/content/ContentTest.h"
 
+#include <cstring>
+
 namespace {
 
 using namespace KVN;
@@ -88,6 +90,34 @@ TEST_F(WebAssets, AReplacedFileLosesItsSavedEntryWithoutAQuit) {
     Restart();
     EXPECT_FALSE(Cache::IsVersionCached("h/a/b.png", "1"));
     EXPECT_TRUE(Cache::IsVersionCached("h/a.b.png", "1"));
+}
+
+TEST_F(WebAssets, ADamagedManifestKeepsTheEntriesBeforeTheDamage) {
+    WebAssetsCachingManifest whole;
+    whole.WriteCache("u1", "1");
+    whole.WriteCache("u2", "2");
+    const Base::Bytes bytes = whole.Write();
+    const auto withCount = [&](int32_t count) {
+        Base::Bytes changed = bytes;
+        std::memcpy(changed.data(), &count, sizeof(count));
+        return changed;
+    };
+    const struct {
+        Base::Bytes Bytes;
+        size_t Kept;
+        std::string Error;
+    } cases[] = {
+        {{}, 0, "[WebAssetsManifest] Illegal bytes input."},
+        {Base::Bytes(bytes.begin(), bytes.end() - 3), 1, "[WebAssetsManifest] Failed to read manifest: "},
+        {withCount(-1), 0, "[WebAssetsManifest] Failed to read manifest: "},
+        {withCount(INT32_MAX), 0, "[WebAssetsManifest] Failed to read manifest: "},
+    };
+    for (const auto& [damaged, kept, error] : cases) {
+        WebAssetsCachingManifest read;
+        read.Read(damaged);
+        EXPECT_THAT(read.assetCaches, SizeIs(kept));
+        EXPECT_THAT(Errors(), Contains(StartsWith(error)));
+    }
 }
 
 } // namespace
