@@ -92,6 +92,23 @@ TEST_F(WebAssets, AReplacedFileLosesItsSavedEntryWithoutAQuit) {
     EXPECT_TRUE(Cache::IsVersionCached("h/a.b.png", "1"));
 }
 
+TEST_F(WebAssets, ClearingForgetsTheEntriesWithTheirFiles) {
+    Cache::WriteCache(m_Url, "1", "cached");
+    ASSERT_TRUE(UntilCached(m_Url, "1"));
+    Cache::ClearCache();
+    EXPECT_FALSE(Cache::IsVersionCached(m_Url, "1"));
+    EXPECT_FALSE(Base::File::Exists(Cache::GetAssetPath(m_Url)));
+
+    Cache::WriteCache(m_Url, "2", "cached");
+    ASSERT_TRUE(UntilCached(m_Url, "2"));
+    Cache::ClearCache(0);
+    Cache::SaveManifest();
+    Restart();
+    EXPECT_FALSE(Cache::IsVersionCached(m_Url, "2"));
+    EXPECT_FALSE(Base::File::Exists(Cache::GetAssetPath(m_Url)));
+    EXPECT_EQ(Base::File::ReadBytes(Cache::CachingPath() + "/WebAssetsManifest"), Base::Bytes(4, 0));
+}
+
 TEST_F(WebAssets, ADamagedManifestKeepsTheEntriesBeforeTheDamage) {
     WebAssetsCachingManifest whole;
     whole.WriteCache("u1", "1");
