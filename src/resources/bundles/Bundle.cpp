@@ -217,6 +217,9 @@ std::string BundleAsync::ReportFailure() {
 
 void BundleInternalAsync::Initialize() {
     m_Request = AssetBundle::LoadFromFileAsync(BundleUtility::GetInternalPath(name()));
+    if (!m_Request) {
+        m_Error = ReportFailure();
+    }
     LoadDependencies(true);
 }
 

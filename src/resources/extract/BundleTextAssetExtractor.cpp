@@ -126,7 +126,8 @@ void Report(const Progress& onProgress, int half, size_t done, size_t total) {
     }
 }
 
-Base::Task<> FeedWriter(std::vector<std::string> assets, std::shared_ptr<WriterQueues> queues, Progress onProgress) {
+Base::Task<> FeedWriter(std::vector<std::string> assets, std::shared_ptr<WriterQueues> queues, Base::Task<> writing,
+                        Progress onProgress) {
     const Base::ScopeExit letWriterEnd([&queues] { queues->Pending.Close(); });
     int64_t sliceStart = Engine::Time::RealMilliseconds();
     for (size_t i = 0; i < assets.size(); ++i) {
@@ -143,7 +144,7 @@ Base::Task<> FeedWriter(std::vector<std::string> assets, std::shared_ptr<WriterQ
         }
     }
     queues->Pending.Close();
-    while (queues->Pending.Count() != 0) {
+    while (queues->Pending.Count() != 0 && !writing.IsCompleted()) {
         co_await Engine::EndOfFrame();
         queues->Finished.Clear();
         Report(onProgress, 1, assets.size() - queues->Pending.Count(), assets.size());
@@ -156,8 +157,10 @@ Base::Task<> ExtractAssets(std::vector<std::string> assets, Progress onProgress)
     Base::Directory::Create(Extractor::TargetDirectory());
     const auto queues = std::make_shared<WriterQueues>();
     const Base::Task<> writing = Base::RunOnThreadPool([queues] { WriteFiles(*queues); });
-    const Base::Task<> feeding = FeedWriter(std::move(assets), queues, onProgress);
+    const Base::Task<> feeding = FeedWriter(std::move(assets), queues, writing, onProgress);
     co_await Engine::WaitUntil([writing, feeding] { return writing.IsCompleted() && feeding.IsCompleted(); });
+    // A writer that has died leaves streams unwritten.
+    queues->Pending.Clear();
     queues->Finished.Clear();
     feeding.Result();
     writing.Result();

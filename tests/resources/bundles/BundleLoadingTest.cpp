@@ -121,4 +121,42 @@ TEST_F(BundleLoading, NoBundleIsSweptWhileAHandleIsLoading) {
     EXPECT_TRUE(loaded);
 }
 
+TEST_F(BundleLoading, ADisposedBundleReleasesItsDependenciesOnceAndStaysListed) {
+    Package({TextBundle("top", {"base.ab"}), TextBundle("base")});
+    Await(ResourceMgr::Init());
+    const auto top = BundleManager::LoadBundle("top.ab");
+    EXPECT_EQ(BundleManager::LoadBundle("top.ab"), top);
+    EXPECT_EQ(top->references(), 2);
+    const auto base = BundleManager::FindBundle("base.ab");
+    ASSERT_THAT(top->dependencies(), ElementsAre(base));
+    EXPECT_EQ(base->references(), 1);
+    const auto text = top->LoadAsset<TextAsset>("Assets/top.txt");
+    ASSERT_TRUE(text);
+
+    top->Dispose(true);
+    EXPECT_FALSE(text);
+    EXPECT_THAT(top->dependencies(), IsEmpty());
+    EXPECT_EQ(base->references(), 0);
+    EXPECT_EQ(BundleManager::FindBundle("top.ab"), top);
+    base->Unload();
+    EXPECT_EQ(base->references(), -1);
+    EXPECT_THAT(Errors(), ElementsAre("[Bundle] Bundle 'base.ab' ref count less than 0"));
+}
+
+TEST_F(BundleLoading, UnloadingByNameOrAllAtOnceSparesLoadedObjects) {
+    Package({TextBundle("a"), TextBundle("b")});
+    Await(ResourceMgr::Init());
+    const auto a = BundleManager::LoadBundle("a.ab")->LoadAsset<TextAsset>("Assets/a.txt");
+    const auto b = BundleManager::LoadBundle("b.ab")->LoadAsset<TextAsset>("Assets/b.txt");
+    BundleManager::UnloadAssetBundle("missing.ab");
+    BundleManager::UnloadAssetBundle("a.ab");
+    EXPECT_FALSE(BundleManager::FindBundle("a.ab"));
+    EXPECT_EQ(EngineBundleCount(), 1u);
+    BundleManager::UnloadAllBundles(false);
+    EXPECT_FALSE(BundleManager::FindBundle("b.ab"));
+    EXPECT_EQ(EngineBundleCount(), 0u);
+    EXPECT_EQ(a->Text(), "a");
+    EXPECT_EQ(b->Text(), "b");
+}
+
 } // namespace

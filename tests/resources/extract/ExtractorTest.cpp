@@ -52,4 +52,14 @@ TEST_F(BulkExtraction, AFailedWriteRecordsNoHashesButTheRestIsWritten) {
     EXPECT_EQ(KVN::ResourceMgr::UnusedAssetCount(), KVN::ResourceMgr::AssetCount());
 }
 
+TEST_F(BulkExtraction, DamagedHashesHaveEverythingExtractedAgain) {
+    Await(Extractor::ExtractAsync());
+    WriteFile(m_English, "stale");
+    WriteFile(Extractor::BundleHashesFile(), "\xff\xff\xff\x7f");
+    Await(Extractor::ExtractAsync());
+    EXPECT_THAT(Errors(), ElementsAre(StartsWith("Failed to read bundle hashes: ")));
+    EXPECT_EQ(File::ReadText(m_English), "en");
+    EXPECT_THAT(Extractor::ReadBundleHashes().hashes, SizeIs(5));
+}
+
 } // namespace

@@ -6,6 +6,8 @@
 #include "resources/web/WebAssetsCaching.h"
 #include "support/content/ContentTest.h"
 
+#include <cstring>
+
 namespace {
 
 using namespace KVN;
@@ -88,6 +90,51 @@ TEST_F(WebAssets, AReplacedFileLosesItsSavedEntryWithoutAQuit) {
     Restart();
     EXPECT_FALSE(Cache::IsVersionCached("h/a/b.png", "1"));
     EXPECT_TRUE(Cache::IsVersionCached("h/a.b.png", "1"));
+}
+
+TEST_F(WebAssets, ClearingForgetsTheEntriesWithTheirFiles) {
+    Cache::WriteCache(m_Url, "1", "cached");
+    ASSERT_TRUE(UntilCached(m_Url, "1"));
+    Cache::ClearCache();
+    EXPECT_FALSE(Cache::IsVersionCached(m_Url, "1"));
+    EXPECT_FALSE(Base::File::Exists(Cache::GetAssetPath(m_Url)));
+
+    Cache::WriteCache(m_Url, "2", "cached");
+    ASSERT_TRUE(UntilCached(m_Url, "2"));
+    Cache::ClearCache(0);
+    Cache::SaveManifest();
+    Restart();
+    EXPECT_FALSE(Cache::IsVersionCached(m_Url, "2"));
+    EXPECT_FALSE(Base::File::Exists(Cache::GetAssetPath(m_Url)));
+    EXPECT_EQ(Base::File::ReadBytes(Cache::CachingPath() + "/WebAssetsManifest"), Base::Bytes(4, 0));
+}
+
+TEST_F(WebAssets, ADamagedManifestKeepsTheEntriesBeforeTheDamage) {
+    WebAssetsCachingManifest whole;
+    whole.WriteCache("u1", "1");
+    whole.WriteCache("u2", "2");
+    const Base::Bytes bytes = whole.Write();
+    const auto withCount = [&](int32_t count) {
+        Base::Bytes changed = bytes;
+        std::memcpy(changed.data(), &count, sizeof(count));
+        return changed;
+    };
+    const struct {
+        Base::Bytes Bytes;
+        size_t Kept;
+        std::string Error;
+    } cases[] = {
+        {{}, 0, "[WebAssetsManifest] Illegal bytes input."},
+        {Base::Bytes(bytes.begin(), bytes.end() - 3), 1, "[WebAssetsManifest] Failed to read manifest: "},
+        {withCount(-1), 0, "[WebAssetsManifest] Failed to read manifest: "},
+        {withCount(INT32_MAX), 0, "[WebAssetsManifest] Failed to read manifest: "},
+    };
+    for (const auto& [damaged, kept, error] : cases) {
+        WebAssetsCachingManifest read;
+        read.Read(damaged);
+        EXPECT_THAT(read.assetCaches, SizeIs(kept));
+        EXPECT_THAT(Errors(), Contains(StartsWith(error)));
+    }
 }
 
 } // namespace
