@@ -83,6 +83,12 @@ function(kvn_tests name)
     elseif(KVN_SANITIZER STREQUAL "thread")
         return()
     endif()
+    # Also labelled by its top folder below tests/, so that `ctest -L host` runs every binary under tests/host.
+    file(RELATIVE_PATH folder ${PROJECT_SOURCE_DIR}/tests ${CMAKE_CURRENT_SOURCE_DIR})
+    string(REGEX REPLACE "/.*" "" top "${folder}")
+    if(NOT top STREQUAL name)
+        set_property(DIRECTORY APPEND PROPERTY LABELS ${top})
+    endif()
     gtest_discover_tests(${target} DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 60 NO_PRETTY_VALUES
                          PROPERTIES LABELS ${name} TIMEOUT 180)
 endfunction()

@@ -102,6 +102,25 @@ TEST_F(SceneTest, AHookMayDestroyItsOwnObjectOrItsParent) {
     EXPECT_THAT(Errors(), IsEmpty());
 }
 
+TEST_F(SceneTest, AnEventHandlerMayDestroyItsOwnObject) {
+    const Ref<Probe> probe = AddProbe("a");
+    probe->ActIn = "bye";
+    probe->Action = [&] { DestroyImmediate(probe->GetSceneObject()); };
+    Base::Event<std::string> said;
+    said.Add({probe.Get(), &Probe::Hear});
+    // The second subscription of the same object lapses with it in the middle of the raise.
+    said.Add({probe.Get(), &Probe::Hear});
+    said.Add([](const std::string& word) { s_Calls.push_back("free." + word); });
+    TakeCalls();
+
+    said.Raise("bye");
+    EXPECT_FALSE(probe);
+    Step();
+    said.Raise("again");
+    EXPECT_THAT(TakeCalls(), ElementsAre("a.disable", "a.destroy", "a.bye", "free.bye", "free.again"));
+    EXPECT_THAT(Errors(), IsEmpty());
+}
+
 TEST_F(SceneTest, OnDestroyStillSeesChildrenAndMayRescueThem) {
     const Ref<Probe> parent = AddProbe("parent");
     const Ref<Probe> kept = AddProbe("kept", parent->GetTransform());
