@@ -112,6 +112,8 @@ Base::Task<std::optional<Entries>> InitFromCache(Base::CancellationToken stopped
     try {
         const Engine::BundleCache cache = Engine::BundleCache::CurrentForWriting();
         co_await Engine::WaitUntil([cache] { return cache.IsValid() && cache.IsReady(); }, released);
+        // A start-up released while it waited must leave the index of the next one alone.
+        released.ThrowIfCancellationRequested();
         const auto start = std::chrono::steady_clock::now();
         TheIndex().Edit([](Index& index) { index.Removed.emplace(); });
         std::vector<std::string> paths;

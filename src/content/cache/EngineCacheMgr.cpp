@@ -57,6 +57,10 @@ Folders MakeFolders(int count) {
     return folders;
 }
 
+std::string EntryFolder(std::string cacheFolder, std::string_view hash) {
+    return cacheFolder.append("/").append(HashPrefix(hash)).append("/").append(hash);
+}
+
 void MarkBundleAsUsed(const BundleData& bundle) {
     const std::string& hash = bundle.bundleHash;
     if (bundle.bundleInPack || !IsBundleHash(hash) ||
@@ -128,12 +132,14 @@ std::string EngineCacheMgr::GetCachePath(uint32_t index) {
     return index == 0 ? folders.Caches.front().Path() : AddedFolder(folders.PersistentDataPath, index);
 }
 
+// By rule, as the migration computes where an entry belongs.
 std::string EngineCacheMgr::GetCacheDirectory(std::string_view hash128) {
-    return GetCachePath(hash128).append("/").append(HashPrefix(hash128)).append("/").append(hash128);
+    return EntryFolder(GetCachePath(static_cast<uint32_t>(GetCacheIndex(hash128))), hash128);
 }
 
+// Where the engine, which reads the file, says its folder is.
 std::string EngineCacheMgr::GetCacheFilePath(std::string_view hash128) {
-    return GetCacheDirectory(hash128).append("/").append(DownloadUtil::DataFileName);
+    return EntryFolder(GetCachePath(hash128), hash128).append("/").append(DownloadUtil::DataFileName);
 }
 
 void EngineCacheMgr::GetAllCachePaths(std::vector<std::string>& cachePaths) {
