@@ -13,9 +13,9 @@
 #include "platform/engine/Application.h"
 #include "platform/engine/Log.h"
 #include "platform/engine/Preferences.h"
+#include "platform/engine/Time.h"
 #include "resources/bundles/ResourceSettings.h"
 #include "resources/facade/ResourceMgr.h"
-#include <chrono>
 
 namespace KVN::ResourceManagement {
 namespace {
@@ -165,12 +165,12 @@ void EngineCacheMgr::MarkAsUsed(const BundleSource* bundleSource) {
     if (!bundleSource || Engine::Preferences::GetString(MarkCacheUsedKey) == today) {
         return;
     }
-    const auto start = std::chrono::steady_clock::now();
+    const int64_t start = Engine::Time::RealMilliseconds();
     if (MarkSourceAsUsed(*bundleSource)) {
         Engine::Preferences::SetString(MarkCacheUsedKey, today);
         Engine::Preferences::Save();
     }
-    const auto elapsed = (std::chrono::steady_clock::now() - start) / std::chrono::milliseconds(1);
+    const auto elapsed = Engine::Time::RealMilliseconds() - start;
     const std::string text = Base::Format("MarkCacheUsed took {0} ms", elapsed);
     Engine::Log::Info(text);
     ResourceMgr::Trace("MarkCacheUsed", text, false);
