@@ -10,8 +10,8 @@
 #include "content/manifest/BundleData.h"
 #include "platform/engine/Application.h"
 #include "platform/engine/Guarded.h"
+#include "platform/engine/Time.h"
 #include "platform/engine/Waits.h"
-#include <chrono>
 #include <unordered_set>
 
 namespace KVN::ResourceManagement {
@@ -112,14 +112,15 @@ Base::Task<std::optional<Entries>> InitFromCache(Base::CancellationToken stopped
     try {
         const Engine::BundleCache cache = Engine::BundleCache::CurrentForWriting();
         co_await Engine::WaitUntil([cache] { return cache.IsValid() && cache.IsReady(); }, released);
-        const auto start = std::chrono::steady_clock::now();
+        // A start-up released while it waited must leave the index of the next one alone.
+        released.ThrowIfCancellationRequested();
+        const int64_t start = Engine::Time::RealMilliseconds();
         TheIndex().Edit([](Index& index) { index.Removed.emplace(); });
         std::vector<std::string> paths;
         EngineCacheMgr::GetAllCachePaths(paths);
         const auto scan = [paths, stopped] { return CollectFiles(paths, stopped); };
         Entries found = CacheWatcher::CollectSync() ? scan() : co_await Base::RunOnThreadPool(scan);
-        KVN_LOG("CacheWatcher InitFromCache took {0} ms",
-                (std::chrono::steady_clock::now() - start) / std::chrono::milliseconds(1));
+        KVN_LOG("CacheWatcher InitFromCache took {0} ms", Engine::Time::RealMilliseconds() - start);
         co_return found;
     } catch (const std::exception&) {
         if (!released.IsCancellationRequested()) {

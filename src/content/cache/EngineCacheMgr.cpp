@@ -13,9 +13,9 @@
 #include "platform/engine/Application.h"
 #include "platform/engine/Log.h"
 #include "platform/engine/Preferences.h"
+#include "platform/engine/Time.h"
 #include "resources/bundles/ResourceSettings.h"
 #include "resources/facade/ResourceMgr.h"
-#include <chrono>
 
 namespace KVN::ResourceManagement {
 namespace {
@@ -55,6 +55,10 @@ Folders MakeFolders(int count) {
         folders.Caches.push_back(cache);
     }
     return folders;
+}
+
+std::string EntryFolder(std::string cacheFolder, std::string_view hash) {
+    return cacheFolder.append("/").append(HashPrefix(hash)).append("/").append(hash);
 }
 
 void MarkBundleAsUsed(const BundleData& bundle) {
@@ -128,12 +132,14 @@ std::string EngineCacheMgr::GetCachePath(uint32_t index) {
     return index == 0 ? folders.Caches.front().Path() : AddedFolder(folders.PersistentDataPath, index);
 }
 
+// By rule, as the migration computes where an entry belongs.
 std::string EngineCacheMgr::GetCacheDirectory(std::string_view hash128) {
-    return GetCachePath(hash128).append("/").append(HashPrefix(hash128)).append("/").append(hash128);
+    return EntryFolder(GetCachePath(static_cast<uint32_t>(GetCacheIndex(hash128))), hash128);
 }
 
+// Where the engine, which reads the file, says its folder is.
 std::string EngineCacheMgr::GetCacheFilePath(std::string_view hash128) {
-    return GetCacheDirectory(hash128).append("/").append(DownloadUtil::DataFileName);
+    return EntryFolder(GetCachePath(hash128), hash128).append("/").append(DownloadUtil::DataFileName);
 }
 
 void EngineCacheMgr::GetAllCachePaths(std::vector<std::string>& cachePaths) {
@@ -159,12 +165,12 @@ void EngineCacheMgr::MarkAsUsed(const BundleSource* bundleSource) {
     if (!bundleSource || Engine::Preferences::GetString(MarkCacheUsedKey) == today) {
         return;
     }
-    const auto start = std::chrono::steady_clock::now();
+    const int64_t start = Engine::Time::RealMilliseconds();
     if (MarkSourceAsUsed(*bundleSource)) {
         Engine::Preferences::SetString(MarkCacheUsedKey, today);
         Engine::Preferences::Save();
     }
-    const auto elapsed = (std::chrono::steady_clock::now() - start) / std::chrono::milliseconds(1);
+    const auto elapsed = Engine::Time::RealMilliseconds() - start;
     const std::string text = Base::Format("MarkCacheUsed took {0} ms", elapsed);
     Engine::Log::Info(text);
     ResourceMgr::Trace("MarkCacheUsed", text, false);

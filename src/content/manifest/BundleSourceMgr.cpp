@@ -68,6 +68,8 @@ std::shared_ptr<BundleSource> UsableSource(const std::shared_ptr<BundleSource>& 
 struct ExpiredManifests {
     std::string Source;
     std::optional<std::string> Version;
+
+    friend bool operator==(const ExpiredManifests&, const ExpiredManifests&) = default;
 };
 
 std::vector<ExpiredManifests> FindExpired(const BundleSourceManifest& cached, const BundleSourceManifest& remote) {
@@ -80,8 +82,10 @@ std::vector<ExpiredManifests> FindExpired(const BundleSourceManifest& cached, co
         }
         const std::vector<std::string> live = current->SplitVersions();
         for (const std::string& version : source->SplitVersions()) {
-            if (std::ranges::find(live, version) == live.end()) {
-                expired.push_back({source->name, version});
+            const ExpiredManifests manifest{source->name, version};
+            if (std::ranges::find(live, version) == live.end() &&
+                std::ranges::find(expired, manifest) == expired.end()) {
+                expired.push_back(manifest);
             }
         }
     }
