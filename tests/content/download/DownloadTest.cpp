@@ -133,6 +133,7 @@ TEST_F(Download, NoMisbehavingServerLeavesABadFileCached) {
         {"416, too little", start, {.Status = 416}, ErrorCode::Unknown, "bytes=0-"},
         {"416, too much", Body() + "x", {}, ErrorCode::Unknown, "bytes=0-"},
         {"dropped", start, {.DropAfter = 500}, ErrorCode::Unknown, "bytes=1500-"},
+        {"range from the start", start, {.RangeFromStart = true}, ErrorCode::Unknown, "bytes=0-"},
         {"flipped byte", start, {.FlipByte = 5000}, ErrorCode::DataProcessFailed, "bytes=0-"},
     };
     for (const bool blocking : {false, true}) {
