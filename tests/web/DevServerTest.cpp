@@ -21,6 +21,7 @@ TEST_F(DevServerTest, ServesRangesAndFaults) {
         {"bytes=2-", {.Status = 416}, 416, "bytes */10", "<html><body>Error 416</body></html>"},
         {"bytes=2-", {.Status = 503}, 503, "", "<html><body>Error 503</body></html>"},
         {"bytes=2-", {.IgnoreRange = true}, 200, "", Content},
+        {"bytes=2-", {.RangeFromStart = true}, 206, "bytes 0-9/10", Content},
         {"bytes=2-", {.OmitLength = true}, 206, "bytes 2-9/10", "23456789"},
         {"bytes=2-", {.TruncateTo = 5}, 206, "bytes 2-4/5", "234"},
         {"bytes=7-",

@@ -10,6 +10,8 @@ struct Fault {
     /// Answers an error page of this status instead. A 416 carries the real "Content-Range" total.
     int Status = 0;
     bool IgnoreRange = false;
+    /// Answers a range with the content from its first byte, as a 206.
+    bool RangeFromStart = false;
     /// Sends the body in chunks, with no "Content-Length".
     bool OmitLength = false;
     /// Serves the content as if it were only this long.

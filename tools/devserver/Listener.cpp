@@ -74,7 +74,7 @@ public:
         if (m_Fault.Status != 0) {
             Refuse(m_Fault.Status);
         } else if (ranges.size() == 1 && m_Answer.Status == Ok && !m_Fault.IgnoreRange) {
-            Narrow(ranges[0].first, ranges[0].second);
+            m_Fault.RangeFromStart ? Narrow(0, -1) : Narrow(ranges[0].first, ranges[0].second);
         }
         out.status = m_Answer.Status;
         out.headers.insert(m_Answer.Headers.begin(), m_Answer.Headers.end());

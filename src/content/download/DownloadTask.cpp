@@ -302,6 +302,14 @@ void DownloadTask::TransferBlocking() {
 
 std::string DownloadTask::VerifyTransfer() const {
     const Engine::WebResponse& response = m_WebRequest->Response();
+    // Such a range was refused unwritten. A server that answers so cannot be trusted to continue the partial file, so
+    // the next transfer starts it over.
+    if (response.Status == HttpStatus::PartialContent &&
+        response.RangeStart() != static_cast<uint64_t>(m_InitialBytes)) {
+        Base::File::Delete(DownloadUtil::GetTmpPath(LocalPath));
+        return Base::Format("The server answered the range from byte {0} with \"{1}\".", m_InitialBytes,
+                            response.Header("Content-Range").value_or(""));
+    }
     const bool nothingLeft = response.Status == HttpStatus::RangeNotSatisfiable;
     if (!m_WebRequest->Succeeded() && !nothingLeft) {
         return m_WebRequest->Error();

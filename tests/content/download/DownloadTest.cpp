@@ -133,6 +133,7 @@ TEST_F(Download, NoMisbehavingServerLeavesABadFileCached) {
         {"416, too little", start, {.Status = 416}, ErrorCode::Unknown, "bytes=0-"},
         {"416, too much", Body() + "x", {}, ErrorCode::Unknown, "bytes=0-"},
         {"dropped", start, {.DropAfter = 500}, ErrorCode::Unknown, "bytes=1500-"},
+        {"range from the start", start, {.RangeFromStart = true}, ErrorCode::Unknown, "bytes=0-"},
         {"flipped byte", start, {.FlipByte = 5000}, ErrorCode::DataProcessFailed, "bytes=0-"},
     };
     for (const bool blocking : {false, true}) {
@@ -237,6 +238,34 @@ TEST_F(Download, PauseAndCancelKeepThePartialFileForWhoeverComesNext) {
     EXPECT_EQ(LastRange(), "bytes=1000-");
     ExpectCached();
     EXPECT_THAT(Errors(), IsEmpty());
+}
+
+TEST_F(Download, ACancelBeforeTheServerAnswersLetsTheNextTransferStart) {
+    Cdn().Inject("*", {.Stall = true});
+    const RequestPtr silent = Send();
+    ASSERT_TRUE(StepUntil([&] { return !Cdn().Requests().empty(); }));
+    silent->Cancel();
+    EXPECT_EQ(Finish(Send()).Code, ErrorCode::Success);
+    EXPECT_THAT(Cdn().Requests(), SizeIs(2));
+    ExpectCached();
+}
+
+TEST_F(Download, ARequestDisposedWhileItLoadsLeavesNoBundleLoaded) {
+    Finish(Send());
+    for (const bool dispose : {false, true}) {
+        const RequestPtr request = Send(true);
+        std::optional<RetrieveResult> result;
+        request->onComplete.Add([&](const RetrieveResult& ended) { result = ended; });
+        if (dispose) {
+            request->Dispose();
+        }
+        ASSERT_TRUE(StepUntil([&] { return result.has_value(); }));
+        EXPECT_EQ(result->Code, dispose ? ErrorCode::UserCancel : ErrorCode::Success);
+        EXPECT_THAT(Engine::AllObjectsOfType<Engine::AssetBundle>(), SizeIs(dispose ? 0 : 1));
+        if (const auto bundle = WebRequestHandlerAssetBundle::GetContent(request)) {
+            bundle->Unload(true);
+        }
+    }
 }
 
 TEST_F(Download, TwoAddressesForOneFileTakeTurns) {
