@@ -64,6 +64,12 @@ TEST_F(GatewayClient, NamesTheAccountByIdOrElseByName) {
 
     EXPECT_TRUE(Ask([](Callback done) { SDKGateway::SwitchCharacter("7", "", done); }).Success);
     EXPECT_EQ(Last("/character/create").Field("account_id"), "42");
+    const Base::ValueMap clientInfo{{"client_id", "forged"}, {"server_id", "7"}};
+    EXPECT_TRUE(Ask([&](Callback done) { SDKGateway::CharacterQueryOrCreate(done, clientInfo); }).Success);
+    const DevServer::Request query = Last("/characters/query/or/create");
+    EXPECT_EQ(query.Parameters.count("client_id"), 1u);
+    EXPECT_EQ(query.Field("client_id"), Hub().appInfo->ClientId());
+    EXPECT_EQ(query.Field("server_id"), "7");
     const Answer list = Ask([](Callback done) { SDKGateway::CharacterList("", done, "ann"); });
     EXPECT_EQ(Last("/characters").Field("account_name"), "ann");
     CharacterStruct character;
@@ -72,6 +78,22 @@ TEST_F(GatewayClient, NamesTheAccountByIdOrElseByName) {
 
     EXPECT_FALSE(Ask([](Callback done) { SDKGateway::BindCharacterList("9", "forged", done, "ann"); }).Success);
     EXPECT_EQ(Last("/characters").Field("account_name") + Last("/characters").Header("Authorization"), "");
+}
+
+TEST_F(GatewayClient, TheHeartbeatStartsOnceWithTheCountryOfTheFirstAuthorisation) {
+    ASSERT_TRUE(StartSdk().Success);
+    const std::string country = GlobalUtil::sLocaleCountryCode;
+    LogIn();
+    GlobalUtil::sLocaleCountryCode = country + "X";
+    const std::string id = Hub().CharacterInfo().CharacterId;
+    EXPECT_TRUE(Ask([&](Callback done) { SDKGateway::CharacterAuthorize(id, "auth", done); }).Success);
+    Server().Serve("*/heartbeat", Response::Json(R"({"success":true})"));
+    Beat();
+    const auto beats = Server().Requests("*/heartbeat");
+    ASSERT_FALSE(beats.empty());
+    for (const DevServer::Request& beat : beats) {
+        EXPECT_EQ(beat.Field("locale_country"), country);
+    }
 }
 
 TEST_F(GatewayClient, ReportsARefusedHeartbeatOncePerRun) {

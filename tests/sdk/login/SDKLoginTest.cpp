@@ -15,6 +15,7 @@ using testing::ElementsAre;
 /// Keeps the callback for the test to answer, as a channel does while its dialog is open.
 struct Channel : Login::Proxy {
     using Proxy::Proxy;
+    void InitSDK(Login::ExitCallBack cb) override { cb(ResultCode::Error, "no sdk"); }
     void Login(LoginCallBack cb, bool, const std::string&) override { Pending = std::move(cb); }
     void RefreshAccessToken(LoginCallBack cb, bool) override { Pending = std::move(cb); }
     void GetUserInfoWithThirdChannel(LoginCallBack cb, const Base::Value&) override { Pending = std::move(cb); }
@@ -67,7 +68,12 @@ TEST_F(LoginFacade, ReportsOnlyUnexpectedErrors) {
     m_Channel->Pending(ResultCode::OK, "fine", {});
     m_Channel->Pending(ResultCode::Error, "Not matched", {});
     m_Channel->Pending(ResultCode::Error, "expired", {});
-    EXPECT_THAT(m_Heard, ElementsAre("OK fine", "Error Not matched", "Error expired"));
+    const auto google = std::make_shared<Channel>(Platform::GooglePlusV3);
+    Login::Proxy::Register(google);
+    SDKLogin::RefreshAccessToken(Platform::GooglePlusV3, Listen());
+    google->Pending(ResultCode::Error, "expired", {});
+    SDKLogin::InitSDK(Platform::Anonymous, [&](ResultCode, const std::string& message) { m_Heard.push_back(message); });
+    EXPECT_THAT(m_Heard, ElementsAre("OK fine", "Error Not matched", "Error expired", "Error expired", "no sdk"));
     EXPECT_THAT(Reported(), ElementsAre("channel_refresh_token Error Anonymous"));
 }
 

@@ -1,5 +1,6 @@
 #include "sdk/core/util/DeepLinkManager.h"
 
+#include "base/Exception.h"
 #include "base/text/Format.h"
 #include "base/text/Strings.h"
 #include "platform/engine/Application.h"
@@ -21,24 +22,39 @@ bool IsDebugSwitch(const std::string& parameter) {
 } // namespace
 
 void DeepLinkManager::Initialize() {
-    Engine::Application::DeepLinkActivated.AddOnce(&OnDeepLinkActivated);
-    OnDeepLinkActivated(Engine::Application::LaunchUrl());
-    Engine::Log::Info("[sdknyx] DeepLinkManager initialized");
+    try {
+        Engine::Application::DeepLinkActivated.AddOnce(&OnDeepLinkActivated);
+        OnDeepLinkActivated(Engine::Application::LaunchUrl());
+        Engine::Log::Info("[sdknyx] DeepLinkManager initialized");
+    } catch (const std::exception& error) {
+        Engine::Log::Error("[sdknyx] Error initializing DeepLinkManager: " + Base::Describe(error));
+        GlobalUtil::sIsDebugMode = false;
+    }
 }
 
 void DeepLinkManager::OnDeepLinkActivated(const std::string& url) {
-    const bool debugMode = ParseDebugModeFromUrl(url);
-    GlobalUtil::sIsDebugMode = debugMode;
-    if (!url.empty()) {
-        Engine::Log::Info(Base::Format("[sdknyx] DeepLinkManager DeepLink processed: {0}, DebugMode: {1}",
-                                       MaskSecrets(url), debugMode));
+    try {
+        const bool debugMode = ParseDebugModeFromUrl(url);
+        GlobalUtil::sIsDebugMode = debugMode;
+        if (!url.empty()) {
+            Engine::Log::Info(Base::Format("[sdknyx] DeepLinkManager DeepLink processed: {0}, DebugMode: {1}",
+                                           MaskSecrets(url), debugMode));
+        }
+    } catch (const std::exception& error) {
+        Engine::Log::Error("DeepLinkManager Error processing deep link: " + Base::Describe(error));
+        GlobalUtil::sIsDebugMode = false;
     }
 }
 
 bool DeepLinkManager::ParseDebugModeFromUrl(std::string_view url) {
-    const size_t query = url.find('?');
-    return query != std::string_view::npos &&
-           std::ranges::any_of(Base::Split(url.substr(query + 1), '&'), IsDebugSwitch);
+    try {
+        const size_t query = url.find('?');
+        return query != std::string_view::npos &&
+               std::ranges::any_of(Base::Split(url.substr(query + 1), '&'), IsDebugSwitch);
+    } catch (const std::exception& error) {
+        Engine::Log::Error("[sdknyx] Error parsing debug mode from URL: " + Base::Describe(error));
+        return false;
+    }
 }
 
 } // namespace NYX
