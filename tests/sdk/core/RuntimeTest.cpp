@@ -4,6 +4,7 @@
 #include "sdk/core/NyxGameTime.h"
 #include "sdk/core/V3SDKManager.h"
 #include "sdk/core/log/LogUtil.h"
+#include "sdk/core/names/NyxSwitch.h"
 #include "sdk/core/runtime/Lifecycle.h"
 #include "sdk/core/runtime/NYXCoroutineMgr.h"
 #include "sdk/core/runtime/NyxThreadMgr.h"
@@ -36,6 +37,18 @@ Base::Routine CountFrames(int* count) {
         ++*count;
         co_yield nullptr;
     }
+}
+
+TEST_F(SdkRuntime, TheModulesVersionCountsOnlyWithItsSwitchOn) {
+    struct Module : ISDKManager {
+        std::string HotUpdateVersion() override { return "v9.0.0"; }
+    };
+    Hub.ISDKManager = std::make_shared<Module>();
+    EXPECT_EQ(Hub.GetSDKVersion(), "v6.7.16");
+    const Base::ValueMap switches{{NyxSwitch::Key_HotUpdate, true}};
+    NyxSwitch::UpdateSwitchFromServer(&switches);
+    EXPECT_EQ(Hub.GetSDKVersion(), "v9.0.0");
+    EXPECT_EQ(Hub.GetOriginSDKVersion(), "v6.7.16");
 }
 
 TEST_F(SdkRuntime, RaisesEventsOverACopyOfTheListeners) {

@@ -194,6 +194,26 @@ TEST_F(SdkStart, ASilentServerGivesTheTimeOutOnce) {
     EXPECT_THAT(Server().Requests("/batchlocate"), IsEmpty());
 }
 
+TEST_F(SdkStart, ATimeOutBeforeTheDeviceReportsEndsTheStart) {
+    EnableLogs();
+    Engine::Advertising::SetSource([](const Engine::Advertising::Callback&) { return true; });
+    SDKAppInfo app = AppInfo();
+    app.InitTimeOut = Base::TimeSpan::FromSeconds(1.5); // a one-second timer
+    bool deviceHeard = false;
+    Hub().Init(
+        std::make_shared<SDKAppInfo>(app),
+        [this](bool success, const std::string& message, const auto&) { m_Heard.push_back(success ? "" : message); },
+        [&](bool) { deviceHeard = true; });
+    StepFor(1.3);
+    EXPECT_THAT(m_Heard, ElementsAre("V3SDKManager Init timeout."));
+
+    ASSERT_TRUE(StepUntil([] { return Logged("Finish init foundation.succeed=False"); }));
+    Settle();
+    EXPECT_FALSE(deviceHeard);
+    EXPECT_THAT(Server().Requests("/sdkswitch"), IsEmpty());
+    EXPECT_EQ(m_Heard.size(), 1u);
+}
+
 TEST_F(SdkStart, TheLateEndOfAnAbandonedStartLeavesTheNextOneItsTimeOut) {
     DevServer::Server silent;
     silent.Inject("*", {.Stall = true}, DevServer::Server::Always);
