@@ -1,5 +1,7 @@
+#include "base/codec/Compression.h"
 #include "base/crypto/Digest.h"
 #include "base/io/File.h"
+#include "base/text/Strings.h"
 #include "sdk/core/GlobalUtil.h"
 #include "sdk/core/collector/CollectorServerUtil.h"
 #include "sdk/core/collector/HttpStatsManager.h"
@@ -54,6 +56,42 @@ TEST_F(Collector, ARequestedDayLogArrivesFreshlyCompressed) {
     EXPECT_EQ(put.Header("Content-Type"), "");
     EXPECT_THAT(DayLog(), testing::HasSubstr("upload_url"));
     EXPECT_THAT(FilesContaining(put.Target), testing::IsEmpty());
+}
+
+TEST_F(Collector, ADayLogIsServedOnceAndOnlyWithAFileAnAddressAndADate) {
+    EnableLogs();
+    Server().Serve("/put", DevServer::Response::Text(""));
+    const std::string url = Server().Url("/put");
+    LogCache& cache = LogCache::Instance();
+    const auto serve = [](std::vector<UploadLogCacheData> requests) {
+        Await(LogUtil::UploadLogCache(std::move(requests)));
+    };
+    const auto failures = [] {
+        return std::ranges::count_if(Messages(Engine::LogType::Log), [](const std::string& line) {
+            return Base::Contains(line, "上传本地缓存日志文件发生异常。");
+        });
+    };
+
+    NYX_LOG("an early line");
+    serve({{"blank", "20240615", ""},
+           {"absent", "20240614", url},
+           {"unreadable", "2024-06-15", url},
+           {"after", "20240615", url}});
+    EXPECT_TRUE(Logged("UploadToOss...file to oss url invalid, return"));
+    EXPECT_EQ(failures(), 1);
+    for (const char* id : {"blank", "absent", "unreadable", "after"}) {
+        EXPECT_FALSE(cache.GetIsUploaded(id)) << id;
+    }
+    EXPECT_TRUE(Server().Requests("/put").empty());
+
+    NYX_LOG("a line still buffered");
+    serve({{"today", "20240615", url}, {"today", "20240615", url}});
+    ASSERT_EQ(Server().Requests("/put").size(), 1u);
+    const std::string sent(Base::AsText(
+        Base::Inflate(Base::AsBytes(Server().Requests("/put")[0].Body), Base::DeflateFormat::Gzip, 1 << 20)));
+    EXPECT_THAT(sent, testing::HasSubstr("a line still buffered"));
+    EXPECT_TRUE(cache.GetIsUploaded("today"));
+    EXPECT_FALSE(Base::File::Exists(cache.GetCacheZipPath(Base::DateTime::UtcNow())));
 }
 
 TEST_F(Collector, ASingleReportFollowsItsSwitchAndTakesTheMessageFirst) {

@@ -37,6 +37,15 @@ Base::Task<Request> Fetch(std::string url, std::chrono::seconds timeout) {
     co_return request;
 }
 
+/// "v6.7.16" is asked for as 6.7.16.
+std::string CheckedVersion(std::string_view version) {
+    constexpr size_t ShortestPrefixed = 3;
+    if (version.size() >= ShortestPrefixed && (version.front() == 'v' || version.front() == 'V')) {
+        return std::string(Base::Trim(version.substr(1)));
+    }
+    return std::string(version);
+}
+
 bool HasSuccessStatus(const Engine::WebRequest& request) {
     return request.ResponseCode() / 100 == 2;
 }
@@ -173,7 +182,7 @@ Base::Task<bool> HotUpdateLoader::SlientDownloadDll() {
             m_HotupdateResVersion = co_await HotUpdateResVersionManager::GetCurrentResourceVersionAsync();
         }
         const std::optional<VersionInfo> offered =
-            co_await CheckServerNewestUpdate(std::string(Base::TrimStart(V3SDKManager::Version, "vV")));
+            co_await CheckServerNewestUpdate(CheckedVersion(V3SDKManager::Version));
         if (!offered || offered->Version.empty()) {
             NYX_LOG("HotUpdateLoader CheckServerNewestUpdate.serverVersionInfo is null not need update.");
             co_return false;
