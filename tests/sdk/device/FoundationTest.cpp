@@ -86,6 +86,19 @@ TEST_F(DeviceFacts, DeriveTheScriptAndLanguage) {
     EXPECT_EQ(Foundation::LocaleLanguageCode(), "en");
 }
 
+TEST_F(DeviceFacts, NameThePlatformAsServersKnowIt) {
+    using enum Engine::PlatformKind;
+    const std::tuple<Engine::PlatformKind, bool, const char*> cases[] = {
+        {Android, false, "ANDROID"}, {IOS, false, "IOS"}, {Windows, false, "Windows"}, {Windows, true, "WindowsEditor"},
+        {MacOS, true, "OSXEditor"},  {MacOS, false, ""},  {Linux, false, ""},
+    };
+    for (const auto& [platform, editor, name] : cases) {
+        Application::SetPlatform(platform);
+        Application::SetEditor(editor);
+        EXPECT_EQ(Foundation::PlatformName(), name) << static_cast<int>(platform) << editor;
+    }
+}
+
 TEST_F(DeviceFacts, ChooseTheDefaultQualityAndSayWhy) {
     using enum Foundation::RenderQuality;
     const std::tuple<int, int, int, const char*, int, Foundation::RenderQuality, uint32_t> cases[] = {

@@ -6,6 +6,7 @@
 #include "platform/java/Object.h"
 #include "sdk/core/util/CommonUtil.h"
 #include "sdk/device/Fallback.h"
+#include "sdk/device/foundation/FoundationNative.h"
 #include "sdk/device/foundation/ZRIso639.h"
 
 #include <array>
@@ -130,6 +131,7 @@ std::vector<std::string> Foundation::OpenUUIDs() {
     })};
 }
 
+// The iOS build asks its native library here (CS_ZR_Foundation_RequestOpenUUIDs); the others have no open identifiers.
 bool Foundation::RequestOpenUUIDs(const OpenUUIDsResponse& response) {
     if (response) {
         response({std::string()});
