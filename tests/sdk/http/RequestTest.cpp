@@ -4,6 +4,7 @@
 #include "sdk/core/V3SDKManager.h"
 #include "sdk/core/http/FallbackRequest.h"
 #include "sdk/core/http/HttpResponseParser.h"
+#include "sdk/core/http/NyxHttpManager.h"
 #include "sdk/core/http/NyxHttpRequest.h"
 #include "sdk/core/http/SDKCore.h"
 #include "support/sdk/OnlineSdkTest.h"
@@ -16,6 +17,7 @@ using testing::ElementsAre;
 using testing::HasSubstr;
 using testing::IsEmpty;
 using testing::MatchesRegex;
+using testing::Pair;
 using testing::StartsWith;
 using Method = SDKCore::Method;
 constexpr auto Auth = Names::ServerName::Auth;
@@ -214,6 +216,24 @@ TEST(Forms, EscapeFileBytesAndEncodeLaterFields) {
     form.AddBinaryData("late", {'x'}, {}, "a/b\r\nEvil");
     EXPECT_THAT(std::string(Base::AsText(form.GetData())),
                 HasSubstr("filename=\"late.dat\"\r\nContent-Type: a/bEvil\r\n"));
+}
+
+TEST(NativeBackEnd, ReadsTheLibrarysReplyWithItsDefaults) {
+    EXPECT_FALSE(NyxHttpManager::ParseResponse("<html>"));
+    const auto bare = NyxHttpManager::ParseResponse(R"({"message":"m","data":"%%"})").value();
+    EXPECT_EQ(bare.ToString(), "Succeed:False, HttpCode:0, Message:m, Data:");
+    EXPECT_FALSE(bare.Data);
+    EXPECT_FALSE(bare.GetHeadersList());
+
+    const auto full = NyxHttpManager::ParseResponse(
+        R"({"success":true,"httpCode":201,"data":"b2s=","responseHeaders":{"A":["1","2"],"B":null,"C":3}})");
+    EXPECT_EQ(full->ToString(), "Succeed:True, HttpCode:201, Message:, Data:ok");
+    EXPECT_THAT(full->GetHeadersList().value(),
+                ElementsAre(Pair("A", ElementsAre("1", "2")), Pair("B", IsEmpty()), Pair("C", ElementsAre("3"))));
+
+    EXPECT_EQ(NyxHttpManager::ConvertHeaderValue2String(Base::ValueList{"x", "y"}), "x");
+    EXPECT_EQ(NyxHttpManager::ConvertHeaderValue2String(Base::ValueList{}, "d"), "d");
+    EXPECT_EQ(NyxHttpManager::ConvertHeaderValue2String({}, "d"), "d");
 }
 
 TEST_F(Requests, ABadDiscoveryAnswerFailsOnceAndKeepsTheAddresses) {
