@@ -236,6 +236,27 @@ TEST(NativeBackEnd, ReadsTheLibrarysReplyWithItsDefaults) {
     EXPECT_EQ(NyxHttpManager::ConvertHeaderValue2String({}, "d"), "d");
 }
 
+TEST(Forms, AValueLongerThan256UnitsNeedsParts) {
+    const auto repeat = [](std::string_view text, int count) {
+        std::string repeated;
+        for (int i = 0; i < count; ++i) {
+            repeated += text;
+        }
+        return repeated;
+    };
+    const std::pair<std::string, bool> cases[] = {
+        {repeat("a", 256), false},          {repeat("a", 257), true},          {repeat("\u00e9", 256), false},
+        {repeat("\U0001F600", 128), false}, {repeat("\U0001F600", 129), true},
+    };
+    for (const auto& [value, multipart] : cases) {
+        NyxHttpRequest request;
+        request.Method = Method::Put;
+        request.AddField("v", value);
+        const auto form = request.SelectFormImplementation();
+        EXPECT_EQ(std::dynamic_pointer_cast<NyxHttpMultiPartForm>(form) != nullptr, multipart) << value.size();
+    }
+}
+
 TEST_F(Requests, ABadDiscoveryAnswerFailsOnceAndKeepsTheAddresses) {
     Names& names = Names::SharedInstance();
     for (const Response& bad : {Response::Text("<html>", 502), Response::Text(""), Response::Json("[1]"),
