@@ -4,6 +4,7 @@
 #include "sdk/core/V3SDKManager.h"
 #include "sdk/core/http/FallbackRequest.h"
 #include "sdk/core/http/HttpResponseParser.h"
+#include "sdk/core/http/NyxHttpManager.h"
 #include "sdk/core/http/NyxHttpRequest.h"
 #include "sdk/core/http/SDKCore.h"
 #include "support/sdk/OnlineSdkTest.h"
@@ -16,6 +17,7 @@ using testing::ElementsAre;
 using testing::HasSubstr;
 using testing::IsEmpty;
 using testing::MatchesRegex;
+using testing::Pair;
 using testing::StartsWith;
 using Method = SDKCore::Method;
 constexpr auto Auth = Names::ServerName::Auth;
@@ -214,6 +216,45 @@ TEST(Forms, EscapeFileBytesAndEncodeLaterFields) {
     form.AddBinaryData("late", {'x'}, {}, "a/b\r\nEvil");
     EXPECT_THAT(std::string(Base::AsText(form.GetData())),
                 HasSubstr("filename=\"late.dat\"\r\nContent-Type: a/bEvil\r\n"));
+}
+
+TEST(NativeBackEnd, ReadsTheLibrarysReplyWithItsDefaults) {
+    EXPECT_FALSE(NyxHttpManager::ParseResponse("<html>"));
+    const auto bare = NyxHttpManager::ParseResponse(R"({"message":"m","data":"%%"})").value();
+    EXPECT_EQ(bare.ToString(), "Succeed:False, HttpCode:0, Message:m, Data:");
+    EXPECT_FALSE(bare.Data);
+    EXPECT_FALSE(bare.GetHeadersList());
+
+    const auto full = NyxHttpManager::ParseResponse(
+        R"({"success":true,"httpCode":201,"data":"b2s=","responseHeaders":{"A":["1","2"],"B":null,"C":3}})");
+    EXPECT_EQ(full->ToString(), "Succeed:True, HttpCode:201, Message:, Data:ok");
+    EXPECT_THAT(full->GetHeadersList().value(),
+                ElementsAre(Pair("A", ElementsAre("1", "2")), Pair("B", IsEmpty()), Pair("C", ElementsAre("3"))));
+
+    EXPECT_EQ(NyxHttpManager::ConvertHeaderValue2String(Base::ValueList{"x", "y"}), "x");
+    EXPECT_EQ(NyxHttpManager::ConvertHeaderValue2String(Base::ValueList{}, "d"), "d");
+    EXPECT_EQ(NyxHttpManager::ConvertHeaderValue2String({}, "d"), "d");
+}
+
+TEST(Forms, AValueLongerThan256UnitsNeedsParts) {
+    const auto repeat = [](std::string_view text, int count) {
+        std::string repeated;
+        for (int i = 0; i < count; ++i) {
+            repeated += text;
+        }
+        return repeated;
+    };
+    const std::pair<std::string, bool> cases[] = {
+        {repeat("a", 256), false},          {repeat("a", 257), true},          {repeat("\u00e9", 256), false},
+        {repeat("\U0001F600", 128), false}, {repeat("\U0001F600", 129), true},
+    };
+    for (const auto& [value, multipart] : cases) {
+        NyxHttpRequest request;
+        request.Method = Method::Put;
+        request.AddField("v", value);
+        const auto form = request.SelectFormImplementation();
+        EXPECT_EQ(std::dynamic_pointer_cast<NyxHttpMultiPartForm>(form) != nullptr, multipart) << value.size();
+    }
 }
 
 TEST_F(Requests, ABadDiscoveryAnswerFailsOnceAndKeepsTheAddresses) {
