@@ -60,6 +60,11 @@ void CtrCipher::Transform(std::span<uint8_t> bytes) {
     Update(m_Context, bytes, bytes.data());
 }
 
+void CtrCipher::Transform(ByteView input, std::span<uint8_t> output) {
+    Require(output.size() >= input.size(), "The output is shorter than the input.");
+    Update(m_Context, input, output.data());
+}
+
 Bytes EncryptCbc(ByteView key, ByteView iv, ByteView plain) {
     return Finish(Start("CBC", key, iv, Encrypting), plain);
 }

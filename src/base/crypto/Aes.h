@@ -31,6 +31,8 @@ public:
 
     /// Encrypts or decrypts in place.
     void Transform(std::span<uint8_t> bytes);
+    /// The same into `output`, which has room for all of `input` and does not overlap it.
+    void Transform(ByteView input, std::span<uint8_t> output);
 
 private:
     std::unique_ptr<evp_cipher_ctx_st, void (*)(evp_cipher_ctx_st*)> m_Context;

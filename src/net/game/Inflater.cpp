@@ -27,7 +27,7 @@ Base::ByteView Inflater::Inflate(Base::ByteView compressed, size_t maxSize) {
     for (int status = Z_OK; status != Z_STREAM_END;) {
         if (stream.total_out == m_Buffer.size()) {
             // One byte past the limit is enough to tell that the data goes beyond it.
-            const size_t grown = std::min(m_Buffer.size() * 2 + 1, maxSize + 1);
+            const size_t grown = std::min(std::max<size_t>(m_Buffer.size() * 2, 1), maxSize + 1);
             m_Buffer.reserve(grown);
             m_Buffer.resize(grown);
         }

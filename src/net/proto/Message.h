@@ -46,6 +46,8 @@ template <class T>
 concept List = std::same_as<T, std::vector<typename T::value_type>> && !std::same_as<T, Base::Bytes>;
 template <class T>
 concept Optional = std::same_as<T, std::optional<typename T::value_type>>;
+template <class T>
+concept NumberList = List<T> && Number<typename T::value_type>;
 
 template <class Form, class T>
 constexpr WireType WireTypeOf() {
@@ -220,8 +222,8 @@ void ClearField(T& value) {
 ///     };
 ///
 /// A field is a number, an enumeration, a string, Bytes or a message; an optional or a vector of one of these; or a
-/// Base::OrderedMap. Zero and empty values are left out, but a vector of numbers is always written, packed, and is
-/// read only in that form. RegisterMessage (RegisterMessage.h) gives the type its id.
+/// Base::OrderedMap. Zero and empty values are left out, but a vector of numbers is always written, packed; it is read
+/// packed or not. RegisterMessage (RegisterMessage.h) gives the type its id.
 template <class Self>
 class Message : public IMessage {
 public:
@@ -260,11 +262,21 @@ public:
 private:
     template <class Owner, class T, class Form>
     bool TryRead(CodedInputStream& reader, uint32_t tag, const Field<Owner, T, Form>& field) {
-        if (tag != Detail::TagOf<Form, T>(field.Number)) {
-            return false;
+        T& value = static_cast<Self&>(*this).*field.Member;
+        if (tag == Detail::TagOf<Form, T>(field.Number)) {
+            Detail::ReadField<Form, Self>(reader, value);
+            return true;
         }
-        Detail::ReadField<Form, Self>(reader, static_cast<Self&>(*this).*field.Member);
-        return true;
+        if constexpr (Detail::NumberList<T>) {
+            // Other writers may send such a list unpacked, each element behind a tag of its own.
+            if (tag == Detail::TagOf<Form, typename T::value_type>(field.Number)) {
+                typename T::value_type element{};
+                Detail::ReadValue<Form>(reader, element);
+                value.push_back(element);
+                return true;
+            }
+        }
+        return false;
     }
 };
 

@@ -5,8 +5,6 @@
 
 #include <fmt/format.h>
 
-#include <algorithm>
-
 namespace Net::Common {
 namespace {
 
@@ -30,21 +28,25 @@ size_t CounterModeCryptoTransform::TransformBlock(Base::ByteView input, std::spa
     if (output.size() < input.size()) {
         throw Base::ArgumentException("The output is shorter than the input.");
     }
-    std::copy(input.begin(), input.end(), output.begin());
-    m_Cipher.Transform(output.first(input.size()));
+    m_Cipher.Transform(input, output);
     return input.size();
 }
 
 Base::Bytes CounterModeCryptoTransform::TransformFinalBlock(Base::ByteView input) {
-    Base::Bytes output(input.begin(), input.end());
-    m_Cipher.Transform(output);
+    Base::Bytes output(input.size());
+    m_Cipher.Transform(input, output);
     return output;
 }
 
+// Straight from the input into the stream, since every pass over the bytes counts for frames of this size.
 int64_t CounterModeCryptoTransform::TransformInto(Base::ByteView input, Base::MemoryStream& output) {
-    const auto start = static_cast<size_t>(output.Position());
-    output.Write(input);
-    m_Cipher.Transform(output.MutableData().subspan(start, input.size()));
+    const int64_t start = output.Position();
+    const int64_t end = start + static_cast<int64_t>(input.size());
+    if (output.Length() < end) {
+        output.SetLength(end);
+    }
+    m_Cipher.Transform(input, output.MutableData().subspan(static_cast<size_t>(start), input.size()));
+    output.SetPosition(end);
     return static_cast<int64_t>(input.size());
 }
 

@@ -104,11 +104,11 @@ TEST(Codec, ALargeNestedMessageSurvivesTheRoundTripAndDecodingResetsTheTarget) {
     EXPECT_EQ(Encoded(copy), Encoded(March()));
 }
 
-TEST(Codec, ReadsMinimalLengthsAndSkipsUnknownFieldsOfEveryWireType) {
+TEST(Codec, ReadsMinimalLengthsAndUnpackedListsAndSkipsUnknownFields) {
     const March march = Decoded(Hex("60 AC02  61 0000000000000000  62 02 FFFF  63 0801 6B6C 64  65 00000000  66  67"
-                                    "42 02 0807  52 02 0102  52 01 03  08 05"));
+                                    "42 02 0807  52 02 0102  50 03  52 01 04  50 FFFFFFFFFFFFFFFFFF01  08 05"));
     EXPECT_EQ(march.Scout->Kind, 7);
-    EXPECT_THAT(march.Path, ElementsAre(1, 2, 3));
+    EXPECT_THAT(march.Path, ElementsAre(1, 2, 3, 4, -1));
     EXPECT_EQ(march.Id, 5);
 }
 
