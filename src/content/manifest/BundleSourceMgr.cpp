@@ -3,6 +3,7 @@
 #include "base/Immortal.h"
 #include "base/ScopeExit.h"
 #include "base/io/File.h"
+#include "base/io/Path.h"
 #include "base/text/Strings.h"
 #include "content/ErrorLog.h"
 #include "content/download/WebRequestSkipCertificate.h"
@@ -11,7 +12,7 @@
 #include "resources/bundles/BundleManager.h"
 #include "resources/bundles/BundleUtility.h"
 #include "resources/bundles/ResourceSettings.h"
-#include <mutex>
+#include <algorithm>
 
 namespace KVN::ResourceManagement {
 namespace {
@@ -20,14 +21,24 @@ using Sources = BundleSourceMgr::Sources;
 
 constexpr const char* SavedListPrefix = "sourceManifest_";
 
+/// One version of a source, or all of them.
+struct ExpiredManifests {
+    std::string Source;
+    std::optional<std::string> Version;
+
+    friend bool operator==(const ExpiredManifests&, const ExpiredManifests&) = default;
+};
+using ExpiredList = std::vector<ExpiredManifests>;
+
 struct State {
     Sources Remote;
     Sources Local;
     Sources Cached;
     /// Succeeds when the latest save has ended, however it ends.
     Base::Task<> LastSave;
-    /// Keeps the clean-up from deleting the temporary file of a save.
-    std::mutex SavedFiles;
+    /// What the latest clean-up found expired, held until a new source list has been saved: until then the saved
+    /// list still names those manifests, and a start without the server needs them. Null when nothing waits.
+    std::shared_ptr<const ExpiredList> Expired;
 };
 
 State& TheState() {
@@ -64,16 +75,8 @@ std::shared_ptr<BundleSource> UsableSource(const std::shared_ptr<BundleSource>& 
     return IsCompleteInGameSource(older) ? older : nullptr;
 }
 
-/// One version of a source, or all of them.
-struct ExpiredManifests {
-    std::string Source;
-    std::optional<std::string> Version;
-
-    friend bool operator==(const ExpiredManifests&, const ExpiredManifests&) = default;
-};
-
-std::vector<ExpiredManifests> FindExpired(const BundleSourceManifest& cached, const BundleSourceManifest& remote) {
-    std::vector<ExpiredManifests> expired;
+ExpiredList FindExpired(const BundleSourceManifest& cached, const BundleSourceManifest& remote) {
+    ExpiredList expired;
     for (const auto& source : cached.sources) {
         const auto current = remote.Get(source->name);
         if (!current || current->update_type == UpdateType::UpdateDisabled) {
@@ -92,21 +95,55 @@ std::vector<ExpiredManifests> FindExpired(const BundleSourceManifest& cached, co
     return expired;
 }
 
-void DeleteExpired(const std::vector<ExpiredManifests>& expired) {
-    for (const auto& [source, version] : expired) {
-        if (version) {
-            BundleManifestDownloader::Delete(source, *version);
-        } else {
-            BundleManifestDownloader::Delete(source);
+bool HasVersion(const BundleSource& source, const std::string& version) {
+    const std::vector<std::string> versions = source.SplitVersions();
+    return std::ranges::find(versions, version) != versions.end();
+}
+
+/// Leaves out what `saved` still names, so that the list just written keeps its manifests.
+ExpiredList NotIn(const BundleSourceManifest& saved, const ExpiredList& expired) {
+    ExpiredList deletable;
+    for (const ExpiredManifests& manifest : expired) {
+        const bool named = std::ranges::any_of(saved.sources, [&](const std::shared_ptr<BundleSource>& source) {
+            return source->name == manifest.Source && (!manifest.Version || HasVersion(*source, *manifest.Version));
+        });
+        if (!named) {
+            deletable.push_back(manifest);
         }
     }
-    const std::string folder = BundleUtility::ManifestCache();
-    if (!Base::Directory::Exists(folder)) {
-        return;
+    return deletable;
+}
+
+/// Deletes the expired manifests and every saved source list but `keptList`. Returns the failure, if any.
+std::exception_ptr DeleteExpired(const ExpiredList& expired, const std::string& keptList) noexcept {
+    try {
+        for (const auto& [source, version] : expired) {
+            if (version) {
+                BundleManifestDownloader::Delete(source, *version);
+            } else {
+                BundleManifestDownloader::Delete(source);
+            }
+        }
+        const std::string folder = BundleUtility::ManifestCache();
+        if (!Base::Directory::Exists(folder)) {
+            return nullptr;
+        }
+        for (const std::string& file : Base::Directory::Files(folder, std::string(SavedListPrefix) + "*")) {
+            if (Base::Path::FileName(file) != Base::Path::FileName(keptList)) {
+                Base::File::Delete(file);
+            }
+        }
+        return nullptr;
+    } catch (...) {
+        return std::current_exception();
     }
-    const std::lock_guard lock(TheState().SavedFiles);
-    for (const std::string& file : Base::Directory::Files(folder, std::string(SavedListPrefix) + "*")) {
-        Base::File::Delete(file);
+}
+
+void LogClearFailure(const std::exception_ptr& failure) {
+    try {
+        std::rethrow_exception(failure);
+    } catch (...) {
+        LogCaught("Clear expired cache files failed: ", "\r\n");
     }
 }
 
@@ -203,12 +240,23 @@ Base::Task<> BundleSourceMgr::SaveRemoteSourceManifestToCache(bool refreshCached
     co_await std::exchange(TheState().LastSave, ended.GetTask());
     try {
         const std::string path = GetCachedSourceManifestPath();
-        const Base::Bytes file = BundleSourceManifest::Serialize(*co_await GetValidRemoteBundleSourceManifest());
-        co_await Base::RunOnThreadPool([path, file] {
-            const std::lock_guard lock(TheState().SavedFiles);
-            Base::Directory::CreateParent(path);
-            Base::File::WriteAtomic(path, file);
-        });
+        const Sources list = co_await GetValidRemoteBundleSourceManifest();
+        const Base::Bytes file = BundleSourceManifest::Serialize(*list);
+        // The expired files go only once the new list is in place, so that a start after a kill or a failure here
+        // finds the old list with its manifests, or the new one.
+        const auto expired = TheState().Expired;
+        const std::exception_ptr clearFailure = co_await Base::RunOnThreadPool(
+            [path, file, deletable = expired ? NotIn(*list, *expired) : ExpiredList(), clear = expired != nullptr] {
+                Base::Directory::CreateParent(path);
+                Base::File::WriteAtomic(path, file);
+                return clear ? DeleteExpired(deletable, path) : nullptr;
+            });
+        if (TheState().Expired == expired) {
+            TheState().Expired = nullptr;
+        }
+        if (clearFailure) {
+            LogClearFailure(clearFailure);
+        }
         if (refreshCached) {
             co_await ReadCachedBundleSourceManifest();
             co_await Cached()->PullManifest();
@@ -221,11 +269,11 @@ Base::Task<> BundleSourceMgr::SaveRemoteSourceManifestToCache(bool refreshCached
 
 Base::Task<> BundleSourceMgr::ClearExpiredCacheFiles() {
     try {
-        auto expired = FindExpired(*Required(Cached()), *Required(Remote()));
-        co_await Base::RunOnThreadPool([expired = std::move(expired)] { DeleteExpired(expired); });
+        TheState().Expired = std::make_shared<const ExpiredList>(FindExpired(*Required(Cached()), *Required(Remote())));
     } catch (...) {
         LogCaught("Clear expired cache files failed: ", "\r\n");
     }
+    co_return;
 }
 
 } // namespace KVN::ResourceManagement

@@ -34,9 +34,12 @@ public:
     /// Remote without its disabled sources. An in-game source whose content is incomplete on the device gives way to
     /// its complete cached version, or is left out.
     static Base::Task<Sources> GetValidRemoteBundleSourceManifest();
-    /// Saves that list for the next start. Overlapping saves run one after another.
+    /// Saves that list for the next start, then deletes what the latest ClearExpiredCacheFiles found expired.
+    /// Overlapping saves run one after another.
     static Base::Task<> SaveRemoteSourceManifestToCache(bool refreshCached);
-    /// Deletes the cached manifests that Remote no longer lists, and every saved source list. Logs its failures.
+    /// Finds the cached manifests that Remote no longer lists. They are deleted, with the source lists saved by other
+    /// application versions, once the next save has written its list, and those that list names are kept: until
+    /// then the saved list may still need them for a start without the server. Logs its failures.
     static Base::Task<> ClearExpiredCacheFiles();
 };
 

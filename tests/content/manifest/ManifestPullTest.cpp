@@ -161,9 +161,12 @@ TEST_F(ManifestPull, AnInGameSourceIsSavedOnlyInAVersionThatIsComplete) {
     EXPECT_THAT(SavedSources(), ElementsAre("Main1", "Maps1"));
 
     Announce({{"Maps", "2", UpdateInGame}});
+    Await(BundleSourceMgr::ClearExpiredCacheFiles());
     Await(BundleSourceMgr::SaveRemoteSourceManifestToCache(false));
     EXPECT_THAT(SavedSources(), ElementsAre("Maps1"));
     EXPECT_THAT(BundleSourceMgr::Cached()->sources, SizeIs(2));
+    EXPECT_TRUE(Downloader::ExistsInCache("Maps", "1")) << "expired, but the saved list still needs it";
+    EXPECT_FALSE(Downloader::ExistsInCache("Main", "1"));
 }
 
 TEST_F(ManifestPull, TheLaterOfTwoOverlappingSavesWins) {
@@ -177,20 +180,28 @@ TEST_F(ManifestPull, TheLaterOfTwoOverlappingSavesWins) {
     EXPECT_THAT(SavedSources(), ElementsAre("Main2"));
 }
 
-TEST_F(ManifestPull, ExpiryDeletesWhatTheServerNoLongerLists) {
+TEST_F(ManifestPull, ExpiryDeletesWhatTheServerNoLongerListsOnceTheNewListIsSaved) {
+    WriteResourceSettings(R"({"appVersion": "1.0"})");
     for (const auto& [name, version] : {std::pair("Main", "5"), {"Main", "6"}, {"Gone", "1"}, {"Off", "1"}}) {
         Downloader::SaveBundleManifestToCache(Base::AsBytes("x"), name, version);
     }
     WriteFile(BundleUtility::ManifestCache() + "/sourceManifest_0_9", "x");
+    WriteFile(BundleUtility::ManifestCache() + "/sourceManifest_1_0", "x");
     Await(BundleSourceMgr::ClearExpiredCacheFiles());
     EXPECT_THAT(Errors(), ElementsAre(StartsWith("Clear expired cache files failed: ")));
 
     Announce({{"Main", "5;6", UpdateInLogo}, {"Gone", "1", UpdateInLogo}, {"Off", "1", UpdateInLogo}});
     BundleSourceMgr::SetCached(BundleSourceMgr::Remote());
     Announce({{"Main", "6;7", UpdateInLogo}, {"Off", "1", UpdateDisabled}});
+    const auto files = [] {
+        return Base::Directory::Files(BundleUtility::ManifestCache(), "*", Base::Directory::Depth::Recursive);
+    };
     Await(BundleSourceMgr::ClearExpiredCacheFiles());
-    EXPECT_THAT(Base::Directory::Files(BundleUtility::ManifestCache(), "*", Base::Directory::Depth::Recursive),
-                ElementsAre(EndsWith("/Main/6")));
+    EXPECT_THAT(files(), SizeIs(6)) << "the saved list still names them";
+
+    Await(BundleSourceMgr::SaveRemoteSourceManifestToCache(false));
+    EXPECT_THAT(files(), UnorderedElementsAre(EndsWith("/Main/6"), EndsWith("/sourceManifest_1_0")));
+    EXPECT_THAT(SavedSources(), ElementsAre("Main6;7"));
 }
 
 } // namespace

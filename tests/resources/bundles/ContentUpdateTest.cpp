@@ -29,6 +29,31 @@ protected:
         Await(ResourceMgr::Init());
         Announce({{"Main", "2", Logo}});
     }
+
+    /// Version 2 was downloaded and saved by an earlier update; version 3 and an in-game source are announced.
+    void StartWithVersionTwoDownloaded() {
+        Package(Version("old"));
+        Publish(2, Version("two"));
+        Publish(3, Version("three"));
+        Await(ResourceMgr::Init());
+        Announce({{"Main", "2", Logo}});
+        Await(ResourceMgr::UpdateChanges());
+        Announce({{"Main", "3", Logo}, {"Maps", "1", UpdateType::UpdateInGame}});
+    }
+
+    /// In the process that RunInNewProcess("finds <text>") starts: a start with the server down shows that text.
+    bool IsStartWithTheServerDown() {
+        const std::string role = Testing::ProcessRole();
+        if (!role.starts_with("finds ")) {
+            return false;
+        }
+        Cdn().Stop();
+        Await(ResourceMgr::Init());
+        EXPECT_EQ(TextOf("Assets/News.txt"), role.substr(6));
+        EXPECT_EQ(TextOf("Assets/Rules.txt"), "rules");
+        EXPECT_THAT(Errors(), IsEmpty());
+        return true;
+    }
 };
 
 TEST_F(ContentUpdate, FetchesOnlyWhatChangedAndSurvivesARestartWithTheServerDown) {
@@ -69,6 +94,36 @@ TEST_F(ContentUpdate, FetchesOnlyWhatChangedAndSurvivesARestartWithTheServerDown
 
     Cdn().Stop();
     EXPECT_EQ(Testing::RunInNewProcess("restarted"), 0);
+}
+
+TEST_F(ContentUpdate, AFailedSaveOfTheSourceListKeepsTheLastDownload) {
+    if (IsStartWithTheServerDown()) {
+        return;
+    }
+    StartWithVersionTwoDownloaded();
+    // Maps 1 is on no server, so the in-game pull before the list is saved fails.
+    EXPECT_THROW(Await(ResourceMgr::UpdateChanges()), BundleManifestRequestException);
+    EXPECT_TRUE(BundleManifestDownloader::ExistsInCache("Main", "2"));
+    Cdn().Stop();
+    EXPECT_EQ(Testing::RunInNewProcess("finds two"), 0);
+}
+
+TEST_F(ContentUpdate, AKillBeforeTheSourceListIsSavedKeepsTheLastDownload) {
+    if (IsStartWithTheServerDown()) {
+        return;
+    }
+    StartWithVersionTwoDownloaded();
+    Publish(1, {{"maps.ab", {{"Assets/Maps.txt", "maps"}}}}, {.Name = "Maps"});
+    Cdn().Inject("*/manifest/Maps/1", {.Stall = true});
+    const auto update = ResourceMgr::UpdateChanges();
+    ASSERT_TRUE(StepUntil([&] { return !Cdn().Requests("*/manifest/Maps/1").empty(); }));
+    EXPECT_EQ(Testing::RunInNewProcess("finds two"), 0) << "killed while the list waits for the in-game pull";
+
+    Cdn().Release();
+    Await(update);
+    EXPECT_FALSE(BundleManifestDownloader::ExistsInCache("Main", "2"));
+    Cdn().Stop();
+    EXPECT_EQ(Testing::RunInNewProcess("finds three"), 0);
 }
 
 TEST_F(ContentUpdate, WaitsForTheNetworkBetweenAttemptsAndSkipsABundleAfterFive) {
