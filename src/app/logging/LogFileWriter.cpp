@@ -1,5 +1,6 @@
 #include "app/logging/LogFileWriter.h"
 
+#include "base/async/Threads.h"
 #include "base/io/File.h"
 #include "base/io/Path.h"
 #include "platform/engine/Application.h"
@@ -92,8 +93,8 @@ void LogFileWriter::Start() {
 }
 
 void LogFileWriter::Stop() {
-    if (m_Cleaner.joinable()) {
-        m_Cleaner.join();
+    if (m_Cleaning.valid()) {
+        m_Cleaning.wait();
     }
     m_WritingLogs.Close();
     if (m_Writer.joinable()) {
@@ -142,9 +143,12 @@ void LogFileWriter::Perform() {
 void LogFileWriter::ClearExpiredLogFiles() {
     const auto settings = Settings::ProjectSettings::Get<LogFileSettings>();
     const int32_t days = settings ? settings->expirationDelay : LogFileSettings::DefaultExpirationDelay;
-    m_Cleaner = std::thread([folder = LogFileDirectory(), days, inUse = m_FilePath] {
-        Engine::LogExceptions([&] { DeleteExpired(folder, days, inUse); });
-    });
+    auto cleaning =
+        std::make_shared<std::packaged_task<void()>>([folder = LogFileDirectory(), days, inUse = m_FilePath] {
+            Engine::LogExceptions([&] { DeleteExpired(folder, days, inUse); });
+        });
+    m_Cleaning = cleaning->get_future();
+    Base::ThreadPool::Post([cleaning] { (*cleaning)(); });
 }
 
 } // namespace KVN

@@ -5,6 +5,7 @@
 #include "core/settings/ProjectSettings.h"
 
 #include <cstdint>
+#include <future>
 #include <memory>
 #include <string>
 #include <thread>
@@ -54,7 +55,8 @@ private:
     std::unique_ptr<Base::FileStream> m_FileStream;
     Base::BlockingQueue<std::string> m_WritingLogs;
     std::thread m_Writer;
-    std::thread m_Cleaner;
+    /// The deletion runs on a pool thread, so that a writer that is never released leaves no finished thread behind.
+    std::future<void> m_Cleaning;
 };
 
 } // namespace KVN
