@@ -50,6 +50,7 @@ TEST_F(Logging, ALaunchInTheSameSecondAppendsAndOldFilesExpire) {
     };
     const std::string expired = aged(7.5), kept = aged(6.9), yesterday = aged(1), older = aged(2), current = aged(0);
     LogDispatcher::Init();
+    ASSERT_TRUE(Base::ThreadPool::WaitUntilIdle(60s));
     Log::Warning("low disk");
     EXPECT_THAT(LogDispatcher::GetLogFiles(3, 2), ElementsAre(current, yesterday));
     EXPECT_THAT(LogDispatcher::GetLogFiles(3, 9), ElementsAre(current, yesterday, older));

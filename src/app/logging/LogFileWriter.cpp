@@ -53,8 +53,12 @@ std::vector<LogFile> ListLogFiles(const std::string& folder) {
     return files;
 }
 
-void DeleteExpired(const std::string& folder, int32_t days, const std::string& inUse) {
+void DeleteExpired(const std::string& folder, int32_t days, const std::string& inUse,
+                   const Base::CancellationToken& cancel) {
     for (const LogFile& file : ListLogFiles(folder)) {
+        if (cancel.IsCancellationRequested()) {
+            return;
+        }
         if (file.AgeInDays > days && file.Path != inUse) {
             Base::File::Delete(file.Path);
             KVN_LOG_IN("ClearExpiredLogFiles", "Delete expired log file: " + file.Path);
@@ -93,9 +97,7 @@ void LogFileWriter::Start() {
 }
 
 void LogFileWriter::Stop() {
-    if (m_Cleaning.valid()) {
-        m_Cleaning.wait();
-    }
+    m_TokenSource.Cancel();
     m_WritingLogs.Close();
     if (m_Writer.joinable()) {
         m_Writer.join();
@@ -143,12 +145,10 @@ void LogFileWriter::Perform() {
 void LogFileWriter::ClearExpiredLogFiles() {
     const auto settings = Settings::ProjectSettings::Get<LogFileSettings>();
     const int32_t days = settings ? settings->expirationDelay : LogFileSettings::DefaultExpirationDelay;
-    auto cleaning =
-        std::make_shared<std::packaged_task<void()>>([folder = LogFileDirectory(), days, inUse = m_FilePath] {
-            Engine::LogExceptions([&] { DeleteExpired(folder, days, inUse); });
-        });
-    m_Cleaning = cleaning->get_future();
-    Base::ThreadPool::Post([cleaning] { (*cleaning)(); });
+    // It holds no reference to the writer, so it may still be finishing a deletion when the writer has gone.
+    Base::ThreadPool::Post([folder = LogFileDirectory(), days, inUse = m_FilePath, cancel = m_TokenSource.Token()] {
+        Engine::LogExceptions([&] { DeleteExpired(folder, days, inUse, cancel); });
+    });
 }
 
 } // namespace KVN
