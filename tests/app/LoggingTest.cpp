@@ -3,6 +3,7 @@
 #include "app/logging/LogDispatcher.h"
 #include "base/Immortal.h"
 #include "base/async/BlockingQueue.h"
+#include "base/async/Threads.h"
 #include "base/text/Format.h"
 #include "base/text/Strings.h"
 #include "net/tcp/TCPClient.h"
@@ -49,6 +50,7 @@ TEST_F(Logging, ALaunchInTheSameSecondAppendsAndOldFilesExpire) {
     };
     const std::string expired = aged(7.5), kept = aged(6.9), yesterday = aged(1), older = aged(2), current = aged(0);
     LogDispatcher::Init();
+    ASSERT_TRUE(Base::ThreadPool::WaitUntilIdle(60s));
     Log::Warning("low disk");
     EXPECT_THAT(LogDispatcher::GetLogFiles(3, 2), ElementsAre(current, yesterday));
     EXPECT_THAT(LogDispatcher::GetLogFiles(3, 9), ElementsAre(current, yesterday, older));
@@ -58,6 +60,16 @@ TEST_F(Logging, ALaunchInTheSameSecondAppendsAndOldFilesExpire) {
               Base::Format("before\n[Warning][{0:yyyy-MM-dd HH:mm:ss}:000]low disk\n\n", now));
     EXPECT_FALSE(Base::File::Exists(expired));
     EXPECT_TRUE(Base::File::Exists(kept));
+}
+
+// The launch never quits: the writer keeps its thread, and the deletion must leave none behind.
+TEST_F(Logging, OldFilesExpireInALaunchThatNeverQuits) {
+    const std::string expired =
+        WritePlayerFile(Base::Format("log/log-{0:yyyyMMddHHmmss}.txt", Base::DateTime::Now().AddDays(-8)), "");
+    LogDispatcher::Init();
+    ASSERT_TRUE(Base::ThreadPool::WaitUntilIdle(60s));
+    EXPECT_FALSE(Base::File::Exists(expired));
+    EXPECT_THAT(LogDispatcher::GetLogFiles(1, 9), ElementsAre(LogDispatcher::LogFilePath()));
 }
 
 TEST_F(Logging, AFolderThatCannotBeMadeOnlyLosesTheRecords) {

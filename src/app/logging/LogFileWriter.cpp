@@ -1,5 +1,6 @@
 #include "app/logging/LogFileWriter.h"
 
+#include "base/async/Threads.h"
 #include "base/io/File.h"
 #include "base/io/Path.h"
 #include "platform/engine/Application.h"
@@ -52,8 +53,12 @@ std::vector<LogFile> ListLogFiles(const std::string& folder) {
     return files;
 }
 
-void DeleteExpired(const std::string& folder, int32_t days, const std::string& inUse) {
+void DeleteExpired(const std::string& folder, int32_t days, const std::string& inUse,
+                   const Base::CancellationToken& cancel) {
     for (const LogFile& file : ListLogFiles(folder)) {
+        if (cancel.IsCancellationRequested()) {
+            return;
+        }
         if (file.AgeInDays > days && file.Path != inUse) {
             Base::File::Delete(file.Path);
             KVN_LOG_IN("ClearExpiredLogFiles", "Delete expired log file: " + file.Path);
@@ -92,9 +97,7 @@ void LogFileWriter::Start() {
 }
 
 void LogFileWriter::Stop() {
-    if (m_Cleaner.joinable()) {
-        m_Cleaner.join();
-    }
+    m_TokenSource.Cancel();
     m_WritingLogs.Close();
     if (m_Writer.joinable()) {
         m_Writer.join();
@@ -142,8 +145,9 @@ void LogFileWriter::Perform() {
 void LogFileWriter::ClearExpiredLogFiles() {
     const auto settings = Settings::ProjectSettings::Get<LogFileSettings>();
     const int32_t days = settings ? settings->expirationDelay : LogFileSettings::DefaultExpirationDelay;
-    m_Cleaner = std::thread([folder = LogFileDirectory(), days, inUse = m_FilePath] {
-        Engine::LogExceptions([&] { DeleteExpired(folder, days, inUse); });
+    // It holds no reference to the writer, so it may still be finishing a deletion when the writer has gone.
+    Base::ThreadPool::Post([folder = LogFileDirectory(), days, inUse = m_FilePath, cancel = m_TokenSource.Token()] {
+        Engine::LogExceptions([&] { DeleteExpired(folder, days, inUse, cancel); });
     });
 }
 

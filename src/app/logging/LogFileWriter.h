@@ -1,6 +1,7 @@
 #pragma once
 
 #include "base/async/BlockingQueue.h"
+#include "base/async/Cancellation.h"
 #include "base/io/Stream.h"
 #include "core/settings/ProjectSettings.h"
 
@@ -34,7 +35,7 @@ public:
 
     /// Starts the writing, and the deletion of expired files.
     void Start();
-    /// Takes no more records, and waits until those queued are written.
+    /// Takes no more records, waits until those queued are written, and calls off the deletion of expired files.
     void Stop();
     /// Stops and closes the file.
     void Release();
@@ -54,7 +55,9 @@ private:
     std::unique_ptr<Base::FileStream> m_FileStream;
     Base::BlockingQueue<std::string> m_WritingLogs;
     std::thread m_Writer;
-    std::thread m_Cleaner;
+    /// Calls off the deletion of expired files, which runs on a pool thread: a launch that never releases its writer
+    /// must not leave a finished thread unjoined, and a busy pool must not hold up the quit.
+    Base::CancellationSource m_TokenSource;
 };
 
 } // namespace KVN
