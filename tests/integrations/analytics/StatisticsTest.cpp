@@ -1,5 +1,6 @@
 #include "base/codec/Url.h"
 #include "base/text/Format.h"
+#include "host/simulated/vendors/Analytics.h"
 #include "integrations/analytics/SDKStatistics.h"
 #include "integrations/hub/SDKHandler.h"
 #include "platform/engine/Preferences.h"
@@ -115,6 +116,25 @@ TEST_F(Statistics, AllTwelveKindsArriveWithAtMostThreeInFlight) {
     EXPECT_THAT(Only<ClientNetworkInfo>("client_network_info"),
                 testing::AllOf(testing::StartsWith(header + "Platform=Android OSVersion=Android OS"),
                                testing::EndsWith("NetworkType=ReachableViaLocalAreaNetwork ")));
+}
+
+TEST_F(Statistics, StartsOnlyTheBackEndsThatTheDeviceAllows) {
+    struct Bare final : ISDKContext {
+        bool Debug() const override { return false; }
+    };
+    const auto& adjust = *Simulated::Adjust::Instance();
+    const auto& facebook = *Simulated::Facebook::Instance();
+    std::make_shared<SDKStatistics>()->Init(std::make_shared<Bare>());
+    EXPECT_TRUE(Logged(Engine::LogType::Error, "Invalid sdk context: "));
+    EXPECT_THAT(SDKStatistics::SessionID(), testing::IsEmpty());
+    EXPECT_THAT(adjust.Calls(), testing::IsEmpty());
+
+    Provider()->IsX86 = true;
+    StartHub();
+    DeliverAll(1);
+    EXPECT_EQ(Analytics().StreamRecords()[0].Event, "pb_client_network_info");
+    EXPECT_THAT(adjust.Calls(), testing::Contains(testing::StartsWith("Init production")));
+    EXPECT_THAT(facebook.Calls(), testing::Not(testing::Contains(testing::StartsWith("Init"))));
 }
 
 TEST_F(Statistics, ApplicationLogsShareAStoredCounterAndFollowTheProvider) {
