@@ -1,5 +1,6 @@
 #include "base/codec/Url.h"
 #include "base/text/Format.h"
+#include "host/simulated/vendors/Analytics.h"
 #include "integrations/analytics/SDKStatistics.h"
 #include "integrations/hub/SDKHandler.h"
 #include "platform/engine/Preferences.h"
@@ -29,6 +30,16 @@ protected:
         return text;
     }
 
+    /// What the stream received for a table's first record.
+    std::string BytesOf(std::string_view event) {
+        for (const auto& record : Analytics().StreamRecords()) {
+            if (record.Event == event) {
+                return record.Data;
+            }
+        }
+        return "nothing";
+    }
+
     void DeliverAll(size_t count) {
         ASSERT_TRUE(TickUntil([&] { return Analytics().StreamRecords().size() == count; }));
     }
@@ -40,6 +51,7 @@ TEST_F(Statistics, AllTwelveKindsArriveWithAtMostThreeInFlight) {
     Provider()->IsDebug = true;
     SDKHandler::Init(Provider());
     const auto statistics = SDKHandler::Statistics();
+    SetUtcNow(std::chrono::system_clock::time_point(std::chrono::milliseconds(1718452800000)));
     statistics->TraceUserClick("ok", "from", "to", "shop", {"x"});
     statistics->TraceInGameMail("1", "2", "3", "4", "5", "6", "7", "8", "9", "10", "11", "12", "13", {{"gold", "5"}});
     statistics->TraceUserEvent("won", "p", {"x"});
@@ -62,6 +74,15 @@ TEST_F(Statistics, AllTwelveKindsArriveWithAtMostThreeInFlight) {
         EXPECT_THAT(record.PartitionKey, MatchesRegex("[0-9]{4}-pb_[a-z_]+"));
     }
     EXPECT_THAT(SDKStatistics::SessionID(), MatchesRegex("[0-9a-f]{32}"));
+    const std::string createdAt = "\x28\x80\x94\x93\xDE\x81\x32";
+    const std::string session = "\x32\x20" + SDKStatistics::SessionID();
+    EXPECT_EQ(BytesOf("pb_user_client_setting"), "\x18\x91\x08" + createdAt + session + "\x4A\x03off\x52\x02on");
+    EXPECT_EQ(BytesOf("pb_client_tcp_disconnect"), "\x08\x01\x18\x91\x08\x22\x02"
+                                                   "77" +
+                                                       createdAt + session +
+                                                       "\x3A\x01"
+                                                       "c\x42\x0A"
+                                                       "disconnect\x4A\x05Reset\x50\x46");
     const std::string header = "TestFlag=1 Sid=0 GameCd=1041 UserId=77 SessionId=S ";
     EXPECT_EQ(Only<UserClick>("user_click"),
               header + R"(EventId=-1 ControlId=ok FromPageId=from ToPageId=to JsonAttrs={"attribute1":"x"} )"
@@ -95,6 +116,25 @@ TEST_F(Statistics, AllTwelveKindsArriveWithAtMostThreeInFlight) {
     EXPECT_THAT(Only<ClientNetworkInfo>("client_network_info"),
                 testing::AllOf(testing::StartsWith(header + "Platform=Android OSVersion=Android OS"),
                                testing::EndsWith("NetworkType=ReachableViaLocalAreaNetwork ")));
+}
+
+TEST_F(Statistics, StartsOnlyTheBackEndsThatTheDeviceAllows) {
+    struct Bare final : ISDKContext {
+        bool Debug() const override { return false; }
+    };
+    const auto& adjust = *Simulated::Adjust::Instance();
+    const auto& facebook = *Simulated::Facebook::Instance();
+    std::make_shared<SDKStatistics>()->Init(std::make_shared<Bare>());
+    EXPECT_TRUE(Logged(Engine::LogType::Error, "Invalid sdk context: "));
+    EXPECT_THAT(SDKStatistics::SessionID(), testing::IsEmpty());
+    EXPECT_THAT(adjust.Calls(), testing::IsEmpty());
+
+    Provider()->IsX86 = true;
+    StartHub();
+    DeliverAll(1);
+    EXPECT_EQ(Analytics().StreamRecords()[0].Event, "pb_client_network_info");
+    EXPECT_THAT(adjust.Calls(), testing::Contains(testing::StartsWith("Init production")));
+    EXPECT_THAT(facebook.Calls(), testing::Not(testing::Contains(testing::StartsWith("Init"))));
 }
 
 TEST_F(Statistics, ApplicationLogsShareAStoredCounterAndFollowTheProvider) {

@@ -9,6 +9,7 @@
 #include "integrations/audio/WwiseSettings.h"
 #include "platform/engine/Preferences.h"
 #include "platform/engine/SystemInfo.h"
+#include "platform/vendors/Vendor.h"
 #include "support/content/ResourceTest.h"
 #include "support/integrations/FrameworkTest.h"
 
@@ -160,6 +161,34 @@ TEST_F(Audio, KeepsTheMemoryOfABankThatTheMiddlewareWillNotUnload) {
     EXPECT_THAT(Banks(), ElementsAre("Init", "Music"));
     EXPECT_THAT(Simulated::Crashlytics::Instance()->Calls(),
                 ElementsAre("SetCustomKey unload_bank Music", "LogException Failed to unload bank memory: AK_Fail"));
+}
+
+TEST_F(Audio, AnUnloadThatThrowsStopsNeitherItsTickNorTheNext) {
+    struct Refusing final : Vendors::Crashlytics {
+        void SetUserId(const std::string&) override {}
+        void SetCustomKey(const std::string&, const std::string& value) override {
+            if (value == "Weapons") {
+                throw Base::Exception("no room for keys");
+            }
+        }
+        void Log(const std::string&) override {}
+        void LogException(const std::exception&) override {}
+    };
+    Start();
+    Vendors::Vendor<Vendors::Crashlytics>::Install(std::make_shared<Refusing>());
+    for (const char* bank : {"Music", "Weapons", "Common"}) {
+        Manager::LoadBank(bank);
+        Manager::UnloadBank(bank);
+    }
+    Ticks(3);
+    EXPECT_THAT(Banks(), ElementsAre("Init", "Weapons"));
+    EXPECT_THAT(Errors(), ElementsAre(HasSubstr("no room for keys")));
+
+    Manager::PlayEvent("Play_theme");
+    Manager::StopAll();
+    Ticks(3);
+    EXPECT_THAT(Banks(), ElementsAre("Init", "Weapons"));
+    Vendors::Vendor<Vendors::Crashlytics>::Install(Simulated::Crashlytics::Instance());
 }
 
 TEST_F(Audio, VoiceBanksFollowTheLanguageAndFallBackToEnglish) {
