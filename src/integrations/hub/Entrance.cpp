@@ -46,10 +46,22 @@ Base::Value ParseSwitches(const std::string& text) {
     }
 }
 
-void OnEntranceAck(const Entrance::Record& record) {
+/// What switches that are not JSON do to their record: fail whoever delivered it, or only keep the last switches.
+enum class BadSwitches { Raise, Keep };
+
+void OnEntranceAck(const Entrance::Record& record, BadSwitches onBadSwitches) {
     State& state = GetState();
     state.Record = record;
-    if (Base::Value switches = ParseSwitches(record->SdkConfig); switches.IsMap()) {
+    Base::Value switches;
+    try {
+        switches = ParseSwitches(record->SdkConfig);
+    } catch (...) {
+        if (onBadSwitches == BadSwitches::Raise) {
+            throw;
+        }
+        Engine::Log::Exception(std::current_exception());
+    }
+    if (switches.IsMap()) {
         state.SDKConfig = std::move(switches.AsMap());
     }
     state.ErrorMsg.clear();
@@ -83,7 +95,9 @@ Base::Task<> SDKEntranceReq() {
         [attempt](bool status, const std::string& msg, const Entrance::Record& data) {
             if (status && data) {
                 KVN_LOG_IN("SDKEntranceReq", "OnEntranceAck:" + msg);
-                OnEntranceAck(data);
+                // The gateway has answered, so broken switches must not leave the attempt to time out and the
+                // request to end as a timeout: the record counts as one without switches does.
+                OnEntranceAck(data, BadSwitches::Keep);
             } else {
                 OnErrorAnswer(status, msg);
             }
@@ -146,7 +160,7 @@ bool Entrance::GetLocalEntranceInfo() {
     const std::string text = Base::File::ReadText(path);
     const Record record = ParseLocalEntrance(text);
     KVN_LOG("Get local entrance info succeed: " + text);
-    OnEntranceAck(record);
+    OnEntranceAck(record, BadSwitches::Raise);
     GetState().Fetched = true;
     GetState().IsLocal = true;
     RequestEntranceFinished.Raise(true);

@@ -129,6 +129,20 @@ TEST_F(EntranceRequest, AnErrorAnswerEndsItWithoutARetry) {
     EXPECT_THAT(ApplicationLogs(), ElementsAre("SDKEntranceReq: ErrorMsg is null"));
 }
 
+TEST_F(EntranceRequest, ARecordWithBrokenSwitchesStillAnswersAndKeepsTheLastOnes) {
+    StartHub();
+    Gateway().SetClientSwitch("play_loading_video", false);
+    Await(SDKHandler::RequestEntrance());
+    Gateway().SetEntrance("sdk_config", R"({"play_loading_video": )");
+    Await(SDKHandler::RequestEntrance());
+
+    EXPECT_THAT(m_Events, ElementsAre("record", "done", "record", "done"));
+    EXPECT_EQ(Server().Requests(Route).size(), 2u);
+    EXPECT_FALSE(Entrance::PlayLoadingVideo());
+    EXPECT_TRUE(TickUntil([this] { return !ApplicationLogs().empty(); }));
+    EXPECT_THAT(ApplicationLogs(), ElementsAre(StartsWith("OnEntranceAck: PlainJSON.Deserialize error")));
+}
+
 TEST_F(EntranceRequest, ALateRecordEndsItWhenTheNextAttemptTimesOut) {
     StartHub();
     std::promise<void> go;

@@ -1,5 +1,7 @@
 #include "integrations/hub/SDKHandler.h"
 
+#include "host/simulated/vendors/Ads.h"
+#include "platform/engine/Application.h"
 #include "support/integrations/HubTest.h"
 
 namespace KVN {
@@ -60,6 +62,30 @@ TEST_F(SdkHub, TheAdsModuleIsMadeOnceForTheCurrentPlayer) {
     SDKHandler::InitMaxAds();
     SDKHandler::InitMaxAds();
     EXPECT_THAT(Messages(Engine::LogType::Log), testing::Contains("Set Ads SDK user id: 77").Times(1));
+}
+
+TEST_F(SdkHub, TheMainlandShowsItsOwnNetworksAdsExceptInTheSkippedBuild) {
+    const Engine::ApplicationConfig config = Engine::Application::Config();
+    auto skipped = config;
+    skipped.Identifier = "com.lumorax.zeb.huawei";
+    skipped.Version = "0.83.0";
+    Engine::Application::Configure(skipped);
+    Provider()->IsDomestic = true;
+    StartHub();
+    SDKHandler::SetContext(Provider());
+    SDKHandler::InitMaxAds();
+    EXPECT_TRUE(Logged("Skipping max ads initialization for huawei (0.83.0)"));
+
+    Engine::Application::Configure(config);
+    SDKHandler::InitMaxAds();
+    SDKHandler::SetMaxAdsUnitID("overseas");
+    Step(4);
+    std::vector<int> outcomes;
+    SDKHandler::ShowMaxAds([&](int code) { outcomes.push_back(code); });
+    Step(4);
+    EXPECT_THAT(outcomes, ElementsAre(0));
+    EXPECT_THAT(Simulated::Pangle::Instance()->Calls(), testing::Contains(testing::EndsWith(" 77")));
+    EXPECT_THAT(Simulated::AppLovinMax::Instance()->Calls(), testing::IsEmpty());
 }
 
 } // namespace
