@@ -17,12 +17,17 @@ std::optional<InlineTag> FindIn(std::basic_string_view<Char> text, size_t from) 
         for (; at(next) >= '0' && at(next) <= '9'; ++next) {
             number = std::min(number * 10 + (at(next) - '0'), TooLarge);
         }
-        if (at(next) != '#' || number == TooLarge) {
+        if (at(next) != '#') {
             continue;
         }
         const size_t close = text.find(']', next + 2);
         if (close == text.npos) {
             break;
+        }
+        // Too large a number leaves the whole tag as text, so no tag inside its name comes to life either.
+        if (number == TooLarge) {
+            start = close;
+            continue;
         }
         return InlineTag{start, next + 1, close + 1, static_cast<int32_t>(negative ? -number : number)};
     }

@@ -20,7 +20,7 @@ struct InlineTag {
     /// At least one character, which may be a line break.
     [[nodiscard]] size_t NameLength() const noexcept { return End - 1 - NameStart; }
 
-    /// The first tag at or after `from`. One whose number or id would not fit 32 bits is plain text.
+    /// The first tag at or after `from`. One whose number or id would not fit 32 bits is plain text, name and all.
     [[nodiscard]] static std::optional<InlineTag> Find(std::string_view text, size_t from = 0) noexcept;
     [[nodiscard]] static std::optional<InlineTag> Find(std::u16string_view text, size_t from = 0) noexcept;
     [[nodiscard]] static std::optional<InlineTag> Find(std::u32string_view text, size_t from = 0) noexcept;

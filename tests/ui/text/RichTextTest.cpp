@@ -42,7 +42,7 @@ TEST_F(RichText, ConvertsTheTagsThatItCanResolve) {
         {"😀[#1F600]", quad + quad, false},
         {"[-1#terms]", "<color=#3E9C1A>[terms]</color>", true},
         {"[7#x][1#flat]🙂", "[7#x][1#flat][0#1F642]", false},
-        {"[99999999999#x][-2147483648#x]", "[99999999999#x][-2147483648#x]", false},
+        {"[99999999999#[1#gem][-2147483648#x]", "[99999999999#[1#gem][-2147483648#x]", false},
         {"[1#gem][1#gem][1#gem][1#gem][1#gem][1#gem][1#gem]", quad + quad + quad + quad + quad + quad + quad, false},
     };
     const auto text = m_Chat.Add("");
