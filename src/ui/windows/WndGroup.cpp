@@ -178,14 +178,19 @@ void WndGroup::DisplaceTop() {
 }
 
 void WndGroup::TakeOverScreen(UIBase& window, bool isInStack) {
-    if (!NeedsBlur(window)) {
-        HideBackground();
-    }
-    BlankBackgroundFor(window);
     std::vector<WindowPtr> below = Stack();
+    bool settledAbove = false;
     if (isInStack) {
         const auto own = std::ranges::find(below, &window, &WindowPtr::get);
+        // A full-screen window shown above it while it loaded has had its say on the background.
+        settledAbove = std::any_of(below.begin(), own, [](const WindowPtr& above) { return above->IsFullScreen(); });
         below.erase(below.begin(), own == below.end() ? own : std::next(own));
+    }
+    if (!settledAbove) {
+        if (!NeedsBlur(window)) {
+            HideBackground();
+        }
+        BlankBackgroundFor(window);
     }
     for (const WindowPtr& covered : Covered(below)) {
         WhenLoaded(*covered, WndMgr::UICanvasHide);

@@ -172,6 +172,31 @@ TEST_F(Windows, AStackIsCoveredAndUnwoundByClicks) {
     EXPECT_THAT(Errors(), IsEmpty());
 }
 
+TEST_F(Windows, TheWindowOnTopDecidesTheBackgroundWhateverArrivesFirst) {
+    // Each pair is shown within one frame, so the lower window's layout arrives under the upper one.
+    WndMgr::Show<Panel>("Page", With({.Kind = Kind::FullScreen}));
+    WndMgr::Show<Panel>("Offer", With({.Kind = Kind::Mask}));
+    Settle();
+    EXPECT_TRUE(WndMgr::IsCommonBlurredBackgroundShown());
+    EXPECT_FALSE(Map::Camera);
+    EXPECT_EQ(WndMgr::PrintShownUIName(), "NormalOffer:Offer;\n");
+    Click(Ok);
+    EXPECT_FALSE(WndMgr::IsCommonBlurredBackgroundShown());
+    EXPECT_EQ(WndMgr::PrintShownUIName(), "NormalPage:Page;\n");
+
+    WndMgr::Show<Panel>("Shop", With({.Kind = Kind::Mask}));
+    WndMgr::Show<Panel>("Tip", With({.Kind = Kind::PopUp}));
+    Settle();
+    EXPECT_TRUE(WndMgr::IsCommonBlurredBackgroundShown()) << "the shop's, below a pop-up";
+    WndMgr::Pop();
+    WndMgr::Show<Panel>("Inbox", With({.Kind = Kind::FullScreen}));
+    WndMgr::Show<Panel>("Tip", With({.Kind = Kind::PopUp}));
+    Settle();
+    EXPECT_FALSE(WndMgr::IsCommonBlurredBackgroundShown()) << "the inbox covers the shop";
+    WndMgr::HideAll();
+    ExpectNothingHeld();
+}
+
 TEST_F(Windows, TheBackgroundTakesAClickAndAPopUpsMaskADrag) {
     Open("Plain", {.Kind = Kind::Other});
     Open("Tip", {.Kind = Kind::PopUp});
