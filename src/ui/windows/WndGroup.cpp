@@ -318,7 +318,9 @@ Base::Routine WndGroup::DoHide(std::shared_ptr<WndGroup> group, std::string name
 }
 
 void WndGroup::RestoreAfterHide() {
-    if (!IsAnyUIShown()) {
+    const bool anyShown = IsAnyUIShown();
+    // Windows still on their way are not shown yet, but keep the background and the zoom block that they asked for.
+    if (!anyShown && std::ranges::none_of(Stack(), &UIBase::IsLoading)) {
         HideBackground();
         WndMgr::EnableCameraZoom(true);
         WndMgr::TriggerEventUIStackEmpty();
@@ -337,7 +339,11 @@ void WndGroup::RestoreAfterHide() {
     if (!BlocksZoom()) {
         WndMgr::EnableCameraZoom(true);
     }
-    top->Focus();
+    if (anyShown) {
+        top->Focus();
+    } else {
+        WndMgr::TriggerEventUIStackEmpty();
+    }
 }
 
 void WndGroup::HideAll() {

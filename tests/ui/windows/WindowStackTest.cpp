@@ -197,6 +197,20 @@ TEST_F(Windows, TheWindowOnTopDecidesTheBackgroundWhateverArrivesFirst) {
     ExpectNothingHeld();
 }
 
+TEST_F(Windows, AWindowOnItsWayKeepsWhatItAskedForWhenTheLastShownOneCloses) {
+    int emptied = 0;
+    WndMgr::OnUIStackEmpty.Add([&] { ++emptied; });
+    Open("Tip", {.Kind = Kind::PopUp});
+    WndMgr::Show<Panel>("Shop", With({.Kind = Kind::Mask}));
+    WndMgr::Hide("Tip");
+    EXPECT_EQ(emptied, 1) << "no window is shown while the shop loads";
+    Settle();
+    EXPECT_TRUE(WndMgr::IsCommonBlurredBackgroundShown());
+    EXPECT_FALSE(Map::Zoom);
+    Click(Ok);
+    ExpectNothingHeld();
+}
+
 TEST_F(Windows, TheBackgroundTakesAClickAndAPopUpsMaskADrag) {
     Open("Plain", {.Kind = Kind::Other});
     Open("Tip", {.Kind = Kind::PopUp});
