@@ -28,6 +28,11 @@ void ShowBackground(bool reblur) {
     WndMgr::ToggleCommonBlurredBackground(true, reblur);
 }
 
+/// A hidden background has let its picture go, so it takes a new one; a shown one keeps its own.
+void ShowBackgroundAgain() {
+    ShowBackground(!WndMgr::IsCommonBlurredBackgroundShown());
+}
+
 void HideBackground() {
     WndMgr::ToggleCommonBlurredBackground(false);
 }
@@ -331,7 +336,7 @@ void WndGroup::RestoreAfterHide() {
         return (window == top || window->IsRenderShown()) && NeedsBlur(*window);
     };
     if (top->IsFullScreen() ? NeedsBlur(*top) : std::ranges::any_of(Stack(), showsOnBlur)) {
-        ShowBackground(false);
+        ShowBackgroundAgain();
         BlankBackgroundFor(*top);
     } else {
         HideBackground();
@@ -474,7 +479,7 @@ void WndGroup::OnFocus() {
     if (const WindowPtr top = GetTop()) {
         top->Focus();
         if (NeedsBlur(*top)) {
-            ShowBackground(false);
+            ShowBackgroundAgain();
         }
     }
 }

@@ -6,6 +6,7 @@
 #include "support/ui/UITest.h"
 #include "support/windows/Layouts.h"
 #include "ui/windows/CameraUtils.h"
+#include "ui/windows/UICommonBluredBackground.h"
 #include "ui/windows/UICommonFakeBackground.h"
 #include "ui/windows/UIMgr.h"
 #include "ui/windows/WndMgr.h"
@@ -208,6 +209,24 @@ TEST_F(Windows, AWindowOnItsWayKeepsWhatItAskedForWhenTheLastShownOneCloses) {
     EXPECT_TRUE(WndMgr::IsCommonBlurredBackgroundShown());
     EXPECT_FALSE(Map::Zoom);
     Click(Ok);
+    ExpectNothingHeld();
+}
+
+TEST_F(Windows, ABackgroundThatComesBackBringsAPicture) {
+    const auto picture = [] {
+        const auto image = WndMgr::CommonBlurredBackground()->GetComponentInChildren<Engine::RawImage>();
+        return WndMgr::IsCommonBlurredBackgroundShown() && image->Enabled() && image->GetTexture();
+    };
+    Open("Shop", {.Kind = Kind::Mask});
+    EXPECT_TRUE(picture());
+    Open("Page", {.Kind = Kind::FullScreen});
+    EXPECT_FALSE(WndMgr::IsCommonBlurredBackgroundShown());
+    WndMgr::Pop();
+    EXPECT_TRUE(picture()) << "after a window without one";
+    WndMgr::PushGroup("Battle");
+    WndMgr::PopGroup();
+    EXPECT_TRUE(picture()) << "after another group";
+    WndMgr::Pop();
     ExpectNothingHeld();
 }
 
