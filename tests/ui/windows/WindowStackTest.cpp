@@ -230,6 +230,21 @@ TEST_F(Windows, ABackgroundThatComesBackBringsAPicture) {
     ExpectNothingHeld();
 }
 
+TEST_F(Windows, AClassOfTheGameCodeOpensOnlyIfItIsAWindow) {
+    struct Ledger {};
+    const Reflect::ModuleScope module("Game");
+    Reflect::Class<Letter>("Game.Letter").Base<UIBase>();
+    Reflect::Class<Ledger>("Game.Ledger");
+    EXPECT_EQ(WndMgr::Show(WindowClass(*Reflect::Find("Game.Ledger")), With({})), nullptr);
+    EXPECT_TRUE(Logged(Engine::LogType::Error, "Ledger is not a window class"));
+    const WindowPtr letter = WndMgr::Show(WindowClass(*Reflect::Find("Game.Letter")), With({.Kind = Kind::PopUp}));
+    Settle();
+    EXPECT_EQ(WndMgr::Get<Letter>(), letter);
+    EXPECT_TRUE(letter->IsLogicShown());
+    Click(Outside);
+    ExpectNothingHeld();
+}
+
 TEST_F(Windows, TheBackgroundTakesAClickAndAPopUpsMaskADrag) {
     Open("Plain", {.Kind = Kind::Other});
     Open("Tip", {.Kind = Kind::PopUp});
