@@ -301,6 +301,8 @@ TEST_F(Windows, ALateLayoutIsDiscardedAndAdvancesNothing) {
     WndMgr::ShowPop<Reward>(With({}));
     WndMgr::ShowPop<Letter>(With({}));
     ASSERT_TRUE(WndMgr::GetTop()->IsLoading());
+    EXPECT_EQ(WndMgr::GetTop()->CanvasOrder(), 0);
+    EXPECT_EQ(UIBaseExtensions::GetCanvasScreenScale(WndMgr::GetTop().get()), Engine::Vector2(1));
     WndMgr::Pop();
     WndMgr::GetTop()->Restart();
     Settle();
