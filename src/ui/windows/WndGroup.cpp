@@ -28,6 +28,11 @@ void ShowBackground(bool reblur) {
     WndMgr::ToggleCommonBlurredBackground(true, reblur);
 }
 
+/// A hidden background has let its picture go, so it takes a new one; a shown one keeps its own.
+void ShowBackgroundAgain() {
+    ShowBackground(!WndMgr::IsCommonBlurredBackgroundShown());
+}
+
 void HideBackground() {
     WndMgr::ToggleCommonBlurredBackground(false);
 }
@@ -178,14 +183,19 @@ void WndGroup::DisplaceTop() {
 }
 
 void WndGroup::TakeOverScreen(UIBase& window, bool isInStack) {
-    if (!NeedsBlur(window)) {
-        HideBackground();
-    }
-    BlankBackgroundFor(window);
     std::vector<WindowPtr> below = Stack();
+    bool settledAbove = false;
     if (isInStack) {
         const auto own = std::ranges::find(below, &window, &WindowPtr::get);
+        // A full-screen window shown above it while it loaded has had its say on the background.
+        settledAbove = std::any_of(below.begin(), own, [](const WindowPtr& above) { return above->IsFullScreen(); });
         below.erase(below.begin(), own == below.end() ? own : std::next(own));
+    }
+    if (!settledAbove) {
+        if (!NeedsBlur(window)) {
+            HideBackground();
+        }
+        BlankBackgroundFor(window);
     }
     for (const WindowPtr& covered : Covered(below)) {
         WhenLoaded(*covered, WndMgr::UICanvasHide);
@@ -313,7 +323,9 @@ Base::Routine WndGroup::DoHide(std::shared_ptr<WndGroup> group, std::string name
 }
 
 void WndGroup::RestoreAfterHide() {
-    if (!IsAnyUIShown()) {
+    const bool anyShown = IsAnyUIShown();
+    // Windows still on their way are not shown yet, but keep the background and the zoom block that they asked for.
+    if (!anyShown && std::ranges::none_of(Stack(), &UIBase::IsLoading)) {
         HideBackground();
         WndMgr::EnableCameraZoom(true);
         WndMgr::TriggerEventUIStackEmpty();
@@ -324,7 +336,7 @@ void WndGroup::RestoreAfterHide() {
         return (window == top || window->IsRenderShown()) && NeedsBlur(*window);
     };
     if (top->IsFullScreen() ? NeedsBlur(*top) : std::ranges::any_of(Stack(), showsOnBlur)) {
-        ShowBackground(false);
+        ShowBackgroundAgain();
         BlankBackgroundFor(*top);
     } else {
         HideBackground();
@@ -332,7 +344,11 @@ void WndGroup::RestoreAfterHide() {
     if (!BlocksZoom()) {
         WndMgr::EnableCameraZoom(true);
     }
-    top->Focus();
+    if (anyShown) {
+        top->Focus();
+    } else {
+        WndMgr::TriggerEventUIStackEmpty();
+    }
 }
 
 void WndGroup::HideAll() {
@@ -463,7 +479,7 @@ void WndGroup::OnFocus() {
     if (const WindowPtr top = GetTop()) {
         top->Focus();
         if (NeedsBlur(*top)) {
-            ShowBackground(false);
+            ShowBackgroundAgain();
         }
     }
 }

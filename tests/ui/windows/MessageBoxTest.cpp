@@ -71,6 +71,16 @@ TEST_F(MessageBox, ChoosesItsButtons) {
     EXPECT_THAT(Errors(), IsEmpty());
 }
 
+TEST_F(MessageBox, OtherDataOpensAnEmptyBox) {
+    WndMgr::Show<UIMsgBox>(std::make_shared<UIData>());
+    ASSERT_TRUE(Appears());
+    EXPECT_EQ(WndMgr::Get<UIMsgBox>()->Data(), nullptr);
+    EXPECT_TRUE(WndMgr::Get<UIMsgBox>()->IsLogicShown());
+    UIMsgBox::Pop();
+    EXPECT_TRUE(WndMgr::IsUIStackEmpty());
+    EXPECT_THAT(Errors(), IsEmpty());
+}
+
 TEST_F(MessageBox, AnActionMayPushTheNextBox) {
     MsgBoxBtnParam locked = Noting("locked");
     locked.enable = false;

@@ -6,6 +6,7 @@
 #include "support/ui/UITest.h"
 #include "support/windows/Layouts.h"
 #include "ui/windows/CameraUtils.h"
+#include "ui/windows/UICommonBluredBackground.h"
 #include "ui/windows/UICommonFakeBackground.h"
 #include "ui/windows/UIMgr.h"
 #include "ui/windows/WndMgr.h"
@@ -172,6 +173,78 @@ TEST_F(Windows, AStackIsCoveredAndUnwoundByClicks) {
     EXPECT_THAT(Errors(), IsEmpty());
 }
 
+TEST_F(Windows, TheWindowOnTopDecidesTheBackgroundWhateverArrivesFirst) {
+    // Each pair is shown within one frame, so the lower window's layout arrives under the upper one.
+    WndMgr::Show<Panel>("Page", With({.Kind = Kind::FullScreen}));
+    WndMgr::Show<Panel>("Offer", With({.Kind = Kind::Mask}));
+    Settle();
+    EXPECT_TRUE(WndMgr::IsCommonBlurredBackgroundShown());
+    EXPECT_FALSE(Map::Camera);
+    EXPECT_EQ(WndMgr::PrintShownUIName(), "NormalOffer:Offer;\n");
+    Click(Ok);
+    EXPECT_FALSE(WndMgr::IsCommonBlurredBackgroundShown());
+    EXPECT_EQ(WndMgr::PrintShownUIName(), "NormalPage:Page;\n");
+
+    WndMgr::Show<Panel>("Shop", With({.Kind = Kind::Mask}));
+    WndMgr::Show<Panel>("Tip", With({.Kind = Kind::PopUp}));
+    Settle();
+    EXPECT_TRUE(WndMgr::IsCommonBlurredBackgroundShown()) << "the shop's, below a pop-up";
+    WndMgr::Pop();
+    WndMgr::Show<Panel>("Inbox", With({.Kind = Kind::FullScreen}));
+    WndMgr::Show<Panel>("Tip", With({.Kind = Kind::PopUp}));
+    Settle();
+    EXPECT_FALSE(WndMgr::IsCommonBlurredBackgroundShown()) << "the inbox covers the shop";
+    WndMgr::HideAll();
+    ExpectNothingHeld();
+}
+
+TEST_F(Windows, AWindowOnItsWayKeepsWhatItAskedForWhenTheLastShownOneCloses) {
+    int emptied = 0;
+    WndMgr::OnUIStackEmpty.Add([&] { ++emptied; });
+    Open("Tip", {.Kind = Kind::PopUp});
+    WndMgr::Show<Panel>("Shop", With({.Kind = Kind::Mask}));
+    WndMgr::Hide("Tip");
+    EXPECT_EQ(emptied, 1) << "no window is shown while the shop loads";
+    Settle();
+    EXPECT_TRUE(WndMgr::IsCommonBlurredBackgroundShown());
+    EXPECT_FALSE(Map::Zoom);
+    Click(Ok);
+    ExpectNothingHeld();
+}
+
+TEST_F(Windows, ABackgroundThatComesBackBringsAPicture) {
+    const auto picture = [] {
+        const auto image = WndMgr::CommonBlurredBackground()->GetComponentInChildren<Engine::RawImage>();
+        return WndMgr::IsCommonBlurredBackgroundShown() && image->Enabled() && image->GetTexture();
+    };
+    Open("Shop", {.Kind = Kind::Mask});
+    EXPECT_TRUE(picture());
+    Open("Page", {.Kind = Kind::FullScreen});
+    EXPECT_FALSE(WndMgr::IsCommonBlurredBackgroundShown());
+    WndMgr::Pop();
+    EXPECT_TRUE(picture()) << "after a window without one";
+    WndMgr::PushGroup("Battle");
+    WndMgr::PopGroup();
+    EXPECT_TRUE(picture()) << "after another group";
+    WndMgr::Pop();
+    ExpectNothingHeld();
+}
+
+TEST_F(Windows, AClassOfTheGameCodeOpensOnlyIfItIsAWindow) {
+    struct Ledger {};
+    const Reflect::ModuleScope module("Game");
+    Reflect::Class<Letter>("Game.Letter").Base<UIBase>();
+    Reflect::Class<Ledger>("Game.Ledger");
+    EXPECT_EQ(WndMgr::Show(WindowClass(*Reflect::Find("Game.Ledger")), With({})), nullptr);
+    EXPECT_TRUE(Logged(Engine::LogType::Error, "Ledger is not a window class"));
+    const WindowPtr letter = WndMgr::Show(WindowClass(*Reflect::Find("Game.Letter")), With({.Kind = Kind::PopUp}));
+    Settle();
+    EXPECT_EQ(WndMgr::Get<Letter>(), letter);
+    EXPECT_TRUE(letter->IsLogicShown());
+    Click(Outside);
+    ExpectNothingHeld();
+}
+
 TEST_F(Windows, TheBackgroundTakesAClickAndAPopUpsMaskADrag) {
     Open("Plain", {.Kind = Kind::Other});
     Open("Tip", {.Kind = Kind::PopUp});
@@ -228,6 +301,8 @@ TEST_F(Windows, ALateLayoutIsDiscardedAndAdvancesNothing) {
     WndMgr::ShowPop<Reward>(With({}));
     WndMgr::ShowPop<Letter>(With({}));
     ASSERT_TRUE(WndMgr::GetTop()->IsLoading());
+    EXPECT_EQ(WndMgr::GetTop()->CanvasOrder(), 0);
+    EXPECT_EQ(UIBaseExtensions::GetCanvasScreenScale(WndMgr::GetTop().get()), Engine::Vector2(1));
     WndMgr::Pop();
     WndMgr::GetTop()->Restart();
     Settle();
