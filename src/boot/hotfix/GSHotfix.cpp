@@ -220,10 +220,11 @@ void GSHotfix::CollectDynamicAssemblies() {
 }
 
 Base::Delegate<void(const std::string&)> GSHotfix::GroupListener() {
-    return {this, [this, keep = shared_from_this()](const std::string& g) { OnGroupRetrieveCompleted(g).Forget(); }};
+    return {this,
+            [this, keep = shared_from_this()](const std::string& g) { OnGroupRetrieveCompleted(g, keep).Forget(); }};
 }
 
-Task<> GSHotfix::OnGroupRetrieveCompleted(std::string group) {
+Task<> GSHotfix::OnGroupRetrieveCompleted(std::string group, std::shared_ptr<GSBase> /*keepAlive*/) {
     // Never inside the streaming manager's event, and never before the first modules have run their entry points.
     co_await Engine::WaitUntil([this] { return m_HotFixMgrInitialized || m_DynamicLoadAssemblies.empty(); });
     KVN_LOG("[GSHotfix] OnGroupRetrieveCompleted: '{0}'", group);

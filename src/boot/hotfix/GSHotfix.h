@@ -35,7 +35,8 @@ private:
     void CollectDynamicAssemblies();
     /// It keeps this state alive, which outlasts its turn while modules are deferred.
     [[nodiscard]] Base::Delegate<void(const std::string&)> GroupListener();
-    Base::Task<> OnGroupRetrieveCompleted(std::string group);
+    /// `keepAlive` is this state: a load for another group may have let go of it while this one waited.
+    Base::Task<> OnGroupRetrieveCompleted(std::string group, std::shared_ptr<GSBase> keepAlive);
     void LoadDynamicAssembly(const std::string& name, const std::string& group);
 
     static inline bool s_LoadPdb = false;

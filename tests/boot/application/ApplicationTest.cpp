@@ -63,6 +63,13 @@ TEST_F(App, OnlyADebugRunLeavesTheGoldEnvironment) {
     EXPECT_TRUE(Logged("Failed to resolve domestic names address, env: dev"));
 }
 
+TEST_F(App, TakesTheClientKeysFromTheBuildsSettings) {
+    WriteSettings<AppSettings>(R"({"ReleaseClientKey": "OwnReleaseK", "BetaClientKey": "OwnBetaKey"})");
+    EXPECT_EQ(AppInfos::ClientKey(), "OwnReleaseK");
+    AppInfos::IsDebug = true;
+    EXPECT_EQ(AppInfos::ClientKey(), "OwnBetaKey");
+}
+
 TEST_F(App, ComparesClientVersionsNumberByNumber) {
     EXPECT_EQ(AppInfos::ResVersion(), "1.0.0.50781");
     EXPECT_EQ(DottedVersion("1.2").ToString(), "1.2");

@@ -182,4 +182,19 @@ TEST_F(GameCode, ADeferredModuleRunsWhenItsGroupArrives) {
     EXPECT_EQ(StreamingManager::OnGroupRetrieveCompleted.Count(), listeners - 1);
 }
 
+TEST_F(GameCode, ABadDeferredModuleIsReportedAndStillAwaited) {
+    std::string module = Module();
+    module[module.size() / 2] ^= 1;
+    Publish({{"camp.ab", {{ModulePath, module}}, {}, {"Chapter2"}}}, "ondemand", 1);
+    ASSERT_EQ(Outcome(), "entered");
+    const size_t listeners = StreamingManager::OnGroupRetrieveCompleted.Count();
+
+    StreamingManager::RetrieveGroup("Chapter2", RetrieveTiming::AnyTime, RetrieveType::Immediately);
+
+    EXPECT_TRUE(StepUntil([] { return Logged("Load Dynamic Assembly failed: Camp, group = Chapter2"); }));
+    EXPECT_FALSE(Logged("Camp was mapped"));
+    EXPECT_EQ(StreamingManager::OnGroupRetrieveCompleted.Count(), listeners);
+    EXPECT_THAT(m_Boxes, IsEmpty());
+}
+
 } // namespace
