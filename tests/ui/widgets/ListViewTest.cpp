@@ -6,6 +6,8 @@
 
 #include <fmt/format.h>
 
+#include <cmath>
+
 namespace {
 
 using namespace Engine;
@@ -298,6 +300,8 @@ TEST_F(ListTest, MisuseIsReportedAndHarmless) {
     m_List->SetSupportScrollBar(true);
     m_List->MovePanelToItemIndex(900, 0);
     EXPECT_EQ(Head(900), 0);
+    m_List->MovePanelToItemIndex(901, std::nanf(""));
+    EXPECT_EQ(Head(901), 0);
     Spawn<KVNLoopListView>()->InitListView(1, nullptr);
     EXPECT_THAT(Errors(), ElementsAre("KVNLoopListView.InitListView method can be called only once.",
                                       "ListView Init Failed! ScrollRect component not found!"));

@@ -39,7 +39,9 @@ void KVNLoopListView::MovePanelToItemIndex(int itemIndex, float offset) {
     }
     const float viewSize = ViewPortSize();
     const int index = m_ItemTotalCount > 0 ? std::min(itemIndex, m_ItemTotalCount - 1) : itemIndex;
-    if (ShowFirstItem(index, std::max(Scrolled(), 0.0f) + Math::Clamp(offset, 0, viewSize))) {
+    // A NaN would reach the content's position through the re-lay and stay there for every later jump.
+    const float inset = std::isnan(offset) ? 0 : Math::Clamp(offset, 0, viewSize);
+    if (ShowFirstItem(index, std::max(Scrolled(), 0.0f) + inset)) {
         const Reach reach{.Recycle = viewSize + JumpRecycleMargin, .Fetch = viewSize};
         UpdateListView(reach, reach);
         AdjustPanelPos();
