@@ -1,3 +1,4 @@
+#include "base/reflect/Class.h"
 #include "platform/ui/controls/Button.h"
 #include "support/ui/UITest.h"
 #include "ui/RegisterTypes.h"
@@ -7,6 +8,7 @@
 #include "ui/components/RollPlate.h"
 #include "ui/components/StatefulGraphics.h"
 #include "ui/components/UIAudio.h"
+#include "ui/windows/CameraUtils.h"
 
 namespace {
 
@@ -124,6 +126,47 @@ TEST_F(LayoutComponents, AWheelTurnsOnFromTheSliceThatWasClicked) {
     EXPECT_NEAR(std::abs(wheel->rollPlate->GetTransform()->EulerAngles().z), 180, 0.1);
     Drag({640, 510}, {-180, 0});
     EXPECT_EQ(shown(), 4) << "the last slice has no view";
+}
+
+/// The game's map, which counts who holds its camera off.
+struct CountingMap {
+    struct Counted {
+        int32_t m_EnableRefCnt = 1;
+    };
+    struct Camera : Counted {};
+    struct MapCamera : Camera {};
+
+    static inline std::vector<int32_t> Holds;
+    static inline std::shared_ptr<MapCamera> Current;
+
+    static void Register() {
+        const Reflect::ModuleScope module("GameBasicScript");
+        Reflect::Class<Counted>("KVN.Map.Counted").Field("m_EnableRefCnt", &Counted::m_EnableRefCnt);
+        Reflect::Class<Camera>("KVN.Map.Camera").Base<Counted>();
+        Reflect::Class<MapCamera>("KVN.Map.MapCamera").Base<Camera>();
+        Reflect::Class<CountingMap>("KVN.Map.MapMgr")
+            .Method(
+                "DisableCameraTracked", +[](int32_t owner) { Holds.push_back(owner); })
+            .Method(
+                "EnableCameraTracked", +[](int32_t owner) { Holds.push_back(-owner); })
+            .Method("GetCurrentCamera", +[] { return Current; });
+    }
+};
+
+TEST_F(LayoutComponents, EveryHoldOnTheMapCameraIsPassedToTheMap) {
+    EXPECT_FALSE(CameraUtils::CameraWillBeDisabled()) << "no game code yet";
+    CountingMap::Register();
+    CameraUtils::DisableCameraTracked(7);
+    CameraUtils::DisableCameraTracked(8);
+    CameraUtils::EnableCameraTracked(7);
+    EXPECT_THAT(CountingMap::Holds, testing::ElementsAre(7, 8, -7));
+
+    EXPECT_FALSE(CameraUtils::CameraWillBeDisabled()) << "there is no current camera";
+    CountingMap::Current = std::make_shared<CountingMap::MapCamera>();
+    EXPECT_TRUE(CameraUtils::CameraWillBeDisabled());
+    CountingMap::Current->m_EnableRefCnt = 2;
+    EXPECT_FALSE(CameraUtils::CameraWillBeDisabled());
+    EXPECT_FALSE(CameraUtils::GetCameraEnable()) << "the map cannot tell";
 }
 
 TEST_F(LayoutComponents, AFakeClickLandsWhereThePointerIs) {
