@@ -73,6 +73,15 @@ TEST_F(LayoutComponents, ALabelFollowsItsButtonEvenWhileDisabled) {
     button->SetInteractable(true);
     label->SetEnabled(true);
     EXPECT_EQ(label->GetColor(), Color::White());
+
+    const auto other = Make<ButtonScale>({300, 100, 200, 100});
+    label->GetTransform()->SetParent(other->GetTransform());
+    label->SetEnabled(false);
+    button->SetInteractable(false);
+    EXPECT_EQ(label->GetColor(), Color::White()) << "it still hears the button it left";
+    label->SetEnabled(true);
+    other->SetInteractable(false);
+    EXPECT_EQ(label->GetColor(), label->disableColor());
 }
 
 TEST_F(LayoutComponents, AScalerFitsItsParentInEachMode) {
@@ -167,6 +176,29 @@ TEST_F(LayoutComponents, EveryHoldOnTheMapCameraIsPassedToTheMap) {
     CountingMap::Current->m_EnableRefCnt = 2;
     EXPECT_FALSE(CameraUtils::CameraWillBeDisabled());
     EXPECT_FALSE(CameraUtils::GetCameraEnable()) << "the map cannot tell";
+}
+
+TEST_F(LayoutComponents, AWheelOfOneViewShowsItAndOneWithoutViewsOrSlicesStaysStill) {
+    const auto makeWheel = [&](float x, int slices, int views) {
+        const auto wheel = Make<RollPlate>({x, 160, 300, 300});
+        wheel->rollPlate = MakeRect("Plate", {0, 0, 300, 300}, wheel->GetTransform())->GetSceneObject();
+        wheel->slices = slices;
+        for (int i = 0; i < views; ++i) {
+            wheel->Buttons.push_back(Make<Button>({x, 0, 50, 50})->GetSceneObject());
+            wheel->views.push_back(MakeRect("View", {0, 0, 80, 80})->GetSceneObject());
+            wheel->views.back()->SetActive(false);
+        }
+        return wheel;
+    };
+    const auto single = makeWheel(0, 6, 1), sliceless = makeWheel(320, 0, 2), viewless = makeWheel(640, 6, 0);
+    Step();
+    EXPECT_TRUE(single->views[0]->ActiveSelf());
+    EXPECT_FALSE(sliceless->views[0]->ActiveSelf() || sliceless->views[1]->ActiveSelf());
+    for (const auto& wheel : {sliceless, viewless}) {
+        Drag(Vector2(Testing::ScreenPoint(wheel)) + Vector2(0, 100), {-100, 0});
+        EXPECT_EQ(wheel->rollPlate->GetTransform()->EulerAngles().z, 0);
+    }
+    EXPECT_THAT(Messages(LogType::Exception), testing::IsEmpty());
 }
 
 TEST_F(LayoutComponents, AFakeClickLandsWhereThePointerIs) {
