@@ -22,6 +22,8 @@
 #include <algorithm>
 #include <cmath>
 #include <limits>
+#include <string>
+#include <string_view>
 
 namespace KVN::UI {
 
@@ -44,14 +46,26 @@ constexpr int BlurRounds = 2;
 
 enum BlurPass : int { BlurOut, BlurBack, Shrink };
 
-/// Each use sets its radius, so one material serves all.
-Ref<Material> BlurMaterial() {
-    static Ref<Material> s_Material;
-    if (!s_Material) {
-        s_Material = Material::Create(Engine::Shader::Find("KVN/post_process_stack/ScreenBlur"));
-        s_Material->SetName("MatUIBlur");
+/// Made on first use and kept for the run.
+Ref<Material> BlurMaterial(Ref<Material>& kept, std::string_view name = {}) {
+    if (!kept) {
+        kept = Material::Create(Engine::Shader::Find("KVN/post_process_stack/ScreenBlur"));
+        if (!name.empty()) {
+            kept->SetName(std::string(name));
+        }
     }
-    return s_Material;
+    return kept;
+}
+
+/// The shared background and the layouts' own blurs each have a material of their own.
+Ref<Material> BackgroundBlurMaterial() {
+    static Ref<Material> s_Material;
+    return BlurMaterial(s_Material);
+}
+
+Ref<Material> FrameBlurMaterial() {
+    static Ref<Material> s_Material;
+    return BlurMaterial(s_Material, "MatUIBlur");
 }
 
 Ref<RenderTexture> BorrowPicture(Engine::Vector2 size, int depthBits = 0,
@@ -85,8 +99,7 @@ bool RenderMainCameraInto(Ref<RenderTexture> picture) {
 }
 
 /// With a source, the picture is first filled from that.
-void Blur(Ref<RenderTexture> picture, float radius, Ref<Engine::Texture> source = {}) {
-    const auto material = BlurMaterial();
+void Blur(Ref<Material> material, Ref<RenderTexture> picture, float radius, Ref<Engine::Texture> source = {}) {
     const auto scratch = RenderTexture::GetTemporary(picture->Width(), picture->Height());
     const Base::ScopeExit finish([scratch, active = RenderTexture::Active()] {
         RenderTexture::SetActive(active);
@@ -156,7 +169,7 @@ void UICommonBluredBackground::TakePicture() {
     const Engine::Vector2 size = Screen::Size() / DownSample;
     m_RenderTexture = BorrowPicture({size.x, std::ceil(size.y)});
     if (RenderMainCameraInto(m_RenderTexture)) {
-        Blur(m_RenderTexture, BackgroundBlurRadius);
+        Blur(BackgroundBlurMaterial(), m_RenderTexture, BackgroundBlurRadius);
     }
     if (m_ImageBluredBackground) {
         m_ImageBluredBackground->SetTexture(m_RenderTexture);
@@ -202,7 +215,7 @@ void UIBlur::OnEnable() {
 }
 
 void UIBlur::BlurFrame() {
-    Blur(m_RenderTexture, FrameBlurRadius, Rendering::ScreenTexture());
+    Blur(FrameBlurMaterial(), m_RenderTexture, FrameBlurRadius, Rendering::ScreenTexture());
     if (m_TargetTex) {
         if (!m_Material) {
             m_Material = m_TargetTex->GetMaterial()->Copy();

@@ -96,6 +96,13 @@ TEST_F(Video, ABadSourceIsReportedAndTheNextOnePlays) {
     DestroyImmediate(m_Player->GetSceneObject());
     Settle();
     EXPECT_EQ(m_Events.size(), 2u);
+
+    ClearLog();
+    const auto unseen = Spawn<KVNVideoPlayer>();
+    unseen->Play(m_Clip);
+    Settle();
+    EXPECT_FLOAT_EQ(unseen->GetVideoDuration(), 3) << "it plays with nothing to show it on";
+    EXPECT_THAT(Errors(), testing::IsEmpty());
 }
 
 TEST_F(Video, TheEnginePlayerLoopsOrHoldsItsLastPicture) {

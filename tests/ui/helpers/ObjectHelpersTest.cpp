@@ -72,6 +72,8 @@ TEST_F(ObjectHelpers, ConvertsBetweenRectangles) {
     EXPECT_EQ(UIHelper::GetUIRectInCanvas(m_Canvas->GetSceneObject(), from), (Rect{-540, -260, 40, 20}));
     to->SetSizeDelta({640, 180});
     EXPECT_EQ(UIHelper::GetCanvasScreenScale(to->GetSceneObject()), Vector2(0.5f, 0.25f));
+    EXPECT_EQ(UIHelper::GetCanvasScreenScale(MakeRect("Empty", {})->GetSceneObject()), Vector2(1));
+    EXPECT_EQ(UIHelper::GetCanvasScreenScale(nullptr), Vector2(1));
 }
 
 TEST_F(ObjectHelpers, PlacesAPopupAndItsArrow) {

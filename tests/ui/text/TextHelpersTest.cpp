@@ -21,13 +21,16 @@ constexpr int64_t Second = 1000, Minute = 60 * Second, Hour = 60 * Minute, Day =
 class TextHelpers : public Testing::UITest {
 protected:
     TextHelpers() {
-        Testing::InitTexts({{"LC_MENU_time_day", "d"},
-                            {"LC_MENU_time_hour", "h"},
-                            {"LC_MENU_time_minute", "m"},
-                            {"LC_MENU_time_second", "s"},
-                            {"LC_MENU_unit_time_day", "D"},
-                            {"LC_MENU_time_date_format", "{2}.{1}.{0}"},
-                            {"LC_MAIL_send_time_month_day", "{0}/{1}"}});
+        Testing::InitResources(Testing::WithTexts({{"LC_MENU_time_day", "d"},
+                                                   {"LC_MENU_time_hour", "h"},
+                                                   {"LC_MENU_time_minute", "m"},
+                                                   {"LC_MENU_time_second", "s"},
+                                                   {"LC_MENU_unit_time_day", "D"},
+                                                   {"LC_MENU_time_date_format", "{2}.{1}.{0}"},
+                                                   {"LC_MAIL_send_time_month_day", "{0}/{1}"}},
+                                                  "en",
+                                                  Testing::WithTexts({{"LC_MENU_time_date_format", "{3}"}}, "de")));
+        Localization::LocalizationMgr::SetCurrentLanguage("en");
         Spawn<CoroutineMgr>();
     }
 
@@ -110,6 +113,12 @@ TEST_F(TextHelpers, WritesMomentsInUtcOrLocalTime) {
     EXPECT_EQ(GetDaysFromUTC(GetTime(36 * Hour)), 2);
     EXPECT_EQ(GetDaysFromUTC(GetTime(60 * Hour)), 2);
     EXPECT_THROW((void)GetTime(INT64_MAX), Base::ArgumentOutOfRangeException);
+
+    EXPECT_THAT(Errors(), testing::IsEmpty());
+    Localization::LocalizationMgr::SetCurrentLanguage("de");
+    EXPECT_EQ(GetDateTime(0), "LC_MENU_time_date_format") << "a pattern that takes a fourth number";
+    EXPECT_EQ(GetLocalDateTime(0), "LC_MENU_time_date_format");
+    EXPECT_EQ(Errors().size(), 2u);
 }
 
 TEST_F(TextHelpers, CutsByDisplayWeightAndClosesOpenTags) {

@@ -1,3 +1,4 @@
+#include "base/reflect/Class.h"
 #include "platform/ui/controls/Button.h"
 #include "support/ui/UITest.h"
 #include "ui/RegisterTypes.h"
@@ -7,6 +8,7 @@
 #include "ui/components/RollPlate.h"
 #include "ui/components/StatefulGraphics.h"
 #include "ui/components/UIAudio.h"
+#include "ui/windows/CameraUtils.h"
 
 namespace {
 
@@ -71,6 +73,15 @@ TEST_F(LayoutComponents, ALabelFollowsItsButtonEvenWhileDisabled) {
     button->SetInteractable(true);
     label->SetEnabled(true);
     EXPECT_EQ(label->GetColor(), Color::White());
+
+    const auto other = Make<ButtonScale>({300, 100, 200, 100});
+    label->GetTransform()->SetParent(other->GetTransform());
+    label->SetEnabled(false);
+    button->SetInteractable(false);
+    EXPECT_EQ(label->GetColor(), Color::White()) << "it still hears the button it left";
+    label->SetEnabled(true);
+    other->SetInteractable(false);
+    EXPECT_EQ(label->GetColor(), label->disableColor());
 }
 
 TEST_F(LayoutComponents, AScalerFitsItsParentInEachMode) {
@@ -124,6 +135,70 @@ TEST_F(LayoutComponents, AWheelTurnsOnFromTheSliceThatWasClicked) {
     EXPECT_NEAR(std::abs(wheel->rollPlate->GetTransform()->EulerAngles().z), 180, 0.1);
     Drag({640, 510}, {-180, 0});
     EXPECT_EQ(shown(), 4) << "the last slice has no view";
+}
+
+/// The game's map, which counts who holds its camera off.
+struct CountingMap {
+    struct Counted {
+        int32_t m_EnableRefCnt = 1;
+    };
+    struct Camera : Counted {};
+    struct MapCamera : Camera {};
+
+    static inline std::vector<int32_t> Holds;
+    static inline std::shared_ptr<MapCamera> Current;
+
+    static void Register() {
+        const Reflect::ModuleScope module("GameBasicScript");
+        Reflect::Class<Counted>("KVN.Map.Counted").Field("m_EnableRefCnt", &Counted::m_EnableRefCnt);
+        Reflect::Class<Camera>("KVN.Map.Camera").Base<Counted>();
+        Reflect::Class<MapCamera>("KVN.Map.MapCamera").Base<Camera>();
+        Reflect::Class<CountingMap>("KVN.Map.MapMgr")
+            .Method(
+                "DisableCameraTracked", +[](int32_t owner) { Holds.push_back(owner); })
+            .Method(
+                "EnableCameraTracked", +[](int32_t owner) { Holds.push_back(-owner); })
+            .Method("GetCurrentCamera", +[] { return Current; });
+    }
+};
+
+TEST_F(LayoutComponents, EveryHoldOnTheMapCameraIsPassedToTheMap) {
+    EXPECT_FALSE(CameraUtils::CameraWillBeDisabled()) << "no game code yet";
+    CountingMap::Register();
+    CameraUtils::DisableCameraTracked(7);
+    CameraUtils::DisableCameraTracked(8);
+    CameraUtils::EnableCameraTracked(7);
+    EXPECT_THAT(CountingMap::Holds, testing::ElementsAre(7, 8, -7));
+
+    EXPECT_FALSE(CameraUtils::CameraWillBeDisabled()) << "there is no current camera";
+    CountingMap::Current = std::make_shared<CountingMap::MapCamera>();
+    EXPECT_TRUE(CameraUtils::CameraWillBeDisabled());
+    CountingMap::Current->m_EnableRefCnt = 2;
+    EXPECT_FALSE(CameraUtils::CameraWillBeDisabled());
+    EXPECT_FALSE(CameraUtils::GetCameraEnable()) << "the map cannot tell";
+}
+
+TEST_F(LayoutComponents, AWheelOfOneViewShowsItAndOneWithoutViewsOrSlicesStaysStill) {
+    const auto makeWheel = [&](float x, int slices, int views) {
+        const auto wheel = Make<RollPlate>({x, 160, 300, 300});
+        wheel->rollPlate = MakeRect("Plate", {0, 0, 300, 300}, wheel->GetTransform())->GetSceneObject();
+        wheel->slices = slices;
+        for (int i = 0; i < views; ++i) {
+            wheel->Buttons.push_back(Make<Button>({x, 0, 50, 50})->GetSceneObject());
+            wheel->views.push_back(MakeRect("View", {0, 0, 80, 80})->GetSceneObject());
+            wheel->views.back()->SetActive(false);
+        }
+        return wheel;
+    };
+    const auto single = makeWheel(0, 6, 1), sliceless = makeWheel(320, 0, 2), viewless = makeWheel(640, 6, 0);
+    Step();
+    EXPECT_TRUE(single->views[0]->ActiveSelf());
+    EXPECT_FALSE(sliceless->views[0]->ActiveSelf() || sliceless->views[1]->ActiveSelf());
+    for (const auto& wheel : {sliceless, viewless}) {
+        Drag(Vector2(Testing::ScreenPoint(wheel)) + Vector2(0, 100), {-100, 0});
+        EXPECT_EQ(wheel->rollPlate->GetTransform()->EulerAngles().z, 0);
+    }
+    EXPECT_THAT(Messages(LogType::Exception), testing::IsEmpty());
 }
 
 TEST_F(LayoutComponents, AFakeClickLandsWhereThePointerIs) {
