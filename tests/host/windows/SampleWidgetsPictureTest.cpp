@@ -50,6 +50,9 @@ protected:
 TEST_F(SampleWidgets, EachTabShowsItsWidgetsAndTheyAnswerThePlayer) {
     EXPECT_TRUE(Shown("Pages/Carousels") && !Shown("Pages/Charts") && !Shown("Pages/Controls"));
     SavePicture("sample-widgets-carousels");
+    EXPECT_THAT(PixelAt(600, 545), IsColor(255, 255, 255)) << "the strip's first item, in front";
+    EXPECT_THAT(PixelAt(615, 275), IsColor(255, 255, 255)) << "the ring's first item, in front";
+    EXPECT_THAT(PixelAt(500, 160), IsColor(217, 102, 102)) << "the first page";
 
     const auto strip = At<ScrollViewPro>("Pages/Carousels/Strip");
     Fling(Testing::ScreenPoint(Child("Pages/Carousels/Strip")), {-160, 0});
@@ -66,6 +69,8 @@ TEST_F(SampleWidgets, EachTabShowsItsWidgetsAndTheyAnswerThePlayer) {
     Step(2);
     EXPECT_TRUE(Shown("Pages/Charts") && !Shown("Pages/Carousels"));
     SavePicture("sample-widgets-charts");
+    EXPECT_THAT(PixelAt(315, 400), IsColor(255, 128, 0)) << "the radar's values";
+    EXPECT_THAT(PixelAt(1010, 223), IsColor(255, 51, 51)) << "the marker on the line";
 
     Click(Testing::ScreenPoint(Child("Tabs/Controls")));
     Step(2);
@@ -78,6 +83,9 @@ TEST_F(SampleWidgets, EachTabShowsItsWidgetsAndTheyAnswerThePlayer) {
     Step(2);
     EXPECT_TRUE(Shown("Pages/Controls/Fold/List") && Shown("Pages/Controls/Dropdown/Open"));
     SavePicture("sample-widgets-controls");
+    EXPECT_THAT(PixelAt(200, 530), IsColor(0, 153, 255)) << "the slider's fill";
+    EXPECT_THAT(PixelAt(890, 530), IsColor(217, 89, 77)) << "the item, now unselected";
+    EXPECT_THAT(PixelAt(890, 360), IsColor(128, 128, 255)) << "the folded-out list";
     EXPECT_THAT(Errors(), testing::IsEmpty());
 }
 
