@@ -154,6 +154,21 @@ TEST_F(Boot, ReachesTheGameAndTheNextLaunchesFetchOnlyWhatChanged) {
     EXPECT_EQ(Bundles(m_Server).size(), fetched + 1);
 }
 
+TEST_F(Boot, TheRepairFlagClearsTheManifestCacheAtTheNextStart) {
+    constexpr const char* Manifests = "*/android/manifest/*";
+    ASSERT_EQ(Launch(), 0) << m_Output;
+    const size_t fetched = m_Server.Requests(Manifests).size();
+    ASSERT_EQ(Launch(), 0) << m_Output;
+    EXPECT_EQ(m_Server.Requests(Manifests).size(), fetched) << "the cached manifests serve";
+
+    const fs::path flag = ScratchDir() / "player/files/FIX_ASSET_FLAG";
+    Base::File::WriteAtomic(flag, "");
+    ASSERT_EQ(Launch(), 0) << m_Output;
+    EXPECT_THAT(m_Output, HasSubstr("Repairing: clearing the manifest cache"));
+    EXPECT_GT(m_Server.Requests(Manifests).size(), fetched);
+    EXPECT_FALSE(fs::exists(flag));
+}
+
 TEST_F(Boot, StopsAtTheBoxThatSaysWhy) {
     m_Gateway.SetEntrance("min_compatible_version", "9.0.0");
     EXPECT_EQ(Launch(), 1);
