@@ -1,7 +1,9 @@
 #include "HomeWindow.h"
 
 #include "BuildingCfg.h"
+#include "WidgetsWindow.h"
 #include "config/localization/LocalizationMgr.h"
+#include "ui/windows/WndMgr.h"
 
 namespace Sample {
 
@@ -11,6 +13,7 @@ void HomeWindow::OnLoad() {
     for (const std::string language : {"en", "cn", "ar"}) {
         AddListener(KVN::EventTriggerType::Click, "Board/Languages/" + language, {this, &HomeWindow::OnLanguageClick});
     }
+    AddListener(KVN::EventTriggerType::Click, "Widgets", {this, &HomeWindow::OnWidgetsClick});
     Refresh();
 }
 
@@ -23,6 +26,10 @@ void HomeWindow::Refresh() {
     }
     SetText("Board/Server/Caption", LocalizationMgr::Get("LC_SAMPLE_from_server"));
     SetText("Board/Server/Reply", dynamic_cast<const HomeData&>(*InitData()).ServerReply);
+}
+
+void HomeWindow::OnWidgetsClick(Engine::Ref<Engine::SceneObject> /*button*/, Engine::PointerEventData& /*event*/) {
+    KVN::UI::WndMgr::Show<WidgetsWindow>();
 }
 
 void HomeWindow::OnLanguageClick(Engine::Ref<Engine::SceneObject> button, Engine::PointerEventData&) {

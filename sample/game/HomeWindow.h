@@ -10,7 +10,7 @@ struct HomeData : KVN::UI::UIData {
     std::string ServerReply;
 };
 
-/// Shows a table row and the server's reply, and lets the player choose a language.
+/// Shows a table row and the server's reply, lets the player choose a language, and opens the widget tour.
 class HomeWindow : public KVN::UI::UIBase {
 public:
     [[nodiscard]] KVN::UI::EPopPanelType PopPanelType() const override { return KVN::UI::EPopPanelType::FullScreen; }
@@ -23,6 +23,7 @@ protected:
 
 private:
     void OnLanguageClick(Engine::Ref<Engine::SceneObject> button, Engine::PointerEventData&);
+    void OnWidgetsClick(Engine::Ref<Engine::SceneObject> button, Engine::PointerEventData&);
 };
 
 } // namespace Sample

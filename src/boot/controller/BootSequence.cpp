@@ -6,6 +6,7 @@
 #include "boot/application/AppInfos.h"
 #include "boot/application/GameApp.h"
 #include "boot/application/PlatformInfo.h"
+#include "boot/controller/BootExceptions.h"
 #include "boot/controller/CdnChoice.h"
 #include "boot/controller/CodePatches.h"
 #include "boot/controller/DevelopmentSettings.h"
@@ -147,8 +148,10 @@ Task<> GameBoot::Boot(CancellationToken cancel) {
         std::rethrow_exception(entranceFailure);
     }
     if (!Entrance::EntranceResult()) {
+        // The gateway was out of reach, or answered with an error: the player can only check the network and retry.
         Record("Entrance info is null");
-        throw Base::Exception("Entrance info is null");
+        const std::string reason = Entrance::ErrorMsg();
+        throw WebRequestException("Entrance info is null" + (reason.empty() ? "" : ": " + reason));
     }
     if (Version(AppInfos::Version()) < MinimumCompatibleVersion) {
         Boot::ReportStop(Base::Format("Version {0} must be updated to {1} or later", AppInfos::Version(),

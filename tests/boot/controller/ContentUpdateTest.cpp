@@ -76,6 +76,16 @@ TEST_F(ResourceStage, FallsBackOnTheFirstCdnWithoutASourceToPing) {
     EXPECT_TRUE(Logged("Failed to determine cdn url: "));
 }
 
+TEST_F(ResourceStage, AnEntranceWithoutACdnStopsAtABoxThatRetries) {
+    Gateway().SetEntrance("cdn_url", Base::Value());
+    ASSERT_EQ(Outcome(), "Internal Error");
+    EXPECT_TRUE(Logged("The entrance names no CDN."));
+
+    Gateway().SetCdns({m_Cdn.Url()});
+    m_Boxes.back().Press();
+    EXPECT_EQ(Outcome(), "entered");
+}
+
 TEST_F(ResourceStage, AddsConfiguredSourcesOnceAndAppliesDebugOverrides) {
     WriteSettings<GameBootConfig>(
         R"({"additionalBundleSources": [{"sourceName": "Dynamic"}, {"sourceName": "Maps"}]})");

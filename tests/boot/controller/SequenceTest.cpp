@@ -1,7 +1,9 @@
 #include "app/states/GameStateManager.h"
+#include "base/codec/Json.h"
 #include "base/io/File.h"
 #include "boot/BootTest.h"
 #include "boot/Hooks.h"
+#include "boot/application/AppInfoProvider.h"
 #include "boot/application/AppInfos.h"
 #include "boot/application/AppSettings.h"
 #include "boot/controller/BootExceptions.h"
@@ -9,8 +11,10 @@
 #include "content/streaming/StreamingManager.h"
 #include "host/simulated/android/Process.h"
 #include "integrations/hub/Entrance.h"
+#include "platform/engine/Preferences.h"
 #include "platform/ui/input/Events.h"
 #include "resources/bundles/BundleUtility.h"
+#include "sdk/core/names/Names.h"
 
 using namespace KVN;
 using namespace ::testing;
@@ -98,6 +102,50 @@ TEST_F(BootSequence, AnswersEachFailureWithItsBoxAndDoublesNoHandlerOnRetry) {
             m_Boxes.back().Press();
         }
     }
+    EXPECT_THAT(m_Game->Calls, ElementsAre("Init", "After GSHotfix"));
+}
+
+TEST_F(BootSequence, AGatewayThatIsDownAsksForTheNetworkAndTheRetryGetsThrough) {
+    // As an earlier run left it: every service is said to be at a port where nothing listens any more.
+    const int gonePort = DevServer::Server().Port();
+    Base::ValueMap servers;
+    for (const std::string& key : NYX::Names::ServersList()) {
+        Base::ValueMap sets;
+        for (const std::string set : {"", "2", "3"}) {
+            sets.Set("host" + set, "127.0.0.1");
+            sets.Set("https_port" + set, std::to_string(gonePort));
+            sets.Set("port" + set, std::to_string(gonePort));
+            sets.Set("path" + set, "/" + key);
+            sets.Set("schema" + set, "http");
+        }
+        servers.Set(key, std::move(sets));
+    }
+    const AppInfoProvider app;
+    Engine::Preferences::SetString(
+        Base::Format("{0}_{1}_{2}", NYX::Names::NameServerUrlsCacheKey, app.GameID(), app.Env()),
+        Base::Json::Write(Base::ValueMap{{"servers", std::move(servers)}}));
+    const auto handlers = [] {
+        return std::tuple(Entrance::OnEntrance.Count(), Entrance::RequestEntranceFinished.Count(),
+                          StreamingManager::OnDownloadException.Count(), GameApp::I().ApplicationQuitEvent.Count());
+    };
+
+    // The name service's fresh answer comes only after the stored one has been tried.
+    Server().Inject("/batchlocate", {.Stall = true});
+
+    ASSERT_EQ(Outcome(), "network");
+    Server().Release();
+    ASSERT_TRUE(StepUntil([&] {
+        return NYX::Names::SharedInstance().GetServerUrl(NYX::Names::ServerName::GateWay).starts_with(Server().Url());
+    }));
+    // Now the gateway itself is down.
+    Server().Inject("/gateway2/*", {.Status = 503}, DevServer::Server::Always);
+    m_Boxes.back().Press();
+    ASSERT_EQ(Outcome(), "network");
+
+    Server().ClearFaults();
+    m_Boxes.back().Press();
+    EXPECT_EQ(Outcome(), "entered");
+    EXPECT_EQ(handlers(), std::tuple(1, 1, 1, 1));
     EXPECT_THAT(m_Game->Calls, ElementsAre("Init", "After GSHotfix"));
 }
 

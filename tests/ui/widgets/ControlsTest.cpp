@@ -19,6 +19,8 @@
 #include "ui/widgets/scene/SyncCanvasSortLayer.h"
 #include "ui/widgets/tabs/KVNTabGroup.h"
 
+#include <utility>
+
 namespace {
 
 using namespace Engine;
@@ -75,6 +77,16 @@ TEST_F(Widgets, ADisabledTabLeavesItsGroupAndComesBackLast) {
 
 TEST_F(Widgets, ASlidersTweenRestartsFromWhereItStandsAndEndsWithTheSlider) {
     const auto slider = Load(Layouts::Slider)->GetComponent<KVNSlider>();
+    slider->SetMaxValue(10);
+    for (const auto [stored, whole] : {std::pair{2.5f, 2.0f}, {3.5f, 4.0f}, {1.5f, 2.0f}}) {
+        slider->SetWholeNumbers(false);
+        slider->SetValueWithoutNotify(stored);
+        slider->SetWholeNumbers(true);
+        EXPECT_EQ(slider->Value(), whole) << "halves go to the even neighbour";
+    }
+    slider->SetWholeNumbers(false);
+    slider->SetMaxValue(1);
+    slider->SetValueWithoutNotify(0);
     slider->Tween = true;
     slider->SetValue(1);
     Step(9);
