@@ -228,7 +228,8 @@ private:
         return list;
     }
 
-    /// Takes the character here for the opening quote, whatever it is.
+    /// Takes the character here for the opening quote, whatever it is. Bytes that are not UTF-8 read as U+FFFD, as
+    /// writing would give them back: kept raw, two names that differ only in them would be written as one.
     std::string ReadString() {
         if (AtEnd()) {
             ThrowCutOff();
@@ -238,6 +239,9 @@ private:
         while (!AtEnd() && m_Text[m_Position++] == '\\' && !AtEnd()) {
             ReadEscape(text);
             text += NextPlainRun();
+        }
+        if (!IsValidUtf8(text)) {
+            text = ToUtf8(ToUtf16(text));
         }
         return text;
     }
