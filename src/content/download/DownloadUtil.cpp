@@ -17,7 +17,7 @@ constexpr int FileCapacity = 512;
 constexpr float BytesPerKilobyte = 1024;
 
 DownloadUtil::Builder Lend(int capacity, std::string_view text) {
-    const auto builder = TStringBuilderCache::Acquire(capacity);
+    auto builder = TStringBuilderCache::Acquire(capacity);
     builder->Append(text);
     return builder;
 }

@@ -76,7 +76,7 @@ std::shared_ptr<BundleManifest> BundleManifest::Create(const Base::Bytes& data) 
 
 // Going by way of a BundleDatas would copy and index every asset path twice.
 std::shared_ptr<BundleManifest> BundleManifest::Read(Base::ByteView file) {
-    const auto read = std::make_shared<BundleManifest>();
+    auto read = std::make_shared<BundleManifest>();
     try {
         ManifestReader(file).Read(read->m_Datas, read->m_Names, read->m_Sprites, read->m_Atlases, read->m_Address);
         return read;

@@ -109,7 +109,7 @@ Base::Task<Manifest> PullBundleManifestFromRemote(std::string sourceName, std::s
         co_await Fetch(request, token);
         KVN_LOG("Pull remote bundle manifest succeed, name = {0}, ver = {1}", sourceName, version);
         co_return co_await Base::RunOnThreadPool([request, sourceName, version] {
-            const Manifest manifest = Stamp(BundleManifest::Create(Base::ByteView(request->Data())), version);
+            Manifest manifest = Stamp(BundleManifest::Create(Base::ByteView(request->Data())), version);
             BundleManifestDownloader::SaveBundleManifestToCache(request->Data(), sourceName, version);
             return manifest;
         });

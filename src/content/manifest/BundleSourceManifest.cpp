@@ -20,7 +20,7 @@ std::shared_ptr<BundleSourceManifest> Read(Base::ByteView file) {
     if (count > ManifestFile::MaxContentSize / sizeof(BundleSource)) {
         throw Base::InvalidDataException("The list has too many sources.");
     }
-    const auto manifest = std::make_shared<BundleSourceManifest>(count);
+    auto manifest = std::make_shared<BundleSourceManifest>(count);
     for (size_t i = 0; i < count; ++i) {
         BundleSource& source = *manifest->sources.emplace_back(std::make_shared<BundleSource>());
         source.name = in.ReadString();

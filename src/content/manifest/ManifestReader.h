@@ -55,7 +55,7 @@ private:
     }
 
     std::shared_ptr<BundleData> ReadBundle(const std::string& name) {
-        const auto bundle = std::make_shared<BundleData>();
+        auto bundle = std::make_shared<BundleData>();
         bundle->bundleName = name;
         bundle->bundleHash = m_In.ReadString();
         bundle->bundleInPack = m_In.Read<bool>();
@@ -71,7 +71,7 @@ private:
     }
 
     std::shared_ptr<AddressableNames> ReadAddressableNames() {
-        const auto group = std::make_shared<AddressableNames>();
+        auto group = std::make_shared<AddressableNames>();
         ReadTable(*group, [&](auto&) { return ReadText(); });
         return group;
     }

@@ -292,7 +292,7 @@ void RetrieveStreamingGroupFromSettings() {
 }
 
 Group FindGroupToRetrieve(const std::string& name) {
-    const Group group = FindGroup(name);
+    Group group = FindGroup(name);
     if (!group) {
         D::Error("'{0}' not found, confirm if it is a streaming group", name);
     }
@@ -407,7 +407,7 @@ bool StreamingManager::TryGetGroup(const std::string& groupName, Group& group) {
 }
 
 Group StreamingManager::GetGroup(const std::string& groupName) {
-    const Group group = FindGroup(groupName);
+    Group group = FindGroup(groupName);
     if (!group) {
         D::Error("Streaming Group named {0} not found.", groupName);
     }

@@ -61,10 +61,6 @@ bool Application::IsPlaying() {
     return Facts().Read(&ApplicationConfig::IsPlaying);
 }
 
-bool Application::IsDebugBuild() {
-    return Facts().Read(&ApplicationConfig::IsDebugBuild);
-}
-
 std::string Application::ProductName() {
     return Facts().Read(&ApplicationConfig::ProductName);
 }
@@ -152,10 +148,6 @@ bool Application::IsQuitRequested() noexcept {
 
 int Application::ExitCode() noexcept {
     return s_ExitCode;
-}
-
-bool Application::IsQuitting() noexcept {
-    return s_Quitting;
 }
 
 bool Application::IsFocused() noexcept {

@@ -19,7 +19,6 @@ struct ApplicationConfig {
     PlatformKind Platform = PlatformKind::Android;
     bool IsEditor = false;
     bool IsPlaying = true;
-    bool IsDebugBuild = false;
     std::string ProductName = "KVN";
     std::string Identifier = "com.kvn.client";
     std::string Version = "1.0.0";
@@ -53,7 +52,6 @@ public:
     [[nodiscard]] static bool IsEditor();
     static void SetEditor(bool isEditor);
     [[nodiscard]] static bool IsPlaying();
-    [[nodiscard]] static bool IsDebugBuild();
     [[nodiscard]] static std::string ProductName();
     [[nodiscard]] static std::string Identifier();
     [[nodiscard]] static std::string Version();
@@ -74,8 +72,6 @@ public:
     static void Quit(int exitCode = 0) noexcept;
     [[nodiscard]] static bool IsQuitRequested() noexcept;
     [[nodiscard]] static int ExitCode() noexcept;
-    /// True from the start of Shutdown.
-    [[nodiscard]] static bool IsQuitting() noexcept;
     [[nodiscard]] static bool IsFocused() noexcept;
     [[nodiscard]] static bool IsPaused() noexcept;
 

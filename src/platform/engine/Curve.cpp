@@ -22,16 +22,6 @@ Curve Curve::EaseInOut(float startTime, float startValue, float endTime, float e
     return Curve({{startTime, startValue}, {endTime, endValue}});
 }
 
-int Curve::AddKey(Keyframe key) {
-    const auto next = std::ranges::lower_bound(m_Keys, key.Time, {}, &Keyframe::Time);
-    if (next != m_Keys.end() && next->Time == key.Time) {
-        return -1;
-    }
-    const auto index = static_cast<int>(next - m_Keys.begin());
-    m_Keys.insert(next, key);
-    return index;
-}
-
 float Curve::Evaluate(float time) const noexcept {
     if (m_Keys.empty()) {
         return 0;

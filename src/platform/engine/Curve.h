@@ -27,8 +27,6 @@ public:
 
     /// In order of time.
     [[nodiscard]] const std::vector<Keyframe>& Keys() const noexcept { return m_Keys; }
-    /// The new key's index; -1, and no change, when there is a key at that time already.
-    int AddKey(Keyframe key);
     /// 0 for a curve with no keys.
     [[nodiscard]] float Evaluate(float time) const noexcept;
 

@@ -142,10 +142,6 @@ void FrameLoop::RunFrame() {
     ObjectTable::Reclaim();
 }
 
-bool FrameLoop::IsInFrame() noexcept {
-    return Get().InFrame;
-}
-
 Base::Event<>& FrameLoop::On(Phase phase) noexcept {
     return Get().Handlers[static_cast<size_t>(phase)];
 }

@@ -24,7 +24,6 @@ class FrameLoop {
 public:
     /// Runs one frame at the clock's present time. Main thread, and never from inside a frame.
     static void RunFrame();
-    [[nodiscard]] static bool IsInFrame() noexcept;
 
     /// Raised in that phase of every frame. A handler that throws is logged and the others still run.
     [[nodiscard]] static Base::Event<>& On(Phase phase) noexcept;

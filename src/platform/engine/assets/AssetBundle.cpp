@@ -153,10 +153,6 @@ AssetStore& AssetBundle::Store() const {
     return *m_Store;
 }
 
-std::vector<std::string> AssetBundle::AssetPaths() const {
-    return Store().Paths();
-}
-
 bool AssetBundle::Contains(std::string_view name) const {
     return !Store().Candidates(name).empty();
 }

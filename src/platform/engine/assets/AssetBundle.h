@@ -27,7 +27,6 @@ public:
 
     /// Whether it holds scenes, which SceneLoader finds for as long as the bundle is loaded.
     [[nodiscard]] bool IsSceneBundle() const noexcept { return m_IsSceneBundle; }
-    [[nodiscard]] std::vector<std::string> AssetPaths() const;
     [[nodiscard]] bool Contains(std::string_view name) const;
 
     /// `name` is an asset path, or a file name with or without its extension. The result is the first object of that

@@ -92,10 +92,6 @@ private:
 
 } // namespace
 
-bool SceneLoader::CanLoad(std::string_view name) {
-    return FindScene(name).has_value();
-}
-
 Ref<Scene> SceneLoader::Load(std::string_view name, SceneLoadMode mode) {
     const std::optional<SceneFile> file = FindScene(name);
     if (!file) {

@@ -11,8 +11,6 @@ enum class SceneLoadMode { Single, Additive };
 /// A scene that cannot be built leaves the loaded ones as they are.
 class SceneLoader {
 public:
-    [[nodiscard]] static bool CanLoad(std::string_view name);
-
     /// Throws FileNotFoundException or InvalidDataException.
     static Ref<Scene> Load(std::string_view name, SceneLoadMode mode = SceneLoadMode::Single);
     /// Builds the scene in the next frame and starts it in the one after; a faulty file fails the operation's task.
