@@ -18,6 +18,29 @@ Engine::Guarded<std::shared_ptr<const SessionSnapshot>>& Published() {
     return *s_Published;
 }
 
+bool IsClientId(const std::optional<std::string>& id, const SDKAppInfo& app) {
+    return id && id->size() == app.GameId.size() + 1 + app.GameVersion.size() && id->starts_with(app.GameId) &&
+           (*id)[app.GameId.size()] == ':' && id->ends_with(app.GameVersion);
+}
+
+/// Whether `published` already holds what the session reads now. It compares in place, so that the pump's turns
+/// allocate nothing while the session stays as it is.
+bool Holds(const SessionSnapshot& published, V3SDKManager& hub, const SDKAuthInitparameter* login,
+           bool hotUpdateVersion) {
+    return (hub.appInfo ? IsClientId(published.ClientId, *hub.appInfo) : !published.ClientId) &&
+           (hotUpdateVersion ? published.SdkVersion == hub.GetSDKVersion()
+                             : published.SdkVersion == V3SDKManager::Version) &&
+           published.AccountId == hub.AuthResultInfo().account_id_str &&
+           published.AccountToken == hub.AuthResultInfo().jwt &&
+           published.CharacterId == hub.CharacterInfo().CharacterId &&
+           published.CharacterToken == GlobalUtil::sCharacterJwtToken &&
+           published.Udid == (login ? std::string_view(login->Udid) : std::string_view()) &&
+           published.DeviceId == GlobalUtil::sDeviceId && published.DeviceInfo == GlobalUtil::sDeviceInfo &&
+           published.BundleId == GlobalUtil::sBundleId && published.OSVersion == GlobalUtil::sOSVersion &&
+           published.CountryCode == GlobalUtil::sLocaleCountryCode &&
+           published.LanguageCode == GlobalUtil::sLocaleLanguageCode;
+}
+
 } // namespace
 
 std::shared_ptr<const SessionSnapshot> SessionSnapshot::Current() {
@@ -32,10 +55,14 @@ std::shared_ptr<const SessionSnapshot> SessionSnapshot::Current() {
 void SessionSnapshot::Publish() {
     V3SDKManager& hub = V3SDKManager::Instance();
     const auto login = Hooks::CurrentAuthInitParameter ? Hooks::CurrentAuthInitParameter() : nullptr;
+    // Asking for a missing switch would write a log line on every turn of the pump.
+    const bool hotUpdateVersion = NyxSwitch::HasSwitch(NyxSwitch::Key_HotUpdate);
+    if (const auto published = Published().Read(); published && Holds(*published, hub, login.get(), hotUpdateVersion)) {
+        return;
+    }
     Published().Set(std::make_shared<SessionSnapshot>(SessionSnapshot{
         .ClientId = hub.appInfo ? std::optional(hub.appInfo->ClientId()) : std::nullopt,
-        // Asking for a missing switch would write a log line on every turn of the pump.
-        .SdkVersion = NyxSwitch::HasSwitch(NyxSwitch::Key_HotUpdate) ? hub.GetSDKVersion() : V3SDKManager::Version,
+        .SdkVersion = hotUpdateVersion ? hub.GetSDKVersion() : V3SDKManager::Version,
         .AccountId = hub.AccountId(),
         .AccountToken = hub.AccountToken(),
         .CharacterId = hub.CharacterInfo().CharacterId,

@@ -7,6 +7,8 @@
 #include "platform/engine/Application.h"
 #include "sdk/core/GlobalUtil.h"
 #include "sdk/core/SDKSettings.h"
+#include "sdk/core/SessionSnapshot.h"
+#include "sdk/core/V3SDKManager.h"
 #include "sdk/core/json/DictionaryExtension.h"
 #include "sdk/core/native/AndroidObject.h"
 #include "sdk/core/native/GoogleAdvertisingId.h"
@@ -93,6 +95,18 @@ TEST_F(SdkUtil, NamesOfStoredFilesNeverChange) {
 TEST_F(SdkUtil, OtherThreadsGetTheSigningKeyOnceThePumpRuns) {
     StartPump();
     std::jthread([] { EXPECT_EQ(GlobalUtil::sLogSecretKey(), LogSecretKey); }).join();
+}
+
+TEST_F(SdkUtil, SessionSnapshotIsReplacedOnlyWhenTheSessionChanged) {
+    const auto first = SessionSnapshot::Current();
+    EXPECT_EQ(SessionSnapshot::Current(), first);
+    for (std::string* field :
+         {&GlobalUtil::sDeviceInfo, &GlobalUtil::sCharacterJwtToken, &V3SDKManager::Instance().AuthResultInfo().jwt}) {
+        const auto before = SessionSnapshot::Current();
+        const std::string kept = std::exchange(*field, *field + std::string(40, 'x'));
+        EXPECT_NE(SessionSnapshot::Current(), before);
+        *field = kept;
+    }
 }
 
 TEST_F(SdkUtil, SerializedObjectsReplaceTheFileAndSurviveDamage) {
