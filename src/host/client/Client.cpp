@@ -3,6 +3,7 @@
 #include "base/ScopeExit.h"
 #include "base/io/File.h"
 #include "host/DesktopFonts.h"
+#include "host/client/InputScript.h"
 #include "host/client/Window.h"
 #include "host/gl/GlDevice.h"
 #include "host/simulated/Install.h"
@@ -84,11 +85,14 @@ std::chrono::nanoseconds FramePeriod() {
     return std::chrono::nanoseconds(std::chrono::seconds(1)) / rate;
 }
 
-void RunFrames(Window* window, std::optional<int> limit) {
+void RunFrames(Window* window, InputScript* script, std::optional<int> limit) {
     while (!Application::IsQuitRequested() && !s_Interrupted && (!limit || Time::FrameCount() < *limit)) {
         const auto start = std::chrono::steady_clock::now();
         if (window) {
             window->PumpEvents();
+        }
+        if (script) {
+            script->Pump();
         }
         FrameLoop::RunFrame();
         Rendering::Present();
@@ -109,8 +113,9 @@ int RunClient(const Options& options, const std::function<void()>& launch) {
             LogExceptions(Application::Shutdown);
             GraphicsDevice::Install(nullptr);
         });
+        const auto script = options.Input.empty() ? nullptr : std::make_unique<InputScript>(options.Input);
         launch();
-        RunFrames(window.get(), options.Frames);
+        RunFrames(window.get(), script.get(), options.Frames);
         if (!options.Screenshot.empty()) {
             Base::File::WriteAtomic(fs::absolute(options.Screenshot), Rendering::CaptureScreen()->EncodePng());
         }

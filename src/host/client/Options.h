@@ -14,6 +14,8 @@ struct Options {
     /// The installed application.
     std::string AppDir;
     std::string Screenshot;
+    /// A file of input commands, read as it grows.
+    std::string Input;
     /// Services to use in place of those that the application's settings name.
     std::string Server;
     /// The link that started the application.

@@ -1,0 +1,34 @@
+#pragma once
+
+#include <string>
+
+namespace Host {
+
+/// Input events read from a file as they are written to it, for driving the client from a script or another program.
+/// Each line is one command; X and Y are screen pixels from the top left, as in a screenshot:
+///   tap X Y          press and release there
+///   down X Y, move X Y, up X Y
+///   wait SECONDS     hold back the lines that follow for that long, in real time
+/// Blank lines and lines that start with '#' are skipped. The file may be a pipe or a FIFO; it is never waited for.
+class InputScript {
+public:
+    /// Throws IOException when the file cannot be opened.
+    explicit InputScript(const std::string& path);
+    InputScript(const InputScript&) = delete;
+    InputScript& operator=(const InputScript&) = delete;
+    ~InputScript();
+
+    /// Hands the engine the commands that are due. A line that is not a command is logged and skipped.
+    void Pump();
+
+private:
+    void Run(const std::string& line);
+
+    int m_File = -1;
+    std::string m_Unread;
+    int m_LineNumber = 0;
+    /// On the engine's real-time clock.
+    double m_HeldUntil = 0;
+};
+
+} // namespace Host
