@@ -11,6 +11,8 @@
 #include <csignal>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
+#include <set>
 #include <spawn.h>
 #include <sys/wait.h>
 #include <thread>
@@ -101,19 +103,110 @@ protected:
         for (const auto& entry : fs::directory_iterator(CdnFolder() / "android/manifest/hotfix")) {
             newest = std::max(newest, std::stoi(entry.path().filename().string()));
         }
-        const std::string command =
-            fmt::format("'{}/bin/kvn-pack' content '{}' --root '{}' --cdn '{}' --version {}",
-                        Testing::BuildDir().string(), (Testing::SourceDir() / "sample/content.json").string(),
-                        content.string(), CdnFolder().string(), newest + 1);
+        ASSERT_NO_FATAL_FAILURE(Publish(Testing::SourceDir() / "sample/content.json", content, newest + 1));
+    }
+
+    /// Packs the content that a description names onto the copy of the CDN.
+    static void Publish(const fs::path& description, const fs::path& root, int version) {
+        const std::string command = fmt::format("'{}/bin/kvn-pack' content '{}' --root '{}' --cdn '{}' --version {}",
+                                                Testing::BuildDir().string(), description.string(), root.string(),
+                                                CdnFolder().string(), version);
         ASSERT_EQ(std::system(command.c_str()), 0) << command;
     }
 
+    /// Starts the real program in the background, against the services, with a fresh output file.
+    pid_t Start(std::string_view options) {
+        fs::remove(ScratchDir() / "output");
+        const std::string command = Command(fmt::format("--headless --server {} {}", m_Server.Url(), options));
+        const char* argv[] = {"/bin/sh", "-c", command.c_str(), nullptr};
+        pid_t client = 0;
+        EXPECT_EQ(posix_spawn(&client, argv[0], nullptr, nullptr, const_cast<char**>(argv), environ), 0);
+        m_Started.push_back(client);
+        return client;
+    }
+
+    /// What the program started last has printed so far.
+    static std::string Output() {
+        const fs::path file = ScratchDir() / "output";
+        return fs::exists(file) ? Base::File::ReadText(file) : std::string();
+    }
+
+    /// Waits, for a minute at most, until `done` answers true.
+    static bool Eventually(const std::function<bool()>& done) {
+        for (const auto limit = Clock::now() + std::chrono::seconds(60); Clock::now() < limit;
+             std::this_thread::sleep_for(std::chrono::milliseconds(20))) {
+            if (done()) {
+                return true;
+            }
+        }
+        return false;
+    }
+
+    /// Waits until the output holds `text` that many times.
+    static bool WaitFor(std::string_view text, size_t times = 1) {
+        return Eventually([&] { return Occurrences(Output(), text) >= times; });
+    }
+
+    static size_t Occurrences(std::string_view output, std::string_view text) {
+        size_t count = 0;
+        for (size_t at = output.find(text); at != std::string::npos; at = output.find(text, at + text.size())) {
+            ++count;
+        }
+        return count;
+    }
+
+    /// Asks the program to quit and answers its wait status and how long it took; kills it after 5 s.
+    std::pair<int, Clock::duration> Stop(pid_t client) {
+        std::erase(m_Started, client);
+        kill(client, SIGTERM);
+        int status = 0;
+        const auto asked = Clock::now();
+        while (waitpid(client, &status, WNOHANG) == 0 && Clock::now() - asked < std::chrono::seconds(5)) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        }
+        const auto took = Clock::now() - asked;
+        if (took >= std::chrono::seconds(5)) {
+            kill(client, SIGKILL);
+            waitpid(client, &status, 0);
+        }
+        return {status, took};
+    }
+
+    ~Boot() override {
+        for (const pid_t client : std::vector(m_Started)) {
+            Stop(client);
+        }
+    }
+
+    std::vector<pid_t> m_Started;
     DevServer::Server m_Server{{.Content = CopyOfTheSampleCdn()}};
     DevServer::SdkServices m_Services{m_Server, "kvn-dev-collector"};
     DevServer::GameServer m_Game;
     DevServer::Analytics m_Analytics{m_Server};
     DevServer::Gateway m_Gateway{m_Server};
 };
+
+/// The "Game Boot" records of a boot that reaches the game, but for the loading screen's.
+const std::vector<std::string> CompleteBoot = {"Launch",
+                                               "Initialize Runtime Environment",
+                                               "Entrance Request start",
+                                               "Entrance Requested",
+                                               "SetLoginProcess EntranceFetched",
+                                               "Version Checked",
+                                               "GSHotFix Start. Await HotResourcesTask.",
+                                               "Resource Manifests Pulled",
+                                               "Code Patch Loaded",
+                                               "StreamingManager Initialized",
+                                               "HotResourcesProcess Done",
+                                               "GSHotFix HotResourcesTask End True.",
+                                               "GSHotFix HotFixMgr Initialize.",
+                                               "GSHotFix HotFixMgr Initialize End."};
+
+/// The line of each stage of a boot that reaches the game, in order.
+constexpr std::string_view Stages[] = {"Identifying the device",      "Fetching the entrance",
+                                       "Checking the download cache", "Updating the content from",
+                                       "Applying the code patches",   "Starting the background downloads",
+                                       "Loading the game code",       "Entering the game"};
 
 /// Whether each text appears in `output`, each after the one before.
 bool InOrder(const std::string& output, std::initializer_list<std::string_view> texts) {
@@ -136,13 +229,7 @@ TEST_F(Boot, ReachesTheGameAndTheNextLaunchesFetchOnlyWhatChanged) {
     // The loading screen's record comes whenever its first frame ends.
     std::vector<std::string> records = BootRecords();
     EXPECT_EQ(std::erase(records, "LoadLanguageAsync end"), 1u);
-    EXPECT_THAT(records,
-                ::testing::ElementsAre("Launch", "Initialize Runtime Environment", "Entrance Request start",
-                                       "Entrance Requested", "SetLoginProcess EntranceFetched", "Version Checked",
-                                       "GSHotFix Start. Await HotResourcesTask.", "Resource Manifests Pulled",
-                                       "Code Patch Loaded", "StreamingManager Initialized", "HotResourcesProcess Done",
-                                       "GSHotFix HotResourcesTask End True.", "GSHotFix HotFixMgr Initialize.",
-                                       "GSHotFix HotFixMgr Initialize End."));
+    EXPECT_THAT(records, ::testing::ElementsAreArray(CompleteBoot));
     const size_t fetched = Bundles(m_Server).size();
     EXPECT_GT(fetched, 0u);
 
@@ -184,6 +271,102 @@ TEST_F(Boot, StopsAtTheBoxThatSaysWhy) {
     EXPECT_THAT(picture->GetPixel(640, 360), ::testing::Not(IsColor(0, 0, 0)));
 }
 
+TEST_F(Boot, ARetryOnTheNetworkErrorBoxBootsOnceTheGatewayIsUp) {
+    // On the sample box's retry button, the second of two, beside its caption, at 1280 x 720 from the top left.
+    static constexpr int RetryX = 860, RetryY = 492;
+    const auto tapRetry = [] {
+        std::ofstream(ScratchDir() / "input", std::ios::app) << fmt::format("tap {} {}\n", RetryX, RetryY);
+    };
+    constexpr const char* Stopped = "Stopped: Network error";
+    m_Server.Inject("/gateway2/*", {.Status = 503}, DevServer::Server::Always);
+    EXPECT_EQ(Launch("--screenshot box.png"), 1);
+    const auto box = Texture::Decode(Base::File::ReadBytes(ScratchDir() / "box.png"));
+    // A blue button, drawn over the box.
+    const Color32 retry = box->GetPixel(RetryX, box->Height() - 1 - RetryY);
+    EXPECT_GT(retry.B, retry.R + 60) << m_Output;
+
+    Base::File::WriteAtomic(ScratchDir() / "input", "");
+    const size_t earlier = BootRecords().size();
+    const pid_t client = Start("--input input");
+    ASSERT_TRUE(WaitFor(Stopped)) << Output();
+    tapRetry();
+    ASSERT_TRUE(WaitFor(Stopped, 2)) << Output();
+    m_Server.ClearFaults();
+    tapRetry();
+    ASSERT_TRUE(WaitFor("Entering the game")) << Output();
+    const auto records = [&] {
+        std::vector<std::string> all = BootRecords();
+        all.erase(all.begin(), all.begin() + static_cast<ptrdiff_t>(earlier));
+        return all;
+    };
+    EXPECT_TRUE(Eventually([&] { return std::ranges::count(records(), CompleteBoot.back()) > 0; }));
+    const auto [status, took] = Stop(client);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << Output();
+
+    // One boot for each tap. A second would cancel the first at once. After the last box each stage comes once; of the
+    // three attempts' records, those before the version check come three times, the rest once.
+    const std::string output = Output();
+    EXPECT_EQ(Occurrences(output, "OperationCanceledException"), 0u);
+    const std::string afterBox = output.substr(output.rfind(Stopped));
+    for (const std::string_view stage : Stages) {
+        EXPECT_EQ(Occurrences(afterBox, stage), 1u) << stage << "\n" << output;
+    }
+    const std::vector<std::string> sent = records();
+    const auto checked = std::ranges::find(CompleteBoot, "Version Checked");
+    for (auto step = CompleteBoot.begin(); step != CompleteBoot.end(); ++step) {
+        EXPECT_EQ(std::ranges::count(sent, *step), step < checked ? 3 : 1) << *step << "\n"
+                                                                           << ::testing::PrintToString(sent);
+    }
+}
+
+TEST_F(Boot, ADeferredModuleLoadsWhenItsGroupArrives) {
+    // The app fetches the group "Chapter2" in the background from the start; its module is not in "Main".
+    const fs::path app = ScratchDir() / "app";
+    Base::Directory::Create(app);
+    for (const char* folder : {"data", "package"}) {
+        fs::copy(Testing::BuildDir() / "app" / folder, app / folder, fs::copy_options::recursive);
+    }
+    Base::File::WriteAtomic(app / "data/Resources/HotUpdateConfig.asset",
+                            R"({"$type": "KVN.HotUpdateConfig", "HotupdateDllNames": ["Game", "Camp"]})");
+    Base::File::WriteAtomic(app / "data/Resources/StreamingSettings.asset",
+                            R"({"$type": "KVN.StreamingSettings", "streamingGroups": {
+                                "m_keys": ["Chapter2"], "m_values": [{"retrieveType": "Background"}]}})");
+    const fs::path content = ScratchDir() / "chapter2";
+    Base::Directory::Create(content / "Assets/Domain");
+    fs::copy(Testing::BuildDir() / "modules/Camp.dll.bytes", content / "Assets/Domain");
+    Base::File::WriteAtomic(content / "content.json", R"({"sources": [{"name": "ondemand", "update": "onDemand",
+        "bundles": [{"name": "camp.ab", "assets": ["Assets/Domain"], "groups": ["Chapter2"], "packaged": false}]}]})");
+    const auto bundles = [] {
+        std::set<std::string> names;
+        for (const auto& entry : fs::recursive_directory_iterator(CdnFolder() / "android/content")) {
+            if (entry.is_regular_file()) {
+                names.insert(entry.path().filename());
+            }
+        }
+        return names;
+    };
+    const std::set<std::string> before = bundles();
+    ASSERT_NO_FATAL_FAILURE(Publish(content / "content.json", content, 1));
+    std::vector<std::string> added;
+    std::ranges::set_difference(bundles(), before, std::back_inserter(added));
+    ASSERT_EQ(added.size(), 1u);
+    m_Gateway.SetSource("ondemand", "1", 1);
+    const std::string module = "*/android/content/*" + added[0] + "*";
+    m_Server.Inject(module, {.Stall = true}, DevServer::Server::Always);
+
+    const pid_t client = Start("--app-dir app");
+    ASSERT_TRUE(WaitFor("Entering the game")) << Output();
+    ASSERT_TRUE(m_Server.WaitForRequests(module));
+    EXPECT_THAT(Output(), ::testing::Not(HasSubstr("Camp runs")));
+
+    m_Server.ClearFaults();
+    m_Server.Release();
+    EXPECT_TRUE(WaitFor("Camp runs")) << Output();
+    const auto [status, took] = Stop(client);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << Output();
+    EXPECT_EQ(Occurrences(Output(), "Camp runs"), 1u);
+}
+
 TEST_F(Boot, DownloadsFromTheCdnThatAnsweredFirst) {
     const int dead = DevServer::Server().Port();
     DevServer::Server slow({.Content = CdnFolder()});
@@ -205,38 +388,16 @@ TEST_F(Boot, QuitsWithinASecondAtAnyStage) {
     for (const auto& [stalled, stage] : stages) {
         m_Server.ClearFaults();
         fs::remove_all(ScratchDir() / "player");
-        fs::remove(ScratchDir() / "output");
         if (*stalled) {
             m_Server.Inject(stalled, {.Stall = true}, DevServer::Server::Always);
         }
-        const std::string command = Command("--headless --server " + m_Server.Url());
-        const char* argv[] = {"/bin/sh", "-c", command.c_str(), nullptr};
-        pid_t client = 0;
-        ASSERT_EQ(posix_spawn(&client, argv[0], nullptr, nullptr, const_cast<char**>(argv), environ), 0);
-        const auto output = [] {
-            const fs::path file = ScratchDir() / "output";
-            return fs::exists(file) ? Base::File::ReadText(file) : std::string();
-        };
-        for (const auto limit = Clock::now() + std::chrono::seconds(60);
-             output().find(stage) == std::string::npos && Clock::now() < limit;) {
-            std::this_thread::sleep_for(std::chrono::milliseconds(20));
-        }
-        ASSERT_THAT(output(), HasSubstr(stage));
+        const pid_t client = Start("");
+        ASSERT_TRUE(WaitFor(stage)) << Output();
 
-        kill(client, SIGTERM);
-        int status = 0;
-        const auto asked = Clock::now();
-        while (waitpid(client, &status, WNOHANG) == 0 && Clock::now() - asked < std::chrono::seconds(5)) {
-            std::this_thread::sleep_for(std::chrono::milliseconds(5));
-        }
-        const auto took = Clock::now() - asked;
-        if (took >= std::chrono::seconds(5)) {
-            kill(client, SIGKILL);
-            waitpid(client, &status, 0);
-        }
+        const auto [status, took] = Stop(client);
         m_Server.Release();
         EXPECT_LT(took, std::chrono::seconds(1)) << stage;
-        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << stage << "\n" << output();
+        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << stage << "\n" << Output();
     }
 }
 
@@ -269,6 +430,7 @@ TEST_F(Client, SaysWhatIsWrongAndFails) {
         {"--frames 0", "--frames"},
         {"--frames 1 --app-dir nowhere", "Boot"},
         {"--frames 1 --screenshot nowhere/out.png", "nowhere/out.png"},
+        {"--frames 1 --input nowhere/in", "nowhere/in"},
     };
     for (const auto& [options, complaint] : cases) {
         EXPECT_GT(Run(options), 0) << options;
