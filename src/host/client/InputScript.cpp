@@ -50,9 +50,13 @@ void InputScript::Pump() {
     for (ssize_t count; (count = read(m_File, buffer.data(), buffer.size())) > 0;) {
         m_Unread.append(buffer.data(), static_cast<size_t>(count));
     }
+    if (m_HeldFrames > 0) {
+        --m_HeldFrames;
+        return;
+    }
     // A line is run once it is whole; what follows a wait stays unread until its time.
     for (size_t end; (end = m_Unread.find('\n')) != std::string::npos;) {
-        if (Time::RealTimeAsDouble() < m_HeldUntil) {
+        if (Time::RealTimeAsDouble() < m_HeldUntil || m_HeldFrames > 0) {
             return;
         }
         Run(m_Unread.substr(0, end));
@@ -71,6 +75,12 @@ void InputScript::Run(const std::string& line) {
         const auto seconds = words.size() == 2 ? Base::TryParse<double>(words[1]) : std::nullopt;
         if (seconds && std::isfinite(*seconds) && *seconds >= 0) {
             m_HeldUntil = Time::RealTimeAsDouble() + *seconds;
+            return;
+        }
+    } else if (command == "frames") {
+        const auto frames = words.size() == 2 ? Base::TryParse<int>(words[1]) : std::nullopt;
+        if (frames && *frames >= 0) {
+            m_HeldFrames = *frames;
             return;
         }
     } else if (const auto point = PointOf(words)) {

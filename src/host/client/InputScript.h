@@ -9,6 +9,7 @@ namespace Host {
 ///   tap X Y          press and release there
 ///   down X Y, move X Y, up X Y
 ///   wait SECONDS     hold back the lines that follow for that long, in real time
+///   frames N         hold them back for N frames, as long as a box takes to appear, however fast frames are
 /// Blank lines and lines that start with '#' are skipped. The file may be a pipe or a FIFO; it is never waited for.
 class InputScript {
 public:
@@ -29,6 +30,7 @@ private:
     int m_LineNumber = 0;
     /// On the engine's real-time clock.
     double m_HeldUntil = 0;
+    int m_HeldFrames = 0;
 };
 
 } // namespace Host

@@ -41,9 +41,10 @@ std::variant<Options, int> ParseOptions(int argc, char** argv) {
     app.add_flag("--exit-when-ready", options.ExitWhenReady,
                  "Print 'ready' and quit once the first game state has drawn; fail if the boot stops before");
     app.add_option("--screenshot", options.Screenshot, "Save the last frame")->type_name("FILE.png");
-    app.add_option("--input", options.Input,
-                   "Replay the input commands written to this file or pipe, as they arrive: "
-                   "'tap X Y', 'down X Y', 'move X Y', 'up X Y' in pixels from the top left, 'wait SECONDS'")
+    app.add_option(
+           "--input", options.Input,
+           "Replay the input commands written to this file or pipe, as they arrive: "
+           "'tap X Y', 'down X Y', 'move X Y', 'up X Y' in pixels from the top left, 'wait SECONDS', 'frames N'")
         ->type_name("FILE");
     app.add_option("--frames", options.Frames, "Quit after this many frames")
         ->type_name("N")

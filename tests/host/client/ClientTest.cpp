@@ -1,3 +1,4 @@
+#include "base/ScopeExit.h"
 #include "base/io/File.h"
 #include "devserver/Server.h"
 #include "devserver/game/GameServer.h"
@@ -10,10 +11,12 @@
 #include <chrono>
 #include <csignal>
 #include <cstdlib>
+#include <fcntl.h>
 #include <filesystem>
 #include <fstream>
 #include <set>
 #include <spawn.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <thread>
 #include <unistd.h>
@@ -254,6 +257,39 @@ TEST_F(Boot, TheRepairFlagClearsTheManifestCacheAtTheNextStart) {
     EXPECT_THAT(m_Output, HasSubstr("Repairing: clearing the manifest cache"));
     EXPECT_GT(m_Server.Requests(Manifests).size(), fetched);
     EXPECT_FALSE(fs::exists(flag));
+}
+
+TEST_F(Boot, TheRepairButtonClearsTheManifestCacheAtTheNextStart) {
+    constexpr const char* Manifests = "*/android/manifest/*";
+    ASSERT_EQ(Launch(), 0) << m_Output;
+    const size_t fetched = m_Server.Requests(Manifests).size();
+
+    // The repair button at the top left, then, once the confirmation has appeared, its second button. A FIFO, so that
+    // the run that the confirmation starts reads none of it again.
+    const fs::path input = ScratchDir() / "input";
+    ASSERT_EQ(mkfifo(input.c_str(), 0600), 0);
+    const int taps = open(input.c_str(), O_RDWR | O_CLOEXEC);
+    ASSERT_GE(taps, 0);
+    const Base::ScopeExit closeTaps([taps] { close(taps); });
+    m_Server.Inject("/gateway2/*", {.Stall = true}, DevServer::Server::Always);
+    // The button shows in the frame that sends the loading screen's record.
+    const auto loadingScreens = [this] { return std::ranges::count(BootRecords(), "LoadLanguageAsync end"); };
+    const auto earlier = loadingScreens();
+    const pid_t client = Start("--input input");
+    ASSERT_TRUE(Eventually([&] { return loadingScreens() > earlier; }));
+    ASSERT_TRUE(WaitFor("Fetching the entrance")) << Output();
+    constexpr std::string_view Presses = "tap 108 44\nframes 10\ntap 860 492\n";
+    ASSERT_EQ(write(taps, Presses.data(), Presses.size()), static_cast<ssize_t>(Presses.size()));
+
+    ASSERT_TRUE(WaitFor("Repairing: clearing the manifest cache")) << Output();
+    m_Server.ClearFaults();
+    m_Server.Release();
+    ASSERT_TRUE(WaitFor("Entering the game")) << Output();
+    const auto [status, took] = Stop(client);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << Output();
+    EXPECT_GT(m_Server.Requests(Manifests).size(), fetched);
+    EXPECT_EQ(Occurrences(Output(), "Repairing"), 1u);
+    EXPECT_FALSE(fs::exists(ScratchDir() / "player/files/FIX_ASSET_FLAG"));
 }
 
 TEST_F(Boot, StopsAtTheBoxThatSaysWhy) {

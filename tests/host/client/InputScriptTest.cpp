@@ -48,8 +48,8 @@ TEST_F(InputScript, FollowsTheFileAsItIsWritten) {
     EXPECT_EQ(Next(), "none");
 }
 
-TEST_F(InputScript, SaysWhichLinesAreNoCommandsAndHoldsLinesBackAfterAWait) {
-    Append("# a note\n\nfly 1 2\ntap 1\nwait soon\nwait -1\ntap 5 6\nwait 2\ntap 7 8\n");
+TEST_F(InputScript, SaysWhichLinesAreNoCommandsAndHoldsLinesBackForATimeOrFrames) {
+    Append("# a note\n\nfly 1 2\ntap 1\nwait soon\nwait -1\ntap 5 6\nwait 2\ntap 7 8\nframes 2\ntap 9 9\n");
     EXPECT_EQ(Next(), "began 5 6");
     for (const std::string line : {"3 is no command: fly 1 2", "4 is no command: tap 1", "5 is no command: wait soon",
                                    "6 is no command: wait -1"}) {
@@ -61,6 +61,9 @@ TEST_F(InputScript, SaysWhichLinesAreNoCommandsAndHoldsLinesBackAfterAWait) {
     EXPECT_EQ(Next(), "none");
     AdvanceClock(0.1);
     EXPECT_EQ(Next(), "began 7 8");
+    EXPECT_EQ(Next(), "ended 7 8");
+    EXPECT_EQ(Next(), "none");
+    EXPECT_EQ(Next(), "began 9 9");
 }
 
 } // namespace
