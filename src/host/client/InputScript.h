@@ -9,7 +9,7 @@ namespace Host {
 ///   tap X Y          press and release there
 ///   down X Y, move X Y, up X Y
 ///   wait SECONDS     hold back the lines that follow for that long, in real time
-///   frames N         hold them back for N frames, as long as a box takes to appear, however fast frames are
+///   frames N         hold them back for N frames: time for a box that a tap opened to be laid out, however slow
 /// Blank lines and lines that start with '#' are skipped. The file may be a pipe or a FIFO; it is never waited for.
 class InputScript {
 public:
