@@ -40,8 +40,9 @@ const fs::path ClientProgram = BuildDir / "bin/kvn-client";
 constexpr double CpuTargetSeconds = 0.25;
 constexpr double PeakTargetMiB = 64;
 constexpr int Boots = 5;
-/// Frames after the first state for what it opened to finish appearing and for the game server's reply.
-constexpr int SettleFrames = 120;
+/// Frames after the first state for what it opened to finish appearing, for the game server's reply, and for the first
+/// sweep of unused assets (every five seconds), which releases what the boot screens left behind.
+constexpr int SettleFrames = 360;
 constexpr auto BootTimeout = std::chrono::seconds(30);
 constexpr auto FramePeriod = std::chrono::microseconds(16667);
 

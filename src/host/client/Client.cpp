@@ -67,7 +67,7 @@ void ConfigureEngine(const Options& options) {
 std::unique_ptr<Window> OpenDisplay(const Options& options) {
     if (!options.Headless) {
         try {
-            auto window = std::make_unique<Window>(Application::ProductName(), options.Width, options.Height);
+            auto window = Window::Open(Application::ProductName(), options.Width, options.Height);
             InstallGlDevice(window->CreateContext());
             return window;
         } catch (const Base::NotSupportedException& error) {

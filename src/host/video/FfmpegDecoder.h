@@ -2,7 +2,7 @@
 
 namespace Host {
 
-/// Lets video players decode with FFmpeg.
+/// Lets video players decode with FFmpeg, which loads when the first video opens.
 void InstallFfmpegDecoder();
 
 } // namespace Host

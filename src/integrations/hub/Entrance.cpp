@@ -85,7 +85,11 @@ void OnErrorAnswer(bool status, const std::string& msg) {
 
 Base::Task<> TimeOut(Base::CompletionSource<> attempt) {
     co_await Engine::Delay(AnswerSeconds);
-    attempt.TrySetCanceled();
+    // Nearly always the answer came first. Only a pending attempt is worth the cancellation error, whose making
+    // allocates in a client that is otherwise at rest.
+    if (!attempt.GetTask().IsCompleted()) {
+        attempt.TrySetCanceled();
+    }
 }
 
 Base::Task<> SDKEntranceReq() {

@@ -1,6 +1,7 @@
 #include "resources/facade/ResourceMgr.h"
 
 #include "base/Immortal.h"
+#include "core/pools/Pool.h"
 #include "platform/engine/SceneObject.h"
 #include "platform/engine/Time.h"
 #include "resources/assets/AssetBinding.h"
@@ -150,27 +151,29 @@ void ResourceMgr::UpdateImmediate() {
     TraverseWeakRefAssets();
 }
 
+// The release passes run every few seconds for as long as the client lives, so their lists come from the pool and
+// keep their room: a pass in a client at rest allocates nothing.
 void ResourceMgr::TraverseAssets() {
-    std::vector<int32_t> destroyed;
+    const auto destroyed = Utility::ListPool<int32_t>::Borrow();
     for (const auto& [instanceId, binding] : GetState().AssetBindings) {
         if (!binding.Owner) {
-            destroyed.push_back(instanceId);
+            destroyed->push_back(instanceId);
         }
     }
-    for (const int32_t instanceId : destroyed) {
+    for (const int32_t instanceId : *destroyed) {
         ReleaseEngineOwner(instanceId);
     }
     ImageLoadSessionManager::CleanInvalidSessions();
 }
 
 void ResourceMgr::TraverseWeakRefAssets() {
-    std::vector<std::weak_ptr<const void>> gone;
+    const auto gone = Utility::ListPool<std::weak_ptr<const void>>::Borrow();
     for (const auto& [owner, assets] : GetState().WeakRefAssetBindings) {
         if (owner.expired()) {
-            gone.push_back(owner);
+            gone->push_back(owner);
         }
     }
-    for (const auto& owner : gone) {
+    for (const auto& owner : *gone) {
         UnloadWeakRefAssets(owner);
     }
 }
