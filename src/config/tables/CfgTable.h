@@ -3,6 +3,7 @@
 #include "base/OrderedMap.h"
 #include "base/TypeName.h"
 
+#include <atomic>
 #include <bit>
 #include <cstdint>
 #include <memory>
@@ -19,6 +20,19 @@ enum class CfgTableStatus : int32_t {
     DontRelease = 2
 };
 
+namespace Detail {
+
+/// Moves on whenever a table goes or is marked idle. A row class may keep a plain pointer to its table, and trust it
+/// without looking at the table again, for as long as this has not moved since it looked. It starts above 0, so that
+/// 0 never matches.
+extern std::atomic<uint64_t> TablesChanged;
+
+inline void NoteTablesChanged() noexcept {
+    TablesChanged.fetch_add(1, std::memory_order_relaxed);
+}
+
+} // namespace Detail
+
 /// A table as the recycler sees it.
 class ICfgStatus {
 public:
@@ -33,8 +47,14 @@ public:
 template <class TKey, class TValue>
 class CfgTable final : public Base::OrderedMap<TKey, std::shared_ptr<TValue>>, public ICfgStatus {
 public:
+    ~CfgTable() override { Detail::NoteTablesChanged(); }
+
     [[nodiscard]] CfgTableStatus Status() const noexcept override { return m_Status; }
-    void SetStatus(CfgTableStatus status) noexcept override { m_Status = status; }
+    void SetStatus(CfgTableStatus status) noexcept override {
+        if (std::exchange(m_Status, status) != status && status == CfgTableStatus::NotInUse) {
+            Detail::NoteTablesChanged();
+        }
+    }
     /// The row class's full name.
     [[nodiscard]] const std::string& TableName() const override { return m_TableName; }
 

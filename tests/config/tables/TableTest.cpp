@@ -199,6 +199,10 @@ TEST_F(Table, IsDroppedWhenIdleAndReopenedOnDemand) {
     Pass(40);
     EXPECT_EQ(Unit::I(300), fresh);
     EXPECT_EQ(AssetReferences(), 1);
+
+    // Let go of while in use, not after going idle.
+    CfgRecycle::I().DeInit();
+    EXPECT_NE(Unit::I(300), fresh);
     EXPECT_THAT(Errors(), IsEmpty());
 }
 
