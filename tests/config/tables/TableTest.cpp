@@ -216,6 +216,19 @@ TEST_F(Table, TheRecyclerKeepsOneTableOfAName) {
     Pass(25);
 }
 
+TEST(TableRows, ARowReplacedUnderItsKeyIsTheOneLookedUp) {
+    Units::Table table;
+    const auto first = std::make_shared<Unit>();
+    const auto second = std::make_shared<Unit>();
+    table.Set(5, first);
+    table.Set(-3, first);
+    EXPECT_EQ(*table.Lookup(5), first);
+    table.Set(5, second);
+    EXPECT_EQ(*table.Lookup(5), second);
+    EXPECT_EQ(*table.Lookup(-3), first);
+    EXPECT_EQ(table.Lookup(6), nullptr);
+}
+
 TEST_F(Table, SearchesOtherFilesBeforeTheDefaultAndThenReturnsToItsOwn) {
     const auto fallback = std::make_shared<Unit>();
     Unit::SetDefaultCfgCallback([&](Units::Table*, int32_t) { return fallback; });
