@@ -8,6 +8,8 @@
 
 namespace KVN::Cfg::Detail {
 
+std::atomic<uint64_t> TablesChanged{1};
+
 bool CfgFile::Open(const std::type_info& rowType, const std::function<bool()>& start) {
     Reader.reset();
     CloseStream();

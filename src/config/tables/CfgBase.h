@@ -67,7 +67,7 @@ public:
     static void SetDefaultCfgCallback(GetDefaultCfg callback) { Get().DefaultConfigGet = std::move(callback); }
 
     /// The row of that key, or null.
-    [[nodiscard]] static Row I(const KeyType& id) {
+    [[nodiscard, gnu::always_inline]] static Row I(const KeyType& id) {
         const Row* cached = FindCached(id);
         return cached ? *cached : DecodeOrDefault(id);
     }
@@ -181,6 +181,7 @@ public:
         State& state = Get();
         CfgRecycle::I().ClearCfg(state.Configs.lock().get());
         state.Configs.reset();
+        s_Known = {};
         state.RawList.reset();
         state.File.Reader.reset();
         state.File.CloseStream();
@@ -222,6 +223,15 @@ private:
         GetDefaultCfg DefaultConfigGet;
     };
 
+    /// The table as CheckLoaded last found it (alive, and marked in use), or null, and the count of changes it saw.
+    /// While no table has gone or been marked idle since, a lookup trusts it and touches neither the weak pointer nor
+    /// the status. Apart from the rest of the state, and constant-initialised, so that reading it needs no guard.
+    struct Known {
+        uint64_t Change = 0;
+        Table* Loaded = nullptr;
+    };
+    static constinit inline Known s_Known;
+
     static State& Get() {
         static Base::Immortal<State> s_State;
         if (!s_State->Initialized) [[unlikely]] {
@@ -248,12 +258,18 @@ private:
     static bool Any(const CfgType&) noexcept { return true; }
 
     /// The table if it still exists, which counts as a use of it.
-    static Table* GetLoadedConfig() {
+    [[gnu::always_inline]] static Table* GetLoadedConfig() {
+        return s_Known.Change == Detail::TablesChanged.load(std::memory_order_relaxed) ? s_Known.Loaded : CheckLoaded();
+    }
+
+    [[gnu::noinline]] static Table* CheckLoaded() {
+        const uint64_t change = Detail::TablesChanged.load(std::memory_order_relaxed);
         const State& state = Get();
         Table* table = state.Configs.expired() ? nullptr : state.ConfigsIfAlive;
         if (table && table->Status() == CfgTableStatus::NotInUse) {
             table->SetStatus(CfgTableStatus::InUse);
         }
+        s_Known = {change, table};
         return table;
     }
 
@@ -267,6 +283,7 @@ private:
             table = state.File.Reader->template DoStartRead<CfgType, KeyType>(state.File.Stream);
             return table != nullptr;
         };
+        s_Known = {};
         if (state.File.Open(typeid(CfgType), start)) {
             state.Configs = table;
             state.ConfigsIfAlive = table.get();
@@ -289,7 +306,7 @@ private:
         }
     }
 
-    static const Row* FindCached(const KeyType& id) {
+    [[gnu::always_inline]] static const Row* FindCached(const KeyType& id) {
         Table* table = GetLoadedConfig();
         return table ? table->Lookup(id) : nullptr;
     }

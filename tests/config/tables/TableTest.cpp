@@ -199,6 +199,10 @@ TEST_F(Table, IsDroppedWhenIdleAndReopenedOnDemand) {
     Pass(40);
     EXPECT_EQ(Unit::I(300), fresh);
     EXPECT_EQ(AssetReferences(), 1);
+
+    // Let go of while in use, not after going idle.
+    CfgRecycle::I().DeInit();
+    EXPECT_NE(Unit::I(300), fresh);
     EXPECT_THAT(Errors(), IsEmpty());
 }
 
@@ -210,6 +214,19 @@ TEST_F(Table, TheRecyclerKeepsOneTableOfAName) {
     EXPECT_THAT(Errors(), ElementsAre("Tables.Unit Not Remove"));
     CfgRecycle::I().DeInit();
     Pass(25);
+}
+
+TEST(TableRows, ARowReplacedUnderItsKeyIsTheOneLookedUp) {
+    Units::Table table;
+    const auto first = std::make_shared<Unit>();
+    const auto second = std::make_shared<Unit>();
+    table.Set(5, first);
+    table.Set(-3, first);
+    EXPECT_EQ(*table.Lookup(5), first);
+    table.Set(5, second);
+    EXPECT_EQ(*table.Lookup(5), second);
+    EXPECT_EQ(*table.Lookup(-3), first);
+    EXPECT_EQ(table.Lookup(6), nullptr);
 }
 
 TEST_F(Table, SearchesOtherFilesBeforeTheDefaultAndThenReturnsToItsOwn) {
