@@ -34,7 +34,8 @@ void CfgRecycle::AddCfg(std::shared_ptr<ICfgStatus> cfg, std::function<void()> t
     if (std::erase_if(m_LoadedCfgs, [&](const auto& loaded) { return loaded->TableName() == name; }) != 0) {
         Engine::Log::Error(name + " Not Remove");
     }
-    m_FreeStreamActions.Set(name, std::move(tryFreeStream));
+    m_FreeStreamActions.Set(
+        name, tryFreeStream ? std::make_shared<const std::function<void()>>(std::move(tryFreeStream)) : nullptr);
     m_LoadedCfgs.push_back(std::move(cfg));
 }
 
@@ -51,10 +52,14 @@ void CfgRecycle::OnGCTick() {
             loaded->SetStatus(CfgTableStatus::NotInUse);
         }
     }
-    // A copy, because releasing an asset may run code that opens a table.
-    for (const auto actions = m_FreeStreamActions; const auto& [name, tryFreeStream] : actions) {
-        if (tryFreeStream) {
-            tryFreeStream();
+    // Releasing an asset may run code that opens a table, which appends an action or replaces one, even the one
+    // running. So the pass goes by position over the actions there were at its start, holding each while it runs; and a
+    // pass at rest allocates nothing.
+    const size_t count = m_FreeStreamActions.size();
+    for (size_t index = 0; index < count; ++index) {
+        const FreeStreamAction tryFreeStream = (m_FreeStreamActions.begin() + static_cast<ptrdiff_t>(index))->second;
+        if (tryFreeStream && *tryFreeStream) {
+            (*tryFreeStream)();
         }
     }
 }

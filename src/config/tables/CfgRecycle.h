@@ -34,9 +34,11 @@ private:
     void StopTimer();
     void OnGCTick();
 
+    using FreeStreamAction = std::shared_ptr<const std::function<void()>>;
+
     std::recursive_mutex m_Mutex;
     std::vector<std::shared_ptr<ICfgStatus>> m_LoadedCfgs;
-    Base::OrderedMap<std::string, std::function<void()>> m_FreeStreamActions;
+    Base::OrderedMap<std::string, FreeStreamAction> m_FreeStreamActions;
     TimerManager::Handle m_RecycleTimer;
 };
 

@@ -216,6 +216,27 @@ TEST_F(Table, TheRecyclerKeepsOneTableOfAName) {
     Pass(25);
 }
 
+TEST_F(Table, AReleaserThatReopensItsTableDuringAPassIsReplacedForTheNextPass) {
+    std::vector<std::string> calls;
+    auto reopen = [&calls, tag = std::string("first")] {
+        calls.push_back(tag);
+        CfgRecycle::I().AddCfg(std::make_shared<Units::Table>(), [&calls] { calls.push_back("second"); });
+        // Still this releaser's own state, though it has just been replaced.
+        calls.push_back(tag + " done");
+    };
+    CfgRecycle::I().AddCfg(std::make_shared<Units::Table>(), reopen);
+    const auto passUntil = [&](size_t count) {
+        for (int second = 0; second < 30 && calls.size() < count; ++second) {
+            Pass(1);
+        }
+    };
+    passUntil(1);
+    EXPECT_THAT(calls, ElementsAre("first", "first done"));
+    passUntil(3);
+    EXPECT_THAT(calls, ElementsAre("first", "first done", "second"));
+    EXPECT_THAT(Errors(), ElementsAre("Tables.Unit Not Remove"));
+}
+
 TEST(TableRows, ARowReplacedUnderItsKeyIsTheOneLookedUp) {
     Units::Table table;
     const auto first = std::make_shared<Unit>();
