@@ -11,20 +11,59 @@
 
 #include <nlohmann/json.hpp>
 
+#include <atomic>
 #include <filesystem>
+#include <mutex>
+#include <vector>
 
+#include <time.h>
 #include <unistd.h>
 
 namespace {
 
 using Vendors::CloudStream;
 
-/// Accepts every record at once, so that only the client's own work is timed.
+/// Accepts every record at once, so that only the client's own work is timed, or holds the answers until released.
 class Sink final : public CloudStream, public CloudStream::Client, public std::enable_shared_from_this<Sink> {
 public:
     std::shared_ptr<Client> CreateClient(const Settings&) override { return shared_from_this(); }
-    Base::Task<Answer> PutRecord(Record) override { co_return Answer{.StatusCode = 200}; }
+
+    Base::Task<Answer> PutRecord(Record) override {
+        if (!m_Holding) {
+            co_return Answer{.StatusCode = 200};
+        }
+        const Base::CompletionSource<Answer> answer;
+        {
+            const std::lock_guard lock(m_Mutex);
+            m_Held.push_back(answer);
+        }
+        co_return co_await answer.GetTask();
+    }
+
+    void Hold() { m_Holding = true; }
+
+    void Release() {
+        m_Holding = false;
+        std::vector<Base::CompletionSource<Answer>> held;
+        {
+            const std::lock_guard lock(m_Mutex);
+            held.swap(m_Held);
+        }
+        for (const auto& answer : held) {
+            answer.TrySetResult(Answer{.StatusCode = 200});
+        }
+    }
+
+private:
+    std::atomic<bool> m_Holding = false;
+    std::mutex m_Mutex;
+    std::vector<Base::CompletionSource<Answer>> m_Held;
 };
+
+Sink& TheSink() {
+    static const auto s_Sink = std::make_shared<Sink>();
+    return *s_Sink;
+}
 
 void StartUploader() {
     [[maybe_unused]] static const bool s_Started = [] {
@@ -32,7 +71,7 @@ void StartUploader() {
         Engine::Log::SetConsoleEnabled(false);
         Engine::Application::Configure({.PersistentDataPath = folder, .TemporaryCachePath = folder});
         KVN::Integrations::RegisterTypes();
-        Vendors::Vendor<CloudStream>::Install(std::make_shared<Sink>());
+        Vendors::Vendor<CloudStream>::Install(TheSink().shared_from_this());
         KVN::KinesisAnalytics::Init(false);
         std::filesystem::remove_all(folder);
         return true;
@@ -66,43 +105,61 @@ void DumpClick(int64_t sid) {
     benchmark::DoNotOptimize(click.dump());
 }
 
-/// Times bursts that just fill the free requests, and lets those end between bursts.
+/// The main thread's own time. A pool thread that it wakes may be run on its core for a while, and wall time would
+/// count that as the main thread's.
+double MainThreadSeconds() {
+    timespec time{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &time);
+    return static_cast<double>(time.tv_sec) + static_cast<double>(time.tv_nsec) * 1e-9;
+}
+
+/// Times bursts that just fill the free requests, and lets those end between bursts: the main thread's work for the
+/// calls and for what the answers leave it, not its wait for the pool. Register with UseManualTime().
 template <class Call>
 void TimeBursts(benchmark::State& state, Call call) {
     StartUploader();
     constexpr size_t Burst = KVN::RecordUploader::MaxRunningRequests;
     while (state.KeepRunningBatch(Burst)) {
+        const double start = MainThreadSeconds();
         for (size_t index = 0; index < Burst; ++index) {
             call();
         }
-        state.PauseTiming();
-        EndRequests();
-        state.ResumeTiming();
+        const double called = MainThreadSeconds();
+        Base::ThreadPool::WaitUntilIdle(std::chrono::minutes(1));
+        const double answered = MainThreadSeconds();
+        Base::MainThread::Drain();
+        state.SetIterationTime(called - start + MainThreadSeconds() - answered);
     }
 }
 
 void TraceRecordSent(benchmark::State& state) {
     TimeBursts(state, TraceClick);
 }
-BENCHMARK(TraceRecordSent);
+BENCHMARK(TraceRecordSent)->UseManualTime();
 
 void TraceRecordSent_Baseline(benchmark::State& state) {
     TimeBursts(state, [sid = 0]() mutable { DumpClick(++sid); });
 }
-BENCHMARK(TraceRecordSent_Baseline);
+BENCHMARK(TraceRecordSent_Baseline)->UseManualTime();
 
-// The share of a sent record that is the system's: waking a pool thread.
+// The share of a sent record that is the system's: waking a pool thread, once for each burst.
 void TraceRecordThreadWake(benchmark::State& state) {
-    TimeBursts(state, [] { Base::ThreadPool::Post([] {}); });
+    TimeBursts(state, [count = size_t{0}]() mutable {
+        if (count++ % KVN::RecordUploader::MaxRunningRequests == 0) {
+            Base::ThreadPool::Post([] {});
+        }
+    });
 }
-BENCHMARK(TraceRecordThreadWake);
+BENCHMARK(TraceRecordThreadWake)->UseManualTime();
 
 // No request ends here, so each record is queued and evicts the oldest.
 void TraceRecordQueued(benchmark::State& state) {
     StartUploader();
+    TheSink().Hold();
     for (auto _ : state) {
         TraceClick();
     }
+    TheSink().Release();
     EndRequests();
 }
 BENCHMARK(TraceRecordQueued);

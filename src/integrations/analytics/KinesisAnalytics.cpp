@@ -5,6 +5,7 @@
 #include "core/log/D.h"
 #include "integrations/analytics/KinesisConfig.h"
 #include "integrations/analytics/RecordUploader.h"
+#include "integrations/analytics/WorkerLane.h"
 #include "platform/engine/Random.h"
 #include "platform/vendors/CloudStream.h"
 #include "platform/vendors/Vendor.h"
@@ -29,21 +30,28 @@ public:
     std::shared_ptr<CloudStream::Client> Client;
 
 private:
+    // The record is the uploader's alone until the answer, so the worker encodes it: the main thread only hands it
+    // over, and wakes a worker only when none is free.
     Base::Task<bool> Send(const Upload& upload) override {
-        CloudStream::Record record{upload.Parameter, upload.Key, Encode(*upload.Message)};
-        co_await Base::SwitchToThreadPool();
-        const CloudStream::Answer answer = co_await Client->PutRecord(std::move(record));
-        co_await Base::SwitchToMainThread();
-
+        const CloudStream::Answer answer =
+            co_await Client->PutRecord({upload.Parameter, upload.Key, Encode(*upload.Message)});
         const bool delivered = answer.StatusCode == StatusOk;
-        if (Debug() && delivered) {
+        if (!Debug()) {
+            co_return delivered;
+        }
+        co_await Base::SwitchToMainThread();
+        if (delivered) {
             D::Log("Successfully put record with sequence number: " + answer.SequenceNumber);
             D::Log("Successfully put record with sequence HttpStatusCode: " + answer.StatusName);
-        } else if (Debug()) {
+        } else {
             D::Log("Faild put record with Exception: " + answer.StatusName);
         }
         co_return delivered;
     }
+
+    WorkerLane* Lane() noexcept override { return &m_Lane; }
+
+    WorkerLane m_Lane{MaxRunningRequests};
 };
 
 StreamUploader& Uploader() {

@@ -5,16 +5,20 @@
 #include "base/ScopeExit.h"
 #include "base/TypeName.h"
 #include "base/io/File.h"
+#include "base/io/Stream.h"
 #include "base/text/Parse.h"
 #include "base/text/Strings.h"
 #include "core/log/D.h"
 #include "core/update/FrameUpdateRegistry.h"
 #include "integrations/analytics/ITextForm.h"
+#include "integrations/analytics/WorkerLane.h"
 #include "net/proto/CodedInputStream.h"
+#include "net/proto/CodedOutputStream.h"
 #include "net/proto/PType.h"
 #include "platform/engine/Preferences.h"
 
 #include <algorithm>
+#include <optional>
 
 namespace KVN {
 namespace {
@@ -80,12 +84,15 @@ void RecordUploader::Trace(std::string key, std::string parameter, MessagePtr me
 }
 
 const Base::Bytes& RecordUploader::Encode(const IMessage& message) {
-    m_Encoded.SetLength(0);
-    m_Encoded.SetPosition(0);
-    m_Encoder.Reset(m_Encoded, true);
-    message.Encode(m_Encoder);
-    m_Encoder.Flush();
-    return m_Encoded.Data();
+    // Each thread has its own, so that the workers and the main thread can encode at once.
+    thread_local Base::MemoryStream t_Encoded;
+    thread_local CodedOutputStream t_Encoder;
+    t_Encoded.SetLength(0);
+    t_Encoded.SetPosition(0);
+    t_Encoder.Reset(t_Encoded, true);
+    message.Encode(t_Encoder);
+    t_Encoder.Flush();
+    return t_Encoded.Data();
 }
 
 void RecordUploader::LoadCache() {
@@ -130,14 +137,25 @@ Base::Task<> RecordUploader::Put(Upload upload) {
     ++m_Running;
     const Base::ScopeExit endRequest([this] { --m_Running; });
     bool delivered = false;
+    std::optional<std::string> error;
     try {
-        if (m_Debug) {
+        if (Debug()) {
             D::Log("TraceEvent{0} name: {1} value:{2}", m_Label, upload.Key, TextOf(*upload.Message));
-            D::Log("{0} CurRunningRequest:{1}  MaxRunningRequest:{2}", m_Label, m_Running, MaxRunningRequests);
+            D::Log("{0} CurRunningRequest:{1}  MaxRunningRequest:{2}", m_Label, m_Running.load(), MaxRunningRequests);
+        }
+        if (WorkerLane* lane = Lane()) {
+            co_await lane->Enter();
         }
         delivered = co_await Send(upload);
     } catch (...) {
-        D::Error("TraceEvent{0} name: {1} Exception: {2}", m_Label, upload.Key, CaughtMessage());
+        error = CaughtMessage();
+    }
+    // A record delivered from memory leaves nothing for the main thread to do, so a worker ends it.
+    if (!delivered || !upload.FileName.empty()) {
+        co_await Base::SwitchToMainThread();
+    }
+    if (error) {
+        D::Error("TraceEvent{0} name: {1} Exception: {2}", m_Label, upload.Key, *error);
     }
     if (!delivered) {
         KeepForRetry(upload);

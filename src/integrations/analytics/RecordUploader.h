@@ -2,11 +2,10 @@
 
 #include "base/Bytes.h"
 #include "base/async/Task.h"
-#include "base/io/Stream.h"
-#include "net/proto/CodedOutputStream.h"
 #include "net/proto/IMessage.h"
 
 #include <array>
+#include <atomic>
 #include <cstdint>
 #include <deque>
 #include <map>
@@ -15,7 +14,10 @@
 
 namespace KVN {
 
-/// The queue, disk cache and retries of an uploader; a subclass sends one record. Main thread, and for the whole run.
+class WorkerLane;
+
+/// The queue, disk cache and retries of an uploader; a subclass sends one record. Main thread, but for the sending that
+/// Lane() moves to a worker, and for the whole run.
 ///
 /// A record that finds no free request waits in memory. One that fails is written to a file and joins the generation
 /// of its attempt; after the last it waits on disk for the next run. Once a second the first of the queue and of each
@@ -35,8 +37,8 @@ public:
     /// Both names become part of a file name and perhaps of a URL, so one that could change either is refused.
     void Trace(std::string key, std::string parameter, MessagePtr message);
 
-    [[nodiscard]] bool Debug() const noexcept { return m_Debug; }
-    void SetDebug(bool debug) noexcept { m_Debug = debug; }
+    [[nodiscard]] bool Debug() const noexcept { return m_Debug.load(std::memory_order_relaxed); }
+    void SetDebug(bool debug) noexcept { m_Debug.store(debug, std::memory_order_relaxed); }
 
 protected:
     struct Upload {
@@ -53,11 +55,14 @@ protected:
     /// The label begins the uploader's file names, preference key and log lines.
     explicit RecordUploader(std::string label);
 
-    /// Whether the record was delivered. The upload outlives the task.
+    /// Whether the record was delivered. The upload outlives the task, and nothing else touches it meanwhile.
+    /// Called on a worker of Lane() when there is one, else on the main thread.
     virtual Base::Task<bool> Send(const Upload& upload) = 0;
+    /// Where the records are sent from; none for the main thread.
+    [[nodiscard]] virtual WorkerLane* Lane() noexcept { return nullptr; }
 
-    /// Valid until the next call.
-    [[nodiscard]] const Base::Bytes& Encode(const IMessage& message);
+    /// Any thread. Valid until this thread's next call.
+    [[nodiscard]] static const Base::Bytes& Encode(const IMessage& message);
 
 private:
     /// Orders files from the oldest.
@@ -83,15 +88,14 @@ private:
     const std::string m_Prefix;
     const std::string m_IdKey;
     std::string m_Folder;
-    bool m_Debug = false;
+    std::atomic<bool> m_Debug = false;
     int64_t m_RecordId = 0;
-    size_t m_Running = 0;
+    /// Only the main thread adds to it, but a worker may end a request that was delivered.
+    std::atomic<size_t> m_Running = 0;
     std::deque<Upload> m_Queue;
     std::array<std::deque<std::string>, Generations> m_Generations;
     /// Every file that is not being sent, with its generation; `Generations` for one that waits for the next run.
     std::map<FileKey, size_t> m_Files;
-    Base::MemoryStream m_Encoded;
-    CodedOutputStream m_Encoder;
 };
 
 } // namespace KVN
