@@ -22,6 +22,13 @@ int main(int argc, char** argv) {
     std::vector<std::string> cdns;
     app.add_option("--cdn", cdns, "Announces this server as the CDN instead; give it again for several")
         ->type_name("URL");
+    app.add_option(
+           "--faults", options.FaultPercent,
+           "Spoils this share of the answers, in percent, at random: an error, a drop, a stall, a cut, a change")
+        ->check(CLI::Range(0, 100))
+        ->capture_default_str();
+    app.add_option("--fault-seed", options.FaultSeed, "Chooses the spoiled answers and their faults")
+        ->capture_default_str();
     DevServer::GameOptions gameOptions;
     app.add_option("--game-port", gameOptions.Port, "Port of the game server, printed on the second line")
         ->check(CLI::Range(0, 65535));
