@@ -67,6 +67,12 @@ TEST_F(DevServerTest, SpoilsASeededShareOfAnswersAlikeForTheSameSeed) {
     EXPECT_THAT(halfIntact, AllOf(Ge(15), Le(35)));
     EXPECT_EQ(std::ranges::count_if(outcomes(0, 7), intact), 40);
     EXPECT_LT(std::ranges::count_if(outcomes(100, 7), intact), halfIntact) << "only a stall leaves an answer whole";
+
+    DevServer::Server calmed({.Content = Testing::ScratchDir(), .FaultPercent = 100});
+    calmed.SpoilAnswers(0);
+    for (int i = 0; i < 10; ++i) {
+        EXPECT_EQ(Base::AsText(Fetch({.Url = calmed.Url("/file")})->Data()), Content);
+    }
 }
 
 TEST_F(DevServerTest, KeepsToItsFolderAndItsPort) {

@@ -27,6 +27,8 @@ Response Run(const Server::Handler& handler, const Request& request) {
     try {
         return handler ? handler(request) : Response::Text("Not found", NotFound);
     } catch (const std::exception& error) {
+        // Said here too, since a client seldom shows the page.
+        fmt::print(stderr, "kvn-devserver: {} {}: {}\n", request.Method, request.Path, error.what());
         return Response::Text(error.what(), InternalError);
     }
 }
@@ -69,13 +71,13 @@ struct Server::State {
 
     /// A generator for a request whose answer is to be spoiled at random. Locked.
     std::optional<std::mt19937_64> Weather(const Request& request) {
-        if (Settings.FaultPercent <= 0) {
+        if (FaultPercent <= 0) {
             return std::nullopt;
         }
         const std::string key = request.Method + ' ' + request.Path;
         const uint64_t seen = Seen[key]++;
         std::mt19937_64 random(Settings.FaultSeed ^ std::hash<std::string>()(key) ^ (seen * 0x9E3779B97F4A7C15ULL));
-        if (static_cast<int>(random() % 100) >= Settings.FaultPercent) {
+        if (static_cast<int>(random() % 100) >= FaultPercent) {
             return std::nullopt;
         }
         return random;
@@ -143,6 +145,7 @@ struct Server::State {
     std::vector<PendingFault> Faults;
     /// How many times each request has come, by method and path.
     std::unordered_map<std::string, uint64_t> Seen;
+    int FaultPercent = Settings.FaultPercent;
     std::vector<Request> Log;
     uint64_t Releases = 0;
     bool Stopping = false;
@@ -195,6 +198,11 @@ void Server::Serve(std::string pattern, Response response) {
 void Server::Inject(std::string pattern, Fault fault, int count) {
     const std::lock_guard lock(m_State->Mutex);
     m_State->Faults.push_back({std::move(pattern), fault, count});
+}
+
+void Server::SpoilAnswers(int percent) {
+    const std::lock_guard lock(m_State->Mutex);
+    m_State->FaultPercent = percent;
 }
 
 void Server::ClearFaults() {

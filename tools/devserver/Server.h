@@ -60,6 +60,8 @@ public:
     /// Spoils the next `count` matching requests. Faults wait their turn, one to a request.
     void Inject(std::string pattern, Fault fault, int count = 1);
     void ClearFaults();
+    /// Changes the share of answers that random faults spoil, as Options::FaultPercent.
+    void SpoilAnswers(int percent);
     /// Lets go every request that has drawn a stalling fault so far.
     void Release();
 
