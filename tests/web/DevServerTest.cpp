@@ -3,6 +3,7 @@
 namespace {
 
 using namespace Engine;
+using namespace testing;
 using DevServerTest = Testing::WebTest;
 
 TEST_F(DevServerTest, ServesRangesAndFaults) {
@@ -43,6 +44,35 @@ TEST_F(DevServerTest, ServesRangesAndFaults) {
         EXPECT_EQ(request->Result() == WebResult::ConnectionError, row.Fault.DropAfter.has_value());
     }
     EXPECT_EQ(m_Server.Requests("/file").size(), std::size(cases));
+}
+
+TEST_F(DevServerTest, SpoilsASeededShareOfAnswersAlikeForTheSameSeed) {
+    const auto outcomes = [](int percent, uint64_t seed) {
+        const DevServer::Server server({.Content = Testing::ScratchDir(),
+                                        .FaultPercent = percent,
+                                        .FaultSeed = seed,
+                                        .LongestStall = std::chrono::milliseconds(1)});
+        std::vector<std::string> seen;
+        for (int i = 0; i < 40; ++i) {
+            const auto request = Fetch({.Url = server.Url("/file")});
+            seen.push_back(std::to_string(request->ResponseCode()) + ' ' + std::string(Base::AsText(request->Data())));
+        }
+        return seen;
+    };
+    const auto intact = [](const std::string& outcome) { return outcome == std::string("200 ") + Content; };
+    const std::vector<std::string> first = outcomes(50, 7);
+    EXPECT_EQ(outcomes(50, 7), first);
+    EXPECT_NE(outcomes(50, 8), first);
+    const auto halfIntact = std::ranges::count_if(first, intact);
+    EXPECT_THAT(halfIntact, AllOf(Ge(15), Le(35)));
+    EXPECT_EQ(std::ranges::count_if(outcomes(0, 7), intact), 40);
+    EXPECT_LT(std::ranges::count_if(outcomes(100, 7), intact), halfIntact) << "only a stall leaves an answer whole";
+
+    DevServer::Server calmed({.Content = Testing::ScratchDir(), .FaultPercent = 100});
+    calmed.SpoilAnswers(0);
+    for (int i = 0; i < 10; ++i) {
+        EXPECT_EQ(Base::AsText(Fetch({.Url = calmed.Url("/file")})->Data()), Content);
+    }
 }
 
 TEST_F(DevServerTest, KeepsToItsFolderAndItsPort) {

@@ -12,6 +12,7 @@
 #include <fmt/format.h>
 
 #include <csignal>
+#include <utility>
 
 int main(int argc, char** argv) {
     DevServer::Options options{.KeepLog = false};
@@ -22,6 +23,16 @@ int main(int argc, char** argv) {
     std::vector<std::string> cdns;
     app.add_option("--cdn", cdns, "Announces this server as the CDN instead; give it again for several")
         ->type_name("URL");
+    app.add_option(
+           "--faults", options.FaultPercent,
+           "Spoils this share of the answers, in percent, at random: an error, a drop, a stall, a cut, a change")
+        ->check(CLI::Range(0, 100))
+        ->capture_default_str();
+    bool faultsPaused = false;
+    app.add_flag("--faults-paused", faultsPaused,
+                 "Spoils nothing until SIGUSR1, which turns the faults on and off and prints 'faults on' or 'off'");
+    app.add_option("--fault-seed", options.FaultSeed, "Chooses the spoiled answers and their faults")
+        ->capture_default_str();
     DevServer::GameOptions gameOptions;
     app.add_option("--game-port", gameOptions.Port, "Port of the game server, printed on the second line")
         ->check(CLI::Range(0, 65535));
@@ -49,9 +60,11 @@ int main(int argc, char** argv) {
     sigemptyset(&signals);
     sigaddset(&signals, SIGINT);
     sigaddset(&signals, SIGTERM);
+    sigaddset(&signals, SIGUSR1);
     pthread_sigmask(SIG_BLOCK, &signals, nullptr);
 
     try {
+        const int faultPercent = std::exchange(options.FaultPercent, faultsPaused ? 0 : options.FaultPercent);
         DevServer::Server server(options);
         DevServer::SdkServices services(server, logKey, logFolder);
         for (const auto& [key, value] : switches) {
@@ -81,8 +94,17 @@ int main(int argc, char** argv) {
         }
         fmt::print("{}\ngame server 127.0.0.1:{}\n", server.Url(), game.Port());
         std::fflush(stdout);
+        // A bad network that comes and goes: clients keep the addresses they were given, so it is the same server.
+        bool spoiling = !faultsPaused;
         int received = 0;
-        return sigwait(&signals, &received);
+        int status = 0;
+        while ((status = sigwait(&signals, &received)) == 0 && received == SIGUSR1) {
+            spoiling = !spoiling;
+            server.SpoilAnswers(spoiling ? faultPercent : 0);
+            fmt::print("faults {}\n", spoiling ? "on" : "off");
+            std::fflush(stdout);
+        }
+        return status;
     } catch (const std::exception& error) {
         fmt::print(stderr, "kvn-devserver: {}\n", error.what());
         return 1;

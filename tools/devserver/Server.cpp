@@ -9,12 +9,15 @@
 #include <condition_variable>
 #include <fnmatch.h>
 #include <mutex>
+#include <random>
+#include <unordered_map>
 
 namespace DevServer {
 namespace {
 
 constexpr int NotFound = 404;
 constexpr int InternalError = 500;
+constexpr int Unavailable = 503;
 
 bool Matches(const std::string& pattern, const std::string& path) {
     return pattern == path || fnmatch(pattern.c_str(), path.c_str(), 0) == 0;
@@ -24,6 +27,8 @@ Response Run(const Server::Handler& handler, const Request& request) {
     try {
         return handler ? handler(request) : Response::Text("Not found", NotFound);
     } catch (const std::exception& error) {
+        // Said here too, since a client seldom shows the page.
+        fmt::print(stderr, "kvn-devserver: {} {}: {}\n", request.Method, request.Path, error.what());
         return Response::Text(error.what(), InternalError);
     }
 }
@@ -47,17 +52,69 @@ struct Server::State {
             Changed.notify_all();
         }
         const Handler handler = FindHandler(request.Path);
-        Reply reply{.Spoil = TakeFault(request.Path), .AwaitRelease = [this, seen = Releases] { AwaitRelease(seen); }};
+        const std::optional<Fault> injected = TakeFault(request.Path);
+        Reply reply{.Spoil = injected.value_or(Fault()),
+                    .AwaitRelease = [this, seen = Releases] { AwaitRelease(seen); }};
+        std::optional<std::mt19937_64> weather = injected ? std::nullopt : Weather(request);
         lock.unlock();
 
+        const bool answered = weather && Spoil(*weather, handler, request, reply);
         if (reply.Spoil.Stall) {
             reply.AwaitRelease();
         }
         // A request that is refused must not take effect; a 416 only needs the content's length.
-        if (reply.Spoil.Status == 0 || reply.Spoil.Status == 416) {
+        if (!answered && (reply.Spoil.Status == 0 || reply.Spoil.Status == 416)) {
             reply.Answer = Run(handler, request);
         }
         return reply;
+    }
+
+    /// A generator for a request whose answer is to be spoiled at random. Locked.
+    std::optional<std::mt19937_64> Weather(const Request& request) {
+        if (FaultPercent <= 0) {
+            return std::nullopt;
+        }
+        const std::string key = request.Method + ' ' + request.Path;
+        const uint64_t seen = Seen[key]++;
+        std::mt19937_64 random(Settings.FaultSeed ^ std::hash<std::string>()(key) ^ (seen * 0x9E3779B97F4A7C15ULL));
+        if (static_cast<int>(random() % 100) >= FaultPercent) {
+            return std::nullopt;
+        }
+        return random;
+    }
+
+    /// Replaces the reply's fault with one chosen at random, each kind as likely as another, and says whether it has
+    /// worked out the answer already: a cut or a change is placed by the body's length.
+    bool Spoil(std::mt19937_64& random, const Handler& handler, const Request& request, Reply& reply) {
+        const auto stall = std::chrono::milliseconds(random() % (Settings.LongestStall.count() + 1));
+        reply.Spoil = {};
+        reply.AwaitRelease = [this, stall] { AwaitStop(stall); };
+        Fault& fault = reply.Spoil;
+        switch (const uint64_t kind = random() % 6) {
+        case 0:
+            fault.Status = random() % 2 == 0 ? InternalError : Unavailable;
+            return false;
+        case 1:
+            fault.Stall = true;
+            return false;
+        default:
+            reply.Answer = Run(handler, request);
+            const Response& answer = reply.Answer;
+            std::error_code missing;
+            const uint64_t length =
+                answer.File.empty() ? answer.Body.size() : std::filesystem::file_size(answer.File, missing);
+            const uint64_t at = length > 0 && !missing ? random() % length : 0;
+            (kind == 2   ? fault.StallAfter
+             : kind == 3 ? fault.DropAfter
+             : kind == 4 ? fault.TruncateTo
+                         : fault.FlipByte) = at;
+            return true;
+        }
+    }
+
+    void AwaitStop(std::chrono::milliseconds limit) {
+        std::unique_lock lock(Mutex);
+        Changed.wait_for(lock, limit, [&] { return Stopping; });
     }
 
     Handler FindHandler(const std::string& path) const {
@@ -66,14 +123,14 @@ struct Server::State {
         return route != Routes.rend() ? route->second : nullptr;
     }
 
-    Fault TakeFault(const std::string& path) {
+    std::optional<Fault> TakeFault(const std::string& path) {
         for (PendingFault& fault : Faults) {
             if (fault.Count > 0 && Matches(fault.Pattern, path)) {
                 --fault.Count;
                 return fault.Spoil;
             }
         }
-        return {};
+        return std::nullopt;
     }
 
     void AwaitRelease(uint64_t seen) {
@@ -86,6 +143,9 @@ struct Server::State {
     std::condition_variable Changed;
     std::vector<std::pair<std::string, Handler>> Routes;
     std::vector<PendingFault> Faults;
+    /// How many times each request has come, by method and path.
+    std::unordered_map<std::string, uint64_t> Seen;
+    int FaultPercent = Settings.FaultPercent;
     std::vector<Request> Log;
     uint64_t Releases = 0;
     bool Stopping = false;
@@ -138,6 +198,11 @@ void Server::Serve(std::string pattern, Response response) {
 void Server::Inject(std::string pattern, Fault fault, int count) {
     const std::lock_guard lock(m_State->Mutex);
     m_State->Faults.push_back({std::move(pattern), fault, count});
+}
+
+void Server::SpoilAnswers(int percent) {
+    const std::lock_guard lock(m_State->Mutex);
+    m_State->FaultPercent = percent;
 }
 
 void Server::ClearFaults() {

@@ -6,6 +6,7 @@
 
 #include <chrono>
 #include <climits>
+#include <cstdint>
 #include <functional>
 #include <memory>
 
@@ -20,6 +21,13 @@ struct Options {
     bool Tls = false;
     /// The log keeps every request whole, so a long-running server turns it off.
     bool KeepLog = true;
+    /// The share of answers, in percent, that a fault chosen at random spoils: an error status, a dropped
+    /// connection, a stall of a few seconds, a short body or a changed byte. Injected faults go first.
+    int FaultPercent = 0;
+    /// The same seed spoils the same answers of the same requests, whatever order the threads take them in.
+    uint64_t FaultSeed = 0;
+    /// A stall that the random faults draw lasts up to this long.
+    std::chrono::milliseconds LongestStall{4000};
 };
 
 /// The local services: HTTP on loopback, from construction until it is stopped. Any thread.
@@ -52,6 +60,8 @@ public:
     /// Spoils the next `count` matching requests. Faults wait their turn, one to a request.
     void Inject(std::string pattern, Fault fault, int count = 1);
     void ClearFaults();
+    /// Changes the share of answers that random faults spoil, as Options::FaultPercent.
+    void SpoilAnswers(int percent);
     /// Lets go every request that has drawn a stalling fault so far.
     void Release();
 

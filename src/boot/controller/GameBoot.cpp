@@ -26,6 +26,7 @@
 #include "platform/engine/Time.h"
 #include "platform/engine/Waits.h"
 #include "platform/render/Camera.h"
+#include "resources/bundles/BundleManager.h"
 #include "ui/helpers/UIHelper.h"
 
 namespace KVN {
@@ -156,8 +157,10 @@ void GameBoot::SetFixAssetButtonActive(bool active) {
 void GameBoot::FixAssetsIfNeeded() {
     try {
         if (Base::File::Exists(FixAssetFlagPath()) && ResourceMgr::LoadType() != AssetType::LocalAsset) {
-            Boot::ReportStage("Repairing: clearing the manifest cache");
+            Boot::ReportStage("Repairing: clearing the manifest cache and checking the cached bundles");
             BundleManifestDownloader::Clear();
+            // Damage that no load runs into, such as in a bundle whose code was extracted before, heals only here.
+            BundleManager::CheckCachedCopiesOnNextUpgrade();
             Base::File::Delete(FixAssetFlagPath());
         }
     } catch (...) {

@@ -25,11 +25,21 @@ std::shared_ptr<WebRequest> MakeLoadRequest(const std::string& name) {
                                                  BundleManager::GetCrc32(name), true);
 }
 
+/// A copy that fails its checksum, cached or just transferred, is dropped by the request that found it: one more
+/// request fetches it anew, so that damage on disk or on the way heals within the same load.
+bool FoundDamaged(const WebRequest& request) {
+    return request.IsDone() && request.Result.Code == ErrorCode::DataProcessFailed;
+}
+
 Ref<AssetBundle> LoadBlocking(const std::string& name) {
-    const auto request = MakeLoadRequest(name);
-    const Base::ScopeExit dispose([&] { request->Dispose(); });
-    request->SendWebRequest().WaitForComplete();
-    return WebRequestHandlerAssetBundle::GetContent(request);
+    for (bool again = true;; again = false) {
+        const auto request = MakeLoadRequest(name);
+        const Base::ScopeExit dispose([&] { request->Dispose(); });
+        request->SendWebRequest().WaitForComplete();
+        if (!again || !FoundDamaged(*request)) {
+            return WebRequestHandlerAssetBundle::GetContent(request);
+        }
+    }
 }
 
 } // namespace
@@ -196,6 +206,12 @@ Ref<AssetBundle> BundleAsync::OwnBundle() {
 }
 
 bool BundleAsync::IsRequestDone() {
+    if (!m_FetchedAgain && FoundDamaged(*m_WebRequest)) {
+        m_FetchedAgain = true;
+        m_WebRequest->Dispose();
+        m_WebRequest = MakeLoadRequest(name());
+        m_WebRequest->SendWebRequest();
+    }
     return m_WebRequest->IsDone();
 }
 
@@ -204,8 +220,10 @@ float BundleAsync::RequestProgress() const {
 }
 
 void BundleAsync::WaitForRequest() {
-    const auto request = m_WebRequest;
-    request->WaitForComplete();
+    do {
+        const auto request = m_WebRequest;
+        request->WaitForComplete();
+    } while (!IsRequestDone());
 }
 
 std::string BundleAsync::ReportFailure() {

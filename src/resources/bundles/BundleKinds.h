@@ -53,6 +53,8 @@ class BundleAsync final : public PolledBundle {
     std::string ReportFailure() override;
 
     std::shared_ptr<WebRequest> m_WebRequest;
+    /// Once a damaged copy has been dropped.
+    bool m_FetchedAgain = false;
 };
 
 /// A bundle of the package, read in the background.

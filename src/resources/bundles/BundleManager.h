@@ -109,6 +109,9 @@ public:
     /// The changed bundles are those of the remote logo sources that are neither in the package nor cached.
     [[nodiscard]] static int ChangedCount();
     [[nodiscard]] static int64_t GetChangedBundleSize();
+    /// For the repair path: the next UpgradeChangedBundles first reads every cached copy of the remote logo sources and
+    /// drops each that fails its checksum, so that it counts as changed and is fetched again.
+    static void CheckCachedCopiesOnNextUpgrade() noexcept;
     /// One at a time. A bundle that fails MaxDownloadTryCount times is skipped, and the update still finishes.
     static Base::Task<> UpgradeChangedBundles(UpdateProgressCallback onDownloading = {},
                                               UpdateFinishedCallback onDownloadFinished = {},

@@ -3,7 +3,11 @@
 #include "base/ErrorText.h"
 #include "base/Exception.h"
 #include "base/ScopeExit.h"
+#include "base/io/File.h"
+#include "content/cache/CacheWatcher.h"
 #include "content/download/BundleExtraction.h"
+#include "content/download/DownloadUtil.h"
+#include "content/download/HashHelper.h"
 #include "content/download/WebRequestAssetBundle.h"
 #include "content/manifest/BundleSourceMgr.h"
 #include "core/log/D.h"
@@ -23,6 +27,8 @@ using Record = std::shared_ptr<BundleData>;
 using ProgressHandler = std::function<void(float progress)>;
 
 constexpr float BytesPerMegabyte = 1024 * 1024;
+
+bool s_CheckCachedCopies = false;
 
 /// What may be merged for a remote source: itself, its cached version, or null.
 std::shared_ptr<BundleSource> UsableVersionOf(const std::shared_ptr<BundleSource>& remote) {
@@ -51,6 +57,29 @@ BundleDataMap GetChangedList() {
         return !BundleManager::IsBundleInPackOrCached(record.bundleName, record.bundleHash);
     });
     return changed;
+}
+
+/// Reads the files on the thread pool, a bundle at a time; a copy without a checksum is taken as sound.
+Base::Task<> DropDamagedCopies() {
+    BundleDataMap cached;
+    BundleManager::GetRemoteBundleDatas(cached, UpdateType::UpdateInLogo, [](const BundleData& record) {
+        return record.bundleCrc != 0 && !BundleManager::IsBundleInPack(record.bundleName, record.bundleHash) &&
+               CacheWatcher::IsVersionCached(record.bundleHash);
+    });
+    int dropped = 0;
+    for (const auto& [name, record] : cached) {
+        const std::string url = BundleUtility::GetBundleUrl(record->bundleName, record->bundleHash);
+        const uint32_t crc = co_await Base::RunOnThreadPool(
+            [path = DownloadUtil::GetCacheFilePath(url, record->bundleHash)] { return HashHelper::GetCRC32(path); });
+        if (crc != record->bundleCrc) {
+            D::Error("[BundleManager] The cached copy of {0} is damaged, hash: {1}", name, record->bundleHash);
+            BundleManager::UnloadAssetBundle(name);
+            CacheWatcher::RemoveCached(record->bundleHash);
+            Base::Directory::Delete(DownloadUtil::GetCacheFolder(url, record->bundleHash));
+            ++dropped;
+        }
+    }
+    KVN_LOG("[BundleManager] Checked {0} cached bundles, {1} of them damaged", cached.size(), dropped);
 }
 
 int64_t TotalSize(const BundleDataMap& bundles) {
@@ -168,9 +197,16 @@ void BundleManager::UnloadChangedBundles() {
     }
 }
 
+void BundleManager::CheckCachedCopiesOnNextUpgrade() noexcept {
+    s_CheckCachedCopies = true;
+}
+
 Base::Task<> BundleManager::UpgradeChangedBundles(UpdateProgressCallback onDownloading,
                                                   UpdateFinishedCallback onDownloadFinished,
                                                   UpdateErrorCallback errorCallback) {
+    if (std::exchange(s_CheckCachedCopies, false)) {
+        co_await DropDamagedCopies();
+    }
     if (BundleDataMap changed = GetChangedList(); !changed.empty()) {
         KVN_LOG("[BundleManager] {0} bundles need update, total size: {1}MB", changed.size(),
                 static_cast<float>(TotalSize(changed)) / BytesPerMegabyte);

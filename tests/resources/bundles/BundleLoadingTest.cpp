@@ -1,6 +1,9 @@
+#include "base/io/File.h"
+#include "content/download/DownloadUtil.h"
 #include "platform/engine/assets/TextAsset.h"
 #include "resources/bundles/Bundle.h"
 #include "resources/bundles/BundleManager.h"
+#include "resources/bundles/BundleUtility.h"
 #include "support/content/ResourceTest.h"
 
 namespace {
@@ -25,6 +28,15 @@ protected:
     }
 
     static size_t EngineBundleCount() { return Engine::AllObjectsOfType<Engine::AssetBundle>().size(); }
+
+    /// Inverts one byte of the bundle's cached copy, which the cache still counts as whole.
+    void Damage(const std::string& bundleName) const {
+        const std::string path =
+            DownloadUtil::GetCacheFilePath(BundleUtility::GetBundleUrl(bundleName), HashOf(bundleName));
+        Base::Bytes bytes = Base::File::ReadBytes(path);
+        bytes[bytes.size() / 2] ^= 0xFF;
+        Base::File::WriteAtomic(path, bytes);
+    }
 };
 
 TEST_F(BundleLoading, OneBlockingAndTwoAsynchronousLoadsMakeOneRequest) {
@@ -104,6 +116,38 @@ TEST_F(BundleLoading, AFailedBlockingLoadCanBeRepeatedOnceSwept) {
     ResourceMgr::Unload("Assets/a.txt");
     ResourceMgr::Collect();
     EXPECT_TRUE(ResourceMgr::LoadResource<TextAsset>("Assets/a.txt"));
+}
+
+TEST_F(BundleLoading, ADamagedCachedCopyIsFetchedAgainWithinTheLoadThatFindsIt) {
+    ServeOnDemand({TextBundle("a"), TextBundle("b")});
+    ASSERT_TRUE(ResourceMgr::LoadResource<TextAsset>("Assets/a.txt"));
+    ASSERT_TRUE(Await(ResourceMgr::LoadResourceAsync<TextAsset>("Assets/b.txt")));
+    ResourceMgr::Unload("Assets/a.txt");
+    ResourceMgr::Unload("Assets/b.txt");
+    ResourceMgr::Collect();
+    ASSERT_EQ(EngineBundleCount(), 0u);
+    Damage("a.ab");
+    Damage("b.ab");
+
+    const auto a = ResourceMgr::LoadResource<TextAsset>("Assets/a.txt");
+    const auto b = Await(ResourceMgr::LoadResourceAsync<TextAsset>("Assets/b.txt"));
+    ASSERT_TRUE(a);
+    ASSERT_TRUE(b);
+    EXPECT_EQ(a->Text(), "a");
+    EXPECT_EQ(b->Text(), "b");
+    EXPECT_THAT(BundleRequests(),
+                ElementsAre(CdnPathOf("a.ab"), CdnPathOf("b.ab"), CdnPathOf("a.ab"), CdnPathOf("b.ab")));
+    EXPECT_THAT(Errors(), Contains(HasSubstr("CRC Mismatch")).Times(2));
+}
+
+TEST_F(BundleLoading, ACopyDamagedOnEveryTransferFailsAfterOneMoreTry) {
+    ServeOnDemand({TextBundle("a"), TextBundle("b")});
+    Cdn().Inject(CdnPathOf("a.ab"), {.FlipByte = 10}, DevServer::Server::Always);
+    Cdn().Inject(CdnPathOf("b.ab"), {.FlipByte = 10}, DevServer::Server::Always);
+    EXPECT_FALSE(ResourceMgr::LoadResource<TextAsset>("Assets/a.txt"));
+    EXPECT_FALSE(Await(ResourceMgr::LoadResourceAsync<TextAsset>("Assets/b.txt")));
+    EXPECT_THAT(BundleRequests(),
+                ElementsAre(CdnPathOf("a.ab"), CdnPathOf("a.ab"), CdnPathOf("b.ab"), CdnPathOf("b.ab")));
 }
 
 TEST_F(BundleLoading, NoBundleIsSweptWhileAHandleIsLoading) {

@@ -1,7 +1,10 @@
+#include "base/io/File.h"
+#include "content/download/DownloadUtil.h"
 #include "content/manifest/BundleManifestDownloader.h"
 #include "platform/engine/Application.h"
 #include "platform/engine/assets/TextAsset.h"
 #include "resources/bundles/BundleManager.h"
+#include "resources/bundles/BundleUtility.h"
 #include "support/content/ResourceTest.h"
 #include "support/main/Process.h"
 
@@ -162,6 +165,27 @@ TEST_F(ContentUpdate, TriesAgainAfterADamagedDownload) {
     Await(ResourceMgr::PullManifest({Logo}));
     EXPECT_EQ(TextOf("Assets/News.txt"), "new");
     EXPECT_THAT(BundleRequests(), SizeIs(2));
+}
+
+TEST_F(ContentUpdate, OnlyTheRepairPathChecksTheCachedCopiesAndFetchesAgainTheDamagedOne) {
+    StartWithVersionTwoOnTheCdn();
+    Await(ResourceMgr::UpdateChanges());
+    const std::string hash = HashOf("news.ab");
+    const std::string path = DownloadUtil::GetCacheFilePath(BundleUtility::GetBundleUrl("news.ab", hash), hash);
+    Base::Bytes bytes = Base::File::ReadBytes(path);
+    bytes[bytes.size() / 2] ^= 0xFF;
+    Base::File::WriteAtomic(path, bytes);
+    Await(ResourceMgr::UpdateChanges());
+    EXPECT_THAT(BundleRequests(), SizeIs(1));
+
+    BundleManager::CheckCachedCopiesOnNextUpgrade();
+    Await(ResourceMgr::UpdateChanges());
+    Await(ResourceMgr::UpdateChanges());
+    EXPECT_THAT(BundleRequests(), ElementsAre(CdnPathOf("news.ab"), CdnPathOf("news.ab")));
+    EXPECT_EQ(Base::File::ReadBytes(path), BytesOf("news.ab"));
+    EXPECT_TRUE(Logged("[BundleManager] The cached copy of news.ab is damaged, hash: " + hash));
+    Await(ResourceMgr::PullManifest({Logo}));
+    EXPECT_EQ(TextOf("Assets/News.txt"), "new");
 }
 
 TEST_F(ContentUpdate, AFailedPullChangesNothingAndRaisesNoEvent) {
