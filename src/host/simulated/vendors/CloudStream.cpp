@@ -4,6 +4,8 @@
 #include "host/simulated/DeviceThreads.h"
 #include "platform/engine/web/WebRequest.h"
 
+#include <optional>
+
 namespace Simulated {
 namespace {
 
@@ -19,6 +21,16 @@ CloudStream::Answer MakeAnswer(int status, std::string sequenceNumber = {}) {
     return {status, status == Unavailable ? "ServiceUnavailable" : std::to_string(status), {}};
 }
 
+/// Goes on in a job of the device's, so that the device counts as busy until the caller has the answer and has gone
+/// on as far as it goes on this thread. Otherwise there would be a moment when the request has ended, the device is
+/// idle and the caller has not yet heard, and whoever waits for the device to be idle would look too early.
+struct [[nodiscard]] AnswerOnDeviceWorker : std::suspend_always {
+    template <class P>
+    void await_suspend(std::coroutine_handle<P> handle) const {
+        DeviceThreads::PostToWorker(Base::Continuation(handle).ToJob());
+    }
+};
+
 class HttpClient final : public CloudStream::Client, public std::enable_shared_from_this<HttpClient> {
 public:
     explicit HttpClient(CloudStream::Settings settings) : m_Settings(std::move(settings)) {}
@@ -28,18 +40,24 @@ public:
             co_return MakeAnswer(Unavailable);
         }
         const auto busy = DeviceThreads::Busy();
-        for (int retries = 0;; ++retries) {
+        std::optional<CloudStream::Answer> answer;
+        std::string error;
+        for (int retries = 0; !answer && error.empty(); ++retries) {
             const auto request = MakeRequest(record);
             co_await request->Send();
             const bool answered = request->Succeeded() || request->Result() == Engine::WebResult::HttpError;
             const bool isLast = retries >= m_Settings.MaxErrorRetries;
             if (answered && (isLast || request->ResponseCode() < FirstServerError)) {
-                co_return MakeAnswer(request->ResponseCode(), request->Text());
-            }
-            if (isLast) {
-                throw Base::IOException(request->Error());
+                answer = MakeAnswer(request->ResponseCode(), request->Text());
+            } else if (isLast) {
+                error = request->Error().empty() ? "The record could not be sent." : request->Error();
             }
         }
+        co_await AnswerOnDeviceWorker();
+        if (!answer) {
+            throw Base::IOException(error);
+        }
+        co_return *std::move(answer);
     }
 
 private:
