@@ -13,76 +13,102 @@
 
 #include <csignal>
 
-int main(int argc, char** argv) {
-    DevServer::Options options{.KeepLog = false};
-    CLI::App app("Runs the local services on loopback until it is interrupted. The first line printed is its URL.");
-    app.add_option("--port", options.Port, "Port to listen on; a free one by default")->check(CLI::Range(0, 65535));
-    app.add_option("--content", options.Content, "A tree published by kvn-pack, to serve and to announce")
-        ->check(CLI::ExistingDirectory);
-    std::vector<std::string> cdns;
-    app.add_option("--cdn", cdns, "Announces this server as the CDN instead; give it again for several")
-        ->type_name("URL");
-    DevServer::GameOptions gameOptions;
-    app.add_option("--game-port", gameOptions.Port, "Port of the game server, printed on the second line")
-        ->check(CLI::Range(0, 65535));
-    app.add_option("--game-key", gameOptions.KeyFile, "The game server's private key; this build's by default")
-        ->check(CLI::ExistingFile);
-    std::string logKey = "kvn-dev-collector";
-    app.add_option("--log-key", logKey, "The collector's signing key: the client's LogSecretKey")
-        ->capture_default_str();
-    std::vector<std::pair<std::string, std::string>> switches;
-    app.add_option("--switch", switches, "A remote switch and its value, such as: enable_log true");
-    std::vector<std::pair<std::string, std::string>> dayLogs;
-    app.add_option("--request-log", dayLogs, "Asks clients for a day's log: a request id and the day, as yyyyMMdd");
-    std::string logFolder;
-    app.add_option("--log-folder", logFolder, "Where the day logs are saved")->check(CLI::ExistingDirectory);
-    std::string entranceFile;
-    app.add_option("--entrance", entranceFile, "A JSON object whose members replace those of the gateway's entrance")
-        ->check(CLI::ExistingFile);
-    std::string sdkModuleFile;
-    app.add_option("--sdk-module", sdkModuleFile, "A signed module to offer as the SDK's update")
-        ->check(CLI::ExistingFile);
-    CLI11_PARSE(app, argc, argv);
+namespace {
 
-    // Blocked before any thread starts, so that only the wait below takes them.
+struct Arguments {
+    DevServer::Options Server{.KeepLog = false};
+    DevServer::GameOptions Game;
+    std::vector<std::string> Cdns;
+    std::string LogKey = "kvn-dev-collector";
+    std::vector<std::pair<std::string, std::string>> Switches;
+    std::vector<std::pair<std::string, std::string>> DayLogs;
+    std::string LogFolder;
+    std::string EntranceFile;
+    std::string SdkModuleFile;
+};
+
+void AddOptions(CLI::App& app, Arguments& args) {
+    app.add_option("--port", args.Server.Port, "Port to listen on; a free one by default")->check(CLI::Range(0, 65535));
+    app.add_option("--content", args.Server.Content, "A tree published by kvn-pack, to serve and to announce")
+        ->check(CLI::ExistingDirectory);
+    app.add_option("--cdn", args.Cdns, "Announces this server as the CDN instead; give it again for several")
+        ->type_name("URL");
+    app.add_option("--game-port", args.Game.Port, "Port of the game server, printed on the second line")
+        ->check(CLI::Range(0, 65535));
+    app.add_option("--game-key", args.Game.KeyFile, "The game server's private key; this build's by default")
+        ->check(CLI::ExistingFile);
+    app.add_option("--log-key", args.LogKey, "The collector's signing key: the client's LogSecretKey")
+        ->capture_default_str();
+    app.add_option("--switch", args.Switches, "A remote switch and its value, such as: enable_log true");
+    app.add_option("--request-log", args.DayLogs,
+                   "Asks clients for a day's log: a request id and the day, as yyyyMMdd");
+    app.add_option("--log-folder", args.LogFolder, "Where the day logs are saved")->check(CLI::ExistingDirectory);
+    app.add_option("--entrance", args.EntranceFile,
+                   "A JSON object whose members replace those of the gateway's entrance")
+        ->check(CLI::ExistingFile);
+    app.add_option("--sdk-module", args.SdkModuleFile, "A signed module to offer as the SDK's update")
+        ->check(CLI::ExistingFile);
+}
+
+// Blocked before any thread starts, so that only the wait in Serve takes them.
+sigset_t BlockStopSignals() {
     sigset_t signals;
     sigemptyset(&signals);
     sigaddset(&signals, SIGINT);
     sigaddset(&signals, SIGTERM);
     pthread_sigmask(SIG_BLOCK, &signals, nullptr);
+    return signals;
+}
 
+void ConfigureEntrance(DevServer::Gateway& gateway, const Arguments& args, int gamePort) {
+    gateway.SetEntrance("gate_addr", fmt::format("127.0.0.1:{}", gamePort));
+    gateway.AnnounceContent(args.Server.Content);
+    if (!args.Cdns.empty()) {
+        gateway.SetCdns(args.Cdns);
+    }
+    if (!args.EntranceFile.empty()) {
+        const Base::Value entrance = Base::Json::Parse(Base::File::ReadText(args.EntranceFile));
+        for (const auto& [member, value] : entrance.AsMap()) {
+            gateway.SetEntrance(member, value);
+        }
+    }
+}
+
+// Runs every service until SIGINT or SIGTERM arrives.
+int Serve(const Arguments& args, const sigset_t& signals) {
+    DevServer::Server server(args.Server);
+    DevServer::SdkServices services(server, args.LogKey, args.LogFolder);
+    for (const auto& [key, value] : args.Switches) {
+        services.SetSwitch(key, value);
+    }
+    for (const auto& [id, day] : args.DayLogs) {
+        services.RequestDayLog(id, day);
+    }
+    const DevServer::GameServer game(args.Game);
+    const DevServer::Analytics analytics(server);
+    DevServer::Gateway gateway(server);
+    ConfigureEntrance(gateway, args, game.Port());
+    if (!args.SdkModuleFile.empty()) {
+        // The digest serves as the version, so that clients fetch every new build.
+        const Base::Bytes module = Base::File::ReadBytes(args.SdkModuleFile);
+        DevServer::OfferSdkModule(server, Base::Md5Hex(Base::AsText(module)), module);
+    }
+    fmt::print("{}\ngame server 127.0.0.1:{}\n", server.Url(), game.Port());
+    std::fflush(stdout);
+    int received = 0;
+    return sigwait(&signals, &received);
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+    Arguments args;
+    CLI::App app("Runs the local services on loopback until it is interrupted. The first line printed is its URL.");
+    AddOptions(app, args);
+    CLI11_PARSE(app, argc, argv);
+    const sigset_t signals = BlockStopSignals();
     try {
-        DevServer::Server server(options);
-        DevServer::SdkServices services(server, logKey, logFolder);
-        for (const auto& [key, value] : switches) {
-            services.SetSwitch(key, value);
-        }
-        for (const auto& [id, day] : dayLogs) {
-            services.RequestDayLog(id, day);
-        }
-        const DevServer::GameServer game(gameOptions);
-        const DevServer::Analytics analytics(server);
-        DevServer::Gateway gateway(server);
-        gateway.SetEntrance("gate_addr", fmt::format("127.0.0.1:{}", game.Port()));
-        gateway.AnnounceContent(options.Content);
-        if (!cdns.empty()) {
-            gateway.SetCdns(cdns);
-        }
-        if (!entranceFile.empty()) {
-            const Base::Value entrance = Base::Json::Parse(Base::File::ReadText(entranceFile));
-            for (const auto& [member, value] : entrance.AsMap()) {
-                gateway.SetEntrance(member, value);
-            }
-        }
-        if (!sdkModuleFile.empty()) {
-            // The digest serves as the version, so that clients fetch every new build.
-            const Base::Bytes module = Base::File::ReadBytes(sdkModuleFile);
-            DevServer::OfferSdkModule(server, Base::Md5Hex(Base::AsText(module)), module);
-        }
-        fmt::print("{}\ngame server 127.0.0.1:{}\n", server.Url(), game.Port());
-        std::fflush(stdout);
-        int received = 0;
-        return sigwait(&signals, &received);
+        return Serve(args, signals);
     } catch (const std::exception& error) {
         fmt::print(stderr, "kvn-devserver: {}\n", error.what());
         return 1;
