@@ -4,7 +4,6 @@
 #include "app/code/ILPatchMgr.h"
 #include "app/code/MonoBridge.h"
 #include "app/config/GameConfig.h"
-#include "app/device/PlatformUtil.h"
 #include "app/diagnostics/ObjectDebugMonitor.h"
 #include "app/logging/LogFileWriter.h"
 #include "app/quality/GameQualityChangeNode.h"
@@ -15,7 +14,6 @@
 #include "content/RegisterTypes.h"
 #include "core/settings/RegisterSetting.h"
 #include "net/RegisterTypes.h"
-#include "net/game/NetUtils.h"
 
 #include <mutex>
 
@@ -58,7 +56,6 @@ void RegisterTypes() {
     std::call_once(s_Once, [] {
         Content::RegisterTypes();
         ::Net::RegisterTypes();
-        NetUtils::SetIsPCProbe(&PlatformUtil::IsPC);
         const Reflect::ModuleScope module("KVN.App");
         RegisterQualityTypes();
         RegisterCodeTypes();

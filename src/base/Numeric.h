@@ -86,9 +86,4 @@ template <std::integral T>
     return static_cast<T>(static_cast<uint64_t>(a) - static_cast<uint64_t>(b));
 }
 
-template <std::integral T>
-[[nodiscard]] constexpr T WrappingMul(T a, std::type_identity_t<T> b) noexcept {
-    return static_cast<T>(static_cast<uint64_t>(a) * static_cast<uint64_t>(b));
-}
-
 } // namespace Base

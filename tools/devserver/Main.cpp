@@ -14,97 +14,128 @@
 #include <csignal>
 #include <utility>
 
-int main(int argc, char** argv) {
-    DevServer::Options options{.KeepLog = false};
-    CLI::App app("Runs the local services on loopback until it is interrupted. The first line printed is its URL.");
-    app.add_option("--port", options.Port, "Port to listen on; a free one by default")->check(CLI::Range(0, 65535));
-    app.add_option("--content", options.Content, "A tree published by kvn-pack, to serve and to announce")
+namespace {
+
+struct Arguments {
+    DevServer::Options Server{.KeepLog = false};
+    DevServer::GameOptions Game;
+    std::vector<std::string> Cdns;
+    std::string LogKey = "kvn-dev-collector";
+    std::vector<std::pair<std::string, std::string>> Switches;
+    std::vector<std::pair<std::string, std::string>> DayLogs;
+    std::string LogFolder;
+    std::string EntranceFile;
+    std::string SdkModuleFile;
+    bool FaultsPaused = false;
+};
+
+void AddOptions(CLI::App& app, Arguments& args) {
+    app.add_option("--port", args.Server.Port, "Port to listen on; a free one by default")->check(CLI::Range(0, 65535));
+    app.add_option("--content", args.Server.Content, "A tree published by kvn-pack, to serve and to announce")
         ->check(CLI::ExistingDirectory);
-    std::vector<std::string> cdns;
-    app.add_option("--cdn", cdns, "Announces this server as the CDN instead; give it again for several")
+    app.add_option("--cdn", args.Cdns, "Announces this server as the CDN instead; give it again for several")
         ->type_name("URL");
     app.add_option(
-           "--faults", options.FaultPercent,
+           "--faults", args.Server.FaultPercent,
            "Spoils this share of the answers, in percent, at random: an error, a drop, a stall, a cut, a change")
         ->check(CLI::Range(0, 100))
         ->capture_default_str();
-    bool faultsPaused = false;
-    app.add_flag("--faults-paused", faultsPaused,
+    app.add_flag("--faults-paused", args.FaultsPaused,
                  "Spoils nothing until SIGUSR1, which turns the faults on and off and prints 'faults on' or 'off'");
-    app.add_option("--fault-seed", options.FaultSeed, "Chooses the spoiled answers and their faults")
+    app.add_option("--fault-seed", args.Server.FaultSeed, "Chooses the spoiled answers and their faults")
         ->capture_default_str();
-    DevServer::GameOptions gameOptions;
-    app.add_option("--game-port", gameOptions.Port, "Port of the game server, printed on the second line")
+    app.add_option("--game-port", args.Game.Port, "Port of the game server, printed on the second line")
         ->check(CLI::Range(0, 65535));
-    app.add_option("--game-key", gameOptions.KeyFile, "The game server's private key; this build's by default")
+    app.add_option("--game-key", args.Game.KeyFile, "The game server's private key; this build's by default")
         ->check(CLI::ExistingFile);
-    std::string logKey = "kvn-dev-collector";
-    app.add_option("--log-key", logKey, "The collector's signing key: the client's LogSecretKey")
+    app.add_option("--log-key", args.LogKey, "The collector's signing key: the client's LogSecretKey")
         ->capture_default_str();
-    std::vector<std::pair<std::string, std::string>> switches;
-    app.add_option("--switch", switches, "A remote switch and its value, such as: enable_log true");
-    std::vector<std::pair<std::string, std::string>> dayLogs;
-    app.add_option("--request-log", dayLogs, "Asks clients for a day's log: a request id and the day, as yyyyMMdd");
-    std::string logFolder;
-    app.add_option("--log-folder", logFolder, "Where the day logs are saved")->check(CLI::ExistingDirectory);
-    std::string entranceFile;
-    app.add_option("--entrance", entranceFile, "A JSON object whose members replace those of the gateway's entrance")
+    app.add_option("--switch", args.Switches, "A remote switch and its value, such as: enable_log true");
+    app.add_option("--request-log", args.DayLogs,
+                   "Asks clients for a day's log: a request id and the day, as yyyyMMdd");
+    app.add_option("--log-folder", args.LogFolder, "Where the day logs are saved")->check(CLI::ExistingDirectory);
+    app.add_option("--entrance", args.EntranceFile,
+                   "A JSON object whose members replace those of the gateway's entrance")
         ->check(CLI::ExistingFile);
-    std::string sdkModuleFile;
-    app.add_option("--sdk-module", sdkModuleFile, "A signed module to offer as the SDK's update")
+    app.add_option("--sdk-module", args.SdkModuleFile, "A signed module to offer as the SDK's update")
         ->check(CLI::ExistingFile);
-    CLI11_PARSE(app, argc, argv);
+}
 
-    // Blocked before any thread starts, so that only the wait below takes them.
+// Blocked before any thread starts, so that only the wait in Serve takes them.
+sigset_t BlockStopSignals() {
     sigset_t signals;
     sigemptyset(&signals);
     sigaddset(&signals, SIGINT);
     sigaddset(&signals, SIGTERM);
     sigaddset(&signals, SIGUSR1);
     pthread_sigmask(SIG_BLOCK, &signals, nullptr);
+    return signals;
+}
 
-    try {
-        const int faultPercent = std::exchange(options.FaultPercent, faultsPaused ? 0 : options.FaultPercent);
-        DevServer::Server server(options);
-        DevServer::SdkServices services(server, logKey, logFolder);
-        for (const auto& [key, value] : switches) {
-            services.SetSwitch(key, value);
+void ConfigureEntrance(DevServer::Gateway& gateway, const Arguments& args, int gamePort) {
+    gateway.SetEntrance("gate_addr", fmt::format("127.0.0.1:{}", gamePort));
+    gateway.AnnounceContent(args.Server.Content);
+    if (!args.Cdns.empty()) {
+        gateway.SetCdns(args.Cdns);
+    }
+    if (!args.EntranceFile.empty()) {
+        const Base::Value entrance = Base::Json::Parse(Base::File::ReadText(args.EntranceFile));
+        for (const auto& [member, value] : entrance.AsMap()) {
+            gateway.SetEntrance(member, value);
         }
-        for (const auto& [id, day] : dayLogs) {
-            services.RequestDayLog(id, day);
-        }
-        const DevServer::GameServer game(gameOptions);
-        const DevServer::Analytics analytics(server);
-        DevServer::Gateway gateway(server);
-        gateway.SetEntrance("gate_addr", fmt::format("127.0.0.1:{}", game.Port()));
-        gateway.AnnounceContent(options.Content);
-        if (!cdns.empty()) {
-            gateway.SetCdns(cdns);
-        }
-        if (!entranceFile.empty()) {
-            const Base::Value entrance = Base::Json::Parse(Base::File::ReadText(entranceFile));
-            for (const auto& [member, value] : entrance.AsMap()) {
-                gateway.SetEntrance(member, value);
-            }
-        }
-        if (!sdkModuleFile.empty()) {
-            // The digest serves as the version, so that clients fetch every new build.
-            const Base::Bytes module = Base::File::ReadBytes(sdkModuleFile);
-            DevServer::OfferSdkModule(server, Base::Md5Hex(Base::AsText(module)), module);
-        }
-        fmt::print("{}\ngame server 127.0.0.1:{}\n", server.Url(), game.Port());
+    }
+}
+
+// Waits for SIGINT or SIGTERM. SIGUSR1 turns the faults on and off: a bad network that comes and goes, on the same
+// server, since clients keep the addresses they were given.
+int WaitForStop(DevServer::Server& server, const sigset_t& signals, int faultPercent, bool spoiling) {
+    int received = 0;
+    int status = 0;
+    while ((status = sigwait(&signals, &received)) == 0 && received == SIGUSR1) {
+        spoiling = !spoiling;
+        server.SpoilAnswers(spoiling ? faultPercent : 0);
+        fmt::print("faults {}\n", spoiling ? "on" : "off");
         std::fflush(stdout);
-        // A bad network that comes and goes: clients keep the addresses they were given, so it is the same server.
-        bool spoiling = !faultsPaused;
-        int received = 0;
-        int status = 0;
-        while ((status = sigwait(&signals, &received)) == 0 && received == SIGUSR1) {
-            spoiling = !spoiling;
-            server.SpoilAnswers(spoiling ? faultPercent : 0);
-            fmt::print("faults {}\n", spoiling ? "on" : "off");
-            std::fflush(stdout);
-        }
-        return status;
+    }
+    return status;
+}
+
+// Runs every service until SIGINT or SIGTERM arrives.
+int Serve(const Arguments& args, const sigset_t& signals) {
+    DevServer::Options options = args.Server;
+    const int faultPercent = std::exchange(options.FaultPercent, args.FaultsPaused ? 0 : options.FaultPercent);
+    DevServer::Server server(options);
+    DevServer::SdkServices services(server, args.LogKey, args.LogFolder);
+    for (const auto& [key, value] : args.Switches) {
+        services.SetSwitch(key, value);
+    }
+    for (const auto& [id, day] : args.DayLogs) {
+        services.RequestDayLog(id, day);
+    }
+    const DevServer::GameServer game(args.Game);
+    const DevServer::Analytics analytics(server);
+    DevServer::Gateway gateway(server);
+    ConfigureEntrance(gateway, args, game.Port());
+    if (!args.SdkModuleFile.empty()) {
+        // The digest serves as the version, so that clients fetch every new build.
+        const Base::Bytes module = Base::File::ReadBytes(args.SdkModuleFile);
+        DevServer::OfferSdkModule(server, Base::Md5Hex(Base::AsText(module)), module);
+    }
+    fmt::print("{}\ngame server 127.0.0.1:{}\n", server.Url(), game.Port());
+    std::fflush(stdout);
+    return WaitForStop(server, signals, faultPercent, !args.FaultsPaused);
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+    Arguments args;
+    CLI::App app("Runs the local services on loopback until it is interrupted. The first line printed is its URL.");
+    AddOptions(app, args);
+    CLI11_PARSE(app, argc, argv);
+    const sigset_t signals = BlockStopSignals();
+    try {
+        return Serve(args, signals);
     } catch (const std::exception& error) {
         fmt::print(stderr, "kvn-devserver: {}\n", error.what());
         return 1;

@@ -1,9 +1,10 @@
+#include "base/ScopeExit.h"
 #include "base/io/File.h"
 #include "net/tcp/RsaExtention.h"
 
 #include <fmt/format.h>
 
-#include <filesystem>
+#include <sys/stat.h>
 
 namespace {
 
@@ -15,9 +16,9 @@ void MakePair(const std::string& name) {
     const std::string privatePath = name + ".private.xml";
     if (!Base::File::Exists(privatePath)) {
         Base::Directory::CreateParent(privatePath);
+        // Only the owner may ever read the private key, so it is created that way rather than narrowed later.
+        const Base::ScopeExit restore([previous = umask(S_IRWXG | S_IRWXO)] { umask(previous); });
         Base::File::WriteAtomic(privatePath, toXmlString(Base::RsaKey::Generate(KeyBits), true));
-        using std::filesystem::perms;
-        std::filesystem::permissions(privatePath, perms::owner_read | perms::owner_write);
     }
     Base::File::WriteAtomic(name + ".public.xml", toXmlString(fromXmlString(Base::File::ReadText(privatePath)), false));
 }

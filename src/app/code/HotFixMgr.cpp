@@ -67,7 +67,7 @@ std::optional<Bytes> ReadAsset(const std::string& path) {
 std::optional<std::string> FindOverride(const std::string& assetFolder, const std::string& dllName) {
     const std::string relative(
         Base::TrimStart(Base::Replace(assetFolder, "Assets", "") + WithoutExtension(dllName), "/"));
-    const std::string stem = Base::Path::Combine(Engine::Application::PersistentDataPath(), relative);
+    std::string stem = Base::Path::Combine(Engine::Application::PersistentDataPath(), relative);
     if (!Base::Path::IsSafeRelative(relative) || !Base::File::Exists(stem + ModuleSuffix)) {
         return std::nullopt;
     }

@@ -4,13 +4,12 @@
 #include "base/io/File.h"
 #include "base/text/Parse.h"
 #include "base/text/Strings.h"
+#include "core/device/PcCheck.h"
 #include "core/log/D.h"
 #include "platform/engine/Application.h"
 #include "platform/engine/SystemInfo.h"
 #include "platform/java/Object.h"
 #include "sdk/device/foundation/Foundation.h"
-
-#include <atomic>
 
 namespace KVN {
 namespace {
@@ -20,9 +19,6 @@ using Engine::PlatformKind;
 using Java::Object;
 using NYX::Foundation;
 
-constexpr const char* PlayGamesOnPcFeature = "com.google.android.play.feature.HPE_EXPERIENCE";
-constexpr const char* ChromeOsFeature = "org.chromium.arc";
-
 // Android's constants.
 constexpr int ActivitySingleTop = 0x20000000;
 constexpr int UpdateCurrentIntent = 0x08000000;
@@ -31,25 +27,8 @@ constexpr int PermissionGranted = 0;
 
 constexpr int RestartDelayMs = 1000;
 
-enum class Answer { NotAsked, No, Yes };
-
 Object PackageManager() {
     return Java::CurrentActivity().Call<Object>("getPackageManager");
-}
-
-bool HasAnyFeature(std::atomic<Answer>& cache, std::initializer_list<const char*> features) {
-    if (Application::Platform() != PlatformKind::Android || Application::IsEditor()) {
-        return false;
-    }
-    if (cache == Answer::NotAsked) {
-        const Object packages = PackageManager();
-        bool found = false;
-        for (const char* feature : features) {
-            found |= packages.Call<bool>("hasSystemFeature", feature);
-        }
-        cache = found ? Answer::Yes : Answer::No;
-    }
-    return cache == Answer::Yes;
 }
 
 void KillOwnProcess() {
@@ -71,13 +50,11 @@ std::string ReadCpuHardware() {
 } // namespace
 
 bool PlatformUtil::IsGooglePCSimulator() {
-    static std::atomic s_Cache = Answer::NotAsked;
-    return HasAnyFeature(s_Cache, {PlayGamesOnPcFeature});
+    return Android::RunsOnPlayGamesPc();
 }
 
 bool PlatformUtil::IsGooglePC() {
-    static std::atomic s_Cache = Answer::NotAsked;
-    return HasAnyFeature(s_Cache, {PlayGamesOnPcFeature, ChromeOsFeature});
+    return Android::RunsOnPc();
 }
 
 void PlatformUtil::RestartApp() {

@@ -4,13 +4,13 @@
 #include "base/codec/Encoding.h"
 #include "base/crypto/Digest.h"
 #include "base/text/Strings.h"
+#include "core/device/PcCheck.h"
 #include "core/log/D.h"
 #include "net/socket/SocketError.h"
 
 #include <fmt/ranges.h>
 
 #include <algorithm>
-#include <atomic>
 #include <charconv>
 #include <ifaddrs.h>
 #include <netpacket/packet.h>
@@ -19,8 +19,6 @@
 
 namespace KVN {
 namespace {
-
-std::atomic<bool (*)()> s_IsPCProbe = nullptr;
 
 bool CheckBase(int base, std::string_view caller) {
     if (base == 2 || base == 10 || base == 16) {
@@ -97,7 +95,7 @@ Base::Bytes NetUtils::String2ByteArray(std::string_view text, int fromBase) {
 }
 
 std::string NetUtils::GetMacAddress() {
-    if (const auto isPC = s_IsPCProbe.load(); isPC != nullptr && isPC()) {
+    if (Android::RunsOnPc()) {
         return "GooglePC";
     }
     ifaddrs* interfaces = nullptr;
@@ -129,10 +127,6 @@ std::string NetUtils::GetIPAddress() {
 
 std::string NetUtils::GetMd5(std::string_view text) {
     return Base::ToHexUpper(Base::Md5(Base::AsBytes(text)));
-}
-
-void NetUtils::SetIsPCProbe(bool (*probe)()) noexcept {
-    s_IsPCProbe = probe;
 }
 
 } // namespace KVN

@@ -26,9 +26,6 @@ public:
     [[nodiscard]] static std::string GetIPAddress();
     /// 32 upper-case digits.
     [[nodiscard]] static std::string GetMd5(std::string_view text);
-
-    /// How GetMacAddress learns that it runs on a PC, which the application layer knows. Without it, it does not.
-    static void SetIsPCProbe(bool (*probe)()) noexcept;
 };
 
 } // namespace KVN

@@ -29,7 +29,6 @@ public:
     /// Runs the first step now and the rest as its yields ask. Deactivating the object or destroying the component
     /// ends it; disabling the component does not. On an inactive object it logs an error and answers an empty handle.
     RoutineHandle StartRoutine(Base::Routine routine);
-    void StopRoutine(const RoutineHandle& routine) { routine.Stop(); }
     void StopAllRoutines();
 
     static void RegisterType();

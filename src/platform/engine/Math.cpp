@@ -153,10 +153,6 @@ float Repeat(float value, float length) noexcept {
     return length == 0 ? 0 : Clamp(value - std::floor(value / length) * length, 0, length);
 }
 
-float PingPong(float value, float length) noexcept {
-    return length - std::abs(Repeat(value, length * 2) - length);
-}
-
 float MoveTowards(float current, float target, float maxStep) noexcept {
     return std::abs(target - current) <= maxStep ? target : current + Sign(target - current) * maxStep;
 }
@@ -239,10 +235,6 @@ Matrix4 Compose(Vector3 translation, Quaternion rotation, Vector3 scale) noexcep
 
 Vector3 MultiplyPoint(const Matrix4& matrix, Vector3 point) noexcept {
     return Vector3(matrix * Vector4(point, 1));
-}
-
-Vector3 MultiplyVector(const Matrix4& matrix, Vector3 vector) noexcept {
-    return Vector3(matrix * Vector4(vector, 0));
 }
 
 } // namespace Math

@@ -157,7 +157,6 @@ template <class T>
 }
 /// Wraps the value into 0..length.
 [[nodiscard]] float Repeat(float value, float length) noexcept;
-[[nodiscard]] float PingPong(float value, float length) noexcept;
 [[nodiscard]] float MoveTowards(float current, float target, float maxStep) noexcept;
 [[nodiscard]] Vector3 MoveTowards(Vector3 current, Vector3 target, float maxStep) noexcept;
 
@@ -196,7 +195,6 @@ using Base::RoundToInt;
 [[nodiscard]] Matrix4 Compose(Vector3 translation, Quaternion rotation, Vector3 scale) noexcept;
 /// For affine matrices: there is no division by w.
 [[nodiscard]] Vector3 MultiplyPoint(const Matrix4& matrix, Vector3 point) noexcept;
-[[nodiscard]] Vector3 MultiplyVector(const Matrix4& matrix, Vector3 vector) noexcept;
 
 } // namespace Math
 

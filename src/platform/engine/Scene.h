@@ -51,16 +51,4 @@ private:
     std::vector<Transform*> m_Roots;
 };
 
-/// The first T on an active object, or with `includeInactive` on any object, of any scene.
-template <class T>
-[[nodiscard]] Ref<T> FindComponentInScenes(bool includeInactive = false) {
-    for (const Ref<Component>& component : AllObjectsOfType<Component>()) {
-        const Ref<SceneObject> owner = component->GetSceneObject();
-        if (component.As<T>() && owner && (includeInactive ? !owner->IsInert() : owner->ActiveInHierarchy())) {
-            return component.As<T>();
-        }
-    }
-    return nullptr;
-}
-
 } // namespace Engine

@@ -1,8 +1,8 @@
 #include "platform/engine/Screen.h"
 
+#include "base/Exception.h"
 #include "base/Immortal.h"
 #include "platform/engine/Guarded.h"
-#include "platform/engine/Log.h"
 
 namespace Engine {
 namespace {
@@ -33,7 +33,6 @@ void Screen::Configure(const DisplayConfig& display) {
         state.Size = CheckedSize(display.Width, display.Height);
         state.Display = display;
     });
-    RaiseLogged(Changed);
 }
 
 DisplayConfig Screen::Display() {
@@ -55,7 +54,6 @@ Vector2 Screen::Size() {
 void Screen::SetResolution(int width, int height, bool fullScreen) {
     Get().Set(&State::Size, CheckedSize(width, height));
     Get().Set(&State::FullScreen, fullScreen);
-    RaiseLogged(Changed);
 }
 
 bool Screen::IsFullScreen() {
@@ -72,17 +70,8 @@ Rect Screen::SafeArea() {
     return Rect::FromMinMax(state.Display.SafeArea->Min() * scale, state.Display.SafeArea->Max() * scale);
 }
 
-float Screen::Dpi() {
-    return Display().Dpi;
-}
-
 ScreenOrientation Screen::Orientation() {
     return Display().Orientation;
-}
-
-void Screen::SetOrientation(ScreenOrientation orientation) {
-    Get().Edit([&](State& state) { state.Display.Orientation = orientation; });
-    RaiseLogged(Changed);
 }
 
 int Screen::SleepTimeout() {

@@ -1,6 +1,5 @@
 #pragma once
 
-#include "base/Event.h"
 #include "platform/engine/Math.h"
 
 #include <optional>
@@ -13,7 +12,6 @@ enum class ScreenOrientation { Portrait = 1, PortraitUpsideDown = 2, LandscapeLe
 struct DisplayConfig {
     int Width = 1280;
     int Height = 720;
-    float Dpi = 160;
     int RefreshRate = 60;
     ScreenOrientation Orientation = ScreenOrientation::LandscapeLeft;
     /// The part clear of notches and rounded corners; all of it by default.
@@ -38,16 +36,11 @@ public:
     [[nodiscard]] static bool IsFullScreen();
     /// In the pixels of Size().
     [[nodiscard]] static Rect SafeArea();
-    [[nodiscard]] static float Dpi();
 
     [[nodiscard]] static ScreenOrientation Orientation();
-    static void SetOrientation(ScreenOrientation orientation);
     /// Seconds, or one of the two constants.
     [[nodiscard]] static int SleepTimeout();
     static void SetSleepTimeout(int timeout);
-
-    /// The size, the safe area or the orientation was set.
-    static inline Base::Event<> Changed;
 };
 
 } // namespace Engine

@@ -23,7 +23,6 @@ public:
     /// The sum of the scaled deltas.
     [[nodiscard]] static float GameTime() noexcept { return static_cast<float>(GameTimeAsDouble()); }
     [[nodiscard]] static double GameTimeAsDouble() noexcept;
-    [[nodiscard]] static float UnscaledTime() noexcept { return static_cast<float>(UnscaledTimeAsDouble()); }
     [[nodiscard]] static double UnscaledTimeAsDouble() noexcept;
     /// Since the application started, read from the clock now.
     [[nodiscard]] static float RealTime() { return static_cast<float>(RealTimeAsDouble()); }

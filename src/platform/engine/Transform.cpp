@@ -231,11 +231,6 @@ Vector3 Transform::InverseTransformPoint(Vector3 world) const {
     return ReciprocalOrZero(m_LocalScale) * (glm::conjugate(m_LocalRotation) * (inParent - LocalPosition()));
 }
 
-Vector3 Transform::TransformVector(Vector3 local) const {
-    const Vector3 inParent = m_LocalRotation * (m_LocalScale * local);
-    return m_Parent ? m_Parent->TransformVector(inParent) : inParent;
-}
-
 Vector3 Transform::InverseTransformVector(Vector3 world) const {
     const Vector3 inParent = m_Parent ? m_Parent->InverseTransformVector(world) : world;
     return ReciprocalOrZero(m_LocalScale) * (glm::conjugate(m_LocalRotation) * inParent);

@@ -54,7 +54,6 @@ public:
     /// The world scale, as nearly as three numbers can tell it under a rotated, unevenly scaled parent.
     [[nodiscard]] Vector3 LossyScale() const;
 
-    [[nodiscard]] Vector3 Right() const noexcept { return Rotation() * Math::Right; }
     [[nodiscard]] Vector3 Up() const noexcept { return Rotation() * Math::Up; }
     [[nodiscard]] Vector3 Forward() const noexcept { return Rotation() * Math::Forward; }
     void SetForward(Vector3 direction) { SetRotation(Math::LookRotation(direction)); }
@@ -66,7 +65,6 @@ public:
     [[nodiscard]] Matrix4 WorldToLocalMatrix() const;
     [[nodiscard]] Vector3 TransformPoint(Vector3 local) const;
     [[nodiscard]] Vector3 InverseTransformPoint(Vector3 world) const;
-    [[nodiscard]] Vector3 TransformVector(Vector3 local) const;
     [[nodiscard]] Vector3 InverseTransformVector(Vector3 world) const;
     [[nodiscard]] Vector3 TransformDirection(Vector3 local) const noexcept { return Rotation() * local; }
     [[nodiscard]] Vector3 InverseTransformDirection(Vector3 world) const noexcept {

@@ -23,7 +23,6 @@ public:
     /// Values already set stay.
     void SetShader(Ref<Shader> shader);
     [[nodiscard]] int Queue() const;
-    void SetQueue(int queue) noexcept { m_Queue = queue; }
 
     [[nodiscard]] Ref<Texture> MainTexture() const { return GetTexture(PropertyId::MainTexture()); }
     void SetMainTexture(Ref<Texture> texture) { SetTexture(PropertyId::MainTexture(), texture); }

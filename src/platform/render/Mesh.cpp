@@ -110,14 +110,6 @@ void Mesh::Combine(std::span<const MeshPlacement> placements) {
     }
 }
 
-void Mesh::GetUVs(int channel, std::vector<Vector4>& result) const {
-    CheckChannel(channel);
-    result.clear();
-    for (const Vertex& vertex : m_Vertices) {
-        result.push_back(channel == 0 ? Vector4(vertex.UV0, 0, 0) : vertex.UV1);
-    }
-}
-
 void Mesh::SetUVs(int channel, std::span<const Vector4> values) {
     CheckChannel(channel);
     if (values.size() != m_Vertices.size()) {

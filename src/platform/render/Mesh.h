@@ -47,7 +47,6 @@ public:
     void Combine(std::span<const MeshPlacement> placements);
 
     /// Texture coordinate channel 0 (x and y only) or 1, one entry for each vertex.
-    void GetUVs(int channel, std::vector<Vector4>& result) const;
     void SetUVs(int channel, std::span<const Vector4> values);
 
     /// For the renderer: the up-to-date copy on the device, which must exist.

@@ -53,7 +53,6 @@ public:
     [[nodiscard]] bool HasProperty(PropertyId id) const noexcept { return FindProperty(id) != nullptr; }
     [[nodiscard]] const Entry* FindProperty(PropertyId id) const noexcept;
     [[nodiscard]] std::span<const Entry> Properties() const noexcept { return m_Entries; }
-    void ClearProperties() noexcept { m_Entries.clear(); }
 
 private:
     Entry& Slot(PropertyId id);

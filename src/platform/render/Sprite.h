@@ -33,8 +33,6 @@ public:
     [[nodiscard]] Vector2 Pivot() const noexcept { return m_Pivot; }
     [[nodiscard]] Vector4 Border() const noexcept { return m_Border; }
     [[nodiscard]] float PixelsPerUnit() const noexcept { return m_PixelsPerUnit; }
-    /// Empty unless it is packed.
-    [[nodiscard]] const std::string& AtlasTag() const noexcept { return m_AtlasTag; }
 
     /// (left, bottom, right, top) in texture coordinates: of the whole area, and of what lies inside the border.
     [[nodiscard]] Vector4 OuterUV();

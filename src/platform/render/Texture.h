@@ -94,7 +94,6 @@ public:
     [[nodiscard]] static Ref<RenderTexture> Active();
     static void SetActive(Ref<RenderTexture> texture);
 
-    [[nodiscard]] int DepthBits() const noexcept { return m_DepthBits; }
     [[nodiscard]] DeviceId OnDevice() override;
 
 private:

@@ -1,11 +1,14 @@
 #include "core/device/AndroidDialog.h"
 #include "core/device/AndroidUtility.h"
+#include "core/device/PcCheck.h"
 #include "core/device/Vibration.h"
 #include "host/simulated/DeviceThreads.h"
 #include "host/simulated/Install.h"
 #include "host/simulated/android/AlertDialog.h"
 #include "host/simulated/android/FrameworkUtility.h"
+#include "host/simulated/android/Process.h"
 #include "host/simulated/android/Vibrator.h"
+#include "platform/engine/Application.h"
 #include "support/engine/EngineTest.h"
 
 namespace KVN {
@@ -33,6 +36,20 @@ TEST_F(Device, UtilityCallsAnswerAndEachFailsInItsOwnWay) {
     EXPECT_THROW((void)AndroidUtility::GetIntFromMetaData("n"), Java::JavaException);
     EXPECT_EQ(AndroidUtility::GetBaseBandVersion(), "");
     EXPECT_THAT(Errors(), ElementsAre(testing::StartsWith("Failed to get base band version: ")));
+}
+
+TEST_F(Device, APcIsToldByItsFeaturesAndAskedOnlyOnAndroid) {
+    using Engine::Application;
+    Simulated::SetSystemFeature("org.chromium.arc", true);
+    Application::SetPlatform(Engine::PlatformKind::Linux);
+    EXPECT_FALSE(Android::RunsOnPc());
+    Application::SetPlatform(Engine::PlatformKind::Android);
+    EXPECT_TRUE(Android::RunsOnPc());
+    EXPECT_FALSE(Android::RunsOnPlayGamesPc());
+    // Each answer is kept for the process.
+    Simulated::SetSystemFeature("org.chromium.arc", false);
+    Simulated::SetSystemFeature("com.google.android.play.feature.HPE_EXPERIENCE", true);
+    EXPECT_TRUE(Android::RunsOnPc() && !Android::RunsOnPlayGamesPc());
 }
 
 TEST_F(Device, ADialogShowsItsButtonsAndAnswersOnTheUiThread) {

@@ -5,6 +5,8 @@
 #include "RawPeer.h"
 #include "base/codec/Compression.h"
 #include "devserver/game/GameServer.h"
+#include "host/simulated/Install.h"
+#include "host/simulated/android/Process.h"
 #include "net/game/MsgProcessing.h"
 #include "net/game/NetConnector.h"
 #include "net/game/NetMgr.h"
@@ -198,11 +200,16 @@ TEST(NetUtils, FormatsAndParsesByteLists) {
 }
 
 TEST(NetUtils, AnswersAddressesAndDigests) {
+    Simulated::Install();
     EXPECT_EQ(NetUtils::GetMd5("abc"), "900150983CD24FB0D6963F7D28E17F72");
     EXPECT_EQ((Net::IPEndPoint{*NetUtils::ParseIpAddressV6("0:0::1"), 80}.ToString()), "[::1]:80");
     EXPECT_THAT(NetUtils::ParseIpAddressV6("localhost")->ToString(), AnyOf("::1", "127.0.0.1"));
     EXPECT_THAT(NetUtils::GetMacAddress(), AllOf(MatchesRegex("([0-9A-F]{2})*"), Ne("000000000000")));
-    NetUtils::SetIsPCProbe([] { return true; });
+}
+
+TEST(NetUtils, GivesAPcInPlaceOfAnAddress) {
+    Simulated::Install();
+    Simulated::SetSystemFeature("org.chromium.arc", true);
     EXPECT_EQ(NetUtils::GetMacAddress(), "GooglePC");
 }
 

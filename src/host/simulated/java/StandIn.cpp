@@ -55,13 +55,13 @@ StandIn& StandIn::Answer(std::string_view name, Base::Value result) {
 
 StandIn& StandIn::Field(std::string name, Base::Value initial) {
     const std::lock_guard lock(m_Mutex);
-    m_Fields[std::move(name)] = std::move(initial);
+    m_Fields.Set(std::move(name), std::move(initial));
     return *this;
 }
 
 StandIn& StandIn::StaticField(std::string name, Base::Value value) {
     const std::lock_guard lock(m_StaticState->m_Mutex);
-    m_StaticState->m_Fields[std::move(name)] = std::move(value);
+    m_StaticState->m_Fields.Set(std::move(name), std::move(value));
     return *this;
 }
 

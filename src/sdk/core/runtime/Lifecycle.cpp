@@ -1,5 +1,6 @@
 #include "sdk/core/runtime/Lifecycle.h"
 
+#include "base/Immortal.h"
 #include "base/reflect/Class.h"
 #include "platform/engine/Log.h"
 #include "platform/engine/SceneObject.h"
@@ -11,6 +12,19 @@
 
 namespace NYX {
 
+namespace {
+
+Engine::Ref<NYXLifeCycleDelegator>& Held() {
+    static Base::Immortal<Engine::Ref<NYXLifeCycleDelegator>> s_Instance;
+    return *s_Instance;
+}
+
+} // namespace
+
+Engine::Ref<NYXLifeCycleDelegator> NYXLifeCycleDelegator::Instance() {
+    return Held();
+}
+
 void NYXLifeCycleDelegator::CheckInstance() {
     constexpr const char* ObjectName = "NYX Life Cycle Delegator";
     if (s_IsCreated) {
@@ -18,12 +32,12 @@ void NYXLifeCycleDelegator::CheckInstance() {
     }
     try {
         if (const auto found = Engine::SceneObject::Find(ObjectName)) {
-            s_Instance = found->GetComponent<NYXLifeCycleDelegator>();
+            Held() = found->GetComponent<NYXLifeCycleDelegator>();
         }
-        if (!s_Instance) {
+        if (!Held()) {
             const auto object = Engine::SceneObject::Create(ObjectName);
             object->KeepAcrossScenes();
-            s_Instance = object->AddComponent<NYXLifeCycleDelegator>();
+            Held() = object->AddComponent<NYXLifeCycleDelegator>();
         }
         s_IsCreated = true;
         NYX_LOG("NYXLifeCycleDelegator Instance Created!");

@@ -9,7 +9,7 @@ class NYXLifeCycleDelegator final : public Engine::Component {
 public:
     /// Finds or creates the delegator, once.
     static void CheckInstance();
-    [[nodiscard]] static Engine::Ref<NYXLifeCycleDelegator> Instance() { return s_Instance; }
+    [[nodiscard]] static Engine::Ref<NYXLifeCycleDelegator> Instance();
     [[nodiscard]] static bool IsCreated() noexcept { return s_IsCreated; }
 
     static void RegisterType();
@@ -17,7 +17,6 @@ public:
 private:
     void OnApplicationQuit() override;
 
-    static inline Engine::Ref<NYXLifeCycleDelegator> s_Instance;
     static inline bool s_IsCreated = false;
 };
 

@@ -9,18 +9,31 @@
 namespace NYX {
 namespace {
 
-Engine::Ref<NYXCoroutineMgr> s_Host;
+struct State {
+    /// Runs every routine; empty until one is created, and again once it is destroyed.
+    Engine::Ref<NYXCoroutineMgr> Host;
+    Base::RoutineTable Routines{[](const std::string& error) { NYX_ERROR(error); }};
+};
+
+State& GetState() {
+    static Base::Immortal<State> s_State;
+    return *s_State;
+}
+
+Engine::Ref<NYXCoroutineMgr>& Host() {
+    return GetState().Host;
+}
 
 Base::RoutineTable& Routines() {
-    static Base::Immortal<Base::RoutineTable> s_Routines([](const std::string& error) { NYX_ERROR(error); });
-    return *s_Routines;
+    return GetState().Routines;
 }
 
 bool CheckHost() {
-    if (!s_Host) {
+    const bool hosted = static_cast<bool>(Host());
+    if (!hosted) {
         NYX_ERROR("[NYXCoroutineMgr] 协程管理器没有初始化.");
     }
-    return static_cast<bool>(s_Host);
+    return hosted;
 }
 
 } // namespace
@@ -29,8 +42,8 @@ Engine::RoutineHandle NYXCoroutineMgr::StartCoroutine(Base::Routine routine, std
     if (!CheckHost()) {
         return {};
     }
-    const Engine::ObjectHandle life = owner && owner->IsAlive() ? owner->WeakHandle() : s_Host.Handle();
-    return s_Host->StartRoutine(
+    const Engine::ObjectHandle life = owner && owner->IsAlive() ? owner->WeakHandle() : Host().Handle();
+    return Host()->StartRoutine(
         Routines().Track(std::move(routine), std::move(name), [life] { return static_cast<bool>(life); }));
 }
 
@@ -64,7 +77,7 @@ void NYXCoroutineMgr::DelayCall(float delay, std::function<void()> action) {
 
 void NYXCoroutineMgr::CallEndOfFrame(std::function<void()> action) {
     if (CheckHost()) {
-        s_Host->StartRoutine(Base::CallAfter(Base::WaitForEndOfFrame{}, std::move(action)));
+        Host()->StartRoutine(Base::CallAfter(Base::WaitForEndOfFrame{}, std::move(action)));
     }
 }
 
@@ -73,7 +86,7 @@ void NYXCoroutineMgr::RegisterType() {
 }
 
 void NYXCoroutineMgr::OnCreate() {
-    s_Host = this;
+    Host() = this;
 }
 
 } // namespace NYX

@@ -46,7 +46,7 @@ std::string DeriveLetters(size_t firstByte, size_t count, char firstLetter) {
 
 bool IsIpLiteral(const std::string& text) {
     in6_addr address{};
-    return !Base::Contains(text, std::string_view("", 1)) &&
+    return text.find('\0') == std::string::npos &&
            (inet_pton(AF_INET, text.c_str(), &address) == 1 || inet_pton(AF_INET6, text.c_str(), &address) == 1);
 }
 

@@ -64,7 +64,7 @@ Object CurrentLocale(int apiLevel) {
 std::string ReadScriptCode() {
     const int apiLevel = ApiLevel();
     const Object locale = CurrentLocale(apiLevel);
-    const std::string script = apiLevel >= FirstApiWithScripts ? locale.Call<std::string>("getScript") : "";
+    std::string script = apiLevel >= FirstApiWithScripts ? locale.Call<std::string>("getScript") : "";
     if (script == "Hant" || script == "Hans") {
         return script;
     }

@@ -1,0 +1,45 @@
+#include "core/device/PcCheck.h"
+
+#include "platform/engine/Application.h"
+#include "platform/java/Object.h"
+
+#include <atomic>
+#include <initializer_list>
+
+namespace KVN::Android {
+namespace {
+
+constexpr const char* PlayGamesOnPcFeature = "com.google.android.play.feature.HPE_EXPERIENCE";
+constexpr const char* ChromeOsFeature = "org.chromium.arc";
+
+enum class Answer { NotAsked, No, Yes };
+
+bool HasAnyFeature(std::atomic<Answer>& cache, std::initializer_list<const char*> features) {
+    using Engine::Application;
+    if (Application::Platform() != Engine::PlatformKind::Android || Application::IsEditor()) {
+        return false;
+    }
+    if (cache == Answer::NotAsked) {
+        const Java::Object packages = Java::CurrentActivity().Call<Java::Object>("getPackageManager");
+        bool found = false;
+        for (const char* feature : features) {
+            found |= packages.Call<bool>("hasSystemFeature", feature);
+        }
+        cache = found ? Answer::Yes : Answer::No;
+    }
+    return cache == Answer::Yes;
+}
+
+} // namespace
+
+bool RunsOnPlayGamesPc() {
+    static std::atomic s_Cache = Answer::NotAsked;
+    return HasAnyFeature(s_Cache, {PlayGamesOnPcFeature});
+}
+
+bool RunsOnPc() {
+    static std::atomic s_Cache = Answer::NotAsked;
+    return HasAnyFeature(s_Cache, {PlayGamesOnPcFeature, ChromeOsFeature});
+}
+
+} // namespace KVN::Android

@@ -1,0 +1,12 @@
+#pragma once
+
+namespace KVN::Android {
+
+/// Whether the Android build runs on a PC, as the package manager's system features tell. Each answer is asked once
+/// and kept for the process; off Android and in the editor both are false and nothing is kept. What the Java side
+/// throws reaches the caller. Any thread.
+[[nodiscard]] bool RunsOnPlayGamesPc();
+/// Play Games on PC or ChromeOS.
+[[nodiscard]] bool RunsOnPc();
+
+} // namespace KVN::Android
