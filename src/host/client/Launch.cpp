@@ -5,10 +5,13 @@
 #include "boot/RegisterTypes.h"
 #include "boot/Report.h"
 #include "boot/hotfix/GSHotfix.h"
+#include "integrations/analytics/KinesisAnalytics.h"
 #include "integrations/analytics/KinesisConfig.h"
+#include "integrations/analytics/SLSAnalytics.h"
 #include "integrations/hub/NamesSettings.h"
 #include "launcher/Launcher.h"
 #include "platform/engine/Application.h"
+#include "platform/engine/Time.h"
 #include "platform/engine/Waits.h"
 #include "platform/engine/assets/SceneLoader.h"
 #include "sdk/core/runtime/Lifecycle.h"
@@ -24,6 +27,8 @@ using namespace KVN;
 constexpr const char* BootScene = "Boot";
 /// Time for what has just been opened to finish appearing, so that a screenshot shows it.
 constexpr double SettleSeconds = 0.4;
+/// The longest a ready client waits, in real time, for its analytics records to be delivered.
+constexpr double DeliverySeconds = 10;
 
 void UseServer(const std::string& url) {
     if (const auto names = NamesSettings::Instance()) {
@@ -40,6 +45,18 @@ void UseServer(const std::string& url) {
     }
 }
 
+/// Records that wait in memory or are being sent are lost at quit, and whoever reads a ready boot's records wants them
+/// all: the client stays until both uploaders are idle, or for a bounded time.
+Base::Task<> DeliverRecords() {
+    using Engine::Time;
+    const double deadline = Time::RealTimeAsDouble() + DeliverySeconds;
+    const auto idle = [] { return KinesisAnalytics::Idle() && SLSAnalytics::Idle(); };
+    co_await Engine::WaitUntil([&] { return idle() || Time::RealTimeAsDouble() >= deadline; });
+    if (!idle()) {
+        fmt::print(stderr, "kvn-client: quitting with analytics records undelivered after {} s.\n", DeliverySeconds);
+    }
+}
+
 /// Only the first outcome counts.
 Base::Task<> Finish(std::FILE* stream, std::string line, int exitCode) {
     static bool s_Finishing = false;
@@ -47,6 +64,9 @@ Base::Task<> Finish(std::FILE* stream, std::string line, int exitCode) {
         co_return;
     }
     co_await Engine::DelayUnscaled(SettleSeconds);
+    if (exitCode == EXIT_SUCCESS) {
+        co_await DeliverRecords();
+    }
     co_await Engine::DelayFrames(2);
     fmt::print(stream, "{}\n", line);
     std::fflush(stream);

@@ -39,7 +39,8 @@ std::variant<Options, int> ParseOptions(int argc, char** argv) {
     app.add_option("--server", options.Server, "Use the services running at this address")->type_name("URL");
     app.add_option("--url", options.Url, "The link that starts the application")->type_name("URL");
     app.add_flag("--exit-when-ready", options.ExitWhenReady,
-                 "Print 'ready' and quit once the first game state has drawn; fail if the boot stops before");
+                 "Print 'ready' and quit once the first game state has drawn and the analytics records are "
+                 "sent (10 s at most); fail if the boot stops before");
     app.add_option("--screenshot", options.Screenshot, "Save the last frame")->type_name("FILE.png");
     app.add_option(
            "--input", options.Input,

@@ -110,4 +110,8 @@ void KinesisAnalytics::TraceEvent(std::string_view name, std::string_view parame
     Uploader().Trace(std::move(key), std::string(parameterName), std::move(msg));
 }
 
+bool KinesisAnalytics::Idle() {
+    return Uploader().Idle();
+}
+
 } // namespace KVN

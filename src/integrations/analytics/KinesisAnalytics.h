@@ -14,6 +14,8 @@ public:
     /// `name` is the event's and `parameterName` the stream's. Leave the record alone afterwards. Without a client it
     /// is dropped.
     static void TraceEvent(std::string_view name, std::string_view parameterName, MessagePtr msg);
+    /// Whether no record waits in memory or is being sent, so that quitting now loses none.
+    [[nodiscard]] static bool Idle();
 };
 
 } // namespace KVN

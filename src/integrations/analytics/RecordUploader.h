@@ -37,6 +37,9 @@ public:
     /// Both names become part of a file name and perhaps of a URL, so one that could change either is refused.
     void Trace(std::string key, std::string parameter, MessagePtr message);
 
+    /// Whether no record waits in memory or is being sent: what would be lost if the process ended now. Main thread.
+    [[nodiscard]] bool Idle() const noexcept { return m_Running == 0 && m_Queue.empty(); }
+
     [[nodiscard]] bool Debug() const noexcept { return m_Debug.load(std::memory_order_relaxed); }
     void SetDebug(bool debug) noexcept { m_Debug.store(debug, std::memory_order_relaxed); }
 

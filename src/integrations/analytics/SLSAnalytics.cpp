@@ -76,6 +76,10 @@ void SLSAnalytics::TraceEvent(std::string logstore, std::string parameterName, M
     uploader.Trace(std::move(logstore), std::move(parameterName), std::move(msg));
 }
 
+bool SLSAnalytics::Idle() {
+    return Uploader().Idle();
+}
+
 bool SLSAnalytics::Debug() {
     return Uploader().Debug();
 }

@@ -15,6 +15,8 @@ public:
     static void Init(bool debug);
     /// The record must have a text form (ITextForm). `parameterName` stays with it in the cache, but is not sent.
     static void TraceEvent(std::string logstore, std::string parameterName, MessagePtr msg);
+    /// Whether no record waits in memory or is being sent, so that quitting now loses none.
+    [[nodiscard]] static bool Idle();
 
     [[nodiscard]] static bool Debug();
     [[nodiscard]] static std::string ProjectName();

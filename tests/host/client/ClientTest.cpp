@@ -23,11 +23,51 @@
 
 using namespace Engine;
 using ::testing::HasSubstr;
-using Testing::IsColor;
 using Testing::ScratchDir;
 namespace fs = std::filesystem;
 
 namespace {
+
+/// Places on the sample's boxes and first window, at 1280 x 720 from the top left.
+struct Place {
+    int X, Y;
+};
+/// A one-button box's button; the first of two buttons.
+constexpr Place OnlyButton = {540, 492}, FirstButton = {420, 492};
+/// The second of two buttons: retry on the network-error box.
+constexpr Place SecondButton = {860, 492};
+
+Ref<Texture> Screenshot(std::string_view file) {
+    return Texture::Decode(Base::File::ReadBytes(ScratchDir() / file));
+}
+
+Color32 ColorAt(const Texture& picture, Place place) {
+    return picture.GetPixel(place.X, picture.Height() - 1 - place.Y);
+}
+
+/// The colours of the box's buttons, which nothing behind a box has.
+bool IsBlueButton(Color32 color) {
+    return color.B > color.R + 60 && color.B > color.G + 30;
+}
+
+bool IsGreenButton(Color32 color) {
+    return color.G > color.R + 40 && color.G > color.B + 20;
+}
+
+/// How wide the gold detail line of the first window's table row is drawn, in pixels.
+int RowDetailWidth(const Texture& picture) {
+    int left = picture.Width(), right = -1;
+    for (int y = 356; y < 388; ++y) {
+        for (int x = 320; x < 960; ++x) {
+            const Color32 color = ColorAt(picture, {x, y});
+            if (color.R > 150 && color.G > 110 && color.B + 60 < color.R) {
+                left = std::min(left, x);
+                right = std::max(right, x);
+            }
+        }
+    }
+    return right - left + 1;
+}
 
 class Client : public Testing::EngineTest {
 protected:
@@ -80,9 +120,16 @@ protected:
         return paths;
     }
 
-    /// The steps of the "Game Boot" records that have reached the cloud stream, oldest first.
-    [[nodiscard]] std::vector<std::string> BootRecords() const {
-        std::vector<std::string> steps;
+    struct BootRecord {
+        std::string Step;
+        /// The client's clock when it made the record, in milliseconds.
+        int64_t CreatedAt = 0;
+    };
+
+    /// The "Game Boot" records that have reached the cloud stream, as they arrived. Up to three are sent at once, so
+    /// that order may differ from the order in which they were made.
+    [[nodiscard]] std::vector<BootRecord> TimedBootRecords() const {
+        std::vector<BootRecord> records;
         for (const auto& record : m_Analytics.StreamRecords()) {
             KVN::ClientApplicationLog log;
             if (record.Event == "pb_client_application_log") {
@@ -90,18 +137,32 @@ protected:
                 log.Decode(reader);
             }
             if (const std::string* step = log.JsonAttrs.Find("EventParameter"); step && log.EventName == "Game Boot") {
-                steps.push_back(*step);
+                records.push_back({*step, log.CreatedAt});
             }
+        }
+        return records;
+    }
+
+    /// The steps alone.
+    [[nodiscard]] std::vector<std::string> BootRecords() const {
+        std::vector<std::string> steps;
+        for (BootRecord& record : TimedBootRecords()) {
+            steps.push_back(std::move(record.Step));
         }
         return steps;
     }
 
-    /// Packs the sample again as the next version, with one more table file, onto the copy of the CDN.
+    /// Packs the sample again as the next version, with a changed table row, onto the copy of the CDN.
     static void PublishChangedTables() {
         const fs::path content = ScratchDir() / "content";
         fs::remove_all(content);
         fs::copy(Testing::BuildDir() / "app" / "content", content, fs::copy_options::recursive);
-        Base::File::WriteAtomic(content / "Assets/Q9/Config/Tables/Notice.txt", "new");
+        const fs::path table = content / "Assets/Q9/Config/Tables/Building.table";
+        std::string rows = Base::File::ReadText(table);
+        const size_t wood = rows.find(R"("Wood": 120)");
+        ASSERT_NE(wood, std::string::npos) << rows;
+        rows.replace(wood, 11, R"("Wood": 98765)");
+        Base::File::WriteAtomic(table, rows);
         int newest = 0;
         for (const auto& entry : fs::directory_iterator(CdnFolder() / "android/manifest/hotfix")) {
             newest = std::max(newest, std::stoi(entry.path().filename().string()));
@@ -229,19 +290,40 @@ TEST_F(Boot, ReachesTheGameAndTheNextLaunchesFetchOnlyWhatChanged) {
                                    "Fetching the entrance", "Checking the download cache", "Updating the content from",
                                    "Applying the code patches", "Starting the background downloads", "ready"}))
         << m_Output;
-    // The loading screen's record comes whenever its first frame ends.
-    std::vector<std::string> records = BootRecords();
-    EXPECT_EQ(std::erase(records, "LoadLanguageAsync end"), 1u);
-    EXPECT_THAT(records, ::testing::ElementsAreArray(CompleteBoot));
+    // Each step once, and made in order (within the clock's millisecond), whatever the order of arrival. The loading
+    // screen's record comes whenever its first frame ends.
+    const std::vector<BootRecord> records = TimedBootRecords();
+    const auto printed = [&] {
+        std::string text;
+        for (const auto& [step, createdAt] : records) {
+            text += fmt::format("{} {}\n", createdAt, step);
+        }
+        return text;
+    };
+    const auto times = [&](std::string_view step) { return std::ranges::count(records, step, &BootRecord::Step); };
+    EXPECT_EQ(times("LoadLanguageAsync end"), 1) << printed();
+    EXPECT_EQ(records.size(), CompleteBoot.size() + 1) << printed();
+    int64_t previous = 0;
+    for (const std::string& step : CompleteBoot) {
+        EXPECT_EQ(times(step), 1) << step << "\n" << printed();
+        if (const auto made = std::ranges::find(records, step, &BootRecord::Step); made != records.end()) {
+            EXPECT_GE(made->CreatedAt, previous) << step << "\n" << printed();
+            previous = made->CreatedAt;
+        }
+    }
     const size_t fetched = Bundles(m_Server).size();
     EXPECT_GT(fetched, 0u);
 
-    ASSERT_EQ(Launch(), 0) << m_Output;
+    ASSERT_EQ(Launch("--screenshot home.png"), 0) << m_Output;
     EXPECT_EQ(Bundles(m_Server).size(), fetched);
 
+    // The row's cost of wood grows from 120 to 98765: its line, centred, grows by two digits.
     ASSERT_NO_FATAL_FAILURE(PublishChangedTables());
-    ASSERT_EQ(Launch(), 0) << m_Output;
+    ASSERT_EQ(Launch("--screenshot changed.png"), 0) << m_Output;
     EXPECT_EQ(Bundles(m_Server).size(), fetched + 1);
+    const int before = RowDetailWidth(*Screenshot("home.png")), after = RowDetailWidth(*Screenshot("changed.png"));
+    EXPECT_GT(before, 200);
+    EXPECT_THAT(after - before, ::testing::AllOf(::testing::Ge(20), ::testing::Le(32))) << before << " " << after;
 }
 
 TEST_F(Boot, TheRepairFlagClearsTheManifestCacheAtTheNextStart) {
@@ -294,32 +376,33 @@ TEST_F(Boot, TheRepairButtonClearsTheManifestCacheAtTheNextStart) {
 
 TEST_F(Boot, StopsAtTheBoxThatSaysWhy) {
     m_Gateway.SetEntrance("min_compatible_version", "9.0.0");
-    EXPECT_EQ(Launch(), 1);
+    EXPECT_EQ(Launch("--screenshot update.png"), 1);
     EXPECT_THAT(m_Output, HasSubstr("the boot stopped. Version 1.0.0 must be updated to 9.0.0"));
     EXPECT_THAT(m_Output, ::testing::Not(HasSubstr("load dll")));
     EXPECT_THAT(Bundles(m_Server), ::testing::IsEmpty());
+    const auto update = Screenshot("update.png");
+    EXPECT_TRUE(IsBlueButton(ColorAt(*update, OnlyButton)));
+    EXPECT_FALSE(IsBlueButton(ColorAt(*update, SecondButton)));
 
     m_Gateway.SetEntrance("min_compatible_version", "1.0.0");
     m_Server.Inject("/gateway2/*", {.Status = 503}, DevServer::Server::Always);
     EXPECT_EQ(Launch("--screenshot box.png"), 1);
     EXPECT_THAT(m_Output, HasSubstr("the boot stopped. Network error: Entrance info is null"));
-    const auto picture = Texture::Decode(Base::File::ReadBytes(ScratchDir() / "box.png"));
-    EXPECT_THAT(picture->GetPixel(640, 360), ::testing::Not(IsColor(0, 0, 0)));
+    const auto box = Screenshot("box.png");
+    EXPECT_TRUE(IsGreenButton(ColorAt(*box, FirstButton)));
+    EXPECT_TRUE(IsBlueButton(ColorAt(*box, SecondButton)));
 }
 
 TEST_F(Boot, ARetryOnTheNetworkErrorBoxBootsOnceTheGatewayIsUp) {
-    // On the sample box's retry button, the second of two, beside its caption, at 1280 x 720 from the top left.
-    static constexpr int RetryX = 860, RetryY = 492;
+    // On the retry button, beside its caption.
     const auto tapRetry = [] {
-        std::ofstream(ScratchDir() / "input", std::ios::app) << fmt::format("tap {} {}\n", RetryX, RetryY);
+        std::ofstream(ScratchDir() / "input", std::ios::app)
+            << fmt::format("tap {} {}\n", SecondButton.X, SecondButton.Y);
     };
     constexpr const char* Stopped = "Stopped: Network error";
     m_Server.Inject("/gateway2/*", {.Status = 503}, DevServer::Server::Always);
     EXPECT_EQ(Launch("--screenshot box.png"), 1);
-    const auto box = Texture::Decode(Base::File::ReadBytes(ScratchDir() / "box.png"));
-    // A blue button, drawn over the box.
-    const Color32 retry = box->GetPixel(RetryX, box->Height() - 1 - RetryY);
-    EXPECT_GT(retry.B, retry.R + 60) << m_Output;
+    EXPECT_TRUE(IsBlueButton(ColorAt(*Screenshot("box.png"), SecondButton))) << m_Output;
 
     Base::File::WriteAtomic(ScratchDir() / "input", "");
     const size_t earlier = BootRecords().size();
@@ -448,8 +531,11 @@ TEST_F(Client, SaysWhyTheBootStoppedAndDrawsTheBox) {
 
     EXPECT_THAT(m_Output, HasSubstr("the boot stopped. Version 1.0.0 must be updated to 9.0.0"));
     EXPECT_THAT(m_Output, HasSubstr("kvn://open?a=1"));
-    const auto picture = Texture::Decode(Base::File::ReadBytes(ScratchDir() / "out.png"));
-    EXPECT_THAT(picture->GetPixel(640, 360), ::testing::Not(IsColor(0, 0, 0)));
+    // The force-update box: its one button, where a two-button box has neither of its own.
+    const auto picture = Screenshot("out.png");
+    EXPECT_TRUE(IsBlueButton(ColorAt(*picture, OnlyButton)));
+    EXPECT_FALSE(IsGreenButton(ColorAt(*picture, FirstButton)));
+    EXPECT_FALSE(IsBlueButton(ColorAt(*picture, SecondButton)));
 }
 
 TEST_F(Client, GoesHeadlessByItselfAndNeedsNoDriverWithoutAScreenshot) {

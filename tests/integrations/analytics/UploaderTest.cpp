@@ -118,6 +118,21 @@ TEST_F(Uploader, AFullQueueEvictsFilesAndThenItsOldest) {
     EXPECT_THAT(DeliveredSids(), ElementsAre(1, 2, 3, 6));
 }
 
+TEST_F(Uploader, IsIdleOnlyOnceNothingWaitsInMemoryOrIsBeingSent) {
+    Server().Inject(StreamRoute, {.Stall = true}, 3);
+    KinesisAnalytics::Init(false);
+    EXPECT_TRUE(KinesisAnalytics::Idle());
+    for (int sid = 1; sid <= 4; ++sid) {
+        Trace(sid);
+    }
+    ASSERT_TRUE(Server().WaitForRequests(StreamRoute, 3));
+    EXPECT_FALSE(KinesisAnalytics::Idle());
+    Server().Release();
+    // The fourth waits in memory for a tick after the first three have ended.
+    ASSERT_TRUE(TickUntil(KinesisAnalytics::Idle));
+    EXPECT_THAT(DeliveredSids(), ElementsAre(1, 2, 3, 4));
+}
+
 TEST_F(Uploader, AnUnwritableFolderDoesNotStallUploads) {
     Base::File::WriteAtomic(Folder(), "in the way");
     Server().Inject(StreamRoute, {.Status = 400}, 3);
