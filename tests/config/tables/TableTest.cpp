@@ -202,7 +202,10 @@ TEST_F(Table, IsDroppedWhenIdleAndReopenedOnDemand) {
 
     // Let go of while in use, not after going idle.
     CfgRecycle::I().DeInit();
-    EXPECT_NE(Unit::I(300), fresh);
+    const auto reopened = Unit::I(300);
+    ASSERT_NE(reopened, nullptr);
+    EXPECT_NE(reopened, fresh);
+    ExpectFullRow(*reopened);
     EXPECT_THAT(Errors(), IsEmpty());
 }
 
@@ -257,6 +260,14 @@ TEST_F(Table, SearchesOtherFilesBeforeTheDefaultAndThenReturnsToItsOwn) {
     EXPECT_EQ(Unit::GetCfgInAllAsset(9, {"Empty", "Other"}), fallback);
     EXPECT_THAT(*Unit::GetDictInAsset("Other"), ElementsAre(Key(8)));
     EXPECT_THROW(static_cast<void>(Unit::GetDictInAsset("NoRow")), Base::Exception);
+    EXPECT_EQ(Unit::I(7)->Id, 7);
+    EXPECT_EQ(Unit::I(8), fallback);
+
+    // The other file's table, still held and looked up in, is not the one read once the class points back.
+    Unit::DoResetAssetName("Other", true);
+    const auto other = Unit::RawDict();
+    EXPECT_EQ(Unit::I(8)->Id, 8);
+    Unit::DoResetAssetName("Unit", true);
     EXPECT_EQ(Unit::I(7)->Id, 7);
     EXPECT_EQ(Unit::I(8), fallback);
     EXPECT_THAT(Errors(), IsEmpty());
