@@ -488,13 +488,15 @@ TEST_F(Boot, ADeferredModuleLoadsWhenItsGroupArrives) {
 
 TEST_F(Boot, DownloadsFromTheCdnThatAnsweredFirst) {
     const int dead = DevServer::Server().Port();
-    DevServer::Server slow({.Content = CdnFolder()});
+    DevServer::Server slow({.Content = CdnFolder()}), fast({.Content = CdnFolder()});
     slow.Inject("*/manifest/*", {.Stall = true}, DevServer::Server::Always);
-    m_Gateway.SetCdns({fmt::format("http://127.0.0.1:{}", dead), slow.Url(), m_Server.Url()});
+    m_Gateway.SetCdns({fmt::format("http://127.0.0.1:{}", dead), slow.Url(), fast.Url()});
 
     ASSERT_EQ(Launch(), 0) << m_Output;
     EXPECT_THAT(Bundles(slow), ::testing::IsEmpty());
-    EXPECT_THAT(Bundles(m_Server), ::testing::Not(::testing::IsEmpty()));
+    EXPECT_THAT(Bundles(fast), ::testing::Not(::testing::IsEmpty()));
+    // The client's own settings name the services' address as a CDN too; the choice holds over them.
+    EXPECT_THAT(Bundles(m_Server), ::testing::IsEmpty());
     slow.Release();
 }
 
