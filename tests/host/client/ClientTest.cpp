@@ -501,16 +501,22 @@ TEST_F(Boot, DownloadsFromTheCdnThatAnsweredFirst) {
 }
 
 TEST_F(Boot, QuitsWithinASecondAtAnyStage) {
-    const std::pair<const char*, const char*> stages[] = {
-        {"/gateway2/*", "Fetching the entrance"},
-        {"*/android/content/*", "Updating the content from"},
-        {"", "Entering the game"},
+    struct Stage {
+        const char* Spoiled;
+        DevServer::Fault Fault;
+        const char* Line;
     };
-    for (const auto& [stalled, stage] : stages) {
+    const Stage stages[] = {
+        {"/gateway2/*", {.Stall = true}, "Fetching the entrance"},
+        {"/gateway2/*", {.Status = 503}, "Stopped: Network error"},
+        {"*/android/content/*", {.Stall = true}, "Updating the content from"},
+        {"", {}, "Entering the game"},
+    };
+    for (const auto& [spoiled, fault, stage] : stages) {
         m_Server.ClearFaults();
         fs::remove_all(ScratchDir() / "player");
-        if (*stalled) {
-            m_Server.Inject(stalled, {.Stall = true}, DevServer::Server::Always);
+        if (*spoiled) {
+            m_Server.Inject(spoiled, fault, DevServer::Server::Always);
         }
         const pid_t client = Start("");
         ASSERT_TRUE(WaitFor(stage)) << Output();
