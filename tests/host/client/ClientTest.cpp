@@ -438,6 +438,33 @@ TEST_F(Boot, ARetryOnTheNetworkErrorBoxBootsOnceTheGatewayIsUp) {
     }
 }
 
+TEST_F(Boot, ATamperedModuleNeverRunsTheBoxSaysSoAndTheNextLaunchRecovers) {
+    ASSERT_EQ(Launch(), 0) << m_Output;
+    // The copies taken out of the module's bundle, which are what the loader reads.
+    std::vector<fs::path> modules;
+    for (const auto& entry : fs::recursive_directory_iterator(ScratchDir() / "player")) {
+        if (entry.is_regular_file() && entry.path().parent_path().filename() == "Game.dll") {
+            modules.push_back(entry.path());
+        }
+    }
+    ASSERT_FALSE(modules.empty());
+    for (const fs::path& module : modules) {
+        std::string bytes = Base::File::ReadText(module);
+        bytes[bytes.size() / 2] ^= 1;
+        Base::File::WriteAtomic(module, bytes);
+    }
+
+    EXPECT_EQ(Launch("--screenshot refused.png"), 1);
+    EXPECT_THAT(m_Output, HasSubstr("the boot stopped. Load assembly failed"));
+    EXPECT_THAT(m_Output, ::testing::Not(HasSubstr("Invoke assembly = Game")));
+    const auto box = Screenshot("refused.png");
+    EXPECT_TRUE(IsGreenButton(ColorAt(*box, FirstButton)));
+    EXPECT_TRUE(IsBlueButton(ColorAt(*box, SecondButton)));
+
+    ASSERT_EQ(Launch(), 0) << m_Output;
+    EXPECT_THAT(m_Output, HasSubstr("Invoke assembly = Game"));
+}
+
 TEST_F(Boot, ADeferredModuleLoadsWhenItsGroupArrives) {
     // The app fetches the group "Chapter2" in the background from the start; its module is not in "Main".
     const fs::path app = ScratchDir() / "app";
