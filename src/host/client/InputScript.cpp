@@ -15,6 +15,7 @@
 #include <cstring>
 #include <fcntl.h>
 #include <fmt/format.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace Host {
@@ -64,6 +65,11 @@ bool IsTouch(std::string_view line) {
 InputScript::InputScript(const std::string& path) : m_File(open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC)) {
     if (m_File < 0) {
         throw Base::IOException(fmt::format("Cannot read input from {}: {}.", path, std::strerror(errno)));
+    }
+    struct stat file{};
+    if (fstat(m_File, &file) == 0 && S_ISDIR(file.st_mode)) {
+        close(m_File);
+        throw Base::IOException(fmt::format("Cannot read input from {}: it is a folder.", path));
     }
 }
 

@@ -588,6 +588,7 @@ TEST_F(Client, SaysWhatIsWrongAndFails) {
         {"--frames 1 --app-dir nowhere", "Boot"},
         {"--frames 1 --screenshot nowhere/out.png", "nowhere/out.png"},
         {"--frames 1 --input nowhere/in", "nowhere/in"},
+        {"--frames 1 --input .", "input from .: it is a folder"},
     };
     for (const auto& [options, complaint] : cases) {
         EXPECT_GT(Run(options), 0) << options;
