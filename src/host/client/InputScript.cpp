@@ -1,6 +1,7 @@
 #include "host/client/InputScript.h"
 
 #include "base/Exception.h"
+#include "base/ScopeExit.h"
 #include "base/text/Parse.h"
 #include "base/text/Strings.h"
 #include "platform/engine/Log.h"
@@ -99,21 +100,22 @@ void InputScript::Pump() {
     }
     // A line is run once it is whole; what follows a wait stays unread until its time. The engine takes one touch a
     // frame, so a second waits for the next frame, and the engine's queue stays short.
+    size_t start = 0;
+    const Base::ScopeExit consume([&] { m_Unread.erase(0, start); });
     bool touched = false;
-    for (size_t end; (end = m_Unread.find('\n')) != std::string::npos;) {
+    for (size_t end; (end = m_Unread.find('\n', start)) != std::string::npos; start = end + 1) {
         if (Time::RealTimeAsDouble() < m_HeldUntil || m_HeldFrames > 0) {
             return;
         }
-        const std::string line = m_Unread.substr(0, end);
+        const std::string line = m_Unread.substr(start, end - start);
         if (touched && IsTouch(line)) {
             return;
         }
         touched = Run(line) || touched;
-        m_Unread.erase(0, end + 1);
     }
-    if (m_Unread.size() >= MaxUnread) {
+    if (start == 0 && m_Unread.size() >= MaxUnread) {
         Log::Error(fmt::format("Input line {} is longer than {} bytes; it is skipped.", ++m_LineNumber, MaxUnread));
-        m_Unread.clear();
+        start = m_Unread.size();
         m_SkippingLine = true;
     }
 }
