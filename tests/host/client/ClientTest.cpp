@@ -14,6 +14,7 @@
 #include <fcntl.h>
 #include <filesystem>
 #include <fstream>
+#include <poll.h>
 #include <set>
 #include <spawn.h>
 #include <sys/stat.h>
@@ -553,6 +554,68 @@ TEST_F(Boot, QuitsWithinASecondAtAnyStage) {
         EXPECT_LT(took, std::chrono::seconds(1)) << stage;
         EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << stage << "\n" << Output();
     }
+}
+
+/// kvn-devserver run as a program, ended with the scope.
+class DevServerProgram {
+public:
+    explicit DevServerProgram(std::vector<std::string> options) {
+        options.insert(options.begin(), (Testing::BuildDir() / "bin/kvn-devserver").string());
+        std::vector<char*> argv;
+        for (std::string& option : options) {
+            argv.push_back(option.data());
+        }
+        argv.push_back(nullptr);
+        int out[2];
+        EXPECT_EQ(pipe2(out, O_CLOEXEC), 0);
+        m_Output = out[0];
+        posix_spawn_file_actions_t actions;
+        posix_spawn_file_actions_init(&actions);
+        posix_spawn_file_actions_adddup2(&actions, out[1], STDOUT_FILENO);
+        posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, "/dev/null", O_WRONLY, 0);
+        EXPECT_EQ(posix_spawn(&m_Pid, argv[0], &actions, nullptr, argv.data(), environ), 0);
+        posix_spawn_file_actions_destroy(&actions);
+        close(out[1]);
+        // Its first line is its address; it prints it once it listens.
+        for (char c = 0; c != '\n';) {
+            pollfd ready{.fd = m_Output, .events = POLLIN};
+            if (poll(&ready, 1, 30'000) != 1 || read(m_Output, &c, 1) != 1) {
+                ADD_FAILURE() << "kvn-devserver printed no address";
+                return;
+            }
+            m_Url += c == '\n' ? "" : std::string(1, c);
+        }
+    }
+    DevServerProgram(const DevServerProgram&) = delete;
+    DevServerProgram& operator=(const DevServerProgram&) = delete;
+
+    ~DevServerProgram() {
+        if (m_Pid > 0) {
+            kill(m_Pid, SIGTERM);
+            waitpid(m_Pid, nullptr, 0);
+        }
+        close(m_Output);
+    }
+
+    [[nodiscard]] const std::string& Url() const noexcept { return m_Url; }
+
+private:
+    pid_t m_Pid = -1;
+    int m_Output = -1;
+    std::string m_Url;
+};
+
+TEST_F(Client, TheLocalServicesServeOnTheirPortAndCanAnnounceAnotherServerAsTheCdn) {
+    const fs::path content = ScratchDir() / "cdn";
+    fs::copy(Testing::BuildDir() / "app" / "cdn", content, fs::copy_options::recursive);
+    const int port = DevServer::Server().Port();
+    const DevServerProgram cdn({"--content", content, "--port", std::to_string(port)});
+    ASSERT_EQ(cdn.Url(), fmt::format("http://127.0.0.1:{}", port));
+    const DevServerProgram services({"--content", content, "--cdn", cdn.Url()});
+    ASSERT_THAT(services.Url(), ::testing::StartsWith("http://127.0.0.1:"));
+
+    EXPECT_EQ(Run("--headless --exit-when-ready --server " + services.Url()), 0) << m_Output;
+    EXPECT_THAT(m_Output, HasSubstr("Updating the content from " + cdn.Url() + "\n"));
 }
 
 TEST_F(Client, SaysWhyTheBootStoppedAndDrawsTheBox) {
