@@ -10,7 +10,8 @@ namespace Host {
 ///   down X Y, move X Y, up X Y
 ///   wait SECONDS     hold back the lines that follow for that long, in real time
 ///   frames N         hold them back for N frames: time for a box that a tap opened to be laid out, however slow
-/// Blank lines and lines that start with '#' are skipped. The file may be a pipe or a FIFO; it is never waited for.
+/// Blank lines and lines that start with '#' are skipped, and so is a line longer than 64 KiB. The file may be a pipe
+/// or a FIFO; it is never waited for, and it is read no faster than its lines are run.
 class InputScript {
 public:
     /// Throws IOException when the file cannot be opened.
@@ -23,10 +24,13 @@ public:
     void Pump();
 
 private:
-    void Run(const std::string& line);
+    /// Answers whether the line fed a touch.
+    bool Run(const std::string& line);
 
     int m_File = -1;
     std::string m_Unread;
+    /// The rest of a line too long to keep is dropped as it arrives.
+    bool m_SkippingLine = false;
     int m_LineNumber = 0;
     /// On the engine's real-time clock.
     double m_HeldUntil = 0;

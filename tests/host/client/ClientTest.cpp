@@ -14,6 +14,7 @@
 #include <fcntl.h>
 #include <filesystem>
 #include <fstream>
+#include <poll.h>
 #include <set>
 #include <spawn.h>
 #include <sys/stat.h>
@@ -438,6 +439,33 @@ TEST_F(Boot, ARetryOnTheNetworkErrorBoxBootsOnceTheGatewayIsUp) {
     }
 }
 
+TEST_F(Boot, ATamperedModuleNeverRunsTheBoxSaysSoAndTheNextLaunchRecovers) {
+    ASSERT_EQ(Launch(), 0) << m_Output;
+    // The copies taken out of the module's bundle, which are what the loader reads.
+    std::vector<fs::path> modules;
+    for (const auto& entry : fs::recursive_directory_iterator(ScratchDir() / "player")) {
+        if (entry.is_regular_file() && entry.path().parent_path().filename() == "Game.dll") {
+            modules.push_back(entry.path());
+        }
+    }
+    ASSERT_FALSE(modules.empty());
+    for (const fs::path& module : modules) {
+        std::string bytes = Base::File::ReadText(module);
+        bytes[bytes.size() / 2] ^= 1;
+        Base::File::WriteAtomic(module, bytes);
+    }
+
+    EXPECT_EQ(Launch("--screenshot refused.png"), 1);
+    EXPECT_THAT(m_Output, HasSubstr("the boot stopped. Load assembly failed"));
+    EXPECT_THAT(m_Output, ::testing::Not(HasSubstr("Invoke assembly = Game")));
+    const auto box = Screenshot("refused.png");
+    EXPECT_TRUE(IsGreenButton(ColorAt(*box, FirstButton)));
+    EXPECT_TRUE(IsBlueButton(ColorAt(*box, SecondButton)));
+
+    ASSERT_EQ(Launch(), 0) << m_Output;
+    EXPECT_THAT(m_Output, HasSubstr("Invoke assembly = Game"));
+}
+
 TEST_F(Boot, ADeferredModuleLoadsWhenItsGroupArrives) {
     // The app fetches the group "Chapter2" in the background from the start; its module is not in "Main".
     const fs::path app = ScratchDir() / "app";
@@ -488,27 +516,35 @@ TEST_F(Boot, ADeferredModuleLoadsWhenItsGroupArrives) {
 
 TEST_F(Boot, DownloadsFromTheCdnThatAnsweredFirst) {
     const int dead = DevServer::Server().Port();
-    DevServer::Server slow({.Content = CdnFolder()});
+    DevServer::Server slow({.Content = CdnFolder()}), fast({.Content = CdnFolder()});
     slow.Inject("*/manifest/*", {.Stall = true}, DevServer::Server::Always);
-    m_Gateway.SetCdns({fmt::format("http://127.0.0.1:{}", dead), slow.Url(), m_Server.Url()});
+    m_Gateway.SetCdns({fmt::format("http://127.0.0.1:{}", dead), slow.Url(), fast.Url()});
 
     ASSERT_EQ(Launch(), 0) << m_Output;
     EXPECT_THAT(Bundles(slow), ::testing::IsEmpty());
-    EXPECT_THAT(Bundles(m_Server), ::testing::Not(::testing::IsEmpty()));
+    EXPECT_THAT(Bundles(fast), ::testing::Not(::testing::IsEmpty()));
+    // The client's own settings name the services' address as a CDN too; the choice holds over them.
+    EXPECT_THAT(Bundles(m_Server), ::testing::IsEmpty());
     slow.Release();
 }
 
 TEST_F(Boot, QuitsWithinASecondAtAnyStage) {
-    const std::pair<const char*, const char*> stages[] = {
-        {"/gateway2/*", "Fetching the entrance"},
-        {"*/android/content/*", "Updating the content from"},
-        {"", "Entering the game"},
+    struct Stage {
+        const char* Spoiled;
+        DevServer::Fault Fault;
+        const char* Line;
     };
-    for (const auto& [stalled, stage] : stages) {
+    const Stage stages[] = {
+        {"/gateway2/*", {.Stall = true}, "Fetching the entrance"},
+        {"/gateway2/*", {.Status = 503}, "Stopped: Network error"},
+        {"*/android/content/*", {.Stall = true}, "Updating the content from"},
+        {"", {}, "Entering the game"},
+    };
+    for (const auto& [spoiled, fault, stage] : stages) {
         m_Server.ClearFaults();
         fs::remove_all(ScratchDir() / "player");
-        if (*stalled) {
-            m_Server.Inject(stalled, {.Stall = true}, DevServer::Server::Always);
+        if (*spoiled) {
+            m_Server.Inject(spoiled, fault, DevServer::Server::Always);
         }
         const pid_t client = Start("");
         ASSERT_TRUE(WaitFor(stage)) << Output();
@@ -518,6 +554,68 @@ TEST_F(Boot, QuitsWithinASecondAtAnyStage) {
         EXPECT_LT(took, std::chrono::seconds(1)) << stage;
         EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << stage << "\n" << Output();
     }
+}
+
+/// kvn-devserver run as a program, ended with the scope.
+class DevServerProgram {
+public:
+    explicit DevServerProgram(std::vector<std::string> options) {
+        options.insert(options.begin(), (Testing::BuildDir() / "bin/kvn-devserver").string());
+        std::vector<char*> argv;
+        for (std::string& option : options) {
+            argv.push_back(option.data());
+        }
+        argv.push_back(nullptr);
+        int out[2];
+        EXPECT_EQ(pipe2(out, O_CLOEXEC), 0);
+        m_Output = out[0];
+        posix_spawn_file_actions_t actions;
+        posix_spawn_file_actions_init(&actions);
+        posix_spawn_file_actions_adddup2(&actions, out[1], STDOUT_FILENO);
+        posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, "/dev/null", O_WRONLY, 0);
+        EXPECT_EQ(posix_spawn(&m_Pid, argv[0], &actions, nullptr, argv.data(), environ), 0);
+        posix_spawn_file_actions_destroy(&actions);
+        close(out[1]);
+        // Its first line is its address; it prints it once it listens.
+        for (char c = 0; c != '\n';) {
+            pollfd ready{.fd = m_Output, .events = POLLIN};
+            if (poll(&ready, 1, 30'000) != 1 || read(m_Output, &c, 1) != 1) {
+                ADD_FAILURE() << "kvn-devserver printed no address";
+                return;
+            }
+            m_Url += c == '\n' ? "" : std::string(1, c);
+        }
+    }
+    DevServerProgram(const DevServerProgram&) = delete;
+    DevServerProgram& operator=(const DevServerProgram&) = delete;
+
+    ~DevServerProgram() {
+        if (m_Pid > 0) {
+            kill(m_Pid, SIGTERM);
+            waitpid(m_Pid, nullptr, 0);
+        }
+        close(m_Output);
+    }
+
+    [[nodiscard]] const std::string& Url() const noexcept { return m_Url; }
+
+private:
+    pid_t m_Pid = -1;
+    int m_Output = -1;
+    std::string m_Url;
+};
+
+TEST_F(Client, TheLocalServicesServeOnTheirPortAndCanAnnounceAnotherServerAsTheCdn) {
+    const fs::path content = ScratchDir() / "cdn";
+    fs::copy(Testing::BuildDir() / "app" / "cdn", content, fs::copy_options::recursive);
+    const int port = DevServer::Server().Port();
+    const DevServerProgram cdn({"--content", content, "--port", std::to_string(port)});
+    ASSERT_EQ(cdn.Url(), fmt::format("http://127.0.0.1:{}", port));
+    const DevServerProgram services({"--content", content, "--cdn", cdn.Url()});
+    ASSERT_THAT(services.Url(), ::testing::StartsWith("http://127.0.0.1:"));
+
+    EXPECT_EQ(Run("--headless --exit-when-ready --server " + services.Url()), 0) << m_Output;
+    EXPECT_THAT(m_Output, HasSubstr("Updating the content from " + cdn.Url() + "\n"));
 }
 
 TEST_F(Client, SaysWhyTheBootStoppedAndDrawsTheBox) {
@@ -553,6 +651,7 @@ TEST_F(Client, SaysWhatIsWrongAndFails) {
         {"--frames 1 --app-dir nowhere", "Boot"},
         {"--frames 1 --screenshot nowhere/out.png", "nowhere/out.png"},
         {"--frames 1 --input nowhere/in", "nowhere/in"},
+        {"--frames 1 --input .", "input from .: it is a folder"},
     };
     for (const auto& [options, complaint] : cases) {
         EXPECT_GT(Run(options), 0) << options;

@@ -49,10 +49,10 @@ TEST_F(InputScript, FollowsTheFileAsItIsWritten) {
 }
 
 TEST_F(InputScript, SaysWhichLinesAreNoCommandsAndHoldsLinesBackForATimeOrFrames) {
-    Append("# a note\n\nfly 1 2\ntap 1\nwait soon\nwait -1\ntap 5 6\nwait 2\ntap 7 8\nframes 2\ntap 9 9\n");
+    Append("# a note\n\nfly 1 2\ntap 1\nwait soon\nwait -1\ntap NaN 2\ntap 5 6\nwait 2\ntap 7 8\nframes 2\ntap 9 9\n");
     EXPECT_EQ(Next(), "began 5 6");
     for (const std::string line : {"3 is no command: fly 1 2", "4 is no command: tap 1", "5 is no command: wait soon",
-                                   "6 is no command: wait -1"}) {
+                                   "6 is no command: wait -1", "7 is no command: tap NaN 2"}) {
         EXPECT_TRUE(Logged(LogType::Error, "Input line " + line)) << line;
     }
     EXPECT_EQ(Next(), "ended 5 6");
@@ -64,6 +64,22 @@ TEST_F(InputScript, SaysWhichLinesAreNoCommandsAndHoldsLinesBackForATimeOrFrames
     EXPECT_EQ(Next(), "ended 7 8");
     EXPECT_EQ(Next(), "none");
     EXPECT_EQ(Next(), "began 9 9");
+}
+
+TEST_F(InputScript, SkipsALineTooLongAndReadsAnEndlessFileABitAtATime) {
+    Append("tap 1 2\n" + std::string(100'000, 'x') + "\ntap 3 4\n");
+    EXPECT_EQ(Next(), "began 1 2");
+    EXPECT_EQ(Next(), "ended 1 2");
+    EXPECT_EQ(Next(), "began 3 4");
+    EXPECT_EQ(Messages(LogType::Error),
+              std::vector<std::string>{"Input line 2 is longer than 65536 bytes; it is skipped."});
+
+    // A file that never ends: each frame reads a bounded share of it and goes on.
+    Host::InputScript zeros("/dev/zero");
+    for (int frame = 0; frame < 3; ++frame) {
+        zeros.Pump();
+    }
+    EXPECT_EQ(Messages(LogType::Error).size(), 2u);
 }
 
 } // namespace
