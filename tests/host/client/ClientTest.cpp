@@ -395,10 +395,10 @@ TEST_F(Boot, StopsAtTheBoxThatSaysWhy) {
 }
 
 TEST_F(Boot, ARetryOnTheNetworkErrorBoxBootsOnceTheGatewayIsUp) {
-    // On the retry button, beside its caption.
+    // On the retry button, beside its caption, once the box that the line announces has had frames to open.
     const auto tapRetry = [] {
         std::ofstream(ScratchDir() / "input", std::ios::app)
-            << fmt::format("tap {} {}\n", SecondButton.X, SecondButton.Y);
+            << fmt::format("frames 10\ntap {} {}\n", SecondButton.X, SecondButton.Y);
     };
     constexpr const char* Stopped = "Stopped: Network error";
     m_Server.Inject("/gateway2/*", {.Status = 503}, DevServer::Server::Always);
