@@ -30,10 +30,15 @@ Socket::Received ReadAvailable(Socket& socket, ReadContext& context) {
     return {total};
 }
 
+Deadline IdleEnd(std::chrono::milliseconds idleLimit) {
+    return idleLimit == NoIdleLimit ? NoDeadline : Deadline::clock::now() + idleLimit;
+}
+
 /// True when the reader asked to stop, false when the peer has closed.
-bool ReceiveLoop(IIOCP& reader, ReadContext& context, Deadline deadline) {
+bool ReceiveLoop(IIOCP& reader, ReadContext& context, Deadline deadline, std::chrono::milliseconds idleLimit) {
     Socket& socket = *reader.Socket();
-    while (Deadline::clock::now() < deadline) {
+    Deadline idleEnd = IdleEnd(idleLimit);
+    while (Deadline::clock::now() < std::min(deadline, idleEnd)) {
         socket.WaitUntilReadable(ReadableWait);
         const auto [count, error] = ReadAvailable(socket, context);
         if (error == SocketError::WouldBlock) {
@@ -48,14 +53,15 @@ bool ReceiveLoop(IIOCP& reader, ReadContext& context, Deadline deadline) {
         if (!reader.IOCPReceived(count, context)) {
             return true;
         }
+        idleEnd = IdleEnd(idleLimit);
         std::this_thread::sleep_for(PauseBetweenPasses);
     }
     throw SocketException(SocketError::TimedOut);
 }
 
-void Read(IIOCP& reader, ReadContext& context, Deadline deadline) {
+void Read(IIOCP& reader, ReadContext& context, Deadline deadline, std::chrono::milliseconds idleLimit) {
     try {
-        if (ReceiveLoop(reader, context, deadline) || reader.Socket()->IsClosed()) {
+        if (ReceiveLoop(reader, context, deadline, idleLimit) || reader.Socket()->IsClosed()) {
             return;
         }
         Engine::Log::Info("IOCP: remote host shut down connection");
@@ -106,11 +112,11 @@ void SocketAsyncEventArgsPool::Release(std::unique_ptr<ReadContext> context) {
     FreeList<std::unique_ptr<ReadContext>>::Put(std::move(context));
 }
 
-void IOCPConn::Start(std::shared_ptr<IIOCP> reader, Deadline deadline) {
-    StartNetworkThread("IOCPConn", [reader = std::move(reader), deadline] {
+void IOCPConn::Start(std::shared_ptr<IIOCP> reader, Deadline deadline, std::chrono::milliseconds idleLimit) {
+    StartNetworkThread("IOCPConn", [reader = std::move(reader), deadline, idleLimit] {
         auto context = SocketAsyncEventArgsPool::Get();
         reader->IOCPInitialize(*context);
-        Read(*reader, *context, deadline);
+        Read(*reader, *context, deadline, idleLimit);
         SocketAsyncEventArgsPool::Release(std::move(context));
     });
 }

@@ -50,10 +50,15 @@ public:
     virtual void IOCPClose() = 0;
 };
 
+/// No limit on how long a peer may stay silent.
+inline constexpr std::chrono::milliseconds NoIdleLimit = std::chrono::milliseconds::max();
+
 class IOCPConn {
 public:
     /// Reads on a new thread, which keeps the reader alive. It ends quietly once the socket is closed on this side.
-    static void Start(std::shared_ptr<IIOCP> reader, Deadline deadline = NoDeadline);
+    /// Reading fails at the deadline, or once nothing has arrived for `idleLimit`.
+    static void Start(std::shared_ptr<IIOCP> reader, Deadline deadline = NoDeadline,
+                      std::chrono::milliseconds idleLimit = NoIdleLimit);
     /// Ends a reader; what it throws is logged.
     static void Close(IIOCP& reader) noexcept;
     static void Close(const SocketPtr& socket) noexcept;

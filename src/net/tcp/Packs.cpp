@@ -72,8 +72,10 @@ void SplitPack(size_t length, ReadContext& context, const std::function<void(Bas
     if (rest.data() != context.Buffer.data()) {
         std::ranges::copy(rest, context.Buffer.begin());
     }
-    if (needed > context.Buffer.size()) {
-        context.Buffer.resize(std::bit_ceil(needed + 1));
+    if (needed > context.Buffer.size() && rest.size() == context.Buffer.size()) {
+        // Grown only once the bytes fill it, so that a header alone cannot make us hold what it announces.
+        const size_t doubled = context.Buffer.size() * 2;
+        context.Buffer.resize(std::min({doubled, std::bit_ceil(needed + 1), LengthSize + MaxFrameSize}));
     }
     context.Offset = rest.size();
     context.Count = context.Buffer.size() - rest.size();

@@ -27,7 +27,7 @@ struct BadFrameException : Base::InvalidDataException {
 };
 
 /// After `length` more bytes have arrived in the context: hands each complete body to `sink`, keeps the rest at the
-/// buffer's start, grows the buffer if the next frame needs it, and arms the next read.
+/// buffer's start, grows the buffer as the next frame's bytes fill it, and arms the next read.
 void SplitPack(size_t length, ReadContext& context, const std::function<void(Base::ByteView)>& sink);
 
 /// A frame codec. It keeps no state, so one can serve many connections.

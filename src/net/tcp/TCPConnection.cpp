@@ -69,7 +69,7 @@ void TCPConnection::Start(IHandlerMessage& handler) {
         handler.HandleConnected(true);
     }
     if (Running()) {
-        IOCPConn::Start(self);
+        IOCPConn::Start(self, NoDeadline, m_IdleLimit);
         StartNetworkThread("TCPConnection", [self] { self->SendLoop(); });
     }
 }

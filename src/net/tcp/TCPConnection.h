@@ -18,6 +18,9 @@ public:
     TCPConnection(SocketPtr socket, HandlerPtr handler, std::shared_ptr<IPack> pack, CloseCallback close,
                   Base::ByteView kiv, uint8_t cccFlag);
 
+    /// Closes the connection once nothing has arrived for that long. Takes effect at Initialize.
+    void SetIdleLimit(std::chrono::milliseconds limit) noexcept { m_IdleLimit = limit; }
+
     void Close() override;
     void Initialize() override;
     void Send(Base::ByteView message) override;
@@ -43,6 +46,7 @@ private:
     const SocketPtr m_Socket;
     const std::shared_ptr<IPack> m_Pack;
     const uint8_t m_CCCFlag;
+    std::chrono::milliseconds m_IdleLimit = NoIdleLimit;
     std::atomic<bool> m_Running = false;
 
     mutable std::mutex m_StateLock;

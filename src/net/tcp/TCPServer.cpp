@@ -18,6 +18,25 @@ namespace {
 // A failure such as running out of descriptors would otherwise come again at once.
 constexpr std::chrono::milliseconds PauseAfterFailedAccept(100);
 
+/// Counts the clients that are keying or connected. A client holds one slot from its accept to its close.
+class SlotCount {
+public:
+    explicit SlotCount(int limit) : m_Limit(limit) {}
+
+    /// Null when every slot is taken.
+    [[nodiscard]] static std::shared_ptr<void> Take(const std::shared_ptr<SlotCount>& slots) {
+        if (slots->m_Taken.fetch_add(1) >= slots->m_Limit) {
+            slots->m_Taken.fetch_sub(1);
+            return nullptr;
+        }
+        return {slots.get(), [slots](void*) { slots->m_Taken.fetch_sub(1); }};
+    }
+
+private:
+    const int m_Limit;
+    std::atomic<int> m_Taken = 0;
+};
+
 /// The accepting thread's own copy of what it needs, so that the server may go at any time.
 struct Acceptor {
     SocketPtr Listener;
@@ -26,6 +45,8 @@ struct Acceptor {
     std::string RsaKey;
     uint8_t CCCFlag;
     std::chrono::milliseconds KeyExchangeTimeout;
+    std::chrono::milliseconds IdleLimit;
+    std::shared_ptr<SlotCount> Slots;
 
     void operator()() const {
         while (true) {
@@ -44,9 +65,26 @@ struct Acceptor {
     void Admit(const SocketPtr& client) const {
         const IPEndPoint& remote = client->RemoteEndPoint();
         Engine::Log::Info(fmt::format("NetServer ProcessAccept {}:{}", remote.Address.ToString(), remote.Port));
-        const auto keyed = [client, connections = Connections, pack = Pack, flag = CCCFlag](Base::ByteView key) {
+        std::shared_ptr<void> slot = SlotCount::Take(Slots);
+        if (!slot) {
+            Engine::Log::Warning(
+                fmt::format("NetServer drops {}:{}: too many connections", remote.Address.ToString(), remote.Port));
+            client->Close();
+            return;
+        }
+        const auto keyed = [client, connections = Connections, pack = Pack, flag = CCCFlag, idle = IdleLimit,
+                            slot = std::move(slot)](Base::ByteView key) {
             connections->HandleAcceptConnected([&](HandlerPtr handler, CloseCallback close) {
-                return std::make_shared<TCPConnection>(client, std::move(handler), pack, std::move(close), key, flag);
+                CloseCallback release = [close = std::move(close), slot = slot](const ConnectionPtr& closed) mutable {
+                    slot.reset();
+                    if (close) {
+                        close(closed);
+                    }
+                };
+                auto connection =
+                    std::make_shared<TCPConnection>(client, std::move(handler), pack, std::move(release), key, flag);
+                connection->SetIdleLimit(idle);
+                return connection;
             });
         };
         IOCPConn::Start(std::make_shared<AesKeyIVRsa>(client, keyed, RsaKey),
@@ -137,7 +175,8 @@ void TCPServer::Start(int backlog, uint8_t cccFlag) {
     m_Socket->Listen(m_EndPoint, backlog);
     m_EndPoint = m_Socket->LocalEndPoint();
     m_Running = true;
-    StartNetworkThread("TCPServer", Acceptor{m_Socket, m_Handler, m_Pack, m_RsaKey, cccFlag, m_KeyExchangeTimeout});
+    StartNetworkThread("TCPServer", Acceptor{m_Socket, m_Handler, m_Pack, m_RsaKey, cccFlag, m_KeyExchangeTimeout,
+                                             m_IdleLimit, std::make_shared<SlotCount>(m_MaxConnections)});
     Engine::Log::Info(
         fmt::format("TCP server start {}:{}, backlog: {}", m_EndPoint.Address.ToString(), m_EndPoint.Port, backlog));
 }

@@ -113,6 +113,16 @@ public:
     void SetRsaKey(std::string key) { m_RsaKey = std::move(key); }
     /// How long a client may take to send its key; 30 seconds at first.
     void SetKeyExchangeTimeout(std::chrono::milliseconds limit) noexcept { m_KeyExchangeTimeout = limit; }
+    /// How many clients may be connected or keying at once; a client beyond that is dropped as it arrives.
+    /// Each holds two threads.
+    [[nodiscard]] int MaxConnections() const noexcept { return m_MaxConnections; }
+    void SetMaxConnections(int count) noexcept { m_MaxConnections = count; }
+    /// How long a keyed client may send nothing before it is dropped.
+    [[nodiscard]] std::chrono::milliseconds IdleLimit() const noexcept { return m_IdleLimit; }
+    void SetIdleLimit(std::chrono::milliseconds limit) noexcept { m_IdleLimit = limit; }
+
+    static constexpr int DefaultMaxConnections = 64;
+    static constexpr std::chrono::milliseconds DefaultIdleLimit = std::chrono::minutes(10);
 
 private:
     std::shared_ptr<IHandlerServer> m_Handler;
@@ -122,6 +132,8 @@ private:
     SocketPtr m_Socket;
     uint8_t m_CCCFlag = DefaultCCCFlag;
     std::chrono::milliseconds m_KeyExchangeTimeout = std::chrono::seconds(30);
+    int m_MaxConnections = DefaultMaxConnections;
+    std::chrono::milliseconds m_IdleLimit = DefaultIdleLimit;
     std::atomic<bool> m_Running = false;
 };
 

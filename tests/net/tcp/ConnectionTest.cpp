@@ -321,6 +321,30 @@ TEST_F(Tcp, AHostileClientIsDroppedAndTheServerGoesOn) {
     EXPECT_TRUE(peer.SeesClose());
 }
 
+TEST_F(Tcp, AServerHoldsNoMoreClientsThanItsLimitAndDropsSilentOnes) {
+    Server server;
+    server.Tcp.SetMaxConnections(1);
+    const int port = server.Start();
+    Client first, second;
+    first.Connect(port);
+    ASSERT_EQ(first.Sink->Until("connected "), Established);
+    RawPeer peer;
+    peer.ConnectTo(port);
+    EXPECT_TRUE(peer.SeesClose());
+    EXPECT_TRUE(Logged("too many connections"));
+
+    first.Tcp->Close();
+    ASSERT_TRUE(Eventually([&] { return server.Set->Connections().empty(); }));
+    second.Connect(port);
+    ASSERT_EQ(second.Sink->Until("connected "), Established);
+
+    Server quick;
+    quick.Tcp.SetIdleLimit(std::chrono::milliseconds(50));
+    Client silent;
+    silent.Connect(quick.Start());
+    EXPECT_EQ(silent.Sink->Until("close "), Ended);
+}
+
 TEST_F(Tcp, AClientKeyedAfterStopIsDropped) {
     Server server;
     RawPeer peer;

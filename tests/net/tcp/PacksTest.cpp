@@ -109,6 +109,34 @@ TEST(SplitPack, FindsTheSameFramesHoweverTheBytesArrive) {
     }
 }
 
+TEST(SplitPack, GrowsTheBufferOnlyAsTheAnnouncedFrameArrives) {
+    const auto lengthOf = [](size_t body) {
+        const auto bytes = NetHelper::ToBytes(static_cast<int32_t>(body));
+        return Base::Bytes(bytes.begin(), bytes.end());
+    };
+    ReadContext context;
+    BufferManager::Alloc(context);
+    const auto receive = [&](Base::ByteView bytes) {
+        std::ranges::copy(bytes, context.Buffer.begin() + static_cast<ptrdiff_t>(context.Offset));
+        SplitPack(bytes.size(), context, [](Base::ByteView) { FAIL() << "no frame is complete"; });
+    };
+
+    receive(Concat(lengthOf(MaxFrameSize), Hex("00")));
+    EXPECT_EQ(context.Buffer.size(), BufferManager::BufferSize);
+    receive(Base::Bytes(context.Count));
+    EXPECT_EQ(context.Buffer.size(), 2 * BufferManager::BufferSize);
+
+    // Near the limit the buffer holds the largest frame and no more.
+    context.Buffer.assign(size_t{1} << 25, 0);
+    std::ranges::copy(lengthOf(MaxFrameSize), context.Buffer.begin());
+    context.Offset = 0;
+    SplitPack(context.Buffer.size(), context, [](Base::ByteView) {});
+    EXPECT_EQ(context.Buffer.size(), size_t{1} << 26);
+    context.Offset = 0;
+    SplitPack(context.Buffer.size(), context, [](Base::ByteView) {});
+    EXPECT_EQ(context.Buffer.size(), MaxFrameSize + 4);
+}
+
 TEST(MemoryStreamPool, AStreamComesBackEmptyAndOnlyOnce) {
     PooledStreamPtr stream = MemoryStreamPool::Get();
     const PooledMemoryStream* address = stream.get();
