@@ -26,6 +26,10 @@ constexpr int NoPrecision = -1;
     throw FormatException("Input string was not in a correct format.");
 }
 
+[[noreturn]] void ThrowTooLong() {
+    throw FormatException("The formatted text is too long.");
+}
+
 /// The number 0.Digits x 10^Point. Digits has no trailing zeros, so it is empty for zero.
 struct Decimal {
     bool Negative = false;
@@ -341,6 +345,10 @@ std::string FormatArg::WriteValue(const Value& value, std::string_view pattern) 
 }
 
 std::string FormatList(std::string_view format, std::span<const FormatArg> args) {
+    return FormatList(format, args, std::string::npos);
+}
+
+std::string FormatList(std::string_view format, std::span<const FormatArg> args, size_t maxLength) {
     std::string result;
     for (size_t brace; (brace = format.find_first_of("{}")) != std::string_view::npos;) {
         result += format.substr(0, brace);
@@ -356,14 +364,20 @@ std::string FormatList(std::string_view format, std::span<const FormatArg> args)
         }
         result += WriteItem(format.substr(1, close - 1), args);
         format.remove_prefix(close + 1);
+        if (result.size() > maxLength) {
+            ThrowTooLong();
+        }
     }
     result += format;
+    if (result.size() > maxLength) {
+        ThrowTooLong();
+    }
     return result;
 }
 
-std::string FormatList(std::string_view format, std::span<const Value> args) {
+std::string FormatList(std::string_view format, std::span<const Value> args, size_t maxLength) {
     const std::vector<FormatArg> list(args.begin(), args.end());
-    return FormatList(format, std::span<const FormatArg>(list));
+    return FormatList(format, std::span<const FormatArg>(list), maxLength);
 }
 
 } // namespace Base

@@ -71,7 +71,10 @@ private:
 
 /// Format, for arguments that are known only at run time.
 [[nodiscard]] std::string FormatList(std::string_view format, std::span<const FormatArg> args);
-[[nodiscard]] std::string FormatList(std::string_view format, std::span<const Value> args);
+[[nodiscard]] std::string FormatList(std::string_view format, std::span<const Value> args,
+                                     size_t maxLength = std::string::npos);
+/// Throws FormatException once the text grows beyond `maxLength` bytes, for formats that come from outside.
+[[nodiscard]] std::string FormatList(std::string_view format, std::span<const FormatArg> args, size_t maxLength);
 
 /// Fills each `{index[,width][:pattern]}`, always in en-US; `{{` and `}}` are braces. Throws FormatException.
 ///

@@ -103,7 +103,8 @@ std::string Messages::Parse(std::string_view str) {
     try {
         const Base::Value root = str.empty() ? Base::Value() : PlainJSON::Deserialize(str);
         return root.IsMap() ? ParseByKind(root).value_or("") : std::string(str);
-    } catch (const Base::Exception&) {
+    } catch (const std::exception&) {
+        // Running out of memory included: a message that cannot be built is shown as it came.
         return std::string(str);
     }
 }
@@ -125,7 +126,7 @@ std::string Messages::ParseLC(const Base::Value& root) {
         }
         texts.emplace_back(std::move(*formatted));
     }
-    return Base::FormatList(text, texts);
+    return Base::FormatList(text, texts, MaxMessageLength);
 }
 
 std::string Messages::ParsePlain(const Base::Value& root) {

@@ -16,6 +16,8 @@ public:
     static constexpr int MaxPrecision = 99;
     /// In bytes. Nested messages that repeat their argument would otherwise grow without bound.
     static constexpr size_t MaxArgumentLength = 64 * 1024;
+    /// In bytes. A key's text may come from the server, and its field widths could otherwise ask for megabytes each.
+    static constexpr size_t MaxMessageLength = 256 * 1024;
 
     /// One function serves every language.
     [[nodiscard]] static TextParser InitParseLanguage(std::string_view /*language*/) noexcept { return &Parse; }

@@ -224,11 +224,16 @@ TEST_F(RichMessage, AMalformedOneComesBackUnchanged) {
     for (int level = 0; level < 40; ++level) {
         bomb = R"({"typ":"lc","txt":"{0}{0}{0}{0}","args":[)" + bomb + "]}";
     }
+    std::string padded = R"({"typ":"lc","txt":")";
+    for (int field = 0; field < 60; ++field) {
+        padded += "{0,999999}";
+    }
+    padded += R"(","args":[{"typ":"plain","txt":"x"}]})";
     for (const char* message :
          {"", "Hello", "{}", "[1]", R"({"typ":"lc")", R"({"typ":"new"})", R"({"typ":"plain"})",
           R"({"typ":"int","val":[]})", R"({"typ":"int","val":1.0e300})", R"({"typ":"lc","txt":"a","args":[{}]})",
           R"({"typ":"lc","txt":"{1}","args":[]})", R"({"typ":"float","val":1,"precision":100})",
-          R"({"typ":"percent","val":1,"precision":-1})", bomb.c_str()}) {
+          R"({"typ":"percent","val":1,"precision":-1})", bomb.c_str(), padded.c_str()}) {
         EXPECT_EQ(Messages::Parse(message), message);
     }
     EXPECT_THAT(Errors(), IsEmpty());
