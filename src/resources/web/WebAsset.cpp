@@ -115,8 +115,24 @@ Base::Routine WebAsset::DownloadIntoCache(std::string newVersion, Callback onFin
     co_yield Transfer(nullptr);
 }
 
+namespace {
+
+/// Web assets are named by servers, so a local path or file URL would let one read the device's files.
+bool IsWebAddress(std::string_view url) {
+    const std::string lower = Base::ToLower(url.substr(0, 8));
+    return lower.starts_with("http://") || lower.starts_with("https://");
+}
+
+} // namespace
+
 Base::Routine WebAsset::Transfer(std::function<void(float)> onDownloading) {
     const auto self = shared_from_this();
+    if (!IsWebAddress(url)) {
+        D::Error("[WebAsset] Failed to download asset {0}: it is not an HTTP address.", url);
+        m_State = WebAssetState::DownloadFailed;
+        NotifyAssetLoaded();
+        co_return;
+    }
     m_State = WebAssetState::Downloading;
     const auto receiver = GetDownloadHandler();
     const auto request = Engine::WebRequest::Create({.Url = url, .Receiver = receiver});

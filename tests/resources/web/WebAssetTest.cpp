@@ -72,6 +72,16 @@ TEST_F(WebAssets, WhatIsNoImageFails) {
     EXPECT_TRUE(Until([&] { return asset->state() == WebAssetState::DownloadFailed; }));
 }
 
+TEST_F(WebAssets, ALocalFileIsNeverRead) {
+    const std::string local = CdnFolder() + "/a.txt";
+    for (const std::string& url : {local, "file://" + local, "FILE://" + local}) {
+        const auto asset = ResourceMgr::LoadWebAssetBytes(url, "1", nullptr);
+        ASSERT_TRUE(Until([&] { return asset->state() == WebAssetState::DownloadFailed; })) << url;
+        EXPECT_THAT(asset->data(), IsEmpty()) << url;
+        EXPECT_TRUE(Logged("[WebAsset] Failed to download asset " + url + ": it is not an HTTP address.")) << url;
+    }
+}
+
 TEST_F(WebAssets, ALostFileIsDownloadedAgain) {
     Cache::WriteCache(m_Url, "1", "cached");
     ASSERT_TRUE(UntilCached(m_Url, "1"));
