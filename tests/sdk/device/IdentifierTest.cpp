@@ -150,8 +150,10 @@ TEST_F(DeviceIdentifier, CleansWhatIsStoredAndIgnoresAnAllZeroDevice) {
     EXPECT_EQ(Foundation::GetUDID(), "abcd");
     EXPECT_EQ(Preferences::GetString(UdidKey()), "abcd");
 
-    Engine::SystemInfo::Set({.DeviceUniqueIdentifier = "00000000-0000-0000-0000-000000000000"});
-    EXPECT_EQ(ZROpenUDID::GetDeviceUniqueIdentifier(), "");
+    for (const char* none : {"00000000-0000-0000-0000-000000000000", "00000000000000000000000000000000"}) {
+        Engine::SystemInfo::Set({.DeviceUniqueIdentifier = none});
+        EXPECT_EQ(ZROpenUDID::GetDeviceUniqueIdentifier(), "") << none;
+    }
     for (const char* reported : {"first", "second"}) {
         Engine::SystemInfo::Set({.DeviceUniqueIdentifier = reported});
         EXPECT_EQ(ZROpenUDID::GetDeviceUniqueIdentifier(), "first");

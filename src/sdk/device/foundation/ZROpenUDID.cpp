@@ -14,6 +14,7 @@
 #include "sdk/core/util/CommonUtil.h"
 #include "sdk/device/foundation/Foundation.h"
 
+#include <algorithm>
 #include <atomic>
 #include <memory>
 
@@ -29,7 +30,9 @@ constexpr const char* KEY_DUID = "device_id";
 constexpr const char* KEY_ADID = "player_adid";
 constexpr const char* KEY_GAID = "google_aid";
 
-constexpr const char* NoDeviceIdentifier = "00000000-0000-0000-0000-000000000000";
+// What a device without an identifier reports, in the hyphenated form and the bare one.
+constexpr std::string_view NoDeviceIdentifiers[]{"00000000-0000-0000-0000-000000000000",
+                                                 "00000000000000000000000000000000"};
 constexpr const char* TimerId = "TimerId_AdvertisingIdentifier";
 constexpr float AnswerTimeout = 3.0f;
 
@@ -245,7 +248,7 @@ std::string ZROpenUDID::GetDeviceUniqueIdentifier() {
     std::string id = Preferences::GetString(KEY_DUID);
     if (id.empty()) {
         const std::string reported = Engine::SystemInfo::Get().DeviceUniqueIdentifier;
-        id = reported == NoDeviceIdentifier ? "" : reported;
+        id = std::ranges::find(NoDeviceIdentifiers, reported) != std::end(NoDeviceIdentifiers) ? "" : reported;
     }
     Preferences::SetString(KEY_DUID, id);
     return id;
