@@ -8,10 +8,12 @@
 #include <atomic>
 #include <cerrno>
 #include <filesystem>
+#include <optional>
 
 #include <fcntl.h>
 #include <fmt/format.h>
 #include <fnmatch.h>
+#include <signal.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -46,6 +48,29 @@ DateTime ToDateTime(const statx_timestamp& time) {
 std::string TemporaryPath(const std::string& target) {
     static std::atomic<unsigned> s_Count = 0;
     return Path::Combine(Path::DirectoryName(target), fmt::format(".{}-{}.tmp", getpid(), s_Count++));
+}
+
+/// The process that wrote a temporary file, when the name is one that WriteAtomic gives.
+std::optional<pid_t> TemporaryOwner(std::string_view name) {
+    if (!name.starts_with('.') || !name.ends_with(".tmp")) {
+        return std::nullopt;
+    }
+    name = name.substr(1, name.size() - 5);
+    const size_t dash = name.find('-');
+    const std::string_view pid = name.substr(0, dash);
+    const std::string_view count = dash == std::string_view::npos ? std::string_view() : name.substr(dash + 1);
+    const auto digits = [](std::string_view text) {
+        return !text.empty() && text.size() < 10 &&
+               std::ranges::all_of(text, [](char c) { return c >= '0' && c <= '9'; });
+    };
+    if (!digits(pid) || !digits(count)) {
+        return std::nullopt;
+    }
+    return static_cast<pid_t>(std::stol(std::string(pid)));
+}
+
+bool IsRunning(pid_t process) {
+    return kill(process, 0) == 0 || errno != ESRCH;
 }
 
 template <class Iterator>
@@ -146,6 +171,23 @@ void File::WriteAtomic(const std::string& path, const std::function<void(Stream&
         unlink(temporary.c_str());
         throw;
     }
+}
+
+int File::RemoveStaleTemporaries(const std::string& folder) {
+    int removed = 0;
+    std::error_code error;
+    for (std::filesystem::recursive_directory_iterator entry(folder, error), end; !error && entry != end;
+         entry.increment(error)) {
+        std::error_code vanished;
+        if (!entry->is_regular_file(vanished)) {
+            continue;
+        }
+        const std::optional<pid_t> owner = TemporaryOwner(entry->path().filename().native());
+        if (owner && *owner != getpid() && !IsRunning(*owner) && unlink(entry->path().c_str()) == 0) {
+            ++removed;
+        }
+    }
+    return removed;
 }
 
 void File::Append(const std::string& path, ByteView bytes) {

@@ -34,6 +34,9 @@ namespace File {
 void WriteAtomic(const std::string& path, ByteView bytes);
 void WriteAtomic(const std::string& path, std::string_view text);
 void WriteAtomic(const std::string& path, const std::function<void(Stream&)>& write);
+/// Deletes, anywhere under the folder, the temporary files that WriteAtomic calls of processes no longer running
+/// have left behind, and answers how many. Nothing else would ever reuse or remove them.
+int RemoveStaleTemporaries(const std::string& folder);
 
 void Append(const std::string& path, ByteView bytes);
 void Append(const std::string& path, std::string_view text);

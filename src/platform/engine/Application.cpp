@@ -34,6 +34,12 @@ void CreateFolder(const std::string& path) {
 void Application::Configure(ApplicationConfig config) {
     CreateFolder(config.PersistentDataPath);
     CreateFolder(config.TemporaryCachePath);
+    // A write cut short by a kill leaves its temporary copy behind.
+    for (const std::string* folder : {&config.PersistentDataPath, &config.TemporaryCachePath}) {
+        if (!folder->empty()) {
+            Base::File::RemoveStaleTemporaries(*folder);
+        }
+    }
     Facts().Edit([&](ApplicationConfig& facts) { facts = std::move(config); });
 }
 

@@ -5,6 +5,9 @@
 #include "support/engine/EngineTest.h"
 #include "support/main/Process.h"
 
+#include <sys/wait.h>
+#include <unistd.h>
+
 namespace {
 
 using namespace Engine;
@@ -48,6 +51,31 @@ TEST_F(ApplicationTest, PreferencesTornAtAnyByteAreReportedAndSetAside) {
         EXPECT_EQ(Preferences::GetInt("level", -1), -1);
         EXPECT_THAT(Errors(), ElementsAre(testing::HasSubstr("is damaged")));
         EXPECT_EQ(Base::File::ReadBytes(Preferences::FilePath() + ".damaged").size(), length);
+    }
+}
+
+TEST_F(ApplicationTest, StartingRemovesTheTemporariesThatKilledWritesLeft) {
+    const pid_t ended = fork();
+    if (ended == 0) {
+        _exit(0);
+    }
+    ASSERT_EQ(waitpid(ended, nullptr, 0), ended);
+    ApplicationConfig config = Application::Config();
+    config.PersistentDataPath = Testing::ScratchDir() / "restarted";
+    const std::string left = fmt::format("{}/sub/.{}-0.tmp", config.PersistentDataPath, ended);
+    const std::vector<std::string> kept{fmt::format("{}/.{}-3.tmp", config.PersistentDataPath, getpid()),
+                                        fmt::format("{}/.{}.tmp", config.PersistentDataPath, ended),
+                                        config.PersistentDataPath + "/sub/save.tmp"};
+    Base::Directory::CreateParent(left);
+    for (const std::string& path : kept) {
+        Base::File::Append(path, "x");
+    }
+    Base::File::Append(left, "x");
+
+    Application::Configure(config);
+    EXPECT_FALSE(Base::File::Exists(left));
+    for (const std::string& path : kept) {
+        EXPECT_TRUE(Base::File::Exists(path)) << path;
     }
 }
 
