@@ -6,6 +6,7 @@
 #include "content/cache/CacheWatcher.h"
 #include "content/cache/EngineCacheMigrator.h"
 #include "content/download/DownloadUtil.h"
+#include "content/download/HashHelper.h"
 #include "content/download/WebRequestSkipCertificate.h"
 #include "core/log/D.h"
 #include "platform/engine/Log.h"
@@ -340,10 +341,16 @@ void DownloadTask::OnFinalize() {
             arrived = error.empty();
             if (!arrived) {
                 D::Error("Download " + Url + " failed: " + error);
+                DropEmptyPartial();
             }
             if (!arrived && Result.Error.empty()) {
                 const bool diskFull = HResult::ToErrorCode(m_WebRequest->ErrorCode()) == ErrorCode::DiskFull;
                 Result = {Url, error, diskFull ? ErrorCode::DiskFull : ErrorCode::Unknown};
+            }
+            if (const std::string mismatch = arrived ? VerifyCrc() : std::string(); !mismatch.empty()) {
+                arrived = false;
+                D::Error(mismatch);
+                Result = {Url, mismatch, ErrorCode::DataProcessFailed};
             }
         } catch (...) {
             OnException(std::current_exception());
@@ -353,6 +360,30 @@ void DownloadTask::OnFinalize() {
         OnComplete(true);
     }
     Close();
+}
+
+// Checked before the file is put in place, so that a kill during the check cannot leave bad bytes counted as cached.
+std::string DownloadTask::VerifyCrc() const {
+    if (Crc32 == 0) {
+        return {};
+    }
+    const std::string partial = DownloadUtil::GetTmpPath(LocalPath);
+    const uint32_t crc = HashHelper::GetCRC32(partial);
+    if (crc == Crc32) {
+        return {};
+    }
+    Base::File::Delete(partial);
+    return Base::Format("Error while downloading Asset Bundle: CRC Mismatch. Provided {0}, calculated {1} from data. "
+                        "Will not load AssetBundle",
+                        Crc32, crc);
+}
+
+// An error page writes nothing, and an empty partial file would still count as a download under way.
+void DownloadTask::DropEmptyPartial() const {
+    const std::string partial = DownloadUtil::GetTmpPath(LocalPath);
+    if (Base::File::Exists(partial) && Base::File::Size(partial) == 0) {
+        Base::File::Delete(partial);
+    }
 }
 
 void DownloadTask::OnComplete(bool afterDownloading) {

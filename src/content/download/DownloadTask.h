@@ -40,6 +40,8 @@ public:
     bool IsDone = false;
     /// Seconds for the whole transfer; 0 means no limit.
     int TimeOut = 0;
+    /// What the transferred file's CRC-32 must be before it is put in place; 0 checks nothing.
+    uint32_t Crc32 = 0;
     RetrieveResult Result;
     /// The file is in place: true when it was just transferred.
     Base::Event<bool> onComplete;
@@ -83,6 +85,9 @@ private:
     void OnFinalize();
     /// Empty when the partial file now holds the whole file. Deletes one that no resume could complete.
     [[nodiscard]] std::string VerifyTransfer() const;
+    void DropEmptyPartial() const;
+    /// Empty when the partial file has the expected CRC. Deletes one that has not.
+    [[nodiscard]] std::string VerifyCrc() const;
     void OnComplete(bool afterDownloading);
     void OnException(const std::exception_ptr& error);
     void DropRequest();
@@ -127,6 +132,7 @@ public:
     [[nodiscard]] RetrieveResult Result() const { return m_DownloadTask->Result; }
     [[nodiscard]] int TimeOut() const noexcept { return m_DownloadTask->TimeOut; }
     void SetTimeOut(int seconds) noexcept { m_DownloadTask->TimeOut = seconds; }
+    void SetCrc32(uint32_t crc) noexcept { m_DownloadTask->Crc32 = crc; }
     [[nodiscard]] RetrieveBehaviour Behaviour() const noexcept { return m_DownloadTask->Behaviour; }
     void SetBehaviour(RetrieveBehaviour behaviour) noexcept { m_DownloadTask->Behaviour = behaviour; }
 

@@ -76,6 +76,8 @@ public:
     void SetBehaviour(RetrieveBehaviour behaviour) noexcept { m_DownloadTaskRef->SetBehaviour(behaviour); }
     [[nodiscard]] int TimeOut() const noexcept { return m_DownloadTaskRef->TimeOut(); }
     void SetTimeOut(int seconds) noexcept { m_DownloadTaskRef->SetTimeOut(seconds); }
+    /// The transferred file is checked against it before it is put in place; 0 checks nothing.
+    void SetCrc32(uint32_t crc) noexcept { m_DownloadTaskRef->SetCrc32(crc); }
 
 private:
     void OnProgress(float progress);

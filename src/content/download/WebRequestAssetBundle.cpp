@@ -21,6 +21,7 @@ std::shared_ptr<WebRequest> WebRequestAssetBundle::GetAssetBundle(const std::str
     }
     const auto request = WebRequest::Get(url, DownloadUtil::GetCacheFilePath(url, hash128));
     request->SetBehaviour(RetrieveBehaviour::VersionCache);
+    request->SetCrc32(crc32);
     request->Handler = std::make_shared<WebRequestHandlerAssetBundle>(url, hash128, crc32, autoLoadAssetBundle);
     return request;
 }

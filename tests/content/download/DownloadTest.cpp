@@ -160,6 +160,31 @@ TEST_F(Download, NoMisbehavingServerLeavesABadFileCached) {
     }
 }
 
+TEST_F(Download, AnErrorPageLeavesNoPartialFileOfANewEntry) {
+    for (const int status : {404, 503}) {
+        SCOPED_TRACE(status);
+        Forget();
+        Cdn().Inject("*", {.Status = status});
+        EXPECT_EQ(Finish(Send()).Code, ErrorCode::Unknown);
+        EXPECT_FALSE(File::Exists(PartialFile()));
+        CacheWatcher::Release();
+        Await(CacheWatcher::Start());
+        EXPECT_FALSE(CacheWatcher::Contains(Hash()));
+    }
+}
+
+TEST_F(Download, AFileWithTheWrongCrcIsNeverPutInPlace) {
+    Cdn().Inject("*", {.FlipByte = 5000});
+    const RequestPtr request = Send();
+    bool published = false;
+    request->onProgress.Add([&](float) { published = published || File::Exists(DataFile()); });
+    EXPECT_EQ(Finish(request).Code, ErrorCode::DataProcessFailed);
+    EXPECT_THAT(request->Result.Error, HasSubstr("CRC Mismatch"));
+    EXPECT_FALSE(published);
+    EXPECT_FALSE(File::Exists(PartialFile()));
+    ExpectNotCached();
+}
+
 TEST_F(Download, AShortRangeIsKeptButNotTakenForTheFile) {
     Cdn().Serve("/short", {.Status = 206, .Headers = {{"Content-Range", "bytes 0-3/10"}}, .Body = "abcd"});
     EXPECT_EQ(Finish(Send(Cdn().Url("/short"), 0)).Code, ErrorCode::Unknown);
