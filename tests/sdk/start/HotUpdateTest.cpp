@@ -90,6 +90,12 @@ TEST_F(SdkModuleUpdate, ABadAnswerLeavesTheOldModule) {
         {[&] { ServeArchive({"NYX.HotUpdate.dll", Testing::ReadCodeModule("Stranger.dll.bytes")}); }, "another module"},
         {[&] { ServeArchive({"NYX.HotUpdate.dll/readme", m_Module}); }, "No files found"},
         {[&] { ServeArchive({"NYX.HotUpdate.dll", m_Module}, "etag"); }, "MD5 header not found"},
+        {[&] { m_Loader.MaxDownloadSize = 1000; }, "The download is larger than 1000 bytes."},
+        {[&] {
+             m_Loader.MaxDownloadSize = 1000;
+             Server().Inject(SdkModuleArchivePath, {.OmitLength = true});
+         },
+         "The download is larger than 1000 bytes."},
         {check(Response::Text("<html>", 500)), "Update check failed"},
         {check(Response::Text("<html>")), "CheckCanLoadDllSelf error"},
         {check(Response::Json(R"({"Version":[]})")), "CheckCanLoadDllSelf error"},
@@ -101,11 +107,14 @@ TEST_F(SdkModuleUpdate, ABadAnswerLeavesTheOldModule) {
         SCOPED_TRACE(reason);
         ClearLog();
         DevServer::OfferSdkModule(Server(), "2", m_Module);
+        m_Loader.MaxDownloadSize = HotUpdateLoader::DefaultMaxDownloadSize;
         spoil();
         EXPECT_FALSE(Update());
         EXPECT_TRUE(Logged(Engine::LogType::Log, reason));
         EXPECT_TRUE(Base::File::ReadBytes(m_Path) == m_Module);
         EXPECT_EQ(StoredVersion(), "1");
+        EXPECT_THAT(Base::Directory::Files(m_Loader.UpdateDllPath),
+                    testing::UnorderedElementsAre(m_Path, HotUpdateResVersionManager::VersionFilePath()));
     }
 }
 

@@ -1,6 +1,7 @@
 #include "sdk/core/hotupdate/HotUpdateLoader.h"
 
 #include "base/ErrorText.h"
+#include "base/ScopeExit.h"
 #include "base/codec/Zip.h"
 #include "base/crypto/Digest.h"
 #include "base/io/File.h"
@@ -9,6 +10,7 @@
 #include "platform/code/SignedCode.h"
 #include "platform/engine/Application.h"
 #include "platform/engine/SystemInfo.h"
+#include "platform/engine/web/WebReceiver.h"
 #include "platform/engine/web/WebRequest.h"
 #include "sdk/core/V3SDKManager.h"
 #include "sdk/core/http/WebAddress.h"
@@ -27,9 +29,44 @@ constexpr size_t MaxUnpackedSize = size_t{128} << 20;
 
 using Request = std::shared_ptr<Engine::WebRequest>;
 
+/// Writes a successful answer's body to a file, and ends the transfer once it grows beyond the limit.
+class ArchiveReceiver final : public Engine::FileReceiver {
+public:
+    ArchiveReceiver(std::filesystem::path path, uint64_t limit)
+        : FileReceiver(std::move(path),
+                       [limit](const Engine::WebResponse& response, uint64_t) {
+                           if (response.Status / 100 != 2) {
+                               return Action::Discard;
+                           }
+                           if (response.ContentLength().value_or(0) > limit) {
+                               throw Base::InvalidDataException(TooLarge(limit));
+                           }
+                           return Action::Restart;
+                       }),
+          m_Limit(limit) {}
+
+    void Write(Base::ByteView bytes) override {
+        m_Received += bytes.size();
+        if (m_Received > m_Limit) {
+            throw Base::InvalidDataException(TooLarge(m_Limit));
+        }
+        FileReceiver::Write(bytes);
+    }
+
+private:
+    static std::string TooLarge(uint64_t limit) {
+        return Base::Format("The download is larger than {0} bytes.", limit);
+    }
+
+    const uint64_t m_Limit;
+    uint64_t m_Received = 0;
+};
+
 /// With none of the SDK's headers. Fails unless a server has answered, with whatever status.
-Base::Task<Request> Fetch(std::string url, std::chrono::seconds timeout) {
-    const Request request = Engine::WebRequest::Create({.Url = RequireWebAddress(std::move(url)), .Timeout = timeout});
+Base::Task<Request> Fetch(std::string url, std::chrono::seconds timeout,
+                          std::shared_ptr<Engine::WebReceiver> receiver = nullptr) {
+    const Request request = Engine::WebRequest::Create(
+        {.Url = RequireWebAddress(std::move(url)), .Timeout = timeout, .Receiver = std::move(receiver)});
     co_await request->Send();
     if (!request->Succeeded() && request->Result() != Engine::WebResult::HttpError) {
         throw Base::IOException(request->Error());
@@ -56,8 +93,8 @@ std::string StatusName(const Engine::WebRequest& request) {
     return response.Reason.empty() ? std::to_string(response.Status) : Base::Replace(response.Reason, " ", "");
 }
 
-/// The module in a downloaded archive; nothing, logged, when the download is not sound.
-std::optional<Base::Bytes> Unpack(const Engine::WebRequest& download) {
+/// The module in a downloaded archive, which lies in `archivePath`; nothing, logged, when the download is not sound.
+std::optional<Base::Bytes> Unpack(const Engine::WebRequest& download, const std::string& archivePath) {
     std::optional<std::string> expected = download.Response().Header("x-amz-meta-md5");
     if (!expected) {
         expected = download.Response().Header("x-oss-meta-md5");
@@ -66,16 +103,18 @@ std::optional<Base::Bytes> Unpack(const Engine::WebRequest& download) {
         NYX_LOG("HotUpdateLoader MD5 header not found in response");
         return std::nullopt;
     }
-    if (download.Data().empty()) {
+    // Its size was bounded as it arrived.
+    const Base::Bytes archive = Base::File::ReadBytes(archivePath);
+    if (archive.empty()) {
         NYX_LOG("HotUpdateLoader Download failed. content length is 0");
         return std::nullopt;
     }
-    const std::string actual = Base::Md5Hex(Base::AsText(download.Data()));
+    const std::string actual = Base::Md5Hex(Base::AsText(archive));
     if (!Base::EqualsIgnoreCase(*expected, actual)) {
         NYX_LOG("HotUpdateLoader MD5 mismatch. Expected: {0}, Actual: {1}", *expected, actual);
         return std::nullopt;
     }
-    for (Base::ZipEntry& entry : Base::ReadZip(download.Data(), MaxUnpackedSize)) {
+    for (Base::ZipEntry& entry : Base::ReadZip(archive, MaxUnpackedSize)) {
         if (Base::Contains(entry.Name.substr(entry.Name.find_last_of("/\\") + 1), EntryName)) {
             return std::move(entry.Data);
         }
@@ -225,14 +264,23 @@ HotUpdateLoader::CheckServerNewestUpdate(std::string sdkVersion) {
 }
 
 Base::Task<bool> HotUpdateLoader::DownloadUpdate(std::string downloadUrl, std::string resVersion) {
+    // The archive goes to a file as it arrives, so that no answer can make the process hold more than the limit.
+    const std::string archivePath = UpdateDllPath + "/NYX.HotUpdate.zip.download";
+    const Base::ScopeExit removeArchive([archivePath] {
+        std::error_code ignored;
+        std::filesystem::remove(archivePath, ignored);
+    });
     try {
-        const Request download = co_await Fetch(std::move(downloadUrl), DownloadTimeout);
+        Base::Directory::CreateParent(archivePath);
+        Base::File::Delete(archivePath);
+        const Request download = co_await Fetch(std::move(downloadUrl), DownloadTimeout,
+                                                std::make_shared<ArchiveReceiver>(archivePath, MaxDownloadSize));
         if (!HasSuccessStatus(*download)) {
             NYX_LOG("HotUpdateLoader Download failed. Status code: {0}", StatusName(*download));
             co_return false;
         }
-        std::optional<Base::Bytes> container = co_await Base::RunOnThreadPool([download] {
-            std::optional<Base::Bytes> unpacked = Unpack(*download);
+        std::optional<Base::Bytes> container = co_await Base::RunOnThreadPool([download, archivePath] {
+            std::optional<Base::Bytes> unpacked = Unpack(*download, archivePath);
             if (unpacked) {
                 RequireOwnSignedModule(*unpacked);
             }

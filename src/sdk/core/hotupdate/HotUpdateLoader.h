@@ -33,6 +33,9 @@ public:
     /// The folder of the stored module.
     const std::string UpdateDllPath;
     std::shared_ptr<IHotUpdateOriginLoader> OriginLoader;
+    /// The largest archive that an update may download, in bytes; a larger one fails the update.
+    uint64_t MaxDownloadSize = DefaultMaxDownloadSize;
+    static constexpr uint64_t DefaultMaxDownloadSize = uint64_t{64} << 20;
 
     /// True only when the stored module was entered. The built-in one stands in for a missing or empty file.
     Base::Task<bool> LoadLocalDll();
