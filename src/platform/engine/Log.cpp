@@ -30,11 +30,17 @@ Kind& KindOf(LogType type) {
     return s_Kinds[static_cast<size_t>(type)];
 }
 
+void WriteToConsole(LogType type, const std::string& message, const std::string& stack) {
+    // A stack under every error line buries the terminal; the listeners, and with them the log file, keep it all.
+    const std::string_view shown = type == LogType::Exception ? std::string_view(stack) : std::string_view();
+    const std::string text = fmt::format("[{}] {}\n{}{}", ToString(type), message, shown,
+                                         shown.empty() || shown.ends_with('\n') ? "" : "\n");
+    std::fwrite(text.data(), 1, text.size(), stderr);
+}
+
 void Publish(LogType type, const std::string& message, const std::string& stack) {
     if (s_ToConsole) {
-        const std::string text = fmt::format("[{}] {}\n{}{}", ToString(type), message, stack,
-                                             stack.empty() || stack.ends_with('\n') ? "" : "\n");
-        std::fwrite(text.data(), 1, text.size(), stderr);
+        WriteToConsole(type, message, stack);
     }
     if (std::exchange(s_InListener, true)) {
         return;
