@@ -130,10 +130,17 @@ Base::Task<> SDKHandler::RequestEntrance() {
         co_await Engine::NextFrame();
     }
     if (!*initialized) {
+        // The start failed, as it does offline. The fresh start is awaited, so that the player's one retry, once the
+        // network is back, completes the boot instead of only restarting the platform SDK.
         initialized.reset();
         InitNYX();
         D::Error("V3SDKManager init failed");
-        throw SDK::EntranceTimeOutException("Failed to request entrance");
+        while (!initialized) {
+            co_await Engine::NextFrame();
+        }
+        if (!*initialized) {
+            throw SDK::EntranceTimeOutException("Failed to request entrance");
+        }
     }
     if (!Entrance::GetLocalEntranceInfo()) {
         co_await Entrance::EntranceReq();

@@ -80,12 +80,12 @@ TEST_F(EntranceRequest, WaitsForTheSdkAndFetchesFromTheGateway) {
     EXPECT_EQ(Hub().appInfo->Env, NYX::Env::beta);
 }
 
-TEST_F(EntranceRequest, AFailedSdkStartIsRepeatedForTheRetry) {
+TEST_F(EntranceRequest, AFailedSdkStartIsRepeatedAndAwaitedSoThatOneRetryCompletes) {
     Provider()->Address.clear();
     StartHub();
-    Provider()->Address = Server().Url();
     EXPECT_THAT([] { Await(SDKHandler::RequestEntrance()); },
                 ThrowsMessage<SDK::EntranceTimeOutException>("Failed to request entrance"));
+    Provider()->Address = Server().Url();
     Await(SDKHandler::RequestEntrance());
     EXPECT_TRUE(Entrance::EntranceResult());
 }
