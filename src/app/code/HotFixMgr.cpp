@@ -30,6 +30,7 @@ constexpr const char* SymbolsSuffix = ".dll.pdb.bytes";
 
 struct State {
     Names Configured;
+    std::string LastOverride;
     Base::OrderedMap<std::string, const Reflect::Module*> Loaded;
     /// Kept for the run, because what a Main starts may go on using its object.
     std::vector<Base::AnyObject> EntryObjects;
@@ -77,7 +78,9 @@ std::optional<std::string> FindOverride(const std::string& assetFolder, const st
 
 std::optional<ModuleFiles> ReadModule(const std::string& dllName, bool loadPdb) {
     const std::string folder = HotUpdateConfig::Current().BundlePath;
+    GetState().LastOverride.clear();
     if (const std::optional<std::string> stem = FindOverride(folder, dllName)) {
+        GetState().LastOverride = *stem + ModuleSuffix;
         ModuleFiles files{Base::File::ReadBytes(*stem + ModuleSuffix), {}};
         if (Base::File::Exists(*stem + SymbolsSuffix)) {
             Log::Info("loading raw dll " + dllName + " pdb hotfix ...");
@@ -176,6 +179,10 @@ bool HotFixMgr::Load(const std::string& dllName, bool callMain, bool loadPdb) {
         CallMain(module);
     }
     return true;
+}
+
+std::string HotFixMgr::LastOverrideFile() {
+    return GetState().LastOverride;
 }
 
 Names HotFixMgr::HotupdateDllNames() {

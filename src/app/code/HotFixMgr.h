@@ -48,6 +48,9 @@ public:
     /// Whether the module is loaded afterwards; false before there is a reader. Throws as Initialize fails.
     /// A file "Domain/<name>.dll.bytes" in the player's data folder comes before the asset.
     static bool Load(const std::string& dllName, bool callMain, bool loadPdb = false);
+    /// The player's file that the last Load read in place of the asset, or empty when it read the asset. After a
+    /// failure it names the file to blame, which the asset reader never sees.
+    [[nodiscard]] static std::string LastOverrideFile();
 
     /// The configured modules, without ".dll".
     [[nodiscard]] static std::vector<std::string> HotupdateDllNames();

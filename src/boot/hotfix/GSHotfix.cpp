@@ -8,6 +8,7 @@
 #include "base/Immortal.h"
 #include "base/io/File.h"
 #include "base/io/Path.h"
+#include "base/text/Strings.h"
 #include "boot/Hooks.h"
 #include "boot/Report.h"
 #include "boot/application/AppInfos.h"
@@ -108,15 +109,29 @@ void DeleteAllAssembliesCache() {
     }
 }
 
+/// A player's file that stands in for a module and failed would otherwise fail every start.
+void DeleteOverride(const std::string& file) {
+    Base::File::Delete(file);
+    const std::string symbols = Base::Replace(file, ".dll.bytes", ".dll.pdb.bytes");
+    if (symbols != file) {
+        Base::File::Delete(symbols);
+    }
+}
+
 /// Leaves the next start nothing of the modules, so that it fetches them afresh.
-void OnLoadAssemblyFailed(const std::string& path) {
+void OnLoadAssemblyFailed() {
     constexpr const char* BoxText = "Load assembly failed";
     try {
-        const auto bundle = BundleManager::GetBundleData(path);
+        const std::string overrideFile = HotFixMgr::LastOverrideFile();
+        const std::string path = overrideFile.empty() ? CurrentLoadingAssembly() : overrideFile;
+        const auto bundle = overrideFile.empty() ? BundleManager::GetBundleData(path) : nullptr;
         const std::string message =
             "GSHotFix load assembly failed: " + path + ", hash = " + (bundle ? bundle->bundleHash : "") + ".";
         Log::Error(message);
         Record(message);
+        if (!overrideFile.empty()) {
+            DeleteOverride(overrideFile);
+        }
         DeleteAllAssembliesCache();
         Base::File::Delete(BundleSourceMgr::GetCachedSourceManifestPath());
     } catch (...) {
@@ -203,7 +218,7 @@ Task<> GSHotfix::InitializeHotfixMgrFromCache() {
     } catch (...) {
         m_DynamicLoadAssemblies = {};
         StreamingManager::OnGroupRetrieveCompleted.Remove(GroupListener());
-        OnLoadAssemblyFailed(CurrentLoadingAssembly());
+        OnLoadAssemblyFailed();
         throw;
     }
     m_HotFixMgrInitialized = true;

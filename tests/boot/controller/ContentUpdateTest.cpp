@@ -11,6 +11,7 @@
 #include "content/download/DownloadUtil.h"
 #include "content/manifest/BundleSourceMgr.h"
 #include "content/streaming/StreamingManager.h"
+#include "platform/engine/Application.h"
 #include "platform/engine/Preferences.h"
 #include "resources/bundles/BundleManager.h"
 
@@ -178,6 +179,17 @@ TEST_F(GameCode, ATamperedModuleNeverRunsAndIsForgotten) {
 
 TEST_F(GameCode, AnEmptyModuleIsAFailureToo) {
     ExpectRefused("");
+}
+
+TEST_F(GameCode, ADamagedFileInThePlayersFolderIsNamedAndRemoved) {
+    const std::string stem = Engine::Application::PersistentDataPath() + "/Domain/Camp";
+    Base::Directory::CreateParent(stem);
+    Base::File::WriteAtomic(stem + ".dll.bytes", "damaged");
+    Base::File::WriteAtomic(stem + ".dll.pdb.bytes", "symbols");
+    ExpectRefused(Module());
+    EXPECT_TRUE(Logged("GSHotFix load assembly failed: " + stem + ".dll.bytes"));
+    EXPECT_FALSE(Base::File::Exists(stem + ".dll.bytes"));
+    EXPECT_FALSE(Base::File::Exists(stem + ".dll.pdb.bytes"));
 }
 
 TEST_F(GameCode, ADeferredModuleRunsWhenItsGroupArrives) {
