@@ -57,6 +57,24 @@ Sources Required(Sources sources) {
     return sources;
 }
 
+// At start the cached sources are read before the gateway has named the CDN, so a manifest missing from the cache
+// could only be asked of the built-in address. Such a source counts as not cached; the update brings it from the CDN.
+void ForgetSourcesWithoutCachedManifests(BundleSourceManifest& saved) {
+    std::erase_if(saved.sources, [](const std::shared_ptr<BundleSource>& source) {
+        if (source->update_type == UpdateType::UpdateOnDemand) {
+            return false;
+        }
+        for (const std::string& version : source->SplitVersions()) {
+            if (!BundleManifestDownloader::ExistsInCache(source->name, version)) {
+                D::Warning(Base::Format("The cached manifest of {0} version {1} is missing; the update fetches it.",
+                                        source->name, version));
+                return true;
+            }
+        }
+        return false;
+    });
+}
+
 bool IsCompleteInGameSource(const std::shared_ptr<BundleSource>& source) {
     return source && source->update_type == UpdateType::UpdateInGame &&
            BundleManager::IsAllBundlesInPackOrCached(source.get());
@@ -176,6 +194,7 @@ void BundleSourceMgr::SetCached(Sources sources) {
 Base::Task<> BundleSourceMgr::Init() {
     co_await ReadLocalBundleSourceManifest();
     co_await ReadCachedBundleSourceManifest();
+    ForgetSourcesWithoutCachedManifests(*Cached());
 }
 
 Base::Task<> BundleSourceMgr::ReadLocalBundleSourceManifest() {

@@ -342,6 +342,24 @@ TEST_F(Boot, TheRepairFlagClearsTheManifestCacheAtTheNextStart) {
     EXPECT_FALSE(fs::exists(flag));
 }
 
+TEST_F(Boot, ADeletedCachedManifestIsFetchedFromTheAnnouncedCdn) {
+    ASSERT_EQ(Launch(), 0) << m_Output;
+    int deleted = 0;
+    for (const auto& entry : fs::recursive_directory_iterator(ScratchDir() / "player")) {
+        if (entry.is_regular_file() && entry.path().parent_path().filename() == "hotfix" &&
+            entry.path().string().find("anifest") != std::string::npos) {
+            fs::remove(entry.path());
+            ++deleted;
+        }
+    }
+    ASSERT_GT(deleted, 0);
+    const size_t fetched = m_Server.Requests("*/android/manifest/hotfix/*").size();
+    ASSERT_EQ(Launch(), 0) << m_Output;
+    EXPECT_THAT(m_Output, ::testing::Not(HasSubstr("cdn.invalid")));
+    EXPECT_GT(m_Server.Requests("*/android/manifest/hotfix/*").size(), fetched);
+    EXPECT_EQ(Launch(), 0) << m_Output;
+}
+
 TEST_F(Boot, TheRepairButtonClearsTheManifestCacheAtTheNextStart) {
     constexpr const char* Manifests = "*/android/manifest/*";
     ASSERT_EQ(Launch(), 0) << m_Output;
