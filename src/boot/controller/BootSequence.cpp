@@ -148,10 +148,13 @@ Task<> GameBoot::Boot(CancellationToken cancel) {
         std::rethrow_exception(entranceFailure);
     }
     if (!Entrance::EntranceResult()) {
-        // The gateway was out of reach, or answered with an error: the player can only check the network and retry.
+        // The gateway answered, but gave no entrance: not a matter of the network, so the box offers a retry without
+        // blaming it.
         Record("Entrance info is null");
-        const std::string reason = Entrance::ErrorMsg();
-        throw WebRequestException("Entrance info is null" + (reason.empty() ? "" : ": " + reason));
+        if (const std::string reason = Entrance::ErrorMsg(); !reason.empty()) {
+            D::Error("The gateway gave no entrance: " + reason);
+        }
+        throw Base::Exception("Entrance info is null");
     }
     if (Version(AppInfos::Version()) < MinimumCompatibleVersion) {
         Boot::ReportStop(Base::Format("Version {0} must be updated to {1} or later", AppInfos::Version(),

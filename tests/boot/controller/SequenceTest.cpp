@@ -105,7 +105,7 @@ TEST_F(BootSequence, AnswersEachFailureWithItsBoxAndDoublesNoHandlerOnRetry) {
     EXPECT_THAT(m_Game->Calls, ElementsAre("Init", "After GSHotfix"));
 }
 
-TEST_F(BootSequence, AGatewayThatIsDownAsksForTheNetworkAndTheRetryGetsThrough) {
+TEST_F(BootSequence, AGatewayThatIsDownStopsAtABoxWhoseRetryGetsThrough) {
     // As an earlier run left it: every service is said to be at a port where nothing listens any more.
     const int gonePort = DevServer::Server().Port();
     Base::ValueMap servers;
@@ -129,18 +129,20 @@ TEST_F(BootSequence, AGatewayThatIsDownAsksForTheNetworkAndTheRetryGetsThrough) 
                           StreamingManager::OnDownloadException.Count(), GameApp::I().ApplicationQuitEvent.Count());
     };
 
-    // The name service's fresh answer comes only after the stored one has been tried.
+    // The name service's fresh answer comes only after the stored one has been tried. The refused gateway answers
+    // the platform SDK at once, so the boot finds no entrance.
     Server().Inject("/batchlocate", {.Stall = true});
 
-    ASSERT_EQ(Outcome(), "network");
+    ASSERT_EQ(Outcome(), "Internal Error");
     Server().Release();
     ASSERT_TRUE(StepUntil([&] {
         return NYX::Names::SharedInstance().GetServerUrl(NYX::Names::ServerName::GateWay).starts_with(Server().Url());
     }));
-    // Now the gateway itself is down.
+    // Now the gateway answers, but with no entrance.
     Server().Inject("/gateway2/*", {.Status = 503}, DevServer::Server::Always);
     m_Boxes.back().Press();
-    ASSERT_EQ(Outcome(), "network");
+    ASSERT_EQ(Outcome(), "Internal Error");
+    EXPECT_TRUE(Logged("Entrance info is null"));
 
     Server().ClearFaults();
     m_Boxes.back().Press();

@@ -406,19 +406,19 @@ TEST_F(Boot, StopsAtTheBoxThatSaysWhy) {
     m_Gateway.SetEntrance("min_compatible_version", "1.0.0");
     m_Server.Inject("/gateway2/*", {.Status = 503}, DevServer::Server::Always);
     EXPECT_EQ(Launch("--screenshot box.png"), 1);
-    EXPECT_THAT(m_Output, HasSubstr("the boot stopped. Network error: Entrance info is null"));
+    EXPECT_THAT(m_Output, HasSubstr("the boot stopped. Internal error: Entrance info is null"));
     const auto box = Screenshot("box.png");
     EXPECT_TRUE(IsGreenButton(ColorAt(*box, FirstButton)));
     EXPECT_TRUE(IsBlueButton(ColorAt(*box, SecondButton)));
 }
 
-TEST_F(Boot, ARetryOnTheNetworkErrorBoxBootsOnceTheGatewayIsUp) {
+TEST_F(Boot, ARetryOnTheErrorBoxBootsOnceTheGatewayIsUp) {
     // On the retry button, beside its caption, once the box that the line announces has had frames to open.
     const auto tapRetry = [] {
         std::ofstream(ScratchDir() / "input", std::ios::app)
             << fmt::format("frames 10\ntap {} {}\n", SecondButton.X, SecondButton.Y);
     };
-    constexpr const char* Stopped = "Stopped: Network error";
+    constexpr const char* Stopped = "Stopped: Internal error";
     m_Server.Inject("/gateway2/*", {.Status = 503}, DevServer::Server::Always);
     EXPECT_EQ(Launch("--screenshot box.png"), 1);
     EXPECT_TRUE(IsBlueButton(ColorAt(*Screenshot("box.png"), SecondButton))) << m_Output;
@@ -554,7 +554,7 @@ TEST_F(Boot, QuitsWithinASecondAtAnyStage) {
     };
     const Stage stages[] = {
         {"/gateway2/*", {.Stall = true}, "Fetching the entrance"},
-        {"/gateway2/*", {.Status = 503}, "Stopped: Network error"},
+        {"/gateway2/*", {.Status = 503}, "Stopped: Internal error"},
         {"*/android/content/*", {.Stall = true}, "Updating the content from"},
         {"", {}, "Entering the game"},
     };
