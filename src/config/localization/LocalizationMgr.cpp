@@ -278,7 +278,14 @@ LocalizationMgr::Table LocalizationMgr::GetLanguageTable(std::string_view langua
     if (const Table* loaded = GetState().Tables.Find(code)) {
         return *loaded;
     }
-    const Table table = LoadLanguage(code);
+    Table table;
+    try {
+        table = LoadLanguage(code);
+    } catch (const Base::Exception& error) {
+        // Such as a lookup before the engine's asset types are registered: the caller shows the key, and a later
+        // lookup tries again.
+        D::Error("Failed to load the texts of language {0}: {1}", code, error.Message());
+    }
     if (!table) {
         return nullptr;
     }

@@ -102,10 +102,15 @@ void LeaveRetrieving(const std::string& name) {
     std::erase(Streaming().Immediate, name);
 }
 
+/// False for a group that a new Init has dropped: its late callbacks would reach the listeners of a namesake.
+bool IsCurrent(const StreamingGroup& group) {
+    return FindGroup(group.Name()).get() == &group;
+}
+
 /// Frees the group's place after its last callback, even one that throws, unless that has started it again.
 auto LeaveAfterwards(const StreamingGroup& group) {
     return Base::ScopeExit([&group] {
-        if (!group.IsRetrieving() && FindGroup(group.Name()).get() == &group) {
+        if (!group.IsRetrieving() && IsCurrent(group)) {
             LeaveRetrieving(group.Name());
         }
     });
@@ -116,15 +121,23 @@ void StartGroup(StreamingGroup& group, RetrieveTiming timing) {
     group.Retrieve(
         timing, group.Priority(),
         [&group](float downloaded, float total) {
-            CallListeners(group.Name(), &Listener::onProgress, downloaded, total);
+            if (IsCurrent(group)) {
+                CallListeners(group.Name(), &Listener::onProgress, downloaded, total);
+            }
         },
         [&group] {
+            if (!IsCurrent(group)) {
+                return;
+            }
             const auto leave = LeaveAfterwards(group);
             // A run that gave way after its last transfer still completes, and must not be announced again.
             Streaming().Waiting.Remove(group.Name());
             OnGroupDownloadCompleted(group.Name());
         },
         [&group] {
+            if (!IsCurrent(group)) {
+                return;
+            }
             const auto leave = LeaveAfterwards(group);
             OnGroupDownloadError(group.Name(), group.Result());
         });

@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <functional>
 #include <memory>
+#include <unordered_map>
 #include <utility>
 #include <vector>
 
@@ -57,13 +58,15 @@ public:
             element = std::move(m_Stack.back());
             m_Stack.pop_back();
         }
+        m_InPool[element.get()] = false;
         if (m_ActionOnGet) {
             m_ActionOnGet(*element);
         }
         return element;
     }
 
-    /// Ignores null. Releasing one element twice in a row is logged and has no effect.
+    /// Ignores null. Releasing an element that is already in the pool has no effect, so that two later `Get`s never
+    /// share it; releasing it twice in a row is also logged.
     void Release(std::shared_ptr<T> element) {
         if (!element) {
             return;
@@ -72,6 +75,11 @@ public:
             Detail::ReportRepeatedRelease();
             return;
         }
+        bool& inPool = m_InPool[element.get()];
+        if (inPool) {
+            return;
+        }
+        inPool = true;
         if (m_ActionOnRelease) {
             m_ActionOnRelease(*element);
         }
@@ -79,10 +87,18 @@ public:
     }
 
     /// Drops the idle elements; they count as active from now on.
-    void Clear() { m_Stack.clear(); }
+    void Clear() {
+        for (const auto& element : m_Stack) {
+            m_InPool.erase(element.get());
+        }
+        m_Stack.clear();
+    }
 
 private:
     std::vector<std::shared_ptr<T>> m_Stack;
+    // Whether each element this pool has seen lies on the stack. An entry is made when an element is first seen and
+    // kept, so that getting and releasing a warmed-up pool allocates nothing.
+    std::unordered_map<const T*, bool> m_InPool;
     Callback m_ActionOnGet;
     Callback m_ActionOnRelease;
     int m_CountAll = 0;

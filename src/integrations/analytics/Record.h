@@ -18,6 +18,8 @@ struct Record : Proto::Message<Self>, ITextForm {
     using Kind = Self;
     static constexpr bool KeepsEmptyMapEntries = false;
     static constexpr bool RefusesRepeatedMapKeys = true;
+    /// The uploader's peers write lists packed only; an element behind a tag of its own is some other field.
+    static constexpr bool ReadsUnpackedLists = false;
 
     /// 1 from a debug build.
     int32_t TestFlag = 0;

@@ -9,7 +9,8 @@
 
 namespace KVN {
 
-Inflater::Inflater(size_t initialSize) : m_Stream(std::make_unique<z_stream>()), m_Buffer(initialSize) {
+Inflater::Inflater(size_t initialSize)
+    : m_Stream(std::make_unique<z_stream>()), m_InitialSize(initialSize), m_Buffer(initialSize) {
     if (inflateInit(m_Stream.get()) != Z_OK) {
         throw std::bad_alloc();
     }
@@ -20,6 +21,9 @@ Inflater::~Inflater() {
 }
 
 Base::ByteView Inflater::Inflate(Base::ByteView compressed, size_t maxSize) {
+    if (m_Buffer.size() > KeptGrowth * m_InitialSize) {
+        Base::Bytes(m_InitialSize).swap(m_Buffer);
+    }
     z_stream& stream = *m_Stream;
     inflateReset(&stream);
     stream.next_in = compressed.data();

@@ -223,7 +223,7 @@ void ClearField(T& value) {
 ///
 /// A field is a number, an enumeration, a string, Bytes or a message; an optional or a vector of one of these; or a
 /// Base::OrderedMap. Zero and empty values are left out, but a vector of numbers is always written, packed; it is read
-/// packed or not. RegisterMessage (RegisterMessage.h) gives the type its id.
+/// packed or, unless the message says otherwise, not. RegisterMessage (RegisterMessage.h) gives the type its id.
 template <class Self>
 class Message : public IMessage {
 public:
@@ -231,6 +231,8 @@ public:
     static constexpr bool KeepsEmptyMapEntries = true;
     /// Whether a key that comes twice is an ArgumentException, or takes its last value. Likewise.
     static constexpr bool RefusesRepeatedMapKeys = false;
+    /// Whether a list of numbers is also read unpacked, an element behind each tag, or only packed. Likewise.
+    static constexpr bool ReadsUnpackedLists = true;
 
     /// Calls `visit(row)` for each row of the table.
     template <class Visitor>
@@ -267,7 +269,7 @@ private:
             Detail::ReadField<Form, Self>(reader, value);
             return true;
         }
-        if constexpr (Detail::NumberList<T>) {
+        if constexpr (Detail::NumberList<T> && Self::ReadsUnpackedLists) {
             // Other writers may send such a list unpacked, each element behind a tag of its own.
             if (tag == Detail::TagOf<Form, typename T::value_type>(field.Number)) {
                 typename T::value_type element{};

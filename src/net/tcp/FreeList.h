@@ -8,10 +8,13 @@
 
 namespace Net::Common {
 
-/// The process's idle objects of one type. Any thread.
+/// The process's idle objects of one type, at most `MaxIdle` of them. Any thread.
 template <class T>
 class FreeList {
 public:
+    /// More than a burst of traffic leaves idle at once; what comes back beyond it is dropped.
+    static constexpr size_t MaxIdle = 64;
+
     /// The one put back last, or a default value when there is none.
     [[nodiscard]] static T Take() {
         FreeList& list = Instance();
@@ -27,7 +30,15 @@ public:
     static void Put(T item) {
         FreeList& list = Instance();
         const std::lock_guard lock(list.m_Mutex);
-        list.m_Idle.push_back(std::move(item));
+        if (list.m_Idle.size() < MaxIdle) {
+            list.m_Idle.push_back(std::move(item));
+        }
+    }
+
+    [[nodiscard]] static size_t IdleCount() {
+        FreeList& list = Instance();
+        const std::lock_guard lock(list.m_Mutex);
+        return list.m_Idle.size();
     }
 
 private:

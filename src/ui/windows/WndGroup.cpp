@@ -323,9 +323,8 @@ Base::Routine WndGroup::DoHide(std::shared_ptr<WndGroup> group, std::string name
 }
 
 void WndGroup::RestoreAfterHide() {
-    const bool anyShown = IsAnyUIShown();
-    // Windows still on their way are not shown yet, but keep the background and the zoom block that they asked for.
-    if (!anyShown && std::ranges::none_of(Stack(), &UIBase::IsLoading)) {
+    // A window still on its way counts as not shown: the stack is empty to the player until it arrives.
+    if (!IsAnyUIShown()) {
         HideBackground();
         WndMgr::EnableCameraZoom(true);
         WndMgr::TriggerEventUIStackEmpty();
@@ -344,11 +343,7 @@ void WndGroup::RestoreAfterHide() {
     if (!BlocksZoom()) {
         WndMgr::EnableCameraZoom(true);
     }
-    if (anyShown) {
-        top->Focus();
-    } else {
-        WndMgr::TriggerEventUIStackEmpty();
-    }
+    top->Focus();
 }
 
 void WndGroup::HideAll() {

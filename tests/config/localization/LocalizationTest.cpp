@@ -134,6 +134,28 @@ TEST_F(Language, WorksWithoutItsSettingsAndRetriesAMissingFile) {
     EXPECT_EQ(Mgr::Get("LC_a"), "A");
 }
 
+std::vector<std::string> s_LoggedErrors;
+
+void KeepError(const std::string& message, const std::string&, Engine::LogType type) {
+    if (type == Engine::LogType::Error) {
+        s_LoggedErrors.push_back(message);
+    }
+}
+
+// Unlike the fixtures, this process never registers the engine's types.
+TEST(LanguageBeforeTheEngine, ALookupGivesTheKeyWithAnErrorLine) {
+    Engine::Application::Configure({.DataPath = ScratchDir() / "data",
+                                    .PackagePath = ScratchDir() / "package",
+                                    .PersistentDataPath = ScratchDir() / "persistent",
+                                    .TemporaryCachePath = ScratchDir() / "cache"});
+    Engine::Log::MessageReceivedThreaded.Add(&KeepError);
+    Mgr::Init("Texts");
+    EXPECT_EQ(Mgr::Get("LC_a"), "LC_a");
+    EXPECT_EQ(Mgr::GetView("LC_b"), "LC_b");
+    EXPECT_THAT(s_LoggedErrors, Contains(HasSubstr("is not registered")));
+    Engine::Log::MessageReceivedThreaded.Remove(&KeepError);
+}
+
 TEST_F(Language, AFailedFormatIsLoggedAndGivesTheKey) {
     InitTexts({{"LC_two", "{0:N0} of {1}"}, {"LC_four", "{3}"}});
     EXPECT_EQ(Mgr::Format("LC_two", 1200, "gold"), "1,200 of gold");

@@ -264,6 +264,19 @@ TEST_F(Streaming, ACancelledRunReportsUnlessANewOneHasBegun) {
     EXPECT_THAT(Completed, ElementsAre("b"));
 }
 
+TEST_F(Streaming, ARunCancelledByANewInitReportsNothing) {
+    SetNetwork(Reachability::None);
+    Manager::RetrieveGroup("a", AnyTime, Immediately);
+    Step(3);
+    Await(Manager::Init());
+    Add("a", {"a"});
+    Manager::RegisterGroupRetrieveEvent("new", "a", {}, {},
+                                        [this](const RetrieveResult& result) { Failures.push_back(result); });
+    Step(3);
+    EXPECT_THAT(Failures, IsEmpty());
+    EXPECT_FALSE(Manager::IsGroupRetrieving("a"));
+}
+
 TEST_F(Streaming, AThrowingListenerDoesNotBlockTheGroup) {
     const auto fail = [](auto...) { throw Base::InvalidOperationException("listener"); };
     Add("both", {"a", "b"});

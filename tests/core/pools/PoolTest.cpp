@@ -23,6 +23,38 @@ TEST_F(Pools, ARepeatedReleaseNeverLendsOneObjectTwice) {
     EXPECT_EQ(pool.CountActive(), 2);
 }
 
+TEST_F(Pools, AnElementReleasedAgainLaterIsStackedOnce) {
+    int releases = 0;
+    Utility::ObjectPool<int> pool(nullptr, [&](int&) { ++releases; });
+    const auto a = pool.Get();
+    const auto b = pool.Get();
+    pool.Release(a);
+    pool.Release(b);
+    pool.Release(a);
+    EXPECT_TRUE(Errors().empty());
+    EXPECT_EQ(releases, 2);
+    EXPECT_EQ(pool.CountInactive(), 2);
+    EXPECT_EQ(pool.Get(), b);
+    EXPECT_EQ(pool.Get(), a);
+    const auto fresh = pool.Get();
+    EXPECT_NE(fresh, a);
+    EXPECT_NE(fresh, b);
+
+    // The shared pools go through the same check, and an element that Clear dropped may come back.
+    const auto list = Utility::ListPool<int>::Get();
+    const auto other = Utility::ListPool<int>::Get();
+    Utility::ListPool<int>::Release(list);
+    Utility::ListPool<int>::Release(other);
+    Utility::ListPool<int>::Release(list);
+    EXPECT_EQ(Utility::ListPool<int>::Get(), other);
+    EXPECT_EQ(Utility::ListPool<int>::Get(), list);
+    EXPECT_NE(Utility::ListPool<int>::Get(), list);
+    pool.Release(a);
+    pool.Clear();
+    pool.Release(a);
+    EXPECT_EQ(pool.Get(), a);
+}
+
 TEST_F(Pools, ContainersComeBackEmptyAndAProxyReturnsItsElements) {
     Utility::ListPool<int>::Borrow()->assign(100, 7);
     EXPECT_TRUE(Utility::ListPool<int>::Borrow()->empty());

@@ -45,6 +45,15 @@ TEST(Records, EncodeToTheBytesThatTheStreamExpects) {
     EXPECT_EQ(Encode(mail), (Bytes{0x20, 0x05, 0xA2, 0x01, 0x01, 0x7A}));
 }
 
+TEST(Records, DecodingReadsOnlyPackedListsAndAppendsEachBlock) {
+    const Bytes bytes{0x52, 0x81, 0x80, 0x80, 0x80, 0x00, 0x3C, 0x50, 0x07, 0x52, 0x01, 0x01};
+    CodedInputStream reader(bytes);
+    ClientFps fps;
+    fps.FpsArr = {9};
+    fps.Decode(reader);
+    EXPECT_EQ(fps.FpsArr, (std::vector<int32_t>{60, 1})) << "an element behind tag 80 is skipped";
+}
+
 TEST(Records, DecodingDropsAnEmptyEntryAndRefusesARepeatedKey) {
     UserClick click;
     click.JsonAttrs = {{"", ""}, {"a", ""}};

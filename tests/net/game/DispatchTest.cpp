@@ -21,6 +21,18 @@ void Queue(const Base::Bytes& body) {
 
 class Dispatch : public EngineTest {
 protected:
+    // The tables are process-wide, and every handler here refers to this fixture or to a test's locals.
+    ~Dispatch() override {
+        for (const char* name : {"test", "slow", "first"}) {
+            NetMsgMgr::RemoveListener(name);
+        }
+        for (const char* key : {"again", "throws", "removed"}) {
+            MessageMgr::UnregisterMsg(key);
+        }
+        MessageMgr::UnregisterMsg(this);
+        MsgProcessing::UnregisterWait(Request);
+    }
+
     /// A handler that writes down its label and the message's text.
     auto Note(std::string label = {}) {
         return [this, label](const auto& message) { Seen.push_back(label + message->Text); };

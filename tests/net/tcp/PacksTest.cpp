@@ -2,6 +2,7 @@
 
 #include "NetTest.h"
 #include "net/tcp/Cipher.h"
+#include "net/tcp/FreeList.h"
 #include "net/tcp/IOCPConn.h"
 #include "net/tcp/MemoryStreamPool.h"
 #include "net/tcp/NetHelper.h"
@@ -147,6 +148,21 @@ TEST(MemoryStreamPool, AStreamComesBackEmptyAndOnlyOnce) {
     EXPECT_EQ(again.get(), address);
     EXPECT_EQ(again->Length() + again->Position(), 0);
     EXPECT_NE(MemoryStreamPool::Get().get(), address);
+}
+
+TEST(MemoryStreamPool, KeepsNeitherALargeStreamNorMoreThanItsBound) {
+    PooledStreamPtr large = MemoryStreamPool::Get();
+    large->Write(Base::Bytes(MemoryStreamPool::MaxPooledCapacity + 1));
+    const size_t before = MemoryStreamPool::IdleCount();
+    MemoryStreamPool::Release(large);
+    EXPECT_EQ(MemoryStreamPool::IdleCount(), before);
+
+    std::vector<PooledStreamPtr> many;
+    for (size_t i = 0; i < 2 * FreeList<int>::MaxIdle; ++i) {
+        many.push_back(MemoryStreamPool::Get());
+    }
+    many.clear();
+    EXPECT_EQ(MemoryStreamPool::IdleCount(), FreeList<int>::MaxIdle);
 }
 
 } // namespace

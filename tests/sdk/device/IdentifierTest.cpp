@@ -116,19 +116,26 @@ TEST_F(DeviceIdentifier, SurvivesARestartWhenTheAdvertisingIdNeverComes) {
     ExpectSameAfterRestart(Foundation::GetUDID());
 }
 
-TEST_F(DeviceIdentifier, FallsBackOnTheNativeLoaderAndReportsEvenIfThatIsSilent) {
-    Advertising::SetSource({});
+TEST_F(DeviceIdentifier, FallsBackOnTheNativeLoaderWhichAloneReportsOnceTheEngineHasAnswered) {
+    // Refused, then answered with an error: the timer leaves the report to a native loader that stays silent.
+    EnableLogs();
     Simulated::ScriptResult(Simulated::AdvertisingIdClass, "loadAdvertisingId", {});
+    Advertising::SetSource({});
     Init();
     StepFor(4);
-    EXPECT_THAT(m_Reports, ElementsAre(false));
+    HoldAnswers();
+    Init();
+    Release({"ignored", true, "service error"});
+    StepFor(4);
+    EXPECT_THAT(m_Reports, IsEmpty());
+    EXPECT_TRUE(Logged("received response after 3s"));
 
     Simulated::Unscript(Simulated::AdvertisingIdClass, "loadAdvertisingId");
     HoldAnswers();
     Init(false);
     Release({"ignored", true, "service error"});
     StepFor(4);
-    EXPECT_THAT(m_Reports, ElementsAre(false, true));
+    EXPECT_THAT(m_Reports, ElementsAre(true));
     EXPECT_EQ(Foundation::GetUDID(), Simulated::AdvertisingId);
 }
 

@@ -198,18 +198,21 @@ TEST_F(Windows, TheWindowOnTopDecidesTheBackgroundWhateverArrivesFirst) {
     ExpectNothingHeld();
 }
 
-TEST_F(Windows, AWindowOnItsWayKeepsWhatItAskedForWhenTheLastShownOneCloses) {
+TEST_F(Windows, ClosingTheLastShownWindowClearsTheScreenWhileAnotherStillLoads) {
     int emptied = 0;
-    WndMgr::OnUIStackEmpty.Add([&] { ++emptied; });
+    const Base::Delegate<void()> countEmpty = [&] { ++emptied; };
+    WndMgr::OnUIStackEmpty.Add(countEmpty);
     Open("Tip", {.Kind = Kind::PopUp});
     WndMgr::Show<Panel>("Shop", With({.Kind = Kind::Mask}));
     WndMgr::Hide("Tip");
     EXPECT_EQ(emptied, 1) << "no window is shown while the shop loads";
+    EXPECT_FALSE(WndMgr::IsCommonBlurredBackgroundShown());
+    EXPECT_TRUE(Map::Zoom);
     Settle();
-    EXPECT_TRUE(WndMgr::IsCommonBlurredBackgroundShown());
-    EXPECT_FALSE(Map::Zoom);
+    EXPECT_EQ(Top(), "Shop");
     Click(Ok);
     ExpectNothingHeld();
+    WndMgr::OnUIStackEmpty.Remove(countEmpty);
 }
 
 TEST_F(Windows, ABackgroundThatComesBackBringsAPicture) {
@@ -256,7 +259,8 @@ TEST_F(Windows, TheBackgroundTakesAClickAndAPopUpsMaskADrag) {
 
 TEST_F(Windows, ShowingAnOpenWindowRaisesItOnlyFromBelow) {
     int shows = 0;
-    WndMgr::OnShowUI.Add([&] { ++shows; });
+    const Base::Delegate<void()> countShows = [&] { ++shows; };
+    WndMgr::OnShowUI.Add(countShows);
     const auto first = Open("A", {.Sync = true});
     EXPECT_THAT(TakeTrace(), ElementsAre("A load", "A shown", "A shown"));
     EXPECT_EQ(shows, 2);
@@ -271,6 +275,7 @@ TEST_F(Windows, ShowingAnOpenWindowRaisesItOnlyFromBelow) {
     EXPECT_EQ(WndMgr::Show<Reward>("B", With({}), true), nullptr);
     EXPECT_TRUE(Logged(Engine::LogType::Error, "another class"));
     EXPECT_THAT(TakeTrace(), IsEmpty());
+    WndMgr::OnShowUI.Remove(countShows);
 }
 
 TEST_F(Windows, AnExclusivePopUpStandsAlone) {

@@ -39,6 +39,8 @@ constexpr float AnswerTimeout = 3.0f;
 /// One Init's wait for the advertising identifier. A late answer outlives the timer, so the two share it.
 struct Attempt {
     std::function<void(bool)> Callback;
+    /// The engine has answered or refused; from then on the native loader, not the timer, reports.
+    bool Answered = false;
     bool Reported = false;
 
     void Report(bool stored) {
@@ -133,6 +135,7 @@ void AskNativeLoader(const AttemptPtr& attempt) {
 }
 
 void OnEngineAnswer(const AttemptPtr& attempt, const Engine::AdvertisingAnswer& answer) {
+    attempt->Answered = true;
     SetStatus(UdidStatus::Finish);
     NYX_LOG("advertisingId = {0}, trackingEnabled = {1}, error = {2}", answer.Identifier, answer.TrackingEnabled,
             answer.Error);
@@ -152,7 +155,7 @@ void GiveUp(const AttemptPtr& attempt) {
 void OnTimeout() {
     TimerManager::Instance().UnregisterTimer(TimerId);
     for (const AttemptPtr& attempt : std::exchange(TheStore().Timed, {})) {
-        if (attempt->Reported) {
+        if (attempt->Answered) {
             NYX_LOG("Advertising identifier received response after 3s");
         } else {
             NyxThreadMgr::RunInMainThread(std::bind_front(GiveUp, attempt));
@@ -166,7 +169,7 @@ void StartTimer(const AttemptPtr& attempt) {
         TheStore().Timed.push_back(attempt);
     } catch (const std::exception& error) {
         NYX_LOG("create timer cause exception e={0}", error.what());
-        if (!attempt->Reported) {
+        if (!attempt->Answered) {
             attempt->Report(false);
         }
     }
@@ -179,6 +182,7 @@ void VerifyAdvertisingID(const AttemptPtr& attempt) {
     }
     NYX_LOG("Verify advertising id.");
     if (!Engine::Advertising::RequestIdentifier(std::bind_front(OnEngineAnswer, attempt))) {
+        attempt->Answered = true;
         SetStatus(UdidStatus::Finish);
         NYX_LOG("Device not support advertising identifier.");
         AskNativeLoader(attempt);
