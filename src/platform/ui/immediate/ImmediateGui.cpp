@@ -67,6 +67,7 @@ void ImmediateGui::BeginPass() {
     m_UsedTexts = 0;
     m_NextControl = 0;
     m_NextScroll = 0;
+    m_Drawn = 0;
     m_Layouts.clear();
     const float height = static_cast<float>(Screen::Height());
     const auto touches = Input::Touches();
@@ -100,6 +101,7 @@ void ImmediateGui::EndPass() {
 Ref<Image> ImmediateGui::NextImage() {
     if (m_UsedImages == m_Images.size()) {
         const auto rect = RectTransform::Create("Box", m_Canvas->GetTransform().Get());
+        rect->SetAnchors(Vector2(0), Vector2(0));
         const auto image = rect->GetSceneObject()->AddComponent<Image>();
         image->SetRaycastTarget(false);
         m_Images.push_back(image);
@@ -110,6 +112,7 @@ Ref<Image> ImmediateGui::NextImage() {
 Ref<Text> ImmediateGui::NextText() {
     if (m_UsedTexts == m_Texts.size()) {
         const auto rect = RectTransform::Create("Text", m_Canvas->GetTransform().Get());
+        rect->SetAnchors(Vector2(0), Vector2(0));
         const auto text = rect->GetSceneObject()->AddComponent<Text>();
         text->SetRaycastTarget(false);
         text->SetHorizontalOverflow(HorizontalWrapMode::Overflow);
@@ -119,13 +122,19 @@ Ref<Text> ImmediateGui::NextText() {
     return m_Texts[m_UsedTexts++];
 }
 
-void ImmediateGui::Place(Component& graphic, const Rect& rect) const {
+void ImmediateGui::Place(Component& graphic, const Rect& rect) {
     const auto transform = graphic.GetComponent<RectTransform>();
     const float height = static_cast<float>(Screen::Height());
-    transform->SetAnchors(Vector2(0), Vector2(0));
-    transform->SetOffsets({rect.X, height - rect.YMax()}, {rect.XMax(), height - rect.Y});
-    // Later controls are drawn over earlier ones.
-    transform->SetAsLastSibling();
+    const Vector2 min{rect.X, height - rect.YMax()};
+    const Vector2 max{rect.XMax(), height - rect.Y};
+    // A pass that draws what the last one did changes nothing, so the canvas has nothing to rebuild.
+    if (transform->OffsetMin() != min || transform->OffsetMax() != max) {
+        transform->SetOffsets(min, max);
+    }
+    // Later controls are drawn over earlier ones; the measuring text comes first.
+    if (const int order = ++m_Drawn; transform->SiblingIndex() != order) {
+        transform->SetSiblingIndex(order);
+    }
 }
 
 bool ImmediateGui::Visible(const Rect& rect) const {

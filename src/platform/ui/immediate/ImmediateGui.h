@@ -102,7 +102,7 @@ private:
     void DrawText(const Rect& rect, std::string_view text, const GUIStyle& style);
     [[nodiscard]] Ref<Image> NextImage();
     [[nodiscard]] Ref<Text> NextText();
-    void Place(Component& graphic, const Rect& rect) const;
+    void Place(Component& graphic, const Rect& rect);
     [[nodiscard]] bool Visible(const Rect& rect) const;
 
     Ref<Canvas> m_Canvas;
@@ -110,6 +110,8 @@ private:
     std::vector<Ref<Text>> m_Texts;
     size_t m_UsedImages = 0;
     size_t m_UsedTexts = 0;
+    /// Controls drawn in this pass, in order.
+    int m_Drawn = 0;
     Ref<Text> m_Measure;
 
     Vector2 m_Pointer{0};
