@@ -108,6 +108,29 @@ TEST_F(DevelopToolsTest, ClicksChangeQualityAndEnvironmentInThePreferencesFile) 
     EXPECT_EQ(Titles(0).at(2), "Environment：\nDev");
     EXPECT_EQ(DevelopTools::ShownMenu().size(), 2U);
 
+    // A finger that moves over a long column scrolls it; the facts start below the fold.
+    TapItem(0, 0);
+    TapItem(1, 5);
+    ASSERT_EQ(DevelopTools::ShownMenu().size(), 3U);
+    ASSERT_EQ(DevelopTools::ShownMenu()[2].size(), 13U);
+    const float x = DevelopTools::m_ToolsLeftPadding + 2 * 295 + 100;
+    const auto screen = static_cast<float>(Engine::Screen::Height());
+    // Just below the column's top edge lies its first row, until the rows scroll up under the edge.
+    const auto belowTop = static_cast<int>(screen) - DevelopTools::m_ToolsTopPadding - 9;
+    Step();
+    EXPECT_THAT(PixelAt(static_cast<int>(x), belowTop), IsColor(82, 82, 89, 8));
+    Engine::Input::FeedTouch(0, Engine::TouchPhase::Began, {x, screen - 300});
+    Step();
+    for (int move = 1; move <= 10; ++move) {
+        Engine::Input::FeedTouch(0, Engine::TouchPhase::Moved, {x, screen - 300 + static_cast<float>(move * 30)});
+        Step();
+    }
+    Engine::Input::FeedTouch(0, Engine::TouchPhase::Ended, {x, screen - 300 + 300});
+    Step(2);
+    SavePicture("developer-menu-scrolled");
+    EXPECT_THAT(PixelAt(static_cast<int>(x), belowTop), IsColor(19, 19, 19, 8));
+    TapItem(0, 2);
+
     // The rate button closes every level but the first, and hides them.
     TapRate();
     EXPECT_EQ(DevelopTools::ShownMenu().size(), 1U);
