@@ -1,12 +1,14 @@
 #include "base/codec/Json.h"
 #include "base/crypto/Digest.h"
 #include "base/io/File.h"
+#include "base/text/Strings.h"
 #include "devserver/Server.h"
 #include "devserver/game/GameServer.h"
 #include "devserver/services/Analytics.h"
 #include "devserver/services/Gateway.h"
 #include "devserver/services/SdkModule.h"
 #include "devserver/services/SdkServices.h"
+#include "devserver/services/gm/GmService.h"
 
 #include <CLI/CLI.hpp>
 #include <fmt/format.h>
@@ -26,6 +28,7 @@ struct Arguments {
     std::string LogFolder;
     std::string EntranceFile;
     std::string SdkModuleFile;
+    std::string GmTokenFile;
     bool FaultsPaused = false;
 };
 
@@ -58,6 +61,8 @@ void AddOptions(CLI::App& app, Arguments& args) {
                    "A JSON object whose members replace those of the gateway's entrance")
         ->check(CLI::ExistingFile);
     app.add_option("--sdk-module", args.SdkModuleFile, "A signed module to offer as the SDK's update")
+        ->check(CLI::ExistingFile);
+    app.add_option("--gm-token", args.GmTokenFile, "A file whose text is the token that the GM service asks for")
         ->check(CLI::ExistingFile);
 }
 
@@ -115,6 +120,9 @@ int Serve(const Arguments& args, const sigset_t& signals) {
     const DevServer::GameServer game(args.Game);
     const DevServer::Analytics analytics(server);
     DevServer::Gateway gateway(server);
+    const DevServer::GmService gm(
+        server, args.GmTokenFile.empty() ? std::string()
+                                         : std::string(Base::TrimEnd(Base::File::ReadText(args.GmTokenFile), "\r\n")));
     ConfigureEntrance(gateway, args, game.Port());
     if (!args.SdkModuleFile.empty()) {
         // The digest serves as the version, so that clients fetch every new build.

@@ -39,6 +39,37 @@ private:
     std::conditional_t<InPlace, Plain*, Plain> m_Held{};
 };
 
+template <class T>
+struct PlainOf {
+    using Type = T;
+};
+template <class T>
+struct PlainOf<std::shared_ptr<T>> {
+    using Type = std::remove_const_t<T>;
+};
+template <class T>
+struct PlainOf<T*> {
+    using Type = std::remove_const_t<T>;
+};
+template <class T>
+struct PlainOf<std::optional<T>> {
+    using Type = typename PlainOf<T>::Type;
+};
+template <>
+struct PlainOf<std::string_view> {
+    using Type = std::string;
+};
+template <>
+struct PlainOf<const char*> {
+    using Type = std::string;
+};
+
+/// The type a value of P holds, for callers that match arguments by type.
+template <class P>
+const std::type_info& PlainType() {
+    return typeid(typename PlainOf<std::remove_cvref_t<P>>::Type);
+}
+
 template <class... Ps>
 struct Signature {
     template <class F>
@@ -66,6 +97,7 @@ struct Signature {
         Function function;
         function.Parameters = {&typeid(Ps)...};
         function.Result = &result;
+        function.PlainParameters = {&PlainType<Ps>()...};
         function.Accepts = &Accepts;
         return function;
     }
@@ -117,7 +149,7 @@ public:
     /// A field that assets store and clones copy. One whose name begins with "m_" is not public.
     template <class F, class Owner>
     Class& Field(std::string name, F Owner::* field) {
-        Variable& variable = AddVariable(std::move(name), typeid(F), false);
+        Variable& variable = AddVariable<F>(std::move(name), false);
         variable.IsField = true;
         variable.IsPublic = !variable.Name.starts_with("m_");
         variable.Get = [field](void* object) { return Box(Self(object).*field); };
@@ -128,7 +160,7 @@ public:
 
     template <class F>
     Class& StaticField(std::string name, F* field) {
-        Variable& variable = AddVariable(std::move(name), typeid(F), true);
+        Variable& variable = AddVariable<F>(std::move(name), true);
         variable.IsField = true;
         variable.Get = [field](void*) { return Box(*field); };
         if constexpr (!std::is_const_v<F>) {
@@ -142,7 +174,7 @@ public:
     Class& Property(std::string name, Getter getter, [[maybe_unused]] Setter setter = nullptr) {
         constexpr bool isStatic = std::is_invocable_v<Getter>;
         using Result = decltype(Apply<isStatic>(getter, nullptr));
-        Variable& variable = AddVariable(std::move(name), typeid(Result), isStatic);
+        Variable& variable = AddVariable<Result>(std::move(name), isStatic);
         variable.Get = [getter](void* object) { return Box(Apply<isStatic>(getter, object)); };
         if constexpr (!std::is_null_pointer_v<Setter>) {
             variable.Set = [setter](void* object, const Value& value) {
@@ -177,10 +209,26 @@ public:
     Class& Constructor() {
         using Signature = Detail::Signature<Ps...>;
         Function& constructor = Adopt(m_Type.m_Constructors, Signature::Describe(typeid(T)), ".ctor", false);
+        constructor.PlainResult = &typeid(T);
         constructor.Call = [](void*, Arguments arguments) {
             return Signature::Call([](Ps... values) { return std::make_shared<T>(std::forward<Ps>(values)...); },
                                    arguments);
         };
+        return *this;
+    }
+
+    /// A static method that callers may also call as a method of its first argument.
+    template <class R, class... Ps>
+    Class& Extension(std::string name, R (*function)(Ps...)) {
+        static_assert(sizeof...(Ps) > 0, "An extension method takes the object it extends.");
+        AddMethod<true, R, Ps...>(std::move(name), function);
+        m_Type.m_Methods.back().IsExtension = true;
+        return *this;
+    }
+
+    /// The values of the last parameters of the method or constructor registered last, for calls that leave them out.
+    Class& Defaults(std::vector<::Base::Value> values) {
+        static_cast<Function*>(m_Last)->Defaults = std::move(values);
         return *this;
     }
 
@@ -225,14 +273,17 @@ private:
         return members.back();
     }
 
-    Variable& AddVariable(std::string name, const std::type_info& type, bool isStatic) {
-        return Adopt(m_Type.m_Variables, Variable{.ValueType = &type}, std::move(name), isStatic);
+    template <class V>
+    Variable& AddVariable(std::string name, bool isStatic) {
+        return Adopt(m_Type.m_Variables, Variable{.ValueType = &typeid(V), .PlainType = &Detail::PlainType<V>()},
+                     std::move(name), isStatic);
     }
 
     template <bool IsStatic, class R, class... Ps, class F>
     Class& AddMethod(std::string name, F function) {
         using Signature = Detail::Signature<Ps...>;
         Function& method = Adopt(m_Type.m_Methods, Signature::Describe(typeid(R)), std::move(name), IsStatic);
+        method.PlainResult = &Detail::PlainType<R>();
         method.Call = [function](void* object, Arguments arguments) {
             return Signature::Call(
                 [&](Ps... values) -> R { return Apply<IsStatic>(function, object, std::forward<Ps>(values)...); },

@@ -24,6 +24,8 @@ struct Member {
 /// A field or a property. `object` points to an Owner, and is ignored for a static one.
 struct Variable : Member {
     const std::type_info* ValueType = nullptr;
+    /// ValueType without the holder around it: T for a shared_ptr<T>, a T* or an optional<T>; std::string for text.
+    const std::type_info* PlainType = nullptr;
     bool IsField = false;
     /// A nested class comes back as an object.
     std::function<Base::Value(void* object)> Get;
@@ -37,10 +39,29 @@ struct Variable : Member {
 struct Function : Member {
     std::vector<const std::type_info*> Parameters;
     const std::type_info* Result = nullptr;
+    /// Parameters and Result as Variable::PlainType gives them.
+    std::vector<const std::type_info*> PlainParameters;
+    const std::type_info* PlainResult = nullptr;
+    /// The values of the last parameters when a call leaves them out.
+    std::vector<Base::Value> Defaults;
+    /// A static method whose first parameter is the object it extends, so that callers may call it as a method of that.
+    bool IsExtension = false;
     /// Whether these arguments convert to the parameters.
     bool (*Accepts)(Arguments) = nullptr;
     std::function<Base::Value(void* object, Arguments)> Call;
 };
+
+/// A callable value that calls by name hand round: a delegate.
+struct Callable {
+    std::string Name;
+    std::vector<const std::type_info*> Parameters;
+    /// void for one that gives no value.
+    const std::type_info* Result = &typeid(void);
+    std::function<Base::Value(Arguments)> Invoke;
+};
+
+/// Holds a parameter that is any value; a call by name accepts every argument for it.
+using AnyValue = Base::Value;
 
 struct Enumerator {
     std::string Name;

@@ -5,6 +5,7 @@
 #include "boot/RegisterTypes.h"
 #include "boot/Report.h"
 #include "boot/hotfix/GSHotfix.h"
+#include "devtools/RegisterTypes.h"
 #include "integrations/analytics/KinesisAnalytics.h"
 #include "integrations/analytics/KinesisConfig.h"
 #include "integrations/analytics/SLSAnalytics.h"
@@ -88,6 +89,7 @@ void ExitWhenReady() {
 
 void Launch(const Options& options) {
     Boot::RegisterTypes();
+    DevTools::RegisterTypes();
     Sample::RegisterTypes();
     if (!options.Server.empty()) {
         UseServer(std::string(Base::TrimEnd(options.Server, "/")));

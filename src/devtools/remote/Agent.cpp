@@ -1,0 +1,138 @@
+#include "devtools/remote/Agent.h"
+
+#include "base/Immortal.h"
+#include "base/text/Format.h"
+#include "base/text/Parse.h"
+#include "base/text/Utf.h"
+#include "platform/engine/Log.h"
+
+#include <unordered_map>
+
+namespace Vexar {
+namespace {
+
+struct Registry {
+    std::mutex Mutex;
+    std::unordered_map<std::string, std::shared_ptr<Agent>> Agents;
+};
+
+Registry& Clients() {
+    static Base::Immortal<Registry> s_Registry;
+    return *s_Registry;
+}
+
+struct Queue {
+    std::recursive_mutex Mutex;
+    std::deque<Request> Items;
+};
+
+Queue& Requests() {
+    static Base::Immortal<Queue> s_Queue;
+    return *s_Queue;
+}
+
+} // namespace
+
+std::recursive_mutex& RequestQueue::Lock() {
+    return Requests().Mutex;
+}
+
+std::deque<Request>& RequestQueue::Items() {
+    return Requests().Items;
+}
+
+void RequestQueue::Enqueue(Request request) {
+    const std::lock_guard lock(Lock());
+    Items().push_back(std::move(request));
+}
+
+void Agent::HandleInitialize(const Net::Common::ConnectionPtr& connection) {
+    const auto& remote = connection->EndPoint();
+    std::string id = Base::Format("{0}:{1}", remote.Address.ToString(), remote.Port);
+    {
+        const std::lock_guard lock(m_Mutex);
+        m_Connection = connection;
+        m_ID = id;
+    }
+    auto& clients = Clients();
+    const std::lock_guard lock(clients.Mutex);
+    clients.Agents[std::move(id)] = shared_from_this();
+}
+
+void Agent::HandleConnected(bool connected) {
+    if (connected) {
+        Engine::Log::Info(ID() + " connected");
+    }
+}
+
+void Agent::Handle(Net::Common::PooledStreamPtr message) {
+    const Base::Bytes& bytes = message->Data();
+    const bool tooLong = bytes.size() > MaxExpressionBytes;
+    std::string text =
+        tooLong ? std::string() : Base::SanitizeUtf8({reinterpret_cast<const char*>(bytes.data()), bytes.size()});
+    if (m_Form.load() < 0) {
+        const bool probe = !tooLong && Base::TryParse<int64_t>(text) == BinaryRepliesProbe;
+        m_Form.store(probe ? 1 : 0);
+        if (probe) {
+            Engine::Log::Info("New msg pack supported: " + ID());
+            Send(std::string_view("true"));
+            return;
+        }
+    }
+    RequestQueue::Enqueue({ID(), std::move(text), tooLong});
+}
+
+void Agent::HandleClose() {
+    // The closed connection is of no more use; the agent stays for its address.
+    const std::lock_guard lock(m_Mutex);
+    m_Connection = nullptr;
+}
+
+void Agent::Send(const std::string& id, const Reply& reply) {
+    std::shared_ptr<Agent> agent;
+    if (TryGetAgent(id, agent)) {
+        agent->Send(reply);
+    }
+}
+
+void Agent::Send(const Reply& reply) {
+    if (m_Form.load() == 1) {
+        if (const auto connection = Connection()) {
+            connection->Send(reply.Encode());
+        }
+    } else {
+        Send(std::string_view(reply.ToText()));
+    }
+}
+
+void Agent::Send(std::string_view text) {
+    if (const auto connection = Connection()) {
+        connection->Send(Base::AsBytes(text));
+    }
+}
+
+// Sending may close the connection, which calls back into this agent: the lock is not held then.
+Net::Common::ConnectionPtr Agent::Connection() const {
+    const std::lock_guard lock(m_Mutex);
+    return m_Connection;
+}
+
+bool Agent::TryGetAgent(const std::string& id, std::shared_ptr<Agent>& agent) {
+    auto& clients = Clients();
+    const std::lock_guard lock(clients.Mutex);
+    const auto found = clients.Agents.find(id);
+    agent = found == clients.Agents.end() ? nullptr : found->second;
+    return agent != nullptr;
+}
+
+std::string Agent::ID() const {
+    const std::lock_guard lock(m_Mutex);
+    return m_ID;
+}
+
+std::optional<bool> Agent::NewMsgPackSupported() const {
+    const int form = m_Form.load();
+    return form < 0 ? std::nullopt : std::optional<bool>(form == 1);
+}
+
+} // namespace Vexar

@@ -1,0 +1,66 @@
+#pragma once
+
+#include "devtools/remote/Reply.h"
+#include "net/tcp/IConnection.h"
+
+#include <atomic>
+#include <deque>
+#include <memory>
+#include <mutex>
+#include <string>
+
+namespace Vexar {
+
+/// One expression that a client sent, waiting for its turn.
+struct Request {
+    std::string agentID;
+    std::string text;
+    /// The text was over the length limit and has been dropped; the answer is an error.
+    bool TooLong = false;
+};
+
+/// The expressions of every client, first come first served. The service evaluates and answers while it holds the
+/// lock, which is recursive so that an expression may itself reach the service.
+class RequestQueue {
+public:
+    static std::recursive_mutex& Lock();
+    /// Guarded by Lock.
+    static std::deque<Request>& Items();
+    static void Enqueue(Request request);
+};
+
+/// A remote evaluation client, one per connection, registered by its address and port. It decides the reply form from
+/// the client's first message and queues every expression. Agents stay registered after their connection closes, so
+/// that a client that reconnects from the same address and port gets the answers still owed.
+class Agent final : public Net::Common::IHandlerMessage, public std::enable_shared_from_this<Agent> {
+public:
+    /// Longer expressions are answered with an error and never evaluated.
+    static constexpr size_t MaxExpressionBytes = 64 * 1024;
+
+    void HandleInitialize(const Net::Common::ConnectionPtr& connection) override;
+    void HandleConnected(bool connected) override;
+    void Handle(Net::Common::PooledStreamPtr message) override;
+    void HandleDisconnected() override {}
+    void HandleClose() override;
+
+    /// Answers through the agent registered under `id`; drops the answer when there is none.
+    static void Send(const std::string& id, const Reply& reply);
+    void Send(const Reply& reply);
+    void Send(std::string_view text);
+    static bool TryGetAgent(const std::string& id, std::shared_ptr<Agent>& agent);
+
+    [[nodiscard]] std::string ID() const;
+    /// Unset until the first message, then fixed.
+    [[nodiscard]] std::optional<bool> NewMsgPackSupported() const;
+
+private:
+    [[nodiscard]] Net::Common::ConnectionPtr Connection() const;
+
+    mutable std::mutex m_Mutex;
+    std::string m_ID;
+    Net::Common::ConnectionPtr m_Connection;
+    /// -1 unset, 0 text, 1 binary. Written once by the receiving thread.
+    std::atomic<int> m_Form = -1;
+};
+
+} // namespace Vexar

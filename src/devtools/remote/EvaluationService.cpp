@@ -1,0 +1,204 @@
+#include "devtools/remote/EvaluationService.h"
+
+#include "base/ErrorText.h"
+#include "base/reflect/Type.h"
+#include "base/text/Format.h"
+#include "devtools/remote/Agent.h"
+#include "platform/engine/Log.h"
+#include "platform/engine/SceneObject.h"
+#include "platform/engine/SystemInfo.h"
+
+namespace Vexar {
+namespace {
+
+struct Startup {
+    int Port = 0;
+    bool AutoDetection = false;
+};
+
+Engine::Ref<EvaluationService>& TheInstance() {
+    static Engine::Ref<EvaluationService> s_Instance;
+    return s_Instance;
+}
+
+Startup& NextStartup() {
+    static Startup s_Startup;
+    return s_Startup;
+}
+
+Reply ToReply(const EvaluationResult& result) {
+    Reply reply;
+    reply.WithReturn = result.WithReturn;
+    reply.Text = result.WithReturn ? result.ToString() : std::string();
+    reply.HasError = result.HasError();
+    reply.Message = result.ErrorMessage();
+    reply.StackTrace = result.ErrorStackTrace();
+    return reply;
+}
+
+Reply ErrorReply(std::string message) {
+    return Reply{.HasError = true, .Message = std::move(message)};
+}
+
+} // namespace
+
+Engine::Ref<EvaluationService> EvaluationService::Run(int port, bool autoDetection) {
+    if (auto& instance = TheInstance()) {
+        return instance;
+    }
+    NextStartup() = {port, autoDetection};
+    const auto owner = Engine::SceneObject::Create("EvaluationService");
+    owner->KeepAcrossScenes();
+    TheInstance() = owner->AddComponent<EvaluationService>();
+    TheInstance()->SetEnabled(true);
+    return TheInstance();
+}
+
+void EvaluationService::Stop() {
+    if (const auto instance = std::exchange(TheInstance(), {})) {
+        instance->Shutdown();
+        Engine::Destroy(instance->GetSceneObject().Get());
+    }
+}
+
+Engine::Ref<EvaluationService> EvaluationService::Instance() {
+    return TheInstance();
+}
+
+bool EvaluationService::Initialized() {
+    const auto& instance = TheInstance();
+    return instance && instance->m_Context;
+}
+
+void EvaluationService::OnCreate() {
+    m_Port = NextStartup().Port;
+    m_AutoDetection = NextStartup().AutoDetection;
+    m_Server = Net::Common::TCPServer::Create<Agent>(m_Port);
+    try {
+        m_Server->Start();
+    } catch (...) {
+        Engine::Log::Error("Evaluation service cannot listen: " + Base::TextOf(std::current_exception()).Message);
+        m_Server = nullptr;
+        return;
+    }
+    m_Port = m_Server->EndPoint().Port;
+    // Taken before the detector starts, so that its first answer already carries it.
+    SetDeviceName(Engine::SystemInfo::Get().DeviceName);
+    if (m_AutoDetection) {
+        try {
+            m_UdpDetector = std::make_unique<UdpDetector>(DetectionPort, DetectionReplyPort);
+            m_UdpDetector->MessageReceived.Add(
+                [this](const std::string& message) { OnDetectionMessageReceived(message); });
+            m_UdpDetector->Start();
+        } catch (...) {
+            // The listener stays, and answers every request with the not-initialised error.
+            Engine::Log::Error("Udp detector cannot start: " + Base::TextOf(std::current_exception()).Message);
+            m_UdpDetector = nullptr;
+            return;
+        }
+    }
+    m_Context = &Context::Create("", true);
+    m_Context->WithReferences(Reflect::Modules());
+    if (m_Dumper) {
+        Context::RegisterDumper(*m_Dumper);
+    }
+}
+
+void EvaluationService::Shutdown() {
+    if (m_UdpDetector) {
+        m_UdpDetector->Stop();
+        m_UdpDetector = nullptr;
+    }
+    if (m_Server) {
+        m_Server->Stop();
+        m_Server = nullptr;
+    }
+}
+
+void EvaluationService::OnUpdate() {
+    EvaluateNext();
+}
+
+void EvaluationService::EvaluateNext() {
+    const std::lock_guard lock(RequestQueue::Lock());
+    auto& items = RequestQueue::Items();
+    if (items.empty()) {
+        return;
+    }
+    const Request request = std::move(items.front());
+    items.pop_front();
+    Reply reply;
+    if (request.TooLong) {
+        reply = ErrorReply(Base::Format("The expression is longer than {0} bytes.", Agent::MaxExpressionBytes));
+    } else if (!Initialized()) {
+        reply = ErrorReply(NotInitialized);
+    } else {
+        try {
+            reply = ToReply(TheInstance()->m_Context->Evaluate(request.text));
+        } catch (...) {
+            reply = ErrorReply(Base::TextOf(std::current_exception()).Message);
+        }
+    }
+    Agent::Send(request.agentID, reply);
+}
+
+std::optional<EvaluationResult> EvaluationService::Evaluate(std::string_view text) {
+    if (!Initialized()) {
+        Engine::Log::Error(NotInitialized);
+        return std::nullopt;
+    }
+    return TheInstance()->m_Context->Evaluate(text);
+}
+
+void EvaluationService::WithReferences(std::span<const Assembly> assemblies) {
+    if (!Initialized()) {
+        Engine::Log::Error(NotInitialized);
+        return;
+    }
+    TheInstance()->m_Context->WithReferences(assemblies);
+}
+
+void EvaluationService::EnqueueRequest(std::string id, std::string text) {
+    RequestQueue::Enqueue({std::move(id), std::move(text)});
+}
+
+EvaluationService& EvaluationService::RegisterDumper(Dumper dumper) {
+    m_Dumper = dumper;
+    if (m_Context) {
+        Context::RegisterDumper(std::move(dumper));
+    }
+    return *this;
+}
+
+EvaluationService& EvaluationService::RegisterReflector(std::shared_ptr<IReflector> reflector) {
+    if (m_Context) {
+        Context::RegisterReflector(std::move(reflector));
+    }
+    return *this;
+}
+
+std::string EvaluationService::DeviceName() const {
+    const std::lock_guard lock(m_NameMutex);
+    return m_DeviceName;
+}
+
+void EvaluationService::SetDeviceName(std::string name) {
+    const std::lock_guard lock(m_NameMutex);
+    m_DeviceName = std::move(name);
+}
+
+int EvaluationService::Port() const {
+    return m_Port;
+}
+
+void EvaluationService::OnDetectionMessageReceived(const std::string& message) {
+    if (!message.starts_with(DetectionPrefix)) {
+        return;
+    }
+    const std::string requester = message.substr(std::string_view(DetectionPrefix).size());
+    const std::string answer =
+        Base::Format("{0}|{1}|{2}", DeviceName(), UdpDetector::GetLocalIP().value_or(""), Port());
+    m_UdpDetector->Send(answer, requester, m_UdpDetector->RemotePort());
+}
+
+} // namespace Vexar

@@ -1,0 +1,73 @@
+#pragma once
+
+#include "devtools/remote/UdpDetector.h"
+#include "devtools/vexar/Context.h"
+#include "net/tcp/TCPServer.h"
+#include "platform/engine/Component.h"
+
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <span>
+#include <string>
+
+namespace Vexar {
+
+/// Lets developer tools on the local network evaluate expressions in the running application. It listens on a TCP
+/// port, takes expressions from any number of clients and evaluates one per frame on the main thread, in the main
+/// context, first come first served; with discovery on, it also answers the discovery datagrams of those tools.
+/// Evaluating what a client sends is its purpose, so only debug runs start it.
+class EvaluationService final : public Engine::Component {
+public:
+    static constexpr int DetectionPort = 11112;
+    static constexpr int DetectionReplyPort = 11111;
+    static constexpr const char* DetectionPrefix = "DETECTION-";
+    static constexpr const char* NotInitialized = "Evaluation service has not been initialized";
+
+    /// Starts the service on the first call; later calls answer it unchanged. Port 0 takes a free one.
+    static Engine::Ref<EvaluationService> Run(int port, bool autoDetection);
+    static void Stop();
+    [[nodiscard]] static Engine::Ref<EvaluationService> Instance();
+    /// A service exists and its context has been made.
+    [[nodiscard]] static bool Initialized();
+
+    /// At once, on the caller's thread, past the queue. Nothing without an initialised service.
+    static std::optional<EvaluationResult> Evaluate(std::string_view text);
+    static void WithReferences(std::span<const Assembly> assemblies);
+    static void EnqueueRequest(std::string id, std::string text);
+
+    EvaluationService& RegisterDumper(Dumper dumper);
+    EvaluationService& RegisterReflector(std::shared_ptr<IReflector> reflector);
+
+    /// Any thread.
+    [[nodiscard]] std::string DeviceName() const;
+    void SetDeviceName(std::string name);
+    /// The port the clients reach, once listening.
+    [[nodiscard]] int Port() const;
+
+    /// The detector's handler: answers "DETECTION-<address>" with "name|address|port" to that address.
+    void OnDetectionMessageReceived(const std::string& message);
+
+protected:
+    void OnCreate() override;
+    void OnApplicationQuit() override { Shutdown(); }
+    void OnDestroy() override { Shutdown(); }
+
+private:
+    void OnUpdate() override;
+    void Shutdown();
+    /// One waiting request, evaluated and answered.
+    static void EvaluateNext();
+
+    /// Written before the detector starts, read by it.
+    int m_Port = 0;
+    bool m_AutoDetection = false;
+    std::shared_ptr<Net::Common::TCPServer> m_Server;
+    std::unique_ptr<UdpDetector> m_UdpDetector;
+    Context* m_Context = nullptr;
+    std::optional<Dumper> m_Dumper;
+    mutable std::mutex m_NameMutex;
+    std::string m_DeviceName;
+};
+
+} // namespace Vexar

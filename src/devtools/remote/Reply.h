@@ -1,0 +1,35 @@
+#pragma once
+
+#include "base/Bytes.h"
+
+#include <cstdint>
+#include <optional>
+#include <string>
+
+namespace Vexar {
+
+/// What the remote evaluator answers to one expression, in either of its two forms.
+struct Reply {
+    bool WithReturn = false;
+    /// The value's text form; empty without a value.
+    std::string Text;
+    bool HasError = false;
+    std::string Message;
+    std::string StackTrace;
+
+    /// The text form: the value's text, or "$NoReturn" when there is no value, errors included.
+    [[nodiscard]] std::string ToText() const;
+    /// The binary record: with-return byte, text, has-error byte, message, stack trace; each text is its UTF-8 length
+    /// as a base-128 number, low group first, followed by its bytes.
+    [[nodiscard]] Base::Bytes Encode() const;
+    /// Nothing for bytes that are not one whole record.
+    [[nodiscard]] static std::optional<Reply> Decode(Base::ByteView record);
+
+    friend bool operator==(const Reply&, const Reply&) = default;
+};
+
+/// A client's first message with this number asks for binary records; the service answers "true".
+inline constexpr int64_t BinaryRepliesProbe = 11556654433221;
+inline constexpr const char* NoReturnText = "$NoReturn";
+
+} // namespace Vexar

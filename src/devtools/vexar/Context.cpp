@@ -1,0 +1,313 @@
+#include "devtools/vexar/Context.h"
+
+#include "base/reflect/Type.h"
+#include "base/text/Format.h"
+#include "devtools/vexar/Builtins.h"
+#include "devtools/vexar/Evaluator.h"
+#include "devtools/vexar/ReflectionUtilities.h"
+#include "devtools/vexar/Syntax.h"
+
+#include <map>
+
+namespace Vexar {
+namespace {
+
+struct Registry {
+    std::mutex Mutex;
+    std::unique_ptr<Context> Main;
+    std::map<std::string, std::unique_ptr<Context>, std::less<>> Named;
+    std::shared_ptr<IReflector> Reflector = std::make_shared<DefaultReflector>();
+};
+
+Registry& TheRegistry() {
+    static auto* s_Registry = new Registry();
+    return *s_Registry;
+}
+
+const Reflect::Variable* FindVariable(TypeRef type, std::string_view name, bool isStatic, bool field) {
+    const Reflect::Type* registered = RegisteredType(type);
+    if (registered == nullptr) {
+        return nullptr;
+    }
+    for (const Reflect::Variable& variable : registered->Variables()) {
+        if (variable.Name == name && variable.IsStatic == isStatic && variable.IsField == field) {
+            return &variable;
+        }
+    }
+    if (isStatic) {
+        // Static members of the bases count too, but not their private ones.
+        for (const Reflect::Type* base : registered->Bases()) {
+            const Reflect::Variable* inherited = FindVariable(&base->Info(), name, true, field);
+            if (inherited != nullptr && inherited->IsPublic) {
+                return inherited;
+            }
+        }
+    }
+    return nullptr;
+}
+
+} // namespace
+
+TypeRef DefaultReflector::GetType(Assembly assembly, std::string_view fullName) {
+    const Reflect::Type* type = assembly ? assembly->Find(fullName) : nullptr;
+    return type ? &type->Info() : nullptr;
+}
+
+const Reflect::Variable* DefaultReflector::GetField(TypeRef type, std::string_view name, bool isStatic) {
+    return FindVariable(type, name, isStatic, true);
+}
+
+const Reflect::Variable* DefaultReflector::GetProperty(TypeRef type, std::string_view name, bool isStatic) {
+    return FindVariable(type, name, isStatic, false);
+}
+
+std::vector<const Reflect::Function*> DefaultReflector::GetMethods(TypeRef type, std::string_view name, bool isStatic) {
+    std::vector<const Reflect::Function*> methods;
+    if (const Reflect::Type* registered = RegisteredType(type)) {
+        for (const Reflect::Function* method : registered->FindMethods(name)) {
+            if (method->IsStatic == isStatic) {
+                methods.push_back(method);
+            }
+        }
+    }
+    return methods;
+}
+
+IReflector& Reflector::Instance() {
+    std::shared_ptr<IReflector> reflector;
+    {
+        const std::lock_guard lock(TheRegistry().Mutex);
+        reflector = TheRegistry().Reflector;
+    }
+    // Replaced reflectors are kept for the run, so the reference stays good.
+    static std::mutex s_KeptMutex;
+    static auto* s_Kept = new std::vector<std::shared_ptr<IReflector>>();
+    const std::lock_guard lock(s_KeptMutex);
+    if (std::ranges::find(*s_Kept, reflector) == s_Kept->end()) {
+        s_Kept->push_back(reflector);
+    }
+    return *reflector;
+}
+
+void Reflector::SetInstance(std::shared_ptr<IReflector> reflector) {
+    const std::lock_guard lock(TheRegistry().Mutex);
+    TheRegistry().Reflector = std::move(reflector);
+}
+
+Context& Context::Create(std::string_view name, bool main) {
+    if (main) {
+        return Main();
+    }
+    if (name.empty()) {
+        throw Base::ArgumentException("Must give a context name if you want create a not-mainly context");
+    }
+    Registry& registry = TheRegistry();
+    const std::lock_guard lock(registry.Mutex);
+    auto found = registry.Named.find(name);
+    if (found == registry.Named.end()) {
+        found = registry.Named.emplace(std::string(name), std::make_unique<Context>(std::string(name))).first;
+    }
+    return *found->second;
+}
+
+Context& Context::Main() {
+    Registry& registry = TheRegistry();
+    const std::lock_guard lock(registry.Mutex);
+    if (!registry.Main) {
+        registry.Main = std::make_unique<Context>("main");
+    }
+    return *registry.Main;
+}
+
+Context::Context(std::string name) : m_Name(std::move(name)), m_Evaluator(std::make_unique<Evaluator>(*this)) {
+    SetVariable(std::string(LastAnswerVariableName), {});
+    for (const std::shared_ptr<FunctionSymbol>& function : BuiltinFunctions::GetAll()) {
+        RegisterBuiltInFunction(function->Name, function);
+    }
+}
+
+Context::~Context() {
+    WaitForNamespaces();
+}
+
+EvaluationResult Context::Evaluate(std::string_view text) {
+    try {
+        std::unique_ptr<Syntax::SyntaxTree> tree;
+        EvaluationResult result = m_Evaluator->Evaluate(text, tree);
+        m_SyntaxTree = std::move(tree);
+        SetVariable(std::string(LastAnswerVariableName), result.Value);
+        return result;
+    } catch (...) {
+        return EvaluationResult::FromException(std::current_exception());
+    }
+}
+
+void Context::WaitForNamespaces() {
+    if (m_NamespaceCacheTask.valid()) {
+        m_NamespaceCacheTask.wait();
+    }
+}
+
+void Context::AddNamespaces(std::span<const Assembly> assemblies) {
+    const std::lock_guard lock(m_NamespaceMutex);
+    for (const Assembly assembly : assemblies) {
+        for (const Reflect::Type* type : assembly->Types) {
+            const std::string& full = type->FullName();
+            const size_t dot = full.rfind('.');
+            std::string name = dot == std::string::npos ? std::string() : full.substr(0, dot);
+            // Stops at the first prefix already known: its own prefixes are known too.
+            while (!name.empty() && m_VisitedNamespaces.insert(name).second) {
+                const size_t cut = name.rfind('.');
+                name = cut == std::string::npos ? std::string() : name.substr(0, cut);
+            }
+        }
+    }
+}
+
+Context& Context::WithReferences(std::span<const Assembly> assemblies) {
+    std::vector<Assembly> snapshot;
+    {
+        const std::lock_guard lock(m_AssemblyMutex);
+        for (const Assembly assembly : assemblies) {
+            if (assembly != nullptr &&
+                std::ranges::find(m_ImportedAssemblies, assembly) == m_ImportedAssemblies.end()) {
+                m_ImportedAssemblies.push_back(assembly);
+            }
+        }
+        snapshot = m_ImportedAssemblies;
+    }
+    WaitForNamespaces();
+    m_NamespaceCacheTask =
+        std::async(std::launch::async, [this, snapshot = std::move(snapshot)] { AddNamespaces(snapshot); });
+    return *this;
+}
+
+Context& Context::WithReference(Assembly assembly) {
+    {
+        const std::lock_guard lock(m_AssemblyMutex);
+        if (assembly == nullptr || std::ranges::find(m_ImportedAssemblies, assembly) != m_ImportedAssemblies.end()) {
+            return *this;
+        }
+        m_ImportedAssemblies.push_back(assembly);
+    }
+    WaitForNamespaces();
+    AddNamespaces(std::span(&assembly, 1));
+    return *this;
+}
+
+void Context::Clear() {
+    WaitForNamespaces();
+    m_NamespaceCacheTask = {};
+    m_SyntaxTree.reset();
+    {
+        const std::lock_guard lock(m_AssemblyMutex);
+        m_ImportedAssemblies.clear();
+    }
+    {
+        const std::lock_guard lock(m_NamespaceMutex);
+        m_VisitedNamespaces.clear();
+    }
+    m_Symbols = {};
+    m_UsingNamespaces.clear();
+}
+
+void Context::RegisterDumper(Dumper dumper) {
+    if (!dumper) {
+        throw Base::ArgumentNullException("Value cannot be null. (Parameter 'dumper')");
+    }
+    ObjDumper::SetDumper(std::move(dumper));
+}
+
+void Context::RegisterReflector(std::shared_ptr<IReflector> reflector) {
+    if (!reflector) {
+        throw Base::ArgumentNullException("Value cannot be null. (Parameter 'reflector')");
+    }
+    Reflector::SetInstance(std::move(reflector));
+}
+
+std::shared_ptr<Symbol> Context::GetSymbol(std::string_view name) const {
+    const std::shared_ptr<Symbol>* found = m_Symbols.Find(name);
+    return found ? *found : nullptr;
+}
+
+std::shared_ptr<VariableSymbol> Context::SetVariable(const std::string& name, Object value) {
+    if (auto variable = std::dynamic_pointer_cast<VariableSymbol>(GetSymbol(name))) {
+        variable->Value = std::move(value);
+        return variable;
+    }
+    auto variable = std::make_shared<VariableSymbol>(name);
+    variable->Value = std::move(value);
+    m_Symbols.Set(name, variable);
+    return variable;
+}
+
+void Context::UsingNameSpace(const std::string& name) {
+    if (std::ranges::find(m_UsingNamespaces, name) == m_UsingNamespaces.end()) {
+        m_UsingNamespaces.push_back(name);
+    }
+}
+
+bool Context::IsNamespace(const std::string& name) {
+    WaitForNamespaces();
+    const std::lock_guard lock(m_NamespaceMutex);
+    return m_VisitedNamespaces.contains(name);
+}
+
+bool Context::TryLookupTypeOrNamespace(const std::string& name, std::optional<std::string>& nameSpace,
+                                       std::vector<TypeRef>& types) {
+    if (const TypeRef keyword = Syntax::SyntaxDefinition::TryGetTypeKeyword(name)) {
+        nameSpace = "";
+        types = {keyword};
+        return true;
+    }
+    for (const std::string& used : m_UsingNamespaces) {
+        if (std::vector<TypeRef> found = LookupTypes(used + "." + name); !found.empty()) {
+            nameSpace = used;
+            types = std::move(found);
+            return true;
+        }
+    }
+    for (const std::string& used : m_UsingNamespaces) {
+        if (IsNamespace(used + "." + name)) {
+            nameSpace = used + "." + name;
+            types.clear();
+            return true;
+        }
+    }
+    nameSpace.reset();
+    types.clear();
+    return false;
+}
+
+std::vector<TypeRef> Context::LookupTypes(const std::string& fullName) const {
+    std::vector<TypeRef> types;
+    IReflector& reflector = Reflector::Instance();
+    for (const Assembly assembly : ImportedAssemblies()) {
+        if (const TypeRef type = reflector.GetType(assembly, fullName)) {
+            types.push_back(type);
+        }
+    }
+    return types;
+}
+
+void Context::RegisterBuiltInFunction(const std::string& name, std::shared_ptr<FunctionSymbol> function) {
+    m_Symbols.Set(name, std::move(function));
+}
+
+std::vector<Assembly> Context::ImportedAssemblies() const {
+    const std::lock_guard lock(m_AssemblyMutex);
+    return m_ImportedAssemblies;
+}
+
+std::vector<std::shared_ptr<VariableSymbol>> Context::Variables() const {
+    std::vector<std::shared_ptr<VariableSymbol>> variables;
+    for (const auto& [name, symbol] : m_Symbols) {
+        if (auto variable = std::dynamic_pointer_cast<VariableSymbol>(symbol);
+            variable && name != LastAnswerVariableName) {
+            variables.push_back(std::move(variable));
+        }
+    }
+    return variables;
+}
+
+} // namespace Vexar

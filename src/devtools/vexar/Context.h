@@ -1,0 +1,114 @@
+// One evaluation context: the variables, built-in functions, imported modules and using namespaces that a sequence of
+// evaluated expressions shares.
+#pragma once
+
+#include "base/OrderedMap.h"
+#include "devtools/vexar/Records.h"
+
+#include <future>
+#include <mutex>
+#include <set>
+
+namespace Reflect {
+struct Module;
+struct Variable;
+struct Function;
+} // namespace Reflect
+
+namespace Vexar {
+
+namespace Syntax {
+class SyntaxTree;
+}
+
+using Assembly = const Reflect::Module*;
+class Evaluator;
+
+/// How names are bound to the program's types and members. Replaceable, for tests and for programs that hide some.
+class IReflector {
+public:
+    virtual ~IReflector() = default;
+    [[nodiscard]] virtual TypeRef GetType(Assembly assembly, std::string_view fullName) = 0;
+    [[nodiscard]] virtual const Reflect::Variable* GetField(TypeRef type, std::string_view name, bool isStatic) = 0;
+    [[nodiscard]] virtual const Reflect::Variable* GetProperty(TypeRef type, std::string_view name, bool isStatic) = 0;
+    [[nodiscard]] virtual std::vector<const Reflect::Function*> GetMethods(TypeRef type, std::string_view name,
+                                                                           bool isStatic) = 0;
+};
+
+/// Reads the type registry directly.
+class DefaultReflector : public IReflector {
+public:
+    TypeRef GetType(Assembly assembly, std::string_view fullName) override;
+    const Reflect::Variable* GetField(TypeRef type, std::string_view name, bool isStatic) override;
+    const Reflect::Variable* GetProperty(TypeRef type, std::string_view name, bool isStatic) override;
+    std::vector<const Reflect::Function*> GetMethods(TypeRef type, std::string_view name, bool isStatic) override;
+};
+
+/// The process-wide reflector that every context uses.
+struct Reflector {
+    [[nodiscard]] static IReflector& Instance();
+    static void SetInstance(std::shared_ptr<IReflector> reflector);
+};
+
+using Dumper = std::function<std::string(const Object&)>;
+
+class Context {
+public:
+    static constexpr std::string_view LastAnswerVariableName = "ans";
+
+    /// With `main`, the main context, made on first use; otherwise the named one, made when absent.
+    static Context& Create(std::string_view name, bool main);
+    [[nodiscard]] static Context& Main();
+
+    explicit Context(std::string name);
+    Context(const Context&) = delete;
+    Context& operator=(const Context&) = delete;
+    ~Context();
+
+    /// Evaluates one expression. Never throws: every failure comes back as an error result, which leaves "ans" and
+    /// the last tree as they were.
+    EvaluationResult Evaluate(std::string_view text);
+
+    Context& WithReferences(std::span<const Assembly> assemblies);
+    Context& WithReference(Assembly assembly);
+    /// Forgets everything, built-in functions included.
+    void Clear();
+
+    /// Process-wide: how `dump` and the backquote show a value.
+    static void RegisterDumper(Dumper dumper);
+    static void RegisterReflector(std::shared_ptr<IReflector> reflector);
+
+    [[nodiscard]] std::shared_ptr<Symbol> GetSymbol(std::string_view name) const;
+    std::shared_ptr<VariableSymbol> SetVariable(const std::string& name, Object value);
+    std::shared_ptr<VariableSymbol> CreateVariable(const std::string& name) { return SetVariable(name, {}); }
+    void UsingNameSpace(const std::string& name);
+    [[nodiscard]] bool IsNamespace(const std::string& name);
+    [[nodiscard]] bool TryLookupTypeOrNamespace(const std::string& name, std::optional<std::string>& nameSpace,
+                                                std::vector<TypeRef>& types);
+    [[nodiscard]] std::vector<TypeRef> LookupTypes(const std::string& fullName) const;
+    void RegisterBuiltInFunction(const std::string& name, std::shared_ptr<FunctionSymbol> function);
+
+    [[nodiscard]] const std::string& Name() const noexcept { return m_Name; }
+    [[nodiscard]] const Syntax::SyntaxTree* SyntaxTree() const noexcept { return m_SyntaxTree.get(); }
+    [[nodiscard]] std::vector<std::string> UsingNamespaces() const { return m_UsingNamespaces; }
+    [[nodiscard]] std::vector<Assembly> ImportedAssemblies() const;
+    /// Every variable but "ans", in the order of their creation.
+    [[nodiscard]] std::vector<std::shared_ptr<VariableSymbol>> Variables() const;
+
+private:
+    void WaitForNamespaces();
+    void AddNamespaces(std::span<const Assembly> assemblies);
+
+    std::string m_Name;
+    std::unique_ptr<Syntax::SyntaxTree> m_SyntaxTree;
+    mutable std::mutex m_AssemblyMutex;
+    std::vector<Assembly> m_ImportedAssemblies;
+    std::mutex m_NamespaceMutex;
+    std::set<std::string, std::less<>> m_VisitedNamespaces;
+    Base::OrderedMap<std::string, std::shared_ptr<Symbol>> m_Symbols;
+    std::vector<std::string> m_UsingNamespaces;
+    std::future<void> m_NamespaceCacheTask;
+    std::unique_ptr<Evaluator> m_Evaluator;
+};
+
+} // namespace Vexar

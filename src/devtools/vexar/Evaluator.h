@@ -1,0 +1,48 @@
+// Gives a parsed expression its meaning against the running program.
+#pragma once
+
+#include "devtools/vexar/Context.h"
+#include "devtools/vexar/Syntax.h"
+
+namespace Vexar {
+
+class Context;
+
+/// Shows values for `dump` and the backquote; the program may register its own.
+struct ObjDumper {
+    [[nodiscard]] static std::string Dump(const Object& value);
+    [[nodiscard]] static std::string DefaultDump(const Object& value);
+    static void SetDumper(Dumper dumper);
+};
+
+class Evaluator {
+public:
+    explicit Evaluator(Context& context) : m_Context(context) {}
+
+    /// Parses and evaluates; an empty text gives Void and no tree. Throws whatever the evaluation raises.
+    EvaluationResult Evaluate(std::string_view text, std::unique_ptr<Syntax::SyntaxTree>& tree);
+    EvaluationResult EvaluateExpression(Syntax::ExpressionSyntax* node);
+
+private:
+    EvaluationResult Dispatch(Syntax::ExpressionSyntax* node);
+    ObjectList EvaluateArgumentList(const Syntax::ArgumentListSyntax& list);
+    EvaluationResult EvaluateIdentifierName(Syntax::IdentifierNameSyntax& node);
+    EvaluationResult EvaluateMemberAccess(Syntax::MemberAccessExpressionSyntax& node);
+    EvaluationResult EvaluateInvocation(Syntax::InvocationExpressionSyntax& node);
+    EvaluationResult EvaluateGenericInvocation(Syntax::GenericInvocationExpressionSyntax& node);
+    EvaluationResult EvaluateConstructor(Syntax::ConstructorExpressionSyntax& node);
+    EvaluationResult EvaluateIndexAccess(Syntax::IndexAccessExpressionSyntax& node);
+    EvaluationResult EvaluateAssignment(Syntax::AssignmentExpressionSyntax& node);
+    EvaluationResult EvaluateDeclaration(Syntax::DeclarationExpressionSyntax& node);
+    EvaluationResult EvaluateTypeOf(Syntax::TypeOfExpressionSyntax& node);
+    EvaluationResult EvaluateUsing(Syntax::UsingExpressionSyntax& node);
+    EvaluationResult EvaluateOut(Syntax::OutExpressionSyntax& node);
+    EvaluationResult EvaluateUnary(Syntax::UnaryExpressionSyntax& node);
+    EvaluationResult EvaluateBinary(Syntax::BinaryExpressionSyntax& node);
+    EvaluationResult EvaluateStringInterpolation(Syntax::StringInterpolationExpressionSyntax& node);
+
+    Context& m_Context;
+    int m_Depth = 0;
+};
+
+} // namespace Vexar

@@ -1,0 +1,321 @@
+#include "base/reflect/Class.h"
+#include "devtools/vexar/Context.h"
+#include "devtools/vexar/ReflectionUtilities.h"
+
+#include <gtest/gtest.h>
+
+namespace Fixture {
+
+enum class Flags { None = 0, Red = 1, Blue = 2 };
+
+struct Money {
+    int64_t Cents = 0;
+    static Money Add(const Money& a, const Money& b) { return {a.Cents + b.Cents}; }
+    static Money Negate(const Money& a) { return {-a.Cents}; }
+    [[nodiscard]] std::string ToString() const { return std::to_string(Cents) + "c"; }
+};
+
+struct Base {
+    virtual ~Base() = default;
+    int m_Hidden = 7;
+    int Shared = 1;
+};
+
+struct Unit : Base {
+    std::string Name = "archer";
+    int Level = 3;
+    int Shared = 2;
+    std::vector<int> Path{10, 20, 30};
+    [[nodiscard]] int SharedProperty() const { return Shared * 100; }
+
+    std::string Pick(int64_t) const { return "Int64"; }
+    std::string Pick(int32_t) const { return "Int32"; }
+    int Sum(int a, int b, int c) const { return a + b + c; }
+    [[nodiscard]] int Get(int index) const { return Path.at(size_t(index)); }
+    void Rename(std::string name) { Name = std::move(name); }
+
+    static int s_Count;
+    static std::shared_ptr<Unit> Make(std::string name) {
+        auto unit = std::make_shared<Unit>();
+        unit->Name = std::move(name);
+        return unit;
+    }
+    [[nodiscard]] std::shared_ptr<Reflect::Callable> Doubler() const {
+        return std::make_shared<Reflect::Callable>(
+            Reflect::Callable{.Name = "Doubler",
+                              .Parameters = {&typeid(int)},
+                              .Result = &typeid(int),
+                              .Invoke = [](Reflect::Arguments args) { return ::Base::Value(args[0].AsInt() * 2); }});
+    }
+};
+int Unit::s_Count = 5;
+
+struct Stats {
+    int Power = 4;
+};
+
+struct UnitExtensions {
+    static std::string Shout(const Unit& unit, int times) { return unit.Name + std::string(size_t(times), '!'); }
+};
+
+void Register() {
+    [[maybe_unused]] static const bool s_Registered = [] {
+        const Reflect::ModuleScope module("Fixture");
+        Reflect::Enum<Flags>("Game.Units.Flags").Values({"None", "Red"}).Value("Blue", Flags::Blue);
+        Reflect::Class<Money>("Game.Money")
+            .Field("Cents", &Money::Cents)
+            .Method("op_Addition", &Money::Add)
+            .Method("op_UnaryNegation", &Money::Negate)
+            .Method("ToString", &Money::ToString);
+        Reflect::Class<Base>("Game.Units.Base").Field("m_Hidden", &Base::m_Hidden).Field("Shared", &Base::Shared);
+        Reflect::Class<Unit>("Game.Units.Unit")
+            .Base<Base>()
+            .Field("Name", &Unit::Name)
+            .Field("Level", &Unit::Level)
+            .Property("Shared", &Unit::SharedProperty)
+            .Field("Path", &Unit::Path)
+            .StaticField("Count", &Unit::s_Count)
+            .Method("Pick", static_cast<std::string (Unit::*)(int64_t) const>(&Unit::Pick))
+            .Method("Pick", static_cast<std::string (Unit::*)(int32_t) const>(&Unit::Pick))
+            .Method("Sum", &Unit::Sum)
+            .Defaults({20, 300})
+            .Method("get_Item", &Unit::Get)
+            .Method("Rename", &Unit::Rename)
+            .Method("Make", &Unit::Make)
+            .Property("Doubler", &Unit::Doubler);
+        Reflect::Class<Stats>("Game.Units.Unit.Stats").Field("Power", &Stats::Power);
+        Reflect::Class<UnitExtensions>("Game.Units.UnitExtensions").Extension("Shout", &UnitExtensions::Shout);
+        return true;
+    }();
+}
+
+} // namespace Fixture
+
+namespace {
+
+using namespace Vexar;
+
+class VexarEvaluator : public testing::Test {
+protected:
+    VexarEvaluator() {
+        Fixture::Register();
+        m_Context.WithReferences(std::vector<Assembly>{Reflect::FindModule("Fixture")});
+    }
+
+    /// The reply's text, or the error's message after "error: ".
+    std::string Run(std::string_view text) {
+        const EvaluationResult result = m_Context.Evaluate(text);
+        if (result.HasError()) {
+            return "error: " + result.ErrorMessage();
+        }
+        return (result.WithReturn ? "" : "void ") + result.ToString();
+    }
+
+    void Expect(const std::vector<std::pair<std::string, std::string>>& cases) {
+        for (const auto& [text, reply] : cases) {
+            EXPECT_EQ(Run(text), reply) << text;
+        }
+    }
+
+    Context m_Context{"test"};
+};
+
+TEST_F(VexarEvaluator, ComputesNumbersByKindAndGroupsToTheLeft) {
+    m_Context.SetVariable("b", static_cast<uint8_t>(200));
+    m_Context.SetVariable("sb", static_cast<int8_t>(1));
+    m_Context.SetVariable("u", static_cast<uint32_t>(7));
+    m_Context.SetVariable("s", static_cast<int16_t>(3));
+    Expect({
+        {"10 - 3 - 2", "5"},
+        {"8 / 2 * 2", "8"},
+        {"2 * 3 + 4 * 5", "26"},
+        {"2 * 3.5", "7"},
+        {"7 / 2", "3"},
+        {"7 / 2.0", "3.5"},
+        {"1 + 2147483648", "2147483649"},
+        {"2147483647 + 1", "-2147483648"},
+        {"5 / 0", "0"},
+        {"5.0 / 0", "Infinity"},
+        {"0 - 2147483647 - 1 / 1", "-2147483648"},
+        {"u + 1", "8"},
+        {"b + b", "400"},
+        {"1 + \"a\"", "\"1a\""},
+        {"\"a\" + true", "\"aTrue\""},
+        {"0.1 + 0.2", "0.3"},
+        {"6 | 3", "7"},
+        {"u - 8", "4294967295"},
+        {"b + sb", "error: Value was either too large or too small for SByte."},
+        {"0 - 1 + u", "error: Value was either too large or too small for UInt32."},
+        {"1 | 2147483648", "error: Cannot apply bitwise or operation on different types Int32 and Int64"},
+        {"s | s", "error: Operator or not supported for type Int16"},
+        {"\"a\" + null", "error: Value cannot be null. (Parameter 'b')"},
+        {"-s", "error: The type Int16 does not overload the 'op_UnaryNegation' operator."},
+        {"-\"text\"", "error: The type String does not overload the 'op_UnaryNegation' operator."},
+        {"-2147483648", "-2147483648"},
+        {"true + true", "error: The type Boolean does not overload the 'op_Addition' operator."},
+    });
+    EXPECT_EQ(*m_Context.Evaluate("u + 1").Value.Get<uint32_t>(), 8U);
+    EXPECT_NE(m_Context.Evaluate("1 + 2L").Value.Get<int32_t>(), nullptr);
+    EXPECT_NE(m_Context.Evaluate("1 + 2147483648").Value.Get<int64_t>(), nullptr);
+}
+
+TEST_F(VexarEvaluator, KeepsVariablesAndTheLastAnswer) {
+    Expect({
+        {"", "void null"},
+        {"x = 5", "5"},
+        {"x * 2", "10"},
+        {"ans", "10"},
+        {"var y = x", "5"},
+        {"ans", "5"},
+        {"a = b = 3", "3"},
+        {"b", "3"},
+        {"nothing", "void null"},
+        {"ans", "null"},
+        {"7", "7"},
+        {"nothing.x", "error: Symbol 'nothing' not found"},
+        {"nothing(1)", "error: Symbol 'nothing' not found"},
+        {"typeof(nothing)", "error: Type 'nothing' not found"},
+        {"new nothing()", "error: Method 'Constructor' not found"},
+        {"var z", "error: The declaration's assignment has no value."},
+        {"ans", "7"},
+        {"\"ab\"", "\"ab\""},
+        {"null", "null"},
+        {"`\"ab\"", "\"ab\""},
+    });
+    std::vector<std::string> names;
+    for (const auto& variable : m_Context.Variables()) {
+        names.push_back(variable->Name);
+    }
+    EXPECT_EQ(names, (std::vector<std::string>{"x", "y", "b", "a"}));
+}
+
+TEST_F(VexarEvaluator, RefusesAssignmentsItCannotMake) {
+    m_Context.SetVariable("unit", std::make_shared<Fixture::Unit>());
+    Expect({
+        {"unit.Missing = 1", "error: Member 'Missing' not found"},
+        {"Game.Units.Unit.Missing = 1", "error: Member 'Missing' not found"},
+        {"unit.Path[0] = 1", "error: IndexAccessExpression evaluation not supported"},
+        {"1 = 2", "error: IntLiteral evaluation not supported"},
+        {"f() = 2", "error: InvocationExpression evaluation not supported"},
+        {"unit.Level = 9", "9"},
+        {"unit.Level", "9"},
+        {"Game.Units.Unit.Count = 6", "6"},
+        {"Game.Units.Unit.Count", "6"},
+    });
+    Fixture::Unit::s_Count = 5;
+}
+
+TEST_F(VexarEvaluator, BindsMembersMethodsAndOperatorsOfRegisteredTypes) {
+    m_Context.SetVariable("unit", std::make_shared<Fixture::Unit>());
+    m_Context.SetVariable("m", std::make_shared<Fixture::Money>(Fixture::Money{250}));
+    Expect({
+        {"unit.Name", "\"archer\""},
+        {"unit.m_Hidden", "7"},
+        {"unit.Shared", "200"},
+        {"unit.Path[1]", "20"},
+        {"unit[2]", "30"},
+        {"unit.Pick(1)", "\"Int64\""},
+        {"unit.Sum(1)", "321"},
+        {"unit.Sum(1, 2)", "303"},
+        {"unit.Missing", "error: Member 'Missing' not found"},
+        {"unit.Missing(1, \"a\", null)", "error: Method 'Missing(Int32, String, Missing)' not found"},
+        {"unit.Shout(2)", "\"archer!!\""},
+        {"unit.Rename(\"scout\")", "void null"},
+        {"unit.Name", "\"scout\""},
+        {"Game.Units", "void null"},
+        {"Game.Units.Unit.Count", "5"},
+        {"Game.Units.Unit.Make(\"knight\").Name", "\"knight\""},
+        {"using Game.Units", "void null"},
+        {"Unit.Make(\"page\").Level", "3"},
+        {"typeof(Unit)", "Game.Units.Unit"},
+        {"typeof(Unit.Stats)", "Game.Units.Unit.Stats"},
+        {"typeof(int)", "Int32"},
+        {"new Unit().Level", "error: The constructor's argument list has no value."},
+        {"u = new Unit()", "Game.Units.Unit"},
+        {"u.Level", "3"},
+        {"new Unit.Stats().Power", "error: The constructor's argument list has no value."},
+        {"new Money(1)", "error: Method 'Constructor' not found"},
+        {"m + m", "500c"},
+        {"-m", "-250c"},
+        {"m - m", "error: The type Game.Money does not overload the 'op_Subtraction' operator."},
+        {"Flags.Red | Flags.Blue", "3"},
+        {"null.x", "error: The left side of '.x' has no value."},
+        {"n = null", "null"},
+        {"n[0]", "error: The indexed value has no value."},
+        {"-n", "error: The operand of the negation has no value."},
+    });
+}
+
+TEST_F(VexarEvaluator, RunsDelegatesOnlyByCallOrInvoke) {
+    m_Context.SetVariable("unit", std::make_shared<Fixture::Unit>());
+    Expect({
+        {"d = unit.Doubler", "Delegate"},
+        {"d(21)", "42"},
+        {"d.Invoke(4)", "8"},
+        {"d.ToString()", "error: Method 'ToString()' not found"},
+        {"d.AnyName(4)", "error: Method 'AnyName(Int32)' not found"},
+        {"unit.Doubler(5)", "10"},
+    });
+}
+
+TEST_F(VexarEvaluator, ReportsFailingBuiltinsAsTheEvaluationsError) {
+    const std::string help = Run("help()");
+    EXPECT_TRUE(help.starts_with("Vexar.Core 1.4.0\nCopyright")) << help;
+    EXPECT_NE(help.find("  help      \tDisplay the help messages.\n  dump      \t"), std::string::npos) << help;
+    EXPECT_TRUE(help.ends_with("  copyright \tDisplay copyright information")) << help;
+    Expect({
+        {"version()", "Vexar.Core 1.4.0"},
+        {"x = 1", "1"},
+        {"help(1)", "error: Parameter count mismatch."},
+        {"x = help(1)", "error: Parameter count mismatch."},
+        {"ans", "1"},
+        {"x", "1"},
+        {"dump(null)", "null"},
+        {"dump(\"t\")", "t"},
+        {"$\"a{1 +}b\"", "error: Syntax Error: Unexpected token (EndOfFile, , ~)"},
+        {"$\"{}d{1}\"", "error: Illegal character: }"},
+        {"$\"a{1}b{x}c{}d\"", "\"a1b1c{}d\""},
+        {"help = 2", "2"},
+        {"help", "2"},
+    });
+    m_Context.Clear();
+    EXPECT_EQ(Run("version()"), "error: Symbol 'version' not found");
+}
+
+TEST_F(VexarEvaluator, CachesFoundExtensionMethodsButNotMisses) {
+    m_Context.SetVariable("unit", std::make_shared<Fixture::Unit>());
+    ASSERT_EQ(Run("unit.Shout(1)"), "\"archer!\"");
+    const size_t afterFirst = ExtensionMethodCache::ScannedCount();
+    ASSERT_EQ(Run("unit.Shout(3)"), "\"archer!!!\"");
+    EXPECT_EQ(ExtensionMethodCache::ScannedCount(), afterFirst);
+    ASSERT_EQ(Run("unit.Whisper(1)"), "error: Method 'Whisper(Int32)' not found");
+    const size_t afterMiss = ExtensionMethodCache::ScannedCount();
+    EXPECT_GT(afterMiss, afterFirst);
+    ASSERT_EQ(Run("unit.Whisper(1)"), "error: Method 'Whisper(Int32)' not found");
+    EXPECT_GT(ExtensionMethodCache::ScannedCount(), afterMiss);
+}
+
+TEST(VexarContext, MakesTheMainContextAndRefusesUnnamedOthers) {
+    EXPECT_EQ(Context::Create("anything", true).Name(), "main");
+    EXPECT_EQ(&Context::Create("", true), &Context::Main());
+    EXPECT_EQ(&Context::Create("tools", false), &Context::Create("tools", false));
+    try {
+        static_cast<void>(Context::Create("", false));
+        FAIL();
+    } catch (const Base::ArgumentException& error) {
+        EXPECT_STREQ(error.what(), "Must give a context name if you want create a not-mainly context");
+    }
+}
+
+TEST(VexarRecords, PrintResultsAndNames) {
+    EXPECT_EQ(EvaluationResult::FromValue("abc").ToString(), "\"abc\"");
+    EXPECT_EQ(EvaluationResult::FromValue({}).ToString(), "null");
+    EXPECT_EQ(EvaluationResult::Void.ToString(), "null");
+    EXPECT_EQ(EvaluationResult::FromValue(true).ToString(), "True");
+    EXPECT_EQ(EvaluationResult::FromException(std::make_exception_ptr(SymbolNotFoundException("x"))).ErrorStackTrace(),
+              "");
+    EXPECT_EQ((TypeOrNamespace{.Namespace = "A.B"}).ToString(), "<Namespace: A.B>");
+    EXPECT_EQ(TypeOrNamespace().ToString(), "Unknown");
+}
+
+} // namespace

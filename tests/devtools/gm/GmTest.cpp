@@ -1,0 +1,241 @@
+#include "app/session/GameAppBase.h"
+#include "base/io/File.h"
+#include "boot/application/AppInfos.h"
+#include "devserver/Server.h"
+#include "devserver/services/gm/GmService.h"
+#include "devtools/RegisterTypes.h"
+#include "devtools/gm/GMManager.h"
+#include "devtools/gm/GMViaKelvo.h"
+#include "devtools/gm/KelvoGMAPISettings.h"
+#include "platform/engine/Application.h"
+#include "support/assets/Assets.h"
+#include "support/engine/EngineTest.h"
+
+#include <sys/stat.h>
+
+namespace {
+
+using namespace testing;
+using namespace Testing;
+using Q9::GMResult;
+using Q9::GMResultPtr;
+
+GMResultPtr Answer(std::string result, std::string error = {}) {
+    auto answer = std::make_shared<GMResult>();
+    answer->Result = std::move(result);
+    answer->Error = std::move(error);
+    return answer;
+}
+
+class GmTest : public EngineTest {
+protected:
+    GmTest() {
+        KVN::DevTools::RegisterTypes();
+        KVN::D::SetEnable(true);
+    }
+
+    GMResultPtr Run(const std::string& line) { return Await(GMManager::RequestCommandAsync(line)); }
+};
+
+struct FakeService : Q9::IGMService {
+    std::vector<std::vector<std::string>> Calls;
+    std::function<GMResultPtr()> Reply = [] { return Answer("remote"); };
+
+    Base::Task<GMResultPtr> Request(const std::string& command, const std::vector<std::string>& args) override {
+        std::vector<std::string> call{command};
+        call.insert(call.end(), args.begin(), args.end());
+        Calls.push_back(call);
+        co_await Engine::NextFrame();
+        co_return Reply();
+    }
+};
+
+TEST_F(GmTest, ALineIsSplitAtEverySpaceAndRunsTheLocalCommand) {
+    std::vector<std::vector<std::string>> seen;
+    GMManager::RegisterLocalCommand("give", [&](const GMManager::Args& args) {
+        seen.push_back(args);
+        return Answer("given " + std::to_string(args.size()));
+    });
+    GMManager::RegisterLocalCommand("", [&](const GMManager::Args& args) { seen.push_back(args); });
+
+    EXPECT_EQ(Run("give gold 10")->Result, "given 2");
+    EXPECT_EQ(Run("give  gold")->Result, "given 2");
+    EXPECT_EQ(Run("")->Result, "");
+    EXPECT_THAT(seen, ElementsAre(ElementsAre("gold", "10"), ElementsAre("", "gold"), IsEmpty()));
+    EXPECT_TRUE(Logged(Engine::LogType::Log, "Local gm command found: give"));
+    EXPECT_TRUE(Logged(Engine::LogType::Log, "GM Success: given 2"));
+}
+
+TEST_F(GmTest, AFailingCommandBecomesAnErrorAnswer) {
+    GMManager::RegisterLocalCommand(
+        "boom", [](const GMManager::Args&) -> GMResultPtr { throw Base::InvalidOperationException("no gold"); });
+    EXPECT_EQ(Run("boom")->Error, "GM Failed: no gold");
+    EXPECT_THAT(Errors(), Contains("GM Failed: GM Failed: no gold, "));
+}
+
+TEST_F(GmTest, CommandsWithCapitalsRunLocallyAndAreOffered) {
+    const auto service = std::make_shared<FakeService>();
+    GMManager::RegisterService(service);
+    int plays = 0;
+    GMManager::RegisterLocalCommand("ping", [](const GMManager::Args&) { return Answer("pong"); });
+    GMManager::RegisterLocalCommand("Play", [&](const GMManager::Args&) { ++plays; });
+
+    std::vector<std::string> completions{"kept"};
+    GMManager::GetLocalCommandCompletions("P", completions);
+    EXPECT_THAT(completions, ElementsAre("kept", "ping", "Play"));
+
+    EXPECT_EQ(Run("PING")->Result, "pong");
+    EXPECT_EQ(Run("Play"), GMResult::empty);
+    EXPECT_EQ(plays, 1);
+    EXPECT_EQ(Run("other x")->Result, "remote");
+    EXPECT_THAT(service->Calls, ElementsAre(ElementsAre("other", "x")));
+}
+
+TEST_F(GmTest, EveryAnswerIsReportedOnceAndNullCountsAsEmpty) {
+    GMManager::RegisterLocalCommand("nothing", [](const GMManager::Args&) { return GMResultPtr(); });
+    GMManager::RegisterLocalCommand("text", [](const GMManager::Args&) { return Answer("a text"); });
+
+    EXPECT_EQ(Run("nothing"), GMResult::empty);
+    Run("text");
+    EXPECT_EQ(GMManager::GetGMResultAndClear(), "a text");
+    EXPECT_EQ(GMManager::GetGMResultAndClear(), "");
+
+    // Without a service the refusal is the latest answer, not an earlier success.
+    Run("text");
+    const auto refused = Run("unknown");
+    EXPECT_EQ(refused->Error, "GM service has not been initialized yet");
+    EXPECT_EQ(GMManager::Result(), refused);
+    EXPECT_EQ(GMManager::GetGMResultAndClear(), "");
+}
+
+TEST_F(GmTest, AFailingServiceFaultsTheTaskAndReachesTheResultAsAnError) {
+    const auto service = std::make_shared<FakeService>();
+    service->Reply = []() -> GMResultPtr { throw Base::IOException("the line is down"); };
+    GMManager::RegisterService(service);
+
+    EXPECT_THROW(Run("remote"), Base::IOException);
+    GMManager::RegisterLocalCommand("ok", [](const GMManager::Args&) { return Answer("fine"); });
+    Run("ok");
+    GMManager::RequestCommand("remote");
+    ASSERT_TRUE(StepUntil([] { return GMManager::Result() && !GMManager::Result()->Error.empty(); }));
+    EXPECT_EQ(GMManager::Result()->Error, "the line is down");
+    EXPECT_EQ(GMManager::Result()->Result, "");
+}
+
+struct Player : KVN::IPlayerInfoProvider {
+    int64_t PlayerID() const override { return 1234567890123; }
+    int32_t ServerID() const override { return 2; }
+    bool IsLogin() const override { return true; }
+    float PayTotal() const override { return 0; }
+};
+
+/// The client's web GM service against the local GM service, as the beta environment of a debug run.
+class GmWebTest : public GmTest {
+protected:
+    GmWebTest() {
+        KVN::AppInfos::IsDebug = true;
+        KVN::GameAppBase::SetPlayerInfoProvider(std::make_shared<Player>());
+        WriteSettings<Q9::KelvoGMAPISettings>(
+            Base::Format(R"({{"hosts": {{"m_keys": ["beta"], "m_values": ["{0}"]}}}})", m_Server.Url(Route)));
+        GMManager::RegisterService(std::make_shared<Q9::GMViaKelvo>());
+    }
+    ~GmWebTest() override { KVN::GameAppBase::SetPlayerInfoProvider(nullptr); }
+
+    static std::string TokenPath() {
+        return Engine::Application::PersistentDataPath() + "/" + Q9::GMViaKelvo::TokenFileName;
+    }
+    /// The line through RequestCommand, as a console sends it; its answer.
+    static GMResultPtr Send(const std::string& line) {
+        GMManager::GetGMResultAndClear();
+        GMManager::RequestCommand(line);
+        EXPECT_TRUE(StepUntil([] { return GMManager::Result() != nullptr; }));
+        return GMManager::Result();
+    }
+
+    static constexpr const char* Route = DevServer::GmService::Route;
+    DevServer::Server m_Server;
+};
+
+TEST_F(GmWebTest, ALineReachesTheGmServiceWithTheTokenFromItsFile) {
+    Base::File::WriteAtomic(TokenPath(), std::string_view("s3cret-token\r\n"));
+    const DevServer::GmService gm(m_Server, "s3cret-token");
+
+    const auto answer = Send("additem 1001  5");
+    EXPECT_EQ(answer->Error, "");
+    EXPECT_EQ(answer->Result, "additem 1001  5 done on server 2 for 1 player(s)");
+    const auto commands = gm.Commands();
+    ASSERT_EQ(commands.size(), 1U);
+    EXPECT_EQ(commands[0].Authorization, "s3cret-token");
+    EXPECT_THAT(commands[0].Players, ElementsAre(1234567890123));
+    EXPECT_EQ(m_Server.Requests(Route).at(0).Body,
+              R"({"server_ids":[2],"cmd":"additem","players":[1234567890123],"args":["1001","","5"]})");
+    EXPECT_EQ(m_Server.Requests(Route).at(0).Header("Content-Type"), "application/json");
+}
+
+TEST_F(GmWebTest, FailedAndMalformedAnswersComeBackAsErrors) {
+    const DevServer::GmService gm(m_Server);
+    m_Server.Inject(Route, {.Status = 500});
+    const auto failed = Send("level 30");
+    EXPECT_THAT(failed->Error, HasSubstr("500"));
+    EXPECT_EQ(failed->Result, "");
+
+    m_Server.Serve(Route, DevServer::Response::Json("{\"data\": [", 200));
+    EXPECT_THAT(Send("level 30")->Error, HasSubstr("not a JSON object"));
+    m_Server.Serve(Route, DevServer::Response::Json(R"({"msg": "ok"})", 200));
+    EXPECT_THAT(Send("level 30")->Error, HasSubstr("no \"data\" list"));
+    EXPECT_EQ(m_Server.Requests(Route).size(), 3U);
+    EXPECT_TRUE(gm.Commands().empty());
+}
+
+TEST_F(GmWebTest, WhatIsMissingOrUnsafeIsRefusedBeforeAnythingIsSent) {
+    const DevServer::GmService gm(m_Server);
+    KVN::GameAppBase::SetPlayerInfoProvider(nullptr);
+    EXPECT_THAT(Send("level 30")->Error, HasSubstr("player's information"));
+    KVN::GameAppBase::SetPlayerInfoProvider(std::make_shared<Player>());
+
+    KVN::AppInfos::IsDebug = false;
+    EXPECT_EQ(Send("level 30")->Error, "GM host not found for env: gold");
+    KVN::AppInfos::IsDebug = true;
+
+    Q9::GMViaKelvo::SetAuthorizationToken("token\r\nX-Injected: yes");
+    EXPECT_THAT(Send("level 30")->Error, HasSubstr("control character"));
+    EXPECT_TRUE(m_Server.Requests(Route).empty());
+}
+
+TEST_F(GmWebTest, TheTokenIsReadOnceAndWrittenForItsOwnerAlone) {
+    const DevServer::GmService gm(m_Server);
+    EXPECT_EQ(Q9::GMViaKelvo::AuthorizationToken(), "");
+    Base::File::WriteAtomic(TokenPath(), std::string_view("later"));
+    EXPECT_EQ(Q9::GMViaKelvo::AuthorizationToken(), "");
+    EXPECT_EQ(Send("ping")->Error, "");
+    EXPECT_EQ(m_Server.Requests(Route).at(0).Header("Authorization"), "");
+
+    Q9::GMViaKelvo::SetAuthorizationToken("fresh");
+    EXPECT_EQ(Base::File::ReadText(TokenPath()), "fresh");
+    struct stat status{};
+    ASSERT_EQ(stat(TokenPath().c_str(), &status), 0);
+    EXPECT_EQ(status.st_mode & 0777, 0600U);
+    Base::File::WriteAtomic(TokenPath(), std::string_view("changed by hand"));
+    Q9::GMViaKelvo::SetAuthorizationToken("fresh");
+    EXPECT_EQ(Base::File::ReadText(TokenPath()), "changed by hand");
+}
+
+TEST(GmReply, TheAnswerIsThePlayersServerEntry) {
+    struct Case {
+        const char* Reply;
+        const char* Result;
+    };
+    for (const auto& [reply, result] : std::vector<Case>{
+             {R"({"data": [{"serverId": 1, "error": {"msg": "one"}}, {"serverId": 2, "error": {"msg": "two"}}]})",
+              "two"},
+             {R"({"data": [{"serverId": 1, "error": {"msg": "one"}}]})", ""},
+             {R"({"data": [null, 7, {"serverId": 2}]})", ""},
+             {R"({"data": [null, {"serverId": 2, "error": {"msg": "two"}}]})", "two"},
+             {R"({"data": [{"serverId": 2, "error": null}]})", ""},
+         }) {
+        EXPECT_EQ(Q9::GMViaKelvo::ReadResult(reply, 2), result) << reply;
+    }
+    EXPECT_THROW(static_cast<void>(Q9::GMViaKelvo::ReadResult(R"({"data": {}})", 2)), Base::FormatException);
+}
+
+} // namespace

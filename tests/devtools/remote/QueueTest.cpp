@@ -1,0 +1,117 @@
+#include "devtools/remote/Agent.h"
+#include "devtools/remote/EvaluationService.h"
+#include "net/tcp/TCPClient.h"
+#include "support/engine/EngineTest.h"
+
+#include <thread>
+
+namespace {
+
+using namespace testing;
+using namespace Testing;
+using Vexar::EvaluationService;
+
+bool Eventually(const std::function<bool()>& done) {
+    const auto giveUp = std::chrono::steady_clock::now() + std::chrono::minutes(1);
+    while (!done()) {
+        if (std::chrono::steady_clock::now() > giveUp) {
+            return false;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    return true;
+}
+
+size_t Queued() {
+    const std::lock_guard lock(Vexar::RequestQueue::Lock());
+    return Vexar::RequestQueue::Items().size();
+}
+
+/// A remote tool in this process.
+struct Tool : Net::Common::IHandlerMessage {
+    std::mutex Mutex;
+    Net::Common::ConnectionPtr Connection;
+    std::vector<Base::Bytes> Received;
+    bool Connected = false;
+
+    void HandleInitialize(const Net::Common::ConnectionPtr& connection) override {
+        const std::lock_guard lock(Mutex);
+        Connection = connection;
+    }
+    void HandleConnected(bool connected) override {
+        const std::lock_guard lock(Mutex);
+        Connected = connected;
+    }
+    void Handle(Net::Common::PooledStreamPtr message) override {
+        const std::lock_guard lock(Mutex);
+        Received.push_back(message->Data());
+    }
+    void HandleDisconnected() override {}
+    void HandleClose() override {}
+
+    size_t Count() {
+        const std::lock_guard lock(Mutex);
+        return Received.size();
+    }
+    void Send(std::string_view text) {
+        const std::lock_guard lock(Mutex);
+        Connection->Send(Base::AsBytes(text));
+    }
+};
+
+struct Client {
+    std::shared_ptr<Tool> Sink = std::make_shared<Tool>();
+    std::shared_ptr<Net::Common::TCPClient> Tcp = Net::Common::TCPClient::Create(Sink);
+
+    explicit Client(int port) {
+        Tcp->Connect("127.0.0.1", port, 30);
+        EXPECT_TRUE(Eventually([&] {
+            const std::lock_guard lock(Sink->Mutex);
+            return Sink->Connected;
+        }));
+    }
+    std::string Last() {
+        const std::lock_guard lock(Sink->Mutex);
+        return Sink->Received.empty() ? std::string() : std::string(Base::AsText(Sink->Received.back()));
+    }
+};
+
+class QueueTest : public EngineTest {
+protected:
+    ~QueueTest() override { EvaluationService::Stop(); }
+};
+
+TEST_F(QueueTest, RequestsOfOneFrameAreAnsweredOnePerFrameInArrivalOrder) {
+    EXPECT_EQ(EvaluationService::Evaluate("1"), std::nullopt);
+    EXPECT_TRUE(Logged(Engine::LogType::Error, "Evaluation service has not been initialized"));
+    const auto service = EvaluationService::Run(0, false);
+    ASSERT_TRUE(EvaluationService::Initialized());
+    Client first(service->Port());
+    Client second(service->Port());
+    Client third(service->Port());
+    third.Sink->Send(std::to_string(Vexar::BinaryRepliesProbe));
+    ASSERT_TRUE(Eventually([&] { return third.Sink->Count() == 1; }));
+    EXPECT_EQ(third.Last(), "true");
+
+    second.Sink->Send("1+1");
+    ASSERT_TRUE(Eventually([] { return Queued() == 1; }));
+    third.Sink->Send("\"a\" + 1");
+    ASSERT_TRUE(Eventually([] { return Queued() == 2; }));
+    first.Sink->Send("nothing.here");
+    ASSERT_TRUE(Eventually([] { return Queued() == 3; }));
+
+    Step();
+    ASSERT_TRUE(Eventually([&] { return second.Sink->Count() == 1; }));
+    EXPECT_EQ(second.Last(), "2");
+    EXPECT_EQ(Queued(), 2U);
+    Step();
+    ASSERT_TRUE(Eventually([&] { return third.Sink->Count() == 2; }));
+    EXPECT_EQ(Vexar::Reply::Decode(third.Sink->Received.back()), (Vexar::Reply{.WithReturn = true, .Text = "\"a1\""}));
+    EXPECT_EQ(first.Sink->Count(), 0U);
+    Step();
+    ASSERT_TRUE(Eventually([&] { return first.Sink->Count() == 1; }));
+    EXPECT_EQ(first.Last(), "$NoReturn");
+    EXPECT_EQ(EvaluationService::Evaluate("2+2")->ToString(), "4");
+}
+
+} // namespace

@@ -1,0 +1,274 @@
+#include "base/reflect/Class.h"
+#include "devtools/remote/EvaluationService.h"
+#include "net/socket/UdpSocket.h"
+#include "platform/engine/SystemInfo.h"
+#include "support/engine/EngineTest.h"
+
+#include <fcntl.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <filesystem>
+
+extern char** environ;
+
+namespace {
+
+using namespace testing;
+using namespace Testing;
+using Vexar::EvaluationService;
+
+constexpr const char* InsideVariable = "KVN_TEST_NETNS";
+
+struct Camp {
+    static int s_Gold;
+    static std::string s_Hero;
+};
+int Camp::s_Gold = 100;
+std::string Camp::s_Hero = "Archer";
+
+void RegisterCamp() {
+    [[maybe_unused]] static const bool s_Registered = [] {
+        const Reflect::ModuleScope module("Camp");
+        Reflect::Class<Camp>("Game.Camp").StaticField("Gold", &Camp::s_Gold).StaticField("Hero", &Camp::s_Hero);
+        return true;
+    }();
+}
+
+int Wait(pid_t child) {
+    int status = 0;
+    while (waitpid(child, &status, 0) < 0 && errno == EINTR) {
+    }
+    return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+}
+
+int Spawn(std::vector<std::string> arguments, std::vector<std::string> extraEnvironment = {}) {
+    std::vector<char*> argv;
+    for (auto& argument : arguments) {
+        argv.push_back(argument.data());
+    }
+    argv.push_back(nullptr);
+    std::vector<char*> environment;
+    for (auto& entry : extraEnvironment) {
+        environment.push_back(entry.data());
+    }
+    for (char** entry = environ; *entry != nullptr; ++entry) {
+        environment.push_back(*entry);
+    }
+    environment.push_back(nullptr);
+    pid_t child = 0;
+    if (posix_spawnp(&child, argv[0], nullptr, nullptr, argv.data(), environment.data()) != 0) {
+        return 127;
+    }
+    return Wait(child);
+}
+
+/// Runs the current test again inside a network namespace of its own, whose loopback carries multicast, so that
+/// discovery neither reaches nor hears the machine's network. True in the process that should go on with the test.
+bool InsideNetworkNamespace() {
+    if (std::getenv(InsideVariable)) {
+        return true;
+    }
+    if (Spawn({"unshare", "-n", "true"}) != 0) {
+        ADD_FAILURE() << "Cannot make a network namespace: 'unshare -n' needs root (as CI runs) and the unshare tool.";
+        return false;
+    }
+    const testing::TestInfo& test = *testing::UnitTest::GetInstance()->current_test_info();
+    const std::string program = std::filesystem::read_symlink("/proc/self/exe");
+    const int result = Spawn(
+        {"unshare", "-n", "sh", "-c",
+         "ip link set lo up && ip link set lo multicast on && ip route add 224.0.0.0/4 dev lo && exec \"$0\" \"$1\"",
+         program, fmt::format("--gtest_filter={}.{}", test.test_suite_name(), test.name())},
+        {std::string(InsideVariable) + "=1"});
+    EXPECT_EQ(result, 0) << "The test failed inside its network namespace; its output is above.";
+    return false;
+}
+
+/// kvn-eval as a separate process: the lines go to its input, and what it prints comes back line by line while the
+/// frames run.
+class EvalTool {
+public:
+    explicit EvalTool(std::vector<std::string> options) {
+        int input[2];
+        int output[2];
+        EXPECT_EQ(pipe2(input, O_CLOEXEC), 0);
+        EXPECT_EQ(pipe2(output, O_CLOEXEC), 0);
+        posix_spawn_file_actions_t actions;
+        posix_spawn_file_actions_init(&actions);
+        posix_spawn_file_actions_adddup2(&actions, input[0], 0);
+        posix_spawn_file_actions_adddup2(&actions, output[1], 1);
+        std::vector<std::string> arguments{KVN_EVAL_TOOL};
+        arguments.insert(arguments.end(), options.begin(), options.end());
+        std::vector<char*> argv;
+        for (auto& argument : arguments) {
+            argv.push_back(argument.data());
+        }
+        argv.push_back(nullptr);
+        EXPECT_EQ(posix_spawn(&m_Child, argv[0], &actions, nullptr, argv.data(), environ), 0);
+        posix_spawn_file_actions_destroy(&actions);
+        close(input[0]);
+        close(output[1]);
+        m_Input = input[1];
+        m_Output = output[0];
+        fcntl(m_Output, F_SETFL, O_NONBLOCK);
+    }
+    ~EvalTool() {
+        if (m_Input >= 0) {
+            close(m_Input);
+        }
+        close(m_Output);
+        if (m_Child > 0) {
+            kill(m_Child, SIGKILL);
+            Wait(m_Child);
+        }
+    }
+
+    void Write(const std::string& line) {
+        const std::string text = line + "\n";
+        for (size_t written = 0; written < text.size();) {
+            const ssize_t count = write(m_Input, text.data() + written, text.size() - written);
+            ASSERT_GT(count, 0);
+            written += static_cast<size_t>(count);
+        }
+    }
+    /// The next line it prints, stepping frames meanwhile.
+    std::string ReadLine() {
+        std::string line;
+        EXPECT_TRUE(EngineTest::StepUntil([&] {
+            Fill();
+            return m_Buffer.find('\n') != std::string::npos;
+        })) << "kvn-eval printed no line; so far: "
+            << m_Buffer;
+        const size_t end = m_Buffer.find('\n');
+        if (end == std::string::npos) {
+            return {};
+        }
+        line = m_Buffer.substr(0, end);
+        m_Buffer.erase(0, end + 1);
+        return line;
+    }
+    std::string Ask(const std::string& line) {
+        Write(line);
+        return ReadLine();
+    }
+    /// Its exit code, once its input has ended.
+    int Finish() {
+        close(std::exchange(m_Input, -1));
+        EngineTest::StepUntil([&] { return waitpid(m_Child, &m_Status, WNOHANG) == m_Child; });
+        m_Child = 0;
+        return WIFEXITED(m_Status) ? WEXITSTATUS(m_Status) : 128 + WTERMSIG(m_Status);
+    }
+
+private:
+    void Fill() {
+        char chunk[4096];
+        for (ssize_t count; (count = read(m_Output, chunk, sizeof chunk)) > 0;) {
+            m_Buffer.append(chunk, static_cast<size_t>(count));
+        }
+    }
+
+    pid_t m_Child = 0;
+    int m_Status = 0;
+    int m_Input = -1;
+    int m_Output = -1;
+    std::string m_Buffer;
+};
+
+class RemoteTest : public EngineTest {
+protected:
+    RemoteTest() {
+        RegisterCamp();
+        auto info = Engine::SystemInfo::Get();
+        info.DeviceName = "Test Phone";
+        Engine::SystemInfo::Set(info);
+    }
+    ~RemoteTest() override {
+        // The main context builds its namespace cache on a thread of its own, which an evaluation waits for and
+        // joins once a name is looked up; a test that looks up none would leave it unjoined.
+        if (EvaluationService::Initialized()) {
+            EvaluationService::Evaluate("Game");
+        }
+        EvaluationService::Stop();
+    }
+};
+
+TEST_F(RemoteTest, AToolDiscoversTheClientAndReadsAndWritesItsObjectsInBothForms) {
+    if (!InsideNetworkNamespace()) {
+        return;
+    }
+    const auto service = EvaluationService::Run(0, true);
+    ASSERT_TRUE(EvaluationService::Initialized());
+    EXPECT_EQ(EvaluationService::Run(9999, false), service);
+    const std::string found = fmt::format("found Test Phone at 127.0.0.1:{}", service->Port());
+    const std::string hostileNesting = std::string(20000, '-') + "1";
+    const std::string longText = "\"" + std::string(1 << 20, 'x') + "\"";
+    {
+        EvalTool tool({"--timeout", "30"});
+        EXPECT_EQ(tool.ReadLine(), found);
+        EXPECT_EQ(tool.ReadLine(), "connected");
+        EXPECT_EQ(tool.Ask("1+1"), "2");
+        EXPECT_EQ(tool.Ask("Game.Camp.Gold"), "100");
+        EXPECT_EQ(tool.Ask("Game.Camp.Gold = 250"), "250");
+        EXPECT_EQ(Camp::s_Gold, 250);
+        EXPECT_EQ(tool.Ask("Game.Camp.Hero"), "\"Archer\"");
+        EXPECT_EQ(tool.Ask("Game.Camp.Gold.Missing"), "$NoReturn");
+        EXPECT_EQ(tool.Ask(hostileNesting), "$NoReturn");
+        EXPECT_EQ(tool.Ask(longText), "$NoReturn");
+        EXPECT_EQ(tool.Finish(), 0);
+    }
+    {
+        EvalTool tool({"--binary", "--timeout", "30"});
+        EXPECT_EQ(tool.ReadLine(), found);
+        EXPECT_EQ(tool.ReadLine(), "connected");
+        EXPECT_EQ(tool.Ask("Game.Camp.Hero = \"Mage\""), "= \"Mage\"");
+        EXPECT_EQ(Camp::s_Hero, "Mage");
+        EXPECT_EQ(tool.Ask("Game.Camp.Gold"), "= 250");
+        EXPECT_THAT(tool.Ask("Game.Camp.Gold.Missing"), StartsWith("error: "));
+        EXPECT_THAT(tool.Ask(hostileNesting), StartsWith("error: "));
+        EXPECT_EQ(tool.Ask(longText), "error: The expression is longer than 65536 bytes.");
+        EXPECT_EQ(tool.Ask("11556654433221"), "= 11556654433221");
+        EXPECT_EQ(tool.Finish(), 0);
+    }
+    EXPECT_TRUE(Logged(Engine::LogType::Log, "New msg pack supported: 127.0.0.1:"));
+}
+
+TEST_F(RemoteTest, WithTheDiscoveryPortTakenEveryRequestIsAnsweredAsNotInitialized) {
+    if (!InsideNetworkNamespace()) {
+        return;
+    }
+    Net::UdpSocket squatter;
+    squatter.Bind({Net::IPAddress::Any(), EvaluationService::DetectionPort});
+    const auto service = EvaluationService::Run(0, true);
+    EXPECT_FALSE(EvaluationService::Initialized());
+    EXPECT_EQ(EvaluationService::Evaluate("1"), std::nullopt);
+    EXPECT_TRUE(Logged(Engine::LogType::Error, "Evaluation service has not been initialized"));
+
+    EvalTool tool({"--address", "127.0.0.1", "--port", std::to_string(service->Port()), "--binary"});
+    EXPECT_EQ(tool.ReadLine(), "connected");
+    EXPECT_EQ(tool.Ask("1+1"), "error: Evaluation service has not been initialized");
+    EXPECT_EQ(tool.Finish(), 0);
+}
+
+TEST_F(RemoteTest, DiscoveryAnswersOnlyItsOwnRequestsWithNameAddressAndPort) {
+    if (!InsideNetworkNamespace()) {
+        return;
+    }
+    auto info = Engine::SystemInfo::Get();
+    info.DeviceName = "a|b";
+    Engine::SystemInfo::Set(info);
+    const auto service = EvaluationService::Run(0, true);
+    Net::UdpSocket tool;
+    tool.Bind({Net::IPAddress::Any(), EvaluationService::DetectionReplyPort});
+    const Net::IPEndPoint group{*Net::IPAddress::TryParse("238.255.255.255"), EvaluationService::DetectionPort};
+    tool.SendTo(Base::AsBytes("HELLO-127.0.0.1"), group);
+    tool.SendTo(Base::AsBytes("DETECTION-not an address"), group);
+    tool.SendTo(Base::AsBytes("DETECTION-127.0.0.1"), group);
+    const auto answer = tool.Receive(std::chrono::seconds(30));
+    ASSERT_TRUE(answer);
+    EXPECT_EQ(Base::AsText(answer->Data), fmt::format("a|b|127.0.0.1|{}", service->Port()));
+    EXPECT_EQ(tool.Receive(std::chrono::milliseconds(700)), std::nullopt);
+    EXPECT_TRUE(Logged(Engine::LogType::Error, "not an address"));
+}
+
+} // namespace
