@@ -4,8 +4,9 @@
 
 namespace Sample {
 
-/// A tour of the framework's widgets, one tab for each group: three carousels and a page view, the charts, and the
-/// smaller controls. Everything in it can be dragged, clicked or typed into.
+/// A tour of the framework's widgets, one tab for each group: three carousels and a page view, the charts, the
+/// smaller controls, and recycling lists in each arrangement beside a rich text. Everything in it can be dragged,
+/// clicked or typed into.
 class WidgetsWindow : public KVN::UI::UIBase {
 public:
     [[nodiscard]] KVN::UI::EPopPanelType PopPanelType() const override { return KVN::UI::EPopPanelType::FullScreen; }

@@ -75,6 +75,22 @@ TEST_F(DevServerTest, SpoilsASeededShareOfAnswersAlikeForTheSameSeed) {
     }
 }
 
+TEST_F(DevServerTest, WritesDownEachRequestAndCanIgnoreEveryRangeAndPaceItsBodies) {
+    const std::string log = PathOf("access.txt");
+    DevServer::Server server({.Content = Testing::ScratchDir(), .BytesPerSecond = 100, .AccessLog = log});
+    const auto fetch = [&](const char* range) {
+        return Fetch({.Url = server.Url("/file"), .Headers = {{"Range", range}}})->ResponseCode();
+    };
+    const auto started = std::chrono::steady_clock::now();
+    EXPECT_EQ(fetch("bytes=2-"), 206);
+    EXPECT_GE(std::chrono::steady_clock::now() - started, std::chrono::milliseconds(80)) << "8 bytes at 100 a second";
+    server.IgnoreRanges(true);
+    EXPECT_EQ(fetch("bytes=2-"), 200);
+    server.IgnoreRanges(false);
+    EXPECT_EQ(Fetch({.Url = server.Url("/file")})->ResponseCode(), 200);
+    EXPECT_EQ(Base::File::ReadText(log), "GET /file bytes=2-\nGET /file bytes=2-\nGET /file -\n");
+}
+
 TEST_F(DevServerTest, KeepsToItsFolderAndItsPort) {
     Base::Directory::Create(PathOf("inner"));
     const DevServer::Server inner({.Content = PathOf("inner")});

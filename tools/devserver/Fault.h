@@ -24,6 +24,8 @@ struct Fault {
     std::optional<uint64_t> StallAfter;
     /// Closes the connection after this many bytes of the body.
     std::optional<uint64_t> DropAfter;
+    /// Sends the body at about this many bytes a second.
+    std::optional<uint64_t> BytesPerSecond;
 };
 
 } // namespace DevServer

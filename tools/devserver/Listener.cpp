@@ -6,6 +6,7 @@
 #include <httplib.h>
 
 #include <fstream>
+#include <thread>
 
 namespace DevServer {
 namespace {
@@ -128,6 +129,9 @@ private:
         const uint64_t end = std::min({m_Length, m_Sent + BlockSize, m_Fault.StallAfter.value_or(m_Length),
                                        m_Fault.DropAfter.value_or(m_Length)});
         const uint64_t start = std::exchange(m_Sent, end);
+        if (m_Fault.BytesPerSecond > 0U) {
+            std::this_thread::sleep_for(std::chrono::microseconds((end - start) * 1000000 / *m_Fault.BytesPerSecond));
+        }
         return Read(m_Start + start, end - start) && sink.write(m_Block.data(), m_Block.size());
     }
 

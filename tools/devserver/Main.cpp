@@ -64,6 +64,10 @@ void AddOptions(CLI::App& app, Arguments& args) {
         ->check(CLI::ExistingFile);
     app.add_option("--gm-token", args.GmTokenFile, "A file whose text is the token that the GM service asks for")
         ->check(CLI::ExistingFile);
+    app.add_option("--rate", args.Server.BytesPerSecond, "Sends every body at about this many bytes a second")
+        ->check(CLI::PositiveNumber);
+    app.add_option("--access-log", args.Server.AccessLog,
+                   "Appends a line for each request to this file: method, path and range, or '-'");
 }
 
 // Blocked before any thread starts, so that only the wait in Serve takes them.
@@ -73,6 +77,7 @@ sigset_t BlockStopSignals() {
     sigaddset(&signals, SIGINT);
     sigaddset(&signals, SIGTERM);
     sigaddset(&signals, SIGUSR1);
+    sigaddset(&signals, SIGUSR2);
     pthread_sigmask(SIG_BLOCK, &signals, nullptr);
     return signals;
 }
@@ -92,14 +97,21 @@ void ConfigureEntrance(DevServer::Gateway& gateway, const Arguments& args, int g
 }
 
 // Waits for SIGINT or SIGTERM. SIGUSR1 turns the faults on and off: a bad network that comes and goes, on the same
-// server, since clients keep the addresses they were given.
+// server, since clients keep the addresses they were given. SIGUSR2 likewise turns ranges off and on.
 int WaitForStop(DevServer::Server& server, const sigset_t& signals, int faultPercent, bool spoiling) {
     int received = 0;
     int status = 0;
-    while ((status = sigwait(&signals, &received)) == 0 && received == SIGUSR1) {
-        spoiling = !spoiling;
-        server.SpoilAnswers(spoiling ? faultPercent : 0);
-        fmt::print("faults {}\n", spoiling ? "on" : "off");
+    bool ignoringRanges = false;
+    while ((status = sigwait(&signals, &received)) == 0 && (received == SIGUSR1 || received == SIGUSR2)) {
+        if (received == SIGUSR1) {
+            spoiling = !spoiling;
+            server.SpoilAnswers(spoiling ? faultPercent : 0);
+            fmt::print("faults {}\n", spoiling ? "on" : "off");
+        } else {
+            ignoringRanges = !ignoringRanges;
+            server.IgnoreRanges(ignoringRanges);
+            fmt::print("ranges {}\n", ignoringRanges ? "ignored" : "honoured");
+        }
         std::fflush(stdout);
     }
     return status;

@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <condition_variable>
 #include <fnmatch.h>
+#include <fstream>
 #include <mutex>
 #include <random>
 #include <unordered_map>
@@ -43,7 +44,14 @@ struct Server::State {
     };
 
     explicit State(Options options)
-        : Settings(std::move(options)), Http(Settings, [this](const Request& request) { return Respond(request); }) {}
+        : Settings(std::move(options)), Http(Settings, [this](const Request& request) { return Respond(request); }) {
+        if (!Settings.AccessLog.empty()) {
+            AccessLog.open(Settings.AccessLog, std::ios::app);
+            if (!AccessLog) {
+                throw std::runtime_error("Cannot open the access log " + Settings.AccessLog.string());
+            }
+        }
+    }
 
     Reply Respond(const Request& request) {
         std::unique_lock lock(Mutex);
@@ -51,6 +59,11 @@ struct Server::State {
             Log.push_back(request);
             Changed.notify_all();
         }
+        if (AccessLog.is_open()) {
+            const std::string range = request.Header("Range");
+            AccessLog << request.Method << ' ' << request.Path << ' ' << (range.empty() ? "-" : range) << std::endl;
+        }
+        const bool ignoreRanges = IgnoringRanges;
         const Handler handler = FindHandler(request.Path);
         const std::optional<Fault> injected = TakeFault(request.Path);
         Reply reply{.Spoil = injected.value_or(Fault()),
@@ -59,6 +72,10 @@ struct Server::State {
         lock.unlock();
 
         const bool answered = weather && Spoil(*weather, handler, request, reply);
+        reply.Spoil.IgnoreRange = reply.Spoil.IgnoreRange || ignoreRanges;
+        if (Settings.BytesPerSecond > 0 && !reply.Spoil.BytesPerSecond) {
+            reply.Spoil.BytesPerSecond = Settings.BytesPerSecond;
+        }
         if (reply.Spoil.Stall) {
             reply.AwaitRelease();
         }
@@ -146,6 +163,8 @@ struct Server::State {
     /// How many times each request has come, by method and path.
     std::unordered_map<std::string, uint64_t> Seen;
     int FaultPercent = Settings.FaultPercent;
+    bool IgnoringRanges = false;
+    std::ofstream AccessLog;
     std::vector<Request> Log;
     uint64_t Releases = 0;
     bool Stopping = false;
@@ -208,6 +227,11 @@ void Server::SpoilAnswers(int percent) {
 void Server::ClearFaults() {
     const std::lock_guard lock(m_State->Mutex);
     m_State->Faults.clear();
+}
+
+void Server::IgnoreRanges(bool ignore) {
+    const std::lock_guard lock(m_State->Mutex);
+    m_State->IgnoringRanges = ignore;
 }
 
 void Server::Release() {

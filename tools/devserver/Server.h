@@ -28,6 +28,10 @@ struct Options {
     uint64_t FaultSeed = 0;
     /// A stall that the random faults draw lasts up to this long.
     std::chrono::milliseconds LongestStall{4000};
+    /// Sends every body at about this many bytes a second, so that a large one takes a while; 0 for full speed.
+    uint64_t BytesPerSecond = 0;
+    /// Appends a line for each request to this file, when set: the method, the path and the range asked, or "-".
+    std::filesystem::path AccessLog;
 };
 
 /// The local services: HTTP on loopback, from construction until it is stopped. Any thread.
@@ -62,6 +66,8 @@ public:
     void ClearFaults();
     /// Changes the share of answers that random faults spoil, as Options::FaultPercent.
     void SpoilAnswers(int percent);
+    /// Answers every range with the whole content from now on, as a server without range support does.
+    void IgnoreRanges(bool ignore);
     /// Lets go every request that has drawn a stalling fault so far.
     void Release();
 

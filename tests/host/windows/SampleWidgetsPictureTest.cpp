@@ -11,7 +11,9 @@
 #include "support/windows/Layouts.h"
 #include "ui/widgets/carousel/ScrollViewPro.h"
 #include "ui/widgets/controls/KVNContainerItem.h"
+#include "ui/widgets/list/KVNLoopListView.h"
 #include "ui/widgets/scroll/KVNPageView.h"
+#include "ui/widgets/text/KVNRichText.h"
 #include "ui/windows/WndMgr.h"
 
 namespace {
@@ -86,6 +88,47 @@ TEST_F(SampleWidgets, EachTabShowsItsWidgetsAndTheyAnswerThePlayer) {
     EXPECT_THAT(PixelAt(200, 530), IsColor(0, 153, 255)) << "the slider's fill";
     EXPECT_THAT(PixelAt(890, 530), IsColor(217, 89, 77)) << "the item, now unselected";
     EXPECT_THAT(PixelAt(890, 360), IsColor(128, 128, 255)) << "the folded-out list";
+    EXPECT_THAT(Errors(), testing::IsEmpty());
+}
+
+TEST_F(SampleWidgets, EachListRecyclesItsHundredThousandEntriesThroughAFlingAndAJump) {
+    using KVN::UI::KVNLoopListView;
+    Click(Testing::ScreenPoint(Child("Tabs/Lists")));
+    ASSERT_TRUE(StepUntil([this] { return Shown("Pages/Lists") && !Shown("Pages/Carousels"); }, 5));
+    Step(2);
+    // Each list with the way its entries run on the screen.
+    const std::pair<const char*, Vector2> lists[] = {{"Pages/Lists/Down", {0, -1}},
+                                                     {"Pages/Lists/Up", {0, 1}},
+                                                     {"Pages/Lists/Right", {1, 0}},
+                                                     {"Pages/Lists/Left", {-1, 0}}};
+    for (const auto& [path, forward] : lists) {
+        SCOPED_TRACE(path);
+        const auto list = At<KVNLoopListView>(path);
+        ASSERT_EQ(list->ItemTotalCount(), 100'000);
+        Fling(Testing::ScreenPoint(Child(path)) + forward * 100.0f, -forward * 200.0f);
+        StepFor(2);
+        EXPECT_FALSE(list->GetShownItemByItemIndex(0)) << "the first entry has gone back to the pool";
+    }
+    SavePicture("sample-widgets-lists-flung");
+
+    constexpr int Target = 77'777;
+    for (const auto& [path, forward] : lists) {
+        SCOPED_TRACE(path);
+        const auto list = At<KVNLoopListView>(path);
+        list->MovePanelToItemIndex(Target, 0);
+        Step(2);
+        const auto entry = list->GetShownItemByItemIndex(Target);
+        ASSERT_TRUE(entry);
+        EXPECT_EQ(entry->GetComponentInChildren<Text>()->GetText(), "77777");
+        EXPECT_LE(list->ContainerTrans()->ChildCount(), 30) << "the entries are recycled";
+        // The entry's own colour, beside its label, where the viewport begins.
+        const auto corners = entry->CachedRectTransform()->WorldCorners();
+        const Vector2 inside = Vector2(corners[0]) + (Vector2(corners[2]) - Vector2(corners[0])) * 0.1f;
+        EXPECT_THAT(PixelAt(static_cast<int>(inside.x), static_cast<int>(inside.y)), IsColor(128, 163, 242, 6));
+    }
+    const auto rich = At<KVN::UI::KVNRichText>("Pages/Lists/Rich/Text");
+    ASSERT_EQ(rich->Links().size(), 1u);
+    SavePicture("sample-widgets-lists-jumped");
     EXPECT_THAT(Errors(), testing::IsEmpty());
 }
 
