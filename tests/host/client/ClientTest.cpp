@@ -440,6 +440,8 @@ TEST_F(Boot, ARetryOnTheErrorBoxBootsOnceTheGatewayIsUp) {
     EXPECT_TRUE(Eventually([&] { return std::ranges::count(records(), CompleteBoot.back()) > 0; }));
     const auto [status, took] = Stop(client);
     EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << Output();
+    // The boot's boxes show before any sound can be played, so their buttons ask for none.
+    EXPECT_THAT(Output(), ::testing::Not(HasSubstr("Sound bank of event")));
 
     // One boot for each tap. A second would cancel the first at once. After the last box each stage comes once; of the
     // three attempts' records, those before the version check come three times, the rest once.
