@@ -26,6 +26,7 @@
 #include "platform/engine/Time.h"
 #include "platform/engine/Waits.h"
 #include "platform/render/Camera.h"
+#include "resources/assets/AssetManager.h"
 #include "resources/bundles/BundleManager.h"
 #include "ui/helpers/UIHelper.h"
 
@@ -272,6 +273,7 @@ void GameBoot::ListenToRepairButton() {
 }
 
 Task<> GameBoot::InitAssets() {
+    std::exception_ptr failure;
     try {
         FixAssetsIfNeeded();
         ResourceMgr::SetLoadType(m_LoadType);
@@ -280,9 +282,23 @@ Task<> GameBoot::InitAssets() {
             LoginUIProxy::ShowBackground();
         }
         co_await NextFrame();
+        co_return;
     } catch (...) {
-        SetFixAssetButtonActive(true);
-        throw;
+        failure = std::current_exception();
+    }
+    co_await ShowInstalledContent();
+    SetFixAssetButtonActive(true);
+    std::rethrow_exception(failure);
+}
+
+// A damaged cache stops the boot at the repair button. The installed content still gives that screen its texts,
+// which would otherwise show as bare keys, and the loading screen, whose boxes the repair button opens.
+Task<> GameBoot::ShowInstalledContent() {
+    try {
+        co_await AssetManager::UsePackageManifest();
+        LoginUIProxy::ShowProgress(0);
+    } catch (...) {
+        Log::Exception(std::current_exception());
     }
 }
 

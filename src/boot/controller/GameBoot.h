@@ -76,6 +76,7 @@ private:
     void ListenToRepairButton();
     Base::Task<> ShowHealthyGameAdvice();
     Base::Task<> InitAssets();
+    Base::Task<> ShowInstalledContent();
 
     // The boot sequence.
     Base::Task<> Boot(Base::CancellationToken cancel);

@@ -393,6 +393,42 @@ TEST_F(Boot, TheRepairButtonClearsTheManifestCacheAtTheNextStart) {
     EXPECT_FALSE(fs::exists(ScratchDir() / "player/files/FIX_ASSET_FLAG"));
 }
 
+TEST_F(Boot, ADamagedCachedManifestStopsAtALocalizedRepairButtonThatWorks) {
+    ASSERT_EQ(Launch(), 0) << m_Output;
+    for (const auto& entry : fs::directory_iterator(ScratchDir() / "player/files/ManifestCache/hotfix")) {
+        Base::File::WriteAtomic(entry.path(), "damaged");
+    }
+    ASSERT_EQ(Launch("--screenshot repair.png"), 1) << m_Output;
+    // The caption reads "Repair", not its key, which is wider than the button.
+    const auto repair = Screenshot("repair.png");
+    int right = -1;
+    for (int y = 30; y < 60; ++y) {
+        for (int x = 0; x < 200; ++x) {
+            const Color32 color = ColorAt(*repair, {x, y});
+            if (color.B > 150 && color.R > 120) {
+                right = std::max(right, x);
+            }
+        }
+    }
+    EXPECT_GT(right, 40);
+    EXPECT_LT(right, 110);
+
+    // A FIFO, so that the run that the confirmation starts reads none of it again.
+    const fs::path input = ScratchDir() / "input";
+    ASSERT_EQ(mkfifo(input.c_str(), 0600), 0);
+    const int taps = open(input.c_str(), O_RDWR | O_CLOEXEC);
+    ASSERT_GE(taps, 0);
+    const Base::ScopeExit closeTaps([taps] { close(taps); });
+    const pid_t client = Start("--input input");
+    ASSERT_TRUE(WaitFor("Stopped: Failed to load manifest from cache")) << Output();
+    constexpr std::string_view Presses = "frames 10\ntap 60 44\nframes 10\ntap 860 492\n";
+    ASSERT_EQ(write(taps, Presses.data(), Presses.size()), static_cast<ssize_t>(Presses.size()));
+    ASSERT_TRUE(WaitFor("Repairing: clearing the manifest cache")) << Output();
+    ASSERT_TRUE(WaitFor("Entering the game")) << Output();
+    const auto [status, took] = Stop(client);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << Output();
+}
+
 TEST_F(Boot, StopsAtTheBoxThatSaysWhy) {
     m_Gateway.SetEntrance("min_compatible_version", "9.0.0");
     EXPECT_EQ(Launch("--screenshot update.png"), 1);
@@ -440,6 +476,8 @@ TEST_F(Boot, ARetryOnTheErrorBoxBootsOnceTheGatewayIsUp) {
     EXPECT_TRUE(Eventually([&] { return std::ranges::count(records(), CompleteBoot.back()) > 0; }));
     const auto [status, took] = Stop(client);
     EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << Output();
+    // The boot's boxes show before any sound can be played, so their buttons ask for none.
+    EXPECT_THAT(Output(), ::testing::Not(HasSubstr("Sound bank of event")));
 
     // One boot for each tap. A second would cancel the first at once. After the last box each stage comes once; of the
     // three attempts' records, those before the version check come three times, the rest once.
