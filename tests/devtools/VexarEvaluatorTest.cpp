@@ -12,7 +12,12 @@ struct Money {
     int64_t Cents = 0;
     static Money Add(const Money& a, const Money& b) { return {a.Cents + b.Cents}; }
     static Money Negate(const Money& a) { return {-a.Cents}; }
-    [[nodiscard]] std::string ToString() const { return std::to_string(Cents) + "c"; }
+    [[nodiscard]] std::string ToString() const {
+        if (Cents < 0) {
+            throw std::runtime_error("no text for a debt");
+        }
+        return std::to_string(Cents) + "c";
+    }
 };
 
 struct Base {
@@ -33,6 +38,13 @@ struct Unit : Base {
     int Sum(int a, int b, int c) const { return a + b + c; }
     [[nodiscard]] int Get(int index) const { return Path.at(size_t(index)); }
     void Rename(std::string name) { Name = std::move(name); }
+    bool TryStep(int index, Reflect::Out<int> step) const {
+        if (index < 0 || index >= int(Path.size())) {
+            return false;
+        }
+        step.Set(Path[size_t(index)]);
+        return true;
+    }
 
     static int s_Count;
     static std::shared_ptr<Unit> Make(std::string name) {
@@ -81,6 +93,7 @@ void Register() {
             .Defaults({20, 300})
             .Method("get_Item", &Unit::Get)
             .Method("Rename", &Unit::Rename)
+            .Method("TryStep", &Unit::TryStep)
             .Method("Make", &Unit::Make)
             .Property("Doubler", &Unit::Doubler);
         Reflect::Class<Stats>("Game.Units.Unit.Stats").Field("Power", &Stats::Power);
@@ -211,7 +224,9 @@ TEST_F(VexarEvaluator, BindsMembersMethodsAndOperatorsOfRegisteredTypes) {
     Expect({
         {"unit.Name", "\"archer\""},
         {"unit.m_Hidden", "7"},
-        {"unit.Shared", "200"},
+        {"unit.Shared", "1"},
+        {"unit.Shared = 3", "error: Property set method not found."},
+        {"unit.Pick(null)", "error: Expected integer but found null."},
         {"unit.Path[1]", "20"},
         {"unit[2]", "30"},
         {"unit.Pick(1)", "\"Int64\""},
@@ -220,6 +235,10 @@ TEST_F(VexarEvaluator, BindsMembersMethodsAndOperatorsOfRegisteredTypes) {
         {"unit.Missing", "error: Member 'Missing' not found"},
         {"unit.Missing(1, \"a\", null)", "error: Method 'Missing(Int32, String, Missing)' not found"},
         {"unit.Shout(2)", "\"archer!!\""},
+        {"unit.TryStep(1, out step)", "True"},
+        {"step", "20"},
+        {"unit.TryStep(5, out step)", "False"},
+        {"step", "null"},
         {"unit.Rename(\"scout\")", "void null"},
         {"unit.Name", "\"scout\""},
         {"Game.Units", "void null"},
@@ -236,7 +255,10 @@ TEST_F(VexarEvaluator, BindsMembersMethodsAndOperatorsOfRegisteredTypes) {
         {"new Unit.Stats().Power", "error: The constructor's argument list has no value."},
         {"new Money(1)", "error: Method 'Constructor' not found"},
         {"m + m", "500c"},
-        {"-m", "-250c"},
+        {"-m", "Game.Money"},
+        {"(-m).Cents", "error: Syntax Error: Unexpected token (OpenParenthesisToken, (, ~)"},
+        {"n = -m", "Game.Money"},
+        {"n.Cents", "-250"},
         {"m - m", "error: The type Game.Money does not overload the 'op_Subtraction' operator."},
         {"Flags.Red | Flags.Blue", "3"},
         {"null.x", "error: The left side of '.x' has no value."},

@@ -300,9 +300,17 @@ EvaluationResult Evaluator::EvaluateInvocation(InvocationExpressionSyntax& node)
         }
         throw MethodNotFoundException(TypeExtensions::FormatMethodName(name, arguments));
     }
+    // An out argument is a slot that the method writes, through an extension method one place further on.
+    const size_t shift = extension ? 1 : 0;
+    for (const auto& [position, variable] : outs) {
+        if (position + shift < method->OutParameters.size() && method->OutParameters[position + shift]) {
+            arguments.at(position + shift) = std::make_shared<Reflect::OutSlot>();
+        }
+    }
     Object value = TypeExtensions::Invoke(*method, extension ? Object() : target, arguments, true);
     for (const auto& [position, variable] : outs) {
-        variable->Value = arguments.at(position + (extension ? 1 : 0));
+        const auto* slot = arguments.at(position + shift).As<Reflect::OutSlot>();
+        variable->Value = slot ? FromValue(slot->Value, method->PlainParameters[position + shift]) : Object();
     }
     return ResultOf(*method, std::move(value));
 }

@@ -68,7 +68,7 @@ void GetPropertyOrField(TypeRef type, std::string_view name, const Reflect::Vari
     if (!instance || field || property) {
         return;
     }
-    // Reaches members that the bases declare, private ones included.
+    // Reaches the private members that the bases declare.
     if (const Reflect::Type* registered = RegisteredType(type)) {
         for (const Reflect::Type* base : registered->Bases()) {
             GetPropertyOrField(&base->Info(), name, property, field, true);
@@ -133,7 +133,8 @@ bool MatchArgumentAndParameterTypes(const Reflect::Function& method, const std::
         return false;
     }
     for (size_t j = 0; j < argTypes.size(); ++j) {
-        if (!CanChangeType(argTypes[j], parameters[j])) {
+        const bool out = j < method.OutParameters.size() && method.OutParameters[j];
+        if (!out && !CanChangeType(argTypes[j], parameters[j])) {
             return false;
         }
     }
