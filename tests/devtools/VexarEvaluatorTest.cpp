@@ -1,5 +1,6 @@
 #include "base/reflect/Class.h"
 #include "devtools/vexar/Context.h"
+#include "devtools/vexar/Object.h"
 #include "devtools/vexar/ReflectionUtilities.h"
 
 #include <gtest/gtest.h>
@@ -66,6 +67,14 @@ struct Stats {
     int Power = 4;
 };
 
+/// Two modules register a class of one full name; only the first has the generic method.
+struct FirstTwin {
+    static std::string Make(std::span<const std::type_info* const> types, int count) {
+        return std::to_string(count) + " of " + Vexar::FullNameOf(types[0]);
+    }
+};
+struct LastTwin {};
+
 struct UnitExtensions {
     static std::string Shout(const Unit& unit, int times) { return unit.Name + std::string(size_t(times), '!'); }
 };
@@ -98,6 +107,14 @@ void Register() {
             .Property("Doubler", &Unit::Doubler);
         Reflect::Class<Stats>("Game.Units.Unit.Stats").Field("Power", &Stats::Power);
         Reflect::Class<UnitExtensions>("Game.Units.UnitExtensions").Extension("Shout", &UnitExtensions::Shout);
+        {
+            const Reflect::ModuleScope first("FixtureFirst");
+            Reflect::Class<FirstTwin>("Game.Twin").GenericMethod("Make", 1, &FirstTwin::Make);
+        }
+        {
+            const Reflect::ModuleScope last("FixtureLast");
+            Reflect::Class<LastTwin>("Game.Twin");
+        }
         return true;
     }();
 }
@@ -112,7 +129,8 @@ class VexarEvaluator : public testing::Test {
 protected:
     VexarEvaluator() {
         Fixture::Register();
-        m_Context.WithReferences(std::vector<Assembly>{Reflect::FindModule("Fixture")});
+        m_Context.WithReferences(std::vector<Assembly>{
+            Reflect::FindModule("Fixture"), Reflect::FindModule("FixtureFirst"), Reflect::FindModule("FixtureLast")});
     }
 
     /// The reply's text, or the error's message after "error: ".
@@ -265,6 +283,18 @@ TEST_F(VexarEvaluator, BindsMembersMethodsAndOperatorsOfRegisteredTypes) {
         {"n = null", "null"},
         {"n[0]", "error: The indexed value has no value."},
         {"-n", "error: The operand of the negation has no value."},
+    });
+}
+
+TEST_F(VexarEvaluator, BindsAStaticGenericCallOnTheFirstTypeThatHasTheMethod) {
+    m_Context.SetVariable("unit", std::make_shared<Fixture::Unit>());
+    Expect({
+        {"Game.Twin.Make<int>(3)", "\"3 of Int32\""},
+        {"Game.Twin.Make<Game.Units.Unit>(1)", "\"1 of Game.Units.Unit\""},
+        {"Game.Twin.Make<int, int>(3)", "error: Generic method 'Make' not found"},
+        {"Game.Twin.Make(3)", "error: Method 'Make(Int32)' not found"},
+        {"Game.Twin.Make<nothing>(3)", "error: Sequence contains no elements"},
+        {"unit.Make<int>(3)", "error: Generic method 'Make' not found"},
     });
 }
 

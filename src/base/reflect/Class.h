@@ -228,6 +228,24 @@ public:
         return *this;
     }
 
+    /// A static method that takes type arguments, which come first: `Make<Int32>()` calls it with {&typeid(int32_t)}.
+    template <class R, class... Ps>
+    Class& GenericMethod(std::string name, size_t arity, R (*function)(std::span<const std::type_info* const>, Ps...)) {
+        using Signature = Detail::Signature<Ps...>;
+        Function& method = Adopt(m_Type.m_Methods, Signature::Describe(typeid(R)), std::move(name), true);
+        method.PlainResult = &Detail::PlainType<R>();
+        method.GenericArity = arity;
+        method.Call = [](void*, Arguments) -> ::Base::Value {
+            throw ::Base::InvalidOperationException("A generic method needs its type arguments.");
+        };
+        method.GenericCall = [function](std::span<const std::type_info* const> types, void*, Arguments arguments) {
+            return Signature::Call([&](Ps... values) -> R { return function(types, std::forward<Ps>(values)...); },
+                                   arguments);
+        };
+        m_LastFunction = &method;
+        return *this;
+    }
+
     /// A static method that callers may also call as a method of its first argument.
     template <class R, class... Ps>
     Class& Extension(std::string name, R (*function)(Ps...)) {

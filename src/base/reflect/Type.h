@@ -46,6 +46,10 @@ struct Function : Member {
     std::vector<Base::Value> Defaults;
     /// Which parameters are Out ones.
     std::vector<bool> OutParameters;
+    /// For a generic method, how many type arguments it takes; it runs through GenericCall, not Call.
+    size_t GenericArity = 0;
+    std::function<Base::Value(std::span<const std::type_info* const> typeArguments, void* object, Arguments)>
+        GenericCall;
     /// A static method whose first parameter is the object it extends, so that callers may call it as a method of that.
     bool IsExtension = false;
     /// Whether these arguments convert to the parameters.

@@ -144,11 +144,33 @@ bool MatchArgumentAndParameterTypes(const Reflect::Function& method, const std::
 const Reflect::Function* GetMethod(TypeRef type, std::string_view name, bool isStatic,
                                    const std::vector<TypeRef>& argTypes) {
     for (const Reflect::Function* method : Reflector::Instance().GetMethods(type, name, isStatic)) {
-        if (MatchArgumentAndParameterTypes(*method, argTypes)) {
+        if (method->GenericArity == 0 && MatchArgumentAndParameterTypes(*method, argTypes)) {
             return method;
         }
     }
     return nullptr;
+}
+
+const Reflect::Function* GetGenericMethod(TypeRef type, std::string_view name, bool isStatic,
+                                          const std::vector<TypeRef>& genericArgTypes,
+                                          const std::vector<TypeRef>& argTypes) {
+    for (const Reflect::Function* method : Reflector::Instance().GetMethods(type, name, isStatic)) {
+        if (method->GenericArity > 0 && method->GenericArity == genericArgTypes.size() &&
+            MatchArgumentAndParameterTypes(*method, argTypes)) {
+            return method;
+        }
+    }
+    return nullptr;
+}
+
+Object InvokeGeneric(const Reflect::Function& method, const std::vector<TypeRef>& typeArguments,
+                     ObjectList& arguments) {
+    std::vector<Base::Value> values;
+    values.reserve(arguments.size());
+    for (const Object& argument : arguments) {
+        values.push_back(ToValue(argument));
+    }
+    return FromValue(method.GenericCall(typeArguments, nullptr, values), method.PlainResult);
 }
 
 std::string FormatMethodName(std::string_view name, const ObjectList& args) {
