@@ -1,5 +1,6 @@
 #include "base/reflect/Class.h"
 #include "devtools/vexar/Context.h"
+#include "devtools/vexar/Object.h"
 #include "devtools/vexar/ReflectionUtilities.h"
 
 #include <gtest/gtest.h>
@@ -12,7 +13,12 @@ struct Money {
     int64_t Cents = 0;
     static Money Add(const Money& a, const Money& b) { return {a.Cents + b.Cents}; }
     static Money Negate(const Money& a) { return {-a.Cents}; }
-    [[nodiscard]] std::string ToString() const { return std::to_string(Cents) + "c"; }
+    [[nodiscard]] std::string ToString() const {
+        if (Cents < 0) {
+            throw std::runtime_error("no text for a debt");
+        }
+        return std::to_string(Cents) + "c";
+    }
 };
 
 struct Base {
@@ -33,6 +39,13 @@ struct Unit : Base {
     int Sum(int a, int b, int c) const { return a + b + c; }
     [[nodiscard]] int Get(int index) const { return Path.at(size_t(index)); }
     void Rename(std::string name) { Name = std::move(name); }
+    bool TryStep(int index, Reflect::Out<int> step) const {
+        if (index < 0 || index >= int(Path.size())) {
+            return false;
+        }
+        step.Set(Path[size_t(index)]);
+        return true;
+    }
 
     static int s_Count;
     static std::shared_ptr<Unit> Make(std::string name) {
@@ -53,6 +66,14 @@ int Unit::s_Count = 5;
 struct Stats {
     int Power = 4;
 };
+
+/// Two modules register a class of one full name; only the first has the generic method.
+struct FirstTwin {
+    static std::string Make(std::span<const std::type_info* const> types, int count) {
+        return std::to_string(count) + " of " + Vexar::FullNameOf(types[0]);
+    }
+};
+struct LastTwin {};
 
 struct UnitExtensions {
     static std::string Shout(const Unit& unit, int times) { return unit.Name + std::string(size_t(times), '!'); }
@@ -81,10 +102,19 @@ void Register() {
             .Defaults({20, 300})
             .Method("get_Item", &Unit::Get)
             .Method("Rename", &Unit::Rename)
+            .Method("TryStep", &Unit::TryStep)
             .Method("Make", &Unit::Make)
             .Property("Doubler", &Unit::Doubler);
         Reflect::Class<Stats>("Game.Units.Unit.Stats").Field("Power", &Stats::Power);
         Reflect::Class<UnitExtensions>("Game.Units.UnitExtensions").Extension("Shout", &UnitExtensions::Shout);
+        {
+            const Reflect::ModuleScope first("FixtureFirst");
+            Reflect::Class<FirstTwin>("Game.Twin").GenericMethod("Make", 1, &FirstTwin::Make);
+        }
+        {
+            const Reflect::ModuleScope last("FixtureLast");
+            Reflect::Class<LastTwin>("Game.Twin");
+        }
         return true;
     }();
 }
@@ -99,7 +129,8 @@ class VexarEvaluator : public testing::Test {
 protected:
     VexarEvaluator() {
         Fixture::Register();
-        m_Context.WithReferences(std::vector<Assembly>{Reflect::FindModule("Fixture")});
+        m_Context.WithReferences(std::vector<Assembly>{
+            Reflect::FindModule("Fixture"), Reflect::FindModule("FixtureFirst"), Reflect::FindModule("FixtureLast")});
     }
 
     /// The reply's text, or the error's message after "error: ".
@@ -211,7 +242,9 @@ TEST_F(VexarEvaluator, BindsMembersMethodsAndOperatorsOfRegisteredTypes) {
     Expect({
         {"unit.Name", "\"archer\""},
         {"unit.m_Hidden", "7"},
-        {"unit.Shared", "200"},
+        {"unit.Shared", "1"},
+        {"unit.Shared = 3", "error: Property set method not found."},
+        {"unit.Pick(null)", "error: Expected integer but found null."},
         {"unit.Path[1]", "20"},
         {"unit[2]", "30"},
         {"unit.Pick(1)", "\"Int64\""},
@@ -220,6 +253,10 @@ TEST_F(VexarEvaluator, BindsMembersMethodsAndOperatorsOfRegisteredTypes) {
         {"unit.Missing", "error: Member 'Missing' not found"},
         {"unit.Missing(1, \"a\", null)", "error: Method 'Missing(Int32, String, Missing)' not found"},
         {"unit.Shout(2)", "\"archer!!\""},
+        {"unit.TryStep(1, out step)", "True"},
+        {"step", "20"},
+        {"unit.TryStep(5, out step)", "False"},
+        {"step", "null"},
         {"unit.Rename(\"scout\")", "void null"},
         {"unit.Name", "\"scout\""},
         {"Game.Units", "void null"},
@@ -236,13 +273,28 @@ TEST_F(VexarEvaluator, BindsMembersMethodsAndOperatorsOfRegisteredTypes) {
         {"new Unit.Stats().Power", "error: The constructor's argument list has no value."},
         {"new Money(1)", "error: Method 'Constructor' not found"},
         {"m + m", "500c"},
-        {"-m", "-250c"},
+        {"-m", "Game.Money"},
+        {"(-m).Cents", "error: Syntax Error: Unexpected token (OpenParenthesisToken, (, ~)"},
+        {"n = -m", "Game.Money"},
+        {"n.Cents", "-250"},
         {"m - m", "error: The type Game.Money does not overload the 'op_Subtraction' operator."},
         {"Flags.Red | Flags.Blue", "3"},
         {"null.x", "error: The left side of '.x' has no value."},
         {"n = null", "null"},
         {"n[0]", "error: The indexed value has no value."},
         {"-n", "error: The operand of the negation has no value."},
+    });
+}
+
+TEST_F(VexarEvaluator, BindsAStaticGenericCallOnTheFirstTypeThatHasTheMethod) {
+    m_Context.SetVariable("unit", std::make_shared<Fixture::Unit>());
+    Expect({
+        {"Game.Twin.Make<int>(3)", "\"3 of Int32\""},
+        {"Game.Twin.Make<Game.Units.Unit>(1)", "\"1 of Game.Units.Unit\""},
+        {"Game.Twin.Make<int, int>(3)", "error: Generic method 'Make' not found"},
+        {"Game.Twin.Make(3)", "error: Method 'Make(Int32)' not found"},
+        {"Game.Twin.Make<nothing>(3)", "error: Sequence contains no elements"},
+        {"unit.Make<int>(3)", "error: Generic method 'Make' not found"},
     });
 }
 

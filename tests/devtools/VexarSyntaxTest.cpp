@@ -136,6 +136,8 @@ TEST(VexarParser, RefusesTreesNestedDeeperThanTheLimit) {
           repeat("`", 300) + "x", repeat("a[", 300) + "1" + repeat("]", 300)}) {
         EXPECT_EQ(SyntaxError(text), tooDeep) << text.substr(0, 8);
     }
+    EXPECT_EQ(SyntaxError("f(" + repeat("1,", 500000) + ")"), "Syntax Error: expression longer than 65536 tokens");
+    EXPECT_EQ(SyntaxError("f(" + repeat("1,", 30000) + ")"), "no error");
     EXPECT_EQ(SyntaxError(repeat("-", 200) + "1"), "no error");
     EXPECT_EQ(SyntaxError("1" + repeat("+1", 200)), "no error");
     EXPECT_EQ(SyntaxError(repeat("f(", 60) + repeat(")", 60)), "no error");

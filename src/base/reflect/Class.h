@@ -63,6 +63,15 @@ template <>
 struct PlainOf<const char*> {
     using Type = std::string;
 };
+template <class T>
+struct PlainOf<Out<T>> {
+    using Type = typename PlainOf<T>::Type;
+};
+
+template <class P>
+constexpr bool IsOut = false;
+template <class T>
+constexpr bool IsOut<Out<T>> = true;
 
 /// The type a value of P holds, for callers that match arguments by type.
 template <class P>
@@ -98,6 +107,7 @@ struct Signature {
         function.Parameters = {&typeid(Ps)...};
         function.Result = &result;
         function.PlainParameters = {&PlainType<Ps>()...};
+        function.OutParameters = {IsOut<std::remove_cvref_t<Ps>>...};
         function.Accepts = &Accepts;
         return function;
     }
@@ -210,10 +220,29 @@ public:
         using Signature = Detail::Signature<Ps...>;
         Function& constructor = Adopt(m_Type.m_Constructors, Signature::Describe(typeid(T)), ".ctor", false);
         constructor.PlainResult = &typeid(T);
+        m_LastFunction = &constructor;
         constructor.Call = [](void*, Arguments arguments) {
             return Signature::Call([](Ps... values) { return std::make_shared<T>(std::forward<Ps>(values)...); },
                                    arguments);
         };
+        return *this;
+    }
+
+    /// A static method that takes type arguments, which come first: `Make<Int32>()` calls it with {&typeid(int32_t)}.
+    template <class R, class... Ps>
+    Class& GenericMethod(std::string name, size_t arity, R (*function)(std::span<const std::type_info* const>, Ps...)) {
+        using Signature = Detail::Signature<Ps...>;
+        Function& method = Adopt(m_Type.m_Methods, Signature::Describe(typeid(R)), std::move(name), true);
+        method.PlainResult = &Detail::PlainType<R>();
+        method.GenericArity = arity;
+        method.Call = [](void*, Arguments) -> ::Base::Value {
+            throw ::Base::InvalidOperationException("A generic method needs its type arguments.");
+        };
+        method.GenericCall = [function](std::span<const std::type_info* const> types, void*, Arguments arguments) {
+            return Signature::Call([&](Ps... values) -> R { return function(types, std::forward<Ps>(values)...); },
+                                   arguments);
+        };
+        m_LastFunction = &method;
         return *this;
     }
 
@@ -228,7 +257,10 @@ public:
 
     /// The values of the last parameters of the method or constructor registered last, for calls that leave them out.
     Class& Defaults(std::vector<::Base::Value> values) {
-        static_cast<Function*>(m_Last)->Defaults = std::move(values);
+        if (m_LastFunction == nullptr) {
+            throw ::Base::InvalidOperationException("Defaults need a method or constructor registered before them.");
+        }
+        m_LastFunction->Defaults = std::move(values);
         return *this;
     }
 
@@ -284,6 +316,7 @@ private:
         using Signature = Detail::Signature<Ps...>;
         Function& method = Adopt(m_Type.m_Methods, Signature::Describe(typeid(R)), std::move(name), IsStatic);
         method.PlainResult = &Detail::PlainType<R>();
+        m_LastFunction = &method;
         method.Call = [function](void* object, Arguments arguments) {
             return Signature::Call(
                 [&](Ps... values) -> R { return Apply<IsStatic>(function, object, std::forward<Ps>(values)...); },
@@ -294,6 +327,7 @@ private:
 
     Type& m_Type;
     Member* m_Last = nullptr;
+    Function* m_LastFunction = nullptr;
 };
 
 /// Registers an enumeration's names: `Reflect::Enum<Side>().Value("Left", Side::Left)`.

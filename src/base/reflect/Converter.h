@@ -215,4 +215,23 @@ struct Converter<T*> {
     }
 };
 
+/// An Out parameter reads the slot it writes to.
+template <class T>
+struct Converter<Out<T>> {
+    static void Load(const Base::Value& value, Out<T>& out) {
+        auto* slot = value.ObjectAs<OutSlot>();
+        if (slot == nullptr && !value.IsNull()) {
+            Detail::ThrowUnfit(value, typeid(OutSlot));
+        }
+        out = Out<T>(slot);
+    }
+};
+
+template <class T>
+void Out<T>::Set(const T& value) const {
+    if (m_Slot != nullptr) {
+        m_Slot->Value = Box(value);
+    }
+}
+
 } // namespace Reflect

@@ -44,6 +44,12 @@ struct Function : Member {
     const std::type_info* PlainResult = nullptr;
     /// The values of the last parameters when a call leaves them out.
     std::vector<Base::Value> Defaults;
+    /// Which parameters are Out ones.
+    std::vector<bool> OutParameters;
+    /// For a generic method, how many type arguments it takes; it runs through GenericCall, not Call.
+    size_t GenericArity = 0;
+    std::function<Base::Value(std::span<const std::type_info* const> typeArguments, void* object, Arguments)>
+        GenericCall;
     /// A static method whose first parameter is the object it extends, so that callers may call it as a method of that.
     bool IsExtension = false;
     /// Whether these arguments convert to the parameters.
@@ -62,6 +68,24 @@ struct Callable {
 
 /// Holds a parameter that is any value; a call by name accepts every argument for it.
 using AnyValue = Base::Value;
+
+/// Where a call by name collects what a method gives through an Out parameter.
+struct OutSlot {
+    Base::Value Value;
+};
+
+/// A parameter through which a method gives a second result. A caller by name passes an OutSlot object for it, or
+/// null when it does not want the value.
+template <class T>
+class Out {
+public:
+    Out() noexcept = default;
+    explicit Out(OutSlot* slot) noexcept : m_Slot(slot) {}
+    void Set(const T& value) const;
+
+private:
+    OutSlot* m_Slot = nullptr;
+};
 
 struct Enumerator {
     std::string Name;

@@ -34,10 +34,10 @@ const Reflect::Variable* FindVariable(TypeRef type, std::string_view name, bool 
             return &variable;
         }
     }
-    if (isStatic) {
-        // Static members of the bases count too, but not their private ones.
+    {
+        // Members of the bases count too, but not their private ones.
         for (const Reflect::Type* base : registered->Bases()) {
-            const Reflect::Variable* inherited = FindVariable(&base->Info(), name, true, field);
+            const Reflect::Variable* inherited = FindVariable(&base->Info(), name, isStatic, field);
             if (inherited != nullptr && inherited->IsPublic) {
                 return inherited;
             }

@@ -300,9 +300,17 @@ EvaluationResult Evaluator::EvaluateInvocation(InvocationExpressionSyntax& node)
         }
         throw MethodNotFoundException(TypeExtensions::FormatMethodName(name, arguments));
     }
+    // An out argument is a slot that the method writes, through an extension method one place further on.
+    const size_t shift = extension ? 1 : 0;
+    for (const auto& [position, variable] : outs) {
+        if (position + shift < method->OutParameters.size() && method->OutParameters[position + shift]) {
+            arguments.at(position + shift) = std::make_shared<Reflect::OutSlot>();
+        }
+    }
     Object value = TypeExtensions::Invoke(*method, extension ? Object() : target, arguments, true);
     for (const auto& [position, variable] : outs) {
-        variable->Value = arguments.at(position + (extension ? 1 : 0));
+        const auto* slot = arguments.at(position + shift).As<Reflect::OutSlot>();
+        variable->Value = slot ? FromValue(slot->Value, method->PlainParameters[position + shift]) : Object();
     }
     return ResultOf(*method, std::move(value));
 }
@@ -310,11 +318,29 @@ EvaluationResult Evaluator::EvaluateInvocation(InvocationExpressionSyntax& node)
 EvaluationResult Evaluator::EvaluateGenericInvocation(GenericInvocationExpressionSyntax& node) {
     EvaluateArgumentList(*node.GenericArgumentList);
     const std::vector<TypeRef> genericTypes = node.GetGenericArgumentTypes();
-    EvaluateArgumentList(*node.ParenthesisedArgumentList);
-    EvaluateExpression(node.Expression);
-    // The registry holds no generic methods, so no type argument list can bind.
+    ObjectList arguments = EvaluateArgumentList(*node.ParenthesisedArgumentList);
+    const Object target = EvaluateExpression(node.Expression).Value;
     const std::shared_ptr<TypeOrNamespace> record = node.Expression->TypeOrNamespace;
-    throw GenericMethodNotFoundException(record ? record->ToBindName.value_or("") : std::string());
+    const std::string name = record ? record->ToBindName.value_or("") : std::string();
+    const std::vector<TypeRef> argTypes = TypesOf(arguments);
+    const Reflect::Function* method = nullptr;
+    if (!target.IsNull()) {
+        // Registered generic methods are static, and generic extension methods need generic types, which the
+        // registry does not hold: neither can bind on an object.
+        method = nullptr;
+    } else if (record) {
+        // One full name may denote types of several modules: the first that has the method wins.
+        for (const TypeRef type : record->Types) {
+            method = TypeExtensions::GetGenericMethod(type, name, true, genericTypes, argTypes);
+            if (method != nullptr) {
+                break;
+            }
+        }
+    }
+    if (method == nullptr) {
+        throw GenericMethodNotFoundException(name);
+    }
+    return ResultOf(*method, TypeExtensions::InvokeGeneric(*method, genericTypes, arguments));
 }
 
 EvaluationResult Evaluator::EvaluateConstructor(ConstructorExpressionSyntax& node) {

@@ -40,7 +40,12 @@ std::string EvaluationResult::ToString() const {
     if (const auto* text = Value.Get<std::string>()) {
         return "\"" + *text + "\"";
     }
-    return Vexar::ToText(Value);
+    // Replies are written after the evaluation: a value whose own text fails is shown by its type instead.
+    try {
+        return Vexar::ToText(Value);
+    } catch (...) {
+        return FullNameOf(Value.GetType());
+    }
 }
 
 bool TypeOrNamespace::IsEmpty() const noexcept {

@@ -65,7 +65,7 @@ struct EvaluationResult {
     [[nodiscard]] std::string ErrorMessage() const;
     /// Empty without an error, and for the evaluator's own errors, which carry none.
     [[nodiscard]] std::string ErrorStackTrace() const;
-    /// "null" for a null value, a text in double quotes, anything else by its own text.
+    /// "null" for a null value, a text in double quotes, anything else by its own text. Never throws.
     [[nodiscard]] std::string ToString() const;
 };
 

@@ -68,7 +68,7 @@ void GetPropertyOrField(TypeRef type, std::string_view name, const Reflect::Vari
     if (!instance || field || property) {
         return;
     }
-    // Reaches members that the bases declare, private ones included.
+    // Reaches the private members that the bases declare.
     if (const Reflect::Type* registered = RegisteredType(type)) {
         for (const Reflect::Type* base : registered->Bases()) {
             GetPropertyOrField(&base->Info(), name, property, field, true);
@@ -133,7 +133,8 @@ bool MatchArgumentAndParameterTypes(const Reflect::Function& method, const std::
         return false;
     }
     for (size_t j = 0; j < argTypes.size(); ++j) {
-        if (!CanChangeType(argTypes[j], parameters[j])) {
+        const bool out = j < method.OutParameters.size() && method.OutParameters[j];
+        if (!out && !CanChangeType(argTypes[j], parameters[j])) {
             return false;
         }
     }
@@ -143,11 +144,33 @@ bool MatchArgumentAndParameterTypes(const Reflect::Function& method, const std::
 const Reflect::Function* GetMethod(TypeRef type, std::string_view name, bool isStatic,
                                    const std::vector<TypeRef>& argTypes) {
     for (const Reflect::Function* method : Reflector::Instance().GetMethods(type, name, isStatic)) {
-        if (MatchArgumentAndParameterTypes(*method, argTypes)) {
+        if (method->GenericArity == 0 && MatchArgumentAndParameterTypes(*method, argTypes)) {
             return method;
         }
     }
     return nullptr;
+}
+
+const Reflect::Function* GetGenericMethod(TypeRef type, std::string_view name, bool isStatic,
+                                          const std::vector<TypeRef>& genericArgTypes,
+                                          const std::vector<TypeRef>& argTypes) {
+    for (const Reflect::Function* method : Reflector::Instance().GetMethods(type, name, isStatic)) {
+        if (method->GenericArity > 0 && method->GenericArity == genericArgTypes.size() &&
+            MatchArgumentAndParameterTypes(*method, argTypes)) {
+            return method;
+        }
+    }
+    return nullptr;
+}
+
+Object InvokeGeneric(const Reflect::Function& method, const std::vector<TypeRef>& typeArguments,
+                     ObjectList& arguments) {
+    std::vector<Base::Value> values;
+    values.reserve(arguments.size());
+    for (const Object& argument : arguments) {
+        values.push_back(ToValue(argument));
+    }
+    return FromValue(method.GenericCall(typeArguments, nullptr, values), method.PlainResult);
 }
 
 std::string FormatMethodName(std::string_view name, const ObjectList& args) {

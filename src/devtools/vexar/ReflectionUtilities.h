@@ -27,6 +27,12 @@ void GetPropertyOrField(TypeRef type, std::string_view name, const Reflect::Vari
 /// The first registered method of that name whose parameters take the argument types.
 [[nodiscard]] const Reflect::Function* GetMethod(TypeRef type, std::string_view name, bool isStatic,
                                                  const std::vector<TypeRef>& argTypes);
+/// The first generic method of that name with as many type parameters as there are type arguments.
+[[nodiscard]] const Reflect::Function* GetGenericMethod(TypeRef type, std::string_view name, bool isStatic,
+                                                        const std::vector<TypeRef>& genericArgTypes,
+                                                        const std::vector<TypeRef>& argTypes);
+/// Runs a generic method with its type arguments.
+Object InvokeGeneric(const Reflect::Function& method, const std::vector<TypeRef>& typeArguments, ObjectList& arguments);
 [[nodiscard]] bool MatchArgumentAndParameterTypes(const Reflect::Function& method,
                                                   const std::vector<TypeRef>& argTypes);
 [[nodiscard]] bool CanChangeType(TypeRef argType, TypeRef paraType);

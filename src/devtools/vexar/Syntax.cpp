@@ -460,6 +460,9 @@ Parser::Parser(SyntaxTree& tree) : m_Tree(tree) {
         if (token->Type() != SyntaxType::Invalid) {
             m_Tokens.push_back(token);
         }
+        if (m_Tokens.size() > MaxTokens) {
+            Fail("Syntax Error: expression longer than " + std::to_string(MaxTokens) + " tokens");
+        }
         if (token->Type() == SyntaxType::EndOfFile) {
             break;
         }

@@ -72,6 +72,8 @@ enum class SyntaxType : int32_t {
 
 /// Trees deeper than this are refused, so that hostile text cannot exhaust the stack of whoever walks them.
 inline constexpr int MaxDepth = 256;
+/// Texts of more tokens than this are refused before they are parsed, so that one cannot hold the evaluating thread.
+inline constexpr size_t MaxTokens = 65536;
 
 class SyntaxTree;
 
