@@ -7,6 +7,7 @@
 #include "devserver/services/Gateway.h"
 #include "devserver/services/SdkModule.h"
 #include "devserver/services/SdkServices.h"
+#include "devserver/services/riskgate/IpAllow.h"
 
 #include <CLI/CLI.hpp>
 #include <fmt/format.h>
@@ -115,6 +116,7 @@ int Serve(const Arguments& args, const sigset_t& signals) {
     const DevServer::GameServer game(args.Game);
     const DevServer::Analytics analytics(server);
     DevServer::Gateway gateway(server);
+    const DevServer::IpAllow ipAllow(server);
     ConfigureEntrance(gateway, args, game.Port());
     if (!args.SdkModuleFile.empty()) {
         // The digest serves as the version, so that clients fetch every new build.

@@ -12,6 +12,7 @@
 #include "host/simulated/studio/Channel.h"
 #include "host/simulated/studio/Features.h"
 #include "host/simulated/studio/Network.h"
+#include "host/simulated/studio/RiskInfo.h"
 #include "host/simulated/studio/SdkCore.h"
 #include "host/simulated/vendors/Ads.h"
 #include "host/simulated/vendors/Analytics.h"
@@ -41,6 +42,7 @@ void Install() {
         InstallNetwork();
         InstallChannel();
         InstallFeatures();
+        InstallRiskInfo();
         Vendors::Vendor<Vendors::CloudStream>::Install(std::make_shared<CloudStream>());
         InstallAds();
         InstallAnalytics();

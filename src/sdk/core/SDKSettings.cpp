@@ -21,7 +21,10 @@ void SDKSettings::RegisterType() {
     KVN::Settings::RegisterSetting<SDKSettings>()
         .Field("LogSecretKey", &SDKSettings::LogSecretKey)
         .Field("IpEchoUrl", &SDKSettings::IpEchoUrl)
-        .Field("FallbackChatHost", &SDKSettings::FallbackChatHost);
+        .Field("FallbackChatHost", &SDKSettings::FallbackChatHost)
+        .Field("RiskLoginIdSalt", &SDKSettings::RiskLoginIdSalt)
+        .Field("RiskEncryptionKey", &SDKSettings::RiskEncryptionKey)
+        .Field("RiskEncryptionIV", &SDKSettings::RiskEncryptionIV);
 }
 
 } // namespace NYX
