@@ -11,6 +11,7 @@
 #include "host/simulated/java/Library.h"
 #include "host/simulated/studio/Channel.h"
 #include "host/simulated/studio/Features.h"
+#include "host/simulated/studio/InternalChannel.h"
 #include "host/simulated/studio/Network.h"
 #include "host/simulated/studio/RiskInfo.h"
 #include "host/simulated/studio/SdkCore.h"
@@ -43,6 +44,7 @@ void Install() {
         InstallChannel();
         InstallFeatures();
         InstallRiskInfo();
+        InstallInternalChannel();
         Vendors::Vendor<Vendors::CloudStream>::Install(std::make_shared<CloudStream>());
         InstallAds();
         InstallAnalytics();

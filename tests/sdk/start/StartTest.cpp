@@ -5,6 +5,7 @@
 #include "host/simulated/studio/Channel.h"
 #include "platform/engine/Advertising.h"
 #include "sdk/Hooks.h"
+#include "sdk/account/AntiAddictionManager.h"
 #include "sdk/account/EntranceResult.h"
 #include "sdk/account/SDKGateway.h"
 #include "sdk/core/ClientConfig.h"
@@ -145,8 +146,8 @@ TEST_F(SdkStart, IgnoresTheDevicesSecondReport) {
 TEST_F(SdkStart, ConnectsTheGameWithTheChannel) {
     using enum Simulated::ChannelNotice;
     ASSERT_TRUE(StartSdk().Success);
-    Hooks::ExitCallBackChanged.Add([](const Login::ExitCallBack& exit) { exit(Login::ResultCode::ExitGame, ""); });
     Hub().SetCommonCallback([&](Login::ResultCode code, const std::string&) { m_Heard.push_back(Base::ToText(code)); });
+    AntiAddictionManager::Instance().ExitCallBack(Login::ResultCode::ExitGame, "");
     Hub().SetOnLogoutRequestedCallback([&] { m_Heard.emplace_back("logout"); });
     for (const auto notice : {AntiAddiction, MustUpdate, RejectPrivacy, LogoutRequested}) {
         Simulated::RaiseChannelNotice(notice);
