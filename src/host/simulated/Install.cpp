@@ -13,6 +13,7 @@
 #include "host/simulated/studio/Features.h"
 #include "host/simulated/studio/InternalChannel.h"
 #include "host/simulated/studio/Network.h"
+#include "host/simulated/studio/PlayGames.h"
 #include "host/simulated/studio/RiskInfo.h"
 #include "host/simulated/studio/SdkCore.h"
 #include "host/simulated/vendors/Ads.h"
@@ -45,6 +46,7 @@ void Install() {
         InstallFeatures();
         InstallRiskInfo();
         InstallInternalChannel();
+        InstallPlayGames();
         Vendors::Vendor<Vendors::CloudStream>::Install(std::make_shared<CloudStream>());
         InstallAds();
         InstallAnalytics();

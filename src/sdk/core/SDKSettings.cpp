@@ -24,7 +24,8 @@ void SDKSettings::RegisterType() {
         .Field("FallbackChatHost", &SDKSettings::FallbackChatHost)
         .Field("RiskLoginIdSalt", &SDKSettings::RiskLoginIdSalt)
         .Field("RiskEncryptionKey", &SDKSettings::RiskEncryptionKey)
-        .Field("RiskEncryptionIV", &SDKSettings::RiskEncryptionIV);
+        .Field("RiskEncryptionIV", &SDKSettings::RiskEncryptionIV)
+        .Field("PgsSignatureSalt", &SDKSettings::PgsSignatureSalt);
 }
 
 } // namespace NYX

@@ -19,6 +19,8 @@ struct SDKDeployment {
     /// The AES-128 key and IV, as 16-character texts, of the risk gate's list of blocked devices.
     std::string RiskEncryptionKey = "Gd5Vh3cZ8uF1bN6t";
     std::string RiskEncryptionIV = "Wq2pL9xS4rT7mE0c";
+    /// Signs the account id in the Play Games saved game. Every build that must read another's saved games shares it.
+    std::string PgsSignatureSalt = "kvn.pgs.sync.v1.a";
 };
 
 /// The settings record "SDKSettings".
