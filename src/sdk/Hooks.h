@@ -23,14 +23,6 @@ inline Base::Event<> ClearBadgeNumber;
 /// The arguments with which the current login platform was initialised. Without them the device report is empty.
 inline Base::Delegate<std::shared_ptr<SDKAuthInitparameter>()> CurrentAuthInitParameter;
 
-// The global channel's bridge.
-/// The JSON text that fills SDKAuthParameterTool's table.
-inline Base::Delegate<std::string()> GetGlobalConfig;
-inline Base::Delegate<std::optional<std::string>(const std::string& key)> GetGlobalCustomParams;
-inline Base::Delegate<std::string()> GetGlobalPayProvider;
-/// A blank language clears the choice.
-inline Base::Delegate<void(const std::string& language)> SetGlobalUiLanguage;
-
 /// Filled by the integrations' Firebase gate. It calls back once, on any thread, with the identifier as the data.
 inline Base::Delegate<void(OnNyxFinish<std::string> callback)> RequestFirebaseInstanceId;
 

@@ -11,6 +11,7 @@
 #include "host/simulated/java/Library.h"
 #include "host/simulated/studio/Channel.h"
 #include "host/simulated/studio/Features.h"
+#include "host/simulated/studio/GlobalChannel.h"
 #include "host/simulated/studio/InternalChannel.h"
 #include "host/simulated/studio/Network.h"
 #include "host/simulated/studio/PlayGames.h"
@@ -47,6 +48,7 @@ void Install() {
         InstallRiskInfo();
         InstallInternalChannel();
         InstallPlayGames();
+        InstallGlobalChannel();
         Vendors::Vendor<Vendors::CloudStream>::Install(std::make_shared<CloudStream>());
         InstallAds();
         InstallAnalytics();
