@@ -7,6 +7,7 @@
 #include "devserver/services/Gateway.h"
 #include "devserver/services/SdkModule.h"
 #include "devserver/services/SdkServices.h"
+#include "devserver/services/partnerprofile/PartnerProfile.h"
 #include "devserver/services/riskgate/IpAllow.h"
 
 #include <CLI/CLI.hpp>
@@ -27,6 +28,7 @@ struct Arguments {
     std::string LogFolder;
     std::string EntranceFile;
     std::string SdkModuleFile;
+    std::string PartnerToken = "kvn-dev-partner";
     bool FaultsPaused = false;
 };
 
@@ -60,6 +62,9 @@ void AddOptions(CLI::App& app, Arguments& args) {
         ->check(CLI::ExistingFile);
     app.add_option("--sdk-module", args.SdkModuleFile, "A signed module to offer as the SDK's update")
         ->check(CLI::ExistingFile);
+    app.add_option("--partner-token", args.PartnerToken,
+                   "The token the partner's real-name profile service expects: the client's vietnam_real_name_token")
+        ->capture_default_str();
 }
 
 // Blocked before any thread starts, so that only the wait in Serve takes them.
@@ -117,6 +122,7 @@ int Serve(const Arguments& args, const sigset_t& signals) {
     const DevServer::Analytics analytics(server);
     DevServer::Gateway gateway(server);
     const DevServer::IpAllow ipAllow(server);
+    const DevServer::PartnerProfile partnerProfile(server, args.PartnerToken);
     ConfigureEntrance(gateway, args, game.Port());
     if (!args.SdkModuleFile.empty()) {
         // The digest serves as the version, so that clients fetch every new build.

@@ -15,6 +15,7 @@
 #include "host/simulated/studio/InternalChannel.h"
 #include "host/simulated/studio/Network.h"
 #include "host/simulated/studio/PlayGames.h"
+#include "host/simulated/studio/RealNameWebView.h"
 #include "host/simulated/studio/RiskInfo.h"
 #include "host/simulated/studio/SdkCore.h"
 #include "host/simulated/vendors/Ads.h"
@@ -49,6 +50,7 @@ void Install() {
         InstallInternalChannel();
         InstallPlayGames();
         InstallGlobalChannel();
+        InstallRealNameWebView();
         Vendors::Vendor<Vendors::CloudStream>::Install(std::make_shared<CloudStream>());
         InstallAds();
         InstallAnalytics();

@@ -25,7 +25,8 @@ void SDKSettings::RegisterType() {
         .Field("RiskLoginIdSalt", &SDKSettings::RiskLoginIdSalt)
         .Field("RiskEncryptionKey", &SDKSettings::RiskEncryptionKey)
         .Field("RiskEncryptionIV", &SDKSettings::RiskEncryptionIV)
-        .Field("PgsSignatureSalt", &SDKSettings::PgsSignatureSalt);
+        .Field("PgsSignatureSalt", &SDKSettings::PgsSignatureSalt)
+        .Field("PartnerRealNameDomain", &SDKSettings::PartnerRealNameDomain);
 }
 
 } // namespace NYX

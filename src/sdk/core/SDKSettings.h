@@ -21,6 +21,8 @@ struct SDKDeployment {
     std::string RiskEncryptionIV = "Wq2pL9xS4rT7mE0c";
     /// Signs the account id in the Play Games saved game. Every build that must read another's saved games shares it.
     std::string PgsSignatureSalt = "kvn.pgs.sync.v1.a";
+    /// The partner's real-name profile service, unless the channel's configuration names one.
+    std::string PartnerRealNameDomain = "https://profile.partner.example";
 };
 
 /// The settings record "SDKSettings".
