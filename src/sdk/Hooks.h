@@ -33,6 +33,9 @@ inline Base::Delegate<std::string()> GetGlobalPayProvider;
 /// A blank language clears the choice.
 inline Base::Delegate<void(const std::string& language)> SetGlobalUiLanguage;
 
+/// Registers the device for push once a character has logged in.
+inline Base::Delegate<void()> PushAutoInit;
+
 /// Filled by the integrations' Firebase gate. It calls back once, on any thread, with the identifier as the data.
 inline Base::Delegate<void(OnNyxFinish<std::string> callback)> RequestFirebaseInstanceId;
 

@@ -21,7 +21,8 @@ void SDKSettings::RegisterType() {
     KVN::Settings::RegisterSetting<SDKSettings>()
         .Field("LogSecretKey", &SDKSettings::LogSecretKey)
         .Field("IpEchoUrl", &SDKSettings::IpEchoUrl)
-        .Field("FallbackChatHost", &SDKSettings::FallbackChatHost);
+        .Field("FallbackChatHost", &SDKSettings::FallbackChatHost)
+        .Field("DefaultAnonymousPassword", &SDKSettings::DefaultAnonymousPassword);
 }
 
 } // namespace NYX

@@ -14,6 +14,8 @@ struct SDKDeployment {
     std::string IpEchoUrl;
     /// The chat proxy to use while service discovery names none.
     std::string FallbackChatHost;
+    /// The password of a device's anonymous account when the game gives none.
+    std::string DefaultAnonymousPassword;
 };
 
 /// The settings record "SDKSettings".
