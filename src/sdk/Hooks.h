@@ -17,11 +17,13 @@ struct SDKAuthInitparameter;
 
 namespace NYX::Hooks {
 
-/// Every start of the SDK raises these two: for the account sync to begin, and for push to clear the icon's badge.
-inline Base::Event<> SDKInitStarted;
+/// Every start of the SDK raises it, for push to clear the icon's badge.
 inline Base::Event<> ClearBadgeNumber;
 /// The arguments with which the current login platform was initialised. Without them the device report is empty.
 inline Base::Delegate<std::shared_ptr<SDKAuthInitparameter>()> CurrentAuthInitParameter;
+
+/// Registers the device for push once a character has logged in.
+inline Base::Delegate<void()> PushAutoInit;
 
 /// Filled by the integrations' Firebase gate. It calls back once, on any thread, with the identifier as the data.
 inline Base::Delegate<void(OnNyxFinish<std::string> callback)> RequestFirebaseInstanceId;

@@ -22,6 +22,7 @@ void SDKSettings::RegisterType() {
         .Field("LogSecretKey", &SDKSettings::LogSecretKey)
         .Field("IpEchoUrl", &SDKSettings::IpEchoUrl)
         .Field("FallbackChatHost", &SDKSettings::FallbackChatHost)
+        .Field("DefaultAnonymousPassword", &SDKSettings::DefaultAnonymousPassword)
         .Field("RiskLoginIdSalt", &SDKSettings::RiskLoginIdSalt)
         .Field("RiskEncryptionKey", &SDKSettings::RiskEncryptionKey)
         .Field("RiskEncryptionIV", &SDKSettings::RiskEncryptionIV)

@@ -14,6 +14,8 @@ struct SDKDeployment {
     std::string IpEchoUrl;
     /// The chat proxy to use while service discovery names none.
     std::string FallbackChatHost;
+    /// The password of a device's anonymous account when the game gives none.
+    std::string DefaultAnonymousPassword;
     /// Salts the digest under which the risk gate remembers a blocked device.
     std::string RiskLoginIdSalt = "Qe4&Tb8%Hs1@Yk6j";
     /// The AES-128 key and IV, as 16-character texts, of the risk gate's list of blocked devices.

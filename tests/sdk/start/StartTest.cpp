@@ -13,6 +13,7 @@
 #include "sdk/core/collector/UploadLogUtil.h"
 #include "sdk/core/names/Names.h"
 #include "sdk/core/storage/SdkUserTable.h"
+#include "sdk/device/gamesservices/GamesServicesAccountSync.h"
 #include "sdk/login/Proxy.h"
 #include "support/sdk/SdkServicesTest.h"
 
@@ -73,7 +74,6 @@ protected:
 
 TEST_F(SdkStart, PicksTheLiveAddressesEachTimeAndFetchesTheEntrance) {
     int hooksRaised = 0;
-    Hooks::SDKInitStarted.Add([&] { ++hooksRaised; });
     Hooks::ClearBadgeNumber.Add([&] { ++hooksRaised; });
     for (int start = 1; start <= 2; ++start) {
         const Answer answer = StartSdk(PartlyDeadApp());
@@ -84,7 +84,9 @@ TEST_F(SdkStart, PicksTheLiveAddressesEachTimeAndFetchesTheEntrance) {
         EXPECT_EQ(m_Names.CurrentNameAddress, Server().Url());
         EXPECT_EQ(m_Names.NameIndex, 2);
         EXPECT_EQ(m_Names.TheFastCdnUrl, Server().Url());
-        EXPECT_EQ(hooksRaised, 2 * start);
+        EXPECT_EQ(hooksRaised, start);
+        // Each start also looks for the account in the player's saved game.
+        EXPECT_NE(GamesServicesAccountSync::GetPgsFlowState(), GamesServicesAccountSync::PgsFlowState::Idle);
     }
     EXPECT_THAT(GlobalUtil::sDeviceInfo, testing::StartsWith("{"));
 
