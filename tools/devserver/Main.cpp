@@ -7,6 +7,7 @@
 #include "devserver/services/Gateway.h"
 #include "devserver/services/SdkModule.h"
 #include "devserver/services/SdkServices.h"
+#include "devserver/services/antiaddiction/AntiAddiction.h"
 #include "devserver/services/partnerprofile/PartnerProfile.h"
 #include "devserver/services/riskgate/IpAllow.h"
 
@@ -122,6 +123,7 @@ int Serve(const Arguments& args, const sigset_t& signals) {
     const DevServer::Analytics analytics(server);
     DevServer::Gateway gateway(server);
     const DevServer::IpAllow ipAllow(server);
+    const DevServer::AntiAddiction antiAddiction(server);
     const DevServer::PartnerProfile partnerProfile(server, args.PartnerToken);
     ConfigureEntrance(gateway, args, game.Port());
     if (!args.SdkModuleFile.empty()) {

@@ -3,6 +3,7 @@
 #include "sdk/account/AccountSteps.h"
 #include "sdk/account/AccountSyncHookImpl.h"
 #include "sdk/account/AntiAddictionManager.h"
+#include "sdk/account/SDKAuthImplement.h"
 #include "sdk/device/channel/QuolbaRealNameManager.h"
 
 namespace NYX {
@@ -22,6 +23,14 @@ void ConnectAccountSteps() {
     AccountSteps::OnAuthSuccess = &AccountSyncHookImpl::OnAuthSuccess;
     AccountSteps::OnAnonymousLoginEntered = &AccountSyncHookImpl::OnAnonymousLoginEntered;
     AccountSteps::OnLogout = &AccountSyncHookImpl::OnLogout;
+
+    AccountSteps::CheckCertificationStatus = [](Login::Platform platform, std::function<void(bool allowed)> answer) {
+        SDKAuthImplement::Instance().CheckCertificationStatus(platform, std::move(answer));
+    };
+    AccountSteps::GetRealNameInfo =
+        [](std::function<void(bool success, const std::string& message, const Base::Value& data)> answer) {
+            SDKAuthImplement::Instance().GetRealNameInfo(std::move(answer));
+        };
 
     AccountSteps::QuolbaRealNameIsEnabled = [] { return QuolbaRealNameManager::Instance().IsEnabled(); };
     AccountSteps::QuolbaRealNameCheckAndEnforce = [](std::function<void(bool verified)> done) {

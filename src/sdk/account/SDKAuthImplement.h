@@ -8,6 +8,7 @@
 #include "sdk/login/Platform.h"
 #include "sdk/login/ResultCode.h"
 
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -112,6 +113,27 @@ public:
     /// True when it has refused the login and answered.
     bool InternalCheckPhoneBind(Login::Platform platform, Login::Platform specificPlatform,
                                 const AuthCallBack& callBack, const std::string& message, const Base::Value& result);
+
+    // Verification codes, account lookup and certification. Codes and tokens are never logged.
+    void RequestPhoneCode(const std::string& phone, AuthCallBack callBack);
+    void VerifyPhoneCode(const std::string& phone, const std::string& code, AuthCallBack callBack);
+    void VerifyOneClickLoginToken(const std::string& token, AuthCallBack callBack);
+    void GetMailboxCode(const std::optional<std::string>& mailAddress, AuthCallBack callback);
+    void VerifyMailboxCode(const std::string& mailAddress, const std::string& code, AuthCallBack callback);
+    /// The data is a list of ChannelAccount.
+    void AccountFind(AuthCallBack callBack);
+    /// The data is an AccountInfo, also on failure.
+    void FindAccount(AuthCallBack callBack);
+    void CheckEmulatorWhitelist(EmulatorWhitelistCallBack callBack);
+    [[nodiscard]] static EmulatorWhitelistCheckResult ParseEmulatorWhitelistCheckResult(const Base::Value* reply);
+    /// On success the data is the new AntiAddictionInfo.
+    void MakeCertification(const std::string& name, const std::string& idCard, AuthCallBack callBack);
+    [[nodiscard]] static AntiAddictionInfo GetCertificationInfo();
+    /// Hands on the request's outcome and the reply's text as they are.
+    void GetRealNameInfo(AuthLoginCallBack callBack);
+    /// True when the channel's real-name dialog was opened; `callBack` hears whether play may go on.
+    bool CheckCertificationStatus(Login::Platform platform, std::function<void(bool allowed)> callBack);
+    void GetUserInfoWithThirdChannel(Login::Platform platform, AuthCallBack callback, const Base::Value& extension);
 
 private:
     SDKAuthImplement() = default;

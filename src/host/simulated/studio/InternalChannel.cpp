@@ -16,6 +16,7 @@ struct Dialogs {
     std::mutex Mutex;
     std::vector<InternalDialog> Shown;
     std::deque<Object> Open;
+    Object RealName;
 };
 
 Dialogs& TheDialogs() {
@@ -34,8 +35,9 @@ bool Show(std::string kind, int64_t duration, const Object& listener) {
 
 void InstallInternalChannel() {
     StandIn& sdk = Define(InternalChannelClass).Constructor().Singleton();
-    for (const char* notice : {"showMinorsPayTips", "notifyGetPhoneCodeResult", "notifyAccountBindRelation",
-                               "notifyPhoneCodeLoginSuccess", "notifyPhoneCodeLoginFailed", "showToast"}) {
+    for (const char* notice :
+         {"showMinorsPayTips", "notifyGetPhoneCodeResult", "notifyAccountBindRelation", "notifyPhoneCodeLoginSuccess",
+          "notifyPhoneCodeLoginFailed", "showToast", "notifyRealNameResult", "notifyRealNameResultAgeUnder14"}) {
         sdk.Answer(notice);
     }
     sdk.Method("showAntiAddictionNotPlayAllowTimeDialog",
@@ -50,6 +52,10 @@ void InstallInternalChannel() {
                 })
         .Method("showAntiAddictionTimeUpDialog",
                 [](const Object& /*activity*/, const Object& listener) { return Show("TimeUp", 0, listener); });
+    sdk.Method("realName", [](const Object& /*activity*/, const Object& listener) {
+        const std::lock_guard lock(TheDialogs().Mutex);
+        TheDialogs().RealName = listener;
+    });
     Define(InternalPreferencesClass).Static("getLastAccountInfo", [](const Object& /*activity*/) {
         return std::string();
     });
@@ -77,6 +83,26 @@ bool AnswerInternalDialog(int code, const std::string& msg) {
     }
     Notify(listener, "onAlertDialogInvoked", code, msg, std::string());
     return true;
+}
+
+bool EnterRealName(const std::string& name, const std::string& idCard) {
+    Object listener;
+    {
+        const std::lock_guard lock(TheDialogs().Mutex);
+        listener = TheDialogs().RealName;
+    }
+    Notify(listener, "onData", name, idCard);
+    return static_cast<bool>(listener);
+}
+
+bool LeaveRealName() {
+    Object listener;
+    {
+        const std::lock_guard lock(TheDialogs().Mutex);
+        listener = std::exchange(TheDialogs().RealName, nullptr);
+    }
+    Notify(listener, "onSwitchAccount");
+    return static_cast<bool>(listener);
 }
 
 } // namespace Simulated

@@ -27,4 +27,10 @@ void ClearInternalDialogs();
 /// Closes the oldest open dialog as the player would, telling its listener on the UI thread. False when none is open.
 bool AnswerInternalDialog(int code, const std::string& msg = {});
 
+/// The player types a name and an identity number into the open real-name dialog, which stays open for the result.
+/// False when none is open.
+bool EnterRealName(const std::string& name, const std::string& idCard);
+/// The player turns from the real-name dialog to another login.
+bool LeaveRealName();
+
 } // namespace Simulated

@@ -3,6 +3,7 @@
 #include "base/Exception.h"
 #include "platform/java/Object.h"
 #include "platform/java/Proxy.h"
+#include "sdk/account/SDKAuthImplement.h"
 #include "sdk/core/Codes.h"
 #include "sdk/core/log/LogUtil.h"
 #include "sdk/core/runtime/NyxThreadMgr.h"
@@ -73,7 +74,56 @@ bool ShowDialog(const char* method, const OnNyxFinish<std::string>& callBack, co
     }
 }
 
+/// Hears the identity that the player typed in, or the wish to log in otherwise.
+Object RealNameListener(AuthCallBack authCallBack) {
+    auto listener = std::make_shared<Java::Proxy>("com.nyx.framework.channel.internal.listener.IRealNameListener");
+    listener->On("onSwitchAccount", [authCallBack] {
+        NYX_LOG("AndroidLogin...RealNameListener...onSwitchAccount");
+        NyxThreadMgr::RunInMainThread(
+            [authCallBack] { authCallBack(AuthV3CallbackCode::AUTH_CERTIFICATION_CHANGE_LOGIN_TYPE, "", ""); });
+    });
+    listener->On("onData", [authCallBack](const std::string& realName, const std::string& idCard) {
+        // The name and the number are the player's identity: neither is logged.
+        NYX_LOG("AndroidLogin...RealNameListener...onData arrived.");
+        SDKAuthImplement::Instance().MakeCertification(
+            realName, idCard,
+            [authCallBack](AuthV3CallbackCode code, const std::string& message, const Base::Value& data) {
+                NYX_LOG("makeCertification...{0}, {1}, {2}", code, message, DataText(data));
+                if (code == AuthV3CallbackCode::AUTH_AGE_UNDER_14) {
+                    return Notify("notifyRealNameResultAgeUnder14", CommonUtil::GetAndroidCurrentActivity(), message);
+                }
+                if (const auto* info = data.IsObject() ? data.ObjectAs<AntiAddictionInfo>() : nullptr;
+                    code == AuthV3CallbackCode::AUTH_SUCCESS && info) {
+                    NYX_LOG("makeCertification...status: {0}", info->Status);
+                    if (info->Status == CertifiedStatus::Certified) {
+                        NyxThreadMgr::RunInMainThread([authCallBack, message, data] {
+                            authCallBack(AuthV3CallbackCode::AUTH_SUCCESS, message, data);
+                        });
+                        return Notify("notifyRealNameResult", CommonUtil::GetAndroidCurrentActivity(), true,
+                                      std::string());
+                    }
+                }
+                Notify("notifyRealNameResult", CommonUtil::GetAndroidCurrentActivity(), false, message);
+            });
+    });
+    return listener;
+}
+
 } // namespace
+
+void InternalSDK::RealName(AuthCallBack authCallBack) {
+    try {
+        const Object sdk = Singleton();
+        if (!sdk) {
+            return authCallBack(AuthV3CallbackCode::AUTH_UNKNOWN_ERROR, "Android java object null.", "");
+        }
+        sdk.Call("realName", CommonUtil::GetAndroidCurrentActivity(), RealNameListener(authCallBack));
+    } catch (const std::exception& error) {
+        // Without an answer the login that waits for the dialog would never go on.
+        authCallBack(AuthV3CallbackCode::AUTH_UNKNOWN_ERROR,
+                     "Exception show real name.exception=" + Base::Describe(error), "");
+    }
+}
 
 void InternalSDK::ShowMinorsPayTips() {
     Notify("showMinorsPayTips", CommonUtil::GetAndroidCurrentActivity());

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "sdk/account/AuthV3CallbackCode.h"
 #include "sdk/core/ResultCallbacks.h"
 
 #include <cstdint>
@@ -23,6 +24,12 @@ public:
     static void NotifyPhoneCodeLoginSuccess(const std::string& data);
     static void NotifyPhoneCodeLoginFailed();
     static void ShowToast(const std::string& msg);
+
+    /// The channel's real-name dialog. The identity it collects is certified with the account service, and the
+    /// callback hears AUTH_SUCCESS once the account is certified, or AUTH_CERTIFICATION_CHANGE_LOGIN_TYPE when the
+    /// player turns to another login; failures go back to the dialog only. Without the channel it hears
+    /// AUTH_UNKNOWN_ERROR with the reason.
+    static void RealName(AuthCallBack authCallBack);
 
     /// A Login::Platform member name; empty when it cannot be read.
     [[nodiscard]] static std::string GetInternalCacheLoginType();
