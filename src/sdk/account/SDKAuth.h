@@ -53,6 +53,14 @@ public:
     static void BindAccountV3(Platform platform, AuthCallBack callback, const std::string& extension);
     static void BindAccountV3(InitParameter param, AuthCallBack callBack);
 
+    // The mainland road, for channels that renew a session only through their own token refresh.
+    /// Initialises the platform, then logs in; a Huawei account without a character is bound to the anonymous one.
+    static void LoginDomestic(InitParameter param, AuthCallBack callBack);
+    /// The channel's refresh first, the channel's login only when that fails.
+    static void LoginV3Domestic(Platform platform, AuthCallBack callBack);
+    /// Binds the device's anonymous account to the one logged in; `param` becomes the anonymous platform's.
+    static void BindAnonymousAccount(InitParameter param, AuthCallBack callBack);
+
     // Refresh and logout.
     static void RefreshTokenV3(Platform platform, AuthCallBack callBack, const Base::Value& extension);
     static void LogOutV3(Platform platform, AuthCallBack callBack, const Base::Value& extension);

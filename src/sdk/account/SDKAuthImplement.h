@@ -114,6 +114,10 @@ public:
     bool InternalCheckPhoneBind(Login::Platform platform, Login::Platform specificPlatform,
                                 const AuthCallBack& callBack, const std::string& message, const Base::Value& result);
 
+    // The mainland road. Neither changes CurrentCcnPlatform, and only the channel login sets CurrentPlatform.
+    void RefreshTokenV3Domestic(Login::Platform platform, AuthCallBack callBack, const Base::Value& extension);
+    void LoginV3Domestic(Login::Platform platform, AuthCallBack callBack, const Base::Value& extension);
+
     // Verification codes, account lookup and certification. Codes and tokens are never logged.
     void RequestPhoneCode(const std::string& phone, AuthCallBack callBack);
     void VerifyPhoneCode(const std::string& phone, const std::string& code, AuthCallBack callBack);

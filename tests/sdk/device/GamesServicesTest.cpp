@@ -24,6 +24,7 @@ using Flow = GamesServicesAccountSync::PgsFlowState;
 using testing::ElementsAre;
 using testing::IsEmpty;
 using testing::SizeIs;
+using testing::UnorderedElementsAre;
 
 constexpr const char* Salt = "kvn.pgs.sync.v1.a";
 
@@ -73,7 +74,8 @@ TEST_F(GamesServices, SignsInOnceForEveryoneWaiting) {
     NyxAchievement::Reveal("first", [&](Result result) { heard.push_back("reveal " + Base::ToText(int(result))); });
     EXPECT_THAT(heard, IsEmpty());
     StepUntil([&] { return heard.size() == 2; });
-    EXPECT_THAT(heard, ElementsAre("unlock 0", "reveal 0"));
+    // Play Games answers on threads of its own, in any order.
+    EXPECT_THAT(heard, UnorderedElementsAre("unlock 0", "reveal 0"));
     EXPECT_EQ(CallCount(PlayGamesSignInClass, "checkAuthenticated"), 1u);
     EXPECT_TRUE(NyxGamesServices::IsSignedIn());
 
@@ -156,7 +158,7 @@ TEST_F(GamesServices, ReadsTheAchievementList) {
     std::optional<std::vector<AchievementInfo>> loaded;
     NyxAchievement::LoadAchievements(true, [&](Result, auto list) { loaded = std::move(list); });
     StepUntil([&] { return heard.size() == 3 && loaded; });
-    EXPECT_THAT(heard, ElementsAre("0 False", "0 True", "99 False"));
+    EXPECT_THAT(heard, UnorderedElementsAre("0 False", "0 True", "99 False"));
     EXPECT_THAT(*loaded, ElementsAre(AchievementInfo{"steps", "Steps", Unlocked, 10, 10}));
 }
 
