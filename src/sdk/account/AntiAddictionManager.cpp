@@ -4,6 +4,7 @@
 #include "base/Immortal.h"
 #include "base/text/Strings.h"
 #include "base/time/DateTime.h"
+#include "sdk/account/SDKAuth.h"
 #include "sdk/core/Codes.h"
 #include "sdk/core/NyxGameTime.h"
 #include "sdk/core/V3SDKManager.h"
@@ -34,8 +35,15 @@ int64_t SameLocalDayAt(int64_t gameTime, int hour, int min, int second) {
     return DateTime(local.Year(), local.Month(), local.Day(), hour, min, second, DateTimeKind::Local).ToUnixSeconds();
 }
 
+/// Whether a login holds a minor-protection state at all.
 bool HasAccountToken() {
     return !Base::IsBlank(V3SDKManager::Instance().AccountToken());
+}
+
+/// The account record that a logout clears.
+bool AccountRecordHasToken() {
+    const auto record = SDKAuth::AuthResultInfo;
+    return record && !Base::IsBlank(record->jwt);
 }
 
 } // namespace
@@ -112,7 +120,7 @@ void AntiAddictionManager::CheckGamingDuration() {
     if (gameTime <= 0 || !isPlayingGame) {
         return;
     }
-    if (!HasAccountToken()) {
+    if (!AccountRecordHasToken()) {
         NYX_LOG("Not need CheckGaming Anti addiction duration while jwt is null.");
         return;
     }

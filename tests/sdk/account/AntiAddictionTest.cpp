@@ -1,5 +1,7 @@
 #include "sdk/account/AntiAddictionManager.h"
 
+#include "sdk/account/SDKAuth.h"
+
 #include "base/text/Format.h"
 #include "host/simulated/java/Library.h"
 #include "host/simulated/studio/InternalChannel.h"
@@ -53,6 +55,7 @@ protected:
         StartPump();
         Simulated::ClearInternalDialogs();
         Hub().AuthResultInfo().jwt = "account-token";
+        SDKAuth::AuthResultInfo = std::make_shared<AuthAccountInfo>(AuthAccountInfo{.jwt = "account-token"});
         Hub().SetCommonCallback([this](Login::ResultCode code, const std::string& msg) {
             m_Exits.push_back(Base::Format("{0} {1}", Base::ToText(code), msg));
         });
@@ -188,6 +191,19 @@ TEST_F(MinorProtection, EndsThePlayWhenThePhoneWakesAfterMidnight) {
     EXPECT_EQ(m_Exits.size(), 1u);
     StepFor(30, 1);
     EXPECT_EQ(InternalDialogs().size(), 2u);
+}
+
+TEST_F(MinorProtection, StopsWatchingOnceTheAccountIsGone) {
+    EnableLogs();
+    SetLocalTime(20, 58);
+    SetMinor(true, true);
+    AntiAddictionManager::Instance().CheckAuthedAntiAddiction(m_Heard.Callback());
+    AnswerInternalDialog(0);
+    SDKAuth::AuthResultInfo = nullptr;
+    StepFor(5 * 60, 0.5);
+    EXPECT_THAT(ShownDialogs(), ElementsAre("Duration 120"));
+    EXPECT_TRUE(Logged("Not need CheckGaming Anti addiction duration while jwt is null."));
+    EXPECT_THAT(m_Exits, IsEmpty());
 }
 
 TEST_F(MinorProtection, DialogsAnswerWithoutTheChannel) {
