@@ -5,7 +5,6 @@
 #include "base/Delegate.h"
 #include "base/Value.h"
 #include "base/reflect/Type.h"
-#include "sdk/account/AccountRecords.h"
 
 #include <functional>
 #include <memory>
@@ -32,8 +31,5 @@ inline Base::Delegate<void(const std::string& env, bool domesticEdition)> InitFi
 
 /// Without it only the SDK's own parameter table is asked.
 inline Base::Delegate<std::optional<std::string>(const std::string& key)> GetChannelCustomParams;
-/// Calls back once, on the main thread.
-inline Base::Delegate<void(std::function<void(std::optional<NYX::EmulatorWhitelistCheckResult>)> callback)>
-    CheckEmulatorWhitelist;
 
 } // namespace KVN::Boot::Hooks

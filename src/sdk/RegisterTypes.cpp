@@ -3,6 +3,8 @@
 #include "base/reflect/Class.h"
 #include "core/RegisterTypes.h"
 #include "sdk/account/AccountRecords.h"
+#include "sdk/account/AccountStepsLinks.h"
+#include "sdk/account/AuthV3CallbackCode.h"
 #include "sdk/core/GlobalUtil.h"
 #include "sdk/core/SDKAppInfo.h"
 #include "sdk/core/SDKEventBus.h"
@@ -56,6 +58,35 @@ void RegisterAccounts() {
     Reflect::Enum<Login::ResultCode>().Values({"OK", "Error", "AntiAddiction", "RejectPrivacyProtocol", "MustUpdate",
                                                "SwitchAccount", "BackToGameLogin", "ExitGame", "Cancel"},
                                               static_cast<int>(Login::ResultCode::OK));
+    Reflect::Enum<AuthV3CallbackCode>()
+        .Values({"AUTH_SUCCESS", "AUTH_UNKNOWN_ERROR", "AUTH_MISSING_PARAMTERS", "AUTH_EMPTY_CHARACTER",
+                 "AUTH_HAS_CHARACTER", "AUTH_USER_CANCEL", "AUTH_SET_CHARACTER_SUCCESS", "AUTH_SET_CHARACTER_ERROR",
+                 "AUTH_THIRD_CHANNEL_LOGIN_ERROR", "AUTH_CERTIFICATION_CHANGE_LOGIN_TYPE"})
+        .Values({"AUTH_BIND_ACCOUNT_THIRD_CHANNEL_INIT_ERROR", "AUTH_BIND_ACCOUNT_THIRD_CHANNEL_LOGIN_ERROR",
+                 "AUTH_BIND_ACCOUNT_THIRD_CHANNEL_AUTHORIZE_PARAMETER_ERROR",
+                 "AUTH_BIND_ACCOUNT_THIRD_CHANNEL_AUTHORIZE_ERROR",
+                 "AUTHBIND_ACCOUNT_THIRD_CHANNEL_AUTHORIZE_JSON_ERROR", "AUTHBIND_ACCOUNT_THIRD_CHANNEL_JWT_ERROR",
+                 "AUTH_BIND_ACCOUNT_THIRD_CHANNEL_GET_CHARACTER_LIST_ERROR",
+                 "AUTH_BIND_ACCOUNT_THIRD_CHANNEL_HAS_CHARACTERS", "AUTH_BIND_ACCOUNT_THIRD_CHANNEL_BIND_ERROR",
+                 "AUTH_PHONE_LOGIN_PASSWORD_INVALID", "AUTH_MAILBOX_LOGIN_PASSWORD_INVALID",
+                 "AUTH_PHONE_LOGIN_NONE_CACHED_ERROR", "AUTH_MAILBOX_LOGIN_NONE_CACHED_ERROR",
+                 "AUTH_ONE_CLICK_LOGIN_PASSWORD_INVALID", "AUTH_ACCOUNT_UNBOUND_PHONE"},
+                100)
+        .Value("AUTH_AGE_UNDER_14", AuthV3CallbackCode::AUTH_AGE_UNDER_14)
+        .Value("AUTH_DEVICE_BANNED_ERROR", AuthV3CallbackCode::AUTH_DEVICE_BANNED_ERROR)
+        .Value("AUTH_ACCOUNT_BANNED_ERROR", AuthV3CallbackCode::AUTH_ACCOUNT_BANNED_ERROR)
+        .Value("AUTH_NOT_SUPPORT_ERROR", AuthV3CallbackCode::AUTH_NOT_SUPPORT_ERROR)
+        .Value("AUTH_BIND_ACCOUNT_ALREADY_EXIST_PLATFORM", AuthV3CallbackCode::AUTH_BIND_ACCOUNT_ALREADY_EXIST_PLATFORM)
+        .Value("AUTH_CHARACTER_BANNED_ERROR", AuthV3CallbackCode::AUTH_CHARACTER_BANNED_ERROR)
+        .Value("AUTH_PHONE_LOGIN_ACCOUNT_NOT_EXIST", AuthV3CallbackCode::AUTH_PHONE_LOGIN_ACCOUNT_NOT_EXIST)
+        .Value("AUTH_PHONE_LOGIN_CODE_NOT_MATCH", AuthV3CallbackCode::AUTH_PHONE_LOGIN_CODE_NOT_MATCH)
+        .Value("AUTH_MAILBOX_LOGIN_ACCOUNT_NOT_EXIST", AuthV3CallbackCode::AUTH_MAILBOX_LOGIN_ACCOUNT_NOT_EXIST)
+        .Value("AUTH_MAILBOX_LOGIN_CODE_NOT_MATCH", AuthV3CallbackCode::AUTH_MAILBOX_LOGIN_CODE_NOT_MATCH)
+        .Value("AUTH_GET_VERIFICATION_CODE_EXCEED_LIMIT", AuthV3CallbackCode::AUTH_GET_VERIFICATION_CODE_EXCEED_LIMIT)
+        .Value("AUTH_REFRESH_TOKEN_REVOKED", AuthV3CallbackCode::AUTH_REFRESH_TOKEN_REVOKED);
+    Reflect::Enum<AccountBannedType>().Values(
+        {"AccountBannedTypeNone", "AccountBannedTypeTime", "AccountBannedTypePermanent"}, -1);
+    Reflect::Enum<AccountBannedStatus>().Values({"AccountNormal", "AccountBanned", "DeviceBanned"});
     Reflect::Enum<CertifiedStatus>().Values({"NotCertified", "Certified", "Certifying", "CertifiedFail"},
                                             static_cast<int>(CertifiedStatus::NotCertified));
 }
@@ -70,6 +101,7 @@ void RegisterTypes() {
         RegisterCore();
         RegisterAccounts();
         RegisterDeviceTypes();
+        ConnectAccountSteps();
     });
 }
 

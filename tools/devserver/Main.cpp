@@ -9,6 +9,9 @@
 #include "devserver/services/SdkModule.h"
 #include "devserver/services/SdkServices.h"
 #include "devserver/services/gm/GmService.h"
+#include "devserver/services/antiaddiction/AntiAddiction.h"
+#include "devserver/services/partnerprofile/PartnerProfile.h"
+#include "devserver/services/riskgate/IpAllow.h"
 
 #include <CLI/CLI.hpp>
 #include <fmt/format.h>
@@ -29,6 +32,7 @@ struct Arguments {
     std::string EntranceFile;
     std::string SdkModuleFile;
     std::string GmTokenFile;
+    std::string PartnerToken = "kvn-dev-partner";
     bool FaultsPaused = false;
 };
 
@@ -68,6 +72,9 @@ void AddOptions(CLI::App& app, Arguments& args) {
         ->check(CLI::PositiveNumber);
     app.add_option("--access-log", args.Server.AccessLog,
                    "Appends a line for each request to this file: method, path and range, or '-'");
+    app.add_option("--partner-token", args.PartnerToken,
+                   "The token the partner's real-name profile service expects: the client's vietnam_real_name_token")
+        ->capture_default_str();
 }
 
 // Blocked before any thread starts, so that only the wait in Serve takes them.
@@ -135,6 +142,9 @@ int Serve(const Arguments& args, const sigset_t& signals) {
     const DevServer::GmService gm(
         server, args.GmTokenFile.empty() ? std::string()
                                          : std::string(Base::TrimEnd(Base::File::ReadText(args.GmTokenFile), "\r\n")));
+    const DevServer::IpAllow ipAllow(server);
+    const DevServer::AntiAddiction antiAddiction(server);
+    const DevServer::PartnerProfile partnerProfile(server, args.PartnerToken);
     ConfigureEntrance(gateway, args, game.Port());
     if (!args.SdkModuleFile.empty()) {
         // The digest serves as the version, so that clients fetch every new build.

@@ -14,6 +14,7 @@
 #include "platform/engine/Application.h"
 #include "platform/engine/Preferences.h"
 #include "resources/facade/ResourceMgr.h"
+#include "sdk/account/SDKAuthImplement.h"
 #include "sdk/device/channel/SDKAuthParameterTool.h"
 #include "sdk/device/foundation/Foundation.h"
 
@@ -174,11 +175,12 @@ bool AppInfos::IsEmulator() {
 
 Base::Task<std::optional<NYX::EmulatorWhitelistCheckResult>> AppInfos::CheckEmulatorWhitelist() {
     using Result = std::optional<NYX::EmulatorWhitelistCheckResult>;
-    if (!Boot::Hooks::CheckEmulatorWhitelist) {
-        return {};
-    }
     const Base::CompletionSource<Result> answer;
-    Boot::Hooks::CheckEmulatorWhitelist([answer](Result result) { answer.TrySetResult(std::move(result)); });
+    // A check that failed has no answer.
+    NYX::SDKAuthImplement::Instance().CheckEmulatorWhitelist(
+        [answer](NYX::AuthV3CallbackCode code, const std::string&, const NYX::EmulatorWhitelistCheckResult& data) {
+            answer.TrySetResult(code == NYX::AuthV3CallbackCode::AUTH_SUCCESS ? Result(data) : std::nullopt);
+        });
     return answer.GetTask();
 }
 

@@ -17,6 +17,7 @@
 #include "platform/engine/assets/SceneLoader.h"
 #include "sdk/core/runtime/Lifecycle.h"
 #include "sdk/core/util/DeepLinkManager.h"
+#include "sdk/login/AMLoginProxy.h"
 
 #include <cstdio>
 
@@ -98,6 +99,7 @@ void Launch(const Options& options) {
         ExitWhenReady();
     }
     NYX::ForegroundChangeTool::BootstrapInit();
+    NYX::AMLoginProxy::BootstrapInit();
     NYX::DeepLinkManager::Initialize();
     Engine::SceneLoader::Load(BootScene);
 }

@@ -11,7 +11,12 @@
 #include "host/simulated/java/Library.h"
 #include "host/simulated/studio/Channel.h"
 #include "host/simulated/studio/Features.h"
+#include "host/simulated/studio/GlobalChannel.h"
+#include "host/simulated/studio/InternalChannel.h"
 #include "host/simulated/studio/Network.h"
+#include "host/simulated/studio/PlayGames.h"
+#include "host/simulated/studio/RealNameWebView.h"
+#include "host/simulated/studio/RiskInfo.h"
 #include "host/simulated/studio/SdkCore.h"
 #include "host/simulated/vendors/Ads.h"
 #include "host/simulated/vendors/Analytics.h"
@@ -41,6 +46,11 @@ void Install() {
         InstallNetwork();
         InstallChannel();
         InstallFeatures();
+        InstallRiskInfo();
+        InstallInternalChannel();
+        InstallPlayGames();
+        InstallGlobalChannel();
+        InstallRealNameWebView();
         Vendors::Vendor<Vendors::CloudStream>::Install(std::make_shared<CloudStream>());
         InstallAds();
         InstallAnalytics();

@@ -21,7 +21,13 @@ void SDKSettings::RegisterType() {
     KVN::Settings::RegisterSetting<SDKSettings>()
         .Field("LogSecretKey", &SDKSettings::LogSecretKey)
         .Field("IpEchoUrl", &SDKSettings::IpEchoUrl)
-        .Field("FallbackChatHost", &SDKSettings::FallbackChatHost);
+        .Field("FallbackChatHost", &SDKSettings::FallbackChatHost)
+        .Field("DefaultAnonymousPassword", &SDKSettings::DefaultAnonymousPassword)
+        .Field("RiskLoginIdSalt", &SDKSettings::RiskLoginIdSalt)
+        .Field("RiskEncryptionKey", &SDKSettings::RiskEncryptionKey)
+        .Field("RiskEncryptionIV", &SDKSettings::RiskEncryptionIV)
+        .Field("PgsSignatureSalt", &SDKSettings::PgsSignatureSalt)
+        .Field("PartnerRealNameDomain", &SDKSettings::PartnerRealNameDomain);
 }
 
 } // namespace NYX

@@ -14,13 +14,24 @@ struct SDKDeployment {
     std::string IpEchoUrl;
     /// The chat proxy to use while service discovery names none.
     std::string FallbackChatHost;
+    /// The password of a device's anonymous account when the game gives none.
+    std::string DefaultAnonymousPassword;
+    /// Salts the digest under which the risk gate remembers a blocked device.
+    std::string RiskLoginIdSalt = "Qe4&Tb8%Hs1@Yk6j";
+    /// The AES-128 key and IV, as 16-character texts, of the risk gate's list of blocked devices.
+    std::string RiskEncryptionKey = "Gd5Vh3cZ8uF1bN6t";
+    std::string RiskEncryptionIV = "Wq2pL9xS4rT7mE0c";
+    /// Signs the account id in the Play Games saved game. Every build that must read another's saved games shares it.
+    std::string PgsSignatureSalt = "kvn.pgs.sync.v1.a";
+    /// The partner's real-name profile service, unless the channel's configuration names one.
+    std::string PartnerRealNameDomain = "https://profile.partner.example";
 };
 
 /// The settings record "SDKSettings".
 class SDKSettings final : public KVN::Settings::KVNProjectSetting<SDKSettings>, public SDKDeployment {
 public:
     /// Any thread. The main thread reads the record; others get what it read last, as it does when the SDK starts.
-    /// Every value is empty while there is no record.
+    /// Every value is its default while there is no record.
     static SDKDeployment Current();
 
     static void RegisterType();

@@ -5,6 +5,7 @@
 #include "platform/engine/Preferences.h"
 #include "platform/storage/ProtectedStorage.h"
 #include "sdk/Hooks.h"
+#include "sdk/account/AntiAddictionManager.h"
 #include "sdk/account/EntranceResult.h"
 #include "sdk/account/SDKGateway.h"
 #include "sdk/core/ClientConfig.h"
@@ -162,7 +163,7 @@ void V3SDKManager::SetCommonCallback(const Login::ExitCallBack& callBack) {
     NyxSdk::SetAntiAddictionListener(callBack);
     NyxSdk::SetMustUpdateListener(callBack);
     NyxSdk::SetRejectPrivacyListener(callBack);
-    Hooks::ExitCallBackChanged.Raise(callBack);
+    AntiAddictionManager::Instance().ExitCallBack = callBack;
 }
 
 void V3SDKManager::SetOnLogoutRequestedCallback(std::function<void()> callBack) {

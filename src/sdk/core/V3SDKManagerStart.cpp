@@ -4,6 +4,7 @@
 #include "platform/engine/Log.h"
 #include "platform/engine/SystemInfo.h"
 #include "sdk/Hooks.h"
+#include "sdk/account/AccountSyncHookImpl.h"
 #include "sdk/core/GlobalUtil.h"
 #include "sdk/core/SessionSnapshot.h"
 #include "sdk/core/V3SDKManager.h"
@@ -230,7 +231,7 @@ void V3SDKManager::Init(std::shared_ptr<SDKAppInfo> info, ManagerCallback callba
     RegisterUpdate();
     NYXLifeCycleDelegator::CheckInstance();
     appInfo = info;
-    Engine::RaiseLogged(Hooks::SDKInitStarted);
+    AccountSyncHookImpl::OnSDKInitStarted();
 
     const auto start = std::make_shared<Start>(std::move(info), std::move(callback), std::move(foundationCallback));
     start->ArmTimeout();

@@ -3,7 +3,8 @@
 #include "base/text/Format.h"
 #include "host/simulated/DeviceThreads.h"
 #include "host/simulated/java/Script.h"
-#include "sdk/Hooks.h"
+#include "host/simulated/studio/GlobalChannel.h"
+#include "sdk/device/channel/GlobalSDK.h"
 #include "sdk/device/channel/NativeCallbacks.h"
 #include "sdk/device/channel/NyxSdk.h"
 #include "sdk/device/channel/SDKAuthParameterTool.h"
@@ -80,7 +81,7 @@ TEST_F(ChannelBridge, IsSilentWithoutJavaAndLooksAgainLater) {
 }
 
 TEST_F(ChannelBridge, MapsTheChannelToALoginPlatformAndAProvider) {
-    Hooks::GetGlobalPayProvider = [] { return "googleplay"; };
+    ScriptResult(GlobalChannelClass, "getPayProvider", "googleplay");
     const std::tuple<const char*, const char*, Platform, const char*> cases[] = {
         {"GLOBAL", "", Platform::Android, "googleplay"},
         {" ", "", Platform::Android, "googleplay"},
@@ -136,7 +137,7 @@ TEST_F(ParameterTable, LoadsOverWhatIsThereAndLogsNoValue) {
     Parameters::SetValue(AuthParameterKey::VKAppId, "hidden-0");
     for (const char* config : {R"({"check_real_name":"no","support_platform":"hidden-1","pay_provider":"x"})",
                                R"({"check_real_name":true,"broken":null,"after":"x"})", R"(["hidden-2"])"}) {
-        Hooks::GetGlobalConfig = [config] { return config; };
+        SetGlobalConfig(config);
         std::jthread javaReader([] { EXPECT_EQ(Parameters::GetValueWithKey("VKAppId"), "hidden-0"); });
         Parameters::Instance().LoadNyxConfig();
     }
@@ -152,22 +153,57 @@ TEST_F(ParameterTable, LoadsOverWhatIsThereAndLogsNoValue) {
 }
 
 TEST_F(ParameterTable, ReachesTheGlobalChannel) {
+    Java::Registry::Remove(GlobalChannelClass);
     EXPECT_EQ(Parameters::GetCustomParams("AutoBinding"), std::nullopt);
-    Hooks::GetGlobalCustomParams = [](const std::string& key) -> std::optional<std::string> {
-        if (key == "broken") {
-            throw Base::InvalidOperationException();
-        }
-        return key == "AutoBinding" ? "tRUE" : "1";
-    };
+    InstallGlobalChannel();
+    SetGlobalCustomParam("AutoBinding", "tRUE");
+    SetGlobalCustomParam("check_real_name", "1");
     EXPECT_TRUE(Parameters::GetCustomParamsBool(AuthParameterKey::AutoBinding));
     EXPECT_FALSE(Parameters::GetCustomParamsBool(AuthParameterKey::CheckRealName));
-    EXPECT_EQ(Parameters::GetCustomParams("broken"), "");
 
-    std::vector<std::string> languages;
-    Hooks::SetGlobalUiLanguage = [&](const std::string& language) { languages.push_back(language); };
     Parameters::SetValue(AuthParameterKey::UserDefinedLanguage, "fr");
     Parameters::SetValue(AuthParameterKey::UrlScheme, "kvn");
-    EXPECT_THAT(languages, ElementsAre("fr"));
+    EXPECT_EQ(GlobalSDK::Instance().GetLatestUiLanguage("en"), "fr");
+    Parameters::SetValue(AuthParameterKey::UserDefinedLanguage, " ");
+    EXPECT_EQ(GlobalSDK::Instance().GetLatestUiLanguage("en"), "en");
+
+    ScriptFailure(GlobalChannelClass, "getCustomParams", "refused");
+    EXPECT_EQ(Parameters::GetCustomParams("broken"), "");
+}
+
+TEST_F(ChannelBridge, ServesTheGlobalLoginAndPaymentStart) {
+    GlobalSDK& global = GlobalSDK::Instance();
+    EXPECT_TRUE(global.InitialForAuth(Note("auth"), std::nullopt, false));
+    EXPECT_TRUE(global.InitialForPay(Note("pay")));
+    EXPECT_TRUE(global.SelectLoginPlatform(R"({"platforms":["Facebook","Anonymous"]})", Note("sheet")));
+    EXPECT_THAT(LoginPlatformSheets(), ElementsAre(R"({"platforms":["Facebook","Anonymous"]})"));
+    ASSERT_TRUE(AnswerLoginPlatformSheet(2000, "Anonymous"));
+    ASSERT_TRUE(DeviceThreads::WaitUntilIdle());
+    Settle();
+    EXPECT_THAT(m_Heard, ElementsAre("auth True 2000 Global sdk initial for auth success.  @main",
+                                     "pay True 2000 Global channel ready.  @main", "sheet True 2000  Anonymous @main"));
+
+    // The configured provider wins over the channel's choice.
+    EXPECT_EQ(global.GetGlobalPayProvider(), GlobalPayProvider);
+    SetGlobalCustomParam("PayProvider", "catappult");
+    EXPECT_EQ(global.GetGlobalPayProvider(), "catappult");
+    EXPECT_THAT(Calls(GlobalChannelClass, "getPayProvider"), testing::SizeIs(1));
+    EXPECT_TRUE(global.SetPayVerifyDedupEnabled(true));
+    EXPECT_TRUE(Calls(GlobalChannelClass, "setPayVerifyDedupEnabled").at(0).Argument<bool>(0));
+}
+
+TEST_F(ChannelBridge, AnswersWithoutTheGlobalChannel) {
+    Java::Registry::Remove(GlobalChannelClass);
+    GlobalSDK& global = GlobalSDK::Instance();
+    EXPECT_FALSE(global.InitialForPay(Note("pay")));
+    EXPECT_FALSE(global.ConsumePurchaseProduct("{}", Note("consume")));
+    EXPECT_FALSE(global.SelectLoginPlatform("{}", Note("sheet")));
+    EXPECT_FALSE(global.Toast(GlobalSDK::TOAST_LOGIN_FAILED, "no"));
+    EXPECT_EQ(global.GetGlobalPayProvider(), "");
+    EXPECT_EQ(global.GetXmlConfigString(), std::nullopt);
+    Settle();
+    EXPECT_THAT(m_Heard, ElementsAre("pay False 2005 AndroidJavaObject null.  @main",
+                                     "consume False 2005 Android javaObject NULL.  @main"));
 }
 
 } // namespace

@@ -5,6 +5,7 @@
 #include "host/simulated/studio/Channel.h"
 #include "platform/engine/Advertising.h"
 #include "sdk/Hooks.h"
+#include "sdk/account/AntiAddictionManager.h"
 #include "sdk/account/EntranceResult.h"
 #include "sdk/account/SDKGateway.h"
 #include "sdk/core/ClientConfig.h"
@@ -12,6 +13,7 @@
 #include "sdk/core/collector/UploadLogUtil.h"
 #include "sdk/core/names/Names.h"
 #include "sdk/core/storage/SdkUserTable.h"
+#include "sdk/device/gamesservices/GamesServicesAccountSync.h"
 #include "sdk/login/Proxy.h"
 #include "support/sdk/SdkServicesTest.h"
 
@@ -72,7 +74,6 @@ protected:
 
 TEST_F(SdkStart, PicksTheLiveAddressesEachTimeAndFetchesTheEntrance) {
     int hooksRaised = 0;
-    Hooks::SDKInitStarted.Add([&] { ++hooksRaised; });
     Hooks::ClearBadgeNumber.Add([&] { ++hooksRaised; });
     for (int start = 1; start <= 2; ++start) {
         const Answer answer = StartSdk(PartlyDeadApp());
@@ -83,7 +84,9 @@ TEST_F(SdkStart, PicksTheLiveAddressesEachTimeAndFetchesTheEntrance) {
         EXPECT_EQ(m_Names.CurrentNameAddress, Server().Url());
         EXPECT_EQ(m_Names.NameIndex, 2);
         EXPECT_EQ(m_Names.TheFastCdnUrl, Server().Url());
-        EXPECT_EQ(hooksRaised, 2 * start);
+        EXPECT_EQ(hooksRaised, start);
+        // Each start also looks for the account in the player's saved game.
+        EXPECT_NE(GamesServicesAccountSync::GetPgsFlowState(), GamesServicesAccountSync::PgsFlowState::Idle);
     }
     EXPECT_THAT(GlobalUtil::sDeviceInfo, testing::StartsWith("{"));
 
@@ -145,8 +148,8 @@ TEST_F(SdkStart, IgnoresTheDevicesSecondReport) {
 TEST_F(SdkStart, ConnectsTheGameWithTheChannel) {
     using enum Simulated::ChannelNotice;
     ASSERT_TRUE(StartSdk().Success);
-    Hooks::ExitCallBackChanged.Add([](const Login::ExitCallBack& exit) { exit(Login::ResultCode::ExitGame, ""); });
     Hub().SetCommonCallback([&](Login::ResultCode code, const std::string&) { m_Heard.push_back(Base::ToText(code)); });
+    AntiAddictionManager::Instance().ExitCallBack(Login::ResultCode::ExitGame, "");
     Hub().SetOnLogoutRequestedCallback([&] { m_Heard.emplace_back("logout"); });
     for (const auto notice : {AntiAddiction, MustUpdate, RejectPrivacy, LogoutRequested}) {
         Simulated::RaiseChannelNotice(notice);

@@ -237,6 +237,11 @@ std::string Gateway::AccountReply(const std::string& accountId) {
                                       {"server_time_now_unix", Now()}});
 }
 
+std::string Gateway::IssueAccountToken(const std::string& accountId) {
+    const std::lock_guard lock(m_State->Mutex);
+    return m_State->Issue(m_State->AccountTokens, accountId);
+}
+
 std::vector<std::string> Gateway::Secrets() const {
     const std::lock_guard lock(m_State->Mutex);
     return m_State->Secrets;

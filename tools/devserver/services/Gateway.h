@@ -33,6 +33,8 @@ public:
 
     /// What the account service would answer to a login of that account, with fresh tokens.
     [[nodiscard]] std::string AccountReply(const std::string& accountId);
+    /// A fresh account token that the gateway accepts from now on, as the account service hands it out.
+    [[nodiscard]] std::string IssueAccountToken(const std::string& accountId);
     /// Every token and key handed out so far.
     [[nodiscard]] std::vector<std::string> Secrets() const;
 

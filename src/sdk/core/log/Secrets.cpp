@@ -9,8 +9,9 @@
 namespace NYX {
 namespace {
 
-constexpr std::array<std::string_view, 10> SecretNameEndings{
-    "token", "jwt", "password", "secret", "authcode", "emailcode", "idcard", "privatekey", "s3sk", "uploadurl"};
+constexpr std::array<std::string_view, 14> SecretNameEndings{
+    "token",  "jwt",        "password", "secret", "authcode",  "emailcode", "verificationcode",
+    "idcard", "privatekey", "s3sk",     "appkey", "clientkey", "publickey", "uploadurl"};
 constexpr std::string_view BearerScheme = "Bearer ";
 constexpr std::string_view BareValueEnds = " \t\r\n&,;\"'\\}])";
 

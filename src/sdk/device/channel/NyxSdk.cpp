@@ -6,10 +6,10 @@
 #include "base/text/Strings.h"
 #include "platform/engine/Guarded.h"
 #include "platform/java/Proxy.h"
-#include "sdk/Hooks.h"
 #include "sdk/core/json/PlainJSON.h"
 #include "sdk/core/runtime/NyxThreadMgr.h"
 #include "sdk/device/Fallback.h"
+#include "sdk/device/channel/GlobalSDK.h"
 
 #include <algorithm>
 
@@ -164,7 +164,7 @@ Platform NyxSdk::GetPlatformFromCcn(Platform def) {
 
 std::optional<std::string> NyxSdk::GetProviderFromCcn() {
     if (!IsDomesticChannel()) {
-        return Hooks::GetGlobalPayProvider ? std::optional(Hooks::GetGlobalPayProvider()) : std::nullopt;
+        return GlobalSDK::Instance().GetGlobalPayProvider();
     }
     const std::string name = ReadText("getCcn");
     if (const StoreChannel* store = FindStore(name)) {

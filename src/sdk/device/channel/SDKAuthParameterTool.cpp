@@ -2,9 +2,9 @@
 
 #include "base/Exception.h"
 #include "base/text/Strings.h"
-#include "sdk/Hooks.h"
 #include "sdk/core/json/PlainJSON.h"
 #include "sdk/core/log/LogUtil.h"
+#include "sdk/device/channel/GlobalSDK.h"
 
 namespace NYX {
 namespace {
@@ -78,8 +78,8 @@ std::optional<std::string> SDKAuthParameterTool::GetValueWithKey(std::string_vie
 void SDKAuthParameterTool::SetValue(AuthParameterKey key, const std::optional<std::string>& value) {
     Instance().Store(ToParameterString(key), value);
     LogSet(Base::ToText(key));
-    if (key == UserDefinedLanguage && Hooks::SetGlobalUiLanguage) {
-        Hooks::SetGlobalUiLanguage(value.value_or(""));
+    if (key == UserDefinedLanguage) {
+        GlobalSDK::Instance().SetUiLanguage(value.value_or(""));
     }
 }
 
@@ -90,7 +90,7 @@ void SDKAuthParameterTool::SetValue(const std::string& key, const std::optional<
 
 std::optional<std::string> SDKAuthParameterTool::GetCustomParams(const std::string& key) {
     try {
-        return Hooks::GetGlobalCustomParams ? Hooks::GetGlobalCustomParams(key) : std::nullopt;
+        return GlobalSDK::Instance().GetCustomParams(key);
     } catch (const std::exception& error) {
         NYX_LOG("Exception get custom params.key={0} e={1}", key, Base::Describe(error));
         return "";
@@ -103,7 +103,7 @@ bool SDKAuthParameterTool::GetCustomParamsBool(AuthParameterKey key) {
 
 void SDKAuthParameterTool::LoadNyxConfig() {
     try {
-        const Base::Value config = PlainJSON::Deserialize(Hooks::GetGlobalConfig ? Hooks::GetGlobalConfig() : "");
+        const Base::Value config = PlainJSON::Deserialize(GlobalSDK::Instance().GetXmlConfigString().value_or(""));
         if (!config.IsMap()) {
             NYX_LOG("LoadNyxConfig failed: there is no configuration, or it is no JSON object.");
             return;

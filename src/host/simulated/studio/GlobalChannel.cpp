@@ -1,0 +1,99 @@
+#include "host/simulated/studio/GlobalChannel.h"
+
+#include "base/Immortal.h"
+#include "host/simulated/DeviceThreads.h"
+#include "host/simulated/java/StandIn.h"
+
+#include <deque>
+#include <mutex>
+
+namespace Simulated {
+namespace {
+
+using Java::Object;
+
+struct Channel {
+    std::mutex Mutex;
+    std::string Config = "{}";
+    std::map<std::string, std::string> CustomParams;
+    std::vector<std::string> Sheets;
+    std::deque<Object> OpenSheets;
+};
+
+Channel& TheChannel() {
+    static Base::Immortal<Channel> s_Channel;
+    return *s_Channel;
+}
+
+template <class F>
+auto Locked(F use) {
+    const std::lock_guard lock(TheChannel().Mutex);
+    return use(TheChannel());
+}
+
+} // namespace
+
+void InstallGlobalChannel() {
+    Define(GlobalChannelClass)
+        .Singleton()
+        .Method("getXmlConfigString", [](const Object&) { return Locked([](Channel& c) { return c.Config; }); })
+        .Method("getCustomParams",
+                [](const Object&, const std::string& key) {
+                    return Locked([&](Channel& c) {
+                        const auto found = c.CustomParams.find(key);
+                        return found == c.CustomParams.end() ? std::string() : found->second;
+                    });
+                })
+        .Method("getPayProvider", [](const Object&) { return std::string(GlobalPayProvider); })
+        .Method("init",
+                [](const Object&, const std::string&, bool, const Object& listener, const Object& /*invoker*/) {
+                    Notify(listener, "onSdkFinish", 2000, std::string("Global channel ready."), std::string());
+                    return true;
+                })
+        .Answer("callGetCodeListener")
+        .Answer("toast", true)
+        .Answer("dismissLoginPlatforms", true)
+        .Answer("setPayVerifyDedupEnabled")
+        .Method("consumePurchaseProduct",
+                [](const std::string&, const Object& listener) {
+                    Notify(listener, "onSdkFinish", 2000, std::string("Consumed."), std::string());
+                    return true;
+                })
+        .Method("selectLoginPlatform", [](const Object&, const std::string& options, const Object& listener) {
+            Locked([&](Channel& c) {
+                c.Sheets.push_back(options);
+                c.OpenSheets.push_back(listener);
+            });
+            return true;
+        });
+}
+
+void SetGlobalConfig(std::string json) {
+    Locked([&](Channel& c) { c.Config = std::move(json); });
+}
+
+void SetGlobalCustomParam(const std::string& key, std::string value) {
+    Locked([&](Channel& c) { c.CustomParams[key] = std::move(value); });
+}
+
+std::vector<std::string> LoginPlatformSheets() {
+    return Locked([](Channel& c) { return c.Sheets; });
+}
+
+bool AnswerLoginPlatformSheet(int code, const std::string& data) {
+    Object listener;
+    if (!Locked([&](Channel& c) {
+            if (c.OpenSheets.empty()) {
+                return false;
+            }
+            listener = c.OpenSheets.front();
+            c.OpenSheets.pop_front();
+            return true;
+        })) {
+        return false;
+    }
+    Notify(listener, "onSdkFinish", code, std::string(), data);
+    return true;
+}
+
+} // namespace Simulated

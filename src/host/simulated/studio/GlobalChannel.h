@@ -1,0 +1,25 @@
+// The studio's global channel: its configuration, custom parameters, payment provider, login-platform sheet and toasts.
+#pragma once
+
+#include <map>
+#include <string>
+#include <vector>
+
+namespace Simulated {
+
+inline constexpr const char* GlobalChannelClass = "com.nyx.framework.channel.global.GlobalSDK";
+/// The provider that the channel picks when the configuration names none.
+inline constexpr const char* GlobalPayProvider = "googleChannelPay";
+
+/// An empty configuration and no custom parameters. The sheet stays open until AnswerLoginPlatformSheet.
+void InstallGlobalChannel();
+
+/// The JSON object that the channel reports as its configuration.
+void SetGlobalConfig(std::string json);
+void SetGlobalCustomParam(const std::string& key, std::string value);
+/// The options of each sheet shown so far, oldest first.
+[[nodiscard]] std::vector<std::string> LoginPlatformSheets();
+/// The player's choice on the oldest open sheet, told on the UI thread. False when none is open.
+bool AnswerLoginPlatformSheet(int code, const std::string& data);
+
+} // namespace Simulated

@@ -1,0 +1,39 @@
+#pragma once
+
+#include "sdk/login/Platform.h"
+
+#include <functional>
+#include <optional>
+#include <string>
+
+namespace NYX {
+
+/// Keeps the anonymous account's id on the device and in the player's Play Games saved game in step: it restores the
+/// saved id on a fresh install, asks the player once per session when the two differ, and writes the kept id back
+/// after the anonymous login has been authorised. Main thread.
+class AccountSyncHookImpl {
+public:
+    enum class EntryDecision { NotHooked, Skipped_PgsEmpty, Skipped_Consistent, ResolvedUseRemote, ResolvedKeepLocal };
+
+    static constexpr const char* PREFS_LAST_KEY_USER = "login_last_key_user";
+    static constexpr float PGS_WAIT_TIMEOUT_SEC = 5.0f;
+
+    AccountSyncHookImpl() = delete;
+
+    static void OnSDKInitStarted();
+    /// Decides before an anonymous login, asking the player when needed, then calls `onContinue` once.
+    static void OnAnonymousLoginEntered(std::function<void()> onContinue);
+    /// Only after a login that the account service authorised.
+    static void OnAuthSuccess(Login::Platform platform);
+    static void OnLogout();
+
+    [[nodiscard]] static EntryDecision LastEntryDecision();
+
+private:
+    static void WaitPgsReadyOrTimeout(float timeoutSec, std::function<void(bool ready)> onDone);
+    static void ResolveEntryDecision(std::function<void()> onContinue);
+    static void InjectAnonymousUdid(const std::string& udid);
+    [[nodiscard]] static std::optional<std::string> ReadLocalUdid();
+};
+
+} // namespace NYX

@@ -1,0 +1,70 @@
+// What the account engine's files share: the collector's two kinds of record, answering a callback that may be empty,
+// and platform names. Every record and log line passes through MaskSecrets on its way out.
+#pragma once
+
+#include "base/reflect/Type.h"
+#include "base/text/Strings.h"
+#include "sdk/account/AuthV3CallbackCode.h"
+#include "sdk/core/collector/UploadLogUtil.h"
+#include "sdk/core/json/PlainJSON.h"
+#include "sdk/core/log/LogUtil.h"
+#include "sdk/core/util/CommonUtil.h"
+#include "sdk/login/Platform.h"
+
+#include <algorithm>
+#include <cctype>
+#include <string>
+
+namespace NYX::Auth {
+
+[[nodiscard]] inline std::string Name(Login::Platform platform) {
+    return Reflect::EnumName(platform);
+}
+
+inline void KeyStep(const std::string& action, const std::string& message, const std::string& platform = {}) {
+    UploadLogUtil::Instance().UploadKeyLogs(action, message, platform);
+}
+
+inline void Record(const std::string& action, const std::string& code, const std::string& message,
+                   const std::string& platform = {}) {
+    UploadLogUtil::Instance().UploadCallback(action, code, message, platform);
+}
+
+inline void Answer(const AuthCallBack& callBack, AuthV3CallbackCode code, const std::string& message,
+                   const Base::Value& data = {}) {
+    if (callBack) {
+        callBack(code, message, data);
+    }
+}
+
+inline void Answer(const AuthLoginCallBack& callBack, bool success, const std::string& message,
+                   const Base::Value& data = {}) {
+    if (callBack) {
+        callBack(success, message, data);
+    }
+}
+
+/// A request form as JSON, for log lines; MaskSecrets hides its credentials.
+[[nodiscard]] inline std::string FormText(const TextMap& form) {
+    Base::ValueMap fields;
+    for (const auto& [key, value] : form) {
+        fields.Set(key, value);
+    }
+    return PlainJSON::Serialize(Base::Value(std::move(fields)));
+}
+
+[[nodiscard]] inline std::string Lower(std::string text) {
+    std::ranges::transform(text, text.begin(), [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+    return text;
+}
+
+/// What a channel proxy reported by reflection; Unknown when it could not be asked.
+[[nodiscard]] inline Login::Platform ReportedPlatform(const Base::Value& reported) {
+    return reported.IsInt() ? static_cast<Login::Platform>(reported.AsInt()) : Login::Platform::Unknown;
+}
+
+[[nodiscard]] inline bool Blank(std::string_view text) {
+    return Base::IsBlank(text);
+}
+
+} // namespace NYX::Auth

@@ -1,0 +1,91 @@
+#pragma once
+
+#include "sdk/account/AccountRecords.h"
+#include "sdk/account/AuthV3CallbackCode.h"
+#include "sdk/login/Platform.h"
+
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace NYX {
+
+struct SDKCharacterInfo;
+
+/// The account API of the platform SDK: initialise, log in, switch, refresh, log out, bind, and log a character in.
+/// Each operation answers its callback once and never throws. Main thread.
+class SDKAuth {
+public:
+    using Platform = Login::Platform;
+    using InitParameter = std::shared_ptr<SDKAuthInitparameter>;
+
+    /// True from an account switch until the next InitAndLoginV3 or parameter BindAccountV3; the silent refresh
+    /// refuses meanwhile, so a switch always goes through the channel.
+    static inline bool IsSwitchAccount = false;
+    /// The last authorisation reply alone; null after a full logout.
+    static inline std::shared_ptr<AuthAccountInfo> AuthResultInfo;
+
+    static constexpr int64_t LoginThrottleMillis = 300;
+
+    [[nodiscard]] static std::vector<std::string> DefaultScope();
+    static void SetDefaultScope(std::vector<std::string> scope);
+    [[nodiscard]] static InitParameter GetSDKAuthInitialedParameter(Platform platform);
+
+    // Initialisation and login.
+    static void InitV3(InitParameter param, AuthCallBack callBack);
+    static void InitV3(Platform platform, AuthCallBack callback, const std::string& clientID,
+                       const std::string& clientKey, const Base::Value& extension, const std::string& user,
+                       const std::string& password, const std::string& udid);
+    /// The full login through the channel, with the character query.
+    static void LoginV3(Platform platform, AuthCallBack callBack, const Base::Value& extension);
+    /// The silent refresh first, the channel only when that fails.
+    static void LoginV3(Platform platform, AuthCallBack callBack, bool queryCharacterWhenLogin);
+    static void LoginV3WithCheckAntiAddiction(Platform platform, AuthCallBack callBack, bool queryCharacterWhenLogin);
+    static void InitAndLoginV3(InitParameter param, AuthCallBack callBack, bool queryCharacterWhenLogin);
+    static void InitAndLoginV3(InitParameter param, std::shared_ptr<IAuthLoginCallback> callBack,
+                               bool queryCharacterWhenLogin);
+    static void SwitchAccountV3(InitParameter param, AuthCallBack callBack, bool queryCharacterWhenLogin);
+    /// Logs in, then picks and authorises a character.
+    static void UnifiedLogin(InitParameter param, std::shared_ptr<IAuthCallBack> callBack);
+    /// UnifiedLogin with the last platform for Default, or else the device's anonymous account.
+    static void AutoLogin(InitParameter param, Platform platform, std::shared_ptr<IAuthCallBack> callBack);
+    static void BindAccountV3(Platform platform, AuthCallBack callback, const std::string& extension);
+    static void BindAccountV3(InitParameter param, AuthCallBack callBack);
+
+    // The mainland road, for channels that renew a session only through their own token refresh.
+    /// Initialises the platform, then logs in; a Huawei account without a character is bound to the anonymous one.
+    static void LoginDomestic(InitParameter param, AuthCallBack callBack);
+    /// The channel's refresh first, the channel's login only when that fails.
+    static void LoginV3Domestic(Platform platform, AuthCallBack callBack);
+    /// Binds the device's anonymous account to the one logged in; `param` becomes the anonymous platform's.
+    static void BindAnonymousAccount(InitParameter param, AuthCallBack callBack);
+
+    // Refresh and logout.
+    static void RefreshTokenV3(Platform platform, AuthCallBack callBack, const Base::Value& extension);
+    static void LogOutV3(Platform platform, AuthCallBack callBack, const Base::Value& extension);
+    static void LogOutV3(AuthCallBack callBack);
+    static void RevokeAccountRefreshToken(AuthCallBack callback);
+
+    // Characters.
+    static void DoCharacterAuthorize(const std::string& characterID, AuthBindCallBack callBack);
+    /// Null refuses with AUTH_SET_CHARACTER_ERROR.
+    static void SetCharacterInfo(std::shared_ptr<SDKCharacterInfo> info, AuthCallBack callBack);
+    static void CharacterLogin(Base::ValueMap clientInfo, std::shared_ptr<IAuthCallBack> callBack);
+
+    // The account and the channels.
+    static void SetAuthAccountInfo(const std::string& content);
+    [[nodiscard]] static AccountBannedType GetCurrentAccountBannedType();
+    [[nodiscard]] static int64_t GetCurrentAccountBannedTime();
+    /// Null when the registry holds null for the platform; the Android proxy stands in for a platform without one.
+    [[nodiscard]] static std::optional<std::string> Token(Platform platform);
+    [[nodiscard]] static std::optional<std::string> UserId(Platform platform);
+    [[nodiscard]] static Platform GetChannelLoginPlatform();
+    /// Never throws: an error answers the empty text.
+    [[nodiscard]] static std::optional<std::string> GetChannelCustomParams(const std::string& key);
+    [[nodiscard]] static Platform GetLastBindPlatform(Platform globalPlatform);
+    static void SwitchBindCacheToLogin();
+    static void PostAccountEmail() {}
+};
+
+} // namespace NYX

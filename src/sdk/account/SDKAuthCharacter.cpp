@@ -1,0 +1,221 @@
+// Authorising the character that the game picked, and the whole character login after a unified login.
+#include "sdk/Hooks.h"
+#include "sdk/account/AccountSteps.h"
+#include "sdk/account/AuthSupport.h"
+#include "sdk/account/SDKAuth.h"
+#include "sdk/account/SDKAuthImplement.h"
+#include "sdk/account/SDKAuthRefreshManager.h"
+#include "sdk/account/SDKGateway.h"
+#include "sdk/core/V3SDKManager.h"
+#include "sdk/core/json/PlainJSON.h"
+#include "sdk/core/storage/RealmManager.h"
+#include "sdk/core/support/SDKAicsManager.h"
+
+namespace NYX {
+namespace {
+
+using Code = AuthV3CallbackCode;
+using Auth::Answer;
+using Auth::Blank;
+
+constexpr int64_t CharacterBanned = 5003;
+constexpr int64_t CharacterOfAnotherAccount = 5000;
+
+/// The outcome of a refused character authorisation, from the reply's own error.
+struct Refusal {
+    Code code = Code::AUTH_SET_CHARACTER_ERROR;
+    std::string message;
+};
+
+Refusal SortRefusal(const std::string& characterId, const std::string& message, const std::string& data) {
+    Refusal refusal{.message = message};
+    const std::string accountId = V3SDKManager::Instance().AccountId();
+    const Base::Value reply = PlainJSON::Deserialize(data);
+    const Base::Value* errorCode = reply.IsMap() ? reply.Find("error_code") : nullptr;
+    const Base::Value* errorMessage = reply.IsMap() ? reply.Find("error_msg") : nullptr;
+    // Only an integer code with its message is read; "5003" as text, or no message, is a reply we cannot read.
+    if (!errorCode || !errorCode->IsInt() || !errorMessage || !errorMessage->IsText()) {
+        const std::string failure =
+            Base::Format("Exception parse fail do character authorize.e={0} characterId={1} message={2} data={3}",
+                         "unreadable error", characterId, message, data);
+        NYX_ERROR(failure);
+        Auth::KeyStep("cp_set_character_info_callback", failure);
+        return refusal;
+    }
+    if (errorCode->AsInt() == CharacterBanned && errorMessage->AsText() == "character is forbidden") {
+        refusal.code = Code::AUTH_CHARACTER_BANNED_ERROR;
+    } else if (errorCode->AsInt() == CharacterOfAnotherAccount &&
+               errorMessage->AsText() == "character id is not belongs to account id in access token") {
+        refusal.message += " CharacterId:" + characterId + " accountId:" + accountId;
+        NYX_ERROR("Fail auth character while character id is not belongs to current login account id." + characterId +
+                  " " + accountId + " " + std::to_string(errorCode->AsInt()));
+        Auth::Record("nyx_character_auth",
+                     "Character id is not belongs to account id in access token.characterId=" + characterId +
+                         " accountId=" + accountId + "data=" + data,
+                     refusal.message, data);
+    }
+    return refusal;
+}
+
+} // namespace
+
+void SDKAuth::DoCharacterAuthorize(const std::string& characterID, AuthBindCallBack callBack) {
+    NYX_LOG("Auth DoCharacterAuthorize");
+    SDKGateway::CharacterAuthorize(
+        characterID, SDKAuthImplement::Instance().Scopes(),
+        [characterID, callBack](bool success, const std::string& message, const std::optional<std::string>& content) {
+            const std::string reply = content.value_or("");
+            NYX_LOG("Auth DoCharacterAuthorize finished. success={0}  message={1} data={2}", success, message, reply);
+            bool authorised = false;
+            if (success) {
+                V3SDKManager::Instance().GateWayResultInfo().SetGateway2Info(reply);
+                if (!Blank(V3SDKManager::Instance().GateWayResultInfo().character_jwt_token)) {
+                    RealmManager::Instance().SetUserId(characterID);
+                    authorised = true;
+                }
+            }
+            const std::string summary = Base::Format("Auth DoCharacterAuthorize finished.authSucceed={0} success={1} "
+                                                     "message={2}",
+                                                     authorised, success, message);
+            NYX_LOG(summary);
+            if (callBack) {
+                callBack(authorised, message, reply);
+            }
+            const std::string record = authorised ? summary : summary + Base::Format(" data={0}", reply);
+            Auth::KeyStep("sdk_character_authorize_callback", record);
+            Auth::Record("sdk_character_authorize_callback",
+                         CodeName(authorised ? Code::AUTH_SET_CHARACTER_SUCCESS : Code::AUTH_SET_CHARACTER_ERROR),
+                         record, reply);
+        },
+        false);
+}
+
+void SDKAuth::SetCharacterInfo(std::shared_ptr<SDKCharacterInfo> info, AuthCallBack callBack) {
+    // A missing record is reported with empty values, before anything reads it.
+    const std::string characterId = info ? info->CharacterId : std::string();
+    Auth::Record("cp_set_character_info", "SetCharacterInfo",
+                 "SetCharacterInfo.characterId=" + characterId + " accountId=" + V3SDKManager::Instance().AccountId());
+    Auth::KeyStep("cp_set_character_info", info ? info->ToString() : std::string());
+    NYX_LOG("Auth SetCharacterInfo");
+    if (Blank(characterId)) {
+        return Answer(callBack, Code::AUTH_SET_CHARACTER_ERROR, "NYX SDK Error: SetCharacterInfo character is empty!",
+                      "");
+    }
+    SDKAuthRefreshManager::Instance().Stop();
+    V3SDKManager::Instance().CharacterInfo() = *info;
+    NYX_LOG("Auth SetCharacterInfo...start CharacterAuthorize, CharacterId:" + characterId);
+    DoCharacterAuthorize(characterId, [characterId, callBack](bool success, const std::string& message,
+                                                              const Base::Value& data) {
+        const std::string text = DataText(data);
+        NYX_LOG("Auth SetCharacterInfo...CharacterAuthorize finished, success:{0}, message:{1} data={2}", success,
+                message, text);
+        if (success) {
+            NYX_LOG("Finish do character authorize.characterId={0} message={1} data={2}", characterId, message, text);
+            Auth::KeyStep("cp_set_character_info_callback",
+                          "Finish do character authorize. characterId=" + characterId + " message=" + message);
+            V3SDKManager::Instance().FireEvent(SDKEventBus::V3EventType::OnCharacterLogin, {characterId});
+            SDKAuthRefreshManager::Instance().Init();
+            if (V3SDKManager::Instance().ServiceStatus().MessageServiceOpened) {
+                if (Hooks::PushAutoInit) {
+                    Hooks::PushAutoInit();
+                }
+            } else {
+                NYX_WARNING("sdk message service isn't opened");
+            }
+            const auto aics = AicsParamConfig::Current();
+            aics->AccountToken = V3SDKManager::Instance().GateWayResultInfo().character_jwt_token;
+            aics->PlayerId = characterId;
+            (void)SDKAicsManager::Instance().UpdateConfig(aics);
+            const auto& app = V3SDKManager::Instance().appInfo;
+            const bool mainland = app && app->IsPublishedOnMainland;
+            if (!mainland && AccountSteps::QuolbaRealNameIsEnabled && AccountSteps::QuolbaRealNameIsEnabled()) {
+                NYX_LOG("[VietnamRealName] enter gate after SetCharacterInfo.");
+                AccountSteps::QuolbaRealNameCheckAndEnforce([](bool verified) {
+                    NYX_LOG("[VietnamRealName] post-character gate finished, verified={0}.", verified);
+                });
+            }
+            return Answer(callBack, Code::AUTH_SET_CHARACTER_SUCCESS, message, text);
+        }
+        const std::string failure = Base::Format("Fail do character authorize.characterId={0} message={1} data={2}",
+                                                 characterId, message, text);
+        NYX_LOG(failure);
+        Auth::KeyStep("cp_set_character_info_callback",
+                      Base::Format("Fail do character authorize. characterId={0} message={1} data={2}", characterId,
+                                   message, text));
+        const Refusal refusal = SortRefusal(characterId, message, text);
+        Auth::Record(
+            "nyx_character_auth",
+            Base::Format("Exception parse fail do character authorize.characterId={0} data={1}", characterId, text),
+            refusal.message, text);
+        Answer(callBack, refusal.code, refusal.message, text);
+    });
+}
+
+/// The rest of a character login, as a routine: FilterCharacter may answer later.
+static Base::Task<> ChooseAndSet(std::vector<CharacterStruct> kept, std::shared_ptr<IAuthCallBack> callBack) {
+    std::optional<std::string> wanted;
+    try {
+        wanted = co_await callBack->FilterCharacter(kept);
+    } catch (const std::exception& error) {
+        NYX_LOG("FilterCharacter failed, the first character is taken.e={0}", error.what());
+        wanted.reset();
+    }
+    const CharacterStruct* chosen = &kept.front();
+    if (wanted && !Blank(*wanted)) {
+        const auto found = std::ranges::find(kept, *wanted, &CharacterStruct::CharacterId);
+        if (found == kept.end()) {
+            co_return callBack->OnFail(Code::AUTH_UNKNOWN_ERROR, "No matching character info");
+        }
+        chosen = &*found;
+    }
+    auto info = std::make_shared<SDKCharacterInfo>();
+    info->CharacterId = chosen->CharacterId;
+    info->ServerId = chosen->ServerId;
+    info->NickName = chosen->NickName;
+    info->IconUrl = chosen->Icon;
+    SDKAuth::SetCharacterInfo(info, [callBack](Code code, const std::string& message, const Base::Value& data) {
+        NYX_LOG("SetCharacterInfo...code: {0}, message: {1}, data: {2}", CodeName(code), message, DataText(data));
+        if (code == Code::AUTH_SET_CHARACTER_SUCCESS) {
+            return callBack->OnSuccess(DataText(data));
+        }
+        callBack->OnFail(code, message);
+    });
+}
+
+void SDKAuth::CharacterLogin(Base::ValueMap clientInfo, std::shared_ptr<IAuthCallBack> callBack) {
+    if (!callBack) {
+        return;
+    }
+    SDKGateway::CharacterQueryOrCreate(
+        [callBack](bool success, const std::string& characterMessage, const std::optional<std::string>& content) {
+            const std::string text = content.value_or("");
+            NYX_LOG("CharacterQueryOrCreate...success: {0}, characterMessage: {1}, characterData: {2}", success,
+                    characterMessage, text);
+            if (!success) {
+                return callBack->OnFail(Code::AUTH_UNKNOWN_ERROR, characterMessage);
+            }
+            const Base::Value reply = PlainJSON::Deserialize(text);
+            const Base::Value* characters = reply.IsMap() ? reply.Find("characters") : nullptr;
+            if (!characters) {
+                return callBack->OnFail(Code::AUTH_UNKNOWN_ERROR, "character list is empty");
+            }
+            if (!characters->IsList()) {
+                NYX_ERROR("CharacterLogin error: characters is " + std::string(characters->KindName()));
+                return callBack->OnFail(Code::AUTH_UNKNOWN_ERROR, "character list is not a list");
+            }
+            std::vector<CharacterStruct> kept;
+            for (const Base::Value& entry : characters->AsList()) {
+                CharacterStruct character;
+                if (character.SaveData(entry)) {
+                    kept.push_back(std::move(character));
+                }
+            }
+            if (kept.empty()) {
+                return callBack->OnFail(Code::AUTH_UNKNOWN_ERROR, "no characters");
+            }
+            ChooseAndSet(std::move(kept), callBack).Forget();
+        },
+        clientInfo);
+}
+
+} // namespace NYX

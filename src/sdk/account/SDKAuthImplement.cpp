@@ -1,0 +1,376 @@
+#include "sdk/account/SDKAuthImplement.h"
+
+#include "sdk/account/AccountSteps.h"
+#include "sdk/account/AuthSupport.h"
+#include "sdk/account/SDKAuth.h"
+#include "sdk/account/SDKGateway.h"
+#include "sdk/core/GlobalUtil.h"
+#include "sdk/core/SDKSettings.h"
+#include "sdk/core/V3SDKManager.h"
+#include "sdk/core/http/SDKCore.h"
+#include "sdk/core/json/Convert.h"
+#include "sdk/core/json/PlainJSON.h"
+#include "sdk/core/runtime/NyxThreadMgr.h"
+#include "sdk/core/util/CommonUtil.h"
+#include "sdk/core/util/ReflectionUtils.h"
+#include "sdk/device/channel/NyxSdk.h"
+#include "sdk/login/AMLoginProxy.h"
+#include "sdk/login/Proxy.h"
+
+#include <algorithm>
+
+namespace NYX {
+namespace {
+
+using Login::Platform;
+using Code = AuthV3CallbackCode;
+using Auth::Answer;
+using Auth::Blank;
+using Auth::Lower;
+using Auth::Name;
+using Auth::ReportedPlatform;
+
+constexpr auto AuthService = Names::ServerName::Auth;
+
+/// The account service's address for the path, with the client id in its query.
+std::string AuthUrl(std::string_view path) {
+    std::string url = Names::SharedInstance().GetServerUrl(AuthService).append(path);
+    url += url.find('?') == std::string::npos ? "?client_id=" : "&client_id=";
+    return url + SDKAuthImplement::ClientID();
+}
+
+std::shared_ptr<Login::Proxy> ProxyOrAndroid(Platform platform) {
+    const auto& proxies = Login::Proxy::Proxies();
+    if (const auto* found = proxies.Find(platform)) {
+        return *found;
+    }
+    return Login::Proxy::P(Platform::Android);
+}
+
+/// What a proxy of the global channel reports by reflection; Unknown when it cannot be asked.
+Platform AskGlobalProxy(std::string_view operation) {
+    const Base::Value reported = ReflectionUtils::Instance().ExecuteReflection(
+        Login::Proxy::Proxies(), Platform::AndroidGlobal, "NYX.AndroidGlobalLogin", operation);
+    return reported.IsInt() ? static_cast<Platform>(reported.AsInt()) : Platform::Unknown;
+}
+
+Platform AskOtherChannel(std::string_view operation) {
+    const Base::Value reported =
+        ReflectionUtils::Instance().ExecuteReflection(Base::AnyObject(), "NYX.OtherChannelLogin", operation);
+    return reported.IsInt() ? static_cast<Platform>(reported.AsInt()) : Platform::Unknown;
+}
+
+} // namespace
+
+SDKAuthImplement& SDKAuthImplement::Instance() {
+    static Base::Immortal<SDKAuthImplement> s_Instance;
+    return *s_Instance;
+}
+
+std::string SDKAuthImplement::ClientID() {
+    const auto& app = V3SDKManager::Instance().appInfo;
+    return app ? app->ClientId() : std::string();
+}
+
+std::string SDKAuthImplement::ClientKey() {
+    const auto& app = V3SDKManager::Instance().appInfo;
+    return app ? app->ClientKey : std::string();
+}
+
+std::string SDKAuthImplement::AnonymousUserID() const {
+    const auto entry = GetPlatformInitParameter(Platform::Anonymous);
+    return entry ? entry->Account : std::string();
+}
+
+std::string SDKAuthImplement::AnonymousPassword() const {
+    const auto entry = GetPlatformInitParameter(Platform::Anonymous);
+    return entry ? entry->Password.value_or("") : std::string();
+}
+
+std::string SDKAuthImplement::CurrentAccountID() {
+    return V3SDKManager::Instance().AccountId();
+}
+
+std::string SDKAuthImplement::Scopes() const {
+    return Base::Join(",", DefaultScope);
+}
+
+std::shared_ptr<SDKAuthInitparameter> SDKAuthImplement::GetSDKAuthInitialedParameter(Platform platform) const {
+    return GetPlatformInitParameter(platform == Platform::Unknown ? CurrentPlatform : platform);
+}
+
+std::shared_ptr<SDKAuthInitparameter> SDKAuthImplement::GetPlatformInitParameter(Platform platform) const {
+    if (!mInitializeed) {
+        return nullptr;
+    }
+    const auto* entry = mInitializeed->Find(platform);
+    return entry ? *entry : nullptr;
+}
+
+std::shared_ptr<SDKAuthInitparameter> SDKAuthImplement::GetChannelPlatformInitParameter() const {
+    return GetPlatformInitParameter(NyxSdk::IsDomesticChannel() ? Platform::Android : Platform::AndroidGlobal);
+}
+
+std::string SDKAuthImplement::SafeGetString(const Base::ValueMap* dict, std::string_view key) {
+    return PlainJSON::SafeGetString(dict, key);
+}
+
+Platform SDKAuthImplement::GetLoginRealPlatform(Platform platform) const {
+    try {
+        switch (platform) {
+        case Platform::OtherChannel:
+            return AskOtherChannel("GetLastLoginPlatform");
+        case Platform::Android:
+            return NyxSdk::GetPlatformFromCcn(Platform::Android);
+        case Platform::AndroidGlobal: {
+            const Platform reported = AskGlobalProxy("GetLastLoginPlatform");
+            return reported == Platform::Unknown ? Platform::AndroidGlobal : reported;
+        }
+        default:
+            return platform;
+        }
+    } catch (const std::exception& error) {
+        NYX_LOG("Exception Get login real platform.e={0} platform={1}", error.what(), Name(platform));
+        return platform;
+    }
+}
+
+std::string SDKAuthImplement::GetUser(Platform platform) const {
+    const auto proxy = ProxyOrAndroid(platform);
+    const Platform named = platform == Platform::OneClickLogin ? Platform::Phone : platform;
+    return Lower(Name(named)) + ":" + (proxy ? proxy->UserId() : std::string());
+}
+
+std::string SDKAuthImplement::GetPassword(Platform platform) const {
+    const auto proxy = ProxyOrAndroid(platform);
+    if (!proxy) {
+        return {};
+    }
+    if (platform == Platform::Anonymous) {
+        // A channel that has never logged in has no token at all, unlike one that logged out.
+        const auto anonymous = std::dynamic_pointer_cast<AMLoginProxy>(proxy);
+        if (anonymous && !anonymous->HasToken()) {
+            return SDKSettings::Current().DefaultAnonymousPassword;
+        }
+    }
+    return proxy->Token();
+}
+
+bool SDKAuthImplement::SetAuth2Info(Platform platform, const std::string& content) {
+    const Base::Value reply = PlainJSON::Deserialize(content);
+    LastAuthorizeReply = content;
+    V3SDKManager::Instance().AuthResultInfo().SetAuth2Info(platform, content);
+    SDKAuth::SetAuthAccountInfo(content);
+    // Only this reply's token counts: an empty or unreadable reply must not pass on the last account's.
+    return !Blank(PlainJSON::SafeGetString(PlainJSON::AsDictionary(reply), "jwt")) &&
+           !Blank(V3SDKManager::Instance().AccountToken());
+}
+
+void SDKAuthImplement::PrivateAuthorize(Platform platform, AuthLoginCallBack callBack) {
+    const std::string name = Name(platform);
+    NYX_LOG("Auth platform:{0} PrivateAuthorize", name);
+    Auth::KeyStep("sdk_server_authrorize", "start", name);
+
+    const auto entry = GetSDKAuthInitialedParameter(Platform::Unknown);
+    TextMap form{{"client_id", ClientID()},
+                 {"user", GetUser(platform)},
+                 {"password", GetPassword(platform)},
+                 {"scope", Scopes()},
+                 {"device_id", GlobalUtil::sDeviceId},
+                 {"udid", entry ? entry->Udid : std::string()},
+                 {"iso_country_code", entry && !Blank(entry->IsoCountryCode) ? entry->IsoCountryCode : std::string()},
+                 {"bundle_id", CommonUtil::GetBundleId()},
+                 {"revoke_old_refresh_tokens", entry && entry->RevokeOldRefreshTokens ? "true" : "false"}};
+    NYX_LOG("Auth platform:{0} PrivateAuthorize do post", name);
+    SDKCore::Post(
+        AuthUrl("/authorize"), AuthService, form,
+        [this, platform, name, form, callBack](bool success, const std::string& msg,
+                                               const std::optional<std::string>& content) {
+            const std::string text = content.value_or("");
+            NYX_LOG("Auth platform:{0} PrivateAuthorize do post finished, success:{1}, msg:{2} content:{3}", name,
+                    success, msg, text);
+            Auth::KeyStep("sdk_server_authrorize_callback", success ? "success:" + msg : "fail:" + text, name);
+            if (!success) {
+                return Answer(callBack, false,
+                              Base::Format("Private authorize request fail. platform= {0}, msg={1}", name, msg));
+            }
+            const bool authorised = SetAuth2Info(platform, text);
+            if (authorised && AccountSteps::OnAuthSuccess) {
+                AccountSteps::OnAuthSuccess(platform);
+            }
+            const auto& app = V3SDKManager::Instance().appInfo;
+            if (authorised && app && app->IsPublishedOnMainland) {
+                NYX_LOG("Start get real name info...");
+                const auto answer = [callBack, text](bool ok, const std::string& message, const Base::Value& data) {
+                    if (!ok) {
+                        return Answer(callBack, false, message, data);
+                    }
+                    const bool stored = V3SDKManager::Instance().AuthResultInfo().SetRealNameInfo(DataText(data));
+                    Answer(callBack, stored, stored ? "success" : "set real name failed.", text);
+                };
+                if (AccountSteps::GetRealNameInfo) {
+                    AccountSteps::GetRealNameInfo(answer);
+                } else {
+                    answer(false, "real-name information is not available", {});
+                }
+            } else {
+                Answer(callBack, authorised, msg, text);
+            }
+            if (!authorised) {
+                const std::string failure =
+                    Base::Format("Private authorize fail. platform= {0}, msg={1} param={2} content={3}", name, msg,
+                                 Auth::FormText(form), text);
+                NYX_LOG(failure);
+                Auth::Record("nyx_login_auth", "AUTH_UNKNOWN_ERROR", failure, name);
+                return;
+            }
+            // The password goes back to the channels that keep it; the rest only once the account is authorised.
+            if (platform == Platform::Phone || platform == Platform::OneClickLogin) {
+                if (const auto proxy = Login::Proxy::P(platform)) {
+                    proxy->UpdateLoginPassword(SDKAuth::AuthResultInfo ? SDKAuth::AuthResultInfo->phone_password
+                                                                       : std::string());
+                }
+            } else if (platform == Platform::NineGame && Login::Proxy::P(Platform::Android)) {
+                (void)ReflectionUtils::Instance().ExecuteReflection(Login::Proxy::Proxies(), Platform::Android,
+                                                                    "NYX.AndroidLoginProxy",
+                                                                    "NotifyNineGameAuthorizeSucceed");
+            }
+            if (platform == Platform::Anonymous && !NyxSdk::IsDomesticChannel()) {
+                NYX_LOG("To check auto binding with google play games after Anonymous auth succeed.");
+                NyxThreadMgr::RunInMainThread([this] { CheckAutoBindingWithGooglePlayGames(); });
+            }
+            V3SDKManager::Instance().SetLastLoginPalform(name);
+        });
+}
+
+void SDKAuthImplement::PublicAuthorize(const std::string& clientID, const std::string& user,
+                                       const std::string& password, const std::string& udid, Platform platform,
+                                       AuthLoginCallBack callBack, const std::optional<std::string>& scope) {
+    const std::string path = platform == Platform::Anonymous ? "/authorize/anonymous" : "/authorize";
+    std::string url = Names::SharedInstance().GetServerUrl(AuthService).append(path);
+    url += (url.find('?') == std::string::npos ? "?client_id=" : "&client_id=") + clientID;
+    const TextMap form{{"client_id", clientID},
+                       {"user", Lower(Name(platform)) + ":" + user},
+                       {"password", password},
+                       {"scope", scope.value_or(Scopes())},
+                       {"device_id", GlobalUtil::sDeviceId},
+                       {"udid", udid}};
+    SDKCore::Post(
+        url, AuthService, form,
+        [platform, callBack](bool success, const std::string& msg, const std::optional<std::string>& content) {
+            if (success) {
+                return Answer(callBack, true, "success", content.value_or(""));
+            }
+            Answer(callBack, false, Base::Format("{0} Authorize error, {1}", Name(platform), msg),
+                   content.value_or(""));
+        });
+}
+
+void SDKAuthImplement::HandleInnerAuthorizeResult(Platform platform, bool success, const std::string& message,
+                                                  const Base::Value& result, AuthCallBack callBack) {
+    if (success) {
+        NYX_LOG("Auth Platform:{0} LoginV3...PrivateAuthorize success", Name(platform));
+        if (platform == Platform::Anonymous) {
+            return Answer(callBack, Code::AUTH_SUCCESS, message, result);
+        }
+        return CheckTheAccountHasCharacter(CurrentAccountID(), std::move(callBack));
+    }
+    NYX_LOG("Auth Platform:{0} LoginV3...PrivateAuthorize failed, message:{1}, data:{2}", Name(platform), message,
+            DataText(result));
+    RespondsLoginError(platform, message, DataText(result), std::move(callBack));
+}
+
+void SDKAuthImplement::RespondsLoginError(Platform platform, const std::string& message, const std::string& data,
+                                          AuthCallBack callBack) {
+    // Only this attempt's reply may decide: a transport failure carries none, and an earlier reply's code would turn
+    // a network error into a ban or a forgotten password.
+    const Base::ValueMap* reply = PlainJSON::AsDictionary(PlainJSON::Deserialize(data));
+    int64_t code = 1;
+    if (const Base::Value* errorCode = reply ? reply->Find("error_code") : nullptr) {
+        try {
+            code = Convert::ToInt64(*errorCode);
+        } catch (const std::exception&) {
+            code = 1;
+        }
+    }
+    const std::string name = Name(platform);
+    Auth::KeyStep("sdk_responds_login_error", Base::Format("code: {0}, message: {1}, data: {2}", code, message, data),
+                  name);
+    if (code == 9006 || code == 9011) {
+        return Answer(callBack, static_cast<Code>(code), message, data);
+    }
+    const bool credentialRefused = code == 5005 || code == 5006 || code == 6014;
+    if (credentialRefused && platform == Platform::OneClickLogin) {
+        NYX_LOG("NYX one click login failed, local password is invalid...");
+        LogOutV3(nullptr, {});
+        return Answer(callBack, Code::AUTH_ONE_CLICK_LOGIN_PASSWORD_INVALID, message, data);
+    }
+    if (credentialRefused && platform == Platform::Email) {
+        LogOutV3(nullptr, {});
+        Answer(callBack, Code::AUTH_MAILBOX_LOGIN_PASSWORD_INVALID, message, data);
+        NYX_LOG("NYX Email login failed, local email code is invalid...");
+        return;
+    }
+    if (credentialRefused && platform == Platform::Phone) {
+        LogOutV3(nullptr, {});
+        Answer(callBack, Code::AUTH_PHONE_LOGIN_PASSWORD_INVALID, message, data);
+        NYX_LOG("NYX Phone login failed,local phone_password is invalid...");
+        return;
+    }
+    if (IsNeedLogOut(platform)) {
+        LogOutV3(nullptr, {});
+    }
+    Answer(callBack, Code::AUTH_UNKNOWN_ERROR, message, data);
+    const std::string failure = "NYX login failed, message:" + message + ", data:" + data;
+    Auth::Record("nyx_login", "AUTH_UNKNOWN_ERROR", failure, name);
+    NYX_LOG(failure);
+}
+
+bool SDKAuthImplement::IsErrorCodeMatched(const std::string& response, const std::vector<Code>& targetCodes) {
+    if (targetCodes.empty() || Blank(response)) {
+        return false;
+    }
+    try {
+        const Base::Value reply = PlainJSON::Deserialize(response);
+        const Base::Value* code = reply.IsMap() ? reply.Find("error_code") : nullptr;
+        const std::optional<std::string> text = code ? Convert::ToText(*code) : std::nullopt;
+        if (!text || Blank(*text)) {
+            return false;
+        }
+        return std::ranges::any_of(targetCodes,
+                                   [&](Code target) { return std::to_string(static_cast<int32_t>(target)) == *text; });
+    } catch (const std::exception& error) {
+        NYX_LOG("Exception parse error code matched,e={0} response={1}", error.what(), response);
+        return false;
+    }
+}
+
+void SDKAuthImplement::CheckTheAccountHasCharacter(const std::string& accountID, AuthCallBack callBack) {
+    NYX_LOG("CheckTheAccountHasCharacter Instance.CurrentAccountID=" + CurrentAccountID());
+    SDKGateway::CharacterList(
+        accountID, [callBack](bool success, const std::string& message, const std::optional<std::string>& content) {
+            const auto answer = [&](Code code, const std::string& text) {
+                Answer(callBack, code, text, content ? Base::Value(*content) : Base::Value());
+                Auth::KeyStep("sdk_check_account_has_character_cb", text);
+            };
+            if (!success) {
+                const std::string text = "Character list fail! message=" + message;
+                NYX_LOG(text);
+                return answer(Code::AUTH_UNKNOWN_ERROR, text);
+            }
+            NYX_LOG("SDKGateway.CharacterList jsonString = " + content.value_or(""));
+            const Base::Value reply = PlainJSON::Deserialize(content.value_or(""));
+            const Base::Value* characters = reply.IsMap() ? reply.Find("characters") : nullptr;
+            if (!characters) {
+                const std::string text = "Get Character list error! message=" + message;
+                NYX_LOG(text);
+                return answer(Code::AUTH_UNKNOWN_ERROR, text);
+            }
+            if (characters->IsList() && !characters->AsList().empty()) {
+                return answer(Code::AUTH_SUCCESS, "Has character! message=" + message);
+            }
+            answer(Code::AUTH_EMPTY_CHARACTER, "Character list is empty! message=" + message);
+        });
+}
+
+} // namespace NYX

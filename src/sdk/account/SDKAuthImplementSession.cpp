@@ -1,0 +1,439 @@
+// Initialising a channel, logging in through it, renewing the session and ending it.
+#include "sdk/account/AccountSteps.h"
+#include "sdk/account/AuthSupport.h"
+#include "sdk/account/SDKAuth.h"
+#include "sdk/account/SDKAuthImplement.h"
+#include "sdk/core/GlobalUtil.h"
+#include "sdk/core/V3SDKManager.h"
+#include "sdk/core/http/SDKCore.h"
+#include "sdk/core/json/Convert.h"
+#include "sdk/core/json/PlainJSON.h"
+#include "sdk/core/runtime/NyxThreadMgr.h"
+#include "sdk/core/storage/RealmManager.h"
+#include "sdk/core/util/ReflectionUtils.h"
+#include "sdk/device/channel/NyxSdk.h"
+#include "sdk/device/channel/SDKAuthParameterTool.h"
+#include "sdk/device/foundation/Foundation.h"
+#include "sdk/login/Proxy.h"
+#include "sdk/login/SDKLogin.h"
+
+namespace NYX {
+namespace {
+
+using Login::Platform;
+using Login::ResultCode;
+using Code = AuthV3CallbackCode;
+using Auth::Answer;
+using Auth::Blank;
+using Auth::Lower;
+using Auth::Name;
+using Auth::ReportedPlatform;
+
+constexpr const char* CertificationRefusedOnRefresh = "实名认证时选择切换登录方式，需要重新登录";
+constexpr const char* CertificationRefusedOnLogin = "实名认证切换登录方式，需要重新登录";
+
+void CheckCertification(Platform platform, std::function<void(bool allowed)> answer) {
+    if (AccountSteps::CheckCertificationStatus) {
+        AccountSteps::CheckCertificationStatus(platform, std::move(answer));
+    } else {
+        answer(true);
+    }
+}
+
+bool SavedByChannel(const char* proxyClass, const char* operation) {
+    const Base::Value saved = ReflectionUtils::Instance().ExecuteReflection(Base::AnyObject(), proxyClass, operation);
+    return saved.IsBool() && saved.AsBool();
+}
+
+} // namespace
+
+void SDKAuthImplement::InitV3(std::shared_ptr<SDKAuthInitparameter> param, AuthCallBack callBack) {
+    const Platform platform = param->Platform;
+    NYX_LOG("Auth InitV3, platform:{0}", Name(platform));
+    Auth::KeyStep("sdk_login_init", param->ToString());
+    if (platform == Platform::Phone && Blank(param->Phone) &&
+        !SavedByChannel("NYX.PhoneLoginProxy", "CheckPassWordIsSaved")) {
+        return Answer(callBack, Code::AUTH_PHONE_LOGIN_NONE_CACHED_ERROR,
+                      Base::Format("Init Platform:{0}.phone is empty and none saved phone", Name(platform)), "");
+    }
+    if (platform == Platform::Email && Blank(param->MailAddress) &&
+        !SavedByChannel("NYX.MailboxLoginProxy", "IsMailboxPasswordSaved")) {
+        return Answer(callBack, Code::AUTH_MAILBOX_LOGIN_NONE_CACHED_ERROR,
+                      Base::Format("Init Platform:{0}.mail is empty and none saved mail", Name(platform)), "");
+    }
+    if (!mInitializeed) {
+        mInitializeed.emplace();
+    }
+    mInitializeed->Set(platform, param);
+    Udid = param->Udid;
+    if (platform == Platform::Facebook) {
+        Extension = param->Permissions;
+    } else if (platform == Platform::Android) {
+        Extension = PlainJSON::Serialize(Base::Value(param->Args));
+    } else {
+        Extension = Blank(param->AppKey) ? std::string() : param->AppKey;
+    }
+    NYX_LOG("Auth InitV3, start SDKLogin.Init");
+    SDKLogin::Init(platform, [this, param, callBack](ResultCode code, const std::string& msg, const Base::Value& data) {
+        if (code != ResultCode::OK) {
+            return Answer(callBack, Code::AUTH_UNKNOWN_ERROR, msg, data);
+        }
+        CurrentPlatform = param->Platform;
+        param->InitSuccess = true;
+        mInitializeed->Set(param->Platform, param);
+        SilentRequestLogDataAsync();
+        Answer(callBack, Code::AUTH_SUCCESS, msg, data);
+    });
+}
+
+void SDKAuthImplement::InitV3(Platform platform, AuthCallBack callback, const Base::Value& extension) {
+    SDKLogin::Init(
+        platform,
+        [this, platform, callback](ResultCode code, const std::string& msg, const Base::Value& data) {
+            if (code != ResultCode::OK) {
+                return Answer(callback, Code::AUTH_UNKNOWN_ERROR, msg, data);
+            }
+            CurrentPlatform = platform;
+            SilentRequestLogDataAsync();
+            Answer(callback, Code::AUTH_SUCCESS, msg, data);
+        },
+        extension.IsNull() ? std::string() : DataText(extension));
+}
+
+/// Which platform authorises after a channel answered for `platform`. `what` names the flow in the log.
+static Platform ChooseAuthorizePlatform(SDKAuthImplement& engine, Platform platform, std::string_view what) {
+    switch (platform) {
+    case Platform::OtherChannel: {
+        const Platform last = ReportedPlatform(ReflectionUtils::Instance().ExecuteReflection(
+            Base::AnyObject(), "NYX.OtherChannelLogin", "GetLastLoginPlatform"));
+        return last == Platform::Unknown ? platform : last;
+    }
+    case Platform::AndroidGlobal: {
+        const Platform reported = ReportedPlatform(ReflectionUtils::Instance().ExecuteReflection(
+            Login::Proxy::Proxies(), Platform::AndroidGlobal, "NYX.AndroidGlobalLogin", "GetLastLoginPlatform"));
+        const Platform chosen = reported == Platform::Unknown ? Platform::AndroidGlobal : reported;
+        NYX_LOG("{0}.{1} {2}", what, Name(reported), Name(chosen));
+        return chosen;
+    }
+    case Platform::Android: {
+        const Platform mapped = NyxSdk::GetPlatformFromCcn(Platform::Android);
+        NYX_LOG("login ccn platform: {0}", Name(mapped));
+        if (mapped != engine.CurrentCcnPlatform) {
+            if (const auto entry = engine.GetPlatformInitParameter(engine.CurrentCcnPlatform)) {
+                engine.mInitializeed->Set(mapped, entry);
+            }
+        }
+        return mapped;
+    }
+    default:
+        return platform;
+    }
+}
+
+void SDKAuthImplement::LoginV3(Platform platform, AuthCallBack callBack, const Base::Value& extension,
+                               bool queryCharacterWhenLogin) {
+    const std::string name = Name(platform);
+    NYX_LOG("Auth Platform:{0} LoginV3", name);
+    Auth::KeyStep("sdk_login", "LoginV3 " + DataText(extension), name);
+    SDKLogin::Login(
+        platform,
+        [this, platform, name, callBack, queryCharacterWhenLogin](ResultCode code, const std::string& msg,
+                                                                  const Base::Value& data) {
+            const std::string dataText = DataText(data);
+            Auth::KeyStep("sdk_login_callback",
+                          Base::Format("code={0},message={1}, data: {2}", Reflect::EnumName(code), msg, dataText),
+                          name);
+            if (code == ResultCode::Cancel) {
+                NYX_LOG("Auth Platform:{0} LoginV3 canceled, code:{1}, msg:{2}", name, Reflect::EnumName(code), msg);
+                return Answer(callBack, Code::AUTH_USER_CANCEL, msg, data);
+            }
+            if (code != ResultCode::OK) {
+                NYX_LOG("Auth Platform:{0} LoginV3 failed, code:{1}, msg:{2}", name, Reflect::EnumName(code), msg);
+                if (msg == "user canceled") {
+                    return Answer(callBack, Code::AUTH_USER_CANCEL, msg, data);
+                }
+                if (platform == Platform::Anonymous) {
+                    SDKAuth::SetAuthAccountInfo(dataText);
+                    return RespondsLoginError(Platform::Anonymous, msg, dataText, callBack);
+                }
+                if (IsErrorCodeMatched(dataText, {Code::AUTH_PHONE_LOGIN_CODE_NOT_MATCH})) {
+                    return Answer(callBack, Code::AUTH_PHONE_LOGIN_CODE_NOT_MATCH, msg, data);
+                }
+                if (IsErrorCodeMatched(dataText, {Code::AUTH_PHONE_LOGIN_ACCOUNT_NOT_EXIST})) {
+                    return Answer(callBack, Code::AUTH_PHONE_LOGIN_ACCOUNT_NOT_EXIST, msg, data);
+                }
+                return Answer(callBack, Code::AUTH_THIRD_CHANNEL_LOGIN_ERROR, msg, data);
+            }
+            NYX_LOG("Auth Platform:{0} LoginV3 success, start PrivateAuthorize", name);
+            CurrentPlatform = platform;
+            CurrentCcnPlatform = platform;
+            const Platform chosen = ChooseAuthorizePlatform(*this, platform, "To private authorize android global");
+            PrivateAuthorize(chosen, [this, platform, chosen, callBack, queryCharacterWhenLogin](
+                                         bool success, const std::string& message, const Base::Value& result) {
+                Auth::KeyStep("sdk_server_authrorize_callback",
+                              Base::Format("success: {0}, message: {1}, data: {2}", success, message, DataText(result)),
+                              Name(chosen));
+                if (!success) {
+                    NYX_LOG("Auth Platform:{0} LoginV3...PrivateAuthorize failed, message:{1}, data:{2}",
+                            Name(platform), message, DataText(result));
+                    return RespondsLoginError(chosen, message, DataText(result), callBack);
+                }
+                NYX_LOG("Auth Platform:{0} LoginV3...PrivateAuthorize success", Name(platform));
+                if (InternalCheckPhoneBind(platform, chosen, callBack, message, result)) {
+                    return;
+                }
+                CheckCertification(platform, [this, platform, chosen, callBack, queryCharacterWhenLogin, message,
+                                              result](bool allowed) {
+                    if (!allowed) {
+                        return Answer(callBack, Code::AUTH_CERTIFICATION_CHANGE_LOGIN_TYPE, CertificationRefusedOnLogin,
+                                      "");
+                    }
+                    if (!queryCharacterWhenLogin) {
+                        return Answer(callBack, Code::AUTH_SUCCESS, message, result);
+                    }
+                    CheckTheAccountHasCharacter(CurrentAccountID(), [this, platform, chosen,
+                                                                     callBack](Code code, const std::string& text,
+                                                                               const Base::Value& data) {
+                        Auth::KeyStep("sdk_check_account_has_character_cb",
+                                      Base::Format("LoginV3 PrivateAuthorize c:{0},m:{1},d:{2}", CodeName(code), text,
+                                                   DataText(data)),
+                                      Name(platform));
+                        const bool autoBinds = chosen == Platform::Facebook || chosen == Platform::GooglePlayGames ||
+                                               chosen == Platform::GooglePlusV3;
+                        if (code != Code::AUTH_EMPTY_CHARACTER || !autoBinds) {
+                            return Answer(callBack, code, text, data);
+                        }
+                        NyxThreadMgr::RunInMainThread([this, chosen, callBack, code, text, data] {
+                            CheckAutoBindingAnonymous(
+                                chosen, [callBack, code, text, data](Code bindCode, const std::string& bindMessage,
+                                                                     const Base::Value& bindData) {
+                                    if (bindCode == Code::AUTH_NOT_SUPPORT_ERROR) {
+                                        return Answer(callBack, code, text, data);
+                                    }
+                                    Answer(callBack, bindCode, bindMessage, bindData);
+                                });
+                        });
+                    });
+                });
+            });
+        },
+        false, DataText(Extension));
+}
+
+void SDKAuthImplement::NyxRefreshToken(Platform platform, AuthLoginCallBack callBack) {
+    const std::optional<std::string> disabled = SDKAuthParameterTool::GetValueWithKey("disable_nyx_refresh_token");
+    if (disabled && Lower(*disabled) == "true") {
+        return Answer(callBack, false, "Not need NyxRefreshToken,nyxcfg's key `disable_nyx_refresh_token` is true");
+    }
+    if (NyxSdk::IsDomesticChannel()) {
+        return Answer(callBack, false, "NyxRefreshToken not support domestic channel");
+    }
+    V3SDKManager& hub = V3SDKManager::Instance();
+    const std::string refreshToken = hub.RefreshToken();
+    if (Blank(refreshToken)) {
+        return Answer(callBack, false, "RefreshToken is null");
+    }
+    if (Name(GetLoginRealPlatform(platform)) != hub.LastLoginPalform()) {
+        return Answer(callBack, false,
+                      "Auth NyxRefreshToken failed, last login platform not same with current platform " +
+                          Name(platform));
+    }
+    NYX_LOG("Auth NyxRefreshToken Start");
+    const auto entry = GetPlatformInitParameter(platform);
+    const TextMap form{
+        {"client_id", ClientID()},
+        {"refresh_token", refreshToken},
+        {"scope", Scopes()},
+        {"device_id", GlobalUtil::sDeviceId},
+        {"udid", entry ? entry->Udid : std::string()},
+        {"iso_country_code", entry && !Blank(entry->IsoCountryCode) ? entry->IsoCountryCode : std::string()},
+        {"bundle_id", Foundation::BundleIdentifier()},
+        {"revoke_old_refresh_tokens", entry && entry->RevokeOldRefreshTokens ? "true" : "false"}};
+    std::string url = Names::SharedInstance().GetServerUrl(Names::ServerName::Auth).append("/authorize");
+    url += (url.find('?') == std::string::npos ? "?client_id=" : "&client_id=") + ClientID();
+    SDKCore::Post(url, Names::ServerName::Auth, form,
+                  [this, platform, form, callBack](bool success, const std::string& msg,
+                                                   const std::optional<std::string>& content) {
+                      const std::string name = Name(platform);
+                      if (!success) {
+                          return Answer(callBack, false,
+                                        Base::Format("Auth NyxRefreshToken fail. platform= {0}, msg={1}", name, msg));
+                      }
+                      const std::string text = content.value_or("");
+                      const Base::Value reply = PlainJSON::Deserialize(text);
+                      bool authorised = false;
+                      if (Blank(PlainJSON::SafeGetString(PlainJSON::AsDictionary(reply), "jwt"))) {
+                          // A refusal must not end the session: only its own code, 6018, may do that.
+                          SDKAuth::SetAuthAccountInfo(text);
+                      } else {
+                          authorised = SetAuth2Info(platform, text);
+                      }
+                      const auto& app = V3SDKManager::Instance().appInfo;
+                      if (authorised && app && app->IsPublishedOnMainland && AccountSteps::GetRealNameInfo) {
+                          NYX_LOG("Start get real name info...");
+                          return AccountSteps::GetRealNameInfo(
+                              [callBack, text](bool ok, const std::string& message, const Base::Value& data) {
+                                  if (!ok) {
+                                      return Answer(callBack, false, message, data);
+                                  }
+                                  const bool stored =
+                                      V3SDKManager::Instance().AuthResultInfo().SetRealNameInfo(DataText(data));
+                                  Answer(callBack, stored, stored ? "success" : "set real name failed.", text);
+                              });
+                      }
+                      NYX_LOG("Auth NyxRefreshToken End,result:{0}", authorised);
+                      Answer(callBack, authorised, msg, text);
+                      if (!authorised) {
+                          const std::string failure =
+                              Base::Format("Auth NyxRefreshToken fail. platform = {0}, msg = {1} param={2} content={3}",
+                                           name, msg, Auth::FormText(form), text);
+                          NYX_LOG(failure);
+                          Auth::Record("nyx_login_auth", "AUTH_UNKNOWN_ERROR", failure, name);
+                      }
+                  });
+}
+
+void SDKAuthImplement::RefreshTokenV3(Platform platform, AuthCallBack callBack, const Base::Value& extension) {
+    const std::string name = Name(platform);
+    NYX_LOG("Auth platform:{0} RefreshTokenV3", name);
+    Auth::KeyStep("sdk_refresh_token", DataText(extension), name);
+    if (SDKAuth::IsSwitchAccount) {
+        return Answer(callBack, Code::AUTH_UNKNOWN_ERROR, "Not need RefreshAccessToken when SwitchAccount", "");
+    }
+    NyxRefreshToken(platform, [this, platform, name, callBack, extension](bool success, const std::string& message,
+                                                                          const Base::Value& data) {
+        const std::string dataText = DataText(data);
+        Auth::KeyStep("sdk_refresh_token_callback",
+                      success ? std::string("nyxRefreshToken success")
+                              : Base::Format("nyxRefreshToken fail:{0},{1}", message, dataText));
+        if (success) {
+            if (GetLoginRealPlatform(platform) == Platform::Anonymous) {
+                return Answer(callBack, Code::AUTH_SUCCESS, message, data);
+            }
+            return CheckCertification(platform, [callBack, message, data](bool allowed) {
+                if (allowed) {
+                    return Answer(callBack, Code::AUTH_SUCCESS, message, data);
+                }
+                Answer(callBack, Code::AUTH_CERTIFICATION_CHANGE_LOGIN_TYPE, CertificationRefusedOnRefresh, "");
+            });
+        }
+        const Base::Value reply = PlainJSON::Deserialize(dataText);
+        const Base::Value* errorCode = reply.IsMap() ? reply.Find("error_code") : nullptr;
+        if (errorCode && Convert::ToText(*errorCode).value_or("") == "6018") {
+            LogOutV3(nullptr);
+            return Answer(callBack, Code::AUTH_REFRESH_TOKEN_REVOKED, message, data);
+        }
+        SDKLogin::RefreshAccessToken(
+            platform,
+            [this, platform, name, callBack](ResultCode code, const std::string& msg, const Base::Value& channelData) {
+                Auth::KeyStep("sdk_refresh_token_callback",
+                              Base::Format("SDKRefreshAccessToken:{0},msg:{1}", Reflect::EnumName(code), msg));
+                if (code == ResultCode::Cancel) {
+                    NYX_LOG("Auth platform:{0} RefreshTokenV3 canceled, code:{1}, message:{2}, data:{3}", name,
+                            Reflect::EnumName(code), msg, DataText(channelData));
+                    return Answer(callBack, Code::AUTH_USER_CANCEL, msg, channelData);
+                }
+                if (code != ResultCode::OK) {
+                    NYX_LOG("Auth platform:{0} RefreshTokenV3 failed, code:{1}, message:{2}, data:{3}", name,
+                            Reflect::EnumName(code), msg, DataText(channelData));
+                    return Answer(callBack,
+                                  msg == "user canceled" ? Code::AUTH_USER_CANCEL
+                                                         : Code::AUTH_THIRD_CHANNEL_LOGIN_ERROR,
+                                  msg, channelData);
+                }
+                NYX_LOG("Auth platform:{0} RefreshTokenV3 Success, start PrivateAuthorize", name);
+                CurrentPlatform = platform;
+                CurrentCcnPlatform = platform;
+                const Platform chosen =
+                    ChooseAuthorizePlatform(*this, platform, "To refresh android global auth token");
+                PrivateAuthorize(chosen, [this, platform, chosen, callBack](bool success, const std::string& message,
+                                                                            const Base::Value& result) {
+                    if (!success) {
+                        NYX_LOG("Auth platform:{0} RefreshTokenV3...PrivateAuthorize callback failed, message:{1}, "
+                                "data:{2}",
+                                Name(platform), message, DataText(result));
+                        return RespondsLoginError(chosen, message, DataText(result), callBack);
+                    }
+                    NYX_LOG("Auth platform:{0} RefreshTokenV3...PrivateAuthorize callback success", Name(platform));
+                    if (InternalCheckPhoneBind(platform, chosen, callBack, message, result)) {
+                        return;
+                    }
+                    CheckCertification(platform, [this, callBack](bool allowed) {
+                        if (!allowed) {
+                            return Answer(callBack, Code::AUTH_CERTIFICATION_CHANGE_LOGIN_TYPE,
+                                          CertificationRefusedOnRefresh, "");
+                        }
+                        CheckTheAccountHasCharacter(CurrentAccountID(), callBack);
+                    });
+                });
+            },
+            false, extension);
+    });
+}
+
+/// Every way out ends the character's session too: its token would sign heartbeats and payments, and the play-time
+/// check would go on against nobody.
+static void EndCharacterSession() {
+    GlobalUtil::sCharacterJwtToken.clear();
+    if (AccountSteps::StopCheckTimer) {
+        (void)AccountSteps::StopCheckTimer();
+    }
+}
+
+static void LogOutEveryChannel() {
+    for (const auto& [platform, proxy] : Login::Proxy::Proxies()) {
+        SDKLogin::Logout(platform, [](ResultCode, const std::string&, const Base::Value&) {});
+    }
+}
+
+void SDKAuthImplement::LogOutV3(AuthCallBack callBack) {
+    V3SDKManager::Instance().Logout();
+    SDKAuth::AuthResultInfo = nullptr;
+    RealmManager::Instance().CloseAllRealms();
+    EndCharacterSession();
+    LogOutEveryChannel();
+    Answer(callBack, Code::AUTH_SUCCESS, "success", "");
+}
+
+void SDKAuthImplement::LogOutV3(AuthCallBack callBack, const Base::Value& /*extension*/) {
+    V3SDKManager::Instance().Logout();
+    EndCharacterSession();
+    LogOutEveryChannel();
+    Answer(callBack, Code::AUTH_SUCCESS, "success", "");
+}
+
+void SDKAuthImplement::LogOutV3(Platform platform, AuthCallBack callBack, const Base::Value& extension) {
+    V3SDKManager::Instance().Logout();
+    EndCharacterSession();
+    if (platform != CurrentPlatform) {
+        return Answer(callBack, Code::AUTH_SUCCESS, "success", "");
+    }
+    SDKLogin::Logout(
+        platform,
+        [callBack](ResultCode code, const std::string& msg, const Base::Value& data) {
+            Answer(callBack, code == ResultCode::OK ? Code::AUTH_SUCCESS : Code::AUTH_UNKNOWN_ERROR, msg, data);
+        },
+        extension);
+}
+
+bool SDKAuthImplement::LogOut(Platform platform) {
+    V3SDKManager::Instance().Logout();
+    SDKAuth::AuthResultInfo = nullptr;
+    if (platform == CurrentPlatform) {
+        SDKLogin::Logout(platform, [](ResultCode, const std::string&, const Base::Value&) {});
+    }
+    LogOutEveryChannel();
+    EndCharacterSession();
+    return false;
+}
+
+bool SDKAuthImplement::IsNeedLogOut(Platform platform) {
+    return platform == Platform::GooglePlusV3 || platform == Platform::VK;
+}
+
+void SDKAuthImplement::SilentRequestLogDataAsync() {
+    (void)Foundation::RequestGoogleAdvertisingIDAsync([](const std::string&) {});
+    (void)Foundation::RequestFireBaseInstanceIDAsync([](const std::string&) {});
+}
+
+} // namespace NYX

@@ -1,0 +1,146 @@
+#include "sdk/account/SDKAuthRefreshManager.h"
+
+#include "base/text/Strings.h"
+#include "sdk/account/SDKAuthImplement.h"
+#include "sdk/account/SDKGateway.h"
+#include "sdk/core/NyxGameTime.h"
+#include "sdk/core/V3SDKManager.h"
+#include "sdk/core/http/SDKCore.h"
+#include "sdk/core/json/Convert.h"
+#include "sdk/core/json/PlainJSON.h"
+#include "sdk/core/log/LogUtil.h"
+#include "sdk/core/runtime/TimerManager.h"
+
+namespace NYX {
+namespace {
+
+constexpr const char* RefreshPath = "/refresh/token";
+
+bool SameIgnoringCase(std::string_view a, std::string_view b) {
+    return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](unsigned char x, unsigned char y) {
+               return std::tolower(x) == std::tolower(y);
+           });
+}
+
+bool NoAccount(const std::string& accountId) {
+    return Base::IsBlank(V3SDKManager::Instance().AccountToken()) || Base::IsBlank(accountId);
+}
+
+} // namespace
+
+SDKAuthRefreshManager& SDKAuthRefreshManager::Instance() {
+    static Base::Immortal<SDKAuthRefreshManager> s_Instance;
+    return *s_Instance;
+}
+
+void SDKAuthRefreshManager::Init() {
+    NYX_LOG("Init auth refresh manager.");
+    try {
+        TimerManager::Instance().RegisterTimer(
+            timerId, refreshInterval, [] { Instance().RefreshAccountToken(); }, TimerManager::Endless, true);
+        isInit = true;
+    } catch (const std::exception& error) {
+        NYX_LOG("Exception init auth refresh manager." + std::string(error.what()));
+    }
+}
+
+void SDKAuthRefreshManager::Stop() {
+    NYX_LOG("Stop auth refresh manager.");
+    TimerManager::Instance().UnregisterTimer(timerId);
+}
+
+void SDKAuthRefreshManager::RefreshAccountToken() {
+    NYX_LOG("RefreshAccountToken");
+    const std::string reqAccountId = V3SDKManager::Instance().AccountId();
+    if (NoAccount(reqAccountId)) {
+        NYX_LOG("RefreshAccountToken AccountToken or AccountId is empty, return, do nothing");
+        return;
+    }
+    const std::string scopes = SDKAuthImplement::Instance().Scopes();
+    NYX_LOG("name = {0} path = {1} clientId = {2} scopes = {3}", "Auth", RefreshPath, SDKAuthImplement::ClientID(),
+            scopes);
+    SDKCore::NYXAccountRequest(
+        Names::ServerName::Auth, RefreshPath, HttpMethod::Get, Base::ValueMap{{"scopes", scopes}},
+        [reqAccountId](bool success, const std::string& message, const std::optional<std::string>& data) {
+            Instance().RefreshAccountTokenCallback(reqAccountId, success, message, data.value_or(""));
+        });
+}
+
+void SDKAuthRefreshManager::RefreshAccountTokenCallback(const std::string& reqAccountId, bool success,
+                                                        const std::string& message, const std::string& data) {
+    V3SDKManager& hub = V3SDKManager::Instance();
+    NYX_LOG("RefreshAccountTokenCallback reqAccountId:" + reqAccountId + ", curAccountId:" + hub.AccountId() + ", " +
+            Base::Format("success:{0}, message:{1}, data:{2}", success, message, data));
+    if (!success || !SameIgnoringCase(reqAccountId, hub.AccountId())) {
+        return;
+    }
+    try {
+        const Base::Value reply = PlainJSON::Deserialize(data);
+        const Base::ValueMap* dict = PlainJSON::AsDictionary(reply);
+        if (!dict) {
+            return;
+        }
+        const std::string jwt = PlainJSON::SafeGetString(dict, "jwt");
+        const std::string expireAt = PlainJSON::SafeGetString(dict, "expire_at");
+        NYX_LOG("RefreshAccountTokenCallback success, before = " + hub.AuthResultInfo().ToString());
+        if (!Base::IsBlank(jwt)) {
+            hub.AuthResultInfo().jwt = jwt;
+        }
+        if (!Base::IsBlank(expireAt)) {
+            hub.AuthResultInfo().expire_at = Convert::ToInt64(Base::Value(expireAt));
+        }
+        NYX_LOG("RefreshAccountTokenCallback success, after = " + hub.AuthResultInfo().ToString());
+        RefreshCharacterToken();
+    } catch (const std::exception&) {
+        // What was replaced stays; the next tick tries again.
+    }
+}
+
+void SDKAuthRefreshManager::RefreshCharacterToken() {
+    V3SDKManager& hub = V3SDKManager::Instance();
+    const std::string reqAccountId = hub.AccountId();
+    if (NoAccount(reqAccountId)) {
+        NYX_LOG("RefreshAccountToken AccountToken or AccountId is empty, return, do nothing");
+        return;
+    }
+    // The character authorisation signs with the account token, so an expired one would only be refused.
+    const int64_t expireAt = hub.AuthResultInfo().expire_at;
+    if (expireAt > 0 && NyxGameTime::Time() >= expireAt) {
+        NYX_LOG("Account token expire_at {0}!", expireAt);
+        return;
+    }
+    const std::string characterId = hub.CharacterInfo().CharacterId;
+    if (Base::IsBlank(characterId)) {
+        NYX_LOG("characterId is empty!");
+        return;
+    }
+    SDKGateway::CharacterAuthorize(
+        characterId, SDKAuthImplement::Instance().Scopes(),
+        [reqAccountId, characterId](bool success, const std::string& message, const std::optional<std::string>& data) {
+            Instance().RefreshCharacterTokenCallback(reqAccountId, characterId, success, message, data.value_or(""));
+        },
+        false);
+}
+
+void SDKAuthRefreshManager::RefreshCharacterTokenCallback(const std::string& reqAccountId,
+                                                          const std::string& reqCharacterId, bool success,
+                                                          const std::string& message, const std::string& data) {
+    V3SDKManager& hub = V3SDKManager::Instance();
+    const bool sameAccount = SameIgnoringCase(reqAccountId, hub.AccountId());
+    const bool sameCharacter = SameIgnoringCase(reqCharacterId, hub.CharacterInfo().CharacterId);
+    NYX_LOG("RefreshCharacterTokenCallback sameAccount={0} sameCharacter={1} success={2} message={3}", sameAccount,
+            sameCharacter, success, message);
+    if (!success || !sameAccount || !sameCharacter) {
+        return;
+    }
+    // A reply without a token, such as an error object, must leave the working token in place.
+    const Base::Value reply = PlainJSON::Deserialize(data);
+    if (Base::IsBlank(PlainJSON::SafeGetString(PlainJSON::AsDictionary(reply), "jwt"))) {
+        NYX_LOG("The character token was not refreshed: the reply holds none.");
+        return;
+    }
+    hub.GateWayResultInfo().SetGateway2Info(data);
+    NYX_LOG("The character token has been refreshed.");
+}
+
+} // namespace NYX

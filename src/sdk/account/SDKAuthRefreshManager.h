@@ -1,0 +1,38 @@
+#pragma once
+
+#include "base/Immortal.h"
+#include "base/Value.h"
+
+#include <string>
+
+namespace NYX {
+
+/// Keeps both tokens of a logged-in character fresh: every 30 minutes it renews the account token, then authorises the
+/// character again for a new character token. A chain whose account or character changed on the way drops its result.
+/// Main thread.
+class SDKAuthRefreshManager {
+public:
+    static constexpr int refreshInterval = 1800;
+    static constexpr const char* timerId = "TimerId_AuthRefreshManager";
+
+    [[nodiscard]] static SDKAuthRefreshManager& Instance();
+
+    /// Starts the period again, also when it runs already.
+    void Init();
+    void Stop();
+
+private:
+    friend class Base::Immortal<SDKAuthRefreshManager>;
+    SDKAuthRefreshManager() = default;
+
+    void RefreshAccountToken();
+    void RefreshAccountTokenCallback(const std::string& reqAccountId, bool success, const std::string& message,
+                                     const std::string& data);
+    void RefreshCharacterToken();
+    void RefreshCharacterTokenCallback(const std::string& reqAccountId, const std::string& reqCharacterId, bool success,
+                                       const std::string& message, const std::string& data);
+
+    bool isInit = false;
+};
+
+} // namespace NYX

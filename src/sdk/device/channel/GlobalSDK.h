@@ -1,0 +1,66 @@
+#pragma once
+
+#include "base/Immortal.h"
+#include "platform/java/Object.h"
+#include "platform/java/Proxy.h"
+#include "sdk/core/ResultCallbacks.h"
+
+#include <optional>
+#include <string>
+
+namespace NYX {
+
+/// The bridge to the studio's global channel: its configuration and custom parameters for every build, and for builds
+/// sold outside the mainland the login-platform sheet, code results, toasts, the UI language, the payment provider's
+/// id and the store's start. Any thread; callbacks run on the main thread.
+///
+/// Without the channel each call does nothing and answers false or nothing, and a callback hears 2005; the sheet's
+/// callback then never hears.
+class GlobalSDK {
+public:
+    static constexpr const char* LABEL_ANDROID_GLOBAL_LANGUAGE = "NyxAndroidGlobalLanguage";
+    static constexpr const char* TOAST_LOGIN_FAILED = "LoginFailed";
+
+    [[nodiscard]] static GlobalSDK& Instance();
+
+    void NotifyGetCodeResult(bool isSuccess, int errorCode, const std::string& message);
+    /// Needs nothing of Java: it answers 2000 with `args` at once.
+    bool InitialForAuth(OnNyxSDKFinish<std::string> callback, const std::optional<std::string>& args, bool force);
+    bool InitialForPay(OnNyxSDKFinish<std::string> callback);
+    /// The older form of InitialForPay.
+    bool Initial(OnNyxSDKFinish<std::string> callback, const std::optional<std::string>& args, bool force);
+
+    /// The custom parameter "PayProvider", or else the channel's choice; empty without the channel.
+    [[nodiscard]] std::string GetGlobalPayProvider();
+    /// A blank language clears the choice.
+    bool SetUiLanguage(const std::string& language);
+    [[nodiscard]] std::string GetLatestUiLanguage(const std::string& def);
+
+    /// Nothing without the channel. A Java failure is thrown.
+    [[nodiscard]] std::optional<std::string> GetCustomParams(const std::string& key);
+    /// The channel's configuration, a JSON object; nothing without the channel, empty when it fails.
+    [[nodiscard]] std::optional<std::string> GetXmlConfigString();
+
+    bool Toast(const std::string& key, const std::string& errorMsg);
+    /// 2000 with the chosen platform, or 2003 when the player closed the sheet.
+    bool SelectLoginPlatform(const std::string& selectOptionJson, OnNyxSDKFinish<std::string> callback);
+    bool DismissSelectLoginPlatforms();
+
+    bool SetPayVerifyDedupEnabled(bool enabled);
+    /// The outcome is not reported: the store settles it.
+    bool ConsumePurchaseProduct(const std::string& consumingProductJson, OnNyxFinish<std::string> callback);
+
+private:
+    friend class Base::Immortal<GlobalSDK>;
+    GlobalSDK() = default;
+
+    [[nodiscard]] Java::Object GetAndroidChannelObject();
+};
+
+/// How the global channel calls back into the SDK: to read a parameter and to leave a key step in the collector.
+class NativeInvoker final : public Java::Proxy {
+public:
+    NativeInvoker();
+};
+
+} // namespace NYX

@@ -1,0 +1,382 @@
+#include "sdk/device/gamesservices/NyxGamesServices.h"
+
+#include "base/Exception.h"
+#include "base/Immortal.h"
+#include "base/text/Parse.h"
+#include "base/text/Strings.h"
+#include "platform/engine/Guarded.h"
+#include "sdk/core/Codes.h"
+#include "sdk/core/V3SDKManager.h"
+#include "sdk/core/log/LogUtil.h"
+#include "sdk/core/runtime/NyxThreadMgr.h"
+#include "sdk/core/util/CommonUtil.h"
+#include "sdk/device/channel/NativeCallbacks.h"
+#include "sdk/login/AndroidGooglePlayGames.h"
+
+#include <atomic>
+
+namespace NYX {
+namespace {
+
+constexpr const char* AchievementClass = "com.nyx.sdk.gplay.gamesservices.GooglePlayAchievement";
+constexpr const char* CloudSaveClass = "com.nyx.sdk.gplay.gamesservices.GooglePlayCloudSave";
+constexpr const char* ConflictDialogClass = "com.nyx.sdk.gplay.gamesservices.AccountConflictDialog";
+constexpr size_t AchievementFields = 5;
+
+Java::Object Wrap(OnNyxSDKFinish<std::string> callback) {
+    return callback ? Java::Object(std::make_shared<AndroidNativeCallback>(std::move(callback))) : Java::Object();
+}
+
+Java::Object Activity() {
+    return CommonUtil::GetAndroidCurrentActivity();
+}
+
+bool Succeeded(bool success, int code) {
+    return success && code == Codes::CODE_SUCCEED;
+}
+
+GamesServicesResult Mapped(bool success, int code) {
+    return Succeeded(success, code) ? GamesServicesResult::Success : GamesServicesResult::UnknownError;
+}
+
+// ---- Availability -------------------------------------------------------------------------------------------------
+
+std::atomic<int> s_Available{-1};
+
+bool CheckGmsAvailable() {
+    try {
+        return Java::Class("com.google.android.gms.common.GoogleApiAvailability")
+                   .CallStatic<Java::Object>("getInstance")
+                   .Call<int>("isGooglePlayServicesAvailable", Activity()) == 0;
+    } catch (const std::exception& error) {
+        NYX_LOG("[Stub] CheckGmsAvailable failed: {0}", Base::Describe(error));
+        return false;
+    }
+}
+
+// ---- Sign-in gate -------------------------------------------------------------------------------------------------
+
+struct Gate {
+    std::mutex Mutex;
+    GamesServicesAuthGate::State State = GamesServicesAuthGate::State::NotChecked;
+    std::vector<std::function<void(bool)>> Pending;
+};
+
+Gate& TheGate() {
+    static Base::Immortal<Gate> s_Gate;
+    return *s_Gate;
+}
+
+void Queue(std::function<void(bool)> onReady, bool signedIn) {
+    NyxThreadMgr::RunInMainThread([onReady = std::move(onReady), signedIn] { onReady(signedIn); });
+}
+
+// ---- Achievements -------------------------------------------------------------------------------------------------
+
+const AndroidGooglePlayAchievement& Native() {
+    static Base::Immortal<AndroidGooglePlayAchievement> s_Native;
+    return *s_Native;
+}
+
+void Gated(std::function<void(bool)> onReady) {
+    if (!GamesServicesStub::IsAvailable()) {
+        return onReady(false);
+    }
+    GamesServicesAuthGate::EnsureSignedIn(std::move(onReady));
+}
+
+int32_t ParseNumber(std::string_view field) {
+    return Base::TryParse<int32_t>(field).value_or(0);
+}
+
+// ---- Sign-in event ------------------------------------------------------------------------------------------------
+
+Engine::Guarded<std::vector<std::function<void(bool)>>>& SignInHandlers() {
+    static Base::Immortal<Engine::Guarded<std::vector<std::function<void(bool)>>>> s_Handlers;
+    return *s_Handlers;
+}
+
+} // namespace
+
+bool GamesServicesStub::IsAvailable() {
+    if (const int known = s_Available.load(); known >= 0) {
+        return known == 1;
+    }
+    const auto& app = V3SDKManager::Instance().appInfo;
+    if (!app) {
+        // Until the SDK starts, a mainland build cannot be told from another.
+        return false;
+    }
+    const bool available = !app->IsPublishedOnMainland && CheckGmsAvailable();
+    s_Available.store(available ? 1 : 0);
+    return available;
+}
+
+bool GamesServicesAuthGate::IsSignedIn() {
+    const std::lock_guard lock(TheGate().Mutex);
+    return TheGate().State == State::SignedIn;
+}
+
+void GamesServicesAuthGate::EnsureSignedIn(std::function<void(bool signedIn)> onReady) {
+    if (!onReady) {
+        return;
+    }
+    Gate& gate = TheGate();
+    State state{};
+    {
+        const std::lock_guard lock(gate.Mutex);
+        state = gate.State;
+        if (state == State::NotChecked || state == State::SigningIn) {
+            gate.Pending.push_back(std::move(onReady));
+            gate.State = State::SigningIn;
+        }
+    }
+    switch (state) {
+    case State::NotChecked:
+        try {
+            AndroidGooglePlayGames().CheckAuthenticated([](bool success, int code, const std::string&,
+                                                           const std::string&) { Complete(Succeeded(success, code)); });
+        } catch (const std::exception& error) {
+            NYX_LOG("[AuthGate] InternalSignIn exception: {0}", Base::Describe(error));
+            Complete(false);
+        }
+        return;
+    case State::SigningIn:
+        return;
+    case State::SignedIn:
+        return Queue(std::move(onReady), true);
+    case State::Failed:
+        return Queue(std::move(onReady), false);
+    }
+}
+
+void GamesServicesAuthGate::ResetAndRetry(std::function<void(bool signedIn)> onReady) {
+    {
+        const std::lock_guard lock(TheGate().Mutex);
+        if (TheGate().State == State::SignedIn || TheGate().State == State::Failed) {
+            TheGate().State = State::NotChecked;
+        }
+    }
+    EnsureSignedIn(std::move(onReady));
+}
+
+void GamesServicesAuthGate::Complete(bool signedIn) {
+    std::vector<std::function<void(bool)>> waiting;
+    {
+        const std::lock_guard lock(TheGate().Mutex);
+        TheGate().State = signedIn ? State::SignedIn : State::Failed;
+        waiting.swap(TheGate().Pending);
+    }
+    for (auto& onReady : waiting) {
+        Queue(std::move(onReady), signedIn);
+    }
+}
+
+AndroidGooglePlayAchievement::AndroidGooglePlayAchievement() : m_Java(Java::New(AchievementClass)) {}
+
+void AndroidGooglePlayAchievement::Unlock(const std::string& achievementId,
+                                          OnNyxSDKFinish<std::string> callback) const {
+    m_Java.Call("unlock", Activity(), achievementId, Wrap(std::move(callback)));
+}
+
+void AndroidGooglePlayAchievement::Increment(const std::string& achievementId, int32_t steps,
+                                             OnNyxSDKFinish<std::string> callback) const {
+    m_Java.Call("increment", Activity(), achievementId, steps, Wrap(std::move(callback)));
+}
+
+void AndroidGooglePlayAchievement::SetSteps(const std::string& achievementId, int32_t steps,
+                                            OnNyxSDKFinish<std::string> callback) const {
+    m_Java.Call("setSteps", Activity(), achievementId, steps, Wrap(std::move(callback)));
+}
+
+void AndroidGooglePlayAchievement::Reveal(const std::string& achievementId,
+                                          OnNyxSDKFinish<std::string> callback) const {
+    m_Java.Call("reveal", Activity(), achievementId, Wrap(std::move(callback)));
+}
+
+void AndroidGooglePlayAchievement::ShowAchievementsUI() const {
+    m_Java.Call("showAchievementsUI", Activity(), Java::Object());
+}
+
+void AndroidGooglePlayAchievement::LoadAchievements(bool forceReload, OnNyxSDKFinish<std::string> callback) const {
+    m_Java.Call("loadAchievements", Activity(), forceReload, Wrap(std::move(callback)));
+}
+
+AndroidGooglePlayCloudSave::AndroidGooglePlayCloudSave() : m_Java(Java::New(CloudSaveClass)) {}
+
+void AndroidGooglePlayCloudSave::Save(const std::string& slotName, const Base::Bytes& data,
+                                      OnNyxSDKFinish<std::string> callback) const {
+    m_Java.Call("save", Activity(), slotName, data, Wrap(std::move(callback)));
+}
+
+void AndroidGooglePlayCloudSave::Load(const std::string& slotName, OnNyxSDKFinish<std::string> callback) const {
+    m_Java.Call("load", Activity(), slotName, Wrap(std::move(callback)));
+}
+
+ConflictDialogProxy::ConflictDialogProxy(std::function<void(bool useRemote)> callback)
+    : Proxy(std::string(ConflictDialogClass) + "$OnConflictResolved") {
+    On("onResolved", [callback = std::move(callback)](bool useRemote) {
+        if (callback) {
+            NyxThreadMgr::RunInMainThread([callback, useRemote] { callback(useRemote); });
+        }
+    });
+}
+
+bool NyxGamesServices::IsSignedIn() {
+    return IsAvailable() && GamesServicesAuthGate::IsSignedIn();
+}
+
+void NyxGamesServices::AddSignInStateChanged(std::function<void(bool signedIn)> handler) {
+    SignInHandlers().Edit([&](auto& handlers) { handlers.push_back(std::move(handler)); });
+}
+
+void NyxGamesServices::ClearSignInStateChanged() {
+    SignInHandlers().Edit([](auto& handlers) { handlers.clear(); });
+}
+
+void NyxGamesServices::SignIn(std::function<void(GamesServicesResult result)> cb) {
+    if (!IsAvailable()) {
+        if (cb) {
+            cb(GamesServicesResult::NotSupported);
+        }
+        return;
+    }
+    GamesServicesAuthGate::ResetAndRetry([cb = std::move(cb)](bool signedIn) {
+        if (cb) {
+            cb(signedIn ? GamesServicesResult::Success : GamesServicesResult::SignInRequired);
+        }
+        for (const auto& handler : SignInHandlers().Read()) {
+            handler(signedIn);
+        }
+    });
+}
+
+void NyxGamesServices::GetServerAuthCode(
+    const std::string& /*serverClientId*/,
+    std::function<void(GamesServicesResult result, std::optional<std::string> code)> cb) {
+    const auto answer = [cb](GamesServicesResult result, std::optional<std::string> code) {
+        if (cb) {
+            cb(result, std::move(code));
+        }
+    };
+    if (!IsAvailable()) {
+        return answer(GamesServicesResult::NotSupported, std::nullopt);
+    }
+    try {
+        AndroidGooglePlayGames().RequestServerSideAccess(
+            false, [answer](bool success, int code, const std::string&, const std::string& data) {
+                answer(Mapped(success, code), data);
+            });
+    } catch (const std::exception& error) {
+        NYX_LOG("[NyxGamesServices] GetServerAuthCode exception (Init may be missing): {0}", Base::Describe(error));
+        answer(GamesServicesResult::UnknownError, std::nullopt);
+    }
+}
+
+void NyxGamesServices::SetConflictDialogStrings(const std::string& title, const std::string& message,
+                                                const std::string& yesText, const std::string& noText) {
+    Java::Class(ConflictDialogClass).CallStatic("setStrings", title, message, yesText, noText);
+}
+
+void NyxAchievement::Unlock(const std::string& achievementId, ResultCallback cb) {
+    Gated([achievementId, cb](bool signedIn) {
+        if (!signedIn) {
+            return cb ? cb(GamesServicesResult::SignInRequired) : void();
+        }
+        Native().Unlock(achievementId, [cb](bool success, int code, const std::string&, const std::string&) {
+            if (cb) {
+                cb(Mapped(success, code));
+            }
+        });
+    });
+}
+
+void NyxAchievement::Increment(const std::string& achievementId, int32_t steps, StepsCallback cb) {
+    Gated([achievementId, steps, cb](bool signedIn) {
+        if (!signedIn) {
+            return cb ? cb(GamesServicesResult::SignInRequired, false) : void();
+        }
+        Native().Increment(achievementId, steps,
+                           [cb](bool success, int code, const std::string&, const std::string& data) {
+                               if (cb) {
+                                   cb(Mapped(success, code), data == "unlocked");
+                               }
+                           });
+    });
+}
+
+void NyxAchievement::SetSteps(const std::string& achievementId, int32_t steps, StepsCallback cb) {
+    Gated([achievementId, steps, cb](bool signedIn) {
+        if (!signedIn) {
+            return cb ? cb(GamesServicesResult::SignInRequired, false) : void();
+        }
+        Native().SetSteps(achievementId, steps,
+                          [cb](bool success, int code, const std::string&, const std::string& data) {
+                              if (cb) {
+                                  cb(Mapped(success, code), data == "unlocked");
+                              }
+                          });
+    });
+}
+
+void NyxAchievement::Reveal(const std::string& achievementId, ResultCallback cb) {
+    Gated([achievementId, cb](bool signedIn) {
+        if (!signedIn) {
+            return cb ? cb(GamesServicesResult::SignInRequired) : void();
+        }
+        Native().Reveal(achievementId, [cb](bool success, int code, const std::string&, const std::string&) {
+            if (cb) {
+                cb(Mapped(success, code));
+            }
+        });
+    });
+}
+
+void NyxAchievement::ShowAchievementsUI() {
+    Gated([](bool signedIn) {
+        if (signedIn) {
+            Native().ShowAchievementsUI();
+        }
+    });
+}
+
+void NyxAchievement::LoadAchievements(bool forceReload, ListCallback cb) {
+    Gated([forceReload, cb](bool signedIn) {
+        if (!signedIn) {
+            NYX_LOG("[NyxAchievement] LoadAchievements: PGS not signed in.");
+            return cb ? cb(GamesServicesResult::SignInRequired, std::nullopt) : void();
+        }
+        Native().LoadAchievements(forceReload,
+                                  [cb](bool success, int code, const std::string& msg, const std::string& data) {
+                                      std::vector<AchievementInfo> list = ParseAchievements(data);
+                                      NYX_LOG("[NyxAchievement] LoadAchievements result: success={0} code={1} "
+                                              "msg={2} count={3}",
+                                              success, code, msg, list.size());
+                                      if (cb) {
+                                          cb(Mapped(success, code), std::move(list));
+                                      }
+                                  });
+    });
+}
+
+std::vector<AchievementInfo> NyxAchievement::ParseAchievements(std::string_view text) {
+    std::vector<AchievementInfo> list;
+    for (const std::string& line : Base::Split(text, '\n', Base::SplitOptions::RemoveEmpty)) {
+        const std::vector<std::string> fields = Base::Split(line, '|');
+        if (fields.size() < AchievementFields) {
+            continue;
+        }
+        // Only a state that reads as 0 is an unlocked one: a field that does not parse says nothing.
+        const std::optional<int32_t> state = Base::TryParse<int32_t>(fields[2]);
+        list.push_back({.Id = fields[0],
+                        .Name = fields[1],
+                        .State = state == 0   ? AchievementState::Unlocked
+                                 : state == 1 ? AchievementState::Revealed
+                                              : AchievementState::Hidden,
+                        .CurrentSteps = ParseNumber(fields[3]),
+                        .TotalSteps = ParseNumber(fields[4])});
+    }
+    return list;
+}
+
+} // namespace NYX

@@ -1,0 +1,196 @@
+#include "sdk/login/AMLoginProxy.h"
+
+#include "base/text/Strings.h"
+#include "platform/engine/Log.h"
+#include "platform/engine/Preferences.h"
+#include "platform/storage/ProtectedStorage.h"
+#include "sdk/account/AccountSteps.h"
+#include "sdk/account/SDKAuthImplement.h"
+#include "sdk/core/GlobalUtil.h"
+#include "sdk/core/V3SDKManager.h"
+#include "sdk/core/http/SDKCore.h"
+#include "sdk/core/json/PlainJSON.h"
+#include "sdk/core/log/LogUtil.h"
+#include "sdk/core/util/CommonUtil.h"
+
+namespace NYX {
+namespace {
+
+using Engine::Preferences;
+using Engine::ProtectedStorage;
+using Login::ResultCode;
+
+void Answer(const Login::LoginCallBack& cb, ResultCode code, const std::string& message, const Base::Value& data = "") {
+    if (cb) {
+        cb(code, message, data);
+    }
+}
+
+/// Answers Error, then logs the line, as every refusal here does.
+void Refuse(const Login::LoginCallBack& cb, const std::string& message, const std::string& logLine) {
+    Answer(cb, ResultCode::Error, message);
+    NYX_LOG(logLine);
+}
+
+} // namespace
+
+void AMLoginProxy::BootstrapInit() {
+    static const bool s_Registered = [] {
+        Register(std::make_shared<AMLoginProxy>());
+        return true;
+    }();
+    (void)s_Registered;
+}
+
+std::shared_ptr<SDKAuthInitparameter> AMLoginProxy::CurrentParam() {
+    return SDKAuthImplement::Instance().GetPlatformInitParameter(Login::Platform::Anonymous);
+}
+
+void AMLoginProxy::SetCredentials(std::string userId, std::string token) {
+    mUserId = std::move(userId);
+    mToken = std::move(token);
+    m_HasToken = true;
+}
+
+void AMLoginProxy::Init(Login::LoginCallBack cb, const std::string&, const std::string&, bool) {
+    NYX_LOG("Anonymous Init");
+    const auto param = CurrentParam();
+    const auto& app = V3SDKManager::Instance().appInfo;
+    if (!param) {
+        return Refuse(cb, "Anonymous init, config is empty.", "匿名账号初始化: 账号登录参数没有配置");
+    }
+    if (param->Account.empty()) {
+        return Refuse(cb, "Anonymous init, account empty.", "匿名账号初始化: 账号不能为空");
+    }
+    if (param->Password.value_or("").empty()) {
+        return Refuse(cb, "Anonymous init, password is empty.", "匿名账号初始化: 密码不能为空");
+    }
+    if (!app || app->GameId.empty()) {
+        return Refuse(cb, "Anonymous init, game id is empty.Forgot init?",
+                      "匿名账号初始化: GameId 不能为空, 请先初始化 V3SDKManager");
+    }
+    if (app->GameVersion.empty()) {
+        return Refuse(cb, "Anonymous init, game version is empty.Forgot init?",
+                      "匿名账号初始化: GameVersion 不能为空, 请先初始化 V3SDKManager");
+    }
+    if (app->ClientKey.empty()) {
+        return Refuse(cb, "Anonymous init, client key is empty.", "匿名账号初始化: ClientKey 不能为空");
+    }
+    if (param->Udid.empty()) {
+        return Refuse(cb, "Anonymous init, uuid is empty.", "匿名账号初始化: Udid 不能为空");
+    }
+    NYX_LOG("Anonymous Init...success");
+    Answer(cb, ResultCode::OK, "Success");
+}
+
+void AMLoginProxy::Login(Login::LoginCallBack cb, bool, const std::string&) {
+    auto proceed = [weak = std::weak_ptr(std::static_pointer_cast<AMLoginProxy>(P(mode))), cb] {
+        if (const auto self = weak.lock()) {
+            self->LoginInternal(cb, false);
+        }
+    };
+    if (AccountSteps::OnAnonymousLoginEntered) {
+        AccountSteps::OnAnonymousLoginEntered(std::move(proceed));
+    } else {
+        proceed();
+    }
+}
+
+void AMLoginProxy::LoginInternal(Login::LoginCallBack cb, bool, const std::string&) {
+    NYX_LOG("Anonymous Login");
+    const auto param = CurrentParam();
+    if (!param) {
+        return Refuse(cb, "Anonymous login, config is empty.", "匿名登录: 账号登录参数没有配置");
+    }
+    if (!param->InitSuccess) {
+        return Refuse(cb, "Anonymous login,not initialed?", "Anonymous Login...not init error");
+    }
+    const std::string account = param->Account;
+    const std::string password = param->Password.value_or("");
+    const std::string clientId = SDKAuthImplement::ClientID();
+    const std::string url =
+        Names::SharedInstance().GetServerUrl(Names::ServerName::Auth) + "/authorize/anonymous?client_id=" + clientId;
+    const TextMap form{{"client_id", clientId},
+                       {"client_key", SDKAuthImplement::ClientKey()},
+                       {"device_id", GlobalUtil::sDeviceId},
+                       {"user", account},
+                       {"password", password},
+                       {"scope", "auth,pay,message"},
+                       {"udid", param->Udid},
+                       {"bundle_id", CommonUtil::GetBundleId()}};
+    NYX_LOG("Anonymous Login...do post");
+    auto weak = std::weak_ptr(std::static_pointer_cast<AMLoginProxy>(P(mode)));
+    SDKCore::Post(
+        url, Names::ServerName::Auth, form,
+        [weak, cb, account, password](bool success, const std::string& msg, const std::optional<std::string>& content) {
+            NYX_LOG("Anonymous Login...do post finish, success:{0}, msg:{1}", success, msg);
+            const std::string text = content.value_or("");
+            if (!success) {
+                return Answer(cb, ResultCode::Error, "HTTP Error " + msg, text);
+            }
+            const Base::Value reply = PlainJSON::Deserialize(text);
+            if (PlainJSON::SafeGetString(PlainJSON::AsDictionary(reply), "jwt").empty()) {
+                return Answer(cb, ResultCode::Error, "NYX Request error " + msg, text);
+            }
+            if (const auto self = weak.lock()) {
+                self->SetCredentials(account, password);
+                self->m_UserInfo = SDKAuthChannelUserInfo{.LoginType = static_cast<int32_t>(Login::Platform::Anonymous),
+                                                          .Token = password,
+                                                          .UserId = account};
+            }
+            Preferences::SetString(PREFS_LAST_KEY_USER, account);
+            Engine::LogExceptions([&] {
+                ProtectedStorage::SetString(PREFS_LAST_KEY_TOKEN, password);
+                ProtectedStorage::Save();
+            });
+            Answer(cb, ResultCode::OK, "success " + msg, text);
+        });
+    NYX_LOG("Anonymous Login over");
+}
+
+void AMLoginProxy::RefreshAccessToken(Login::LoginCallBack cb, bool) {
+    NYX_LOG("Anonymous RefreshAccessToken");
+    SetCredentials(Preferences::GetString(PREFS_LAST_KEY_USER),
+                   ProtectedStorage::GetString(PREFS_LAST_KEY_TOKEN).value_or(""));
+    const auto param = CurrentParam();
+    if (!param) {
+        return Refuse(cb, "Anonymous refresh token, config is empty.",
+                      "Anonymous RefreshAccessToken...params not config");
+    }
+    if (mUserId != param->Account || mToken != param->Password.value_or("")) {
+        NYX_LOG(std::string("Anonymous RefreshAccessToken...failed, msg:") + GlobalUtil::sAnonymousNotMatched);
+        return Answer(cb, ResultCode::Error, GlobalUtil::sAnonymousNotMatched);
+    }
+    if (Base::IsBlank(mToken)) {
+        return Answer(cb, ResultCode::Error, "Token is empty");
+    }
+    if (Base::IsBlank(mUserId)) {
+        return Answer(cb, ResultCode::Error, "User id is empty");
+    }
+    m_UserInfo = SDKAuthChannelUserInfo{
+        .LoginType = static_cast<int32_t>(Login::Platform::Anonymous), .Token = mToken, .UserId = mUserId};
+    NYX_LOG("Anonymous RefreshAccessToken...success");
+    Answer(cb, ResultCode::OK, "");
+}
+
+void AMLoginProxy::Logout(Login::LoginCallBack cb) {
+    NYX_LOG("Anonymous Logout");
+    if (AccountSteps::OnLogout) {
+        AccountSteps::OnLogout();
+    }
+    SetCredentials({}, {});
+    m_UserInfo.reset();
+    Preferences::SetString(PREFS_LAST_KEY_USER, "");
+    Engine::LogExceptions([] {
+        ProtectedStorage::SetString(PREFS_LAST_KEY_TOKEN, "");
+        ProtectedStorage::Save();
+    });
+    Answer(cb, ResultCode::OK, "", {});
+}
+
+void AMLoginProxy::GetUserInfoWithThirdChannel(Login::LoginCallBack cb, const Base::Value&) {
+    Answer(cb, ResultCode::OK, "success",
+           m_UserInfo ? Base::Value(std::make_shared<SDKAuthChannelUserInfo>(*m_UserInfo)) : Base::Value());
+}
+
+} // namespace NYX

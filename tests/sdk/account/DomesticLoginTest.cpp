@@ -1,0 +1,81 @@
+#include "sdk/account/SDKAuth.h"
+#include "sdk/account/SDKAuthImplement.h"
+
+#include "sdk/core/V3SDKManager.h"
+#include "sdk/login/Proxy.h"
+#include "support/sdk/SdkTest.h"
+
+namespace {
+
+using namespace NYX;
+using Code = AuthV3CallbackCode;
+using Login::Platform;
+using Login::ResultCode;
+using testing::ElementsAre;
+
+/// A mainland channel whose refresh and login answer as told, at once.
+class ScriptedChannel final : public Login::Proxy {
+public:
+    using Proxy::Proxy;
+
+    void RefreshAccessToken(Login::LoginCallBack cb, bool /*force*/) override {
+        ++Refreshes;
+        cb(RefreshAnswer.first, RefreshAnswer.second, {});
+    }
+    void Login(Login::LoginCallBack cb, bool /*force*/, const std::string& /*pers*/) override {
+        ++Logins;
+        cb(LoginAnswer.first, LoginAnswer.second, {});
+    }
+
+    std::pair<ResultCode, std::string> RefreshAnswer{ResultCode::Error, "no session"};
+    std::pair<ResultCode, std::string> LoginAnswer{ResultCode::Error, "user canceled"};
+    int Refreshes = 0;
+    int Logins = 0;
+};
+
+class MainlandLogin : public Testing::SdkTest {
+protected:
+    MainlandLogin() {
+        StartPump();
+        Login::Proxy::Register(m_Channel);
+    }
+
+    /// Every answer, in order.
+    std::vector<std::string> Heard(const std::function<void(AuthCallBack)>& call) {
+        std::vector<std::string> heard;
+        call([&](Code code, const std::string& message, const Base::Value&) {
+            heard.push_back(std::to_string(static_cast<int>(code)) + " " + message);
+        });
+        Settle();
+        return heard;
+    }
+
+    std::shared_ptr<ScriptedChannel> m_Channel = std::make_shared<ScriptedChannel>(Platform::Phone);
+};
+
+TEST_F(MainlandLogin, RefusesBeforeTheSdkHasStarted) {
+    auto param = std::make_shared<SDKAuthInitparameter>();
+    param->Platform = Platform::Phone;
+    EXPECT_THAT(Heard([&](AuthCallBack cb) { SDKAuth::LoginDomestic(param, cb); }),
+                ElementsAre("1 Fail LoginDomestic,None init?"));
+    EXPECT_EQ(m_Channel->Refreshes + m_Channel->Logins, 0);
+}
+
+TEST_F(MainlandLogin, FallsBackFromTheChannelsRefreshToItsLoginOnce) {
+    EXPECT_THAT(Heard([](AuthCallBack cb) { SDKAuth::LoginV3Domestic(Platform::Phone, cb); }),
+                ElementsAre("5 user canceled"));
+    EXPECT_EQ(m_Channel->Refreshes, 1);
+    EXPECT_EQ(m_Channel->Logins, 1);
+
+    // A refresh that the player cancelled is a cancel of its own, and the login still follows.
+    m_Channel->RefreshAnswer = {ResultCode::Cancel, "closed"};
+    EXPECT_THAT(
+        Heard([](AuthCallBack cb) { SDKAuthImplement::Instance().RefreshTokenV3Domestic(Platform::Phone, cb, {}); }),
+        ElementsAre("5 closed"));
+    m_Channel->LoginAnswer = {ResultCode::Error, "network down"};
+    EXPECT_THAT(Heard([](AuthCallBack cb) { SDKAuth::LoginV3Domestic(Platform::Phone, cb); }),
+                ElementsAre("8 network down"));
+    EXPECT_EQ(m_Channel->Logins, 2);
+}
+
+} // namespace
