@@ -8,8 +8,8 @@
 #include "devserver/services/Gateway.h"
 #include "devserver/services/SdkModule.h"
 #include "devserver/services/SdkServices.h"
-#include "devserver/services/gm/GmService.h"
 #include "devserver/services/antiaddiction/AntiAddiction.h"
+#include "devserver/services/gm/GmService.h"
 #include "devserver/services/partnerprofile/PartnerProfile.h"
 #include "devserver/services/riskgate/IpAllow.h"
 
