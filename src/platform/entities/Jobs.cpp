@@ -38,9 +38,14 @@ using Detail::JobState;
 
 class Pool {
 public:
+    static constexpr int GrowBy = 32;
+
     Pool() {
         const unsigned hardware = std::max(2u, std::thread::hardware_concurrency());
         const int32_t workers = int32_t(std::clamp(hardware - 1, 1u, 7u));
+        m_All.reserve(1024);
+        m_Free.reserve(1024);
+        m_Active.reserve(1024);
         for (int32_t i = 0; i < workers; ++i) {
             m_Threads.emplace_back([this] { WorkerLoop(); });
         }
@@ -78,8 +83,12 @@ public:
 
     JobState* AcquireLocked() {
         if (m_Free.empty()) {
-            m_All.push_back(std::make_unique<JobState>());
-            m_Free.push_back(m_All.back().get());
+            // Grow in steps, each state with room for its dependencies, so that a steady frame allocates nothing.
+            for (int i = 0; i < GrowBy; ++i) {
+                m_All.push_back(std::make_unique<JobState>());
+                m_All.back()->DependsOn.reserve(8);
+                m_Free.push_back(m_All.back().get());
+            }
         }
         JobState* state = m_Free.back();
         m_Free.pop_back();

@@ -207,11 +207,17 @@ public:
         std::vector<Chunk*>& chunks = CollectChunks();
         const uint32_t version = WriteVersion();
         EntityQuery* self = this;
+        // A few items per thread: enough to balance, few enough that taking work costs little.
+        const int32_t chunkCount = int32_t(chunks.size());
+        const int32_t items = std::min(chunkCount, (JobScheduler::WorkerCount() + 1) * 3);
         const JobHandle job = JobScheduler::Schedule(
-            int32_t(chunks.size()),
-            [self, version, work = std::move(work)](int32_t item) mutable noexcept {
-                Chunk& chunk = *self->m_Scheduled[size_t(item)];
-                work(ChunkView(chunk, self->EnabledMask(chunk), version));
+            items,
+            [self, version, chunkCount, items, work = std::move(work)](int32_t item) mutable noexcept {
+                const int32_t end = int32_t(int64_t(chunkCount) * (item + 1) / items);
+                for (int32_t c = int32_t(int64_t(chunkCount) * item / items); c < end; ++c) {
+                    Chunk& chunk = *self->m_Scheduled[size_t(c)];
+                    work(ChunkView(chunk, self->EnabledMask(chunk), version));
+                }
             },
             std::span<const JobHandle>(&input, 1));
         Track(access, job);
