@@ -25,7 +25,9 @@ void LocalToWorldSystem::OnUpdate() {
     const ComponentLookup<LocalTransform> transforms(&GetWorld());
     const ComponentLookup<Parent> parents(&GetWorld());
     Dependency = m_Query->ScheduleParallel(
-        [transforms, parents](const ChunkView& chunk) noexcept {
+        [transformLookup = transforms, parentLookup = parents](const ChunkView& chunk) noexcept {
+            const auto transforms = transformLookup;
+            const auto parents = parentLookup;
             const auto entities = chunk.Entities();
             const auto matrices = chunk.Get<LocalToWorld>();
             const auto locals = chunk.Read<LocalTransform>();

@@ -255,21 +255,32 @@ private:
     JobHandle m_LastJob;
 };
 
-/// Reads one component of any entity by entity, from a job. Valid while no structural change is made.
+/// Reads one component of any entity by entity, from a job. Valid while no structural change is made. It remembers
+/// where the last archetype it saw keeps T, so one lookup serves one thread at a time: copy it into each chunk's work.
 template <class T>
 class ComponentLookup {
 public:
     explicit ComponentLookup(const World* world = nullptr) noexcept : m_World(world) {}
-    [[nodiscard]] bool Has(Entity e) const noexcept { return TryGet(e) != nullptr; }
+    [[nodiscard]] bool Has(Entity e) const noexcept { return HasComponent(e); }
     /// Null when the entity is gone or lacks T.
-    [[nodiscard]] const T* TryGet(Entity e) const noexcept;
+    [[nodiscard]] const T* TryGet(Entity e) const noexcept
+        requires(!std::is_empty_v<T>);
     [[nodiscard]] bool IsEnabled(Entity e) const noexcept
         requires EnableableComponent<T>;
     /// Whether the entity has T, enabled or not.
-    [[nodiscard]] bool HasComponent(Entity e) const noexcept;
+    [[nodiscard]] bool HasComponent(Entity e) const noexcept { return Locate(e).Chunk != nullptr; }
 
 private:
+    struct Place {
+        Chunk* Chunk = nullptr;
+        int32_t Column = -1;
+        int32_t Index = 0;
+    };
+    [[nodiscard]] Place Locate(Entity e) const noexcept;
+
     const World* m_World;
+    mutable const Archetype* m_Archetype = nullptr;
+    mutable int32_t m_Column = -1;
 };
 
 /// What a system needs of the world's clock.
@@ -459,21 +470,36 @@ private:
 };
 
 template <class T>
-const T* ComponentLookup<T>::TryGet(Entity e) const noexcept {
-    return static_cast<const T*>(m_World ? m_World->TryGetSlot(e, TypeIdOf<T>()) : nullptr);
+typename ComponentLookup<T>::Place ComponentLookup<T>::Locate(Entity e) const noexcept {
+    const World::Record* record = m_World ? m_World->Find(e) : nullptr;
+    if (!record) {
+        return {};
+    }
+    const Archetype* archetype = record->Chunk->Owner;
+    if (archetype != m_Archetype) {
+        m_Archetype = archetype;
+        m_Column = archetype->ColumnOf(TypeIdOf<T>());
+    }
+    if (m_Column < 0) {
+        return {};
+    }
+    return {record->Chunk, m_Column, record->Index};
 }
 
 template <class T>
-bool ComponentLookup<T>::HasComponent(Entity e) const noexcept {
-    const World::Record* record = m_World ? m_World->Find(e) : nullptr;
-    return record && record->Chunk->Owner->Has(TypeIdOf<T>());
+const T* ComponentLookup<T>::TryGet(Entity e) const noexcept
+    requires(!std::is_empty_v<T>)
+{
+    const Place place = Locate(e);
+    return place.Chunk ? reinterpret_cast<const T*>(place.Chunk->Columns[size_t(place.Column)]) + place.Index : nullptr;
 }
 
 template <class T>
 bool ComponentLookup<T>::IsEnabled(Entity e) const noexcept
     requires EnableableComponent<T>
 {
-    return HasComponent(e) && m_World->IsEnabled(e, TypeIdOf<T>());
+    const Place place = Locate(e);
+    return place.Chunk && (place.Chunk->Enabled[size_t(place.Column)] & Chunk::Bit(place.Index)) != 0;
 }
 
 } // namespace Engine::Entities

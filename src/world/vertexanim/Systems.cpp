@@ -28,7 +28,8 @@ void SystemAnimatorMaterialApply::OnCreate() {
 void SystemAnimatorMaterialApply::OnUpdate() {
     const ComponentLookup<DataAnimatorShader> shaders(&GetWorld());
     Dependency = m_SetMaterialInfoQuery->ScheduleParallel(
-        [shaders](const ChunkView& chunk) noexcept {
+        [lookup = shaders](const ChunkView& chunk) noexcept {
+            const ComponentLookup<DataAnimatorShader> shaders = lookup;
             if (!chunk.Has<DataMaterialInfoBlobRef>()) {
                 return;
             }
@@ -185,7 +186,10 @@ void SystemCpuDrivenCustomBone::OnUpdate() {
     const ComponentLookup<AnimationInfoBlobRef> clips(&GetWorld());
     const ComponentLookup<DataAnimatorState> states(&GetWorld());
     Dependency = m_Query->ScheduleParallel(
-        [bones, clips, states](const ChunkView& chunk) noexcept {
+        [boneLookup = bones, clipLookup = clips, stateLookup = states](const ChunkView& chunk) noexcept {
+            const auto bones = boneLookup;
+            const auto clips = clipLookup;
+            const auto states = stateLookup;
             const auto bone = chunk.Read<DataCpuDrivenCustomBone>();
             const auto parents = chunk.Read<Parent>();
             const auto locals = chunk.Get<LocalTransform>();
@@ -236,7 +240,9 @@ void SystemRenderActive::OnUpdate() {
     constexpr int MaxDepth = 64;
     m_Query
         ->ScheduleParallel(
-            [parents, active](const ChunkView& chunk) noexcept {
+            [parentLookup = parents, activeLookup = active](const ChunkView& chunk) noexcept {
+                const auto parents = parentLookup;
+                const auto active = activeLookup;
                 for (int32_t i = 0; i < chunk.Count(); ++i) {
                     bool visible = true;
                     Entity e = chunk.Entities()[size_t(i)];
