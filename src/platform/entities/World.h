@@ -68,6 +68,7 @@ public:
     [[nodiscard]] bool Has() const noexcept {
         return m_Chunk->Owner->Has(TypeIdOf<T>());
     }
+    [[nodiscard]] bool HasType(TypeId type) const noexcept { return m_Chunk->Owner->Has(type); }
     /// For writing: marks the component changed in this chunk. Empty when the chunk lacks it.
     template <class T>
     [[nodiscard]] std::span<T> Get() const noexcept {
