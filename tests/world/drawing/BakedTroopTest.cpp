@@ -9,6 +9,7 @@
 #include "support/draw/DrawTest.h"
 #include "world/RegisterTypes.h"
 #include "world/vertexanim/EcsResourceMgr.h"
+#include "world/vertexanim/Fixtures.h"
 #include "world/vertexanim/Systems.h"
 #include "world/vertexanim/VertexAnimationEntity.h"
 
@@ -32,17 +33,7 @@ protected:
         camera->OrthographicSize = 25;
         camera->BackgroundColor = Engine::Color::Blue();
         camera->GetTransform()->SetPosition({35, 25, -10});
-        m_World.CreateSystem<SystemAnimator>();
-        m_World.CreateSystem<SystemAnimatorEventHandle>();
-        m_World.CreateSystem<SystemAnimatorMaterialApply>();
-        m_World.CreateSystem<SystemCpuDrivenCustomBone>();
-        m_World.CreateSystem<LocalToWorldSystem>();
-        m_World.CreateSystem<SystemAttachObject>();
-        m_World.CreateSystem<SystemRenderActive>();
-        auto& graphics = m_World.CreateSystem<EntitiesGraphicsSystem>();
-        graphics.AddOverride<DataMaterialAnimMapY>();
-        graphics.AddOverride<DataMaterialBoundMin>();
-        graphics.AddOverride<DataMaterialBoundMax>();
+        Testing::AddAnimationSystems(m_World, true);
         Engine::FrameLoop::On(Engine::Phase::Update).Add([this] {
             KVN::FrameUpdateRegistry::Update(Engine::Time::DeltaTime());
             m_World.Update(Engine::Time::DeltaTime());

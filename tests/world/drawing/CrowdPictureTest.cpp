@@ -12,6 +12,7 @@
 #include "support/draw/DrawTest.h"
 #include "world/RegisterTypes.h"
 #include "world/vertexanim/EcsResourceMgr.h"
+#include "world/vertexanim/Fixtures.h"
 #include "world/vertexanim/Systems.h"
 #include "world/vertexanim/VertexAnimationEntity.h"
 #include "world/vertexanim/VertexAnimationEntityGenerator.h"
@@ -40,14 +41,7 @@ protected:
         camera->BackgroundColor = Engine::Color::Blue();
         camera->GetTransform()->SetPosition({50, 50, -10});
 
-        m_World.CreateSystem<SystemAnimator>();
-        m_World.CreateSystem<SystemAnimatorMaterialApply>();
-        m_World.CreateSystem<LocalToWorldSystem>();
-        m_World.CreateSystem<SystemRenderActive>();
-        auto& graphics = m_World.CreateSystem<EntitiesGraphicsSystem>();
-        graphics.AddOverride<DataMaterialAnimMapY>();
-        graphics.AddOverride<DataMaterialBoundMin>();
-        graphics.AddOverride<DataMaterialBoundMax>();
+        Testing::AddAnimationSystems(m_World, true);
         Engine::FrameLoop::On(Engine::Phase::Update).Add([this] {
             KVN::FrameUpdateRegistry::Update(Engine::Time::DeltaTime());
             m_World.Update(Engine::Time::DeltaTime());

@@ -1,8 +1,11 @@
 #pragma once
 
 #include "platform/engine/Object.h"
+#include "platform/entities/EntitiesGraphics.h"
+#include "platform/entities/Transforms.h"
 #include "platform/render/Mesh.h"
 #include "world/vertexanim/Components.h"
+#include "world/vertexanim/Systems.h"
 
 #include <string>
 #include <vector>
@@ -43,6 +46,25 @@ inline Engine::Ref<EcsVertexAnimation::EcsBakedEntityTemplateData> MakeTemplate(
     data->objs = {{{0, 0, 0}, {1, 0, 0, 0}, 1, 0, 0, "Body", true}, {{0, 1, 0}, {1, 0, 0, 0}, 1, 1, 0, "Weapon", true}};
     data->nodes = std::vector<EcsBakedNode>{{"Head", {0, 2, 0}, {1, 0, 0, 0}, 1}};
     return data;
+}
+
+/// Every vertex-animation system in its place, as a game would create them; with `draw`, the drawing too.
+inline void AddAnimationSystems(Engine::Entities::World& world, bool draw = false) {
+    using namespace EcsVertexAnimation;
+    world.CreateSystem<SystemAnimator>();
+    world.CreateSystem<SystemAnimatorEventHandle>();
+    world.CreateSystem<SystemAnimatorMaterialApply>();
+    world.CreateSystem<SystemCpuDrivenCustomBone>();
+    world.CreateSystem<Engine::Entities::LocalToWorldSystem>();
+    world.CreateSystem<SystemAttach>();
+    world.CreateSystem<SystemAttachObject>();
+    world.CreateSystem<SystemRenderActive>();
+    if (draw) {
+        auto& graphics = world.CreateSystem<Engine::Entities::EntitiesGraphicsSystem>();
+        graphics.AddOverride<DataMaterialAnimMapY>();
+        graphics.AddOverride<DataMaterialBoundMin>();
+        graphics.AddOverride<DataMaterialBoundMax>();
+    }
 }
 
 } // namespace Testing

@@ -25,14 +25,7 @@ protected:
     Systems() {
         KVN::World::RegisterTypes();
         VertexAnimMgr::Init(nullptr);
-        m_World.CreateSystem<SystemAnimator>();
-        m_World.CreateSystem<SystemAnimatorEventHandle>();
-        m_World.CreateSystem<SystemAnimatorMaterialApply>();
-        m_World.CreateSystem<SystemCpuDrivenCustomBone>();
-        m_World.CreateSystem<LocalToWorldSystem>();
-        m_World.CreateSystem<SystemAttach>();
-        m_World.CreateSystem<SystemAttachObject>();
-        m_World.CreateSystem<SystemRenderActive>();
+        Testing::AddAnimationSystems(m_World);
     }
     ~Systems() override { VertexAnimMgr::DeInit(); }
 
