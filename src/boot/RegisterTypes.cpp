@@ -7,6 +7,7 @@
 #include "core/settings/RegisterSetting.h"
 #include "integrations/RegisterTypes.h"
 #include "ui/RegisterTypes.h"
+#include "world/RegisterTypes.h"
 
 #include <mutex>
 
@@ -44,6 +45,7 @@ void RegisterTypes() {
     std::call_once(s_Once, [] {
         Integrations::RegisterTypes();
         KVN::UI::RegisterTypes();
+        KVN::World::RegisterTypes();
         const Reflect::ModuleScope module("KVN.Boot");
         RegisterSettings();
         GameBoot::RegisterType();

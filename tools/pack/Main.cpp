@@ -3,6 +3,7 @@
 #include "pack/Content.h"
 #include "pack/Signing.h"
 #include "pack/Tables.h"
+#include "pack/Troop.h"
 
 #include <CLI/CLI.hpp>
 #include <fmt/format.h>
@@ -99,6 +100,18 @@ void AddSign(CLI::App& app, Options& options) {
     });
 }
 
+void AddTroop(CLI::App& app, Options& options) {
+    CLI::App* command = app.add_subcommand("troop", "Bake the sample soldier into a vertex-animated template");
+    command->add_option("-o,--output", options.Output, "The folder that asset paths start from")->required();
+    command->callback([&] {
+        for (const auto& [path, content] : Pack::BakeTroop()) {
+            const std::string file = options.Output + "/" + path;
+            Base::Directory::CreateParent(file);
+            Base::File::WriteAtomic(file, Base::AsBytes(content));
+        }
+    });
+}
+
 void AddKeygen(CLI::App& app, Options& options) {
     CLI::App* command = app.add_subcommand("keygen", "Make a key pair for signing code");
     command->add_option("--private", options.PrivateKey, "The private key file; kept if it exists")->required();
@@ -112,7 +125,7 @@ int main(int argc, char** argv) {
     CLI::App app("Builds the content and code that the KVN client downloads.", "kvn-pack");
     app.require_subcommand(1);
     Options options;
-    for (const auto add : {&AddBundle, &AddContent, &AddCompile, &AddReferences, &AddSign, &AddKeygen}) {
+    for (const auto add : {&AddBundle, &AddContent, &AddCompile, &AddReferences, &AddSign, &AddTroop, &AddKeygen}) {
         add(app, options);
     }
     try {

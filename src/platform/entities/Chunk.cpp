@@ -1,0 +1,123 @@
+#include "platform/entities/Chunk.h"
+
+#include "platform/entities/Components.h"
+
+#include <algorithm>
+#include <mutex>
+
+namespace Engine::Entities {
+
+namespace {
+
+struct TypeTable {
+    std::mutex Mutex;
+    std::vector<std::unique_ptr<ComponentTypeInfo>> Types;
+};
+
+TypeTable& Table() {
+    static TypeTable table;
+    return table;
+}
+
+constexpr size_t AlignUp(size_t value, size_t align) noexcept {
+    return (value + align - 1) / align * align;
+}
+
+} // namespace
+
+TypeId Detail::RegisterComponentType(ComponentTypeInfo info) {
+    TypeTable& table = Table();
+    std::lock_guard lock(table.Mutex);
+    info.Id = TypeId(table.Types.size());
+    table.Types.push_back(std::make_unique<ComponentTypeInfo>(info));
+    return info.Id;
+}
+
+const ComponentTypeInfo& TypeInfoOf(TypeId id) {
+    TypeTable& table = Table();
+    std::lock_guard lock(table.Mutex);
+    return *table.Types.at(size_t(id));
+}
+
+Archetype::Archetype(std::vector<TypeId> types) : m_Types(std::move(types)) {
+    std::sort(m_Types.begin(), m_Types.end());
+    m_Types.erase(std::unique(m_Types.begin(), m_Types.end()), m_Types.end());
+    m_Prefab = Has(TypeIdOf<Prefab>());
+    size_t perEntity = sizeof(Entity);
+    for (const TypeId type : m_Types) {
+        m_Infos.push_back(&TypeInfoOf(type));
+        perEntity += m_Infos.back()->Size;
+    }
+    m_Capacity = int32_t(std::clamp<size_t>(Chunk::TargetBytes / perEntity, 1, Chunk::MaxCapacity));
+    size_t offset = AlignUp(sizeof(Entity) * size_t(m_Capacity), alignof(std::max_align_t));
+    for (const ComponentTypeInfo* info : m_Infos) {
+        offset = AlignUp(offset, std::max(info->Align, alignof(std::max_align_t)));
+        m_Offsets.push_back(offset);
+        offset += info->Size * size_t(m_Capacity);
+    }
+    m_Bytes = offset;
+}
+
+int32_t Archetype::ColumnOf(TypeId type) const noexcept {
+    const auto found = std::lower_bound(m_Types.begin(), m_Types.end(), type);
+    return found != m_Types.end() && *found == type ? int32_t(found - m_Types.begin()) : -1;
+}
+
+int32_t Archetype::EntityCount() const noexcept {
+    int32_t count = 0;
+    for (const auto& chunk : m_Chunks) {
+        count += chunk->Count;
+    }
+    return count;
+}
+
+Chunk& Archetype::ChunkWithRoom(uint32_t version) {
+    for (auto it = m_Chunks.rbegin(); it != m_Chunks.rend(); ++it) {
+        if ((*it)->Count < m_Capacity) {
+            return **it;
+        }
+    }
+    auto chunk = std::make_unique<Chunk>();
+    chunk->Owner = this;
+    chunk->Memory = std::make_unique<std::max_align_t[]>(m_Bytes / sizeof(std::max_align_t) + 1);
+    auto* base = reinterpret_cast<unsigned char*>(chunk->Memory.get());
+    chunk->Entities = reinterpret_cast<Entity*>(base);
+    for (size_t i = 0; i < m_Types.size(); ++i) {
+        chunk->Columns.push_back(m_Infos[i]->Size ? base + m_Offsets[i] : nullptr);
+    }
+    chunk->Versions.assign(m_Types.size(), version);
+    chunk->Enabled.assign(m_Types.size(), 0);
+    m_Chunks.push_back(std::move(chunk));
+    return *m_Chunks.back();
+}
+
+void Archetype::ReleaseIfEmpty(Chunk& chunk) {
+    if (chunk.Count != 0) {
+        return;
+    }
+    const auto found = std::find_if(m_Chunks.begin(), m_Chunks.end(), [&](const auto& c) { return c.get() == &chunk; });
+    if (found != m_Chunks.end()) {
+        m_Chunks.erase(found);
+    }
+}
+
+Matrix4 LocalTransform::ToMatrix() const noexcept {
+    Matrix4 matrix = glm::mat4_cast(Rotation);
+    matrix[0] *= Scale;
+    matrix[1] *= Scale;
+    matrix[2] *= Scale;
+    matrix[3] = Vector4(Position, 1);
+    return matrix;
+}
+
+Quaternion LocalToWorld::Rotation() const noexcept {
+    const Vector3 scale = Scale();
+    glm::mat3 rotation(Vector3(Value[0]) / scale.x, Vector3(Value[1]) / scale.y, Vector3(Value[2]) / scale.z);
+    return glm::normalize(glm::quat_cast(rotation));
+}
+
+Vector3 LocalToWorld::Scale() const noexcept {
+    return {glm::length(Vector3(Value[0])), glm::length(Vector3(Value[1])), glm::length(Vector3(Value[2]))};
+}
+
+} // namespace Engine::Entities

@@ -1,0 +1,65 @@
+#pragma once
+
+#include "platform/entities/ComponentType.h"
+
+#include <bit>
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <span>
+#include <vector>
+
+namespace Engine::Entities {
+
+class Archetype;
+
+/// A block of up to Capacity entities of one archetype: each component in its own array, plus per component the
+/// version of its last write and, for enableable ones, a bit per entity.
+struct Chunk {
+    static constexpr int32_t MaxCapacity = 64;
+    static constexpr size_t TargetBytes = 16 * 1024;
+
+    Archetype* Owner = nullptr;
+    int32_t Count = 0;
+    std::unique_ptr<std::max_align_t[]> Memory;
+    Entity* Entities = nullptr;
+    std::vector<unsigned char*> Columns;
+    std::vector<uint32_t> Versions;
+    std::vector<uint64_t> Enabled;
+
+    [[nodiscard]] static constexpr uint64_t Bit(int32_t index) noexcept { return uint64_t(1) << index; }
+    [[nodiscard]] uint64_t Occupied() const noexcept {
+        return Count == MaxCapacity ? ~uint64_t(0) : (uint64_t(1) << Count) - 1;
+    }
+};
+
+/// One set of component types, and the chunks that hold its entities.
+class Archetype {
+public:
+    explicit Archetype(std::vector<TypeId> types);
+
+    [[nodiscard]] const std::vector<TypeId>& Types() const noexcept { return m_Types; }
+    /// The column of a type, or -1.
+    [[nodiscard]] int32_t ColumnOf(TypeId type) const noexcept;
+    [[nodiscard]] bool Has(TypeId type) const noexcept { return ColumnOf(type) >= 0; }
+    [[nodiscard]] bool IsPrefab() const noexcept { return m_Prefab; }
+    [[nodiscard]] int32_t Capacity() const noexcept { return m_Capacity; }
+    [[nodiscard]] const std::vector<std::unique_ptr<Chunk>>& Chunks() const noexcept { return m_Chunks; }
+    [[nodiscard]] int32_t EntityCount() const noexcept;
+    [[nodiscard]] const ComponentTypeInfo& Info(int32_t column) const noexcept { return *m_Infos[size_t(column)]; }
+
+    /// A chunk with room, made when none has.
+    Chunk& ChunkWithRoom(uint32_t version);
+    void ReleaseIfEmpty(Chunk& chunk);
+
+private:
+    std::vector<TypeId> m_Types;
+    std::vector<const ComponentTypeInfo*> m_Infos;
+    std::vector<size_t> m_Offsets;
+    size_t m_Bytes = 0;
+    int32_t m_Capacity = 1;
+    bool m_Prefab = false;
+    std::vector<std::unique_ptr<Chunk>> m_Chunks;
+};
+
+} // namespace Engine::Entities

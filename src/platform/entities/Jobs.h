@@ -1,0 +1,73 @@
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <initializer_list>
+#include <new>
+#include <span>
+#include <type_traits>
+#include <utility>
+
+namespace Engine::Entities {
+
+namespace Detail {
+struct JobState;
+struct JobAccess;
+} // namespace Detail
+
+/// A scheduled job, or nothing. Copyable and cheap; a handle to a finished job stays finished. Main thread.
+class JobHandle {
+public:
+    JobHandle() noexcept = default;
+
+    [[nodiscard]] bool IsCompleted() const;
+    /// Waits for the job and everything it depends on; the calling thread helps run work meanwhile.
+    void Complete() const;
+    /// A handle that completes when both have.
+    [[nodiscard]] static JobHandle Combine(JobHandle a, JobHandle b);
+
+    [[nodiscard]] bool IsNull() const noexcept { return m_State == nullptr; }
+
+private:
+    friend struct Detail::JobAccess;
+    JobHandle(Detail::JobState* state, uint32_t generation) noexcept : m_State(state), m_Generation(generation) {}
+
+    Detail::JobState* m_State = nullptr;
+    uint32_t m_Generation = 0;
+};
+
+/// The process's worker threads. A job is split into items (`work(item)` for item 0 … count − 1) that run in
+/// parallel once every job it depends on has finished. Jobs, their dependency lists and their work are pooled, so a
+/// steady frame schedules without allocating.
+class JobScheduler {
+public:
+    static constexpr size_t InlineWorkBytes = 256;
+
+    template <class F>
+    static JobHandle Schedule(int32_t itemCount, F&& work, std::span<const JobHandle> dependsOn = {}) {
+        using Work = std::decay_t<F>;
+        static_assert(sizeof(Work) <= InlineWorkBytes && alignof(Work) <= alignof(std::max_align_t),
+                      "Capture less in a job: its work is kept inline.");
+        static_assert(std::is_nothrow_invocable_v<Work&, int32_t>, "Job work must be noexcept.");
+        Work local(std::forward<F>(work));
+        return ScheduleRaw(
+            itemCount, dependsOn, &local,
+            [](void* storage, void* source) { new (storage) Work(std::move(*static_cast<Work*>(source))); },
+            [](void* storage, int32_t item) { (*static_cast<Work*>(storage))(item); },
+            [](void* storage) { static_cast<Work*>(storage)->~Work(); });
+    }
+
+    /// The number of worker threads (at least one).
+    [[nodiscard]] static int32_t WorkerCount();
+    /// Waits for every job scheduled so far.
+    static void CompleteAll();
+
+private:
+    using Place = void (*)(void* storage, void* source);
+    using Run = void (*)(void* storage, int32_t item);
+    using Drop = void (*)(void* storage);
+    static JobHandle ScheduleRaw(int32_t itemCount, std::span<const JobHandle> dependsOn, void* source, Place place,
+                                 Run run, Drop drop);
+};
+
+} // namespace Engine::Entities

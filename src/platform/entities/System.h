@@ -1,0 +1,60 @@
+#pragma once
+
+#include "platform/entities/World.h"
+
+#include <typeinfo>
+#include <vector>
+
+namespace Engine::Entities {
+
+/// A unit of per-update work in one world. Derive, build queries in OnCreate, and work or schedule jobs in OnUpdate.
+/// A system runs only while each query given to RequireForUpdate has an entity (enabled or not); it runs after every
+/// system named in UpdateAfter that exists in the same world.
+class SystemBase {
+public:
+    virtual ~SystemBase() = default;
+
+    [[nodiscard]] World& GetWorld() const noexcept { return *m_World; }
+    [[nodiscard]] bool Enabled() const noexcept { return m_Enabled; }
+    void SetEnabled(bool enabled) noexcept { m_Enabled = enabled; }
+    /// The job that the system's last scheduled work ends with; the next update's work starts after it.
+    JobHandle Dependency;
+    [[nodiscard]] uint32_t LastSystemVersion() const noexcept { return m_LastVersion; }
+    [[nodiscard]] const std::vector<const std::type_info*>& After() const noexcept { return m_After; }
+    [[nodiscard]] const std::vector<const std::type_info*>& Before() const noexcept { return m_Before; }
+
+    /// Whether it would run now.
+    [[nodiscard]] bool ShouldRun();
+    /// Runs one update (used by World::Update).
+    void Update();
+
+protected:
+    virtual void OnCreate() {}
+    virtual void OnUpdate() = 0;
+    virtual void OnDestroy() {}
+
+    /// A query of the world whose change filter compares with this system's last update.
+    EntityQuery& GetQuery(const QueryBuilder& desc);
+    void RequireForUpdate(EntityQuery& query) { m_Required.push_back(&query); }
+    template <class S>
+    void UpdateAfter() {
+        m_After.push_back(&typeid(S));
+    }
+    template <class S>
+    void UpdateBefore() {
+        m_Before.push_back(&typeid(S));
+    }
+    [[nodiscard]] const WorldTime& Time() const noexcept { return m_World->Time(); }
+
+private:
+    friend class World;
+    World* m_World = nullptr;
+    bool m_Enabled = true;
+    uint32_t m_LastVersion = 0;
+    std::vector<EntityQuery*> m_Required;
+    std::vector<EntityQuery*> m_Queries;
+    std::vector<const std::type_info*> m_After;
+    std::vector<const std::type_info*> m_Before;
+};
+
+} // namespace Engine::Entities

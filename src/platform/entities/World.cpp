@@ -1,0 +1,726 @@
+#include "platform/entities/World.h"
+
+#include "platform/entities/CommandBuffer.h"
+#include "platform/entities/System.h"
+
+#include <algorithm>
+
+namespace Engine::Entities {
+
+namespace {
+World* s_DefaultWorld = nullptr;
+
+void ConstructSlot(Chunk& chunk, int32_t column, int32_t index) {
+    const ComponentTypeInfo& info = chunk.Owner->Info(column);
+    if (info.Size != 0) {
+        info.Construct(chunk.Columns[size_t(column)] + info.Size * size_t(index));
+    }
+    chunk.Enabled[size_t(column)] |= Chunk::Bit(index);
+}
+
+void DestroySlot(Chunk& chunk, int32_t column, int32_t index) {
+    const ComponentTypeInfo& info = chunk.Owner->Info(column);
+    if (info.Size != 0 && !info.Trivial) {
+        info.Destroy(chunk.Columns[size_t(column)] + info.Size * size_t(index));
+    }
+}
+
+unsigned char* At(Chunk& chunk, int32_t column, int32_t index) {
+    return chunk.Columns[size_t(column)] + chunk.Owner->Info(column).Size * size_t(index);
+}
+
+void SetBit(uint64_t& bits, int32_t index, bool on) {
+    bits = on ? (bits | Chunk::Bit(index)) : (bits & ~Chunk::Bit(index));
+}
+} // namespace
+
+void JobAccess::Add(std::array<TypeId, MaxTypes>& list, size_t& count, TypeId id) {
+    if (std::find(list.begin(), list.begin() + ptrdiff_t(count), id) != list.begin() + ptrdiff_t(count)) {
+        return;
+    }
+    if (count == MaxTypes) {
+        throw EntityException("A job names too many component types.");
+    }
+    list[count++] = id;
+}
+
+World::World(std::string name) : m_Name(std::move(name)) {}
+
+World::~World() {
+    CompleteAllJobs();
+    for (auto it = m_Systems.rbegin(); it != m_Systems.rend(); ++it) {
+        it->System->OnDestroy();
+    }
+    m_Systems.clear();
+    m_Alive = false;
+    m_AliveToken.reset();
+    for (auto& archetype : m_Archetypes) {
+        for (const auto& chunk : archetype->Chunks()) {
+            for (int32_t column = 0; column < int32_t(archetype->Types().size()); ++column) {
+                for (int32_t i = 0; i < chunk->Count; ++i) {
+                    DestroySlot(*chunk, column, i);
+                }
+            }
+        }
+    }
+    if (s_DefaultWorld == this) {
+        s_DefaultWorld = nullptr;
+    }
+}
+
+World* World::DefaultGameObjectInjectionWorld() noexcept {
+    return s_DefaultWorld;
+}
+
+void World::SetDefaultGameObjectInjectionWorld(World* world) noexcept {
+    s_DefaultWorld = world;
+}
+
+Archetype& World::CreateArchetype(std::vector<TypeId> types) {
+    std::sort(types.begin(), types.end());
+    types.erase(std::unique(types.begin(), types.end()), types.end());
+    for (const auto& archetype : m_Archetypes) {
+        if (archetype->Types() == types) {
+            return *archetype;
+        }
+    }
+    m_Archetypes.push_back(std::make_unique<Archetype>(std::move(types)));
+    return *m_Archetypes.back();
+}
+
+const World::Record* World::Find(Entity e) const noexcept {
+    if (e.Index < 0 || size_t(e.Index) >= m_Records.size()) {
+        return nullptr;
+    }
+    const Record& record = m_Records[size_t(e.Index)];
+    return record.Version == e.Version && record.Chunk ? &record : nullptr;
+}
+
+bool World::Exists(Entity e) const noexcept {
+    return Find(e) != nullptr;
+}
+
+const Archetype* World::ArchetypeOf(Entity e) const noexcept {
+    const Record* record = Find(e);
+    return record ? record->Chunk->Owner : nullptr;
+}
+
+Entity World::Allocate(Archetype& archetype, Chunk*& chunk, int32_t& index) {
+    Entity e;
+    if (!m_FreeIndices.empty()) {
+        e.Index = m_FreeIndices.back();
+        m_FreeIndices.pop_back();
+    } else {
+        e.Index = int32_t(m_Records.size());
+        m_Records.emplace_back();
+    }
+    Record& record = m_Records[size_t(e.Index)];
+    e.Version = record.Version;
+    chunk = &archetype.ChunkWithRoom(m_Version);
+    index = chunk->Count++;
+    chunk->Entities[index] = e;
+    record.Chunk = chunk;
+    record.Index = index;
+    ++m_Live;
+    return e;
+}
+
+Entity World::CreateEntity(Archetype& archetype) {
+    CompleteAllJobs();
+    Chunk* chunk = nullptr;
+    int32_t index = 0;
+    const Entity e = Allocate(archetype, chunk, index);
+    for (int32_t column = 0; column < int32_t(archetype.Types().size()); ++column) {
+        ConstructSlot(*chunk, column, index);
+        chunk->Versions[size_t(column)] = m_Version;
+    }
+    return e;
+}
+
+// Moves the chunk's last entity into the freed slot, so that chunks stay dense.
+void World::RemoveFromChunk(Chunk& chunk, int32_t index) {
+    Archetype& archetype = *chunk.Owner;
+    const int32_t last = chunk.Count - 1;
+    const int32_t columns = int32_t(archetype.Types().size());
+    for (int32_t column = 0; column < columns; ++column) {
+        DestroySlot(chunk, column, index);
+        if (index != last) {
+            const ComponentTypeInfo& info = archetype.Info(column);
+            if (info.Size != 0) {
+                info.MoveConstruct(At(chunk, column, index), At(chunk, column, last));
+                DestroySlot(chunk, column, last);
+            }
+            SetBit(chunk.Enabled[size_t(column)], index, (chunk.Enabled[size_t(column)] & Chunk::Bit(last)) != 0);
+        }
+        SetBit(chunk.Enabled[size_t(column)], last, false);
+    }
+    if (index != last) {
+        const Entity moved = chunk.Entities[last];
+        chunk.Entities[index] = moved;
+        m_Records[size_t(moved.Index)].Index = index;
+    }
+    --chunk.Count;
+    archetype.ReleaseIfEmpty(chunk);
+}
+
+void World::DestroyEntity(Entity e) {
+    CompleteAllJobs();
+    if (!Exists(e)) {
+        return;
+    }
+    std::vector<Entity> group;
+    if (const auto* linked =
+            static_cast<Buffer<LinkedEntityGroup>*>(TryGetSlot(e, TypeIdOf<Buffer<LinkedEntityGroup>>()))) {
+        for (const LinkedEntityGroup& entry : *linked) {
+            group.push_back(entry.Value);
+        }
+    }
+    if (std::find(group.begin(), group.end(), e) == group.end()) {
+        group.insert(group.begin(), e);
+    }
+    for (const Entity member : group) {
+        if (!Exists(member)) {
+            continue;
+        }
+        Record& record = m_Records[size_t(member.Index)];
+        RemoveFromChunk(*record.Chunk, record.Index);
+        record.Chunk = nullptr;
+        ++record.Version;
+        m_FreeIndices.push_back(member.Index);
+        --m_Live;
+    }
+}
+
+Entity World::Instantiate(Entity prefab) {
+    CompleteAllJobs();
+    if (!Exists(prefab)) {
+        throw EntityException("Instantiate: the entity does not exist.");
+    }
+    std::vector<Entity> sources;
+    if (const auto* linked =
+            static_cast<Buffer<LinkedEntityGroup>*>(TryGetSlot(prefab, TypeIdOf<Buffer<LinkedEntityGroup>>()))) {
+        for (const LinkedEntityGroup& entry : *linked) {
+            if (Exists(entry.Value)) {
+                sources.push_back(entry.Value);
+            }
+        }
+    }
+    if (std::find(sources.begin(), sources.end(), prefab) == sources.end()) {
+        sources.insert(sources.begin(), prefab);
+    }
+    std::vector<Entity> copies;
+    copies.reserve(sources.size());
+    const TypeId prefabTag = TypeIdOf<Prefab>();
+    for (const Entity source : sources) {
+        const Archetype& from = *m_Records[size_t(source.Index)].Chunk->Owner;
+        std::vector<TypeId> types = from.Types();
+        std::erase(types, prefabTag);
+        Archetype& target = CreateArchetype(std::move(types));
+        Chunk* chunk = nullptr;
+        int32_t index = 0;
+        const Entity copy = Allocate(target, chunk, index);
+        const Record& src = m_Records[size_t(source.Index)];
+        for (int32_t column = 0; column < int32_t(target.Types().size()); ++column) {
+            const int32_t fromColumn = from.ColumnOf(target.Types()[size_t(column)]);
+            const ComponentTypeInfo& info = target.Info(column);
+            if (info.Size != 0) {
+                info.CopyConstruct(At(*chunk, column, index), At(*src.Chunk, fromColumn, src.Index));
+            }
+            SetBit(chunk->Enabled[size_t(column)], index,
+                   (src.Chunk->Enabled[size_t(fromColumn)] & Chunk::Bit(src.Index)) != 0);
+            chunk->Versions[size_t(column)] = m_Version;
+        }
+        copies.push_back(copy);
+    }
+    const EntityRemap remap(sources.data(), copies.data(), int32_t(sources.size()));
+    for (const Entity copy : copies) {
+        const Record& record = m_Records[size_t(copy.Index)];
+        const Archetype& archetype = *record.Chunk->Owner;
+        for (int32_t column = 0; column < int32_t(archetype.Types().size()); ++column) {
+            if (const ComponentTypeInfo& info = archetype.Info(column); info.Remap) {
+                info.Remap(At(*record.Chunk, column, record.Index), remap);
+            }
+        }
+    }
+    return copies.front();
+}
+
+void World::MoveToArchetype(Entity e, Archetype& target) {
+    CompleteAllJobs();
+    Record& record = m_Records[size_t(e.Index)];
+    Chunk& fromChunk = *record.Chunk;
+    const int32_t fromIndex = record.Index;
+    const Archetype& from = *fromChunk.Owner;
+    // Allocate reuses the record, so take a new slot by hand.
+    Chunk& chunk = target.ChunkWithRoom(m_Version);
+    const int32_t index = chunk.Count++;
+    chunk.Entities[index] = e;
+    for (int32_t column = 0; column < int32_t(target.Types().size()); ++column) {
+        const int32_t fromColumn = from.ColumnOf(target.Types()[size_t(column)]);
+        const ComponentTypeInfo& info = target.Info(column);
+        if (fromColumn < 0) {
+            ConstructSlot(chunk, column, index);
+        } else {
+            if (info.Size != 0) {
+                info.MoveConstruct(At(chunk, column, index), At(fromChunk, fromColumn, fromIndex));
+            }
+            SetBit(chunk.Enabled[size_t(column)], index,
+                   (fromChunk.Enabled[size_t(fromColumn)] & Chunk::Bit(fromIndex)) != 0);
+        }
+        chunk.Versions[size_t(column)] = m_Version;
+    }
+    RemoveFromChunk(fromChunk, fromIndex);
+    record.Chunk = &chunk;
+    record.Index = index;
+}
+
+void World::AddComponentType(Entity e, TypeId type) {
+    const Record* record = Find(e);
+    if (!record) {
+        throw EntityException("AddComponent: the entity does not exist.");
+    }
+    if (record->Chunk->Owner->Has(type)) {
+        return;
+    }
+    std::vector<TypeId> types = record->Chunk->Owner->Types();
+    types.push_back(type);
+    MoveToArchetype(e, CreateArchetype(std::move(types)));
+}
+
+void World::RemoveComponentType(Entity e, TypeId type) {
+    const Record* record = Find(e);
+    if (!record || !record->Chunk->Owner->Has(type)) {
+        return;
+    }
+    std::vector<TypeId> types = record->Chunk->Owner->Types();
+    std::erase(types, type);
+    MoveToArchetype(e, CreateArchetype(std::move(types)));
+}
+
+void* World::TryGetSlot(Entity e, TypeId type) const noexcept {
+    const Record* record = Find(e);
+    if (!record) {
+        return nullptr;
+    }
+    const int32_t column = record->Chunk->Owner->ColumnOf(type);
+    if (column < 0 || record->Chunk->Owner->Info(column).Size == 0) {
+        return nullptr;
+    }
+    return At(*record->Chunk, column, record->Index);
+}
+
+void* World::Slot(Entity e, TypeId type, bool write) {
+    const Record* record = Find(e);
+    if (!record) {
+        throw EntityException("The entity does not exist.");
+    }
+    const int32_t column = record->Chunk->Owner->ColumnOf(type);
+    if (column < 0) {
+        throw EntityException(std::string("The entity has no ") + std::string(TypeInfoOf(type).Name) + ".");
+    }
+    if (write) {
+        record->Chunk->Versions[size_t(column)] = m_Version;
+    }
+    return At(*record->Chunk, column, record->Index);
+}
+
+bool World::IsEnabled(Entity e, TypeId type) const {
+    const Record* record = Find(e);
+    if (!record) {
+        throw EntityException("The entity does not exist.");
+    }
+    const int32_t column = record->Chunk->Owner->ColumnOf(type);
+    if (column < 0) {
+        throw EntityException(std::string("The entity has no ") + std::string(TypeInfoOf(type).Name) + ".");
+    }
+    return (record->Chunk->Enabled[size_t(column)] & Chunk::Bit(record->Index)) != 0;
+}
+
+void World::SetEnabled(Entity e, TypeId type, bool enabled) {
+    const Record* record = Find(e);
+    if (!record) {
+        throw EntityException("The entity does not exist.");
+    }
+    const int32_t column = record->Chunk->Owner->ColumnOf(type);
+    if (column < 0) {
+        throw EntityException(std::string("The entity has no ") + std::string(TypeInfoOf(type).Name) + ".");
+    }
+    SetBit(record->Chunk->Enabled[size_t(column)], record->Index, enabled);
+    record->Chunk->Versions[size_t(column)] = m_Version;
+}
+
+EntityQuery& World::GetQuery(const QueryBuilder& desc) {
+    for (const auto& query : m_Queries) {
+        const QueryBuilder& other = query->m_Desc;
+        if (other.m_All == desc.m_All && other.m_Enabled == desc.m_Enabled && other.m_Written == desc.m_Written &&
+            other.m_None == desc.m_None && other.m_IncludePrefab == desc.m_IncludePrefab &&
+            query->m_ChangeFilter.empty()) {
+            return *query;
+        }
+    }
+    m_Queries.push_back(std::make_unique<EntityQuery>(*this, desc));
+    return *m_Queries.back();
+}
+
+World::TypeJobs& World::JobsOf(TypeId type) {
+    if (size_t(type) >= m_TypeJobs.size()) {
+        m_TypeJobs.resize(size_t(type) + 1);
+    }
+    return m_TypeJobs[size_t(type)];
+}
+
+void World::CompleteAllJobs() {
+    for (TypeJobs& jobs : m_TypeJobs) {
+        jobs.Writer.Complete();
+        jobs.Writer = {};
+        for (const JobHandle& reader : jobs.Readers) {
+            reader.Complete();
+        }
+        jobs.Readers.clear();
+    }
+    for (const SystemEntry& entry : m_Systems) {
+        entry.System->Dependency.Complete();
+    }
+}
+
+void World::CompleteForRead(TypeId type) {
+    JobsOf(type).Writer.Complete();
+}
+
+void World::CompleteForWrite(TypeId type) {
+    TypeJobs& jobs = JobsOf(type);
+    jobs.Writer.Complete();
+    for (const JobHandle& reader : jobs.Readers) {
+        reader.Complete();
+    }
+    jobs.Readers.clear();
+}
+
+JobHandle World::DependencyFor(const JobAccess& access) {
+    JobHandle result;
+    for (const TypeId type : access.Reads()) {
+        result = JobHandle::Combine(result, JobsOf(type).Writer);
+    }
+    for (const TypeId type : access.Writes()) {
+        TypeJobs& jobs = JobsOf(type);
+        result = JobHandle::Combine(result, jobs.Writer);
+        for (const JobHandle& reader : jobs.Readers) {
+            result = JobHandle::Combine(result, reader);
+        }
+    }
+    return result;
+}
+
+void World::TrackJob(const JobAccess& access, JobHandle job) {
+    for (const TypeId type : access.Writes()) {
+        TypeJobs& jobs = JobsOf(type);
+        jobs.Writer = job;
+        jobs.Readers.clear();
+    }
+    for (const TypeId type : access.Reads()) {
+        const auto writes = access.Writes();
+        if (std::find(writes.begin(), writes.end(), type) != writes.end()) {
+            continue;
+        }
+        std::vector<JobHandle>& readers = JobsOf(type).Readers;
+        std::erase_if(readers, [](const JobHandle& reader) { return reader.IsCompleted(); });
+        readers.push_back(job);
+    }
+}
+
+void World::AddSystem(std::unique_ptr<SystemBase> system, const std::type_info& type) {
+    system->m_World = this;
+    SystemBase& added = *system;
+    m_Systems.push_back({std::move(system), &type});
+    m_SystemsSorted = false;
+    added.OnCreate();
+}
+
+SystemBase* World::FindSystem(const std::type_info& type) const noexcept {
+    for (const SystemEntry& entry : m_Systems) {
+        if (*entry.Type == type) {
+            return entry.System.get();
+        }
+    }
+    return nullptr;
+}
+
+// Creation order, except that a system comes after those it names in UpdateAfter and before those in UpdateBefore.
+// A cycle keeps creation order for the systems in it.
+void World::SortSystems() {
+    const size_t count = m_Systems.size();
+    auto indexOf = [&](const std::type_info* type) -> size_t {
+        for (size_t i = 0; i < count; ++i) {
+            if (*m_Systems[i].Type == *type) {
+                return i;
+            }
+        }
+        return count;
+    };
+    std::vector<std::vector<size_t>> before(count);
+    for (size_t i = 0; i < count; ++i) {
+        for (const std::type_info* after : m_Systems[i].System->After()) {
+            if (const size_t j = indexOf(after); j < count && j != i) {
+                before[i].push_back(j);
+            }
+        }
+        for (const std::type_info* later : m_Systems[i].System->Before()) {
+            if (const size_t j = indexOf(later); j < count && j != i) {
+                before[j].push_back(i);
+            }
+        }
+    }
+    std::vector<int> state(count, 0);
+    std::vector<size_t> order;
+    std::function<void(size_t)> visit = [&](size_t i) {
+        if (state[i] != 0) {
+            return;
+        }
+        state[i] = 1;
+        for (const size_t j : before[i]) {
+            visit(j);
+        }
+        state[i] = 2;
+        order.push_back(i);
+    };
+    for (size_t i = 0; i < count; ++i) {
+        visit(i);
+    }
+    std::vector<SystemEntry> sorted;
+    sorted.reserve(count);
+    for (const size_t i : order) {
+        sorted.push_back(std::move(m_Systems[i]));
+    }
+    m_Systems = std::move(sorted);
+    m_SystemsSorted = true;
+}
+
+std::vector<SystemBase*> World::Systems() {
+    if (!m_SystemsSorted) {
+        SortSystems();
+    }
+    std::vector<SystemBase*> systems;
+    for (const SystemEntry& entry : m_Systems) {
+        systems.push_back(entry.System.get());
+    }
+    return systems;
+}
+
+void World::Update(float deltaTime) {
+    if (!m_SystemsSorted) {
+        SortSystems();
+    }
+    m_Time.DeltaTime = deltaTime;
+    m_Time.ElapsedTime += deltaTime;
+    // A system may create others while it runs; those run from the next update on.
+    for (size_t i = 0; i < m_Systems.size(); ++i) {
+        SystemBase& system = *m_Systems[i].System;
+        if (system.ShouldRun()) {
+            system.Update();
+        }
+    }
+}
+
+// Queries.
+
+void QueryBuilder::AddAll(TypeId id, bool write, bool enabled) {
+    if (std::find(m_All.begin(), m_All.end(), id) == m_All.end()) {
+        m_All.push_back(id);
+    }
+    if (enabled && std::find(m_Enabled.begin(), m_Enabled.end(), id) == m_Enabled.end()) {
+        m_Enabled.push_back(id);
+    }
+    if (write && std::find(m_Written.begin(), m_Written.end(), id) == m_Written.end()) {
+        m_Written.push_back(id);
+    }
+}
+
+EntityQuery::EntityQuery(World& world, QueryBuilder desc) : m_World(&world), m_Desc(std::move(desc)) {}
+
+bool EntityQuery::Matches(const Archetype& archetype) const {
+    if (archetype.IsPrefab() && !m_Desc.m_IncludePrefab) {
+        return false;
+    }
+    return std::all_of(m_Desc.m_All.begin(), m_Desc.m_All.end(), [&](TypeId t) { return archetype.Has(t); }) &&
+           std::none_of(m_Desc.m_None.begin(), m_Desc.m_None.end(), [&](TypeId t) { return archetype.Has(t); });
+}
+
+const std::vector<Archetype*>& EntityQuery::Archetypes() {
+    const auto& all = m_World->Archetypes();
+    for (; m_SeenArchetypes < all.size(); ++m_SeenArchetypes) {
+        Archetype& archetype = *all[m_SeenArchetypes];
+        if (Matches(archetype)) {
+            m_Archetypes.push_back(&archetype);
+        }
+    }
+    return m_Archetypes;
+}
+
+std::vector<Chunk*>& EntityQuery::MatchingChunks() {
+    m_Chunks.clear();
+    for (Archetype* archetype : Archetypes()) {
+        for (const auto& chunk : archetype->Chunks()) {
+            m_Chunks.push_back(chunk.get());
+        }
+    }
+    return m_Chunks;
+}
+
+std::vector<Chunk*>& EntityQuery::CollectChunks() {
+    m_LastJob.Complete();
+    m_Scheduled.clear();
+    for (Chunk* chunk : MatchingChunks()) {
+        if (PassesChangeFilter(*chunk) && EnabledMask(*chunk) != 0) {
+            m_Scheduled.push_back(chunk);
+        }
+    }
+    return m_Scheduled;
+}
+
+uint64_t EntityQuery::EnabledMask(const Chunk& chunk) const noexcept {
+    uint64_t mask = chunk.Occupied();
+    for (const TypeId type : m_Desc.m_Enabled) {
+        mask &= chunk.Enabled[size_t(chunk.Owner->ColumnOf(type))];
+    }
+    return mask;
+}
+
+bool EntityQuery::PassesChangeFilter(const Chunk& chunk) const noexcept {
+    if (m_ChangeFilter.empty()) {
+        return true;
+    }
+    for (const TypeId type : m_ChangeFilter) {
+        const int32_t column = chunk.Owner->ColumnOf(type);
+        if (column >= 0 && int32_t(chunk.Versions[size_t(column)] - m_LastVersion) > 0) {
+            return true;
+        }
+    }
+    return false;
+}
+
+bool EntityQuery::IsEmptyIgnoreFilter() {
+    for (Archetype* archetype : Archetypes()) {
+        if (!archetype->Chunks().empty()) {
+            return false;
+        }
+    }
+    return true;
+}
+
+bool EntityQuery::IsEmpty() {
+    return CalculateEntityCount() == 0;
+}
+
+int32_t EntityQuery::CalculateEntityCount() {
+    CompleteDependency();
+    int32_t count = 0;
+    for (Chunk* chunk : MatchingChunks()) {
+        if (PassesChangeFilter(*chunk)) {
+            count += std::popcount(EnabledMask(*chunk));
+        }
+    }
+    return count;
+}
+
+std::vector<Entity> EntityQuery::ToEntityArray() {
+    std::vector<Entity> entities;
+    ForEachChunk([&](const ChunkView& view) {
+        view.ForEach([&](int32_t i) { entities.push_back(view.Entities()[size_t(i)]); });
+    });
+    return entities;
+}
+
+JobAccess EntityQuery::Access(const JobAccess& extra) const {
+    JobAccess access = extra;
+    for (const TypeId type : m_Desc.m_All) {
+        if (std::find(m_Desc.m_Written.begin(), m_Desc.m_Written.end(), type) != m_Desc.m_Written.end()) {
+            access.AddWrite(type);
+        } else {
+            access.AddRead(type);
+        }
+    }
+    return access;
+}
+
+void EntityQuery::CompleteDependency() {
+    for (const TypeId type : m_Desc.m_All) {
+        if (std::find(m_Desc.m_Written.begin(), m_Desc.m_Written.end(), type) != m_Desc.m_Written.end()) {
+            m_World->CompleteForWrite(type);
+        } else {
+            m_World->CompleteForRead(type);
+        }
+    }
+}
+
+JobHandle EntityQuery::InputDependency(const JobAccess& access, JobHandle dependsOn) {
+    return JobHandle::Combine(dependsOn, m_World->DependencyFor(access));
+}
+
+void EntityQuery::Track(const JobAccess& access, JobHandle job) {
+    m_World->TrackJob(access, job);
+}
+
+uint32_t EntityQuery::WriteVersion() const noexcept {
+    return m_World->GlobalVersion();
+}
+
+// Systems.
+
+bool SystemBase::ShouldRun() {
+    if (!m_Enabled) {
+        return false;
+    }
+    return std::none_of(m_Required.begin(), m_Required.end(),
+                        [](EntityQuery* query) { return query->IsEmptyIgnoreFilter(); });
+}
+
+void SystemBase::Update() {
+    ++m_World->m_Version;
+    OnUpdate();
+    m_LastVersion = m_World->m_Version;
+    for (EntityQuery* query : m_Queries) {
+        query->SetLastVersion(m_LastVersion);
+    }
+    // Writes made after this, by code outside systems, carry a newer version than the one just recorded.
+    ++m_World->m_Version;
+}
+
+EntityQuery& SystemBase::GetQuery(const QueryBuilder& desc) {
+    // A system's queries carry its own change-filter version, so each gets a query of its own.
+    m_World->m_Queries.push_back(std::make_unique<EntityQuery>(*m_World, desc));
+    EntityQuery& query = *m_World->m_Queries.back();
+    m_Queries.push_back(&query);
+    return query;
+}
+
+// Command buffers.
+
+Entity CommandBuffer::CreateEntity(Archetype& archetype) {
+    Archetype* target = &archetype;
+    Record([target](World& world, Resolve resolve) { resolve.Created.push_back(world.CreateEntity(*target)); });
+    return NextPlaceholder();
+}
+
+Entity CommandBuffer::Instantiate(Entity prefab) {
+    Record([prefab](World& world, Resolve resolve) {
+        const Entity source = resolve(prefab);
+        resolve.Created.push_back(world.Exists(source) ? world.Instantiate(source) : Entity::Null());
+    });
+    return NextPlaceholder();
+}
+
+void CommandBuffer::DestroyEntity(Entity e) {
+    Record([e](World& world, Resolve resolve) { world.DestroyEntity(resolve(e)); });
+}
+
+void CommandBuffer::Playback(World& world) {
+    std::vector<Command> commands = std::move(m_Commands);
+    m_Commands.clear();
+    m_Created = 0;
+    Placeholders placeholders;
+    for (Command& command : commands) {
+        command(world, placeholders);
+    }
+}
+
+} // namespace Engine::Entities

@@ -1,0 +1,506 @@
+#pragma once
+
+#include "platform/entities/Chunk.h"
+#include "platform/entities/Components.h"
+#include "platform/entities/Jobs.h"
+
+#include <algorithm>
+#include <array>
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <span>
+#include <string>
+#include <string_view>
+#include <type_traits>
+#include <vector>
+
+namespace Engine::Entities {
+
+class World;
+class EntityQuery;
+class SystemBase;
+
+/// Thrown for an entity that does not exist, or lacks the component asked for.
+struct EntityException : std::exception {
+    explicit EntityException(std::string message) : Message(std::move(message)) {}
+    [[nodiscard]] const char* what() const noexcept override { return Message.c_str(); }
+    std::string Message;
+};
+
+/// The component types a job reads and writes, so that the world orders it after the jobs it conflicts with.
+class JobAccess {
+public:
+    static constexpr size_t MaxTypes = 24;
+
+    template <class... Ts>
+    JobAccess& Read() {
+        (Add(m_Read, m_ReadCount, TypeIdOf<Ts>()), ...);
+        return *this;
+    }
+    template <class... Ts>
+    JobAccess& Write() {
+        (Add(m_Write, m_WriteCount, TypeIdOf<Ts>()), ...);
+        return *this;
+    }
+    [[nodiscard]] std::span<const TypeId> Reads() const noexcept { return {m_Read.data(), m_ReadCount}; }
+    [[nodiscard]] std::span<const TypeId> Writes() const noexcept { return {m_Write.data(), m_WriteCount}; }
+    void AddRead(TypeId id) { Add(m_Read, m_ReadCount, id); }
+    void AddWrite(TypeId id) { Add(m_Write, m_WriteCount, id); }
+
+private:
+    static void Add(std::array<TypeId, MaxTypes>& list, size_t& count, TypeId id);
+    std::array<TypeId, MaxTypes> m_Read{};
+    std::array<TypeId, MaxTypes> m_Write{};
+    size_t m_ReadCount = 0;
+    size_t m_WriteCount = 0;
+};
+
+/// One chunk as a query sees it, inside ForEachChunk or a chunk job. Writes through it touch only this chunk.
+class ChunkView {
+public:
+    ChunkView(Chunk& chunk, uint64_t enabled, uint32_t version) noexcept
+        : m_Chunk(&chunk), m_Enabled(enabled), m_Version(version) {}
+
+    [[nodiscard]] int32_t Count() const noexcept { return m_Chunk->Count; }
+    [[nodiscard]] std::span<const Entity> Entities() const noexcept { return {m_Chunk->Entities, size_t(Count())}; }
+    template <class T>
+    [[nodiscard]] bool Has() const noexcept {
+        return m_Chunk->Owner->Has(TypeIdOf<T>());
+    }
+    [[nodiscard]] bool HasType(TypeId type) const noexcept { return m_Chunk->Owner->Has(type); }
+    /// For writing: marks the component changed in this chunk. Empty when the chunk lacks it.
+    template <class T>
+    [[nodiscard]] std::span<T> Get() const noexcept {
+        const int32_t column = m_Chunk->Owner->ColumnOf(TypeIdOf<T>());
+        if (column < 0) {
+            return {};
+        }
+        m_Chunk->Versions[size_t(column)] = m_Version;
+        return {reinterpret_cast<T*>(m_Chunk->Columns[size_t(column)]), size_t(Count())};
+    }
+    template <class T>
+    [[nodiscard]] std::span<const T> Read() const noexcept {
+        const int32_t column = m_Chunk->Owner->ColumnOf(TypeIdOf<T>());
+        if (column < 0) {
+            return {};
+        }
+        return {reinterpret_cast<const T*>(m_Chunk->Columns[size_t(column)]), size_t(Count())};
+    }
+    template <EnableableComponent T>
+    [[nodiscard]] bool IsEnabled(int32_t index) const noexcept {
+        const int32_t column = m_Chunk->Owner->ColumnOf(TypeIdOf<T>());
+        return column >= 0 && (m_Chunk->Enabled[size_t(column)] & Chunk::Bit(index)) != 0;
+    }
+    template <EnableableComponent T>
+    void SetEnabled(int32_t index, bool enabled) const noexcept {
+        const int32_t column = m_Chunk->Owner->ColumnOf(TypeIdOf<T>());
+        if (column < 0) {
+            return;
+        }
+        uint64_t& bits = m_Chunk->Enabled[size_t(column)];
+        bits = enabled ? (bits | Chunk::Bit(index)) : (bits & ~Chunk::Bit(index));
+        m_Chunk->Versions[size_t(column)] = m_Version;
+    }
+    /// A bit per entity that passes the query's enabled filter.
+    [[nodiscard]] uint64_t EnabledMask() const noexcept { return m_Enabled; }
+    [[nodiscard]] bool AllEnabled() const noexcept { return m_Enabled == m_Chunk->Occupied(); }
+    /// Calls `f(index)` for each entity that passes the filter, in storage order.
+    template <class F>
+    void ForEach(F&& f) const {
+        for (uint64_t bits = m_Enabled; bits != 0; bits &= bits - 1) {
+            f(int32_t(std::countr_zero(bits)));
+        }
+    }
+
+private:
+    Chunk* m_Chunk;
+    uint64_t m_Enabled;
+    uint32_t m_Version;
+};
+
+/// Which entities a query yields. Built with World::Query().
+class QueryBuilder {
+public:
+    /// Present and, if enableable, enabled; read only.
+    template <class... Ts>
+    QueryBuilder& With() {
+        (AddAll(TypeIdOf<Ts>(), false, EnableableComponent<Ts>), ...);
+        return *this;
+    }
+    template <class... Ts>
+    QueryBuilder& WithRW() {
+        (AddAll(TypeIdOf<Ts>(), true, EnableableComponent<Ts>), ...);
+        return *this;
+    }
+    /// Present, enabled or not.
+    template <class... Ts>
+    QueryBuilder& WithPresent() {
+        (AddAll(TypeIdOf<Ts>(), false, false), ...);
+        return *this;
+    }
+    template <class... Ts>
+    QueryBuilder& WithPresentRW() {
+        (AddAll(TypeIdOf<Ts>(), true, false), ...);
+        return *this;
+    }
+    template <class... Ts>
+    QueryBuilder& Without() {
+        (m_None.push_back(TypeIdOf<Ts>()), ...);
+        return *this;
+    }
+    QueryBuilder& IncludePrefab() {
+        m_IncludePrefab = true;
+        return *this;
+    }
+
+private:
+    friend class World;
+    friend class EntityQuery;
+    void AddAll(TypeId id, bool write, bool enabled);
+    std::vector<TypeId> m_All;
+    std::vector<TypeId> m_Enabled;
+    std::vector<TypeId> m_Written;
+    std::vector<TypeId> m_None;
+    bool m_IncludePrefab = false;
+};
+
+/// A cached set of matching archetypes. Owned by its world; references stay valid for the world's life.
+class EntityQuery {
+public:
+    EntityQuery(World& world, QueryBuilder desc);
+
+    /// Only chunks in which T was written since the owning system last ran pass.
+    template <class T>
+    void SetChangeFilter() {
+        m_ChangeFilter.push_back(TypeIdOf<T>());
+    }
+    void ResetFilter() noexcept { m_ChangeFilter.clear(); }
+    /// The version that the change filter compares with; systems set it after each update.
+    void SetLastVersion(uint32_t version) noexcept { m_LastVersion = version; }
+
+    /// Entities that match, ignoring enabled states and change filters.
+    [[nodiscard]] bool IsEmptyIgnoreFilter();
+    [[nodiscard]] bool IsEmpty();
+    [[nodiscard]] int32_t CalculateEntityCount();
+    [[nodiscard]] std::vector<Entity> ToEntityArray();
+
+    /// On this thread, after the jobs that write what the query reads (or read what it writes).
+    template <class F>
+    void ForEachChunk(F&& f) {
+        CompleteDependency();
+        const uint32_t version = WriteVersion();
+        for (Chunk* chunk : MatchingChunks()) {
+            const uint64_t mask = EnabledMask(*chunk);
+            if (mask != 0 && PassesChangeFilter(*chunk)) {
+                f(ChunkView(*chunk, mask, version));
+            }
+        }
+    }
+
+    /// `work(ChunkView&)` runs for each passing chunk on the worker threads, after `dependsOn` and after every job that
+    /// conflicts with the query's access or `extra`. The returned job is the new writer or reader of those types.
+    template <class F>
+    JobHandle ScheduleParallel(F work, JobHandle dependsOn = {}, const JobAccess& extra = {}) {
+        static_assert(std::is_nothrow_invocable_v<F&, const ChunkView&>, "Chunk work must be noexcept.");
+        JobAccess access = Access(extra);
+        const JobHandle input = InputDependency(access, dependsOn);
+        std::vector<Chunk*>& chunks = CollectChunks();
+        const uint32_t version = WriteVersion();
+        EntityQuery* self = this;
+        // A few items per thread: enough to balance, few enough that taking work costs little.
+        const int32_t chunkCount = int32_t(chunks.size());
+        const int32_t items = std::min(chunkCount, (JobScheduler::WorkerCount() + 1) * 3);
+        const JobHandle job = JobScheduler::Schedule(
+            items,
+            [self, version, chunkCount, items, work = std::move(work)](int32_t item) mutable noexcept {
+                const int32_t end = int32_t(int64_t(chunkCount) * (item + 1) / items);
+                for (int32_t c = int32_t(int64_t(chunkCount) * item / items); c < end; ++c) {
+                    Chunk& chunk = *self->m_Scheduled[size_t(c)];
+                    work(ChunkView(chunk, self->EnabledMask(chunk), version));
+                }
+            },
+            std::span<const JobHandle>(&input, 1));
+        Track(access, job);
+        m_LastJob = job;
+        return job;
+    }
+
+    [[nodiscard]] World& GetWorld() const noexcept { return *m_World; }
+    [[nodiscard]] const std::vector<Archetype*>& Archetypes();
+    void CompleteDependency();
+    /// The bit mask of the entities of the chunk that pass the enabled filter.
+    [[nodiscard]] uint64_t EnabledMask(const Chunk& chunk) const noexcept;
+
+private:
+    friend class World;
+    [[nodiscard]] bool Matches(const Archetype& archetype) const;
+    [[nodiscard]] bool PassesChangeFilter(const Chunk& chunk) const noexcept;
+    [[nodiscard]] std::vector<Chunk*>& MatchingChunks();
+    std::vector<Chunk*>& CollectChunks();
+    [[nodiscard]] JobAccess Access(const JobAccess& extra) const;
+    JobHandle InputDependency(const JobAccess& access, JobHandle dependsOn);
+    void Track(const JobAccess& access, JobHandle job);
+    [[nodiscard]] uint32_t WriteVersion() const noexcept;
+
+    World* m_World;
+    QueryBuilder m_Desc;
+    std::vector<TypeId> m_ChangeFilter;
+    uint32_t m_LastVersion = 0;
+    size_t m_SeenArchetypes = 0;
+    std::vector<Archetype*> m_Archetypes;
+    std::vector<int32_t> m_EnabledColumns;
+    std::vector<Chunk*> m_Chunks;
+    // The chunks of the last scheduled job; it is complete before they are collected again.
+    std::vector<Chunk*> m_Scheduled;
+    JobHandle m_LastJob;
+};
+
+/// Reads one component of any entity by entity, from a job. Valid while no structural change is made. It remembers
+/// where the last archetype it saw keeps T, so one lookup serves one thread at a time: copy it into each chunk's work.
+template <class T>
+class ComponentLookup {
+public:
+    explicit ComponentLookup(const World* world = nullptr) noexcept : m_World(world) {}
+    [[nodiscard]] bool Has(Entity e) const noexcept { return HasComponent(e); }
+    /// Null when the entity is gone or lacks T.
+    [[nodiscard]] const T* TryGet(Entity e) const noexcept
+        requires(!std::is_empty_v<T>);
+    [[nodiscard]] bool IsEnabled(Entity e) const noexcept
+        requires EnableableComponent<T>;
+    /// Whether the entity has T, enabled or not.
+    [[nodiscard]] bool HasComponent(Entity e) const noexcept { return Locate(e).Chunk != nullptr; }
+
+private:
+    struct Place {
+        Chunk* Chunk = nullptr;
+        int32_t Column = -1;
+        int32_t Index = 0;
+    };
+    [[nodiscard]] Place Locate(Entity e) const noexcept;
+
+    const World* m_World;
+    mutable const Archetype* m_Archetype = nullptr;
+    mutable int32_t m_Column = -1;
+};
+
+/// What a system needs of the world's clock.
+struct WorldTime {
+    double ElapsedTime = 0;
+    float DeltaTime = 0;
+};
+
+/// The entity store: entities in archetype chunks, the queries over them, the systems that update them in order, and
+/// the bookkeeping that orders the jobs those systems schedule. Main thread, except what jobs are handed.
+class World {
+public:
+    explicit World(std::string name = "Default World");
+    ~World();
+    World(const World&) = delete;
+    World& operator=(const World&) = delete;
+
+    [[nodiscard]] const std::string& Name() const noexcept { return m_Name; }
+    [[nodiscard]] bool IsCreated() const noexcept { return m_Alive; }
+    /// A weak token that tells whether the world still exists.
+    [[nodiscard]] std::weak_ptr<const void> AliveToken() const noexcept { return m_AliveToken; }
+
+    // Archetypes and entities. A structural change first completes every job.
+
+    template <class... Ts>
+    Archetype& CreateArchetype() {
+        return CreateArchetype(std::vector<TypeId>{TypeIdOf<Ts>()...});
+    }
+    Archetype& CreateArchetype(std::vector<TypeId> types);
+    Entity CreateEntity(Archetype& archetype);
+    template <class... Ts>
+    Entity CreateEntity() {
+        return CreateEntity(CreateArchetype<Ts...>());
+    }
+    /// Destroys the entity and, when it has a linked group, every entity listed there. A missing entity is ignored.
+    void DestroyEntity(Entity e);
+    /// Copies the entity, or its whole linked group, pointing the copies' entity references at the copies and dropping
+    /// the template tag. Returns the copy of `prefab`.
+    Entity Instantiate(Entity prefab);
+    [[nodiscard]] bool Exists(Entity e) const noexcept;
+    [[nodiscard]] int32_t EntityCount() const noexcept { return m_Live; }
+
+    // Components on the main thread. These wait for the jobs that write the component (or, for writes, read it).
+
+    template <class T>
+    [[nodiscard]] bool HasComponent(Entity e) const noexcept {
+        const Record* record = Find(e);
+        return record && record->Chunk->Owner->Has(TypeIdOf<T>());
+    }
+    template <class T>
+    [[nodiscard]] const T& GetComponent(Entity e) {
+        CompleteForRead(TypeIdOf<T>());
+        return *static_cast<const T*>(Slot(e, TypeIdOf<T>(), false));
+    }
+    /// For writing in place.
+    template <class T>
+    [[nodiscard]] T& GetComponentRW(Entity e) {
+        CompleteForWrite(TypeIdOf<T>());
+        return *static_cast<T*>(Slot(e, TypeIdOf<T>(), true));
+    }
+    template <class T>
+    void SetComponent(Entity e, T value) {
+        GetComponentRW<T>(e) = std::move(value);
+    }
+    /// Adds T (or overwrites it when present) with `value`; moves the entity to the archetype with T.
+    template <class T>
+    void AddComponent(Entity e, T value = {}) {
+        const TypeId id = TypeIdOf<T>();
+        if (!HasComponent<T>(e)) {
+            AddComponentType(e, id);
+        }
+        if constexpr (!std::is_empty_v<T>) {
+            SetComponent<T>(e, std::move(value));
+        }
+    }
+    template <class T>
+    void RemoveComponent(Entity e) {
+        RemoveComponentType(e, TypeIdOf<T>());
+    }
+    void AddComponentType(Entity e, TypeId type);
+    void RemoveComponentType(Entity e, TypeId type);
+    template <class T>
+    [[nodiscard]] Buffer<T>& GetBuffer(Entity e) {
+        return GetComponentRW<Buffer<T>>(e);
+    }
+    template <EnableableComponent T>
+    [[nodiscard]] bool IsComponentEnabled(Entity e) {
+        CompleteForRead(TypeIdOf<T>());
+        return IsEnabled(e, TypeIdOf<T>());
+    }
+    template <EnableableComponent T>
+    void SetComponentEnabled(Entity e, bool enabled) {
+        CompleteForWrite(TypeIdOf<T>());
+        SetEnabled(e, TypeIdOf<T>(), enabled);
+    }
+    [[nodiscard]] bool IsEnabled(Entity e, TypeId type) const;
+    void SetEnabled(Entity e, TypeId type, bool enabled);
+    /// The slot of a component of a live entity, or null.
+    [[nodiscard]] void* TryGetSlot(Entity e, TypeId type) const noexcept;
+    [[nodiscard]] const Archetype* ArchetypeOf(Entity e) const noexcept;
+
+    // Queries and systems.
+
+    [[nodiscard]] static QueryBuilder Query() { return {}; }
+    /// A query that lives as long as the world; an equal description gives the same query.
+    EntityQuery& GetQuery(const QueryBuilder& desc);
+    [[nodiscard]] const std::vector<std::unique_ptr<Archetype>>& Archetypes() const noexcept { return m_Archetypes; }
+
+    /// Creates a system and places it in the update order after those it names in UpdateAfter.
+    template <class S, class... Args>
+    S& CreateSystem(Args&&... args) {
+        auto system = std::make_unique<S>(std::forward<Args>(args)...);
+        S& result = *system;
+        AddSystem(std::move(system), typeid(S));
+        return result;
+    }
+    template <class S>
+    [[nodiscard]] S* GetSystem() const noexcept {
+        return static_cast<S*>(FindSystem(typeid(S)));
+    }
+    [[nodiscard]] SystemBase* FindSystem(const std::type_info& type) const noexcept;
+    /// The systems in update order.
+    [[nodiscard]] std::vector<SystemBase*> Systems();
+    /// Runs every system once, in order, with `deltaTime` seconds as this update's time step.
+    void Update(float deltaTime);
+    [[nodiscard]] const WorldTime& Time() const noexcept { return m_Time; }
+
+    // Jobs.
+
+    /// Waits for every job scheduled in this world.
+    void CompleteAllJobs();
+    void CompleteForRead(TypeId type);
+    void CompleteForWrite(TypeId type);
+    /// The jobs a new job with this access must wait for.
+    [[nodiscard]] JobHandle DependencyFor(const JobAccess& access);
+    /// Records a scheduled job as the writer or a reader of its types.
+    void TrackJob(const JobAccess& access, JobHandle job);
+    /// Bumped at each system update; chunks written then carry it.
+    [[nodiscard]] uint32_t GlobalVersion() const noexcept { return m_Version; }
+
+    /// The world that scene-object code reaches the entities through; set by the program's bootstrap.
+    [[nodiscard]] static World* DefaultGameObjectInjectionWorld() noexcept;
+    static void SetDefaultGameObjectInjectionWorld(World* world) noexcept;
+
+private:
+    template <class T>
+    friend class ComponentLookup;
+    friend class EntityQuery;
+    friend class SystemBase;
+
+    struct Record {
+        Chunk* Chunk = nullptr;
+        int32_t Index = 0;
+        int32_t Version = 1;
+    };
+    struct TypeJobs {
+        JobHandle Writer;
+        std::vector<JobHandle> Readers;
+    };
+
+    [[nodiscard]] const Record* Find(Entity e) const noexcept;
+    [[nodiscard]] void* Slot(Entity e, TypeId type, bool write);
+    Entity Allocate(Archetype& archetype, Chunk*& chunk, int32_t& index);
+    void RemoveFromChunk(Chunk& chunk, int32_t index);
+    void MoveToArchetype(Entity e, Archetype& target);
+    TypeJobs& JobsOf(TypeId type);
+    void AddSystem(std::unique_ptr<SystemBase> system, const std::type_info& type);
+    void SortSystems();
+
+    std::string m_Name;
+    bool m_Alive = true;
+    std::shared_ptr<const void> m_AliveToken = std::make_shared<int>(0);
+    std::vector<Record> m_Records;
+    std::vector<int32_t> m_FreeIndices;
+    int32_t m_Live = 0;
+    std::vector<std::unique_ptr<Archetype>> m_Archetypes;
+    std::vector<std::unique_ptr<EntityQuery>> m_Queries;
+    std::vector<TypeJobs> m_TypeJobs;
+    struct SystemEntry {
+        std::unique_ptr<SystemBase> System;
+        const std::type_info* Type;
+    };
+    std::vector<SystemEntry> m_Systems;
+    bool m_SystemsSorted = true;
+    uint32_t m_Version = 1;
+    WorldTime m_Time;
+};
+
+template <class T>
+typename ComponentLookup<T>::Place ComponentLookup<T>::Locate(Entity e) const noexcept {
+    const World::Record* record = m_World ? m_World->Find(e) : nullptr;
+    if (!record) {
+        return {};
+    }
+    const Archetype* archetype = record->Chunk->Owner;
+    if (archetype != m_Archetype) {
+        m_Archetype = archetype;
+        m_Column = archetype->ColumnOf(TypeIdOf<T>());
+    }
+    if (m_Column < 0) {
+        return {};
+    }
+    return {record->Chunk, m_Column, record->Index};
+}
+
+template <class T>
+const T* ComponentLookup<T>::TryGet(Entity e) const noexcept
+    requires(!std::is_empty_v<T>)
+{
+    const Place place = Locate(e);
+    return place.Chunk ? reinterpret_cast<const T*>(place.Chunk->Columns[size_t(place.Column)]) + place.Index : nullptr;
+}
+
+template <class T>
+bool ComponentLookup<T>::IsEnabled(Entity e) const noexcept
+    requires EnableableComponent<T>
+{
+    const Place place = Locate(e);
+    return place.Chunk && (place.Chunk->Enabled[size_t(place.Column)] & Chunk::Bit(place.Index)) != 0;
+}
+
+} // namespace Engine::Entities

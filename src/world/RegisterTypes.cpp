@@ -1,0 +1,24 @@
+#include "world/RegisterTypes.h"
+
+#include "base/reflect/Type.h"
+#include "ui/RegisterTypes.h"
+#include "world/vertexanim/BakedAnimationData.h"
+#include "world/vertexanim/Components.h"
+
+#include <mutex>
+
+namespace KVN::World {
+
+void RegisterTypes() {
+    static std::once_flag s_Once;
+    std::call_once(s_Once, [] {
+        KVN::UI::RegisterTypes();
+        const Reflect::ModuleScope module("KVN.World");
+        VertexAnimation::BakedAnimationData::RegisterType();
+        VertexAnimation::RendererTag::RegisterType();
+        RendererLayer::RegisterType();
+        EcsVertexAnimation::EcsBakedEntityTemplateData::RegisterType();
+    });
+}
+
+} // namespace KVN::World

@@ -1,0 +1,37 @@
+#include "world/bootstrap/EcsCustomBootstrap.h"
+
+#include "core/log/D.h"
+#include "platform/engine/FrameLoop.h"
+#include "platform/engine/Time.h"
+
+#include <memory>
+
+namespace Q9 {
+
+namespace {
+// Lives for the whole run; nothing disposes of it.
+std::unique_ptr<Engine::Entities::World>& Stored() {
+    static std::unique_ptr<Engine::Entities::World> world;
+    return world;
+}
+} // namespace
+
+bool EcsCustomBootstrap::Initialize(const std::string& defaultWorldName) {
+    auto& stored = Stored();
+    stored = std::make_unique<Engine::Entities::World>(defaultWorldName);
+    Engine::Entities::World* world = stored.get();
+    Engine::Entities::World::SetDefaultGameObjectInjectionWorld(world);
+    Engine::FrameLoop::On(Engine::Phase::Update).Add([world] {
+        if (Stored().get() == world) {
+            world->Update(Engine::Time::DeltaTime());
+        }
+    });
+    KVN_LOG_IN("Initialize", "EcsCustomBootstrap:" + defaultWorldName + ".");
+    return true;
+}
+
+Engine::Entities::World* EcsCustomBootstrap::GameWorld() noexcept {
+    return Stored().get();
+}
+
+} // namespace Q9

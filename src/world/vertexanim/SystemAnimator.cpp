@@ -1,0 +1,160 @@
+#include "world/vertexanim/Systems.h"
+
+#include "world/vertexanim/Components.h"
+
+#include <cmath>
+#include <limits>
+
+namespace EcsVertexAnimation {
+
+namespace {
+
+using namespace Engine::Entities;
+
+// Truncates toward zero; a quotient that is infinite, not a number or beyond the range counts as the lowest value.
+int32_t FrameOf(float time, float step) noexcept {
+    const float quotient = time / step;
+    if (!(quotient > -2147483648.0f && quotient < 2147483648.0f)) {
+        return std::numeric_limits<int32_t>::min();
+    }
+    return int32_t(quotient);
+}
+
+void Raise(Buffer<DataAnimatorEventBufferElement>& out, const AnimationEvent& event) {
+    out.push_back({event.eventId, event.strValId, event.intVal, event.floatVal});
+}
+
+struct Advance {
+    float deltaTime;
+
+    void operator()(DataAnimatorShader& shader, DataAnimatorState& stateData, DataAnimatorNextState& nextData,
+                    const DataAnimator& animator, const AnimationStateInfoBlob& states, const AnimationInfoBlob& clips,
+                    Buffer<DataAnimatorEventBufferElement>& events,
+                    Buffer<DataParameterInfoElement>& parameters) const noexcept {
+        const int32_t next = nextData.stateId;
+        int32_t cur = stateData.stateId;
+        float t = stateData.currentTime;
+        int32_t animId = shader.animationInfoId;
+        int32_t request = next;
+        bool entered = false;
+        if (next >= 0 && next != cur) {
+            int32_t target = next;
+            const int32_t position = BlobUtils::IndexOf(states.stateIds, next);
+            if (position < 0) {
+                target = states.stateIds.empty() ? 0 : states.stateIds.front();
+            } else {
+                animId = states.states[size_t(position)].animationInfoId;
+            }
+            request = -1;
+            t = 0;
+            cur = target;
+            entered = true;
+        }
+        const int32_t statePosition = BlobUtils::IndexOf(states.stateIds, cur);
+        if (statePosition < 0) {
+            return;
+        }
+        const AnimationStateElementBlob& state = states.states[size_t(statePosition)];
+        const int32_t a = BlobUtils::IndexOf(clips.animationIds, state.animationInfoId);
+        if (a < 0) {
+            return;
+        }
+        const DataAnimationInfoElement& clip = clips.animations[size_t(a)];
+
+        float f = (animator.speed * deltaTime) * state.speedInfo.speed;
+        if (state.speedInfo.parameterActive) {
+            for (const DataParameterInfoElement& parameter : parameters) {
+                if (parameter.id == state.speedInfo.speedParameterId) {
+                    f *= parameter.defaultFloat;
+                }
+            }
+        }
+        events.clear();
+        float t2 = t + f;
+        // Each event once per pass: after the old time up to and including the new one, and the start itself on the
+        // state's first advance.
+        for (const AnimationEvent& event : state.events) {
+            if ((t < event.time || (entered && event.time == t)) && event.time <= t2) {
+                Raise(events, event);
+            }
+        }
+        int32_t frame = FrameOf(t2, clip.timeStep);
+        float nt = t2 / clip.lengthInSeconds;
+        if (!(frame >= 0 && frame < clip.totalFrames - 1)) {
+            int32_t target = -1;
+            for (const AnimationStateTransitionBlob& transition : state.transitions) {
+                if (transition.Match(nt, parameters)) {
+                    target = transition.toStateId;
+                }
+            }
+            // A transition to the playing state is no transition: the clip wraps or parks as without one.
+            if (target >= 0 && target != cur) {
+                request = target;
+            } else if (clip.isLoop) {
+                t2 -= clip.lengthInSeconds;
+                for (const AnimationEvent& event : state.events) {
+                    if (event.time >= 0 && event.time <= t2) {
+                        Raise(events, event);
+                    }
+                }
+                frame = FrameOf(t2, clip.timeStep);
+                nt = t2 / clip.lengthInSeconds;
+            } else {
+                t2 = clip.lengthInSeconds;
+                nt = 1;
+                frame = clip.totalFrames - 1;
+            }
+        }
+        float shaderTime = 0;
+        if (clip.isLoop) {
+            shaderTime = std::fmod(nt, 1.0f);
+        } else {
+            shaderTime = std::isnan(nt) ? 1.0f : std::min(nt, 1.0f);
+        }
+        shader = {shaderTime, animId};
+        stateData = {cur, t2, frame, nt, a};
+        nextData.stateId = request;
+    }
+};
+
+} // namespace
+
+void SystemAnimator::OnCreate() {
+    m_AnimatorQuery = &GetQuery(
+        World::Query().WithRW<DataAnimatorShader, DataAnimatorState, DataAnimatorNextState>().With<DataActive>());
+    RequireForUpdate(GetQuery(World::Query()
+                                  .WithPresent<DataAnimatorShader, DataAnimatorState, DataAnimatorNextState>()
+                                  .WithPresent<DataActive>()));
+}
+
+void SystemAnimator::OnUpdate() {
+    const Advance advance{Time().DeltaTime};
+    Dependency = m_AnimatorQuery->ScheduleParallel(
+        [advance](const ChunkView& chunk) noexcept {
+            const auto shaders = chunk.Get<DataAnimatorShader>();
+            const auto states = chunk.Get<DataAnimatorState>();
+            const auto nexts = chunk.Get<DataAnimatorNextState>();
+            const auto animators = chunk.Read<DataAnimator>();
+            const auto stateInfos = chunk.Read<DataAnimationStateInfoBlobRef>();
+            const auto clipInfos = chunk.Read<AnimationInfoBlobRef>();
+            const auto events = chunk.Get<Buffer<DataAnimatorEventBufferElement>>();
+            const auto parameters = chunk.Get<Buffer<DataParameterInfoElement>>();
+            if (animators.empty() || stateInfos.empty() || clipInfos.empty() || events.empty() || parameters.empty()) {
+                return;
+            }
+            chunk.ForEach([&](int32_t i) {
+                const size_t k = size_t(i);
+                if (!stateInfos[k].data || !clipInfos[k].data) {
+                    return;
+                }
+                advance(shaders[k], states[k], nexts[k], animators[k], *stateInfos[k].data, *clipInfos[k].data,
+                        events[k], parameters[k]);
+            });
+        },
+        Dependency,
+        JobAccess()
+            .Read<DataAnimator, DataAnimationStateInfoBlobRef, AnimationInfoBlobRef>()
+            .Write<Buffer<DataAnimatorEventBufferElement>, Buffer<DataParameterInfoElement>>());
+}
+
+} // namespace EcsVertexAnimation

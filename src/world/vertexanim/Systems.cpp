@@ -1,0 +1,266 @@
+#include "world/vertexanim/Systems.h"
+
+#include "platform/engine/Transform.h"
+#include "platform/entities/Components.h"
+#include "platform/entities/Rendering.h"
+#include "platform/entities/Transforms.h"
+#include "world/vertexanim/Components.h"
+#include "world/vertexanim/VertexAnimationEntityGenerator.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace EcsVertexAnimation {
+
+using namespace Engine::Entities;
+
+// Material apply.
+
+void SystemAnimatorMaterialApply::OnCreate() {
+    UpdateAfter<SystemAnimator>();
+    m_SetMaterialInfoQuery = &GetQuery(World::Query()
+                                           .With<Parent>()
+                                           .WithRW<DataMaterialBoundMin, DataMaterialBoundMax, DataMaterialAnimMapY>()
+                                           .WithPresent<MaterialMeshInfo>());
+    RequireForUpdate(*m_SetMaterialInfoQuery);
+}
+
+void SystemAnimatorMaterialApply::OnUpdate() {
+    const ComponentLookup<DataAnimatorShader> shaders(&GetWorld());
+    Dependency = m_SetMaterialInfoQuery->ScheduleParallel(
+        [lookup = shaders](const ChunkView& chunk) noexcept {
+            const ComponentLookup<DataAnimatorShader> shaders = lookup;
+            if (!chunk.Has<DataMaterialInfoBlobRef>()) {
+                return;
+            }
+            // A chunk none of whose entities is drawn has nothing to show.
+            bool anyDrawn = false;
+            for (int32_t i = 0; i < chunk.Count() && !anyDrawn; ++i) {
+                anyDrawn = chunk.IsEnabled<MaterialMeshInfo>(i);
+            }
+            if (!anyDrawn) {
+                return;
+            }
+            const auto parents = chunk.Read<Parent>();
+            const auto infos = chunk.Read<DataMaterialInfoBlobRef>();
+            const auto mins = chunk.Get<DataMaterialBoundMin>();
+            const auto maxs = chunk.Get<DataMaterialBoundMax>();
+            const auto rows = chunk.Get<DataMaterialAnimMapY>();
+            for (int32_t i = 0; i < chunk.Count(); ++i) {
+                const size_t k = size_t(i);
+                const DataAnimatorShader* shader = shaders.TryGet(parents[k].Value);
+                if (!shader || !infos[k].data) {
+                    continue;
+                }
+                const MaterialInfoBlob& blob = *infos[k].data;
+                const int32_t position = BlobUtils::IndexOf(blob.materialIds, shader->animationInfoId);
+                if (position < 0) {
+                    continue;
+                }
+                const DataAnimatorMaterialElement& material = blob.materials[size_t(position)];
+                mins[k].value = material.boundMin;
+                maxs[k].value = material.boundMax;
+                rows[k].value = material.sampleOffset + shader->normalizedTime * material.endFrameRatio;
+            }
+        },
+        Dependency, JobAccess().Read<DataAnimatorShader, DataMaterialInfoBlobRef>());
+}
+
+// Event delivery.
+
+void SystemAnimatorEventHandle::OnCreate() {
+    UpdateAfter<SystemAnimator>();
+    m_Present = &GetQuery(
+        World::Query().WithPresent<Buffer<DataAnimatorEventBufferElement>>().WithPresent<DataAnimatorEventRegister>());
+    m_Query = &GetQuery(
+        World::Query().WithPresentRW<Buffer<DataAnimatorEventBufferElement>>().With<DataAnimatorEventRegister>());
+}
+
+void SystemAnimatorEventHandle::OnUpdate() {
+    if (m_Present->IsEmptyIgnoreFilter()) {
+        return;
+    }
+    m_Entities.clear();
+    m_Query->ForEachChunk([&](const ChunkView& chunk) {
+        chunk.ForEach([&](int32_t i) { m_Entities.push_back(chunk.Entities()[size_t(i)]); });
+    });
+    World& world = GetWorld();
+    std::vector<DataAnimatorEventBufferElement> raised;
+    // Listeners may destroy entities, unregister or change state: each entity is looked at afresh, and its events are
+    // taken out of its buffer before any listener runs, so that none is delivered twice.
+    for (const Entity entity : m_Entities) {
+        if (!world.HasComponent<DataAnimatorEventRegister>(entity) ||
+            !world.IsComponentEnabled<DataAnimatorEventRegister>(entity)) {
+            continue;
+        }
+        auto& buffer = world.GetBuffer<DataAnimatorEventBufferElement>(entity);
+        if (buffer.empty()) {
+            continue;
+        }
+        raised.assign(buffer.begin(), buffer.end());
+        buffer.clear();
+        const DataAnimatorEventRegister listeners = world.GetComponent<DataAnimatorEventRegister>(entity);
+        for (const DataAnimatorEventBufferElement& event : raised) {
+            const std::string name = VertexAnimationEntityGenerator::GetEventName(event.funcId);
+            if (!listeners.intEventCallback.Empty()) {
+                listeners.intEventCallback.Invoke(name, event.intVal);
+            }
+            if (!listeners.stringEventCallback.Empty()) {
+                listeners.stringEventCallback.Invoke(name,
+                                                     VertexAnimationEntityGenerator::GetEventName(event.stringValId));
+            }
+            if (!listeners.floatEventCallback.Empty()) {
+                listeners.floatEventCallback.Invoke(name, event.floatVal);
+            }
+        }
+    }
+}
+
+// Attachment.
+
+void SystemAttach::OnCreate() {
+    UpdateAfter<LocalToWorldSystem>();
+    m_Query = &GetQuery(World::Query().With<DataAttach>().WithRW<LocalTransform>());
+    RequireForUpdate(GetQuery(World::Query().With<DataAttach>()));
+}
+
+void SystemAttach::OnUpdate() {
+    World& world = GetWorld();
+    const ComponentLookup<LocalTransform> transforms(&world);
+    m_Query->ForEachChunk([&](const ChunkView& chunk) {
+        const auto attach = chunk.Read<DataAttach>();
+        const auto locals = chunk.Get<LocalTransform>();
+        for (int32_t i = 0; i < chunk.Count(); ++i) {
+            const LocalTransform* target = transforms.TryGet(attach[size_t(i)].attachEntity);
+            if (target) {
+                locals[size_t(i)].Position = target->Position;
+                locals[size_t(i)].Rotation = target->Rotation;
+            }
+        }
+    });
+}
+
+void SystemAttachObject::OnCreate() {
+    UpdateAfter<LocalToWorldSystem>();
+    m_Query = &GetQuery(World::Query().WithRW<DataAttachObject>().With<LocalToWorld>());
+    RequireForUpdate(*m_Query);
+}
+
+void SystemAttachObject::OnUpdate() {
+    World& world = GetWorld();
+    m_Query->ForEachChunk([&](const ChunkView& chunk) {
+        const auto attached = chunk.Read<DataAttachObject>();
+        const auto matrices = chunk.Read<LocalToWorld>();
+        for (int32_t i = 0; i < chunk.Count(); ++i) {
+            const DataAttachObject& attach = attached[size_t(i)];
+            // Gone with its parent too: nothing could reach it any more, and it would pin its object for good.
+            if (attach.parent.IsNull() || !world.Exists(attach.parent) || !attach.transform) {
+                m_Commands.DestroyEntity(chunk.Entities()[size_t(i)]);
+                continue;
+            }
+            const LocalToWorld& matrix = matrices[size_t(i)];
+            const Engine::Vector3 position = matrix.Position();
+            const Engine::Vector3 scale = matrix.Scale();
+            if (std::isnan(position.x) || std::isnan(scale.x)) {
+                continue;
+            }
+            attach.transform->SetPosition({position.x, attach.keepGround ? 0.0f : position.y, position.z});
+            attach.transform->SetRotation(matrix.Rotation());
+            attach.transform->SetLocalScale(scale);
+        }
+    });
+    m_Commands.Playback(world);
+}
+
+// CPU-driven bones.
+
+void SystemCpuDrivenCustomBone::OnCreate() {
+    UpdateAfter<SystemAnimator>();
+    UpdateBefore<LocalToWorldSystem>();
+    m_Query = &GetQuery(World::Query().WithRW<DataCpuDrivenCustomBone>().With<Parent>());
+    RequireForUpdate(*m_Query);
+}
+
+void SystemCpuDrivenCustomBone::OnUpdate() {
+    const ComponentLookup<CpuDrivenCustomBoneBlobRef> bones(&GetWorld());
+    const ComponentLookup<AnimationInfoBlobRef> clips(&GetWorld());
+    const ComponentLookup<DataAnimatorState> states(&GetWorld());
+    Dependency = m_Query->ScheduleParallel(
+        [boneLookup = bones, clipLookup = clips, stateLookup = states](const ChunkView& chunk) noexcept {
+            const auto bones = boneLookup;
+            const auto clips = clipLookup;
+            const auto states = stateLookup;
+            const auto bone = chunk.Read<DataCpuDrivenCustomBone>();
+            const auto parents = chunk.Read<Parent>();
+            const auto locals = chunk.Get<LocalTransform>();
+            if (locals.empty()) {
+                return;
+            }
+            for (int32_t i = 0; i < chunk.Count(); ++i) {
+                const Entity root = parents[size_t(i)].Value;
+                const auto* poses = bones.TryGet(root);
+                const auto* table = clips.TryGet(root);
+                const auto* state = states.TryGet(root);
+                if (!poses || !table || !state || !poses->data || !table->data) {
+                    continue;
+                }
+                const auto& animations = table->data->animations;
+                if (state->animIndex < 0 || size_t(state->animIndex) >= animations.size()) {
+                    continue;
+                }
+                const DataAnimationInfoElement& clip = animations[size_t(state->animIndex)];
+                // The frame of a clip that has just matched a transition is unwrapped: keep it inside this clip.
+                const int64_t frame = std::clamp<int64_t>(state->currentFrame, 0, std::max(clip.totalFrames - 1, 0));
+                const int64_t index = int64_t(bone[size_t(i)].boneIndex) + int64_t(bone[size_t(i)].boneCount) * frame +
+                                      clip.cpuDrivenStartOffset;
+                const auto& data = poses->data->data;
+                if (index < 0 || index >= int64_t(data.size())) {
+                    continue;
+                }
+                const NodeDataElement& pose = data[size_t(index)];
+                locals[size_t(i)] = {pose.pos, pose.scale, pose.rotation};
+            }
+        },
+        Dependency,
+        JobAccess()
+            .Read<CpuDrivenCustomBoneBlobRef, AnimationInfoBlobRef, DataAnimatorState>()
+            .Write<LocalTransform>());
+}
+
+// Visibility.
+
+void SystemRenderActive::OnCreate() {
+    m_Query = &GetQuery(World::Query().WithPresentRW<MaterialMeshInfo>());
+    RequireForUpdate(*m_Query);
+}
+
+void SystemRenderActive::OnUpdate() {
+    const ComponentLookup<Parent> parents(&GetWorld());
+    const ComponentLookup<DataActive> active(&GetWorld());
+    constexpr int MaxDepth = 64;
+    m_Query
+        ->ScheduleParallel(
+            [parentLookup = parents, activeLookup = active](const ChunkView& chunk) noexcept {
+                const auto parents = parentLookup;
+                const auto active = activeLookup;
+                for (int32_t i = 0; i < chunk.Count(); ++i) {
+                    bool visible = true;
+                    Entity e = chunk.Entities()[size_t(i)];
+                    for (int depth = 0; depth < MaxDepth && !e.IsNull(); ++depth) {
+                        if (active.HasComponent(e) && !active.IsEnabled(e)) {
+                            visible = false;
+                            break;
+                        }
+                        const Parent* parent = parents.TryGet(e);
+                        e = parent ? parent->Value : Entity::Null();
+                    }
+                    if (chunk.IsEnabled<MaterialMeshInfo>(i) != visible) {
+                        chunk.SetEnabled<MaterialMeshInfo>(i, visible);
+                    }
+                }
+            },
+            {}, JobAccess().Read<Parent, DataActive>())
+        .Complete();
+}
+
+} // namespace EcsVertexAnimation

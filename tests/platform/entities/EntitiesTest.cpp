@@ -1,0 +1,275 @@
+#include "platform/entities/CommandBuffer.h"
+#include "platform/entities/System.h"
+#include "platform/entities/Transforms.h"
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <string>
+
+namespace {
+
+using namespace Engine::Entities;
+using ::testing::ElementsAre;
+
+struct Health {
+    int Value = 100;
+};
+struct Speed {
+    float Value = 0;
+};
+struct Active {
+    static constexpr bool Enableable = true;
+};
+struct Target {
+    Entity Value;
+    void RemapEntities(const EntityRemap& remap) noexcept { Value = remap(Value); }
+};
+struct Label {
+    std::string Text;
+};
+struct Table {
+    std::vector<int> Values;
+};
+struct TableRef {
+    BlobRef<Table> Data;
+};
+
+TEST(Entities, ComponentsSurviveArchetypeMovesAndDestroyedSlotsAreNotReused) {
+    World world;
+    const Entity a = world.CreateEntity<Health, Label>();
+    const Entity b = world.CreateEntity<Health, Label>();
+    world.SetComponent(a, Label{"a"});
+    world.SetComponent(b, Label{"b"});
+    world.GetComponentRW<Health>(b).Value = 7;
+
+    world.AddComponent(b, Speed{2.5f});
+    world.DestroyEntity(a);
+    EXPECT_FALSE(world.Exists(a));
+    EXPECT_EQ(world.GetComponent<Label>(b).Text, "b");
+    EXPECT_EQ(world.GetComponent<Health>(b).Value, 7);
+    EXPECT_EQ(world.GetComponent<Speed>(b).Value, 2.5f);
+
+    world.RemoveComponent<Speed>(b);
+    EXPECT_FALSE(world.HasComponent<Speed>(b));
+    EXPECT_EQ(world.GetComponent<Label>(b).Text, "b");
+
+    const Entity c = world.CreateEntity<Health>();
+    EXPECT_EQ(c.Index, a.Index);
+    EXPECT_NE(c, a);
+    EXPECT_THROW(static_cast<void>(world.GetComponent<Health>(a)), EntityException);
+    EXPECT_THROW(static_cast<void>(world.GetComponent<Speed>(b)), EntityException);
+    EXPECT_EQ(world.EntityCount(), 2);
+}
+
+TEST(Entities, InstantiateCopiesTheLinkedGroupAndRemapsItsReferences) {
+    World world;
+    const Entity root = world.CreateEntity<Prefab, Health, Buffer<LinkedEntityGroup>>();
+    const Entity child = world.CreateEntity<Prefab, Parent, Target>();
+    const Entity outside = world.CreateEntity<Health>();
+    world.SetComponent(child, Parent{root});
+    world.SetComponent(child, Target{outside});
+    world.GetBuffer<LinkedEntityGroup>(root).push_back({root});
+    world.GetBuffer<LinkedEntityGroup>(root).push_back({child});
+    world.GetComponentRW<Health>(root).Value = 5;
+
+    const Entity copy = world.Instantiate(root);
+    const auto& group = world.GetBuffer<LinkedEntityGroup>(copy);
+    ASSERT_EQ(group.size(), 2u);
+    EXPECT_EQ(group[0].Value, copy);
+    const Entity childCopy = group[1].Value;
+    EXPECT_NE(childCopy, child);
+    EXPECT_EQ(world.GetComponent<Parent>(childCopy).Value, copy);
+    EXPECT_EQ(world.GetComponent<Target>(childCopy).Value, outside);
+    EXPECT_EQ(world.GetComponent<Health>(copy).Value, 5);
+    EXPECT_FALSE(world.HasComponent<Prefab>(copy));
+    EXPECT_FALSE(world.HasComponent<Prefab>(childCopy));
+
+    EXPECT_EQ(world.GetQuery(World::Query().With<Parent>()).CalculateEntityCount(), 1);
+    EXPECT_EQ(world.GetQuery(World::Query().With<Parent>().IncludePrefab()).CalculateEntityCount(), 2);
+
+    world.DestroyEntity(copy);
+    EXPECT_FALSE(world.Exists(childCopy));
+    EXPECT_TRUE(world.Exists(child));
+    EXPECT_TRUE(world.Exists(outside));
+}
+
+TEST(Entities, BlobsAreSharedAndOutliveTheirTemplate) {
+    World world;
+    const Entity prefab = world.CreateEntity<Prefab, TableRef>();
+    world.SetComponent(prefab, TableRef{std::make_shared<const Table>(Table{{1, 2, 3}})});
+    const Entity instance = world.Instantiate(prefab);
+    EXPECT_EQ(world.GetComponent<TableRef>(instance).Data, world.GetComponent<TableRef>(prefab).Data);
+    world.DestroyEntity(prefab);
+    EXPECT_THAT(world.GetComponent<TableRef>(instance).Data->Values, ElementsAre(1, 2, 3));
+}
+
+TEST(Entities, QueriesSkipDisabledComponentsUnlessAskedForPresence) {
+    World world;
+    std::vector<Entity> entities;
+    for (int i = 0; i < 150; ++i) {
+        entities.push_back(world.CreateEntity<Active, Health>());
+    }
+    for (int i = 0; i < 150; i += 3) {
+        world.SetComponentEnabled<Active>(entities[size_t(i)], false);
+    }
+    EXPECT_EQ(world.GetQuery(World::Query().With<Active, Health>()).CalculateEntityCount(), 100);
+    EXPECT_EQ(world.GetQuery(World::Query().WithPresent<Active>().With<Health>()).CalculateEntityCount(), 150);
+
+    // Destroying moves the last entity of a chunk into the hole; its enabled bit must move with it.
+    world.DestroyEntity(entities[1]);
+    EXPECT_FALSE(world.IsComponentEnabled<Active>(entities[147]));
+    EXPECT_TRUE(world.IsComponentEnabled<Active>(entities[149]));
+    EXPECT_EQ(world.GetQuery(World::Query().With<Active, Health>()).CalculateEntityCount(), 99);
+}
+
+TEST(Entities, CommandBufferPlaysBackInOrderAndNamesItsOwnNewEntities) {
+    World world;
+    const Entity prefab = world.CreateEntity<Prefab, Health>();
+    const Entity doomed = world.CreateEntity<Health>();
+    CommandBuffer commands;
+    const Entity made = commands.Instantiate(prefab);
+    commands.SetComponent(made, Health{42});
+    commands.AddComponent(made, Speed{1});
+    commands.DestroyEntity(doomed);
+    commands.DestroyEntity(doomed);
+    EXPECT_TRUE(world.Exists(doomed));
+
+    commands.Playback(world);
+    EXPECT_FALSE(world.Exists(doomed));
+    const auto live = world.GetQuery(World::Query().With<Health, Speed>()).ToEntityArray();
+    ASSERT_EQ(live.size(), 1u);
+    EXPECT_EQ(world.GetComponent<Health>(live[0]).Value, 42);
+    EXPECT_TRUE(commands.IsEmpty());
+}
+
+std::vector<std::string> g_Trace;
+
+struct Second final : SystemBase {
+    void OnCreate() override;
+    void OnUpdate() override { g_Trace.push_back("second"); }
+};
+struct First final : SystemBase {
+    void OnCreate() override { UpdateBefore<Second>(); }
+    void OnUpdate() override { g_Trace.push_back("first"); }
+};
+struct Last final : SystemBase {
+    void OnCreate() override {
+        UpdateAfter<Second>();
+        RequireForUpdate(GetQuery(World::Query().With<Speed>()));
+    }
+    void OnUpdate() override { g_Trace.push_back("last"); }
+};
+void Second::OnCreate() {}
+
+TEST(Entities, SystemsRunInDeclaredOrderAndOnlyWhenTheirEntitiesExist) {
+    World world;
+    world.CreateSystem<Last>();
+    world.CreateSystem<Second>();
+    world.CreateSystem<First>();
+    g_Trace.clear();
+    world.Update(0.1f);
+    EXPECT_THAT(g_Trace, ElementsAre("first", "second"));
+
+    const Entity e = world.CreateEntity<Speed>();
+    g_Trace.clear();
+    world.Update(0.1f);
+    EXPECT_THAT(g_Trace, ElementsAre("first", "second", "last"));
+    world.DestroyEntity(e);
+}
+
+// Doubles every value it is given; the change filter lets it skip chunks nobody wrote since its last update.
+struct Doubler final : SystemBase {
+    EntityQuery* Query = nullptr;
+    int ChunksSeen = 0;
+    void OnCreate() override {
+        Query = &GetQuery(World::Query().With<Health>().WithRW<Speed>());
+        Query->SetChangeFilter<Health>();
+    }
+    void OnUpdate() override {
+        Query->ForEachChunk([&](const ChunkView& chunk) {
+            ++ChunksSeen;
+            const auto health = chunk.Read<Health>();
+            const auto speed = chunk.Get<Speed>();
+            chunk.ForEach([&](int32_t i) { speed[size_t(i)].Value = float(health[size_t(i)].Value) * 2; });
+        });
+    }
+};
+
+TEST(Entities, ChangeFiltersPassOnlyChunksWrittenSinceTheLastUpdate) {
+    World world;
+    Archetype& single = world.CreateArchetype<Health, Speed>();
+    const Entity a = world.CreateEntity(single);
+    const Entity b = world.CreateEntity<Health, Speed, Label>();
+    auto& doubler = world.CreateSystem<Doubler>();
+    world.Update(0);
+    EXPECT_EQ(doubler.ChunksSeen, 2);
+    world.Update(0);
+    EXPECT_EQ(doubler.ChunksSeen, 2);
+    world.GetComponentRW<Health>(b).Value = 3;
+    world.Update(0);
+    EXPECT_EQ(doubler.ChunksSeen, 3);
+    EXPECT_EQ(world.GetComponent<Speed>(b).Value, 6);
+    EXPECT_EQ(world.GetComponent<Speed>(a).Value, 200);
+}
+
+TEST(Entities, ChunkJobsRunInParallelAfterTheJobsWhoseDataTheyRead) {
+    World world;
+    Archetype& archetype = world.CreateArchetype<Health, Speed, Active>();
+    constexpr int Count = 10000;
+    std::vector<Entity> entities;
+    for (int i = 0; i < Count; ++i) {
+        entities.push_back(world.CreateEntity(archetype));
+        world.GetComponentRW<Health>(entities.back()).Value = i;
+    }
+    world.SetComponentEnabled<Active>(entities[10], false);
+
+    EntityQuery& writeSpeed = world.GetQuery(World::Query().With<Health, Active>().WithRW<Speed>());
+    EntityQuery& writeHealth = world.GetQuery(World::Query().With<Speed>().WithRW<Health>());
+    for (int round = 0; round < 3; ++round) {
+        // The second job reads Speed, which the first writes: the world orders it after the first.
+        writeSpeed.ScheduleParallel([](const ChunkView& chunk) noexcept {
+            const auto health = chunk.Read<Health>();
+            const auto speed = chunk.Get<Speed>();
+            chunk.ForEach([&](int32_t i) { speed[size_t(i)].Value = float(health[size_t(i)].Value + 1); });
+        });
+        writeHealth.ScheduleParallel([](const ChunkView& chunk) noexcept {
+            const auto health = chunk.Get<Health>();
+            const auto speed = chunk.Read<Speed>();
+            chunk.ForEach([&](int32_t i) { health[size_t(i)].Value = int(speed[size_t(i)].Value); });
+        });
+    }
+    // Reading on the main thread waits for the writer.
+    EXPECT_EQ(world.GetComponent<Health>(entities[9999]).Value, 9999 + 3);
+    EXPECT_EQ(world.GetComponent<Health>(entities[10]).Value, 0);
+    EXPECT_GE(JobScheduler::WorkerCount(), 1);
+}
+
+TEST(Entities, JobHandlesCombineAndCompleteWithTheirDependencies) {
+    std::atomic<int> stage{0};
+    const JobHandle first = JobScheduler::Schedule(8, [&](int32_t) noexcept { stage.fetch_add(1); });
+    int seen = -1;
+    const JobHandle second = JobScheduler::Schedule(
+        1, [&](int32_t) noexcept { seen = stage.load(); }, std::span<const JobHandle>(&first, 1));
+    const JobHandle empty = JobScheduler::Schedule(0, [](int32_t) noexcept {});
+    JobHandle::Combine(second, empty).Complete();
+    EXPECT_EQ(seen, 8);
+    EXPECT_TRUE(first.IsCompleted());
+    EXPECT_TRUE(JobHandle().IsCompleted());
+}
+
+TEST(Entities, WorldMatricesFollowTheParentChain) {
+    World world;
+    world.CreateSystem<LocalToWorldSystem>();
+    const Entity root = world.CreateEntity<LocalTransform, LocalToWorld>();
+    const Entity child = world.CreateEntity<LocalTransform, LocalToWorld, Parent>();
+    world.SetComponent(root, LocalTransform{{1, 2, 3}, 2, Engine::Quaternion(1, 0, 0, 0)});
+    world.SetComponent(child, LocalTransform{{1, 0, 0}, 1, Engine::Quaternion(1, 0, 0, 0)});
+    world.SetComponent(child, Parent{root});
+    world.Update(0);
+    const LocalToWorld& matrix = world.GetComponent<LocalToWorld>(child);
+    EXPECT_EQ(matrix.Position(), Engine::Vector3(3, 2, 3));
+    EXPECT_FLOAT_EQ(matrix.Scale().x, 2);
+}
+
+} // namespace

@@ -1,0 +1,259 @@
+#include "world/vertexanim/Systems.h"
+
+#include "platform/engine/SceneObject.h"
+#include "platform/engine/Transform.h"
+#include "platform/entities/Components.h"
+#include "platform/entities/Transforms.h"
+#include "support/engine/EngineTest.h"
+#include "world/RegisterTypes.h"
+#include "world/vertexanim/EcsResourceMgr.h"
+#include "world/vertexanim/Fixtures.h"
+#include "world/vertexanim/VertexAnimationEntity.h"
+#include "world/vertexanim/VertexAnimationEntityGenerator.h"
+
+#include <cmath>
+
+namespace {
+
+using namespace EcsVertexAnimation;
+using namespace Engine::Entities;
+using ::testing::ElementsAre;
+using G = VertexAnimationEntityGenerator;
+
+class Systems : public Testing::EngineTest {
+protected:
+    Systems() {
+        KVN::World::RegisterTypes();
+        VertexAnimMgr::Init(nullptr);
+        Testing::AddAnimationSystems(m_World);
+    }
+    ~Systems() override { VertexAnimMgr::DeInit(); }
+
+    // An instance of the test character, edited before its template is built.
+    Entity Spawn(const std::function<void(VertexAnimation::BakedAnimationData&)>& edit = {}) {
+        const auto data = Testing::MakeTemplate();
+        if (edit) {
+            edit(*data->bakeData);
+        }
+        Entity root;
+        G::GenerateTemplateByArche(*data, m_World, root);
+        const Entity instance = m_World.Instantiate(root);
+        m_World.SetComponent(instance, LocalTransform{{0, 0, 0}, 1, {1, 0, 0, 0}});
+        return instance;
+    }
+    // Puts the entity into a state at a time, as if it had been playing.
+    void Place(Entity e, const char* state, float time) {
+        const auto& states = *m_World.GetComponent<DataAnimationStateInfoBlobRef>(e).data;
+        const int32_t id = G::GetAnimStateId(state);
+        const int32_t clip = states.states[size_t(BlobUtils::IndexOf(states.stateIds, id))].animationInfoId;
+        const auto& clips = *m_World.GetComponent<AnimationInfoBlobRef>(e).data;
+        m_World.SetComponent(e, DataAnimatorState{id, time, 0, 0, BlobUtils::IndexOf(clips.animationIds, clip)});
+        m_World.SetComponent(e, DataAnimatorNextState{-1, 0});
+        m_World.SetComponent(e, DataAnimatorShader{0, clip});
+    }
+    std::vector<std::string> Raised(Entity e) {
+        std::vector<std::string> names;
+        for (const auto& event : m_World.GetComponent<Buffer<DataAnimatorEventBufferElement>>(e)) {
+            names.push_back(G::GetEventName(event.funcId));
+        }
+        return names;
+    }
+
+    World m_World;
+};
+
+TEST_F(Systems, ANewEntityStartsItsDefaultStateOnTheFirstUpdate) {
+    const Entity e = Spawn();
+    m_World.Update(0.1f);
+    const auto& state = m_World.GetComponent<DataAnimatorState>(e);
+    EXPECT_EQ(state.stateId, G::GetAnimStateId("idle"));
+    EXPECT_FLOAT_EQ(state.currentTime, 0.1f);
+    EXPECT_EQ(m_World.GetComponent<DataAnimatorNextState>(e).stateId, -1);
+
+    // A request that the table lacks falls back to its first state.
+    Place(e, "walk", 0.2f);
+    m_World.SetComponent(e, DataAnimatorNextState{G::GetAnimStateId("fly"), 0});
+    m_World.Update(0.1f);
+    EXPECT_EQ(m_World.GetComponent<DataAnimatorState>(e).stateId, G::GetAnimStateId("idle"));
+}
+
+TEST_F(Systems, AClipAtItsEndWrapsParksOrRequestsItsTransition) {
+    struct Case {
+        bool loop;
+        bool transition;
+        float time, frame, normalized, shader;
+        bool requested;
+    };
+    const Case cases[] = {
+        {true, false, 0.05f, 1, 0.05f, 0.05f, false},
+        {false, false, 1.0f, 30, 1.0f, 1.0f, false},
+        {true, true, 1.05f, 31, 1.05f, 0.05f, true},
+        {false, true, 1.05f, 31, 1.05f, 1.0f, true},
+    };
+    for (const Case& c : cases) {
+        const Entity e = Spawn([&](auto& bake) {
+            bake.animationInfo[0].loop = c.loop;
+            if (c.transition) {
+                bake.animationStateInfo[1].transitions.push_back({"walk", "attack", {}, false, false, 0, 0, 0});
+            }
+        });
+        Place(e, "walk", 0.95f);
+        m_World.Update(0.1f);
+        const auto& state = m_World.GetComponent<DataAnimatorState>(e);
+        EXPECT_NEAR(state.currentTime, c.time, 1e-5f) << c.loop << c.transition;
+        EXPECT_EQ(state.currentFrame, int32_t(c.frame)) << c.loop << c.transition;
+        EXPECT_NEAR(state.normalizedTime, c.normalized, 1e-5f);
+        EXPECT_NEAR(m_World.GetComponent<DataAnimatorShader>(e).normalizedTime, c.shader, 1e-5f);
+        EXPECT_EQ(m_World.GetComponent<DataAnimatorNextState>(e).stateId,
+                  c.requested ? G::GetAnimStateId("attack") : -1);
+        if (c.requested) {
+            m_World.Update(0.1f);
+            EXPECT_EQ(m_World.GetComponent<DataAnimatorState>(e).stateId, G::GetAnimStateId("attack"));
+        }
+        m_World.DestroyEntity(e);
+    }
+}
+
+TEST_F(Systems, ClipEventsArriveOncePerPassOnABoundaryAtTheStartAndAcrossAWrap) {
+    const Entity e = Spawn([](auto& bake) {
+        bake.animationStateInfo[1].events.push_back({"start", "", 0, 0, 0.0f});
+        // A transition back to the playing state is no transition: the loop still wraps.
+        bake.animationStateInfo[1].transitions.push_back({"walk", "walk", {}, false, false, 0, 0, 0});
+    });
+    Place(e, "idle", 0);
+    m_World.SetComponent(e, DataAnimatorNextState{G::GetAnimStateId("walk"), 0});
+    // The state's first advance raises its start; an update ending exactly on an event raises it.
+    m_World.Update(0.5f);
+    EXPECT_THAT(Raised(e), ElementsAre("step", "start"));
+    m_World.Update(0.1f);
+    EXPECT_THAT(Raised(e), ElementsAre());
+    // 1.05 wraps to 0.05: the start of the clip was passed again.
+    m_World.Update(0.45f);
+    EXPECT_THAT(Raised(e), ElementsAre("start"));
+    EXPECT_NEAR(m_World.GetComponent<DataAnimatorState>(e).currentTime, 0.05f, 1e-5f);
+    m_World.Update(0.5f);
+    EXPECT_THAT(Raised(e), ElementsAre("step"));
+    // 0.55 → 1.55 wraps to 0.55: both events lie in the wrapped part, and each comes once.
+    m_World.Update(1.0f);
+    EXPECT_THAT(Raised(e), ElementsAre("step", "start"));
+    EXPECT_EQ(m_World.GetComponent<DataAnimatorNextState>(e).stateId, -1);
+
+    // A parked clip raises nothing more.
+    const Entity once = Spawn([](auto& bake) { bake.animationStateInfo[2].transitions.clear(); });
+    Place(once, "attack", 0.2f);
+    m_World.Update(0.5f);
+    EXPECT_THAT(Raised(once), ElementsAre("hit"));
+    m_World.Update(0.5f);
+    EXPECT_THAT(Raised(once), ElementsAre());
+}
+
+TEST_F(Systems, EventsReachTheirListenersOnceAlsoWhenTheEntityStops) {
+    const Entity e = Spawn();
+    const Entity other = Spawn();
+    std::vector<std::string> heard;
+    DataAnimatorEventRegister listeners;
+    listeners.floatEventCallback.Add(&heard, [&](const std::string& name, float value) {
+        heard.push_back(name + "=" + std::to_string(int(value * 10)));
+    });
+    listeners.stringEventCallback.Add(&heard, [&](const std::string& name, const std::string& text) {
+        heard.push_back(name + ":" + text);
+        // A listener may destroy what is being served.
+        m_World.DestroyEntity(other);
+    });
+    m_World.AddComponent(e, listeners);
+    m_World.AddComponent(other, listeners);
+    Place(e, "walk", 0.4f);
+    Place(other, "walk", 0.4f);
+    m_World.Update(0.2f);
+    EXPECT_THAT(heard, ElementsAre("step:left", "step=5"));
+
+    m_World.SetComponentEnabled<DataActive>(e, false);
+    m_World.Update(0.2f);
+    m_World.Update(0.2f);
+    EXPECT_EQ(heard.size(), 2u);
+
+    // A disabled register hears nothing.
+    m_World.SetComponentEnabled<DataActive>(e, true);
+    m_World.SetComponentEnabled<DataAnimatorEventRegister>(e, false);
+    Place(e, "walk", 0.4f);
+    m_World.Update(0.2f);
+    EXPECT_EQ(heard.size(), 2u);
+}
+
+TEST_F(Systems, MaterialValuesFollowTheClipPosition) {
+    const Entity e = Spawn();
+    Place(e, "attack", 0.25f);
+    m_World.Update(0);
+    const Entity body = m_World.GetComponent<Buffer<LinkedEntityGroup>>(e)[2].Value;
+    // Attack: sample offset 0.5, frame ratio 0.25, half way.
+    EXPECT_FLOAT_EQ(m_World.GetComponent<DataMaterialAnimMapY>(body).value, 0.5f + 0.5f * 0.25f);
+    EXPECT_EQ(m_World.GetComponent<DataMaterialBoundMax>(body).value, Engine::Vector3(2, 3, 2));
+
+    // A clip the mesh has no entry for keeps the last values.
+    m_World.SetComponent(e, DataAnimatorShader{0.9f, 12345});
+    m_World.GetSystem<SystemAnimator>()->SetEnabled(false);
+    m_World.Update(0);
+    EXPECT_FLOAT_EQ(m_World.GetComponent<DataMaterialAnimMapY>(body).value, 0.625f);
+}
+
+TEST_F(Systems, BonesTakeTheirPoseFromTheRootsFrameKeptInsideTheClip) {
+    const Entity e = Spawn();
+    const Entity bone = m_World.GetComponent<Buffer<LinkedEntityGroup>>(e)[1].Value;
+    Place(e, "walk", 0.1f);
+    m_World.GetSystem<SystemAnimator>()->SetEnabled(false);
+    m_World.GetComponentRW<DataAnimatorState>(e).currentFrame = 5;
+    m_World.Update(0);
+    EXPECT_EQ(m_World.GetComponent<LocalTransform>(bone).Position, Engine::Vector3(5, 1, 0));
+    // Past the end of walk would read attack's first pose; the last walk frame is shown instead.
+    m_World.GetComponentRW<DataAnimatorState>(e).currentFrame = 31;
+    m_World.Update(0);
+    EXPECT_EQ(m_World.GetComponent<LocalTransform>(bone).Position, Engine::Vector3(30, 1, 0));
+}
+
+TEST_F(Systems, AProxyFollowsItsParentAndGoesWhenTheParentOrObjectDoes) {
+    const Entity e = Spawn();
+    const Entity bone = m_World.GetComponent<Buffer<LinkedEntityGroup>>(e)[1].Value;
+    const auto flag = Engine::SceneObject::Create("Flag");
+    const auto banner = Engine::SceneObject::Create("Banner");
+    Archetype& proxyType = G::GetArchetypeAttachObj(m_World);
+    const Entity onBone = m_World.CreateEntity(proxyType);
+    m_World.SetComponent(onBone, LocalTransform{{0, 0, 0}, 1, {1, 0, 0, 0}});
+    m_World.SetComponent(onBone, Parent{bone});
+    m_World.SetComponent(onBone, DataAttachObject{bone, flag->GetTransform(), true, false});
+    const Entity onRoot = m_World.CreateEntity(proxyType);
+    m_World.SetComponent(onRoot, LocalTransform{{0, 4, 0}, 3, {1, 0, 0, 0}});
+    m_World.SetComponent(onRoot, Parent{e});
+    m_World.SetComponent(onRoot, DataAttachObject{e, banner->GetTransform(), false, false});
+
+    Place(e, "walk", 0.1f);
+    m_World.GetSystem<SystemAnimator>()->SetEnabled(false);
+    for (const int frame : {3, 7}) {
+        m_World.GetComponentRW<DataAnimatorState>(e).currentFrame = frame;
+        m_World.Update(0);
+        // The bone stands at (frame, 1, 0); keepGround puts the flag on the ground.
+        EXPECT_EQ(flag->GetTransform()->Position(), Engine::Vector3(float(frame), 0, 0));
+    }
+    EXPECT_EQ(banner->GetTransform()->Position(), Engine::Vector3(0, 4, 0));
+    EXPECT_NEAR(banner->GetTransform()->LocalScale().x, 3, 1e-5f);
+
+    Engine::DestroyImmediate(banner.Get());
+    m_World.DestroyEntity(e);
+    m_World.Update(0);
+    EXPECT_FALSE(m_World.Exists(onRoot));
+    EXPECT_FALSE(m_World.Exists(onBone));
+}
+
+TEST_F(Systems, HidingTheRootHidesItsRenderChildren) {
+    const Entity e = Spawn();
+    const Entity body = m_World.GetComponent<Buffer<LinkedEntityGroup>>(e)[2].Value;
+    m_World.Update(0);
+    EXPECT_TRUE(m_World.IsComponentEnabled<MaterialMeshInfo>(body));
+    m_World.SetComponentEnabled<DataActive>(e, false);
+    m_World.Update(0);
+    EXPECT_FALSE(m_World.IsComponentEnabled<MaterialMeshInfo>(body));
+    m_World.SetComponentEnabled<DataActive>(e, true);
+    m_World.Update(0);
+    EXPECT_TRUE(m_World.IsComponentEnabled<MaterialMeshInfo>(body));
+}
+
+} // namespace
