@@ -141,7 +141,7 @@ TEST_F(AccountCodes, TheChannelsRealNameDialogCertifiesThePlayer) {
     EXPECT_TRUE(Calls(InternalChannelClass, "notifyRealNameResult")[0].Argument<bool>(1));
 
     ASSERT_TRUE(LeaveRealName());
-    StepFor(0.5);
+    StepUntil([&] { return heard.size() > 1; }, 30);
     EXPECT_THAT(heard, ElementsAre(Code::AUTH_SUCCESS, Code::AUTH_CERTIFICATION_CHANGE_LOGIN_TYPE));
 }
 
@@ -155,7 +155,7 @@ TEST_F(AccountCodes, AsksForTheRealNameOnlyOnTheMainlandChannel) {
     ScriptResult(ChannelSdkClass, "getCcn", "internal");
     EXPECT_TRUE(Engine().CheckCertificationStatus(Login::Platform::Android, [&](bool ok) { allowed.push_back(ok); }));
     ASSERT_TRUE(LeaveRealName());
-    StepFor(0.5);
+    StepUntil([&] { return allowed.size() > 1; }, 30);
     EXPECT_THAT(allowed, ElementsAre(true, false));
 
     // Without the channel the check still answers, and lets nobody through.
