@@ -1,3 +1,4 @@
+#include "core/log/D.h"
 #include "support/engine/EngineTest.h"
 #include "world/city/CityGridMap.h"
 
@@ -93,6 +94,14 @@ TEST_F(CityPaths, SearchStepsDiagonallyCutsCornersAndLeavesTheListAloneWithoutAP
     EXPECT_THAT(path, ElementsAre(Vector2Int(0, 0), Vector2Int(1, 1)));
     cornerFinder.FindPath(0, 0, 3, 3, kept); // the end is a wall
     EXPECT_THAT(kept, ElementsAre(Vector2Int(7, 7)));
+    EXPECT_FALSE(Logged("no valid path")); // said only while debugging
+    KVN::D::SetEnable(true);
+    cornerFinder.FindPath(0, 0, 3, 3, kept);
+    KVN::D::SetEnable(false);
+    EXPECT_TRUE(Logged(Engine::LogType::Warning,
+                       "[FindPath] ")); // the member that speaks
+    EXPECT_TRUE(Logged(Engine::LogType::Warning,
+                       "[CMPathFinder] FindPath : no valid path. start(0, 0) end(3, 3) path is null? True"));
     cornerFinder.FindPath(-3, 0, 2, 2, kept); // a start outside the grid
     EXPECT_THAT(kept, ElementsAre(Vector2Int(7, 7)));
     EXPECT_EQ(CMPathFindAStar::FindPath(nullptr, 0, 0, 1, 1), nullptr);
