@@ -28,9 +28,24 @@ class Scheduling : public Testing::EngineTest {
 protected:
     void SetUp() override {
         EngineTest::SetUp();
-        Engine::FrameLoop::On(Engine::Phase::Update).Add([] { Registry::Update(Engine::Time::DeltaTime()); });
-        Engine::FrameLoop::On(Engine::Phase::Late).Add([] { Registry::LateUpdate(Engine::Time::DeltaTime()); });
+        Listen(Engine::FrameLoop::On(Engine::Phase::Update), [] { Registry::Update(Engine::Time::DeltaTime()); });
+        Listen(Engine::FrameLoop::On(Engine::Phase::Late), [] { Registry::LateUpdate(Engine::Time::DeltaTime()); });
         Engine::SceneObject::Create()->AddComponent<CoroutineMgr>();
+    }
+
+    // The registry, the timers and the routines are process-wide, and their handlers here refer to this fixture.
+    ~Scheduling() override {
+        for (int i = 0; i < 300; ++i) {
+            Registry::UnregisterUpdate(std::to_string(i));
+        }
+        for (const char* name : {"a", "b", "c", "d", "first", "grower"}) {
+            Registry::UnregisterUpdate(name);
+            Registry::UnregisterLateUpdate(name);
+            Registry::UnregisterPerSecondUpdate(name);
+            Registry::UnregisterLabelUpdate(name);
+        }
+        CoroutineMgr::StopAllCoroutines();
+        TimerManager::DeInit();
     }
 
     /// The marks made in each of the next frames of a quarter second, each frame's followed by a bar.

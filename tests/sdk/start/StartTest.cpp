@@ -72,8 +72,8 @@ protected:
 
 TEST_F(SdkStart, PicksTheLiveAddressesEachTimeAndFetchesTheEntrance) {
     int hooksRaised = 0;
-    Hooks::SDKInitStarted.Add([&] { ++hooksRaised; });
-    Hooks::ClearBadgeNumber.Add([&] { ++hooksRaised; });
+    Listen(Hooks::SDKInitStarted, [&] { ++hooksRaised; });
+    Listen(Hooks::ClearBadgeNumber, [&] { ++hooksRaised; });
     for (int start = 1; start <= 2; ++start) {
         const Answer answer = StartSdk(PartlyDeadApp());
         ASSERT_TRUE(answer.Success) << answer.Message;
@@ -145,7 +145,7 @@ TEST_F(SdkStart, IgnoresTheDevicesSecondReport) {
 TEST_F(SdkStart, ConnectsTheGameWithTheChannel) {
     using enum Simulated::ChannelNotice;
     ASSERT_TRUE(StartSdk().Success);
-    Hooks::ExitCallBackChanged.Add([](const Login::ExitCallBack& exit) { exit(Login::ResultCode::ExitGame, ""); });
+    Listen(Hooks::ExitCallBackChanged, [](const Login::ExitCallBack& exit) { exit(Login::ResultCode::ExitGame, ""); });
     Hub().SetCommonCallback([&](Login::ResultCode code, const std::string&) { m_Heard.push_back(Base::ToText(code)); });
     Hub().SetOnLogoutRequestedCallback([&] { m_Heard.emplace_back("logout"); });
     for (const auto notice : {AntiAddiction, MustUpdate, RejectPrivacy, LogoutRequested}) {
