@@ -14,6 +14,34 @@ namespace Base {
 template <class Signature>
 class Delegate;
 
+/// The name a delegate is known by in messages about it; see KVN_NAMED.
+struct DelegateName {
+    const char* Text;
+
+    /// The last identifier of the source text of a delegate's arguments: "Hide" for "this, &LogoLoading::Hide".
+    static consteval DelegateName Of(const char* source) {
+        const char* end = source;
+        while (*end != '\0') {
+            ++end;
+        }
+        const char* begin = end;
+        while (begin != source && IsWordChar(begin[-1])) {
+            --begin;
+        }
+        return {begin};
+    }
+
+private:
+    static consteval bool IsWordChar(char c) {
+        return c == '_' || (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9');
+    }
+};
+
+/// A delegate that carries its method's name, for logs: `KVN_NAMED(this, &Class::Method)` or `KVN_NAMED(&Function)`.
+/// A member pointer keeps no name, its layout differs between processors, and a free function in an unnamed namespace
+/// is in no symbol table; the source text is the one place the name is certain, so it is taken from there.
+#define KVN_NAMED(...) {::Base::DelegateName::Of(#__VA_ARGS__), __VA_ARGS__}
+
 /// A callable that can be compared, so that it can be removed from where it was added.
 ///
 /// Two delegates are equal when they name the same function, the same method of the same object, or the same
@@ -60,6 +88,18 @@ public:
         }
     }
 
+    /// The same, known in logs by `name`.
+    template <class F>
+    Delegate(DelegateName name, F&& function) : Delegate(std::forward<F>(function)) {
+        if (m_Target) {
+            m_Target->Id.Name = name.Text;
+        }
+    }
+    template <class T, class F>
+    Delegate(DelegateName name, T* owner, F function) : Delegate(owner, std::move(function)) {
+        m_Target->Id.Name = name.Text;
+    }
+
     R operator()(Args... args) const {
         if (!m_Target) {
             throw NullReferenceException("An empty delegate was called.");
@@ -79,6 +119,8 @@ public:
     [[nodiscard]] const std::type_info* OwnerType() const noexcept {
         return m_Target ? m_Target->Id.OwnerType : nullptr;
     }
+    /// The method's or function's name, when the delegate was made with one; it takes no part in comparisons.
+    [[nodiscard]] const char* Name() const noexcept { return m_Target ? m_Target->Id.Name : nullptr; }
 
     friend bool operator==(const Delegate& a, const Delegate& b) noexcept {
         if (a.m_Target == b.m_Target) {
@@ -93,6 +135,7 @@ private:
         const void* Owner = nullptr;
         const std::type_info* OwnerType = nullptr;
         const std::type_info* Type = nullptr;
+        const char* Name = nullptr;
         std::array<unsigned char, 2 * sizeof(void*)> Code{};
 
         template <class Pointer>

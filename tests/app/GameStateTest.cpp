@@ -57,7 +57,7 @@ struct Shop : Overlay {};
 
 struct GameStates : Testing::AppTest {
     GameStates() {
-        Machine::OnEnterGameState.Add([](const StatePtr& state) { Note(state->Name() + ".entered"); });
+        Listen(Machine::OnEnterGameState, [](const StatePtr& state) { Note(state->Name() + ".entered"); });
     }
 
     static std::string Settle() {

@@ -59,7 +59,7 @@ TEST_F(Values, TracksAreServedByName) {
 TEST_F(Device, QuittingAndRestartingEndTheProcess) {
     std::string trace;
     Simulated::InterceptProcessEnd([&](Simulated::ProcessEnd end) { trace += end.Restart ? "restart " : "end "; });
-    PlatformUtil::OnQuitGame.Add([&] { trace += "told "; });
+    Listen(PlatformUtil::OnQuitGame, [&] { trace += "told "; });
     PlatformUtil::RestartApp();
     PlatformUtil::RestartGame();
     PlatformUtil::QuitGame();

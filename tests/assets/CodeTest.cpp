@@ -59,7 +59,7 @@ TEST_F(Code, ModulesKeepTheirClassesApartAndShareTheClientsStatics) {
     const Reflect::Module& north = CodeLoader::Load(ReadCodeModule("North.dll.bytes"));
     const Reflect::Module& south = CodeLoader::Load(ReadCodeModule("South.dll.bytes"), Base::AsBytes("symbols"));
     static std::string s_Heard;
-    Log::MessageReceived.Add([](const std::string& message, const std::string&, LogType) { s_Heard = message; });
+    Listen(Log::MessageReceived, [](const std::string& message, const std::string&, LogType) { s_Heard = message; });
 
     EXPECT_EQ(RunMain(south), "south");
     EXPECT_EQ(RunMain(north), "north");

@@ -171,7 +171,7 @@ void LoadingVideoMgr::HideLoading(bool /*destroy*/, float delayHideTime) {
     }
     video->CancelDelayedStop();
     if (delayHideTime > 0) {
-        video->m_StopTimer = TimerManager::CountDown(delayHideTime, {video, &LoadingVideoMgr::Stop});
+        video->m_StopTimer = TimerManager::CountDown(delayHideTime, KVN_NAMED(video, &LoadingVideoMgr::Stop));
     } else {
         video->Stop();
     }

@@ -329,7 +329,7 @@ void LogoLoading::HideLoading(bool destroy, float delayHideTime) {
     SetNetProgress(LoginProgress::None);
     Cancel(screen->m_HideTimer);
     if (delayHideTime > 0) {
-        screen->m_HideTimer = TimerManager::CountDown(delayHideTime, {screen.get(), &LogoLoading::Hide});
+        screen->m_HideTimer = TimerManager::CountDown(delayHideTime, KVN_NAMED(screen.get(), &LogoLoading::Hide));
     } else {
         screen->Hide();
     }
@@ -352,7 +352,7 @@ void LogoLoading::Destroy() {
 
 void LogoLoading::Release() {
     Cancel(m_ReleaseTimer);
-    m_ReleaseTimer = TimerManager::CountDown(ReleaseDelay, {this, &LogoLoading::ReleaseNow});
+    m_ReleaseTimer = TimerManager::CountDown(ReleaseDelay, KVN_NAMED(this, &LogoLoading::ReleaseNow));
 }
 
 // The parts go at once: a show later in this frame would find one that only waits for its end.

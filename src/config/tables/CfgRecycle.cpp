@@ -10,7 +10,7 @@ CfgRecycle::~CfgRecycle() {
 
 void CfgRecycle::Init() {
     StopTimer();
-    m_RecycleTimer = TimerManager::Tick(TimerManager::Inf, GC_CYCLE, {this, &CfgRecycle::OnGCTick});
+    m_RecycleTimer = TimerManager::Tick(TimerManager::Inf, GC_CYCLE, KVN_NAMED(this, &CfgRecycle::OnGCTick));
 }
 
 void CfgRecycle::DeInit() {

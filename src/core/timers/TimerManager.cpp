@@ -31,9 +31,9 @@ State& GetState() {
     return *s_State;
 }
 
-std::shared_ptr<TimerManager::Timer> CreateTimer(const char* origin) {
+std::shared_ptr<TimerManager::Timer> CreateTimer() {
     State& state = GetState();
-    return state.TimersToAdd.emplace_back(std::make_shared<TimerManager::Timer>(state.Counter++, origin));
+    return state.TimersToAdd.emplace_back(std::make_shared<TimerManager::Timer>(state.Counter++));
 }
 
 double Limited(double second) {
@@ -102,10 +102,11 @@ void TimerManager::Timer::Fire() {
 
 void TimerManager::Timer::Fail() {
     Destroy();
+    // The callback's object and method. A lambda, or a method bound without its name, has no name to give.
     const std::type_info* owner = m_CallBack.OwnerType();
+    const char* method = !m_CallBack ? "null" : m_CallBack.Name() ? m_CallBack.Name() : "<anonymous>";
     D::Error("Exception in timer callback: \nowner: {0}.{1}\nexception: {2}",
-             owner ? Base::FullTypeName(*owner) : "null", m_CallBack ? m_Origin : "null",
-             Base::Describe(std::current_exception()));
+             owner ? Base::FullTypeName(*owner) : "null", method, Base::Describe(std::current_exception()));
 }
 
 void TimerManager::Init() {
@@ -136,15 +137,14 @@ void TimerManager::Clear() {
     }
 }
 
-std::shared_ptr<TimerManager::Timer> TimerManager::CountDown(double second, Callback callback, const char* origin) {
-    auto timer = CreateTimer(origin);
+std::shared_ptr<TimerManager::Timer> TimerManager::CountDown(double second, Callback callback) {
+    auto timer = CreateTimer();
     timer->StartCountdown(Limited(second), std::move(callback));
     return timer;
 }
 
-std::shared_ptr<TimerManager::Timer> TimerManager::Tick(double second, float interval, Callback callback,
-                                                        const char* origin) {
-    auto timer = CreateTimer(origin);
+std::shared_ptr<TimerManager::Timer> TimerManager::Tick(double second, float interval, Callback callback) {
+    auto timer = CreateTimer();
     timer->StartTick(Limited(second), interval, std::move(callback));
     return timer;
 }

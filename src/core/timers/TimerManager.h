@@ -31,7 +31,7 @@ public:
 
     class Timer final : public TimerHandler {
     public:
-        Timer(int64_t id, const char* origin) noexcept : m_ID(id), m_Origin(origin) {}
+        explicit Timer(int64_t id) noexcept : m_ID(id) {}
 
         [[nodiscard]] int64_t ID() const noexcept { return m_ID; }
         /// Seconds since the last (re)start.
@@ -69,7 +69,6 @@ public:
         bool m_Destroyed = false;
         Callback m_CallBack;
         int64_t m_ID;
-        const char* m_Origin;
     };
 
     static void Init();
@@ -77,12 +76,10 @@ public:
     /// Drops every timer, if initialised.
     static void Clear();
 
-    /// Calls back once, after `second` seconds. A callback has no name to log when it fails; `origin` stands in.
-    static std::shared_ptr<Timer> CountDown(double second, Callback callback,
-                                            const char* origin = __builtin_FUNCTION());
+    /// Calls back once, after `second` seconds. Make a method's callback with KVN_NAMED, so that a failure names it.
+    static std::shared_ptr<Timer> CountDown(double second, Callback callback);
     /// Calls back every `interval` seconds until `second` seconds have passed.
-    static std::shared_ptr<Timer> Tick(double second, float interval, Callback callback,
-                                       const char* origin = __builtin_FUNCTION());
+    static std::shared_ptr<Timer> Tick(double second, float interval, Callback callback);
 
 private:
     static void Update(float deltaTime);

@@ -174,7 +174,7 @@ void BeginBankRecycling() {
     if (timer) {
         timer->Destroy();
     }
-    timer = TimerManager::Tick(TimerManager::Inf, Wwise::SoundBanks::RecyclingInterval, &OnRecycling);
+    timer = TimerManager::Tick(TimerManager::Inf, Wwise::SoundBanks::RecyclingInterval, KVN_NAMED(&OnRecycling));
 }
 
 SceneObject* LiveOrNull(SceneObject* object) {

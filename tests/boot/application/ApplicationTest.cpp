@@ -25,7 +25,7 @@ using App = Testing::BootTest;
 
 TEST_F(App, ReadsTheArgumentsOfEachLinkAsTheyStand) {
     std::vector<std::string> heard;
-    DeepLinkManager::OnDeepLinkActivatedBroadcast.Add([&](const std::string& url) { heard.push_back(url); });
+    Listen(DeepLinkManager::OnDeepLinkActivatedBroadcast, [&](const std::string& url) { heard.push_back(url); });
     DeepLinkManager::Init("kvn://x?a=b=c&on= TRUE &one=1&raw=%20&bare&lost=1?late=1");
     EXPECT_EQ(DeepLinkManager::GetString("a"), "b");
     EXPECT_EQ(DeepLinkManager::GetString("raw"), "%20");
@@ -122,7 +122,7 @@ TEST_F(App, ReportsOnlyTheFirstLowMemoryWarning) {
 TEST_F(App, OpensTheStoreOfTheBuild) {
     WriteSettings<AppSettings>(R"({"AppStoreId": "12", "TapTapUrl": "tap", "SearchUrl": "find="})");
     std::vector<std::string> opened;
-    Application::OpenUrlRequested.Add([&](const std::string& url) { opened.push_back(url); });
+    Listen(Application::OpenUrlRequested, [&](const std::string& url) { opened.push_back(url); });
     Boot::Hooks::GetChannelCustomParams = [](const std::string&) { return std::optional<std::string>("taptap"); };
     for (PlatformKind platform : {PlatformKind::IOS, PlatformKind::Linux, PlatformKind::Android}) {
         Application::SetPlatform(platform);

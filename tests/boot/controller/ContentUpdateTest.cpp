@@ -107,8 +107,8 @@ TEST_F(ResourceStage, AddsConfiguredSourcesOnceAndAppliesDebugOverrides) {
 
 TEST_F(ResourceStage, ShowsProgressAndWaitsForThePlayerOnlyOnAFullDisk) {
     std::vector<std::pair<float, std::string>> shown;
-    ::UI::LoginUIProxy::OnShowProgress.Add(
-        [&](float percent, auto label, auto) { shown.emplace_back(percent, label); });
+    Listen(::UI::LoginUIProxy::OnShowProgress,
+           [&](float percent, auto label, auto) { shown.emplace_back(percent, label); });
     Boot::OnAssetsDownloading(45 << 20, 50 << 20);
     Boot::OnAssetsDownloading(0, 0);
     EXPECT_THAT(shown, ElementsAre(Pair(FloatEq(100), "45.00M/50.00M"), Pair(100, "0.00M/0.00M")));

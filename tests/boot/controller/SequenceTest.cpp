@@ -52,7 +52,7 @@ struct FakeEvaluator : Boot::Hooks::IEvaluationService {
 TEST_F(BootSequence, DownloadsWhatChangedAndHandsOverToTheGame) {
     Publish({{"news.ab", {{"Assets/news.txt", "fresh"}}}});
     std::vector<float> progress;
-    ::UI::LoginUIProxy::OnShowProgress.Add([&](float percent, auto, auto) { progress.push_back(percent); });
+    Listen(::UI::LoginUIProxy::OnShowProgress, [&](float percent, auto, auto) { progress.push_back(percent); });
 
     ASSERT_EQ(Outcome(), "entered");
 
@@ -80,7 +80,7 @@ TEST_F(BootSequence, AnswersEachFailureWithItsBoxAndDoublesNoHandlerOnRetry) {
         {thrown(Q9::CertificationException("no")), Carrier, "entered"},
     };
     size_t next = 0;
-    GameApp::I().ResourcesReadyEvent.Add([&]() -> Base::Task<> {
+    Listen(GameApp::I().ResourcesReadyEvent, [&]() -> Base::Task<> {
         if (next == std::size(cases)) {
             return {};
         }
@@ -178,7 +178,7 @@ TEST_F(BootSequence, RecoversFromADeadCdnAndFromTheGatewaysRefusal) {
 }
 
 TEST_F(BootSequence, GoesOnWhenTheFirstProgressCannotBeShown) {
-    ::UI::LoginUIProxy::OnShowProgress.Add([first = true](auto...) mutable {
+    Listen(::UI::LoginUIProxy::OnShowProgress, [first = true](auto...) mutable {
         if (std::exchange(first, false)) {
             throw Base::Exception("no screen");
         }
@@ -189,7 +189,7 @@ TEST_F(BootSequence, GoesOnWhenTheFirstProgressCannotBeShown) {
 
 TEST_F(BootSequence, ForwardsPausesWithTheirLengthAndTheEnd) {
     std::vector<int64_t> durations;
-    GameApp::I().ApplicationResumeEvent.Add([&](int64_t duration) { durations.push_back(duration); });
+    Listen(GameApp::I().ApplicationResumeEvent, [&](int64_t duration) { durations.push_back(duration); });
     ASSERT_EQ(Outcome(), "entered");
     EXPECT_EQ(GameBoot::Instance()->DurationSinceLastAppPause(), 0);
     Application::NotifyPause(true);

@@ -45,7 +45,7 @@ protected:
     BootBox() {
         LoadSample();
         KVN::LogoLoading::Prepare(KVN::LogoLoading::LogoPartMessageBox);
-        Box::onLogoMessageShow.Add([this](bool shown) { m_Events.push_back(shown ? "shown" : "hidden"); });
+        Listen(Box::onLogoMessageShow, [this](bool shown) { m_Events.push_back(shown ? "shown" : "hidden"); });
     }
 
     static std::string Button(std::string color) { return Board + "/Content/ButtonGroup/Btn" + color + "M1"; }
@@ -189,7 +189,7 @@ TEST_F(BootWindows, TheAgreementIsAcceptedOnlyWithItsToggleOnEvenAfterAReading) 
     UILoginProtocol::ShowMenu(true);
     Object layout = LayoutOf<UILoginProtocol>();
     EXPECT_FALSE(ChildAt(layout, "Agree")->ActiveSelf());
-    Engine::Application::OpenUrlRequested.Add([this](const std::string& url) { m_Events.push_back(url); });
+    Listen(Engine::Application::OpenUrlRequested, [this](const std::string& url) { m_Events.push_back(url); });
     WndMgr::Get<UILoginProtocol>()->OnHyperLinkClick("terms of use", -1);
     Click(ChildAt(layout, "Animation/BtnGreen"));
     EXPECT_FALSE(WndMgr::Contains<UILoginProtocol>());
@@ -212,7 +212,7 @@ TEST_F(BootWindows, LinksKeepTheirTagsAndLoseTheirAddresses) {
                                                links),
               "a [-1#One]  b [-1#Two][-1#Two] c");
     EXPECT_TRUE(Logged("Duplicate href key: Two"));
-    Engine::Application::OpenUrlRequested.Add([this](const std::string& url) { m_Events.push_back(url); });
+    Listen(Engine::Application::OpenUrlRequested, [this](const std::string& url) { m_Events.push_back(url); });
     links.at("One")();
     links.at("Two")();
     EXPECT_THAT(m_Events, ElementsAre("http://[::1]/$1", "2"));

@@ -49,12 +49,10 @@ protected:
         WriteSettings<KVN::HotUpdateConfig>("{}");
         m_Root->AddComponent<KVN::CoroutineMgr>();
         KVN::TimerManager::Init();
-        Engine::FrameLoop::On(Engine::Phase::Update).Add([] {
-            KVN::FrameUpdateRegistry::Update(Engine::Time::DeltaTime());
-        });
-        Engine::FrameLoop::On(Engine::Phase::Late).Add([] {
-            KVN::FrameUpdateRegistry::LateUpdate(Engine::Time::DeltaTime());
-        });
+        Listen(Engine::FrameLoop::On(Engine::Phase::Update),
+               [] { KVN::FrameUpdateRegistry::Update(Engine::Time::DeltaTime()); });
+        Listen(Engine::FrameLoop::On(Engine::Phase::Late),
+               [] { KVN::FrameUpdateRegistry::LateUpdate(Engine::Time::DeltaTime()); });
         KVN::GameApp::I().Register(m_Game);
     }
 

@@ -83,8 +83,8 @@ TEST_F(CacheMigration, ClearsTheCacheAfterTwoFailures) {
     WriteFile(OldFolder(hash) + "/__data", "whole");
     WriteFile(EngineCacheMgr::GetCachePath(hash) + "/11", "a file where a folder must go");
     std::vector<std::string> traces;
-    KVN::ResourceMgr::TraceEvent.Add(
-        [&](const std::string& name, const std::string&, bool) { traces.push_back(name); });
+    Listen(KVN::ResourceMgr::TraceEvent,
+           [&](const std::string& name, const std::string&, bool) { traces.push_back(name); });
 
     EXPECT_THROW(Await(EngineCacheMgr::Migrate()), Base::IOException);
     EXPECT_THROW(Await(EngineCacheMgr::Migrate()), Base::IOException);

@@ -17,7 +17,7 @@ using Downloader = BundleManifestDownloader;
 class ManifestPull : public Testing::ContentTest {
 protected:
     ManifestPull() {
-        Downloader::onDownloadFailed.Add([this](const std::string& message) { m_Failures.push_back(message); });
+        Listen(Downloader::onDownloadFailed, [this](const std::string& message) { m_Failures.push_back(message); });
     }
 
     void PublishVersions(const std::string& source, std::initializer_list<int> versions) {

@@ -30,12 +30,11 @@ protected:
         }
         Publish(1, bundles, {.Name = "Extra"});
         Testing::WriteSettings<KVN::StreamingSettings>(R"({"streamingThreshold": 2})");
-        Engine::FrameLoop::On(Engine::Phase::Update).Add([] {
-            KVN::FrameUpdateRegistry::Update(Engine::Time::DeltaTime());
-        });
-        Manager::OnGroupRetrieveCompleted.Add([this](const std::string& name) { Completed.push_back(name); });
-        Manager::OnDownloadException.Add(
-            [this](const std::string&, const RetrieveResult& result) { Failures.push_back(result); });
+        Listen(Engine::FrameLoop::On(Engine::Phase::Update),
+               [] { KVN::FrameUpdateRegistry::Update(Engine::Time::DeltaTime()); });
+        Listen(Manager::OnGroupRetrieveCompleted, [this](const std::string& name) { Completed.push_back(name); });
+        Listen(Manager::OnDownloadException,
+               [this](const std::string&, const RetrieveResult& result) { Failures.push_back(result); });
         Await(KVN::ResourceMgr::Init());
         Await(EngineCacheMgr::Migrate());
         Await(Manager::Init());

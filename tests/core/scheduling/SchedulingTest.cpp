@@ -16,13 +16,36 @@ using testing::HasSubstr;
 
 constexpr float Quarter = 0.25F;
 
+struct Alarm {
+    void Ring() { throw Base::Exception("ring"); }
+};
+
+void Ring() {
+    throw Base::Exception("ring");
+}
+
 class Scheduling : public Testing::EngineTest {
 protected:
     void SetUp() override {
         EngineTest::SetUp();
-        Engine::FrameLoop::On(Engine::Phase::Update).Add([] { Registry::Update(Engine::Time::DeltaTime()); });
-        Engine::FrameLoop::On(Engine::Phase::Late).Add([] { Registry::LateUpdate(Engine::Time::DeltaTime()); });
+        Listen(Engine::FrameLoop::On(Engine::Phase::Update), [] { Registry::Update(Engine::Time::DeltaTime()); });
+        Listen(Engine::FrameLoop::On(Engine::Phase::Late), [] { Registry::LateUpdate(Engine::Time::DeltaTime()); });
         Engine::SceneObject::Create()->AddComponent<CoroutineMgr>();
+    }
+
+    // The registry, the timers and the routines are process-wide, and their handlers here refer to this fixture.
+    ~Scheduling() override {
+        for (int i = 0; i < 300; ++i) {
+            Registry::UnregisterUpdate(std::to_string(i));
+        }
+        for (const char* name : {"a", "b", "c", "d", "first", "grower"}) {
+            Registry::UnregisterUpdate(name);
+            Registry::UnregisterLateUpdate(name);
+            Registry::UnregisterPerSecondUpdate(name);
+            Registry::UnregisterLabelUpdate(name);
+        }
+        CoroutineMgr::StopAllCoroutines();
+        TimerManager::DeInit();
     }
 
     /// The marks made in each of the next frames of a quarter second, each frame's followed by a bar.
@@ -152,6 +175,27 @@ TEST_F(Scheduling, TimersFireOnceTheirTimeHasAccumulated) {
     held->Restart();
     EXPECT_EQ(Frames(3), "|h||");
     EXPECT_EQ(TimerManager::CountDown(1e12, nullptr)->EndTime(), TimerManager::Inf);
+}
+
+TEST_F(Scheduling, AFailingTimerNamesItsCallbacksObjectAndMethod) {
+    TimerManager::Init();
+    Alarm alarm;
+    TimerManager::CountDown(0, KVN_NAMED(&alarm, &Alarm::Ring));
+    TimerManager::CountDown(0, KVN_NAMED(&Ring));
+    TimerManager::CountDown(0, {&alarm, [] { Ring(); }});
+    TimerManager::CountDown(0, [] { Ring(); });
+    TimerManager::CountDown(0, {&alarm, &Alarm::Ring});
+    Frames(2);
+    std::vector<std::string> owners;
+    for (const std::string& message : Messages(LogType::Error)) {
+        if (const size_t end = message.find("\nexception: "); end != std::string::npos) {
+            EXPECT_THAT(message.substr(end), HasSubstr("ring"));
+            owners.push_back(message.substr(0, end));
+        }
+    }
+    const std::string head = "Exception in timer callback: \nowner: ";
+    EXPECT_THAT(owners, ElementsAre(head + "KVN.Alarm.Ring", head + "null.Ring", head + "KVN.Alarm.<anonymous>",
+                                    head + "null.<anonymous>", head + "KVN.Alarm.<anonymous>"));
 }
 
 TEST_F(Scheduling, ClearingFromACallbackStopsTheRestSafely) {

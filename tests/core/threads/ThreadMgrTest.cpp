@@ -58,9 +58,10 @@ TEST_F(Threads, WorkersFloodBothQueuesAndTheLogThroughDeInit) {
     };
     const auto shared = std::make_shared<Shared>();
     Engine::Log::SetStackTraceEnabled(Engine::LogType::Error, false);
-    Engine::Log::MessageReceivedThreaded.Add([shared](const std::string& text, const std::string&, Engine::LogType) {
-        shared->Logged += text.starts_with("worker ") && text.ends_with(" end");
-    });
+    Listen(Engine::Log::MessageReceivedThreaded,
+           [shared](const std::string& text, const std::string&, Engine::LogType) {
+               shared->Logged += text.starts_with("worker ") && text.ends_with(" end");
+           });
     const auto flood = [shared](int worker) {
         for (int round = 0; round < Rounds; ++round) {
             if (round == Rounds / 2) {

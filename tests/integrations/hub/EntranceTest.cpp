@@ -24,9 +24,10 @@ constexpr const char* Route = "*/entrance";
 class EntranceRequest : public Testing::HubTest {
 protected:
     EntranceRequest() {
-        Entrance::OnEntrance.Add([this](const Entrance::Record&) { m_Events.push_back("record"); });
-        Entrance::RequestEntranceFailedAfterRetries.Add([this] { m_Events.push_back("retries"); });
-        Entrance::RequestEntranceFinished.Add([this](bool fetched) { m_Events.push_back(fetched ? "done" : "none"); });
+        Listen(Entrance::OnEntrance, [this](const Entrance::Record&) { m_Events.push_back("record"); });
+        Listen(Entrance::RequestEntranceFailedAfterRetries, [this] { m_Events.push_back("retries"); });
+        Listen(Entrance::RequestEntranceFinished,
+               [this](bool fetched) { m_Events.push_back(fetched ? "done" : "none"); });
     }
 
     /// Leaves the request waiting on its second attempt, with the first held by `fault`.

@@ -29,10 +29,10 @@ protected:
         PType::RegisterType<UserClick>();
         NetMgr::Init();
         GameServer::Init();
-        Engine::FrameLoop::On(Engine::Phase::Update).Add(&NetMgr::FixedUpdate);
-        GameServer::Connecting.Add([this](const std::string&, int) { Note("Connecting"); });
-        GameServer::Connected.Add([this](SocketError error) { Note(ToString(error)); });
-        GameServer::OnGatewayDisconnect.Add([this](SocketError error) { Note(ToString(error)); });
+        Listen(Engine::FrameLoop::On(Engine::Phase::Update), &NetMgr::FixedUpdate);
+        Listen(GameServer::Connecting, [this](const std::string&, int) { Note("Connecting"); });
+        Listen(GameServer::Connected, [this](SocketError error) { Note(ToString(error)); });
+        Listen(GameServer::OnGatewayDisconnect, [this](SocketError error) { Note(ToString(error)); });
     }
     ~GameLink() override { GameServer::Disconnect(); }
 
@@ -139,8 +139,8 @@ TEST_F(GameLink, ALostConnectionIsReportedOnceEmptiesTheCacheAndFailsSends) {
 
     MessageMgr::RegisterMsg<Pong>(this, [](const auto&) { FAIL() << "It is from the lost connection."; });
     Step(2);
-    GameServer::MessageSendFailed.Add([this](const MessagePtr& msg) { Note(MessageMgr::GetMsgName(*msg)); });
-    MessageMgr::MessageSent.Add([this](float) { Note("sent"); });
+    Listen(GameServer::MessageSendFailed, [this](const MessagePtr& msg) { Note(MessageMgr::GetMsgName(*msg)); });
+    Listen(MessageMgr::MessageSent, [this](float) { Note("sent"); });
     Events.clear();
     MessageMgr::Send(Ping::Of("x"));
     EXPECT_THROW(MessageMgr::Send(std::make_shared<Troop>()), Base::KeyNotFoundException);

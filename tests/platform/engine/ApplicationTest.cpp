@@ -82,7 +82,8 @@ TEST_F(ApplicationTest, StartingRemovesTheTemporariesThatKilledWritesLeft) {
 
 TEST_F(ApplicationTest, TheTerminalShowsStackTextOnlyUnderExceptionsWhileListenersHearItAll) {
     std::vector<std::string> stacks;
-    Log::MessageReceived.Add([&](const std::string&, const std::string& stack, LogType) { stacks.push_back(stack); });
+    Listen(Log::MessageReceived,
+           [&](const std::string&, const std::string& stack, LogType) { stacks.push_back(stack); });
     const std::string console = (Testing::ScratchDir() / "console").string();
     const int saved = dup(STDERR_FILENO);
     const int file = open(console.c_str(), O_CREAT | O_WRONLY | O_TRUNC, 0600);
@@ -105,7 +106,7 @@ TEST_F(ApplicationTest, TheTerminalShowsStackTextOnlyUnderExceptionsWhileListene
 
 TEST_F(ApplicationTest, LogListenersHearTheRightThreadsAndMayLogThemselves) {
     std::vector<std::string> onMainThread;
-    Log::MessageReceived.Add([&](const std::string& message, const std::string&, LogType) {
+    Listen(Log::MessageReceived, [&](const std::string& message, const std::string&, LogType) {
         onMainThread.push_back(message);
         Log::Info("echo");
     });

@@ -40,7 +40,7 @@ TEST_F(Render, ExclusiveCamerasDrawAloneWhileOneIsEnabled) {
     const auto main = Spawn<Camera>(), video = Spawn<Camera>();
     main->IsMain = true;
     std::vector<Ref<Camera>> drawn;
-    Rendering::CameraRendered.Add([&](Ref<Camera> camera) { drawn.push_back(camera); });
+    Listen(Rendering::CameraRendered, [&](Ref<Camera> camera) { drawn.push_back(camera); });
     Rendering::AddExclusiveCamera(video);
     Step();
     video->SetEnabled(false);
@@ -116,8 +116,8 @@ TEST_F(Render, TemporariesAreReusedByShapeAndExpire) {
 TEST_F(Render, APackedSpriteAsksOnceForItsAtlasAndBindsWhenItComes) {
     std::vector<SpriteAtlas::Receiver> requests;
     int registrations = 0;
-    SpriteAtlas::Requested.Add([&](const std::string&, const SpriteAtlas::Receiver& r) { requests.push_back(r); });
-    SpriteAtlas::Registered.Add([&](Ref<SpriteAtlas>) { ++registrations; });
+    Listen(SpriteAtlas::Requested, [&](const std::string&, const SpriteAtlas::Receiver& r) { requests.push_back(r); });
+    Listen(SpriteAtlas::Registered, [&](Ref<SpriteAtlas>) { ++registrations; });
     const auto coin = Sprite::CreatePacked("coin", "Icons", {4, 4}, {}, 100, {1, 0, 1, 2});
     EXPECT_FALSE(coin->GetTexture());
     EXPECT_FALSE(coin->GetTexture());

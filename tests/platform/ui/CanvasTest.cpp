@@ -230,7 +230,7 @@ TEST_F(Images, SlicesKeepTheirBordersAndModifiersSeeTheMesh) {
 }
 
 TEST_F(Images, APackedSpriteAppearsWithItsAtlasAndAMissingOneIsReportedOnce) {
-    SpriteAtlas::Requested.Add([](const std::string&, const SpriteAtlas::Receiver&) {});
+    Listen(SpriteAtlas::Requested, [](const std::string&, const SpriteAtlas::Receiver&) {});
     const auto image = Add<Image>();
     image->SetSprite(Sprite::CreatePacked("coin", "Icons", {4, 4}));
     Step();

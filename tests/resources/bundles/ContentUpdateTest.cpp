@@ -78,7 +78,7 @@ TEST_F(ContentUpdate, FetchesOnlyWhatChangedAndSurvivesARestartWithTheServerDown
     std::pair<float, float> lastProgress;
     int finished = 0;
     std::vector<uint64_t> traced;
-    ResourceMgr::AssetDownloaded.Add([&](const std::string&, float, uint64_t bytes) { traced.push_back(bytes); });
+    Listen(ResourceMgr::AssetDownloaded, [&](const std::string&, float, uint64_t bytes) { traced.push_back(bytes); });
     Await(ResourceMgr::UpdateChanges([&](float done, float total) { lastProgress = {done, total}; },
                                      [&] { ++finished; }));
     EXPECT_THAT(lastProgress, Pair(size, size));
@@ -191,7 +191,7 @@ TEST_F(ContentUpdate, OnlyTheRepairPathChecksTheCachedCopiesAndFetchesAgainTheDa
 TEST_F(ContentUpdate, AFailedPullChangesNothingAndRaisesNoEvent) {
     StartWithVersionTwoOnTheCdn();
     int pulled = 0;
-    ResourceMgr::ManifestPulled.Add([&](const std::vector<UpdateType>&) { ++pulled; });
+    Listen(ResourceMgr::ManifestPulled, [&](const std::vector<UpdateType>&) { ++pulled; });
     Announce({{"Main", "9", Logo}});
     EXPECT_THROW(Await(ResourceMgr::PullManifest({Logo})), BundleManifestRequestException);
     EXPECT_THROW(Await(ResourceMgr::UpdateChanges()), BundleManifestRequestException);

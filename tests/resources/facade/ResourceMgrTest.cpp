@@ -89,7 +89,7 @@ TEST_F(ResourceFacade, ABindingComponentReleasesAtOnceEvenUnderAnInactiveOwner) 
 
 TEST_F(ResourceFacade, OnlyANewRootPathIsAnnounced) {
     std::vector<std::string> announced;
-    ResourceMgr::RootPathChanged.Add([&](const std::string& path) { announced.push_back(path); });
+    Listen(ResourceMgr::RootPathChanged, [&](const std::string& path) { announced.push_back(path); });
     ResourceMgr::SetRootPath(ResourceMgr::RootPath());
     ResourceMgr::SetRootPath("http://127.0.0.1/cdn");
     EXPECT_THAT(announced, ElementsAre("http://127.0.0.1/cdn"));

@@ -74,7 +74,7 @@ protected:
 
 TEST_F(SdkStart, PicksTheLiveAddressesEachTimeAndFetchesTheEntrance) {
     int hooksRaised = 0;
-    Hooks::ClearBadgeNumber.Add([&] { ++hooksRaised; });
+    Listen(Hooks::ClearBadgeNumber, [&] { ++hooksRaised; });
     for (int start = 1; start <= 2; ++start) {
         const Answer answer = StartSdk(PartlyDeadApp());
         ASSERT_TRUE(answer.Success) << answer.Message;

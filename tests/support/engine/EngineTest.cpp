@@ -95,6 +95,9 @@ EngineTest::EngineTest() {
 }
 
 EngineTest::~EngineTest() {
+    for (auto unlisten = m_Unlisten.rbegin(); unlisten != m_Unlisten.rend(); ++unlisten) {
+        (*unlisten)();
+    }
     if (!HasFailure()) {
         return;
     }

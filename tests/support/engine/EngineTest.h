@@ -72,6 +72,18 @@ public:
 protected:
     EngineTest();
     ~EngineTest() override;
+
+    /// Adds a handler to an event that outlives the test, and removes it again when the test ends, so that nothing
+    /// the handler captured is reached by a later raise.
+    template <class Event, class Handler>
+    void Listen(Event& event, Handler&& handler) {
+        typename Event::Handler added(std::forward<Handler>(handler));
+        event.Add(added);
+        m_Unlisten.emplace_back([&event, added] { event.Remove(added); });
+    }
+
+private:
+    std::vector<std::function<void()>> m_Unlisten;
 };
 
 } // namespace Testing

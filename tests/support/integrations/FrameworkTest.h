@@ -19,8 +19,8 @@ protected:
         using Engine::FrameLoop, Engine::Phase, Engine::Time, KVN::FrameUpdateRegistry;
         Simulated::Install();
         KVN::Integrations::RegisterTypes();
-        FrameLoop::On(Phase::Update).Add([] { FrameUpdateRegistry::Update(Time::DeltaTime()); });
-        FrameLoop::On(Phase::Late).Add([] { FrameUpdateRegistry::LateUpdate(Time::DeltaTime()); });
+        Listen(FrameLoop::On(Phase::Update), [] { FrameUpdateRegistry::Update(Time::DeltaTime()); });
+        Listen(FrameLoop::On(Phase::Late), [] { FrameUpdateRegistry::LateUpdate(Time::DeltaTime()); });
         KVN::TimerManager::Init();
         Spawn<KVN::CoroutineMgr>();
     }
