@@ -28,7 +28,7 @@ install_packages() {
 # The cross toolchain and emulator for 32-bit ARM, and the armhf variant of each library that the build, the tests
 # and the client use. Header-only and data packages serve both architectures as they are.
 install_armhf_packages() {
-    local package missing=()
+    local package missing=() sudo=()
     for package in crossbuild-essential-armhf qemu-user; do
         installed "$package" "$(dpkg --print-architecture)" || missing+=("$package")
     done
@@ -36,9 +36,8 @@ install_armhf_packages() {
         installed "$package" all || installed "$package" armhf || missing+=("$package:armhf")
     done
     ((${#missing[@]})) || return 0
-    if ! dpkg --print-foreign-architectures | grep -qx armhf; then
-        ((EUID == 0)) && dpkg --add-architecture armhf || sudo dpkg --add-architecture armhf
-    fi
+    ((EUID == 0)) || sudo=(sudo)
+    dpkg --print-foreign-architectures | grep -qx armhf || "${sudo[@]}" dpkg --add-architecture armhf
     apt_install "${missing[@]}"
 }
 
