@@ -67,10 +67,11 @@ function(kvn_test_support name)
     target_link_libraries(kvn_support_${name} PUBLIC GTest::gmock GTest::gtest ${ARG_LINK})
 endfunction()
 
-# kvn_tests(<name> [THREADS] LINK libs... [DEPENDS targets...] [EXCLUDE paths...]): the binary <name>-tests.
-# CTest runs each test in its own process. THREADS also has CI run them under ThreadSanitizer.
+# kvn_tests(<name> [THREADS] [SLOW] LINK libs... [DEPENDS targets...] [EXCLUDE paths...]): the binary <name>-tests.
+# CTest runs each test in its own process. THREADS also has CI run them under ThreadSanitizer. SLOW has CTest start
+# them before the others, so that the longest ones do not run on alone at the end.
 function(kvn_tests name)
-    cmake_parse_arguments(ARG "THREADS" "" "LINK;DEPENDS;EXCLUDE" ${ARGN})
+    cmake_parse_arguments(ARG "THREADS;SLOW" "" "LINK;DEPENDS;EXCLUDE" ${ARGN})
     set(target ${name}-tests)
     add_executable(${target})
     kvn_folder_sources(${target} kvn_test_pch EXCLUDE ${ARG_EXCLUDE})
@@ -89,8 +90,17 @@ function(kvn_tests name)
     if(NOT top STREQUAL name)
         set_property(DIRECTORY APPEND PROPERTY LABELS ${top})
     endif()
+    # An emulated processor runs the tests many times slower, and those that draw in software slower still.
+    set(timeout 180)
+    if(CMAKE_CROSSCOMPILING_EMULATOR)
+        set(timeout 1500)
+    endif()
+    set(cost 0)
+    if(ARG_SLOW)
+        set(cost 1000)
+    endif()
     gtest_discover_tests(${target} DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 60 NO_PRETTY_VALUES
-                         PROPERTIES LABELS ${name} TIMEOUT 180)
+                         PROPERTIES LABELS ${name} TIMEOUT ${timeout} COST ${cost})
 endfunction()
 
 # kvn_benchmarks(<name> LINK libs... [DEPENDS targets...]): the binary <name>-bench.

@@ -12,7 +12,8 @@ list(SORT published COMPARE NATURAL)
 list(GET published -1 newest)
 math(EXPR version "${newest} + 1")
 
-set(pack ${PACKER} content ${sample}/content.json --root ${APP}/content)
+# A cross-built packer runs through the build's emulator.
+set(pack ${EMULATOR} ${PACKER} content ${sample}/content.json --root ${APP}/content)
 execute_process(COMMAND ${pack} --package ${APP}/package COMMAND_ERROR_IS_FATAL ANY)
 execute_process(COMMAND ${pack} --cdn ${APP}/cdn --version ${version} COMMAND_ERROR_IS_FATAL ANY)
 file(TOUCH ${APP}/packed)

@@ -43,6 +43,12 @@ std::vector<Color32> Read(Ref<RenderTexture> source, const Rect& area) {
 DrawTest::DrawTest(int width, int height) {
     // Tests run side by side: the software rasteriser gets no threads of its own.
     setenv("LP_NUM_THREADS", "0", false);
+#ifdef KVN_EMULATED_TESTS
+    // Under an emulated processor the software rasteriser takes seconds a frame, and a test that steps through a
+    // few seconds of animation would run for most of an hour. What the test probes and saves is the frame after
+    // its last step, so only that frame of each step is drawn; the frames between still run and update as usual.
+    DrawsLastStepOnly = true;
+#endif
     SetScreenSize(width, height);
     Host::InstallGlDevice(Host::GlContext::OpenHeadless());
 }
@@ -52,6 +58,7 @@ DrawTest::~DrawTest() {
         SavePicture(::testing::UnitTest::GetInstance()->current_test_info()->name());
     }
     GraphicsDevice::Install(nullptr);
+    DrawsLastStepOnly = false;
 }
 
 void DrawTest::SetScreenSize(int width, int height) {

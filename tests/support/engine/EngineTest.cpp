@@ -1,17 +1,20 @@
 #include "support/engine/EngineTest.h"
 
 #include "base/Immortal.h"
+#include "base/ScopeExit.h"
 #include "host/DesktopFonts.h"
 #include "platform/RegisterTypes.h"
 #include "platform/engine/Application.h"
 #include "platform/engine/Guarded.h"
 #include "platform/engine/PeriodicTimer.h"
+#include "platform/engine/Time.h"
 #include "platform/ui/text/Font.h"
 
 #include <unistd.h>
 
 #include <fstream>
 #include <iostream>
+#include <limits>
 
 namespace Testing {
 namespace {
@@ -110,6 +113,15 @@ EngineTest::~EngineTest() {
 }
 
 void EngineTest::Step(int frames, double deltaTime) {
+    if (DrawsLastStepOnly && frames > 1 && Engine::Time::RenderInterval() == 1) {
+        // No frame count reaches a multiple of this interval, so the frames before the last draw nothing.
+        constexpr int NeverDraw = std::numeric_limits<int32_t>::max();
+        const Base::ScopeExit reset([] { Engine::Time::SetRenderInterval(1); });
+        Engine::Time::SetRenderInterval(NeverDraw);
+        Step(frames - 1, deltaTime);
+        Engine::Time::SetRenderInterval(1);
+        frames = 1;
+    }
     for (int i = 0; i < frames; ++i) {
         AdvanceClock(deltaTime);
         Engine::FrameLoop::RunFrame();

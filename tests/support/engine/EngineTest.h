@@ -32,6 +32,9 @@ public:
 
     /// Runs frames, moving the clock on by `deltaTime` before each.
     static void Step(int frames = 1, double deltaTime = FrameTime);
+    /// Whether Step() draws only the last of the frames it runs, as the engine does between the frames of a render
+    /// interval; every frame still updates. A test that sets a render interval of its own keeps it.
+    static inline bool DrawsLastStepOnly = false;
     /// Runs frames until that much time has passed.
     static void StepFor(double seconds, double deltaTime = FrameTime);
     /// Runs frames until `done` holds and says whether it came to; it gives up after `limit` seconds on the engine's

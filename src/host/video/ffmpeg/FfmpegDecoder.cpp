@@ -9,6 +9,7 @@
 extern "C" {
 #include <libavcodec/avcodec.h>
 #include <libavformat/avformat.h>
+#include <libavutil/mem.h>
 #include <libswscale/swscale.h>
 }
 
@@ -162,8 +163,17 @@ private:
         constexpr int Padding = 128;
         const int rowBytes = m_Info.Width * BytesPerPixel;
         const int strides[4] = {(rowBytes / Padding + 2) * Padding};
-        m_Padded.resize(static_cast<size_t>(strides[0]) * (m_Info.Height + 1));
-        uint8_t* const planes[4] = {m_Padded.data()};
+        // Its vector stores also need the rows aligned more strictly than the C library's allocator promises on
+        // every processor (8 bytes on 32-bit ARM), so the buffer comes from FFmpeg's own allocator.
+        const size_t size = static_cast<size_t>(strides[0]) * (m_Info.Height + 1);
+        if (m_PaddedSize < size) {
+            m_Padded.reset(static_cast<uint8_t*>(av_malloc(size)));
+            m_PaddedSize = m_Padded ? size : 0;
+            if (!m_Padded) {
+                throw std::bad_alloc();
+            }
+        }
+        uint8_t* const planes[4] = {m_Padded.get()};
         Check(sws_scale(m_Scaler.get(), m_Picture->data, m_Picture->linesize, 0, m_Picture->height, planes, strides),
               "convert a picture");
 
@@ -182,7 +192,8 @@ private:
     Owned<SwsContext, sws_freeContext> m_Scaler;
     AVStream* m_Track = nullptr;
     Engine::VideoInfo m_Info;
-    Base::Bytes m_Padded;
+    Owned<uint8_t, av_free> m_Padded;
+    size_t m_PaddedSize = 0;
     double m_FirstTick = 0;
     /// The frame that m_Picture holds.
     int64_t m_Index = -1;
