@@ -183,14 +183,7 @@ protected:
         info.DeviceName = "Test Phone";
         Engine::SystemInfo::Set(info);
     }
-    ~RemoteTest() override {
-        // The main context builds its namespace cache on a thread of its own, which an evaluation waits for and
-        // joins once a name is looked up; a test that looks up none would leave it unjoined.
-        if (EvaluationService::Initialized()) {
-            EvaluationService::Evaluate("Game");
-        }
-        EvaluationService::Stop();
-    }
+    ~RemoteTest() override { EvaluationService::Stop(); }
 };
 
 TEST_F(RemoteTest, AToolDiscoversTheClientAndReadsAndWritesItsObjectsInBothForms) {
