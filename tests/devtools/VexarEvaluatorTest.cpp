@@ -75,6 +75,10 @@ struct FirstTwin {
 };
 struct LastTwin {};
 
+/// A type whose short name is a namespace under another using, and one whose short name a type of Game has too.
+struct ShopUnits {};
+struct ShopMoney {};
+
 struct UnitExtensions {
     static std::string Shout(const Unit& unit, int times) { return unit.Name + std::string(size_t(times), '!'); }
 };
@@ -106,6 +110,8 @@ void Register() {
             .Method("Make", &Unit::Make)
             .Property("Doubler", &Unit::Doubler);
         Reflect::Class<Stats>("Game.Units.Unit.Stats").Field("Power", &Stats::Power);
+        Reflect::Class<ShopUnits>("Shop.Units");
+        Reflect::Class<ShopMoney>("Shop.Money");
         Reflect::Class<UnitExtensions>("Game.Units.UnitExtensions").Extension("Shout", &UnitExtensions::Shout);
         {
             const Reflect::ModuleScope first("FixtureFirst");
@@ -284,6 +290,17 @@ TEST_F(VexarEvaluator, BindsMembersMethodsAndOperatorsOfRegisteredTypes) {
         {"n[0]", "error: The indexed value has no value."},
         {"-n", "error: The operand of the negation has no value."},
     });
+}
+
+TEST_F(VexarEvaluator, ResolvesAShortNameToATypeBeforeANamespaceAndByTheOrderOfUsings) {
+    Expect({
+        {"using Game", "void null"},
+        {"using Shop", "void null"},
+        {"using Nowhere.Else", "void null"},
+        {"typeof(Units)", "Shop.Units"},
+        {"typeof(Money)", "Game.Money"},
+    });
+    EXPECT_EQ(m_Context.UsingNamespaces(), (std::vector<std::string>{"Game", "Shop"}));
 }
 
 TEST_F(VexarEvaluator, BindsAStaticGenericCallOnTheFirstTypeThatHasTheMethod) {
