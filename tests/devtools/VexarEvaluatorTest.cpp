@@ -267,6 +267,9 @@ TEST_F(VexarEvaluator, BindsMembersMethodsAndOperatorsOfRegisteredTypes) {
         {"unit.Name", "\"scout\""},
         {"Game.Units", "void null"},
         {"Game.Units.Unit.Count", "5"},
+        // A name on a type that binds nothing is left for a call to bind; alone it has no value.
+        {"Game.Units.Unit.Nothing", "void null"},
+        {"Game.Units.Unit.Nothing(1)", "error: Method 'Nothing(Int32)' not found"},
         {"Game.Units.Unit.Make(\"knight\").Name", "\"knight\""},
         {"using Game.Units", "void null"},
         {"Unit.Make(\"page\").Level", "3"},
