@@ -288,6 +288,7 @@ TEST_F(VexarEvaluator, BindsMembersMethodsAndOperatorsOfRegisteredTypes) {
         {"n.Cents", "-250"},
         {"m - m", "error: The type Game.Money does not overload the 'op_Subtraction' operator."},
         {"Flags.Red | Flags.Blue", "3"},
+        {"Flags.Red | Flags.Red", "Red"},
         {"null.x", "error: The left side of '.x' has no value."},
         {"n = null", "null"},
         {"n[0]", "error: The indexed value has no value."},
@@ -352,6 +353,22 @@ TEST_F(VexarEvaluator, ReportsFailingBuiltinsAsTheEvaluationsError) {
     });
     m_Context.Clear();
     EXPECT_EQ(Run("version()"), "error: Symbol 'version' not found");
+}
+
+TEST_F(VexarEvaluator, TheListingBuiltinsReportTheMainContextFromAnyContext) {
+    Context& main = Context::Main();
+    main.WithReferences(std::vector<Assembly>{Reflect::FindModule("Fixture")});
+    for (const char* text : {"a = 1", "b = \"t\"", "n = null", "using Game.Units"}) {
+        ASSERT_FALSE(main.Evaluate(text).HasError()) << text;
+    }
+    m_Context.SetVariable("mine", 2);
+    m_Context.Evaluate("using Game");
+    Expect({
+        {"vars()", "Local Variables:\na -> 1\nb -> t\nn -> "},
+        {"usings()", "Using Namespaces:\nGame.Units"},
+        {"assemblies()", "Referenced Assemblies:\nFixture"},
+    });
+    EXPECT_TRUE(Run("copyright()").ends_with(" Vexar.Core")) << Run("copyright()");
 }
 
 TEST_F(VexarEvaluator, CachesFoundExtensionMethodsButNotMisses) {
