@@ -75,6 +75,10 @@ struct FirstTwin {
 };
 struct LastTwin {};
 
+/// A type whose short name is a namespace under another using, and one whose short name a type of Game has too.
+struct ShopUnits {};
+struct ShopMoney {};
+
 struct UnitExtensions {
     static std::string Shout(const Unit& unit, int times) { return unit.Name + std::string(size_t(times), '!'); }
 };
@@ -106,6 +110,8 @@ void Register() {
             .Method("Make", &Unit::Make)
             .Property("Doubler", &Unit::Doubler);
         Reflect::Class<Stats>("Game.Units.Unit.Stats").Field("Power", &Stats::Power);
+        Reflect::Class<ShopUnits>("Shop.Units");
+        Reflect::Class<ShopMoney>("Shop.Money");
         Reflect::Class<UnitExtensions>("Game.Units.UnitExtensions").Extension("Shout", &UnitExtensions::Shout);
         {
             const Reflect::ModuleScope first("FixtureFirst");
@@ -261,6 +267,9 @@ TEST_F(VexarEvaluator, BindsMembersMethodsAndOperatorsOfRegisteredTypes) {
         {"unit.Name", "\"scout\""},
         {"Game.Units", "void null"},
         {"Game.Units.Unit.Count", "5"},
+        // A name on a type that binds nothing is left for a call to bind; alone it has no value.
+        {"Game.Units.Unit.Nothing", "void null"},
+        {"Game.Units.Unit.Nothing(1)", "error: Method 'Nothing(Int32)' not found"},
         {"Game.Units.Unit.Make(\"knight\").Name", "\"knight\""},
         {"using Game.Units", "void null"},
         {"Unit.Make(\"page\").Level", "3"},
@@ -279,11 +288,23 @@ TEST_F(VexarEvaluator, BindsMembersMethodsAndOperatorsOfRegisteredTypes) {
         {"n.Cents", "-250"},
         {"m - m", "error: The type Game.Money does not overload the 'op_Subtraction' operator."},
         {"Flags.Red | Flags.Blue", "3"},
+        {"Flags.Red | Flags.Red", "Red"},
         {"null.x", "error: The left side of '.x' has no value."},
         {"n = null", "null"},
         {"n[0]", "error: The indexed value has no value."},
         {"-n", "error: The operand of the negation has no value."},
     });
+}
+
+TEST_F(VexarEvaluator, ResolvesAShortNameToATypeBeforeANamespaceAndByTheOrderOfUsings) {
+    Expect({
+        {"using Game", "void null"},
+        {"using Shop", "void null"},
+        {"using Nowhere.Else", "void null"},
+        {"typeof(Units)", "Shop.Units"},
+        {"typeof(Money)", "Game.Money"},
+    });
+    EXPECT_EQ(m_Context.UsingNamespaces(), (std::vector<std::string>{"Game", "Shop"}));
 }
 
 TEST_F(VexarEvaluator, BindsAStaticGenericCallOnTheFirstTypeThatHasTheMethod) {
@@ -332,6 +353,22 @@ TEST_F(VexarEvaluator, ReportsFailingBuiltinsAsTheEvaluationsError) {
     });
     m_Context.Clear();
     EXPECT_EQ(Run("version()"), "error: Symbol 'version' not found");
+}
+
+TEST_F(VexarEvaluator, TheListingBuiltinsReportTheMainContextFromAnyContext) {
+    Context& main = Context::Main();
+    main.WithReferences(std::vector<Assembly>{Reflect::FindModule("Fixture")});
+    for (const char* text : {"a = 1", "b = \"t\"", "n = null", "using Game.Units"}) {
+        ASSERT_FALSE(main.Evaluate(text).HasError()) << text;
+    }
+    m_Context.SetVariable("mine", 2);
+    m_Context.Evaluate("using Game");
+    Expect({
+        {"vars()", "Local Variables:\na -> 1\nb -> t\nn -> "},
+        {"usings()", "Using Namespaces:\nGame.Units"},
+        {"assemblies()", "Referenced Assemblies:\nFixture"},
+    });
+    EXPECT_TRUE(Run("copyright()").ends_with(" Vexar.Core")) << Run("copyright()");
 }
 
 TEST_F(VexarEvaluator, CachesFoundExtensionMethodsButNotMisses) {

@@ -70,6 +70,8 @@ TEST(VexarLexer, KeepsDoubledQuotesInTheTokenTextOnly) {
 TEST(VexarLexer, RefusesWhatItCannotRead) {
     const std::vector<std::pair<std::string, std::string>> cases{
         {"a;", "Illegal character: ;"},
+        {"a\U0001F600", "Illegal character: \U0001F600"},
+        {"\xED\xA0\xBD", "Illegal character: \uFFFD"},
         {"\"abc", "Syntax Error: illegal string abc"},
         {"\"ab\ncd\"", "Syntax Error: illegal string ab"},
         {"9223372036854775808", "Syntax Error: illegal number 9223372036854775808"},

@@ -1,5 +1,6 @@
 #include "devtools/vexar/Context.h"
 
+#include "base/async/Threads.h"
 #include "base/reflect/Type.h"
 #include "base/text/Format.h"
 #include "devtools/vexar/Builtins.h"
@@ -177,8 +178,18 @@ Context& Context::WithReferences(std::span<const Assembly> assemblies) {
         snapshot = m_ImportedAssemblies;
     }
     WaitForNamespaces();
-    m_NamespaceCacheTask =
-        std::async(std::launch::async, [this, snapshot = std::move(snapshot)] { AddNamespaces(snapshot); });
+    // On the framework's pool, whose threads outlive the program: a context that is never asked for a name leaves
+    // no thread of its own behind.
+    auto done = std::make_shared<std::promise<void>>();
+    m_NamespaceCacheTask = done->get_future();
+    Base::ThreadPool::Post([this, done, snapshot = std::move(snapshot)] {
+        try {
+            AddNamespaces(snapshot);
+            done->set_value();
+        } catch (...) {
+            done->set_exception(std::current_exception());
+        }
+    });
     return *this;
 }
 

@@ -381,7 +381,15 @@ void Lexer::ReadToken() {
     } else if (current == u'_' || IsLetter(current)) {
         ReadIdentifierOrKeyword();
     } else {
-        Fail("Illegal character: " + Base::ToUtf8(std::u16string_view(&current, 1)));
+        // The whole character, also when it takes two units, so that the message stays valid UTF-8 for the remote
+        // tool that shows it.
+        size_t next = size_t(m_Position);
+        const char32_t character = Base::NextCodePoint(m_Text, next);
+        std::string text;
+        Base::AppendUtf8(text, Base::IsHighSurrogate(character) || Base::IsLowSurrogate(character)
+                                   ? Base::ReplacementCharacter
+                                   : character);
+        Fail("Illegal character: " + text);
     }
 }
 

@@ -183,14 +183,7 @@ protected:
         info.DeviceName = "Test Phone";
         Engine::SystemInfo::Set(info);
     }
-    ~RemoteTest() override {
-        // The main context builds its namespace cache on a thread of its own, which an evaluation waits for and
-        // joins once a name is looked up; a test that looks up none would leave it unjoined.
-        if (EvaluationService::Initialized()) {
-            EvaluationService::Evaluate("Game");
-        }
-        EvaluationService::Stop();
-    }
+    ~RemoteTest() override { EvaluationService::Stop(); }
 };
 
 TEST_F(RemoteTest, AToolDiscoversTheClientAndReadsAndWritesItsObjectsInBothForms) {
@@ -202,7 +195,9 @@ TEST_F(RemoteTest, AToolDiscoversTheClientAndReadsAndWritesItsObjectsInBothForms
     EXPECT_EQ(EvaluationService::Run(9999, false), service);
     const std::string found = fmt::format("found Test Phone at 127.0.0.1:{}", service->Port());
     const std::string hostileNesting = std::string(20000, '-') + "1";
+    // The service refuses an expression of more than 64 KiB unread; one just below that is evaluated whole.
     const std::string longText = "\"" + std::string(1 << 20, 'x') + "\"";
+    const std::string longestText = "\"" + std::string(64 * 1024 - 2, 'y') + "\"";
     {
         EvalTool tool({"--timeout", "30"});
         EXPECT_EQ(tool.ReadLine(), found);
@@ -214,7 +209,9 @@ TEST_F(RemoteTest, AToolDiscoversTheClientAndReadsAndWritesItsObjectsInBothForms
         EXPECT_EQ(tool.Ask("Game.Camp.Hero"), "\"Archer\"");
         EXPECT_EQ(tool.Ask("Game.Camp.Gold.Missing"), "$NoReturn");
         EXPECT_EQ(tool.Ask(hostileNesting), "$NoReturn");
+        // Text replies show every error, the refusal included, as "$NoReturn"; the binary form below says why.
         EXPECT_EQ(tool.Ask(longText), "$NoReturn");
+        EXPECT_EQ(tool.Ask(longestText), longestText);
         EXPECT_EQ(tool.Finish(), 0);
     }
     {
@@ -227,6 +224,7 @@ TEST_F(RemoteTest, AToolDiscoversTheClientAndReadsAndWritesItsObjectsInBothForms
         EXPECT_THAT(tool.Ask("Game.Camp.Gold.Missing"), StartsWith("error: "));
         EXPECT_THAT(tool.Ask(hostileNesting), StartsWith("error: "));
         EXPECT_EQ(tool.Ask(longText), "error: The expression is longer than 65536 bytes.");
+        EXPECT_EQ(tool.Ask(longestText), "= " + longestText);
         EXPECT_EQ(tool.Ask("11556654433221"), "= 11556654433221");
         EXPECT_EQ(tool.Finish(), 0);
     }

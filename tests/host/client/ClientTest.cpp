@@ -55,6 +55,22 @@ bool IsGreenButton(Color32 color) {
     return color.G > color.R + 40 && color.G > color.B + 20;
 }
 
+/// Whether the developer menu's frame-rate text shows: green, yellow or red letters in the top left, from 500 pixels
+/// in, where the sample's own screens draw none of those colours.
+bool ShowsRateText(const Texture& picture) {
+    for (int y = 0; y < 36; ++y) {
+        for (int x = 500; x < 800; ++x) {
+            const Color32 color = ColorAt(picture, {x, y});
+            const bool high[] = {color.R > 200, color.G > 200}, low[] = {color.R < 60, color.G < 60};
+            const bool green = low[0] && high[1], yellow = high[0] && high[1], red = high[0] && low[1];
+            if (color.B < 60 && (green || yellow || red)) {
+                return true;
+            }
+        }
+    }
+    return false;
+}
+
 /// How wide the gold detail line of the first window's table row is drawn, in pixels.
 int RowDetailWidth(const Texture& picture) {
     int left = picture.Width(), right = -1;
@@ -610,6 +626,29 @@ TEST_F(Boot, QuitsWithinASecondAtAnyStage) {
         EXPECT_LT(took, std::chrono::seconds(1)) << stage;
         EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << stage << "\n" << Output();
     }
+}
+
+TEST_F(Boot, TheDeveloperMenuAndTheEvaluatorStartOnlyWhereTheBuildLetsALinkAskForThem) {
+    const std::string link = "--url 'kvn://open?lumoraxtest=true&remote-debug=true'";
+    ASSERT_EQ(Launch(link + " --screenshot release.png"), 0) << m_Output;
+    EXPECT_THAT(m_Output, ::testing::Not(HasSubstr("Udp detector"))) << m_Output;
+    EXPECT_THAT(m_Output, ::testing::Not(HasSubstr(":9999, backlog"))) << m_Output;
+
+    const fs::path app = ScratchDir() / "app";
+    Base::Directory::Create(app);
+    for (const char* folder : {"data", "package"}) {
+        fs::copy(Testing::BuildDir() / "app" / folder, app / folder, fs::copy_options::recursive);
+    }
+    Base::File::WriteAtomic(app / "data/Resources/AppSettings.asset",
+                            R"({"$type": "KVN.AppSettings", "AllowDebugLinks": true})");
+    ASSERT_EQ(Launch("--app-dir app --url 'kvn://open?lumoraxtest=true' --screenshot debug.png"), 0) << m_Output;
+    // Another program on this machine may hold the service's port; the boot has started it either way.
+    EXPECT_TRUE(m_Output.find(":9999, backlog") != std::string::npos ||
+                m_Output.find("Evaluation service cannot listen") != std::string::npos)
+        << m_Output;
+    // The frame-rate button of the menu, in the top left corner, over what the game draws there.
+    EXPECT_TRUE(ShowsRateText(*Screenshot("debug.png")));
+    EXPECT_FALSE(ShowsRateText(*Screenshot("release.png")));
 }
 
 /// kvn-devserver run as a program, ended with the scope.
