@@ -2,6 +2,7 @@
 
 #include "base/reflect/Type.h"
 #include "ui/RegisterTypes.h"
+#include "world/animator/AnimatorWrapper.h"
 #include "world/vertexanim/BakedAnimationData.h"
 #include "world/vertexanim/Components.h"
 
@@ -18,6 +19,7 @@ void RegisterTypes() {
         VertexAnimation::RendererTag::RegisterType();
         RendererLayer::RegisterType();
         EcsVertexAnimation::EcsBakedEntityTemplateData::RegisterType();
+        VertexAnimation::AnimatorWrapper::RegisterType();
     });
 }
 

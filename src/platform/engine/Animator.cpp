@@ -6,6 +6,7 @@
 #include "platform/engine/Time.h"
 
 #include <algorithm>
+#include <cmath>
 #include <fmt/format.h>
 
 namespace Engine {
@@ -52,6 +53,38 @@ void Animator::Play(std::string_view state) {
     m_Current = state;
     m_Time = 0;
     m_Playing = true;
+}
+
+void Animator::Play(std::string_view state, float normalizedTime) {
+    const AnimationState* found = FindState(state);
+    if (!found) {
+        return Play(state);
+    }
+    PlayInFixedTime(state, normalizedTime * found->Length);
+}
+
+void Animator::PlayInFixedTime(std::string_view state, float seconds) {
+    const AnimationState* found = FindState(state);
+    if (!found) {
+        return Play(state);
+    }
+    Play(state);
+    m_Time = std::clamp(std::isfinite(seconds) ? seconds : 0.0f, 0.0f, found->Length);
+    Pose(*found);
+}
+
+int32_t Animator::StringToHash(std::string_view name) noexcept {
+    // 32-bit FNV-1a: stable across runs and platforms, which stored ids rely on.
+    uint32_t hash = 2166136261u;
+    for (const char c : name) {
+        hash = (hash ^ static_cast<uint8_t>(c)) * 16777619u;
+    }
+    return static_cast<int32_t>(hash);
+}
+
+float Animator::NormalizedTime() const noexcept {
+    const AnimationState* state = m_Current.empty() ? nullptr : FindState(m_Current);
+    return state && state->Length > 0 ? m_Time / state->Length : 0.0f;
 }
 
 void Animator::OnEnable() {

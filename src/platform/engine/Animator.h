@@ -46,6 +46,14 @@ public:
 
     /// From its beginning. An unknown name logs a warning and changes nothing.
     void Play(std::string_view state);
+    /// From that fraction of its length.
+    void Play(std::string_view state, float normalizedTime);
+    /// From that many seconds into it.
+    void PlayInFixedTime(std::string_view state, float seconds);
+    /// The id of a state or parameter name: the same text always gives the same number, on every device.
+    [[nodiscard]] static int32_t StringToHash(std::string_view name) noexcept;
+    /// The played time over the state's length; 0 before the first Play.
+    [[nodiscard]] float NormalizedTime() const noexcept;
     /// Empty before the first Play.
     [[nodiscard]] const std::string& CurrentState() const noexcept { return m_Current; }
     /// False once a state that does not loop has reached its end.
