@@ -128,6 +128,22 @@ TEST_F(Logging, TwoViewersGetTheLinesWhileOneDisconnects) {
     EXPECT_EQ(staying->Lines.TryPop(60s), "E,x");
 }
 
+TEST_F(Logging, AViewerThatOnlyListensStaysPastTheServersIdleLimit) {
+    const auto server = TCPServer::Create<WatchedActor>(Net::IPAddress::Loopback(), 0);
+    server->SetIdleLimit(20ms);
+    server->Start();
+    const auto viewer = std::make_shared<Viewer>();
+    const auto client = TCPClient::Create(viewer);
+    client->Connect("127.0.0.1", server->EndPoint().Port, 0);
+    ASSERT_EQ(WatchedActor::Events().TryPop(60s), "joined");
+    // Many times the limit, in which a silent client of any other server is dropped.
+    EXPECT_EQ(WatchedActor::Events().TryPop(500ms), std::nullopt);
+    LogActor::Log("still here");
+    EXPECT_EQ(viewer->Lines.TryPop(60s), "I,still here");
+    client->Close();
+    EXPECT_EQ(WatchedActor::Events().TryPop(60s), "left");
+}
+
 TEST_F(Logging, OnlyAViewersNewestTextsAreKept) {
     WatchedActor actor;
     for (int i = 0; i < LogActor::MaxQueuedTexts + 5; ++i) {

@@ -2,6 +2,7 @@
 
 #include "base/Immortal.h"
 #include "base/text/Format.h"
+#include "net/tcp/TCPConnection.h"
 
 #include <vector>
 
@@ -40,6 +41,11 @@ void LogActor::Error(std::string_view msg) {
 }
 
 void LogActor::HandleInitialize(const Net::Common::ConnectionPtr& connection) {
+    // A viewer only listens, so its silence says nothing about it; the server's limit on connections still bounds
+    // how many may stay.
+    if (const auto tcp = std::dynamic_pointer_cast<Net::Common::TCPConnection>(connection)) {
+        tcp->SetIdleLimit(Net::Common::NoIdleLimit);
+    }
     const auto held = Actors().Lock();
     m_Connection = connection;
     m_Key = Base::Format("{0}:{1}", connection->EndPoint().Address, connection->EndPoint().Port);

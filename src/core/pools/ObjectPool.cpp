@@ -3,6 +3,7 @@
 #include "core/log/D.h"
 #include "core/pools/Pool.h"
 
+#include <algorithm>
 #include <utility>
 
 namespace KVN {
@@ -32,7 +33,8 @@ bool ObjectPool::Add(std::string_view key, Base::AnyObject obj) {
     auto* stack = m_PoolMap.Find(key);
     if (!stack) {
         stack = &m_PoolMap[std::string(key)];
-    } else if (std::ssize(*stack) > m_Capacity) {
+    } else if (std::ssize(*stack) > m_Capacity || std::ranges::find(*stack, obj) != stack->end()) {
+        // An object stacked twice would be handed to two callers.
         return false;
     }
     stack->push_back(std::move(obj));

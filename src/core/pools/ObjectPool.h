@@ -18,7 +18,7 @@ public:
 
     /// The object added last under the name, or none. An engine object may have been destroyed meanwhile.
     [[nodiscard]] Base::AnyObject Get(std::string_view key);
-    /// False, with nothing changed, for no object, an empty name or a full stack.
+    /// False, with nothing changed, for no object, an empty name, a full stack or an object the name already holds.
     bool Add(std::string_view key, Base::AnyObject obj);
     /// Hands every object that still exists to `dispose`, if given, and forgets all names.
     void Clear(const std::function<void(const Base::AnyObject&)>& dispose = {});

@@ -18,7 +18,8 @@ public:
     TCPConnection(SocketPtr socket, HandlerPtr handler, std::shared_ptr<IPack> pack, CloseCallback close,
                   Base::ByteView kiv, uint8_t cccFlag);
 
-    /// Closes the connection once nothing has arrived for that long. Takes effect at Initialize.
+    /// Closes the connection once nothing has arrived for that long. Takes effect when reading starts, so the
+    /// handler may still change it in its HandleInitialize.
     void SetIdleLimit(std::chrono::milliseconds limit) noexcept { m_IdleLimit = limit; }
 
     void Close() override;

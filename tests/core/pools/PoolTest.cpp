@@ -82,6 +82,13 @@ TEST_F(Pools, ANamedPoolHoldsOneMoreThanItsCapacity) {
         EXPECT_EQ(pool.Add("a", Base::AnyObject(std::make_shared<int>(i))), i <= 3);
     }
     EXPECT_FALSE(pool.Add("b", {}));
+    const Base::AnyObject held(std::make_shared<int>(5));
+    EXPECT_TRUE(pool.Add("b", held));
+    EXPECT_TRUE(pool.Add("b", Base::AnyObject(std::make_shared<int>(6))));
+    EXPECT_FALSE(pool.Add("b", held)) << "one object is never handed out twice";
+    EXPECT_EQ(*pool.Get("b").As<int>(), 6);
+    EXPECT_EQ(*pool.Get("b").As<int>(), 5);
+    EXPECT_FALSE(pool.Get("b"));
     EXPECT_EQ(*pool.Get("a").As<int>(), 3);
     std::vector<int> disposed;
     pool.Clear([&](const Base::AnyObject& object) { disposed.push_back(*object.As<int>()); });

@@ -75,9 +75,10 @@ TEST_F(AssetUsers, AKeptObjectIsHandedOverATimerTickLaterWithOrWithoutACallback)
     TimerManager::Init();
     InitTree();
     ResourceCache cache(2);
-    const auto tree = cache.Load<SceneObject>(Tree);
+    const auto tree = cache.Load<SceneObject>(Tree), other = cache.Load<SceneObject>(Tree);
     cache.Unload(Tree, tree);
-    cache.Unload(Tree, tree);
+    EXPECT_FALSE(cache.Unload(Tree, tree)) << "one object kept twice would go to two callers";
+    cache.Unload(Tree, other);
     cache.LoadAsync<SceneObject>(Tree);
     Engine::Ref<SceneObject> delivered;
     cache.LoadAsync<SceneObject>(Tree, [&](Engine::Ref<SceneObject> object) { delivered = object; });

@@ -18,11 +18,12 @@ class SdkModuleUpdate : public Testing::SdkServicesTest {
 protected:
     SdkModuleUpdate() { Testing::TrustDevelopmentKey(); }
 
-    /// Has the archive's address serve one entry, with its digest under that header.
-    void ServeArchive(Base::ZipEntry entry, const std::string& header = "x-amz-meta-md5") {
+    /// Has the archive's address serve one entry, with its digest under that header, in that form.
+    void ServeArchive(
+        Base::ZipEntry entry, const std::string& header = "x-amz-meta-md5",
+        std::string (*form)(std::string_view) = [](std::string_view digest) { return std::string(digest); }) {
         const std::string archive(Base::AsText(Base::WriteZip({std::move(entry)})));
-        Server().Serve(SdkModuleArchivePath,
-                       {.Headers = {{header, Base::ToUpper(Base::Md5Hex(archive))}}, .Body = archive});
+        Server().Serve(SdkModuleArchivePath, {.Headers = {{header, form(Base::Md5Hex(archive))}}, .Body = archive});
     }
 
     void DiscoverWithUpdatesOn() {
@@ -84,6 +85,7 @@ TEST_F(SdkModuleUpdate, ABadAnswerLeavesTheOldModule) {
     const auto check = [&](Response answer) { return [=, this] { Server().Serve("/sdkhotupdate", answer); }; };
     const std::pair<std::function<void()>, std::string> cases[] = {
         {[&] { Server().Inject(SdkModuleArchivePath, {.FlipByte = 100}); }, "MD5 mismatch"},
+        {[&] { ServeArchive({"NYX.HotUpdate.dll", m_Module}, "x-amz-meta-md5", Base::ToUpper); }, "MD5 mismatch"},
         {[&] { Server().Inject(SdkModuleArchivePath, {.DropAfter = 100}); }, "Error downloading update"},
         {[&] { Server().Inject(SdkModuleArchivePath, {.Status = 404}); }, "Status code: NotFound"},
         {[&] { ServeArchive({"NYX.HotUpdate.dll", forged}); }, "signature"},

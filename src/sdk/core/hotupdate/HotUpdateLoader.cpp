@@ -109,8 +109,9 @@ std::optional<Base::Bytes> Unpack(const Engine::WebRequest& download, const std:
         NYX_LOG("HotUpdateLoader Download failed. content length is 0");
         return std::nullopt;
     }
+    // The host sends the digest in lower case, as it is computed here; any other form is a different answer.
     const std::string actual = Base::Md5Hex(Base::AsText(archive));
-    if (!Base::EqualsIgnoreCase(*expected, actual)) {
+    if (*expected != actual) {
         NYX_LOG("HotUpdateLoader MD5 mismatch. Expected: {0}, Actual: {1}", *expected, actual);
         return std::nullopt;
     }
