@@ -13,7 +13,7 @@ namespace {
 
 using Job = std::function<void()>;
 
-constexpr size_t MaxWorkers = 32;
+constexpr size_t MaxWorkers = ThreadPool::MaxThreads;
 
 const std::thread::id s_MainThread = std::this_thread::get_id();
 

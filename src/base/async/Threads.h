@@ -1,6 +1,7 @@
 #pragma once
 
 #include <chrono>
+#include <cstddef>
 #include <functional>
 
 namespace Base {
@@ -20,6 +21,9 @@ public:
 /// Background threads, started as needed. Jobs may block.
 class ThreadPool {
 public:
+    /// Jobs beyond this many at once wait for a thread.
+    static constexpr size_t MaxThreads = 32;
+
     /// A job that throws is reported.
     static void Post(std::function<void()> job);
     /// Blocks until no job is queued or running, or the time is up, and says whether the pool is idle.

@@ -5,6 +5,7 @@
 #include "base/io/File.h"
 #include "content/cache/CacheWatcher.h"
 #include "content/cache/EngineCacheMigrator.h"
+#include "content/download/CachedFileCrc.h"
 #include "content/download/DownloadUtil.h"
 #include "content/download/HashHelper.h"
 #include "content/download/WebRequestSkipCertificate.h"
@@ -395,6 +396,7 @@ void DownloadTask::OnComplete(bool afterDownloading) {
             if (!Base::File::Exists(partial)) {
                 return;
             }
+            CachedFileCrc::Replacing(LocalPath);
             Base::File::Move(partial, LocalPath);
         }
         if (Size == 0) {

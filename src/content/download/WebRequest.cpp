@@ -86,7 +86,9 @@ void WebRequest::WaitForComplete() {
         OnDownloadFinished();
     }
     if (const auto handler = Handler) {
-        handler->WaitForComplete();
+        if (std::optional<RetrieveResult> failure = handler->WaitForComplete()) {
+            Result = std::move(*failure);
+        }
     }
     m_IsDone = true;
 }

@@ -4,6 +4,8 @@
 #include "content/download/DownloadTask.h"
 #include "platform/engine/Ref.h"
 
+#include <optional>
+
 namespace Engine {
 class AssetBundle;
 }
@@ -18,8 +20,8 @@ class IWebRequestHandler {
 public:
     virtual ~IWebRequestHandler() = default;
 
-    /// Blocks until its own work is over.
-    virtual void WaitForComplete() = 0;
+    /// Blocks until its own work is over, and gives the failure that this work found, if any.
+    virtual std::optional<RetrieveResult> WaitForComplete() = 0;
     /// The file is in place: true when it was just transferred. Throwing fails the download.
     virtual void OnDownloadComplete(bool afterDownloading) = 0;
     /// Answers the request's final result.
@@ -55,7 +57,7 @@ public:
     WebRequest(const WebRequest&) = delete;
     ~WebRequest();
 
-    /// Once; a file that is there already finishes the request inside the call.
+    /// Once; a file that is there already and has no check to pass finishes the request inside the call.
     WebRequestAsyncOperation SendWebRequest();
     /// The transfer stops unless another request wants it. Both do nothing once the transfer has ended.
     void Pause();

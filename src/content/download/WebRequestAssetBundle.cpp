@@ -50,10 +50,23 @@ WebRequestHandlerAssetBundle::WebRequestHandlerAssetBundle(std::string url, std:
                                                            bool autoLoad)
     : m_Url(std::move(url)), m_Hash128(std::move(hash128)), m_Crc32(crc32), m_AutoLoad(autoLoad) {}
 
-void WebRequestHandlerAssetBundle::WaitForComplete() {
-    if (m_EngineRequest && !m_Cancelled) {
+std::optional<RetrieveResult> WebRequestHandlerAssetBundle::WaitForComplete() {
+    if (m_Cancelled) {
+        return std::nullopt;
+    }
+    // The read may still be under way: its verdict is taken here, and the task that awaits it finds it reached.
+    if (m_Check || m_Verdict) {
+        if (Verdict().Code != ErrorCode::Success) {
+            return m_Verdict;
+        }
+        if (m_AutoLoad && !m_LoadStarted) {
+            StartLoad();
+        }
+    }
+    if (m_EngineRequest) {
         m_AssetBundle = std::exchange(m_EngineRequest, nullptr)->GetBundle();
     }
+    return std::nullopt;
 }
 
 void WebRequestHandlerAssetBundle::OnDownloadComplete(bool afterDownloading) {
@@ -72,8 +85,20 @@ Base::Task<RetrieveResult> WebRequestHandlerAssetBundle::DownloadPostProcess(std
         co_return RetrieveResult::clear;
     }
     try {
-        const RetrieveResult result = CheckCrc();
-        if (result.Code == ErrorCode::Success && m_AutoLoad) {
+        if (m_Crc32 != 0 && !m_Verdict) {
+            const auto check = m_Check = CachedFileCrc::Read(DownloadUtil::GetCacheFilePath(m_Url, m_Hash128));
+            try {
+                static_cast<void>(co_await check->Value());
+            } catch (...) {
+                // The verdict below reports it.
+            }
+        }
+        // A cancellation during the read leaves the verdict standing: the file is in place and checked either way.
+        const RetrieveResult result = m_Check || m_Verdict ? Verdict() : RetrieveResult::success;
+        if (result.Code == ErrorCode::Success && m_AutoLoad && !m_LoadStarted) {
+            if (m_Cancelled) {
+                throw Base::OperationCanceledException();
+            }
             co_await Load();
         }
         co_return result;
@@ -85,12 +110,23 @@ Base::Task<RetrieveResult> WebRequestHandlerAssetBundle::DownloadPostProcess(std
     }
 }
 
-RetrieveResult WebRequestHandlerAssetBundle::CheckCrc() const {
-    if (m_Crc32 == 0) {
-        return RetrieveResult::success;
+const RetrieveResult& WebRequestHandlerAssetBundle::Verdict() {
+    if (!m_Verdict) {
+        m_Verdict = Judge();
+        // A read kept beyond its verdict would answer later requests for the same file with an old value.
+        m_Check = nullptr;
     }
-    const std::string path = DownloadUtil::GetCacheFilePath(m_Url, m_Hash128);
-    const uint32_t crc = HashHelper::GetCRC32(path);
+    return *m_Verdict;
+}
+
+RetrieveResult WebRequestHandlerAssetBundle::Judge() const {
+    uint32_t crc = 0;
+    try {
+        crc = m_Check->Wait();
+    } catch (...) {
+        const std::exception_ptr error = std::current_exception();
+        return RetrieveResult{m_Url, Base::TextOf(error).Message, HResult::ToErrorCode(error)};
+    }
     if (crc == m_Crc32) {
         return RetrieveResult::success;
     }
@@ -100,22 +136,32 @@ RetrieveResult WebRequestHandlerAssetBundle::CheckCrc() const {
                                               m_Crc32, crc),
                                  ErrorCode::DataProcessFailed};
     D::Error(failure.Error);
-    CacheWatcher::RemoveCached(m_Hash128);
-    DownloadTask::Revoke(path, failure);
-    Base::Directory::Delete(DownloadUtil::GetCacheFolder(m_Url, m_Hash128));
+    // Another request that shared the read, or a new copy put in place since, leaves nothing here to remove.
+    if (m_Check->ClaimRemoval()) {
+        const std::string path = DownloadUtil::GetCacheFilePath(m_Url, m_Hash128);
+        CacheWatcher::RemoveCached(m_Hash128);
+        DownloadTask::Revoke(path, failure);
+        Base::Directory::Delete(DownloadUtil::GetCacheFolder(m_Url, m_Hash128));
+    }
     return failure;
 }
 
-Base::Task<> WebRequestHandlerAssetBundle::Load() {
+void WebRequestHandlerAssetBundle::StartLoad() {
+    m_LoadStarted = true;
     const std::string_view name = HashPrefix(m_Hash128);
     const auto hash = Engine::Hash128::Parse(m_Hash128);
     // A kill between the move of the data file and the write of the info file leaves an entry the engine cannot see.
     if (!Engine::BundleCache::IsVersionCached(name, hash)) {
         MarkAsLoaded(m_Url, m_Hash128);
     }
-    const auto load = m_EngineRequest = Engine::AssetBundle::LoadFromCacheAsync(name, hash);
+    m_EngineRequest = Engine::AssetBundle::LoadFromCacheAsync(name, hash);
+}
+
+Base::Task<> WebRequestHandlerAssetBundle::Load() {
+    StartLoad();
+    const auto load = m_EngineRequest;
     co_await load->AsTask();
-    WaitForComplete();
+    static_cast<void>(WaitForComplete());
     if (m_Cancelled) {
         // A bundle that a blocking wait took before the cancellation is its caller's.
         if (std::exchange(m_EngineRequest, nullptr) && load->GetBundle()) {

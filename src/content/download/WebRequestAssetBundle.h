@@ -1,8 +1,10 @@
 #pragma once
 
+#include "content/download/CachedFileCrc.h"
 #include "content/download/WebRequest.h"
 #include "platform/engine/assets/AssetBundle.h"
 
+#include <optional>
 #include <string_view>
 
 namespace KVN::ResourceManagement {
@@ -15,7 +17,8 @@ public:
                                                                     uint32_t crc32, bool autoLoadAssetBundle);
 };
 
-/// Enters a downloaded bundle in the cache, checks it, and loads it if asked to.
+/// Enters a downloaded bundle in the cache, checks it, and loads it if asked to. The check reads the file on the thread
+/// pool; a blocking wait takes the same read's verdict.
 class WebRequestHandlerAssetBundle final : public IWebRequestHandler,
                                            public std::enable_shared_from_this<WebRequestHandlerAssetBundle> {
 public:
@@ -28,7 +31,7 @@ public:
 
     WebRequestHandlerAssetBundle(std::string url, std::string hash128, uint32_t crc32, bool autoLoad);
 
-    void WaitForComplete() override;
+    std::optional<RetrieveResult> WaitForComplete() override;
     void OnDownloadComplete(bool afterDownloading) override;
     Base::Task<RetrieveResult> DownloadPostProcess(std::shared_ptr<WebRequest> webRequest) override;
     [[nodiscard]] Engine::Ref<Engine::AssetBundle> AssetBundle() const override { return m_AssetBundle; }
@@ -37,17 +40,23 @@ public:
     void Dispose() override { m_Cancelled = true; }
 
 private:
-    /// Removes an entry that fails the check.
-    [[nodiscard]] RetrieveResult CheckCrc() const;
+    /// Once the read has ended: the check's outcome, reached once. Removes an entry that fails it.
+    const RetrieveResult& Verdict();
+    [[nodiscard]] RetrieveResult Judge() const;
+    void StartLoad();
     Base::Task<> Load();
 
     Engine::Ref<Engine::AssetBundle> m_AssetBundle;
+    /// The read of the cached file's CRC, until its verdict.
+    std::shared_ptr<CachedFileCrc> m_Check;
+    std::optional<RetrieveResult> m_Verdict;
     /// Held until its bundle has been taken.
     std::shared_ptr<Engine::BundleRequest> m_EngineRequest;
     std::string m_Url;
     std::string m_Hash128;
     uint32_t m_Crc32;
     bool m_AutoLoad;
+    bool m_LoadStarted = false;
     bool m_Cancelled = false;
 };
 

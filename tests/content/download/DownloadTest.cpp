@@ -241,7 +241,7 @@ TEST_F(Download, RequestsShareOneTransferThatOutlivesTheFirst) {
     EXPECT_THAT(calls, ElementsAre("finished", "complete"));
     EXPECT_LT(first->Progress(), 1);
     EXPECT_EQ(second->Progress(), 1);
-    EXPECT_TRUE(Send()->IsDone());
+    EXPECT_EQ(Finish(Send()).Code, ErrorCode::Success);
     EXPECT_THAT(Cdn().Requests(), SizeIs(1));
     ExpectCached();
 }

@@ -6,6 +6,10 @@
 #include "resources/bundles/BundleUtility.h"
 #include "support/content/ResourceTest.h"
 
+#include <condition_variable>
+#include <mutex>
+#include <thread>
+
 namespace {
 
 using namespace KVN;
@@ -18,6 +22,36 @@ Testing::TestBundle TextBundle(const std::string& name, std::vector<std::string>
     return {name + ".ab", {{"Assets/" + name + ".txt", name}}, std::move(dependencies)};
 }
 
+/// Keeps every thread of the pool waiting until released, so that work posted meanwhile waits its turn.
+class PoolHold {
+public:
+    PoolHold() {
+        for (size_t i = 0; i < Base::ThreadPool::MaxThreads; ++i) {
+            Base::ThreadPool::Post([gate = m_Gate] {
+                std::unique_lock lock(gate->Mutex);
+                gate->Changed.wait(lock, [&] { return gate->Open; });
+            });
+        }
+    }
+    PoolHold(const PoolHold&) = delete;
+    ~PoolHold() { Release(); }
+
+    /// Any thread.
+    void Release() {
+        const std::lock_guard lock(m_Gate->Mutex);
+        m_Gate->Open = true;
+        m_Gate->Changed.notify_all();
+    }
+
+private:
+    struct Gate {
+        std::mutex Mutex;
+        std::condition_variable Changed;
+        bool Open = false;
+    };
+    std::shared_ptr<Gate> m_Gate = std::make_shared<Gate>();
+};
+
 class BundleLoading : public Testing::ContentTest {
 protected:
     void ServeOnDemand(const Bundles& bundles) {
@@ -28,6 +62,24 @@ protected:
     }
 
     static size_t EngineBundleCount() { return Engine::AllObjectsOfType<Engine::AssetBundle>().size(); }
+
+    /// Loads the bundle of "Assets/<name>.txt" once and lets it go, which leaves it in the cache.
+    static void Cache(const std::string& name) {
+        ASSERT_TRUE(ResourceMgr::LoadResource<TextAsset>("Assets/" + name + ".txt"));
+        ResourceMgr::Unload("Assets/" + name + ".txt");
+        ResourceMgr::Collect();
+        ASSERT_EQ(EngineBundleCount(), 0u);
+    }
+
+    /// Leaves that bundle in the cache, sound or damaged, and clears the log; gives the count of bundle requests.
+    size_t CachedCopy(const std::string& name, bool damaged) {
+        Cache(name);
+        if (damaged) {
+            Damage(name + ".ab");
+        }
+        ClearLog();
+        return BundleRequests().size();
+    }
 
     /// Inverts one byte of the bundle's cached copy, which the cache still counts as whole.
     void Damage(const std::string& bundleName) const {
@@ -138,6 +190,64 @@ TEST_F(BundleLoading, ADamagedCachedCopyIsFetchedAgainWithinTheLoadThatFindsIt) 
     EXPECT_THAT(BundleRequests(),
                 ElementsAre(CdnPathOf("a.ab"), CdnPathOf("b.ab"), CdnPathOf("a.ab"), CdnPathOf("b.ab")));
     EXPECT_THAT(Errors(), Contains(HasSubstr("CRC Mismatch")).Times(2));
+}
+
+TEST_F(BundleLoading, ALargeCachedCopyIsCheckedOnThePoolWhileFramesRun) {
+    std::string large(4 << 20, 'a');
+    uint32_t noise = 1;
+    for (char& letter : large) {
+        noise = noise * 1664525 + 1013904223;
+        letter = static_cast<char>('a' + (noise >> 24) % 26);
+    }
+    ServeOnDemand({{"large.ab", {{"Assets/large.txt", large}}}});
+    ASSERT_GT(BytesOf("large.ab").size(), 3u << 20);
+    for (const bool damaged : {false, true}) {
+        SCOPED_TRACE(damaged ? "damaged" : "sound");
+        const size_t requests = CachedCopy("large", damaged);
+
+        PoolHold hold;
+        const auto bundle = BundleManager::LoadBundleAsync("large.ab", true);
+        int frames = 0;
+        for (; frames < 10 && !bundle->isDone(); ++frames) {
+            Step();
+        }
+        EXPECT_EQ(frames, 10) << "the load waits for a pool thread, not the frames for the load";
+        EXPECT_THAT(Errors(), IsEmpty());
+        hold.Release();
+
+        ASSERT_TRUE(StepUntil([&] { return bundle->isDone(); }));
+        const auto text = bundle->LoadAsset<TextAsset>("Assets/large.txt");
+        ASSERT_TRUE(text);
+        EXPECT_TRUE(text->Text() == large);
+        EXPECT_EQ(BundleRequests().size(), requests + (damaged ? 1 : 0));
+        EXPECT_THAT(Errors(), Contains(HasSubstr("CRC Mismatch")).Times(damaged ? 1 : 0));
+        BundleManager::UnloadAssetBundle("large.ab");
+    }
+}
+
+TEST_F(BundleLoading, ABlockingLoadDuringAnAsynchronousOnesCheckTakesTheSameVerdictOnce) {
+    ServeOnDemand({TextBundle("a")});
+    for (const bool damaged : {false, true}) {
+        SCOPED_TRACE(damaged ? "damaged" : "sound");
+        const size_t requests = CachedCopy("a", damaged);
+
+        PoolHold hold;
+        const auto pending = ResourceMgr::LoadResourceAsync<TextAsset>("Assets/a.txt");
+        // The blocking load may find the read queued, running or ended without its verdict: each must do.
+        std::thread opener([&hold] { hold.Release(); });
+        const auto text = ResourceMgr::LoadResource<TextAsset>("Assets/a.txt");
+        opener.join();
+        ASSERT_TRUE(text);
+        EXPECT_EQ(text->Text(), "a");
+        EXPECT_EQ(Await(pending)->Text(), "a");
+        StepFor(1);
+        EXPECT_EQ(BundleRequests().size(), requests + (damaged ? 1 : 0));
+        EXPECT_THAT(Errors(), Contains(HasSubstr("CRC Mismatch")).Times(damaged ? 1 : 0));
+        EXPECT_EQ(EngineBundleCount(), 1u);
+        ResourceMgr::Unload("Assets/a.txt");
+        ResourceMgr::Unload("Assets/a.txt");
+        ResourceMgr::Collect();
+    }
 }
 
 TEST_F(BundleLoading, ACopyDamagedOnEveryTransferFailsAfterOneMoreTry) {
