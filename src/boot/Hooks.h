@@ -30,8 +30,6 @@ public:
 inline std::shared_ptr<IEvaluationService> EvaluationService;
 inline Base::Delegate<void(const std::string& env, bool domesticEdition)> InitFileServer;
 
-/// Without it only the SDK's own parameter table is asked.
-inline Base::Delegate<std::optional<std::string>(const std::string& key)> GetChannelCustomParams;
 /// Calls back once, on the main thread.
 inline Base::Delegate<void(std::function<void(std::optional<NYX::EmulatorWhitelistCheckResult>)> callback)>
     CheckEmulatorWhitelist;

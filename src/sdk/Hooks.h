@@ -22,8 +22,6 @@ inline Base::Event<> SDKInitStarted;
 inline Base::Event<> ClearBadgeNumber;
 /// Hands minor protection the callback through which it sends the player out of the game.
 inline Base::Event<const Login::ExitCallBack&> ExitCallBackChanged;
-/// The arguments with which the current login platform was initialised. Without them the device report is empty.
-inline Base::Delegate<std::shared_ptr<SDKAuthInitparameter>()> CurrentAuthInitParameter;
 
 // The global channel's bridge.
 /// The JSON text that fills SDKAuthParameterTool's table.

@@ -284,7 +284,8 @@ void SDKAuthImplement::RespondsLoginError(Platform platform, const std::string& 
                                           AuthCallBack callBack) {
     // Only this attempt's reply may decide: a transport failure carries none, and an earlier reply's code would turn
     // a network error into a ban or a forgotten password.
-    const Base::ValueMap* reply = PlainJSON::AsDictionary(PlainJSON::Deserialize(data));
+    const Base::Value parsed = PlainJSON::Deserialize(data);
+    const Base::ValueMap* reply = PlainJSON::AsDictionary(parsed);
     int64_t code = 1;
     if (const Base::Value* errorCode = reply ? reply->Find("error_code") : nullptr) {
         try {
