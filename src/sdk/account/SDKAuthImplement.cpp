@@ -162,8 +162,8 @@ bool SDKAuthImplement::SetAuth2Info(Platform platform, const std::string& conten
     V3SDKManager::Instance().AuthResultInfo().SetAuth2Info(platform, content);
     SDKAuth::SetAuthAccountInfo(content);
     // Only this reply's token counts: an empty or unreadable reply must not pass on the last account's.
-    return !Blank(PlainJSON::SafeGetString(PlainJSON::AsDictionary(reply), "jwt")) &&
-           !Blank(V3SDKManager::Instance().AccountToken());
+    const Base::Value* jwt = reply.IsMap() ? reply.Find("jwt") : nullptr;
+    return jwt && jwt->IsText() && !Blank(jwt->AsText()) && !Blank(V3SDKManager::Instance().AccountToken());
 }
 
 void SDKAuthImplement::PrivateAuthorize(Platform platform, AuthLoginCallBack callBack) {

@@ -2,6 +2,7 @@
 #include "base/io/File.h"
 #include "devserver/services/account/AccountService.h"
 #include "platform/storage/ProtectedStorage.h"
+#include "sdk/account/AccountSteps.h"
 #include "sdk/account/SDKAuth.h"
 #include "sdk/account/SDKAuthImplement.h"
 #include "sdk/core/GlobalUtil.h"
@@ -43,6 +44,38 @@ private:
     void Note(std::string outcome) {
         ++Answers;
         Outcome = std::move(outcome);
+    }
+};
+
+/// A social channel whose login always succeeds as user 123.
+class FacebookChannel final : public Login::Proxy {
+public:
+    FacebookChannel() : Proxy(Platform::Facebook) {}
+    void Init(Login::LoginCallBack cb, const std::string&, const std::string&, bool) override {
+        cb(Login::ResultCode::OK, "", {});
+    }
+    void Login(Login::LoginCallBack cb, bool, const std::string&) override {
+        mUserId = "123";
+        mToken = "fb-channel-token";
+        cb(Login::ResultCode::OK, "", {});
+    }
+    void RefreshAccessToken(Login::LoginCallBack cb, bool) override { cb(Login::ResultCode::Error, "no login", {}); }
+};
+
+/// Game code that hears of the account login as a record.
+class AccountListener final : public IAuthLoginCallback {
+public:
+    int Answers = 0;
+    std::optional<Model::AccountLoginModel> Model;
+    std::string Failure;
+
+    void OnSuccess(const Model::AccountLoginModel& model) override {
+        ++Answers;
+        Model = model;
+    }
+    void OnFail(Code code, const std::string& message) override {
+        ++Answers;
+        Failure = CodeName(code) + " " + message;
     }
 };
 
@@ -244,12 +277,15 @@ TEST_F(AccountLogin, BothTokensRotateEveryHalfHourUnlessTheRefreshFails) {
 TEST_F(AccountLogin, LogoutEmptiesEveryTokenAndStopsTheBeat) {
     ASSERT_TRUE(StartSdk().Success);
     (void)LogInWithCharacter();
+    int stopped = 0;
+    AccountSteps::StopCheckTimer = [&] { return ++stopped > 0; };
     const AuthAnswer answer = AskAuth([](AuthCallBack done) { SDKAuth::LogOutV3(done); });
     EXPECT_EQ(answer.Code, Code::AUTH_SUCCESS);
     EXPECT_EQ(Hub().AccountToken() + Hub().RefreshToken() + Hub().GateWayResultInfo().character_jwt_token +
                   GlobalUtil::sCharacterJwtToken,
               "");
     EXPECT_EQ(SDKAuth::AuthResultInfo, nullptr);
+    EXPECT_EQ(stopped, 1);
     const auto anonymous = Login::Proxy::P(Platform::Anonymous);
     EXPECT_EQ(anonymous->Token() + anonymous->UserId(), "");
     EXPECT_EQ(Engine::ProtectedStorage::GetString(AMLoginProxy::PREFS_LAST_KEY_TOKEN).value_or("?"), "");
@@ -262,6 +298,8 @@ TEST_F(AccountLogin, LogoutEmptiesEveryTokenAndStopsTheBeat) {
 TEST_F(AccountLogin, EveryBadAuthorisationReplyAnswersOnceWithItsCode) {
     ASSERT_TRUE(StartSdk().Success);
     ASSERT_EQ(LogInAnonymously().Code, Code::AUTH_EMPTY_CHARACTER);
+    int synced = 0;
+    AccountSteps::OnAuthSuccess = [&](Platform) { ++synced; };
     struct Case {
         Response Reply;
         Code Expected;
@@ -281,6 +319,8 @@ TEST_F(AccountLogin, EveryBadAuthorisationReplyAnswersOnceWithItsCode) {
             [](AuthCallBack done) { SDKAuthImplement::Instance().LoginV3(Platform::Anonymous, done, {}, true); });
         EXPECT_EQ(answer.Code, bad.Expected) << bad.Reply.Body;
     }
+    // A reply that authorised nothing must not reach the account sync.
+    EXPECT_EQ(synced, 0);
 }
 
 TEST_F(AccountLogin, LoginErrorsAreSortedByThisAttemptsReplyOnly) {
@@ -355,6 +395,54 @@ TEST_F(AccountLogin, ALinkReplyThatSaysNoIsAFailedBind) {
             AskAuth([&](AuthCallBack done) { SDKAuthImplement::RespondsBindAccountResult(c.Reply, done); });
         EXPECT_EQ(answer.Code, c.Expected) << c.Reply;
     }
+}
+
+TEST_F(AccountLogin, TheMinorProtectionCheckIsAskedAgainOnlyAfterADialogAnswered) {
+    Login::Proxy::Register(std::make_shared<FacebookChannel>());
+    SDKAuthParameterTool::SetValue("CheckAntiAddiction", "TRUE");
+    ASSERT_TRUE(StartSdk().Success);
+    struct Case {
+        std::vector<std::tuple<bool, int, std::string>> Answers;
+        Code Expected;
+    };
+    const Case cases[] = {
+        {{{true, 2000, "ok"}}, Code::AUTH_SUCCESS},
+        {{{true, 2001, "AddictionInfo null.Check if init and login succeed?"}}, Code::AUTH_UNKNOWN_ERROR},
+        {{{false, 2009, "Exception show"}}, Code::AUTH_UNKNOWN_ERROR},
+        {{{true, 2002, "dialog closed"}, {true, 2000, "ok"}}, Code::AUTH_SUCCESS},
+    };
+    for (const Case& c : cases) {
+        size_t asked = 0;
+        AccountSteps::CheckAuthedAntiAddiction = [&](OnNyxFinish<Base::Value> done) {
+            const auto& [succeeded, code, message] = c.Answers.at(std::min(asked++, c.Answers.size() - 1));
+            done(succeeded, code, message, {});
+        };
+        StepFor(0.5);
+        const AuthAnswer answer = AskAuth([](AuthCallBack done) {
+            SDKAuth::InitAndLoginV3(std::make_shared<SDKAuthInitparameter>(
+                                        SDKAuthInitparameter{.Platform = Platform::Facebook, .Udid = "udid-1"}),
+                                    done, true);
+        });
+        EXPECT_EQ(answer.Code, c.Expected) << answer.Message;
+        EXPECT_EQ(asked, c.Answers.size());
+    }
+    EXPECT_EQ(Server().Requests("/auth2/authorize").front().Field("user"), "facebook:123");
+}
+
+TEST_F(AccountLogin, TheRecordFormReadsThisLoginsAuthorisationReply) {
+    ASSERT_TRUE(StartSdk().Success);
+    (void)LogInWithCharacter();
+    StepFor(0.5);
+    // The stored session is renewed: the record is the renewal's, not the character list that the query answered.
+    const auto listener = std::make_shared<AccountListener>();
+    SDKAuth::InitAndLoginV3(Device(), listener, true);
+    for (int drain = 0; drain < 200 && listener->Answers == 0; ++drain) {
+        Settle();
+    }
+    ASSERT_EQ(listener->Answers, 1);
+    ASSERT_TRUE(listener->Model) << listener->Failure;
+    EXPECT_EQ(listener->Model->Jwt, Hub().AccountToken());
+    EXPECT_EQ(listener->Model->AccountIdStr, Hub().AccountId());
 }
 
 TEST_F(AccountLogin, NoSecretReachesALogACollectorRecordOrAPlainFile) {
