@@ -91,7 +91,9 @@ enum class Outcome { Kept, Dropped, Unusual };
 
 /// One element read the quick way, from its opening brace.
 Outcome ReadElement(Cursor& cursor, CharacterStruct& character) {
-    std::array<std::optional<std::string>, Members.size()> values;
+    // Views into the text, or into the two texts of a boolean; copied once the element has been read whole.
+    static const std::string True = Base::ToText(Base::Value(true)), False = Base::ToText(Base::Value(false));
+    std::array<std::optional<std::string_view>, Members.size()> values;
     int64_t loginCount = 0;
     if (!cursor.Take('{')) {
         return Outcome::Unusual;
@@ -108,7 +110,7 @@ Outcome ReadElement(Cursor& cursor, CharacterStruct& character) {
             const auto member = std::ranges::find(Members, *key);
             const size_t index =
                 member == Members.end() ? Members.size() : static_cast<size_t>(member - Members.begin());
-            std::string value;
+            std::string_view value;
             const char first = cursor.Peek();
             if (first == '"') {
                 ++cursor.At;
@@ -123,7 +125,7 @@ Outcome ReadElement(Cursor& cursor, CharacterStruct& character) {
                 const auto [end, error] = std::from_chars(begin, cursor.Text.data() + cursor.Text.size(), number);
                 const char next = end < cursor.Text.data() + cursor.Text.size() ? *end : '\0';
                 if (error != std::errc() || next == '.' || next == 'e' || next == 'E' ||
-                    (begin[0] == '0' && end - begin > 1) || (begin[0] == '-' && begin[1] == '0' && end - begin > 2)) {
+                    (begin[0] == '0' && end - begin > 1) || (begin[0] == '-' && begin[1] == '0')) {
                     return Outcome::Unusual;
                 }
                 cursor.At += static_cast<size_t>(end - begin);
@@ -133,7 +135,8 @@ Outcome ReadElement(Cursor& cursor, CharacterStruct& character) {
                     }
                     loginCount = number;
                 }
-                value = Base::ToText(Base::Value(number));
+                // Without leading zeros or "-0", the digits are the number's own decimal text.
+                value = std::string_view(begin, static_cast<size_t>(end - begin));
             } else if (cursor.Text.substr(cursor.At).starts_with("true") ||
                        cursor.Text.substr(cursor.At).starts_with("false")) {
                 const bool truth = cursor.Text[cursor.At] == 't';
@@ -141,12 +144,12 @@ Outcome ReadElement(Cursor& cursor, CharacterStruct& character) {
                     return Outcome::Unusual;
                 }
                 cursor.At += truth ? 4 : 5;
-                value = Base::ToText(Base::Value(truth));
+                value = truth ? True : False;
             } else {
                 return Outcome::Unusual;
             }
             if (index < Members.size()) {
-                values[index] = std::move(value);
+                values[index] = value;
             }
         } while (cursor.Take(','));
         if (!cursor.Take('}')) {
@@ -159,18 +162,18 @@ Outcome ReadElement(Cursor& cursor, CharacterStruct& character) {
             return Outcome::Dropped;
         }
     }
-    character.CharacterId = std::move(*values[0]);
+    character.CharacterId = std::string(*values[0]);
     character.Forbidden = *values[1] == "Success" || Base::EqualsIgnoreCase(*values[1], "true");
-    character.Icon = std::move(*values[2]);
-    character.IconFrame = std::move(*values[3]);
-    character.LastLogin = std::move(*values[4]);
-    character.Level = std::move(*values[5]);
-    character.MetaInfo = std::move(*values[6]);
-    character.NickName = std::move(*values[7]);
-    character.Power = std::move(*values[8]);
-    character.ServerId = std::move(*values[9]);
-    character.Title = std::move(*values[10]);
-    character.VipLevel = std::move(*values[11]);
+    character.Icon = std::string(*values[2]);
+    character.IconFrame = std::string(*values[3]);
+    character.LastLogin = std::string(*values[4]);
+    character.Level = std::string(*values[5]);
+    character.MetaInfo = std::string(*values[6]);
+    character.NickName = std::string(*values[7]);
+    character.Power = std::string(*values[8]);
+    character.ServerId = std::string(*values[9]);
+    character.Title = std::string(*values[10]);
+    character.VipLevel = std::string(*values[11]);
     character.LoginCount = static_cast<int32_t>(loginCount);
     return Outcome::Kept;
 }

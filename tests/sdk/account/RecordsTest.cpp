@@ -165,6 +165,7 @@ TEST(CharacterList, TheQuickReaderKeepsWhatTheGeneralOneKeeps) {
         R"({"characters":[{)" + plain + R"(,"nickname":"Ann","extra":{"x":[1,2]}},{)" + plain + R"(,"nickname":5.5}]})",
         R"({"characters":[{)" + plain + R"(,"nickname":null},{)" + plain + R"(}]})",
         R"({"characters":[{)" + plain + R"(,"nickname":true,"forbidden":"TRUE"}]})",
+        R"({"characters":[{)" + plain + R"(,"nickname":-0,"title":0}]})",
         R"({"characters":[]})",
         R"({"characters":{}})",
         R"({"count":1})",
