@@ -21,6 +21,7 @@ using Code = AuthV3CallbackCode;
 using DevServer::Response;
 using Login::Platform;
 using testing::HasSubstr;
+using testing::SizeIs;
 
 struct AuthAnswer {
     Code Code = AuthV3CallbackCode::AUTH_UNKNOWN_ERROR;
@@ -60,6 +61,11 @@ public:
         cb(Login::ResultCode::OK, "", {});
     }
     void RefreshAccessToken(Login::LoginCallBack cb, bool) override { cb(Login::ResultCode::Error, "no login", {}); }
+    void GetUserInfoWithThirdChannel(Login::LoginCallBack cb, const Base::Value&) override {
+        cb(ProfileAnswer, "profile", R"({"name":"Ann"})");
+    }
+
+    Login::ResultCode ProfileAnswer = Login::ResultCode::OK;
 };
 
 /// Game code that hears of the account login as a record.
@@ -119,6 +125,18 @@ protected:
         }
         EXPECT_THAT(player->Outcome, HasSubstr("success"));
         return player;
+    }
+
+    /// The last code that the account service's log shows as mailed to `mail`; empty when none was.
+    std::string MailedCode(const std::string& mail) {
+        std::string code;
+        for (const std::string& line : Accounts().Log()) {
+            const std::string head = "Mail code ";
+            if (line.starts_with(head) && line.find(" to " + mail + " ") != std::string::npos) {
+                code = line.substr(head.size(), line.find(' ', head.size()) - head.size());
+            }
+        }
+        return code;
     }
 
     size_t Count(const std::string& pattern) { return Server().Requests(pattern).size(); }
@@ -397,6 +415,110 @@ TEST_F(AccountLogin, ALinkReplyThatSaysNoIsAFailedBind) {
     }
 }
 
+TEST_F(AccountLogin, BindingAnotherDevicesAccountLinksItsIdentityToThisAccount) {
+    Login::Proxy::Register(std::make_shared<FacebookChannel>());
+    ASSERT_TRUE(StartSdk().Success);
+    const AuthAnswer login = AskAuth([](AuthCallBack done) {
+        SDKAuth::InitAndLoginV3(
+            std::make_shared<SDKAuthInitparameter>(SDKAuthInitparameter{.Platform = Platform::Facebook, .Udid = "u1"}),
+            done, false);
+    });
+    ASSERT_EQ(login.Code, Code::AUTH_SUCCESS) << login.Message;
+    const std::string account = Accounts().AccountOf("facebook:123");
+    const std::string token = Hub().AccountToken();
+    ASSERT_FALSE(account.empty());
+
+    const auto other = std::make_shared<SDKAuthInitparameter>(SDKAuthInitparameter{
+        .Platform = Platform::Anonymous, .Account = "device-2@q9", .Password = "pw-device-2", .Udid = "udid-2"});
+    const AuthAnswer bound = AskAuth([&](AuthCallBack done) { SDKAuth::BindAccountV3(other, done); });
+    ASSERT_EQ(bound.Code, Code::AUTH_SUCCESS) << bound.Message;
+    EXPECT_EQ(bound.Message, "BIND_SUCCESS!");
+
+    // The device identity was authorised on its own, found without characters, and linked under this account's token.
+    const DevServer::Request characters = Last("/gateway2/characters");
+    EXPECT_NE(characters.Header("Authorization"), "Bearer " + token);
+    const DevServer::Request link = Last("/auth2/account_link");
+    EXPECT_EQ(link.Field("user"), "anonymous:device-2@q9");
+    EXPECT_EQ(link.Field("password"), "pw-device-2");
+    EXPECT_EQ(link.Header("Authorization"), "Bearer " + token);
+    EXPECT_EQ(Accounts().AccountOf("anonymous:device-2@q9"), account);
+    EXPECT_EQ(Hub().AccountToken(), token);
+
+    const AuthAnswer found = AskAuth([](AuthCallBack done) { SDKAuth::FindAccount(done); });
+    EXPECT_EQ(found.Code, Code::AUTH_SUCCESS) << found.Message;
+    std::vector<ChannelAccount> accounts;
+    SDKAuth::AccountFind([&](Code, const std::string&, const Base::Value& data) {
+        if (const auto* list = data.ObjectAs<std::vector<ChannelAccount>>()) {
+            accounts = *list;
+        }
+    });
+    for (int drain = 0; drain < 100 && accounts.empty(); ++drain) {
+        Settle();
+    }
+    ASSERT_THAT(accounts, SizeIs(2));
+    EXPECT_EQ(accounts[0].UserType, Platform::Facebook);
+    EXPECT_EQ(accounts[0].UserName, "123");
+    EXPECT_EQ(accounts[1].UserType, Platform::Anonymous);
+    EXPECT_EQ(accounts[1].UserName, "device-2@q9");
+}
+
+TEST_F(AccountLogin, OnlyAChannelsErrorFailsItsUserProfile) {
+    const auto channel = std::make_shared<FacebookChannel>();
+    Login::Proxy::Register(channel);
+    const std::pair<Login::ResultCode, Code> cases[] = {{Login::ResultCode::OK, Code::AUTH_SUCCESS},
+                                                        {Login::ResultCode::Cancel, Code::AUTH_SUCCESS},
+                                                        {Login::ResultCode::Error, Code::AUTH_UNKNOWN_ERROR}};
+    for (const auto& [reported, expected] : cases) {
+        channel->ProfileAnswer = reported;
+        const AuthAnswer answer =
+            AskAuth([](AuthCallBack done) { SDKAuth::GetChannelUserInfo(Platform::Facebook, done, {}); });
+        EXPECT_EQ(answer.Code, expected);
+        EXPECT_EQ(answer.Message, "profile");
+        EXPECT_EQ(answer.Data, R"({"name":"Ann"})");
+    }
+}
+
+TEST_F(AccountLogin, MailCodesAndTheEmulatorWhitelistAreTheAccountServicesAnswers) {
+    ASSERT_TRUE(StartSdk().Success);
+    ASSERT_EQ(LogInAnonymously(false).Code, Code::AUTH_SUCCESS);
+    const std::string mail = "player@example.com";
+    ASSERT_EQ(AskAuth([&](AuthCallBack done) { SDKAuth::GetMailboxCode(mail, done); }).Code, Code::AUTH_SUCCESS);
+    const std::string code = MailedCode(mail);
+    ASSERT_THAT(code, SizeIs(6));
+    const std::string wrong = code.substr(0, 5) + (code[5] == '0' ? "1" : "0");
+    const auto verify = [&](const std::string& typed) {
+        return AskAuth([&](AuthCallBack done) { SDKAuthImplement::Instance().VerifyMailboxCode(mail, typed, done); });
+    };
+    EXPECT_THAT(verify(wrong).Data, HasSubstr("5006"));
+    EXPECT_EQ(verify(code).Data, R"({"success":true})");
+    EXPECT_THAT(verify(code).Data, HasSubstr("5006")) << "A code is good for one check.";
+    for (int more = 1; more < DevServer::AccountSettings().CodesPerMail; ++more) {
+        (void)AskAuth([&](AuthCallBack done) { SDKAuth::GetMailboxCode(mail, done); });
+    }
+    const AuthAnswer refused = AskAuth([&](AuthCallBack done) { SDKAuth::GetMailboxCode(mail, done); });
+    EXPECT_EQ(refused.Code, Code::AUTH_GET_VERIFICATION_CODE_EXCEED_LIMIT);
+    EXPECT_EQ(Last("/auth2/email/verification/code").Field("email"), mail);
+
+    std::vector<EmulatorWhitelistCheckResult> checked;
+    const auto check = [&] {
+        const size_t before = checked.size();
+        SDKAuth::CheckEmulatorWhitelist([&](Code result, const std::string& message, const auto& data) {
+            EXPECT_EQ(result, Code::AUTH_SUCCESS) << message;
+            checked.push_back(data);
+        });
+        for (int drain = 0; drain < 100 && checked.size() == before; ++drain) {
+            Settle();
+        }
+    };
+    check();
+    Accounts().AllowEmulator(Hub().AccountId(), "device");
+    check();
+    ASSERT_THAT(checked, SizeIs(2));
+    EXPECT_FALSE(checked[0].Hit);
+    EXPECT_TRUE(checked[1].Hit);
+    EXPECT_EQ(checked[1].HitType, "device");
+}
+
 TEST_F(AccountLogin, TheMinorProtectionCheckIsAskedAgainOnlyAfterADialogAnswered) {
     Login::Proxy::Register(std::make_shared<FacebookChannel>());
     SDKAuthParameterTool::SetValue("CheckAntiAddiction", "TRUE");
@@ -456,6 +578,11 @@ TEST_F(AccountLogin, NoSecretReachesALogACollectorRecordOrAPlainFile) {
     (void)LogInWithCharacter();
     PassTime(1805);
     (void)AskAuth([](AuthCallBack done) { SDKAuth::RefreshTokenV3(Platform::Anonymous, done, {}); });
+    (void)AskAuth([](AuthCallBack done) { SDKAuth::GetMailboxCode("player@example.com", done); });
+    const std::string code = MailedCode("player@example.com");
+    EXPECT_FALSE(code.empty());
+    (void)AskAuth(
+        [&](AuthCallBack done) { SDKAuthImplement::Instance().VerifyMailboxCode("player@example.com", code, done); });
     (void)AskAuth([](AuthCallBack done) { SDKAuth::LogOutV3(done); });
     Settle();
 

@@ -3,9 +3,12 @@
 #include "base/codec/Encoding.h"
 #include "base/codec/Json.h"
 #include "base/crypto/Random.h"
+#include "base/text/Format.h"
 #include "base/text/Strings.h"
 
+#include <algorithm>
 #include <chrono>
+#include <cstdio>
 #include <mutex>
 
 namespace DevServer {
@@ -16,6 +19,7 @@ using Base::ValueMap;
 constexpr int RefreshTokenRevoked = 6018;
 constexpr int PlatformAlreadyBound = 5000;
 constexpr int CodeNotMatch = 5006;
+constexpr int CodeLimit = 5020;
 
 int64_t Now() {
     return std::chrono::system_clock::to_time_t(std::chrono::system_clock::now());
@@ -27,6 +31,19 @@ Response Reply(const ValueMap& body, int status = 200) {
 
 Response Failure(int status, int code, std::string_view message) {
     return Reply({{"error_code", code}, {"error_msg", message}}, status);
+}
+
+/// A refusal that the client reads from the body, as it does for code requests.
+Response Refusal(int code, std::string_view message) {
+    return Reply({{"success", false}, {"error_code", code}, {"message", message}});
+}
+
+std::string SixDigits() {
+    std::string code;
+    for (const uint8_t byte : Base::RandomBytes(6)) {
+        code += static_cast<char>('0' + byte % 10);
+    }
+    return code;
 }
 
 } // namespace
@@ -44,6 +61,26 @@ struct AccountService::State {
     Base::StringMap<std::string> AccountTokens;
     std::vector<std::string> Secrets;
     int64_t LastAccountId = 7000;
+    struct Identity {
+        int64_t Created = 0;
+        int64_t LastLogin = 0;
+        /// When it joined its account, in the order of this server's binds.
+        int64_t Joined = 0;
+    };
+    Base::StringMap<Identity> Identities;
+    int64_t LastJoined = 0;
+    /// The last mail code by address, and how many each address asked for.
+    Base::StringMap<std::string> MailCodes;
+    Base::StringMap<int> MailCodeCounts;
+    /// The list each whitelisted account is found on, by account id.
+    Base::StringMap<std::string> EmulatorWhitelist;
+    std::vector<std::string> Lines;
+
+    void Print(std::string line) {
+        std::fprintf(stdout, "account: %s\n", line.c_str());
+        std::fflush(stdout);
+        Lines.push_back(std::move(line));
+    }
 
     std::string NewSecret() { return Secrets.emplace_back(Base::ToHex(Base::RandomBytes(16))); }
 
@@ -51,7 +88,10 @@ struct AccountService::State {
         auto [entry, added] = Users.try_emplace(user);
         if (added) {
             entry->second = std::to_string(++LastAccountId);
+            Identities[user].Created = Now();
+            Identities[user].Joined = ++LastJoined;
         }
+        Identities[user].LastLogin = Now();
         return entry->second;
     }
 
@@ -104,6 +144,7 @@ struct AccountService::State {
             return Failure(403, CodeNotMatch, "password does not match");
         }
         return Reply({{"jwt", IssueAccountToken(*account)},
+                      {"account_id", std::stoll(*account)},
                       {"account_id_str", *account},
                       {"account_name", "anonymous:" + user},
                       {"expire_at", Now() + Settings.TokenLifeSeconds}});
@@ -159,10 +200,79 @@ struct AccountService::State {
         }
         Secrets.push_back(request.Field("password"));
         const auto [entry, added] = Users.try_emplace(user, account);
-        if (!added && entry->second != account) {
-            return Failure(409, PlatformAlreadyBound, "platform is already bound");
+        if (added) {
+            Identities[user].Created = Now();
+            Identities[user].Joined = ++LastJoined;
+        } else if (entry->second != account) {
+            // An identity may move only off an account that nothing else reaches, as one made by the bind's own
+            // authorisation; the client has checked that it holds no characters.
+            const std::string& other = entry->second;
+            if (std::ranges::count_if(Users, [&](const auto& each) { return each.second == other; }) > 1) {
+                return Failure(409, PlatformAlreadyBound, "platform is already bound");
+            }
+            entry->second = account;
+            Identities[user].Joined = ++LastJoined;
         }
         return Reply({{"success", true}});
+    }
+
+    Response OnMailCode(const Request& request, const std::string&) {
+        const std::string mail = request.Field("email");
+        if (mail.find('@') == std::string::npos) {
+            return Refusal(400, "email is missing");
+        }
+        if (++MailCodeCounts[mail] > Settings.CodesPerMail) {
+            return Refusal(CodeLimit, "too many codes for this address");
+        }
+        const std::string code = SixDigits();
+        MailCodes[mail] = code;
+        Secrets.push_back(code);
+        Print(Base::Format("Mail code {0} to {1} for {2} in {3}", code, mail, request.Field("game_name"),
+                           request.Field("language")));
+        return Reply({{"success", true}});
+    }
+
+    Response OnVerifyMailCode(const Request& request) {
+        const auto found = MailCodes.find(request.Field("email"));
+        if (found == MailCodes.end() || found->second != request.Field("verification_code")) {
+            return Refusal(CodeNotMatch, "the code does not match");
+        }
+        MailCodes.erase(found);
+        return Reply({{"success", true}});
+    }
+
+    Response OnFind(const Request& request, const std::string& account) {
+        if (request.Field("account_id") != account) {
+            return Failure(403, 403, "not the token's account");
+        }
+        std::vector<std::pair<std::string, Identity>> bound;
+        for (const auto& [user, owner] : Users) {
+            if (owner == account) {
+                bound.emplace_back(user, Identities[user]);
+            }
+        }
+        std::ranges::sort(bound, [](const auto& a, const auto& b) { return a.second.Joined < b.second.Joined; });
+        Base::ValueList accounts;
+        for (const auto& [user, seen] : bound) {
+            const size_t colon = user.find(':');
+            accounts.emplace_back(ValueMap{{"user_type", user.substr(0, colon)},
+                                           {"user_name", user.substr(colon + 1)},
+                                           {"last_login", std::to_string(seen.LastLogin)},
+                                           {"create_time", std::to_string(seen.Created)}});
+        }
+        return Reply({{"accounts", std::move(accounts)},
+                      {"ext_info", ValueMap{{"idcard", ""},
+                                            {"idname", ""},
+                                            {"language", ""},
+                                            {"others", ""},
+                                            {"phone_num", ""},
+                                            {"region", ""}}}});
+    }
+
+    Response OnEmulatorCheck(const Request&, const std::string& account) {
+        const auto found = EmulatorWhitelist.find(account);
+        return found == EmulatorWhitelist.end() ? Reply({{"hit", false}, {"hit_type", ""}})
+                                                : Reply({{"hit", true}, {"hit_type", found->second}});
     }
 
     Response OnRevokeAll(const Request&, const std::string& account) {
@@ -178,7 +288,8 @@ AccountService::AccountService(Server& server, Gateway& gateway, AccountSettings
     using Open = Response (State::*)(const Request&);
     using Bearing = Response (State::*)(const Request&, const std::string& account);
     const std::pair<const char*, Open> open[] = {{"/authorize/anonymous", &State::OnAnonymous},
-                                                 {"/authorize", &State::OnAuthorize}};
+                                                 {"/authorize", &State::OnAuthorize},
+                                                 {"/email/verify/verification/code", &State::OnVerifyMailCode}};
     for (const auto& [path, answer] : open) {
         server.Route(std::string("/auth2") + path, [shared = m_State, answer](const Request& request) {
             const std::lock_guard lock(shared->Mutex);
@@ -187,7 +298,10 @@ AccountService::AccountService(Server& server, Gateway& gateway, AccountSettings
     }
     const std::pair<const char*, Bearing> bearing[] = {{"/refresh/token", &State::OnRenew},
                                                        {"/account_link", &State::OnLink},
-                                                       {"/account/refresh/token/all/revoke", &State::OnRevokeAll}};
+                                                       {"/account/refresh/token/all/revoke", &State::OnRevokeAll},
+                                                       {"/email/verification/code", &State::OnMailCode},
+                                                       {"/account/find", &State::OnFind},
+                                                       {"/emulator/whitelist/check", &State::OnEmulatorCheck}};
     for (const auto& [path, answer] : bearing) {
         server.Route(std::string("/auth2") + path, [shared = m_State, answer](const Request& request) {
             const std::lock_guard lock(shared->Mutex);
@@ -211,6 +325,16 @@ std::string AccountService::AccountOf(const std::string& user) const {
 std::vector<std::string> AccountService::Secrets() const {
     const std::lock_guard lock(m_State->Mutex);
     return m_State->Secrets;
+}
+
+std::vector<std::string> AccountService::Log() const {
+    const std::lock_guard lock(m_State->Mutex);
+    return m_State->Lines;
+}
+
+void AccountService::AllowEmulator(const std::string& accountId, std::string hitType) {
+    const std::lock_guard lock(m_State->Mutex);
+    m_State->EmulatorWhitelist[accountId] = std::move(hitType);
 }
 
 } // namespace DevServer
