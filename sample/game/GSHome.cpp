@@ -1,5 +1,6 @@
 #include "GSHome.h"
 
+#include "Account.h"
 #include "Greeting.h"
 #include "HomeWindow.h"
 #include "base/text/Parse.h"
@@ -62,6 +63,20 @@ Base::Task<std::string> GreetUntilAnswered() {
     }
 }
 
+/// The account and its character, asked again until they answer.
+Base::Task<std::string> LogInUntilDone() {
+    while (true) {
+        try {
+            co_return co_await LogInWithCharacter();
+        } catch (const Base::Exception& error) {
+            KVN::D::Error("The account did not log in: {0}", error.what());
+        }
+        const Base::CompletionSource<> retry;
+        UI::CommonMsgUIProxy::ShowNetworkError([retry] { retry.TrySetResult(); });
+        co_await retry.GetTask();
+    }
+}
+
 } // namespace
 
 Base::Task<> GSHome::Prepare() {
@@ -71,6 +86,7 @@ Base::Task<> GSHome::Prepare() {
 
 Base::Task<> GSHome::Enter() {
     const auto data = std::make_shared<HomeData>();
+    data->CharacterName = co_await LogInUntilDone();
     data->ServerReply = co_await GreetUntilAnswered();
     KVN::UI::WndMgr::Show<HomeWindow>(data);
     LoginUIProxy::HideProgress(true);

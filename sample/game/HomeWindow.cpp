@@ -18,14 +18,15 @@ void HomeWindow::OnLoad() {
 }
 
 void HomeWindow::Refresh() {
-    SetText("Board/Title", LocalizationMgr::Get("LC_SAMPLE_welcome"));
+    const auto& data = dynamic_cast<const HomeData&>(*InitData());
+    SetText("Board/Title", LocalizationMgr::Format("LC_SAMPLE_welcome_character", data.CharacterName));
     SetText("Board/Row/Caption", LocalizationMgr::Get("LC_SAMPLE_from_table"));
     if (const auto building = BuildingCfg::I(1)) {
         SetText("Board/Row/Name", LocalizationMgr::Get(building->Name));
         SetText("Board/Row/Detail", LocalizationMgr::Format("LC_SAMPLE_cost", building->Wood, building->Stone));
     }
     SetText("Board/Server/Caption", LocalizationMgr::Get("LC_SAMPLE_from_server"));
-    SetText("Board/Server/Reply", dynamic_cast<const HomeData&>(*InitData()).ServerReply);
+    SetText("Board/Server/Reply", data.ServerReply);
 }
 
 void HomeWindow::OnWidgetsClick(Engine::Ref<Engine::SceneObject> /*button*/, Engine::PointerEventData& /*event*/) {

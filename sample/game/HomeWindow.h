@@ -7,10 +7,12 @@
 namespace Sample {
 
 struct HomeData : KVN::UI::UIData {
+    std::string CharacterName;
     std::string ServerReply;
 };
 
-/// Shows a table row and the server's reply, lets the player choose a language, and opens the widget tour.
+/// Greets the player's character and shows a table row and the server's reply, lets the player choose a language, and
+/// opens the widget tour.
 class HomeWindow : public KVN::UI::UIBase {
 public:
     [[nodiscard]] KVN::UI::EPopPanelType PopPanelType() const override { return KVN::UI::EPopPanelType::FullScreen; }

@@ -21,7 +21,7 @@ public:
     void ResolveGameState(const StatePtr& /*current*/) override { Restart(); }
     void Restart() override { GameStateManager::AddState(GSBase::Create<GSHome>()); }
 
-    // The sample has no accounts, and does not reconnect by itself.
+    // The sample neither logs out nor reconnects by itself.
     void LogoutAccount(bool /*restart*/) override {}
     [[nodiscard]] bool Reconnecting() const override { return false; }
 };

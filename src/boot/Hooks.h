@@ -1,5 +1,5 @@
-// Where the boot calls the file server, the remote evaluator and the account API, which are not built yet. Each hook
-// is empty until its owner fills it, and is listed in docs/architecture.md.
+// Where the boot calls the file server and the remote evaluator, which are not built yet. Each hook is empty until its
+// owner fills it, and is listed in docs/architecture.md.
 #pragma once
 
 #include "base/Delegate.h"
@@ -8,7 +8,6 @@
 
 #include <functional>
 #include <memory>
-#include <optional>
 #include <string>
 #include <vector>
 
@@ -28,8 +27,5 @@ public:
 
 inline std::shared_ptr<IEvaluationService> EvaluationService;
 inline Base::Delegate<void(const std::string& env, bool domesticEdition)> InitFileServer;
-
-/// Without it only the SDK's own parameter table is asked.
-inline Base::Delegate<std::optional<std::string>(const std::string& key)> GetChannelCustomParams;
 
 } // namespace KVN::Boot::Hooks

@@ -8,6 +8,7 @@
 #include "devserver/services/Gateway.h"
 #include "devserver/services/SdkModule.h"
 #include "devserver/services/SdkServices.h"
+#include "devserver/services/account/AccountService.h"
 #include "devserver/services/antiaddiction/AntiAddiction.h"
 #include "devserver/services/gm/GmService.h"
 #include "devserver/services/partnerprofile/PartnerProfile.h"
@@ -34,6 +35,7 @@ struct Arguments {
     std::string GmTokenFile;
     std::string PartnerToken = "kvn-dev-partner";
     bool FaultsPaused = false;
+    DevServer::AccountSettings Accounts;
 };
 
 void AddOptions(CLI::App& app, Arguments& args) {
@@ -57,6 +59,9 @@ void AddOptions(CLI::App& app, Arguments& args) {
         ->check(CLI::ExistingFile);
     app.add_option("--log-key", args.LogKey, "The collector's signing key: the client's LogSecretKey")
         ->capture_default_str();
+    app.add_option("--client-key", args.Accounts.ClientKey, "The client key that anonymous logins must present");
+    app.add_option("--token-life", args.Accounts.TokenLifeSeconds, "Seconds that an account token is valid")
+        ->check(CLI::PositiveNumber);
     app.add_option("--switch", args.Switches, "A remote switch and its value, such as: enable_log true");
     app.add_option("--request-log", args.DayLogs,
                    "Asks clients for a day's log: a request id and the day, as yyyyMMdd");
@@ -146,6 +151,7 @@ int Serve(const Arguments& args, const sigset_t& signals) {
     const DevServer::AntiAddiction antiAddiction(server);
     const DevServer::PartnerProfile partnerProfile(server, args.PartnerToken);
     ConfigureEntrance(gateway, args, game.Port());
+    const DevServer::AccountService accounts(server, gateway, args.Accounts);
     if (!args.SdkModuleFile.empty()) {
         // The digest serves as the version, so that clients fetch every new build.
         const Base::Bytes module = Base::File::ReadBytes(args.SdkModuleFile);

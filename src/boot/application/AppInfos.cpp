@@ -14,8 +14,8 @@
 #include "platform/engine/Application.h"
 #include "platform/engine/Preferences.h"
 #include "resources/facade/ResourceMgr.h"
+#include "sdk/account/SDKAuth.h"
 #include "sdk/account/SDKAuthImplement.h"
-#include "sdk/device/channel/SDKAuthParameterTool.h"
 #include "sdk/device/foundation/Foundation.h"
 
 #include <fmt/ranges.h>
@@ -54,8 +54,7 @@ T ByEntrance(T dev, T beta, T gold) {
 }
 
 std::string ChannelParameter(const std::string& key) {
-    const auto& hook = Boot::Hooks::GetChannelCustomParams;
-    return (hook ? hook(key) : NYX::SDKAuthParameterTool::GetValueWithKey(key)).value_or("");
+    return NYX::SDKAuth::GetChannelCustomParams(key).value_or("");
 }
 
 } // namespace

@@ -65,6 +65,9 @@ struct CharacterStruct {
 
     /// From one element of the gateway's list. False, logged, when a member is missing; drop the record then.
     [[nodiscard]] bool SaveData(const Base::Value& originalData);
+    /// The records that SaveData keeps from the reply's "characters", read without a value tree. Nothing when the text
+    /// is not a JSON object with a list under "characters"; read it the general way then.
+    [[nodiscard]] static std::optional<std::vector<CharacterStruct>> ReadList(std::string_view text);
 };
 
 /// One identity that is bound to an account.

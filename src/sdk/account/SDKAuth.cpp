@@ -608,4 +608,42 @@ void SDKAuth::SwitchBindCacheToLogin() {
                                                         "NYX.AndroidGlobalLogin", "SwitchBindCacheToLogin");
 }
 
+void SDKAuth::GetChannelUserInfo(AuthCallBack callback, const Base::Value& extension) {
+    const Platform platform = GetChannelLoginPlatform();
+    NYX_LOG("To get latest login channel user info.{0}", Name(platform));
+    GetChannelUserInfo(platform, std::move(callback), extension);
+}
+
+void SDKAuth::GetChannelUserInfo(Platform platform, AuthCallBack callback, const Base::Value& extension) {
+    Engine().GetUserInfoWithThirdChannel(platform, std::move(callback), extension);
+}
+
+void SDKAuth::RequestPhoneCode(const std::string& phone, AuthCallBack callBack) {
+    Engine().RequestPhoneCode(phone, std::move(callBack));
+}
+
+void SDKAuth::GetMailboxCode(const std::string& mailAddress, AuthCallBack callBack) {
+    Engine().GetMailboxCode(mailAddress, std::move(callBack));
+}
+
+void SDKAuth::AccountFind(AuthCallBack callBack) {
+    Engine().AccountFind(std::move(callBack));
+}
+
+void SDKAuth::FindAccount(AuthCallBack callBack) {
+    Engine().FindAccount(std::move(callBack));
+}
+
+void SDKAuth::CheckEmulatorWhitelist(EmulatorWhitelistCallBack callBack) {
+    Engine().CheckEmulatorWhitelist(std::move(callBack));
+}
+
+void SDKAuth::makeCertification(const std::string& name, const std::string& idCard, AuthCallBack callBack) {
+    Engine().MakeCertification(name, idCard, std::move(callBack));
+}
+
+AntiAddictionInfo SDKAuth::GetCertificationInfo() {
+    return SDKAuthImplement::GetCertificationInfo();
+}
+
 } // namespace NYX

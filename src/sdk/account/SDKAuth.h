@@ -3,6 +3,7 @@
 #include "sdk/account/AccountRecords.h"
 #include "sdk/account/AuthV3CallbackCode.h"
 #include "sdk/login/Platform.h"
+#include "sdk/login/Proxy.h"
 
 #include <memory>
 #include <optional>
@@ -72,6 +73,34 @@ public:
     /// Null refuses with AUTH_SET_CHARACTER_ERROR.
     static void SetCharacterInfo(std::shared_ptr<SDKCharacterInfo> info, AuthCallBack callBack);
     static void CharacterLogin(Base::ValueMap clientInfo, std::shared_ptr<IAuthCallBack> callBack);
+
+    // Channel users.
+    /// The user of the channel last logged in with.
+    static void GetChannelUserInfo(AuthCallBack callback, const Base::Value& extension);
+    static void GetChannelUserInfo(Platform platform, AuthCallBack callback, const Base::Value& extension);
+    // The profile of the last social login, shared by every channel.
+    [[nodiscard]] static std::string IdToken() { return Login::Proxy::IdToken(); }
+    [[nodiscard]] static std::string ServerAuthCode() { return Login::Proxy::ServerAuthCode(); }
+    [[nodiscard]] static std::string ExpiresTime() { return Login::Proxy::ExpiresTime(); }
+    [[nodiscard]] static std::string RefreshToken() { return Login::Proxy::RefreshToken(); }
+    [[nodiscard]] static std::optional<std::string> AppLinkUrl() { return Login::Proxy::AppLinkUrl(); }
+    [[nodiscard]] static std::string Email() { return Login::Proxy::Email(); }
+    [[nodiscard]] static std::string UserName() { return Login::Proxy::UserName(); }
+    [[nodiscard]] static std::string AvatarURL() { return Login::Proxy::AvatarURL(); }
+    [[nodiscard]] static std::string UserSex() { return Login::Proxy::UserSex(); }
+    [[nodiscard]] static std::string UserProfile() { return Login::Proxy::UserProfile(); }
+
+    // Codes, lookup and certification.
+    static void RequestPhoneCode(const std::string& phone, AuthCallBack callBack);
+    static void GetMailboxCode(const std::string& mailAddress, AuthCallBack callBack);
+    /// The data is a list of ChannelAccount.
+    static void AccountFind(AuthCallBack callBack);
+    /// The data is an AccountInfo, also on failure.
+    static void FindAccount(AuthCallBack callBack);
+    static void CheckEmulatorWhitelist(EmulatorWhitelistCallBack callBack);
+    /// On success the data is the new AntiAddictionInfo.
+    static void makeCertification(const std::string& name, const std::string& idCard, AuthCallBack callBack);
+    [[nodiscard]] static AntiAddictionInfo GetCertificationInfo();
 
     // The account and the channels.
     static void SetAuthAccountInfo(const std::string& content);

@@ -194,22 +194,26 @@ void SDKAuth::CharacterLogin(Base::ValueMap clientInfo, std::shared_ptr<IAuthCal
             if (!success) {
                 return callBack->OnFail(Code::AUTH_UNKNOWN_ERROR, characterMessage);
             }
-            const Base::Value reply = PlainJSON::Deserialize(text);
-            const Base::Value* characters = reply.IsMap() ? reply.Find("characters") : nullptr;
-            if (!characters) {
-                return callBack->OnFail(Code::AUTH_UNKNOWN_ERROR, "character list is empty");
-            }
-            if (!characters->IsList()) {
-                NYX_ERROR("CharacterLogin error: characters is " + std::string(characters->KindName()));
-                return callBack->OnFail(Code::AUTH_UNKNOWN_ERROR, "character list is not a list");
-            }
-            std::vector<CharacterStruct> kept;
-            for (const Base::Value& entry : characters->AsList()) {
-                CharacterStruct character;
-                if (character.SaveData(entry)) {
-                    kept.push_back(std::move(character));
+            std::optional<std::vector<CharacterStruct>> read = CharacterStruct::ReadList(text);
+            if (!read) {
+                const Base::Value reply = PlainJSON::Deserialize(text);
+                const Base::Value* characters = reply.IsMap() ? reply.Find("characters") : nullptr;
+                if (!characters) {
+                    return callBack->OnFail(Code::AUTH_UNKNOWN_ERROR, "character list is empty");
+                }
+                if (!characters->IsList()) {
+                    NYX_ERROR("CharacterLogin error: characters is " + std::string(characters->KindName()));
+                    return callBack->OnFail(Code::AUTH_UNKNOWN_ERROR, "character list is not a list");
+                }
+                read.emplace();
+                for (const Base::Value& entry : characters->AsList()) {
+                    CharacterStruct character;
+                    if (character.SaveData(entry)) {
+                        read->push_back(std::move(character));
+                    }
                 }
             }
+            std::vector<CharacterStruct> kept = std::move(*read);
             if (kept.empty()) {
                 return callBack->OnFail(Code::AUTH_UNKNOWN_ERROR, "no characters");
             }

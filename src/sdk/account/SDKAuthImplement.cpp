@@ -162,8 +162,8 @@ bool SDKAuthImplement::SetAuth2Info(Platform platform, const std::string& conten
     V3SDKManager::Instance().AuthResultInfo().SetAuth2Info(platform, content);
     SDKAuth::SetAuthAccountInfo(content);
     // Only this reply's token counts: an empty or unreadable reply must not pass on the last account's.
-    return !Blank(PlainJSON::SafeGetString(PlainJSON::AsDictionary(reply), "jwt")) &&
-           !Blank(V3SDKManager::Instance().AccountToken());
+    const Base::Value* jwt = reply.IsMap() ? reply.Find("jwt") : nullptr;
+    return jwt && jwt->IsText() && !Blank(jwt->AsText()) && !Blank(V3SDKManager::Instance().AccountToken());
 }
 
 void SDKAuthImplement::PrivateAuthorize(Platform platform, AuthLoginCallBack callBack) {
@@ -284,7 +284,8 @@ void SDKAuthImplement::RespondsLoginError(Platform platform, const std::string& 
                                           AuthCallBack callBack) {
     // Only this attempt's reply may decide: a transport failure carries none, and an earlier reply's code would turn
     // a network error into a ban or a forgotten password.
-    const Base::ValueMap* reply = PlainJSON::AsDictionary(PlainJSON::Deserialize(data));
+    const Base::Value parsed = PlainJSON::Deserialize(data);
+    const Base::ValueMap* reply = PlainJSON::AsDictionary(parsed);
     int64_t code = 1;
     if (const Base::Value* errorCode = reply ? reply->Find("error_code") : nullptr) {
         try {

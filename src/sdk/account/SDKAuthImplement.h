@@ -138,6 +138,8 @@ public:
     /// True when the channel's real-name dialog was opened; `callBack` hears whether play may go on.
     bool CheckCertificationStatus(Login::Platform platform, std::function<void(bool allowed)> callBack);
     void GetUserInfoWithThirdChannel(Login::Platform platform, AuthCallBack callback, const Base::Value& extension);
+    /// The account's mailbox is not asked for separately; the lookup carries what is known.
+    void GetAccountEmail() {}
 
 private:
     SDKAuthImplement() = default;

@@ -1,5 +1,7 @@
 #include "sdk/account/SDKGateway.h"
 
+#include "sdk/account/SDKAuthImplement.h"
+
 #include "base/text/Strings.h"
 #include "platform/engine/SystemInfo.h"
 #include "sdk/Hooks.h"
@@ -61,8 +63,8 @@ void GetAsClient(std::string_view subject, std::string_view path, const std::str
 /// Empty when any fact cannot be had.
 std::string GetLogExtraInfo() {
     try {
-        const auto lookUp = Hooks::CurrentAuthInitParameter;
-        const std::shared_ptr<SDKAuthInitparameter> login = lookUp ? lookUp() : nullptr;
+        const std::shared_ptr<SDKAuthInitparameter> login =
+            SDKAuthImplement::Instance().GetSDKAuthInitialedParameter(Login::Platform::Unknown);
         if (!login) {
             return {};
         }

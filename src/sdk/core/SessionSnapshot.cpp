@@ -4,8 +4,8 @@
 #include "base/async/Threads.h"
 #include "base/text/Strings.h"
 #include "platform/engine/Guarded.h"
-#include "sdk/Hooks.h"
 #include "sdk/account/AccountRecords.h"
+#include "sdk/account/SDKAuthImplement.h"
 #include "sdk/core/GlobalUtil.h"
 #include "sdk/core/V3SDKManager.h"
 #include "sdk/core/names/NyxSwitch.h"
@@ -54,7 +54,7 @@ std::shared_ptr<const SessionSnapshot> SessionSnapshot::Current() {
 
 void SessionSnapshot::Publish() {
     V3SDKManager& hub = V3SDKManager::Instance();
-    const auto login = Hooks::CurrentAuthInitParameter ? Hooks::CurrentAuthInitParameter() : nullptr;
+    const auto login = SDKAuthImplement::Instance().GetSDKAuthInitialedParameter(Login::Platform::Unknown);
     // Asking for a missing switch would write a log line on every turn of the pump.
     const bool hotUpdateVersion = NyxSwitch::HasSwitch(NyxSwitch::Key_HotUpdate);
     if (const auto published = Published().Read(); published && Holds(*published, hub, login.get(), hotUpdateVersion)) {

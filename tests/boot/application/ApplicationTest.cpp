@@ -10,6 +10,7 @@
 #include "integrations/hub/NamesSettings.h"
 #include "platform/engine/MemoryUsage.h"
 #include "platform/engine/Preferences.h"
+#include "sdk/device/channel/SDKAuthParameterTool.h"
 #include "sdk/device/foundation/Foundation.h"
 
 using namespace KVN;
@@ -123,7 +124,7 @@ TEST_F(App, OpensTheStoreOfTheBuild) {
     WriteSettings<AppSettings>(R"({"AppStoreId": "12", "TapTapUrl": "tap", "SearchUrl": "find="})");
     std::vector<std::string> opened;
     Listen(Application::OpenUrlRequested, [&](const std::string& url) { opened.push_back(url); });
-    Boot::Hooks::GetChannelCustomParams = [](const std::string&) { return std::optional<std::string>("taptap"); };
+    NYX::SDKAuthParameterTool::SetValue("channel_identifier", "taptap");
     for (PlatformKind platform : {PlatformKind::IOS, PlatformKind::Linux, PlatformKind::Android}) {
         Application::SetPlatform(platform);
         GameApp::OpenMarket();

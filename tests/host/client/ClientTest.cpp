@@ -5,6 +5,7 @@
 #include "devserver/services/Analytics.h"
 #include "devserver/services/Gateway.h"
 #include "devserver/services/SdkServices.h"
+#include "devserver/services/account/AccountService.h"
 #include "integrations/analytics/Records.h"
 #include "support/draw/DrawTest.h"
 
@@ -265,6 +266,7 @@ protected:
     DevServer::GameServer m_Game;
     DevServer::Analytics m_Analytics{m_Server};
     DevServer::Gateway m_Gateway{m_Server};
+    DevServer::AccountService m_Accounts{m_Server, m_Gateway};
 };
 
 /// The "Game Boot" records of a boot that reaches the game, but for the loading screen's.
@@ -330,9 +332,15 @@ TEST_F(Boot, ReachesTheGameAndTheNextLaunchesFetchOnlyWhatChanged) {
     }
     const size_t fetched = Bundles(m_Server).size();
     EXPECT_GT(fetched, 0u);
+    EXPECT_EQ(m_Server.Requests("/auth2/authorize/anonymous").size(), 1u);
+    ASSERT_EQ(m_Server.Requests("/auth2/authorize").size(), 1u);
 
+    // The next launch renews the stored session with one request and logs in through no channel.
     ASSERT_EQ(Launch("--screenshot home.png"), 0) << m_Output;
     EXPECT_EQ(Bundles(m_Server).size(), fetched);
+    EXPECT_EQ(m_Server.Requests("/auth2/authorize/anonymous").size(), 1u);
+    ASSERT_EQ(m_Server.Requests("/auth2/authorize").size(), 2u);
+    EXPECT_NE(m_Server.Requests("/auth2/authorize").back().Field("refresh_token"), "");
 
     // The row's cost of wood grows from 120 to 98765: its line, centred, grows by two digits.
     ASSERT_NO_FATAL_FAILURE(PublishChangedTables());

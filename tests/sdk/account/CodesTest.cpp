@@ -141,7 +141,9 @@ TEST_F(AccountCodes, TheChannelsRealNameDialogCertifiesThePlayer) {
     EXPECT_TRUE(Calls(InternalChannelClass, "notifyRealNameResult")[0].Argument<bool>(1));
 
     ASSERT_TRUE(LeaveRealName());
-    StepUntil([&] { return heard.size() > 1; }, 30);
+    // The answer comes from the channel's own thread; a late second one would fail the count.
+    StepUntil([&] { return heard.size() == 2; }, 30);
+    StepFor(0.2);
     EXPECT_THAT(heard, ElementsAre(Code::AUTH_SUCCESS, Code::AUTH_CERTIFICATION_CHANGE_LOGIN_TYPE));
 }
 
@@ -155,12 +157,15 @@ TEST_F(AccountCodes, AsksForTheRealNameOnlyOnTheMainlandChannel) {
     ScriptResult(ChannelSdkClass, "getCcn", "internal");
     EXPECT_TRUE(Engine().CheckCertificationStatus(Login::Platform::Android, [&](bool ok) { allowed.push_back(ok); }));
     ASSERT_TRUE(LeaveRealName());
-    StepUntil([&] { return allowed.size() > 1; }, 30);
+    StepUntil([&] { return allowed.size() == 2; }, 30);
+    StepFor(0.2);
     EXPECT_THAT(allowed, ElementsAre(true, false));
 
     // Without the channel the check still answers, and lets nobody through.
     Java::Registry::Remove(InternalChannelClass);
     EXPECT_TRUE(Engine().CheckCertificationStatus(Login::Platform::Android, [&](bool ok) { allowed.push_back(ok); }));
+    StepUntil([&] { return allowed.size() == 3; }, 30);
+    StepFor(0.2);
     EXPECT_THAT(allowed, ElementsAre(true, false, false));
 }
 

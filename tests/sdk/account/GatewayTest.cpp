@@ -1,5 +1,6 @@
 #include "base/codec/Json.h"
 #include "sdk/Hooks.h"
+#include "sdk/account/SDKAuthImplement.h"
 #include "sdk/account/SDKGateway.h"
 #include "sdk/core/GlobalUtil.h"
 #include "sdk/core/NyxGameTime.h"
@@ -25,9 +26,9 @@ protected:
 };
 
 TEST_F(GatewayClient, ACharacterLoginReportsTheDeviceAndBeatsUntilLogout) {
-    Hooks::CurrentAuthInitParameter = [] {
-        return std::make_shared<SDKAuthInitparameter>(SDKAuthInitparameter{.Udid = "U"});
-    };
+    SDKAuthImplement::Instance().mInitializeed.emplace();
+    SDKAuthImplement::Instance().mInitializeed->Set(
+        Login::Platform::Default, std::make_shared<SDKAuthInitparameter>(SDKAuthInitparameter{.Udid = "U"}));
     ASSERT_TRUE(StartSdk().Success);
     LogIn();
     const DevServer::Request authorize = Last("/authorize/character");

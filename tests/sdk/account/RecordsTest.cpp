@@ -1,7 +1,10 @@
 #include "base/codec/Json.h"
+#include "base/text/Format.h"
 #include "platform/engine/Preferences.h"
+#include "sdk/account/AccountRecords.h"
 #include "sdk/core/NyxGameTime.h"
 #include "sdk/core/V3SDKManager.h"
+#include "sdk/core/json/PlainJSON.h"
 #include "support/main/Process.h"
 #include "support/sdk/SdkTest.h"
 
@@ -114,6 +117,73 @@ TEST_F(AccountRecords, DebuggingTextsHoldNoSecrets) {
     const AuthAccountInfo account{.jwt = "hush", .ext_info = R"({"access_token":"hush"})"};
     EXPECT_THAT(login.ToString() + account.ToString() + SDKCharacterInfo{.JWTToken = "hush"}.ToString(),
                 Not(HasSubstr("hush")));
+}
+
+} // namespace
+} // namespace NYX
+
+namespace NYX {
+namespace {
+
+/// What SaveData keeps of each element, read through the general reader.
+std::optional<std::vector<CharacterStruct>> ReadGenerally(std::string_view text) {
+    const Base::Value reply = PlainJSON::Deserialize(text);
+    const Base::Value* list = reply.IsMap() ? reply.Find("characters") : nullptr;
+    if (!list || !list->IsList()) {
+        return std::nullopt;
+    }
+    std::vector<CharacterStruct> kept;
+    for (const Base::Value& entry : list->AsList()) {
+        if (CharacterStruct character; character.SaveData(entry)) {
+            kept.push_back(std::move(character));
+        }
+    }
+    return kept;
+}
+
+std::string Describe(const std::optional<std::vector<CharacterStruct>>& list) {
+    if (!list) {
+        return "none";
+    }
+    std::string text;
+    for (const CharacterStruct& c : *list) {
+        text += Base::Format("{0}|{1}|{2}|{3}|{4}|{5}|{6}|{7}|{8}|{9}|{10}|{11}|{12};", c.CharacterId, c.Forbidden,
+                             c.Icon, c.IconFrame, c.LastLogin, c.Level, c.MetaInfo, c.NickName, c.Power, c.ServerId,
+                             c.Title, c.VipLevel, c.LoginCount);
+    }
+    return text;
+}
+
+TEST(CharacterList, TheQuickReaderKeepsWhatTheGeneralOneKeeps) {
+    const std::string plain =
+        R"("character_id":"7","forbidden":false,"icon":"i","icon_frame":"","last_login":1767225600,)"
+        R"("level":3,"meta_info":"","power":-12,"server_id":"1","title":"t","vip_level":0,)"
+        R"("login_count":4)";
+    const std::string lists[] = {
+        R"({"characters":[{)" + plain + R"(,"nickname":"Ann"}]})",
+        R"( { "other" : {"a":[1,"]"]}, "characters" : [ { )" + plain + R"( , "nickname" : "A\"n\u00e9" } ] } )",
+        R"({"characters":[{)" + plain + R"(,"nickname":"Ann","extra":{"x":[1,2]}},{)" + plain + R"(,"nickname":5.5}]})",
+        R"({"characters":[{)" + plain + R"(,"nickname":null},{)" + plain + R"(}]})",
+        R"({"characters":[{)" + plain + R"(,"nickname":true,"forbidden":"TRUE"}]})",
+        R"({"characters":[{)" + plain + R"(,"nickname":-0,"title":0}]})",
+        R"({"characters":[]})",
+        R"({"characters":{}})",
+        R"({"count":1})",
+        R"({"characters":[{)" + plain + R"(,"nickname":"Ann"}]} trailing)",
+        R"({"characters":[{)" + plain + R"(,"nickname":"Ann","login_count":99999999999}]})",
+        "[]",
+    };
+    for (const std::string& list : lists) {
+        const auto quick = CharacterStruct::ReadList(list);
+        if (quick) {
+            EXPECT_EQ(Describe(quick), Describe(ReadGenerally(list))) << list;
+        } else {
+            // Where the quick reader declines, the general one decides; it must not have lost a list it could read.
+            EXPECT_TRUE(!ReadGenerally(list) || list.find("trailing") != std::string::npos) << list;
+        }
+    }
+    EXPECT_EQ(CharacterStruct::ReadList(lists[0])->at(0).NickName, "Ann");
+    EXPECT_EQ(CharacterStruct::ReadList(lists[1])->at(0).NickName, "A\"n\u00e9");
 }
 
 } // namespace

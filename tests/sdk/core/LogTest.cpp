@@ -35,6 +35,8 @@ TEST(MaskSecrets, HidesNamedValuesAndKeepsTheRest) {
         {"token=", "token="},
         {R"({"s3_sk":"k","upload_url":"http://h/?a=1&Signature=s","id":1})",
          R"({"s3_sk":"#","upload_url":"#","id":1})"},
+        {R"({"verification_code":"1234","quolba_app_key":"q","client_key":"c","ext_info":"{\"access_token\":\"t\"}"})",
+         R"({"verification_code":"#","quolba_app_key":"#","client_key":"#","ext_info":"{\"access_token\":\"#\"}"})"},
     };
     for (const auto& [text, masked] : cases) {
         EXPECT_EQ(MaskSecrets(text), Base::Replace(masked, "#", SecretMask));

@@ -40,7 +40,8 @@ void SendReport(const char* logType, const std::string& action, const std::strin
     if (extension) {
         common.Set("extension_param", MaskSecrets(*extension));
     }
-    SDKGateway::UploadLogInfo(action, code, MaskSecrets(msg), platform, PlainJSON::Serialize(std::move(common)),
+    SDKGateway::UploadLogInfo(action, MaskSecrets(code), MaskSecrets(msg), MaskSecrets(platform),
+                              PlainJSON::Serialize(std::move(common)),
                               [](bool success, const std::string& message, const std::optional<std::string>& content) {
                                   NYX_LOG("Finish upload log to server success:{0}, message:{1}, content:{2}", success,
                                           message, content.value_or(""));

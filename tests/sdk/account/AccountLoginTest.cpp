@@ -1,0 +1,605 @@
+#include "base/codec/Json.h"
+#include "base/io/File.h"
+#include "devserver/services/account/AccountService.h"
+#include "platform/storage/ProtectedStorage.h"
+#include "sdk/account/AccountSteps.h"
+#include "sdk/account/SDKAuth.h"
+#include "sdk/account/SDKAuthImplement.h"
+#include "sdk/core/GlobalUtil.h"
+#include "sdk/core/collector/UploadLogUtil.h"
+#include "sdk/core/util/CommonUtil.h"
+#include "sdk/device/channel/SDKAuthParameterTool.h"
+#include "sdk/login/AMLoginProxy.h"
+#include "support/main/Folders.h"
+#include "support/main/Process.h"
+#include "support/sdk/SdkServicesTest.h"
+
+namespace NYX {
+namespace {
+
+using Code = AuthV3CallbackCode;
+using DevServer::Response;
+using Login::Platform;
+using testing::HasSubstr;
+using testing::SizeIs;
+
+struct AuthAnswer {
+    Code Code = AuthV3CallbackCode::AUTH_UNKNOWN_ERROR;
+    std::string Message;
+    std::string Data;
+};
+
+/// Game code that picks the first character.
+class Player final : public IAuthCallBack {
+public:
+    std::optional<std::string> Wanted;
+    int Answers = 0;
+    std::string Outcome;
+
+    Base::Task<std::optional<std::string>> FilterCharacter(std::vector<CharacterStruct>) override { co_return Wanted; }
+    void OnSuccess(const std::string& data) override { Note("success " + data); }
+    void OnCancel() override { Note("cancel"); }
+    void OnFail(Code code, const std::string& message) override { Note(CodeName(code) + " " + message); }
+
+private:
+    void Note(std::string outcome) {
+        ++Answers;
+        Outcome = std::move(outcome);
+    }
+};
+
+/// A social channel whose login always succeeds as user 123.
+class FacebookChannel final : public Login::Proxy {
+public:
+    FacebookChannel() : Proxy(Platform::Facebook) {}
+    void Init(Login::LoginCallBack cb, const std::string&, const std::string&, bool) override {
+        cb(Login::ResultCode::OK, "", {});
+    }
+    void Login(Login::LoginCallBack cb, bool, const std::string&) override {
+        mUserId = "123";
+        mToken = "fb-channel-token";
+        cb(Login::ResultCode::OK, "", {});
+    }
+    void RefreshAccessToken(Login::LoginCallBack cb, bool) override { cb(Login::ResultCode::Error, "no login", {}); }
+    void GetUserInfoWithThirdChannel(Login::LoginCallBack cb, const Base::Value&) override {
+        cb(ProfileAnswer, "profile", R"({"name":"Ann"})");
+    }
+
+    Login::ResultCode ProfileAnswer = Login::ResultCode::OK;
+};
+
+/// Game code that hears of the account login as a record.
+class AccountListener final : public IAuthLoginCallback {
+public:
+    int Answers = 0;
+    std::optional<Model::AccountLoginModel> Model;
+    std::string Failure;
+
+    void OnSuccess(const Model::AccountLoginModel& model) override {
+        ++Answers;
+        Model = model;
+    }
+    void OnFail(Code code, const std::string& message) override {
+        ++Answers;
+        Failure = CodeName(code) + " " + message;
+    }
+};
+
+class AccountLogin : public Testing::SdkServicesTest {
+protected:
+    AccountLogin() { AMLoginProxy::BootstrapInit(); }
+
+    DevServer::AccountService& Accounts() { return m_Accounts; }
+
+    static std::shared_ptr<SDKAuthInitparameter> Device() {
+        return std::make_shared<SDKAuthInitparameter>(SDKAuthInitparameter{
+            .Platform = Platform::Anonymous, .Account = "device-1@q9", .Password = "pw-device-1", .Udid = "udid-1"});
+    }
+
+    /// Runs `call` and steps until it has answered; a second answer fails the test.
+    static AuthAnswer AskAuth(const std::function<void(AuthCallBack)>& call) {
+        const auto answer = std::make_shared<std::optional<AuthAnswer>>();
+        call([answer](Code code, const std::string& message, const Base::Value& data) {
+            EXPECT_FALSE(*answer) << "Answered again: " << message;
+            *answer = AuthAnswer{code, message, DataText(data)};
+        });
+        for (int drain = 0; drain < 200 && !*answer; ++drain) {
+            Settle();
+        }
+        EXPECT_TRUE(*answer) << "No answer.";
+        Settle();
+        return answer->value_or(AuthAnswer());
+    }
+
+    static AuthAnswer LogInAnonymously(bool queryCharacter = true) {
+        return AskAuth([&](AuthCallBack done) { SDKAuth::InitAndLoginV3(Device(), done, queryCharacter); });
+    }
+
+    std::shared_ptr<Player> LogInWithCharacter() {
+        auto player = std::make_shared<Player>();
+        auto param = Device();
+        param->ClientInfo = Base::ValueMap{{"server_id", "1"}};
+        SDKAuth::UnifiedLogin(param, player);
+        for (int drain = 0; drain < 300 && player->Answers == 0; ++drain) {
+            Settle();
+        }
+        EXPECT_THAT(player->Outcome, HasSubstr("success"));
+        return player;
+    }
+
+    /// The last code that the account service's log shows as mailed to `mail`; empty when none was.
+    std::string MailedCode(const std::string& mail) {
+        std::string code;
+        for (const std::string& line : Accounts().Log()) {
+            const std::string head = "Mail code ";
+            if (line.starts_with(head) && line.find(" to " + mail + " ") != std::string::npos) {
+                code = line.substr(head.size(), line.find(' ', head.size()) - head.size());
+            }
+        }
+        return code;
+    }
+
+    size_t Count(const std::string& pattern) { return Server().Requests(pattern).size(); }
+    DevServer::Request Last(const std::string& pattern) { return Server().Requests(pattern).back(); }
+
+    static void PassTime(double seconds) {
+        StepFor(seconds);
+        for (int drain = 0; drain < 5; ++drain) {
+            Settle();
+        }
+    }
+
+private:
+    DevServer::AccountService m_Accounts{Server(), Gateway(), {.ClientKey = "test-client-key"}};
+};
+
+TEST_F(AccountLogin, AnAnonymousLoginSendsBothFormsAndKeepsTheSession) {
+    ASSERT_TRUE(StartSdk().Success);
+    const AuthAnswer answer = LogInAnonymously();
+    EXPECT_EQ(answer.Code, Code::AUTH_EMPTY_CHARACTER) << answer.Message;
+
+    const DevServer::Request anonymous = Last("/auth2/authorize/anonymous");
+    EXPECT_THAT(anonymous.Target, HasSubstr("?client_id=q9:1.2.3"));
+    const std::vector<std::pair<std::string, std::string>> anonymousForm{
+        {"client_id", "q9:1.2.3"}, {"client_key", "test-client-key"}, {"device_id", GlobalUtil::sDeviceId},
+        {"user", "device-1@q9"},   {"password", "pw-device-1"},       {"scope", "auth,pay,message"},
+        {"udid", "udid-1"}};
+    for (const auto& [field, value] : anonymousForm) {
+        EXPECT_EQ(anonymous.Field(field), value) << field;
+    }
+    EXPECT_EQ(anonymous.Field("bundle_id"), CommonUtil::GetBundleId());
+
+    const DevServer::Request authorize = Last("/auth2/authorize");
+    const std::vector<std::pair<std::string, std::string>> authorizeForm{
+        {"user", "anonymous:device-1@q9"}, {"password", "pw-device-1"},
+        {"scope", "auth,pay,message"},     {"udid", "udid-1"},
+        {"iso_country_code", ""},          {"revoke_old_refresh_tokens", "false"}};
+    for (const auto& [field, value] : authorizeForm) {
+        EXPECT_EQ(authorize.Field(field), value) << field;
+    }
+    EXPECT_EQ(Hub().AccountId(), Accounts().AccountOf("anonymous:device-1@q9"));
+    EXPECT_FALSE(Hub().AccountToken().empty());
+    EXPECT_FALSE(Hub().RefreshToken().empty());
+    EXPECT_EQ(Hub().LastLoginPalform(), "Anonymous");
+    EXPECT_EQ(Last("/gateway2/characters").Header("Authorization"), "Bearer " + Hub().AccountToken());
+}
+
+TEST_F(AccountLogin, AUnifiedLoginCreatesAndAuthorisesACharacterWhoseTokenBeats) {
+    ASSERT_TRUE(StartSdk().Success);
+    const auto player = LogInWithCharacter();
+    EXPECT_EQ(player->Answers, 1);
+    EXPECT_EQ(Count("*/character/create") + Count("*/characters/query/or/create"), 1u);
+    EXPECT_FALSE(Hub().CharacterInfo().CharacterId.empty());
+    EXPECT_EQ(Last("*/authorize/character").Field("current_character_id"), Hub().CharacterInfo().CharacterId);
+
+    Server().Serve("*/heartbeat", Response::Json(R"({"success":true,"server_time_now_unix":5000})"));
+    PassTime(30);
+    ASSERT_GE(Count("*/character/heartbeat"), 1u);
+    EXPECT_EQ(Last("*/character/heartbeat").Header("Authorization"),
+              "Bearer " + Hub().GateWayResultInfo().character_jwt_token);
+}
+
+TEST_F(AccountLogin, ASecondLaunchLogsInWithOneRefreshRequest) {
+    const std::string addressFile = (Testing::ScratchDir() / "server-address").string();
+    if (Testing::ProcessRole() == "second launch") {
+        Testing::SdkServicesTest::Answer started = StartSdk({.GameId = "q9",
+                                                             .GameVersion = "1.2.3",
+                                                             .ClientKey = "test-client-key",
+                                                             .NameAddress = Base::File::ReadText(addressFile),
+                                                             .CDNUrls = {Base::File::ReadText(addressFile)}});
+        ASSERT_TRUE(started.Success);
+        const AuthAnswer answer = AskAuth([](AuthCallBack done) { SDKAuth::InitAndLoginV3(Device(), done, true); });
+        EXPECT_EQ(answer.Code, Code::AUTH_SUCCESS) << answer.Message;
+        EXPECT_FALSE(Hub().AccountToken().empty());
+        return;
+    }
+    ASSERT_TRUE(StartSdk().Success);
+    ASSERT_EQ(LogInAnonymously().Code, Code::AUTH_EMPTY_CHARACTER);
+    const std::string firstRefreshToken = Hub().RefreshToken();
+    Base::File::WriteAtomic(addressFile, Server().Url());
+    const size_t channelLogins = Count("/auth2/authorize/anonymous");
+    const size_t authorisations = Count("/auth2/authorize");
+
+    ASSERT_EQ(Testing::RunInNewProcess("second launch"), 0);
+    EXPECT_EQ(Count("/auth2/authorize/anonymous"), channelLogins);
+    ASSERT_EQ(Count("/auth2/authorize"), authorisations + 1);
+    EXPECT_EQ(Last("/auth2/authorize").Field("refresh_token"), firstRefreshToken);
+    EXPECT_EQ(Last("/auth2/authorize").Field("user"), "");
+}
+
+TEST_F(AccountLogin, ARevokedRefreshTokenEndsTheSessionBeforeAnyCharacterRequest) {
+    ASSERT_TRUE(StartSdk().Success);
+    ASSERT_EQ(LogInAnonymously().Code, Code::AUTH_EMPTY_CHARACTER);
+    Accounts().RevokeRefreshTokens(Hub().AccountId());
+    const size_t characterRequests = Count("/gateway2/*");
+
+    const AuthAnswer answer =
+        AskAuth([](AuthCallBack done) { SDKAuth::RefreshTokenV3(Platform::Anonymous, done, {}); });
+    EXPECT_EQ(answer.Code, Code::AUTH_REFRESH_TOKEN_REVOKED);
+    EXPECT_EQ(Hub().AccountToken(), "");
+    EXPECT_EQ(Hub().RefreshToken(), "");
+    EXPECT_EQ(SDKAuth::AuthResultInfo, nullptr);
+    EXPECT_FALSE(Engine::ProtectedStorage::GetString(V3SDKManager::NYX_REFRESH_TOKEN_KEY));
+    EXPECT_EQ(Count("/gateway2/*"), characterRequests);
+}
+
+TEST_F(AccountLogin, ARefusedRefreshLeavesTheSessionAsItWas) {
+    ASSERT_TRUE(StartSdk().Success);
+    ASSERT_EQ(LogInAnonymously().Code, Code::AUTH_EMPTY_CHARACTER);
+    const std::string token = Hub().AccountToken();
+    const std::string refreshToken = Hub().RefreshToken();
+    Server().Serve("/auth2/authorize", Response::Json(R"({"error_code":5020,"error_msg":"slow down"})"));
+    SDKAuth::AuthResultInfo.reset();
+
+    bool answered = false;
+    SDKAuthImplement::Instance().NyxRefreshToken(Platform::Anonymous,
+                                                 [&](bool success, const std::string&, const Base::Value&) {
+                                                     EXPECT_FALSE(success);
+                                                     answered = true;
+                                                 });
+    for (int drain = 0; drain < 100 && !answered; ++drain) {
+        Settle();
+    }
+    ASSERT_TRUE(answered);
+    EXPECT_EQ(Hub().AccountToken(), token);
+    EXPECT_EQ(Hub().RefreshToken(), refreshToken);
+    ASSERT_TRUE(SDKAuth::AuthResultInfo);
+    EXPECT_EQ(SDKAuth::AuthResultInfo->error_code, 5020);
+}
+
+TEST_F(AccountLogin, BothTokensRotateEveryHalfHourUnlessTheRefreshFails) {
+    ASSERT_TRUE(StartSdk().Success);
+    (void)LogInWithCharacter();
+    const std::string accountToken = Hub().AccountToken();
+    const std::string characterToken = Hub().GateWayResultInfo().character_jwt_token;
+    PassTime(1790);
+    EXPECT_EQ(Hub().AccountToken(), accountToken);
+    PassTime(15);
+    EXPECT_NE(Hub().AccountToken(), accountToken);
+    EXPECT_NE(Hub().GateWayResultInfo().character_jwt_token, characterToken);
+    EXPECT_EQ(GlobalUtil::sCharacterJwtToken, Hub().GateWayResultInfo().character_jwt_token);
+
+    // A refused renewal, and a character reply without a token, each leave the tokens they would replace.
+    const std::string renewedAccount = Hub().AccountToken();
+    const std::string renewedCharacter = Hub().GateWayResultInfo().character_jwt_token;
+    Server().Serve("*/authorize/character", Response::Json(R"({"error_code":5003,"error_msg":"later"})"));
+    PassTime(1800);
+    EXPECT_NE(Hub().AccountToken(), renewedAccount);
+    EXPECT_EQ(Hub().GateWayResultInfo().character_jwt_token, renewedCharacter);
+    const std::string lastAccount = Hub().AccountToken();
+    Server().Serve("/auth2/refresh/token", Response::Json(R"({"error_code":1,"error_msg":"no"})", 500));
+    PassTime(1800);
+    EXPECT_EQ(Hub().AccountToken(), lastAccount);
+}
+
+TEST_F(AccountLogin, LogoutEmptiesEveryTokenAndStopsTheBeat) {
+    ASSERT_TRUE(StartSdk().Success);
+    (void)LogInWithCharacter();
+    int stopped = 0;
+    AccountSteps::StopCheckTimer = [&] { return ++stopped > 0; };
+    const AuthAnswer answer = AskAuth([](AuthCallBack done) { SDKAuth::LogOutV3(done); });
+    EXPECT_EQ(answer.Code, Code::AUTH_SUCCESS);
+    EXPECT_EQ(Hub().AccountToken() + Hub().RefreshToken() + Hub().GateWayResultInfo().character_jwt_token +
+                  GlobalUtil::sCharacterJwtToken,
+              "");
+    EXPECT_EQ(SDKAuth::AuthResultInfo, nullptr);
+    EXPECT_EQ(stopped, 1);
+    const auto anonymous = Login::Proxy::P(Platform::Anonymous);
+    EXPECT_EQ(anonymous->Token() + anonymous->UserId(), "");
+    EXPECT_EQ(Engine::ProtectedStorage::GetString(AMLoginProxy::PREFS_LAST_KEY_TOKEN).value_or("?"), "");
+
+    const size_t sent = Count("/gateway2/*") + Count("/auth2/*");
+    PassTime(1830);
+    EXPECT_EQ(Count("/gateway2/*") + Count("/auth2/*"), sent);
+}
+
+TEST_F(AccountLogin, EveryBadAuthorisationReplyAnswersOnceWithItsCode) {
+    ASSERT_TRUE(StartSdk().Success);
+    ASSERT_EQ(LogInAnonymously().Code, Code::AUTH_EMPTY_CHARACTER);
+    int synced = 0;
+    AccountSteps::OnAuthSuccess = [&](Platform) { ++synced; };
+    struct Case {
+        Response Reply;
+        Code Expected;
+    };
+    const Case cases[] = {
+        {Response::Text("<html>Bad gateway</html>", 502), Code::AUTH_UNKNOWN_ERROR},
+        {Response::Json("", 200), Code::AUTH_UNKNOWN_ERROR},
+        {Response::Text("not json", 200), Code::AUTH_UNKNOWN_ERROR},
+        {Response::Json(R"({"jwt":5,"account_id_str":[]})", 200), Code::AUTH_UNKNOWN_ERROR},
+        {Response::Json(R"({"error_code":9011,"error_msg":"banned"})", 200), Code::AUTH_ACCOUNT_BANNED_ERROR},
+        {Response::Json(R"({"error_code":9006,"error_msg":"banned"})", 403), Code::AUTH_UNKNOWN_ERROR},
+    };
+    for (const Case& bad : cases) {
+        Server().Serve("/auth2/authorize", bad.Reply);
+        // The silent refresh fails first; the channel login then meets the same reply.
+        const AuthAnswer answer = AskAuth(
+            [](AuthCallBack done) { SDKAuthImplement::Instance().LoginV3(Platform::Anonymous, done, {}, true); });
+        EXPECT_EQ(answer.Code, bad.Expected) << bad.Reply.Body;
+    }
+    // A reply that authorised nothing must not reach the account sync.
+    EXPECT_EQ(synced, 0);
+}
+
+TEST_F(AccountLogin, LoginErrorsAreSortedByThisAttemptsReplyOnly) {
+    struct Case {
+        Platform Platform;
+        std::string Reply;
+        Code Expected;
+    };
+    const Case cases[] = {
+        {Platform::Facebook, R"({"error_code":9006})", Code::AUTH_DEVICE_BANNED_ERROR},
+        {Platform::Email, R"({"error_code":5006})", Code::AUTH_MAILBOX_LOGIN_PASSWORD_INVALID},
+        {Platform::Phone, R"({"error_code":"5005"})", Code::AUTH_PHONE_LOGIN_PASSWORD_INVALID},
+        {Platform::OneClickLogin, R"({"error_code":6014})", Code::AUTH_ONE_CLICK_LOGIN_PASSWORD_INVALID},
+        {Platform::Facebook, R"({"error_code":5006})", Code::AUTH_UNKNOWN_ERROR},
+        {Platform::Phone, "", Code::AUTH_UNKNOWN_ERROR},
+    };
+    // An earlier reply's ban must not decide a later transport failure.
+    SDKAuth::SetAuthAccountInfo(R"({"error_code":9011})");
+    for (const Case& c : cases) {
+        const AuthAnswer answer = AskAuth([&](AuthCallBack done) {
+            SDKAuthImplement::Instance().RespondsLoginError(c.Platform, "refused", c.Reply, done);
+        });
+        EXPECT_EQ(answer.Code, c.Expected) << c.Reply;
+    }
+}
+
+TEST_F(AccountLogin, ACharacterRefusalIsSortedByTheServersErrorAndANullRecordIsRefused) {
+    ASSERT_TRUE(StartSdk().Success);
+    ASSERT_EQ(LogInAnonymously().Code, Code::AUTH_EMPTY_CHARACTER);
+    const AuthAnswer empty = AskAuth([](AuthCallBack done) { SDKAuth::SetCharacterInfo(nullptr, done); });
+    EXPECT_EQ(empty.Code, Code::AUTH_SET_CHARACTER_ERROR);
+    EXPECT_EQ(empty.Message, "NYX SDK Error: SetCharacterInfo character is empty!");
+
+    struct Case {
+        std::string Reply;
+        Code Expected;
+        std::string MessagePart;
+    };
+    const Case cases[] = {
+        {R"({"error_code":5003,"error_msg":"character is forbidden"})", Code::AUTH_CHARACTER_BANNED_ERROR, ""},
+        {R"({"error_code":"5003","error_msg":"character is forbidden"})", Code::AUTH_SET_CHARACTER_ERROR, ""},
+        {R"({"error_code":5000,"error_msg":"character id is not belongs to account id in access token"})",
+         Code::AUTH_SET_CHARACTER_ERROR, " CharacterId:77 accountId:" + Hub().AccountId()},
+        {R"({"jwt":""})", Code::AUTH_SET_CHARACTER_ERROR, ""},
+    };
+    for (const Case& c : cases) {
+        Server().Serve("*/authorize/character", Response::Json(c.Reply, c.Reply.starts_with(R"({"jwt")") ? 200 : 400));
+        const AuthAnswer answer = AskAuth([](AuthCallBack done) {
+            SDKAuth::SetCharacterInfo(std::make_shared<SDKCharacterInfo>(SDKCharacterInfo{.CharacterId = "77"}), done);
+        });
+        EXPECT_EQ(answer.Code, c.Expected) << c.Reply;
+        EXPECT_THAT(answer.Message, HasSubstr(c.MessagePart));
+    }
+}
+
+TEST_F(AccountLogin, ALinkReplyThatSaysNoIsAFailedBind) {
+    struct Case {
+        std::string Reply;
+        Code Expected;
+    };
+    const Case cases[] = {
+        {R"({"success":true})", Code::AUTH_SUCCESS},
+        {R"({"success":"yes"})", Code::AUTH_SUCCESS},
+        {R"({"success":false})", Code::AUTH_BIND_ACCOUNT_THIRD_CHANNEL_BIND_ERROR},
+        {R"({"success":"FALSE"})", Code::AUTH_BIND_ACCOUNT_THIRD_CHANNEL_BIND_ERROR},
+        {R"({"success":0})", Code::AUTH_BIND_ACCOUNT_THIRD_CHANNEL_BIND_ERROR},
+        {R"({"error_code":5000})", Code::AUTH_BIND_ACCOUNT_ALREADY_EXIST_PLATFORM},
+        {"[]", Code::AUTH_BIND_ACCOUNT_THIRD_CHANNEL_BIND_ERROR},
+    };
+    for (const Case& c : cases) {
+        const AuthAnswer answer =
+            AskAuth([&](AuthCallBack done) { SDKAuthImplement::RespondsBindAccountResult(c.Reply, done); });
+        EXPECT_EQ(answer.Code, c.Expected) << c.Reply;
+    }
+}
+
+TEST_F(AccountLogin, BindingAnotherDevicesAccountLinksItsIdentityToThisAccount) {
+    Login::Proxy::Register(std::make_shared<FacebookChannel>());
+    ASSERT_TRUE(StartSdk().Success);
+    const AuthAnswer login = AskAuth([](AuthCallBack done) {
+        SDKAuth::InitAndLoginV3(
+            std::make_shared<SDKAuthInitparameter>(SDKAuthInitparameter{.Platform = Platform::Facebook, .Udid = "u1"}),
+            done, false);
+    });
+    ASSERT_EQ(login.Code, Code::AUTH_SUCCESS) << login.Message;
+    const std::string account = Accounts().AccountOf("facebook:123");
+    const std::string token = Hub().AccountToken();
+    ASSERT_FALSE(account.empty());
+
+    const auto other = std::make_shared<SDKAuthInitparameter>(SDKAuthInitparameter{
+        .Platform = Platform::Anonymous, .Account = "device-2@q9", .Password = "pw-device-2", .Udid = "udid-2"});
+    const AuthAnswer bound = AskAuth([&](AuthCallBack done) { SDKAuth::BindAccountV3(other, done); });
+    ASSERT_EQ(bound.Code, Code::AUTH_SUCCESS) << bound.Message;
+    EXPECT_EQ(bound.Message, "BIND_SUCCESS!");
+
+    // The device identity was authorised on its own, found without characters, and linked under this account's token.
+    const DevServer::Request characters = Last("/gateway2/characters");
+    EXPECT_NE(characters.Header("Authorization"), "Bearer " + token);
+    const DevServer::Request link = Last("/auth2/account_link");
+    EXPECT_EQ(link.Field("user"), "anonymous:device-2@q9");
+    EXPECT_EQ(link.Field("password"), "pw-device-2");
+    EXPECT_EQ(link.Header("Authorization"), "Bearer " + token);
+    EXPECT_EQ(Accounts().AccountOf("anonymous:device-2@q9"), account);
+    EXPECT_EQ(Hub().AccountToken(), token);
+
+    const AuthAnswer found = AskAuth([](AuthCallBack done) { SDKAuth::FindAccount(done); });
+    EXPECT_EQ(found.Code, Code::AUTH_SUCCESS) << found.Message;
+    std::vector<ChannelAccount> accounts;
+    SDKAuth::AccountFind([&](Code, const std::string&, const Base::Value& data) {
+        if (const auto* list = data.ObjectAs<std::vector<ChannelAccount>>()) {
+            accounts = *list;
+        }
+    });
+    for (int drain = 0; drain < 100 && accounts.empty(); ++drain) {
+        Settle();
+    }
+    ASSERT_THAT(accounts, SizeIs(2));
+    EXPECT_EQ(accounts[0].UserType, Platform::Facebook);
+    EXPECT_EQ(accounts[0].UserName, "123");
+    EXPECT_EQ(accounts[1].UserType, Platform::Anonymous);
+    EXPECT_EQ(accounts[1].UserName, "device-2@q9");
+}
+
+TEST_F(AccountLogin, OnlyAChannelsErrorFailsItsUserProfile) {
+    const auto channel = std::make_shared<FacebookChannel>();
+    Login::Proxy::Register(channel);
+    const std::pair<Login::ResultCode, Code> cases[] = {{Login::ResultCode::OK, Code::AUTH_SUCCESS},
+                                                        {Login::ResultCode::Cancel, Code::AUTH_SUCCESS},
+                                                        {Login::ResultCode::Error, Code::AUTH_UNKNOWN_ERROR}};
+    for (const auto& [reported, expected] : cases) {
+        channel->ProfileAnswer = reported;
+        const AuthAnswer answer =
+            AskAuth([](AuthCallBack done) { SDKAuth::GetChannelUserInfo(Platform::Facebook, done, {}); });
+        EXPECT_EQ(answer.Code, expected);
+        EXPECT_EQ(answer.Message, "profile");
+        EXPECT_EQ(answer.Data, R"({"name":"Ann"})");
+    }
+}
+
+TEST_F(AccountLogin, MailCodesAndTheEmulatorWhitelistAreTheAccountServicesAnswers) {
+    ASSERT_TRUE(StartSdk().Success);
+    ASSERT_EQ(LogInAnonymously(false).Code, Code::AUTH_SUCCESS);
+    const std::string mail = "player@example.com";
+    ASSERT_EQ(AskAuth([&](AuthCallBack done) { SDKAuth::GetMailboxCode(mail, done); }).Code, Code::AUTH_SUCCESS);
+    const std::string code = MailedCode(mail);
+    ASSERT_THAT(code, SizeIs(6));
+    const std::string wrong = code.substr(0, 5) + (code[5] == '0' ? "1" : "0");
+    const auto verify = [&](const std::string& typed) {
+        return AskAuth([&](AuthCallBack done) { SDKAuthImplement::Instance().VerifyMailboxCode(mail, typed, done); });
+    };
+    EXPECT_THAT(verify(wrong).Data, HasSubstr("5006"));
+    EXPECT_EQ(verify(code).Data, R"({"success":true})");
+    EXPECT_THAT(verify(code).Data, HasSubstr("5006")) << "A code is good for one check.";
+    for (int more = 1; more < DevServer::AccountSettings().CodesPerMail; ++more) {
+        (void)AskAuth([&](AuthCallBack done) { SDKAuth::GetMailboxCode(mail, done); });
+    }
+    const AuthAnswer refused = AskAuth([&](AuthCallBack done) { SDKAuth::GetMailboxCode(mail, done); });
+    EXPECT_EQ(refused.Code, Code::AUTH_GET_VERIFICATION_CODE_EXCEED_LIMIT);
+    EXPECT_EQ(Last("/auth2/email/verification/code").Field("email"), mail);
+
+    std::vector<EmulatorWhitelistCheckResult> checked;
+    const auto check = [&] {
+        const size_t before = checked.size();
+        SDKAuth::CheckEmulatorWhitelist([&](Code result, const std::string& message, const auto& data) {
+            EXPECT_EQ(result, Code::AUTH_SUCCESS) << message;
+            checked.push_back(data);
+        });
+        for (int drain = 0; drain < 100 && checked.size() == before; ++drain) {
+            Settle();
+        }
+    };
+    check();
+    Accounts().AllowEmulator(Hub().AccountId(), "device");
+    check();
+    ASSERT_THAT(checked, SizeIs(2));
+    EXPECT_FALSE(checked[0].Hit);
+    EXPECT_TRUE(checked[1].Hit);
+    EXPECT_EQ(checked[1].HitType, "device");
+}
+
+TEST_F(AccountLogin, TheMinorProtectionCheckIsAskedAgainOnlyAfterADialogAnswered) {
+    Login::Proxy::Register(std::make_shared<FacebookChannel>());
+    SDKAuthParameterTool::SetValue("CheckAntiAddiction", "TRUE");
+    ASSERT_TRUE(StartSdk().Success);
+    struct Case {
+        std::vector<std::tuple<bool, int, std::string>> Answers;
+        Code Expected;
+    };
+    const Case cases[] = {
+        {{{true, 2000, "ok"}}, Code::AUTH_SUCCESS},
+        {{{true, 2001, "AddictionInfo null.Check if init and login succeed?"}}, Code::AUTH_UNKNOWN_ERROR},
+        {{{false, 2009, "Exception show"}}, Code::AUTH_UNKNOWN_ERROR},
+        {{{true, 2002, "dialog closed"}, {true, 2000, "ok"}}, Code::AUTH_SUCCESS},
+    };
+    for (const Case& c : cases) {
+        size_t asked = 0;
+        AccountSteps::CheckAuthedAntiAddiction = [&](OnNyxFinish<Base::Value> done) {
+            const auto& [succeeded, code, message] = c.Answers.at(std::min(asked++, c.Answers.size() - 1));
+            done(succeeded, code, message, {});
+        };
+        StepFor(0.5);
+        const AuthAnswer answer = AskAuth([](AuthCallBack done) {
+            SDKAuth::InitAndLoginV3(std::make_shared<SDKAuthInitparameter>(
+                                        SDKAuthInitparameter{.Platform = Platform::Facebook, .Udid = "udid-1"}),
+                                    done, true);
+        });
+        EXPECT_EQ(answer.Code, c.Expected) << answer.Message;
+        EXPECT_EQ(asked, c.Answers.size());
+    }
+    EXPECT_EQ(Server().Requests("/auth2/authorize").front().Field("user"), "facebook:123");
+}
+
+TEST_F(AccountLogin, TheRecordFormReadsThisLoginsAuthorisationReply) {
+    ASSERT_TRUE(StartSdk().Success);
+    (void)LogInWithCharacter();
+    StepFor(0.5);
+    // The stored session is renewed: the record is the renewal's, not the character list that the query answered.
+    const auto listener = std::make_shared<AccountListener>();
+    SDKAuth::InitAndLoginV3(Device(), listener, true);
+    for (int drain = 0; drain < 200 && listener->Answers == 0; ++drain) {
+        Settle();
+    }
+    ASSERT_EQ(listener->Answers, 1);
+    ASSERT_TRUE(listener->Model) << listener->Failure;
+    EXPECT_EQ(listener->Model->Jwt, Hub().AccountToken());
+    EXPECT_EQ(listener->Model->AccountIdStr, Hub().AccountId());
+}
+
+TEST_F(AccountLogin, NoSecretReachesALogACollectorRecordOrAPlainFile) {
+    EnableLogs();
+    Services().SetSwitch("enable_log", true);
+    SDKAuthParameterTool::SetValue("twitter_client_secret", "tw-secret-value");
+    ASSERT_TRUE(StartSdk().Success);
+    UploadLogUtil::Instance().IsEnableLog = true;
+    (void)SDKAuth::GetChannelCustomParams("twitter_client_secret");
+    (void)SDKAuth::GetChannelCustomParams("TwitterClientSecret");
+    (void)LogInWithCharacter();
+    PassTime(1805);
+    (void)AskAuth([](AuthCallBack done) { SDKAuth::RefreshTokenV3(Platform::Anonymous, done, {}); });
+    (void)AskAuth([](AuthCallBack done) { SDKAuth::GetMailboxCode("player@example.com", done); });
+    const std::string code = MailedCode("player@example.com");
+    EXPECT_FALSE(code.empty());
+    (void)AskAuth(
+        [&](AuthCallBack done) { SDKAuthImplement::Instance().VerifyMailboxCode("player@example.com", code, done); });
+    (void)AskAuth([](AuthCallBack done) { SDKAuth::LogOutV3(done); });
+    Settle();
+
+    std::vector<std::string> secrets = Accounts().Secrets();
+    const auto issued = Gateway().Secrets();
+    secrets.insert(secrets.end(), issued.begin(), issued.end());
+    secrets.push_back("tw-secret-value");
+    ASSERT_GT(secrets.size(), 6u);
+    const std::string logs = DayLog();
+    const std::string records = Base::Json::Write(Services().Reports()) + Base::Json::Write(Services().KeySteps());
+    EXPECT_THAT(logs, HasSubstr("PrivateAuthorize"));
+    for (const std::string& secret : secrets) {
+        EXPECT_EQ(logs.find(secret), std::string::npos) << secret;
+        EXPECT_EQ(records.find(secret), std::string::npos) << secret;
+        EXPECT_THAT(FilesContaining(secret), testing::IsEmpty()) << secret;
+    }
+}
+
+} // namespace
+} // namespace NYX

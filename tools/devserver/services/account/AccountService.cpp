@@ -1,0 +1,340 @@
+#include "devserver/services/account/AccountService.h"
+
+#include "base/codec/Encoding.h"
+#include "base/codec/Json.h"
+#include "base/crypto/Random.h"
+#include "base/text/Format.h"
+#include "base/text/Strings.h"
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <mutex>
+
+namespace DevServer {
+namespace {
+
+using Base::ValueMap;
+
+constexpr int RefreshTokenRevoked = 6018;
+constexpr int PlatformAlreadyBound = 5000;
+constexpr int CodeNotMatch = 5006;
+constexpr int CodeLimit = 5020;
+
+int64_t Now() {
+    return std::chrono::system_clock::to_time_t(std::chrono::system_clock::now());
+}
+
+Response Reply(const ValueMap& body, int status = 200) {
+    return Response::Json(Base::Json::Write(body), status);
+}
+
+Response Failure(int status, int code, std::string_view message) {
+    return Reply({{"error_code", code}, {"error_msg", message}}, status);
+}
+
+/// A refusal that the client reads from the body, as it does for code requests.
+Response Refusal(int code, std::string_view message) {
+    return Reply({{"success", false}, {"error_code", code}, {"message", message}});
+}
+
+std::string SixDigits() {
+    std::string code;
+    for (const uint8_t byte : Base::RandomBytes(6)) {
+        code += static_cast<char>('0' + byte % 10);
+    }
+    return code;
+}
+
+} // namespace
+
+struct AccountService::State {
+    Gateway* TokenIssuer = nullptr;
+    AccountSettings Settings;
+    mutable std::mutex Mutex;
+    /// Account ids by user text, for every identity an account can log in with.
+    Base::StringMap<std::string> Users;
+    /// Anonymous passwords by user text.
+    Base::StringMap<std::string> Passwords;
+    /// Account ids by live refresh token, and by account token.
+    Base::StringMap<std::string> RefreshTokens;
+    Base::StringMap<std::string> AccountTokens;
+    std::vector<std::string> Secrets;
+    int64_t LastAccountId = 7000;
+    struct Identity {
+        int64_t Created = 0;
+        int64_t LastLogin = 0;
+        /// When it joined its account, in the order of this server's binds.
+        int64_t Joined = 0;
+    };
+    Base::StringMap<Identity> Identities;
+    int64_t LastJoined = 0;
+    /// The last mail code by address, and how many each address asked for.
+    Base::StringMap<std::string> MailCodes;
+    Base::StringMap<int> MailCodeCounts;
+    /// The list each whitelisted account is found on, by account id.
+    Base::StringMap<std::string> EmulatorWhitelist;
+    std::vector<std::string> Lines;
+
+    void Print(std::string line) {
+        std::fprintf(stdout, "account: %s\n", line.c_str());
+        std::fflush(stdout);
+        Lines.push_back(std::move(line));
+    }
+
+    std::string NewSecret() { return Secrets.emplace_back(Base::ToHex(Base::RandomBytes(16))); }
+
+    std::string AccountFor(const std::string& user) {
+        auto [entry, added] = Users.try_emplace(user);
+        if (added) {
+            entry->second = std::to_string(++LastAccountId);
+            Identities[user].Created = Now();
+            Identities[user].Joined = ++LastJoined;
+        }
+        Identities[user].LastLogin = Now();
+        return entry->second;
+    }
+
+    /// The account whose token the request bears, or null.
+    const std::string* Bearer(const Request& request) const {
+        const auto found = AccountTokens.find(Base::Replace(request.Header("Authorization"), "Bearer ", ""));
+        return found == AccountTokens.end() ? nullptr : &found->second;
+    }
+
+    std::string IssueAccountToken(const std::string& account) {
+        std::string token = TokenIssuer->IssueAccountToken(account);
+        Secrets.push_back(token);
+        AccountTokens.emplace(token, account);
+        return token;
+    }
+
+    ValueMap Session(const std::string& account, const std::string& user) {
+        const std::string refresh = NewSecret();
+        RefreshTokens.emplace(refresh, account);
+        return {{"jwt", IssueAccountToken(account)},
+                {"refresh_token", refresh},
+                {"account_id", std::stoll(account)},
+                {"account_id_str", account},
+                {"account_name", user},
+                {"allowed_scopes", Base::ValueList{"auth", "pay", "message"}},
+                {"expire_at", Now() + Settings.TokenLifeSeconds},
+                {"server_time_now_unix", Now()}};
+    }
+
+    /// The user's account once its password is checked; anonymous passwords are set by the first login.
+    std::optional<std::string> CheckAnonymous(const std::string& user, const std::string& password) {
+        auto [entry, added] = Passwords.try_emplace(user, password);
+        if (!added && entry->second != password) {
+            return std::nullopt;
+        }
+        Secrets.push_back(password);
+        return AccountFor(user);
+    }
+
+    Response OnAnonymous(const Request& request) {
+        if (!Settings.ClientKey.empty() && request.Field("client_key") != Settings.ClientKey) {
+            return Failure(401, 401, "unknown client key");
+        }
+        const std::string user = request.Field("user");
+        if (user.empty() || request.Field("password").empty() || request.Field("udid").empty()) {
+            return Failure(400, 400, "user, password and udid are required");
+        }
+        const auto account = CheckAnonymous("anonymous:" + user, request.Field("password"));
+        if (!account) {
+            return Failure(403, CodeNotMatch, "password does not match");
+        }
+        return Reply({{"jwt", IssueAccountToken(*account)},
+                      {"account_id", std::stoll(*account)},
+                      {"account_id_str", *account},
+                      {"account_name", "anonymous:" + user},
+                      {"expire_at", Now() + Settings.TokenLifeSeconds}});
+    }
+
+    Response OnAuthorize(const Request& request) {
+        if (const std::string refresh = request.Field("refresh_token"); !refresh.empty()) {
+            const auto found = RefreshTokens.find(refresh);
+            if (found == RefreshTokens.end()) {
+                // The client reads the code from a reply that arrived, so a refusal is an answer, not an HTTP error.
+                return Failure(200, RefreshTokenRevoked, "refresh token is revoked");
+            }
+            const std::string account = found->second;
+            RefreshTokens.erase(found);
+            return Reply(Session(account, NameOf(account)));
+        }
+        const std::string user = request.Field("user");
+        const std::string password = request.Field("password");
+        const size_t colon = user.find(':');
+        if (colon == std::string::npos || colon + 1 == user.size() || password.empty()) {
+            return Failure(400, 400, "user and password are required");
+        }
+        std::optional<std::string> account;
+        if (user.starts_with("anonymous:")) {
+            account = Passwords.contains(user) ? CheckAnonymous(user, password) : std::nullopt;
+        } else {
+            Secrets.push_back(password);
+            account = AccountFor(user);
+        }
+        if (!account) {
+            return Failure(403, CodeNotMatch, "password does not match");
+        }
+        return Reply(Session(*account, user));
+    }
+
+    std::string NameOf(const std::string& account) const {
+        for (const auto& [user, owner] : Users) {
+            if (owner == account) {
+                return user;
+            }
+        }
+        return {};
+    }
+
+    Response OnRenew(const Request&, const std::string& account) {
+        return Reply({{"jwt", IssueAccountToken(account)}, {"expire_at", Now() + Settings.TokenLifeSeconds}});
+    }
+
+    Response OnLink(const Request& request, const std::string& account) {
+        const std::string user = request.Field("user");
+        if (user.find(':') == std::string::npos || request.Field("password").empty()) {
+            return Failure(400, 400, "user and password are required");
+        }
+        Secrets.push_back(request.Field("password"));
+        const auto [entry, added] = Users.try_emplace(user, account);
+        if (added) {
+            Identities[user].Created = Now();
+            Identities[user].Joined = ++LastJoined;
+        } else if (entry->second != account) {
+            // An identity may move only off an account that nothing else reaches, as one made by the bind's own
+            // authorisation; the client has checked that it holds no characters.
+            const std::string& other = entry->second;
+            if (std::ranges::count_if(Users, [&](const auto& each) { return each.second == other; }) > 1) {
+                return Failure(409, PlatformAlreadyBound, "platform is already bound");
+            }
+            entry->second = account;
+            Identities[user].Joined = ++LastJoined;
+        }
+        return Reply({{"success", true}});
+    }
+
+    Response OnMailCode(const Request& request, const std::string&) {
+        const std::string mail = request.Field("email");
+        if (mail.find('@') == std::string::npos) {
+            return Refusal(400, "email is missing");
+        }
+        if (++MailCodeCounts[mail] > Settings.CodesPerMail) {
+            return Refusal(CodeLimit, "too many codes for this address");
+        }
+        const std::string code = SixDigits();
+        MailCodes[mail] = code;
+        Secrets.push_back(code);
+        Print(Base::Format("Mail code {0} to {1} for {2} in {3}", code, mail, request.Field("game_name"),
+                           request.Field("language")));
+        return Reply({{"success", true}});
+    }
+
+    Response OnVerifyMailCode(const Request& request) {
+        const auto found = MailCodes.find(request.Field("email"));
+        if (found == MailCodes.end() || found->second != request.Field("verification_code")) {
+            return Refusal(CodeNotMatch, "the code does not match");
+        }
+        MailCodes.erase(found);
+        return Reply({{"success", true}});
+    }
+
+    Response OnFind(const Request& request, const std::string& account) {
+        if (request.Field("account_id") != account) {
+            return Failure(403, 403, "not the token's account");
+        }
+        std::vector<std::pair<std::string, Identity>> bound;
+        for (const auto& [user, owner] : Users) {
+            if (owner == account) {
+                bound.emplace_back(user, Identities[user]);
+            }
+        }
+        std::ranges::sort(bound, [](const auto& a, const auto& b) { return a.second.Joined < b.second.Joined; });
+        Base::ValueList accounts;
+        for (const auto& [user, seen] : bound) {
+            const size_t colon = user.find(':');
+            accounts.emplace_back(ValueMap{{"user_type", user.substr(0, colon)},
+                                           {"user_name", user.substr(colon + 1)},
+                                           {"last_login", std::to_string(seen.LastLogin)},
+                                           {"create_time", std::to_string(seen.Created)}});
+        }
+        return Reply({{"accounts", std::move(accounts)},
+                      {"ext_info", ValueMap{{"idcard", ""},
+                                            {"idname", ""},
+                                            {"language", ""},
+                                            {"others", ""},
+                                            {"phone_num", ""},
+                                            {"region", ""}}}});
+    }
+
+    Response OnEmulatorCheck(const Request&, const std::string& account) {
+        const auto found = EmulatorWhitelist.find(account);
+        return found == EmulatorWhitelist.end() ? Reply({{"hit", false}, {"hit_type", ""}})
+                                                : Reply({{"hit", true}, {"hit_type", found->second}});
+    }
+
+    Response OnRevokeAll(const Request&, const std::string& account) {
+        std::erase_if(RefreshTokens, [&](const auto& entry) { return entry.second == account; });
+        return Reply({{"success", true}});
+    }
+};
+
+AccountService::AccountService(Server& server, Gateway& gateway, AccountSettings settings)
+    : m_State(std::make_shared<State>()) {
+    m_State->TokenIssuer = &gateway;
+    m_State->Settings = std::move(settings);
+    using Open = Response (State::*)(const Request&);
+    using Bearing = Response (State::*)(const Request&, const std::string& account);
+    const std::pair<const char*, Open> open[] = {{"/authorize/anonymous", &State::OnAnonymous},
+                                                 {"/authorize", &State::OnAuthorize},
+                                                 {"/email/verify/verification/code", &State::OnVerifyMailCode}};
+    for (const auto& [path, answer] : open) {
+        server.Route(std::string("/auth2") + path, [shared = m_State, answer](const Request& request) {
+            const std::lock_guard lock(shared->Mutex);
+            return ((*shared).*answer)(request);
+        });
+    }
+    const std::pair<const char*, Bearing> bearing[] = {{"/refresh/token", &State::OnRenew},
+                                                       {"/account_link", &State::OnLink},
+                                                       {"/account/refresh/token/all/revoke", &State::OnRevokeAll},
+                                                       {"/email/verification/code", &State::OnMailCode},
+                                                       {"/account/find", &State::OnFind},
+                                                       {"/emulator/whitelist/check", &State::OnEmulatorCheck}};
+    for (const auto& [path, answer] : bearing) {
+        server.Route(std::string("/auth2") + path, [shared = m_State, answer](const Request& request) {
+            const std::lock_guard lock(shared->Mutex);
+            const std::string* account = shared->Bearer(request);
+            return account ? ((*shared).*answer)(request, *account) : Failure(401, 401, "invalid token");
+        });
+    }
+}
+
+void AccountService::RevokeRefreshTokens(const std::string& accountId) {
+    const std::lock_guard lock(m_State->Mutex);
+    std::erase_if(m_State->RefreshTokens, [&](const auto& entry) { return entry.second == accountId; });
+}
+
+std::string AccountService::AccountOf(const std::string& user) const {
+    const std::lock_guard lock(m_State->Mutex);
+    const auto found = m_State->Users.find(user);
+    return found == m_State->Users.end() ? std::string() : found->second;
+}
+
+std::vector<std::string> AccountService::Secrets() const {
+    const std::lock_guard lock(m_State->Mutex);
+    return m_State->Secrets;
+}
+
+std::vector<std::string> AccountService::Log() const {
+    const std::lock_guard lock(m_State->Mutex);
+    return m_State->Lines;
+}
+
+void AccountService::AllowEmulator(const std::string& accountId, std::string hitType) {
+    const std::lock_guard lock(m_State->Mutex);
+    m_State->EmulatorWhitelist[accountId] = std::move(hitType);
+}
+
+} // namespace DevServer

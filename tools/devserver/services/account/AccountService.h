@@ -1,0 +1,48 @@
+#pragma once
+
+#include "devserver/Server.h"
+#include "devserver/services/Gateway.h"
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace DevServer {
+
+struct AccountSettings {
+    /// The client key that anonymous logins must present; empty accepts any.
+    std::string ClientKey;
+    int64_t TokenLifeSeconds = 3600;
+    /// Mail codes one address may ask for before it must wait.
+    int CodesPerMail = 5;
+};
+
+/// The account service, at "/auth2": anonymous and channel authorisation, refresh tokens that rotate on each use, the
+/// renewal of account tokens, links of further identities, the revocation of every refresh token of an account, mail
+/// codes and their check, the lookup of the identities bound to an account, and the emulator whitelist. Account tokens
+/// are issued through the gateway, which accepts them from then on. A code that a person would receive is printed to
+/// the server's log. Any thread; the routes outlive this object.
+///
+/// A channel identity ("facebook:123") is taken on trust with any password: this server stands in for the providers.
+class AccountService {
+public:
+    AccountService(Server& server, Gateway& gateway, AccountSettings settings = {});
+
+    /// The account's refresh tokens answer 6018 from now on, as after a password change.
+    void RevokeRefreshTokens(const std::string& accountId);
+    /// The account that the user text ("anonymous:device@game") logs in to; empty when there is none.
+    [[nodiscard]] std::string AccountOf(const std::string& user) const;
+    /// Every token, password and code handed out or accepted so far.
+    [[nodiscard]] std::vector<std::string> Secrets() const;
+    /// The server's log lines, oldest first.
+    [[nodiscard]] std::vector<std::string> Log() const;
+    /// Lets the account play on an emulator; `hitType` names the list it is found on.
+    void AllowEmulator(const std::string& accountId, std::string hitType = "account");
+
+private:
+    struct State;
+    std::shared_ptr<State> m_State;
+};
+
+} // namespace DevServer
