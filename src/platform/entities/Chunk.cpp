@@ -51,6 +51,7 @@ Archetype::Archetype(std::vector<TypeId> types) : m_Types(std::move(types)) {
     m_Capacity = int32_t(std::clamp<size_t>(Chunk::TargetBytes / perEntity, 1, Chunk::MaxCapacity));
     size_t offset = AlignUp(sizeof(Entity) * size_t(m_Capacity), alignof(std::max_align_t));
     for (const ComponentTypeInfo* info : m_Infos) {
+        m_Align = std::max(m_Align, info->Align);
         offset = AlignUp(offset, std::max(info->Align, alignof(std::max_align_t)));
         m_Offsets.push_back(offset);
         offset += info->Size * size_t(m_Capacity);
@@ -79,8 +80,14 @@ Chunk& Archetype::ChunkWithRoom(uint32_t version) {
     }
     auto chunk = std::make_unique<Chunk>();
     chunk->Owner = this;
-    chunk->Memory = std::make_unique<std::max_align_t[]>(m_Bytes / sizeof(std::max_align_t) + 1);
-    auto* base = reinterpret_cast<unsigned char*>(chunk->Memory.get());
+    // The column offsets hold from a start on the strictest alignment, which can exceed what the allocator promises
+    // (8 bytes on 32-bit ARM), so the memory has room to move its start up to one.
+    const size_t slack = m_Align - alignof(std::max_align_t);
+    const size_t words = (m_Bytes + slack) / sizeof(std::max_align_t) + 1;
+    chunk->Memory = std::make_unique<std::max_align_t[]>(words);
+    void* start = chunk->Memory.get();
+    size_t room = words * sizeof(std::max_align_t);
+    auto* base = static_cast<unsigned char*>(std::align(m_Align, m_Bytes, start, room));
     chunk->Entities = reinterpret_cast<Entity*>(base);
     for (size_t i = 0; i < m_Types.size(); ++i) {
         chunk->Columns.push_back(m_Infos[i]->Size ? base + m_Offsets[i] : nullptr);

@@ -57,6 +57,8 @@ private:
     std::vector<const ComponentTypeInfo*> m_Infos;
     std::vector<size_t> m_Offsets;
     size_t m_Bytes = 0;
+    /// The strictest alignment of any column, which a chunk's memory starts on.
+    size_t m_Align = alignof(std::max_align_t);
     int32_t m_Capacity = 1;
     bool m_Prefab = false;
     std::vector<std::unique_ptr<Chunk>> m_Chunks;

@@ -34,6 +34,10 @@ struct Table {
 struct TableRef {
     BlobRef<Table> Data;
 };
+// Stricter than the C library allocator promises, on the host (16 bytes) as on 32-bit ARM (8).
+struct alignas(64) Wide {
+    float Lanes[16] = {};
+};
 
 TEST(Entities, ComponentsSurviveArchetypeMovesAndDestroyedSlotsAreNotReused) {
     World world;
@@ -60,6 +64,18 @@ TEST(Entities, ComponentsSurviveArchetypeMovesAndDestroyedSlotsAreNotReused) {
     EXPECT_THROW(static_cast<void>(world.GetComponent<Health>(a)), EntityException);
     EXPECT_THROW(static_cast<void>(world.GetComponent<Speed>(b)), EntityException);
     EXPECT_EQ(world.EntityCount(), 2);
+}
+
+TEST(Entities, OverAlignedComponentsLieOnTheirAlignmentInEveryChunk) {
+    World world;
+    std::vector<Entity> entities;
+    for (int i = 0; i < 3 * Chunk::MaxCapacity; ++i) {
+        entities.push_back(world.CreateEntity<Health, Wide>());
+    }
+    for (const Entity e : entities) {
+        EXPECT_EQ(reinterpret_cast<uintptr_t>(&world.GetComponent<Wide>(e)) % alignof(Wide), 0u);
+        EXPECT_EQ(world.GetComponent<Health>(e).Value, 100);
+    }
 }
 
 TEST(Entities, InstantiateCopiesTheLinkedGroupAndRemapsItsReferences) {

@@ -19,7 +19,9 @@ using Base::ValueMap;
 constexpr int64_t TokenLifeSeconds = 3600;
 
 int64_t Now() {
-    return std::chrono::system_clock::to_time_t(std::chrono::system_clock::now());
+    // Not through time_t, which is 32 bits on 32-bit ARM.
+    return std::chrono::duration_cast<std::chrono::seconds>(std::chrono::system_clock::now().time_since_epoch())
+        .count();
 }
 
 Response Reply(const ValueMap& body, int status = 200) {
