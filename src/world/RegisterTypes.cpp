@@ -2,6 +2,8 @@
 
 #include "base/reflect/Type.h"
 #include "ui/RegisterTypes.h"
+#include "world/cityscene/CityGroundCtrl.h"
+#include "world/cityscene/VolumeClouds.h"
 #include "world/vertexanim/BakedAnimationData.h"
 #include "world/vertexanim/Components.h"
 
@@ -18,6 +20,9 @@ void RegisterTypes() {
         VertexAnimation::RendererTag::RegisterType();
         RendererLayer::RegisterType();
         EcsVertexAnimation::EcsBakedEntityTemplateData::RegisterType();
+        CityAreaRect::RegisterType();
+        CityGroundCtrl::RegisterType();
+        VolumeClouds::RegisterType();
     });
 }
 
