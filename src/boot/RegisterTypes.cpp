@@ -1,5 +1,6 @@
 #include "boot/RegisterTypes.h"
 
+#include "boot/application/AppInfos.h"
 #include "boot/application/AppSettings.h"
 #include "boot/controller/GameBoot.h"
 #include "boot/controller/GameBootConfig.h"
@@ -8,6 +9,7 @@
 #include "integrations/RegisterTypes.h"
 #include "ui/RegisterTypes.h"
 #include "world/RegisterTypes.h"
+#include "world/cityscene/CityGroundCtrl.h"
 
 #include <mutex>
 
@@ -46,6 +48,7 @@ void RegisterTypes() {
         Integrations::RegisterTypes();
         KVN::UI::RegisterTypes();
         KVN::World::RegisterTypes();
+        KVN::World::Hooks::IsDebug = [] { return AppInfos::IsDebug; };
         const Reflect::ModuleScope module("KVN.Boot");
         RegisterSettings();
         GameBoot::RegisterType();

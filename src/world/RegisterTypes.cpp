@@ -3,6 +3,8 @@
 #include "base/reflect/Type.h"
 #include "ui/RegisterTypes.h"
 #include "world/animator/AnimatorWrapper.h"
+#include "world/cityscene/CityGroundCtrl.h"
+#include "world/cityscene/VolumeClouds.h"
 #include "world/vertexanim/BakedAnimationData.h"
 #include "world/vertexanim/Components.h"
 
@@ -20,6 +22,9 @@ void RegisterTypes() {
         RendererLayer::RegisterType();
         EcsVertexAnimation::EcsBakedEntityTemplateData::RegisterType();
         VertexAnimation::AnimatorWrapper::RegisterType();
+        CityAreaRect::RegisterType();
+        CityGroundCtrl::RegisterType();
+        VolumeClouds::RegisterType();
     });
 }
 

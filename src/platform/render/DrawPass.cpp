@@ -21,6 +21,8 @@ struct Scratch {
     /// The inputs that the renderer itself supplies.
     PropertyBlock Supplied;
     std::vector<UniformValue> Uniforms;
+    /// A material's keywords with the global ones, when there are any.
+    KeywordSet Merged;
 };
 
 Scratch& State() {
@@ -106,7 +108,15 @@ void DrawPass::Draw(const DrawBatch& batch, int shaderPass) {
 
 void DrawPass::Submit(const DrawBatch& batch, Shader& shader, ShaderPass& pass, DrawCall call) {
     Scratch& state = State();
-    const ShaderProgram* program = shader.Program(pass, batch.Surface ? batch.Surface->Keywords() : state.NoKeywords);
+    const KeywordSet* keywords = batch.Surface ? &batch.Surface->Keywords() : &state.NoKeywords;
+    if (!Shader::GlobalKeywords().empty()) {
+        state.Merged = *keywords;
+        for (const std::string& keyword : Shader::GlobalKeywords()) {
+            AddKeyword(state.Merged, keyword);
+        }
+        keywords = &state.Merged;
+    }
+    const ShaderProgram* program = shader.Program(pass, *keywords);
     if (!program) {
         program = Shader::Error()->Program(Shader::Error()->Passes().front(), state.NoKeywords);
     }

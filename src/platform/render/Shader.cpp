@@ -21,6 +21,7 @@ struct Library {
     std::vector<Ref<Shader>> Shaders;
     std::set<std::string, std::less<>> ReportedMissing;
     PropertyBlock Globals;
+    KeywordSet GlobalKeywords;
     int MaximumDetail = INT_MAX;
 };
 
@@ -83,6 +84,22 @@ void Shader::RegisterType() {
 
 PropertyBlock& Shader::Globals() {
     return State().Globals;
+}
+
+void Shader::EnableGlobalKeyword(std::string_view keyword) {
+    AddKeyword(State().GlobalKeywords, keyword);
+}
+
+void Shader::DisableGlobalKeyword(std::string_view keyword) {
+    std::erase(State().GlobalKeywords, keyword);
+}
+
+bool Shader::IsGlobalKeywordEnabled(std::string_view keyword) {
+    return std::ranges::binary_search(State().GlobalKeywords, keyword);
+}
+
+const KeywordSet& Shader::GlobalKeywords() {
+    return State().GlobalKeywords;
 }
 
 int Shader::MaximumDetail() {

@@ -56,6 +56,11 @@ public:
 
     /// Values for inputs that neither a renderer nor a material sets.
     [[nodiscard]] static PropertyBlock& Globals();
+    /// Keywords #defined for every shader, beside each material's own.
+    static void EnableGlobalKeyword(std::string_view keyword);
+    static void DisableGlobalKeyword(std::string_view keyword);
+    [[nodiscard]] static bool IsGlobalKeywordEnabled(std::string_view keyword);
+    [[nodiscard]] static const KeywordSet& GlobalKeywords();
     [[nodiscard]] static int MaximumDetail();
     static void SetMaximumDetail(int level);
 
