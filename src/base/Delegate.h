@@ -18,7 +18,8 @@ class Delegate;
 struct DelegateName {
     const char* Text;
 
-    /// The last identifier of the source text of a delegate's arguments: "Hide" for "this, &LogoLoading::Hide".
+    /// The last identifier of the source text of a delegate's arguments: "Hide" for "this, &LogoLoading::Hide". Null
+    /// when the text ends in no identifier, as a lambda's does, so that it is not named by an empty text.
     static consteval DelegateName Of(const char* source) {
         const char* end = source;
         while (*end != '\0') {
@@ -28,7 +29,7 @@ struct DelegateName {
         while (begin != source && IsWordChar(begin[-1])) {
             --begin;
         }
-        return {begin};
+        return {begin == end ? nullptr : begin};
     }
 
 private:

@@ -242,6 +242,10 @@ TEST_F(Download, RequestsShareOneTransferThatOutlivesTheFirst) {
     EXPECT_LT(first->Progress(), 1);
     EXPECT_EQ(second->Progress(), 1);
     EXPECT_EQ(Finish(Send()).Code, ErrorCode::Success);
+    // With no checksum to read, a copy that is there already finishes its request within the call.
+    const RequestPtr unchecked = Send(Url(), 0);
+    EXPECT_TRUE(unchecked->IsDone());
+    EXPECT_EQ(unchecked->Result.Code, ErrorCode::Success);
     EXPECT_THAT(Cdn().Requests(), SizeIs(1));
     ExpectCached();
 }

@@ -185,17 +185,20 @@ TEST_F(Scheduling, AFailingTimerNamesItsCallbacksObjectAndMethod) {
     TimerManager::CountDown(0, {&alarm, [] { Ring(); }});
     TimerManager::CountDown(0, [] { Ring(); });
     TimerManager::CountDown(0, {&alarm, &Alarm::Ring});
+    TimerManager::CountDown(0, KVN_NAMED(&alarm, [] { Ring(); }));
+    TimerManager::CountDown(0, nullptr);
     Frames(2);
     std::vector<std::string> owners;
     for (const std::string& message : Messages(LogType::Error)) {
         if (const size_t end = message.find("\nexception: "); end != std::string::npos) {
-            EXPECT_THAT(message.substr(end), HasSubstr("ring"));
+            EXPECT_THAT(message.substr(end), testing::AnyOf(HasSubstr("ring"), HasSubstr("An empty delegate")));
             owners.push_back(message.substr(0, end));
         }
     }
     const std::string head = "Exception in timer callback: \nowner: ";
     EXPECT_THAT(owners, ElementsAre(head + "KVN.Alarm.Ring", head + "null.Ring", head + "KVN.Alarm.<anonymous>",
-                                    head + "null.<anonymous>", head + "KVN.Alarm.<anonymous>"));
+                                    head + "null.<anonymous>", head + "KVN.Alarm.<anonymous>",
+                                    head + "KVN.Alarm.<anonymous>", head + "null.null"));
 }
 
 TEST_F(Scheduling, ClearingFromACallbackStopsTheRestSafely) {
