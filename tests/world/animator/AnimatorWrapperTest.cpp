@@ -53,6 +53,9 @@ Engine::Ref<BakedAnimationData> MakeKnight() {
 class AnimatorWrapperTest : public Testing::DrawTest {
 protected:
     AnimatorWrapperTest() {
+        // A bone follows its clip only while a renderer of the character was drawn in the frame before, so every
+        // frame is drawn here, also where drawing tests otherwise draw only the last frame of a step.
+        DrawsLastStepOnly = false;
         KVN::World::RegisterTypes();
         const auto camera = Spawn<Engine::Camera>();
         camera->Orthographic = true;
