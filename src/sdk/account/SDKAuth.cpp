@@ -13,6 +13,7 @@
 #include "sdk/core/storage/SdkUserTable.h"
 #include "sdk/core/util/CommonUtil.h"
 #include "sdk/core/util/ReflectionUtils.h"
+#include "sdk/device/channel/InternalSDK.h"
 #include "sdk/device/channel/NyxSdk.h"
 #include "sdk/device/channel/SDKAuthParameterTool.h"
 #include "sdk/device/foundation/Foundation.h"
@@ -544,9 +545,7 @@ Platform SDKAuth::GetChannelLoginPlatform() {
         const std::string channel = NyxSdk::GetChannelClassName();
         if (channel == "internal") {
             // The channel's cached login type; anything that names no platform is Unknown.
-            const Base::Value cached = ReflectionUtils::Instance().ExecuteReflection(
-                Base::AnyObject(), "NYX.InternalSDK", "GetInternalCacheLoginType");
-            const std::string text = cached.IsText() ? cached.AsText() : std::string();
+            const std::string text = InternalSDK::GetInternalCacheLoginType();
             const auto number = text.empty() ? std::nullopt : Reflect::EnumNumber(typeid(Platform), text);
             return number ? static_cast<Platform>(*number) : Platform::Unknown;
         }
