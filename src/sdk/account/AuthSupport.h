@@ -6,6 +6,7 @@
 #include "base/text/Strings.h"
 #include "sdk/account/AuthV3CallbackCode.h"
 #include "sdk/core/collector/UploadLogUtil.h"
+#include "sdk/core/json/Convert.h"
 #include "sdk/core/json/PlainJSON.h"
 #include "sdk/core/log/LogUtil.h"
 #include "sdk/core/util/CommonUtil.h"
@@ -51,6 +52,14 @@ inline void Answer(const AuthLoginCallBack& callBack, bool success, const std::s
         fields.Set(key, value);
     }
     return PlainJSON::Serialize(Base::Value(std::move(fields)));
+}
+
+/// A reply member as text: empty for null, JSON for an object or a list, so that no kind of value can throw.
+[[nodiscard]] inline std::string TextOf(const Base::Value& value) {
+    if (value.IsMap() || value.IsList()) {
+        return PlainJSON::Serialize(value);
+    }
+    return Convert::ToText(value).value_or("");
 }
 
 [[nodiscard]] inline std::string Lower(std::string text) {

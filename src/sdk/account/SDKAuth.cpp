@@ -52,7 +52,7 @@ void ConvertAndroidLoginType(SDKAuthInitparameter& param) {
     const std::string text = type && type->IsText() ? type->AsText() : std::string();
     const auto arg = [&](std::string_view key) {
         const Base::Value* value = param.Args.Find(key);
-        return value ? Convert::ToText(*value).value_or("") : std::string();
+        return value ? Auth::TextOf(*value) : std::string();
     };
     if (text == "Phone") {
         NYX_LOG("Platform.Android convert to Platform.Phone");
@@ -90,7 +90,7 @@ Model::AccountLoginModel ReadLoginModel(const Base::ValueMap& reply) {
     model.AccountName = text("account_name");
     if (const Base::Value* scopes = reply.Find("allowed_scopes"); scopes && scopes->IsList()) {
         for (const Base::Value& scope : scopes->AsList()) {
-            model.AllowedScopes.push_back(Convert::ToText(scope).value_or(""));
+            model.AllowedScopes.push_back(Auth::TextOf(scope));
         }
     }
     model.ExpireAt = number("expire_at");
@@ -474,27 +474,27 @@ void SDKAuth::LogOutV3(AuthCallBack callBack) {
 }
 
 void SDKAuth::RevokeAccountRefreshToken(AuthCallBack callback) {
-    SDKCore::NYXAccountRequest(
-        Names::ServerName::Auth, "/account/refresh/token/all/revoke", HttpMethod::Post, {},
-        [callback](bool, const std::string& message, const std::optional<std::string>& content) {
-            const Base::Value reply = PlainJSON::Deserialize(content.value_or(""));
-            if (!reply.IsMap()) {
-                return Answer(callback, Code::AUTH_UNKNOWN_ERROR, "RevokeAccountRefreshToken response data is null");
-            }
-            const Base::Value* success = reply.Find("success");
-            bool granted = false;
-            try {
-                granted = success && Convert::ToBoolean(*success);
-            } catch (const std::exception&) {
-                granted = false;
-            }
-            if (granted) {
-                return Answer(callback, Code::AUTH_SUCCESS, message, *content);
-            }
-            const Base::Value* errorCode = reply.Find("error_code");
-            Answer(callback, Code::AUTH_UNKNOWN_ERROR,
-                   errorCode ? "errorCode:" + Convert::ToText(*errorCode).value_or("") : message, *content);
-        });
+    SDKCore::NYXAccountRequest(Names::ServerName::Auth, "/account/refresh/token/all/revoke", HttpMethod::Post, {},
+                               [callback](bool, const std::string& message, const std::optional<std::string>& content) {
+                                   const Base::Value reply = PlainJSON::Deserialize(content.value_or(""));
+                                   if (!reply.IsMap()) {
+                                       return Answer(callback, Code::AUTH_UNKNOWN_ERROR,
+                                                     "RevokeAccountRefreshToken response data is null");
+                                   }
+                                   const Base::Value* success = reply.Find("success");
+                                   bool granted = false;
+                                   try {
+                                       granted = success && Convert::ToBoolean(*success);
+                                   } catch (const std::exception&) {
+                                       granted = false;
+                                   }
+                                   if (granted) {
+                                       return Answer(callback, Code::AUTH_SUCCESS, message, *content);
+                                   }
+                                   const Base::Value* errorCode = reply.Find("error_code");
+                                   Answer(callback, Code::AUTH_UNKNOWN_ERROR,
+                                          errorCode ? "errorCode:" + Auth::TextOf(*errorCode) : message, *content);
+                               });
 }
 
 void SDKAuth::SetAuthAccountInfo(const std::string& content) {

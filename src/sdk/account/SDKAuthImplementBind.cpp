@@ -345,7 +345,7 @@ void SDKAuthImplement::RespondsBindAccountResult(const std::string& data, AuthCa
         return Answer(callback, Code::AUTH_BIND_ACCOUNT_THIRD_CHANNEL_BIND_ERROR, Refused, data);
     }
     const Base::Value* success = dict->Find("success");
-    const std::string successText = success ? Convert::ToText(*success).value_or("") : std::string();
+    const std::string successText = success ? Auth::TextOf(*success) : std::string();
     // A link that says no, as false, "false" or 0, has not happened.
     if (success && !Blank(successText) && !SaysFalse(*success)) {
         NYX_LOG("Invoke respondsBindAccountResult data = {0} {1}", data, callback != nullptr);

@@ -319,7 +319,7 @@ void SDKAuthImplement::RefreshTokenV3(Platform platform, AuthCallBack callBack, 
         }
         const Base::Value reply = PlainJSON::Deserialize(dataText);
         const Base::Value* errorCode = reply.IsMap() ? reply.Find("error_code") : nullptr;
-        if (errorCode && Convert::ToText(*errorCode).value_or("") == "6018") {
+        if (errorCode && Auth::TextOf(*errorCode) == "6018") {
             LogOutV3(nullptr);
             return Answer(callBack, Code::AUTH_REFRESH_TOKEN_REVOKED, message, data);
         }

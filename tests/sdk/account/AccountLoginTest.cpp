@@ -415,6 +415,34 @@ TEST_F(AccountLogin, ALinkReplyThatSaysNoIsAFailedBind) {
     }
 }
 
+TEST_F(AccountLogin, AMemberOfAnUnexpectedKindStillGetsOneAnswer) {
+    // An object where a flag or a code was expected is read as its text, as any other value is.
+    EXPECT_EQ(AskAuth([](AuthCallBack done) {
+                  SDKAuthImplement::RespondsBindAccountResult(R"({"success":{"ok":1}})", done);
+              }).Code,
+              Code::AUTH_SUCCESS);
+    EXPECT_EQ(AskAuth([](AuthCallBack done) {
+                  SDKAuthImplement::RespondsBindAccountResult(R"({"success":[],"error_code":{"a":1}})", done);
+              }).Code,
+              Code::AUTH_SUCCESS);
+
+    ASSERT_TRUE(StartSdk().Success);
+    ASSERT_EQ(LogInAnonymously().Code, Code::AUTH_EMPTY_CHARACTER);
+    Server().Serve("/auth2/account/refresh/token/all/revoke",
+                   Response::Json(R"({"success":false,"error_code":{"code":6018}})"));
+    const AuthAnswer revoked = AskAuth([](AuthCallBack done) { SDKAuth::RevokeAccountRefreshToken(done); });
+    EXPECT_EQ(revoked.Code, Code::AUTH_UNKNOWN_ERROR);
+    EXPECT_EQ(revoked.Message, R"(errorCode:{"code":6018})");
+
+    // A refused refresh whose code is a list is no revocation: the channel logs in again.
+    Server().Serve("/auth2/authorize", Response::Json(R"({"error_code":[6018],"error_msg":"odd"})"));
+    const size_t authorisations = Count("/auth2/authorize");
+    const AuthAnswer refreshed =
+        AskAuth([](AuthCallBack done) { SDKAuth::RefreshTokenV3(Platform::Anonymous, done, {}); });
+    EXPECT_EQ(refreshed.Code, Code::AUTH_UNKNOWN_ERROR);
+    EXPECT_EQ(Count("/auth2/authorize"), authorisations + 2);
+}
+
 TEST_F(AccountLogin, BindingAnotherDevicesAccountLinksItsIdentityToThisAccount) {
     Login::Proxy::Register(std::make_shared<FacebookChannel>());
     ASSERT_TRUE(StartSdk().Success);
