@@ -32,13 +32,6 @@ using Auth::ReportedPlatform;
 
 constexpr auto AuthService = Names::ServerName::Auth;
 
-/// The account service's address for the path, with the client id in its query.
-std::string AuthUrl(std::string_view path) {
-    std::string url = Names::SharedInstance().GetServerUrl(AuthService).append(path);
-    url += url.find('?') == std::string::npos ? "?client_id=" : "&client_id=";
-    return url + SDKAuthImplement::ClientID();
-}
-
 std::shared_ptr<Login::Proxy> ProxyOrAndroid(Platform platform) {
     const auto& proxies = Login::Proxy::Proxies();
     if (const auto* found = proxies.Find(platform)) {
@@ -89,6 +82,12 @@ std::string SDKAuthImplement::AnonymousPassword() const {
 
 std::string SDKAuthImplement::CurrentAccountID() {
     return V3SDKManager::Instance().AccountId();
+}
+
+std::string SDKAuthImplement::AuthorizeUrl(std::string_view path, const std::string& clientID) {
+    std::string url = Names::SharedInstance().GetServerUrl(AuthService).append(path);
+    url += url.find('?') == std::string::npos ? "?client_id=" : "&client_id=";
+    return url + clientID;
 }
 
 std::string SDKAuthImplement::Scopes() const {
@@ -183,7 +182,7 @@ void SDKAuthImplement::PrivateAuthorize(Platform platform, AuthLoginCallBack cal
                  {"revoke_old_refresh_tokens", entry && entry->RevokeOldRefreshTokens ? "true" : "false"}};
     NYX_LOG("Auth platform:{0} PrivateAuthorize do post", name);
     SDKCore::Post(
-        AuthUrl("/authorize"), AuthService, form,
+        AuthorizeUrl("/authorize", ClientID()), AuthService, form,
         [this, platform, name, form, callBack](bool success, const std::string& msg,
                                                const std::optional<std::string>& content) {
             const std::string text = content.value_or("");
@@ -246,9 +245,8 @@ void SDKAuthImplement::PrivateAuthorize(Platform platform, AuthLoginCallBack cal
 void SDKAuthImplement::PublicAuthorize(const std::string& clientID, const std::string& user,
                                        const std::string& password, const std::string& udid, Platform platform,
                                        AuthLoginCallBack callBack, const std::optional<std::string>& scope) {
-    const std::string path = platform == Platform::Anonymous ? "/authorize/anonymous" : "/authorize";
-    std::string url = Names::SharedInstance().GetServerUrl(AuthService).append(path);
-    url += (url.find('?') == std::string::npos ? "?client_id=" : "&client_id=") + clientID;
+    const std::string url =
+        AuthorizeUrl(platform == Platform::Anonymous ? "/authorize/anonymous" : "/authorize", clientID);
     const TextMap form{{"client_id", clientID},
                        {"user", Lower(Name(platform)) + ":" + user},
                        {"password", password},

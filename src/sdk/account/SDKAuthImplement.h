@@ -47,6 +47,8 @@ public:
     [[nodiscard]] std::string AnonymousPassword() const;
     [[nodiscard]] static std::string CurrentAccountID();
     [[nodiscard]] std::string Scopes() const;
+    /// The account service's address for the path, with the client id in its query.
+    [[nodiscard]] static std::string AuthorizeUrl(std::string_view path, const std::string& clientID);
 
     // Initialisation and login.
     void InitV3(std::shared_ptr<SDKAuthInitparameter> param, AuthCallBack callBack);

@@ -28,7 +28,6 @@ using Auth::Answer;
 using Auth::Blank;
 using Auth::Lower;
 using Auth::Name;
-using Auth::ReportedPlatform;
 
 constexpr const char* FirstInstallKey = "isNyxFirstInstall";
 
@@ -120,18 +119,9 @@ void SDKAuthImplement::RespodnsBindAccountLogin(Platform platform, AuthCallBack 
             } else if (code == ResultCode::OK) {
                 CurrentPlatform = platform;
                 CurrentCcnPlatform = platform;
-                Platform chosen = platform;
-                if (platform == Platform::OtherChannel) {
-                    const Platform last = ReportedPlatform(ReflectionUtils::Instance().ExecuteReflection(
-                        Base::AnyObject(), "NYX.OtherChannelLogin", "GetLastBindPlatform"));
-                    chosen = last == Platform::Unknown ? platform : last;
-                } else if (platform == Platform::AndroidGlobal) {
-                    const Platform reported = ReportedPlatform(
-                        ReflectionUtils::Instance().ExecuteReflection(Login::Proxy::Proxies(), Platform::AndroidGlobal,
-                                                                      "NYX.AndroidGlobalLogin", "GetLastBindPlatform"));
-                    chosen = reported == Platform::Unknown ? Platform::AndroidGlobal : reported;
-                    NYX_LOG("To response android global bind auth.{0} {1}", Name(reported), Name(chosen));
-                } else if (platform == Platform::Android) {
+                // The channels that bind through a platform of their own name it, as the facade reports it.
+                Platform chosen = SDKAuth::GetLastBindPlatform(platform);
+                if (platform == Platform::Android) {
                     chosen = NyxSdk::GetPlatformFromCcn(Platform::Android);
                     NYX_LOG("RespodnsBindAccountLogin login ccn platform: {0}", Name(chosen));
                     if (chosen != CurrentCcnPlatform) {
@@ -233,10 +223,8 @@ void SDKAuthImplement::BindAuthorize(const std::string& clientID, const std::str
             return Answer(callBack, false, "param error", "");
         }
     }
-    std::string url = Names::SharedInstance()
-                          .GetServerUrl(Names::ServerName::Auth)
-                          .append(platform == Platform::Anonymous ? "/authorize/anonymous" : "/authorize");
-    url += (url.find('?') == std::string::npos ? "?client_id=" : "&client_id=") + clientID;
+    const std::string url =
+        AuthorizeUrl(platform == Platform::Anonymous ? "/authorize/anonymous" : "/authorize", clientID);
     const TextMap form{{"client_id", clientID},
                        {"user", platform == Platform::Anonymous ? user : Lower(Name(platform)) + ":" + user},
                        {"password", password},

@@ -249,9 +249,7 @@ void SDKAuthImplement::NyxRefreshToken(Platform platform, AuthLoginCallBack call
         {"iso_country_code", entry && !Blank(entry->IsoCountryCode) ? entry->IsoCountryCode : std::string()},
         {"bundle_id", Foundation::BundleIdentifier()},
         {"revoke_old_refresh_tokens", entry && entry->RevokeOldRefreshTokens ? "true" : "false"}};
-    std::string url = Names::SharedInstance().GetServerUrl(Names::ServerName::Auth).append("/authorize");
-    url += (url.find('?') == std::string::npos ? "?client_id=" : "&client_id=") + ClientID();
-    SDKCore::Post(url, Names::ServerName::Auth, form,
+    SDKCore::Post(AuthorizeUrl("/authorize", ClientID()), Names::ServerName::Auth, form,
                   [this, platform, form, callBack](bool success, const std::string& msg,
                                                    const std::optional<std::string>& content) {
                       const std::string name = Name(platform);
