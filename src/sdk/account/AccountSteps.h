@@ -21,7 +21,7 @@ inline Base::Delegate<bool()> StopCheckTimer;
 /// The game's exit callback that minor protection holds; may be empty.
 inline Base::Delegate<Login::ExitCallBack()> AntiAddictionExitCallBack;
 
-/// After every authorisation reply of a channel login, whether or not it authorised.
+/// After an authorisation reply of a channel login that authorised the account.
 inline Base::Delegate<void(Login::Platform platform)> OnAuthSuccess;
 /// Before an anonymous login; calls `proceed` once it has reconciled the stored identity. Empty: proceeds at once.
 inline Base::Delegate<void(std::function<void()> proceed)> OnAnonymousLoginEntered;

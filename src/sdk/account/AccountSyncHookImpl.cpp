@@ -102,18 +102,24 @@ void AccountSyncHookImpl::ResolveEntryDecision(std::function<void()> onContinue)
         NYX_LOG("[AccountSyncHook] Local == PGS, skip.");
     } else if (!s_ConflictHandledThisSession) {
         NYX_LOG("[AccountSyncHook] Conflict: local={0} pgs={1}, prompting.", *local, *saved);
-        return Sync::PromptConflict(*local, *saved, [saved = *saved, onContinue](bool useRemote) {
-            s_ConflictHandledThisSession = true;
-            if (useRemote) {
-                InjectAnonymousUdid(saved);
-                s_LastEntryDecision = Decision::ResolvedUseRemote;
-                NYX_LOG("[AccountSyncHook] Player chose remote, switched mInitializeed.");
-            } else {
-                s_LastEntryDecision = Decision::ResolvedKeepLocal;
-                NYX_LOG("[AccountSyncHook] Player chose keep local, will overwrite PGS.");
-            }
-            onContinue();
-        });
+        try {
+            return Sync::PromptConflict(*local, *saved, [saved = *saved, onContinue](bool useRemote) {
+                s_ConflictHandledThisSession = true;
+                if (useRemote) {
+                    InjectAnonymousUdid(saved);
+                    s_LastEntryDecision = Decision::ResolvedUseRemote;
+                    NYX_LOG("[AccountSyncHook] Player chose remote, switched mInitializeed.");
+                } else {
+                    s_LastEntryDecision = Decision::ResolvedKeepLocal;
+                    NYX_LOG("[AccountSyncHook] Player chose keep local, will overwrite PGS.");
+                }
+                onContinue();
+            });
+        } catch (const std::exception& error) {
+            // Without the dialog nobody chose: the login goes on as this phone's, and the cloud keeps its copy.
+            s_LastEntryDecision = Decision::NotHooked;
+            NYX_ERROR("[AccountSyncHook] Conflict dialog could not be shown: {0}", Base::Describe(error));
+        }
     } else {
         s_LastEntryDecision = Decision::NotHooked;
         NYX_LOG("[AccountSyncHook] Conflict but already handled this session, skip dialog.");

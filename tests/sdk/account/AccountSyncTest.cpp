@@ -120,6 +120,20 @@ TEST_F(PlayGamesAccountSync, AsksOnceWhenThePhoneAndTheCloudDiffer) {
     EXPECT_EQ(Saves(), 1u);
 }
 
+TEST_F(PlayGamesAccountSync, GoesOnWithTheLocalAccountWhenTheConflictDialogCannotBeShown) {
+    SaveInCloud("udid-from-cloud");
+    StartFlow();
+    const auto param = InitialiseAnonymous("udid-of-this-phone");
+    ScriptFailure(ConflictDialogClass, "show", "no activity");
+    EXPECT_TRUE(Enter());
+    EXPECT_EQ(Hook::LastEntryDecision(), Decision::NotHooked);
+    EXPECT_EQ(param->Account, "udid-of-this-phone");
+    // Nobody chose, so the cloud keeps its copy.
+    Hook::OnAuthSuccess(Login::Platform::Anonymous);
+    StepFor(1);
+    EXPECT_EQ(Saves(), 0u);
+}
+
 TEST_F(PlayGamesAccountSync, TheFirstLoginOfAPlayerFillsTheCloud) {
     StartFlow();
     InitialiseAnonymous("udid-new");
