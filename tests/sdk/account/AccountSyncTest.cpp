@@ -147,6 +147,17 @@ TEST_F(PlayGamesAccountSync, TheFirstLoginOfAPlayerFillsTheCloud) {
     EXPECT_EQ(Saves(), 1u);
 }
 
+TEST_F(PlayGamesAccountSync, AWriteThatJavaRefusesIsOnlyLogged) {
+    StartFlow();
+    InitialiseAnonymous("udid-new");
+    EXPECT_TRUE(Enter());
+    ScriptFailure(PlayGamesCloudSaveClass, "save", "no activity");
+    // The authorisation that asks for the write answers its own caller next, so the write must not throw.
+    EXPECT_NO_THROW(Hook::OnAuthSuccess(Login::Platform::Anonymous));
+    EXPECT_TRUE(Logged("[AccountSync] Write PGS failed"));
+    EXPECT_FALSE(Cloud().has_value());
+}
+
 TEST_F(PlayGamesAccountSync, GoesOnWithoutTheCloudWhenPlayGamesIsSlow) {
     Script(PlayGamesSignInClass, "checkAuthenticated", [](const Java::Object&, const Java::Object&) { return true; });
     Hook::OnSDKInitStarted();

@@ -200,19 +200,24 @@ void GamesServicesAccountSync::WriteUdidToPgs(const std::string& udid) {
         return;
     }
     const std::string content = Pack(udid);
-    Cloud()->Save(ACCOUNT_SLOT, Base::Bytes(content.begin(), content.end()),
-                  [udid](bool success, int code, const std::string& msg, const std::string&) {
-                      if (!success || code != Codes::CODE_SUCCEED) {
-                          NYX_LOG("[AccountSync] Write PGS failed: code={0} msg={1}", code, msg);
-                          return MarkUnavailableOnConfigError(msg);
-                      }
-                      {
-                          const std::lock_guard lock(TheFlow().Mutex);
-                          TheFlow().PgsUdid = udid;
-                      }
-                      ClearUnavailableMark();
-                      NYX_LOG("[AccountSync] Write PGS success, udid={0}", udid);
-                  });
+    try {
+        Cloud()->Save(ACCOUNT_SLOT, Base::Bytes(content.begin(), content.end()),
+                      [udid](bool success, int code, const std::string& msg, const std::string&) {
+                          if (!success || code != Codes::CODE_SUCCEED) {
+                              NYX_LOG("[AccountSync] Write PGS failed: code={0} msg={1}", code, msg);
+                              return MarkUnavailableOnConfigError(msg);
+                          }
+                          {
+                              const std::lock_guard lock(TheFlow().Mutex);
+                              TheFlow().PgsUdid = udid;
+                          }
+                          ClearUnavailableMark();
+                          NYX_LOG("[AccountSync] Write PGS success, udid={0}", udid);
+                      });
+    } catch (const std::exception& error) {
+        // The write follows an authorisation that has yet to answer its caller: a failure here is only logged.
+        NYX_LOG("[AccountSync] Write PGS failed: {0}", Base::Describe(error));
+    }
 }
 
 void GamesServicesAccountSync::PromptConflict(const std::string& localId, const std::string& pgsId,
