@@ -33,6 +33,10 @@ Refusal SortRefusal(const std::string& characterId, const std::string& message, 
     const Base::Value reply = PlainJSON::Deserialize(data);
     const Base::Value* errorCode = reply.IsMap() ? reply.Find("error_code") : nullptr;
     const Base::Value* errorMessage = reply.IsMap() ? reply.Find("error_msg") : nullptr;
+    if (reply.IsMap() && !errorCode) {
+        // An object without a code is a refusal without a reason: there is nothing more to sort.
+        return refusal;
+    }
     // Only an integer code with its message is read; "5003" as text, or no message, is a reply we cannot read.
     if (!errorCode || !errorCode->IsInt() || !errorMessage || !errorMessage->IsText()) {
         const std::string failure =

@@ -366,6 +366,7 @@ TEST_F(AccountLogin, LoginErrorsAreSortedByThisAttemptsReplyOnly) {
 }
 
 TEST_F(AccountLogin, ACharacterRefusalIsSortedByTheServersErrorAndANullRecordIsRefused) {
+    EnableLogs();
     ASSERT_TRUE(StartSdk().Success);
     ASSERT_EQ(LogInAnonymously().Code, Code::AUTH_EMPTY_CHARACTER);
     const AuthAnswer empty = AskAuth([](AuthCallBack done) { SDKAuth::SetCharacterInfo(nullptr, done); });
@@ -392,6 +393,13 @@ TEST_F(AccountLogin, ACharacterRefusalIsSortedByTheServersErrorAndANullRecordIsR
         EXPECT_EQ(answer.Code, c.Expected) << c.Reply;
         EXPECT_THAT(answer.Message, HasSubstr(c.MessagePart));
     }
+    // Only the text "5003" was a code that could not be read; a reply without a code is no such case.
+    EXPECT_EQ(std::ranges::count_if(LogEntries(),
+                                    [](const auto& entry) {
+                                        return entry.Message.starts_with(
+                                            "Exception parse fail do character authorize.e=");
+                                    }),
+              1);
 }
 
 TEST_F(AccountLogin, ALinkReplyThatSaysNoIsAFailedBind) {
