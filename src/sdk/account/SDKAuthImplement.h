@@ -78,6 +78,9 @@ public:
     [[nodiscard]] static std::string SafeGetString(const Base::ValueMap* dict, std::string_view key);
     /// Stores an authorisation reply. True only when this reply carries an account token.
     bool SetAuth2Info(Login::Platform platform, const std::string& content);
+    /// The platform that the mainland channel's login stood for, logged after `logLine`; the channel's record then
+    /// also stands under it.
+    Login::Platform MapCcnPlatform(std::string_view logLine);
 
     // Refresh and logout.
     void RefreshTokenV3(Login::Platform platform, AuthCallBack callBack, const Base::Value& extension);

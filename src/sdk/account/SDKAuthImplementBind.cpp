@@ -122,13 +122,7 @@ void SDKAuthImplement::RespodnsBindAccountLogin(Platform platform, AuthCallBack 
                 // The channels that bind through a platform of their own name it, as the facade reports it.
                 Platform chosen = SDKAuth::GetLastBindPlatform(platform);
                 if (platform == Platform::Android) {
-                    chosen = NyxSdk::GetPlatformFromCcn(Platform::Android);
-                    NYX_LOG("RespodnsBindAccountLogin login ccn platform: {0}", Name(chosen));
-                    if (chosen != CurrentCcnPlatform) {
-                        if (const auto entry = GetPlatformInitParameter(CurrentCcnPlatform)) {
-                            mInitializeed->Set(chosen, entry);
-                        }
-                    }
+                    chosen = MapCcnPlatform("RespodnsBindAccountLogin login ccn platform");
                 }
                 recorded = chosen;
                 RespondsBindAccountAuthorize(chosen, [chosen, callback](Code bindCode, const std::string& message,

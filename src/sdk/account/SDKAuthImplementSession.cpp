@@ -100,8 +100,21 @@ void SDKAuthImplement::InitV3(Platform platform, AuthCallBack callback, const Ba
         extension.IsNull() ? std::string() : DataText(extension));
 }
 
-/// Which platform authorises after a channel answered for `platform`. `what` names the flow in the log.
-static Platform ChooseAuthorizePlatform(SDKAuthImplement& engine, Platform platform, std::string_view what) {
+Platform SDKAuthImplement::MapCcnPlatform(std::string_view logLine) {
+    const Platform mapped = NyxSdk::GetPlatformFromCcn(Platform::Android);
+    NYX_LOG("{0}: {1}", logLine, Name(mapped));
+    if (mapped != CurrentCcnPlatform) {
+        if (const auto entry = GetPlatformInitParameter(CurrentCcnPlatform)) {
+            mInitializeed->Set(mapped, entry);
+        }
+    }
+    return mapped;
+}
+
+/// Which platform authorises after a channel answered for `platform`. `what` names the flow in the log, and
+/// `ccnLine` the mapping of the mainland channel.
+static Platform ChooseAuthorizePlatform(SDKAuthImplement& engine, Platform platform, std::string_view what,
+                                        std::string_view ccnLine) {
     switch (platform) {
     case Platform::OtherChannel: {
         const Platform last = ReportedPlatform(ReflectionUtils::Instance().ExecuteReflection(
@@ -115,16 +128,8 @@ static Platform ChooseAuthorizePlatform(SDKAuthImplement& engine, Platform platf
         NYX_LOG("{0}.{1} {2}", what, Name(reported), Name(chosen));
         return chosen;
     }
-    case Platform::Android: {
-        const Platform mapped = NyxSdk::GetPlatformFromCcn(Platform::Android);
-        NYX_LOG("login ccn platform: {0}", Name(mapped));
-        if (mapped != engine.CurrentCcnPlatform) {
-            if (const auto entry = engine.GetPlatformInitParameter(engine.CurrentCcnPlatform)) {
-                engine.mInitializeed->Set(mapped, entry);
-            }
-        }
-        return mapped;
-    }
+    case Platform::Android:
+        return engine.MapCcnPlatform(ccnLine);
     default:
         return platform;
     }
@@ -167,7 +172,8 @@ void SDKAuthImplement::LoginV3(Platform platform, AuthCallBack callBack, const B
             NYX_LOG("Auth Platform:{0} LoginV3 success, start PrivateAuthorize", name);
             CurrentPlatform = platform;
             CurrentCcnPlatform = platform;
-            const Platform chosen = ChooseAuthorizePlatform(*this, platform, "To private authorize android global");
+            const Platform chosen =
+                ChooseAuthorizePlatform(*this, platform, "To private authorize android global", "login ccn platform");
             PrivateAuthorize(chosen, [this, platform, chosen, callBack, queryCharacterWhenLogin](
                                          bool success, const std::string& message, const Base::Value& result) {
                 Auth::KeyStep("sdk_server_authrorize_callback",
@@ -342,8 +348,8 @@ void SDKAuthImplement::RefreshTokenV3(Platform platform, AuthCallBack callBack, 
                 NYX_LOG("Auth platform:{0} RefreshTokenV3 Success, start PrivateAuthorize", name);
                 CurrentPlatform = platform;
                 CurrentCcnPlatform = platform;
-                const Platform chosen =
-                    ChooseAuthorizePlatform(*this, platform, "To refresh android global auth token");
+                const Platform chosen = ChooseAuthorizePlatform(*this, platform, "To refresh android global auth token",
+                                                                "refreshAccessToken ccn platform");
                 PrivateAuthorize(chosen, [this, platform, chosen, callBack](bool success, const std::string& message,
                                                                             const Base::Value& result) {
                     if (!success) {

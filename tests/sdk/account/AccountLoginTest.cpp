@@ -1,6 +1,8 @@
 #include "base/codec/Json.h"
 #include "base/io/File.h"
 #include "devserver/services/account/AccountService.h"
+#include "host/simulated/java/Script.h"
+#include "host/simulated/studio/Channel.h"
 #include "platform/storage/ProtectedStorage.h"
 #include "sdk/account/AccountSteps.h"
 #include "sdk/account/SDKAuth.h"
@@ -66,6 +68,27 @@ public:
     }
 
     Login::ResultCode ProfileAnswer = Login::ResultCode::OK;
+};
+
+/// The mainland channel, whose login stands for the platform that its own sheet offered.
+class MainlandChannel final : public Login::Proxy {
+public:
+    MainlandChannel() : Proxy(Platform::Android) {}
+    void Init(Login::LoginCallBack cb, const std::string&, const std::string&, bool) override {
+        cb(Login::ResultCode::OK, "", {});
+    }
+    void Login(Login::LoginCallBack cb, bool, const std::string&) override { SignIn(cb); }
+    void RefreshAccessToken(Login::LoginCallBack cb, bool) override { SignIn(cb); }
+    void GetUserInfoWithThirdChannel(Login::LoginCallBack cb, const Base::Value&) override {
+        cb(Login::ResultCode::OK, "", {});
+    }
+
+private:
+    void SignIn(const Login::LoginCallBack& cb) {
+        mUserId = "13800138000";
+        mToken = "mainland-channel-token";
+        cb(Login::ResultCode::OK, "", {});
+    }
 };
 
 /// Game code that hears of the account login as a record.
@@ -449,6 +472,36 @@ TEST_F(AccountLogin, AMemberOfAnUnexpectedKindStillGetsOneAnswer) {
         AskAuth([](AuthCallBack done) { SDKAuth::RefreshTokenV3(Platform::Anonymous, done, {}); });
     EXPECT_EQ(refreshed.Code, Code::AUTH_UNKNOWN_ERROR);
     EXPECT_EQ(Count("/auth2/authorize"), authorisations + 2);
+}
+
+TEST_F(AccountLogin, TheMainlandChannelAuthorisesAsThePlatformItLoggedInWith) {
+    EnableLogs();
+    Login::Proxy::Register(std::make_shared<MainlandChannel>());
+    ASSERT_TRUE(StartSdk().Success);
+    Simulated::ScriptResult(Simulated::ChannelSdkClass, "getCcn", "internal");
+    Simulated::ScriptResult(Simulated::ChannelSdkClass, "getLoginExtraInfo", R"({"login_type":"Phone"})");
+    SDKAuthImplement& engine = SDKAuthImplement::Instance();
+    const auto android = std::make_shared<SDKAuthInitparameter>(
+        SDKAuthInitparameter{.Platform = Platform::Android, .Udid = "udid-mainland"});
+    engine.mInitializeed.emplace().Set(Platform::Android, android);
+
+    const std::pair<const char*, std::function<void(AuthCallBack)>> roads[] = {
+        {"login ccn platform: Phone",
+         [](AuthCallBack done) { SDKAuthImplement::Instance().LoginV3(Platform::Android, done, {}, false); }},
+        {"refreshAccessToken ccn platform: Phone",
+         [](AuthCallBack done) { SDKAuthImplement::Instance().RefreshTokenV3(Platform::Android, done, {}); }},
+    };
+    for (const auto& [line, road] : roads) {
+        engine.mInitializeed->Remove(Platform::Phone);
+        (void)AskAuth(road);
+        EXPECT_TRUE(Logged(line)) << line;
+        // The channel's record now also stands for the platform it logged in with, and the account is that one's.
+        const auto* phone = engine.mInitializeed->Find(Platform::Phone);
+        ASSERT_TRUE(phone) << line;
+        EXPECT_EQ(*phone, android);
+        EXPECT_EQ(Last("/auth2/authorize").Field("user"), "phone:13800138000") << line;
+        EXPECT_EQ(engine.CurrentCcnPlatform, Platform::Android);
+    }
 }
 
 TEST_F(AccountLogin, BindingAnotherDevicesAccountLinksItsIdentityToThisAccount) {
