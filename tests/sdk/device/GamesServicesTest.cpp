@@ -81,7 +81,8 @@ TEST_F(GamesServices, SignsInOnceForEveryoneWaiting) {
 
     // An explicit sign-in checks afresh, and raises the event with its outcome.
     std::vector<bool> changes;
-    NyxGamesServices::AddSignInStateChanged([&](bool signedIn) { changes.push_back(signedIn); });
+    const Base::Delegate<void(bool)> noted = [&](bool signedIn) { changes.push_back(signedIn); };
+    NyxGamesServices::OnSignInStateChanged.Add(noted);
     SetPlayGamesSignedIn(false);
     std::optional<Result> signIn;
     NyxGamesServices::SignIn([&](Result result) { signIn = result; });
@@ -102,6 +103,12 @@ TEST_F(GamesServices, SignsInOnceForEveryoneWaiting) {
     NyxGamesServices::SignIn([&](Result result) { signIn = result; });
     StepUntil([&] { return signIn.has_value(); });
     EXPECT_EQ(signIn, Result::Success);
+    EXPECT_THAT(changes, ElementsAre(false, true));
+    // A handler taken off hears no more sign-ins.
+    NyxGamesServices::OnSignInStateChanged.Remove(noted);
+    signIn.reset();
+    NyxGamesServices::SignIn([&](Result result) { signIn = result; });
+    StepUntil([&] { return signIn.has_value(); });
     EXPECT_THAT(changes, ElementsAre(false, true));
     std::optional<std::pair<Result, std::optional<std::string>>> code;
     NyxGamesServices::GetServerAuthCode(

@@ -4,7 +4,6 @@
 #include "base/Immortal.h"
 #include "base/text/Parse.h"
 #include "base/text/Strings.h"
-#include "platform/engine/Guarded.h"
 #include "sdk/core/Codes.h"
 #include "sdk/core/V3SDKManager.h"
 #include "sdk/core/log/LogUtil.h"
@@ -87,13 +86,6 @@ void Gated(std::function<void(bool)> onReady) {
 
 int32_t ParseNumber(std::string_view field) {
     return Base::TryParse<int32_t>(field).value_or(0);
-}
-
-// ---- Sign-in event ------------------------------------------------------------------------------------------------
-
-Engine::Guarded<std::vector<std::function<void(bool)>>>& SignInHandlers() {
-    static Base::Immortal<Engine::Guarded<std::vector<std::function<void(bool)>>>> s_Handlers;
-    return *s_Handlers;
 }
 
 } // namespace
@@ -226,14 +218,6 @@ bool NyxGamesServices::IsSignedIn() {
     return IsAvailable() && GamesServicesAuthGate::IsSignedIn();
 }
 
-void NyxGamesServices::AddSignInStateChanged(std::function<void(bool signedIn)> handler) {
-    SignInHandlers().Edit([&](auto& handlers) { handlers.push_back(std::move(handler)); });
-}
-
-void NyxGamesServices::ClearSignInStateChanged() {
-    SignInHandlers().Edit([](auto& handlers) { handlers.clear(); });
-}
-
 void NyxGamesServices::SignIn(std::function<void(GamesServicesResult result)> cb) {
     if (!IsAvailable()) {
         if (cb) {
@@ -245,9 +229,7 @@ void NyxGamesServices::SignIn(std::function<void(GamesServicesResult result)> cb
         if (cb) {
             cb(signedIn ? GamesServicesResult::Success : GamesServicesResult::SignInRequired);
         }
-        for (const auto& handler : SignInHandlers().Read()) {
-            handler(signedIn);
-        }
+        OnSignInStateChanged.Raise(signedIn);
     });
 }
 

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "base/Bytes.h"
+#include "base/Event.h"
 #include "platform/java/Object.h"
 #include "platform/java/Proxy.h"
 #include "sdk/core/ResultCallbacks.h"
@@ -98,9 +99,9 @@ public:
     [[nodiscard]] static bool IsAvailable() { return GamesServicesStub::IsAvailable(); }
     [[nodiscard]] static bool IsSignedIn();
 
-    /// Raised on the main thread after each SignIn, with its outcome.
-    static void AddSignInStateChanged(std::function<void(bool signedIn)> handler);
-    static void ClearSignInStateChanged();
+    /// Raised on the main thread after each SignIn, with its outcome. A handler is removed by the delegate it was
+    /// added with.
+    static inline Base::Event<bool> OnSignInStateChanged;
 
     /// Always runs a fresh check, unless one is running.
     static void SignIn(std::function<void(GamesServicesResult result)> cb);
