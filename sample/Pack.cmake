@@ -12,6 +12,9 @@ list(SORT published COMPARE NATURAL)
 list(GET published -1 newest)
 math(EXPR version "${newest} + 1")
 
+# The city's soldier is baked from its rig at packing time.
+execute_process(COMMAND ${EMULATOR} ${PACKER} troop --output ${APP}/content COMMAND_ERROR_IS_FATAL ANY)
+
 # A cross-built packer runs through the build's emulator.
 set(pack ${EMULATOR} ${PACKER} content ${sample}/content.json --root ${APP}/content)
 execute_process(COMMAND ${pack} --package ${APP}/package COMMAND_ERROR_IS_FATAL ANY)

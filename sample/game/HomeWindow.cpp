@@ -1,6 +1,7 @@
 #include "HomeWindow.h"
 
 #include "BuildingCfg.h"
+#include "CityWindow.h"
 #include "WidgetsWindow.h"
 #include "config/localization/LocalizationMgr.h"
 #include "ui/windows/WndMgr.h"
@@ -14,6 +15,7 @@ void HomeWindow::OnLoad() {
         AddListener(KVN::EventTriggerType::Click, "Board/Languages/" + language, {this, &HomeWindow::OnLanguageClick});
     }
     AddListener(KVN::EventTriggerType::Click, "Widgets", {this, &HomeWindow::OnWidgetsClick});
+    AddListener(KVN::EventTriggerType::Click, "City", {this, &HomeWindow::OnCityClick});
     Refresh();
 }
 
@@ -31,6 +33,10 @@ void HomeWindow::Refresh() {
 
 void HomeWindow::OnWidgetsClick(Engine::Ref<Engine::SceneObject> /*button*/, Engine::PointerEventData& /*event*/) {
     KVN::UI::WndMgr::Show<WidgetsWindow>();
+}
+
+void HomeWindow::OnCityClick(Engine::Ref<Engine::SceneObject> /*button*/, Engine::PointerEventData& /*event*/) {
+    KVN::UI::WndMgr::Show<CityWindow>();
 }
 
 void HomeWindow::OnLanguageClick(Engine::Ref<Engine::SceneObject> button, Engine::PointerEventData&) {

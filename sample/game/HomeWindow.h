@@ -12,7 +12,7 @@ struct HomeData : KVN::UI::UIData {
 };
 
 /// Greets the player's character and shows a table row and the server's reply, lets the player choose a language, and
-/// opens the widget tour.
+/// opens the widget tour and the city.
 class HomeWindow : public KVN::UI::UIBase {
 public:
     [[nodiscard]] KVN::UI::EPopPanelType PopPanelType() const override { return KVN::UI::EPopPanelType::FullScreen; }
@@ -26,6 +26,7 @@ protected:
 private:
     void OnLanguageClick(Engine::Ref<Engine::SceneObject> button, Engine::PointerEventData&);
     void OnWidgetsClick(Engine::Ref<Engine::SceneObject> button, Engine::PointerEventData&);
+    void OnCityClick(Engine::Ref<Engine::SceneObject> button, Engine::PointerEventData&);
 };
 
 } // namespace Sample

@@ -262,9 +262,15 @@ template <class T>
 class ComponentLookup {
 public:
     explicit ComponentLookup(const World* world = nullptr) noexcept : m_World(world) {}
+    /// A lookup that may also write, for a job that names T among its writes. Made on the main thread in a system's
+    /// update, it marks what it writes changed in that update.
+    [[nodiscard]] static ComponentLookup ForWrite(World& world) noexcept;
     [[nodiscard]] bool Has(Entity e) const noexcept { return HasComponent(e); }
     /// Null when the entity is gone or lacks T.
     [[nodiscard]] const T* TryGet(Entity e) const noexcept
+        requires(!std::is_empty_v<T>);
+    /// Null when the entity is gone, lacks T, or the lookup was not made for writing.
+    [[nodiscard]] T* TryGetRW(Entity e) const noexcept
         requires(!std::is_empty_v<T>);
     [[nodiscard]] bool IsEnabled(Entity e) const noexcept
         requires EnableableComponent<T>;
@@ -280,6 +286,8 @@ private:
     [[nodiscard]] Place Locate(Entity e) const noexcept;
 
     const World* m_World;
+    bool m_Writable = false;
+    uint32_t m_WriteVersion = 0;
     mutable const Archetype* m_Archetype = nullptr;
     mutable int32_t m_Column = -1;
 };
@@ -493,6 +501,26 @@ const T* ComponentLookup<T>::TryGet(Entity e) const noexcept
 {
     const Place place = Locate(e);
     return place.Chunk ? reinterpret_cast<const T*>(place.Chunk->Columns[size_t(place.Column)]) + place.Index : nullptr;
+}
+
+template <class T>
+ComponentLookup<T> ComponentLookup<T>::ForWrite(World& world) noexcept {
+    ComponentLookup lookup(&world);
+    lookup.m_Writable = true;
+    lookup.m_WriteVersion = world.GlobalVersion();
+    return lookup;
+}
+
+template <class T>
+T* ComponentLookup<T>::TryGetRW(Entity e) const noexcept
+    requires(!std::is_empty_v<T>)
+{
+    const Place place = m_Writable ? Locate(e) : Place{};
+    if (!place.Chunk) {
+        return nullptr;
+    }
+    place.Chunk->Versions[size_t(place.Column)] = m_WriteVersion;
+    return reinterpret_cast<T*>(place.Chunk->Columns[size_t(place.Column)]) + place.Index;
 }
 
 template <class T>

@@ -1,0 +1,63 @@
+#include "world/troops/TroopMath.h"
+
+#include "world/troops/TroopLogic.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace TroopCore::TroopMath {
+
+namespace {
+constexpr float Degrees = 57.29578f;
+}
+
+std::optional<Quaternion> LookRotation(Vector3 direction) noexcept {
+    const float horizontal = direction.x * direction.x + direction.z * direction.z;
+    if (!(horizontal > 1e-12f * (horizontal + direction.y * direction.y)) || !std::isfinite(horizontal)) {
+        return std::nullopt;
+    }
+    return Engine::Math::LookRotation(direction, Engine::Math::Up);
+}
+
+float Angle(Quaternion p, Quaternion q) noexcept {
+    const float c = std::min(std::abs(p.x * q.x + p.y * q.y + p.z * q.z + p.w * q.w), 1.0f);
+    return c > 0.999999f ? 0.0f : 2.0f * std::acos(c) * Degrees;
+}
+
+Quaternion RotateTowards(Quaternion p, Quaternion q, float maxDegrees) noexcept {
+    const float theta = Angle(p, q);
+    if (theta == 0) {
+        return q;
+    }
+    const float fraction = std::min(1.0f, maxDegrees / theta);
+    float cosine = p.x * q.x + p.y * q.y + p.z * q.z + p.w * q.w;
+    Quaternion to = q;
+    if (cosine < 0) {
+        to = -q;
+        cosine = -cosine;
+    }
+    if (cosine > 0.9995f) {
+        return glm::normalize(p + (to - p) * fraction);
+    }
+    const float angle = std::acos(std::min(cosine, 1.0f));
+    const float sine = std::sin(angle);
+    return p * (std::sin((1 - fraction) * angle) / sine) + to * (std::sin(fraction * angle) / sine);
+}
+
+float VectorAngle(Vector3 a, Vector3 b) noexcept {
+    const float lengths = std::sqrt(a.x * a.x + a.y * a.y + a.z * a.z) * std::sqrt(b.x * b.x + b.y * b.y + b.z * b.z);
+    if (lengths < 1e-15f) {
+        return 0;
+    }
+    return std::acos(std::clamp((a.x * b.x + a.y * b.y + a.z * b.z) / lengths, -1.0f, 1.0f)) * Degrees;
+}
+
+Quaternion Settle(Quaternion p, Quaternion goal, float maxDegrees) noexcept {
+    return Angle(p, goal) < TroopLogic::RotateDegreeeThreshold ? goal : RotateTowards(p, goal, maxDegrees);
+}
+
+Vector3 Forward(Quaternion q) noexcept {
+    return q * Engine::Math::Forward;
+}
+
+} // namespace TroopCore::TroopMath

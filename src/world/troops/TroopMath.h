@@ -1,0 +1,28 @@
+#pragma once
+
+#include "platform/engine/Math.h"
+
+#include <optional>
+
+// The rotation arithmetic that the troop systems share. Angles are in degrees.
+
+namespace TroopCore::TroopMath {
+
+using Engine::Quaternion;
+using Engine::Vector3;
+
+/// The rotation that turns the forward axis (0, 0, 1) onto `direction` with world up (0, 1, 0); nothing for a zero
+/// or vertical direction, which has no such rotation, so that the caller keeps the rotation it has.
+[[nodiscard]] std::optional<Quaternion> LookRotation(Vector3 direction) noexcept;
+/// Between two rotations; 0 when they are within a dot product of 0.999999.
+[[nodiscard]] float Angle(Quaternion p, Quaternion q) noexcept;
+/// `p` turned toward `q` by at most `maxDegrees`, along the shorter arc.
+[[nodiscard]] Quaternion RotateTowards(Quaternion p, Quaternion q, float maxDegrees) noexcept;
+/// Between two vectors; 0 when the product of their lengths is below 1e-15.
+[[nodiscard]] float VectorAngle(Vector3 a, Vector3 b) noexcept;
+/// `p` onto `goal`: the goal itself when within the facing threshold, else turned toward it by at most `maxDegrees`.
+[[nodiscard]] Quaternion Settle(Quaternion p, Quaternion goal, float maxDegrees) noexcept;
+/// The direction the rotation's forward axis points to.
+[[nodiscard]] Vector3 Forward(Quaternion q) noexcept;
+
+} // namespace TroopCore::TroopMath
