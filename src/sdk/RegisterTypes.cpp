@@ -17,6 +17,7 @@
 #include "sdk/core/runtime/Lifecycle.h"
 #include "sdk/core/runtime/NYXCoroutineMgr.h"
 #include "sdk/device/DeviceTypes.h"
+#include "sdk/login/AndroidGlobalLogin.h"
 #include "sdk/login/Platform.h"
 #include "sdk/login/ResultCode.h"
 
@@ -49,6 +50,7 @@ void RegisterCore() {
                 static_cast<int>(Login::Platform::Anonymous));
     Reflect::Enum<Utils::AudioFormat>().Values({"AAC"});
     OAuth::UI::LoginGroupView::RegisterType();
+    AndroidGlobalLogin::RegisterType();
     NYXCoroutineMgr::RegisterType();
     NYXLifeCycleDelegator::RegisterType();
     SDKSettings::RegisterType();
