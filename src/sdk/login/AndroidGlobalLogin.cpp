@@ -59,6 +59,10 @@ void OnMain(const LoginCallBack& cb, ResultCode code, std::string msg, Base::Val
     });
 }
 
+std::shared_ptr<AndroidGlobalLogin> Instance() {
+    return std::static_pointer_cast<AndroidGlobalLogin>(Login::Proxy::P(Platform::AndroidGlobal));
+}
+
 std::string GameId() {
     const auto& app = V3SDKManager::Instance().appInfo;
     return app ? app->GameId : std::string();
@@ -148,10 +152,26 @@ void AndroidGlobalLogin::BootstrapInit() {
 }
 
 void AndroidGlobalLogin::RegisterType() {
+    // The account layer reads the platforms as their numbers.
     Reflect::Class<AndroidGlobalLogin>("NYX.AndroidGlobalLogin")
-        .Method("GetLastLoginPlatform", &AndroidGlobalLogin::GetLastLoginPlatform)
-        .Method("GetLastBindPlatform", &AndroidGlobalLogin::GetLastBindPlatform)
-        .Method("SwitchBindCacheToLogin", &AndroidGlobalLogin::SwitchBindCacheToLogin);
+        .Method(
+            "GetLastLoginPlatform",
+            +[]() -> int32_t {
+                const auto self = Instance();
+                return static_cast<int32_t>(self ? self->GetLastLoginPlatform() : Platform::Unknown);
+            })
+        .Method(
+            "GetLastBindPlatform",
+            +[]() -> int32_t {
+                const auto self = Instance();
+                return static_cast<int32_t>(self ? self->GetLastBindPlatform() : Platform::Unknown);
+            })
+        .Method(
+            "SwitchBindCacheToLogin", +[] {
+                if (const auto self = Instance()) {
+                    self->SwitchBindCacheToLogin();
+                }
+            });
 }
 
 void AndroidGlobalLogin::Init(LoginCallBack cb, const std::string& arg0, const std::string&, bool) {
@@ -177,6 +197,8 @@ void AndroidGlobalLogin::OnBackPress(const Base::ValueList&) {
 }
 
 void AndroidGlobalLogin::Login(LoginCallBack cb, bool force, const std::string& pers) {
+    // A sheet may answer after the flow has answered, as when the player closes it later.
+    cb = Login::Once(std::move(cb));
     _isLogining = false;
     const Platform last = GetLastLoginPlatform();
     mIsBind = pers == GlobalUtil::isBind;
@@ -364,7 +386,10 @@ void AndroidGlobalLogin::OnSheetAnswer(const Option& option, const LoginCallBack
                                       : Base::ValueMap();
     const std::string platformText = PlainJSON::SafeGetString(&answer, "platform");
     if (CommonUtil::GetPlatformFromType(platformText) != Platform::Email) {
-        HandlePlatformSelected(platformText, option, cb, false);
+        if (!HandlePlatformSelected(platformText, option, cb, false)) {
+            // The game has heard of the failure: a sheet left open would log in for nobody.
+            GlobalSDK::Instance().DismissSelectLoginPlatforms();
+        }
         return;
     }
     const std::string action = PlainJSON::SafeGetString(&answer, "action");
@@ -411,7 +436,8 @@ void AndroidGlobalLogin::RequestEmailCode(const Option& option, const std::strin
     SDKAuth::InitAndLoginV3(
         param,
         [this, address](AuthV3CallbackCode code, const std::string& msg, const Base::Value&) {
-            if (code == AuthV3CallbackCode::AUTH_SUCCESS) {
+            // A new account has no character yet, but it is logged in and may ask for the code.
+            if (code == AuthV3CallbackCode::AUTH_SUCCESS || code == AuthV3CallbackCode::AUTH_EMPTY_CHARACTER) {
                 return SendEmailCode(address);
             }
             GlobalSDK::Instance().NotifyGetCodeResult(false, 10003,
