@@ -18,6 +18,7 @@
 #include "sdk/core/runtime/NYXCoroutineMgr.h"
 #include "sdk/device/DeviceTypes.h"
 #include "sdk/login/AndroidGlobalLogin.h"
+#include "sdk/login/OtherChannelLogin.h"
 #include "sdk/login/Platform.h"
 #include "sdk/login/ResultCode.h"
 
@@ -51,6 +52,7 @@ void RegisterCore() {
     Reflect::Enum<Utils::AudioFormat>().Values({"AAC"});
     OAuth::UI::LoginGroupView::RegisterType();
     AndroidGlobalLogin::RegisterType();
+    OtherChannelLogin::RegisterType();
     NYXCoroutineMgr::RegisterType();
     NYXLifeCycleDelegator::RegisterType();
     SDKSettings::RegisterType();

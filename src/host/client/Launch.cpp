@@ -20,6 +20,7 @@
 #include "sdk/login/AMLoginProxy.h"
 #include "sdk/login/AndroidGlobalLogin.h"
 #include "sdk/login/FBLoginProxy.h"
+#include "sdk/login/OtherChannelLogin.h"
 #include "sdk/login/SDKAuthGoogle.h"
 
 #include <cstdio>
@@ -105,6 +106,7 @@ void Launch(const Options& options) {
     NYX::AMLoginProxy::BootstrapInit();
     NYX::FBLoginProxy::BootstrapInit();
     NYX::AndroidGlobalLogin::BootstrapInit();
+    NYX::OtherChannelLogin::BootstrapInit();
     NYX::SDKAuthGoogle::BootstrapInit();
     NYX::DeepLinkManager::Initialize();
     Engine::SceneLoader::Load(BootScene);
