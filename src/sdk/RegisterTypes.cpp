@@ -17,6 +17,8 @@
 #include "sdk/core/runtime/Lifecycle.h"
 #include "sdk/core/runtime/NYXCoroutineMgr.h"
 #include "sdk/device/DeviceTypes.h"
+#include "sdk/login/AndroidGlobalLogin.h"
+#include "sdk/login/OtherChannelLogin.h"
 #include "sdk/login/Platform.h"
 #include "sdk/login/ResultCode.h"
 
@@ -49,6 +51,8 @@ void RegisterCore() {
                 static_cast<int>(Login::Platform::Anonymous));
     Reflect::Enum<Utils::AudioFormat>().Values({"AAC"});
     OAuth::UI::LoginGroupView::RegisterType();
+    AndroidGlobalLogin::RegisterType();
+    OtherChannelLogin::RegisterType();
     NYXCoroutineMgr::RegisterType();
     NYXLifeCycleDelegator::RegisterType();
     SDKSettings::RegisterType();

@@ -18,6 +18,10 @@
 #include "sdk/core/runtime/Lifecycle.h"
 #include "sdk/core/util/DeepLinkManager.h"
 #include "sdk/login/AMLoginProxy.h"
+#include "sdk/login/AndroidGlobalLogin.h"
+#include "sdk/login/FBLoginProxy.h"
+#include "sdk/login/OtherChannelLogin.h"
+#include "sdk/login/SDKAuthGoogle.h"
 
 #include <cstdio>
 
@@ -100,6 +104,10 @@ void Launch(const Options& options) {
     }
     NYX::ForegroundChangeTool::BootstrapInit();
     NYX::AMLoginProxy::BootstrapInit();
+    NYX::FBLoginProxy::BootstrapInit();
+    NYX::AndroidGlobalLogin::BootstrapInit();
+    NYX::OtherChannelLogin::BootstrapInit();
+    NYX::SDKAuthGoogle::BootstrapInit();
     NYX::DeepLinkManager::Initialize();
     Engine::SceneLoader::Load(BootScene);
 }

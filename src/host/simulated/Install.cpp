@@ -12,6 +12,7 @@
 #include "host/simulated/studio/Channel.h"
 #include "host/simulated/studio/Features.h"
 #include "host/simulated/studio/GlobalChannel.h"
+#include "host/simulated/studio/GoogleSignIn.h"
 #include "host/simulated/studio/InternalChannel.h"
 #include "host/simulated/studio/Network.h"
 #include "host/simulated/studio/PlayGames.h"
@@ -22,6 +23,7 @@
 #include "host/simulated/vendors/Analytics.h"
 #include "host/simulated/vendors/CloudStream.h"
 #include "host/simulated/vendors/CrashReporter.h"
+#include "host/simulated/vendors/FacebookLogin.h"
 #include "host/simulated/vendors/InputMapping.h"
 #include "host/simulated/vendors/SoundEngine.h"
 #include "platform/vendors/Vendor.h"
@@ -50,10 +52,12 @@ void Install() {
         InstallInternalChannel();
         InstallPlayGames();
         InstallGlobalChannel();
+        InstallGoogleSignIn();
         InstallRealNameWebView();
         Vendors::Vendor<Vendors::CloudStream>::Install(std::make_shared<CloudStream>());
         InstallAds();
         InstallAnalytics();
+        InstallFacebookLogin();
         Vendors::Vendor<Vendors::SoundEngine>::Install(SoundEngine::Instance());
         Vendors::Vendor<Vendors::CrashReporter>::Install(CrashReporter::Instance());
         Vendors::Vendor<Vendors::InputMapping>::Install(std::make_shared<InputMapping>());

@@ -25,6 +25,8 @@ struct SDKDeployment {
     std::string PgsSignatureSalt = "kvn.pgs.sync.v1.a";
     /// The partner's real-name profile service, unless the channel's configuration names one.
     std::string PartnerRealNameDomain = "https://profile.partner.example";
+    /// The Graph API, in front of a user's picture address.
+    std::string FacebookGraphUrl = "https://graph.facebook.com/";
 };
 
 /// The settings record "SDKSettings".

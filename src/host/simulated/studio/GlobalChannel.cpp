@@ -4,7 +4,6 @@
 #include "host/simulated/DeviceThreads.h"
 #include "host/simulated/java/StandIn.h"
 
-#include <deque>
 #include <mutex>
 
 namespace Simulated {
@@ -12,12 +11,16 @@ namespace {
 
 using Java::Object;
 
+/// The player closed the sheet.
+constexpr int SheetClosed = 2003;
+
 struct Channel {
     std::mutex Mutex;
     std::string Config = "{}";
     std::map<std::string, std::string> CustomParams;
     std::vector<std::string> Sheets;
-    std::deque<Object> OpenSheets;
+    /// The sheet on screen: a newer one takes its place.
+    Object OpenSheet;
 };
 
 Channel& TheChannel() {
@@ -52,7 +55,11 @@ void InstallGlobalChannel() {
                 })
         .Answer("callGetCodeListener")
         .Answer("toast", true)
-        .Answer("dismissLoginPlatforms", true)
+        .Method("dismissLoginPlatforms",
+                [](const Object&) {
+                    Locked([](Channel& c) { c.OpenSheet = nullptr; });
+                    return true;
+                })
         .Answer("setPayVerifyDedupEnabled")
         .Method("consumePurchaseProduct",
                 [](const std::string&, const Object& listener) {
@@ -62,7 +69,7 @@ void InstallGlobalChannel() {
         .Method("selectLoginPlatform", [](const Object&, const std::string& options, const Object& listener) {
             Locked([&](Channel& c) {
                 c.Sheets.push_back(options);
-                c.OpenSheets.push_back(listener);
+                c.OpenSheet = listener;
             });
             return true;
         });
@@ -80,15 +87,18 @@ std::vector<std::string> LoginPlatformSheets() {
     return Locked([](Channel& c) { return c.Sheets; });
 }
 
+bool IsLoginPlatformSheetOpen() {
+    return Locked([](Channel& c) { return static_cast<bool>(c.OpenSheet); });
+}
+
 bool AnswerLoginPlatformSheet(int code, const std::string& data) {
     Object listener;
     if (!Locked([&](Channel& c) {
-            if (c.OpenSheets.empty()) {
-                return false;
+            listener = c.OpenSheet;
+            if (code == SheetClosed) {
+                c.OpenSheet = nullptr;
             }
-            listener = c.OpenSheets.front();
-            c.OpenSheets.pop_front();
-            return true;
+            return static_cast<bool>(listener);
         })) {
         return false;
     }

@@ -11,7 +11,8 @@ inline constexpr const char* GlobalChannelClass = "com.nyx.framework.channel.glo
 /// The provider that the channel picks when the configuration names none.
 inline constexpr const char* GlobalPayProvider = "googleChannelPay";
 
-/// An empty configuration and no custom parameters. The sheet stays open until AnswerLoginPlatformSheet.
+/// An empty configuration and no custom parameters. A sheet stays open until the player closes it, the channel is
+/// told to dismiss it, or a newer one takes its place.
 void InstallGlobalChannel();
 
 /// The JSON object that the channel reports as its configuration.
@@ -19,7 +20,9 @@ void SetGlobalConfig(std::string json);
 void SetGlobalCustomParam(const std::string& key, std::string value);
 /// The options of each sheet shown so far, oldest first.
 [[nodiscard]] std::vector<std::string> LoginPlatformSheets();
-/// The player's choice on the oldest open sheet, told on the UI thread. False when none is open.
+[[nodiscard]] bool IsLoginPlatformSheetOpen();
+/// The player's choice on the open sheet (2000), or its closing (2003), told on the UI thread. False when none is
+/// open.
 bool AnswerLoginPlatformSheet(int code, const std::string& data);
 
 } // namespace Simulated

@@ -9,9 +9,11 @@
 namespace NYX {
 namespace {
 
-constexpr std::array<std::string_view, 14> SecretNameEndings{
-    "token",  "jwt",        "password", "secret", "authcode",  "emailcode", "verificationcode",
-    "idcard", "privatekey", "s3sk",     "appkey", "clientkey", "publickey", "uploadurl"};
+constexpr std::array<std::string_view, 15> SecretNameEndings{
+    "token", "jwt", "password", "secret", "authcode", "emailcode", "verificationcode", "idcard", "privatekey", "s3sk",
+    "appkey", "clientkey", "publickey", "uploadurl",
+    // The Google sign-in wrapper's name for the server auth code.
+    "authcodetourl"};
 constexpr std::string_view BearerScheme = "Bearer ";
 constexpr std::string_view BareValueEnds = " \t\r\n&,;\"'\\}])";
 

@@ -1,0 +1,221 @@
+#include "sdk/login/SDKAuthGoogle.h"
+
+#include "platform/java/Proxy.h"
+#include "sdk/account/SDKAuth.h"
+#include "sdk/account/SDKAuthImplement.h"
+#include "sdk/core/GlobalUtil.h"
+#include "sdk/core/json/PlainJSON.h"
+#include "sdk/core/log/LogUtil.h"
+#include "sdk/core/runtime/NyxThreadMgr.h"
+#include "sdk/core/util/CommonUtil.h"
+#include "sdk/login/OnceCallback.h"
+
+namespace NYX {
+namespace {
+
+using Login::LoginCallBack;
+using Login::Platform;
+using Login::ResultCode;
+
+constexpr int SignedIn = 0;
+constexpr int Cancelled = 1;
+
+std::shared_ptr<SDKAuthGoogle> Self() {
+    return std::static_pointer_cast<SDKAuthGoogle>(Login::Proxy::P(Platform::GooglePlusV3));
+}
+
+/// The wrapper's listener. It holds no state: every report goes to the registered instance.
+class NYXGLoginListener final : public Java::Proxy {
+public:
+    NYXGLoginListener() : Proxy(SDKAuthGoogle::ListenerInterface) {
+        On("onInitResult", [](bool success, const std::string& message, const std::string& data) {
+            if (const auto self = Self()) {
+                self->onInitResult(success, message, data);
+            }
+        });
+        On("onLoginResult", [](int result, const std::string& id, const std::string& idToken, const std::string& email,
+                               const std::string& extension) {
+            if (const auto self = Self()) {
+                self->onLoginResult(result, id, idToken, email, extension);
+            }
+        });
+        On("onLogoutResult", [](bool success, const std::string& data) {
+            if (const auto self = Self()) {
+                self->onLogoutResult(success, data);
+            }
+        });
+    }
+};
+
+std::string ArgText(const Base::ValueMap& args, const char* key) {
+    const Base::Value* value = args.Find(key);
+    return value && !value->IsNull() ? value->AsText() : std::string();
+}
+
+} // namespace
+
+void SDKAuthGoogle::BootstrapInit() {
+    static const bool s_Registered = [] {
+        Register(std::make_shared<SDKAuthGoogle>());
+        return true;
+    }();
+    (void)s_Registered;
+}
+
+Java::Object SDKAuthGoogle::Activity() {
+    if (!mEngineActivity) {
+        try {
+            mEngineActivity = Java::CurrentActivity();
+        } catch (const std::exception& error) {
+            NYX_ERROR("mEngineActivity error: {0}", error.what());
+            return {};
+        }
+    }
+    return *mEngineActivity;
+}
+
+void SDKAuthGoogle::Init(LoginCallBack cb, const std::string& clientId, const std::string&, bool) {
+    NYX_LOG("Google Login init.");
+    mClientId = clientId;
+    mInitCallback = Login::Once(std::move(cb));
+    auto& engine = SDKAuthImplement::Instance();
+    if (const auto param = engine.GetPlatformInitParameter(Platform::GooglePlusV3)) {
+        mClientSecret = ArgText(param->Args, "ClientSecret");
+        mUrlScheme = ArgText(param->Args, "UrlScheme");
+        mRedirectURL = param->RedirectURL;
+    }
+    if (mClientId.empty() && !engine.Extension.IsNull()) {
+        mClientId = engine.Extension.AsText();
+    }
+    if (mClientId.empty()) {
+        // Without a client id the user id could not name the app, and the account service would refuse it.
+        NYX_ERROR("Google Auth NativeInit error.e=no client id");
+        return mInitCallback(ResultCode::Error, "Google login init, client id is empty.", "");
+    }
+    NYX_LOG("SDKAuthGoogle Init");
+    try {
+        Java::Class(JavaClass).CallStatic("Initialize", Activity(), mClientId,
+                                          Java::Object(std::make_shared<NYXGLoginListener>()));
+    } catch (const std::exception& error) {
+        NYX_ERROR("Google Auth NativeInit error.e={0}", error.what());
+        mInitCallback(ResultCode::Error, std::string("Google Auth NativeInit error.e=") + error.what(), "");
+    }
+}
+
+void SDKAuthGoogle::Login(LoginCallBack cb, bool force, const std::string& pers) {
+    NYX_LOG("Google Login start.");
+    mLoginCallback = Login::Once(std::move(cb));
+    const bool switchAccount = pers == GlobalUtil::isBind || SDKAuth::IsSwitchAccount;
+    NYX_LOG("SDKAuthGoogle Login");
+    try {
+        if (!CommonUtil::isGooglePlayServicesAvailable(Activity())) {
+            return AnswerLogin(ResultCode::Error, "Google Service Not Available");
+        }
+        if (switchAccount) {
+            Java::Class(JavaClass).CallStatic("SwitchAccount");
+        } else {
+            Java::Class(JavaClass).CallStatic("Login", force);
+        }
+    } catch (const std::exception& error) {
+        NYX_ERROR("Google Auth NativeLogin error: {0}", error.what());
+        AnswerLogin(ResultCode::Error, std::string("Google Auth NativeLogin error: ") + error.what());
+    }
+}
+
+void SDKAuthGoogle::AnswerLogin(ResultCode code, const std::string& message) {
+    const LoginCallBack pending = std::exchange(mLoginCallback, {});
+    if (pending) {
+        pending(code, message, "");
+    }
+}
+
+void SDKAuthGoogle::Logout(LoginCallBack cb) {
+    NYX_LOG("Google Logout.");
+    cb = Login::Once(std::move(cb));
+    if (!isInit) {
+        return cb(ResultCode::OK, "None initialed.", "");
+    }
+    mLogoutCallback = cb;
+    mToken.clear();
+    mUserId.clear();
+    NYX_LOG("SDKAuthGoogle Logout");
+    try {
+        Java::Class(JavaClass).CallStatic("Logout");
+    } catch (const std::exception& error) {
+        NYX_ERROR("Google Auth NativeLogout error: {0}", error.what());
+        cb(ResultCode::Error, std::string("Google Auth NativeLogout error: ") + error.what(), "");
+    }
+}
+
+void SDKAuthGoogle::RefreshAccessToken(LoginCallBack cb, bool) {
+    if (cb) {
+        cb(ResultCode::Error, "Not support refresh token.", "");
+    }
+}
+
+void SDKAuthGoogle::GetUserInfoWithThirdChannel(LoginCallBack cb, const Base::Value&) {
+    if (cb) {
+        cb(ResultCode::OK, "success",
+           m_UserInfo ? Base::Value(std::make_shared<SDKAuthChannelUserInfo>(*m_UserInfo)) : Base::Value());
+    }
+}
+
+void SDKAuthGoogle::onInitResult(bool success, const std::string& message, const std::string& data) {
+    NYX_LOG("SDKAuthGoogle onInitResult:{0}", success ? "True" : "False");
+    isInit = success;
+    NyxThreadMgr::RunInMainThread([this, success, message, data] {
+        if (mInitCallback) {
+            mInitCallback(success ? ResultCode::OK : ResultCode::Error, message, data);
+        }
+    });
+}
+
+void SDKAuthGoogle::onLoginResult(int loginResult, const std::string& id, const std::string& idToken,
+                                  const std::string& email, const std::string& extension) {
+    NyxThreadMgr::RunInMainThread([this, loginResult, id, idToken, email, extension] {
+        if (!mLoginCallback) {
+            return; // a second answer to one sign-in
+        }
+        if (loginResult == Cancelled) {
+            return AnswerLogin(ResultCode::Error, "user canceled");
+        }
+        if (loginResult != SignedIn) {
+            return AnswerLogin(ResultCode::Error, extension);
+        }
+        if (id.empty() || idToken.empty()) {
+            // The account service could not check a sign-in without both; the last good pair stays.
+            return AnswerLogin(ResultCode::Error, "Google login result has no account id or id token.");
+        }
+        NYX_LOG("SDKAuthGoogle onLoginResult success");
+        mUserId = id + "@" + mClientId;
+        mToken = idToken;
+        mEmail = email;
+        SDKAuthChannelUserInfo user{.LoginType = static_cast<int32_t>(Platform::GooglePlusV3),
+                                    .Token = mToken,
+                                    .UserId = mUserId,
+                                    .Email = email,
+                                    .JsonString = extension};
+        const Base::Value parsed = PlainJSON::Deserialize(extension);
+        if (const Base::ValueMap* profile = PlainJSON::AsDictionary(parsed)) {
+            user.UserName = PlainJSON::SafeGetString(profile, "displayName");
+            mUserName = user.UserName;
+            user.FirstName = PlainJSON::SafeGetString(profile, "givenName");
+            user.LastName = PlainJSON::SafeGetString(profile, "familyName");
+            user.AvatarURL = PlainJSON::SafeGetString(profile, "photoUrl");
+            user.ServerAuthCode = PlainJSON::SafeGetString(profile, "phoserverAuthCodetoUrl");
+        }
+        m_UserInfo = std::move(user);
+        AnswerLogin(ResultCode::OK, extension);
+    });
+}
+
+void SDKAuthGoogle::onLogoutResult(bool success, const std::string& data) {
+    NYX_LOG("SDKAuthGoogle onLogoutResult:{0}", success ? "True" : "False");
+    NyxThreadMgr::RunInMainThread([this, success, data] {
+        if (mLogoutCallback) {
+            mLogoutCallback(success ? ResultCode::OK : ResultCode::Error, data, "");
+        }
+    });
+}
+
+} // namespace NYX

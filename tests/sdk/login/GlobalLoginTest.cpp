@@ -1,0 +1,267 @@
+#include "devserver/services/account/AccountService.h"
+#include "host/simulated/java/Script.h"
+#include "host/simulated/studio/GlobalChannel.h"
+#include "host/simulated/vendors/FacebookLogin.h"
+#include "platform/engine/Preferences.h"
+#include "platform/storage/ProtectedStorage.h"
+#include "sdk/account/SDKAuth.h"
+#include "sdk/account/SDKAuthImplement.h"
+#include "sdk/login/AMLoginProxy.h"
+#include "sdk/login/AndroidGlobalLogin.h"
+#include "sdk/login/FBLoginProxy.h"
+#include "sdk/login/SDKLogin.h"
+#include "support/sdk/SdkServicesTest.h"
+
+namespace NYX {
+namespace {
+
+using Code = AuthV3CallbackCode;
+using Engine::Preferences;
+using Login::Platform;
+using Login::ResultCode;
+using Outcome = Simulated::FacebookLogin::Outcome;
+using testing::ElementsAre;
+using testing::HasSubstr;
+using testing::SizeIs;
+
+/// A mailbox login that checks the sheet's address and code with the account service.
+class MailChannel final : public Login::Proxy {
+public:
+    MailChannel() : Proxy(Platform::Email) {}
+    void Init(Login::LoginCallBack cb, const std::string&, const std::string&, bool) override {
+        cb(ResultCode::OK, "", {});
+    }
+    void Login(Login::LoginCallBack cb, bool, const std::string&) override {
+        const auto param = SDKAuthImplement::Instance().GetPlatformInitParameter(Platform::Email);
+        const std::string mail = param->MailAddress;
+        SDKAuthImplement::Instance().VerifyMailboxCode(
+            mail, param->Code, [this, mail, cb](Code code, const std::string& message, const Base::Value&) {
+                if (code != Code::AUTH_SUCCESS) {
+                    return cb(ResultCode::Error, message, "");
+                }
+                mUserId = mail;
+                mToken = "mail-session-token";
+                cb(ResultCode::OK, "mail verified", "");
+            });
+    }
+};
+
+struct Answers {
+    int Count = 0;
+    Code Last = Code::AUTH_UNKNOWN_ERROR;
+    std::string Message;
+};
+
+class GlobalLogin : public Testing::SdkServicesTest {
+protected:
+    GlobalLogin() {
+        Simulated::RecordCalls();
+        AMLoginProxy::BootstrapInit();
+        FBLoginProxy::BootstrapInit();
+        AndroidGlobalLogin::BootstrapInit();
+        Simulated::FacebookLogin::Instance()->Reset();
+        Simulated::SetGlobalCustomParam(AndroidGlobalLogin::SUPPORT_PLATFORM, "Facebook,Email");
+    }
+
+    static std::shared_ptr<SDKAuthInitparameter> Global() {
+        return std::make_shared<SDKAuthInitparameter>(SDKAuthInitparameter{
+            .Platform = Platform::AndroidGlobal, .Account = "device-1@q9", .Password = "pw-device-1", .Udid = "u1"});
+    }
+
+    /// Starts the global login; its answers are counted.
+    std::shared_ptr<Answers> StartLogin() {
+        auto answers = std::make_shared<Answers>();
+        SDKAuth::InitAndLoginV3(
+            Global(),
+            [answers](Code code, const std::string& message, const Base::Value&) {
+                ++answers->Count;
+                answers->Last = code;
+                answers->Message = message;
+            },
+            false);
+        return answers;
+    }
+
+    static size_t Sheets() { return Simulated::LoginPlatformSheets().size(); }
+    static bool WaitFor(const std::function<bool()>& done) {
+        for (int drain = 0; drain < 300 && !done(); ++drain) {
+            Settle();
+        }
+        return done();
+    }
+    /// The player's choice on the open sheet, and then time for what follows.
+    static void Choose(const std::string& data, int code = 2000) {
+        ASSERT_TRUE(Simulated::AnswerLoginPlatformSheet(code, data));
+        for (int drain = 0; drain < 40; ++drain) {
+            Settle();
+        }
+    }
+    static std::vector<std::string> Toasts() {
+        std::vector<std::string> toasts;
+        for (const auto& call : Simulated::Calls(Simulated::GlobalChannelClass, "toast")) {
+            toasts.push_back(call.Argument<std::string>(1) + " " + call.Argument<std::string>(2));
+        }
+        return toasts;
+    }
+
+    std::string MailedCode(const std::string& mail) {
+        std::string code;
+        for (const std::string& line : m_Accounts.Log()) {
+            if (line.starts_with("Mail code ") && line.find(" to " + mail + " ") != std::string::npos) {
+                code = line.substr(10, line.find(' ', 10) - 10);
+            }
+        }
+        return code;
+    }
+
+    DevServer::AccountService m_Accounts{Server(), Gateway(), {.ClientKey = "test-client-key"}};
+};
+
+TEST_F(GlobalLogin, AFailedChoiceLeavesTheSheetForAMailCodeLoginAndTheNextStartIsSilent) {
+    Login::Proxy::Register(std::make_shared<MailChannel>());
+    ASSERT_TRUE(StartSdk().Success);
+    Simulated::FacebookLogin::Instance()->Script(Outcome::Fail);
+    const auto answers = StartLogin();
+    ASSERT_TRUE(WaitFor([] { return Sheets() == 1; }));
+    EXPECT_THAT(Simulated::LoginPlatformSheets()[0], HasSubstr(R"("gameId":"q9")"));
+
+    // Facebook fails: the player hears of it, the game does not, and the sheet stays for another choice.
+    Choose(R"({"platform":"facebook"})");
+    EXPECT_THAT(Toasts(), ElementsAre(HasSubstr("LoginFailed FB normal login, Unknown error=")));
+    EXPECT_EQ(answers->Count, 0);
+    EXPECT_TRUE(Simulated::IsLoginPlatformSheetOpen());
+
+    // Without an account yet, the code is asked for after an anonymous login.
+    Choose(R"({"platform":"Email","action":"GetEmailCode","emailAddress":"ann@example.com"})");
+    ASSERT_TRUE(
+        WaitFor([] { return !Simulated::Calls(Simulated::GlobalChannelClass, "callGetCodeListener").empty(); }));
+    const auto notified = Simulated::Calls(Simulated::GlobalChannelClass, "callGetCodeListener").back();
+    EXPECT_TRUE(notified.Argument<bool>(0));
+    const std::string code = MailedCode("ann@example.com");
+    ASSERT_FALSE(code.empty());
+    EXPECT_EQ(answers->Count, 0);
+
+    Choose(R"({"platform":"Email","action":"VerifyEmailCode","emailAddress":"ann@example.com","emailCode":")" + code +
+           R"("})");
+    ASSERT_TRUE(WaitFor([&] { return answers->Count > 0; }));
+    EXPECT_EQ(answers->Last, Code::AUTH_SUCCESS) << answers->Message;
+    EXPECT_FALSE(Simulated::IsLoginPlatformSheetOpen());
+    EXPECT_EQ(Server().Requests("/auth2/authorize").back().Field("user"), "email:ann@example.com");
+    EXPECT_EQ(Preferences::GetString(AndroidGlobalLogin::PREFS_LAST_KEY_PLATFORM), "Email");
+    EXPECT_EQ(Preferences::GetString(AndroidGlobalLogin::IS_NOT_FIRST_LOGIN), "true");
+    EXPECT_THAT(FilesContaining("mail-session-token"), testing::IsEmpty());
+
+    // The next start restores the channel login without a sheet.
+    const auto mail = Login::Proxy::P(Platform::Email);
+    mail->mUserId.clear();
+    mail->mToken.clear();
+    std::string refreshed;
+    SDKLogin::RefreshAccessToken(Platform::AndroidGlobal,
+                                 [&](ResultCode result, const std::string& message, const Base::Value&) {
+                                     refreshed = Base::ToText(result) + " " + message;
+                                 });
+    EXPECT_EQ(refreshed, "OK Succeed refresh android channel access token.platform is Email");
+    EXPECT_EQ(mail->UserId(), "ann@example.com");
+    EXPECT_EQ(mail->Token(), "mail-session-token");
+    std::optional<Code> silent;
+    SDKAuth::LoginV3(
+        Platform::AndroidGlobal, [&](Code c, const std::string&, const Base::Value&) { silent = c; }, false);
+    ASSERT_TRUE(WaitFor([&] { return silent.has_value(); }));
+    EXPECT_EQ(*silent, Code::AUTH_SUCCESS);
+    EXPECT_EQ(Sheets(), 1u);
+    EXPECT_EQ(answers->Count, 1);
+}
+
+TEST_F(GlobalLogin, APreferredFirstLoginSkipsTheSheetUntilItFails) {
+    Simulated::SetGlobalCustomParam(AndroidGlobalLogin::PREFER_PLATFORM, "Facebook");
+    Simulated::SetGlobalCustomParam(AndroidGlobalLogin::SUPPORT_PLATFORM, "Facebook");
+    ASSERT_TRUE(StartSdk().Success);
+    Simulated::FacebookLogin::Instance()->Script(Outcome::Fail);
+    const auto answers = StartLogin();
+    ASSERT_TRUE(WaitFor([] { return Sheets() == 1; }));
+    EXPECT_THAT(Simulated::FacebookLogin::Instance()->Calls(),
+                testing::Contains(HasSubstr("LogInWithReadPermissions")));
+    // One platform only: the sheet insists on a choice.
+    EXPECT_THAT(Simulated::LoginPlatformSheets()[0], HasSubstr(R"("requireUserPlatformSelect":true)"));
+    EXPECT_THAT(Toasts(), SizeIs(1));
+    EXPECT_EQ(answers->Count, 0);
+
+    Simulated::FacebookLogin::Instance()->Script(Outcome::Success);
+    Choose(R"({"platform":"Facebook"})");
+    ASSERT_TRUE(WaitFor([&] { return answers->Count > 0; }));
+    EXPECT_EQ(answers->Last, Code::AUTH_SUCCESS) << answers->Message;
+    EXPECT_EQ(Server().Requests("/auth2/authorize").back().Field("user"), "facebook:10001");
+}
+
+TEST_F(GlobalLogin, EachWayOutOfTheSheetAnswersTheGameOnce) {
+    ASSERT_TRUE(StartSdk().Success);
+    const std::tuple<std::string, int, Code, std::string> cases[] = {
+        {"", 2003, Code::AUTH_USER_CANCEL, "user canceled"},
+        {R"({"platform":""})", 2000, Code::AUTH_THIRD_CHANNEL_LOGIN_ERROR, "Platform type invalid."},
+        {"not an object", 2000, Code::AUTH_THIRD_CHANNEL_LOGIN_ERROR, "Platform type invalid."},
+        {R"({"platform":"Apple"})", 2000, Code::AUTH_THIRD_CHANNEL_LOGIN_ERROR, "Not support platform.Apple"},
+    };
+    for (const auto& [data, sheetCode, expected, message] : cases) {
+        const auto answers = StartLogin();
+        ASSERT_TRUE(WaitFor([] { return Simulated::IsLoginPlatformSheetOpen(); }));
+        Choose(data, sheetCode);
+        EXPECT_EQ(answers->Count, 1) << data;
+        EXPECT_EQ(answers->Last, expected) << data;
+        EXPECT_EQ(answers->Message, message);
+        EXPECT_FALSE(Simulated::IsLoginPlatformSheetOpen());
+    }
+}
+
+TEST_F(GlobalLogin, TheRememberedLoginIsRestoredOnlyWhenWhole) {
+    ASSERT_TRUE(StartSdk().Success);
+    const auto refresh = [] {
+        std::string heard;
+        SDKLogin::RefreshAccessToken(Platform::AndroidGlobal,
+                                     [&](ResultCode code, const std::string& message, const Base::Value&) {
+                                         heard = Base::ToText(code) + " " + message;
+                                     });
+        return heard;
+    };
+    Preferences::SetString(AndroidGlobalLogin::PREFS_LAST_KEY_PLATFORM, "Facebook");
+    Preferences::SetString(AndroidGlobalLogin::PREFS_LAST_KEY_USER, "10001");
+    EXPECT_THAT(refresh(),
+                HasSubstr("Error Fail refresh android channel access token,last login auth is empty.Facebook"));
+    Engine::ProtectedStorage::SetString(AndroidGlobalLogin::PREFS_LAST_KEY_TOKEN, "stored-token");
+    EXPECT_EQ(refresh(), "OK Succeed refresh android channel access token.platform is Facebook");
+    EXPECT_EQ(Login::Proxy::P(Platform::Facebook)->Token(), "stored-token");
+    Preferences::SetString(AndroidGlobalLogin::PREFS_LAST_KEY_PLATFORM, "Line");
+    EXPECT_EQ(refresh(), "Error Platform proxy invalid.Line ");
+
+    const auto global = std::static_pointer_cast<AndroidGlobalLogin>(Login::Proxy::P(Platform::AndroidGlobal));
+    global->SwitchBindCacheToLogin();
+    EXPECT_EQ(Preferences::GetString(AndroidGlobalLogin::PREFS_LAST_KEY_PLATFORM), "Line");
+    Preferences::SetString(AndroidGlobalLogin::Q9_CACHE_LAST_LOGIN_TYPE, "facebook");
+    Preferences::SetString(AndroidGlobalLogin::R5M8_CACHE_LAST_CHARACTER, "{}");
+    SDKLogin::Logout(Platform::AndroidGlobal, {});
+    EXPECT_EQ(global->GetLastLoginPlatform(), Platform::Unknown);
+    EXPECT_FALSE(Engine::ProtectedStorage::GetString(AndroidGlobalLogin::PREFS_LAST_KEY_TOKEN).has_value());
+    // The game here is q9, whose older client kept only its login type.
+    EXPECT_FALSE(Preferences::HasKey(AndroidGlobalLogin::Q9_CACHE_LAST_LOGIN_TYPE));
+    EXPECT_TRUE(Preferences::HasKey(AndroidGlobalLogin::R5M8_CACHE_LAST_CHARACTER));
+}
+
+TEST_F(GlobalLogin, OlderClientsCachesChooseThePlatformAndTheirPasswordsAreNotLogged) {
+    const std::pair<std::optional<std::string>, Platform> spellings[] = {{"googleplay", Platform::GooglePlusV3},
+                                                                         {"GooglePlay", Platform::Unknown},
+                                                                         {"HuaweiHms", Platform::HuaweiHms},
+                                                                         {"discord", Platform::Discord},
+                                                                         {std::nullopt, Platform::Unknown}};
+    for (const auto& [text, platform] : spellings) {
+        EXPECT_EQ(AndroidGlobalLogin::ParseQ9Platform(text), platform) << text.value_or("null");
+    }
+    EnableLogs();
+    Preferences::SetString(AndroidGlobalLogin::R5M8_CACHE_LAST_CHARACTER,
+                           R"({"Account_List":[{"logintype":"facebook","password":"r5m8-secret-pw"}]})");
+    EXPECT_EQ(AndroidGlobalLogin::ParseR5M8CacheLoginType(), "facebook");
+    Preferences::SetString(AndroidGlobalLogin::R5M8_CACHE_LAST_CHARACTER, R"({"Account_List":[]})");
+    EXPECT_EQ(AndroidGlobalLogin::ParseR5M8CacheLoginType(), "");
+    EXPECT_EQ(DayLog().find("r5m8-secret-pw"), std::string::npos);
+}
+
+} // namespace
+} // namespace NYX

@@ -1,0 +1,192 @@
+#include "sdk/login/OtherChannelLogin.h"
+#include "base/io/File.h"
+#include "devserver/services/account/AccountService.h"
+#include "host/simulated/vendors/FacebookLogin.h"
+#include "platform/engine/Application.h"
+#include "platform/engine/Preferences.h"
+#include "platform/engine/assets/BuiltinResources.h"
+#include "platform/storage/ProtectedStorage.h"
+#include "platform/ui/controls/Button.h"
+#include "platform/ui/text/Text.h"
+#include "sdk/account/SDKAuth.h"
+#include "sdk/login/AMLoginProxy.h"
+#include "sdk/login/FBLoginProxy.h"
+#include "sdk/login/SDKLogin.h"
+#include "support/main/Folders.h"
+#include "support/sdk/SdkServicesTest.h"
+
+namespace NYX {
+namespace {
+
+using Code = AuthV3CallbackCode;
+using Engine::Preferences;
+using Login::Platform;
+using Login::ResultCode;
+using testing::ElementsAre;
+
+constexpr const char* Config = R"(<?xml version="1.0" encoding="utf-8"?>
+<resources>
+  <string name="support_platform">google,facebook,anonymous</string>
+  <string name="google_client_id">web-client-7</string>
+  <string name="other">ignored</string>
+</resources>)";
+
+/// The built-in login view, from the sample's own layout.
+class BuiltInView : public Testing::SdkServicesTest {
+protected:
+    BuiltInView() {
+        for (const char* name : {"NYXLoginView.prefab", "LoginPlatformItem.prefab"}) {
+            const std::string target = Engine::BuiltinResources::Folder() + "/Prefabs/" + name;
+            Base::Directory::CreateParent(target);
+            Base::File::Copy((Testing::SourceDir() / "sample/data/Resources/Prefabs" / name).string(), target);
+        }
+        WriteConfig(Config);
+        AMLoginProxy::BootstrapInit();
+        FBLoginProxy::BootstrapInit();
+        OtherChannelLogin::BootstrapInit();
+        Simulated::FacebookLogin::Instance()->Reset();
+    }
+
+    static void WriteConfig(const std::string& text) {
+        Base::File::WriteAtomic(Engine::Application::PackagePath() + "/" + OtherChannelLogin::_configFileName, text);
+    }
+    static std::shared_ptr<OtherChannelLogin> Channel() {
+        return std::static_pointer_cast<OtherChannelLogin>(Login::Proxy::P(Platform::OtherChannel));
+    }
+    static std::shared_ptr<SDKAuthInitparameter> Param() {
+        return std::make_shared<SDKAuthInitparameter>(SDKAuthInitparameter{
+            .Platform = Platform::OtherChannel, .Account = "device-1@q9", .Password = "pw-device-1", .Udid = "u1"});
+    }
+    /// The view's platform buttons, by their texts.
+    static std::map<std::string, Engine::Ref<Engine::Button>> Buttons() {
+        std::map<std::string, Engine::Ref<Engine::Button>> buttons;
+        const auto view = Channel()->View();
+        if (!view) {
+            return buttons;
+        }
+        const auto content = view->GetTransform()->Find("loginContentView/content/loginContentView/Viewport/Content");
+        for (const auto& button : content->GetComponentsInChildren<Engine::Button>()) {
+            buttons[button->GetTransform()->Find("Name")->GetSceneObject()->GetComponent<Engine::Text>()->GetText()] =
+                button;
+        }
+        return buttons;
+    }
+    static bool WaitFor(const std::function<bool()>& done) {
+        for (int drain = 0; drain < 300 && !done(); ++drain) {
+            Settle();
+        }
+        return done();
+    }
+
+    DevServer::AccountService m_Accounts{Server(), Gateway(), {.ClientKey = "test-client-key"}};
+};
+
+TEST_F(BuiltInView, AChoiceOnTheViewLogsInAndTheNextStartRestoresIt) {
+    ASSERT_TRUE(StartSdk().Success);
+    int answers = 0;
+    Code answer = Code::AUTH_UNKNOWN_ERROR;
+    SDKAuth::InitAndLoginV3(
+        Param(),
+        [&](Code code, const std::string&, const Base::Value&) {
+            ++answers;
+            answer = code;
+        },
+        false);
+    ASSERT_TRUE(WaitFor([] { return Buttons().size() == 3; }));
+    EXPECT_EQ(OtherChannelLogin::GetCustomParams("google_client_id"), "web-client-7");
+    EXPECT_EQ(OtherChannelLogin::GetCustomParams("prefer_platform"), "");
+
+    Buttons().at("facebook")->Clicked.Raise();
+    ASSERT_TRUE(WaitFor([&] { return answers > 0; }));
+    EXPECT_EQ(answer, Code::AUTH_SUCCESS);
+    EXPECT_EQ(Server().Requests("/auth2/authorize").back().Field("user"), "facebook:10001");
+    EXPECT_FALSE(Channel()->View());
+    EXPECT_EQ(Preferences::GetString(OtherChannelLogin::PREFS_LAST_KEY_PLATFORM), "facebook");
+    EXPECT_EQ(Engine::ProtectedStorage::GetString(OtherChannelLogin::PREFS_LAST_KEY_TOKEN), "EAAB-simulated-token");
+
+    const auto facebook = Login::Proxy::P(Platform::Facebook);
+    facebook->mToken.clear();
+    std::vector<std::string> heard;
+    const auto listen = [&](ResultCode code, const std::string& message, const Base::Value&) {
+        heard.push_back(Base::ToText(code) + " " + message);
+    };
+    SDKLogin::RefreshAccessToken(Platform::OtherChannel, listen);
+    EXPECT_EQ(facebook->Token(), "EAAB-simulated-token");
+    SDKLogin::Logout(Platform::OtherChannel, listen);
+    SDKLogin::RefreshAccessToken(Platform::OtherChannel, listen);
+    EXPECT_THAT(heard, ElementsAre("OK Other Channel RefreshAccessToken success,platform is exist=True facebook "
+                                   "platform=Facebook",
+                                   "OK Other Channel Logout success",
+                                   "Error Other Channel RefreshAccessToken failed,last login platform is empty"));
+    EXPECT_EQ(Preferences::GetString(OtherChannelLogin::PREFS_LAST_KEY_FIRST), "true");
+}
+
+TEST_F(BuiltInView, ClosingABindViewAnswersOnceAndALateLookupFindsNoView) {
+    ASSERT_TRUE(StartSdk().Success);
+    const auto device = std::make_shared<SDKAuthInitparameter>(SDKAuthInitparameter{
+        .Platform = Platform::Anonymous, .Account = "device-1@q9", .Password = "pw-device-1", .Udid = "u1"});
+    std::optional<Code> loggedIn;
+    SDKAuth::InitAndLoginV3(device, [&](Code code, const std::string&, const Base::Value&) { loggedIn = code; }, false);
+    ASSERT_TRUE(WaitFor([&] { return loggedIn.has_value(); }));
+    std::optional<Code> ready;
+    SDKAuth::InitV3(Param(), [&](Code code, const std::string&, const Base::Value&) { ready = code; });
+    ASSERT_TRUE(WaitFor([&] { return ready.has_value(); }));
+
+    std::vector<std::string> heard;
+    const auto listen = [&](ResultCode code, const std::string& message, const Base::Value&) {
+        heard.push_back(Base::ToText(code) + " " + message);
+    };
+    SDKLogin::Login(Platform::OtherChannel, listen, false, "isBind");
+    ASSERT_TRUE(Channel()->View());
+    Step();
+    Channel()
+        ->View()
+        ->GetTransform()
+        ->Find("loginContentView/top/closeBtn")
+        ->GetSceneObject()
+        ->GetComponent<Engine::Button>()
+        ->Clicked.Raise();
+    for (int drain = 0; drain < 20; ++drain) {
+        Settle();
+    }
+    EXPECT_THAT(heard, ElementsAre("Error user canceled"));
+    EXPECT_FALSE(Channel()->View());
+    EXPECT_THAT(Channel()->BindedAccounts(), ElementsAre("anonymous"));
+
+    // A bind view that stays marks the platforms that the account has.
+    SDKLogin::Login(Platform::OtherChannel, listen, false, "isBind");
+    ASSERT_TRUE(WaitFor([] {
+        const auto buttons = Buttons();
+        return buttons.size() == 3 &&
+               buttons.at("anonymous")->GetTransform()->Find("Bind")->GetSceneObject()->ActiveSelf();
+    }));
+    EXPECT_FALSE(Buttons().at("google")->GetTransform()->Find("Bind")->GetSceneObject()->ActiveSelf());
+    EXPECT_EQ(heard.size(), 1u);
+}
+
+TEST_F(BuiltInView, AMissingOrFaultyConfigurationFailsTheInit) {
+    ASSERT_TRUE(StartSdk().Success);
+    const std::pair<std::optional<std::string>, std::string> cases[] = {
+        {std::nullopt, "Other Channel Login config file not exits"},
+        {"<resources><string name=", "Other Channel Login config xml parse error."},
+        {R"(<resources><string name="url_scheme">kvn</string></resources>)",
+         "Other Channel Login config supportPlatform is empty,please set value"},
+    };
+    for (const auto& [text, message] : cases) {
+        const std::string path = Engine::Application::PackagePath() + "/" + OtherChannelLogin::_configFileName;
+        if (text) {
+            WriteConfig(*text);
+        } else {
+            (void)Base::File::Delete(path);
+        }
+        std::optional<std::pair<Code, std::string>> heard;
+        SDKAuth::InitV3(Param(),
+                        [&](Code code, const std::string& msg, const Base::Value&) { heard.emplace(code, msg); });
+        ASSERT_TRUE(WaitFor([&] { return heard.has_value(); }));
+        EXPECT_EQ(heard->first, Code::AUTH_UNKNOWN_ERROR);
+        EXPECT_THAT(heard->second, testing::StartsWith(message));
+    }
+}
+
+} // namespace
+} // namespace NYX
