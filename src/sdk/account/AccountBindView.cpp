@@ -24,14 +24,20 @@ Engine::Button* ButtonOf(const Ref<SceneObject>& prompt, std::string_view child)
 } // namespace
 
 void AccountBindView::Show(std::shared_ptr<SDKAuthInitparameter> bindParam, AuthCallBack callBack) {
-    const auto layout = Engine::BuiltinResources::Load<SceneObject>("Prefabs/AccountBind");
-    if (!layout) {
-        NyxThreadMgr::RunInMainThread([callBack] {
+    const auto answerLater = [&callBack](AuthV3CallbackCode code, std::string message) {
+        NyxThreadMgr::RunInMainThread([callBack, code, message = std::move(message)] {
             if (callBack) {
-                callBack(AuthV3CallbackCode::AUTH_UNKNOWN_ERROR, "Not Found AccountBind Prefab", "");
+                callBack(code, message, "");
             }
         });
-        return;
+    };
+    // A choice writes its platform into the parameters, so without them there is nothing to bind with.
+    if (!bindParam) {
+        return answerLater(AuthV3CallbackCode::AUTH_MISSING_PARAMTERS, "Missing parameter : bind parameter");
+    }
+    const auto layout = Engine::BuiltinResources::Load<SceneObject>("Prefabs/AccountBind");
+    if (!layout) {
+        return answerLater(AuthV3CallbackCode::AUTH_UNKNOWN_ERROR, "Not Found AccountBind Prefab");
     }
     _accountBindGameObj = Engine::Instantiate(layout);
     _accountBindGameObj->SetActive(true);

@@ -72,6 +72,12 @@ TEST_F(BindPrompt, BindsWithTheChosenPlatformAndHidesBeforeItAnswers) {
     Settle();
     EXPECT_FALSE(Prompt()->ActiveSelf());
     EXPECT_THAT(heard, IsEmpty());
+
+    // Without parameters no prompt opens whose buttons would have nothing to fill.
+    AccountBindView::Show(nullptr, note);
+    Settle();
+    EXPECT_FALSE(Prompt()->ActiveSelf());
+    EXPECT_THAT(heard, ElementsAre("2 Missing parameter : bind parameter"));
 }
 
 } // namespace
