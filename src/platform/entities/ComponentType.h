@@ -7,6 +7,7 @@
 #include <memory>
 #include <new>
 #include <string_view>
+#include <tuple>
 #include <type_traits>
 #include <typeinfo>
 #include <vector>
@@ -19,6 +20,12 @@ using TypeId = int32_t;
 /// being removed, and queries skip entities whose component is off.
 template <class T>
 concept EnableableComponent = requires { requires T::Enableable; };
+
+/// A type that others compute says which: `using WriteGroups = std::tuple<Computed...>;`. A query that filters by write
+/// groups and writes a computed type passes over the entities that carry such a type, unless it names that type too,
+/// so that the system that knows it writes those entities' values instead.
+template <class T>
+concept InWriteGroups = requires { typename T::WriteGroups; };
 
 template <class T>
 concept RemapsEntities = requires(T& t, const EntityRemap& remap) { t.RemapEntities(remap); };
@@ -55,10 +62,20 @@ struct ComponentTypeInfo {
     void (*MoveConstruct)(void* at, void* from) = nullptr;
     void (*CopyConstruct)(void* at, const void* from) = nullptr;
     void (*Remap)(void* at, const EntityRemap& remap) = nullptr;
+    /// The types whose write groups this one belongs to.
+    std::vector<TypeId> WriteGroupOf;
 };
+
+template <class T>
+[[nodiscard]] TypeId TypeIdOf();
 
 namespace Detail {
 TypeId RegisterComponentType(ComponentTypeInfo info);
+
+template <class... Ts>
+std::vector<TypeId> TypeIdsOf(std::tuple<Ts...>*) {
+    return {TypeIdOf<Ts>()...};
+}
 
 template <class T>
 ComponentTypeInfo MakeTypeInfo() {
@@ -75,6 +92,9 @@ ComponentTypeInfo MakeTypeInfo() {
     info.CopyConstruct = [](void* at, const void* from) { new (at) T(*static_cast<const T*>(from)); };
     if constexpr (RemapsEntities<T>) {
         info.Remap = [](void* at, const EntityRemap& remap) { static_cast<T*>(at)->RemapEntities(remap); };
+    }
+    if constexpr (InWriteGroups<T>) {
+        info.WriteGroupOf = TypeIdsOf(static_cast<typename T::WriteGroups*>(nullptr));
     }
     return info;
 }

@@ -354,7 +354,7 @@ EntityQuery& World::GetQuery(const QueryBuilder& desc) {
         const QueryBuilder& other = query->m_Desc;
         if (other.m_All == desc.m_All && other.m_Enabled == desc.m_Enabled && other.m_Written == desc.m_Written &&
             other.m_None == desc.m_None && other.m_IncludePrefab == desc.m_IncludePrefab &&
-            query->m_ChangeFilter.empty()) {
+            other.m_FilterWriteGroup == desc.m_FilterWriteGroup && query->m_ChangeFilter.empty()) {
             return *query;
         }
     }
@@ -541,8 +541,22 @@ bool EntityQuery::Matches(const Archetype& archetype) const {
     if (archetype.IsPrefab() && !m_Desc.m_IncludePrefab) {
         return false;
     }
-    return std::all_of(m_Desc.m_All.begin(), m_Desc.m_All.end(), [&](TypeId t) { return archetype.Has(t); }) &&
-           std::none_of(m_Desc.m_None.begin(), m_Desc.m_None.end(), [&](TypeId t) { return archetype.Has(t); });
+    const bool matches =
+        std::all_of(m_Desc.m_All.begin(), m_Desc.m_All.end(), [&](TypeId t) { return archetype.Has(t); }) &&
+        std::none_of(m_Desc.m_None.begin(), m_Desc.m_None.end(), [&](TypeId t) { return archetype.Has(t); });
+    if (!matches || !m_Desc.m_FilterWriteGroup) {
+        return matches;
+    }
+    const auto named = [&](TypeId t) {
+        return std::find(m_Desc.m_All.begin(), m_Desc.m_All.end(), t) != m_Desc.m_All.end();
+    };
+    const auto written = [&](TypeId t) {
+        return std::find(m_Desc.m_Written.begin(), m_Desc.m_Written.end(), t) != m_Desc.m_Written.end();
+    };
+    return std::none_of(archetype.Types().begin(), archetype.Types().end(), [&](TypeId type) {
+        const auto& groups = TypeInfoOf(type).WriteGroupOf;
+        return !named(type) && std::any_of(groups.begin(), groups.end(), written);
+    });
 }
 
 const std::vector<Archetype*>& EntityQuery::Archetypes() {

@@ -153,6 +153,11 @@ public:
         m_IncludePrefab = true;
         return *this;
     }
+    /// Passes over entities that carry a type in the write group of a type the query writes, unless it names it.
+    QueryBuilder& FilterWriteGroup() {
+        m_FilterWriteGroup = true;
+        return *this;
+    }
 
 private:
     friend class World;
@@ -163,6 +168,7 @@ private:
     std::vector<TypeId> m_Written;
     std::vector<TypeId> m_None;
     bool m_IncludePrefab = false;
+    bool m_FilterWriteGroup = false;
 };
 
 /// A cached set of matching archetypes. Owned by its world; references stay valid for the world's life.

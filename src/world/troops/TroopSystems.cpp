@@ -360,7 +360,7 @@ void SystemUnitSearchMove::OnUpdate() {
     const float maxTurn = TroopLogic::TurnRoundSpeedAngelPerSecond() * deltaTime;
     // Every unit reads others' transforms that this pass writes: it runs here, after every job.
     world.CompleteAllJobs();
-    const auto transforms = ComponentLookup<LocalTransform>::ForWrite(world);
+    const ComponentLookup<LocalTransform> transforms(&world);
     const auto animators = ComponentLookup<DataAnimatorNextState>::ForWrite(world);
     const ComponentLookup<Buffer<DataTroopUnits>> troopUnits(&world);
     const ComponentLookup<DataUnitModel> models(&world);

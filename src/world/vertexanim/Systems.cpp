@@ -21,7 +21,8 @@ void SystemAnimatorMaterialApply::OnCreate() {
     m_SetMaterialInfoQuery = &GetQuery(World::Query()
                                            .With<Parent>()
                                            .WithRW<DataMaterialBoundMin, DataMaterialBoundMax, DataMaterialAnimMapY>()
-                                           .WithPresent<MaterialMeshInfo>());
+                                           .WithPresent<MaterialMeshInfo>()
+                                           .FilterWriteGroup());
     RequireForUpdate(*m_SetMaterialInfoQuery);
 }
 

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <tuple>
 
 namespace {
 
@@ -33,6 +34,10 @@ struct Table {
 };
 struct TableRef {
     BlobRef<Table> Data;
+};
+// Computed for the entities that carry it by a system of its own, in place of the general one.
+struct SpeedFromTerrain {
+    using WriteGroups = std::tuple<Speed>;
 };
 // Stricter than the C library allocator promises, on the host (16 bytes) as on 32-bit ARM (8).
 struct alignas(64) Wide {
@@ -137,6 +142,20 @@ TEST(Entities, QueriesSkipDisabledComponentsUnlessAskedForPresence) {
     EXPECT_FALSE(world.IsComponentEnabled<Active>(entities[147]));
     EXPECT_TRUE(world.IsComponentEnabled<Active>(entities[149]));
     EXPECT_EQ(world.GetQuery(World::Query().With<Active, Health>()).CalculateEntityCount(), 99);
+}
+
+TEST(Entities, WriteGroupFiltersLeaveEntitiesThatAnotherSystemComputesToIt) {
+    World world;
+    world.CreateEntity<Health, Speed>();
+    world.CreateEntity<Health, Speed, SpeedFromTerrain>();
+    const auto count = [&](const QueryBuilder& query) { return world.GetQuery(query).CalculateEntityCount(); };
+    EXPECT_EQ(count(World::Query().With<Health>().WithRW<Speed>().FilterWriteGroup()), 1);
+    // Without the filter, when the query names the member itself, or when it only reads the group's type: both.
+    EXPECT_EQ(count(World::Query().With<Health>().WithRW<Speed>()), 2);
+    EXPECT_EQ(count(World::Query().With<Health, SpeedFromTerrain>().WithRW<Speed>().FilterWriteGroup()), 1);
+    EXPECT_EQ(count(World::Query().WithRW<Speed>().With<SpeedFromTerrain>().FilterWriteGroup()), 1);
+    EXPECT_EQ(count(World::Query().With<Health, Speed>().FilterWriteGroup()), 2);
+    EXPECT_EQ(count(World::Query().With<Speed>().WithRW<Health>().FilterWriteGroup()), 2);
 }
 
 TEST(Entities, CommandBufferPlaysBackInOrderAndNamesItsOwnNewEntities) {

@@ -298,6 +298,14 @@ TEST_F(FormationMove, AvoidingUnitsStopOrSteerAndAskForTheirAnimation) {
     EXPECT_EQ(m_World.GetComponent<DataUnitNextAnimState>(stopping).nextAnimStateId, -1);
 }
 
+TEST_F(FormationMove, LeavesAUnitAloneWhoseTroopIsGone) {
+    const Entity unit = Follower({0, 0, 0}, {1, 0, 0});
+    m_World.DestroyEntity(m_Troop);
+    m_World.Update(0.1f);
+    EXPECT_EQ(Transform(unit).Position, Vector3(0));
+    EXPECT_EQ(m_World.GetComponent<DataUnitMove>(unit).moveSpeed, 1);
+}
+
 TEST_F(FormationMove, AUnitOnItsTroopsCentreStaysFinite) {
     // The troop's own centre is an obstacle: a unit standing on it, heading for a slot on it.
     const Entity onCentre = Follower({10, 0, 10}, {0, 0, 0.5f}, 1, true);

@@ -12,6 +12,7 @@
 #include "world/vertexanim/VertexAnimationEntityGenerator.h"
 
 #include <cmath>
+#include <tuple>
 
 namespace {
 
@@ -194,6 +195,23 @@ TEST_F(Systems, MaterialValuesFollowTheClipPosition) {
     m_World.GetSystem<SystemAnimator>()->SetEnabled(false);
     m_World.Update(0);
     EXPECT_FLOAT_EQ(m_World.GetComponent<DataMaterialAnimMapY>(body).value, 0.625f);
+}
+
+// A render child whose row another system computes, such as a frozen statue of the soldier.
+struct FrozenAnimMapY {
+    using WriteGroups = std::tuple<DataMaterialAnimMapY>;
+};
+
+TEST_F(Systems, MaterialApplyLeavesRenderChildrenThatAnotherSystemComputes) {
+    const Entity e = Spawn();
+    Place(e, "attack", 0.25f);
+    const auto& group = m_World.GetComponent<Buffer<LinkedEntityGroup>>(e);
+    const Entity body = group[2].Value, weapon = group[3].Value;
+    m_World.AddComponent(weapon, FrozenAnimMapY{});
+    m_World.SetComponent(weapon, DataMaterialAnimMapY{0.125f});
+    m_World.Update(0);
+    EXPECT_FLOAT_EQ(m_World.GetComponent<DataMaterialAnimMapY>(body).value, 0.625f);
+    EXPECT_FLOAT_EQ(m_World.GetComponent<DataMaterialAnimMapY>(weapon).value, 0.125f);
 }
 
 TEST_F(Systems, BonesTakeTheirPoseFromTheRootsFrameKeptInsideTheClip) {
