@@ -11,6 +11,7 @@
 #include "devserver/services/account/AccountService.h"
 #include "devserver/services/antiaddiction/AntiAddiction.h"
 #include "devserver/services/gm/GmService.h"
+#include "devserver/services/oauth/OAuthServer.h"
 #include "devserver/services/partnerprofile/PartnerProfile.h"
 #include "devserver/services/riskgate/IpAllow.h"
 
@@ -150,6 +151,7 @@ int Serve(const Arguments& args, const sigset_t& signals) {
     const DevServer::IpAllow ipAllow(server);
     const DevServer::AntiAddiction antiAddiction(server);
     const DevServer::PartnerProfile partnerProfile(server, args.PartnerToken);
+    const DevServer::OAuthServer oauth(server);
     ConfigureEntrance(gateway, args, game.Port());
     const DevServer::AccountService accounts(server, gateway, args.Accounts);
     if (!args.SdkModuleFile.empty()) {

@@ -28,7 +28,13 @@ void SDKSettings::RegisterType() {
         .Field("RiskEncryptionIV", &SDKSettings::RiskEncryptionIV)
         .Field("PgsSignatureSalt", &SDKSettings::PgsSignatureSalt)
         .Field("PartnerRealNameDomain", &SDKSettings::PartnerRealNameDomain)
-        .Field("FacebookGraphUrl", &SDKSettings::FacebookGraphUrl);
+        .Field("FacebookGraphUrl", &SDKSettings::FacebookGraphUrl)
+        .Field("FacebookOAuthAuthorizeUrl", &SDKSettings::FacebookOAuthAuthorizeUrl)
+        .Field("FacebookOAuthTokenUrl", &SDKSettings::FacebookOAuthTokenUrl)
+        .Field("FacebookOAuthUserInfoUrl", &SDKSettings::FacebookOAuthUserInfoUrl)
+        .Field("GoogleOAuthAuthorizeUrl", &SDKSettings::GoogleOAuthAuthorizeUrl)
+        .Field("GoogleOAuthTokenUrl", &SDKSettings::GoogleOAuthTokenUrl)
+        .Field("GoogleOAuthUserInfoUrl", &SDKSettings::GoogleOAuthUserInfoUrl);
 }
 
 } // namespace NYX

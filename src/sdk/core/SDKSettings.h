@@ -27,6 +27,13 @@ struct SDKDeployment {
     std::string PartnerRealNameDomain = "https://profile.partner.example";
     /// The Graph API, in front of a user's picture address.
     std::string FacebookGraphUrl = "https://graph.facebook.com/";
+    /// The browser sign-ins of desktop builds: each provider's authorisation page, token exchange and profile.
+    std::string FacebookOAuthAuthorizeUrl = "https://www.facebook.com/v18.0/dialog/oauth";
+    std::string FacebookOAuthTokenUrl = "https://graph.facebook.com/v18.0/oauth/access_token";
+    std::string FacebookOAuthUserInfoUrl = "https://graph.facebook.com/me?fields=id,first_name,last_name,email";
+    std::string GoogleOAuthAuthorizeUrl = "https://accounts.google.com/o/oauth2/v2/auth";
+    std::string GoogleOAuthTokenUrl = "https://oauth2.googleapis.com/token";
+    std::string GoogleOAuthUserInfoUrl = "https://openidconnect.googleapis.com/v1/userinfo";
 };
 
 /// The settings record "SDKSettings".

@@ -10,6 +10,7 @@
 #include "sdk/core/json/PlainJSON.h"
 #include "sdk/core/log/LogUtil.h"
 #include "sdk/core/runtime/NyxThreadMgr.h"
+#include "sdk/login/OAuthCodeFlow.h"
 #include "sdk/login/OnceCallback.h"
 
 namespace NYX {
@@ -99,8 +100,15 @@ void FBLoginProxy::TakeToken(const FacebookLogin::AccessToken& token) {
 void FBLoginProxy::Init(LoginCallBack cb, const std::string&, const std::string&, bool) {
     NYX_LOG("Facebook Start Init!");
     cb = Login::Once(std::move(cb));
+    if (const auto param = SDKAuthImplement::Instance().GetPlatformInitParameter(Platform::Facebook)) {
+        mRedirectURL = param->RedirectURL;
+        mClientSecret = param->AppKey;
+        const Base::Value* scheme = param->Args.Find("UrlScheme");
+        mUrlScheme = scheme && scheme->IsText() ? scheme->AsText() : std::string();
+    }
     const auto sdk = Vendors::Vendor<Vendors::Facebook>::Find();
-    if (!sdk || !Vendors::Vendor<FacebookLogin>::Find()) {
+    const bool canLogIn = Vendors::Vendor<FacebookLogin>::Find() || !mRedirectURL.empty();
+    if (!sdk || !canLogIn) {
         NYX_ERROR("Facebook Init: this build has no Facebook SDK");
         return cb(ResultCode::Error, "FB init, the Facebook SDK is missing", {});
     }
@@ -124,6 +132,9 @@ void FBLoginProxy::Login(LoginCallBack cb, bool, const std::string& pers) {
         const auto param = SDKAuthImplement::Instance().GetPlatformInitParameter(Platform::Facebook);
         if (!param || !param->InitSuccess) {
             return cb(ResultCode::Error, "FB login,Parameter is empty", "");
+        }
+        if (!Vendors::Vendor<FacebookLogin>::Find() && !mRedirectURL.empty()) {
+            return OAuthFacebook(cb);
         }
         if ((pers == GlobalUtil::isBind || SDKAuth::IsSwitchAccount) && Sdk()->IsLoggedIn()) {
             Sdk()->LogOut();
@@ -167,6 +178,50 @@ void FBLoginProxy::NormalLogin(const std::vector<std::string>& permissions, Logi
             }
             cb(ResultCode::OK, "FB normal login,Error=" + error, data);
         }));
+}
+
+void FBLoginProxy::OAuthFacebook(LoginCallBack cb) {
+    cb = Login::Once(std::move(cb));
+    const SDKDeployment settings = SDKSettings::Current();
+    std::string appId;
+    if (const auto sdk = Vendors::Vendor<FacebookLogin>::Find(); sdk && !sdk->AppIds().empty()) {
+        appId = sdk->AppIds().front();
+    } else if (const auto events = Vendors::Vendor<Vendors::Facebook>::Find()) {
+        appId = events->AppId();
+    }
+    Login::OAuthCodeFlow::Run(
+        {.AuthorizeUrl = settings.FacebookOAuthAuthorizeUrl,
+         .TokenUrl = settings.FacebookOAuthTokenUrl,
+         .UserInfoUrl = settings.FacebookOAuthUserInfoUrl,
+         .ClientId = appId,
+         .ClientSecret = mClientSecret,
+         .Scope = "public_profile email",
+         .RedirectUrl = mRedirectURL},
+        [cb](const std::string& error, const Login::OAuthCodeFlow::Result& result) {
+            const auto self = Self();
+            if (!error.empty() || !self) {
+                return cb(ResultCode::Error, "FB OAuth login failed,error is " + error, "");
+            }
+            const std::string id = PlainJSON::SafeGetString(&result.UserInfo, "id");
+            if (id.empty()) {
+                return cb(ResultCode::Error, "OAuthFacebook login failed,get userInfo error.", "");
+            }
+            self->mToken = result.AccessToken;
+            self->mUserId = getFbCustomUserId(id);
+            mExpiresTime = result.ExpiresAt ? ExpiryText(*result.ExpiresAt) : std::string();
+            mUserProfile.clear();
+            // The picture belongs to the Facebook user, whatever the account service calls them.
+            mAvatarURL = AvatarAddress(id, self->mToken);
+            SDKAuthChannelUserInfo user{
+                .LoginType = static_cast<int32_t>(Platform::Facebook), .Token = self->mToken, .UserId = self->mUserId};
+            user.AvatarURL = mAvatarURL;
+            user.FirstName = PlainJSON::SafeGetString(&result.UserInfo, "first_name");
+            user.LastName = PlainJSON::SafeGetString(&result.UserInfo, "last_name");
+            user.Email = PlainJSON::SafeGetString(&result.UserInfo, "email");
+            user.UserName = mUserName;
+            self->m_UserInfo = std::move(user);
+            cb(ResultCode::OK, "FB OAuth login success", "");
+        });
 }
 
 void FBLoginProxy::RefreshAccessToken(LoginCallBack cb, bool) {

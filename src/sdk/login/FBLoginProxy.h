@@ -25,6 +25,8 @@ public:
     void Init(Login::LoginCallBack cb, const std::string& arg0, const std::string& arg1, bool debugMode) override;
     void Login(Login::LoginCallBack cb, bool force, const std::string& pers) override;
     void NormalLogin(const std::vector<std::string>& permissions, Login::LoginCallBack cb);
+    /// The login of builds without the SDK: an authorisation code through the system browser.
+    void OAuthFacebook(Login::LoginCallBack cb);
     void Logout(Login::LoginCallBack cb) override;
     void RefreshAccessToken(Login::LoginCallBack cb, bool force) override;
     void GetUserInfoWithThirdChannel(Login::LoginCallBack cb, const Base::Value& extension) override;
@@ -36,6 +38,11 @@ public:
     [[nodiscard]] static std::string AvatarAddress(const std::string& facebookUserId, const std::string& token);
     /// A time as ticks of 100 ns since the start of the year 1, in decimal.
     [[nodiscard]] static std::string ExpiryText(int64_t unixSeconds);
+
+    // The browser login's settings, from the Facebook parameters of the account engine's initialisation.
+    std::string mRedirectURL;
+    std::string mClientSecret;
+    std::string mUrlScheme;
 
 private:
     void TakeToken(const Vendors::FacebookLogin::AccessToken& token);

@@ -4,10 +4,12 @@
 #include "sdk/account/SDKAuth.h"
 #include "sdk/account/SDKAuthImplement.h"
 #include "sdk/core/GlobalUtil.h"
+#include "sdk/core/SDKSettings.h"
 #include "sdk/core/json/PlainJSON.h"
 #include "sdk/core/log/LogUtil.h"
 #include "sdk/core/runtime/NyxThreadMgr.h"
 #include "sdk/core/util/CommonUtil.h"
+#include "sdk/login/OAuthCodeFlow.h"
 #include "sdk/login/OnceCallback.h"
 
 namespace NYX {
@@ -94,6 +96,16 @@ void SDKAuthGoogle::Init(LoginCallBack cb, const std::string& clientId, const st
     }
     NYX_LOG("SDKAuthGoogle Init");
     try {
+        (void)Java::Class(JavaClass);
+    } catch (const std::exception&) {
+        if (!mRedirectURL.empty()) {
+            NYX_LOG("SDKAuthGoogle Init: no wrapper, the sign-in runs in the browser");
+            m_InBrowser = true;
+            isInit = true;
+            return mInitCallback(ResultCode::OK, "Google browser sign-in ready.", "");
+        }
+    }
+    try {
         Java::Class(JavaClass).CallStatic("Initialize", Activity(), mClientId,
                                           Java::Object(std::make_shared<NYXGLoginListener>()));
     } catch (const std::exception& error) {
@@ -107,6 +119,9 @@ void SDKAuthGoogle::Login(LoginCallBack cb, bool force, const std::string& pers)
     mLoginCallback = Login::Once(std::move(cb));
     const bool switchAccount = pers == GlobalUtil::isBind || SDKAuth::IsSwitchAccount;
     NYX_LOG("SDKAuthGoogle Login");
+    if (m_InBrowser) {
+        return OAuthLogin();
+    }
     try {
         if (!CommonUtil::isGooglePlayServicesAvailable(Activity())) {
             return AnswerLogin(ResultCode::Error, "Google Service Not Available");
@@ -145,6 +160,47 @@ void SDKAuthGoogle::Logout(LoginCallBack cb) {
         NYX_ERROR("Google Auth NativeLogout error: {0}", error.what());
         cb(ResultCode::Error, std::string("Google Auth NativeLogout error: ") + error.what(), "");
     }
+}
+
+void SDKAuthGoogle::OAuthLogin() {
+    const SDKDeployment settings = SDKSettings::Current();
+    Login::OAuthCodeFlow::Run(
+        {.AuthorizeUrl = settings.GoogleOAuthAuthorizeUrl,
+         .TokenUrl = settings.GoogleOAuthTokenUrl,
+         .UserInfoUrl = settings.GoogleOAuthUserInfoUrl,
+         .ClientId = mClientId,
+         .ClientSecret = mClientSecret,
+         .Scope = "openid email profile",
+         .RedirectUrl = mRedirectURL},
+        [](const std::string& error, const Login::OAuthCodeFlow::Result& result) {
+            const auto self = Self();
+            if (!self) {
+                return;
+            }
+            const Base::ValueMap& info = result.UserInfo;
+            std::string id = PlainJSON::SafeGetString(&info, "sub");
+            if (id.empty()) {
+                id = PlainJSON::SafeGetString(&info, "id");
+            }
+            if (error.empty() && (id.empty() || result.IdToken.empty())) {
+                return self->AnswerLogin(ResultCode::Error,
+                                         "Google OAuth Login error the reply has no user or id token");
+            }
+            if (!error.empty()) {
+                return self->AnswerLogin(ResultCode::Error, "Google OAuth Login error " + error);
+            }
+            NYX_LOG("SDKAuthGoogle onLoginResult success");
+            self->mUserId = id + "@" + self->mClientId;
+            self->mToken = result.IdToken;
+            mEmail = PlainJSON::SafeGetString(&info, "email");
+            self->m_UserInfo = SDKAuthChannelUserInfo{.LoginType = static_cast<int32_t>(Platform::GooglePlusV3),
+                                                      .Token = self->mToken,
+                                                      .UserId = self->mUserId,
+                                                      .Email = mEmail,
+                                                      .UserName = PlainJSON::SafeGetString(&info, "name"),
+                                                      .AvatarURL = PlainJSON::SafeGetString(&info, "picture")};
+            self->AnswerLogin(ResultCode::OK, "success");
+        });
 }
 
 void SDKAuthGoogle::RefreshAccessToken(LoginCallBack cb, bool) {

@@ -33,6 +33,8 @@ public:
     void Logout(Login::LoginCallBack cb) override;
     void RefreshAccessToken(Login::LoginCallBack cb, bool force) override;
     void GetUserInfoWithThirdChannel(Login::LoginCallBack cb, const Base::Value& extension) override;
+    /// The sign-in of builds without the wrapper, in the system browser; it answers the pending login.
+    void OAuthLogin();
 
     // What the wrapper reports, on its own thread.
     void onInitResult(bool success, const std::string& message, const std::string& data);
@@ -55,6 +57,8 @@ private:
     Login::LoginCallBack mLoginCallback;
     Login::LoginCallBack mLogoutCallback;
     std::atomic<bool> isInit = false;
+    /// This build has no wrapper, but a browser sign-in is configured.
+    bool m_InBrowser = false;
     std::optional<Java::Object> mEngineActivity;
     std::optional<SDKAuthChannelUserInfo> m_UserInfo;
 };

@@ -186,6 +186,13 @@ TEST_F(GlobalLogin, APreferredFirstLoginSkipsTheSheetUntilItFails) {
     EXPECT_THAT(Toasts(), SizeIs(1));
     EXPECT_EQ(answers->Count, 0);
 
+    // The sheet shown again serves mail codes as the first one does.
+    Choose(R"({"platform":"Email","action":"GetEmailCode","emailAddress":"ann@example.com"})");
+    ASSERT_TRUE(
+        WaitFor([] { return !Simulated::Calls(Simulated::GlobalChannelClass, "callGetCodeListener").empty(); }));
+    EXPECT_TRUE(Simulated::Calls(Simulated::GlobalChannelClass, "callGetCodeListener").back().Argument<bool>(0));
+    EXPECT_EQ(answers->Count, 0);
+
     Simulated::FacebookLogin::Instance()->Script(Outcome::Success);
     Choose(R"({"platform":"Facebook"})");
     ASSERT_TRUE(WaitFor([&] { return answers->Count > 0; }));

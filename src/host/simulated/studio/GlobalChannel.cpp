@@ -5,6 +5,7 @@
 #include "host/simulated/java/StandIn.h"
 
 #include <mutex>
+#include <utility>
 
 namespace Simulated {
 namespace {
@@ -21,6 +22,7 @@ struct Channel {
     std::vector<std::string> Sheets;
     /// The sheet on screen: a newer one takes its place.
     Object OpenSheet;
+    std::function<void(const std::optional<std::string>&)> SheetWatcher;
 };
 
 Channel& TheChannel() {
@@ -32,6 +34,12 @@ template <class F>
 auto Locked(F use) {
     const std::lock_guard lock(TheChannel().Mutex);
     return use(TheChannel());
+}
+
+void TellWatcher(const std::optional<std::string>& options) {
+    if (const auto watcher = Locked([](Channel& c) { return c.SheetWatcher; })) {
+        watcher(options);
+    }
 }
 
 } // namespace
@@ -57,7 +65,9 @@ void InstallGlobalChannel() {
         .Answer("toast", true)
         .Method("dismissLoginPlatforms",
                 [](const Object&) {
-                    Locked([](Channel& c) { c.OpenSheet = nullptr; });
+                    if (Locked([](Channel& c) { return static_cast<bool>(std::exchange(c.OpenSheet, nullptr)); })) {
+                        TellWatcher(std::nullopt);
+                    }
                     return true;
                 })
         .Answer("setPayVerifyDedupEnabled")
@@ -71,6 +81,7 @@ void InstallGlobalChannel() {
                 c.Sheets.push_back(options);
                 c.OpenSheet = listener;
             });
+            TellWatcher(options);
             return true;
         });
 }
@@ -81,6 +92,17 @@ void SetGlobalConfig(std::string json) {
 
 void SetGlobalCustomParam(const std::string& key, std::string value) {
     Locked([&](Channel& c) { c.CustomParams[key] = std::move(value); });
+}
+
+std::string GlobalCustomParam(const std::string& key) {
+    return Locked([&](Channel& c) {
+        const auto found = c.CustomParams.find(key);
+        return found == c.CustomParams.end() ? std::string() : found->second;
+    });
+}
+
+void OnLoginPlatformSheetChange(std::function<void(const std::optional<std::string>& options)> watcher) {
+    Locked([&](Channel& c) { c.SheetWatcher = std::move(watcher); });
 }
 
 std::vector<std::string> LoginPlatformSheets() {
@@ -101,6 +123,9 @@ bool AnswerLoginPlatformSheet(int code, const std::string& data) {
             return static_cast<bool>(listener);
         })) {
         return false;
+    }
+    if (code == SheetClosed) {
+        TellWatcher(std::nullopt);
     }
     Notify(listener, "onSdkFinish", code, std::string(), data);
     return true;

@@ -1,7 +1,9 @@
 // The studio's global channel: its configuration, custom parameters, payment provider, login-platform sheet and toasts.
 #pragma once
 
+#include <functional>
 #include <map>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -18,9 +20,13 @@ void InstallGlobalChannel();
 /// The JSON object that the channel reports as its configuration.
 void SetGlobalConfig(std::string json);
 void SetGlobalCustomParam(const std::string& key, std::string value);
+/// Empty when it is not set.
+[[nodiscard]] std::string GlobalCustomParam(const std::string& key);
 /// The options of each sheet shown so far, oldest first.
 [[nodiscard]] std::vector<std::string> LoginPlatformSheets();
 [[nodiscard]] bool IsLoginPlatformSheetOpen();
+/// Told the options of each sheet that opens, and nothing when the open one closes; on the thread that changed it.
+void OnLoginPlatformSheetChange(std::function<void(const std::optional<std::string>& options)> watcher);
 /// The player's choice on the open sheet (2000), or its closing (2003), told on the UI thread. False when none is
 /// open.
 bool AnswerLoginPlatformSheet(int code, const std::string& data);

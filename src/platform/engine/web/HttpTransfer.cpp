@@ -74,7 +74,7 @@ private:
     void SetUpConnection() {
         Set(CURLOPT_URL, m_Options.Url.c_str());
         Set(CURLOPT_PROTOCOLS_STR, "http,https");
-        Set(CURLOPT_FOLLOWLOCATION, 1L);
+        Set(CURLOPT_FOLLOWLOCATION, m_Options.FollowRedirects ? 1L : 0L);
         Set(CURLOPT_MAXREDIRS, MaxRedirects);
         Set(CURLOPT_NOPROXY, ProxyExceptions().c_str());
         Set(CURLOPT_SUPPRESS_CONNECT_HEADERS, 1L);
@@ -163,7 +163,8 @@ private:
         constexpr size_t StatusDigits = 3;
         if (line.empty()) {
             const int kind = m_Response.Status / 100;
-            const bool anotherFollows = kind == 1 || (kind == 3 && m_Response.Header("Location"));
+            const bool anotherFollows =
+                kind == 1 || (kind == 3 && m_Options.FollowRedirects && m_Response.Header("Location"));
             if (!anotherFollows) {
                 Announce();
             }

@@ -43,6 +43,8 @@ struct WebRequestOptions {
     std::function<bool(Base::ByteView certificate, bool trusted)> CertificateHook;
     /// A MemoryReceiver when left empty.
     std::shared_ptr<WebReceiver> Receiver;
+    /// Off, a redirect is the answer, with its "Location", as a browser that follows it itself needs.
+    bool FollowRedirects = true;
 };
 
 /// One request, carried out off the main thread. Set it up on one thread; once it is sent, any thread may watch it,
