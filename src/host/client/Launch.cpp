@@ -18,6 +18,13 @@
 #include "sdk/core/runtime/Lifecycle.h"
 #include "sdk/core/util/DeepLinkManager.h"
 #include "sdk/login/AMLoginProxy.h"
+#include "sdk/login/AndroidLoginProxy.h"
+#include "sdk/login/CodeWrapperLogin.h"
+#include "sdk/login/DiscordLogin.h"
+#include "sdk/login/GooglePlayGamesLogin.h"
+#include "sdk/login/HmsLoginProxy.h"
+#include "sdk/login/LineLoginProxy.h"
+#include "sdk/login/TwitterLogin.h"
 
 #include <cstdio>
 
@@ -100,6 +107,14 @@ void Launch(const Options& options) {
     }
     NYX::ForegroundChangeTool::BootstrapInit();
     NYX::AMLoginProxy::BootstrapInit();
+    NYX::AndroidLoginProxy::BootstrapInit();
+    NYX::DiscordLogin::BootstrapInit();
+    NYX::TwitterLogin::BootstrapInit();
+    NYX::VKLogin::BootstrapInit();
+    NYX::LineLoginProxy::BootstrapInit();
+    NYX::QuolbaLogin::BootstrapInit();
+    NYX::GooglePlayGamesLogin::BootstrapInit();
+    NYX::HmsLoginProxy::BootstrapInit();
     NYX::DeepLinkManager::Initialize();
     Engine::SceneLoader::Load(BootScene);
 }

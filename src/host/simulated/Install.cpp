@@ -13,6 +13,7 @@
 #include "host/simulated/studio/Features.h"
 #include "host/simulated/studio/GlobalChannel.h"
 #include "host/simulated/studio/InternalChannel.h"
+#include "host/simulated/studio/LoginWrappers.h"
 #include "host/simulated/studio/Network.h"
 #include "host/simulated/studio/PlayGames.h"
 #include "host/simulated/studio/RealNameWebView.h"
@@ -23,6 +24,7 @@
 #include "host/simulated/vendors/CloudStream.h"
 #include "host/simulated/vendors/CrashReporter.h"
 #include "host/simulated/vendors/InputMapping.h"
+#include "host/simulated/vendors/SignIn.h"
 #include "host/simulated/vendors/SoundEngine.h"
 #include "platform/vendors/Vendor.h"
 
@@ -51,6 +53,8 @@ void Install() {
         InstallPlayGames();
         InstallGlobalChannel();
         InstallRealNameWebView();
+        InstallLoginWrappers();
+        InstallSignIn();
         Vendors::Vendor<Vendors::CloudStream>::Install(std::make_shared<CloudStream>());
         InstallAds();
         InstallAnalytics();
