@@ -1,6 +1,7 @@
 #include "ChannelLoginTest.h"
 
 #include "base/text/Format.h"
+#include "devserver/services/antiaddiction/AntiAddiction.h"
 #include "host/simulated/java/Script.h"
 #include "host/simulated/studio/Channel.h"
 #include "host/simulated/studio/InternalChannel.h"
@@ -234,6 +235,35 @@ TEST_F(AndroidLogin, TheMainlandScreenHearsTheBoundIdentities) {
     const auto told = Simulated::Calls({}, "notifyAccountBindRelation");
     ASSERT_THAT(told, SizeIs(1));
     EXPECT_THAT(told[0].Argument<std::vector<std::string>>(0), testing::IsEmpty());
+}
+
+TEST_F(AndroidLogin, TheMainlandScreenAsksForCodesAndLogsInWithThem) {
+    const DevServer::AntiAddiction codes{Server()};
+    Initialise();
+    Restore("");
+    const auto notices = [](const char* method, size_t count) {
+        for (int drain = 0; drain < 300 && Simulated::Calls({}, method).size() < count; ++drain) {
+            Settle();
+        }
+        return Simulated::Calls({}, method);
+    };
+    for (int ask = 0; ask <= DevServer::AntiAddiction::CodesPerPhone; ++ask) {
+        ASSERT_TRUE(Simulated::AskPhoneCodeOnChannelScreen("13800000001"));
+        ASSERT_THAT(notices("notifyGetPhoneCodeResult", ask + 1), SizeIs(ask + 1));
+    }
+    const auto told = notices("notifyGetPhoneCodeResult", 0);
+    EXPECT_EQ(told.front().Argument<std::string>(1), "获取验证码成功");
+    EXPECT_FALSE(told.back().Argument<bool>(0));
+    EXPECT_EQ(told.back().Argument<std::string>(1), "获取验证码已达上限，请稍后重试");
+
+    // Without a phone channel in this build the login cannot start; the screen hears so, and the code is not logged.
+    ASSERT_TRUE(Simulated::EnterPhoneCodeOnChannelScreen("13800000001", "918273"));
+    ASSERT_THAT(notices("notifyPhoneCodeLoginFailed", 1), SizeIs(1));
+    const auto toasts = notices("showToast", 1);
+    ASSERT_THAT(toasts, SizeIs(1));
+    EXPECT_EQ(toasts[0].Argument<std::string>(1), "登录失败，请稍后重试~");
+    EXPECT_EQ(SDKAuthImplement::Instance().GetPlatformInitParameter(Platform::Android)->Code, "918273");
+    EXPECT_THAT(DayLog(), testing::Not(HasSubstr("918273")));
 }
 
 } // namespace
