@@ -10,6 +10,7 @@
 #include "platform/storage/ProtectedStorage.h"
 #include "sdk/account/SDKAuthImplement.h"
 #include "sdk/core/SDKSettings.h"
+#include "sdk/core/util/ReflectionUtils.h"
 #include "sdk/device/channel/SDKAuthParameterTool.h"
 #include "sdk/login/AndroidLoginProxy.h"
 #include "sdk/login/SDKLogin.h"
@@ -105,6 +106,10 @@ TEST_F(AndroidLogin, ChannelOutcomesReachTheCallerOnce) {
 
 TEST_F(AndroidLogin, TheChannelConfigurationSetsItsFlags) {
     EXPECT_FALSE(AndroidLoginProxy::IsNeedCertification());
+    const auto byName = [](const char* operation) {
+        return ReflectionUtils::Instance().ExecuteReflection(Login::Proxy::Proxies(), Platform::Android,
+                                                             "NYX.AndroidLoginProxy", operation);
+    };
     const std::tuple<const char*, const char*, bool, bool> cases[] = {
         {"google,anonymous", "TRUE", true, true},
         {"Anonymous", "yes", false, false},
@@ -119,6 +124,14 @@ TEST_F(AndroidLogin, TheChannelConfigurationSetsItsFlags) {
         EXPECT_EQ(Proxy()->IsShowAnonymous(), guest) << platforms;
         EXPECT_EQ(AndroidLoginProxy::IsNeedCertification(), certify) << realName;
         EXPECT_EQ(AndroidLoginProxy::IsNeedCheckPhone(), certify) << realName;
+        EXPECT_EQ(byName("IsNeedCheckPhone"), Base::Value(certify));
+    }
+
+    // The account engine tells the channel who logged in, through the name that it calls.
+    for (const auto& [account, uid] : {std::pair{"ninegame:u-9", "u-9"}, {"android:u-9", ""}}) {
+        SDKAuth::AuthResultInfo = std::make_shared<AuthAccountInfo>(AuthAccountInfo{.account_name = account});
+        (void)byName("NotifyNineGameAuthorizeSucceed");
+        EXPECT_EQ(Simulated::Calls({}, "setUid").back().Argument<std::string>(0), uid) << account;
     }
 }
 
@@ -150,11 +163,10 @@ TEST_F(AndroidLogin, AWechatCodeIsTradedAndOnlyAUsableReplyIsKept) {
 
 TEST_F(AndroidLogin, AnEmptyOneClickTokenIsRefusedWithoutARequest) {
     Initialise();
-    const size_t requests = Server().Requests().size();
     const auto heard = ChannelLogin({.Token = "", .LoginType = "OneClickLogin"});
     ASSERT_THAT(heard, SizeIs(1));
     EXPECT_EQ(heard[0].Message, "login fail message:oneclick token is empty");
-    EXPECT_EQ(Server().Requests().size(), requests);
+    EXPECT_THAT(Server().Requests("*/oneclicklogin/*"), testing::IsEmpty());
 }
 
 TEST_F(AndroidLogin, TheMainlandRefreshRestoresTheCachedLogin) {

@@ -1,7 +1,9 @@
 #pragma once
 
+#include "base/codec/Json.h"
 #include "devserver/services/account/AccountService.h"
 #include "sdk/account/SDKAuth.h"
+#include "sdk/core/collector/UploadLogUtil.h"
 #include "sdk/login/Proxy.h"
 #include "support/sdk/SdkServicesTest.h"
 
@@ -28,7 +30,10 @@ struct AuthHeard {
 /// The started SDK beside the local account service, with the channels' stand-ins answering on their own threads.
 class ChannelLoginTest : public ::Testing::SdkServicesTest {
 protected:
-    ChannelLoginTest() { EnableLogs(); }
+    ChannelLoginTest() {
+        EnableLogs();
+        UploadLogUtil::Instance().IsEnableLog = true;
+    }
 
     DevServer::AccountService& Accounts() { return m_Accounts; }
 
@@ -62,11 +67,18 @@ protected:
         return HearAuth([&](AuthCallBack done) { SDKAuth::InitAndLoginV3(param, done, false); });
     }
 
-    /// No password, code or token that the account service handed out or took is in the log or a plain file.
+    /// No password, code or token that the account service handed out or took is in the log, a collector record
+    /// or a plain file.
     void ExpectNoSecretsLeaked() {
         const std::string log = DayLog();
+        Settle();
+        std::string collected;
+        for (const Base::ValueList& records : {Services().Reports(), Services().KeySteps()}) {
+            collected += Base::Json::Write(Base::Value(records));
+        }
         for (const std::string& secret : Accounts().Secrets()) {
             EXPECT_EQ(log.find(secret), std::string::npos) << "logged: " << secret;
+            EXPECT_EQ(collected.find(secret), std::string::npos) << "collected: " << secret;
             EXPECT_THAT(FilesContaining(secret), testing::IsEmpty()) << secret;
         }
     }

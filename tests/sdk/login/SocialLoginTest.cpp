@@ -214,6 +214,19 @@ TEST_F(SocialLogin, VkAndThePartnerMapTheirCodesAndAnswerOnce) {
               "Not support refresh token.");
 }
 
+TEST_F(SocialLogin, ThePartnerLogsInWithItsAppKey) {
+    Simulated::RecordCalls();
+    Simulated::ScriptWrapper(Simulated::Wrapper::Quolba, {.UserId = "qb-5", .Token = "qb-token-5"});
+    const auto heard = LogIn(Param(Platform::Quolba, "", "partner-key"));
+    ASSERT_THAT(heard, SizeIs(1));
+    EXPECT_EQ(heard[0].Code, Code::AUTH_SUCCESS) << heard[0].Message;
+    EXPECT_EQ(Simulated::Calls(Simulated::QuolbaClass, "initSDK").at(0).Argument<std::string>(1), "partner-key");
+    const auto authorize = Server().Requests("/auth2/authorize").back();
+    EXPECT_EQ(authorize.Field("user"), "quolba:qb-5");
+    EXPECT_EQ(authorize.Field("password"), "qb-token-5");
+    ExpectNoSecretsLeaked();
+}
+
 TEST_F(SocialLogin, ThePartnerLoginBeforeItsWrapperStartsAnswersAnError) {
     Java::Registry::Remove(Simulated::QuolbaClass);
     SDKAuthImplement::Instance().mInitializeed =
