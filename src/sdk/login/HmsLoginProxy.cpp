@@ -41,7 +41,13 @@ void HmsLoginProxy::InitSDK(Login::ExitCallBack cb) {
             }
         });
     }
-    Java::Class(WrapperClass).CallStatic("init", CommonUtil::GetAndroidCurrentActivity(), Java::Object(listener));
+    try {
+        Java::Class(WrapperClass).CallStatic("init", CommonUtil::GetAndroidCurrentActivity(), Java::Object(listener));
+    } catch (const std::exception& error) {
+        if (cb) {
+            cb(ResultCode::Error, Base::Describe(error));
+        }
+    }
 }
 
 Java::Object HmsLoginProxy::AuthListener() {

@@ -16,7 +16,7 @@ public:
 
     HmsLoginProxy() : Proxy(Login::Platform::HuaweiHms) {}
 
-    /// Starts the game service, whose exit events reach `cb` on the main thread.
+    /// Starts the game service, whose exit events reach `cb` on the main thread; a wrapper that fails answers Error.
     void InitSDK(Login::ExitCallBack cb) override;
     void Init(Login::LoginCallBack callBack, const std::string& arg0, const std::string& arg1, bool debugMode) override;
     void Login(Login::LoginCallBack callBack, bool force, const std::string& pers) override;

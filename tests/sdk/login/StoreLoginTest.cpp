@@ -128,6 +128,13 @@ TEST_F(StoreLogin, HuaweisExitEventsReachTheExitCallback) {
     EXPECT_THAT(*heard, testing::UnorderedElementsAre("AntiAddiction onAntiAddiction",
                                                       "RejectPrivacyProtocol onRejectPrivacyAgreement",
                                                       "MustUpdate onMustUpdateExit"));
+
+    Java::Registry::Remove(Simulated::HmsClass);
+    heard->clear();
+    SDKLogin::InitSDK(Platform::HuaweiHms, [heard](ResultCode code, const std::string&) {
+        heard->push_back(Base::ToText(code));
+    });
+    EXPECT_THAT(*heard, ElementsAre("Error"));
 }
 
 } // namespace
