@@ -27,9 +27,12 @@ using testing::ElementsAre;
 using testing::HasSubstr;
 using testing::SizeIs;
 
-/// Where the WeChat exchange leaves its login.
+/// Where the WeChat exchange and the operator's one-click login leave their logins.
 struct WechatChannel final : Login::Proxy {
     WechatChannel() : Proxy(Platform::OpenWeixin) {}
+};
+struct OneClickChannel final : Login::Proxy {
+    OneClickChannel() : Proxy(Platform::OneClickLogin) {}
 };
 
 class AndroidLogin : public Testing::ChannelLoginTest {
@@ -161,6 +164,30 @@ TEST_F(AndroidLogin, AWechatCodeIsTradedAndOnlyAUsableReplyIsKept) {
     }
 }
 
+TEST_F(AndroidLogin, AVerifiedOneClickTokenBecomesTheLogin) {
+    const auto oneClick = std::make_shared<OneClickChannel>();
+    Login::Proxy::Register(oneClick);
+    Initialise();
+    Server().Serve("*/verify/oneclicklogin/token",
+                   DevServer::Response::Json(R"({"phone_number_hash":"hash-1","verification_token":"vt-secret-1"})"));
+    const auto heard = ChannelLogin({.Token = "op-token", .LoginType = "OneClickLogin"});
+    ASSERT_THAT(heard, SizeIs(1));
+    EXPECT_EQ(heard[0].Code, ResultCode::OK);
+    EXPECT_EQ(Server().Requests("*/verify/oneclicklogin/token").back().Field("token"), "op-token");
+    EXPECT_EQ(oneClick->UserId(), "hash-1");
+    EXPECT_EQ(oneClick->Token(), R"({"verification_token":"vt-secret-1"})");
+    EXPECT_EQ(Engine::Preferences::GetString(AndroidLoginProxy::PREFS_LAST_ONE_CLICK_ADDRESS), "hash-1");
+
+    for (const char* reply : {R"({"phone_number_hash":"hash-2"})", "[1]", ""}) {
+        Server().Serve("*/verify/oneclicklogin/token", DevServer::Response::Json(reply));
+        const auto refused = ChannelLogin({.Token = "op-token", .LoginType = "OneClickLogin"});
+        ASSERT_THAT(refused, SizeIs(1)) << reply;
+        EXPECT_EQ(refused[0].Code, ResultCode::Error) << reply;
+        EXPECT_EQ(oneClick->UserId(), "hash-1") << reply;
+    }
+    EXPECT_THAT(DayLog(), testing::Not(HasSubstr("vt-secret-1")));
+}
+
 TEST_F(AndroidLogin, AnEmptyOneClickTokenIsRefusedWithoutARequest) {
     Initialise();
     const auto heard = ChannelLogin({.Token = "", .LoginType = "OneClickLogin"});
@@ -202,6 +229,30 @@ TEST_F(AndroidLogin, TheMainlandRefreshRestoresTheCachedLogin) {
     }
     EXPECT_THAT(*later, ElementsAre("Error RefreshAccessToken don't support Facebook", "OK login success"));
     EXPECT_EQ(Proxy()->UserId(), "screen-1");
+}
+
+TEST_F(AndroidLogin, TheMainlandScreensAccountSwitchLogsInThroughTheChannel) {
+    const auto entry = Initialise();
+    auto heard = std::make_shared<std::vector<std::string>>();
+    Simulated::ScriptResult(Simulated::ChannelSdkClass, "getCcn", "internal");
+    Simulated::ScriptResult(Simulated::InternalPreferencesClass, "getLastAccountInfo", "Facebook");
+    SDKLogin::RefreshAccessToken(Platform::Android,
+                                 [heard](ResultCode code, const std::string& message, const Base::Value&) {
+                                     heard->push_back(Base::ToText(code) + " " + message);
+                                 });
+    Settle();
+    entry->Platform = Platform::Phone;
+    Simulated::ScriptWrapper(Wrapper::Channel, {.UserId = "switched-1", .LoginType = "Android"});
+    ASSERT_TRUE(Simulated::SwitchAccountOnChannelScreen());
+    for (int drain = 0; drain < 300 && Hub().AccountId().empty(); ++drain) {
+        Settle();
+    }
+    Settle();
+    EXPECT_EQ(entry->Platform, Platform::Android);
+    // The channel reported no login type, so the account knows the user by no platform.
+    EXPECT_EQ(Hub().AccountId(), Accounts().AccountOf("unknown:switched-1"));
+    // An account without characters is no finished switch: the restore's caller hears nothing more.
+    EXPECT_THAT(*heard, ElementsAre("Error RefreshAccessToken don't support Facebook"));
 }
 
 TEST_F(AndroidLogin, TheStoredWechatRefreshTokenRenewsTheLogin) {

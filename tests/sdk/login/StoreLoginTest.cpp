@@ -131,9 +131,8 @@ TEST_F(StoreLogin, HuaweisExitEventsReachTheExitCallback) {
 
     Java::Registry::Remove(Simulated::HmsClass);
     heard->clear();
-    SDKLogin::InitSDK(Platform::HuaweiHms, [heard](ResultCode code, const std::string&) {
-        heard->push_back(Base::ToText(code));
-    });
+    SDKLogin::InitSDK(Platform::HuaweiHms,
+                      [heard](ResultCode code, const std::string&) { heard->push_back(Base::ToText(code)); });
     EXPECT_THAT(*heard, ElementsAre("Error"));
 }
 
