@@ -22,6 +22,13 @@
 #include "sdk/login/FBLoginProxy.h"
 #include "sdk/login/OtherChannelLogin.h"
 #include "sdk/login/SDKAuthGoogle.h"
+#include "sdk/login/AndroidLoginProxy.h"
+#include "sdk/login/CodeWrapperLogin.h"
+#include "sdk/login/DiscordLogin.h"
+#include "sdk/login/GooglePlayGamesLogin.h"
+#include "sdk/login/HmsLoginProxy.h"
+#include "sdk/login/LineLoginProxy.h"
+#include "sdk/login/TwitterLogin.h"
 
 #include <cstdio>
 
@@ -108,6 +115,14 @@ void Launch(const Options& options) {
     NYX::AndroidGlobalLogin::BootstrapInit();
     NYX::OtherChannelLogin::BootstrapInit();
     NYX::SDKAuthGoogle::BootstrapInit();
+    NYX::AndroidLoginProxy::BootstrapInit();
+    NYX::DiscordLogin::BootstrapInit();
+    NYX::TwitterLogin::BootstrapInit();
+    NYX::VKLogin::BootstrapInit();
+    NYX::LineLoginProxy::BootstrapInit();
+    NYX::QuolbaLogin::BootstrapInit();
+    NYX::GooglePlayGamesLogin::BootstrapInit();
+    NYX::HmsLoginProxy::BootstrapInit();
     NYX::DeepLinkManager::Initialize();
     Engine::SceneLoader::Load(BootScene);
 }

@@ -14,6 +14,7 @@
 #include "host/simulated/studio/GlobalChannel.h"
 #include "host/simulated/studio/GoogleSignIn.h"
 #include "host/simulated/studio/InternalChannel.h"
+#include "host/simulated/studio/LoginWrappers.h"
 #include "host/simulated/studio/Network.h"
 #include "host/simulated/studio/PlayGames.h"
 #include "host/simulated/studio/RealNameWebView.h"
@@ -25,6 +26,7 @@
 #include "host/simulated/vendors/CrashReporter.h"
 #include "host/simulated/vendors/FacebookLogin.h"
 #include "host/simulated/vendors/InputMapping.h"
+#include "host/simulated/vendors/SignIn.h"
 #include "host/simulated/vendors/SoundEngine.h"
 #include "platform/vendors/Vendor.h"
 
@@ -54,6 +56,8 @@ void Install() {
         InstallGlobalChannel();
         InstallGoogleSignIn();
         InstallRealNameWebView();
+        InstallLoginWrappers();
+        InstallSignIn();
         Vendors::Vendor<Vendors::CloudStream>::Install(std::make_shared<CloudStream>());
         InstallAds();
         InstallAnalytics();

@@ -8,6 +8,7 @@
 #include "sdk/core/http/SDKCore.h"
 #include "sdk/core/json/Convert.h"
 #include "sdk/core/json/PlainJSON.h"
+#include "sdk/core/log/Secrets.h"
 #include "sdk/core/runtime/NyxThreadMgr.h"
 #include "sdk/core/storage/RealmManager.h"
 #include "sdk/core/util/ReflectionUtils.h"
@@ -145,8 +146,11 @@ void SDKAuthImplement::LoginV3(Platform platform, AuthCallBack callBack, const B
         [this, platform, name, callBack, queryCharacterWhenLogin](ResultCode code, const std::string& msg,
                                                                   const Base::Value& data) {
             const std::string dataText = DataText(data);
+            // A channel that answers a bare text hands over its credential, which has no name to be masked by.
+            const bool bare = !dataText.empty() && PlainJSON::Deserialize(dataText).IsNull();
             Auth::KeyStep("sdk_login_callback",
-                          Base::Format("code={0},message={1}, data: {2}", Reflect::EnumName(code), msg, dataText),
+                          Base::Format("code={0},message={1}, data: {2}", Reflect::EnumName(code), msg,
+                                       bare ? std::string(SecretMask) : dataText),
                           name);
             if (code == ResultCode::Cancel) {
                 NYX_LOG("Auth Platform:{0} LoginV3 canceled, code:{1}, msg:{2}", name, Reflect::EnumName(code), msg);

@@ -34,7 +34,8 @@ void SDKSettings::RegisterType() {
         .Field("FacebookOAuthUserInfoUrl", &SDKSettings::FacebookOAuthUserInfoUrl)
         .Field("GoogleOAuthAuthorizeUrl", &SDKSettings::GoogleOAuthAuthorizeUrl)
         .Field("GoogleOAuthTokenUrl", &SDKSettings::GoogleOAuthTokenUrl)
-        .Field("GoogleOAuthUserInfoUrl", &SDKSettings::GoogleOAuthUserInfoUrl);
+        .Field("GoogleOAuthUserInfoUrl", &SDKSettings::GoogleOAuthUserInfoUrl)
+        .Field("WechatOAuthUrl", &SDKSettings::WechatOAuthUrl);
 }
 
 } // namespace NYX

@@ -34,6 +34,8 @@ struct SDKDeployment {
     std::string GoogleOAuthAuthorizeUrl = "https://accounts.google.com/o/oauth2/v2/auth";
     std::string GoogleOAuthTokenUrl = "https://oauth2.googleapis.com/token";
     std::string GoogleOAuthUserInfoUrl = "https://openidconnect.googleapis.com/v1/userinfo";
+    /// WeChat's OAuth service, where a stored WeChat refresh token is renewed.
+    std::string WechatOAuthUrl = "https://api.weixin.qq.com";
 };
 
 /// The settings record "SDKSettings".

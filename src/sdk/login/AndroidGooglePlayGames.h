@@ -1,5 +1,6 @@
 #pragma once
 
+#include "base/Value.h"
 #include "platform/java/Object.h"
 #include "sdk/core/ResultCallbacks.h"
 
@@ -12,6 +13,14 @@ class AndroidGooglePlayGames {
 public:
     /// Throws when the wrapper is missing.
     AndroidGooglePlayGames();
+
+    /// Starts the wrapper with its arguments as a JSON object; none sends null.
+    void Init(const std::optional<Base::ValueMap>& initArgs, OnNyxSDKFinish<std::string> callback) const;
+    /// The signed-in player, as JSON text with the player id under "id".
+    void LoadCurrentPlayer(OnNyxSDKFinish<std::string> callback) const;
+    /// A server auth code, then the player: the data holds "token" and "id". The player's load decides the outcome;
+    /// without a code the data is empty.
+    void Login(OnNyxSDKFinish<Base::ValueMap> callback) const;
 
     /// Whether the player is signed in to Play Games. An empty callback is passed to Java as none.
     void CheckAuthenticated(OnNyxSDKFinish<std::string> callback) const;

@@ -148,9 +148,19 @@ void InstallPlayGames() {
                     SignedIn() ? Answer(callback, Succeeded, "Signed in.") : Answer(callback, Failed, "Signed out.");
                     return true;
                 })
-        .Method("requestServerSideAccess", [](const Object& /*activity*/, bool /*force*/, const Object& callback) {
+        .Method("requestServerSideAccess",
+                [](const Object& /*activity*/, bool /*force*/, const Object& callback) {
+                    if (RequireSignIn(callback)) {
+                        Answer(callback, Succeeded, "OK", PlayGamesAuthCode);
+                    }
+                    return true;
+                })
+        .Method("init", [](const Object& /*activity*/, const std::optional<std::string>& args,
+                           const Object& callback) { Answer(callback, Succeeded, "Initialized.", args.value_or("")); })
+        .Method("loadCurrentPlayer", [](const Object& /*activity*/, const Object& callback) {
             if (RequireSignIn(callback)) {
-                Answer(callback, Succeeded, "OK", PlayGamesAuthCode);
+                Answer(callback, Succeeded, "OK",
+                       std::string(R"({"id":")") + PlayGamesPlayerId + R"(","displayName":"Ann"})");
             }
             return true;
         });

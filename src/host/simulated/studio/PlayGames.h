@@ -15,6 +15,8 @@ inline constexpr const char* PlayGamesCloudSaveClass = "com.nyx.sdk.gplay.gamess
 inline constexpr const char* ConflictDialogClass = "com.nyx.sdk.gplay.gamesservices.AccountConflictDialog";
 /// The server auth code that a signed-in player's wrapper hands out.
 inline constexpr const char* PlayGamesAuthCode = "4/0AbCdEfPlayGamesCode";
+/// The id of the signed-in player.
+inline constexpr const char* PlayGamesPlayerId = "g07654321";
 
 struct PlayGamesAchievement {
     std::string Id;

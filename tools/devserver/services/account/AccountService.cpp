@@ -46,6 +46,15 @@ std::string SixDigits() {
     return code;
 }
 
+/// A stable number for a provider's credential, so that one code always names one person.
+uint64_t Fingerprint(std::string_view text) {
+    uint64_t hash = 14695981039346656037ULL;
+    for (const char c : text) {
+        hash = (hash ^ static_cast<uint8_t>(c)) * 1099511628211ULL;
+    }
+    return hash;
+}
+
 } // namespace
 
 struct AccountService::State {
@@ -150,6 +159,43 @@ struct AccountService::State {
                       {"expire_at", Now() + Settings.TokenLifeSeconds}});
     }
 
+    /// Stands in for the provider where the client hands over a credential to be resolved here
+    /// ("discord:AUTH_BY_CODE"): the identity it names, with what the provider would have answered in `ext`. Nothing
+    /// when it is unusable.
+    std::optional<std::string> Resolve(const std::string& platform, const std::string& kind,
+                                       const std::string& password, ValueMap& ext) {
+        const std::string number =
+            std::to_string(100000000000000000ULL + Fingerprint(password) % 800000000000000000ULL);
+        if (platform == "discord" && kind == "AUTH_BY_CODE") {
+            const Base::Value grant = Base::Json::TryParse(password).value_or(Base::Value());
+            for (const char* field : {"code", "code_verifier", "redirect_uri"}) {
+                if (!grant.IsMap() || !grant[field].IsText() || grant[field].AsText().empty()) {
+                    return std::nullopt;
+                }
+            }
+            ext = {{"token_info", ValueMap{{"access_token", NewSecret()},
+                                           {"refresh_token", NewSecret()},
+                                           {"token_type", "Bearer"},
+                                           {"expires_in", 604800},
+                                           {"scope", "email identify"}}},
+                   {"user", ValueMap{{"id", number}, {"username", "player" + number.substr(0, 4)}}}};
+            return "discord:" + number;
+        }
+        if (platform == "openweixin" && kind == "AUTH_BY_CODE") {
+            const std::string openId = "o" + number;
+            ext = {{"access_token", NewSecret()},
+                   {"refresh_token", NewSecret()},
+                   {"openid", openId},
+                   {"expires_in", 7200},
+                   {"scope", "snsapi_userinfo"}};
+            return "openweixin:" + openId;
+        }
+        if (kind == "AUTH_BY_ACCESS_TOKEN") {
+            return platform + ":" + number;
+        }
+        return std::nullopt;
+    }
+
     Response OnAuthorize(const Request& request) {
         if (const std::string refresh = request.Field("refresh_token"); !refresh.empty()) {
             const auto found = RefreshTokens.find(refresh);
@@ -168,16 +214,30 @@ struct AccountService::State {
             return Failure(400, 400, "user and password are required");
         }
         std::optional<std::string> account;
-        if (user.starts_with("anonymous:")) {
-            account = Passwords.contains(user) ? CheckAnonymous(user, password) : std::nullopt;
+        std::string identity = user;
+        ValueMap ext;
+        if (const std::string kind = user.substr(colon + 1); kind == "AUTH_BY_CODE" || kind == "AUTH_BY_ACCESS_TOKEN") {
+            Secrets.push_back(password);
+            const auto resolved = Resolve(user.substr(0, colon), kind, password, ext);
+            if (!resolved) {
+                return Failure(400, 400, "the provider refused the credential");
+            }
+            identity = *resolved;
+        }
+        if (identity.starts_with("anonymous:")) {
+            account = Passwords.contains(identity) ? CheckAnonymous(identity, password) : std::nullopt;
         } else {
             Secrets.push_back(password);
-            account = AccountFor(user);
+            account = AccountFor(identity);
         }
         if (!account) {
             return Failure(403, CodeNotMatch, "password does not match");
         }
-        return Reply(Session(*account, user));
+        ValueMap session = Session(*account, identity);
+        if (!ext.empty()) {
+            session.Set("ext_info", Base::Json::Write(ext));
+        }
+        return Reply(session);
     }
 
     std::string NameOf(const std::string& account) const {

@@ -25,6 +25,9 @@ struct AccountSettings {
 /// the server's log. Any thread; the routes outlive this object.
 ///
 /// A channel identity ("facebook:123") is taken on trust with any password: this server stands in for the providers.
+/// So it also resolves what a client hands over to be resolved at the provider: a Discord or WeChat code
+/// ("discord:AUTH_BY_CODE"), whose reply carries the provider's tokens and user in "ext_info", and an access token
+/// ("twitter:AUTH_BY_ACCESS_TOKEN"). One credential always names the same person.
 class AccountService {
 public:
     AccountService(Server& server, Gateway& gateway, AccountSettings settings = {});

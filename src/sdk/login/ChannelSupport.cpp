@@ -1,0 +1,33 @@
+#include "sdk/login/ChannelSupport.h"
+
+#include "sdk/account/SDKAuthImplement.h"
+#include "sdk/core/json/PlainJSON.h"
+#include "sdk/core/runtime/NyxThreadMgr.h"
+
+namespace NYX::Login::Support {
+
+void Answer(const LoginCallBack& cb, ResultCode code, const std::string& msg, const Base::Value& data) {
+    if (cb) {
+        cb(code, msg, data);
+    }
+}
+
+void Post(LoginCallBack cb, ResultCode code, std::string msg, Base::Value data) {
+    if (cb) {
+        NyxThreadMgr::RunInMainThread(
+            [cb = std::move(cb), code, msg = std::move(msg), data = std::move(data)] { cb(code, msg, data); });
+    }
+}
+
+std::shared_ptr<SDKAuthInitparameter> Settings(Platform platform) {
+    if (auto param = SDKAuthImplement::Instance().GetPlatformInitParameter(platform)) {
+        return param;
+    }
+    return std::make_shared<SDKAuthInitparameter>(SDKAuthInitparameter{.Platform = platform});
+}
+
+std::string JsonText(const std::string& json, std::string_view key) {
+    return PlainJSON::SafeGetString(PlainJSON::AsDictionary(PlainJSON::Deserialize(json)), key);
+}
+
+} // namespace NYX::Login::Support

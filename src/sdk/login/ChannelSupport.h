@@ -1,0 +1,53 @@
+// What the login channels share: answering, once, on the main thread, and reading their settings.
+#pragma once
+
+#include "sdk/account/AccountRecords.h"
+#include "sdk/login/Proxy.h"
+
+#include <memory>
+#include <utility>
+
+namespace NYX::Login::Support {
+
+/// Nothing for an empty callback.
+void Answer(const LoginCallBack& cb, ResultCode code, const std::string& msg, const Base::Value& data = "");
+/// Answers on the main thread, from any thread.
+void Post(LoginCallBack cb, ResultCode code, std::string msg, Base::Value data = "");
+
+/// The platform's settings from the account engine's last initialisation; an empty record when it has none, so that
+/// the channel reports what is missing.
+[[nodiscard]] std::shared_ptr<SDKAuthInitparameter> Settings(Platform platform);
+
+/// The text under the key of a JSON text that holds an object; empty for anything else.
+[[nodiscard]] std::string JsonText(const std::string& json, std::string_view key);
+
+/// Registers the one instance of a channel, the first time only.
+template <class T>
+void RegisterOnce() {
+    static const bool s_Registered = [] {
+        Proxy::Register(std::make_shared<T>());
+        return true;
+    }();
+    (void)s_Registered;
+}
+
+/// The callback of one pending operation. A wrapper that answers twice reaches the caller once: taking the callback
+/// ends the wait, and a later answer finds nobody waiting. Main thread.
+class Pending {
+public:
+    void Keep(LoginCallBack cb) {
+        m_Callback = std::move(cb);
+        m_Waiting = true;
+    }
+    [[nodiscard]] bool Waiting() const noexcept { return m_Waiting; }
+    [[nodiscard]] LoginCallBack Take() {
+        m_Waiting = false;
+        return std::exchange(m_Callback, nullptr);
+    }
+
+private:
+    LoginCallBack m_Callback;
+    bool m_Waiting = false;
+};
+
+} // namespace NYX::Login::Support

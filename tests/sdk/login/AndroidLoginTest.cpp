@@ -1,0 +1,333 @@
+#include "ChannelLoginTest.h"
+
+#include "base/text/Format.h"
+#include "devserver/services/antiaddiction/AntiAddiction.h"
+#include "host/simulated/java/Script.h"
+#include "host/simulated/studio/Channel.h"
+#include "host/simulated/studio/InternalChannel.h"
+#include "host/simulated/studio/LoginWrappers.h"
+#include "platform/engine/Preferences.h"
+#include "platform/storage/ProtectedStorage.h"
+#include "sdk/account/SDKAuthImplement.h"
+#include "sdk/core/SDKSettings.h"
+#include "sdk/core/util/ReflectionUtils.h"
+#include "sdk/device/channel/SDKAuthParameterTool.h"
+#include "sdk/login/AndroidLoginProxy.h"
+#include "sdk/login/SDKLogin.h"
+
+namespace NYX {
+namespace {
+
+using Code = AuthV3CallbackCode;
+using Engine::ProtectedStorage;
+using Login::Platform;
+using Login::ResultCode;
+using Simulated::Wrapper;
+using testing::ElementsAre;
+using testing::HasSubstr;
+using testing::SizeIs;
+
+/// Where the WeChat exchange and the operator's one-click login leave their logins.
+struct WechatChannel final : Login::Proxy {
+    WechatChannel() : Proxy(Platform::OpenWeixin) {}
+};
+struct OneClickChannel final : Login::Proxy {
+    OneClickChannel() : Proxy(Platform::OneClickLogin) {}
+};
+
+class AndroidLogin : public Testing::ChannelLoginTest {
+protected:
+    AndroidLogin() {
+        AndroidLoginProxy::BootstrapInit();
+        Login::Proxy::Register(m_Wechat);
+        EXPECT_TRUE(StartSdk().Success);
+        Simulated::RecordCalls();
+    }
+
+    static std::shared_ptr<AndroidLoginProxy> Proxy() {
+        return std::dynamic_pointer_cast<AndroidLoginProxy>(Login::Proxy::P(Platform::Android));
+    }
+
+    /// The entry that the account engine keeps for Android after its initialisation.
+    static std::shared_ptr<SDKAuthInitparameter> Initialise() {
+        auto param = Param(Platform::Android);
+        SDKAuthImplement::Instance().mInitializeed = SDKAuthImplement::InitParameters{{Platform::Android, param}};
+        return param;
+    }
+
+    static std::vector<Testing::Heard> ChannelLogin(Simulated::WrapperScript script) {
+        Simulated::ScriptWrapper(Wrapper::Channel, std::move(script));
+        return Hear([](Login::LoginCallBack cb) { SDKLogin::Login(Platform::Android, cb); });
+    }
+
+    /// The mainland channel, with `cached` as its last login.
+    static std::vector<Testing::Heard> Restore(const std::string& cached) {
+        Simulated::ScriptResult(Simulated::ChannelSdkClass, "getCcn", "internal");
+        Simulated::ScriptResult(Simulated::InternalPreferencesClass, "getLastAccountInfo", cached);
+        return Hear([](Login::LoginCallBack cb) { SDKLogin::RefreshAccessToken(Platform::Android, cb); });
+    }
+
+    const std::shared_ptr<WechatChannel> m_Wechat = std::make_shared<WechatChannel>();
+};
+
+TEST_F(AndroidLogin, TheChannelsTokenReachesTheAccountService) {
+    Simulated::ScriptWrapper(Wrapper::Channel, {.UserId = "ch-7", .Token = "ch-token-7", .LoginType = "Facebook"});
+    const auto heard = LogIn(Param(Platform::Android));
+    ASSERT_THAT(heard, SizeIs(1));
+    EXPECT_EQ(heard[0].Code, Code::AUTH_SUCCESS) << heard[0].Message;
+    EXPECT_EQ(Proxy()->UserId(), "ch-7");
+    EXPECT_EQ(Server().Requests("/auth2/authorize").back().Field("password"), "ch-token-7");
+    EXPECT_TRUE(Logged("Proxies has no Facebook"));
+    ExpectNoSecretsLeaked();
+}
+
+TEST_F(AndroidLogin, ChannelOutcomesReachTheCallerOnce) {
+    Initialise();
+    const std::tuple<Simulated::WrapperScript, ResultCode, const char*> cases[] = {
+        {{.Code = 2, .Message = "busy", .Answers = 2}, ResultCode::Error, "login fail message: busy"},
+        {{.Code = 1}, ResultCode::Cancel, "login cancel"},
+        {{.Token = "phone-token", .LoginType = "Phone", .Answers = 2}, ResultCode::OK, "login success"},
+    };
+    for (const auto& [script, code, message] : cases) {
+        const auto heard = ChannelLogin(script);
+        ASSERT_THAT(heard, SizeIs(1)) << message;
+        EXPECT_EQ(heard[0].Code, code);
+        EXPECT_EQ(heard[0].Message, message);
+    }
+    EXPECT_EQ(Proxy()->UserId(), "") << "a phone login writes no proxy";
+
+    Java::Registry::Remove(Simulated::ChannelSdkClass);
+    for (const auto& call : std::vector<std::function<void(Login::LoginCallBack)>>{
+             [](Login::LoginCallBack cb) { SDKLogin::Init(Platform::Android, cb); },
+             [](Login::LoginCallBack cb) { SDKLogin::Login(Platform::Android, cb); },
+             [](Login::LoginCallBack cb) { SDKLogin::RefreshAccessToken(Platform::Android, cb); }}) {
+        const auto heard = Hear(call);
+        ASSERT_THAT(heard, SizeIs(1));
+        EXPECT_THAT(heard[0].Message, HasSubstr("the channel framework is missing"));
+    }
+}
+
+TEST_F(AndroidLogin, TheChannelConfigurationSetsItsFlags) {
+    EXPECT_FALSE(AndroidLoginProxy::IsNeedCertification());
+    const auto byName = [](const char* operation) {
+        return ReflectionUtils::Instance().ExecuteReflection(Login::Proxy::Proxies(), Platform::Android,
+                                                             "NYX.AndroidLoginProxy", operation);
+    };
+    const std::tuple<const char*, const char*, bool, bool> cases[] = {
+        {"google,anonymous", "TRUE", true, true},
+        {"Anonymous", "yes", false, false},
+        {"", "", false, false},
+        {"", "1", false, false},
+    };
+    for (const auto& [platforms, realName, guest, certify] : cases) {
+        SDKAuthParameterTool::SetValue(AuthParameterKey::SupportPlatform, platforms);
+        SDKAuthParameterTool::SetValue(AuthParameterKey::CheckRealName, realName);
+        SDKAuthParameterTool::SetValue(AuthParameterKey::CheckPhoneBind, realName);
+        Proxy()->ConfigAuthParameterFormCode();
+        EXPECT_EQ(Proxy()->IsShowAnonymous(), guest) << platforms;
+        EXPECT_EQ(AndroidLoginProxy::IsNeedCertification(), certify) << realName;
+        EXPECT_EQ(AndroidLoginProxy::IsNeedCheckPhone(), certify) << realName;
+        EXPECT_EQ(byName("IsNeedCheckPhone"), Base::Value(certify));
+    }
+
+    // The account engine tells the channel who logged in, through the name that it calls.
+    for (const auto& [account, uid] : {std::pair{"ninegame:u-9", "u-9"}, {"android:u-9", ""}}) {
+        SDKAuth::AuthResultInfo = std::make_shared<AuthAccountInfo>(AuthAccountInfo{.account_name = account});
+        (void)byName("NotifyNineGameAuthorizeSucceed");
+        EXPECT_EQ(Simulated::Calls({}, "setUid").back().Argument<std::string>(0), uid) << account;
+    }
+}
+
+TEST_F(AndroidLogin, AWechatCodeIsTradedAndOnlyAUsableReplyIsKept) {
+    Initialise();
+    const auto heard = ChannelLogin({.UserId = "wx-app-1", .Token = "wx-code-1", .LoginType = "OpenWeixin"});
+    ASSERT_THAT(heard, SizeIs(1));
+    EXPECT_EQ(heard[0].Code, ResultCode::OK) << heard[0].Message;
+    const auto exchange = Server().Requests("/auth2/authorize").back();
+    EXPECT_EQ(exchange.Field("user"), "openweixin:AUTH_BY_CODE");
+    EXPECT_EQ(exchange.Field("password"), "wx-code-1");
+    EXPECT_EQ(Engine::Preferences::GetString(AndroidLoginProxy::PREFS_WECHAT_APP_ID), "wx-app-1");
+    const auto refreshToken = ProtectedStorage::GetString(AndroidLoginProxy::PREFS_LAST_WECHAT_REFRESH_TOKEN);
+    ASSERT_TRUE(refreshToken && refreshToken->size() > 2);
+    EXPECT_THAT(m_Wechat->UserId(), testing::StartsWith("o"));
+    const std::string openId = m_Wechat->UserId();
+    ExpectNoSecretsLeaked();
+
+    for (const char* ext : {R"("ext_info":"{\"openid\":\"o\",\"access_token\":\"at\",\"refresh_token\":\"new\"}")",
+                            R"("ext_info":"x")", R"("ext_info":7)", R"("nothing":1)"}) {
+        Server().Serve("/auth2/authorize", DevServer::Response::Json(std::string(R"({"account_id":"9",)") + ext + "}"));
+        const auto refused = ChannelLogin({.UserId = "wx-app-1", .Token = "wx-code-2", .LoginType = "OpenWeixin"});
+        ASSERT_THAT(refused, SizeIs(1)) << ext;
+        EXPECT_EQ(refused[0].Code, ResultCode::Error) << ext;
+        EXPECT_EQ(ProtectedStorage::GetString(AndroidLoginProxy::PREFS_LAST_WECHAT_REFRESH_TOKEN), refreshToken);
+        EXPECT_EQ(m_Wechat->UserId(), openId);
+    }
+}
+
+TEST_F(AndroidLogin, AVerifiedOneClickTokenBecomesTheLogin) {
+    const auto oneClick = std::make_shared<OneClickChannel>();
+    Login::Proxy::Register(oneClick);
+    Initialise();
+    Server().Serve("*/verify/oneclicklogin/token",
+                   DevServer::Response::Json(R"({"phone_number_hash":"hash-1","verification_token":"vt-secret-1"})"));
+    const auto heard = ChannelLogin({.Token = "op-token", .LoginType = "OneClickLogin"});
+    ASSERT_THAT(heard, SizeIs(1));
+    EXPECT_EQ(heard[0].Code, ResultCode::OK);
+    EXPECT_EQ(Server().Requests("*/verify/oneclicklogin/token").back().Field("token"), "op-token");
+    EXPECT_EQ(oneClick->UserId(), "hash-1");
+    EXPECT_EQ(oneClick->Token(), R"({"verification_token":"vt-secret-1"})");
+    EXPECT_EQ(Engine::Preferences::GetString(AndroidLoginProxy::PREFS_LAST_ONE_CLICK_ADDRESS), "hash-1");
+
+    for (const char* reply : {R"({"phone_number_hash":"hash-2"})", "[1]", ""}) {
+        Server().Serve("*/verify/oneclicklogin/token", DevServer::Response::Json(reply));
+        const auto refused = ChannelLogin({.Token = "op-token", .LoginType = "OneClickLogin"});
+        ASSERT_THAT(refused, SizeIs(1)) << reply;
+        EXPECT_EQ(refused[0].Code, ResultCode::Error) << reply;
+        EXPECT_EQ(oneClick->UserId(), "hash-1") << reply;
+    }
+    EXPECT_THAT(DayLog(), testing::Not(HasSubstr("vt-secret-1")));
+}
+
+TEST_F(AndroidLogin, AnEmptyOneClickTokenIsRefusedWithoutARequest) {
+    Initialise();
+    const auto heard = ChannelLogin({.Token = "", .LoginType = "OneClickLogin"});
+    ASSERT_THAT(heard, SizeIs(1));
+    EXPECT_EQ(heard[0].Message, "login fail message:oneclick token is empty");
+    EXPECT_THAT(Server().Requests("*/oneclicklogin/*"), testing::IsEmpty());
+}
+
+TEST_F(AndroidLogin, TheMainlandRefreshRestoresTheCachedLogin) {
+    const auto entry = Initialise();
+    const std::pair<const char*, const char*> cases[] = {
+        {"", "internal has no login cache"},
+        {"Facebook", "RefreshAccessToken don't support Facebook"},
+        {"Nonsense", "has no getLastAccountInfo"},
+        {"Phone", "SDKLogin third sdk platform:Phone RefreshAccessToken error:method does not exist"},
+    };
+    for (const auto& [cached, message] : cases) {
+        const auto heard = Restore(cached);
+        ASSERT_THAT(heard, SizeIs(1)) << cached;
+        EXPECT_EQ(heard[0].Code, ResultCode::Error);
+        EXPECT_EQ(heard[0].Message, message);
+    }
+    EXPECT_EQ(Java::Class(Simulated::ChannelSdkClass)
+                  .CallStatic<Java::Object>("getInstance")
+                  .Call<std::string>("getLoginExtraInfo"),
+              R"({"login_type":"Phone"})");
+    EXPECT_EQ(SDKAuthImplement::Instance().GetPlatformInitParameter(Platform::Phone), entry);
+
+    // A login on the channel's own screen reaches the restore's callback.
+    auto later = std::make_shared<std::vector<std::string>>();
+    Simulated::ScriptResult(Simulated::InternalPreferencesClass, "getLastAccountInfo", "Facebook");
+    SDKLogin::RefreshAccessToken(Platform::Android,
+                                 [later](ResultCode code, const std::string& message, const Base::Value&) {
+                                     later->push_back(Base::ToText(code) + " " + message);
+                                 });
+    ASSERT_TRUE(Simulated::SignInOnChannelScreen({.UserId = "screen-1", .LoginType = "Android"}));
+    for (int drain = 0; drain < 300 && later->size() < 2; ++drain) {
+        Settle();
+    }
+    EXPECT_THAT(*later, ElementsAre("Error RefreshAccessToken don't support Facebook", "OK login success"));
+    EXPECT_EQ(Proxy()->UserId(), "screen-1");
+}
+
+TEST_F(AndroidLogin, TheMainlandScreensAccountSwitchLogsInThroughTheChannel) {
+    const auto entry = Initialise();
+    auto heard = std::make_shared<std::vector<std::string>>();
+    Simulated::ScriptResult(Simulated::ChannelSdkClass, "getCcn", "internal");
+    Simulated::ScriptResult(Simulated::InternalPreferencesClass, "getLastAccountInfo", "Facebook");
+    SDKLogin::RefreshAccessToken(Platform::Android,
+                                 [heard](ResultCode code, const std::string& message, const Base::Value&) {
+                                     heard->push_back(Base::ToText(code) + " " + message);
+                                 });
+    Settle();
+    entry->Platform = Platform::Phone;
+    Simulated::ScriptWrapper(Wrapper::Channel, {.UserId = "switched-1", .LoginType = "Android"});
+    ASSERT_TRUE(Simulated::SwitchAccountOnChannelScreen());
+    for (int drain = 0; drain < 300 && Hub().AccountId().empty(); ++drain) {
+        Settle();
+    }
+    Settle();
+    EXPECT_EQ(entry->Platform, Platform::Android);
+    // The channel reported no login type, so the account knows the user by no platform.
+    EXPECT_EQ(Hub().AccountId(), Accounts().AccountOf("unknown:switched-1"));
+    // An account without characters is no finished switch: the restore's caller hears nothing more.
+    EXPECT_THAT(*heard, ElementsAre("Error RefreshAccessToken don't support Facebook"));
+}
+
+TEST_F(AndroidLogin, TheStoredWechatRefreshTokenRenewsTheLogin) {
+    Initialise();
+    SDKSettings::Instance()->WechatOAuthUrl = Server().Url("/wechat/");
+    EXPECT_EQ(Restore("OpenWeixin").at(0).Message, "refreshToken is empty");
+
+    ProtectedStorage::SetString(AndroidLoginProxy::PREFS_LAST_WECHAT_REFRESH_TOKEN, "wx-refresh-old");
+    Server().Serve("/wechat/sns/oauth2/refresh_token",
+                   DevServer::Response::Json(R"({"access_token":"a","refresh_token":"wx-refresh-new","openid":"o1"})"));
+    EXPECT_EQ(Restore("OpenWeixin").at(0).Code, ResultCode::Error);
+    EXPECT_EQ(ProtectedStorage::GetString(AndroidLoginProxy::PREFS_LAST_WECHAT_REFRESH_TOKEN), "wx-refresh-old");
+
+    Server().Serve("/wechat/sns/oauth2/refresh_token",
+                   DevServer::Response::Json(
+                       R"({"access_token":"wx-access-2","refresh_token":"wx-refresh-new","openid":"o-22"})"));
+    const auto heard = Restore("OpenWeixin");
+    ASSERT_THAT(heard, SizeIs(1));
+    EXPECT_EQ(heard[0].Message, "success");
+    const auto request = Server().Requests("/wechat/sns/oauth2/refresh_token").back();
+    EXPECT_THAT(request.Target, testing::StartsWith("/wechat/sns/oauth2/refresh_token?appid=&grant_type="
+                                                    "refresh_token&refresh_token=wx-refresh-old&"));
+    EXPECT_EQ(ProtectedStorage::GetString(AndroidLoginProxy::PREFS_LAST_WECHAT_REFRESH_TOKEN), "wx-refresh-new");
+    EXPECT_EQ(m_Wechat->UserId(), "o-22");
+    EXPECT_EQ(m_Wechat->Token(), "wx-access-2");
+    const std::string log = DayLog();
+    for (const char* secret : {"wx-refresh-old", "wx-refresh-new", "wx-access-2"}) {
+        EXPECT_THAT(log, testing::Not(HasSubstr(secret)));
+    }
+}
+
+TEST_F(AndroidLogin, TheMainlandScreenHearsTheBoundIdentities) {
+    Initialise();
+    SDKAuthParameterTool::SetValue(AuthParameterKey::SupportPlatform, "phone,anonymous");
+    ASSERT_EQ(Hear([](Login::LoginCallBack cb) { SDKLogin::Init(Platform::Android, cb); }).at(0).Code, ResultCode::OK);
+    Restore("");
+    EXPECT_TRUE(Simulated::ChannelScreenShowsGuestLogin());
+
+    ASSERT_TRUE(Simulated::ShowBindingsOnChannelScreen());
+    for (int drain = 0; drain < 300 && Simulated::Calls({}, "notifyAccountBindRelation").empty(); ++drain) {
+        Settle();
+    }
+    const auto told = Simulated::Calls({}, "notifyAccountBindRelation");
+    ASSERT_THAT(told, SizeIs(1));
+    EXPECT_THAT(told[0].Argument<std::vector<std::string>>(0), testing::IsEmpty());
+}
+
+TEST_F(AndroidLogin, TheMainlandScreenAsksForCodesAndLogsInWithThem) {
+    const DevServer::AntiAddiction codes{Server()};
+    Initialise();
+    Restore("");
+    const auto notices = [](const char* method, size_t count) {
+        for (int drain = 0; drain < 300 && Simulated::Calls({}, method).size() < count; ++drain) {
+            Settle();
+        }
+        return Simulated::Calls({}, method);
+    };
+    for (int ask = 0; ask <= DevServer::AntiAddiction::CodesPerPhone; ++ask) {
+        ASSERT_TRUE(Simulated::AskPhoneCodeOnChannelScreen("13800000001"));
+        ASSERT_THAT(notices("notifyGetPhoneCodeResult", ask + 1), SizeIs(ask + 1));
+    }
+    const auto told = notices("notifyGetPhoneCodeResult", 0);
+    EXPECT_EQ(told.front().Argument<std::string>(1), "获取验证码成功");
+    EXPECT_FALSE(told.back().Argument<bool>(0));
+    EXPECT_EQ(told.back().Argument<std::string>(1), "获取验证码已达上限，请稍后重试");
+
+    // Without a phone channel in this build the login cannot start; the screen hears so, and the code is not logged.
+    ASSERT_TRUE(Simulated::EnterPhoneCodeOnChannelScreen("13800000001", "918273"));
+    ASSERT_THAT(notices("notifyPhoneCodeLoginFailed", 1), SizeIs(1));
+    const auto toasts = notices("showToast", 1);
+    ASSERT_THAT(toasts, SizeIs(1));
+    EXPECT_EQ(toasts[0].Argument<std::string>(1), "登录失败，请稍后重试~");
+    EXPECT_EQ(SDKAuthImplement::Instance().GetPlatformInitParameter(Platform::Android)->Code, "918273");
+    EXPECT_THAT(DayLog(), testing::Not(HasSubstr("918273")));
+}
+
+} // namespace
+} // namespace NYX

@@ -1,0 +1,140 @@
+#include "ChannelLoginTest.h"
+
+#include "base/codec/Json.h"
+#include "base/text/Format.h"
+#include "host/simulated/java/Script.h"
+#include "host/simulated/studio/LoginWrappers.h"
+#include "host/simulated/studio/PlayGames.h"
+#include "sdk/account/SDKAuthImplement.h"
+#include "sdk/login/GooglePlayGamesLogin.h"
+#include "sdk/login/HmsLoginProxy.h"
+#include "sdk/login/SDKLogin.h"
+
+namespace NYX {
+namespace {
+
+using Code = AuthV3CallbackCode;
+using Login::Platform;
+using Login::ResultCode;
+using testing::ElementsAre;
+using testing::SizeIs;
+
+class StoreLogin : public Testing::ChannelLoginTest {
+protected:
+    StoreLogin() {
+        GooglePlayGamesLogin::BootstrapInit();
+        HmsLoginProxy::BootstrapInit();
+        EXPECT_TRUE(StartSdk().Success);
+        Simulated::RecordCalls();
+    }
+
+    static void Use(const std::shared_ptr<SDKAuthInitparameter>& param) {
+        SDKAuthImplement::Instance().mInitializeed = SDKAuthImplement::InitParameters{{param->Platform, param}};
+    }
+};
+
+TEST_F(StoreLogin, PlayGamesSendsThePlayerAndTheServerAuthCode) {
+    auto param = Param(Platform::GooglePlayGames);
+    param->Args = GooglePlayGamesLoginArgs().SetClientId("pgs-client.apps").Entries();
+    const auto heard = LogIn(param);
+    ASSERT_THAT(heard, SizeIs(1));
+    EXPECT_EQ(heard[0].Code, Code::AUTH_SUCCESS) << heard[0].Message;
+
+    const auto init = Simulated::Calls(Simulated::PlayGamesSignInClass, "init");
+    ASSERT_THAT(init, SizeIs(1));
+    EXPECT_EQ(init[0].Argument<std::string>(1), R"({"id":"pgs-client.apps"})");
+    const auto authorize = Server().Requests("/auth2/authorize").back();
+    EXPECT_EQ(authorize.Field("user"), std::string("googleplaygames:") + Simulated::PlayGamesPlayerId);
+    EXPECT_EQ(Base::Json::Parse(authorize.Field("password")),
+              Base::Value(Base::ValueMap{{"server_auth_code", Simulated::PlayGamesAuthCode}}));
+    ExpectNoSecretsLeaked();
+
+    const auto out = Hear([](Login::LoginCallBack cb) { SDKLogin::Logout(Platform::GooglePlayGames, cb); });
+    ASSERT_THAT(out, SizeIs(1));
+    EXPECT_EQ(out[0].Code, ResultCode::OK);
+    EXPECT_EQ(Login::Proxy::P(Platform::GooglePlayGames)->UserId(), Simulated::PlayGamesPlayerId);
+    EXPECT_EQ(Hear([](Login::LoginCallBack cb) { SDKLogin::RefreshAccessToken(Platform::GooglePlayGames, cb); })
+                  .at(0)
+                  .Message,
+              "Not support refresh token.GooglePlayGamesLogin");
+}
+
+TEST_F(StoreLogin, PlayGamesFailuresNameTheirStep) {
+    Use(Param(Platform::GooglePlayGames));
+    ASSERT_EQ(Hear([](Login::LoginCallBack cb) { SDKLogin::Init(Platform::GooglePlayGames, cb); }).at(0).Code,
+              ResultCode::OK);
+    EXPECT_EQ(Simulated::Calls(Simulated::PlayGamesSignInClass, "init").at(0).Argument<std::string>(1), "{}");
+
+    Simulated::Script(Simulated::PlayGamesSignInClass, "requestServerSideAccess",
+                      [](const Java::Object&, bool, const Java::Object& callback) {
+                          callback.Call("OnAndroidNativeCallback", 2000, std::string("OK"), std::string());
+                          return true;
+                      });
+    auto heard = Hear([](Login::LoginCallBack cb) { SDKLogin::Login(Platform::GooglePlayGames, cb); });
+    ASSERT_THAT(heard, SizeIs(1));
+    EXPECT_EQ(heard[0].Message, "server auth code invalid.errMsg=OK");
+    Simulated::Unscript(Simulated::PlayGamesSignInClass, "requestServerSideAccess");
+
+    Simulated::SetPlayGamesSignedIn(false);
+    heard = Hear([](Login::LoginCallBack cb) { SDKLogin::Login(Platform::GooglePlayGames, cb); });
+    ASSERT_THAT(heard, SizeIs(1));
+    EXPECT_EQ(heard[0].Message, "success=True errorCode=2001 errMsg=Not signed in to Play Games. ");
+    EXPECT_TRUE(Login::Proxy::P(Platform::GooglePlayGames)->Token().empty());
+}
+
+TEST_F(StoreLogin, HuaweiIsKnownByItsMailAndAppId) {
+    Simulated::ScriptWrapper(Simulated::Wrapper::Huawei, {.Answers = 2});
+    const auto heard = LogIn(Param(Platform::HuaweiHms, "10086"));
+    ASSERT_THAT(heard, SizeIs(1));
+    EXPECT_EQ(heard[0].Code, Code::AUTH_SUCCESS) << heard[0].Message;
+    const auto authorize = Server().Requests("/auth2/authorize").back();
+    EXPECT_EQ(authorize.Field("user"), "huaweihms:ann@example.com_10086");
+    EXPECT_EQ(authorize.Field("password"), R"({"id_token":"hms-id-token","authorization_code":"hms-auth-code"})");
+    ExpectNoSecretsLeaked();
+
+    Simulated::ScriptWrapper(Simulated::Wrapper::Huawei, {.Email = ""});
+    ASSERT_EQ(Hear([](Login::LoginCallBack cb) { SDKLogin::Login(Platform::HuaweiHms, cb); }).at(0).Code,
+              ResultCode::OK);
+    EXPECT_EQ(Login::Proxy::P(Platform::HuaweiHms)->UserId(), "_10086");
+
+    const std::pair<Simulated::WrapperScript, const char*> failures[] = {
+        {{.NoAccount = true}, "HMS login error:no account. ok"},
+        {{.Code = 2012, .Message = "user canceled"}, "user canceled"},
+    };
+    for (const auto& [script, message] : failures) {
+        Simulated::ScriptWrapper(Simulated::Wrapper::Huawei, script);
+        const auto failed = Hear([](Login::LoginCallBack cb) { SDKLogin::Login(Platform::HuaweiHms, cb); });
+        ASSERT_THAT(failed, SizeIs(1));
+        EXPECT_EQ(failed[0].Code, ResultCode::Error);
+        EXPECT_EQ(failed[0].Message, message);
+        EXPECT_EQ(Login::Proxy::P(Platform::HuaweiHms)->UserId(), "_10086");
+    }
+    EXPECT_EQ(
+        Hear([](Login::LoginCallBack cb) { SDKLogin::RefreshAccessToken(Platform::HuaweiHms, cb); }).at(0).Message,
+        "Not support refresh token.");
+}
+
+TEST_F(StoreLogin, HuaweisExitEventsReachTheExitCallback) {
+    auto heard = std::make_shared<std::vector<std::string>>();
+    SDKLogin::InitSDK(Platform::HuaweiHms, [heard](ResultCode code, const std::string& message) {
+        heard->push_back(Base::ToText(code) + " " + message);
+    });
+    for (const char* event : {"onAntiAddiction", "onRejectPrivacyAgreement", "onMustUpdateExit"}) {
+        ASSERT_TRUE(Simulated::RaiseHuaweiEvent(event));
+    }
+    for (int drain = 0; drain < 300 && heard->size() < 3; ++drain) {
+        Settle();
+    }
+    EXPECT_THAT(*heard, testing::UnorderedElementsAre("AntiAddiction onAntiAddiction",
+                                                      "RejectPrivacyProtocol onRejectPrivacyAgreement",
+                                                      "MustUpdate onMustUpdateExit"));
+
+    Java::Registry::Remove(Simulated::HmsClass);
+    heard->clear();
+    SDKLogin::InitSDK(Platform::HuaweiHms,
+                      [heard](ResultCode code, const std::string&) { heard->push_back(Base::ToText(code)); });
+    EXPECT_THAT(*heard, ElementsAre("Error"));
+}
+
+} // namespace
+} // namespace NYX
