@@ -17,6 +17,8 @@
 #include "sdk/core/runtime/Lifecycle.h"
 #include "sdk/core/runtime/NYXCoroutineMgr.h"
 #include "sdk/device/DeviceTypes.h"
+#include "sdk/login/MailboxLoginProxy.h"
+#include "sdk/login/PhoneLoginProxy.h"
 #include "sdk/login/Platform.h"
 #include "sdk/login/ResultCode.h"
 
@@ -87,6 +89,8 @@ void RegisterAccounts() {
     Reflect::Enum<AccountBannedType>().Values(
         {"AccountBannedTypeNone", "AccountBannedTypeTime", "AccountBannedTypePermanent"}, -1);
     Reflect::Enum<AccountBannedStatus>().Values({"AccountNormal", "AccountBanned", "DeviceBanned"});
+    MailboxLoginProxy::RegisterType();
+    PhoneLoginProxy::RegisterType();
     Reflect::Enum<CertifiedStatus>().Values({"NotCertified", "Certified", "Certifying", "CertifiedFail"},
                                             static_cast<int>(CertifiedStatus::NotCertified));
 }

@@ -13,6 +13,7 @@
 #include "devserver/services/gm/GmService.h"
 #include "devserver/services/partnerprofile/PartnerProfile.h"
 #include "devserver/services/riskgate/IpAllow.h"
+#include "devserver/services/wechat/WechatOAuth.h"
 
 #include <CLI/CLI.hpp>
 #include <fmt/format.h>
@@ -151,7 +152,9 @@ int Serve(const Arguments& args, const sigset_t& signals) {
     const DevServer::AntiAddiction antiAddiction(server);
     const DevServer::PartnerProfile partnerProfile(server, args.PartnerToken);
     ConfigureEntrance(gateway, args, game.Port());
-    const DevServer::AccountService accounts(server, gateway, args.Accounts);
+    DevServer::AccountSettings accountSettings = args.Accounts;
+    accountSettings.Wechat = std::make_shared<const DevServer::WechatOAuth>(server);
+    const DevServer::AccountService accounts(server, gateway, accountSettings);
     if (!args.SdkModuleFile.empty()) {
         // The digest serves as the version, so that clients fetch every new build.
         const Base::Bytes module = Base::File::ReadBytes(args.SdkModuleFile);

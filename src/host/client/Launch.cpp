@@ -18,6 +18,10 @@
 #include "sdk/core/runtime/Lifecycle.h"
 #include "sdk/core/util/DeepLinkManager.h"
 #include "sdk/login/AMLoginProxy.h"
+#include "sdk/login/MailboxLoginProxy.h"
+#include "sdk/login/OneClickLogin.h"
+#include "sdk/login/PhoneLoginProxy.h"
+#include "sdk/login/WechatLoginProxy.h"
 
 #include <cstdio>
 
@@ -100,6 +104,10 @@ void Launch(const Options& options) {
     }
     NYX::ForegroundChangeTool::BootstrapInit();
     NYX::AMLoginProxy::BootstrapInit();
+    NYX::MailboxLoginProxy::BootstrapInit();
+    NYX::PhoneLoginProxy::BootstrapInit();
+    NYX::OneClickLogin::BootstrapInit();
+    NYX::WechatLoginProxy::BootstrapInit();
     NYX::DeepLinkManager::Initialize();
     Engine::SceneLoader::Load(BootScene);
 }

@@ -25,6 +25,8 @@ struct SDKDeployment {
     std::string PgsSignatureSalt = "kvn.pgs.sync.v1.a";
     /// The partner's real-name profile service, unless the channel's configuration names one.
     std::string PartnerRealNameDomain = "https://profile.partner.example";
+    /// The WeChat OAuth service, at which a WeChat login renews its access token.
+    std::string WechatOAuthUrl = "https://api.weixin.qq.com";
 };
 
 /// The settings record "SDKSettings".
