@@ -92,6 +92,11 @@ void WechatLoginProxy::Init(Login::LoginCallBack callBack, const std::string&, c
     NYX_LOG("Wechat login Init");
     const auto param = SDKAuthImplement::Instance().GetPlatformInitParameter(Login::Platform::OpenWeixin);
     _appId = param ? param->AppId : std::string();
+    if (!param) {
+        // A binding may initialise the channel before the game configured it; the wrapper has nothing to start with.
+        NYX_LOG("Wechat login Init...params not config");
+        return Answer(callBack, ResultCode::Error, "Wechat login init, config is empty.");
+    }
     _initCallBack = callBack;
     try {
         WechatSDK().CallStatic("initialize", EngineActivity(), _appId, NewListener());

@@ -215,6 +215,8 @@ TEST_F(CodeLogins, AMailboxCheckWithoutAPasswordFailsWhateverTheServerSaid) {
         EXPECT_EQ(heard.Code, Error);
         EXPECT_EQ(Channel(Platform::Email).UserId(), "");
     }
+    Server().Inject("/auth2/email/verify/verification/code", {.DropAfter = 0});
+    EXPECT_EQ(ChannelLogin(Platform::Email).Code, Error) << "A dropped connection";
     EXPECT_EQ(Kept(MailboxLoginProxy::PREFS_LAST_Mailbox_Address), "");
     EXPECT_FALSE(MailboxLoginProxy::IsMailboxPasswordSaved());
 
@@ -339,6 +341,8 @@ TEST_F(CodeLogins, EveryOneClickFailureReachesTheGameOnce) {
     Simulated::ScriptOneClick("login", std::nullopt);
     Server().Serve("/antiaddiction/verify/oneclicklogin/token", Response::Json(R"({"phone_number_hash":"ph-1"})"));
     EXPECT_EQ(ChannelLogin(Platform::OneClickLogin).Message, "login success");
+    Server().Inject("/antiaddiction/verify/oneclicklogin/token", {.DropAfter = 0});
+    EXPECT_EQ(ChannelLogin(Platform::OneClickLogin).Message, "login success") << "A dropped connection";
     EXPECT_EQ(Kept(OneClickLogin::PREFS_LAST_ONE_CLICK_ADDRESS), "");
     EXPECT_EQ(Refresh(Platform::OneClickLogin).Message, "Not Exit Local one click login data");
 
@@ -462,8 +466,10 @@ TEST_F(AccountDeviceQueries, AnswerThroughTheirChannelOrNothing) {
     const Heard cancel = AskLogin([](Login::LoginCallBack done) { SDKAuth::CancelLogin(false, done); });
     EXPECT_EQ(cancel.Code, Error);
     EXPECT_EQ(cancel.Message, "nothing to cancel");
+    Simulated::RecordCalls();
     SDKAuth::VerifySelfNumberToken(5, nullptr);
     Settle();
+    EXPECT_THAT(Simulated::Calls(Simulated::OneClickClass, "verifySelfNumberToken"), SizeIs(1));
 
     EXPECT_TRUE(SDKAuth::IsWechatAppInstalled());
     Simulated::SetWechatInstalled(false);

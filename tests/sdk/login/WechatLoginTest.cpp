@@ -150,6 +150,11 @@ TEST_F(WechatLogin, OnlyAUsableReplyReplacesWhatIsKept) {
     ASSERT_EQ(ChannelLogin().Code, Ok);
     const std::string refresh = Stored(WechatLoginProxy::NYX_WX_REFRESHTOKEN);
     const std::string access = Stored(WechatLoginProxy::NYX_WX_ACCESSOTKEN);
+    Server().Inject("/auth2/authorize", {.DropAfter = 0});
+    EXPECT_EQ(ChannelLogin().Code, Error) << "A dropped connection";
+    Server().Inject(RefreshPath, {.DropAfter = 0});
+    EXPECT_EQ(Refresh().Code, Error) << "A dropped connection";
+    EXPECT_EQ(Stored(WechatLoginProxy::NYX_WX_REFRESHTOKEN), refresh);
     const auto session = [](const std::string& ext) {
         return Response::Json(R"({"account_id":7,"account_id_str":"7","jwt":"j",)" + ext + "}");
     };
@@ -178,9 +183,11 @@ TEST_F(WechatLogin, OnlyAUsableReplyReplacesWhatIsKept) {
     }
 }
 
-TEST_F(WechatLogin, WithoutTheWrapperOrAnAppIdTheCallsFail) {
+TEST_F(WechatLogin, WithoutTheWrapperOrItsSettingsTheCallsFail) {
     Discover();
-    EXPECT_EQ(Init().Message, "app id is empty") << "No entry gives no app id.";
+    EXPECT_EQ(Init().Message, "Wechat login init, config is empty.");
+    Configure({.Platform = Platform::OpenWeixin, .Udid = "udid-1"});
+    EXPECT_EQ(Init().Message, "app id is empty");
     Configure({.Platform = Platform::OpenWeixin, .Udid = "udid-1", .AppId = "wx-app-1"});
     Java::Registry::Remove(Simulated::WechatSdkClass);
     // The class is looked up afresh only by a proxy that has never reached it.
