@@ -107,6 +107,7 @@ TEST_F(CodeLogins, AMailboxProvesItsAddressOnceAndThenLogsInWithWhatItKept) {
     const std::string code = VerifyMail();
     ASSERT_THAT(code, SizeIs(6));
     EXPECT_FALSE(SDKAuth::CheckLocalMailboxData());
+    EXPECT_EQ(LogIn({.Platform = Platform::Email}).Code, static_cast<int>(Code::AUTH_MAILBOX_LOGIN_NONE_CACHED_ERROR));
 
     const Heard first = LogIn({.Platform = Platform::Email, .Code = code, .MailAddress = Mail});
     EXPECT_EQ(first.Code, Success) << first.Message;
@@ -241,6 +242,7 @@ TEST_F(CodeLogins, APhoneKeepsItsHashAndTakesItsPasswordFromTheAuthorisation) {
     ASSERT_EQ(AskAuth([](AuthCallBack done) { SDKAuth::RequestPhoneCode(PhoneNumber, done); }).Code, Success);
     const auto code = Sms().LastCode(PhoneNumber);
     ASSERT_TRUE(code);
+    EXPECT_EQ(LogIn({.Platform = Platform::Phone}).Code, static_cast<int>(Code::AUTH_PHONE_LOGIN_NONE_CACHED_ERROR));
 
     EXPECT_EQ(LogIn({.Platform = Platform::Phone, .Phone = PhoneNumber, .Code = *code}).Code, Success);
     const std::string hash = AntiAddiction::PhoneHash(PhoneNumber);

@@ -116,6 +116,10 @@ TEST_F(WechatLogin, TradesTheCodeAtTheAccountServiceAndRenewsTheTokenAtWechat) {
 
 TEST_F(WechatLogin, EveryFailureOfTheAppReachesTheGameOnce) {
     Ready();
+    Simulated::ScriptWechatInit(StudioAnswer{0, "init twice", "", 2});
+    EXPECT_EQ(Init().Message, "init twice");
+    Simulated::ScriptWechatInit(StudioAnswer{-3, "init refused"});
+    EXPECT_EQ(Init().Code, Error);
     EXPECT_EQ(Refresh().Message, "refreshToken is empty");
     EXPECT_THAT(Server().Requests(RefreshPath), SizeIs(0));
     const std::pair<StudioAnswer, const char*> cases[] = {
