@@ -15,6 +15,7 @@
 #include "platform/engine/Time.h"
 #include "platform/engine/Waits.h"
 #include "platform/engine/assets/SceneLoader.h"
+#include "sdk/core/SDKSettings.h"
 #include "sdk/core/runtime/Lifecycle.h"
 #include "sdk/core/util/DeepLinkManager.h"
 #include "sdk/login/AMLoginProxy.h"
@@ -48,6 +49,10 @@ void UseServer(const std::string& url) {
     }
     if (const auto stream = KVNConfig::KinesisConfig::Instance()) {
         stream->ServiceUrl = url;
+    }
+    if (const auto sdk = NYX::SDKSettings::Instance()) {
+        // The local services play WeChat's OAuth service below this path.
+        sdk->WechatOAuthUrl = url + "/wechat";
     }
 }
 
