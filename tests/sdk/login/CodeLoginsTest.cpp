@@ -196,6 +196,10 @@ TEST_F(CodeLogins, InitialisationRefusesWhatIsMissingUnlessALoginIsKept) {
     Engine::Preferences::SetString(MailboxLoginProxy::PREFS_LAST_Mailbox_Address, " ");
     Engine::ProtectedStorage::SetString(MailboxLoginProxy::PREFS_LAST_Mailbox_PASSWORD, R"({"password":"p"})");
     EXPECT_EQ(Init(Platform::Email).Message, "Mailbox Login init, mail address is empty.");
+    EXPECT_EQ(ChannelLogin(Platform::Email).Message, "Mailbox login, init failed.");
+    Engine::Preferences::SetString(PhoneLoginProxy::PREFS_LAST_Phone_Number, " ");
+    EXPECT_EQ(Init(Platform::Phone).Message, "Success");
+    EXPECT_EQ(ChannelLogin(Platform::Phone).Code, Ok) << "A blank number is not empty, and so a kept login.";
 
     V3SDKManager::Instance().appInfo->GameVersion.clear();
     EXPECT_EQ(Init(Platform::Phone).Message, "Phone Login init, game version is empty.Forgot init?");
