@@ -18,7 +18,9 @@
 #include "sdk/core/runtime/NYXCoroutineMgr.h"
 #include "sdk/device/DeviceTypes.h"
 #include "sdk/login/AndroidGlobalLogin.h"
+#include "sdk/login/MailboxLoginProxy.h"
 #include "sdk/login/OtherChannelLogin.h"
+#include "sdk/login/PhoneLoginProxy.h"
 #include "sdk/login/Platform.h"
 #include "sdk/login/ResultCode.h"
 
@@ -91,6 +93,8 @@ void RegisterAccounts() {
     Reflect::Enum<AccountBannedType>().Values(
         {"AccountBannedTypeNone", "AccountBannedTypeTime", "AccountBannedTypePermanent"}, -1);
     Reflect::Enum<AccountBannedStatus>().Values({"AccountNormal", "AccountBanned", "DeviceBanned"});
+    MailboxLoginProxy::RegisterType();
+    PhoneLoginProxy::RegisterType();
     Reflect::Enum<CertifiedStatus>().Values({"NotCertified", "Certified", "Certifying", "CertifiedFail"},
                                             static_cast<int>(CertifiedStatus::NotCertified));
 }

@@ -14,6 +14,7 @@
 #include "devserver/services/oauth/OAuthServer.h"
 #include "devserver/services/partnerprofile/PartnerProfile.h"
 #include "devserver/services/riskgate/IpAllow.h"
+#include "devserver/services/wechat/WechatOAuth.h"
 
 #include <CLI/CLI.hpp>
 #include <fmt/format.h>
@@ -153,7 +154,9 @@ int Serve(const Arguments& args, const sigset_t& signals) {
     const DevServer::PartnerProfile partnerProfile(server, args.PartnerToken);
     const DevServer::OAuthServer oauth(server);
     ConfigureEntrance(gateway, args, game.Port());
-    const DevServer::AccountService accounts(server, gateway, args.Accounts);
+    DevServer::AccountSettings accountSettings = args.Accounts;
+    accountSettings.Wechat = std::make_shared<const DevServer::WechatOAuth>(server);
+    const DevServer::AccountService accounts(server, gateway, accountSettings);
     if (!args.SdkModuleFile.empty()) {
         // The digest serves as the version, so that clients fetch every new build.
         const Base::Bytes module = Base::File::ReadBytes(args.SdkModuleFile);

@@ -15,20 +15,25 @@
 #include "platform/engine/Time.h"
 #include "platform/engine/Waits.h"
 #include "platform/engine/assets/SceneLoader.h"
+#include "sdk/core/SDKSettings.h"
 #include "sdk/core/runtime/Lifecycle.h"
 #include "sdk/core/util/DeepLinkManager.h"
 #include "sdk/login/AMLoginProxy.h"
 #include "sdk/login/AndroidGlobalLogin.h"
-#include "sdk/login/FBLoginProxy.h"
-#include "sdk/login/OtherChannelLogin.h"
-#include "sdk/login/SDKAuthGoogle.h"
 #include "sdk/login/AndroidLoginProxy.h"
 #include "sdk/login/CodeWrapperLogin.h"
 #include "sdk/login/DiscordLogin.h"
+#include "sdk/login/FBLoginProxy.h"
 #include "sdk/login/GooglePlayGamesLogin.h"
 #include "sdk/login/HmsLoginProxy.h"
 #include "sdk/login/LineLoginProxy.h"
+#include "sdk/login/MailboxLoginProxy.h"
+#include "sdk/login/OneClickLogin.h"
+#include "sdk/login/OtherChannelLogin.h"
+#include "sdk/login/PhoneLoginProxy.h"
+#include "sdk/login/SDKAuthGoogle.h"
 #include "sdk/login/TwitterLogin.h"
+#include "sdk/login/WechatLoginProxy.h"
 
 #include <cstdio>
 
@@ -55,6 +60,10 @@ void UseServer(const std::string& url) {
     }
     if (const auto stream = KVNConfig::KinesisConfig::Instance()) {
         stream->ServiceUrl = url;
+    }
+    if (const auto sdk = NYX::SDKSettings::Instance()) {
+        // The local services play WeChat's OAuth service below this path.
+        sdk->WechatOAuthUrl = url + "/wechat";
     }
 }
 
@@ -123,6 +132,10 @@ void Launch(const Options& options) {
     NYX::QuolbaLogin::BootstrapInit();
     NYX::GooglePlayGamesLogin::BootstrapInit();
     NYX::HmsLoginProxy::BootstrapInit();
+    NYX::MailboxLoginProxy::BootstrapInit();
+    NYX::PhoneLoginProxy::BootstrapInit();
+    NYX::OneClickLogin::BootstrapInit();
+    NYX::WechatLoginProxy::BootstrapInit();
     NYX::DeepLinkManager::Initialize();
     Engine::SceneLoader::Load(BootScene);
 }

@@ -16,10 +16,12 @@
 #include "host/simulated/studio/InternalChannel.h"
 #include "host/simulated/studio/LoginWrappers.h"
 #include "host/simulated/studio/Network.h"
+#include "host/simulated/studio/OneClick.h"
 #include "host/simulated/studio/PlayGames.h"
 #include "host/simulated/studio/RealNameWebView.h"
 #include "host/simulated/studio/RiskInfo.h"
 #include "host/simulated/studio/SdkCore.h"
+#include "host/simulated/studio/Wechat.h"
 #include "host/simulated/vendors/Ads.h"
 #include "host/simulated/vendors/Analytics.h"
 #include "host/simulated/vendors/CloudStream.h"
@@ -58,6 +60,8 @@ void Install() {
         InstallRealNameWebView();
         InstallLoginWrappers();
         InstallSignIn();
+        InstallWechat();
+        InstallOneClick();
         Vendors::Vendor<Vendors::CloudStream>::Install(std::make_shared<CloudStream>());
         InstallAds();
         InstallAnalytics();

@@ -115,6 +115,18 @@ public:
     [[nodiscard]] static Platform GetLastBindPlatform(Platform globalPlatform);
     static void SwitchBindCacheToLogin();
     static void PostAccountEmail() {}
+
+    // The device queries of the WeChat and operator channels, and whether a phone or mailbox login is kept.
+    [[nodiscard]] static bool IsWechatAppInstalled();
+    static void VerifySelfNumberToken(int timeout, Login::LoginCallBack cb);
+    static void HideLoginLoading();
+    static void CancelLogin(bool anim, Login::LoginCallBack cb);
+    [[nodiscard]] static bool IsInsertedSimCard();
+    [[nodiscard]] static bool IsDeviceCellularDataEnable();
+    [[nodiscard]] static std::optional<std::string> GetCurrentCarrierName();
+    [[nodiscard]] static std::optional<std::string> GetCurrentMobileNetworkName();
+    [[nodiscard]] static bool CheckLocalPhoneData();
+    [[nodiscard]] static bool CheckLocalMailboxData();
 };
 
 } // namespace NYX

@@ -146,6 +146,17 @@ public:
     /// The account's mailbox is not asked for separately; the lookup carries what is known.
     void GetAccountEmail() {}
 
+    // The device queries of the WeChat and operator channels. Without the channel the flags are false, the texts
+    // nothing, and the callbacks hear Error with "NONE one click login platform registered.".
+    [[nodiscard]] bool IsWechatAppInstalled() const;
+    void VerifySelfNumberToken(int timeout, Login::LoginCallBack cb) const;
+    void HideLoginLoading() const;
+    void CancelLogin(bool anim, Login::LoginCallBack cb) const;
+    [[nodiscard]] bool IsInsertedSimCard() const;
+    [[nodiscard]] std::optional<std::string> GetCurrentCarrierName() const;
+    [[nodiscard]] std::optional<std::string> GetCurrentMobileNetworkName() const;
+    [[nodiscard]] bool IsDeviceCellularDataEnable() const;
+
 private:
     SDKAuthImplement() = default;
     friend class Base::Immortal<SDKAuthImplement>;

@@ -579,7 +579,7 @@ TEST_F(AccountLogin, MailCodesAndTheEmulatorWhitelistAreTheAccountServicesAnswer
         return AskAuth([&](AuthCallBack done) { SDKAuthImplement::Instance().VerifyMailboxCode(mail, typed, done); });
     };
     EXPECT_THAT(verify(wrong).Data, HasSubstr("5006"));
-    EXPECT_EQ(verify(code).Data, R"({"success":true})");
+    EXPECT_THAT(verify(code).Data, HasSubstr(R"("email_password":")"));
     EXPECT_THAT(verify(code).Data, HasSubstr("5006")) << "A code is good for one check.";
     for (int more = 1; more < DevServer::AccountSettings().CodesPerMail; ++more) {
         (void)AskAuth([&](AuthCallBack done) { SDKAuth::GetMailboxCode(mail, done); });

@@ -1,3 +1,4 @@
+#include "base/codec/Json.h"
 #include "sdk/account/SDKAuthImplement.h"
 
 #include "devserver/services/antiaddiction/AntiAddiction.h"
@@ -68,8 +69,10 @@ TEST_F(AccountCodes, SendsAPhoneCodeThatTheServerChecks) {
 
     EXPECT_EQ(Ask([](AuthCallBack cb) { Engine().VerifyPhoneCode(Phone, "000000x", cb); }).Data.AsText(),
               R"({"success":false,"error_code":5021,"message":"the code does not match"})");
-    EXPECT_EQ(Ask([&](AuthCallBack cb) { Engine().VerifyPhoneCode(Phone, *code, cb); }).Data.AsText(),
-              R"({"success":true})");
+    const std::string verified =
+        Ask([&](AuthCallBack cb) { Engine().VerifyPhoneCode(Phone, *code, cb); }).Data.AsText();
+    EXPECT_EQ(Base::Json::Parse(verified)["phone_number_hash"].AsText(), AntiAddiction::PhoneHash(Phone));
+    EXPECT_THAT(verified, testing::HasSubstr(R"("verification_token":")"));
     EXPECT_FALSE(Logged(std::string(R"("verification_code":")") + *code));
     EXPECT_FALSE(Logged("verification_code=" + *code));
 

@@ -38,6 +38,13 @@ Response Refusal(int code, std::string_view message) {
     return Reply({{"success", false}, {"error_code", code}, {"message", message}});
 }
 
+/// The text under `key` of the JSON object in `text`; empty for anything else.
+std::string JsonText(std::string_view text, std::string_view key) {
+    const std::optional<Base::Value> parsed = Base::Json::TryParse(text);
+    const Base::Value* entry = parsed ? parsed->Find(key) : nullptr;
+    return entry && entry->IsText() ? entry->AsText() : std::string();
+}
+
 std::string SixDigits() {
     std::string code;
     for (const uint8_t byte : Base::RandomBytes(6)) {
@@ -81,6 +88,10 @@ struct AccountService::State {
     /// The last mail code by address, and how many each address asked for.
     Base::StringMap<std::string> MailCodes;
     Base::StringMap<int> MailCodeCounts;
+    /// The password that the last check of its code issued, by address.
+    Base::StringMap<std::string> MailPasswords;
+    /// The password of each phone user, issued by its first authorisation.
+    Base::StringMap<std::string> PhonePasswords;
     /// The list each whitelisted account is found on, by account id.
     Base::StringMap<std::string> EmulatorWhitelist;
     std::vector<std::string> Lines;
@@ -214,6 +225,12 @@ struct AccountService::State {
             return Failure(400, 400, "user and password are required");
         }
         std::optional<std::string> account;
+        if (user.starts_with("email:") || user.starts_with("phone:")) {
+            return OnOwnIdentity(user, password);
+        }
+        if (user.starts_with("openweixin:") && Settings.Wechat) {
+            return OnWechat(user, password);
+        }
         std::string identity = user;
         ValueMap ext;
         if (const std::string kind = user.substr(colon + 1); kind == "AUTH_BY_CODE" || kind == "AUTH_BY_ACCESS_TOKEN") {
@@ -238,6 +255,49 @@ struct AccountService::State {
             session.Set("ext_info", Base::Json::Write(ext));
         }
         return Reply(session);
+    }
+
+    /// The client reads a refused credential from the reply's code, so that refusal comes with status 200.
+    Response OnOwnIdentity(const std::string& user, const std::string& password) {
+        const std::string id = user.substr(user.find(':') + 1);
+        const std::string given = JsonText(password, "password");
+        if (user.starts_with("email:")) {
+            const auto issued = MailPasswords.find(id);
+            if (issued == MailPasswords.end() || given.empty() || given != issued->second) {
+                return Failure(200, CodeNotMatch, "the mailbox password does not match");
+            }
+            return Reply(Session(AccountFor(user), user));
+        }
+        // A verification token comes from the check of a code or an operator token, which this server trusts.
+        const bool verified = !JsonText(password, "verification_token").empty();
+        const auto issued = PhonePasswords.find(user);
+        if (!verified && (issued == PhonePasswords.end() || given.empty() || given != issued->second)) {
+            return Failure(200, CodeNotMatch, "the phone password does not match");
+        }
+        ValueMap session = Session(AccountFor(user), user);
+        const std::string phonePassword = issued != PhonePasswords.end() ? issued->second : NewSecret();
+        PhonePasswords[user] = phonePassword;
+        session.Set("phone_password", phonePassword);
+        return Reply(session);
+    }
+
+    Response OnWechat(const std::string& user, const std::string& password) {
+        if (user == "openweixin:AUTH_BY_CODE") {
+            const std::optional<WechatTokens> tokens = Settings.Wechat->TradeCode(password);
+            if (!tokens) {
+                return Failure(200, CodeNotMatch, "the WeChat code is invalid");
+            }
+            const std::string player = "openweixin:" + tokens->OpenId;
+            ValueMap session = Session(AccountFor(player), player);
+            session.Set("ext_info", Base::Json::Write(ValueMap{{"access_token", tokens->AccessToken},
+                                                               {"refresh_token", tokens->RefreshToken},
+                                                               {"openid", tokens->OpenId}}));
+            return Reply(session);
+        }
+        if (Settings.Wechat->OpenIdOf(password) != user.substr(user.find(':') + 1)) {
+            return Failure(200, CodeNotMatch, "the WeChat token does not match");
+        }
+        return Reply(Session(AccountFor(user), user));
     }
 
     std::string NameOf(const std::string& account) const {
@@ -297,8 +357,9 @@ struct AccountService::State {
         if (found == MailCodes.end() || found->second != request.Field("verification_code")) {
             return Refusal(CodeNotMatch, "the code does not match");
         }
+        const std::string mail = found->first;
         MailCodes.erase(found);
-        return Reply({{"success", true}});
+        return Reply({{"success", true}, {"email_password", MailPasswords[mail] = NewSecret()}});
     }
 
     Response OnFind(const Request& request, const std::string& account) {

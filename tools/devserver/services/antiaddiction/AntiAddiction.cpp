@@ -1,6 +1,8 @@
 #include "devserver/services/antiaddiction/AntiAddiction.h"
 
+#include "base/codec/Encoding.h"
 #include "base/codec/Json.h"
+#include "base/crypto/Digest.h"
 #include "base/crypto/Random.h"
 #include "base/text/Format.h"
 #include "base/text/Parse.h"
@@ -55,6 +57,7 @@ struct AntiAddiction::State {
     std::map<std::string, std::string> OneClickTokens;
     std::map<std::string, Base::ValueMap> Certified;
     std::vector<std::string> Lines;
+    std::vector<std::string> Secrets;
     bool Holiday = true;
     bool PlayAllowTime = true;
 
@@ -90,8 +93,17 @@ struct AntiAddiction::State {
         if (found == Codes.end() || found->second != request.Field("verification_code")) {
             return Error(WrongCode, "the code does not match");
         }
+        const std::string phone = found->first;
         Codes.erase(found);
-        return Response::Json(R"({"success":true})");
+        return Verified(phone, {{"success", true}});
+    }
+
+    /// The number's hash, which stands for the number from now on, and a token for the authorisation that follows.
+    Response Verified(const std::string& phone, Base::ValueMap reply) {
+        const std::string token = Secrets.emplace_back(Base::ToHex(Base::RandomBytes(16)));
+        reply.Set("phone_number_hash", PhoneHash(phone));
+        reply.Set("verification_token", token);
+        return Response::Json(Base::Json::Write(reply));
     }
 
     Response VerifyOneClick(const Request& request) {
@@ -100,7 +112,7 @@ struct AntiAddiction::State {
         if (found == OneClickTokens.end()) {
             return Error(UnknownToken, "unknown operator token");
         }
-        return Response::Json(Base::Json::Write(Base::ValueMap{{"success", true}, {"phone_number", found->second}}));
+        return Verified(found->second, {{"success", true}, {"phone_number", found->second}});
     }
 
     Base::ValueMap StateOf(const std::optional<int>& age) const {
@@ -152,6 +164,15 @@ std::optional<std::string> AntiAddiction::LastCode(const std::string& phone) con
     const std::lock_guard lock(m_State->Mutex);
     const auto found = m_State->Codes.find(phone);
     return found != m_State->Codes.end() ? std::optional(found->second) : std::nullopt;
+}
+
+std::string AntiAddiction::PhoneHash(const std::string& phone) {
+    return "ph" + Base::ToHex(Base::Sha256(Base::AsBytes(phone))).substr(0, 24);
+}
+
+std::vector<std::string> AntiAddiction::Secrets() const {
+    const std::lock_guard lock(m_State->Mutex);
+    return m_State->Secrets;
 }
 
 std::vector<std::string> AntiAddiction::Log() const {

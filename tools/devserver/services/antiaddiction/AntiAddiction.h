@@ -9,7 +9,8 @@
 
 namespace DevServer {
 
-/// The minor-protection service at "/antiaddiction": SMS codes and their check, the operator one-click token, and the
+/// The minor-protection service at "/antiaddiction": SMS codes and their check, the operator one-click token (both
+/// answered with the number's hash and a verification token for the account service), and the
 /// real-name certification of an account, from which a player's age follows. A code that a person would receive is
 /// printed to the server's log. Any thread; the routes outlive this object.
 class AntiAddiction {
@@ -22,6 +23,10 @@ public:
 
     /// The last code sent to the phone; nothing before one was.
     [[nodiscard]] std::optional<std::string> LastCode(const std::string& phone) const;
+    /// What a checked code or operator token is answered with in place of the number.
+    [[nodiscard]] static std::string PhoneHash(const std::string& phone);
+    /// Every verification token handed out so far.
+    [[nodiscard]] std::vector<std::string> Secrets() const;
     /// The server's log lines, oldest first.
     [[nodiscard]] std::vector<std::string> Log() const;
     /// An operator token that stands for the phone.

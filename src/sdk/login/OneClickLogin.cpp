@@ -1,0 +1,280 @@
+#include "sdk/login/OneClickLogin.h"
+
+#include "base/Exception.h"
+#include "base/text/Format.h"
+#include "base/text/Strings.h"
+#include "platform/engine/Application.h"
+#include "platform/engine/Log.h"
+#include "platform/java/Proxy.h"
+#include "sdk/account/AuthV3CallbackCode.h"
+#include "sdk/account/SDKAuthImplement.h"
+#include "sdk/core/log/LogUtil.h"
+#include "sdk/core/runtime/NyxThreadMgr.h"
+#include "sdk/core/util/CommonUtil.h"
+#include "sdk/login/StoredLogin.h"
+
+#include <atomic>
+
+namespace NYX {
+namespace {
+
+using Login::ResultCode;
+
+constexpr int LoginTimeout = 10;
+
+ResultCode ResultOf(int code) {
+    return code == OneClickLogin::Succeeded ? ResultCode::OK : ResultCode::Error;
+}
+
+} // namespace
+
+void OneClickLogin::BootstrapInit() {
+    Login::Stored::RegisterOnce<OneClickLogin>();
+}
+
+std::shared_ptr<SDKAuthInitparameter> OneClickLogin::CurrentParam() {
+    return SDKAuthImplement::Instance().GetPlatformInitParameter(Login::Platform::OneClickLogin);
+}
+
+std::string OneClickLogin::GetOneClickLoginAddressSaved(const std::string& defaultValue) {
+    const std::string saved = Login::Stored::LoadId(PREFS_LAST_ONE_CLICK_ADDRESS);
+    return saved.empty() ? defaultValue : saved;
+}
+
+bool OneClickLogin::IsOneClickLoginPasswordSaved() {
+    return !Base::IsBlank(Login::Stored::LoadSecret(PREFS_LAST_ONE_CLICK_PASSWORD));
+}
+
+void OneClickLogin::notifyLoginCallbackOnUiThread(ResultCode errorCode, const std::string& msg, const Base::Value& data,
+                                                  const Login::LoginCallBack& callback) {
+    if (callback) {
+        NyxThreadMgr::RunInMainThread([=] { callback(errorCode, msg, data); });
+    }
+}
+
+OneClickLogin::AndroidOneClickLogin& OneClickLogin::GetAndroidOneClickLogin() {
+    if (!m_Android) {
+        m_Android.emplace();
+    }
+    return *m_Android;
+}
+
+Java::Object OneClickLogin::CallbackProxy(NativeCallback callback) {
+    auto answered = std::make_shared<std::atomic<bool>>(false);
+    return Java::Listener(
+        "com.nyx.sdk.core.OnAndroidNativeCallback", "OnAndroidNativeCallback",
+        [callback = std::move(callback), answered](int code, const std::string& msg, const std::string& data) {
+            // The wrapper may answer more than once; only the first answer counts.
+            if (answered->exchange(true)) {
+                NYX_LOG("One click login dropped a second answer, code={0}", code);
+                return;
+            }
+            NyxThreadMgr::RunInMainThread([=] { callback(code, msg, data); });
+        });
+}
+
+template <class Argument>
+void OneClickLogin::CallAnswering(const char* method, const Argument& argument, const Login::LoginCallBack& cb) {
+    try {
+        GetAndroidOneClickLogin().Java().Call(
+            method, argument, CallbackProxy([cb](int code, const std::string& msg, const std::string& data) {
+                if (cb) {
+                    cb(ResultOf(code), msg, data);
+                }
+            }));
+    } catch (const std::exception& error) {
+        NYX_ERROR(Base::Format("One click {0} cause exception. e = {1}", method, Base::Describe(error)));
+        notifyLoginCallbackOnUiThread(ResultCode::Error, Base::Describe(error), "", cb);
+    }
+}
+
+void OneClickLogin::LoadStored() {
+    mUserId = Login::Stored::LoadId(PREFS_LAST_ONE_CLICK_ADDRESS);
+    mToken = Login::Stored::LoadSecret(PREFS_LAST_ONE_CLICK_PASSWORD);
+}
+
+void OneClickLogin::Init(Login::LoginCallBack cb, const std::string&, const std::string&, bool) {
+    NYX_LOG("One click login Init Start.");
+    const auto param = CurrentParam();
+    if (!param) {
+        NYX_LOG("一键登陆账号初始化: 账号登录参数没有配置");
+        return notifyLoginCallbackOnUiThread(ResultCode::Error, "One click login init, config is empty.", {}, cb);
+    }
+    LoadStored();
+    const std::string authKey = param->AppKey;
+    if (Base::IsBlank(authKey)) {
+        notifyLoginCallbackOnUiThread(ResultCode::Error, "One click login init fail, app key is empty.", {}, cb);
+        NYX_LOG("一键登陆账号初始化: app key 不能为空.");
+        return;
+    }
+    OneClickLoginArgs args;
+    if (!param->Args.empty()) {
+        args = OneClickLoginArgs(param->Args);
+    } else if (const auto extras = CommonUtil::DictStr2Obj(&param->Extras)) {
+        args = OneClickLoginArgs(*extras);
+    }
+    if (!args.Has(OneClickLoginArgs::LABEL_ALERT_TITLE)) {
+        args.SetAlertTitle(Engine::Application::ProductName());
+    }
+    if (!args.Has(OneClickLoginArgs::LABEL_AUTH_KEY)) {
+        args.SetAuthKey(authKey);
+    }
+    NYX_LOG("One click login Init Android Start.");
+    CallAnswering("init", args.ToJson(), cb);
+}
+
+void OneClickLogin::Login(Login::LoginCallBack cb, bool, const std::string&) {
+    NYX_LOG("One click login start.");
+    if (!Base::IsBlank(mUserId) && !Base::IsBlank(mToken)) {
+        NYX_LOG("One click login success while already login.");
+        return notifyLoginCallbackOnUiThread(ResultCode::OK, "Already login.", {}, cb);
+    }
+    const auto param = CurrentParam();
+    if (!param) {
+        notifyLoginCallbackOnUiThread(ResultCode::Error, "One click login, config is empty.", {}, cb);
+        NYX_LOG("一键登录失败: 账号登录参数没有配置");
+        return;
+    }
+    if (!param->InitSuccess) {
+        notifyLoginCallbackOnUiThread(ResultCode::Error, "Fail one click login while init flag failed.", {}, cb);
+        NYX_LOG("一键登录：初始化未完成");
+        return;
+    }
+    try {
+        GetAndroidOneClickLogin().Java().Call(
+            "login", LoginTimeout,
+            CallbackProxy([weak = weak_from_this(), cb](int code, const std::string& msg, const std::string& data) {
+                if (const auto self = weak.lock()) {
+                    self->OnOperatorAnswer(cb, code, msg, data);
+                }
+            }));
+    } catch (const std::exception& error) {
+        NYX_ERROR("One click login cause exception. e = " + Base::Describe(error));
+        notifyLoginCallbackOnUiThread(ResultCode::Error, Base::Describe(error), "", cb);
+    }
+}
+
+void OneClickLogin::OnOperatorAnswer(const Login::LoginCallBack& cb, int code, std::string message,
+                                     const std::string& data) {
+    // The data carries the operator's token, so it is never logged.
+    NYX_LOG("One click login callback.message=" + message);
+    if (code == Cancelled) {
+        message = "user canceled";
+    }
+    const std::string token = Login::Stored::ReadText(data, "oneClickLoginToken");
+    // Only a success may go on to the verification: a token beside a failure code proves nothing.
+    if (code != Succeeded || Base::IsBlank(token)) {
+        NYX_LOG("One click login callback failed. msg = {0}, code = {1}", message, code);
+        return notifyLoginCallbackOnUiThread(ResultCode::Error, message, "", cb);
+    }
+    NYX_LOG("One click login native login succeeded, verifying the operator token.");
+    SDKAuthImplement::Instance().VerifyOneClickLoginToken(
+        token, [weak = weak_from_this(), cb, message](AuthV3CallbackCode, const std::string& verifyMsg,
+                                                      const Base::Value& verifyData) {
+            const std::string text = verifyData.IsText() ? verifyData.AsText() : std::string();
+            if (const auto self = weak.lock()) {
+                self->OnVerified(cb, message, verifyMsg, text);
+            }
+        });
+}
+
+void OneClickLogin::OnVerified(const Login::LoginCallBack& cb, const std::string& operatorMessage,
+                               const std::string& message, const std::string& data) {
+    const std::string hash = Login::Stored::ReadText(data, "phone_number_hash");
+    const std::string token = Login::Stored::ReadText(data, "verification_token");
+    if (Base::IsBlank(hash) || Base::IsBlank(token)) {
+        NYX_LOG("One click login VerifyOneClickLoginToken failed. msg = {0}, data = {1}", message, data);
+        return notifyLoginCallbackOnUiThread(ResultCode::Error, operatorMessage, "", cb);
+    }
+    Login::Stored::StoreId(PREFS_LAST_ONE_CLICK_ADDRESS, hash);
+    mUserId = hash;
+    mToken = Login::Stored::TokenText("verification_token", token);
+    notifyLoginCallbackOnUiThread(ResultCode::OK, "", "", cb);
+}
+
+void OneClickLogin::UpdateLoginPassword(const std::string& password) {
+    NYX_LOG("OneClick UpdateLoginPassword");
+    if (password.empty()) {
+        NYX_LOG("OneClick UpdateLoginPassword...failed, msg:password is null or empty");
+        return;
+    }
+    SavePassword(password);
+}
+
+void OneClickLogin::SavePassword(const std::string& password) {
+    const std::string token = Login::Stored::TokenText("password", password);
+    Login::Stored::StoreSecret(PREFS_LAST_ONE_CLICK_PASSWORD, token);
+    mToken = token;
+}
+
+void OneClickLogin::RefreshAccessToken(Login::LoginCallBack cb, bool) {
+    NYX_LOG("One click login RefreshAccessToken.");
+    LoadStored();
+    if (!CurrentParam()) {
+        notifyLoginCallbackOnUiThread(ResultCode::Error, "One click login refresh token, config is empty.", {}, cb);
+        NYX_LOG("One click login RefreshAccessToken...params not config");
+        return;
+    }
+    if (Base::IsBlank(mUserId) || Base::IsBlank(mToken)) {
+        NYX_LOG("One click login RefreshAccessToken...failed, msg:Not Exit Local one click login data");
+        return notifyLoginCallbackOnUiThread(ResultCode::Error, "Not Exit Local one click login data", {}, cb);
+    }
+    m_UserInfo = SDKAuthChannelUserInfo{
+        .LoginType = static_cast<int32_t>(Login::Platform::OneClickLogin), .Token = mToken, .UserId = mUserId};
+    NYX_LOG("One click login RefreshAccessToken...success");
+    notifyLoginCallbackOnUiThread(ResultCode::OK, "", {}, cb);
+}
+
+void OneClickLogin::Logout(Login::LoginCallBack cb) {
+    NYX_LOG("One click logout.");
+    mUserId.clear();
+    mToken.clear();
+    m_UserInfo.reset();
+    Login::Stored::Forget(PREFS_LAST_ONE_CLICK_ADDRESS, PREFS_LAST_ONE_CLICK_PASSWORD);
+    notifyLoginCallbackOnUiThread(ResultCode::OK, "", {}, cb);
+}
+
+void OneClickLogin::VerifySelfNumberToken(int timeout, Login::LoginCallBack cb) {
+    CallAnswering("verifySelfNumberToken", timeout, cb);
+}
+
+void OneClickLogin::HideLoginLoading() {
+    Engine::LogExceptions([&] { GetAndroidOneClickLogin().Java().Call("hideLoginLoading"); });
+}
+
+void OneClickLogin::CancelLogin(bool anim, Login::LoginCallBack cb) {
+    CallAnswering("cancelLogin", anim, cb);
+}
+
+bool OneClickLogin::IsInsertedSimCard() {
+    bool inserted = false;
+    Engine::LogExceptions([&] { inserted = GetAndroidOneClickLogin().Java().Call<bool>("isSimSupportedOk"); });
+    return inserted;
+}
+
+std::optional<std::string> OneClickLogin::GetCurrentCarrierName() {
+    std::optional<std::string> name;
+    Engine::LogExceptions(
+        [&] { name = GetAndroidOneClickLogin().Java().Call<std::optional<std::string>>("getCurrentCarrierName"); });
+    return name;
+}
+
+bool OneClickLogin::IsDeviceCellularDataEnable() {
+    bool enabled = false;
+    Engine::LogExceptions([&] {
+        enabled = GetAndroidOneClickLogin().Java().Call<bool>("isDeviceCellularDataEnable",
+                                                              CommonUtil::GetAndroidCurrentActivity());
+    });
+    return enabled;
+}
+
+std::optional<std::string> OneClickLogin::GetCurrentMobileNetworkName() {
+    std::optional<std::string> name;
+    Engine::LogExceptions([&] {
+        name = GetAndroidOneClickLogin().Java().Call<std::optional<std::string>>(
+            "getCurrentMobileNetworkName", CommonUtil::GetAndroidCurrentActivity());
+    });
+    return name;
+}
+
+} // namespace NYX

@@ -1,0 +1,201 @@
+#include "sdk/login/WechatLoginProxy.h"
+
+#include "base/Exception.h"
+#include "platform/engine/Log.h"
+#include "platform/java/Proxy.h"
+#include "sdk/account/AuthV3CallbackCode.h"
+#include "sdk/account/SDKAuthImplement.h"
+#include "sdk/core/SDKSettings.h"
+#include "sdk/core/http/SDKCore.h"
+#include "sdk/core/log/LogUtil.h"
+#include "sdk/core/names/Names.h"
+#include "sdk/core/runtime/NyxThreadMgr.h"
+#include "sdk/core/util/CommonUtil.h"
+#include "sdk/login/StoredLogin.h"
+
+namespace NYX {
+namespace {
+
+using Login::ResultCode;
+using Login::Stored::Answer;
+using Login::Stored::ReadText;
+
+/// Takes the pending callback, so that a second answer of the wrapper finds none.
+Login::LoginCallBack Take(Login::LoginCallBack& pending) {
+    return std::exchange(pending, nullptr);
+}
+
+/// WeChat's tokens and ids are never shorter.
+bool IsUsable(const std::string& value) {
+    return value.size() >= 2;
+}
+
+} // namespace
+
+void WechatLoginProxy::BootstrapInit() {
+    Login::Stored::RegisterOnce<WechatLoginProxy>();
+}
+
+Java::Object WechatLoginProxy::WechatSDK() {
+    if (!_wechatSDK) {
+        _wechatSDK = Java::Class(JavaClass);
+    }
+    return _wechatSDK;
+}
+
+Java::Object WechatLoginProxy::EngineActivity() {
+    if (!m_ActivityRead) {
+        m_ActivityRead = true;
+        try {
+            _engineActivity = CommonUtil::GetAndroidCurrentActivity();
+        } catch (const std::exception&) {
+            NYX_WARNING("mEngineActivity error!");
+        }
+    }
+    return _engineActivity;
+}
+
+Java::Object WechatLoginProxy::NewListener() {
+    // The wrapper calls on a thread of its own: only the arguments are read there, the rest waits for the main thread.
+    auto listener = std::make_shared<Java::Proxy>(ListenerInterface);
+    listener->On("onInitCallBack", [weak = weak_from_this()](int code, const std::string& message) {
+        NYX_LOG("WechatAuthListener onInitCallBack code: {0}, message: {1}", code, message);
+        NyxThreadMgr::RunInMainThread([weak, code, message] {
+            const auto self = weak.lock();
+            const Login::LoginCallBack cb = self ? Take(self->_initCallBack) : nullptr;
+            Answer(cb, code == SUCCESS ? ResultCode::OK : ResultCode::Error, message);
+        });
+    });
+    listener->On("onLoginCallBack",
+                 [weak = weak_from_this()](int code, const std::string& message, const std::string& data) {
+                     // The data is the authorisation code, which is not logged.
+                     NYX_LOG("WechatAuthListener onLoginCallBack code: {0}, message: {1}", code, message);
+                     NyxThreadMgr::RunInMainThread([weak, code, message, data] {
+                         const auto self = weak.lock();
+                         if (!self) {
+                             return;
+                         }
+                         Login::LoginCallBack cb = Take(self->_loginCallBack);
+                         if (!cb) {
+                             NYX_LOG("WechatAuthListener onLoginCallBack without a pending login, dropped.");
+                         } else if (code == SUCCESS) {
+                             self->TradeCode(data, std::move(cb));
+                         } else {
+                             cb(ResultCode::Error, message, data);
+                         }
+                     });
+                 });
+    return listener;
+}
+
+void WechatLoginProxy::Init(Login::LoginCallBack callBack, const std::string&, const std::string&, bool) {
+    NYX_LOG("Wechat login Init");
+    const auto param = SDKAuthImplement::Instance().GetPlatformInitParameter(Login::Platform::OpenWeixin);
+    _appId = param ? param->AppId : std::string();
+    if (!param) {
+        // A binding may initialise the channel before the game configured it; the wrapper has nothing to start with.
+        NYX_LOG("Wechat login Init...params not config");
+        return Answer(callBack, ResultCode::Error, "Wechat login init, config is empty.");
+    }
+    _initCallBack = callBack;
+    try {
+        WechatSDK().CallStatic("initialize", EngineActivity(), _appId, NewListener());
+    } catch (const std::exception& error) {
+        _initCallBack = nullptr;
+        Answer(callBack, ResultCode::Error, "Exception call android native.e=" + Base::Describe(error));
+    }
+}
+
+void WechatLoginProxy::Login(Login::LoginCallBack cb, bool, const std::string&) {
+    NYX_LOG("Wechat login Login");
+    _loginCallBack = cb;
+    try {
+        WechatSDK().CallStatic("login");
+    } catch (const std::exception& error) {
+        _loginCallBack = nullptr;
+        Answer(cb, ResultCode::Error, Base::Describe(error));
+    }
+}
+
+bool WechatLoginProxy::IsWechatAppInstalled() {
+    return WechatSDK().CallStatic<bool>("isWechatAppInstalled");
+}
+
+void WechatLoginProxy::GetWechatAccessToken(const std::string& code) {
+    TradeCode(code, Take(_loginCallBack));
+}
+
+void WechatLoginProxy::TradeCode(const std::string& code, Login::LoginCallBack cb) {
+    SDKAuthImplement& engine = SDKAuthImplement::Instance();
+    const auto param = engine.GetPlatformInitParameter(Login::Platform::OpenWeixin);
+    engine.BindAuthorize(
+        SDKAuthImplement::ClientID(), "AUTH_BY_CODE", code, param ? param->Udid : std::string(),
+        Login::Platform::OpenWeixin,
+        [weak = weak_from_this(), cb](bool success, const std::string& message, const Base::Value& data) {
+            // The reply carries WeChat's tokens, so only its outcome is logged.
+            NYX_LOG("Wechat GetWechatAccessToken finished, success: {0}, message: {1}", success, message);
+            const std::string text = DataText(data);
+            const auto self = weak.lock();
+            if (success && self && !text.empty()) {
+                const std::string ext = ReadText(text, "ext_info");
+                const std::string accessToken = ext.size() >= 2 ? ReadText(ext, "access_token") : std::string();
+                const std::string refreshToken = ext.size() >= 2 ? ReadText(ext, "refresh_token") : std::string();
+                const std::string openId = ext.size() >= 2 ? ReadText(ext, "openid") : std::string();
+                // Only a usable reply replaces what is kept: a broken one must not overwrite a good refresh token.
+                if (IsUsable(openId) && IsUsable(accessToken)) {
+                    self->SaveWechatData(accessToken, refreshToken, openId);
+                    self->mToken = accessToken;
+                    self->mUserId = openId;
+                    return Answer(cb, ResultCode::OK, message, data);
+                }
+            }
+            Answer(cb, ResultCode::Error, message, data);
+        });
+}
+
+void WechatLoginProxy::SaveWechatData(const std::string& accessToken, const std::string& refreshToken,
+                                      const std::string& openId) {
+    Login::Stored::StoreSecret(NYX_WX_ACCESSOTKEN, accessToken);
+    Login::Stored::StoreSecret(NYX_WX_REFRESHTOKEN, refreshToken);
+    Login::Stored::StoreId(NYX_WX_OPENID, openId);
+}
+
+void WechatLoginProxy::RefreshAccessToken(Login::LoginCallBack cb, bool) {
+    NYX_LOG("Wechat RefreshAccessToken");
+    const std::string refreshToken = Login::Stored::LoadSecret(NYX_WX_REFRESHTOKEN);
+    if (refreshToken.empty()) {
+        return Answer(cb, ResultCode::Error, "refreshToken is empty");
+    }
+    const std::string url = SDKSettings::Current().WechatOAuthUrl +
+                            "/sns/oauth2/refresh_token?appid=" + CommonUtil::UrlEncode(_appId) +
+                            "&grant_type=refresh_token&refresh_token=" + CommonUtil::UrlEncode(refreshToken);
+    SDKCore::Get(url, Names::ServerName::Auth,
+                 [weak = weak_from_this(), cb](bool success, const std::string& message,
+                                               const std::optional<std::string>& content) {
+                     if (!success) {
+                         return Answer(cb, ResultCode::Error, message, content.value_or(""));
+                     }
+                     const std::string text = content.value_or("");
+                     const std::string accessToken = ReadText(text, "access_token");
+                     const std::string newRefreshToken = ReadText(text, "refresh_token");
+                     const std::string openId = ReadText(text, "openid");
+                     const auto self = weak.lock();
+                     if (!self || !IsUsable(accessToken) || !IsUsable(newRefreshToken)) {
+                         return Answer(cb, ResultCode::Error, "", "");
+                     }
+                     self->SaveWechatData(accessToken, newRefreshToken, openId);
+                     self->mUserId = openId;
+                     self->mToken = accessToken;
+                     Answer(cb, ResultCode::OK, "success");
+                 });
+}
+
+void WechatLoginProxy::Logout(Login::LoginCallBack cb) {
+    NYX_LOG("Wechat Logout");
+    mToken.clear();
+    mUserId.clear();
+    SaveWechatData("", "", "");
+    Answer(cb, ResultCode::OK, "success");
+}
+
+} // namespace NYX
