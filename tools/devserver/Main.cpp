@@ -12,6 +12,7 @@
 #include "devserver/services/antiaddiction/AntiAddiction.h"
 #include "devserver/services/gm/GmService.h"
 #include "devserver/services/partnerprofile/PartnerProfile.h"
+#include "devserver/services/pay/PayService.h"
 #include "devserver/services/riskgate/IpAllow.h"
 
 #include <CLI/CLI.hpp>
@@ -152,6 +153,7 @@ int Serve(const Arguments& args, const sigset_t& signals) {
     const DevServer::PartnerProfile partnerProfile(server, args.PartnerToken);
     ConfigureEntrance(gateway, args, game.Port());
     const DevServer::AccountService accounts(server, gateway, args.Accounts);
+    const DevServer::PayService pay(server, gateway);
     if (!args.SdkModuleFile.empty()) {
         // The digest serves as the version, so that clients fetch every new build.
         const Base::Bytes module = Base::File::ReadBytes(args.SdkModuleFile);
