@@ -2,11 +2,14 @@
 
 #include "base/codec/Json.h"
 #include "base/io/File.h"
+#include "base/text/Format.h"
 #include "base/text/Strings.h"
 #include "devserver/services/pay/PayService.h"
+#include "host/simulated/studio/GlobalChannel.h"
 #include "sdk/core/GlobalUtil.h"
 #include "sdk/core/V3SDKManager.h"
 #include "sdk/core/names/Names.h"
+#include "sdk/device/channel/GlobalSDK.h"
 #include "sdk/pay/PayFiles.h"
 #include "sdk/pay/PayOrders.h"
 #include "support/main/Process.h"
@@ -100,6 +103,7 @@ private:
 TEST_F(Purchase, ListsBuysAndVerifiesAndASecondPurchaseCancelsTheOpenOrder) {
     Pay().SetProducts({Base::ValueMap{{"cp_product", "gems"}, {"price", "4.99"}},
                        Base::ValueMap{{"cp_product", "gold"}, {"price", "0.99"}}});
+    EnableLogs();
     Connect();
     EXPECT_EQ(InitChannel().Result, Code::IAS_SUCCESS);
 
@@ -133,6 +137,114 @@ TEST_F(Purchase, ListsBuysAndVerifiesAndASecondPurchaseCancelsTheOpenOrder) {
     EXPECT_EQ(orders[0]["state"], "cancelled");
     EXPECT_EQ(PayOrders::GetOrderDict().At(first)[SDKPayV3::ORDER_CANCEL], "1");
     EXPECT_EQ(PayOrders::LastOpenOrder(), orders[1]["order_id"].AsText());
+
+    // The store's token rides in requests, the cache and answers, never in a log line.
+    Settle();
+    EXPECT_THAT(DayLog(), ::testing::Not(::testing::HasSubstr("store-token-")));
+    for (const Testing::LogEntry& entry : LogEntries()) {
+        EXPECT_THAT(entry.Message, ::testing::Not(::testing::HasSubstr("store-token-")));
+    }
+}
+
+TEST_F(Purchase, OpenOrdersAreCancelledOneAtATimeAndRecordsOfAnotherShapeArePassed) {
+    Connect();
+    TestChannel::Instance().Silent = true;
+    ASSERT_EQ(PayFiles::ReadText(GlobalUtil::sPayOrderListPath()), std::nullopt);
+    AdvanceClock(1);
+    auto first = std::make_shared<std::optional<PayAnswer>>();
+    auto info = std::make_shared<BuyItemInfo>(BuyItemInfo{.Provider = TestChannel::Name, .ProductID = "gems"});
+    SDKPayV3::BuyItem(
+        info, [first](Code code, const std::string& m, const Base::Value& d) { *first = {code, m, d}; }, "", "");
+    ASSERT_TRUE(StepUntil([&] { return Pay().Orders().size() == 1; }, 120));
+    Settle();
+    EXPECT_FALSE(*first) << "The store has not answered yet.";
+
+    // A record that is no object, and one stored by AddOrder without the flag, are neither open nor in the way.
+    PayFiles::UpdateText(
+        GlobalUtil::sPayOrderListPath(),
+        [](std::optional<std::string>& text) {
+            Base::Value orders = Base::Json::Parse(*text);
+            orders.AsMap().Set("junk", 5);
+            text = Base::Json::Write(orders);
+            return true;
+        },
+        "");
+    SDKPayV3::AddOrder("added", std::make_shared<BuyItemInfo>(BuyItemInfo{.PayToken = "t"}));
+
+    auto second = std::make_shared<std::optional<PayAnswer>>();
+    AdvanceClock(1);
+    SDKPayV3::BuyItem(
+        info, [second](Code code, const std::string& m, const Base::Value& d) { *second = {code, m, d}; }, "", "");
+    ASSERT_TRUE(StepUntil([&] { return Pay().Orders().size() == 2; }, 120));
+    Settle();
+    const Base::ValueList orders = Pay().Orders();
+    EXPECT_EQ(orders[0]["state"], "cancelled");
+    EXPECT_EQ(orders[1]["state"], "open");
+    const Base::ValueMap stored = PayOrders::GetOrderDict();
+    EXPECT_EQ(stored.At(orders[0]["order_id"].AsText())[SDKPayV3::ORDER_CANCEL], "1");
+    EXPECT_EQ(stored.At("junk"), 5);
+    EXPECT_TRUE(stored.Contains("added"));
+}
+
+TEST_F(Purchase, AStoreThatPricesNothingIsAFailureAndTheGlobalChannelReachesItsProvider) {
+    Pay().SetProducts({Base::ValueMap{{"cp_product", "gems"}}});
+    Connect();
+    TestChannel::Instance().NoPrices = true;
+    auto listed = std::make_shared<std::optional<Code>>();
+    SDKPayV3::GetProductList(
+        TestChannel::Name,
+        [listed](Code code, const std::string&, const std::optional<Base::ValueList>& list) {
+            EXPECT_FALSE(list);
+            *listed = code;
+        },
+        "", {}, "");
+    ASSERT_TRUE(StepUntil([&] { return listed->has_value(); }, 120));
+    EXPECT_EQ(**listed, Code::IAS_ERROR_UNKNOWN_ERROR);
+
+    GlobalSDK& global = GlobalSDK::Instance();
+    const auto refused = AskPay([&](auto done) { EXPECT_FALSE(global.GlobalBuy(nullptr, "o1", done, {})); });
+    EXPECT_EQ(refused.Result, Code::IAS_ERROR_UNKNOWN_ERROR);
+    EXPECT_EQ(refused.Message, "Global provider invalid or not exist.");
+
+    EnableLogs();
+    Simulated::SetGlobalCustomParam("PayProvider", TestChannel::Name);
+    EXPECT_EQ(AskPay([&](auto done) { EXPECT_TRUE(global.GlobalPayInit(done, {})); }).Result, Code::IAS_SUCCESS);
+    EXPECT_TRUE(global.GlobalConsumeProduct("gems", "o1", Base::Value(R"({"purchase_token":"consumed-token"})")));
+    EXPECT_EQ(TestChannel::Instance().Consumed, 1);
+    EXPECT_TRUE(Logged("To consume global pay product.teststore o1"));
+    EXPECT_FALSE(Logged("consumed-token"));
+}
+
+TEST_F(Purchase, PaymentReportsAndTheCountryLookupReadWhatTheyAreGiven) {
+    Connect();
+    SDKPayV3::SendPayLog(Code::IAS_ERROR_PAYMENT_IS_CANCEL, "gplay", "o7", Base::ValueList{});
+    SDKPayV3::SendPayLog(Code::IAS_SUCCESS, "gplay", "", Base::ValueList{});
+    SDKPayV3::SendPayLog(Code::IAS_SUCCESS, "gplay", "",
+                         Base::ValueList{Base::ValueMap{{"order_id", "o8"}, {"iap_data", R"({"orderId":"GPA.1"})"}}});
+    ASSERT_TRUE(StepUntil([&] { return Pay().Reports().size() == 2; }, 120));
+    // The two requests race each other: each report is found by its order.
+    Base::ValueMap byOrder;
+    for (const Base::Value& report : Pay().Reports()) {
+        byOrder.Set(report["client_order_id"].AsText(), report);
+    }
+    ASSERT_EQ(byOrder.size(), 2u);
+    EXPECT_EQ(byOrder.At("o7")["pay_status"], "2");
+    EXPECT_EQ(byOrder.At("o7")["none_pay_result"], "True");
+    EXPECT_EQ(byOrder.At("o8")["pay_status"], "1");
+    EXPECT_EQ(byOrder.At("o8")["channel_order_id"], "GPA.1");
+
+    struct Case {
+        std::optional<std::string> Reply;
+        std::optional<std::string> Country;
+    };
+    for (const Case& c : std::vector<Case>{{R"({"country_code":"US"})", "US"},
+                                           {R"({"error_code":"1","country_code":"US"})", ""},
+                                           {R"({"country_code":5})", std::nullopt},
+                                           {"{}", ""},
+                                           {"<html>", ""},
+                                           {std::nullopt, ""}}) {
+        EXPECT_EQ(SDKPayV3::DealWithResult(c.Reply), c.Country) << c.Reply.value_or("null");
+    }
 }
 
 TEST_F(Purchase, TenBusyRepliesGiveTenRequestsAndThenTimeOut) {

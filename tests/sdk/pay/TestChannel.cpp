@@ -52,6 +52,10 @@ void TestChannel::ProductList(const std::vector<std::string>& products, GetProdu
     for (const std::string& id : products) {
         details.push_back(Base::ValueMap{{"product_id", id}, {"formatted_price", "4,99 €"}, {"price_country", "EUR"}});
     }
+    if (NoPrices) {
+        AnswerFromStore([callBack] { callBack(Code::IAS_SUCCESS, "priced", {}); });
+        return;
+    }
     AnswerFromStore([callBack, text = NYX::PlainJSON::Serialize(details)] {
         callBack(Code::IAS_SUCCESS, "priced", Base::Value(text));
     });
@@ -59,6 +63,9 @@ void TestChannel::ProductList(const std::vector<std::string>& products, GetProdu
 
 void TestChannel::Buy(NYX::BuyItemInfoPtr info, const std::string& orderID, BuyItemCallBack callBack,
                       const Base::Value& /*extension*/) {
+    if (Silent) {
+        return;
+    }
     AnswerFromStore([this, info, orderID, callBack] {
         const NYX::PaymentRecord record{
             {"order_id", orderID}, {"product_id", info->ProductID}, {"purchase_token", "store-token-" + orderID}};

@@ -37,6 +37,10 @@ public:
     /// The verification answers of the purchases this channel made, in order: "code message".
     std::vector<std::string> Verified();
     std::atomic<int> Consumed = 0;
+    /// Leaves every purchase open: the store's dialog never comes back.
+    std::atomic<bool> Silent = false;
+    /// Answers a product query with success and no list.
+    std::atomic<bool> NoPrices = false;
 
 private:
     std::mutex m_Mutex;

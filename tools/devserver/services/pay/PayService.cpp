@@ -23,10 +23,14 @@ Response Failure(int status, const std::string& code, const std::string& message
     return Reply({{"error_code", code}, {"error_msg", message}}, status);
 }
 
+/// The fields of the query and of the body, whether URL-encoded or multipart.
 ValueMap FormOf(const Request& request) {
     ValueMap form;
     for (const auto& [name, value] : request.Parameters) {
         form.Set(name, value);
+    }
+    for (const auto& [name, part] : request.Parts) {
+        form.Set(name, part.Content);
     }
     return form;
 }
