@@ -259,6 +259,60 @@ TEST_F(Purchase, TenBusyRepliesGiveTenRequestsAndThenTimeOut) {
     EXPECT_EQ(TestChannel::Instance().Consumed, 0);
 }
 
+TEST_F(Purchase, VerificationsSideBySideEachHaveTheirOwnBudget) {
+    Connect();
+    ASSERT_EQ(Buy("gems").Result, Code::IAS_SUCCESS);
+    ASSERT_EQ(Buy("gold").Result, Code::IAS_SUCCESS);
+    ASSERT_TRUE(StepUntil([&] { return TestChannel::Instance().Verified().size() == 2; }, 120));
+    const size_t before = Verifications();
+
+    // Nine busy replies between them: however they fall, neither runs out of its ten requests.
+    Pay().FailVerifications("5004", 9);
+    auto answers = std::make_shared<std::vector<int>>();
+    for (const Base::Value& order : Pay().Orders()) {
+        const std::string data =
+            Base::Json::Write(Base::ValueMap{{"order_id", order["order_id"]}, {"product_id", "x"}});
+        SDKPayV3::HandleVerifyOrder(
+            data, TestChannel::Name,
+            [answers](bool, int code, const std::string&, const std::string&) { answers->push_back(code); });
+    }
+    ASSERT_TRUE(StepUntil([&] { return answers->size() == 2; }, 120));
+    EXPECT_EQ(*answers, (std::vector<int>{2000, 2000}));
+    EXPECT_EQ(Verifications() - before, 11u);
+}
+
+TEST_F(Purchase, TheOrderCheckKeepsWhatIsStoredWhileItsCancelIsOut) {
+    Connect();
+    TestChannel::Instance().Silent = true;
+    auto info = std::make_shared<BuyItemInfo>(BuyItemInfo{.Provider = TestChannel::Name, .ProductID = "gems"});
+    SDKPayV3::BuyItem(info, nullptr, "", "");
+    ASSERT_TRUE(StepUntil([&] { return PayOrders::LastOpenOrder().has_value(); }, 120));
+
+    Server().Inject("/pay2/cancel/clientorder", {.Stall = true});
+    AdvanceClock(1);
+    auto answer = std::make_shared<std::optional<Code>>();
+    SDKPayV3::BuyItem(info, [answer](Code code, const std::string&, const Base::Value&) { *answer = code; }, "", "");
+    ASSERT_TRUE(StepUntil([&] { return Server().Requests("/pay2/cancel/clientorder").size() == 1; }, 120));
+    AdvanceClock(1);
+    // Refused at once: waiting here would wait for the held request.
+    std::optional<PayAnswer> refused;
+    SDKPayV3::BuyItem(
+        info, [&](Code code, const std::string& message, const Base::Value& data) { refused = {code, message, data}; },
+        "", "");
+    ASSERT_TRUE(refused);
+    EXPECT_EQ(refused->Result, Code::IAS_ERROR_CREATE_ORDER_FAILURE);
+    EXPECT_THAT(refused->Message, ::testing::HasSubstr("There is an unprocessed payment process"));
+    SDKPayV3::AddOrder("meanwhile", std::make_shared<BuyItemInfo>(BuyItemInfo{.PayToken = "t"}));
+
+    Server().Release();
+    ASSERT_TRUE(StepUntil([&] { return Pay().Orders().size() == 2; }, 120));
+    Settle();
+    EXPECT_FALSE(*answer) << "The store has not answered yet.";
+    const Base::ValueMap stored = PayOrders::GetOrderDict();
+    EXPECT_TRUE(stored.Contains("meanwhile"));
+    EXPECT_EQ(stored.At(Pay().Orders()[0]["order_id"].AsText())[SDKPayV3::ORDER_CANCEL], "1");
+}
+
 TEST_F(Purchase, EveryRefusalBeforeTheStoreAnswersOnce) {
     Connect();
     EXPECT_EQ(AskPay([](auto done) { SDKPayV3::BuyItem(nullptr, done, "", ""); }).Result,
@@ -280,13 +334,16 @@ TEST_F(Purchase, APaymentRecordedWhileTheServiceIsDownIsVerifiedAfterARestart) {
     if (!role.empty()) {
         const std::vector<std::string> parts = Base::Split(role, ' ');
         Connect(parts.at(1), parts.at(2));
-        ASSERT_EQ(InitChannel().Result, Code::IAS_SUCCESS);
         if (parts.at(0) == "killed") {
+            ASSERT_EQ(InitChannel().Result, Code::IAS_SUCCESS);
             ASSERT_EQ(Buy("gems").Result, Code::IAS_SUCCESS);
             ASSERT_TRUE(StepUntil([&] { return !TestChannel::Instance().Verified().empty(); }, 120));
             ASSERT_EQ(CacheOnDisk()->size(), 1u);
             std::raise(SIGKILL);
         }
+        // With the order list lost too, the verifying channel still makes the payload.
+        Base::File::Delete(GlobalUtil::sPayOrderListPath());
+        ASSERT_EQ(InitChannel().Result, Code::IAS_SUCCESS);
         // The cache is sent at once, and again by each heartbeat, until the service takes it.
         ASSERT_TRUE(StepUntil([&] { return CacheOnDisk() == PaymentRecords{}; }, 120));
         return;
