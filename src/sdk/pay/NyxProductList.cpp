@@ -12,14 +12,14 @@ using Code = SDKPayV3ErrorCode;
 
 /// Fills `products` from the array under `key`, when there is one. An element that is no object, or has no
 /// "cp_product", breaks the parse; one whose key is no text, or empty, is skipped.
-void ReadList(const Base::ValueMap& reply, std::string_view key, std::optional<NyxProductList::Products>& products) {
-    const Base::Value* list = reply.Find(key);
+void ReadList(Base::ValueMap& reply, std::string_view key, std::optional<NyxProductList::Products>& products) {
+    Base::Value* list = reply.Find(key);
     if (!list || !list->IsList()) {
         return;
     }
     products.emplace();
     products->Reserve(list->AsList().size());
-    for (const Base::Value& element : list->AsList()) {
+    for (Base::Value& element : list->AsList()) {
         if (!element.IsMap()) {
             throw Base::InvalidCastException("A product of \"" + std::string(key) + "\" is no JSON object.");
         }
@@ -28,7 +28,8 @@ void ReadList(const Base::ValueMap& reply, std::string_view key, std::optional<N
             throw Base::KeyNotFoundException("A product of \"" + std::string(key) + "\" has no \"cp_product\".");
         }
         if (product->IsText() && !product->AsText().empty()) {
-            products->Set(product->AsText(), std::make_shared<Base::ValueMap>(element.AsMap()));
+            std::string id = product->AsText();
+            products->Set(std::move(id), std::make_shared<Base::ValueMap>(std::move(element.AsMap())));
         }
     }
 }
@@ -50,7 +51,7 @@ NyxProductList::Result NyxProductList::Parse(const std::optional<std::string>& n
     }
     auto list = std::make_shared<NyxProductList>();
     try {
-        const Base::Value reply = PlainJSON::Deserialize(*nyxProductListObj);
+        Base::Value reply = PlainJSON::Deserialize(*nyxProductListObj);
         if (reply.IsMap()) {
             ReadList(reply.AsMap(), "subscription_buy_list", list->SubscriptionProductList);
             ReadList(reply.AsMap(), "buy_list", list->InAppProductList);

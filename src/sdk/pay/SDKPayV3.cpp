@@ -15,34 +15,26 @@
 #include "sdk/pay/NyxProductList.h"
 #include "sdk/pay/PayAnswer.h"
 #include "sdk/pay/PayHooks.h"
+#include "sdk/pay/PaySupport.h"
 
 namespace NYX {
 namespace {
+
+using PaySupport::Collector;
+using PaySupport::SdkClientId;
+using PaySupport::Text;
 
 using Code = SDKPayV3ErrorCode;
 using Provider = SDKPayV3Proxy::Provider;
 
 constexpr int64_t ThrottleMs = 300;
 
-UploadLogUtil& Collector() {
-    return UploadLogUtil::Instance();
-}
-
 std::string NotSupported(const std::string& provider) {
     return "Provider :" + provider + " not support!";
 }
 
-std::string Text(const std::optional<std::string>& data) {
-    return data.value_or("");
-}
-
 std::string CurrentCharacterId() {
     return V3SDKManager::Instance().CharacterInfo().CharacterId;
-}
-
-std::string SdkClientId() {
-    const std::shared_ptr<SDKAppInfo> app = V3SDKManager::Instance().appInfo;
-    return app ? app->ClientId() : std::string();
 }
 
 /// A channel that answers success without a list would reach the game as a success that it cannot use.

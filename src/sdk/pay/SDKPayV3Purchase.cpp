@@ -15,11 +15,15 @@
 #include "sdk/pay/PayAnswer.h"
 #include "sdk/pay/PayHooks.h"
 #include "sdk/pay/PayOrders.h"
+#include "sdk/pay/PaySupport.h"
 
 #include <atomic>
 
 namespace NYX {
 namespace {
+
+using PaySupport::Collector;
+using PaySupport::Text;
 
 using Code = SDKPayV3ErrorCode;
 using Provider = SDKPayV3Proxy::Provider;
@@ -31,20 +35,12 @@ constexpr const char* CancelBeforeNewOrder =
 /// Set while one purchase checks the order list; each way out of the check clears it.
 std::atomic<bool> s_CheckLock = false;
 
-UploadLogUtil& Collector() {
-    return UploadLogUtil::Instance();
-}
-
 std::string ReportedProvider() {
     return NyxSdk::GetProviderFromCcn().value_or("");
 }
 
 std::string RealProvider(const BuyItemInfo& info) {
     return info.Provider == Provider::ANDROID ? ReportedProvider() : info.Provider;
-}
-
-std::string Text(const std::optional<std::string>& data) {
-    return data.value_or("");
 }
 
 /// A mainland channel's chosen pay type goes when its purchase cannot go on.

@@ -14,16 +14,14 @@
 #include "sdk/core/log/LogUtil.h"
 #include "sdk/device/foundation/Foundation.h"
 #include "sdk/pay/PayHooks.h"
+#include "sdk/pay/PaySupport.h"
 
 namespace NYX {
 namespace {
 
-using Code = SDKPayV3ErrorCode;
+using PaySupport::SdkClientId;
 
-std::string SdkClientId() {
-    const std::shared_ptr<SDKAppInfo> app = V3SDKManager::Instance().appInfo;
-    return app ? app->ClientId() : std::string();
-}
+using Code = SDKPayV3ErrorCode;
 
 SDKPayV3::SDKPayV3CallBack Forwarder(SDKPayV3::SDKPayV3CallBack callBack) {
     return [callBack = std::move(callBack)](bool success, const std::string& message,

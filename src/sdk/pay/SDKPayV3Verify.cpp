@@ -10,9 +10,14 @@
 #include "sdk/core/log/Secrets.h"
 #include "sdk/device/channel/NyxSdk.h"
 #include "sdk/pay/PayAnswer.h"
+#include "sdk/pay/PaySupport.h"
 
 namespace NYX {
 namespace {
+
+using PaySupport::Collector;
+using PaySupport::SdkClientId;
+using PaySupport::Text;
 
 using Provider = SDKPayV3Proxy::Provider;
 
@@ -32,21 +37,8 @@ struct VerifyContext {
 };
 using Context = std::shared_ptr<VerifyContext>;
 
-UploadLogUtil& Collector() {
-    return UploadLogUtil::Instance();
-}
-
-std::string SdkClientId() {
-    const std::shared_ptr<SDKAppInfo> app = V3SDKManager::Instance().appInfo;
-    return app ? app->ClientId() : std::string();
-}
-
 bool IsSet(const std::string& needRemoveOrder) {
     return needRemoveOrder == "True" || needRemoveOrder == "true" || needRemoveOrder == "1";
-}
-
-std::string Text(const std::optional<std::string>& data) {
-    return data.value_or("");
 }
 
 void Attempt(const Context& context, bool isRetry, const SDKPayV3::Headers& headers);
