@@ -32,6 +32,20 @@ SDKPayV3::SDKPayV3CallBack Forwarder(SDKPayV3::SDKPayV3CallBack callBack) {
     };
 }
 
+/// Percent-encodes what could end the value or add a parameter; an IPv4 or IPv6 address stays as it is.
+std::string EscapeAddress(std::string_view address) {
+    constexpr std::string_view Kept = "-._~:";
+    std::string escaped;
+    for (const char c : address) {
+        if (Base::IsAsciiLetter(c) || Base::IsAsciiDigit(c) || Kept.find(c) != std::string_view::npos) {
+            escaped += c;
+        } else {
+            escaped += Base::Format("%{0:X2}", static_cast<uint8_t>(c));
+        }
+    }
+    return escaped;
+}
+
 std::string ToBase64WithoutPadding(std::string_view text) {
     return std::string(Base::TrimEnd(Base::ToBase64(Base::AsBytes(text)), "="));
 }
@@ -95,8 +109,8 @@ Base::Task<std::string> SDKPayV3::CreateChannelExtInfo(std::string provider, std
 }
 
 Base::Task<std::string> SDKPayV3::GetConfigUrl() {
-    // The address comes from a plain-HTTP page: encoded, it cannot add parameters. A valid address stays as it is.
-    const std::string ip = CommonUtil::UrlEncode(co_await CommonUtil::GetCommunalIP());
+    // The address comes from a plain-HTTP page: encoded, it cannot add parameters. The client id goes as it is.
+    const std::string ip = EscapeAddress(co_await CommonUtil::GetCommunalIP());
     co_return Names::SharedInstance().GetServerUrl(Names::ServerName::Auth) + "/ipinfo?client_id=" + SdkClientId() +
         "&ip=" + ip;
 }

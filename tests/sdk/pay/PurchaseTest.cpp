@@ -6,7 +6,9 @@
 #include "base/text/Strings.h"
 #include "devserver/services/pay/PayService.h"
 #include "host/simulated/studio/GlobalChannel.h"
+#include "sdk/account/SDKAuth.h"
 #include "sdk/core/GlobalUtil.h"
+#include "sdk/core/SDKSettings.h"
 #include "sdk/core/V3SDKManager.h"
 #include "sdk/core/names/Names.h"
 #include "sdk/device/channel/GlobalSDK.h"
@@ -215,7 +217,7 @@ TEST_F(Purchase, AStoreThatPricesNothingIsAFailureAndTheGlobalChannelReachesItsP
     EXPECT_FALSE(Logged("consumed-token"));
 }
 
-TEST_F(Purchase, PaymentReportsAndTheCountryLookupReadWhatTheyAreGiven) {
+TEST_F(Purchase, PaymentReportsTheCountryLookupAndTheCheckoutsExtraInformationTakeWhatTheyAreGiven) {
     Connect();
     SDKPayV3::SendPayLog(Code::IAS_ERROR_PAYMENT_IS_CANCEL, "gplay", "o7", Base::ValueList{});
     SDKPayV3::SendPayLog(Code::IAS_SUCCESS, "gplay", "", Base::ValueList{});
@@ -232,6 +234,20 @@ TEST_F(Purchase, PaymentReportsAndTheCountryLookupReadWhatTheyAreGiven) {
     EXPECT_EQ(byOrder.At("o7")["none_pay_result"], "True");
     EXPECT_EQ(byOrder.At("o8")["pay_status"], "1");
     EXPECT_EQ(byOrder.At("o8")["channel_order_id"], "GPA.1");
+
+    SDKSettings::Instance()->IpEchoUrl = Server().Url("/ip");
+    Server().Serve("/ip", DevServer::Response::Text("<h2>2001:db8::1</h2>"));
+    EXPECT_EQ(Await(SDKPayV3::GetConfigUrl()), Names::SharedInstance().GetServerUrl(Names::ServerName::Auth) +
+                                                   "/ipinfo?client_id=q9:1.2.3&ip=2001:db8::1");
+
+    SDKAuth::AuthResultInfo = std::make_shared<AuthAccountInfo>(AuthAccountInfo{.account_name = "phone:5550100"});
+    const Base::Value extra = Base::Json::Parse(Await(SDKPayV3::CreateChannelExtInfo("aggregate", "app", "US", "x/")));
+    const std::string returnUrl = extra["return_url"].AsText();
+    EXPECT_TRUE(returnUrl.starts_with("x/")) << returnUrl;
+    EXPECT_FALSE(returnUrl.ends_with("=")) << returnUrl;
+    EXPECT_EQ(extra["country_code"], "US");
+    EXPECT_EQ(extra["account_phone"], "5550100");
+    EXPECT_EQ(Await(SDKPayV3::CreateChannelExtInfo("paypal", "app", "", "")), "");
 
     struct Case {
         std::optional<std::string> Reply;
