@@ -13,6 +13,7 @@
 #include "devserver/services/gm/GmService.h"
 #include "devserver/services/oauth/OAuthServer.h"
 #include "devserver/services/partnerprofile/PartnerProfile.h"
+#include "devserver/services/pay/PayService.h"
 #include "devserver/services/riskgate/IpAllow.h"
 #include "devserver/services/wechat/WechatOAuth.h"
 
@@ -157,6 +158,7 @@ int Serve(const Arguments& args, const sigset_t& signals) {
     DevServer::AccountSettings accountSettings = args.Accounts;
     accountSettings.Wechat = std::make_shared<const DevServer::WechatOAuth>(server);
     const DevServer::AccountService accounts(server, gateway, accountSettings);
+    const DevServer::PayService pay(server, gateway);
     if (!args.SdkModuleFile.empty()) {
         // The digest serves as the version, so that clients fetch every new build.
         const Base::Bytes module = Base::File::ReadBytes(args.SdkModuleFile);

@@ -244,6 +244,17 @@ std::string Gateway::IssueAccountToken(const std::string& accountId) {
     return m_State->Issue(m_State->AccountTokens, accountId);
 }
 
+std::string Gateway::IssueCharacterToken(const std::string& accountId) {
+    const std::lock_guard lock(m_State->Mutex);
+    return m_State->Issue(m_State->CharacterTokens, accountId);
+}
+
+std::string Gateway::CharacterAccount(const Request& request) const {
+    const std::lock_guard lock(m_State->Mutex);
+    const std::string* account = State::Holder(m_State->CharacterTokens, request);
+    return account ? *account : std::string();
+}
+
 std::vector<std::string> Gateway::Secrets() const {
     const std::lock_guard lock(m_State->Mutex);
     return m_State->Secrets;

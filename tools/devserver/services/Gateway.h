@@ -35,6 +35,10 @@ public:
     [[nodiscard]] std::string AccountReply(const std::string& accountId);
     /// A fresh account token that the gateway accepts from now on, as the account service hands it out.
     [[nodiscard]] std::string IssueAccountToken(const std::string& accountId);
+    /// A fresh character token, as a character authorisation of that account hands it out.
+    [[nodiscard]] std::string IssueCharacterToken(const std::string& accountId);
+    /// The account whose character token the request bears; empty for none that this gateway issued.
+    [[nodiscard]] std::string CharacterAccount(const Request& request) const;
     /// Every token and key handed out so far.
     [[nodiscard]] std::vector<std::string> Secrets() const;
 

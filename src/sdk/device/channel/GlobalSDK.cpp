@@ -209,6 +209,7 @@ NativeInvoker::NativeInvoker() : Proxy("com.nyx.framework.channel.global.GlobalO
         UploadLogUtil::Instance().UploadCallback(action, code, msg, platform, extensionParam);
         return true;
     });
+    On("verifyPurchaseOrder", VerifyPurchaseOrder);
 }
 
 } // namespace NYX

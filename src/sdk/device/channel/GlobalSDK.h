@@ -4,9 +4,11 @@
 #include "platform/java/Object.h"
 #include "platform/java/Proxy.h"
 #include "sdk/core/ResultCallbacks.h"
+#include "sdk/pay/SDKPayV3Proxy.h"
 
 #include <optional>
 #include <string>
+#include <vector>
 
 namespace NYX {
 
@@ -46,6 +48,19 @@ public:
     bool SelectLoginPlatform(const std::string& selectOptionJson, OnNyxSDKFinish<std::string> callback);
     bool DismissSelectLoginPlatforms();
 
+    // The payment operations, forwarded to the channel registered under the global pay provider. Each answers
+    // whether there is one; without one a callback hears (-1, message, empty text).
+    bool GlobalPayInit(SDKPayV3Proxy::InitCallBack callBack, const Base::Value& extension);
+    bool GetGlobalProductList(const std::vector<std::string>& products, SDKPayV3Proxy::GetProductListCallBack callBack,
+                              const Base::Value& extension);
+    bool GlobalBuy(BuyItemInfoPtr info, const std::string& orderID, SDKPayV3Proxy::BuyItemCallBack callBack,
+                   const Base::Value& extension);
+    bool GlobalConsumeProduct(const std::string& productID, const std::string& nyxOrderID,
+                              const Base::Value& extensions);
+    bool GlobalVerifySuccess(const std::string& productID, const std::string& nyxOrderID,
+                             const Base::Value& extensions);
+    [[nodiscard]] std::string GlobalCreatePayload(const BuyItemInfo& info, const std::string& jsonParam);
+
     bool SetPayVerifyDedupEnabled(bool enabled);
     /// The outcome is not reported: the store settles it.
     bool ConsumePurchaseProduct(const std::string& consumingProductJson, OnNyxFinish<std::string> callback);
@@ -57,10 +72,15 @@ private:
     [[nodiscard]] Java::Object GetAndroidChannelObject();
 };
 
-/// How the global channel calls back into the SDK: to read a parameter and to leave a key step in the collector.
+/// How the global channel calls back into the SDK: to read a parameter, to verify a purchase and to leave a key step
+/// in the collector.
 class NativeInvoker final : public Java::Proxy {
 public:
     NativeInvoker();
+
+    /// Hands a purchase that the channel's store reports to the payment manager's verification, and its answer back
+    /// to `callback`'s "onSdkFinish". True at once.
+    static bool VerifyPurchaseOrder(const std::string& orderJson, const Java::Object& callback);
 };
 
 } // namespace NYX

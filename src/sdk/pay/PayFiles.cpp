@@ -1,0 +1,225 @@
+#include "sdk/pay/PayFiles.h"
+
+#include "base/Immortal.h"
+#include "base/Value.h"
+#include "base/async/Threads.h"
+#include "base/io/BinaryReader.h"
+#include "base/io/BinaryWriter.h"
+#include "base/io/File.h"
+#include "base/text/Format.h"
+#include "sdk/core/log/LogUtil.h"
+
+#include <condition_variable>
+#include <memory>
+#include <mutex>
+
+namespace NYX {
+namespace {
+
+using Kind = Base::Value::Kind;
+
+constexpr std::string_view FileMark = "NYX1";
+
+struct FileEntry {
+    explicit FileEntry(std::string path) : Path(std::move(path)) {}
+
+    const std::string Path;
+
+    std::mutex Mutex;
+    bool Loaded = false;
+    /// Null for a missing or unreadable file.
+    std::shared_ptr<const PaymentRecords> Records;
+    std::shared_ptr<const std::string> Text;
+
+    std::mutex WriteMutex;
+    std::condition_variable Idle;
+    std::function<Base::Bytes()> Pending;
+    std::string Label;
+    bool Running = false;
+};
+
+struct Registry {
+    std::mutex Mutex;
+    Base::StringMap<std::shared_ptr<FileEntry>> Files;
+};
+
+Registry& Files() {
+    static Base::Immortal<Registry> registry;
+    return *registry;
+}
+
+std::shared_ptr<FileEntry> EntryOf(const std::string& path) {
+    Registry& registry = Files();
+    const std::lock_guard lock(registry.Mutex);
+    std::shared_ptr<FileEntry>& entry = registry.Files[path];
+    if (!entry) {
+        entry = std::make_shared<FileEntry>(path);
+    }
+    return entry;
+}
+
+void RunWriter(const std::shared_ptr<FileEntry>& entry) {
+    for (;;) {
+        std::function<Base::Bytes()> encode;
+        std::string label;
+        {
+            const std::lock_guard lock(entry->WriteMutex);
+            if (!entry->Pending) {
+                entry->Running = false;
+                entry->Idle.notify_all();
+                return;
+            }
+            encode = std::exchange(entry->Pending, nullptr);
+            label = entry->Label;
+        }
+        try {
+            const Base::Bytes bytes = encode();
+            Base::Directory::CreateParent(entry->Path);
+            Base::File::WriteAtomic(entry->Path, bytes);
+        } catch (const std::exception& error) {
+            NYX_WARNING(Base::Format("{0}{1}", label, error.what()));
+        }
+    }
+}
+
+/// Replaces what waits to be written; a writer that is running writes it next.
+void Schedule(const std::shared_ptr<FileEntry>& entry, std::function<Base::Bytes()> encode, std::string label) {
+    const std::lock_guard lock(entry->WriteMutex);
+    entry->Pending = std::move(encode);
+    entry->Label = std::move(label);
+    if (!entry->Running) {
+        entry->Running = true;
+        Base::ThreadPool::Post([entry] { RunWriter(entry); });
+    }
+}
+
+/// Under the entry's lock. A failure to read the disk leaves it unloaded, to be tried again.
+void LoadRecords(FileEntry& entry) {
+    if (entry.Loaded) {
+        return;
+    }
+    if (Base::File::Exists(entry.Path)) {
+        const Base::Bytes bytes = Base::File::ReadBytes(entry.Path);
+        try {
+            if (std::optional<PaymentRecords> records = PayFiles::DecodeRecords(bytes)) {
+                entry.Records = std::make_shared<const PaymentRecords>(std::move(*records));
+            }
+        } catch (const Base::Exception& error) {
+            NYX_WARNING("[{0}]:DeserializeObject error {1}", entry.Path, error.Message());
+        }
+    }
+    entry.Loaded = true;
+}
+
+void LoadText(FileEntry& entry) {
+    if (entry.Loaded) {
+        return;
+    }
+    if (Base::File::Exists(entry.Path)) {
+        entry.Text = std::make_shared<const std::string>(Base::File::ReadText(entry.Path));
+    }
+    entry.Loaded = true;
+}
+
+} // namespace
+
+std::optional<PaymentRecords> PayFiles::ReadRecords(const std::string& path) {
+    const std::shared_ptr<FileEntry> entry = EntryOf(path);
+    const std::lock_guard lock(entry->Mutex);
+    LoadRecords(*entry);
+    return entry->Records ? std::optional(*entry->Records) : std::nullopt;
+}
+
+void PayFiles::UpdateRecords(const std::string& path, const RecordsChange& change) {
+    const std::shared_ptr<FileEntry> entry = EntryOf(path);
+    const std::lock_guard lock(entry->Mutex);
+    LoadRecords(*entry);
+    std::optional<PaymentRecords> records = entry->Records ? std::optional(*entry->Records) : std::nullopt;
+    if (!change(records) || !records) {
+        return;
+    }
+    auto snapshot = std::make_shared<const PaymentRecords>(std::move(*records));
+    entry->Records = snapshot;
+    Schedule(
+        entry, [snapshot] { return EncodeRecords(*snapshot); }, Base::Format("[{0}]:SerializeObject error ", path));
+}
+
+std::optional<std::string> PayFiles::ReadText(const std::string& path) {
+    const std::shared_ptr<FileEntry> entry = EntryOf(path);
+    const std::lock_guard lock(entry->Mutex);
+    LoadText(*entry);
+    return entry->Text ? std::optional(*entry->Text) : std::nullopt;
+}
+
+void PayFiles::UpdateText(const std::string& path, const TextChange& change, std::string label) {
+    const std::shared_ptr<FileEntry> entry = EntryOf(path);
+    const std::lock_guard lock(entry->Mutex);
+    LoadText(*entry);
+    std::optional<std::string> text = entry->Text ? std::optional(*entry->Text) : std::nullopt;
+    if (!change(text) || !text) {
+        return;
+    }
+    auto snapshot = std::make_shared<const std::string>(std::move(*text));
+    entry->Text = snapshot;
+    Schedule(entry, [snapshot] { return Base::ToBytes(*snapshot); }, std::move(label));
+}
+
+void PayFiles::Flush() {
+    std::vector<std::shared_ptr<FileEntry>> entries;
+    {
+        Registry& registry = Files();
+        const std::lock_guard lock(registry.Mutex);
+        for (const auto& [path, entry] : registry.Files) {
+            entries.push_back(entry);
+        }
+    }
+    for (const std::shared_ptr<FileEntry>& entry : entries) {
+        std::unique_lock lock(entry->WriteMutex);
+        entry->Idle.wait(lock, [&] { return !entry->Running; });
+    }
+}
+
+Base::Bytes PayFiles::EncodeRecords(const PaymentRecords& records) {
+    Base::BinaryWriter out;
+    out.WriteBytes(Base::AsBytes(FileMark));
+    out.WriteString("");
+    out.Write<uint8_t>(static_cast<uint8_t>(Kind::List));
+    out.Write<int32_t>(static_cast<int32_t>(records.size()));
+    for (const PaymentRecord& record : records) {
+        out.Write<uint8_t>(static_cast<uint8_t>(Kind::Map));
+        out.Write<int32_t>(static_cast<int32_t>(record.size()));
+        for (const auto& [key, value] : record) {
+            out.WriteString(key);
+            out.Write<uint8_t>(static_cast<uint8_t>(Kind::Text));
+            out.WriteString(value);
+        }
+    }
+    return out.Take();
+}
+
+std::optional<PaymentRecords> PayFiles::DecodeRecords(Base::ByteView bytes) {
+    Base::BinaryReader in(bytes);
+    if (Base::AsText(in.ReadBytes(FileMark.size())) != FileMark) {
+        throw Base::InvalidDataException("The file holds no object graph.");
+    }
+    if (!in.ReadString().empty() || static_cast<Kind>(in.Read<uint8_t>()) != Kind::List) {
+        return std::nullopt;
+    }
+    PaymentRecords records;
+    for (size_t left = in.ReadCount(); left > 0; --left) {
+        if (static_cast<Kind>(in.Read<uint8_t>()) != Kind::Map) {
+            return std::nullopt;
+        }
+        PaymentRecord& record = records.emplace_back();
+        for (size_t members = in.ReadCount(); members > 0; --members) {
+            std::string key = in.ReadString();
+            if (static_cast<Kind>(in.Read<uint8_t>()) != Kind::Text) {
+                return std::nullopt;
+            }
+            record.Set(std::move(key), in.ReadString());
+        }
+    }
+    return records;
+}
+
+} // namespace NYX

@@ -1,0 +1,52 @@
+#pragma once
+
+#include "base/Bytes.h"
+#include "sdk/core/util/CommonUtil.h"
+
+#include <functional>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace NYX {
+
+/// A paid purchase that waits for the pay service's confirmation: text keys in the order they were added, among them
+/// "order_id".
+using PaymentRecord = TextMap;
+using PaymentRecords = std::vector<PaymentRecord>;
+
+/// The one reader and writer of the payment files: the order list and the caches of paid purchases. Any thread.
+///
+/// Each file has its lock, and each change is a read-modify-write under it, so that changes from the main thread and
+/// from store or request callbacks never lose one another. The file's content is kept in memory from its first read;
+/// a change takes effect there at once and reaches the disk on the thread pool, never on the caller's thread, through
+/// a temporary file renamed over the old one, so that a crash leaves the old file or the new, never a part. Writes of
+/// one file run one at a time, the newest last. Nothing else may write these files.
+class PayFiles {
+public:
+    /// A change: edits the content and answers whether to write it. An absent content is a file that is missing, or
+    /// whose content cannot be read.
+    using RecordsChange = std::function<bool(std::optional<PaymentRecords>& records)>;
+    using TextChange = std::function<bool(std::optional<std::string>& text)>;
+
+    /// A cache's records. Nothing when the file is missing, cannot be decoded (which is logged as a warning) or holds
+    /// something other than a list of text maps. A failure to read the disk throws IOException.
+    [[nodiscard]] static std::optional<PaymentRecords> ReadRecords(const std::string& path);
+    static void UpdateRecords(const std::string& path, const RecordsChange& change);
+
+    /// A text file's content, nothing when it is missing. A failure to read the disk throws IOException.
+    [[nodiscard]] static std::optional<std::string> ReadText(const std::string& path);
+    /// `label` starts the warning that a failed write leaves.
+    static void UpdateText(const std::string& path, const TextChange& change, std::string label);
+
+    /// Blocks until what has been changed so far is on disk.
+    static void Flush();
+
+    /// The stored form of a cache: "NYX1", an empty class name, and the list as a tree of typed values, the form of
+    /// CommonUtil::SerializeObject.
+    [[nodiscard]] static Base::Bytes EncodeRecords(const PaymentRecords& records);
+    /// Nothing for a value of another shape; InvalidDataException or EndOfStreamException for what is no such tree.
+    [[nodiscard]] static std::optional<PaymentRecords> DecodeRecords(Base::ByteView bytes);
+};
+
+} // namespace NYX

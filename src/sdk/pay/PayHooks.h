@@ -1,0 +1,26 @@
+// Where payments call the web checkout and the mainland login channel, which their own channels fill when they
+// register. Each hook is listed in docs/architecture.md.
+#pragma once
+
+#include "base/Delegate.h"
+#include "base/Value.h"
+#include "sdk/pay/PayRecords.h"
+
+#include <string>
+
+namespace NYX::Hooks {
+
+/// The web checkout's language: "zhHant" or "zhHans" for Chinese, else the locale's language code. Empty text
+/// until the web checkout fills it.
+inline Base::Delegate<std::string()> GetWebCheckoutLanguage;
+/// Hands the web checkout the last buy list and opens its page for an order, on the main thread.
+inline Base::Delegate<void(const Base::ValueList& productList)> SetWebCheckoutProducts;
+inline Base::Delegate<void(BuyItemInfoPtr info, const std::string& orderId)> OpenWebCheckout;
+/// Whether the mainland channel asks for a real-name check before a payment; no check until the channel fills it.
+inline Base::Delegate<bool()> IsNeedCertification;
+
+[[nodiscard]] inline std::string WebCheckoutLanguage() {
+    return GetWebCheckoutLanguage ? GetWebCheckoutLanguage() : std::string();
+}
+
+} // namespace NYX::Hooks

@@ -1,0 +1,488 @@
+// The manager's set-up and its product lists: the server's products priced by the store.
+#include "sdk/pay/SDKPayV3.h"
+
+#include "base/Immortal.h"
+#include "base/text/Format.h"
+#include "base/text/Strings.h"
+#include "sdk/core/GlobalUtil.h"
+#include "sdk/core/V3SDKManager.h"
+#include "sdk/core/collector/UploadLogUtil.h"
+#include "sdk/core/json/PlainJSON.h"
+#include "sdk/core/log/LogUtil.h"
+#include "sdk/core/runtime/NyxThreadMgr.h"
+#include "sdk/device/channel/GlobalSDK.h"
+#include "sdk/device/channel/NyxSdk.h"
+#include "sdk/pay/NyxProductList.h"
+#include "sdk/pay/PayAnswer.h"
+#include "sdk/pay/PayHooks.h"
+#include "sdk/pay/PaySupport.h"
+
+namespace NYX {
+namespace {
+
+using PaySupport::Collector;
+using PaySupport::SdkClientId;
+using PaySupport::Text;
+
+using Code = SDKPayV3ErrorCode;
+using Provider = SDKPayV3Proxy::Provider;
+
+constexpr int64_t ThrottleMs = 300;
+
+std::string NotSupported(const std::string& provider) {
+    return "Provider :" + provider + " not support!";
+}
+
+std::string CurrentCharacterId() {
+    return V3SDKManager::Instance().CharacterInfo().CharacterId;
+}
+
+/// A channel that answers success without a list would reach the game as a success that it cannot use.
+Code FailureCode(Code code) {
+    return code == Code::IAS_SUCCESS ? Code::IAS_ERROR_UNKNOWN_ERROR : code;
+}
+
+/// Prices a product with the server's own price when the store gave it none; null when there is nothing to do.
+ProductRecord TryInflateProductPrice(const ProductRecord& entry, const NyxProductList& nyxProductList) {
+    const std::string id = PlainJSON::SafeGetString(*entry, "product_id");
+    if (Base::IsBlank(id)) {
+        return nullptr;
+    }
+    for (const char* key : {"formatted_price", "price", "currency"}) {
+        if (!Base::IsBlank(PlainJSON::SafeGetString(*entry, key))) {
+            return nullptr;
+        }
+    }
+    const ProductRecord item = nyxProductList.FindProduct(id);
+    if (!item) {
+        return nullptr;
+    }
+    const std::string formatted = PlainJSON::SafeGetString(*item, "formatted_price");
+    const std::string currency = PlainJSON::SafeGetString(*item, "currency");
+    const std::string price = PlainJSON::SafeGetString(*item, "price");
+    entry->Set("formatted_price", formatted);
+    entry->Set("currency", currency);
+    entry->Set("price", price);
+    NYX_LOG("Inflate product price with nyx product item.providerProductId={0} {1} {2} {3}", id, formatted, currency,
+            price);
+    return entry;
+}
+
+ProductRecord InflateProductInfo(const std::optional<NyxProductList::Products>& products,
+                                 const ProductRecord& providerProduct) {
+    if (!products || !providerProduct) {
+        return nullptr;
+    }
+    const Base::Value* id = providerProduct->Find("product_id");
+    if (!id) {
+        return nullptr;
+    }
+    const ProductRecord* found = products->Find(Base::ToText(*id));
+    if (!found) {
+        return nullptr;
+    }
+    for (const char* key : {"formatted_price", "price_country", "discount_price"}) {
+        const Base::Value* value = providerProduct->Find(key);
+        (*found)->Set(key, value ? Base::Value(Base::ToText(*value)) : Base::Value());
+    }
+    return *found;
+}
+
+void Handle3rdGetProductList(const std::string& provider, const std::vector<std::string>& ids,
+                             const std::shared_ptr<Base::OrderedMap<std::string, ProductRecord>>& map,
+                             OnSkuDetailsQueryResponse callback, const Base::Value& extension) {
+    Collector().UploadKeyLogs(UploadLogUtil::SdkThirdProductList,
+                              Base::Format("Handle3rdGetProductList count={0} length={1}", ids.size(), map->size()));
+    SDKPayV3Proxy* channel = SDKPayV3Proxy::P(provider);
+    if (!channel) {
+        return;
+    }
+    const auto fail = [callback, provider](Code code, const std::string& message, const char* keyStep) {
+        callback(code, message, std::nullopt);
+        Collector().UploadCallback(UploadLogUtil::CN_CHANNEL_GET_PRODUCT_LIST, CodeName(code), message, provider);
+        Collector().UploadKeyLogs(keyStep, "msg: " + message);
+    };
+    try {
+        channel->ProductList(
+            ids,
+            [fail, callback, map](Code code, const std::string& message, const Base::Value& data) {
+                Collector().UploadCallback(UploadLogUtil::SdkThirdProductListCallback, CodeName(code),
+                                           "third product list: " + V3SDKManager::Instance().AccountId(), {},
+                                           Base::ToText(data));
+                Collector().UploadKeyLogs(
+                    UploadLogUtil::SdkThirdProductListCallback,
+                    Base::Format("code: {0}, message: {1}, data: {2}", CodeName(code), message, Base::ToText(data)));
+                const std::string text = data.IsNull() ? std::string() : Base::ToText(data);
+                if (code != Code::IAS_SUCCESS || text.empty()) {
+                    fail(FailureCode(code),
+                         Base::Format("Fail parse NYX 3rd product list. code={0} msg={1} data={2}", CodeName(code),
+                                      message, text),
+                         UploadLogUtil::SdkThirdProductListCallback);
+                    return;
+                }
+                const Base::Value parsed = PlainJSON::Deserialize(text);
+                if (!parsed.IsList()) {
+                    fail(Code::IAS_ERROR_JSON_ERROR,
+                         Base::Format("Exception parse NYX 3rd product list. e={0} msg={1} data={2}",
+                                      "The text is no JSON array.", message, text),
+                         UploadLogUtil::SdkThirdProductListCallback);
+                    return;
+                }
+                ProductRecords result;
+                for (const Base::Value& element : parsed.AsList()) {
+                    const std::string id = PlainJSON::SafeGetString(element, "product_id");
+                    const ProductRecord* entry = map->Find(id);
+                    if (!entry) {
+                        continue;
+                    }
+                    for (const char* key : {"formatted_price", "discount_price", "price_country"}) {
+                        (*entry)->Set(key, PlainJSON::SafeGetString(element, key));
+                    }
+                    result.push_back(*entry);
+                }
+                callback(Code::IAS_SUCCESS, message, result);
+                Collector().UploadKeyLogs(
+                    UploadLogUtil::CpPayGetProductListCallback,
+                    Base::Format("code: {0}, message: {1}, data: {2}", CodeName(code), message, text));
+            },
+            extension);
+    } catch (const std::exception& error) {
+        fail(Code::IAS_ERROR_UNKNOWN_ERROR,
+             Base::Format("Exception get NYX 3rd product list. e={0} provider={1}", error.what(), provider),
+             UploadLogUtil::SDKPayV3GetProductList);
+    }
+}
+
+void Get3RdProductList(const std::shared_ptr<NyxProductList>& nyxProductList, const std::string& provider,
+                       OnSkuDetailsQueryResponse callback) {
+    if (!nyxProductList) {
+        NYX_LOG("Fail get product list from 3rd while nyx product list null.provider=" + provider);
+        return;
+    }
+    SDKPayV3Proxy* channel = SDKPayV3Proxy::P(provider);
+    if (!channel) {
+        return;
+    }
+    const auto post = [callback](Code code, std::string message, std::optional<ProductRecords> list) {
+        NyxThreadMgr::RunInMainThread(
+            [callback, code, message = std::move(message), list = std::move(list)] { callback(code, message, list); });
+    };
+    try {
+        channel->ProductList(
+            nyxProductList,
+            [post, nyxProductList, provider](Code code, const std::string& message,
+                                             const std::optional<ProductRecords>& storeList) {
+                if (code != Code::IAS_SUCCESS || !storeList) {
+                    const std::string text =
+                        Base::Format("Get 3rd product list failed: code={0} message={1}", CodeName(code), message);
+                    post(FailureCode(code), text, std::nullopt);
+                    Collector().UploadCallback(UploadLogUtil::CN_CHANNEL_GET_PRODUCT_LIST, CodeName(code), text,
+                                               provider);
+                    return;
+                }
+                Collector().UploadCallback(UploadLogUtil::CN_CHANNEL_GET_PRODUCT_LIST, CodeName(code),
+                                           "third product list: " + V3SDKManager::Instance().AccountId(), provider);
+                std::optional<ProductRecords> list;
+                for (const ProductRecord& entry : *storeList) {
+                    ProductRecord merged = InflateProductInfo(nyxProductList->SubscriptionProductList, entry);
+                    if (!merged) {
+                        merged = InflateProductInfo(nyxProductList->InAppProductList, entry);
+                    }
+                    if (merged) {
+                        (list ? *list : list.emplace()).push_back(std::move(merged));
+                    }
+                }
+                post(code, message, std::move(list));
+            },
+            {});
+    } catch (const std::exception& error) {
+        const std::string text = Base::Format("Exception get 3rd product list: {0}", error.what());
+        post(Code::IAS_ERROR_UNKNOWN_ERROR, text, std::nullopt);
+        Collector().UploadCallback(UploadLogUtil::CN_CHANNEL_GET_PRODUCT_LIST, CodeName(Code::IAS_ERROR_UNKNOWN_ERROR),
+                                   text, provider);
+    }
+}
+
+Base::ValueList ToValues(const ProductRecords& records) {
+    Base::ValueList values;
+    values.reserve(records.size());
+    for (const ProductRecord& record : records) {
+        values.emplace_back(*record);
+    }
+    return values;
+}
+
+} // namespace
+
+SDKPayV3& SDKPayV3::SharedManager() {
+    static Base::Immortal<SDKPayV3> manager;
+    return *manager;
+}
+
+void SDKPayV3::Init(const std::string& clientID, const std::string& provider, const std::string& characterID,
+                    GeneralCallback callback, std::shared_ptr<PayConfig> payConfig, const Base::Value& extension) {
+    GlobalUtil::sPayConfig = std::move(payConfig);
+    Init(clientID, provider, characterID, std::move(callback), extension);
+}
+
+void SDKPayV3::Init(const std::string& clientID, const std::string& provider, const std::string& characterID,
+                    GeneralCallback callback, const Base::Value& extension) {
+    const std::shared_ptr<PayConfig> config = GlobalUtil::sPayConfig;
+    Collector().UploadKeyLogs(UploadLogUtil::CpPayInit,
+                              "clientID: " + clientID + ", provider: " + provider + ", characterID: " + characterID +
+                                  ", iosProvider:" + (provider == Provider::IOS ? provider : "") +
+                                  (config ? ", " + config->ToString() : ""),
+                              provider);
+    SDKPayV3& manager = SharedManager();
+    manager.ClientID = clientID;
+    manager.CharacterID = characterID;
+    SDKPayV3Proxy* channel = SDKPayV3Proxy::P(provider);
+    if (!channel) {
+        if (callback) {
+            callback(Code::PAY_CP_CHANNEL_NOT_EXIST, NotSupported(provider), {});
+        }
+        Collector().UploadKeyLogs(UploadLogUtil::SDKPayV3Init, CodeName(Code::PAY_CP_CHANNEL_NOT_EXIST),
+                                  NotSupported(provider));
+        return;
+    }
+    if (CommonUtil::IsApiInvokedTooQuick("PAY_V3_Init_" + provider, ThrottleMs)) {
+        if (callback) {
+            callback(Code::IAS_IN_PROGRESS, GlobalUtil::sApiRequestInProgress, {});
+        }
+        Collector().UploadKeyLogs(UploadLogUtil::SDKPayV3Init,
+                                  "Fail init nyx pay v3 while api invoked too quick.provider=" + provider);
+        return;
+    }
+    channel->Init(
+        [callback = std::move(callback)](Code code, const std::string& message, const Base::Value& data) {
+            NyxThreadMgr::RunInMainThread([callback, code, message, data] {
+                if (callback) {
+                    callback(code, message, data);
+                }
+            });
+            Collector().UploadKeyLogs(
+                UploadLogUtil::CpPayInitCallback,
+                Base::Format("success: {0}, message: {1}, data: {2}", CodeName(code), message, Base::ToText(data)));
+            if (code != Code::IAS_SUCCESS) {
+                const std::string inner = Base::Format("message:{0}, data:{1}", message, Base::ToText(data));
+                Collector().UploadCallback(UploadLogUtil::CN_CHANNEL_PAY_INIT, CodeName(code),
+                                           Base::Format("msg={0} data={1}", inner, Base::ToText(data)));
+                Collector().UploadKeyLogs(UploadLogUtil::SDKPayV3InitCallback,
+                                          Base::Format("channel init fail:{0} msg={1} data={2}", CodeName(code),
+                                                       message, Base::ToText(data)));
+            }
+        },
+        extension);
+}
+
+void SDKPayV3::GetProductList(const std::optional<std::string>& providerOrNull, GetProductListCallBack callBack,
+                              const std::string& productGroupName, const Base::Value& extension,
+                              const std::string& countryCode) {
+    const std::string provider = providerOrNull.value_or("");
+    const GetProductListCallBack answer = AnswerOnce(std::move(callBack), "GetProductList");
+    Collector().UploadKeyLogs(UploadLogUtil::CpPayGetProductList, Base::ToText(extension));
+    if (!SDKPayV3Proxy::P(provider)) {
+        answer(Code::PAY_CP_CHANNEL_NOT_EXIST, NotSupported(provider), std::nullopt);
+        Collector().UploadKeyLogs(UploadLogUtil::SDKPayV3GetProductList, NotSupported(provider));
+        return;
+    }
+    if (CommonUtil::IsApiInvokedTooQuick("PAY_V3_GetProductList_" + provider, ThrottleMs)) {
+        answer(Code::IAS_IN_PROGRESS, GlobalUtil::sApiRequestInProgress, std::nullopt);
+        Collector().UploadKeyLogs(UploadLogUtil::SDKPayV3GetProductList, GlobalUtil::sApiRequestInProgress);
+        return;
+    }
+    std::string realProvider = provider == Provider::ANDROID ? NyxSdk::GetProviderFromCcn().value_or("") : provider;
+    if (realProvider == "internal" || !Base::IsBlank(productGroupName)) {
+        realProvider.clear();
+    }
+    const std::string characterId = SharedManager().CharacterID;
+    GetBuyList(
+        SdkClientId(), realProvider,
+        [answer, provider, realProvider, characterId, extension](bool success, const std::string& message,
+                                                                 const std::optional<std::string>& data) {
+            Collector().UploadKeyLogs(UploadLogUtil::SdkPayGetBuyListCallback,
+                                      Base::Format("success: {0}, message: {1}, characterId\uFF1A{2}\uFF0Cdata: {3}",
+                                                   success, message, characterId, Text(data)));
+            const auto fail = [&](Code code, const std::string& text) {
+                answer(code, text, std::nullopt);
+                Collector().UploadCallback(UploadLogUtil::CN_NYX_GET_PRODUCT_LIST, CodeName(code), text, provider);
+                Collector().UploadKeyLogs(UploadLogUtil::SdkPayGetBuyListCallback, "msg: " + text);
+            };
+            if (!success) {
+                fail(Code::IAS_ERROR_UNKNOWN_ERROR, Base::Format("Get NYX product list failed! msg:{0}, data:{1} "
+                                                                 "characterId:{2}",
+                                                                 message, Text(data), characterId));
+                return;
+            }
+            const Base::Value reply = PlainJSON::Deserialize(Text(data));
+            const Base::Value* buyList = reply.IsMap() ? reply.AsMap().Find("buy_list") : nullptr;
+            if (!buyList || !buyList->IsList()) {
+                fail(Code::IAS_ERROR_JSON_ERROR,
+                     Base::Format("Get NYX product list is json error! msg:{0}, characterId:{1} data:{2}", message,
+                                  characterId, Text(data)));
+                return;
+            }
+            if (buyList->AsList().empty()) {
+                fail(Code::IAS_ERROR_JSON_ERROR,
+                     Base::Format("Get NYX product list is empty! msg:{0}, characterId:{1} data:{2}", message,
+                                  characterId, Text(data)));
+                return;
+            }
+            std::vector<std::string> ids;
+            auto map = std::make_shared<Base::OrderedMap<std::string, ProductRecord>>();
+            const auto collect = [&](const Base::Value& list) {
+                for (const Base::Value& element : list.AsList()) {
+                    const std::string key = PlainJSON::SafeGetString(element, "cp_product");
+                    if (element.IsMap() && !key.empty()) {
+                        ids.push_back(key);
+                        map->Set(key, std::make_shared<Base::ValueMap>(element.AsMap()));
+                    }
+                }
+            };
+            collect(*buyList);
+            const Base::Value* subscriptions = reply.AsMap().Find("subscription_buy_list");
+            if (provider == Provider::IOS && subscriptions && subscriptions->IsList()) {
+                collect(*subscriptions);
+            }
+            if (provider == Provider::AGGREGATE) {
+                if (Hooks::SetWebCheckoutProducts) {
+                    Hooks::SetWebCheckoutProducts(buyList->AsList());
+                }
+                answer(Code::IAS_SUCCESS, message, buyList->AsList());
+                return;
+            }
+            if (ids.empty()) {
+                fail(Code::IAS_ERROR_UNKNOWN_ERROR,
+                     Base::Format("Get NYX product list is empty! msg:{0}, characterId\uFF1A{1}, data:{2}", message,
+                                  characterId, Text(data)));
+                return;
+            }
+            Handle3rdGetProductList(
+                provider, ids, map,
+                [answer, data, realProvider, extension](Code code, const std::string& text,
+                                                        const std::optional<ProductRecords>& list) {
+                    if (!list) {
+                        answer(code, text, std::nullopt);
+                        return;
+                    }
+                    const std::shared_ptr<NyxProductList> products =
+                        NyxProductList::Parse(data, realProvider, extension).Data;
+                    for (const ProductRecord& entry : *list) {
+                        if (products) {
+                            TryInflateProductPrice(entry, *products);
+                        }
+                    }
+                    answer(code, text, ToValues(*list));
+                },
+                extension);
+        },
+        characterId, productGroupName, countryCode);
+}
+
+void SDKPayV3::GetAllProductList(const std::optional<std::string>& providerOrNull, GetProductListCallBack callBack,
+                                 const std::string& productGroupName, const Base::Value& extension,
+                                 const std::string& countryCode) {
+    std::optional<std::string> provider = providerOrNull;
+    if (provider == Provider::ANDROID && !NyxSdk::IsDomesticChannel()) {
+        provider = GlobalSDK::Instance().GetGlobalPayProvider();
+    }
+    if (provider == Provider::GOOGLE_PAY || provider == Provider::GOOGLE_CHANNEL_PAY) {
+        GetProductsList(
+            provider,
+            [callBack = std::move(callBack)](Code code, const std::string& message,
+                                             const std::optional<ProductRecords>& list) {
+                if (callBack) {
+                    callBack(code, message, list ? std::optional(ToValues(*list)) : std::nullopt);
+                }
+            },
+            productGroupName, extension, countryCode);
+        return;
+    }
+    GetProductList(provider, std::move(callBack), productGroupName, extension, countryCode);
+}
+
+void SDKPayV3::GetProductsList(const std::optional<std::string>& providerOrNull, OnSkuDetailsQueryResponse callBack,
+                               const std::string& productGroupName, const Base::Value& extension,
+                               const std::string& countryCode) {
+    const std::string provider = providerOrNull.value_or("");
+    const OnSkuDetailsQueryResponse answer = AnswerOnce(std::move(callBack), "GetProductsList");
+    const auto post = [answer](Code code, std::string message) {
+        NyxThreadMgr::RunInMainThread([answer, code, message = std::move(message)] { answer(code, message, {}); });
+    };
+    if (!SDKPayV3Proxy::P(provider)) {
+        post(Code::PAY_CP_CHANNEL_NOT_EXIST, NotSupported(provider));
+        return;
+    }
+    if (CommonUtil::IsApiInvokedTooQuick("PAY_V3_GetAllProductList_" + provider, ThrottleMs)) {
+        post(Code::IAS_IN_PROGRESS, GlobalUtil::sApiRequestInProgress);
+        return;
+    }
+    Collector().UploadCallback(UploadLogUtil::CN_CHANNEL_GET_PRODUCT_LIST, "GetProductsList",
+                               Base::Format("Start GetProductsList.productGroupName={0} countryCode={1} extension={2}",
+                                            productGroupName, countryCode, Base::ToText(extension)),
+                               provider);
+    GetBuyList(
+        SdkClientId(), Base::IsBlank(productGroupName) ? provider : std::string(),
+        [answer, post, provider, productGroupName, countryCode, extension](bool success, const std::string& message,
+                                                                           const std::optional<std::string>& data) {
+            Collector().UploadCallback(
+                UploadLogUtil::SdkPayGetBuyListCallback, "GetBuyListCallback",
+                Base::Format("Start GetProductsList. success: {0}, message: {1} productGroupName={2}", success, message,
+                             productGroupName) +
+                    " countryCode=" + countryCode,
+                provider, Text(data));
+            const auto fail = [&](const std::string& text) {
+                post(Code::IAS_ERROR_UNKNOWN_ERROR, text);
+                Collector().UploadCallback(UploadLogUtil::CN_NYX_GET_PRODUCT_LIST,
+                                           CodeName(Code::IAS_ERROR_UNKNOWN_ERROR), text, provider);
+            };
+            if (!success) {
+                fail(Base::Format("Get NYX all product list failed! msg:{0}, data:{1}", message, Text(data)));
+                return;
+            }
+            const NyxProductList::Result parsed = NyxProductList::Parse(data, provider, extension);
+            if (parsed.Code != Code::IAS_SUCCESS) {
+                fail(parsed.Message + " message=" + message + " data=" + Text(data));
+                return;
+            }
+            NYX_LOG("To get provider all product list after NYX list finish.");
+            const std::shared_ptr<NyxProductList> products = parsed.Data;
+            Get3RdProductList(
+                products, provider,
+                [answer, products](Code code, const std::string& text, const std::optional<ProductRecords>& list) {
+                    if (list && products) {
+                        for (const ProductRecord& entry : *list) {
+                            TryInflateProductPrice(entry, *products);
+                        }
+                    }
+                    answer(code, text, list);
+                });
+        },
+        CurrentCharacterId(), productGroupName, countryCode);
+}
+
+void SDKPayV3::GetBuyList(const std::string& ClientID, const std::string& Provider, SDKPayV3CallBack CallBack,
+                          const std::string& UserID, const std::string& productGroupName,
+                          const std::string& countryCode) {
+    Collector().UploadKeyLogs(UploadLogUtil::SdkPayGetBuyList, "ClientID: " + ClientID + ", Provider: " + Provider,
+                              Provider);
+    Base::ValueMap params{{"client_id", ClientID},
+                          {"provider", Provider},
+                          {"user_id", UserID},
+                          {"country_code", countryCode},
+                          {"goods_group_name", productGroupName}};
+    if (auto* hook = dynamic_cast<IBeforeGetBuyList*>(SDKPayV3Proxy::P(Provider))) {
+        hook->BeforeGetBuyList(params);
+    }
+    Get("/buylist", std::move(params), std::move(CallBack));
+}
+
+void SDKPayV3::GetServerInfo(SDKPayV3CallBack CallBack) {
+    Get("/info", {}, std::move(CallBack));
+}
+
+void SDKPayV3::GetServerStatus(SDKPayV3CallBack CallBack) {
+    Get("/status", {}, std::move(CallBack));
+}
+
+} // namespace NYX

@@ -1,0 +1,378 @@
+#include "TestChannel.h"
+
+#include "base/codec/Json.h"
+#include "base/io/File.h"
+#include "base/text/Format.h"
+#include "base/text/Strings.h"
+#include "devserver/services/pay/PayService.h"
+#include "host/simulated/studio/GlobalChannel.h"
+#include "sdk/account/SDKAuth.h"
+#include "sdk/core/GlobalUtil.h"
+#include "sdk/core/SDKSettings.h"
+#include "sdk/core/V3SDKManager.h"
+#include "sdk/core/names/Names.h"
+#include "sdk/device/channel/GlobalSDK.h"
+#include "sdk/pay/PayFiles.h"
+#include "sdk/pay/PayOrders.h"
+#include "support/main/Process.h"
+#include "support/sdk/SdkServicesTest.h"
+
+#include <csignal>
+
+using namespace NYX;
+using Code = SDKPayV3ErrorCode;
+using Testing::TestChannel;
+
+namespace {
+
+constexpr const char* VerifyPath = "/pay2/order/honour/ext";
+
+struct PayAnswer {
+    Code Result = Code::IAS_ERROR_UNKNOWN_ERROR;
+    std::string Message;
+    Base::Value Data;
+};
+
+class Purchase : public Testing::SdkServicesTest {
+protected:
+    DevServer::PayService& Pay() { return m_Pay; }
+
+    /// Sends the SDK to the services at `url` with a character token that their gateway issued.
+    void Connect(const std::string& url, const std::string& token) {
+        StartPump();
+        SDKAppInfo app = AppInfo();
+        app.NameAddress = url;
+        V3SDKManager::Instance().appInfo = std::make_shared<SDKAppInfo>(app);
+        V3SDKManager::Instance().ClientID = app.ClientId();
+        Names& names = Names::SharedInstance();
+        names.CurrentNameAddress = url;
+        names.Init(app.GameId, app.GameVersion, app.Env, nullptr, url);
+        Settle();
+        ASSERT_TRUE(names.GetUsingServers()) << "Discovery failed.";
+        GlobalUtil::sCharacterJwtToken = token;
+        V3SDKManager::Instance().CharacterInfo() = {.CharacterId = "1001", .ServerId = "1"};
+        TestChannel::Instance();
+    }
+
+    void Connect() { Connect(Server().Url(), Gateway().IssueCharacterToken("42")); }
+
+    template <class Call>
+    static PayAnswer AskPay(Call call) {
+        auto answer = std::make_shared<std::optional<PayAnswer>>();
+        auto count = std::make_shared<int>(0);
+        call([answer, count](Code code, const std::string& message, const Base::Value& data) {
+            ++*count;
+            *answer = PayAnswer{code, message, data};
+        });
+        EXPECT_TRUE(StepUntil([&] { return answer->has_value(); }, 120)) << "No answer.";
+        Settle();
+        EXPECT_EQ(*count, 1);
+        return answer->value_or(PayAnswer());
+    }
+
+    static PayAnswer InitChannel() {
+        return AskPay([](auto done) { SDKPayV3::Init("q9:1.2.3", TestChannel::Name, "1001", done); });
+    }
+
+    static PayAnswer Buy(const std::string& product) {
+        AdvanceClock(1);
+        auto info = std::make_shared<BuyItemInfo>(BuyItemInfo{.ClientID = "q9:1.2.3",
+                                                              .AccountID = "42",
+                                                              .ServerID = "1",
+                                                              .Provider = TestChannel::Name,
+                                                              .ProductID = product,
+                                                              .Quantity = "1",
+                                                              .CPProduct = product,
+                                                              .CharacterID = "1001"});
+        return AskPay([&](auto done) { SDKPayV3::BuyItem(info, done, "", ""); });
+    }
+
+    static std::optional<PaymentRecords> CacheOnDisk() {
+        PayFiles::Flush();
+        return Base::File::Exists(TestChannel::CachePath())
+                   ? PayFiles::DecodeRecords(Base::File::ReadBytes(TestChannel::CachePath()))
+                   : std::nullopt;
+    }
+
+    size_t Verifications() { return Server().Requests(VerifyPath).size(); }
+
+private:
+    DevServer::PayService m_Pay{Server(), Gateway()};
+};
+
+} // namespace
+
+TEST_F(Purchase, ListsBuysAndVerifiesAndASecondPurchaseCancelsTheOpenOrder) {
+    Pay().SetProducts({Base::ValueMap{{"cp_product", "gems"}, {"price", "4.99"}},
+                       Base::ValueMap{{"cp_product", "gold"}, {"price", "0.99"}}});
+    EnableLogs();
+    Connect();
+    EXPECT_EQ(InitChannel().Result, Code::IAS_SUCCESS);
+
+    auto listed = std::make_shared<std::optional<std::optional<Base::ValueList>>>();
+    SDKPayV3::GetProductList(
+        TestChannel::Name,
+        [listed](Code code, const std::string& message, const std::optional<Base::ValueList>& list) {
+            EXPECT_EQ(code, Code::IAS_SUCCESS) << message;
+            *listed = list;
+        },
+        "", {}, "");
+    ASSERT_TRUE(StepUntil([&] { return listed->has_value(); }, 120));
+    ASSERT_TRUE(**listed);
+    ASSERT_EQ((**listed)->size(), 2u);
+    EXPECT_EQ((**listed)->at(0)["formatted_price"], "4,99 €");
+    EXPECT_EQ((**listed)->at(0)["price"], "4.99");
+
+    const PayAnswer paid = Buy("gems");
+    ASSERT_EQ(paid.Result, Code::IAS_SUCCESS) << paid.Message;
+    const std::string first = Base::Json::Parse(paid.Data.AsText())["order_id"].AsText();
+    ASSERT_TRUE(StepUntil([&] { return Pay().Honoured(first) == 1; }, 120));
+    Settle();
+    EXPECT_EQ(TestChannel::Instance().Verified(), std::vector<std::string>{"2000 OK"});
+    EXPECT_EQ(TestChannel::Instance().Consumed, 1);
+    EXPECT_EQ(CacheOnDisk(), PaymentRecords{});
+
+    // The verified order was never marked finished, so the next purchase cancels it first.
+    ASSERT_EQ(Buy("gold").Result, Code::IAS_SUCCESS);
+    const Base::ValueList orders = Pay().Orders();
+    ASSERT_EQ(orders.size(), 2u);
+    EXPECT_EQ(orders[0]["state"], "cancelled");
+    EXPECT_EQ(PayOrders::GetOrderDict().At(first)[SDKPayV3::ORDER_CANCEL], "1");
+    EXPECT_EQ(PayOrders::LastOpenOrder(), orders[1]["order_id"].AsText());
+
+    // The store's token rides in requests, the cache and answers, never in a log line.
+    Settle();
+    EXPECT_THAT(DayLog(), ::testing::Not(::testing::HasSubstr("store-token-")));
+    for (const Testing::LogEntry& entry : LogEntries()) {
+        EXPECT_THAT(entry.Message, ::testing::Not(::testing::HasSubstr("store-token-")));
+    }
+}
+
+TEST_F(Purchase, OpenOrdersAreCancelledOneAtATimeAndRecordsOfAnotherShapeArePassed) {
+    Connect();
+    TestChannel::Instance().Silent = true;
+    ASSERT_EQ(PayFiles::ReadText(GlobalUtil::sPayOrderListPath()), std::nullopt);
+    AdvanceClock(1);
+    auto first = std::make_shared<std::optional<PayAnswer>>();
+    auto info = std::make_shared<BuyItemInfo>(BuyItemInfo{.Provider = TestChannel::Name, .ProductID = "gems"});
+    SDKPayV3::BuyItem(
+        info, [first](Code code, const std::string& m, const Base::Value& d) { *first = {code, m, d}; }, "", "");
+    ASSERT_TRUE(StepUntil([&] { return Pay().Orders().size() == 1; }, 120));
+    Settle();
+    EXPECT_FALSE(*first) << "The store has not answered yet.";
+
+    // A record that is no object, and one stored by AddOrder without the flag, are neither open nor in the way.
+    PayFiles::UpdateText(
+        GlobalUtil::sPayOrderListPath(),
+        [](std::optional<std::string>& text) {
+            Base::Value orders = Base::Json::Parse(*text);
+            orders.AsMap().Set("junk", 5);
+            text = Base::Json::Write(orders);
+            return true;
+        },
+        "");
+    SDKPayV3::AddOrder("added", std::make_shared<BuyItemInfo>(BuyItemInfo{.PayToken = "t"}));
+
+    auto second = std::make_shared<std::optional<PayAnswer>>();
+    AdvanceClock(1);
+    SDKPayV3::BuyItem(
+        info, [second](Code code, const std::string& m, const Base::Value& d) { *second = {code, m, d}; }, "", "");
+    ASSERT_TRUE(StepUntil([&] { return Pay().Orders().size() == 2; }, 120));
+    Settle();
+    const Base::ValueList orders = Pay().Orders();
+    EXPECT_EQ(orders[0]["state"], "cancelled");
+    EXPECT_EQ(orders[1]["state"], "open");
+    const Base::ValueMap stored = PayOrders::GetOrderDict();
+    EXPECT_EQ(stored.At(orders[0]["order_id"].AsText())[SDKPayV3::ORDER_CANCEL], "1");
+    EXPECT_EQ(stored.At("junk"), 5);
+    EXPECT_TRUE(stored.Contains("added"));
+}
+
+TEST_F(Purchase, AStoreThatPricesNothingIsAFailureAndTheGlobalChannelReachesItsProvider) {
+    Pay().SetProducts({Base::ValueMap{{"cp_product", "gems"}}});
+    Connect();
+    TestChannel::Instance().NoPrices = true;
+    auto listed = std::make_shared<std::optional<Code>>();
+    SDKPayV3::GetProductList(
+        TestChannel::Name,
+        [listed](Code code, const std::string&, const std::optional<Base::ValueList>& list) {
+            EXPECT_FALSE(list);
+            *listed = code;
+        },
+        "", {}, "");
+    ASSERT_TRUE(StepUntil([&] { return listed->has_value(); }, 120));
+    EXPECT_EQ(**listed, Code::IAS_ERROR_UNKNOWN_ERROR);
+
+    GlobalSDK& global = GlobalSDK::Instance();
+    const auto refused = AskPay([&](auto done) { EXPECT_FALSE(global.GlobalBuy(nullptr, "o1", done, {})); });
+    EXPECT_EQ(refused.Result, Code::IAS_ERROR_UNKNOWN_ERROR);
+    EXPECT_EQ(refused.Message, "Global provider invalid or not exist.");
+
+    EnableLogs();
+    Simulated::SetGlobalCustomParam("PayProvider", TestChannel::Name);
+    EXPECT_EQ(AskPay([&](auto done) { EXPECT_TRUE(global.GlobalPayInit(done, {})); }).Result, Code::IAS_SUCCESS);
+    EXPECT_TRUE(global.GlobalConsumeProduct("gems", "o1", Base::Value(R"({"purchase_token":"consumed-token"})")));
+    EXPECT_EQ(TestChannel::Instance().Consumed, 1);
+    EXPECT_TRUE(Logged("To consume global pay product.teststore o1"));
+    EXPECT_FALSE(Logged("consumed-token"));
+}
+
+TEST_F(Purchase, PaymentReportsTheCountryLookupAndTheCheckoutsExtraInformationTakeWhatTheyAreGiven) {
+    Connect();
+    SDKPayV3::SendPayLog(Code::IAS_ERROR_PAYMENT_IS_CANCEL, "gplay", "o7", Base::ValueList{});
+    SDKPayV3::SendPayLog(Code::IAS_SUCCESS, "gplay", "", Base::ValueList{});
+    SDKPayV3::SendPayLog(Code::IAS_SUCCESS, "gplay", "",
+                         Base::ValueList{Base::ValueMap{{"order_id", "o8"}, {"iap_data", R"({"orderId":"GPA.1"})"}}});
+    ASSERT_TRUE(StepUntil([&] { return Pay().Reports().size() == 2; }, 120));
+    // The two requests race each other: each report is found by its order.
+    Base::ValueMap byOrder;
+    for (const Base::Value& report : Pay().Reports()) {
+        byOrder.Set(report["client_order_id"].AsText(), report);
+    }
+    ASSERT_EQ(byOrder.size(), 2u);
+    EXPECT_EQ(byOrder.At("o7")["pay_status"], "2");
+    EXPECT_EQ(byOrder.At("o7")["none_pay_result"], "True");
+    EXPECT_EQ(byOrder.At("o8")["pay_status"], "1");
+    EXPECT_EQ(byOrder.At("o8")["channel_order_id"], "GPA.1");
+
+    SDKSettings::Instance()->IpEchoUrl = Server().Url("/ip");
+    Server().Serve("/ip", DevServer::Response::Text("<h2>2001:db8::1</h2>"));
+    EXPECT_EQ(Await(SDKPayV3::GetConfigUrl()), Names::SharedInstance().GetServerUrl(Names::ServerName::Auth) +
+                                                   "/ipinfo?client_id=q9:1.2.3&ip=2001:db8::1");
+
+    SDKAuth::AuthResultInfo = std::make_shared<AuthAccountInfo>(AuthAccountInfo{.account_name = "phone:5550100"});
+    const Base::Value extra = Base::Json::Parse(Await(SDKPayV3::CreateChannelExtInfo("aggregate", "app", "US", "x/")));
+    const std::string returnUrl = extra["return_url"].AsText();
+    EXPECT_TRUE(returnUrl.starts_with("x/")) << returnUrl;
+    EXPECT_FALSE(returnUrl.ends_with("=")) << returnUrl;
+    EXPECT_EQ(extra["country_code"], "US");
+    EXPECT_EQ(extra["account_phone"], "5550100");
+    EXPECT_EQ(Await(SDKPayV3::CreateChannelExtInfo("paypal", "app", "", "")), "");
+
+    struct Case {
+        std::optional<std::string> Reply;
+        std::optional<std::string> Country;
+    };
+    for (const Case& c : std::vector<Case>{{R"({"country_code":"US"})", "US"},
+                                           {R"({"error_code":"1","country_code":"US"})", ""},
+                                           {R"({"country_code":5})", std::nullopt},
+                                           {"{}", ""},
+                                           {"<html>", ""},
+                                           {std::nullopt, ""}}) {
+        EXPECT_EQ(SDKPayV3::DealWithResult(c.Reply), c.Country) << c.Reply.value_or("null");
+    }
+}
+
+TEST_F(Purchase, TenBusyRepliesGiveTenRequestsAndThenTimeOut) {
+    Connect();
+    Pay().FailVerifications("5004", 10);
+    ASSERT_EQ(Buy("gems").Result, Code::IAS_SUCCESS);
+    ASSERT_TRUE(StepUntil([&] { return !TestChannel::Instance().Verified().empty(); }, 120));
+    EXPECT_THAT(TestChannel::Instance().Verified(),
+                ::testing::ElementsAre(::testing::StartsWith("2008 Retry count maxed")));
+    EXPECT_EQ(Verifications(), 10u);
+    EXPECT_EQ(CacheOnDisk()->size(), 1u);
+    EXPECT_EQ(TestChannel::Instance().Consumed, 0);
+}
+
+TEST_F(Purchase, VerificationsSideBySideEachHaveTheirOwnBudget) {
+    Connect();
+    ASSERT_EQ(Buy("gems").Result, Code::IAS_SUCCESS);
+    ASSERT_EQ(Buy("gold").Result, Code::IAS_SUCCESS);
+    ASSERT_TRUE(StepUntil([&] { return TestChannel::Instance().Verified().size() == 2; }, 120));
+    const size_t before = Verifications();
+
+    // Nine busy replies between them: however they fall, neither runs out of its ten requests.
+    Pay().FailVerifications("5004", 9);
+    auto answers = std::make_shared<std::vector<int>>();
+    for (const Base::Value& order : Pay().Orders()) {
+        const std::string data =
+            Base::Json::Write(Base::ValueMap{{"order_id", order["order_id"]}, {"product_id", "x"}});
+        SDKPayV3::HandleVerifyOrder(
+            data, TestChannel::Name,
+            [answers](bool, int code, const std::string&, const std::string&) { answers->push_back(code); });
+    }
+    ASSERT_TRUE(StepUntil([&] { return answers->size() == 2; }, 120));
+    EXPECT_EQ(*answers, (std::vector<int>{2000, 2000}));
+    EXPECT_EQ(Verifications() - before, 11u);
+}
+
+TEST_F(Purchase, TheOrderCheckKeepsWhatIsStoredWhileItsCancelIsOut) {
+    Connect();
+    TestChannel::Instance().Silent = true;
+    auto info = std::make_shared<BuyItemInfo>(BuyItemInfo{.Provider = TestChannel::Name, .ProductID = "gems"});
+    SDKPayV3::BuyItem(info, nullptr, "", "");
+    ASSERT_TRUE(StepUntil([&] { return PayOrders::LastOpenOrder().has_value(); }, 120));
+
+    Server().Inject("/pay2/cancel/clientorder", {.Stall = true});
+    AdvanceClock(1);
+    auto answer = std::make_shared<std::optional<Code>>();
+    SDKPayV3::BuyItem(info, [answer](Code code, const std::string&, const Base::Value&) { *answer = code; }, "", "");
+    ASSERT_TRUE(StepUntil([&] { return Server().Requests("/pay2/cancel/clientorder").size() == 1; }, 120));
+    AdvanceClock(1);
+    // Refused at once: waiting here would wait for the held request.
+    std::optional<PayAnswer> refused;
+    SDKPayV3::BuyItem(
+        info, [&](Code code, const std::string& message, const Base::Value& data) { refused = {code, message, data}; },
+        "", "");
+    ASSERT_TRUE(refused);
+    EXPECT_EQ(refused->Result, Code::IAS_ERROR_CREATE_ORDER_FAILURE);
+    EXPECT_THAT(refused->Message, ::testing::HasSubstr("There is an unprocessed payment process"));
+    SDKPayV3::AddOrder("meanwhile", std::make_shared<BuyItemInfo>(BuyItemInfo{.PayToken = "t"}));
+
+    Server().Release();
+    ASSERT_TRUE(StepUntil([&] { return Pay().Orders().size() == 2; }, 120));
+    Settle();
+    EXPECT_FALSE(*answer) << "The store has not answered yet.";
+    const Base::ValueMap stored = PayOrders::GetOrderDict();
+    EXPECT_TRUE(stored.Contains("meanwhile"));
+    EXPECT_EQ(stored.At(Pay().Orders()[0]["order_id"].AsText())[SDKPayV3::ORDER_CANCEL], "1");
+}
+
+TEST_F(Purchase, EveryRefusalBeforeTheStoreAnswersOnce) {
+    Connect();
+    EXPECT_EQ(AskPay([](auto done) { SDKPayV3::BuyItem(nullptr, done, "", ""); }).Result,
+              Code::IAS_ERROR_MISSING_PARAMETER);
+    auto unknown = std::make_shared<BuyItemInfo>(BuyItemInfo{.Provider = "nostore"});
+    EXPECT_EQ(AskPay([&](auto done) { SDKPayV3::BuyItem(unknown, done, "", ""); }).Result,
+              Code::PAY_CP_CHANNEL_NOT_EXIST);
+    EXPECT_EQ(AskPay([](auto done) { SDKPayV3::Init("q9", "nostore", "", done); }).Result,
+              Code::PAY_CP_CHANNEL_NOT_EXIST);
+
+    GlobalUtil::sCharacterJwtToken.clear();
+    const PayAnswer refused = Buy("gems");
+    EXPECT_EQ(refused.Result, Code::IAS_ERROR_CREATE_ORDER_FAILURE);
+    EXPECT_THAT(refused.Message, ::testing::HasSubstr("sCharacterJwtToken is null"));
+}
+
+TEST_F(Purchase, APaymentRecordedWhileTheServiceIsDownIsVerifiedAfterARestart) {
+    const std::string role = Testing::ProcessRole();
+    if (!role.empty()) {
+        const std::vector<std::string> parts = Base::Split(role, ' ');
+        Connect(parts.at(1), parts.at(2));
+        if (parts.at(0) == "killed") {
+            ASSERT_EQ(InitChannel().Result, Code::IAS_SUCCESS);
+            ASSERT_EQ(Buy("gems").Result, Code::IAS_SUCCESS);
+            ASSERT_TRUE(StepUntil([&] { return !TestChannel::Instance().Verified().empty(); }, 120));
+            ASSERT_EQ(CacheOnDisk()->size(), 1u);
+            std::raise(SIGKILL);
+        }
+        // With the order list lost too, the verifying channel still makes the payload.
+        Base::File::Delete(GlobalUtil::sPayOrderListPath());
+        ASSERT_EQ(InitChannel().Result, Code::IAS_SUCCESS);
+        // The cache is sent at once, and again by each heartbeat, until the service takes it.
+        ASSERT_TRUE(StepUntil([&] { return CacheOnDisk() == PaymentRecords{}; }, 120));
+        return;
+    }
+    Server().Inject(VerifyPath, {.Status = 503}, 20);
+    const std::string services = Server().Url() + " " + Gateway().IssueCharacterToken("42");
+    ASSERT_EQ(Testing::RunInNewProcess("killed " + services), 128 + SIGKILL);
+    const Base::ValueList orders = Pay().Orders();
+    ASSERT_EQ(orders.size(), 1u);
+    EXPECT_EQ(Verifications(), 10u);
+    EXPECT_EQ(Pay().Honoured(orders[0]["order_id"].AsText()), 0);
+
+    EXPECT_EQ(Testing::RunInNewProcess("restarted " + services), 0);
+    EXPECT_EQ(Verifications(), 21u);
+    EXPECT_EQ(Pay().Honoured(orders[0]["order_id"].AsText()), 1);
+}

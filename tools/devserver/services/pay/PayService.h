@@ -1,0 +1,44 @@
+#pragma once
+
+#include "base/Value.h"
+#include "devserver/Server.h"
+#include "devserver/services/Gateway.h"
+
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace DevServer {
+
+/// The pay service, at "/pay2", and the country lookup "/auth2/ipinfo": the buy list, orders that are created,
+/// cancelled and listed while unpaid, verification of paid purchases, exception payloads and payment reports. It
+/// accepts only character tokens that the gateway issued. Any thread; the routes outlive this object.
+///
+/// A verification is accepted when its order exists and has not been cancelled; each order counts how often it was
+/// accepted, so that a test can see that a paid purchase was verified exactly once.
+class PayService {
+public:
+    PayService(Server& server, Gateway& gateway);
+
+    /// Replaces the products of the buy list; each is a JSON object with its "cp_product".
+    void SetProducts(Base::ValueList products);
+    /// The next `count` verifications answer this "error_code" and accept nothing.
+    void FailVerifications(const std::string& errorCode, int count);
+    /// While down, every request of the pay service is answered 503.
+    void SetDown(bool down);
+    /// What "/ipinfo" answers, whatever it is asked.
+    void SetIpInfo(Base::ValueMap reply);
+
+    /// How often the order's purchase was accepted; 0 for an unknown order.
+    [[nodiscard]] int Honoured(const std::string& orderId) const;
+    /// The orders, oldest first: each a map of its form, its "order_id" and its "state" ("open", "cancelled").
+    [[nodiscard]] Base::ValueList Orders() const;
+    /// The exception payloads and payment reports, oldest first.
+    [[nodiscard]] Base::ValueList Reports() const;
+
+private:
+    struct State;
+    std::shared_ptr<State> m_State;
+};
+
+} // namespace DevServer
