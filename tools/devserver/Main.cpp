@@ -11,6 +11,7 @@
 #include "devserver/services/account/AccountService.h"
 #include "devserver/services/antiaddiction/AntiAddiction.h"
 #include "devserver/services/gm/GmService.h"
+#include "devserver/services/mail/MailService.h"
 #include "devserver/services/partnerprofile/PartnerProfile.h"
 #include "devserver/services/riskgate/IpAllow.h"
 
@@ -152,6 +153,7 @@ int Serve(const Arguments& args, const sigset_t& signals) {
     const DevServer::PartnerProfile partnerProfile(server, args.PartnerToken);
     ConfigureEntrance(gateway, args, game.Port());
     const DevServer::AccountService accounts(server, gateway, args.Accounts);
+    const DevServer::MailService mail(server, gateway);
     if (!args.SdkModuleFile.empty()) {
         // The digest serves as the version, so that clients fetch every new build.
         const Base::Bytes module = Base::File::ReadBytes(args.SdkModuleFile);

@@ -35,6 +35,9 @@ public:
     [[nodiscard]] std::string AccountReply(const std::string& accountId);
     /// A fresh account token that the gateway accepts from now on, as the account service hands it out.
     [[nodiscard]] std::string IssueAccountToken(const std::string& accountId);
+    /// The character whose token a request bears ("Bearer <token>" in its "Authorization" header); empty when it bears
+    /// no character token.
+    [[nodiscard]] std::string CharacterOf(const Request& request) const;
     /// Every token and key handed out so far.
     [[nodiscard]] std::vector<std::string> Secrets() const;
 
