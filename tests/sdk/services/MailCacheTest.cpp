@@ -264,6 +264,14 @@ TEST_F(MailCache, CheckMailIsDeleteInServerDropsWhatTheServerDidNotReturn) {
     Cache::CheckMailIsDeleteInServer({1, 2, 3}, {Mail(2, 0, 2)});
     EXPECT_EQ(Cache::LoadAllBoxMailIDList(), (std::vector<int64_t>{2}));
     EXPECT_THROW(Cache::SaveMail(std::make_shared<MailData>()), Base::NullReferenceException);
+
+    // An id that two boxes hold belongs to the first of them in the table's order.
+    Cache::AddBoxMailID(50, 1, 0, 0, 0);
+    Cache::AddBoxMailID(50, 0, 0, 0, 0);
+    EXPECT_EQ(Cache::GetBoxID(50), 0);
+    Cache::RemoveBoxMailID(50, 0);
+    EXPECT_EQ(Cache::GetBoxID(50), 1);
+    EXPECT_FALSE(Cache::CheckMailIDIsExistInCache(50, 0));
 }
 
 } // namespace

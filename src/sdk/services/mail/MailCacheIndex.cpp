@@ -36,12 +36,14 @@ void RefreshEntry(BoxMailTable& table, int32_t boxId, const MailData& mail) {
     }
 }
 
-bool Holds(const std::vector<BoxMailEntry>& entries, int64_t mailId) {
-    return std::ranges::any_of(entries, [&](const BoxMailEntry& entry) { return entry.mailId == mailId; });
+bool Holds(int32_t boxId, int64_t mailId) {
+    const auto found = State().BoxesOfMail.find(mailId);
+    return found != State().BoxesOfMail.end() && std::ranges::find(found->second, boxId) != found->second.end();
 }
 
-void Erase(std::vector<BoxMailEntry>& entries, int64_t mailId) {
+void Erase(std::vector<BoxMailEntry>& entries, int32_t boxId, int64_t mailId) {
     std::erase_if(entries, [&](const BoxMailEntry& entry) { return entry.mailId == mailId; });
+    State().Unindexed(mailId, boxId);
 }
 
 void DeleteMailFile(int64_t mailId, int32_t boxId) {
@@ -78,6 +80,7 @@ BoxMailTable& MailCacheManager::LoadBoxMailIDList() {
             stored = DeserializeObject<BoxMailTable>(path);
         }
         state.BoxMailIDList = stored ? std::move(*stored) : BoxMailTable();
+        state.Reindex();
     }
     return *state.BoxMailIDList;
 }
@@ -102,6 +105,7 @@ void MailCacheManager::UpdateBoxMailIDList() {
 
 void MailCacheManager::RemoveBoxMailIDList() {
     LoadBoxMailIDList().Clear();
+    State().BoxesOfMail.clear();
     const std::string path = GetCachingDataPath(MailBoxCacheKey, true);
     if (Base::IsBlank(path) || !Base::File::Exists(path)) {
         return;
@@ -116,8 +120,9 @@ void MailCacheManager::RemoveBoxMailIDList() {
 
 void MailCacheManager::AddBoxMailID(int64_t mailId, int32_t boxId, double createTime, int32_t flags, int32_t hasAtt) {
     std::vector<BoxMailEntry>& entries = LoadBoxMailIDList()[boxId];
-    if (!Holds(entries, mailId)) {
+    if (!Holds(boxId, mailId)) {
         entries.push_back({mailId, createTime, flags, hasAtt});
+        State().Indexed(mailId, boxId);
     }
 }
 
@@ -127,17 +132,26 @@ void MailCacheManager::RemoveBoxMailID(int64_t mailId, int32_t boxId) {
         NYX_LOG(std::string(Tag) + "RemoveBoxMailID faild,boxId is null");
         return;
     }
-    Erase(*entries, mailId);
+    Erase(*entries, boxId, mailId);
 }
 
 bool MailCacheManager::CheckMailIDIsExistInCache(int64_t mailId, int32_t boxId) {
-    const std::vector<BoxMailEntry>* entries = LoadBoxMailIDList().Find(boxId);
-    return entries && Holds(*entries, mailId);
+    (void)LoadBoxMailIDList();
+    return Holds(boxId, mailId);
 }
 
 int32_t MailCacheManager::GetBoxID(int64_t mailId) {
-    for (const auto& [boxId, entries] : LoadBoxMailIDList()) {
-        if (Holds(entries, mailId)) {
+    const BoxMailTable& table = LoadBoxMailIDList();
+    const auto found = State().BoxesOfMail.find(mailId);
+    if (found == State().BoxesOfMail.end()) {
+        return BoxIdNotFound;
+    }
+    if (found->second.size() == 1) {
+        return found->second.front();
+    }
+    // Held by several boxes: the first in the table's order answers.
+    for (const auto& [boxId, entries] : table) {
+        if (std::ranges::find(found->second, boxId) != found->second.end()) {
             return boxId;
         }
     }
@@ -192,6 +206,9 @@ std::vector<MailDataPtr> MailCacheManager::LoadMails(const std::vector<int64_t>&
         const std::unordered_set<int64_t> gone(missing.begin(), missing.end());
         if (std::vector<BoxMailEntry>* entries = LoadBoxMailIDList().Find(boxId)) {
             std::erase_if(*entries, [&](const BoxMailEntry& entry) { return gone.contains(entry.mailId); });
+            for (const int64_t id : missing) {
+                state.Unindexed(id, boxId);
+            }
         }
         SaveBoxMailIDList();
         if (state.BriefRequester) {
@@ -387,7 +404,7 @@ void MailCacheManager::RemoveMail(const std::vector<int64_t>& mailIds) {
             NYX_LOG("{0}Failed remove mail,mailId: {1} is not found", Tag, id);
             continue;
         }
-        Erase(LoadBoxMailIDList()[boxId], id);
+        Erase(LoadBoxMailIDList()[boxId], boxId, id);
         state.MailDataCache.erase(id);
         DeleteMailFile(id, boxId);
     }
@@ -402,6 +419,7 @@ void MailCacheManager::RemoveMailWithBoxId(int32_t boxId) {
     }
     const std::vector<BoxMailEntry> held = std::exchange(*entries, {});
     for (const BoxMailEntry& entry : held) {
+        State().Unindexed(entry.mailId, boxId);
         State().MailDataCache.erase(entry.mailId);
         DeleteMailFile(entry.mailId, boxId);
     }

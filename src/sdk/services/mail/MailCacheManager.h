@@ -82,6 +82,7 @@ public:
 
     // Index.
 
+    /// The table, loaded on first use. Change it only through the operations below, which keep its id index.
     static BoxMailTable& LoadBoxMailIDList();
     static void SaveBoxMailIDList();
     static void UpdateBoxMailIDList();

@@ -272,9 +272,11 @@ void SDKMailImplement::DeleteBoxMail(const std::string& boxID, bool reserveUnrea
                                }
                            }
                            Ids gone;
-                           for (const BoxMailEntry& entry : MailCacheManager::LoadBoxMailIDList()[box]) {
-                               if (!kept.contains(entry.mailId)) {
-                                   gone.push_back(entry.mailId);
+                           if (const auto* entries = MailCacheManager::LoadBoxMailIDList().Find(box)) {
+                               for (const BoxMailEntry& entry : *entries) {
+                                   if (!kept.contains(entry.mailId)) {
+                                       gone.push_back(entry.mailId);
+                                   }
                                }
                            }
                            MailCacheManager::RemoveMail(gone);
