@@ -170,6 +170,8 @@ TEST_F(MailEngine, PushedMailsReachTheGameAndWaitingIdsAreAllFetched) {
     const Ids second = Mails().DeliverMany(Character(), 1);
     Engine().NewMail(first);
     Engine().NewMail(second);
+    Push(Event::MailStatusChange, {});
+    EXPECT_FALSE(Engine().IsGetBriefComplete()) << "A status notice does not end the brief half.";
     ASSERT_TRUE(StepUntil([this] { return Server().Requests("*/mail/nmid").size() == 2; }, 60));
     Server().Release();
     const auto cached = [](int64_t id) { return MailCacheManager::GetBoxID(id) != MailCacheManager::BoxIdNotFound; };

@@ -1,6 +1,7 @@
 #include "sdk/services/mail/MailCacheManager.h"
 
 #include "base/Exception.h"
+#include "base/Immortal.h"
 #include "base/crypto/Aes.h"
 #include "base/io/File.h"
 #include "base/text/Strings.h"
@@ -38,9 +39,10 @@ struct SaveQueue {
     std::vector<std::thread> Threads;
 };
 
+// Never destroyed: a save thread that the game did not stop may still wait on it while the process exits.
 SaveQueue& Saves() {
-    static SaveQueue queue;
-    return queue;
+    static Base::Immortal<SaveQueue> queue;
+    return *queue;
 }
 
 struct StoreState {
@@ -51,8 +53,8 @@ struct StoreState {
 };
 
 StoreState& Store() {
-    static StoreState state;
-    return state;
+    static Base::Immortal<StoreState> state;
+    return *state;
 }
 
 Base::Bytes Key() {
