@@ -35,7 +35,8 @@ void SDKSettings::RegisterType() {
         .Field("GoogleOAuthAuthorizeUrl", &SDKSettings::GoogleOAuthAuthorizeUrl)
         .Field("GoogleOAuthTokenUrl", &SDKSettings::GoogleOAuthTokenUrl)
         .Field("GoogleOAuthUserInfoUrl", &SDKSettings::GoogleOAuthUserInfoUrl)
-        .Field("WechatOAuthUrl", &SDKSettings::WechatOAuthUrl);
+        .Field("WechatOAuthUrl", &SDKSettings::WechatOAuthUrl)
+        .Field("MailCacheAESKey", &SDKSettings::MailCacheAESKey);
 }
 
 } // namespace NYX

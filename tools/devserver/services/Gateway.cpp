@@ -68,6 +68,8 @@ struct Gateway::State {
     std::optional<ValueMap> Refusal;
     Tokens AccountTokens;
     Tokens CharacterTokens;
+    /// Character ids by character token.
+    Tokens CharacterOfToken;
     std::vector<std::string> Secrets;
     Base::StringMap<ValueList> Characters;
     int64_t LastCharacterId = 1000;
@@ -150,7 +152,9 @@ struct Gateway::State {
         if (std::ranges::none_of(Characters[account], [&](const Base::Value& c) { return c["character_id"] == id; })) {
             return Failure(404, "no such character");
         }
-        return Reply({{"jwt", Issue(CharacterTokens, account)},
+        const std::string token = Issue(CharacterTokens, account);
+        CharacterOfToken[token] = id.IsText() ? id.AsText() : std::string();
+        return Reply({{"jwt", token},
                       {"id_token", NewSecret()},
                       {"account_id", account},
                       {"device_token_duration", TokenLifeSeconds},
@@ -193,6 +197,12 @@ Gateway::Gateway(Server& server) : m_State(std::make_shared<State>()) {
             return account ? (state.*operation.Answer)(request, *account) : Failure(401, "invalid token");
         });
     }
+}
+
+std::string Gateway::CharacterOf(const Request& request) const {
+    const std::lock_guard lock(m_State->Mutex);
+    const std::string* character = State::Holder(m_State->CharacterOfToken, request);
+    return character ? *character : std::string();
 }
 
 void Gateway::SetEntrance(const std::string& member, Base::Value value) {

@@ -39,6 +39,9 @@ public:
     [[nodiscard]] std::string IssueCharacterToken(const std::string& accountId);
     /// The account whose character token the request bears; empty for none that this gateway issued.
     [[nodiscard]] std::string CharacterAccount(const Request& request) const;
+    /// The character whose token a request bears ("Bearer <token>" in its "Authorization" header); empty when it bears
+    /// no character token.
+    [[nodiscard]] std::string CharacterOf(const Request& request) const;
     /// Every token and key handed out so far.
     [[nodiscard]] std::vector<std::string> Secrets() const;
 
