@@ -13,7 +13,7 @@
 namespace NYX::Testing {
 
 /// What a callback heard.
-struct Heard {
+struct CodeHeard {
     int Code = 0;
     std::string Message;
     std::string Data;
@@ -32,23 +32,23 @@ protected:
 
     /// Starts `call` and steps until its callback has answered, then a while longer; a second answer fails the test.
     template <class Callback, class Code>
-    static Heard Ask(const std::function<void(Callback)>& call) {
-        const auto heard = std::make_shared<std::optional<Heard>>();
+    static CodeHeard Ask(const std::function<void(Callback)>& call) {
+        const auto heard = std::make_shared<std::optional<CodeHeard>>();
         call([heard](Code code, const std::string& message, const Base::Value& data) {
             EXPECT_FALSE(*heard) << "Answered again: " << message;
-            *heard = Heard{static_cast<int>(code), message, DataText(data), data.IsNull()};
+            *heard = CodeHeard{static_cast<int>(code), message, DataText(data), data.IsNull()};
         });
         StepUntil([&] { return heard->has_value(); }, 30);
         StepFor(0.3);
         Settle();
         EXPECT_TRUE(*heard) << "No answer.";
-        return heard->value_or(Heard{});
+        return heard->value_or(CodeHeard{});
     }
 
-    static Heard AskAuth(const std::function<void(AuthCallBack)>& call) {
+    static CodeHeard AskAuth(const std::function<void(AuthCallBack)>& call) {
         return Ask<AuthCallBack, AuthV3CallbackCode>(call);
     }
-    static Heard AskLogin(const std::function<void(Login::LoginCallBack)>& call) {
+    static CodeHeard AskLogin(const std::function<void(Login::LoginCallBack)>& call) {
         return Ask<Login::LoginCallBack, Login::ResultCode>(call);
     }
 

@@ -24,8 +24,8 @@ using DevServer::Response;
 using Login::Platform;
 using Login::ResultCode;
 using Simulated::StudioAnswer;
+using Testing::CodeHeard;
 using testing::HasSubstr;
-using Testing::Heard;
 using testing::SizeIs;
 
 constexpr const char* Mail = "player@example.com";
@@ -51,7 +51,7 @@ protected:
         OneClickLogin::BootstrapInit();
     }
 
-    static Heard LogIn(SDKAuthInitparameter param) {
+    static CodeHeard LogIn(SDKAuthInitparameter param) {
         param.Udid = "udid-1";
         return AskAuth([&](AuthCallBack done) {
             SDKAuth::InitAndLoginV3(std::make_shared<SDKAuthInitparameter>(param), done, false);
@@ -60,16 +60,16 @@ protected:
 
     static Login::Proxy& Channel(Platform platform) { return *Login::Proxy::P(platform); }
 
-    static Heard Call(Platform platform, void (Login::Proxy::*operation)(Login::LoginCallBack)) {
+    static CodeHeard Call(Platform platform, void (Login::Proxy::*operation)(Login::LoginCallBack)) {
         return AskLogin([&](Login::LoginCallBack done) { (Channel(platform).*operation)(done); });
     }
-    static Heard Init(Platform platform) {
+    static CodeHeard Init(Platform platform) {
         return AskLogin([&](Login::LoginCallBack done) { Channel(platform).Init(done, "", "", false); });
     }
-    static Heard ChannelLogin(Platform platform) {
+    static CodeHeard ChannelLogin(Platform platform) {
         return AskLogin([&](Login::LoginCallBack done) { SDKLogin::Login(platform, done); });
     }
-    static Heard Refresh(Platform platform) {
+    static CodeHeard Refresh(Platform platform) {
         return AskLogin([&](Login::LoginCallBack done) { Channel(platform).RefreshAccessToken(done, false); });
     }
 
@@ -109,7 +109,7 @@ TEST_F(CodeLogins, AMailboxProvesItsAddressOnceAndThenLogsInWithWhatItKept) {
     EXPECT_FALSE(SDKAuth::CheckLocalMailboxData());
     EXPECT_EQ(LogIn({.Platform = Platform::Email}).Code, static_cast<int>(Code::AUTH_MAILBOX_LOGIN_NONE_CACHED_ERROR));
 
-    const Heard first = LogIn({.Platform = Platform::Email, .Code = code, .MailAddress = Mail});
+    const CodeHeard first = LogIn({.Platform = Platform::Email, .Code = code, .MailAddress = Mail});
     EXPECT_EQ(first.Code, Success) << first.Message;
     ASSERT_THAT(Authorisations(), SizeIs(1));
     EXPECT_EQ(Authorisations()[0].first, std::string("email:") + Mail);
@@ -122,7 +122,7 @@ TEST_F(CodeLogins, AMailboxProvesItsAddressOnceAndThenLogsInWithWhatItKept) {
 
     // The next start has neither address nor code, and sends what was kept.
     EndSession();
-    const Heard again = LogIn({.Platform = Platform::Email});
+    const CodeHeard again = LogIn({.Platform = Platform::Email});
     EXPECT_EQ(again.Code, Success) << again.Message;
     EXPECT_THAT(Server().Requests("/auth2/email/verify/verification/code"), SizeIs(1));
     EXPECT_EQ(Authorisations().back().second, token);
@@ -182,7 +182,7 @@ TEST_F(CodeLogins, InitialisationRefusesWhatIsMissingUnlessALoginIsKept) {
     };
     for (const Case& c : cases) {
         Configure(c.Param);
-        const Heard heard = Init(c.Param.Platform);
+        const CodeHeard heard = Init(c.Param.Platform);
         EXPECT_EQ(heard.Message, c.Message);
         EXPECT_EQ(heard.Code, std::string(c.Message) == "Success" ? Ok : Error);
     }
@@ -216,7 +216,7 @@ TEST_F(CodeLogins, AMailboxCheckWithoutAPasswordFailsWhateverTheServerSaid) {
     for (const Response& reply : replies) {
         SCOPED_TRACE(reply.Body);
         Server().Serve("/auth2/email/verify/verification/code", reply);
-        const Heard heard = ChannelLogin(Platform::Email);
+        const CodeHeard heard = ChannelLogin(Platform::Email);
         EXPECT_EQ(heard.Code, Error);
         EXPECT_EQ(Channel(Platform::Email).UserId(), "");
     }
@@ -233,7 +233,7 @@ TEST_F(CodeLogins, AMailboxCheckWithoutAPasswordFailsWhateverTheServerSaid) {
     EXPECT_EQ(Refresh(Platform::Email).Message, "email address has already set, please call normal login");
     Configure({.Platform = Platform::Email});
     EXPECT_EQ(Refresh(Platform::Email).Code, Ok);
-    const Heard out = Call(Platform::Email, &Login::Proxy::Logout);
+    const CodeHeard out = Call(Platform::Email, &Login::Proxy::Logout);
     EXPECT_EQ(out.Code, Ok);
     EXPECT_TRUE(out.DataIsNull);
     EXPECT_EQ(Kept(MailboxLoginProxy::PREFS_LAST_Mailbox_Address), "");
@@ -314,7 +314,7 @@ TEST_F(CodeLogins, OneClickTradesTheOperatorTokenAndThenLogsInWithoutTheOperator
     EXPECT_EQ(args["alertTitle"].AsText(), Engine::Application::ProductName());
     EXPECT_EQ(args["authKey"].AsText(), "ak-1");
 
-    const Heard again = ChannelLogin(Platform::OneClickLogin);
+    const CodeHeard again = ChannelLogin(Platform::OneClickLogin);
     EXPECT_EQ(again.Message, "Already login.");
     EndSession();
     EXPECT_EQ(LogIn({.Platform = Platform::OneClickLogin, .AppKey = "ak-1"}).Code, Success);
@@ -340,7 +340,7 @@ TEST_F(CodeLogins, EveryOneClickFailureReachesTheGameOnce) {
     };
     for (const auto& [answer, message] : cases) {
         Simulated::ScriptOneClick("login", answer);
-        const Heard heard = ChannelLogin(Platform::OneClickLogin);
+        const CodeHeard heard = ChannelLogin(Platform::OneClickLogin);
         EXPECT_EQ(heard.Code, Error);
         EXPECT_EQ(heard.Message, message);
     }
@@ -453,7 +453,7 @@ TEST_F(AccountDeviceQueries, AnswerThroughTheirChannelOrNothing) {
     for (const auto& call : std::initializer_list<std::function<void(Login::LoginCallBack)>>{
              [](Login::LoginCallBack done) { SDKAuth::VerifySelfNumberToken(5, done); },
              [](Login::LoginCallBack done) { SDKAuth::CancelLogin(true, done); }}) {
-        const Heard heard = AskLogin(call);
+        const CodeHeard heard = AskLogin(call);
         EXPECT_EQ(heard.Message, "NONE one click login platform registered.");
         EXPECT_TRUE(heard.DataIsNull);
     }
@@ -469,7 +469,7 @@ TEST_F(AccountDeviceQueries, AnswerThroughTheirChannelOrNothing) {
     EXPECT_EQ(Simulated::OneClickLoadingHidden(), 1);
     EXPECT_EQ(AskLogin([](Login::LoginCallBack done) { SDKAuth::VerifySelfNumberToken(5, done); }).Message, "verified");
     Simulated::ScriptOneClick("cancelLogin", StudioAnswer{2001, "nothing to cancel"});
-    const Heard cancel = AskLogin([](Login::LoginCallBack done) { SDKAuth::CancelLogin(false, done); });
+    const CodeHeard cancel = AskLogin([](Login::LoginCallBack done) { SDKAuth::CancelLogin(false, done); });
     EXPECT_EQ(cancel.Code, Error);
     EXPECT_EQ(cancel.Message, "nothing to cancel");
     Simulated::RecordCalls();

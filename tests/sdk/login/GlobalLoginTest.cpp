@@ -9,6 +9,7 @@
 #include "sdk/login/AMLoginProxy.h"
 #include "sdk/login/AndroidGlobalLogin.h"
 #include "sdk/login/FBLoginProxy.h"
+#include "sdk/login/MailboxLoginProxy.h"
 #include "sdk/login/SDKLogin.h"
 #include "support/sdk/SdkServicesTest.h"
 
@@ -25,27 +26,6 @@ using testing::HasSubstr;
 using testing::SizeIs;
 
 /// A mailbox login that checks the sheet's address and code with the account service.
-class MailChannel final : public Login::Proxy {
-public:
-    MailChannel() : Proxy(Platform::Email) {}
-    void Init(Login::LoginCallBack cb, const std::string&, const std::string&, bool) override {
-        cb(ResultCode::OK, "", {});
-    }
-    void Login(Login::LoginCallBack cb, bool, const std::string&) override {
-        const auto param = SDKAuthImplement::Instance().GetPlatformInitParameter(Platform::Email);
-        const std::string mail = param->MailAddress;
-        SDKAuthImplement::Instance().VerifyMailboxCode(
-            mail, param->Code, [this, mail, cb](Code code, const std::string& message, const Base::Value&) {
-                if (code != Code::AUTH_SUCCESS) {
-                    return cb(ResultCode::Error, message, "");
-                }
-                mUserId = mail;
-                mToken = "mail-session-token";
-                cb(ResultCode::OK, "mail verified", "");
-            });
-    }
-};
-
 struct Answers {
     int Count = 0;
     Code Last = Code::AUTH_UNKNOWN_ERROR;
@@ -118,7 +98,7 @@ protected:
 };
 
 TEST_F(GlobalLogin, AFailedChoiceLeavesTheSheetForAMailCodeLoginAndTheNextStartIsSilent) {
-    Login::Proxy::Register(std::make_shared<MailChannel>());
+    MailboxLoginProxy::BootstrapInit();
     ASSERT_TRUE(StartSdk().Success);
     Simulated::FacebookLogin::Instance()->Script(Outcome::Fail);
     const auto answers = StartLogin();
@@ -149,10 +129,12 @@ TEST_F(GlobalLogin, AFailedChoiceLeavesTheSheetForAMailCodeLoginAndTheNextStartI
     EXPECT_EQ(Server().Requests("/auth2/authorize").back().Field("user"), "email:ann@example.com");
     EXPECT_EQ(Preferences::GetString(AndroidGlobalLogin::PREFS_LAST_KEY_PLATFORM), "Email");
     EXPECT_EQ(Preferences::GetString(AndroidGlobalLogin::IS_NOT_FIRST_LOGIN), "true");
-    EXPECT_THAT(FilesContaining("mail-session-token"), testing::IsEmpty());
+    const auto mail = Login::Proxy::P(Platform::Email);
+    const std::string token = mail->Token();
+    ASSERT_FALSE(token.empty());
+    EXPECT_THAT(FilesContaining(token), testing::IsEmpty());
 
     // The next start restores the channel login without a sheet.
-    const auto mail = Login::Proxy::P(Platform::Email);
     mail->mUserId.clear();
     mail->mToken.clear();
     std::string refreshed;
@@ -162,7 +144,7 @@ TEST_F(GlobalLogin, AFailedChoiceLeavesTheSheetForAMailCodeLoginAndTheNextStartI
                                  });
     EXPECT_EQ(refreshed, "OK Succeed refresh android channel access token.platform is Email");
     EXPECT_EQ(mail->UserId(), "ann@example.com");
-    EXPECT_EQ(mail->Token(), "mail-session-token");
+    EXPECT_EQ(mail->Token(), token);
     std::optional<Code> silent;
     SDKAuth::LoginV3(
         Platform::AndroidGlobal, [&](Code c, const std::string&, const Base::Value&) { silent = c; }, false);

@@ -14,8 +14,8 @@ using DevServer::Response;
 using Login::Platform;
 using Login::ResultCode;
 using Simulated::StudioAnswer;
+using Testing::CodeHeard;
 using testing::HasSubstr;
-using Testing::Heard;
 using testing::SizeIs;
 
 constexpr int Success = static_cast<int>(Code::AUTH_SUCCESS);
@@ -38,20 +38,20 @@ protected:
         return static_cast<WechatLoginProxy&>(*Login::Proxy::P(Platform::OpenWeixin));
     }
 
-    static Heard LogIn() {
+    static CodeHeard LogIn() {
         return AskAuth([](AuthCallBack done) {
             SDKAuth::InitAndLoginV3(std::make_shared<SDKAuthInitparameter>(SDKAuthInitparameter{
                                         .Platform = Platform::OpenWeixin, .Udid = "udid-1", .AppId = "wx-app-1"}),
                                     done, false);
         });
     }
-    static Heard Init() {
+    static CodeHeard Init() {
         return AskLogin([](Login::LoginCallBack done) { SDKLogin::Init(Platform::OpenWeixin, done); });
     }
-    static Heard ChannelLogin() {
+    static CodeHeard ChannelLogin() {
         return AskLogin([](Login::LoginCallBack done) { SDKLogin::Login(Platform::OpenWeixin, done); });
     }
-    static Heard Refresh() {
+    static CodeHeard Refresh() {
         return AskLogin([](Login::LoginCallBack done) { SDKLogin::RefreshAccessToken(Platform::OpenWeixin, done); });
     }
 
@@ -71,7 +71,7 @@ protected:
 
 TEST_F(WechatLogin, TradesTheCodeAtTheAccountServiceAndRenewsTheTokenAtWechat) {
     ASSERT_TRUE(StartSdk().Success);
-    const Heard login = LogIn();
+    const CodeHeard login = LogIn();
     EXPECT_EQ(login.Code, Success) << login.Message;
     EXPECT_EQ(Simulated::WechatAppId(), "wx-app-1");
     const auto asked = Server().Requests("/auth2/authorize");
@@ -87,7 +87,7 @@ TEST_F(WechatLogin, TradesTheCodeAtTheAccountServiceAndRenewsTheTokenAtWechat) {
     EXPECT_EQ(Channel().UserId(), "o_player-1");
     EXPECT_EQ(Accounts().AccountOf("openweixin:o_player-1"), Hub().AccountId());
 
-    const Heard renewed = Refresh();
+    const CodeHeard renewed = Refresh();
     EXPECT_EQ(renewed.Code, Ok);
     EXPECT_EQ(renewed.Message, "success");
     ASSERT_THAT(Server().Requests(RefreshPath), SizeIs(1));
@@ -107,7 +107,7 @@ TEST_F(WechatLogin, TradesTheCodeAtTheAccountServiceAndRenewsTheTokenAtWechat) {
     EXPECT_EQ(Server().Requests("/auth2/authorize").back().Field("password"),
               Stored(WechatLoginProxy::NYX_WX_ACCESSOTKEN));
 
-    const Heard out = AskLogin([](Login::LoginCallBack done) { SDKLogin::Logout(Platform::OpenWeixin, done); });
+    const CodeHeard out = AskLogin([](Login::LoginCallBack done) { SDKLogin::Logout(Platform::OpenWeixin, done); });
     EXPECT_EQ(out.Message, "success");
     EXPECT_TRUE(NothingKept());
     EXPECT_EQ(Refresh().Message, "refreshToken is empty");
@@ -133,7 +133,7 @@ TEST_F(WechatLogin, EveryFailureOfTheAppReachesTheGameOnce) {
     ASSERT_EQ(AskLogin([](Login::LoginCallBack done) { SDKLogin::Logout(Platform::OpenWeixin, done); }).Code, Ok);
     for (const auto& [answer, message] : cases) {
         Simulated::ScriptWechatLogin(answer);
-        const Heard heard = ChannelLogin();
+        const CodeHeard heard = ChannelLogin();
         EXPECT_EQ(heard.Code, Error);
         EXPECT_EQ(heard.Message, message);
         EXPECT_TRUE(NothingKept());
@@ -196,7 +196,7 @@ TEST_F(WechatLogin, WithoutTheWrapperOrItsSettingsTheCallsFail) {
     Java::Registry::Remove(Simulated::WechatSdkClass);
     // The class is looked up afresh only by a proxy that has never reached it.
     const auto fresh = std::make_shared<WechatLoginProxy>();
-    const Heard init = AskLogin([&](Login::LoginCallBack done) { fresh->Init(done, "", "", false); });
+    const CodeHeard init = AskLogin([&](Login::LoginCallBack done) { fresh->Init(done, "", "", false); });
     EXPECT_EQ(init.Code, Error);
     EXPECT_THAT(init.Message, testing::StartsWith("Exception call android native.e="));
     EXPECT_EQ(AskLogin([&](Login::LoginCallBack done) { fresh->Login(done, false, ""); }).Code, Error);
