@@ -34,8 +34,7 @@ void LineLoginProxy::Init(Login::LoginCallBack cb, const std::string&, const std
     const auto settings = Login::Support::Settings(mode);
     std::string channelId = settings->AppId;
     if (channelId.empty()) {
-        const Base::Value& extension = SDKAuthImplement::Instance().Extension;
-        channelId = extension.IsNull() ? "" : PlainJSON::SafeGetString(Base::ValueMap{{"x", extension}}, "x");
+        channelId = DataText(SDKAuthImplement::Instance().Extension);
     }
     if (channelId.empty()) {
         NYX_LOG(NoChannel);

@@ -275,6 +275,11 @@ TEST_F(VendorLogin, LineNeedsAChannelIdAndLogsOutOnlyOnceStarted) {
     ASSERT_THAT(refused, SizeIs(1));
     EXPECT_THAT(refused[0].Message, HasSubstr("Line SDK channelID is empty."));
 
+    // The engine's extra login argument stands in for a missing channel id.
+    SDKAuthImplement::Instance().Extension = "1650001";
+    EXPECT_EQ(Hear([](Login::LoginCallBack cb) { SDKLogin::Init(Platform::Line, cb); }).at(0).Code, ResultCode::OK);
+    EXPECT_THAT(Simulated::Line::Instance()->Calls(), ElementsAre("SetupSDK 1650001 "));
+
     auto script = Simulated::Line::Instance()->Next.Read();
     script.Answer.Token.reset();
     script.Answer.Failure = {.Code = 403, .Message = "user canceled"};
