@@ -40,6 +40,15 @@ TEST_F(WebRequestTest, ResumesItsAwaiterOnTheMainThread) {
     }(m_Server.Url("/moved"));
     BlockUntil([&] { return Base::MainThread::Drain(), task.IsCompleted(); });
     EXPECT_EQ(task.Result(), Content);
+
+    // A browser that follows redirects itself gets the redirect as the answer, also to another scheme.
+    m_Server.Serve("/app", {.Status = 302, .Headers = {{"Location", "kvn-app://back?code=1"}}});
+    for (const char* path : {"/moved", "/app"}) {
+        const auto unfollowed = WebRequest::Create({.Url = m_Server.Url(path), .FollowRedirects = false});
+        unfollowed->Wait();
+        EXPECT_EQ(unfollowed->ResponseCode(), 302) << path;
+        EXPECT_TRUE(unfollowed->Response().Header("Location")) << path;
+    }
 }
 
 TEST_F(WebRequestTest, SendsAnyMethodWithItsBodyAndHeaders) {

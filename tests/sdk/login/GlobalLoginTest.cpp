@@ -182,6 +182,41 @@ TEST_F(GlobalLogin, APreferredFirstLoginSkipsTheSheetUntilItFails) {
     EXPECT_EQ(Server().Requests("/auth2/authorize").back().Field("user"), "facebook:10001");
 }
 
+TEST_F(GlobalLogin, ABindThroughTheSheetLinksTheChosenIdentityWhichMayThenBecomeTheLogin) {
+    ASSERT_TRUE(StartSdk().Success);
+    const auto device = std::make_shared<SDKAuthInitparameter>(SDKAuthInitparameter{
+        .Platform = Platform::Anonymous, .Account = "device-1@q9", .Password = "pw-device-1", .Udid = "u1"});
+    std::optional<Code> loggedIn;
+    SDKAuth::InitAndLoginV3(device, [&](Code code, const std::string&, const Base::Value&) { loggedIn = code; }, false);
+    ASSERT_TRUE(WaitFor([&] { return loggedIn.has_value(); }));
+    ASSERT_EQ(*loggedIn, Code::AUTH_SUCCESS);
+    const std::string account = Hub().AccountId();
+
+    auto bound = std::make_shared<Answers>();
+    SDKAuth::BindAccountV3(Global(), [bound](Code code, const std::string& message, const Base::Value&) {
+        ++bound->Count;
+        bound->Last = code;
+        bound->Message = message;
+    });
+    ASSERT_TRUE(WaitFor([] { return Simulated::IsLoginPlatformSheetOpen(); }));
+    EXPECT_THAT(Simulated::LoginPlatformSheets().back(), HasSubstr(R"("bind":true,"bindPlatform":["Anonymous"])"));
+    Choose(R"({"platform":"Facebook"})");
+    ASSERT_TRUE(WaitFor([&] { return bound->Count > 0; }));
+    EXPECT_EQ(bound->Last, Code::AUTH_SUCCESS) << bound->Message;
+    EXPECT_EQ(bound->Count, 1);
+    EXPECT_EQ(Server().Requests("/auth2/account_link").back().Field("user"), "facebook:10001");
+    EXPECT_EQ(m_Accounts.AccountOf("facebook:10001"), account);
+    EXPECT_FALSE(Simulated::IsLoginPlatformSheetOpen());
+
+    // The bound identity is kept apart until the account layer makes it the login.
+    const auto global = std::static_pointer_cast<AndroidGlobalLogin>(Login::Proxy::P(Platform::AndroidGlobal));
+    EXPECT_EQ(global->GetLastBindPlatform(), Platform::Facebook);
+    EXPECT_EQ(global->GetLastLoginPlatform(), Platform::Unknown);
+    SDKAuth::SwitchBindCacheToLogin();
+    EXPECT_EQ(global->GetLastLoginPlatform(), Platform::Facebook);
+    EXPECT_EQ(Preferences::GetString(AndroidGlobalLogin::PREFS_LAST_KEY_USER), "10001");
+}
+
 TEST_F(GlobalLogin, EachWayOutOfTheSheetAnswersTheGameOnce) {
     ASSERT_TRUE(StartSdk().Success);
     const std::tuple<std::string, int, Code, std::string> cases[] = {

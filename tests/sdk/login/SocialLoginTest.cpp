@@ -156,6 +156,13 @@ TEST_F(SocialLogin, EachFacebookFailureReachesTheGameOnce) {
         EXPECT_EQ(code, expected) << message;
         EXPECT_THAT(message, HasSubstr(text));
     }
+
+    // A good Facebook login that the account service cannot take.
+    ASSERT_EQ(AskAuth([](AuthCallBack done) { SDKAuth::LogOutV3(done); }).first, Code::AUTH_SUCCESS);
+    Server().Inject("/auth2/authorize", {.Status = 503});
+    const auto [code, message] =
+        AskAuth([](AuthCallBack done) { SDKAuth::InitAndLoginV3(Param(Platform::Facebook), done, false); });
+    EXPECT_NE(code, Code::AUTH_SUCCESS) << message;
 }
 
 TEST_F(SocialLogin, AFacebookLoginWithoutItsParametersOrItsSdkIsRefused) {
