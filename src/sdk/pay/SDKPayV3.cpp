@@ -233,6 +233,7 @@ void SDKPayV3::Init(const std::string& clientID, const std::string& provider, co
                                   ", iosProvider:" + (provider == Provider::IOS ? provider : "") +
                                   (config ? ", " + config->ToString() : ""),
                               provider);
+    callback = AnswerOnce(std::move(callback), "Init");
     SDKPayV3& manager = SharedManager();
     manager.ClientID = clientID;
     manager.CharacterID = characterID;
@@ -295,7 +296,7 @@ void SDKPayV3::GetProductList(const std::optional<std::string>& providerOrNull, 
     if (realProvider == "internal" || !Base::IsBlank(productGroupName)) {
         realProvider.clear();
     }
-    const std::string characterId = SharedManager().CharacterID;
+    const std::string characterId = CurrentCharacterId();
     GetBuyList(
         SdkClientId(), realProvider,
         [answer, provider, realProvider, characterId, extension](bool success, const std::string& message,
