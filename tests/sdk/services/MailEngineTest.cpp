@@ -194,6 +194,22 @@ TEST_F(MailEngine, PollingFetchesNewMailsAndAPushedStatusOnlyAddsFlags) {
     EXPECT_EQ(MailCacheManager::LoadMails({fresh[1]}, 0).at(0)->Base->Flags, 9);
 }
 
+TEST_F(MailEngine, AGroupMailNoticeCopiesTheGroupsMailsWhichTheNextPollBrings) {
+    Open();
+    Mails().PostToGroup("7", {.Subject = "to the guild", .Brief = "guild"});
+    Hub().FireEvent(Event::NewMailToGroup, Base::ValueList{Base::Value(Base::ValueList{7, 2})});
+    ASSERT_TRUE(StepUntil([this] { return !Server().Requests("*/mail/copy").empty(); }, 60));
+    const DevServer::Request copy = Server().Requests("*/mail/copy").back();
+    EXPECT_EQ(copy.Field("from_actual_id"), "7");
+    EXPECT_EQ(copy.Field("from_actual_type"), "2");
+    EXPECT_EQ(copy.Field("from_timestamp"), "0");
+    ASSERT_TRUE(StepUntil([this] { return !Mails().Mails(Character()).empty(); }, 60));
+    Engine().PollingOfflineMails();
+    ASSERT_TRUE(StepUntil([this] { return !m_NewMails.empty(); }, 60));
+    ASSERT_THAT(m_NewMails[0], SizeIs(1));
+    EXPECT_EQ(m_NewMails[0][0]->Brief, "guild");
+}
+
 TEST_F(MailEngine, ACharacterSwitchLeaksNothingBetweenCharacters) {
     Mails().DeliverMany(Character(), 5);
     Open();

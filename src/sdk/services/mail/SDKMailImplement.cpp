@@ -690,11 +690,16 @@ void SDKMailImplement::NewMailToGroup(const ValueList& args) {
     std::string actualType;
     if (!args.empty() && args[0].IsList()) {
         const ValueList& numbers = args[0].AsList();
-        if (!numbers.empty()) {
-            actualId = std::to_string(Convert::ToInt64(numbers[0]));
-        }
-        if (numbers.size() > 1) {
-            actualType = std::to_string(Convert::ToInt64(numbers[1]));
+        try {
+            if (!numbers.empty()) {
+                actualId = std::to_string(Convert::ToInt64(numbers[0]));
+            }
+            if (numbers.size() > 1) {
+                actualType = std::to_string(Convert::ToInt64(numbers[1]));
+            }
+        } catch (const std::exception& error) {
+            NYX_ERROR(std::string("A group mail notice holds no group: ") + error.what());
+            return;
         }
     }
     const std::shared_ptr<SDKAppInfo>& app = Hub().appInfo;
