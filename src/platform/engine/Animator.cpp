@@ -39,11 +39,53 @@ void Animator::RegisterType() {
         .Field("Loop", &AnimationState::Loop)
         .Field("Tracks", &AnimationState::Tracks)
         .Field("Events", &AnimationState::Events);
+    Reflect::Class<AnimatorParameter>()
+        .Field("Name", &AnimatorParameter::Name)
+        .Field("Type", &AnimatorParameter::Type)
+        .Field("DefaultFloat", &AnimatorParameter::DefaultFloat)
+        .Field("DefaultInt", &AnimatorParameter::DefaultInt)
+        .Field("DefaultBool", &AnimatorParameter::DefaultBool);
     Reflect::Class<Animator>()
         .Base<Component>()
         .Field("States", &Animator::States)
         .Field("DefaultState", &Animator::DefaultState)
-        .Field("Speed", &Animator::Speed);
+        .Field("Speed", &Animator::Speed)
+        .Field("Parameters", &Animator::Parameters);
+}
+
+const AnimatorParameter* Animator::Find(std::string_view name) const {
+    const auto found = std::ranges::find(Parameters, name, &AnimatorParameter::Name);
+    return found != Parameters.end() ? &*found : nullptr;
+}
+
+const AnimatorParameter* Animator::Find(int32_t id) const {
+    const auto found = std::ranges::find_if(
+        Parameters, [id](const AnimatorParameter& parameter) { return StringToHash(parameter.Name) == id; });
+    return found != Parameters.end() ? &*found : nullptr;
+}
+
+AnimatorParameter Animator::Current(const AnimatorParameter* declared, int32_t type) const {
+    if (!declared || declared->Type != type) {
+        return {};
+    }
+    const auto set = m_Values.find(declared->Name);
+    return set != m_Values.end() ? set->second : *declared;
+}
+
+bool Animator::ReadBool(const AnimatorParameter* declared) const {
+    const int32_t type = declared ? declared->Type : 0;
+    return (type == AnimatorParameter::Bool || type == AnimatorParameter::Trigger) &&
+           Current(declared, type).DefaultBool;
+}
+
+void Animator::Set(const AnimatorParameter* declared, int32_t type, float f, int32_t i, bool b) {
+    if (!declared || declared->Type != type) {
+        return;
+    }
+    AnimatorParameter& value = m_Values.try_emplace(declared->Name, *declared).first->second;
+    value.DefaultFloat = type == AnimatorParameter::Float ? f : value.DefaultFloat;
+    value.DefaultInt = type == AnimatorParameter::Int ? i : value.DefaultInt;
+    value.DefaultBool = type == AnimatorParameter::Bool || type == AnimatorParameter::Trigger ? b : value.DefaultBool;
 }
 
 void Animator::Play(std::string_view state) {

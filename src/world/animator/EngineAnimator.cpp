@@ -12,10 +12,17 @@ EngineAnimator::EngineAnimator(Engine::Ref<Engine::SceneObject> object) : Animat
     if (object) {
         m_Animator = object->GetComponent<Engine::Animator>();
     }
+    // The declared defaults, not the current values: the snapshot is not refreshed.
+    if (m_Animator) {
+        for (const Engine::AnimatorParameter& parameter : m_Animator->Parameters) {
+            m_Parameters.push_back({parameter.Name, Engine::Animator::StringToHash(parameter.Name), parameter.Type,
+                                    parameter.DefaultFloat, parameter.DefaultInt, parameter.DefaultBool});
+        }
+    }
 }
 
 std::optional<AnimationParameterInfo> EngineAnimator::GetParameter(int32_t index) const {
-    if (index < 0 || index >= parameterCount()) {
+    if (index < 0 || index >= static_cast<int32_t>(m_Parameters.size())) {
         return std::nullopt;
     }
     return m_Parameters[index];

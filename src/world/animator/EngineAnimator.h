@@ -21,25 +21,52 @@ public:
 
     /// The declared parameters as the controller had them when this was made.
     [[nodiscard]] std::vector<AnimationParameterInfo> parameters() const override { return m_Parameters; }
-    [[nodiscard]] int32_t parameterCount() const override { return static_cast<int32_t>(m_Parameters.size()); }
+    /// The engine animator's own count.
+    [[nodiscard]] int32_t parameterCount() const override {
+        return m_Animator ? static_cast<int32_t>(m_Animator->Parameters.size()) : 0;
+    }
     [[nodiscard]] std::optional<AnimationParameterInfo> GetParameter(int32_t index) const override;
-    // The engine's animator here has no parameters of its own: they read as false or 0, and setting one does nothing.
-    [[nodiscard]] bool GetBool(std::string_view) const override { return false; }
-    [[nodiscard]] bool GetBool(int32_t) const override { return false; }
-    void SetBool(std::string_view, bool) override {}
-    void SetBool(int32_t, bool) override {}
-    [[nodiscard]] float GetFloat(std::string_view) const override { return 0; }
-    [[nodiscard]] float GetFloat(int32_t) const override { return 0; }
-    void SetFloat(std::string_view, float) override {}
-    void SetFloat(int32_t, float) override {}
-    [[nodiscard]] int32_t GetInteger(std::string_view) const override { return 0; }
-    [[nodiscard]] int32_t GetInteger(int32_t) const override { return 0; }
-    void SetInteger(std::string_view, int32_t) override {}
-    void SetInteger(int32_t, int32_t) override {}
-    void SetTrigger(std::string_view) override {}
-    void SetTrigger(int32_t) override {}
-    void ResetTrigger(std::string_view) override {}
-    void ResetTrigger(int32_t) override {}
+    // The current values live in the engine's animator; without one they read as false or 0 and setting does nothing.
+    [[nodiscard]] bool GetBool(std::string_view name) const override { return m_Animator && m_Animator->GetBool(name); }
+    [[nodiscard]] bool GetBool(int32_t id) const override { return m_Animator && m_Animator->GetBool(id); }
+    void SetBool(std::string_view name, bool value) override {
+        Do([&](auto& a) { a.SetBool(name, value); });
+    }
+    void SetBool(int32_t id, bool value) override {
+        Do([&](auto& a) { a.SetBool(id, value); });
+    }
+    [[nodiscard]] float GetFloat(std::string_view name) const override {
+        return m_Animator ? m_Animator->GetFloat(name) : 0;
+    }
+    [[nodiscard]] float GetFloat(int32_t id) const override { return m_Animator ? m_Animator->GetFloat(id) : 0; }
+    void SetFloat(std::string_view name, float value) override {
+        Do([&](auto& a) { a.SetFloat(name, value); });
+    }
+    void SetFloat(int32_t id, float value) override {
+        Do([&](auto& a) { a.SetFloat(id, value); });
+    }
+    [[nodiscard]] int32_t GetInteger(std::string_view name) const override {
+        return m_Animator ? m_Animator->GetInteger(name) : 0;
+    }
+    [[nodiscard]] int32_t GetInteger(int32_t id) const override { return m_Animator ? m_Animator->GetInteger(id) : 0; }
+    void SetInteger(std::string_view name, int32_t value) override {
+        Do([&](auto& a) { a.SetInteger(name, value); });
+    }
+    void SetInteger(int32_t id, int32_t value) override {
+        Do([&](auto& a) { a.SetInteger(id, value); });
+    }
+    void SetTrigger(std::string_view name) override {
+        Do([&](auto& a) { a.SetTrigger(name); });
+    }
+    void SetTrigger(int32_t id) override {
+        Do([&](auto& a) { a.SetTrigger(id); });
+    }
+    void ResetTrigger(std::string_view name) override {
+        Do([&](auto& a) { a.ResetTrigger(name); });
+    }
+    void ResetTrigger(int32_t id) override {
+        Do([&](auto& a) { a.ResetTrigger(id); });
+    }
 
     void Play(std::string_view stateName, float normalizedStartOffset = 0) override;
     void Play(int32_t stateNameHash, float normalizedStartOffset = 0) override;
@@ -66,6 +93,12 @@ public:
 
 private:
     [[nodiscard]] const Engine::AnimationState* StateOf(int32_t hash) const;
+    template <class Command>
+    void Do(Command command) {
+        if (m_Animator) {
+            command(*m_Animator);
+        }
+    }
 
     std::vector<AnimationParameterInfo> m_Parameters;
     Engine::Ref<Engine::Animator> m_Animator;

@@ -68,10 +68,29 @@ void OnTemplateLoaded(World& world, const std::string& assetPath, Entity templat
     state.Templates[assetPath] = {templateEntity, &world, world.AliveToken()};
 }
 
-Entity TemplateFor(const std::string& assetPath, const TemplateAsset& data, World& world) {
+// The template of a path, unless the world it was built in has been disposed of: then the record goes, with the
+// template's blobs, so that the path is built anew in the world that asks, not instantiated from an entity of a world
+// that is gone.
+const TemplateRecord* LiveTemplate(const std::string& assetPath) {
     ManagerState& state = State();
-    if (const auto found = state.Templates.find(assetPath); found != state.Templates.end()) {
-        return found->second.entity;
+    const auto found = state.Templates.find(assetPath);
+    if (found == state.Templates.end()) {
+        return nullptr;
+    }
+    if (found->second.worldAlive.expired()) {
+        const Entity stale = found->second.entity;
+        state.Templates.erase(found);
+        if (state.OnUnloaded) {
+            state.OnUnloaded(assetPath, stale);
+        }
+        return nullptr;
+    }
+    return &found->second;
+}
+
+Entity TemplateFor(const std::string& assetPath, const TemplateAsset& data, World& world) {
+    if (const TemplateRecord* found = LiveTemplate(assetPath)) {
+        return found->entity;
     }
     Entity templateEntity;
     VertexAnimationEntityGenerator::GenerateTemplateByArche(data, world, templateEntity);
@@ -169,8 +188,8 @@ bool EcsResourceMgr::IsRunning() noexcept {
 
 Entity EcsResourceMgr::Load(const std::string& assetPath, World& world) {
     ManagerState& state = State();
-    if (const auto found = state.Templates.find(assetPath); found != state.Templates.end()) {
-        return world.Instantiate(found->second.entity);
+    if (const TemplateRecord* found = LiveTemplate(assetPath)) {
+        return world.Instantiate(found->entity);
     }
     auto data = state.Data.find(assetPath);
     if (data == state.Data.end()) {

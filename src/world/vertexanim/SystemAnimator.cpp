@@ -39,10 +39,11 @@ struct Advance {
         bool entered = false;
         if (next >= 0 && next != cur) {
             int32_t target = next;
-            const int32_t position = BlobUtils::IndexOf(states.stateIds, next);
-            if (position < 0) {
+            if (BlobUtils::IndexOf(states.stateIds, next) < 0) {
                 target = states.stateIds.empty() ? 0 : states.stateIds.front();
-            } else {
+            }
+            // The clip is the target's, also when a state the table lacks fell back to its first.
+            if (const int32_t position = BlobUtils::IndexOf(states.stateIds, target); position >= 0) {
                 animId = states.states[size_t(position)].animationInfoId;
             }
             request = -1;

@@ -44,7 +44,7 @@ VertexAnimationEntity::~VertexAnimationEntity() {
 }
 
 void VertexAnimationEntity::RequireEntity() const {
-    if (!m_World || !m_World->Exists(entity)) {
+    if (!m_World || m_WorldAlive.expired() || !m_World->Exists(entity)) {
         throw EntityException("The vertex-animation entity is not loaded.");
     }
 }
@@ -56,7 +56,7 @@ void VertexAnimationEntity::ReleaseHeld() {
     m_Attached.clear();
     TroopCore::EcsResourceMgr::OnRelease(m_CountedPath);
     m_CountedPath.clear();
-    if (m_World && m_World->IsCreated()) {
+    if (m_World && !m_WorldAlive.expired() && m_World->IsCreated()) {
         VertexAnimMgr::DestroyEntity(*m_World, entity);
     }
     entity = Entity::Null();
@@ -66,6 +66,7 @@ void VertexAnimationEntity::Load(const std::string& assetPath, World& world) {
     ReleaseHeld();
     ++m_LoadTicket;
     m_World = &world;
+    m_WorldAlive = world.AliveToken();
     m_AssetPath = assetPath;
     m_IsDestroy = false;
     entity = TroopCore::EcsResourceMgr::Load(assetPath, world);
@@ -78,6 +79,7 @@ void VertexAnimationEntity::LoadAsync(const std::string& assetPath, World& world
     const uint64_t ticket = ++m_LoadTicket;
     m_IsDestroy = false;
     m_World = &world;
+    m_WorldAlive = world.AliveToken();
     m_OnEntityLoaded = std::move(onLoaded);
     m_AssetPath = assetPath;
     std::weak_ptr<Shared> weak = m_Shared;
@@ -86,7 +88,7 @@ void VertexAnimationEntity::LoadAsync(const std::string& assetPath, World& world
     TroopCore::EcsResourceMgr::LoadAsync(assetPath, world, [weak, alive, target, ticket](Entity instance) {
         const auto shared = weak.lock();
         if (shared && shared->Owner) {
-            shared->Owner->OnEntityLoaded(ticket, instance);
+            shared->Owner->OnEntityLoaded(ticket, *target, instance);
         } else if (!alive.expired()) {
             // The handle is gone: nobody will ever own this instance.
             target->DestroyEntity(instance);
@@ -94,12 +96,13 @@ void VertexAnimationEntity::LoadAsync(const std::string& assetPath, World& world
     });
 }
 
-void VertexAnimationEntity::OnEntityLoaded(uint64_t ticket, Entity instance) {
+void VertexAnimationEntity::OnEntityLoaded(uint64_t ticket, World& world, Entity instance) {
     if (m_IsDestroy || ticket != m_LoadTicket) {
         if (m_IsDestroy) {
             m_OnEntityLoaded = {};
         }
-        m_World->DestroyEntity(instance);
+        // A superseded load may have been for another world than the one the handle uses now.
+        world.DestroyEntity(instance);
         return;
     }
     TroopCore::EcsResourceMgr::OnUse(m_AssetPath);
@@ -415,7 +418,9 @@ void VertexAnimationEntity::DeAttachTrans(const Engine::Ref<Engine::Transform>& 
     if (found == m_Attached.end()) {
         return;
     }
-    m_World->DestroyEntity(found->second);
+    if (!m_WorldAlive.expired()) {
+        m_World->DestroyEntity(found->second);
+    }
     m_Attached.erase(found);
 }
 

@@ -48,7 +48,8 @@ public:
     void LoadAsync(const std::string& assetPath, World& world, std::function<void()> onLoaded = {});
     /// Gives back the use that the load counted, whatever path is passed, and destroys the instance.
     void Destroy(const std::string& assetPath = {});
-    [[nodiscard]] bool IsLoad() const noexcept { return !entity.IsNull(); }
+    /// An instance is held, in a world that still exists.
+    [[nodiscard]] bool IsLoad() const noexcept { return !entity.IsNull() && !m_WorldAlive.expired(); }
     [[nodiscard]] World* EntityManager() const noexcept { return m_World; }
     [[nodiscard]] const std::string& AssetPath() const noexcept { return m_AssetPath; }
 
@@ -104,7 +105,7 @@ public:
 private:
     struct Shared;
     void RequireEntity() const;
-    void OnEntityLoaded(uint64_t ticket, Entity instance);
+    void OnEntityLoaded(uint64_t ticket, World& world, Entity instance);
     void ReleaseHeld();
     template <class Value>
     void Register(EventListener<Value> listener);
@@ -117,6 +118,8 @@ private:
     // The path whose use this handle holds; empty when it holds none.
     std::string m_CountedPath;
     World* m_World = nullptr;
+    // Whether `m_World` still exists: a handle may outlive the world it loaded into.
+    std::weak_ptr<const void> m_WorldAlive;
     std::unordered_map<Engine::Ref<Engine::Transform>, Entity> m_Attached;
     bool m_IsDestroy = false;
     uint64_t m_LoadTicket = 0;

@@ -365,4 +365,47 @@ TEST_F(AnimatorWrapperTest, TheEngineAnimatorPathForwardsAndAnswersNeutrallyWith
     EXPECT_EQ(knight->GetCurrentStateName(), "") << "made, not yet enabled";
 }
 
+TEST_F(AnimatorWrapperTest, TheEngineAnimatorKeepsItsDeclaredParametersAndTheirCurrentValues) {
+    using P = Engine::AnimatorParameter;
+    const auto hash = &Engine::Animator::StringToHash;
+    auto object = Engine::SceneObject::CreateInert("Scout");
+    auto engine = object->AddComponent<Engine::Animator>();
+    engine->Parameters = {{"speed", P::Float, 1.5f, 0, false},
+                          {"ammo", P::Int, 0, 6, false},
+                          {"alert", P::Bool, 0, 0, true},
+                          {"fire", P::Trigger, 0, 0, false}};
+    auto wrapper = object->AddComponent<AnimatorWrapper>();
+    object->Wake();
+    ASSERT_NE(dynamic_cast<EngineAnimator*>(wrapper->animator()), nullptr);
+
+    wrapper->SetFloat("speed", 3);
+    wrapper->SetInteger(hash("ammo"), 2);
+    wrapper->SetBool("alert", false);
+    wrapper->SetTrigger("fire");
+    EXPECT_FLOAT_EQ(wrapper->GetFloat(hash("speed")), 3);
+    EXPECT_EQ(wrapper->GetInteger("ammo"), 2);
+    EXPECT_FALSE(wrapper->GetBool("alert"));
+    EXPECT_TRUE(wrapper->GetBool(hash("fire")));
+    wrapper->ResetTrigger("fire");
+    EXPECT_FALSE(wrapper->GetBool("fire"));
+    // A value of another kind, or of a name not declared, is neither set nor read.
+    wrapper->SetFloat("ammo", 9);
+    wrapper->SetInteger("range", 4);
+    EXPECT_EQ(wrapper->GetInteger("ammo"), 2);
+    EXPECT_EQ(wrapper->GetFloat("ammo"), 0.0f);
+    EXPECT_EQ(wrapper->GetInteger("range"), 0);
+
+    // The snapshot holds the declared defaults, in the declared order, whatever was set since.
+    ASSERT_EQ(wrapper->parameterCount(), 4);
+    const auto parameters = wrapper->parameters();
+    ASSERT_EQ(parameters.size(), 4u);
+    EXPECT_EQ(parameters[0].name, "speed");
+    EXPECT_FLOAT_EQ(parameters[0].defaultFloat, 1.5f);
+    EXPECT_EQ(parameters[1].nameHash, hash("ammo"));
+    EXPECT_EQ(parameters[1].defaultInt, 6);
+    EXPECT_TRUE(wrapper->GetParameter(2)->defaultBool);
+    EXPECT_EQ(wrapper->GetParameter(3)->type, P::Trigger);
+    EXPECT_FALSE(wrapper->GetParameter(4).has_value());
+}
+
 } // namespace

@@ -19,6 +19,8 @@ using ::testing::HasSubstr;
 using TroopCore::EcsResourceMgr;
 
 constexpr const char* TroopPath = "Assets/Troops/Soldier.asset";
+// The same soldier under a second path, whose template is built apart from the first's.
+constexpr const char* GuardPath = "Assets/Troops/Guard.asset";
 
 // The soldier as files of a bundle: its baked data, two meshes and the template that names them.
 Testing::AssetFiles SoldierFiles() {
@@ -26,16 +28,18 @@ Testing::AssetFiles SoldierFiles() {
     bake.AsMap()["$type"] = "VertexAnimation.BakedAnimationData";
     const std::string mesh =
         R"({"Vertices": [{}, {"Position": [0, 1, 0]}, {"Position": [1, 0, 0]}], "Indices": [0, 1, 2]})";
-    return {
-        {"Assets/Troops/SoldierBake.asset", Base::Json::Write(bake)},
-        {"Assets/Troops/Body.mesh", mesh},
-        {"Assets/Troops/Weapon.mesh", mesh},
-        {TroopPath, R"({"$type": "EcsVertexAnimation.EcsBakedEntityTemplateData",
+    const std::string soldier = R"({"$type": "EcsVertexAnimation.EcsBakedEntityTemplateData",
             "bakeData": "Assets/Troops/SoldierBake.asset", "materials": [null],
             "meshes": ["Assets/Troops/Body.mesh", "Assets/Troops/Weapon.mesh"],
             "objs": [{"meshIndex": 0, "materialIndex": 0, "meshRenderName": "Body"},
                      {"meshIndex": 1, "materialIndex": 0, "meshRenderName": "Weapon", "localPosition": [0, 1, 0]}],
-            "nodes": [{"name": "Head", "pos": [0, 2, 0], "scale": 3}]})"},
+            "nodes": [{"name": "Head", "pos": [0, 2, 0], "scale": 3}]})";
+    return {
+        {"Assets/Troops/SoldierBake.asset", Base::Json::Write(bake)},
+        {"Assets/Troops/Body.mesh", mesh},
+        {"Assets/Troops/Weapon.mesh", mesh},
+        {TroopPath, soldier},
+        {GuardPath, soldier},
     };
 }
 
@@ -130,6 +134,43 @@ TEST_F(Handles, AsynchronousLoadsArriveOnceAndSupersededOnesAreDestroyedOnArriva
     gone.reset();
     Step(5);
     EXPECT_EQ(LiveRoots(), 1);
+}
+
+TEST_F(Handles, HandlesAndTemplatesKeepToTheWorldTheyWereMadeIn) {
+    VertexAnimationEntity handle;
+    handle.Load(TroopPath, m_World);
+    auto other = std::make_unique<World>("Other");
+    const auto liveRoots = [](World& world) {
+        return world.GetQuery(World::Query().WithPresent<DataActive>()).CalculateEntityCount();
+    };
+
+    // A load into the other world, superseded by one into this world: its instance is taken from the world it was
+    // made in, and this world's instances stay.
+    VertexAnimationEntity moved, orphan;
+    moved.LoadAsync(GuardPath, *other);
+    orphan.LoadAsync(GuardPath, *other);
+    moved.Load(TroopPath, m_World);
+    ASSERT_TRUE(StepUntil([&] { return orphan.IsLoad(); }));
+    Step(1);
+    EXPECT_EQ(liveRoots(*other), 1);
+    EXPECT_TRUE(m_World.Exists(handle.entity));
+    EXPECT_TRUE(m_World.Exists(moved.entity));
+    EXPECT_EQ(liveRoots(m_World), 2);
+
+    // A handle that outlives its world holds nothing, and giving it back touches no world.
+    other.reset();
+    EXPECT_FALSE(orphan.IsLoad());
+    EXPECT_THROW((void)orphan.Position(), EntityException);
+    orphan.Destroy(GuardPath);
+
+    // The path is built anew in the world that asks, not instantiated from the template of the world that is gone.
+    VertexAnimationEntity guard;
+    guard.Load(GuardPath, m_World);
+    const Entity guardTemplate = EcsResourceMgr::TemplateOf(GuardPath);
+    EXPECT_TRUE(m_World.Exists(guardTemplate));
+    EXPECT_NE(guardTemplate, EcsResourceMgr::TemplateOf(TroopPath));
+    EXPECT_EQ(liveRoots(m_World), 3);
+    EXPECT_EQ(EcsResourceMgr::UseCount(GuardPath), 1);
 }
 
 TEST_F(Handles, APathThatDoesNotLoadIsNotCachedAndItsUseIsGivenBack) {

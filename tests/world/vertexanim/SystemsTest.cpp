@@ -76,6 +76,14 @@ TEST_F(Systems, ANewEntityStartsItsDefaultStateOnTheFirstUpdate) {
     m_World.SetComponent(e, DataAnimatorNextState{G::GetAnimStateId("fly"), 0});
     m_World.Update(0.1f);
     EXPECT_EQ(m_World.GetComponent<DataAnimatorState>(e).stateId, G::GetAnimStateId("idle"));
+
+    // Falling back from another clip's state, the first state's own clip plays.
+    Place(e, "attack", 0.2f);
+    m_World.SetComponent(e, DataAnimatorNextState{G::GetAnimStateId("fly"), 0});
+    m_World.Update(0.1f);
+    EXPECT_EQ(m_World.GetComponent<DataAnimatorState>(e).stateId, G::GetAnimStateId("idle"));
+    EXPECT_EQ(m_World.GetComponent<DataAnimatorShader>(e).animationInfoId, G::GetAnimInfoId("walk"));
+    EXPECT_EQ(m_World.GetComponent<DataAnimatorState>(e).animIndex, 0);
 }
 
 TEST_F(Systems, AClipAtItsEndWrapsParksOrRequestsItsTransition) {
