@@ -5,29 +5,14 @@
 #include "sdk/pay/ProductListReader.h"
 
 #include "base/text/Utf.h"
+#include "sdk/core/json/JsonCursor.h"
 
 #include <charconv>
 
 namespace NYX {
 namespace {
 
-struct Cursor {
-    std::string_view Text;
-    size_t At = 0;
-
-    void SkipSpace() {
-        while (At < Text.size() && (Text[At] == ' ' || Text[At] == '\n' || Text[At] == '\r' || Text[At] == '\t')) {
-            ++At;
-        }
-    }
-    bool Take(char c) {
-        SkipSpace();
-        if (At < Text.size() && Text[At] == c) {
-            ++At;
-            return true;
-        }
-        return false;
-    }
+struct Cursor : JsonCursor {
     /// A string without escapes or control characters, in valid UTF-8; nothing otherwise.
     std::optional<std::string_view> PlainString() {
         if (!Take('"')) {
