@@ -1,8 +1,8 @@
 #include "base/io/File.h"
 #include "base/text/Format.h"
-#include "sdk/core/json/PlainJSON.h"
 #include "sdk/pay/NyxProductList.h"
 #include "sdk/pay/PayFiles.h"
+#include "sdk/pay/ProductListReader.h"
 #include "support/Bench.h"
 
 #include <nlohmann/json.hpp>
@@ -49,8 +49,9 @@ const std::string& StorePrices() {
 void ProductListParseAndMerge(benchmark::State& state) {
     for (auto _ : state) {
         const NyxProductList::Result result = NyxProductList::Parse(BuyList());
-        const Base::Value prices = PlainJSON::Deserialize(StorePrices());
-        for (const Base::Value& price : prices.AsList()) {
+        // As the manager reads a store's answer.
+        const Base::ValueList prices = *ReadFlatObjectsFast(StorePrices());
+        for (const Base::Value& price : prices) {
             if (const ProductRecord product = result.Data->FindInAppProduct(price["product_id"].AsText())) {
                 for (const char* key : {"formatted_price", "discount_price", "price_country"}) {
                     product->Set(key, price[key]);

@@ -5,6 +5,7 @@
 #include "base/text/LenientJson.h"
 #include "base/text/Strings.h"
 #include "sdk/account/AccountRecords.h"
+#include "sdk/core/json/JsonCursor.h"
 #include "sdk/core/json/PlainJSON.h"
 #include "sdk/core/log/LogUtil.h"
 
@@ -20,23 +21,7 @@ constexpr std::array<std::string_view, 13> Members{
     "nickname",     "power",     "server_id", "title",      "vip_level",  "login_count"};
 constexpr size_t LoginCount = 12;
 
-struct Cursor {
-    std::string_view Text;
-    size_t At = 0;
-
-    void SkipSpace() {
-        while (At < Text.size() && (Text[At] == ' ' || Text[At] == '\n' || Text[At] == '\r' || Text[At] == '\t')) {
-            ++At;
-        }
-    }
-    bool Take(char c) {
-        SkipSpace();
-        if (At < Text.size() && Text[At] == c) {
-            ++At;
-            return true;
-        }
-        return false;
-    }
+struct Cursor : JsonCursor {
     [[nodiscard]] char Peek() {
         SkipSpace();
         return At < Text.size() ? Text[At] : '\0';

@@ -4,6 +4,7 @@
 #include "base/text/Format.h"
 #include "base/text/Strings.h"
 #include "sdk/core/json/PlainJSON.h"
+#include "sdk/pay/ProductListReader.h"
 
 namespace NYX {
 namespace {
@@ -51,10 +52,13 @@ NyxProductList::Result NyxProductList::Parse(const std::optional<std::string>& n
     }
     auto list = std::make_shared<NyxProductList>();
     try {
-        Base::Value reply = PlainJSON::Deserialize(*nyxProductListObj);
-        if (reply.IsMap()) {
-            ReadList(reply.AsMap(), "subscription_buy_list", list->SubscriptionProductList);
-            ReadList(reply.AsMap(), "buy_list", list->InAppProductList);
+        if (!ReadProductListFast(*nyxProductListObj, *list)) {
+            list = std::make_shared<NyxProductList>();
+            Base::Value reply = PlainJSON::Deserialize(*nyxProductListObj);
+            if (reply.IsMap()) {
+                ReadList(reply.AsMap(), "subscription_buy_list", list->SubscriptionProductList);
+                ReadList(reply.AsMap(), "buy_list", list->InAppProductList);
+            }
         }
     } catch (const Base::Exception& error) {
         return {Code::IAS_ERROR_JSON_ERROR,

@@ -16,6 +16,7 @@
 #include "sdk/pay/PayAnswer.h"
 #include "sdk/pay/PayHooks.h"
 #include "sdk/pay/PaySupport.h"
+#include "sdk/pay/ProductListReader.h"
 
 namespace NYX {
 namespace {
@@ -120,7 +121,8 @@ void Handle3rdGetProductList(const std::string& provider, const std::vector<std:
                          UploadLogUtil::SdkThirdProductListCallback);
                     return;
                 }
-                const Base::Value parsed = PlainJSON::Deserialize(text);
+                std::optional<Base::ValueList> fast = ReadFlatObjectsFast(text);
+                const Base::Value parsed = fast ? Base::Value(std::move(*fast)) : PlainJSON::Deserialize(text);
                 if (!parsed.IsList()) {
                     fail(Code::IAS_ERROR_JSON_ERROR,
                          Base::Format("Exception parse NYX 3rd product list. e={0} msg={1} data={2}",

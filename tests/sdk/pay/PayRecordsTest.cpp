@@ -82,6 +82,20 @@ TEST_F(PayRecords, ProductListsReadEveryShapeOfReplyWithoutThrowing) {
             EXPECT_EQ(result.Data->InAppProductList ? result.Data->InAppProductList->size() : 0, c.Count) << *c.Reply;
         }
     }
+    // A plain reply is read straight into its records; one escape sends the whole reply the general way. Both agree.
+    const std::string plain =
+        R"({"buy_list": [{"cp_product": "a", "name": "Gems", "n": -12, "on": true, "off": null, "p": "4,99 €"}],)"
+        R"( "subscription_buy_list": [], "ttl": 5})";
+    std::string escaped = plain;
+    escaped.replace(escaped.find("Gems"), 4, R"(Gems)");
+    const NyxProductList::Result fast = NyxProductList::Parse(plain);
+    const NyxProductList::Result general = NyxProductList::Parse(escaped);
+    ASSERT_EQ(fast.Code, Code::IAS_SUCCESS);
+    ASSERT_EQ(general.Code, Code::IAS_SUCCESS);
+    EXPECT_EQ(*fast.Data->FindProduct("a"), *general.Data->FindProduct("a"));
+    EXPECT_EQ(fast.Data->SubscriptionProductList->size(), 0u);
+    EXPECT_EQ((*fast.Data->FindProduct("a"))["n"], -12);
+
     const auto both = NyxProductList::Parse(
         R"({"buy_list": [{"cp_product": "a", "price": "2"}], "subscription_buy_list": [{"cp_product": "a"}]})");
     EXPECT_EQ((*both.Data->FindProduct("a"))["price"], "2");

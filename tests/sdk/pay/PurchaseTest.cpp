@@ -297,6 +297,27 @@ TEST_F(Purchase, VerificationsSideBySideEachHaveTheirOwnBudget) {
     EXPECT_EQ(Verifications() - before, 11u);
 }
 
+TEST_F(Purchase, AGooglePurchaseWithoutAStoredTokenIsHonouredByItsOrder) {
+    Connect();
+    TestChannel::Instance().Silent = true;
+    auto info = std::make_shared<BuyItemInfo>(BuyItemInfo{.Provider = TestChannel::Name, .ProductID = "gems"});
+    SDKPayV3::BuyItem(info, nullptr, "", "");
+    ASSERT_TRUE(StepUntil([&] { return PayOrders::LastOpenOrder().has_value(); }, 120));
+    const std::string orderId = *PayOrders::LastOpenOrder();
+
+    const std::string data = Base::Json::Write(Base::ValueMap{
+        {"order_id", orderId}, {"product_id", "gems"}, {"iap_data", R"({"orderId":"GPA.7"})"}, {"signature", "sig"}});
+    auto answer = std::make_shared<std::optional<int>>();
+    SDKPayV3::HandleVerifyOrder(data, "gplay",
+                                [answer](bool, int code, const std::string&, const std::string&) { *answer = code; });
+    ASSERT_TRUE(StepUntil([&] { return answer->has_value(); }, 120));
+    EXPECT_EQ(**answer, 2000);
+    const std::vector<DevServer::Request> sent = Server().Requests("/pay2/order/honour/ext/without/paytoken");
+    ASSERT_EQ(sent.size(), 1u);
+    EXPECT_EQ(sent[0].Field("iap_info"), R"(iap_data={"orderId":"GPA.7"}&signature=sig)");
+    EXPECT_EQ(Pay().Honoured(orderId), 1);
+}
+
 TEST_F(Purchase, TheOrderCheckKeepsWhatIsStoredWhileItsCancelIsOut) {
     Connect();
     TestChannel::Instance().Silent = true;

@@ -9,6 +9,7 @@
 #include "sdk/core/log/LogCache.h"
 #include "sdk/core/log/LogUtil.h"
 #include "sdk/core/runtime/NyxThreadMgr.h"
+#include "sdk/pay/PayFiles.h"
 
 namespace NYX {
 
@@ -51,6 +52,8 @@ void NYXLifeCycleDelegator::RegisterType() {
 }
 
 void NYXLifeCycleDelegator::OnApplicationQuit() {
+    // A paid purchase recorded just before the quit must be on disk to be verified at the next start.
+    PayFiles::Flush();
     if (LogUtil::GetCollectLogEnable()) {
         LogCache::Instance().FlushAndWait();
     }
