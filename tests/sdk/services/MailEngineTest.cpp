@@ -1,5 +1,6 @@
 #include "sdk/services/mail/SDKMail.h"
 
+#include "base/Exception.h"
 #include "base/io/File.h"
 #include "base/text/Strings.h"
 #include "devserver/services/mail/MailService.h"
@@ -278,6 +279,23 @@ TEST_F(MailEngine, TheFacadeRefusesWhileTheServiceIsOffAndChecksShareLists) {
     std::optional<int> code;
     SDKMail::ShareMails(Ids(51, 1), [&](bool, int result, const std::string&, const auto&) { code = result; });
     EXPECT_EQ(code, Codes::CODE_ARGS_INVALID);
+
+    // The obsolete text forms: a part that is no number is 0 for reads and dropped for deletes.
+    std::optional<bool> marked;
+    std::optional<bool> deleted;
+#pragma clang diagnostic push
+#pragma clang diagnostic ignored "-Wdeprecated-declarations"
+    SDKMail::ReadMails(
+        std::optional<std::string>("12,,x"), [&](bool ok, const auto&, const auto&) { marked = ok; }, std::nullopt);
+    SDKMail::DeleteMail(
+        "", std::optional<std::string>("12,x,34"), [&](bool ok, const auto&, const auto&) { deleted = ok; }, false,
+        std::nullopt);
+#pragma clang diagnostic pop
+    ASSERT_TRUE(StepUntil([&] { return marked && deleted; }, 60));
+    EXPECT_EQ(Server().Requests("*/mail/read/mark").back().Field("nmid_list"), "12,0,0");
+    EXPECT_EQ(Server().Requests("/mailserver/mail").back().Field("nmid_list"), "12,34");
+    EXPECT_THROW(SDKMail::SendMail("{}", nullptr, Base::ValueMap{{"payload", 1}}), Base::ArgumentException)
+        << "The game's parameters may not name the operation's own.";
 
     MailStruct mail;
     mail.receivrInfoList.push_back({.userID = 7, .serverID = "never written"});
