@@ -234,6 +234,29 @@ TEST_F(MailEngine, ACharacterSwitchLeaksNothingBetweenCharacters) {
     EXPECT_THAT(Base::Directory::Files(root + "/character_" + first + "/box_0"), SizeIs(5));
 }
 
+TEST_F(MailEngine, ALateReplyForTheFormerCharacterChangesNoCache) {
+    Open();
+    EnableLogs();
+    const Ids theirs = Mails().DeliverMany(Character(), 1);
+    Server().Inject("*/mail/brief", {.Stall = true});
+    Engine().NewMail(theirs);
+    ASSERT_TRUE(StepUntil([this] { return !Server().Requests("*/mail/brief").empty(); }, 60));
+
+    // Only the mails change hands here; the token stays, so that nothing waits on the stalled request.
+    Hub().CharacterInfo().CharacterId = "another";
+    Hub().FireEvent(Event::OnCharacterLogin, {"another"});
+    Server().Release();
+    ASSERT_TRUE(
+        StepUntil([] { return Logged("Dropped the briefs of a character whose mails are no longer open."); }, 60));
+    EXPECT_EQ(MailCacheManager::GetBoxID(theirs[0]), MailCacheManager::BoxIdNotFound);
+    EXPECT_THAT(m_NewMails, IsEmpty());
+
+    const Ids mine = Mails().DeliverMany(Character(), 1);
+    Engine().NewMail(mine);
+    ASSERT_TRUE(StepUntil([this] { return !m_NewMails.empty(); }, 60)) << "The new character's fetch is not held up.";
+    EXPECT_EQ(m_NewMails[0].at(0)->MailId(), mine[0]);
+}
+
 TEST_F(MailEngine, ContentIsAskedForOnceAndAnEmptyReplyStoresNothing) {
     const Ids ids = Mails().DeliverMany(Character(), 2);
     Open();
