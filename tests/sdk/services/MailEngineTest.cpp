@@ -232,6 +232,12 @@ TEST_F(MailEngine, ACharacterSwitchLeaksNothingBetweenCharacters) {
     const std::string root = MailCacheManager::CachingDataPath();
     EXPECT_THAT(Base::Directory::Files(root + "/character_" + second + "/box_0"), SizeIs(2));
     EXPECT_THAT(Base::Directory::Files(root + "/character_" + first + "/box_0"), SizeIs(5));
+
+    // Opening the first character's mails again, without closing the second's, shows only the first's.
+    LogIn("42");
+    ASSERT_EQ(Hub().CharacterInfo().CharacterId, first);
+    Open();
+    EXPECT_EQ(TotalMails(), 5);
 }
 
 TEST_F(MailEngine, ALateReplyForTheFormerCharacterChangesNoCache) {

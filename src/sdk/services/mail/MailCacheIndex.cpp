@@ -533,7 +533,7 @@ void MailCacheManager::RemoveMailIDList() {
 
 void MailCacheManager::ForgetCharacter() {
     MailCacheState& state = State();
-    state.MailDataCache.clear();
+    state.DropIndex();
     state.BiggestMailId = 0;
 }
 
