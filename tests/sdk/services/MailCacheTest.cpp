@@ -224,10 +224,12 @@ TEST_F(MailCache, PagesFollowTheSavedOrderNewestFirst) {
     EXPECT_THAT(Cache::GetMailIDListWith(2, 0, INT32_MAX), SizeIs(10));
     EXPECT_THAT(Cache::GetMailIDListWith(7, 0, 4), IsEmpty());
 
+    Cache::AddBoxMailID(12, 2, std::numeric_limits<double>::quiet_NaN(), 0, 0);
     Cache::AddBoxMailID(11, 2, 1000, 0, 0);
-    EXPECT_EQ(Cache::GetMailIDListWith(2, 10, 4), (std::vector<int64_t>{11})) << "At the end until the next save.";
+    EXPECT_EQ(Cache::GetMailIDListWith(2, 10, 4), (std::vector<int64_t>{12, 11})) << "At the end until the next save.";
     Cache::SaveBoxMailIDList();
     EXPECT_EQ(Cache::GetMailIDListWith(2, 0, 1), (std::vector<int64_t>{11}));
+    EXPECT_EQ(Cache::GetMailIDListWith(2, 10, 4), (std::vector<int64_t>{12})) << "A time that is no number is oldest.";
     EXPECT_EQ(Cache::GetBiggestMailID(), 11);
 }
 

@@ -1,5 +1,6 @@
 #include "sdk/services/mail/SDKMail.h"
 
+#include "base/Exception.h"
 #include "base/io/File.h"
 #include "base/text/Strings.h"
 #include "devserver/services/mail/MailService.h"
@@ -231,6 +232,35 @@ TEST_F(MailEngine, ACharacterSwitchLeaksNothingBetweenCharacters) {
     const std::string root = MailCacheManager::CachingDataPath();
     EXPECT_THAT(Base::Directory::Files(root + "/character_" + second + "/box_0"), SizeIs(2));
     EXPECT_THAT(Base::Directory::Files(root + "/character_" + first + "/box_0"), SizeIs(5));
+
+    // Opening the first character's mails again, without closing the second's, shows only the first's.
+    LogIn("42");
+    ASSERT_EQ(Hub().CharacterInfo().CharacterId, first);
+    Open();
+    EXPECT_EQ(TotalMails(), 5);
+}
+
+TEST_F(MailEngine, ALateReplyForTheFormerCharacterChangesNoCache) {
+    Open();
+    EnableLogs();
+    const Ids theirs = Mails().DeliverMany(Character(), 1);
+    Server().Inject("*/mail/brief", {.Stall = true});
+    Engine().NewMail(theirs);
+    ASSERT_TRUE(StepUntil([this] { return !Server().Requests("*/mail/brief").empty(); }, 60));
+
+    // Only the mails change hands here; the token stays, so that nothing waits on the stalled request.
+    Hub().CharacterInfo().CharacterId = "another";
+    Hub().FireEvent(Event::OnCharacterLogin, {"another"});
+    Server().Release();
+    ASSERT_TRUE(
+        StepUntil([] { return Logged("Dropped the briefs of a character whose mails are no longer open."); }, 60));
+    EXPECT_EQ(MailCacheManager::GetBoxID(theirs[0]), MailCacheManager::BoxIdNotFound);
+    EXPECT_THAT(m_NewMails, IsEmpty());
+
+    const Ids mine = Mails().DeliverMany(Character(), 1);
+    Engine().NewMail(mine);
+    ASSERT_TRUE(StepUntil([this] { return !m_NewMails.empty(); }, 60)) << "The new character's fetch is not held up.";
+    EXPECT_EQ(m_NewMails[0].at(0)->MailId(), mine[0]);
 }
 
 TEST_F(MailEngine, ContentIsAskedForOnceAndAnEmptyReplyStoresNothing) {
@@ -278,6 +308,23 @@ TEST_F(MailEngine, TheFacadeRefusesWhileTheServiceIsOffAndChecksShareLists) {
     std::optional<int> code;
     SDKMail::ShareMails(Ids(51, 1), [&](bool, int result, const std::string&, const auto&) { code = result; });
     EXPECT_EQ(code, Codes::CODE_ARGS_INVALID);
+
+    // The obsolete text forms: a part that is no number is 0 for reads and dropped for deletes.
+    std::optional<bool> marked;
+    std::optional<bool> deleted;
+#pragma clang diagnostic push
+#pragma clang diagnostic ignored "-Wdeprecated-declarations"
+    SDKMail::ReadMails(
+        std::optional<std::string>("12,,x"), [&](bool ok, const auto&, const auto&) { marked = ok; }, std::nullopt);
+    SDKMail::DeleteMail(
+        "", std::optional<std::string>("12,x,34"), [&](bool ok, const auto&, const auto&) { deleted = ok; }, false,
+        std::nullopt);
+#pragma clang diagnostic pop
+    ASSERT_TRUE(StepUntil([&] { return marked && deleted; }, 60));
+    EXPECT_EQ(Server().Requests("*/mail/read/mark").back().Field("nmid_list"), "12,0,0");
+    EXPECT_EQ(Server().Requests("/mailserver/mail").back().Field("nmid_list"), "12,34");
+    EXPECT_THROW(SDKMail::SendMail("{}", nullptr, Base::ValueMap{{"payload", 1}}), Base::ArgumentException)
+        << "The game's parameters may not name the operation's own.";
 
     MailStruct mail;
     mail.receivrInfoList.push_back({.userID = 7, .serverID = "never written"});

@@ -7,6 +7,8 @@
 #include "sdk/services/mail/MailCacheState.h"
 
 #include <algorithm>
+#include <cmath>
+#include <limits>
 #include <unordered_set>
 
 namespace NYX {
@@ -24,6 +26,20 @@ std::string MailFileName(int64_t mailId) {
 
 BoxMailEntry EntryOf(const MailData& mail) {
     return {mail.Base->MailId, mail.Base->CreateTime, mail.Base->Flags, mail.HasAttachment};
+}
+
+// A time that is no number sorts as the oldest, so that the order stays a strict one.
+bool IsNewer(const BoxMailEntry& a, const BoxMailEntry& b) {
+    const auto key = [](double time) { return std::isnan(time) ? -std::numeric_limits<double>::infinity() : time; };
+    return key(a.createTime) > key(b.createTime);
+}
+
+// Stable, so that mails of one time keep the order in which they came. Between saves mails are only appended, so
+// the sorted front is merged with the sorted tail rather than the whole list sorted again.
+void SortNewestFirst(std::vector<BoxMailEntry>& entries) {
+    const auto tail = std::is_sorted_until(entries.begin(), entries.end(), IsNewer);
+    std::stable_sort(tail, entries.end(), IsNewer);
+    std::inplace_merge(entries.begin(), tail, entries.end(), IsNewer);
 }
 
 // The box entry mirrors the mail's flags after a change.
@@ -89,8 +105,7 @@ void MailCacheManager::SaveBoxMailIDList() {
     BoxMailTable& table = LoadBoxMailIDList();
     MailCacheState& state = State();
     for (auto& [boxId, entries] : table) {
-        // Stable, so that mails of one time keep the order in which they came.
-        std::ranges::stable_sort(entries, std::greater{}, &BoxMailEntry::createTime);
+        SortNewestFirst(entries);
         if (!entries.empty()) {
             state.BiggestMailId = std::max(state.BiggestMailId, entries.front().mailId);
         }
@@ -518,7 +533,7 @@ void MailCacheManager::RemoveMailIDList() {
 
 void MailCacheManager::ForgetCharacter() {
     MailCacheState& state = State();
-    state.MailDataCache.clear();
+    state.DropIndex();
     state.BiggestMailId = 0;
 }
 

@@ -118,8 +118,8 @@ public:
     static void SaveMailIDList(const std::optional<std::vector<int64_t>>& idList);
     static void RemoveMailIDList();
 
-    /// Forgets what belongs to the character whose mails were open: the mail map and the biggest mail id, which the
-    /// next poll would otherwise send for the new character.
+    /// Forgets what belongs to the character whose mails were open: the mail map, the box table (loaded again for the
+    /// current character on next use) and the biggest mail id, which the next poll would otherwise send.
     static void ForgetCharacter();
     /// The mail engine asks here for the briefs of mails that the box table lists but neither memory nor disk holds.
     static void SetBriefRequester(std::function<void(const std::vector<int64_t>&)> requester);

@@ -197,6 +197,8 @@ void MailCacheManager::CreateCachingDirectoryIfNeeded() {
     try {
         Base::Directory::Create(path);
         store.RootCreated = true;
+        // A write that a crash cut short leaves its temporary file, which nothing else would ever remove.
+        (void)Base::File::RemoveStaleTemporaries(path);
     } catch (const std::exception& error) {
         NYX_ERROR(std::string(Tag) + "Failed to create mail caching directory: " + path + ", error: " + error.what());
     }

@@ -380,6 +380,7 @@ void SDKMailImplement::GetMailBriefLimit(const std::optional<Ids>& mailIds, SDKM
                                                                              const std::optional<ValueMap>& map) {
             if (!IsCurrent(epoch)) {
                 // Another character's mails are open: this reply is no longer theirs to store.
+                NYX_LOG("Dropped the briefs of a character whose mails are no longer open.");
                 if (callBack) {
                     callBack(false, "The character changed while the briefs were asked for.", std::nullopt);
                 }
