@@ -1,6 +1,7 @@
 #include "devserver/services/account/AccountService.h"
 #include "host/simulated/java/Script.h"
 #include "host/simulated/studio/GlobalChannel.h"
+#include "host/simulated/studio/GoogleSignIn.h"
 #include "host/simulated/vendors/FacebookLogin.h"
 #include "platform/engine/Preferences.h"
 #include "platform/storage/ProtectedStorage.h"
@@ -10,6 +11,7 @@
 #include "sdk/login/AndroidGlobalLogin.h"
 #include "sdk/login/FBLoginProxy.h"
 #include "sdk/login/MailboxLoginProxy.h"
+#include "sdk/login/SDKAuthGoogle.h"
 #include "sdk/login/SDKLogin.h"
 #include "support/sdk/SdkServicesTest.h"
 
@@ -60,6 +62,13 @@ protected:
             },
             false);
         return answers;
+    }
+
+    static Code AskLogout() {
+        std::optional<Code> done;
+        SDKAuth::LogOutV3([&](Code code, const std::string&, const Base::Value&) { done = code; });
+        WaitFor([&] { return done.has_value(); });
+        return done.value_or(Code::AUTH_UNKNOWN_ERROR);
     }
 
     static size_t Sheets() { return Simulated::LoginPlatformSheets().size(); }
@@ -215,6 +224,26 @@ TEST_F(GlobalLogin, ABindThroughTheSheetLinksTheChosenIdentityWhichMayThenBecome
     SDKAuth::SwitchBindCacheToLogin();
     EXPECT_EQ(global->GetLastLoginPlatform(), Platform::Facebook);
     EXPECT_EQ(Preferences::GetString(AndroidGlobalLogin::PREFS_LAST_KEY_USER), "10001");
+}
+
+TEST_F(GlobalLogin, ARememberedGoogleSignInLogsInAgainWithoutTheSheet) {
+    SDKAuthGoogle::BootstrapInit();
+    Simulated::SetGlobalCustomParam(AndroidGlobalLogin::GOOGLE_CLIENT_ID, "web-7");
+    Preferences::SetString(AndroidGlobalLogin::PREFS_LAST_KEY_PLATFORM, "GooglePlusV3");
+    ASSERT_TRUE(StartSdk().Success);
+    const auto answers = StartLogin();
+    ASSERT_TRUE(WaitFor([&] { return answers->Count > 0; }));
+    EXPECT_EQ(answers->Last, Code::AUTH_SUCCESS) << answers->Message;
+    EXPECT_EQ(Sheets(), 0u);
+    EXPECT_EQ(Server().Requests("/auth2/authorize").back().Field("user"), "googleplusv3:110000000000000000001@web-7");
+
+    // A failed sign-in falls back to the sheet.
+    ASSERT_EQ(AskLogout(), Code::AUTH_SUCCESS);
+    Preferences::SetString(AndroidGlobalLogin::PREFS_LAST_KEY_PLATFORM, "GooglePlusV3");
+    Simulated::ScriptGoogleSignIn(Simulated::GoogleSignInOutcome::Fail);
+    const auto retried = StartLogin();
+    ASSERT_TRUE(WaitFor([] { return Sheets() == 1; }));
+    EXPECT_EQ(retried->Count, 0);
 }
 
 TEST_F(GlobalLogin, EachWayOutOfTheSheetAnswersTheGameOnce) {
