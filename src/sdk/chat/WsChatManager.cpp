@@ -381,8 +381,10 @@ void WsChatManager::OnReceiveNotify(const std::string& frame) {
         if (kind == MailAnnounceMessageType::MESSAGE_TYPE_MAIL_NEW_MAIL_TO_USER) {
             hub.FireEvent(Event::RefreshMail, {bodyValue});
         } else if (kind == MailAnnounceMessageType::MESSAGE_TYPE_MAIL_NEW_MAIL_TO_GROUP) {
-            hub.FireEvent(Event::NewMailToGroup,
-                          {Base::ValueList{mail.need_copy_mail_group_id, int64_t{mail.need_copy_mail_group_type}}});
+            // One argument: the list of the group's id and type.
+            const Base::Value group(
+                Base::ValueList{mail.need_copy_mail_group_id, int64_t{mail.need_copy_mail_group_type}});
+            hub.FireEvent(Event::NewMailToGroup, Base::ValueList{group});
         } else if (kind == MailAnnounceMessageType::MESSAGE_TYPE_MAIL_GROUP_MEMBER_LEAVE) {
             hub.FireEvent(Event::GroupMemberLeave, {bodyValue});
         } else if (kind == MailAnnounceMessageType::MESSAGE_TYPE_MAIL_GROUP_MEMBER_ADD) {

@@ -165,12 +165,16 @@ std::string ChatTest::JidOf(const std::string& characterId) {
 }
 
 bool ChatTest::LoginAs(const std::string& characterId, bool autoReconnect, int heartbeat) {
+    StartLogin(characterId, autoReconnect, heartbeat);
+    return StepUntilHeard("OnLogin ") && m_Handler->Events.back() == "OnLogin true ";
+}
+
+void ChatTest::StartLogin(const std::string& characterId, bool autoReconnect, int heartbeat) {
     Discover();
     NYX::V3SDKManager::Instance().CharacterInfo().CharacterId = characterId;
     NYX::GlobalUtil::sCharacterJwtToken = "token-" + characterId;
     m_Client = std::make_unique<NYX::Chat::ChatClient>(m_Handler, ScratchDir(), false, autoReconnect, heartbeat, 0);
     m_Client->Login(10);
-    return StepUntilHeard("OnLogin ") && m_Handler->Events.back() == "OnLogin true ";
 }
 
 bool ChatTest::StepUntilHeard(std::string_view prefix, double limit) {

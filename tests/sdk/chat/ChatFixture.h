@@ -81,7 +81,9 @@ protected:
     /// The jid that the server gives the character.
     [[nodiscard]] static std::string JidOf(const std::string& characterId);
 
-    /// Discovers the services, builds the chat client and logs the character in; true once OnLogin has said so.
+    /// Discovers the services, builds the chat client and asks it to log the character in.
+    void StartLogin(const std::string& characterId, bool autoReconnect = true, int heartbeat = 15);
+    /// StartLogin, then true once OnLogin has told of success.
     bool LoginAs(const std::string& characterId, bool autoReconnect = true, int heartbeat = 15);
     /// Steps until the handler has heard a callback that starts with the text.
     bool StepUntilHeard(std::string_view prefix, double limit = 60);

@@ -86,22 +86,19 @@ TEST_F(ChatLoopback, TwoPlayersTalkInARoomAndPrivatelyWithAcksMutesAndHistory) {
 }
 
 TEST_F(ChatLoopback, ABadTokenIsRefusedAtTheUpgrade) {
-    Discover();
-    NYX::V3SDKManager::Instance().CharacterInfo().CharacterId = "1001";
-    NYX::GlobalUtil::sCharacterJwtToken = "forged";
-    NYX::Chat::ChatClient client(std::make_shared<RecordingChatHandler>(), ScratchDir(), false, false, 15, 0);
-    auto& handler = dynamic_cast<RecordingChatHandler&>(*GlobalValues::externalChatHandler());
-    client.Login(10);
-    ASSERT_TRUE(StepUntil([&] { return handler.Has("OnReLogin") || handler.Has("OnLogin"); }, 30));
-    EXPECT_THAT(handler.Events, testing::Contains(testing::StartsWith("OnReLogin false")));
+    Chat().AllowToken("1001", "another-token");
+    StartLogin("1001", false);
+    ASSERT_TRUE(StepUntil([&] { return Handler().Has("OnReLogin") || Handler().Has("OnLogin"); }, 30));
+    EXPECT_EQ(Handler().Events.back(), "OnReLogin false 重新连接至聊天服失败!!!");
     EXPECT_EQ(Chat().Connections(), 0u);
 }
 
 TEST_F(ChatLoopback, AProxyWhoseCertificateIsNotTrustedIsNotSpokenTo) {
     WriteSettings<NYX::SDKSettings>(Base::Format(R"({{"LogSecretKey": "{0}"}})", LogSecretKey));
     (void)NYX::SDKSettings::Reload();
-    EXPECT_FALSE(LoginAs("1001", false));
+    StartLogin("1001", false);
     ASSERT_TRUE(StepUntilHeard("OnReLogin"));
+    EXPECT_EQ(Handler().Events.back(), "OnReLogin false 重新连接至聊天服失败!!!");
     EXPECT_EQ(Chat().Connections(), 0u);
     EXPECT_TRUE(Logged("NyxWebSocketCore onError"));
 }
