@@ -21,6 +21,8 @@ struct ChatOptions {
 class ChatServer {
 public:
     using TokenCheck = std::function<bool(const std::string& characterId, const std::string& token)>;
+    /// The key under which the name service announces it.
+    static constexpr const char* ServiceKey = "cproxy";
 
     explicit ChatServer(ChatOptions options = {});
     ~ChatServer();

@@ -60,7 +60,7 @@ struct Gateway::State {
     /// Account ids by token.
     using Tokens = Base::StringMap<std::string>;
 
-    std::mutex Mutex;
+    mutable std::mutex Mutex;
     ValueMap Entrance;
     ValueMap Sources;
     std::string CdnFolder;
@@ -247,6 +247,18 @@ std::string Gateway::IssueAccountToken(const std::string& accountId) {
 std::vector<std::string> Gateway::Secrets() const {
     const std::lock_guard lock(m_State->Mutex);
     return m_State->Secrets;
+}
+
+bool Gateway::IsCharacterToken(const std::string& token, const std::string& characterId) const {
+    const std::lock_guard lock(m_State->Mutex);
+    const auto holder = m_State->CharacterTokens.find(token);
+    if (holder == m_State->CharacterTokens.end()) {
+        return false;
+    }
+    const auto characters = m_State->Characters.find(holder->second);
+    return characters != m_State->Characters.end() &&
+           std::ranges::any_of(characters->second,
+                               [&](const Base::Value& character) { return character["character_id"] == characterId; });
 }
 
 } // namespace DevServer

@@ -35,6 +35,8 @@ public:
     [[nodiscard]] std::string AccountReply(const std::string& accountId);
     /// A fresh account token that the gateway accepts from now on, as the account service hands it out.
     [[nodiscard]] std::string IssueAccountToken(const std::string& accountId);
+    /// Whether the token is a character token of the account that owns the character.
+    [[nodiscard]] bool IsCharacterToken(const std::string& token, const std::string& characterId) const;
     /// Every token and key handed out so far.
     [[nodiscard]] std::vector<std::string> Secrets() const;
 
