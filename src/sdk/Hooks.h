@@ -19,4 +19,8 @@ inline Base::Delegate<void()> PushAutoInit;
 /// Filled by the integrations' Firebase gate. It calls back once, on any thread, with the identifier as the data.
 inline Base::Delegate<void(OnNyxFinish<std::string> callback)> RequestFirebaseInstanceId;
 
+/// Enters the chat room of one of the character's mail groups, so that the group's mail notices arrive. The chat fills
+/// it; until then the mail engine only keeps the group list.
+inline Base::Delegate<void(const std::string& roomId)> EnterMailRoom;
+
 } // namespace NYX::Hooks

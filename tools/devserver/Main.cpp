@@ -12,6 +12,7 @@
 #include "devserver/services/account/AccountService.h"
 #include "devserver/services/antiaddiction/AntiAddiction.h"
 #include "devserver/services/gm/GmService.h"
+#include "devserver/services/mail/MailService.h"
 #include "devserver/services/partnerprofile/PartnerProfile.h"
 #include "devserver/services/riskgate/IpAllow.h"
 
@@ -160,6 +161,7 @@ int Serve(const Arguments& args, const sigset_t& signals) {
     const DevServer::PartnerProfile partnerProfile(server, args.PartnerToken);
     ConfigureEntrance(gateway, args, game.Port());
     const DevServer::AccountService accounts(server, gateway, args.Accounts);
+    const DevServer::MailService mail(server, gateway);
     DevServer::ChatServer chat(args.Chat);
     chat.SetTokenCheck([&gateway](const std::string& characterId, const std::string& token) {
         return gateway.IsCharacterToken(token, characterId);

@@ -65,6 +65,22 @@ template <ChatRecord T>
 void WriteField(Base::Value& out, const T& value);
 template <ChatRecord T>
 void ReadField(const Base::Value& in, T& value);
+
+/// A record of another service that reads and writes its own JSON form, such as a mail pushed over chat.
+template <class T>
+concept SelfConvertingRecord = !ChatRecord<T> && requires(const T record, const Base::Value& json) {
+    { T::FromJson(json) } -> std::same_as<T>;
+    { record.ToJson() } -> std::convertible_to<Base::Value>;
+};
+template <SelfConvertingRecord T>
+void WriteField(Base::Value& out, const T& value) {
+    out = value.ToJson();
+}
+template <SelfConvertingRecord T>
+void ReadField(const Base::Value& in, T& value) {
+    value = T::FromJson(in);
+}
+
 template <class T>
 void WriteField(Base::Value& out, const std::optional<T>& value);
 template <class T>

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "sdk/chat/ChatRecords.h"
+#include "sdk/services/mail/MailRecords.h"
 
 #include <optional>
 #include <string>
@@ -112,6 +113,9 @@ struct MailAnnouncePayloadValue : PayloadValueBase {
     std::optional<std::string> need_copy_mail_group_region_id;
     int32_t need_copy_mail_group_type = 0;
     int64_t need_copy_mail_group_id = 0;
+    std::optional<std::vector<LostMail>> lost_mails;
+    std::optional<std::vector<LostMail>> new_mails;
+    std::optional<std::vector<MailStatusChangeNotification>> status_change_mails;
     template <class IO>
     void Fields(IO& io) {
         BaseFields(io);
@@ -123,6 +127,9 @@ struct MailAnnouncePayloadValue : PayloadValueBase {
         io("need_copy_mail_group_region_id", need_copy_mail_group_region_id);
         io("need_copy_mail_group_type", need_copy_mail_group_type);
         io("need_copy_mail_group_id", need_copy_mail_group_id);
+        io("lost_mails", lost_mails);
+        io("new_mails", new_mails);
+        io("status_change_mails", status_change_mails);
     }
 };
 

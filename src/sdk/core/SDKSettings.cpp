@@ -28,7 +28,8 @@ void SDKSettings::RegisterType() {
         .Field("RiskEncryptionKey", &SDKSettings::RiskEncryptionKey)
         .Field("RiskEncryptionIV", &SDKSettings::RiskEncryptionIV)
         .Field("PgsSignatureSalt", &SDKSettings::PgsSignatureSalt)
-        .Field("PartnerRealNameDomain", &SDKSettings::PartnerRealNameDomain);
+        .Field("PartnerRealNameDomain", &SDKSettings::PartnerRealNameDomain)
+        .Field("MailCacheAESKey", &SDKSettings::MailCacheAESKey);
 }
 
 } // namespace NYX

@@ -25,6 +25,9 @@ struct SDKDeployment {
     std::string RiskEncryptionIV = "Wq2pL9xS4rT7mE0c";
     /// Signs the account id in the Play Games saved game. Every build that must read another's saved games shares it.
     std::string PgsSignatureSalt = "kvn.pgs.sync.v1.a";
+    /// The AES-128 key, as a 16-character text, of the mail cache's files. Files written under one key are unreadable
+    /// under another and are fetched again from the mail server.
+    std::string MailCacheAESKey = "Kq5Vn3Jw8Rp1Lm6D";
     /// The partner's real-name profile service, unless the channel's configuration names one.
     std::string PartnerRealNameDomain = "https://profile.partner.example";
 };

@@ -68,6 +68,8 @@ struct Gateway::State {
     std::optional<ValueMap> Refusal;
     Tokens AccountTokens;
     Tokens CharacterTokens;
+    /// Character ids by character token.
+    Tokens CharacterOfToken;
     std::vector<std::string> Secrets;
     Base::StringMap<ValueList> Characters;
     int64_t LastCharacterId = 1000;
@@ -150,7 +152,9 @@ struct Gateway::State {
         if (std::ranges::none_of(Characters[account], [&](const Base::Value& c) { return c["character_id"] == id; })) {
             return Failure(404, "no such character");
         }
-        return Reply({{"jwt", Issue(CharacterTokens, account)},
+        const std::string token = Issue(CharacterTokens, account);
+        CharacterOfToken[token] = id.IsText() ? id.AsText() : std::string();
+        return Reply({{"jwt", token},
                       {"id_token", NewSecret()},
                       {"account_id", account},
                       {"device_token_duration", TokenLifeSeconds},
@@ -193,6 +197,12 @@ Gateway::Gateway(Server& server) : m_State(std::make_shared<State>()) {
             return account ? (state.*operation.Answer)(request, *account) : Failure(401, "invalid token");
         });
     }
+}
+
+std::string Gateway::CharacterOf(const Request& request) const {
+    const std::lock_guard lock(m_State->Mutex);
+    const std::string* character = State::Holder(m_State->CharacterOfToken, request);
+    return character ? *character : std::string();
 }
 
 void Gateway::SetEntrance(const std::string& member, Base::Value value) {
@@ -251,14 +261,8 @@ std::vector<std::string> Gateway::Secrets() const {
 
 bool Gateway::IsCharacterToken(const std::string& token, const std::string& characterId) const {
     const std::lock_guard lock(m_State->Mutex);
-    const auto holder = m_State->CharacterTokens.find(token);
-    if (holder == m_State->CharacterTokens.end()) {
-        return false;
-    }
-    const auto characters = m_State->Characters.find(holder->second);
-    return characters != m_State->Characters.end() &&
-           std::ranges::any_of(characters->second,
-                               [&](const Base::Value& character) { return character["character_id"] == characterId; });
+    const auto character = m_State->CharacterOfToken.find(token);
+    return character != m_State->CharacterOfToken.end() && !characterId.empty() && character->second == characterId;
 }
 
 } // namespace DevServer

@@ -37,6 +37,9 @@ public:
     [[nodiscard]] std::string IssueAccountToken(const std::string& accountId);
     /// Whether the token is a character token of the account that owns the character.
     [[nodiscard]] bool IsCharacterToken(const std::string& token, const std::string& characterId) const;
+    /// The character whose token a request bears ("Bearer <token>" in its "Authorization" header); empty when it bears
+    /// no character token.
+    [[nodiscard]] std::string CharacterOf(const Request& request) const;
     /// Every token and key handed out so far.
     [[nodiscard]] std::vector<std::string> Secrets() const;
 

@@ -1,0 +1,511 @@
+#include "sdk/services/mail/MailCacheManager.h"
+
+#include "base/Exception.h"
+#include "base/io/File.h"
+#include "base/text/Strings.h"
+#include "sdk/core/log/LogUtil.h"
+#include "sdk/services/mail/MailCacheState.h"
+
+#include <algorithm>
+#include <unordered_set>
+
+namespace NYX {
+namespace {
+
+constexpr std::string_view Tag = "[MailCacheManager] ";
+
+MailCacheState& State() {
+    return MailCacheState::Get();
+}
+
+std::string MailFileName(int64_t mailId) {
+    return "mail_" + std::to_string(mailId);
+}
+
+BoxMailEntry EntryOf(const MailData& mail) {
+    return {mail.Base->MailId, mail.Base->CreateTime, mail.Base->Flags, mail.HasAttachment};
+}
+
+// The box entry mirrors the mail's flags after a change.
+void RefreshEntry(BoxMailTable& table, int32_t boxId, const MailData& mail) {
+    if (std::vector<BoxMailEntry>* entries = table.Find(boxId)) {
+        const auto entry = std::ranges::find(*entries, mail.Base->MailId, &BoxMailEntry::mailId);
+        if (entry != entries->end()) {
+            *entry = EntryOf(mail);
+        }
+    }
+}
+
+bool Holds(const std::vector<BoxMailEntry>& entries, int64_t mailId) {
+    return std::ranges::any_of(entries, [&](const BoxMailEntry& entry) { return entry.mailId == mailId; });
+}
+
+void Erase(std::vector<BoxMailEntry>& entries, int64_t mailId) {
+    std::erase_if(entries, [&](const BoxMailEntry& entry) { return entry.mailId == mailId; });
+}
+
+void DeleteMailFile(int64_t mailId, int32_t boxId) {
+    const std::string path = MailCacheManager::GetMailCachingDataPath(MailFileName(mailId), boxId);
+    if (Base::IsBlank(path) || !Base::File::Exists(path)) {
+        return;
+    }
+    try {
+        Base::File::Delete(path);
+    } catch (const std::exception& error) {
+        NYX_ERROR(Base::Format("{0}Fail to remove mail caching file: {1}, error: {2}", Tag, path, error.what()));
+    }
+}
+
+// The ids of `from` that `other` lacks, in order.
+std::vector<int64_t> Missing(const std::vector<int64_t>& from, const std::unordered_set<int64_t>& other) {
+    std::vector<int64_t> result;
+    for (const int64_t id : from) {
+        if (!other.contains(id)) {
+            result.push_back(id);
+        }
+    }
+    return result;
+}
+
+} // namespace
+
+BoxMailTable& MailCacheManager::LoadBoxMailIDList() {
+    MailCacheState& state = State();
+    if (!state.BoxMailIDList) {
+        const std::string path = GetCachingDataPath(MailBoxCacheKey, true);
+        std::optional<BoxMailTable> stored;
+        if (!Base::IsBlank(path)) {
+            stored = DeserializeObject<BoxMailTable>(path);
+        }
+        state.BoxMailIDList = stored ? std::move(*stored) : BoxMailTable();
+    }
+    return *state.BoxMailIDList;
+}
+
+void MailCacheManager::SaveBoxMailIDList() {
+    BoxMailTable& table = LoadBoxMailIDList();
+    MailCacheState& state = State();
+    for (auto& [boxId, entries] : table) {
+        // Stable, so that mails of one time keep the order in which they came.
+        std::ranges::stable_sort(entries, std::greater{}, &BoxMailEntry::createTime);
+        if (!entries.empty()) {
+            state.BiggestMailId = std::max(state.BiggestMailId, entries.front().mailId);
+        }
+    }
+    Queue(GetCachingDataPath(MailBoxCacheKey, true), table);
+}
+
+void MailCacheManager::UpdateBoxMailIDList() {
+    State().BoxMailIDList.reset();
+    (void)LoadBoxMailIDList();
+}
+
+void MailCacheManager::RemoveBoxMailIDList() {
+    LoadBoxMailIDList().Clear();
+    const std::string path = GetCachingDataPath(MailBoxCacheKey, true);
+    if (Base::IsBlank(path) || !Base::File::Exists(path)) {
+        return;
+    }
+    try {
+        Base::File::Delete(path);
+    } catch (const std::exception& error) {
+        NYX_ERROR(std::string(Tag) + "Fail to remove box mail id list caching file: " + path +
+                  ", error: " + error.what());
+    }
+}
+
+void MailCacheManager::AddBoxMailID(int64_t mailId, int32_t boxId, double createTime, int32_t flags, int32_t hasAtt) {
+    std::vector<BoxMailEntry>& entries = LoadBoxMailIDList()[boxId];
+    if (!Holds(entries, mailId)) {
+        entries.push_back({mailId, createTime, flags, hasAtt});
+    }
+}
+
+void MailCacheManager::RemoveBoxMailID(int64_t mailId, int32_t boxId) {
+    std::vector<BoxMailEntry>* entries = LoadBoxMailIDList().Find(boxId);
+    if (!entries) {
+        NYX_LOG(std::string(Tag) + "RemoveBoxMailID faild,boxId is null");
+        return;
+    }
+    Erase(*entries, mailId);
+}
+
+bool MailCacheManager::CheckMailIDIsExistInCache(int64_t mailId, int32_t boxId) {
+    const std::vector<BoxMailEntry>* entries = LoadBoxMailIDList().Find(boxId);
+    return entries && Holds(*entries, mailId);
+}
+
+int32_t MailCacheManager::GetBoxID(int64_t mailId) {
+    for (const auto& [boxId, entries] : LoadBoxMailIDList()) {
+        if (Holds(entries, mailId)) {
+            return boxId;
+        }
+    }
+    return BoxIdNotFound;
+}
+
+void MailCacheManager::SaveMail(const MailDataPtr& mail) {
+    if (!mail) {
+        return;
+    }
+    const int64_t mailId = mail->MailId();
+    const int32_t boxId = mail->BoxId();
+    State().MailDataCache[mailId] = mail;
+    AddBoxMailID(mailId, boxId, mail->Base->CreateTime, mail->Base->Flags, mail->HasAttachment);
+    // The queued copy is this moment's mail: the record itself goes on changing in the engine's hands.
+    Queue(GetMailCachingDataPath(MailFileName(mailId), boxId), *mail);
+}
+
+void MailCacheManager::UpdateMail(const MailDataPtr& mail) {
+    if (!mail) {
+        return;
+    }
+    const int64_t mailId = mail->MailId();
+    const int32_t boxId = mail->BoxId();
+    State().MailDataCache[mailId] = mail;
+    Queue(GetMailCachingDataPath(MailFileName(mailId), boxId), *mail);
+}
+
+std::vector<MailDataPtr> MailCacheManager::LoadMails(const std::vector<int64_t>& mailIDs, int32_t boxId) {
+    MailCacheState& state = State();
+    std::vector<MailDataPtr> result;
+    std::vector<int64_t> missing;
+    for (const int64_t id : mailIDs) {
+        if (const auto found = state.MailDataCache.find(id); found != state.MailDataCache.end()) {
+            result.push_back(found->second);
+            continue;
+        }
+        const std::string path = GetMailCachingDataPath(MailFileName(id), boxId);
+        std::optional<MailData> stored;
+        if (!Base::IsBlank(path)) {
+            stored = DeserializeObject<MailData>(path);
+        }
+        if (stored) {
+            auto mail = std::make_shared<MailData>(std::move(*stored));
+            state.MailDataCache.try_emplace(id, mail);
+            result.push_back(std::move(mail));
+        } else {
+            missing.push_back(id);
+        }
+    }
+    if (!missing.empty()) {
+        const std::unordered_set<int64_t> gone(missing.begin(), missing.end());
+        if (std::vector<BoxMailEntry>* entries = LoadBoxMailIDList().Find(boxId)) {
+            std::erase_if(*entries, [&](const BoxMailEntry& entry) { return gone.contains(entry.mailId); });
+        }
+        SaveBoxMailIDList();
+        if (state.BriefRequester) {
+            state.BriefRequester(missing);
+        }
+    }
+    return result;
+}
+
+std::vector<int64_t> MailCacheManager::GetMailIDListWith(int32_t boxId, int64_t startMailId, int32_t pageNumber) {
+    const std::vector<BoxMailEntry>* entries = LoadBoxMailIDList().Find(boxId);
+    if (!entries) {
+        NYX_LOG("{0}GetMailIDListWith faild,boxId query mail null,boxId:{1}", Tag, boxId);
+        return {};
+    }
+    if (pageNumber <= 0) {
+        return {};
+    }
+    const size_t n = entries->size();
+    const auto start = std::ranges::find(*entries, startMailId, &BoxMailEntry::mailId);
+    // From the entry after the start id, or from the first when no entry has it; never past the end.
+    const size_t first = start == entries->end() ? 0 : static_cast<size_t>(start - entries->begin()) + 1;
+    const size_t count = std::min(n - first, static_cast<size_t>(pageNumber));
+    std::vector<int64_t> ids;
+    ids.reserve(count);
+    for (size_t i = first; i < first + count; ++i) {
+        ids.push_back((*entries)[i].mailId);
+    }
+    return ids;
+}
+
+std::optional<std::vector<MailDataPtr>> MailCacheManager::LoadMails(int32_t boxId, int64_t startMailId,
+                                                                    int32_t pageNumber) {
+    const std::vector<int64_t> ids = GetMailIDListWith(boxId, startMailId, pageNumber);
+    if (ids.empty()) {
+        return std::nullopt;
+    }
+    return LoadMails(ids, boxId);
+}
+
+std::vector<MailDataPtr> MailCacheManager::LoadMailsPublic(const std::vector<int64_t>& mailIDs, int32_t boxId) {
+    std::vector<int64_t> kept;
+    for (const int64_t id : mailIDs) {
+        if (CheckMailIDIsExistInCache(id, boxId)) {
+            kept.push_back(id);
+        }
+    }
+    return LoadMails(kept, boxId);
+}
+
+template <class Item>
+Base::OrderedMap<int32_t, std::vector<Item>>
+MailCacheManager::ParseSameBoxMailIds(const std::vector<Item>& items,
+                                      const std::function<int64_t(const Item&)>& mailIdConvert,
+                                      const std::function<void(int64_t)>& noneBoxFoundCallback) {
+    Base::OrderedMap<int32_t, std::vector<Item>> grouped;
+    if (items.empty()) {
+        return grouped;
+    }
+    if (!mailIdConvert) {
+        NYX_LOG("Can't parse same box mailIds while mailIdConvert is NULL.");
+        return grouped;
+    }
+    for (const Item& item : items) {
+        const int64_t mailId = mailIdConvert(item);
+        const int32_t boxId = GetBoxID(mailId);
+        if (boxId == BoxIdNotFound) {
+            if (noneBoxFoundCallback) {
+                noneBoxFoundCallback(mailId);
+            }
+            continue;
+        }
+        grouped[boxId].push_back(item);
+    }
+    return grouped;
+}
+
+void MailCacheManager::UpdateGrouped(const Base::OrderedMap<int32_t, std::vector<int64_t>>& grouped,
+                                     const std::function<void(MailData&)>& change) {
+    if (grouped.empty()) {
+        return;
+    }
+    for (const auto& [boxId, ids] : grouped) {
+        for (const MailDataPtr& mail : LoadMails(ids, boxId)) {
+            if (!mail->Base) {
+                continue;
+            }
+            if (change) {
+                change(*mail);
+            }
+            RefreshEntry(LoadBoxMailIDList(), boxId, *mail);
+            UpdateMail(mail);
+        }
+    }
+    SaveBoxMailIDList();
+}
+
+namespace {
+
+std::function<void(int64_t)> NotFoundLog(std::string_view text) {
+    return [text](int64_t mailId) { NYX_LOG(std::string(text), Base::ValueList{mailId}); };
+}
+
+std::function<int64_t(const int64_t&)> SameId() {
+    return [](const int64_t& id) { return id; };
+}
+
+} // namespace
+
+void MailCacheManager::UpdateMailFlags(const std::vector<int64_t>& mailIds,
+                                       const std::function<void(MailData&)>& change) {
+    UpdateGrouped(
+        ParseSameBoxMailIds<int64_t>(mailIds, SameId(), NotFoundLog("Update mail flag,Not found mailId's box.{0}")),
+        change);
+}
+
+void MailCacheManager::UpdateIsShared(const std::vector<int64_t>& mailIds, bool isShared) {
+    UpdateMailFlags(mailIds, [isShared](MailData& mail) { mail.Base->SetIsShared(isShared); });
+}
+
+void MailCacheManager::UpdateIsRead(const std::vector<int64_t>& mailIds, bool isRead) {
+    UpdateGrouped(
+        ParseSameBoxMailIds<int64_t>(mailIds, SameId(), NotFoundLog("UpdateIsRead,Not found mailId's box.{0}")),
+        [isRead](MailData& mail) { mail.Base->SetIsRead(isRead); });
+}
+
+void MailCacheManager::UpdateGetAttachment(const std::vector<int64_t>& mailIds, bool getAttachment) {
+    UpdateGrouped(
+        ParseSameBoxMailIds<int64_t>(mailIds, SameId(), NotFoundLog("UpdateGetAttachment,Not found mailId's box.{0}")),
+        [getAttachment](MailData& mail) { mail.Base->SetIsGetAttachment(getAttachment); });
+}
+
+void MailCacheManager::UpdateFlags(const std::vector<MailStatusChangeNotification>& notifications) {
+    if (notifications.empty()) {
+        return;
+    }
+    const auto grouped = ParseSameBoxMailIds<MailStatusChangeNotification>(
+        notifications, [](const MailStatusChangeNotification& item) { return item.GetMailId(); },
+        NotFoundLog("UpdateFlags,Not found mailId's box.{0}"));
+    if (grouped.empty()) {
+        return;
+    }
+    for (const auto& [boxId, items] : grouped) {
+        std::vector<int64_t> ids;
+        for (const MailStatusChangeNotification& item : items) {
+            ids.push_back(item.GetMailId());
+        }
+        for (const MailDataPtr& mail : LoadMails(ids, boxId)) {
+            if (!mail->Base) {
+                continue;
+            }
+            const auto notice = std::ranges::find(items, mail->Base->MailId, &MailStatusChangeNotification::nmid);
+            if (notice == items.end()) {
+                continue;
+            }
+            mail->Base->SetFlag(notice->GetFlags());
+            RefreshEntry(LoadBoxMailIDList(), boxId, *mail);
+            UpdateMail(mail);
+        }
+    }
+    SaveBoxMailIDList();
+}
+
+void MailCacheManager::MoveMail(const std::vector<int64_t>& mailIds, int32_t boxID, uint64_t resetExpireTime) {
+    const auto grouped =
+        ParseSameBoxMailIds<int64_t>(mailIds, SameId(), NotFoundLog("MoveMail,Not found mailId's box.{0}"));
+    if (grouped.empty()) {
+        return;
+    }
+    for (const auto& [boxId, ids] : grouped) {
+        const std::vector<MailDataPtr> mails = LoadMails(ids, boxId);
+        RemoveMail(ids);
+        for (const MailDataPtr& mail : mails) {
+            if (!mail->Base) {
+                continue;
+            }
+            mail->Base->BoxId = boxID;
+            mail->Base->ExpireAfter = static_cast<int64_t>(resetExpireTime);
+            SaveMail(mail);
+        }
+    }
+    SaveBoxMailIDList();
+}
+
+void MailCacheManager::RemoveMail(const std::vector<int64_t>& mailIds) {
+    if (mailIds.empty()) {
+        return;
+    }
+    MailCacheState& state = State();
+    for (const int64_t id : mailIds) {
+        const int32_t boxId = GetBoxID(id);
+        if (boxId == BoxIdNotFound) {
+            NYX_LOG("{0}Failed remove mail,mailId: {1} is not found", Tag, id);
+            continue;
+        }
+        Erase(LoadBoxMailIDList()[boxId], id);
+        state.MailDataCache.erase(id);
+        DeleteMailFile(id, boxId);
+    }
+    SaveBoxMailIDList();
+}
+
+void MailCacheManager::RemoveMailWithBoxId(int32_t boxId) {
+    std::vector<BoxMailEntry>* entries = LoadBoxMailIDList().Find(boxId);
+    if (!entries) {
+        NYX_LOG("{0}RemoveMailWithBoxId faild,boxId query mail null,boxId:{1}", Tag, boxId);
+        return;
+    }
+    const std::vector<BoxMailEntry> held = std::exchange(*entries, {});
+    for (const BoxMailEntry& entry : held) {
+        State().MailDataCache.erase(entry.mailId);
+        DeleteMailFile(entry.mailId, boxId);
+    }
+    SaveBoxMailIDList();
+}
+
+void MailCacheManager::CheckMailIsDeleteInServer(const std::vector<int64_t>& requestIds,
+                                                 const std::vector<MailDataPtr>& responseData) {
+    std::unordered_set<int64_t> returned;
+    for (const MailDataPtr& mail : responseData) {
+        if (mail && mail->Base) {
+            returned.insert(mail->Base->MailId);
+        }
+    }
+    RemoveMail(Missing(requestIds, returned));
+}
+
+std::vector<BoxInfo> MailCacheManager::GetBoxInfo() {
+    std::vector<BoxInfo> boxes;
+    for (const auto& [boxId, entries] : LoadBoxMailIDList()) {
+        if (entries.empty()) {
+            continue;
+        }
+        const auto unread =
+            std::ranges::count_if(entries, [](const BoxMailEntry& e) { return !MailData::IsRead(e.flags); });
+        boxes.push_back({boxId, static_cast<int32_t>(unread), static_cast<int32_t>(entries.size())});
+    }
+    return boxes;
+}
+
+std::vector<int64_t> MailCacheManager::GetMailIdsWithNeedUpdateStatus() {
+    std::vector<int64_t> ids;
+    for (const auto& [boxId, entries] : LoadBoxMailIDList()) {
+        for (const BoxMailEntry& entry : entries) {
+            const bool attachmentOpen =
+                !MailData::IsGetAttachment(entry.flags) && (entry.hasAttachment == 0 || entry.hasAttachment == 2);
+            if (!MailData::IsRead(entry.flags) || attachmentOpen) {
+                ids.push_back(entry.mailId);
+            }
+        }
+    }
+    return ids;
+}
+
+std::vector<int64_t> MailCacheManager::LoadAllBoxMailIDList() {
+    std::vector<int64_t> ids;
+    for (const auto& [boxId, entries] : LoadBoxMailIDList()) {
+        for (const BoxMailEntry& entry : entries) {
+            ids.push_back(entry.mailId);
+        }
+    }
+    return ids;
+}
+
+std::vector<int64_t> MailCacheManager::FilterUnreadMailIds(const std::vector<int64_t>& ids) {
+    if (ids.empty()) {
+        return ids;
+    }
+    const MailCacheState& state = State();
+    std::vector<int64_t> unread;
+    for (const int64_t id : ids) {
+        const auto found = state.MailDataCache.find(id);
+        const bool read = found != state.MailDataCache.end() && found->second->Base && found->second->Base->IsRead();
+        if (!read) {
+            unread.push_back(id);
+        }
+    }
+    return unread;
+}
+
+int64_t MailCacheManager::GetBiggestMailID() {
+    return State().BiggestMailId;
+}
+
+void MailCacheManager::SaveMailIDList(const std::optional<std::vector<int64_t>>& idList) {
+    if (!idList) {
+        NYX_LOG(std::string(Tag) + "save mail id list failed,id list is null");
+        return;
+    }
+    State().MailIDList = *idList;
+    Queue(GetCachingDataPath(MailIDListCacheKey, true), *idList);
+}
+
+void MailCacheManager::RemoveMailIDList() {
+    State().MailIDList.clear();
+    const std::string path = GetCachingDataPath(MailIDListCacheKey, true);
+    if (Base::IsBlank(path) || !Base::File::Exists(path)) {
+        return;
+    }
+    try {
+        Base::File::Delete(path);
+    } catch (const std::exception& error) {
+        NYX_ERROR(std::string(Tag) + "Fail to remove mail id list caching file: " + path + ", error: " + error.what());
+    }
+}
+
+void MailCacheManager::ForgetCharacter() {
+    MailCacheState& state = State();
+    state.MailDataCache.clear();
+    state.BiggestMailId = 0;
+}
+
+void MailCacheManager::SetBriefRequester(std::function<void(const std::vector<int64_t>&)> requester) {
+    State().BriefRequester = std::move(requester);
+}
+
+} // namespace NYX

@@ -1,0 +1,354 @@
+#include "sdk/services/mail/MailCacheManager.h"
+
+#include "base/Exception.h"
+#include "base/crypto/Aes.h"
+#include "base/io/File.h"
+#include "base/text/Strings.h"
+#include "platform/engine/Application.h"
+#include "platform/engine/Preferences.h"
+#include "sdk/core/SDKSettings.h"
+#include "sdk/core/V3SDKManager.h"
+#include "sdk/core/log/LogUtil.h"
+#include "sdk/core/runtime/NyxThreadMgr.h"
+#include "sdk/services/mail/MailCacheFormat.h"
+#include "sdk/services/mail/MailCacheState.h"
+
+#include <array>
+#include <atomic>
+#include <condition_variable>
+#include <deque>
+#include <mutex>
+#include <thread>
+
+namespace NYX {
+namespace {
+
+constexpr int32_t CryptoFailureLimit = 3;
+constexpr std::string_view Tag = "[MailCacheManager] ";
+constexpr std::array<uint8_t, Base::Aes::BlockSize> ZeroIv{};
+
+/// The save thread's queue. It outlives every thread that takes from it; a thread ends once its generation is past.
+struct SaveQueue {
+    std::mutex Mutex;
+    std::condition_variable Changed;
+    std::deque<MailCacheManager::SerializeTask> Tasks;
+    uint64_t Generation = 0;
+    bool Running = false;
+    size_t Writing = 0;
+    std::vector<std::thread> Threads;
+};
+
+SaveQueue& Saves() {
+    static SaveQueue queue;
+    return queue;
+}
+
+struct StoreState {
+    std::atomic<int32_t> CryptoFailedCount{-1};
+    std::string PersistentDataPath;
+    std::string CachingPath;
+    bool RootCreated = false;
+};
+
+StoreState& Store() {
+    static StoreState state;
+    return state;
+}
+
+Base::Bytes Key() {
+    const std::string key = SDKSettings::Current().MailCacheAESKey;
+    return Base::Bytes(key.begin(), key.end());
+}
+
+// A character id is a folder name: one that could lead elsewhere gets no folder at all.
+bool IsSafeFolderName(std::string_view name) {
+    return name != "." && name != ".." && name.find_first_of(std::string_view("/\\\0", 3)) == std::string_view::npos;
+}
+
+std::string CurrentCharacterId() {
+    return V3SDKManager::Instance().CharacterInfo().CharacterId;
+}
+
+std::optional<std::string> CharacterFolder() {
+    const std::string character = CurrentCharacterId();
+    if (!IsSafeFolderName(character)) {
+        NYX_LOG(std::string(Tag) + "The character id cannot name a folder; nothing is cached for it.");
+        return std::nullopt;
+    }
+    return MailCacheManager::CachingDataPath() + "/character_" + character + "/";
+}
+
+void StoreCount() {
+    const int32_t count = Store().CryptoFailedCount.load();
+    Engine::Preferences::SetInt(MailCacheManager::MailCryptoFailedKey, count);
+    Engine::Preferences::Save();
+}
+
+template <class T>
+std::optional<T> Holding(MailCacheManager::StoredObject graph) {
+    if (T* value = std::get_if<T>(&graph)) {
+        return std::move(*value);
+    }
+    return std::nullopt;
+}
+
+struct DecryptionFailed {};
+
+} // namespace
+
+void MailCacheManager::Init() {
+    Store().CryptoFailedCount = Engine::Preferences::GetInt(MailCryptoFailedKey, 0);
+    SaveQueue& saves = Saves();
+    const std::lock_guard lock(saves.Mutex);
+    if (saves.Running) {
+        return;
+    }
+    saves.Running = true;
+    saves.Threads.emplace_back(&MailCacheManager::CheckSaveTask, saves.Generation);
+    NYX_LOG("Initialed nyx sdk mail cache manager.");
+}
+
+void MailCacheManager::DeInit() {
+    SaveQueue& saves = Saves();
+    std::vector<std::thread> ending;
+    {
+        const std::lock_guard lock(saves.Mutex);
+        ++saves.Generation;
+        saves.Running = false;
+        ending.swap(saves.Threads);
+        saves.Changed.notify_all();
+    }
+    // A thread that is writing finishes that one file first.
+    for (std::thread& thread : ending) {
+        thread.join();
+    }
+    MailCacheState::Get().DropIndex();
+    NYX_LOG("DeInitialed nyx sdk mail cache manager.");
+}
+
+size_t MailCacheManager::PendingWrites() {
+    SaveQueue& saves = Saves();
+    const std::lock_guard lock(saves.Mutex);
+    return saves.Tasks.size() + saves.Writing;
+}
+
+void MailCacheManager::Queue(std::string filePath, StoredObject data) {
+    SaveQueue& saves = Saves();
+    const std::lock_guard lock(saves.Mutex);
+    saves.Tasks.push_back({std::move(filePath), std::move(data)});
+    saves.Changed.notify_all();
+}
+
+void MailCacheManager::CheckSaveTask(uint64_t generation) {
+    SaveQueue& saves = Saves();
+    while (true) {
+        std::optional<SerializeTask> task;
+        {
+            std::unique_lock lock(saves.Mutex);
+            saves.Changed.wait(lock, [&] { return saves.Generation != generation || !saves.Tasks.empty(); });
+            if (saves.Generation != generation) {
+                break;
+            }
+            task = std::move(saves.Tasks.front());
+            saves.Tasks.pop_front();
+            ++saves.Writing;
+        }
+        try {
+            SerializeObject(task->data, task->filePath);
+        } catch (const std::exception& error) {
+            NYX_ERROR(std::string(Tag) + "Fail to save mail message: " + error.what());
+        }
+        const std::lock_guard lock(saves.Mutex);
+        --saves.Writing;
+    }
+    NYX_LOG("Mail cache manager's save task circle is END.");
+}
+
+std::string MailCacheManager::CachedPersistentDataPath() {
+    StoreState& store = Store();
+    if (Base::IsBlank(store.PersistentDataPath)) {
+        store.PersistentDataPath = Engine::Application::PersistentDataPath();
+    }
+    return store.PersistentDataPath;
+}
+
+std::string MailCacheManager::CachingDataPath() {
+    StoreState& store = Store();
+    if (Base::IsBlank(store.CachingPath)) {
+        const std::string root = CachedPersistentDataPath();
+        // A relative root would put the cache wherever the process happens to run.
+        store.CachingPath = Base::IsBlank(root) ? std::string() : root + "/nyx/mail";
+    }
+    return store.CachingPath;
+}
+
+void MailCacheManager::CreateCachingDirectoryIfNeeded() {
+    StoreState& store = Store();
+    if (store.RootCreated) {
+        return;
+    }
+    const std::string path = CachingDataPath();
+    if (Base::IsBlank(path)) {
+        NYX_ERROR(std::string(Tag) + "Failed to create mail caching directory: " + path);
+        return;
+    }
+    try {
+        Base::Directory::Create(path);
+        store.RootCreated = true;
+    } catch (const std::exception& error) {
+        NYX_ERROR(std::string(Tag) + "Failed to create mail caching directory: " + path + ", error: " + error.what());
+    }
+}
+
+void MailCacheManager::CreateCachingDirectoryWithPath(const std::string& path) {
+    if (Base::IsBlank(path)) {
+        NYX_ERROR(std::string(Tag) + "Failed to create mail caching directory: " + path);
+        return;
+    }
+    try {
+        Base::Directory::Create(path);
+    } catch (const std::exception& error) {
+        NYX_ERROR(std::string(Tag) + "Failed to create mail caching directory: " + path + ", error: " + error.what());
+    }
+}
+
+std::string MailCacheManager::GetCachingDataPath(const std::string& name, bool playerSpecified) {
+    CreateCachingDirectoryIfNeeded();
+    std::string folder = CachingDataPath() + "/";
+    if (playerSpecified) {
+        const std::optional<std::string> character = CharacterFolder();
+        if (!character) {
+            return {};
+        }
+        folder = *character;
+    }
+    CreateCachingDirectoryWithPath(folder);
+    return folder + name;
+}
+
+std::string MailCacheManager::GetMailCachingDataPath(const std::string& name, int32_t boxId) {
+    CreateCachingDirectoryIfNeeded();
+    const std::optional<std::string> character = CharacterFolder();
+    if (!character) {
+        return {};
+    }
+    const std::string folder = *character + "box_" + std::to_string(boxId) + "/";
+    CreateCachingDirectoryWithPath(folder);
+    return folder + name;
+}
+
+void MailCacheManager::SerializeObject(const StoredObject& graph, const std::string& filePath) {
+    if (Base::IsBlank(filePath)) {
+        return;
+    }
+    const std::string text = MailCacheFormat::Write(graph);
+    const Base::ByteView plain(reinterpret_cast<const uint8_t*>(text.data()), text.size());
+    if (IsCryptoFailedLimited()) {
+        Base::File::WriteAtomic(filePath, plain);
+        return;
+    }
+    Base::Bytes sealed;
+    try {
+        sealed = Base::Aes::EncryptCbc(Key(), ZeroIv, plain);
+    } catch (const Base::CryptographicException& error) {
+        NYX_ERROR(Base::Format("{0}Fail to serialize crypto object to path {1}: {2} {3} path={1}", Tag, filePath,
+                               error.what(), Base::File::Exists(filePath) ? "True" : "False"));
+        return;
+    }
+    Base::File::WriteAtomic(filePath, sealed);
+}
+
+template <class T>
+std::optional<T> MailCacheManager::DeserializeObject(const std::string& filePath) {
+    if (Base::IsBlank(filePath) || !Base::File::Exists(filePath)) {
+        NYX_LOG(std::string(Tag) + "File not found: " + filePath);
+        return std::nullopt;
+    }
+    std::optional<T> result;
+    if (IsCryptoFailedLimited()) {
+        result = DeserializeCryptoObjectExceptionCallback<T>(filePath);
+    } else {
+        const Base::Bytes sealed = Base::File::ReadBytes(filePath);
+        std::optional<std::string> text;
+        try {
+            const Base::Bytes plain = Base::Aes::DecryptCbc(Key(), ZeroIv, sealed);
+            text.emplace(plain.begin(), plain.end());
+        } catch (const Base::CryptographicException& error) {
+            RecordCryptoFailedCount(filePath);
+            NYX_LOG(Base::Format("{0}Fail to deserialize crypto file {1}: {2}  path={1}", Tag, filePath, error.what()));
+            result = DeserializeCryptoObjectExceptionCallback<T>(filePath);
+        }
+        if (text) {
+            try {
+                result = Holding<T>(MailCacheFormat::Read(*text));
+                ResetCryptoFailedCount(filePath);
+            } catch (const Base::InvalidDataException& error) {
+                NYX_ERROR(Base::Format("{0}Fail to deserialize file {1}: {2}  path={1}", Tag, filePath, error.what()));
+            }
+        }
+    }
+    if (!result) {
+        DeleteBoxMailIDListCache(filePath);
+    }
+    return result;
+}
+
+template <class T>
+std::optional<T> MailCacheManager::DeserializeCryptoObjectExceptionCallback(const std::string& filePath) {
+    try {
+        const std::string text = Base::File::ReadText(filePath);
+        MailCacheManager::StoredObject graph = MailCacheFormat::Read(text);
+        NYX_LOG(std::string(Tag) + "deserialize file " + filePath + " while cryptographicException.");
+        return Holding<T>(std::move(graph));
+    } catch (const std::exception& error) {
+        NYX_ERROR(Base::Format("{0}Fail to deserialize file {1}: {2}  path={1}", Tag, filePath, error.what()));
+        return std::nullopt;
+    }
+}
+
+template std::optional<MailData> MailCacheManager::DeserializeObject<MailData>(const std::string&);
+template std::optional<BoxMailTable> MailCacheManager::DeserializeObject<BoxMailTable>(const std::string&);
+template std::optional<std::vector<int64_t>>
+MailCacheManager::DeserializeObject<std::vector<int64_t>>(const std::string&);
+
+void MailCacheManager::DeleteBoxMailIDListCache(const std::string& filePath) {
+    if (Base::IsBlank(filePath) || !Base::File::Exists(filePath)) {
+        return;
+    }
+    NYX_LOG(std::string(Tag) + "DeleteBoxMailIDListCache. filePath = " + filePath);
+    try {
+        Base::File::Delete(filePath);
+    } catch (const std::exception& error) {
+        NYX_ERROR(std::string(Tag) + "Fail to DeleteBoxMailIDListCache, error: " + error.what());
+    }
+}
+
+bool MailCacheManager::IsCryptoFailedLimited() {
+    return Store().CryptoFailedCount.load() > CryptoFailureLimit;
+}
+
+int32_t MailCacheManager::CryptoFailedCount() {
+    return Store().CryptoFailedCount.load();
+}
+
+void MailCacheManager::RecordCryptoFailedCount(const std::string& filePath) {
+    if (filePath != GetCachingDataPath(MailBoxCacheKey, true)) {
+        return;
+    }
+    ++Store().CryptoFailedCount;
+    NyxThreadMgr::RunInMainThread([] {
+        StoreCount();
+        NYX_LOG("{0}RecordCryptoFailedCount.Count = {1}", Tag, Store().CryptoFailedCount.load());
+    });
+}
+
+void MailCacheManager::ResetCryptoFailedCount(const std::string& filePath) {
+    if (filePath != GetCachingDataPath(MailBoxCacheKey, true)) {
+        return;
+    }
+    NYX_LOG(std::string(Tag) + "ResetCryptoFailedCount.");
+    Store().CryptoFailedCount = 0;
+    NyxThreadMgr::RunInMainThread(StoreCount);
+}
+
+} // namespace NYX

@@ -1,0 +1,251 @@
+#pragma once
+
+#include "base/Value.h"
+
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+/// The records the mail service hands around: the pushed records inside chat notices, the mail as the game and the
+/// cache see it, the box overview, the group list and the records with which the game composes a mail.
+namespace NYX {
+
+// Pushed records. The chat reads and writes them as JSON objects keyed by their field names ("base" for `baseObj`);
+// every field is written, an absent text or part as null. A key that is missing or null leaves the field as it starts;
+// a value of the wrong kind throws InvalidCastException, FormatException or OverflowException.
+
+struct InnerHead {
+    std::optional<std::string> from;
+    std::optional<std::string> to;
+    std::optional<std::string> subject;
+
+    [[nodiscard]] static InnerHead FromJson(const Base::Value& json);
+    [[nodiscard]] Base::Value ToJson() const;
+};
+
+struct InnerBase {
+    int64_t nmid = 0;
+    int32_t flags = 0;
+    int32_t type = 0;
+    int32_t box_id = 0;
+    std::optional<std::string> group_id;
+    int64_t relation_id = 0;
+    int64_t create_time = 0;
+    int64_t expire_after = 0;
+    std::optional<InnerHead> head;
+
+    [[nodiscard]] static InnerBase FromJson(const Base::Value& json);
+    [[nodiscard]] Base::Value ToJson() const;
+};
+
+struct InnerBriefInfo {
+    std::optional<std::string> brief;
+    int32_t has_attachment = 0;
+    int64_t mail_content_id = 0;
+    /// Keyed "base".
+    std::optional<InnerBase> baseObj;
+
+    [[nodiscard]] static InnerBriefInfo FromJson(const Base::Value& json);
+    [[nodiscard]] Base::Value ToJson() const;
+};
+
+struct InnerMailContentInfo {
+    int64_t nmid = 0;
+    std::optional<std::string> body;
+    std::optional<std::string> attr;
+    std::optional<std::string> extdata;
+    int64_t create_time = 0;
+    int64_t expire_after = 0;
+
+    [[nodiscard]] static InnerMailContentInfo FromJson(const Base::Value& json);
+    [[nodiscard]] Base::Value ToJson() const;
+};
+
+/// One pushed mail id, with its brief and content when the server sends them.
+struct LostMail {
+    int64_t nmid = -1;
+    int64_t box_id = -1;
+    /// Absent when only the id is pushed.
+    std::optional<InnerBriefInfo> mail_brief_info;
+    std::optional<InnerMailContentInfo> mail_content;
+
+    [[nodiscard]] int64_t GetMailId() const noexcept { return nmid; }
+    [[nodiscard]] int64_t GetBoxId() const noexcept { return box_id; }
+
+    [[nodiscard]] static LostMail FromJson(const Base::Value& json);
+    [[nodiscard]] Base::Value ToJson() const;
+};
+
+/// The new flag word of one mail, pushed or read from the server's status reply.
+struct MailStatusChangeNotification {
+    int64_t nmid = -1;
+    int32_t flags = 0;
+
+    [[nodiscard]] int64_t GetMailId() const noexcept { return nmid; }
+    [[nodiscard]] int32_t GetFlags() const noexcept { return flags; }
+
+    [[nodiscard]] static MailStatusChangeNotification FromJson(const Base::Value& json);
+    [[nodiscard]] Base::Value ToJson() const;
+};
+
+/// The sender, receiver and subject of a stored mail, known as MailData::MailHead.
+struct StoredMailHead {
+    std::optional<std::string> From;
+    std::optional<std::string> To;
+    std::optional<std::string> Subject;
+
+    friend bool operator==(const StoredMailHead&, const StoredMailHead&) = default;
+};
+
+/// The header part of a stored mail, known as MailData::MailBase.
+class StoredMailBase {
+public:
+    enum class MailFlag : int32_t { IsRead = 1, IsStar = 2, IsShared = 4, IsGetAttachment = 8 };
+
+    using MailHead = StoredMailHead;
+
+    int64_t MailId = 0;
+    /// Of MailFlag bits. A setter rebuilds the word from the four known bits, so another bit the server sent is
+    /// dropped then.
+    int32_t Flags = 0;
+    int32_t Type = 0;
+    int32_t BoxId = 0;
+    std::optional<std::string> GroupId;
+    int64_t RelationId = 0;
+    /// As the server gives it.
+    double CreateTime = 0;
+    int64_t ExpireAfter = 0;
+    std::optional<MailHead> Head;
+
+    [[nodiscard]] bool IsRead() const noexcept { return (Flags & Bit(MailFlag::IsRead)) != 0; }
+    [[nodiscard]] bool IsStar() const noexcept { return (Flags & Bit(MailFlag::IsStar)) != 0; }
+    [[nodiscard]] bool IsShared() const noexcept { return (Flags & Bit(MailFlag::IsShared)) != 0; }
+    [[nodiscard]] bool IsGetAttachment() const noexcept { return (Flags & Bit(MailFlag::IsGetAttachment)) != 0; }
+    void SetIsRead(bool value) noexcept { SetBit(MailFlag::IsRead, value); }
+    void SetIsStar(bool value) noexcept { SetBit(MailFlag::IsStar, value); }
+    void SetIsShared(bool value) noexcept { SetBit(MailFlag::IsShared, value); }
+    void SetIsGetAttachment(bool value) noexcept { SetBit(MailFlag::IsGetAttachment, value); }
+    /// Sets each known bit that `flag` holds; clears none, so 0 leaves the word as it is.
+    void SetFlag(int32_t flag) noexcept;
+    /// CreateTime toward zero; NaN gives 0 and a time beyond the 64-bit range its nearest end.
+    [[nodiscard]] int64_t GetCreateTimeLong() const noexcept;
+
+    friend bool operator==(const StoredMailBase&, const StoredMailBase&) = default;
+
+    [[nodiscard]] static constexpr int32_t Bit(MailFlag flag) noexcept { return static_cast<int32_t>(flag); }
+
+private:
+    void SetBit(MailFlag flag, bool value) noexcept;
+};
+
+/// One mail as the game sees it and as the cache stores it. The mail map and the game share one record, so it is held
+/// by shared pointer. Texts are null where the source had none; the cache keeps that.
+class MailData {
+public:
+    using MailBase = StoredMailBase;
+    using MailHead = StoredMailHead;
+
+    std::optional<std::string> Brief;
+    int32_t HasAttachment = 0;
+    int64_t MailContentId = 0;
+    /// Empty until the content has been fetched.
+    std::optional<std::string> Body;
+    std::optional<std::string> Attachment;
+    std::optional<std::string> Extdata;
+    std::optional<MailBase> Base;
+
+    /// Both throw NullReferenceException for a mail without Base, on which the cache's saves rely.
+    [[nodiscard]] int64_t MailId() const;
+    [[nodiscard]] int32_t BoxId() const;
+
+    [[nodiscard]] static bool IsRead(int32_t flags) noexcept {
+        return (flags & MailBase::Bit(MailBase::MailFlag::IsRead)) != 0;
+    }
+    [[nodiscard]] static bool IsStar(int32_t flags) noexcept {
+        return (flags & MailBase::Bit(MailBase::MailFlag::IsStar)) != 0;
+    }
+    [[nodiscard]] static bool IsShared(int32_t flags) noexcept {
+        return (flags & MailBase::Bit(MailBase::MailFlag::IsShared)) != 0;
+    }
+    [[nodiscard]] static bool IsGetAttachment(int32_t flags) noexcept {
+        return (flags & MailBase::Bit(MailBase::MailFlag::IsGetAttachment)) != 0;
+    }
+
+    /// From a pushed mail that carries its brief; without "base" in the brief the mail has no Base. Throws
+    /// ArgumentException for a mail without brief.
+    [[nodiscard]] static MailData FromLostMail(const LostMail& lostMail);
+    /// From a brief or shared mail of a server reply (none counts as empty). Every member is read as text and parsed,
+    /// a text that does not parse giving 0; Base and its Head are always made; Attachment and Extdata are not read.
+    [[nodiscard]] static MailData FromDictionary(const ::Base::ValueMap* dict);
+
+    friend bool operator==(const MailData&, const MailData&) = default;
+};
+
+/// One box of the overview.
+struct BoxInfo {
+    int32_t BoxId = 0;
+    int32_t UnReadNum = 0;
+    int32_t TotalNum = 0;
+
+    friend bool operator==(const BoxInfo&, const BoxInfo&) = default;
+};
+
+/// The chat rooms of the character's mail groups.
+struct MailGroupList {
+    std::vector<std::string> List;
+
+    /// Each element of the member "mail_group_list" in its text form (null as empty); empty when that is no list.
+    [[nodiscard]] static MailGroupList FromDictionary(const Base::ValueMap* dict);
+};
+
+// Records with which the game composes a mail to send.
+
+struct MailUserInfo {
+    int32_t userID = 0;
+    int32_t userType = 0;
+    std::string gameID;
+    std::string serverID;
+    std::string toUserName;
+    std::string BIUserID;
+    std::string NotifyAddress;
+};
+
+struct MailHeader {
+    std::string From;
+    std::string To;
+    std::string Subject;
+};
+
+/// The header of a mail to send; the stored header part is MailData::MailBase.
+struct MailBase {
+    MailHeader Header;
+    int32_t Mid = 0;
+    int32_t Flags = 0;
+    int32_t Type = 0;
+    int32_t BoxID = 0;
+    std::string GroupID;
+    int32_t Relation = 0;
+    int32_t CreateTime = 0;
+};
+
+struct MailInfo {
+    MailBase Base;
+    std::string Title;
+    std::string Body;
+    std::string Attachments;
+    std::string ExtensionData;
+    int32_t Expire = 0;
+    std::string NlpMessage;
+};
+
+struct MailStruct {
+    std::vector<MailUserInfo> receivrInfoList;
+    MailInfo mailInfo;
+    MailUserInfo senderInfo;
+};
+
+using MailDataPtr = std::shared_ptr<MailData>;
+
+} // namespace NYX
