@@ -65,8 +65,15 @@ WsChatMessageType GetMessageTypeWithName(std::string_view name) {
 }
 
 std::pair<WsChatMessageType, std::string> GetMessageTypeWithJson(std::string_view json) {
+    std::optional<Base::Value> parsed;
+    return GetMessageTypeWithJson(json, parsed);
+}
+
+std::pair<WsChatMessageType, std::string> GetMessageTypeWithJson(std::string_view json,
+                                                                 std::optional<Base::Value>& parsed) {
+    parsed.reset();
     try {
-        const Base::Value frame = ParseBounded(json);
+        const Base::Value& frame = parsed.emplace(ParseBounded(json));
         const Base::Value* type = frame.Find("type");
         const Base::Value* id = frame.Find("msg_id");
         const auto text = [](const Base::Value* value) {
@@ -74,6 +81,7 @@ std::pair<WsChatMessageType, std::string> GetMessageTypeWithJson(std::string_vie
         };
         return {GetMessageTypeWithName(text(type)), text(id)};
     } catch (const std::exception& error) {
+        parsed.reset();
         NYX_LOG(std::string("WsChatMessage GetMessageTypeWithJson error ") + error.what());
         return {WsChatMessageType::UnKnown, {}};
     }

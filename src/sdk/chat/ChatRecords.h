@@ -44,6 +44,9 @@ enum class WsChatMessageType : int32_t {
 /// The type and "msg_id" of a frame, read without its records; (UnKnown, "") with a log line for a frame that is not
 /// a JSON object within ChatLimits.
 [[nodiscard]] std::pair<WsChatMessageType, std::string> GetMessageTypeWithJson(std::string_view json);
+/// The same, keeping the parsed frame for its handler; none when the frame did not parse.
+[[nodiscard]] std::pair<WsChatMessageType, std::string> GetMessageTypeWithJson(std::string_view json,
+                                                                               std::optional<Base::Value>& parsed);
 
 enum class MsgType : int32_t { Invalid, PeerToPeer, PeerToGroup, Error };
 enum class AffiliationType : int32_t { Owner, Member };

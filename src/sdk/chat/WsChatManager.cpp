@@ -176,7 +176,9 @@ void WsChatManager::DropExpiredAnswers() {
 }
 
 void WsChatManager::OnReceiveStanza(const std::string& frame) {
-    const auto [type, msgId] = GetMessageTypeWithJson(frame);
+    // Parsed once here; a new message, the most common frame, is read from this tree.
+    std::optional<Base::Value> parsed;
+    const auto [type, msgId] = GetMessageTypeWithJson(frame, parsed);
     switch (type) {
     case WsChatMessageType::Login:
         OnReceiveLoginResult(frame);
@@ -186,7 +188,7 @@ void WsChatManager::OnReceiveStanza(const std::string& frame) {
                 frame.substr(0, std::min<size_t>(frame.size(), 512)));
         return;
     case WsChatMessageType::Chat:
-        OnReceiveNewMessage(frame);
+        OnReceiveNewMessage(frame, &*parsed);
         break;
     case WsChatMessageType::Ping:
         OnReceivePing(frame);
@@ -300,10 +302,11 @@ void WsChatManager::OnLoginFail(bool autoReconnect, ReconnectType type) {
     });
 }
 
-void WsChatManager::OnReceiveNewMessage(const std::string& frame) {
+void WsChatManager::OnReceiveNewMessage(const std::string& frame, const Base::Value* parsed) {
     NYX_LOG("WsChatManager OnReceiveNewMessage");
     try {
-        const auto envelope = WsChatMessage<WsChatMessageContent>::FromJson(frame);
+        const auto envelope = parsed ? WsChatMessage<WsChatMessageContent>::FromValue(*parsed)
+                                     : WsChatMessage<WsChatMessageContent>::FromJson(frame);
         if (!envelope.Success) {
             if (envelope.ErrorCode == 405) {
                 Handler().OnSendMessageFailedWithMute({}, envelope.ErrorMsg.value_or(""), nullptr);

@@ -69,7 +69,8 @@ public:
     void OnReceiveLoginResult(const std::string& frame);
     void OnLoginSuccess(bool autoReconnect, ReconnectType type, bool isSameUser);
     void OnLoginFail(bool autoReconnect, ReconnectType type);
-    void OnReceiveNewMessage(const std::string& frame);
+    /// `parsed` is the frame's tree when the caller has it.
+    void OnReceiveNewMessage(const std::string& frame, const Base::Value* parsed = nullptr);
     void OnReceivePing(const std::string& frame);
     void OnReceiveNotify(const std::string& frame);
     void OnReceiveAnnouncementChanged(const std::string& frame);

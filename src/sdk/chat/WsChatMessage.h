@@ -40,8 +40,10 @@ struct WsChatMessage {
     }
 
     /// Throws for text that is not an envelope within ChatLimits or whose record does not read.
-    [[nodiscard]] static WsChatMessage FromJson(std::string_view json) {
-        const Base::Value frame = ParseBounded(json);
+    [[nodiscard]] static WsChatMessage FromJson(std::string_view json) { return FromValue(ParseBounded(json)); }
+
+    /// The same, from a frame already parsed.
+    [[nodiscard]] static WsChatMessage FromValue(const Base::Value& frame) {
         if (!frame.IsMap()) {
             throw Base::InvalidCastException("A chat frame must be a JSON object.");
         }
