@@ -54,7 +54,7 @@ void ChatClient::Login(int32_t loginTime) {
     const std::string* port = server.Find("https_port");
     // A port that is no number is as unusable as none.
     const std::optional<int32_t> portNumber = port ? ParsePort(*port) : std::nullopt;
-    if (!host || !portNumber) {
+    if (!host || host->empty() || !portNumber) {
         Handler().OnLogin(false, "serverurl error");
         return;
     }

@@ -39,6 +39,8 @@ public:
     void OnLoginSuccess(bool autoReconnect, ReconnectType type) override {
         NYX_LOG("WsChatManager ChatCoreListener...OnLoginSuccess");
         WsChatManager& core = Instance();
+        // The socket is open before the server has named the jid; until it does, the jid is the one it will give.
+        core.SetLoginJid(CreatFullChatUserId(core.m_ClientID.value_or(""), core.m_CharacterId.value_or("")));
         core.m_LoginReported = true;
         core.OnLoginSuccess(autoReconnect, type, false);
     }

@@ -120,12 +120,22 @@ TEST_F(ChatCore, AnOpenSocketThatCountsAsTheLoginIsNotLoggedInAgainByTheLoginFra
     m_Core.Login("q9:1.2.3", "1001", "token", "127.0.0.1", 7666, 10);
     Settle();
     m_Transport->Listener->OnLoginSuccess(false, ReconnectType::Login);
+    EXPECT_EQ(m_Core.CurrentLoginJid(), WsChatManager::CreatFullChatUserId("q9:1.2.3", "1001"));
+    EXPECT_EQ(m_Core.UserName(), "gateway2|q9:1.2.3|1001");
     Settle();
     Receive(Frame("login", "l1", Base::ValueMap{{"jid", "gateway2|q9:1.2.3|1001@chat/desktop"}}));
     Settle();
     Settle();
     EXPECT_EQ(m_Handler->Count("OnLogin true"), 1u);
     EXPECT_EQ(m_Core.CurrentLoginJid(), "gateway2|q9:1.2.3|1001@chat/desktop");
+}
+
+TEST_F(ChatCore, ALoginWithoutAChatProxyToGoToIsRefusedBeforeAnythingIsSent) {
+    NYX::Chat::ChatClient client(m_Handler, ScratchDir(), false, true, 15, 0);
+    client.Login(10);
+    Settle();
+    EXPECT_EQ(m_Handler->Events, std::vector<std::string>{"OnLogin false serverurl error"});
+    EXPECT_TRUE(m_Transport->Calls.empty());
 }
 
 TEST_F(ChatCore, FramesReachTheirAwaitingRequestByTypeAndId) {
