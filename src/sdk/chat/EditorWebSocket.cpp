@@ -31,7 +31,8 @@ namespace ssl = net::ssl;
 using tcp = net::ip::tcp;
 
 constexpr auto HandshakeTime = std::chrono::seconds(10);
-constexpr auto CloseWait = std::chrono::seconds(1);
+// Long enough for a live server to answer the close; a dead one must not hold the frame loop.
+constexpr auto CloseWait = std::chrono::milliseconds(200);
 constexpr size_t ReadChunk = 64 * 1024;
 // A frame this long closes the connection; one between ChatLimits::MaxFrameBytes and this is read to its end and
 // dropped, so that the connection stays usable.
