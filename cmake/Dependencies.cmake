@@ -22,6 +22,8 @@ kvn_dependency(stb stb)
 kvn_dependency(zip libzip)
 kvn_dependency(zlib zlib)
 
+# Header-only; the armhf build finds the armhf copy of its CMake files through the library architecture.
+find_package(Boost 1.81 REQUIRED CONFIG COMPONENTS headers)
 find_package(GTest REQUIRED)
 find_package(benchmark REQUIRED)
 include(GoogleTest)

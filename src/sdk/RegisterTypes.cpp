@@ -5,6 +5,7 @@
 #include "sdk/account/AccountRecords.h"
 #include "sdk/account/AccountStepsLinks.h"
 #include "sdk/account/AuthV3CallbackCode.h"
+#include "sdk/chat/ChatHooks.h"
 #include "sdk/core/GlobalUtil.h"
 #include "sdk/core/SDKAppInfo.h"
 #include "sdk/core/SDKEventBus.h"
@@ -110,6 +111,7 @@ void RegisterTypes() {
         RegisterAccounts();
         RegisterDeviceTypes();
         ConnectAccountSteps();
+        Chat::ConnectMailHooks();
     });
 }
 

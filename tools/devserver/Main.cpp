@@ -3,6 +3,7 @@
 #include "base/io/File.h"
 #include "base/text/Strings.h"
 #include "devserver/Server.h"
+#include "devserver/chat/ChatServer.h"
 #include "devserver/game/GameServer.h"
 #include "devserver/services/Analytics.h"
 #include "devserver/services/Gateway.h"
@@ -38,6 +39,8 @@ struct Arguments {
     std::string SdkModuleFile;
     std::string GmTokenFile;
     std::string PartnerToken = "kvn-dev-partner";
+    DevServer::ChatOptions Chat;
+    std::string ChatCertificateFile;
     bool FaultsPaused = false;
     DevServer::AccountSettings Accounts;
 };
@@ -84,6 +87,11 @@ void AddOptions(CLI::App& app, Arguments& args) {
     app.add_option("--partner-token", args.PartnerToken,
                    "The token the partner's real-name profile service expects: the client's vietnam_real_name_token")
         ->capture_default_str();
+    app.add_option("--chat-port", args.Chat.Port, "Port of the chat proxy, printed on the third line")
+        ->check(CLI::Range(0, 65535));
+    app.add_option("--chat-cert", args.ChatCertificateFile,
+                   "Writes the chat proxy's certificate, made at start, to this file: the client's "
+                   "ChatTrustedCertificateFile");
 }
 
 // Blocked before any thread starts, so that only the wait in Serve takes them.
@@ -161,12 +169,20 @@ int Serve(const Arguments& args, const sigset_t& signals) {
     const DevServer::AccountService accounts(server, gateway, accountSettings);
     const DevServer::PayService pay(server, gateway);
     const DevServer::MailService mail(server, gateway);
+    DevServer::ChatServer chat(args.Chat);
+    chat.SetTokenCheck([&gateway](const std::string& characterId, const std::string& token) {
+        return gateway.IsCharacterToken(token, characterId);
+    });
+    services.Relocate(DevServer::ChatServer::ServiceKey, fmt::format("wss://127.0.0.1:{}", chat.Port()));
+    if (!args.ChatCertificateFile.empty()) {
+        Base::File::WriteAtomic(args.ChatCertificateFile, chat.CertificatePem());
+    }
     if (!args.SdkModuleFile.empty()) {
         // The digest serves as the version, so that clients fetch every new build.
         const Base::Bytes module = Base::File::ReadBytes(args.SdkModuleFile);
         DevServer::OfferSdkModule(server, Base::Md5Hex(Base::AsText(module)), module);
     }
-    fmt::print("{}\ngame server 127.0.0.1:{}\n", server.Url(), game.Port());
+    fmt::print("{}\ngame server 127.0.0.1:{}\nchat proxy wss://127.0.0.1:{}\n", server.Url(), game.Port(), chat.Port());
     std::fflush(stdout);
     return WaitForStop(server, signals, faultPercent, !args.FaultsPaused);
 }

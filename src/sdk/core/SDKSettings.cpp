@@ -22,6 +22,7 @@ void SDKSettings::RegisterType() {
         .Field("LogSecretKey", &SDKSettings::LogSecretKey)
         .Field("IpEchoUrl", &SDKSettings::IpEchoUrl)
         .Field("FallbackChatHost", &SDKSettings::FallbackChatHost)
+        .Field("ChatTrustedCertificateFile", &SDKSettings::ChatTrustedCertificateFile)
         .Field("DefaultAnonymousPassword", &SDKSettings::DefaultAnonymousPassword)
         .Field("RiskLoginIdSalt", &SDKSettings::RiskLoginIdSalt)
         .Field("RiskEncryptionKey", &SDKSettings::RiskEncryptionKey)

@@ -14,6 +14,8 @@ struct SDKDeployment {
     std::string IpEchoUrl;
     /// The chat proxy to use while service discovery names none.
     std::string FallbackChatHost;
+    /// A PEM file of the certificates that the chat proxy's may chain to, trusted beside the system's own.
+    std::string ChatTrustedCertificateFile;
     /// The password of a device's anonymous account when the game gives none.
     std::string DefaultAnonymousPassword;
     /// Salts the digest under which the risk gate remembers a blocked device.

@@ -60,7 +60,7 @@ struct Gateway::State {
     /// Account ids by token.
     using Tokens = Base::StringMap<std::string>;
 
-    std::mutex Mutex;
+    mutable std::mutex Mutex;
     ValueMap Entrance;
     ValueMap Sources;
     std::string CdnFolder;
@@ -268,6 +268,12 @@ std::string Gateway::CharacterAccount(const Request& request) const {
 std::vector<std::string> Gateway::Secrets() const {
     const std::lock_guard lock(m_State->Mutex);
     return m_State->Secrets;
+}
+
+bool Gateway::IsCharacterToken(const std::string& token, const std::string& characterId) const {
+    const std::lock_guard lock(m_State->Mutex);
+    const auto character = m_State->CharacterOfToken.find(token);
+    return character != m_State->CharacterOfToken.end() && !characterId.empty() && character->second == characterId;
 }
 
 } // namespace DevServer

@@ -39,6 +39,8 @@ public:
     [[nodiscard]] std::string IssueCharacterToken(const std::string& accountId);
     /// The account whose character token the request bears; empty for none that this gateway issued.
     [[nodiscard]] std::string CharacterAccount(const Request& request) const;
+    /// Whether the token is a character token of the account that owns the character.
+    [[nodiscard]] bool IsCharacterToken(const std::string& token, const std::string& characterId) const;
     /// The character whose token a request bears ("Bearer <token>" in its "Authorization" header); empty when it bears
     /// no character token.
     [[nodiscard]] std::string CharacterOf(const Request& request) const;

@@ -25,16 +25,20 @@ Response Refusal(std::string_view reason, int status) {
     return Response::Json(Base::Json::Write(Base::ValueMap{{"success", false}, {"message", reason}}), status);
 }
 
-Response Locate(const Base::Url& self, const Request& request) {
+// A service that lives elsewhere is named with its own address and an empty path.
+Response Locate(const Base::Url& self, const Base::OrderedMap<std::string, Base::Url>& elsewhere,
+                const Request& request) {
     Base::ValueMap servers;
     for (const std::string& key : Base::Split(request.Field("services"), ',', Base::SplitOptions::RemoveEmpty)) {
         Base::ValueMap service;
+        const Base::Url* moved = elsewhere.Find(key);
+        const Base::Url& at = moved ? *moved : self;
         for (const std::string set : {"", "2", "3"}) {
-            service.Set("host" + set, self.Host);
-            service.Set("https_port" + set, std::to_string(self.Port));
-            service.Set("port" + set, std::to_string(self.Port));
-            service.Set("path" + set, "/" + key);
-            service.Set("schema" + set, self.Scheme);
+            service.Set("host" + set, at.Host);
+            service.Set("https_port" + set, std::to_string(at.Port));
+            service.Set("port" + set, std::to_string(at.Port));
+            service.Set("path" + set, moved ? std::string() : "/" + key);
+            service.Set("schema" + set, at.Scheme);
         }
         servers.Set(key, std::move(service));
     }
@@ -83,6 +87,7 @@ struct SdkServices::State {
     std::string LogFolder;
 
     std::mutex Mutex;
+    Base::OrderedMap<std::string, Base::Url> Elsewhere;
     Base::ValueMap Switches;
     Base::ValueList DayLogRequests;
     Base::OrderedMap<std::string, std::string> DayLogs;
@@ -125,7 +130,14 @@ SdkServices::SdkServices(Server& server, std::string logSecretKey, std::string l
     m_State->LogFolder = std::move(logFolder);
 
     server.Serve("*/.well-known/ok.txt", Response::Text("ok\n"));
-    server.Route("/batchlocate", std::bind_front(Locate, Base::Url::Parse(server.Url())));
+    server.Route("/batchlocate", [state = m_State, self = Base::Url::Parse(server.Url())](const Request& request) {
+        Base::OrderedMap<std::string, Base::Url> elsewhere;
+        {
+            const std::lock_guard lock(state->Mutex);
+            elsewhere = state->Elsewhere;
+        }
+        return Locate(self, elsewhere, request);
+    });
     server.Route("/sdkswitch", [state = m_State](const Request&) {
         const std::lock_guard lock(state->Mutex);
         return Response::Json(Base::Json::Write(Base::ValueMap{{"switch", state->Switches}}));
@@ -135,6 +147,11 @@ SdkServices::SdkServices(Server& server, std::string logSecretKey, std::string l
                      [state = m_State, channel](const Request& request) { return state->Collect(*channel, request); });
     }
     server.Route(std::string(DayLogPrefix) + "*", std::bind_front(&State::StoreDayLog, m_State));
+}
+
+void SdkServices::Relocate(std::string key, const std::string& url) {
+    const std::lock_guard lock(m_State->Mutex);
+    m_State->Elsewhere.Set(std::move(key), Base::Url::Parse(url));
 }
 
 void SdkServices::SetSwitch(std::string key, Base::Value value) {

@@ -19,6 +19,8 @@ public:
     SdkServices(Server& server, std::string logSecretKey, std::string logFolder = {});
 
     void SetSwitch(std::string key, Base::Value value);
+    /// Has the name service place a service at another server, such as "cproxy" at "wss://127.0.0.1:7666".
+    void Relocate(std::string key, const std::string& url);
     /// Asks, through the switches, for the log of a day written as yyyyMMdd.
     void RequestDayLog(const std::string& id, const std::string& date);
 

@@ -1,0 +1,65 @@
+#include "sdk/chat/ChatMessage.h"
+#include "sdk/chat/WsChatManager.h"
+#include "sdk/core/runtime/NyxThreadMgr.h"
+
+#include <cstdint>
+#include <string>
+
+namespace {
+
+using namespace NYX::Chat;
+
+/// Sends nothing anywhere: the frames come from the fuzzer alone.
+class NoTransport final : public IChatTransport {
+public:
+    void Init(std::shared_ptr<IChatCoreListener>) override {}
+    void Login(const std::string&, const std::string&, const std::string&, const std::string&, int32_t,
+               int32_t) override {}
+    void Connect(ReconnectType, bool, bool) override {}
+    void SendMessage(const std::string&) override {}
+    bool IsOnline() override { return true; }
+    void Disconnect() override {}
+    bool ReportsLoginAtOpen() const override { return true; }
+};
+
+template <class T>
+void Read(const std::string& frame) {
+    try {
+        const auto envelope = WsChatMessage<T>::FromJson(frame);
+        if constexpr (std::is_same_v<T, WsChatMessageContent>) {
+            if (envelope.Result) {
+                (void)ChatMessage::CreateChatMessage(*envelope.Result, "me").ToString();
+            }
+        } else if constexpr (!std::is_same_v<T, std::string>) {
+            if (envelope.Result) {
+                (void)ToJsonText(*envelope.Result);
+            }
+        }
+    } catch (const std::exception&) { // A frame that does not read is the peer's fault, and is dropped.
+    }
+}
+
+} // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+    static const bool s_Ready = [] {
+        WsChatManager::Instance().SetTransport(std::make_shared<NoTransport>());
+        return true;
+    }();
+    (void)s_Ready;
+    const std::string frame(reinterpret_cast<const char*>(data), size);
+    // Every frame kind the client reads, then the dispatch itself with the answers it registers.
+    Read<std::string>(frame);
+    Read<WsChatMessageContent>(frame);
+    Read<WsChatLoginResult>(frame);
+    Read<WsNotifyResult>(frame);
+    Read<WsStickyAnnouncementResult>(frame);
+    Read<WsGetHistoryMessageResult>(frame);
+    Read<WsPresenceMessageResult>(frame);
+    Read<WsAddBlackListMessage>(frame);
+    WsChatManager& core = WsChatManager::Instance();
+    core.GetHistoryMessage("reserved|room", 0, false, 10);
+    core.OnReceiveStanza(frame);
+    NYX::NyxThreadMgr::DrainMainThreadQueue();
+    return 0;
+}

@@ -1,0 +1,54 @@
+#pragma once
+
+#include "sdk/chat/ChatMessage.h"
+
+#include <functional>
+#include <map>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace NYX::Chat {
+
+using SessionMap = std::map<std::string, SessionInfo>;
+
+/// The player's conversations and the file that keeps them, which the chat core consults at login and for each
+/// message. Main thread. Without one installed, there are no sessions.
+class IChatSessionStore {
+public:
+    virtual ~IChatSessionStore() = default;
+    /// Opens the session list of the user who has just logged in.
+    virtual void InitSessionList(const std::string& userName) = 0;
+    [[nodiscard]] virtual bool HasSessionList() const = 0;
+    virtual void GetPrivateSessionListFromServer() = 0;
+    /// The session the message belongs to. A message without a session id is ignored.
+    virtual void UpdateSessionList(const ChatMessage& message) = 0;
+    /// Makes sure a room the player entered has a session.
+    virtual void UpdateSessionList(const std::string& channelId) = 0;
+    /// A copy of the table; none before the first login.
+    [[nodiscard]] virtual std::optional<SessionMap> SessionList() const = 0;
+    /// Removes the session and records the removal in the file; false when there was none.
+    virtual bool RemoveSession(const std::string& sessionId) = 0;
+    virtual void DeleteSessionListFormServer(const std::vector<std::string>& sessionIds) = 0;
+};
+
+/// The player's private history on the device and its sync with the server. Main thread. Without one installed,
+/// private history comes from the server.
+class IChatHistoryStore {
+public:
+    virtual ~IChatHistoryStore() = default;
+    /// Whether this login's sync has finished, so that the device holds every private message.
+    [[nodiscard]] virtual bool IsSyncOver() const = 0;
+    /// A private message that arrived: stored now, or once the sync has finished.
+    virtual void StoreReceived(const WsChatMessageContent& content, const ChatMessage& message) = 0;
+    /// A new login's answer: the sync starts anew.
+    virtual void OnLogin() = 0;
+    virtual void DeleteExpiredMessagesAsync() = 0;
+    virtual void SyncChatHistoryFormServer() = 0;
+    /// The server asked for the device's private history to be deleted.
+    virtual void DeleteDatabaseFile() = 0;
+    virtual void GetPrivateChatHistoryFormDB(const std::string& peer, int64_t ticks, int32_t count,
+                                             std::function<void(std::vector<ChatMessage>)> callback, bool isBefore) = 0;
+};
+
+} // namespace NYX::Chat

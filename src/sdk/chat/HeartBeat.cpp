@@ -1,0 +1,373 @@
+#include "sdk/chat/HeartBeat.h"
+
+#include "base/codec/Encoding.h"
+#include "base/crypto/Random.h"
+#include "base/text/Strings.h"
+#include "sdk/chat/IChatClientHandler.h"
+#include "sdk/chat/WsChatManager.h"
+#include "sdk/core/V3SDKManager.h"
+#include "sdk/core/log/LogUtil.h"
+#include "sdk/core/runtime/NyxThreadMgr.h"
+#include "sdk/core/runtime/TimerManager.h"
+#include "sdk/core/util/CommonUtil.h"
+
+#include <algorithm>
+
+namespace NYX::Chat {
+namespace {
+
+using Event = V3SDKManager::V3EventType;
+
+const char* Bool(bool value) {
+    return value ? "True" : "False";
+}
+
+bool Reachable(Engine::Reachability reachability) {
+    return reachability != Engine::Reachability::None;
+}
+
+} // namespace
+
+const char* ToString(ReconnectType type) noexcept {
+    switch (type) {
+    case ReconnectType::Login:
+        return "Login";
+    case ReconnectType::HeartBeat:
+        return "HeartBeat";
+    case ReconnectType::NetCheck:
+        return "NetCheck";
+    case ReconnectType::DoubleNetCheck:
+        return "DoubleNetCheck";
+    default:
+        return "None";
+    }
+}
+
+std::string Id::GenerateShortGuid() {
+    const Base::Guid guid = Base::Guid::New();
+    return Base::ToBase64(Base::ByteView(guid.Data.data(), guid.Data.size())).substr(0, 22);
+}
+
+std::string Id::GetNextId() {
+    switch (Type.load()) {
+    case IdType::Numeric:
+        return Prefix + std::to_string(++s_Id);
+    case IdType::Guid:
+        return Base::Guid::New().ToString("D");
+    case IdType::ShortGuid:
+        return GenerateShortGuid();
+    }
+    return {};
+}
+
+HeartBeat& HeartBeat::Instance() {
+    static HeartBeat s_Instance;
+    return s_Instance;
+}
+
+HeartBeat::HeartBeat() {
+    V3SDKManager& hub = V3SDKManager::Instance();
+    hub.RegisterEvent(
+        Event::OnApplicationEnterBackground,
+        [this](const Base::ValueList&) {
+            m_Paused = true;
+            NyxThreadMgr::RunInMainThread([this] { ApplyPauseState(); }, true);
+        },
+        this);
+    hub.RegisterEvent(
+        Event::OnApplicationEnterForeground,
+        [this](const Base::ValueList&) {
+            m_Paused = false;
+            NyxThreadMgr::RunInMainThread([this] { ApplyPauseState(); }, true);
+        },
+        this);
+    hub.RegisterEvent(
+        Event::OnApplicationQuit,
+        [this](const Base::ValueList&) {
+            NYX_LOG("HeartBeat OnDestroy");
+            StopHeartBeat();
+        },
+        this);
+}
+
+void HeartBeat::ApplyPauseState() {
+    NYX_LOG("HeartBeat OnApplication OnPauseStateChanged {0}", Bool(m_Paused));
+    if (m_Paused) {
+        StopHeartBeat();
+    } else if (m_Enabled) {
+        // Before a login and after the chat was quit there is nothing to keep alive.
+        StartHeartBeat();
+    }
+}
+
+void HeartBeat::StartHeartBeat() {
+    NYX_LOG(std::string("=>StartHeartBeat isPaused:") + Bool(m_Paused));
+    if (m_Paused) {
+        return;
+    }
+    TimerManager::Instance().RegisterTimer(mHeartBeatTimerId, m_Interval, [this] { HeartBeatEventHandler(); });
+}
+
+void HeartBeat::StopHeartBeat() {
+    TimerManager::Instance().UnregisterTimer(mHeartBeatTimerId);
+    ClearHeartBeatFiredList();
+}
+
+void HeartBeat::Ping() {
+    const std::string id = Id::GenerateShortGuid();
+    AddHeartBeatFiredId(id);
+    WsChatMessage<std::string> ping;
+    ping.Type = WsChatMessageType::Ping;
+    ping.MessageId = id;
+    ping.Content = "";
+    WsChatManager::Instance().SendMessage(ping);
+}
+
+void HeartBeat::HeartBeatEventHandler() {
+    if (m_Paused) {
+        return;
+    }
+    if (GetFiredCount() > 0) {
+        const auto silence = static_cast<double>(CommonUtil::CurrentTimeMillis() - mReceiveStanzaUtcTime.load());
+        // The interval is in seconds and the silence in milliseconds.
+        if (silence > static_cast<double>(m_Interval) * 1000) {
+            NYX_LOG("HeartBeatEventHandler. failed list is " + GetFiredIdsSnapshot());
+            ConnectionMgr::Instance().HeartBeatFailed();
+        }
+        return;
+    }
+    NYX_LOG("=>HeartBeatEventHandler.");
+    Ping();
+}
+
+void HeartBeat::AddHeartBeatFiredId(const std::string& id) {
+    if (Base::IsBlank(id)) {
+        return;
+    }
+    const std::lock_guard lock(m_FiredIdLock);
+    if (std::ranges::find(m_FiredIds, id) == m_FiredIds.end()) {
+        m_FiredIds.push_back(id);
+    }
+}
+
+void HeartBeat::RemoveHeartBeatFiredId(const std::string& id) {
+    if (Base::IsBlank(id)) {
+        return;
+    }
+    const std::lock_guard lock(m_FiredIdLock);
+    if (const auto found = std::ranges::find(m_FiredIds, id); found != m_FiredIds.end()) {
+        m_FiredIds.erase(found);
+    }
+    // An answer to any ping shows the connection alive, so the older ones no longer count.
+    if (!m_FiredIds.empty()) {
+        ClearHeartBeatFiredList();
+    }
+}
+
+std::vector<std::string> HeartBeat::HeartBeatFiredIdList() const {
+    const std::lock_guard lock(m_FiredIdLock);
+    return m_FiredIds;
+}
+
+void HeartBeat::ClearHeartBeatFiredList() {
+    const std::lock_guard lock(m_FiredIdLock);
+    m_FiredIds.clear();
+}
+
+size_t HeartBeat::GetFiredCount() const {
+    const std::lock_guard lock(m_FiredIdLock);
+    return m_FiredIds.size();
+}
+
+std::string HeartBeat::GetFiredIdsSnapshot() const {
+    const std::lock_guard lock(m_FiredIdLock);
+    return Base::Join(",", m_FiredIds);
+}
+
+ConnectionMgr& ConnectionMgr::Instance() {
+    static ConnectionMgr s_Instance;
+    return s_Instance;
+}
+
+bool ConnectionMgr::IsOnline() const {
+    const std::lock_guard lock(m_StateLock);
+    return m_IsOnline;
+}
+
+void ConnectionMgr::SetIsOnline(bool online) {
+    const std::lock_guard lock(m_StateLock);
+    m_IsOnline = online;
+}
+
+bool ConnectionMgr::IsReconnecting() const {
+    const std::lock_guard lock(m_StateLock);
+    return m_IsReconnecting;
+}
+
+void ConnectionMgr::Init(bool autoReconnect, int32_t heartbeat, int32_t /*longterm*/) {
+    m_AutoReconnect = autoReconnect;
+    TaskType = ReconnectType::None;
+    ReconnectCount = 0;
+    SetIsOnline(false);
+    HeartBeat::Instance().SetHeartBeatInterval(static_cast<float>(heartbeat));
+}
+
+void ConnectionMgr::OnLoginSuccess(ReconnectType type) {
+    NYX_LOG("ConnectionMgr OnLoginSuccess type={0}", ToString(type));
+    TaskType = ReconnectType::None;
+    ReconnectCount = 0;
+    {
+        const std::lock_guard lock(m_StateLock);
+        m_IsReconnecting = false;
+        m_IsOnline = true;
+    }
+    HeartBeat::Instance().StartHeartBeat();
+    NyxThreadMgr::RunInMainThread([this] { m_NetworkReachability = Engine::Application::NetworkReachability(); });
+    StartNetCheck();
+}
+
+void ConnectionMgr::OnLoginFail(ReconnectType type) {
+    NYX_LOG("ConnectionMgr OnLoginFail type={0}", ToString(type));
+    TaskType = type;
+    {
+        const std::lock_guard lock(m_StateLock);
+        m_IsReconnecting = false;
+        m_IsOnline = false;
+    }
+    if (m_AutoReconnect && !m_Quit) {
+        StartReconnect();
+    }
+}
+
+void ConnectionMgr::ReconnectEventHandler() {
+    StopReconnect();
+    if (IsOnline()) {
+        return;
+    }
+    NYX_LOG("ConnectionMgr ReconnectEventHandler type={0}", ToString(TaskType));
+    if (TaskType == ReconnectType::Login && ++ReconnectCount > MaxReconnectSize) {
+        return;
+    }
+    Reconnect(TaskType);
+}
+
+void ConnectionMgr::Reconnect(ReconnectType type) {
+    if (m_Quit) {
+        return;
+    }
+    bool reconnecting = false;
+    {
+        const std::lock_guard lock(m_StateLock);
+        reconnecting = m_IsReconnecting;
+        if (!reconnecting) {
+            m_IsReconnecting = true;
+            m_IsOnline = false;
+        }
+    }
+    NYX_LOG("ConnectionMgr Reconnect type={0} isReconnecting={1}", ToString(type), Bool(reconnecting));
+    if (reconnecting) {
+        return;
+    }
+    StopNetCheck();
+    StopNetDoubleCheck();
+    HeartBeat::Instance().StopHeartBeat();
+    if (type == ReconnectType::HeartBeat || type == ReconnectType::DoubleNetCheck) {
+        // A half-open socket still says it is online, and would have the connect report success on it for ever.
+        WsChatManager::Instance().Transport().Disconnect();
+    }
+    WsChatManager::Instance().Connect(type, m_AutoReconnect, false);
+}
+
+void ConnectionMgr::HeartBeatFailed() {
+    OnDisconnect();
+}
+
+void ConnectionMgr::OnDisconnect() {
+    NYX_LOG("检测到网路连接已断开，尝试重新连接......");
+    NyxThreadMgr::RunInMainThread([] { GlobalValues::chatClientHandler().OnDisconnect(); });
+    Reconnect(ReconnectType::HeartBeat);
+}
+
+void ConnectionMgr::NetCheckEventHandler() {
+    NyxThreadMgr::RunInMainThread([this] {
+        try {
+            const Engine::Reachability now = Engine::Application::NetworkReachability();
+            if (now == m_NetworkReachability) {
+                return;
+            }
+            m_NetworkReachability = now;
+            if (Reachable(now)) {
+                Reconnect(ReconnectType::NetCheck);
+            } else {
+                DoubleCheckInternet();
+            }
+        } catch (const std::exception&) { // The next tick looks again.
+        }
+    });
+}
+
+void ConnectionMgr::DoubleCheckInternet() {
+    if (HeartBeat::Instance().GetFiredCount() == 0) {
+        HeartBeat::Instance().Ping();
+    }
+    StartNetDoubleCheck();
+}
+
+void ConnectionMgr::NetDoubleCheckEventHandler() {
+    try {
+        ++m_NetDoubleCheckCount;
+        if (HeartBeat::Instance().GetFiredCount() == 0) {
+            StopNetDoubleCheck();
+            return;
+        }
+        if (m_NetDoubleCheckCount < NET_DOUBLE_CHECK_MAX_COUNT) {
+            return;
+        }
+        StopNetDoubleCheck();
+        if (HeartBeat::Instance().GetFiredCount() > 0) {
+            Reconnect(ReconnectType::DoubleNetCheck);
+        }
+    } catch (const std::exception&) {
+        StopNetDoubleCheck();
+    }
+}
+
+void ConnectionMgr::StartReconnect() {
+    TimerManager::Instance().RegisterTimer(_reconnectTimerId, reconnectInterval, [this] { ReconnectEventHandler(); });
+}
+
+void ConnectionMgr::StopReconnect() {
+    TimerManager::Instance().UnregisterTimer(_reconnectTimerId);
+}
+
+void ConnectionMgr::StartNetCheck() {
+    TimerManager::Instance().RegisterTimer(_netCheckTimerId, netCheckInterval, [this] { NetCheckEventHandler(); });
+}
+
+void ConnectionMgr::StopNetCheck() {
+    TimerManager::Instance().UnregisterTimer(_netCheckTimerId);
+}
+
+void ConnectionMgr::StartNetDoubleCheck() {
+    TimerManager::Instance().RegisterTimer(_netDoubleCheckTimerId, netDoubleCheckInterval,
+                                           [this] { NetDoubleCheckEventHandler(); });
+}
+
+void ConnectionMgr::StopNetDoubleCheck() {
+    m_NetDoubleCheckCount = 0;
+    TimerManager::Instance().UnregisterTimer(_netDoubleCheckTimerId);
+}
+
+void ConnectionMgr::Quit() {
+    m_Quit = true;
+    StopReconnect();
+    StopNetCheck();
+    StopNetDoubleCheck();
+    HeartBeat::Instance().SetEnabled(false);
+    HeartBeat::Instance().StopHeartBeat();
+    const std::lock_guard lock(m_StateLock);
+    m_IsOnline = false;
+    m_IsReconnecting = false;
+}
+
+} // namespace NYX::Chat

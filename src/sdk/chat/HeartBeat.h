@@ -1,0 +1,121 @@
+#pragma once
+
+#include "sdk/chat/IChatTransport.h"
+
+#include <atomic>
+#include <cstdint>
+#include <mutex>
+#include <string>
+#include <vector>
+
+#include "platform/engine/Application.h"
+
+namespace NYX::Chat {
+
+/// Short ids for pings and made messages.
+class Id {
+public:
+    enum class IdType : int32_t { Numeric, Guid, ShortGuid };
+    /// 22 characters of standard Base64 from a new GUID's bytes.
+    [[nodiscard]] static std::string GenerateShortGuid();
+    [[nodiscard]] static std::string GetNextId();
+    static void Reset() { s_Id = 0; }
+    static inline std::atomic<IdType> Type = IdType::ShortGuid;
+    static inline std::string Prefix = "MX_";
+
+private:
+    static inline std::atomic<int64_t> s_Id = 0;
+};
+
+/// Pings the chat server at a fixed period and decides when silence means the connection is lost. Main thread, but
+/// for the list of unanswered pings, which any thread may read.
+class HeartBeat {
+public:
+    static constexpr const char* mHeartBeatTimerId = "TimerId_heartBeat";
+
+    [[nodiscard]] static HeartBeat& Instance();
+
+    [[nodiscard]] float HeartBeatInterval() const { return m_Interval; }
+    void SetHeartBeatInterval(float seconds) { m_Interval = seconds; }
+    /// Lets the heartbeat run: from a login until the chat is quit. The foreground starts it only while enabled.
+    void SetEnabled(bool enabled) { m_Enabled = enabled; }
+    void StartHeartBeat();
+    void StopHeartBeat();
+    void Ping();
+    void RemoveHeartBeatFiredId(const std::string& id);
+    [[nodiscard]] std::vector<std::string> HeartBeatFiredIdList() const;
+    void AddHeartBeatFiredId(const std::string& id);
+    void ClearHeartBeatFiredList();
+    [[nodiscard]] size_t GetFiredCount() const;
+    [[nodiscard]] std::string GetFiredIdsSnapshot() const;
+    void HeartBeatEventHandler();
+
+    /// Unix milliseconds of the last frame received; 0 until one comes.
+    std::atomic<int64_t> mReceiveStanzaUtcTime = 0;
+
+private:
+    HeartBeat();
+    void ApplyPauseState();
+
+    float m_Interval = 15;
+    bool m_Paused = false;
+    bool m_Enabled = false;
+    mutable std::recursive_mutex m_FiredIdLock;
+    std::vector<std::string> m_FiredIds;
+};
+
+/// The reconnect state machine: whether the chat is online, retries of a failed login, the reaction to a lost
+/// heartbeat, and the watch on the device's network. Main thread.
+class ConnectionMgr {
+public:
+    static constexpr int32_t reconnectInterval = 5;
+    static constexpr int32_t MaxReconnectSize = 3;
+    static constexpr int32_t netCheckInterval = 15;
+    static constexpr int32_t netDoubleCheckInterval = 1;
+    static constexpr int32_t NET_DOUBLE_CHECK_MAX_COUNT = 5;
+    static constexpr const char* _reconnectTimerId = "TimerId_ConnectionMgr_reconnect";
+    static constexpr const char* _netCheckTimerId = "TimerId_ConnectionMgr_netCheck";
+    static constexpr const char* _netDoubleCheckTimerId = "TimerId_ConnectionMgr_netDoubleCheck";
+
+    [[nodiscard]] static ConnectionMgr& Instance();
+
+    [[nodiscard]] bool IsOnline() const;
+    void SetIsOnline(bool online);
+    [[nodiscard]] bool IsReconnecting() const;
+    void Init(bool autoReconnect, int32_t heartbeat, int32_t longterm);
+    void OnLoginSuccess(ReconnectType type);
+    void OnLoginFail(ReconnectType type);
+    void HeartBeatFailed();
+    void StartReconnect();
+    void StopReconnect();
+    void StartNetCheck();
+    void StopNetCheck();
+    void StartNetDoubleCheck();
+    void StopNetDoubleCheck();
+    /// Ends the chat: no retry, no network check, no heartbeat, and offline.
+    void Quit();
+    /// A new login lifts the quit.
+    void Resume() { m_Quit = false; }
+
+    ReconnectType TaskType = ReconnectType::None;
+    int32_t ReconnectCount = 0;
+
+private:
+    ConnectionMgr() = default;
+    void OnDisconnect();
+    void Reconnect(ReconnectType type);
+    void ReconnectEventHandler();
+    void NetCheckEventHandler();
+    void DoubleCheckInternet();
+    void NetDoubleCheckEventHandler();
+
+    mutable std::mutex m_StateLock;
+    bool m_IsOnline = false;
+    bool m_IsReconnecting = false;
+    bool m_AutoReconnect = false;
+    Engine::Reachability m_NetworkReachability = Engine::Reachability::LocalNetwork;
+    int32_t m_NetDoubleCheckCount = 0;
+    bool m_Quit = false;
+};
+
+} // namespace NYX::Chat

@@ -1,0 +1,496 @@
+#include "sdk/chat/WsChatManager.h"
+
+#include "base/text/Strings.h"
+#include "platform/engine/Application.h"
+#include "sdk/chat/EditorWebSocket.h"
+#include "sdk/chat/HeartBeat.h"
+#include "sdk/chat/IChatClientHandler.h"
+#include "sdk/core/GlobalUtil.h"
+#include "sdk/core/V3SDKManager.h"
+#include "sdk/core/log/LogUtil.h"
+#include "sdk/core/runtime/NyxThreadMgr.h"
+#include "sdk/core/util/CommonUtil.h"
+
+namespace NYX::Chat {
+namespace {
+
+using Event = V3SDKManager::V3EventType;
+
+IChatClientHandler& Handler() {
+    return GlobalValues::chatClientHandler();
+}
+
+std::vector<ChatMessage> MessagesOf(const std::optional<WsGetHistoryMessageResult>& result,
+                                    const std::optional<std::string>& loginJid) {
+    std::vector<ChatMessage> messages;
+    if (result && result->chat_record) {
+        for (const WsChatMessageContent& record : *result->chat_record) {
+            messages.push_back(ChatMessage::CreateChatMessage(record, loginJid));
+        }
+    }
+    return messages;
+}
+
+} // namespace
+
+/// Forwards the transport's reports to the core.
+class WsChatManager::CoreListener final : public IChatCoreListener {
+public:
+    void OnLoginSuccess(bool autoReconnect, ReconnectType type) override {
+        NYX_LOG("WsChatManager ChatCoreListener...OnLoginSuccess");
+        WsChatManager& core = Instance();
+        // The socket is open before the server has named the jid; until it does, the jid is the one it will give.
+        core.SetLoginJid(CreatFullChatUserId(core.m_ClientID.value_or(""), core.m_CharacterId.value_or("")));
+        core.m_LoginReported = true;
+        core.OnLoginSuccess(autoReconnect, type, false);
+    }
+    void OnLoginFail(bool autoReconnect, ReconnectType type) override {
+        NYX_LOG("WsChatManager ChatCoreListener...OnLoginFail");
+        Instance().OnLoginFail(autoReconnect, type);
+    }
+    void onMessageReceived(const std::string& message) override {
+        NYX_LOG("WsChatManager ChatCoreListener...onMessageReceived message:" + message);
+        Instance().OnReceiveStanza(message);
+    }
+};
+
+WsChatManager& WsChatManager::Instance() {
+    static WsChatManager s_Instance;
+    return s_Instance;
+}
+
+IChatTransport& WsChatManager::Transport() {
+    if (!m_Transport) {
+        SetTransport(EditorWebSocket::Shared());
+    }
+    return *m_Transport;
+}
+
+void WsChatManager::SetTransport(std::shared_ptr<IChatTransport> transport) {
+    m_Transport = std::move(transport);
+    m_Transport->Init(std::make_shared<CoreListener>());
+}
+
+void WsChatManager::Init(std::shared_ptr<IChatClientHandler> handler, std::string savePath, int32_t heartbeat,
+                         int32_t longterm, bool autoReconnect) {
+    GlobalValues::SetExternalChatHandler(std::move(handler));
+    m_Callbacks.Clear();
+    ConnectionMgr::Instance().Init(autoReconnect, heartbeat, longterm);
+    m_SavePath = std::move(savePath);
+    Engine::Application::Quitting.Remove({this, &WsChatManager::Disconnect});
+    Engine::Application::Quitting.Add({this, &WsChatManager::Disconnect});
+}
+
+void WsChatManager::Login(std::string clientID, std::string characterId, std::string password, std::string serverUrl,
+                          int32_t serverPort, int32_t loginTimeout) {
+    const bool sameUser = m_CharacterId && *m_CharacterId == characterId;
+    m_ClientID = std::move(clientID);
+    m_CharacterId = std::move(characterId);
+    m_Password = std::move(password);
+    m_ServerUrl = std::move(serverUrl);
+    m_ServerPort = serverPort;
+    m_LoginTimeout = loginTimeout;
+    // Answers to requests of an earlier login are no longer awaited.
+    m_Callbacks.Clear();
+    V3SDKManager::Instance().RegisterEvent("OnApplicationQuit", [this](const Base::ValueList&) { OnQuit(); }, this);
+    NYX_LOG(Base::Format("WsChatManager Login clientID:{0} characterId:{1} serverUrl:{2} serverPort:{3} timeout:{4}",
+                         *m_ClientID, *m_CharacterId, *m_ServerUrl, m_ServerPort, m_LoginTimeout));
+    ConnectionMgr::Instance().Resume();
+    HeartBeat::Instance().SetEnabled(true);
+    Connect(ReconnectType::Login, false, sameUser);
+}
+
+void WsChatManager::Connect(ReconnectType type, bool autoReconnect, bool isSameUserConnect) {
+    NYX_LOG("WsChatManager Connect.");
+    NyxThreadMgr::RunInMainThread(
+        [this, type, autoReconnect, isSameUserConnect] { DoConnect(type, autoReconnect, isSameUserConnect); });
+}
+
+void WsChatManager::DoConnect(ReconnectType type, bool autoReconnect, bool isSameUserConnect) {
+    NYX_LOG("WsChatManager DoConnect.");
+    if ((autoReconnect || isSameUserConnect) && IsOnline()) {
+        OnLoginSuccess(autoReconnect, type, isSameUserConnect);
+        return;
+    }
+    NYX_LOG("WsChatManager DoConnect...Login");
+    m_AttemptType = type;
+    m_AttemptAutoReconnect = autoReconnect;
+    m_LoginReported = false;
+    try {
+        IChatTransport& transport = Transport();
+        if (type == ReconnectType::Login) {
+            transport.Login(m_ClientID.value_or(""), m_CharacterId.value_or(""), m_Password.value_or(""),
+                            m_ServerUrl.value_or(""), m_ServerPort, m_LoginTimeout);
+        } else {
+            transport.Connect(type, autoReconnect, false);
+        }
+        NYX_LOG("WsChatManager DoConnect...Login...end");
+    } catch (const std::exception& error) {
+        NYX_ERROR(std::string("WsChatManager Connect Error:") + error.what());
+        OnLoginFail(autoReconnect, type);
+    }
+}
+
+void WsChatManager::Disconnect() {
+    NYX_LOG("WsChatManager Disconnect");
+    NyxThreadMgr::RunInMainThread([this] {
+        if (m_Transport) {
+            m_Transport->Disconnect();
+        }
+    });
+}
+
+bool WsChatManager::IsOnline() {
+    NYX_LOG("WsChatManager IsOnline");
+    return m_Transport && m_Transport->IsOnline();
+}
+
+void WsChatManager::OnQuit() {
+    NyxThreadMgr::RunInMainThread([this] {
+        try {
+            if (m_Transport) {
+                m_Transport->Disconnect();
+            }
+        } catch (const std::exception& error) {
+            NYX_ERROR(std::string("WsChatManager OnDestroy Error:") + error.what());
+        }
+    });
+}
+
+void WsChatManager::SendMessage(const std::string& frame) {
+    NYX_LOG("WsChatManager SendMessage:" + frame);
+    NyxThreadMgr::RunInMainThread([this, frame] { Transport().SendMessage(frame); }, true);
+}
+
+void WsChatManager::AddStanzaCallback(const std::string& msgId, StanzaCallback callback) {
+    DropExpiredAnswers();
+    while (m_Callbacks.size() >= MaxPendingAnswers) {
+        m_Callbacks.Remove(m_Callbacks.begin()->first);
+    }
+    m_Callbacks.Set(msgId, {std::move(callback), CommonUtil::CurrentTimeMillis() + PendingAnswerMilliseconds});
+}
+
+void WsChatManager::DropExpiredAnswers() {
+    const int64_t now = CommonUtil::CurrentTimeMillis();
+    if (const size_t dropped = m_Callbacks.RemoveIf([now](const auto& entry) { return entry.second.Deadline < now; })) {
+        NYX_LOG("WsChatManager dropped {0} requests whose answers never came", dropped);
+    }
+}
+
+void WsChatManager::OnReceiveStanza(const std::string& frame) {
+    // Parsed once here; a new message, the most common frame, is read from this tree.
+    std::optional<Base::Value> parsed;
+    const auto [type, msgId] = GetMessageTypeWithJson(frame, parsed);
+    switch (type) {
+    case WsChatMessageType::Login:
+        OnReceiveLoginResult(frame);
+        return;
+    case WsChatMessageType::UnKnown:
+        NYX_LOG("=>WsChatManager OnReceiveStanza UnKnown type,message : " +
+                frame.substr(0, std::min<size_t>(frame.size(), 512)));
+        return;
+    case WsChatMessageType::Chat:
+        OnReceiveNewMessage(frame, &*parsed);
+        break;
+    case WsChatMessageType::Ping:
+        OnReceivePing(frame);
+        break;
+    case WsChatMessageType::Notify:
+        OnReceiveNotify(frame);
+        break;
+    case WsChatMessageType::StickyAnnouncementChanged:
+        OnReceiveAnnouncementChanged(frame);
+        break;
+    case WsChatMessageType::NotifyDeleteLocalPrivateChat:
+        if (m_History) {
+            m_History->DeleteDatabaseFile();
+        }
+        break;
+    default:
+        break;
+    }
+    HeartBeat::Instance().mReceiveStanzaUtcTime = CommonUtil::CurrentTimeMillis();
+    InvokeStanzaCallbacks(frame, msgId);
+}
+
+void WsChatManager::InvokeStanzaCallbacks(const std::string& frame, const std::string& msgId) {
+    if (msgId.empty()) {
+        NYX_LOG("=>WsChatManager InvokeStanzaCallbacks...id is null or empty");
+        return;
+    }
+    DropExpiredAnswers();
+    const Pending* pending = m_Callbacks.Find(msgId);
+    if (!pending) {
+        return;
+    }
+    // A copy, since the callback may add to the table or empty it.
+    const StanzaCallback callback = pending->Callback;
+    try {
+        callback(frame);
+    } catch (const std::exception& error) {
+        NYX_LOG(std::string("=>WsChatManager InvokeStanzaCallbacks...Exception:") + error.what() +
+                ",message : " + frame);
+    }
+}
+
+void WsChatManager::SetLoginJid(std::string jid) {
+    m_UserName = std::string(jid.substr(0, std::min(jid.find('@'), jid.size())));
+    m_CurrentLoginJid = std::move(jid);
+}
+
+void WsChatManager::OnReceiveLoginResult(const std::string& frame) {
+    try {
+        const auto answer = WsChatMessage<WsChatLoginResult>::FromJson(frame);
+        const std::string jid = answer.Result ? answer.Result->jid.value_or("") : "";
+        if (!answer.Success || Base::IsBlank(jid)) {
+            NYX_LOG("WsChatManager OnReceiveLoginResult failed, errMsg:" + answer.ErrorMsg.value_or(""));
+            // The game hears of it, and the reconnect state leaves "reconnecting".
+            const bool autoReconnect = m_AttemptAutoReconnect;
+            const ReconnectType type = m_AttemptType;
+            NyxThreadMgr::RunInMainThread([this, autoReconnect, type] { OnLoginFail(autoReconnect, type); });
+            return;
+        }
+        SetLoginJid(jid);
+        NYX_LOG("Android WsChatWebSocketListener onLoginSuccess message: " + frame);
+        if (m_LoginReported) {
+            // The transport counted the open socket as the login; the frame only names the jid.
+            return;
+        }
+        m_LoginReported = true;
+        const bool autoReconnect = m_AttemptAutoReconnect;
+        const ReconnectType type = m_AttemptType;
+        NyxThreadMgr::RunInMainThread([this, autoReconnect, type] { OnLoginSuccess(autoReconnect, type, false); });
+    } catch (const std::exception& error) {
+        NYX_LOG("WsChatManager OnReceiveLoginResult Exception, data:" + frame + ", ex:" + error.what());
+    }
+}
+
+void WsChatManager::OnLoginSuccess(bool autoReconnect, ReconnectType type, bool isSameUser) {
+    if (m_Sessions && (!isSameUser || !m_Sessions->HasSessionList())) {
+        m_Sessions->InitSessionList(m_UserName.value_or(""));
+    }
+    if (m_Sessions) {
+        m_Sessions->GetPrivateSessionListFromServer();
+    }
+    if (m_History) {
+        m_History->OnLogin();
+        m_History->DeleteExpiredMessagesAsync();
+        NyxThreadMgr::RunInMainThread([this] {
+            if (m_History) {
+                m_History->SyncChatHistoryFormServer();
+            }
+        });
+    }
+    ConnectionMgr::Instance().OnLoginSuccess(type);
+    NyxThreadMgr::RunInMainThread([autoReconnect] {
+        if (autoReconnect) {
+            NYX_LOG("WsChatManager OnReLogin callback!");
+            Handler().OnReLogin(true, "");
+        } else {
+            NYX_LOG("WsChatManager OnLogin callback!");
+            Handler().OnLogin(true, "");
+        }
+    });
+}
+
+void WsChatManager::OnLoginFail(bool autoReconnect, ReconnectType type) {
+    ConnectionMgr::Instance().OnLoginFail(type);
+    NyxThreadMgr::RunInMainThread([autoReconnect] {
+        if (autoReconnect) {
+            Handler().OnReLogin(false, "重新连接至聊天服失败!!!");
+        } else {
+            Handler().OnLogin(false, "连接至聊天服失败!!!");
+        }
+    });
+}
+
+void WsChatManager::OnReceiveNewMessage(const std::string& frame, const Base::Value* parsed) {
+    NYX_LOG("WsChatManager OnReceiveNewMessage");
+    try {
+        const auto envelope = parsed ? WsChatMessage<WsChatMessageContent>::FromValue(*parsed)
+                                     : WsChatMessage<WsChatMessageContent>::FromJson(frame);
+        if (!envelope.Success) {
+            if (envelope.ErrorCode == 405) {
+                Handler().OnSendMessageFailedWithMute({}, envelope.ErrorMsg.value_or(""), nullptr);
+            }
+            return;
+        }
+        if (!envelope.Result) {
+            NYX_LOG("OnReceiveNewMessage message is null");
+            return;
+        }
+        const ChatMessage message = ChatMessage::CreateChatMessage(*envelope.Result, m_CurrentLoginJid);
+        if (message.IsEmpty()) {
+            // A body that is no payload gives no message, and no session to file it under.
+            NYX_LOG("WsChatManager OnReceiveNewMessage dropped a message whose body is no payload");
+            return;
+        }
+        if (message.messageType == MsgType::PeerToPeer && m_History) {
+            m_History->StoreReceived(*envelope.Result, message);
+        }
+        if (m_Sessions) {
+            m_Sessions->UpdateSessionList(message);
+        }
+        Handler().OnReceiveMessage(message);
+    } catch (const std::exception& error) {
+        NYX_LOG(Base::Format("WsChatManager OnReceiveNewMessage message exception {0}", error.what()));
+    }
+}
+
+void WsChatManager::OnReceivePing(const std::string& frame) {
+    if (frame.empty()) {
+        NYX_LOG("WsChatManager OnReceivePing...ping is null");
+        return;
+    }
+    try {
+        const auto envelope = WsChatMessage<std::string>::FromJson(frame);
+        const std::string id = envelope.MessageId.value_or("");
+        const std::vector<std::string> fired = HeartBeat::Instance().HeartBeatFiredIdList();
+        if (!Base::IsBlank(id) && std::ranges::find(fired, id) != fired.end()) {
+            HeartBeat::Instance().RemoveHeartBeatFiredId(id);
+        }
+    } catch (const std::exception& error) {
+        NYX_LOG(std::string("WsChatManager OnReceivePing...Exception:") + error.what());
+    }
+}
+
+void WsChatManager::OnReceiveNotify(const std::string& frame) {
+    NYX_LOG("WsChatManager OnReceiveNotify");
+    std::optional<WsChatMessage<WsNotifyResult>> envelope;
+    try {
+        envelope = WsChatMessage<WsNotifyResult>::FromJson(frame);
+    } catch (const std::exception& error) {
+        NYX_LOG(std::string("WsChatManager OnReceiveNotify exception ") + error.what());
+        return;
+    }
+    if (!envelope->Result || !envelope->Result->Content) {
+        NYX_LOG("WsChatManager OnReceiveNotify message is null,json is " + frame);
+        return;
+    }
+    const WsNotifyResult& notice = *envelope->Result;
+    if (notice.to != m_CharacterId) {
+        NYX_LOG("WsChatManager OnReceiveNotify but not for current characterId, current characterId is " +
+                m_CharacterId.value_or("") + ", notify to " + notice.to.value_or("") + ",json is " + frame);
+        return;
+    }
+    const Payload& body = *notice.Content;
+    const Base::Value bodyValue(std::make_shared<Payload>(body));
+    V3SDKManager& hub = V3SDKManager::Instance();
+    if (body.payloadTypeInEnum == PayloadType::MailType) {
+        // A notice without its mail value has no kind, like one of a kind unknown here.
+        if (!body.mailAnnouncePayloadValue) {
+            return;
+        }
+        const MailAnnouncePayloadValue& mail = *body.mailAnnouncePayloadValue;
+        const std::string kind = mail.message_type.value_or("");
+        if (kind == MailAnnounceMessageType::MESSAGE_TYPE_MAIL_NEW_MAIL_TO_USER) {
+            hub.FireEvent(Event::RefreshMail, {bodyValue});
+        } else if (kind == MailAnnounceMessageType::MESSAGE_TYPE_MAIL_NEW_MAIL_TO_GROUP) {
+            // One argument: the list of the group's id and type.
+            const Base::Value group(
+                Base::ValueList{mail.need_copy_mail_group_id, int64_t{mail.need_copy_mail_group_type}});
+            hub.FireEvent(Event::NewMailToGroup, Base::ValueList{group});
+        } else if (kind == MailAnnounceMessageType::MESSAGE_TYPE_MAIL_GROUP_MEMBER_LEAVE) {
+            hub.FireEvent(Event::GroupMemberLeave, {bodyValue});
+        } else if (kind == MailAnnounceMessageType::MESSAGE_TYPE_MAIL_GROUP_MEMBER_ADD) {
+            hub.FireEvent(Event::GroupMemberAdd, {bodyValue});
+        } else if (kind == MailAnnounceMessageType::MESSAGE_TYPE_MAIL_STATUS_CHANGE) {
+            hub.FireEvent(Event::MailStatusChange, {bodyValue});
+        }
+    } else if (body.payloadTypeInEnum == PayloadType::ChatType) {
+        hub.FireEvent("NYX.ChatUI.Notification", {bodyValue});
+    }
+}
+
+void WsChatManager::OnReceiveAnnouncementChanged(const std::string& frame) {
+    NYX_LOG("WsChatManager OnReceiveAnnouncementChanged");
+    try {
+        const auto envelope = WsChatMessage<WsStickyAnnouncementResult>::FromJson(frame);
+        if (!envelope.Result) {
+            NYX_LOG("WsChatManager OnReceiveAnnouncementChanged message is null,json is " + frame);
+            return;
+        }
+        const WsStickyAnnouncementResult& result = *envelope.Result;
+        if (!result.exist || !result.Content || !result.Content->body || result.Content->body->empty()) {
+            NYX_LOG("WsChatManager OnReceiveAnnouncementChanged but not notify,json is " + frame);
+            return;
+        }
+        StickyAnnounceMsg message{result.muc_jid, m_CurrentLoginJid, Payload::Parse(result.Content->body)};
+        Handler().OnStickyAnnouncementMessage(result.muc_jid.value_or(""), {std::move(message)}, true, "");
+    } catch (const std::exception& error) {
+        NYX_LOG(Base::Format("WsChatManager OnReceiveAnnouncementChanged Exception {0}", error.what()));
+    }
+}
+
+void WsChatManager::OnGetHistoryMessageOver(const WsChatMessage<WsGetHistoryMessageResult>& answer,
+                                            const std::string& with) {
+    NYX_LOG("WsChatManager OnGetHistoryMessageOver");
+    if (!answer.Success) {
+        Handler().OnHistoryMessage(with, {}, false, answer.ErrorMsg.value_or(""));
+        return;
+    }
+    std::vector<ChatMessage> messages = MessagesOf(answer.Result, m_CurrentLoginJid);
+    if (!messages.empty() && m_Sessions) {
+        m_Sessions->UpdateSessionList(messages.back());
+    }
+    Handler().OnHistoryMessage(with, messages, true, "");
+}
+
+void WsChatManager::OnGetReferenceMessageOver(const WsChatMessage<WsGetHistoryMessageResult>& answer,
+                                              const std::string& with) {
+    NYX_LOG("WsChatManager OnGetReferenceMessageOver");
+    if (!answer.Success) {
+        Handler().OnReferenceMessage(with, {}, false, answer.ErrorMsg.value_or(""));
+        return;
+    }
+    Handler().OnReferenceMessage(with, MessagesOf(answer.Result, m_CurrentLoginJid), true, "");
+}
+
+void WsChatManager::OnUpdateRoomTitle(const std::string& roomId, const std::string& title) {
+    m_RoomTitles[roomId] = title;
+}
+
+std::string WsChatManager::NextQueryID() {
+    return "queryID" + std::to_string(++m_QueryIDCounter);
+}
+
+std::string WsChatManager::ChatDomain() {
+    return "im." + GlobalUtil::sTargetInfo + ".chat";
+}
+
+std::string WsChatManager::CreatFullChatUserId(const std::string& clientId, const std::string& characterId) {
+    return std::string(PeerJidPrefix) + "|" + clientId + "|" + characterId + "@" + ChatDomain();
+}
+
+std::string WsChatManager::BareJid(std::string_view jid) {
+    return std::string(jid.substr(0, std::min(jid.find('/'), jid.size())));
+}
+
+std::string WsChatManager::GetCharacterId(const ChatMessage* message) {
+    if (!message || !message->payload || !message->payload->meta || Base::IsBlank(*message->payload->meta)) {
+        return {};
+    }
+    try {
+        const Base::Value meta = ParseBounded(*message->payload->meta);
+        const Base::Value* player = meta.IsMap() ? meta.Find("playerID") : nullptr;
+        return player && player->IsText() ? player->AsText() : std::string();
+    } catch (const std::exception&) {
+        return {};
+    }
+}
+
+MsgType WsChatManager::ConvertSessionType(const std::string& sessionId) {
+    if (Base::IsBlank(sessionId)) {
+        return MsgType::Error;
+    }
+    if (sessionId.starts_with(GroupJidPrefix)) {
+        return MsgType::PeerToGroup;
+    }
+    if (sessionId.starts_with(PeerJidPrefix)) {
+        return MsgType::PeerToPeer;
+    }
+    NYX_LOG("Fail convert session type while session id type unknown.");
+    return MsgType::Invalid;
+}
+
+} // namespace NYX::Chat

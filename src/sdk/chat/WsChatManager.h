@@ -1,0 +1,158 @@
+#pragma once
+
+#include "base/OrderedMap.h"
+#include "sdk/chat/ChatStores.h"
+#include "sdk/chat/IChatTransport.h"
+#include "sdk/chat/WsChatMessage.h"
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace NYX::Chat {
+
+class IChatClientHandler;
+struct PayloadValueBase;
+
+/// The chat core: drives the transport, runs the login sequence and dispatches every received frame, first by its
+/// type and then to the request that is awaiting its "msg_id". Main thread.
+class WsChatManager {
+public:
+    static constexpr const char* PeerJidPrefix = "gateway2";
+    static constexpr const char* GroupJidPrefix = "reserved";
+    /// A request whose answer has not come within this time is forgotten, and the table never holds more than
+    /// MaxPendingAnswers.
+    static constexpr int64_t PendingAnswerMilliseconds = 120'000;
+    static constexpr size_t MaxPendingAnswers = 1024;
+
+    using StanzaCallback = std::function<void(const std::string& frame)>;
+
+    [[nodiscard]] static WsChatManager& Instance();
+
+    /// The transport in use; the desktop WebSocket unless another was installed.
+    [[nodiscard]] IChatTransport& Transport();
+    void SetTransport(std::shared_ptr<IChatTransport> transport);
+    void SetSessionStore(std::shared_ptr<IChatSessionStore> store) { m_Sessions = std::move(store); }
+    void SetHistoryStore(std::shared_ptr<IChatHistoryStore> store) { m_History = std::move(store); }
+    [[nodiscard]] IChatSessionStore* SessionStore() const { return m_Sessions.get(); }
+    [[nodiscard]] IChatHistoryStore* HistoryStore() const { return m_History.get(); }
+
+    void Init(std::shared_ptr<IChatClientHandler> handler, std::string savePath, int32_t heartbeat, int32_t longterm,
+              bool autoReconnect);
+    void Login(std::string clientID, std::string characterId, std::string password, std::string serverUrl,
+               int32_t serverPort, int32_t loginTimeout);
+    void Connect(ReconnectType type, bool autoReconnect, bool isSameUserConnect);
+    void DoConnect(ReconnectType type, bool autoReconnect, bool isSameUserConnect);
+    void Disconnect();
+    [[nodiscard]] bool IsOnline();
+
+    void SendMessage(const std::string& frame);
+    template <class T>
+    void SendMessage(const WsChatMessage<T>& envelope) {
+        SendMessage(envelope.ToJson());
+    }
+    /// Registers the callback under the envelope's id, then sends it.
+    template <class T>
+    void Request(const WsChatMessage<T>& envelope, StanzaCallback callback) {
+        AddStanzaCallback(envelope.MessageId.value_or(""), std::move(callback));
+        SendMessage(envelope);
+    }
+    void AddStanzaCallback(const std::string& msgId, StanzaCallback callback);
+    [[nodiscard]] size_t PendingAnswerCount() const { return m_Callbacks.size(); }
+
+    /// The single entry of every received frame.
+    void OnReceiveStanza(const std::string& frame);
+    void InvokeStanzaCallbacks(const std::string& frame, const std::string& msgId);
+    void OnReceiveLoginResult(const std::string& frame);
+    void OnLoginSuccess(bool autoReconnect, ReconnectType type, bool isSameUser);
+    void OnLoginFail(bool autoReconnect, ReconnectType type);
+    /// `parsed` is the frame's tree when the caller has it.
+    void OnReceiveNewMessage(const std::string& frame, const Base::Value* parsed = nullptr);
+    void OnReceivePing(const std::string& frame);
+    void OnReceiveNotify(const std::string& frame);
+    void OnReceiveAnnouncementChanged(const std::string& frame);
+    void OnGetHistoryMessageOver(const WsChatMessage<WsGetHistoryMessageResult>& answer, const std::string& with);
+    void OnGetReferenceMessageOver(const WsChatMessage<WsGetHistoryMessageResult>& answer, const std::string& with);
+    void OnUpdateRoomTitle(const std::string& roomId, const std::string& title);
+    [[nodiscard]] std::string NextQueryID();
+
+    // Requests behind the chat client's operations.
+    std::string SendMessage(const std::string& to, MsgType messageType, const PayloadValueBase* payloadValue,
+                            const std::optional<std::string>& meta, const ChatMessage* referMsg,
+                            const std::optional<std::string>& msgSubType);
+    void EnterMucRoom(const std::string& roomID, const std::string& password, bool autoReEnter);
+    void LeaveMucRoom(const std::string& roomID);
+    void EnterRoom(const std::string& roomId, const std::string& password);
+    void LeaveRoom(const std::string& roomId);
+    void GetHistoryMessage(const std::string& with, int64_t ticks, bool afterTimeStamp, int32_t count);
+    void GetReferenceMessage(const std::string& with, const std::string& dbid, int32_t offset, int32_t count);
+    void GetStickyAnnouncementMessage(const std::string& with);
+    void GetStrangerSwitch();
+    void SetStrangerSwitch(bool isOn);
+    void GetBlackList();
+    void AddBlacklist(const std::string& clientID, const std::vector<std::string>& characterIDList);
+
+    [[nodiscard]] static std::string CreatFullChatUserId(const std::string& clientId, const std::string& characterId);
+    /// The domain of every user jid, from the SDK's configuration.
+    [[nodiscard]] static std::string ChatDomain();
+    /// "playerID" of the message payload's meta; empty when there is none.
+    [[nodiscard]] static std::string GetCharacterId(const ChatMessage* message);
+    [[nodiscard]] static MsgType ConvertSessionType(const std::string& sessionId);
+    /// The part before the first "/".
+    [[nodiscard]] static std::string BareJid(std::string_view jid);
+
+    // The login values and what the login answer gave.
+    [[nodiscard]] const std::optional<std::string>& ClientID() const { return m_ClientID; }
+    [[nodiscard]] const std::optional<std::string>& CharacterId() const { return m_CharacterId; }
+    [[nodiscard]] const std::optional<std::string>& ServerUrl() const { return m_ServerUrl; }
+    [[nodiscard]] int32_t ServerPort() const { return m_ServerPort; }
+    [[nodiscard]] const std::optional<std::string>& UserName() const { return m_UserName; }
+    [[nodiscard]] const std::optional<std::string>& CurrentLoginJid() const { return m_CurrentLoginJid; }
+    /// Called by a transport that counts the open socket as the login.
+    void SetLoginJid(std::string jid);
+    [[nodiscard]] const std::string& SavePath() const { return m_SavePath; }
+    bool sessionCacheEnable = true;
+    [[nodiscard]] const std::vector<std::string>& LeaveRoomList() const { return m_LeaveRoomList; }
+    [[nodiscard]] const Base::StringMap<std::string>& RoomPasswords() const { return m_RoomPasswords; }
+    [[nodiscard]] const Base::StringMap<std::string>& RoomTitles() const { return m_RoomTitles; }
+
+private:
+    struct Pending {
+        StanzaCallback Callback;
+        int64_t Deadline = 0;
+    };
+    class CoreListener;
+
+    WsChatManager() = default;
+    void DropExpiredAnswers();
+    void OnQuit();
+
+    std::shared_ptr<IChatTransport> m_Transport;
+    std::shared_ptr<IChatSessionStore> m_Sessions;
+    std::shared_ptr<IChatHistoryStore> m_History;
+    Base::OrderedMap<std::string, Pending> m_Callbacks;
+    std::string m_SavePath;
+    std::optional<std::string> m_ClientID;
+    std::optional<std::string> m_CharacterId;
+    std::optional<std::string> m_Password;
+    std::optional<std::string> m_ServerUrl;
+    int32_t m_ServerPort = 0;
+    int32_t m_LoginTimeout = 0;
+    std::optional<std::string> m_UserName;
+    std::optional<std::string> m_CurrentLoginJid;
+    std::vector<std::string> m_LeaveRoomList;
+    Base::StringMap<std::string> m_RoomTitles;
+    Base::StringMap<std::string> m_RoomPasswords;
+    int32_t m_QueryIDCounter = -1;
+    // The connect under way, so that a refused login frame reports with its flags.
+    ReconnectType m_AttemptType = ReconnectType::Login;
+    bool m_AttemptAutoReconnect = false;
+    // Whether this connection's login has been reported, by the transport or by the login frame.
+    bool m_LoginReported = false;
+    bool m_QuitRegistered = false;
+};
+
+} // namespace NYX::Chat

@@ -1,0 +1,285 @@
+#include "ChatFixture.h"
+
+#include "base/codec/Json.h"
+#include "sdk/chat/HeartBeat.h"
+#include "sdk/chat/WsChatManager.h"
+#include "sdk/core/V3SDKManager.h"
+#include "sdk/core/runtime/TimerManager.h"
+#include "sdk/core/util/CommonUtil.h"
+#include "support/sdk/SdkTest.h"
+
+namespace Testing {
+namespace {
+
+using namespace NYX::Chat;
+
+/// A transport that keeps what it is asked and lets the test play the server.
+class ScriptedTransport final : public IChatTransport {
+public:
+    std::shared_ptr<IChatCoreListener> Listener;
+    std::vector<std::string> Calls;
+    std::vector<std::string> Sent;
+    bool Online = false;
+    bool AtOpen = false;
+
+    void Init(std::shared_ptr<IChatCoreListener> listener) override { Listener = std::move(listener); }
+    void Login(const std::string&, const std::string& characterId, const std::string&, const std::string&, int32_t,
+               int32_t) override {
+        Calls.push_back("Login " + characterId);
+    }
+    void Connect(ReconnectType type, bool autoReconnect, bool) override {
+        Calls.push_back(std::string("Connect ") + ToString(type) + (autoReconnect ? " auto" : ""));
+    }
+    void SendMessage(const std::string& frame) override { Sent.push_back(frame); }
+    bool IsOnline() override { return Online; }
+    void Disconnect() override {
+        Calls.push_back("Disconnect");
+        Online = false;
+    }
+    bool ReportsLoginAtOpen() const override { return AtOpen; }
+
+    /// The "msg_id" of the last frame sent.
+    [[nodiscard]] std::string LastId() const { return Base::Json::Parse(Sent.back())["msg_id"].AsText(); }
+};
+
+/// Records what the core asks of the session table.
+class RecordingSessions final : public IChatSessionStore {
+public:
+    std::vector<std::string> Calls;
+    void InitSessionList(const std::string& userName) override { Calls.push_back("Init " + userName); }
+    bool HasSessionList() const override { return true; }
+    void GetPrivateSessionListFromServer() override { Calls.push_back("FromServer"); }
+    void UpdateSessionList(const ChatMessage& message) override {
+        Calls.push_back("Message " + message.from.value_or(""));
+    }
+    void UpdateSessionList(const std::string& channelId) override { Calls.push_back("Room " + channelId); }
+    std::optional<SessionMap> SessionList() const override { return SessionMap(); }
+    bool RemoveSession(const std::string&) override { return false; }
+    void DeleteSessionListFormServer(const std::vector<std::string>&) override {}
+};
+
+std::string Frame(std::string_view type, std::string_view id, const Base::Value& result, bool success = true,
+                  int code = 0, std::string_view error = {}) {
+    return Base::Json::Write(
+        Base::ValueMap{{"type", std::string(type)},
+                       {"msg_id", std::string(id)},
+                       {"result", result.IsNull() || result.IsText() ? result : Base::Value(Base::Json::Write(result))},
+                       {"success", success},
+                       {"err_code", code},
+                       {"err_msg", std::string(error)}});
+}
+
+class ChatCore : public SdkTest {
+protected:
+    ChatCore() {
+        StartPump();
+        EnableLogs();
+        m_Core.SetTransport(m_Transport);
+        m_Core.SetSessionStore(m_Sessions);
+        m_Core.Init(m_Handler, ScratchDir(), 15, 0, true);
+    }
+
+    void LogIn() {
+        m_Core.Login("q9:1.2.3", "1001", "token", "127.0.0.1", 7666, 10);
+        Settle();
+        Receive(Frame("login", "l1", Base::ValueMap{{"jid", "gateway2|q9:1.2.3|1001@chat/desktop"}}));
+        Settle();
+        Settle();
+    }
+
+    void Receive(const std::string& frame) { m_Transport->Listener->onMessageReceived(frame); }
+
+    WsChatManager& m_Core = WsChatManager::Instance();
+    std::shared_ptr<ScriptedTransport> m_Transport = std::make_shared<ScriptedTransport>();
+    std::shared_ptr<RecordingSessions> m_Sessions = std::make_shared<RecordingSessions>();
+    std::shared_ptr<RecordingChatHandler> m_Handler = std::make_shared<RecordingChatHandler>();
+};
+
+TEST_F(ChatCore, ARefusedLoginFrameTellsTheGameAndLeavesTheReconnectFree) {
+    m_Core.Login("q9:1.2.3", "1001", "token", "127.0.0.1", 7666, 10);
+    Settle();
+    EXPECT_EQ(m_Transport->Calls, std::vector<std::string>{"Login 1001"});
+    Receive(Frame("login", "l1", nullptr, false, 401, "bad token"));
+    Settle();
+    Settle();
+    EXPECT_EQ(m_Handler->Events, std::vector<std::string>{"OnLogin false 连接至聊天服失败!!!"});
+    EXPECT_FALSE(ConnectionMgr::Instance().IsReconnecting());
+    EXPECT_EQ(ConnectionMgr::Instance().TaskType, ReconnectType::Login);
+
+    Receive(Frame("login", "l2", Base::ValueMap{{"jid", "gateway2|q9:1.2.3|1001@chat/desktop"}}));
+    Settle();
+    Settle();
+    EXPECT_EQ(m_Handler->Events.back(), "OnLogin true ");
+    EXPECT_EQ(m_Core.UserName(), "gateway2|q9:1.2.3|1001");
+    EXPECT_TRUE(ConnectionMgr::Instance().IsOnline());
+    EXPECT_EQ(m_Sessions->Calls, (std::vector<std::string>{"Init gateway2|q9:1.2.3|1001", "FromServer"}));
+}
+
+TEST_F(ChatCore, AnOpenSocketThatCountsAsTheLoginIsNotLoggedInAgainByTheLoginFrame) {
+    m_Transport->AtOpen = true;
+    m_Core.Login("q9:1.2.3", "1001", "token", "127.0.0.1", 7666, 10);
+    Settle();
+    m_Transport->Listener->OnLoginSuccess(false, ReconnectType::Login);
+    EXPECT_EQ(m_Core.CurrentLoginJid(), WsChatManager::CreatFullChatUserId("q9:1.2.3", "1001"));
+    EXPECT_EQ(m_Core.UserName(), "gateway2|q9:1.2.3|1001");
+    Settle();
+    Receive(Frame("login", "l1", Base::ValueMap{{"jid", "gateway2|q9:1.2.3|1001@chat/desktop"}}));
+    Settle();
+    Settle();
+    EXPECT_EQ(m_Handler->Count("OnLogin true"), 1u);
+    EXPECT_EQ(m_Core.CurrentLoginJid(), "gateway2|q9:1.2.3|1001@chat/desktop");
+}
+
+TEST_F(ChatCore, ALoginWithoutAChatProxyToGoToIsRefusedBeforeAnythingIsSent) {
+    NYX::Chat::ChatClient client(m_Handler, ScratchDir(), false, true, 15, 0);
+    client.Login(10);
+    Settle();
+    EXPECT_EQ(m_Handler->Events, std::vector<std::string>{"OnLogin false serverurl error"});
+    EXPECT_TRUE(m_Transport->Calls.empty());
+}
+
+TEST_F(ChatCore, FramesReachTheirAwaitingRequestByTypeAndId) {
+    LogIn();
+    int runs = 0;
+    m_Core.AddStanzaCallback("x", [&](const std::string&) { ++runs; });
+    HeartBeat::Instance().mReceiveStanzaUtcTime = 0;
+    Receive(Frame("login", "x", Base::ValueMap{{"jid", "j@d"}}));
+    Receive(R"({"type":"no_such_type","msg_id":"x"})");
+    EXPECT_EQ(runs, 0);
+    EXPECT_EQ(HeartBeat::Instance().mReceiveStanzaUtcTime, 0);
+    Receive(Frame("chat_ack", "x", ""));
+    Receive(Frame("chat_ack", "x", ""));
+    EXPECT_EQ(runs, 2);
+    EXPECT_GT(HeartBeat::Instance().mReceiveStanzaUtcTime, 0);
+}
+
+TEST_F(ChatCore, OnlyARefusalForAMutedSenderReachesTheGame) {
+    LogIn();
+    for (const auto& [code, heard] : {std::pair{405, 1u}, std::pair{500, 0u}}) {
+        const size_t before = m_Handler->Count("OnSendMessageFailedWithMute");
+        Receive(Frame("chat", "m", nullptr, false, code, "refused"));
+        EXPECT_EQ(m_Handler->Count("OnSendMessageFailedWithMute"), before + heard) << code;
+    }
+}
+
+TEST_F(ChatCore, AnswersThatNeverComeAreForgottenAndTheTableIsBounded) {
+    LogIn();
+    m_Core.AddStanzaCallback("old", [](const std::string&) {});
+    AdvanceClock(WsChatManager::PendingAnswerMilliseconds / 1000 + 1);
+    m_Core.AddStanzaCallback("new", [](const std::string&) {});
+    EXPECT_EQ(m_Core.PendingAnswerCount(), 1u);
+    for (size_t index = 0; index < WsChatManager::MaxPendingAnswers + 10; ++index) {
+        m_Core.AddStanzaCallback("id" + std::to_string(index), [](const std::string&) {});
+    }
+    EXPECT_EQ(m_Core.PendingAnswerCount(), WsChatManager::MaxPendingAnswers);
+}
+
+TEST_F(ChatCore, HistoryAnswersReportRefusalsAndReadAMissingListAsEmpty) {
+    LogIn();
+    const std::string room = "reserved|world";
+    m_Core.GetHistoryMessage(room, 0, false, 10);
+    Receive(Frame("muc_history", m_Transport->LastId(), nullptr, false, 500, "busy"));
+    EXPECT_EQ(m_Handler->Events.back(), "OnHistoryMessage " + room + " 0 false busy");
+    m_Core.GetHistoryMessage(room, 0, false, 10);
+    Receive(Frame("muc_history", m_Transport->LastId(), Base::ValueMap{{"jid", room}}));
+    EXPECT_EQ(m_Handler->Events.back(), "OnHistoryMessage " + room + " 0 true ");
+    m_Core.GetReferenceMessage(room, "12", 0, 10);
+    Receive(Frame("chat_reply", m_Transport->LastId(), nullptr));
+    EXPECT_EQ(m_Handler->Events.back(), "OnReferenceMessage " + room + " 0 true ");
+}
+
+TEST_F(ChatCore, ARefusedRoomEntryOpensNoSession) {
+    LogIn();
+    m_Sessions->Calls.clear();
+    m_Core.EnterMucRoom("reserved|closed", "", false);
+    Receive(Frame("presence", m_Transport->LastId(), Base::ValueMap{{"muc_jid", "reserved|closed"}}, false, 403, "no"));
+    m_Core.EnterMucRoom("reserved|open", "", false);
+    Receive(Frame("presence", m_Transport->LastId(), Base::ValueMap{{"muc_jid", "reserved|open"}}));
+    EXPECT_EQ(m_Sessions->Calls, std::vector<std::string>{"Room reserved|open"});
+    EXPECT_EQ(m_Handler->Count("OnEnterMucRoom reserved|closed false no"), 1u);
+}
+
+TEST_F(ChatCore, NoticesAreForTheCurrentCharacterAndMailGroupNoticesCarryTheGroup) {
+    LogIn();
+    Base::ValueList raised;
+    NYX::V3SDKManager::Instance().RegisterEvent(
+        NYX::V3SDKManager::V3EventType::NewMailToGroup, [&](const Base::ValueList& args) { raised = args; }, this);
+    const auto notice = [](const std::string& to, const Base::Value& mail) {
+        const std::string body = Base::Json::Write(Base::ValueMap{
+            {"payloadTypeInString", "mail"}, {"payloadTypeInEnum", 5}, {"mailAnnouncePayloadValue", mail}});
+        return Frame("notify", "", Base::ValueMap{{"from", "mail"}, {"to", to}, {"body", body}});
+    };
+    const Base::ValueMap group{
+        {"message_type", "NewMailToGroup"}, {"need_copy_mail_group_id", 7}, {"need_copy_mail_group_type", 2}};
+    Receive(notice("1002", group));
+    EXPECT_TRUE(raised.empty());
+    Receive(notice("1001", nullptr));
+    EXPECT_TRUE(raised.empty());
+    Receive(notice("1001", group));
+    ASSERT_EQ(raised.size(), 1u);
+    EXPECT_EQ(raised[0].AsList(), (Base::ValueList{7, 2}));
+    NYX::V3SDKManager::Instance().UnregisterEvent(NYX::V3SDKManager::V3EventType::NewMailToGroup, this);
+}
+
+TEST_F(ChatCore, APushedMessageWhoseBodyIsNoPayloadIsDroppedWithoutASession) {
+    LogIn();
+    m_Sessions->Calls.clear();
+    const std::string record = Base::Json::Write(
+        Base::ValueMap{{"chat_type", "chat"}, {"sender_jid", "gateway2|q9|7@d"}, {"body", R"(["no","payload"])"}});
+    Receive(Frame("chat", "p", record));
+    EXPECT_FALSE(m_Handler->Has("OnReceiveMessage"));
+    EXPECT_TRUE(m_Sessions->Calls.empty());
+}
+
+TEST_F(ChatCore, AnAnswerToAnyPingClearsEveryUnansweredOne) {
+    HeartBeat& beat = HeartBeat::Instance();
+    beat.AddHeartBeatFiredId("a");
+    beat.AddHeartBeatFiredId("b");
+    beat.AddHeartBeatFiredId("a");
+    EXPECT_EQ(beat.GetFiredIdsSnapshot(), "a,b");
+    beat.RemoveHeartBeatFiredId("z");
+    EXPECT_EQ(beat.GetFiredCount(), 0u) << "any answer shows the connection alive";
+    beat.AddHeartBeatFiredId("a");
+    beat.AddHeartBeatFiredId("b");
+    beat.RemoveHeartBeatFiredId("b");
+    EXPECT_EQ(beat.GetFiredCount(), 0u);
+}
+
+TEST_F(ChatCore, SilenceCountsAsLossOnlyPastTheIntervalInSecondsAndTheDeadSocketIsClosedFirst) {
+    LogIn();
+    m_Transport->Online = true;
+    m_Transport->Calls.clear();
+    HeartBeat& beat = HeartBeat::Instance();
+    beat.AddHeartBeatFiredId("p1");
+    beat.mReceiveStanzaUtcTime = NYX::CommonUtil::CurrentTimeMillis() - 5000;
+    beat.HeartBeatEventHandler();
+    Settle();
+    EXPECT_FALSE(m_Handler->Has("OnDisconnect"));
+    EXPECT_TRUE(m_Transport->Calls.empty());
+
+    beat.AddHeartBeatFiredId("p1");
+    beat.mReceiveStanzaUtcTime = NYX::CommonUtil::CurrentTimeMillis() - 16000;
+    beat.HeartBeatEventHandler();
+    Settle();
+    EXPECT_TRUE(m_Handler->Has("OnDisconnect"));
+    EXPECT_EQ(m_Transport->Calls, (std::vector<std::string>{"Disconnect", "Connect HeartBeat auto"}));
+}
+
+TEST_F(ChatCore, TheForegroundStartsNoHeartbeatBeforeALoginOrAfterTheChatWasQuit) {
+    using Event = NYX::V3SDKManager::V3EventType;
+    (void)HeartBeat::Instance();
+    NYX::V3SDKManager::Instance().FireEvent(Event::OnApplicationEnterForeground);
+    Settle();
+    EXPECT_FALSE(NYX::TimerManager::Instance().HasTimer(HeartBeat::mHeartBeatTimerId));
+    LogIn();
+    EXPECT_TRUE(NYX::TimerManager::Instance().HasTimer(HeartBeat::mHeartBeatTimerId));
+    ConnectionMgr::Instance().Quit();
+    NYX::V3SDKManager::Instance().FireEvent(Event::OnApplicationEnterForeground);
+    Settle();
+    EXPECT_FALSE(NYX::TimerManager::Instance().HasTimer(HeartBeat::mHeartBeatTimerId));
+    EXPECT_FALSE(NYX::TimerManager::Instance().HasTimer(ConnectionMgr::_netCheckTimerId));
+    EXPECT_FALSE(ConnectionMgr::Instance().IsOnline());
+}
+
+} // namespace
+} // namespace Testing

@@ -1,0 +1,97 @@
+#pragma once
+
+#include "devserver/chat/ChatServer.h"
+#include "sdk/chat/ChatClient.h"
+#include "sdk/chat/IChatClientHandler.h"
+#include "sdk/chat/IChatTransport.h"
+#include "support/sdk/OnlineSdkTest.h"
+
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace Testing {
+
+/// The game's handler: each callback is kept as a line, "OnLogin true " and the like, and the messages beside.
+class RecordingChatHandler final : public NYX::Chat::IChatClientHandler {
+public:
+    std::vector<std::string> Events;
+    std::vector<NYX::Chat::ChatMessage> Received;
+    std::vector<NYX::Chat::ChatMessage> History;
+    [[nodiscard]] size_t Count(std::string_view prefix) const;
+    [[nodiscard]] bool Has(std::string_view prefix) const { return Count(prefix) > 0; }
+
+    void OnLogin(bool success, const std::string& message) override;
+    void OnReLogin(bool success, const std::string& message) override;
+    void OnDisconnect() override;
+    void OnSendMessageFailed(const NYX::Chat::ChatMessage& message, const std::string& errorMsg) override;
+    void OnSendMessageComplete(const NYX::Chat::ChatMessage& message) override;
+    void OnReceiveMessage(const NYX::Chat::ChatMessage& message) override;
+    void OnEnterMucRoom(const std::string& roomID, bool success, const std::string& errorMsg) override;
+    void OnReEnterMucRoom(const std::string& roomID, bool success, const std::string& errorMsg) override;
+    void OnLeaveMucRoom(const std::string& roomID, bool success, const std::string& errorMsg) override;
+    void OnGetMucRoomMember(const std::string& roomID, const std::vector<NYX::Chat::MucRoomMemberInfo>& memberInfo,
+                            bool success, const std::string& errorMsg) override;
+    void OnHistoryMessage(const std::string& with, const std::vector<NYX::Chat::ChatMessage>& messageList, bool success,
+                          const std::string& errorMsg) override;
+    void OnReferenceMessage(const std::string& with, const std::vector<NYX::Chat::ChatMessage>& messageList,
+                            bool success, const std::string& errorMsg) override;
+    void OnStickyAnnouncementMessage(const std::string& with,
+                                     const std::vector<NYX::Chat::StickyAnnounceMsg>& messageList, bool success,
+                                     const std::string& errorMsg) override;
+    void OnSessionUpdate(const std::vector<std::string>& sessionIDs) override;
+    void OnSessionListUpdate() override;
+    void OnSessionListInit(bool success, const std::string& message) override;
+    void OnSendMessageFailedWithError(const NYX::Chat::ChatMessage& message,
+                                      const NYX::Chat::ChatError* error) override;
+    void OnSendMessageFailedWithMute(const NYX::Chat::ChatMessage& message, const std::string& errorMessage,
+                                     const NYX::Chat::ChatError* error) override;
+    void OnActiveBlackList(bool hasBlackList, bool activedBlackList, const std::string& message) override;
+    void OnGetBlackListCallBack(bool hasBlackList, const std::vector<std::string>& characterList,
+                                const std::string& message) override;
+    void OnSetBlackListCallBack(bool success, const std::optional<std::vector<std::string>>& characterList,
+                                const std::string& message) override;
+    void OnGetStrangerSwitchCallBack(bool success, bool isOn, const std::string& message) override;
+    void OnSetStrangerSwitchCallBack(bool success, bool isOn, const std::string& message) override;
+
+private:
+    void Add(std::string event) { Events.push_back(std::move(event)); }
+};
+
+/// A transport's reports, as lines, and its frames.
+class RecordingCoreListener final : public NYX::Chat::IChatCoreListener {
+public:
+    std::vector<std::string> Events;
+    std::vector<std::string> Frames;
+    void OnLoginSuccess(bool autoReconnect, NYX::Chat::ReconnectType type) override;
+    void OnLoginFail(bool autoReconnect, NYX::Chat::ReconnectType type) override;
+    void onMessageReceived(const std::string& message) override { Frames.push_back(message); }
+};
+
+/// An OnlineSdkTest beside the chat proxy, which the client trusts through its settings and finds through the name
+/// service. Characters "1001" and "1002" have the tokens "token-1001" and "token-1002".
+class ChatTest : public OnlineSdkTest {
+protected:
+    ChatTest();
+    ~ChatTest() override;
+
+    [[nodiscard]] DevServer::ChatServer& Chat() { return *m_Chat; }
+    [[nodiscard]] RecordingChatHandler& Handler() { return *m_Handler; }
+    [[nodiscard]] NYX::Chat::ChatClient& Client() { return *m_Client; }
+    /// The jid that the server gives the character.
+    [[nodiscard]] static std::string JidOf(const std::string& characterId);
+
+    /// Discovers the services, builds the chat client and asks it to log the character in.
+    void StartLogin(const std::string& characterId, bool autoReconnect = true, int heartbeat = 15);
+    /// StartLogin, then true once OnLogin has told of success.
+    bool LoginAs(const std::string& characterId, bool autoReconnect = true, int heartbeat = 15);
+    /// Steps until the handler has heard a callback that starts with the text.
+    bool StepUntilHeard(std::string_view prefix, double limit = 60);
+
+private:
+    std::unique_ptr<DevServer::ChatServer> m_Chat;
+    std::shared_ptr<RecordingChatHandler> m_Handler = std::make_shared<RecordingChatHandler>();
+    std::unique_ptr<NYX::Chat::ChatClient> m_Client;
+};
+
+} // namespace Testing

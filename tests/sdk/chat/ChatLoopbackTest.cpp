@@ -1,0 +1,144 @@
+#include "ChatFixture.h"
+
+#include "base/codec/Json.h"
+#include "base/time/DateTime.h"
+#include "sdk/chat/EditorWebSocket.h"
+#include "sdk/chat/HeartBeat.h"
+#include "sdk/chat/WsChatManager.h"
+#include "sdk/core/GlobalUtil.h"
+#include "sdk/core/SDKSettings.h"
+#include "sdk/core/V3SDKManager.h"
+#include "support/assets/Assets.h"
+
+namespace Testing {
+namespace {
+
+using namespace NYX::Chat;
+
+/// A second player on its own socket, speaking the raw frames.
+class Peer {
+public:
+    explicit Peer(const std::string& characterId) {
+        m_Socket->Init(m_Listener);
+        m_Socket->Login("q9:1.2.3", characterId, "token-" + characterId, "127.0.0.1", m_Port, 10);
+    }
+    static inline int m_Port = 0;
+    std::shared_ptr<RecordingCoreListener> m_Listener = std::make_shared<RecordingCoreListener>();
+    std::shared_ptr<EditorWebSocket> m_Socket = std::make_shared<EditorWebSocket>();
+    /// The first frame received of that type, once one has come.
+    [[nodiscard]] std::optional<Base::Value> Frame(std::string_view type) const {
+        for (const std::string& frame : m_Listener->Frames) {
+            const Base::Value value = Base::Json::Parse(frame);
+            if (value["type"].AsText() == type) {
+                return value;
+            }
+        }
+        return std::nullopt;
+    }
+};
+
+TextPayloadVal Text(const std::string& content) {
+    return PayloadHelper::CreateTextPayloadValue(content, std::nullopt);
+}
+
+class ChatLoopback : public ChatTest {
+protected:
+    ChatLoopback() { Peer::m_Port = Chat().Port(); }
+};
+
+TEST_F(ChatLoopback, TwoPlayersTalkInARoomAndPrivatelyWithAcksMutesAndHistory) {
+    ASSERT_TRUE(LoginAs("1001"));
+    EXPECT_EQ(WsChatManager::Instance().CurrentLoginJid(), JidOf("1001") + "/desktop");
+    Peer other("1002");
+    ASSERT_TRUE(StepUntil([&] { return other.Frame("login").has_value(); }, 30));
+
+    Client().EnterMucRoom("reserved|world", "");
+    ASSERT_TRUE(StepUntilHeard("OnEnterMucRoom"));
+    EXPECT_EQ(Handler().Events.back(), "OnEnterMucRoom reserved|world true ");
+    Client().EnterMucRoom("lobby", "");
+    ASSERT_TRUE(StepUntil([&] { return Handler().Count("OnEnterMucRoom") == 2; }, 30));
+    EXPECT_EQ(Handler().Events.back(), "OnEnterMucRoom lobby false no such room");
+
+    const TextPayloadVal hello = Text("hello 1002");
+    const std::string id =
+        Client().SendMessage(JidOf("1002"), MsgType::PeerToPeer, &hello, R"({"playerID":"1001"})", nullptr, "greeting");
+    ASSERT_TRUE(StepUntilHeard("OnSendMessageComplete"));
+    EXPECT_EQ(Handler().Events.back(), "OnSendMessageComplete " + id);
+    ASSERT_TRUE(StepUntil([&] { return other.Frame("chat").has_value(); }, 30));
+    const Base::Value record = Base::Json::Parse((*other.Frame("chat"))["result"].AsText());
+    EXPECT_EQ(record["sender_jid"].AsText(), JidOf("1001") + "/desktop");
+    EXPECT_EQ(Base::Json::Parse(record["body"].AsText())["textPayloadValue"]["content"].AsText(), "hello 1002");
+    // The server's echo of the message reaches the sender as a new message too.
+    ASSERT_TRUE(StepUntilHeard("OnReceiveMessage"));
+    EXPECT_EQ(Handler().Received.back().payload->textPayloadValue->content, "hello 1002");
+
+    Chat().Mute("1001", true);
+    const TextPayloadVal muted = Text("can you hear me");
+    Client().SendMessage(JidOf("1002"), MsgType::PeerToPeer, &muted, std::nullopt, nullptr, std::nullopt);
+    ASSERT_TRUE(StepUntilHeard("OnSendMessageFailedWithMute"));
+    EXPECT_EQ(Handler().Count("OnSendMessageFailedWithMute  you are muted null"), 1u);
+    ASSERT_TRUE(StepUntilHeard("OnSendMessageFailed "));
+
+    Client().GetHistoryMessageByTimeStamp(JidOf("1002"), Base::DateTime::MaxValue().Ticks(), false, 10);
+    ASSERT_TRUE(StepUntilHeard("OnHistoryMessage"));
+    EXPECT_EQ(Handler().Events.back(), "OnHistoryMessage " + JidOf("1002") + " 1 true ");
+    EXPECT_EQ(Handler().History.at(0).payload->textPayloadValue->content, "hello 1002");
+}
+
+TEST_F(ChatLoopback, ABadTokenIsRefusedAtTheUpgrade) {
+    Chat().AllowToken("1001", "another-token");
+    StartLogin("1001", false);
+    ASSERT_TRUE(StepUntil([&] { return Handler().Has("OnReLogin") || Handler().Has("OnLogin"); }, 30));
+    EXPECT_EQ(Handler().Events.back(), "OnReLogin false 重新连接至聊天服失败!!!");
+    EXPECT_EQ(Chat().Connections(), 0u);
+}
+
+TEST_F(ChatLoopback, AProxyWhoseCertificateIsNotTrustedIsNotSpokenTo) {
+    WriteSettings<NYX::SDKSettings>(Base::Format(R"({{"LogSecretKey": "{0}"}})", LogSecretKey));
+    (void)NYX::SDKSettings::Reload();
+    StartLogin("1001", false);
+    ASSERT_TRUE(StepUntilHeard("OnReLogin"));
+    EXPECT_EQ(Handler().Events.back(), "OnReLogin false 重新连接至聊天服失败!!!");
+    EXPECT_EQ(Chat().Connections(), 0u);
+    EXPECT_TRUE(Logged("NyxWebSocketCore onError"));
+}
+
+TEST_F(ChatLoopback, SilencedPingsLeadToADisconnectANewConnectionAndNothingAfterQuit) {
+    ASSERT_TRUE(LoginAs("1001", true, 2));
+    ASSERT_TRUE(StepUntil([&] { return Chat().Received("ping") > 0; }, 30));
+    Chat().AnswerPings(false);
+    ASSERT_TRUE(StepUntilHeard("OnDisconnect", 120));
+    Chat().AnswerPings(true);
+    // The socket that the server left open is closed, and a new one logs in: the open socket counts as the login.
+    ASSERT_TRUE(StepUntil([&] { return Handler().Count("OnLogin true") == 2; }, 60));
+    EXPECT_EQ(Chat().Connections(), 2u);
+    EXPECT_EQ(Handler().Count("OnDisconnect"), 1u);
+    EXPECT_EQ(WsChatManager::Instance().CurrentLoginJid(), JidOf("1001") + "/desktop");
+    EXPECT_TRUE(Client().IsOnline());
+    ASSERT_TRUE(StepUntil([&] { return Chat().ClientCount() == 1; }, 30));
+
+    Client().QuitChat();
+    const size_t heard = Handler().Events.size();
+    StepFor(60, 0.25);
+    EXPECT_EQ(Chat().Connections(), 2u);
+    EXPECT_FALSE(Client().IsOnline());
+    EXPECT_EQ(Handler().Events.size(), heard);
+    EXPECT_EQ(Chat().ClientCount(), 0u);
+}
+
+TEST_F(ChatLoopback, AnOversizedFrameIsDroppedAndTheConnectionStaysUsable) {
+    ASSERT_TRUE(LoginAs("1001"));
+    const std::string huge(NYX::Chat::ChatLimits::MaxFrameBytes + 10, 'x');
+    Chat().Push("1001", Base::Json::Write(Base::ValueMap{{"type", "chat"}, {"result", huge}, {"success", true}}));
+    const std::string deep = std::string(40, '[') + std::string(40, ']');
+    Chat().Push("1001", R"({"type":"chat","success":true,"msg_id":"x","result":)" + deep + "}");
+    Client().GetStrangerSwitch();
+    ASSERT_TRUE(StepUntilHeard("OnGetStrangerSwitchCallBack"));
+    EXPECT_EQ(Handler().Events.back(), "OnGetStrangerSwitchCallBack true true ");
+    EXPECT_TRUE(Logged("dropped a frame longer than"));
+    EXPECT_FALSE(Handler().Has("OnReceiveMessage"));
+    EXPECT_EQ(Chat().ClientCount(), 1u);
+}
+
+} // namespace
+} // namespace Testing

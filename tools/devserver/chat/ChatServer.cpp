@@ -1,0 +1,596 @@
+#include "devserver/chat/ChatServer.h"
+
+#include "base/Value.h"
+#include "base/codec/Json.h"
+#include "base/codec/Url.h"
+#include "base/text/Strings.h"
+
+#include <boost/asio/ip/tcp.hpp>
+#include <boost/asio/ssl.hpp>
+#include <boost/beast/core.hpp>
+#include <boost/beast/http.hpp>
+#include <boost/beast/ssl.hpp>
+#include <boost/beast/websocket.hpp>
+#include <boost/beast/websocket/ssl.hpp>
+#include <openssl/bio.h>
+#include <openssl/evp.h>
+#include <openssl/pem.h>
+#include <openssl/x509v3.h>
+
+#include <algorithm>
+#include <chrono>
+#include <deque>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <set>
+#include <stdexcept>
+#include <thread>
+#include <vector>
+
+namespace DevServer {
+namespace {
+
+namespace beast = boost::beast;
+namespace http = beast::http;
+namespace websocket = beast::websocket;
+namespace net = boost::asio;
+namespace ssl = net::ssl;
+using tcp = net::ip::tcp;
+
+constexpr std::string_view SocketPath = "/nyx/cproxy/ws";
+constexpr size_t MaxFrameBytes = size_t{4} << 20;
+
+struct KeyFree {
+    void operator()(EVP_PKEY* key) const { EVP_PKEY_free(key); }
+    void operator()(X509* certificate) const { X509_free(certificate); }
+    void operator()(BIO* bio) const { BIO_free(bio); }
+};
+using KeyPtr = std::unique_ptr<EVP_PKEY, KeyFree>;
+using CertificatePtr = std::unique_ptr<X509, KeyFree>;
+
+void Require(bool condition, const char* what) {
+    if (!condition) {
+        throw std::runtime_error(std::string("The chat server's certificate cannot be made: ") + what);
+    }
+}
+
+void AddExtension(X509* certificate, int nid, const char* value) {
+    X509V3_CTX context;
+    X509V3_set_ctx_nodb(&context);
+    X509V3_set_ctx(&context, certificate, certificate, nullptr, nullptr, 0);
+    X509_EXTENSION* extension = X509V3_EXT_conf_nid(nullptr, &context, nid, value);
+    Require(extension && X509_add_ext(certificate, extension, -1), "extension");
+    X509_EXTENSION_free(extension);
+}
+
+// A fresh key and a certificate for loopback that is its own issuer, valid for a day.
+std::pair<KeyPtr, CertificatePtr> MakeCertificate() {
+    KeyPtr key(EVP_EC_gen("P-256"));
+    Require(key != nullptr, "key");
+    CertificatePtr certificate(X509_new());
+    Require(certificate && X509_set_version(certificate.get(), 2), "version");
+    ASN1_INTEGER_set(X509_get_serialNumber(certificate.get()),
+                     static_cast<long>(std::chrono::system_clock::now().time_since_epoch().count() & 0x7FFFFFFF));
+    X509_gmtime_adj(X509_getm_notBefore(certificate.get()), -3600);
+    X509_gmtime_adj(X509_getm_notAfter(certificate.get()), 24 * 3600);
+    X509_NAME* name = X509_get_subject_name(certificate.get());
+    X509_NAME_add_entry_by_txt(name, "CN", MBSTRING_ASC, reinterpret_cast<const unsigned char*>("kvn-devserver chat"),
+                               -1, -1, 0);
+    Require(X509_set_issuer_name(certificate.get(), name) && X509_set_pubkey(certificate.get(), key.get()), "name");
+    AddExtension(certificate.get(), NID_basic_constraints, "critical,CA:TRUE");
+    AddExtension(certificate.get(), NID_key_usage, "critical,digitalSignature,keyCertSign");
+    AddExtension(certificate.get(), NID_subject_alt_name, "IP:127.0.0.1,DNS:localhost");
+    Require(X509_sign(certificate.get(), key.get(), EVP_sha256()) > 0, "signature");
+    return {std::move(key), std::move(certificate)};
+}
+
+std::string ToPem(X509* certificate) {
+    std::unique_ptr<BIO, KeyFree> bio(BIO_new(BIO_s_mem()));
+    PEM_write_bio_X509(bio.get(), certificate);
+    char* data = nullptr;
+    const long size = BIO_get_mem_data(bio.get(), &data);
+    return std::string(data, static_cast<size_t>(size));
+}
+
+int64_t NowMillis() {
+    return std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::system_clock::now().time_since_epoch())
+        .count();
+}
+
+// The part of a jid before "@", which names a user whatever the domain.
+std::string UserOf(std::string_view jid) {
+    return std::string(jid.substr(0, std::min(jid.find('@'), jid.size())));
+}
+
+std::string Text(const Base::Value& map, std::string_view key) {
+    const Base::Value* value = map.IsMap() ? map.Find(key) : nullptr;
+    return value && value->IsText() ? value->AsText() : std::string();
+}
+
+int64_t Number(const Base::Value& map, std::string_view key, int64_t fallback = 0) {
+    const Base::Value* value = map.IsMap() ? map.Find(key) : nullptr;
+    return value && value->IsInt() ? value->AsInt() : fallback;
+}
+
+std::string Frame(std::string_view type, std::string_view msgId, const Base::Value& result, bool success = true,
+                  int errorCode = 0, std::string_view errorMessage = {}) {
+    Base::ValueMap frame;
+    frame.Set("game_id", nullptr);
+    frame.Set("type", std::string(type));
+    frame.Set("msg_id", std::string(msgId));
+    frame.Set("content", nullptr);
+    frame.Set("result", result.IsNull() || result.IsText() ? result : Base::Value(Base::Json::Write(result)));
+    frame.Set("success", success);
+    frame.Set("err_code", errorCode);
+    frame.Set("err_msg", errorMessage.empty() ? Base::Value() : Base::Value(std::string(errorMessage)));
+    return Base::Json::Write(frame);
+}
+
+} // namespace
+
+struct ChatServer::State {
+    explicit State(ChatOptions options) : Options(std::move(options)), Tls(ssl::context::tls_server), Acceptor(Io) {}
+
+    const ChatOptions Options;
+    net::io_context Io;
+    ssl::context Tls;
+    tcp::acceptor Acceptor;
+    std::string CertificatePem;
+    std::thread Thread;
+
+    mutable std::mutex Mutex;
+    TokenCheck Check;
+    std::map<std::string, std::string> Tokens;
+    std::set<std::string> Muted;
+    bool AnswerPings = true;
+    std::vector<std::weak_ptr<Session>> Sessions;
+    size_t Opened = 0;
+    std::map<std::string, size_t> ReceivedTypes;
+    std::map<std::string, std::set<std::string>> Rooms;
+    std::map<std::string, std::vector<Base::ValueMap>> History;
+    std::map<std::string, std::set<std::string>> BlackLists;
+    std::map<std::string, bool> StrangerSwitch;
+    std::map<std::string, Base::ValueMap> Sticky;
+    int64_t NextDbid = 1000;
+
+    void Accept();
+    std::vector<std::shared_ptr<Session>> Live();
+    void SendTo(const std::string& user, const std::string& frame);
+    void Handle(Session& session, const std::string& text);
+};
+
+class ChatServer::Session : public std::enable_shared_from_this<Session> {
+public:
+    Session(State* state, tcp::socket socket) : m_State(state), m_Ws(std::move(socket), m_State->Tls) {}
+
+    void Start() {
+        m_Ws.next_layer().async_handshake(ssl::stream_base::server,
+                                          [self = shared_from_this()](beast::error_code error) {
+                                              if (!error) {
+                                                  self->ReadUpgrade();
+                                              }
+                                          });
+    }
+
+    void Send(std::string frame) {
+        net::post(m_Ws.get_executor(), [self = shared_from_this(), frame = std::move(frame)]() mutable {
+            self->m_Outbox.push_back(std::move(frame));
+            if (self->m_Outbox.size() == 1) {
+                self->WriteNext();
+            }
+        });
+    }
+
+    void Drop() {
+        net::post(m_Ws.get_executor(), [self = shared_from_this()] {
+            beast::error_code ignored;
+            beast::get_lowest_layer(self->m_Ws).socket().shutdown(tcp::socket::shutdown_both, ignored);
+            beast::get_lowest_layer(self->m_Ws).close();
+        });
+    }
+
+    std::string User;
+    std::string FullJid;
+    std::string CharacterId;
+    bool Open = false;
+
+private:
+    void ReadUpgrade() {
+        http::async_read(m_Ws.next_layer(), m_Buffer, m_Request,
+                         [self = shared_from_this()](beast::error_code error, size_t) {
+                             if (!error) {
+                                 self->Upgrade();
+                             }
+                         });
+    }
+
+    void Refuse(http::status status) {
+        auto response = std::make_shared<http::response<http::string_body>>(status, m_Request.version());
+        response->body() = "refused";
+        response->prepare_payload();
+        http::async_write(
+            m_Ws.next_layer(), *response, [self = shared_from_this(), response](beast::error_code, size_t) {
+                beast::error_code ignored;
+                beast::get_lowest_layer(self->m_Ws).socket().shutdown(tcp::socket::shutdown_both, ignored);
+            });
+    }
+
+    void Upgrade() {
+        const std::string target(m_Request.target());
+        const size_t query = target.find('?');
+        const std::string path = target.substr(0, query);
+        Base::QueryPairs pairs =
+            query == std::string::npos ? Base::QueryPairs() : Base::Url::ParseQuery(target.substr(query + 1));
+        std::map<std::string, std::vector<std::string>> values;
+        for (auto& [name, value] : pairs) {
+            values[name].push_back(value);
+        }
+        const auto single = [&](const char* name) {
+            const auto found = values.find(name);
+            return found != values.end() && found->second.size() == 1 ? found->second.front() : std::string();
+        };
+        CharacterId = single("character_id");
+        const std::string clientId = single("client_id");
+        const std::string authorization(m_Request[http::field::authorization]);
+        const std::string token = authorization.starts_with("Bearer ") ? authorization.substr(7) : std::string();
+        if (path != SocketPath || !websocket::is_upgrade(m_Request) || CharacterId.empty() || clientId.empty() ||
+            single("protocl") != "json") {
+            return Refuse(http::status::bad_request);
+        }
+        bool allowed = false;
+        {
+            const std::lock_guard lock(m_State->Mutex);
+            if (m_State->Check) {
+                allowed = m_State->Check(CharacterId, token);
+            } else {
+                const auto found = m_State->Tokens.find(CharacterId);
+                allowed = found != m_State->Tokens.end() && !token.empty() && found->second == token;
+            }
+        }
+        if (!allowed) {
+            return Refuse(http::status::unauthorized);
+        }
+        User = "gateway2|" + clientId + "|" + CharacterId;
+        FullJid = User + "@" + m_State->Options.Domain + "/desktop";
+        m_Ws.read_message_max(MaxFrameBytes);
+        m_Ws.set_option(websocket::stream_base::timeout::suggested(beast::role_type::server));
+        m_Ws.async_accept(m_Request, [self = shared_from_this()](beast::error_code error) {
+            if (error) {
+                return;
+            }
+            {
+                const std::lock_guard lock(self->m_State->Mutex);
+                self->m_State->Sessions.push_back(self);
+                ++self->m_State->Opened;
+                self->Open = true;
+            }
+            self->Send(Frame("login", "login", Base::ValueMap{{"jid", self->FullJid}}));
+            self->ReadNext();
+        });
+    }
+
+    void ReadNext() {
+        m_Ws.async_read(m_Frame, [self = shared_from_this()](beast::error_code error, size_t) {
+            if (error) {
+                const std::lock_guard lock(self->m_State->Mutex);
+                self->Open = false;
+                return;
+            }
+            const std::string text = beast::buffers_to_string(self->m_Frame.data());
+            self->m_Frame.consume(self->m_Frame.size());
+            self->m_State->Handle(*self, text);
+            self->ReadNext();
+        });
+    }
+
+    void WriteNext() {
+        m_Ws.text(true);
+        m_Ws.async_write(net::buffer(m_Outbox.front()), [self = shared_from_this()](beast::error_code error, size_t) {
+            if (error) {
+                self->m_Outbox.clear();
+                return;
+            }
+            self->m_Outbox.pop_front();
+            if (!self->m_Outbox.empty()) {
+                self->WriteNext();
+            }
+        });
+    }
+
+    State* const m_State;
+    websocket::stream<ssl::stream<beast::tcp_stream>> m_Ws;
+    beast::flat_buffer m_Buffer;
+    beast::flat_buffer m_Frame;
+    http::request<http::string_body> m_Request;
+    std::deque<std::string> m_Outbox;
+};
+
+void ChatServer::State::Accept() {
+    Acceptor.async_accept([this](beast::error_code error, tcp::socket socket) {
+        if (error) {
+            return;
+        }
+        std::make_shared<Session>(this, std::move(socket))->Start();
+        Accept();
+    });
+}
+
+std::vector<std::shared_ptr<ChatServer::Session>> ChatServer::State::Live() {
+    std::vector<std::shared_ptr<Session>> live;
+    std::erase_if(Sessions, [&](const std::weak_ptr<Session>& weak) {
+        auto session = weak.lock();
+        if (!session || !session->Open) {
+            return true;
+        }
+        live.push_back(std::move(session));
+        return false;
+    });
+    return live;
+}
+
+void ChatServer::State::SendTo(const std::string& user, const std::string& frame) {
+    for (const auto& session : Live()) {
+        if (session->User == user) {
+            session->Send(frame);
+        }
+    }
+}
+
+// One frame from a client; the lock is held throughout, as the io thread is the only one that sends.
+void ChatServer::State::Handle(Session& session, const std::string& text) {
+    const std::lock_guard lock(Mutex);
+    const std::optional<Base::Value> frame = Base::Json::TryParse(text);
+    const std::string type = frame ? Text(*frame, "type") : std::string();
+    const std::string id = frame ? Text(*frame, "msg_id") : std::string();
+    ++ReceivedTypes[type];
+    const std::optional<Base::Value> content =
+        frame && frame->IsMap() && frame->Find("content") && (*frame)["content"].IsText()
+            ? Base::Json::TryParse((*frame)["content"].AsText())
+            : std::nullopt;
+    const Base::Value none;
+    const Base::Value& request = content ? *content : none;
+    const auto answer = [&](const Base::Value& result, bool success = true, int code = 0, std::string_view error = {}) {
+        session.Send(Frame(type, id, result, success, code, error));
+    };
+    if (type == "ping") {
+        if (AnswerPings) {
+            answer("");
+        }
+    } else if (type == "presence" || type == "unpresence") {
+        const std::string room = Text(request, "muc_jid");
+        const bool known = room.starts_with("reserved");
+        if (known && type == "presence") {
+            Rooms[room].insert(session.User);
+        } else if (known) {
+            Rooms[room].erase(session.User);
+        }
+        answer(Base::ValueMap{{"muc_jid", room}, {"affiliation", "member"}}, known, known ? 0 : 404,
+               known ? "" : "no such room");
+    } else if (type == "chat") {
+        if (Muted.contains(session.CharacterId)) {
+            answer(nullptr, false, 405, "you are muted");
+            session.Send(Frame("chat_ack", id, nullptr, false, 405, "you are muted"));
+            return;
+        }
+        Base::ValueMap message = request.IsMap() ? request.AsMap() : Base::ValueMap();
+        message.Set("dbid", ++NextDbid);
+        message.Set("message_publish_time", NowMillis());
+        message.Set("sender_jid", session.FullJid);
+        const std::string receiver = Text(message, "receiver_jid");
+        const bool room = Text(message, "chat_type") == "groupchat";
+        const std::string pushed = Frame("chat", id, Base::Value(message));
+        if (room) {
+            if (!Rooms[receiver].contains(session.User)) {
+                session.Send(Frame("chat_ack", id, nullptr, false, 403, "not in the room"));
+                return;
+            }
+            History[receiver].push_back(message);
+            for (const std::string& member : Rooms[receiver]) {
+                SendTo(member, pushed);
+            }
+        } else {
+            const std::string peer = UserOf(receiver);
+            const auto& blocked = BlackLists[peer];
+            std::set<std::string> pair{session.User, peer};
+            History[*pair.begin() + "+" + *pair.rbegin()].push_back(message);
+            if (!blocked.contains(session.User)) {
+                SendTo(peer, pushed);
+            }
+            session.Send(pushed);
+        }
+        session.Send(Frame("chat_ack", id, std::to_string(NextDbid)));
+    } else if (type == "muc_history" || type == "chat_reply") {
+        const std::string with = Text(request, "jid");
+        std::set<std::string> pair{session.User, UserOf(with)};
+        const auto found = History.find(with.starts_with("reserved") ? with : *pair.begin() + "+" + *pair.rbegin());
+        const std::vector<Base::ValueMap> empty;
+        const std::vector<Base::ValueMap>& all = found == History.end() ? empty : found->second;
+        const auto count = static_cast<size_t>(std::max<int64_t>(0, Number(request, "count", 20)));
+        std::vector<Base::ValueMap> chosen;
+        if (type == "muc_history") {
+            const int64_t time = Number(request, "timestamp");
+            const bool after = Text(request, "direction") == "after";
+            for (const Base::ValueMap& message : all) {
+                const int64_t published = message.Find("message_publish_time")->AsInt();
+                if (after ? published > time : published < time) {
+                    chosen.push_back(message);
+                }
+            }
+            if (!after && chosen.size() > count) {
+                chosen.erase(chosen.begin(), chosen.end() - static_cast<ptrdiff_t>(count));
+            }
+            chosen.resize(std::min(chosen.size(), count));
+        } else {
+            const std::string thread = Text(request, "tid");
+            for (const Base::ValueMap& message : all) {
+                const Base::Value* tid = message.Find("tid");
+                if (tid && tid->IsInt() && std::to_string(tid->AsInt()) == thread) {
+                    chosen.push_back(message);
+                }
+            }
+            const size_t skip =
+                std::min(chosen.size(), static_cast<size_t>(std::max<int64_t>(0, Number(request, "page"))) * count);
+            chosen.erase(chosen.begin(), chosen.begin() + static_cast<ptrdiff_t>(skip));
+            chosen.resize(std::min(chosen.size(), count));
+        }
+        Base::ValueList records(chosen.begin(), chosen.end());
+        answer(Base::ValueMap{{"jid", with}, {"chat_record", std::move(records)}});
+    } else if (type == "get_topping_notice") {
+        const std::string room = Text(request, "muc_jid");
+        const auto found = Sticky.find(room);
+        Base::ValueMap result{{"muc_jid", room}, {"exist", found != Sticky.end()}, {"bodytype", "text"}};
+        result.Set("body_content",
+                   found == Sticky.end() ? Base::Value() : Base::Value(Base::Json::Write(found->second)));
+        answer(result);
+    } else if (type == "get_black_list") {
+        Base::ValueList entries;
+        for (const std::string& user : BlackLists[session.User]) {
+            entries.push_back(user + "@" + Options.Domain);
+        }
+        answer(Base::ValueMap{{"black_list", std::move(entries)}});
+    } else if (type == "add_black_list" || type == "remove_black_list") {
+        const Base::Value* list =
+            request.IsMap() ? request.Find(type == "add_black_list" ? "black_list" : "remove_black_list") : nullptr;
+        if (!list || !list->IsList()) {
+            answer("", false, 400, "no list");
+            return;
+        }
+        for (const Base::Value& entry : list->AsList()) {
+            if (entry.IsText() && type == "add_black_list") {
+                BlackLists[session.User].insert(UserOf(entry.AsText()));
+            } else if (entry.IsText()) {
+                BlackLists[session.User].erase(UserOf(entry.AsText()));
+            }
+        }
+        answer("");
+    } else if (type == "get_receive_stranger_chat_message_switch") {
+        answer(Base::ValueMap{
+            {"receive_stranger_chat_message", StrangerSwitch.try_emplace(session.User, true).first->second}});
+    } else if (type == "set_receive_stranger_chat_message_switch") {
+        const Base::Value* value = request.IsMap() ? request.Find("switch_value") : nullptr;
+        StrangerSwitch[session.User] = value && value->IsBool() && value->AsBool();
+        answer("");
+    } else if (type == "private_session") {
+        Base::ValueList peers;
+        for (const auto& [key, messages] : History) {
+            const size_t plus = key.find('+');
+            if (plus == std::string::npos) {
+                continue;
+            }
+            const std::string first = key.substr(0, plus);
+            const std::string second = key.substr(plus + 1);
+            if (first == session.User || second == session.User) {
+                peers.push_back((first == session.User ? second : first) + "@" + Options.Domain);
+            }
+        }
+        answer(Base::ValueMap{{"private_session_list", std::move(peers)}});
+    } else {
+        answer(nullptr, false, 400, "unknown frame type");
+    }
+}
+
+ChatServer::ChatServer(ChatOptions options) : m_State(std::make_shared<State>(std::move(options))) {
+    State& state = *m_State;
+    auto [key, certificate] = MakeCertificate();
+    state.CertificatePem = ToPem(certificate.get());
+    SSL_CTX* context = state.Tls.native_handle();
+    if (SSL_CTX_use_certificate(context, certificate.get()) != 1 || SSL_CTX_use_PrivateKey(context, key.get()) != 1) {
+        throw std::runtime_error("The chat server cannot use its certificate.");
+    }
+    const tcp::endpoint endpoint(net::ip::make_address("127.0.0.1"), static_cast<unsigned short>(state.Options.Port));
+    state.Acceptor.open(endpoint.protocol());
+    state.Acceptor.set_option(net::socket_base::reuse_address(true));
+    state.Acceptor.bind(endpoint);
+    state.Acceptor.listen();
+    state.Accept();
+    state.Thread = std::thread([&state] { state.Io.run(); });
+}
+
+ChatServer::~ChatServer() {
+    m_State->Io.stop();
+    if (m_State->Thread.joinable()) {
+        m_State->Thread.join();
+    }
+}
+
+int ChatServer::Port() const {
+    return m_State->Acceptor.local_endpoint().port();
+}
+
+std::string ChatServer::CertificatePem() const {
+    return m_State->CertificatePem;
+}
+
+void ChatServer::SetTokenCheck(TokenCheck check) {
+    const std::lock_guard lock(m_State->Mutex);
+    m_State->Check = std::move(check);
+}
+
+void ChatServer::AllowToken(const std::string& characterId, const std::string& token) {
+    const std::lock_guard lock(m_State->Mutex);
+    m_State->Tokens[characterId] = token;
+}
+
+void ChatServer::Mute(const std::string& characterId, bool muted) {
+    const std::lock_guard lock(m_State->Mutex);
+    if (muted) {
+        m_State->Muted.insert(characterId);
+    } else {
+        m_State->Muted.erase(characterId);
+    }
+}
+
+void ChatServer::AnswerPings(bool answer) {
+    const std::lock_guard lock(m_State->Mutex);
+    m_State->AnswerPings = answer;
+}
+
+void ChatServer::SetStickyAnnouncement(const std::string& room, const std::string& payloadJson) {
+    const std::lock_guard lock(m_State->Mutex);
+    Base::ValueMap body{{"dbid", std::to_string(++m_State->NextDbid)},
+                        {"message_speaker", "gateway2|system|0"},
+                        {"timestamp", NowMillis()},
+                        {"body", payloadJson}};
+    m_State->Sticky[room] = body;
+    Base::ValueMap result{
+        {"muc_jid", room}, {"exist", true}, {"body_content", Base::Json::Write(body)}, {"bodytype", "text"}};
+    const std::string frame = Frame("topping_notice_changed", "", Base::Value(result));
+    for (const std::string& member : m_State->Rooms[room]) {
+        m_State->SendTo(member, frame);
+    }
+}
+
+void ChatServer::Push(const std::string& characterId, const std::string& frame) {
+    const std::lock_guard lock(m_State->Mutex);
+    for (const auto& session : m_State->Live()) {
+        if (characterId.empty() || session->CharacterId == characterId) {
+            session->Send(frame);
+        }
+    }
+}
+
+size_t ChatServer::ClientCount() const {
+    const std::lock_guard lock(m_State->Mutex);
+    return m_State->Live().size();
+}
+
+size_t ChatServer::Connections() const {
+    const std::lock_guard lock(m_State->Mutex);
+    return m_State->Opened;
+}
+
+size_t ChatServer::Received(const std::string& type) const {
+    const std::lock_guard lock(m_State->Mutex);
+    const auto found = m_State->ReceivedTypes.find(type);
+    return found == m_State->ReceivedTypes.end() ? 0 : found->second;
+}
+
+void ChatServer::DropClients() {
+    const std::lock_guard lock(m_State->Mutex);
+    for (const auto& session : m_State->Live()) {
+        session->Drop();
+    }
+}
+
+} // namespace DevServer

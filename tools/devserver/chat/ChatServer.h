@@ -1,0 +1,60 @@
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string>
+
+namespace DevServer {
+
+struct ChatOptions {
+    /// 0 takes a free one.
+    int Port = 0;
+    /// The domain of the jids it gives.
+    std::string Domain = "chat.kvn.local";
+};
+
+/// The chat proxy on loopback: JSON frames over a TLS WebSocket at "/nyx/cproxy/ws", with rooms, private messages
+/// and their acknowledgements, mutes, history pages, replies, sticky announcements, black lists and the stranger
+/// switch. It makes its own certificate at start, for 127.0.0.1 and localhost, which clients must be told to trust.
+/// A connection must carry a bearer token that the token check accepts for its character. Any thread.
+class ChatServer {
+public:
+    using TokenCheck = std::function<bool(const std::string& characterId, const std::string& token)>;
+    /// The key under which the name service announces it.
+    static constexpr const char* ServiceKey = "cproxy";
+
+    explicit ChatServer(ChatOptions options = {});
+    ~ChatServer();
+    ChatServer(const ChatServer&) = delete;
+    ChatServer& operator=(const ChatServer&) = delete;
+
+    [[nodiscard]] int Port() const;
+    /// The certificate it serves, in PEM.
+    [[nodiscard]] std::string CertificatePem() const;
+
+    /// Replaces the token check; by default a token is accepted only after AllowToken.
+    void SetTokenCheck(TokenCheck check);
+    void AllowToken(const std::string& characterId, const std::string& token);
+    /// A muted character's messages are refused with the code 405.
+    void Mute(const std::string& characterId, bool muted);
+    /// While false, pings are read and left unanswered, with the socket kept open.
+    void AnswerPings(bool answer);
+    /// Pins a payload (its JSON text) in a room, and tells the room's members.
+    void SetStickyAnnouncement(const std::string& room, const std::string& payloadJson);
+    /// Sends a frame as it stands to every connection of the character, or to all with an empty id.
+    void Push(const std::string& characterId, const std::string& frame);
+    [[nodiscard]] size_t ClientCount() const;
+    /// Connections opened so far, refused ones not counted.
+    [[nodiscard]] size_t Connections() const;
+    /// Frames of that type received so far.
+    [[nodiscard]] size_t Received(const std::string& type) const;
+    void DropClients();
+
+private:
+    struct State;
+    class Session;
+    std::shared_ptr<State> m_State;
+};
+
+} // namespace DevServer
