@@ -2,6 +2,7 @@
 
 #include "base/codec/Json.h"
 #include "devserver/services/account/AccountService.h"
+#include "devserver/services/wechat/WechatOAuth.h"
 #include "sdk/account/SDKAuth.h"
 #include "sdk/core/collector/UploadLogUtil.h"
 #include "sdk/login/Proxy.h"
@@ -36,6 +37,7 @@ protected:
     }
 
     DevServer::AccountService& Accounts() { return m_Accounts; }
+    DevServer::WechatOAuth& Wechat() { return *m_Wechat; }
 
     static std::shared_ptr<SDKAuthInitparameter> Param(Login::Platform platform, std::string appId = {},
                                                        std::string appKey = {}) {
@@ -76,7 +78,11 @@ protected:
         for (const Base::ValueList& records : {Services().Reports(), Services().KeySteps()}) {
             collected += Base::Json::Write(Base::Value(records));
         }
-        for (const std::string& secret : Accounts().Secrets()) {
+        std::vector<std::string> secrets = Accounts().Secrets();
+        for (const std::string& more : Wechat().Secrets()) {
+            secrets.push_back(more);
+        }
+        for (const std::string& secret : secrets) {
             EXPECT_EQ(log.find(secret), std::string::npos) << "logged: " << secret;
             EXPECT_EQ(collected.find(secret), std::string::npos) << "collected: " << secret;
             EXPECT_THAT(FilesContaining(secret), testing::IsEmpty()) << secret;
@@ -94,7 +100,8 @@ private:
         }
     }
 
-    DevServer::AccountService m_Accounts{Server(), Gateway()};
+    std::shared_ptr<DevServer::WechatOAuth> m_Wechat = std::make_shared<DevServer::WechatOAuth>(Server());
+    DevServer::AccountService m_Accounts{Server(), Gateway(), {.Wechat = m_Wechat}};
 };
 
 } // namespace NYX::Testing
