@@ -1,7 +1,6 @@
 #include "ChannelLoginTest.h"
 
 #include "base/text/Format.h"
-#include "devserver/services/antiaddiction/AntiAddiction.h"
 #include "host/simulated/java/Script.h"
 #include "host/simulated/studio/Channel.h"
 #include "host/simulated/studio/InternalChannel.h"
@@ -10,6 +9,7 @@
 #include "platform/storage/ProtectedStorage.h"
 #include "sdk/account/SDKAuthImplement.h"
 #include "sdk/core/SDKSettings.h"
+#include "sdk/core/collector/UploadLogUtil.h"
 #include "sdk/core/util/ReflectionUtils.h"
 #include "sdk/device/channel/SDKAuthParameterTool.h"
 #include "sdk/login/AndroidLoginProxy.h"
@@ -38,6 +38,7 @@ struct OneClickChannel final : Login::Proxy {
 class AndroidLogin : public Testing::ChannelLoginTest {
 protected:
     AndroidLogin() {
+        UploadLogUtil::Instance().IsEnableLog = true;
         AndroidLoginProxy::BootstrapInit();
         WechatLoginProxy::BootstrapInit();
         SDKSettings::Instance()->WechatOAuthUrl = Server().Url(DevServer::WechatOAuth::Root);
@@ -318,7 +319,6 @@ TEST_F(AndroidLogin, TheMainlandScreenHearsTheBoundIdentities) {
 }
 
 TEST_F(AndroidLogin, TheMainlandScreenAsksForCodesAndLogsInWithThem) {
-    const DevServer::AntiAddiction codes{Server()};
     Initialise();
     Restore("");
     const auto notices = [](const char* method, size_t count) {

@@ -449,6 +449,17 @@ std::vector<std::string> AccountService::Log() const {
     return m_State->Lines;
 }
 
+std::string AccountService::MailedCode(const std::string& mail) const {
+    constexpr std::string_view Head = "Mail code ";
+    std::string code;
+    for (const std::string& line : Log()) {
+        if (line.starts_with(Head) && line.find(" to " + mail + " ") != std::string::npos) {
+            code = line.substr(Head.size(), line.find(' ', Head.size()) - Head.size());
+        }
+    }
+    return code;
+}
+
 void AccountService::AllowEmulator(const std::string& accountId, std::string hitType) {
     const std::lock_guard lock(m_State->Mutex);
     m_State->EmulatorWhitelist[accountId] = std::move(hitType);

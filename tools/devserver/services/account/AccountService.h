@@ -50,6 +50,8 @@ public:
     [[nodiscard]] std::vector<std::string> Secrets() const;
     /// The server's log lines, oldest first.
     [[nodiscard]] std::vector<std::string> Log() const;
+    /// The last code that the log says was mailed to the address, as the person there would read it; empty for none.
+    [[nodiscard]] std::string MailedCode(const std::string& mail) const;
     /// Lets the account play on an emulator; `hitType` names the list it is found on.
     void AllowEmulator(const std::string& accountId, std::string hitType = "account");
 
