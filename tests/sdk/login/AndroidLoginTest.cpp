@@ -1,6 +1,8 @@
 #include "ChannelLoginTest.h"
 
+#include "base/codec/Json.h"
 #include "base/text/Format.h"
+#include "devserver/services/antiaddiction/AntiAddiction.h"
 #include "host/simulated/java/Script.h"
 #include "host/simulated/studio/Channel.h"
 #include "host/simulated/studio/InternalChannel.h"
@@ -177,24 +179,33 @@ TEST_F(AndroidLogin, AVerifiedOneClickTokenBecomesTheLogin) {
     const auto oneClick = std::make_shared<OneClickChannel>();
     Login::Proxy::Register(oneClick);
     Initialise();
-    Server().Serve("*/verify/oneclicklogin/token",
-                   DevServer::Response::Json(R"({"phone_number_hash":"hash-1","verification_token":"vt-secret-1"})"));
-    const auto heard = ChannelLogin({.Token = "op-token", .LoginType = "OneClickLogin"});
+    Sms().AddOneClickToken("op-token-1", "13900139000");
+    const std::string hash = DevServer::AntiAddiction::PhoneHash("13900139000");
+    const auto heard = ChannelLogin({.Token = "op-token-1", .LoginType = "OneClickLogin"});
     ASSERT_THAT(heard, SizeIs(1));
-    EXPECT_EQ(heard[0].Code, ResultCode::OK);
-    EXPECT_EQ(Server().Requests("*/verify/oneclicklogin/token").back().Field("token"), "op-token");
-    EXPECT_EQ(oneClick->UserId(), "hash-1");
-    EXPECT_EQ(oneClick->Token(), R"({"verification_token":"vt-secret-1"})");
-    EXPECT_EQ(Engine::Preferences::GetString(AndroidLoginProxy::PREFS_LAST_ONE_CLICK_ADDRESS), "hash-1");
+    EXPECT_EQ(heard[0].Code, ResultCode::OK) << heard[0].Message;
+    EXPECT_EQ(Server().Requests("*/verify/oneclicklogin/token").back().Field("token"), "op-token-1");
+    EXPECT_EQ(oneClick->UserId(), hash);
+    ASSERT_THAT(Sms().Secrets(), SizeIs(1));
+    const std::string verified = Base::Json::Write(Base::ValueMap{{"verification_token", Sms().Secrets()[0]}});
+    EXPECT_EQ(oneClick->Token(), verified);
+    EXPECT_EQ(heard[0].Data, Base::Value(verified));
+    EXPECT_EQ(Engine::Preferences::GetString(AndroidLoginProxy::PREFS_LAST_ONE_CLICK_ADDRESS), hash);
+    EXPECT_FALSE(Logged("op-token-1"));
+    ExpectNoSecretsLeaked();
 
+    // A token that the operator never issued is refused; so is a reply that lacks the hash or the token.
+    const auto unknown = ChannelLogin({.Token = "op-token-2", .LoginType = "OneClickLogin"});
+    ASSERT_THAT(unknown, SizeIs(1));
+    EXPECT_EQ(unknown[0].Code, ResultCode::Error);
     for (const char* reply : {R"({"phone_number_hash":"hash-2"})", "[1]", ""}) {
         Server().Serve("*/verify/oneclicklogin/token", DevServer::Response::Json(reply));
-        const auto refused = ChannelLogin({.Token = "op-token", .LoginType = "OneClickLogin"});
+        const auto refused = ChannelLogin({.Token = "op-token-1", .LoginType = "OneClickLogin"});
         ASSERT_THAT(refused, SizeIs(1)) << reply;
         EXPECT_EQ(refused[0].Code, ResultCode::Error) << reply;
-        EXPECT_EQ(oneClick->UserId(), "hash-1") << reply;
+        EXPECT_EQ(oneClick->UserId(), hash) << reply;
+        EXPECT_EQ(oneClick->Token(), verified) << reply;
     }
-    EXPECT_THAT(DayLog(), testing::Not(HasSubstr("vt-secret-1")));
 }
 
 TEST_F(AndroidLogin, AnEmptyOneClickTokenIsRefusedWithoutARequest) {
