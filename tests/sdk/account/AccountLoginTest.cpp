@@ -151,17 +151,6 @@ protected:
     }
 
     /// The last code that the account service's log shows as mailed to `mail`; empty when none was.
-    std::string MailedCode(const std::string& mail) {
-        std::string code;
-        for (const std::string& line : Accounts().Log()) {
-            const std::string head = "Mail code ";
-            if (line.starts_with(head) && line.find(" to " + mail + " ") != std::string::npos) {
-                code = line.substr(head.size(), line.find(' ', head.size()) - head.size());
-            }
-        }
-        return code;
-    }
-
     size_t Count(const std::string& pattern) { return Server().Requests(pattern).size(); }
     DevServer::Request Last(const std::string& pattern) { return Server().Requests(pattern).back(); }
 
@@ -572,7 +561,7 @@ TEST_F(AccountLogin, MailCodesAndTheEmulatorWhitelistAreTheAccountServicesAnswer
     ASSERT_EQ(LogInAnonymously(false).Code, Code::AUTH_SUCCESS);
     const std::string mail = "player@example.com";
     ASSERT_EQ(AskAuth([&](AuthCallBack done) { SDKAuth::GetMailboxCode(mail, done); }).Code, Code::AUTH_SUCCESS);
-    const std::string code = MailedCode(mail);
+    const std::string code = Accounts().MailedCode(mail);
     ASSERT_THAT(code, SizeIs(6));
     const std::string wrong = code.substr(0, 5) + (code[5] == '0' ? "1" : "0");
     const auto verify = [&](const std::string& typed) {
@@ -668,7 +657,7 @@ TEST_F(AccountLogin, NoSecretReachesALogACollectorRecordOrAPlainFile) {
     PassTime(1805);
     (void)AskAuth([](AuthCallBack done) { SDKAuth::RefreshTokenV3(Platform::Anonymous, done, {}); });
     (void)AskAuth([](AuthCallBack done) { SDKAuth::GetMailboxCode("player@example.com", done); });
-    const std::string code = MailedCode("player@example.com");
+    const std::string code = Accounts().MailedCode("player@example.com");
     EXPECT_FALSE(code.empty());
     (void)AskAuth(
         [&](AuthCallBack done) { SDKAuthImplement::Instance().VerifyMailboxCode("player@example.com", code, done); });

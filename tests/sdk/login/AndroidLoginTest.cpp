@@ -1,5 +1,6 @@
 #include "ChannelLoginTest.h"
 
+#include "base/codec/Json.h"
 #include "base/text/Format.h"
 #include "devserver/services/antiaddiction/AntiAddiction.h"
 #include "host/simulated/java/Script.h"
@@ -10,10 +11,12 @@
 #include "platform/storage/ProtectedStorage.h"
 #include "sdk/account/SDKAuthImplement.h"
 #include "sdk/core/SDKSettings.h"
+#include "sdk/core/collector/UploadLogUtil.h"
 #include "sdk/core/util/ReflectionUtils.h"
 #include "sdk/device/channel/SDKAuthParameterTool.h"
 #include "sdk/login/AndroidLoginProxy.h"
 #include "sdk/login/SDKLogin.h"
+#include "sdk/login/WechatLoginProxy.h"
 
 namespace NYX {
 namespace {
@@ -27,10 +30,9 @@ using testing::ElementsAre;
 using testing::HasSubstr;
 using testing::SizeIs;
 
-/// Where the WeChat exchange and the operator's one-click login leave their logins.
-struct WechatChannel final : Login::Proxy {
-    WechatChannel() : Proxy(Platform::OpenWeixin) {}
-};
+constexpr const char* RefreshPath = "/wechat/sns/oauth2/refresh_token";
+
+/// Where the operator's one-click login leaves its login.
 struct OneClickChannel final : Login::Proxy {
     OneClickChannel() : Proxy(Platform::OneClickLogin) {}
 };
@@ -38,8 +40,10 @@ struct OneClickChannel final : Login::Proxy {
 class AndroidLogin : public Testing::ChannelLoginTest {
 protected:
     AndroidLogin() {
+        UploadLogUtil::Instance().IsEnableLog = true;
         AndroidLoginProxy::BootstrapInit();
-        Login::Proxy::Register(m_Wechat);
+        WechatLoginProxy::BootstrapInit();
+        SDKSettings::Instance()->WechatOAuthUrl = Server().Url(DevServer::WechatOAuth::Root);
         EXPECT_TRUE(StartSdk().Success);
         Simulated::RecordCalls();
     }
@@ -47,6 +51,8 @@ protected:
     static std::shared_ptr<AndroidLoginProxy> Proxy() {
         return std::dynamic_pointer_cast<AndroidLoginProxy>(Login::Proxy::P(Platform::Android));
     }
+    /// Where the WeChat exchange and refresh leave the WeChat login.
+    static Login::Proxy& WechatChannel() { return *Login::Proxy::P(Platform::OpenWeixin); }
 
     /// The entry that the account engine keeps for Android after its initialisation.
     static std::shared_ptr<SDKAuthInitparameter> Initialise() {
@@ -66,8 +72,6 @@ protected:
         Simulated::ScriptResult(Simulated::InternalPreferencesClass, "getLastAccountInfo", cached);
         return Hear([](Login::LoginCallBack cb) { SDKLogin::RefreshAccessToken(Platform::Android, cb); });
     }
-
-    const std::shared_ptr<WechatChannel> m_Wechat = std::make_shared<WechatChannel>();
 };
 
 TEST_F(AndroidLogin, TheChannelsTokenReachesTheAccountService) {
@@ -140,27 +144,34 @@ TEST_F(AndroidLogin, TheChannelConfigurationSetsItsFlags) {
 
 TEST_F(AndroidLogin, AWechatCodeIsTradedAndOnlyAUsableReplyIsKept) {
     Initialise();
-    const auto heard = ChannelLogin({.UserId = "wx-app-1", .Token = "wx-code-1", .LoginType = "OpenWeixin"});
+    const auto heard = ChannelLogin({.UserId = "wx-app-1", .Token = "wxcode.player-1.1", .LoginType = "OpenWeixin"});
     ASSERT_THAT(heard, SizeIs(1));
     EXPECT_EQ(heard[0].Code, ResultCode::OK) << heard[0].Message;
     const auto exchange = Server().Requests("/auth2/authorize").back();
     EXPECT_EQ(exchange.Field("user"), "openweixin:AUTH_BY_CODE");
-    EXPECT_EQ(exchange.Field("password"), "wx-code-1");
+    EXPECT_EQ(exchange.Field("password"), "wxcode.player-1.1");
     EXPECT_EQ(Engine::Preferences::GetString(AndroidLoginProxy::PREFS_WECHAT_APP_ID), "wx-app-1");
     const auto refreshToken = ProtectedStorage::GetString(AndroidLoginProxy::PREFS_LAST_WECHAT_REFRESH_TOKEN);
     ASSERT_TRUE(refreshToken && refreshToken->size() > 2);
-    EXPECT_THAT(m_Wechat->UserId(), testing::StartsWith("o"));
-    const std::string openId = m_Wechat->UserId();
+    EXPECT_EQ(WechatChannel().UserId(), "o_player-1");
+    EXPECT_EQ(Wechat().OpenIdOf(WechatChannel().Token()), "o_player-1") << "WeChat issued the access token";
     ExpectNoSecretsLeaked();
+
+    // A code that WeChat refuses, as one traded before, leaves the login as it was.
+    const auto again = ChannelLogin({.UserId = "wx-app-1", .Token = "wxcode.player-1.1", .LoginType = "OpenWeixin"});
+    ASSERT_THAT(again, SizeIs(1));
+    EXPECT_EQ(again[0].Code, ResultCode::Error);
+    EXPECT_EQ(ProtectedStorage::GetString(AndroidLoginProxy::PREFS_LAST_WECHAT_REFRESH_TOKEN), refreshToken);
 
     for (const char* ext : {R"("ext_info":"{\"openid\":\"o\",\"access_token\":\"at\",\"refresh_token\":\"new\"}")",
                             R"("ext_info":"x")", R"("ext_info":7)", R"("nothing":1)"}) {
         Server().Serve("/auth2/authorize", DevServer::Response::Json(std::string(R"({"account_id":"9",)") + ext + "}"));
-        const auto refused = ChannelLogin({.UserId = "wx-app-1", .Token = "wx-code-2", .LoginType = "OpenWeixin"});
+        const auto refused =
+            ChannelLogin({.UserId = "wx-app-1", .Token = "wxcode.player-1.2", .LoginType = "OpenWeixin"});
         ASSERT_THAT(refused, SizeIs(1)) << ext;
         EXPECT_EQ(refused[0].Code, ResultCode::Error) << ext;
         EXPECT_EQ(ProtectedStorage::GetString(AndroidLoginProxy::PREFS_LAST_WECHAT_REFRESH_TOKEN), refreshToken);
-        EXPECT_EQ(m_Wechat->UserId(), openId);
+        EXPECT_EQ(WechatChannel().UserId(), "o_player-1");
     }
 }
 
@@ -168,24 +179,33 @@ TEST_F(AndroidLogin, AVerifiedOneClickTokenBecomesTheLogin) {
     const auto oneClick = std::make_shared<OneClickChannel>();
     Login::Proxy::Register(oneClick);
     Initialise();
-    Server().Serve("*/verify/oneclicklogin/token",
-                   DevServer::Response::Json(R"({"phone_number_hash":"hash-1","verification_token":"vt-secret-1"})"));
-    const auto heard = ChannelLogin({.Token = "op-token", .LoginType = "OneClickLogin"});
+    Sms().AddOneClickToken("op-token-1", "13900139000");
+    const std::string hash = DevServer::AntiAddiction::PhoneHash("13900139000");
+    const auto heard = ChannelLogin({.Token = "op-token-1", .LoginType = "OneClickLogin"});
     ASSERT_THAT(heard, SizeIs(1));
-    EXPECT_EQ(heard[0].Code, ResultCode::OK);
-    EXPECT_EQ(Server().Requests("*/verify/oneclicklogin/token").back().Field("token"), "op-token");
-    EXPECT_EQ(oneClick->UserId(), "hash-1");
-    EXPECT_EQ(oneClick->Token(), R"({"verification_token":"vt-secret-1"})");
-    EXPECT_EQ(Engine::Preferences::GetString(AndroidLoginProxy::PREFS_LAST_ONE_CLICK_ADDRESS), "hash-1");
+    EXPECT_EQ(heard[0].Code, ResultCode::OK) << heard[0].Message;
+    EXPECT_EQ(Server().Requests("*/verify/oneclicklogin/token").back().Field("token"), "op-token-1");
+    EXPECT_EQ(oneClick->UserId(), hash);
+    ASSERT_THAT(Sms().Secrets(), SizeIs(1));
+    const std::string verified = Base::Json::Write(Base::ValueMap{{"verification_token", Sms().Secrets()[0]}});
+    EXPECT_EQ(oneClick->Token(), verified);
+    EXPECT_EQ(heard[0].Data, Base::Value(verified));
+    EXPECT_EQ(Engine::Preferences::GetString(AndroidLoginProxy::PREFS_LAST_ONE_CLICK_ADDRESS), hash);
+    EXPECT_FALSE(Logged("op-token-1"));
+    ExpectNoSecretsLeaked();
 
+    // A token that the operator never issued is refused; so is a reply that lacks the hash or the token.
+    const auto unknown = ChannelLogin({.Token = "op-token-2", .LoginType = "OneClickLogin"});
+    ASSERT_THAT(unknown, SizeIs(1));
+    EXPECT_EQ(unknown[0].Code, ResultCode::Error);
     for (const char* reply : {R"({"phone_number_hash":"hash-2"})", "[1]", ""}) {
         Server().Serve("*/verify/oneclicklogin/token", DevServer::Response::Json(reply));
-        const auto refused = ChannelLogin({.Token = "op-token", .LoginType = "OneClickLogin"});
+        const auto refused = ChannelLogin({.Token = "op-token-1", .LoginType = "OneClickLogin"});
         ASSERT_THAT(refused, SizeIs(1)) << reply;
         EXPECT_EQ(refused[0].Code, ResultCode::Error) << reply;
-        EXPECT_EQ(oneClick->UserId(), "hash-1") << reply;
+        EXPECT_EQ(oneClick->UserId(), hash) << reply;
+        EXPECT_EQ(oneClick->Token(), verified) << reply;
     }
-    EXPECT_THAT(DayLog(), testing::Not(HasSubstr("vt-secret-1")));
 }
 
 TEST_F(AndroidLogin, AnEmptyOneClickTokenIsRefusedWithoutARequest) {
@@ -257,31 +277,40 @@ TEST_F(AndroidLogin, TheMainlandScreensAccountSwitchLogsInThroughTheChannel) {
 
 TEST_F(AndroidLogin, TheStoredWechatRefreshTokenRenewsTheLogin) {
     Initialise();
-    SDKSettings::Instance()->WechatOAuthUrl = Server().Url("/wechat/");
     EXPECT_EQ(Restore("OpenWeixin").at(0).Message, "refreshToken is empty");
+    EXPECT_THAT(Server().Requests(RefreshPath), testing::IsEmpty());
 
-    ProtectedStorage::SetString(AndroidLoginProxy::PREFS_LAST_WECHAT_REFRESH_TOKEN, "wx-refresh-old");
-    Server().Serve("/wechat/sns/oauth2/refresh_token",
-                   DevServer::Response::Json(R"({"access_token":"a","refresh_token":"wx-refresh-new","openid":"o1"})"));
+    // Without the app id that the channel's WeChat login delivers, the request still goes out, and WeChat refuses it.
+    ASSERT_EQ(ChannelLogin({.UserId = "", .Token = "wxcode.player-2.1", .LoginType = "OpenWeixin"}).at(0).Code,
+              ResultCode::OK);
+    const std::string old = ProtectedStorage::GetString(AndroidLoginProxy::PREFS_LAST_WECHAT_REFRESH_TOKEN).value();
+    const std::string oldAccess = WechatChannel().Token();
     EXPECT_EQ(Restore("OpenWeixin").at(0).Code, ResultCode::Error);
-    EXPECT_EQ(ProtectedStorage::GetString(AndroidLoginProxy::PREFS_LAST_WECHAT_REFRESH_TOKEN), "wx-refresh-old");
+    ASSERT_THAT(Server().Requests(RefreshPath), SizeIs(1));
+    EXPECT_THAT(
+        Server().Requests(RefreshPath)[0].Target,
+        testing::StartsWith(std::string(RefreshPath) + "?appid=&grant_type=refresh_token&refresh_token=" + old));
+    EXPECT_EQ(ProtectedStorage::GetString(AndroidLoginProxy::PREFS_LAST_WECHAT_REFRESH_TOKEN), old);
 
-    Server().Serve("/wechat/sns/oauth2/refresh_token",
-                   DevServer::Response::Json(
-                       R"({"access_token":"wx-access-2","refresh_token":"wx-refresh-new","openid":"o-22"})"));
+    Engine::Preferences::SetString(AndroidLoginProxy::PREFS_WECHAT_APP_ID, "wx-app-1");
     const auto heard = Restore("OpenWeixin");
     ASSERT_THAT(heard, SizeIs(1));
     EXPECT_EQ(heard[0].Message, "success");
-    const auto request = Server().Requests("/wechat/sns/oauth2/refresh_token").back();
-    EXPECT_THAT(request.Target, testing::StartsWith("/wechat/sns/oauth2/refresh_token?appid=&grant_type="
-                                                    "refresh_token&refresh_token=wx-refresh-old&"));
-    EXPECT_EQ(ProtectedStorage::GetString(AndroidLoginProxy::PREFS_LAST_WECHAT_REFRESH_TOKEN), "wx-refresh-new");
-    EXPECT_EQ(m_Wechat->UserId(), "o-22");
-    EXPECT_EQ(m_Wechat->Token(), "wx-access-2");
-    const std::string log = DayLog();
-    for (const char* secret : {"wx-refresh-old", "wx-refresh-new", "wx-access-2"}) {
-        EXPECT_THAT(log, testing::Not(HasSubstr(secret)));
-    }
+    const auto request = Server().Requests(RefreshPath).back();
+    EXPECT_EQ(request.Field("appid"), "wx-app-1");
+    EXPECT_EQ(request.Field("refresh_token"), old);
+    EXPECT_EQ(WechatChannel().UserId(), "o_player-2");
+    const std::string renewed = WechatChannel().Token();
+    EXPECT_EQ(Wechat().OpenIdOf(renewed), "o_player-2") << "WeChat renewed the access token";
+    EXPECT_EQ(Wechat().OpenIdOf(oldAccess), "");
+
+    // A reply without a usable access token keeps what the last renewal left.
+    Server().Serve(RefreshPath,
+                   DevServer::Response::Json(R"({"access_token":"a","refresh_token":"wx-refresh-new","openid":"o1"})"));
+    EXPECT_EQ(Restore("OpenWeixin").at(0).Code, ResultCode::Error);
+    EXPECT_EQ(ProtectedStorage::GetString(AndroidLoginProxy::PREFS_LAST_WECHAT_REFRESH_TOKEN), old);
+    EXPECT_EQ(WechatChannel().Token(), renewed);
+    ExpectNoSecretsLeaked();
 }
 
 TEST_F(AndroidLogin, TheMainlandScreenHearsTheBoundIdentities) {
@@ -301,7 +330,6 @@ TEST_F(AndroidLogin, TheMainlandScreenHearsTheBoundIdentities) {
 }
 
 TEST_F(AndroidLogin, TheMainlandScreenAsksForCodesAndLogsInWithThem) {
-    const DevServer::AntiAddiction codes{Server()};
     Initialise();
     Restore("");
     const auto notices = [](const char* method, size_t count) {

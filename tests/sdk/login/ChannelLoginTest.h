@@ -2,8 +2,10 @@
 
 #include "base/codec/Json.h"
 #include "devserver/services/account/AccountService.h"
+#include "devserver/services/antiaddiction/AntiAddiction.h"
+#include "devserver/services/wechat/WechatOAuth.h"
 #include "sdk/account/SDKAuth.h"
-#include "sdk/core/collector/UploadLogUtil.h"
+#include "sdk/account/SDKAuthImplement.h"
 #include "sdk/login/Proxy.h"
 #include "support/sdk/SdkServicesTest.h"
 
@@ -14,28 +16,26 @@
 
 namespace NYX::Testing {
 
-/// One answer of a login channel.
-struct Heard {
-    Login::ResultCode Code = Login::ResultCode::Error;
+/// One answer of a login channel or of the account layer.
+template <class C>
+struct ChannelAnswer {
+    /// No code of the callback's own: an answer that never came matches none.
+    C Code = static_cast<C>(-1);
     std::string Message;
     Base::Value Data;
 };
+using Heard = ChannelAnswer<Login::ResultCode>;
+using AuthHeard = ChannelAnswer<AuthV3CallbackCode>;
 
-/// One answer of the account layer.
-struct AuthHeard {
-    AuthV3CallbackCode Code = AuthV3CallbackCode::AUTH_UNKNOWN_ERROR;
-    std::string Message;
-};
-
-/// The started SDK beside the local account service, with the channels' stand-ins answering on their own threads.
+/// The started SDK beside the local account service, the SMS and operator checks and WeChat, with the channels'
+/// stand-ins answering on their own threads.
 class ChannelLoginTest : public ::Testing::SdkServicesTest {
 protected:
-    ChannelLoginTest() {
-        EnableLogs();
-        UploadLogUtil::Instance().IsEnableLog = true;
-    }
+    ChannelLoginTest() { EnableLogs(); }
 
     DevServer::AccountService& Accounts() { return m_Accounts; }
+    DevServer::AntiAddiction& Sms() { return m_Sms; }
+    DevServer::WechatOAuth& Wechat() { return *m_Wechat; }
 
     static std::shared_ptr<SDKAuthInitparameter> Param(Login::Platform platform, std::string appId = {},
                                                        std::string appKey = {}) {
@@ -43,23 +43,32 @@ protected:
             .Platform = platform, .Udid = "udid-1", .AppId = std::move(appId), .AppKey = std::move(appKey)});
     }
 
-    /// Every answer of `call`: it steps until the first has come, then long enough for a second to show.
-    static std::vector<Heard> Hear(const std::function<void(Login::LoginCallBack)>& call) {
-        auto heard = std::make_shared<std::vector<Heard>>();
-        call([heard](Login::ResultCode code, const std::string& message, const Base::Value& data) {
-            heard->push_back({code, message, data});
-        });
-        Drain(*heard);
-        return *heard;
+    /// Makes the parameters the account engine's entry for their platform, as its initialisation does.
+    static std::shared_ptr<SDKAuthInitparameter> Configure(SDKAuthInitparameter param) {
+        auto shared = std::make_shared<SDKAuthInitparameter>(std::move(param));
+        auto& table = SDKAuthImplement::Instance().mInitializeed;
+        if (!table) {
+            table.emplace();
+        }
+        table->Set(shared->Platform, shared);
+        return shared;
     }
 
+    /// Every answer of `call`: it steps until the first has come, then long enough for a second to show.
+    static std::vector<Heard> Hear(const std::function<void(Login::LoginCallBack)>& call) {
+        return HearAll<Login::ResultCode>(call);
+    }
     static std::vector<AuthHeard> HearAuth(const std::function<void(AuthCallBack)>& call) {
-        auto heard = std::make_shared<std::vector<AuthHeard>>();
-        call([heard](AuthV3CallbackCode code, const std::string& message, const Base::Value&) {
-            heard->push_back({code, message});
-        });
-        Drain(*heard);
-        return *heard;
+        return HearAll<AuthV3CallbackCode>(call);
+    }
+
+    /// The one answer of `call`, stepping the clock until it has come, then a while longer; none or a second one
+    /// fails the test.
+    static Heard AskLogin(const std::function<void(Login::LoginCallBack)>& call) {
+        return AskOnce<Login::ResultCode>(call);
+    }
+    static AuthHeard AskAuth(const std::function<void(AuthCallBack)>& call) {
+        return AskOnce<AuthV3CallbackCode>(call);
     }
 
     /// The game's initialisation and full login, without the character query.
@@ -67,8 +76,17 @@ protected:
         return HearAuth([&](AuthCallBack done) { SDKAuth::InitAndLoginV3(param, done, false); });
     }
 
-    /// No password, code or token that the account service handed out or took is in the log, a collector record
-    /// or a plain file.
+    /// Every secret that the services handed out or took.
+    std::vector<std::string> Secrets() {
+        std::vector<std::string> all = Accounts().Secrets();
+        for (const auto& more : {Gateway().Secrets(), Sms().Secrets(), Wechat().Secrets()}) {
+            all.insert(all.end(), more.begin(), more.end());
+        }
+        return all;
+    }
+
+    /// No password, code or token that the services handed out or took is in the log, a collector record or a
+    /// plain file.
     void ExpectNoSecretsLeaked() {
         const std::string log = DayLog();
         Settle();
@@ -76,7 +94,7 @@ protected:
         for (const Base::ValueList& records : {Services().Reports(), Services().KeySteps()}) {
             collected += Base::Json::Write(Base::Value(records));
         }
-        for (const std::string& secret : Accounts().Secrets()) {
+        for (const std::string& secret : Secrets()) {
             EXPECT_EQ(log.find(secret), std::string::npos) << "logged: " << secret;
             EXPECT_EQ(collected.find(secret), std::string::npos) << "collected: " << secret;
             EXPECT_THAT(FilesContaining(secret), testing::IsEmpty()) << secret;
@@ -84,17 +102,41 @@ protected:
     }
 
 private:
-    template <class T>
-    static void Drain(const std::vector<T>& heard) {
-        for (int drain = 0; drain < 300 && heard.empty(); ++drain) {
+    template <class C>
+    static std::function<void(C, const std::string&, const Base::Value&)>
+    Recorder(const std::shared_ptr<std::vector<ChannelAnswer<C>>>& heard) {
+        return [heard](C code, const std::string& message, const Base::Value& data) {
+            heard->push_back({code, message, data});
+        };
+    }
+
+    template <class C, class Callback>
+    static std::vector<ChannelAnswer<C>> HearAll(const std::function<void(Callback)>& call) {
+        auto heard = std::make_shared<std::vector<ChannelAnswer<C>>>();
+        call(Recorder<C>(heard));
+        for (int drain = 0; drain < 300 && heard->empty(); ++drain) {
             Settle();
         }
         for (int drain = 0; drain < 3; ++drain) {
             Settle();
         }
+        return *heard;
     }
 
-    DevServer::AccountService m_Accounts{Server(), Gateway()};
+    template <class C, class Callback>
+    static ChannelAnswer<C> AskOnce(const std::function<void(Callback)>& call) {
+        auto heard = std::make_shared<std::vector<ChannelAnswer<C>>>();
+        call(Recorder<C>(heard));
+        StepUntil([&] { return !heard->empty(); }, 30);
+        StepFor(0.3);
+        Settle();
+        EXPECT_EQ(heard->size(), 1u) << (heard->empty() ? "No answer." : "Answered again: " + heard->back().Message);
+        return heard->empty() ? ChannelAnswer<C>{} : heard->front();
+    }
+
+    std::shared_ptr<DevServer::WechatOAuth> m_Wechat = std::make_shared<DevServer::WechatOAuth>(Server());
+    DevServer::AccountService m_Accounts{Server(), Gateway(), {.ClientKey = "test-client-key", .Wechat = m_Wechat}};
+    DevServer::AntiAddiction m_Sms{Server()};
 };
 
 } // namespace NYX::Testing

@@ -1,3 +1,5 @@
+#include "ChannelLoginTest.h"
+
 #include "base/codec/Json.h"
 #include "host/simulated/java/Script.h"
 #include "host/simulated/studio/OneClick.h"
@@ -8,7 +10,6 @@
 #include "sdk/core/SDKSettings.h"
 #include "sdk/core/collector/UploadLogUtil.h"
 #include "sdk/login/AMLoginProxy.h"
-#include "sdk/login/ChannelFixture.h"
 #include "sdk/login/MailboxLoginProxy.h"
 #include "sdk/login/OneClickLogin.h"
 #include "sdk/login/PhoneLoginProxy.h"
@@ -24,16 +25,15 @@ using DevServer::Response;
 using Login::Platform;
 using Login::ResultCode;
 using Simulated::StudioAnswer;
-using Testing::CodeHeard;
 using testing::HasSubstr;
 using testing::SizeIs;
 
 constexpr const char* Mail = "player@example.com";
 constexpr const char* PhoneNumber = "13800138000";
 
-constexpr int Success = static_cast<int>(Code::AUTH_SUCCESS);
-constexpr int Ok = static_cast<int>(ResultCode::OK);
-constexpr int Error = static_cast<int>(ResultCode::Error);
+constexpr auto Success = Code::AUTH_SUCCESS;
+constexpr auto Ok = ResultCode::OK;
+constexpr auto Error = ResultCode::Error;
 
 std::string Stored(const char* key) {
     return Engine::ProtectedStorage::GetString(key).value_or("");
@@ -43,7 +43,7 @@ std::string Kept(const char* key) {
     return Engine::Preferences::GetString(key);
 }
 
-class CodeLogins : public Testing::ChannelTest {
+class CodeLogins : public Testing::ChannelLoginTest {
 protected:
     CodeLogins() {
         MailboxLoginProxy::BootstrapInit();
@@ -51,7 +51,7 @@ protected:
         OneClickLogin::BootstrapInit();
     }
 
-    static CodeHeard LogIn(SDKAuthInitparameter param) {
+    static auto LogIn(SDKAuthInitparameter param) {
         param.Udid = "udid-1";
         return AskAuth([&](AuthCallBack done) {
             SDKAuth::InitAndLoginV3(std::make_shared<SDKAuthInitparameter>(param), done, false);
@@ -60,16 +60,16 @@ protected:
 
     static Login::Proxy& Channel(Platform platform) { return *Login::Proxy::P(platform); }
 
-    static CodeHeard Call(Platform platform, void (Login::Proxy::*operation)(Login::LoginCallBack)) {
+    static auto Call(Platform platform, void (Login::Proxy::*operation)(Login::LoginCallBack)) {
         return AskLogin([&](Login::LoginCallBack done) { (Channel(platform).*operation)(done); });
     }
-    static CodeHeard Init(Platform platform) {
+    static auto Init(Platform platform) {
         return AskLogin([&](Login::LoginCallBack done) { Channel(platform).Init(done, "", "", false); });
     }
-    static CodeHeard ChannelLogin(Platform platform) {
+    static auto ChannelLogin(Platform platform) {
         return AskLogin([&](Login::LoginCallBack done) { SDKLogin::Login(platform, done); });
     }
-    static CodeHeard Refresh(Platform platform) {
+    static auto Refresh(Platform platform) {
         return AskLogin([&](Login::LoginCallBack done) { Channel(platform).RefreshAccessToken(done, false); });
     }
 
@@ -97,7 +97,7 @@ protected:
 
     std::string VerifyMail() {
         EXPECT_EQ(AskAuth([](AuthCallBack done) { SDKAuth::GetMailboxCode(Mail, done); }).Code, Success);
-        return MailedCode(Mail);
+        return Accounts().MailedCode(Mail);
     }
 };
 
@@ -107,9 +107,9 @@ TEST_F(CodeLogins, AMailboxProvesItsAddressOnceAndThenLogsInWithWhatItKept) {
     const std::string code = VerifyMail();
     ASSERT_THAT(code, SizeIs(6));
     EXPECT_FALSE(SDKAuth::CheckLocalMailboxData());
-    EXPECT_EQ(LogIn({.Platform = Platform::Email}).Code, static_cast<int>(Code::AUTH_MAILBOX_LOGIN_NONE_CACHED_ERROR));
+    EXPECT_EQ(LogIn({.Platform = Platform::Email}).Code, Code::AUTH_MAILBOX_LOGIN_NONE_CACHED_ERROR);
 
-    const CodeHeard first = LogIn({.Platform = Platform::Email, .Code = code, .MailAddress = Mail});
+    const auto first = LogIn({.Platform = Platform::Email, .Code = code, .MailAddress = Mail});
     EXPECT_EQ(first.Code, Success) << first.Message;
     ASSERT_THAT(Authorisations(), SizeIs(1));
     EXPECT_EQ(Authorisations()[0].first, std::string("email:") + Mail);
@@ -122,7 +122,7 @@ TEST_F(CodeLogins, AMailboxProvesItsAddressOnceAndThenLogsInWithWhatItKept) {
 
     // The next start has neither address nor code, and sends what was kept.
     EndSession();
-    const CodeHeard again = LogIn({.Platform = Platform::Email});
+    const auto again = LogIn({.Platform = Platform::Email});
     EXPECT_EQ(again.Code, Success) << again.Message;
     EXPECT_THAT(Server().Requests("/auth2/email/verify/verification/code"), SizeIs(1));
     EXPECT_EQ(Authorisations().back().second, token);
@@ -182,7 +182,7 @@ TEST_F(CodeLogins, InitialisationRefusesWhatIsMissingUnlessALoginIsKept) {
     };
     for (const Case& c : cases) {
         Configure(c.Param);
-        const CodeHeard heard = Init(c.Param.Platform);
+        const auto heard = Init(c.Param.Platform);
         EXPECT_EQ(heard.Message, c.Message);
         EXPECT_EQ(heard.Code, std::string(c.Message) == "Success" ? Ok : Error);
     }
@@ -216,7 +216,7 @@ TEST_F(CodeLogins, AMailboxCheckWithoutAPasswordFailsWhateverTheServerSaid) {
     for (const Response& reply : replies) {
         SCOPED_TRACE(reply.Body);
         Server().Serve("/auth2/email/verify/verification/code", reply);
-        const CodeHeard heard = ChannelLogin(Platform::Email);
+        const auto heard = ChannelLogin(Platform::Email);
         EXPECT_EQ(heard.Code, Error);
         EXPECT_EQ(Channel(Platform::Email).UserId(), "");
     }
@@ -233,9 +233,9 @@ TEST_F(CodeLogins, AMailboxCheckWithoutAPasswordFailsWhateverTheServerSaid) {
     EXPECT_EQ(Refresh(Platform::Email).Message, "email address has already set, please call normal login");
     Configure({.Platform = Platform::Email});
     EXPECT_EQ(Refresh(Platform::Email).Code, Ok);
-    const CodeHeard out = Call(Platform::Email, &Login::Proxy::Logout);
+    const auto out = Call(Platform::Email, &Login::Proxy::Logout);
     EXPECT_EQ(out.Code, Ok);
-    EXPECT_TRUE(out.DataIsNull);
+    EXPECT_TRUE(out.Data.IsNull());
     EXPECT_EQ(Kept(MailboxLoginProxy::PREFS_LAST_Mailbox_Address), "");
     EXPECT_EQ(Stored(MailboxLoginProxy::PREFS_LAST_Mailbox_PASSWORD), "");
     EXPECT_EQ(Refresh(Platform::Email).Message, "Not Exit Local Mailbox Login Data");
@@ -246,7 +246,7 @@ TEST_F(CodeLogins, APhoneKeepsItsHashAndTakesItsPasswordFromTheAuthorisation) {
     ASSERT_EQ(AskAuth([](AuthCallBack done) { SDKAuth::RequestPhoneCode(PhoneNumber, done); }).Code, Success);
     const auto code = Sms().LastCode(PhoneNumber);
     ASSERT_TRUE(code);
-    EXPECT_EQ(LogIn({.Platform = Platform::Phone}).Code, static_cast<int>(Code::AUTH_PHONE_LOGIN_NONE_CACHED_ERROR));
+    EXPECT_EQ(LogIn({.Platform = Platform::Phone}).Code, Code::AUTH_PHONE_LOGIN_NONE_CACHED_ERROR);
 
     EXPECT_EQ(LogIn({.Platform = Platform::Phone, .Phone = PhoneNumber, .Code = *code}).Code, Success);
     const std::string hash = AntiAddiction::PhoneHash(PhoneNumber);
@@ -264,7 +264,7 @@ TEST_F(CodeLogins, APhoneKeepsItsHashAndTakesItsPasswordFromTheAuthorisation) {
 
     Engine::ProtectedStorage::SetString(PhoneLoginProxy::PREFS_LAST_Phone_Password, R"({"password":"stale"})");
     EndSession();
-    EXPECT_EQ(LogIn({.Platform = Platform::Phone}).Code, static_cast<int>(Code::AUTH_PHONE_LOGIN_PASSWORD_INVALID));
+    EXPECT_EQ(LogIn({.Platform = Platform::Phone}).Code, Code::AUTH_PHONE_LOGIN_PASSWORD_INVALID);
     EXPECT_FALSE(SDKAuth::CheckLocalPhoneData());
 }
 
@@ -314,7 +314,7 @@ TEST_F(CodeLogins, OneClickTradesTheOperatorTokenAndThenLogsInWithoutTheOperator
     EXPECT_EQ(args["alertTitle"].AsText(), Engine::Application::ProductName());
     EXPECT_EQ(args["authKey"].AsText(), "ak-1");
 
-    const CodeHeard again = ChannelLogin(Platform::OneClickLogin);
+    const auto again = ChannelLogin(Platform::OneClickLogin);
     EXPECT_EQ(again.Message, "Already login.");
     EndSession();
     EXPECT_EQ(LogIn({.Platform = Platform::OneClickLogin, .AppKey = "ak-1"}).Code, Success);
@@ -340,7 +340,7 @@ TEST_F(CodeLogins, EveryOneClickFailureReachesTheGameOnce) {
     };
     for (const auto& [answer, message] : cases) {
         Simulated::ScriptOneClick("login", answer);
-        const CodeHeard heard = ChannelLogin(Platform::OneClickLogin);
+        const auto heard = ChannelLogin(Platform::OneClickLogin);
         EXPECT_EQ(heard.Code, Error);
         EXPECT_EQ(heard.Message, message);
     }
@@ -440,7 +440,7 @@ TEST(OneClickArgs, KeepNullsAsEmptyTextAndReadOnlyTrueOrFalse) {
 }
 
 /// The account API before and after the channels that answer its device queries are registered.
-class AccountDeviceQueries : public Testing::ChannelTest {};
+class AccountDeviceQueries : public Testing::ChannelLoginTest {};
 
 TEST_F(AccountDeviceQueries, AnswerThroughTheirChannelOrNothing) {
     Discover();
@@ -453,9 +453,9 @@ TEST_F(AccountDeviceQueries, AnswerThroughTheirChannelOrNothing) {
     for (const auto& call : std::initializer_list<std::function<void(Login::LoginCallBack)>>{
              [](Login::LoginCallBack done) { SDKAuth::VerifySelfNumberToken(5, done); },
              [](Login::LoginCallBack done) { SDKAuth::CancelLogin(true, done); }}) {
-        const CodeHeard heard = AskLogin(call);
+        const auto heard = AskLogin(call);
         EXPECT_EQ(heard.Message, "NONE one click login platform registered.");
-        EXPECT_TRUE(heard.DataIsNull);
+        EXPECT_TRUE(heard.Data.IsNull());
     }
 
     OneClickLogin::BootstrapInit();
@@ -469,7 +469,7 @@ TEST_F(AccountDeviceQueries, AnswerThroughTheirChannelOrNothing) {
     EXPECT_EQ(Simulated::OneClickLoadingHidden(), 1);
     EXPECT_EQ(AskLogin([](Login::LoginCallBack done) { SDKAuth::VerifySelfNumberToken(5, done); }).Message, "verified");
     Simulated::ScriptOneClick("cancelLogin", StudioAnswer{2001, "nothing to cancel"});
-    const CodeHeard cancel = AskLogin([](Login::LoginCallBack done) { SDKAuth::CancelLogin(false, done); });
+    const auto cancel = AskLogin([](Login::LoginCallBack done) { SDKAuth::CancelLogin(false, done); });
     EXPECT_EQ(cancel.Code, Error);
     EXPECT_EQ(cancel.Message, "nothing to cancel");
     Simulated::RecordCalls();

@@ -6,6 +6,7 @@
 #include "host/simulated/vendors/SignIn.h"
 #include "platform/storage/ProtectedStorage.h"
 #include "sdk/account/SDKAuthImplement.h"
+#include "sdk/core/collector/UploadLogUtil.h"
 #include "sdk/login/CodeWrapperLogin.h"
 #include "sdk/login/DiscordLogin.h"
 #include "sdk/login/LineLoginProxy.h"
@@ -28,6 +29,7 @@ constexpr const char* DiscordAppId = "1234567890123456789";
 class VendorLogin : public Testing::ChannelLoginTest {
 protected:
     VendorLogin() {
+        UploadLogUtil::Instance().IsEnableLog = true;
         DiscordLogin::BootstrapInit();
         TwitterLogin::BootstrapInit();
         VKLogin::BootstrapInit();

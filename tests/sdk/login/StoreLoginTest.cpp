@@ -6,6 +6,7 @@
 #include "host/simulated/studio/LoginWrappers.h"
 #include "host/simulated/studio/PlayGames.h"
 #include "sdk/account/SDKAuthImplement.h"
+#include "sdk/core/collector/UploadLogUtil.h"
 #include "sdk/login/GooglePlayGamesLogin.h"
 #include "sdk/login/HmsLoginProxy.h"
 #include "sdk/login/SDKLogin.h"
@@ -22,6 +23,7 @@ using testing::SizeIs;
 class StoreLogin : public Testing::ChannelLoginTest {
 protected:
     StoreLogin() {
+        UploadLogUtil::Instance().IsEnableLog = true;
         GooglePlayGamesLogin::BootstrapInit();
         HmsLoginProxy::BootstrapInit();
         EXPECT_TRUE(StartSdk().Success);

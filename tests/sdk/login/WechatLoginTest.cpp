@@ -1,8 +1,9 @@
+#include "ChannelLoginTest.h"
+
 #include "host/simulated/studio/Wechat.h"
 #include "platform/engine/Preferences.h"
 #include "platform/storage/ProtectedStorage.h"
 #include "sdk/core/SDKSettings.h"
-#include "sdk/login/ChannelFixture.h"
 #include "sdk/login/SDKLogin.h"
 #include "sdk/login/WechatLoginProxy.h"
 
@@ -14,20 +15,19 @@ using DevServer::Response;
 using Login::Platform;
 using Login::ResultCode;
 using Simulated::StudioAnswer;
-using Testing::CodeHeard;
 using testing::HasSubstr;
 using testing::SizeIs;
 
-constexpr int Success = static_cast<int>(Code::AUTH_SUCCESS);
-constexpr int Ok = static_cast<int>(ResultCode::OK);
-constexpr int Error = static_cast<int>(ResultCode::Error);
+constexpr auto Success = Code::AUTH_SUCCESS;
+constexpr auto Ok = ResultCode::OK;
+constexpr auto Error = ResultCode::Error;
 constexpr const char* RefreshPath = "/wechat/sns/oauth2/refresh_token";
 
 std::string Stored(const char* key) {
     return Engine::ProtectedStorage::GetString(key).value_or("");
 }
 
-class WechatLogin : public Testing::ChannelTest {
+class WechatLogin : public Testing::ChannelLoginTest {
 protected:
     WechatLogin() {
         WechatLoginProxy::BootstrapInit();
@@ -38,20 +38,20 @@ protected:
         return static_cast<WechatLoginProxy&>(*Login::Proxy::P(Platform::OpenWeixin));
     }
 
-    static CodeHeard LogIn() {
+    static auto LogIn() {
         return AskAuth([](AuthCallBack done) {
             SDKAuth::InitAndLoginV3(std::make_shared<SDKAuthInitparameter>(SDKAuthInitparameter{
                                         .Platform = Platform::OpenWeixin, .Udid = "udid-1", .AppId = "wx-app-1"}),
                                     done, false);
         });
     }
-    static CodeHeard Init() {
+    static auto Init() {
         return AskLogin([](Login::LoginCallBack done) { SDKLogin::Init(Platform::OpenWeixin, done); });
     }
-    static CodeHeard ChannelLogin() {
+    static auto ChannelLogin() {
         return AskLogin([](Login::LoginCallBack done) { SDKLogin::Login(Platform::OpenWeixin, done); });
     }
-    static CodeHeard Refresh() {
+    static auto Refresh() {
         return AskLogin([](Login::LoginCallBack done) { SDKLogin::RefreshAccessToken(Platform::OpenWeixin, done); });
     }
 
@@ -71,7 +71,7 @@ protected:
 
 TEST_F(WechatLogin, TradesTheCodeAtTheAccountServiceAndRenewsTheTokenAtWechat) {
     ASSERT_TRUE(StartSdk().Success);
-    const CodeHeard login = LogIn();
+    const auto login = LogIn();
     EXPECT_EQ(login.Code, Success) << login.Message;
     EXPECT_EQ(Simulated::WechatAppId(), "wx-app-1");
     const auto asked = Server().Requests("/auth2/authorize");
@@ -87,7 +87,7 @@ TEST_F(WechatLogin, TradesTheCodeAtTheAccountServiceAndRenewsTheTokenAtWechat) {
     EXPECT_EQ(Channel().UserId(), "o_player-1");
     EXPECT_EQ(Accounts().AccountOf("openweixin:o_player-1"), Hub().AccountId());
 
-    const CodeHeard renewed = Refresh();
+    const auto renewed = Refresh();
     EXPECT_EQ(renewed.Code, Ok);
     EXPECT_EQ(renewed.Message, "success");
     ASSERT_THAT(Server().Requests(RefreshPath), SizeIs(1));
@@ -107,7 +107,7 @@ TEST_F(WechatLogin, TradesTheCodeAtTheAccountServiceAndRenewsTheTokenAtWechat) {
     EXPECT_EQ(Server().Requests("/auth2/authorize").back().Field("password"),
               Stored(WechatLoginProxy::NYX_WX_ACCESSOTKEN));
 
-    const CodeHeard out = AskLogin([](Login::LoginCallBack done) { SDKLogin::Logout(Platform::OpenWeixin, done); });
+    const auto out = AskLogin([](Login::LoginCallBack done) { SDKLogin::Logout(Platform::OpenWeixin, done); });
     EXPECT_EQ(out.Message, "success");
     EXPECT_TRUE(NothingKept());
     EXPECT_EQ(Refresh().Message, "refreshToken is empty");
@@ -133,7 +133,7 @@ TEST_F(WechatLogin, EveryFailureOfTheAppReachesTheGameOnce) {
     ASSERT_EQ(AskLogin([](Login::LoginCallBack done) { SDKLogin::Logout(Platform::OpenWeixin, done); }).Code, Ok);
     for (const auto& [answer, message] : cases) {
         Simulated::ScriptWechatLogin(answer);
-        const CodeHeard heard = ChannelLogin();
+        const auto heard = ChannelLogin();
         EXPECT_EQ(heard.Code, Error);
         EXPECT_EQ(heard.Message, message);
         EXPECT_TRUE(NothingKept());
@@ -196,7 +196,7 @@ TEST_F(WechatLogin, WithoutTheWrapperOrItsSettingsTheCallsFail) {
     Java::Registry::Remove(Simulated::WechatSdkClass);
     // The class is looked up afresh only by a proxy that has never reached it.
     const auto fresh = std::make_shared<WechatLoginProxy>();
-    const CodeHeard init = AskLogin([&](Login::LoginCallBack done) { fresh->Init(done, "", "", false); });
+    const auto init = AskLogin([&](Login::LoginCallBack done) { fresh->Init(done, "", "", false); });
     EXPECT_EQ(init.Code, Error);
     EXPECT_THAT(init.Message, testing::StartsWith("Exception call android native.e="));
     EXPECT_EQ(AskLogin([&](Login::LoginCallBack done) { fresh->Login(done, false, ""); }).Code, Error);

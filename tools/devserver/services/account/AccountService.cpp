@@ -192,15 +192,6 @@ struct AccountService::State {
                    {"user", ValueMap{{"id", number}, {"username", "player" + number.substr(0, 4)}}}};
             return "discord:" + number;
         }
-        if (platform == "openweixin" && kind == "AUTH_BY_CODE") {
-            const std::string openId = "o" + number;
-            ext = {{"access_token", NewSecret()},
-                   {"refresh_token", NewSecret()},
-                   {"openid", openId},
-                   {"expires_in", 7200},
-                   {"scope", "snsapi_userinfo"}};
-            return "openweixin:" + openId;
-        }
         if (kind == "AUTH_BY_ACCESS_TOKEN") {
             return platform + ":" + number;
         }
@@ -228,7 +219,7 @@ struct AccountService::State {
         if (user.starts_with("email:") || user.starts_with("phone:")) {
             return OnOwnIdentity(user, password);
         }
-        if (user.starts_with("openweixin:") && Settings.Wechat) {
+        if (user.starts_with("openweixin:")) {
             return OnWechat(user, password);
         }
         std::string identity = user;
@@ -281,7 +272,12 @@ struct AccountService::State {
         return Reply(session);
     }
 
+    /// WeChat's codes and tokens are checked only at the WeChat service, whose refresh must know what they gave.
     Response OnWechat(const std::string& user, const std::string& password) {
+        if (!Settings.Wechat) {
+            return Failure(200, CodeNotMatch, "no WeChat service is set");
+        }
+        Secrets.push_back(password);
         if (user == "openweixin:AUTH_BY_CODE") {
             const std::optional<WechatTokens> tokens = Settings.Wechat->TradeCode(password);
             if (!tokens) {
@@ -451,6 +447,17 @@ std::vector<std::string> AccountService::Secrets() const {
 std::vector<std::string> AccountService::Log() const {
     const std::lock_guard lock(m_State->Mutex);
     return m_State->Lines;
+}
+
+std::string AccountService::MailedCode(const std::string& mail) const {
+    constexpr std::string_view Head = "Mail code ";
+    std::string code;
+    for (const std::string& line : Log()) {
+        if (line.starts_with(Head) && line.find(" to " + mail + " ") != std::string::npos) {
+            code = line.substr(Head.size(), line.find(' ', Head.size()) - Head.size());
+        }
+    }
+    return code;
 }
 
 void AccountService::AllowEmulator(const std::string& accountId, std::string hitType) {

@@ -17,8 +17,8 @@ struct AccountSettings {
     int64_t TokenLifeSeconds = 3600;
     /// Mail codes one address may ask for before it must wait.
     int CodesPerMail = 5;
-    /// Where WeChat authorisation codes are traded and WeChat access tokens checked; without it WeChat identities are
-    /// taken on trust and codes refused.
+    /// Where WeChat authorisation codes are traded and WeChat access tokens checked; without it every WeChat login is
+    /// refused.
     std::shared_ptr<const WechatOAuth> Wechat;
 };
 
@@ -32,11 +32,12 @@ struct AccountSettings {
 /// Its own identities are not: a mailbox ("email:a@b.c") needs the password that the check of its mail code issued,
 /// and a phone ("phone:<hash>") either the verification token of a checked code or the phone password that its first
 /// authorisation issued, which every phone authorisation returns as "phone_password". Either is sent as the JSON text
-/// {"password": …} or {"verification_token": …}. A WeChat code ("openweixin:AUTH_BY_CODE") is traded for the
-/// player's WeChat tokens, which the reply carries in "ext_info".
+/// {"password": …} or {"verification_token": …}. A WeChat code ("openweixin:AUTH_BY_CODE") is traded at the WeChat
+/// service for the player's WeChat tokens, which the reply carries in "ext_info", and a WeChat identity needs an
+/// access token that the service issued, so that the WeChat logins of every channel renew at one place.
 /// It also resolves what a client hands over to be resolved at the provider: a Discord code ("discord:AUTH_BY_CODE"),
-/// or a WeChat code when no WeChat service is set, whose reply carries the provider's tokens and user in "ext_info",
-/// and an access token ("twitter:AUTH_BY_ACCESS_TOKEN"). One credential always names the same person.
+/// whose reply carries the provider's tokens and user in "ext_info", and an access token
+/// ("twitter:AUTH_BY_ACCESS_TOKEN"). One credential always names the same person.
 class AccountService {
 public:
     AccountService(Server& server, Gateway& gateway, AccountSettings settings = {});
@@ -49,6 +50,8 @@ public:
     [[nodiscard]] std::vector<std::string> Secrets() const;
     /// The server's log lines, oldest first.
     [[nodiscard]] std::vector<std::string> Log() const;
+    /// The last code that the log says was mailed to the address, as the person there would read it; empty for none.
+    [[nodiscard]] std::string MailedCode(const std::string& mail) const;
     /// Lets the account play on an emulator; `hitType` names the list it is found on.
     void AllowEmulator(const std::string& accountId, std::string hitType = "account");
 
