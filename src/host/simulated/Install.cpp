@@ -10,6 +10,7 @@
 #include "host/simulated/android/Vibrator.h"
 #include "host/simulated/java/Library.h"
 #include "host/simulated/studio/Channel.h"
+#include "host/simulated/studio/ChatLibrary.h"
 #include "host/simulated/studio/Features.h"
 #include "host/simulated/studio/GlobalChannel.h"
 #include "host/simulated/studio/GoogleSignIn.h"
@@ -50,6 +51,7 @@ void Install() {
         InstallDeviceFacts();
         InstallSdkCore();
         InstallNetwork();
+        InstallChatLibrary();
         InstallChannel();
         InstallFeatures();
         InstallRiskInfo();

@@ -9,6 +9,10 @@
 #include <optional>
 #include <string>
 
+namespace Engine {
+class WebSocketClient;
+}
+
 namespace NYX::Chat {
 
 /// The chat transport that opens the secure WebSocket to the chat proxy itself. The socket runs on a thread of its
@@ -43,8 +47,6 @@ public:
                                               const std::string& clientId, const std::string& characterId);
 
 private:
-    class Socket;
-
     void CreateWebSocket();
     void ReleaseWebSocket();
     void Report(bool success, bool autoReconnect);
@@ -63,7 +65,7 @@ private:
     int32_t m_LoginTimeout = 0;
     std::shared_ptr<IChatCoreListener> m_Listener;
     ReconnectType m_LoginType = ReconnectType::Login;
-    std::shared_ptr<Socket> m_WebSocket;
+    std::shared_ptr<Engine::WebSocketClient> m_WebSocket;
     mutable std::recursive_mutex m_SocketLock;
 };
 

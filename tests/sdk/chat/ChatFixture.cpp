@@ -143,10 +143,10 @@ void RecordingCoreListener::OnLoginFail(bool autoReconnect, NYX::Chat::Reconnect
 }
 
 ChatTest::ChatTest() : m_Chat(std::make_unique<DevServer::ChatServer>()) {
-    const std::string trusted = Engine::Application::PersistentDataPath() + "/chat-proxy.pem";
-    Base::File::WriteAtomic(trusted, m_Chat->CertificatePem());
+    m_Trusted = Engine::Application::PersistentDataPath() + "/chat-proxy.pem";
+    Base::File::WriteAtomic(m_Trusted, m_Chat->CertificatePem());
     WriteSettings<NYX::SDKSettings>(
-        Base::Format(R"({{"LogSecretKey": "{0}", "ChatTrustedCertificateFile": "{1}"}})", LogSecretKey, trusted));
+        Base::Format(R"({{"LogSecretKey": "{0}", "ChatTrustedCertificateFile": "{1}"}})", LogSecretKey, m_Trusted));
     Services().Relocate("cproxy", "wss://127.0.0.1:" + std::to_string(m_Chat->Port()));
     m_Chat->AllowToken("1001", "token-1001");
     m_Chat->AllowToken("1002", "token-1002");

@@ -78,6 +78,8 @@ protected:
     [[nodiscard]] DevServer::ChatServer& Chat() { return *m_Chat; }
     [[nodiscard]] RecordingChatHandler& Handler() { return *m_Handler; }
     [[nodiscard]] NYX::Chat::ChatClient& Client() { return *m_Client; }
+    /// The file of the proxy's certificate, which the settings name.
+    [[nodiscard]] const std::string& TrustedFile() const { return m_Trusted; }
     /// The jid that the server gives the character.
     [[nodiscard]] static std::string JidOf(const std::string& characterId);
 
@@ -90,6 +92,7 @@ protected:
 
 private:
     std::unique_ptr<DevServer::ChatServer> m_Chat;
+    std::string m_Trusted;
     std::shared_ptr<RecordingChatHandler> m_Handler = std::make_shared<RecordingChatHandler>();
     std::unique_ptr<NYX::Chat::ChatClient> m_Client;
 };

@@ -2,8 +2,10 @@
 
 #include "base/codec/Json.h"
 #include "base/time/DateTime.h"
+#include "host/simulated/studio/ChatLibrary.h"
 #include "sdk/chat/EditorWebSocket.h"
 #include "sdk/chat/HeartBeat.h"
+#include "sdk/chat/JavaChatTransport.h"
 #include "sdk/chat/WsChatManager.h"
 #include "sdk/core/GlobalUtil.h"
 #include "sdk/core/SDKSettings.h"
@@ -83,6 +85,21 @@ TEST_F(ChatLoopback, TwoPlayersTalkInARoomAndPrivatelyWithAcksMutesAndHistory) {
     ASSERT_TRUE(StepUntilHeard("OnHistoryMessage"));
     EXPECT_EQ(Handler().Events.back(), "OnHistoryMessage " + JidOf("1002") + " 1 true ");
     EXPECT_EQ(Handler().History.at(0).payload->textPayloadValue->content, "hello 1002");
+}
+
+TEST_F(ChatLoopback, TheDevicesChatLibraryLogsInByTheLoginFrameAndCarriesTheSameFrames) {
+    Simulated::TrustCertificates(TrustedFile());
+    ASSERT_TRUE(JavaChatTransport::IsAvailable());
+    WsChatManager::Instance().SetTransport(std::make_shared<JavaChatTransport>());
+    ASSERT_TRUE(LoginAs("1001"));
+    EXPECT_EQ(Handler().Count("OnLogin true"), 1u);
+    EXPECT_EQ(WsChatManager::Instance().CurrentLoginJid(), JidOf("1001") + "/desktop");
+    Client().EnterMucRoom("reserved|world", "");
+    ASSERT_TRUE(StepUntilHeard("OnEnterMucRoom"));
+    EXPECT_EQ(Handler().Events.back(), "OnEnterMucRoom reserved|world true ");
+    Client().QuitChat();
+    ASSERT_TRUE(StepUntil([&] { return Chat().ClientCount() == 0; }, 30));
+    Simulated::TrustCertificates({});
 }
 
 TEST_F(ChatLoopback, ABadTokenIsRefusedAtTheUpgrade) {
