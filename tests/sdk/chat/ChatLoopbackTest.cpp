@@ -50,7 +50,9 @@ protected:
 
 TEST_F(ChatLoopback, TwoPlayersTalkInARoomAndPrivatelyWithAcksMutesAndHistory) {
     ASSERT_TRUE(LoginAs("1001"));
-    EXPECT_EQ(WsChatManager::Instance().CurrentLoginJid(), JidOf("1001") + "/desktop");
+    // The open socket counts as the login; the server's "login" frame, which names the full jid, may come after it.
+    EXPECT_TRUE(StepUntil([] { return WsChatManager::Instance().CurrentLoginJid() == JidOf("1001") + "/desktop"; }, 30))
+        << WsChatManager::Instance().CurrentLoginJid().value_or("");
     Peer other("1002");
     ASSERT_TRUE(StepUntil([&] { return other.Frame("login").has_value(); }, 30));
 
@@ -130,7 +132,8 @@ TEST_F(ChatLoopback, SilencedPingsLeadToADisconnectANewConnectionAndNothingAfter
     ASSERT_TRUE(StepUntil([&] { return Handler().Count("OnLogin true") == 2; }, 60));
     EXPECT_EQ(Chat().Connections(), 2u);
     EXPECT_EQ(Handler().Count("OnDisconnect"), 1u);
-    EXPECT_EQ(WsChatManager::Instance().CurrentLoginJid(), JidOf("1001") + "/desktop");
+    EXPECT_TRUE(StepUntil([] { return WsChatManager::Instance().CurrentLoginJid() == JidOf("1001") + "/desktop"; }, 30))
+        << WsChatManager::Instance().CurrentLoginJid().value_or("");
     EXPECT_TRUE(Client().IsOnline());
     ASSERT_TRUE(StepUntil([&] { return Chat().ClientCount() == 1; }, 30));
 
