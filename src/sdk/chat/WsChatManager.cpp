@@ -39,6 +39,11 @@ public:
     void OnLoginSuccess(bool autoReconnect, ReconnectType type) override {
         NYX_LOG("WsChatManager ChatCoreListener...OnLoginSuccess");
         WsChatManager& core = Instance();
+        // The open is reported a turn of the main thread late, so the login frame may have come first: it has then
+        // named the jid and reported the login.
+        if (core.m_LoginReported) {
+            return;
+        }
         // The socket is open before the server has named the jid; until it does, the jid is the one it will give.
         core.SetLoginJid(CreatFullChatUserId(core.m_ClientID.value_or(""), core.m_CharacterId.value_or("")));
         core.m_LoginReported = true;

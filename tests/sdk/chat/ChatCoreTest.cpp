@@ -130,6 +130,18 @@ TEST_F(ChatCore, AnOpenSocketThatCountsAsTheLoginIsNotLoggedInAgainByTheLoginFra
     EXPECT_EQ(m_Core.CurrentLoginJid(), "gateway2|q9:1.2.3|1001@chat/desktop");
 }
 
+TEST_F(ChatCore, AnOpenReportedAfterTheLoginFrameKeepsTheJidTheServerNamed) {
+    m_Transport->AtOpen = true;
+    m_Core.Login("q9:1.2.3", "1001", "token", "127.0.0.1", 7666, 10);
+    Settle();
+    Receive(Frame("login", "l1", Base::ValueMap{{"jid", "gateway2|q9:1.2.3|1001@chat/desktop"}}));
+    m_Transport->Listener->OnLoginSuccess(false, ReconnectType::Login);
+    Settle();
+    Settle();
+    EXPECT_EQ(m_Handler->Count("OnLogin true"), 1u);
+    EXPECT_EQ(m_Core.CurrentLoginJid(), "gateway2|q9:1.2.3|1001@chat/desktop");
+}
+
 TEST_F(ChatCore, ALoginWithoutAChatProxyToGoToIsRefusedBeforeAnythingIsSent) {
     NYX::Chat::ChatClient client(m_Handler, ScratchDir(), false, true, 15, 0);
     client.Login(10);
