@@ -20,6 +20,7 @@
 #include "sdk/device/DeviceTypes.h"
 #include "sdk/login/AndroidGlobalLogin.h"
 #include "sdk/login/MailboxLoginProxy.h"
+#include "sdk/login/OneClickLogin.h"
 #include "sdk/login/OtherChannelLogin.h"
 #include "sdk/login/PhoneLoginProxy.h"
 #include "sdk/login/Platform.h"
@@ -96,6 +97,7 @@ void RegisterAccounts() {
     Reflect::Enum<AccountBannedStatus>().Values({"AccountNormal", "AccountBanned", "DeviceBanned"});
     MailboxLoginProxy::RegisterType();
     PhoneLoginProxy::RegisterType();
+    OneClickLogin::RegisterType();
     Reflect::Enum<CertifiedStatus>().Values({"NotCertified", "Certified", "Certifying", "CertifiedFail"},
                                             static_cast<int>(CertifiedStatus::NotCertified));
 }

@@ -2,6 +2,7 @@
 #include "sdk/account/SDKAuth.h"
 #include "sdk/account/SDKAuthImplement.h"
 #include "sdk/core/log/LogUtil.h"
+#include "sdk/core/util/ReflectionUtils.h"
 #include "sdk/login/MailboxLoginProxy.h"
 #include "sdk/login/OneClickLogin.h"
 #include "sdk/login/PhoneLoginProxy.h"
@@ -16,6 +17,22 @@ constexpr const char* NoOneClick = "NONE one click login platform registered.";
 
 std::shared_ptr<OneClickLogin> OneClick() {
     return std::dynamic_pointer_cast<OneClickLogin>(Login::Proxy::P(Platform::OneClickLogin));
+}
+
+/// A device query of the operator SDK, by the name it is registered under; null when no proxy answers.
+Base::Value AskOneClick(std::string_view operation) {
+    return ReflectionUtils::Instance().ExecuteReflection(Login::Proxy::Proxies(), Platform::OneClickLogin,
+                                                         "NYX.OneClickLogin", operation);
+}
+
+bool AskOneClickFlag(std::string_view operation) {
+    const Base::Value answer = AskOneClick(operation);
+    return answer.IsBool() && answer.AsBool();
+}
+
+std::optional<std::string> AskOneClickText(std::string_view operation) {
+    const Base::Value answer = AskOneClick(operation);
+    return answer.IsText() ? std::optional<std::string>(answer.AsText()) : std::nullopt;
 }
 
 } // namespace
@@ -43,9 +60,7 @@ void SDKAuthImplement::VerifySelfNumberToken(int timeout, Login::LoginCallBack c
 }
 
 void SDKAuthImplement::HideLoginLoading() const {
-    if (const auto oneClick = OneClick()) {
-        oneClick->HideLoginLoading();
-    }
+    (void)AskOneClick("HideLoginLoading");
 }
 
 void SDKAuthImplement::CancelLogin(bool anim, Login::LoginCallBack cb) const {
@@ -58,23 +73,19 @@ void SDKAuthImplement::CancelLogin(bool anim, Login::LoginCallBack cb) const {
 }
 
 bool SDKAuthImplement::IsInsertedSimCard() const {
-    const auto oneClick = OneClick();
-    return oneClick && oneClick->IsInsertedSimCard();
+    return AskOneClickFlag("IsInsertedSimCard");
 }
 
 std::optional<std::string> SDKAuthImplement::GetCurrentCarrierName() const {
-    const auto oneClick = OneClick();
-    return oneClick ? oneClick->GetCurrentCarrierName() : std::nullopt;
+    return AskOneClickText("GetCurrentCarrierName");
 }
 
 std::optional<std::string> SDKAuthImplement::GetCurrentMobileNetworkName() const {
-    const auto oneClick = OneClick();
-    return oneClick ? oneClick->GetCurrentMobileNetworkName() : std::nullopt;
+    return AskOneClickText("GetCurrentMobileNetworkName");
 }
 
 bool SDKAuthImplement::IsDeviceCellularDataEnable() const {
-    const auto oneClick = OneClick();
-    return oneClick && oneClick->IsDeviceCellularDataEnable();
+    return AskOneClickFlag("IsDeviceCellularDataEnable");
 }
 
 bool SDKAuth::IsWechatAppInstalled() {

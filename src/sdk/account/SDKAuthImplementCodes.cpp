@@ -10,9 +10,9 @@
 #include "sdk/core/json/Convert.h"
 #include "sdk/core/json/PlainJSON.h"
 #include "sdk/core/log/LogUtil.h"
+#include "sdk/core/util/ReflectionUtils.h"
 #include "sdk/device/channel/InternalSDK.h"
 #include "sdk/device/channel/NyxSdk.h"
-#include "sdk/device/channel/SDKAuthParameterTool.h"
 #include "sdk/device/foundation/Foundation.h"
 #include "sdk/login/SDKLogin.h"
 
@@ -357,10 +357,15 @@ void SDKAuthImplement::GetRealNameInfo(AuthLoginCallBack callBack) {
 
 bool SDKAuthImplement::CheckCertificationStatus(Login::Platform /*platform*/,
                                                 std::function<void(bool allowed)> callBack) {
-    const bool needed =
-        CurrentPlatform == Login::Platform::Android && NyxSdk::GetChannelClassName() == "internal" &&
-        Base::ToLower(SDKAuthParameterTool::GetValue(AuthParameterKey::CheckRealName).value_or("")) == "true" &&
-        GetCertificationInfo().Status != CertifiedStatus::Certified;
+    // The Android channel's proxy holds what the channel's configuration said at its Init; a build without it
+    // needs no certification.
+    const auto proxyWantsIt = [] {
+        const Base::Value wanted = ReflectionUtils::Instance().ExecuteReflection(
+            Login::Proxy::Proxies(), Login::Platform::Android, "NYX.AndroidLoginProxy", "IsNeedCertification");
+        return wanted.IsBool() && wanted.AsBool();
+    };
+    const bool needed = CurrentPlatform == Login::Platform::Android && NyxSdk::GetChannelClassName() == "internal" &&
+                        proxyWantsIt() && GetCertificationInfo().Status != CertifiedStatus::Certified;
     if (!needed) {
         callBack(true);
         return false;

@@ -1,6 +1,7 @@
 #include "sdk/login/OneClickLogin.h"
 
 #include "base/Exception.h"
+#include "base/reflect/Class.h"
 #include "base/text/Format.h"
 #include "base/text/Strings.h"
 #include "platform/engine/Application.h"
@@ -30,6 +31,15 @@ ResultCode ResultOf(int code) {
 
 void OneClickLogin::BootstrapInit() {
     Login::Stored::RegisterOnce<OneClickLogin>();
+}
+
+void OneClickLogin::RegisterType() {
+    Reflect::Class<OneClickLogin>("NYX.OneClickLogin")
+        .Method("HideLoginLoading", &OneClickLogin::HideLoginLoading)
+        .Method("IsInsertedSimCard", &OneClickLogin::IsInsertedSimCard)
+        .Method("GetCurrentCarrierName", &OneClickLogin::GetCurrentCarrierName)
+        .Method("IsDeviceCellularDataEnable", &OneClickLogin::IsDeviceCellularDataEnable)
+        .Method("GetCurrentMobileNetworkName", &OneClickLogin::GetCurrentMobileNetworkName);
 }
 
 std::shared_ptr<SDKAuthInitparameter> OneClickLogin::CurrentParam() {

@@ -41,6 +41,8 @@ public:
 
     /// Registers the one instance for OneClickLogin, once.
     static void BootstrapInit();
+    /// The operator SDK's device queries under the names that the account engine calls.
+    static void RegisterType();
 
     OneClickLogin() : Proxy(Login::Platform::OneClickLogin) {}
 

@@ -9,6 +9,7 @@
 #include "sdk/core/V3SDKManager.h"
 #include "sdk/device/channel/InternalSDK.h"
 #include "sdk/device/channel/SDKAuthParameterTool.h"
+#include "sdk/login/AndroidLoginProxy.h"
 #include "support/sdk/OnlineSdkTest.h"
 
 namespace {
@@ -152,24 +153,30 @@ TEST_F(AccountCodes, TheChannelsRealNameDialogCertifiesThePlayer) {
 
 TEST_F(AccountCodes, AsksForTheRealNameOnlyOnTheMainlandChannel) {
     Engine().CurrentPlatform = Login::Platform::Android;
+    AndroidLoginProxy::BootstrapInit();
     SDKAuthParameterTool::SetValue(AuthParameterKey::CheckRealName, "true");
     std::vector<bool> allowed;
     EXPECT_FALSE(Engine().CheckCertificationStatus(Login::Platform::Android, [&](bool ok) { allowed.push_back(ok); }));
     EXPECT_THAT(allowed, ElementsAre(true));
 
+    // The Android channel decides, from what the configuration said at its last Init.
     ScriptResult(ChannelSdkClass, "getCcn", "internal");
+    EXPECT_FALSE(Engine().CheckCertificationStatus(Login::Platform::Android, [&](bool ok) { allowed.push_back(ok); }));
+    EXPECT_THAT(allowed, ElementsAre(true, true));
+    std::dynamic_pointer_cast<AndroidLoginProxy>(Login::Proxy::P(Login::Platform::Android))
+        ->ConfigAuthParameterFormCode();
     EXPECT_TRUE(Engine().CheckCertificationStatus(Login::Platform::Android, [&](bool ok) { allowed.push_back(ok); }));
     ASSERT_TRUE(LeaveRealName());
-    StepUntil([&] { return allowed.size() == 2; }, 30);
+    StepUntil([&] { return allowed.size() == 3; }, 30);
     StepFor(0.2);
-    EXPECT_THAT(allowed, ElementsAre(true, false));
+    EXPECT_THAT(allowed, ElementsAre(true, true, false));
 
     // Without the channel the check still answers, and lets nobody through.
     Java::Registry::Remove(InternalChannelClass);
     EXPECT_TRUE(Engine().CheckCertificationStatus(Login::Platform::Android, [&](bool ok) { allowed.push_back(ok); }));
-    StepUntil([&] { return allowed.size() == 3; }, 30);
+    StepUntil([&] { return allowed.size() == 4; }, 30);
     StepFor(0.2);
-    EXPECT_THAT(allowed, ElementsAre(true, false, false));
+    EXPECT_THAT(allowed, ElementsAre(true, true, false, false));
 }
 
 TEST_F(AccountCodes, FindsTheAccountsBoundToThisOne) {
