@@ -7,6 +7,7 @@
 #include "devserver/services/files/FileService.h"
 #include "platform/engine/Application.h"
 #include "sdk/core/GlobalUtil.h"
+#include "sdk/core/V3SDKManager.h"
 #include "sdk/core/names/Names.h"
 #include "support/sdk/SdkServicesTest.h"
 #include "support/sdk/SdkTest.h"
@@ -185,11 +186,33 @@ TEST_F(FileServer, SystemAvatarChoicesReachTheCache) {
     EXPECT_EQ(Files::LoadCachedAvatar(Character())->avatarFrameId, "") << "Cleared, and read back as empty.";
 }
 
+TEST_F(FileServer, TheProfileUploadRefreshesTheCharacterItStartedFor) {
+    Service().SetAvatar(Character(), DevServer::FileService::SamplePng(8, 8, 0x808080FF));
+    Download();
+    const Base::Bytes picture = DevServer::FileService::SamplePng(24, 24, 0x10C0C0FF);
+    std::optional<bool> done;
+    Files::UploadAvatar(
+        picture, [&](bool success, const auto&, const auto&) { done = success; }, {}, "image/png",
+        Files::FileCheckType::StrongCheck, std::nullopt);
+    const std::string first = Character();
+    Hub().CharacterInfo().CharacterId = "switched-to"; // a switch before the reply
+    ASSERT_TRUE(StepUntil([&] { return done.has_value(); }, 60));
+    EXPECT_TRUE(*done);
+    EXPECT_EQ(Files::LoadCachedAvatar(first)->data, picture);
+    EXPECT_FALSE(Files::LoadCachedAvatar("switched-to"));
+    const auto upload = Service().Uploads().back();
+    EXPECT_EQ(upload.Character, first);
+    EXPECT_EQ(upload.Fields.at("checker"), "google,aliyun");
+    EXPECT_EQ(upload.Fields.at("check_type"), "StrongCheck");
+}
+
 TEST_F(FileServer, TwoDownloadsOfOneAvatarShareOneGetAndARestartServesTheCache) {
     const Base::Bytes picture = DevServer::FileService::SamplePng(16, 16, 0x2040A0FF);
     Service().SetAvatar(Character(), picture);
     const std::vector<AvatarAnswer> answers = Download({Character(), Character()});
-    EXPECT_EQ(AvatarGets(), 1u);
+    ASSERT_EQ(AvatarGets(), 1u);
+    EXPECT_EQ(Server().Requests("*/permanent/avatar")[0].Field("nyxTimestamp"),
+              std::to_string(Base::DateTime::UtcNow().ToUnixSeconds() / 86400 * 86400));
     ASSERT_THAT(answers, SizeIs(2));
     EXPECT_EQ(answers[0].Avatar, answers[1].Avatar) << "Both callers get the same avatar.";
     EXPECT_TRUE(answers[0].Success);
@@ -322,6 +345,22 @@ TEST_F(FileServerRules, PathsUrlsAndHeaders) {
     }
 
     EXPECT_EQ(Files::GetRandomTimeStamp() % 86400, 0) << "Without a configuration, the day start.";
+    auto app = std::make_shared<SDKAppInfo>();
+    app->FileServerConfig = FileServerConfig{}; // a new configuration: -1 seconds, no whole hour
+    V3SDKManager::Instance().appInfo = app;
+    EXPECT_EQ(Files::GetRandomTimeStamp() % 86400, 0);
+    app->FileServerConfig->AvatarExpireDuration = 3600;
+    EXPECT_EQ(Files::GetRandomTimeStamp(), Base::DateTime::UtcNow().ToUnixSeconds() / 3600 * 3600);
+
+    Names::SharedInstance().TheFastCdnUrl = "https://fast.example//img";
+    const std::pair<std::string, std::string> urls[] = {
+        {"http://slow.example/a/b.png?s=1#frag", "https://fast.example/img/a/b.png?s=1"},
+        {"relative/b.png", "relative/b.png"},
+        {"", ""},
+    };
+    for (const auto& [url, expected] : urls) {
+        EXPECT_EQ(Files::ReplaceImageUrlHost(url), expected) << url;
+    }
     EXPECT_TRUE(Files::CheckImageSize(Base::ToBase64(Base::Bytes(1048575))));
     EXPECT_FALSE(Files::CheckImageSize(Base::ToBase64(Base::Bytes(1048576))));
     EXPECT_FALSE(Files::CheckImageSize("not base64!"));
