@@ -149,10 +149,7 @@ std::string SDKFileServer::ReplaceImageUrlHost(const std::string& imageUrl) {
             NYX_LOG("SDKFS...ReplaceImageUrlHost...invalid uri format: " + imageUrl);
             return imageUrl;
         }
-        std::string base = cdn.ends_with('/') ? cdn : cdn + "/";
-        while (Base::Contains(base, "//")) {
-            base = Base::Replace(base, "//", "/");
-        }
+        std::string base = Base::Replace(cdn.ends_with('/') ? cdn : cdn + "/", "//", "/");
         if (base.starts_with("http:/")) {
             base = Base::Replace(base, "http:/", "http://");
         } else if (base.starts_with("https:/")) {
