@@ -26,6 +26,5 @@ public:
 };
 
 inline std::shared_ptr<IEvaluationService> EvaluationService;
-inline Base::Delegate<void(const std::string& env, bool domesticEdition)> InitFileServer;
 
 } // namespace KVN::Boot::Hooks

@@ -11,6 +11,7 @@
 #include "devserver/services/SdkServices.h"
 #include "devserver/services/account/AccountService.h"
 #include "devserver/services/antiaddiction/AntiAddiction.h"
+#include "devserver/services/files/FileService.h"
 #include "devserver/services/gm/GmService.h"
 #include "devserver/services/mail/MailService.h"
 #include "devserver/services/oauth/OAuthServer.h"
@@ -177,6 +178,7 @@ int Serve(const Arguments& args, const sigset_t& signals) {
     if (!args.ChatCertificateFile.empty()) {
         Base::File::WriteAtomic(args.ChatCertificateFile, chat.CertificatePem());
     }
+    const DevServer::FileService files(server, gateway);
     if (!args.SdkModuleFile.empty()) {
         // The digest serves as the version, so that clients fetch every new build.
         const Base::Bytes module = Base::File::ReadBytes(args.SdkModuleFile);

@@ -22,6 +22,7 @@
 #include "core/update/FrameUpdateRegistry.h"
 #include "integrations/analytics/SDKStatistics.h"
 #include "integrations/audio/SDKWwiseMgr.h"
+#include "integrations/files/FileServer.h"
 #include "integrations/hub/Entrance.h"
 #include "integrations/hub/SDKHandler.h"
 #include "net/game/GameServer.h"
@@ -88,9 +89,8 @@ void GameApp::Init() {
     GameServer::Connecting.AddOnce(&OnConnectingServer);
     GameServer::Connected.AddOnce(&OnConnectedServer);
     GameServer::OnGatewayDisconnect.AddOnce(&OnGameServerDisconnect);
-    if (Boot::Hooks::InitFileServer) {
-        Boot::Hooks::InitFileServer(AppInfos::Env(), AppInfos::IsDomesticEdition);
-    }
+    FileServer::Init(AppInfos::Env(),
+                     AppInfos::IsDomesticEdition ? FileServer::Provider::Aliyun : FileServer::Provider::Google);
     TimerManager::Init();
     OnDemandRendingMgr::Init();
     Cfg::CfgRecycle::I().Init();
