@@ -12,6 +12,7 @@
 #include "devserver/services/antiaddiction/AntiAddiction.h"
 #include "devserver/services/gm/GmService.h"
 #include "devserver/services/mail/MailService.h"
+#include "devserver/services/message/MessageService.h"
 #include "devserver/services/oauth/OAuthServer.h"
 #include "devserver/services/partnerprofile/PartnerProfile.h"
 #include "devserver/services/pay/PayService.h"
@@ -161,6 +162,7 @@ int Serve(const Arguments& args, const sigset_t& signals) {
     const DevServer::AccountService accounts(server, gateway, accountSettings);
     const DevServer::PayService pay(server, gateway);
     const DevServer::MailService mail(server, gateway);
+    const DevServer::MessageService message(server, gateway);
     if (!args.SdkModuleFile.empty()) {
         // The digest serves as the version, so that clients fetch every new build.
         const Base::Bytes module = Base::File::ReadBytes(args.SdkModuleFile);
