@@ -13,6 +13,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <mutex>
 
 namespace NYX {
 namespace {
@@ -24,6 +25,25 @@ using Simulated::PushService;
 using Registration = DevServer::MessageService::Registration;
 
 std::atomic<int64_t> g_ClockMinutes = 0;
+
+/// What callbacks heard, which Firebase calls on the device's threads.
+template <class T>
+class Heard {
+public:
+    void Add(T value) {
+        const std::lock_guard lock(m_Mutex);
+        m_Values.push_back(std::move(value));
+    }
+    [[nodiscard]] std::vector<T> All() const {
+        const std::lock_guard lock(m_Mutex);
+        return m_Values;
+    }
+    [[nodiscard]] size_t Size() const { return All().size(); }
+
+private:
+    mutable std::mutex m_Mutex;
+    std::vector<T> m_Values;
+};
 
 Base::DateTime ShiftedClock() {
     return Base::DateTime::SystemUtcNow().AddMinutes(static_cast<double>(g_ClockMinutes.load()));
@@ -194,27 +214,29 @@ TEST_F(PushRegistration, HuaweiIsChosenOnlyWhenAnUntrimmedItemNamesIt) {
 
 TEST_F(PushRegistration, ChannelFailuresReachTheInitCallback) {
     Start();
-    std::vector<std::pair<ResultCode, std::string>> answers;
-    const auto record = [&](ResultCode code, const std::string& msg, const Base::Value&) {
-        answers.emplace_back(code, msg);
-    };
+    Heard<std::pair<ResultCode, std::string>> heard;
+    const auto record = [&](ResultCode code, const std::string& msg, const Base::Value&) { heard.Add({code, msg}); };
     Simulated::SetFirebaseDependencyCode(2001);
     SDKPush::Init(Mode::FCM, nullptr, record, std::nullopt, std::nullopt, false);
-    ASSERT_TRUE(StepUntil([&] { return !answers.empty(); }, 10));
+    ASSERT_TRUE(StepUntil([&] { return heard.Size() == 1; }, 10));
+    auto answers = heard.All();
     EXPECT_EQ(answers.at(0).first, ResultCode::Error);
     EXPECT_THAT(answers.at(0).second, HasSubstr("code=2001"));
     EXPECT_EQ(FirebaseAndroidObject::Instance().PendingCount(), 0U) << "No token was requested.";
 
     SDKPush::Init(Mode::HuaweiHms, nullptr, record, std::nullopt, std::nullopt, false);
+    answers = heard.All();
     EXPECT_EQ(answers.at(1), std::pair(ResultCode::Error, std::string("Initial huaweihms failed,app id is null")));
 
     Simulated::SetPushPlugins(std::vector<std::string>());
     SDKPush::Init(Mode::Android, nullptr, record, std::nullopt, std::nullopt, false);
+    answers = heard.All();
     EXPECT_EQ(answers.at(2).first, ResultCode::Error);
     EXPECT_EQ(SDKPush::Packet(Mode::Android), nullptr) << "Without a plug-in the upload cannot be set up.";
 
     Hub().CharacterInfo() = {};
     SDKPush::Init(Mode::JPush, nullptr, record, std::nullopt, std::nullopt, false);
+    answers = heard.All();
     EXPECT_EQ(answers.at(3), std::pair(ResultCode::Error, std::string("userID is null or empty error")));
 }
 
@@ -283,8 +305,8 @@ TEST_F(PushRegistration, TheBlockListOfMessageTagsRoundTrips) {
 
 TEST_F(PushRegistration, FirebaseTellsTheOneShotListenerOnceAndFreesItsPendingAnswers) {
     Start();
-    std::vector<std::optional<std::string>> heard;
-    SDKPush::OnReceivedDeviceToken([&](const std::optional<std::string>& token) { heard.push_back(token); });
+    Heard<std::optional<std::string>> heard;
+    SDKPush::OnReceivedDeviceToken([&](const std::optional<std::string>& token) { heard.Add(token); });
     std::atomic<int> tokens = 0;
     FirebasePushProxy::Instance()->AddTokenReceived(
         Push::MakeTokenHandler([&](Push::Proxy*, const Push::PushTokenReceivedEventArgs&) { ++tokens; }));
@@ -292,15 +314,16 @@ TEST_F(PushRegistration, FirebaseTellsTheOneShotListenerOnceAndFreesItsPendingAn
     ASSERT_TRUE(StepUntil([&] { return tokens >= 1 && FirebaseAndroidObject::Instance().PendingCount() == 0; }, 30));
     Simulated::RenewPushToken(PushService::Firebase);
     ASSERT_TRUE(StepUntil([&] { return tokens >= 2; }, 30));
-    EXPECT_EQ(heard, (std::vector<std::optional<std::string>>{"firebase-token-1"}));
+    EXPECT_EQ(heard.All(), (std::vector<std::optional<std::string>>{"firebase-token-1"}));
 
-    std::vector<Base::Value> messages;
+    Heard<Base::Value> heardMessages;
     SDKPush::AddMessageReceived(Mode::FCM, Push::MakeMessageHandler([&](Push::Proxy*, const auto& event) {
-                                    messages.push_back(event.Message);
+                                    heardMessages.Add(event.Message);
                                 }));
     Simulated::DeliverFirebaseMessage(R"({"k":1})");
     Simulated::DeliverFirebaseMessage("  ");
-    ASSERT_TRUE(StepUntil([&] { return messages.size() == 2; }, 30));
+    ASSERT_TRUE(StepUntil([&] { return heardMessages.Size() == 2; }, 30));
+    const std::vector<Base::Value> messages = heardMessages.All();
     EXPECT_EQ(messages.at(0)["k"], 1);
     EXPECT_TRUE(messages.at(1).IsNull());
 }
