@@ -1,4 +1,4 @@
-// Where the SDK calls login channels, payments, chat, mail, push and files, which are not built yet.
+// Where the SDK calls login channels, payments, chat, mail and files, which are not built yet.
 // Each hook is a `inline Base::Delegate` or `Base::Event` that is empty until its owner fills it, and is listed in
 // docs/architecture.md.
 #pragma once
@@ -9,12 +9,6 @@
 #include <string>
 
 namespace NYX::Hooks {
-
-/// Every start of the SDK raises it, for push to clear the icon's badge.
-inline Base::Event<> ClearBadgeNumber;
-
-/// Registers the device for push once a character has logged in.
-inline Base::Delegate<void()> PushAutoInit;
 
 /// Filled by the integrations' Firebase gate. It calls back once, on any thread, with the identifier as the data.
 inline Base::Delegate<void(OnNyxFinish<std::string> callback)> RequestFirebaseInstanceId;

@@ -14,6 +14,7 @@
 #include "devserver/services/files/FileService.h"
 #include "devserver/services/gm/GmService.h"
 #include "devserver/services/mail/MailService.h"
+#include "devserver/services/message/MessageService.h"
 #include "devserver/services/oauth/OAuthServer.h"
 #include "devserver/services/partnerprofile/PartnerProfile.h"
 #include "devserver/services/pay/PayService.h"
@@ -179,6 +180,7 @@ int Serve(const Arguments& args, const sigset_t& signals) {
         Base::File::WriteAtomic(args.ChatCertificateFile, chat.CertificatePem());
     }
     const DevServer::FileService files(server, gateway);
+    const DevServer::MessageService message(server, gateway);
     if (!args.SdkModuleFile.empty()) {
         // The digest serves as the version, so that clients fetch every new build.
         const Base::Bytes module = Base::File::ReadBytes(args.SdkModuleFile);

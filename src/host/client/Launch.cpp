@@ -34,6 +34,7 @@
 #include "sdk/login/SDKAuthGoogle.h"
 #include "sdk/login/TwitterLogin.h"
 #include "sdk/login/WechatLoginProxy.h"
+#include "sdk/services/push/PushChannels.h"
 
 #include <cstdio>
 
@@ -136,6 +137,7 @@ void Launch(const Options& options) {
     NYX::PhoneLoginProxy::BootstrapInit();
     NYX::OneClickLogin::BootstrapInit();
     NYX::WechatLoginProxy::BootstrapInit();
+    NYX::Push::BootstrapChannels();
     NYX::DeepLinkManager::Initialize();
     Engine::SceneLoader::Load(BootScene);
 }

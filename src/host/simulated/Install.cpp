@@ -29,6 +29,7 @@
 #include "host/simulated/vendors/CrashReporter.h"
 #include "host/simulated/vendors/FacebookLogin.h"
 #include "host/simulated/vendors/InputMapping.h"
+#include "host/simulated/vendors/Push.h"
 #include "host/simulated/vendors/SignIn.h"
 #include "host/simulated/vendors/SoundEngine.h"
 #include "platform/vendors/Vendor.h"
@@ -68,6 +69,7 @@ void Install() {
         InstallAds();
         InstallAnalytics();
         InstallFacebookLogin();
+        InstallPush();
         Vendors::Vendor<Vendors::SoundEngine>::Install(SoundEngine::Instance());
         Vendors::Vendor<Vendors::CrashReporter>::Install(CrashReporter::Instance());
         Vendors::Vendor<Vendors::InputMapping>::Install(std::make_shared<InputMapping>());

@@ -1,5 +1,4 @@
 // Authorising the character that the game picked, and the whole character login after a unified login.
-#include "sdk/Hooks.h"
 #include "sdk/account/AccountSteps.h"
 #include "sdk/account/AuthSupport.h"
 #include "sdk/account/SDKAuth.h"
@@ -10,6 +9,7 @@
 #include "sdk/core/json/PlainJSON.h"
 #include "sdk/core/storage/RealmManager.h"
 #include "sdk/core/support/SDKAicsManager.h"
+#include "sdk/services/push/SDKPush.h"
 
 namespace NYX {
 namespace {
@@ -120,9 +120,7 @@ void SDKAuth::SetCharacterInfo(std::shared_ptr<SDKCharacterInfo> info, AuthCallB
             V3SDKManager::Instance().FireEvent(SDKEventBus::V3EventType::OnCharacterLogin, {characterId});
             SDKAuthRefreshManager::Instance().Init();
             if (V3SDKManager::Instance().ServiceStatus().MessageServiceOpened) {
-                if (Hooks::PushAutoInit) {
-                    Hooks::PushAutoInit();
-                }
+                SDKPush::PushAutoInit();
             } else {
                 NYX_WARNING("sdk message service isn't opened");
             }

@@ -3,7 +3,6 @@
 #include "base/text/Strings.h"
 #include "platform/engine/Log.h"
 #include "platform/engine/SystemInfo.h"
-#include "sdk/Hooks.h"
 #include "sdk/account/AccountSyncHookImpl.h"
 #include "sdk/core/GlobalUtil.h"
 #include "sdk/core/SessionSnapshot.h"
@@ -22,6 +21,7 @@
 #include "sdk/device/channel/NyxSdk.h"
 #include "sdk/device/channel/SDKAuthParameterTool.h"
 #include "sdk/device/foundation/Foundation.h"
+#include "sdk/services/push/SDKPush.h"
 
 namespace NYX {
 namespace {
@@ -241,7 +241,7 @@ void V3SDKManager::Init(std::shared_ptr<SDKAppInfo> info, ManagerCallback callba
     NyxSdk::Init();
     SdkInternalInit();
     SDKAuthParameterTool::Instance().LoadNyxConfig();
-    Engine::RaiseLogged(Hooks::ClearBadgeNumber);
+    SDKPush::ClearBadgeNumber();
     HotUpdateLoader::Instance().LoadLocalDll().Forget();
 }
 

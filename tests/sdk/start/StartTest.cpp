@@ -3,8 +3,8 @@
 #include "base/text/Format.h"
 #include "host/simulated/java/Script.h"
 #include "host/simulated/studio/Channel.h"
+#include "host/simulated/vendors/Push.h"
 #include "platform/engine/Advertising.h"
-#include "sdk/Hooks.h"
 #include "sdk/account/AntiAddictionManager.h"
 #include "sdk/account/EntranceResult.h"
 #include "sdk/account/SDKGateway.h"
@@ -73,8 +73,7 @@ protected:
 };
 
 TEST_F(SdkStart, PicksTheLiveAddressesEachTimeAndFetchesTheEntrance) {
-    int hooksRaised = 0;
-    Listen(Hooks::ClearBadgeNumber, [&] { ++hooksRaised; });
+    const int badgeResets = Simulated::BadgeResets();
     for (int start = 1; start <= 2; ++start) {
         const Answer answer = StartSdk(PartlyDeadApp());
         ASSERT_TRUE(answer.Success) << answer.Message;
@@ -84,7 +83,7 @@ TEST_F(SdkStart, PicksTheLiveAddressesEachTimeAndFetchesTheEntrance) {
         EXPECT_EQ(m_Names.CurrentNameAddress, Server().Url());
         EXPECT_EQ(m_Names.NameIndex, 2);
         EXPECT_EQ(m_Names.TheFastCdnUrl, Server().Url());
-        EXPECT_EQ(hooksRaised, start);
+        EXPECT_EQ(Simulated::BadgeResets() - badgeResets, start) << "Each start clears the icon's badge.";
         // Each start also looks for the account in the player's saved game.
         EXPECT_NE(GamesServicesAccountSync::GetPgsFlowState(), GamesServicesAccountSync::PgsFlowState::Idle);
     }

@@ -1,0 +1,524 @@
+#include "sdk/services/push/PushChannels.h"
+
+#include "base/Exception.h"
+#include "base/Immortal.h"
+#include "base/text/Strings.h"
+#include "platform/engine/Log.h"
+#include "platform/java/Proxy.h"
+#include "sdk/core/log/LogUtil.h"
+#include "sdk/core/runtime/NyxThreadMgr.h"
+#include "sdk/core/util/CommonUtil.h"
+#include "sdk/device/channel/NativeCallbacks.h"
+#include "sdk/services/push/SDKPush.h"
+
+#include <filesystem>
+
+namespace NYX {
+
+// ---- The channel base and its registry.
+
+namespace Push {
+namespace {
+
+struct Registry {
+    std::mutex Mutex;
+    std::map<Mode, std::shared_ptr<Proxy>> Proxies;
+};
+
+Registry& Channels() {
+    static Base::Immortal<Registry> s_Registry;
+    return *s_Registry;
+}
+
+} // namespace
+
+const char* NameOf(Mode mode) noexcept {
+    switch (mode) {
+    case Mode::FCM:
+        return "FCM";
+    case Mode::APNS:
+        return "APNS";
+    case Mode::JPush:
+        return "JPush";
+    case Mode::Android:
+        return "Android";
+    case Mode::HuaweiHms:
+        return "HuaweiHms";
+    }
+    return "Unknown";
+}
+
+const char* NameOf(ResultCode code) noexcept {
+    return code == ResultCode::OK ? "OK" : "Error";
+}
+
+void Proxy::Init(InitCallBack, const std::optional<std::string>&, const std::optional<std::string>&, bool) {}
+void Proxy::AddTokenReceived(OnTokenReceived) {}
+void Proxy::RemoveTokenReceived(const OnTokenReceived&) {}
+void Proxy::AddMessageReceived(OnMessageReceived) {}
+void Proxy::RemoveMessageReceived(const OnMessageReceived&) {}
+std::string Proxy::GetDeviceType() {
+    return {};
+}
+
+void Proxy::Register(const std::shared_ptr<Proxy>& p) {
+    const std::lock_guard lock(Channels().Mutex);
+    if (!Channels().Proxies.emplace(p->mode, p).second) {
+        throw Base::Exception(std::string("A push channel is registered already for ") + NameOf(p->mode));
+    }
+}
+
+std::shared_ptr<Proxy> Proxy::P(Mode mode) {
+    const std::lock_guard lock(Channels().Mutex);
+    const auto found = Channels().Proxies.find(mode);
+    return found == Channels().Proxies.end() ? nullptr : found->second;
+}
+
+template <class T>
+void RegisterOnce() {
+    static const bool s_Registered = [] {
+        Proxy::Register(std::make_shared<T>());
+        return true;
+    }();
+    (void)s_Registered;
+}
+
+void BootstrapChannels() {
+    AndroidPushProxy::BootstrapInit();
+    FirebasePushProxy::BootstrapInit();
+    HuaweiHmsPush::BootstrapInit();
+    JPushPushProxy::BootstrapInit();
+}
+
+} // namespace Push
+
+namespace {
+
+using Push::InitCallBack;
+using Push::PushTokenReceivedEventArgs;
+using Push::ResultCode;
+
+void Answer(const InitCallBack& cb, ResultCode code, const std::string& message) {
+    if (cb) {
+        cb(code, message, Base::Value());
+    }
+}
+
+/// Hands a token event to the handlers on the main thread, where the list is read again.
+void QueueTokenEvent(const Push::HandlerList<Push::OnTokenReceived>& handlers, PushTokenReceivedEventArgs event) {
+    if (!handlers.Empty()) {
+        NyxThreadMgr::RunInMainThread(
+            [&handlers, event = std::move(event)] { handlers.Raise(static_cast<Push::Proxy*>(nullptr), event); });
+    }
+}
+
+} // namespace
+
+// ---- The vendor plug-in.
+
+void AndroidPushProxy::BootstrapInit() {
+    Push::RegisterOnce<AndroidPushProxy>();
+}
+
+std::optional<std::string> AndroidPushProxy::GetAssetPushConfigFileName() {
+    const std::string folder =
+        std::string("nyx-plugin") + static_cast<char>(std::filesystem::path::preferred_separator) + "push";
+    const Java::Object assets = CommonUtil::GetAndroidCurrentActivity().Call<Java::Object>("getAssets");
+    const auto listing = assets.Call<std::optional<std::vector<std::string>>>("list", folder);
+    if (!listing) {
+        return std::nullopt;
+    }
+    if (listing->empty()) {
+        throw Base::Exception("The push plug-in folder " + folder + " is empty.");
+    }
+    return listing->front();
+}
+
+std::string AndroidPushProxy::GetDeviceType() {
+    return GetAssetPushConfigFileName().value_or(std::string());
+}
+
+Java::Class AndroidPushProxy::AndroidPushJavaObject() {
+    const std::lock_guard lock(_pluginMutex);
+    return Java::Class("com.nyx.plugin.push." + _pluginName + ".PushSDK");
+}
+
+void AndroidPushProxy::AndroidPushInitialize() {
+    const std::string name = GetAssetPushConfigFileName().value_or(std::string());
+    {
+        const std::lock_guard lock(_pluginMutex);
+        _pluginName = name;
+    }
+    NYX_LOG("AndroidPushInitialize start...pluginName: " + name);
+    auto listener = std::make_shared<Java::Proxy>("com.nyx.plugin.push." + name + ".listener.IPushTokenListener");
+    listener->On("getPushToken", [](const std::string& platform, const std::optional<std::string>& pushToken,
+                                    const std::string& extraInfo) {
+        NYX_LOG("android push callback pf: " + platform + ", pt: " + pushToken.value_or("") + ", ex: " + extraInfo);
+        QueueTokenEvent(_tokenReceivedAndroid, {.Token = pushToken});
+    });
+    const Java::Class plugin = AndroidPushJavaObject();
+    (void)plugin.Construct({});
+    plugin.CallStatic("setPushTokenListener", Java::Object(listener));
+    plugin.CallStatic("init", CommonUtil::GetAndroidCurrentActivity());
+}
+
+void AndroidPushProxy::Init(InitCallBack cb, const std::optional<std::string>&, const std::optional<std::string>&,
+                            bool) {
+    NYX_LOG("Initial android push sdk");
+    try {
+        AndroidPushInitialize();
+        Answer(cb, ResultCode::OK, "");
+    } catch (const std::exception& error) {
+        Answer(cb, ResultCode::Error, Base::Describe(error));
+    }
+}
+
+void AndroidPushProxy::AddTokenReceived(Push::OnTokenReceived handler) {
+    NYX_LOG("android AddTokenReceived");
+    _tokenReceivedAndroid.Add(std::move(handler));
+}
+
+void AndroidPushProxy::RemoveTokenReceived(const Push::OnTokenReceived& handler) {
+    NYX_LOG("android RemoveTokenReceived");
+    _tokenReceivedAndroid.Remove(handler);
+}
+
+// ---- Firebase.
+
+FirebaseAndroidObject& FirebaseAndroidObject::Instance() {
+    static Base::Immortal<FirebaseAndroidObject> s_Instance;
+    return *s_Instance;
+}
+
+FirebaseAndroidObject::FirebaseAndroidObject() {
+    try {
+        androidInstance = Java::Class("com.nyx.sdk.push.firebase.FirebasePush").CallStatic<Java::Object>("getInstance");
+        if (!androidInstance) {
+            NYX_LOG("Fail new firebase push android instance.");
+        }
+    } catch (const std::exception& error) {
+        NYX_LOG("Exception new firebase push android instance.{0}", Base::Describe(error));
+        androidInstance = nullptr;
+    }
+}
+
+namespace {
+
+void Missing(const OnNyxFinish<std::string>& callback) {
+    if (callback) {
+        callback(false, 2007, "Android instance null.", std::string());
+    }
+}
+
+} // namespace
+
+bool FirebaseAndroidObject::Initial() {
+    return androidInstance && androidInstance.Call<bool>("initial", CommonUtil::GetAndroidCurrentActivity(), nullptr);
+}
+
+bool FirebaseAndroidObject::AuthInitEnabled(bool enable) {
+    return androidInstance && androidInstance.Call<bool>("authInitEnabled", enable);
+}
+
+void FirebaseAndroidObject::CheckDependencyAvailable(OnNyxFinish<std::string> callback) {
+    if (!androidInstance) {
+        NYX_LOG("Fail check firebase dependency available while android instance null.");
+        return Missing(callback);
+    }
+    androidInstance.Call("checkDependencyAvailable", CommonUtil::GetAndroidCurrentActivity(),
+                         Java::Object(std::make_shared<OnAndroidNativeSDKFinish>(std::move(callback))));
+}
+
+bool FirebaseAndroidObject::SetTokenReceivedListener(std::function<void(const std::string&)> callback) {
+    auto proxy = std::make_shared<OnAndroidNativeChange>([callback](const std::string& token) {
+        if (callback) {
+            callback(token);
+        }
+    });
+    {
+        const std::lock_guard lock(_pendingFinishProxiesLock);
+        _tokenProxy = proxy;
+    }
+    return androidInstance && androidInstance.Call<bool>("setTokenUpdateListener", Java::Object(proxy));
+}
+
+bool FirebaseAndroidObject::SetMessageReceivedListener(
+    std::function<void(const Push::PushMessageReceivedEventArgs&)> callback) {
+    auto proxy = std::make_shared<OnAndroidNativeChange>([callback](const std::string& text) {
+        Push::PushMessageReceivedEventArgs args;
+        if (!Base::IsBlank(text)) {
+            if (auto map = CommonUtil::String2dict(text)) {
+                args.Message = std::move(*map);
+            }
+        }
+        if (callback) {
+            callback(args);
+        }
+    });
+    {
+        const std::lock_guard lock(_pendingFinishProxiesLock);
+        _messageReceivedProxy = proxy;
+    }
+    return androidInstance && androidInstance.Call<bool>("setMessageReceivedListener", Java::Object(proxy));
+}
+
+Java::Object FirebaseAndroidObject::CreatePendingFinishProxy(OnNyxFinish<std::string> callback) {
+    int32_t key = 0;
+    {
+        const std::lock_guard lock(_pendingFinishProxiesLock);
+        key = ++_nextFinishProxyKey;
+    }
+    auto proxy = std::make_shared<OnAndroidNativeSDKFinish>(
+        [this, key, callback](bool success, int code, const std::string& message, const std::string& data) {
+            {
+                const std::lock_guard lock(_pendingFinishProxiesLock);
+                _pendingFinishProxies.erase(key);
+            }
+            if (callback) {
+                callback(success, code, message, data);
+            }
+        });
+    const std::lock_guard lock(_pendingFinishProxiesLock);
+    _pendingFinishProxies[key] = proxy;
+    return proxy;
+}
+
+bool FirebaseAndroidObject::RequestToken(OnNyxFinish<std::string> callback) {
+    if (!androidInstance) {
+        NYX_LOG("Fail request firebase push token while android instance null.");
+        Missing(callback);
+        return false;
+    }
+    const Java::Object proxy = CreatePendingFinishProxy(std::move(callback));
+    return androidInstance.Call<bool>("requestToken", CommonUtil::GetAndroidCurrentActivity(), proxy);
+}
+
+bool FirebaseAndroidObject::RequestPermission(OnNyxFinish<std::string> callback) {
+    if (!androidInstance) {
+        NYX_LOG("Fail request firebase permission id while android instance null.");
+        Missing(callback);
+        return false;
+    }
+    const Java::Object proxy = CreatePendingFinishProxy(std::move(callback));
+    return androidInstance.Call<bool>("requestPermission", CommonUtil::GetAndroidCurrentActivity(), proxy);
+}
+
+bool FirebaseAndroidObject::RequestInstanceId(OnNyxFinish<std::string> callback) {
+    if (!androidInstance) {
+        NYX_LOG("Fail request firebase instance id while android instance null.");
+        Missing(callback);
+        return false;
+    }
+    return androidInstance.Call<bool>("requestInstanceId", CommonUtil::GetAndroidCurrentActivity(),
+                                      Java::Object(std::make_shared<OnAndroidNativeSDKFinish>(std::move(callback))));
+}
+
+size_t FirebaseAndroidObject::PendingCount() const {
+    const std::lock_guard lock(_pendingFinishProxiesLock);
+    return _pendingFinishProxies.size();
+}
+
+std::vector<int32_t> FirebaseAndroidObject::PendingKeys() const {
+    const std::lock_guard lock(_pendingFinishProxiesLock);
+    std::vector<int32_t> keys;
+    for (const auto& [key, proxy] : _pendingFinishProxies) {
+        keys.push_back(key);
+    }
+    return keys;
+}
+
+void FirebasePushProxy::BootstrapInit() {
+    Push::RegisterOnce<FirebasePushProxy>();
+}
+
+std::shared_ptr<FirebasePushProxy> FirebasePushProxy::Instance() {
+    return std::static_pointer_cast<FirebasePushProxy>(Push::Proxy::P(Push::Mode::FCM));
+}
+
+void FirebasePushProxy::Init(InitCallBack cb, const std::optional<std::string>&, const std::optional<std::string>&,
+                             bool) {
+    NYX_LOG("Initial firebase push sdk.");
+    FirebaseAndroidObject::Instance().CheckDependencyAvailable(
+        [this, cb](bool requestSucceed, int code, const std::string& errMsg, const std::string& data) {
+            if (!requestSucceed || code != 2000) {
+                const std::string message = Base::Format(
+                    "Could not resolve all Firebase dependencies.code={0} errMsg={1} data={2}", code, errMsg, data);
+                NYX_ERROR(message);
+                return Answer(cb, ResultCode::Error, message);
+            }
+            NYX_LOG("Succeed initialed firebase push sdk.");
+            Answer(cb, ResultCode::OK, "");
+            FirebaseAndroidObject& firebase = FirebaseAndroidObject::Instance();
+            (void)firebase.AuthInitEnabled(true);
+            (void)firebase.SetTokenReceivedListener([this](const std::string& token) { NotifyTokenReceived(token); });
+            (void)firebase.SetMessageReceivedListener(
+                [this](const Push::PushMessageReceivedEventArgs& args) { NotifyMessageReceived(args); });
+            (void)firebase.RequestToken({});
+            (void)firebase.RequestPermission(
+                [](bool success, int permissionCode, const std::string& message, const std::string& permissionData) {
+                    NYX_LOG("Finish request firebase push permission.{0} {1} {2} {3}", success, permissionCode, message,
+                            permissionData);
+                });
+        });
+}
+
+void FirebasePushProxy::NotifyTokenReceived(const std::string& token) {
+    if (Base::IsBlank(token)) {
+        return;
+    }
+    NYX_LOG("Get firebase push token." + token);
+    tokenReceivedFm.Raise(static_cast<Push::Proxy*>(this), PushTokenReceivedEventArgs{.Token = token});
+    if (const SDKPush::TokenCallback once = SDKPush::TakeReceivedTokenCallback()) {
+        once(token);
+    }
+}
+
+void FirebasePushProxy::NotifyMessageReceived(const Push::PushMessageReceivedEventArgs& args) {
+    messageReceivedFm.Raise(static_cast<Push::Proxy*>(this), args);
+}
+
+// ---- Huawei.
+
+namespace {
+
+Java::Object MainActivity(bool warn) {
+    static std::mutex s_Mutex;
+    static Java::Object s_Activity;
+    const std::lock_guard lock(s_Mutex);
+    if (!s_Activity) {
+        try {
+            s_Activity = Java::CurrentActivity();
+        } catch (const std::exception& error) {
+            if (warn) {
+                Engine::Log::Warning("Fail get main activity." + Base::Describe(error));
+            } else {
+                NYX_ERROR("Fail get main activity." + Base::Describe(error));
+            }
+        }
+    }
+    return s_Activity;
+}
+
+} // namespace
+
+void HuaweiHmsPush::BootstrapInit() {
+    Push::RegisterOnce<HuaweiHmsPush>();
+}
+
+void HuaweiHmsPush::Init(InitCallBack cb, const std::optional<std::string>& arg0, const std::optional<std::string>&,
+                         bool) {
+    NYX_LOG("Initial huaweihms push sdk");
+    if (!arg0 || arg0->empty()) {
+        NYX_LOG("Initial huaweihms failed,app id is null");
+        return Answer(cb, ResultCode::Error, "Initial huaweihms failed,app id is null");
+    }
+    try {
+        HuaweiHmsPushInitialize(*arg0);
+        Answer(cb, ResultCode::OK, "");
+    } catch (const std::exception& error) {
+        Answer(cb, ResultCode::Error, Base::Describe(error));
+    }
+}
+
+void HuaweiHmsPush::HuaweiHmsPushInitialize(const std::string& appId) {
+    NYX_LOG("HuaweiHms PushInitialize start");
+    auto listener = std::make_shared<Java::Proxy>("com.nyx.sdk.push.huaweihms.HuaweiHmsPushListener");
+    listener->On("receiveToken", [](const std::optional<std::string>& token) {
+        NYX_LOG("huawehms OnTokenReceived");
+        QueueTokenEvent(TokenReceivedHuaweiHms, {.Token = token});
+    });
+    listener->On("receiveMessage", [](const std::optional<std::string>& message) {
+        NYX_LOG("huawehms OnMessageReceived");
+        QueueTokenEvent(TokenReceivedHuaweiHms, {.Token = std::nullopt, .Message = message});
+        // The message handlers hear it too, as a map when it is a JSON object and else as its text.
+        if (!MessageReceivedHuaweiHms.Empty()) {
+            Push::PushMessageReceivedEventArgs args;
+            if (message && !Base::IsBlank(*message)) {
+                if (auto map = CommonUtil::String2dict(*message)) {
+                    args.Message = std::move(*map);
+                } else {
+                    args.Message = *message;
+                }
+            }
+            NyxThreadMgr::RunInMainThread(
+                [args] { MessageReceivedHuaweiHms.Raise(static_cast<Push::Proxy*>(nullptr), args); });
+        }
+    });
+    const Java::Class wrapper("com.nyx.sdk.push.huaweihms.HuaweiHmsPush");
+    (void)wrapper.Construct({});
+    wrapper.CallStatic("init", appId, MainActivity(false), Java::Object(listener));
+}
+
+void HuaweiHmsPush::AddTokenReceived(Push::OnTokenReceived handler) {
+    NYX_LOG("huawehms AddTokenReceived");
+    TokenReceivedHuaweiHms.Add(std::move(handler));
+}
+
+void HuaweiHmsPush::RemoveTokenReceived(const Push::OnTokenReceived& handler) {
+    NYX_LOG("huawehms RemoveTokenReceived");
+    TokenReceivedHuaweiHms.Remove(handler);
+}
+
+void HuaweiHmsPush::AddMessageReceived(Push::OnMessageReceived handler) {
+    NYX_LOG("huawehms AddMessageReceived");
+    MessageReceivedHuaweiHms.Add(std::move(handler));
+}
+
+void HuaweiHmsPush::RemoveMessageReceived(const Push::OnMessageReceived& handler) {
+    NYX_LOG("huawehms RemoveMessageReceived");
+    MessageReceivedHuaweiHms.Remove(handler);
+}
+
+// ---- JPush.
+
+namespace {
+constexpr const char* JPushClass = "com.nyx.framework.channel.internal.push.JPushChannelSDK";
+}
+
+void JPushPushProxy::BootstrapInit() {
+    Push::RegisterOnce<JPushPushProxy>();
+}
+
+void JPushPushProxy::Init(InitCallBack cb, const std::optional<std::string>&, const std::optional<std::string>&, bool) {
+    NYX_LOG("Initial JPush sdk (channel)");
+    try {
+        JPushInitialize();
+        Answer(cb, ResultCode::OK, "");
+    } catch (const std::exception& error) {
+        Answer(cb, ResultCode::Error, Base::Describe(error));
+    }
+}
+
+void JPushPushProxy::JPushInitialize() {
+    NYX_LOG("JPushInitialize start");
+    auto listener = std::make_shared<Java::Proxy>("com.nyx.framework.channel.internal.push.JPushChannelListener");
+    for (const char* method : {"onInitCallback", "onRegistrationId"}) {
+        listener->On(method, [](const std::optional<std::string>& registrationId) {
+            NYX_LOG("JPush registrationId callback : " + registrationId.value_or(""));
+            QueueTokenEvent(_tokenReceivedJPush, {.Token = registrationId});
+        });
+    }
+    const Java::Class wrapper(JPushClass);
+    (void)wrapper.Construct({});
+    wrapper.CallStatic("Init", MainActivity(true), Java::Object(listener));
+}
+
+void JPushPushProxy::SetAlias(const std::string& alias) {
+    Java::Class(JPushClass).CallStatic("SetAlias", alias);
+}
+
+void JPushPushProxy::SetDebugMode(bool debug) {
+    Java::Class(JPushClass).CallStatic("SetDebug", debug);
+}
+
+void JPushPushProxy::AddTokenReceived(Push::OnTokenReceived handler) {
+    NYX_LOG("JPush AddTokenReceived");
+    _tokenReceivedJPush.Add(std::move(handler));
+}
+
+void JPushPushProxy::RemoveTokenReceived(const Push::OnTokenReceived& handler) {
+    NYX_LOG("JPush RemoveTokenReceived");
+    _tokenReceivedJPush.Remove(handler);
+}
+
+} // namespace NYX

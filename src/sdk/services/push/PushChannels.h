@@ -1,0 +1,142 @@
+// The push channels: a vendor plug-in chosen by the application package, Firebase, Huawei and JPush, each driving the
+// studio's Java wrapper and turning its callbacks into token and message events.
+#pragma once
+
+#include "base/Immortal.h"
+#include "platform/java/Object.h"
+#include "sdk/core/ResultCallbacks.h"
+#include "sdk/services/push/PushRecords.h"
+
+#include <atomic>
+#include <map>
+#include <memory>
+#include <mutex>
+
+namespace NYX {
+
+/// The vendor plug-in that the package ships under "nyx-plugin/push". Its listener answers on a Java thread; the
+/// handlers run on the main thread.
+class AndroidPushProxy final : public Push::Proxy {
+public:
+    static void BootstrapInit();
+    AndroidPushProxy() : Proxy(Push::Mode::Android) {}
+
+    void Init(Push::InitCallBack cb, const std::optional<std::string>& arg0, const std::optional<std::string>& arg1,
+              bool debugMode) override;
+    void AddTokenReceived(Push::OnTokenReceived handler) override;
+    void RemoveTokenReceived(const Push::OnTokenReceived& handler) override;
+    /// The plug-in's name, listed again at each call.
+    [[nodiscard]] std::string GetDeviceType() override;
+
+    /// The first entry of the plug-in folder; nothing without a listing, and an empty listing throws.
+    [[nodiscard]] static std::optional<std::string> GetAssetPushConfigFileName();
+    static void AndroidPushInitialize();
+    [[nodiscard]] static Java::Class AndroidPushJavaObject();
+
+private:
+    static inline Push::HandlerList<Push::OnTokenReceived> _tokenReceivedAndroid;
+    static inline std::mutex _pluginMutex;
+    static inline std::string _pluginName;
+};
+
+/// The studio's Java Firebase wrapper. Answers come on the wrapper's thread.
+class FirebaseAndroidObject {
+public:
+    [[nodiscard]] static FirebaseAndroidObject& Instance();
+
+    bool Initial();
+    bool AuthInitEnabled(bool enable);
+    void CheckDependencyAvailable(OnNyxFinish<std::string> callback);
+    bool SetTokenReceivedListener(std::function<void(const std::string&)> callback);
+    bool SetMessageReceivedListener(std::function<void(const Push::PushMessageReceivedEventArgs&)> callback);
+    bool RequestToken(OnNyxFinish<std::string> callback);
+    bool RequestPermission(OnNyxFinish<std::string> callback);
+    /// Answers once, later from Java or at once without the wrapper.
+    bool RequestInstanceId(OnNyxFinish<std::string> callback);
+
+    /// The answers that Java may still give, by key; they are kept here so that they live until then.
+    [[nodiscard]] size_t PendingCount() const;
+    [[nodiscard]] std::vector<int32_t> PendingKeys() const;
+
+private:
+    FirebaseAndroidObject();
+    friend class Base::Immortal<FirebaseAndroidObject>;
+
+    Java::Object CreatePendingFinishProxy(OnNyxFinish<std::string> callback);
+
+    Java::Object androidInstance;
+    mutable std::mutex _pendingFinishProxiesLock;
+    std::map<int32_t, Java::Object> _pendingFinishProxies;
+    int32_t _nextFinishProxyKey = 0;
+    Java::Object _tokenProxy;
+    Java::Object _messageReceivedProxy;
+};
+
+/// Firebase Cloud Messaging. Its handlers run on the wrapper's thread.
+class FirebasePushProxy final : public Push::Proxy {
+public:
+    static void BootstrapInit();
+    [[nodiscard]] static std::shared_ptr<FirebasePushProxy> Instance();
+    FirebasePushProxy() : Proxy(Push::Mode::FCM) {}
+
+    void Init(Push::InitCallBack cb, const std::optional<std::string>& arg0, const std::optional<std::string>& arg1,
+              bool debugMode) override;
+    void AddTokenReceived(Push::OnTokenReceived handler) override { tokenReceivedFm.Add(std::move(handler)); }
+    void RemoveTokenReceived(const Push::OnTokenReceived& handler) override { tokenReceivedFm.Remove(handler); }
+    void AddMessageReceived(Push::OnMessageReceived handler) override { messageReceivedFm.Add(std::move(handler)); }
+    void RemoveMessageReceived(const Push::OnMessageReceived& handler) override { messageReceivedFm.Remove(handler); }
+
+    void NotifyTokenReceived(const std::string& token);
+    void NotifyMessageReceived(const Push::PushMessageReceivedEventArgs& args);
+
+private:
+    Push::HandlerList<Push::OnTokenReceived> tokenReceivedFm;
+    Push::HandlerList<Push::OnMessageReceived> messageReceivedFm;
+};
+
+/// Huawei push. A message arrives as a token event without token, and also reaches the message handlers.
+class HuaweiHmsPush final : public Push::Proxy {
+public:
+    static void BootstrapInit();
+    HuaweiHmsPush() : Proxy(Push::Mode::HuaweiHms) {}
+
+    /// The first argument is the app id, without which it answers Error.
+    void Init(Push::InitCallBack cb, const std::optional<std::string>& arg0, const std::optional<std::string>& arg1,
+              bool debugMode) override;
+    void AddTokenReceived(Push::OnTokenReceived handler) override;
+    void RemoveTokenReceived(const Push::OnTokenReceived& handler) override;
+    void AddMessageReceived(Push::OnMessageReceived handler) override;
+    void RemoveMessageReceived(const Push::OnMessageReceived& handler) override;
+
+    static void HuaweiHmsPushInitialize(const std::string& appId);
+
+private:
+    static inline Push::HandlerList<Push::OnTokenReceived> TokenReceivedHuaweiHms;
+    static inline Push::HandlerList<Push::OnMessageReceived> MessageReceivedHuaweiHms;
+};
+
+/// JPush, whose registration id serves as the device token.
+class JPushPushProxy final : public Push::Proxy {
+public:
+    static void BootstrapInit();
+    JPushPushProxy() : Proxy(Push::Mode::JPush) {}
+
+    void Init(Push::InitCallBack cb, const std::optional<std::string>& arg0, const std::optional<std::string>& arg1,
+              bool debugMode) override;
+    void AddTokenReceived(Push::OnTokenReceived handler) override;
+    void RemoveTokenReceived(const Push::OnTokenReceived& handler) override;
+
+    static void JPushInitialize();
+    static void SetAlias(const std::string& alias);
+    static void SetDebugMode(bool debug);
+
+private:
+    static inline Push::HandlerList<Push::OnTokenReceived> _tokenReceivedJPush;
+};
+
+namespace Push {
+/// Makes and registers the four channels, once.
+void BootstrapChannels();
+} // namespace Push
+
+} // namespace NYX

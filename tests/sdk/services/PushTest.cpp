@@ -1,0 +1,332 @@
+#include "sdk/services/push/SDKPush.h"
+
+#include "base/codec/Json.h"
+#include "base/time/DateTime.h"
+#include "devserver/services/message/MessageService.h"
+#include "host/simulated/studio/GlobalChannel.h"
+#include "host/simulated/vendors/Push.h"
+#include "platform/engine/Preferences.h"
+#include "sdk/services/push/PushChannels.h"
+#include "support/sdk/SdkServicesTest.h"
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <mutex>
+
+namespace NYX {
+namespace {
+
+using namespace testing;
+using Push::Mode;
+using Push::ResultCode;
+using Simulated::PushService;
+using Registration = DevServer::MessageService::Registration;
+
+std::atomic<int64_t> g_ClockMinutes = 0;
+
+/// What callbacks heard, which Firebase calls on the device's threads.
+template <class T>
+class Heard {
+public:
+    void Add(T value) {
+        const std::lock_guard lock(m_Mutex);
+        m_Values.push_back(std::move(value));
+    }
+    [[nodiscard]] std::vector<T> All() const {
+        const std::lock_guard lock(m_Mutex);
+        return m_Values;
+    }
+    [[nodiscard]] size_t Size() const { return All().size(); }
+
+private:
+    mutable std::mutex m_Mutex;
+    std::vector<T> m_Values;
+};
+
+Base::DateTime ShiftedClock() {
+    return Base::DateTime::SystemUtcNow().AddMinutes(static_cast<double>(g_ClockMinutes.load()));
+}
+
+class PushRegistration : public Testing::SdkServicesTest {
+protected:
+    PushRegistration() {
+        Push::BootstrapChannels();
+        Base::DateTime::SetClock(&ShiftedClock);
+    }
+    ~PushRegistration() override {
+        Base::DateTime::SetClock(nullptr);
+        g_ClockMinutes = 0;
+    }
+
+    void Start(bool mainland = false) {
+        NYX::SDKAppInfo app = AppInfo();
+        app.IsPublishedOnMainland = mainland;
+        ASSERT_TRUE(StartSdk(app).Success);
+        LogIn();
+    }
+    [[nodiscard]] std::vector<Registration> Uploads() const { return m_Messages.Registrations(); }
+    /// Steps until `count` uploads have arrived, then long enough for any further one to have come too.
+    void ExpectUploads(size_t count) {
+        ASSERT_TRUE(StepUntil([&] { return Uploads().size() >= count; }, 60));
+        StepFor(5);
+        EXPECT_THAT(Uploads(), SizeIs(count));
+    }
+    /// Steps until the next Firebase token has passed the handlers, which decide at once whether to upload.
+    void AwaitFirebaseToken(const std::function<void()>& cause) {
+        std::atomic<bool> heard = false;
+        SDKPush::OnReceivedDeviceToken([&](const std::optional<std::string>&) { heard = true; });
+        cause();
+        ASSERT_TRUE(StepUntil([&] { return heard.load(); }, 60));
+    }
+    static Base::Value Record() { return Base::Json::Parse(Engine::Preferences::GetString(SDKPush::UploadedTokenKey)); }
+    [[nodiscard]] std::string Character() const { return Hub().CharacterInfo().CharacterId; }
+
+    DevServer::MessageService m_Messages{Server(), Gateway()};
+};
+
+TEST_F(PushRegistration, OneUploadNoneAfterARestartWithinThePeriodAndAnotherForANewCharacter) {
+    Start();
+    SDKPush::PushAutoInit();
+    ExpectUploads(1);
+    const Registration first = Uploads().at(0);
+    EXPECT_EQ(first.Character, Character());
+    EXPECT_EQ(first.Fields.at("device_type"), "fcm");
+    EXPECT_EQ(first.Fields.at("device_token"), "firebase-token-1");
+    EXPECT_EQ(first.Fields.at("user_id"), Character());
+    EXPECT_EQ(first.Fields.at("user_name"), Character()) << "Without a nickname the id is the name.";
+    EXPECT_EQ(first.Fields.at("for_user"), "42");
+    EXPECT_FALSE(first.Fields.at("language").empty());
+    EXPECT_FALSE(first.Fields.contains("location")) << "Blank optional fields are left out.";
+    ASSERT_TRUE(StepUntil([] { return !Engine::Preferences::GetString(SDKPush::UploadedTokenKey).empty(); }, 10));
+    const Base::Value record = Record();
+    EXPECT_EQ(record.AsMap().size(), 2U);
+    EXPECT_EQ(record[SDKPush::RoleKey], Character());
+    EXPECT_EQ(record["firebase-token-1"], std::to_string(SDKPush::MinuteCount()));
+
+    g_ClockMinutes = 10;
+    AwaitFirebaseToken([] { SDKPush::PushAutoInit(); });
+    ExpectUploads(1);
+
+    const std::string before = Character();
+    LogIn("43");
+    ASSERT_NE(Character(), before);
+    SDKPush::PushAutoInit();
+    ExpectUploads(2);
+    EXPECT_EQ(Uploads().at(1).Character, Character());
+    EXPECT_EQ(Uploads().at(1).Fields.at("user_id"), Character());
+    EXPECT_EQ(Record()[SDKPush::RoleKey], Character()) << "The record follows the last upload.";
+}
+
+TEST_F(PushRegistration, TheRecordSkipsOnlyTheSameTokenOfTheSameCharacterWithinThePeriod) {
+    Start();
+    SDKPush::PushAutoInit();
+    ExpectUploads(1);
+    struct Case {
+        const char* Name;
+        std::string Role;
+        std::string Token;
+        int64_t MinutesAgo;
+        bool Uploads;
+    };
+    // The gateway's period is 3600 minutes.
+    const Case cases[] = {
+        {"uploaded this minute", Character(), "firebase-token-1", 0, true},
+        {"a minute ago", Character(), "firebase-token-1", 1, false},
+        {"within the period", Character(), "firebase-token-1", 3599, false},
+        {"a period ago", Character(), "firebase-token-1", 3600, true},
+        {"in the future", Character(), "firebase-token-1", -5, true},
+        {"another character", "someone-else", "firebase-token-1", 5, true},
+        {"another token", Character(), "old-token", 5, true},
+    };
+    size_t expected = 1;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.Name);
+        Base::ValueMap record;
+        record.Set(SDKPush::RoleKey, c.Role);
+        record.Set(c.Token, std::to_string(SDKPush::MinuteCount() - c.MinutesAgo));
+        Engine::Preferences::SetString(SDKPush::UploadedTokenKey, Base::Json::Write(record));
+        AwaitFirebaseToken([] { Simulated::RenewPushToken(PushService::Firebase); });
+        expected += c.Uploads ? 1 : 0;
+        ExpectUploads(expected);
+    }
+    Engine::Preferences::SetString(SDKPush::UploadedTokenKey, "not json");
+    AwaitFirebaseToken([] { Simulated::RenewPushToken(PushService::Firebase); });
+    ExpectUploads(expected + 1);
+}
+
+TEST_F(PushRegistration, MainlandStartsJPushAndThePluginEachWithItsOwnCopyOfTheGamesArguments) {
+    Start(true);
+    const auto shared = std::make_shared<Push::DeviceRegisterSNSArgs>(Push::DeviceRegisterSNSArgs{.Location = "CN"});
+    SDKPush::SetPushArgs(shared);
+    SDKPush::PushAutoInit();
+    ExpectUploads(2);
+    std::map<std::string, std::string> tokenOfType;
+    for (const Registration& upload : Uploads()) {
+        tokenOfType[upload.Fields.at("device_type")] = upload.Fields.at("device_token");
+        EXPECT_EQ(upload.Fields.at("location"), "CN");
+    }
+    EXPECT_EQ(tokenOfType,
+              (std::map<std::string, std::string>{{"jpush", "jpush-token-1"}, {"xiaomi", "plugin-token-1"}}));
+    EXPECT_EQ(shared->UserID, "") << "The game's arguments stay as the game set them.";
+    EXPECT_EQ(shared->DeviceToken, "");
+
+    LogIn("43");
+    SDKPush::PushAutoInit();
+    ExpectUploads(4);
+    for (size_t i = 2; i < 4; ++i) {
+        EXPECT_EQ(Uploads().at(i).Fields.at("user_id"), Character()) << "A later character uploads under his own id.";
+    }
+}
+
+TEST_F(PushRegistration, HuaweiUploadsItsTokenAndAMessageReachesTheHandlersWithoutBlankingIt) {
+    Simulated::SetGlobalCustomParam("support_platform", "facebook,HuaweiHMS");
+    Simulated::SetGlobalCustomParam("hms_app_id", "hms-app");
+    Start();
+    std::vector<Base::Value> messages;
+    SDKPush::AddMessageReceived(Mode::HuaweiHms, Push::MakeMessageHandler([&](Push::Proxy*, const auto& event) {
+                                    messages.push_back(event.Message);
+                                }));
+    SDKPush::PushAutoInit();
+    ASSERT_TRUE(StepUntil([] { return SDKPush::Packet(Mode::HuaweiHms) != nullptr; }, 10));
+    const auto packet = SDKPush::Packet(Mode::HuaweiHms);
+    ASSERT_TRUE(StepUntil([&] { return !packet->RegisterSnsArgs()->DeviceToken.empty(); }, 10));
+    Simulated::DeliverHuaweiMessage(R"({"title":"attack"})");
+    ASSERT_TRUE(StepUntil([&] { return !messages.empty(); }, 10));
+    EXPECT_EQ(messages.at(0)["title"], "attack");
+    EXPECT_EQ(packet->RegisterSnsArgs()->DeviceToken, "huawei-token-1");
+    ExpectUploads(1);
+    EXPECT_EQ(Uploads().at(0).Fields.at("device_type"), "huaweihms");
+    EXPECT_EQ(Uploads().at(0).Fields.at("device_token"), "huawei-token-1");
+    EXPECT_EQ(Simulated::HuaweiPushAppId(), "hms-app");
+}
+
+TEST_F(PushRegistration, HuaweiIsChosenOnlyWhenAnUntrimmedItemNamesIt) {
+    Start();
+    const std::pair<const char*, bool> cases[] = {
+        {"facebook,HuaweiHMS", true}, {"facebook, HuaweiHMS", false}, {"", false}, {",huaweihms,", true}};
+    for (const auto& [platforms, expected] : cases) {
+        Simulated::SetGlobalCustomParam("support_platform", platforms);
+        EXPECT_EQ(SDKPush::IsContainHmsLogin(), expected) << platforms;
+    }
+}
+
+TEST_F(PushRegistration, ChannelFailuresReachTheInitCallback) {
+    Start();
+    Heard<std::pair<ResultCode, std::string>> heard;
+    const auto record = [&](ResultCode code, const std::string& msg, const Base::Value&) { heard.Add({code, msg}); };
+    Simulated::SetFirebaseDependencyCode(2001);
+    SDKPush::Init(Mode::FCM, nullptr, record, std::nullopt, std::nullopt, false);
+    ASSERT_TRUE(StepUntil([&] { return heard.Size() == 1; }, 10));
+    auto answers = heard.All();
+    EXPECT_EQ(answers.at(0).first, ResultCode::Error);
+    EXPECT_THAT(answers.at(0).second, HasSubstr("code=2001"));
+    EXPECT_EQ(FirebaseAndroidObject::Instance().PendingCount(), 0U) << "No token was requested.";
+
+    SDKPush::Init(Mode::HuaweiHms, nullptr, record, std::nullopt, std::nullopt, false);
+    answers = heard.All();
+    EXPECT_EQ(answers.at(1), std::pair(ResultCode::Error, std::string("Initial huaweihms failed,app id is null")));
+
+    Simulated::SetPushPlugins(std::vector<std::string>());
+    SDKPush::Init(Mode::Android, nullptr, record, std::nullopt, std::nullopt, false);
+    answers = heard.All();
+    EXPECT_EQ(answers.at(2).first, ResultCode::Error);
+    EXPECT_EQ(SDKPush::Packet(Mode::Android), nullptr) << "Without a plug-in the upload cannot be set up.";
+
+    Hub().CharacterInfo() = {};
+    SDKPush::Init(Mode::JPush, nullptr, record, std::nullopt, std::nullopt, false);
+    answers = heard.All();
+    EXPECT_EQ(answers.at(3), std::pair(ResultCode::Error, std::string("userID is null or empty error")));
+}
+
+TEST_F(PushRegistration, AutoUploadTokenSwitchesOffAndRefusesWhatIsNoMode) {
+    Start();
+    const auto args = [this] {
+        return std::make_shared<Push::DeviceRegisterSNSArgs>(Push::DeviceRegisterSNSArgs{.UserID = Character()});
+    };
+    EXPECT_FALSE(SDKPush::AutoUploadToken(Mode::FCM, nullptr)) << "Nothing to switch off.";
+    EXPECT_TRUE(SDKPush::AutoUploadToken(Mode::FCM, args()));
+    EXPECT_EQ(SDKPush::Packet(Mode::FCM)->RegisterSnsArgs()->DeviceType, "fcm");
+    EXPECT_TRUE(SDKPush::AutoUploadToken(Mode::FCM, nullptr));
+    EXPECT_EQ(SDKPush::Packet(Mode::FCM), nullptr);
+    EXPECT_FALSE(SDKPush::AutoUploadToken(Mode::APNS, args())) << "No channel serves APNS.";
+    EXPECT_FALSE(SDKPush::AutoUploadToken(Base::Value(), args()));
+    EXPECT_FALSE(SDKPush::AutoUploadToken(Base::Value("FCM"), args()));
+    EXPECT_FALSE(SDKPush::AutoUploadToken(Base::Value(Base::ValueList()), args()));
+    EXPECT_TRUE(SDKPush::AutoUploadToken(
+        Base::Value(Base::ValueList{static_cast<int64_t>(Mode::APNS), static_cast<int64_t>(Mode::JPush)}), args()));
+    EXPECT_NE(SDKPush::Packet(Mode::JPush), nullptr);
+    EXPECT_FALSE(SDKPush::AutoUploadToken(Mode::HuaweiHms, std::make_shared<Push::DeviceRegisterSNSArgs>()))
+        << "A registration needs a character.";
+}
+
+TEST_F(PushRegistration, RegisterAnswersTheServiceStatusAndItsError) {
+    Start();
+    const auto args = std::make_shared<Push::DeviceRegisterSNSArgs>(
+        Push::DeviceRegisterSNSArgs{.DeviceType = "fcm", .DeviceToken = "t", .UserID = Character()});
+    std::vector<std::pair<ResultCode, std::string>> answers;
+    const auto record = [&](ResultCode code, const std::string& msg, const Base::Value&) {
+        answers.emplace_back(code, msg);
+    };
+    SDKPush::RegisterPushTokenToSNS(args, record);
+    ASSERT_TRUE(StepUntil([&] { return answers.size() == 1; }, 30));
+    EXPECT_EQ(answers.at(0), std::pair(ResultCode::OK, std::string("success")));
+    m_Messages.SetRegisterStatus(false, "device refused");
+    StepFor(0.2);
+    SDKPush::RegisterPushTokenToSNS(args, record);
+    ASSERT_TRUE(StepUntil([&] { return answers.size() == 2; }, 30));
+    // The service's own error is shown only when the transport says "success"; here it names the HTTP status.
+    EXPECT_EQ(answers.at(1).first, ResultCode::Error);
+    EXPECT_NE(answers.at(1).second, "success");
+
+    SDKPush::RegisterPushTokenToSNS(nullptr, record);
+    EXPECT_EQ(answers.at(2), std::pair(ResultCode::Error, std::string("DeviceRegisterSNSArgs is null.")));
+    StepFor(0.2);
+    SDKPush::RegisterPushTokenToSNS(args, nullptr);
+    EXPECT_THAT(answers, SizeIs(3));
+}
+
+TEST_F(PushRegistration, TheBlockListOfMessageTagsRoundTrips) {
+    Start();
+    std::vector<std::tuple<bool, std::string, std::string>> answers;
+    const auto record = [&](bool success, const std::string& msg, const std::string& data) {
+        answers.emplace_back(success, msg, data);
+    };
+    SDKPush::SetBlockListMessageTags("war,trade", record);
+    ASSERT_TRUE(StepUntil([&] { return answers.size() == 1; }, 30));
+    EXPECT_TRUE(std::get<0>(answers.at(0))) << std::get<1>(answers.at(0));
+    EXPECT_EQ(m_Messages.MessageTags(Character()), "war,trade");
+    SDKPush::GetBlockListMessageTags(record);
+    ASSERT_TRUE(StepUntil([&] { return answers.size() == 2; }, 30));
+    EXPECT_TRUE(std::get<0>(answers.at(1)));
+    EXPECT_EQ(Base::Json::Parse(std::get<2>(answers.at(1)))["message_tags"], "war,trade");
+}
+
+TEST_F(PushRegistration, FirebaseTellsTheOneShotListenerOnceAndFreesItsPendingAnswers) {
+    Start();
+    Heard<std::optional<std::string>> heard;
+    SDKPush::OnReceivedDeviceToken([&](const std::optional<std::string>& token) { heard.Add(token); });
+    std::atomic<int> tokens = 0;
+    FirebasePushProxy::Instance()->AddTokenReceived(
+        Push::MakeTokenHandler([&](Push::Proxy*, const Push::PushTokenReceivedEventArgs&) { ++tokens; }));
+    SDKPush::Init(Mode::FCM, {}, std::nullopt, std::nullopt, false);
+    ASSERT_TRUE(StepUntil([&] { return tokens >= 1 && FirebaseAndroidObject::Instance().PendingCount() == 0; }, 30));
+    Simulated::RenewPushToken(PushService::Firebase);
+    ASSERT_TRUE(StepUntil([&] { return tokens >= 2; }, 30));
+    EXPECT_EQ(heard.All(), (std::vector<std::optional<std::string>>{"firebase-token-1"}));
+
+    Heard<Base::Value> heardMessages;
+    SDKPush::AddMessageReceived(Mode::FCM, Push::MakeMessageHandler([&](Push::Proxy*, const auto& event) {
+                                    heardMessages.Add(event.Message);
+                                }));
+    Simulated::DeliverFirebaseMessage(R"({"k":1})");
+    Simulated::DeliverFirebaseMessage("  ");
+    ASSERT_TRUE(StepUntil([&] { return heardMessages.Size() == 2; }, 30));
+    const std::vector<Base::Value> messages = heardMessages.All();
+    EXPECT_EQ(messages.at(0)["k"], 1);
+    EXPECT_TRUE(messages.at(1).IsNull());
+}
+
+} // namespace
+} // namespace NYX
