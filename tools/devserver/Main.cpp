@@ -12,6 +12,7 @@
 #include "devserver/services/account/AccountService.h"
 #include "devserver/services/antiaddiction/AntiAddiction.h"
 #include "devserver/services/files/FileService.h"
+#include "devserver/services/filter/FilterService.h"
 #include "devserver/services/gm/GmService.h"
 #include "devserver/services/mail/MailService.h"
 #include "devserver/services/message/MessageService.h"
@@ -19,6 +20,7 @@
 #include "devserver/services/partnerprofile/PartnerProfile.h"
 #include "devserver/services/pay/PayService.h"
 #include "devserver/services/riskgate/IpAllow.h"
+#include "devserver/services/translate/TranslateService.h"
 #include "devserver/services/wechat/WechatOAuth.h"
 
 #include <CLI/CLI.hpp>
@@ -171,6 +173,8 @@ int Serve(const Arguments& args, const sigset_t& signals) {
     const DevServer::AccountService accounts(server, gateway, accountSettings);
     const DevServer::PayService pay(server, gateway);
     const DevServer::MailService mail(server, gateway);
+    const DevServer::FilterService filter(server, gateway);
+    const DevServer::TranslateService translate(server, gateway);
     DevServer::ChatServer chat(args.Chat);
     chat.SetTokenCheck([&gateway](const std::string& characterId, const std::string& token) {
         return gateway.IsCharacterToken(token, characterId);

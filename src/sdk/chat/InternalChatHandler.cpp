@@ -1,5 +1,9 @@
 #include "sdk/chat/InternalChatHandler.h"
 
+#include "sdk/core/V3SDKManager.h"
+#include "sdk/core/collector/UploadLogUtil.h"
+#include "sdk/core/log/LogUtil.h"
+
 #include <mutex>
 
 namespace NYX::Chat {
@@ -13,6 +17,23 @@ std::mutex& HandlerLock() {
 std::shared_ptr<IChatClientHandler>& External() {
     static std::shared_ptr<IChatClientHandler> s_Handler;
     return s_Handler;
+}
+
+const char* TrueFalse(bool value) {
+    return value ? "True" : "False";
+}
+
+/// Logs, keeps the flag and reports the key step of a login or relogin; the event follows the game's handler.
+void NoteLogin(bool success, const std::string& message, std::string_view what) {
+    NYX_LOG("On nyx chat {0}.success={1} message={2}", what, TrueFalse(success), message);
+    InternalChatHandler::isLogin = success;
+}
+
+void ReportLogin(bool success, const std::string& message, std::string_view what, const char* event,
+                 const char* action) {
+    V3SDKManager::Instance().FireEvent(event, {success, message});
+    UploadLogUtil::Instance().UploadApiInvoke(action, "On nyx chat " + std::string(what) + ".success=$" +
+                                                          TrueFalse(success) + " message=" + message);
 }
 
 } // namespace
@@ -37,21 +58,28 @@ InternalChatHandler& InternalChatHandler::I() {
 }
 
 void InternalChatHandler::OnLogin(bool success, const std::string& message) {
+    NoteLogin(success, message, "login");
     if (const auto handler = GlobalValues::externalChatHandler()) {
         handler->OnLogin(success, message);
     }
+    ReportLogin(success, message, "login", ChatHandlerOnLogin, "chat_api_login");
 }
 
 void InternalChatHandler::OnReLogin(bool success, const std::string& message) {
+    NoteLogin(success, message, "reLogin");
     if (const auto handler = GlobalValues::externalChatHandler()) {
         handler->OnReLogin(success, message);
     }
+    ReportLogin(success, message, "reLogin", ChatHandlerOnReLogin, "chat_api_relogin");
 }
 
 void InternalChatHandler::OnDisconnect() {
+    NYX_LOG("On nyx chat disconnected.");
+    isLogin = false;
     if (const auto handler = GlobalValues::externalChatHandler()) {
         handler->OnDisconnect();
     }
+    V3SDKManager::Instance().FireEvent(ChatHandlerOnDisconnect, {});
 }
 
 void InternalChatHandler::OnSendMessageFailed(const ChatMessage& message, const std::string& errorMsg) {
@@ -76,18 +104,21 @@ void InternalChatHandler::OnEnterMucRoom(const std::string& roomID, bool success
     if (const auto handler = GlobalValues::externalChatHandler()) {
         handler->OnEnterMucRoom(roomID, success, errorMsg);
     }
+    V3SDKManager::Instance().FireEvent(ChatHandlerOnEnterMucRoom, {roomID, success, errorMsg});
 }
 
 void InternalChatHandler::OnReEnterMucRoom(const std::string& roomID, bool success, const std::string& errorMsg) {
     if (const auto handler = GlobalValues::externalChatHandler()) {
         handler->OnReEnterMucRoom(roomID, success, errorMsg);
     }
+    V3SDKManager::Instance().FireEvent(ChatHandlerOnReEnterMucRoom, {roomID, success, errorMsg});
 }
 
 void InternalChatHandler::OnLeaveMucRoom(const std::string& roomID, bool success, const std::string& errorMsg) {
     if (const auto handler = GlobalValues::externalChatHandler()) {
         handler->OnLeaveMucRoom(roomID, success, errorMsg);
     }
+    V3SDKManager::Instance().FireEvent(ChatHandlerOnLeaveMucRoom, {roomID, success, errorMsg});
 }
 
 void InternalChatHandler::OnGetMucRoomMember(const std::string& roomID,

@@ -7,6 +7,17 @@ namespace NYX::Chat {
 /// The SDK's handler in front of the game's: each callback reaches the game's handler unchanged, when there is one.
 class InternalChatHandler final : public IChatClientHandler {
 public:
+    /// The names of the SDK events that let other services follow the chat connection.
+    static constexpr const char* ChatHandlerOnLogin = "ChatHandlerOnLogin";
+    static constexpr const char* ChatHandlerOnReLogin = "ChatHandlerOnReLogin";
+    static constexpr const char* ChatHandlerOnEnterMucRoom = "ChatHandlerOnEnterMucRoom";
+    static constexpr const char* ChatHandlerOnLeaveMucRoom = "ChatHandlerOnLeaveMucRoom";
+    static constexpr const char* ChatHandlerOnReEnterMucRoom = "ChatHandlerOnReEnterMucRoom";
+    static constexpr const char* ChatHandlerOnDisconnect = "ChatHandlerOnDisconnect";
+
+    /// The last login's or relogin's outcome, false again after a disconnect. For the game; main thread.
+    static inline bool isLogin = false;
+
     [[nodiscard]] static InternalChatHandler& I();
 
     void OnLogin(bool success, const std::string& message) override;

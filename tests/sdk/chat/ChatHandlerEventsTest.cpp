@@ -1,0 +1,75 @@
+#include "sdk/chat/InternalChatHandler.h"
+
+#include "ChatFixture.h"
+#include "base/text/Format.h"
+#include "sdk/core/V3SDKManager.h"
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+namespace NYX::Chat {
+namespace {
+
+using namespace testing;
+
+/// Each SDK event as "name arg arg", beside the game handler's lines, in the order both happened.
+class ChatHandlerEvents : public Test {
+protected:
+    ChatHandlerEvents() {
+        for (const char* name :
+             {InternalChatHandler::ChatHandlerOnLogin, InternalChatHandler::ChatHandlerOnReLogin,
+              InternalChatHandler::ChatHandlerOnDisconnect, InternalChatHandler::ChatHandlerOnEnterMucRoom,
+              InternalChatHandler::ChatHandlerOnLeaveMucRoom, InternalChatHandler::ChatHandlerOnReEnterMucRoom}) {
+            V3SDKManager::Instance().RegisterEvent(
+                name,
+                [this, name](const Base::ValueList& args) {
+                    std::string line = name;
+                    for (const Base::Value& arg : args) {
+                        line += " " + Base::ToText(arg);
+                    }
+                    m_Handler->Events.push_back(std::move(line));
+                },
+                this);
+        }
+    }
+    ~ChatHandlerEvents() override {
+        GlobalValues::SetExternalChatHandler(nullptr);
+        for (const std::string& name : V3SDKManager::Instance().GetEventNames()) {
+            V3SDKManager::Instance().UnregisterEvent(name, this);
+        }
+    }
+
+    std::shared_ptr<Testing::RecordingChatHandler> m_Handler = std::make_shared<Testing::RecordingChatHandler>();
+};
+
+TEST_F(ChatHandlerEvents, LoginAndRoomCallbacksReachTheGameAndThenTheEventBus) {
+    GlobalValues::SetExternalChatHandler(m_Handler);
+    IChatClientHandler& handler = GlobalValues::chatClientHandler();
+    handler.OnLogin(true, "ok");
+    EXPECT_TRUE(InternalChatHandler::isLogin);
+    handler.OnDisconnect();
+    EXPECT_FALSE(InternalChatHandler::isLogin);
+    handler.OnReLogin(false, "serverurl error");
+    handler.OnEnterMucRoom("room-1", true, "");
+    handler.OnSessionListUpdate();
+    EXPECT_THAT(m_Handler->Events,
+                ElementsAre("OnLogin true ok", "ChatHandlerOnLogin True ok", "OnDisconnect", "ChatHandlerOnDisconnect",
+                            StartsWith("OnReLogin false"), "ChatHandlerOnReLogin False serverurl error",
+                            StartsWith("OnEnterMucRoom room-1 true"), "ChatHandlerOnEnterMucRoom room-1 True ",
+                            "OnSessionListUpdate"))
+        << "The session list raises no event.";
+}
+
+TEST_F(ChatHandlerEvents, WithoutAGameHandlerTheEventsStillFire) {
+    IChatClientHandler& handler = GlobalValues::chatClientHandler();
+    handler.OnLeaveMucRoom("room-2", false, "gone");
+    handler.OnReEnterMucRoom("room-3", true, "");
+    handler.OnLogin(false, "serverurl error");
+    EXPECT_FALSE(InternalChatHandler::isLogin);
+    EXPECT_THAT(m_Handler->Events,
+                ElementsAre("ChatHandlerOnLeaveMucRoom room-2 False gone", "ChatHandlerOnReEnterMucRoom room-3 True ",
+                            "ChatHandlerOnLogin False serverurl error"));
+}
+
+} // namespace
+} // namespace NYX::Chat
