@@ -104,6 +104,11 @@ TEST_F(GoogleChannel, InitialisesPricesAndSellsThroughTheGlobalChannel) {
     ASSERT_TRUE(priced.has_value());
     EXPECT_EQ(priced->size(), 2u);
     EXPECT_EQ(m_Heard.at(1), R"(0 Query succeed. [{"productId":"gem.1","type":"inapp"}])");
+    ScriptFailure(GlobalChannelClass, "nyxQueryProductDetailsAsync", "refused");
+    Channel().ProductList(std::vector<std::string>{"gem.1"}, Note(), {});
+    Wait();
+    ASSERT_EQ(m_Heard.size(), 3u);
+    EXPECT_THAT(m_Heard.at(2), HasSubstr("-1 Exception google channel query product details."));
 
     m_Heard.clear();
     auto info = std::make_shared<BuyItemInfo>();

@@ -38,6 +38,16 @@ std::optional<std::vector<std::string>> KeysOf(const std::optional<NyxProductLis
     return keys;
 }
 
+/// A query that Java refused with an error never hears from the store: it is answered once, on the main thread.
+template <class Answer>
+void RefuseQuery(const Answer& answer, const std::exception& error) {
+    NYX_LOG("Exception google channel query product details.{0}", Base::Describe(error));
+    NyxThreadMgr::RunInMainThread(
+        [answer, message = "Exception google channel query product details." + Base::Describe(error)] {
+            answer(Code::IAS_ERROR_UNKNOWN_ERROR, message, std::nullopt);
+        });
+}
+
 } // namespace
 
 void GoogleChannelPay::BootstrapInit() {
@@ -66,41 +76,46 @@ void GoogleChannelPay::Init(InitCallBack callBack, const Base::Value& /*extensio
 
 void GoogleChannelPay::ProductList(const std::vector<std::string>& products, GetProductListCallBack callBack,
                                    const Base::Value& /*extension*/) {
-    GlobalSDK::Instance().QueryProductDetailsAsync(
-        products, std::nullopt,
-        [callBack = std::move(callBack)](Code code, const std::string& message,
-                                         const std::optional<Base::ValueList>& list) {
-            if (callBack) {
-                callBack(code, message, list ? Base::Value(Base::Json::Write(Base::Value(*list))) : Base::Value());
-            }
-        });
+    const auto answer = [callBack = std::move(callBack)](Code code, const std::string& message,
+                                                         const std::optional<Base::ValueList>& list) {
+        if (callBack) {
+            callBack(code, message, list ? Base::Value(Base::Json::Write(Base::Value(*list))) : Base::Value());
+        }
+    };
+    try {
+        GlobalSDK::Instance().QueryProductDetailsAsync(products, std::nullopt, answer);
+    } catch (const std::exception& error) {
+        RefuseQuery(answer, error);
+    }
 }
 
 void GoogleChannelPay::ProductList(const std::shared_ptr<NyxProductList>& nyxProductList,
                                    OnSkuDetailsQueryResponse callBack, const Base::Value& /*extension*/) {
     const auto inApp = nyxProductList ? KeysOf(nyxProductList->InAppProductList) : std::nullopt;
     const auto subs = nyxProductList ? KeysOf(nyxProductList->SubscriptionProductList) : std::nullopt;
-    GlobalSDK::Instance().QueryProductDetailsAsync(
-        inApp, subs,
-        [callBack = std::move(callBack)](Code code, const std::string& message,
-                                         const std::optional<Base::ValueList>& list) {
-            try {
-                std::optional<ProductRecords> records;
-                if (list) {
-                    records.emplace();
-                    for (const Base::Value& element : *list) {
-                        records->push_back(element.IsMap() ? std::make_shared<Base::ValueMap>(element.AsMap())
-                                                           : nullptr);
-                    }
+    const auto answer = [callBack = std::move(callBack)](Code code, const std::string& message,
+                                                         const std::optional<Base::ValueList>& list) {
+        try {
+            std::optional<ProductRecords> records;
+            if (list) {
+                records.emplace();
+                for (const Base::Value& element : *list) {
+                    records->push_back(element.IsMap() ? std::make_shared<Base::ValueMap>(element.AsMap()) : nullptr);
                 }
-                if (callBack) {
-                    callBack(code, message, records);
-                }
-            } catch (const std::exception& error) {
-                NYX_LOG("Exception google channel product list.{0} {1} {2}", static_cast<int>(code), message,
-                        Base::Describe(error));
             }
-        });
+            if (callBack) {
+                callBack(code, message, records);
+            }
+        } catch (const std::exception& error) {
+            NYX_LOG("Exception google channel product list.{0} {1} {2}", static_cast<int>(code), message,
+                    Base::Describe(error));
+        }
+    };
+    try {
+        GlobalSDK::Instance().QueryProductDetailsAsync(inApp, subs, answer);
+    } catch (const std::exception& error) {
+        RefuseQuery(answer, error);
+    }
 }
 
 void GoogleChannelPay::Buy(BuyItemInfoPtr info, const std::string& orderID, BuyItemCallBack callBack,
