@@ -34,6 +34,7 @@
 #include "sdk/login/SDKAuthGoogle.h"
 #include "sdk/login/TwitterLogin.h"
 #include "sdk/login/WechatLoginProxy.h"
+#include "sdk/pay/google/GoogleChannelPay.h"
 
 #include <cstdio>
 
@@ -119,6 +120,7 @@ void Launch(const Options& options) {
         ExitWhenReady();
     }
     NYX::ForegroundChangeTool::BootstrapInit();
+    NYX::GoogleChannelPay::BootstrapInit();
     NYX::AMLoginProxy::BootstrapInit();
     NYX::FBLoginProxy::BootstrapInit();
     NYX::AndroidGlobalLogin::BootstrapInit();

@@ -18,6 +18,7 @@
 #include "host/simulated/studio/LoginWrappers.h"
 #include "host/simulated/studio/Network.h"
 #include "host/simulated/studio/OneClick.h"
+#include "host/simulated/studio/PlayBilling.h"
 #include "host/simulated/studio/PlayGames.h"
 #include "host/simulated/studio/RealNameWebView.h"
 #include "host/simulated/studio/RiskInfo.h"
@@ -58,6 +59,7 @@ void Install() {
         InstallInternalChannel();
         InstallPlayGames();
         InstallGlobalChannel();
+        InstallPlayBilling();
         InstallGoogleSignIn();
         InstallRealNameWebView();
         InstallLoginWrappers();

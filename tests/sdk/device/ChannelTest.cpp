@@ -192,6 +192,67 @@ TEST_F(ChannelBridge, ServesTheGlobalLoginAndPaymentStart) {
     EXPECT_TRUE(Calls(GlobalChannelClass, "setPayVerifyDedupEnabled").at(0).Argument<bool>(0));
 }
 
+TEST_F(ChannelBridge, PricesAndSellsThroughTheGlobalStore) {
+    SetGlobalStoreProducts(R"([{"productId":"gem.1","type":"inapp",
+                                "oneTimePurchaseOfferDetails":{"formattedPrice":"$0.99","priceCurrencyCode":"USD"}},
+                               {"productId":"vip.month","type":"subs"},{"productId":"other","type":"inapp"}])");
+    GlobalSDK& global = GlobalSDK::Instance();
+    std::vector<std::optional<Base::ValueList>> lists;
+    const auto noteList = [&](SDKPayV3ErrorCode code, const std::string& message,
+                              const std::optional<Base::ValueList>& list) {
+        Note("query")(static_cast<int>(code), message, list ? static_cast<int64_t>(list->size()) : -1);
+        lists.push_back(list);
+    };
+    EXPECT_TRUE(global.QueryProductDetailsAsync(std::vector<std::string>{"gem.1"}, std::nullopt, noteList));
+    // An absent subscription list goes to Java as an empty array, never as null.
+    ASSERT_EQ(Calls(GlobalChannelClass, "nyxQueryProductDetailsAsync").at(0).Arguments.at(1), Base::ValueList());
+    EXPECT_TRUE(global.QueryProductDetailsAsync(std::vector<std::string>{"gem.1"},
+                                                std::vector<std::string>{"vip.month"}, noteList));
+    Script(GlobalChannelClass, "nyxQueryProductDetailsAsync",
+           [](const Base::Value&, const Base::Value&, const Java::Object& listener) {
+               Notify(listener, "onSdkFinish", 2001, std::string("Store down."), std::string("not a list"));
+               return true;
+           });
+    EXPECT_TRUE(global.QueryProductDetailsAsync(std::nullopt, std::nullopt, noteList));
+    Unscript(GlobalChannelClass, "nyxQueryProductDetailsAsync");
+
+    std::optional<ProductDetail> purchase;
+    const auto notePurchase = [&](bool success, int code, const std::string& message,
+                                  const std::optional<ProductDetail>& record) {
+        Note("buy")(success, code, message, record ? record->GetProductId("none") : "none");
+        purchase = record;
+    };
+    EXPECT_TRUE(global.LaunchBillingFlow("gem.1", "1|2|3", std::nullopt, notePurchase));
+    ASSERT_TRUE(DeviceThreads::WaitUntilIdle());
+    Settle();
+    SetGlobalBillingResult(2003);
+    EXPECT_TRUE(global.LaunchBillingFlow("gem.1", "1|2|3", "order-9", notePurchase));
+    // A Java failure gives false and no answer.
+    ScriptFailure(GlobalChannelClass, "nyxLaunchBillingFlow", "refused");
+    EXPECT_FALSE(global.LaunchBillingFlow("gem.1", "1|2|3", "order-9", notePurchase));
+    ASSERT_TRUE(DeviceThreads::WaitUntilIdle());
+    Settle();
+
+    EXPECT_THAT(m_Heard, ElementsAre("query 0 Query succeed. 1 @main", "query 0 Query succeed. 2 @main",
+                                     "query -1 Store down. -1 @main", "buy True 2000 Purchased. gem.1 @main",
+                                     "buy True 2003 Not purchased. none @main"));
+    EXPECT_EQ(Calls(GlobalChannelClass, "nyxLaunchBillingFlow").at(0).Argument<std::string>(2), "");
+
+    // The store's objects read as product records, the nested offer included.
+    ASSERT_TRUE(lists.at(0).has_value());
+    const ProductDetail gem(lists.at(0)->at(0).AsMap());
+    EXPECT_EQ(gem.GetProductType(), "inapp");
+    EXPECT_EQ(gem.GetTitle("untitled"), "untitled");
+    const std::optional<OneTimePurchaseOfferDetail> offer = gem.GetOneTimePurchaseOfferDetail();
+    ASSERT_TRUE(offer.has_value());
+    EXPECT_EQ(offer->GetFormattedPrice(), "$0.99");
+    EXPECT_EQ(offer->GetPriceCurrencyCode(), "USD");
+    EXPECT_EQ(offer->GetPriceAmountMicros(), -1);
+    EXPECT_EQ(offer->GetOfferId(), std::nullopt);
+    EXPECT_FALSE(ProductDetail(lists.at(1)->at(1).AsMap()).GetOneTimePurchaseOfferDetail().has_value());
+    EXPECT_EQ(purchase, std::nullopt);
+}
+
 TEST_F(ChannelBridge, AnswersWithoutTheGlobalChannel) {
     Java::Registry::Remove(GlobalChannelClass);
     GlobalSDK& global = GlobalSDK::Instance();
@@ -199,11 +260,24 @@ TEST_F(ChannelBridge, AnswersWithoutTheGlobalChannel) {
     EXPECT_FALSE(global.ConsumePurchaseProduct("{}", Note("consume")));
     EXPECT_FALSE(global.SelectLoginPlatform("{}", Note("sheet")));
     EXPECT_FALSE(global.Toast(GlobalSDK::TOAST_LOGIN_FAILED, "no"));
+    EXPECT_FALSE(
+        global.QueryProductDetailsAsync(std::nullopt, std::nullopt,
+                                        [note = Note("query")](SDKPayV3ErrorCode code, const std::string& message,
+                                                               const std::optional<Base::ValueList>& list) {
+                                            note(static_cast<int>(code), message, list.has_value());
+                                        }));
+    EXPECT_FALSE(global.LaunchBillingFlow("gem.1", std::nullopt, std::nullopt,
+                                          [note = Note("buy")](bool success, int code, const std::string& message,
+                                                               const std::optional<ProductDetail>& record) {
+                                              note(success, code, message, record.has_value());
+                                          }));
     EXPECT_EQ(global.GetGlobalPayProvider(), "");
     EXPECT_EQ(global.GetXmlConfigString(), std::nullopt);
     Settle();
     EXPECT_THAT(m_Heard, ElementsAre("pay False 2005 AndroidJavaObject null.  @main",
-                                     "consume False 2005 Android javaObject NULL.  @main"));
+                                     "consume False 2005 Android javaObject NULL.  @main",
+                                     "query 6 Android javaObject NULL. False @main",
+                                     "buy False 2005 Error invalid. False @main"));
 }
 
 } // namespace

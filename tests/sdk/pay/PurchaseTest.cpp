@@ -16,6 +16,7 @@
 #include "sdk/device/channel/GlobalSDK.h"
 #include "sdk/pay/PayFiles.h"
 #include "sdk/pay/PayOrders.h"
+#include "sdk/pay/google/GoogleChannelPay.h"
 #include "support/main/Process.h"
 #include "support/sdk/SdkServicesTest.h"
 
@@ -371,6 +372,62 @@ TEST_F(Purchase, APurchaseTheGlobalChannelReportsIsVerifiedAndAnsweredToItsListe
     EXPECT_EQ(heard->at(0).Code, 2000);
     EXPECT_EQ(Pay().Honoured(orderId), 1);
     EXPECT_EQ(Server().Requests("/pay2/order/honour/ext/without/paytoken").size(), 1u);
+}
+
+TEST_F(Purchase, TheGoogleChannelsOrdersGoOutAsGplayAndAreHonouredAndConsumed) {
+    Connect();
+    Simulated::RecordCalls();
+    GoogleChannelPay::BootstrapInit();
+    auto info = std::make_shared<BuyItemInfo>(BuyItemInfo{.ClientID = "q9:1.2.3",
+                                                          .AccountID = "42",
+                                                          .ServerID = "1",
+                                                          .Provider = SDKPayV3Proxy::Provider::GOOGLE_CHANNEL_PAY,
+                                                          .ProductID = "gems",
+                                                          .Quantity = "1",
+                                                          .CPProduct = "gems",
+                                                          .CharacterID = "1001"});
+    const PayAnswer bought = AskPay([&](auto done) { SDKPayV3::BuyItem(info, done, "", ""); });
+    ASSERT_EQ(bought.Result, Code::IAS_SUCCESS) << bought.Message;
+    const std::vector<DevServer::Request> created = Server().Requests("/pay2/clientorder/create");
+    ASSERT_EQ(created.size(), 1u);
+    EXPECT_EQ(created[0].Field("provider"), "gplay");
+    const std::string orderId = *PayOrders::LastOpenOrder();
+    const auto launch = Simulated::Calls(Simulated::GlobalChannelClass, "nyxLaunchBillingFlow");
+    ASSERT_EQ(launch.size(), 1u);
+    EXPECT_EQ(launch[0].Argument<std::string>(1), "42|1001|1");
+    EXPECT_EQ(launch[0].Argument<std::string>(2), orderId);
+
+    // The channel's store asks for the verification, as its invoker does; the pay service honours the order and
+    // the purchase is handed back to the channel to consume.
+    const auto verify = [&](const std::string& order) {
+        const std::string data = Base::Json::Write(
+            Base::ValueMap{{"order_id", order}, {"product_id", "gems"}, {"iap_data", R"({"orderId":"GPA.8"})"}});
+        auto answer = std::make_shared<std::optional<int>>();
+        SDKPayV3::HandleVerifyOrder(
+            data, SDKPayV3Proxy::Provider::GOOGLE_CHANNEL_PAY,
+            [answer](bool, int code, const std::string&, const std::string&) { *answer = code; });
+        EXPECT_TRUE(StepUntil([&] { return answer->has_value(); }, 120));
+        return answer->value_or(0);
+    };
+    EXPECT_EQ(verify(orderId), 2000);
+    std::vector<DevServer::Request> honoured = Server().Requests("/pay2/order/honour/ext/without/paytoken");
+    ASSERT_EQ(honoured.size(), 1u);
+    EXPECT_EQ(honoured[0].Field("provider"), "gplay");
+    EXPECT_EQ(Pay().Honoured(orderId), 1);
+    ASSERT_TRUE(StepUntil(
+        [] { return !Simulated::Calls(Simulated::GlobalChannelClass, "consumePurchaseProduct").empty(); }, 30));
+    EXPECT_EQ(Simulated::Calls(Simulated::GlobalChannelClass, "consumePurchaseProduct").at(0).Argument<std::string>(0),
+              Base::Json::Write(Base::ValueMap{
+                  {"order_id", orderId}, {"product_id", "gems"}, {"iap_data", R"({"orderId":"GPA.8"})"}}));
+
+    // A failing service sees ten requests for a fresh purchase, then the verification gives up.
+    AdvanceClock(1);
+    ASSERT_EQ(AskPay([&](auto done) { SDKPayV3::BuyItem(info, done, "", ""); }).Result, Code::IAS_SUCCESS);
+    const std::string second = *PayOrders::LastOpenOrder();
+    ASSERT_NE(second, orderId);
+    Pay().SetDown(true);
+    EXPECT_EQ(verify(second), 2008);
+    EXPECT_EQ(Server().Requests("/pay2/order/honour/ext/without/paytoken").size(), 11u);
 }
 
 TEST_F(Purchase, TheOrderCheckKeepsWhatIsStoredWhileItsCancelIsOut) {

@@ -1,9 +1,12 @@
 #include "host/simulated/studio/GlobalChannel.h"
 
 #include "base/Immortal.h"
+#include "base/codec/Json.h"
+#include "base/text/Format.h"
 #include "host/simulated/DeviceThreads.h"
 #include "host/simulated/java/StandIn.h"
 
+#include <algorithm>
 #include <mutex>
 #include <utility>
 
@@ -23,6 +26,9 @@ struct Channel {
     /// The sheet on screen: a newer one takes its place.
     Object OpenSheet;
     std::function<void(const std::optional<std::string>&)> SheetWatcher;
+    Base::ValueList StoreProducts;
+    int BillingResult = 2000;
+    int Purchases = 0;
 };
 
 Channel& TheChannel() {
@@ -71,6 +77,41 @@ void InstallGlobalChannel() {
                     return true;
                 })
         .Answer("setPayVerifyDedupEnabled")
+        .Method(
+            "nyxQueryProductDetailsAsync",
+            [](const std::vector<std::string>& inApp, const std::vector<std::string>& subs, const Object& listener) {
+                Base::ValueList found = Locked([&](Channel& c) {
+                    Base::ValueList named;
+                    for (const Base::Value& product : c.StoreProducts) {
+                        const std::string id = product.IsMap() ? Base::ToText(product["productId"]) : "";
+                        if (std::ranges::count(inApp, id) + std::ranges::count(subs, id) > 0) {
+                            named.push_back(product);
+                        }
+                    }
+                    return named;
+                });
+                Notify(listener, "onSdkFinish", 2000, std::string("Query succeed."),
+                       Base::Json::Write(Base::Value(std::move(found))));
+                return true;
+            })
+        .Method("nyxLaunchBillingFlow",
+                [](const std::string& productId, const std::string& accountId, const std::string& profileId,
+                   const Object& listener, const Object& /*activity*/) {
+                    const auto [code, number] =
+                        Locked([](Channel& c) { return std::pair(c.BillingResult, ++c.Purchases); });
+                    std::string purchase;
+                    if (code == 2000) {
+                        Base::ValueMap record;
+                        record.Set("productId", productId);
+                        record.Set("obfuscatedAccountId", accountId);
+                        record.Set("obfuscatedProfileId", profileId);
+                        record.Set("purchaseToken", "global-token-" + std::to_string(number));
+                        purchase = Base::Json::Write(Base::Value(std::move(record)));
+                    }
+                    Notify(listener, "onSdkFinish", code, std::string(code == 2000 ? "Purchased." : "Not purchased."),
+                           purchase);
+                    return true;
+                })
         .Method("consumePurchaseProduct",
                 [](const std::string&, const Object& listener) {
                     Notify(listener, "onSdkFinish", 2000, std::string("Consumed."), std::string());
@@ -84,6 +125,15 @@ void InstallGlobalChannel() {
             TellWatcher(options);
             return true;
         });
+}
+
+void SetGlobalStoreProducts(std::string json) {
+    const Base::Value products = Base::Json::TryParse(json).value_or(Base::Value());
+    Locked([&](Channel& c) { c.StoreProducts = products.IsList() ? products.AsList() : Base::ValueList(); });
+}
+
+void SetGlobalBillingResult(int code) {
+    Locked([&](Channel& c) { c.BillingResult = code; });
 }
 
 void SetGlobalConfig(std::string json) {

@@ -31,4 +31,11 @@ void OnLoginPlatformSheetChange(std::function<void(const std::optional<std::stri
 /// open.
 bool AnswerLoginPlatformSheet(int code, const std::string& data);
 
+/// The store's products, a JSON array of product objects with "productId"; a query answers 2000 with those it names,
+/// in the store's order. Empty at first.
+void SetGlobalStoreProducts(std::string json);
+/// What the next billing flows answer: 2000 with the purchase of the product (its "productId", "purchaseToken" and the
+/// obfuscated ids), or any other code with no purchase. 2000 at first.
+void SetGlobalBillingResult(int code);
+
 } // namespace Simulated

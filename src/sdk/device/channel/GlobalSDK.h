@@ -4,7 +4,10 @@
 #include "platform/java/Object.h"
 #include "platform/java/Proxy.h"
 #include "sdk/core/ResultCallbacks.h"
+#include "sdk/device/channel/NativeCallbacks.h"
+#include "sdk/pay/SDKPayV3.h"
 #include "sdk/pay/SDKPayV3Proxy.h"
+#include "sdk/pay/google/ProductDetail.h"
 
 #include <optional>
 #include <string>
@@ -61,6 +64,18 @@ public:
                              const Base::Value& extensions);
     [[nodiscard]] std::string GlobalCreatePayload(const BuyItemInfo& info, const std::string& jsonParam);
 
+    /// The channel's store prices the products: the callback hears 0 and the store's product objects when the channel
+    /// answers 2000, else -1 and whatever list came; 6 without the channel. An absent id list goes as an empty one.
+    bool QueryProductDetailsAsync(const std::optional<std::vector<std::string>>& inAppProducts,
+                                  const std::optional<std::vector<std::string>>& subsProducts,
+                                  SDKPayV3::GetProductListCallBack callBack);
+    /// Opens the store's purchase of `productId`; the callback hears the channel's code and the purchase, if any. A
+    /// Java failure gives false and no answer; without the channel it hears (false, 2005).
+    bool LaunchBillingFlow(const std::string& productId, const std::optional<std::string>& obfuscatedAccountId,
+                           const std::optional<std::string>& obfuscatedProfileId,
+                           OnNyxSDKFinish<std::optional<ProductDetail>> callback,
+                           const Java::Object& androidActivity = nullptr);
+
     bool SetPayVerifyDedupEnabled(bool enabled);
     /// The outcome is not reported: the store settles it.
     bool ConsumePurchaseProduct(const std::string& consumingProductJson, OnNyxFinish<std::string> callback);
@@ -81,6 +96,30 @@ public:
     /// Hands a purchase that the channel's store reports to the payment manager's verification, and its answer back
     /// to `callback`'s "onSdkFinish". True at once.
     static bool VerifyPurchaseOrder(const std::string& orderJson, const Java::Object& callback);
+};
+
+/// Reads the store's product list on Java's thread and answers it on the main thread.
+class OnNativeProductDetailsResponseListener final : public OnAndroidNativeSDKFinish {
+public:
+    explicit OnNativeProductDetailsResponseListener(SDKPayV3::GetProductListCallBack callback)
+        : m_Callback(std::move(callback)) {}
+
+    void OnNativeSdkFinish(int code, const std::string& errorMessage, const std::string& data) override;
+
+private:
+    const SDKPayV3::GetProductListCallBack m_Callback;
+};
+
+/// Reads the store's purchase on Java's thread and answers it on the main thread.
+class OnNativeProductPurchaseResponseListener final : public OnAndroidNativeSDKFinish {
+public:
+    explicit OnNativeProductPurchaseResponseListener(OnNyxSDKFinish<std::optional<ProductDetail>> callback)
+        : m_Callback(std::move(callback)) {}
+
+    void OnNativeSdkFinish(int code, const std::string& errorMessage, const std::string& data) override;
+
+private:
+    const OnNyxSDKFinish<std::optional<ProductDetail>> m_Callback;
 };
 
 } // namespace NYX

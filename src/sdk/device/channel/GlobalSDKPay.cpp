@@ -1,9 +1,13 @@
 // The global channel's payment operations: forwarded to the pay channel of the global provider.
 #include "sdk/device/channel/GlobalSDK.h"
 
+#include "base/Exception.h"
 #include "base/text/Format.h"
+#include "base/text/Strings.h"
 #include "sdk/core/log/LogUtil.h"
 #include "sdk/core/native/AndroidObject.h"
+#include "sdk/core/runtime/NyxThreadMgr.h"
+#include "sdk/core/util/CommonUtil.h"
 #include "sdk/pay/SDKPayV3.h"
 
 namespace NYX {
@@ -106,6 +110,80 @@ std::string GlobalSDK::GlobalCreatePayload(const BuyItemInfo& info, const std::s
     }
     NYX_LOG("To create payload global pay product." + provider + " info=" + info.ProductID + " jsonParam=" + jsonParam);
     return channel->CreatePayload(info, jsonParam);
+}
+
+bool GlobalSDK::QueryProductDetailsAsync(const std::optional<std::vector<std::string>>& inAppProducts,
+                                         const std::optional<std::vector<std::string>>& subsProducts,
+                                         SDKPayV3::GetProductListCallBack callBack) {
+    const Java::Object channel = GetAndroidChannelObject();
+    if (!channel) {
+        NYX_LOG("Fail query product details async while android javaObject NULL.");
+        if (callBack) {
+            NyxThreadMgr::RunInMainThread([callBack = std::move(callBack)] {
+                callBack(Code::IAS_ERROR_JSON_ERROR, "Android javaObject NULL.", std::nullopt);
+            });
+        }
+        return false;
+    }
+    return channel.Call<bool>(
+        "nyxQueryProductDetailsAsync", inAppProducts.value_or(std::vector<std::string>()),
+        subsProducts.value_or(std::vector<std::string>()),
+        Java::Object(std::make_shared<OnNativeProductDetailsResponseListener>(std::move(callBack))));
+}
+
+bool GlobalSDK::LaunchBillingFlow(const std::string& productId, const std::optional<std::string>& obfuscatedAccountId,
+                                  const std::optional<std::string>& obfuscatedProfileId,
+                                  OnNyxSDKFinish<std::optional<ProductDetail>> callback,
+                                  const Java::Object& androidActivity) {
+    const Java::Object channel = GetAndroidChannelObject();
+    if (!channel) {
+        NYX_LOG("Fail launch billing flow while android javaObject NULL.");
+        if (callback) {
+            NyxThreadMgr::RunInMainThread(
+                [callback = std::move(callback)] { callback(false, 2005, "Error invalid.", std::nullopt); });
+        }
+        return false;
+    }
+    try {
+        return channel.Call<bool>(
+            "nyxLaunchBillingFlow", productId, obfuscatedAccountId.value_or(""), obfuscatedProfileId.value_or(""),
+            Java::Object(std::make_shared<OnNativeProductPurchaseResponseListener>(std::move(callback))),
+            androidActivity ? androidActivity : CommonUtil::GetAndroidCurrentActivity());
+    } catch (const std::exception& error) {
+        NYX_LOG("NYX<=GPay Exception LaunchBillingFlow ex:{0}", Base::Describe(error));
+        return false;
+    }
+}
+
+void OnNativeProductDetailsResponseListener::OnNativeSdkFinish(int code, const std::string& errorMessage,
+                                                               const std::string& data) {
+    NYX_LOG("Start native product details response.{0} {1}", code, errorMessage);
+    std::optional<Base::ValueList> list = CommonUtil::String2List(data);
+    const Code result = code == 2000 ? Code::IAS_SUCCESS : Code::IAS_ERROR_UNKNOWN_ERROR;
+    NYX_LOG("Finish native product details response.size={0}", list ? static_cast<int64_t>(list->size()) : -1);
+    if (m_Callback) {
+        NyxThreadMgr::RunInMainThread([callback = m_Callback, result, errorMessage, list = std::move(list)] {
+            callback(result, errorMessage, list);
+        });
+    }
+}
+
+void OnNativeProductPurchaseResponseListener::OnNativeSdkFinish(int code, const std::string& errorMessage,
+                                                                const std::string& data) {
+    NYX_LOG("Start native product purchase response.{0} {1}", code, errorMessage);
+    std::optional<ProductDetail> purchase;
+    if (!Base::IsBlank(data)) {
+        if (std::optional<Base::ValueMap> dict = CommonUtil::String2dict(data)) {
+            purchase.emplace(std::move(*dict));
+        }
+    }
+    const bool hasPurchase = purchase.has_value();
+    if (m_Callback) {
+        NyxThreadMgr::RunInMainThread([callback = m_Callback, code, errorMessage, purchase = std::move(purchase)] {
+            callback(true, code, errorMessage, purchase);
+        });
+    }
+    NYX_LOG("Finish native product purchase response.{0} purchase={1}", code, hasPurchase);
 }
 
 bool NativeInvoker::VerifyPurchaseOrder(const std::string& orderJson, const Java::Object& callback) {

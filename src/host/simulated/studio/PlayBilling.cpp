@@ -1,0 +1,285 @@
+#include "host/simulated/studio/PlayBilling.h"
+
+#include "base/Immortal.h"
+#include "base/codec/Json.h"
+#include "base/io/File.h"
+#include "base/text/Format.h"
+#include "host/simulated/DeviceThreads.h"
+#include "host/simulated/java/StandIn.h"
+#include "platform/engine/Application.h"
+
+#include <algorithm>
+#include <filesystem>
+#include <mutex>
+
+namespace Simulated {
+namespace {
+
+using Base::Value;
+using Base::ValueList;
+using Base::ValueMap;
+using Java::Object;
+
+constexpr int Ok = 0;
+constexpr int ItemNotOwned = 8;
+
+struct Store {
+    std::mutex Mutex;
+    ValueList Products;
+    int QueryCode = Ok;
+    std::string QueryDebug;
+    /// The purchase listener of the last "initial".
+    Object PurchasesUpdated;
+    int64_t Purchases = 0;
+};
+
+Store& TheStore() {
+    static Base::Immortal<Store> s_Store;
+    return *s_Store;
+}
+
+std::filesystem::path PurchasesFile() {
+    return std::filesystem::path(Engine::Application::PersistentDataPath()).parent_path() / "play-store" /
+           "purchases.json";
+}
+
+/// Under the store's lock.
+ValueList LoadPurchases() {
+    std::error_code missing;
+    if (!std::filesystem::is_regular_file(PurchasesFile(), missing)) {
+        return {};
+    }
+    const std::optional<Value> stored = Base::Json::TryParse(Base::File::ReadText(PurchasesFile().string()));
+    return stored && stored->IsList() ? stored->AsList() : ValueList();
+}
+
+void SavePurchases(const ValueList& purchases) {
+    std::filesystem::create_directories(PurchasesFile().parent_path());
+    Base::File::WriteAtomic(PurchasesFile().string(), Base::Json::Write(Value(purchases)));
+}
+
+/// A device object whose getters answer the members of `fields`; nested objects and arrays become objects and
+/// lists of their own.
+Object Wrap(const Value& value, std::string_view className);
+
+Object WrapList(const ValueList& items, std::string_view elementClass) {
+    Object list = Java::New("java.util.ArrayList");
+    for (const Value& item : items) {
+        list.Call<bool>("add", Wrap(item, elementClass));
+    }
+    return list;
+}
+
+Object Wrap(const Value& value, std::string_view className) {
+    if (!value.IsMap()) {
+        return nullptr;
+    }
+    const std::shared_ptr<Instance> instance = Define(className).Make();
+    instance->With<ValueMap>([&](ValueMap& fields) { fields = value.AsMap(); });
+    return instance;
+}
+
+template <class F>
+auto Locked(F use) {
+    const std::lock_guard lock(TheStore().Mutex);
+    return use(TheStore());
+}
+
+Object Result(int code, const std::string& debug) {
+    ValueMap fields;
+    fields.Set("responseCode", code);
+    fields.Set("debugMessage", debug);
+    return Wrap(Value(std::move(fields)), "com.android.billingclient.api.BillingResult");
+}
+
+/// Calls the listener on a worker, as the library does.
+template <class... Args>
+void Later(const Object& listener, std::string method, Args... arguments) {
+    if (listener) {
+        DeviceThreads::PostToWorker(
+            [listener, method = std::move(method), arguments...] { listener.Call(method, arguments...); });
+    }
+}
+
+/// Declares a class whose getters read the object's fields.
+void Getters(std::string_view className, std::initializer_list<std::pair<const char*, const char*>> getters) {
+    StandIn& standIn = Define(className);
+    for (const auto& [method, field] : getters) {
+        standIn.Method(method, [field = std::string(field)](ValueMap& fields) {
+            const Value* value = fields.Find(field);
+            return value ? *value : Value();
+        });
+    }
+}
+
+void DefineRecords() {
+    Getters("com.android.billingclient.api.BillingResult",
+            {{"getResponseCode", "responseCode"}, {"getDebugMessage", "debugMessage"}});
+    Getters("com.android.billingclient.api.ProductDetails",
+            {{"getProductId", "productId"}, {"getProductType", "type"}});
+    Define("com.android.billingclient.api.ProductDetails")
+        .Method("getOneTimePurchaseOfferDetails",
+                [](ValueMap& fields) {
+                    const Value* offer = fields.Find("oneTimePurchaseOfferDetails");
+                    return offer ? Wrap(*offer, "com.android.billingclient.api.OneTimePurchaseOfferDetails") : Object();
+                })
+        .Method("getSubscriptionOfferDetails", [](ValueMap& fields) {
+            const Value* offers = fields.Find("subscriptionOfferDetails");
+            return offers && offers->IsList()
+                       ? WrapList(offers->AsList(), "com.android.billingclient.api.SubscriptionOfferDetails")
+                       : Object();
+        });
+    Define("com.android.billingclient.api.SubscriptionOfferDetails").Method("getPricingPhases", [](Instance& self) {
+        return self.Self();
+    });
+    Define("com.android.billingclient.api.SubscriptionOfferDetails")
+        .Method("getPricingPhaseList", [](ValueMap& fields) {
+            const Value* phases = fields.Find("pricingPhases");
+            return phases && phases->IsList() ? WrapList(phases->AsList(), "com.android.billingclient.api.PricingPhase")
+                                              : Object();
+        });
+    const auto price = {std::pair{"getFormattedPrice", "formattedPrice"},
+                        std::pair{"getPriceAmountMicros", "priceAmountMicros"},
+                        std::pair{"getPriceCurrencyCode", "priceCurrencyCode"}};
+    Getters("com.android.billingclient.api.OneTimePurchaseOfferDetails", price);
+    Getters("com.android.billingclient.api.PricingPhase", price);
+    Getters("com.android.billingclient.api.PricingPhase", {{"getBillingPeriod", "billingPeriod"},
+                                                           {"getRecurrenceMode", "recurrenceMode"},
+                                                           {"getBillingCycleCount", "billingCycleCount"}});
+    Getters("com.android.billingclient.api.Purchase", {{"getPurchaseToken", "purchaseToken"},
+                                                       {"getOriginalJson", "originalJson"},
+                                                       {"isAcknowledged", "acknowledged"}});
+}
+
+Object PurchaseObject(const Value& purchase) {
+    ValueMap fields = purchase.AsMap();
+    fields.Set("originalJson", Base::Json::Write(purchase));
+    return Wrap(Value(std::move(fields)), "com.android.billingclient.api.Purchase");
+}
+
+Object PurchaseList(const ValueList& purchases) {
+    Object list = Java::New("java.util.ArrayList");
+    for (const Value& purchase : purchases) {
+        list.Call<bool>("add", PurchaseObject(purchase));
+    }
+    return list;
+}
+
+} // namespace
+
+void InstallPlayBilling() {
+    DefineRecords();
+    Define("java.util.ArrayList")
+        .Constructor([](ValueList& items, int capacity) { items.reserve(static_cast<size_t>(std::max(capacity, 0))); })
+        .Method("addAll",
+                [](ValueList& items, const Object& other) {
+                    const auto added = other.Call<ValueList>("toArray");
+                    items.insert(items.end(), added.begin(), added.end());
+                    return !added.empty();
+                })
+        .Method("clear", [](ValueList& items) { items.clear(); });
+    Define(PlayBillingClass)
+        .Constructor()
+        .Method("initial",
+                [](const Object& /*activity*/, const Object& updatedListener) {
+                    Locked([&](Store& s) { s.PurchasesUpdated = updatedListener; });
+                    return true;
+                })
+        .Method("startConnection",
+                [](const Object& listener) {
+                    Later(listener, "onBillingSetupFinished", Result(Ok, ""));
+                    return true;
+                })
+        .Answer("endConnection", true)
+        .Answer("isProductListFeatureSupported", true)
+        .Method("queryProductDetailsAsync",
+                [](const std::vector<std::string>& ids, const std::string& type, const Object& listener) {
+                    const auto [products, code, debug] = Locked([&](Store& s) {
+                        ValueList named;
+                        for (const Value& product : s.Products) {
+                            if (product.IsMap() && Base::ToText(product["type"]) == type &&
+                                std::ranges::count(ids, Base::ToText(product["productId"])) > 0) {
+                                named.push_back(product);
+                            }
+                        }
+                        return std::tuple(named, s.QueryCode, s.QueryDebug);
+                    });
+                    Later(listener, "onProductDetailsResponse", Result(code, debug),
+                          code == Ok ? WrapList(products, "com.android.billingclient.api.ProductDetails") : Object());
+                    return true;
+                })
+        .Method("launchBillingFlow",
+                [](const Object& details, const std::string& accountId, const std::string& profileId,
+                   const Object& /*activity*/) {
+                    if (!details) {
+                        return false;
+                    }
+                    const auto productId = details.Call<std::string>("getProductId");
+                    const auto [purchase, listener] = Locked([&](Store& s) {
+                        ValueList purchases = LoadPurchases();
+                        ValueMap record;
+                        record.Set("productId", productId);
+                        record.Set("purchaseToken", Base::Format("play-token-{0}-{1}", profileId, ++s.Purchases));
+                        record.Set("obfuscatedAccountId", accountId);
+                        record.Set("obfuscatedProfileId", profileId);
+                        record.Set("acknowledged", false);
+                        purchases.emplace_back(record);
+                        SavePurchases(purchases);
+                        return std::pair(Value(std::move(record)), s.PurchasesUpdated);
+                    });
+                    Later(listener, "onPurchasesUpdated", Result(Ok, ""), PurchaseList({purchase}));
+                    return true;
+                })
+        .Method("queryPurchasesAsync",
+                [](const std::string& /*type*/, const Object& listener) {
+                    Later(listener, "onQueryPurchasesResponse", Result(Ok, ""),
+                          PurchaseList(Locked([](Store&) { return LoadPurchases(); })));
+                    return true;
+                })
+        .Method("consumeAsync",
+                [](const std::string& token, const Object& listener) {
+                    const bool owned = Locked([&](Store&) {
+                        ValueList purchases = LoadPurchases();
+                        const auto removed = std::erase_if(
+                            purchases, [&](const Value& p) { return Base::ToText(p["purchaseToken"]) == token; });
+                        SavePurchases(purchases);
+                        return removed > 0;
+                    });
+                    Later(listener, "onConsumeResponse", Result(owned ? Ok : ItemNotOwned, ""), token);
+                    return true;
+                })
+        .Method("acknowledgePurchase", [](const std::string& token, const Object& listener) {
+            const bool owned = Locked([&](Store&) {
+                ValueList purchases = LoadPurchases();
+                bool found = false;
+                for (Value& p : purchases) {
+                    if (Base::ToText(p["purchaseToken"]) == token) {
+                        p.AsMap().Set("acknowledged", true);
+                        found = true;
+                    }
+                }
+                SavePurchases(purchases);
+                return found;
+            });
+            Later(listener, "onAcknowledgePurchaseResponse", Result(owned ? Ok : ItemNotOwned, ""));
+            return true;
+        });
+}
+
+void SetPlayBillingProducts(std::string json) {
+    const Value products = Base::Json::TryParse(json).value_or(Value());
+    Locked([&](Store& s) { s.Products = products.IsList() ? products.AsList() : ValueList(); });
+}
+
+void SetPlayBillingQueryResult(int code, std::string debugMessage) {
+    Locked([&](Store& s) {
+        s.QueryCode = code;
+        s.QueryDebug = std::move(debugMessage);
+    });
+}
+
+std::string PlayBillingPurchases() {
+    return Locked([](Store&) { return Base::Json::Write(Value(LoadPurchases())); });
+}
+
+} // namespace Simulated
