@@ -5,6 +5,7 @@
 #include "base/text/Format.h"
 #include "base/text/Strings.h"
 #include "devserver/services/pay/PayService.h"
+#include "host/simulated/DeviceThreads.h"
 #include "host/simulated/java/Script.h"
 #include "host/simulated/studio/GlobalChannel.h"
 #include "sdk/account/SDKAuth.h"
@@ -20,6 +21,7 @@
 #include "support/sdk/SdkServicesTest.h"
 
 #include <csignal>
+#include <mutex>
 
 using namespace NYX;
 using Code = SDKPayV3ErrorCode;
@@ -318,6 +320,58 @@ TEST_F(Purchase, AGooglePurchaseWithoutAStoredTokenIsHonouredByItsOrder) {
     ASSERT_EQ(sent.size(), 1u);
     EXPECT_EQ(sent[0].Field("iap_info"), R"(iap_data={"orderId":"GPA.7"}&signature=sig)");
     EXPECT_EQ(Pay().Honoured(orderId), 1);
+}
+
+TEST_F(Purchase, APurchaseTheGlobalChannelReportsIsVerifiedAndAnsweredToItsListener) {
+    Connect();
+    Simulated::RecordCalls();
+    ASSERT_TRUE(GlobalSDK::Instance().InitialForPay(nullptr));
+    const auto init = Simulated::Calls(Simulated::GlobalChannelClass, "init");
+    ASSERT_EQ(init.size(), 1u);
+    const auto invoker = init[0].Argument<Java::Object>(4);
+    ASSERT_TRUE(invoker);
+
+    TestChannel::Instance().Silent = true;
+    auto info = std::make_shared<BuyItemInfo>(BuyItemInfo{.Provider = TestChannel::Name, .ProductID = "gems"});
+    SDKPayV3::BuyItem(info, nullptr, "", "");
+    ASSERT_TRUE(StepUntil([&] { return PayOrders::LastOpenOrder().has_value(); }, 120));
+    const std::string orderId = *PayOrders::LastOpenOrder();
+    const std::string order = Base::Json::Write(Base::ValueMap{
+        {"order_id", orderId}, {"product_id", "gems"}, {"iap_data", R"({"orderId":"GPA.8"})"}, {"signature", "s"}});
+
+    // The channel's store calls in on its own thread and hears the verdict on the listener it passed.
+    struct Heard {
+        int Code = 0;
+        std::string Message;
+        std::string Data;
+    };
+    auto heard = std::make_shared<std::vector<Heard>>();
+    auto mutex = std::make_shared<std::mutex>();
+    const Java::Object listener =
+        Java::Listener("com.nyx.framework.channel.global.OnSdkFinish", "onSdkFinish",
+                       [heard, mutex](int code, const std::string& message, const std::string& data) {
+                           const std::lock_guard lock(*mutex);
+                           heard->push_back({code, message, data});
+                       });
+    auto accepted = std::make_shared<std::optional<Base::Value>>();
+    Simulated::DeviceThreads::PostToUi([=] {
+        const Base::Value result = invoker.Invoke("verifyPurchaseOrder", Java::Detail::Pack(order, listener));
+        const std::lock_guard lock(*mutex);
+        *accepted = result;
+    });
+    const auto count = [&] {
+        const std::lock_guard lock(*mutex);
+        return heard->size();
+    };
+    ASSERT_TRUE(StepUntil([&] { return count() > 0; }, 120));
+    Settle();
+    ASSERT_TRUE(Simulated::DeviceThreads::WaitUntilIdle());
+    const std::lock_guard lock(*mutex);
+    EXPECT_EQ(*accepted, Base::Value(true));
+    ASSERT_EQ(heard->size(), 1u);
+    EXPECT_EQ(heard->at(0).Code, 2000);
+    EXPECT_EQ(Pay().Honoured(orderId), 1);
+    EXPECT_EQ(Server().Requests("/pay2/order/honour/ext/without/paytoken").size(), 1u);
 }
 
 TEST_F(Purchase, TheGoogleChannelsOrdersGoOutAsGplayAndAreHonouredAndConsumed) {
