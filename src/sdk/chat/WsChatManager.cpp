@@ -39,13 +39,11 @@ public:
     void OnLoginSuccess(bool autoReconnect, ReconnectType type) override {
         NYX_LOG("WsChatManager ChatCoreListener...OnLoginSuccess");
         WsChatManager& core = Instance();
-        // The open is reported a turn of the main thread late, so the login frame may have come first: it has then
-        // named the jid and reported the login.
-        if (core.m_LoginReported) {
-            return;
+        // The socket is open before the server has named the jid; until it does, the jid is the one it will give. The
+        // open is reported a turn of the main thread late, so the login frame may have named it already.
+        if (!core.m_JidNamed) {
+            core.SetLoginJid(CreatFullChatUserId(core.m_ClientID.value_or(""), core.m_CharacterId.value_or("")));
         }
-        // The socket is open before the server has named the jid; until it does, the jid is the one it will give.
-        core.SetLoginJid(CreatFullChatUserId(core.m_ClientID.value_or(""), core.m_CharacterId.value_or("")));
         core.m_LoginReported = true;
         core.OnLoginSuccess(autoReconnect, type, false);
     }
@@ -121,6 +119,7 @@ void WsChatManager::DoConnect(ReconnectType type, bool autoReconnect, bool isSam
     m_AttemptType = type;
     m_AttemptAutoReconnect = autoReconnect;
     m_LoginReported = false;
+    m_JidNamed = false;
     try {
         IChatTransport& transport = Transport();
         if (type == ReconnectType::Login) {
@@ -256,9 +255,11 @@ void WsChatManager::OnReceiveLoginResult(const std::string& frame) {
             return;
         }
         SetLoginJid(jid);
+        m_JidNamed = true;
         NYX_LOG("Android WsChatWebSocketListener onLoginSuccess message: " + frame);
-        if (m_LoginReported) {
-            // The transport counted the open socket as the login; the frame only names the jid.
+        if (m_LoginReported || (m_Transport && m_Transport->ReportsLoginAtOpen())) {
+            // The transport counts the open socket as the login, whether or not it has reported it yet; the frame
+            // only names the jid.
             return;
         }
         m_LoginReported = true;

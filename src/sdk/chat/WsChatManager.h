@@ -152,6 +152,8 @@ private:
     bool m_AttemptAutoReconnect = false;
     // Whether this connection's login has been reported, by the transport or by the login frame.
     bool m_LoginReported = false;
+    // Whether this connection's login frame has named the jid, which the open socket's stand-in must not replace.
+    bool m_JidNamed = false;
     bool m_QuitRegistered = false;
 };
 
