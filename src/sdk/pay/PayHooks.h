@@ -1,5 +1,5 @@
-// Where payments call the web checkout and the mainland login channel, which their own channels fill when they
-// register. Each hook is listed in docs/architecture.md.
+// Where payments call the web checkout, which its own channel fills when it registers. Each hook is listed in
+// docs/architecture.md.
 #pragma once
 
 #include "base/Delegate.h"
@@ -16,8 +16,6 @@ inline Base::Delegate<std::string()> GetWebCheckoutLanguage;
 /// Hands the web checkout the last buy list and opens its page for an order, on the main thread.
 inline Base::Delegate<void(const Base::ValueList& productList)> SetWebCheckoutProducts;
 inline Base::Delegate<void(BuyItemInfoPtr info, const std::string& orderId)> OpenWebCheckout;
-/// Whether the mainland channel asks for a real-name check before a payment; no check until the channel fills it.
-inline Base::Delegate<bool()> IsNeedCertification;
 
 [[nodiscard]] inline std::string WebCheckoutLanguage() {
     return GetWebCheckoutLanguage ? GetWebCheckoutLanguage() : std::string();

@@ -12,6 +12,7 @@
 #include "sdk/device/channel/GlobalSDK.h"
 #include "sdk/device/channel/InternalSDK.h"
 #include "sdk/device/channel/NyxSdk.h"
+#include "sdk/login/AndroidLoginProxy.h"
 #include "sdk/pay/PayAnswer.h"
 #include "sdk/pay/PayHooks.h"
 #include "sdk/pay/PayOrders.h"
@@ -268,7 +269,7 @@ void SDKPayV3::BuyItem(BuyItemInfoPtr info, BuyItemCallBack callBack, const std:
 
         SDKPayV3Proxy* android = SDKPayV3Proxy::P(std::string_view(Provider::ANDROID));
         if (info->Provider == Provider::ANDROID && android && ReportedProvider() == "internal") {
-            const bool needsCheck = Hooks::IsNeedCertification && Hooks::IsNeedCertification();
+            const bool needsCheck = AndroidLoginProxy::IsNeedCertification();
             if (needsCheck && !SDKAuth::GetCertificationInfo().IsAdult) {
                 InternalSDK::ShowMinorsPayTips();
                 answer(Code::IAS_ERROR_UNKNOWN_ERROR, "minors cannot pay", {});
