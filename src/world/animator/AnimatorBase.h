@@ -59,8 +59,13 @@ public:
     virtual void Play(std::string_view stateName, float normalizedStartOffset = 0) = 0;
     virtual void Play(int32_t stateNameHash, float normalizedStartOffset = 0) = 0;
     virtual void PlayInFixedTime(std::string_view stateName, float startOffsetSeconds = 0) = 0;
-    virtual void CrossFade(std::string_view stateName, float normalizedTimeOffset) = 0;
-    virtual void CrossFade(int32_t stateNameHash, float normalizedTimeOffset) = 0;
+    /// Neither animator blends: a cross-fade is Play with the offset as normalized start.
+    virtual void CrossFade(std::string_view stateName, float normalizedTimeOffset) {
+        Play(stateName, normalizedTimeOffset);
+    }
+    virtual void CrossFade(int32_t stateNameHash, float normalizedTimeOffset) {
+        Play(stateNameHash, normalizedTimeOffset);
+    }
     [[nodiscard]] virtual float speed() const = 0;
     virtual void setSpeed(float speed) = 0;
     virtual void UpdateAnimator(float deltaTime) = 0;

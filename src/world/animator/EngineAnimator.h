@@ -71,12 +71,6 @@ public:
     void Play(std::string_view stateName, float normalizedStartOffset = 0) override;
     void Play(int32_t stateNameHash, float normalizedStartOffset = 0) override;
     void PlayInFixedTime(std::string_view stateName, float startOffsetSeconds = 0) override;
-    void CrossFade(std::string_view stateName, float normalizedTimeOffset) override {
-        Play(stateName, normalizedTimeOffset);
-    }
-    void CrossFade(int32_t stateNameHash, float normalizedTimeOffset) override {
-        Play(stateNameHash, normalizedTimeOffset);
-    }
     [[nodiscard]] float speed() const override;
     void setSpeed(float speed) override;
     void UpdateAnimator(float) override {}
