@@ -257,12 +257,19 @@ TEST_F(Download, PauseAndCancelKeepThePartialFileForWhoeverComesNext) {
     EXPECT_EQ(outcome.Result(), ErrorCode::UserCancel);
     EXPECT_EQ(Outcome(WebRequestAsyncOperation(cancelled)).Result(), ErrorCode::UserCancel);
 
+    // The transfer may reach the server before the pause takes it back: the first to come is answered with nothing.
+    Cdn().Inject("*", {.Stall = true});
     const RequestPtr request = Send();
     request->Pause();
     Step(5);
     EXPECT_TRUE(request->IsPaused());
-    EXPECT_THAT(Cdn().Requests(), SizeIs(1));
+    EXPECT_FALSE(request->IsDone());
+    EXPECT_EQ(DownloadUtil::GetTempFileSize(DataFile()), Cut);
+    const size_t before = Cdn().Requests().size();
     request->Resume();
+    // Once the resumed transfer has reached the server, a release lets it go if it was the one stalled.
+    ASSERT_TRUE(StepUntil([&] { return Cdn().Requests().size() > before; }));
+    Cdn().Release();
     EXPECT_EQ(Finish(request).Code, ErrorCode::Success);
     EXPECT_EQ(LastRange(), "bytes=1000-");
     ExpectCached();
