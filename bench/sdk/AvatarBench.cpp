@@ -38,15 +38,20 @@ struct CachedAvatar {
 
 void AvatarCacheHit(benchmark::State& state) {
     const CachedAvatar cache;
+    // The game holds the id as a text already.
+    const std::string character = Character;
     int served = 0;
     const auto answered = [&served](bool, int, const std::string&, const AvatarPtr& avatar) { served += bool(avatar); };
-    SDKFileServer::DownloadAvatar(Character, 0, answered);
-    const Bench::CountAllocations allocations(state);
-    for (auto _ : state) {
-        SDKFileServer::DownloadAvatar(Character, 0, answered);
+    SDKFileServer::DownloadAvatar(character, 0, answered);
+    {
+        const Bench::CountAllocations allocations(state);
+        for (auto _ : state) {
+            SDKFileServer::DownloadAvatar(character, 0, answered);
+        }
     }
-    benchmark::DoNotOptimize(served);
-    state.counters["served"] = benchmark::Counter(served, benchmark::Counter::kAvgIterations);
+    if (served != static_cast<int>(state.iterations()) + 1) {
+        state.SkipWithError("an avatar was not served from the cache");
+    }
 }
 
 // What the hit would cost were the file read each time: its bytes alone, not yet decoded.
