@@ -172,13 +172,15 @@ int Serve(const Arguments& args, const sigset_t& signals) {
     accountSettings.Wechat = std::make_shared<const DevServer::WechatOAuth>(server);
     const DevServer::AccountService accounts(server, gateway, accountSettings);
     const DevServer::PayService pay(server, gateway);
-    const DevServer::MailService mail(server, gateway);
+    DevServer::MailService mail(server, gateway);
     const DevServer::FilterService filter(server, gateway);
     const DevServer::TranslateService translate(server, gateway);
     DevServer::ChatServer chat(args.Chat);
     chat.SetTokenCheck([&gateway](const std::string& characterId, const std::string& token) {
         return gateway.IsCharacterToken(token, characterId);
     });
+    // Mail notices reach the character's chat connections, as they do from the real mail server.
+    mail.SetNoticeSink(chat.MailNoticeSink());
     services.Relocate(DevServer::ChatServer::ServiceKey, fmt::format("wss://127.0.0.1:{}", chat.Port()));
     if (!args.ChatCertificateFile.empty()) {
         Base::File::WriteAtomic(args.ChatCertificateFile, chat.CertificatePem());

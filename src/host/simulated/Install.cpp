@@ -18,6 +18,7 @@
 #include "host/simulated/studio/LoginWrappers.h"
 #include "host/simulated/studio/Network.h"
 #include "host/simulated/studio/OneClick.h"
+#include "host/simulated/studio/Pictures.h"
 #include "host/simulated/studio/PlayBilling.h"
 #include "host/simulated/studio/PlayGames.h"
 #include "host/simulated/studio/RealNameWebView.h"
@@ -67,6 +68,7 @@ void Install() {
         InstallSignIn();
         InstallWechat();
         InstallOneClick();
+        InstallPictures();
         Vendors::Vendor<Vendors::CloudStream>::Install(std::make_shared<CloudStream>());
         InstallAds();
         InstallAnalytics();

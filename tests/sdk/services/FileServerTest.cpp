@@ -252,6 +252,27 @@ TEST_F(FileServer, ATruncatedCacheFileIsFetchedAgain) {
     EXPECT_EQ(Files::LoadCachedAvatar(Character())->data, picture) << "Written whole again.";
 }
 
+TEST_F(FileServer, AnUnchangedCacheFileIsServedFromMemoryAndAChangedOneIsReadAgain) {
+    Service().SetAvatar(Character(), DevServer::FileService::SamplePng(8, 8, 0x10A010FF));
+    Download();
+    const AvatarAnswer first = Download();
+    EXPECT_EQ(first.Message, "From cached.");
+    EXPECT_EQ(Download().Avatar, first.Avatar) << "The file did not change, so it was not read again.";
+
+    // Another writer replaces the file, as a second copy of the game on the device would.
+    Avatar replaced = *first.Avatar;
+    replaced.avatarId = "9";
+    const std::string path = Files::FetchAvatarCacheFilePath(Character()).value();
+    Base::File::WriteAtomic(path, AvatarIOManager::Encode(replaced));
+    EXPECT_EQ(Download().Avatar->avatarId, "9");
+
+    // The system empties the temporary folder.
+    Base::File::Delete(path);
+    const size_t gets = AvatarGets();
+    EXPECT_EQ(Download().Avatar->avatarId, "");
+    EXPECT_EQ(AvatarGets(), gets + 1);
+}
+
 TEST_F(FileServer, ErrorStatusesAndFailures) {
     // A missing avatar is kept, so the CDN is not asked again until it expires.
     AvatarAnswer missing = Download();

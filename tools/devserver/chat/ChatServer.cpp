@@ -570,6 +570,40 @@ void ChatServer::Push(const std::string& characterId, const std::string& frame) 
     }
 }
 
+void ChatServer::PushMailNotice(const std::string& characterId, const Base::Value& notice) {
+    MailNoticeSink()(characterId, notice);
+}
+
+std::function<void(const std::string&, const Base::Value&)> ChatServer::MailNoticeSink() const {
+    return [weak = std::weak_ptr<State>(m_State)](const std::string& characterId, const Base::Value& notice) {
+        const std::shared_ptr<State> state = weak.lock();
+        if (!state || !notice.IsMap()) {
+            return;
+        }
+        // The mail notice rides in a chat body of the mail kind, as the chat's own text.
+        Base::ValueMap mail{
+            {"payloadTypeInString", "mail"}, {"payloadTypeInEnum", int64_t{5}}, {"message_type", "NewMailToUser"}};
+        for (const char* list : {"new_mails", "lost_mails"}) {
+            if (const Base::Value* mails = notice.Find(list); mails && mails->IsList()) {
+                mail.Set(list, *mails);
+            }
+        }
+        const Base::ValueMap body{{"payloadTypeInString", "mail"},
+                                  {"payloadTypeInEnum", int64_t{5}},
+                                  {"mailAnnouncePayloadValue", mail},
+                                  {"source", "system"}};
+        const Base::ValueMap result{
+            {"from", "gateway2|system|0"}, {"to", characterId}, {"body", Base::Json::Write(body)}};
+        const std::string frame = Frame("notify", "", Base::Value(result));
+        const std::lock_guard lock(state->Mutex);
+        for (const auto& session : state->Live()) {
+            if (session->CharacterId == characterId) {
+                session->Send(frame);
+            }
+        }
+    };
+}
+
 size_t ChatServer::ClientCount() const {
     const std::lock_guard lock(m_State->Mutex);
     return m_State->Live().size();

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "base/Value.h"
+
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -44,6 +46,11 @@ public:
     void SetStickyAnnouncement(const std::string& room, const std::string& payloadJson);
     /// Sends a frame as it stands to every connection of the character, or to all with an empty id.
     void Push(const std::string& characterId, const std::string& frame);
+    /// Tells the character's connections of a mail server's notice, {"message_type": "new" or "lost", "new_mails" or
+    /// "lost_mails": [{"nmid": id}, ...]}, as the chat's "NewMailToUser" mail notice.
+    void PushMailNotice(const std::string& characterId, const Base::Value& notice);
+    /// PushMailNotice as a mail service's notice sink, which does nothing once this server is gone.
+    [[nodiscard]] std::function<void(const std::string& characterId, const Base::Value& notice)> MailNoticeSink() const;
     [[nodiscard]] size_t ClientCount() const;
     /// Connections opened so far, refused ones not counted.
     [[nodiscard]] size_t Connections() const;

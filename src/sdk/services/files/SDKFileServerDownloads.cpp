@@ -19,6 +19,8 @@
 #include <array>
 #include <limits>
 
+#include <sys/stat.h>
+
 namespace NYX {
 namespace {
 
@@ -299,13 +301,56 @@ size_t SDKFileServer::DownloadsInFlight() {
     return SharedManager().m_DownloadingAvatar.size();
 }
 
-std::optional<std::string> SDKFileServer::FetchAvatarCacheFilePath(const std::string& characterId,
-                                                                   const Avatar* avatar) {
+bool SDKFileServer::CacheFilePathInto(const std::string& characterId, std::string& path) {
     // The id names a file of ours, and any player's id arrives here: one that could reach another folder has none.
-    if (Base::IsBlank(characterId) || !Base::Path::IsSafeName(characterId) || AvatarCacheFolder().empty()) {
+    const std::string& folder = AvatarCacheFolder();
+    if (Base::IsBlank(characterId) || !Base::Path::IsSafeName(characterId) || folder.empty()) {
+        return false;
+    }
+    path.assign(folder);
+    if (!path.ends_with('/')) {
+        path += '/';
+    }
+    path += characterId;
+    return true;
+}
+
+std::optional<SDKFileServer::FileStamp> SDKFileServer::StampOf(const std::string& path) {
+    struct stat info{};
+    if (::stat(path.c_str(), &info) != 0 || !S_ISREG(info.st_mode)) {
         return std::nullopt;
     }
-    std::string path = Base::Path::Combine(AvatarCacheFolder(), characterId);
+    return FileStamp{.Device = static_cast<uint64_t>(info.st_dev),
+                     .Inode = static_cast<uint64_t>(info.st_ino),
+                     .Size = static_cast<int64_t>(info.st_size),
+                     .ModifiedNanoseconds =
+                         static_cast<int64_t>(info.st_mtim.tv_sec) * 1000000000 + info.st_mtim.tv_nsec};
+}
+
+void SDKFileServer::RememberLoaded(const std::string& characterId, const std::string& path, AvatarPtr avatar) {
+    SDKFileServer& server = SharedManager();
+    const std::optional<FileStamp> stamp = StampOf(path);
+    if (!stamp || !avatar) {
+        ForgetLoaded(characterId);
+        return;
+    }
+    auto& loaded = server.m_LoadedAvatars;
+    if (!loaded.contains(characterId) && loaded.size() >= LoadedAvatarLimit) {
+        loaded.erase(std::ranges::min_element(loaded, {}, [](const auto& entry) { return entry.second.LastUse; }));
+    }
+    loaded.insert_or_assign(characterId, LoadedAvatar{std::move(avatar), *stamp, ++server.m_LoadCount});
+}
+
+void SDKFileServer::ForgetLoaded(const std::string& characterId) {
+    SharedManager().m_LoadedAvatars.erase(characterId);
+}
+
+std::optional<std::string> SDKFileServer::FetchAvatarCacheFilePath(const std::string& characterId,
+                                                                   const Avatar* avatar) {
+    std::string path;
+    if (!CacheFilePathInto(characterId, path)) {
+        return std::nullopt;
+    }
     if (avatar) {
         try {
             Base::Directory::Create(AvatarCacheFolder());
@@ -324,10 +369,16 @@ bool SDKFileServer::CacheAvatar(const std::string& characterId, const AvatarPtr&
         return false;
     }
     const std::optional<std::string> path = FetchAvatarCacheFilePath(characterId, avatar.get());
-    return path && Base::File::Exists(*path);
+    if (!path) {
+        return false;
+    }
+    // The next load reads the file back, which gives the record as the file keeps it (nothing as empty text).
+    ForgetLoaded(characterId);
+    return Base::File::Exists(*path);
 }
 
 bool SDKFileServer::RemoveCacheAvatar(const std::string& characterId) {
+    ForgetLoaded(characterId);
     const std::optional<std::string> path = FetchAvatarCacheFilePath(characterId);
     if (path && Base::File::Exists(*path)) {
         try {
@@ -342,15 +393,30 @@ bool SDKFileServer::RemoveCacheAvatar(const std::string& characterId) {
 }
 
 AvatarPtr SDKFileServer::LoadCachedAvatar(const std::string& characterId) {
-    const std::optional<std::string> path = FetchAvatarCacheFilePath(characterId);
-    if (!path || !Base::File::Exists(*path)) {
+    SDKFileServer& server = SharedManager();
+    std::string& path = server.m_PathBuffer;
+    if (!CacheFilePathInto(characterId, path)) {
         return nullptr;
     }
-    AvatarPtr avatar = AvatarIOManager::Instance().ReadAvatarFromFile(*path);
+    const std::optional<FileStamp> stamp = StampOf(path);
+    if (!stamp) {
+        ForgetLoaded(characterId);
+        return nullptr;
+    }
+    // A file that is still the one read or written last is not read again.
+    if (const auto found = server.m_LoadedAvatars.find(characterId);
+        found != server.m_LoadedAvatars.end() && found->second.Stamp == *stamp) {
+        found->second.LastUse = ++server.m_LoadCount;
+        return found->second.Avatar;
+    }
+    const std::string file = path;
+    AvatarPtr avatar = AvatarIOManager::Instance().ReadAvatarFromFile(file);
     if (!avatar) {
         NYX_LOG("To remove load invalid avatar cache.characterId=" + characterId);
         RemoveCacheAvatar(characterId);
+        return nullptr;
     }
+    RememberLoaded(characterId, file, avatar);
     return avatar;
 }
 
@@ -361,15 +427,19 @@ bool SDKFileServer::UpdateAvatarCache(const std::string& characterId, const std:
         return false;
     }
     NYX_LOG("Update avatar cache.characterId=" + characterId);
-    if (const AvatarPtr cached = LoadCachedAvatar(characterId); cached && onUpdate(*cached)) {
-        CacheAvatar(characterId, cached);
+    if (const AvatarPtr cached = LoadCachedAvatar(characterId)) {
+        // Changed on a copy: the loaded record may be in the game's hands already.
+        auto changed = std::make_shared<Avatar>(*cached);
+        if (onUpdate(*changed)) {
+            CacheAvatar(characterId, changed);
+        }
     }
     return true;
 }
 
 void SDKFileServer::DownloadAvatar(const std::string& requestedId, int32_t region, AvatarCallBack callBack) {
     // The cache and the waiting list need an id: a blank one stands for the current character, as in the path.
-    const std::string characterId =
+    const std::string& characterId =
         Base::IsBlank(requestedId) ? V3SDKManager::Instance().CharacterInfo().CharacterId : requestedId;
     if (const AvatarPtr cached = LoadCachedAvatar(characterId)) {
         if (cached->Region == region) {

@@ -61,6 +61,7 @@ struct FileService::State {
     std::vector<Upload> Log;
     std::map<std::string, Picture> Avatars;
     std::map<std::string, Picture> Files;
+    std::optional<std::string> RefusalLabels;
 
     /// The game is the one that the upload's client id names.
     [[nodiscard]] std::string Folder(const Upload& upload) const {
@@ -104,6 +105,11 @@ struct FileService::State {
             return Json({{"code", 400}, {"message", "no file"}}, 400);
         }
         const std::scoped_lock lock(Lock);
+        if (RefusalLabels) {
+            return Json({{"error_code", 10006},
+                         {"message", "content check refused the picture"},
+                         {"data", ValueMap{{"labels", *RefusalLabels}}}});
+        }
         Picture& picture = Avatars[character];
         picture.Content.assign(upload.File.Content.begin(), upload.File.Content.end());
         picture.ContentType = upload.File.ContentType.empty() ? "image/png" : upload.File.ContentType;
@@ -212,6 +218,11 @@ void FileService::SetAvatar(const std::string& character, Base::Bytes picture) {
 void FileService::SetMaxAge(int64_t seconds) {
     const std::scoped_lock lock(m_State->Lock);
     m_State->MaxAge = seconds;
+}
+
+void FileService::RefuseAvatars(std::optional<std::string> labels) {
+    const std::scoped_lock lock(m_State->Lock);
+    m_State->RefusalLabels = std::move(labels);
 }
 
 Base::Bytes FileService::SamplePng(int width, int height, uint32_t rgba) {

@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <map>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -34,6 +35,8 @@ public:
     void SetAvatar(const std::string& character, Base::Bytes picture);
     /// The max-age that avatar downloads announce; negative sends no Cache-Control.
     void SetMaxAge(int64_t seconds);
+    /// While set, the content check refuses avatar pictures with these labels (error code 10006), keeping none.
+    void RefuseAvatars(std::optional<std::string> labels);
     /// A real PNG picture of the size, filled with the colour.
     [[nodiscard]] static Base::Bytes SamplePng(int width, int height, uint32_t rgba);
 
