@@ -20,6 +20,7 @@
 #include "sdk/device/channel/InternalSDK.h"
 #include "sdk/device/channel/NyxSdk.h"
 #include "sdk/device/channel/SDKAuthParameterTool.h"
+#include "sdk/login/OnceCallback.h"
 #include "sdk/login/SDKLogin.h"
 
 #include <algorithm>
@@ -87,16 +88,6 @@ Object OutcomeListener(const char* interfaceName, const char* success, const Log
     return listener;
 }
 
-/// Passes on the first answer only, for a listener of one call that the channel may answer twice.
-Login::LoginCallBack Once(Login::LoginCallBack cb) {
-    return [cb = std::move(cb), answered = std::make_shared<bool>(false)](ResultCode code, const std::string& msg,
-                                                                          const Base::Value& data) {
-        if (!std::exchange(*answered, true) && cb) {
-            cb(code, msg, data);
-        }
-    };
-}
-
 /// The login listener: the user record is read on Java's thread, the login goes on on the main thread.
 Object LoginListener(const Login::LoginCallBack& cb) {
     auto listener = std::make_shared<Java::Proxy>(std::string(ListenerPackage) + "ILoginListener");
@@ -108,8 +99,15 @@ Object LoginListener(const Login::LoginCallBack& cb) {
             } catch (const std::exception& error) {
                 NYX_WARNING("NyxLoginListener...onSuccess...getLoginType failed: " + Base::Describe(error));
             }
-            user.Uid = userInfo.Call<std::string>("getUid");
-            user.Token = userInfo.Call<std::string>("getToken");
+            // Without its user id and token the login cannot go on; the caller hears why instead of waiting.
+            try {
+                user.Uid = userInfo.Call<std::string>("getUid");
+                user.Token = userInfo.Call<std::string>("getToken");
+            } catch (const std::exception& error) {
+                const std::string text = "Exception login android.e=" + Base::Describe(error);
+                NYX_ERROR(text);
+                return Post(cb, ResultCode::Error, text, {});
+            }
         }
         NyxThreadMgr::RunInMainThread([cb, user] {
             if (const auto proxy = Instance()) {
@@ -186,27 +184,30 @@ void AndroidLoginProxy::CallChannel(const std::string& what, const std::function
 void AndroidLoginProxy::Init(Login::LoginCallBack cb, const std::string&, const std::string&, bool) {
     NYX_LOG("AndroidLoginProxy...Init");
     ConfigAuthParameterFormCode();
+    cb = Login::Once(std::move(cb));
     CallChannel(
         "init android login",
         [&] {
             NyxSdk::Call(NyxSdk::Action::LoginInit,
-                         OutcomeListener("ILoginInitListener", "onSuccess", Once(cb), "Login init succeed.", false));
+                         OutcomeListener("ILoginInitListener", "onSuccess", cb, "Login init succeed.", false));
         },
         cb);
 }
 
 void AndroidLoginProxy::Login(Login::LoginCallBack cb, bool, const std::string& pers) {
     NYX_LOG("AndroidLoginProxy...Login, pers: " + pers);
-    CallChannel("login android", [&] { NyxSdk::Call(NyxSdk::Action::Login, LoginListener(Once(cb))); }, cb);
+    cb = Login::Once(std::move(cb));
+    CallChannel("login android", [&] { NyxSdk::Call(NyxSdk::Action::Login, LoginListener(cb)); }, cb);
 }
 
 void AndroidLoginProxy::Logout(Login::LoginCallBack cb) {
     NYX_LOG("AndroidLoginProxy...Logout");
+    cb = Login::Once(std::move(cb));
     CallChannel(
         "logout android",
         [&] {
             NyxSdk::Call(NyxSdk::Action::Logout,
-                         OutcomeListener("ILogoutListener", "onSuccess", Once(cb), "LoginOut succeed.", false));
+                         OutcomeListener("ILogoutListener", "onSuccess", cb, "LoginOut succeed.", false));
         },
         cb);
 }
@@ -215,12 +216,13 @@ void AndroidLoginProxy::RefreshAccessToken(Login::LoginCallBack cb, bool) {
     if (NyxSdk::GetChannelClassName() == "internal") {
         return RestoreInternalLogin(cb);
     }
+    cb = Login::Once(std::move(cb));
     CallChannel(
         "refresh android login access token",
         [&] {
             NyxSdk::Call(
                 NyxSdk::Action::LoginRefreshToken,
-                OutcomeListener("ILoginRefreshTokenListener", "onTokenRefreshed", Once(cb), "Token refreshed.", true));
+                OutcomeListener("ILoginRefreshTokenListener", "onTokenRefreshed", cb, "Token refreshed.", true));
         },
         cb);
 }

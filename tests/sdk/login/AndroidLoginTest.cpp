@@ -111,6 +111,33 @@ TEST_F(AndroidLogin, ChannelOutcomesReachTheCallerOnce) {
     }
 }
 
+TEST_F(AndroidLogin, AChannelThatFailsHalfwayThroughACallIsHeardOnce) {
+    Initialise();
+    // A user record that can no longer be read refuses the login instead of leaving it waiting.
+    Simulated::ScriptFailure(Simulated::ChannelUserClass, "getUid", "the record was recycled");
+    const auto unread = ChannelLogin({.UserId = "ch-1", .Token = "ch-token-1", .LoginType = "Android"});
+    ASSERT_THAT(unread, SizeIs(1));
+    EXPECT_EQ(unread[0].Code, ResultCode::Error);
+    EXPECT_THAT(unread[0].Message, HasSubstr("the record was recycled"));
+    EXPECT_EQ(Proxy()->UserId(), "");
+
+    // A channel that answers its listener and then throws reaches the caller once, with the failure.
+    for (const char* method : {"LoginInit", "Logout"}) {
+        Simulated::Script(Simulated::ChannelSdkClass, method, [](const Java::Object&, const Java::Object& listener) {
+            listener.Call("onSuccess");
+            throw Java::JavaException("java.lang.IllegalStateException", "torn down");
+        });
+    }
+    for (const auto& call : std::vector<std::function<void(Login::LoginCallBack)>>{
+             [](Login::LoginCallBack cb) { SDKLogin::Init(Platform::Android, cb); },
+             [](Login::LoginCallBack cb) { SDKLogin::Logout(Platform::Android, cb); }}) {
+        const auto heard = Hear(call);
+        ASSERT_THAT(heard, SizeIs(1));
+        EXPECT_EQ(heard[0].Code, ResultCode::Error);
+        EXPECT_THAT(heard[0].Message, HasSubstr("torn down"));
+    }
+}
+
 TEST_F(AndroidLogin, TheChannelConfigurationSetsItsFlags) {
     EXPECT_FALSE(AndroidLoginProxy::IsNeedCertification());
     const auto byName = [](const char* operation) {
