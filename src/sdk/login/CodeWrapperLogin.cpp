@@ -73,7 +73,8 @@ void CodeWrapperLogin::CallWrapper(const char* method, Login::Support::Pending& 
     try {
         Java::Class(m_Names.JavaClass).CallStatic(method);
     } catch (const std::exception& error) {
-        Answer(pending.Take(), ResultCode::Error, Base::Describe(error));
+        // The game hears the wrapper's own message, not our trace of it.
+        Answer(pending.Take(), ResultCode::Error, error.what());
     }
 }
 

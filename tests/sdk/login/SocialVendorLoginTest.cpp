@@ -248,6 +248,17 @@ TEST_F(VendorLogin, ThePartnerLogsInWithItsAppKey) {
     EXPECT_EQ(authorize.Field("user"), "quolba:qb-5");
     EXPECT_EQ(authorize.Field("password"), "qb-token-5");
     ExpectNoSecretsLeaked();
+
+    // A wrapper that throws is answered with its own message.
+    for (const char* method : {"login", "logout"}) {
+        Simulated::ScriptFailure(Simulated::QuolbaClass, method, "the partner SDK is gone");
+    }
+    for (const auto& call : std::vector<std::function<void(Login::LoginCallBack)>>{
+             [](Login::LoginCallBack cb) { SDKLogin::Login(Platform::Quolba, cb); },
+             [](Login::LoginCallBack cb) { SDKLogin::Logout(Platform::Quolba, cb); }}) {
+        EXPECT_THAT(Hear(call), ElementsAre(testing::Field(&Testing::Heard::Message,
+                                                           "java.lang.RuntimeException: the partner SDK is gone")));
+    }
 }
 
 TEST_F(VendorLogin, ThePartnerLoginBeforeItsWrapperStartsAnswersAnError) {
