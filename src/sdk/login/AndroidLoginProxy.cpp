@@ -4,7 +4,6 @@
 #include "base/reflect/Class.h"
 #include "base/reflect/Type.h"
 #include "base/text/Format.h"
-#include "base/text/Parse.h"
 #include "base/text/Strings.h"
 #include "platform/engine/Log.h"
 #include "platform/engine/Preferences.h"
@@ -51,15 +50,6 @@ std::shared_ptr<AndroidLoginProxy> Instance() {
 /// The Android entry of the account engine's last initialisations; null when there is none.
 std::shared_ptr<SDKAuthInitparameter> AndroidEntry() {
     return SDKAuthImplement::Instance().GetPlatformInitParameter(Platform::Android);
-}
-
-/// A member name, or its number. Nothing for any other text.
-std::optional<Platform> ParsePlatform(const std::string& text) {
-    const std::optional<int> number = Base::TryParse<int>(text);
-    const std::string name = number ? Reflect::EnumName(static_cast<Platform>(*number)) : text;
-    const auto& members = Reflect::TypeOf<Platform>().Enumerators();
-    const auto found = std::ranges::find(members, name, &Reflect::Enumerator::Name);
-    return found != members.end() ? std::optional(static_cast<Platform>(found->Number)) : std::nullopt;
 }
 
 std::string Name(Platform platform) {
@@ -230,7 +220,7 @@ void AndroidLoginProxy::RefreshAccessToken(Login::LoginCallBack cb, bool) {
 void AndroidLoginProxy::Dispatch(const ChannelUser& user, const Login::LoginCallBack& cb) {
     Platform platform = Platform::Default;
     if (user.LoginType) {
-        if (const auto parsed = ParsePlatform(*user.LoginType)) {
+        if (const auto parsed = Login::ParsePlatform(*user.LoginType)) {
             platform = *parsed;
         } else {
             NYX_WARNING("NyxLoginListener...onSuccess...unknown login type: " + *user.LoginType);
@@ -496,7 +486,7 @@ void AndroidLoginProxy::RestoreInternalLogin(const Login::LoginCallBack& cb) {
             return Post(cb, ResultCode::Error, "internal has no login cache", {});
         }
         NYX_LOG("RefreshAccessToken...loginType: " + loginType);
-        const std::optional<Platform> platform = ParsePlatform(loginType);
+        const std::optional<Platform> platform = Login::ParsePlatform(loginType);
         if (!platform) {
             throw Base::ArgumentException("Requested value '" + loginType + "' was not found.");
         }

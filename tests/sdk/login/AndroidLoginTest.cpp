@@ -249,6 +249,7 @@ TEST_F(AndroidLogin, TheMainlandRefreshRestoresTheCachedLogin) {
         {"", "internal has no login cache"},
         {"Facebook", "RefreshAccessToken don't support Facebook"},
         {"Nonsense", "has no getLastAccountInfo"},
+        {"12", "SDKLogin third sdk platform:OneClickLogin RefreshAccessToken error:method does not exist"},
         {"Phone", "SDKLogin third sdk platform:Phone RefreshAccessToken error:method does not exist"},
     };
     for (const auto& [cached, message] : cases) {
