@@ -37,6 +37,17 @@ struct OneClickChannel final : Login::Proxy {
     OneClickChannel() : Proxy(Platform::OneClickLogin) {}
 };
 
+/// A guest login that the account service refuses as a code mismatch would be.
+struct RefusedGuest final : Login::Proxy {
+    RefusedGuest() : Proxy(Platform::Anonymous) {}
+    void Init(Login::LoginCallBack cb, const std::string&, const std::string&, bool) override {
+        cb(ResultCode::OK, "", {});
+    }
+    void Login(Login::LoginCallBack cb, bool, const std::string&) override {
+        cb(ResultCode::Error, "refused", R"({"error_code":5006})");
+    }
+};
+
 class AndroidLogin : public Testing::ChannelLoginTest {
 protected:
     AndroidLogin() {
@@ -200,6 +211,21 @@ TEST_F(AndroidLogin, AWechatCodeIsTradedAndOnlyAUsableReplyIsKept) {
         EXPECT_EQ(ProtectedStorage::GetString(AndroidLoginProxy::PREFS_LAST_WECHAT_REFRESH_TOKEN), refreshToken);
         EXPECT_EQ(WechatChannel().UserId(), "o_player-1");
     }
+}
+
+TEST_F(AndroidLogin, AGuestLoginOfTheChannelGoesOnThroughTheGuestChannel) {
+    Login::Proxy::Register(std::make_shared<RefusedGuest>());
+    const auto entry = Initialise();
+    const auto heard = ChannelLogin({.LoginType = "Anonymous"});
+    ASSERT_THAT(heard, SizeIs(1));
+    EXPECT_EQ(heard[0].Code, ResultCode::Error);
+    EXPECT_EQ(heard[0].Message, "refused");
+    EXPECT_EQ(heard[0].Data, Base::Value(R"({"error_code":5006})"));
+    EXPECT_EQ(entry->Platform, Platform::Anonymous) << "the Android entry itself becomes the guest's";
+    // Only a phone or mail login hears that its code was wrong.
+    const auto toasts = Simulated::Calls({}, "showToast");
+    ASSERT_THAT(toasts, SizeIs(1));
+    EXPECT_EQ(toasts[0].Argument<std::string>(1), "登录失败，请稍后重试");
 }
 
 TEST_F(AndroidLogin, AVerifiedOneClickTokenBecomesTheLogin) {
