@@ -37,15 +37,16 @@ struct OneClickChannel final : Login::Proxy {
     OneClickChannel() : Proxy(Platform::OneClickLogin) {}
 };
 
-/// A guest login that the account service refuses as a code mismatch would be.
-struct RefusedGuest final : Login::Proxy {
-    RefusedGuest() : Proxy(Platform::Anonymous) {}
+/// A channel that starts, and then ends each login as it is told; it answers a code mismatch unless told otherwise.
+struct ScriptedChannel final : Login::Proxy {
+    explicit ScriptedChannel(Platform platform) : Proxy(platform) {}
     void Init(Login::LoginCallBack cb, const std::string&, const std::string&, bool) override {
         cb(ResultCode::OK, "", {});
     }
-    void Login(Login::LoginCallBack cb, bool, const std::string&) override {
-        cb(ResultCode::Error, "refused", R"({"error_code":5006})");
-    }
+    void Login(Login::LoginCallBack cb, bool, const std::string&) override { cb(Code, "refused", Data); }
+
+    ResultCode Code = ResultCode::Error;
+    std::string Data = R"({"error_code":5006})";
 };
 
 class AndroidLogin : public Testing::ChannelLoginTest {
@@ -214,7 +215,7 @@ TEST_F(AndroidLogin, AWechatCodeIsTradedAndOnlyAUsableReplyIsKept) {
 }
 
 TEST_F(AndroidLogin, AGuestLoginOfTheChannelGoesOnThroughTheGuestChannel) {
-    Login::Proxy::Register(std::make_shared<RefusedGuest>());
+    Login::Proxy::Register(std::make_shared<ScriptedChannel>(Platform::Anonymous));
     const auto entry = Initialise();
     const auto heard = ChannelLogin({.LoginType = "Anonymous"});
     ASSERT_THAT(heard, SizeIs(1));
@@ -409,6 +410,30 @@ TEST_F(AndroidLogin, TheMainlandScreenAsksForCodesAndLogsInWithThem) {
     EXPECT_EQ(toasts[0].Argument<std::string>(1), "登录失败，请稍后重试~");
     EXPECT_EQ(SDKAuthImplement::Instance().GetPlatformInitParameter(Platform::Android)->Code, "918273");
     EXPECT_THAT(DayLog(), testing::Not(HasSubstr("918273")));
+
+    // The phone channel ends the login: a wrong code, another refusal, then success.
+    auto phone = std::make_shared<ScriptedChannel>(Platform::Phone);
+    Login::Proxy::Register(phone);
+    const std::tuple<ResultCode, const char*, const char*> endings[] = {
+        {ResultCode::Error, R"({"error_code":5006})", "登录失败，请输入正确的验证码"},
+        {ResultCode::Error, R"({"error_code":5020})", "登录失败，请稍后重试"},
+        {ResultCode::OK, "phone-login-1", nullptr},
+    };
+    size_t failed = 1;
+    for (const auto& [code, data, toast] : endings) {
+        phone->Code = code;
+        phone->Data = data;
+        ASSERT_TRUE(Simulated::EnterPhoneCodeOnChannelScreen("13800000001", "918273"));
+        if (toast) {
+            ++failed;
+            ASSERT_THAT(notices("notifyPhoneCodeLoginFailed", failed), SizeIs(failed));
+            EXPECT_EQ(notices("showToast", failed).back().Argument<std::string>(1), toast);
+        } else {
+            ASSERT_THAT(notices("notifyPhoneCodeLoginSuccess", 1), SizeIs(1));
+            EXPECT_EQ(notices("notifyPhoneCodeLoginSuccess", 1)[0].Argument<std::string>(0), data);
+        }
+    }
+    EXPECT_EQ(SDKAuthImplement::Instance().GetPlatformInitParameter(Platform::Android)->Platform, Platform::Phone);
 }
 
 } // namespace
