@@ -5,10 +5,7 @@
 #include "base/reflect/Type.h"
 #include "base/text/Format.h"
 #include "base/text/Strings.h"
-#include "platform/engine/Log.h"
-#include "platform/engine/Preferences.h"
 #include "platform/java/Proxy.h"
-#include "platform/storage/ProtectedStorage.h"
 #include "sdk/account/SDKAuth.h"
 #include "sdk/account/SDKAuthImplement.h"
 #include "sdk/core/SDKSettings.h"
@@ -21,6 +18,7 @@
 #include "sdk/device/channel/SDKAuthParameterTool.h"
 #include "sdk/login/OnceCallback.h"
 #include "sdk/login/SDKLogin.h"
+#include "sdk/login/StoredLogin.h"
 
 #include <algorithm>
 
@@ -28,8 +26,6 @@ namespace NYX {
 namespace {
 
 using Code = AuthV3CallbackCode;
-using Engine::Preferences;
-using Engine::ProtectedStorage;
 using Java::Object;
 using Login::Platform;
 using Login::ResultCode;
@@ -233,8 +229,7 @@ void AndroidLoginProxy::Dispatch(const ChannelUser& user, const Login::LoginCall
     switch (platform) {
     case Platform::OpenWeixin:
         // The channel hands the WeChat app id in the uid, and the authorisation code in the token.
-        Preferences::SetString(PREFS_WECHAT_APP_ID, user.Uid);
-        Preferences::Save();
+        Login::Stored::StoreId(PREFS_WECHAT_APP_ID, user.Uid);
         return GetWechatAccessToken(user.Token, cb);
     case Platform::Anonymous: {
         const auto entry = AndroidEntry();
@@ -303,8 +298,7 @@ void AndroidLoginProxy::OneClick(Platform platform, const std::string& token, co
                 return;
             }
             const std::string credential = PlainJSON::Serialize(Base::ValueMap{{"verification_token", verification}});
-            Preferences::SetString(PREFS_LAST_ONE_CLICK_ADDRESS, hash);
-            Preferences::Save();
+            Login::Stored::StoreId(PREFS_LAST_ONE_CLICK_ADDRESS, hash);
             if (const auto proxy = P(platform)) {
                 proxy->mToken = credential;
                 proxy->mUserId = hash;
@@ -332,10 +326,7 @@ void AndroidLoginProxy::GetWechatAccessToken(const std::string& code, Login::Log
             if (openId.size() < 2 || accessToken.size() < 2) {
                 return Answer(cb, ResultCode::Error, message, data);
             }
-            Engine::LogExceptions([&] {
-                ProtectedStorage::SetString(PREFS_LAST_WECHAT_REFRESH_TOKEN, refreshToken);
-                ProtectedStorage::Save();
-            });
+            Login::Stored::StoreSecret(PREFS_LAST_WECHAT_REFRESH_TOKEN, refreshToken);
             if (const auto wechat = P(Platform::OpenWeixin)) {
                 wechat->mUserId = openId;
                 wechat->mToken = accessToken;
@@ -515,8 +506,8 @@ void AndroidLoginProxy::RestoreInternalLogin(const Login::LoginCallBack& cb) {
 }
 
 void AndroidLoginProxy::RefreshWechatAccessToken(Login::LoginCallBack cb) {
-    const std::string appId = Preferences::GetString(PREFS_WECHAT_APP_ID);
-    const std::string refreshToken = ProtectedStorage::GetString(PREFS_LAST_WECHAT_REFRESH_TOKEN).value_or("");
+    const std::string appId = Login::Stored::LoadId(PREFS_WECHAT_APP_ID);
+    const std::string refreshToken = Login::Stored::LoadSecret(PREFS_LAST_WECHAT_REFRESH_TOKEN);
     if (refreshToken.empty()) {
         return Answer(cb, ResultCode::Error, "refreshToken is empty", "");
     }
@@ -536,10 +527,7 @@ void AndroidLoginProxy::RefreshWechatAccessToken(Login::LoginCallBack cb) {
                      if (accessToken.size() < 2 || newRefreshToken.size() < 2) {
                          return Answer(cb, ResultCode::Error, "", "");
                      }
-                     Engine::LogExceptions([&] {
-                         ProtectedStorage::SetString(PREFS_LAST_WECHAT_REFRESH_TOKEN, newRefreshToken);
-                         ProtectedStorage::Save();
-                     });
+                     Login::Stored::StoreSecret(PREFS_LAST_WECHAT_REFRESH_TOKEN, newRefreshToken);
                      if (const auto wechat = P(Platform::OpenWeixin)) {
                          wechat->mUserId = openId;
                          wechat->mToken = accessToken;
