@@ -20,7 +20,7 @@
 #include "sdk/login/SDKLogin.h"
 #include "sdk/login/StoredLogin.h"
 
-#include <algorithm>
+#include <atomic>
 
 namespace NYX {
 namespace {
@@ -74,10 +74,17 @@ Object OutcomeListener(const char* interfaceName, const char* success, const Log
     return listener;
 }
 
-/// The login listener: the user record is read on Java's thread, the login goes on on the main thread.
-Object LoginListener(const Login::LoginCallBack& cb) {
+/// The login listener: the user record is read on Java's thread, the login goes on on the main thread. The listener
+/// of one login call takes the channel's first report only, so that a report made twice neither trades a code nor
+/// starts a login twice; the listener that stays with the mainland channel's screen takes every login made on it.
+Object LoginListener(const Login::LoginCallBack& cb, bool firstReportOnly) {
     auto listener = std::make_shared<Java::Proxy>(std::string(ListenerPackage) + "ILoginListener");
-    listener->On("onSuccess", [cb](const Object& userInfo) {
+    auto reported = std::make_shared<std::atomic<bool>>(false);
+    const auto take = [firstReportOnly, reported] { return !firstReportOnly || !reported->exchange(true); };
+    listener->On("onSuccess", [cb, take](const Object& userInfo) {
+        if (!take()) {
+            return;
+        }
         AndroidLoginProxy::ChannelUser user;
         if (userInfo) {
             try {
@@ -101,13 +108,19 @@ Object LoginListener(const Login::LoginCallBack& cb) {
             }
         });
     });
-    listener->On("onFailed", [cb](const std::string& message) {
+    listener->On("onFailed", [cb, take](const std::string& message) {
+        if (!take()) {
+            return;
+        }
         NyxThreadMgr::RunInMainThread([cb, message] {
             NYX_LOG("NyxLoginListener...onFailed.: " + message);
             Answer(cb, ResultCode::Error, "login fail message: " + message, "");
         });
     });
-    listener->On("onCancel", [cb] {
+    listener->On("onCancel", [cb, take] {
+        if (!take()) {
+            return;
+        }
         NyxThreadMgr::RunInMainThread([cb] {
             NYX_LOG("NyxLoginListener...onCancel.");
             Answer(cb, ResultCode::Cancel, "login cancel", "");
@@ -183,7 +196,7 @@ void AndroidLoginProxy::Init(Login::LoginCallBack cb, const std::string&, const 
 void AndroidLoginProxy::Login(Login::LoginCallBack cb, bool, const std::string& pers) {
     NYX_LOG("AndroidLoginProxy...Login, pers: " + pers);
     cb = Login::Once(std::move(cb));
-    CallChannel("login android", [&] { NyxSdk::Call(NyxSdk::Action::Login, LoginListener(cb)); }, cb);
+    CallChannel("login android", [&] { NyxSdk::Call(NyxSdk::Action::Login, LoginListener(cb, true)); }, cb);
 }
 
 void AndroidLoginProxy::Logout(Login::LoginCallBack cb) {
@@ -487,7 +500,7 @@ void AndroidLoginProxy::RestoreInternalLogin(const Login::LoginCallBack& cb) {
             NyxSdk::Call(NyxSdk::Action::SetLoginExtraInfo,
                          PlainJSON::Serialize(Base::ValueMap{{"login_type", Name(*platform)}}));
         }
-        NyxSdk::CallWithOutActivity(NyxSdk::Action::setLoginListener, LoginListener(cb));
+        NyxSdk::CallWithOutActivity(NyxSdk::Action::setLoginListener, LoginListener(cb, false));
         if (restorable) {
             if (!entry) {
                 throw Base::InvalidOperationException("There are no Android login parameters.");

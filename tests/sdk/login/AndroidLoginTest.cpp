@@ -235,9 +235,11 @@ TEST_F(AndroidLogin, AVerifiedOneClickTokenBecomesTheLogin) {
     Initialise();
     Sms().AddOneClickToken("op-token-1", "13900139000");
     const std::string hash = DevServer::AntiAddiction::PhoneHash("13900139000");
-    const auto heard = ChannelLogin({.Token = "op-token-1", .LoginType = "OneClickLogin"});
+    // The channel reports the login twice; the token is verified once.
+    const auto heard = ChannelLogin({.Token = "op-token-1", .LoginType = "OneClickLogin", .Answers = 2});
     ASSERT_THAT(heard, SizeIs(1));
     EXPECT_EQ(heard[0].Code, ResultCode::OK) << heard[0].Message;
+    ASSERT_THAT(Server().Requests("*/verify/oneclicklogin/token"), SizeIs(1));
     EXPECT_EQ(Server().Requests("*/verify/oneclicklogin/token").back().Field("token"), "op-token-1");
     EXPECT_EQ(oneClick->UserId(), hash);
     ASSERT_THAT(Sms().Secrets(), SizeIs(1));
