@@ -4,12 +4,8 @@
 #include "base/reflect/Class.h"
 #include "base/reflect/Type.h"
 #include "base/text/Format.h"
-#include "base/text/Parse.h"
 #include "base/text/Strings.h"
-#include "platform/engine/Log.h"
-#include "platform/engine/Preferences.h"
 #include "platform/java/Proxy.h"
-#include "platform/storage/ProtectedStorage.h"
 #include "sdk/account/SDKAuth.h"
 #include "sdk/account/SDKAuthImplement.h"
 #include "sdk/core/SDKSettings.h"
@@ -20,16 +16,16 @@
 #include "sdk/device/channel/InternalSDK.h"
 #include "sdk/device/channel/NyxSdk.h"
 #include "sdk/device/channel/SDKAuthParameterTool.h"
+#include "sdk/login/OnceCallback.h"
 #include "sdk/login/SDKLogin.h"
+#include "sdk/login/StoredLogin.h"
 
-#include <algorithm>
+#include <atomic>
 
 namespace NYX {
 namespace {
 
 using Code = AuthV3CallbackCode;
-using Engine::Preferences;
-using Engine::ProtectedStorage;
 using Java::Object;
 using Login::Platform;
 using Login::ResultCode;
@@ -50,15 +46,6 @@ std::shared_ptr<AndroidLoginProxy> Instance() {
 /// The Android entry of the account engine's last initialisations; null when there is none.
 std::shared_ptr<SDKAuthInitparameter> AndroidEntry() {
     return SDKAuthImplement::Instance().GetPlatformInitParameter(Platform::Android);
-}
-
-/// A member name, or its number. Nothing for any other text.
-std::optional<Platform> ParsePlatform(const std::string& text) {
-    const std::optional<int> number = Base::TryParse<int>(text);
-    const std::string name = number ? Reflect::EnumName(static_cast<Platform>(*number)) : text;
-    const auto& members = Reflect::TypeOf<Platform>().Enumerators();
-    const auto found = std::ranges::find(members, name, &Reflect::Enumerator::Name);
-    return found != members.end() ? std::optional(static_cast<Platform>(found->Number)) : std::nullopt;
 }
 
 std::string Name(Platform platform) {
@@ -87,20 +74,17 @@ Object OutcomeListener(const char* interfaceName, const char* success, const Log
     return listener;
 }
 
-/// Passes on the first answer only, for a listener of one call that the channel may answer twice.
-Login::LoginCallBack Once(Login::LoginCallBack cb) {
-    return [cb = std::move(cb), answered = std::make_shared<bool>(false)](ResultCode code, const std::string& msg,
-                                                                          const Base::Value& data) {
-        if (!std::exchange(*answered, true) && cb) {
-            cb(code, msg, data);
-        }
-    };
-}
-
-/// The login listener: the user record is read on Java's thread, the login goes on on the main thread.
-Object LoginListener(const Login::LoginCallBack& cb) {
+/// The login listener: the user record is read on Java's thread, the login goes on on the main thread. The listener
+/// of one login call takes the channel's first report only, so that a report made twice neither trades a code nor
+/// starts a login twice; the listener that stays with the mainland channel's screen takes every login made on it.
+Object LoginListener(const Login::LoginCallBack& cb, bool firstReportOnly) {
     auto listener = std::make_shared<Java::Proxy>(std::string(ListenerPackage) + "ILoginListener");
-    listener->On("onSuccess", [cb](const Object& userInfo) {
+    auto reported = std::make_shared<std::atomic<bool>>(false);
+    const auto take = [firstReportOnly, reported] { return !firstReportOnly || !reported->exchange(true); };
+    listener->On("onSuccess", [cb, take](const Object& userInfo) {
+        if (!take()) {
+            return;
+        }
         AndroidLoginProxy::ChannelUser user;
         if (userInfo) {
             try {
@@ -108,8 +92,15 @@ Object LoginListener(const Login::LoginCallBack& cb) {
             } catch (const std::exception& error) {
                 NYX_WARNING("NyxLoginListener...onSuccess...getLoginType failed: " + Base::Describe(error));
             }
-            user.Uid = userInfo.Call<std::string>("getUid");
-            user.Token = userInfo.Call<std::string>("getToken");
+            // Without its user id and token the login cannot go on; the caller hears why instead of waiting.
+            try {
+                user.Uid = userInfo.Call<std::string>("getUid");
+                user.Token = userInfo.Call<std::string>("getToken");
+            } catch (const std::exception& error) {
+                const std::string text = "Exception login android.e=" + Base::Describe(error);
+                NYX_ERROR(text);
+                return Post(cb, ResultCode::Error, text, {});
+            }
         }
         NyxThreadMgr::RunInMainThread([cb, user] {
             if (const auto proxy = Instance()) {
@@ -117,13 +108,19 @@ Object LoginListener(const Login::LoginCallBack& cb) {
             }
         });
     });
-    listener->On("onFailed", [cb](const std::string& message) {
+    listener->On("onFailed", [cb, take](const std::string& message) {
+        if (!take()) {
+            return;
+        }
         NyxThreadMgr::RunInMainThread([cb, message] {
             NYX_LOG("NyxLoginListener...onFailed.: " + message);
             Answer(cb, ResultCode::Error, "login fail message: " + message, "");
         });
     });
-    listener->On("onCancel", [cb] {
+    listener->On("onCancel", [cb, take] {
+        if (!take()) {
+            return;
+        }
         NyxThreadMgr::RunInMainThread([cb] {
             NYX_LOG("NyxLoginListener...onCancel.");
             Answer(cb, ResultCode::Cancel, "login cancel", "");
@@ -186,27 +183,30 @@ void AndroidLoginProxy::CallChannel(const std::string& what, const std::function
 void AndroidLoginProxy::Init(Login::LoginCallBack cb, const std::string&, const std::string&, bool) {
     NYX_LOG("AndroidLoginProxy...Init");
     ConfigAuthParameterFormCode();
+    cb = Login::Once(std::move(cb));
     CallChannel(
         "init android login",
         [&] {
             NyxSdk::Call(NyxSdk::Action::LoginInit,
-                         OutcomeListener("ILoginInitListener", "onSuccess", Once(cb), "Login init succeed.", false));
+                         OutcomeListener("ILoginInitListener", "onSuccess", cb, "Login init succeed.", false));
         },
         cb);
 }
 
 void AndroidLoginProxy::Login(Login::LoginCallBack cb, bool, const std::string& pers) {
     NYX_LOG("AndroidLoginProxy...Login, pers: " + pers);
-    CallChannel("login android", [&] { NyxSdk::Call(NyxSdk::Action::Login, LoginListener(Once(cb))); }, cb);
+    cb = Login::Once(std::move(cb));
+    CallChannel("login android", [&] { NyxSdk::Call(NyxSdk::Action::Login, LoginListener(cb, true)); }, cb);
 }
 
 void AndroidLoginProxy::Logout(Login::LoginCallBack cb) {
     NYX_LOG("AndroidLoginProxy...Logout");
+    cb = Login::Once(std::move(cb));
     CallChannel(
         "logout android",
         [&] {
             NyxSdk::Call(NyxSdk::Action::Logout,
-                         OutcomeListener("ILogoutListener", "onSuccess", Once(cb), "LoginOut succeed.", false));
+                         OutcomeListener("ILogoutListener", "onSuccess", cb, "LoginOut succeed.", false));
         },
         cb);
 }
@@ -215,12 +215,13 @@ void AndroidLoginProxy::RefreshAccessToken(Login::LoginCallBack cb, bool) {
     if (NyxSdk::GetChannelClassName() == "internal") {
         return RestoreInternalLogin(cb);
     }
+    cb = Login::Once(std::move(cb));
     CallChannel(
         "refresh android login access token",
         [&] {
             NyxSdk::Call(
                 NyxSdk::Action::LoginRefreshToken,
-                OutcomeListener("ILoginRefreshTokenListener", "onTokenRefreshed", Once(cb), "Token refreshed.", true));
+                OutcomeListener("ILoginRefreshTokenListener", "onTokenRefreshed", cb, "Token refreshed.", true));
         },
         cb);
 }
@@ -228,7 +229,7 @@ void AndroidLoginProxy::RefreshAccessToken(Login::LoginCallBack cb, bool) {
 void AndroidLoginProxy::Dispatch(const ChannelUser& user, const Login::LoginCallBack& cb) {
     Platform platform = Platform::Default;
     if (user.LoginType) {
-        if (const auto parsed = ParsePlatform(*user.LoginType)) {
+        if (const auto parsed = Login::ParsePlatform(*user.LoginType)) {
             platform = *parsed;
         } else {
             NYX_WARNING("NyxLoginListener...onSuccess...unknown login type: " + *user.LoginType);
@@ -241,8 +242,7 @@ void AndroidLoginProxy::Dispatch(const ChannelUser& user, const Login::LoginCall
     switch (platform) {
     case Platform::OpenWeixin:
         // The channel hands the WeChat app id in the uid, and the authorisation code in the token.
-        Preferences::SetString(PREFS_WECHAT_APP_ID, user.Uid);
-        Preferences::Save();
+        Login::Stored::StoreId(PREFS_WECHAT_APP_ID, user.Uid);
         return GetWechatAccessToken(user.Token, cb);
     case Platform::Anonymous: {
         const auto entry = AndroidEntry();
@@ -311,8 +311,7 @@ void AndroidLoginProxy::OneClick(Platform platform, const std::string& token, co
                 return;
             }
             const std::string credential = PlainJSON::Serialize(Base::ValueMap{{"verification_token", verification}});
-            Preferences::SetString(PREFS_LAST_ONE_CLICK_ADDRESS, hash);
-            Preferences::Save();
+            Login::Stored::StoreId(PREFS_LAST_ONE_CLICK_ADDRESS, hash);
             if (const auto proxy = P(platform)) {
                 proxy->mToken = credential;
                 proxy->mUserId = hash;
@@ -340,10 +339,7 @@ void AndroidLoginProxy::GetWechatAccessToken(const std::string& code, Login::Log
             if (openId.size() < 2 || accessToken.size() < 2) {
                 return Answer(cb, ResultCode::Error, message, data);
             }
-            Engine::LogExceptions([&] {
-                ProtectedStorage::SetString(PREFS_LAST_WECHAT_REFRESH_TOKEN, refreshToken);
-                ProtectedStorage::Save();
-            });
+            Login::Stored::StoreSecret(PREFS_LAST_WECHAT_REFRESH_TOKEN, refreshToken);
             if (const auto wechat = P(Platform::OpenWeixin)) {
                 wechat->mUserId = openId;
                 wechat->mToken = accessToken;
@@ -494,7 +490,7 @@ void AndroidLoginProxy::RestoreInternalLogin(const Login::LoginCallBack& cb) {
             return Post(cb, ResultCode::Error, "internal has no login cache", {});
         }
         NYX_LOG("RefreshAccessToken...loginType: " + loginType);
-        const std::optional<Platform> platform = ParsePlatform(loginType);
+        const std::optional<Platform> platform = Login::ParsePlatform(loginType);
         if (!platform) {
             throw Base::ArgumentException("Requested value '" + loginType + "' was not found.");
         }
@@ -504,7 +500,7 @@ void AndroidLoginProxy::RestoreInternalLogin(const Login::LoginCallBack& cb) {
             NyxSdk::Call(NyxSdk::Action::SetLoginExtraInfo,
                          PlainJSON::Serialize(Base::ValueMap{{"login_type", Name(*platform)}}));
         }
-        NyxSdk::CallWithOutActivity(NyxSdk::Action::setLoginListener, LoginListener(cb));
+        NyxSdk::CallWithOutActivity(NyxSdk::Action::setLoginListener, LoginListener(cb, false));
         if (restorable) {
             if (!entry) {
                 throw Base::InvalidOperationException("There are no Android login parameters.");
@@ -523,8 +519,8 @@ void AndroidLoginProxy::RestoreInternalLogin(const Login::LoginCallBack& cb) {
 }
 
 void AndroidLoginProxy::RefreshWechatAccessToken(Login::LoginCallBack cb) {
-    const std::string appId = Preferences::GetString(PREFS_WECHAT_APP_ID);
-    const std::string refreshToken = ProtectedStorage::GetString(PREFS_LAST_WECHAT_REFRESH_TOKEN).value_or("");
+    const std::string appId = Login::Stored::LoadId(PREFS_WECHAT_APP_ID);
+    const std::string refreshToken = Login::Stored::LoadSecret(PREFS_LAST_WECHAT_REFRESH_TOKEN);
     if (refreshToken.empty()) {
         return Answer(cb, ResultCode::Error, "refreshToken is empty", "");
     }
@@ -544,10 +540,7 @@ void AndroidLoginProxy::RefreshWechatAccessToken(Login::LoginCallBack cb) {
                      if (accessToken.size() < 2 || newRefreshToken.size() < 2) {
                          return Answer(cb, ResultCode::Error, "", "");
                      }
-                     Engine::LogExceptions([&] {
-                         ProtectedStorage::SetString(PREFS_LAST_WECHAT_REFRESH_TOKEN, newRefreshToken);
-                         ProtectedStorage::Save();
-                     });
+                     Login::Stored::StoreSecret(PREFS_LAST_WECHAT_REFRESH_TOKEN, newRefreshToken);
                      if (const auto wechat = P(Platform::OpenWeixin)) {
                          wechat->mUserId = openId;
                          wechat->mToken = accessToken;

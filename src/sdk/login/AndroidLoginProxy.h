@@ -61,7 +61,9 @@ public:
     void Dispatch(const ChannelUser& user, const Login::LoginCallBack& cb);
 
 private:
-    /// Calls the framework, or answers Error when it is missing or fails; `what` names the call in the log.
+    /// Calls the framework, or answers Error when it is missing or fails; `what` names the call in the log. `cb` is
+    /// the once-only callback that the call's listener holds too, so that a channel that answers and then throws
+    /// reaches the caller once.
     void CallChannel(const std::string& what, const std::function<void()>& call, const Login::LoginCallBack& cb);
     void RestoreInternalLogin(const Login::LoginCallBack& cb);
     void SetInternal(const char* setter, const Java::Object& argument);

@@ -1,17 +1,15 @@
 #include "sdk/login/CodeWrapperLogin.h"
 
 #include "base/Exception.h"
-#include "platform/engine/Log.h"
 #include "platform/java/Proxy.h"
-#include "platform/storage/ProtectedStorage.h"
 #include "sdk/core/log/LogUtil.h"
 #include "sdk/core/runtime/NyxThreadMgr.h"
 #include "sdk/core/util/CommonUtil.h"
+#include "sdk/login/StoredLogin.h"
 
 namespace NYX {
 namespace {
 
-using Engine::ProtectedStorage;
 using Login::ResultCode;
 using Login::Support::Answer;
 
@@ -73,7 +71,8 @@ void CodeWrapperLogin::CallWrapper(const char* method, Login::Support::Pending& 
     try {
         Java::Class(m_Names.JavaClass).CallStatic(method);
     } catch (const std::exception& error) {
-        Answer(pending.Take(), ResultCode::Error, Base::Describe(error));
+        // The game hears the wrapper's own message, not our trace of it.
+        Answer(pending.Take(), ResultCode::Error, error.what());
     }
 }
 
@@ -104,11 +103,8 @@ void VKLogin::Init(Login::LoginCallBack cb, const std::string&, const std::strin
 }
 
 void VKLogin::Store(const std::string& userId, const std::string& token) {
-    Engine::LogExceptions([&] {
-        ProtectedStorage::SetString(PREFS_LAST_UserID, userId);
-        ProtectedStorage::SetString(PREFS_LAST_AccessToken, token);
-        ProtectedStorage::Save();
-    });
+    Login::Stored::StoreSecret(PREFS_LAST_UserID, userId);
+    Login::Stored::StoreSecret(PREFS_LAST_AccessToken, token);
 }
 
 void VKLogin::OnLoggedIn(const std::string& userId, const std::string& token) {
@@ -125,8 +121,8 @@ void VKLogin::OnLoggingOut() {
 }
 
 void VKLogin::RefreshAccessToken(Login::LoginCallBack cb, bool) {
-    const std::string userId = ProtectedStorage::GetString(PREFS_LAST_UserID).value_or("");
-    const std::string token = ProtectedStorage::GetString(PREFS_LAST_AccessToken).value_or("");
+    const std::string userId = Login::Stored::LoadSecret(PREFS_LAST_UserID);
+    const std::string token = Login::Stored::LoadSecret(PREFS_LAST_AccessToken);
     if (userId.empty() || token.empty()) {
         return Answer(cb, ResultCode::Error, "vk refresh token failed.");
     }

@@ -16,6 +16,23 @@ using Login::Support::Answer;
 
 constexpr const char* ByCode = "AUTH_BY_CODE";
 
+const char* SeverityName(Vendors::Discord::Severity severity) {
+    using Severity = Vendors::Discord::Severity;
+    switch (severity) {
+    case Severity::Verbose:
+        return "Verbose";
+    case Severity::Info:
+        return "Info";
+    case Severity::Warning:
+        return "Warning";
+    case Severity::Error:
+        return "Error";
+    case Severity::None:
+        return "None";
+    }
+    return "Unknown";
+}
+
 } // namespace
 
 void DiscordLogin::BootstrapInit() {
@@ -41,30 +58,33 @@ void DiscordLogin::Login(Login::LoginCallBack cb, bool, const std::string&) {
     if (!discord) {
         return Answer(cb, ResultCode::Error, "discord sdk is missing", {});
     }
-    m_Client = discord->CreateClient();
-    m_Client->AddLogCallback(
+    const uint64_t number = ++m_LastClient;
+    const std::shared_ptr<Vendors::Discord::Client> client = discord->CreateClient();
+    m_Clients[number] = client;
+    client->AddLogCallback(
         [](const std::string& message, Vendors::Discord::Severity severity) {
-            NYX_LOG("DSS Log: {0} - {1}", static_cast<int>(severity), message);
+            NYX_LOG("DSS Log: {0} - {1}", SeverityName(severity), message);
         },
         Vendors::Discord::Severity::Error);
-    m_Client->SetStatusChangedCallback([](const std::string& status, const std::string& error, int code) {
+    client->SetStatusChangedCallback([](const std::string& status, const std::string& error, int code) {
         NYX_LOG("DSS  Status changed: {0}", status);
         if (!error.empty()) {
             NYX_ERROR("DSS Error: {0}, code: {1}", error, code);
         }
     });
-    const Vendors::Discord::CodeVerifier verifier = m_Client->CreateAuthorizationCodeVerifier();
+    const Vendors::Discord::CodeVerifier verifier = client->CreateAuthorizationCodeVerifier();
     const Vendors::Discord::AuthorizationArgs args{
         .ClientId = _clientId, .Scopes = "email identify", .CodeChallenge = verifier.Challenge};
     // One answer per login, however often the SDK calls back.
     auto answered = std::make_shared<bool>(false);
-    m_Client->Authorize(args, [this, cb, answered, verifier = verifier.Verifier](const Vendors::Discord::Result& result,
-                                                                                 const std::string& code,
-                                                                                 const std::string& redirectUri) {
-        NyxThreadMgr::RunInMainThread([this, cb, answered, verifier, result, code, redirectUri] {
+    client->Authorize(args, [this, cb, answered, number,
+                             verifier = verifier.Verifier](const Vendors::Discord::Result& result,
+                                                           const std::string& code, const std::string& redirectUri) {
+        NyxThreadMgr::RunInMainThread([this, cb, answered, number, verifier, result, code, redirectUri] {
             if (std::exchange(*answered, true)) {
                 return;
             }
+            m_Clients.erase(number);
             NYX_LOG("discord authorize result: " + result.Error + ", redirectUri: " + redirectUri);
             if (!result.Successful) {
                 return Answer(cb, ResultCode::Error, result.Error, {});

@@ -4,6 +4,7 @@
 #include "sdk/login/ChannelSupport.h"
 
 #include <cstdint>
+#include <map>
 
 namespace NYX {
 
@@ -27,8 +28,10 @@ private:
                   Login::LoginCallBack cb);
 
     uint64_t _clientId = 0;
-    /// The client of the authorisation under way, which must live until it has answered.
-    std::shared_ptr<Vendors::Discord::Client> m_Client;
+    /// The client of each authorisation under way, by its number: a client must live until it has answered, even
+    /// when the player starts another login meanwhile.
+    std::map<uint64_t, std::shared_ptr<Vendors::Discord::Client>> m_Clients;
+    uint64_t m_LastClient = 0;
 };
 
 } // namespace NYX

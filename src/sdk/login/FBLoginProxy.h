@@ -10,7 +10,7 @@
 namespace NYX {
 
 /// The Facebook login: the SDK's access token is the credential and the Facebook user id, joined with the app ids
-/// where a build has several, the user. It also reads the player's profile from the Graph API,. The SDK answers on any
+/// where a build has several, the user. It also reads the player's profile from the Graph API. The SDK answers on any
 /// thread; everything here runs on the main thread, and each request is answered once.
 class FBLoginProxy final : public Login::Proxy {
 public:

@@ -1,5 +1,8 @@
 #pragma once
 
+#include <optional>
+#include <string_view>
+
 namespace NYX::Login {
 
 /// The identity providers. Their names are stored, logged and sent to servers.
@@ -29,5 +32,8 @@ enum class Platform {
     Discord,
     Unknown,
 };
+
+/// The member of that exact name, or of that number, as channels report a login type; nothing for any other text.
+[[nodiscard]] std::optional<Platform> ParsePlatform(std::string_view text);
 
 } // namespace NYX::Login

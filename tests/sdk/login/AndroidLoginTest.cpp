@@ -37,6 +37,18 @@ struct OneClickChannel final : Login::Proxy {
     OneClickChannel() : Proxy(Platform::OneClickLogin) {}
 };
 
+/// A channel that starts, and then ends each login as it is told; it answers a code mismatch unless told otherwise.
+struct ScriptedChannel final : Login::Proxy {
+    explicit ScriptedChannel(Platform platform) : Proxy(platform) {}
+    void Init(Login::LoginCallBack cb, const std::string&, const std::string&, bool) override {
+        cb(ResultCode::OK, "", {});
+    }
+    void Login(Login::LoginCallBack cb, bool, const std::string&) override { cb(Code, "refused", Data); }
+
+    ResultCode Code = ResultCode::Error;
+    std::string Data = R"({"error_code":5006})";
+};
+
 class AndroidLogin : public Testing::ChannelLoginTest {
 protected:
     AndroidLogin() {
@@ -111,6 +123,33 @@ TEST_F(AndroidLogin, ChannelOutcomesReachTheCallerOnce) {
     }
 }
 
+TEST_F(AndroidLogin, AChannelThatFailsHalfwayThroughACallIsHeardOnce) {
+    Initialise();
+    // A user record that can no longer be read refuses the login instead of leaving it waiting.
+    Simulated::ScriptFailure(Simulated::ChannelUserClass, "getUid", "the record was recycled");
+    const auto unread = ChannelLogin({.UserId = "ch-1", .Token = "ch-token-1", .LoginType = "Android"});
+    ASSERT_THAT(unread, SizeIs(1));
+    EXPECT_EQ(unread[0].Code, ResultCode::Error);
+    EXPECT_THAT(unread[0].Message, HasSubstr("the record was recycled"));
+    EXPECT_EQ(Proxy()->UserId(), "");
+
+    // A channel that answers its listener and then throws reaches the caller once, with the failure.
+    for (const char* method : {"LoginInit", "Logout"}) {
+        Simulated::Script(Simulated::ChannelSdkClass, method, [](const Java::Object&, const Java::Object& listener) {
+            listener.Call("onSuccess");
+            throw Java::JavaException("java.lang.IllegalStateException", "torn down");
+        });
+    }
+    for (const auto& call : std::vector<std::function<void(Login::LoginCallBack)>>{
+             [](Login::LoginCallBack cb) { SDKLogin::Init(Platform::Android, cb); },
+             [](Login::LoginCallBack cb) { SDKLogin::Logout(Platform::Android, cb); }}) {
+        const auto heard = Hear(call);
+        ASSERT_THAT(heard, SizeIs(1));
+        EXPECT_EQ(heard[0].Code, ResultCode::Error);
+        EXPECT_THAT(heard[0].Message, HasSubstr("torn down"));
+    }
+}
+
 TEST_F(AndroidLogin, TheChannelConfigurationSetsItsFlags) {
     EXPECT_FALSE(AndroidLoginProxy::IsNeedCertification());
     const auto byName = [](const char* operation) {
@@ -175,15 +214,32 @@ TEST_F(AndroidLogin, AWechatCodeIsTradedAndOnlyAUsableReplyIsKept) {
     }
 }
 
+TEST_F(AndroidLogin, AGuestLoginOfTheChannelGoesOnThroughTheGuestChannel) {
+    Login::Proxy::Register(std::make_shared<ScriptedChannel>(Platform::Anonymous));
+    const auto entry = Initialise();
+    const auto heard = ChannelLogin({.LoginType = "Anonymous"});
+    ASSERT_THAT(heard, SizeIs(1));
+    EXPECT_EQ(heard[0].Code, ResultCode::Error);
+    EXPECT_EQ(heard[0].Message, "refused");
+    EXPECT_EQ(heard[0].Data, Base::Value(R"({"error_code":5006})"));
+    EXPECT_EQ(entry->Platform, Platform::Anonymous) << "the Android entry itself becomes the guest's";
+    // Only a phone or mail login hears that its code was wrong.
+    const auto toasts = Simulated::Calls({}, "showToast");
+    ASSERT_THAT(toasts, SizeIs(1));
+    EXPECT_EQ(toasts[0].Argument<std::string>(1), "登录失败，请稍后重试");
+}
+
 TEST_F(AndroidLogin, AVerifiedOneClickTokenBecomesTheLogin) {
     const auto oneClick = std::make_shared<OneClickChannel>();
     Login::Proxy::Register(oneClick);
     Initialise();
     Sms().AddOneClickToken("op-token-1", "13900139000");
     const std::string hash = DevServer::AntiAddiction::PhoneHash("13900139000");
-    const auto heard = ChannelLogin({.Token = "op-token-1", .LoginType = "OneClickLogin"});
+    // The channel reports the login twice; the token is verified once.
+    const auto heard = ChannelLogin({.Token = "op-token-1", .LoginType = "OneClickLogin", .Answers = 2});
     ASSERT_THAT(heard, SizeIs(1));
     EXPECT_EQ(heard[0].Code, ResultCode::OK) << heard[0].Message;
+    ASSERT_THAT(Server().Requests("*/verify/oneclicklogin/token"), SizeIs(1));
     EXPECT_EQ(Server().Requests("*/verify/oneclicklogin/token").back().Field("token"), "op-token-1");
     EXPECT_EQ(oneClick->UserId(), hash);
     ASSERT_THAT(Sms().Secrets(), SizeIs(1));
@@ -222,6 +278,7 @@ TEST_F(AndroidLogin, TheMainlandRefreshRestoresTheCachedLogin) {
         {"", "internal has no login cache"},
         {"Facebook", "RefreshAccessToken don't support Facebook"},
         {"Nonsense", "has no getLastAccountInfo"},
+        {"12", "SDKLogin third sdk platform:OneClickLogin RefreshAccessToken error:method does not exist"},
         {"Phone", "SDKLogin third sdk platform:Phone RefreshAccessToken error:method does not exist"},
     };
     for (const auto& [cached, message] : cases) {
@@ -355,6 +412,30 @@ TEST_F(AndroidLogin, TheMainlandScreenAsksForCodesAndLogsInWithThem) {
     EXPECT_EQ(toasts[0].Argument<std::string>(1), "登录失败，请稍后重试~");
     EXPECT_EQ(SDKAuthImplement::Instance().GetPlatformInitParameter(Platform::Android)->Code, "918273");
     EXPECT_THAT(DayLog(), testing::Not(HasSubstr("918273")));
+
+    // The phone channel ends the login: a wrong code, another refusal, then success.
+    auto phone = std::make_shared<ScriptedChannel>(Platform::Phone);
+    Login::Proxy::Register(phone);
+    const std::tuple<ResultCode, const char*, const char*> endings[] = {
+        {ResultCode::Error, R"({"error_code":5006})", "登录失败，请输入正确的验证码"},
+        {ResultCode::Error, R"({"error_code":5020})", "登录失败，请稍后重试"},
+        {ResultCode::OK, "phone-login-1", nullptr},
+    };
+    size_t failed = 1;
+    for (const auto& [code, data, toast] : endings) {
+        phone->Code = code;
+        phone->Data = data;
+        ASSERT_TRUE(Simulated::EnterPhoneCodeOnChannelScreen("13800000001", "918273"));
+        if (toast) {
+            ++failed;
+            ASSERT_THAT(notices("notifyPhoneCodeLoginFailed", failed), SizeIs(failed));
+            EXPECT_EQ(notices("showToast", failed).back().Argument<std::string>(1), toast);
+        } else {
+            ASSERT_THAT(notices("notifyPhoneCodeLoginSuccess", 1), SizeIs(1));
+            EXPECT_EQ(notices("notifyPhoneCodeLoginSuccess", 1)[0].Argument<std::string>(0), data);
+        }
+    }
+    EXPECT_EQ(SDKAuthImplement::Instance().GetPlatformInitParameter(Platform::Android)->Platform, Platform::Phone);
 }
 
 } // namespace

@@ -146,15 +146,20 @@ TEST_F(SocialLogin, EachFacebookFailureReachesTheGameOnce) {
     const std::tuple<Outcome, Code, std::string> cases[] = {
         {Outcome::Cancel, Code::AUTH_USER_CANCEL, "user canceled"},
         {Outcome::Fail, Code::AUTH_THIRD_CHANNEL_LOGIN_ERROR, "FB normal login, Unknown error=The Facebook app"},
+        {Outcome::Empty, Code::AUTH_THIRD_CHANNEL_LOGIN_ERROR, "FB normal login, Unknown error="},
         {Outcome::Twice, Code::AUTH_SUCCESS, ""},
     };
     for (const auto& [outcome, expected, text] : cases) {
         Facebook().Script(outcome);
         Facebook().LogOut();
+        const std::string before = Login::Proxy::P(Platform::Facebook)->Token();
         const auto [code, message] =
             AskAuth([](AuthCallBack done) { SDKAuth::InitAndLoginV3(Param(Platform::Facebook), done, false); });
         EXPECT_EQ(code, expected) << message;
         EXPECT_THAT(message, HasSubstr(text));
+        if (expected != Code::AUTH_SUCCESS) {
+            EXPECT_EQ(Login::Proxy::P(Platform::Facebook)->Token(), before) << "a failed login keeps the last token";
+        }
     }
 
     // A good Facebook login that the account service cannot take.

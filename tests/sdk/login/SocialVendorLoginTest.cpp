@@ -1,6 +1,7 @@
 #include "ChannelLoginTest.h"
 
 #include "base/codec/Json.h"
+#include "base/text/Format.h"
 #include "host/simulated/java/Script.h"
 #include "host/simulated/studio/LoginWrappers.h"
 #include "host/simulated/vendors/SignIn.h"
@@ -111,12 +112,32 @@ TEST_F(VendorLogin, EveryDiscordFailureReachesTheGameOnce) {
         EXPECT_EQ(heard[0].Code, each.Expected) << each.Name << ": " << heard[0].Message;
         EXPECT_THAT(heard[0].Message, HasSubstr(each.Message)) << each.Name;
     }
+    EXPECT_TRUE(Logged("DSS Log: Error - rate limited"));
 
     ScriptDiscord({});
     Server().Stop();
     const auto dead = LogIn(Param(Platform::Discord, DiscordAppId));
     ASSERT_THAT(dead, SizeIs(1));
     EXPECT_EQ(dead[0].Code, Code::AUTH_THIRD_CHANNEL_LOGIN_ERROR) << dead[0].Message;
+}
+
+TEST_F(VendorLogin, ADiscordLoginStartedAgainStillHearsTheFirstAuthorisation) {
+    SDKAuthImplement::Instance().mInitializeed =
+        SDKAuthImplement::InitParameters{{Platform::Discord, Param(Platform::Discord, DiscordAppId)}};
+    ASSERT_EQ(Hear([](Login::LoginCallBack cb) { SDKLogin::Init(Platform::Discord, cb); }).at(0).Code, ResultCode::OK);
+    ScriptDiscord({.Held = true});
+    auto heard = std::make_shared<std::vector<std::string>>();
+    for (const std::string which : {"first", "second"}) {
+        SDKLogin::Login(Platform::Discord, [heard, which](ResultCode code, const std::string&, const Base::Value&) {
+            heard->push_back(which + " " + Base::ToText(code));
+        });
+    }
+    Simulated::Discord::Instance()->AnswerHeld();
+    for (int drain = 0; drain < 300 && heard->size() < 2; ++drain) {
+        Settle();
+    }
+    Settle();
+    EXPECT_THAT(*heard, testing::UnorderedElementsAre("first OK", "second OK"));
 }
 
 TEST_F(VendorLogin, AnUnusableDiscordExchangeKeepsTheLastLogin) {
@@ -227,6 +248,17 @@ TEST_F(VendorLogin, ThePartnerLogsInWithItsAppKey) {
     EXPECT_EQ(authorize.Field("user"), "quolba:qb-5");
     EXPECT_EQ(authorize.Field("password"), "qb-token-5");
     ExpectNoSecretsLeaked();
+
+    // A wrapper that throws is answered with its own message.
+    for (const char* method : {"login", "logout"}) {
+        Simulated::ScriptFailure(Simulated::QuolbaClass, method, "the partner SDK is gone");
+    }
+    for (const auto& call : std::vector<std::function<void(Login::LoginCallBack)>>{
+             [](Login::LoginCallBack cb) { SDKLogin::Login(Platform::Quolba, cb); },
+             [](Login::LoginCallBack cb) { SDKLogin::Logout(Platform::Quolba, cb); }}) {
+        EXPECT_THAT(Hear(call), ElementsAre(testing::Field(&Testing::Heard::Message,
+                                                           "java.lang.RuntimeException: the partner SDK is gone")));
+    }
 }
 
 TEST_F(VendorLogin, ThePartnerLoginBeforeItsWrapperStartsAnswersAnError) {

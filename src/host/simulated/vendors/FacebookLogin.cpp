@@ -90,6 +90,8 @@ void FacebookLogin::Finish(std::function<void(const LoginResult&)> onResult, boo
             case Outcome::Fail:
                 result.Error = "The Facebook app is not reachable.";
                 break;
+            case Outcome::Empty:
+                break;
             case Outcome::Twice:
                 answers = 2;
                 [[fallthrough]];

@@ -10,7 +10,8 @@ namespace Simulated {
 /// A Facebook account that logs in when asked. Every answer comes on a worker, once, unless scripted otherwise.
 class FacebookLogin final : public Vendors::FacebookLogin, public VendorStandIn<FacebookLogin> {
 public:
-    enum class Outcome { Success, Cancel, Fail, Twice, Never };
+    /// Empty answers with neither a token nor an error, as a broken SDK may.
+    enum class Outcome { Success, Cancel, Fail, Twice, Never, Empty };
 
     /// Logged out, with the default account, one app id and no calls noted.
     void Reset();

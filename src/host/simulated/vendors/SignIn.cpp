@@ -7,7 +7,7 @@
 namespace Simulated {
 namespace {
 
-/// Runs `answer` on a worker as often as scripted; the stand-in of the client stays alive until then.
+/// Runs `answer` on a worker as often as scripted.
 void Repeat(const Repeats& times, const std::function<void()>& answer) {
     for (int i = 0; i < times.Answers; ++i) {
         DeviceThreads::PostToWorker(answer);
@@ -32,7 +32,12 @@ public:
                    std::function<void(const Vendors::Discord::Result&, const std::string&, const std::string&)>
                        callback) override {
         Discord::Instance()->Authorized(args);
-        Repeat(m_Script.Times, [self = shared_from_this(), callback] {
+        // Like Discord's own, a client that nobody keeps alive any more answers nothing.
+        const auto answer = [weak = weak_from_this(), callback] {
+            const auto self = weak.lock();
+            if (!self) {
+                return;
+            }
             if (self->m_Status) {
                 self->m_Status(self->m_Script.Outcome.Successful ? "Ready" : "Disconnected",
                                self->m_Script.Outcome.Error, self->m_Script.Outcome.Successful ? 0 : 4);
@@ -42,7 +47,11 @@ public:
             }
             callback(self->m_Script.Outcome, self->m_Script.Outcome.Successful ? self->m_Script.Code : "",
                      self->m_Script.RedirectUri);
-        });
+        };
+        if (m_Script.Held) {
+            return Discord::Instance()->Hold([times = m_Script.Times, answer] { Repeat(times, answer); });
+        }
+        Repeat(m_Script.Times, answer);
     }
 
 private:
@@ -56,6 +65,14 @@ private:
 
 std::shared_ptr<Vendors::Discord::Client> Discord::CreateClient() {
     return std::make_shared<DiscordClient>(Next.Read());
+}
+
+void Discord::AnswerHeld() {
+    std::vector<std::function<void()>> held;
+    m_Held.Edit([&](auto& waiting) { held.swap(waiting); });
+    for (const auto& answer : held) {
+        answer();
+    }
 }
 
 void Line::SetupSDK(const std::string& channelId, const std::string& universalLink) {

@@ -22,6 +22,8 @@ public:
         std::string Code = "discord-auth-code";
         std::string RedirectUri = "discord-1234://authorize";
         Repeats Times;
+        /// The answers wait for AnswerHeld, as while the player takes their time in Discord's window.
+        bool Held = false;
     };
 
     /// The answer of every authorisation from now on.
@@ -31,6 +33,14 @@ public:
     void Authorized(const AuthorizationArgs& args) {
         Note("Authorize", args.ClientId, args.Scopes, args.CodeChallenge);
     }
+    void Hold(std::function<void()> answer) {
+        m_Held.Edit([&](auto& held) { held.push_back(std::move(answer)); });
+    }
+    /// Sends the answers held so far.
+    void AnswerHeld();
+
+private:
+    Engine::Guarded<std::vector<std::function<void()>>> m_Held;
 };
 
 class Line final : public Vendors::Line, public VendorStandIn<Line> {

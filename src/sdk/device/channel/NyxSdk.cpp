@@ -1,8 +1,6 @@
 #include "sdk/device/channel/NyxSdk.h"
 
 #include "base/Immortal.h"
-#include "base/reflect/Type.h"
-#include "base/text/Parse.h"
 #include "base/text/Strings.h"
 #include "platform/engine/Guarded.h"
 #include "platform/java/Proxy.h"
@@ -79,15 +77,6 @@ void CallWithActivity(NyxSdk::Action action, const Args&... arguments) {
     }
 }
 
-/// By its exact name or its number.
-Platform ParsePlatform(const std::string& text) {
-    const std::optional<int> number = Base::TryParse<int>(text);
-    const std::string name = number ? Reflect::EnumName(static_cast<Platform>(*number)) : text;
-    const auto& members = Reflect::TypeOf<Platform>().Enumerators();
-    const auto found = std::ranges::find(members, name, &Reflect::Enumerator::Name);
-    return found != members.end() ? static_cast<Platform>(found->Number) : Platform::Unknown;
-}
-
 std::string ListenerInterface(const char* name) {
     return std::string("com.nyx.framework.listener.") + name;
 }
@@ -156,7 +145,7 @@ Platform NyxSdk::GetPlatformFromCcn(Platform def) {
     }
     if (name == InternalChannel) {
         const Base::Value info = PlainJSON::Deserialize(ReadText("getLoginExtraInfo"));
-        return ParsePlatform(PlainJSON::SafeGetString(info, "login_type"));
+        return Login::ParsePlatform(PlainJSON::SafeGetString(info, "login_type")).value_or(Platform::Unknown);
     }
     NYX_LOG("Fail parser ccn value 2 platform which not defined." + name);
     return def;
