@@ -84,6 +84,52 @@ TEST_F(StoreLogin, PlayGamesFailuresNameTheirStep) {
     EXPECT_TRUE(Login::Proxy::P(Platform::GooglePlayGames)->Token().empty());
 }
 
+TEST_F(StoreLogin, PlayGamesAnswersOnceWhenItsWrapperAnswersTwiceOrFailsBetweenItsSteps) {
+    Use(Param(Platform::GooglePlayGames));
+    const auto twice = [](const std::string& data) {
+        return [data](const Java::Object&, const Java::Object& callback) {
+            for (int answer = 0; answer < 2; ++answer) {
+                callback.Call("OnAndroidNativeCallback", 2000, std::string("OK"), data);
+            }
+            return true;
+        };
+    };
+    Simulated::Script(Simulated::PlayGamesSignInClass, "init",
+                      [](const Java::Object&, const std::optional<std::string>&, const Java::Object& callback) {
+                          callback.Call("OnAndroidNativeCallback", 2000, std::string("first"), std::string());
+                          callback.Call("OnAndroidNativeCallback", 2001, std::string("second"), std::string());
+                      });
+    const auto init = Hear([](Login::LoginCallBack cb) { SDKLogin::Init(Platform::GooglePlayGames, cb); });
+    ASSERT_THAT(init, SizeIs(1));
+    EXPECT_EQ(init[0].Message, "first");
+
+    Simulated::Script(Simulated::PlayGamesSignInClass, "requestServerSideAccess",
+                      [](const Java::Object&, bool, const Java::Object& callback) {
+                          for (int answer = 0; answer < 2; ++answer) {
+                              callback.Call("OnAndroidNativeCallback", 2000, std::string("OK"),
+                                            std::string(Simulated::PlayGamesAuthCode));
+                          }
+                          return true;
+                      });
+    Simulated::Script(Simulated::PlayGamesSignInClass, "loadCurrentPlayer", twice(R"({"id":"g-twice"})"));
+    auto heard = Hear([](Login::LoginCallBack cb) { SDKLogin::Login(Platform::GooglePlayGames, cb); });
+    ASSERT_THAT(heard, SizeIs(1));
+    EXPECT_EQ(heard[0].Code, ResultCode::OK);
+    EXPECT_THAT(Simulated::Calls(Simulated::PlayGamesSignInClass, "loadCurrentPlayer"), SizeIs(1));
+    EXPECT_EQ(Login::Proxy::P(Platform::GooglePlayGames)->UserId(), "g-twice");
+
+    // The player cannot be loaded after the auth code came: the login ends with the failure, once.
+    Simulated::ScriptFailure(Simulated::PlayGamesSignInClass, "loadCurrentPlayer", "no activity");
+    heard = Hear([](Login::LoginCallBack cb) { SDKLogin::Login(Platform::GooglePlayGames, cb); });
+    ASSERT_THAT(heard, SizeIs(1));
+    EXPECT_EQ(heard[0].Code, ResultCode::Error);
+    EXPECT_THAT(heard[0].Message, testing::StartsWith("success=False errorCode=2009 errMsg="));
+    EXPECT_THAT(heard[0].Message, testing::HasSubstr("no activity"));
+    for (const char* method : {"init", "requestServerSideAccess", "loadCurrentPlayer"}) {
+        Simulated::Unscript(Simulated::PlayGamesSignInClass, method);
+    }
+}
+
 TEST_F(StoreLogin, HuaweiIsKnownByItsMailAndAppId) {
     Simulated::ScriptWrapper(Simulated::Wrapper::Huawei, {.Answers = 2});
     const auto heard = LogIn(Param(Platform::HuaweiHms, "10086"));
