@@ -139,6 +139,13 @@ TEST_F(StoreLogin, HuaweiIsKnownByItsMailAndAppId) {
     EXPECT_EQ(authorize.Field("user"), "huaweihms:ann@example.com_10086");
     EXPECT_EQ(authorize.Field("password"), R"({"id_token":"hms-id-token","authorization_code":"hms-auth-code"})");
     ExpectNoSecretsLeaked();
+    const std::string log = DayLog();
+    const std::string collected =
+        Base::Json::Write(Base::Value(Services().Reports())) + Base::Json::Write(Base::Value(Services().KeySteps()));
+    for (const char* secret : {"hms-id-token", "hms-auth-code"}) {
+        EXPECT_EQ(log.find(secret), std::string::npos) << secret;
+        EXPECT_EQ(collected.find(secret), std::string::npos) << secret;
+    }
 
     Simulated::ScriptWrapper(Simulated::Wrapper::Huawei, {.Email = ""});
     ASSERT_EQ(Hear([](Login::LoginCallBack cb) { SDKLogin::Login(Platform::HuaweiHms, cb); }).at(0).Code,
