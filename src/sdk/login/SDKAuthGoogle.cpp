@@ -77,6 +77,8 @@ void SDKAuthGoogle::Init(LoginCallBack cb, const std::string& clientId, const st
     NYX_LOG("Google Login init.");
     mClientId = clientId;
     mInitCallback = Login::Once(std::move(cb));
+    // Answers through a copy: the caller may start again from its answer, which replaces the kept callback.
+    const LoginCallBack answer = mInitCallback;
     auto& engine = SDKAuthImplement::Instance();
     if (const auto param = engine.GetPlatformInitParameter(Platform::GooglePlusV3)) {
         mClientSecret = ArgText(param->Args, "ClientSecret");
@@ -89,7 +91,7 @@ void SDKAuthGoogle::Init(LoginCallBack cb, const std::string& clientId, const st
     if (mClientId.empty()) {
         // Without a client id the user id could not name the app, and the account service would refuse it.
         NYX_ERROR("Google Auth NativeInit error.e=no client id");
-        return mInitCallback(ResultCode::Error, "Google login init, client id is empty.", "");
+        return answer(ResultCode::Error, "Google login init, client id is empty.", "");
     }
     NYX_LOG("SDKAuthGoogle Init");
     try {
@@ -99,7 +101,7 @@ void SDKAuthGoogle::Init(LoginCallBack cb, const std::string& clientId, const st
             NYX_LOG("SDKAuthGoogle Init: no wrapper, the sign-in runs in the browser");
             m_InBrowser = true;
             isInit = true;
-            return mInitCallback(ResultCode::OK, "Google browser sign-in ready.", "");
+            return answer(ResultCode::OK, "Google browser sign-in ready.", "");
         }
     }
     try {
@@ -107,7 +109,7 @@ void SDKAuthGoogle::Init(LoginCallBack cb, const std::string& clientId, const st
                                           Java::Object(std::make_shared<NYXGLoginListener>()));
     } catch (const std::exception& error) {
         NYX_ERROR("Google Auth NativeInit error.e={0}", error.what());
-        mInitCallback(ResultCode::Error, std::string("Google Auth NativeInit error.e=") + error.what(), "");
+        answer(ResultCode::Error, std::string("Google Auth NativeInit error.e=") + error.what(), "");
     }
 }
 
@@ -221,8 +223,8 @@ void SDKAuthGoogle::onInitResult(bool success, const std::string& message, const
     NYX_LOG("SDKAuthGoogle onInitResult:{0}", success ? "True" : "False");
     isInit = success;
     NyxThreadMgr::RunInMainThread([this, success, message, data] {
-        if (mInitCallback) {
-            mInitCallback(success ? ResultCode::OK : ResultCode::Error, message, data);
+        if (const LoginCallBack answer = mInitCallback) {
+            answer(success ? ResultCode::OK : ResultCode::Error, message, data);
         }
     });
 }
@@ -269,8 +271,8 @@ void SDKAuthGoogle::onLoginResult(int loginResult, const std::string& id, const 
 void SDKAuthGoogle::onLogoutResult(bool success, const std::string& data) {
     NYX_LOG("SDKAuthGoogle onLogoutResult:{0}", success ? "True" : "False");
     NyxThreadMgr::RunInMainThread([this, success, data] {
-        if (mLogoutCallback) {
-            mLogoutCallback(success ? ResultCode::OK : ResultCode::Error, data, "");
+        if (const LoginCallBack answer = mLogoutCallback) {
+            answer(success ? ResultCode::OK : ResultCode::Error, data, "");
         }
     });
 }

@@ -295,6 +295,39 @@ TEST_F(SocialLogin, AGoogleSignInWithoutItsClientOrItsWrapperAnswersAnError) {
     wrapper.RemoveOverrides("Login");
 }
 
+TEST_F(SocialLogin, AGoogleCallerMayStartAgainFromItsAnswer) {
+    ASSERT_TRUE(StartSdk().Success);
+    SDKAuthImplement::Instance().Extension = Base::Value();
+    Login::Proxy& google = *Login::Proxy::P(Platform::GooglePlusV3);
+    auto heard = std::make_shared<std::vector<std::string>>();
+    // Each answer starts the next step on the channel itself, then goes on using what it holds: the answer at once of
+    // a missing client id, then those of the wrapper's initialisation and sign-out, which come later.
+    google.Init(
+        [&google, heard](ResultCode, const std::string& first, const Base::Value&) {
+            google.Init(
+                [&google, heard](ResultCode, const std::string& second, const Base::Value&) {
+                    google.Logout([&google, heard](ResultCode, const std::string& third, const Base::Value&) {
+                        google.Logout([heard](ResultCode, const std::string& fourth, const Base::Value&) {
+                            heard->push_back(fourth);
+                        });
+                        heard->push_back(third);
+                    });
+                    heard->push_back(second);
+                },
+                "web-7", "", false);
+            heard->push_back(first);
+        },
+        "", "", false);
+    StepUntil(
+        [&] {
+            Settle();
+            return heard->size() == 4;
+        },
+        10);
+    EXPECT_THAT(*heard, testing::ElementsAre("Google login init, client id is empty.", "Google sign-in ready.",
+                                             "Signed out.", "Signed out."));
+}
+
 TEST_F(SocialLogin, NoChannelTokenReachesALogACollectorRecordOrAPlainFile) {
     EnableLogs();
     Services().SetSwitch("enable_log", true);
