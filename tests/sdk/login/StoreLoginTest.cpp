@@ -3,10 +3,15 @@
 #include "base/codec/Json.h"
 #include "base/text/Format.h"
 #include "host/simulated/java/Script.h"
+#include "host/simulated/studio/GlobalChannel.h"
 #include "host/simulated/studio/LoginWrappers.h"
 #include "host/simulated/studio/PlayGames.h"
+#include "platform/engine/Preferences.h"
 #include "sdk/account/SDKAuthImplement.h"
 #include "sdk/core/collector/UploadLogUtil.h"
+#include "sdk/device/channel/SDKAuthParameterTool.h"
+#include "sdk/login/AMLoginProxy.h"
+#include "sdk/login/AndroidGlobalLogin.h"
 #include "sdk/login/GooglePlayGamesLogin.h"
 #include "sdk/login/HmsLoginProxy.h"
 #include "sdk/login/SDKLogin.h"
@@ -128,6 +133,42 @@ TEST_F(StoreLogin, PlayGamesAnswersOnceWhenItsWrapperAnswersTwiceOrFailsBetweenI
     for (const char* method : {"init", "requestServerSideAccess", "loadCurrentPlayer"}) {
         Simulated::Unscript(Simulated::PlayGamesSignInClass, method);
     }
+}
+
+TEST_F(StoreLogin, PlayGamesHearsItsClientIdFromTheGlobalChannelAndTheAutomaticBind) {
+    AndroidGlobalLogin::BootstrapInit();
+    AMLoginProxy::BootstrapInit();
+    Simulated::SetGlobalCustomParam(AndroidGlobalLogin::GOOGLE_PLAY_GAMES_CLIENT_ID, "pgs-7");
+    const auto initialised = [] { return Simulated::Calls(Simulated::PlayGamesSignInClass, "init"); };
+
+    // The global channel logs in again with the platform it remembers.
+    Engine::Preferences::SetString(AndroidGlobalLogin::PREFS_LAST_KEY_PLATFORM, "GooglePlayGames");
+    const auto heard = LogIn(std::make_shared<SDKAuthInitparameter>(SDKAuthInitparameter{
+        .Platform = Platform::AndroidGlobal, .Account = "device-1@q9", .Password = "pw-device-1", .Udid = "udid-1"}));
+    ASSERT_THAT(heard, SizeIs(1));
+    EXPECT_EQ(heard[0].Code, Code::AUTH_SUCCESS) << heard[0].Message;
+    ASSERT_THAT(initialised(), SizeIs(1));
+    EXPECT_EQ(initialised()[0].Argument<std::string>(1), R"({"id":"pgs-7"})");
+
+    // A first anonymous login of the installation binds Play Games by itself.
+    Engine::Preferences::SetString("isNyxFirstInstall", "");
+    SDKAuthParameterTool::SetValue(std::string("AutoBindingWithGooglePlayGames"), "true");
+    SDKAuthParameterTool::SetValue(std::string(AndroidGlobalLogin::GOOGLE_PLAY_GAMES_CLIENT_ID), "pgs-7");
+    EXPECT_EQ(LogIn(std::make_shared<SDKAuthInitparameter>(SDKAuthInitparameter{.Platform = Platform::Anonymous,
+                                                                                .Account = "device-1@q9",
+                                                                                .Password = "pw-device-1",
+                                                                                .Udid = "udid-1"}))
+                  .at(0)
+                  .Code,
+              Code::AUTH_SUCCESS);
+    StepUntil(
+        [&] {
+            Settle();
+            return initialised().size() == 2;
+        },
+        10);
+    ASSERT_THAT(initialised(), SizeIs(2));
+    EXPECT_EQ(Base::Json::Parse(initialised()[1].Argument<std::string>(1))["id"], Base::Value("pgs-7"));
 }
 
 TEST_F(StoreLogin, HuaweiIsKnownByItsMailAndAppId) {
