@@ -45,9 +45,8 @@ Java::Object WechatLoginProxy::WechatSDK() {
 Java::Object WechatLoginProxy::EngineActivity() {
     if (!m_ActivityRead) {
         m_ActivityRead = true;
-        try {
-            _engineActivity = CommonUtil::GetAndroidCurrentActivity();
-        } catch (const std::exception&) {
+        _engineActivity = CommonUtil::GetAndroidCurrentActivity();
+        if (!_engineActivity) {
             NYX_WARNING("mEngineActivity error!");
         }
     }

@@ -15,6 +15,7 @@
 #include "sdk/login/GooglePlayGamesLogin.h"
 #include "sdk/login/HmsLoginProxy.h"
 #include "sdk/login/SDKLogin.h"
+#include "sdk/login/WechatLoginProxy.h"
 
 namespace NYX {
 namespace {
@@ -208,6 +209,24 @@ TEST_F(StoreLogin, HuaweiIsKnownByItsMailAndAppId) {
     EXPECT_EQ(
         Hear([](Login::LoginCallBack cb) { SDKLogin::RefreshAccessToken(Platform::HuaweiHms, cb); }).at(0).Message,
         "Not support refresh token.");
+}
+
+TEST_F(StoreLogin, HuaweiAndWechatNameAMissingActivityAndStillAskTheirWrapper) {
+    WechatLoginProxy::BootstrapInit();
+    Configure({.Platform = Platform::HuaweiHms, .AppId = "10086"});
+    Configure({.Platform = Platform::OpenWeixin, .Udid = "udid-1", .AppId = "wx-app-1"});
+    Java::Registry::SetActivity(nullptr);
+    for (const Platform platform : {Platform::HuaweiHms, Platform::OpenWeixin}) {
+        EXPECT_THAT(Hear([platform](Login::LoginCallBack cb) { SDKLogin::Init(platform, cb); }), SizeIs(1));
+    }
+    EXPECT_THAT(Simulated::Calls(Simulated::HmsClass, "initialize"), SizeIs(1));
+    const std::string log = DayLog();
+    size_t named = 0;
+    for (size_t at = log.find("mEngineActivity error!"); at != std::string::npos;
+         at = log.find("mEngineActivity error!", at + 1)) {
+        ++named;
+    }
+    EXPECT_EQ(named, 2u);
 }
 
 TEST_F(StoreLogin, HuaweisExitEventsReachTheExitCallback) {
