@@ -1,6 +1,7 @@
 #include "sdk/login/SDKAuthGoogle.h"
 
 #include "platform/java/Proxy.h"
+#include "sdk/account/AuthV3CallbackCode.h"
 #include "sdk/account/SDKAuth.h"
 #include "sdk/account/SDKAuthImplement.h"
 #include "sdk/core/GlobalUtil.h"
@@ -85,8 +86,9 @@ void SDKAuthGoogle::Init(LoginCallBack cb, const std::string& clientId, const st
         mUrlScheme = ArgText(param->Args, "UrlScheme");
         mRedirectURL = param->RedirectURL;
     }
-    if (mClientId.empty() && !engine.Extension.IsNull()) {
-        mClientId = engine.Extension.AsText();
+    if (mClientId.empty()) {
+        // The game hands the Extension over as any value; its text form names the client.
+        mClientId = DataText(engine.Extension);
     }
     if (mClientId.empty()) {
         // Without a client id the user id could not name the app, and the account service would refuse it.

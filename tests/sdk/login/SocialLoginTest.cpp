@@ -281,6 +281,10 @@ TEST_F(SocialLogin, AGoogleSignInWithoutItsClientOrItsWrapperAnswersAnError) {
     SDKAuthImplement::Instance().Extension = Base::Value();
     EXPECT_EQ(AskChannel([](auto cb) { SDKLogin::Init(Platform::GooglePlusV3, cb); }).Text,
               "Error Google login init, client id is empty.");
+    // An Extension of another kind than text still names the client by its text.
+    SDKAuthImplement::Instance().Extension = Base::Value(int64_t{4242});
+    EXPECT_EQ(AskChannel([](auto cb) { SDKLogin::Init(Platform::GooglePlusV3, cb); }).Text, "OK Google sign-in ready.");
+    EXPECT_EQ(Simulated::GoogleSignInCalls().back(), "Initialize 4242");
 
     Simulated::SetGoogleInitSucceeds(false);
     EXPECT_EQ(AskChannel([](auto cb) { SDKLogin::Init(Platform::GooglePlusV3, cb, "web-7"); }).Text,
