@@ -15,6 +15,7 @@
 #include "sdk/core/util/ReflectionUtils.h"
 #include "sdk/device/channel/NyxSdk.h"
 #include "sdk/device/channel/SDKAuthParameterTool.h"
+#include "sdk/login/GooglePlayGamesLogin.h"
 #include "sdk/login/Proxy.h"
 #include "sdk/login/SDKLogin.h"
 
@@ -385,7 +386,7 @@ void SDKAuthImplement::CheckAutoBindingWithGooglePlayGames() {
     const auto channel = GetChannelPlatformInitParameter();
     auto param = channel ? channel : std::make_shared<SDKAuthInitparameter>();
     param->Platform = Platform::GooglePlayGames;
-    param->Args.Set("client_id", clientId);
+    param->Args = GooglePlayGamesLoginArgs(param->Args).SetClientId(clientId).Entries();
     SDKAuth::BindAccountV3(param, [](Code code, const std::string& message, const Base::Value& data) {
         NYX_LOG("Finish auto bind GooglePlayGames while handle Anonymous auth result.{0} {1} {2}", CodeName(code),
                 message, DataText(data));

@@ -1,5 +1,6 @@
 #include "sdk/login/AndroidGooglePlayGames.h"
 
+#include "base/Exception.h"
 #include "base/text/Strings.h"
 #include "sdk/core/Codes.h"
 #include "sdk/core/json/PlainJSON.h"
@@ -41,25 +42,40 @@ void AndroidGooglePlayGames::LoadCurrentPlayer(OnNyxSDKFinish<std::string> callb
 }
 
 void AndroidGooglePlayGames::Login(OnNyxSDKFinish<Base::ValueMap> callback) const {
-    RequestServerSideAccess(
-        false, [self = *this, callback](bool success, int code, const std::string& message, const std::string& data) {
-            const std::string authCode = success && code == Codes::CODE_SUCCEED ? data : "";
-            if (Base::IsBlank(authCode)) {
-                NYX_LOG("Fail login google play games while server side access requested none.");
-                return callback(success, code, message, {});
-            }
-            NYX_LOG("Finish request server sidle access before login google play games.");
-            self.LoadCurrentPlayer([callback, authCode](bool loaded, int loadCode, const std::string& loadMessage,
-                                                        const std::string& player) {
-                NYX_LOG("Finish load current player while login google play games.");
-                Base::ValueMap result{{"token", authCode}};
-                const std::optional<Base::ValueMap> fields = CommonUtil::String2dict(player);
-                const Base::Value* id = fields ? fields->Find("id") : nullptr;
-                result.Set("id",
-                           id && !id->IsNull() ? Base::Value(PlainJSON::SafeGetString(*fields, "id")) : Base::Value());
-                callback(loaded, loadCode, loadMessage, result);
-            });
-        });
+    // The wrapper may answer a step twice: only its first answer goes on, so that the player is loaded once.
+    RequestServerSideAccess(false, [self = *this, callback, asked = std::make_shared<bool>(false)](
+                                       bool success, int code, const std::string& message, const std::string& data) {
+        if (std::exchange(*asked, true)) {
+            return;
+        }
+        const std::string authCode = success && code == Codes::CODE_SUCCEED ? data : "";
+        if (Base::IsBlank(authCode)) {
+            NYX_LOG("Fail login google play games while server side access requested none.");
+            return callback(success, code, message, {});
+        }
+        NYX_LOG("Finish request server sidle access before login google play games.");
+        try {
+            self.LoadCurrentPlayer(
+                [callback, authCode, answered = std::make_shared<bool>(false)](
+                    bool loaded, int loadCode, const std::string& loadMessage, const std::string& player) {
+                    if (std::exchange(*answered, true)) {
+                        return;
+                    }
+                    NYX_LOG("Finish load current player while login google play games.");
+                    Base::ValueMap result{{"token", authCode}};
+                    const std::optional<Base::ValueMap> fields = CommonUtil::String2dict(player);
+                    const Base::Value* id = fields ? fields->Find("id") : nullptr;
+                    result.Set("id", id && !id->IsNull() ? Base::Value(PlainJSON::SafeGetString(*fields, "id"))
+                                                         : Base::Value());
+                    callback(loaded, loadCode, loadMessage, result);
+                });
+        } catch (const std::exception& error) {
+            // The wrapper failed between its two steps: the login ends here rather than waiting for a player
+            // that will never be loaded.
+            NYX_ERROR("Fail load current player while login google play games. " + Base::Describe(error));
+            callback(false, Codes::CODE_EXCEPTION, Base::Describe(error), {});
+        }
+    });
 }
 
 } // namespace NYX

@@ -8,7 +8,6 @@
 #include "platform/java/Proxy.h"
 #include "sdk/account/SDKAuth.h"
 #include "sdk/account/SDKAuthImplement.h"
-#include "sdk/core/SDKSettings.h"
 #include "sdk/core/http/SDKCore.h"
 #include "sdk/core/json/PlainJSON.h"
 #include "sdk/core/log/LogUtil.h"
@@ -524,10 +523,7 @@ void AndroidLoginProxy::RefreshWechatAccessToken(Login::LoginCallBack cb) {
     if (refreshToken.empty()) {
         return Answer(cb, ResultCode::Error, "refreshToken is empty", "");
     }
-    const std::string url = std::string(Base::TrimEnd(SDKSettings::Current().WechatOAuthUrl, "/")) +
-                            "/sns/oauth2/refresh_token?appid=" + appId +
-                            "&grant_type=refresh_token&refresh_token=" + refreshToken;
-    SDKCore::Get(url, Names::ServerName::Auth,
+    SDKCore::Get(Login::Support::WechatRefreshUrl(appId, refreshToken), Names::ServerName::Auth,
                  [cb](bool success, const std::string& message, const std::optional<std::string>& content) {
                      const std::string text = content.value_or("");
                      if (!success) {

@@ -1,8 +1,11 @@
 #include "sdk/login/ChannelSupport.h"
 
+#include "base/text/Strings.h"
 #include "sdk/account/SDKAuthImplement.h"
+#include "sdk/core/SDKSettings.h"
 #include "sdk/core/json/PlainJSON.h"
 #include "sdk/core/runtime/NyxThreadMgr.h"
+#include "sdk/core/util/CommonUtil.h"
 
 namespace NYX::Login::Support {
 
@@ -28,6 +31,12 @@ std::shared_ptr<SDKAuthInitparameter> Settings(Platform platform) {
 
 std::string JsonText(const std::string& json, std::string_view key) {
     return PlainJSON::SafeGetString(PlainJSON::AsDictionary(PlainJSON::Deserialize(json)), key);
+}
+
+std::string WechatRefreshUrl(const std::string& appId, const std::string& refreshToken) {
+    return std::string(Base::TrimEnd(SDKSettings::Current().WechatOAuthUrl, "/")) +
+           "/sns/oauth2/refresh_token?appid=" + CommonUtil::UrlEncode(appId) +
+           "&grant_type=refresh_token&refresh_token=" + CommonUtil::UrlEncode(refreshToken);
 }
 
 } // namespace NYX::Login::Support

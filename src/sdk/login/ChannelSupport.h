@@ -21,6 +21,10 @@ void Post(LoginCallBack cb, ResultCode code, std::string msg, Base::Value data =
 /// The text under the key of a JSON text that holds an object; empty for anything else.
 [[nodiscard]] std::string JsonText(const std::string& json, std::string_view key);
 
+/// The WeChat OAuth service's renewal address (the setting WechatOAuthUrl) for the app and refresh token, each value
+/// encoded for the query.
+[[nodiscard]] std::string WechatRefreshUrl(const std::string& appId, const std::string& refreshToken);
+
 /// Registers the one instance of a channel, the first time only.
 template <class T>
 void RegisterOnce() {

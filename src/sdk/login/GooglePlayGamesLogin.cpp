@@ -7,6 +7,7 @@
 #include "sdk/core/json/PlainJSON.h"
 #include "sdk/core/log/LogUtil.h"
 #include "sdk/core/runtime/NyxThreadMgr.h"
+#include "sdk/login/OnceCallback.h"
 
 namespace NYX {
 namespace {
@@ -44,6 +45,8 @@ std::optional<AndroidGooglePlayGames> GooglePlayGamesLogin::Wrapper() {
 
 void GooglePlayGamesLogin::Init(Login::LoginCallBack cb, const std::string&, const std::string&, bool) {
     NYX_LOG("Google play games init.");
+    // The wrapper may answer a request twice; the caller hears the first answer only.
+    cb = Login::Once(std::move(cb));
     const auto wrapper = Wrapper();
     if (!wrapper) {
         return Answer(cb, ResultCode::Error, "Google play games is missing.", "");
@@ -61,6 +64,7 @@ void GooglePlayGamesLogin::Init(Login::LoginCallBack cb, const std::string&, con
 
 void GooglePlayGamesLogin::Login(Login::LoginCallBack cb, bool, const std::string&) {
     NYX_LOG("Google play games login.");
+    cb = Login::Once(std::move(cb));
     const auto wrapper = Wrapper();
     if (!wrapper) {
         return Answer(cb, ResultCode::Error, "Google play games is missing.", "");

@@ -42,12 +42,22 @@ void HmsLoginProxy::InitSDK(Login::ExitCallBack cb) {
         });
     }
     try {
-        Java::Class(WrapperClass).CallStatic("init", CommonUtil::GetAndroidCurrentActivity(), Java::Object(listener));
+        Java::Class(WrapperClass).CallStatic("init", EngineActivity(), Java::Object(listener));
     } catch (const std::exception& error) {
         if (cb) {
             cb(ResultCode::Error, Base::Describe(error));
         }
     }
+}
+
+Java::Object HmsLoginProxy::EngineActivity() {
+    if (!_engineActivity) {
+        _engineActivity = CommonUtil::GetAndroidCurrentActivity();
+        if (!_engineActivity) {
+            NYX_ERROR("mEngineActivity error!");
+        }
+    }
+    return _engineActivity;
 }
 
 Java::Object HmsLoginProxy::AuthListener() {
@@ -95,8 +105,7 @@ void HmsLoginProxy::Init(Login::LoginCallBack callBack, const std::string&, cons
     _initCallBack.Keep(std::move(callBack));
     _appId = Login::Support::Settings(mode)->AppId;
     try {
-        Java::Class(WrapperClass)
-            .CallStatic("initialize", CommonUtil::GetAndroidCurrentActivity(), "login", AuthListener());
+        Java::Class(WrapperClass).CallStatic("initialize", EngineActivity(), "login", AuthListener());
     } catch (const std::exception& error) {
         Answer(_initCallBack.Take(), ResultCode::Error, Base::Describe(error));
     }

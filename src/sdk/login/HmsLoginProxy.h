@@ -26,6 +26,8 @@ public:
     void GetUserInfoWithThirdChannel(Login::LoginCallBack, const Base::Value&) override {}
 
 private:
+    /// Read once; a missing activity is logged and read again next time.
+    Java::Object EngineActivity();
     Java::Object AuthListener();
     void Call(const char* method, Login::Support::Pending& pending);
     void OnLogin(int code, const std::string& message, const std::optional<std::string>& email,
@@ -35,6 +37,7 @@ private:
     Login::Support::Pending _loginCallBack;
     Login::Support::Pending _logoutCallBack;
     std::string _appId;
+    Java::Object _engineActivity;
     Java::Object mAuthListener;
 };
 

@@ -62,7 +62,8 @@ public:
     OneClickLoginArgs& SetAuthKey(const Text& v) { return Set(LABEL_AUTH_KEY, v); }
     OneClickLoginArgs& SetPrivacyLink(const Text& v) { return Set(LABEL_PRIVACY_LINK, v); }
     OneClickLoginArgs& SetPrivacyDefaultChecked(bool checked) {
-        AddValue(LABEL_PRIVACY_DEFAULT_CHECKED, checked ? "True" : "False", true);
+        // A JSON boolean, which is what the wrapper reads; the getter reads it back as text.
+        AddValue(LABEL_PRIVACY_DEFAULT_CHECKED, Base::Value(checked), true);
         return *this;
     }
     OneClickLoginArgs& SetAlertTitle(const Text& v) { return Set(LABEL_ALERT_TITLE, v); }

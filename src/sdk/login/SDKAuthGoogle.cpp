@@ -1,6 +1,7 @@
 #include "sdk/login/SDKAuthGoogle.h"
 
 #include "platform/java/Proxy.h"
+#include "sdk/account/AuthV3CallbackCode.h"
 #include "sdk/account/SDKAuth.h"
 #include "sdk/account/SDKAuthImplement.h"
 #include "sdk/core/GlobalUtil.h"
@@ -9,6 +10,7 @@
 #include "sdk/core/log/LogUtil.h"
 #include "sdk/core/runtime/NyxThreadMgr.h"
 #include "sdk/core/util/CommonUtil.h"
+#include "sdk/login/ChannelSupport.h"
 #include "sdk/login/OAuthCodeFlow.h"
 #include "sdk/login/OnceCallback.h"
 
@@ -57,11 +59,7 @@ std::string ArgText(const Base::ValueMap& args, const char* key) {
 } // namespace
 
 void SDKAuthGoogle::BootstrapInit() {
-    static const bool s_Registered = [] {
-        Register(std::make_shared<SDKAuthGoogle>());
-        return true;
-    }();
-    (void)s_Registered;
+    Login::Support::RegisterOnce<SDKAuthGoogle>();
 }
 
 Java::Object SDKAuthGoogle::Activity() {
@@ -80,19 +78,22 @@ void SDKAuthGoogle::Init(LoginCallBack cb, const std::string& clientId, const st
     NYX_LOG("Google Login init.");
     mClientId = clientId;
     mInitCallback = Login::Once(std::move(cb));
+    // Answers through a copy: the caller may start again from its answer, which replaces the kept callback.
+    const LoginCallBack answer = mInitCallback;
     auto& engine = SDKAuthImplement::Instance();
     if (const auto param = engine.GetPlatformInitParameter(Platform::GooglePlusV3)) {
         mClientSecret = ArgText(param->Args, "ClientSecret");
         mUrlScheme = ArgText(param->Args, "UrlScheme");
         mRedirectURL = param->RedirectURL;
     }
-    if (mClientId.empty() && !engine.Extension.IsNull()) {
-        mClientId = engine.Extension.AsText();
+    if (mClientId.empty()) {
+        // The game hands the Extension over as any value; its text form names the client.
+        mClientId = DataText(engine.Extension);
     }
     if (mClientId.empty()) {
         // Without a client id the user id could not name the app, and the account service would refuse it.
         NYX_ERROR("Google Auth NativeInit error.e=no client id");
-        return mInitCallback(ResultCode::Error, "Google login init, client id is empty.", "");
+        return answer(ResultCode::Error, "Google login init, client id is empty.", "");
     }
     NYX_LOG("SDKAuthGoogle Init");
     try {
@@ -102,7 +103,7 @@ void SDKAuthGoogle::Init(LoginCallBack cb, const std::string& clientId, const st
             NYX_LOG("SDKAuthGoogle Init: no wrapper, the sign-in runs in the browser");
             m_InBrowser = true;
             isInit = true;
-            return mInitCallback(ResultCode::OK, "Google browser sign-in ready.", "");
+            return answer(ResultCode::OK, "Google browser sign-in ready.", "");
         }
     }
     try {
@@ -110,7 +111,7 @@ void SDKAuthGoogle::Init(LoginCallBack cb, const std::string& clientId, const st
                                           Java::Object(std::make_shared<NYXGLoginListener>()));
     } catch (const std::exception& error) {
         NYX_ERROR("Google Auth NativeInit error.e={0}", error.what());
-        mInitCallback(ResultCode::Error, std::string("Google Auth NativeInit error.e=") + error.what(), "");
+        answer(ResultCode::Error, std::string("Google Auth NativeInit error.e=") + error.what(), "");
     }
 }
 
@@ -153,6 +154,10 @@ void SDKAuthGoogle::Logout(LoginCallBack cb) {
     mLogoutCallback = cb;
     mToken.clear();
     mUserId.clear();
+    if (m_InBrowser) {
+        // A browser sign-in keeps nothing at the provider to sign out of: forgetting the pair is the whole logout.
+        return cb(ResultCode::OK, "success", "");
+    }
     NYX_LOG("SDKAuthGoogle Logout");
     try {
         Java::Class(JavaClass).CallStatic("Logout");
@@ -220,8 +225,8 @@ void SDKAuthGoogle::onInitResult(bool success, const std::string& message, const
     NYX_LOG("SDKAuthGoogle onInitResult:{0}", success ? "True" : "False");
     isInit = success;
     NyxThreadMgr::RunInMainThread([this, success, message, data] {
-        if (mInitCallback) {
-            mInitCallback(success ? ResultCode::OK : ResultCode::Error, message, data);
+        if (const LoginCallBack answer = mInitCallback) {
+            answer(success ? ResultCode::OK : ResultCode::Error, message, data);
         }
     });
 }
@@ -268,8 +273,8 @@ void SDKAuthGoogle::onLoginResult(int loginResult, const std::string& id, const 
 void SDKAuthGoogle::onLogoutResult(bool success, const std::string& data) {
     NYX_LOG("SDKAuthGoogle onLogoutResult:{0}", success ? "True" : "False");
     NyxThreadMgr::RunInMainThread([this, success, data] {
-        if (mLogoutCallback) {
-            mLogoutCallback(success ? ResultCode::OK : ResultCode::Error, data, "");
+        if (const LoginCallBack answer = mLogoutCallback) {
+            answer(success ? ResultCode::OK : ResultCode::Error, data, "");
         }
     });
 }

@@ -5,7 +5,6 @@
 #include "platform/java/Proxy.h"
 #include "sdk/account/AuthV3CallbackCode.h"
 #include "sdk/account/SDKAuthImplement.h"
-#include "sdk/core/SDKSettings.h"
 #include "sdk/core/http/SDKCore.h"
 #include "sdk/core/log/LogUtil.h"
 #include "sdk/core/names/Names.h"
@@ -46,9 +45,8 @@ Java::Object WechatLoginProxy::WechatSDK() {
 Java::Object WechatLoginProxy::EngineActivity() {
     if (!m_ActivityRead) {
         m_ActivityRead = true;
-        try {
-            _engineActivity = CommonUtil::GetAndroidCurrentActivity();
-        } catch (const std::exception&) {
+        _engineActivity = CommonUtil::GetAndroidCurrentActivity();
+        if (!_engineActivity) {
             NYX_WARNING("mEngineActivity error!");
         }
     }
@@ -166,10 +164,7 @@ void WechatLoginProxy::RefreshAccessToken(Login::LoginCallBack cb, bool) {
     if (refreshToken.empty()) {
         return Answer(cb, ResultCode::Error, "refreshToken is empty");
     }
-    const std::string url = SDKSettings::Current().WechatOAuthUrl +
-                            "/sns/oauth2/refresh_token?appid=" + CommonUtil::UrlEncode(_appId) +
-                            "&grant_type=refresh_token&refresh_token=" + CommonUtil::UrlEncode(refreshToken);
-    SDKCore::Get(url, Names::ServerName::Auth,
+    SDKCore::Get(Login::Support::WechatRefreshUrl(_appId, refreshToken), Names::ServerName::Auth,
                  [weak = weak_from_this(), cb](bool success, const std::string& message,
                                                const std::optional<std::string>& content) {
                      if (!success) {

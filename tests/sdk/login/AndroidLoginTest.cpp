@@ -367,6 +367,13 @@ TEST_F(AndroidLogin, TheStoredWechatRefreshTokenRenewsTheLogin) {
     EXPECT_EQ(Restore("OpenWeixin").at(0).Code, ResultCode::Error);
     EXPECT_EQ(ProtectedStorage::GetString(AndroidLoginProxy::PREFS_LAST_WECHAT_REFRESH_TOKEN), old);
     EXPECT_EQ(WechatChannel().Token(), renewed);
+
+    // The app id is a setting of the game's: its characters stay in its own value of the query.
+    Engine::Preferences::SetString(AndroidLoginProxy::PREFS_WECHAT_APP_ID, "wx app&grant_type=password");
+    (void)Restore("OpenWeixin");
+    const auto encoded = Server().Requests(RefreshPath).back();
+    EXPECT_EQ(encoded.Field("appid"), "wx app&grant_type=password");
+    EXPECT_EQ(encoded.Field("grant_type"), "refresh_token");
     ExpectNoSecretsLeaked();
 }
 

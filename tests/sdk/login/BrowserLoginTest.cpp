@@ -112,6 +112,15 @@ TEST_F(BrowserLogin, FacebookAndGoogleSignInThroughTheBrowserAndAuthoriseTheirTo
     EXPECT_TRUE(idToken.starts_with("id-"));
     EXPECT_EQ(SDKLogin::Email(), "ann@example.com");
 
+    // With no wrapper there is nothing to sign out of but the pair itself.
+    auto out = std::make_shared<std::vector<std::pair<Login::ResultCode, std::string>>>();
+    SDKLogin::Logout(Platform::GooglePlusV3, [out](Login::ResultCode code, const std::string& message,
+                                                   const Base::Value&) { out->emplace_back(code, message); });
+    Settle();
+    ASSERT_EQ(out->size(), 1u);
+    EXPECT_EQ(out->front().first, Login::ResultCode::OK) << out->front().second;
+    EXPECT_TRUE(Login::Proxy::P(Platform::GooglePlusV3)->Token().empty());
+
     const std::string logs = DayLog();
     EXPECT_THAT(logs, HasSubstr("OAuth sign-in opens the system browser."));
     for (const std::string& secret : {access, idToken, std::string("fb-secret"), std::string("g-secret")}) {

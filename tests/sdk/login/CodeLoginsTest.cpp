@@ -436,6 +436,8 @@ TEST(OneClickArgs, KeepNullsAsEmptyTextAndReadOnlyTrueOrFalse) {
     EXPECT_EQ(args.GetLoginButtonText(), std::nullopt);
     EXPECT_EQ(args.SetLoginButtonText(std::nullopt).SetPrivacyDefaultChecked(true).GetLoginButtonText(), "");
     EXPECT_TRUE(args.IsPrivacyDefaultChecked());
+    EXPECT_EQ(Base::Json::Parse(args.ToJson())["privacyDefaultChecked"], Base::Value(true));
+    EXPECT_FALSE(OneClickLoginArgs().SetPrivacyDefaultChecked(false).IsPrivacyDefaultChecked());
     EXPECT_FALSE(OneClickLoginArgs().IsPrivacyDefaultChecked());
 }
 

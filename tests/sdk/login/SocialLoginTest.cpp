@@ -286,6 +286,10 @@ TEST_F(SocialLogin, AGoogleSignInWithoutItsClientOrItsWrapperAnswersAnError) {
     SDKAuthImplement::Instance().Extension = Base::Value();
     EXPECT_EQ(AskChannel([](auto cb) { SDKLogin::Init(Platform::GooglePlusV3, cb); }).Text,
               "Error Google login init, client id is empty.");
+    // An Extension of another kind than text still names the client by its text.
+    SDKAuthImplement::Instance().Extension = Base::Value(int64_t{4242});
+    EXPECT_EQ(AskChannel([](auto cb) { SDKLogin::Init(Platform::GooglePlusV3, cb); }).Text, "OK Google sign-in ready.");
+    EXPECT_EQ(Simulated::GoogleSignInCalls().back(), "Initialize 4242");
 
     Simulated::SetGoogleInitSucceeds(false);
     EXPECT_EQ(AskChannel([](auto cb) { SDKLogin::Init(Platform::GooglePlusV3, cb, "web-7"); }).Text,
@@ -298,6 +302,39 @@ TEST_F(SocialLogin, AGoogleSignInWithoutItsClientOrItsWrapperAnswersAnError) {
     EXPECT_EQ(failed.Count, 1);
     EXPECT_THAT(failed.Text, HasSubstr("Error Google Auth NativeLogin error: "));
     wrapper.RemoveOverrides("Login");
+}
+
+TEST_F(SocialLogin, AGoogleCallerMayStartAgainFromItsAnswer) {
+    ASSERT_TRUE(StartSdk().Success);
+    SDKAuthImplement::Instance().Extension = Base::Value();
+    Login::Proxy& google = *Login::Proxy::P(Platform::GooglePlusV3);
+    auto heard = std::make_shared<std::vector<std::string>>();
+    // Each answer starts the next step on the channel itself, then goes on using what it holds: the answer at once of
+    // a missing client id, then those of the wrapper's initialisation and sign-out, which come later.
+    google.Init(
+        [&google, heard](ResultCode, const std::string& first, const Base::Value&) {
+            google.Init(
+                [&google, heard](ResultCode, const std::string& second, const Base::Value&) {
+                    google.Logout([&google, heard](ResultCode, const std::string& third, const Base::Value&) {
+                        google.Logout([heard](ResultCode, const std::string& fourth, const Base::Value&) {
+                            heard->push_back(fourth);
+                        });
+                        heard->push_back(third);
+                    });
+                    heard->push_back(second);
+                },
+                "web-7", "", false);
+            heard->push_back(first);
+        },
+        "", "", false);
+    StepUntil(
+        [&] {
+            Settle();
+            return heard->size() == 4;
+        },
+        10);
+    EXPECT_THAT(*heard, testing::ElementsAre("Google login init, client id is empty.", "Google sign-in ready.",
+                                             "Signed out.", "Signed out."));
 }
 
 TEST_F(SocialLogin, NoChannelTokenReachesALogACollectorRecordOrAPlainFile) {
