@@ -22,6 +22,7 @@
 
 #include <gmock/gmock.h>
 
+#include <atomic>
 #include <csignal>
 
 using namespace NYX;
@@ -320,6 +321,70 @@ TEST_F(Gplay, AnOwnedPurchaseFoundByTheQueryDoesNotAnswerANewPurchase) {
         return std::ranges::count_if(sent, [&](const DevServer::Request& r) { return r.Field("order_id") == order; });
     };
     ASSERT_TRUE(StepUntil([&] { return sentFor(OrderOf(first)) >= 2; }, 60));
+}
+
+/// A billing result of the device's own, for a listener that a scripted store calls.
+Java::Object BillingResult(int code, const std::string& debug) {
+    const auto made = Simulated::Define("com.android.billingclient.api.BillingResult").Make();
+    made->With<Base::ValueMap>([&](Base::ValueMap& fields) {
+        fields.Set("responseCode", code);
+        fields.Set("debugMessage", debug);
+    });
+    return made;
+}
+
+TEST_F(Gplay, ADisconnectedServiceIsReconnectedAndTheRequestReplayedOnce) {
+    Pay().SetProducts({Base::ValueMap{{"cp_product", "gems"}, {"price", "4.99"}}});
+    Connect();
+    Simulated::RecordCalls();
+    ASSERT_EQ(InitChannel().Result, Code::IAS_SUCCESS);
+    ASSERT_EQ(PriceIds({"gems"}).Result, Code::IAS_SUCCESS);
+    const auto listener = Simulated::Calls(Simulated::PlayBillingClass, "initial").at(0).Argument<Java::Object>(1);
+
+    // The first query meets a disconnected service; its replay after the reconnection is answered.
+    auto queries = std::make_shared<std::atomic<int>>(0);
+    Simulated::Script(Simulated::PlayBillingClass, "queryProductDetailsAsync",
+                      [queries](const Base::Value&, const std::string&, const Java::Object& answer) {
+                          const bool first = (*queries)++ == 0;
+                          Simulated::DeviceThreads::PostToWorker([answer, first] {
+                              answer.Call("onProductDetailsResponse",
+                                          BillingResult(first ? -1 : 0, first ? "" : "back"), Java::Object());
+                          });
+                          return true;
+                      });
+    const size_t connections = Simulated::Calls(Simulated::PlayBillingClass, "startConnection").size();
+    const Heard replayed = PriceIds({"gems"});
+    EXPECT_EQ(replayed, (Heard{Code::IAS_SUCCESS, "Get Google product list success", Base::Value("[]")}));
+    EXPECT_EQ(*queries, 2);
+    EXPECT_EQ(Simulated::Calls(Simulated::PlayBillingClass, "startConnection").size(), connections + 1);
+
+    // A purchase whose replay meets it again fails, and its server order is cancelled.
+    Simulated::Unscript(Simulated::PlayBillingClass, "queryProductDetailsAsync");
+    ASSERT_EQ(PriceIds({"gems"}).Result, Code::IAS_SUCCESS);
+    auto launches = std::make_shared<std::atomic<int>>(0);
+    Simulated::Script(
+        Simulated::PlayBillingClass, "launchBillingFlow",
+        [launches, listener](const Java::Object&, const std::string&, const std::string&, const Java::Object&) {
+            ++*launches;
+            Simulated::DeviceThreads::PostToWorker([listener] {
+                listener.Call("onPurchasesUpdated", BillingResult(6, "Service connection is disconnected"),
+                              Java::Object());
+            });
+            return true;
+        });
+    const Heard failed = Buy("gems");
+    EXPECT_EQ(failed.Result, Code::IAS_ERROR_GOOGLE_SDK_ERROR);
+    EXPECT_EQ(
+        failed.Message,
+        "Retry Google purchase still failed, Google responseCode:6, debugMessage:Service connection is disconnected");
+    EXPECT_EQ(*launches, 2);
+    const std::string order = Pay().Orders().back()["order_id"].AsText();
+    EXPECT_TRUE(StepUntil(
+        [&] {
+            const auto cancels = Server().Requests("/pay2/cancel/clientorder");
+            return !cancels.empty() && cancels.back().Field("order_id") == order;
+        },
+        30));
 }
 
 TEST_F(Gplay, ConfirmedOrdersLeaveTheCacheAndThePayloadCarriesTheRecord) {

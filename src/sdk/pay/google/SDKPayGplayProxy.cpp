@@ -48,7 +48,9 @@ void SDKPayGplayProxy::ProductListRequest::NotifyProductListFinish(SDKPayV3Error
 SDKPayGplayProxy::SDKPayGplayProxy()
     : SDKPayV3Proxy(Provider::GOOGLE_PAY), m_Listeners(std::make_unique<Listeners>()) {}
 
-SDKPayGplayProxy::~SDKPayGplayProxy() = default;
+SDKPayGplayProxy::~SDKPayGplayProxy() {
+    V3SDKManager::Instance().UnregisterEvent(this);
+}
 
 void SDKPayGplayProxy::BootstrapInit() {
     if (!Inst()) {
@@ -271,7 +273,9 @@ void SDKPayGplayProxy::ProductList(const std::vector<std::string>& products, Get
 
 void SDKPayGplayProxy::NativeGetProductList(const std::vector<std::string>& ids, bool isSdkInternalInvoke) {
     NYX_LOG("NYX=>GPay NativeGetProductList.");
-    if (CommonUtil::IsApiInvokedTooQuick("GP_NativeGetProductList", ThrottleMs)) {
+    // The throttle stops a player's repeated taps; the channel's own replay follows the first query closely and
+    // would otherwise be dropped unanswered.
+    if (!isSdkInternalInvoke && CommonUtil::IsApiInvokedTooQuick("GP_NativeGetProductList", ThrottleMs)) {
         return;
     }
     isSdkInternalInvokeGetProductList = isSdkInternalInvoke;
@@ -423,7 +427,7 @@ void SDKPayGplayProxy::Buy(BuyItemInfoPtr info, const std::string& orderID, BuyI
 
 void SDKPayGplayProxy::NativeBuyItem(const BuyItemInfoPtr& Info, const std::string& orderID, bool isSdkInternalInvoke) {
     NYX_LOG("NYX=>GPay NativeBuyItem ,orderID:" + orderID);
-    if (CommonUtil::IsApiInvokedTooQuick("GP_NativeBuyItem", ThrottleMs)) {
+    if (!isSdkInternalInvoke && CommonUtil::IsApiInvokedTooQuick("GP_NativeBuyItem", ThrottleMs)) {
         return;
     }
     try {
