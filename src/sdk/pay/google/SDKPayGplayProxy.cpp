@@ -278,7 +278,6 @@ void SDKPayGplayProxy::NativeGetProductList(const std::vector<std::string>& ids,
     if (!isSdkInternalInvoke && CommonUtil::IsApiInvokedTooQuick("GP_NativeGetProductList", ThrottleMs)) {
         return;
     }
-    isSdkInternalInvokeGetProductList = isSdkInternalInvoke;
     try {
         if (!_googlePay) {
             throw Base::NullReferenceException("The Play billing wrapper is missing.");

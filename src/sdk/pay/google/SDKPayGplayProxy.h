@@ -124,7 +124,6 @@ private:
 
     GetProductListCallBack _getProductListCallback;
     std::optional<std::vector<std::string>> _productListCache;
-    bool isSdkInternalInvokeGetProductList = false;
     bool isGetProductListSetup = false;
     bool isBuyItemSetup = false;
     BuyItemCallBack _buyItemCallback;
