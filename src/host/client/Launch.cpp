@@ -35,6 +35,8 @@
 #include "sdk/login/TwitterLogin.h"
 #include "sdk/login/WechatLoginProxy.h"
 #include "sdk/pay/google/GoogleChannelPay.h"
+#include "sdk/pay/google/SDKPayGplayProxy.h"
+#include "sdk/pay/hms/HmsPay.h"
 #include "sdk/services/push/PushChannels.h"
 
 #include <cstdio>
@@ -122,6 +124,8 @@ void Launch(const Options& options) {
     }
     NYX::ForegroundChangeTool::BootstrapInit();
     NYX::GoogleChannelPay::BootstrapInit();
+    NYX::SDKPayGplayProxy::BootstrapInit();
+    NYX::HmsPay::BootstrapInit();
     NYX::AMLoginProxy::BootstrapInit();
     NYX::FBLoginProxy::BootstrapInit();
     NYX::AndroidGlobalLogin::BootstrapInit();

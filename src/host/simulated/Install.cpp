@@ -14,6 +14,7 @@
 #include "host/simulated/studio/Features.h"
 #include "host/simulated/studio/GlobalChannel.h"
 #include "host/simulated/studio/GoogleSignIn.h"
+#include "host/simulated/studio/HuaweiPurchases.h"
 #include "host/simulated/studio/InternalChannel.h"
 #include "host/simulated/studio/LoginWrappers.h"
 #include "host/simulated/studio/Network.h"
@@ -62,6 +63,7 @@ void Install() {
         InstallPlayGames();
         InstallGlobalChannel();
         InstallPlayBilling();
+        InstallHuaweiPurchases();
         InstallGoogleSignIn();
         InstallRealNameWebView();
         InstallLoginWrappers();

@@ -1,4 +1,5 @@
 #include "host/simulated/studio/LoginWrappers.h"
+#include "host/simulated/studio/HuaweiPurchases.h"
 
 #include "base/Immortal.h"
 #include "host/simulated/DeviceThreads.h"
@@ -189,7 +190,12 @@ void DefineHuawei() {
     Define(HmsClass)
         .Static("init", [](const Object&, const Object& listener) { Keep("hms-init", listener); })
         .Static("initialize",
-                [](const Object&, const std::string&, const Object& listener) {
+                [](const Object&, const std::string& kind, const Object& listener) {
+                    // The one class serves the purchases too, each kind with its own listener.
+                    if (kind == "pay") {
+                        InitializeHuaweiPurchases(listener);
+                        return;
+                    }
                     Keep("hms", listener);
                     const WrapperScript script = ScriptOf(Wrapper::Huawei);
                     Tell(script, listener, "onInitCallBack", script.Code, script.Message);

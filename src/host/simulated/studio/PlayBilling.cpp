@@ -5,7 +5,9 @@
 #include "base/io/File.h"
 #include "base/text/Format.h"
 #include "host/simulated/DeviceThreads.h"
+#include "host/simulated/android/Activity.h"
 #include "host/simulated/java/StandIn.h"
+#include "host/simulated/studio/StoreFiles.h"
 #include "platform/engine/Application.h"
 
 #include <algorithm>
@@ -31,6 +33,11 @@ struct Store {
     /// The purchase listener of the last "initial".
     Object PurchasesUpdated;
     int64_t Purchases = 0;
+    int SetupCode = Ok;
+    std::string SetupDebug;
+    bool FeatureSupported = true;
+    int LaunchCode = Ok;
+    std::string LaunchDebug;
 };
 
 Store& TheStore() {
@@ -45,17 +52,11 @@ std::filesystem::path PurchasesFile() {
 
 /// Under the store's lock.
 ValueList LoadPurchases() {
-    std::error_code missing;
-    if (!std::filesystem::is_regular_file(PurchasesFile(), missing)) {
-        return {};
-    }
-    const std::optional<Value> stored = Base::Json::TryParse(Base::File::ReadText(PurchasesFile().string()));
-    return stored && stored->IsList() ? stored->AsList() : ValueList();
+    return ReadStoreList(PurchasesFile());
 }
 
 void SavePurchases(const ValueList& purchases) {
-    std::filesystem::create_directories(PurchasesFile().parent_path());
-    Base::File::WriteAtomic(PurchasesFile().string(), Base::Json::Write(Value(purchases)));
+    WriteStoreList(PurchasesFile(), purchases);
 }
 
 /// A device object whose getters answer the members of `fields`; nested objects and arrays become objects and
@@ -90,15 +91,6 @@ Object Result(int code, const std::string& debug) {
     fields.Set("responseCode", code);
     fields.Set("debugMessage", debug);
     return Wrap(Value(std::move(fields)), "com.android.billingclient.api.BillingResult");
-}
-
-/// Calls the listener on a worker, as the library does.
-template <class... Args>
-void Later(const Object& listener, std::string method, Args... arguments) {
-    if (listener) {
-        DeviceThreads::PostToWorker(
-            [listener, method = std::move(method), arguments...] { listener.Call(method, arguments...); });
-    }
 }
 
 /// Declares a class whose getters read the object's fields.
@@ -148,7 +140,70 @@ void DefineRecords() {
                                                            {"getBillingCycleCount", "billingCycleCount"}});
     Getters("com.android.billingclient.api.Purchase", {{"getPurchaseToken", "purchaseToken"},
                                                        {"getOriginalJson", "originalJson"},
-                                                       {"isAcknowledged", "acknowledged"}});
+                                                       {"isAcknowledged", "acknowledged"},
+                                                       {"getPurchaseState", "purchaseState"},
+                                                       {"getSignature", "signature"}});
+    Define("com.android.billingclient.api.Purchase")
+        .Method("getProducts",
+                [](ValueMap& fields) {
+                    Object list = Java::New("java.util.ArrayList");
+                    if (const Value* product = fields.Find("productId")) {
+                        list.Call<bool>("add", *product);
+                    }
+                    return list;
+                })
+        .Method("getAccountIdentifiers", [](ValueMap& fields) {
+            return Wrap(Value(fields), "com.android.billingclient.api.AccountIdentifiers");
+        });
+    Getters("com.android.billingclient.api.AccountIdentifiers",
+            {{"getObfuscatedAccountId", "obfuscatedAccountId"}, {"getObfuscatedProfileId", "obfuscatedProfileId"}});
+}
+
+std::filesystem::path PreferencesFile() {
+    return std::filesystem::path(Engine::Application::PersistentDataPath()).parent_path() / "shared-prefs" /
+           "activity.json";
+}
+
+/// The activity's private preferences, kept on disk as the device keeps them. Under the store's lock.
+ValueMap LoadPreferences() {
+    std::error_code missing;
+    if (!std::filesystem::is_regular_file(PreferencesFile(), missing)) {
+        return {};
+    }
+    const std::optional<Value> stored = Base::Json::TryParse(Base::File::ReadText(PreferencesFile().string()));
+    return stored && stored->IsMap() ? stored->AsMap() : ValueMap();
+}
+
+void DefinePreferences() {
+    Define(ActivityClass).Method("getPreferences", [](int /*mode*/) {
+        return Define("android.content.SharedPreferences").Make();
+    });
+    Define("android.content.SharedPreferences")
+        .Method("getString",
+                [](const std::string& key, const Value& fallback) {
+                    const ValueMap stored = Locked([](Store&) { return LoadPreferences(); });
+                    const Value* value = stored.Find(key);
+                    return value && value->IsText() ? *value : fallback;
+                })
+        .Method("edit", [] { return Define("android.content.SharedPreferences$Editor").Make(); });
+    Define("android.content.SharedPreferences$Editor")
+        .Method("putString",
+                [](Instance& self, const std::string& key, const Value& value) {
+                    self.With<ValueMap>([&](ValueMap& edits) { edits.Set(key, value); });
+                    return self.Self();
+                })
+        .Method("commit", [](Instance& self) {
+            const ValueMap edits = self.With<ValueMap>([](ValueMap& pending) { return std::exchange(pending, {}); });
+            Locked([&](Store&) {
+                ValueMap stored = LoadPreferences();
+                for (const auto& [key, value] : edits) {
+                    stored.Set(key, value);
+                }
+                std::filesystem::create_directories(PreferencesFile().parent_path());
+                Base::File::WriteAtomic(PreferencesFile().string(), Base::Json::Write(Value(std::move(stored))));
+            });
+            return true;
+        });
 }
 
 Object PurchaseObject(const Value& purchase) {
@@ -169,6 +224,7 @@ Object PurchaseList(const ValueList& purchases) {
 
 void InstallPlayBilling() {
     DefineRecords();
+    DefinePreferences();
     Define("java.util.ArrayList")
         .Constructor([](ValueList& items, int capacity) { items.reserve(static_cast<size_t>(std::max(capacity, 0))); })
         .Method("addAll",
@@ -187,11 +243,12 @@ void InstallPlayBilling() {
                 })
         .Method("startConnection",
                 [](const Object& listener) {
-                    Later(listener, "onBillingSetupFinished", Result(Ok, ""));
+                    const auto [code, debug] = Locked([](Store& s) { return std::pair(s.SetupCode, s.SetupDebug); });
+                    CallLater(listener, "onBillingSetupFinished", Result(code, debug));
                     return true;
                 })
         .Answer("endConnection", true)
-        .Answer("isProductListFeatureSupported", true)
+        .Method("isProductListFeatureSupported", [] { return Locked([](Store& s) { return s.FeatureSupported; }); })
         .Method("queryProductDetailsAsync",
                 [](const std::vector<std::string>& ids, const std::string& type, const Object& listener) {
                     const auto [products, code, debug] = Locked([&](Store& s) {
@@ -204,8 +261,9 @@ void InstallPlayBilling() {
                         }
                         return std::tuple(named, s.QueryCode, s.QueryDebug);
                     });
-                    Later(listener, "onProductDetailsResponse", Result(code, debug),
-                          code == Ok ? WrapList(products, "com.android.billingclient.api.ProductDetails") : Object());
+                    CallLater(listener, "onProductDetailsResponse", Result(code, debug),
+                              code == Ok ? WrapList(products, "com.android.billingclient.api.ProductDetails")
+                                         : Object());
                     return true;
                 })
         .Method("launchBillingFlow",
@@ -215,6 +273,13 @@ void InstallPlayBilling() {
                         return false;
                     }
                     const auto productId = details.Call<std::string>("getProductId");
+                    const auto [code, debug, owner] =
+                        Locked([](Store& s) { return std::tuple(s.LaunchCode, s.LaunchDebug, s.PurchasesUpdated); });
+                    if (code != Ok) {
+                        // The dialog closes without a purchase.
+                        CallLater(owner, "onPurchasesUpdated", Result(code, debug), Object());
+                        return true;
+                    }
                     const auto [purchase, listener] = Locked([&](Store& s) {
                         ValueList purchases = LoadPurchases();
                         ValueMap record;
@@ -223,17 +288,20 @@ void InstallPlayBilling() {
                         record.Set("obfuscatedAccountId", accountId);
                         record.Set("obfuscatedProfileId", profileId);
                         record.Set("acknowledged", false);
+                        record.Set("orderId", Base::Format("GPA.{0}-{1}", profileId, s.Purchases));
+                        record.Set("purchaseState", 1);
+                        record.Set("signature", "sig+/=" + profileId);
                         purchases.emplace_back(record);
                         SavePurchases(purchases);
                         return std::pair(Value(std::move(record)), s.PurchasesUpdated);
                     });
-                    Later(listener, "onPurchasesUpdated", Result(Ok, ""), PurchaseList({purchase}));
+                    CallLater(listener, "onPurchasesUpdated", Result(Ok, ""), PurchaseList({purchase}));
                     return true;
                 })
         .Method("queryPurchasesAsync",
                 [](const std::string& /*type*/, const Object& listener) {
-                    Later(listener, "onQueryPurchasesResponse", Result(Ok, ""),
-                          PurchaseList(Locked([](Store&) { return LoadPurchases(); })));
+                    CallLater(listener, "onQueryPurchasesResponse", Result(Ok, ""),
+                              PurchaseList(Locked([](Store&) { return LoadPurchases(); })));
                     return true;
                 })
         .Method("consumeAsync",
@@ -245,7 +313,7 @@ void InstallPlayBilling() {
                         SavePurchases(purchases);
                         return removed > 0;
                     });
-                    Later(listener, "onConsumeResponse", Result(owned ? Ok : ItemNotOwned, ""), token);
+                    CallLater(listener, "onConsumeResponse", Result(owned ? Ok : ItemNotOwned, ""), token);
                     return true;
                 })
         .Method("acknowledgePurchase", [](const std::string& token, const Object& listener) {
@@ -261,7 +329,7 @@ void InstallPlayBilling() {
                 SavePurchases(purchases);
                 return found;
             });
-            Later(listener, "onAcknowledgePurchaseResponse", Result(owned ? Ok : ItemNotOwned, ""));
+            CallLater(listener, "onAcknowledgePurchaseResponse", Result(owned ? Ok : ItemNotOwned, ""));
             return true;
         });
 }
@@ -275,6 +343,21 @@ void SetPlayBillingQueryResult(int code, std::string debugMessage) {
     Locked([&](Store& s) {
         s.QueryCode = code;
         s.QueryDebug = std::move(debugMessage);
+    });
+}
+
+void SetPlayBillingSetupResult(int code, std::string debugMessage, bool featureSupported) {
+    Locked([&](Store& s) {
+        s.SetupCode = code;
+        s.SetupDebug = std::move(debugMessage);
+        s.FeatureSupported = featureSupported;
+    });
+}
+
+void SetPlayBillingLaunchResult(int code, std::string debugMessage) {
+    Locked([&](Store& s) {
+        s.LaunchCode = code;
+        s.LaunchDebug = std::move(debugMessage);
     });
 }
 

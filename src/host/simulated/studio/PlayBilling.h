@@ -16,8 +16,14 @@ inline constexpr const char* PlayBillingClass = "com.nyx.sdk.pay.google.GooglePa
 void SetPlayBillingProducts(std::string json);
 /// The response code and debug message that the next queries answer; 0 and "" at first.
 void SetPlayBillingQueryResult(int code, std::string debugMessage);
+/// What the next connection setups answer, and whether the store then gives product details; 0, "" and true at first.
+void SetPlayBillingSetupResult(int code, std::string debugMessage, bool featureSupported = true);
+/// What the next purchase dialogs answer: 0 buys; any other code closes the dialog without a purchase.
+void SetPlayBillingLaunchResult(int code, std::string debugMessage);
 /// The purchases the store holds, as a JSON array of objects with "productId", "purchaseToken",
-/// "obfuscatedAccountId", "obfuscatedProfileId" and "acknowledged".
+/// "obfuscatedAccountId", "obfuscatedProfileId", "acknowledged", the store's "orderId" ("GPA." and the profile id),
+/// "purchaseState" and "signature". Each purchase's getOriginalJson is its object. The activity's preferences are
+/// kept on disk beside them.
 [[nodiscard]] std::string PlayBillingPurchases();
 
 void InstallPlayBilling();

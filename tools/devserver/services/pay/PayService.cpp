@@ -117,6 +117,10 @@ struct PayService::State {
             if (pair.starts_with("order_id=")) {
                 return pair.substr(9);
             }
+            // The store channels' payloads name the order as the client's.
+            if (pair.starts_with("client_order_id=")) {
+                return pair.substr(16);
+            }
         }
         return {};
     }
