@@ -166,8 +166,10 @@ ChatMessageDataBaseModel ChatHistoryStore::RowOf(const WsChatMessageContent& con
             content.Body.value_or(""), content.ReferMessage.value_or(""), "PeerToPeer"};
 }
 
+ChatHistoryStore::ChatHistoryStore() : m_Source([] { return RealmManager::Instance().GetRealmInstance(); }) {}
+
 std::shared_ptr<ObjectDatabase> ChatHistoryStore::Database() {
-    std::shared_ptr<ObjectDatabase> database = RealmManager::Instance().GetRealmInstance();
+    std::shared_ptr<ObjectDatabase> database = m_Source();
     if (!database) {
         return nullptr;
     }

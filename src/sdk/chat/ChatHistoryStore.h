@@ -46,6 +46,12 @@ public:
     static constexpr size_t MaxBufferedMessages = 10'000;
     static constexpr int32_t ExpiryMonths = 3;
     static constexpr size_t NoLimit = std::numeric_limits<size_t>::max();
+    /// Answers the database to keep the table in, or null when there is none.
+    using DatabaseSource = std::function<std::shared_ptr<ObjectDatabase>()>;
+
+    /// Keeps the history in the current user's database.
+    ChatHistoryStore();
+    explicit ChatHistoryStore(DatabaseSource source) : m_Source(std::move(source)) {}
 
     [[nodiscard]] bool IsSyncOver() const override { return m_SyncOver; }
     void StoreReceived(const WsChatMessageContent& content, const ChatMessage& message) override;
@@ -91,6 +97,7 @@ private:
     std::optional<std::string> m_Character;
     // Bumped by each login and delete, so that a page of an earlier sync does not go on with it.
     uint64_t m_Generation = 0;
+    DatabaseSource m_Source;
     std::weak_ptr<ObjectDatabase> m_Prepared;
 };
 
