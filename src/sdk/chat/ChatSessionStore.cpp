@@ -281,6 +281,14 @@ std::shared_ptr<ChatSessionStore::Table> ChatSessionStore::CurrentTable() const 
     return m_Table;
 }
 
+std::shared_ptr<ChatSessionStore::Table> ChatSessionStore::TableToWrite() {
+    const std::lock_guard lock(m_Lock);
+    if (!m_Table) {
+        m_Table = std::make_shared<Table>();
+    }
+    return m_Table;
+}
+
 bool ChatSessionStore::HasSessionList() const {
     return CurrentTable() != nullptr;
 }
@@ -296,10 +304,6 @@ std::optional<SessionMap> ChatSessionStore::SessionList() const {
 
 void ChatSessionStore::UpdateSessionList(const ChatMessage& message) {
     NYX_LOG("UpdateSessionList...message:{0}", message.ToString());
-    const auto table = CurrentTable();
-    if (!table) {
-        return;
-    }
     // Both sides bare, so that a login jid with a resource still knows the player's own messages.
     const std::string self = GetBareID(WsChatManager::Instance().CurrentLoginJid().value_or(""));
     const std::string& peer = GetBareID(message.from.value_or("")) == self && !self.empty() ? message.to.value_or("")
@@ -309,6 +313,7 @@ void ChatSessionStore::UpdateSessionList(const ChatMessage& message) {
         NYX_LOG("UpdateSessionList...message has no session id, ignored");
         return;
     }
+    const auto table = TableToWrite();
     bool added = false;
     bool advanced = false;
     {
@@ -336,10 +341,7 @@ void ChatSessionStore::UpdateSessionList(const std::string& channelId) {
         NYX_LOG("chat=>UpdateSessionList...channelID is null, return");
         return;
     }
-    const auto table = CurrentTable();
-    if (!table) {
-        return;
-    }
+    const auto table = TableToWrite();
     bool added = false;
     {
         const std::lock_guard lock(table->Lock);
@@ -431,11 +433,10 @@ void ChatSessionStore::GetPrivateSessionListFromServer() {
         }
         // A result without its list, or none at all, is an empty list.
         if (answer && answer->Result && answer->Result->private_session_list) {
-            if (const auto table = self->CurrentTable()) {
-                const std::lock_guard lock(table->Lock);
-                for (const std::string& id : *answer->Result->private_session_list) {
-                    table->Sessions.try_emplace(id, SessionInfo::CreateSessionInfo(std::nullopt));
-                }
+            const auto table = self->TableToWrite();
+            const std::lock_guard lock(table->Lock);
+            for (const std::string& id : *answer->Result->private_session_list) {
+                table->Sessions.try_emplace(id, SessionInfo::CreateSessionInfo(std::nullopt));
             }
         }
         NyxThreadMgr::RunInMainThread([store] {

@@ -71,6 +71,8 @@ private:
     };
 
     std::shared_ptr<Table> CurrentTable() const;
+    // A write before the first login makes the table rather than being lost.
+    std::shared_ptr<Table> TableToWrite();
     static bool Merge(Table& table, FileState& file, const std::string& path);
     static void LoadTask(std::weak_ptr<ChatSessionStore> store, std::shared_ptr<Table> table,
                          std::shared_ptr<FileState> file, std::string path);

@@ -207,6 +207,24 @@ TEST_F(ChatStores, MessagesFileUnderThePeersBareIdAndOnlyNewerOnesAdvanceTheSess
     EXPECT_EQ(sessions.at(Friend).latestMessage.payload->textPayloadValue->content, "newer");
 }
 
+TEST_F(ChatStores, TheServersSessionListIsMergedAndAnAnswerWithoutOneStillEndsTheInit) {
+    // Before any login, a room entered still gets its session.
+    m_Sessions->UpdateSessionList(std::string("reserved|room"));
+    EXPECT_EQ(m_Sessions->SessionList()->size(), 1u);
+
+    const auto answer = [&](const Base::Value& result) {
+        m_Sessions->GetPrivateSessionListFromServer();
+        const std::string id = m_Transport->OfType("private_session").back()["msg_id"].AsText();
+        Answer(Base::Json::Write(Base::ValueMap{{"type", "private_session"}, {"msg_id", id}, {"result", result}}));
+    };
+    answer(Base::Json::Write(Base::ValueMap{{"private_session_list", Base::ValueList{Friend}}}));
+    answer(nullptr);
+    answer(Base::Json::Write(Base::ValueMap{}));
+    EXPECT_EQ(m_Handler->Count("OnSessionListInit true"), 3u);
+    EXPECT_EQ(m_Sessions->SessionList()->size(), 2u);
+    EXPECT_TRUE(m_Sessions->SessionList()->contains(Friend));
+}
+
 TEST_F(ChatStores, DeletingAsksTheServerOnlyWithAPrivateIdAndAppendsADeleteLine) {
     m_Sessions->InitSessionList("gateway2|q9|7");
     m_Sessions->UpdateSessionList(std::string("reserved|room"));
