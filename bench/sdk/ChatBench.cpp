@@ -1,9 +1,16 @@
 #include "base/codec/Json.h"
+#include "base/io/File.h"
+#include "sdk/chat/ChatHistoryStore.h"
 #include "sdk/chat/WsChatManager.h"
+#include "sdk/core/runtime/NyxThreadMgr.h"
+#include "sdk/core/storage/ObjectDatabase.h"
 #include "support/Bench.h"
 
 #include <nlohmann/json.hpp>
+#include <sqlite3.h>
+#include <unistd.h>
 
+#include <filesystem>
 #include <memory>
 #include <string>
 
@@ -83,6 +90,106 @@ void ChatFrameDispatch_Baseline(benchmark::State& state) {
     }
 }
 BENCHMARK(ChatFrameDispatch_Baseline)->Unit(benchmark::kMicrosecond);
+
+constexpr int HistoryRows = 100'000;
+constexpr int HistoryPeers = 50;
+constexpr int64_t HistoryTickStep = 10'000'000; // one second between messages
+
+std::string PeerJid(int peer) {
+    return "gateway2|q9:1.2.3|" + std::to_string(2000 + peer) + "@chat.kvn";
+}
+
+/// 100,000 private messages with 50 peers, in a database file of their own, made once.
+struct PrivateHistory {
+    const std::string Folder = std::filesystem::temp_directory_path() / ("kvn-chat-bench-" + std::to_string(getpid()));
+    std::shared_ptr<ObjectDatabase> Database;
+    std::shared_ptr<ChatHistoryStore> Store;
+
+    PrivateHistory() {
+        Base::Directory::Create(Folder);
+        Database = ObjectDatabase::Open(Folder + "/history.realm", 1);
+        Store = std::make_shared<ChatHistoryStore>([this] { return Database; });
+        const std::string body = Base::Json::Write(Base::ValueMap{
+            {"payloadTypeInString", "text"},
+            {"payloadTypeInEnum", 0},
+            {"meta", R"({"playerID":"1002"})"},
+            {"textPayloadValue", Base::ValueMap{{"payloadTypeInString", "text"},
+                                                {"payloadTypeInEnum", 0},
+                                                {"content", "Meet me at the north gate before the next wave."}}},
+            {"source", "player"}});
+        std::vector<ChatMessageDataBaseModel> rows;
+        rows.reserve(HistoryRows);
+        for (int index = 0; index < HistoryRows; ++index) {
+            const std::string peer = PeerJid(index % HistoryPeers);
+            const bool mine = index % 3 == 0;
+            rows.push_back({std::to_string(int64_t{5'000'000'000} + index), "0",
+                            int64_t{638'000'000'000'000'000} + index * HistoryTickStep,
+                            mine ? "gateway2|q9:1.2.3|1001@chat.kvn" : peer + "/phone",
+                            mine ? peer : "gateway2|q9:1.2.3|1001@chat.kvn", "", body, "", "PeerToPeer"});
+        }
+        Store->AddPrivateChatToDB(std::move(rows));
+        NyxThreadMgr::DrainMainThreadQueue();
+    }
+    ~PrivateHistory() {
+        Store.reset();
+        Database->Close();
+        Base::Directory::Delete(Folder);
+    }
+    /// A time halfway through the history.
+    [[nodiscard]] static int64_t Middle() {
+        return int64_t{638'000'000'000'000'000} + HistoryRows / 2 * HistoryTickStep;
+    }
+};
+
+PrivateHistory& History() {
+    static PrivateHistory history;
+    return history;
+}
+
+// A page of twenty messages with one peer before a time, as the game asks for it: the query, and each row read into
+// the message the game is handed.
+void ChatHistoryQuery(benchmark::State& state) {
+    PrivateHistory& history = History();
+    size_t found = 0;
+    for (auto _ : state) {
+        history.Store->GetPrivateChatHistoryFormDB(
+            PeerJid(17), PrivateHistory::Middle(), 20,
+            [&](std::vector<ChatMessage> messages) { found = messages.size(); }, true);
+        benchmark::DoNotOptimize(found);
+    }
+    if (found != 20) {
+        state.SkipWithError("The page did not hold twenty messages.");
+    }
+}
+BENCHMARK(ChatHistoryQuery)->Unit(benchmark::kMicrosecond);
+
+// The same statement run directly on the connection, each column of each row read.
+void ChatHistoryQuery_Baseline(benchmark::State& state) {
+    PrivateHistory& history = History();
+    sqlite3* connection = history.Database->Handle();
+    const std::string peer = PeerJid(17);
+    const std::string lower = peer + "/";
+    const std::string upper = peer + "0";
+    size_t bytes = 0;
+    for (auto _ : state) {
+        sqlite3_stmt* statement = nullptr;
+        sqlite3_prepare_v2(connection, ChatHistoryStore::PrivateMessageQuery(true), -1, &statement, nullptr);
+        sqlite3_bind_text(statement, 1, peer.c_str(), -1, SQLITE_STATIC);
+        sqlite3_bind_int64(statement, 2, PrivateHistory::Middle());
+        sqlite3_bind_int64(statement, 3, 20);
+        sqlite3_bind_text(statement, 4, lower.c_str(), -1, SQLITE_STATIC);
+        sqlite3_bind_text(statement, 5, upper.c_str(), -1, SQLITE_STATIC);
+        while (sqlite3_step(statement) == SQLITE_ROW) {
+            for (int column = 0; column < 9; ++column) {
+                benchmark::DoNotOptimize(sqlite3_column_text(statement, column));
+                bytes += static_cast<size_t>(sqlite3_column_bytes(statement, column));
+            }
+        }
+        sqlite3_finalize(statement);
+    }
+    benchmark::DoNotOptimize(bytes);
+}
+BENCHMARK(ChatHistoryQuery_Baseline)->Unit(benchmark::kMicrosecond);
 
 } // namespace
 } // namespace NYX::Chat

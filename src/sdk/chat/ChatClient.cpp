@@ -1,6 +1,8 @@
 #include "sdk/chat/ChatClient.h"
 
 #include "base/text/Strings.h"
+#include "sdk/chat/ChatHistoryStore.h"
+#include "sdk/chat/ChatSessionStore.h"
 #include "sdk/chat/HeartBeat.h"
 #include "sdk/chat/WsChatManager.h"
 #include "sdk/core/GlobalUtil.h"
@@ -41,7 +43,15 @@ ChatClient::ChatClient(std::shared_ptr<IChatClientHandler> handler, std::string 
     if (!ServiceOpened()) {
         return;
     }
-    WsChatManager::Instance().Init(std::move(handler), std::move(savePath), heartbeat, longterm, autoReconnect);
+    WsChatManager& core = WsChatManager::Instance();
+    // The session file and the private history on the device, unless other stores were installed.
+    if (!core.SessionStore()) {
+        core.SetSessionStore(std::make_shared<ChatSessionStore>());
+    }
+    if (!core.HistoryStore()) {
+        core.SetHistoryStore(std::make_shared<ChatHistoryStore>());
+    }
+    core.Init(std::move(handler), std::move(savePath), heartbeat, longterm, autoReconnect);
 }
 
 void ChatClient::Login(int32_t loginTime) {

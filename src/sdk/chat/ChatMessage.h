@@ -9,6 +9,8 @@
 
 namespace NYX::Chat {
 
+struct ChatMessageDataBaseModel;
+
 /// A message as the game sees it, and as sessions keep it. An empty message has every field null or zero.
 struct ChatMessage {
     /// The sender of the server's own notices.
@@ -36,6 +38,8 @@ struct ChatMessage {
     /// From a wire message; `userId` is the current login jid. Any failure gives the empty message.
     [[nodiscard]] static ChatMessage CreateChatMessage(const WsChatMessageContent& content,
                                                        const std::optional<std::string>& userId);
+    /// From a message stored on the device. Any failure gives the empty message.
+    [[nodiscard]] static ChatMessage CreateChatMessage(const ChatMessageDataBaseModel& row);
     [[nodiscard]] std::string ToString() const;
     /// Whether the body was readable: a failed build leaves even the message type Invalid.
     [[nodiscard]] bool IsEmpty() const { return !from && !to && !payload && messageType == MsgType::Invalid; }

@@ -30,6 +30,8 @@ public:
     /// Removes the session and records the removal in the file; false when there was none.
     virtual bool RemoveSession(const std::string& sessionId) = 0;
     virtual void DeleteSessionListFormServer(const std::vector<std::string>& sessionIds) = 0;
+    /// Refreshes the latest message of every private session from the device's history; the ids that changed.
+    virtual std::vector<std::string> SessionListQueryLastMessage() = 0;
 };
 
 /// The player's private history on the device and its sync with the server. Main thread. Without one installed,
@@ -49,6 +51,8 @@ public:
     virtual void DeleteDatabaseFile() = 0;
     virtual void GetPrivateChatHistoryFormDB(const std::string& peer, int64_t ticks, int32_t count,
                                              std::function<void(std::vector<ChatMessage>)> callback, bool isBefore) = 0;
+    /// The newest stored message exchanged with the peer up to now; none when there is none.
+    [[nodiscard]] virtual std::optional<ChatMessage> LatestPrivateMessage(const std::string& peer) = 0;
 };
 
 } // namespace NYX::Chat

@@ -1,6 +1,8 @@
 #include "sdk/chat/EditorWebSocket.h"
 
 #include "base/codec/Url.h"
+#include "base/io/Path.h"
+#include "platform/engine/Application.h"
 #include "platform/engine/web/WebSocketClient.h"
 #include "sdk/chat/ChatJson.h"
 #include "sdk/core/GlobalUtil.h"
@@ -16,6 +18,13 @@ namespace {
 
 const char* Bool(bool value) {
     return value ? "True" : "False";
+}
+
+// A relative name is a file in the player's data folder, where a local chat proxy can leave its certificate.
+std::string TrustedCertificateFile() {
+    const std::string file = SDKSettings::Current().ChatTrustedCertificateFile;
+    return file.empty() || file.starts_with('/') ? file
+                                                 : Base::Path::Combine(Engine::Application::PersistentDataPath(), file);
 }
 
 } // namespace
@@ -110,7 +119,7 @@ void EditorWebSocket::CreateWebSocket() {
         .Port = m_ServerPort,
         .Target = url.substr(url.find('/', std::string_view("wss://").size())),
         .Headers = {{"Authorization", "Bearer " + m_Password.value_or("")}},
-        .TrustedCertificateFile = SDKSettings::Current().ChatTrustedCertificateFile,
+        .TrustedCertificateFile = TrustedCertificateFile(),
         .MaxFrameBytes = ChatLimits::MaxFrameBytes,
         .KeepAlive = std::chrono::seconds(KeepAliveSeconds),
     };

@@ -14,7 +14,8 @@ struct SDKDeployment {
     std::string IpEchoUrl;
     /// The chat proxy to use while service discovery names none.
     std::string FallbackChatHost;
-    /// A PEM file of the certificates that the chat proxy's may chain to, trusted beside the system's own.
+    /// A PEM file of the certificates that the chat proxy's may chain to, trusted beside the system's own. A relative
+    /// name is a file in the player's data folder.
     std::string ChatTrustedCertificateFile;
     /// The password of a device's anonymous account when the game gives none.
     std::string DefaultAnonymousPassword;

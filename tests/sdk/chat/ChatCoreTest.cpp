@@ -56,6 +56,7 @@ public:
     std::optional<SessionMap> SessionList() const override { return SessionMap(); }
     bool RemoveSession(const std::string&) override { return false; }
     void DeleteSessionListFormServer(const std::vector<std::string>&) override {}
+    std::vector<std::string> SessionListQueryLastMessage() override { return {}; }
 };
 
 std::string Frame(std::string_view type, std::string_view id, const Base::Value& result, bool success = true,

@@ -1,6 +1,7 @@
 #include "ChatFixture.h"
 
 #include "base/codec/Json.h"
+#include "base/text/Strings.h"
 #include "base/time/DateTime.h"
 #include "host/simulated/studio/ChatLibrary.h"
 #include "sdk/chat/EditorWebSocket.h"
@@ -136,13 +137,15 @@ TEST_F(ChatLoopback, SilencedPingsLeadToADisconnectANewConnectionAndNothingAfter
         << WsChatManager::Instance().CurrentLoginJid().value_or("");
     EXPECT_TRUE(Client().IsOnline());
     ASSERT_TRUE(StepUntil([&] { return Chat().ClientCount() == 1; }, 30));
+    // The login ends with the server's session list merged.
+    ASSERT_TRUE(StepUntil([&] { return Handler().Count("OnSessionListInit true") == 2; }, 30));
 
     Client().QuitChat();
     const size_t heard = Handler().Events.size();
     StepFor(60, 0.25);
     EXPECT_EQ(Chat().Connections(), 2u);
     EXPECT_FALSE(Client().IsOnline());
-    EXPECT_EQ(Handler().Events.size(), heard);
+    EXPECT_EQ(Handler().Events.size(), heard) << Base::Join("|", Handler().Events);
     EXPECT_EQ(Chat().ClientCount(), 0u);
 }
 

@@ -153,11 +153,18 @@ struct ChatServer::State {
     std::map<std::string, bool> StrangerSwitch;
     std::map<std::string, Base::ValueMap> Sticky;
     int64_t NextDbid = 1000;
+    // Per user: the private sessions a client offered, and those it deleted.
+    std::map<std::string, std::set<std::string>> OfferedSessions;
+    std::map<std::string, std::set<std::string>> DeletedSessions;
+    // Sync pages still to answer (-1: all), and the requests held beyond them.
+    int64_t SyncAllowance = -1;
+    std::vector<std::pair<std::weak_ptr<Session>, Base::Value>> HeldSyncs;
 
     void Accept();
     std::vector<std::shared_ptr<Session>> Live();
     void SendTo(const std::string& user, const std::string& frame);
     void Handle(Session& session, const std::string& text);
+    void AnswerSync(Session& session, const std::string& id, const Base::Value& request);
 };
 
 class ChatServer::Session : public std::enable_shared_from_this<Session> {
@@ -484,10 +491,69 @@ void ChatServer::State::Handle(Session& session, const std::string& text) {
                 peers.push_back((first == session.User ? second : first) + "@" + Options.Domain);
             }
         }
+        for (const std::string& offered : OfferedSessions[session.User]) {
+            if (std::ranges::find(peers, Base::Value(offered)) == peers.end()) {
+                peers.push_back(offered);
+            }
+        }
+        std::erase_if(peers, [&](const Base::Value& peer) {
+            return DeletedSessions[session.User].contains(UserOf(peer.AsText()));
+        });
         answer(Base::ValueMap{{"private_session_list", std::move(peers)}});
+    } else if (type == "sync_private_session" || type == "delete_private_session") {
+        const Base::Value* list = request.IsMap() ? request.Find(type) : nullptr;
+        for (const Base::Value& entry : list && list->IsList() ? list->AsList() : Base::ValueList()) {
+            if (!entry.IsText()) {
+                continue;
+            }
+            if (type == "sync_private_session") {
+                OfferedSessions[session.User].insert(entry.AsText());
+                DeletedSessions[session.User].erase(UserOf(entry.AsText()));
+            } else {
+                OfferedSessions[session.User].erase(entry.AsText());
+                DeletedSessions[session.User].insert(UserOf(entry.AsText()));
+            }
+        }
+        answer("");
+    } else if (type == "sync_private_chat") {
+        if (SyncAllowance == 0) {
+            HeldSyncs.emplace_back(session.weak_from_this(), *frame);
+            return;
+        }
+        SyncAllowance -= SyncAllowance > 0 ? 1 : 0;
+        AnswerSync(session, id, request);
+    } else if (type == "clear_private_chat_notify_ack") {
+        // Counted above; it asks for no answer.
     } else {
         answer(nullptr, false, 400, "unknown frame type");
     }
+}
+
+// The user's private messages after "start" in dbid order, "count" of them, and whether that was the last of them.
+void ChatServer::State::AnswerSync(Session& session, const std::string& id, const Base::Value& request) {
+    const int64_t start = Number(request, "start");
+    const auto count = static_cast<size_t>(std::max<int64_t>(1, Number(request, "count", 20)));
+    std::vector<const Base::ValueMap*> mine;
+    for (const auto& [key, messages] : History) {
+        const size_t plus = key.find('+');
+        if (plus == std::string::npos ||
+            (key.substr(0, plus) != session.User && key.substr(plus + 1) != session.User)) {
+            continue;
+        }
+        for (const Base::ValueMap& message : messages) {
+            if (message.Find("dbid")->AsInt() > start) {
+                mine.push_back(&message);
+            }
+        }
+    }
+    std::ranges::sort(mine, {}, [](const Base::ValueMap* message) { return message->Find("dbid")->AsInt(); });
+    const bool finished = mine.size() <= count;
+    Base::ValueList records;
+    for (size_t index = 0; index < std::min(count, mine.size()); ++index) {
+        records.push_back(*mine[index]);
+    }
+    session.Send(
+        Frame("sync_private_chat", id, Base::ValueMap{{"chat_record", std::move(records)}, {"finished", finished}}));
 }
 
 ChatServer::ChatServer(ChatOptions options) : m_State(std::make_shared<State>(std::move(options))) {
@@ -618,6 +684,24 @@ size_t ChatServer::Received(const std::string& type) const {
     const std::lock_guard lock(m_State->Mutex);
     const auto found = m_State->ReceivedTypes.find(type);
     return found == m_State->ReceivedTypes.end() ? 0 : found->second;
+}
+
+void ChatServer::AnswerSyncPages(int64_t pages) {
+    const std::lock_guard lock(m_State->Mutex);
+    m_State->SyncAllowance = pages;
+    while (m_State->SyncAllowance != 0 && !m_State->HeldSyncs.empty()) {
+        auto [session, frame] = std::move(m_State->HeldSyncs.front());
+        m_State->HeldSyncs.erase(m_State->HeldSyncs.begin());
+        m_State->SyncAllowance -= m_State->SyncAllowance > 0 ? 1 : 0;
+        if (const auto live = session.lock()) {
+            const std::optional<Base::Value> content = Base::Json::TryParse(Text(frame, "content"));
+            m_State->AnswerSync(*live, Text(frame, "msg_id"), content ? *content : Base::Value());
+        }
+    }
+}
+
+void ChatServer::ClearPrivateChat(const std::string& characterId) {
+    Push(characterId, Frame("clear_private_chat_notify", "", ""));
 }
 
 void ChatServer::DropClients() {

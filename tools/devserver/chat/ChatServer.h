@@ -18,8 +18,9 @@ struct ChatOptions {
 
 /// The chat proxy on loopback: JSON frames over a TLS WebSocket at "/nyx/cproxy/ws", with rooms, private messages
 /// and their acknowledgements, mutes, history pages, replies, sticky announcements, black lists and the stranger
-/// switch. It makes its own certificate at start, for 127.0.0.1 and localhost, which clients must be told to trust.
-/// A connection must carry a bearer token that the token check accepts for its character. Any thread.
+/// switch, private sessions and the paged sync of private history. It makes its own certificate at start, for 127.0.0.1
+/// and localhost, which clients must be told to trust. A connection must carry a bearer token that the token check
+/// accepts for its character. Any thread.
 class ChatServer {
 public:
     using TokenCheck = std::function<bool(const std::string& characterId, const std::string& token)>;
@@ -51,6 +52,11 @@ public:
     void PushMailNotice(const std::string& characterId, const Base::Value& notice);
     /// PushMailNotice as a mail service's notice sink, which does nothing once this server is gone.
     [[nodiscard]] std::function<void(const std::string& characterId, const Base::Value& notice)> MailNoticeSink() const;
+    /// Answers that many more private-history sync pages and holds later requests until it is called again; -1,
+    /// the default, answers every one, held ones first.
+    void AnswerSyncPages(int64_t pages);
+    /// Tells the character's connections to delete the private history they keep.
+    void ClearPrivateChat(const std::string& characterId);
     [[nodiscard]] size_t ClientCount() const;
     /// Connections opened so far, refused ones not counted.
     [[nodiscard]] size_t Connections() const;

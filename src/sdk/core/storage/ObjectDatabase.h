@@ -71,6 +71,10 @@ public:
         return Load<T>(Run("SELECT fields FROM records WHERE class = ? ORDER BY rowid", {NameOf<T>()}));
     }
 
+    /// The connection, for a store that keeps a table of its own in the user's file, with columns it indexes and
+    /// queries by range. Owner thread only; Write and WriteAsync still frame its transactions.
+    [[nodiscard]] sqlite3* Handle() const { return Connection(); }
+
 private:
     struct Closer {
         void operator()(sqlite3* connection) const noexcept;

@@ -1,0 +1,475 @@
+#include "sdk/chat/ChatHistoryStore.h"
+
+#include "base/crypto/Random.h"
+#include "base/time/DateTime.h"
+#include "sdk/chat/HeartBeat.h"
+#include "sdk/chat/IChatClientHandler.h"
+#include "sdk/chat/WsChatManager.h"
+#include "sdk/core/GlobalUtil.h"
+#include "sdk/core/log/LogUtil.h"
+#include "sdk/core/runtime/NyxThreadMgr.h"
+#include "sdk/core/storage/RealmManager.h"
+
+#include <sqlite3.h>
+
+#include <charconv>
+
+namespace NYX::Chat {
+namespace {
+
+// Indexed on both parties, and on time within each, so that a conversation's page is a range read.
+constexpr const char* CreateTable = R"(
+CREATE TABLE IF NOT EXISTS ChatMessageDataBaseModel (
+    Dbid TEXT PRIMARY KEY NOT NULL, Tid TEXT, TimeStamp INTEGER NOT NULL, "From" TEXT, "To" TEXT,
+    MessageSubType TEXT, Body TEXT, ReferMessage TEXT, MessageType TEXT);
+CREATE INDEX IF NOT EXISTS ChatMessageFrom ON ChatMessageDataBaseModel ("From", TimeStamp);
+CREATE INDEX IF NOT EXISTS ChatMessageTo ON ChatMessageDataBaseModel ("To", TimeStamp);
+CREATE INDEX IF NOT EXISTS ChatMessageTime ON ChatMessageDataBaseModel (TimeStamp);
+)";
+
+constexpr const char* Columns =
+    R"(Dbid, Tid, TimeStamp, "From", "To", MessageSubType, Body, ReferMessage, MessageType)";
+
+IChatClientHandler& Handler() {
+    return GlobalValues::chatClientHandler();
+}
+
+/// One prepared statement of the connection; failures throw DatabaseException.
+class Statement {
+public:
+    Statement(sqlite3* connection, const char* sql) : m_Connection(connection) {
+        Check(sqlite3_prepare_v2(connection, sql, -1, &m_Statement, nullptr));
+    }
+    ~Statement() { sqlite3_finalize(m_Statement); }
+    Statement(const Statement&) = delete;
+    Statement& operator=(const Statement&) = delete;
+
+    void Bind(int index, std::string_view text) {
+        Check(sqlite3_bind_text64(m_Statement, index, text.empty() ? "" : text.data(), text.size(), SQLITE_TRANSIENT,
+                                  SQLITE_UTF8));
+    }
+    void Bind(int index, int64_t number) { Check(sqlite3_bind_int64(m_Statement, index, number)); }
+    /// True while there is a row.
+    bool Step() {
+        const int result = sqlite3_step(m_Statement);
+        if (result == SQLITE_ROW) {
+            return true;
+        }
+        Check(result == SQLITE_DONE ? SQLITE_OK : result);
+        return false;
+    }
+    [[nodiscard]] std::string Text(int column) const {
+        const auto* text = reinterpret_cast<const char*>(sqlite3_column_text(m_Statement, column));
+        return text ? std::string(text, static_cast<size_t>(sqlite3_column_bytes(m_Statement, column))) : std::string();
+    }
+    [[nodiscard]] int64_t Number(int column) const { return sqlite3_column_int64(m_Statement, column); }
+    /// Ready to run again with new values.
+    void Reset() {
+        sqlite3_reset(m_Statement);
+        sqlite3_clear_bindings(m_Statement);
+    }
+
+private:
+    void Check(int result) const {
+        if (result != SQLITE_OK) {
+            throw DatabaseException(sqlite3_errmsg(m_Connection));
+        }
+    }
+
+    sqlite3* m_Connection;
+    sqlite3_stmt* m_Statement = nullptr;
+};
+
+ChatMessageDataBaseModel ReadRow(const Statement& statement) {
+    return {statement.Text(0), statement.Text(1), statement.Number(2), statement.Text(3), statement.Text(4),
+            statement.Text(5), statement.Text(6), statement.Text(7),   statement.Text(8)};
+}
+
+int64_t Limit(size_t limit) {
+    return limit > static_cast<size_t>(std::numeric_limits<int64_t>::max()) ? -1 : static_cast<int64_t>(limit);
+}
+
+// A dbid is 64-bit; anything else in the newest row stops the sync.
+int64_t ParseStart(const std::string& text) {
+    int64_t value = 0;
+    const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
+    if (text.empty() || error != std::errc() || end != text.data() + text.size()) {
+        throw Base::FormatException("The newest stored dbid \"" + text + "\" is no 64-bit integer.");
+    }
+    return value;
+}
+
+// The ticks of the same moment the given number of calendar months earlier, the day kept within the month.
+int64_t MonthsBefore(const Base::DateTime& now, int months) {
+    int year = now.Year();
+    int month = now.Month() - months;
+    while (month < 1) {
+        month += 12;
+        --year;
+    }
+    static constexpr int Days[] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
+    const bool leap = (year % 4 == 0 && year % 100 != 0) || year % 400 == 0;
+    const int last = month == 2 && leap ? 29 : Days[month - 1];
+    return Base::DateTime(year, month, std::min(now.Day(), last), 0, 0, 0, Base::DateTimeKind::Utc).Ticks() +
+           now.TimeOfDay().Ticks();
+}
+
+// Waits for a write, logs its failure, then goes on with `then` on the main thread.
+Base::Task<> AfterWrite(Base::Task<> write, std::string failure, std::function<void()> then) {
+    try {
+        co_await write;
+    } catch (const std::exception& error) {
+        NYX_LOG(failure + error.what());
+    }
+    if (then) {
+        NyxThreadMgr::RunInMainThread(std::move(then), true);
+    }
+}
+
+} // namespace
+
+ChatMessage ChatMessage::CreateChatMessage(const ChatMessageDataBaseModel& row) {
+    try {
+        ChatMessage message;
+        message.from = row.From;
+        message.to = row.To;
+        message.dbid = row.Dbid;
+        message.tid = row.Tid;
+        message.payload = Payload::Parse(row.Body);
+        message.referPayload = Payload::Parse(row.ReferMessage);
+        message.timeStamp = row.TimeStamp;
+        message.messageType = MsgType::PeerToPeer;
+        message.id = "";
+        message.historyId = "";
+        return message;
+    } catch (const std::exception& error) {
+        NYX_LOG(std::string("ChatMessage CreateChatMessage from a stored row failed: ") + error.what());
+        return {};
+    }
+}
+
+ChatMessageDataBaseModel ChatHistoryStore::RowOf(const WsChatMessageContent& content) {
+    return {std::to_string(content.Dbid),
+            std::to_string(content.Tid),
+            Base::DateTime::FromUnixMilliseconds(content.MessagePublishTime).Ticks(),
+            content.SenderJid.value_or(""),
+            content.ReceiveJid.value_or(""),
+            content.MessageSubType.value_or(""),
+            content.Body.value_or(""),
+            content.ReferMessage.value_or(""),
+            "PeerToPeer"};
+}
+
+ChatMessageDataBaseModel ChatHistoryStore::RowOf(const WsChatMessageContent& content, const ChatMessage& message) {
+    return {message.dbid.value_or(""), message.tid.value_or(""),          message.timeStamp,
+            message.from.value_or(""), message.to.value_or(""),           message.messageSubType.value_or(""),
+            content.Body.value_or(""), content.ReferMessage.value_or(""), "PeerToPeer"};
+}
+
+ChatHistoryStore::ChatHistoryStore() : m_Source([] { return RealmManager::Instance().GetRealmInstance(); }) {}
+
+std::shared_ptr<ObjectDatabase> ChatHistoryStore::Database() {
+    std::shared_ptr<ObjectDatabase> database = m_Source();
+    if (!database) {
+        return nullptr;
+    }
+    if (m_Prepared.lock() != database) {
+        char* error = nullptr;
+        if (sqlite3_exec(database->Handle(), CreateTable, nullptr, nullptr, &error) != SQLITE_OK) {
+            const std::string text = error ? error : "unknown";
+            sqlite3_free(error);
+            throw DatabaseException("The private history table cannot be made: " + text);
+        }
+        m_Prepared = database;
+    }
+    return database;
+}
+
+const char* ChatHistoryStore::PrivateMessageQuery(bool isBefore) {
+    // A party is the peer itself or one of its resources ("peer/..."): a range of the index, from "peer/" up to
+    // "peer0", "0" following "/".
+    return isBefore ? R"(SELECT Dbid, Tid, TimeStamp, "From", "To", MessageSubType, Body, ReferMessage, MessageType
+FROM ChatMessageDataBaseModel
+WHERE ("To" = ?1 OR ("To" >= ?4 AND "To" < ?5) OR "From" = ?1 OR ("From" >= ?4 AND "From" < ?5)) AND TimeStamp <= ?2
+ORDER BY TimeStamp DESC LIMIT ?3)"
+                    : R"(SELECT Dbid, Tid, TimeStamp, "From", "To", MessageSubType, Body, ReferMessage, MessageType
+FROM ChatMessageDataBaseModel
+WHERE ("To" = ?1 OR ("To" >= ?4 AND "To" < ?5) OR "From" = ?1 OR ("From" >= ?4 AND "From" < ?5)) AND TimeStamp >= ?2
+ORDER BY TimeStamp DESC LIMIT ?3)";
+}
+
+std::vector<ChatMessageDataBaseModel> ChatHistoryStore::GetPrivateMessage(const std::string& peer, int64_t ticks,
+                                                                          bool isBefore, size_t limit) {
+    const auto database = Database();
+    if (!database) {
+        throw DatabaseException("There is no database for the current user.");
+    }
+    Statement query(database->Handle(), PrivateMessageQuery(isBefore));
+    query.Bind(1, peer);
+    query.Bind(2, ticks);
+    query.Bind(3, Limit(limit));
+    query.Bind(4, peer + "/");
+    query.Bind(5, peer + "0");
+    std::vector<ChatMessageDataBaseModel> rows;
+    while (query.Step()) {
+        rows.push_back(ReadRow(query));
+    }
+    return rows;
+}
+
+std::vector<ChatMessageDataBaseModel> ChatHistoryStore::GetPrivateMessageWithTimeDesc(size_t limit) {
+    const auto database = Database();
+    if (!database) {
+        throw DatabaseException("There is no database for the current user.");
+    }
+    Statement query(database->Handle(), (std::string("SELECT ") + Columns +
+                                         " FROM ChatMessageDataBaseModel ORDER BY TimeStamp DESC, rowid DESC LIMIT ?1")
+                                            .c_str());
+    query.Bind(1, Limit(limit));
+    std::vector<ChatMessageDataBaseModel> rows;
+    while (query.Step()) {
+        rows.push_back(ReadRow(query));
+    }
+    return rows;
+}
+
+void ChatHistoryStore::AddPrivateChatToDB(const std::optional<std::vector<ChatMessageDataBaseModel>>& rows,
+                                          std::function<void()> completion) {
+    const auto complete = [completion] {
+        if (completion) {
+            completion();
+        }
+    };
+    if (rows && rows->empty()) {
+        NYX_LOG("AddPrivateChatToDB error,messages is empty");
+        complete();
+        return;
+    }
+    const std::vector<ChatMessageDataBaseModel> batch = rows.value_or(std::vector<ChatMessageDataBaseModel>());
+    NyxThreadMgr::RunInMainThread([self = shared_from_this(), batch, complete] {
+        try {
+            const auto database = self->Database();
+            if (!database) {
+                throw DatabaseException("There is no database for the current user.");
+            }
+            std::function<void()> add = [database, batch] {
+                Statement insert(database->Handle(), (std::string("INSERT INTO ChatMessageDataBaseModel (") + Columns +
+                                                      ") VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8, ?9)")
+                                                         .c_str());
+                for (const ChatMessageDataBaseModel& row : batch) {
+                    // A failed insert undoes only itself, so the others of the page still land.
+                    try {
+                        insert.Bind(1, row.Dbid);
+                        insert.Bind(2, row.Tid);
+                        insert.Bind(3, row.TimeStamp);
+                        insert.Bind(4, row.From);
+                        insert.Bind(5, row.To);
+                        insert.Bind(6, row.MessageSubType);
+                        insert.Bind(7, row.Body);
+                        insert.Bind(8, row.ReferMessage);
+                        insert.Bind(9, row.MessageType);
+                        insert.Step();
+                    } catch (const std::exception& error) {
+                        NYX_LOG(std::string("Failed to add message: ") + error.what());
+                    }
+                    insert.Reset();
+                }
+            };
+            AfterWrite(database->WriteAsync(std::move(add)), "AddPrivateChatToDB error:", complete).Forget();
+        } catch (const std::exception& error) {
+            NYX_LOG(std::string("AddPrivateChatToDB error:") + error.what());
+            complete();
+        }
+    });
+}
+
+void ChatHistoryStore::GetPrivateChatHistoryFormDB(const std::string& peer, int64_t ticks, int32_t count,
+                                                   std::function<void(std::vector<ChatMessage>)> callback,
+                                                   bool isBefore) {
+    std::vector<ChatMessage> result;
+    try {
+        // The newest `count` rows of the range, given oldest first; a row that reads as no message still counts.
+        const size_t walk = count <= 0 ? 1 : static_cast<size_t>(count);
+        const std::vector<ChatMessageDataBaseModel> rows = GetPrivateMessage(peer, ticks, isBefore, walk);
+        for (auto row = rows.rbegin(); row != rows.rend(); ++row) {
+            ChatMessage message = ChatMessage::CreateChatMessage(*row);
+            if (message.dbid && !message.dbid->empty()) {
+                result.push_back(std::move(message));
+            }
+        }
+    } catch (const std::exception& error) {
+        NYX_LOG("GetPrivateChatHistoryFormDB failed.Exception: {0}", error.what());
+        result.clear();
+    }
+    if (callback) {
+        callback(std::move(result));
+    }
+}
+
+std::optional<ChatMessage> ChatHistoryStore::LatestPrivateMessage(const std::string& peer) {
+    const std::vector<ChatMessageDataBaseModel> rows =
+        GetPrivateMessage(peer, Base::DateTime::UtcNow().Ticks(), true, 1);
+    if (rows.empty()) {
+        return std::nullopt;
+    }
+    return ChatMessage::CreateChatMessage(rows.front());
+}
+
+void ChatHistoryStore::StoreReceived(const WsChatMessageContent& content, const ChatMessage& message) {
+    ChatMessageDataBaseModel row = RowOf(content, message);
+    if (m_SyncOver) {
+        AddPrivateChatToDB(std::vector{std::move(row)});
+        return;
+    }
+    if (m_Buffer.size() >= MaxBufferedMessages) {
+        NYX_LOG("chat private history buffer full, the oldest waiting message is left to the next sync");
+        m_Buffer.erase(m_Buffer.begin());
+    }
+    m_Buffer.push_back(std::move(row));
+}
+
+void ChatHistoryStore::OnLogin() {
+    // Until this login's sync ends, a live message stored at once would move the sync's start past history that
+    // has not come yet.
+    m_SyncOver = false;
+    ++m_Generation;
+    const std::optional<std::string> character = WsChatManager::Instance().CharacterId();
+    if (m_Character != character) {
+        // Messages held for another character belong in that character's store.
+        m_Buffer.clear();
+        m_Character = character;
+    }
+}
+
+void ChatHistoryStore::SyncChatHistoryFormServer() {
+    try {
+        const std::vector<ChatMessageDataBaseModel> newest = GetPrivateMessageWithTimeDesc(1);
+        const int64_t start = newest.empty() ? 0 : ParseStart(newest.front().Dbid);
+        const std::string id = Id::GetNextId();
+        const uint64_t generation = m_Generation;
+        WsChatManager& core = WsChatManager::Instance();
+        core.AddStanzaCallback(id, [weak = weak_from_this(), start, generation](const std::string& frame) {
+            if (const auto self = weak.lock()) {
+                self->OnSyncPage(frame, start, generation);
+            }
+        });
+        NYX_LOG("SyncChatHistoryFormServer send...");
+        WsChatMessage<WsSyncPrivateHistoryMessage> envelope;
+        envelope.Type = WsChatMessageType::SyncPrivateHistory;
+        envelope.MessageId = id;
+        envelope.Content = WsSyncPrivateHistoryMessage{start, m_SyncCount};
+        core.SendMessage(envelope);
+    } catch (const std::exception& error) {
+        NYX_LOG(std::string("SyncChatHistoryFormServer error:") + error.what());
+    }
+}
+
+void ChatHistoryStore::OnSyncPage(const std::string& frame, int64_t start, uint64_t generation) {
+    if (generation != m_Generation) {
+        NYX_LOG("SyncChatHistoryFormServer page of an earlier sync ignored");
+        return;
+    }
+    if (frame.empty()) {
+        NYX_LOG("SyncChatHistoryFormServer error,args count 0");
+        return;
+    }
+    std::optional<WsChatMessage<WsSyncPrivateHistoryResult>> answer;
+    try {
+        answer = WsChatMessage<WsSyncPrivateHistoryResult>::FromJson(frame);
+    } catch (const std::exception&) {
+        NYX_LOG("SyncChatHistoryFormServer error,message is null");
+        return;
+    }
+    // A page without its result has no records, like one without "chat_record".
+    if (!answer->ErrorMsg.value_or("").empty() || !answer->Result || !answer->Result->chat_record) {
+        NYX_LOG("SyncChatHistoryFormServer error,error msg is " + answer->ErrorMsg.value_or(""));
+        return;
+    }
+    std::vector<ChatMessageDataBaseModel> rows;
+    for (const WsChatMessageContent& record : *answer->Result->chat_record) {
+        try {
+            rows.push_back(RowOf(record));
+        } catch (const std::exception& error) {
+            NYX_LOG(std::string("Failed to add message: ") + error.what());
+        }
+    }
+    const bool finished = answer->Result->finished;
+    AddPrivateChatToDB(std::move(rows), [weak = weak_from_this(), finished, start, generation] {
+        if (const auto self = weak.lock()) {
+            self->OnSyncPageStored(finished, start, generation);
+        }
+    });
+}
+
+void ChatHistoryStore::OnSyncPageStored(bool finished, int64_t start, uint64_t generation) {
+    if (generation != m_Generation) {
+        return;
+    }
+    if (!finished) {
+        try {
+            const std::vector<ChatMessageDataBaseModel> newest = GetPrivateMessageWithTimeDesc(1);
+            if ((newest.empty() ? 0 : ParseStart(newest.front().Dbid)) == start) {
+                // The page brought nothing new; asking again from the same place would never end.
+                NYX_LOG("SyncChatHistoryFormServer error,the page did not move the start from {0}", start);
+                return;
+            }
+        } catch (const std::exception& error) {
+            NYX_LOG(std::string("SyncChatHistoryFormServer error:") + error.what());
+            return;
+        }
+        NyxThreadMgr::RunInMainThread([weak = weak_from_this(), generation] {
+            if (const auto self = weak.lock(); self && self->m_Generation == generation) {
+                self->SyncChatHistoryFormServer();
+            }
+        });
+        return;
+    }
+    NYX_LOG("SyncChatHistoryFormServer end.");
+    std::vector<ChatMessageDataBaseModel> buffered = std::move(m_Buffer);
+    m_Buffer.clear();
+    if (!buffered.empty()) {
+        AddPrivateChatToDB(std::move(buffered));
+    }
+    m_SyncOver = true;
+    if (IChatSessionStore* sessions = WsChatManager::Instance().SessionStore()) {
+        if (std::vector<std::string> ids = sessions->SessionListQueryLastMessage(); !ids.empty()) {
+            NyxThreadMgr::RunInMainThread([ids = std::move(ids)] { Handler().OnSessionUpdate(ids); });
+        }
+    }
+}
+
+void ChatHistoryStore::DeleteExpiredMessagesAsync() {
+    NyxThreadMgr::RunInMainThread([self = shared_from_this()] {
+        try {
+            const auto database = self->Database();
+            if (!database) {
+                return;
+            }
+            const int64_t cutoff = MonthsBefore(Base::DateTime::UtcNow(), ExpiryMonths);
+            std::function<void()> purge = [database, cutoff] {
+                Statement remove(database->Handle(), "DELETE FROM ChatMessageDataBaseModel WHERE TimeStamp < ?1");
+                remove.Bind(1, cutoff);
+                remove.Step();
+                NYX_LOG("Deleted {0} expired messages.", sqlite3_changes64(database->Handle()));
+            };
+            AfterWrite(database->WriteAsync(std::move(purge)), "DeleteExpiredMessagesAsync error:", {}).Forget();
+        } catch (const std::exception& error) {
+            NYX_LOG(std::string("DeleteExpiredMessagesAsync error:") + error.what());
+        }
+    });
+}
+
+void ChatHistoryStore::DeleteDatabaseFile() {
+    RealmManager::Instance().DeleteRealmInstance();
+    m_Prepared.reset();
+    m_SyncOver = false;
+    // What was held belongs to the history just wiped; the next sync brings what the server keeps.
+    m_Buffer.clear();
+    WsChatMessage<std::string> ack;
+    ack.Type = WsChatMessageType::NotifyDeleteLocalPrivateChatAck;
+    ack.MessageId = Base::Guid::New().ToString("D");
+    ack.Content = std::string();
+    WsChatManager::Instance().SendMessage(ack);
+}
+
+} // namespace NYX::Chat

@@ -1,0 +1,104 @@
+#pragma once
+
+#include "sdk/chat/ChatStores.h"
+
+#include <cstdint>
+#include <functional>
+#include <limits>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace NYX {
+class ObjectDatabase;
+}
+
+namespace NYX::Chat {
+
+/// One private message kept on the device.
+struct ChatMessageDataBaseModel {
+    /// The server's message id in decimal; the key.
+    std::string Dbid;
+    std::string Tid;
+    /// Ticks, UTC.
+    int64_t TimeStamp = 0;
+    std::string From;
+    std::string To;
+    std::string MessageSubType;
+    /// The JSON text of the message's Payload.
+    std::string Body;
+    /// The JSON text of the referred message's Payload, or the empty text.
+    std::string ReferMessage;
+    std::string MessageType = "PeerToPeer";
+};
+
+/// The player's private messages, in a table of their own in the current user's database, kept up to date with the
+/// server by a paged sync after each login. Until a sync has finished, received private messages wait in memory and
+/// history comes from the server. Main thread.
+class ChatHistoryStore final : public IChatHistoryStore, public std::enable_shared_from_this<ChatHistoryStore> {
+public:
+    static constexpr const char* TableName = "ChatMessageDataBaseModel";
+    /// Messages asked for per sync page.
+    static constexpr int32_t SyncPageCount = 20;
+    /// Received messages held while a sync runs; beyond it the oldest go, as the server still has them for the next
+    /// sync.
+    static constexpr size_t MaxBufferedMessages = 10'000;
+    static constexpr int32_t ExpiryMonths = 3;
+    static constexpr size_t NoLimit = std::numeric_limits<size_t>::max();
+    /// Answers the database to keep the table in, or null when there is none.
+    using DatabaseSource = std::function<std::shared_ptr<ObjectDatabase>()>;
+
+    /// Keeps the history in the current user's database.
+    ChatHistoryStore();
+    explicit ChatHistoryStore(DatabaseSource source) : m_Source(std::move(source)) {}
+
+    [[nodiscard]] bool IsSyncOver() const override { return m_SyncOver; }
+    void StoreReceived(const WsChatMessageContent& content, const ChatMessage& message) override;
+    void OnLogin() override;
+    void DeleteExpiredMessagesAsync() override;
+    void SyncChatHistoryFormServer() override;
+    void DeleteDatabaseFile() override;
+    void GetPrivateChatHistoryFormDB(const std::string& peer, int64_t ticks, int32_t count,
+                                     std::function<void(std::vector<ChatMessage>)> callback, bool isBefore) override;
+    [[nodiscard]] std::optional<ChatMessage> LatestPrivateMessage(const std::string& peer) override;
+
+    /// Stores each row on its own, so that one already stored fails alone; then runs the completion, on the main
+    /// thread. Rows go nowhere while there is no database.
+    void AddPrivateChatToDB(const std::optional<std::vector<ChatMessageDataBaseModel>>& rows,
+                            std::function<void()> completion = {});
+    /// Rows exchanged with the peer (or one of its resources) at or before (or at or after) the ticks, newest first.
+    /// Throws when there is no database.
+    [[nodiscard]] std::vector<ChatMessageDataBaseModel> GetPrivateMessage(const std::string& peer, int64_t ticks,
+                                                                          bool isBefore, size_t limit = NoLimit);
+    /// All rows, newest first.
+    [[nodiscard]] std::vector<ChatMessageDataBaseModel> GetPrivateMessageWithTimeDesc(size_t limit = NoLimit);
+    /// The statement GetPrivateMessage runs, with the peer, the ticks, the limit, the peer with "/" and the peer with
+    /// "0" as its parameters. A party with a resource part counts as its bare id.
+    [[nodiscard]] static const char* PrivateMessageQuery(bool isBefore);
+
+    [[nodiscard]] size_t BufferedCount() const { return m_Buffer.size(); }
+    void SetSyncPageCount(int32_t count) { m_SyncCount = count; }
+
+    /// A row from a message of a sync page or one that arrived.
+    [[nodiscard]] static ChatMessageDataBaseModel RowOf(const WsChatMessageContent& content);
+    [[nodiscard]] static ChatMessageDataBaseModel RowOf(const WsChatMessageContent& content,
+                                                        const ChatMessage& message);
+
+private:
+    /// The current user's database with the table made; null, logged, when there is none.
+    std::shared_ptr<ObjectDatabase> Database();
+    void OnSyncPage(const std::string& frame, int64_t start, uint64_t generation);
+    void OnSyncPageStored(bool finished, int64_t start, uint64_t generation);
+
+    bool m_SyncOver = false;
+    std::vector<ChatMessageDataBaseModel> m_Buffer;
+    int32_t m_SyncCount = SyncPageCount;
+    std::optional<std::string> m_Character;
+    // Bumped by each login and delete, so that a page of an earlier sync does not go on with it.
+    uint64_t m_Generation = 0;
+    DatabaseSource m_Source;
+    std::weak_ptr<ObjectDatabase> m_Prepared;
+};
+
+} // namespace NYX::Chat

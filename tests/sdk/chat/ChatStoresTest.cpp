@@ -1,0 +1,365 @@
+#include "ChatFixture.h"
+
+#include "base/async/Threads.h"
+#include "base/codec/Json.h"
+#include "base/io/File.h"
+#include "base/text/Strings.h"
+#include "base/time/DateTime.h"
+#include "sdk/chat/ChatHistoryStore.h"
+#include "sdk/chat/ChatSessionStore.h"
+#include "sdk/chat/WsChatManager.h"
+#include "sdk/core/storage/RealmManager.h"
+#include "support/sdk/SdkTest.h"
+
+namespace Testing {
+namespace {
+
+using namespace NYX::Chat;
+
+/// Keeps the frames the core sends; the test plays the server.
+class SilentTransport final : public IChatTransport {
+public:
+    std::vector<std::string> Sent;
+    void Init(std::shared_ptr<IChatCoreListener>) override {}
+    void Login(const std::string&, const std::string&, const std::string&, const std::string&, int32_t,
+               int32_t) override {}
+    void Connect(ReconnectType, bool, bool) override {}
+    void SendMessage(const std::string& frame) override { Sent.push_back(frame); }
+    bool IsOnline() override { return true; }
+    void Disconnect() override {}
+    bool ReportsLoginAtOpen() const override { return false; }
+
+    /// The sent frames of that type.
+    [[nodiscard]] std::vector<Base::Value> OfType(std::string_view type) const {
+        std::vector<Base::Value> found;
+        for (const std::string& frame : Sent) {
+            Base::Value value = Base::Json::Parse(frame);
+            if (value["type"].AsText() == type) {
+                found.push_back(std::move(value));
+            }
+        }
+        return found;
+    }
+};
+
+constexpr const char* Self = "gateway2|q9|7@chat";
+constexpr const char* Friend = "gateway2|q9|8@chat";
+
+ChatMessage TextMessage(const std::string& from, const std::string& to, int64_t ticks, const std::string& text) {
+    ChatMessage message;
+    message.from = from;
+    message.to = to;
+    message.dbid = std::to_string(ticks);
+    message.messageType = MsgType::PeerToPeer;
+    message.timeStamp = ticks;
+    const TextPayloadVal value = PayloadHelper::CreateTextPayloadValue(text, std::nullopt);
+    message.payload = PayloadHelper::CreatePayload(&value, std::nullopt);
+    return message;
+}
+
+ChatMessageDataBaseModel Row(int64_t dbid, int64_t ticks, const std::string& from = Friend,
+                             const std::string& to = Self) {
+    return {std::to_string(dbid), "0", ticks, from, to, "", TextMessage(from, to, ticks, "m").payload->ToJson(), "",
+            "PeerToPeer"};
+}
+
+Base::ValueMap Record(int64_t dbid) {
+    return {{"chat_type", "chat"},
+            {"dbid", dbid},
+            {"message_publish_time", int64_t{1'700'000'000'000} + dbid % 1000},
+            {"tid", 0},
+            {"sender_jid", Friend},
+            {"receiver_jid", Self},
+            {"body", TextMessage(Friend, Self, 0, "synced").payload->ToJson()}};
+}
+
+std::string Page(const std::string& id, const Base::ValueList& records, bool finished, bool success = true) {
+    return Base::Json::Write(
+        Base::ValueMap{{"type", "sync_private_chat"},
+                       {"msg_id", id},
+                       {"result", Base::Json::Write(Base::ValueMap{{"chat_record", records}, {"finished", finished}})},
+                       {"success", success},
+                       {"err_code", 0},
+                       {"err_msg", ""}});
+}
+
+class ChatStores : public SdkTest {
+protected:
+    ChatStores() {
+        StartPump();
+        EnableLogs();
+        m_Core.SetTransport(m_Transport);
+        m_Core.SetSessionStore(m_Sessions);
+        m_Core.SetHistoryStore(m_History);
+        m_Core.Init(m_Handler, ScratchDir(), 15, 0, true);
+        m_Core.SetLoginJid(std::string(Self) + "/desktop");
+        NYX::RealmManager::Instance().SetUserId("7");
+    }
+
+    [[nodiscard]] std::string SessionFile() const { return ScratchDir().string() + "/sessionList_gateway2_q9_7"; }
+    void Store(std::vector<ChatMessageDataBaseModel> rows) {
+        bool done = false;
+        m_History->AddPrivateChatToDB(std::move(rows), [&] { done = true; });
+        ASSERT_TRUE(StepUntil([&] { return done; }, 10));
+    }
+    /// The "content" of the last sync request.
+    [[nodiscard]] Base::Value LastSync() const {
+        const auto syncs = m_Transport->OfType("sync_private_chat");
+        return syncs.empty() ? Base::Value() : Base::Json::Parse(syncs.back()["content"].AsText());
+    }
+    void Answer(const std::string& frame) {
+        m_Core.OnReceiveStanza(frame);
+        Settle();
+        Settle();
+    }
+
+    WsChatManager& m_Core = WsChatManager::Instance();
+    std::shared_ptr<SilentTransport> m_Transport = std::make_shared<SilentTransport>();
+    std::shared_ptr<ChatSessionStore> m_Sessions = std::make_shared<ChatSessionStore>();
+    std::shared_ptr<ChatHistoryStore> m_History = std::make_shared<ChatHistoryStore>();
+    std::shared_ptr<RecordingChatHandler> m_Handler = std::make_shared<RecordingChatHandler>();
+};
+
+TEST_F(ChatStores, SessionLinesEscapeTheirFieldsAndReadBack) {
+    SessionInfo info = SessionInfo::CreateSessionInfo(TextMessage(Friend, Self, 42, "a b"), std::string("meta"));
+    const std::string line = ChatSessionStore::SerializeSessionInfo("gateway2|q9|8@chat", info, false);
+    EXPECT_TRUE(line.starts_with("gateway2%7cq9%7c8%40chat\t%7b%22latestMessage%22%3a%7b%22id%22%3anull"));
+    EXPECT_NE(line.find("a+b"), std::string::npos);
+    EXPECT_TRUE(line.ends_with("\tFalse"));
+    EXPECT_EQ(line.find('\n'), std::string::npos);
+
+    const SessionRecord back = ChatSessionStore::DeserializeSessionInfo(line);
+    ASSERT_TRUE(back.Success);
+    EXPECT_EQ(back.Id, "gateway2|q9|8@chat");
+    EXPECT_FALSE(back.Deleted);
+    ASSERT_TRUE(back.Info && back.Info->hasLatestMessage);
+    EXPECT_EQ(back.Info->latestMessage.timeStamp, 42);
+    EXPECT_EQ(back.Info->latestMessage.payload->textPayloadValue->content, "a b");
+    EXPECT_EQ(back.Info->meta, "meta");
+
+    struct Case {
+        std::string Line;
+        bool Success;
+        bool Deleted;
+        bool Logged;
+    };
+    for (const Case& c : {Case{"a\tnull", false, false, false}, Case{"", false, false, false},
+                          Case{"a\t%7bbroken\tFalse", false, false, true}, Case{"a\tnull\t+tRUE+", true, true, false},
+                          Case{"a\tnull\tmaybe", false, false, true}}) {
+        ClearLog();
+        const SessionRecord record = ChatSessionStore::DeserializeSessionInfo(c.Line);
+        EXPECT_EQ(record.Success, c.Success) << c.Line;
+        EXPECT_EQ(record.Deleted, c.Deleted) << c.Line;
+        EXPECT_EQ(Logged("deserialize sessionInfo fail!"), c.Logged) << c.Line;
+    }
+}
+
+TEST_F(ChatStores, LoginMergesTheFileCompactsItAndOffersPrivateSessionsOncePerRun) {
+    const auto line = [](const std::string& id, int64_t ticks, bool deleted = false) {
+        const std::optional<SessionInfo> info =
+            deleted ? std::nullopt
+            : ticks ? std::optional(SessionInfo::CreateSessionInfo(TextMessage(id, Self, ticks, "t"), std::nullopt))
+                    : std::optional(SessionInfo::CreateSessionInfo(std::nullopt));
+        return ChatSessionStore::SerializeSessionInfo(id, info, deleted) + "\n";
+    };
+    Base::File::WriteAtomic(SessionFile(), line(Friend, 20) + line(Friend, 10) + line("gateway2|q9|9@chat", 5) +
+                                               line("gateway2|q9|9@chat", 0, true) + line("reserved|room", 0) +
+                                               "garbage\n" + line("gateway2|q9|10@chat", 0));
+
+    m_Sessions->InitSessionList("gateway2|q9|7");
+    EXPECT_EQ(m_Sessions->SessionFilePath(), SessionFile());
+    ASSERT_TRUE(StepUntil([&] { return m_Sessions->SessionListUploaded(); }, 10));
+    const SessionMap sessions = *m_Sessions->SessionList();
+    ASSERT_EQ(sessions.size(), 3u);
+    EXPECT_EQ(sessions.at(Friend).latestMessage.timeStamp, 20);
+    EXPECT_FALSE(sessions.contains("gateway2|q9|9@chat"));
+
+    const std::vector<std::string> lines = Base::Split(Base::File::ReadText(SessionFile()), '\n');
+    ASSERT_EQ(lines.size(), 4u);
+    EXPECT_EQ(lines.back(), "");
+    for (size_t index = 0; index < 3; ++index) {
+        EXPECT_TRUE(lines[index].ends_with("\tFalse")) << lines[index];
+    }
+    const auto offers = m_Transport->OfType("sync_private_session");
+    ASSERT_EQ(offers.size(), 1u);
+    EXPECT_EQ(Base::Json::Parse(offers[0]["content"].AsText())["sync_private_session"],
+              Base::Value(Base::ValueList{"gateway2|q9|10@chat", Friend}));
+
+    m_Sessions->InitSessionList("gateway2|q9|7");
+    Base::ThreadPool::WaitUntilIdle(std::chrono::seconds(10));
+    Settle();
+    EXPECT_EQ(m_Transport->OfType("sync_private_session").size(), 1u);
+    EXPECT_EQ(m_Sessions->SessionList()->size(), 3u);
+}
+
+TEST_F(ChatStores, MessagesFileUnderThePeersBareIdAndOnlyNewerOnesAdvanceTheSession) {
+    m_Sessions->InitSessionList("gateway2|q9|7");
+    // The player's own message, from his jid with its resource, belongs to the receiver.
+    m_Sessions->UpdateSessionList(TextMessage(std::string(Self) + "/desktop", Friend, 100, "mine"));
+    EXPECT_EQ(m_Handler->Events, std::vector<std::string>{"OnSessionListUpdate"});
+    m_Sessions->UpdateSessionList(TextMessage(std::string(Friend) + "/phone", Self, 200, "newer"));
+    m_Sessions->UpdateSessionList(TextMessage(Friend, Self, 150, "older"));
+    m_Sessions->UpdateSessionList(ChatMessage{});
+    EXPECT_EQ(m_Handler->Events,
+              (std::vector<std::string>{"OnSessionListUpdate", std::string("OnSessionUpdate ") + Friend}));
+    const SessionMap sessions = *m_Sessions->SessionList();
+    ASSERT_EQ(sessions.size(), 1u);
+    EXPECT_EQ(sessions.at(Friend).latestMessage.payload->textPayloadValue->content, "newer");
+}
+
+TEST_F(ChatStores, TheServersSessionListIsMergedAndAnAnswerWithoutOneStillEndsTheInit) {
+    // Before any login, a room entered still gets its session.
+    m_Sessions->UpdateSessionList(std::string("reserved|room"));
+    EXPECT_EQ(m_Sessions->SessionList()->size(), 1u);
+
+    const auto answer = [&](const Base::Value& result) {
+        m_Sessions->GetPrivateSessionListFromServer();
+        const std::string id = m_Transport->OfType("private_session").back()["msg_id"].AsText();
+        Answer(Base::Json::Write(Base::ValueMap{{"type", "private_session"}, {"msg_id", id}, {"result", result}}));
+    };
+    answer(Base::Json::Write(Base::ValueMap{{"private_session_list", Base::ValueList{Friend}}}));
+    answer(nullptr);
+    answer(Base::Json::Write(Base::ValueMap{}));
+    EXPECT_EQ(m_Handler->Count("OnSessionListInit true"), 3u);
+    EXPECT_EQ(m_Sessions->SessionList()->size(), 2u);
+    EXPECT_TRUE(m_Sessions->SessionList()->contains(Friend));
+}
+
+TEST_F(ChatStores, DeletingAsksTheServerOnlyWithAPrivateIdAndAppendsADeleteLine) {
+    m_Sessions->InitSessionList("gateway2|q9|7");
+    m_Sessions->UpdateSessionList(std::string("reserved|room"));
+    m_Sessions->DeleteSessionListFormServer({"reserved|room"});
+    EXPECT_TRUE(m_Transport->OfType("delete_private_session").empty());
+    m_Sessions->DeleteSessionListFormServer({Friend, "reserved|room"});
+    const auto deletes = m_Transport->OfType("delete_private_session");
+    ASSERT_EQ(deletes.size(), 1u);
+    EXPECT_EQ(Base::Json::Parse(deletes[0]["content"].AsText())["delete_private_session"],
+              Base::Value(Base::ValueList{Friend, "reserved|room"}));
+
+    EXPECT_TRUE(m_Sessions->RemoveSession("reserved|room"));
+    EXPECT_FALSE(m_Sessions->RemoveSession("reserved|room"));
+    ASSERT_TRUE(Base::ThreadPool::WaitUntilIdle(std::chrono::seconds(10)));
+    EXPECT_EQ(Base::File::ReadText(SessionFile()), "reserved%7croom\tnull\tTrue\n");
+}
+
+TEST_F(ChatStores, SyncPagesFollowTheNewestDbidBeyond32BitsAndEndWhenAPageBringsNothingNew) {
+    m_History->OnLogin();
+    m_History->SyncChatHistoryFormServer();
+    EXPECT_EQ(LastSync(), Base::Value(Base::ValueMap{{"start", 0}, {"count", 20}}));
+
+    const int64_t big = int64_t{3'000'000'000};
+    Answer(Page(m_Transport->OfType("sync_private_chat").back()["msg_id"].AsText(), {Record(big), Record(big + 1)},
+                false));
+    ASSERT_TRUE(StepUntil([&] { return m_Transport->OfType("sync_private_chat").size() == 2; }, 10));
+    EXPECT_EQ(LastSync()["start"].AsInt(), big + 1);
+
+    // The same message again moves nothing: stored once, one failure logged, and no third request.
+    ClearLog();
+    Answer(Page(m_Transport->OfType("sync_private_chat").back()["msg_id"].AsText(), {Record(big + 1)}, false));
+    StepFor(0.5);
+    EXPECT_EQ(m_Transport->OfType("sync_private_chat").size(), 2u);
+    EXPECT_EQ(std::ranges::count_if(
+                  LogEntries(),
+                  [](const auto& entry) { return entry.Message.find("Failed to add message: ") != std::string::npos; }),
+              1);
+    EXPECT_FALSE(m_History->IsSyncOver());
+
+    // A page that says it failed but carries records and no error text is stored like any other.
+    m_History->SyncChatHistoryFormServer();
+    Answer(Page(m_Transport->OfType("sync_private_chat").back()["msg_id"].AsText(), {Record(big + 2)}, true, false));
+    ASSERT_TRUE(StepUntil([&] { return m_History->IsSyncOver(); }, 10));
+    EXPECT_EQ(m_History->GetPrivateMessageWithTimeDesc().size(), 3u);
+}
+
+TEST_F(ChatStores, ReceivedMessagesWaitForTheSyncAndADeleteDropsThoseHeldAndIsAcknowledged) {
+    m_History->OnLogin();
+    const auto content = [](int64_t dbid) {
+        WsChatMessageContent wire;
+        wire.Body = TextMessage(Friend, Self, 0, "live").payload->ToJson();
+        wire.Dbid = dbid;
+        return wire;
+    };
+    m_History->StoreReceived(content(1), TextMessage(Friend, Self, 1, "live"));
+    EXPECT_EQ(m_History->BufferedCount(), 1u);
+
+    m_History->DeleteDatabaseFile();
+    EXPECT_EQ(m_History->BufferedCount(), 0u);
+    const auto acks = m_Transport->OfType("clear_private_chat_notify_ack");
+    ASSERT_EQ(acks.size(), 1u);
+    EXPECT_EQ(acks[0]["content"], Base::Value(""));
+    EXPECT_FALSE(acks[0]["msg_id"].AsText().empty());
+
+    m_History->StoreReceived(content(2), TextMessage(Friend, Self, 2, "after the delete"));
+    m_History->SyncChatHistoryFormServer();
+    Answer(Page(m_Transport->OfType("sync_private_chat").back()["msg_id"].AsText(), {}, true));
+    ASSERT_TRUE(StepUntil([&] { return m_History->GetPrivateMessageWithTimeDesc().size() == 1; }, 10));
+    EXPECT_EQ(m_History->GetPrivateMessageWithTimeDesc()[0].Dbid, "2");
+    EXPECT_EQ(m_History->BufferedCount(), 0u);
+
+    // A later login syncs again before stored history is trusted.
+    m_History->OnLogin();
+    EXPECT_FALSE(m_History->IsSyncOver());
+}
+
+TEST_F(ChatStores, HistoryGivesTheNewestCountOfTheRangeOldestFirst) {
+    std::vector<ChatMessageDataBaseModel> rows;
+    for (int64_t index = 1; index <= 10; ++index) {
+        rows.push_back(Row(index, index * 100, index % 2 ? Friend : std::string(Friend) + "/phone"));
+    }
+    rows.push_back(Row(99, 150, "gateway2|q9|9@chat"));
+    Store(rows);
+
+    const auto dbids = [&](int64_t ticks, int32_t count, bool isBefore) {
+        std::vector<std::string> found;
+        m_History->GetPrivateChatHistoryFormDB(
+            Friend, ticks, count,
+            [&](std::vector<ChatMessage> messages) {
+                for (const ChatMessage& message : messages) {
+                    found.push_back(*message.dbid);
+                }
+            },
+            isBefore);
+        return found;
+    };
+    EXPECT_EQ(dbids(800, 5, true), (std::vector<std::string>{"4", "5", "6", "7", "8"}));
+    EXPECT_EQ(dbids(800, 0, true), std::vector<std::string>{"8"});
+    EXPECT_EQ(dbids(800, 5, false), (std::vector<std::string>{"8", "9", "10"}));
+    EXPECT_EQ(dbids(200, 5, false), (std::vector<std::string>{"6", "7", "8", "9", "10"}));
+    EXPECT_EQ(m_History->LatestPrivateMessage(Friend)->dbid, "10");
+}
+
+TEST_F(ChatStores, ThePurgeRemovesWhatIsOlderThanThreeCalendarMonths) {
+    const Base::DateTime now = Base::DateTime::UtcNow();
+    const int64_t day = Base::TimeSpan::TicksPerDay;
+    const auto monthsAgo = [&](int months) {
+        int year = now.Year();
+        int month = now.Month() - months;
+        for (; month < 1; month += 12) {
+            --year;
+        }
+        return Base::DateTime(year, month, std::min(now.Day(), 28), now.Hour(), now.Minute(), now.Second()).Ticks();
+    };
+    Store({Row(1, monthsAgo(3) - day), Row(2, monthsAgo(2)), Row(3, now.Ticks())});
+    m_History->DeleteExpiredMessagesAsync();
+    ASSERT_TRUE(StepUntil([&] { return m_History->GetPrivateMessageWithTimeDesc().size() == 2; }, 10));
+    EXPECT_TRUE(Logged("Deleted 1 expired messages."));
+}
+
+TEST_F(ChatStores, WithoutADatabaseHistoryIsEmptyAndNoSyncIsAsked) {
+    NYX::RealmManager::Instance().SetUserId("");
+    bool answered = false;
+    m_History->GetPrivateChatHistoryFormDB(
+        Friend, 0, 5,
+        [&](std::vector<ChatMessage> messages) {
+            answered = true;
+            EXPECT_TRUE(messages.empty());
+        },
+        true);
+    EXPECT_TRUE(answered);
+    m_History->SyncChatHistoryFormServer();
+    EXPECT_TRUE(m_Transport->OfType("sync_private_chat").empty());
+    EXPECT_TRUE(Logged("SyncChatHistoryFormServer error:"));
+}
+
+} // namespace
+} // namespace Testing
