@@ -98,7 +98,8 @@ private:
     void LoginRememberedPlatform(Login::Platform platform, Login::LoginCallBack cb, bool force,
                                  const std::string& pers);
     bool ShowSheet(const Option& option, const std::optional<std::string>& json, Login::LoginCallBack cb);
-    void OnSheetAnswer(const Option& option, const Login::LoginCallBack& cb, int errorCode, const std::string& data);
+    void OnSheetAnswer(const Option& option, const Login::LoginCallBack& cb, bool success, int errorCode,
+                       const std::string& errMsg, const std::string& data);
     void RequestEmailCode(const Option& option, const std::string& address);
     void SendEmailCode(const std::string& address);
     void OnSelectedLogin(Login::Platform platform, const Option& option, const Login::LoginCallBack& cb,

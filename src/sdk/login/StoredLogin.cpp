@@ -46,12 +46,6 @@ void Forget(std::string_view idKey, std::string_view secretKey) {
     StoreSecret(secretKey, "");
 }
 
-void Answer(const LoginCallBack& cb, ResultCode code, const std::string& message, const Base::Value& data) {
-    if (cb) {
-        cb(code, message, data);
-    }
-}
-
 void Refuse(const LoginCallBack& cb, const std::string& message, const std::string& logLine) {
     Answer(cb, ResultCode::Error, message);
     NYX_LOG(logLine);

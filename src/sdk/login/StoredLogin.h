@@ -1,12 +1,11 @@
 #pragma once
 
 #include "sdk/account/AccountRecords.h"
+#include "sdk/login/ChannelSupport.h"
 #include "sdk/login/Proxy.h"
 #include "sdk/login/ResultCode.h"
 
-#include <memory>
 #include <optional>
-
 #include <string>
 #include <string_view>
 
@@ -32,20 +31,13 @@ void StoreSecret(std::string_view key, std::string_view secret);
 void Forget(std::string_view idKey, std::string_view secretKey);
 
 /// Calls the callback unless it is empty.
-void Answer(const LoginCallBack& cb, ResultCode code, const std::string& message, const Base::Value& data = "");
+using Support::Answer;
 /// Answers Error with empty text, then logs the line.
 void Refuse(const LoginCallBack& cb, const std::string& message, const std::string& logLine);
 /// A copy of the user for callback data; null for none.
 [[nodiscard]] Base::Value UserInfoValue(const std::optional<SDKAuthChannelUserInfo>& user);
 
 /// Registers the channel's one instance, the first time only.
-template <class T>
-void RegisterOnce() {
-    static const bool s_Registered = [] {
-        Proxy::Register(std::make_shared<T>());
-        return true;
-    }();
-    (void)s_Registered;
-}
+using Support::RegisterOnce;
 
 } // namespace NYX::Login::Stored

@@ -1,4 +1,4 @@
-#include "devserver/services/account/AccountService.h"
+#include "ChannelLoginTest.h"
 #include "host/simulated/java/Script.h"
 #include "host/simulated/studio/GlobalChannel.h"
 #include "host/simulated/studio/GoogleSignIn.h"
@@ -13,7 +13,6 @@
 #include "sdk/login/MailboxLoginProxy.h"
 #include "sdk/login/SDKAuthGoogle.h"
 #include "sdk/login/SDKLogin.h"
-#include "support/sdk/SdkServicesTest.h"
 
 namespace NYX {
 namespace {
@@ -34,7 +33,7 @@ struct Answers {
     std::string Message;
 };
 
-class GlobalLogin : public Testing::SdkServicesTest {
+class GlobalLogin : public Testing::ChannelLoginTest {
 protected:
     GlobalLogin() {
         Simulated::RecordCalls();
@@ -92,18 +91,6 @@ protected:
         }
         return toasts;
     }
-
-    std::string MailedCode(const std::string& mail) {
-        std::string code;
-        for (const std::string& line : m_Accounts.Log()) {
-            if (line.starts_with("Mail code ") && line.find(" to " + mail + " ") != std::string::npos) {
-                code = line.substr(10, line.find(' ', 10) - 10);
-            }
-        }
-        return code;
-    }
-
-    DevServer::AccountService m_Accounts{Server(), Gateway(), {.ClientKey = "test-client-key"}};
 };
 
 TEST_F(GlobalLogin, AFailedChoiceLeavesTheSheetForAMailCodeLoginAndTheNextStartIsSilent) {
@@ -126,7 +113,7 @@ TEST_F(GlobalLogin, AFailedChoiceLeavesTheSheetForAMailCodeLoginAndTheNextStartI
         WaitFor([] { return !Simulated::Calls(Simulated::GlobalChannelClass, "callGetCodeListener").empty(); }));
     const auto notified = Simulated::Calls(Simulated::GlobalChannelClass, "callGetCodeListener").back();
     EXPECT_TRUE(notified.Argument<bool>(0));
-    const std::string code = MailedCode("ann@example.com");
+    const std::string code = Accounts().MailedCode("ann@example.com");
     ASSERT_FALSE(code.empty());
     EXPECT_EQ(answers->Count, 0);
 
@@ -161,6 +148,7 @@ TEST_F(GlobalLogin, AFailedChoiceLeavesTheSheetForAMailCodeLoginAndTheNextStartI
     EXPECT_EQ(*silent, Code::AUTH_SUCCESS);
     EXPECT_EQ(Sheets(), 1u);
     EXPECT_EQ(answers->Count, 1);
+    ExpectNoSecretsLeaked();
 }
 
 TEST_F(GlobalLogin, APreferredFirstLoginSkipsTheSheetUntilItFails) {
@@ -191,6 +179,24 @@ TEST_F(GlobalLogin, APreferredFirstLoginSkipsTheSheetUntilItFails) {
     EXPECT_EQ(Server().Requests("/auth2/authorize").back().Field("user"), "facebook:10001");
 }
 
+TEST_F(GlobalLogin, AChannelThatThrowsOnItsToastOrItsDismissalStillLetsTheLoginEnd) {
+    Simulated::SetGlobalCustomParam(AndroidGlobalLogin::PREFER_PLATFORM, "Facebook");
+    ASSERT_TRUE(StartSdk().Success);
+    Simulated::ScriptFailure(Simulated::GlobalChannelClass, "toast", "the toast's window is gone");
+    Simulated::ScriptFailure(Simulated::GlobalChannelClass, "dismissLoginPlatforms", "the sheet is gone");
+    Simulated::FacebookLogin::Instance()->Script(Outcome::Fail);
+    const auto answers = StartLogin();
+    ASSERT_TRUE(WaitFor([] { return Sheets() == 1; }));
+    EXPECT_EQ(answers->Count, 0);
+
+    Simulated::FacebookLogin::Instance()->Script(Outcome::Success);
+    Choose(R"({"platform":"Facebook"})");
+    ASSERT_TRUE(WaitFor([&] { return answers->Count > 0; }));
+    EXPECT_EQ(answers->Last, Code::AUTH_SUCCESS) << answers->Message;
+    EXPECT_EQ(answers->Count, 1);
+    EXPECT_EQ(Preferences::GetString(AndroidGlobalLogin::PREFS_LAST_KEY_PLATFORM), "Facebook");
+}
+
 TEST_F(GlobalLogin, ABindThroughTheSheetLinksTheChosenIdentityWhichMayThenBecomeTheLogin) {
     ASSERT_TRUE(StartSdk().Success);
     const auto device = std::make_shared<SDKAuthInitparameter>(SDKAuthInitparameter{
@@ -214,7 +220,7 @@ TEST_F(GlobalLogin, ABindThroughTheSheetLinksTheChosenIdentityWhichMayThenBecome
     EXPECT_EQ(bound->Last, Code::AUTH_SUCCESS) << bound->Message;
     EXPECT_EQ(bound->Count, 1);
     EXPECT_EQ(Server().Requests("/auth2/account_link").back().Field("user"), "facebook:10001");
-    EXPECT_EQ(m_Accounts.AccountOf("facebook:10001"), account);
+    EXPECT_EQ(Accounts().AccountOf("facebook:10001"), account);
     EXPECT_FALSE(Simulated::IsLoginPlatformSheetOpen());
 
     // The bound identity is kept apart until the account layer makes it the login.
@@ -307,7 +313,6 @@ TEST_F(GlobalLogin, OlderClientsCachesChooseThePlatformAndTheirPasswordsAreNotLo
     for (const auto& [text, platform] : spellings) {
         EXPECT_EQ(AndroidGlobalLogin::ParseQ9Platform(text), platform) << text.value_or("null");
     }
-    EnableLogs();
     Preferences::SetString(AndroidGlobalLogin::R5M8_CACHE_LAST_CHARACTER,
                            R"({"Account_List":[{"logintype":"facebook","password":"r5m8-secret-pw"}]})");
     EXPECT_EQ(AndroidGlobalLogin::ParseR5M8CacheLoginType(), "facebook");
