@@ -1,6 +1,8 @@
 #include "sdk/login/OtherChannelLogin.h"
 #include "base/io/File.h"
 #include "devserver/services/account/AccountService.h"
+#include "devserver/services/oauth/OAuthServer.h"
+#include "host/simulated/SystemBrowser.h"
 #include "host/simulated/vendors/FacebookLogin.h"
 #include "platform/engine/Application.h"
 #include "platform/engine/Preferences.h"
@@ -8,7 +10,10 @@
 #include "platform/storage/ProtectedStorage.h"
 #include "platform/ui/controls/Button.h"
 #include "platform/ui/text/Text.h"
+#include "platform/vendors/FacebookLogin.h"
+#include "platform/vendors/Vendor.h"
 #include "sdk/account/SDKAuth.h"
+#include "sdk/core/SDKSettings.h"
 #include "sdk/login/AMLoginProxy.h"
 #include "sdk/login/FBLoginProxy.h"
 #include "sdk/login/SDKLogin.h"
@@ -78,7 +83,8 @@ protected:
         return done();
     }
 
-    DevServer::AccountService m_Accounts{Server(), Gateway(), {.ClientKey = "test-client-key"}};
+    DevServer::AccountService m_Accounts{
+        Server(), Gateway(), {.ClientKey = "test-client-key", .UrlScheme = "kvn-sample"}};
 };
 
 TEST_F(BuiltInView, AChoiceOnTheViewLogsInAndTheNextStartRestoresIt) {
@@ -162,6 +168,41 @@ TEST_F(BuiltInView, ClosingABindViewAnswersOnceAndALateLookupFindsNoView) {
     }));
     EXPECT_FALSE(Buttons().at("google")->GetTransform()->Find("Bind")->GetSceneObject()->ActiveSelf());
     EXPECT_EQ(heard.size(), 1u);
+}
+
+TEST_F(BuiltInView, OnADesktopAChoiceSignsInInTheBrowserAndComesBackThroughTheServicesReturnPage) {
+    Simulated::InstallSystemBrowser();
+    Vendors::Vendor<Vendors::FacebookLogin>::Install(nullptr);
+    DevServer::OAuthServer oauth(Server());
+    oauth.AddClient("facebook", {"100000000000001", "fb-secret"});
+    auto& settings = *SDKSettings::Instance();
+    settings.FacebookOAuthAuthorizeUrl = Server().Url("/oauth/facebook/authorize");
+    settings.FacebookOAuthTokenUrl = Server().Url("/oauth/facebook/token");
+    settings.FacebookOAuthUserInfoUrl = Server().Url("/oauth/facebook/userinfo");
+    WriteConfig(R"(<resources>
+  <string name="support_platform">facebook</string>
+  <string name="facebook_client_secret">fb-secret</string>
+  <string name="url_scheme">kvn-sample</string>
+</resources>)");
+    ASSERT_TRUE(StartSdk().Success);
+    std::vector<Code> answers;
+    SDKAuth::InitAndLoginV3(
+        Param(), [&](Code code, const std::string&, const Base::Value&) { answers.push_back(code); }, false);
+    ASSERT_TRUE(WaitFor([] { return Buttons().size() == 1; }));
+
+    Buttons().at("facebook")->Clicked.Raise();
+    ASSERT_TRUE(StepUntil(
+        [&] {
+            Settle();
+            return !answers.empty();
+        },
+        30));
+    EXPECT_THAT(answers, ElementsAre(Code::AUTH_SUCCESS));
+    EXPECT_EQ(Server().Requests("/auth2/authorize").back().Field("user"), "facebook:10777");
+    const std::vector<std::string> browsed = Simulated::BrowsedUrls();
+    EXPECT_THAT(browsed, testing::Contains(testing::HasSubstr("/auth2/facebook/js/redirect?code=")));
+    EXPECT_THAT(browsed, testing::Contains(testing::StartsWith("kvn-sample://oauth/redirect?code=")));
+    EXPECT_FALSE(Channel()->View());
 }
 
 TEST_F(BuiltInView, AMissingOrFaultyConfigurationFailsTheInit) {
