@@ -205,6 +205,60 @@ TEST_F(BuiltInView, OnADesktopAChoiceSignsInInTheBrowserAndComesBackThroughTheSe
     EXPECT_FALSE(Channel()->View());
 }
 
+TEST_F(BuiltInView, APreferredPlatformLogsInWithoutTheViewWhileItMay) {
+    const auto configure = [](const std::string& prefer) {
+        WriteConfig(R"(<resources><string name="support_platform">google,facebook,anonymous</string>)"
+                    R"(<string name="prefer_platform">)" +
+                    prefer + "</string></resources>");
+    };
+    const auto logIn = [] {
+        auto answers = std::make_shared<std::vector<Code>>();
+        SDKAuth::InitAndLoginV3(
+            Param(), [answers](Code code, const std::string&, const Base::Value&) { answers->push_back(code); }, false);
+        return answers;
+    };
+    const auto logOut = [] {
+        bool done = false;
+        SDKAuth::LogOutV3([&](Code, const std::string&, const Base::Value&) { done = true; });
+        ASSERT_TRUE(WaitFor([&] { return done; }));
+        // A login soon after the last is refused as too quick.
+        StepFor(5);
+    };
+    configure("anonymous");
+    ASSERT_TRUE(StartSdk().Success);
+
+    // Only the first start of the device goes to the device account without the view; logging out keeps that mark.
+    const auto first = logIn();
+    ASSERT_TRUE(WaitFor([&] { return !first->empty(); }));
+    EXPECT_THAT(*first, ElementsAre(Code::AUTH_SUCCESS));
+    EXPECT_EQ(Preferences::GetString(OtherChannelLogin::PREFS_LAST_KEY_PLATFORM), "anonymous");
+    logOut();
+    const auto second = logIn();
+    ASSERT_TRUE(WaitFor([] { return Buttons().size() == 3; }));
+    EXPECT_TRUE(second->empty());
+    Buttons().at("anonymous")->Clicked.Raise();
+    ASSERT_TRUE(WaitFor([&] { return !second->empty(); }));
+    logOut();
+
+    // A preferred Facebook that fails leaves the view for another choice; a platform in other letters is no platform.
+    configure("facebook");
+    Simulated::FacebookLogin::Instance()->Script(Simulated::FacebookLogin::Outcome::Fail);
+    const auto failed = logIn();
+    ASSERT_TRUE(WaitFor([] { return Buttons().size() == 3; }));
+    EXPECT_THAT(Simulated::FacebookLogin::Instance()->Calls(),
+                testing::Contains(testing::HasSubstr("LogInWithReadPermissions")));
+    EXPECT_TRUE(failed->empty());
+    Buttons().at("anonymous")->Clicked.Raise();
+    ASSERT_TRUE(WaitFor([&] { return !failed->empty(); }));
+    EXPECT_THAT(*failed, ElementsAre(Code::AUTH_SUCCESS));
+    logOut();
+    Preferences::DeleteKey(OtherChannelLogin::PREFS_LAST_KEY_FIRST);
+    configure("Anonymous");
+    const auto shown = logIn();
+    ASSERT_TRUE(WaitFor([] { return Buttons().size() == 3; }));
+    EXPECT_TRUE(shown->empty());
+}
+
 TEST_F(BuiltInView, AMissingOrFaultyConfigurationFailsTheInit) {
     ASSERT_TRUE(StartSdk().Success);
     const std::pair<std::optional<std::string>, std::string> cases[] = {
