@@ -4,6 +4,7 @@
 #include "host/simulated/studio/GoogleSignIn.h"
 #include "host/simulated/vendors/FacebookLogin.h"
 #include "platform/engine/Preferences.h"
+#include "platform/java/Peer.h"
 #include "platform/storage/ProtectedStorage.h"
 #include "sdk/account/SDKAuth.h"
 #include "sdk/account/SDKAuthImplement.h"
@@ -269,6 +270,26 @@ TEST_F(GlobalLogin, EachWayOutOfTheSheetAnswersTheGameOnce) {
         EXPECT_EQ(answers->Message, message);
         EXPECT_FALSE(Simulated::IsLoginPlatformSheetOpen());
     }
+}
+
+TEST_F(GlobalLogin, ABindWhoseAccountLookupFailsAnswersOnceWithoutASheet) {
+    ASSERT_TRUE(StartSdk().Success);
+    const auto device = std::make_shared<SDKAuthInitparameter>(SDKAuthInitparameter{
+        .Platform = Platform::Anonymous, .Account = "device-1@q9", .Password = "pw-device-1", .Udid = "u1"});
+    ASSERT_EQ(AskAuth([&](AuthCallBack done) { SDKAuth::InitAndLoginV3(device, done, false); }).Code,
+              Code::AUTH_SUCCESS);
+    Server().Inject("/auth2/account/find", {.Status = 503});
+    const auto bound = AskAuth([](AuthCallBack done) { SDKAuth::BindAccountV3(Global(), done); });
+    EXPECT_NE(bound.Code, Code::AUTH_SUCCESS) << bound.Message;
+    EXPECT_EQ(Sheets(), 0u);
+}
+
+TEST_F(GlobalLogin, WithoutTheChannelTheLoginAnswersOnce) {
+    Java::Registry::Remove(Simulated::GlobalChannelClass);
+    ASSERT_TRUE(StartSdk().Success);
+    const auto alone = AskAuth([](AuthCallBack done) { SDKAuth::InitAndLoginV3(Global(), done, false); });
+    EXPECT_EQ(alone.Code, Code::AUTH_THIRD_CHANNEL_LOGIN_ERROR);
+    EXPECT_EQ(alone.Message, "The android global channel is unavailable.");
 }
 
 TEST_F(GlobalLogin, TheRememberedLoginIsRestoredOnlyWhenWhole) {
