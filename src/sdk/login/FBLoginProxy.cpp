@@ -10,6 +10,7 @@
 #include "sdk/core/json/PlainJSON.h"
 #include "sdk/core/log/LogUtil.h"
 #include "sdk/core/runtime/NyxThreadMgr.h"
+#include "sdk/login/ChannelSupport.h"
 #include "sdk/login/OAuthCodeFlow.h"
 #include "sdk/login/OnceCallback.h"
 
@@ -55,11 +56,7 @@ std::function<void(const Result&)> OnMainThread(std::function<void(const Result&
 } // namespace
 
 void FBLoginProxy::BootstrapInit() {
-    static const bool s_Registered = [] {
-        Register(std::make_shared<FBLoginProxy>());
-        return true;
-    }();
-    (void)s_Registered;
+    Login::Support::RegisterOnce<FBLoginProxy>();
 }
 
 std::string FBLoginProxy::getFbCustomUserId(const std::string& userId) {

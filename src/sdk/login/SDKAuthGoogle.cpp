@@ -9,6 +9,7 @@
 #include "sdk/core/log/LogUtil.h"
 #include "sdk/core/runtime/NyxThreadMgr.h"
 #include "sdk/core/util/CommonUtil.h"
+#include "sdk/login/ChannelSupport.h"
 #include "sdk/login/OAuthCodeFlow.h"
 #include "sdk/login/OnceCallback.h"
 
@@ -57,11 +58,7 @@ std::string ArgText(const Base::ValueMap& args, const char* key) {
 } // namespace
 
 void SDKAuthGoogle::BootstrapInit() {
-    static const bool s_Registered = [] {
-        Register(std::make_shared<SDKAuthGoogle>());
-        return true;
-    }();
-    (void)s_Registered;
+    Login::Support::RegisterOnce<SDKAuthGoogle>();
 }
 
 Java::Object SDKAuthGoogle::Activity() {

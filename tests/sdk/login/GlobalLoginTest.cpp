@@ -72,12 +72,6 @@ protected:
     }
 
     static size_t Sheets() { return Simulated::LoginPlatformSheets().size(); }
-    static bool WaitFor(const std::function<bool()>& done) {
-        for (int drain = 0; drain < 300 && !done(); ++drain) {
-            Settle();
-        }
-        return done();
-    }
     /// The player's choice on the open sheet, and then time for what follows.
     static void Choose(const std::string& data, int code = 2000) {
         ASSERT_TRUE(Simulated::AnswerLoginPlatformSheet(code, data));

@@ -1,6 +1,6 @@
 #include "sdk/login/OtherChannelLogin.h"
+#include "ChannelLoginTest.h"
 #include "base/io/File.h"
-#include "devserver/services/account/AccountService.h"
 #include "devserver/services/oauth/OAuthServer.h"
 #include "host/simulated/SystemBrowser.h"
 #include "host/simulated/vendors/FacebookLogin.h"
@@ -18,7 +18,6 @@
 #include "sdk/login/FBLoginProxy.h"
 #include "sdk/login/SDKLogin.h"
 #include "support/main/Folders.h"
-#include "support/sdk/SdkServicesTest.h"
 
 namespace NYX {
 namespace {
@@ -37,13 +36,13 @@ constexpr const char* Config = R"(<?xml version="1.0" encoding="utf-8"?>
 </resources>)";
 
 /// The built-in login view, from the sample's own layout.
-class BuiltInView : public Testing::SdkServicesTest {
+class BuiltInView : public Testing::ChannelLoginTest {
 protected:
     BuiltInView() {
         for (const char* name : {"NYXLoginView.prefab", "LoginPlatformItem.prefab"}) {
             const std::string target = Engine::BuiltinResources::Folder() + "/Prefabs/" + name;
             Base::Directory::CreateParent(target);
-            Base::File::Copy((Testing::SourceDir() / "sample/data/Resources/Prefabs" / name).string(), target);
+            Base::File::Copy((::Testing::SourceDir() / "sample/data/Resources/Prefabs" / name).string(), target);
         }
         WriteConfig(Config);
         AMLoginProxy::BootstrapInit();
@@ -76,15 +75,6 @@ protected:
         }
         return buttons;
     }
-    static bool WaitFor(const std::function<bool()>& done) {
-        for (int drain = 0; drain < 300 && !done(); ++drain) {
-            Settle();
-        }
-        return done();
-    }
-
-    DevServer::AccountService m_Accounts{
-        Server(), Gateway(), {.ClientKey = "test-client-key", .UrlScheme = "kvn-sample"}};
 };
 
 TEST_F(BuiltInView, AChoiceOnTheViewLogsInAndTheNextStartRestoresIt) {
@@ -125,6 +115,7 @@ TEST_F(BuiltInView, AChoiceOnTheViewLogsInAndTheNextStartRestoresIt) {
                                    "OK Other Channel Logout success",
                                    "Error Other Channel RefreshAccessToken failed,last login platform is empty"));
     EXPECT_EQ(Preferences::GetString(OtherChannelLogin::PREFS_LAST_KEY_FIRST), "true");
+    ExpectNoSecretsLeaked();
 }
 
 TEST_F(BuiltInView, ClosingABindViewAnswersOnceAndALateLookupFindsNoView) {
