@@ -18,6 +18,7 @@
 #include "sdk/core/util/CommonUtil.h"
 #include "sdk/device/channel/GlobalSDK.h"
 #include "sdk/login/ChannelSupport.h"
+#include "sdk/login/GooglePlayGamesLogin.h"
 #include "sdk/login/OnceCallback.h"
 #include "sdk/login/SDKLogin.h"
 #include "sdk/login/StoredLogin.h"
@@ -236,7 +237,7 @@ void AndroidGlobalLogin::LoginRememberedPlatform(Platform platform, LoginCallBac
         const auto clientId = Param(GOOGLE_PLAY_GAMES_CLIENT_ID);
         NYX_LOG("To init GooglePlayGames after android channel selected it.length={0}", LengthOf(clientId));
         auto param = std::make_shared<SDKAuthInitparameter>();
-        param->Args = Base::ValueMap{{"ClientId", clientId.value_or("")}};
+        param->Args = GooglePlayGamesLoginArgs().SetClientId(clientId).Entries();
         engine.mInitializeed->Set(Platform::GooglePlayGames, param);
     }
     const auto proxy = P(platform);
@@ -572,7 +573,7 @@ bool AndroidGlobalLogin::HandlePlatformSelected(const std::string& platformType,
         break;
     case Platform::GooglePlayGames: {
         const auto clientId = Param(GOOGLE_PLAY_GAMES_CLIENT_ID);
-        param->Args = Base::ValueMap{{"ClientId", clientId.value_or("")}};
+        param->Args = GooglePlayGamesLoginArgs().SetClientId(clientId).Entries();
         NYX_LOG("To init GooglePlayGames after android channel selected it.length={0}", LengthOf(clientId));
         break;
     }

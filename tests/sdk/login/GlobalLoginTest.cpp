@@ -2,6 +2,7 @@
 #include "host/simulated/java/Script.h"
 #include "host/simulated/studio/GlobalChannel.h"
 #include "host/simulated/studio/GoogleSignIn.h"
+#include "host/simulated/studio/PlayGames.h"
 #include "host/simulated/vendors/FacebookLogin.h"
 #include "platform/engine/Preferences.h"
 #include "platform/java/Peer.h"
@@ -11,6 +12,7 @@
 #include "sdk/login/AMLoginProxy.h"
 #include "sdk/login/AndroidGlobalLogin.h"
 #include "sdk/login/FBLoginProxy.h"
+#include "sdk/login/GooglePlayGamesLogin.h"
 #include "sdk/login/MailboxLoginProxy.h"
 #include "sdk/login/SDKAuthGoogle.h"
 #include "sdk/login/SDKLogin.h"
@@ -245,6 +247,29 @@ TEST_F(GlobalLogin, ARememberedGoogleSignInLogsInAgainWithoutTheSheet) {
     const auto retried = StartLogin();
     ASSERT_TRUE(WaitFor([] { return Sheets() == 1; }));
     EXPECT_EQ(retried->Count, 0);
+}
+
+TEST_F(GlobalLogin, PlayGamesStartsWithTheChannelsClientIdWhetherRememberedOrChosen) {
+    GooglePlayGamesLogin::BootstrapInit();
+    Simulated::SetGlobalCustomParam(AndroidGlobalLogin::GOOGLE_PLAY_GAMES_CLIENT_ID, "pgs-7.apps");
+    Preferences::SetString(AndroidGlobalLogin::PREFS_LAST_KEY_PLATFORM, "GooglePlayGames");
+    ASSERT_TRUE(StartSdk().Success);
+    const auto remembered = StartLogin();
+    ASSERT_TRUE(WaitFor([&] { return remembered->Count > 0; }));
+    EXPECT_EQ(remembered->Last, Code::AUTH_SUCCESS) << remembered->Message;
+    EXPECT_EQ(Sheets(), 0u);
+
+    ASSERT_EQ(AskLogout(), Code::AUTH_SUCCESS);
+    const auto chosen = StartLogin();
+    ASSERT_TRUE(WaitFor([] { return Simulated::IsLoginPlatformSheetOpen(); }));
+    Choose(R"({"platform":"GooglePlayGames"})");
+    ASSERT_TRUE(WaitFor([&] { return chosen->Count > 0; }));
+    EXPECT_EQ(chosen->Last, Code::AUTH_SUCCESS) << chosen->Message;
+    const auto inits = Simulated::Calls(Simulated::PlayGamesSignInClass, "init");
+    ASSERT_THAT(inits, SizeIs(2));
+    for (const auto& init : inits) {
+        EXPECT_EQ(init.Argument<std::string>(1), R"({"id":"pgs-7.apps"})");
+    }
 }
 
 TEST_F(GlobalLogin, EachWayOutOfTheSheetAnswersTheGameOnce) {
