@@ -250,6 +250,26 @@ TEST_F(BuiltInView, APreferredPlatformLogsInWithoutTheViewWhileItMay) {
     EXPECT_TRUE(shown->empty());
 }
 
+TEST_F(BuiltInView, APlatformThatTheViewCannotLogInWithClosesItAndAnswersOnce) {
+    WriteConfig(R"(<resources><string name="support_platform">facebook,line</string></resources>)");
+    ASSERT_TRUE(StartSdk().Success);
+    auto answers = std::make_shared<std::vector<std::pair<Code, std::string>>>();
+    SDKAuth::InitAndLoginV3(
+        Param(),
+        [answers](Code code, const std::string& message, const Base::Value&) { answers->emplace_back(code, message); },
+        false);
+    ASSERT_TRUE(WaitFor([] { return Buttons().size() == 2; }));
+    Buttons().at("line")->Clicked.Raise();
+    ASSERT_TRUE(WaitFor([&] { return !answers->empty(); }));
+    for (int drain = 0; drain < 10; ++drain) {
+        Settle();
+    }
+    ASSERT_THAT(*answers, testing::SizeIs(1));
+    EXPECT_NE(answers->front().first, Code::AUTH_SUCCESS) << answers->front().second;
+    EXPECT_FALSE(Channel()->View());
+    EXPECT_TRUE(Server().Requests("/auth2/authorize").empty());
+}
+
 TEST_F(BuiltInView, AMissingOrFaultyConfigurationFailsTheInit) {
     ASSERT_TRUE(StartSdk().Success);
     const std::pair<std::optional<std::string>, std::string> cases[] = {
