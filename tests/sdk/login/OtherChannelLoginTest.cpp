@@ -14,6 +14,7 @@
 #include "platform/vendors/Vendor.h"
 #include "sdk/account/SDKAuth.h"
 #include "sdk/core/SDKSettings.h"
+#include "sdk/device/channel/SDKAuthParameterTool.h"
 #include "sdk/login/AMLoginProxy.h"
 #include "sdk/login/FBLoginProxy.h"
 #include "sdk/login/SDKLogin.h"
@@ -292,6 +293,17 @@ TEST_F(BuiltInView, AMissingOrFaultyConfigurationFailsTheInit) {
         EXPECT_EQ(heard->first, Code::AUTH_UNKNOWN_ERROR);
         EXPECT_THAT(heard->second, testing::StartsWith(message));
     }
+
+    // Without the file the init still fails, but the view lists the platforms of the parameter table.
+    (void)Base::File::Delete(Engine::Application::PackagePath() + "/" + OtherChannelLogin::_configFileName);
+    SDKAuthParameterTool::SetValue("support_platform", "google,anonymous");
+    std::optional<std::string> failure;
+    SDKAuth::InitV3(Param(), [&](Code, const std::string& msg, const Base::Value&) { failure = msg; });
+    ASSERT_TRUE(WaitFor([&] { return failure.has_value(); }));
+    EXPECT_EQ(*failure, "Other Channel Login config file not exits");
+    SDKLogin::Login(Platform::OtherChannel, {}, false, "");
+    ASSERT_TRUE(WaitFor([] { return Buttons().size() == 2; }));
+    EXPECT_TRUE(Buttons().contains("google"));
 }
 
 } // namespace
