@@ -9,6 +9,7 @@
 #include "platform/storage/ProtectedStorage.h"
 #include "sdk/account/SDKAuth.h"
 #include "sdk/account/SDKAuthImplement.h"
+#include "sdk/core/V3SDKManager.h"
 #include "sdk/login/AMLoginProxy.h"
 #include "sdk/login/AndroidGlobalLogin.h"
 #include "sdk/login/FBLoginProxy.h"
@@ -342,6 +343,28 @@ TEST_F(GlobalLogin, TheRememberedLoginIsRestoredOnlyWhenWhole) {
     // The game here is q9, whose older client kept only its login type.
     EXPECT_FALSE(Preferences::HasKey(AndroidGlobalLogin::Q9_CACHE_LAST_LOGIN_TYPE));
     EXPECT_TRUE(Preferences::HasKey(AndroidGlobalLogin::R5M8_CACHE_LAST_CHARACTER));
+}
+
+TEST_F(GlobalLogin, LogoutForgetsOnlyTheCacheThatTheGamesOlderClientKept) {
+    ASSERT_TRUE(StartSdk().Success);
+    // Whether each game's logout deletes the login type and the account list.
+    const std::tuple<std::string, bool, bool> games[] = {{"q9", true, false},
+                                                         {"Q9CN", true, false},
+                                                         {"r5m83", true, false},
+                                                         {"R5M8", false, true},
+                                                         {"x1", false, false}};
+    for (const auto& [game, dropsType, dropsAccounts] : games) {
+        V3SDKManager::Instance().appInfo->GameId = game;
+        Preferences::SetString(AndroidGlobalLogin::Q9_CACHE_LAST_LOGIN_TYPE, "facebook");
+        Preferences::SetString(AndroidGlobalLogin::R5M8_CACHE_LAST_CHARACTER, "{}");
+        std::string answer;
+        SDKLogin::Logout(Platform::AndroidGlobal, [&](ResultCode code, const std::string& message, const Base::Value&) {
+            answer = Base::ToText(code) + " " + message;
+        });
+        EXPECT_EQ(answer, "OK success") << game;
+        EXPECT_EQ(Preferences::HasKey(AndroidGlobalLogin::Q9_CACHE_LAST_LOGIN_TYPE), !dropsType) << game;
+        EXPECT_EQ(Preferences::HasKey(AndroidGlobalLogin::R5M8_CACHE_LAST_CHARACTER), !dropsAccounts) << game;
+    }
 }
 
 TEST_F(GlobalLogin, OlderClientsCachesChooseThePlatformAndTheirPasswordsAreNotLogged) {
