@@ -271,6 +271,12 @@ TEST_F(GlobalLogin, PlayGamesStartsWithTheChannelsClientIdWhetherRememberedOrCho
     for (const auto& init : inits) {
         EXPECT_EQ(init.Argument<std::string>(1), R"({"id":"pgs-7.apps"})");
     }
+
+    // Play Games restores its own login: the refresh answers as Play Games does.
+    const auto refreshed =
+        Hear([](Login::LoginCallBack cb) { SDKLogin::RefreshAccessToken(Platform::AndroidGlobal, cb); });
+    ASSERT_THAT(refreshed, SizeIs(1));
+    EXPECT_EQ(refreshed[0].Message, "Not support refresh token.GooglePlayGamesLogin");
 }
 
 TEST_F(GlobalLogin, EachWayOutOfTheSheetAnswersTheGameOnce) {
