@@ -23,6 +23,8 @@
 #include "sdk/login/SDKLogin.h"
 #include "sdk/login/StoredLogin.h"
 
+#include <utility>
+
 namespace NYX {
 namespace {
 
@@ -196,8 +198,13 @@ void AndroidGlobalLogin::Init(LoginCallBack cb, const std::string& arg0, const s
 }
 
 void AndroidGlobalLogin::OnBackPress(const Base::ValueList&) {
-    if (mIsBind) {
-        DismissSheet();
+    if (!mIsBind) {
+        return;
+    }
+    DismissSheet();
+    // A dismissed sheet answers nobody: the player gave up the bind, and the account layer must hear of it once.
+    if (const LoginCallBack cb = std::exchange(m_BindCallback, {})) {
+        OnMain(cb, ResultCode::Error, UserCanceled, "");
     }
 }
 
@@ -207,6 +214,7 @@ void AndroidGlobalLogin::Login(LoginCallBack cb, bool force, const std::string& 
     _isLogining = false;
     const Platform last = GetLastLoginPlatform();
     mIsBind = pers == GlobalUtil::isBind;
+    m_BindCallback = mIsBind ? cb : nullptr;
     NYX_LOG("AndroidGlobalLogin.Login LastLoginPlatform:{0} isBind:{1}", Name(last), mIsBind);
     if (mIsBind) {
         return LoginWithSelectPlatform(std::move(cb), pers);

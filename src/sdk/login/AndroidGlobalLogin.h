@@ -68,7 +68,7 @@ public:
     void Logout(Login::LoginCallBack cb) override;
     void RefreshAccessToken(Login::LoginCallBack cb, bool force) override;
 
-    /// Closes the sheet of a bind when the player goes back.
+    /// Closes the sheet of a bind when the player goes back, which cancels the bind.
     void OnBackPress(const Base::ValueList& objects);
     void LoginWithSelectPlatform(Login::LoginCallBack cb, const std::string& pers);
     bool SelectPlatformAndLogin(Option selectOption, Login::LoginCallBack cb);
@@ -109,6 +109,8 @@ private:
     std::string _latestBindUserId;
     std::string _latestBindToken;
     bool mIsBind = false;
+    /// The bind under way, which the back key cancels; it answers once.
+    Login::LoginCallBack m_BindCallback;
     bool _isLogining = false;
 };
 

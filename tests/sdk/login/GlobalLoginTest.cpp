@@ -298,6 +298,22 @@ TEST_F(GlobalLogin, EachWayOutOfTheSheetAnswersTheGameOnce) {
     }
 }
 
+TEST_F(GlobalLogin, TheBackKeyClosesABindsSheetAndCancelsTheBindOnce) {
+    ASSERT_TRUE(StartSdk().Success);
+    const auto device = std::make_shared<SDKAuthInitparameter>(SDKAuthInitparameter{
+        .Platform = Platform::Anonymous, .Account = "device-1@q9", .Password = "pw-device-1", .Udid = "u1"});
+    ASSERT_EQ(AskAuth([&](AuthCallBack done) { SDKAuth::InitAndLoginV3(device, done, false); }).Code,
+              Code::AUTH_SUCCESS);
+    const auto bound = AskAuth([](AuthCallBack done) {
+        SDKAuth::BindAccountV3(Global(), done);
+        ASSERT_TRUE(WaitFor([] { return Simulated::IsLoginPlatformSheetOpen(); }));
+        V3SDKManager::Instance().FireEvent(SDKEventBus::V3EventType::OnAndroidBackPress);
+    });
+    EXPECT_EQ(bound.Code, Code::AUTH_USER_CANCEL) << bound.Message;
+    EXPECT_FALSE(Simulated::IsLoginPlatformSheetOpen());
+    EXPECT_TRUE(Server().Requests("/auth2/account_link").empty());
+}
+
 TEST_F(GlobalLogin, ABindWhoseAccountLookupFailsAnswersOnceWithoutASheet) {
     ASSERT_TRUE(StartSdk().Success);
     const auto device = std::make_shared<SDKAuthInitparameter>(SDKAuthInitparameter{
