@@ -36,6 +36,7 @@ void SDKSettings::RegisterType() {
         .Field("GoogleOAuthAuthorizeUrl", &SDKSettings::GoogleOAuthAuthorizeUrl)
         .Field("GoogleOAuthTokenUrl", &SDKSettings::GoogleOAuthTokenUrl)
         .Field("GoogleOAuthUserInfoUrl", &SDKSettings::GoogleOAuthUserInfoUrl)
+        .Field("OAuthSignInTimeoutSeconds", &SDKSettings::OAuthSignInTimeoutSeconds)
         .Field("WechatOAuthUrl", &SDKSettings::WechatOAuthUrl)
         .Field("MailCacheAESKey", &SDKSettings::MailCacheAESKey);
 }

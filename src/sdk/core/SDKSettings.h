@@ -40,6 +40,8 @@ struct SDKDeployment {
     std::string GoogleOAuthAuthorizeUrl = "https://accounts.google.com/o/oauth2/v2/auth";
     std::string GoogleOAuthTokenUrl = "https://oauth2.googleapis.com/token";
     std::string GoogleOAuthUserInfoUrl = "https://openidconnect.googleapis.com/v1/userinfo";
+    /// How long a browser sign-in waits for the player to come back before it fails.
+    float OAuthSignInTimeoutSeconds = 300;
     /// WeChat's OAuth service, where a stored WeChat refresh token is renewed.
     std::string WechatOAuthUrl = "https://api.weixin.qq.com";
 };

@@ -12,6 +12,7 @@
 #include "sdk/core/json/PlainJSON.h"
 #include "sdk/core/log/LogUtil.h"
 #include "sdk/core/util/CommonUtil.h"
+#include "sdk/login/ChannelSupport.h"
 
 namespace NYX {
 namespace {
@@ -35,11 +36,7 @@ void Refuse(const Login::LoginCallBack& cb, const std::string& message, const st
 } // namespace
 
 void AMLoginProxy::BootstrapInit() {
-    static const bool s_Registered = [] {
-        Register(std::make_shared<AMLoginProxy>());
-        return true;
-    }();
-    (void)s_Registered;
+    Login::Support::RegisterOnce<AMLoginProxy>();
 }
 
 std::shared_ptr<SDKAuthInitparameter> AMLoginProxy::CurrentParam() {

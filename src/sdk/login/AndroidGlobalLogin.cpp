@@ -17,9 +17,13 @@
 #include "sdk/core/runtime/NyxThreadMgr.h"
 #include "sdk/core/util/CommonUtil.h"
 #include "sdk/device/channel/GlobalSDK.h"
+#include "sdk/login/ChannelSupport.h"
 #include "sdk/login/GooglePlayGamesLogin.h"
 #include "sdk/login/OnceCallback.h"
 #include "sdk/login/SDKLogin.h"
+#include "sdk/login/StoredLogin.h"
+
+#include <utility>
 
 namespace NYX {
 namespace {
@@ -52,12 +56,28 @@ int64_t LengthOf(const std::optional<std::string>& text) {
     return text ? static_cast<int64_t>(text->size()) : -1;
 }
 
-void OnMain(const LoginCallBack& cb, ResultCode code, std::string msg, Base::Value data) {
-    NyxThreadMgr::RunInMainThread([cb, code, msg = std::move(msg), data = std::move(data)] {
-        if (cb) {
-            cb(code, msg, data);
-        }
-    });
+void OnMain(LoginCallBack cb, ResultCode code, std::string msg, Base::Value data) {
+    Login::Support::Post(std::move(cb), code, std::move(msg), std::move(data));
+}
+
+/// What the channel is told without the login waiting on it: the toast, the sheet's dismissal and the code notice. A
+/// channel that fails to hear it must not cost the player the login, so the failure is only logged.
+template <class Call>
+void TellChannel(std::string_view what, Call call) {
+    try {
+        call(GlobalSDK::Instance());
+    } catch (const std::exception& error) {
+        NYX_LOG("Fail {0} in android channel: {1}", what, error.what());
+    }
+}
+
+void DismissSheet() {
+    TellChannel("dismiss login sheet", [](GlobalSDK& channel) { channel.DismissSelectLoginPlatforms(); });
+}
+
+void NotifyCodeResult(bool isSuccess, int errorCode, const std::string& message) {
+    TellChannel("notify get code result",
+                [&](GlobalSDK& channel) { channel.NotifyGetCodeResult(isSuccess, errorCode, message); });
 }
 
 std::shared_ptr<AndroidGlobalLogin> Instance() {
@@ -74,19 +94,9 @@ bool IsGame(std::string_view id) {
 }
 
 void StoreLogin(const std::string& platform, const std::string& user, const std::string& token) {
-    Preferences::SetString(AndroidGlobalLogin::PREFS_LAST_KEY_PLATFORM, platform);
-    Preferences::SetString(AndroidGlobalLogin::PREFS_LAST_KEY_USER, user);
-    Engine::LogExceptions([&] {
-        ProtectedStorage::SetString(AndroidGlobalLogin::PREFS_LAST_KEY_TOKEN, token);
-        ProtectedStorage::Save();
-    });
-}
-
-std::string StoredToken() {
-    std::string token;
-    Engine::LogExceptions(
-        [&] { token = ProtectedStorage::GetString(AndroidGlobalLogin::PREFS_LAST_KEY_TOKEN).value_or(""); });
-    return token;
+    Login::Stored::StoreId(AndroidGlobalLogin::PREFS_LAST_KEY_PLATFORM, platform);
+    Login::Stored::StoreId(AndroidGlobalLogin::PREFS_LAST_KEY_USER, user);
+    Login::Stored::StoreSecret(AndroidGlobalLogin::PREFS_LAST_KEY_TOKEN, token);
 }
 
 } // namespace
@@ -145,11 +155,7 @@ std::string AndroidGlobalLogin::SelectOption::ToJson() const {
 }
 
 void AndroidGlobalLogin::BootstrapInit() {
-    static const bool s_Registered = [] {
-        Register(std::make_shared<AndroidGlobalLogin>());
-        return true;
-    }();
-    (void)s_Registered;
+    Login::Support::RegisterOnce<AndroidGlobalLogin>();
 }
 
 void AndroidGlobalLogin::RegisterType() {
@@ -192,8 +198,13 @@ void AndroidGlobalLogin::Init(LoginCallBack cb, const std::string& arg0, const s
 }
 
 void AndroidGlobalLogin::OnBackPress(const Base::ValueList&) {
-    if (mIsBind) {
-        GlobalSDK::Instance().DismissSelectLoginPlatforms();
+    if (!mIsBind) {
+        return;
+    }
+    DismissSheet();
+    // A dismissed sheet answers nobody: the player gave up the bind, and the account layer must hear of it once.
+    if (const LoginCallBack cb = std::exchange(m_BindCallback, {})) {
+        OnMain(cb, ResultCode::Error, UserCanceled, "");
     }
 }
 
@@ -203,6 +214,7 @@ void AndroidGlobalLogin::Login(LoginCallBack cb, bool force, const std::string& 
     _isLogining = false;
     const Platform last = GetLastLoginPlatform();
     mIsBind = pers == GlobalUtil::isBind;
+    m_BindCallback = mIsBind ? cb : nullptr;
     NYX_LOG("AndroidGlobalLogin.Login LastLoginPlatform:{0} isBind:{1}", Name(last), mIsBind);
     if (mIsBind) {
         return LoginWithSelectPlatform(std::move(cb), pers);
@@ -307,10 +319,8 @@ bool AndroidGlobalLogin::ShowSheet(const Option& option, const std::optional<std
     try {
         shown = GlobalSDK::Instance().SelectLoginPlatform(
             json.value_or(""),
-            [this, option, cb](bool, int errorCode, const std::string& errMsg, const std::string& data) {
-                NYX_LOG("Finish select android channel auth platform. success={0} errorCode={1} errMsg={2}", true,
-                        errorCode, errMsg);
-                OnSheetAnswer(option, cb, errorCode, data);
+            [this, option, cb](bool success, int errorCode, const std::string& errMsg, const std::string& data) {
+                OnSheetAnswer(option, cb, success, errorCode, errMsg, data);
             });
     } catch (const std::exception& error) {
         failure = std::string("The android global channel failed: ") + error.what();
@@ -375,21 +385,24 @@ bool AndroidGlobalLogin::SelectPlatformAndLogin(Option selectOption, LoginCallBa
     return HandlePlatformSelected(preferText, selectOption, afterAutoLogin, true);
 }
 
-void AndroidGlobalLogin::OnSheetAnswer(const Option& option, const LoginCallBack& cb, int errorCode,
-                                       const std::string& data) {
+void AndroidGlobalLogin::OnSheetAnswer(const Option& option, const LoginCallBack& cb, bool success, int errorCode,
+                                       const std::string& errMsg, const std::string& data) {
     if (errorCode == SheetCancelled) {
-        NYX_LOG("Canceled select android channel platform.code={0} msg={1}", errorCode, "");
+        NYX_LOG("Canceled select android channel platform.code={0} msg={1}", errorCode, errMsg);
         return OnMain(cb, ResultCode::Error, UserCanceled, data);
     }
+    // The data may carry a mailed code, which the log masks.
+    NYX_LOG("Finish select android channel auth platform. success={0} errorCode={1} errMsg={2} data={3}", success,
+            errorCode, errMsg, data);
     // A reply that is not an object reads as empty, and so as no platform.
-    const Base::ValueMap answer = errorCode == SheetChosen && !Base::IsBlank(data)
+    const Base::ValueMap answer = errorCode == SheetChosen && success && !Base::IsBlank(data)
                                       ? CommonUtil::String2dict(data, std::nullopt).value_or(Base::ValueMap())
                                       : Base::ValueMap();
     const std::string platformText = PlainJSON::SafeGetString(&answer, "platform");
     if (CommonUtil::GetPlatformFromType(platformText) != Platform::Email) {
         if (!HandlePlatformSelected(platformText, option, cb, false)) {
             // The game has heard of the failure: a sheet left open would log in for nobody.
-            GlobalSDK::Instance().DismissSelectLoginPlatforms();
+            DismissSheet();
         }
         return;
     }
@@ -407,8 +420,8 @@ void AndroidGlobalLogin::SendEmailCode(const std::string& address) {
     NYX_LOG("Do GetEmailCode");
     SDKAuth::GetMailboxCode(address, [](AuthV3CallbackCode code, const std::string& msg, const Base::Value&) {
         NYX_LOG("GetMailboxCode Callback code: {0}, s: {1}", CodeName(code), msg);
-        GlobalSDK::Instance().NotifyGetCodeResult(code == AuthV3CallbackCode::AUTH_SUCCESS, static_cast<int>(code),
-                                                  "GetMailboxCode result msg: " + msg);
+        NotifyCodeResult(code == AuthV3CallbackCode::AUTH_SUCCESS, static_cast<int>(code),
+                         "GetMailboxCode result msg: " + msg);
     });
 }
 
@@ -419,11 +432,11 @@ void AndroidGlobalLogin::RequestEmailCode(const Option& option, const std::strin
     NYX_LOG("Do GetEmailCode but No JWT");
     if (option && option->IsBind()) {
         NYX_LOG("return, Do GetEmailCode but No JWT when isBind");
-        return GlobalSDK::Instance().NotifyGetCodeResult(false, 10001, "GetMailboxCode fail error: JWT Empty");
+        return NotifyCodeResult(false, 10001, "GetMailboxCode fail error: JWT Empty");
     }
     if (SDKAuth::IsSwitchAccount) {
         NYX_LOG("return, Do GetEmailCode but No JWT when isSwitchAccount");
-        return GlobalSDK::Instance().NotifyGetCodeResult(false, 10002, "GetMailboxCode fail error: JWT Empty");
+        return NotifyCodeResult(false, 10002, "GetMailboxCode fail error: JWT Empty");
     }
     auto& engine = SDKAuthImplement::Instance();
     auto param = engine.GetPlatformInitParameter(Platform::AndroidGlobal);
@@ -441,8 +454,7 @@ void AndroidGlobalLogin::RequestEmailCode(const Option& option, const std::strin
             if (code == AuthV3CallbackCode::AUTH_SUCCESS || code == AuthV3CallbackCode::AUTH_EMPTY_CHARACTER) {
                 return SendEmailCode(address);
             }
-            GlobalSDK::Instance().NotifyGetCodeResult(false, 10003,
-                                                      "GetMailboxCode fail error: InitAndLoginV3 fail: " + msg);
+            NotifyCodeResult(false, 10003, "GetMailboxCode fail error: InitAndLoginV3 fail: " + msg);
         },
         true);
 }
@@ -653,7 +665,7 @@ void AndroidGlobalLogin::OnSelectedLogin(Platform platform, const Option& option
         NYX_LOG("To dismiss android channel login select platforms after login succeed.isBind={0} platform={1} "
                 "code={2} message={3}",
                 isBind, Name(platform), Reflect::EnumName(code), msg);
-        GlobalSDK::Instance().DismissSelectLoginPlatforms();
+        DismissSheet();
         const auto proxy = P(platform);
         const std::string user = proxy ? proxy->UserId() : std::string();
         const std::string token = proxy ? proxy->Token() : std::string();
@@ -671,7 +683,7 @@ void AndroidGlobalLogin::OnSelectedLogin(Platform platform, const Option& option
         return OnMain(cb, ResultCode::OK, msg, data);
     }
     if (msg != UserCanceled) {
-        GlobalSDK::Instance().Toast(TOAST_LOGIN_FAILED, msg);
+        TellChannel("toast", [&](GlobalSDK& channel) { channel.Toast(TOAST_LOGIN_FAILED, msg); });
     }
     const bool single = IsSingleSupportPlatformConfigured();
     if (single) {
@@ -691,7 +703,7 @@ void AndroidGlobalLogin::OnSelectedLogin(Platform platform, const Option& option
 void AndroidGlobalLogin::RefreshAccessToken(LoginCallBack cb, bool force) {
     const std::string platformText = Preferences::GetString(PREFS_LAST_KEY_PLATFORM);
     const std::string user = Preferences::GetString(PREFS_LAST_KEY_USER);
-    const std::string token = StoredToken();
+    const std::string token = Login::Stored::LoadSecret(PREFS_LAST_KEY_TOKEN);
     const Platform platform = platformText.empty() ? Platform::Unknown : CommonUtil::GetPlatformFromType(platformText);
     if (platform != Platform::Unknown && !Base::IsBlank(user) && !Base::IsBlank(token)) {
         const auto proxy = P(platform);

@@ -68,7 +68,7 @@ public:
     void Logout(Login::LoginCallBack cb) override;
     void RefreshAccessToken(Login::LoginCallBack cb, bool force) override;
 
-    /// Closes the sheet of a bind when the player goes back.
+    /// Closes the sheet of a bind when the player goes back, which cancels the bind.
     void OnBackPress(const Base::ValueList& objects);
     void LoginWithSelectPlatform(Login::LoginCallBack cb, const std::string& pers);
     bool SelectPlatformAndLogin(Option selectOption, Login::LoginCallBack cb);
@@ -98,7 +98,8 @@ private:
     void LoginRememberedPlatform(Login::Platform platform, Login::LoginCallBack cb, bool force,
                                  const std::string& pers);
     bool ShowSheet(const Option& option, const std::optional<std::string>& json, Login::LoginCallBack cb);
-    void OnSheetAnswer(const Option& option, const Login::LoginCallBack& cb, int errorCode, const std::string& data);
+    void OnSheetAnswer(const Option& option, const Login::LoginCallBack& cb, bool success, int errorCode,
+                       const std::string& errMsg, const std::string& data);
     void RequestEmailCode(const Option& option, const std::string& address);
     void SendEmailCode(const std::string& address);
     void OnSelectedLogin(Login::Platform platform, const Option& option, const Login::LoginCallBack& cb,
@@ -108,6 +109,8 @@ private:
     std::string _latestBindUserId;
     std::string _latestBindToken;
     bool mIsBind = false;
+    /// The bind under way, which the back key cancels; it answers once.
+    Login::LoginCallBack m_BindCallback;
     bool _isLogining = false;
 };
 

@@ -193,7 +193,8 @@ void FBLoginProxy::OAuthFacebook(LoginCallBack cb) {
          .ClientId = appId,
          .ClientSecret = mClientSecret,
          .Scope = "public_profile email",
-         .RedirectUrl = mRedirectURL},
+         .RedirectUrl = mRedirectURL,
+         .UrlScheme = mUrlScheme},
         [cb](const std::string& error, const Login::OAuthCodeFlow::Result& result) {
             const auto self = Self();
             if (!error.empty() || !self) {

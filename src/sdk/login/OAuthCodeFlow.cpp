@@ -1,13 +1,16 @@
 #include "sdk/login/OAuthCodeFlow.h"
 
 #include "base/Immortal.h"
+#include "base/async/RoutineTable.h"
 #include "base/codec/Encoding.h"
 #include "base/codec/Url.h"
 #include "base/crypto/Random.h"
 #include "platform/engine/Application.h"
+#include "sdk/core/SDKSettings.h"
 #include "sdk/core/http/SDKCore.h"
 #include "sdk/core/json/PlainJSON.h"
 #include "sdk/core/log/LogUtil.h"
+#include "sdk/core/runtime/NYXCoroutineMgr.h"
 
 #include <chrono>
 #include <map>
@@ -80,6 +83,25 @@ void TradeCode(const Settings& flow, const std::string& code, const OAuthCodeFlo
                   });
 }
 
+/// The redirect reaches the application at the redirect address itself, or on the application's scheme when the
+/// redirect address is a page that passes it on.
+bool IsAnswerOf(const Settings& flow, const std::string& address, const Base::Url& url) {
+    return address.starts_with(flow.RedirectUrl) || (!flow.UrlScheme.empty() && url.Scheme == flow.UrlScheme);
+}
+
+/// A player who closed the browser never comes back: the sign-in must still end.
+void Expire(const std::string& state) {
+    auto& pending = PendingFlows();
+    const auto found = pending.find(state);
+    if (found == pending.end()) {
+        return;
+    }
+    const Pending flow = std::move(found->second);
+    pending.erase(found);
+    NYX_LOG("OAuth sign-in timed out: the browser never returned.");
+    flow.Done("The sign-in timed out: the browser never returned.", {});
+}
+
 void OnRedirect(const std::string& address) {
     const auto url = Base::Url::TryParse(address);
     if (!url) {
@@ -88,7 +110,7 @@ void OnRedirect(const std::string& address) {
     const Base::QueryPairs query = Base::Url::ParseQuery(url->Query);
     auto& pending = PendingFlows();
     const auto found = pending.find(Parameter(query, "state"));
-    if (found == pending.end() || !address.starts_with(found->second.Flow.RedirectUrl)) {
+    if (found == pending.end() || !IsAnswerOf(found->second.Flow, address, *url)) {
         // Not the answer to a sign-in of ours: a forged or replayed redirect proves nothing.
         NYX_LOG("OAuth redirect ignored: it answers no sign-in under way.");
         return;
@@ -122,6 +144,8 @@ void OAuthCodeFlow::Run(Settings settings, Done done) {
                                                        {"scope", settings.Scope},
                                                        {"state", state}});
     PendingFlows()[state] = {std::move(settings), std::move(done)};
+    const float timeout = SDKSettings::Current().OAuthSignInTimeoutSeconds;
+    NYXCoroutineMgr::StartCoroutine(Base::CallAfter(Base::WaitForSecondsRealtime{timeout}, [state] { Expire(state); }));
     NYX_LOG("OAuth sign-in opens the system browser.");
     Engine::Application::OpenUrl(address);
 }

@@ -12,7 +12,8 @@ namespace NYX::Login {
 /// An OAuth 2.0 authorisation-code sign-in in the system browser: it opens the provider's page, waits for the
 /// redirect that the system hands back to the application with the code, checks that it carries this sign-in's
 /// `state`, trades the code for tokens and reads the user's profile. A redirect of another sign-in, or one whose
-/// `state` was never issued, is ignored. Main thread; the answer comes once, unless the player never returns.
+/// `state` was never issued, is ignored. Main thread; the answer comes once, also when the player never returns: the
+/// sign-in then fails after `SDKSettings::OAuthSignInTimeoutSeconds`.
 class OAuthCodeFlow {
 public:
     struct Settings {
@@ -24,6 +25,9 @@ public:
         std::string Scope;
         /// Where the provider sends the player back; the application's URL scheme must reach it.
         std::string RedirectUrl;
+        /// The application's URL scheme, where the redirect address is a web page that sends the browser on to the
+        /// application; the answer may then come on this scheme instead of on the redirect address.
+        std::string UrlScheme;
     };
 
     struct Result {

@@ -15,7 +15,9 @@
 #include "sdk/core/log/LogUtil.h"
 #include "sdk/core/names/Names.h"
 #include "sdk/device/channel/SDKAuthParameterTool.h"
+#include "sdk/login/ChannelSupport.h"
 #include "sdk/login/SDKLogin.h"
+#include "sdk/login/StoredLogin.h"
 
 #include <pugixml.hpp>
 
@@ -37,31 +39,16 @@ std::string ConfigPath() {
     return (std::filesystem::path(Engine::Application::PackagePath()) / OtherChannelLogin::_configFileName).string();
 }
 
-std::string StoredToken() {
-    std::string token;
-    Engine::LogExceptions(
-        [&] { token = ProtectedStorage::GetString(OtherChannelLogin::PREFS_LAST_KEY_TOKEN).value_or(""); });
-    return token;
-}
-
 void StoreLogin(const std::string& platform, const std::string& user, const std::string& token) {
-    Preferences::SetString(OtherChannelLogin::PREFS_LAST_KEY_PLATFORM, platform);
-    Preferences::SetString(OtherChannelLogin::PREFS_LAST_KEY_USER, user);
-    Engine::LogExceptions([&] {
-        ProtectedStorage::SetString(OtherChannelLogin::PREFS_LAST_KEY_TOKEN, token);
-        ProtectedStorage::Save();
-    });
-    Preferences::Save();
+    Login::Stored::StoreId(OtherChannelLogin::PREFS_LAST_KEY_PLATFORM, platform);
+    Login::Stored::StoreId(OtherChannelLogin::PREFS_LAST_KEY_USER, user);
+    Login::Stored::StoreSecret(OtherChannelLogin::PREFS_LAST_KEY_TOKEN, token);
 }
 
 } // namespace
 
 void OtherChannelLogin::BootstrapInit() {
-    static const bool s_Registered = [] {
-        Register(std::make_shared<OtherChannelLogin>());
-        return true;
-    }();
-    (void)s_Registered;
+    Login::Support::RegisterOnce<OtherChannelLogin>();
 }
 
 void OtherChannelLogin::RegisterType() {
@@ -370,7 +357,7 @@ void OtherChannelLogin::LoginSuccess() {
 void OtherChannelLogin::RefreshAccessToken(LoginCallBack cb, bool) {
     const std::string platform = Preferences::GetString(PREFS_LAST_KEY_PLATFORM);
     const std::string user = Preferences::GetString(PREFS_LAST_KEY_USER);
-    const std::string token = StoredToken();
+    const std::string token = Login::Stored::LoadSecret(PREFS_LAST_KEY_TOKEN);
     const auto fail = [&](const char* message) {
         if (cb) {
             cb(ResultCode::Error, message, {});

@@ -176,7 +176,8 @@ void SDKAuthGoogle::OAuthLogin() {
          .ClientId = mClientId,
          .ClientSecret = mClientSecret,
          .Scope = "openid email profile",
-         .RedirectUrl = mRedirectURL},
+         .RedirectUrl = mRedirectURL,
+         .UrlScheme = mUrlScheme},
         [](const std::string& error, const Login::OAuthCodeFlow::Result& result) {
             const auto self = Self();
             if (!self) {

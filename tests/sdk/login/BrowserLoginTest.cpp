@@ -168,5 +168,17 @@ TEST_F(BrowserLogin, AForgedOrRepeatedRedirectIsIgnoredAndARefusalReachesTheGame
     EXPECT_THAT(deniedMessage, HasSubstr("access_denied"));
 }
 
+TEST_F(BrowserLogin, ASignInWhoseBrowserNeverComesBackFailsOnceAfterItsTimeOut) {
+    SDKSettings::Instance()->OAuthSignInTimeoutSeconds = 20;
+    ASSERT_TRUE(StartSdk().Success);
+    // The provider sends the player to a page that never hands the answer back, as a closed browser would.
+    auto lost = Facebook();
+    lost->RedirectURL = Server().Url("/nowhere");
+    const auto [code, message] = LogIn(lost);
+    EXPECT_EQ(code, Code::AUTH_THIRD_CHANNEL_LOGIN_ERROR);
+    EXPECT_THAT(message, HasSubstr("The sign-in timed out"));
+    EXPECT_TRUE(Server().Requests("/oauth/facebook/token").empty());
+}
+
 } // namespace
 } // namespace NYX

@@ -54,6 +54,14 @@ protected:
         return shared;
     }
 
+    /// Settles until `done` holds, a bounded number of times; whether it came to hold.
+    static bool WaitFor(const std::function<bool()>& done) {
+        for (int drain = 0; drain < 300 && !done(); ++drain) {
+            Settle();
+        }
+        return done();
+    }
+
     /// Every answer of `call`: it steps until the first has come, then long enough for a second to show.
     static std::vector<Heard> Hear(const std::function<void(Login::LoginCallBack)>& call) {
         return HearAll<Login::ResultCode>(call);
@@ -135,7 +143,8 @@ private:
     }
 
     std::shared_ptr<DevServer::WechatOAuth> m_Wechat = std::make_shared<DevServer::WechatOAuth>(Server());
-    DevServer::AccountService m_Accounts{Server(), Gateway(), {.ClientKey = "test-client-key", .Wechat = m_Wechat}};
+    DevServer::AccountService m_Accounts{
+        Server(), Gateway(), {.ClientKey = "test-client-key", .Wechat = m_Wechat, .UrlScheme = "kvn-sample"}};
     DevServer::AntiAddiction m_Sms{Server()};
 };
 

@@ -1,19 +1,22 @@
-#include "devserver/services/account/AccountService.h"
+#include "ChannelLoginTest.h"
 #include "host/simulated/java/Script.h"
 #include "host/simulated/studio/GlobalChannel.h"
 #include "host/simulated/studio/GoogleSignIn.h"
+#include "host/simulated/studio/PlayGames.h"
 #include "host/simulated/vendors/FacebookLogin.h"
 #include "platform/engine/Preferences.h"
+#include "platform/java/Peer.h"
 #include "platform/storage/ProtectedStorage.h"
 #include "sdk/account/SDKAuth.h"
 #include "sdk/account/SDKAuthImplement.h"
+#include "sdk/core/V3SDKManager.h"
 #include "sdk/login/AMLoginProxy.h"
 #include "sdk/login/AndroidGlobalLogin.h"
 #include "sdk/login/FBLoginProxy.h"
+#include "sdk/login/GooglePlayGamesLogin.h"
 #include "sdk/login/MailboxLoginProxy.h"
 #include "sdk/login/SDKAuthGoogle.h"
 #include "sdk/login/SDKLogin.h"
-#include "support/sdk/SdkServicesTest.h"
 
 namespace NYX {
 namespace {
@@ -34,7 +37,7 @@ struct Answers {
     std::string Message;
 };
 
-class GlobalLogin : public Testing::SdkServicesTest {
+class GlobalLogin : public Testing::ChannelLoginTest {
 protected:
     GlobalLogin() {
         Simulated::RecordCalls();
@@ -72,12 +75,6 @@ protected:
     }
 
     static size_t Sheets() { return Simulated::LoginPlatformSheets().size(); }
-    static bool WaitFor(const std::function<bool()>& done) {
-        for (int drain = 0; drain < 300 && !done(); ++drain) {
-            Settle();
-        }
-        return done();
-    }
     /// The player's choice on the open sheet, and then time for what follows.
     static void Choose(const std::string& data, int code = 2000) {
         ASSERT_TRUE(Simulated::AnswerLoginPlatformSheet(code, data));
@@ -92,18 +89,6 @@ protected:
         }
         return toasts;
     }
-
-    std::string MailedCode(const std::string& mail) {
-        std::string code;
-        for (const std::string& line : m_Accounts.Log()) {
-            if (line.starts_with("Mail code ") && line.find(" to " + mail + " ") != std::string::npos) {
-                code = line.substr(10, line.find(' ', 10) - 10);
-            }
-        }
-        return code;
-    }
-
-    DevServer::AccountService m_Accounts{Server(), Gateway(), {.ClientKey = "test-client-key"}};
 };
 
 TEST_F(GlobalLogin, AFailedChoiceLeavesTheSheetForAMailCodeLoginAndTheNextStartIsSilent) {
@@ -126,7 +111,7 @@ TEST_F(GlobalLogin, AFailedChoiceLeavesTheSheetForAMailCodeLoginAndTheNextStartI
         WaitFor([] { return !Simulated::Calls(Simulated::GlobalChannelClass, "callGetCodeListener").empty(); }));
     const auto notified = Simulated::Calls(Simulated::GlobalChannelClass, "callGetCodeListener").back();
     EXPECT_TRUE(notified.Argument<bool>(0));
-    const std::string code = MailedCode("ann@example.com");
+    const std::string code = Accounts().MailedCode("ann@example.com");
     ASSERT_FALSE(code.empty());
     EXPECT_EQ(answers->Count, 0);
 
@@ -161,6 +146,7 @@ TEST_F(GlobalLogin, AFailedChoiceLeavesTheSheetForAMailCodeLoginAndTheNextStartI
     EXPECT_EQ(*silent, Code::AUTH_SUCCESS);
     EXPECT_EQ(Sheets(), 1u);
     EXPECT_EQ(answers->Count, 1);
+    ExpectNoSecretsLeaked();
 }
 
 TEST_F(GlobalLogin, APreferredFirstLoginSkipsTheSheetUntilItFails) {
@@ -191,6 +177,24 @@ TEST_F(GlobalLogin, APreferredFirstLoginSkipsTheSheetUntilItFails) {
     EXPECT_EQ(Server().Requests("/auth2/authorize").back().Field("user"), "facebook:10001");
 }
 
+TEST_F(GlobalLogin, AChannelThatThrowsOnItsToastOrItsDismissalStillLetsTheLoginEnd) {
+    Simulated::SetGlobalCustomParam(AndroidGlobalLogin::PREFER_PLATFORM, "Facebook");
+    ASSERT_TRUE(StartSdk().Success);
+    Simulated::ScriptFailure(Simulated::GlobalChannelClass, "toast", "the toast's window is gone");
+    Simulated::ScriptFailure(Simulated::GlobalChannelClass, "dismissLoginPlatforms", "the sheet is gone");
+    Simulated::FacebookLogin::Instance()->Script(Outcome::Fail);
+    const auto answers = StartLogin();
+    ASSERT_TRUE(WaitFor([] { return Sheets() == 1; }));
+    EXPECT_EQ(answers->Count, 0);
+
+    Simulated::FacebookLogin::Instance()->Script(Outcome::Success);
+    Choose(R"({"platform":"Facebook"})");
+    ASSERT_TRUE(WaitFor([&] { return answers->Count > 0; }));
+    EXPECT_EQ(answers->Last, Code::AUTH_SUCCESS) << answers->Message;
+    EXPECT_EQ(answers->Count, 1);
+    EXPECT_EQ(Preferences::GetString(AndroidGlobalLogin::PREFS_LAST_KEY_PLATFORM), "Facebook");
+}
+
 TEST_F(GlobalLogin, ABindThroughTheSheetLinksTheChosenIdentityWhichMayThenBecomeTheLogin) {
     ASSERT_TRUE(StartSdk().Success);
     const auto device = std::make_shared<SDKAuthInitparameter>(SDKAuthInitparameter{
@@ -214,7 +218,7 @@ TEST_F(GlobalLogin, ABindThroughTheSheetLinksTheChosenIdentityWhichMayThenBecome
     EXPECT_EQ(bound->Last, Code::AUTH_SUCCESS) << bound->Message;
     EXPECT_EQ(bound->Count, 1);
     EXPECT_EQ(Server().Requests("/auth2/account_link").back().Field("user"), "facebook:10001");
-    EXPECT_EQ(m_Accounts.AccountOf("facebook:10001"), account);
+    EXPECT_EQ(Accounts().AccountOf("facebook:10001"), account);
     EXPECT_FALSE(Simulated::IsLoginPlatformSheetOpen());
 
     // The bound identity is kept apart until the account layer makes it the login.
@@ -246,6 +250,35 @@ TEST_F(GlobalLogin, ARememberedGoogleSignInLogsInAgainWithoutTheSheet) {
     EXPECT_EQ(retried->Count, 0);
 }
 
+TEST_F(GlobalLogin, PlayGamesStartsWithTheChannelsClientIdWhetherRememberedOrChosen) {
+    GooglePlayGamesLogin::BootstrapInit();
+    Simulated::SetGlobalCustomParam(AndroidGlobalLogin::GOOGLE_PLAY_GAMES_CLIENT_ID, "pgs-7.apps");
+    Preferences::SetString(AndroidGlobalLogin::PREFS_LAST_KEY_PLATFORM, "GooglePlayGames");
+    ASSERT_TRUE(StartSdk().Success);
+    const auto remembered = StartLogin();
+    ASSERT_TRUE(WaitFor([&] { return remembered->Count > 0; }));
+    EXPECT_EQ(remembered->Last, Code::AUTH_SUCCESS) << remembered->Message;
+    EXPECT_EQ(Sheets(), 0u);
+
+    ASSERT_EQ(AskLogout(), Code::AUTH_SUCCESS);
+    const auto chosen = StartLogin();
+    ASSERT_TRUE(WaitFor([] { return Simulated::IsLoginPlatformSheetOpen(); }));
+    Choose(R"({"platform":"GooglePlayGames"})");
+    ASSERT_TRUE(WaitFor([&] { return chosen->Count > 0; }));
+    EXPECT_EQ(chosen->Last, Code::AUTH_SUCCESS) << chosen->Message;
+    const auto inits = Simulated::Calls(Simulated::PlayGamesSignInClass, "init");
+    ASSERT_THAT(inits, SizeIs(2));
+    for (const auto& init : inits) {
+        EXPECT_EQ(init.Argument<std::string>(1), R"({"id":"pgs-7.apps"})");
+    }
+
+    // Play Games restores its own login: the refresh answers as Play Games does.
+    const auto refreshed =
+        Hear([](Login::LoginCallBack cb) { SDKLogin::RefreshAccessToken(Platform::AndroidGlobal, cb); });
+    ASSERT_THAT(refreshed, SizeIs(1));
+    EXPECT_EQ(refreshed[0].Message, "Not support refresh token.GooglePlayGamesLogin");
+}
+
 TEST_F(GlobalLogin, EachWayOutOfTheSheetAnswersTheGameOnce) {
     ASSERT_TRUE(StartSdk().Success);
     const std::tuple<std::string, int, Code, std::string> cases[] = {
@@ -263,6 +296,42 @@ TEST_F(GlobalLogin, EachWayOutOfTheSheetAnswersTheGameOnce) {
         EXPECT_EQ(answers->Message, message);
         EXPECT_FALSE(Simulated::IsLoginPlatformSheetOpen());
     }
+}
+
+TEST_F(GlobalLogin, TheBackKeyClosesABindsSheetAndCancelsTheBindOnce) {
+    ASSERT_TRUE(StartSdk().Success);
+    const auto device = std::make_shared<SDKAuthInitparameter>(SDKAuthInitparameter{
+        .Platform = Platform::Anonymous, .Account = "device-1@q9", .Password = "pw-device-1", .Udid = "u1"});
+    ASSERT_EQ(AskAuth([&](AuthCallBack done) { SDKAuth::InitAndLoginV3(device, done, false); }).Code,
+              Code::AUTH_SUCCESS);
+    const auto bound = AskAuth([](AuthCallBack done) {
+        SDKAuth::BindAccountV3(Global(), done);
+        ASSERT_TRUE(WaitFor([] { return Simulated::IsLoginPlatformSheetOpen(); }));
+        V3SDKManager::Instance().FireEvent(SDKEventBus::V3EventType::OnAndroidBackPress);
+    });
+    EXPECT_EQ(bound.Code, Code::AUTH_USER_CANCEL) << bound.Message;
+    EXPECT_FALSE(Simulated::IsLoginPlatformSheetOpen());
+    EXPECT_TRUE(Server().Requests("/auth2/account_link").empty());
+}
+
+TEST_F(GlobalLogin, ABindWhoseAccountLookupFailsAnswersOnceWithoutASheet) {
+    ASSERT_TRUE(StartSdk().Success);
+    const auto device = std::make_shared<SDKAuthInitparameter>(SDKAuthInitparameter{
+        .Platform = Platform::Anonymous, .Account = "device-1@q9", .Password = "pw-device-1", .Udid = "u1"});
+    ASSERT_EQ(AskAuth([&](AuthCallBack done) { SDKAuth::InitAndLoginV3(device, done, false); }).Code,
+              Code::AUTH_SUCCESS);
+    Server().Inject("/auth2/account/find", {.Status = 503});
+    const auto bound = AskAuth([](AuthCallBack done) { SDKAuth::BindAccountV3(Global(), done); });
+    EXPECT_NE(bound.Code, Code::AUTH_SUCCESS) << bound.Message;
+    EXPECT_EQ(Sheets(), 0u);
+}
+
+TEST_F(GlobalLogin, WithoutTheChannelTheLoginAnswersOnce) {
+    Java::Registry::Remove(Simulated::GlobalChannelClass);
+    ASSERT_TRUE(StartSdk().Success);
+    const auto alone = AskAuth([](AuthCallBack done) { SDKAuth::InitAndLoginV3(Global(), done, false); });
+    EXPECT_EQ(alone.Code, Code::AUTH_THIRD_CHANNEL_LOGIN_ERROR);
+    EXPECT_EQ(alone.Message, "The android global channel is unavailable.");
 }
 
 TEST_F(GlobalLogin, TheRememberedLoginIsRestoredOnlyWhenWhole) {
@@ -298,6 +367,28 @@ TEST_F(GlobalLogin, TheRememberedLoginIsRestoredOnlyWhenWhole) {
     EXPECT_TRUE(Preferences::HasKey(AndroidGlobalLogin::R5M8_CACHE_LAST_CHARACTER));
 }
 
+TEST_F(GlobalLogin, LogoutForgetsOnlyTheCacheThatTheGamesOlderClientKept) {
+    ASSERT_TRUE(StartSdk().Success);
+    // Whether each game's logout deletes the login type and the account list.
+    const std::tuple<std::string, bool, bool> games[] = {{"q9", true, false},
+                                                         {"Q9CN", true, false},
+                                                         {"r5m83", true, false},
+                                                         {"R5M8", false, true},
+                                                         {"x1", false, false}};
+    for (const auto& [game, dropsType, dropsAccounts] : games) {
+        V3SDKManager::Instance().appInfo->GameId = game;
+        Preferences::SetString(AndroidGlobalLogin::Q9_CACHE_LAST_LOGIN_TYPE, "facebook");
+        Preferences::SetString(AndroidGlobalLogin::R5M8_CACHE_LAST_CHARACTER, "{}");
+        std::string answer;
+        SDKLogin::Logout(Platform::AndroidGlobal, [&](ResultCode code, const std::string& message, const Base::Value&) {
+            answer = Base::ToText(code) + " " + message;
+        });
+        EXPECT_EQ(answer, "OK success") << game;
+        EXPECT_EQ(Preferences::HasKey(AndroidGlobalLogin::Q9_CACHE_LAST_LOGIN_TYPE), !dropsType) << game;
+        EXPECT_EQ(Preferences::HasKey(AndroidGlobalLogin::R5M8_CACHE_LAST_CHARACTER), !dropsAccounts) << game;
+    }
+}
+
 TEST_F(GlobalLogin, OlderClientsCachesChooseThePlatformAndTheirPasswordsAreNotLogged) {
     const std::pair<std::optional<std::string>, Platform> spellings[] = {{"googleplay", Platform::GooglePlusV3},
                                                                          {"GooglePlay", Platform::Unknown},
@@ -307,7 +398,6 @@ TEST_F(GlobalLogin, OlderClientsCachesChooseThePlatformAndTheirPasswordsAreNotLo
     for (const auto& [text, platform] : spellings) {
         EXPECT_EQ(AndroidGlobalLogin::ParseQ9Platform(text), platform) << text.value_or("null");
     }
-    EnableLogs();
     Preferences::SetString(AndroidGlobalLogin::R5M8_CACHE_LAST_CHARACTER,
                            R"({"Account_List":[{"logintype":"facebook","password":"r5m8-secret-pw"}]})");
     EXPECT_EQ(AndroidGlobalLogin::ParseR5M8CacheLoginType(), "facebook");

@@ -1,6 +1,8 @@
 #include "sdk/login/OtherChannelLogin.h"
+#include "ChannelLoginTest.h"
 #include "base/io/File.h"
-#include "devserver/services/account/AccountService.h"
+#include "devserver/services/oauth/OAuthServer.h"
+#include "host/simulated/SystemBrowser.h"
 #include "host/simulated/vendors/FacebookLogin.h"
 #include "platform/engine/Application.h"
 #include "platform/engine/Preferences.h"
@@ -8,12 +10,15 @@
 #include "platform/storage/ProtectedStorage.h"
 #include "platform/ui/controls/Button.h"
 #include "platform/ui/text/Text.h"
+#include "platform/vendors/FacebookLogin.h"
+#include "platform/vendors/Vendor.h"
 #include "sdk/account/SDKAuth.h"
+#include "sdk/core/SDKSettings.h"
+#include "sdk/device/channel/SDKAuthParameterTool.h"
 #include "sdk/login/AMLoginProxy.h"
 #include "sdk/login/FBLoginProxy.h"
 #include "sdk/login/SDKLogin.h"
 #include "support/main/Folders.h"
-#include "support/sdk/SdkServicesTest.h"
 
 namespace NYX {
 namespace {
@@ -32,13 +37,13 @@ constexpr const char* Config = R"(<?xml version="1.0" encoding="utf-8"?>
 </resources>)";
 
 /// The built-in login view, from the sample's own layout.
-class BuiltInView : public Testing::SdkServicesTest {
+class BuiltInView : public Testing::ChannelLoginTest {
 protected:
     BuiltInView() {
         for (const char* name : {"NYXLoginView.prefab", "LoginPlatformItem.prefab"}) {
             const std::string target = Engine::BuiltinResources::Folder() + "/Prefabs/" + name;
             Base::Directory::CreateParent(target);
-            Base::File::Copy((Testing::SourceDir() / "sample/data/Resources/Prefabs" / name).string(), target);
+            Base::File::Copy((::Testing::SourceDir() / "sample/data/Resources/Prefabs" / name).string(), target);
         }
         WriteConfig(Config);
         AMLoginProxy::BootstrapInit();
@@ -71,14 +76,6 @@ protected:
         }
         return buttons;
     }
-    static bool WaitFor(const std::function<bool()>& done) {
-        for (int drain = 0; drain < 300 && !done(); ++drain) {
-            Settle();
-        }
-        return done();
-    }
-
-    DevServer::AccountService m_Accounts{Server(), Gateway(), {.ClientKey = "test-client-key"}};
 };
 
 TEST_F(BuiltInView, AChoiceOnTheViewLogsInAndTheNextStartRestoresIt) {
@@ -119,6 +116,7 @@ TEST_F(BuiltInView, AChoiceOnTheViewLogsInAndTheNextStartRestoresIt) {
                                    "OK Other Channel Logout success",
                                    "Error Other Channel RefreshAccessToken failed,last login platform is empty"));
     EXPECT_EQ(Preferences::GetString(OtherChannelLogin::PREFS_LAST_KEY_FIRST), "true");
+    ExpectNoSecretsLeaked();
 }
 
 TEST_F(BuiltInView, ClosingABindViewAnswersOnceAndALateLookupFindsNoView) {
@@ -164,6 +162,115 @@ TEST_F(BuiltInView, ClosingABindViewAnswersOnceAndALateLookupFindsNoView) {
     EXPECT_EQ(heard.size(), 1u);
 }
 
+TEST_F(BuiltInView, OnADesktopAChoiceSignsInInTheBrowserAndComesBackThroughTheServicesReturnPage) {
+    Simulated::InstallSystemBrowser();
+    Vendors::Vendor<Vendors::FacebookLogin>::Install(nullptr);
+    DevServer::OAuthServer oauth(Server());
+    oauth.AddClient("facebook", {"100000000000001", "fb-secret"});
+    auto& settings = *SDKSettings::Instance();
+    settings.FacebookOAuthAuthorizeUrl = Server().Url("/oauth/facebook/authorize");
+    settings.FacebookOAuthTokenUrl = Server().Url("/oauth/facebook/token");
+    settings.FacebookOAuthUserInfoUrl = Server().Url("/oauth/facebook/userinfo");
+    WriteConfig(R"(<resources>
+  <string name="support_platform">facebook</string>
+  <string name="facebook_client_secret">fb-secret</string>
+  <string name="url_scheme">kvn-sample</string>
+</resources>)");
+    ASSERT_TRUE(StartSdk().Success);
+    std::vector<Code> answers;
+    SDKAuth::InitAndLoginV3(
+        Param(), [&](Code code, const std::string&, const Base::Value&) { answers.push_back(code); }, false);
+    ASSERT_TRUE(WaitFor([] { return Buttons().size() == 1; }));
+
+    Buttons().at("facebook")->Clicked.Raise();
+    ASSERT_TRUE(StepUntil(
+        [&] {
+            Settle();
+            return !answers.empty();
+        },
+        30));
+    EXPECT_THAT(answers, ElementsAre(Code::AUTH_SUCCESS));
+    EXPECT_EQ(Server().Requests("/auth2/authorize").back().Field("user"), "facebook:10777");
+    const std::vector<std::string> browsed = Simulated::BrowsedUrls();
+    EXPECT_THAT(browsed, testing::Contains(testing::HasSubstr("/auth2/facebook/js/redirect?code=")));
+    EXPECT_THAT(browsed, testing::Contains(testing::StartsWith("kvn-sample://oauth/redirect?code=")));
+    EXPECT_FALSE(Channel()->View());
+}
+
+TEST_F(BuiltInView, APreferredPlatformLogsInWithoutTheViewWhileItMay) {
+    const auto configure = [](const std::string& prefer) {
+        WriteConfig(R"(<resources><string name="support_platform">google,facebook,anonymous</string>)"
+                    R"(<string name="prefer_platform">)" +
+                    prefer + "</string></resources>");
+    };
+    const auto logIn = [] {
+        auto answers = std::make_shared<std::vector<Code>>();
+        SDKAuth::InitAndLoginV3(
+            Param(), [answers](Code code, const std::string&, const Base::Value&) { answers->push_back(code); }, false);
+        return answers;
+    };
+    const auto logOut = [] {
+        bool done = false;
+        SDKAuth::LogOutV3([&](Code, const std::string&, const Base::Value&) { done = true; });
+        ASSERT_TRUE(WaitFor([&] { return done; }));
+        // A login soon after the last is refused as too quick.
+        StepFor(5);
+    };
+    configure("anonymous");
+    ASSERT_TRUE(StartSdk().Success);
+
+    // Only the first start of the device goes to the device account without the view; logging out keeps that mark.
+    const auto first = logIn();
+    ASSERT_TRUE(WaitFor([&] { return !first->empty(); }));
+    EXPECT_THAT(*first, ElementsAre(Code::AUTH_SUCCESS));
+    EXPECT_EQ(Preferences::GetString(OtherChannelLogin::PREFS_LAST_KEY_PLATFORM), "anonymous");
+    logOut();
+    const auto second = logIn();
+    ASSERT_TRUE(WaitFor([] { return Buttons().size() == 3; }));
+    EXPECT_TRUE(second->empty());
+    Buttons().at("anonymous")->Clicked.Raise();
+    ASSERT_TRUE(WaitFor([&] { return !second->empty(); }));
+    logOut();
+
+    // A preferred Facebook that fails leaves the view for another choice; a platform in other letters is no platform.
+    configure("facebook");
+    Simulated::FacebookLogin::Instance()->Script(Simulated::FacebookLogin::Outcome::Fail);
+    const auto failed = logIn();
+    ASSERT_TRUE(WaitFor([] { return Buttons().size() == 3; }));
+    EXPECT_THAT(Simulated::FacebookLogin::Instance()->Calls(),
+                testing::Contains(testing::HasSubstr("LogInWithReadPermissions")));
+    EXPECT_TRUE(failed->empty());
+    Buttons().at("anonymous")->Clicked.Raise();
+    ASSERT_TRUE(WaitFor([&] { return !failed->empty(); }));
+    EXPECT_THAT(*failed, ElementsAre(Code::AUTH_SUCCESS));
+    logOut();
+    Preferences::DeleteKey(OtherChannelLogin::PREFS_LAST_KEY_FIRST);
+    configure("Anonymous");
+    const auto shown = logIn();
+    ASSERT_TRUE(WaitFor([] { return Buttons().size() == 3; }));
+    EXPECT_TRUE(shown->empty());
+}
+
+TEST_F(BuiltInView, APlatformThatTheViewCannotLogInWithClosesItAndAnswersOnce) {
+    WriteConfig(R"(<resources><string name="support_platform">facebook,line</string></resources>)");
+    ASSERT_TRUE(StartSdk().Success);
+    auto answers = std::make_shared<std::vector<std::pair<Code, std::string>>>();
+    SDKAuth::InitAndLoginV3(
+        Param(),
+        [answers](Code code, const std::string& message, const Base::Value&) { answers->emplace_back(code, message); },
+        false);
+    ASSERT_TRUE(WaitFor([] { return Buttons().size() == 2; }));
+    Buttons().at("line")->Clicked.Raise();
+    ASSERT_TRUE(WaitFor([&] { return !answers->empty(); }));
+    for (int drain = 0; drain < 10; ++drain) {
+        Settle();
+    }
+    ASSERT_THAT(*answers, testing::SizeIs(1));
+    EXPECT_NE(answers->front().first, Code::AUTH_SUCCESS) << answers->front().second;
+    EXPECT_FALSE(Channel()->View());
+    EXPECT_TRUE(Server().Requests("/auth2/authorize").empty());
+}
+
 TEST_F(BuiltInView, AMissingOrFaultyConfigurationFailsTheInit) {
     ASSERT_TRUE(StartSdk().Success);
     const std::pair<std::optional<std::string>, std::string> cases[] = {
@@ -186,6 +293,17 @@ TEST_F(BuiltInView, AMissingOrFaultyConfigurationFailsTheInit) {
         EXPECT_EQ(heard->first, Code::AUTH_UNKNOWN_ERROR);
         EXPECT_THAT(heard->second, testing::StartsWith(message));
     }
+
+    // Without the file the init still fails, but the view lists the platforms of the parameter table.
+    (void)Base::File::Delete(Engine::Application::PackagePath() + "/" + OtherChannelLogin::_configFileName);
+    SDKAuthParameterTool::SetValue("support_platform", "google,anonymous");
+    std::optional<std::string> failure;
+    SDKAuth::InitV3(Param(), [&](Code, const std::string& msg, const Base::Value&) { failure = msg; });
+    ASSERT_TRUE(WaitFor([&] { return failure.has_value(); }));
+    EXPECT_EQ(*failure, "Other Channel Login config file not exits");
+    SDKLogin::Login(Platform::OtherChannel, {}, false, "");
+    ASSERT_TRUE(WaitFor([] { return Buttons().size() == 2; }));
+    EXPECT_TRUE(Buttons().contains("google"));
 }
 
 } // namespace

@@ -413,6 +413,17 @@ AccountService::AccountService(Server& server, Gateway& gateway, AccountSettings
             return ((*shared).*answer)(request);
         });
     }
+    server.Route("/auth2/facebook/js/redirect", [shared = m_State](const Request& request) {
+        const std::string scheme = shared->Settings.UrlScheme;
+        if (scheme.empty()) {
+            return Failure(400, 400, "no application to return to");
+        }
+        const size_t query = request.Target.find('?');
+        Response response = Response::Text("", 302);
+        response.Headers.emplace_back("Location", scheme + "://oauth/redirect" +
+                                                      (query == std::string::npos ? "" : request.Target.substr(query)));
+        return response;
+    });
     const std::pair<const char*, Bearing> bearing[] = {{"/refresh/token", &State::OnRenew},
                                                        {"/account_link", &State::OnLink},
                                                        {"/account/refresh/token/all/revoke", &State::OnRevokeAll},

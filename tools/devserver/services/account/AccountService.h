@@ -20,13 +20,17 @@ struct AccountSettings {
     /// Where WeChat authorisation codes are traded and WeChat access tokens checked; without it every WeChat login is
     /// refused.
     std::shared_ptr<const WechatOAuth> Wechat;
+    /// The application's URL scheme, to which the sign-in return page "/facebook/js/redirect" sends the browser on
+    /// with the provider's answer; without it the page refuses.
+    std::string UrlScheme;
 };
 
 /// The account service, at "/auth2": anonymous and channel authorisation, refresh tokens that rotate on each use, the
 /// renewal of account tokens, links of further identities, the revocation of every refresh token of an account, mail
 /// codes and their check, the lookup of the identities bound to an account, and the emulator whitelist. Account tokens
 /// are issued through the gateway, which accepts them from then on. A code that a person would receive is printed to
-/// the server's log. Any thread; the routes outlive this object.
+/// the server's log. Browser sign-ins come back through its return page, which hands the provider's answer to the
+/// application's URL scheme as a page of the service would. Any thread; the routes outlive this object.
 ///
 /// A channel identity ("facebook:123") is taken on trust with any password: this server stands in for the providers.
 /// Its own identities are not: a mailbox ("email:a@b.c") needs the password that the check of its mail code issued,
