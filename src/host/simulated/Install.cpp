@@ -18,6 +18,7 @@
 #include "host/simulated/studio/LoginWrappers.h"
 #include "host/simulated/studio/Network.h"
 #include "host/simulated/studio/OneClick.h"
+#include "host/simulated/studio/PayWrappers.h"
 #include "host/simulated/studio/PlayBilling.h"
 #include "host/simulated/studio/PlayGames.h"
 #include "host/simulated/studio/RealNameWebView.h"
@@ -61,6 +62,7 @@ void Install() {
         InstallPlayGames();
         InstallGlobalChannel();
         InstallPlayBilling();
+        InstallPayWrappers();
         InstallGoogleSignIn();
         InstallRealNameWebView();
         InstallLoginWrappers();
