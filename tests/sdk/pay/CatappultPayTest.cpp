@@ -113,6 +113,7 @@ TEST_F(Catappult, PricesAndAnswersEveryPurchaseOutcomeOnce) {
 }
 
 TEST_F(Catappult, KeepsEachPaidPurchaseOnceUntilItsOrderIsConsumed) {
+    EnableLogs();
     Started();
     Channel().Buy(Item(), "o-1", Note(), {});
     Wait();
@@ -124,6 +125,9 @@ TEST_F(Catappult, KeepsEachPaidPurchaseOnceUntilItsOrderIsConsumed) {
     const PaymentRecord record = cached->at(0);
     EXPECT_EQ(record.At("signature"), Base::ToBase64(Base::ToBytes("signed:o-1")));
     EXPECT_THAT(PayStorePurchases(PayStore::Catappult), HasSubstr(R"("order_id":"o-1")"));
+    // The store's token reaches the cache and the game, never a log line.
+    EXPECT_THAT(record.At("purchase_token"), HasSubstr("catappult-store-token"));
+    EXPECT_FALSE(Logged("catappult-store-token"));
 
     // A purchase reported twice is cached once.
     EXPECT_TRUE(Channel().SaveCompletePayment(record));
