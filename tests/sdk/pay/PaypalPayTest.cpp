@@ -124,6 +124,16 @@ TEST_F(Paypal, BuysWithTheCheckoutsOrderAndAnswersEachCheckoutOnce) {
     EXPECT_THAT(m_Heard[2], HasSubstr("-1 Exception buy item with paypal."));
 }
 
+TEST_F(Paypal, ADeviceWithoutTheCheckoutAnswersEveryCallOnce) {
+    Java::Registry::Remove(PaypalCheckoutClass);
+    GlobalUtil::sPayConfig = Settings("live", "c", "s");
+    Channel().Init(Note(), {});
+    Channel().Buy(std::make_shared<BuyItemInfo>(), "o-1", Note(), {});
+    ASSERT_EQ(m_Heard.size(), 2u);
+    EXPECT_THAT(m_Heard[0], HasSubstr("-1  Initial android paypal exception."));
+    EXPECT_THAT(m_Heard[1], HasSubstr("-1 Exception buy item with paypal."));
+}
+
 TEST_F(Paypal, ThePayloadNamesTheOrderAndTheEnvironmentUnescaped) {
     GlobalUtil::sPayConfig = Settings("sandbox", "c", "s");
     Channel().Init(Note(), {});
