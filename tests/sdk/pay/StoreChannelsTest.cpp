@@ -268,4 +268,36 @@ TEST_F(StorePurchase, AMainlandFlexionPurchaseWithoutACharacterIsKeptAndVerified
     EXPECT_THAT(Payloads().at(0), ::testing::EndsWith("&env=live&payment_channel=card"));
 }
 
+TEST_F(StorePurchase, AChannelPurchasePaidJustBeforeAKillIsFoundOnReturningAndVerified) {
+    const std::string role = Testing::ProcessRole();
+    if (!role.empty()) {
+        const std::vector<std::string> parts = Base::Split(role, ' ');
+        Connect(parts.at(1), parts.at(2));
+        Simulated::ScriptResult(Simulated::ChannelSdkClass, "getCcn", "flexion");
+        ASSERT_EQ(Init(SDKPayV3Proxy::Provider::ANDROID).Result, Code::IAS_SUCCESS);
+        if (parts.at(0) == "killed") {
+            Simulated::SetPayStoreSilent(PayStore::Channel, true);
+            auto info = std::make_shared<BuyItemInfo>(BuyItemInfo{.ClientID = ClientId,
+                                                                  .AccountID = "42",
+                                                                  .ServerID = "1",
+                                                                  .Provider = SDKPayV3Proxy::Provider::ANDROID,
+                                                                  .ProductID = "gems",
+                                                                  .CPProduct = "gems",
+                                                                  .Price = "4.99"});
+            SDKPayV3::BuyItem(info, nullptr, "", "");
+            ASSERT_TRUE(StepUntil([] { return Simulated::PayStorePurchases(PayStore::Channel) != "[]"; }, 120));
+            PayFiles::Flush();
+            std::raise(SIGKILL);
+        }
+        V3SDKManager::Instance().FireEvent(SDKEventBus::V3EventType::OnApplicationEnterForeground);
+        ASSERT_TRUE(StepUntil([] { return Cache(AndroidPay::ChannelCompletePaymentPath()) == PaymentRecords{}; }, 120));
+        return;
+    }
+    ASSERT_EQ(Testing::RunInNewProcess("killed " + Services()), 128 + SIGKILL);
+    const std::string order = OnlyOrder();
+    EXPECT_EQ(Verifications(), 0u);
+    EXPECT_EQ(Testing::RunInNewProcess("restarted " + Services()), 0);
+    EXPECT_EQ(m_Pay.Honoured(order), 1);
+}
+
 } // namespace

@@ -39,6 +39,7 @@ struct StoreState {
     /// The listener that the store reports to: the one given at its start.
     Object Listener;
     int64_t Purchases = 0;
+    bool Silent = false;
 };
 
 struct Stores {
@@ -97,7 +98,11 @@ Answer AnswerOf(StoreState& state, std::string_view kind) {
     return found != state.Answers.end() ? found->second : Answer();
 }
 
-/// Records a paid purchase in the store's file and answers it.
+bool IsSilent(PayStore store) {
+    return Locked(store, [](StoreState& state) { return state.Silent; });
+}
+
+/// Records a paid purchase in the store's file.
 ValueMap Record(PayStore store, const std::string& sku, const std::string& orderId, ValueMap extra = {}) {
     return Locked(store, [&](StoreState& state) {
         ValueList purchases = LoadPurchases(store);
@@ -175,6 +180,9 @@ void DefinePaypal() {
             const std::string orderId = fields.IsMap() ? Base::ToText(fields["sdkOrderId"]) : std::string();
             const std::string sku = fields.IsMap() ? Base::ToText(fields["description"]) : std::string();
             const ValueMap purchase = Record(PayStore::Paypal, sku, orderId, {{"request", request}});
+            if (IsSilent(PayStore::Paypal)) {
+                return true;
+            }
             const std::string response =
                 Base::Json::Write(Value(ValueMap{{"state", "approved"}, {"id", purchase.At("token")}}));
             Later(listener, "OnFinish", true, answer.Message, request, response);
@@ -222,6 +230,9 @@ void DefineWrapper(const WrapperNames& names) {
             return;
         }
         ValueMap purchase = Record(names.Store, sku, orderId);
+        if (IsSilent(names.Store)) {
+            return;
+        }
         purchase.Set("signature", Base::ToBase64(Base::ToBytes("signed:" + orderId)));
         purchase.Set("item", ValueMap{{"id", sku}});
         purchase.Set("json", Base::Json::Write(Value(ValueMap{{"productId", sku}, {"orderId", orderId}})));
@@ -335,6 +346,9 @@ void DefineChannelPay() {
                     extra.Set("payment_channel", "card");
                     const ValueMap purchase =
                         Record(PayStore::Channel, Base::ToText(fields["goodsId"]), orderId, std::move(extra));
+                    if (IsSilent(PayStore::Channel)) {
+                        return;
+                    }
                     Later(listener, "onSuccess", PurchaseInfo(purchase));
                 })
         .Method("PayConsume",
@@ -362,6 +376,10 @@ void DefineChannelPay() {
 
 void SetPayStoreAnswer(PayStore store, std::string_view kind, int code, std::string message) {
     Locked(store, [&](StoreState& s) { s.Answers[std::string(kind)] = Answer{code, std::move(message)}; });
+}
+
+void SetPayStoreSilent(PayStore store, bool silent) {
+    Locked(store, [&](StoreState& s) { s.Silent = silent; });
 }
 
 void SetPayStoreProducts(PayStore store, std::string json) {

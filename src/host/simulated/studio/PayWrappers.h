@@ -22,6 +22,9 @@ void SetPayStoreAnswer(PayStore store, std::string_view kind, int code, std::str
 /// The store's products, a JSON array of objects with "id", "price" and "currency"; a query answers those it names,
 /// in the store's order. Empty at first.
 void SetPayStoreProducts(PayStore store, std::string json);
+/// From now on a paid purchase is kept but not reported, as when the process dies between the store's payment and
+/// its report; the channel still reports it when asked for open purchases.
+void SetPayStoreSilent(PayStore store, bool silent);
 /// The purchases the store holds, a JSON array of objects: "sku", "order_id", "token" and what else the store keeps
 /// ("request" for the checkout; the order info's fields for the channel).
 [[nodiscard]] std::string PayStorePurchases(PayStore store);
