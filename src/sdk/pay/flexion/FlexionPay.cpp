@@ -72,13 +72,14 @@ void FlexionPay::BootstrapInit() {
     Instance() = std::make_shared<FlexionPay>(Provider::FLEXION);
     Register(Instance());
     Engine::Log::Info("sdknyx: FlexionSDKInitSetUp...1");
-    if (GlobalSDK::Instance().GetGlobalPayProvider() == Provider::FLEXION) {
-        Engine::Log::Info("sdknyx: FlexionSDKInitSetUp...2");
-        try {
+    // This runs at start: a channel that fails here must not stop the application.
+    try {
+        if (GlobalSDK::Instance().GetGlobalPayProvider() == Provider::FLEXION) {
+            Engine::Log::Info("sdknyx: FlexionSDKInitSetUp...2");
             FlexionBilling::InitAndSetUp(Activity());
-        } catch (const std::exception& error) {
-            NYX_LOG("Exception set up flexion." + Base::Describe(error));
         }
+    } catch (const std::exception& error) {
+        NYX_LOG("Exception set up flexion." + Base::Describe(error));
     }
 }
 
