@@ -34,9 +34,13 @@
 #include "sdk/login/SDKAuthGoogle.h"
 #include "sdk/login/TwitterLogin.h"
 #include "sdk/login/WechatLoginProxy.h"
+#include "sdk/pay/android/AndroidPay.h"
+#include "sdk/pay/catappult/CatappultPay.h"
+#include "sdk/pay/flexion/FlexionPay.h"
 #include "sdk/pay/google/GoogleChannelPay.h"
 #include "sdk/pay/google/SDKPayGplayProxy.h"
 #include "sdk/pay/hms/HmsPay.h"
+#include "sdk/pay/paypal/PaypalPay.h"
 #include "sdk/services/push/PushChannels.h"
 
 #include <cstdio>
@@ -126,6 +130,10 @@ void Launch(const Options& options) {
     NYX::GoogleChannelPay::BootstrapInit();
     NYX::SDKPayGplayProxy::BootstrapInit();
     NYX::HmsPay::BootstrapInit();
+    NYX::PaypalPay::BootstrapInit();
+    NYX::AndroidPay::BootstrapInit();
+    NYX::CatappultPay::BootstrapInit();
+    NYX::FlexionPay::BootstrapInit();
     NYX::AMLoginProxy::BootstrapInit();
     NYX::FBLoginProxy::BootstrapInit();
     NYX::AndroidGlobalLogin::BootstrapInit();

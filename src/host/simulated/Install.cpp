@@ -19,6 +19,7 @@
 #include "host/simulated/studio/LoginWrappers.h"
 #include "host/simulated/studio/Network.h"
 #include "host/simulated/studio/OneClick.h"
+#include "host/simulated/studio/PayWrappers.h"
 #include "host/simulated/studio/Pictures.h"
 #include "host/simulated/studio/PlayBilling.h"
 #include "host/simulated/studio/PlayGames.h"
@@ -64,6 +65,7 @@ void Install() {
         InstallGlobalChannel();
         InstallPlayBilling();
         InstallHuaweiPurchases();
+        InstallPayWrappers();
         InstallGoogleSignIn();
         InstallRealNameWebView();
         InstallLoginWrappers();

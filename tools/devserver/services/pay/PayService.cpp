@@ -102,7 +102,7 @@ struct PayService::State {
     }
 
     /// The order of a verification: a field of its own, or the "order_id" pair of the payload, which channels send
-    /// as the Base64 text of "key=value" pairs joined by "&".
+    /// as the Base64 text of "key=value" pairs joined by "&", under "order_id" or "client_order_id".
     static std::string OrderOf(const Request& request) {
         if (std::string id = request.Field("order_id"); !id.empty()) {
             return id;
@@ -114,12 +114,8 @@ struct PayService::State {
             return {};
         }
         for (const std::string& pair : Base::Split(pairs, '&')) {
-            if (pair.starts_with("order_id=")) {
-                return pair.substr(9);
-            }
-            // The store channels' payloads name the order as the client's.
-            if (pair.starts_with("client_order_id=")) {
-                return pair.substr(16);
+            if (pair.starts_with("order_id=") || pair.starts_with("client_order_id=")) {
+                return pair.substr(pair.find('=') + 1);
             }
         }
         return {};

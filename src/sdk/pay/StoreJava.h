@@ -1,0 +1,70 @@
+// What the channels of the studio's Java store wrappers share: the activity they are handed, the store's objects
+// read on the wrapper's thread, and the lists they are given.
+#pragma once
+
+#include "base/Immortal.h"
+#include "platform/engine/Guarded.h"
+#include "platform/java/Object.h"
+#include "sdk/core/json/PlainJSON.h"
+#include "sdk/core/util/CommonUtil.h"
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace NYX::PaySupport {
+
+/// The current activity, looked up until it is found and then kept. While there is none, `failure` is logged and
+/// null is answered.
+template <class Log>
+[[nodiscard]] Java::Object StoreActivity(Engine::Guarded<Java::Object>& kept, Log failure) {
+    Java::Object activity = kept.Read();
+    if (!activity) {
+        activity = CommonUtil::GetAndroidCurrentActivity();
+        if (activity) {
+            kept.Set(activity);
+        } else {
+            failure();
+        }
+    }
+    return activity;
+}
+
+/// What a getter of a store object answers; empty for a null object or a null answer.
+[[nodiscard]] inline std::string JavaText(const Java::Object& object, const char* getter) {
+    return object ? object.Call<std::optional<std::string>>(getter).value_or("") : std::string();
+}
+
+/// A new Java array list of the texts, in order.
+[[nodiscard]] inline Java::Object JavaArrayList(const std::vector<std::string>& texts) {
+    Java::Object list = Java::New("java.util.ArrayList");
+    for (const std::string& text : texts) {
+        list.Call<bool>("add", text);
+    }
+    return list;
+}
+
+/// The getters of a store's product object: id, price and currency (none gives the empty text).
+struct ProductGetters {
+    const char* Id;
+    const char* Price;
+    const char* Currency = nullptr;
+};
+
+/// A store's Java list of products as the channels' JSON array of "product_id", "formatted_price" and
+/// "price_country"; a null list is an empty one.
+[[nodiscard]] inline std::string ProductListJson(const Java::Object& list, const ProductGetters& getters) {
+    Base::ValueList entries;
+    const int32_t size = list ? list.Call<int32_t>("size") : 0;
+    for (int32_t i = 0; i < size; ++i) {
+        const auto item = list.Call<Java::Object>("get", i);
+        entries.push_back(
+            Base::ValueMap{{"product_id", JavaText(item, getters.Id)},
+                           {"formatted_price", JavaText(item, getters.Price)},
+                           {"price_country", getters.Currency ? JavaText(item, getters.Currency) : std::string()}});
+    }
+    return PlainJSON::Serialize(Base::Value(std::move(entries)));
+}
+
+} // namespace NYX::PaySupport

@@ -1,0 +1,280 @@
+#include "sdk/pay/catappult/CatappultPay.h"
+
+#include "base/Exception.h"
+#include "base/codec/Encoding.h"
+#include "base/text/Format.h"
+#include "base/text/Strings.h"
+#include "platform/engine/Log.h"
+#include "platform/java/Proxy.h"
+#include "sdk/core/GlobalUtil.h"
+#include "sdk/core/json/PlainJSON.h"
+#include "sdk/core/log/LogUtil.h"
+#include "sdk/core/runtime/NyxThreadMgr.h"
+#include "sdk/core/runtime/TimerManager.h"
+#include "sdk/core/util/CommonUtil.h"
+#include "sdk/device/channel/SDKAuthParameterTool.h"
+#include "sdk/pay/SDKPayV3.h"
+#include "sdk/pay/StoreJava.h"
+
+namespace NYX {
+namespace {
+
+using Code = SDKPayV3ErrorCode;
+
+constexpr const char* KeyEmpty = "CatappultPay pay init failed,publicKey is empty.";
+constexpr int StoreCancelled = 2;
+
+std::shared_ptr<CatappultPay>& Instance() {
+    static std::shared_ptr<CatappultPay> s_Instance;
+    return s_Instance;
+}
+
+Java::Class Wrapper() {
+    return Java::Class(CatappultBilling::JavaClass);
+}
+
+Java::Object Activity() {
+    static Base::Immortal<Engine::Guarded<Java::Object>> s_Activity;
+    return PaySupport::StoreActivity(*s_Activity, [] { NYX_ERROR("mEngineActivity error!"); });
+}
+
+using PaySupport::JavaText;
+
+/// A store code as the game hears it.
+Code BuyCode(int code) {
+    return code == StoreCancelled ? Code::IAS_ERROR_PAYMENT_IS_CANCEL : Code::IAS_ERROR_UNKNOWN_ERROR;
+}
+
+std::string RecordJson(const PaymentRecord& record) {
+    return PlainJSON::Serialize(*CommonUtil::DictStr2Obj(&record));
+}
+
+} // namespace
+
+void CatappultBilling::Init(const std::string& publicKey, const Java::Object& activity, const Java::Object& listener) {
+    Wrapper().CallStatic("init", publicKey, activity, listener);
+}
+
+void CatappultBilling::GetProductList(const std::vector<std::string>& productIds) {
+    Wrapper().CallStatic("getProductList", PaySupport::JavaArrayList(productIds));
+}
+
+void CatappultBilling::BuyItem(const std::string& productId, const std::string& orderId) {
+    Wrapper().CallStatic("buyItem", productId, orderId);
+}
+
+void CatappultPay::BootstrapInit() {
+    if (!Instance()) {
+        Instance() = std::make_shared<CatappultPay>(Provider::CATAPPULT);
+        Register(Instance());
+    }
+}
+
+std::string CatappultPay::CompletePaymentPath() {
+    return GlobalUtil::sCatappultCompletePaymentPath();
+}
+
+Java::Object CatappultPay::Listener() {
+    auto listener = std::make_shared<Java::Proxy>(CatappultBilling::ListenerInterface);
+    listener->On("onInitCallback", [this](int code, const std::string& message, const std::string& data) {
+        OnInit(code, message, data);
+    });
+    listener->On("onGetProductListCallback", [this](int code, const std::string& message, const Java::Object& list) {
+        NYX_LOG("CatappultPay onGetProductListCallback code:{0},message:{1}", code, message);
+        OnProducts(code, message, PaySupport::ProductListJson(list, {"getSku", "getPrice", "getPriceCurrencyCode"}));
+    });
+    listener->On("onBuyItemCallback", [this](int code, const std::string& message, const Java::Object& purchase) {
+        std::optional<PaymentRecord> record;
+        if (code == 0 && purchase) {
+            const auto signature = purchase.Call<Base::Bytes>("getSignature");
+            record = PaymentRecord{{"product_id", JavaText(purchase, "getSku")},
+                                   {"order_id", JavaText(purchase, "getDeveloperPayload")},
+                                   {"purchase_token", JavaText(purchase, "getToken")},
+                                   {"signature", Base::ToBase64(signature)},
+                                   {"receipt", JavaText(purchase, "getOriginalJson")}};
+        }
+        NYX_LOG("Native BuyItem CallBack code: {0},message: {1},purchase: {2}", code, message,
+                record ? RecordJson(*record) : std::string());
+        OnPurchase(code, message, std::move(record));
+    });
+    return listener;
+}
+
+void CatappultPay::Init(InitCallBack callBack, const Base::Value& /*extension*/) {
+    NYX_LOG("CatappultPay pay init.");
+    m_InitCallBack = std::move(callBack);
+    std::string key = SDKAuthParameterTool::GetValue(AuthParameterKey::CatappultPublicKey).value_or("");
+    if (key.empty() && GlobalUtil::sPayConfig) {
+        key = GlobalUtil::sPayConfig->CatapplutPublicKey;
+    }
+    if (key.empty()) {
+        NYX_LOG(KeyEmpty);
+        if (m_InitCallBack) {
+            m_InitCallBack(Code::IAS_ERROR_UNKNOWN_ERROR, KeyEmpty, Base::Value(""));
+        }
+        return;
+    }
+    try {
+        CatappultBilling::Init(key, Activity(), Listener());
+    } catch (const std::exception& error) {
+        // The store never answers a start it did not take.
+        const std::string message = "CatappultPay pay init exception." + std::string(error.what());
+        NYX_LOG(message);
+        if (m_InitCallBack) {
+            m_InitCallBack(Code::IAS_ERROR_UNKNOWN_ERROR, message, Base::Value(""));
+        }
+    }
+}
+
+void CatappultPay::OnInit(int code, const std::string& message, const std::string& data) {
+    NYX_LOG("CatappultPay onInitCallback code:{0},message:{1},data:{2}", code, message, data);
+    NyxThreadMgr::RunInMainThread([this, code, message, data] {
+        if (m_InitCallBack) {
+            m_InitCallBack(code == 0 ? Code::IAS_SUCCESS : Code::IAS_ERROR_UNKNOWN_ERROR, message, Base::Value(data));
+        }
+        if (code == 0) {
+            InitHeartBeat();
+        }
+    });
+}
+
+void CatappultPay::ProductList(const std::vector<std::string>& products, GetProductListCallBack callBack,
+                               const Base::Value& /*extension*/) {
+    NYX_LOG("CatappultPay ProductList");
+    m_GetProductListCallBack = std::move(callBack);
+    try {
+        CatappultBilling::GetProductList(products);
+    } catch (const std::exception& error) {
+        OnProducts(-1, "CatappultPay product list exception." + std::string(error.what()), "[]");
+    }
+}
+
+void CatappultPay::OnProducts(int code, const std::string& message, std::string json) {
+    NyxThreadMgr::RunInMainThread([this, code, message, json = std::move(json)] {
+        if (m_GetProductListCallBack) {
+            m_GetProductListCallBack(code == 0 ? Code::IAS_SUCCESS : Code::IAS_ERROR_UNKNOWN_ERROR, message,
+                                     Base::Value(json));
+        }
+    });
+}
+
+void CatappultPay::Buy(BuyItemInfoPtr info, const std::string& orderID, BuyItemCallBack callBack,
+                       const Base::Value& /*extension*/) {
+    NYX_LOG("CatappultPay buy started...");
+    m_BuyItemCallBack = std::move(callBack);
+    if (!info) {
+        if (m_BuyItemCallBack) {
+            m_BuyItemCallBack(Code::IAS_ERROR_MISSING_PARAMETER, "Buy item info null.", Base::Value());
+        }
+        return;
+    }
+    try {
+        CatappultBilling::BuyItem(info->ProductID, orderID);
+    } catch (const std::exception& error) {
+        OnPurchase(-1, "CatappultPay buy exception." + std::string(error.what()), std::nullopt);
+    }
+}
+
+void CatappultPay::OnPurchase(int code, const std::string& message, std::optional<PaymentRecord> record) {
+    NyxThreadMgr::RunInMainThread([this, code, message, record = std::move(record)] {
+        if (code != 0 || !record) {
+            if (m_BuyItemCallBack) {
+                m_BuyItemCallBack(code == 0 ? Code::IAS_ERROR_UNKNOWN_ERROR : BuyCode(code), message, Base::Value(""));
+            }
+            return;
+        }
+        const std::string json = RecordJson(*record);
+        SaveCompletePayment(*record);
+        SDKPayV3::HandleVerifyOrder(json, Provider::CATAPPULT, nullptr);
+        if (m_BuyItemCallBack) {
+            m_BuyItemCallBack(Code::IAS_SUCCESS, message, Base::Value(json));
+        }
+    });
+}
+
+void CatappultPay::InitHeartBeat() {
+    NYX_LOG("Init catappult pay heart beat.");
+    try {
+        TimerManager::Instance().RegisterTimer(
+            TimerId, HeartBeatInterval, [this] { HeartBeatCallback(); }, TimerManager::Endless, true);
+    } catch (const std::exception& error) {
+        NYX_LOG("Exception init google pay heart beat.e=" + Base::Describe(error));
+    }
+}
+
+void CatappultPay::HeartBeatCallback() {
+    try {
+        if (CommonUtil::IsApiInvokedTooQuick("Catappult_HeartBeatCallback", 300)) {
+            NYX_LOG("Heartbeat to verify order to quick.");
+            return;
+        }
+        NyxThreadMgr::RunInMainThread([this] { VerifyCache(); }, false);
+    } catch (const std::exception& error) {
+        NYX_LOG("NYX<=Catappult HeartBeatCallback ex:" + Base::Describe(error));
+    }
+}
+
+void CatappultPay::VerifyCache() {
+    if (CommonUtil::IsApiInvokedTooQuick("Catappult_HeartBeatCallbackRunInMainThread", 1000)) {
+        NYX_LOG("Heartbeat to verify order in main thread to quick.");
+        return;
+    }
+    const std::optional<PaymentRecords> records = DeserializeObject();
+    NYX_LOG("Heartbeat to verify order.{0}", records ? static_cast<int64_t>(records->size()) : -1);
+    if (records) {
+        for (const PaymentRecord& record : *records) {
+            SDKPayV3::HandleVerifyOrder(RecordJson(record), Provider::CATAPPULT, nullptr);
+        }
+    }
+}
+
+void CatappultPay::ConsumeProduct(const std::string& /*productID*/, const std::string& nyxOrderID,
+                                  const Base::Value& /*extensions*/) {
+    PayFiles::UpdateRecords(CompletePaymentPath(), [&](std::optional<PaymentRecords>& records) {
+        if (!records || records->empty()) {
+            Engine::Log::Warning("ConsumeProduct local list is empty!");
+            return false;
+        }
+        const auto found = std::ranges::find_if(*records, [&](const PaymentRecord& record) {
+            const std::string* id = record.Find("order_id");
+            return id && *id == nyxOrderID;
+        });
+        if (found == records->end()) {
+            return false;
+        }
+        records->erase(found);
+        return true;
+    });
+}
+
+std::string CatappultPay::CreatePayload(const BuyItemInfo& info, const std::string& jsonParam) {
+    NYX_LOG("NYX...Catappult CreatePayload.length={0}", static_cast<int64_t>(jsonParam.size()));
+    if (jsonParam.empty()) {
+        return {};
+    }
+    const Base::Value record = PlainJSON::Deserialize(jsonParam);
+    const auto text = [&](const char* key) { return PlainJSON::SafeGetString(record, key); };
+    const std::string payload = "client_order_id=" + text("order_id") + "&for_user=" + info.AccountID +
+                                "&server_id=" + info.ServerID + "&product_id=" + text("product_id") +
+                                "&signature=" + text("signature") + "&receipt=" + text("receipt");
+    return Base::ToBase64(Base::ToBytes(payload));
+}
+
+bool CatappultPay::SaveCompletePayment(const PaymentRecord& record) {
+    return SDKPayV3::SaveCompletePayment(CompletePaymentPath(), record);
+}
+
+std::optional<PaymentRecords> CatappultPay::DeserializeObject() {
+    try {
+        return PayFiles::ReadRecords(CompletePaymentPath());
+    } catch (const std::exception& error) {
+        Engine::Log::Warning(Base::Format("[catappult]:DeserializeObject error {0}", Base::Describe(error)));
+        return std::nullopt;
+    }
+}
+
+void CatappultPay::SerializeObject(const std::optional<PaymentRecords>& graph) {
+    SDKPayV3::SerializeObject(CompletePaymentPath(), graph);
+}
+
+} // namespace NYX

@@ -1,0 +1,234 @@
+#include "sdk/pay/flexion/FlexionPay.h"
+
+#include "base/codec/Encoding.h"
+#include "base/text/Strings.h"
+#include "platform/engine/Log.h"
+#include "platform/java/Proxy.h"
+#include "sdk/core/GlobalUtil.h"
+#include "sdk/core/json/PlainJSON.h"
+#include "sdk/core/log/LogUtil.h"
+#include "sdk/core/runtime/NyxThreadMgr.h"
+#include "sdk/device/channel/GlobalSDK.h"
+#include "sdk/pay/SDKPayV3.h"
+#include "sdk/pay/StoreJava.h"
+
+namespace NYX {
+namespace {
+
+using Code = SDKPayV3ErrorCode;
+
+constexpr int StoreCancelled = 2;
+
+std::shared_ptr<FlexionPay>& Instance() {
+    static std::shared_ptr<FlexionPay> s_Instance;
+    return s_Instance;
+}
+
+Java::Class Wrapper() {
+    return Java::Class(FlexionBilling::JavaClass);
+}
+
+Java::Object Activity() {
+    static Base::Immortal<Engine::Guarded<Java::Object>> s_Activity;
+    return PaySupport::StoreActivity(*s_Activity, [] { Engine::Log::Warning("EngineActivity error!"); });
+}
+
+using PaySupport::JavaText;
+
+Code ResultCode(int code) {
+    return code == 0 ? Code::IAS_SUCCESS : Code::IAS_ERROR_UNKNOWN_ERROR;
+}
+
+} // namespace
+
+void FlexionBilling::InitAndSetUp(const Java::Object& activity) {
+    Wrapper().CallStatic("initAndSetUp", activity);
+}
+
+void FlexionBilling::Initialize(const Java::Object& activity, const Java::Object& listener) {
+    Wrapper().CallStatic("initialize", activity, listener);
+}
+
+void FlexionBilling::GetProductList(const std::vector<std::string>& productIds) {
+    Wrapper().CallStatic("getProductList", PaySupport::JavaArrayList(productIds));
+}
+
+void FlexionBilling::BuyItem(const std::string& productId, const std::string& orderId) {
+    Wrapper().CallStatic("buyItem", productId, orderId);
+}
+
+void FlexionBilling::ConsumePurchase(const std::string& productId) {
+    Wrapper().CallStatic("consumePurchase", productId);
+}
+
+std::string FlexionBilling::GetPaymentChannel(const Java::Object& activity) {
+    return Wrapper().CallStatic<std::optional<std::string>>("getPaymentChannel", activity).value_or("");
+}
+
+void FlexionPay::BootstrapInit() {
+    if (Instance()) {
+        return;
+    }
+    Instance() = std::make_shared<FlexionPay>(Provider::FLEXION);
+    Register(Instance());
+    Engine::Log::Info("sdknyx: FlexionSDKInitSetUp...1");
+    // This runs at start: a channel that fails here must not stop the application.
+    try {
+        if (GlobalSDK::Instance().GetGlobalPayProvider() == Provider::FLEXION) {
+            Engine::Log::Info("sdknyx: FlexionSDKInitSetUp...2");
+            FlexionBilling::InitAndSetUp(Activity());
+        }
+    } catch (const std::exception& error) {
+        NYX_LOG("Exception set up flexion." + Base::Describe(error));
+    }
+}
+
+Java::Object FlexionPay::Listener() {
+    auto listener = std::make_shared<Java::Proxy>(FlexionBilling::ListenerInterface);
+    listener->On("onInitCallBack", [this](int code, const std::string& message, const std::string& data) {
+        NYX_LOG("Native Init CallBack code: {0},message: {1},data: {2}", code, message, data);
+        NyxThreadMgr::RunInMainThread([this, code, message, data] {
+            if (m_InitCallBack) {
+                m_InitCallBack(ResultCode(code), message, Base::Value(data));
+            }
+        });
+    });
+    listener->On("onGetProductListCallBack", [this](int code, const std::string& message, const Java::Object& list) {
+        // An absent list is an empty one.
+        const int32_t size = list ? list.Call<int32_t>("size") : 0;
+        NYX_LOG("Native GetProductList CallBack code: {0},message: {1},itemList: {2}", code, message, size);
+        NYX_LOG("NYX...Flexion onGetProductListCallBack success size: {0}", size);
+        const std::string json = PaySupport::ProductListJson(list, {"getId", "getPrice", "getPriceCurrencyCode"});
+        NyxThreadMgr::RunInMainThread([this, code, message, json] {
+            if (m_GetProductListCallBack) {
+                m_GetProductListCallBack(ResultCode(code), message, Base::Value(json));
+            }
+        });
+    });
+    listener->On("onBuyItemCallBack", [this](int code, const std::string& message, const Java::Object& purchase) {
+        std::optional<std::string> record;
+        if (code == 0 && purchase) {
+            const Base::ValueMap fields{{"product_id", JavaText(purchase.Call<Java::Object>("getItem"), "getId")},
+                                        {"order_id", JavaText(purchase, "getDeveloperPayload")},
+                                        {"purchase_token", JavaText(purchase, "getToken")},
+                                        {"signature", JavaText(purchase, "getSignature")},
+                                        {"receipt", JavaText(purchase, "getPurchaseJson")}};
+            record = PlainJSON::Serialize(Base::Value(fields));
+        }
+        NYX_LOG("Native BuyItem CallBack code: {0},message: {1},purchase: {2}", code, message, record.value_or(""));
+        NyxThreadMgr::RunInMainThread([this, code, message, record] {
+            if (code == 0 && record) {
+                SDKPayV3::HandleVerifyOrder(*record, Provider::FLEXION, nullptr);
+            }
+            if (!m_BuyItemCallBack) {
+                return;
+            }
+            if (code == 0 && record) {
+                m_BuyItemCallBack(Code::IAS_SUCCESS, message, Base::Value(*record));
+            } else {
+                // A success without its purchase has nothing to verify: it is no payment the game may grant.
+                m_BuyItemCallBack(code == StoreCancelled ? Code::IAS_ERROR_PAYMENT_IS_CANCEL
+                                                         : Code::IAS_ERROR_UNKNOWN_ERROR,
+                                  code == 0 ? "Flexion purchase missing." : message, Base::Value(""));
+            }
+        });
+    });
+    return listener;
+}
+
+void FlexionPay::Init(InitCallBack callBack, const Base::Value& /*extension*/) {
+    const std::shared_ptr<PayConfig> config = GlobalUtil::sPayConfig;
+    const std::string env = config ? config->GetPayEnv() : std::string();
+    NYX_LOG("NYX...Flexion Init.configPayEnv=" + env);
+    m_InitCallBack = std::move(callBack);
+    m_FlexionEnv = Base::IsBlank(env) ? PayConfig::PayEnv::FlexionEnvLive : env;
+    try {
+        FlexionBilling::Initialize(Activity(), Listener());
+    } catch (const std::exception& error) {
+        NYX_LOG("Exception init flexion." + Base::Describe(error));
+        NyxThreadMgr::RunInMainThread([this, message = "Exception init flexion." + std::string(error.what())] {
+            if (m_InitCallBack) {
+                m_InitCallBack(Code::IAS_ERROR_UNKNOWN_ERROR, message, Base::Value(""));
+            }
+        });
+    }
+}
+
+void FlexionPay::ProductList(const std::vector<std::string>& products, GetProductListCallBack callBack,
+                             const Base::Value& /*extension*/) {
+    NYX_LOG("NYX...Flexion ProductList");
+    m_GetProductListCallBack = std::move(callBack);
+    try {
+        FlexionBilling::GetProductList(products);
+    } catch (const std::exception& error) {
+        NYX_LOG("Exception flexion product list." + Base::Describe(error));
+        NyxThreadMgr::RunInMainThread([this, message = "Exception flexion product list." + std::string(error.what())] {
+            if (m_GetProductListCallBack) {
+                m_GetProductListCallBack(Code::IAS_ERROR_UNKNOWN_ERROR, message, Base::Value("[]"));
+            }
+        });
+    }
+}
+
+void FlexionPay::Buy(BuyItemInfoPtr info, const std::string& orderID, BuyItemCallBack callBack,
+                     const Base::Value& /*extension*/) {
+    NYX_LOG("NYX...Flexion BuyItem");
+    m_BuyItemCallBack = std::move(callBack);
+    if (!info) {
+        if (m_BuyItemCallBack) {
+            m_BuyItemCallBack(Code::IAS_ERROR_MISSING_PARAMETER, "Buy item info null.", Base::Value());
+        }
+        return;
+    }
+    NYX_LOG("flexion pid: " + info->ProductID);
+    try {
+        FlexionBilling::BuyItem(info->ProductID, orderID);
+    } catch (const std::exception& error) {
+        NYX_LOG("Exception flexion buy item." + Base::Describe(error));
+        NyxThreadMgr::RunInMainThread([this, message = "Exception flexion buy item." + std::string(error.what())] {
+            if (m_BuyItemCallBack) {
+                m_BuyItemCallBack(Code::IAS_ERROR_UNKNOWN_ERROR, message, Base::Value(""));
+            }
+        });
+    }
+}
+
+void FlexionPay::ConsumeProduct(const std::string& productID, const std::string& /*nyxOrderID*/,
+                                const Base::Value& /*extensions*/) {
+    NYX_LOG("NYX...Flexion ConsumeProduct");
+    if (productID.size() <= 1) {
+        return;
+    }
+    try {
+        FlexionBilling::ConsumePurchase(productID);
+    } catch (const std::exception& error) {
+        NYX_LOG("Exception flexion consume." + Base::Describe(error));
+    }
+}
+
+std::string FlexionPay::GetExtraParams() {
+    try {
+        return FlexionBilling::GetPaymentChannel(CommonUtil::GetAndroidCurrentActivity());
+    } catch (const std::exception& error) {
+        NYX_LOG("Exception flexion payment channel." + Base::Describe(error));
+        return {};
+    }
+}
+
+std::string FlexionPay::CreatePayload(const BuyItemInfo& info, const std::string& jsonParam) {
+    NYX_LOG("NYX...Flexion CreatePayload.length={0}", static_cast<int64_t>(jsonParam.size()));
+    if (jsonParam.empty()) {
+        return {};
+    }
+    const Base::Value record = PlainJSON::Deserialize(jsonParam);
+    const auto text = [&](const char* key) { return PlainJSON::SafeGetString(record, key); };
+    const std::string payload = "client_order_id=" + text("order_id") + "&for_user=" + info.AccountID +
+                                "&server_id=" + info.ServerID + "&product_id=" + text("product_id") +
+                                "&signature=" + text("signature") + "&receipt=" + text("receipt") +
+                                "&env=" + m_FlexionEnv + "&payment_channel=" + GetExtraParams();
+    NYX_LOG("Flexion CreatePayload: " + payload);
+    NYX_LOG("Flexion CreatePayload env: " + m_FlexionEnv);
+    return Base::ToBase64(Base::ToBytes(payload));
+}
+
+} // namespace NYX

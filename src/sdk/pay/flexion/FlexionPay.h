@@ -1,0 +1,65 @@
+// The Flexion store's channel, and the native side of the studio's Java wrapper of its billing.
+#pragma once
+
+#include "platform/java/Object.h"
+#include "sdk/pay/SDKPayV3Proxy.h"
+
+#include <string>
+#include <vector>
+
+namespace NYX {
+
+/// The studio's Java wrapper: static methods whose answers come to the listener given at Initialize, on the
+/// wrapper's thread. Each throws when the device has no wrapper or Java fails.
+class FlexionBilling {
+public:
+    static constexpr const char* JavaClass = "com.nyx.sdk.pay.flexion.FlexionSDK";
+    static constexpr const char* ListenerInterface = "com.nyx.sdk.pay.flexion.FlexionListener";
+
+    /// Prepares the store for a build whose global channel sells through it.
+    static void InitAndSetUp(const Java::Object& activity);
+    static void Initialize(const Java::Object& activity, const Java::Object& listener);
+    static void GetProductList(const std::vector<std::string>& productIds);
+    static void BuyItem(const std::string& productId, const std::string& orderId);
+    static void ConsumePurchase(const std::string& productId);
+    /// The payment channel that the store pays through; empty for none.
+    [[nodiscard]] static std::string GetPaymentChannel(const Java::Object& activity);
+};
+
+/// Sells through the Flexion store, directly or as the global channel's pay provider. A paid purchase goes to
+/// verification at once; it is kept by no cache of this channel, so one whose verification fails is left to the
+/// payment manager's retries.
+///
+/// Only the latest request of each kind is answered. Everything but the listener runs on the main thread; the
+/// listener reads the store's objects on its own thread and posts the rest there.
+class FlexionPay final : public SDKPayV3Proxy {
+public:
+    explicit FlexionPay(std::string mode) : SDKPayV3Proxy(std::move(mode)) {}
+
+    /// Registers the one channel at start, and prepares the store when the global channel pays through it; later
+    /// calls do nothing.
+    static void BootstrapInit();
+
+    void Init(InitCallBack callBack, const Base::Value& extension) override;
+    void ProductList(const std::vector<std::string>& products, GetProductListCallBack callBack,
+                     const Base::Value& extension) override;
+    void Buy(BuyItemInfoPtr info, const std::string& orderID, BuyItemCallBack callBack,
+             const Base::Value& extension) override;
+    /// Consumes the product of a confirmed order; an id of one character or none is no product.
+    void ConsumeProduct(const std::string& productID, const std::string& nyxOrderID,
+                        const Base::Value& extensions) override;
+    /// The Base64 form of the record's verification pairs, unescaped; empty for no record.
+    [[nodiscard]] std::string CreatePayload(const BuyItemInfo& info, const std::string& jsonParam) override;
+    /// The store's payment channel at this moment.
+    [[nodiscard]] std::string GetExtraParams() override;
+
+private:
+    [[nodiscard]] Java::Object Listener();
+
+    std::string m_FlexionEnv = "live";
+    InitCallBack m_InitCallBack;
+    GetProductListCallBack m_GetProductListCallBack;
+    BuyItemCallBack m_BuyItemCallBack;
+};
+
+} // namespace NYX

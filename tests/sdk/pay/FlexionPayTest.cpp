@@ -1,0 +1,103 @@
+#include "sdk/pay/flexion/FlexionPay.h"
+
+#include "StoreChannelTest.h"
+
+#include "base/codec/Encoding.h"
+#include "host/simulated/studio/GlobalChannel.h"
+#include "host/simulated/studio/PayWrappers.h"
+#include "sdk/core/GlobalUtil.h"
+
+#include <gmock/gmock.h>
+
+using namespace NYX;
+using namespace Simulated;
+using testing::ElementsAre;
+using testing::EndsWith;
+using testing::HasSubstr;
+
+namespace {
+
+class Flexion : public Testing::StoreChannelTest {
+protected:
+    static SDKPayV3Proxy& Channel() {
+        FlexionPay::BootstrapInit();
+        return *SDKPayV3Proxy::P(SDKPayV3Proxy::Provider::FLEXION);
+    }
+    static std::string Payload(const std::string& record) {
+        return std::string(Base::AsText(Base::FromBase64(Channel().CreatePayload({}, record))));
+    }
+};
+
+TEST_F(Flexion, TheStoreIsSetUpAtStartOnlyForAGlobalChannelThatPaysThroughIt) {
+    Channel();
+    EXPECT_TRUE(Calls(FlexionWrapperClass, "initAndSetUp").empty());
+}
+
+TEST_F(Flexion, AGlobalChannelThatPaysThroughTheStoreSetsItUpOnce) {
+    SetGlobalCustomParam("PayProvider", "flexion");
+    Channel();
+    Channel();
+    EXPECT_EQ(Calls(FlexionWrapperClass, "initAndSetUp").size(), 1u);
+}
+
+TEST_F(Flexion, AnswersTheLatestRequestOfEachKindOnceFromTheMainThread) {
+    Channel().Init(Note(), {});
+    Wait();
+    SetPayStoreAnswer(PayStore::Flexion, "init", 3, "No store.");
+    Channel().Init(Note(), {});
+    Wait();
+    EXPECT_THAT(m_Heard, ElementsAre("0  ", "-1 No store. "));
+
+    m_Heard.clear();
+    SetPayStoreProducts(PayStore::Flexion, R"([{"id":"gem","price":"$1","currency":"USD"}])");
+    Channel().ProductList({"gem"}, Note(), {});
+    Wait();
+    SetPayStoreAnswer(PayStore::Flexion, "products", 5, "Offline.");
+    Channel().ProductList({"gem"}, Note(), {});
+    Wait();
+    EXPECT_THAT(m_Heard, ElementsAre(R"(0  [{"product_id":"gem","formatted_price":"$1","price_country":"USD"}])",
+                                     "-1 Offline. []"));
+
+    m_Heard.clear();
+    const auto info = std::make_shared<BuyItemInfo>(BuyItemInfo{.ProductID = "gem"});
+    for (const auto& [code, message] : {std::pair{2, "Cancelled."}, std::pair{1, "Declined."}}) {
+        SetPayStoreAnswer(PayStore::Flexion, "buy", code, message);
+        Channel().Buy(info, "o-1", Note(), {});
+        Wait();
+    }
+    Channel().Buy(nullptr, "o-2", Note(), {});
+    SetPayStoreAnswer(PayStore::Flexion, "buy", 0);
+    Channel().Buy(info, "o-3", Note(), {});
+    Wait();
+    ScriptFailure(FlexionWrapperClass, "buyItem", "Gone.");
+    Channel().Buy(info, "o-4", Note(), {});
+    Wait();
+    ASSERT_EQ(m_Heard.size(), 5u);
+    EXPECT_EQ(m_Heard[0], "2 Cancelled. ");
+    EXPECT_EQ(m_Heard[1], "-1 Declined. ");
+    EXPECT_EQ(m_Heard[2], "3 Buy item info null. ");
+    EXPECT_THAT(m_Heard[3], HasSubstr(R"(0  {"product_id":"gem","order_id":"o-3","purchase_token":"flexion-store)"));
+    EXPECT_THAT(m_Heard[4], HasSubstr("-1 Exception flexion buy item."));
+    EXPECT_EQ(Calls(FlexionWrapperClass, "buyItem").at(0).Argument<std::string>(1), "o-1");
+}
+
+TEST_F(Flexion, ThePayloadCarriesTheEnvironmentAndTheStoresChannelOfTheMoment) {
+    Channel().Init(Note(), {});
+    EXPECT_EQ(Payload(R"({"order_id":"o-1","product_id":"gem","signature":"s","receipt":"{}"})"),
+              "client_order_id=o-1&for_user=&server_id=&product_id=gem&signature=s&receipt={}&env=live"
+              "&payment_channel=flexion-card");
+    GlobalUtil::sPayConfig = std::make_shared<PayConfig>();
+    GlobalUtil::sPayConfig->PayEnvironment = "test";
+    Channel().Init(Note(), {});
+    ScriptResult(FlexionWrapperClass, "getPaymentChannel", Base::Value());
+    EXPECT_THAT(Payload("{}"), EndsWith("&env=test&payment_channel="));
+    EXPECT_EQ(Channel().CreatePayload({}, ""), "");
+
+    Channel().ConsumeProduct("a", "o-1", {});
+    Channel().ConsumeProduct("gem", "o-1", {});
+    const std::vector<JavaCall> consumed = Calls(FlexionWrapperClass, "consumePurchase");
+    ASSERT_EQ(consumed.size(), 1u);
+    EXPECT_EQ(consumed[0].Argument<std::string>(0), "gem");
+}
+
+} // namespace
