@@ -34,7 +34,10 @@
 #include "sdk/login/SDKAuthGoogle.h"
 #include "sdk/login/TwitterLogin.h"
 #include "sdk/login/WechatLoginProxy.h"
+#include "sdk/pay/alipay/AliPay.h"
 #include "sdk/pay/google/GoogleChannelPay.h"
+#include "sdk/pay/web/AggregatePay.h"
+#include "sdk/pay/wechat/WechatPay.h"
 #include "sdk/services/push/PushChannels.h"
 
 #include <cstdio>
@@ -122,6 +125,10 @@ void Launch(const Options& options) {
     }
     NYX::ForegroundChangeTool::BootstrapInit();
     NYX::GoogleChannelPay::BootstrapInit();
+    NYX::AliPay::BootstrapInit();
+    NYX::WechatPay::BootstrapInit();
+    NYX::WechatPayH5::BootstrapInit();
+    NYX::AggregatePay::BootstrapInit();
     NYX::AMLoginProxy::BootstrapInit();
     NYX::FBLoginProxy::BootstrapInit();
     NYX::AndroidGlobalLogin::BootstrapInit();

@@ -41,6 +41,8 @@ struct SDKDeployment {
     std::string GoogleOAuthUserInfoUrl = "https://openidconnect.googleapis.com/v1/userinfo";
     /// WeChat's OAuth service, where a stored WeChat refresh token is renewed.
     std::string WechatOAuthUrl = "https://api.weixin.qq.com";
+    /// The HTTPS origin of the host that serves WeChat's web payment page, sent to the page as "Referer".
+    std::string WechatPayRefererOrigin = "https://pay.example";
 };
 
 /// The settings record "SDKSettings".
