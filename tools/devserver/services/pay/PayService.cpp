@@ -48,6 +48,7 @@ struct PayService::State {
     ValueMap IpInfo{{"country_code", "DE"}, {"ip", "127.0.0.1"}};
     Base::OrderedMap<std::string, ValueMap> OrderBook;
     Base::StringMap<int> HonourCounts;
+    Base::StringMap<int> RepeatCounts;
     ValueList ReportLog;
     int64_t LastOrder = 50000;
     std::vector<std::string> TradeStates;
@@ -146,6 +147,12 @@ struct PayService::State {
         const ValueMap* order = OrderBook.Find(id);
         if (!order) {
             return Reply({{"error_code", "5001"}, {"error_msg", "No such order."}});
+        }
+        // A purchase is granted once: a repeated verification, as a client that died before it heard the answer
+        // sends, is accepted without granting it again.
+        if (HonourCounts[id] > 0) {
+            ++RepeatCounts[id];
+            return Reply({{"error_code", "0"}, {"need_remove_order", "true"}});
         }
         ++HonourCounts[id];
         std::printf("pay: order %s honoured\n", id.c_str());
@@ -288,6 +295,12 @@ int PayService::Honoured(const std::string& orderId) const {
     const std::lock_guard lock(m_State->Mutex);
     const auto found = m_State->HonourCounts.find(orderId);
     return found == m_State->HonourCounts.end() ? 0 : found->second;
+}
+
+int PayService::Repeated(const std::string& orderId) const {
+    const std::lock_guard lock(m_State->Mutex);
+    const auto found = m_State->RepeatCounts.find(orderId);
+    return found == m_State->RepeatCounts.end() ? 0 : found->second;
 }
 
 ValueList PayService::Orders() const {

@@ -18,8 +18,8 @@ namespace DevServer {
 /// open order opened with its character token, whose "pay" link pays the order and honours it at once, as the web
 /// payment's own server does.
 ///
-/// A verification is accepted when its order exists and has not been cancelled; each order counts how often it was
-/// accepted, so that a test can see that a paid purchase was verified exactly once.
+/// A verification is accepted when its order exists; each order counts how often it was granted and verified again,
+/// so that a test can see that a paid purchase was granted exactly once.
 class PayService {
 public:
     PayService(Server& server, Gateway& gateway);
@@ -37,8 +37,11 @@ public:
     /// state is "SUCCESS".
     void ScriptTradeStates(std::vector<std::string> states);
 
-    /// How often the order's purchase was accepted; 0 for an unknown order.
+    /// How often the order's purchase was granted: once at most, since a repeated verification of a granted order is
+    /// accepted without granting it again; 0 for an unknown order.
     [[nodiscard]] int Honoured(const std::string& orderId) const;
+    /// How many verifications of the order came after it was granted.
+    [[nodiscard]] int Repeated(const std::string& orderId) const;
     /// The orders, oldest first: each a map of its form, its "order_id" and its "state" ("open", "cancelled").
     [[nodiscard]] Base::ValueList Orders() const;
     /// The exception payloads and payment reports, oldest first.
