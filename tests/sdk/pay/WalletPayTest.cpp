@@ -184,8 +184,9 @@ TEST_F(WalletPay, AlipayRefusesWhatItCannotPayAndAnswersEveryFailureOnce) {
 
     Simulated::ScriptAliPayInit(StudioAnswer{0, "no"});
     EXPECT_EQ(Ask([&](auto done) { ali.Init(done, {}); }).Result, Code::IAS_ERROR_UNKNOWN_ERROR);
+    const size_t calls = Simulated::Calls(Simulated::AliPayClass).size();
     ali.ConsumeProduct("gems", "o1", {});
-    EXPECT_TRUE(Simulated::Calls(Simulated::AliPayClass, "consume").empty());
+    EXPECT_EQ(Simulated::Calls(Simulated::AliPayClass).size(), calls);
 
     // A device without the wrapper: a channel of its own, which has made none yet.
     Java::Registry::Remove(Simulated::AliPayClass);
