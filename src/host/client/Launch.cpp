@@ -34,6 +34,7 @@
 #include "sdk/login/SDKAuthGoogle.h"
 #include "sdk/login/TwitterLogin.h"
 #include "sdk/login/WechatLoginProxy.h"
+#include "sdk/pay/alipay/AliPay.h"
 #include "sdk/pay/android/AndroidPay.h"
 #include "sdk/pay/catappult/CatappultPay.h"
 #include "sdk/pay/flexion/FlexionPay.h"
@@ -41,6 +42,8 @@
 #include "sdk/pay/google/SDKPayGplayProxy.h"
 #include "sdk/pay/hms/HmsPay.h"
 #include "sdk/pay/paypal/PaypalPay.h"
+#include "sdk/pay/web/AggregatePay.h"
+#include "sdk/pay/wechat/WechatPay.h"
 #include "sdk/services/push/PushChannels.h"
 
 #include <cstdio>
@@ -134,6 +137,10 @@ void Launch(const Options& options) {
     NYX::AndroidPay::BootstrapInit();
     NYX::CatappultPay::BootstrapInit();
     NYX::FlexionPay::BootstrapInit();
+    NYX::AliPay::BootstrapInit();
+    NYX::WechatPay::BootstrapInit();
+    NYX::WechatPayH5::BootstrapInit();
+    NYX::AggregatePay::BootstrapInit();
     NYX::AMLoginProxy::BootstrapInit();
     NYX::FBLoginProxy::BootstrapInit();
     NYX::AndroidGlobalLogin::BootstrapInit();

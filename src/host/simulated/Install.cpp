@@ -9,6 +9,7 @@
 #include "host/simulated/android/Sharing.h"
 #include "host/simulated/android/Vibrator.h"
 #include "host/simulated/java/Library.h"
+#include "host/simulated/studio/AliPay.h"
 #include "host/simulated/studio/Channel.h"
 #include "host/simulated/studio/ChatLibrary.h"
 #include "host/simulated/studio/Features.h"
@@ -27,6 +28,7 @@
 #include "host/simulated/studio/RiskInfo.h"
 #include "host/simulated/studio/SdkCore.h"
 #include "host/simulated/studio/Wechat.h"
+#include "host/simulated/studio/WechatPayH5.h"
 #include "host/simulated/vendors/Ads.h"
 #include "host/simulated/vendors/Analytics.h"
 #include "host/simulated/vendors/CloudStream.h"
@@ -71,6 +73,8 @@ void Install() {
         InstallLoginWrappers();
         InstallSignIn();
         InstallWechat();
+        InstallWechatPayH5();
+        InstallAliPay();
         InstallOneClick();
         InstallPictures();
         Vendors::Vendor<Vendors::CloudStream>::Install(std::make_shared<CloudStream>());

@@ -38,6 +38,7 @@ void SDKSettings::RegisterType() {
         .Field("GoogleOAuthUserInfoUrl", &SDKSettings::GoogleOAuthUserInfoUrl)
         .Field("OAuthSignInTimeoutSeconds", &SDKSettings::OAuthSignInTimeoutSeconds)
         .Field("WechatOAuthUrl", &SDKSettings::WechatOAuthUrl)
+        .Field("WechatPayRefererOrigin", &SDKSettings::WechatPayRefererOrigin)
         .Field("MailCacheAESKey", &SDKSettings::MailCacheAESKey);
 }
 

@@ -44,6 +44,8 @@ struct SDKDeployment {
     float OAuthSignInTimeoutSeconds = 300;
     /// WeChat's OAuth service, where a stored WeChat refresh token is renewed.
     std::string WechatOAuthUrl = "https://api.weixin.qq.com";
+    /// The HTTPS origin of the host that serves WeChat's web payment page, sent to the page as "Referer".
+    std::string WechatPayRefererOrigin = "https://pay.example";
 };
 
 /// The settings record "SDKSettings".

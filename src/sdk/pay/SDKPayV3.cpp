@@ -14,9 +14,9 @@
 #include "sdk/device/channel/NyxSdk.h"
 #include "sdk/pay/NyxProductList.h"
 #include "sdk/pay/PayAnswer.h"
-#include "sdk/pay/PayHooks.h"
 #include "sdk/pay/PaySupport.h"
 #include "sdk/pay/ProductListReader.h"
+#include "sdk/pay/web/AggregatePay.h"
 
 namespace NYX {
 namespace {
@@ -348,9 +348,7 @@ void SDKPayV3::GetProductList(const std::optional<std::string>& providerOrNull, 
                 collect(*subscriptions);
             }
             if (provider == Provider::AGGREGATE) {
-                if (Hooks::SetWebCheckoutProducts) {
-                    Hooks::SetWebCheckoutProducts(buyList->AsList());
-                }
+                AggregatePay::SetProductList(buyList->AsList());
                 answer(Code::IAS_SUCCESS, message, buyList->AsList());
                 return;
             }

@@ -14,9 +14,9 @@
 #include "sdk/device/channel/NyxSdk.h"
 #include "sdk/login/AndroidLoginProxy.h"
 #include "sdk/pay/PayAnswer.h"
-#include "sdk/pay/PayHooks.h"
 #include "sdk/pay/PayOrders.h"
 #include "sdk/pay/PaySupport.h"
+#include "sdk/pay/web/AggregatePay.h"
 
 #include <atomic>
 
@@ -147,9 +147,7 @@ void HandleBuyItem(const std::optional<std::string>& data, const BuyItemInfoPtr&
     }
     if (info->Provider == Provider::AGGREGATE || globalProvider == Provider::AGGREGATE) {
         callBack(Code::IAS_SUCCESS, "create order success", Base::Value(orderId));
-        if (Hooks::OpenWebCheckout) {
-            Hooks::OpenWebCheckout(info, orderId);
-        }
+        AggregatePay::GotoBrowser(info, orderId);
         return;
     }
 

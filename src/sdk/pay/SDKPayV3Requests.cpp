@@ -13,8 +13,8 @@
 #include "sdk/core/json/PlainJSON.h"
 #include "sdk/core/log/LogUtil.h"
 #include "sdk/device/foundation/Foundation.h"
-#include "sdk/pay/PayHooks.h"
 #include "sdk/pay/PaySupport.h"
+#include "sdk/pay/web/AggregatePay.h"
 
 namespace NYX {
 namespace {
@@ -91,7 +91,7 @@ Base::Task<std::string> SDKPayV3::CreateChannelExtInfo(std::string provider, std
     }
     std::string country = Base::IsBlank(countryCode) ? co_await GetCountryCodeViaIP() : countryCode;
     std::string inner =
-        PlainJSON::Serialize(Base::ValueMap{{"lang", Hooks::WebCheckoutLanguage()}, {"url_scheme", urlScheme}});
+        PlainJSON::Serialize(Base::ValueMap{{"lang", AggregatePay::GetCurrentLanguage()}, {"url_scheme", urlScheme}});
     if (!Base::IsBlank(inner)) {
         inner = ToBase64WithoutPadding(inner);
     }

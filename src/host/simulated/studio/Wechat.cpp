@@ -16,6 +16,8 @@ struct Wechat {
     std::string Player = "player-1";
     std::optional<StudioAnswer> Init;
     std::optional<StudioAnswer> Login;
+    std::optional<StudioAnswer> Buy;
+    std::string Prepay;
     std::string AppId;
     Object Listener;
     int Codes = 0;
@@ -62,6 +64,17 @@ void InstallWechat() {
                     });
                     AnswerOnWorker(listener, "onLoginCallBack", answer);
                 })
+        .Static("buyItem",
+                [](const std::string& prepay, const std::string& orderId) {
+                    Object listener;
+                    const StudioAnswer answer = Locked([&](Wechat& app) {
+                        listener = app.Listener;
+                        app.Prepay = prepay;
+                        return app.Buy.value_or(
+                            StudioAnswer{0, "pay success", R"({"order_id":")" + orderId + R"(","mch_id":"mch-1"})"});
+                    });
+                    AnswerOnWorker(listener, "onBuyItemCallBack", answer);
+                })
         .Static("isWechatAppInstalled", [] { return Locked([](Wechat& app) { return app.Installed; }); });
 }
 
@@ -79,6 +92,14 @@ void ScriptWechatInit(std::optional<StudioAnswer> answer) {
 
 void ScriptWechatLogin(std::optional<StudioAnswer> answer) {
     Locked([&](Wechat& app) { app.Login = std::move(answer); });
+}
+
+void ScriptWechatBuy(std::optional<StudioAnswer> answer) {
+    Locked([&](Wechat& app) { app.Buy = std::move(answer); });
+}
+
+std::string WechatPrepay() {
+    return Locked([](Wechat& app) { return app.Prepay; });
 }
 
 std::string WechatAppId() {

@@ -21,6 +21,11 @@ void SetWechatPlayer(std::string player);
 /// Replaces the answer of every initialisation or login from now on; nothing brings back the usual answer.
 void ScriptWechatInit(std::optional<StudioAnswer> answer);
 void ScriptWechatLogin(std::optional<StudioAnswer> answer);
+/// A payment answers 0, "pay success" and the order text {"order_id", "mch_id"} unless scripted; a scripted answer
+/// whose Data is empty answers no order text.
+void ScriptWechatBuy(std::optional<StudioAnswer> answer);
+/// The prepay text of the last payment.
+[[nodiscard]] std::string WechatPrepay();
 /// The app id of the last initialisation.
 [[nodiscard]] std::string WechatAppId();
 

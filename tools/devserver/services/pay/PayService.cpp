@@ -2,6 +2,7 @@
 
 #include "base/codec/Encoding.h"
 #include "base/codec/Json.h"
+#include "base/codec/Url.h"
 #include "base/text/Strings.h"
 
 #include <cstdio>
@@ -14,6 +15,7 @@ using Base::ValueList;
 using Base::ValueMap;
 
 constexpr const char* Prefix = "/pay2";
+constexpr const char* CheckoutPrefix = "/pay2h5/";
 
 Response Reply(const ValueMap& body, int status = 200) {
     return Response::Json(Base::Json::Write(body), status);
@@ -46,8 +48,10 @@ struct PayService::State {
     ValueMap IpInfo{{"country_code", "DE"}, {"ip", "127.0.0.1"}};
     Base::OrderedMap<std::string, ValueMap> OrderBook;
     Base::StringMap<int> HonourCounts;
+    Base::StringMap<int> RepeatCounts;
     ValueList ReportLog;
     int64_t LastOrder = 50000;
+    std::vector<std::string> TradeStates;
 
     using Answer = Response (State::*)(const Request&, const std::string& account);
 
@@ -76,8 +80,20 @@ struct PayService::State {
         std::fflush(stdout);
         return Reply({{"order_id", id},
                       {"payment_url", "https://checkout.invalid/" + id},
-                      {"prepay_info", "{}"},
+                      {"prepay_info", PrepayOf(request.Field("provider"), id)},
                       {"order_uuid", "uuid-" + id}});
+    }
+
+    /// What a wallet needs to pay the order: for Alipay its signed order data, for WeChat the prepared payment.
+    static std::string PrepayOf(const std::string& provider, const std::string& id) {
+        if (provider == "alipayv2") {
+            return Base::Json::Write(
+                ValueMap{{"order_id", "ali-" + id}, {"signed_data", "out_trade_no=" + id + "&sign=dev"}});
+        }
+        if (provider == "weixin") {
+            return Base::Json::Write(ValueMap{{"partnerid", "mch-1"}, {"prepayid", "wx-" + id}});
+        }
+        return "{}";
     }
 
     Response OnCancel(const Request& request, const std::string&) {
@@ -132,6 +148,12 @@ struct PayService::State {
         if (!order) {
             return Reply({{"error_code", "5001"}, {"error_msg", "No such order."}});
         }
+        // A purchase is granted once: a repeated verification, as a client that died before it heard the answer
+        // sends, is accepted without granting it again.
+        if (HonourCounts[id] > 0) {
+            ++RepeatCounts[id];
+            return Reply({{"error_code", "0"}, {"need_remove_order", "true"}});
+        }
         ++HonourCounts[id];
         std::printf("pay: order %s honoured\n", id.c_str());
         std::fflush(stdout);
@@ -146,6 +168,75 @@ struct PayService::State {
     }
 
     Response OnInfo(const Request&, const std::string&) { return Reply({{"name", "kvn-devserver pay"}}); }
+
+    Response OnTradeState(const Request& request, const std::string&) {
+        if (!OrderBook.Find(request.Field("out_trade_no"))) {
+            return Failure(404, "5001", "No such order.");
+        }
+        std::string state = "SUCCESS";
+        if (!TradeStates.empty()) {
+            state = TradeStates.front();
+            TradeStates.erase(TradeStates.begin());
+        }
+        return state.empty() ? Reply({{"out_trade_no", request.Field("out_trade_no")}})
+                             : Reply({{"trade_state", state}});
+    }
+
+    /// The open order that a checkout request names, when its character token is the character's own.
+    ValueMap* CheckoutOrder(const Request& request, std::string& refusal) {
+        ValueMap* order = OrderBook.Find(request.Field("order_id"));
+        if (!order || (*order)["provider"] != "aggregate") {
+            refusal = "No such web checkout order.";
+            return nullptr;
+        }
+        Request bearer;
+        bearer.Headers.emplace_back("Authorization", "Bearer " + request.Field("jwt"));
+        const std::string account = Tokens->CharacterAccount(bearer);
+        if (account.empty() || (*order)["account"] != account) {
+            refusal = "The character token is not the order's.";
+            return nullptr;
+        }
+        return order;
+    }
+
+    Response OnCheckout(const Request& request) {
+        const std::lock_guard lock(Mutex);
+        if (Down) {
+            return Response::Text("The web checkout is down.", 503);
+        }
+        std::string refusal;
+        ValueMap* order = CheckoutOrder(request, refusal);
+        if (!order) {
+            return Response::Text(refusal, 403);
+        }
+        if (request.Path.ends_with("/pay")) {
+            if ((*order)["state"] == "open") {
+                order->Set("state", "paid");
+                ++HonourCounts[request.Field("order_id")];
+            }
+            Response done = Response::Text("<html><body><p>Paid.</p></body></html>");
+            done.Headers.emplace_back("Content-Type", "text/html; charset=utf-8");
+            return done;
+        }
+        const auto html = [](const std::string& text) {
+            std::string escaped;
+            for (const char c : text) {
+                escaped += c == '<'   ? "&lt;"
+                           : c == '>' ? "&gt;"
+                           : c == '&' ? "&amp;"
+                           : c == '"' ? "&quot;"
+                                      : std::string(1, c);
+            }
+            return escaped;
+        };
+        const std::string id = request.Field("order_id");
+        Response page = Response::Text("<html><body><h1>Order " + html(id) + "</h1><p>" + html(request.Field("fee")) +
+                                       " (" + html(request.Field("country_code")) + ", " + html(request.Field("lang")) +
+                                       ")</p><a href=\"pay?order_id=" + Base::Url::Escape(id) +
+                                       "&jwt=" + Base::Url::Escape(request.Field("jwt")) + "\">Pay</a></body></html>");
+        page.Headers.emplace_back("Content-Type", "text/html; charset=utf-8");
+        return page;
+    }
 };
 
 PayService::PayService(Server& server, Gateway& gateway) : m_State(std::make_shared<State>()) {
@@ -160,12 +251,15 @@ PayService::PayService(Server& server, Gateway& gateway) : m_State(std::make_sha
         {"/order/exception/upload", &State::OnReport},
         {"/order/payment/state/upload", &State::OnReport},
         {"/info", &State::OnInfo},
+        {"/wxpay/order", &State::OnTradeState},
         {"/status", &State::OnInfo},
     };
     for (const auto& [path, answer] : routes) {
         server.Route(std::string(Prefix) + path,
                      [state = m_State, answer](const Request& request) { return state->Serve(answer, request); });
     }
+    server.Route(std::string(CheckoutPrefix) + "*",
+                 [state = m_State](const Request& request) { return state->OnCheckout(request); });
     server.Route("/auth2/ipinfo", [state = m_State](const Request&) {
         const std::lock_guard lock(state->Mutex);
         return Reply(state->IpInfo);
@@ -182,6 +276,11 @@ void PayService::FailVerifications(const std::string& errorCode, int count) {
     m_State->FailureScript.insert(m_State->FailureScript.end(), static_cast<size_t>(count), errorCode);
 }
 
+void PayService::ScriptTradeStates(std::vector<std::string> states) {
+    const std::lock_guard lock(m_State->Mutex);
+    m_State->TradeStates = std::move(states);
+}
+
 void PayService::SetDown(bool down) {
     const std::lock_guard lock(m_State->Mutex);
     m_State->Down = down;
@@ -196,6 +295,12 @@ int PayService::Honoured(const std::string& orderId) const {
     const std::lock_guard lock(m_State->Mutex);
     const auto found = m_State->HonourCounts.find(orderId);
     return found == m_State->HonourCounts.end() ? 0 : found->second;
+}
+
+int PayService::Repeated(const std::string& orderId) const {
+    const std::lock_guard lock(m_State->Mutex);
+    const auto found = m_State->RepeatCounts.find(orderId);
+    return found == m_State->RepeatCounts.end() ? 0 : found->second;
 }
 
 ValueList PayService::Orders() const {

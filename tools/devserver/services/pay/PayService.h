@@ -14,8 +14,12 @@ namespace DevServer {
 /// cancelled and listed while unpaid, verification of paid purchases, exception payloads and payment reports. It
 /// accepts only character tokens that the gateway issued. Any thread; the routes outlive this object.
 ///
-/// A verification is accepted when its order exists and has not been cancelled; each order counts how often it was
-/// accepted, so that a test can see that a paid purchase was verified exactly once.
+/// Beside it, WeChat's order status at "/pay2/wxpay/order", and the web checkout page at "/pay2h5/": a page for an
+/// open order opened with its character token, whose "pay" link pays the order and honours it at once, as the web
+/// payment's own server does.
+///
+/// A verification is accepted when its order exists; each order counts how often it was granted and verified again,
+/// so that a test can see that a paid purchase was granted exactly once.
 class PayService {
 public:
     PayService(Server& server, Gateway& gateway);
@@ -29,8 +33,15 @@ public:
     /// What "/ipinfo" answers, whatever it is asked.
     void SetIpInfo(Base::ValueMap reply);
 
-    /// How often the order's purchase was accepted; 0 for an unknown order.
+    /// The next WeChat status answers, one each: a trade state, or "" for a reply without one. With none left the
+    /// state is "SUCCESS".
+    void ScriptTradeStates(std::vector<std::string> states);
+
+    /// How often the order's purchase was granted: once at most, since a repeated verification of a granted order is
+    /// accepted without granting it again; 0 for an unknown order.
     [[nodiscard]] int Honoured(const std::string& orderId) const;
+    /// How many verifications of the order came after it was granted.
+    [[nodiscard]] int Repeated(const std::string& orderId) const;
     /// The orders, oldest first: each a map of its form, its "order_id" and its "state" ("open", "cancelled").
     [[nodiscard]] Base::ValueList Orders() const;
     /// The exception payloads and payment reports, oldest first.

@@ -1,0 +1,484 @@
+#include "sdk/pay/wechat/WechatPay.h"
+
+#include "base/Exception.h"
+#include "base/codec/Encoding.h"
+#include "base/text/Format.h"
+#include "base/text/Strings.h"
+#include "platform/java/Proxy.h"
+#include "sdk/core/GlobalUtil.h"
+#include "sdk/core/SDKSettings.h"
+#include "sdk/core/collector/UploadLogUtil.h"
+#include "sdk/core/json/PlainJSON.h"
+#include "sdk/core/log/LogUtil.h"
+#include "sdk/core/runtime/NyxThreadMgr.h"
+#include "sdk/core/runtime/TimerManager.h"
+#include "sdk/core/util/CommonUtil.h"
+
+#include <atomic>
+
+namespace NYX {
+namespace {
+
+using Code = SDKPayV3ErrorCode;
+
+constexpr int H5Finished = 2000;
+constexpr const char* BuyResultAction = "nyx_buy_result";
+
+std::shared_ptr<WechatPay>& PayInstance() {
+    static std::shared_ptr<WechatPay> s_Instance;
+    return s_Instance;
+}
+
+std::shared_ptr<WechatPayH5>& H5Instance() {
+    static std::shared_ptr<WechatPayH5> s_Instance;
+    return s_Instance;
+}
+
+/// Both adapters' answer to a product query: the ids asked for, in order, with no prices.
+std::string UnpricedList(const std::vector<std::string>& products, const char* logLine) {
+    Base::ValueList entries;
+    for (const std::string& id : products) {
+        entries.push_back(Base::ValueMap{{"product_id", id}, {"formatted_price", ""}, {"price_country", ""}});
+        NYX_LOG("{0}{1}", logLine, id);
+    }
+    return PlainJSON::Serialize(entries);
+}
+
+/// "mch_id" and "order_id" of the order text, as Base64 pairs; empty for no text.
+std::string MerchantPayload(const std::string& jsonParam) {
+    if (jsonParam.empty()) {
+        return {};
+    }
+    const Base::Value order = PlainJSON::Deserialize(jsonParam);
+    const std::string pairs = "mch_id=" + PlainJSON::SafeGetString(order, "mch_id") +
+                              "&order_id=" + PlainJSON::SafeGetString(order, "order_id");
+    return Base::ToBase64(Base::AsBytes(pairs));
+}
+
+double SecondsSince(int64_t startMs) {
+    return static_cast<double>(CommonUtil::CurrentTimeMillis() - startMs) / 1000.0;
+}
+
+/// What the page's purchase hands back to the manager and the game: (code, message, data) of the finished payment.
+using Relay = std::function<void(Code code, const std::string& message, const std::string& data)>;
+
+/// The status poll of one web payment. Only the latest poll owns the shared timer; an older one whose answer comes
+/// late ends quietly rather than waking the newer poll's timer.
+struct Poll : std::enable_shared_from_this<Poll> {
+    Relay Answer;
+    std::string OrderId;
+    std::string WrapperMessage;
+    int FinishCode = H5Finished;
+    int RetryCount = 0;
+    int64_t RequestStart = 0;
+
+    static std::shared_ptr<Poll>& Current() {
+        static std::shared_ptr<Poll> s_Current;
+        return s_Current;
+    }
+
+    /// Main thread.
+    void Start() {
+        NYX_LOG("Start fetch wechat order status.{0}", OrderId);
+        RetryCount = 0;
+        Current() = shared_from_this();
+        TimerManager::Instance().RegisterTimer(WechatPayH5::TimerId, 1, [poll = weak_from_this()] {
+            if (const auto self = poll.lock(); self && Current() == self) {
+                self->Tick();
+            }
+        });
+    }
+
+    void Tick() {
+        RequestStart = CommonUtil::CurrentTimeMillis();
+        // Paused before the request goes: one that fails at once answers before the send returns, and its resume
+        // must not be undone.
+        TimerManager::Instance().PauseTimer(WechatPayH5::TimerId);
+        WechatPayH5::FetchWechatOrderStatus(OrderId,
+                                            [self = shared_from_this()](bool success, const std::string& message,
+                                                                        const std::optional<std::string>& data) {
+                                                self->OnStatus(success, message, data.value_or(""));
+                                            });
+    }
+
+    void OnStatus(bool success, const std::string& message, const std::string& statusData) {
+        NYX_LOG("Finish fetch wechat order status.success={0} message={1} time={2}", success, message,
+                SecondsSince(RequestStart));
+        std::string state;
+        if (success) {
+            const Base::Value reply = PlainJSON::Deserialize(statusData);
+            if (!statusData.empty() && reply.IsNull()) {
+                NYX_LOG("Exception parse fetch wechat order status.e=the reply is no JSON");
+            }
+            state = PlainJSON::SafeGetString(reply, "trade_state");
+        }
+        if (Current().get() != this) {
+            NYX_LOG("A newer wechat web payment polls; this answer ends its poll.{0}", OrderId);
+            return;
+        }
+        if (Base::IsBlank(state)) {
+            if (++RetryCount < WechatPayH5::MaxPolls) {
+                NYX_LOG("Retry fetch wechat order status. tradeState={0} _retryCount={1} _orderId={2}", state,
+                        RetryCount, OrderId);
+                UploadLogUtil::Instance().UploadCallback(
+                    BuyResultAction, std::to_string(FinishCode),
+                    Base::Format("Retry fetch wechat order status._retryCount={0} _orderId={1} msg={2}", RetryCount,
+                                 OrderId, WrapperMessage),
+                    statusData);
+                TimerManager::Instance().ResumeTimer(WechatPayH5::TimerId);
+                return;
+            }
+            NYX_LOG("Retry timeout while fetch wechat order status.{0} _retryCount={1}", OrderId, RetryCount);
+            Finish(Code::IAS_ERROR_UNKNOWN_ERROR,
+                   "Fetch wechat order status retry timeout.count=" + std::to_string(RetryCount));
+        } else if (state == "SUCCESS") {
+            NYX_LOG("[Succeed] fetch wechat order status.{0} tradeState={1}", OrderId, state);
+            Finish(Code::IAS_SUCCESS, "Succeed.count=" + std::to_string(RetryCount));
+        } else if (state == "CLOSED") {
+            NYX_LOG("Fetch wechat order closed status.{0} tradeState={1}", OrderId, state);
+            Finish(Code::IAS_ERROR_PAYMENT_IS_CANCEL, "Succeed.count=" + std::to_string(RetryCount));
+        } else {
+            NYX_LOG("Not need retry fetch wechat order status while exist tradeState. tradeState={0}", state);
+            Finish(Code::IAS_ERROR_UNKNOWN_ERROR, "Succeed.count=" + std::to_string(RetryCount));
+        }
+    }
+
+    /// The timer stays paused; the next web payment replaces it.
+    void Finish(Code code, const std::string& message) {
+        Current().reset();
+        Answer(code, message, "");
+    }
+};
+
+} // namespace
+
+// The app payment.
+
+void WechatPayWrapper::Initialize(const Java::Object& activity, const std::string& appId,
+                                  const Java::Object& listener) {
+    Java::Class(JavaClass).CallStatic("initialize", activity, appId, listener);
+}
+
+void WechatPayWrapper::BuyItem(const std::string& prepay, const std::string& orderId) {
+    Java::Class(JavaClass).CallStatic("buyItem", prepay, orderId);
+}
+
+void WechatPay::BootstrapInit() {
+    if (!PayInstance()) {
+        PayInstance() = std::make_shared<WechatPay>(Provider::WECHAT);
+        Register(PayInstance());
+    }
+}
+
+void WechatPay::Init(InitCallBack callBack, const Base::Value& /*extension*/) {
+    NYX_LOG("WechatPay Init");
+    {
+        const std::lock_guard lock(m_Mutex);
+        m_InitCallBack = callBack;
+    }
+    const std::shared_ptr<PayConfig> config = GlobalUtil::sPayConfig;
+    const std::string appId = config ? config->WechatAppId : std::string();
+    if (Base::IsBlank(appId)) {
+        NYX_LOG("wechat appId is empty");
+        if (callBack) {
+            callBack(Code::IAS_ERROR_UNKNOWN_ERROR, "wechat param error", Base::Value(""));
+        }
+        return;
+    }
+    try {
+        Java::Object activity;
+        Java::Object listener;
+        {
+            const std::lock_guard lock(m_Mutex);
+            if (!m_Activity) {
+                m_Activity = CommonUtil::GetAndroidCurrentActivity();
+            }
+            if (!m_Listener) {
+                // The wrapper calls the instance, which answers the latest callback of each kind.
+                auto proxy = std::make_shared<Java::Proxy>(WechatPayWrapper::ListenerInterface);
+                proxy->On("onInitCallBack",
+                          [](int code, const std::string& message) { PayInstance()->OnInit(code, message); });
+                proxy->On("onBuyItemCallBack", [](int code, const std::string& message, const std::string& data) {
+                    PayInstance()->OnBuyItem(code, message, data);
+                });
+                m_Listener = proxy;
+            }
+            activity = m_Activity;
+            listener = m_Listener;
+        }
+        WechatPayWrapper::Initialize(activity, appId, listener);
+    } catch (const std::exception& error) {
+        // A wrapper that refused the call never answers it.
+        NYX_LOG("Exception init wechat pay.{0}", Base::Describe(error));
+        if (callBack) {
+            callBack(Code::IAS_ERROR_UNKNOWN_ERROR, "Exception init wechat pay." + Base::Describe(error),
+                     Base::Value(""));
+        }
+    }
+}
+
+void WechatPay::OnInit(int code, const std::string& message) {
+    NYX_LOG("Native Init CallBack code: {0},message: {1}", code, message);
+    NyxThreadMgr::RunInMainThread([this, code, message] {
+        InitCallBack callBack;
+        {
+            const std::lock_guard lock(m_Mutex);
+            callBack = m_InitCallBack;
+        }
+        if (callBack) {
+            callBack(static_cast<Code>(code), message, Base::Value(""));
+        }
+    });
+}
+
+void WechatPay::ProductList(const std::vector<std::string>& products, GetProductListCallBack callBack,
+                            const Base::Value& /*extension*/) {
+    NYX_LOG("WechatPay ProductList");
+    const std::string list = UnpricedList(products, "string  = ");
+    if (callBack) {
+        callBack(Code::IAS_SUCCESS, "success!", Base::Value(list));
+    }
+}
+
+void WechatPay::Buy(BuyItemInfoPtr /*info*/, const std::string& orderID, BuyItemCallBack callBack,
+                    const Base::Value& extension) {
+    NYX_LOG("WechatPay Buy");
+    {
+        const std::lock_guard lock(m_Mutex);
+        m_BuyItemCallBack = callBack;
+    }
+    const auto fail = [&callBack](const std::string& message) {
+        if (callBack) {
+            callBack(Code::IAS_ERROR_UNKNOWN_ERROR, message, Base::Value(""));
+        }
+    };
+    const std::optional<Base::ValueMap> reply = CommonUtil::Object2dict(extension);
+    if (!reply) {
+        // Without an order reply the wrapper has nothing to pay; the game still hears of it.
+        fail("The order reply is no JSON object.");
+        return;
+    }
+    try {
+        const Base::Value* prepay = reply->Find("prepay_info");
+        if (!prepay || prepay->IsNull()) {
+            throw Base::NullReferenceException("The order reply has no \"prepay_info\".");
+        }
+        WechatPayWrapper::BuyItem(Base::ToText(*prepay), orderID);
+    } catch (const std::exception& error) {
+        NYX_LOG("Exception wechat pay buy.{0}", Base::Describe(error));
+        fail(error.what());
+    }
+}
+
+void WechatPay::OnBuyItem(int code, const std::string& message, const std::string& data) {
+    NYX_LOG("Native BuyItem CallBack code: {0},message: {1}", code, message);
+    NyxThreadMgr::RunInMainThread([this, code, message, data] {
+        BuyItemCallBack callBack;
+        {
+            const std::lock_guard lock(m_Mutex);
+            callBack = m_BuyItemCallBack;
+        }
+        if (!data.empty()) {
+            if (code == 0) {
+                SDKPayV3::HandleVerifyOrder(data, Provider::WECHAT, nullptr);
+            } else {
+                SDKPayV3::HandleCancelOrder(PlainJSON::SafeGetString(PlainJSON::Deserialize(data), "order_id"), message,
+                                            nullptr);
+            }
+        }
+        if (callBack) {
+            callBack(static_cast<Code>(code), code == 0 && !data.empty() ? "pay success!" : message, Base::Value(data));
+        }
+    });
+}
+
+std::string WechatPay::CreatePayload(const BuyItemInfo& /*info*/, const std::string& jsonParam) {
+    NYX_LOG("WechatPay CreatePayload");
+    return MerchantPayload(jsonParam);
+}
+
+// The web payment.
+
+WechatPayH5Wrapper::WechatPayH5Wrapper() : m_Object(Java::New(JavaClass)) {}
+
+bool WechatPayH5Wrapper::Init(const std::optional<std::string>& extension, const Java::Object& listener) const {
+    return m_Object.Call<bool>("init", extension, listener);
+}
+
+bool WechatPayH5Wrapper::Buy(const Java::Object& activity, const std::string& purchase,
+                             const Java::Object& listener) const {
+    return m_Object.Call<bool>("buy", activity, purchase, listener);
+}
+
+void WechatPayH5::BootstrapInit() {
+    if (!H5Instance()) {
+        H5Instance() = std::make_shared<WechatPayH5>(Provider::WECHAT_H5);
+        Register(H5Instance());
+    }
+}
+
+SDKPayV3ErrorCode WechatPayH5::ConvertCode(int code) {
+    switch (code) {
+    case 2000:
+        return Code::IAS_SUCCESS;
+    case 2005:
+        return Code::IAS_ERROR_MISSING_PARAMETER;
+    case 2006:
+        return Code::NOT_INSTALL_DEPEND_APP;
+    default:
+        return Code::IAS_ERROR_UNKNOWN_ERROR;
+    }
+}
+
+void WechatPayH5::Init(InitCallBack callBack, const Base::Value& extension) {
+    NYX_LOG("Init android platform WechatPayH5 pay.");
+    std::shared_ptr<Bridge> bridge;
+    {
+        const std::lock_guard lock(m_Mutex);
+        if (!m_Bridge) {
+            m_Bridge = std::make_shared<Bridge>();
+            try {
+                m_Bridge->Wrapper = std::make_shared<WechatPayH5Wrapper>();
+            } catch (const std::exception& error) {
+                NYX_LOG("Exception create android wechat pay h5.{0}", Base::Describe(error));
+            }
+        }
+        bridge = m_Bridge;
+    }
+    if (!bridge->Wrapper) {
+        NYX_LOG("Fail init android wechat pay h5 while _androidJavaObject is null.");
+        if (callBack) {
+            callBack(Code::IAS_ERROR_UNKNOWN_ERROR, " _androidJavaObject is null", Base::Value(""));
+        }
+        return;
+    }
+    // The game hears once, on the main thread, as from every other channel.
+    auto once = std::make_shared<std::atomic<bool>>(false);
+    const auto listener =
+        Java::Listener(WechatPayH5Wrapper::ListenerInterface, "onSdkFinish",
+                       [callBack, once](int code, const std::string& errorMessage, const std::string& data) {
+                           NYX_LOG("Android wechat pay h5 init finish.code={0} message={1}", code, errorMessage);
+                           if (callBack && !once->exchange(true)) {
+                               NyxThreadMgr::RunInMainThread([callBack, code, errorMessage, data] {
+                                   callBack(ConvertCode(code), errorMessage, Base::Value(data));
+                               });
+                           }
+                       });
+    try {
+        if (!bridge->Wrapper->Init(extension.IsNull() ? std::optional<std::string>() : Base::ToText(extension),
+                                   listener) &&
+            !once->exchange(true)) {
+            NYX_LOG("Android wechat pay h5 refused to init.");
+            if (callBack) {
+                callBack(Code::IAS_ERROR_UNKNOWN_ERROR, "Android wechat pay h5 refused to init.", Base::Value(""));
+            }
+        }
+    } catch (const std::exception& error) {
+        NYX_LOG("Exception init android wechat pay h5.{0}", Base::Describe(error));
+        if (callBack) {
+            callBack(Code::IAS_ERROR_UNKNOWN_ERROR, "Exception init wechat pay h5." + Base::Describe(error),
+                     Base::Value(""));
+        }
+    }
+}
+
+void WechatPayH5::ProductList(const std::vector<std::string>& products, GetProductListCallBack callBack,
+                              const Base::Value& /*extension*/) {
+    NYX_LOG("WechatPayH5 ProductList");
+    const std::string list = UnpricedList(products, "wechatPay h5 product item.string  = ");
+    if (callBack) {
+        callBack(Code::IAS_SUCCESS, "success!", Base::Value(list));
+    }
+}
+
+void WechatPayH5::Buy(BuyItemInfoPtr info, const std::string& /*orderID*/, BuyItemCallBack callBack,
+                      const Base::Value& extension) {
+    if (!info) {
+        if (callBack) {
+            callBack(Code::IAS_ERROR_MISSING_PARAMETER, "Buy item info null.", Base::Value(""));
+        }
+        return;
+    }
+    NYX_LOG("WechatPayH5 Buy.{0}", info->ProductID);
+    try {
+        Base::ValueMap purchase = CommonUtil::Object2dict(extension).value_or(Base::ValueMap());
+        std::shared_ptr<Bridge> bridge;
+        {
+            const std::lock_guard lock(m_Mutex);
+            bridge = m_Bridge;
+        }
+        if (!bridge) {
+            NYX_LOG("Fail buy with wechat H5 while androidWechatPayH5 null.");
+            if (callBack) {
+                callBack(Code::IAS_ERROR_UNKNOWN_ERROR, "AndroidWechatPayH5 null.", Base::Value(""));
+            }
+            return;
+        }
+        purchase.Set("Referer", SDKSettings::Current().WechatPayRefererOrigin);
+        const std::string purchaseText = PlainJSON::Serialize(purchase);
+        const std::string orderId = PlainJSON::SafeGetString(purchase, "order_id");
+        const Relay relay = [callBack, purchaseText, orderId](Code code, const std::string& message,
+                                                              const std::string& data) {
+            NyxThreadMgr::RunInMainThread([callBack, purchaseText, orderId, code, message, data] {
+                if (code != Code::IAS_SUCCESS) {
+                    SDKPayV3::HandleCancelOrder(orderId, message, nullptr);
+                } else {
+                    SDKPayV3::HandleVerifyOrder(purchaseText, Provider::WECHAT_H5, nullptr);
+                }
+                if (callBack) {
+                    callBack(code, message, Base::Value(data));
+                }
+            });
+        };
+        if (!bridge->Wrapper) {
+            NYX_LOG("Fail buy android wechat pay h5 while _androidJavaObject is null.");
+            relay(Code::IAS_ERROR_UNKNOWN_ERROR, " _androidJavaObject is null", "");
+            return;
+        }
+        auto once = std::make_shared<std::atomic<bool>>(false);
+        const auto listener = Java::Listener(
+            WechatPayH5Wrapper::ListenerInterface, "onSdkFinish",
+            [relay, orderId, once](int code, const std::string& errorMessage, const std::string& data) {
+                // A page that reports twice would poll, verify and answer twice.
+                if (once->exchange(true)) {
+                    return;
+                }
+                if (code != H5Finished || Base::IsBlank(orderId)) {
+                    NYX_LOG("Android wechat pay h5 buy finish but not need to fetch status while fail or order_id "
+                            "invalid.code={0}",
+                            code);
+                    relay(ConvertCode(code), errorMessage, data);
+                    return;
+                }
+                auto poll = std::make_shared<Poll>();
+                poll->Answer = relay;
+                poll->OrderId = orderId;
+                poll->WrapperMessage = errorMessage;
+                poll->FinishCode = code;
+                NyxThreadMgr::RunInMainThread([poll] { poll->Start(); });
+            });
+        if (!bridge->Wrapper->Buy(CommonUtil::GetAndroidCurrentActivity(), purchaseText, listener) &&
+            !once->exchange(true)) {
+            // A page that was never shown never reports.
+            NYX_LOG("Android wechat pay h5 refused to buy.");
+            relay(Code::IAS_ERROR_UNKNOWN_ERROR, "Android wechat pay h5 refused to buy.", "");
+        }
+    } catch (const std::exception& error) {
+        NYX_LOG("Exception buy with wechat H5.e={0}", Base::Describe(error));
+        if (callBack) {
+            callBack(Code::IAS_ERROR_UNKNOWN_ERROR, error.what(), Base::Value(""));
+        }
+    }
+}
+
+std::string WechatPayH5::CreatePayload(const BuyItemInfo& /*info*/, const std::string& jsonParam) {
+    NYX_LOG("WechatPayH5 CreatePayload");
+    return MerchantPayload(jsonParam);
+}
+
+bool WechatPayH5::FetchWechatOrderStatus(const std::string& orderId, SDKPayV3::SDKPayV3CallBack callBack) {
+    SDKPayV3::Get("/wxpay/order", {{"out_trade_no", orderId}}, std::move(callBack));
+    return true;
+}
+
+} // namespace NYX

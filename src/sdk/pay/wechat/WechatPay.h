@@ -1,0 +1,108 @@
+#pragma once
+
+#include "platform/java/Object.h"
+#include "sdk/pay/SDKPayV3.h"
+#include "sdk/pay/SDKPayV3Proxy.h"
+
+#include <memory>
+#include <mutex>
+#include <string>
+
+namespace NYX {
+
+/// The studio's Java wrapper of WeChat's app payment: what this channel calls of it. The listener, a proxy of
+/// ListenerInterface, hears onInitCallBack(code, message) and onBuyItemCallBack(code, message, orderText) on the
+/// wrapper's thread, 0 meaning success.
+class WechatPayWrapper {
+public:
+    static constexpr const char* JavaClass = "com.nyx.sdk.pay.wechat.WechatSDK";
+    static constexpr const char* ListenerInterface = "com.nyx.sdk.pay.wechat.WechatListener";
+
+    static void Initialize(const Java::Object& activity, const std::string& appId, const Java::Object& listener);
+    /// `prepay` is the pay service's prepay record, as it came.
+    static void BuyItem(const std::string& prepay, const std::string& orderId);
+};
+
+/// Sells through WeChat's app payment. The pay service prepares each payment; the wrapper reports the outcome with the
+/// order text that goes to verification. Only the latest Init and Buy are answered: the wrapper has one listener.
+class WechatPay final : public SDKPayV3Proxy {
+public:
+    explicit WechatPay(std::string mode) : SDKPayV3Proxy(std::move(mode)) {}
+
+    /// Registers the one channel at start; later calls do nothing.
+    static void BootstrapInit();
+
+    void Init(InitCallBack callBack, const Base::Value& extension) override;
+    /// The ids asked for, in order, with no prices: WeChat has no catalogue.
+    void ProductList(const std::vector<std::string>& products, GetProductListCallBack callBack,
+                     const Base::Value& extension) override;
+    /// `extension` is the pay service's order reply, whose "prepay_info" the wrapper takes.
+    void Buy(BuyItemInfoPtr info, const std::string& orderID, BuyItemCallBack callBack,
+             const Base::Value& extension) override;
+    /// "mch_id" and "order_id" of the wrapper's order text, as Base64 pairs.
+    [[nodiscard]] std::string CreatePayload(const BuyItemInfo& info, const std::string& jsonParam) override;
+
+private:
+    void OnInit(int code, const std::string& message);
+    void OnBuyItem(int code, const std::string& message, const std::string& data);
+
+    std::mutex m_Mutex;
+    InitCallBack m_InitCallBack;
+    BuyItemCallBack m_BuyItemCallBack;
+    Java::Object m_Activity;
+    Java::Object m_Listener;
+};
+
+/// The studio's Java wrapper of WeChat's web payment page. Its listeners are proxies of ListenerInterface and hear
+/// onSdkFinish(code, errorMessage, data) on the wrapper's thread, 2000 meaning the page finished.
+class WechatPayH5Wrapper {
+public:
+    static constexpr const char* JavaClass = "com.nyx.sdk.pay.wechat.h5.WechatSDKH5";
+    static constexpr const char* ListenerInterface = "com.nyx.sdk.core.OnSDKFinish";
+
+    /// Throws when the device has no wrapper.
+    WechatPayH5Wrapper();
+
+    bool Init(const std::optional<std::string>& extension, const Java::Object& listener) const;
+    bool Buy(const Java::Object& activity, const std::string& purchase, const Java::Object& listener) const;
+
+private:
+    Java::Object m_Object;
+};
+
+/// Sells through WeChat's web payment. When the page has finished, the pay service is asked for the order's trade
+/// state once a second, one request at a time, until it names one or five answers have named none.
+class WechatPayH5 final : public SDKPayV3Proxy {
+public:
+    static constexpr const char* TimerId = "TimerId_WechatPayH5";
+    static constexpr int MaxPolls = 5;
+
+    explicit WechatPayH5(std::string mode) : SDKPayV3Proxy(std::move(mode)) {}
+
+    /// Registers the one channel at start; later calls do nothing.
+    static void BootstrapInit();
+
+    void Init(InitCallBack callBack, const Base::Value& extension) override;
+    void ProductList(const std::vector<std::string>& products, GetProductListCallBack callBack,
+                     const Base::Value& extension) override;
+    /// `extension` is the pay service's order reply, handed to the page with the payment host as "Referer".
+    void Buy(BuyItemInfoPtr info, const std::string& orderID, BuyItemCallBack callBack,
+             const Base::Value& extension) override;
+    [[nodiscard]] std::string CreatePayload(const BuyItemInfo& info, const std::string& jsonParam) override;
+
+    /// One request for the order's WeChat trade state; true once it is sent.
+    static bool FetchWechatOrderStatus(const std::string& orderId, SDKPayV3::SDKPayV3CallBack callBack);
+    /// The wrapper's 2000-based codes as payment results.
+    [[nodiscard]] static SDKPayV3ErrorCode ConvertCode(int code);
+
+private:
+    /// The wrapper, made at the first Init; null while none ran or when the device has none.
+    struct Bridge {
+        std::shared_ptr<WechatPayH5Wrapper> Wrapper;
+    };
+
+    std::mutex m_Mutex;
+    std::shared_ptr<Bridge> m_Bridge;
+};
+
+} // namespace NYX

@@ -1,0 +1,508 @@
+// The wallet and web channels against the local pay service: Alipay, WeChat in the app and on the web, and the web
+// checkout in the browser.
+#include "PayServices.h"
+#include "base/codec/Encoding.h"
+#include "base/codec/Json.h"
+#include "base/codec/Url.h"
+#include "base/text/Strings.h"
+#include "devserver/services/pay/PayService.h"
+#include "host/simulated/SystemBrowser.h"
+#include "host/simulated/java/Script.h"
+#include "host/simulated/studio/AliPay.h"
+#include "host/simulated/studio/Wechat.h"
+#include "host/simulated/studio/WechatPayH5.h"
+#include "platform/engine/Application.h"
+#include "platform/engine/web/WebRequest.h"
+#include "platform/java/Peer.h"
+#include "sdk/core/GlobalUtil.h"
+#include "sdk/core/SDKSettings.h"
+#include "sdk/core/V3SDKManager.h"
+#include "sdk/core/names/Names.h"
+#include "sdk/core/util/CommonUtil.h"
+#include "sdk/pay/alipay/AliPay.h"
+#include "sdk/pay/web/AggregatePay.h"
+#include "sdk/pay/wechat/WechatPay.h"
+#include "support/sdk/SdkServicesTest.h"
+
+#include <gmock/gmock.h>
+
+using namespace NYX;
+using Code = SDKPayV3ErrorCode;
+using Simulated::StudioAnswer;
+using testing::HasSubstr;
+using testing::Not;
+
+namespace {
+
+struct Heard {
+    Code Result = Code::IAS_ERROR_UNKNOWN_ERROR;
+    std::string Message;
+    std::string Data;
+};
+
+class WalletPay : public Testing::SdkServicesTest {
+protected:
+    WalletPay() {
+        AliPay::BootstrapInit();
+        WechatPay::BootstrapInit();
+        WechatPayH5::BootstrapInit();
+        AggregatePay::BootstrapInit();
+    }
+
+    DevServer::PayService& Pay() { return m_Pay; }
+
+    /// Sends the SDK to the local services with a character token of account 42.
+    void Connect() {
+        m_Token = Gateway().IssueCharacterToken("42");
+        ASSERT_TRUE(Testing::ConnectToPayServices(AppInfo(), Server().Url(), m_Token)) << "Discovery failed.";
+        V3SDKManager::Instance().CharacterInfo().NickName = "Ada";
+        GlobalUtil::sPayConfig = std::make_shared<PayConfig>(PayConfig{.PayEnvironment = "sandbox",
+                                                                       .AliPayAppId = "ali-app",
+                                                                       .AliPayPrivateKey = "ali-private-key-7",
+                                                                       .WechatAppId = "wx-app"});
+    }
+
+    /// Runs `call` with a callback and steps until it has answered; a second answer fails the test.
+    template <class Call>
+    static Heard Ask(Call call) {
+        auto heard = std::make_shared<std::optional<Heard>>();
+        auto count = std::make_shared<int>(0);
+        call([heard, count](Code code, const std::string& message, const Base::Value& data) {
+            ++*count;
+            *heard = Heard{code, message, data.IsNull() ? std::string() : Base::ToText(data)};
+        });
+        EXPECT_TRUE(StepUntil([&] { return heard->has_value(); }, 120)) << "No answer.";
+        Settle();
+        EXPECT_EQ(*count, 1);
+        return heard->value_or(Heard());
+    }
+
+    static BuyItemInfoPtr Item(const std::string& provider) {
+        return std::make_shared<BuyItemInfo>(BuyItemInfo{.ClientID = "q9:1.2.3",
+                                                         .AccountID = "42",
+                                                         .ServerID = "1",
+                                                         .Provider = provider,
+                                                         .ProductID = "gems",
+                                                         .Quantity = "1",
+                                                         .CPProduct = "gems",
+                                                         .CharacterID = "1001",
+                                                         .ProductName = "Gems",
+                                                         .Currency = "CNY",
+                                                         .Price = "4.99"});
+    }
+
+    static Heard Buy(const BuyItemInfoPtr& info) {
+        AdvanceClock(1);
+        return Ask([&](auto done) { SDKPayV3::BuyItem(info, done, "", ""); });
+    }
+
+    /// The newest order at the pay service.
+    Base::Value LastOrder() {
+        const Base::ValueList orders = Pay().Orders();
+        return orders.empty() ? Base::Value() : orders.back();
+    }
+
+    std::string m_Token;
+
+private:
+    DevServer::PayService m_Pay{Server(), Gateway()};
+};
+
+// Alipay.
+
+TEST_F(WalletPay, AlipayPaysWithTheSignedOrderAndIsVerifiedOnce) {
+    EnableLogs();
+    Connect();
+    EXPECT_EQ(Ask([](auto done) { SDKPayV3Proxy::P("alipayv2")->Init(done, {}); }).Result, Code::IAS_SUCCESS);
+    EXPECT_EQ(Base::Json::Parse(Simulated::AliPayInitText()),
+              Base::Json::Parse(R"({"appId":"ali-app","privateKey":"ali-private-key-7","env":"sandbox"})"));
+
+    const Heard paid = Buy(Item("alipayv2"));
+    ASSERT_EQ(paid.Result, Code::IAS_SUCCESS) << paid.Message;
+    EXPECT_EQ(paid.Data, R"({"resultStatus":"9000"})");
+    const std::string orderId = LastOrder()["order_id"].AsText();
+    ASSERT_TRUE(StepUntil([&] { return Pay().Honoured(orderId) == 1; }, 120));
+    Settle();
+    EXPECT_EQ(Pay().Honoured(orderId), 1);
+
+    const Base::Value request = Base::Json::Parse(Simulated::AliPayRequest());
+    EXPECT_EQ(request["orderId"], "ali-" + orderId);
+    EXPECT_EQ(request["sdkOrderId"], orderId);
+    EXPECT_EQ(request["signed_data"], "out_trade_no=" + orderId + "&sign=dev");
+    EXPECT_EQ(request["quantity"], "1");
+    EXPECT_EQ(request["priceCurrency"], "CNY");
+    const std::string payload = Server().Requests("/pay2/order/honour/ext").at(0).Field("payload");
+    EXPECT_EQ(std::string(Base::AsText(Base::FromBase64(payload))),
+              "order_id=" + orderId + "&for_user=42&server_id=&transaction_id=&product_id=gems&receipt=&env=sandbox");
+    EXPECT_FALSE(Logged("ali-private-key-7"));
+    EXPECT_THAT(DayLog(), Not(HasSubstr("ali-private-key-7")));
+}
+
+TEST_F(WalletPay, AnAlipayPaymentThatIsNotPaidCancelsItsOrder) {
+    Connect();
+    struct Case {
+        int WrapperCode;
+        Code Answer;
+    };
+    for (const Case c : {Case{-1, Code::IAS_ERROR_PAYMENT_IS_CANCEL}, Case{0, Code::IAS_ERROR_UNKNOWN_ERROR},
+                         Case{6001, Code::IAS_ERROR_UNKNOWN_ERROR}}) {
+        Simulated::ScriptAliPayBuy(StudioAnswer{c.WrapperCode, "not paid", "{}"});
+        const Heard heard = Buy(Item("alipayv2"));
+        EXPECT_EQ(heard.Result, c.Answer) << c.WrapperCode;
+        EXPECT_EQ(heard.Message, "not paid");
+        const std::string orderId = LastOrder()["order_id"].AsText();
+        ASSERT_TRUE(StepUntil([&] { return LastOrder()["state"] == "cancelled"; }, 120)) << c.WrapperCode;
+        EXPECT_EQ(Pay().Honoured(orderId), 0);
+    }
+    // An answer given twice is heard once.
+    Simulated::ScriptAliPayBuy(StudioAnswer{1, "paid", "{}", 2});
+    ASSERT_EQ(Buy(Item("alipayv2")).Result, Code::IAS_SUCCESS);
+    const std::string twice = LastOrder()["order_id"].AsText();
+    ASSERT_TRUE(StepUntil([&] { return Pay().Honoured(twice) == 1; }, 120));
+    Settle();
+    EXPECT_EQ(Server().Requests("/pay2/order/honour/ext").size(), 1u);
+}
+
+TEST_F(WalletPay, AlipayRefusesWhatItCannotPayAndAnswersEveryFailureOnce) {
+    Connect();
+    SDKPayV3Proxy& ali = *SDKPayV3Proxy::P("alipayv2");
+    Simulated::RecordCalls();
+    BuyItemInfoPtr listed = Item("alipayv2");
+    listed->PrepayInfo = "[1]";
+    const Heard array = Ask([&](auto done) { ali.Buy(listed, "o1", done, {}); });
+    EXPECT_EQ(array.Result, Code::IAS_ERROR_MISSING_PARAMETER);
+    EXPECT_EQ(array.Message, "Prepay info invalid.");
+    EXPECT_EQ(Ask([&](auto done) { ali.Buy(nullptr, "o1", done, {}); }).Message, "Buy item info invalid.");
+    EXPECT_TRUE(Simulated::Calls(Simulated::AliPayClass, "buyItem").empty());
+
+    // The prepay record's "signed_data": absent is sent as null, null as the empty text.
+    BuyItemInfo info = *Item("alipayv2");
+    EXPECT_EQ(Base::Json::Parse(AliPay::PurchaseRequest({}, "o2", info))["signed_data"], Base::Value());
+    EXPECT_EQ(Base::Json::Parse(AliPay::PurchaseRequest({{"signed_data", Base::Value()}}, "o2", info))["signed_data"],
+              "");
+    EXPECT_EQ(AliPay::VerifyRecord("not json"), R"({"order_id":"","product_id":""})");
+
+    Simulated::ScriptAliPayInit(StudioAnswer{0, "no"});
+    EXPECT_EQ(Ask([&](auto done) { ali.Init(done, {}); }).Result, Code::IAS_ERROR_UNKNOWN_ERROR);
+    const size_t calls = Simulated::Calls(Simulated::AliPayClass).size();
+    ali.ConsumeProduct("gems", "o1", {});
+    EXPECT_EQ(Simulated::Calls(Simulated::AliPayClass).size(), calls);
+
+    // A device without the wrapper: a channel of its own, which has made none yet.
+    Java::Registry::Remove(Simulated::AliPayClass);
+    AliPay alone("alipayv2-alone");
+    const Heard missing = Ask([&](auto done) { alone.Init(done, {}); });
+    EXPECT_EQ(missing.Result, Code::IAS_ERROR_UNKNOWN_ERROR);
+    EXPECT_EQ(missing.Message, "Android ali pay object invalid.");
+    BuyItemInfoPtr good = Item("alipayv2");
+    good->PrepayInfo = "{}";
+    EXPECT_EQ(Ask([&](auto done) { alone.Buy(good, "o3", done, {}); }).Message, "Android native object invalid.");
+}
+
+TEST_F(WalletPay, AlipaysProductsAreTheBuyListAndAnErrorReplyIsAFailure) {
+    Connect();
+    Pay().SetProducts({Base::ValueMap{{"cp_product", "gems"}}});
+    SDKPayV3Proxy& ali = *SDKPayV3Proxy::P("alipayv2");
+    const auto list = [&] { return Ask([&](auto done) { ali.ProductList({"ignored"}, done, {}); }); };
+    const Heard listed = list();
+    EXPECT_EQ(listed.Result, Code::IAS_SUCCESS);
+    EXPECT_EQ(Base::Json::Parse(listed.Data), Base::Json::Parse(R"([{"cp_product":"gems"}])"));
+    EXPECT_EQ(Server().Requests("/pay2/buylist").at(0).Field("provider"), "alipayv2");
+
+    struct Case {
+        const char* Body;
+        Code Answer;
+    };
+    for (const Case c :
+         {Case{"{}", Code::IAS_SUCCESS}, Case{R"({"error_code":"5","error_msg":"no"})", Code::IAS_ERROR_UNKNOWN_ERROR},
+          Case{"<html>", Code::IAS_ERROR_UNKNOWN_ERROR}}) {
+        Server().Serve("/pay2/buylist", DevServer::Response::Json(c.Body));
+        const Heard heard = list();
+        EXPECT_EQ(heard.Result, c.Answer) << c.Body;
+        EXPECT_EQ(heard.Data, "") << c.Body;
+    }
+    Pay().SetDown(true);
+    EXPECT_EQ(list().Result, Code::IAS_ERROR_UNKNOWN_ERROR);
+}
+
+// WeChat in the app.
+
+TEST_F(WalletPay, WechatPaysWithThePreparedPaymentAndPassesItsCodesThrough) {
+    Connect();
+    SDKPayV3Proxy& wechat = *SDKPayV3Proxy::P("weixin");
+    EXPECT_EQ(Ask([&](auto done) { wechat.Init(done, {}); }).Result, Code::IAS_SUCCESS);
+    EXPECT_EQ(Simulated::WechatAppId(), "wx-app");
+
+    const Heard paid = Buy(Item("weixin"));
+    ASSERT_EQ(paid.Result, Code::IAS_SUCCESS) << paid.Message;
+    EXPECT_EQ(paid.Message, "pay success!");
+    const std::string orderId = LastOrder()["order_id"].AsText();
+    EXPECT_EQ(Base::Json::Parse(Simulated::WechatPrepay())["prepayid"], "wx-" + orderId);
+    ASSERT_TRUE(StepUntil([&] { return Pay().Honoured(orderId) == 1; }, 120));
+    const std::string payload = Server().Requests("/pay2/order/honour/ext").at(0).Field("payload");
+    EXPECT_EQ(std::string(Base::AsText(Base::FromBase64(payload))), "mch_id=mch-1&order_id=" + orderId);
+
+    // A failure with an order text cancels the order and keeps WeChat's code; one without an order text only answers.
+    Simulated::ScriptWechatBuy(StudioAnswer{-2, "user cancelled", R"({"order_id":"x"})"});
+    const Heard cancelled = Buy(Item("weixin"));
+    EXPECT_EQ(static_cast<int>(cancelled.Result), -2);
+    ASSERT_TRUE(StepUntil([&] { return Server().Requests("/pay2/cancel/clientorder").size() >= 1; }, 120));
+    Simulated::ScriptWechatBuy(StudioAnswer{0, "done", ""});
+    const Heard empty = Buy(Item("weixin"));
+    EXPECT_EQ(empty.Result, Code::IAS_SUCCESS);
+    EXPECT_EQ(empty.Message, "done");
+    Settle();
+    EXPECT_EQ(Server().Requests("/pay2/order/honour/ext").size(), 1u);
+
+    const Heard list = Ask([&](auto done) { wechat.ProductList({"b", "a"}, done, {}); });
+    EXPECT_EQ(Base::Json::Parse(list.Data),
+              Base::Json::Parse(R"([{"product_id":"b","formatted_price":"","price_country":""},
+                                    {"product_id":"a","formatted_price":"","price_country":""}])"));
+    EXPECT_EQ(Ask([&](auto done) { wechat.Buy(Item("weixin"), "o1", done, Base::Value("[]")); }).Result,
+              Code::IAS_ERROR_UNKNOWN_ERROR);
+    EXPECT_EQ(Ask([&](auto done) { wechat.Buy(Item("weixin"), "o1", done, Base::Value("{}")); }).Result,
+              Code::IAS_ERROR_UNKNOWN_ERROR);
+
+    GlobalUtil::sPayConfig = nullptr;
+    const Heard noId = Ask([&](auto done) { wechat.Init(done, {}); });
+    EXPECT_EQ(noId.Result, Code::IAS_ERROR_UNKNOWN_ERROR);
+    EXPECT_EQ(noId.Message, "wechat param error");
+}
+
+// WeChat on the web.
+
+class WechatWeb : public WalletPay {
+protected:
+    void Ready() {
+        Connect();
+        ASSERT_EQ(Ask([](auto done) { SDKPayV3Proxy::P("weixinh5")->Init(done, {}); }).Result, Code::IAS_SUCCESS);
+    }
+    size_t Polls() { return Server().Requests("/pay2/wxpay/order").size(); }
+};
+
+TEST_F(WechatWeb, FourBlankAnswersThenSuccessPaysAndVerifiesTheOrder) {
+    Ready();
+    Pay().ScriptTradeStates({"", "", "", "", "SUCCESS"});
+    const Heard paid = Buy(Item("weixinh5"));
+    EXPECT_EQ(paid.Result, Code::IAS_SUCCESS);
+    EXPECT_EQ(paid.Message, "Succeed.count=4");
+    EXPECT_EQ(Polls(), 5u);
+    const std::string orderId = LastOrder()["order_id"].AsText();
+    ASSERT_TRUE(StepUntil([&] { return Pay().Honoured(orderId) == 1; }, 120));
+    EXPECT_EQ(Server().Requests("/pay2/wxpay/order").at(0).Field("out_trade_no"), orderId);
+    const Base::Value purchase = Base::Json::Parse(Simulated::WechatPayH5Purchase());
+    EXPECT_EQ(purchase["Referer"], SDKSettings::Current().WechatPayRefererOrigin);
+    EXPECT_EQ(purchase["order_id"], orderId);
+}
+
+TEST_F(WechatWeb, APollEndsAtFiveBlankAnswersOrAtAStateThatIsNotSuccess) {
+    Ready();
+    struct Case {
+        std::vector<std::string> States;
+        Code Answer;
+        std::string Message;
+        size_t Polls;
+    };
+    const std::vector<Case> cases{
+        {{"", "", "", "", ""}, Code::IAS_ERROR_UNKNOWN_ERROR, "Fetch wechat order status retry timeout.count=5", 5},
+        {{"USERPAYING"}, Code::IAS_ERROR_UNKNOWN_ERROR, "Succeed.count=0", 1},
+        {{"", "CLOSED"}, Code::IAS_ERROR_PAYMENT_IS_CANCEL, "Succeed.count=1", 2},
+    };
+    for (const Case& c : cases) {
+        const size_t before = Polls();
+        Pay().ScriptTradeStates(c.States);
+        const Heard heard = Buy(Item("weixinh5"));
+        EXPECT_EQ(heard.Result, c.Answer) << c.Message;
+        EXPECT_EQ(heard.Message, c.Message);
+        EXPECT_EQ(Polls() - before, c.Polls) << c.Message;
+        ASSERT_TRUE(StepUntil([&] { return LastOrder()["state"] == "cancelled"; }, 120)) << c.Message;
+    }
+    EXPECT_EQ(Server().Requests("/pay2/order/honour/ext").size(), 0u);
+}
+
+TEST_F(WechatWeb, WithoutACharacterTokenEveryPollFailsAtOnceAndThePurchaseIsStillAnswered) {
+    Ready();
+    SDKPayV3Proxy& h5 = *SDKPayV3Proxy::P("weixinh5");
+    GlobalUtil::sCharacterJwtToken.clear();
+    const Heard heard =
+        Ask([&](auto done) { h5.Buy(Item("weixinh5"), "o9", done, Base::Value(R"({"order_id":"o9"})")); });
+    EXPECT_EQ(heard.Result, Code::IAS_ERROR_UNKNOWN_ERROR);
+    EXPECT_EQ(heard.Message, "Fetch wechat order status retry timeout.count=5");
+}
+
+TEST_F(WechatWeb, APageWithoutAnOrderOrThatFailedAnswersAtOnce) {
+    Ready();
+    SDKPayV3Proxy& h5 = *SDKPayV3Proxy::P("weixinh5");
+    // Finished, but no order to ask about: answered as paid, and handed to verification as it is.
+    EXPECT_EQ(Ask([&](auto done) { h5.Buy(Item("weixinh5"), "o1", done, Base::Value("not json")); }).Result,
+              Code::IAS_SUCCESS);
+    Simulated::ScriptWechatPayH5Buy(StudioAnswer{2006, "no WeChat"});
+    EXPECT_EQ(Ask([&](auto done) { h5.Buy(Item("weixinh5"), "o2", done, Base::Value(R"({"order_id":"o2"})")); }).Result,
+              Code::NOT_INSTALL_DEPEND_APP);
+    Settle();
+    EXPECT_EQ(Polls(), 0u);
+    EXPECT_EQ(Ask([&](auto done) { h5.Buy(nullptr, "o3", done, {}); }).Result, Code::IAS_ERROR_MISSING_PARAMETER);
+
+    struct Case {
+        int Wrapper;
+        Code Result;
+    };
+    for (const Case c : {Case{2000, Code::IAS_SUCCESS}, Case{2001, Code::IAS_ERROR_UNKNOWN_ERROR},
+                         Case{2004, Code::IAS_ERROR_UNKNOWN_ERROR}, Case{2005, Code::IAS_ERROR_MISSING_PARAMETER},
+                         Case{2006, Code::NOT_INSTALL_DEPEND_APP}, Case{1999, Code::IAS_ERROR_UNKNOWN_ERROR},
+                         Case{2007, Code::IAS_ERROR_UNKNOWN_ERROR}}) {
+        EXPECT_EQ(WechatPayH5::ConvertCode(c.Wrapper), c.Result) << c.Wrapper;
+    }
+}
+
+TEST_F(WalletPay, WechatWebBuyingBeforeInitOrWithoutTheWrapperFails) {
+    // A channel of its own, never registered, that no Init has reached.
+    WechatPayH5 h5("weixinh5-alone");
+    std::vector<std::string> heard;
+    const auto note = [&](Code code, const std::string& message, const Base::Value&) {
+        heard.push_back(std::to_string(static_cast<int>(code)) + message);
+    };
+    h5.Buy(std::make_shared<BuyItemInfo>(), "o1", note, {});
+    Java::Registry::Remove(Simulated::WechatPayH5Class);
+    h5.Init(note, {});
+    EXPECT_EQ(heard, (std::vector<std::string>{"-1AndroidWechatPayH5 null.", "-1 _androidJavaObject is null"}));
+}
+
+// The web checkout.
+
+class WebCheckout : public WalletPay {
+protected:
+    WebCheckout() { Simulated::InstallSystemBrowser(); }
+
+    static std::vector<std::string> Opened() {
+        std::vector<std::string> opened;
+        for (const std::string& url : Simulated::BrowsedUrls()) {
+            if (Base::Contains(url, "type=aggregate")) {
+                opened.push_back(url);
+            }
+        }
+        return opened;
+    }
+
+    static std::map<std::string, std::string> Query(const std::string& url) {
+        std::map<std::string, std::string> pairs;
+        const std::string query = url.substr(url.find('?') + 1);
+        for (const std::string& pair : Base::Split(query, '&')) {
+            const size_t equals = pair.find('=');
+            pairs[pair.substr(0, equals)] = pair.substr(equals + 1);
+        }
+        return pairs;
+    }
+};
+
+TEST_F(WebCheckout, TheOrderOpensItsPageEscapedAndTheLogKeepsNoToken) {
+    EnableLogs();
+    Connect();
+    Pay().SetProducts(
+        {Base::ValueMap{{"cp_product", "gems"}, {"currency_item", Base::ValueMap{{"price", "€ 4,99 €"}}}}});
+    auto listed = std::make_shared<bool>(false);
+    SDKPayV3::GetProductList(
+        "aggregate", [listed](Code, const std::string&, const std::optional<Base::ValueList>&) { *listed = true; }, "",
+        {}, "US");
+    ASSERT_TRUE(StepUntil([&] { return *listed; }, 120));
+
+    BuyItemInfoPtr info = Item("aggregate");
+    info->PayToken = "pay-token-secret-9";
+    info->CountryCode = "A&B#";
+    info->ClientID = "q9:1.2.3+x";
+    info->ExtraInfo = R"({"server_id":"s7"})";
+    const Heard heard = Buy(info);
+    ASSERT_EQ(heard.Result, Code::IAS_SUCCESS) << heard.Message;
+    EXPECT_EQ(heard.Message, "create order success");
+    const std::string orderId = LastOrder()["order_id"].AsText();
+    EXPECT_EQ(heard.Data, orderId);
+    ASSERT_TRUE(StepUntil([&] { return Server().Requests("/pay2h5/*").size() == 1; }, 120));
+
+    const std::vector<std::string> opened = Opened();
+    ASSERT_EQ(opened.size(), 1u);
+    EXPECT_TRUE(opened[0].starts_with(Server().Url("/pay2h5/?type=aggregate&lang=en&country_code=")));
+    const auto query = Query(opened[0]);
+    EXPECT_EQ(query.at("fee"), "4,99%20%e2%82%ac");
+    EXPECT_EQ(query.at("country_code"), "A%26B%23");
+    EXPECT_EQ(query.at("client_id"), "q9:1.2.3%2bx");
+    EXPECT_EQ(query.at("order_id"), orderId);
+    EXPECT_EQ(query.at("pay_token"), "pay-token-secret-9");
+    EXPECT_EQ(query.at("jwt"), m_Token);
+    EXPECT_EQ(query.at("name_addr"), CommonUtil::UrlEncode(Server().Url()));
+    const Base::Value extra = Base::Json::Parse(Base::Url::Unescape(query.at("ext_info")));
+    EXPECT_EQ(extra["server_id"], "s7");
+    EXPECT_EQ(extra["character_name"], "Ada");
+    EXPECT_EQ(extra["character_id"], "1001");
+    EXPECT_EQ(extra["game_name"], Engine::Application::ProductName());
+
+    // The page knows the order and the character; its payment is the server's, honoured once.
+    EXPECT_EQ(Server().Requests("/pay2h5/*").at(0).Field("order_id"), orderId);
+    const auto pay = Engine::WebRequest::Create(
+        {.Url = Server().Url("/pay2h5/pay?order_id=" + orderId + "&jwt=" + Base::Url::Escape(m_Token))});
+    pay->Wait();
+    EXPECT_EQ(pay->ResponseCode(), 200);
+    EXPECT_EQ(Pay().Honoured(orderId), 1);
+
+    EXPECT_TRUE(Logged("Aggregate pay launch browser."));
+    for (const std::string& secret : {m_Token, std::string("pay-token-secret-9")}) {
+        EXPECT_FALSE(Logged(secret)) << secret;
+        EXPECT_THAT(DayLog(), Not(HasSubstr(secret)));
+    }
+}
+
+TEST_F(WebCheckout, WithoutABaseAddressNothingOpens) {
+    EnableLogs();
+    StartPump();
+    BuyItemInfoPtr info = Item("aggregate");
+    AggregatePay::GotoBrowser(info, "o1");
+    Settle();
+    EXPECT_TRUE(Logged("Exception aggregate pay go to browser."));
+    EXPECT_TRUE(Opened().empty());
+
+    info->H5CustomUrl = "  https://pay.example/checkout  ";
+    const std::optional<std::string> url = AggregatePay::CheckoutUrl(*info, "o1");
+    ASSERT_TRUE(url);
+    EXPECT_TRUE(url->starts_with("https://pay.example/checkout/?type=aggregate&lang=")) << *url;
+    EXPECT_EQ(AggregatePay::LoggableUrl("b/?type=aggregate&pay_token=p&order_id=1&jwt=j&url_scheme=u"),
+              "b/?type=aggregate&pay_token=&order_id=1&jwt=&url_scheme=u");
+}
+
+TEST_F(WebCheckout, ThePriceTableTheFilterAndTheExtraInformation) {
+    Connect();
+    BuyItemInfo info = *Item("aggregate");
+    AggregatePay::SetProductList(
+        {Base::Value(5), Base::ValueMap{{"cp_product", "gems"}},
+         Base::ValueMap{{"cp_product", "gems"}, {"currency_item", Base::ValueMap{{"price", "$1"}}}},
+         Base::ValueMap{{"cp_product", "gems"}, {"currency_item", Base::ValueMap{{"price", " "}}}},
+         Base::ValueMap{{"cp_product", "gems"}, {"currency_item", Base::ValueMap{{"price", "$2"}}}},
+         Base::ValueMap{{"cp_product", "gold"}, {"currency_item", Base::ValueMap{{"price", "$3"}}}}});
+    EXPECT_EQ(AggregatePay::GetTransformPrice(info), "$2");
+    AggregatePay::SetProductList({});
+    EXPECT_EQ(AggregatePay::GetTransformPrice(info), "4.99");
+
+    auto* channel = dynamic_cast<AggregatePay*>(SDKPayV3Proxy::P("aggregate"));
+    ASSERT_NE(channel, nullptr);
+    Base::ValueMap params;
+    channel->BeforeCreateOrder(params);
+    EXPECT_FALSE(params.Contains("payment_filter"));
+    GlobalUtil::sPayConfig->AggregatePaymentFilter = {AggregatePayment::Xsolla, AggregatePayment::Adyen};
+    channel->BeforeCreateOrder(params);
+    EXPECT_EQ(params["payment_filter"], "xsolla,adyen");
+
+    const Base::Value replaced = Base::Json::Parse(AggregatePay::BuildExtraInfo("{broken"));
+    EXPECT_EQ(replaced.AsMap().size(), 4u);
+    EXPECT_EQ(replaced["server_id"], "1");
+
+    struct Case {
+        Engine::SystemLanguage Language;
+        const char* Code;
+    };
+    for (const Case c :
+         {Case{Engine::SystemLanguage::ChineseSimplified, "zhHans"},
+          Case{Engine::SystemLanguage::ChineseTraditional, "zhHant"}, Case{Engine::SystemLanguage::English, "en"}}) {
+        Engine::Application::SetLanguage(c.Language);
+        EXPECT_EQ(AggregatePay::GetCurrentLanguage(), c.Code);
+    }
+}
+
+} // namespace
