@@ -16,6 +16,12 @@ size_t RecordingChatHandler::Count(std::string_view prefix) const {
         std::ranges::count_if(Events, [&](const std::string& event) { return event.starts_with(prefix); }));
 }
 
+std::string RecordingChatHandler::Last(std::string_view prefix) const {
+    const auto found = std::ranges::find_if(Events.rbegin(), Events.rend(),
+                                            [&](const std::string& event) { return event.starts_with(prefix); });
+    return found == Events.rend() ? std::string() : *found;
+}
+
 void RecordingChatHandler::OnLogin(bool success, const std::string& message) {
     Add(std::string("OnLogin") + std::string(success ? " true" : " false") + " " + message);
 }
@@ -166,7 +172,7 @@ std::string ChatTest::JidOf(const std::string& characterId) {
 
 bool ChatTest::LoginAs(const std::string& characterId, bool autoReconnect, int heartbeat) {
     StartLogin(characterId, autoReconnect, heartbeat);
-    return StepUntilHeard("OnLogin ") && m_Handler->Events.back() == "OnLogin true ";
+    return StepUntilHeard("OnLogin ") && m_Handler->Last("OnLogin ") == "OnLogin true ";
 }
 
 void ChatTest::StartLogin(const std::string& characterId, bool autoReconnect, int heartbeat) {

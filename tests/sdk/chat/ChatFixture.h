@@ -20,6 +20,9 @@ public:
     std::vector<NYX::Chat::ChatMessage> History;
     [[nodiscard]] size_t Count(std::string_view prefix) const;
     [[nodiscard]] bool Has(std::string_view prefix) const { return Count(prefix) > 0; }
+    /// The last callback heard that starts with the text, empty if none: other callbacks, such as the session list
+    /// that ends a login, may come after it in the same frame.
+    [[nodiscard]] std::string Last(std::string_view prefix) const;
 
     void OnLogin(bool success, const std::string& message) override;
     void OnReLogin(bool success, const std::string& message) override;

@@ -59,16 +59,16 @@ TEST_F(ChatLoopback, TwoPlayersTalkInARoomAndPrivatelyWithAcksMutesAndHistory) {
 
     Client().EnterMucRoom("reserved|world", "");
     ASSERT_TRUE(StepUntilHeard("OnEnterMucRoom"));
-    EXPECT_EQ(Handler().Events.back(), "OnEnterMucRoom reserved|world true ");
+    EXPECT_EQ(Handler().Last("OnEnterMucRoom"), "OnEnterMucRoom reserved|world true ");
     Client().EnterMucRoom("lobby", "");
     ASSERT_TRUE(StepUntil([&] { return Handler().Count("OnEnterMucRoom") == 2; }, 30));
-    EXPECT_EQ(Handler().Events.back(), "OnEnterMucRoom lobby false no such room");
+    EXPECT_EQ(Handler().Last("OnEnterMucRoom"), "OnEnterMucRoom lobby false no such room");
 
     const TextPayloadVal hello = Text("hello 1002");
     const std::string id =
         Client().SendMessage(JidOf("1002"), MsgType::PeerToPeer, &hello, R"({"playerID":"1001"})", nullptr, "greeting");
     ASSERT_TRUE(StepUntilHeard("OnSendMessageComplete"));
-    EXPECT_EQ(Handler().Events.back(), "OnSendMessageComplete " + id);
+    EXPECT_EQ(Handler().Last("OnSendMessageComplete"), "OnSendMessageComplete " + id);
     ASSERT_TRUE(StepUntil([&] { return other.Frame("chat").has_value(); }, 30));
     const Base::Value record = Base::Json::Parse((*other.Frame("chat"))["result"].AsText());
     EXPECT_EQ(record["sender_jid"].AsText(), JidOf("1001") + "/desktop");
@@ -86,7 +86,7 @@ TEST_F(ChatLoopback, TwoPlayersTalkInARoomAndPrivatelyWithAcksMutesAndHistory) {
 
     Client().GetHistoryMessageByTimeStamp(JidOf("1002"), Base::DateTime::MaxValue().Ticks(), false, 10);
     ASSERT_TRUE(StepUntilHeard("OnHistoryMessage"));
-    EXPECT_EQ(Handler().Events.back(), "OnHistoryMessage " + JidOf("1002") + " 1 true ");
+    EXPECT_EQ(Handler().Last("OnHistoryMessage"), "OnHistoryMessage " + JidOf("1002") + " 1 true ");
     EXPECT_EQ(Handler().History.at(0).payload->textPayloadValue->content, "hello 1002");
 }
 
@@ -99,7 +99,7 @@ TEST_F(ChatLoopback, TheDevicesChatLibraryLogsInByTheLoginFrameAndCarriesTheSame
     EXPECT_EQ(WsChatManager::Instance().CurrentLoginJid(), JidOf("1001") + "/desktop");
     Client().EnterMucRoom("reserved|world", "");
     ASSERT_TRUE(StepUntilHeard("OnEnterMucRoom"));
-    EXPECT_EQ(Handler().Events.back(), "OnEnterMucRoom reserved|world true ");
+    EXPECT_EQ(Handler().Last("OnEnterMucRoom"), "OnEnterMucRoom reserved|world true ");
     Client().QuitChat();
     ASSERT_TRUE(StepUntil([&] { return Chat().ClientCount() == 0; }, 30));
     Simulated::TrustCertificates({});
@@ -109,7 +109,7 @@ TEST_F(ChatLoopback, ABadTokenIsRefusedAtTheUpgrade) {
     Chat().AllowToken("1001", "another-token");
     StartLogin("1001", false);
     ASSERT_TRUE(StepUntil([&] { return Handler().Has("OnReLogin") || Handler().Has("OnLogin"); }, 30));
-    EXPECT_EQ(Handler().Events.back(), "OnReLogin false 重新连接至聊天服失败!!!");
+    EXPECT_EQ(Handler().Last("OnReLogin"), "OnReLogin false 重新连接至聊天服失败!!!");
     EXPECT_EQ(Chat().Connections(), 0u);
 }
 
@@ -118,7 +118,7 @@ TEST_F(ChatLoopback, AProxyWhoseCertificateIsNotTrustedIsNotSpokenTo) {
     (void)NYX::SDKSettings::Reload();
     StartLogin("1001", false);
     ASSERT_TRUE(StepUntilHeard("OnReLogin"));
-    EXPECT_EQ(Handler().Events.back(), "OnReLogin false 重新连接至聊天服失败!!!");
+    EXPECT_EQ(Handler().Last("OnReLogin"), "OnReLogin false 重新连接至聊天服失败!!!");
     EXPECT_EQ(Chat().Connections(), 0u);
     EXPECT_TRUE(Logged("NyxWebSocketCore onError"));
 }
@@ -157,7 +157,7 @@ TEST_F(ChatLoopback, AnOversizedFrameIsDroppedAndTheConnectionStaysUsable) {
     Chat().Push("1001", R"({"type":"chat","success":true,"msg_id":"x","result":)" + deep + "}");
     Client().GetStrangerSwitch();
     ASSERT_TRUE(StepUntilHeard("OnGetStrangerSwitchCallBack"));
-    EXPECT_EQ(Handler().Events.back(), "OnGetStrangerSwitchCallBack true true ");
+    EXPECT_EQ(Handler().Last("OnGetStrangerSwitchCallBack"), "OnGetStrangerSwitchCallBack true true ");
     EXPECT_TRUE(Logged("dropped a frame longer than"));
     EXPECT_FALSE(Handler().Has("OnReceiveMessage"));
     EXPECT_EQ(Chat().ClientCount(), 1u);
