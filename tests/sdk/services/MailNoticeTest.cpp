@@ -66,7 +66,7 @@ protected:
         m_Client = std::make_unique<Chat::ChatClient>(m_Handler, Testing::ScratchDir(), false, true, 15, 0);
         m_Client->Login(10);
         ASSERT_TRUE(StepUntil([this] { return m_Handler->Has("OnLogin "); }, 60));
-        ASSERT_EQ(m_Handler->Events.back(), "OnLogin true ");
+        ASSERT_EQ(m_Handler->Last("OnLogin "), "OnLogin true ");
         // The login's poll has come back, so what follows comes only from the notices.
         ASSERT_TRUE(StepUntil([this] { return !Server().Requests("*/mail/polling").empty(); }, 60));
         Step(10);
