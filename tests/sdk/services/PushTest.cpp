@@ -172,6 +172,10 @@ TEST_F(PushRegistration, MainlandStartsJPushAndThePluginEachWithItsOwnCopyOfTheG
     EXPECT_EQ(shared->UserID, "") << "The game's arguments stay as the game set them.";
     EXPECT_EQ(shared->DeviceToken, "");
 
+    EXPECT_TRUE(JPushPushProxy::AndroidMainActivity());
+    EXPECT_EQ(JPushPushProxy::AndroidMainActivity(), HuaweiHmsPush::AndroidMainActivity());
+    EXPECT_TRUE(JPushPushProxy::AndroidJPushChannelJavaObject());
+
     LogIn("43");
     SDKPush::PushAutoInit();
     ExpectUploads(4);
