@@ -128,6 +128,13 @@ TEST_F(ProfilePicture, SettingsThatCannotOpenThePickerAnswerErrors) {
         EXPECT_EQ(Stages[0], (Stage{Status::ERROR, message, ""}));
     }
     EXPECT_TRUE(Simulated::LastPickerSettings().empty()) << "The picker never opened.";
+
+    // A missing text is written as JSON's null, not as an empty text.
+    Stages.clear();
+    Files::InvokeUserProfileUploadErrorCallback(std::nullopt, Status::ERROR);
+    Files::InvokeUserProfileLocalSuccessCallback("picked", std::nullopt);
+    EXPECT_THAT(Stages, ElementsAre(Stage{Status::ERROR, R"({"err":null})", ""},
+                                    Stage{Status::LOCAL_SUCCESS, R"({"success":"picked"})", R"({"local_uri":null})"}));
 }
 
 TEST_F(ProfilePicture, PickerAnswersBecomeStagesAndANoUploadFlowEndsWithThePicture) {

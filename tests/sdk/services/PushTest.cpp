@@ -172,6 +172,10 @@ TEST_F(PushRegistration, MainlandStartsJPushAndThePluginEachWithItsOwnCopyOfTheG
     EXPECT_EQ(shared->UserID, "") << "The game's arguments stay as the game set them.";
     EXPECT_EQ(shared->DeviceToken, "");
 
+    EXPECT_TRUE(JPushPushProxy::AndroidMainActivity());
+    EXPECT_EQ(JPushPushProxy::AndroidMainActivity(), HuaweiHmsPush::AndroidMainActivity());
+    EXPECT_TRUE(JPushPushProxy::AndroidJPushChannelJavaObject());
+
     LogIn("43");
     SDKPush::PushAutoInit();
     ExpectUploads(4);
@@ -238,6 +242,29 @@ TEST_F(PushRegistration, ChannelFailuresReachTheInitCallback) {
     SDKPush::Init(Mode::JPush, nullptr, record, std::nullopt, std::nullopt, false);
     answers = heard.All();
     EXPECT_EQ(answers.at(3), std::pair(ResultCode::Error, std::string("userID is null or empty error")));
+}
+
+TEST_F(PushRegistration, AFailedStartLeavesTheLaterFieldsAloneAndItsAnswerMayStartAgain) {
+    Start();
+    const auto character = Hub().CharacterInfo();
+    Hub().CharacterInfo() = {};
+    const auto args = std::make_shared<Push::DeviceRegisterSNSArgs>();
+    std::vector<std::pair<ResultCode, std::string>> answers;
+    Push::InitCallBack retry = [&](ResultCode code, const std::string& msg, const Base::Value&) {
+        answers.emplace_back(code, msg);
+        if (answers.size() == 1) {
+            EXPECT_EQ(args->UserAccount, "") << "The fields after the failing one stay as the caller left them.";
+            Hub().CharacterInfo() = character;
+            SDKPush::Init(Mode::JPush, args, retry, std::nullopt, std::nullopt, false);
+        }
+    };
+    SDKPush::Init(Mode::JPush, args, retry, std::nullopt, std::nullopt, false);
+    ASSERT_TRUE(StepUntil([&] { return answers.size() >= 2; }, 10));
+    EXPECT_EQ(answers.at(0), std::pair(ResultCode::Error, std::string("userID is null or empty error")));
+    EXPECT_EQ(answers.at(1).first, ResultCode::OK) << answers.at(1).second;
+    EXPECT_EQ(args->UserID, Character());
+    EXPECT_EQ(args->UserAccount, "42");
+    ExpectUploads(1);
 }
 
 TEST_F(PushRegistration, AutoUploadTokenSwitchesOffAndRefusesWhatIsNoMode) {

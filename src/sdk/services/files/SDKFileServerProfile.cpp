@@ -282,7 +282,7 @@ void SDKFileServer::InvokeUserProfileLocalSuccessCallback(const std::optional<st
 
 void SDKFileServer::InvokeUserProfileUploadErrorCallback(const std::optional<std::string>& errorMessage,
                                                          SDKFileProfileStatus status) {
-    Dispatch(status, JsonOf("err", errorMessage.value_or(std::string())), std::string());
+    Dispatch(status, JsonOf("err", errorMessage), std::string());
 }
 
 void SDKFileServer::InvokeUserProfileUploadSuccessCallback(const std::optional<std::string>& successInfo,

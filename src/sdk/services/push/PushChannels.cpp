@@ -446,7 +446,11 @@ void HuaweiHmsPush::HuaweiHmsPushInitialize(const std::string& appId) {
     });
     const Java::Class wrapper("com.nyx.sdk.push.huaweihms.HuaweiHmsPush");
     (void)wrapper.Construct({});
-    wrapper.CallStatic("init", appId, MainActivity(false), Java::Object(listener));
+    wrapper.CallStatic("init", appId, AndroidMainActivity(), Java::Object(listener));
+}
+
+Java::Object HuaweiHmsPush::AndroidMainActivity() {
+    return MainActivity(false);
 }
 
 void HuaweiHmsPush::AddTokenReceived(Push::OnTokenReceived handler) {
@@ -498,17 +502,25 @@ void JPushPushProxy::JPushInitialize() {
             QueueTokenEvent(_tokenReceivedJPush, {.Token = registrationId});
         });
     }
-    const Java::Class wrapper(JPushClass);
+    const Java::Class wrapper = AndroidJPushChannelJavaObject();
     (void)wrapper.Construct({});
-    wrapper.CallStatic("Init", MainActivity(true), Java::Object(listener));
+    wrapper.CallStatic("Init", AndroidMainActivity(), Java::Object(listener));
+}
+
+Java::Object JPushPushProxy::AndroidMainActivity() {
+    return MainActivity(true);
+}
+
+Java::Class JPushPushProxy::AndroidJPushChannelJavaObject() {
+    return Java::Class(JPushClass);
 }
 
 void JPushPushProxy::SetAlias(const std::string& alias) {
-    Java::Class(JPushClass).CallStatic("SetAlias", alias);
+    AndroidJPushChannelJavaObject().CallStatic("SetAlias", alias);
 }
 
 void JPushPushProxy::SetDebugMode(bool debug) {
-    Java::Class(JPushClass).CallStatic("SetDebug", debug);
+    AndroidJPushChannelJavaObject().CallStatic("SetDebug", debug);
 }
 
 void JPushPushProxy::AddTokenReceived(Push::OnTokenReceived handler) {

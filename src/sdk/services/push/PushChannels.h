@@ -109,6 +109,8 @@ public:
     void RemoveMessageReceived(const Push::OnMessageReceived& handler) override;
 
     static void HuaweiHmsPushInitialize(const std::string& appId);
+    /// The current activity, found once and then kept; nothing while it cannot be found.
+    [[nodiscard]] static Java::Object AndroidMainActivity();
 
 private:
     static inline Push::HandlerList<Push::OnTokenReceived> TokenReceivedHuaweiHms;
@@ -129,6 +131,9 @@ public:
     static void JPushInitialize();
     static void SetAlias(const std::string& alias);
     static void SetDebugMode(bool debug);
+    /// The current activity, found once and then kept; nothing while it cannot be found.
+    [[nodiscard]] static Java::Object AndroidMainActivity();
+    [[nodiscard]] static Java::Class AndroidJPushChannelJavaObject();
 
 private:
     static inline Push::HandlerList<Push::OnTokenReceived> _tokenReceivedJPush;

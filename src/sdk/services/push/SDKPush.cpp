@@ -329,34 +329,39 @@ void SDKPush::Init(Mode mode, DeviceRegisterSNSArgsPtr deviceRegisterSnsArgs, In
         DeviceRegisterSNSArgsPtr args =
             deviceRegisterSnsArgs ? std::move(deviceRegisterSnsArgs) : std::make_shared<DeviceRegisterSNSArgs>();
         V3SDKManager& hub = V3SDKManager::Instance();
+        // Each field is completed in turn and the first that stays blank ends the start, leaving the later ones as
+        // the caller gave them. The answer comes outside the lock, so that it may start push again.
+        std::string failure;
         {
-            std::string failure;
             const std::lock_guard lock(State().ArgsMutex);
             if (Base::IsBlank(args->BundleID)) {
                 args->BundleID = CommonUtil::GetBundleId();
             }
-            if (Base::IsBlank(args->UserID)) {
+            if (Base::IsBlank(args->BundleID)) {
+                failure = "bundleId is null or empty error";
+            }
+            if (failure.empty() && Base::IsBlank(args->UserID)) {
                 args->UserID = hub.CharacterInfo().CharacterId;
             }
-            if (Base::IsBlank(args->UserName)) {
+            if (failure.empty() && Base::IsBlank(args->UserID)) {
+                failure = "userID is null or empty error";
+            }
+            if (failure.empty() && Base::IsBlank(args->UserName)) {
                 const std::string& nickName = hub.CharacterInfo().NickName;
                 args->UserName = Base::IsBlank(nickName) ? hub.CharacterInfo().CharacterId : nickName;
             }
-            if (Base::IsBlank(args->UserAccount)) {
+            if (failure.empty() && Base::IsBlank(args->UserName)) {
+                failure = "username is null or empty error";
+            }
+            if (failure.empty() && Base::IsBlank(args->UserAccount)) {
                 args->UserAccount = hub.AccountId();
             }
-            if (Base::IsBlank(args->BundleID)) {
-                failure = "bundleId is null or empty error";
-            } else if (Base::IsBlank(args->UserID)) {
-                failure = "userID is null or empty error";
-            } else if (Base::IsBlank(args->UserName)) {
-                failure = "username is null or empty error";
-            } else if (Base::IsBlank(args->UserAccount)) {
+            if (failure.empty() && Base::IsBlank(args->UserAccount)) {
                 failure = "userAccount is null or empty error";
             }
-            if (!failure.empty()) {
-                return Answer(cb, ResultCode::Error, failure);
-            }
+        }
+        if (!failure.empty()) {
+            return Answer(cb, ResultCode::Error, failure);
         }
         (void)AutoUploadToken(mode, args);
         const std::shared_ptr<Push::Proxy> channel = Push::Proxy::P(mode);
