@@ -208,6 +208,24 @@ TEST_F(MailCache, WritesWaitForTheNextSaveThreadAndLandInOrder) {
     EXPECT_FALSE(Base::File::Exists(path));
 }
 
+TEST_F(MailCache, ADeletionIsNotUndoneByAWriteStillWaiting) {
+    SaveAll({Mail(1, 0, 3), Mail(2, 0, 2)});
+    Flush();
+    // The writes below wait for a save thread that has not started yet, as they may wait behind others.
+    Cache::DeInit();
+    Cache::UpdateIsShared({1, 2}, true);
+    Cache::MoveMail({1}, 1, 0);
+    Cache::RemoveMail({2});
+    Cache::SaveMailIDList(std::vector<int64_t>{1, 2});
+    Cache::RemoveMailIDList();
+    Cache::Init();
+    Flush();
+    EXPECT_FALSE(Base::File::Exists(MailPath(1, 0)));
+    EXPECT_FALSE(Base::File::Exists(MailPath(2, 0)));
+    EXPECT_TRUE(Base::File::Exists(MailPath(1, 1)));
+    EXPECT_FALSE(Base::File::Exists(Cache::GetCachingDataPath(Cache::MailIDListCacheKey, true)));
+}
+
 TEST_F(MailCache, PagesFollowTheSavedOrderNewestFirst) {
     std::vector<MailDataPtr> mails;
     for (int64_t id = 1; id <= 10; ++id) {

@@ -63,15 +63,8 @@ void Erase(std::vector<BoxMailEntry>& entries, int32_t boxId, int64_t mailId) {
 }
 
 void DeleteMailFile(int64_t mailId, int32_t boxId) {
-    const std::string path = MailCacheManager::GetMailCachingDataPath(MailFileName(mailId), boxId);
-    if (Base::IsBlank(path) || !Base::File::Exists(path)) {
-        return;
-    }
-    try {
-        Base::File::Delete(path);
-    } catch (const std::exception& error) {
-        NYX_ERROR(Base::Format("{0}Fail to remove mail caching file: {1}, error: {2}", Tag, path, error.what()));
-    }
+    MailCacheManager::DeleteCacheFile(MailCacheManager::GetMailCachingDataPath(MailFileName(mailId), boxId),
+                                      "Fail to remove mail caching file");
 }
 
 // The ids of `from` that `other` lacks, in order.
@@ -121,16 +114,7 @@ void MailCacheManager::UpdateBoxMailIDList() {
 void MailCacheManager::RemoveBoxMailIDList() {
     LoadBoxMailIDList().Clear();
     State().BoxesOfMail.clear();
-    const std::string path = GetCachingDataPath(MailBoxCacheKey, true);
-    if (Base::IsBlank(path) || !Base::File::Exists(path)) {
-        return;
-    }
-    try {
-        Base::File::Delete(path);
-    } catch (const std::exception& error) {
-        NYX_ERROR(std::string(Tag) + "Fail to remove box mail id list caching file: " + path +
-                  ", error: " + error.what());
-    }
+    DeleteCacheFile(GetCachingDataPath(MailBoxCacheKey, true), "Fail to remove box mail id list caching file");
 }
 
 void MailCacheManager::AddBoxMailID(int64_t mailId, int32_t boxId, double createTime, int32_t flags, int32_t hasAtt) {
@@ -520,15 +504,7 @@ void MailCacheManager::SaveMailIDList(const std::optional<std::vector<int64_t>>&
 
 void MailCacheManager::RemoveMailIDList() {
     State().MailIDList.clear();
-    const std::string path = GetCachingDataPath(MailIDListCacheKey, true);
-    if (Base::IsBlank(path) || !Base::File::Exists(path)) {
-        return;
-    }
-    try {
-        Base::File::Delete(path);
-    } catch (const std::exception& error) {
-        NYX_ERROR(std::string(Tag) + "Fail to remove mail id list caching file: " + path + ", error: " + error.what());
-    }
+    DeleteCacheFile(GetCachingDataPath(MailIDListCacheKey, true), "Fail to remove mail id list caching file");
 }
 
 void MailCacheManager::ForgetCharacter() {

@@ -79,6 +79,11 @@ public:
     [[nodiscard]] static int32_t CryptoFailedCount();
     /// Writes queued or being written; the save thread is idle at 0.
     [[nodiscard]] static size_t PendingWrites();
+    /// Drops the file's writes still waiting and waits out one in progress, so that a deletion that follows is not
+    /// undone by a late write.
+    static void Unqueue(const std::string& filePath);
+    /// Unqueue, then deletes the file if it is there, logging a failure under the text.
+    static void DeleteCacheFile(const std::string& filePath, std::string_view failure);
 
     // Index.
 

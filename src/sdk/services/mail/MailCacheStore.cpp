@@ -36,6 +36,8 @@ struct SaveQueue {
     uint64_t Generation = 0;
     bool Running = false;
     size_t Writing = 0;
+    /// The files being written now, one per save thread.
+    std::vector<std::string> WritingPaths;
     std::vector<std::thread> Threads;
 };
 
@@ -141,6 +143,29 @@ void MailCacheManager::Queue(std::string filePath, StoredObject data) {
     saves.Changed.notify_all();
 }
 
+void MailCacheManager::Unqueue(const std::string& filePath) {
+    SaveQueue& saves = Saves();
+    std::unique_lock lock(saves.Mutex);
+    std::erase_if(saves.Tasks, [&](const SerializeTask& task) { return task.filePath == filePath; });
+    saves.Changed.wait(lock,
+                       [&] { return std::ranges::find(saves.WritingPaths, filePath) == saves.WritingPaths.end(); });
+}
+
+void MailCacheManager::DeleteCacheFile(const std::string& filePath, std::string_view failure) {
+    if (Base::IsBlank(filePath)) {
+        return;
+    }
+    Unqueue(filePath);
+    if (!Base::File::Exists(filePath)) {
+        return;
+    }
+    try {
+        Base::File::Delete(filePath);
+    } catch (const std::exception& error) {
+        NYX_ERROR(Base::Format("{0}{1}: {2}, error: {3}", Tag, failure, filePath, error.what()));
+    }
+}
+
 void MailCacheManager::CheckSaveTask(uint64_t generation) {
     SaveQueue& saves = Saves();
     while (true) {
@@ -154,6 +179,7 @@ void MailCacheManager::CheckSaveTask(uint64_t generation) {
             task = std::move(saves.Tasks.front());
             saves.Tasks.pop_front();
             ++saves.Writing;
+            saves.WritingPaths.push_back(task->filePath);
         }
         try {
             SerializeObject(task->data, task->filePath);
@@ -162,6 +188,8 @@ void MailCacheManager::CheckSaveTask(uint64_t generation) {
         }
         const std::lock_guard lock(saves.Mutex);
         --saves.Writing;
+        saves.WritingPaths.erase(std::ranges::find(saves.WritingPaths, task->filePath));
+        saves.Changed.notify_all();
     }
     NYX_LOG("Mail cache manager's save task circle is END.");
 }
@@ -316,7 +344,11 @@ template std::optional<std::vector<int64_t>>
 MailCacheManager::DeserializeObject<std::vector<int64_t>>(const std::string&);
 
 void MailCacheManager::DeleteBoxMailIDListCache(const std::string& filePath) {
-    if (Base::IsBlank(filePath) || !Base::File::Exists(filePath)) {
+    if (Base::IsBlank(filePath)) {
+        return;
+    }
+    Unqueue(filePath);
+    if (!Base::File::Exists(filePath)) {
         return;
     }
     NYX_LOG(std::string(Tag) + "DeleteBoxMailIDListCache. filePath = " + filePath);
