@@ -263,6 +263,31 @@ TEST_F(MailEngine, ALateReplyForTheFormerCharacterChangesNoCache) {
     EXPECT_EQ(m_NewMails[0].at(0)->MailId(), mine[0]);
 }
 
+TEST_F(MailEngine, ACharacterSwitchDuringTheStartUpStillEndsIt) {
+    Mails().DeliverMany(Character(), 2);
+    Open();
+    // The id list, then (with the briefs all cached) the status refresh, answers after the switch.
+    for (const char* stalled : {"*/mail/nmid", "*/mail/status"}) {
+        SCOPED_TRACE(stalled);
+        ASSERT_TRUE(StepUntil([] { return MailCacheManager::PendingWrites() == 0; }, 60));
+        Engine().DeInit();
+        Hub().CharacterInfo().CharacterId = Character();
+        const size_t asked = Server().Requests(stalled).size();
+        Server().Inject(stalled, {.Stall = true});
+        m_Synced = 0;
+        SDKMail::Init(
+            "client", nullptr, std::nullopt, false, [](bool, const std::string&, const auto&) {},
+            [this] { ++m_Synced; }, nullptr);
+        ASSERT_TRUE(StepUntil([&] { return Server().Requests(stalled).size() > asked; }, 60));
+        Hub().CharacterInfo().CharacterId = "another";
+        Hub().FireEvent(Event::OnCharacterLogin, {"another"});
+        Server().Release();
+        ASSERT_TRUE(StepUntil([this] { return m_Synced > 0; }, 60)) << "The game hears that the start-up is over.";
+        EXPECT_TRUE(Engine().IsGetBriefComplete()) << "Pushed ids would wait for good.";
+        EXPECT_EQ(TotalMails(), 0) << "The former character's list changes the new one's cache in no way.";
+    }
+}
+
 TEST_F(MailEngine, ContentIsAskedForOnceAndAnEmptyReplyStoresNothing) {
     const Ids ids = Mails().DeliverMany(Character(), 2);
     Open();

@@ -117,6 +117,7 @@ void SDKMailImplement::Init(SDKMailDataListCallBack newMailCallback,
 
     _isGetBriefComplete = false;
     _isSyncMailStatusComplete = false;
+    m_SyncEpoch = m_Epoch;
     MailCacheManager::Init();
     GetMailIDList(1);
 
@@ -198,6 +199,11 @@ void SDKMailImplement::GetMailIDList(int count) {
 void SDKMailImplement::OnIdList(int count, uint64_t epoch, bool success, const std::string& message,
                                 const std::optional<ValueMap>& map) {
     if (!IsCurrent(epoch)) {
+        // The list is another character's: it changes no cache, but the run it began for is over.
+        if (IsRunningSync(epoch)) {
+            SyncMailStatusComplete();
+            GetBriefComplete(true);
+        }
         return;
     }
     const std::string data = map ? PlainJSON::Serialize(*map) : std::string();
@@ -265,6 +271,9 @@ void SDKMailImplement::SyncMailStatus(Ids mailIds, int64_t startIndex) {
         [this, mailIds = std::move(mailIds), next = start + size, n,
          epoch](bool success, const std::string&, const std::optional<ValueMap>& map) mutable {
             if (!IsCurrent(epoch)) {
+                if (IsRunningSync(epoch)) {
+                    SyncMailStatusComplete();
+                }
                 return;
             }
             if (!success) {
