@@ -352,13 +352,14 @@ TEST_F(MailEngine, TheFacadeRefusesWhileTheServiceIsOffAndChecksShareLists) {
         << "The game's parameters may not name the operation's own.";
 
     MailStruct mail;
-    mail.receivrInfoList.push_back({.userID = 7, .serverID = "never written"});
+    mail.receivrInfoList.push_back({.userID = 7, .gameID = "", .serverID = "never written"});
     mail.mailInfo.Title = "hi";
     const std::string json = SDKMail::PayloadJson(mail);
     EXPECT_THAT(
         json,
         StartsWith(
-            R"({"receivers":[{"id":7,"type":0,"gameid":"","to":"","biuserid":"","notify_address":""}],"mail":{"base":{"head":)"));
+            R"({"receivers":[{"id":7,"type":0,"gameid":"","to":null,"biuserid":null,"notify_address":null}],"mail":{"base":{"head":{"from":null,)"));
+    EXPECT_THAT(json, HasSubstr(R"("brief":"hi","body":null,)")) << "A text left unset is null, a set one kept.";
     EXPECT_THAT(json, Not(HasSubstr("never written")));
 }
 
