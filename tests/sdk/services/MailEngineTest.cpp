@@ -288,6 +288,28 @@ TEST_F(MailEngine, ACharacterSwitchDuringTheStartUpStillEndsIt) {
     }
 }
 
+TEST_F(MailEngine, ABriefRunEndedByACharacterSwitchWritesNothingForTheNewCharacter) {
+    Mails().DeliverMany(Character(), 150);
+    // The first batch goes through; the second is answered only after the switch.
+    Server().Inject("*/mail/brief", {.Stall = true}, 2);
+    m_Synced = 0;
+    SDKMail::Init(
+        "client", nullptr, std::nullopt, false, [](bool, const std::string&, const auto&) {}, [this] { ++m_Synced; },
+        nullptr);
+    ASSERT_TRUE(StepUntil([this] { return Server().Requests("*/mail/brief").size() == 1; }, 60));
+    Server().Release();
+    ASSERT_TRUE(StepUntil([this] { return Server().Requests("*/mail/brief").size() == 2; }, 60));
+    Hub().CharacterInfo().CharacterId = "another";
+    Hub().FireEvent(Event::OnCharacterLogin, {"another"});
+    Server().Release();
+    ASSERT_TRUE(StepUntil([this] { return m_Synced > 0; }, 60));
+    ASSERT_TRUE(StepUntil([] { return MailCacheManager::PendingWrites() == 0; }, 60));
+    const std::string folder = MailCacheManager::CachingDataPath() + "/character_another";
+    EXPECT_FALSE(Base::File::Exists(folder + "/" + MailCacheManager::MailIDListCacheKey))
+        << "The former character's id list is not the new one's.";
+    EXPECT_EQ(TotalMails(), 0);
+}
+
 TEST_F(MailEngine, ContentIsAskedForOnceAndAnEmptyReplyStoresNothing) {
     const Ids ids = Mails().DeliverMany(Character(), 2);
     Open();

@@ -230,8 +230,10 @@ void SDKMailImplement::OnIdList(int count, uint64_t epoch, bool success, const s
             }
             GetMailBrief(
                 fresh,
-                [serverIds = *ids](bool, const std::string&, const std::optional<std::vector<MailDataPtr>>& mails) {
-                    if (mails && !mails->empty()) {
+                [this, serverIds = *ids, epoch](bool, const std::string&,
+                                                const std::optional<std::vector<MailDataPtr>>& mails) {
+                    // The run may end after a character change, with the former character's earlier batches.
+                    if (mails && !mails->empty() && IsCurrent(epoch)) {
                         MailCacheManager::SaveMailIDList(serverIds);
                     }
                 },
