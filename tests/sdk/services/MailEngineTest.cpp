@@ -310,6 +310,32 @@ TEST_F(MailEngine, ABriefRunEndedByACharacterSwitchWritesNothingForTheNewCharact
     EXPECT_EQ(TotalMails(), 0);
 }
 
+TEST_F(MailEngine, AFormerCharactersLateBriefsDoNotEndTheNextOpeningsStartUp) {
+    Mails().DeliverMany(Character(), 3);
+    EnableLogs();
+    // The first opening's briefs and the second's both wait, and are let go together.
+    Server().Inject("*/mail/brief", {.Stall = true}, 2);
+    const auto open = [this] {
+        SDKMail::Init(
+            "client", nullptr, std::nullopt, false, [](bool, const std::string&, const auto&) {},
+            [this] { ++m_Synced; }, nullptr);
+    };
+    open();
+    ASSERT_TRUE(StepUntil([this] { return Server().Requests("*/mail/brief").size() == 1; }, 60));
+    Engine().DeInit();
+    Hub().CharacterInfo().CharacterId = "another";
+    m_Synced = 0;
+    open();
+    ASSERT_TRUE(StepUntil([this] { return Server().Requests("*/mail/brief").size() == 2; }, 60));
+    Server().Release();
+    ASSERT_TRUE(StepUntil(
+        [this] { return m_Synced > 0 && Logged("Dropped the briefs of a character whose mails are no longer open."); },
+        60));
+    Settle();
+    EXPECT_EQ(m_Synced, 1) << "Only the second opening's own briefs end its start-up.";
+    EXPECT_EQ(TotalMails(), 3);
+}
+
 TEST_F(MailEngine, ContentIsAskedForOnceAndAnEmptyReplyStoresNothing) {
     const Ids ids = Mails().DeliverMany(Character(), 2);
     Open();

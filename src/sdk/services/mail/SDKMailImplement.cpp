@@ -355,8 +355,10 @@ void SDKMailImplement::GetMailBrief(const std::optional<Ids>& mailIds, SDKMailDa
     GetMailBriefLimit(
         batch,
         [this, ids = *mailIds, callBack = std::move(callBack), next = start + size, n, result = std::move(result),
-         isFirstSync](bool success, const std::string& message,
-                      const std::optional<std::vector<MailDataPtr>>& mails) mutable {
+         isFirstSync, epoch = m_Epoch](bool success, const std::string& message,
+                                       const std::optional<std::vector<MailDataPtr>>& mails) mutable {
+            // A start-up run that a later opening for another character replaced ends nothing of the new run.
+            isFirstSync = isFirstSync && (IsCurrent(epoch) || IsRunningSync(epoch));
             if (success) {
                 if (!result) {
                     result.emplace();
