@@ -263,6 +263,79 @@ TEST_F(MailEngine, ALateReplyForTheFormerCharacterChangesNoCache) {
     EXPECT_EQ(m_NewMails[0].at(0)->MailId(), mine[0]);
 }
 
+TEST_F(MailEngine, ACharacterSwitchDuringTheStartUpStillEndsIt) {
+    Mails().DeliverMany(Character(), 2);
+    Open();
+    // The id list, then (with the briefs all cached) the status refresh, answers after the switch.
+    for (const char* stalled : {"*/mail/nmid", "*/mail/status"}) {
+        SCOPED_TRACE(stalled);
+        ASSERT_TRUE(StepUntil([] { return MailCacheManager::PendingWrites() == 0; }, 60));
+        Engine().DeInit();
+        Hub().CharacterInfo().CharacterId = Character();
+        const size_t asked = Server().Requests(stalled).size();
+        Server().Inject(stalled, {.Stall = true});
+        m_Synced = 0;
+        SDKMail::Init(
+            "client", nullptr, std::nullopt, false, [](bool, const std::string&, const auto&) {},
+            [this] { ++m_Synced; }, nullptr);
+        ASSERT_TRUE(StepUntil([&] { return Server().Requests(stalled).size() > asked; }, 60));
+        Hub().CharacterInfo().CharacterId = "another";
+        Hub().FireEvent(Event::OnCharacterLogin, {"another"});
+        Server().Release();
+        ASSERT_TRUE(StepUntil([this] { return m_Synced > 0; }, 60)) << "The game hears that the start-up is over.";
+        EXPECT_TRUE(Engine().IsGetBriefComplete()) << "Pushed ids would wait for good.";
+        EXPECT_EQ(TotalMails(), 0) << "The former character's list changes the new one's cache in no way.";
+    }
+}
+
+TEST_F(MailEngine, ABriefRunEndedByACharacterSwitchWritesNothingForTheNewCharacter) {
+    Mails().DeliverMany(Character(), 150);
+    // The first batch goes through; the second is answered only after the switch.
+    Server().Inject("*/mail/brief", {.Stall = true}, 2);
+    m_Synced = 0;
+    SDKMail::Init(
+        "client", nullptr, std::nullopt, false, [](bool, const std::string&, const auto&) {}, [this] { ++m_Synced; },
+        nullptr);
+    ASSERT_TRUE(StepUntil([this] { return Server().Requests("*/mail/brief").size() == 1; }, 60));
+    Server().Release();
+    ASSERT_TRUE(StepUntil([this] { return Server().Requests("*/mail/brief").size() == 2; }, 60));
+    Hub().CharacterInfo().CharacterId = "another";
+    Hub().FireEvent(Event::OnCharacterLogin, {"another"});
+    Server().Release();
+    ASSERT_TRUE(StepUntil([this] { return m_Synced > 0; }, 60));
+    ASSERT_TRUE(StepUntil([] { return MailCacheManager::PendingWrites() == 0; }, 60));
+    const std::string folder = MailCacheManager::CachingDataPath() + "/character_another";
+    EXPECT_FALSE(Base::File::Exists(folder + "/" + MailCacheManager::MailIDListCacheKey))
+        << "The former character's id list is not the new one's.";
+    EXPECT_EQ(TotalMails(), 0);
+}
+
+TEST_F(MailEngine, AFormerCharactersLateBriefsDoNotEndTheNextOpeningsStartUp) {
+    Mails().DeliverMany(Character(), 3);
+    EnableLogs();
+    // The first opening's briefs and the second's both wait, and are let go together.
+    Server().Inject("*/mail/brief", {.Stall = true}, 2);
+    const auto open = [this] {
+        SDKMail::Init(
+            "client", nullptr, std::nullopt, false, [](bool, const std::string&, const auto&) {},
+            [this] { ++m_Synced; }, nullptr);
+    };
+    open();
+    ASSERT_TRUE(StepUntil([this] { return Server().Requests("*/mail/brief").size() == 1; }, 60));
+    Engine().DeInit();
+    Hub().CharacterInfo().CharacterId = "another";
+    m_Synced = 0;
+    open();
+    ASSERT_TRUE(StepUntil([this] { return Server().Requests("*/mail/brief").size() == 2; }, 60));
+    Server().Release();
+    ASSERT_TRUE(StepUntil(
+        [this] { return m_Synced > 0 && Logged("Dropped the briefs of a character whose mails are no longer open."); },
+        60));
+    Settle();
+    EXPECT_EQ(m_Synced, 1) << "Only the second opening's own briefs end its start-up.";
+    EXPECT_EQ(TotalMails(), 3);
+}
+
 TEST_F(MailEngine, ContentIsAskedForOnceAndAnEmptyReplyStoresNothing) {
     const Ids ids = Mails().DeliverMany(Character(), 2);
     Open();
@@ -327,13 +400,14 @@ TEST_F(MailEngine, TheFacadeRefusesWhileTheServiceIsOffAndChecksShareLists) {
         << "The game's parameters may not name the operation's own.";
 
     MailStruct mail;
-    mail.receivrInfoList.push_back({.userID = 7, .serverID = "never written"});
+    mail.receivrInfoList.push_back({.userID = 7, .gameID = "", .serverID = "never written"});
     mail.mailInfo.Title = "hi";
     const std::string json = SDKMail::PayloadJson(mail);
     EXPECT_THAT(
         json,
         StartsWith(
-            R"({"receivers":[{"id":7,"type":0,"gameid":"","to":"","biuserid":"","notify_address":""}],"mail":{"base":{"head":)"));
+            R"({"receivers":[{"id":7,"type":0,"gameid":"","to":null,"biuserid":null,"notify_address":null}],"mail":{"base":{"head":{"from":null,)"));
+    EXPECT_THAT(json, HasSubstr(R"("brief":"hi","body":null,)")) << "A text left unset is null, a set one kept.";
     EXPECT_THAT(json, Not(HasSubstr("never written")));
 }
 

@@ -202,20 +202,22 @@ struct MailGroupList {
 
 // Records with which the game composes a mail to send.
 
+// A text left unset is none, which the payload writes as null rather than as an empty text.
+
 struct MailUserInfo {
     int32_t userID = 0;
     int32_t userType = 0;
-    std::string gameID;
-    std::string serverID;
-    std::string toUserName;
-    std::string BIUserID;
-    std::string NotifyAddress;
+    std::optional<std::string> gameID;
+    std::optional<std::string> serverID;
+    std::optional<std::string> toUserName;
+    std::optional<std::string> BIUserID;
+    std::optional<std::string> NotifyAddress;
 };
 
 struct MailHeader {
-    std::string From;
-    std::string To;
-    std::string Subject;
+    std::optional<std::string> From;
+    std::optional<std::string> To;
+    std::optional<std::string> Subject;
 };
 
 /// The header of a mail to send; the stored header part is MailData::MailBase.
@@ -225,19 +227,19 @@ struct MailBase {
     int32_t Flags = 0;
     int32_t Type = 0;
     int32_t BoxID = 0;
-    std::string GroupID;
+    std::optional<std::string> GroupID;
     int32_t Relation = 0;
     int32_t CreateTime = 0;
 };
 
 struct MailInfo {
     MailBase Base;
-    std::string Title;
-    std::string Body;
-    std::string Attachments;
-    std::string ExtensionData;
+    std::optional<std::string> Title;
+    std::optional<std::string> Body;
+    std::optional<std::string> Attachments;
+    std::optional<std::string> ExtensionData;
     int32_t Expire = 0;
-    std::string NlpMessage;
+    std::optional<std::string> NlpMessage;
 };
 
 struct MailStruct {

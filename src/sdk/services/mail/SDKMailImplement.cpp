@@ -117,6 +117,7 @@ void SDKMailImplement::Init(SDKMailDataListCallBack newMailCallback,
 
     _isGetBriefComplete = false;
     _isSyncMailStatusComplete = false;
+    m_SyncEpoch = m_Epoch;
     MailCacheManager::Init();
     GetMailIDList(1);
 
@@ -198,6 +199,11 @@ void SDKMailImplement::GetMailIDList(int count) {
 void SDKMailImplement::OnIdList(int count, uint64_t epoch, bool success, const std::string& message,
                                 const std::optional<ValueMap>& map) {
     if (!IsCurrent(epoch)) {
+        // The list is another character's: it changes no cache, but the run it began for is over.
+        if (IsRunningSync(epoch)) {
+            SyncMailStatusComplete();
+            GetBriefComplete(true);
+        }
         return;
     }
     const std::string data = map ? PlainJSON::Serialize(*map) : std::string();
@@ -224,8 +230,10 @@ void SDKMailImplement::OnIdList(int count, uint64_t epoch, bool success, const s
             }
             GetMailBrief(
                 fresh,
-                [serverIds = *ids](bool, const std::string&, const std::optional<std::vector<MailDataPtr>>& mails) {
-                    if (mails && !mails->empty()) {
+                [this, serverIds = *ids, epoch](bool, const std::string&,
+                                                const std::optional<std::vector<MailDataPtr>>& mails) {
+                    // The run may end after a character change, with the former character's earlier batches.
+                    if (mails && !mails->empty() && IsCurrent(epoch)) {
                         MailCacheManager::SaveMailIDList(serverIds);
                     }
                 },
@@ -265,6 +273,9 @@ void SDKMailImplement::SyncMailStatus(Ids mailIds, int64_t startIndex) {
         [this, mailIds = std::move(mailIds), next = start + size, n,
          epoch](bool success, const std::string&, const std::optional<ValueMap>& map) mutable {
             if (!IsCurrent(epoch)) {
+                if (IsRunningSync(epoch)) {
+                    SyncMailStatusComplete();
+                }
                 return;
             }
             if (!success) {
@@ -344,8 +355,10 @@ void SDKMailImplement::GetMailBrief(const std::optional<Ids>& mailIds, SDKMailDa
     GetMailBriefLimit(
         batch,
         [this, ids = *mailIds, callBack = std::move(callBack), next = start + size, n, result = std::move(result),
-         isFirstSync](bool success, const std::string& message,
-                      const std::optional<std::vector<MailDataPtr>>& mails) mutable {
+         isFirstSync, epoch = m_Epoch](bool success, const std::string& message,
+                                       const std::optional<std::vector<MailDataPtr>>& mails) mutable {
+            // A start-up run that a later opening for another character replaced ends nothing of the new run.
+            isFirstSync = isFirstSync && (IsCurrent(epoch) || IsRunningSync(epoch));
             if (success) {
                 if (!result) {
                     result.emplace();

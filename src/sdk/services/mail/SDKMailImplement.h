@@ -135,6 +135,7 @@ private:
               SDKMailImplementCallBack callBack);
     [[nodiscard]] int32_t BatchLimit() const noexcept;
     [[nodiscard]] bool IsCurrent(uint64_t epoch) const noexcept { return epoch == m_Epoch; }
+    [[nodiscard]] bool IsRunningSync(uint64_t epoch) const noexcept { return epoch == m_SyncEpoch; }
     void OpenCharacter(const std::string& characterId);
     void OnIdList(int count, uint64_t epoch, bool success, const std::string& message,
                   const std::optional<Base::ValueMap>& map);
@@ -155,6 +156,10 @@ private:
 
     /// Counts the changes of the character whose mails are open; a reply carries the value of its request.
     uint64_t m_Epoch = 0;
+    /// The value of m_Epoch when the running start-up synchronisation began. A reply of that run that comes after a
+    /// character change still ends its half, as a failure would, so that the game hears that the run is over; one of
+    /// an older run ends nothing.
+    uint64_t m_SyncEpoch = 0;
     /// The character whose mails were opened last; unlike _characterId it outlasts DeInit.
     std::string m_OpenCharacter;
     /// The new mail ids that wait for the brief half of the start-up synchronisation.
