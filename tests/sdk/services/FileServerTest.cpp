@@ -8,6 +8,7 @@
 #include "platform/engine/Application.h"
 #include "sdk/core/GlobalUtil.h"
 #include "sdk/core/V3SDKManager.h"
+#include "sdk/core/json/PlainJSON.h"
 #include "sdk/core/names/Names.h"
 #include "support/sdk/SdkServicesTest.h"
 #include "support/sdk/SdkTest.h"
@@ -31,6 +32,8 @@ struct AvatarAnswer {
 class FileServer : public Testing::SdkServicesTest {
 protected:
     FileServer() {
+        // Broken downloads are reported, so that a test can see the report.
+        Services().SetSwitch("upload_avatar_failed_log", true);
         EXPECT_TRUE(StartSdk().Success);
         LogIn();
         m_Character = Hub().CharacterInfo().CharacterId;
@@ -313,6 +316,12 @@ TEST_F(FileServer, AnEmptyBodyDespiteItsLengthIsAnsweredButNotCached) {
     const AvatarAnswer answer = Download();
     EXPECT_EQ(answer.Avatar->code, 200);
     EXPECT_FALSE(Files::LoadCachedAvatar(Character())) << "A broken download is not kept.";
+
+    ASSERT_TRUE(StepUntil([&] { return !Services().Reports().empty(); }, 60));
+    const std::string report = PlainJSON::Serialize(Services().Reports().back());
+    EXPECT_THAT(report, HasSubstr("NYX_AVATAR_DOWNLOAD_ABNORMAL"));
+    EXPECT_THAT(report, HasSubstr("countryCode:US,contentLength:1024,dataLength:0,characterId:" + Character()))
+        << "The device's country leads the report.";
 }
 
 TEST_F(FileServer, AnIdThatLeavesTheCacheFolderTouchesNothing) {
@@ -376,6 +385,7 @@ TEST_F(FileServerRules, PathsUrlsAndHeaders) {
     Names::SharedInstance().TheFastCdnUrl = "https://fast.example//img";
     const std::pair<std::string, std::string> urls[] = {
         {"http://slow.example/a/b.png?s=1#frag", "https://fast.example/img/a/b.png?s=1"},
+        {"http://slow.example/a b/\xC3\xBC%41.png?q=a b|c", "https://fast.example/img/a%20b/%C3%BC%41.png?q=a%20b%7Cc"},
         {"relative/b.png", "relative/b.png"},
         {"", ""},
     };

@@ -57,6 +57,17 @@ void Answer(const SDKFileServer::V3UploadCallBack& callBack, bool success, const
     }
 }
 
+/// The names of a list's members, in its order, joined by ","; empty text for no list.
+template <typename Member, typename Name>
+std::string JoinNames(const std::optional<std::vector<Member>>& list, Name name) {
+    std::string text;
+    for (const Member member : list.value_or(std::vector<Member>())) {
+        text += text.empty() ? "" : ",";
+        text += name(member);
+    }
+    return text;
+}
+
 void RecordUploadStep(const std::optional<Base::Bytes>& file) {
     UploadLogUtil::Instance().UploadCallback(ReportActions::CN_NYX_FILE_UPLOAD, {}, {}, {},
                                              "{fileLength:" + std::to_string(file ? file->size() : 0) + "}");
@@ -222,25 +233,19 @@ SDKFileServer::SDKFileServer() {
 }
 
 std::string SDKFileServer::ConvertCheckProviders(const CheckProviders& list) {
-    std::string text;
-    for (const FileCheckProvider provider : list.value_or(std::vector<FileCheckProvider>())) {
-        text += text.empty() ? "" : ",";
-        text += provider == FileCheckProvider::Google   ? "google"
-                : provider == FileCheckProvider::Aliyun ? "aliyun"
-                                                        : std::to_string(static_cast<int>(provider));
-    }
-    return text;
+    return JoinNames(list, [](FileCheckProvider provider) -> std::string {
+        return provider == FileCheckProvider::Google   ? "google"
+               : provider == FileCheckProvider::Aliyun ? "aliyun"
+                                                       : std::to_string(static_cast<int>(provider));
+    });
 }
 
 std::string SDKFileServer::ConvertUploaderType(const std::optional<std::vector<UploaderType>>& list) {
-    std::string text;
-    for (const UploaderType type : list.value_or(std::vector<UploaderType>())) {
-        text += text.empty() ? "" : ",";
-        text += type == UploaderType::S3    ? "s3"
-                : type == UploaderType::Oss ? "oss"
-                                            : std::to_string(static_cast<int>(type));
-    }
-    return text;
+    return JoinNames(list, [](UploaderType type) -> std::string {
+        return type == UploaderType::S3    ? "s3"
+               : type == UploaderType::Oss ? "oss"
+                                           : std::to_string(static_cast<int>(type));
+    });
 }
 
 std::string SDKFileServer::CheckTypeName(FileCheckType type) {

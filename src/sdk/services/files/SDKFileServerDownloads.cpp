@@ -14,6 +14,7 @@
 #include "sdk/core/log/LogUtil.h"
 #include "sdk/core/names/NyxSwitch.h"
 #include "sdk/core/runtime/NyxThreadMgr.h"
+#include "sdk/device/foundation/Foundation.h"
 #include "sdk/services/files/SDKFileServer.h"
 
 #include <array>
@@ -84,6 +85,23 @@ std::optional<int64_t> ParseHttpDate(std::string_view text) {
         return std::nullopt;
     }
     return time.ToUnixSeconds();
+}
+
+/// The path and query of a URL with every byte that may not stand in one written as %XX, as a request line needs it;
+/// escapes already there are kept.
+std::string EscapedPathAndQuery(std::string_view text) {
+    static constexpr std::string_view Unsafe = "\"<>\\^`{|}";
+    std::string escaped;
+    escaped.reserve(text.size());
+    for (const char c : text) {
+        const auto byte = static_cast<unsigned char>(c);
+        if (byte <= ' ' || byte >= 0x7F || Unsafe.find(c) != std::string_view::npos) {
+            escaped += Base::Format("%{0:X2}", static_cast<uint8_t>(byte));
+        } else {
+            escaped += c;
+        }
+    }
+    return escaped;
 }
 
 } // namespace
@@ -157,7 +175,7 @@ std::string SDKFileServer::ReplaceImageUrlHost(const std::string& imageUrl) {
         } else if (base.starts_with("https:/")) {
             base = Base::Replace(base, "https:/", "https://");
         }
-        const std::string pathAndQuery = uri->PathAndQuery();
+        const std::string pathAndQuery = EscapedPathAndQuery(uri->PathAndQuery());
         const std::string result = base + std::string(Base::TrimStart(pathAndQuery, "/"));
         NYX_LOG("SDKFS...ReplaceImageUrlHost...original: " + imageUrl + ", new: " + result);
         return result;
@@ -525,7 +543,7 @@ void SDKFileServer::FinalizeAvatarDownload(const std::string& characterId, int32
         UploadLogUtil::Instance().UploadCallbackIgnoreEnableLogSwitch(
             "NYX_AVATAR_DOWNLOAD_ABNORMAL", {}, {}, {},
             Base::Format("{{countryCode:{0},contentLength:{1},dataLength:{2},characterId:{3},url:{4},headers:{5}}}",
-                         std::string(), *announced, 0, characterId, fileUrl, HeadersJson(headers)));
+                         Foundation::LocaleCountryCode(), *announced, 0, characterId, fileUrl, HeadersJson(headers)));
     }
 
     if (statusCode != 200 && TryServeCachedAvatarResult(characterId)) {
