@@ -323,6 +323,13 @@ TEST_F(Gplay, PurchaseFailuresAnswerOnceAndCancelTheServerOrder) {
     EXPECT_EQ(Buy("gems").Result, Code::IAS_ERROR_UNKNOWN_ERROR);
     EXPECT_EQ(AskAll([](auto done) { Channel().Buy(nullptr, "o", done, {}); }).at(0).Result,
               Code::IAS_ERROR_MISSING_PARAMETER);
+
+    // A store object that fails while the purchase is prepared answers with an empty text, as every purchase failure.
+    Simulated::ScriptFailure("com.android.billingclient.api.ProductDetails", "getProductId", "gone away");
+    const Heard broken = Buy("gems");
+    EXPECT_EQ(broken.Result, Code::IAS_ERROR_UNKNOWN_ERROR);
+    EXPECT_THAT(broken.Message, HasSubstr("NativeBuyItem error! -> "));
+    EXPECT_EQ(broken.Data, Base::Value(""));
 }
 
 TEST_F(Gplay, AnOwnedPurchaseFoundByTheQueryDoesNotAnswerANewPurchase) {
