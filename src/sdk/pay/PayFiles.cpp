@@ -9,9 +9,12 @@
 #include "base/text/Format.h"
 #include "sdk/core/log/LogUtil.h"
 
+#include <algorithm>
 #include <condition_variable>
 #include <memory>
 #include <mutex>
+#include <utility>
+#include <vector>
 
 namespace NYX {
 namespace {
@@ -36,6 +39,10 @@ struct FileEntry {
     std::function<Base::Bytes()> Pending;
     std::string Label;
     bool Running = false;
+    /// Changes scheduled so far, and the newest of them that is on disk: a write holds every change before it.
+    uint64_t Scheduled = 0;
+    uint64_t Written = 0;
+    std::vector<std::pair<uint64_t, std::function<void()>>> Waiters;
 };
 
 struct Registry {
@@ -62,6 +69,7 @@ void RunWriter(const std::shared_ptr<FileEntry>& entry) {
     for (;;) {
         std::function<Base::Bytes()> encode;
         std::string label;
+        uint64_t generation = 0;
         {
             const std::lock_guard lock(entry->WriteMutex);
             if (!entry->Pending) {
@@ -71,6 +79,7 @@ void RunWriter(const std::shared_ptr<FileEntry>& entry) {
             }
             encode = std::exchange(entry->Pending, nullptr);
             label = entry->Label;
+            generation = entry->Scheduled;
         }
         try {
             const Base::Bytes bytes = encode();
@@ -78,6 +87,22 @@ void RunWriter(const std::shared_ptr<FileEntry>& entry) {
             Base::File::WriteAtomic(entry->Path, bytes);
         } catch (const std::exception& error) {
             NYX_WARNING(Base::Format("{0}{1}", label, error.what()));
+            continue;
+        }
+        std::vector<std::function<void()>> ready;
+        {
+            const std::lock_guard lock(entry->WriteMutex);
+            entry->Written = std::max(entry->Written, generation);
+            std::erase_if(entry->Waiters, [&](auto& waiter) {
+                if (waiter.first > entry->Written) {
+                    return false;
+                }
+                ready.push_back(std::move(waiter.second));
+                return true;
+            });
+        }
+        for (const std::function<void()>& done : ready) {
+            done();
         }
     }
 }
@@ -87,6 +112,7 @@ void Schedule(const std::shared_ptr<FileEntry>& entry, std::function<Base::Bytes
     const std::lock_guard lock(entry->WriteMutex);
     entry->Pending = std::move(encode);
     entry->Label = std::move(label);
+    ++entry->Scheduled;
     if (!entry->Running) {
         entry->Running = true;
         Base::ThreadPool::Post([entry] { RunWriter(entry); });
@@ -162,6 +188,18 @@ void PayFiles::UpdateText(const std::string& path, const TextChange& change, std
     auto snapshot = std::make_shared<const std::string>(std::move(*text));
     entry->Text = snapshot;
     Schedule(entry, [snapshot] { return Base::ToBytes(*snapshot); }, std::move(label));
+}
+
+void PayFiles::WhenWritten(const std::string& path, std::function<void()> done) {
+    const std::shared_ptr<FileEntry> entry = EntryOf(path);
+    {
+        const std::lock_guard lock(entry->WriteMutex);
+        if (entry->Written < entry->Scheduled) {
+            entry->Waiters.emplace_back(entry->Scheduled, std::move(done));
+            return;
+        }
+    }
+    done();
 }
 
 void PayFiles::Flush() {

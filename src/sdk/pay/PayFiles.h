@@ -39,6 +39,10 @@ public:
     /// `label` starts the warning that a failed write leaves.
     static void UpdateText(const std::string& path, const TextChange& change, std::string label);
 
+    /// Runs `done` once every change made so far to the file is on disk: at once when it already is, else on the
+    /// writer's thread. After a failed write it waits for the next write that succeeds.
+    static void WhenWritten(const std::string& path, std::function<void()> done);
+
     /// Blocks until what has been changed so far is on disk.
     static void Flush();
 

@@ -89,6 +89,17 @@ TEST_F(GoogleChannel, InitialisesPricesAndSellsThroughTheGlobalChannel) {
     EXPECT_THAT(m_Heard, ElementsAre("0 GoogleChannel pay init invoked.errorCode=2000 error=Global channel ready. "));
     // The switch is off unless the SDK's switches turn it on.
     EXPECT_FALSE(Calls(GlobalChannelClass, "setPayVerifyDedupEnabled").at(0).Argument<bool>(0));
+    // An initialisation that Java declines or fails is answered once, as the channel's failure.
+    ScriptResult(GlobalChannelClass, "init", Base::Value(false));
+    Channel().Init(Note(), {});
+    ScriptFailure(GlobalChannelClass, "init", "refused");
+    Channel().Init(Note(), {});
+    Wait();
+    ASSERT_EQ(m_Heard.size(), 3u);
+    EXPECT_EQ(m_Heard[1], "4 GoogleChannel pay init invoked.errorCode=-1 error=Global channel init not started. ");
+    EXPECT_THAT(m_Heard[2], HasSubstr("4 GoogleChannel pay init invoked.errorCode=-1 error=Exception init global"));
+    Unscript(GlobalChannelClass, "init");
+    m_Heard.resize(1);
 
     SetGlobalStoreProducts(R"([{"productId":"gem.1","type":"inapp"},{"productId":"vip","type":"subs"}])");
     auto list = std::make_shared<NyxProductList>();
@@ -109,6 +120,19 @@ TEST_F(GoogleChannel, InitialisesPricesAndSellsThroughTheGlobalChannel) {
     Wait();
     ASSERT_EQ(m_Heard.size(), 3u);
     EXPECT_THAT(m_Heard.at(2), HasSubstr("-1 Exception google channel query product details."));
+    // A query that Java declines without an error never hears from the store either.
+    ScriptResult(GlobalChannelClass, "nyxQueryProductDetailsAsync", Base::Value(false));
+    Channel().ProductList(std::vector<std::string>{"gem.1"}, Note(), {});
+    Channel().ProductList(list,
+                          [&](Code code, const std::string& message, const std::optional<ProductRecords>& records) {
+                              m_Heard.push_back(
+                                  Base::Format("{0} {1} {2}", static_cast<int>(code), message, records.has_value()));
+                          },
+                          {});
+    Wait();
+    EXPECT_THAT(std::vector(m_Heard.begin() + 3, m_Heard.end()),
+                ElementsAre("-1 Google channel query product details not started. ",
+                            "-1 Google channel query product details not started. False"));
 
     m_Heard.clear();
     auto info = std::make_shared<BuyItemInfo>();

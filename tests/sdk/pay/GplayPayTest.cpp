@@ -166,6 +166,32 @@ TEST_F(Gplay, APurchaseIsRecordedConsumedAndHonouredAndAFailingServiceSeesTenReq
     EXPECT_THAT(DayLog(), ::testing::Not(HasSubstr("play-token-")));
 }
 
+TEST_F(Gplay, APurchaseIsConsumedOnlyOnceItsRecordIsOnDisk) {
+    Pay().SetProducts({Base::ValueMap{{"cp_product", "gems"}, {"price", "4.99"}}});
+    Connect();
+    Server().Inject(HonourPath, {.Status = 503}, 1000);
+    Simulated::RecordCalls();
+    // A folder where the cache file belongs makes every write of it fail.
+    const std::string path = GlobalUtil::sGplayCompletePaymentPath();
+    Base::Directory::Create(path + "/in-the-way");
+    ASSERT_EQ(InitChannel().Result, Code::IAS_SUCCESS);
+    ASSERT_EQ(PriceIds({"gems"}).Result, Code::IAS_SUCCESS);
+
+    ASSERT_EQ(Buy("gems").Result, Code::IAS_SUCCESS);
+    ASSERT_TRUE(StepUntil([&] { return Honours() >= 1; }, 10));
+    QuietStores();
+    // Its record is not on disk, so the store keeps the purchase: a crash now loses nothing.
+    EXPECT_TRUE(Simulated::Calls(Simulated::PlayBillingClass, "consumeAsync").empty());
+    EXPECT_NE(Simulated::PlayBillingPurchases(), "[]");
+
+    // The next write that succeeds holds both records, and both purchases are consumed.
+    ASSERT_TRUE(Base::Directory::Delete(path));
+    ASSERT_EQ(Buy("gems").Result, Code::IAS_SUCCESS);
+    ASSERT_TRUE(StepUntil([&] { return Simulated::PlayBillingPurchases() == "[]"; }, 10));
+    ASSERT_TRUE(Cache());
+    EXPECT_EQ(Cache()->size(), 2u);
+}
+
 TEST_F(Gplay, APurchaseRecordedWhileTheServiceIsDownIsVerifiedAfterARestart) {
     const std::string role = Testing::ProcessRole();
     if (!role.empty()) {
@@ -297,6 +323,13 @@ TEST_F(Gplay, PurchaseFailuresAnswerOnceAndCancelTheServerOrder) {
     EXPECT_EQ(Buy("gems").Result, Code::IAS_ERROR_UNKNOWN_ERROR);
     EXPECT_EQ(AskAll([](auto done) { Channel().Buy(nullptr, "o", done, {}); }).at(0).Result,
               Code::IAS_ERROR_MISSING_PARAMETER);
+
+    // A store object that fails while the purchase is prepared answers with an empty text, as every purchase failure.
+    Simulated::ScriptFailure("com.android.billingclient.api.ProductDetails", "getProductId", "gone away");
+    const Heard broken = Buy("gems");
+    EXPECT_EQ(broken.Result, Code::IAS_ERROR_UNKNOWN_ERROR);
+    EXPECT_THAT(broken.Message, HasSubstr("NativeBuyItem error! -> "));
+    EXPECT_EQ(broken.Data, Base::Value(""));
 }
 
 TEST_F(Gplay, AnOwnedPurchaseFoundByTheQueryDoesNotAnswerANewPurchase) {

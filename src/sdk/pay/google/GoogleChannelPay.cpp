@@ -13,6 +13,8 @@
 #include "sdk/pay/NyxProductList.h"
 #include "sdk/pay/SDKPayV3.h"
 
+#include <atomic>
+
 namespace NYX {
 namespace {
 
@@ -48,6 +50,29 @@ void RefuseQuery(const Answer& answer, const std::exception& error) {
         });
 }
 
+/// Starts a product query that answers once: a query the channel refused, or that Java refused with false or an
+/// error, never hears from the store and is answered -1 on the main thread; a channel that is missing answers itself.
+template <class Answer, class Start>
+void QueryOnce(Answer answer, const Start& start) {
+    auto answered = std::make_shared<std::atomic<bool>>(false);
+    const auto once = [answer = std::move(answer), answered](Code code, const std::string& message,
+                                                             const std::optional<Base::ValueList>& list) {
+        if (!answered->exchange(true)) {
+            answer(code, message, list);
+        }
+    };
+    try {
+        if (!start(once)) {
+            NYX_LOG("Google channel query product details not started.");
+            NyxThreadMgr::RunInMainThread([once] {
+                once(Code::IAS_ERROR_UNKNOWN_ERROR, "Google channel query product details not started.", std::nullopt);
+            });
+        }
+    } catch (const std::exception& error) {
+        RefuseQuery(once, error);
+    }
+}
+
 } // namespace
 
 void GoogleChannelPay::BootstrapInit() {
@@ -59,19 +84,39 @@ void GoogleChannelPay::BootstrapInit() {
 
 void GoogleChannelPay::Init(InitCallBack callBack, const Base::Value& /*extension*/) {
     NYX_LOG("To init google channel pay.");
-    GlobalSDK::Instance().InitialForPay(
-        [callBack = std::move(callBack)](bool, int errorCode, const std::string& errMsg, const std::string& data) {
-            try {
-                GlobalSDK::Instance().SetPayVerifyDedupEnabled(NyxSwitch::GetSwitch("enable_pay_verify_dedup", false));
-            } catch (const std::exception& error) {
-                NYX_LOG("Exception set google channel pay verify dedup.{0}", Base::Describe(error));
-            }
-            if (callBack) {
-                callBack(errorCode == CodeSucceed ? Code::IAS_SUCCESS : Code::IAS_ERROR_GOOGLE_SDK_ERROR,
-                         Base::Format("GoogleChannel pay init invoked.errorCode={0} error={1}", errorCode, errMsg),
-                         Base::Value(data));
-            }
-        });
+    auto answered = std::make_shared<std::atomic<bool>>(false);
+    const auto answer = [callBack = std::move(callBack), answered](int errorCode, const std::string& errMsg,
+                                                                   const std::string& data) {
+        if (answered->exchange(true)) {
+            return;
+        }
+        if (callBack) {
+            callBack(errorCode == CodeSucceed ? Code::IAS_SUCCESS : Code::IAS_ERROR_GOOGLE_SDK_ERROR,
+                     Base::Format("GoogleChannel pay init invoked.errorCode={0} error={1}", errorCode, errMsg),
+                     Base::Value(data));
+        }
+    };
+    // An initialisation that Java declines, with false or an error, never answers: it is answered as a channel
+    // failure. A missing channel answers itself.
+    std::string refused = "Global channel init not started.";
+    try {
+        if (GlobalSDK::Instance().InitialForPay(
+                [answer](bool, int errorCode, const std::string& errMsg, const std::string& data) {
+                    try {
+                        GlobalSDK::Instance().SetPayVerifyDedupEnabled(
+                            NyxSwitch::GetSwitch("enable_pay_verify_dedup", false));
+                    } catch (const std::exception& error) {
+                        NYX_LOG("Exception set google channel pay verify dedup.{0}", Base::Describe(error));
+                    }
+                    answer(errorCode, errMsg, data);
+                })) {
+            return;
+        }
+    } catch (const std::exception& error) {
+        refused = "Exception init global channel." + Base::Describe(error);
+    }
+    NYX_LOG("Fail init google channel pay.{0}", refused);
+    NyxThreadMgr::RunInMainThread([answer, refused] { answer(-1, refused, ""); });
 }
 
 void GoogleChannelPay::ProductList(const std::vector<std::string>& products, GetProductListCallBack callBack,
@@ -82,11 +127,9 @@ void GoogleChannelPay::ProductList(const std::vector<std::string>& products, Get
             callBack(code, message, list ? Base::Value(Base::Json::Write(Base::Value(*list))) : Base::Value());
         }
     };
-    try {
-        GlobalSDK::Instance().QueryProductDetailsAsync(products, std::nullopt, answer);
-    } catch (const std::exception& error) {
-        RefuseQuery(answer, error);
-    }
+    QueryOnce(answer, [&](const auto& once) {
+        return GlobalSDK::Instance().QueryProductDetailsAsync(products, std::nullopt, once);
+    });
 }
 
 void GoogleChannelPay::ProductList(const std::shared_ptr<NyxProductList>& nyxProductList,
@@ -111,11 +154,8 @@ void GoogleChannelPay::ProductList(const std::shared_ptr<NyxProductList>& nyxPro
                     Base::Describe(error));
         }
     };
-    try {
-        GlobalSDK::Instance().QueryProductDetailsAsync(inApp, subs, answer);
-    } catch (const std::exception& error) {
-        RefuseQuery(answer, error);
-    }
+    QueryOnce(answer,
+              [&](const auto& once) { return GlobalSDK::Instance().QueryProductDetailsAsync(inApp, subs, once); });
 }
 
 void GoogleChannelPay::Buy(BuyItemInfoPtr info, const std::string& orderID, BuyItemCallBack callBack,

@@ -471,7 +471,7 @@ void SDKPayGplayProxy::NativeBuyItem(const BuyItemInfoPtr& Info, const std::stri
         NYX_LOG("NYX=<GPay NativeBuyItem ex:" + Describe(error));
         NyxThreadMgr::RunInMainThread([text = Describe(error)] {
             if (SDKPayGplayProxy* self = Inst().get()) {
-                self->AnswerBuy(Code::IAS_ERROR_UNKNOWN_ERROR, "NativeBuyItem error! -> " + text, Base::Value());
+                self->AnswerBuy(Code::IAS_ERROR_UNKNOWN_ERROR, "NativeBuyItem error! -> " + text, Base::Value(""));
             }
         });
     }

@@ -342,9 +342,16 @@ void SDKPayGplayProxy::HandlePayResultSuccess(const std::optional<StorePurchases
         PaymentRecord record = MakeRecord(purchase, goodsType.value_or(""));
         SDKPayV3::SaveCompletePayment(CachePath(), record);
         records.push_back(std::move(record));
-        // The cached record is what still brings the purchase to the pay service once it is consumed.
-        NativeConsumePurchase(goodsType.value_or(""), purchase.Acknowledged ? "True" : "False",
-                              std::to_string(purchase.PurchaseState), purchase.PurchaseToken);
+        // The cached record is what still brings the purchase to the pay service once it is consumed, so the store
+        // is told only once the record is on disk: a purchase consumed before that would be lost to a crash. A
+        // record that cannot be written leaves the purchase with the store, which reports it again.
+        PayFiles::WhenWritten(CachePath(),
+                              [goods = goodsType.value_or(""), acknowledged = purchase.Acknowledged ? "True" : "False",
+                               state = std::to_string(purchase.PurchaseState), token = purchase.PurchaseToken] {
+                                  Listeners::OnMain([=](SDKPayGplayProxy& channel) {
+                                      channel.NativeConsumePurchase(goods, acknowledged, state, token);
+                                  });
+                              });
     }
     GplayVerifyOrder(records, callFrom);
     NYX_LOG("NYX<=GPay HandlePayResultSuccess finish.");
