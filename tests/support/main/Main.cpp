@@ -78,7 +78,10 @@ extern "C" const char* __tsan_default_suppressions() {
     return "race:tzset_internal\n"
            "race:libzip.so\n"
            // The guards of the HTTP server's function-local statics.
-           "called_from_lib:libcpp-httplib.so\n";
+           "called_from_lib:libcpp-httplib.so\n"
+           // OpenSSL's objects count their users with atomics it cannot see, so the lock of a cipher that one thread
+           // frees after another's last use looks freed under that use.
+           "called_from_lib:libcrypto.so\n";
 }
 
 int main(int argc, char** argv) {
