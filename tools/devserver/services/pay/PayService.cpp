@@ -128,13 +128,18 @@ struct PayService::State {
             return Reply({{"error_code", code}, {"error_msg", "Scripted failure."}});
         }
         const std::string id = OrderOf(request);
-        const ValueMap* order = OrderBook.Find(id);
+        ValueMap* order = OrderBook.Find(id);
         if (!order) {
             return Reply({{"error_code", "5001"}, {"error_msg", "No such order."}});
         }
-        ++HonourCounts[id];
-        std::printf("pay: order %s honoured\n", id.c_str());
-        std::fflush(stdout);
+        // An order is granted once. A purchase the store never consumes is reported again at every return to the
+        // foreground; the repeat is answered as accepted, so that the client drops its record, and grants nothing.
+        if ((*order)["state"] != "paid") {
+            order->Set("state", "paid");
+            ++HonourCounts[id];
+            std::printf("pay: order %s honoured\n", id.c_str());
+            std::fflush(stdout);
+        }
         return Reply({{"error_code", "0"}, {"need_remove_order", "true"}});
     }
 

@@ -14,8 +14,9 @@ namespace DevServer {
 /// cancelled and listed while unpaid, verification of paid purchases, exception payloads and payment reports. It
 /// accepts only character tokens that the gateway issued. Any thread; the routes outlive this object.
 ///
-/// A verification is accepted when its order exists and has not been cancelled; each order counts how often it was
-/// accepted, so that a test can see that a paid purchase was verified exactly once.
+/// A verification is accepted when its order exists, even a cancelled one, since the store may have taken the money
+/// before the cancel. The first acceptance grants the order and marks it "paid"; later ones answer the same and grant
+/// nothing, so that a test can see that a paid purchase was granted exactly once.
 class PayService {
 public:
     PayService(Server& server, Gateway& gateway);
@@ -29,9 +30,10 @@ public:
     /// What "/ipinfo" answers, whatever it is asked.
     void SetIpInfo(Base::ValueMap reply);
 
-    /// How often the order's purchase was accepted; 0 for an unknown order.
+    /// How often the order was granted (1 once paid); 0 for an unknown order.
     [[nodiscard]] int Honoured(const std::string& orderId) const;
-    /// The orders, oldest first: each a map of its form, its "order_id" and its "state" ("open", "cancelled").
+    /// The orders, oldest first: each a map of its form, its "order_id" and its "state" ("open", "cancelled",
+    /// "paid").
     [[nodiscard]] Base::ValueList Orders() const;
     /// The exception payloads and payment reports, oldest first.
     [[nodiscard]] Base::ValueList Reports() const;
