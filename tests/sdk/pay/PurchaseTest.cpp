@@ -107,7 +107,9 @@ private:
 } // namespace
 
 TEST_F(Purchase, ListsBuysAndVerifiesAndASecondPurchaseCancelsTheOpenOrder) {
+    // A product whose key is no text is not offered to the store.
     Pay().SetProducts({Base::ValueMap{{"cp_product", "gems"}, {"price", "4.99"}},
+                       Base::ValueMap{{"cp_product", 5}, {"price", "1.99"}},
                        Base::ValueMap{{"cp_product", "gold"}, {"price", "0.99"}}});
     EnableLogs();
     Connect();
