@@ -170,6 +170,27 @@ void PayFiles::UpdateRecords(const std::string& path, const RecordsChange& chang
         entry, [snapshot] { return EncodeRecords(*snapshot); }, Base::Format("[{0}]:SerializeObject error ", path));
 }
 
+PayFiles::Removal PayFiles::RemoveRecord(const std::string& path, const std::string& orderId) {
+    Removal removal = Removal::NoRecords;
+    UpdateRecords(path, [&](std::optional<PaymentRecords>& records) {
+        if (!records || records->empty()) {
+            return false;
+        }
+        const auto found = std::ranges::find_if(*records, [&](const PaymentRecord& record) {
+            const std::string* id = record.Find("order_id");
+            return id && *id == orderId;
+        });
+        if (found == records->end()) {
+            removal = Removal::NotFound;
+            return false;
+        }
+        records->erase(found);
+        removal = Removal::Removed;
+        return true;
+    });
+    return removal;
+}
+
 std::optional<std::string> PayFiles::ReadText(const std::string& path) {
     const std::shared_ptr<FileEntry> entry = EntryOf(path);
     const std::lock_guard lock(entry->Mutex);

@@ -34,6 +34,11 @@ public:
     [[nodiscard]] static std::optional<PaymentRecords> ReadRecords(const std::string& path);
     static void UpdateRecords(const std::string& path, const RecordsChange& change);
 
+    enum class Removal { NoRecords, NotFound, Removed };
+    /// Removes the first record whose "order_id" is `orderId`, as a store's channel does once the purchase is
+    /// consumed; NoRecords for a cache that is missing, unreadable or empty.
+    static Removal RemoveRecord(const std::string& path, const std::string& orderId);
+
     /// A text file's content, nothing when it is missing. A failure to read the disk throws IOException.
     [[nodiscard]] static std::optional<std::string> ReadText(const std::string& path);
     /// `label` starts the warning that a failed write leaves.

@@ -335,10 +335,11 @@ void SDKPayV3::GetProductList(const std::optional<std::string>& providerOrNull, 
             auto map = std::make_shared<Base::OrderedMap<std::string, ProductRecord>>();
             const auto collect = [&](const Base::Value& list) {
                 for (const Base::Value& element : list.AsList()) {
-                    const std::string key = PlainJSON::SafeGetString(element, "cp_product");
-                    if (element.IsMap() && !key.empty()) {
-                        ids.push_back(key);
-                        map->Set(key, std::make_shared<Base::ValueMap>(element.AsMap()));
+                    // Only a text key names a product the store knows; a number or other value is passed over.
+                    const Base::Value* key = element.IsMap() ? element.AsMap().Find("cp_product") : nullptr;
+                    if (key && key->IsText() && !key->AsText().empty()) {
+                        ids.push_back(key->AsText());
+                        map->Set(key->AsText(), std::make_shared<Base::ValueMap>(element.AsMap()));
                     }
                 }
             };

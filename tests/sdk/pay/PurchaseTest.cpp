@@ -107,7 +107,9 @@ private:
 } // namespace
 
 TEST_F(Purchase, ListsBuysAndVerifiesAndASecondPurchaseCancelsTheOpenOrder) {
+    // A product whose key is no text is not offered to the store.
     Pay().SetProducts({Base::ValueMap{{"cp_product", "gems"}, {"price", "4.99"}},
+                       Base::ValueMap{{"cp_product", 5}, {"price", "1.99"}},
                        Base::ValueMap{{"cp_product", "gold"}, {"price", "0.99"}}});
     EnableLogs();
     Connect();
@@ -136,11 +138,21 @@ TEST_F(Purchase, ListsBuysAndVerifiesAndASecondPurchaseCancelsTheOpenOrder) {
     EXPECT_EQ(TestChannel::Instance().Consumed, 1);
     EXPECT_EQ(CacheOnDisk(), PaymentRecords{});
 
-    // The verified order was never marked finished, so the next purchase cancels it first.
+    // A record that is reported again (a store that never consumes) is accepted again but granted once.
+    auto again = std::make_shared<std::optional<int>>();
+    SDKPayV3::HandleVerifyOrder(Base::Json::Write(Base::ValueMap{{"order_id", first}, {"product_id", "gems"}}),
+                                TestChannel::Name,
+                                [again](bool, int code, const std::string&, const std::string&) { *again = code; });
+    ASSERT_TRUE(StepUntil([&] { return again->has_value(); }, 120));
+    EXPECT_EQ(**again, 2000);
+    EXPECT_EQ(Pay().Honoured(first), 1);
+
+    // The verified order was never marked finished, so the next purchase sends a cancel for it first, which the
+    // service ignores for a paid order.
     ASSERT_EQ(Buy("gold").Result, Code::IAS_SUCCESS);
     const Base::ValueList orders = Pay().Orders();
     ASSERT_EQ(orders.size(), 2u);
-    EXPECT_EQ(orders[0]["state"], "cancelled");
+    EXPECT_EQ(orders[0]["state"], "paid");
     EXPECT_EQ(PayOrders::GetOrderDict().At(first)[SDKPayV3::ORDER_CANCEL], "1");
     EXPECT_EQ(PayOrders::LastOpenOrder(), orders[1]["order_id"].AsText());
 

@@ -230,21 +230,9 @@ void CatappultPay::VerifyCache() {
 
 void CatappultPay::ConsumeProduct(const std::string& /*productID*/, const std::string& nyxOrderID,
                                   const Base::Value& /*extensions*/) {
-    PayFiles::UpdateRecords(CompletePaymentPath(), [&](std::optional<PaymentRecords>& records) {
-        if (!records || records->empty()) {
-            Engine::Log::Warning("ConsumeProduct local list is empty!");
-            return false;
-        }
-        const auto found = std::ranges::find_if(*records, [&](const PaymentRecord& record) {
-            const std::string* id = record.Find("order_id");
-            return id && *id == nyxOrderID;
-        });
-        if (found == records->end()) {
-            return false;
-        }
-        records->erase(found);
-        return true;
-    });
+    if (PayFiles::RemoveRecord(CompletePaymentPath(), nyxOrderID) == PayFiles::Removal::NoRecords) {
+        Engine::Log::Warning("ConsumeProduct local list is empty!");
+    }
 }
 
 std::string CatappultPay::CreatePayload(const BuyItemInfo& info, const std::string& jsonParam) {

@@ -446,21 +446,9 @@ void SDKPayGplayProxy::ConsumeProduct(const std::string& /*CPProductID*/, const 
             NativeConsumePurchase(goodsType, acknowledged, state, token);
         }
     }
-    PayFiles::UpdateRecords(CachePath(), [&](std::optional<PaymentRecords>& records) {
-        if (!records || records->empty()) {
-            Engine::Log::Warning("ConsumeProduct local list is empty!");
-            return false;
-        }
-        const auto found = std::ranges::find_if(*records, [&](const PaymentRecord& record) {
-            const std::string* id = record.Find("order_id");
-            return id && *id == NYXOrderID;
-        });
-        if (found == records->end()) {
-            return false;
-        }
-        records->erase(found);
-        return true;
-    });
+    if (PayFiles::RemoveRecord(CachePath(), NYXOrderID) == PayFiles::Removal::NoRecords) {
+        Engine::Log::Warning("ConsumeProduct local list is empty!");
+    }
     NYX_LOG("NYX<=GPay ConsumeProduct");
 }
 

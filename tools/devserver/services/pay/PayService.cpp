@@ -144,19 +144,21 @@ struct PayService::State {
             return Reply({{"error_code", code}, {"error_msg", "Scripted failure."}});
         }
         const std::string id = OrderOf(request);
-        const ValueMap* order = OrderBook.Find(id);
+        ValueMap* order = OrderBook.Find(id);
         if (!order) {
             return Reply({{"error_code", "5001"}, {"error_msg", "No such order."}});
         }
-        // A purchase is granted once: a repeated verification, as a client that died before it heard the answer
-        // sends, is accepted without granting it again.
-        if (HonourCounts[id] > 0) {
+        // An order is granted once. A purchase the store never consumes is reported again at every return to the
+        // foreground, and a client that died before it heard the answer sends it again: the repeat is answered as
+        // accepted, so that the client drops its record, and grants nothing.
+        if ((*order)["state"] == "paid") {
             ++RepeatCounts[id];
-            return Reply({{"error_code", "0"}, {"need_remove_order", "true"}});
+        } else {
+            order->Set("state", "paid");
+            ++HonourCounts[id];
+            std::printf("pay: order %s honoured\n", id.c_str());
+            std::fflush(stdout);
         }
-        ++HonourCounts[id];
-        std::printf("pay: order %s honoured\n", id.c_str());
-        std::fflush(stdout);
         return Reply({{"error_code", "0"}, {"need_remove_order", "true"}});
     }
 

@@ -18,8 +18,9 @@ namespace DevServer {
 /// open order opened with its character token, whose "pay" link pays the order and honours it at once, as the web
 /// payment's own server does.
 ///
-/// A verification is accepted when its order exists; each order counts how often it was granted and verified again,
-/// so that a test can see that a paid purchase was granted exactly once.
+/// A verification is accepted when its order exists, even a cancelled one, since the store may have taken the money
+/// before the cancel. The first acceptance grants the order and marks it "paid"; later ones answer the same, grant
+/// nothing and are counted, so that a test can see that a paid purchase was granted exactly once.
 class PayService {
 public:
     PayService(Server& server, Gateway& gateway);
@@ -37,12 +38,12 @@ public:
     /// state is "SUCCESS".
     void ScriptTradeStates(std::vector<std::string> states);
 
-    /// How often the order's purchase was granted: once at most, since a repeated verification of a granted order is
-    /// accepted without granting it again; 0 for an unknown order.
+    /// How often the order was granted (1 once paid); 0 for an unknown order.
     [[nodiscard]] int Honoured(const std::string& orderId) const;
     /// How many verifications of the order came after it was granted.
     [[nodiscard]] int Repeated(const std::string& orderId) const;
-    /// The orders, oldest first: each a map of its form, its "order_id" and its "state" ("open", "cancelled").
+    /// The orders, oldest first: each a map of its form, its "order_id" and its "state" ("open", "cancelled",
+    /// "paid").
     [[nodiscard]] Base::ValueList Orders() const;
     /// The exception payloads and payment reports, oldest first.
     [[nodiscard]] Base::ValueList Reports() const;
