@@ -36,6 +36,7 @@ public:
         Calls.push_back("Disconnect");
         Online = false;
     }
+    void Release() override { Calls.push_back("Release"); }
     bool ReportsLoginAtOpen() const override { return AtOpen; }
 
     /// The "msg_id" of the last frame sent.
@@ -292,6 +293,14 @@ TEST_F(ChatCore, TheForegroundStartsNoHeartbeatBeforeALoginOrAfterTheChatWasQuit
     EXPECT_FALSE(NYX::TimerManager::Instance().HasTimer(HeartBeat::mHeartBeatTimerId));
     EXPECT_FALSE(NYX::TimerManager::Instance().HasTimer(ConnectionMgr::_netCheckTimerId));
     EXPECT_FALSE(ConnectionMgr::Instance().IsOnline());
+}
+
+TEST_F(ChatCore, TheApplicationsQuitEventReleasesTheTransport) {
+    LogIn();
+    m_Transport->Calls.clear();
+    NYX::V3SDKManager::Instance().FireEvent(std::string("OnApplicationQuit"));
+    Settle();
+    EXPECT_EQ(m_Transport->Calls, std::vector<std::string>{"Release"});
 }
 
 } // namespace
