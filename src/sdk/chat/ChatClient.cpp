@@ -5,6 +5,7 @@
 #include "sdk/chat/ChatSessionStore.h"
 #include "sdk/chat/HeartBeat.h"
 #include "sdk/chat/WsChatManager.h"
+#include "sdk/core/Codes.h"
 #include "sdk/core/GlobalUtil.h"
 #include "sdk/core/V3SDKManager.h"
 #include "sdk/core/log/LogUtil.h"
@@ -26,6 +27,13 @@ std::optional<int32_t> ParsePort(const std::string& text) {
         return std::nullopt;
     }
     return port;
+}
+
+template <class T>
+Base::Task<Reply<T>> Unsupported() {
+    const Base::CompletionSource<Reply<T>> source;
+    source.TrySetResult(Reply<T>(false, Codes::CODE_FAIL, ChatClient::NotSupported));
+    return source.GetTask();
 }
 
 } // namespace
@@ -196,7 +204,7 @@ SessionMap ChatClient::GetSessionList() const {
 }
 
 std::optional<SessionMap> ChatClient::GetSessionList(MsgType msgType) const {
-    NYX_LOG("chat=>GetSessionList msgType:{0}", static_cast<int32_t>(msgType));
+    NYX_LOG("chat=>GetSessionList msgType:{0}", MsgTypeName(msgType));
     SessionMap chosen;
     for (auto& [id, session] : GetSessionList()) {
         if (session.latestMessage.messageType == msgType || GetSessionType(id) == msgType) {
@@ -241,6 +249,67 @@ void ChatClient::Disconnect() {
 void ChatClient::QuitChat() {
     Disconnect();
     ConnectionMgr::Instance().Quit();
+}
+
+ChatMessage ChatClient::CreateChatMessage(const std::optional<std::string>& messageID,
+                                          const std::optional<std::string>& from, const std::optional<std::string>& to,
+                                          const std::optional<Payload>& payload, MsgType messageType, int64_t timeStamp,
+                                          const std::optional<std::string>& historyId,
+                                          const std::optional<std::string>& tid,
+                                          const std::optional<Payload>& referPayload) const {
+    ChatMessage message;
+    message.id = messageID && !messageID->empty() ? *messageID : Id::GenerateShortGuid();
+    message.from = from;
+    message.to = to;
+    message.dbid = "";
+    message.tid = tid;
+    message.payload = payload;
+    message.referPayload = referPayload;
+    message.messageType = messageType;
+    message.timeStamp = timeStamp;
+    message.historyId = historyId;
+    return message;
+}
+
+Base::Task<ChatClient::TextListReply> ChatClient::GetBlackedUsersAsync() const {
+    return Unsupported<std::vector<std::string>>();
+}
+
+Base::Task<ChatClient::TextListReply> ChatClient::AddBlackUsersAsync(const std::vector<std::string>& /*users*/) const {
+    return Unsupported<std::vector<std::string>>();
+}
+
+Base::Task<ChatClient::TextListReply>
+ChatClient::DeleteBlackUsersAsync(const std::vector<std::string>& /*users*/) const {
+    return Unsupported<std::vector<std::string>>();
+}
+
+Base::Task<Reply<std::string>> ChatClient::CleanBlackUsersAsync() const {
+    return Unsupported<std::string>();
+}
+
+Base::Task<ChatClient::TextListReply> ChatClient::GetFriendsAsync() const {
+    return Unsupported<std::vector<std::string>>();
+}
+
+Base::Task<ChatClient::TextListReply> ChatClient::AddFriendsAsync(const std::vector<std::string>& /*users*/) const {
+    return Unsupported<std::vector<std::string>>();
+}
+
+Base::Task<ChatClient::TextListReply> ChatClient::DeleteFriendsAsync(const std::vector<std::string>& /*users*/) const {
+    return Unsupported<std::vector<std::string>>();
+}
+
+Base::Task<Reply<std::string>> ChatClient::CleanFriendsAsync() const {
+    return Unsupported<std::string>();
+}
+
+Base::Task<Reply<std::vector<ChatSession>>> ChatClient::GetSessionsListAsync() const {
+    return Unsupported<std::vector<ChatSession>>();
+}
+
+Base::Task<ChatClient::TextListReply> ChatClient::DeleteSessionAsync(const std::vector<std::string>& /*users*/) const {
+    return Unsupported<std::vector<std::string>>();
 }
 
 } // namespace NYX::Chat

@@ -1,8 +1,10 @@
 #pragma once
 
+#include "base/async/Task.h"
 #include "sdk/chat/ChatStores.h"
 #include "sdk/chat/IChatClientHandler.h"
 #include "sdk/chat/Payload.h"
+#include "sdk/core/json/Reply.h"
 
 #include <cstdint>
 #include <memory>
@@ -11,6 +13,12 @@
 #include <vector>
 
 namespace NYX::Chat {
+
+/// One entry of a session listing that this chat does not offer.
+struct ChatSession {
+    std::optional<std::string> Jid;
+    explicit ChatSession(std::optional<std::string> jid) : Jid(std::move(jid)) {}
+};
 
 /// The chat API of the game: build one with the game's handler, log in, then send, enter rooms and read history.
 /// Results come only through the handler. Main thread.
@@ -53,6 +61,62 @@ public:
     void Disconnect();
     /// Ends the chat until the next Login: no reconnect, no network watch, no heartbeat.
     void QuitChat();
+    /// A message made by the game; a missing id becomes a new short id.
+    [[nodiscard]] ChatMessage
+    CreateChatMessage(const std::optional<std::string>& messageID, const std::optional<std::string>& from,
+                      const std::optional<std::string>& to, const std::optional<Payload>& payload, MsgType messageType,
+                      int64_t timeStamp, const std::optional<std::string>& historyId,
+                      const std::optional<std::string>& tid, const std::optional<Payload>& referPayload) const;
+
+    /// Message bodies, as PayloadHelper builds them.
+    [[nodiscard]] std::optional<Payload> CreatePayload(const PayloadValueBase* payloadValue,
+                                                       const std::optional<std::string>& meta) const {
+        return PayloadHelper::CreatePayload(payloadValue, meta);
+    }
+    [[nodiscard]] TextPayloadVal CreateTextPayloadValue(const std::optional<std::string>& content,
+                                                        const std::optional<TextMap>& contentTranslated) const {
+        return PayloadHelper::CreateTextPayloadValue(content, contentTranslated);
+    }
+    [[nodiscard]] TextPayloadVal CreateTextPayloadValue(const std::optional<std::string>& content,
+                                                        const std::optional<std::string>& sourceLanguage,
+                                                        const std::optional<TextMap>& contentTranslated) const {
+        return PayloadHelper::CreateTextPayloadValue(content, contentTranslated, sourceLanguage);
+    }
+    [[nodiscard]] ImagePayloadVal CreateImagePayloadValue(const std::optional<std::string>& mediaUrl,
+                                                          const std::optional<std::string>& title,
+                                                          const std::optional<TextMap>& titleTranslated) const {
+        return PayloadHelper::CreateImagePayloadValue(mediaUrl, title, titleTranslated);
+    }
+    [[nodiscard]] AudioPayloadVal CreateAudioPayloadValue(const std::optional<std::string>& mediaUrl,
+                                                          const std::optional<TextMap>& mediaUrlTranslated,
+                                                          const std::optional<std::string>& content,
+                                                          const std::optional<TextMap>& contentTranslated) const {
+        return PayloadHelper::CreateAudioPayloadValue(mediaUrl, mediaUrlTranslated, content, contentTranslated);
+    }
+    [[nodiscard]] VideoPayloadVal CreateVideoPayloadValue(const std::optional<std::string>& mediaUrl) const {
+        return PayloadHelper::CreateVideoPayloadValue(mediaUrl);
+    }
+    [[nodiscard]] UserDefinedPayloadVal
+    CreateUserDefinedPayloadValue(const std::optional<std::string>& data,
+                                  const std::optional<NeedFilterContent>& needFilterContent) const {
+        return PayloadHelper::CreateUserDefinedPayloadValue(data, needFilterContent);
+    }
+
+    /// Friends, server black-list users and session listings are not offered over this chat: each completes at once,
+    /// unanswered, with CODE_FAIL and NotSupported.
+    static constexpr const char* NotSupported = "websocket chat not support this method";
+    using TextListReply = Reply<std::vector<std::string>>;
+    [[nodiscard]] Base::Task<TextListReply> GetBlackedUsersAsync() const;
+    [[nodiscard]] Base::Task<TextListReply> AddBlackUsersAsync(const std::vector<std::string>& users) const;
+    [[nodiscard]] Base::Task<TextListReply> DeleteBlackUsersAsync(const std::vector<std::string>& users) const;
+    [[nodiscard]] Base::Task<Reply<std::string>> CleanBlackUsersAsync() const;
+    [[nodiscard]] Base::Task<TextListReply> GetFriendsAsync() const;
+    [[nodiscard]] Base::Task<TextListReply> AddFriendsAsync(const std::vector<std::string>& users) const;
+    [[nodiscard]] Base::Task<TextListReply> DeleteFriendsAsync(const std::vector<std::string>& users) const;
+    [[nodiscard]] Base::Task<Reply<std::string>> CleanFriendsAsync() const;
+    [[nodiscard]] Base::Task<Reply<std::vector<ChatSession>>> GetSessionsListAsync() const;
+    [[nodiscard]] Base::Task<TextListReply> DeleteSessionAsync(const std::vector<std::string>& users) const;
+
     void Update() {}
     void OnPause(bool /*paused*/) {}
 

@@ -87,6 +87,19 @@ std::pair<WsChatMessageType, std::string> GetMessageTypeWithJson(std::string_vie
     }
 }
 
+const char* MsgTypeName(MsgType type) noexcept {
+    switch (type) {
+    case MsgType::PeerToPeer:
+        return "PeerToPeer";
+    case MsgType::PeerToGroup:
+        return "PeerToGroup";
+    case MsgType::Error:
+        return "Error";
+    default:
+        return "Invalid";
+    }
+}
+
 Base::Value MsgTypeConverter::Write(MsgType type) {
     switch (type) {
     case MsgType::PeerToPeer:
@@ -152,11 +165,7 @@ std::string ChatMessage::ToString() const {
     return Base::Format(
         "ChatMessage: from = {0}; to = {1}; tid = {2}; dbid = {3}; messageType = {4}; payload = {5}; referPayload = "
         "{6}; timeStamp = {7}; historyId = {8}",
-        from.value_or(""), to.value_or(""), tid.value_or(""), dbid.value_or(""),
-        std::string(messageType == MsgType::PeerToPeer    ? "PeerToPeer"
-                    : messageType == MsgType::PeerToGroup ? "PeerToGroup"
-                    : messageType == MsgType::Error       ? "Error"
-                                                          : "Invalid"),
+        from.value_or(""), to.value_or(""), tid.value_or(""), dbid.value_or(""), std::string(MsgTypeName(messageType)),
         PayloadText(payload), PayloadText(referPayload), TimeStampWrapper(timeStamp).ToString(),
         historyId.value_or(""));
 }

@@ -49,6 +49,8 @@ enum class WsChatMessageType : int32_t {
                                                                                std::optional<Base::Value>& parsed);
 
 enum class MsgType : int32_t { Invalid, PeerToPeer, PeerToGroup, Error };
+/// The member's own name, as logs and texts show it.
+[[nodiscard]] const char* MsgTypeName(MsgType type) noexcept;
 enum class AffiliationType : int32_t { Owner, Member };
 enum class PayloadType : int32_t { TextType, ImageType, AudioType, VideoType, UserdefinedType, MailType, ChatType };
 

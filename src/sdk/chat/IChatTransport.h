@@ -32,6 +32,9 @@ public:
     virtual void SendMessage(const std::string& frame) = 0;
     [[nodiscard]] virtual bool IsOnline() = 0;
     virtual void Disconnect() = 0;
+    /// Lets go of what the transport holds, when the application quits. One that holds nothing beyond its connection
+    /// closes that.
+    virtual void Release() { Disconnect(); }
     /// Whether the transport reports a login as soon as its socket opens, before the server's "login" frame.
     [[nodiscard]] virtual bool ReportsLoginAtOpen() const = 0;
 };

@@ -27,7 +27,7 @@ public:
     [[nodiscard]] bool IsOnline() override;
     void Disconnect() override;
     /// Tells the library to let go of what it holds.
-    void Release();
+    void Release() override;
     [[nodiscard]] bool ReportsLoginAtOpen() const override { return false; }
 
 private:

@@ -193,6 +193,17 @@ public:
     [[nodiscard]] static TextPayloadVal CreateTextPayloadValue(const std::optional<std::string>& content,
                                                                const std::optional<TextMap>& contentTranslated,
                                                                const std::optional<std::string>& sourceLanguage = {});
+    [[nodiscard]] static ImagePayloadVal CreateImagePayloadValue(const std::optional<std::string>& mediaUrl,
+                                                                 const std::optional<std::string>& title,
+                                                                 const std::optional<TextMap>& titleTranslated);
+    [[nodiscard]] static AudioPayloadVal CreateAudioPayloadValue(const std::optional<std::string>& mediaUrl,
+                                                                 const std::optional<TextMap>& mediaUrlTranslated,
+                                                                 const std::optional<std::string>& content,
+                                                                 const std::optional<TextMap>& contentTranslated);
+    [[nodiscard]] static VideoPayloadVal CreateVideoPayloadValue(const std::optional<std::string>& mediaUrl);
+    [[nodiscard]] static UserDefinedPayloadVal
+    CreateUserDefinedPayloadValue(const std::optional<std::string>& data,
+                                  const std::optional<NeedFilterContent>& needFilterContent);
 };
 
 } // namespace NYX::Chat

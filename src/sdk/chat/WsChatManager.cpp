@@ -153,7 +153,7 @@ void WsChatManager::OnQuit() {
     NyxThreadMgr::RunInMainThread([this] {
         try {
             if (m_Transport) {
-                m_Transport->Disconnect();
+                m_Transport->Release();
             }
         } catch (const std::exception& error) {
             NYX_ERROR(std::string("WsChatManager OnDestroy Error:") + error.what());

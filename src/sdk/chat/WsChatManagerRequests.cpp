@@ -96,6 +96,51 @@ TextPayloadVal PayloadHelper::CreateTextPayloadValue(const std::optional<std::st
     return value;
 }
 
+ImagePayloadVal PayloadHelper::CreateImagePayloadValue(const std::optional<std::string>& mediaUrl,
+                                                       const std::optional<std::string>& title,
+                                                       const std::optional<TextMap>& titleTranslated) {
+    ImagePayloadVal value;
+    value.payloadTypeInString = "image";
+    value.payloadTypeInEnum = PayloadType::ImageType;
+    value.mediaUrl = mediaUrl;
+    value.title = title;
+    value.titleTranslated = titleTranslated;
+    return value;
+}
+
+AudioPayloadVal PayloadHelper::CreateAudioPayloadValue(const std::optional<std::string>& mediaUrl,
+                                                       const std::optional<TextMap>& mediaUrlTranslated,
+                                                       const std::optional<std::string>& content,
+                                                       const std::optional<TextMap>& contentTranslated) {
+    AudioPayloadVal value;
+    value.payloadTypeInString = "audio";
+    value.payloadTypeInEnum = PayloadType::AudioType;
+    value.mediaUrl = mediaUrl;
+    value.mediaUrlTranslated = mediaUrlTranslated;
+    value.content = content;
+    value.contentTranslated = contentTranslated;
+    return value;
+}
+
+VideoPayloadVal PayloadHelper::CreateVideoPayloadValue(const std::optional<std::string>& mediaUrl) {
+    VideoPayloadVal value;
+    value.payloadTypeInString = "video";
+    value.payloadTypeInEnum = PayloadType::VideoType;
+    value.mediaUrl = mediaUrl;
+    return value;
+}
+
+UserDefinedPayloadVal
+PayloadHelper::CreateUserDefinedPayloadValue(const std::optional<std::string>& data,
+                                             const std::optional<NeedFilterContent>& needFilterContent) {
+    UserDefinedPayloadVal value;
+    value.payloadTypeInString = "userdefined";
+    value.payloadTypeInEnum = PayloadType::UserdefinedType;
+    value.data = data;
+    value.needFilterContent = needFilterContent;
+    return value;
+}
+
 std::string WsChatManager::SendMessage(const std::string& to, MsgType messageType, const PayloadValueBase* payloadValue,
                                        const std::optional<std::string>& meta, const ChatMessage* referMsg,
                                        const std::optional<std::string>& msgSubType) {

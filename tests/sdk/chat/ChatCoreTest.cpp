@@ -36,6 +36,7 @@ public:
         Calls.push_back("Disconnect");
         Online = false;
     }
+    void Release() override { Calls.push_back("Release"); }
     bool ReportsLoginAtOpen() const override { return AtOpen; }
 
     /// The "msg_id" of the last frame sent.
@@ -292,6 +293,80 @@ TEST_F(ChatCore, TheForegroundStartsNoHeartbeatBeforeALoginOrAfterTheChatWasQuit
     EXPECT_FALSE(NYX::TimerManager::Instance().HasTimer(HeartBeat::mHeartBeatTimerId));
     EXPECT_FALSE(NYX::TimerManager::Instance().HasTimer(ConnectionMgr::_netCheckTimerId));
     EXPECT_FALSE(ConnectionMgr::Instance().IsOnline());
+}
+
+TEST_F(ChatCore, TheClientMakesMessagesAndBodiesAndAnswersWhatThisChatDoesNotOfferAtOnce) {
+    const ChatClient client(m_Handler, ScratchDir(), false, true, 15, 0);
+    for (const std::optional<std::string>& given : {std::optional<std::string>(), std::optional<std::string>("")}) {
+        const ChatMessage made =
+            client.CreateChatMessage(given, "a", "b", std::nullopt, MsgType::PeerToPeer, 42, "h7", "9", std::nullopt);
+        EXPECT_EQ(made.id.value_or("").size(), 22u);
+        EXPECT_EQ(made.dbid, "");
+        EXPECT_EQ(made.tid, "9");
+        EXPECT_EQ(made.historyId, "h7");
+        EXPECT_EQ(made.timeStamp, 42);
+        EXPECT_FALSE(made.messageSubType);
+    }
+    EXPECT_EQ(client.CreateChatMessage("m1", "a", "b", std::nullopt, MsgType::PeerToGroup, 0, {}, {}, {}).id, "m1");
+
+    const TextPayloadVal text = client.CreateTextPayloadValue(std::nullopt, "en", std::nullopt);
+    const ImagePayloadVal image = client.CreateImagePayloadValue("u", "title", std::nullopt);
+    const AudioPayloadVal audio = client.CreateAudioPayloadValue("u", std::nullopt, "said", std::nullopt);
+    const VideoPayloadVal video = client.CreateVideoPayloadValue("clip");
+    const UserDefinedPayloadVal custom = client.CreateUserDefinedPayloadValue("data", std::nullopt);
+    struct Case {
+        const PayloadValueBase* Value;
+        const char* Type;
+        PayloadType Code;
+    };
+    for (const Case& c : {Case{&text, "text", PayloadType::TextType}, Case{&image, "image", PayloadType::ImageType},
+                          Case{&audio, "audio", PayloadType::AudioType}, Case{&video, "video", PayloadType::VideoType},
+                          Case{&custom, "userdefined", PayloadType::UserdefinedType}}) {
+        const std::optional<Payload> body = client.CreatePayload(c.Value, "{}");
+        ASSERT_TRUE(body) << c.Type;
+        EXPECT_EQ(body->payloadTypeInString, c.Type);
+        EXPECT_EQ(body->payloadTypeInEnum, c.Code) << c.Type;
+    }
+    const auto body = [&](const PayloadValueBase& value) { return *client.CreatePayload(&value, std::nullopt); };
+    EXPECT_EQ(body(text).textPayloadValue->content, "");
+    EXPECT_EQ(body(text).textPayloadValue->sourceLanguage, "en");
+    EXPECT_EQ(body(image).imagePayloadValue->title, "title");
+    EXPECT_EQ(body(audio).audioPayloadValue->content, "said");
+    EXPECT_EQ(body(video).videoPayloadValue->mediaUrl, "clip");
+    EXPECT_EQ(body(custom).userDefinedPayloadValue->data, "data");
+    EXPECT_FALSE(body(custom).textPayloadValue);
+
+    const auto refused = [](const auto& task) {
+        ASSERT_TRUE(task.IsCompleted());
+        const auto reply = task.Result();
+        EXPECT_FALSE(reply.Replied);
+        EXPECT_EQ(reply.ErrorCode, 2001);
+        EXPECT_EQ(reply.ErrorMsg, "websocket chat not support this method");
+        EXPECT_FALSE(reply.Data);
+    };
+    const std::vector<std::string> users{"1002"};
+    refused(client.GetBlackedUsersAsync());
+    refused(client.AddBlackUsersAsync(users));
+    refused(client.DeleteBlackUsersAsync(users));
+    refused(client.CleanBlackUsersAsync());
+    refused(client.GetFriendsAsync());
+    refused(client.AddFriendsAsync(users));
+    refused(client.DeleteFriendsAsync(users));
+    refused(client.CleanFriendsAsync());
+    refused(client.GetSessionsListAsync());
+    refused(client.DeleteSessionAsync(users));
+    EXPECT_TRUE(m_Transport->Sent.empty());
+
+    (void)client.GetPrivateSessionList();
+    EXPECT_TRUE(Logged("chat=>GetSessionList msgType:PeerToPeer"));
+}
+
+TEST_F(ChatCore, TheApplicationsQuitEventReleasesTheTransport) {
+    LogIn();
+    m_Transport->Calls.clear();
+    NYX::V3SDKManager::Instance().FireEvent(std::string("OnApplicationQuit"));
+    Settle();
+    EXPECT_EQ(m_Transport->Calls, std::vector<std::string>{"Release"});
 }
 
 } // namespace
