@@ -3,6 +3,7 @@
 #include "Account.h"
 #include "Greeting.h"
 #include "HomeWindow.h"
+#include "WorldChat.h"
 #include "base/text/Parse.h"
 #include "boot/screens/CommonMsgUIProxy.h"
 #include "boot/screens/LoginUIProxy.h"
@@ -88,6 +89,10 @@ Base::Task<> GSHome::Enter() {
     const auto data = std::make_shared<HomeData>();
     data->CharacterName = co_await LogInUntilDone();
     data->ServerReply = co_await GreetUntilAnswered();
+    // The chat needs the character's token, which the login has just given.
+    m_Chat = std::make_shared<WorldChat>();
+    m_Chat->Start();
+    data->Chat = m_Chat;
     KVN::UI::WndMgr::Show<HomeWindow>(data);
     LoginUIProxy::HideProgress(true);
     co_await GSBase::Enter();
@@ -95,6 +100,7 @@ Base::Task<> GSHome::Enter() {
 
 void GSHome::Exit() {
     KVN::UI::WndMgr::HideAll();
+    m_Chat.reset();
     GameServer::Disconnect();
     GSBase::Exit();
 }

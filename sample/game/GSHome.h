@@ -2,9 +2,14 @@
 
 #include "app/states/GSBase.h"
 
+#include <memory>
+
 namespace Sample {
 
-/// The game's first state: it greets the game server, then replaces the loading screen with the home window.
+class WorldChat;
+
+/// The game's first state: it greets the game server, logs in to the world chat, then replaces the loading screen with
+/// the home window.
 class GSHome final : public KVN::GameState::GSBase {
 public:
     GSHome() : GSBase(false) {}
@@ -12,6 +17,9 @@ public:
     Base::Task<> Prepare() override;
     Base::Task<> Enter() override;
     void Exit() override;
+
+private:
+    std::shared_ptr<WorldChat> m_Chat;
 };
 
 } // namespace Sample

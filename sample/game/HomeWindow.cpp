@@ -1,6 +1,7 @@
 #include "HomeWindow.h"
 
 #include "BuildingCfg.h"
+#include "ChatWindow.h"
 #include "CityWindow.h"
 #include "WidgetsWindow.h"
 #include "config/localization/LocalizationMgr.h"
@@ -16,6 +17,7 @@ void HomeWindow::OnLoad() {
     }
     AddListener(KVN::EventTriggerType::Click, "Widgets", {this, &HomeWindow::OnWidgetsClick});
     AddListener(KVN::EventTriggerType::Click, "City", {this, &HomeWindow::OnCityClick});
+    AddListener(KVN::EventTriggerType::Click, "Chat", {this, &HomeWindow::OnChatClick});
     Refresh();
 }
 
@@ -37,6 +39,14 @@ void HomeWindow::OnWidgetsClick(Engine::Ref<Engine::SceneObject> /*button*/, Eng
 
 void HomeWindow::OnCityClick(Engine::Ref<Engine::SceneObject> /*button*/, Engine::PointerEventData& /*event*/) {
     KVN::UI::WndMgr::Show<CityWindow>();
+}
+
+void HomeWindow::OnChatClick(Engine::Ref<Engine::SceneObject> /*button*/, Engine::PointerEventData& /*event*/) {
+    if (const auto& chat = dynamic_cast<const HomeData&>(*InitData()).Chat) {
+        auto data = std::make_shared<ChatData>();
+        data->Chat = chat;
+        KVN::UI::WndMgr::Show<ChatWindow>(data);
+    }
 }
 
 void HomeWindow::OnLanguageClick(Engine::Ref<Engine::SceneObject> button, Engine::PointerEventData&) {

@@ -2,17 +2,21 @@
 
 #include "ui/windows/UIBase.h"
 
+#include <memory>
 #include <string>
 
 namespace Sample {
 
+class WorldChat;
+
 struct HomeData : KVN::UI::UIData {
     std::string CharacterName;
     std::string ServerReply;
+    std::shared_ptr<WorldChat> Chat;
 };
 
 /// Greets the player's character and shows a table row and the server's reply, lets the player choose a language, and
-/// opens the widget tour and the city.
+/// opens the widget tour, the city and the world chat.
 class HomeWindow : public KVN::UI::UIBase {
 public:
     [[nodiscard]] KVN::UI::EPopPanelType PopPanelType() const override { return KVN::UI::EPopPanelType::FullScreen; }
@@ -27,6 +31,7 @@ private:
     void OnLanguageClick(Engine::Ref<Engine::SceneObject> button, Engine::PointerEventData&);
     void OnWidgetsClick(Engine::Ref<Engine::SceneObject> button, Engine::PointerEventData&);
     void OnCityClick(Engine::Ref<Engine::SceneObject> button, Engine::PointerEventData&);
+    void OnChatClick(Engine::Ref<Engine::SceneObject> button, Engine::PointerEventData&);
 };
 
 } // namespace Sample

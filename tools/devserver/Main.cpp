@@ -126,7 +126,8 @@ void ConfigureEntrance(DevServer::Gateway& gateway, const Arguments& args, int g
 
 // Waits for SIGINT or SIGTERM. SIGUSR1 turns the faults on and off: a bad network that comes and goes, on the same
 // server, since clients keep the addresses they were given. SIGUSR2 likewise turns ranges off and on.
-int WaitForStop(DevServer::Server& server, const sigset_t& signals, int faultPercent, bool spoiling) {
+int WaitForStop(DevServer::Server& server, DevServer::ChatServer& chat, const sigset_t& signals, int faultPercent,
+                uint64_t seed, bool spoiling) {
     int received = 0;
     int status = 0;
     bool ignoringRanges = false;
@@ -134,6 +135,7 @@ int WaitForStop(DevServer::Server& server, const sigset_t& signals, int faultPer
         if (received == SIGUSR1) {
             spoiling = !spoiling;
             server.SpoilAnswers(spoiling ? faultPercent : 0);
+            chat.SpoilFrames(spoiling ? faultPercent : 0, seed);
             fmt::print("faults {}\n", spoiling ? "on" : "off");
         } else {
             ignoringRanges = !ignoringRanges;
@@ -194,7 +196,9 @@ int Serve(const Arguments& args, const sigset_t& signals) {
     }
     fmt::print("{}\ngame server 127.0.0.1:{}\nchat proxy wss://127.0.0.1:{}\n", server.Url(), game.Port(), chat.Port());
     std::fflush(stdout);
-    return WaitForStop(server, signals, faultPercent, !args.FaultsPaused);
+    // The chat proxy shares the bad network, on the same seed.
+    chat.SpoilFrames(options.FaultPercent, options.FaultSeed);
+    return WaitForStop(server, chat, signals, faultPercent, options.FaultSeed, !args.FaultsPaused);
 }
 
 } // namespace

@@ -1,12 +1,15 @@
 #pragma once
 
+#include "base/codec/Json.h"
 #include "devserver/chat/ChatServer.h"
 #include "sdk/chat/ChatClient.h"
+#include "sdk/chat/EditorWebSocket.h"
 #include "sdk/chat/IChatClientHandler.h"
 #include "sdk/chat/IChatTransport.h"
 #include "support/sdk/OnlineSdkTest.h"
 
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -98,6 +101,29 @@ private:
     std::string m_Trusted;
     std::shared_ptr<RecordingChatHandler> m_Handler = std::make_shared<RecordingChatHandler>();
     std::unique_ptr<NYX::Chat::ChatClient> m_Client;
+};
+
+/// A second player on its own socket, speaking the raw frames.
+class Peer {
+public:
+    explicit Peer(const std::string& characterId) {
+        m_Socket->Init(m_Listener);
+        m_Socket->Login("q9:1.2.3", characterId, "token-" + characterId, "127.0.0.1", m_Port, 10);
+    }
+    /// The proxy's port, which each test sets.
+    static inline int m_Port = 0;
+    std::shared_ptr<RecordingCoreListener> m_Listener = std::make_shared<RecordingCoreListener>();
+    std::shared_ptr<NYX::Chat::EditorWebSocket> m_Socket = std::make_shared<NYX::Chat::EditorWebSocket>();
+    /// The first frame received of that type, once one has come.
+    [[nodiscard]] std::optional<Base::Value> Frame(std::string_view type) const {
+        for (const std::string& frame : m_Listener->Frames) {
+            const Base::Value value = Base::Json::Parse(frame);
+            if (value["type"].AsText() == type) {
+                return value;
+            }
+        }
+        return std::nullopt;
+    }
 };
 
 } // namespace Testing

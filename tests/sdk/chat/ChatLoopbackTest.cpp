@@ -18,28 +18,6 @@ namespace {
 
 using namespace NYX::Chat;
 
-/// A second player on its own socket, speaking the raw frames.
-class Peer {
-public:
-    explicit Peer(const std::string& characterId) {
-        m_Socket->Init(m_Listener);
-        m_Socket->Login("q9:1.2.3", characterId, "token-" + characterId, "127.0.0.1", m_Port, 10);
-    }
-    static inline int m_Port = 0;
-    std::shared_ptr<RecordingCoreListener> m_Listener = std::make_shared<RecordingCoreListener>();
-    std::shared_ptr<EditorWebSocket> m_Socket = std::make_shared<EditorWebSocket>();
-    /// The first frame received of that type, once one has come.
-    [[nodiscard]] std::optional<Base::Value> Frame(std::string_view type) const {
-        for (const std::string& frame : m_Listener->Frames) {
-            const Base::Value value = Base::Json::Parse(frame);
-            if (value["type"].AsText() == type) {
-                return value;
-            }
-        }
-        return std::nullopt;
-    }
-};
-
 TextPayloadVal Text(const std::string& content) {
     return PayloadHelper::CreateTextPayloadValue(content, std::nullopt);
 }
@@ -147,6 +125,26 @@ TEST_F(ChatLoopback, SilencedPingsLeadToADisconnectANewConnectionAndNothingAfter
     EXPECT_FALSE(Client().IsOnline());
     EXPECT_EQ(Handler().Events.size(), heard) << Base::Join("|", Handler().Events);
     EXPECT_EQ(Chat().ClientCount(), 0u);
+}
+
+// The bad network drops, delays and silences frames and cuts connections; however it ends, once it clears the client
+// is back online on a connection that logged in, never waiting for ever on a dead one.
+TEST_F(ChatLoopback, ABadNetworkForChatEndsConnectedAgainOnceItClears) {
+    ASSERT_TRUE(LoginAs("1001", true, 2));
+    Chat().SpoilFrames(60, 7);
+    for (int i = 0; i < 20; ++i) {
+        Client().GetStrangerSwitch();
+        StepFor(2, 0.25);
+    }
+    Chat().SpoilFrames(0, 7);
+    // At this share some ping goes unanswered or some connection is cut within twenty rounds.
+    EXPECT_TRUE(Handler().Has("OnDisconnect")) << Base::Join("|", Handler().Events);
+    ASSERT_TRUE(StepUntil([&] { return Client().IsOnline() && Chat().ClientCount() == 1; }, 120))
+        << Base::Join("|", Handler().Events);
+    EXPECT_GT(Chat().Connections(), 1u);
+    const size_t answered = Handler().Count("OnGetStrangerSwitchCallBack");
+    Client().GetStrangerSwitch();
+    EXPECT_TRUE(StepUntil([&] { return Handler().Count("OnGetStrangerSwitchCallBack") > answered; }, 60));
 }
 
 TEST_F(ChatLoopback, AnOversizedFrameIsDroppedAndTheConnectionStaysUsable) {

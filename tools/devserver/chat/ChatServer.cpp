@@ -23,6 +23,7 @@
 #include <map>
 #include <memory>
 #include <mutex>
+#include <random>
 #include <set>
 #include <stdexcept>
 #include <thread>
@@ -144,6 +145,8 @@ struct ChatServer::State {
     std::map<std::string, std::string> Tokens;
     std::set<std::string> Muted;
     bool AnswerPings = true;
+    int SpoilPercent = 0;
+    uint64_t SpoilSeed = 0;
     std::vector<std::weak_ptr<Session>> Sessions;
     size_t Opened = 0;
     std::map<std::string, size_t> ReceivedTypes;
@@ -189,6 +192,17 @@ public:
         });
     }
 
+    /// Sends after a delay, in order with later delayed frames of the same delay at least.
+    void SendLater(std::string frame, std::chrono::milliseconds delay) {
+        auto timer = std::make_shared<net::steady_timer>(m_Ws.get_executor(), delay);
+        timer->async_wait(
+            [self = shared_from_this(), timer, frame = std::move(frame)](beast::error_code error) mutable {
+                if (!error) {
+                    self->Send(std::move(frame));
+                }
+            });
+    }
+
     void Drop() {
         net::post(m_Ws.get_executor(), [self = shared_from_this()] {
             beast::error_code ignored;
@@ -201,6 +215,8 @@ public:
     std::string FullJid;
     std::string CharacterId;
     bool Open = false;
+    /// Set by a spoiled frame: this connection's pings go unanswered, as on a half-dead link.
+    bool PingsSilenced = false;
 
 private:
     void ReadUpgrade() {
@@ -357,11 +373,36 @@ void ChatServer::State::Handle(Session& session, const std::string& text) {
             : std::nullopt;
     const Base::Value none;
     const Base::Value& request = content ? *content : none;
+    std::chrono::milliseconds delay{0};
+    if (SpoilPercent > 0) {
+        std::mt19937_64 random(SpoilSeed ^ std::hash<std::string>()(type) ^
+                               (ReceivedTypes[type] * 0x9E3779B97F4A7C15ULL));
+        if (static_cast<int>(random() % 100) < SpoilPercent) {
+            switch (random() % 4) {
+            case 0:
+                return;
+            case 1:
+                delay = std::chrono::milliseconds(random() % (LongestStall.count() + 1));
+                break;
+            case 2:
+                session.PingsSilenced = true;
+                break;
+            default:
+                session.Drop();
+                return;
+            }
+        }
+    }
     const auto answer = [&](const Base::Value& result, bool success = true, int code = 0, std::string_view error = {}) {
-        session.Send(Frame(type, id, result, success, code, error));
+        std::string reply = Frame(type, id, result, success, code, error);
+        if (delay.count() > 0) {
+            session.SendLater(std::move(reply), delay);
+        } else {
+            session.Send(std::move(reply));
+        }
     };
     if (type == "ping") {
-        if (AnswerPings) {
+        if (AnswerPings && !session.PingsSilenced) {
             answer("");
         }
     } else if (type == "presence" || type == "unpresence") {
@@ -610,6 +651,12 @@ void ChatServer::Mute(const std::string& characterId, bool muted) {
 void ChatServer::AnswerPings(bool answer) {
     const std::lock_guard lock(m_State->Mutex);
     m_State->AnswerPings = answer;
+}
+
+void ChatServer::SpoilFrames(int percent, uint64_t seed) {
+    const std::lock_guard lock(m_State->Mutex);
+    m_State->SpoilPercent = percent;
+    m_State->SpoilSeed = seed;
 }
 
 void ChatServer::SetStickyAnnouncement(const std::string& room, const std::string& payloadJson) {

@@ -2,6 +2,7 @@
 
 #include "base/Value.h"
 
+#include <chrono>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -43,6 +44,11 @@ public:
     void Mute(const std::string& characterId, bool muted);
     /// While false, pings are read and left unanswered, with the socket kept open.
     void AnswerPings(bool answer);
+    /// A bad network for chat: this share of the frames received, in percent, chosen by the seed and by how many of
+    /// that type came before, is dropped unanswered, answered late (at most LongestStall), silences the pings of its
+    /// connection from then on, or cuts that connection. 0 spoils nothing.
+    void SpoilFrames(int percent, uint64_t seed);
+    static constexpr std::chrono::milliseconds LongestStall{4000};
     /// Pins a payload (its JSON text) in a room, and tells the room's members.
     void SetStickyAnnouncement(const std::string& room, const std::string& payloadJson);
     /// Sends a frame as it stands to every connection of the character, or to all with an empty id.
