@@ -214,6 +214,11 @@ void ConnectionMgr::Init(bool autoReconnect, int32_t heartbeat, int32_t /*longte
 
 void ConnectionMgr::OnLoginSuccess(ReconnectType type) {
     NYX_LOG("ConnectionMgr OnLoginSuccess type={0}", ToString(type));
+    if (m_Quit) {
+        // A socket that opened just before the chat was quit must not bring back the heartbeat and the checks.
+        NYX_LOG("ConnectionMgr OnLoginSuccess after the chat was quit, ignored");
+        return;
+    }
     TaskType = ReconnectType::None;
     ReconnectCount = 0;
     {

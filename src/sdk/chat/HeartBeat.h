@@ -96,6 +96,8 @@ public:
     void Quit();
     /// A new login lifts the quit.
     void Resume() { m_Quit = false; }
+    /// The chat was quit and no login has come since: a login outcome still on its way is no longer wanted.
+    [[nodiscard]] bool IsQuit() const { return m_Quit; }
 
     ReconnectType TaskType = ReconnectType::None;
     int32_t ReconnectCount = 0;

@@ -272,6 +272,11 @@ void WsChatManager::OnReceiveLoginResult(const std::string& frame) {
 }
 
 void WsChatManager::OnLoginSuccess(bool autoReconnect, ReconnectType type, bool isSameUser) {
+    if (ConnectionMgr::Instance().IsQuit()) {
+        // The outcome of a connect that was under way when the game quit the chat: the game hears nothing more.
+        NYX_LOG("WsChatManager login outcome after QuitChat ignored");
+        return;
+    }
     if (m_Sessions && (!isSameUser || !m_Sessions->HasSessionList())) {
         m_Sessions->InitSessionList(m_UserName.value_or(""));
     }
@@ -300,6 +305,10 @@ void WsChatManager::OnLoginSuccess(bool autoReconnect, ReconnectType type, bool 
 }
 
 void WsChatManager::OnLoginFail(bool autoReconnect, ReconnectType type) {
+    if (ConnectionMgr::Instance().IsQuit()) {
+        NYX_LOG("WsChatManager login outcome after QuitChat ignored");
+        return;
+    }
     ConnectionMgr::Instance().OnLoginFail(type);
     NyxThreadMgr::RunInMainThread([autoReconnect] {
         if (autoReconnect) {

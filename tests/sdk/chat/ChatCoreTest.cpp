@@ -295,6 +295,32 @@ TEST_F(ChatCore, TheForegroundStartsNoHeartbeatBeforeALoginOrAfterTheChatWasQuit
     EXPECT_FALSE(ConnectionMgr::Instance().IsOnline());
 }
 
+TEST_F(ChatCore, ALoginOutcomeArrivingAfterTheChatWasQuitBringsNothingBack) {
+    m_Core.Login("q9:1.2.3", "1001", "token", "127.0.0.1", 7666, 10);
+    Settle();
+    // The socket opened while the game was quitting the chat; its report comes a turn late.
+    m_Transport->Online = true;
+    ConnectionMgr::Instance().Quit();
+    m_Transport->Listener->OnLoginSuccess(false, ReconnectType::Login);
+    Settle();
+    Settle();
+    EXPECT_FALSE(ConnectionMgr::Instance().IsOnline());
+    EXPECT_FALSE(NYX::TimerManager::Instance().HasTimer(HeartBeat::mHeartBeatTimerId));
+    EXPECT_FALSE(NYX::TimerManager::Instance().HasTimer(ConnectionMgr::_netCheckTimerId));
+    EXPECT_TRUE(m_Sessions->Calls.empty());
+    // A send on the dead socket afterwards is no failed relogin either.
+    m_Transport->Listener->OnLoginFail(true, ReconnectType::Login);
+    Settle();
+    EXPECT_TRUE(m_Handler->Events.empty()) << m_Handler->Events.front();
+    EXPECT_FALSE(NYX::TimerManager::Instance().HasTimer(ConnectionMgr::_reconnectTimerId));
+
+    m_Core.Login("q9:1.2.3", "1001", "token", "127.0.0.1", 7666, 10);
+    Settle();
+    Settle();
+    EXPECT_EQ(m_Handler->Events, std::vector<std::string>{"OnLogin true "});
+    EXPECT_TRUE(ConnectionMgr::Instance().IsOnline());
+}
+
 TEST_F(ChatCore, TheClientMakesMessagesAndBodiesAndAnswersWhatThisChatDoesNotOfferAtOnce) {
     const ChatClient client(m_Handler, ScratchDir(), false, true, 15, 0);
     for (const std::optional<std::string>& given : {std::optional<std::string>(), std::optional<std::string>("")}) {

@@ -83,6 +83,41 @@ TEST_F(ChatLoopback, TheDevicesChatLibraryLogsInByTheLoginFrameAndCarriesTheSame
     Simulated::TrustCertificates({});
 }
 
+TEST_F(ChatLoopback, TheDesktopSocketKeepsItsConnectionForTheSameCharacterAndCountsASendWhileClosedAsLost) {
+    ASSERT_TRUE(LoginAs("1001"));
+    const auto listener = std::make_shared<RecordingCoreListener>();
+    const auto socket = std::make_shared<EditorWebSocket>();
+    socket->Init(listener);
+    const auto reports = [&](size_t count) { return StepUntil([&] { return listener->Events.size() >= count; }, 30); };
+    socket->Login("q9:1.2.3", "1002", "token-1002", "127.0.0.1", Chat().Port(), 10);
+    ASSERT_TRUE(reports(1));
+    ASSERT_TRUE(socket->IsOnline()) << listener->Events[0];
+
+    // The same character again rides the open socket; an empty frame is not sent and not reported.
+    socket->Login("q9:1.2.3", "1002", "token-1002", "127.0.0.1", Chat().Port(), 10);
+    ASSERT_TRUE(reports(2));
+    socket->SendMessage(std::string());
+    Settle();
+    EXPECT_EQ(Chat().Connections(), 2u);
+    EXPECT_EQ(listener->Events, (std::vector<std::string>{"OnLoginSuccess false Login", "OnLoginSuccess false Login"}));
+
+    // Neither the same user nor a reconnect: the open socket is replaced.
+    socket->Connect(ReconnectType::NetCheck, false, false);
+    ASSERT_TRUE(reports(3));
+    EXPECT_EQ(listener->Events.back(), "OnLoginSuccess false NetCheck");
+    EXPECT_EQ(Chat().Connections(), 3u);
+
+    // Closing reports nothing; a frame sent afterwards is dropped and counts as a lost connection.
+    socket->Disconnect();
+    Settle();
+    EXPECT_FALSE(socket->IsOnline());
+    EXPECT_EQ(listener->Events.size(), 3u);
+    socket->SendMessage(R"({"type":"ping"})");
+    ASSERT_TRUE(reports(4));
+    EXPECT_EQ(listener->Events.back(), "OnLoginFail true NetCheck");
+    ASSERT_TRUE(StepUntil([&] { return Chat().ClientCount() == 1; }, 30));
+}
+
 TEST_F(ChatLoopback, ABadTokenIsRefusedAtTheUpgrade) {
     Chat().AllowToken("1001", "another-token");
     StartLogin("1001", false);
