@@ -295,6 +295,36 @@ TEST_F(WechatWeb, FourBlankAnswersThenSuccessPaysAndVerifiesTheOrder) {
     EXPECT_EQ(purchase["order_id"], orderId);
 }
 
+TEST_F(WechatWeb, APaidOrderWhoseStatusComesAfterANewerPaymentStartedPollingIsStillVerified) {
+    Ready();
+    // The first payment's status request is held until the second payment polls too.
+    Server().Inject("/pay2/wxpay/order", DevServer::Fault{.Stall = true});
+    std::vector<std::shared_ptr<std::optional<Heard>>> heard;
+    const auto buy = [&] {
+        auto answer = std::make_shared<std::optional<Heard>>();
+        heard.push_back(answer);
+        AdvanceClock(1);
+        SDKPayV3::BuyItem(
+            Item("weixinh5"),
+            [answer](Code code, const std::string& message, const Base::Value&) { *answer = Heard{code, message, {}}; },
+            "", "");
+    };
+    buy();
+    ASSERT_TRUE(StepUntil([&] { return Polls() == 1; }, 120));
+    buy();
+    ASSERT_TRUE(StepUntil([&] { return Polls() == 2; }, 120));
+    Server().Release();
+
+    ASSERT_TRUE(StepUntil([&] { return heard[0]->has_value() && heard[1]->has_value(); }, 120))
+        << "A payment was never answered.";
+    for (size_t i = 0; i < heard.size(); ++i) {
+        EXPECT_EQ((*heard[i])->Result, Code::IAS_SUCCESS) << i;
+        const std::string orderId = Server().Requests("/pay2/wxpay/order").at(i).Field("out_trade_no");
+        ASSERT_TRUE(StepUntil([&] { return Pay().Honoured(orderId) == 1; }, 120)) << i;
+    }
+    EXPECT_EQ(Polls(), 2u);
+}
+
 TEST_F(WechatWeb, APollEndsAtFiveBlankAnswersOrAtAStateThatIsNotSuccess) {
     Ready();
     struct Case {
