@@ -188,6 +188,20 @@ TEST_F(WalletPay, AlipayRefusesWhatItCannotPayAndAnswersEveryFailureOnce) {
     ali.ConsumeProduct("gems", "o1", {});
     EXPECT_EQ(Simulated::Calls(Simulated::AliPayClass).size(), calls);
 
+    // A wrapper that refuses a call never reports to its listener: the game is answered at once.
+    Simulated::ScriptResult(Simulated::AliPayClass, "init", Base::Value(false));
+    const Heard initRefused = Ask([&](auto done) { ali.Init(done, {}); });
+    EXPECT_EQ(initRefused.Result, Code::IAS_ERROR_UNKNOWN_ERROR);
+    EXPECT_EQ(initRefused.Message, "Android ali pay refused to init.");
+    Simulated::ScriptResult(Simulated::AliPayClass, "buyItem", Base::Value(false));
+    BuyItemInfoPtr prepaid = Item("alipayv2");
+    prepaid->PrepayInfo = "{}";
+    const Heard buyRefused = Ask([&](auto done) { ali.Buy(prepaid, "o4", done, {}); });
+    EXPECT_EQ(buyRefused.Result, Code::IAS_ERROR_UNKNOWN_ERROR);
+    EXPECT_EQ(buyRefused.Message, "Android native refused to buy.");
+    Simulated::Unscript(Simulated::AliPayClass, "init");
+    Simulated::Unscript(Simulated::AliPayClass, "buyItem");
+
     // A device without the wrapper: a channel of its own, which has made none yet.
     Java::Registry::Remove(Simulated::AliPayClass);
     AliPay alone("alipayv2-alone");
