@@ -135,6 +135,26 @@ protected:
         ASSERT_TRUE(StepUntil([&] { return *ready; }, 120));
     }
 
+    static BuyItemInfoPtr Item() {
+        return std::make_shared<BuyItemInfo>(BuyItemInfo{.ClientID = "q9:1.2.3",
+                                                         .AccountID = "42",
+                                                         .ServerID = "1",
+                                                         .Provider = KeepingStore::Name,
+                                                         .ProductID = "gems",
+                                                         .Quantity = "1",
+                                                         .CPProduct = "gems",
+                                                         .CharacterID = "1001"});
+    }
+
+    /// One purchase that no kill interrupts, so that the round always has a charge to account for.
+    void BuyOnce() {
+        auto answered = std::make_shared<bool>(false);
+        AdvanceClock(1);
+        SDKPayV3::BuyItem(
+            Item(), [answered](Code, const std::string&, const Base::Value&) { *answered = true; }, "", "");
+        ASSERT_TRUE(StepUntil([&] { return *answered; }, 120)) << "The purchase after the restart was not answered.";
+    }
+
     /// Buys one purchase after another, and dies `killAfterMs` milliseconds after the first began: the requests, the
     /// store and the file writes run on threads of their own, so the moment is one of real time.
     [[noreturn]] void BuyUntilKilled(int killAfterMs) {
@@ -147,16 +167,8 @@ protected:
             if (!*open) {
                 *open = true;
                 AdvanceClock(1);
-                auto info = std::make_shared<BuyItemInfo>(BuyItemInfo{.ClientID = "q9:1.2.3",
-                                                                      .AccountID = "42",
-                                                                      .ServerID = "1",
-                                                                      .Provider = KeepingStore::Name,
-                                                                      .ProductID = "gems",
-                                                                      .Quantity = "1",
-                                                                      .CPProduct = "gems",
-                                                                      .CharacterID = "1001"});
                 SDKPayV3::BuyItem(
-                    info, [open](Code, const std::string&, const Base::Value&) { *open = false; }, "", "");
+                    Item(), [open](Code, const std::string&, const Base::Value&) { *open = false; }, "", "");
             }
             Step();
         }
@@ -192,6 +204,10 @@ TEST_F(PurchaseSoak, EveryChargedPurchaseIsGrantedOnceWhateverMomentKillsTheClie
             BuyUntilKilled(std::atoi(parts.at(3).c_str()));
         }
         Drain();
+        if (parts.at(0) == "restarted") {
+            BuyOnce();
+            Drain();
+        }
         return;
     }
     const int kills = EnvironmentNumber("KVN_SOAK_PURCHASE_KILLS", 3);
@@ -208,6 +224,8 @@ TEST_F(PurchaseSoak, EveryChargedPurchaseIsGrantedOnceWhateverMomentKillsTheClie
     ASSERT_EQ(Testing::RunInNewProcess("restarted " + services), 0);
 
     const Base::ValueMap ledger = KeepingStore::Ledger();
+    // A round in which nothing was charged would pass whatever became of the purchases.
+    ASSERT_FALSE(ledger.empty()) << "The store charged no purchase.";
     int repeated = 0;
     for (const auto& [order, consumed] : ledger) {
         EXPECT_EQ(Pay().Honoured(order), 1)

@@ -188,6 +188,20 @@ TEST_F(WalletPay, AlipayRefusesWhatItCannotPayAndAnswersEveryFailureOnce) {
     ali.ConsumeProduct("gems", "o1", {});
     EXPECT_EQ(Simulated::Calls(Simulated::AliPayClass).size(), calls);
 
+    // A wrapper that refuses a call never reports to its listener: the game is answered at once.
+    Simulated::ScriptResult(Simulated::AliPayClass, "init", Base::Value(false));
+    const Heard initRefused = Ask([&](auto done) { ali.Init(done, {}); });
+    EXPECT_EQ(initRefused.Result, Code::IAS_ERROR_UNKNOWN_ERROR);
+    EXPECT_EQ(initRefused.Message, "Android ali pay refused to init.");
+    Simulated::ScriptResult(Simulated::AliPayClass, "buyItem", Base::Value(false));
+    BuyItemInfoPtr prepaid = Item("alipayv2");
+    prepaid->PrepayInfo = "{}";
+    const Heard buyRefused = Ask([&](auto done) { ali.Buy(prepaid, "o4", done, {}); });
+    EXPECT_EQ(buyRefused.Result, Code::IAS_ERROR_UNKNOWN_ERROR);
+    EXPECT_EQ(buyRefused.Message, "Android native refused to buy.");
+    Simulated::Unscript(Simulated::AliPayClass, "init");
+    Simulated::Unscript(Simulated::AliPayClass, "buyItem");
+
     // A device without the wrapper: a channel of its own, which has made none yet.
     Java::Registry::Remove(Simulated::AliPayClass);
     AliPay alone("alipayv2-alone");
@@ -293,6 +307,36 @@ TEST_F(WechatWeb, FourBlankAnswersThenSuccessPaysAndVerifiesTheOrder) {
     const Base::Value purchase = Base::Json::Parse(Simulated::WechatPayH5Purchase());
     EXPECT_EQ(purchase["Referer"], SDKSettings::Current().WechatPayRefererOrigin);
     EXPECT_EQ(purchase["order_id"], orderId);
+}
+
+TEST_F(WechatWeb, APaidOrderWhoseStatusComesAfterANewerPaymentStartedPollingIsStillVerified) {
+    Ready();
+    // The first payment's status request is held until the second payment polls too.
+    Server().Inject("/pay2/wxpay/order", DevServer::Fault{.Stall = true});
+    std::vector<std::shared_ptr<std::optional<Heard>>> heard;
+    const auto buy = [&] {
+        auto answer = std::make_shared<std::optional<Heard>>();
+        heard.push_back(answer);
+        AdvanceClock(1);
+        SDKPayV3::BuyItem(
+            Item("weixinh5"),
+            [answer](Code code, const std::string& message, const Base::Value&) { *answer = Heard{code, message, {}}; },
+            "", "");
+    };
+    buy();
+    ASSERT_TRUE(StepUntil([&] { return Polls() == 1; }, 120));
+    buy();
+    ASSERT_TRUE(StepUntil([&] { return Polls() == 2; }, 120));
+    Server().Release();
+
+    ASSERT_TRUE(StepUntil([&] { return heard[0]->has_value() && heard[1]->has_value(); }, 120))
+        << "A payment was never answered.";
+    for (size_t i = 0; i < heard.size(); ++i) {
+        EXPECT_EQ((*heard[i])->Result, Code::IAS_SUCCESS) << i;
+        const std::string orderId = Server().Requests("/pay2/wxpay/order").at(i).Field("out_trade_no");
+        ASSERT_TRUE(StepUntil([&] { return Pay().Honoured(orderId) == 1; }, 120)) << i;
+    }
+    EXPECT_EQ(Polls(), 2u);
 }
 
 TEST_F(WechatWeb, APollEndsAtFiveBlankAnswersOrAtAStateThatIsNotSuccess) {

@@ -8,6 +8,7 @@
 #include "sdk/core/json/PlainJSON.h"
 #include "sdk/core/log/LogUtil.h"
 #include "sdk/core/runtime/NyxThreadMgr.h"
+#include "sdk/pay/PayAnswer.h"
 #include "sdk/pay/PaySupport.h"
 #include "sdk/pay/SDKPayV3.h"
 
@@ -85,20 +86,27 @@ void AliPay::Init(InitCallBack callBack, const Base::Value& /*extension*/) {
         return;
     }
     NYX_LOG("To init ali pay android platform.");
-    const auto listener = Java::Listener(
-        AliPayWrapper::InitListenerInterface, "onSdkPayInitFinish",
-        [callBack, once = Once()](int code, const std::string& errorMessage, const std::string& /*data*/) {
-            NYX_LOG("Native Ali pay init callback.{0} {1}", code, errorMessage);
-            if (!callBack || once->exchange(true)) {
-                return;
-            }
-            NyxThreadMgr::RunInMainThread([callBack, code, errorMessage] {
-                callBack(code == WrapperSucceed ? Code::IAS_SUCCESS : Code::IAS_ERROR_UNKNOWN_ERROR, errorMessage,
-                         Base::Value(""));
-            });
-        });
+    const std::shared_ptr<std::atomic<bool>> once = Once();
+    const auto listener =
+        Java::Listener(AliPayWrapper::InitListenerInterface, "onSdkPayInitFinish",
+                       [callBack, once](int code, const std::string& errorMessage, const std::string& /*data*/) {
+                           NYX_LOG("Native Ali pay init callback.{0} {1}", code, errorMessage);
+                           if (!callBack || once->exchange(true)) {
+                               return;
+                           }
+                           NyxThreadMgr::RunInMainThread([callBack, code, errorMessage] {
+                               callBack(code == WrapperSucceed ? Code::IAS_SUCCESS : Code::IAS_ERROR_UNKNOWN_ERROR,
+                                        errorMessage, Base::Value(""));
+                           });
+                       });
     try {
-        wrapper->Init(initText, listener);
+        // A wrapper that refused the call never reports to its listener.
+        if (!wrapper->Init(initText, listener) && !once->exchange(true)) {
+            NYX_LOG("Fail init ali pay android platform while android native refused.");
+            if (callBack) {
+                callBack(Code::IAS_ERROR_UNKNOWN_ERROR, "Android ali pay refused to init.", {});
+            }
+        }
     } catch (const std::exception& error) {
         // The wrapper refused the call, so its listener never hears: the game is answered here.
         NYX_LOG("Exception init ali pay android platform.{0}", Base::Describe(error));
@@ -163,11 +171,10 @@ std::string AliPay::VerifyRecord(const std::string& requestText) {
 
 void AliPay::Buy(BuyItemInfoPtr info, const std::string& orderID, BuyItemCallBack callBack,
                  const Base::Value& /*extension*/) {
-    const auto answer = [&callBack](Code code, const std::string& message) {
-        if (callBack) {
-            callBack(code, message, {});
-        }
-    };
+    // One answer, from whichever comes first: a refusal here or the wrapper's report. A payment the wrapper still
+    // reports after refusing is verified all the same.
+    callBack = AnswerOnce(std::move(callBack), "AliPay.Buy");
+    const auto answer = [&callBack](Code code, const std::string& message) { callBack(code, message, {}); };
     if (!info) {
         NYX_LOG("Fail buy item with ali while buy item info invalid?");
         answer(Code::IAS_ERROR_MISSING_PARAMETER, "Buy item info invalid.");
@@ -218,7 +225,10 @@ void AliPay::Buy(BuyItemInfoPtr info, const std::string& orderID, BuyItemCallBac
             });
         });
     try {
-        wrapper->BuyItem(request, listener);
+        if (!wrapper->BuyItem(request, listener)) {
+            NYX_LOG("Fail buy item with ali while android native refused.");
+            answer(Code::IAS_ERROR_UNKNOWN_ERROR, "Android native refused to buy.");
+        }
     } catch (const std::exception& error) {
         NYX_LOG("Exception buy item with ali pay.{0}", Base::Describe(error));
         answer(Code::IAS_ERROR_UNKNOWN_ERROR, "Exception buy item with ali pay." + Base::Describe(error));

@@ -62,8 +62,9 @@ double SecondsSince(int64_t startMs) {
 /// What the page's purchase hands back to the manager and the game: (code, message, data) of the finished payment.
 using Relay = std::function<void(Code code, const std::string& message, const std::string& data)>;
 
-/// The status poll of one web payment. Only the latest poll owns the shared timer; an older one whose answer comes
-/// late ends quietly rather than waking the newer poll's timer.
+/// The status poll of one web payment. Only the latest poll owns the shared timer. An older one whose answer comes
+/// late still ends on a final trade state, since a paid order must reach verification; without one it ends quietly
+/// rather than waking the newer poll's timer.
 struct Poll : std::enable_shared_from_this<Poll> {
     Relay Answer;
     std::string OrderId;
@@ -112,7 +113,7 @@ struct Poll : std::enable_shared_from_this<Poll> {
             }
             state = PlainJSON::SafeGetString(reply, "trade_state");
         }
-        if (Current().get() != this) {
+        if (Base::IsBlank(state) && Current().get() != this) {
             NYX_LOG("A newer wechat web payment polls; this answer ends its poll.{0}", OrderId);
             return;
         }
@@ -145,7 +146,9 @@ struct Poll : std::enable_shared_from_this<Poll> {
 
     /// The timer stays paused; the next web payment replaces it.
     void Finish(Code code, const std::string& message) {
-        Current().reset();
+        if (Current().get() == this) {
+            Current().reset();
+        }
         Answer(code, message, "");
     }
 };
