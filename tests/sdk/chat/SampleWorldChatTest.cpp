@@ -79,6 +79,8 @@ TEST_F(SampleWorldChat, ACutConnectionIsToldAsReconnectingUntilItIsBack) {
     Sample::WorldChat chat;
     chat.Start();
     ASSERT_TRUE(StepUntil([&] { return chat.State() == "connected"; }, 60));
+    // In the room first: a cut before the entry reaches the proxy would leave it unanswered and uncounted.
+    ASSERT_TRUE(StepUntil([&] { return Chat().Received("presence") == 1; }, 30));
     Chat().DropClients();
     ASSERT_TRUE(StepUntil([&] { return chat.State() == "reconnecting"; }, 60));
     EXPECT_TRUE(Logged("[Sample] Chat: reconnecting"));
