@@ -1,6 +1,7 @@
 // What the store channels' tests share.
 #pragma once
 
+#include "PayServices.h"
 #include "host/simulated/DeviceThreads.h"
 #include "sdk/core/GlobalUtil.h"
 #include "sdk/core/V3SDKManager.h"
@@ -27,18 +28,9 @@ struct PayHeard {
 };
 
 /// Sends the SDK to the services at `url` as the character "1001" of account "42", with a character token that
-/// their gateway issued. The pump must run.
-inline void ConnectToPay(NYX::SDKAppInfo app, const std::string& url, const std::string& token) {
-    app.NameAddress = url;
-    NYX::V3SDKManager::Instance().appInfo = std::make_shared<NYX::SDKAppInfo>(app);
-    NYX::V3SDKManager::Instance().ClientID = app.ClientId();
-    NYX::Names& names = NYX::Names::SharedInstance();
-    names.CurrentNameAddress = url;
-    names.Init(app.GameId, app.GameVersion, app.Env, nullptr, url);
-    SdkTest::Settle();
-    ASSERT_TRUE(names.GetUsingServers()) << "Discovery failed.";
-    NYX::GlobalUtil::sCharacterJwtToken = token;
-    NYX::V3SDKManager::Instance().CharacterInfo() = {.CharacterId = "1001", .ServerId = "1"};
+/// their gateway issued, and starts the pump.
+inline void ConnectToPay(const NYX::SDKAppInfo& app, const std::string& url, const std::string& token) {
+    ASSERT_TRUE(ConnectToPayServices(app, url, token)) << "Discovery failed.";
 }
 
 /// Lets the stores' threads and the main thread finish what they are doing.

@@ -1,3 +1,4 @@
+#include "PayServices.h"
 #include "TestChannel.h"
 
 #include "base/codec/Json.h"
@@ -43,18 +44,7 @@ protected:
 
     /// Sends the SDK to the services at `url` with a character token that their gateway issued.
     void Connect(const std::string& url, const std::string& token) {
-        StartPump();
-        SDKAppInfo app = AppInfo();
-        app.NameAddress = url;
-        V3SDKManager::Instance().appInfo = std::make_shared<SDKAppInfo>(app);
-        V3SDKManager::Instance().ClientID = app.ClientId();
-        Names& names = Names::SharedInstance();
-        names.CurrentNameAddress = url;
-        names.Init(app.GameId, app.GameVersion, app.Env, nullptr, url);
-        Settle();
-        ASSERT_TRUE(names.GetUsingServers()) << "Discovery failed.";
-        GlobalUtil::sCharacterJwtToken = token;
-        V3SDKManager::Instance().CharacterInfo() = {.CharacterId = "1001", .ServerId = "1"};
+        ASSERT_TRUE(Testing::ConnectToPayServices(AppInfo(), url, token)) << "Discovery failed.";
         TestChannel::Instance();
     }
 

@@ -1,5 +1,6 @@
 // Purchases through the store channels against the local pay service, with each store's stand-in keeping its own
 // purchases on disk.
+#include "PayServices.h"
 #include "base/codec/Encoding.h"
 #include "base/codec/Json.h"
 #include "base/io/File.h"
@@ -33,11 +34,7 @@ namespace {
 constexpr const char* VerifyPath = "/pay2/order/honour/ext";
 constexpr const char* ClientId = "q9:1.2.3";
 
-struct Heard {
-    Code Result = Code::IAS_ERROR_UNKNOWN_ERROR;
-    std::string Message;
-    std::string Data;
-};
+using Heard = Testing::PayAnswer;
 
 class StorePurchase : public Testing::SdkServicesTest {
 protected:
@@ -51,37 +48,14 @@ protected:
 
     /// Points the SDK at the services at `url`, with a character token of their gateway.
     void Connect(const std::string& url, const std::string& token) {
-        StartPump();
-        SDKAppInfo app = AppInfo();
-        app.NameAddress = url;
-        V3SDKManager::Instance().appInfo = std::make_shared<SDKAppInfo>(app);
-        Names& names = Names::SharedInstance();
-        names.CurrentNameAddress = url;
-        names.Init(app.GameId, app.GameVersion, app.Env, nullptr, url);
-        Settle();
-        ASSERT_TRUE(names.GetUsingServers()) << "Discovery failed.";
-        GlobalUtil::sCharacterJwtToken = token;
-        V3SDKManager::Instance().CharacterInfo() = {.CharacterId = "1001", .ServerId = "1"};
+        ASSERT_TRUE(Testing::ConnectToPayServices(AppInfo(), url, token)) << "Discovery failed.";
     }
     void Connect() { Connect(Server().Url(), Gateway().IssueCharacterToken("42")); }
     /// The services as a child process is told them.
     std::string Services() { return Server().Url() + " " + Gateway().IssueCharacterToken("42"); }
 
-    template <class Call>
-    static Heard Ask(Call call) {
-        auto heard = std::make_shared<std::optional<Heard>>();
-        auto count = std::make_shared<int>(0);
-        call([heard, count](Code code, const std::string& message, const Base::Value& data) {
-            ++*count;
-            *heard = Heard{code, message, data.IsNull() ? std::string() : Base::ToText(data)};
-        });
-        EXPECT_TRUE(StepUntil([&] { return heard->has_value(); }, 120)) << "No answer.";
-        Settle();
-        EXPECT_EQ(*count, 1);
-        return heard->value_or(Heard());
-    }
     static Heard Init(const std::string& provider) {
-        return Ask([&](auto done) { SDKPayV3::Init(ClientId, provider, "1001", done); });
+        return Testing::AskOnce([&](auto done) { SDKPayV3::Init(ClientId, provider, "1001", done); });
     }
     static Heard Buy(const std::string& provider) {
         AdvanceClock(1);
@@ -96,7 +70,7 @@ protected:
                                                               .ProductName = "Gems",
                                                               .Currency = "USD",
                                                               .Price = "4.99"});
-        return Ask([&](auto done) { SDKPayV3::BuyItem(info, done, "", ""); });
+        return Testing::AskOnce([&](auto done) { SDKPayV3::BuyItem(info, done, "", ""); });
     }
 
     static std::optional<PaymentRecords> Cache(const std::string& path) {

@@ -34,11 +34,7 @@ using testing::Not;
 
 namespace {
 
-struct Heard {
-    Code Result = Code::IAS_ERROR_UNKNOWN_ERROR;
-    std::string Message;
-    std::string Data;
-};
+using Heard = Testing::PayAnswer;
 
 class WalletPay : public Testing::SdkServicesTest {
 protected:
@@ -62,21 +58,6 @@ protected:
                                                                        .WechatAppId = "wx-app"});
     }
 
-    /// Runs `call` with a callback and steps until it has answered; a second answer fails the test.
-    template <class Call>
-    static Heard Ask(Call call) {
-        auto heard = std::make_shared<std::optional<Heard>>();
-        auto count = std::make_shared<int>(0);
-        call([heard, count](Code code, const std::string& message, const Base::Value& data) {
-            ++*count;
-            *heard = Heard{code, message, data.IsNull() ? std::string() : Base::ToText(data)};
-        });
-        EXPECT_TRUE(StepUntil([&] { return heard->has_value(); }, 120)) << "No answer.";
-        Settle();
-        EXPECT_EQ(*count, 1);
-        return heard->value_or(Heard());
-    }
-
     static BuyItemInfoPtr Item(const std::string& provider) {
         return std::make_shared<BuyItemInfo>(BuyItemInfo{.ClientID = "q9:1.2.3",
                                                          .AccountID = "42",
@@ -93,7 +74,7 @@ protected:
 
     static Heard Buy(const BuyItemInfoPtr& info) {
         AdvanceClock(1);
-        return Ask([&](auto done) { SDKPayV3::BuyItem(info, done, "", ""); });
+        return Testing::AskOnce([&](auto done) { SDKPayV3::BuyItem(info, done, "", ""); });
     }
 
     /// The newest order at the pay service.
@@ -113,7 +94,8 @@ private:
 TEST_F(WalletPay, AlipayPaysWithTheSignedOrderAndIsVerifiedOnce) {
     EnableLogs();
     Connect();
-    EXPECT_EQ(Ask([](auto done) { SDKPayV3Proxy::P("alipayv2")->Init(done, {}); }).Result, Code::IAS_SUCCESS);
+    EXPECT_EQ(Testing::AskOnce([](auto done) { SDKPayV3Proxy::P("alipayv2")->Init(done, {}); }).Result,
+              Code::IAS_SUCCESS);
     EXPECT_EQ(Base::Json::Parse(Simulated::AliPayInitText()),
               Base::Json::Parse(R"({"appId":"ali-app","privateKey":"ali-private-key-7","env":"sandbox"})"));
 
@@ -169,10 +151,10 @@ TEST_F(WalletPay, AlipayRefusesWhatItCannotPayAndAnswersEveryFailureOnce) {
     Simulated::RecordCalls();
     BuyItemInfoPtr listed = Item("alipayv2");
     listed->PrepayInfo = "[1]";
-    const Heard array = Ask([&](auto done) { ali.Buy(listed, "o1", done, {}); });
+    const Heard array = Testing::AskOnce([&](auto done) { ali.Buy(listed, "o1", done, {}); });
     EXPECT_EQ(array.Result, Code::IAS_ERROR_MISSING_PARAMETER);
     EXPECT_EQ(array.Message, "Prepay info invalid.");
-    EXPECT_EQ(Ask([&](auto done) { ali.Buy(nullptr, "o1", done, {}); }).Message, "Buy item info invalid.");
+    EXPECT_EQ(Testing::AskOnce([&](auto done) { ali.Buy(nullptr, "o1", done, {}); }).Message, "Buy item info invalid.");
     EXPECT_TRUE(Simulated::Calls(Simulated::AliPayClass, "buyItem").empty());
 
     // The prepay record's "signed_data": absent is sent as null, null as the empty text.
@@ -183,20 +165,20 @@ TEST_F(WalletPay, AlipayRefusesWhatItCannotPayAndAnswersEveryFailureOnce) {
     EXPECT_EQ(AliPay::VerifyRecord("not json"), R"({"order_id":"","product_id":""})");
 
     Simulated::ScriptAliPayInit(StudioAnswer{0, "no"});
-    EXPECT_EQ(Ask([&](auto done) { ali.Init(done, {}); }).Result, Code::IAS_ERROR_UNKNOWN_ERROR);
+    EXPECT_EQ(Testing::AskOnce([&](auto done) { ali.Init(done, {}); }).Result, Code::IAS_ERROR_UNKNOWN_ERROR);
     const size_t calls = Simulated::Calls(Simulated::AliPayClass).size();
     ali.ConsumeProduct("gems", "o1", {});
     EXPECT_EQ(Simulated::Calls(Simulated::AliPayClass).size(), calls);
 
     // A wrapper that refuses a call never reports to its listener: the game is answered at once.
     Simulated::ScriptResult(Simulated::AliPayClass, "init", Base::Value(false));
-    const Heard initRefused = Ask([&](auto done) { ali.Init(done, {}); });
+    const Heard initRefused = Testing::AskOnce([&](auto done) { ali.Init(done, {}); });
     EXPECT_EQ(initRefused.Result, Code::IAS_ERROR_UNKNOWN_ERROR);
     EXPECT_EQ(initRefused.Message, "Android ali pay refused to init.");
     Simulated::ScriptResult(Simulated::AliPayClass, "buyItem", Base::Value(false));
     BuyItemInfoPtr prepaid = Item("alipayv2");
     prepaid->PrepayInfo = "{}";
-    const Heard buyRefused = Ask([&](auto done) { ali.Buy(prepaid, "o4", done, {}); });
+    const Heard buyRefused = Testing::AskOnce([&](auto done) { ali.Buy(prepaid, "o4", done, {}); });
     EXPECT_EQ(buyRefused.Result, Code::IAS_ERROR_UNKNOWN_ERROR);
     EXPECT_EQ(buyRefused.Message, "Android native refused to buy.");
     Simulated::Unscript(Simulated::AliPayClass, "init");
@@ -205,19 +187,20 @@ TEST_F(WalletPay, AlipayRefusesWhatItCannotPayAndAnswersEveryFailureOnce) {
     // A device without the wrapper: a channel of its own, which has made none yet.
     Java::Registry::Remove(Simulated::AliPayClass);
     AliPay alone("alipayv2-alone");
-    const Heard missing = Ask([&](auto done) { alone.Init(done, {}); });
+    const Heard missing = Testing::AskOnce([&](auto done) { alone.Init(done, {}); });
     EXPECT_EQ(missing.Result, Code::IAS_ERROR_UNKNOWN_ERROR);
     EXPECT_EQ(missing.Message, "Android ali pay object invalid.");
     BuyItemInfoPtr good = Item("alipayv2");
     good->PrepayInfo = "{}";
-    EXPECT_EQ(Ask([&](auto done) { alone.Buy(good, "o3", done, {}); }).Message, "Android native object invalid.");
+    EXPECT_EQ(Testing::AskOnce([&](auto done) { alone.Buy(good, "o3", done, {}); }).Message,
+              "Android native object invalid.");
 }
 
 TEST_F(WalletPay, AlipaysProductsAreTheBuyListAndAnErrorReplyIsAFailure) {
     Connect();
     Pay().SetProducts({Base::ValueMap{{"cp_product", "gems"}}});
     SDKPayV3Proxy& ali = *SDKPayV3Proxy::P("alipayv2");
-    const auto list = [&] { return Ask([&](auto done) { ali.ProductList({"ignored"}, done, {}); }); };
+    const auto list = [&] { return Testing::AskOnce([&](auto done) { ali.ProductList({"ignored"}, done, {}); }); };
     const Heard listed = list();
     EXPECT_EQ(listed.Result, Code::IAS_SUCCESS);
     EXPECT_EQ(Base::Json::Parse(listed.Data), Base::Json::Parse(R"([{"cp_product":"gems"}])"));
@@ -244,7 +227,7 @@ TEST_F(WalletPay, AlipaysProductsAreTheBuyListAndAnErrorReplyIsAFailure) {
 TEST_F(WalletPay, WechatPaysWithThePreparedPaymentAndPassesItsCodesThrough) {
     Connect();
     SDKPayV3Proxy& wechat = *SDKPayV3Proxy::P("weixin");
-    EXPECT_EQ(Ask([&](auto done) { wechat.Init(done, {}); }).Result, Code::IAS_SUCCESS);
+    EXPECT_EQ(Testing::AskOnce([&](auto done) { wechat.Init(done, {}); }).Result, Code::IAS_SUCCESS);
     EXPECT_EQ(Simulated::WechatAppId(), "wx-app");
 
     const Heard paid = Buy(Item("weixin"));
@@ -268,17 +251,17 @@ TEST_F(WalletPay, WechatPaysWithThePreparedPaymentAndPassesItsCodesThrough) {
     Settle();
     EXPECT_EQ(Server().Requests("/pay2/order/honour/ext").size(), 1u);
 
-    const Heard list = Ask([&](auto done) { wechat.ProductList({"b", "a"}, done, {}); });
+    const Heard list = Testing::AskOnce([&](auto done) { wechat.ProductList({"b", "a"}, done, {}); });
     EXPECT_EQ(Base::Json::Parse(list.Data),
               Base::Json::Parse(R"([{"product_id":"b","formatted_price":"","price_country":""},
                                     {"product_id":"a","formatted_price":"","price_country":""}])"));
-    EXPECT_EQ(Ask([&](auto done) { wechat.Buy(Item("weixin"), "o1", done, Base::Value("[]")); }).Result,
+    EXPECT_EQ(Testing::AskOnce([&](auto done) { wechat.Buy(Item("weixin"), "o1", done, Base::Value("[]")); }).Result,
               Code::IAS_ERROR_UNKNOWN_ERROR);
-    EXPECT_EQ(Ask([&](auto done) { wechat.Buy(Item("weixin"), "o1", done, Base::Value("{}")); }).Result,
+    EXPECT_EQ(Testing::AskOnce([&](auto done) { wechat.Buy(Item("weixin"), "o1", done, Base::Value("{}")); }).Result,
               Code::IAS_ERROR_UNKNOWN_ERROR);
 
     GlobalUtil::sPayConfig = nullptr;
-    const Heard noId = Ask([&](auto done) { wechat.Init(done, {}); });
+    const Heard noId = Testing::AskOnce([&](auto done) { wechat.Init(done, {}); });
     EXPECT_EQ(noId.Result, Code::IAS_ERROR_UNKNOWN_ERROR);
     EXPECT_EQ(noId.Message, "wechat param error");
 }
@@ -289,7 +272,8 @@ class WechatWeb : public WalletPay {
 protected:
     void Ready() {
         Connect();
-        ASSERT_EQ(Ask([](auto done) { SDKPayV3Proxy::P("weixinh5")->Init(done, {}); }).Result, Code::IAS_SUCCESS);
+        ASSERT_EQ(Testing::AskOnce([](auto done) { SDKPayV3Proxy::P("weixinh5")->Init(done, {}); }).Result,
+                  Code::IAS_SUCCESS);
     }
     size_t Polls() { return Server().Requests("/pay2/wxpay/order").size(); }
 };
@@ -369,7 +353,7 @@ TEST_F(WechatWeb, WithoutACharacterTokenEveryPollFailsAtOnceAndThePurchaseIsStil
     SDKPayV3Proxy& h5 = *SDKPayV3Proxy::P("weixinh5");
     GlobalUtil::sCharacterJwtToken.clear();
     const Heard heard =
-        Ask([&](auto done) { h5.Buy(Item("weixinh5"), "o9", done, Base::Value(R"({"order_id":"o9"})")); });
+        Testing::AskOnce([&](auto done) { h5.Buy(Item("weixinh5"), "o9", done, Base::Value(R"({"order_id":"o9"})")); });
     EXPECT_EQ(heard.Result, Code::IAS_ERROR_UNKNOWN_ERROR);
     EXPECT_EQ(heard.Message, "Fetch wechat order status retry timeout.count=5");
 }
@@ -378,14 +362,18 @@ TEST_F(WechatWeb, APageWithoutAnOrderOrThatFailedAnswersAtOnce) {
     Ready();
     SDKPayV3Proxy& h5 = *SDKPayV3Proxy::P("weixinh5");
     // Finished, but no order to ask about: answered as paid, and handed to verification as it is.
-    EXPECT_EQ(Ask([&](auto done) { h5.Buy(Item("weixinh5"), "o1", done, Base::Value("not json")); }).Result,
-              Code::IAS_SUCCESS);
+    EXPECT_EQ(
+        Testing::AskOnce([&](auto done) { h5.Buy(Item("weixinh5"), "o1", done, Base::Value("not json")); }).Result,
+        Code::IAS_SUCCESS);
     Simulated::ScriptWechatPayH5Buy(StudioAnswer{2006, "no WeChat"});
-    EXPECT_EQ(Ask([&](auto done) { h5.Buy(Item("weixinh5"), "o2", done, Base::Value(R"({"order_id":"o2"})")); }).Result,
+    EXPECT_EQ(Testing::AskOnce([&](auto done) {
+                  h5.Buy(Item("weixinh5"), "o2", done, Base::Value(R"({"order_id":"o2"})"));
+              }).Result,
               Code::NOT_INSTALL_DEPEND_APP);
     Settle();
     EXPECT_EQ(Polls(), 0u);
-    EXPECT_EQ(Ask([&](auto done) { h5.Buy(nullptr, "o3", done, {}); }).Result, Code::IAS_ERROR_MISSING_PARAMETER);
+    EXPECT_EQ(Testing::AskOnce([&](auto done) { h5.Buy(nullptr, "o3", done, {}); }).Result,
+              Code::IAS_ERROR_MISSING_PARAMETER);
 
     struct Case {
         int Wrapper;
