@@ -1,4 +1,5 @@
 #include "host/simulated/studio/PayWrappers.h"
+#include "host/simulated/studio/StoreFiles.h"
 
 #include "base/Immortal.h"
 #include "base/codec/Encoding.h"
@@ -80,17 +81,11 @@ auto Locked(PayStore store, F use) {
 
 /// Under the stores' lock.
 ValueList LoadPurchases(PayStore store) {
-    std::error_code missing;
-    if (!std::filesystem::is_regular_file(PurchasesFile(store), missing)) {
-        return {};
-    }
-    const std::optional<Value> stored = Base::Json::TryParse(Base::File::ReadText(PurchasesFile(store).string()));
-    return stored && stored->IsList() ? stored->AsList() : ValueList();
+    return ReadStoreList(PurchasesFile(store));
 }
 
 void SavePurchases(PayStore store, const ValueList& purchases) {
-    std::filesystem::create_directories(PurchasesFile(store).parent_path());
-    Base::File::WriteAtomic(PurchasesFile(store).string(), Base::Json::Write(Value(purchases)));
+    WriteStoreList(PurchasesFile(store), purchases);
 }
 
 Answer AnswerOf(StoreState& state, std::string_view kind) {
