@@ -31,12 +31,6 @@ State& Get() {
     return *s_State;
 }
 
-GMResultPtr ErrorResult(std::string error) {
-    auto result = std::make_shared<GMResult>();
-    result->Error = std::move(error);
-    return result;
-}
-
 /// Keeps the answer and logs it. A null answer stands for the empty one.
 GMResultPtr Report(GMResultPtr result) {
     if (!result) {
@@ -65,7 +59,7 @@ Base::Task<> RunAndReport(std::string input) {
     try {
         co_await GMManager::RequestCommandAsync(input);
     } catch (...) {
-        Report(ErrorResult(Base::TextOf(std::current_exception()).Message));
+        Report(GMResult::Failure(Base::TextOf(std::current_exception()).Message));
     }
 }
 
@@ -113,14 +107,14 @@ Base::Task<GMResultPtr> GMManager::RequestCommandAsync(const std::string& input)
         try {
             result = action(args);
         } catch (...) {
-            result = ErrorResult("GM Failed: " + Base::TextOf(std::current_exception()).Message);
+            result = GMResult::Failure("GM Failed: " + Base::TextOf(std::current_exception()).Message);
         }
         co_return Report(std::move(result));
     }
     if (const auto service = Get().Service) {
         co_return Report(co_await service->Request(command, args));
     }
-    co_return Report(ErrorResult(NoService));
+    co_return Report(GMResult::Failure(NoService));
 }
 
 void GMManager::RequestCommand(const std::string& input) {

@@ -4,6 +4,7 @@
 
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace Q9 {
@@ -16,6 +17,13 @@ public:
 
     /// One shared answer with both texts empty. Nobody changes it.
     static const std::shared_ptr<GMResult> empty;
+
+    /// A new answer that holds only the error.
+    [[nodiscard]] static std::shared_ptr<GMResult> Failure(std::string error) {
+        auto result = std::make_shared<GMResult>();
+        result->Error = std::move(error);
+        return result;
+    }
 };
 
 using GMResultPtr = std::shared_ptr<GMResult>;

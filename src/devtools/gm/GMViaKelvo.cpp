@@ -73,12 +73,6 @@ std::optional<std::string> HeaderToken(std::string_view token) {
     return std::string(token);
 }
 
-GMResultPtr ErrorResult(std::string error) {
-    auto result = std::make_shared<GMResult>();
-    result->Error = std::move(error);
-    return result;
-}
-
 std::string RequestBody(int32_t serverId, int64_t playerId, const std::string& command,
                         const std::vector<std::string>& args) {
     Base::ValueList argList;
@@ -135,7 +129,7 @@ std::string GMViaKelvo::ReadResult(std::string_view response, int32_t serverId) 
 Base::Task<GMResultPtr> GMViaKelvo::Request(const std::string& command, const std::vector<std::string>& args) {
     const auto player = KVN::GameAppBase::PlayerInfo();
     if (!player) {
-        co_return ErrorResult("GM needs the player's information, which the game has not given.");
+        co_return GMResult::Failure("GM needs the player's information, which the game has not given.");
     }
     const int32_t serverId = player->ServerID();
     const int64_t playerId = player->PlayerID();
@@ -143,12 +137,12 @@ Base::Task<GMResultPtr> GMViaKelvo::Request(const std::string& command, const st
     const auto settings = KelvoGMAPISettings::Instance();
     const std::string* url = settings ? settings->hosts.Find(env) : nullptr;
     if (!url) {
-        co_return ErrorResult("GM host not found for env: " + env);
+        co_return GMResult::Failure("GM host not found for env: " + env);
     }
     const auto token = HeaderToken(AuthorizationToken());
     if (!token) {
-        co_return ErrorResult("The GM token holds a control character; mend the file " + std::string(TokenFileName) +
-                              ".");
+        co_return GMResult::Failure("The GM token holds a control character; mend the file " +
+                                    std::string(TokenFileName) + ".");
     }
     Engine::WebRequestOptions options{.Url = *url, .Method = "POST"};
     options.Body = Base::ToBytes(RequestBody(serverId, playerId, command, args));
@@ -159,7 +153,7 @@ Base::Task<GMResultPtr> GMViaKelvo::Request(const std::string& command, const st
     }
     co_await request->Send();
     if (!request->Succeeded()) {
-        co_return ErrorResult(request->Error());
+        co_return GMResult::Failure(request->Error());
     }
     auto result = std::make_shared<GMResult>();
     result->Result = ReadResult(request->Text(), serverId);
