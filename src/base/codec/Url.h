@@ -27,6 +27,8 @@ struct Url {
     [[nodiscard]] static std::string BuildQuery(const QueryPairs& pairs);
 
     [[nodiscard]] std::string PathAndQuery() const { return Query.empty() ? Path : Path + "?" + Query; }
+    /// An http or https URL: one that names a server rather than a file of the device.
+    [[nodiscard]] bool IsWeb() const noexcept { return Scheme == "http" || Scheme == "https"; }
 
     std::string Scheme;
     std::string UserInfo;

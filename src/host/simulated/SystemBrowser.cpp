@@ -30,10 +30,6 @@ void Note(const std::string& url) {
     TheHistory().Urls.push_back(url);
 }
 
-bool IsWeb(const Base::Url& url) {
-    return url.Scheme == "http" || url.Scheme == "https";
-}
-
 bool IsLoopback(const Base::Url& url) {
     return url.Host == "127.0.0.1" || url.Host == "localhost" || url.Host == "::1";
 }
@@ -45,7 +41,7 @@ void Browse(std::string address) {
         if (!url) {
             return;
         }
-        if (!IsWeb(*url)) {
+        if (!url->IsWeb()) {
             Base::MainThread::Post([address] { Engine::Application::NotifyDeepLink(address); });
             return;
         }

@@ -1,6 +1,7 @@
 #include "resources/web/WebAsset.h"
 
 #include "base/ScopeExit.h"
+#include "base/codec/Url.h"
 #include "base/text/Strings.h"
 #include "content/ErrorLog.h"
 #include "platform/engine/Log.h"
@@ -119,8 +120,8 @@ namespace {
 
 /// Web assets are named by servers, so a local path or file URL would let one read the device's files.
 bool IsWebAddress(std::string_view url) {
-    const std::string lower = Base::ToLower(url.substr(0, 8));
-    return lower.starts_with("http://") || lower.starts_with("https://");
+    const auto parsed = Base::Url::TryParse(url);
+    return parsed && parsed->IsWeb();
 }
 
 } // namespace

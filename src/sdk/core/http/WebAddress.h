@@ -11,7 +11,7 @@ namespace NYX {
 /// other text for a local path.
 inline std::string RequireWebAddress(std::string url) {
     const auto parsed = Base::Url::TryParse(url);
-    if (!parsed || (parsed->Scheme != "http" && parsed->Scheme != "https")) {
+    if (!parsed || !parsed->IsWeb()) {
         throw Base::FormatException("The address is no absolute HTTP URL.");
     }
     return url;
