@@ -5,7 +5,6 @@
 #include "base/text/Strings.h"
 #include "platform/engine/Log.h"
 #include "platform/engine/Preferences.h"
-#include "platform/storage/ProtectedStorage.h"
 #include "sdk/account/SDKAuth.h"
 #include "sdk/account/SDKAuthImplement.h"
 #include "sdk/core/GlobalUtil.h"
@@ -29,7 +28,6 @@ namespace NYX {
 namespace {
 
 using Engine::Preferences;
-using Engine::ProtectedStorage;
 using Login::LoginCallBack;
 using Login::Platform;
 using Login::ResultCode;
@@ -93,11 +91,9 @@ bool IsGame(std::string_view id) {
     return Base::EqualsIgnoreCase(GameId(), id);
 }
 
-void StoreLogin(const std::string& platform, const std::string& user, const std::string& token) {
-    Login::Stored::StoreId(AndroidGlobalLogin::PREFS_LAST_KEY_PLATFORM, platform);
-    Login::Stored::StoreId(AndroidGlobalLogin::PREFS_LAST_KEY_USER, user);
-    Login::Stored::StoreSecret(AndroidGlobalLogin::PREFS_LAST_KEY_TOKEN, token);
-}
+constexpr Login::Stored::LastLogin Last{.PlatformKey = AndroidGlobalLogin::PREFS_LAST_KEY_PLATFORM,
+                                        .UserKey = AndroidGlobalLogin::PREFS_LAST_KEY_USER,
+                                        .TokenKey = AndroidGlobalLogin::PREFS_LAST_KEY_TOKEN};
 
 } // namespace
 
@@ -676,7 +672,7 @@ void AndroidGlobalLogin::OnSelectedLogin(Platform platform, const Option& option
             _latestBindToken = token;
         } else {
             NYX_LOG("Save android channel platform login token.{0}", Name(platform));
-            StoreLogin(Name(platform), user, token);
+            Last.Store(Name(platform), user, token);
             Preferences::SetString(IS_NOT_FIRST_LOGIN, "true");
             Preferences::Save();
         }
@@ -701,9 +697,7 @@ void AndroidGlobalLogin::OnSelectedLogin(Platform platform, const Option& option
 }
 
 void AndroidGlobalLogin::RefreshAccessToken(LoginCallBack cb, bool force) {
-    const std::string platformText = Preferences::GetString(PREFS_LAST_KEY_PLATFORM);
-    const std::string user = Preferences::GetString(PREFS_LAST_KEY_USER);
-    const std::string token = Login::Stored::LoadSecret(PREFS_LAST_KEY_TOKEN);
+    const auto [platformText, user, token] = Last.Load();
     const Platform platform = platformText.empty() ? Platform::Unknown : CommonUtil::GetPlatformFromType(platformText);
     if (platform != Platform::Unknown && !Base::IsBlank(user) && !Base::IsBlank(token)) {
         const auto proxy = P(platform);
@@ -738,12 +732,7 @@ void AndroidGlobalLogin::RefreshAccessToken(LoginCallBack cb, bool force) {
 void AndroidGlobalLogin::Logout(LoginCallBack cb) {
     NYX_LOG("Logout android channel auth.");
     _isLogining = false;
-    Preferences::DeleteKey(PREFS_LAST_KEY_PLATFORM);
-    Preferences::DeleteKey(PREFS_LAST_KEY_USER);
-    Engine::LogExceptions([] {
-        ProtectedStorage::DeleteKey(PREFS_LAST_KEY_TOKEN);
-        ProtectedStorage::Save();
-    });
+    Last.Erase();
     if (IsGame(GlobalUtil::GAME_ID_Q9) || IsGame(GlobalUtil::GAME_ID_Q9CN) || IsGame(GlobalUtil::GAME_ID_R5M83)) {
         Preferences::DeleteKey(Q9_CACHE_LAST_LOGIN_TYPE);
     }
@@ -768,7 +757,7 @@ void AndroidGlobalLogin::SwitchBindCacheToLogin() {
         return;
     }
     NYX_LOG("Switch bind cache to login.{0}", Name(_latestBindPlatform));
-    StoreLogin(Name(_latestBindPlatform), _latestBindUserId, _latestBindToken);
+    Last.Store(Name(_latestBindPlatform), _latestBindUserId, _latestBindToken);
     Preferences::Save();
 }
 

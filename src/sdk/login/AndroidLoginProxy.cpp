@@ -300,22 +300,18 @@ void AndroidLoginProxy::OneClick(Platform platform, const std::string& token, co
     SDKAuthImplement::Instance().VerifyOneClickLoginToken(
         token, [platform, cb](Code, const std::string& msg, const Base::Value& data) {
             const std::string text = DataText(data);
-            // A reply that is no object reads as one without the two values.
-            const Base::Value reply = PlainJSON::Deserialize(text);
-            const std::string hash = PlainJSON::SafeGetString(reply, "phone_number_hash");
-            const std::string verification = PlainJSON::SafeGetString(reply, "verification_token");
-            if (Base::IsBlank(hash) || Base::IsBlank(verification)) {
+            const auto verified = Login::Stored::ReadVerifiedNumber(text);
+            if (!verified) {
                 Answer(cb, ResultCode::Error, Base::Format("login fail message: {0}", text), data);
                 NYX_LOG("One click login VerifyOneClickLoginToken failed. msg = {0}, data = {1}", msg, text);
                 return;
             }
-            const std::string credential = PlainJSON::Serialize(Base::ValueMap{{"verification_token", verification}});
-            Login::Stored::StoreId(PREFS_LAST_ONE_CLICK_ADDRESS, hash);
+            Login::Stored::StoreId(PREFS_LAST_ONE_CLICK_ADDRESS, verified->Hash);
             if (const auto proxy = P(platform)) {
-                proxy->mToken = credential;
-                proxy->mUserId = hash;
+                proxy->mToken = verified->Credential;
+                proxy->mUserId = verified->Hash;
             }
-            Answer(cb, ResultCode::OK, "login success", credential);
+            Answer(cb, ResultCode::OK, "login success", verified->Credential);
         });
 }
 
@@ -329,13 +325,10 @@ void AndroidLoginProxy::GetWechatAccessToken(const std::string& code, Login::Log
             if (!success) {
                 return Answer(cb, ResultCode::Error, message, data);
             }
-            const std::string extInfo = Login::Support::JsonText(DataText(data), "ext_info");
-            const Base::Value tokens = extInfo.size() > 1 ? PlainJSON::Deserialize(extInfo) : Base::Value();
-            const std::string accessToken = PlainJSON::SafeGetString(tokens, "access_token");
-            const std::string refreshToken = PlainJSON::SafeGetString(tokens, "refresh_token");
-            const std::string openId = PlainJSON::SafeGetString(tokens, "openid");
+            const auto [accessToken, refreshToken, openId] =
+                Login::Support::ReadWechatTokens(Login::Support::JsonText(DataText(data), "ext_info"));
             // Only a usable reply replaces the stored refresh token and the WeChat login.
-            if (openId.size() < 2 || accessToken.size() < 2) {
+            if (!Login::Support::IsWechatValue(openId) || !Login::Support::IsWechatValue(accessToken)) {
                 return Answer(cb, ResultCode::Error, message, data);
             }
             Login::Stored::StoreSecret(PREFS_LAST_WECHAT_REFRESH_TOKEN, refreshToken);
@@ -529,11 +522,9 @@ void AndroidLoginProxy::RefreshWechatAccessToken(Login::LoginCallBack cb) {
                      if (!success) {
                          return Answer(cb, ResultCode::Error, message, text);
                      }
-                     const Base::Value reply = PlainJSON::Deserialize(text);
-                     const std::string accessToken = PlainJSON::SafeGetString(reply, "access_token");
-                     const std::string newRefreshToken = PlainJSON::SafeGetString(reply, "refresh_token");
-                     const std::string openId = PlainJSON::SafeGetString(reply, "openid");
-                     if (accessToken.size() < 2 || newRefreshToken.size() < 2) {
+                     const auto [accessToken, newRefreshToken, openId] = Login::Support::ReadWechatTokens(text);
+                     if (!Login::Support::IsWechatValue(accessToken) ||
+                         !Login::Support::IsWechatValue(newRefreshToken)) {
                          return Answer(cb, ResultCode::Error, "", "");
                      }
                      Login::Stored::StoreSecret(PREFS_LAST_WECHAT_REFRESH_TOKEN, newRefreshToken);

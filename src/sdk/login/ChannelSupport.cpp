@@ -29,7 +29,7 @@ std::shared_ptr<SDKAuthInitparameter> Settings(Platform platform) {
     return std::make_shared<SDKAuthInitparameter>(SDKAuthInitparameter{.Platform = platform});
 }
 
-std::string JsonText(const std::string& json, std::string_view key) {
+std::string JsonText(std::string_view json, std::string_view key) {
     return PlainJSON::SafeGetString(PlainJSON::AsDictionary(PlainJSON::Deserialize(json)), key);
 }
 
@@ -37,6 +37,13 @@ std::string WechatRefreshUrl(const std::string& appId, const std::string& refres
     return std::string(Base::TrimEnd(SDKSettings::Current().WechatOAuthUrl, "/")) +
            "/sns/oauth2/refresh_token?appid=" + CommonUtil::UrlEncode(appId) +
            "&grant_type=refresh_token&refresh_token=" + CommonUtil::UrlEncode(refreshToken);
+}
+
+WechatTokens ReadWechatTokens(std::string_view json) {
+    const Base::Value reply = PlainJSON::Deserialize(json);
+    return {.AccessToken = PlainJSON::SafeGetString(reply, "access_token"),
+            .RefreshToken = PlainJSON::SafeGetString(reply, "refresh_token"),
+            .OpenId = PlainJSON::SafeGetString(reply, "openid")};
 }
 
 } // namespace NYX::Login::Support

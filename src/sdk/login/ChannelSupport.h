@@ -5,6 +5,8 @@
 #include "sdk/login/Proxy.h"
 
 #include <memory>
+#include <string>
+#include <string_view>
 #include <utility>
 
 namespace NYX::Login::Support {
@@ -18,12 +20,27 @@ void Post(LoginCallBack cb, ResultCode code, std::string msg, Base::Value data =
 /// the channel reports what is missing.
 [[nodiscard]] std::shared_ptr<SDKAuthInitparameter> Settings(Platform platform);
 
-/// The text under the key of a JSON text that holds an object; empty for anything else.
-[[nodiscard]] std::string JsonText(const std::string& json, std::string_view key);
+/// The text under the key of a JSON text that holds an object; empty when the text is no object or the member is
+/// missing or null.
+[[nodiscard]] std::string JsonText(std::string_view json, std::string_view key);
 
 /// The WeChat OAuth service's renewal address (the setting WechatOAuthUrl) for the app and refresh token, each value
 /// encoded for the query.
 [[nodiscard]] std::string WechatRefreshUrl(const std::string& appId, const std::string& refreshToken);
+
+/// The tokens of a WeChat OAuth answer, each empty when missing.
+struct WechatTokens {
+    std::string AccessToken;
+    std::string RefreshToken;
+    std::string OpenId;
+};
+/// From the JSON object text of an OAuth answer: the renewal's reply, or the "ext_info" of the account service's trade
+/// of a code.
+[[nodiscard]] WechatTokens ReadWechatTokens(std::string_view json);
+/// WeChat's tokens and ids are never shorter than two characters: a shorter value is none.
+[[nodiscard]] inline bool IsWechatValue(std::string_view value) noexcept {
+    return value.size() >= 2;
+}
 
 /// Registers the one instance of a channel, the first time only.
 template <class T>

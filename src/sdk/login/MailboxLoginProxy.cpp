@@ -159,7 +159,7 @@ void MailboxLoginProxy::OnVerified(const Login::LoginCallBack& cb, const std::st
                                    const std::string& message, const std::string& data) {
     try {
         // The reply's code is not consulted: only an issued password proves the address.
-        const std::string password = Login::Stored::ReadText(data, "email_password");
+        const std::string password = Login::Stored::JsonText(data, "email_password");
         if (Base::IsBlank(password)) {
             NYX_LOG("VerifyMailboxCode failed. msg = {0}, data = {1}", message, data);
             return Answer(cb, ResultCode::Error, message, data);

@@ -15,6 +15,7 @@
 #include "sdk/login/StoredLogin.h"
 
 #include <atomic>
+#include <utility>
 
 namespace NYX {
 namespace {
@@ -171,7 +172,7 @@ void OneClickLogin::OnOperatorAnswer(const Login::LoginCallBack& cb, int code, s
     if (code == Cancelled) {
         message = "user canceled";
     }
-    const std::string token = Login::Stored::ReadText(data, "oneClickLoginToken");
+    const std::string token = Login::Stored::JsonText(data, "oneClickLoginToken");
     // Only a success may go on to the verification: a token beside a failure code proves nothing.
     if (code != Succeeded || Base::IsBlank(token)) {
         NYX_LOG("One click login callback failed. msg = {0}, code = {1}", message, code);
@@ -190,15 +191,14 @@ void OneClickLogin::OnOperatorAnswer(const Login::LoginCallBack& cb, int code, s
 
 void OneClickLogin::OnVerified(const Login::LoginCallBack& cb, const std::string& operatorMessage,
                                const std::string& message, const std::string& data) {
-    const std::string hash = Login::Stored::ReadText(data, "phone_number_hash");
-    const std::string token = Login::Stored::ReadText(data, "verification_token");
-    if (Base::IsBlank(hash) || Base::IsBlank(token)) {
+    auto verified = Login::Stored::ReadVerifiedNumber(data);
+    if (!verified) {
         NYX_LOG("One click login VerifyOneClickLoginToken failed. msg = {0}, data = {1}", message, data);
         return notifyLoginCallbackOnUiThread(ResultCode::Error, operatorMessage, "", cb);
     }
-    Login::Stored::StoreId(PREFS_LAST_ONE_CLICK_ADDRESS, hash);
-    mUserId = hash;
-    mToken = Login::Stored::TokenText("verification_token", token);
+    Login::Stored::StoreId(PREFS_LAST_ONE_CLICK_ADDRESS, verified->Hash);
+    mUserId = std::move(verified->Hash);
+    mToken = std::move(verified->Credential);
     notifyLoginCallbackOnUiThread(ResultCode::OK, "", "", cb);
 }
 

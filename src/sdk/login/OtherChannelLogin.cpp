@@ -8,7 +8,6 @@
 #include "platform/engine/Preferences.h"
 #include "platform/engine/assets/BuiltinResources.h"
 #include "platform/engine/assets/Instantiate.h"
-#include "platform/storage/ProtectedStorage.h"
 #include "sdk/account/SDKAuth.h"
 #include "sdk/account/SDKAuthImplement.h"
 #include "sdk/core/GlobalUtil.h"
@@ -27,7 +26,6 @@ namespace NYX {
 namespace {
 
 using Engine::Preferences;
-using Engine::ProtectedStorage;
 using Login::LoginCallBack;
 using Login::Platform;
 using Login::ResultCode;
@@ -39,11 +37,9 @@ std::string ConfigPath() {
     return (std::filesystem::path(Engine::Application::PackagePath()) / OtherChannelLogin::_configFileName).string();
 }
 
-void StoreLogin(const std::string& platform, const std::string& user, const std::string& token) {
-    Login::Stored::StoreId(OtherChannelLogin::PREFS_LAST_KEY_PLATFORM, platform);
-    Login::Stored::StoreId(OtherChannelLogin::PREFS_LAST_KEY_USER, user);
-    Login::Stored::StoreSecret(OtherChannelLogin::PREFS_LAST_KEY_TOKEN, token);
-}
+constexpr Login::Stored::LastLogin Last{.PlatformKey = OtherChannelLogin::PREFS_LAST_KEY_PLATFORM,
+                                        .UserKey = OtherChannelLogin::PREFS_LAST_KEY_USER,
+                                        .TokenKey = OtherChannelLogin::PREFS_LAST_KEY_TOKEN};
 
 } // namespace
 
@@ -331,7 +327,7 @@ void OtherChannelLogin::Login(const std::string& platform, bool isPreferLogin) {
                         self->_bindToken = token;
                     } else {
                         Preferences::SetString(PREFS_LAST_KEY_FIRST, "true");
-                        StoreLogin(platform, user, token);
+                        Last.Store(platform, user, token);
                     }
                     self->_isLogining = false;
                     self->LoginSuccess();
@@ -355,9 +351,7 @@ void OtherChannelLogin::LoginSuccess() {
 }
 
 void OtherChannelLogin::RefreshAccessToken(LoginCallBack cb, bool) {
-    const std::string platform = Preferences::GetString(PREFS_LAST_KEY_PLATFORM);
-    const std::string user = Preferences::GetString(PREFS_LAST_KEY_USER);
-    const std::string token = Login::Stored::LoadSecret(PREFS_LAST_KEY_TOKEN);
+    const auto [platform, user, token] = Last.Load();
     const auto fail = [&](const char* message) {
         if (cb) {
             cb(ResultCode::Error, message, {});
@@ -389,12 +383,7 @@ void OtherChannelLogin::RefreshAccessToken(LoginCallBack cb, bool) {
 
 void OtherChannelLogin::Logout(LoginCallBack cb) {
     NYX_LOG("Other Channel Logout");
-    Preferences::DeleteKey(PREFS_LAST_KEY_PLATFORM);
-    Preferences::DeleteKey(PREFS_LAST_KEY_USER);
-    Engine::LogExceptions([] {
-        ProtectedStorage::DeleteKey(PREFS_LAST_KEY_TOKEN);
-        ProtectedStorage::Save();
-    });
+    Last.Erase();
     Preferences::Save();
     if (cb) {
         cb(ResultCode::OK, "Other Channel Logout success", "");
@@ -413,7 +402,7 @@ Platform OtherChannelLogin::GetLastBindPlatform() {
 void OtherChannelLogin::SwitchBindCacheToLogin() {
     const auto self = Instance();
     if (self && !self->_bindPlatform.empty() && !self->_bindUser.empty() && !self->_bindToken.empty()) {
-        StoreLogin(self->_bindPlatform, self->_bindUser, self->_bindToken);
+        Last.Store(self->_bindPlatform, self->_bindUser, self->_bindToken);
     }
 }
 

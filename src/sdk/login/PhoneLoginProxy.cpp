@@ -8,6 +8,8 @@
 #include "sdk/core/log/LogUtil.h"
 #include "sdk/login/StoredLogin.h"
 
+#include <utility>
+
 namespace NYX {
 namespace {
 
@@ -102,17 +104,16 @@ void PhoneLoginProxy::Login(Login::LoginCallBack cb, bool, const std::string&) {
 }
 
 void PhoneLoginProxy::OnVerified(const Login::LoginCallBack& cb, const std::string& message, const std::string& data) {
-    const std::string hash = Login::Stored::ReadText(data, "phone_number_hash");
-    const std::string token = Login::Stored::ReadText(data, "verification_token");
-    if (Base::IsBlank(hash) || Base::IsBlank(token)) {
+    auto verified = Login::Stored::ReadVerifiedNumber(data);
+    if (!verified) {
         NYX_LOG("Phone Login...error.msg=" + message + " data=" + data);
         return Answer(cb, ResultCode::Error, message, data);
     }
     NYX_LOG("Phone VerifyPhoneCode...succeed");
     // The password stays as it was: only the authorisation that follows hands over a new one.
-    Login::Stored::StoreId(PREFS_LAST_Phone_Number, hash);
-    mUserId = hash;
-    mToken = Login::Stored::TokenText("verification_token", token);
+    Login::Stored::StoreId(PREFS_LAST_Phone_Number, verified->Hash);
+    mUserId = std::move(verified->Hash);
+    mToken = std::move(verified->Credential);
     Answer(cb, ResultCode::OK, "", data);
 }
 

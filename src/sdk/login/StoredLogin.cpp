@@ -1,5 +1,6 @@
 #include "sdk/login/StoredLogin.h"
 
+#include "base/text/Strings.h"
 #include "platform/engine/Log.h"
 #include "platform/engine/Preferences.h"
 #include "platform/storage/ProtectedStorage.h"
@@ -34,16 +35,39 @@ std::string TokenText(std::string_view name, std::string_view value) {
     return PlainJSON::Serialize(Base::Value(Base::ValueMap{{std::string(name), std::string(value)}}));
 }
 
-std::string ReadText(std::string_view text, std::string_view key) {
-    const Base::Value parsed = PlainJSON::Deserialize(text);
-    const Base::ValueMap* object = PlainJSON::AsDictionary(parsed);
-    const Base::Value* entry = object ? object->Find(key) : nullptr;
-    return entry && !entry->IsNull() ? PlainJSON::SafeGetString(object, key) : std::string();
-}
-
 void Forget(std::string_view idKey, std::string_view secretKey) {
     StoreId(idKey, "");
     StoreSecret(secretKey, "");
+}
+
+LastLogin::Values LastLogin::Load() const {
+    return {.Platform = LoadId(PlatformKey), .User = LoadId(UserKey), .Token = LoadSecret(TokenKey)};
+}
+
+void LastLogin::Store(std::string_view platform, std::string_view user, std::string_view token) const {
+    StoreId(PlatformKey, platform);
+    StoreId(UserKey, user);
+    StoreSecret(TokenKey, token);
+}
+
+void LastLogin::Erase() const {
+    Engine::Preferences::DeleteKey(PlatformKey);
+    Engine::Preferences::DeleteKey(UserKey);
+    Engine::LogExceptions([this] {
+        Engine::ProtectedStorage::DeleteKey(TokenKey);
+        Engine::ProtectedStorage::Save();
+    });
+    Engine::Preferences::Save();
+}
+
+std::optional<VerifiedNumber> ReadVerifiedNumber(std::string_view reply) {
+    const Base::Value parsed = PlainJSON::Deserialize(reply);
+    std::string hash = PlainJSON::SafeGetString(parsed, "phone_number_hash");
+    const std::string token = PlainJSON::SafeGetString(parsed, "verification_token");
+    if (Base::IsBlank(hash) || Base::IsBlank(token)) {
+        return std::nullopt;
+    }
+    return VerifiedNumber{.Hash = std::move(hash), .Credential = TokenText("verification_token", token)};
 }
 
 void Refuse(const LoginCallBack& cb, const std::string& message, const std::string& logLine) {

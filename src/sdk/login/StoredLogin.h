@@ -24,11 +24,39 @@ void StoreSecret(std::string_view key, std::string_view secret);
 
 /// The JSON text of a one-entry object, {"name": value}: the form in which these channels hand over a credential.
 [[nodiscard]] std::string TokenText(std::string_view name, std::string_view value);
-/// The entry under `key` of the JSON object in `text`, as text; empty when the text is no object or lacks the entry.
-[[nodiscard]] std::string ReadText(std::string_view text, std::string_view key);
+using Support::JsonText;
 
 /// Writes empty text under both keys, as a logout does.
 void Forget(std::string_view idKey, std::string_view secretKey);
+
+/// Where a channel that logs in through a platform of the player's choice keeps that login: the platform's name and the
+/// user's id as ids, the platform's token as a secret.
+struct LastLogin {
+    std::string_view PlatformKey;
+    std::string_view UserKey;
+    std::string_view TokenKey;
+
+    struct Values {
+        std::string Platform;
+        std::string User;
+        std::string Token;
+    };
+
+    [[nodiscard]] Values Load() const;
+    void Store(std::string_view platform, std::string_view user, std::string_view token) const;
+    /// Deletes all three entries, as a logout does.
+    void Erase() const;
+};
+
+/// The account service's proof of a phone number, for a texted code or an operator's one-click token: the number's
+/// hash, which stands for the number from then on, and the verification token for the authorisation that follows.
+struct VerifiedNumber {
+    std::string Hash;
+    /// The verification token as TokenText, the form the authorisation takes.
+    std::string Credential;
+};
+/// Nothing unless the reply's JSON object holds both, not blank.
+[[nodiscard]] std::optional<VerifiedNumber> ReadVerifiedNumber(std::string_view reply);
 
 using Support::Answer;
 /// Answers Error with empty text, then logs the line.

@@ -17,16 +17,13 @@ namespace {
 
 using Login::ResultCode;
 using Login::Stored::Answer;
-using Login::Stored::ReadText;
+using Login::Stored::JsonText;
+using Login::Support::IsWechatValue;
+using Login::Support::ReadWechatTokens;
 
 /// Takes the pending callback, so that a second answer of the wrapper finds none.
 Login::LoginCallBack Take(Login::LoginCallBack& pending) {
     return std::exchange(pending, nullptr);
-}
-
-/// WeChat's tokens and ids are never shorter.
-bool IsUsable(const std::string& value) {
-    return value.size() >= 2;
 }
 
 } // namespace
@@ -135,12 +132,9 @@ void WechatLoginProxy::TradeCode(const std::string& code, Login::LoginCallBack c
             const std::string text = DataText(data);
             const auto self = weak.lock();
             if (success && self && !text.empty()) {
-                const std::string ext = ReadText(text, "ext_info");
-                const std::string accessToken = ext.size() >= 2 ? ReadText(ext, "access_token") : std::string();
-                const std::string refreshToken = ext.size() >= 2 ? ReadText(ext, "refresh_token") : std::string();
-                const std::string openId = ext.size() >= 2 ? ReadText(ext, "openid") : std::string();
+                const auto [accessToken, refreshToken, openId] = ReadWechatTokens(JsonText(text, "ext_info"));
                 // Only a usable reply replaces what is kept: a broken one must not overwrite a good refresh token.
-                if (IsUsable(openId) && IsUsable(accessToken)) {
+                if (IsWechatValue(openId) && IsWechatValue(accessToken)) {
                     self->SaveWechatData(accessToken, refreshToken, openId);
                     self->mToken = accessToken;
                     self->mUserId = openId;
@@ -171,11 +165,9 @@ void WechatLoginProxy::RefreshAccessToken(Login::LoginCallBack cb, bool) {
                          return Answer(cb, ResultCode::Error, message, content.value_or(""));
                      }
                      const std::string text = content.value_or("");
-                     const std::string accessToken = ReadText(text, "access_token");
-                     const std::string newRefreshToken = ReadText(text, "refresh_token");
-                     const std::string openId = ReadText(text, "openid");
+                     const auto [accessToken, newRefreshToken, openId] = ReadWechatTokens(text);
                      const auto self = weak.lock();
-                     if (!self || !IsUsable(accessToken) || !IsUsable(newRefreshToken)) {
+                     if (!self || !IsWechatValue(accessToken) || !IsWechatValue(newRefreshToken)) {
                          return Answer(cb, ResultCode::Error, "", "");
                      }
                      self->SaveWechatData(accessToken, newRefreshToken, openId);
