@@ -21,6 +21,7 @@
 #include "sdk/device/foundation/Foundation.h"
 
 #include <atomic>
+#include <functional>
 #include <map>
 #include <mutex>
 #include <random>
@@ -641,30 +642,41 @@ std::optional<std::string> TagsError(const std::optional<Base::ValueMap>& reply)
     return std::nullopt;
 }
 
+/// Reads the reply of a block-list request: a failed request, an error reply and anything thrown answer a failure at
+/// once; any other reply is the judge's to answer, with the reply's object and text.
+Http2::RequestCallBack OnTagsReply(
+    std::string operation, SDKPush::BlockListMessageTagsCallBack callback,
+    std::function<void(const Base::ValueMap& reply, const std::string& message, const std::string& content)> judge) {
+    return [operation = std::move(operation), callback = std::move(callback), judge = std::move(judge)](
+               bool success, const std::string& message, const std::optional<std::string>& content) {
+        NYX_LOG("{0} success = {1} message = {2} data = {3}", operation, success, message, TextOf(content));
+        try {
+            if (!success) {
+                return AnswerTags(callback, false, message, {});
+            }
+            const auto reply = content ? CommonUtil::String2dict(*content) : std::nullopt;
+            if (const auto error = TagsError(reply)) {
+                return AnswerTags(callback, false, *error, {});
+            }
+            judge(*reply, message, *content);
+        } catch (const std::exception& error) {
+            AnswerTags(callback, false, operation + " exception: " + Base::Describe(error), {});
+        }
+    };
+}
+
 } // namespace
 
 void SDKPush::GetBlockListMessageTags(BlockListMessageTagsCallBack callback) {
     SDKCore::NYXCharacterRequest(
         Server::Message, BlockListPath, SDKCore::Method::Get, {},
-        [callback](bool success, const std::string& message, const std::optional<std::string>& content) {
-            NYX_LOG("GetBlockListMessageTags success = {0} message = {1} data = {2}", success, message,
-                    TextOf(content));
-            try {
-                if (!success) {
-                    return AnswerTags(callback, false, message, {});
-                }
-                const auto reply = content ? CommonUtil::String2dict(*content) : std::nullopt;
-                if (const auto error = TagsError(reply)) {
-                    return AnswerTags(callback, false, *error, {});
-                }
-                if (reply->Find("message_tags") != nullptr) {
-                    return AnswerTags(callback, true, message, *content);
-                }
-                AnswerTags(callback, false, "content has no message_tags", *content);
-            } catch (const std::exception& error) {
-                AnswerTags(callback, false, "GetBlockListMessageTags exception: " + Base::Describe(error), {});
-            }
-        });
+        OnTagsReply("GetBlockListMessageTags", callback,
+                    [callback](const Base::ValueMap& reply, const std::string& message, const std::string& content) {
+                        if (reply.Find("message_tags") != nullptr) {
+                            return AnswerTags(callback, true, message, content);
+                        }
+                        AnswerTags(callback, false, "content has no message_tags", content);
+                    }));
 }
 
 void SDKPush::SetBlockListMessageTags(const std::optional<std::string>& messageTags,
@@ -673,24 +685,12 @@ void SDKPush::SetBlockListMessageTags(const std::optional<std::string>& messageT
     param.Set("message_tags", messageTags && !Base::IsBlank(*messageTags) ? *messageTags : std::string());
     SDKCore::NYXCharacterRequest(
         Server::Message, BlockListPath, SDKCore::Method::Put, std::move(param),
-        [callback](bool success, const std::string& message, const std::optional<std::string>& content) {
-            NYX_LOG("SetBlockListMessageTags success = {0} message = {1} data = {2}", success, message,
-                    TextOf(content));
-            try {
-                if (!success) {
-                    return AnswerTags(callback, false, message, {});
-                }
-                const auto reply = content ? CommonUtil::String2dict(*content) : std::nullopt;
-                if (const auto error = TagsError(reply)) {
-                    return AnswerTags(callback, false, *error, {});
-                }
-                const Base::Value* done = reply->Find("success");
-                const bool ok = done != nullptr && Base::EqualsIgnoreCase(TextOf(*done), "true");
-                AnswerTags(callback, ok, ok ? message : *content, *content);
-            } catch (const std::exception& error) {
-                AnswerTags(callback, false, "SetBlockListMessageTags exception: " + Base::Describe(error), {});
-            }
-        });
+        OnTagsReply("SetBlockListMessageTags", callback,
+                    [callback](const Base::ValueMap& reply, const std::string& message, const std::string& content) {
+                        const Base::Value* done = reply.Find("success");
+                        const bool ok = done != nullptr && Base::EqualsIgnoreCase(TextOf(*done), "true");
+                        AnswerTags(callback, ok, ok ? message : content, content);
+                    }));
 }
 
 void SDKPush::ClearBadgeNumber() {
