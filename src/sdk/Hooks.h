@@ -1,4 +1,4 @@
-// Where the SDK calls login channels, payments, chat, mail and files, which are not built yet.
+// Where the SDK calls what a later layer answers, or a subsystem beside the caller that it must run without.
 // Each hook is a `inline Base::Delegate` or `Base::Event` that is empty until its owner fills it, and is listed in
 // docs/architecture.md.
 #pragma once
