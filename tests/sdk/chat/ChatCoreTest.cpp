@@ -13,36 +13,6 @@ namespace {
 
 using namespace NYX::Chat;
 
-/// A transport that keeps what it is asked and lets the test play the server.
-class ScriptedTransport final : public IChatTransport {
-public:
-    std::shared_ptr<IChatCoreListener> Listener;
-    std::vector<std::string> Calls;
-    std::vector<std::string> Sent;
-    bool Online = false;
-    bool AtOpen = false;
-
-    void Init(std::shared_ptr<IChatCoreListener> listener) override { Listener = std::move(listener); }
-    void Login(const std::string&, const std::string& characterId, const std::string&, const std::string&, int32_t,
-               int32_t) override {
-        Calls.push_back("Login " + characterId);
-    }
-    void Connect(ReconnectType type, bool autoReconnect, bool) override {
-        Calls.push_back(std::string("Connect ") + ToString(type) + (autoReconnect ? " auto" : ""));
-    }
-    void SendMessage(const std::string& frame) override { Sent.push_back(frame); }
-    bool IsOnline() override { return Online; }
-    void Disconnect() override {
-        Calls.push_back("Disconnect");
-        Online = false;
-    }
-    void Release() override { Calls.push_back("Release"); }
-    bool ReportsLoginAtOpen() const override { return AtOpen; }
-
-    /// The "msg_id" of the last frame sent.
-    [[nodiscard]] std::string LastId() const { return Base::Json::Parse(Sent.back())["msg_id"].AsText(); }
-};
-
 /// Records what the core asks of the session table.
 class RecordingSessions final : public IChatSessionStore {
 public:

@@ -11,6 +11,17 @@
 
 namespace Testing {
 
+std::vector<Base::Value> ScriptedTransport::OfType(std::string_view type) const {
+    std::vector<Base::Value> found;
+    for (const std::string& frame : Sent) {
+        Base::Value value = Base::Json::Parse(frame);
+        if (value["type"].AsText() == type) {
+            found.push_back(std::move(value));
+        }
+    }
+    return found;
+}
+
 size_t RecordingChatHandler::Count(std::string_view prefix) const {
     return static_cast<size_t>(
         std::ranges::count_if(Events, [&](const std::string& event) { return event.starts_with(prefix); }));

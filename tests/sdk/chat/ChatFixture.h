@@ -11,6 +11,8 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <string_view>
+#include <utility>
 #include <vector>
 
 namespace Testing {
@@ -72,6 +74,38 @@ public:
     void OnLoginSuccess(bool autoReconnect, NYX::Chat::ReconnectType type) override;
     void OnLoginFail(bool autoReconnect, NYX::Chat::ReconnectType type) override;
     void onMessageReceived(const std::string& message) override { Frames.push_back(message); }
+};
+
+/// A transport that keeps what it is asked and the frames sent, so that the test can play the server.
+class ScriptedTransport final : public NYX::Chat::IChatTransport {
+public:
+    std::shared_ptr<NYX::Chat::IChatCoreListener> Listener;
+    std::vector<std::string> Calls;
+    std::vector<std::string> Sent;
+    bool Online = false;
+    bool AtOpen = false;
+
+    void Init(std::shared_ptr<NYX::Chat::IChatCoreListener> listener) override { Listener = std::move(listener); }
+    void Login(const std::string&, const std::string& characterId, const std::string&, const std::string&, int32_t,
+               int32_t) override {
+        Calls.push_back("Login " + characterId);
+    }
+    void Connect(NYX::Chat::ReconnectType type, bool autoReconnect, bool) override {
+        Calls.push_back(std::string("Connect ") + NYX::Chat::ToString(type) + (autoReconnect ? " auto" : ""));
+    }
+    void SendMessage(const std::string& frame) override { Sent.push_back(frame); }
+    bool IsOnline() override { return Online; }
+    void Disconnect() override {
+        Calls.push_back("Disconnect");
+        Online = false;
+    }
+    void Release() override { Calls.push_back("Release"); }
+    bool ReportsLoginAtOpen() const override { return AtOpen; }
+
+    /// The "msg_id" of the last frame sent.
+    [[nodiscard]] std::string LastId() const { return Base::Json::Parse(Sent.back())["msg_id"].AsText(); }
+    /// The sent frames of that type.
+    [[nodiscard]] std::vector<Base::Value> OfType(std::string_view type) const;
 };
 
 /// An OnlineSdkTest beside the chat proxy, which the client trusts through its settings and finds through the name

@@ -16,32 +16,6 @@ namespace {
 
 using namespace NYX::Chat;
 
-/// Keeps the frames the core sends; the test plays the server.
-class SilentTransport final : public IChatTransport {
-public:
-    std::vector<std::string> Sent;
-    void Init(std::shared_ptr<IChatCoreListener>) override {}
-    void Login(const std::string&, const std::string&, const std::string&, const std::string&, int32_t,
-               int32_t) override {}
-    void Connect(ReconnectType, bool, bool) override {}
-    void SendMessage(const std::string& frame) override { Sent.push_back(frame); }
-    bool IsOnline() override { return true; }
-    void Disconnect() override {}
-    bool ReportsLoginAtOpen() const override { return false; }
-
-    /// The sent frames of that type.
-    [[nodiscard]] std::vector<Base::Value> OfType(std::string_view type) const {
-        std::vector<Base::Value> found;
-        for (const std::string& frame : Sent) {
-            Base::Value value = Base::Json::Parse(frame);
-            if (value["type"].AsText() == type) {
-                found.push_back(std::move(value));
-            }
-        }
-        return found;
-    }
-};
-
 constexpr const char* Self = "gateway2|q9|7@chat";
 constexpr const char* Friend = "gateway2|q9|8@chat";
 
@@ -88,6 +62,7 @@ protected:
     ChatStores() {
         StartPump();
         EnableLogs();
+        m_Transport->Online = true;
         m_Core.SetTransport(m_Transport);
         m_Core.SetSessionStore(m_Sessions);
         m_Core.SetHistoryStore(m_History);
@@ -114,7 +89,7 @@ protected:
     }
 
     WsChatManager& m_Core = WsChatManager::Instance();
-    std::shared_ptr<SilentTransport> m_Transport = std::make_shared<SilentTransport>();
+    std::shared_ptr<ScriptedTransport> m_Transport = std::make_shared<ScriptedTransport>();
     std::shared_ptr<ChatSessionStore> m_Sessions = std::make_shared<ChatSessionStore>();
     std::shared_ptr<ChatHistoryStore> m_History = std::make_shared<ChatHistoryStore>();
     std::shared_ptr<RecordingChatHandler> m_Handler = std::make_shared<RecordingChatHandler>();
