@@ -3,6 +3,7 @@
 #include "base/codec/Encoding.h"
 #include "base/text/Strings.h"
 #include "support/engine/EngineTest.h"
+#include "support/main/Eventually.h"
 
 #include <chrono>
 #include <thread>
@@ -17,18 +18,6 @@ inline Base::Bytes Hex(std::string_view digits) {
 inline Base::Bytes Concat(Base::Bytes head, Base::ByteView tail) {
     head.insert(head.end(), tail.begin(), tail.end());
     return head;
-}
-
-/// For what network threads do, which no frame drives.
-inline bool Eventually(const std::function<bool()>& done) {
-    const auto giveUp = std::chrono::steady_clock::now() + std::chrono::minutes(1);
-    while (!done()) {
-        if (std::chrono::steady_clock::now() > giveUp) {
-            return false;
-        }
-        std::this_thread::sleep_for(std::chrono::milliseconds(1));
-    }
-    return true;
 }
 
 /// Also checks that a test leaves no network thread behind.

@@ -2,6 +2,7 @@
 #include "devtools/remote/EvaluationService.h"
 #include "net/tcp/TCPClient.h"
 #include "support/engine/EngineTest.h"
+#include "support/main/Eventually.h"
 
 #include <thread>
 
@@ -10,17 +11,6 @@ namespace {
 using namespace testing;
 using namespace Testing;
 using Vexar::EvaluationService;
-
-bool Eventually(const std::function<bool()>& done) {
-    const auto giveUp = std::chrono::steady_clock::now() + std::chrono::minutes(1);
-    while (!done()) {
-        if (std::chrono::steady_clock::now() > giveUp) {
-            return false;
-        }
-        std::this_thread::sleep_for(std::chrono::milliseconds(1));
-    }
-    return true;
-}
 
 size_t Queued() {
     const std::lock_guard lock(Vexar::RequestQueue::Lock());

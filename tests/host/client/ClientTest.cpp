@@ -8,6 +8,7 @@
 #include "devserver/services/account/AccountService.h"
 #include "integrations/analytics/Records.h"
 #include "support/draw/DrawTest.h"
+#include "support/main/Eventually.h"
 
 #include <chrono>
 #include <csignal>
@@ -213,15 +214,9 @@ protected:
         return fs::exists(file) ? Base::File::ReadText(file) : std::string();
     }
 
-    /// Waits, for a minute at most, until `done` answers true.
+    /// Waits, for a minute at most, until `done` answers true; the program's output is read at a gentler pace.
     static bool Eventually(const std::function<bool()>& done) {
-        for (const auto limit = Clock::now() + std::chrono::seconds(60); Clock::now() < limit;
-             std::this_thread::sleep_for(std::chrono::milliseconds(20))) {
-            if (done()) {
-                return true;
-            }
-        }
-        return false;
+        return Testing::Eventually(done, std::chrono::milliseconds(20));
     }
 
     /// Waits until the output holds `text` that many times.
