@@ -5,6 +5,7 @@
 #include "platform/engine/Transform.h"
 #include "platform/engine/assets/BuiltinResources.h"
 #include "platform/ui/controls/Button.h"
+#include "support/main/Folders.h"
 #include "support/sdk/SdkTest.h"
 
 namespace {
@@ -47,8 +48,7 @@ TEST_F(BindPrompt, BindsWithTheChosenPlatformAndHidesBeforeItAnswers) {
 
     const std::string layout = Engine::BuiltinResources::Folder() + "/Prefabs/AccountBind.prefab";
     Base::Directory::CreateParent(layout);
-    Base::File::WriteAtomic(layout, R"({"children": [{"name": "google", "components": [{"$type": "Button"}]},
-        {"name": "facebook", "components": [{"$type": "Button"}]}, {"name": "close", "components": [{"$type": "Button"}]}]})");
+    Base::File::Copy((Testing::SourceDir() / "sample/data/Resources/Prefabs/AccountBind.prefab").string(), layout);
     heard.clear();
     auto param = std::make_shared<SDKAuthInitparameter>();
     param->Platform = Login::Platform::Line;
