@@ -37,6 +37,9 @@ TEST(MaskSecrets, HidesNamedValuesAndKeepsTheRest) {
          R"({"s3_sk":"#","upload_url":"#","id":1})"},
         {R"({"verification_code":"1234","quolba_app_key":"q","client_key":"c","ext_info":"{\"access_token\":\"t\"}"})",
          R"({"verification_code":"#","quolba_app_key":"#","client_key":"#","ext_info":"{\"access_token\":\"#\"}"})"},
+        {R"({"receipt":"r","inapp_data_signature":"s","order_id":"o"})",
+         R"({"receipt":"#","inapp_data_signature":"#","order_id":"o"})"},
+        {"client_order_id=o&signature=s&receipt=r&env=live", "client_order_id=o&signature=#&receipt=#&env=live"},
     };
     for (const auto& [text, masked] : cases) {
         EXPECT_EQ(MaskSecrets(text), Base::Replace(masked, "#", SecretMask));

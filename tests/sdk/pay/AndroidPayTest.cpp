@@ -170,6 +170,14 @@ TEST_F(AndroidChannel, OnTheGlobalChannelTheGlobalProviderAnswers) {
                 EndsWith("&payment_channel=flexion-card"));
     EXPECT_TRUE(Calls(ChannelSdkClass, "PayInit").empty());
     EXPECT_EQ(Cache(), std::nullopt);
+
+    // The store's receipt and signature go to the verification, never to the log.
+    EnableLogs();
+    EXPECT_THAT(Channel().CreatePayload(*Item(), R"({"receipt":"rcpt-7731","signature":"sig-7731"})"),
+                testing::Not(testing::IsEmpty()));
+    EXPECT_TRUE(Logged("To create payload global pay product.flexion"));
+    EXPECT_FALSE(Logged("rcpt-7731"));
+    EXPECT_FALSE(Logged("sig-7731"));
 }
 
 TEST_F(AndroidChannel, AFlexionPurchaseIsCachedUntilConfirmedAndOpenOnesAreAskedForOnReturning) {

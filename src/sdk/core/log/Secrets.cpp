@@ -9,11 +9,13 @@
 namespace NYX {
 namespace {
 
-constexpr std::array<std::string_view, 15> SecretNameEndings{
+constexpr std::array<std::string_view, 17> SecretNameEndings{
     "token", "jwt", "password", "secret", "authcode", "emailcode", "verificationcode", "idcard", "privatekey", "s3sk",
     "appkey", "clientkey", "publickey", "uploadurl",
     // The Google sign-in wrapper's name for the server auth code.
-    "authcodetourl"};
+    "authcodetourl",
+    // A store's proof of a purchase, which the pay service redeems.
+    "receipt", "signature"};
 constexpr std::string_view BearerScheme = "Bearer ";
 constexpr std::string_view BareValueEnds = " \t\r\n&,;\"'\\}])";
 
