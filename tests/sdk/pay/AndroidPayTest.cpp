@@ -10,6 +10,7 @@
 #include "sdk/core/GlobalUtil.h"
 #include "sdk/core/V3SDKManager.h"
 #include "sdk/pay/PayFiles.h"
+#include "sdk/pay/SDKPayV3.h"
 #include "sdk/pay/flexion/FlexionPay.h"
 
 #include <gmock/gmock.h>
@@ -178,6 +179,19 @@ TEST_F(AndroidChannel, OnTheGlobalChannelTheGlobalProviderAnswers) {
     EXPECT_TRUE(Logged("To create payload global pay product.flexion"));
     EXPECT_FALSE(Logged("rcpt-7731"));
     EXPECT_FALSE(Logged("sig-7731"));
+}
+
+TEST_F(AndroidChannel, AGlobalChannelThatFailsToNameItsProviderHasNone) {
+    ScriptFailure(GlobalChannelClass, "getPayProvider", "broken");
+    Channel().Init(Note(), {});
+    EXPECT_THAT(m_Heard, ElementsAre("-1 Global provider empty or not exist. "));
+
+    std::optional<SDKPayV3ErrorCode> listed;
+    SDKPayV3::GetAllProductList(
+        SDKPayV3Proxy::Provider::ANDROID,
+        [&](SDKPayV3ErrorCode code, const std::string&, const auto&) { listed = code; }, "", {}, "");
+    ASSERT_TRUE(StepUntil([&] { return listed.has_value(); }, 5));
+    EXPECT_EQ(*listed, SDKPayV3ErrorCode::PAY_CP_CHANNEL_NOT_EXIST);
 }
 
 TEST_F(AndroidChannel, AFlexionPurchaseIsCachedUntilConfirmedAndOpenOnesAreAskedForOnReturning) {

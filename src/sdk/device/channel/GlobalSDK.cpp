@@ -107,7 +107,13 @@ std::string GlobalSDK::GetGlobalPayProvider() {
     }
     if (const Object channel = GetAndroidChannelObject()) {
         NYX_LOG("Select global sdk pay provider.configProvider={0}", configProvider);
-        return channel.Call<std::string>("getPayProvider", Activity());
+        // The empty provider is the callers' failure: they answer the game that no channel can pay.
+        try {
+            return channel.Call<std::string>("getPayProvider", Activity());
+        } catch (const std::exception& error) {
+            NYX_LOG("Fail get global sdk pay provider from the channel.{0}", Base::Describe(error));
+            return {};
+        }
     }
     NYX_LOG("Fail get global sdk pay provider while androidJavaObject null.configProvider={0}", configProvider);
     return {};
