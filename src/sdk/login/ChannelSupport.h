@@ -2,6 +2,7 @@
 #pragma once
 
 #include "sdk/account/AccountRecords.h"
+#include "sdk/core/util/RegisterOnce.h"
 #include "sdk/login/Proxy.h"
 
 #include <memory>
@@ -42,14 +43,10 @@ struct WechatTokens {
     return value.size() >= 2;
 }
 
-/// Registers the one instance of a channel, the first time only.
+/// Registers the one instance of a login channel, the first time only.
 template <class T>
 void RegisterOnce() {
-    static const bool s_Registered = [] {
-        Proxy::Register(std::make_shared<T>());
-        return true;
-    }();
-    (void)s_Registered;
+    NYX::RegisterOnce<Proxy, T>();
 }
 
 /// The callback of one pending operation. A wrapper that answers twice reaches the caller once: taking the callback

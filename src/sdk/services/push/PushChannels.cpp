@@ -8,6 +8,7 @@
 #include "sdk/core/log/LogUtil.h"
 #include "sdk/core/runtime/NyxThreadMgr.h"
 #include "sdk/core/util/CommonUtil.h"
+#include "sdk/core/util/RegisterOnce.h"
 #include "sdk/device/channel/NativeCallbacks.h"
 #include "sdk/services/push/SDKPush.h"
 
@@ -74,15 +75,6 @@ std::shared_ptr<Proxy> Proxy::P(Mode mode) {
     return found == Channels().Proxies.end() ? nullptr : found->second;
 }
 
-template <class T>
-void RegisterOnce() {
-    static const bool s_Registered = [] {
-        Proxy::Register(std::make_shared<T>());
-        return true;
-    }();
-    (void)s_Registered;
-}
-
 void BootstrapChannels() {
     AndroidPushProxy::BootstrapInit();
     FirebasePushProxy::BootstrapInit();
@@ -117,7 +109,7 @@ void QueueTokenEvent(const Push::HandlerList<Push::OnTokenReceived>& handlers, P
 // ---- The vendor plug-in.
 
 void AndroidPushProxy::BootstrapInit() {
-    Push::RegisterOnce<AndroidPushProxy>();
+    RegisterOnce<Push::Proxy, AndroidPushProxy>();
 }
 
 std::optional<std::string> AndroidPushProxy::GetAssetPushConfigFileName() {
@@ -328,7 +320,7 @@ std::vector<int32_t> FirebaseAndroidObject::PendingKeys() const {
 }
 
 void FirebasePushProxy::BootstrapInit() {
-    Push::RegisterOnce<FirebasePushProxy>();
+    RegisterOnce<Push::Proxy, FirebasePushProxy>();
 }
 
 std::shared_ptr<FirebasePushProxy> FirebasePushProxy::Instance() {
@@ -402,7 +394,7 @@ Java::Object MainActivity(bool warn) {
 } // namespace
 
 void HuaweiHmsPush::BootstrapInit() {
-    Push::RegisterOnce<HuaweiHmsPush>();
+    RegisterOnce<Push::Proxy, HuaweiHmsPush>();
 }
 
 void HuaweiHmsPush::Init(InitCallBack cb, const std::optional<std::string>& arg0, const std::optional<std::string>&,
@@ -480,7 +472,7 @@ constexpr const char* JPushClass = "com.nyx.framework.channel.internal.push.JPus
 }
 
 void JPushPushProxy::BootstrapInit() {
-    Push::RegisterOnce<JPushPushProxy>();
+    RegisterOnce<Push::Proxy, JPushPushProxy>();
 }
 
 void JPushPushProxy::Init(InitCallBack cb, const std::optional<std::string>&, const std::optional<std::string>&, bool) {
