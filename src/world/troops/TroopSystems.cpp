@@ -586,6 +586,93 @@ void SystemUnitMove::OnCreate() {
     RequireForUpdate(*m_Query);
 }
 
+namespace {
+
+/// What one formation-move job reads: the frame's constants, the obstacles of the frame and its own lookups.
+struct FormationStep {
+    float deltaTime;
+    float maxTurn;
+    float scaleSpeedRun;
+    int32_t idleAnimStateId;
+    int32_t moveAnimStateId;
+    std::span<const Obstacle> obstacles;
+    ComponentLookup<LocalTransform> transforms;
+    ComponentLookup<DataTroopMove> troopMoves;
+    ComponentLookup<DataTroopState> troopStates;
+    ComponentLookup<DataAnimatorNextState> animators;
+
+    /// Moves one unit towards its slot in its troop's formation: at once when it is too far behind, round an obstacle
+    /// or stopped before one when it must avoid them, and otherwise straight on, by at most its speed.
+    void StepUnit(Entity unit, const DataUnit& data, const DataUnitModel& model, LocalTransform& local,
+                  DataUnitMove& move, DataUnitNextAnimState& anim) const noexcept {
+        const Entity troop = data.belongTroop;
+        const LocalTransform* troopTransform = transforms.TryGet(troop);
+        if (!troopTransform) {
+            return;
+        }
+        const Vector3 p = local.Position;
+        const Quaternion r0 = local.Rotation;
+        const Vector3 troopPosition = troopTransform->Position;
+        const Quaternion troopRotation = troopTransform->Rotation;
+        Vector3 offset = data.offsetPos;
+        if (const DataTroopState* state = troopStates.TryGet(troop); state && state->formationMirrorFlip) {
+            offset.x = -offset.x;
+        }
+        const Vector3 slot = troopPosition + troopRotation * offset;
+        const Vector3 delta = slot - p;
+        const float dist = Length(delta);
+        if (dist > model.disThreshold) {
+            local.Position = slot;
+            local.Rotation = troopRotation;
+            return;
+        }
+        if (dist <= TroopLogic::ReachedThreshold) {
+            local.Position = slot;
+            local.Rotation = TroopMath::Settle(r0, troopRotation, maxTurn);
+            return;
+        }
+        float speed = move.moveSpeed;
+        if (const DataTroopMove* march = troopMoves.TryGet(troop)) {
+            speed = std::max(1.1f * march->marchSpeed, TroopLogic::MinMoveSpeedNormal);
+            if (dist > TroopLogic::FallBehindDistance) {
+                speed *= scaleSpeedRun;
+            }
+        }
+        const float speedStep = speed * deltaTime;
+        const float step = std::isnan(dist) ? speedStep : std::min(dist, speedStep);
+        if (move.needAvoidObstacle) {
+            const Obstacle centre{troopPosition, SystemUnitMove::TroopObstacleRadius};
+            Vector3 avoid;
+            bool stop = false;
+            const bool ok = SystemUnitMove::CalAvoidVelocity(p, slot, SystemUnitMove::UnitAvoidRadius, obstacles,
+                                                             &centre, avoid, stop);
+            if (stop) {
+                RequestAnimation(animators, unit, idleAnimStateId, anim);
+                return;
+            }
+            RequestAnimation(animators, unit, moveAnimStateId, anim);
+            if (ok) {
+                local.Position = p + avoid * step;
+                const auto look = TroopMath::LookRotation(avoid);
+                local.Rotation = look ? TroopMath::Settle(r0, *look, maxTurn) : r0;
+                move.moveSpeed = speed;
+                return;
+            }
+        }
+        const float delta2 = LengthSquared(delta);
+        local.Position =
+            (delta2 == 0 || (step >= 0 && delta2 <= step * step)) ? slot : p + delta / std::sqrt(delta2) * step;
+        Quaternion goal = troopRotation;
+        if (delta2 > 0.0001f) {
+            goal = TroopMath::LookRotation(delta).value_or(r0);
+        }
+        local.Rotation = TroopMath::Settle(r0, goal, maxTurn);
+        move.moveSpeed = speed;
+    }
+};
+
+} // namespace
+
 void SystemUnitMove::OnUpdate() {
     World& world = GetWorld();
     // The list the last job read is reused once that job is done.
@@ -593,23 +680,24 @@ void SystemUnitMove::OnUpdate() {
     m_Obstacles.clear();
     TroopLogic::GetEntityObstacles(m_Obstacles);
     const float deltaTime = Time().DeltaTime;
-    const float maxTurn = TroopLogic::TurnRoundSpeedAngelPerSecond() * deltaTime;
-    const float scaleSpeedRun = TroopLogic::ScaleSpeedRun();
-    const int32_t idleAnimStateId =
-        EcsVertexAnimation::VertexAnimationEntityGenerator::GetAnimStateId(TroopLogic::AnimStateIdle());
-    const int32_t moveAnimStateId =
-        EcsVertexAnimation::VertexAnimationEntityGenerator::GetAnimStateId(TroopLogic::AnimStateMove());
-    const ComponentLookup<LocalTransform> transformLookup(&world);
-    const ComponentLookup<DataTroopMove> moveLookup(&world);
-    const ComponentLookup<DataTroopState> stateLookup(&world);
-    const auto animatorLookup = ComponentLookup<DataAnimatorNextState>::ForWrite(world);
-    const std::span<const Obstacle> otherObstacle = m_Obstacles;
+    const FormationStep frame{
+        .deltaTime = deltaTime,
+        .maxTurn = TroopLogic::TurnRoundSpeedAngelPerSecond() * deltaTime,
+        .scaleSpeedRun = TroopLogic::ScaleSpeedRun(),
+        .idleAnimStateId =
+            EcsVertexAnimation::VertexAnimationEntityGenerator::GetAnimStateId(TroopLogic::AnimStateIdle()),
+        .moveAnimStateId =
+            EcsVertexAnimation::VertexAnimationEntityGenerator::GetAnimStateId(TroopLogic::AnimStateMove()),
+        .obstacles = m_Obstacles,
+        .transforms = ComponentLookup<LocalTransform>(&world),
+        .troopMoves = ComponentLookup<DataTroopMove>(&world),
+        .troopStates = ComponentLookup<DataTroopState>(&world),
+        .animators = ComponentLookup<DataAnimatorNextState>::ForWrite(world),
+    };
     Dependency = m_Query->ScheduleParallel(
-        [=](const ChunkView& chunk) noexcept {
-            const ComponentLookup<LocalTransform> transforms = transformLookup;
-            const ComponentLookup<DataTroopMove> troopMoves = moveLookup;
-            const ComponentLookup<DataTroopState> troopStates = stateLookup;
-            const ComponentLookup<DataAnimatorNextState> animators = animatorLookup;
+        [frame](const ChunkView& chunk) noexcept {
+            // Each chunk works on lookups of its own.
+            const FormationStep step = frame;
             const auto entities = chunk.Entities();
             const auto units = chunk.Read<DataUnit>();
             const auto models = chunk.Read<DataUnitModel>();
@@ -617,70 +705,8 @@ void SystemUnitMove::OnUpdate() {
             const auto moves = chunk.Get<DataUnitMove>();
             const auto anims = chunk.Get<DataUnitNextAnimState>();
             chunk.ForEach([&](int32_t i) {
-                const size_t k = size_t(i);
-                const Entity troop = units[k].belongTroop;
-                const LocalTransform* troopTransform = transforms.TryGet(troop);
-                if (!troopTransform) {
-                    return;
-                }
-                const Vector3 p = locals[k].Position;
-                const Quaternion r0 = locals[k].Rotation;
-                const Vector3 troopPosition = troopTransform->Position;
-                const Quaternion troopRotation = troopTransform->Rotation;
-                Vector3 offset = units[k].offsetPos;
-                if (const DataTroopState* state = troopStates.TryGet(troop); state && state->formationMirrorFlip) {
-                    offset.x = -offset.x;
-                }
-                const Vector3 slot = troopPosition + troopRotation * offset;
-                const Vector3 delta = slot - p;
-                const float dist = Length(delta);
-                DataUnitMove& move = moves[k];
-                if (dist > models[k].disThreshold) {
-                    locals[k].Position = slot;
-                    locals[k].Rotation = troopRotation;
-                    return;
-                }
-                if (dist <= TroopLogic::ReachedThreshold) {
-                    locals[k].Position = slot;
-                    locals[k].Rotation = TroopMath::Settle(r0, troopRotation, maxTurn);
-                    return;
-                }
-                float speed = move.moveSpeed;
-                if (const DataTroopMove* march = troopMoves.TryGet(troop)) {
-                    speed = std::max(1.1f * march->marchSpeed, TroopLogic::MinMoveSpeedNormal);
-                    if (dist > TroopLogic::FallBehindDistance) {
-                        speed *= scaleSpeedRun;
-                    }
-                }
-                const float speedStep = speed * deltaTime;
-                const float step = std::isnan(dist) ? speedStep : std::min(dist, speedStep);
-                if (move.needAvoidObstacle) {
-                    const Obstacle centre{troopPosition, TroopObstacleRadius};
-                    Vector3 avoid;
-                    bool stop = false;
-                    const bool ok = CalAvoidVelocity(p, slot, UnitAvoidRadius, otherObstacle, &centre, avoid, stop);
-                    if (stop) {
-                        RequestAnimation(animators, entities[k], idleAnimStateId, anims[k]);
-                        return;
-                    }
-                    RequestAnimation(animators, entities[k], moveAnimStateId, anims[k]);
-                    if (ok) {
-                        locals[k].Position = p + avoid * step;
-                        const auto look = TroopMath::LookRotation(avoid);
-                        locals[k].Rotation = look ? TroopMath::Settle(r0, *look, maxTurn) : r0;
-                        move.moveSpeed = speed;
-                        return;
-                    }
-                }
-                const float delta2 = LengthSquared(delta);
-                locals[k].Position =
-                    (delta2 == 0 || (step >= 0 && delta2 <= step * step)) ? slot : p + delta / std::sqrt(delta2) * step;
-                Quaternion goal = troopRotation;
-                if (delta2 > 0.0001f) {
-                    goal = TroopMath::LookRotation(delta).value_or(r0);
-                }
-                locals[k].Rotation = TroopMath::Settle(r0, goal, maxTurn);
-                move.moveSpeed = speed;
+                const auto k = size_t(i);
+                step.StepUnit(entities[k], units[k], models[k], locals[k], moves[k], anims[k]);
             });
         },
         Dependency, JobAccess().Read<DataTroopMove, DataTroopState>().Write<DataAnimatorNextState>());
