@@ -1,8 +1,8 @@
-// Where the boot calls the file server and the remote evaluator, which are not built yet. Each hook is empty until its
-// owner fills it, and is listed in docs/architecture.md.
+// Where the boot calls the remote evaluator, which lives in devtools/: that layer uses the boot's application object,
+// so the boot cannot call it directly. The hook is empty until devtools fills it, and is listed in
+// docs/architecture.md.
 #pragma once
 
-#include "base/Delegate.h"
 #include "base/Value.h"
 #include "base/reflect/Type.h"
 

@@ -6,14 +6,11 @@
 #include <algorithm>
 
 namespace Base::Path {
-namespace {
 
-std::string_view WithoutExtension(std::string_view path) {
+std::string_view WithoutExtension(std::string_view path) noexcept {
     const size_t mark = path.find_last_of("./");
     return mark != std::string_view::npos && path[mark] == '.' ? path.substr(0, mark) : path;
 }
-
-} // namespace
 
 std::string Combine(std::string_view first, std::string_view second) {
     if (first.empty() || second.starts_with('/')) {

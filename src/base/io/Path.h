@@ -18,6 +18,8 @@ template <class... More>
 [[nodiscard]] std::string DirectoryName(std::string_view path);
 [[nodiscard]] std::string FileName(std::string_view path);
 [[nodiscard]] std::string FileNameWithoutExtension(std::string_view path);
+/// The path up to the dot of its file name's extension; the whole path when the file name has none.
+[[nodiscard]] std::string_view WithoutExtension(std::string_view path) noexcept;
 /// With its dot; empty when there is none.
 [[nodiscard]] std::string Extension(std::string_view path);
 /// The dot is optional; an empty extension removes the old one.

@@ -6,7 +6,6 @@
 #include "base/io/Path.h"
 #include "base/text/Parse.h"
 #include "base/text/Strings.h"
-#include "boot/Hooks.h"
 #include "boot/application/AppSettings.h"
 #include "content/manifest/BundleSourceMgr.h"
 #include "core/device/AndroidUtility.h"

@@ -5,7 +5,6 @@
 #include "app/quality/OnDemandRendingMgr.h"
 #include "app/scenes/GameSceneMgr.h"
 #include "app/states/GameStateManager.h"
-#include "boot/Hooks.h"
 #include "boot/application/AppInfos.h"
 #include "boot/application/DeepLinkManager.h"
 #include "boot/hotfix/GSHotfix.h"

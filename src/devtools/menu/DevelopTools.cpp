@@ -384,9 +384,20 @@ void DevelopTools::OnGUI() {
         return;
     }
     const Vector2 pointer = gui.PointerPosition();
+    const Vector2 drag = PointerDrag(pointer);
+    const auto rowHeight = static_cast<float>(RowHeight(Engine::Screen::Height()));
+    for (size_t i = 0; i < menu.Shown.size(); ++i) {
+        if (!DrawLevel(i, pointer, drag, *menu.Button, rowHeight)) {
+            return;
+        }
+    }
+}
+
+Vector2 DevelopTools::PointerDrag(Vector2 pointer) const {
+    auto& menu = State();
     Vector2 drag{0};
     if (Engine::Application::IsEditor()) {
-        if (gui.PointerHeld()) {
+        if (m_Gui->PointerHeld()) {
             drag = pointer - menu.LastPointer;
         }
         menu.LastPointer = pointer;
@@ -394,50 +405,54 @@ void DevelopTools::OnGUI() {
                !touches.empty() && touches.front().Phase == Engine::TouchPhase::Moved) {
         drag = touches.front().Delta;
     }
-    const int screenHeight = Engine::Screen::Height();
-    const auto rowHeight = static_cast<float>(RowHeight(screenHeight));
-    for (size_t i = 0; i < menu.Shown.size(); ++i) {
-        // A copy: clicks change the stack while its levels are drawn.
-        const ItemList level = menu.Shown[i];
-        const float left = static_cast<float>(m_ToolsLeftPadding) +
-                           static_cast<float>(i) * (m_ToolsMenuWidth + m_ToolsMenuFillWidth + m_ToolsMenuSpace);
-        const Engine::Rect column{left, m_ToolsTopPadding, m_ToolsMenuWidth + m_ToolsMenuFillWidth,
-                                  static_cast<float>(ColumnHeight(screenHeight, static_cast<int>(level.size())))};
-        if (pointer.y >= column.Y && pointer.y < column.YMax() && pointer.x >= column.X && pointer.x < column.XMax()) {
-            menu.Scroll[i] += drag;
-        }
-        gui.BeginArea(column, Engine::Gui::GUISkin::Default().Box);
-        menu.Scroll[i] = gui.BeginScrollView(menu.Scroll[i]);
-        for (const auto& item : level) {
-            const auto subMenu = item->SubMenuList();
-            const bool opens = subMenu && !subMenu->empty();
-            const std::string title = opens ? item->Title() + " [...]" : item->Title();
-            if (!item->DrawItem(gui, title, *menu.Button, m_ToolsMenuWidth, rowHeight)) {
-                continue;
-            }
-            if (!opens) {
-                item->DoClick();
-                menu.CloseAbove(i);
-                continue;
-            }
-            menu.CloseAbove(i + 1);
-            if (menu.Shown.size() == i + 1) {
-                menu.Shown.push_back(*subMenu);
-                menu.Scroll.emplace_back(0);
-            } else if (menu.Shown.size() == i + 2) {
-                menu.Shown[i + 1] = *subMenu;
-                menu.Scroll[i + 1] = Vector2(0);
-            } else {
-                KVN::D::Error(Base::Format("[DevelopTools] shown menu level{0} << nextLevel{1}",
-                                           static_cast<int>(menu.Shown.size()) - 1, i + 1));
-                gui.EndScrollView();
-                gui.EndArea();
-                return;
-            }
-        }
-        gui.EndScrollView();
-        gui.EndArea();
+    return drag;
+}
+
+bool DevelopTools::DrawLevel(size_t i, Vector2 pointer, Vector2 drag, const GUIStyle& button, float rowHeight) {
+    auto& menu = State();
+    auto& gui = *m_Gui;
+    // A copy: clicks change the stack while its levels are drawn.
+    const ItemList level = menu.Shown[i];
+    const float left = static_cast<float>(m_ToolsLeftPadding) +
+                       static_cast<float>(i) * (m_ToolsMenuWidth + m_ToolsMenuFillWidth + m_ToolsMenuSpace);
+    const Engine::Rect column{
+        left, m_ToolsTopPadding, m_ToolsMenuWidth + m_ToolsMenuFillWidth,
+        static_cast<float>(ColumnHeight(Engine::Screen::Height(), static_cast<int>(level.size())))};
+    if (pointer.y >= column.Y && pointer.y < column.YMax() && pointer.x >= column.X && pointer.x < column.XMax()) {
+        menu.Scroll[i] += drag;
     }
+    gui.BeginArea(column, Engine::Gui::GUISkin::Default().Box);
+    menu.Scroll[i] = gui.BeginScrollView(menu.Scroll[i]);
+    for (const auto& item : level) {
+        const auto subMenu = item->SubMenuList();
+        const bool opens = subMenu && !subMenu->empty();
+        const std::string title = opens ? item->Title() + " [...]" : item->Title();
+        if (!item->DrawItem(gui, title, button, m_ToolsMenuWidth, rowHeight)) {
+            continue;
+        }
+        if (!opens) {
+            item->DoClick();
+            menu.CloseAbove(i);
+            continue;
+        }
+        menu.CloseAbove(i + 1);
+        if (menu.Shown.size() == i + 1) {
+            menu.Shown.push_back(*subMenu);
+            menu.Scroll.emplace_back(0);
+        } else if (menu.Shown.size() == i + 2) {
+            menu.Shown[i + 1] = *subMenu;
+            menu.Scroll[i + 1] = Vector2(0);
+        } else {
+            KVN::D::Error(Base::Format("[DevelopTools] shown menu level{0} << nextLevel{1}",
+                                       static_cast<int>(menu.Shown.size()) - 1, i + 1));
+            gui.EndScrollView();
+            gui.EndArea();
+            return false;
+        }
+    }
+    gui.EndScrollView();
+    gui.EndArea();
+    return true;
 }
 
 } // namespace KVN

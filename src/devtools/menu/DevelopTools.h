@@ -80,6 +80,11 @@ private:
     void OnUpdate() override;
     void OnLateUpdate() override;
     void OnGUI();
+    /// How far the pointer or the first touch moved the menu's columns since the last pass.
+    [[nodiscard]] Engine::Vector2 PointerDrag(Engine::Vector2 pointer) const;
+    /// Draws level `i` of the shown menu; false when the stack went wrong and the pass must stop.
+    bool DrawLevel(size_t i, Engine::Vector2 pointer, Engine::Vector2 drag, const Engine::Gui::GUIStyle& button,
+                   float rowHeight);
 
     std::unique_ptr<Engine::Gui::ImmediateGui> m_Gui;
     int m_LastFrameCount = 0;

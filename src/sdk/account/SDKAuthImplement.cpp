@@ -28,7 +28,6 @@ using Auth::Answer;
 using Auth::Blank;
 using Auth::Lower;
 using Auth::Name;
-using Auth::ReportedPlatform;
 
 constexpr auto AuthService = Names::ServerName::Auth;
 

@@ -348,29 +348,38 @@ void SystemUnitSearchMove::OnCreate() {
     RequireForUpdate(*m_Query);
 }
 
-void SystemUnitSearchMove::OnUpdate() {
-    World& world = GetWorld();
+namespace {
+
+/// What one search-move pass reads of the world, with the searches that look through a troop's units.
+struct SearchPass {
+    explicit SearchPass(World& world)
+        : deltaTime(world.Time().DeltaTime), maxTurn(TroopLogic::TurnRoundSpeedAngelPerSecond() * deltaTime),
+          transforms(&world), animators(ComponentLookup<DataAnimatorNextState>::ForWrite(world)), troopUnits(&world),
+          models(&world), unitLookup(&world), troopStates(&world), troopMoves(&world) {}
+
     const int32_t unitStateAim = TroopLogic::UnitStateAim();
     const int32_t unitStateDead = TroopLogic::UnitStateDead();
     const int32_t idleAnimStateId =
         EcsVertexAnimation::VertexAnimationEntityGenerator::GetAnimStateId(TroopLogic::AnimStateIdle());
     const int32_t moveAnimStateId =
         EcsVertexAnimation::VertexAnimationEntityGenerator::GetAnimStateId(TroopLogic::AnimStateMove());
-    const float deltaTime = Time().DeltaTime;
-    const float maxTurn = TroopLogic::TurnRoundSpeedAngelPerSecond() * deltaTime;
-    // Every unit reads others' transforms that this pass writes: it runs here, after every job.
-    world.CompleteAllJobs();
-    const ComponentLookup<LocalTransform> transforms(&world);
-    const auto animators = ComponentLookup<DataAnimatorNextState>::ForWrite(world);
-    const ComponentLookup<Buffer<DataTroopUnits>> troopUnits(&world);
-    const ComponentLookup<DataUnitModel> models(&world);
-    const ComponentLookup<DataUnit> unitLookup(&world);
-    const ComponentLookup<DataTroopState> troopStates(&world);
-    const ComponentLookup<DataTroopMove> troopMoves(&world);
+    const float deltaTime;
+    const float maxTurn;
+    const ComponentLookup<LocalTransform> transforms;
+    const ComponentLookup<DataAnimatorNextState> animators;
+    const ComponentLookup<Buffer<DataTroopUnits>> troopUnits;
+    const ComponentLookup<DataUnitModel> models;
+    const ComponentLookup<DataUnit> unitLookup;
+    const ComponentLookup<DataTroopState> troopStates;
+    const ComponentLookup<DataTroopMove> troopMoves;
 
-    // A listed unit counts only while it has what the search reads of it.
-    const auto usable = [&](Entity e) { return unitLookup.TryGet(e) && models.TryGet(e) && transforms.TryGet(e); };
-    const auto findTarget = [&](Vector3 curPos, Entity troop) {
+    /// A listed unit counts only while it has what the search reads of it.
+    [[nodiscard]] bool Usable(Entity e) const {
+        return unitLookup.TryGet(e) && models.TryGet(e) && transforms.TryGet(e);
+    }
+
+    /// The living unit of `troop` nearest to `curPos`; null when there is none.
+    [[nodiscard]] Entity NearestLivingUnit(Vector3 curPos, Entity troop) const {
         const Buffer<DataTroopUnits>* units = troop.IsNull() ? nullptr : troopUnits.TryGet(troop);
         Entity best;
         if (!units) {
@@ -378,7 +387,7 @@ void SystemUnitSearchMove::OnUpdate() {
         }
         float bestDistance = std::numeric_limits<float>::max();
         for (const DataTroopUnits& listed : *units) {
-            if (!usable(listed.entity) || unitLookup.TryGet(listed.entity)->unitState == unitStateDead) {
+            if (!Usable(listed.entity) || unitLookup.TryGet(listed.entity)->unitState == unitStateDead) {
                 continue;
             }
             const float d = Length(curPos - transforms.TryGet(listed.entity)->Position);
@@ -388,8 +397,11 @@ void SystemUnitSearchMove::OnUpdate() {
             }
         }
         return best;
-    };
-    const auto collisionPush = [&](Entity unit, Vector3 p, float r, Entity troop, int32_t& touchAimCount) {
+    }
+
+    /// How far the other units of `troop` push a unit of radius `r` at `p` out of their overlap, and how many of
+    /// those touching it are aiming.
+    [[nodiscard]] Vector3 CollisionPush(Entity unit, Vector3 p, float r, Entity troop, int32_t& touchAimCount) const {
         touchAimCount = 0;
         float sx = 0, sz = 0;
         const Buffer<DataTroopUnits>* units = troop.IsNull() ? nullptr : troopUnits.TryGet(troop);
@@ -397,7 +409,7 @@ void SystemUnitSearchMove::OnUpdate() {
             return Vector3(0);
         }
         for (const DataTroopUnits& listed : *units) {
-            if (listed.entity == unit || !usable(listed.entity)) {
+            if (listed.entity == unit || !Usable(listed.entity)) {
                 continue;
             }
             const Vector3 w = transforms.TryGet(listed.entity)->Position;
@@ -419,8 +431,95 @@ void SystemUnitSearchMove::OnUpdate() {
             sz += dz / d * overlap;
         }
         return Vector3(sx, 0, sz);
-    };
+    }
 
+    /// Where a unit at `p` that has not reached its target ends this step: along `v` by at most its speed, turned
+    /// aside when it would push into aiming units of its own troop on the way to the enemy.
+    [[nodiscard]] Vector3 StepTowards(Entity unit, Vector3 p, Vector3 v, float dist, const DataUnitSearchMove& search,
+                                      const DataUnitModel& model, Entity troop, const LocalTransform& troopTransform,
+                                      Entity enemyTroop) const {
+        const float speedStep = search.moveSpeed * deltaTime;
+        const float step = std::isnan(dist) ? speedStep : std::min(dist, speedStep);
+        Vector3 m = dist > 0 ? v / dist * step : Vector3(0);
+        if (!search.ignoreSelfTroopCollision) {
+            int32_t touch = 0;
+            const Vector3 push = CollisionPush(unit, p, model.modelRadius, troop, touch);
+            const LocalTransform* enemyTransform = transforms.TryGet(enemyTroop);
+            if (touch > 0 && Dot(m, push) < 0 && enemyTransform) {
+                const Vector3 pt = troopTransform.Position, pe = enemyTransform->Position;
+                const float side = (p.z - pt.z) * (pe.x - pt.x) - (p.x - pt.x) * (pe.z - pt.z);
+                m = side > 0 ? Vector3(-m.z, m.y, m.x) : Vector3(m.z, m.y, -m.x);
+            }
+        }
+        return p + m;
+    }
+
+    /// One unit's step: pick the nearest living enemy, then aim at it, wait, or close in and turn towards it.
+    void StepUnit(Entity unit, const DataUnit& data, LocalTransform& local, const DataUnitSearchMove& search,
+                  DataUnitNextState& next, DataUnitNextAnimState& animSlot, DataUnitBattleTarget& battleTarget) const {
+        const Entity troop = data.belongTroop;
+        const DataTroopState* troopState = troopStates.TryGet(troop);
+        const LocalTransform* troopTransform = transforms.TryGet(troop);
+        const DataUnitModel* model = models.TryGet(unit);
+        if (!troopState || !troopTransform || !model) {
+            return;
+        }
+        const Entity enemyTroop = troopState->battleTargetTroop;
+        const Vector3 p = local.Position;
+        const Quaternion r0 = local.Rotation;
+        DataUnitNextAnimState anim = animSlot;
+
+        const Entity target = NearestLivingUnit(p, enemyTroop);
+        battleTarget.target = target;
+        if (target.IsNull() || unitLookup.TryGet(target)->unitState == unitStateDead) {
+            RequestAnimation(animators, unit, idleAnimStateId, animSlot);
+            return;
+        }
+        const Vector3 q = transforms.TryGet(target)->Position;
+        Vector3 v;
+        float dist = 0;
+        const float gap = TroopLogic::CalcBattleUnitDistance(p, q, *model, *models.TryGet(target), v, dist);
+        const bool inReach = gap <= TroopLogic::ReachedThreshold;
+        if (inReach) {
+            RequestAnimation(animators, unit, idleAnimStateId, anim);
+        }
+        const float facing = TroopMath::VectorAngle(TroopMath::Forward(r0), q - p);
+        if (inReach && facing < TroopLogic::RotateDegreeeThreshold) {
+            next.nextState = unitStateAim;
+            return;
+        }
+        if (troopMoves.TryGet(unitLookup.TryGet(target)->belongTroop)) {
+            DataUnitNextAnimState unused = anim;
+            RequestAnimation(animators, unit, idleAnimStateId, unused);
+            return;
+        }
+        RequestAnimation(animators, unit, moveAnimStateId, anim);
+        const Vector3 position =
+            inReach ? p : StepTowards(unit, p, v, dist, search, *model, troop, *troopTransform, enemyTroop);
+        // Facing: toward the target, never along a side-step.
+        Vector3 toward = v;
+        if (!(Length(toward) > std::numeric_limits<float>::denorm_min())) {
+            toward = q - p;
+        }
+        Quaternion rotation = r0;
+        if (const auto look = TroopMath::LookRotation(toward)) {
+            rotation = TroopMath::VectorAngle(TroopMath::Forward(r0), toward) <= TroopLogic::RotateDegreeeThreshold
+                           ? *look
+                           : TroopMath::RotateTowards(r0, *look, maxTurn);
+        }
+        local.Position = position;
+        local.Rotation = rotation;
+        animSlot = anim;
+    }
+};
+
+} // namespace
+
+void SystemUnitSearchMove::OnUpdate() {
+    World& world = GetWorld();
+    // Every unit reads others' transforms that this pass writes: it runs here, after every job.
+    world.CompleteAllJobs();
+    const SearchPass pass(world);
     m_Query->ForEachChunk([&](const ChunkView& chunk) {
         if (!chunk.Has<DataUnitNextAnimState>() || !chunk.Has<DataUnitBattleTarget>()) {
             return;
@@ -433,76 +532,8 @@ void SystemUnitSearchMove::OnUpdate() {
         const auto anims = chunk.Get<DataUnitNextAnimState>();
         const auto targets = chunk.Get<DataUnitBattleTarget>();
         chunk.ForEach([&](int32_t i) {
-            const size_t k = size_t(i);
-            const Entity unit = entities[k];
-            const Entity troop = units[k].belongTroop;
-            const DataTroopState* troopState = troopStates.TryGet(troop);
-            const LocalTransform* troopTransform = transforms.TryGet(troop);
-            const DataUnitModel* model = models.TryGet(unit);
-            if (!troopState || !troopTransform || !model) {
-                return;
-            }
-            const Entity enemyTroop = troopState->battleTargetTroop;
-            const Vector3 p = locals[k].Position;
-            const Quaternion r0 = locals[k].Rotation;
-            DataUnitNextAnimState anim = anims[k];
-
-            const Entity target = findTarget(p, enemyTroop);
-            targets[k].target = target;
-            if (target.IsNull() || unitLookup.TryGet(target)->unitState == unitStateDead) {
-                RequestAnimation(animators, unit, idleAnimStateId, anims[k]);
-                return;
-            }
-            const Vector3 q = transforms.TryGet(target)->Position;
-            Vector3 v;
-            float dist = 0;
-            const float gap = TroopLogic::CalcBattleUnitDistance(p, q, *model, *models.TryGet(target), v, dist);
-            const bool inReach = gap <= TroopLogic::ReachedThreshold;
-            if (inReach) {
-                RequestAnimation(animators, unit, idleAnimStateId, anim);
-            }
-            const float facing = TroopMath::VectorAngle(TroopMath::Forward(r0), q - p);
-            if (inReach && facing < TroopLogic::RotateDegreeeThreshold) {
-                next[k].nextState = unitStateAim;
-                return;
-            }
-            if (troopMoves.TryGet(unitLookup.TryGet(target)->belongTroop)) {
-                DataUnitNextAnimState unused = anim;
-                RequestAnimation(animators, unit, idleAnimStateId, unused);
-                return;
-            }
-            RequestAnimation(animators, unit, moveAnimStateId, anim);
-            Vector3 position = p;
-            if (!inReach) {
-                const float speedStep = searches[k].moveSpeed * deltaTime;
-                const float step = std::isnan(dist) ? speedStep : std::min(dist, speedStep);
-                Vector3 m = dist > 0 ? v / dist * step : Vector3(0);
-                if (!searches[k].ignoreSelfTroopCollision) {
-                    int32_t touch = 0;
-                    const Vector3 push = collisionPush(unit, p, model->modelRadius, troop, touch);
-                    const LocalTransform* enemyTransform = transforms.TryGet(enemyTroop);
-                    if (touch > 0 && Dot(m, push) < 0 && enemyTransform) {
-                        const Vector3 pt = troopTransform->Position, pe = enemyTransform->Position;
-                        const float side = (p.z - pt.z) * (pe.x - pt.x) - (p.x - pt.x) * (pe.z - pt.z);
-                        m = side > 0 ? Vector3(-m.z, m.y, m.x) : Vector3(m.z, m.y, -m.x);
-                    }
-                }
-                position = p + m;
-            }
-            // Facing: toward the target, never along a side-step.
-            Vector3 toward = v;
-            if (!(Length(toward) > std::numeric_limits<float>::denorm_min())) {
-                toward = q - p;
-            }
-            Quaternion rotation = r0;
-            if (const auto look = TroopMath::LookRotation(toward)) {
-                rotation = TroopMath::VectorAngle(TroopMath::Forward(r0), toward) <= TroopLogic::RotateDegreeeThreshold
-                               ? *look
-                               : TroopMath::RotateTowards(r0, *look, maxTurn);
-            }
-            locals[k].Position = position;
-            locals[k].Rotation = rotation;
-            anims[k] = anim;
+            const auto k = size_t(i);
+            pass.StepUnit(entities[k], units[k], locals[k], searches[k], next[k], anims[k], targets[k]);
         });
     });
 }
@@ -555,6 +586,93 @@ void SystemUnitMove::OnCreate() {
     RequireForUpdate(*m_Query);
 }
 
+namespace {
+
+/// What one formation-move job reads: the frame's constants, the obstacles of the frame and its own lookups.
+struct FormationStep {
+    float deltaTime;
+    float maxTurn;
+    float scaleSpeedRun;
+    int32_t idleAnimStateId;
+    int32_t moveAnimStateId;
+    std::span<const Obstacle> obstacles;
+    ComponentLookup<LocalTransform> transforms;
+    ComponentLookup<DataTroopMove> troopMoves;
+    ComponentLookup<DataTroopState> troopStates;
+    ComponentLookup<DataAnimatorNextState> animators;
+
+    /// Moves one unit towards its slot in its troop's formation: at once when it is too far behind, round an obstacle
+    /// or stopped before one when it must avoid them, and otherwise straight on, by at most its speed.
+    void StepUnit(Entity unit, const DataUnit& data, const DataUnitModel& model, LocalTransform& local,
+                  DataUnitMove& move, DataUnitNextAnimState& anim) const noexcept {
+        const Entity troop = data.belongTroop;
+        const LocalTransform* troopTransform = transforms.TryGet(troop);
+        if (!troopTransform) {
+            return;
+        }
+        const Vector3 p = local.Position;
+        const Quaternion r0 = local.Rotation;
+        const Vector3 troopPosition = troopTransform->Position;
+        const Quaternion troopRotation = troopTransform->Rotation;
+        Vector3 offset = data.offsetPos;
+        if (const DataTroopState* state = troopStates.TryGet(troop); state && state->formationMirrorFlip) {
+            offset.x = -offset.x;
+        }
+        const Vector3 slot = troopPosition + troopRotation * offset;
+        const Vector3 delta = slot - p;
+        const float dist = Length(delta);
+        if (dist > model.disThreshold) {
+            local.Position = slot;
+            local.Rotation = troopRotation;
+            return;
+        }
+        if (dist <= TroopLogic::ReachedThreshold) {
+            local.Position = slot;
+            local.Rotation = TroopMath::Settle(r0, troopRotation, maxTurn);
+            return;
+        }
+        float speed = move.moveSpeed;
+        if (const DataTroopMove* march = troopMoves.TryGet(troop)) {
+            speed = std::max(1.1f * march->marchSpeed, TroopLogic::MinMoveSpeedNormal);
+            if (dist > TroopLogic::FallBehindDistance) {
+                speed *= scaleSpeedRun;
+            }
+        }
+        const float speedStep = speed * deltaTime;
+        const float step = std::isnan(dist) ? speedStep : std::min(dist, speedStep);
+        if (move.needAvoidObstacle) {
+            const Obstacle centre{troopPosition, SystemUnitMove::TroopObstacleRadius};
+            Vector3 avoid;
+            bool stop = false;
+            const bool ok = SystemUnitMove::CalAvoidVelocity(p, slot, SystemUnitMove::UnitAvoidRadius, obstacles,
+                                                             &centre, avoid, stop);
+            if (stop) {
+                RequestAnimation(animators, unit, idleAnimStateId, anim);
+                return;
+            }
+            RequestAnimation(animators, unit, moveAnimStateId, anim);
+            if (ok) {
+                local.Position = p + avoid * step;
+                const auto look = TroopMath::LookRotation(avoid);
+                local.Rotation = look ? TroopMath::Settle(r0, *look, maxTurn) : r0;
+                move.moveSpeed = speed;
+                return;
+            }
+        }
+        const float delta2 = LengthSquared(delta);
+        local.Position =
+            (delta2 == 0 || (step >= 0 && delta2 <= step * step)) ? slot : p + delta / std::sqrt(delta2) * step;
+        Quaternion goal = troopRotation;
+        if (delta2 > 0.0001f) {
+            goal = TroopMath::LookRotation(delta).value_or(r0);
+        }
+        local.Rotation = TroopMath::Settle(r0, goal, maxTurn);
+        move.moveSpeed = speed;
+    }
+};
+
+} // namespace
+
 void SystemUnitMove::OnUpdate() {
     World& world = GetWorld();
     // The list the last job read is reused once that job is done.
@@ -562,23 +680,24 @@ void SystemUnitMove::OnUpdate() {
     m_Obstacles.clear();
     TroopLogic::GetEntityObstacles(m_Obstacles);
     const float deltaTime = Time().DeltaTime;
-    const float maxTurn = TroopLogic::TurnRoundSpeedAngelPerSecond() * deltaTime;
-    const float scaleSpeedRun = TroopLogic::ScaleSpeedRun();
-    const int32_t idleAnimStateId =
-        EcsVertexAnimation::VertexAnimationEntityGenerator::GetAnimStateId(TroopLogic::AnimStateIdle());
-    const int32_t moveAnimStateId =
-        EcsVertexAnimation::VertexAnimationEntityGenerator::GetAnimStateId(TroopLogic::AnimStateMove());
-    const ComponentLookup<LocalTransform> transformLookup(&world);
-    const ComponentLookup<DataTroopMove> moveLookup(&world);
-    const ComponentLookup<DataTroopState> stateLookup(&world);
-    const auto animatorLookup = ComponentLookup<DataAnimatorNextState>::ForWrite(world);
-    const std::span<const Obstacle> otherObstacle = m_Obstacles;
+    const FormationStep frame{
+        .deltaTime = deltaTime,
+        .maxTurn = TroopLogic::TurnRoundSpeedAngelPerSecond() * deltaTime,
+        .scaleSpeedRun = TroopLogic::ScaleSpeedRun(),
+        .idleAnimStateId =
+            EcsVertexAnimation::VertexAnimationEntityGenerator::GetAnimStateId(TroopLogic::AnimStateIdle()),
+        .moveAnimStateId =
+            EcsVertexAnimation::VertexAnimationEntityGenerator::GetAnimStateId(TroopLogic::AnimStateMove()),
+        .obstacles = m_Obstacles,
+        .transforms = ComponentLookup<LocalTransform>(&world),
+        .troopMoves = ComponentLookup<DataTroopMove>(&world),
+        .troopStates = ComponentLookup<DataTroopState>(&world),
+        .animators = ComponentLookup<DataAnimatorNextState>::ForWrite(world),
+    };
     Dependency = m_Query->ScheduleParallel(
-        [=](const ChunkView& chunk) noexcept {
-            const ComponentLookup<LocalTransform> transforms = transformLookup;
-            const ComponentLookup<DataTroopMove> troopMoves = moveLookup;
-            const ComponentLookup<DataTroopState> troopStates = stateLookup;
-            const ComponentLookup<DataAnimatorNextState> animators = animatorLookup;
+        [frame](const ChunkView& chunk) noexcept {
+            // Each chunk works on lookups of its own.
+            const FormationStep step = frame;
             const auto entities = chunk.Entities();
             const auto units = chunk.Read<DataUnit>();
             const auto models = chunk.Read<DataUnitModel>();
@@ -586,70 +705,8 @@ void SystemUnitMove::OnUpdate() {
             const auto moves = chunk.Get<DataUnitMove>();
             const auto anims = chunk.Get<DataUnitNextAnimState>();
             chunk.ForEach([&](int32_t i) {
-                const size_t k = size_t(i);
-                const Entity troop = units[k].belongTroop;
-                const LocalTransform* troopTransform = transforms.TryGet(troop);
-                if (!troopTransform) {
-                    return;
-                }
-                const Vector3 p = locals[k].Position;
-                const Quaternion r0 = locals[k].Rotation;
-                const Vector3 troopPosition = troopTransform->Position;
-                const Quaternion troopRotation = troopTransform->Rotation;
-                Vector3 offset = units[k].offsetPos;
-                if (const DataTroopState* state = troopStates.TryGet(troop); state && state->formationMirrorFlip) {
-                    offset.x = -offset.x;
-                }
-                const Vector3 slot = troopPosition + troopRotation * offset;
-                const Vector3 delta = slot - p;
-                const float dist = Length(delta);
-                DataUnitMove& move = moves[k];
-                if (dist > models[k].disThreshold) {
-                    locals[k].Position = slot;
-                    locals[k].Rotation = troopRotation;
-                    return;
-                }
-                if (dist <= TroopLogic::ReachedThreshold) {
-                    locals[k].Position = slot;
-                    locals[k].Rotation = TroopMath::Settle(r0, troopRotation, maxTurn);
-                    return;
-                }
-                float speed = move.moveSpeed;
-                if (const DataTroopMove* march = troopMoves.TryGet(troop)) {
-                    speed = std::max(1.1f * march->marchSpeed, TroopLogic::MinMoveSpeedNormal);
-                    if (dist > TroopLogic::FallBehindDistance) {
-                        speed *= scaleSpeedRun;
-                    }
-                }
-                const float speedStep = speed * deltaTime;
-                const float step = std::isnan(dist) ? speedStep : std::min(dist, speedStep);
-                if (move.needAvoidObstacle) {
-                    const Obstacle centre{troopPosition, TroopObstacleRadius};
-                    Vector3 avoid;
-                    bool stop = false;
-                    const bool ok = CalAvoidVelocity(p, slot, UnitAvoidRadius, otherObstacle, &centre, avoid, stop);
-                    if (stop) {
-                        RequestAnimation(animators, entities[k], idleAnimStateId, anims[k]);
-                        return;
-                    }
-                    RequestAnimation(animators, entities[k], moveAnimStateId, anims[k]);
-                    if (ok) {
-                        locals[k].Position = p + avoid * step;
-                        const auto look = TroopMath::LookRotation(avoid);
-                        locals[k].Rotation = look ? TroopMath::Settle(r0, *look, maxTurn) : r0;
-                        move.moveSpeed = speed;
-                        return;
-                    }
-                }
-                const float delta2 = LengthSquared(delta);
-                locals[k].Position =
-                    (delta2 == 0 || (step >= 0 && delta2 <= step * step)) ? slot : p + delta / std::sqrt(delta2) * step;
-                Quaternion goal = troopRotation;
-                if (delta2 > 0.0001f) {
-                    goal = TroopMath::LookRotation(delta).value_or(r0);
-                }
-                locals[k].Rotation = TroopMath::Settle(r0, goal, maxTurn);
-                move.moveSpeed = speed;
+                const auto k = size_t(i);
+                step.StepUnit(entities[k], units[k], models[k], locals[k], moves[k], anims[k]);
             });
         },
         Dependency, JobAccess().Read<DataTroopMove, DataTroopState>().Write<DataAnimatorNextState>());

@@ -2,6 +2,7 @@
 
 #include "base/Immortal.h"
 #include "base/ScopeExit.h"
+#include "base/io/Path.h"
 #include "platform/engine/Log.h"
 #include "platform/engine/SceneObject.h"
 #include "platform/engine/assets/ReferenceScope.h"
@@ -36,11 +37,6 @@ constexpr size_t MaxImportDepth = 64;
 State& TheState() {
     static Base::Immortal<State> s_State;
     return *s_State;
-}
-
-std::string_view WithoutExtension(std::string_view path) {
-    const size_t last = path.find_last_of("./");
-    return last != std::string_view::npos && path[last] == '.' ? path.substr(0, last) : path;
 }
 
 Object* FirstMatch(std::span<const Ref<Object>> objects, const AssetStore::Matcher& matches) {
@@ -125,7 +121,8 @@ AssetStore::Matcher AssetStore::OfType(const Reflect::Type* type) {
 
 bool AssetStore::IsNameOf(std::string_view name, std::string_view path) {
     const std::string_view file = path.substr(path.rfind('/') + 1);
-    return name == path || name == file || name == WithoutExtension(path) || name == WithoutExtension(file);
+    return name == path || name == file || name == Base::Path::WithoutExtension(path) ||
+           name == Base::Path::WithoutExtension(file);
 }
 
 Ref<Object> AssetStore::Load(std::string_view name, const Matcher& matches) {
@@ -202,7 +199,7 @@ void AssetStore::RunImporter(const std::string& path) {
 }
 
 std::string ImportContext::Name() const {
-    return std::string(WithoutExtension(std::string_view(m_Path).substr(m_Path.rfind('/') + 1)));
+    return Base::Path::FileNameWithoutExtension(m_Path);
 }
 
 void ImportContext::Add(const Ref<Object>& object) {

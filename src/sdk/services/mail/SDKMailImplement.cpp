@@ -269,7 +269,9 @@ void SDKMailImplement::SyncMailStatus(Ids mailIds, int64_t startIndex) {
         return;
     }
     const uint64_t epoch = m_Epoch;
-    Get("/mail/status", ValueMap{{"nmids", JoinIds(mailIds, static_cast<size_t>(start), static_cast<size_t>(size))}},
+    // Joined before the call: the answer's handler takes the ids over, and arguments have no set order.
+    std::string batch = JoinIds(mailIds, static_cast<size_t>(start), static_cast<size_t>(size));
+    Get("/mail/status", ValueMap{{"nmids", std::move(batch)}},
         [this, mailIds = std::move(mailIds), next = start + size, n,
          epoch](bool success, const std::string&, const std::optional<ValueMap>& map) mutable {
             if (!IsCurrent(epoch)) {
