@@ -61,6 +61,50 @@ std::shared_ptr<Reflect::Callable> TryGetMemberDelegate(TypeRef type, const std:
     return object ? object->Share<Reflect::Callable>() : nullptr;
 }
 
+/// The variables that a call's arguments name for its out parameters, by position.
+using OutArguments = std::vector<std::pair<size_t, std::shared_ptr<VariableSymbol>>>;
+
+/// Takes the out variables out of the arguments, leaving their places empty for the method's slots.
+OutArguments TakeOutArguments(ObjectList& arguments) {
+    OutArguments outs;
+    for (size_t i = 0; i < arguments.size(); ++i) {
+        if (const auto* object = arguments[i].Get<Base::AnyObject>()) {
+            if (auto variable = object->Share<VariableSymbol>()) {
+                outs.emplace_back(i, std::move(variable));
+                arguments[i] = {};
+            }
+        }
+    }
+    return outs;
+}
+
+/// The type whose method a call binds to: the target's, or for a call without one the first type that the called
+/// expression names.
+TypeRef CalleeType(const Object& target, const TypeOrNamespace* record, const ExpressionSyntax* called) {
+    if (!target.IsNull()) {
+        return target.GetType();
+    }
+    if (!record) {
+        ThrowNull("The called expression");
+    }
+    if (record->IsEmpty()) {
+        throw SymbolNotFoundException(TextOf(called));
+    }
+    if (record->Types.empty()) {
+        throw Base::InvalidOperationException("Sequence contains no elements");
+    }
+    return record->Types.front();
+}
+
+/// Gives each out variable what the method wrote into its slot, `shift` places on; nothing when it wrote none.
+void StoreOutArguments(const OutArguments& outs, const ObjectList& arguments, const Reflect::Function& method,
+                       size_t shift) {
+    for (const auto& [position, variable] : outs) {
+        const auto* slot = arguments.at(position + shift).As<Reflect::OutSlot>();
+        variable->Value = slot ? FromValue(slot->Value, method.PlainParameters[position + shift]) : Object();
+    }
+}
+
 } // namespace
 
 std::string ObjDumper::Dump(const Object& value) {
@@ -257,32 +301,10 @@ EvaluationResult Evaluator::EvaluateInvocation(InvocationExpressionSyntax& node)
         return InvokeDelegate(*callable, arguments);
     }
 
-    std::vector<std::pair<size_t, std::shared_ptr<VariableSymbol>>> outs;
-    for (size_t i = 0; i < arguments.size(); ++i) {
-        if (const auto* object = arguments[i].Get<Base::AnyObject>()) {
-            if (auto variable = object->Share<VariableSymbol>()) {
-                outs.emplace_back(i, std::move(variable));
-                arguments[i] = {};
-            }
-        }
-    }
+    const OutArguments outs = TakeOutArguments(arguments);
     const std::shared_ptr<TypeOrNamespace> record = node.Expression->TypeOrNamespace;
     const bool hasTarget = !target.IsNull();
-    TypeRef type = nullptr;
-    if (hasTarget) {
-        type = target.GetType();
-    } else {
-        if (!record) {
-            ThrowNull("The called expression");
-        }
-        if (record->IsEmpty()) {
-            throw SymbolNotFoundException(TextOf(node.Expression));
-        }
-        if (record->Types.empty()) {
-            throw Base::InvalidOperationException("Sequence contains no elements");
-        }
-        type = record->Types.front();
-    }
+    const TypeRef type = CalleeType(target, record.get(), node.Expression);
     const std::string name = record ? record->ToBindName.value_or("") : std::string();
     const std::vector<TypeRef> argTypes = TypesOf(arguments);
     const Reflect::Function* method = TypeExtensions::GetMethod(type, name, !hasTarget, argTypes);
@@ -308,10 +330,7 @@ EvaluationResult Evaluator::EvaluateInvocation(InvocationExpressionSyntax& node)
         }
     }
     Object value = TypeExtensions::Invoke(*method, extension ? Object() : target, arguments, true);
-    for (const auto& [position, variable] : outs) {
-        const auto* slot = arguments.at(position + shift).As<Reflect::OutSlot>();
-        variable->Value = slot ? FromValue(slot->Value, method->PlainParameters[position + shift]) : Object();
-    }
+    StoreOutArguments(outs, arguments, *method, shift);
     return ResultOf(*method, std::move(value));
 }
 

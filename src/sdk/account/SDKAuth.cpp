@@ -30,7 +30,6 @@ using Auth::Answer;
 using Auth::Blank;
 using Auth::Lower;
 using Auth::Name;
-using Auth::ReportedPlatform;
 
 SDKAuthImplement& Engine() {
     return SDKAuthImplement::Instance();

@@ -12,7 +12,6 @@
 namespace DevServer {
 namespace {
 
-using Base::Value;
 using Base::ValueMap;
 
 struct Picture {
