@@ -382,7 +382,7 @@ void SDKAuthImplement::RefreshTokenV3(Platform platform, AuthCallBack callBack, 
 /// Every way out ends the character's session too: its token would sign heartbeats and payments, and the play-time
 /// check would go on against nobody.
 static void EndCharacterSession() {
-    GlobalUtil::sCharacterJwtToken.clear();
+    GlobalUtil::SetCharacterJwtToken({});
     if (AccountSteps::StopCheckTimer) {
         (void)AccountSteps::StopCheckTimer();
     }

@@ -86,13 +86,13 @@ void ChatClient::Login(int32_t loginTime) {
         Handler().OnLogin(false, "characterId error");
         return;
     }
-    if (GlobalUtil::sCharacterJwtToken.empty()) {
+    const std::string token = GlobalUtil::CharacterJwtToken();
+    if (token.empty()) {
         Handler().OnLogin(false, "password error");
         return;
     }
     NYX_LOG("websocket login");
-    WsChatManager::Instance().Login(app->ClientId(), characterId, GlobalUtil::sCharacterJwtToken, *host, *portNumber,
-                                    loginTime);
+    WsChatManager::Instance().Login(app->ClientId(), characterId, token, *host, *portNumber, loginTime);
 }
 
 void ChatClient::ReConnect() {

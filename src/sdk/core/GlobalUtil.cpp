@@ -1,9 +1,13 @@
 #include "sdk/core/GlobalUtil.h"
 
+#include "base/Immortal.h"
 #include "base/text/Parse.h"
 #include "platform/engine/Application.h"
+#include "platform/engine/Guarded.h"
 #include "sdk/core/SDKSettings.h"
 #include "sdk/core/util/CommonUtil.h"
+
+#include <utility>
 
 namespace NYX {
 namespace {
@@ -16,7 +20,20 @@ std::string PrefixedDataFile(const std::string& name) {
     return DataFile(CommonUtil::GenerateTargetString() + name);
 }
 
+Engine::Guarded<std::string>& TheCharacterToken() {
+    static Base::Immortal<Engine::Guarded<std::string>> s_Token;
+    return *s_Token;
+}
+
 } // namespace
+
+std::string GlobalUtil::CharacterJwtToken() {
+    return TheCharacterToken().Read();
+}
+
+void GlobalUtil::SetCharacterJwtToken(std::string token) {
+    TheCharacterToken().Set(std::move(token));
+}
 
 std::string GlobalUtil::sGplayCompletePaymentPath() {
     return DataFile("NYX_GPLAY_PATH");

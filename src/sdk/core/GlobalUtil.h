@@ -29,7 +29,10 @@ public:
     /// From SDKSettings. Any thread. Never log it.
     [[nodiscard]] static std::string sLogSecretKey();
 
-    static inline std::string sCharacterJwtToken;
+    /// The character's token from the gateway's last login; empty before one and after a logout. Any thread: uploads
+    /// and other requests may start away from the main thread while a login sets it.
+    [[nodiscard]] static std::string CharacterJwtToken();
+    static void SetCharacterJwtToken(std::string token);
 
     // Filled when the SDK starts.
     static inline std::string sDeviceInfo;

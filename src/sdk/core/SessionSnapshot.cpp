@@ -33,7 +33,7 @@ bool Holds(const SessionSnapshot& published, V3SDKManager& hub, const SDKAuthIni
            published.AccountId == hub.AuthResultInfo().account_id_str &&
            published.AccountToken == hub.AuthResultInfo().jwt &&
            published.CharacterId == hub.CharacterInfo().CharacterId &&
-           published.CharacterToken == GlobalUtil::sCharacterJwtToken &&
+           published.CharacterToken == GlobalUtil::CharacterJwtToken() &&
            published.Udid == (login ? std::string_view(login->Udid) : std::string_view()) &&
            published.DeviceId == GlobalUtil::sDeviceId && published.DeviceInfo == GlobalUtil::sDeviceInfo &&
            published.BundleId == GlobalUtil::sBundleId && published.OSVersion == GlobalUtil::sOSVersion &&
@@ -66,7 +66,7 @@ void SessionSnapshot::Publish() {
         .AccountId = hub.AccountId(),
         .AccountToken = hub.AccountToken(),
         .CharacterId = hub.CharacterInfo().CharacterId,
-        .CharacterToken = GlobalUtil::sCharacterJwtToken,
+        .CharacterToken = GlobalUtil::CharacterJwtToken(),
         .Udid = login ? login->Udid : "",
         .DeviceId = GlobalUtil::sDeviceId,
         .DeviceInfo = GlobalUtil::sDeviceInfo,

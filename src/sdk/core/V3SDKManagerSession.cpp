@@ -115,7 +115,7 @@ void V3SDKManager::SetLastLoginPalform(std::string platform) {
 
 void V3SDKManager::Logout() {
     m_Session = {};
-    GlobalUtil::sCharacterJwtToken.clear();
+    GlobalUtil::SetCharacterJwtToken({});
     SessionSnapshot::Publish();
     ProtectedStorage::DeleteKey(NYX_REFRESH_TOKEN_KEY);
     Preferences::DeleteKey(NYX_REFRESH_TOKEN_KEY);

@@ -289,7 +289,7 @@ TEST_F(AccountLogin, BothTokensRotateEveryHalfHourUnlessTheRefreshFails) {
     PassTime(15);
     EXPECT_NE(Hub().AccountToken(), accountToken);
     EXPECT_NE(Hub().GateWayResultInfo().character_jwt_token, characterToken);
-    EXPECT_EQ(GlobalUtil::sCharacterJwtToken, Hub().GateWayResultInfo().character_jwt_token);
+    EXPECT_EQ(GlobalUtil::CharacterJwtToken(), Hub().GateWayResultInfo().character_jwt_token);
 
     // A refused renewal, and a character reply without a token, each leave the tokens they would replace.
     const std::string renewedAccount = Hub().AccountToken();
@@ -312,7 +312,7 @@ TEST_F(AccountLogin, LogoutEmptiesEveryTokenAndStopsTheBeat) {
     const AuthAnswer answer = AskAuth([](AuthCallBack done) { SDKAuth::LogOutV3(done); });
     EXPECT_EQ(answer.Code, Code::AUTH_SUCCESS);
     EXPECT_EQ(Hub().AccountToken() + Hub().RefreshToken() + Hub().GateWayResultInfo().character_jwt_token +
-                  GlobalUtil::sCharacterJwtToken,
+                  GlobalUtil::CharacterJwtToken(),
               "");
     EXPECT_EQ(SDKAuth::AuthResultInfo, nullptr);
     EXPECT_EQ(stopped, 1);

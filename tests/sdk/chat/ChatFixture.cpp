@@ -189,7 +189,7 @@ bool ChatTest::LoginAs(const std::string& characterId, bool autoReconnect, int h
 void ChatTest::StartLogin(const std::string& characterId, bool autoReconnect, int heartbeat) {
     Discover();
     NYX::V3SDKManager::Instance().CharacterInfo().CharacterId = characterId;
-    NYX::GlobalUtil::sCharacterJwtToken = "token-" + characterId;
+    NYX::GlobalUtil::SetCharacterJwtToken("token-" + characterId);
     m_Client = std::make_unique<NYX::Chat::ChatClient>(m_Handler, ScratchDir(), false, autoReconnect, heartbeat, 0);
     m_Client->Login(10);
 }

@@ -23,7 +23,7 @@ protected:
         auto& character = NYX::V3SDKManager::Instance().CharacterInfo();
         character.CharacterId = "1001";
         character.NickName = "Aster";
-        NYX::GlobalUtil::sCharacterJwtToken = "token-1001";
+        NYX::GlobalUtil::SetCharacterJwtToken("token-1001");
     }
 
     /// The peer's frame, in the wire's envelope, with its request as JSON text.

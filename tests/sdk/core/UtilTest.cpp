@@ -18,6 +18,8 @@
 #include "sdk/core/util/Tools.h"
 #include "support/sdk/SdkTest.h"
 
+#include <functional>
+
 namespace NYX {
 namespace {
 
@@ -100,12 +102,22 @@ TEST_F(SdkUtil, OtherThreadsGetTheSigningKeyOnceThePumpRuns) {
 TEST_F(SdkUtil, SessionSnapshotIsReplacedOnlyWhenTheSessionChanged) {
     const auto first = SessionSnapshot::Current();
     EXPECT_EQ(SessionSnapshot::Current(), first);
-    for (std::string* field :
-         {&GlobalUtil::sDeviceInfo, &GlobalUtil::sCharacterJwtToken, &V3SDKManager::Instance().AuthResultInfo().jwt}) {
+    struct Field {
+        std::function<std::string()> Get;
+        std::function<void(std::string)> Set;
+    };
+    const Field fields[] = {
+        {[] { return GlobalUtil::sDeviceInfo; }, [](std::string value) { GlobalUtil::sDeviceInfo = std::move(value); }},
+        {&GlobalUtil::CharacterJwtToken, &GlobalUtil::SetCharacterJwtToken},
+        {[] { return V3SDKManager::Instance().AuthResultInfo().jwt; },
+         [](std::string value) { V3SDKManager::Instance().AuthResultInfo().jwt = std::move(value); }},
+    };
+    for (const auto& [get, set] : fields) {
         const auto before = SessionSnapshot::Current();
-        const std::string kept = std::exchange(*field, *field + std::string(40, 'x'));
+        const std::string kept = get();
+        set(kept + std::string(40, 'x'));
         EXPECT_NE(SessionSnapshot::Current(), before);
-        *field = kept;
+        set(kept);
     }
 }
 

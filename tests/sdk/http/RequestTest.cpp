@@ -67,7 +67,7 @@ TEST_F(Requests, QueriesAreMergedAndEscapedOnBothBackEnds) {
     Settle();
     EXPECT_THAT(Last().Target, MatchesRegex(R"(/auth2/x\?z=9&a=1&b=x\+y&client_id=q9%3A1.2.3&nyxReqId=[-0-9a-f]{36})"));
 
-    GlobalUtil::sCharacterJwtToken = "hero";
+    GlobalUtil::SetCharacterJwtToken("hero");
     SDKCore::Request(Auth, "/x?z=9", Method::Get, {{"a", "1&2 %41"}, {"access_token", "t"}}, Record());
     ASSERT_TRUE(StepUntil([&] { return m_Heard.size() == 2; }));
     EXPECT_EQ(m_Heard[1], "ok|Request success|fine");

@@ -196,7 +196,7 @@ TEST_F(AndroidChannel, AGlobalChannelThatFailsToNameItsProviderHasNone) {
 
 TEST_F(AndroidChannel, AFlexionPurchaseIsCachedUntilConfirmedAndOpenOnesAreAskedForOnReturning) {
     OnChannel("flexion");
-    GlobalUtil::sCharacterJwtToken = "character";
+    GlobalUtil::SetCharacterJwtToken("character");
     Channel().Init(Note(), {});
     Channel().Buy(Item(), "o-1", Note(), {});
     Wait();

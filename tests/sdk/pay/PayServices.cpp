@@ -16,7 +16,7 @@ bool ConnectToPayServices(NYX::SDKAppInfo app, const std::string& url, const std
     names.CurrentNameAddress = url;
     names.Init(app.GameId, app.GameVersion, app.Env, nullptr, url);
     SdkTest::Settle();
-    NYX::GlobalUtil::sCharacterJwtToken = token;
+    NYX::GlobalUtil::SetCharacterJwtToken(token);
     NYX::V3SDKManager::Instance().CharacterInfo() = {.CharacterId = "1001", .ServerId = "1"};
     return names.GetUsingServers().has_value();
 }

@@ -474,7 +474,7 @@ TEST_F(Purchase, EveryRefusalBeforeTheStoreAnswersOnce) {
     EXPECT_EQ(AskPay([](auto done) { SDKPayV3::Init("q9", "nostore", "", done); }).Result,
               Code::PAY_CP_CHANNEL_NOT_EXIST);
 
-    GlobalUtil::sCharacterJwtToken.clear();
+    GlobalUtil::SetCharacterJwtToken({});
     const PayAnswer refused = Buy("gems");
     EXPECT_EQ(refused.Result, Code::IAS_ERROR_CREATE_ORDER_FAILURE);
     EXPECT_THAT(refused.Message, ::testing::HasSubstr("sCharacterJwtToken is null"));

@@ -195,7 +195,7 @@ TEST_F(StorePurchase, AFlexionPurchaseIsVerifiedAndConsumedAtTheStore) {
 TEST_F(StorePurchase, AMainlandFlexionPurchaseWithoutACharacterIsKeptAndVerifiedAtTheNextInit) {
     Connect();
     Simulated::ScriptResult(Simulated::ChannelSdkClass, "getCcn", "flexion");
-    const std::string token = GlobalUtil::sCharacterJwtToken;
+    const std::string token = GlobalUtil::CharacterJwtToken();
     ASSERT_EQ(Init(SDKPayV3Proxy::Provider::ANDROID).Result, Code::IAS_SUCCESS);
 
     // The channel's dialog is held open while the character goes, and then pays.
@@ -221,7 +221,7 @@ TEST_F(StorePurchase, AMainlandFlexionPurchaseWithoutACharacterIsKeptAndVerified
         },
         "", "");
     ASSERT_TRUE(StepUntil([&] { return !held->empty(); }, 120));
-    GlobalUtil::sCharacterJwtToken.clear();
+    GlobalUtil::SetCharacterJwtToken({});
     Simulated::Unscript(Simulated::ChannelSdkClass, "PayBuyItem");
     Java::Class(Simulated::ChannelSdkClass).CallStatic<Java::Object>("getInstance").Invoke("PayBuyItem", *held);
     ASSERT_TRUE(StepUntil([&] { return !heard.empty(); }, 120));
@@ -233,7 +233,7 @@ TEST_F(StorePurchase, AMainlandFlexionPurchaseWithoutACharacterIsKeptAndVerified
     EXPECT_EQ(Verifications(), 0u);
     ASSERT_EQ(Cache(AndroidPay::ChannelCompletePaymentPath())->size(), 1u);
 
-    GlobalUtil::sCharacterJwtToken = token;
+    GlobalUtil::SetCharacterJwtToken(token);
     ASSERT_EQ(Init(SDKPayV3Proxy::Provider::ANDROID).Result, Code::IAS_SUCCESS);
     ASSERT_TRUE(StepUntil([&] { return m_Pay.Honoured(order) == 1; }, 120));
     ASSERT_TRUE(StepUntil([] { return Cache(AndroidPay::ChannelCompletePaymentPath()) == PaymentRecords{}; }, 120));

@@ -351,7 +351,7 @@ TEST_F(WechatWeb, APollEndsAtFiveBlankAnswersOrAtAStateThatIsNotSuccess) {
 TEST_F(WechatWeb, WithoutACharacterTokenEveryPollFailsAtOnceAndThePurchaseIsStillAnswered) {
     Ready();
     SDKPayV3Proxy& h5 = *SDKPayV3Proxy::P("weixinh5");
-    GlobalUtil::sCharacterJwtToken.clear();
+    GlobalUtil::SetCharacterJwtToken({});
     const Heard heard =
         Testing::AskOnce([&](auto done) { h5.Buy(Item("weixinh5"), "o9", done, Base::Value(R"({"order_id":"o9"})")); });
     EXPECT_EQ(heard.Result, Code::IAS_ERROR_UNKNOWN_ERROR);

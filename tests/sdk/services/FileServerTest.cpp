@@ -16,6 +16,9 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <thread>
+
 namespace NYX {
 namespace {
 
@@ -147,7 +150,7 @@ TEST_F(FileServer, UploadsSendTheirFieldsAndAreRefusedWithoutACharacterToken) {
     EXPECT_FALSE(answer.Success);
     EXPECT_EQ(answer.Message, "dataMime is null or empty");
 
-    GlobalUtil::sCharacterJwtToken.clear();
+    GlobalUtil::SetCharacterJwtToken({});
     answer = Upload(
         [&](auto callback) { Files::UploadCharacterResource(bytes, callback, {}, "image/png", "", std::nullopt); });
     EXPECT_FALSE(answer.Success);
@@ -167,6 +170,26 @@ TEST_F(FileServer, UploadsSendTheirFieldsAndAreRefusedWithoutACharacterToken) {
     EXPECT_THAT(answer.Message, HasSubstr("obsolete"));
     Files::UploadChatFile(bytes, "", nullptr, {}, "", std::nullopt);
     Step(2);
+}
+
+TEST_F(FileServer, AnUploadStartedOnAnotherThreadReadsTheTokenWhileALoginReplacesIt) {
+    const std::string token = GlobalUtil::CharacterJwtToken();
+    constexpr int Uploads = 8;
+    std::atomic<int> answers = 0;
+    {
+        std::jthread uploader([&] {
+            for (int i = 0; i < Uploads; ++i) {
+                Files::UploadChatImage(
+                    Base::Bytes{1}, [&](bool, const auto&, const auto&) { ++answers; }, {}, "",
+                    Files::FileCheckType::WeakCheck, std::nullopt, "room");
+            }
+        });
+        for (int i = 0; i < Uploads; ++i) {
+            GlobalUtil::SetCharacterJwtToken(token + std::string(i % 2, 'x'));
+        }
+    }
+    GlobalUtil::SetCharacterJwtToken(token);
+    EXPECT_TRUE(StepUntil([&] { return answers == Uploads; }, 120));
 }
 
 TEST_F(FileServer, SystemAvatarChoicesReachTheCache) {

@@ -81,7 +81,7 @@ TEST_F(Translation, ThreeLanguagesWithOneFailureGiveOneAnswerWithEveryItem) {
     for (const DevServer::Request& request : Server().Requests("/translate/translate")) {
         EXPECT_EQ(request.Method, "POST");
         EXPECT_EQ(request.Field("q"), "Hello");
-        EXPECT_EQ(request.Header("Authorization"), "Bearer " + GlobalUtil::sCharacterJwtToken);
+        EXPECT_EQ(request.Header("Authorization"), "Bearer " + GlobalUtil::CharacterJwtToken());
         EXPECT_FALSE(request.Parameters.contains("source")) << "No source language was given.";
     }
 }

@@ -158,7 +158,7 @@ void SDKGateWayResultInfo::SetGateway2Info(const Base::ValueMap* dict) {
         return;
     }
     character_jwt_token = PlainJSON::SafeGetString(dict, "jwt");
-    GlobalUtil::sCharacterJwtToken = character_jwt_token;
+    GlobalUtil::SetCharacterJwtToken(character_jwt_token);
     character_id_token = PlainJSON::SafeGetString(dict, "id_token");
     account_id = PlainJSON::SafeGetString(dict, "account_id");
     SessionSnapshot::Publish();

@@ -38,7 +38,7 @@ Base::Value ToParameter(const Base::Value& value) {
 
 } // namespace
 
-AicsParamConfig::AicsParamConfig() : AccountToken(GlobalUtil::sCharacterJwtToken) {
+AicsParamConfig::AicsParamConfig() : AccountToken(GlobalUtil::CharacterJwtToken()) {
     if (const auto& app = V3SDKManager::Instance().appInfo) {
         GameId = app->GameId;
         NameAddress = app->NameAddress;

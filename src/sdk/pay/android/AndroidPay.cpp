@@ -161,7 +161,7 @@ void AndroidPay::OnPurchased(const PaymentRecord& record, const BuyItemCallBack&
     if (IsProvider(provider, Provider::FLEXION)) {
         SDKPayV3::SaveCompletePayment(ChannelCompletePaymentPath(), record);
         ConsumeProduct(record.At("product_id"), record.At("order_id"), Base::Value(text));
-        if (GlobalUtil::sCharacterJwtToken.empty()) {
+        if (GlobalUtil::CharacterJwtToken().empty()) {
             // Without a character the pay service cannot take the purchase yet; it stays cached for the next Init.
             NYX_LOG("android pay...onBuyItemCallback error: GlobalUtil.sCharacterJwtToken is empty.ccn=" +
                     provider.value_or(""));

@@ -122,7 +122,7 @@ std::optional<std::string> AggregatePay::CheckoutUrl(const BuyItemInfo& info, co
            "&fee=" + EscapeQueryValue(CommonUtil::ParsePriceNumber(GetTransformPrice(info))) +
            "&client_id=" + EscapeQueryValue(info.ClientID) +
            "&name_addr=" + CommonUtil::UrlEncode(app ? app->NameAddress : std::string()) +
-           "&jwt=" + GlobalUtil::sCharacterJwtToken + "&url_scheme=" + CommonUtil::UrlEncode(info.UrlScheme) +
+           "&jwt=" + GlobalUtil::CharacterJwtToken() + "&url_scheme=" + CommonUtil::UrlEncode(info.UrlScheme) +
            "&ext_info=" + CommonUtil::UrlEncode(BuildExtraInfo(info.ExtraInfo));
 }
 

@@ -96,7 +96,7 @@ void SendUploadRequest(const std::string& url, const std::optional<Base::Bytes>&
     for (const auto& [name, value] : headers) {
         request->AddHeader(name, value);
     }
-    const std::string token = GlobalUtil::sCharacterJwtToken;
+    const std::string token = GlobalUtil::CharacterJwtToken();
     if (token.empty()) {
         NYX_LOG("SDKFS...SendUploadRequest request CharacterJwtToken is null...return");
         Answer(callBack, false, "character JWTToken error!");
@@ -135,7 +135,7 @@ void UploadAvatarWithNewNetwork(const std::string& routeUrl, const std::optional
         return;
     }
     std::string url = Names::SharedInstance().GetServerUrl(ServerName::GateWay) + routeUrl;
-    const std::string token = GlobalUtil::sCharacterJwtToken;
+    const std::string token = GlobalUtil::CharacterJwtToken();
     if (token.empty()) {
         fail("Fail upload with new network while CharacterJwtToken is null...return", "CharacterJwtToken is null.");
         return;

@@ -129,7 +129,7 @@ void TranslationManager::Request(const std::optional<TranslationRequest>& reques
         refusal = "translation: not specify destination languages";
     } else if (IsBlank(request->sourceText)) {
         refusal = "translation: not specify source text";
-    } else if (GlobalUtil::sCharacterJwtToken.empty()) {
+    } else if (GlobalUtil::CharacterJwtToken().empty()) {
         refusal = "translation: Character Jwt Token is empty";
     }
     if (refusal) {
