@@ -93,10 +93,11 @@ struct Server::State {
         }
         const std::string key = request.Method + ' ' + request.Path;
         const uint64_t seen = Seen[key]++;
-        std::mt19937_64 random(Settings.FaultSeed ^ std::hash<std::string>()(key) ^ (seen * 0x9E3779B97F4A7C15ULL));
+        std::mt19937_64 random(FaultSeed ^ std::hash<std::string>()(key) ^ (seen * 0x9E3779B97F4A7C15ULL));
         if (static_cast<int>(random() % 100) >= FaultPercent) {
             return std::nullopt;
         }
+        ++SpoiledByPath[request.Path];
         return random;
     }
 
@@ -163,6 +164,9 @@ struct Server::State {
     /// How many times each request has come, by method and path.
     std::unordered_map<std::string, uint64_t> Seen;
     int FaultPercent = Settings.FaultPercent;
+    uint64_t FaultSeed = Settings.FaultSeed;
+    /// How many answers the random faults spoiled, by path.
+    std::unordered_map<std::string, size_t> SpoiledByPath;
     bool IgnoringRanges = false;
     std::ofstream AccessLog;
     std::vector<Request> Log;
@@ -219,9 +223,19 @@ void Server::Inject(std::string pattern, Fault fault, int count) {
     m_State->Faults.push_back({std::move(pattern), fault, count});
 }
 
-void Server::SpoilAnswers(int percent) {
+void Server::SpoilAnswers(int percent, std::optional<uint64_t> seed) {
     const std::lock_guard lock(m_State->Mutex);
     m_State->FaultPercent = percent;
+    m_State->FaultSeed = seed.value_or(m_State->FaultSeed);
+}
+
+size_t Server::Spoiled(const std::string& pattern) const {
+    const std::lock_guard lock(m_State->Mutex);
+    size_t spoiled = 0;
+    for (const auto& [path, count] : m_State->SpoiledByPath) {
+        spoiled += Matches(pattern, path) ? count : 0;
+    }
+    return spoiled;
 }
 
 void Server::ClearFaults() {

@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <optional>
 
 namespace DevServer {
 
@@ -64,8 +65,10 @@ public:
     /// Spoils the next `count` matching requests. Faults wait their turn, one to a request.
     void Inject(std::string pattern, Fault fault, int count = 1);
     void ClearFaults();
-    /// Changes the share of answers that random faults spoil, as Options::FaultPercent.
-    void SpoilAnswers(int percent);
+    /// Changes the share of answers that random faults spoil, as Options::FaultPercent, and their seed when given.
+    void SpoilAnswers(int percent, std::optional<uint64_t> seed = std::nullopt);
+    /// How many answers to matching requests the random faults have spoiled so far.
+    [[nodiscard]] size_t Spoiled(const std::string& pattern = "*") const;
     /// Answers every range with the whole content from now on, as a server without range support does.
     void IgnoreRanges(bool ignore);
     /// Lets go every request that has drawn a stalling fault so far.

@@ -104,22 +104,47 @@ TEST_F(UserDatabase, AFailingCloseDoesNotKeepTheOthersOpen) {
                 testing::ElementsAre(true, false, true));
 }
 
-TEST_F(UserDatabase, RefusesUnsafeIdsAndFilesItCannotRead) {
+TEST_F(UserDatabase, RefusesUnsafeIdsAndANewerFile) {
     for (const std::string& id : {std::string(), std::string("../x"), std::string("a\0b", 3)}) {
         m_Manager.SetUserId(id);
         EXPECT_EQ(m_Manager.GetRealmInstance(), nullptr);
         EXPECT_THROW(m_Manager.Add(Note{"a"}), DatabaseException);
         EXPECT_THROW(m_Manager.DeleteRealmInstance(), Base::ArgumentException);
     }
-    Base::Directory::CreateParent(PathOf("damaged"));
-    File::WriteAtomic(PathOf("damaged"), std::string(200, 'x'));
+    Base::Directory::CreateParent(PathOf("newer"));
     ObjectDatabase::Open(PathOf("newer"), 2)->Close();
-    for (const char* id : {"damaged", "newer"}) {
-        m_Manager.SetUserId(id);
-        EXPECT_EQ(m_Manager.GetRealmInstance(), nullptr) << id;
-    }
+    m_Manager.SetUserId("newer");
+    EXPECT_EQ(m_Manager.GetRealmInstance(), nullptr);
+    EXPECT_TRUE(File::Exists(PathOf("newer")));
     Simulated::ScriptResult(Simulated::ActivityClass, "getFilesDir", {});
     EXPECT_EQ(RealmManager::GetWritableOsLocation(), "/data/data/" + Engine::Application::Identifier() + "/files");
+}
+
+TEST_F(UserDatabase, ADamagedFileIsSetAsideAndANewOneServes) {
+    m_Manager.SetUserId("7");
+    for (int index = 0; index < 200; ++index) {
+        m_Manager.Add(Note{"note " + std::to_string(index), index, Base::Bytes(64, 7)});
+    }
+    m_Manager.CloseAllRealms();
+    const Base::Bytes sound = File::ReadBytes(PathOf("7"));
+    const std::vector<std::pair<const char*, Base::Bytes>> cases{
+        {"no database", Base::Bytes(200, 'x')},
+        {"cut short", Base::Bytes(sound.begin(), sound.begin() + static_cast<ptrdiff_t>(sound.size() / 2))},
+        {"zeroed", Base::Bytes(sound.size(), 0)},
+    };
+    for (const auto& [harm, bytes] : cases) {
+        File::WriteAtomic(PathOf("7"), bytes);
+        m_Manager.SetUserId("7");
+        ASSERT_NE(m_Manager.GetRealmInstance(), nullptr) << harm;
+        EXPECT_THAT(m_Manager.GetAll<Note>().ToList(), IsEmpty()) << harm;
+        m_Manager.Add(Note{"a"});
+        EXPECT_EQ(File::ReadBytes(PathOf("7") + ".damaged"), bytes) << harm << ": what it held is kept aside";
+        m_Manager.CloseAllRealms();
+    }
+    // A sound file is opened as it is.
+    File::WriteAtomic(PathOf("7"), sound);
+    m_Manager.SetUserId("7");
+    EXPECT_EQ(m_Manager.GetAll<Note>().ToList().size(), 200u);
 }
 
 class UserTable : public Testing::SdkTest {

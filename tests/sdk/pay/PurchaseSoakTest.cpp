@@ -1,6 +1,8 @@
 // Purchases killed at random moments and restarted: every purchase that the store charged is granted by the pay
 // service exactly once, and none is lost. scripts/soak runs it with many kills (KVN_SOAK_PURCHASE_KILLS, seeded by
-// KVN_SOAK_SEED); the test suite runs a few.
+// KVN_SOAK_SEED); the test suite runs a few. The payment files are damaged too, one at a time after a kill, and the
+// purchases they held still reach the pay service once, since the store reports again what it has not consumed (every
+// harm with KVN_SOAK_HARMS=all).
 #include "PayServices.h"
 #include "base/async/Threads.h"
 #include "base/codec/Encoding.h"
@@ -8,6 +10,7 @@
 #include "base/io/File.h"
 #include "base/text/Strings.h"
 #include "devserver/services/pay/PayService.h"
+#include "platform/engine/Application.h"
 #include "sdk/core/GlobalUtil.h"
 #include "sdk/core/V3SDKManager.h"
 #include "sdk/core/json/PlainJSON.h"
@@ -16,6 +19,7 @@
 #include "sdk/pay/PayFiles.h"
 #include "sdk/pay/SDKPayV3.h"
 #include "support/main/Process.h"
+#include "support/main/Soak.h"
 #include "support/sdk/SdkServicesTest.h"
 
 #include <chrono>
@@ -119,11 +123,6 @@ private:
     }
 };
 
-int EnvironmentNumber(const char* name, int fallback) {
-    const char* value = std::getenv(name);
-    return value ? std::atoi(value) : fallback;
-}
-
 class PurchaseSoak : public Testing::SdkServicesTest {
 protected:
     void Connect(const std::string& url, const std::string& token) {
@@ -210,8 +209,8 @@ TEST_F(PurchaseSoak, EveryChargedPurchaseIsGrantedOnceWhateverMomentKillsTheClie
         }
         return;
     }
-    const int kills = EnvironmentNumber("KVN_SOAK_PURCHASE_KILLS", 3);
-    std::mt19937 random(static_cast<uint32_t>(EnvironmentNumber("KVN_SOAK_SEED", 1)));
+    const int kills = Testing::SoakNumber("KVN_SOAK_PURCHASE_KILLS", 3);
+    std::mt19937 random(static_cast<uint32_t>(Testing::SoakNumber("KVN_SOAK_SEED", 1)));
     // A purchase takes some tens of milliseconds here, so the kills fall on every step of one, and between two.
     std::uniform_int_distribution<int> moment(0, 300);
     const std::string services = Server().Url() + " " + Gateway().IssueCharacterToken("42");
@@ -220,6 +219,29 @@ TEST_F(PurchaseSoak, EveryChargedPurchaseIsGrantedOnceWhateverMomentKillsTheClie
         const int status = Testing::RunInNewProcess("buyer " + services + " " + std::to_string(moment(random)));
         ASSERT_EQ(status, 128 + SIGKILL) << "The buyer ended by itself in round " << round;
         ++killed;
+    }
+    // The payment files that the kills left, each damaged after another kill; the store's ledger is the store's own.
+    std::vector<std::string> files;
+    for (const auto& entry : std::filesystem::directory_iterator(Engine::Application::PersistentDataPath())) {
+        const std::string name = entry.path().filename().string();
+        if (entry.is_regular_file() && name.find("NYX_") != std::string::npos && !name.ends_with(".store")) {
+            files.push_back(entry.path().string());
+        }
+    }
+    // A round whose kills left no payment file would damage nothing.
+    ASSERT_FALSE(files.empty()) << "The kills left no payment file.";
+    int damaged = 0;
+    for (const std::string& file : files) {
+        for (const Testing::Harm harm : Testing::HarmsToDo(random)) {
+            const int status = Testing::RunInNewProcess("buyer " + services + " " + std::to_string(moment(random)));
+            ASSERT_EQ(status, 128 + SIGKILL) << "The buyer ended by itself before " << file << " was damaged";
+            if (std::filesystem::exists(file)) {
+                Testing::Damage(file, harm, random);
+                ++damaged;
+            }
+            ASSERT_EQ(Testing::RunInNewProcess("drained " + services), 0)
+                << "after " << file << " was " << Testing::NameOf(harm);
+        }
     }
     ASSERT_EQ(Testing::RunInNewProcess("restarted " + services), 0);
 
@@ -240,8 +262,10 @@ TEST_F(PurchaseSoak, EveryChargedPurchaseIsGrantedOnceWhateverMomentKillsTheClie
             << "An order the store never charged was granted.";
     }
     EXPECT_EQ(granted, static_cast<int>(ledger.size()));
-    std::printf("Purchases: %d kills, %zu orders, %zu charged, each granted once; %d verifications repeated\n", killed,
-                Pay().Orders().size(), ledger.size(), repeated);
+    std::printf(
+        "Purchases: %d kills, %zu orders, %zu charged, each granted once; %d verifications repeated; %d damaged "
+        "payment files\n",
+        killed, Pay().Orders().size(), ledger.size(), repeated, damaged);
     std::fflush(stdout);
 }
 

@@ -451,6 +451,20 @@ TEST_F(FileServerRules, TheCacheFileFormatRoundTripsAndRefusesShortFiles) {
     huge[7] = 0x7F;
     Base::File::WriteAtomic(path, huge);
     EXPECT_FALSE(AvatarIOManager::Instance().ReadAvatarFromFile(path));
+
+    // A changed picture, a zeroed file and one with bytes past the digest are refused; a file written before the
+    // digest, which ends at the region, is read.
+    Base::Bytes changed = encoded;
+    changed[encoded.size() - 16 - 12 - 2] ^= 0x01;
+    Base::Bytes longer = encoded;
+    longer.push_back(0);
+    for (const Base::Bytes& bytes : {changed, Base::Bytes(encoded.size(), 0), longer}) {
+        Base::File::WriteAtomic(path, bytes);
+        EXPECT_FALSE(AvatarIOManager::Instance().ReadAvatarFromFile(path));
+    }
+    Base::File::WriteAtomic(path, Base::ByteView(encoded).first(encoded.size() - 16));
+    ASSERT_TRUE(AvatarIOManager::Instance().ReadAvatarFromFile(path));
+    EXPECT_EQ(AvatarIOManager::Instance().ReadAvatarFromFile(path)->data, avatar.data);
 }
 
 } // namespace

@@ -13,9 +13,13 @@ NYX::SDKAppInfo OnlineSdkTest::AppInfo() const {
             .CDNUrls = {m_Server.Url()}};
 }
 
-void OnlineSdkTest::Discover() {
+void OnlineSdkTest::Discover(const std::string& nameAddress) {
     StartPump();
-    const NYX::SDKAppInfo app = AppInfo();
+    NYX::SDKAppInfo app = AppInfo();
+    if (!nameAddress.empty()) {
+        app.NameAddress = nameAddress;
+        app.CDNUrls = {nameAddress};
+    }
     NYX::V3SDKManager::Instance().appInfo = std::make_shared<NYX::SDKAppInfo>(app);
     NYX::V3SDKManager::Instance().ClientID = app.ClientId();
     NYX::Names& names = NYX::Names::SharedInstance();

@@ -15,8 +15,8 @@ public:
     /// The game "q9" in version 1.2.3, with the server as its name service and its CDN.
     [[nodiscard]] NYX::SDKAppInfo AppInfo() const;
     /// Starts the pump, gives the hub AppInfo(), fetches the switches and discovers the services: enough to send
-    /// requests, without the rest of the hub's start.
-    void Discover();
+    /// requests, without the rest of the hub's start. Another process's services are named by their address.
+    void Discover(const std::string& nameAddress = {});
     /// An address on which nothing listens.
     [[nodiscard]] static std::string DeadUrl() { return "http://127.0.0.1:1"; }
 

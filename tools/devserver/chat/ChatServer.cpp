@@ -727,6 +727,24 @@ size_t ChatServer::Connections() const {
     return m_State->Opened;
 }
 
+std::vector<std::pair<int64_t, std::string>> ChatServer::Kept(const std::string& room) const {
+    const std::lock_guard lock(m_State->Mutex);
+    std::vector<std::pair<int64_t, std::string>> kept;
+    if (const auto found = m_State->History.find(room); found != m_State->History.end()) {
+        for (const Base::ValueMap& message : found->second) {
+            kept.emplace_back(message.Find("dbid")->AsInt(), Text(Base::Value(message), "body"));
+        }
+    }
+    return kept;
+}
+
+std::vector<std::pair<int64_t, std::string>> ChatServer::Kept(const std::string& clientId, const std::string& character,
+                                                              const std::string& peer) const {
+    const std::string prefix = "gateway2|" + clientId + "|";
+    const std::set<std::string> pair{prefix + character, prefix + peer};
+    return Kept(*pair.begin() + "+" + *pair.rbegin());
+}
+
 size_t ChatServer::Received(const std::string& type) const {
     const std::lock_guard lock(m_State->Mutex);
     const auto found = m_State->ReceivedTypes.find(type);

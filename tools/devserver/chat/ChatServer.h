@@ -7,6 +7,8 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <utility>
+#include <vector>
 
 namespace DevServer {
 
@@ -63,6 +65,11 @@ public:
     void AnswerSyncPages(int64_t pages);
     /// Tells the character's connections to delete the private history they keep.
     void ClearPrivateChat(const std::string& characterId);
+    /// The dbids of the messages kept for a room, or between two characters, oldest first, each with its body (the
+    /// payload's JSON text).
+    [[nodiscard]] std::vector<std::pair<int64_t, std::string>> Kept(const std::string& room) const;
+    [[nodiscard]] std::vector<std::pair<int64_t, std::string>>
+    Kept(const std::string& clientId, const std::string& character, const std::string& peer) const;
     [[nodiscard]] size_t ClientCount() const;
     /// Connections opened so far, refused ones not counted.
     [[nodiscard]] size_t Connections() const;

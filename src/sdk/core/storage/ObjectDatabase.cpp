@@ -65,6 +65,33 @@ std::shared_ptr<ObjectDatabase> ObjectDatabase::Open(const std::string& path, in
     return database;
 }
 
+bool ObjectDatabase::IsDamaged(const std::string& path) {
+    if (!Base::File::Exists(path)) {
+        return false;
+    }
+    sqlite3* opened = nullptr;
+    const int result = sqlite3_open_v2(path.c_str(), &opened, SQLITE_OPEN_READWRITE, nullptr);
+    const std::unique_ptr<sqlite3, Closer> connection(opened);
+    if (result != SQLITE_OK) {
+        return result == SQLITE_NOTADB || result == SQLITE_CORRUPT;
+    }
+    sqlite3_busy_timeout(opened, LockWaitMilliseconds);
+    // The first line of the check: "ok" for a sound file.
+    std::string verdict;
+    const auto first = [](void* into, int columns, char** values, char**) {
+        auto& text = *static_cast<std::string*>(into);
+        if (text.empty() && columns > 0 && values[0]) {
+            text = values[0];
+        }
+        return 0;
+    };
+    const int checked = sqlite3_exec(opened, "PRAGMA quick_check", first, &verdict, nullptr);
+    if (checked != SQLITE_OK) {
+        return checked == SQLITE_NOTADB || checked == SQLITE_CORRUPT;
+    }
+    return verdict != "ok";
+}
+
 void ObjectDatabase::DeleteFiles(const std::string& path) {
     Base::File::Delete(path);
     Base::File::Delete(path + "-journal");

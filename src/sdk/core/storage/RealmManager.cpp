@@ -48,6 +48,13 @@ std::shared_ptr<ObjectDatabase> RealmManager::GetRealmInstance() {
         }
         const std::string path = CurrentPath();
         Base::Directory::Create(m_DatabaseDirectory);
+        if (ObjectDatabase::IsDamaged(path)) {
+            // Nothing could read it again, and every later use would fail: it is set aside, beside the new one, and
+            // what mirrors the server, such as the private chat history, is synced into the new one.
+            NYX_LOG("RealmManager: the database {0} is damaged and is set aside as {0}.damaged", path);
+            Base::File::Move(path, path + ".damaged");
+            Base::File::Delete(path + "-journal");
+        }
         return m_Databases.insert_or_assign(m_UserId, ObjectDatabase::Open(path, SchemaVersion)).first->second;
     } catch (const std::exception& error) {
         NYX_LOG("RealmManager.GetRealmInstance() exception: {0}", error.what());

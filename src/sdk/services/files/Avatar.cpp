@@ -1,6 +1,7 @@
 #include "sdk/services/files/Avatar.h"
 
 #include "base/Immortal.h"
+#include "base/crypto/Digest.h"
 #include "base/io/File.h"
 #include "base/text/Format.h"
 #include "base/text/Strings.h"
@@ -8,6 +9,7 @@
 #include "sdk/core/log/LogUtil.h"
 #include "sdk/core/util/CommonUtil.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <limits>
@@ -59,6 +61,8 @@ void PutString(Base::Bytes& out, const std::optional<std::string>& text) {
     PutBlock(out, Base::ByteView(reinterpret_cast<const uint8_t*>(view.data()), view.size()));
 }
 
+constexpr size_t DigestLength = 16;
+
 /// Reads the fields of one file; throws at the first that runs past the end.
 class Reader {
 public:
@@ -84,6 +88,7 @@ public:
         const std::optional<Base::ByteView> block = Block();
         return block ? std::string(reinterpret_cast<const char*>(block->data()), block->size()) : std::string();
     }
+    [[nodiscard]] size_t Position() const noexcept { return m_Position; }
 
 private:
     uint64_t Take(int size) {
@@ -197,6 +202,10 @@ Base::Bytes AvatarIOManager::Encode(const Avatar& avatar) {
     PutBlock(out, avatar.data ? Base::ByteView(*avatar.data) : Base::ByteView());
     PutInt64(out, avatar.CacheExpiryTimeSec);
     PutInt32(out, avatar.Region);
+    // The digest of what comes before, so that a picture that a failing disk changed is not shown. Files written
+    // before it was added end at the region, and readers that know no digest stop there.
+    const Base::Bytes digest = Base::Md5(out);
+    out.insert(out.end(), digest.begin(), digest.end());
     return out;
 }
 
@@ -242,6 +251,12 @@ AvatarPtr AvatarIOManager::ReadAvatarFromFile(const std::string& filePath) {
         }
         avatar->CacheExpiryTimeSec = reader.Int64();
         avatar->Region = reader.Int32();
+        const Base::ByteView bytes(m_Buffer.data(), length);
+        const size_t fields = reader.Position();
+        if (length != fields && (length - fields != DigestLength ||
+                                 !std::ranges::equal(Base::Md5(bytes.first(fields)), bytes.subspan(fields)))) {
+            throw std::runtime_error("the avatar file " + filePath + " is damaged");
+        }
         return avatar;
     } catch (const std::exception& error) {
         NYX_LOG("AvatarIOManager ReadAvatarFromFile Exception: " + std::string(error.what()));

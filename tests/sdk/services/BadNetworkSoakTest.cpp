@@ -1,0 +1,229 @@
+// Every service that the SDK asks, on a bad network: the services spoil a share of their answers at random (errors,
+// stalls, drops, cut and changed bodies), and each call must still answer once, in time, whether it succeeded or
+// failed; once the network is good again every call succeeds. The cached avatar is damaged before each download, and
+// an avatar shown is always the one the server holds.
+// scripts/soak runs it with its share and seed (KVN_SOAK_FAULT_SHARE, KVN_SOAK_BAD_ROUNDS, KVN_SOAK_SEED); the suite
+// runs a few rounds.
+#include "base/codec/Json.h"
+#include "base/text/Strings.h"
+#include "devserver/services/account/AccountService.h"
+#include "devserver/services/files/FileService.h"
+#include "devserver/services/filter/FilterService.h"
+#include "devserver/services/mail/MailService.h"
+#include "devserver/services/pay/PayService.h"
+#include "devserver/services/riskgate/IpAllow.h"
+#include "devserver/services/translate/TranslateService.h"
+#include "sdk/account/SDKAuth.h"
+#include "sdk/account/SDKGateway.h"
+#include "sdk/chat/SDKChat.h"
+#include "sdk/device/risk/RiskControl.h"
+#include "sdk/login/AMLoginProxy.h"
+#include "sdk/pay/PayFiles.h"
+#include "sdk/pay/SDKPayV3.h"
+#include "sdk/pay/TestChannel.h"
+#include "sdk/services/files/SDKFileServer.h"
+#include "sdk/services/mail/SDKMail.h"
+#include "sdk/services/translate/Translation.h"
+#include "support/main/Soak.h"
+#include "support/sdk/SdkServicesTest.h"
+
+#include <cstdio>
+#include <filesystem>
+#include <functional>
+#include <map>
+#include <random>
+#include <utility>
+
+namespace NYX {
+namespace {
+
+/// One service, the requests that reach it, and a call of the SDK that asks it; the call says once how it ended.
+struct Probe {
+    const char* Service;
+    const char* Requests;
+    std::function<void(std::function<void(bool)>)> Call;
+};
+
+struct Tally {
+    int Succeeded = 0;
+    int Failed = 0;
+};
+
+class BadNetworkSoak : public Testing::SdkServicesTest {
+protected:
+    BadNetworkSoak() {
+        AMLoginProxy::BootstrapInit();
+        EXPECT_TRUE(StartSdk().Success);
+        LogIn();
+        m_Character = Hub().CharacterInfo().CharacterId;
+        m_Files.SetAvatar(m_Character, m_Avatar);
+        m_Mails.DeliverMany(m_Character, 5);
+        m_Pay.SetProducts({Base::ValueMap{{"cp_product", "gems"}, {"price", "4.99"}}});
+        m_Translations.AddPhrase("en", "Hello", "fr", "Bonjour");
+        Testing::TestChannel::Instance();
+        auto ready = std::make_shared<bool>(false);
+        SDKPayV3::Init("q9:1.2.3", Testing::TestChannel::Name, "1001",
+                       [ready](SDKPayV3ErrorCode, const std::string&, const Base::Value&) { *ready = true; });
+        EXPECT_TRUE(StepUntil([&] { return *ready; }, 120));
+    }
+    ~BadNetworkSoak() override { SDKMailImplement::Instance().DeInit(); }
+
+    /// Runs the call and steps until it has answered, and a little longer: false when it answered never or twice.
+    static bool AnsweredOnce(const Probe& probe, Tally& tally) {
+        auto answers = std::make_shared<std::vector<bool>>();
+        probe.Call([answers](bool success) { answers->push_back(success); });
+        // A stall lasts a few seconds; the calls' own time limits are longer.
+        const bool answered = StepUntil([&] { return !answers->empty(); }, 120);
+        StepFor(0.5);
+        if (!answered || answers->size() != 1) {
+            return false;
+        }
+        ++(answers->front() ? tally.Succeeded : tally.Failed);
+        return true;
+    }
+
+    std::vector<Probe> Probes() {
+        const std::string character = m_Character;
+        return {
+            {"account", "/auth2/*",
+             [](auto done) {
+                 // Past the throttle that refuses a second login in quick succession.
+                 AdvanceClock(1);
+                 SDKAuth::InitAndLoginV3(
+                     std::make_shared<SDKAuthInitparameter>(SDKAuthInitparameter{.Platform = Login::Platform::Anonymous,
+                                                                                 .Account = "device-1@q9",
+                                                                                 .Password = "pw-device-1",
+                                                                                 .Udid = "udid-1"}),
+                     [done](AuthV3CallbackCode code, const std::string&, const Base::Value&) {
+                         done(code == AuthV3CallbackCode::AUTH_SUCCESS ||
+                              code == AuthV3CallbackCode::AUTH_EMPTY_CHARACTER);
+                     },
+                     false);
+             }},
+            {"gateway", "/gateway2/*",
+             [](auto done) {
+                 SDKGateway::CharacterQueryOrCreate(
+                     [done](bool success, const std::string&, const auto&) { done(success); }, {{"server_id", 1}});
+             }},
+            {"mail", "/mailserver/*",
+             [](auto done) {
+                 SDKMailImplement::Instance().DeInit();
+                 // The start-up synchronisation ends once, however its requests end; the box then holds the mails.
+                 SDKMail::Init(
+                     "client", nullptr, std::nullopt, false, nullptr,
+                     [done] {
+                         int32_t total = 0;
+                         SDKMailImplement::Instance().GetBoxInfo([&](bool, int, const std::string&, const auto& boxes) {
+                             for (const BoxInfo& box : boxes.value_or(std::vector<BoxInfo>())) {
+                                 total += box.TotalNum;
+                             }
+                         });
+                         done(total == 5);
+                     },
+                     nullptr);
+             }},
+            {"pay", "/pay2/*",
+             [](auto done) {
+                 SDKPayV3::GetProductList(
+                     Testing::TestChannel::Name,
+                     [done](SDKPayV3ErrorCode code, const std::string&, const auto&) {
+                         done(code == SDKPayV3ErrorCode::IAS_SUCCESS);
+                     },
+                     "", {}, "");
+             }},
+            {"files", "*/avatar*",
+             [this, character](auto done) {
+                 // The cached copy is damaged each time, so that each call asks the server again or finds the damage.
+                 const std::optional<std::string> cached = SDKFileServer::FetchAvatarCacheFilePath(character);
+                 if (cached && std::filesystem::exists(*cached)) {
+                     const std::vector<Testing::Harm> harms = Testing::HarmsToDo(m_Random);
+                     Testing::Damage(*cached, harms[m_Random() % harms.size()], m_Random);
+                 }
+                 SDKFileServer::DownloadAvatar(
+                     character, 0, [this, done](bool success, int, const std::string&, const auto& avatar) {
+                         const Base::Bytes shown = avatar ? avatar->data.value_or(Base::Bytes()) : Base::Bytes();
+                         // Plain HTTP cannot tell a picture changed on the way.
+                         m_ChangedAvatars += success && shown != m_Avatar ? 1 : 0;
+                         m_LastAvatar = shown;
+                         done(success);
+                     });
+             }},
+            {"translate", "/translate/*",
+             [](auto done) {
+                 SDKTranslate::Translate(std::make_shared<const SDKTranslate::Request>(
+                                             SDKTranslate::Request{.sourceText = "Hello", .destinationLanguage = "fr"}),
+                                         [done](const SDKTranslate::Response& response) { done(response.success); });
+             }},
+            {"filter", "/cproxyapi/filter/*",
+             [](auto done) {
+                 Chat::SDKChat::FilterText(
+                     "a scam", "chat", "world", "from-1", std::nullopt,
+                     [done](bool replied, int, const std::string&, const auto&) { done(replied); });
+             }},
+            {"risk gate", DevServer::IpAllow::Route,
+             [](auto done) {
+                 RiskControl::ClearBannedCache();
+                 RiskControl::CheckRisk(R"({"ipAllow":{"enabled":true}})",
+                                        [done](const RiskCheckResult& result) { done(result.Passed()); });
+             }},
+        };
+    }
+
+    std::string m_Character;
+    std::mt19937 m_Random{static_cast<uint32_t>(Testing::SoakNumber("KVN_SOAK_SEED", 1))};
+    Base::Bytes m_LastAvatar;
+    int m_ChangedAvatars = 0;
+    const Base::Bytes m_Avatar = DevServer::FileService::SamplePng(32, 32, 0xCC3333FF);
+
+private:
+    DevServer::AccountService m_Accounts{Server(), Gateway(), {.ClientKey = "test-client-key"}};
+    DevServer::MailService m_Mails{Server(), Gateway()};
+    DevServer::PayService m_Pay{Server(), Gateway()};
+    DevServer::FileService m_Files{Server(), Gateway()};
+    DevServer::TranslateService m_Translations{Server(), Gateway()};
+    DevServer::FilterService m_Filter{Server(), Gateway()};
+    DevServer::IpAllow m_IpAllow{Server()};
+};
+
+TEST_F(BadNetworkSoak, EveryServiceAnswersEachCallOnceAndServesAgainOnceTheNetworkIsGood) {
+    const int share = Testing::SoakNumber("KVN_SOAK_FAULT_SHARE", 30);
+    const int rounds = Testing::SoakNumber("KVN_SOAK_BAD_ROUNDS", 3);
+    const std::vector<Probe> probes = Probes();
+    std::map<std::string, Tally> tallies;
+    Server().SpoilAnswers(share, static_cast<uint64_t>(Testing::SoakNumber("KVN_SOAK_SEED", 1)));
+    // Every service must see its answers spoiled: past the rounds asked for, more come until each has, or until the
+    // bound.
+    const auto allSpoiled = [&] {
+        return std::ranges::all_of(probes, [&](const Probe& probe) { return Server().Spoiled(probe.Requests) > 0; });
+    };
+    int round = 0;
+    for (; round < rounds || (!allSpoiled() && round < rounds * 10); ++round) {
+        for (const Probe& probe : probes) {
+            EXPECT_TRUE(AnsweredOnce(probe, tallies[probe.Service]))
+                << "The " << probe.Service << " call did not answer once on a bad network, in round " << round;
+        }
+    }
+    Server().SpoilAnswers(0);
+    const int changedInTransit = std::exchange(m_ChangedAvatars, 0);
+    std::string summary;
+    for (const Probe& probe : probes) {
+        Tally clean;
+        EXPECT_TRUE(AnsweredOnce(probe, clean) && clean.Succeeded == 1)
+            << "The " << probe.Service << " call failed once the network was good again.";
+        EXPECT_GT(Server().Spoiled(probe.Requests), 0u)
+            << "No answer of the " << probe.Service << " service was spoiled.";
+        const Tally& tally = tallies[probe.Service];
+        summary += Base::Format("{0}{1} {2} spoiled, {3} ok, {4} failed", summary.empty() ? "" : "; ", probe.Service,
+                                Server().Spoiled(probe.Requests), tally.Succeeded, tally.Failed);
+    }
+    // The clean round damaged the cached copy too; what it showed must be the server's picture.
+    EXPECT_EQ(m_ChangedAvatars, 0) << "A damaged cached avatar was shown once the network was good.";
+    EXPECT_EQ(m_LastAvatar, m_Avatar) << "The avatar shown once the network was good is not the server's.";
+    std::printf("Services on a bad network: %d rounds, each call answered once (%s); all served again after, each "
+                "damaged avatar cache refetched; %d avatars changed on the way were shown\n",
+                round, summary.c_str(), changedInTransit);
+    std::fflush(stdout);
+}
+
+} // namespace
+} // namespace NYX

@@ -1,0 +1,286 @@
+// Mail synchronisation killed at random moments and restarted: after the next start's synchronisation the device
+// holds the server's mails, each once and in its box, with its read mark; every read, move to the collection box and
+// delete that the game was told of holds on the server, and every sent mail is there once (one whose send was cut
+// may be absent, never twice). scripts/soak runs it with many kills (KVN_SOAK_MAIL_KILLS, seeded by KVN_SOAK_SEED);
+// the suite runs a few. Then the mail cache's files are damaged, one at a time, and the next start rebuilds the box
+// from the server (every harm with KVN_SOAK_HARMS=all).
+#include "base/codec/Json.h"
+#include "base/io/File.h"
+#include "base/text/Format.h"
+#include "base/text/Strings.h"
+#include "devserver/services/mail/MailService.h"
+#include "sdk/account/SDKGateway.h"
+#include "sdk/services/mail/MailCacheManager.h"
+#include "sdk/services/mail/SDKMail.h"
+#include "support/main/Folders.h"
+#include "support/main/Process.h"
+#include "support/main/Soak.h"
+#include "support/sdk/SdkServicesTest.h"
+
+#include <gmock/gmock.h>
+
+#include <chrono>
+#include <csignal>
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <map>
+#include <random>
+#include <set>
+
+namespace NYX {
+namespace {
+
+using Ids = std::vector<int64_t>;
+
+constexpr int32_t CollectionBox = 1;
+constexpr int32_t IsRead = 1;
+/// Whom the player sends to: another character, whose box nothing deletes from.
+constexpr const char* Friend = "2002";
+
+std::filesystem::path Scratch(const char* name) {
+    return Testing::ScratchDir() / name;
+}
+
+class MailSoak : public Testing::SdkServicesTest {
+protected:
+    ~MailSoak() override { SDKMailImplement::Instance().DeInit(); }
+
+    /// Starts against the parent's services and logs in with the account reply it left, so that every process is the
+    /// same character.
+    void Connect(const std::string& url) {
+        const Answer started = StartSdk({.GameId = "q9", .GameVersion = "1.2.3", .NameAddress = url, .CDNUrls = {url}});
+        ASSERT_TRUE(started.Success) << started.Message;
+        Hub().AuthResultInfo().SetAuth2Info(Login::Platform::Anonymous, Base::File::ReadText(Scratch("account")));
+        const Answer list =
+            Ask([](Callback done) { SDKGateway::CharacterQueryOrCreate(std::move(done), {{"server_id", 1}}); });
+        ASSERT_TRUE(list.Success) << list.Message;
+        const std::string id = Base::Json::Parse(*list.Data)["characters"].AsList().at(0)["character_id"].AsText();
+        const Answer authorised = Ask([&](Callback done) {
+            SDKGateway::SwitchCharacter("", id, [done](bool success, const std::string& message, const auto& reply) {
+                Hub().GateWayResultInfo().SetGateway2Info(reply.value_or(""));
+                done(success, message, reply);
+            });
+        });
+        ASSERT_TRUE(authorised.Success) << authorised.Message;
+        Hub().CharacterInfo() = {.CharacterId = id, .ServerId = "1"};
+        Base::File::WriteAtomic(Scratch("character"), std::string_view(id));
+    }
+
+    /// Opens the mail box and steps until its start-up synchronisation has ended.
+    static void Open() {
+        auto synced = std::make_shared<bool>(false);
+        SDKMail::Init("client", nullptr, std::nullopt, false, nullptr, [synced] { *synced = true; }, nullptr);
+        ASSERT_TRUE(StepUntil([&] { return *synced; }, 120)) << "The mail box did not synchronise.";
+    }
+
+    static std::vector<MailDataPtr> Page(int32_t box) {
+        std::vector<MailDataPtr> page;
+        SDKMailImplement::Instance().GetMailListNew(
+            0, 1000, box, [&](bool, const std::string&, const auto& mails) { page = mails.value_or(page); });
+        return page;
+    }
+
+    /// Notes an operation that the game was told has succeeded, on disk at once, so that a kill cannot lose it.
+    static void Journal(const std::string& line) {
+        std::ofstream(Scratch("journal"), std::ios::app) << line << std::endl;
+    }
+
+    /// Reads, moves to the collection box, deletes and sends, one after another, and dies `killAfterMs` milliseconds
+    /// after the box opened. The requests and the cache's writes run on threads of their own, so the moment is one of
+    /// real time.
+    [[noreturn]] static void SyncUntilKilled(int killAfterMs, int round) {
+        const auto killAt = std::chrono::steady_clock::now() + std::chrono::milliseconds(killAfterMs);
+        auto open = std::make_shared<bool>(false);
+        SDKMail::Init("client", nullptr, std::nullopt, false, nullptr, [open] { *open = false; }, nullptr);
+        *open = true;
+        for (int step = 0;; Step()) {
+            if (std::chrono::steady_clock::now() >= killAt) {
+                std::raise(SIGKILL);
+            }
+            if (*open) {
+                continue;
+            }
+            const std::vector<MailDataPtr> inbox = Page(0);
+            const std::string id = inbox.empty() ? "" : std::to_string(inbox[step % inbox.size()]->MailId());
+            const int kind = step++ % 4;
+            if (kind < 3 && id.empty()) {
+                continue;
+            }
+            *open = true;
+            const auto answered = [open](std::string line) {
+                return [open, line](bool success, const std::string&, const auto&) {
+                    if (success) {
+                        Journal(line);
+                    }
+                    *open = false;
+                };
+            };
+            switch (kind) {
+            case 0:
+                SDKMail::ReadMail(id, answered("read " + id), true, std::nullopt);
+                break;
+            case 1:
+                SDKMail::CollectionMail(id, std::to_string(CollectionBox), answered("collected " + id), std::nullopt);
+                break;
+            case 2:
+                SDKMail::DeleteMails("", Ids{std::stoll(id)}, std::nullopt, answered("deleted " + id), false);
+                break;
+            default: {
+                const std::string tag = Base::Format("sent {0}.{1}", round, step);
+                Journal("sending " + tag);
+                const Base::Value payload = Base::ValueMap{
+                    {"receivers", Base::ValueList{Base::ValueMap{{"id", Friend}}}},
+                    {"mail", Base::ValueMap{{"base", Base::ValueMap{{"head", Base::ValueMap{{"subject", tag}}}}},
+                                            {"brief", tag}}}};
+                SDKMail::SendMail(Base::Json::Write(payload), answered(tag), std::nullopt);
+                break;
+            }
+            }
+        }
+    }
+
+    /// After a restart: the box as the device holds it once synchronised, one mail to a line: id, box and flags.
+    static void WriteView() {
+        Open();
+        ASSERT_TRUE(StepUntil([] { return MailCacheManager::PendingWrites() == 0; }, 60));
+        std::ofstream view(Scratch("view"), std::ios::trunc);
+        std::ofstream files(Scratch("files"), std::ios::trunc);
+        files << MailCacheManager::GetCachingDataPath(MailCacheManager::MailBoxCacheKey, true) << '\n';
+        for (const int32_t box : {0, CollectionBox}) {
+            for (const MailDataPtr& mail : Page(box)) {
+                view << mail->MailId() << ' ' << mail->BoxId() << ' ' << (mail->Base ? mail->Base->Flags : 0) << '\n';
+                const std::string file =
+                    MailCacheManager::GetMailCachingDataPath("mail_" + std::to_string(mail->MailId()), 0);
+                if (box == 0 && Base::File::Exists(file)) {
+                    files << file << '\n';
+                }
+            }
+        }
+    }
+
+    /// The device's box, as the last restart wrote it, against the server's.
+    void CheckView(const std::string& character, const std::string& when) {
+        std::map<int64_t, DevServer::MailService::Mail> held;
+        for (const DevServer::MailService::Mail& mail : Mails().Mails(character)) {
+            held[mail.Id] = mail;
+        }
+        std::set<int64_t> seen;
+        std::ifstream view(Scratch("view"));
+        int64_t id = 0;
+        int32_t box = 0;
+        int32_t flags = 0;
+        while (view >> id >> box >> flags) {
+            EXPECT_TRUE(seen.insert(id).second) << "The device holds mail " << id << " twice, " << when;
+            const auto found = held.find(id);
+            if (found == held.end()) {
+                ADD_FAILURE() << "The device holds mail " << id << ", which the server deleted, " << when;
+                continue;
+            }
+            EXPECT_EQ(box, found->second.Box) << "Mail " << id << " is in another box, " << when;
+            EXPECT_EQ(flags & IsRead, found->second.Flags & IsRead)
+                << "Mail " << id << " has another read mark, " << when;
+        }
+        EXPECT_EQ(seen.size(), held.size()) << "The device lost mail, " << when;
+    }
+
+    DevServer::MailService& Mails() { return m_Mails; }
+
+private:
+    DevServer::MailService m_Mails{Server(), Gateway()};
+};
+
+TEST_F(MailSoak, EveryKillLeavesTheBoxAsTheServerHoldsItAndLosesOrDoublesNoMail) {
+    const std::string role = Testing::ProcessRole();
+    if (!role.empty()) {
+        const std::vector<std::string> parts = Base::Split(role, ' ');
+        Connect(parts.at(1));
+        if (parts.at(0) == "player") {
+            SyncUntilKilled(std::atoi(parts.at(2).c_str()), std::atoi(parts.at(3).c_str()));
+        }
+        WriteView();
+        return;
+    }
+    Base::File::WriteAtomic(Scratch("account"), std::string_view(Gateway().AccountReply("42")));
+    const int kills = Testing::SoakNumber("KVN_SOAK_MAIL_KILLS", 3);
+    std::mt19937 random(static_cast<uint32_t>(Testing::SoakNumber("KVN_SOAK_SEED", 1)));
+    // The start-up synchronisation and a few operations take some hundreds of milliseconds here.
+    std::uniform_int_distribution<int> moment(0, 600);
+    ASSERT_EQ(Testing::RunInNewProcess("restarted " + Server().Url()), 0);
+    const std::string character = Base::File::ReadText(Scratch("character"));
+    for (int round = 0; round < kills; ++round) {
+        // New mail for each round, so that the kills fall on the fetching of briefs as well.
+        Mails().DeliverMany(character, 8);
+        const int status =
+            Testing::RunInNewProcess(Base::Format("player {0} {1} {2}", Server().Url(), moment(random), round));
+        ASSERT_EQ(status, 128 + SIGKILL) << "The player ended by itself in round " << round;
+        ASSERT_EQ(Testing::RunInNewProcess("restarted " + Server().Url()), 0) << "in round " << round;
+        CheckView(character, "in round " + std::to_string(round));
+    }
+
+    // The box's table and a mail's file, when one is kept, each damaged after a clean start.
+    int damaged = 0;
+    std::vector<std::string> files;
+    std::ifstream listed(Scratch("files"));
+    for (std::string file; std::getline(listed, file) && files.size() < 2;) {
+        files.push_back(file);
+    }
+    ASSERT_FALSE(files.empty()) << "No cache file to damage.";
+    for (const std::string& file : files) {
+        for (const Testing::Harm harm : Testing::HarmsToDo(random)) {
+            ASSERT_EQ(Testing::RunInNewProcess("restarted " + Server().Url()), 0);
+            if (!Base::File::Exists(file)) {
+                continue;
+            }
+            Testing::Damage(file, harm, random);
+            ASSERT_EQ(Testing::RunInNewProcess("restarted " + Server().Url()), 0);
+            CheckView(character, "after " + file + " was " + Testing::NameOf(harm));
+            ++damaged;
+        }
+    }
+
+    // What the game was told of holds; a send that was cut arrived once or not at all.
+    std::map<std::string, int> subjects;
+    std::map<int64_t, DevServer::MailService::Mail> held;
+    for (const DevServer::MailService::Mail& mail : Mails().Mails(character)) {
+        held[mail.Id] = mail;
+    }
+    for (const DevServer::MailService::Mail& mail : Mails().Mails(Friend)) {
+        ++subjects[mail.Subject];
+    }
+    std::ifstream journal(Scratch("journal"));
+    std::string line;
+    std::set<std::string> told;
+    std::set<int64_t> deleted;
+    int operations = 0;
+    while (std::getline(journal, line)) {
+        const std::vector<std::string> words = Base::Split(line, ' ');
+        ++operations;
+        if (words.at(0) == "sending") {
+            EXPECT_LE(subjects["sent " + words.at(2)], 1) << "The mail " << words.at(2) << " arrived twice.";
+            continue;
+        }
+        if (words.at(0) == "sent") {
+            EXPECT_EQ(subjects[line], 1) << "The mail " << words.at(1) << " that was sent is not there once.";
+            continue;
+        }
+        const int64_t mail = std::stoll(words.at(1));
+        if (words.at(0) == "deleted") {
+            deleted.insert(mail);
+            EXPECT_FALSE(held.contains(mail)) << "The deleted mail " << mail << " is back.";
+        } else if (!deleted.contains(mail) && held.contains(mail)) {
+            if (words.at(0) == "read") {
+                EXPECT_NE(held[mail].Flags & IsRead, 0) << "The read mail " << mail << " is unread.";
+            } else {
+                EXPECT_EQ(held[mail].Box, CollectionBox) << "The collected mail " << mail << " left its box.";
+            }
+        }
+    }
+    std::printf("Mail: %d kills, %d operations answered, %zu mails held, each once on the device; %d damaged cache "
+                "files rebuilt from the server\n",
+                kills, operations, held.size(), damaged);
+    std::fflush(stdout);
+}
+
+} // namespace
+} // namespace NYX
