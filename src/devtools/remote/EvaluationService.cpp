@@ -139,6 +139,13 @@ void EvaluationService::EvaluateNext() {
             reply = ErrorReply(Base::TextOf(std::current_exception()).Message);
         }
     }
+    if (const auto& instance = TheInstance()) {
+        auto& recent = instance->m_Recent;
+        recent.push_back({request.text, reply});
+        if (recent.size() > RecentCount) {
+            recent.pop_front();
+        }
+    }
     Agent::Send(request.agentID, reply);
 }
 
@@ -160,6 +167,11 @@ void EvaluationService::WithReferences(std::span<const Assembly> assemblies) {
 
 void EvaluationService::EnqueueRequest(std::string id, std::string text) {
     RequestQueue::Enqueue({std::move(id), std::move(text)});
+}
+
+std::vector<EvaluationService::Evaluation> EvaluationService::Recent() {
+    const auto& instance = TheInstance();
+    return instance ? std::vector(instance->m_Recent.begin(), instance->m_Recent.end()) : std::vector<Evaluation>();
 }
 
 EvaluationService& EvaluationService::RegisterDumper(Dumper dumper) {
