@@ -7,6 +7,8 @@
 #include "devtools/remote/EvaluationService.h"
 #include "platform/ui/text/Text.h"
 
+#include <algorithm>
+
 namespace Sample {
 namespace {
 
@@ -17,15 +19,6 @@ constexpr size_t ShownLength = 28;
 
 const Engine::Color AnswerColor{0.93f, 0.76f, 0.4f, 1};
 const Engine::Color FailedColor{0.93f, 0.42f, 0.38f, 1};
-
-/// The newest evaluations that the window has rows for, oldest first.
-std::vector<EvaluationService::Evaluation> LastEvaluations() {
-    std::vector<EvaluationService::Evaluation> recent = EvaluationService::Recent();
-    if (recent.size() > static_cast<size_t>(DevWindow::Lines)) {
-        recent.erase(recent.begin(), recent.end() - DevWindow::Lines);
-    }
-    return recent;
-}
 
 /// Cut between two characters, never inside one.
 std::string Shortened(const std::string& text) {
@@ -85,23 +78,27 @@ void DevWindow::Refresh() {
         m_ShownService = service;
         KVN::D::Log("[Sample] Dev: {0}", service);
     }
-    m_Shown = LastEvaluations();
     SetText("Board/Service", m_ShownService);
+    // The newest at the bottom.
+    const auto& recent = EvaluationService::Recent();
+    const size_t first = recent.size() - std::min(recent.size(), static_cast<size_t>(Lines));
     for (size_t i = 0; i < static_cast<size_t>(Lines); ++i) {
         const std::string row = "Board/Lines/" + std::to_string(i);
-        const auto* shown = i < m_Shown.size() ? &m_Shown[i] : nullptr;
+        const auto* shown = first + i < recent.size() ? &recent[first + i] : nullptr;
         SetText(row + "/Expression", shown ? Shortened(shown->Expression) : std::string());
         SetText(row + "/Answer", shown ? Shortened(AnswerText(shown->Answer)) : std::string());
         if (const auto answer = GetComponent<Engine::Text>(row + "/Answer")) {
             answer->SetColor(shown && shown->Answer.HasError ? FailedColor : AnswerColor);
         }
     }
+    m_ShownNumber = recent.empty() ? 0 : recent.back().Number;
     // Only where the boot has placed the menu.
     ShowChild("Board/Menu", KVN::AppInfos::IsDebug);
 }
 
 void DevWindow::Update(float /*deltaTime*/) {
-    if (ServiceText() != m_ShownService || LastEvaluations() != m_Shown) {
+    const auto& recent = EvaluationService::Recent();
+    if ((recent.empty() ? 0 : recent.back().Number) != m_ShownNumber || ServiceText() != m_ShownService) {
         Refresh();
     }
 }

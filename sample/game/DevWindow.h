@@ -1,10 +1,9 @@
 #pragma once
 
-#include "devtools/remote/EvaluationService.h"
 #include "ui/windows/UIBase.h"
 
+#include <cstdint>
 #include <string>
-#include <vector>
 
 namespace Sample {
 
@@ -36,7 +35,8 @@ private:
     void OnBackClick(Engine::Ref<Engine::SceneObject> button, Engine::PointerEventData&);
 
     std::string m_ShownService;
-    std::vector<Vexar::EvaluationService::Evaluation> m_Shown;
+    /// The number of the newest evaluation shown; 0 for none.
+    uint64_t m_ShownNumber = 0;
 };
 
 } // namespace Sample

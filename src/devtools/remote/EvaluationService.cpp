@@ -141,7 +141,8 @@ void EvaluationService::EvaluateNext() {
     }
     if (const auto& instance = TheInstance()) {
         auto& recent = instance->m_Recent;
-        recent.push_back({request.text, reply});
+        static uint64_t s_Answered = 0;
+        recent.push_back({++s_Answered, request.text, reply});
         if (recent.size() > RecentCount) {
             recent.pop_front();
         }
@@ -169,9 +170,10 @@ void EvaluationService::EnqueueRequest(std::string id, std::string text) {
     RequestQueue::Enqueue({std::move(id), std::move(text)});
 }
 
-std::vector<EvaluationService::Evaluation> EvaluationService::Recent() {
+const std::deque<EvaluationService::Evaluation>& EvaluationService::Recent() {
+    static const std::deque<Evaluation> s_None;
     const auto& instance = TheInstance();
-    return instance ? std::vector(instance->m_Recent.begin(), instance->m_Recent.end()) : std::vector<Evaluation>();
+    return instance ? instance->m_Recent : s_None;
 }
 
 EvaluationService& EvaluationService::RegisterDumper(Dumper dumper) {

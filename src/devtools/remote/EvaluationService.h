@@ -6,13 +6,13 @@
 #include "net/tcp/TCPServer.h"
 #include "platform/engine/Component.h"
 
+#include <cstdint>
 #include <deque>
 #include <memory>
 #include <mutex>
 #include <optional>
 #include <span>
 #include <string>
-#include <vector>
 
 namespace Vexar {
 
@@ -31,10 +31,10 @@ public:
 
     /// One expression that a client sent, and what it was answered.
     struct Evaluation {
+        /// Counts the answers of every service of the process from 1, so that a reader sees a new one at a glance.
+        uint64_t Number = 0;
         std::string Expression;
         Reply Answer;
-
-        friend bool operator==(const Evaluation&, const Evaluation&) = default;
     };
 
     /// Starts the service on the first call; later calls answer it unchanged. Port 0 takes a free one.
@@ -50,7 +50,7 @@ public:
     static void EnqueueRequest(std::string id, std::string text);
     /// The clients' last expressions and their answers, oldest first, so that a tester sees on the device what was
     /// asked of it. Empty without a service. Main thread.
-    [[nodiscard]] static std::vector<Evaluation> Recent();
+    [[nodiscard]] static const std::deque<Evaluation>& Recent();
 
     EvaluationService& RegisterDumper(Dumper dumper);
     EvaluationService& RegisterReflector(std::shared_ptr<IReflector> reflector);

@@ -130,6 +130,7 @@ TEST_F(QueueTest, OnlyTheLastEvaluationsAreKeptAndOnlyWhileTheServiceRuns) {
     const auto recent = EvaluationService::Recent();
     ASSERT_EQ(recent.size(), EvaluationService::RecentCount);
     EXPECT_EQ(recent.front().Expression, "2 * 2");
+    EXPECT_EQ(recent.back().Number, recent.front().Number + EvaluationService::RecentCount - 1);
     EXPECT_EQ(recent.back().Answer, (Vexar::Reply{.WithReturn = true, .Text = "18"}));
     EvaluationService::Stop();
     EXPECT_TRUE(EvaluationService::Recent().empty());
