@@ -46,4 +46,12 @@ Base::Task<std::string> LogInWithCharacter() {
     co_return name;
 }
 
+std::string Character::Name() {
+    return NYX::V3SDKManager::Instance().CharacterInfo().NickName;
+}
+
+std::string Character::Id() {
+    return NYX::V3SDKManager::Instance().CharacterInfo().CharacterId;
+}
+
 } // namespace Sample

@@ -11,4 +11,11 @@ namespace Sample {
 /// throws Base::Exception when the login fails.
 Base::Task<std::string> LogInWithCharacter();
 
+/// The character that is playing, as expressions of the developer tools read it: `Sample.Character.Name`.
+struct Character {
+    /// Empty before the login.
+    [[nodiscard]] static std::string Name();
+    [[nodiscard]] static std::string Id();
+};
+
 } // namespace Sample

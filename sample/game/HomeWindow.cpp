@@ -3,6 +3,7 @@
 #include "BuildingCfg.h"
 #include "ChatWindow.h"
 #include "CityWindow.h"
+#include "DevWindow.h"
 #include "WidgetsWindow.h"
 #include "config/localization/LocalizationMgr.h"
 #include "ui/windows/WndMgr.h"
@@ -18,6 +19,7 @@ void HomeWindow::OnLoad() {
     AddListener(KVN::EventTriggerType::Click, "Widgets", {this, &HomeWindow::OnWidgetsClick});
     AddListener(KVN::EventTriggerType::Click, "City", {this, &HomeWindow::OnCityClick});
     AddListener(KVN::EventTriggerType::Click, "Chat", {this, &HomeWindow::OnChatClick});
+    AddListener(KVN::EventTriggerType::Click, "Dev", {this, &HomeWindow::OnDevClick});
     Refresh();
 }
 
@@ -31,6 +33,7 @@ void HomeWindow::Refresh() {
     }
     SetText("Board/Server/Caption", LocalizationMgr::Get("LC_SAMPLE_from_server"));
     SetText("Board/Server/Reply", data.ServerReply);
+    ShowChild("Dev", IsDebugRun());
 }
 
 void HomeWindow::OnWidgetsClick(Engine::Ref<Engine::SceneObject> /*button*/, Engine::PointerEventData& /*event*/) {
@@ -47,6 +50,10 @@ void HomeWindow::OnChatClick(Engine::Ref<Engine::SceneObject> /*button*/, Engine
         data->Chat = chat;
         KVN::UI::WndMgr::Show<ChatWindow>(data);
     }
+}
+
+void HomeWindow::OnDevClick(Engine::Ref<Engine::SceneObject> /*button*/, Engine::PointerEventData& /*event*/) {
+    KVN::UI::WndMgr::Show<DevWindow>();
 }
 
 void HomeWindow::OnLanguageClick(Engine::Ref<Engine::SceneObject> button, Engine::PointerEventData&) {

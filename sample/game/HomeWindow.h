@@ -16,7 +16,7 @@ struct HomeData : KVN::UI::UIData {
 };
 
 /// Greets the player's character and shows a table row and the server's reply, lets the player choose a language, and
-/// opens the widget tour, the city and the world chat.
+/// opens the widget tour, the city and the world chat, and in debug runs the developer tools.
 class HomeWindow : public KVN::UI::UIBase {
 public:
     [[nodiscard]] KVN::UI::EPopPanelType PopPanelType() const override { return KVN::UI::EPopPanelType::FullScreen; }
@@ -32,6 +32,7 @@ private:
     void OnWidgetsClick(Engine::Ref<Engine::SceneObject> button, Engine::PointerEventData&);
     void OnCityClick(Engine::Ref<Engine::SceneObject> button, Engine::PointerEventData&);
     void OnChatClick(Engine::Ref<Engine::SceneObject> button, Engine::PointerEventData&);
+    void OnDevClick(Engine::Ref<Engine::SceneObject> button, Engine::PointerEventData&);
 };
 
 } // namespace Sample

@@ -1,4 +1,5 @@
 // The module's entry point, and the object through which the framework knows the game.
+#include "Account.h"
 #include "GSHome.h"
 #include "Greeting.h"
 #include "app/states/GameStateManager.h"
@@ -35,4 +36,8 @@ struct EntryPoint {
 KVN_CODE_MODULE() {
     KVN::Proto::RegisterMessage<Sample::Greeting>();
     Reflect::Class<Sample::EntryPoint>("HotFix.HotFixLogicMain").Method("Main", &Sample::EntryPoint::Main);
+    // What the developer tools' expressions can read of the game.
+    Reflect::Class<Sample::Character>("Sample.Character")
+        .Property("Name", &Sample::Character::Name)
+        .Property("Id", &Sample::Character::Id);
 }

@@ -318,6 +318,15 @@ const std::vector<ItemList>& DevelopTools::ShownMenu() {
     return State().Shown;
 }
 
+bool DevelopTools::MenuShown() {
+    return State().ShowDetail;
+}
+
+void DevelopTools::ShowMenu(bool shown) {
+    State().ShowDetail = shown;
+    State().CloseAbove(0);
+}
+
 Base::Event<>& DevelopTools::OnInited() {
     return State().OnInited;
 }

@@ -61,6 +61,10 @@ public:
 
     /// Level 0 is the main menu, level i + 1 the submenu opened from level i. Empty until the menu is built.
     [[nodiscard]] static const std::vector<ItemList>& ShownMenu();
+    /// Whether the columns show below the frame-rate button, which a tap on it toggles. A game's own debug screen can
+    /// open them too.
+    [[nodiscard]] static bool MenuShown();
+    static void ShowMenu(bool shown);
     /// Once, when the main menu has been built.
     static Base::Event<>& OnInited();
 

@@ -139,6 +139,14 @@ void EvaluationService::EvaluateNext() {
             reply = ErrorReply(Base::TextOf(std::current_exception()).Message);
         }
     }
+    if (const auto& instance = TheInstance()) {
+        auto& recent = instance->m_Recent;
+        static uint64_t s_Answered = 0;
+        recent.push_back({++s_Answered, request.text, reply});
+        if (recent.size() > RecentCount) {
+            recent.pop_front();
+        }
+    }
     Agent::Send(request.agentID, reply);
 }
 
@@ -160,6 +168,12 @@ void EvaluationService::WithReferences(std::span<const Assembly> assemblies) {
 
 void EvaluationService::EnqueueRequest(std::string id, std::string text) {
     RequestQueue::Enqueue({std::move(id), std::move(text)});
+}
+
+const std::deque<EvaluationService::Evaluation>& EvaluationService::Recent() {
+    static const std::deque<Evaluation> s_None;
+    const auto& instance = TheInstance();
+    return instance ? instance->m_Recent : s_None;
 }
 
 EvaluationService& EvaluationService::RegisterDumper(Dumper dumper) {

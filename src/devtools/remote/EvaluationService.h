@@ -1,10 +1,13 @@
 #pragma once
 
+#include "devtools/remote/Reply.h"
 #include "devtools/remote/UdpDetector.h"
 #include "devtools/vexar/Context.h"
 #include "net/tcp/TCPServer.h"
 #include "platform/engine/Component.h"
 
+#include <cstdint>
+#include <deque>
 #include <memory>
 #include <mutex>
 #include <optional>
@@ -23,6 +26,16 @@ public:
     static constexpr int DetectionReplyPort = 11111;
     static constexpr const char* DetectionPrefix = "DETECTION-";
     static constexpr const char* NotInitialized = "Evaluation service has not been initialized";
+    /// How many of the last evaluations Recent keeps.
+    static constexpr size_t RecentCount = 8;
+
+    /// One expression that a client sent, and what it was answered.
+    struct Evaluation {
+        /// Counts the answers of every service of the process from 1, so that a reader sees a new one at a glance.
+        uint64_t Number = 0;
+        std::string Expression;
+        Reply Answer;
+    };
 
     /// Starts the service on the first call; later calls answer it unchanged. Port 0 takes a free one.
     static Engine::Ref<EvaluationService> Run(int port, bool autoDetection);
@@ -35,6 +48,9 @@ public:
     static std::optional<EvaluationResult> Evaluate(std::string_view text);
     static void WithReferences(std::span<const Assembly> assemblies);
     static void EnqueueRequest(std::string id, std::string text);
+    /// The clients' last expressions and their answers, oldest first, so that a tester sees on the device what was
+    /// asked of it. Empty without a service. Main thread.
+    [[nodiscard]] static const std::deque<Evaluation>& Recent();
 
     EvaluationService& RegisterDumper(Dumper dumper);
     EvaluationService& RegisterReflector(std::shared_ptr<IReflector> reflector);
@@ -44,6 +60,8 @@ public:
     void SetDeviceName(std::string name);
     /// The port the clients reach, once listening.
     [[nodiscard]] int Port() const;
+    /// Whether its port is open. Main thread.
+    [[nodiscard]] bool Listening() const noexcept { return m_Server != nullptr; }
 
     /// The detector's handler: answers "DETECTION-<address>" with "name|address|port" to that address.
     void OnDetectionMessageReceived(const std::string& message);
@@ -66,6 +84,7 @@ private:
     std::unique_ptr<UdpDetector> m_UdpDetector;
     Context* m_Context = nullptr;
     std::optional<Dumper> m_Dumper;
+    std::deque<Evaluation> m_Recent;
     mutable std::mutex m_NameMutex;
     std::string m_DeviceName;
 };

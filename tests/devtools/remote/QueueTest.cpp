@@ -102,6 +102,28 @@ TEST_F(QueueTest, RequestsOfOneFrameAreAnsweredOnePerFrameInArrivalOrder) {
     ASSERT_TRUE(Eventually([&] { return first.Sink->Count() == 1; }));
     EXPECT_EQ(first.Last(), "$NoReturn");
     EXPECT_EQ(EvaluationService::Evaluate("2+2")->ToString(), "4");
+    // What the clients asked and were answered, but not what the process evaluated for itself.
+    const auto recent = EvaluationService::Recent();
+    ASSERT_EQ(recent.size(), 3U);
+    EXPECT_EQ(recent[0].Expression, "1+1");
+    EXPECT_EQ(recent[0].Answer.Text, "2");
+    EXPECT_EQ(recent[2].Expression, "nothing.here");
+    EXPECT_TRUE(recent[2].Answer.HasError);
+}
+
+TEST_F(QueueTest, OnlyTheLastEvaluationsAreKeptAndOnlyWhileTheServiceRuns) {
+    EvaluationService::Run(0, false);
+    for (int i = 0; i < 10; ++i) {
+        EvaluationService::EnqueueRequest("127.0.0.1:1", std::to_string(i) + " * 2");
+    }
+    Step(10);
+    const auto recent = EvaluationService::Recent();
+    ASSERT_EQ(recent.size(), EvaluationService::RecentCount);
+    EXPECT_EQ(recent.front().Expression, "2 * 2");
+    EXPECT_EQ(recent.back().Number, recent.front().Number + EvaluationService::RecentCount - 1);
+    EXPECT_EQ(recent.back().Answer, (Vexar::Reply{.WithReturn = true, .Text = "18"}));
+    EvaluationService::Stop();
+    EXPECT_TRUE(EvaluationService::Recent().empty());
 }
 
 } // namespace

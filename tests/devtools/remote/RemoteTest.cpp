@@ -3,13 +3,12 @@
 #include "net/socket/UdpSocket.h"
 #include "platform/engine/SystemInfo.h"
 #include "support/engine/EngineTest.h"
+#include "support/main/Process.h"
 
 #include <fcntl.h>
 #include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
-
-#include <filesystem>
 
 extern char** environ;
 
@@ -18,8 +17,6 @@ namespace {
 using namespace testing;
 using namespace Testing;
 using Vexar::EvaluationService;
-
-constexpr const char* InsideVariable = "KVN_TEST_NETNS";
 
 struct Camp {
     static int s_Gold;
@@ -41,48 +38,6 @@ int Wait(pid_t child) {
     while (waitpid(child, &status, 0) < 0 && errno == EINTR) {
     }
     return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
-}
-
-int Spawn(std::vector<std::string> arguments, std::vector<std::string> extraEnvironment = {}) {
-    std::vector<char*> argv;
-    for (auto& argument : arguments) {
-        argv.push_back(argument.data());
-    }
-    argv.push_back(nullptr);
-    std::vector<char*> environment;
-    for (auto& entry : extraEnvironment) {
-        environment.push_back(entry.data());
-    }
-    for (char** entry = environ; *entry != nullptr; ++entry) {
-        environment.push_back(*entry);
-    }
-    environment.push_back(nullptr);
-    pid_t child = 0;
-    if (posix_spawnp(&child, argv[0], nullptr, nullptr, argv.data(), environment.data()) != 0) {
-        return 127;
-    }
-    return Wait(child);
-}
-
-/// Runs the current test again inside a network namespace of its own, whose loopback carries multicast, so that
-/// discovery neither reaches nor hears the machine's network. True in the process that should go on with the test.
-bool InsideNetworkNamespace() {
-    if (std::getenv(InsideVariable)) {
-        return true;
-    }
-    if (Spawn({"unshare", "-n", "true"}) != 0) {
-        ADD_FAILURE() << "Cannot make a network namespace: 'unshare -n' needs root (as CI runs) and the unshare tool.";
-        return false;
-    }
-    const testing::TestInfo& test = *testing::UnitTest::GetInstance()->current_test_info();
-    const std::string program = std::filesystem::read_symlink("/proc/self/exe");
-    const int result = Spawn(
-        {"unshare", "-n", "sh", "-c",
-         "ip link set lo up && ip link set lo multicast on && ip route add 224.0.0.0/4 dev lo && exec \"$0\" \"$1\"",
-         program, fmt::format("--gtest_filter={}.{}", test.test_suite_name(), test.name())},
-        {std::string(InsideVariable) + "=1"});
-    EXPECT_EQ(result, 0) << "The test failed inside its network namespace; its output is above.";
-    return false;
 }
 
 /// kvn-eval as a separate process: the lines go to its input, and what it prints comes back line by line while the

@@ -1,5 +1,6 @@
 #include "base/ScopeExit.h"
 #include "base/io/File.h"
+#include "base/text/Strings.h"
 #include "devserver/Server.h"
 #include "devserver/game/GameServer.h"
 #include "devserver/services/Analytics.h"
@@ -9,6 +10,7 @@
 #include "integrations/analytics/Records.h"
 #include "support/draw/DrawTest.h"
 #include "support/main/Eventually.h"
+#include "support/main/Process.h"
 
 #include <chrono>
 #include <csignal>
@@ -39,6 +41,8 @@ struct Place {
 constexpr Place OnlyButton = {540, 492}, FirstButton = {420, 492};
 /// The second of two buttons: retry on the network-error box.
 constexpr Place SecondButton = {860, 492};
+/// The first window's "Dev" button, and the developer window's button that opens the menu, beside their captions.
+constexpr Place DevButton = {1135, 30}, DevMenuButton = {500, 556};
 
 Ref<Texture> Screenshot(std::string_view file) {
     return Texture::Decode(Base::File::ReadBytes(ScratchDir() / file));
@@ -55,6 +59,11 @@ bool IsBlueButton(Color32 color) {
 
 bool IsGreenButton(Color32 color) {
     return color.G > color.R + 40 && color.G > color.B + 20;
+}
+
+/// The violet of the sample's developer buttons.
+bool IsVioletButton(Color32 color) {
+    return color.B > color.G + 50 && color.R > color.G + 20;
 }
 
 /// Whether the developer menu's frame-rate text shows: green, yellow or red letters in the top left, from 500 pixels
@@ -195,6 +204,17 @@ protected:
                                                 Testing::BuildDir().string(), description.string(), root.string(),
                                                 CdnFolder().string(), version);
         ASSERT_EQ(std::system(command.c_str()), 0) << command;
+    }
+
+    /// A copy of the installed sample in "app", built to let debug links switch on a debug run.
+    static void InstallAllowingDebugLinks() {
+        const fs::path app = ScratchDir() / "app";
+        Base::Directory::Create(app);
+        for (const char* folder : {"data", "package"}) {
+            fs::copy(Testing::BuildDir() / "app" / folder, app / folder, fs::copy_options::recursive);
+        }
+        Base::File::WriteAtomic(app / "data/Resources/AppSettings.asset",
+                                R"({"$type": "KVN.AppSettings", "AllowDebugLinks": true})");
     }
 
     /// Starts the real program in the background, against the services, with a fresh output file.
@@ -642,13 +662,7 @@ TEST_F(Boot, TheDeveloperMenuAndTheEvaluatorStartOnlyWhereTheBuildLetsALinkAskFo
     EXPECT_THAT(m_Output, ::testing::Not(HasSubstr("Udp detector"))) << m_Output;
     EXPECT_THAT(m_Output, ::testing::Not(HasSubstr(":9999, backlog"))) << m_Output;
 
-    const fs::path app = ScratchDir() / "app";
-    Base::Directory::Create(app);
-    for (const char* folder : {"data", "package"}) {
-        fs::copy(Testing::BuildDir() / "app" / folder, app / folder, fs::copy_options::recursive);
-    }
-    Base::File::WriteAtomic(app / "data/Resources/AppSettings.asset",
-                            R"({"$type": "KVN.AppSettings", "AllowDebugLinks": true})");
+    InstallAllowingDebugLinks();
     ASSERT_EQ(Launch("--app-dir app --url 'kvn://open?lumoraxtest=true' --screenshot debug.png"), 0) << m_Output;
     // Another program on this machine may hold the service's port; the boot has started it either way.
     EXPECT_TRUE(m_Output.find(":9999, backlog") != std::string::npos ||
@@ -657,6 +671,44 @@ TEST_F(Boot, TheDeveloperMenuAndTheEvaluatorStartOnlyWhereTheBuildLetsALinkAskFo
     // The frame-rate button of the menu, in the top left corner, over what the game draws there.
     EXPECT_TRUE(ShowsRateText(*Screenshot("debug.png")));
     EXPECT_FALSE(ShowsRateText(*Screenshot("release.png")));
+    // The sample's own way into the tools shows only beside them.
+    EXPECT_TRUE(IsVioletButton(ColorAt(*Screenshot("debug.png"), DevButton)));
+    EXPECT_FALSE(IsVioletButton(ColorAt(*Screenshot("release.png"), DevButton)));
+}
+
+TEST_F(Boot, KvnEvalFindsTheSampleInADebugRunAndReadsTheGameThroughItsDeveloperWindow) {
+    // The service listens on its fixed port, which only a network of the test's own keeps free.
+    if (!Testing::InsideNetworkNamespace()) {
+        return;
+    }
+    InstallAllowingDebugLinks();
+    Base::File::WriteAtomic(ScratchDir() / "input", "");
+    const pid_t client = Start("--app-dir app --url 'kvn://open?lumoraxtest=true' --input input --screenshot dev.png");
+    ASSERT_TRUE(WaitFor("[Sample] Playing as ")) << Output();
+    const std::string output = Output();
+    const size_t named = output.find("[Sample] Playing as ") + std::string_view("[Sample] Playing as ").size();
+    const std::string name = output.substr(named, output.find('\n', named) - named);
+    ASSERT_FALSE(name.empty());
+
+    const std::string command =
+        fmt::format("printf 'Sample.Character.Name\\nSample.Missing\\n' | '{}/bin/kvn-eval' --timeout 60 > '{}'",
+                    Testing::BuildDir().string(), (ScratchDir() / "eval").string());
+    ASSERT_EQ(std::system(command.c_str()), 0) << Base::File::ReadText(ScratchDir() / "eval");
+    const std::vector<std::string> answers = Base::Split(Base::File::ReadText(ScratchDir() / "eval"), '\n');
+    ASSERT_GE(answers.size(), 4u) << Base::File::ReadText(ScratchDir() / "eval");
+    EXPECT_THAT(answers[0],
+                ::testing::AllOf(::testing::StartsWith("found "), ::testing::EndsWith(" at 127.0.0.1:9999")));
+    EXPECT_EQ(answers[1], "connected");
+    EXPECT_EQ(answers[2], "\"" + name + "\"");
+    EXPECT_EQ(answers[3], "$NoReturn");
+
+    // The first window, shown as the chat starts, offers the tools; their window says where the service listens.
+    ASSERT_TRUE(WaitFor("[Sample] Chat: logging in")) << Output();
+    std::ofstream(ScratchDir() / "input", std::ios::app) << fmt::format("tap {} {}\n", DevButton.X, DevButton.Y);
+    ASSERT_TRUE(WaitFor("[Sample] Dev: The evaluation service listens on port 9999.")) << Output();
+    const auto [status, took] = Stop(client);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << Output();
+    EXPECT_TRUE(IsVioletButton(ColorAt(*Screenshot("dev.png"), DevMenuButton)));
 }
 
 /// kvn-devserver run as a program, ended with the scope.

@@ -13,6 +13,7 @@ namespace {
 
 constexpr const char* RoleVariable = "KVN_TEST_ROLE";
 constexpr const char* ScratchVariable = "KVN_TEST_SCRATCH";
+constexpr const char* InsideVariable = "KVN_TEST_NETNS";
 
 std::filesystem::path MakeScratchDir() {
     if (const char* inherited = std::getenv(ScratchVariable)) {
@@ -23,6 +24,41 @@ std::filesystem::path MakeScratchDir() {
         throw std::system_error(errno, std::generic_category(), pattern);
     }
     return pattern;
+}
+
+int Wait(pid_t child) {
+    int status = 0;
+    while (waitpid(child, &status, 0) < 0 && errno == EINTR) {
+    }
+    return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+}
+
+/// Runs a program found on the path, with entries put in front of the environment, and answers its exit code.
+int Spawn(std::vector<std::string> arguments, std::vector<std::string> extraEnvironment = {}) {
+    std::vector<char*> argv;
+    for (auto& argument : arguments) {
+        argv.push_back(argument.data());
+    }
+    argv.push_back(nullptr);
+    // The first entry of a name wins, so ours go in front.
+    std::vector<char*> environment;
+    for (auto& entry : extraEnvironment) {
+        environment.push_back(entry.data());
+    }
+    for (char** entry = environ; *entry != nullptr; ++entry) {
+        environment.push_back(*entry);
+    }
+    environment.push_back(nullptr);
+    pid_t child = 0;
+    if (posix_spawnp(&child, argv[0], nullptr, nullptr, argv.data(), environment.data()) != 0) {
+        return 127;
+    }
+    return Wait(child);
+}
+
+std::string CurrentTestFilter() {
+    const testing::TestInfo& test = *testing::UnitTest::GetInstance()->current_test_info();
+    return fmt::format("--gtest_filter={}.{}", test.test_suite_name(), test.name());
 }
 
 } // namespace
@@ -46,28 +82,26 @@ std::string ProcessRole() {
 }
 
 int RunInNewProcess(std::string_view role) {
-    const testing::TestInfo& test = *testing::UnitTest::GetInstance()->current_test_info();
-    std::string program = std::filesystem::read_symlink("/proc/self/exe");
-    std::string filter = fmt::format("--gtest_filter={}.{}", test.test_suite_name(), test.name());
-    std::string roleEntry = fmt::format("{}={}", RoleVariable, role);
-    std::string scratchEntry = fmt::format("{}={}", ScratchVariable, ScratchDir().string());
+    return Spawn(
+        {std::filesystem::read_symlink("/proc/self/exe"), CurrentTestFilter()},
+        {fmt::format("{}={}", RoleVariable, role), fmt::format("{}={}", ScratchVariable, ScratchDir().string())});
+}
 
-    // The first entry of a name wins, so ours go in front.
-    std::vector<char*> environment{roleEntry.data(), scratchEntry.data()};
-    for (char** entry = environ; *entry != nullptr; ++entry) {
-        environment.push_back(*entry);
+bool InsideNetworkNamespace() {
+    if (std::getenv(InsideVariable)) {
+        return true;
     }
-    environment.push_back(nullptr);
-
-    char* arguments[] = {program.data(), filter.data(), nullptr};
-    pid_t child = 0;
-    if (const int error = posix_spawn(&child, program.c_str(), nullptr, nullptr, arguments, environment.data())) {
-        throw std::system_error(error, std::generic_category(), program);
+    if (Spawn({"unshare", "-n", "true"}) != 0) {
+        ADD_FAILURE() << "Cannot make a network namespace: 'unshare -n' needs root (as CI runs) and the unshare tool.";
+        return false;
     }
-    int status = 0;
-    while (waitpid(child, &status, 0) < 0 && errno == EINTR) {
-    }
-    return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+    const int result = Spawn(
+        {"unshare", "-n", "sh", "-c",
+         "ip link set lo up && ip link set lo multicast on && ip route add 224.0.0.0/4 dev lo && exec \"$0\" \"$1\"",
+         std::filesystem::read_symlink("/proc/self/exe"), CurrentTestFilter()},
+        {std::string(InsideVariable) + "=1"});
+    EXPECT_EQ(result, 0) << "The test failed inside its network namespace; its output is above.";
+    return false;
 }
 
 } // namespace Testing

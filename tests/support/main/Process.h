@@ -13,6 +13,13 @@ namespace Testing {
 ///     EXPECT_EQ(RunInNewProcess("restarted"), 0);
 [[nodiscard]] int RunInNewProcess(std::string_view role);
 
+/// Runs the current test again inside a network namespace of its own, whose loopback carries multicast, so that
+/// discovery neither reaches nor hears the machine's network, and a fixed port is free. True in the process that should
+/// go on with the test; elsewhere the outcome inside has been reported.
+///
+///     if (!InsideNetworkNamespace()) { return; }
+[[nodiscard]] bool InsideNetworkNamespace();
+
 /// Empty in the process that the test runner started.
 [[nodiscard]] std::string ProcessRole();
 
