@@ -3,6 +3,8 @@
 #include "BuildingCfg.h"
 #include "ChatWindow.h"
 #include "CityWindow.h"
+#include "MailWindow.h"
+#include "ShopWindow.h"
 #include "WidgetsWindow.h"
 #include "config/localization/LocalizationMgr.h"
 #include "ui/windows/WndMgr.h"
@@ -18,6 +20,8 @@ void HomeWindow::OnLoad() {
     AddListener(KVN::EventTriggerType::Click, "Widgets", {this, &HomeWindow::OnWidgetsClick});
     AddListener(KVN::EventTriggerType::Click, "City", {this, &HomeWindow::OnCityClick});
     AddListener(KVN::EventTriggerType::Click, "Chat", {this, &HomeWindow::OnChatClick});
+    AddListener(KVN::EventTriggerType::Click, "Shop", {this, &HomeWindow::OnShopClick});
+    AddListener(KVN::EventTriggerType::Click, "Mail", {this, &HomeWindow::OnMailClick});
     Refresh();
 }
 
@@ -46,6 +50,22 @@ void HomeWindow::OnChatClick(Engine::Ref<Engine::SceneObject> /*button*/, Engine
         auto data = std::make_shared<ChatData>();
         data->Chat = chat;
         KVN::UI::WndMgr::Show<ChatWindow>(data);
+    }
+}
+
+void HomeWindow::OnShopClick(Engine::Ref<Engine::SceneObject> /*button*/, Engine::PointerEventData& /*event*/) {
+    if (const auto& shop = dynamic_cast<const HomeData&>(*InitData()).Shop) {
+        auto data = std::make_shared<ShopData>();
+        data->Shop = shop;
+        KVN::UI::WndMgr::Show<ShopWindow>(data);
+    }
+}
+
+void HomeWindow::OnMailClick(Engine::Ref<Engine::SceneObject> /*button*/, Engine::PointerEventData& /*event*/) {
+    if (const auto& mail = dynamic_cast<const HomeData&>(*InitData()).Mail) {
+        auto data = std::make_shared<MailBoxData>();
+        data->Box = mail;
+        KVN::UI::WndMgr::Show<MailWindow>(data);
     }
 }
 
