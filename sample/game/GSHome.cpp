@@ -3,6 +3,8 @@
 #include "Account.h"
 #include "Greeting.h"
 #include "HomeWindow.h"
+#include "MailBox.h"
+#include "Shop.h"
 #include "WorldChat.h"
 #include "base/text/Parse.h"
 #include "boot/screens/CommonMsgUIProxy.h"
@@ -93,6 +95,12 @@ Base::Task<> GSHome::Enter() {
     m_Chat = std::make_shared<WorldChat>();
     m_Chat->Start();
     data->Chat = m_Chat;
+    // The mail engine hears the chat's notices of new mail, so it opens with the chat; the shop opens with its window.
+    m_Mail = std::make_shared<MailBox>();
+    m_Mail->Start();
+    data->Mail = m_Mail;
+    m_Shop = std::make_shared<Shop>();
+    data->Shop = m_Shop;
     KVN::UI::WndMgr::Show<HomeWindow>(data);
     LoginUIProxy::HideProgress(true);
     co_await GSBase::Enter();
@@ -101,6 +109,8 @@ Base::Task<> GSHome::Enter() {
 void GSHome::Exit() {
     KVN::UI::WndMgr::HideAll();
     m_Chat.reset();
+    m_Shop.reset();
+    m_Mail.reset();
     GameServer::Disconnect();
     GSBase::Exit();
 }

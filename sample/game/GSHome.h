@@ -6,10 +6,12 @@
 
 namespace Sample {
 
+class MailBox;
+class Shop;
 class WorldChat;
 
-/// The game's first state: it greets the game server, logs in to the world chat, then replaces the loading screen with
-/// the home window.
+/// The game's first state: it greets the game server, logs in to the world chat, opens the mail box, then replaces the
+/// loading screen with the home window.
 class GSHome final : public KVN::GameState::GSBase {
 public:
     GSHome() : GSBase(false) {}
@@ -20,6 +22,8 @@ public:
 
 private:
     std::shared_ptr<WorldChat> m_Chat;
+    std::shared_ptr<Shop> m_Shop;
+    std::shared_ptr<MailBox> m_Mail;
 };
 
 } // namespace Sample

@@ -4,6 +4,8 @@
 #include "ChatWindow.h"
 #include "CityWindow.h"
 #include "DevWindow.h"
+#include "MailWindow.h"
+#include "ShopWindow.h"
 #include "WidgetsWindow.h"
 #include "config/localization/LocalizationMgr.h"
 #include "ui/windows/WndMgr.h"
@@ -20,6 +22,8 @@ void HomeWindow::OnLoad() {
     AddListener(KVN::EventTriggerType::Click, "City", {this, &HomeWindow::OnCityClick});
     AddListener(KVN::EventTriggerType::Click, "Chat", {this, &HomeWindow::OnChatClick});
     AddListener(KVN::EventTriggerType::Click, "Dev", {this, &HomeWindow::OnDevClick});
+    AddListener(KVN::EventTriggerType::Click, "Shop", {this, &HomeWindow::OnShopClick});
+    AddListener(KVN::EventTriggerType::Click, "Mail", {this, &HomeWindow::OnMailClick});
     Refresh();
 }
 
@@ -54,6 +58,20 @@ void HomeWindow::OnChatClick(Engine::Ref<Engine::SceneObject> /*button*/, Engine
 
 void HomeWindow::OnDevClick(Engine::Ref<Engine::SceneObject> /*button*/, Engine::PointerEventData& /*event*/) {
     KVN::UI::WndMgr::Show<DevWindow>();
+void HomeWindow::OnShopClick(Engine::Ref<Engine::SceneObject> /*button*/, Engine::PointerEventData& /*event*/) {
+    if (const auto& shop = dynamic_cast<const HomeData&>(*InitData()).Shop) {
+        auto data = std::make_shared<ShopData>();
+        data->Shop = shop;
+        KVN::UI::WndMgr::Show<ShopWindow>(data);
+    }
+}
+
+void HomeWindow::OnMailClick(Engine::Ref<Engine::SceneObject> /*button*/, Engine::PointerEventData& /*event*/) {
+    if (const auto& mail = dynamic_cast<const HomeData&>(*InitData()).Mail) {
+        auto data = std::make_shared<MailBoxData>();
+        data->Box = mail;
+        KVN::UI::WndMgr::Show<MailWindow>(data);
+    }
 }
 
 void HomeWindow::OnLanguageClick(Engine::Ref<Engine::SceneObject> button, Engine::PointerEventData&) {

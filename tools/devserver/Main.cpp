@@ -46,6 +46,8 @@ struct Arguments {
     DevServer::ChatOptions Chat;
     std::string ChatCertificateFile;
     bool FaultsPaused = false;
+    bool WelcomeMail = false;
+    std::string BuyListFile;
     DevServer::AccountSettings Accounts;
 };
 
@@ -96,6 +98,10 @@ void AddOptions(CLI::App& app, Arguments& args) {
     app.add_option("--chat-cert", args.ChatCertificateFile,
                    "Writes the chat proxy's certificate, made at start, to this file: the client's "
                    "ChatTrustedCertificateFile");
+    app.add_option("--buy-list", args.BuyListFile, "A JSON array of the products that the pay service sells")
+        ->check(CLI::ExistingFile);
+    app.add_flag("--welcome-mail", args.WelcomeMail,
+                 "Puts a welcome mail with an attachment in each character's box that is empty when it is first read");
 }
 
 // Blocked before any thread starts, so that only the wait in Serve takes them.
@@ -173,7 +179,10 @@ int Serve(const Arguments& args, const sigset_t& signals) {
     DevServer::AccountSettings accountSettings = args.Accounts;
     accountSettings.Wechat = std::make_shared<const DevServer::WechatOAuth>(server);
     const DevServer::AccountService accounts(server, gateway, accountSettings);
-    const DevServer::PayService pay(server, gateway);
+    DevServer::PayService pay(server, gateway);
+    if (!args.BuyListFile.empty()) {
+        pay.SetProducts(Base::Json::Parse(Base::File::ReadText(args.BuyListFile)).AsList());
+    }
     DevServer::MailService mail(server, gateway);
     const DevServer::FilterService filter(server, gateway);
     const DevServer::TranslateService translate(server, gateway);
@@ -183,6 +192,15 @@ int Serve(const Arguments& args, const sigset_t& signals) {
     });
     // Mail notices reach the character's chat connections, as they do from the real mail server.
     mail.SetNoticeSink(chat.MailNoticeSink());
+    if (args.WelcomeMail) {
+        mail.SetWelcomeMail(DevServer::MailService::Mail{.HasAttachment = 1,
+                                                         .From = "The council",
+                                                         .Subject = "Welcome, commander",
+                                                         .Brief = "Supplies for your first days",
+                                                         .Body = "The city is yours to build. Take these supplies to "
+                                                                 "raise your first walls.",
+                                                         .Attachment = "500 wood, 300 stone"});
+    }
     services.Relocate(DevServer::ChatServer::ServiceKey, fmt::format("wss://127.0.0.1:{}", chat.Port()));
     if (!args.ChatCertificateFile.empty()) {
         Base::File::WriteAtomic(args.ChatCertificateFile, chat.CertificatePem());

@@ -28,6 +28,7 @@ constexpr int ItemNotOwned = 8;
 struct Store {
     std::mutex Mutex;
     ValueList Products;
+    bool ProductsSet = false;
     int QueryCode = Ok;
     std::string QueryDebug;
     /// The purchase listener of the last "initial".
@@ -38,6 +39,7 @@ struct Store {
     bool FeatureSupported = true;
     int LaunchCode = Ok;
     std::string LaunchDebug;
+    bool Silent = false;
 };
 
 Store& TheStore() {
@@ -48,6 +50,12 @@ Store& TheStore() {
 std::filesystem::path PurchasesFile() {
     return std::filesystem::path(Engine::Application::PersistentDataPath()).parent_path() / "play-store" /
            "purchases.json";
+}
+
+/// The products of a store whose products were never set.
+std::filesystem::path CatalogueFile() {
+    return std::filesystem::path(Engine::Application::PersistentDataPath()).parent_path() / "play-store" /
+           "products.json";
 }
 
 /// Under the store's lock.
@@ -253,7 +261,7 @@ void InstallPlayBilling() {
                 [](const std::vector<std::string>& ids, const std::string& type, const Object& listener) {
                     const auto [products, code, debug] = Locked([&](Store& s) {
                         ValueList named;
-                        for (const Value& product : s.Products) {
+                        for (const Value& product : s.ProductsSet ? s.Products : ReadStoreList(CatalogueFile())) {
                             if (product.IsMap() && Base::ToText(product["type"]) == type &&
                                 std::ranges::count(ids, Base::ToText(product["productId"])) > 0) {
                                 named.push_back(product);
@@ -280,7 +288,7 @@ void InstallPlayBilling() {
                         CallLater(owner, "onPurchasesUpdated", Result(code, debug), Object());
                         return true;
                     }
-                    const auto [purchase, listener] = Locked([&](Store& s) {
+                    const auto [purchase, listener, silent] = Locked([&](Store& s) {
                         ValueList purchases = LoadPurchases();
                         ValueMap record;
                         record.Set("productId", productId);
@@ -293,9 +301,11 @@ void InstallPlayBilling() {
                         record.Set("signature", "sig+/=" + profileId);
                         purchases.emplace_back(record);
                         SavePurchases(purchases);
-                        return std::pair(Value(std::move(record)), s.PurchasesUpdated);
+                        return std::tuple(Value(std::move(record)), s.PurchasesUpdated, s.Silent);
                     });
-                    CallLater(listener, "onPurchasesUpdated", Result(Ok, ""), PurchaseList({purchase}));
+                    if (!silent) {
+                        CallLater(listener, "onPurchasesUpdated", Result(Ok, ""), PurchaseList({purchase}));
+                    }
                     return true;
                 })
         .Method("queryPurchasesAsync",
@@ -336,7 +346,10 @@ void InstallPlayBilling() {
 
 void SetPlayBillingProducts(std::string json) {
     const Value products = Base::Json::TryParse(json).value_or(Value());
-    Locked([&](Store& s) { s.Products = products.IsList() ? products.AsList() : ValueList(); });
+    Locked([&](Store& s) {
+        s.Products = products.IsList() ? products.AsList() : ValueList();
+        s.ProductsSet = true;
+    });
 }
 
 void SetPlayBillingQueryResult(int code, std::string debugMessage) {
@@ -359,6 +372,10 @@ void SetPlayBillingLaunchResult(int code, std::string debugMessage) {
         s.LaunchCode = code;
         s.LaunchDebug = std::move(debugMessage);
     });
+}
+
+void SetPlayBillingSilent(bool silent) {
+    Locked([&](Store& s) { s.Silent = silent; });
 }
 
 std::string PlayBillingPurchases() {

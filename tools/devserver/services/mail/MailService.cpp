@@ -81,8 +81,20 @@ struct MailService::State {
     std::map<std::string, std::set<int64_t>> Copied;
     int32_t PullLimit = 0;
     NoticeSink Sink;
+    std::optional<Mail> Welcome;
+    /// The characters that have asked for their box, and so have had the welcome mail if they were to.
+    std::set<std::string> Greeted;
 
     Box& MailsOf(const std::string& character) { return Characters[character]; }
+
+    /// The character's box, with the welcome mail in it on the first look at an empty one.
+    Box& BoxOf(const std::string& character) {
+        Box& box = MailsOf(character);
+        if (Welcome && Greeted.insert(character).second && box.empty()) {
+            Add(box, *Welcome);
+        }
+        return box;
+    }
 
     int64_t Add(Box& box, Mail mail) {
         mail.Id = ++LastId;
@@ -299,7 +311,7 @@ MailService::MailService(Server& server, Gateway& gateway) : m_State(std::make_s
                 return Failure(401, "invalid token");
             }
             const std::lock_guard lock(shared->Mutex);
-            return (shared.get()->*answer)(request, shared->MailsOf(who));
+            return (shared.get()->*answer)(request, shared->BoxOf(who));
         });
     }
     using CharacterAnswer = Response (State::*)(const Request&, const std::string&);
@@ -373,6 +385,11 @@ int64_t MailService::PostToGroup(const std::string& group, Mail mail) {
 void MailService::SetGroups(const std::string& character, std::vector<std::string> rooms) {
     const std::lock_guard lock(m_State->Mutex);
     m_State->Rooms[character] = std::move(rooms);
+}
+
+void MailService::SetWelcomeMail(std::optional<Mail> mail) {
+    const std::lock_guard lock(m_State->Mutex);
+    m_State->Welcome = std::move(mail);
 }
 
 void MailService::SetPullLimit(int32_t limit) {

@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -53,6 +54,9 @@ public:
     /// Adds a group mail, which "/mail/copy" copies to the character that asks.
     int64_t PostToGroup(const std::string& group, Mail mail);
     void SetGroups(const std::string& character, std::vector<std::string> rooms);
+    /// From now on, a character whose box is still empty the first time it asks for it finds a copy of this mail
+    /// there; none, as at first, leaves new boxes empty.
+    void SetWelcomeMail(std::optional<Mail> mail);
     /// The batch size that polls announce; 0 announces none.
     void SetPullLimit(int32_t limit);
     void SetNoticeSink(NoticeSink sink);
