@@ -1,10 +1,9 @@
 // The account's readers of what the account service, the gateway and the saved game hand back. The first byte picks
 // the reader; the rest is its input.
+#include "../SdkFuzz.h"
 #include "base/codec/Encoding.h"
 #include "base/codec/Json.h"
 #include "base/text/Utf.h"
-#include "platform/engine/Log.h"
-#include "sdk/RegisterTypes.h"
 #include "sdk/account/AccountRecords.h"
 #include "sdk/core/json/PlainJSON.h"
 #include "sdk/core/session/SessionRecords.h"
@@ -21,11 +20,7 @@ namespace {
 
 using namespace NYX;
 
-void Require(bool condition) {
-    if (!condition) {
-        std::abort();
-    }
-}
+using Fuzz::Require;
 
 auto Fields(const CharacterStruct& c) {
     return std::tie(c.CharacterId, c.Forbidden, c.Icon, c.IconFrame, c.LastLogin, c.Level, c.MetaInfo, c.NickName,
@@ -99,32 +94,6 @@ void RiskConfig(const std::string& text) {
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-    static const bool s_Ready = [] {
-        Engine::Log::SetConsoleEnabled(false);
-        NYX::RegisterTypes();
-        return true;
-    }();
-    (void)s_Ready;
-    if (size == 0) {
-        return 0;
-    }
-    const std::string text(reinterpret_cast<const char*>(data) + 1, size - 1);
-    switch (data[0] % 5) {
-    case 0:
-        CharacterList(text);
-        break;
-    case 1:
-        AuthorisationReply(text);
-        break;
-    case 2:
-        GatewayReply(text);
-        break;
-    case 3:
-        SavedGame(text);
-        break;
-    default:
-        RiskConfig(text);
-        break;
-    }
-    return 0;
+    static constexpr Fuzz::Reader Readers[] = {CharacterList, AuthorisationReply, GatewayReply, SavedGame, RiskConfig};
+    return Fuzz::RunPicked(data, size, Readers);
 }

@@ -1,7 +1,6 @@
 // A line of the kept session file: what reads must be written back to a line that reads the same, and the file's
 // escaping must undo itself for any text.
-#include "platform/engine/Log.h"
-#include "sdk/RegisterTypes.h"
+#include "../SdkFuzz.h"
 #include "sdk/chat/ChatSessionStore.h"
 
 #include <cstdlib>
@@ -11,21 +10,12 @@ namespace {
 
 using NYX::Chat::ChatSessionStore;
 
-void Require(bool condition) {
-    if (!condition) {
-        std::abort();
-    }
-}
+using Fuzz::Require;
 
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-    static const bool s_Ready = [] {
-        Engine::Log::SetConsoleEnabled(false);
-        NYX::RegisterTypes();
-        return true;
-    }();
-    (void)s_Ready;
+    Fuzz::SetUpSdk();
     const std::string line(reinterpret_cast<const char*>(data), size);
     Require(ChatSessionStore::Unescape(ChatSessionStore::Escape(line)) == line);
     const NYX::Chat::SessionRecord record = ChatSessionStore::DeserializeSessionInfo(line);

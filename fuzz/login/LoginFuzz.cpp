@@ -1,8 +1,7 @@
 // The login channels' readers: a redirect back from a sign-in page, a channel's JSON answer and the login type it
 // names. The first byte picks the reader; the rest is its input.
+#include "../SdkFuzz.h"
 #include "base/codec/Url.h"
-#include "platform/engine/Log.h"
-#include "sdk/RegisterTypes.h"
 #include "sdk/core/util/CommonUtil.h"
 #include "sdk/login/AndroidGlobalLogin.h"
 #include "sdk/login/ChannelSupport.h"
@@ -15,11 +14,7 @@ namespace {
 
 using namespace NYX;
 
-void Require(bool condition) {
-    if (!condition) {
-        std::abort();
-    }
-}
+using Fuzz::Require;
 
 /// A redirect's query, once read, must build a query that reads the same.
 void Redirect(const std::string& text) {
@@ -46,26 +41,6 @@ void LoginType(const std::string& text) {
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-    static const bool s_Ready = [] {
-        Engine::Log::SetConsoleEnabled(false);
-        NYX::RegisterTypes();
-        return true;
-    }();
-    (void)s_Ready;
-    if (size == 0) {
-        return 0;
-    }
-    const std::string text(reinterpret_cast<const char*>(data) + 1, size - 1);
-    switch (data[0] % 3) {
-    case 0:
-        Redirect(text);
-        break;
-    case 1:
-        ChannelAnswer(text);
-        break;
-    default:
-        LoginType(text);
-        break;
-    }
-    return 0;
+    static constexpr Fuzz::Reader Readers[] = {Redirect, ChannelAnswer, LoginType};
+    return Fuzz::RunPicked(data, size, Readers);
 }

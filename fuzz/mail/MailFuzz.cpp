@@ -1,8 +1,7 @@
 // The mail's readers: the kept cache file, once decrypted, and the records that the server pushes. The first byte picks
 // the reader; the rest is its input. Whatever reads must be written back to a form that reads the same.
+#include "../SdkFuzz.h"
 #include "base/Exception.h"
-#include "platform/engine/Log.h"
-#include "sdk/RegisterTypes.h"
 #include "sdk/core/json/PlainJSON.h"
 #include "sdk/services/mail/MailCacheFormat.h"
 #include "sdk/services/mail/MailRecords.h"
@@ -14,11 +13,7 @@ namespace {
 
 using namespace NYX;
 
-void Require(bool condition) {
-    if (!condition) {
-        std::abort();
-    }
-}
+using Fuzz::Require;
 
 void CacheFile(const std::string& text) {
     MailCacheManager::StoredObject read;
@@ -55,20 +50,6 @@ void PushedRecords(const std::string& text) {
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-    static const bool s_Ready = [] {
-        Engine::Log::SetConsoleEnabled(false);
-        NYX::RegisterTypes();
-        return true;
-    }();
-    (void)s_Ready;
-    if (size == 0) {
-        return 0;
-    }
-    const std::string text(reinterpret_cast<const char*>(data) + 1, size - 1);
-    if (data[0] % 2 == 0) {
-        CacheFile(text);
-    } else {
-        PushedRecords(text);
-    }
-    return 0;
+    static constexpr Fuzz::Reader Readers[] = {CacheFile, PushedRecords};
+    return Fuzz::RunPicked(data, size, Readers);
 }

@@ -1,9 +1,8 @@
 // The payment readers of the pay service's lists, the store's product details and the kept purchase files. The first
 // byte picks the reader; the rest is its input.
+#include "../SdkFuzz.h"
 #include "base/Exception.h"
 #include "base/text/Strings.h"
-#include "platform/engine/Log.h"
-#include "sdk/RegisterTypes.h"
 #include "sdk/core/json/PlainJSON.h"
 #include "sdk/core/util/CommonUtil.h"
 #include "sdk/pay/NyxProductList.h"
@@ -19,11 +18,7 @@ namespace {
 using namespace NYX;
 using Code = SDKPayV3ErrorCode;
 
-void Require(bool condition) {
-    if (!condition) {
-        std::abort();
-    }
-}
+using Fuzz::Require;
 
 /// The value tree's reading of one list: an element that is no object or has no "cp_product" breaks the parse, one
 /// whose key is no text, or empty, is skipped.
@@ -130,29 +125,6 @@ void Amounts(const std::string& text) {
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-    static const bool s_Ready = [] {
-        Engine::Log::SetConsoleEnabled(false);
-        NYX::RegisterTypes();
-        return true;
-    }();
-    (void)s_Ready;
-    if (size == 0) {
-        return 0;
-    }
-    const std::string text(reinterpret_cast<const char*>(data) + 1, size - 1);
-    switch (data[0] % 4) {
-    case 0:
-        ProductList(text);
-        break;
-    case 1:
-        ProductDetails(text);
-        break;
-    case 2:
-        PaymentFile(text);
-        break;
-    default:
-        Amounts(text);
-        break;
-    }
-    return 0;
+    static constexpr Fuzz::Reader Readers[] = {ProductList, ProductDetails, PaymentFile, Amounts};
+    return Fuzz::RunPicked(data, size, Readers);
 }

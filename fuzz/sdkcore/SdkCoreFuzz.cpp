@@ -1,10 +1,9 @@
 // The SDK's kept files: the signed-in channel accounts with their tokens, and the stored module's version record. The
 // first byte picks the file; the rest is its content.
+#include "../SdkFuzz.h"
 #include "base/Exception.h"
 #include "base/io/File.h"
 #include "platform/engine/Application.h"
-#include "platform/engine/Log.h"
-#include "sdk/RegisterTypes.h"
 #include "sdk/core/hotupdate/HotUpdateResVersionManager.h"
 #include "sdk/core/storage/SdkUserTable.h"
 
@@ -16,9 +15,8 @@ namespace {
 
 using namespace NYX;
 
+/// The kept files go to a folder of this process's own.
 void SetUp() {
-    Engine::Log::SetConsoleEnabled(false);
-    RegisterTypes();
     Engine::ApplicationConfig config = Engine::Application::Config();
     const std::filesystem::path root =
         std::filesystem::temp_directory_path() / ("sdk-core-fuzz-" + std::to_string(::getpid()));
@@ -27,15 +25,11 @@ void SetUp() {
     Engine::Application::Configure(config);
 }
 
-/// A damaged table is refused as a whole; one that reads gives each entry's token and id, or empty texts.
+/// A damaged table is refused as a whole, with an exception of the project's own.
 void UserTable(const std::string& content) {
     Base::File::WriteAtomic(SdkUserTable::SdkUserTablePath(), std::string_view(content));
     try {
-        if (const auto users = SdkUserTable::Ins().GetInfo()) {
-            for (const SDKAuthChannelUserInfo& user : *users) {
-                (void)user.Token;
-            }
-        }
+        (void)SdkUserTable::Ins().GetInfo();
     } catch (const Base::Exception&) {
     }
 }
@@ -52,16 +46,8 @@ void VersionRecord(const std::string& content) {
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-    static const bool s_Ready = (SetUp(), true);
+    static const bool s_Ready = (Fuzz::SetUpSdk(), SetUp(), true);
     (void)s_Ready;
-    if (size == 0) {
-        return 0;
-    }
-    const std::string content(reinterpret_cast<const char*>(data) + 1, size - 1);
-    if (data[0] % 2 == 0) {
-        UserTable(content);
-    } else {
-        VersionRecord(content);
-    }
-    return 0;
+    static constexpr Fuzz::Reader Readers[] = {UserTable, VersionRecord};
+    return Fuzz::RunPicked(data, size, Readers);
 }

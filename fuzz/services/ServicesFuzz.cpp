@@ -1,7 +1,6 @@
 // The file service's readers: the kept avatar cache file, the upload reply and the download's cache headers. The first
 // byte picks the reader; the rest is its input.
-#include "platform/engine/Log.h"
-#include "sdk/RegisterTypes.h"
+#include "../SdkFuzz.h"
 #include "sdk/core/util/CommonUtil.h"
 #include "sdk/services/files/Avatar.h"
 #include "sdk/services/files/SDKFileServer.h"
@@ -16,11 +15,7 @@ namespace {
 
 using namespace NYX;
 
-void Require(bool condition) {
-    if (!condition) {
-        std::abort();
-    }
-}
+using Fuzz::Require;
 
 const std::string& CachePath() {
     static const std::string s_Path =
@@ -74,26 +69,6 @@ void CacheHeaders(const std::string& text) {
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-    static const bool s_Ready = [] {
-        Engine::Log::SetConsoleEnabled(false);
-        NYX::RegisterTypes();
-        return true;
-    }();
-    (void)s_Ready;
-    if (size == 0) {
-        return 0;
-    }
-    const std::string text(reinterpret_cast<const char*>(data) + 1, size - 1);
-    switch (data[0] % 3) {
-    case 0:
-        AvatarFile(text);
-        break;
-    case 1:
-        UploadReply(text);
-        break;
-    default:
-        CacheHeaders(text);
-        break;
-    }
-    return 0;
+    static constexpr Fuzz::Reader Readers[] = {AvatarFile, UploadReply, CacheHeaders};
+    return Fuzz::RunPicked(data, size, Readers);
 }
