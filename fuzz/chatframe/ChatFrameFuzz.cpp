@@ -3,6 +3,8 @@
 #include "sdk/core/runtime/NyxThreadMgr.h"
 
 #include <cstdint>
+#include <cstdlib>
+#include <optional>
 #include <string>
 
 namespace {
@@ -22,8 +24,28 @@ public:
     bool ReportsLoginAtOpen() const override { return true; }
 };
 
+void Require(bool condition) {
+    if (!condition) {
+        std::abort();
+    }
+}
+
+/// The envelope as written back, or nothing for a frame that does not read.
+template <class T>
+std::optional<std::string> Written(const auto& read) {
+    try {
+        return read().ToJson();
+    } catch (const std::exception&) { // A frame that does not read is the peer's fault, and is dropped.
+        return std::nullopt;
+    }
+}
+
 template <class T>
 void Read(const std::string& frame) {
+    // However the frame reader takes a frame, it must read it as the value tree does.
+    const auto fast = Written<T>([&] { return WsChatMessage<T>::FromJson(frame); });
+    const auto general = Written<T>([&] { return WsChatMessage<T>::FromValue(ParseBounded(frame)); });
+    Require(fast == general);
     try {
         const auto envelope = WsChatMessage<T>::FromJson(frame);
         if constexpr (std::is_same_v<T, WsChatMessageContent>) {
@@ -35,7 +57,7 @@ void Read(const std::string& frame) {
                 (void)ToJsonText(*envelope.Result);
             }
         }
-    } catch (const std::exception&) { // A frame that does not read is the peer's fault, and is dropped.
+    } catch (const std::exception&) {
     }
 }
 

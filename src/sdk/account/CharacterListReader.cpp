@@ -2,6 +2,7 @@
 // objects of texts, integers and booleans, which are read here straight into their records, without a value tree. An
 // element with anything else in it (an escape, a fraction, null, a nested value) is read the general way, so both
 // ways agree on every reply.
+#include "base/codec/Json.h"
 #include "base/text/LenientJson.h"
 #include "base/text/Strings.h"
 #include "sdk/account/AccountRecords.h"
@@ -163,18 +164,34 @@ Outcome ReadElement(Cursor& cursor, CharacterStruct& character) {
     return Outcome::Kept;
 }
 
+/// The value from the cursor, read the general way and skipped; nothing when the text is no strict JSON there. The
+/// general reader forgives malformed text, and would read it otherwise in the whole reply than on its own.
+std::optional<Base::Value> ReadValueSlowly(Cursor& cursor) {
+    cursor.SkipSpace();
+    const size_t start = cursor.At;
+    if (!cursor.SkipValue()) {
+        return std::nullopt;
+    }
+    const std::string_view text = cursor.Text.substr(start, cursor.At - start);
+    if (!Base::Json::TryParse(text)) {
+        return std::nullopt;
+    }
+    Base::Value value = PlainJSON::Deserialize(text);
+    if (value.IsNull() && Base::Trim(text) != "null") {
+        return std::nullopt;
+    }
+    return value;
+}
+
 /// The element from `start` read the general way; false when the text is no JSON there.
 bool ReadElementSlowly(Cursor& cursor, size_t start, std::vector<CharacterStruct>& kept) {
     cursor.At = start;
-    if (!cursor.SkipValue()) {
-        return false;
-    }
-    const Base::Value element = PlainJSON::Deserialize(cursor.Text.substr(start, cursor.At - start));
-    if (element.IsNull() && Base::Trim(cursor.Text.substr(start, cursor.At - start)) != "null") {
+    const std::optional<Base::Value> element = ReadValueSlowly(cursor);
+    if (!element) {
         return false;
     }
     CharacterStruct character;
-    if (character.SaveData(element)) {
+    if (character.SaveData(*element)) {
         kept.push_back(std::move(character));
     }
     return true;
@@ -200,7 +217,8 @@ std::optional<std::vector<CharacterStruct>> CharacterStruct::ReadList(std::strin
             return std::nullopt;
         }
         if (*key != "characters") {
-            if (!cursor.SkipValue()) {
+            // Read, not only skipped: a reply that is malformed anywhere is left to the general way.
+            if (!ReadValueSlowly(cursor)) {
                 return std::nullopt;
             }
             continue;

@@ -171,6 +171,9 @@ TEST(CharacterList, TheQuickReaderKeepsWhatTheGeneralOneKeeps) {
         R"({"count":1})",
         R"({"characters":[{)" + plain + R"(,"nickname":"Ann"}]} trailing)",
         R"({"characters":[{)" + plain + R"(,"nickname":"Ann","login_count":99999999999}]})",
+        // Another member that is no JSON makes the reply no list, even where the general reader forgives it alone.
+        R"({"other":{"a":,[1"]"]},"characters":[{)" + plain + R"(,"nickname":"Ann"}]})",
+        std::string(R"({"other":{"a":[)") + '\0' + R"(}},"characters":[{)" + plain + R"(,"nickname":"Ann"}]})",
         "[]",
     };
     for (const std::string& list : lists) {
