@@ -1,3 +1,4 @@
+#include "base/codec/Json.h"
 #include "sdk/chat/ChatMessage.h"
 #include "sdk/chat/WsChatManager.h"
 #include "sdk/core/runtime/NyxThreadMgr.h"
@@ -40,6 +41,74 @@ std::optional<std::string> Written(const auto& read) {
     }
 }
 
+std::string Described(const std::exception& error) {
+    return std::string("error: ") + error.what();
+}
+
+// The quick reader must give what the general one gives wherever it takes a text, errors included.
+template <class T>
+void Agree(const std::string& text) {
+    std::string general;
+    try {
+        T record{};
+        ReadField(ParseBounded(text), record);
+        general = ToJsonText(record);
+    } catch (const std::exception& error) {
+        general = Described(error);
+    }
+    try {
+        QuickObject members;
+        T record{};
+        if (ReadQuickObject(text, members) && QuickReadRecord(members, record)) {
+            Require(ToJsonText(record) == general);
+        }
+    } catch (const std::exception& error) {
+        Require(Described(error) == general);
+    }
+}
+
+template <class T>
+void AgreeOnFrame(const std::string& frame) {
+    std::string general;
+    try {
+        general = WsChatMessage<T>::FromValue(ParseBounded(frame)).ToJson();
+    } catch (const std::exception& error) {
+        general = Described(error);
+    }
+    QuickObject members;
+    if (!ReadQuickObject(frame, members)) {
+        return;
+    }
+    Require(GetMessageTypeWithMembers(members) == GetMessageTypeWithJson(frame));
+    try {
+        if (const auto message = WsChatMessage<T>::FromMembers(members)) {
+            Require(message->ToJson() == general);
+        }
+    } catch (const std::exception& error) {
+        Require(Described(error) == general);
+    }
+}
+
+/// The frame, the record in its "result" and the body in that record, each read both ways.
+void AgreeOnEveryLevel(const std::string& frame) {
+    AgreeOnFrame<std::string>(frame);
+    AgreeOnFrame<WsChatMessageContent>(frame);
+    std::string text = frame;
+    for (const char* key : {"result", "body"}) {
+        Agree<WsChatMessageContent>(text);
+        Agree<Payload>(text);
+        Agree<WsGetHistoryMessageResult>(text);
+        Agree<WsStickyAnnouncementResult>(text);
+        const auto parsed = Base::Json::TryParse(text);
+        const Base::Value* inner = parsed && parsed->IsMap() ? parsed->Find(key) : nullptr;
+        if (!inner || !inner->IsText()) {
+            return;
+        }
+        text = inner->AsText();
+    }
+    Agree<Payload>(text);
+}
+
 template <class T>
 void Read(const std::string& frame) {
     // However the frame reader takes a frame, it must read it as the value tree does.
@@ -57,7 +126,7 @@ void Read(const std::string& frame) {
                 (void)ToJsonText(*envelope.Result);
             }
         }
-    } catch (const std::exception&) {
+    } catch (const std::exception&) { // A frame that does not read is the peer's fault, and is dropped.
     }
 }
 
@@ -70,6 +139,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     }();
     (void)s_Ready;
     const std::string frame(reinterpret_cast<const char*>(data), size);
+    AgreeOnEveryLevel(frame);
     // Every frame kind the client reads, then the dispatch itself with the answers it registers.
     Read<std::string>(frame);
     Read<WsChatMessageContent>(frame);

@@ -4,6 +4,7 @@
 #include "base/OrderedMap.h"
 #include "base/Value.h"
 
+#include <array>
 #include <concepts>
 #include <cstdint>
 #include <optional>
@@ -180,7 +181,182 @@ template <ChatRecord T>
 [[nodiscard]] std::string WriteJson(const Base::Value& value);
 /// Parses a record from its JSON text, within ChatLimits. Throws on malformed text or a field of the wrong kind.
 template <ChatRecord T>
-[[nodiscard]] T FromJsonText(std::string_view text) {
+[[nodiscard]] T FromJsonText(std::string_view text);
+
+template <ChatRecord T>
+struct JsonStringConverter;
+
+// The quick reader. Chat frames are read on the main thread, and most are a few records of texts, integers and
+// booleans nested inside strings. The quick reader takes such a record straight from its text into its fields, without
+// a value tree: one scan checks the whole text as the general parser would, and the fields are then read from the
+// members it found. Wherever a text holds anything it does not read (a fraction, a number beyond 64 bits, a key with
+// an escape, a value of another kind than its field's, a text beyond ChatLimits), it declines, and the record is read
+// the general way from the same text; so both ways agree on every text, errors included.
+
+/// One JSON value found by the scan.
+struct QuickToken {
+    enum class Kind : uint8_t { Absent, Null, True, False, Int, Text, Object, Array };
+    Kind Type = Kind::Absent;
+    /// A text with escapes in it, which must be decoded.
+    bool Escaped = false;
+    int64_t Number = 0;
+    /// A text's characters between its quotes, as they stand; an object or array from its opening bracket to its
+    /// closing one.
+    std::string_view Raw;
+    [[nodiscard]] bool IsNull() const noexcept { return Type == Kind::Absent || Type == Kind::Null; }
+    /// A text token's value.
+    [[nodiscard]] std::string Text() const;
+};
+
+/// The members of one object, in the order of the text.
+class QuickObject {
+public:
+    static constexpr size_t Capacity = 32;
+    /// The member's value, the last one where a key is repeated (as the general parser keeps it); absent when none.
+    [[nodiscard]] const QuickToken& Find(std::string_view key) const noexcept;
+    [[nodiscard]] size_t Size() const noexcept { return m_Size; }
+    [[nodiscard]] std::string_view Key(size_t index) const noexcept { return m_Keys[index]; }
+    [[nodiscard]] const QuickToken& Value(size_t index) const noexcept { return m_Values[index]; }
+    /// False, and nothing more is added, once the object is full.
+    bool Add(std::string_view key, const QuickToken& value) noexcept;
+    void Clear() noexcept { m_Size = 0; }
+
+private:
+    size_t m_Size = 0;
+    std::array<std::string_view, Capacity> m_Keys;
+    std::array<QuickToken, Capacity> m_Values;
+};
+
+/// Reads the object that is the whole text: false where the quick reader declines (see above), the text then being
+/// the general parser's to judge.
+[[nodiscard]] bool ReadQuickObject(std::string_view text, QuickObject& object);
+/// The members of an object token found by an earlier scan.
+[[nodiscard]] bool ReadQuickObject(const QuickToken& token, QuickObject& object);
+
+/// The elements of an array token found by an earlier scan, one at a time.
+class QuickElements {
+public:
+    explicit QuickElements(const QuickToken& array) noexcept : m_Text(array.Raw), m_At(1) {}
+    /// False at the end of the array.
+    bool Next(QuickToken& element);
+
+private:
+    std::string_view m_Text;
+    size_t m_At;
+};
+
+// Field values from tokens, as ReadField takes them from JSON values; false where the general reader is to decide.
+bool QuickRead(const QuickToken& in, std::string& value);
+bool QuickRead(const QuickToken& in, std::optional<std::string>& value);
+bool QuickRead(const QuickToken& in, bool& value);
+bool QuickRead(const QuickToken& in, int32_t& value);
+bool QuickRead(const QuickToken& in, int64_t& value);
+bool QuickRead(const QuickToken& in, std::optional<TextMap>& value);
+/// A scalar as the general parser gives it, for the converters; false for an object or an array.
+bool QuickScalar(const QuickToken& in, Base::Value& value);
+
+template <class E>
+    requires std::is_enum_v<E>
+bool QuickRead(const QuickToken& in, E& value) {
+    int32_t number = 0;
+    if (!QuickRead(in, number)) {
+        return false;
+    }
+    value = static_cast<E>(number);
+    return true;
+}
+template <ChatRecord T>
+bool QuickRead(const QuickToken& in, T& value);
+template <SelfConvertingRecord T>
+bool QuickRead(const QuickToken&, T&) {
+    return false;
+}
+template <class T>
+bool QuickRead(const QuickToken& in, std::optional<T>& value);
+template <class T>
+bool QuickRead(const QuickToken& in, std::vector<T>& value);
+
+/// Reads a record's fields from the members of its object, in the order the record names them.
+struct QuickFieldReader {
+    const QuickObject& Object;
+    /// False once a field declined; the later ones are then left alone.
+    bool Ok = true;
+    template <class T>
+    void operator()(const char* key, T& value) {
+        Ok = Ok && QuickRead(Object.Find(key), value);
+    }
+    template <class Converter, class T>
+    void operator()(const char* key, T& value, Converter converter) {
+        Ok = Ok && QuickConvert(Object.Find(key), value, converter);
+    }
+
+    template <class Converter, class T>
+    static bool QuickConvert(const QuickToken& in, T& value, Converter) {
+        Base::Value scalar;
+        if (!QuickScalar(in, scalar)) {
+            return false;
+        }
+        value = Converter::Read(scalar);
+        return true;
+    }
+    template <ChatRecord T>
+    static bool QuickConvert(const QuickToken& in, std::optional<T>& value, JsonStringConverter<T>);
+};
+
+template <class T>
+bool QuickRead(const QuickToken& in, std::optional<T>& value) {
+    if (in.IsNull()) {
+        value.reset();
+        return true;
+    }
+    return QuickRead(in, value.emplace());
+}
+template <class T>
+bool QuickRead(const QuickToken& in, std::vector<T>& value) {
+    value.clear();
+    if (in.IsNull()) {
+        return true;
+    }
+    if (in.Type != QuickToken::Kind::Array) {
+        return false;
+    }
+    QuickElements elements(in);
+    QuickToken element;
+    while (elements.Next(element)) {
+        if (!QuickRead(element, value.emplace_back())) {
+            return false;
+        }
+    }
+    return true;
+}
+template <ChatRecord T>
+bool QuickRead(const QuickToken& in, T& value) {
+    QuickObject members;
+    if (in.Type != QuickToken::Kind::Object || !ReadQuickObject(in, members)) {
+        return false;
+    }
+    QuickFieldReader reader{members};
+    value.Fields(reader);
+    return reader.Ok;
+}
+
+/// Reads a record from the members of its object the quick way; false where the general reader is to decide.
+template <ChatRecord T>
+[[nodiscard]] bool QuickReadRecord(const QuickObject& members, T& record) {
+    QuickFieldReader reader{members};
+    record.Fields(reader);
+    return reader.Ok;
+}
+
+template <ChatRecord T>
+T FromJsonText(std::string_view text) {
+    {
+        QuickObject members;
+        T record{};
+        if (ReadQuickObject(text, members) && QuickReadRecord(members, record)) {
+            return record;
+        }
+    }
     T record{};
     ReadField(ParseBounded(text), record);
     return record;
@@ -211,5 +387,23 @@ struct JsonStringConverter {
         return FromJsonText<T>(in.AsText());
     }
 };
+
+template <ChatRecord T>
+bool QuickFieldReader::QuickConvert(const QuickToken& in, std::optional<T>& value, JsonStringConverter<T>) {
+    if (in.IsNull()) {
+        value.reset();
+        return true;
+    }
+    if (in.Type != QuickToken::Kind::Text) {
+        return false;
+    }
+    const std::string text = in.Text();
+    if (text.empty()) {
+        value.reset();
+    } else {
+        value = FromJsonText<T>(text);
+    }
+    return true;
+}
 
 } // namespace NYX::Chat

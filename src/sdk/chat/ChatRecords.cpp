@@ -87,6 +87,13 @@ std::pair<WsChatMessageType, std::string> GetMessageTypeWithJson(std::string_vie
     }
 }
 
+std::pair<WsChatMessageType, std::string> GetMessageTypeWithMembers(const QuickObject& frame) {
+    const auto text = [](const QuickToken& value) {
+        return value.Type == QuickToken::Kind::Text ? value.Text() : std::string();
+    };
+    return {GetMessageTypeWithName(text(frame.Find("type"))), text(frame.Find("msg_id"))};
+}
+
 const char* MsgTypeName(MsgType type) noexcept {
     switch (type) {
     case MsgType::PeerToPeer:

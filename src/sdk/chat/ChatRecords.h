@@ -47,6 +47,8 @@ enum class WsChatMessageType : int32_t {
 /// The same, keeping the parsed frame for its handler; none when the frame did not parse.
 [[nodiscard]] std::pair<WsChatMessageType, std::string> GetMessageTypeWithJson(std::string_view json,
                                                                                std::optional<Base::Value>& parsed);
+/// The same, from the members of a frame that the quick reader took.
+[[nodiscard]] std::pair<WsChatMessageType, std::string> GetMessageTypeWithMembers(const QuickObject& frame);
 
 enum class MsgType : int32_t { Invalid, PeerToPeer, PeerToGroup, Error };
 /// The member's own name, as logs and texts show it.

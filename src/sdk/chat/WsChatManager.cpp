@@ -182,9 +182,12 @@ void WsChatManager::DropExpiredAnswers() {
 }
 
 void WsChatManager::OnReceiveStanza(const std::string& frame) {
-    // Parsed once here; a new message, the most common frame, is read from this tree.
+    // Read once here; a new message, the most common frame, is read from its members, or from the tree of a frame
+    // that the quick reader left to the general one.
+    QuickObject members;
+    const bool quick = ReadQuickObject(frame, members);
     std::optional<Base::Value> parsed;
-    const auto [type, msgId] = GetMessageTypeWithJson(frame, parsed);
+    const auto [type, msgId] = quick ? GetMessageTypeWithMembers(members) : GetMessageTypeWithJson(frame, parsed);
     switch (type) {
     case WsChatMessageType::Login:
         OnReceiveLoginResult(frame);
@@ -194,7 +197,7 @@ void WsChatManager::OnReceiveStanza(const std::string& frame) {
                 frame.substr(0, std::min<size_t>(frame.size(), 512)));
         return;
     case WsChatMessageType::Chat:
-        OnReceiveNewMessage(frame, &*parsed);
+        OnReceiveNewMessage(frame, quick ? &members : nullptr, parsed ? &*parsed : nullptr);
         break;
     case WsChatMessageType::Ping:
         OnReceivePing(frame);
@@ -319,11 +322,15 @@ void WsChatManager::OnLoginFail(bool autoReconnect, ReconnectType type) {
     });
 }
 
-void WsChatManager::OnReceiveNewMessage(const std::string& frame, const Base::Value* parsed) {
+void WsChatManager::OnReceiveNewMessage(const std::string& frame, const QuickObject* members,
+                                        const Base::Value* parsed) {
     NYX_LOG("WsChatManager OnReceiveNewMessage");
+    using Envelope = WsChatMessage<WsChatMessageContent>;
     try {
-        const auto envelope = parsed ? WsChatMessage<WsChatMessageContent>::FromValue(*parsed)
-                                     : WsChatMessage<WsChatMessageContent>::FromJson(frame);
+        std::optional<Envelope> quick = members ? Envelope::FromMembers(*members) : std::nullopt;
+        const Envelope envelope = quick    ? std::move(*quick)
+                                  : parsed ? Envelope::FromValue(*parsed)
+                                           : Envelope::FromValue(ParseBounded(frame));
         if (!envelope.Success) {
             if (envelope.ErrorCode == 405) {
                 Handler().OnSendMessageFailedWithMute({}, envelope.ErrorMsg.value_or(""), nullptr);

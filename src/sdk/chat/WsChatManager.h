@@ -70,7 +70,8 @@ public:
     void OnLoginSuccess(bool autoReconnect, ReconnectType type, bool isSameUser);
     void OnLoginFail(bool autoReconnect, ReconnectType type);
     /// `parsed` is the frame's tree when the caller has it.
-    void OnReceiveNewMessage(const std::string& frame, const Base::Value* parsed = nullptr);
+    /// From the frame's members where the quick reader took it, else from its parsed tree.
+    void OnReceiveNewMessage(const std::string& frame, const QuickObject* members, const Base::Value* parsed);
     void OnReceivePing(const std::string& frame);
     void OnReceiveNotify(const std::string& frame);
     void OnReceiveAnnouncementChanged(const std::string& frame);

@@ -40,7 +40,40 @@ struct WsChatMessage {
     }
 
     /// Throws for text that is not an envelope within ChatLimits or whose record does not read.
-    [[nodiscard]] static WsChatMessage FromJson(std::string_view json) { return FromValue(ParseBounded(json)); }
+    [[nodiscard]] static WsChatMessage FromJson(std::string_view json) {
+        {
+            QuickObject frame;
+            if (ReadQuickObject(json, frame)) {
+                if (auto message = FromMembers(frame)) {
+                    return std::move(*message);
+                }
+            }
+        }
+        return FromValue(ParseBounded(json));
+    }
+
+    /// The same, from the members of a frame that the quick reader took; none where it declines, and the frame is
+    /// then to be read the general way. It throws where the general way throws for that frame.
+    [[nodiscard]] static std::optional<WsChatMessage> FromMembers(const QuickObject& frame) {
+        WsChatMessage message;
+        QuickFieldReader reader{frame};
+        reader("game_id", message.GameId);
+        std::optional<std::string> type;
+        reader("type", type);
+        reader("msg_id", message.MessageId);
+        if (!reader.Ok || !QuickUnwrap(frame.Find("content"), message.Content) ||
+            !QuickUnwrap(frame.Find("result"), message.Result)) {
+            return std::nullopt;
+        }
+        message.Type = GetMessageTypeWithName(type.value_or(""));
+        reader("success", message.Success);
+        reader("err_code", message.ErrorCode);
+        reader("err_msg", message.ErrorMsg);
+        if (!reader.Ok) {
+            return std::nullopt;
+        }
+        return message;
+    }
 
     /// The same, from a frame already parsed.
     [[nodiscard]] static WsChatMessage FromValue(const Base::Value& frame) {
@@ -76,6 +109,25 @@ private:
         } else {
             return ToJsonText(*value);
         }
+    }
+
+    // As Unwrap below, from a token.
+    static bool QuickUnwrap(const QuickToken& carried, std::optional<T>& value) {
+        if (carried.IsNull()) {
+            value = Unwrap(nullptr);
+            return true;
+        }
+        if (carried.Type != QuickToken::Kind::Text) {
+            return false;
+        }
+        if constexpr (std::is_same_v<T, std::string>) {
+            value = carried.Text();
+        } else if (carried.Raw.empty()) {
+            value.reset();
+        } else {
+            value = FromJsonText<T>(carried.Text());
+        }
+        return true;
     }
 
     // A record must come as a JSON string; null or absent is no record, and for text the empty text.
