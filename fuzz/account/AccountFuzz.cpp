@@ -69,7 +69,7 @@ void GatewayReply(const std::string& text) {
     (void)gateway.ToString();
     const Base::Value reply = PlainJSON::Deserialize(text);
     (void)AccountInfo::From(reply);
-    (void)Login::Stored::ReadText(text, "token");
+    (void)Login::Stored::JsonText(text, "token");
 }
 
 /// A saved game read back; and any id, packed, must unpack to itself.

@@ -58,6 +58,8 @@ void HomeWindow::OnChatClick(Engine::Ref<Engine::SceneObject> /*button*/, Engine
 
 void HomeWindow::OnDevClick(Engine::Ref<Engine::SceneObject> /*button*/, Engine::PointerEventData& /*event*/) {
     KVN::UI::WndMgr::Show<DevWindow>();
+}
+
 void HomeWindow::OnShopClick(Engine::Ref<Engine::SceneObject> /*button*/, Engine::PointerEventData& /*event*/) {
     if (const auto& shop = dynamic_cast<const HomeData&>(*InitData()).Shop) {
         auto data = std::make_shared<ShopData>();

@@ -83,7 +83,7 @@ protected:
                          Scratch("chat-proxy.pem").string()));
         Discover(url);
         NYX::V3SDKManager::Instance().CharacterInfo().CharacterId = "1001";
-        NYX::GlobalUtil::sCharacterJwtToken = "token-1001";
+        NYX::GlobalUtil::SetCharacterJwtToken("token-1001");
         m_Client = std::make_unique<ChatClient>(m_Handler, ScratchDir(), false, true, 15, 0);
         // The private sessions are kept in their file.
         m_Client->SetSessionCacheEnable(true);
