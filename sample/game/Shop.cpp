@@ -41,15 +41,14 @@ void Shop::Open() {
     if (std::exchange(m_Opened, true)) {
         return;
     }
-    const auto& hub = NYX::V3SDKManager::Instance();
-    SDKPayV3::Init(hub.ClientID, Provider, NYX::V3SDKManager::Instance().CharacterInfo().CharacterId,
-                   Guarded([this](Code code, const std::string& message, const Base::Value&) {
-                       OnInit(static_cast<int>(code), message);
-                   }));
+    auto& hub = NYX::V3SDKManager::Instance();
+    SDKPayV3::Init(
+        hub.ClientID, Provider, hub.CharacterInfo().CharacterId,
+        Guarded([this](Code code, const std::string& message, const Base::Value&) { OnInit(code, message); }));
 }
 
-void Shop::OnInit(int code, const std::string& message) {
-    if (static_cast<Code>(code) != Code::IAS_SUCCESS) {
+void Shop::OnInit(Code code, const std::string& message) {
+    if (code != Code::IAS_SUCCESS) {
         SetState("unavailable", message);
         return;
     }
@@ -57,13 +56,13 @@ void Shop::OnInit(int code, const std::string& message) {
     SDKPayV3::GetProductList(
         std::string(Provider),
         Guarded([this](Code answer, const std::string& text, const std::optional<Base::ValueList>& list) {
-            OnListed(static_cast<int>(answer), text, list);
+            OnListed(answer, text, list);
         }),
         "", {}, "");
 }
 
-void Shop::OnListed(int code, const std::string& message, const std::optional<Base::ValueList>& list) {
-    if (static_cast<Code>(code) != Code::IAS_SUCCESS || !list) {
+void Shop::OnListed(Code code, const std::string& message, const std::optional<Base::ValueList>& list) {
+    if (code != Code::IAS_SUCCESS || !list) {
         SetState("unavailable", message);
         return;
     }
@@ -96,14 +95,14 @@ bool Shop::Buy(const std::string& productId) {
     SetState("buying");
     // The pay service makes the order, the store's dialog takes the payment, and the answer comes once either way.
     SDKPayV3::BuyItem(item, Guarded([this](Code code, const std::string& message, const Base::Value& data) {
-                          OnBought(static_cast<int>(code), message, data);
+                          OnBought(code, message, data);
                       }),
                       "", "");
     return true;
 }
 
-void Shop::OnBought(int code, const std::string& message, const Base::Value& data) {
-    switch (static_cast<Code>(code)) {
+void Shop::OnBought(Code code, const std::string& message, const Base::Value& data) {
+    switch (code) {
     case Code::IAS_SUCCESS: {
         // The store's purchases, as the channel recorded them; the first is this one.
         const std::optional<Base::Value> records =

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "base/Value.h"
+#include "sdk/pay/PayRecords.h"
 
 #include <memory>
 #include <optional>
@@ -48,9 +49,9 @@ public:
     [[nodiscard]] const std::vector<std::string>& Verified() const noexcept { return m_Verified; }
 
     // What the pay API answers; public so that a test can play the answers.
-    void OnInit(int code, const std::string& message);
-    void OnListed(int code, const std::string& message, const std::optional<Base::ValueList>& list);
-    void OnBought(int code, const std::string& message, const Base::Value& data);
+    void OnInit(NYX::SDKPayV3ErrorCode code, const std::string& message);
+    void OnListed(NYX::SDKPayV3ErrorCode code, const std::string& message, const std::optional<Base::ValueList>& list);
+    void OnBought(NYX::SDKPayV3ErrorCode code, const std::string& message, const Base::Value& data);
 
 private:
     /// `answer` for an SDK callback, which does nothing once this object is gone: a request may answer after the
