@@ -44,7 +44,7 @@ void Shop::Open() {
     auto& hub = NYX::V3SDKManager::Instance();
     SDKPayV3::Init(
         hub.ClientID, Provider, hub.CharacterInfo().CharacterId,
-        Guarded([this](Code code, const std::string& message, const Base::Value&) { OnInit(code, message); }));
+        m_Lifetime.Guard([this](Code code, const std::string& message, const Base::Value&) { OnInit(code, message); }));
 }
 
 void Shop::OnInit(Code code, const std::string& message) {
@@ -55,7 +55,7 @@ void Shop::OnInit(Code code, const std::string& message) {
     // The pay service's list for the provider, each product priced by the store in the player's currency.
     SDKPayV3::GetProductList(
         std::string(Provider),
-        Guarded([this](Code answer, const std::string& text, const std::optional<Base::ValueList>& list) {
+        m_Lifetime.Guard([this](Code answer, const std::string& text, const std::optional<Base::ValueList>& list) {
             OnListed(answer, text, list);
         }),
         "", {}, "");
@@ -94,9 +94,9 @@ bool Shop::Buy(const std::string& productId) {
     m_Order.clear();
     SetState("buying");
     // The pay service makes the order, the store's dialog takes the payment, and the answer comes once either way.
-    SDKPayV3::BuyItem(item, Guarded([this](Code code, const std::string& message, const Base::Value& data) {
-                          OnBought(code, message, data);
-                      }),
+    SDKPayV3::BuyItem(item, m_Lifetime.Guard([this](Code code, const std::string& message, const Base::Value& data) {
+        OnBought(code, message, data);
+    }),
                       "", "");
     return true;
 }

@@ -1,9 +1,9 @@
 #pragma once
 
+#include "Lifetime.h"
 #include "base/Value.h"
 #include "sdk/pay/PayRecords.h"
 
-#include <memory>
 #include <optional>
 #include <set>
 #include <string>
@@ -54,17 +54,6 @@ public:
     void OnBought(NYX::SDKPayV3ErrorCode code, const std::string& message, const Base::Value& data);
 
 private:
-    /// `answer` for an SDK callback, which does nothing once this object is gone: a request may answer after the
-    /// game has left the state that made it.
-    template <class F>
-    [[nodiscard]] auto Guarded(F answer) const {
-        return [alive = std::weak_ptr<const bool>(m_Alive), answer = std::move(answer)](auto&&... args) {
-            if (!alive.expired()) {
-                answer(std::forward<decltype(args)>(args)...);
-            }
-        };
-    }
-
     void SetState(const std::string& state, const std::string& reason = {});
 
     bool m_Opened = false;
@@ -76,7 +65,7 @@ private:
     /// The orders seen in the cache of paid purchases, so that one that leaves it counts as confirmed.
     std::set<std::string> m_Seen;
     std::vector<std::string> m_Verified;
-    std::shared_ptr<const bool> m_Alive = std::make_shared<const bool>(true);
+    Lifetime m_Lifetime;
 };
 
 } // namespace Sample
