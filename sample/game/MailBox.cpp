@@ -23,17 +23,17 @@ void MailBox::Start() {
     }
     // The engine answers on the main thread. The box is listed once the first synchronisation has ended, again when a
     // mail arrives or expires, and after each operation.
-    SDKMail::Init(
-        NYX::V3SDKManager::Instance().ClientID, nullptr, std::nullopt, false,
-        Guarded([this](bool success, const std::string&, const std::optional<std::vector<MailDataPtr>>& mails) {
-            if (success && mails && !mails->empty()) {
-                KVN::D::Log("[Sample] Mail: {0} new", mails->size());
-                m_Notice = "arrived";
-            }
-            List();
-        }),
-        Guarded([this] { OnSynced(); }),
-        Guarded([this](bool, int, const std::string&, const std::vector<int64_t>&) { List(); }));
+    SDKMail::Init(NYX::V3SDKManager::Instance().ClientID, nullptr, std::nullopt, false,
+                  m_Lifetime.Guard(
+                      [this](bool success, const std::string&, const std::optional<std::vector<MailDataPtr>>& mails) {
+                          if (success && mails && !mails->empty()) {
+                              KVN::D::Log("[Sample] Mail: {0} new", mails->size());
+                              m_Notice = "arrived";
+                          }
+                          List();
+                      }),
+                  m_Lifetime.Guard([this] { OnSynced(); }),
+                  m_Lifetime.Guard([this](bool, int, const std::string&, const std::vector<int64_t>&) { List(); }));
 }
 
 std::string MailBox::State() const {
@@ -81,36 +81,38 @@ void MailBox::OnOpened(const MailDataPtr& mail) {
 }
 
 void MailBox::Open(int64_t mailId) {
-    SDKMail::GetMailContent(
-        mailId, Guarded([this, mailId](bool success, const std::string& message, const MailDataPtr& mail) {
-            if (!success || !mail || !mail->Base) {
-                Done(false, "", message);
-                return;
-            }
-            OnOpened(mail);
-            if (!mail->Base->IsRead()) {
-                SDKMail::ReadMail(std::to_string(mailId),
-                                  Guarded([this](bool read, const std::string& text,
-                                                 const std::optional<Base::ValueMap>&) { Done(read, "", text); }),
-                                  true, std::nullopt);
-            }
-        }));
+    SDKMail::GetMailContent(mailId, m_Lifetime.Guard([this, mailId](bool success, const std::string& message,
+                                                                    const MailDataPtr& mail) {
+        if (!success || !mail || !mail->Base) {
+            Done(false, "", message);
+            return;
+        }
+        OnOpened(mail);
+        if (!mail->Base->IsRead()) {
+            SDKMail::ReadMail(std::to_string(mailId),
+                              m_Lifetime.Guard([this](bool read, const std::string& text,
+                                                      const std::optional<Base::ValueMap>&) { Done(read, "", text); }),
+                              true, std::nullopt);
+        }
+    }));
 }
 
 void MailBox::Collect(int64_t mailId) {
     SDKMail::CollectionMail(
         std::to_string(mailId), std::to_string(Collected),
-        Guarded([this](bool success, const std::string& message, const std::optional<Base::ValueMap>&) {
+        m_Lifetime.Guard([this](bool success, const std::string& message, const std::optional<Base::ValueMap>&) {
             Done(success, "collected", message);
         }),
         std::nullopt);
 }
 
 void MailBox::Delete(int64_t mailId) {
-    SDKMail::DeleteMails("", std::vector<int64_t>{mailId}, std::nullopt,
-                         Guarded([this](bool success, const std::string& message,
-                                        const std::optional<Base::ValueMap>&) { Done(success, "deleted", message); }),
-                         false);
+    SDKMail::DeleteMails(
+        "", std::vector<int64_t>{mailId}, std::nullopt,
+        m_Lifetime.Guard([this](bool success, const std::string& message, const std::optional<Base::ValueMap>&) {
+            Done(success, "deleted", message);
+        }),
+        false);
 }
 
 void MailBox::Done(bool success, const std::string& notice, const std::string& reason) {

@@ -1,9 +1,9 @@
 #pragma once
 
+#include "Lifetime.h"
 #include "sdk/services/mail/MailRecords.h"
 
 #include <cstdint>
-#include <memory>
 #include <string>
 #include <vector>
 
@@ -59,16 +59,6 @@ public:
 private:
     /// Lists the box again from the mail engine's cache, which answers at once.
     void List();
-    /// `answer` for an SDK callback, which does nothing once this object is gone: a request may answer after the
-    /// game has left the state that made it.
-    template <class F>
-    [[nodiscard]] auto Guarded(F answer) const {
-        return [alive = std::weak_ptr<const bool>(m_Alive), answer = std::move(answer)](auto&&... args) {
-            if (!alive.expired()) {
-                answer(std::forward<decltype(args)>(args)...);
-            }
-        };
-    }
 
     void Done(bool success, const std::string& notice, const std::string& reason);
 
@@ -78,7 +68,7 @@ private:
     NYX::MailDataPtr m_Opened;
     std::string m_Notice;
     int64_t m_Changes = 0;
-    std::shared_ptr<const bool> m_Alive = std::make_shared<const bool>(true);
+    Lifetime m_Lifetime;
 };
 
 } // namespace Sample

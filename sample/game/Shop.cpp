@@ -41,29 +41,28 @@ void Shop::Open() {
     if (std::exchange(m_Opened, true)) {
         return;
     }
-    const auto& hub = NYX::V3SDKManager::Instance();
-    SDKPayV3::Init(hub.ClientID, Provider, NYX::V3SDKManager::Instance().CharacterInfo().CharacterId,
-                   Guarded([this](Code code, const std::string& message, const Base::Value&) {
-                       OnInit(static_cast<int>(code), message);
-                   }));
+    auto& hub = NYX::V3SDKManager::Instance();
+    SDKPayV3::Init(
+        hub.ClientID, Provider, hub.CharacterInfo().CharacterId,
+        m_Lifetime.Guard([this](Code code, const std::string& message, const Base::Value&) { OnInit(code, message); }));
 }
 
-void Shop::OnInit(int code, const std::string& message) {
-    if (static_cast<Code>(code) != Code::IAS_SUCCESS) {
+void Shop::OnInit(Code code, const std::string& message) {
+    if (code != Code::IAS_SUCCESS) {
         SetState("unavailable", message);
         return;
     }
     // The pay service's list for the provider, each product priced by the store in the player's currency.
     SDKPayV3::GetProductList(
         std::string(Provider),
-        Guarded([this](Code answer, const std::string& text, const std::optional<Base::ValueList>& list) {
-            OnListed(static_cast<int>(answer), text, list);
+        m_Lifetime.Guard([this](Code answer, const std::string& text, const std::optional<Base::ValueList>& list) {
+            OnListed(answer, text, list);
         }),
         "", {}, "");
 }
 
-void Shop::OnListed(int code, const std::string& message, const std::optional<Base::ValueList>& list) {
-    if (static_cast<Code>(code) != Code::IAS_SUCCESS || !list) {
+void Shop::OnListed(Code code, const std::string& message, const std::optional<Base::ValueList>& list) {
+    if (code != Code::IAS_SUCCESS || !list) {
         SetState("unavailable", message);
         return;
     }
@@ -95,15 +94,15 @@ bool Shop::Buy(const std::string& productId) {
     m_Order.clear();
     SetState("buying");
     // The pay service makes the order, the store's dialog takes the payment, and the answer comes once either way.
-    SDKPayV3::BuyItem(item, Guarded([this](Code code, const std::string& message, const Base::Value& data) {
-                          OnBought(static_cast<int>(code), message, data);
-                      }),
+    SDKPayV3::BuyItem(item, m_Lifetime.Guard([this](Code code, const std::string& message, const Base::Value& data) {
+        OnBought(code, message, data);
+    }),
                       "", "");
     return true;
 }
 
-void Shop::OnBought(int code, const std::string& message, const Base::Value& data) {
-    switch (static_cast<Code>(code)) {
+void Shop::OnBought(Code code, const std::string& message, const Base::Value& data) {
+    switch (code) {
     case Code::IAS_SUCCESS: {
         // The store's purchases, as the channel recorded them; the first is this one.
         const std::optional<Base::Value> records =

@@ -1,8 +1,9 @@
 #pragma once
 
+#include "Lifetime.h"
 #include "base/Value.h"
+#include "sdk/pay/PayRecords.h"
 
-#include <memory>
 #include <optional>
 #include <set>
 #include <string>
@@ -48,22 +49,11 @@ public:
     [[nodiscard]] const std::vector<std::string>& Verified() const noexcept { return m_Verified; }
 
     // What the pay API answers; public so that a test can play the answers.
-    void OnInit(int code, const std::string& message);
-    void OnListed(int code, const std::string& message, const std::optional<Base::ValueList>& list);
-    void OnBought(int code, const std::string& message, const Base::Value& data);
+    void OnInit(NYX::SDKPayV3ErrorCode code, const std::string& message);
+    void OnListed(NYX::SDKPayV3ErrorCode code, const std::string& message, const std::optional<Base::ValueList>& list);
+    void OnBought(NYX::SDKPayV3ErrorCode code, const std::string& message, const Base::Value& data);
 
 private:
-    /// `answer` for an SDK callback, which does nothing once this object is gone: a request may answer after the
-    /// game has left the state that made it.
-    template <class F>
-    [[nodiscard]] auto Guarded(F answer) const {
-        return [alive = std::weak_ptr<const bool>(m_Alive), answer = std::move(answer)](auto&&... args) {
-            if (!alive.expired()) {
-                answer(std::forward<decltype(args)>(args)...);
-            }
-        };
-    }
-
     void SetState(const std::string& state, const std::string& reason = {});
 
     bool m_Opened = false;
@@ -75,7 +65,7 @@ private:
     /// The orders seen in the cache of paid purchases, so that one that leaves it counts as confirmed.
     std::set<std::string> m_Seen;
     std::vector<std::string> m_Verified;
-    std::shared_ptr<const bool> m_Alive = std::make_shared<const bool>(true);
+    Lifetime m_Lifetime;
 };
 
 } // namespace Sample

@@ -34,7 +34,7 @@ TEST_F(SampleShop, TheWindowListsTheProductsAndFollowsAPurchaseAndTheOrdersThatW
     EXPECT_EQ(m_Shop->State(), "unavailable");
     EXPECT_EQ(Shown("Board/Progress/Status").rfind("商店不可用：", 0), 0u);
 
-    m_Shop->OnListed(static_cast<int>(Code::IAS_SUCCESS), "",
+    m_Shop->OnListed(Code::IAS_SUCCESS, "",
                      Base::ValueList{Base::ValueMap{{"cp_product", "gems"}, {"formatted_price", "4,99 €"}},
                                      Base::ValueMap{{"cp_product", "crown"}, {"formatted_price", "19,99 €"}}});
     // An order paid in an earlier run, still waiting for the pay service.
@@ -47,8 +47,7 @@ TEST_F(SampleShop, TheWindowListsTheProductsAndFollowsAPurchaseAndTheOrdersThatW
     EXPECT_EQ(Shown("Board/Progress/Status"), "选择要购买的商品");
     EXPECT_EQ(Shown("Board/Progress/Orders"), "等待支付服务：ord50007");
 
-    m_Shop->OnBought(static_cast<int>(Code::IAS_SUCCESS), "",
-                     Base::Value(R"([{"order_id":"ord50008","product_id":"gems"}])"));
+    m_Shop->OnBought(Code::IAS_SUCCESS, "", Base::Value(R"([{"order_id":"ord50008","product_id":"gems"}])"));
     Cache("ord50008");
     Step(2);
     SavePicture("sample-shop");
