@@ -198,10 +198,6 @@ const std::string& WorldChat::State() const {
     return m_Handler->State;
 }
 
-} // namespace Sample
-
-namespace Sample {
-
 std::shared_ptr<IChatClientHandler> WorldChat::Handler() const {
     return m_Handler;
 }
