@@ -9,7 +9,6 @@
 #include "sdk/core/session/SessionRecords.h"
 #include "sdk/device/gamesservices/GamesServicesAccountSync.h"
 #include "sdk/device/risk/RiskControl.h"
-#include "sdk/login/StoredLogin.h"
 
 #include <cstdlib>
 #include <string>
@@ -69,7 +68,6 @@ void GatewayReply(const std::string& text) {
     (void)gateway.ToString();
     const Base::Value reply = PlainJSON::Deserialize(text);
     (void)AccountInfo::From(reply);
-    (void)Login::Stored::JsonText(text, "token");
 }
 
 /// A saved game read back; and any id, packed, must unpack to itself.

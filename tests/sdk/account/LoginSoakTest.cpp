@@ -1,8 +1,9 @@
-// Logins killed at random moments and restarted: the session is either whole (a refresh token that the account
-// service honours, beside the platform that made it) or gone, and a restart with a session logs in silently with one
-// refresh. Then the files that keep the session are damaged, one at a time: the next start logs in again, silently or
-// anew, as the same account. scripts/soak runs it with many kills (KVN_SOAK_LOGIN_KILLS, seeded by KVN_SOAK_SEED, and
-// every harm with KVN_SOAK_HARMS=all); the suite runs a few.
+// Logins killed at random moments and restarted: the session is either whole (a refresh token beside the platform
+// that made it) or gone, and a restart with a session logs in silently with one refresh; only a token that the service
+// had already replaced when the kill came is refused, and the channel's login then follows. Then the files that keep
+// the session are damaged, one at a time: the next start logs in again, silently or anew, as the same account.
+// scripts/soak runs it with many kills (KVN_SOAK_LOGIN_KILLS, seeded by KVN_SOAK_SEED, and every harm with
+// KVN_SOAK_HARMS=all); the suite runs a few.
 #include "base/io/File.h"
 #include "base/text/Strings.h"
 #include "devserver/services/account/AccountService.h"
@@ -21,6 +22,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <random>
+#include <set>
 
 namespace NYX {
 namespace {
@@ -143,23 +145,39 @@ TEST_F(LoginSoak, EveryKillLeavesTheSessionWholeOrGoneAndARestartRefreshesItOnce
     // A round of logout, login and two refreshes takes some tens of milliseconds here.
     std::uniform_int_distribution<int> moment(0, 400);
     int whole = 0;
+    int replaced = 0;
     int gone = 0;
     for (int round = 0; round < kills; ++round) {
         const int status = Testing::RunInNewProcess("player " + Server().Url() + " " + std::to_string(moment(random)));
         ASSERT_EQ(status, 128 + SIGKILL) << "The player ended by itself in round " << round;
         const size_t channelLogins = Count("/auth2/authorize/anonymous");
         const size_t authorisations = Count("/auth2/authorize");
+        // The service takes each refresh token once and answers a new one, so a kill between its answer and the
+        // device's write leaves a token that it has already taken.
+        std::set<std::string> taken;
+        for (const DevServer::Request& request : Server().Requests("/auth2/authorize")) {
+            taken.insert(request.Field("refresh_token"));
+        }
         ASSERT_EQ(Testing::RunInNewProcess("restarted " + Server().Url()), 0) << "in round " << round;
         const std::string token = Base::File::ReadText(restored);
         if (token == "none") {
             ++gone;
             continue;
         }
+        const std::vector<DevServer::Request> asked = Server().Requests("/auth2/authorize");
+        ASSERT_GT(asked.size(), authorisations) << "in round " << round;
+        EXPECT_EQ(asked[authorisations].Field("refresh_token"), token) << "in round " << round;
+        if (taken.contains(token)) {
+            // Refused, and the channel's login follows, for the same account.
+            ++replaced;
+            EXPECT_EQ(Count("/auth2/authorize/anonymous"), channelLogins + 1) << "in round " << round;
+            EXPECT_EQ(asked.size(), authorisations + 2) << "in round " << round;
+            continue;
+        }
         ++whole;
         // A kept session is refreshed, once, and no channel login is asked for.
         EXPECT_EQ(Count("/auth2/authorize/anonymous"), channelLogins) << "in round " << round;
-        ASSERT_EQ(Count("/auth2/authorize"), authorisations + 1) << "in round " << round;
-        EXPECT_EQ(Server().Requests("/auth2/authorize").back().Field("refresh_token"), token) << "in round " << round;
+        EXPECT_EQ(asked.size(), authorisations + 1) << "in round " << round;
     }
 
     // Each file that keeps the session, damaged after a whole login: the next one is whole again, for the same account.
@@ -177,9 +195,10 @@ TEST_F(LoginSoak, EveryKillLeavesTheSessionWholeOrGoneAndARestartRefreshesItOnce
             ++damaged;
         }
     }
-    std::printf("Logins: %d kills, %d left a whole session that one refresh restored, %d left none; %d damaged session "
+    std::printf("Logins: %d kills, %d left a whole session that one refresh restored, %d one whose token the service "
+                "had already replaced, which logged in again as the same account, %d left none; %d damaged session "
                 "files logged in again as the same account\n",
-                kills, whole, gone, damaged);
+                kills, whole, replaced, gone, damaged);
     std::fflush(stdout);
 }
 

@@ -5,6 +5,7 @@
 #include "base/crypto/Random.h"
 #include "base/text/Parse.h"
 #include "base/text/Strings.h"
+#include "base/time/DateTime.h"
 
 #include <filesystem>
 #include <map>
@@ -18,10 +19,9 @@ using Base::ValueMap;
 
 constexpr int64_t TokenLifeSeconds = 3600;
 
+/// The wall clock's seconds, which a client's stepped clock does not move.
 int64_t Now() {
-    // Not through time_t, which is 32 bits on 32-bit ARM.
-    return std::chrono::duration_cast<std::chrono::seconds>(std::chrono::system_clock::now().time_since_epoch())
-        .count();
+    return Base::DateTime::SystemUtcNow().ToUnixSeconds();
 }
 
 Response Reply(const ValueMap& body, int status = 200) {

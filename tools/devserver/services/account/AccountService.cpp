@@ -5,9 +5,9 @@
 #include "base/crypto/Random.h"
 #include "base/text/Format.h"
 #include "base/text/Strings.h"
+#include "base/time/DateTime.h"
 
 #include <algorithm>
-#include <chrono>
 #include <cstdio>
 #include <mutex>
 
@@ -21,8 +21,9 @@ constexpr int PlatformAlreadyBound = 5000;
 constexpr int CodeNotMatch = 5006;
 constexpr int CodeLimit = 5020;
 
+/// The wall clock's seconds, which a client's stepped clock does not move.
 int64_t Now() {
-    return std::chrono::system_clock::to_time_t(std::chrono::system_clock::now());
+    return Base::DateTime::SystemUtcNow().ToUnixSeconds();
 }
 
 Response Reply(const ValueMap& body, int status = 200) {

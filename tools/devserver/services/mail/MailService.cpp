@@ -4,9 +4,9 @@
 #include "base/text/Format.h"
 #include "base/text/Parse.h"
 #include "base/text/Strings.h"
+#include "base/time/DateTime.h"
 
 #include <algorithm>
-#include <chrono>
 #include <map>
 #include <mutex>
 #include <set>
@@ -61,9 +61,9 @@ ValueMap BriefOf(const Mail& mail) {
         {"brief", mail.Brief}, {"has_attachment", mail.HasAttachment}, {"mail_content_id", mail.Id}, {"base", base}};
 }
 
+/// The wall clock's seconds, which a client's stepped clock does not move.
 int64_t NowSeconds() {
-    return std::chrono::duration_cast<std::chrono::seconds>(std::chrono::system_clock::now().time_since_epoch())
-        .count();
+    return Base::DateTime::SystemUtcNow().ToUnixSeconds();
 }
 
 } // namespace
