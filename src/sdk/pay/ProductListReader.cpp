@@ -12,7 +12,9 @@
 
 #include <algorithm>
 #include <array>
+#include <bit>
 #include <charconv>
+#include <climits>
 #include <cstdint>
 #include <cstring>
 #include <utility>
@@ -82,18 +84,26 @@ struct Cursor : JsonCursor {
         // Each is non-zero exactly when some byte of the word is zero, or below the bound.
         const auto anyZero = [](uint64_t word) { return (word - Ones) & ~word & Highs; };
         const auto anyBelow = [](uint64_t word, uint64_t bound) { return (word - Ones * bound) & ~word & Highs; };
+        size_t at = At;
         uint64_t word = 0;
-        while (At + sizeof(word) <= Text.size()) {
-            std::memcpy(&word, Text.data() + At, sizeof(word));
-            if (((word & Highs) | anyBelow(word, 0x20) | anyZero(word ^ (Ones * '"')) |
-                 anyZero(word ^ (Ones * '\\'))) != 0) {
-                break;
+        for (; at + sizeof(word) <= Text.size(); at += sizeof(word)) {
+            std::memcpy(&word, Text.data() + at, sizeof(word));
+            const uint64_t stops =
+                (word & Highs) | anyBelow(word, 0x20) | anyZero(word ^ (Ones * '"')) | anyZero(word ^ (Ones * '\\'));
+            if (stops == 0) {
+                continue;
             }
-            At += sizeof(word);
+            if constexpr (std::endian::native == std::endian::little) {
+                // No byte raises a flag below the first one that ends the run, so the lowest flag marks that byte.
+                At = at + static_cast<size_t>(std::countr_zero(stops)) / CHAR_BIT;
+                return;
+            }
+            break;
         }
-        while (At < Text.size() && !StopsPlainRun[static_cast<unsigned char>(Text[At])]) {
-            ++At;
+        while (at < Text.size() && !StopsPlainRun[static_cast<unsigned char>(Text[at])]) {
+            ++at;
         }
+        At = at;
     }
 
     /// A text, an integer that fits 64 bits, a boolean or null; false for anything else.
