@@ -156,7 +156,7 @@ Base::Value ToValue(const Plain& plain) {
     case Plain::Kind::Int:
         return plain.Number;
     case Plain::Kind::Text:
-        return std::string(plain.Text);
+        return plain.Text;
     case Plain::Kind::Null:
         break;
     }
@@ -295,7 +295,7 @@ std::optional<ProductRecords> MergeStorePricesFast(std::string_view text, const 
     priced.reserve(prices.size());
     for (const Price& price : prices) {
         for (size_t i = 0; i < PriceMembers.size(); ++i) {
-            (*price.Product)->Set(std::string(PriceMembers[i]), std::string(price.Texts[i]));
+            (*price.Product)->Set(std::string(PriceMembers[i]), Base::Value(price.Texts[i]));
         }
         priced.push_back(*price.Product);
     }
