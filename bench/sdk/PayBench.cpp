@@ -50,13 +50,10 @@ void ProductListParseAndMerge(benchmark::State& state) {
     for (auto _ : state) {
         const NyxProductList::Result result = NyxProductList::Parse(BuyList());
         // As the manager reads a store's answer.
-        const Base::ValueList prices = *ReadFlatObjectsFast(StorePrices());
-        for (const Base::Value& price : prices) {
-            if (const ProductRecord product = result.Data->FindInAppProduct(price["product_id"].AsText())) {
-                for (const char* key : {"formatted_price", "discount_price", "price_country"}) {
-                    product->Set(key, price[key]);
-                }
-            }
+        const std::optional<ProductRecords> priced = MergeStorePrices(StorePrices(), *result.Data->InAppProductList);
+        if (!priced || priced->size() != Products) {
+            state.SkipWithError("The store's prices did not reach every product.");
+            break;
         }
         benchmark::DoNotOptimize(result);
     }

@@ -15,7 +15,8 @@ public:
 
     void Finalize() override {
         for (const Run& run : m_Runs) {
-            if (!run.run_name.function_name.ends_with(BaselineSuffix)) {
+            // A coefficient of variation is a share, not a time.
+            if (!run.run_name.function_name.ends_with(BaselineSuffix) && run.aggregate_unit == benchmark::kTime) {
                 Print(run);
             }
         }
@@ -36,11 +37,16 @@ private:
             return;
         }
         const std::string& args = run.run_name.args;
-        fmt::print("{:<44} {:>14.1f} ns", run.run_name.function_name + (args.empty() ? "" : "/" + args),
-                   Nanoseconds(run));
+        const std::string label = run.run_name.function_name + (args.empty() ? "" : "/" + args) +
+                                  (run.aggregate_name.empty() ? "" : "_" + run.aggregate_name);
+        fmt::print("{:<44} {:>14.1f} ns", label, Nanoseconds(run));
+        // With repetitions, each run is set against the baseline's run of the same repetition, and a mean or median
+        // against the baseline's mean or median, so that a ratio never rests on one run of the baseline.
         const auto baseline = std::ranges::find_if(m_Runs, [&](const Run& other) {
             return other.run_name.function_name == run.run_name.function_name + std::string(BaselineSuffix) &&
-                   other.run_name.args == args;
+                   other.run_name.args == args && other.run_type == run.run_type &&
+                   other.aggregate_name == run.aggregate_name &&
+                   (run.run_type == Run::RT_Aggregate || other.repetition_index == run.repetition_index);
         });
         if (baseline != m_Runs.end()) {
             fmt::print("  baseline {:>14.1f} ns  ratio {:6.3f}", Nanoseconds(*baseline),

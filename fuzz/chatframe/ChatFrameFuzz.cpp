@@ -31,11 +31,11 @@ void Require(bool condition) {
     }
 }
 
-/// The envelope as written back, or nothing for a frame that does not read.
+/// The envelope, or nothing for a frame that does not read.
 template <class T>
-std::optional<std::string> Written(const auto& read) {
+std::optional<WsChatMessage<T>> Envelope(const auto& read) {
     try {
-        return read().ToJson();
+        return read();
     } catch (const std::exception&) { // A frame that does not read is the peer's fault, and is dropped.
         return std::nullopt;
     }
@@ -110,21 +110,30 @@ void AgreeOnEveryLevel(const std::string& frame) {
 }
 
 template <class T>
-void Read(const std::string& frame) {
-    // However the frame reader takes a frame, it must read it as the value tree does.
-    const auto fast = Written<T>([&] { return WsChatMessage<T>::FromJson(frame); });
-    const auto general = Written<T>([&] { return WsChatMessage<T>::FromValue(ParseBounded(frame)); });
-    Require(fast == general);
+std::optional<std::string> Written(const std::optional<WsChatMessage<T>>& envelope) {
     try {
-        const auto envelope = WsChatMessage<T>::FromJson(frame);
+        return envelope ? std::optional(envelope->ToJson()) : std::nullopt;
+    } catch (const std::exception&) {
+        return std::nullopt;
+    }
+}
+
+/// `tree` is the frame as the value tree reads it, nothing when it does not.
+template <class T>
+void Read(const std::string& frame, const std::optional<Base::Value>& tree) {
+    // However the frame reader takes a frame, it must read it as the value tree does.
+    const auto envelope = Envelope<T>([&] { return WsChatMessage<T>::FromJson(frame); });
+    const auto general =
+        Envelope<T>([&] { return tree ? std::optional(WsChatMessage<T>::FromValue(*tree)) : std::nullopt; });
+    Require(Written(envelope) == Written(general));
+    if (!envelope || !envelope->Result) {
+        return;
+    }
+    try {
         if constexpr (std::is_same_v<T, WsChatMessageContent>) {
-            if (envelope.Result) {
-                (void)ChatMessage::CreateChatMessage(*envelope.Result, "me").ToString();
-            }
+            (void)ChatMessage::CreateChatMessage(*envelope->Result, "me").ToString();
         } else if constexpr (!std::is_same_v<T, std::string>) {
-            if (envelope.Result) {
-                (void)ToJsonText(*envelope.Result);
-            }
+            (void)ToJsonText(*envelope->Result);
         }
     } catch (const std::exception&) { // A frame that does not read is the peer's fault, and is dropped.
     }
@@ -140,15 +149,20 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     (void)s_Ready;
     const std::string frame(reinterpret_cast<const char*>(data), size);
     AgreeOnEveryLevel(frame);
+    std::optional<Base::Value> tree;
+    try {
+        tree = ParseBounded(frame);
+    } catch (const std::exception&) {
+    }
     // Every frame kind the client reads, then the dispatch itself with the answers it registers.
-    Read<std::string>(frame);
-    Read<WsChatMessageContent>(frame);
-    Read<WsChatLoginResult>(frame);
-    Read<WsNotifyResult>(frame);
-    Read<WsStickyAnnouncementResult>(frame);
-    Read<WsGetHistoryMessageResult>(frame);
-    Read<WsPresenceMessageResult>(frame);
-    Read<WsAddBlackListMessage>(frame);
+    Read<std::string>(frame, tree);
+    Read<WsChatMessageContent>(frame, tree);
+    Read<WsChatLoginResult>(frame, tree);
+    Read<WsNotifyResult>(frame, tree);
+    Read<WsStickyAnnouncementResult>(frame, tree);
+    Read<WsGetHistoryMessageResult>(frame, tree);
+    Read<WsPresenceMessageResult>(frame, tree);
+    Read<WsAddBlackListMessage>(frame, tree);
     WsChatManager& core = WsChatManager::Instance();
     core.GetHistoryMessage("reserved|room", 0, false, 10);
     core.OnReceiveStanza(frame);

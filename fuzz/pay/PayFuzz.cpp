@@ -90,10 +90,24 @@ void ProductList(const std::string& text) {
     }
 }
 
-/// A store's product details: the one-pass reader, where it answers, gives the value tree's array.
-void ProductDetails(const std::string& text) {
-    if (const std::optional<Base::ValueList> fast = ReadFlatObjectsFast(text)) {
-        Require(Base::Value(*fast) == PlainJSON::Deserialize(text));
+/// A store's prices merged into a buy list: the one-pass reader must price what the general one prices. An escaped
+/// member in front of the first element sends the same answer down the general path.
+void StorePrices(const std::string& text) {
+    static const std::string BuyList = R"({"buy_list":[{"cp_product":"a","price":"1"},{"cp_product":"b"}]})";
+    const auto quick = NyxProductList::Parse(BuyList).Data;
+    const auto general = NyxProductList::Parse(BuyList).Data;
+    std::string slow = text;
+    if (const size_t at = slow.find('['); at != std::string::npos) {
+        const size_t next = slow.find_first_not_of(" \t\r\n", at + 1);
+        slow.insert(at + 1, next != std::string::npos && slow[next] == ']' ? R"({"\u0078":0})" : R"({"\u0078":0},)");
+    }
+    const std::optional<ProductRecords> quickPriced = MergeStorePrices(text, *quick->InAppProductList);
+    const std::optional<ProductRecords> generalPriced = MergeStorePrices(slow, *general->InAppProductList);
+    if (text.find('[') != std::string::npos) {
+        Require(quickPriced.has_value() == generalPriced.has_value());
+        for (const char* id : {"a", "b"}) {
+            Require(**quick->InAppProductList->Find(id) == **general->InAppProductList->Find(id));
+        }
     }
 }
 
@@ -125,6 +139,6 @@ void Amounts(const std::string& text) {
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-    static constexpr Fuzz::Reader Readers[] = {ProductList, ProductDetails, PaymentFile, Amounts};
+    static constexpr Fuzz::Reader Readers[] = {ProductList, StorePrices, PaymentFile, Amounts};
     return Fuzz::RunPicked(data, size, Readers);
 }

@@ -95,7 +95,7 @@ public:
     /// The value under the key, appended as a default one when absent.
     V& operator[](const K& key) {
         V* value = Find(key);
-        return value ? *value : Append(key, V());
+        return value ? *value : Append(K(key), V());
     }
 
     /// Replaces the value in its place, or appends a new entry.
@@ -154,7 +154,7 @@ public:
 
 private:
     // Up to this size a scan beats hashing, and the map costs one allocation.
-    static constexpr size_t ScanLimit = 8;
+    static constexpr size_t ScanLimit = 16;
 
     template <class Q>
     size_t IndexOf(const Q& key) const {
@@ -177,7 +177,8 @@ private:
     }
     size_t NextSlot(size_t slot) const noexcept { return (slot + 1) & (m_Slots.size() - 1); }
 
-    V& Append(K key, V value) {
+    // By reference, so that each entry is moved into place once.
+    V& Append(K&& key, V&& value) {
         m_Entries.emplace_back(std::move(key), std::move(value));
         if (size() * 2 <= m_Slots.size()) {
             Index(size() - 1);

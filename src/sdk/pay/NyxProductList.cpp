@@ -45,7 +45,7 @@ ProductRecord Lookup(const std::optional<NyxProductList::Products>& products, co
 
 } // namespace
 
-NyxProductList::Result NyxProductList::Parse(const std::optional<std::string>& nyxProductListObj,
+NyxProductList::Result NyxProductList::Parse(std::optional<std::string_view> nyxProductListObj,
                                              const std::string& /*provider*/, const Base::Value& /*extension*/) {
     if (!nyxProductListObj || Base::IsBlank(*nyxProductListObj)) {
         return {Code::IAS_ERROR_UNKNOWN_ERROR, "Parse NYX product list failed! Nyx product list is null.", nullptr};

@@ -6,6 +6,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <string_view>
 
 namespace NYX {
 
@@ -26,7 +27,7 @@ public:
     std::optional<Products> InAppProductList;
 
     /// Reads a "/buylist" reply body. It never throws: every problem is in the result.
-    [[nodiscard]] static Result Parse(const std::optional<std::string>& nyxProductListObj,
+    [[nodiscard]] static Result Parse(std::optional<std::string_view> nyxProductListObj,
                                       const std::string& provider = {}, const Base::Value& extension = {});
 
     [[nodiscard]] ProductRecord FindInAppProduct(const std::optional<std::string>& productId) const;

@@ -121,28 +121,15 @@ void Handle3rdGetProductList(const std::string& provider, const std::vector<std:
                          UploadLogUtil::SdkThirdProductListCallback);
                     return;
                 }
-                std::optional<Base::ValueList> fast = ReadFlatObjectsFast(text);
-                const Base::Value parsed = fast ? Base::Value(std::move(*fast)) : PlainJSON::Deserialize(text);
-                if (!parsed.IsList()) {
+                const std::optional<ProductRecords> result = MergeStorePrices(text, *map);
+                if (!result) {
                     fail(Code::IAS_ERROR_JSON_ERROR,
                          Base::Format("Exception parse NYX 3rd product list. e={0} msg={1} data={2}",
                                       "The text is no JSON array.", message, text),
                          UploadLogUtil::SdkThirdProductListCallback);
                     return;
                 }
-                ProductRecords result;
-                for (const Base::Value& element : parsed.AsList()) {
-                    const std::string id = PlainJSON::SafeGetString(element, "product_id");
-                    const ProductRecord* entry = map->Find(id);
-                    if (!entry) {
-                        continue;
-                    }
-                    for (const char* key : {"formatted_price", "discount_price", "price_country"}) {
-                        (*entry)->Set(key, PlainJSON::SafeGetString(element, key));
-                    }
-                    result.push_back(*entry);
-                }
-                callback(Code::IAS_SUCCESS, message, result);
+                callback(Code::IAS_SUCCESS, message, *result);
                 Collector().UploadKeyLogs(
                     UploadLogUtil::CpPayGetProductListCallback,
                     Base::Format("code: {0}, message: {1}, data: {2}", CodeName(code), message, text));

@@ -1,8 +1,10 @@
 #include "base/codec/Encoding.h"
 #include "base/io/File.h"
 #include "platform/engine/Application.h"
+#include "sdk/core/json/PlainJSON.h"
 #include "sdk/pay/NyxProductList.h"
 #include "sdk/pay/PayFiles.h"
+#include "sdk/pay/ProductListReader.h"
 #include "sdk/pay/SDKPayV3.h"
 #include "support/sdk/SdkTest.h"
 
@@ -19,6 +21,31 @@ std::string CachePath() {
 
 PaymentRecord Record(const std::string& orderId) {
     return {{"order_id", orderId}, {"product_id", "gems"}, {"purchase_token", "tok-" + orderId}};
+}
+
+/// Both lists, whether present, and every product with its members in order.
+std::string Describe(const NyxProductList* list) {
+    if (!list) {
+        return "none";
+    }
+    std::string text;
+    for (const auto* products : {&list->InAppProductList, &list->SubscriptionProductList}) {
+        if (!*products) {
+            text += "absent;";
+            continue;
+        }
+        for (const auto& [id, product] : **products) {
+            text += id + "=" + PlainJSON::Serialize(*product) + ";";
+        }
+        text += "|";
+    }
+    return text;
+}
+
+/// The same reply with an escaped member in front, which only the general reader reads.
+std::string ReadTheGeneralWay(std::string text, char open, std::string_view member) {
+    const size_t at = text.find(open);
+    return at == std::string::npos ? text : text.insert(at + 1, member);
 }
 
 } // namespace
@@ -87,7 +114,7 @@ TEST_F(PayRecords, ProductListsReadEveryShapeOfReplyWithoutThrowing) {
         R"({"buy_list": [{"cp_product": "a", "name": "Gems", "n": -12, "on": true, "off": null, "p": "4,99 €"}],)"
         R"( "subscription_buy_list": [], "ttl": 5})";
     std::string escaped = plain;
-    escaped.replace(escaped.find("Gems"), 4, R"(Gems)");
+    escaped.replace(escaped.find("Gems"), 4, R"(G\u0065ms)");
     const NyxProductList::Result fast = NyxProductList::Parse(plain);
     const NyxProductList::Result general = NyxProductList::Parse(escaped);
     ASSERT_EQ(fast.Code, Code::IAS_SUCCESS);
@@ -131,4 +158,101 @@ TEST_F(PayRecords, ADamagedCacheReadsAsNoneAndTheNextWriteReplacesIt) {
     PayFiles::Flush();
     EXPECT_EQ(PayFiles::DecodeRecords(Base::File::ReadBytes(CachePath())), PaymentRecords{Record("o3")});
     EXPECT_EQ(PayFiles::DecodeRecords(Base::AsBytes(std::string_view("NYX1\x05other\x06\0\0\0\0", 14))), std::nullopt);
+}
+
+TEST_F(PayRecords, ProductListsAndStorePricesReadTheSameWhicheverReaderTakesThem) {
+    struct Case {
+        std::string Text;
+        bool Quick; // whether the quick reader takes it, rather than leaving it to the general one
+    };
+    const std::vector<Case> replies{
+        {R"({"buy_list":[{"cp_product":"a","name":"Gems","n":-12,"on":true,"off":null,"p":"4,99 \u20ac"},)"
+         R"({"cp_product":"b","q":7,"z":007,"m":-0}],"subscription_buy_list":[{"cp_product":"s"}],"ttl":5})",
+         false},
+        {"{\"buy_list\":[{\"cp_product\":\"a\",\"p\":\"4,99 \xE2\x82\xAC\"},{\"cp_product\":\"b\",\"q\":7,\"z\":007}],"
+         "\"subscription_buy_list\":[{\"cp_product\":\"s\"}],\"ttl\":5,\"on\":false}",
+         true},
+        {R"( { "buy_list" : [ { "cp_product" : "a" , "price" : "1" } ] } trailing)", true},
+        {R"({"buy_list":[{"cp_product":"a","price":"1"},{"cp_product":"a","price":"2"},{"cp_product":""},)"
+         R"({"cp_product":5},{"cp_product":null}]})",
+         true},
+        {R"({"buy_list":null})", true},
+        {R"({})", true},
+        {R"({"buy_list":[{"cp_product":"a","name":"G\"ms\""}]})", false},
+        {R"({"buy_list":[{"cp_product":"a","price":4.99},{"cp_product":"b","price":1e3}]})", false},
+        {R"({"buy_list":[{"cp_product":"a","big":99999999999999999999}]})", false},
+        {R"({"buy_list":[{"cp_product":"a","tags":["x"],"o":{"k":1}}]})", false},
+        {R"({"buy_list":[{"cp_product":"a","price":"1","price":"2"}]})", false},
+        {R"({"buy_list":[{"cp_product":"a"}],"buy_list":[{"cp_product":"b"}]})", false},
+        {R"({"buy_list":[{"cp_product":"a"}],"buy_list":5})", false},
+        {R"({"buy_list":5,"subscription_buy_list":[{"cp_product":"s"}],"buy_list":[{"cp_product":"a"}]})", false},
+        {R"({"buy_list":[{"cp_product":"a","price":"1"})", false},
+        {R"({"buy_list":[{"cp_product":"a)", false},
+        {"{\"buy_list\":[{\"cp_product\":\"a\",\"name\":\"\xFF\xFE\"}]}", false},
+        {"{\"buy_list\":[{\"cp_product\":\"a\",\"\xC3\":1}]}", false},
+        {R"({"buy_list":[{"cp_product":"a"},7,{"cp_product":"b"}]})", false},
+        {R"({"buy_list":[{"cp_product":"a"},{"name":"x"}]})", false},
+        {R"({"buy_list":[{"cp_product":"a" "p":"1"}]})", false},
+        {R"({"buy_list":[{"cp_product":"a","on":truex}]})", false},
+        {R"({"buy_list":[{"cp_product":"a"}],"other":{"x":1}})", false},
+    };
+    for (const Case& c : replies) {
+        NyxProductList quick;
+        EXPECT_EQ(ReadProductListFast(c.Text, quick), c.Quick) << c.Text;
+        const NyxProductList::Result plain = NyxProductList::Parse(c.Text);
+        const NyxProductList::Result general = NyxProductList::Parse(ReadTheGeneralWay(c.Text, '{', R"("\u0078":0,)"));
+        EXPECT_EQ(plain.Code, general.Code) << c.Text;
+        EXPECT_EQ(plain.Message.substr(0, plain.Message.find(", data:")),
+                  general.Message.substr(0, general.Message.find(", data:")))
+            << c.Text;
+        EXPECT_EQ(Describe(plain.Data.get()), Describe(general.Data.get())) << c.Text;
+        if (c.Quick) {
+            EXPECT_EQ(Describe(&quick), Describe(plain.Data.get())) << c.Text;
+        }
+    }
+
+    const std::string buyList = R"({"buy_list":[{"cp_product":"a","price":"1"},{"cp_product":"b"}]})";
+    // Store answers: flat entries (read straight into the products), then ones only the general reader takes.
+    const std::vector<std::string> answers{
+        R"([{"product_id":"a","formatted_price":"1,99","discount_price":"","price_country":"EUR"},)"
+        R"({"product_id":"zz","formatted_price":"1"},{"product_id":"b","formatted_price":"2"},{}])",
+        R"([{"product_id":"a","formatted_price":199,"discount_price":true,"price_country":null,"n":-5}])",
+        R"([{"product_id":"a","formatted_price":"1"},{"product_id":"a","formatted_price":"2","formatted_price":"3"}])",
+        R"([ ])",
+        R"([{"product_id":"a","formatted_price":"\u20ac1"}])",
+        R"([{"product_id":"a","formatted_price":1.5}])",
+        R"([{"product_id":"a","formatted_price":007,"discount_price":-0}])",
+        R"([{"product_id":"a","original_data":{"x":[1]}}])",
+        R"([1,"a",null,{"product_id":"b"}])",
+        R"([{"product_id":"a","formatted_price":"1"},)",
+        "[{\"product_id\":\"a\",\"formatted_price\":\"\xFF\"}]",
+        R"({"product_id":"a"})",
+    };
+    for (const std::string& answer : answers) {
+        const auto quick = NyxProductList::Parse(buyList).Data;
+        const auto general = NyxProductList::Parse(buyList).Data;
+        const std::optional<ProductRecords> quickPriced = MergeStorePrices(answer, *quick->InAppProductList);
+        const std::optional<ProductRecords> generalPriced =
+            MergeStorePrices(ReadTheGeneralWay(answer, '[', R"({"\u0078":0},)"), *general->InAppProductList);
+        ASSERT_EQ(quickPriced.has_value(), generalPriced.has_value()) << answer;
+        EXPECT_EQ(Describe(quick.get()), Describe(general.get())) << answer;
+        if (quickPriced) {
+            ASSERT_EQ(quickPriced->size(), generalPriced->size()) << answer;
+            for (size_t i = 0; i < quickPriced->size(); ++i) {
+                EXPECT_EQ(*(*quickPriced)[i], *(*generalPriced)[i]) << answer;
+                // The very records of the list are priced, not copies.
+                const std::string id = PlainJSON::SafeGetString(*(*quickPriced)[i], "cp_product");
+                EXPECT_EQ((*quickPriced)[i], quick->FindProduct(id)) << answer;
+            }
+        }
+    }
+    const auto list = NyxProductList::Parse(buyList).Data;
+    const std::optional<ProductRecords> priced = MergeStorePrices(answers[1], *list->InAppProductList);
+    ASSERT_TRUE(priced);
+    ASSERT_EQ(priced->size(), 1u);
+    EXPECT_EQ(PlainJSON::Serialize(*priced->front()),
+              R"({"cp_product":"a","price":"1","formatted_price":"199","discount_price":"True","price_country":""})");
+    // A text cut off after a usable entry is refused without writing that entry.
+    EXPECT_FALSE(MergeStorePrices(R"([{"product_id":"a","formatted_price":"9"},)", *list->InAppProductList));
+    EXPECT_EQ(PlainJSON::Serialize(*list->FindProduct("a")), PlainJSON::Serialize(*priced->front()));
 }
