@@ -234,14 +234,15 @@ protected:
         return fs::exists(file) ? Base::File::ReadText(file) : std::string();
     }
 
-    /// Waits, for a minute at most, until `done` answers true; the program's output is read at a gentler pace.
-    static bool Eventually(const std::function<bool()>& done) {
-        return Testing::Eventually(done, std::chrono::milliseconds(20));
+    /// Waits, for a minute at most unless told otherwise, until `done` answers true; the program's output is read at
+    /// a gentler pace.
+    static bool Eventually(const std::function<bool()>& done, std::chrono::seconds limit = std::chrono::minutes(1)) {
+        return Testing::Eventually(done, std::chrono::milliseconds(20), limit);
     }
 
     /// Waits until the output holds `text` that many times.
-    static bool WaitFor(std::string_view text, size_t times = 1) {
-        return Eventually([&] { return Occurrences(Output(), text) >= times; });
+    static bool WaitFor(std::string_view text, size_t times = 1, std::chrono::seconds limit = std::chrono::minutes(1)) {
+        return Eventually([&] { return Occurrences(Output(), text) >= times; }, limit);
     }
 
     static size_t Occurrences(std::string_view output, std::string_view text) {
@@ -682,16 +683,18 @@ TEST_F(Boot, KvnEvalFindsTheSampleInADebugRunAndReadsTheGameThroughItsDeveloperW
         return;
     }
     InstallAllowingDebugLinks();
+    // The whole way to the game and its chat: slow where the client runs emulated on a busy machine.
+    constexpr std::chrono::minutes Patience(5);
     Base::File::WriteAtomic(ScratchDir() / "input", "");
     const pid_t client = Start("--app-dir app --url 'kvn://open?lumoraxtest=true' --input input --screenshot dev.png");
-    ASSERT_TRUE(WaitFor("[Sample] Playing as ")) << Output();
+    ASSERT_TRUE(WaitFor("[Sample] Playing as ", 1, Patience)) << Output();
     const std::string output = Output();
     const size_t named = output.find("[Sample] Playing as ") + std::string_view("[Sample] Playing as ").size();
     const std::string name = output.substr(named, output.find('\n', named) - named);
     ASSERT_FALSE(name.empty());
 
     const std::string command =
-        fmt::format("printf 'Sample.Character.Name\\nSample.Missing\\n' | '{}/bin/kvn-eval' --timeout 60 > '{}'",
+        fmt::format("printf 'Sample.Character.Name\\nSample.Missing\\n' | '{}/bin/kvn-eval' --timeout 300 > '{}'",
                     Testing::BuildDir().string(), (ScratchDir() / "eval").string());
     ASSERT_EQ(std::system(command.c_str()), 0) << Base::File::ReadText(ScratchDir() / "eval");
     const std::vector<std::string> answers = Base::Split(Base::File::ReadText(ScratchDir() / "eval"), '\n');
@@ -703,9 +706,9 @@ TEST_F(Boot, KvnEvalFindsTheSampleInADebugRunAndReadsTheGameThroughItsDeveloperW
     EXPECT_EQ(answers[3], "$NoReturn");
 
     // The first window, shown as the chat starts, offers the tools; their window says where the service listens.
-    ASSERT_TRUE(WaitFor("[Sample] Chat: logging in")) << Output();
+    ASSERT_TRUE(WaitFor("[Sample] Chat: logging in", 1, Patience)) << Output();
     std::ofstream(ScratchDir() / "input", std::ios::app) << fmt::format("tap {} {}\n", DevButton.X, DevButton.Y);
-    ASSERT_TRUE(WaitFor("[Sample] Dev: The evaluation service listens on port 9999.")) << Output();
+    ASSERT_TRUE(WaitFor("[Sample] Dev: The evaluation service listens on port 9999.", 1, Patience)) << Output();
     const auto [status, took] = Stop(client);
     EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << Output();
     EXPECT_TRUE(IsVioletButton(ColorAt(*Screenshot("dev.png"), DevMenuButton)));
