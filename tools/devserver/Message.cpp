@@ -1,5 +1,6 @@
 #include "devserver/Message.h"
 
+#include "base/codec/Json.h"
 #include "base/text/Strings.h"
 
 #include <algorithm>
@@ -26,6 +27,18 @@ Response Response::Text(std::string text, int status) {
 
 Response Response::Json(std::string json, int status) {
     return {.Status = status, .ContentType = "application/json", .Body = std::move(json)};
+}
+
+Response Response::Object(const Base::ValueMap& body, int status) {
+    return Json(Base::Json::Write(body), status);
+}
+
+Response Response::Error(int status, Base::Value code, std::string_view message) {
+    return Object({{"error_code", std::move(code)}, {"error_msg", message}}, status);
+}
+
+Response Response::Error(int status, std::string_view message) {
+    return Error(status, status, message);
 }
 
 } // namespace DevServer

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "base/Value.h"
+
 #include <filesystem>
 #include <map>
 #include <string>
@@ -47,6 +49,12 @@ struct Response {
 
     [[nodiscard]] static Response Text(std::string text, int status = 200);
     [[nodiscard]] static Response Json(std::string json, int status = 200);
+    /// The object as JSON.
+    [[nodiscard]] static Response Object(const Base::ValueMap& body, int status = 200);
+    /// The services' refusal: {"error_code": code, "error_msg": message} with the status, which is the code unless
+    /// another is named.
+    [[nodiscard]] static Response Error(int status, Base::Value code, std::string_view message);
+    [[nodiscard]] static Response Error(int status, std::string_view message);
 };
 
 } // namespace DevServer

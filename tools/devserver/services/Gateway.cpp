@@ -24,14 +24,6 @@ int64_t Now() {
     return Base::DateTime::SystemUtcNow().ToUnixSeconds();
 }
 
-Response Reply(const ValueMap& body, int status = 200) {
-    return Response::Json(Base::Json::Write(body), status);
-}
-
-Response Failure(int status, std::string_view message) {
-    return Reply({{"error_code", status}, {"error_msg", message}}, status);
-}
-
 constexpr int UpdateInLogo = 2;
 
 ValueMap SourceEntry(const std::string& name, const std::string& version, int updateType) {
@@ -89,7 +81,7 @@ struct Gateway::State {
 
     Response OnEntrance(const Request& request, const std::string&) {
         if (Refusal) {
-            return Reply(*Refusal);
+            return Response::Object(*Refusal);
         }
         ValueList sources;
         for (const auto& [name, source] : Sources) {
@@ -109,14 +101,14 @@ struct Gateway::State {
             entrance.Set(member, value);
         }
         entrance.RemoveIf([](const auto& member) { return member.second.IsNull(); });
-        return Reply(entrance);
+        return Response::Object(entrance);
     }
 
     Response OnClientConfig(const Request&, const std::string&) {
-        return Reply({{"s3_ak", "local"},
-                      {"s3_sk", NewSecret()},
-                      {"s3_session_token", NewSecret()},
-                      {"config", ValueMap{{"region", "local"}}}});
+        return Response::Object({{"s3_ak", "local"},
+                                 {"s3_sk", NewSecret()},
+                                 {"s3_session_token", NewSecret()},
+                                 {"config", ValueMap{{"region", "local"}}}});
     }
 
     Response OnCreate(const Request& request, const std::string& account) {
@@ -135,10 +127,12 @@ struct Gateway::State {
                                  {"vip_level", 0},
                                  {"login_count", 0}};
         Characters[account].emplace_back(character);
-        return Reply(character);
+        return Response::Object(character);
     }
 
-    Response OnList(const Request&, const std::string& account) { return Reply({{"characters", Characters[account]}}); }
+    Response OnList(const Request&, const std::string& account) {
+        return Response::Object({{"characters", Characters[account]}});
+    }
 
     Response OnQueryOrCreate(const Request& request, const std::string& account) {
         if (Characters[account].empty()) {
@@ -150,19 +144,19 @@ struct Gateway::State {
     Response OnAuthorize(const Request& request, const std::string& account) {
         const Base::Value id = request.Field("current_character_id");
         if (std::ranges::none_of(Characters[account], [&](const Base::Value& c) { return c["character_id"] == id; })) {
-            return Failure(404, "no such character");
+            return Response::Error(404, "no such character");
         }
         const std::string token = Issue(CharacterTokens, account);
         CharacterOfToken[token] = id.IsText() ? id.AsText() : std::string();
-        return Reply({{"jwt", token},
-                      {"id_token", NewSecret()},
-                      {"account_id", account},
-                      {"device_token_duration", TokenLifeSeconds},
-                      {"expire_at", Now() + TokenLifeSeconds}});
+        return Response::Object({{"jwt", token},
+                                 {"id_token", NewSecret()},
+                                 {"account_id", account},
+                                 {"device_token_duration", TokenLifeSeconds},
+                                 {"expire_at", Now() + TokenLifeSeconds}});
     }
 
     Response OnReport(const Request&, const std::string&) {
-        return Reply({{"success", true}, {"server_time_now_unix", Now()}});
+        return Response::Object({{"success", true}, {"server_time_now_unix", Now()}});
     }
 };
 
@@ -194,7 +188,7 @@ Gateway::Gateway(Server& server) : m_State(std::make_shared<State>()) {
                 return (state.*operation.Answer)(request, {});
             }
             const std::string* account = State::Holder(state.*operation.Accepted, request);
-            return account ? (state.*operation.Answer)(request, *account) : Failure(401, "invalid token");
+            return account ? (state.*operation.Answer)(request, *account) : Response::Error(401, "invalid token");
         });
     }
 }

@@ -26,17 +26,9 @@ int64_t Now() {
     return Base::DateTime::SystemUtcNow().ToUnixSeconds();
 }
 
-Response Reply(const ValueMap& body, int status = 200) {
-    return Response::Json(Base::Json::Write(body), status);
-}
-
-Response Failure(int status, int code, std::string_view message) {
-    return Reply({{"error_code", code}, {"error_msg", message}}, status);
-}
-
 /// A refusal that the client reads from the body, as it does for code requests.
 Response Refusal(int code, std::string_view message) {
-    return Reply({{"success", false}, {"error_code", code}, {"message", message}});
+    return Response::Object({{"success", false}, {"error_code", code}, {"message", message}});
 }
 
 /// The text under `key` of the JSON object in `text`; empty for anything else.
@@ -154,21 +146,21 @@ struct AccountService::State {
 
     Response OnAnonymous(const Request& request) {
         if (!Settings.ClientKey.empty() && request.Field("client_key") != Settings.ClientKey) {
-            return Failure(401, 401, "unknown client key");
+            return Response::Error(401, 401, "unknown client key");
         }
         const std::string user = request.Field("user");
         if (user.empty() || request.Field("password").empty() || request.Field("udid").empty()) {
-            return Failure(400, 400, "user, password and udid are required");
+            return Response::Error(400, 400, "user, password and udid are required");
         }
         const auto account = CheckAnonymous("anonymous:" + user, request.Field("password"));
         if (!account) {
-            return Failure(403, CodeNotMatch, "password does not match");
+            return Response::Error(403, CodeNotMatch, "password does not match");
         }
-        return Reply({{"jwt", IssueAccountToken(*account)},
-                      {"account_id", std::stoll(*account)},
-                      {"account_id_str", *account},
-                      {"account_name", "anonymous:" + user},
-                      {"expire_at", Now() + Settings.TokenLifeSeconds}});
+        return Response::Object({{"jwt", IssueAccountToken(*account)},
+                                 {"account_id", std::stoll(*account)},
+                                 {"account_id_str", *account},
+                                 {"account_name", "anonymous:" + user},
+                                 {"expire_at", Now() + Settings.TokenLifeSeconds}});
     }
 
     /// Stands in for the provider where the client hands over a credential to be resolved here
@@ -204,17 +196,17 @@ struct AccountService::State {
             const auto found = RefreshTokens.find(refresh);
             if (found == RefreshTokens.end()) {
                 // The client reads the code from a reply that arrived, so a refusal is an answer, not an HTTP error.
-                return Failure(200, RefreshTokenRevoked, "refresh token is revoked");
+                return Response::Error(200, RefreshTokenRevoked, "refresh token is revoked");
             }
             const std::string account = found->second;
             RefreshTokens.erase(found);
-            return Reply(Session(account, NameOf(account)));
+            return Response::Object(Session(account, NameOf(account)));
         }
         const std::string user = request.Field("user");
         const std::string password = request.Field("password");
         const size_t colon = user.find(':');
         if (colon == std::string::npos || colon + 1 == user.size() || password.empty()) {
-            return Failure(400, 400, "user and password are required");
+            return Response::Error(400, 400, "user and password are required");
         }
         std::optional<std::string> account;
         if (user.starts_with("email:") || user.starts_with("phone:")) {
@@ -229,7 +221,7 @@ struct AccountService::State {
             Secrets.push_back(password);
             const auto resolved = Resolve(user.substr(0, colon), kind, password, ext);
             if (!resolved) {
-                return Failure(400, 400, "the provider refused the credential");
+                return Response::Error(400, 400, "the provider refused the credential");
             }
             identity = *resolved;
         }
@@ -240,13 +232,13 @@ struct AccountService::State {
             account = AccountFor(identity);
         }
         if (!account) {
-            return Failure(403, CodeNotMatch, "password does not match");
+            return Response::Error(403, CodeNotMatch, "password does not match");
         }
         ValueMap session = Session(*account, identity);
         if (!ext.empty()) {
             session.Set("ext_info", Base::Json::Write(ext));
         }
-        return Reply(session);
+        return Response::Object(session);
     }
 
     /// The client reads a refused credential from the reply's code, so that refusal comes with status 200.
@@ -256,45 +248,45 @@ struct AccountService::State {
         if (user.starts_with("email:")) {
             const auto issued = MailPasswords.find(id);
             if (issued == MailPasswords.end() || given.empty() || given != issued->second) {
-                return Failure(200, CodeNotMatch, "the mailbox password does not match");
+                return Response::Error(200, CodeNotMatch, "the mailbox password does not match");
             }
-            return Reply(Session(AccountFor(user), user));
+            return Response::Object(Session(AccountFor(user), user));
         }
         // A verification token comes from the check of a code or an operator token, which this server trusts.
         const bool verified = !JsonText(password, "verification_token").empty();
         const auto issued = PhonePasswords.find(user);
         if (!verified && (issued == PhonePasswords.end() || given.empty() || given != issued->second)) {
-            return Failure(200, CodeNotMatch, "the phone password does not match");
+            return Response::Error(200, CodeNotMatch, "the phone password does not match");
         }
         ValueMap session = Session(AccountFor(user), user);
         const std::string phonePassword = issued != PhonePasswords.end() ? issued->second : NewSecret();
         PhonePasswords[user] = phonePassword;
         session.Set("phone_password", phonePassword);
-        return Reply(session);
+        return Response::Object(session);
     }
 
     /// WeChat's codes and tokens are checked only at the WeChat service, whose refresh must know what they gave.
     Response OnWechat(const std::string& user, const std::string& password) {
         if (!Settings.Wechat) {
-            return Failure(200, CodeNotMatch, "no WeChat service is set");
+            return Response::Error(200, CodeNotMatch, "no WeChat service is set");
         }
         Secrets.push_back(password);
         if (user == "openweixin:AUTH_BY_CODE") {
             const std::optional<WechatTokens> tokens = Settings.Wechat->TradeCode(password);
             if (!tokens) {
-                return Failure(200, CodeNotMatch, "the WeChat code is invalid");
+                return Response::Error(200, CodeNotMatch, "the WeChat code is invalid");
             }
             const std::string player = "openweixin:" + tokens->OpenId;
             ValueMap session = Session(AccountFor(player), player);
             session.Set("ext_info", Base::Json::Write(ValueMap{{"access_token", tokens->AccessToken},
                                                                {"refresh_token", tokens->RefreshToken},
                                                                {"openid", tokens->OpenId}}));
-            return Reply(session);
+            return Response::Object(session);
         }
         if (Settings.Wechat->OpenIdOf(password) != user.substr(user.find(':') + 1)) {
-            return Failure(200, CodeNotMatch, "the WeChat token does not match");
+            return Response::Error(200, CodeNotMatch, "the WeChat token does not match");
         }
-        return Reply(Session(AccountFor(user), user));
+        return Response::Object(Session(AccountFor(user), user));
     }
 
     std::string NameOf(const std::string& account) const {
@@ -307,13 +299,14 @@ struct AccountService::State {
     }
 
     Response OnRenew(const Request&, const std::string& account) {
-        return Reply({{"jwt", IssueAccountToken(account)}, {"expire_at", Now() + Settings.TokenLifeSeconds}});
+        return Response::Object(
+            {{"jwt", IssueAccountToken(account)}, {"expire_at", Now() + Settings.TokenLifeSeconds}});
     }
 
     Response OnLink(const Request& request, const std::string& account) {
         const std::string user = request.Field("user");
         if (user.find(':') == std::string::npos || request.Field("password").empty()) {
-            return Failure(400, 400, "user and password are required");
+            return Response::Error(400, 400, "user and password are required");
         }
         Secrets.push_back(request.Field("password"));
         const auto [entry, added] = Users.try_emplace(user, account);
@@ -325,12 +318,12 @@ struct AccountService::State {
             // authorisation; the client has checked that it holds no characters.
             const std::string& other = entry->second;
             if (std::ranges::count_if(Users, [&](const auto& each) { return each.second == other; }) > 1) {
-                return Failure(409, PlatformAlreadyBound, "platform is already bound");
+                return Response::Error(409, PlatformAlreadyBound, "platform is already bound");
             }
             entry->second = account;
             Identities[user].Joined = ++LastJoined;
         }
-        return Reply({{"success", true}});
+        return Response::Object({{"success", true}});
     }
 
     Response OnMailCode(const Request& request, const std::string&) {
@@ -346,7 +339,7 @@ struct AccountService::State {
         Secrets.push_back(code);
         Print(Base::Format("Mail code {0} to {1} for {2} in {3}", code, mail, request.Field("game_name"),
                            request.Field("language")));
-        return Reply({{"success", true}});
+        return Response::Object({{"success", true}});
     }
 
     Response OnVerifyMailCode(const Request& request) {
@@ -356,12 +349,12 @@ struct AccountService::State {
         }
         const std::string mail = found->first;
         MailCodes.erase(found);
-        return Reply({{"success", true}, {"email_password", MailPasswords[mail] = NewSecret()}});
+        return Response::Object({{"success", true}, {"email_password", MailPasswords[mail] = NewSecret()}});
     }
 
     Response OnFind(const Request& request, const std::string& account) {
         if (request.Field("account_id") != account) {
-            return Failure(403, 403, "not the token's account");
+            return Response::Error(403, 403, "not the token's account");
         }
         std::vector<std::pair<std::string, Identity>> bound;
         for (const auto& [user, owner] : Users) {
@@ -378,24 +371,24 @@ struct AccountService::State {
                                            {"last_login", std::to_string(seen.LastLogin)},
                                            {"create_time", std::to_string(seen.Created)}});
         }
-        return Reply({{"accounts", std::move(accounts)},
-                      {"ext_info", ValueMap{{"idcard", ""},
-                                            {"idname", ""},
-                                            {"language", ""},
-                                            {"others", ""},
-                                            {"phone_num", ""},
-                                            {"region", ""}}}});
+        return Response::Object({{"accounts", std::move(accounts)},
+                                 {"ext_info", ValueMap{{"idcard", ""},
+                                                       {"idname", ""},
+                                                       {"language", ""},
+                                                       {"others", ""},
+                                                       {"phone_num", ""},
+                                                       {"region", ""}}}});
     }
 
     Response OnEmulatorCheck(const Request&, const std::string& account) {
         const auto found = EmulatorWhitelist.find(account);
-        return found == EmulatorWhitelist.end() ? Reply({{"hit", false}, {"hit_type", ""}})
-                                                : Reply({{"hit", true}, {"hit_type", found->second}});
+        return found == EmulatorWhitelist.end() ? Response::Object({{"hit", false}, {"hit_type", ""}})
+                                                : Response::Object({{"hit", true}, {"hit_type", found->second}});
     }
 
     Response OnRevokeAll(const Request&, const std::string& account) {
         std::erase_if(RefreshTokens, [&](const auto& entry) { return entry.second == account; });
-        return Reply({{"success", true}});
+        return Response::Object({{"success", true}});
     }
 };
 
@@ -417,7 +410,7 @@ AccountService::AccountService(Server& server, Gateway& gateway, AccountSettings
     server.Route("/auth2/facebook/js/redirect", [shared = m_State](const Request& request) {
         const std::string scheme = shared->Settings.UrlScheme;
         if (scheme.empty()) {
-            return Failure(400, 400, "no application to return to");
+            return Response::Error(400, 400, "no application to return to");
         }
         const size_t query = request.Target.find('?');
         Response response = Response::Text("", 302);
@@ -435,7 +428,7 @@ AccountService::AccountService(Server& server, Gateway& gateway, AccountSettings
         server.Route(std::string("/auth2") + path, [shared = m_State, answer](const Request& request) {
             const std::lock_guard lock(shared->Mutex);
             const std::string* account = shared->Bearer(request);
-            return account ? ((*shared).*answer)(request, *account) : Failure(401, 401, "invalid token");
+            return account ? ((*shared).*answer)(request, *account) : Response::Error(401, 401, "invalid token");
         });
     }
 }

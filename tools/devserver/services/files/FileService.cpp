@@ -32,10 +32,6 @@ std::string HttpDate(int64_t unixSeconds) {
         Months[static_cast<size_t>(time.Month() - 1)], time.Year(), time.Hour(), time.Minute(), time.Second());
 }
 
-Response Json(const ValueMap& body, int status = 200) {
-    return Response::Json(Base::Json::Write(body), status);
-}
-
 void PutBigEndian(Base::Bytes& out, uint32_t value) {
     for (int shift = 24; shift >= 0; shift -= 8) {
         out.push_back(static_cast<uint8_t>(value >> shift));
@@ -98,29 +94,29 @@ struct FileService::State {
         Upload upload;
         const std::string character = Take(request, upload);
         if (character.empty()) {
-            return Json({{"code", 401}, {"message", "character token required"}}, 401);
+            return Response::Object({{"code", 401}, {"message", "character token required"}}, 401);
         }
         if (upload.File.Content.empty()) {
-            return Json({{"code", 400}, {"message", "no file"}}, 400);
+            return Response::Object({{"code", 400}, {"message", "no file"}}, 400);
         }
         const std::scoped_lock lock(Lock);
         if (RefusalLabels) {
-            return Json({{"error_code", 10006},
-                         {"message", "content check refused the picture"},
-                         {"data", ValueMap{{"labels", *RefusalLabels}}}});
+            return Response::Object({{"error_code", 10006},
+                                     {"message", "content check refused the picture"},
+                                     {"data", ValueMap{{"labels", *RefusalLabels}}}});
         }
         Picture& picture = Avatars[character];
         picture.Content.assign(upload.File.Content.begin(), upload.File.Content.end());
         picture.ContentType = upload.File.ContentType.empty() ? "image/png" : upload.File.ContentType;
         picture.Modified = Base::DateTime::UtcNow().ToUnixSeconds();
-        return Json(AvatarResult(upload));
+        return Response::Object(AvatarResult(upload));
     }
 
     Response UploadMetadata(const Request& request) {
         Upload upload;
         const std::string character = Take(request, upload);
         if (character.empty()) {
-            return Json({{"code", 401}, {"message", "character token required"}}, 401);
+            return Response::Object({{"code", 401}, {"message", "character token required"}}, 401);
         }
         const std::scoped_lock lock(Lock);
         Picture& picture = Avatars[character];
@@ -132,14 +128,14 @@ struct FileService::State {
             picture.FrameId = frame->second;
         }
         picture.Modified = Base::DateTime::UtcNow().ToUnixSeconds();
-        return Json(AvatarResult(upload));
+        return Response::Object(AvatarResult(upload));
     }
 
     Response UploadFile(const Request& request) {
         Upload upload;
         const std::string character = Take(request, upload);
         if (character.empty()) {
-            return Json({{"code", 401}, {"message", "character token required"}}, 401);
+            return Response::Object({{"code", 401}, {"message", "character token required"}}, 401);
         }
         const std::scoped_lock lock(Lock);
         const std::string name = std::to_string(Log.size()) + "-" + upload.File.FileName;
@@ -147,7 +143,7 @@ struct FileService::State {
         file.Content.assign(upload.File.Content.begin(), upload.File.Content.end());
         file.ContentType = upload.File.ContentType;
         file.Modified = Base::DateTime::UtcNow().ToUnixSeconds();
-        return Json({{"code", 200}, {"message", "success"}, {"url", Folder(upload) + "/normal/" + name}});
+        return Response::Object({{"code", 200}, {"message", "success"}, {"url", Folder(upload) + "/normal/" + name}});
     }
 
     [[nodiscard]] Response Serve(const Picture& picture) const {

@@ -24,14 +24,6 @@ constexpr int IsShared = 4;
 constexpr int IsGetAttachment = 8;
 constexpr int HasUncollectedAttachment = 1;
 
-Response Reply(const ValueMap& body) {
-    return Response::Json(Base::Json::Write(body));
-}
-
-Response Failure(int status, std::string_view message) {
-    return Response::Json(Base::Json::Write(ValueMap{{"error_code", status}, {"error_msg", message}}), status);
-}
-
 std::vector<int64_t> IdsOf(const std::string& text) {
     std::vector<int64_t> ids;
     for (const std::string& part : Base::Split(text, ',')) {
@@ -121,7 +113,7 @@ struct MailService::State {
         for (const auto& [id, mail] : mails) {
             ids.emplace_back(id);
         }
-        return Reply({{"nmids", ids}, {"error_code", 0}});
+        return Response::Object({{"nmids", ids}, {"error_code", 0}});
     }
 
     Response OnBrief(const Request& request, Box& mails) {
@@ -131,7 +123,7 @@ struct MailService::State {
                 info.emplace_back(BriefOf(found->second));
             }
         }
-        return Reply({{"info", info}});
+        return Response::Object({{"info", info}});
     }
 
     Response OnStatus(const Request& request, Box& mails) {
@@ -141,7 +133,7 @@ struct MailService::State {
                 statuses.emplace_back(ValueMap{{"nmid", id}, {"flags", found->second.Flags}});
             }
         }
-        return Reply({{"mail_status", statuses}});
+        return Response::Object({{"mail_status", statuses}});
     }
 
     Response OnPolling(const Request& request, Box& mails) {
@@ -154,7 +146,7 @@ struct MailService::State {
         if (PullLimit > 0) {
             reply.Set("mail_brief_pull_limit", PullLimit);
         }
-        return Reply(reply);
+        return Response::Object(reply);
     }
 
     Response OnGroups(const Request&, const std::string& character) {
@@ -162,15 +154,15 @@ struct MailService::State {
         for (const std::string& room : Rooms[character]) {
             rooms.emplace_back(room);
         }
-        return Reply({{"mail_group_list", rooms}});
+        return Response::Object({{"mail_group_list", rooms}});
     }
 
     Response OnContent(const Request& request, Box& mails) {
         const auto found = mails.find(Base::TryParse<int64_t>(request.Field("nmid")).value_or(0));
         if (found == mails.end()) {
-            return Reply({{"error_msg", "no such mail"}});
+            return Response::Object({{"error_msg", "no such mail"}});
         }
-        return Reply(
+        return Response::Object(
             {{"body", found->second.Body}, {"attr", found->second.Attachment}, {"extdata", found->second.Extdata}});
     }
 
@@ -181,7 +173,7 @@ struct MailService::State {
                 deleted.emplace_back(id);
             }
         }
-        return Reply({{"id_list", deleted}});
+        return Response::Object({{"id_list", deleted}});
     }
 
     Response OnDeleteBox(const Request& request, Box& mails) {
@@ -194,18 +186,18 @@ struct MailService::State {
                             (mail.HasAttachment == HasUncollectedAttachment && (mail.Flags & IsGetAttachment) == 0));
             return mail.Box == box && !keep;
         });
-        return Reply({});
+        return Response::Object({});
     }
 
     Response OnRead(const Request& request, Box& mails) {
         const auto found = mails.find(Base::TryParse<int64_t>(request.Field("nmid")).value_or(0));
         if (found == mails.end()) {
-            return Reply({{"error_msg", "no such mail"}});
+            return Response::Object({{"error_msg", "no such mail"}});
         }
         if (request.Field("mark_read") == "true") {
             found->second.Flags |= IsRead;
         }
-        return Reply({});
+        return Response::Object({});
     }
 
     Response OnReadMark(const Request& request, Box& mails) {
@@ -214,7 +206,7 @@ struct MailService::State {
                 found->second.Flags |= IsRead;
             }
         }
-        return Reply({});
+        return Response::Object({});
     }
 
     Response OnMove(const Request& request, Box& mails) {
@@ -224,13 +216,13 @@ struct MailService::State {
                 found->second.Box = box;
             }
         }
-        return Reply({});
+        return Response::Object({});
     }
 
     Response OnSend(const Request& request, const std::string& sender) {
         const std::optional<Value> payload = Base::Json::TryParse(request.Field("payload"));
         if (!payload || !payload->IsMap() || !(*payload)["receivers"].IsList() || !(*payload)["mail"].IsMap()) {
-            return Reply({{"error_msg", "the payload is no mail"}});
+            return Response::Object({{"error_msg", "the payload is no mail"}});
         }
         const Value& mail = (*payload)["mail"];
         const Value& head = mail["base"]["head"];
@@ -249,7 +241,7 @@ struct MailService::State {
             sent.push_back(id);
             Notify(character, "new", {id});
         }
-        return Reply({{"nmids", ListOf(sent)}});
+        return Response::Object({{"nmids", ListOf(sent)}});
     }
 
     Response OnCopy(const Request& request, const std::string& character) {
@@ -263,7 +255,7 @@ struct MailService::State {
             }
         }
         Notify(character, "new", copied);
-        return Reply({{"nmids", ListOf(copied)}});
+        return Response::Object({{"nmids", ListOf(copied)}});
     }
 
     Response OnShare(const Request& request, Box& mails) {
@@ -280,7 +272,7 @@ struct MailService::State {
                     }
                 }
             }
-            return Reply({{"info", info}});
+            return Response::Object({{"info", info}});
         }
         for (const int64_t id : ids) {
             if (const auto found = mails.find(id); found != mails.end()) {
@@ -288,7 +280,7 @@ struct MailService::State {
                     request.Method == "PUT" ? found->second.Flags | IsShared : found->second.Flags & ~IsShared;
             }
         }
-        return Reply({});
+        return Response::Object({});
     }
 };
 
@@ -308,7 +300,7 @@ MailService::MailService(Server& server, Gateway& gateway) : m_State(std::make_s
         server.Route(std::string("/mailserver") + path, [shared = m_State, answer, character](const Request& request) {
             const std::string who = character(request);
             if (who.empty()) {
-                return Failure(401, "invalid token");
+                return Response::Error(401, "invalid token");
             }
             const std::lock_guard lock(shared->Mutex);
             return (shared.get()->*answer)(request, shared->BoxOf(who));
@@ -321,7 +313,7 @@ MailService::MailService(Server& server, Gateway& gateway) : m_State(std::make_s
         server.Route(std::string("/mailserver") + path, [shared = m_State, answer, character](const Request& request) {
             const std::string who = character(request);
             if (who.empty()) {
-                return Failure(401, "invalid token");
+                return Response::Error(401, "invalid token");
             }
             const std::lock_guard lock(shared->Mutex);
             return (shared.get()->*answer)(request, who);
@@ -330,14 +322,15 @@ MailService::MailService(Server& server, Gateway& gateway) : m_State(std::make_s
     server.Route("/mailserver/mail", [shared = m_State, character](const Request& request) {
         const std::string who = character(request);
         if (who.empty()) {
-            return Failure(401, "invalid token");
+            return Response::Error(401, "invalid token");
         }
         const std::lock_guard lock(shared->Mutex);
         return request.Method == "DELETE" ? shared->OnDelete(request, shared->MailsOf(who))
-                                          : Failure(405, "only DELETE");
+                                          : Response::Error(405, "only DELETE");
     });
     server.Route("/mailserver/info", [character](const Request& request) {
-        return character(request).empty() ? Failure(401, "invalid token") : Reply({{"name", "kvn mail"}});
+        return character(request).empty() ? Response::Error(401, "invalid token")
+                                          : Response::Object({{"name", "kvn mail"}});
     });
 }
 

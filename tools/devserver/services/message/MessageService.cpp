@@ -5,17 +5,7 @@
 #include <mutex>
 
 namespace DevServer {
-namespace {
-
-Response Reply(const Base::ValueMap& body) {
-    return Response::Json(Base::Json::Write(body));
-}
-
-Response Failure(int status, std::string_view message) {
-    return Response::Json(Base::Json::Write(Base::ValueMap{{"error_code", status}, {"error_msg", message}}), status);
-}
-
-} // namespace
+namespace {} // namespace
 
 struct MessageService::State {
     mutable std::mutex Mutex;
@@ -31,13 +21,13 @@ MessageService::MessageService(Server& server, Gateway& gateway) : m_State(std::
     server.Route("/message/device/register/aws", [shared = m_State](const Request& request) {
         const std::string who = shared->Tokens->CharacterOf(request);
         if (who.empty()) {
-            return Failure(401, "invalid token");
+            return Response::Error(401, "invalid token");
         }
         if (request.Method != "POST") {
-            return Failure(405, "only POST");
+            return Response::Error(405, "only POST");
         }
         if (request.Field("device_token").empty() || request.Field("device_type").empty()) {
-            return Failure(400, "device_token and device_type are required");
+            return Response::Error(400, "device_token and device_type are required");
         }
         Registration registration{.Character = who};
         for (const char* key : {"device_type", "device_token", "user_id", "for_user", "user_name", "language",
@@ -49,24 +39,24 @@ MessageService::MessageService(Server& server, Gateway& gateway) : m_State(std::
         const std::lock_guard lock(shared->Mutex);
         shared->Registrations.push_back(std::move(registration));
         if (!shared->Status) {
-            return Reply({{"status", false}, {"error_msg", shared->ErrorMessage}});
+            return Response::Object({{"status", false}, {"error_msg", shared->ErrorMessage}});
         }
-        return Reply({{"status", true}});
+        return Response::Object({{"status", true}});
     });
     server.Route("/message/user/blocklist/messagetags", [shared = m_State](const Request& request) {
         const std::string who = shared->Tokens->CharacterOf(request);
         if (who.empty()) {
-            return Failure(401, "invalid token");
+            return Response::Error(401, "invalid token");
         }
         const std::lock_guard lock(shared->Mutex);
         if (request.Method == "GET") {
-            return Reply({{"message_tags", shared->Tags[who]}});
+            return Response::Object({{"message_tags", shared->Tags[who]}});
         }
         if (request.Method == "PUT") {
             shared->Tags[who] = request.Field("message_tags");
-            return Reply({{"success", true}, {"message_tags", shared->Tags[who]}});
+            return Response::Object({{"success", true}, {"message_tags", shared->Tags[who]}});
         }
-        return Failure(405, "only GET and PUT");
+        return Response::Error(405, "only GET and PUT");
     });
 }
 

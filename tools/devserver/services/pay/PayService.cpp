@@ -17,14 +17,6 @@ using Base::ValueMap;
 constexpr const char* Prefix = "/pay2";
 constexpr const char* CheckoutPrefix = "/pay2h5/";
 
-Response Reply(const ValueMap& body, int status = 200) {
-    return Response::Json(Base::Json::Write(body), status);
-}
-
-Response Failure(int status, const std::string& code, const std::string& message) {
-    return Reply({{"error_code", code}, {"error_msg", message}}, status);
-}
-
 /// The fields of the query and of the body, whether URL-encoded or multipart.
 ValueMap FormOf(const Request& request) {
     ValueMap form;
@@ -59,15 +51,15 @@ struct PayService::State {
         const std::string account = Tokens->CharacterAccount(request);
         const std::lock_guard lock(Mutex);
         if (Down) {
-            return Failure(503, "503", "The pay service is down.");
+            return Response::Error(503, "503", "The pay service is down.");
         }
         if (account.empty()) {
-            return Failure(401, "401", "No character token.");
+            return Response::Error(401, "401", "No character token.");
         }
         return (this->*answer)(request, account);
     }
 
-    Response OnBuyList(const Request&, const std::string&) { return Reply({{"buy_list", Products}}); }
+    Response OnBuyList(const Request&, const std::string&) { return Response::Object({{"buy_list", Products}}); }
 
     Response OnCreate(const Request& request, const std::string& account) {
         const std::string id = "ord" + std::to_string(++LastOrder);
@@ -78,10 +70,10 @@ struct PayService::State {
         OrderBook.Set(id, order);
         std::printf("pay: order %s for %s\n", id.c_str(), request.Field("cp_product").c_str());
         std::fflush(stdout);
-        return Reply({{"order_id", id},
-                      {"payment_url", "https://checkout.invalid/" + id},
-                      {"prepay_info", PrepayOf(request.Field("provider"), id)},
-                      {"order_uuid", "uuid-" + id}});
+        return Response::Object({{"order_id", id},
+                                 {"payment_url", "https://checkout.invalid/" + id},
+                                 {"prepay_info", PrepayOf(request.Field("provider"), id)},
+                                 {"order_uuid", "uuid-" + id}});
     }
 
     /// What a wallet needs to pay the order: for Alipay its signed order data, for WeChat the prepared payment.
@@ -99,12 +91,12 @@ struct PayService::State {
     Response OnCancel(const Request& request, const std::string&) {
         ValueMap* order = OrderBook.Find(request.Field("order_id"));
         if (!order) {
-            return Failure(404, "5001", "No such order.");
+            return Response::Error(404, "5001", "No such order.");
         }
         if ((*order)["state"] == "open") {
             order->Set("state", "cancelled");
         }
-        return Reply({{"success", true}});
+        return Response::Object({{"success", true}});
     }
 
     Response OnUnpaid(const Request&, const std::string& account) {
@@ -114,7 +106,7 @@ struct PayService::State {
                 open.push_back(ValueMap{{"order_id", id}});
             }
         }
-        return Reply({{"order_list", open}});
+        return Response::Object({{"order_list", open}});
     }
 
     /// The order of a verification: a field of its own, or the "order_id" pair of the payload, which channels send
@@ -141,12 +133,12 @@ struct PayService::State {
         if (!FailureScript.empty()) {
             const std::string code = FailureScript.front();
             FailureScript.erase(FailureScript.begin());
-            return Reply({{"error_code", code}, {"error_msg", "Scripted failure."}});
+            return Response::Object({{"error_code", code}, {"error_msg", "Scripted failure."}});
         }
         const std::string id = OrderOf(request);
         ValueMap* order = OrderBook.Find(id);
         if (!order) {
-            return Reply({{"error_code", "5001"}, {"error_msg", "No such order."}});
+            return Response::Object({{"error_code", "5001"}, {"error_msg", "No such order."}});
         }
         // An order is granted once. A purchase the store never consumes is reported again at every return to the
         // foreground, and a client that died before it heard the answer sends it again: the repeat is answered as
@@ -159,29 +151,29 @@ struct PayService::State {
             std::printf("pay: order %s honoured\n", id.c_str());
             std::fflush(stdout);
         }
-        return Reply({{"error_code", "0"}, {"need_remove_order", "true"}});
+        return Response::Object({{"error_code", "0"}, {"need_remove_order", "true"}});
     }
 
     Response OnReport(const Request& request, const std::string&) {
         ValueMap report = FormOf(request);
         report.Set("path", request.Path);
         ReportLog.push_back(std::move(report));
-        return Reply({{"success", true}});
+        return Response::Object({{"success", true}});
     }
 
-    Response OnInfo(const Request&, const std::string&) { return Reply({{"name", "kvn-devserver pay"}}); }
+    Response OnInfo(const Request&, const std::string&) { return Response::Object({{"name", "kvn-devserver pay"}}); }
 
     Response OnTradeState(const Request& request, const std::string&) {
         if (!OrderBook.Find(request.Field("out_trade_no"))) {
-            return Failure(404, "5001", "No such order.");
+            return Response::Error(404, "5001", "No such order.");
         }
         std::string state = "SUCCESS";
         if (!TradeStates.empty()) {
             state = TradeStates.front();
             TradeStates.erase(TradeStates.begin());
         }
-        return state.empty() ? Reply({{"out_trade_no", request.Field("out_trade_no")}})
-                             : Reply({{"trade_state", state}});
+        return state.empty() ? Response::Object({{"out_trade_no", request.Field("out_trade_no")}})
+                             : Response::Object({{"trade_state", state}});
     }
 
     /// The open order that a checkout request names, when its character token is the character's own.
@@ -264,7 +256,7 @@ PayService::PayService(Server& server, Gateway& gateway) : m_State(std::make_sha
                  [state = m_State](const Request& request) { return state->OnCheckout(request); });
     server.Route("/auth2/ipinfo", [state = m_State](const Request&) {
         const std::lock_guard lock(state->Mutex);
-        return Reply(state->IpInfo);
+        return Response::Object(state->IpInfo);
     });
 }
 
