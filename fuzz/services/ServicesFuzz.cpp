@@ -1,13 +1,16 @@
-// The file service's readers: the kept avatar cache file, the upload reply and the download's cache headers. The first
-// byte picks the reader; the rest is its input.
+// The services' readers: the file service's kept avatar cache file, upload reply and download cache headers, and the
+// translation reply. The first byte picks the reader; the rest is its input.
 #include "../SdkFuzz.h"
+#include "sdk/core/json/PlainJSON.h"
 #include "sdk/core/util/CommonUtil.h"
 #include "sdk/services/files/Avatar.h"
 #include "sdk/services/files/SDKFileServer.h"
+#include "sdk/services/translate/Translation.h"
 
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <set>
 #include <string>
 #include <unistd.h>
 
@@ -66,9 +69,54 @@ void CacheHeaders(const std::string& text) {
     (void)SDKFileServer::ParseExpireTimeFromHeader(headers, -1);
 }
 
+/// Both readers of a translation reply must agree with what the value tree holds under "data" and "translations": the
+/// one-language reader takes the first entry when it is an object, the many-language one every entry, by language,
+/// and fails on an entry that is no object or a language met twice.
+void TranslationReply(const std::string& text) {
+    SDKTranslate::Response response;
+    SDKTranslate::ReadReply(text, response);
+    TranslationResponseItem item;
+    bool readFirst = true;
+    try {
+        TranslationManager::ReadReply(text, item);
+    } catch (const std::exception&) {
+        readFirst = false;
+    }
+    Require(readFirst == item.suceeded && response.result);
+    Require(response.success != response.errorMessage.has_value());
+
+    const std::optional<Base::ValueMap> reply = CommonUtil::String2dict(text);
+    const Base::Value* data = reply ? reply->Find("data") : nullptr;
+    const Base::Value* list = data && data->IsMap() ? data->AsMap().Find("translations") : nullptr;
+    if (!list || !list->IsList() || list->AsList().empty()) {
+        Require(!readFirst && !response.success && response.result->empty());
+        return;
+    }
+    const Base::ValueList& entries = list->AsList();
+    const Base::Value& first = entries.front();
+    Require(readFirst == first.IsMap());
+    if (readFirst) {
+        const Base::Value* translated = first.AsMap().Find("translatedText");
+        Require(item.destinationText ==
+                (translated && translated->IsText() ? std::optional(translated->AsText()) : std::nullopt));
+    }
+    std::set<std::string> languages;
+    bool readable = true;
+    for (const Base::Value& entry : entries) {
+        if (!entry.IsMap() || !languages.insert(PlainJSON::SafeGetString(entry.AsMap(), "language")).second) {
+            readable = false;
+            break;
+        }
+        const auto found = response.result->find(PlainJSON::SafeGetString(entry.AsMap(), "language"));
+        Require(found != response.result->end() &&
+                found->second.translatedText == PlainJSON::SafeGetString(entry.AsMap(), "translatedText"));
+    }
+    Require(response.success == readable && response.result->size() == languages.size());
+}
+
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-    static constexpr Fuzz::Reader Readers[] = {AvatarFile, UploadReply, CacheHeaders};
+    static constexpr Fuzz::Reader Readers[] = {AvatarFile, UploadReply, CacheHeaders, TranslationReply};
     return Fuzz::RunPicked(data, size, Readers);
 }
