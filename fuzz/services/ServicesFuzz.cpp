@@ -1,15 +1,20 @@
 // The services' readers: the file service's kept avatar cache file, upload reply and download cache headers, and the
-// translation reply. The first byte picks the reader; the rest is its input.
+// translation reply and the kept record of the uploaded push token. The first byte picks the reader; the rest is its
+// input.
 #include "../SdkFuzz.h"
+#include "base/text/Utf.h"
 #include "sdk/core/json/PlainJSON.h"
 #include "sdk/core/util/CommonUtil.h"
 #include "sdk/services/files/Avatar.h"
 #include "sdk/services/files/SDKFileServer.h"
+#include "sdk/services/push/SDKPush.h"
 #include "sdk/services/translate/Translation.h"
 
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
+#include <limits>
 #include <set>
 #include <string>
 #include <unistd.h>
@@ -114,9 +119,37 @@ void TranslationReply(const std::string& text) {
     Require(response.success == readable && response.result->size() == languages.size());
 }
 
+/// The first line is the character, the second the token, the rest a kept upload record, read for the minute `now`.
+/// A record written for some minute must read as recent exactly when it lies at least one and less than a period's
+/// minutes back, and never for another character.
+void UploadedToken(const std::string& text) {
+    const size_t first = std::min(text.find('\n'), text.size());
+    const size_t second = std::min(text.find('\n', std::min(first + 1, text.size())), text.size());
+    const std::string character = text.substr(0, first);
+    const std::string token = text.substr(std::min(first + 1, text.size()), second - std::min(first + 1, text.size()));
+    const std::string record = text.substr(std::min(second + 1, text.size()));
+    constexpr int64_t Now = 29'000'000;
+    constexpr int64_t Period = 1440;
+    (void)SDKPush::UploadedRecently(record, character, token, Period, Now);
+    // Ids and tokens are text; the record's writer stands U+FFFD in for malformed UTF-8.
+    if (token == SDKPush::RoleKey || !Base::IsValidUtf8(character) || !Base::IsValidUtf8(token)) {
+        return;
+    }
+    int64_t wild = 0;
+    std::memcpy(&wild, record.data(), std::min(record.size(), sizeof wild));
+    for (const int64_t minute : {Now, Now - 1, Now - Period + 1, Now - Period, Now + 1, wild,
+                                 std::numeric_limits<int64_t>::min(), std::numeric_limits<int64_t>::max()}) {
+        const std::string written = SDKPush::UploadRecord(character, token, minute);
+        const __int128 elapsed = static_cast<__int128>(Now) - minute;
+        Require(SDKPush::UploadedRecently(written, character, token, Period, Now) ==
+                (elapsed >= 1 && elapsed < Period));
+        Require(!SDKPush::UploadedRecently(written, character + "x", token, Period, Now));
+    }
+}
+
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-    static constexpr Fuzz::Reader Readers[] = {AvatarFile, UploadReply, CacheHeaders, TranslationReply};
+    static constexpr Fuzz::Reader Readers[] = {AvatarFile, UploadReply, CacheHeaders, TranslationReply, UploadedToken};
     return Fuzz::RunPicked(data, size, Readers);
 }
