@@ -1,16 +1,18 @@
-// The account's readers of what the account service, the gateway, the saved game and the risk gate's server and stored
-// list hand back. The first byte picks the reader; the rest is its input.
+// The account's readers of what the account service, the gateway, the saved game, the risk gate's server and stored
+// list and the partner's real-name check hand back. The first byte picks the reader; the rest is its input.
 #include "../SdkFuzz.h"
 #include "base/codec/Encoding.h"
 #include "base/codec/Json.h"
 #include "base/crypto/Aes.h"
 #include "base/crypto/Digest.h"
+#include "base/text/Parse.h"
 #include "base/text/Strings.h"
 #include "base/text/Utf.h"
 #include "sdk/account/AccountRecords.h"
 #include "sdk/core/SDKSettings.h"
 #include "sdk/core/json/PlainJSON.h"
 #include "sdk/core/session/SessionRecords.h"
+#include "sdk/device/channel/QuolbaRealNameManager.h"
 #include "sdk/device/gamesservices/GamesServicesAccountSync.h"
 #include "sdk/device/risk/RiskControl.h"
 
@@ -189,10 +191,25 @@ void BannedList(const std::string& text) {
     }
 }
 
+/// The real-name check's reply must read as complete exactly when the value tree finds its "data" object's
+/// "is_complete" to be 1, as a number or as a text; text that the value tree does not read is only fed.
+void RealNameReply(const std::string& text) {
+    const bool complete = QuolbaRealNameManager::IsCompleteReply(text);
+    const std::optional<Base::Value> reply = Base::Json::TryParse(text);
+    if (!reply) {
+        return;
+    }
+    const Base::Value* data = reply->IsMap() ? reply->AsMap().Find("data") : nullptr;
+    const Base::Value* value = data && data->IsMap() ? data->AsMap().Find("is_complete") : nullptr;
+    const bool expected = value && ((value->IsInt() && value->AsInt() == 1) ||
+                                    (value->IsText() && Base::TryParse<int64_t>(value->AsText()) == int64_t{1}));
+    Require(complete == expected);
+}
+
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     static constexpr Fuzz::Reader Readers[] = {CharacterList, AuthorisationReply, GatewayReply, SavedGame,
-                                               RiskConfig,    IpAllowAnswer,      BannedList};
+                                               RiskConfig,    IpAllowAnswer,      BannedList,   RealNameReply};
     return Fuzz::RunPicked(data, size, Readers);
 }
