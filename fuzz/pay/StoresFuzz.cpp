@@ -1,15 +1,20 @@
-// What the stores hand back of a purchase: the order text that each store's channel turns into the pairs the pay
-// service verifies, Alipay's purchase request and its paid answer, and the kept record of Play's purchase under way.
-// The first byte picks the reader; the rest is its input.
+// What the stores hand back of a purchase: the order text that each store's channel, and the Android channel for each
+// mainland store it sells through, turns into the pairs the pay service verifies, Alipay's purchase request and its
+// paid answer, and the kept record of Play's purchase under way. The first byte picks the reader; the rest is its
+// input.
 #include "../SdkFuzz.h"
 #include "base/codec/Encoding.h"
 #include "base/codec/Json.h"
 #include "base/text/Format.h"
 #include "base/text/Strings.h"
 #include "base/text/Utf.h"
+#include "host/simulated/Install.h"
+#include "host/simulated/java/Script.h"
+#include "host/simulated/studio/Channel.h"
 #include "sdk/core/json/PlainJSON.h"
 #include "sdk/core/util/CommonUtil.h"
 #include "sdk/pay/alipay/AliPay.h"
+#include "sdk/pay/android/AndroidPay.h"
 #include "sdk/pay/catappult/CatappultPay.h"
 #include "sdk/pay/flexion/FlexionPay.h"
 #include "sdk/pay/google/GoogleChannelPay.h"
@@ -34,11 +39,11 @@ const BuyItemInfo& Item() {
     return s_Item;
 }
 
-/// Form encoding as the pay service reads it back: letters, digits and "-_.*" as they are, a space as "+".
-std::string FormEncoded(std::string_view text) {
+/// Form encoding as the pay service reads it back: letters, digits and the `kept` marks as they are, a space as "+".
+std::string FormEncoded(std::string_view text, std::string_view kept) {
     std::string encoded;
     for (const char c : text) {
-        if (Base::IsAsciiLetter(c) || Base::IsAsciiDigit(c) || std::string_view("-_.*").find(c) != std::string::npos) {
+        if (Base::IsAsciiLetter(c) || Base::IsAsciiDigit(c) || kept.find(c) != std::string::npos) {
             encoded += c;
         } else if (c == ' ') {
             encoded += '+';
@@ -51,16 +56,29 @@ std::string FormEncoded(std::string_view text) {
     return encoded;
 }
 
-/// A store's pairs, "key=source" joined by "&". A source "@x" is the order's member x, "%x" the same form-encoded,
-/// "#x" the member only when it is a text, and anything else the value itself.
+/// A store's pairs, "key=source" joined by "&"; none for a store that verifies nothing. A source "@x" is the order's
+/// member x, "@x>y" the member y of the JSON text in x, "%x" and "!x" the member form-encoded in the Huawei and the
+/// Android channel's way, "#x" the member only when it is a text, and anything else the value itself.
 struct Store {
     std::shared_ptr<SDKPayV3Proxy> Channel;
     /// Blank order texts, not only empty ones, make no payload.
     bool BlankIsNone;
     std::string Pairs;
+    /// For the Android channel: the mainland store it is on, and the pay type of its internal channel.
+    std::string Ccn = {};
+    std::string PayType = {};
 };
 
+/// The strict reader's value, or else the lenient one's.
+Base::Value Read(const std::string& text) {
+    const std::optional<Base::Value> strict = Base::Json::TryParse(text);
+    return strict ? *strict : PlainJSON::Deserialize(text);
+}
+
 std::string MemberText(const Base::Value& order, const std::string& name, bool textOnly) {
+    if (const size_t inner = name.find('>'); inner != std::string::npos) {
+        return MemberText(Read(MemberText(order, name.substr(0, inner), false)), name.substr(inner + 1), false);
+    }
     const Base::Value* member = order.IsMap() ? order.AsMap().Find(name) : nullptr;
     if (!member || member->IsNull() || (textOnly && !member->IsText())) {
         return {};
@@ -70,14 +88,14 @@ std::string MemberText(const Base::Value& order, const std::string& name, bool t
 
 std::string Expected(const Store& store, const Base::Value& order) {
     std::string pairs;
-    for (const std::string& pair : Base::Split(store.Pairs, "&")) {
+    for (const std::string& pair : Base::Split(store.Pairs, "&", Base::SplitOptions::RemoveEmpty)) {
         const size_t equals = pair.find('=');
         std::string value = pair.substr(equals + 1);
-        if (!value.empty() && std::string_view("@%#").find(value[0]) != std::string_view::npos) {
+        if (!value.empty() && std::string_view("@%!#").find(value[0]) != std::string_view::npos) {
             const char kind = value[0];
             value = MemberText(order, value.substr(1), kind == '#');
-            if (kind == '%') {
-                value = FormEncoded(value);
+            if (kind == '%' || kind == '!') {
+                value = FormEncoded(value, kind == '%' ? "-_.*" : "-_.!*()");
             }
         }
         pairs += (pairs.empty() ? "" : "&") + pair.substr(0, equals + 1) + value;
@@ -90,11 +108,25 @@ const std::vector<Store>& Stores() {
         static constexpr const char* Merchant = "mch_id=@mch_id&order_id=@order_id";
         static constexpr const char* Play = "client_order_id=@order_id&for_user=@account_id&server_id=@server_id"
                                             "&product_id=@product_id&env=&iap_data=@iap_data&signature=@signature";
+        static constexpr const char* Alipay = "order_id=@order_id&for_user=42&server_id=&transaction_id=@transaction_id"
+                                              "&product_id=@product_id&receipt=@receipt&env=";
+        Simulated::Install();
         const auto flexion = std::make_shared<FlexionPay>(Provider::FLEXION);
+        const auto android = std::make_shared<AndroidPay>(Provider::ANDROID);
         return std::vector<Store>{
-            {std::make_shared<AliPay>(Provider::ALIPAY), true,
-             "order_id=@order_id&for_user=42&server_id=&transaction_id=@transaction_id&product_id=@product_id"
-             "&receipt=@receipt&env=online"},
+            {android, true,
+             "client_order_id=@order_id&for_user=42&server_id=&product_id=@product_id&iap_data=@iap_data"
+             "&signature=!signature",
+             "huawei"},
+            {android, true,
+             "client_order_id=@order_id&for_user=42&server_id=7&product_id=@product_id&signature=@signature"
+             "&receipt=@receipt&env=@pay_env&payment_channel=@paymentChannel",
+             "flexion"},
+            {android, true, "mch_id=@iap_data>mch_id&order_id=@iap_data>order_id", "internal",
+             R"({"pay_type":"weixin"})"},
+            {android, true, std::string(Alipay) + "@pay_env", "internal", R"({"pay_type":"alipayv2"})"},
+            {android, true, "", "mi"},
+            {std::make_shared<AliPay>(Provider::ALIPAY), true, std::string(Alipay) + "online"},
             {std::make_shared<PaypalPay>(Provider::PAYPAL), false,
              "client_order_id=#order_id&for_user=42&server_id=&transaction_id=#transaction_id"
              "&product_id=#product_id&receipt=#receipt&env="},
@@ -121,14 +153,16 @@ const std::vector<Store>& Stores() {
 /// a text that only the lenient reader takes must give what its value tree holds.
 void Payloads(const std::string& text) {
     for (const Store& store : Stores()) {
+        if (!store.Ccn.empty()) {
+            Simulated::ScriptResult(Simulated::ChannelSdkClass, "getCcn", store.Ccn);
+            Simulated::ScriptResult(Simulated::ChannelSdkClass, "getPayExtraInfo", store.PayType);
+        }
         const std::string payload = store.Channel->CreatePayload(Item(), text);
         if (text.empty() || (store.BlankIsNone && Base::IsBlank(text))) {
             Require(payload.empty());
             continue;
         }
-        const std::string pairs(Base::AsText(Base::FromBase64(payload)));
-        const std::optional<Base::Value> strict = Base::Json::TryParse(text);
-        Require(pairs == Expected(store, strict ? *strict : PlainJSON::Deserialize(text)));
+        Require(std::string(Base::AsText(Base::FromBase64(payload))) == Expected(store, Read(text)));
     }
 }
 
