@@ -2,6 +2,7 @@
 #include "sdk/chat/ChatMessage.h"
 #include "sdk/chat/WsChatManager.h"
 #include "sdk/core/runtime/NyxThreadMgr.h"
+#include "support/sdk/ChatFrames.h"
 
 #include <cstdint>
 #include <cstdlib>
@@ -11,19 +12,6 @@
 namespace {
 
 using namespace NYX::Chat;
-
-/// Sends nothing anywhere: the frames come from the fuzzer alone.
-class NoTransport final : public IChatTransport {
-public:
-    void Init(std::shared_ptr<IChatCoreListener>) override {}
-    void Login(const std::string&, const std::string&, const std::string&, const std::string&, int32_t,
-               int32_t) override {}
-    void Connect(ReconnectType, bool, bool) override {}
-    void SendMessage(const std::string&) override {}
-    bool IsOnline() override { return true; }
-    void Disconnect() override {}
-    bool ReportsLoginAtOpen() const override { return true; }
-};
 
 void Require(bool condition) {
     if (!condition) {
@@ -143,7 +131,7 @@ void Read(const std::string& frame, const std::optional<Base::Value>& tree) {
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     static const bool s_Ready = [] {
-        WsChatManager::Instance().SetTransport(std::make_shared<NoTransport>());
+        WsChatManager::Instance().SetTransport(std::make_shared<Frames::SilentTransport>());
         return true;
     }();
     (void)s_Ready;

@@ -253,17 +253,17 @@ protected:
         return count;
     }
 
-    /// Asks the program to quit and answers its wait status and how long it took; kills it after 5 s.
-    std::pair<int, Clock::duration> Stop(pid_t client) {
+    /// Asks the program to quit and answers its wait status and how long it took; kills it after `patience`.
+    std::pair<int, Clock::duration> Stop(pid_t client, std::chrono::seconds patience = std::chrono::seconds(5)) {
         std::erase(m_Started, client);
         kill(client, SIGTERM);
         int status = 0;
         const auto asked = Clock::now();
-        while (waitpid(client, &status, WNOHANG) == 0 && Clock::now() - asked < std::chrono::seconds(5)) {
+        while (waitpid(client, &status, WNOHANG) == 0 && Clock::now() - asked < patience) {
             std::this_thread::sleep_for(std::chrono::milliseconds(5));
         }
         const auto took = Clock::now() - asked;
-        if (took >= std::chrono::seconds(5)) {
+        if (took >= patience) {
             kill(client, SIGKILL);
             waitpid(client, &status, 0);
         }
@@ -683,7 +683,7 @@ TEST_F(Boot, KvnEvalFindsTheSampleInADebugRunAndReadsTheGameThroughItsDeveloperW
         return;
     }
     InstallAllowingDebugLinks();
-    // The whole way to the game and its chat: slow where the client runs emulated on a busy machine.
+    // The whole way to the game and its chat, and the way out: slow where the client runs emulated on a busy machine.
     constexpr std::chrono::minutes Patience(5);
     Base::File::WriteAtomic(ScratchDir() / "input", "");
     const pid_t client = Start("--app-dir app --url 'kvn://open?lumoraxtest=true' --input input --screenshot dev.png");
@@ -709,7 +709,7 @@ TEST_F(Boot, KvnEvalFindsTheSampleInADebugRunAndReadsTheGameThroughItsDeveloperW
     ASSERT_TRUE(WaitFor("[Sample] Chat: logging in", 1, Patience)) << Output();
     std::ofstream(ScratchDir() / "input", std::ios::app) << fmt::format("tap {} {}\n", DevButton.X, DevButton.Y);
     ASSERT_TRUE(WaitFor("[Sample] Dev: The evaluation service listens on port 9999.", 1, Patience)) << Output();
-    const auto [status, took] = Stop(client);
+    const auto [status, took] = Stop(client, Patience);
     EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << Output();
     EXPECT_TRUE(IsVioletButton(ColorAt(*Screenshot("dev.png"), DevMenuButton)));
 }

@@ -1,6 +1,7 @@
 #include "base/codec/Json.h"
 #include "sdk/chat/ChatMessage.h"
 #include "sdk/chat/WsChatMessage.h"
+#include "support/sdk/ChatFrames.h"
 
 #include <gtest/gtest.h>
 
@@ -108,35 +109,6 @@ std::string Body(const std::string& content, const std::string& extra = {}) {
            extra + "}";
 }
 
-std::string Record(const std::string& body) {
-    return Base::Json::Write(Base::ValueMap{{"chat_type", "groupchat"},
-                                            {"bundle_id", "com.kvn.sample"},
-                                            {"dbid", 123456789012},
-                                            {"message_publish_time", 1767225600123},
-                                            {"tid", 0},
-                                            {"sender_jid", "gateway2|q9:1.2.3|1002@chat.kvn"},
-                                            {"receiver_jid", "reserved|world"},
-                                            {"message_sub_type", "say"},
-                                            {"body", body},
-                                            {"refer_message", ""},
-                                            {"refer_character_id", ""},
-                                            {"userdata", ""},
-                                            {"subject", ""}});
-}
-
-/// A pushed message's frame, its record inside a string, as the server sends it.
-std::string Frame(const std::string& record, const std::string& extra = {}) {
-    std::string frame = Base::Json::Write(Base::ValueMap{{"game_id", "q9"},
-                                                         {"type", "chat"},
-                                                         {"msg_id", "3f1c2a8e-5b7d-4e21-9a0c-7d6e5f4b3a21"},
-                                                         {"content", nullptr},
-                                                         {"result", record},
-                                                         {"success", true},
-                                                         {"err_code", 0},
-                                                         {"err_msg", nullptr}});
-    return frame.insert(frame.size() - 1, extra);
-}
-
 TEST(ChatQuickReader, AgreesOnBodiesWithEscapesAndUnicode) {
     ExpectRecordsAgree<Payload>({
         {Body("Rally at the north gate"), true},
@@ -206,10 +178,10 @@ TEST(ChatQuickReader, AgreesOnNumbersNullsNestingAndRepeatedNames) {
 }
 
 TEST(ChatQuickReader, AgreesOnPushedFramesAndTheirRecords) {
-    const std::string record = Record(Body(R"(Rally \"now\" \u00e9)"));
+    const std::string record = Frames::RoomRecord(Body(R"(Rally \"now\" \u00e9)"));
     ExpectFramesAgree<WsChatMessageContent>({
-        {Frame(record), true},
-        {Frame(Record(Body("中文"))), true},
+        {Frames::PushedFrame(record), true},
+        {Frames::PushedFrame(Frames::RoomRecord(Body("中文"))), true},
         {R"({"type":"chat","msg_id":7,"result":null,"success":true})", true},
         {R"({"type":5,"result":"","content":""})", true},
         {R"({"type":"CHAT","game_id":12})", true},
@@ -222,7 +194,7 @@ TEST(ChatQuickReader, AgreesOnPushedFramesAndTheirRecords) {
         {R"({"type":"chat","err_code":3000000000})", false},
         {R"({"type":"chat","success":"yes"})", false},
         {R"({"type":true})", false},
-        {Frame(record, R"(,"success":false,"err_code":405,"err_msg":"muted")"), true},
+        {Frames::PushedFrame(record, R"(,"success":false,"err_code":405,"err_msg":"muted")"), true},
     });
     ExpectFramesAgree<std::string>({
         {R"({"type":"ping","msg_id":"p1","result":"pong \u00e9"})", true},
@@ -235,11 +207,11 @@ TEST(ChatQuickReader, AgreesOnPushedFramesAndTheirRecords) {
         {R"({"chat_type":5,"bundle_id":42,"tid":-3})", true},
         {R"({"chat_type":{},"dbid":1})", false},
     });
-    ExpectCutTextsDeclined<WsChatMessageContent>(Frame(record));
+    ExpectCutTextsDeclined<WsChatMessageContent>(Frames::PushedFrame(record));
 }
 
 TEST(ChatQuickReader, AgreesOnListsAndRecordsInsideStrings) {
-    const std::string record = Record(Body("hi"));
+    const std::string record = Frames::RoomRecord(Body("hi"));
     ExpectRecordsAgree<WsGetHistoryMessageResult>({
         {R"({"jid":"r","chat_record":[)" + record + " , " + record + "]}", true},
         {R"({"jid":"r","chat_record":[]})", true},
@@ -271,7 +243,7 @@ TEST(ChatQuickReader, AgreesOnListsAndRecordsInsideStrings) {
 }
 
 TEST(ChatQuickReader, APushedMessageReadsIntoTheSameMessageEitherWay) {
-    const std::string frame = Frame(Record(Body(R"(Rally \"now\" \ud83d\ude00)")));
+    const std::string frame = Frames::PushedFrame(Frames::RoomRecord(Body(R"(Rally \"now\" \ud83d\ude00)")));
     QuickObject members;
     ASSERT_TRUE(ReadQuickObject(frame, members));
     const auto quick = WsChatMessage<WsChatMessageContent>::FromMembers(members);
