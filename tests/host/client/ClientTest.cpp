@@ -813,6 +813,7 @@ TEST_F(Client, SaysWhatIsWrongAndFails) {
         {"--frames 1 --screenshot nowhere/out.png", "nowhere/out.png"},
         {"--frames 1 --input nowhere/in", "nowhere/in"},
         {"--frames 1 --input .", "input from .: it is a folder"},
+        {"--frames 1 --android-id 7C3E91A4B05D62F8", "--android-id: 16 hex digits, in lower case"},
     };
     for (const auto& [options, complaint] : cases) {
         EXPECT_GT(Run(options), 0) << options;
