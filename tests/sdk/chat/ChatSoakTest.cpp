@@ -224,8 +224,19 @@ TEST_F(ChatSoak, EveryKillLosesNoMessageTheGameWasToldWasSentAndDoublesNone) {
     for (const std::string& file : files) {
         for (const Harm harm : HarmsToDo(random)) {
             ASSERT_EQ(RunInNewProcess("restarted " + Server().Url()), 0);
-            if (!Base::File::Exists(file)) {
+            if (file.empty()) {
                 continue;
+            }
+            if (!Base::File::Exists(file)) {
+                // The session file is written only once a conversation is deleted, and then compacted at each login:
+                // it is given what such a deletion leaves, beside the conversation the server holds, and a start
+                // compacts it.
+                const std::string left =
+                    ChatSessionStore::SerializeSessionInfo(JidOf("1002"), std::nullopt, false) + "\n" +
+                    ChatSessionStore::SerializeSessionInfo(JidOf("1003"), std::nullopt, true) + "\n";
+                Base::File::WriteAtomic(file, std::string_view(left));
+                ASSERT_EQ(RunInNewProcess("restarted " + Server().Url()), 0);
+                ASSERT_TRUE(Base::File::Exists(file));
             }
             Damage(file, harm, random);
             ASSERT_EQ(RunInNewProcess("restarted " + Server().Url()), 0) << file << " " << NameOf(harm);

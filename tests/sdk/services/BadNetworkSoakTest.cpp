@@ -7,22 +7,39 @@
 #include "base/codec/Json.h"
 #include "base/text/Strings.h"
 #include "devserver/services/account/AccountService.h"
+#include "devserver/services/antiaddiction/AntiAddiction.h"
 #include "devserver/services/files/FileService.h"
 #include "devserver/services/filter/FilterService.h"
 #include "devserver/services/mail/MailService.h"
+#include "devserver/services/message/MessageService.h"
+#include "devserver/services/oauth/OAuthServer.h"
+#include "devserver/services/partnerprofile/PartnerProfile.h"
 #include "devserver/services/pay/PayService.h"
 #include "devserver/services/riskgate/IpAllow.h"
 #include "devserver/services/translate/TranslateService.h"
+#include "devserver/services/wechat/WechatOAuth.h"
+#include "host/simulated/SystemBrowser.h"
+#include "platform/vendors/FacebookLogin.h"
+#include "platform/vendors/Vendor.h"
 #include "sdk/account/SDKAuth.h"
+#include "sdk/account/SDKAuthImplement.h"
 #include "sdk/account/SDKGateway.h"
 #include "sdk/chat/SDKChat.h"
+#include "sdk/core/SDKSettings.h"
+#include "sdk/core/V3SDKManager.h"
+#include "sdk/device/channel/QuolbaRealNameManager.h"
+#include "sdk/device/channel/SDKAuthParameterTool.h"
 #include "sdk/device/risk/RiskControl.h"
 #include "sdk/login/AMLoginProxy.h"
+#include "sdk/login/FBLoginProxy.h"
+#include "sdk/login/SDKLogin.h"
+#include "sdk/login/WechatLoginProxy.h"
 #include "sdk/pay/PayFiles.h"
 #include "sdk/pay/SDKPayV3.h"
 #include "sdk/pay/TestChannel.h"
 #include "sdk/services/files/SDKFileServer.h"
 #include "sdk/services/mail/SDKMail.h"
+#include "sdk/services/push/SDKPush.h"
 #include "sdk/services/translate/Translation.h"
 #include "support/main/Soak.h"
 #include "support/sdk/SdkServicesTest.h"
@@ -36,6 +53,10 @@
 
 namespace NYX {
 namespace {
+
+constexpr const char* PartnerToken = "partner-secret-7";
+/// Born on 2000-01-01: an adult on any calendar the soak runs on.
+constexpr const char* AdultId = "110101200001011234";
 
 /// One service, the requests that reach it, and a call of the SDK that asks it; the call says once how it ended.
 struct Probe {
@@ -53,6 +74,22 @@ class BadNetworkSoak : public Testing::SdkServicesTest {
 protected:
     BadNetworkSoak() {
         AMLoginProxy::BootstrapInit();
+        FBLoginProxy::BootstrapInit();
+        WechatLoginProxy::BootstrapInit();
+        // Facebook signs in through the system browser against the local authorisation server, which answers at once;
+        // a sign-in whose redirect a fault lost fails after the time limit, well within a probe's wait.
+        Simulated::InstallSystemBrowser();
+        Vendors::Vendor<Vendors::FacebookLogin>::Install(nullptr);
+        m_OAuth.AddClient("facebook", {"100000000000001", "fb-secret"});
+        SDKSettings& settings = *SDKSettings::Instance();
+        settings.FacebookOAuthAuthorizeUrl = Server().Url("/oauth/facebook/authorize");
+        settings.FacebookOAuthTokenUrl = Server().Url("/oauth/facebook/token");
+        settings.FacebookOAuthUserInfoUrl = Server().Url("/oauth/facebook/userinfo");
+        settings.OAuthSignInTimeoutSeconds = 20;
+        settings.WechatOAuthUrl = Server().Url(DevServer::WechatOAuth::Root);
+        SDKAuthParameterTool::SetValue(AuthParameterKey::CheckVietnamRealName, "TRUE");
+        SDKAuthParameterTool::SetValue(AuthParameterKey::VietnamRealNameToken, PartnerToken);
+        SDKAuthParameterTool::SetValue(QuolbaRealNameManager::ConfigDomain, Server().Url() + "//");
         EXPECT_TRUE(StartSdk().Success);
         LogIn();
         m_Character = Hub().CharacterInfo().CharacterId;
@@ -166,6 +203,67 @@ protected:
                  RiskControl::CheckRisk(R"({"ipAllow":{"enabled":true}})",
                                         [done](const RiskCheckResult& result) { done(result.Passed()); });
              }},
+            {"push", "/message/*",
+             [](auto done) {
+                 // The registration of the device's token for the current character, which the automatic upload makes.
+                 const SDKCharacterInfo& who = V3SDKManager::Instance().CharacterInfo();
+                 SDKPush::RegisterPushTokenToSNS(std::make_shared<Push::DeviceRegisterSNSArgs>(
+                                                     Push::DeviceRegisterSNSArgs{.DeviceType = "fcm",
+                                                                                 .DeviceToken = "soak-1",
+                                                                                 .Language = "en",
+                                                                                 .UserID = who.CharacterId,
+                                                                                 .UserName = who.CharacterId,
+                                                                                 .UserAccount = "42"}),
+                                                 [done](Push::ResultCode code, const std::string&, const Base::Value&) {
+                                                     done(code == Push::ResultCode::OK);
+                                                 });
+             }},
+            {"anti-addiction", "/antiaddiction/*",
+             [](auto done) {
+                 SDKAuthImplement::Instance().MakeCertification(
+                     "Li Lei", AdultId, [done](AuthV3CallbackCode code, const std::string&, const Base::Value&) {
+                         done(code == AuthV3CallbackCode::AUTH_SUCCESS);
+                     });
+             }},
+            {"partner profile", DevServer::PartnerProfile::CheckRoute,
+             [this](auto done) {
+                 // The account logged in last, which an earlier probe of the round may have changed.
+                 m_Partner.SetComplete(V3SDKManager::Instance().AuthResultInfo().account_id_str, true);
+                 SDKRealName::CheckUserInfo([done](bool verified, const std::string&) { done(verified); });
+             }},
+            {"OAuth", "/oauth/*",
+             [](auto done) {
+                 SDKAuth::InitAndLoginV3(
+                     std::make_shared<SDKAuthInitparameter>(
+                         SDKAuthInitparameter{.Platform = Login::Platform::Facebook,
+                                              .Udid = "udid-1",
+                                              .AppKey = "fb-secret",
+                                              .RedirectURL = "kvn-sample://oauth/facebook",
+                                              .Args = {{"UrlScheme", "kvn-sample"}}}),
+                     [done](AuthV3CallbackCode code, const std::string&, const Base::Value&) {
+                         done(code == AuthV3CallbackCode::AUTH_SUCCESS);
+                     },
+                     false);
+             }},
+            {"WeChat's OAuth", "/wechat/*",
+             [](auto done) {
+                 // The app's code is traded at the account service; the renewal of its token asks WeChat itself.
+                 SDKAuth::InitAndLoginV3(
+                     std::make_shared<SDKAuthInitparameter>(SDKAuthInitparameter{
+                         .Platform = Login::Platform::OpenWeixin, .Udid = "udid-1", .AppId = "wx-app-1"}),
+                     [done](AuthV3CallbackCode code, const std::string&, const Base::Value&) {
+                         if (code != AuthV3CallbackCode::AUTH_SUCCESS) {
+                             done(false);
+                             return;
+                         }
+                         SDKLogin::RefreshAccessToken(
+                             Login::Platform::OpenWeixin,
+                             [done](Login::ResultCode refreshed, const std::string&, const Base::Value&) {
+                                 done(refreshed == Login::ResultCode::OK);
+                             });
+                     },
+                     false);
+             }},
         };
     }
 
@@ -176,13 +274,19 @@ protected:
     const Base::Bytes m_Avatar = DevServer::FileService::SamplePng(32, 32, 0xCC3333FF);
 
 private:
-    DevServer::AccountService m_Accounts{Server(), Gateway(), {.ClientKey = "test-client-key"}};
+    std::shared_ptr<DevServer::WechatOAuth> m_Wechat = std::make_shared<DevServer::WechatOAuth>(Server());
+    DevServer::AccountService m_Accounts{
+        Server(), Gateway(), {.ClientKey = "test-client-key", .Wechat = m_Wechat, .UrlScheme = "kvn-sample"}};
     DevServer::MailService m_Mails{Server(), Gateway()};
     DevServer::PayService m_Pay{Server(), Gateway()};
     DevServer::FileService m_Files{Server(), Gateway()};
     DevServer::TranslateService m_Translations{Server(), Gateway()};
     DevServer::FilterService m_Filter{Server(), Gateway()};
     DevServer::IpAllow m_IpAllow{Server()};
+    DevServer::MessageService m_Messages{Server(), Gateway()};
+    DevServer::AntiAddiction m_AntiAddiction{Server()};
+    DevServer::OAuthServer m_OAuth{Server()};
+    DevServer::PartnerProfile m_Partner{Server(), PartnerToken};
 };
 
 TEST_F(BadNetworkSoak, EveryServiceAnswersEachCallOnceAndServesAgainOnceTheNetworkIsGood) {
