@@ -126,7 +126,7 @@ std::string GMViaKelvo::ReadResult(std::string_view response, int32_t serverId) 
     return {};
 }
 
-Base::Task<GMResultPtr> GMViaKelvo::Request(const std::string& command, const std::vector<std::string>& args) {
+Base::Task<GMResultPtr> GMViaKelvo::Request(std::string command, std::vector<std::string> args) {
     const auto player = KVN::GameAppBase::PlayerInfo();
     if (!player) {
         co_return GMResult::Failure("GM needs the player's information, which the game has not given.");

@@ -20,7 +20,7 @@ public:
     static void SetAuthorizationToken(const std::string& token);
 
     /// Faults when the service's answer is not its JSON record.
-    Base::Task<GMResultPtr> Request(const std::string& command, const std::vector<std::string>& args) override;
+    Base::Task<GMResultPtr> Request(std::string command, std::vector<std::string> args) override;
 
     /// The answer text of `serverId`'s entry in the service's reply; empty without one. Throws FormatException for
     /// a reply that is not JSON or has no "data" list.

@@ -46,7 +46,7 @@ struct FakeService : Q9::IGMService {
     std::vector<std::vector<std::string>> Calls;
     std::function<GMResultPtr()> Reply = [] { return Answer("remote"); };
 
-    Base::Task<GMResultPtr> Request(const std::string& command, const std::vector<std::string>& args) override {
+    Base::Task<GMResultPtr> Request(std::string command, std::vector<std::string> args) override {
         std::vector<std::string> call{command};
         call.insert(call.end(), args.begin(), args.end());
         Calls.push_back(call);
