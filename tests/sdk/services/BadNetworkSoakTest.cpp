@@ -1,11 +1,13 @@
 // Every service that the SDK asks, on a bad network: the services spoil a share of their answers at random (errors,
 // stalls, drops, cut and changed bodies), and each call must still answer once, in time, whether it succeeded or
-// failed; once the network is good again every call succeeds. The cached avatar is damaged before each download, and
-// an avatar shown is always the one the server holds.
+// failed; once the network is good again every call succeeds. The cached avatar and the stored SDK module are damaged
+// before each download, and an avatar shown is always the one the server holds, a module kept always the one it offers.
 // scripts/soak runs it with its share and seed (KVN_SOAK_FAULT_SHARE, KVN_SOAK_BAD_ROUNDS, KVN_SOAK_SEED); the suite
 // runs a few rounds.
 #include "base/codec/Json.h"
+#include "base/io/File.h"
 #include "base/text/Strings.h"
+#include "devserver/services/SdkModule.h"
 #include "devserver/services/account/AccountService.h"
 #include "devserver/services/antiaddiction/AntiAddiction.h"
 #include "devserver/services/files/FileService.h"
@@ -27,6 +29,8 @@
 #include "sdk/chat/SDKChat.h"
 #include "sdk/core/SDKSettings.h"
 #include "sdk/core/V3SDKManager.h"
+#include "sdk/core/hotupdate/HotUpdateLoader.h"
+#include "sdk/core/names/Names.h"
 #include "sdk/device/channel/QuolbaRealNameManager.h"
 #include "sdk/device/channel/SDKAuthParameterTool.h"
 #include "sdk/device/risk/RiskControl.h"
@@ -41,6 +45,7 @@
 #include "sdk/services/mail/SDKMail.h"
 #include "sdk/services/push/SDKPush.h"
 #include "sdk/services/translate/Translation.h"
+#include "support/assets/Assets.h"
 #include "support/main/Soak.h"
 #include "support/sdk/SdkServicesTest.h"
 
@@ -90,6 +95,10 @@ protected:
         SDKAuthParameterTool::SetValue(AuthParameterKey::CheckVietnamRealName, "TRUE");
         SDKAuthParameterTool::SetValue(AuthParameterKey::VietnamRealNameToken, PartnerToken);
         SDKAuthParameterTool::SetValue(QuolbaRealNameManager::ConfigDomain, Server().Url() + "//");
+        // The start fetches the offered SDK module, as updates are switched on.
+        Testing::TrustDevelopmentKey();
+        Services().SetSwitch("enable_hotupdate", true);
+        DevServer::OfferSdkModule(Server(), "2", m_Module);
         EXPECT_TRUE(StartSdk().Success);
         LogIn();
         m_Character = Hub().CharacterInfo().CharacterId;
@@ -117,6 +126,14 @@ protected:
         }
         ++(answers->front() ? tally.Succeeded : tally.Failed);
         return true;
+    }
+
+    /// Fetches the SDK module's update, and says whether the stored module is now the one the server offers.
+    Base::Task<> UpdateModule(std::string path, std::function<void(bool)> done) {
+        const bool updated = co_await HotUpdateLoader::Instance().SlientDownloadDll();
+        const bool same = Base::File::Exists(path) && Base::File::ReadBytes(path) == m_Module;
+        m_WrongModules += updated && !same ? 1 : 0;
+        done(updated && same);
     }
 
     std::vector<Probe> Probes() {
@@ -264,6 +281,24 @@ protected:
                      },
                      false);
              }},
+            {"switches", "/sdkswitch",
+             [this](auto done) {
+                 const SDKAppInfo app = AppInfo();
+                 Names& names = Names::SharedInstance();
+                 names.GetSDKSwitch(
+                     app.GameId, app.GameVersion, names.env,
+                     [done](bool success, const std::string&, const std::string&) { done(success); }, app.NameAddress);
+             }},
+            {"SDK module", "/sdk[hm]*",
+             [this](auto done) {
+                 // The stored module is damaged each time, so that each call finds the damage and fetches it again.
+                 const std::string path = HotUpdateLoader::Instance().UpdateDllPath + "/NYX.HotUpdate.dll.bytes";
+                 if (std::filesystem::exists(path)) {
+                     const std::vector<Testing::Harm> harms = Testing::HarmsToDo(m_Random);
+                     Testing::Damage(path, harms[m_Random() % harms.size()], m_Random);
+                 }
+                 UpdateModule(path, std::move(done)).Forget();
+             }},
         };
     }
 
@@ -272,6 +307,9 @@ protected:
     Base::Bytes m_LastAvatar;
     int m_ChangedAvatars = 0;
     const Base::Bytes m_Avatar = DevServer::FileService::SamplePng(32, 32, 0xCC3333FF);
+    /// Updates that said the stored module is the server's when it was not.
+    int m_WrongModules = 0;
+    const Base::Bytes m_Module = Testing::ReadCodeModule("NYX.HotUpdate.dll.bytes");
 
 private:
     std::shared_ptr<DevServer::WechatOAuth> m_Wechat = std::make_shared<DevServer::WechatOAuth>(Server());
@@ -323,8 +361,9 @@ TEST_F(BadNetworkSoak, EveryServiceAnswersEachCallOnceAndServesAgainOnceTheNetwo
     // The clean round damaged the cached copy too; what it showed must be the server's picture.
     EXPECT_EQ(m_ChangedAvatars, 0) << "A damaged cached avatar was shown once the network was good.";
     EXPECT_EQ(m_LastAvatar, m_Avatar) << "The avatar shown once the network was good is not the server's.";
+    EXPECT_EQ(m_WrongModules, 0) << "An update kept an SDK module that is not the one the server offers.";
     std::printf("Services on a bad network: %d rounds, each call answered once (%s); all served again after, each "
-                "damaged avatar cache refetched; %d avatars changed on the way were shown\n",
+                "damaged avatar cache and SDK module refetched; %d avatars changed on the way were shown\n",
                 round, summary.c_str(), changedInTransit);
     std::fflush(stdout);
 }
