@@ -333,14 +333,16 @@ TEST_F(BadNetworkSoak, EveryServiceAnswersEachCallOnceAndServesAgainOnceTheNetwo
     const std::vector<Probe> probes = Probes();
     std::map<std::string, Tally> tallies;
     Server().SpoilAnswers(share, static_cast<uint64_t>(Testing::SoakNumber("KVN_SOAK_SEED", 1)));
-    // Every service must see its answers spoiled: past the rounds asked for, more come until each has, or until the
-    // bound.
-    const auto allSpoiled = [&] {
-        return std::ranges::all_of(probes, [&](const Probe& probe) { return Server().Spoiled(probe.Requests) > 0; });
-    };
+    // Every service must see its answers spoiled: past the rounds asked for, the services that have not yet are asked
+    // again, until each has or until the bound. A service asked once a round, at a share of 10%, goes unspoiled
+    // through 40 rounds one time in 70.
+    const auto spoiled = [&](const Probe& probe) { return Server().Spoiled(probe.Requests) > 0; };
     int round = 0;
-    for (; round < rounds || (!allSpoiled() && round < rounds * 10); ++round) {
+    for (; round < rounds || (!std::ranges::all_of(probes, spoiled) && round < rounds * 50); ++round) {
         for (const Probe& probe : probes) {
+            if (round >= rounds && spoiled(probe)) {
+                continue;
+            }
             EXPECT_TRUE(AnsweredOnce(probe, tallies[probe.Service]))
                 << "The " << probe.Service << " call did not answer once on a bad network, in round " << round;
         }
