@@ -114,9 +114,11 @@ protected:
     }
     ~BadNetworkSoak() override { SDKMailImplement::Instance().DeInit(); }
 
-    /// Runs the call and steps until it has answered, and a little longer: false when it answered never or twice.
-    static bool AnsweredOnce(const Probe& probe, Tally& tally) {
+    /// Runs the call and steps until it has answered, and a little longer: false when it answered never or twice. Its
+    /// answers are kept, to be counted again at the end.
+    bool AnsweredOnce(const Probe& probe, Tally& tally) {
         auto answers = std::make_shared<std::vector<bool>>();
+        m_Answers.emplace_back(probe.Service, answers);
         probe.Call([answers](bool success) { answers->push_back(success); });
         // A stall lasts a few seconds; the calls' own time limits are longer.
         const bool answered = StepUntil([&] { return !answers->empty(); }, 120);
@@ -307,6 +309,8 @@ protected:
     Base::Bytes m_LastAvatar;
     int m_ChangedAvatars = 0;
     const Base::Bytes m_Avatar = DevServer::FileService::SamplePng(32, 32, 0xCC3333FF);
+    /// Each call made, by its service, and every answer it gave.
+    std::vector<std::pair<std::string, std::shared_ptr<std::vector<bool>>>> m_Answers;
     /// Updates that said the stored module is the server's when it was not.
     int m_WrongModules = 0;
     const Base::Bytes m_Module = Testing::ReadCodeModule("NYX.HotUpdate.dll.bytes");
@@ -359,6 +363,12 @@ TEST_F(BadNetworkSoak, EveryServiceAnswersEachCallOnceAndServesAgainOnceTheNetwo
         const Tally& tally = tallies[probe.Service];
         summary += Base::Format("{0}{1} {2} spoiled, {3} ok, {4} failed", summary.empty() ? "" : "; ", probe.Service,
                                 Server().Spoiled(probe.Requests), tally.Succeeded, tally.Failed);
+    }
+    // A call could answer again well after its first answer, as when its time limit fires anyway: once the calls' own
+    // limits have passed, every call made must still have answered once.
+    (void)StepUntil([] { return false; }, 60);
+    for (const auto& [service, answers] : m_Answers) {
+        EXPECT_EQ(answers->size(), 1u) << "A " << service << " call answered " << answers->size() << " times.";
     }
     // The clean round damaged the cached copy too; what it showed must be the server's picture.
     EXPECT_EQ(m_ChangedAvatars, 0) << "A damaged cached avatar was shown once the network was good.";
