@@ -9,9 +9,15 @@ endforeach()
 target_compile_definitions(kvn_test_pch PRIVATE KVN_TESTS)
 target_link_libraries(kvn_test_pch PRIVATE GTest::gmock GTest::gtest)
 
-add_custom_target(threaded-tests)
 add_custom_target(benchmarks)
 add_custom_target(fuzzers)
+
+# Under ThreadSanitizer each program and test binary carries the races it must not report (see the file).
+function(kvn_sanitizer_settings target)
+    if(KVN_SANITIZER STREQUAL "thread")
+        target_sources(${target} PRIVATE ${PROJECT_SOURCE_DIR}/cmake/TsanSuppressions.cpp)
+    endif()
+endfunction()
 
 # Adds each folder below `parent` that has a CMakeLists.txt.
 function(kvn_add_subdirectories parent)
@@ -55,6 +61,7 @@ function(kvn_program name)
     add_executable(${name} ${ARG_SOURCES})
     target_precompile_headers(${name} REUSE_FROM kvn_pch)
     target_link_libraries(${name} PRIVATE ${ARG_LINK})
+    kvn_sanitizer_settings(${name})
 endfunction()
 
 # kvn_test_support(<name> LINK libs...): fixtures that several test folders share, as kvn_support_<name>.
@@ -67,22 +74,18 @@ function(kvn_test_support name)
     target_link_libraries(kvn_support_${name} PUBLIC GTest::gmock GTest::gtest ${ARG_LINK})
 endfunction()
 
-# kvn_tests(<name> [THREADS] [SLOW] LINK libs... [DEPENDS targets...] [EXCLUDE paths...]): the binary <name>-tests.
-# CTest runs each test in its own process. THREADS also has CI run them under ThreadSanitizer. SLOW has CTest start
+# kvn_tests(<name> [SLOW] LINK libs... [DEPENDS targets...] [EXCLUDE paths...]): the binary <name>-tests.
+# CTest runs each test in its own process. SLOW has CTest start
 # them before the others, so that the longest ones do not run on alone at the end.
 function(kvn_tests name)
-    cmake_parse_arguments(ARG "THREADS;SLOW" "" "LINK;DEPENDS;EXCLUDE" ${ARGN})
+    cmake_parse_arguments(ARG "SLOW" "" "LINK;DEPENDS;EXCLUDE" ${ARGN})
     set(target ${name}-tests)
     add_executable(${target})
     kvn_folder_sources(${target} kvn_test_pch EXCLUDE ${ARG_EXCLUDE})
     target_link_libraries(${target} PRIVATE kvn_support_main ${ARG_LINK})
+    kvn_sanitizer_settings(${target})
     if(ARG_DEPENDS)
         add_dependencies(${target} ${ARG_DEPENDS})
-    endif()
-    if(ARG_THREADS)
-        add_dependencies(threaded-tests ${target})
-    elseif(KVN_SANITIZER STREQUAL "thread")
-        return()
     endif()
     # Also labelled by its top folder below tests/, so that `ctest -L host` runs every binary under tests/host.
     file(RELATIVE_PATH folder ${PROJECT_SOURCE_DIR}/tests ${CMAKE_CURRENT_SOURCE_DIR})

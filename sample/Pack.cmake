@@ -1,6 +1,6 @@
 # Installs the sample afresh into APP: version 1 goes into the package, and a newer one onto the CDN.
 set(sample ${CMAKE_CURRENT_LIST_DIR})
-file(REMOVE_RECURSE ${APP}/data ${APP}/content ${APP}/player)
+file(REMOVE_RECURSE ${APP}/data ${APP}/content ${APP}/player ${APP}/players)
 file(COPY ${sample}/data ${sample}/content DESTINATION ${APP})
 file(COPY ${MODULE} DESTINATION ${APP}/content/Assets/Domain)
 file(COPY_FILE ${KEY} ${APP}/data/Resources/CodeSigningKey.txt)

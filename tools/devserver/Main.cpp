@@ -59,7 +59,8 @@ void AddOptions(CLI::App& app, Arguments& args) {
         ->type_name("URL");
     app.add_option(
            "--faults", args.Server.FaultPercent,
-           "Spoils this share of the answers, in percent, at random: an error, a drop, a stall, a cut, a change")
+           "Spoils this share of the answers, in percent, at random: an error, a drop, a stall, a cut, a change; "
+           "the chat proxy's frames and the game server's messages likewise")
         ->check(CLI::Range(0, 100))
         ->capture_default_str();
     app.add_flag("--faults-paused", args.FaultsPaused,
@@ -132,8 +133,8 @@ void ConfigureEntrance(DevServer::Gateway& gateway, const Arguments& args, int g
 
 // Waits for SIGINT or SIGTERM. SIGUSR1 turns the faults on and off: a bad network that comes and goes, on the same
 // server, since clients keep the addresses they were given. SIGUSR2 likewise turns ranges off and on.
-int WaitForStop(DevServer::Server& server, DevServer::ChatServer& chat, const sigset_t& signals, int faultPercent,
-                uint64_t seed, bool spoiling) {
+int WaitForStop(DevServer::Server& server, DevServer::ChatServer& chat, DevServer::GameServer& game,
+                const sigset_t& signals, int faultPercent, uint64_t seed, bool spoiling) {
     int received = 0;
     int status = 0;
     bool ignoringRanges = false;
@@ -142,6 +143,7 @@ int WaitForStop(DevServer::Server& server, DevServer::ChatServer& chat, const si
             spoiling = !spoiling;
             server.SpoilAnswers(spoiling ? faultPercent : 0);
             chat.SpoilFrames(spoiling ? faultPercent : 0, seed);
+            game.SpoilMessages(spoiling ? faultPercent : 0, seed);
             fmt::print("faults {}\n", spoiling ? "on" : "off");
         } else {
             ignoringRanges = !ignoringRanges;
@@ -165,7 +167,7 @@ int Serve(const Arguments& args, const sigset_t& signals) {
     for (const auto& [id, day] : args.DayLogs) {
         services.RequestDayLog(id, day);
     }
-    const DevServer::GameServer game(args.Game);
+    DevServer::GameServer game(args.Game);
     const DevServer::Analytics analytics(server);
     DevServer::Gateway gateway(server);
     const DevServer::GmService gm(
@@ -214,9 +216,10 @@ int Serve(const Arguments& args, const sigset_t& signals) {
     }
     fmt::print("{}\ngame server 127.0.0.1:{}\nchat proxy wss://127.0.0.1:{}\n", server.Url(), game.Port(), chat.Port());
     std::fflush(stdout);
-    // The chat proxy shares the bad network, on the same seed.
+    // The chat proxy and the game server's link share the bad network, on the same seed.
     chat.SpoilFrames(options.FaultPercent, options.FaultSeed);
-    return WaitForStop(server, chat, signals, faultPercent, options.FaultSeed, !args.FaultsPaused);
+    game.SpoilMessages(options.FaultPercent, options.FaultSeed);
+    return WaitForStop(server, chat, game, signals, faultPercent, options.FaultSeed, !args.FaultsPaused);
 }
 
 } // namespace

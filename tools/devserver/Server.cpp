@@ -24,6 +24,14 @@ bool Matches(const std::string& pattern, const std::string& path) {
     return pattern == path || fnmatch(pattern.c_str(), path.c_str(), 0) == 0;
 }
 
+size_t CountMatching(const std::unordered_map<std::string, size_t>& counts, const std::string& pattern) {
+    size_t total = 0;
+    for (const auto& [path, count] : counts) {
+        total += Matches(pattern, path) ? count : 0;
+    }
+    return total;
+}
+
 Response Run(const Server::Handler& handler, const Request& request) {
     try {
         return handler ? handler(request) : Response::Text("Not found", NotFound);
@@ -126,6 +134,10 @@ struct Server::State {
              : kind == 3 ? fault.DropAfter
              : kind == 4 ? fault.TruncateTo
                          : fault.FlipByte) = at;
+            if (kind == 3) {
+                const std::lock_guard lock(Mutex);
+                ++CutByPath[request.Path];
+            }
             return true;
         }
     }
@@ -167,6 +179,8 @@ struct Server::State {
     uint64_t FaultSeed = Settings.FaultSeed;
     /// How many answers the random faults spoiled, by path.
     std::unordered_map<std::string, size_t> SpoiledByPath;
+    /// How many of those it cut after the handler had run, by path.
+    std::unordered_map<std::string, size_t> CutByPath;
     bool IgnoringRanges = false;
     std::ofstream AccessLog;
     std::vector<Request> Log;
@@ -231,11 +245,12 @@ void Server::SpoilAnswers(int percent, std::optional<uint64_t> seed) {
 
 size_t Server::Spoiled(const std::string& pattern) const {
     const std::lock_guard lock(m_State->Mutex);
-    size_t spoiled = 0;
-    for (const auto& [path, count] : m_State->SpoiledByPath) {
-        spoiled += Matches(pattern, path) ? count : 0;
-    }
-    return spoiled;
+    return CountMatching(m_State->SpoiledByPath, pattern);
+}
+
+size_t Server::Cut(const std::string& pattern) const {
+    const std::lock_guard lock(m_State->Mutex);
+    return CountMatching(m_State->CutByPath, pattern);
 }
 
 void Server::ClearFaults() {

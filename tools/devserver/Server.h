@@ -69,6 +69,9 @@ public:
     void SpoilAnswers(int percent, std::optional<uint64_t> seed = std::nullopt);
     /// How many answers to matching requests the random faults have spoiled so far.
     [[nodiscard]] size_t Spoiled(const std::string& pattern = "*") const;
+    /// How many of those the random faults cut after the handler had run: the request took effect, and the client
+    /// cannot know it did.
+    [[nodiscard]] size_t Cut(const std::string& pattern = "*") const;
     /// Answers every range with the whole content from now on, as a server without range support does.
     void IgnoreRanges(bool ignore);
     /// Lets go every request that has drawn a stalling fault so far.

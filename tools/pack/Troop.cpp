@@ -76,56 +76,67 @@ Value Vec(Vector3 v) {
     return ValueList{double(v.x), double(v.y), double(v.z)};
 }
 
-} // namespace
+// Every frame of both clips, one texture row each, the hand's place in each, and the box that holds them all.
+struct Frames {
+    std::vector<std::vector<Vector3>> Poses;
+    std::vector<Vector3> Hand;
+    Vector3 Low{1e9f};
+    Vector3 Range{0};
+};
 
-std::map<std::string, std::string> BakeTroop(const std::string& folder) {
-    // Every frame of both clips, one texture row each, and the box that holds them all.
-    std::vector<std::vector<Vector3>> frames;
-    std::vector<Vector3> hand;
+Frames SampleClips() {
+    Frames all;
     for (int f = 0; f < WalkFrames + AttackFrames; ++f) {
         const bool attack = f >= WalkFrames;
         const float t = attack ? AttackLength * float(f - WalkFrames) / (AttackFrames - 1)
                                : WalkLength * float(f) / (WalkFrames - 1);
-        frames.push_back(Pose(attack, t));
-        hand.push_back(Turn(HandRest, Shoulder, Angles(attack, t)[2]));
+        all.Poses.push_back(Pose(attack, t));
+        all.Hand.push_back(Turn(HandRest, Shoulder, Angles(attack, t)[2]));
     }
-    Vector3 low{1e9f}, high{-1e9f};
-    for (const auto& frame : frames) {
+    Vector3 high{-1e9f};
+    for (const auto& frame : all.Poses) {
         for (const Vector3& v : frame) {
-            low = glm::min(low, v);
+            all.Low = glm::min(all.Low, v);
             high = glm::max(high, v);
         }
     }
-    const Vector3 range = glm::max(high - low, Vector3(1e-3f));
-    const int width = int(frames.front().size());
-    const int height = int(frames.size());
+    all.Range = glm::max(high - all.Low, Vector3(1e-3f));
+    return all;
+}
+
+// Each vertex's place in the box, one row a frame, one column a vertex.
+std::string AnimationPng(const Frames& all) {
     std::vector<Engine::Color32> pixels;
-    for (const auto& frame : frames) {
+    for (const auto& frame : all.Poses) {
         for (const Vector3& v : frame) {
-            const Vector3 unit = (v - low) / range;
+            const Vector3 unit = (v - all.Low) / all.Range;
             pixels.push_back(Engine::Color32::From({unit.x, unit.y, unit.z, 1}));
         }
     }
-    const auto texture = Engine::Texture::Create(width, height);
+    const auto texture = Engine::Texture::Create(int(all.Poses.front().size()), int(all.Poses.size()));
     texture->SetPixels(pixels);
+    return std::string(Base::AsText(texture->EncodePng()));
+}
 
+// The clips, their rows of the texture, the hand that the CPU moves, and the states that play them.
+Value BakeData(const Frames& all) {
     // A clip's rows run from its first frame's centre to its last's.
-    const auto row = [&](int frame) { return (float(frame) + 0.5f) / float(height); };
+    const auto row = [height = float(all.Poses.size())](int frame) { return (float(frame) + 0.5f) / height; };
     ValueList materialInfos;
     for (const auto& [start, count] : {std::pair{0, WalkFrames}, std::pair{WalkFrames, AttackFrames}}) {
         materialInfos.push_back(ValueMap{{"meshRendererName", "Body"},
-                                         {"boundMin", Vec(low)},
-                                         {"boundRange", Vec(range)},
+                                         {"boundMin", Vec(all.Low)},
+                                         {"boundRange", Vec(all.Range)},
                                          {"sampleOffset", double(row(start))},
                                          {"endFrameRatio", double(row(start + count - 1) - row(start))}});
     }
     ValueList translations, rotations, scalings;
-    for (const Vector3& h : hand) {
+    for (const Vector3& h : all.Hand) {
         translations.push_back(Vec(h));
         rotations.push_back(ValueList{1.0, 0.0, 0.0, 0.0});
         scalings.push_back(Vec({1, 1, 1}));
     }
-    const Value bake = ValueMap{
+    return ValueMap{
         {"$type", "VertexAnimation.BakedAnimationData"},
         {"prefabName", "Soldier"},
         {"cpuDrivenCustomBoneTranslations", translations},
@@ -152,7 +163,10 @@ std::map<std::string, std::string> BakeTroop(const std::string& folder) {
                             {"transitions", ValueList{ValueMap{{"fromStateName", "attack"}, {"toStateName", "idle"}}}},
                             {"events", ValueList{ValueMap{{"functionName", "hit"}, {"time", 0.25}}}}}}},
     };
+}
 
+// One vertex a texture column, found by its first UV; the shader takes every place from the texture.
+Value Mesh(int width) {
     ValueList vertices;
     for (int i = 0; i < width; ++i) {
         vertices.push_back(ValueMap{{"UV1", ValueList{(double(i) + 0.5) / width, 0.0, 0.0, 0.0}}});
@@ -161,16 +175,23 @@ std::map<std::string, std::string> BakeTroop(const std::string& folder) {
     for (int i = 0; i < width; ++i) {
         indices.push_back(i);
     }
+    return ValueMap{{"Vertices", vertices}, {"Indices", indices}};
+}
+
+} // namespace
+
+std::map<std::string, std::string> BakeTroop(const std::string& folder) {
+    const Frames all = SampleClips();
     const std::string base = folder + "/";
     return {
         {base + "VertexAnimation.shader", std::string(EcsVertexAnimation::VertexAnimationShaderSource)},
-        {base + "SoldierAnim.png", std::string(Base::AsText(texture->EncodePng()))},
+        {base + "SoldierAnim.png", AnimationPng(all)},
         {base + "SoldierAnim.png.import", R"({"Filter": "Point"})"},
         {base + "Soldier.mat",
          Base::Json::Write(ValueMap{{"Shader", base + "VertexAnimation.shader"},
                                     {"Textures", ValueMap{{"_AnimMap", base + "SoldierAnim.png"}}}})},
-        {base + "Soldier.mesh", Base::Json::Write(ValueMap{{"Vertices", vertices}, {"Indices", indices}})},
-        {base + "SoldierBake.asset", Base::Json::Write(bake)},
+        {base + "Soldier.mesh", Base::Json::Write(Mesh(int(all.Poses.front().size())))},
+        {base + "SoldierBake.asset", Base::Json::Write(BakeData(all))},
         {base + "Soldier.asset",
          Base::Json::Write(ValueMap{
              {"$type", "EcsVertexAnimation.EcsBakedEntityTemplateData"},

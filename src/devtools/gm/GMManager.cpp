@@ -92,7 +92,7 @@ void GMManager::GetLocalCommandCompletions(const std::string& input, std::vector
     }
 }
 
-Base::Task<GMResultPtr> GMManager::RequestCommandAsync(const std::string& input) {
+Base::Task<GMResultPtr> GMManager::RequestCommandAsync(std::string input) {
     KVN_LOG_IN("RequestCommandAsync", "Request command: " + input);
     std::vector<std::string> args = Base::Split(input, ' ');
     const std::string command = args.empty() ? std::string() : args.front();
@@ -112,7 +112,7 @@ Base::Task<GMResultPtr> GMManager::RequestCommandAsync(const std::string& input)
         co_return Report(std::move(result));
     }
     if (const auto service = Get().Service) {
-        co_return Report(co_await service->Request(command, args));
+        co_return Report(co_await service->Request(command, std::move(args)));
     }
     co_return Report(GMResult::Failure(NoService));
 }

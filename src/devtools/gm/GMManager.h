@@ -41,7 +41,7 @@ public:
     static void GetLocalCommandCompletions(const std::string& input, std::vector<std::string>& completions);
 
     /// Runs the line and reports its answer. The task faults when the service fails.
-    static Base::Task<Q9::GMResultPtr> RequestCommandAsync(const std::string& input);
+    static Base::Task<Q9::GMResultPtr> RequestCommandAsync(std::string input);
     /// Runs the line without waiting; a failure of the service is reported as an error answer.
     static void RequestCommand(const std::string& input);
 

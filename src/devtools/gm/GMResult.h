@@ -32,7 +32,7 @@ using GMResultPtr = std::shared_ptr<GMResult>;
 class IGMService {
 public:
     virtual ~IGMService() = default;
-    virtual Base::Task<GMResultPtr> Request(const std::string& command, const std::vector<std::string>& args) = 0;
+    virtual Base::Task<GMResultPtr> Request(std::string command, std::vector<std::string> args) = 0;
 };
 
 } // namespace Q9

@@ -126,7 +126,7 @@ std::string GMViaKelvo::ReadResult(std::string_view response, int32_t serverId) 
     return {};
 }
 
-Base::Task<GMResultPtr> GMViaKelvo::Request(const std::string& command, const std::vector<std::string>& args) {
+Base::Task<GMResultPtr> GMViaKelvo::Request(std::string command, std::vector<std::string> args) {
     const auto player = KVN::GameAppBase::PlayerInfo();
     if (!player) {
         co_return GMResult::Failure("GM needs the player's information, which the game has not given.");
@@ -144,7 +144,7 @@ Base::Task<GMResultPtr> GMViaKelvo::Request(const std::string& command, const st
         co_return GMResult::Failure("The GM token holds a control character; mend the file " +
                                     std::string(TokenFileName) + ".");
     }
-    Engine::WebRequestOptions options{.Url = *url, .Method = "POST"};
+    Engine::WebRequestOptions options{.Url = *url, .Method = "POST", .Timeout = Patience};
     options.Body = Base::ToBytes(RequestBody(serverId, playerId, command, args));
     const auto request = Engine::WebRequest::Create(std::move(options));
     request->SetHeader("Content-Type", "application/json");

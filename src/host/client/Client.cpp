@@ -7,6 +7,7 @@
 #include "host/client/Window.h"
 #include "host/gl/GlDevice.h"
 #include "host/simulated/Install.h"
+#include "host/simulated/android/DeviceFacts.h"
 #include "host/simulated/java/Script.h"
 #include "host/simulated/studio/Features.h"
 #include "host/simulated/studio/SdkCore.h"
@@ -57,6 +58,9 @@ void ConfigureEngine(const Options& options) {
     Font::SetDefaultFiles(DesktopFonts());
     MemoryUsage::Source = &MeasureHeap;
     Simulated::Install();
+    if (!options.AndroidId.empty()) {
+        Simulated::SetAndroidId(options.AndroidId);
+    }
     // There is no native view for the loading video. It never starts, so the logo screen keeps its background.
     Simulated::ScriptResult(Simulated::AnimManagerClass, "playAnim", {});
     Application::PauseChanged.Add([](bool paused) { Simulated::SetForeground(!paused); });

@@ -127,6 +127,16 @@ bool InputScript::Run(const std::string& line) {
         return false;
     }
     const std::string& command = words[0];
+    if (command == "type" && words.size() > 1) {
+        // The text keeps its own spaces: all that follows the word and the blanks after it.
+        std::string_view text(line);
+        text.remove_prefix(text.find_first_not_of(" \t", text.find("type") + 4));
+        if (text.ends_with('\r')) {
+            text.remove_suffix(1);
+        }
+        Input::FeedText(text);
+        return false;
+    }
     if (command == "wait") {
         const auto seconds = words.size() == 2 ? Base::TryParse<double>(words[1]) : std::nullopt;
         if (seconds && std::isfinite(*seconds) && *seconds >= 0) {

@@ -10,6 +10,7 @@ namespace Host {
 ///   down X Y, move X Y, up X Y
 ///   wait SECONDS     hold back the lines that follow for that long, in real time
 ///   frames N         hold them back for N frames: time for a box that a tap opened to be laid out, however slow
+///   type TEXT        what follows the word, as a keyboard types it into the field that has the focus
 /// Blank lines and lines that start with '#' are skipped, and so is a line longer than 64 KiB. The file may be a pipe
 /// or a FIFO; it is never waited for, and it is read no faster than its lines are run.
 class InputScript {

@@ -38,6 +38,16 @@ std::variant<Options, int> ParseOptions(int argc, char** argv) {
     app.add_option("--app-dir", options.AppDir, "The installed application")->type_name("DIR")->capture_default_str();
     app.add_option("--server", options.Server, "Use the services running at this address")->type_name("URL");
     app.add_option("--url", options.Url, "The link that starts the application")->type_name("URL");
+    app.add_option("--android-id", options.AndroidId,
+                   "Be another device, with an account of its own: the device's Android id, 16 hex digits")
+        ->type_name("HEX")
+        ->check(CLI::Validator(
+            [](const std::string& id) {
+                return id.size() == 16 && id.find_first_not_of("0123456789abcdef") == std::string::npos
+                           ? std::string()
+                           : std::string("16 hex digits, in lower case");
+            },
+            "", ""));
     app.add_flag("--exit-when-ready", options.ExitWhenReady,
                  "Print 'ready' and quit once the first game state has drawn and the analytics records are "
                  "sent (10 s at most); fail if the boot stops before");
@@ -45,7 +55,8 @@ std::variant<Options, int> ParseOptions(int argc, char** argv) {
     app.add_option(
            "--input", options.Input,
            "Replay the input commands written to this file or pipe, as they arrive: "
-           "'tap X Y', 'down X Y', 'move X Y', 'up X Y' in pixels from the top left, 'wait SECONDS', 'frames N'")
+           "'tap X Y', 'down X Y', 'move X Y', 'up X Y' in pixels from the top left, 'wait SECONDS', 'frames N', "
+           "'type TEXT'")
         ->type_name("FILE");
     app.add_option("--frames", options.Frames, "Quit after this many frames")
         ->type_name("N")

@@ -20,6 +20,8 @@ struct Options {
     std::string Server;
     /// The link that started the application.
     std::string Url;
+    /// The simulated device's Android id, when it is not the usual one: another device, with an account of its own.
+    std::string AndroidId;
     bool ExitWhenReady = false;
     std::optional<int> Frames;
     int Width = 1280;

@@ -3,8 +3,6 @@
 #include "sdk/account/AccountSteps.h"
 #include "sdk/account/AccountSyncHookImpl.h"
 #include "sdk/account/AntiAddictionManager.h"
-#include "sdk/account/SDKAuthImplement.h"
-#include "sdk/device/channel/QuolbaRealNameManager.h"
 
 namespace NYX {
 
@@ -18,24 +16,7 @@ void ConnectAccountSteps() {
             });
     };
     AccountSteps::StopCheckTimer = [] { return AntiAddictionManager::Instance().StopCheckTimer(); };
-    AccountSteps::AntiAddictionExitCallBack = [] { return AntiAddictionManager::Instance().ExitCallBack; };
-
     AccountSteps::OnAuthSuccess = &AccountSyncHookImpl::OnAuthSuccess;
-    AccountSteps::OnAnonymousLoginEntered = &AccountSyncHookImpl::OnAnonymousLoginEntered;
-    AccountSteps::OnLogout = &AccountSyncHookImpl::OnLogout;
-
-    AccountSteps::CheckCertificationStatus = [](Login::Platform platform, std::function<void(bool allowed)> answer) {
-        SDKAuthImplement::Instance().CheckCertificationStatus(platform, std::move(answer));
-    };
-    AccountSteps::GetRealNameInfo =
-        [](std::function<void(bool success, const std::string& message, const Base::Value& data)> answer) {
-            SDKAuthImplement::Instance().GetRealNameInfo(std::move(answer));
-        };
-
-    AccountSteps::QuolbaRealNameIsEnabled = [] { return QuolbaRealNameManager::Instance().IsEnabled(); };
-    AccountSteps::QuolbaRealNameCheckAndEnforce = [](std::function<void(bool verified)> done) {
-        QuolbaRealNameManager::Instance().CheckAndEnforce(std::move(done));
-    };
 }
 
 } // namespace NYX

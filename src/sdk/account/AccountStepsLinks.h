@@ -2,7 +2,7 @@
 
 namespace NYX {
 
-/// Fills the login's steps with minor protection, the Play Games account sync and the partner real-name check.
+/// Fills the login's steps with minor protection and the games-services account sync.
 void ConnectAccountSteps();
 
 } // namespace NYX

@@ -1,6 +1,7 @@
 #include "sdk/account/SDKAuth.h"
 
 #include "sdk/account/AccountSteps.h"
+#include "sdk/account/AntiAddictionManager.h"
 #include "sdk/account/AuthSupport.h"
 #include "sdk/account/SDKAuthImplement.h"
 #include "sdk/core/GlobalUtil.h"
@@ -236,8 +237,7 @@ void SDKAuth::LoginV3WithCheckAntiAddiction(Platform platform, AuthCallBack call
                     return Answer(callBack, Code::AUTH_SUCCESS, errMsg, antiObj);
                 }
                 if (errorCode == Left) {
-                    const Login::ExitCallBack exit =
-                        AccountSteps::AntiAddictionExitCallBack ? AccountSteps::AntiAddictionExitCallBack() : nullptr;
+                    const Login::ExitCallBack exit = AntiAddictionManager::Instance().ExitCallBack;
                     NYX_LOG("User canceled CheckAuthedAntiAddiction UI.exitCallBack={0}", exit != nullptr);
                     if (exit) {
                         return exit(Login::ResultCode::ExitGame, errMsg);

@@ -1,5 +1,4 @@
 // Authorising the character that the game picked, and the whole character login after a unified login.
-#include "sdk/account/AccountSteps.h"
 #include "sdk/account/AuthSupport.h"
 #include "sdk/account/SDKAuth.h"
 #include "sdk/account/SDKAuthImplement.h"
@@ -9,6 +8,7 @@
 #include "sdk/core/json/PlainJSON.h"
 #include "sdk/core/storage/RealmManager.h"
 #include "sdk/core/support/SDKAicsManager.h"
+#include "sdk/device/channel/QuolbaRealNameManager.h"
 #include "sdk/services/push/SDKPush.h"
 
 namespace NYX {
@@ -130,9 +130,9 @@ void SDKAuth::SetCharacterInfo(std::shared_ptr<SDKCharacterInfo> info, AuthCallB
             (void)SDKAicsManager::Instance().UpdateConfig(aics);
             const auto& app = V3SDKManager::Instance().appInfo;
             const bool mainland = app && app->IsPublishedOnMainland;
-            if (!mainland && AccountSteps::QuolbaRealNameIsEnabled && AccountSteps::QuolbaRealNameIsEnabled()) {
+            if (!mainland && QuolbaRealNameManager::Instance().IsEnabled()) {
                 NYX_LOG("[VietnamRealName] enter gate after SetCharacterInfo.");
-                AccountSteps::QuolbaRealNameCheckAndEnforce([](bool verified) {
+                QuolbaRealNameManager::Instance().CheckAndEnforce([](bool verified) {
                     NYX_LOG("[VietnamRealName] post-character gate finished, verified={0}.", verified);
                 });
             }

@@ -206,11 +206,7 @@ void SDKAuthImplement::PrivateAuthorize(Platform platform, AuthLoginCallBack cal
                     const bool stored = V3SDKManager::Instance().AuthResultInfo().SetRealNameInfo(DataText(data));
                     Answer(callBack, stored, stored ? "success" : "set real name failed.", text);
                 };
-                if (AccountSteps::GetRealNameInfo) {
-                    AccountSteps::GetRealNameInfo(answer);
-                } else {
-                    answer(false, "real-name information is not available", {});
-                }
+                GetRealNameInfo(answer);
             } else {
                 Answer(callBack, authorised, msg, text);
             }

@@ -34,11 +34,7 @@ constexpr const char* CertificationRefusedOnRefresh = "实名认证时选择切�
 constexpr const char* CertificationRefusedOnLogin = "实名认证切换登录方式，需要重新登录";
 
 void CheckCertification(Platform platform, std::function<void(bool allowed)> answer) {
-    if (AccountSteps::CheckCertificationStatus) {
-        AccountSteps::CheckCertificationStatus(platform, std::move(answer));
-    } else {
-        answer(true);
-    }
+    (void)SDKAuthImplement::Instance().CheckCertificationStatus(platform, std::move(answer));
 }
 
 bool SavedByChannel(const char* proxyClass, const char* operation) {
@@ -277,9 +273,9 @@ void SDKAuthImplement::NyxRefreshToken(Platform platform, AuthLoginCallBack call
                           authorised = SetAuth2Info(platform, text);
                       }
                       const auto& app = V3SDKManager::Instance().appInfo;
-                      if (authorised && app && app->IsPublishedOnMainland && AccountSteps::GetRealNameInfo) {
+                      if (authorised && app && app->IsPublishedOnMainland) {
                           NYX_LOG("Start get real name info...");
-                          return AccountSteps::GetRealNameInfo(
+                          return SDKAuthImplement::Instance().GetRealNameInfo(
                               [callBack, text](bool ok, const std::string& message, const Base::Value& data) {
                                   if (!ok) {
                                       return Answer(callBack, false, message, data);

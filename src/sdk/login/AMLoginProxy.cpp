@@ -4,7 +4,7 @@
 #include "platform/engine/Log.h"
 #include "platform/engine/Preferences.h"
 #include "platform/storage/ProtectedStorage.h"
-#include "sdk/account/AccountSteps.h"
+#include "sdk/account/AccountSyncHookImpl.h"
 #include "sdk/account/SDKAuthImplement.h"
 #include "sdk/core/GlobalUtil.h"
 #include "sdk/core/V3SDKManager.h"
@@ -86,11 +86,7 @@ void AMLoginProxy::Login(Login::LoginCallBack cb, bool, const std::string&) {
             self->LoginInternal(cb, false);
         }
     };
-    if (AccountSteps::OnAnonymousLoginEntered) {
-        AccountSteps::OnAnonymousLoginEntered(std::move(proceed));
-    } else {
-        proceed();
-    }
+    AccountSyncHookImpl::OnAnonymousLoginEntered(std::move(proceed));
 }
 
 void AMLoginProxy::LoginInternal(Login::LoginCallBack cb, bool, const std::string&) {
@@ -172,9 +168,7 @@ void AMLoginProxy::RefreshAccessToken(Login::LoginCallBack cb, bool) {
 
 void AMLoginProxy::Logout(Login::LoginCallBack cb) {
     NYX_LOG("Anonymous Logout");
-    if (AccountSteps::OnLogout) {
-        AccountSteps::OnLogout();
-    }
+    AccountSyncHookImpl::OnLogout();
     SetCredentials({}, {});
     m_UserInfo.reset();
     Preferences::SetString(PREFS_LAST_KEY_USER, "");

@@ -10,7 +10,12 @@
 #include "platform/engine/Application.h"
 #include "support/assets/Assets.h"
 #include "support/engine/EngineTest.h"
+#include "support/main/Soak.h"
 
+#include <cstdio>
+#include <map>
+#include <optional>
+#include <set>
 #include <sys/stat.h>
 
 namespace {
@@ -41,7 +46,7 @@ struct FakeService : Q9::IGMService {
     std::vector<std::vector<std::string>> Calls;
     std::function<GMResultPtr()> Reply = [] { return Answer("remote"); };
 
-    Base::Task<GMResultPtr> Request(const std::string& command, const std::vector<std::string>& args) override {
+    Base::Task<GMResultPtr> Request(std::string command, std::vector<std::string> args) override {
         std::vector<std::string> call{command};
         call.insert(call.end(), args.begin(), args.end());
         Calls.push_back(call);
@@ -187,6 +192,19 @@ TEST_F(GmWebTest, FailedAndMalformedAnswersComeBackAsErrors) {
     EXPECT_TRUE(gm.Commands().empty());
 }
 
+TEST_F(GmWebTest, AServiceThatHoldsTheConnectionAnswersTheCommandWithAnError) {
+    const DevServer::GmService gm(m_Server);
+    const auto patience = std::exchange(Q9::GMViaKelvo::Patience, std::chrono::milliseconds(300));
+    m_Server.Inject(Route, {.Stall = true});
+    const auto held = Send("level 30");
+    Q9::GMViaKelvo::Patience = patience;
+    m_Server.Release();
+    ASSERT_NE(held, nullptr);
+    EXPECT_NE(held->Error, "");
+    EXPECT_EQ(held->Result, "");
+    EXPECT_EQ(Send("level 30")->Error, "");
+}
+
 TEST_F(GmWebTest, WhatIsMissingOrUnsafeIsRefusedBeforeAnythingIsSent) {
     const DevServer::GmService gm(m_Server);
     KVN::GameAppBase::SetPlayerInfoProvider(nullptr);
@@ -218,6 +236,89 @@ TEST_F(GmWebTest, TheTokenIsReadOnceAndWrittenForItsOwnerAlone) {
     Base::File::WriteAtomic(TokenPath(), std::string_view("changed by hand"));
     Q9::GMViaKelvo::SetAuthorizationToken("fresh");
     EXPECT_EQ(Base::File::ReadText(TokenPath()), "changed by hand");
+}
+
+/// The GM tool on a bad network: the GM service spoils a share of its answers at random (errors, stalls, drops, cut
+/// and changed bodies). Every command must still be answered once, a command runs at most once on the servers, and
+/// once the network is good again every command succeeds. scripts/soak runs it with its share, rounds and seed
+/// (KVN_SOAK_FAULT_SHARE, KVN_SOAK_BAD_ROUNDS, KVN_SOAK_SEED); the suite runs a few rounds.
+class GmBadNetworkSoak : public GmWebTest {
+protected:
+    enum class Outcome { Succeeded, Changed, Failed };
+
+    /// Sends the command and steps until it has answered, and a little longer; its outcome, or none when it answered
+    /// never or twice.
+    static std::optional<Outcome> AnsweredOnce(int number) {
+        const std::string expected = Base::Format("soak {0} done on server 2 for 1 player(s)", number);
+        auto answers = std::make_shared<std::vector<Outcome>>();
+        Ask(Base::Format("soak {0}", number), expected, answers).Forget();
+        // A stall lasts a few seconds.
+        const bool answered = StepUntil([&] { return !answers->empty(); }, 120);
+        StepFor(0.5);
+        if (!answered || answers->size() != 1) {
+            return std::nullopt;
+        }
+        return answers->front();
+    }
+
+private:
+    static Base::Task<> Ask(std::string line, std::string expected, std::shared_ptr<std::vector<Outcome>> answers) {
+        try {
+            const GMResultPtr answer = co_await GMManager::RequestCommandAsync(line);
+            // Plain HTTP cannot tell a text changed on the way.
+            answers->push_back(!answer->Error.empty()       ? Outcome::Failed
+                               : answer->Result == expected ? Outcome::Succeeded
+                                                            : Outcome::Changed);
+        } catch (const Base::FormatException&) {
+            // An answer cut or changed into one that is no longer the service's record.
+            answers->push_back(Outcome::Failed);
+        }
+    }
+};
+
+TEST_F(GmBadNetworkSoak, EachCommandIsAnsweredOnceRunsAtMostOnceAndAllServeAgainAfter) {
+    const int share = Testing::SoakNumber("KVN_SOAK_FAULT_SHARE", 30);
+    const int rounds = Testing::SoakNumber("KVN_SOAK_BAD_ROUNDS", 3);
+    constexpr int PerRound = 10;
+    const DevServer::GmService gm(m_Server);
+    m_Server.SpoilAnswers(share, static_cast<uint64_t>(Testing::SoakNumber("KVN_SOAK_SEED", 1)));
+    std::map<Outcome, int> tally;
+    std::set<std::string> succeeded;
+    int number = 0;
+    // Past the rounds asked for, more come until an answer has been spoiled, or until the bound.
+    for (int round = 0; round < rounds || (m_Server.Spoiled(Route) == 0 && round < rounds * 10); ++round) {
+        for (int i = 0; i < PerRound; ++i) {
+            const std::optional<Outcome> outcome = AnsweredOnce(++number);
+            ASSERT_TRUE(outcome) << "The command soak " << number << " did not answer once on a bad network.";
+            ++tally[*outcome];
+            if (*outcome == Outcome::Succeeded) {
+                succeeded.insert(std::to_string(number));
+            }
+        }
+    }
+    const size_t spoiled = m_Server.Spoiled(Route);
+    m_Server.SpoilAnswers(0);
+    const int sent = number;
+    for (int i = 0; i < 3; ++i) {
+        EXPECT_EQ(AnsweredOnce(++number), Outcome::Succeeded) << "A command failed once the network was good again.";
+    }
+    EXPECT_GT(spoiled, 0U) << "No answer of the GM service was spoiled.";
+    // The client never sends a command again: each one the servers ran, they ran once, and each that the tool was
+    // told had run did run.
+    std::map<std::string, int> runs;
+    for (const auto& command : gm.Commands()) {
+        ++runs[command.Args.at(0)];
+    }
+    for (const auto& [argument, count] : runs) {
+        EXPECT_EQ(count, 1) << "The command soak " << argument << " ran " << count << " times.";
+    }
+    for (const std::string& argument : succeeded) {
+        EXPECT_TRUE(runs.contains(argument)) << "The command soak " << argument << " answered but never ran.";
+    }
+    std::printf("GM tool on a bad network: %d commands, each answered once (%zu answers spoiled, %d ok, %d failed, "
+                "%d changed on the way), none run twice; all served again after\n",
+                sent, spoiled, tally[Outcome::Succeeded], tally[Outcome::Failed], tally[Outcome::Changed]);
+    std::fflush(stdout);
 }
 
 TEST(GmReply, TheAnswerIsThePlayersServerEntry) {

@@ -636,11 +636,14 @@ TEST_F(Boot, QuitsWithinASecondAtAnyStage) {
         {"*/android/content/*", {.Stall = true}, "Updating the content from"},
         {"", {}, "Entering the game"},
     };
-    // A sanitized client's leak check at exit takes longer the busier the machine is, and says nothing of how soon the
-    // client quits; the other boots of the real client keep it.
-    const char* sanitizer = std::getenv("ASAN_OPTIONS");
-    ::setenv("ASAN_OPTIONS",
-             fmt::format("{}{}detect_leaks=0", sanitizer ? sanitizer : "", sanitizer ? ":" : "").c_str(), 1);
+    // A sanitized client's leak check at exit takes longer the busier the machine is, and ThreadSanitizer waits a
+    // second at exit for late reports; neither says anything of how soon the client quits, and the other boots of the
+    // real client keep both.
+    for (const auto& [variable, option] :
+         {std::pair{"ASAN_OPTIONS", "detect_leaks=0"}, {"TSAN_OPTIONS", "atexit_sleep_ms=0"}}) {
+        const char* options = std::getenv(variable);
+        ::setenv(variable, fmt::format("{}{}{}", options ? options : "", options ? ":" : "", option).c_str(), 1);
+    }
     for (const auto& [spoiled, fault, stage] : stages) {
         m_Server.ClearFaults();
         fs::remove_all(ScratchDir() / "player");
@@ -810,6 +813,7 @@ TEST_F(Client, SaysWhatIsWrongAndFails) {
         {"--frames 1 --screenshot nowhere/out.png", "nowhere/out.png"},
         {"--frames 1 --input nowhere/in", "nowhere/in"},
         {"--frames 1 --input .", "input from .: it is a folder"},
+        {"--frames 1 --android-id 7C3E91A4B05D62F8", "--android-id: 16 hex digits, in lower case"},
     };
     for (const auto& [options, complaint] : cases) {
         EXPECT_GT(Run(options), 0) << options;

@@ -66,6 +66,18 @@ TEST_F(InputScript, SaysWhichLinesAreNoCommandsAndHoldsLinesBackForATimeOrFrames
     EXPECT_EQ(Next(), "began 9 9");
 }
 
+TEST_F(InputScript, TypesWhatFollowsTheWordWithItsOwnSpaces) {
+    Append("  type  hello,  world \r\ntype\n");
+    m_Script.Pump();
+    Step();
+    std::vector<std::string> typed;
+    for (const Keystroke& stroke : Input::Keystrokes()) {
+        typed.push_back(stroke.Text);
+    }
+    EXPECT_THAT(typed, testing::ElementsAre("hello,  world "));
+    EXPECT_TRUE(Logged(LogType::Error, "Input line 2 is no command: type"));
+}
+
 TEST_F(InputScript, SkipsALineTooLongAndReadsAnEndlessFileABitAtATime) {
     Append("tap 1 2\n" + std::string(100'000, 'x') + "\ntap 3 4\n");
     EXPECT_EQ(Next(), "began 1 2");

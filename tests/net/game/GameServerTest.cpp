@@ -83,6 +83,56 @@ TEST_F(GameLink, AwaitsAPlainReplyAndALargeCompressedOne) {
     EXPECT_THAT(Errors(), IsEmpty());
 }
 
+TEST_F(GameLink, ABadNetworkDropsDelaysOrCutsTheSameSeededMessages) {
+    // What became of each message: dropped, answered late, or the link cut.
+    const auto outcomes = [this](uint64_t seed) {
+        DevServer::GameServer server;
+        server.On<Ping>([](const Ping& ping) { return *Pong::Of(ping.Text); });
+        std::string seen;
+        bool connected = false;
+        for (int index = 0; index < 9; ++index) {
+            if (!connected) {
+                // The cut connection is let go first, so that its end is not reported beside the new one.
+                GameServer::Disconnect();
+                EXPECT_TRUE(StepUntil([] { return !GameServer::IsConnected() && !GameServer::IsConnecting(); }, 1e6));
+                Step(3);
+                Events.clear();
+                GameServer::Connect("127.0.0.1", server.Port());
+                EXPECT_TRUE(StepUntil([&] { return std::ranges::count(Events, "Success") > 0; }, 1e6));
+                Step(3);
+                Events.clear();
+                connected = true;
+            }
+            server.SpoilMessages(100, seed, std::chrono::milliseconds(20));
+            const std::string text = std::to_string(index);
+            const Base::Task<std::string> answer = Ask(Ping::Of(text));
+            EXPECT_TRUE(Eventually([&] { return server.Spoiled() == static_cast<size_t>(index) + 1; }));
+            server.SpoilMessages(0, seed);
+            // A connection's answers keep their order: once this echo is back, a late answer has come before it.
+            const auto echo = MsgProcessing::Wait<UserClick>(MessageMgr::Send(UserClick::Of("after")));
+            const auto cut = [&] { return std::ranges::count(Events, "Disconnecting") > 0; };
+            EXPECT_TRUE(StepUntil([&] { return echo.IsCompleted() || cut(); }, 1e6));
+            if (cut()) {
+                seen += 'c';
+                connected = false;
+            } else if (answer.IsCompleted()) {
+                EXPECT_EQ(Await(answer, 1), text);
+                seen += 'l';
+            } else {
+                seen += 'd';
+            }
+        }
+        GameServer::Disconnect();
+        EXPECT_TRUE(StepUntil([] { return !GameServer::IsConnected(); }, 1e6));
+        return seen;
+    };
+    const std::string first = outcomes(7);
+    EXPECT_EQ(outcomes(7), first);
+    for (const char kind : {'d', 'l', 'c'}) {
+        EXPECT_NE(first.find(kind), std::string::npos) << first;
+    }
+}
+
 TEST_F(GameLink, SpeaksTheWireFormatOfAnIndependentServer) {
     RawPeer peer;
     ConnectTo(peer);

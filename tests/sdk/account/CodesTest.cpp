@@ -19,7 +19,6 @@ using namespace Simulated;
 using Code = AuthV3CallbackCode;
 using DevServer::AntiAddiction;
 using testing::ElementsAre;
-using testing::IsEmpty;
 using testing::SizeIs;
 
 constexpr const char* Phone = "13800138000";

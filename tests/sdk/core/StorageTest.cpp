@@ -6,8 +6,11 @@
 #include "sdk/core/storage/CacheCleaner.h"
 #include "sdk/core/storage/RealmManager.h"
 #include "sdk/core/storage/SdkUserTable.h"
+#include "support/main/Process.h"
+#include "support/main/Soak.h"
 #include "support/sdk/SdkTest.h"
 
+#include <random>
 #include <thread>
 
 namespace NYX {
@@ -203,6 +206,36 @@ TEST_F(UserTable, AFailedChangeLeavesTheFileAsItWas) {
         File::WriteAtomic(m_Path, text);
         EXPECT_THROW(m_Table.UpdateInfo(User(1, "a", 1)), Base::FormatException) << text;
         EXPECT_EQ(File::ReadText(m_Path), text);
+    }
+}
+
+TEST_F(UserTable, ATableDamagedBetweenRunsIsSetAsideAndTheNextRunRecordsSignInsAgain) {
+    if (Testing::ProcessRole() == "restarted") {
+        // The fixture's first call has opened the table.
+        EXPECT_NO_THROW((void)m_Table.GetInfo());
+        EXPECT_NO_THROW(m_Table.UpdateInfo(User(2, "b", 900)));
+        const auto last = m_Table.GetLastInfo();
+        EXPECT_TRUE(last && last->UserId == "b" && last->Token == "channel-secret");
+        return;
+    }
+    std::mt19937 random(7);
+    for (const Testing::Harm harm :
+         {Testing::Harm::Removed, Testing::Harm::Truncated, Testing::Harm::Zeroed, Testing::Harm::Flipped}) {
+        File::WriteAtomic(m_Path, std::string_view("<root/>"));
+        File::Delete(m_Path + ".damaged");
+        m_Table.UpdateInfo(User(1, "a", 100));
+        ASSERT_EQ(m_Table.GetLastInfo().value().UserId, "a");
+        Testing::Damage(m_Path, harm, random);
+        const std::optional<Base::Bytes> damaged =
+            File::Exists(m_Path) ? std::optional(File::ReadBytes(m_Path)) : std::nullopt;
+        ASSERT_EQ(Testing::RunInNewProcess("restarted"), 0) << Testing::NameOf(harm);
+        // A table that still reads is kept; one that does not is kept aside as it was.
+        if (File::Exists(m_Path + ".damaged")) {
+            EXPECT_EQ(File::ReadBytes(m_Path + ".damaged"), damaged.value_or(Base::Bytes())) << Testing::NameOf(harm);
+        }
+        if (harm != Testing::Harm::Flipped) {
+            EXPECT_EQ(File::Exists(m_Path + ".damaged"), harm != Testing::Harm::Removed) << Testing::NameOf(harm);
+        }
     }
 }
 

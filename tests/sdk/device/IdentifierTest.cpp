@@ -84,6 +84,15 @@ TEST_F(DeviceIdentifier, SurvivesARestartWhenTheAdvertisingIdComesEarly) {
     ExpectSameAfterRestart(Foundation::GetUDID());
 }
 
+TEST_F(DeviceIdentifier, AnotherAndroidIdMakesAnotherDevice) {
+    Simulated::SetAndroidId("0123456789abcdef");
+    Init();
+    Settle();
+    StepFor(4);
+    EXPECT_THAT(m_Reports, ElementsAre(true));
+    EXPECT_EQ(Foundation::GetUDID(), std::string("0123456789abcdef@") + Simulated::AdvertisingId);
+}
+
 TEST_F(DeviceIdentifier, SurvivesARestartWhenTheAdvertisingIdComesLate) {
     if (CheckedAfterRestart()) {
         return;

@@ -15,7 +15,6 @@ using DevServer::Response;
 using Login::Platform;
 using Login::ResultCode;
 using Simulated::StudioAnswer;
-using testing::HasSubstr;
 using testing::SizeIs;
 
 constexpr auto Success = Code::AUTH_SUCCESS;

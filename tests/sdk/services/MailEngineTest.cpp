@@ -371,6 +371,56 @@ TEST_F(MailEngine, DeletingABoxThatReservesMailsRemovesOnlyWhatTheServerDropped)
     EXPECT_THAT(MailCacheManager::LoadAllBoxMailIDList(), UnorderedElementsAre(ids[1], ids[2]));
 }
 
+TEST_F(MailEngine, AMoveWhoseAnswerIsLostIsInTheServersBoxAfterTheNextStart) {
+    const Ids ids = Mails().DeliverMany(Character(), 2);
+    Open();
+    // The server makes the move and the connection drops before its answer.
+    Server().Inject("*/mail/move", {.DropAfter = 0});
+    std::optional<bool> moved;
+    SDKMail::CollectionMail(
+        std::to_string(ids[0]), "1", [&](bool ok, const auto&, const auto&) { moved = ok; }, std::nullopt);
+    ASSERT_TRUE(StepUntil([&] { return moved.has_value(); }, 60));
+    EXPECT_FALSE(*moved);
+    EXPECT_EQ(MailCacheManager::GetBoxID(ids[0]), 0);
+    ASSERT_EQ(Mails().Mails(Character()).at(0).Box, 1);
+
+    Restart();
+    EXPECT_EQ(MailCacheManager::GetBoxID(ids[0]), 1);
+    EXPECT_THAT(Page(0, 10), SizeIs(1));
+    EXPECT_THAT(Page(1, 10), SizeIs(1));
+    EXPECT_EQ(Server().Requests("*/mail/brief").back().Field("nmids"), std::to_string(ids[0]))
+        << "Only the mail in doubt is asked for again.";
+
+    Restart();
+    EXPECT_EQ(MailCacheManager::GetBoxID(ids[0]), 1);
+    EXPECT_THAT(Server().Requests("*/mail/brief"), SizeIs(2)) << "Once its box is known, it is not asked for again.";
+    EXPECT_FALSE(Base::File::Exists(MailCacheManager::GetCachingDataPath(MailCacheManager::MovingMailCacheKey, true)));
+}
+
+TEST_F(MailEngine, ACollectAskedForAgainTakesTheAttachmentOnce) {
+    const int64_t id = Mails().Deliver(Character(), {.HasAttachment = 1, .Subject = "supplies", .Attachment = "wood"});
+    Open();
+    std::vector<Base::Value> collected;
+    for (size_t asked = 1; asked <= 2; ++asked) {
+        SDKMail::CollectionMail(
+            std::to_string(id), "1",
+            [&](bool ok, const std::string& message, const std::optional<Base::ValueMap>& map) {
+                EXPECT_TRUE(ok) << message;
+                const Base::Value* listed = map ? map->Find("collected_nmids") : nullptr;
+                collected.push_back(listed ? *listed : Base::Value());
+            },
+            std::nullopt);
+        ASSERT_TRUE(StepUntil([&] { return collected.size() == asked; }, 60));
+    }
+    EXPECT_EQ(collected[0], Base::Value(Base::ValueList{id}));
+    EXPECT_EQ(collected[1], Base::Value(Base::ValueList{})) << "The second move grants nothing.";
+    const DevServer::MailService::Mail held = Mails().Mails(Character()).at(0);
+    EXPECT_EQ(held.Box, 1);
+    EXPECT_EQ(held.Flags & 8, 8) << "The attachment is marked taken.";
+    EXPECT_EQ(MailCacheManager::LoadAllBoxMailIDList(), Ids{id});
+    EXPECT_EQ(MailCacheManager::GetBoxID(id), 1);
+}
+
 TEST_F(MailEngine, TheFacadeRefusesWhileTheServiceIsOffAndChecksShareLists) {
     Hub().ServiceStatus().MailServiceOpened = false;
     std::optional<std::string> refused;

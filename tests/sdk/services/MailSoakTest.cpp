@@ -166,8 +166,7 @@ protected:
         for (const DevServer::MailService::Mail& mail : Mails().Mails(character)) {
             held[mail.Id] = mail;
         }
-        // A move whose answer a kill cut may have reached the server: the device cannot learn of it, since the
-        // statuses it asks for carry no box.
+        // The moves whose answer a kill cut, which the server may or may not have made.
         std::set<int64_t> cut;
         std::ifstream journal(Scratch("journal"));
         for (std::string line; std::getline(journal, line);) {
@@ -190,10 +189,9 @@ protected:
                 ADD_FAILURE() << "The device holds mail " << id << ", which the server deleted, " << when;
                 continue;
             }
-            if (box != found->second.Box && cut.contains(id)) {
-                ++m_CutMoves;
-            } else {
-                EXPECT_EQ(box, found->second.Box) << "Mail " << id << " is in another box, " << when;
+            EXPECT_EQ(box, found->second.Box) << "Mail " << id << " is in another box, " << when;
+            if (cut.contains(id) && found->second.Box == CollectionBox) {
+                m_CutMoves.insert(id);
             }
             EXPECT_EQ(flags & IsRead, found->second.Flags & IsRead)
                 << "Mail " << id << " has another read mark, " << when;
@@ -203,8 +201,8 @@ protected:
 
     DevServer::MailService& Mails() { return m_Mails; }
 
-    /// Mails whose move a kill cut after the server had made it, which the device shows in their former box.
-    int m_CutMoves = 0;
+    /// Mails whose move a kill cut after the server had made it.
+    std::set<int64_t> m_CutMoves;
 
 private:
     DevServer::MailService m_Mails{Server(), Gateway()};
@@ -299,10 +297,96 @@ TEST_F(MailSoak, EveryKillLeavesTheBoxAsTheServerHoldsItAndLosesOrDoublesNoMail)
             }
         }
     }
-    std::printf("Mail: %d kills, %d operations answered, %zu mails held, each once on the device; %d damaged cache "
-                "files rebuilt from the server; %d moves cut after the server made them, shown in the former box\n",
-                kills, operations, held.size(), damaged, m_CutMoves);
+    std::printf("Mail: %d kills, %d operations answered, %zu mails held, each once on the device and in the server's "
+                "box; %zu moves cut after the server made them; %d damaged cache files rebuilt from the server\n",
+                kills, operations, held.size(), m_CutMoves.size(), damaged);
     std::fflush(stdout);
+}
+
+/// A move to the collection box killed at each point of its way, and the box restarted: before its request has left,
+/// once the server has made it but before the answer has come, and once the answer has come but before the cache's
+/// files are written. Whichever it is, the restarted device shows the mail once, in the server's box.
+class MailMoveCut : public MailSoak {
+protected:
+    /// Opens the box, moves the mail and dies at the point.
+    [[noreturn]] static void MoveUntilKilled(const std::string& point, int64_t mail) {
+        Open();
+        EXPECT_TRUE(StepUntil([] { return MailCacheManager::PendingWrites() == 0; }, 60));
+        const std::string id = std::to_string(mail);
+        const std::string box = std::to_string(CollectionBox);
+        if (point == "request") {
+            // What the move notes before its request goes out.
+            MailCacheManager::BeginMove({mail});
+        } else if (point == "answer") {
+            SDKMail::CollectionMail(id, box, nullptr, std::nullopt);
+            // The server holds its answer back; it has made the move once the mail's brief names the new box.
+            EXPECT_TRUE(StepUntil([&] { return BoxAtServer(mail) == CollectionBox; }, 60));
+        } else {
+            // Without a save thread the answer's writes stay queued, as they would at a kill.
+            MailCacheManager::DeInit();
+            auto answered = std::make_shared<bool>(false);
+            SDKMail::CollectionMail(
+                id, box, [answered](bool, const std::string&, const auto&) { *answered = true; }, std::nullopt);
+            EXPECT_TRUE(StepUntil([&] { return *answered; }, 60));
+        }
+        std::raise(SIGKILL);
+        std::abort();
+    }
+
+    /// Asks the server for the mail's brief, as often as needed, and answers the box it names; -1 until it has.
+    static int32_t BoxAtServer(int64_t mail) {
+        static int32_t box = -1;
+        static bool asking = false;
+        if (!asking) {
+            asking = true;
+            SDKMailImplement::Instance().Get("/mail/brief", Base::ValueMap{{"nmids", std::to_string(mail)}},
+                                             [](bool, const std::string&, const std::optional<Base::ValueMap>& map) {
+                                                 asking = false;
+                                                 const Base::Value* info = map ? map->Find("info") : nullptr;
+                                                 if (info && info->IsList() && !info->AsList().empty()) {
+                                                     box = static_cast<int32_t>(
+                                                         info->AsList()[0]["base"]["box_id"].AsInt());
+                                                 }
+                                             });
+        }
+        return box;
+    }
+};
+
+TEST_F(MailMoveCut, AMoveKilledAtAnyPointEndsWithTheMailInTheServersBox) {
+    const std::string role = Testing::ProcessRole();
+    if (!role.empty()) {
+        const std::vector<std::string> parts = Base::Split(role, ' ');
+        Connect(parts.at(1));
+        if (parts.at(0) == "cut") {
+            MoveUntilKilled(parts.at(2), std::stoll(parts.at(3)));
+        }
+        WriteView();
+        return;
+    }
+    Base::File::WriteAtomic(Scratch("account"), std::string_view(Gateway().AccountReply("42")));
+    ASSERT_EQ(Testing::RunInNewProcess("restarted " + Server().Url()), 0);
+    const std::string character = Base::File::ReadText(Scratch("character"));
+    struct Cut {
+        const char* Point;
+        int32_t ServersBox;
+    };
+    for (const Cut cut : {Cut{"request", 0}, Cut{"answer", CollectionBox}, Cut{"write", CollectionBox}}) {
+        SCOPED_TRACE(cut.Point);
+        const int64_t mail = Mails().Deliver(character, {.Subject = cut.Point});
+        if (std::string_view(cut.Point) == "answer") {
+            Server().Inject("*/mail/move", {.StallAfter = 0});
+        }
+        ASSERT_EQ(Testing::RunInNewProcess(Base::Format("cut {0} {1} {2}", Server().Url(), cut.Point, mail)),
+                  128 + SIGKILL);
+        ASSERT_EQ(Testing::RunInNewProcess("restarted " + Server().Url()), 0);
+        for (const DevServer::MailService::Mail& held : Mails().Mails(character)) {
+            if (held.Id == mail) {
+                EXPECT_EQ(held.Box, cut.ServersBox) << "The kill fell elsewhere.";
+            }
+        }
+        CheckView(character, std::string("after a move killed before its ") + cut.Point);
+    }
 }
 
 } // namespace

@@ -6,7 +6,10 @@
 #include "sdk/core/hotupdate/HotUpdateLoader.h"
 #include "support/assets/Assets.h"
 #include "support/main/Process.h"
+#include "support/main/Soak.h"
 #include "support/sdk/SdkServicesTest.h"
+
+#include <random>
 
 namespace NYX {
 namespace {
@@ -63,6 +66,7 @@ TEST_F(SdkModuleUpdate, ADownloadedModuleStartsInTheNextProcessEvenWithTheSwitch
 
 TEST_F(SdkModuleUpdate, DownloadsAnyVersionButTheStoredOne) {
     DiscoverWithUpdatesOn();
+    Await(HotUpdateLoader::WriteAllBytesAsync(m_Path, m_Module));
     Await(HotUpdateResVersionManager::SaveResourceVersionAsync("2"));
     DevServer::OfferSdkModule(Server(), "2", m_Module);
     EXPECT_TRUE(Update());
@@ -117,6 +121,33 @@ TEST_F(SdkModuleUpdate, ABadAnswerLeavesTheOldModule) {
         EXPECT_EQ(StoredVersion(), "1");
         EXPECT_THAT(Base::Directory::Files(m_Loader.UpdateDllPath),
                     testing::UnorderedElementsAre(m_Path, HotUpdateResVersionManager::VersionFilePath()));
+    }
+}
+
+TEST_F(SdkModuleUpdate, ADamagedModuleOrVersionRecordIsFetchedAgainByTheNextRun) {
+    if (Testing::ProcessRole() == "restarted") {
+        DiscoverWithUpdatesOn();
+        DevServer::OfferSdkModule(Server(), "2", m_Module);
+        EXPECT_TRUE(Update());
+        EXPECT_TRUE(Base::File::ReadBytes(m_Path) == m_Module);
+        EXPECT_EQ(StoredVersion(), "2");
+        EXPECT_TRUE(Await(m_Loader.LoadLocalDll()));
+        return;
+    }
+    DiscoverWithUpdatesOn();
+    DevServer::OfferSdkModule(Server(), "2", m_Module);
+    ASSERT_TRUE(Update());
+    const std::string versionFile = HotUpdateResVersionManager::VersionFilePath();
+    const Base::Bytes record = Base::File::ReadBytes(versionFile);
+    std::mt19937 random(3);
+    for (const std::string& file : {m_Path, versionFile}) {
+        for (const Testing::Harm harm :
+             {Testing::Harm::Removed, Testing::Harm::Truncated, Testing::Harm::Zeroed, Testing::Harm::Flipped}) {
+            Base::File::WriteAtomic(m_Path, m_Module);
+            Base::File::WriteAtomic(versionFile, record);
+            Testing::Damage(file, harm, random);
+            EXPECT_EQ(Testing::RunInNewProcess("restarted"), 0) << file << " " << Testing::NameOf(harm);
+        }
     }
 }
 

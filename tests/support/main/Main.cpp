@@ -106,18 +106,6 @@ bool InsideNetworkNamespace() {
 
 } // namespace Testing
 
-// Locks that ThreadSanitizer cannot see, because their libraries are not built with it.
-extern "C" const char* __tsan_default_suppressions() {
-    // The time zone's, under libzip's mktime; the first line needs the C library's debug symbols.
-    return "race:tzset_internal\n"
-           "race:libzip.so\n"
-           // The guards of the HTTP server's function-local statics.
-           "called_from_lib:libcpp-httplib.so\n"
-           // OpenSSL's objects count their users with atomics it cannot see, so the lock of a cipher that one thread
-           // frees after another's last use looks freed under that use.
-           "called_from_lib:libcrypto.so\n";
-}
-
 int main(int argc, char** argv) {
     testing::InitGoogleMock(&argc, argv);
     const std::filesystem::path& scratch = Testing::ScratchDir();

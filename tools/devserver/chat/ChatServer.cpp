@@ -168,6 +168,24 @@ struct ChatServer::State {
     void SendTo(const std::string& user, const std::string& frame);
     void Handle(Session& session, const std::string& text);
     void AnswerSync(Session& session, const std::string& id, const Base::Value& request);
+
+    // A frame being handled: who sent it, its type, id and parsed content, and the delay its answer takes.
+    struct Incoming {
+        Session& From;
+        const std::string& Type;
+        std::string Id;
+        const Base::Value& Request;
+        std::chrono::milliseconds Delay{0};
+
+        void Answer(const Base::Value& result, bool success = true, int code = 0, std::string_view error = {}) const;
+    };
+    bool Survives(Session& session, const std::string& type, std::chrono::milliseconds& delay);
+    void EnterOrLeave(const Incoming& in);
+    void Deliver(const Incoming& in);
+    void AnswerRecords(const Incoming& in);
+    void EditBlackList(const Incoming& in);
+    void AnswerPrivateSessions(const Incoming& in);
+    void EditPrivateSessions(const Incoming& in);
 };
 
 class ChatServer::Session : public std::enable_shared_from_this<Session> {
@@ -360,214 +378,256 @@ void ChatServer::State::SendTo(const std::string& user, const std::string& frame
     }
 }
 
+// Whether a frame survives the spoiling of a bad link, and the delay its answer then takes. A spoiled frame is lost,
+// stalled, silences the connection's pings or drops the connection.
+bool ChatServer::State::Survives(Session& session, const std::string& type, std::chrono::milliseconds& delay) {
+    if (SpoilPercent <= 0) {
+        return true;
+    }
+    std::mt19937_64 random(SpoilSeed ^ std::hash<std::string>()(type) ^ (ReceivedTypes[type] * 0x9E3779B97F4A7C15ULL));
+    if (static_cast<int>(random() % 100) >= SpoilPercent) {
+        return true;
+    }
+    switch (random() % 4) {
+    case 0:
+        return false;
+    case 1:
+        delay = std::chrono::milliseconds(random() % (LongestStall.count() + 1));
+        return true;
+    case 2:
+        session.PingsSilenced = true;
+        return true;
+    default:
+        session.Drop();
+        return false;
+    }
+}
+
+void ChatServer::State::Incoming::Answer(const Base::Value& result, bool success, int code,
+                                         std::string_view error) const {
+    std::string reply = Frame(Type, Id, result, success, code, error);
+    if (Delay.count() > 0) {
+        From.SendLater(std::move(reply), Delay);
+    } else {
+        From.Send(std::move(reply));
+    }
+}
+
 // One frame from a client; the lock is held throughout, as the io thread is the only one that sends.
 void ChatServer::State::Handle(Session& session, const std::string& text) {
     const std::lock_guard lock(Mutex);
     const std::optional<Base::Value> frame = Base::Json::TryParse(text);
     const std::string type = frame ? Text(*frame, "type") : std::string();
-    const std::string id = frame ? Text(*frame, "msg_id") : std::string();
     ++ReceivedTypes[type];
     const std::optional<Base::Value> content =
         frame && frame->IsMap() && frame->Find("content") && (*frame)["content"].IsText()
             ? Base::Json::TryParse((*frame)["content"].AsText())
             : std::nullopt;
     const Base::Value none;
-    const Base::Value& request = content ? *content : none;
-    std::chrono::milliseconds delay{0};
-    if (SpoilPercent > 0) {
-        std::mt19937_64 random(SpoilSeed ^ std::hash<std::string>()(type) ^
-                               (ReceivedTypes[type] * 0x9E3779B97F4A7C15ULL));
-        if (static_cast<int>(random() % 100) < SpoilPercent) {
-            switch (random() % 4) {
-            case 0:
-                return;
-            case 1:
-                delay = std::chrono::milliseconds(random() % (LongestStall.count() + 1));
-                break;
-            case 2:
-                session.PingsSilenced = true;
-                break;
-            default:
-                session.Drop();
-                return;
-            }
-        }
+    Incoming in{session, type, frame ? Text(*frame, "msg_id") : std::string(), content ? *content : none};
+    if (!Survives(session, type, in.Delay)) {
+        return;
     }
-    const auto answer = [&](const Base::Value& result, bool success = true, int code = 0, std::string_view error = {}) {
-        std::string reply = Frame(type, id, result, success, code, error);
-        if (delay.count() > 0) {
-            session.SendLater(std::move(reply), delay);
-        } else {
-            session.Send(std::move(reply));
-        }
-    };
     if (type == "ping") {
         if (AnswerPings && !session.PingsSilenced) {
-            answer("");
+            in.Answer("");
         }
     } else if (type == "presence" || type == "unpresence") {
-        const std::string room = Text(request, "muc_jid");
-        const bool known = room.starts_with("reserved");
-        if (known && type == "presence") {
-            Rooms[room].insert(session.User);
-        } else if (known) {
-            Rooms[room].erase(session.User);
-        }
-        answer(Base::ValueMap{{"muc_jid", room}, {"affiliation", "member"}}, known, known ? 0 : 404,
-               known ? "" : "no such room");
+        EnterOrLeave(in);
     } else if (type == "chat") {
-        if (Muted.contains(session.CharacterId)) {
-            answer(nullptr, false, 405, "you are muted");
-            session.Send(Frame("chat_ack", id, nullptr, false, 405, "you are muted"));
-            return;
-        }
-        Base::ValueMap message = request.IsMap() ? request.AsMap() : Base::ValueMap();
-        message.Set("dbid", ++NextDbid);
-        message.Set("message_publish_time", NowMillis());
-        message.Set("sender_jid", session.FullJid);
-        const std::string receiver = Text(message, "receiver_jid");
-        const bool room = Text(message, "chat_type") == "groupchat";
-        const std::string pushed = Frame("chat", id, Base::Value(message));
-        if (room) {
-            if (!Rooms[receiver].contains(session.User)) {
-                session.Send(Frame("chat_ack", id, nullptr, false, 403, "not in the room"));
-                return;
-            }
-            History[receiver].push_back(message);
-            for (const std::string& member : Rooms[receiver]) {
-                SendTo(member, pushed);
-            }
-        } else {
-            const std::string peer = UserOf(receiver);
-            const auto& blocked = BlackLists[peer];
-            std::set<std::string> pair{session.User, peer};
-            History[*pair.begin() + "+" + *pair.rbegin()].push_back(message);
-            if (!blocked.contains(session.User)) {
-                SendTo(peer, pushed);
-            }
-            session.Send(pushed);
-        }
-        session.Send(Frame("chat_ack", id, std::to_string(NextDbid)));
+        Deliver(in);
     } else if (type == "muc_history" || type == "chat_reply") {
-        const std::string with = Text(request, "jid");
-        std::set<std::string> pair{session.User, UserOf(with)};
-        const auto found = History.find(with.starts_with("reserved") ? with : *pair.begin() + "+" + *pair.rbegin());
-        const std::vector<Base::ValueMap> empty;
-        const std::vector<Base::ValueMap>& all = found == History.end() ? empty : found->second;
-        const auto count = static_cast<size_t>(std::max<int64_t>(0, Number(request, "count", 20)));
-        std::vector<Base::ValueMap> chosen;
-        if (type == "muc_history") {
-            const int64_t time = Number(request, "timestamp");
-            const bool after = Text(request, "direction") == "after";
-            for (const Base::ValueMap& message : all) {
-                const int64_t published = message.Find("message_publish_time")->AsInt();
-                if (after ? published > time : published < time) {
-                    chosen.push_back(message);
-                }
-            }
-            if (!after && chosen.size() > count) {
-                chosen.erase(chosen.begin(), chosen.end() - static_cast<ptrdiff_t>(count));
-            }
-            chosen.resize(std::min(chosen.size(), count));
-        } else {
-            const std::string thread = Text(request, "tid");
-            for (const Base::ValueMap& message : all) {
-                const Base::Value* tid = message.Find("tid");
-                if (tid && tid->IsInt() && std::to_string(tid->AsInt()) == thread) {
-                    chosen.push_back(message);
-                }
-            }
-            const size_t skip =
-                std::min(chosen.size(), static_cast<size_t>(std::max<int64_t>(0, Number(request, "page"))) * count);
-            chosen.erase(chosen.begin(), chosen.begin() + static_cast<ptrdiff_t>(skip));
-            chosen.resize(std::min(chosen.size(), count));
-        }
-        Base::ValueList records(chosen.begin(), chosen.end());
-        answer(Base::ValueMap{{"jid", with}, {"chat_record", std::move(records)}});
+        AnswerRecords(in);
     } else if (type == "get_topping_notice") {
-        const std::string room = Text(request, "muc_jid");
+        const std::string room = Text(in.Request, "muc_jid");
         const auto found = Sticky.find(room);
         Base::ValueMap result{{"muc_jid", room}, {"exist", found != Sticky.end()}, {"bodytype", "text"}};
         result.Set("body_content",
                    found == Sticky.end() ? Base::Value() : Base::Value(Base::Json::Write(found->second)));
-        answer(result);
+        in.Answer(result);
     } else if (type == "get_black_list") {
         Base::ValueList entries;
         for (const std::string& user : BlackLists[session.User]) {
             entries.push_back(user + "@" + Options.Domain);
         }
-        answer(Base::ValueMap{{"black_list", std::move(entries)}});
+        in.Answer(Base::ValueMap{{"black_list", std::move(entries)}});
     } else if (type == "add_black_list" || type == "remove_black_list") {
-        const Base::Value* list =
-            request.IsMap() ? request.Find(type == "add_black_list" ? "black_list" : "remove_black_list") : nullptr;
-        if (!list || !list->IsList()) {
-            answer("", false, 400, "no list");
-            return;
-        }
-        for (const Base::Value& entry : list->AsList()) {
-            if (entry.IsText() && type == "add_black_list") {
-                BlackLists[session.User].insert(UserOf(entry.AsText()));
-            } else if (entry.IsText()) {
-                BlackLists[session.User].erase(UserOf(entry.AsText()));
-            }
-        }
-        answer("");
+        EditBlackList(in);
     } else if (type == "get_receive_stranger_chat_message_switch") {
-        answer(Base::ValueMap{
+        in.Answer(Base::ValueMap{
             {"receive_stranger_chat_message", StrangerSwitch.try_emplace(session.User, true).first->second}});
     } else if (type == "set_receive_stranger_chat_message_switch") {
-        const Base::Value* value = request.IsMap() ? request.Find("switch_value") : nullptr;
+        const Base::Value* value = in.Request.IsMap() ? in.Request.Find("switch_value") : nullptr;
         StrangerSwitch[session.User] = value && value->IsBool() && value->AsBool();
-        answer("");
+        in.Answer("");
     } else if (type == "private_session") {
-        Base::ValueList peers;
-        for (const auto& [key, messages] : History) {
-            const size_t plus = key.find('+');
-            if (plus == std::string::npos) {
-                continue;
-            }
-            const std::string first = key.substr(0, plus);
-            const std::string second = key.substr(plus + 1);
-            if (first == session.User || second == session.User) {
-                peers.push_back((first == session.User ? second : first) + "@" + Options.Domain);
-            }
-        }
-        for (const std::string& offered : OfferedSessions[session.User]) {
-            if (std::ranges::find(peers, Base::Value(offered)) == peers.end()) {
-                peers.push_back(offered);
-            }
-        }
-        std::erase_if(peers, [&](const Base::Value& peer) {
-            return DeletedSessions[session.User].contains(UserOf(peer.AsText()));
-        });
-        answer(Base::ValueMap{{"private_session_list", std::move(peers)}});
+        AnswerPrivateSessions(in);
     } else if (type == "sync_private_session" || type == "delete_private_session") {
-        const Base::Value* list = request.IsMap() ? request.Find(type) : nullptr;
-        for (const Base::Value& entry : list && list->IsList() ? list->AsList() : Base::ValueList()) {
-            if (!entry.IsText()) {
-                continue;
-            }
-            if (type == "sync_private_session") {
-                OfferedSessions[session.User].insert(entry.AsText());
-                DeletedSessions[session.User].erase(UserOf(entry.AsText()));
-            } else {
-                OfferedSessions[session.User].erase(entry.AsText());
-                DeletedSessions[session.User].insert(UserOf(entry.AsText()));
-            }
-        }
-        answer("");
+        EditPrivateSessions(in);
     } else if (type == "sync_private_chat") {
         if (SyncAllowance == 0) {
             HeldSyncs.emplace_back(session.weak_from_this(), *frame);
             return;
         }
         SyncAllowance -= SyncAllowance > 0 ? 1 : 0;
-        AnswerSync(session, id, request);
+        AnswerSync(session, in.Id, in.Request);
     } else if (type == "clear_private_chat_notify_ack") {
         // Counted above; it asks for no answer.
     } else {
-        answer(nullptr, false, 400, "unknown frame type");
+        in.Answer(nullptr, false, 400, "unknown frame type");
     }
+}
+
+// Only the reserved rooms exist; entering one makes the user a member that the room's messages reach.
+void ChatServer::State::EnterOrLeave(const Incoming& in) {
+    const std::string room = Text(in.Request, "muc_jid");
+    const bool known = room.starts_with("reserved");
+    if (known && in.Type == "presence") {
+        Rooms[room].insert(in.From.User);
+    } else if (known) {
+        Rooms[room].erase(in.From.User);
+    }
+    in.Answer(Base::ValueMap{{"muc_jid", room}, {"affiliation", "member"}}, known, known ? 0 : 404,
+              known ? "" : "no such room");
+}
+
+// A message to a room the sender is in, or to a peer who has not blocked the sender; the sender gets its own private
+// message back, and an acknowledgement with the message's dbid.
+void ChatServer::State::Deliver(const Incoming& in) {
+    Session& session = in.From;
+    if (Muted.contains(session.CharacterId)) {
+        in.Answer(nullptr, false, 405, "you are muted");
+        session.Send(Frame("chat_ack", in.Id, nullptr, false, 405, "you are muted"));
+        return;
+    }
+    Base::ValueMap message = in.Request.IsMap() ? in.Request.AsMap() : Base::ValueMap();
+    message.Set("dbid", ++NextDbid);
+    message.Set("message_publish_time", NowMillis());
+    message.Set("sender_jid", session.FullJid);
+    const std::string receiver = Text(message, "receiver_jid");
+    const bool room = Text(message, "chat_type") == "groupchat";
+    const std::string pushed = Frame("chat", in.Id, Base::Value(message));
+    if (room) {
+        if (!Rooms[receiver].contains(session.User)) {
+            session.Send(Frame("chat_ack", in.Id, nullptr, false, 403, "not in the room"));
+            return;
+        }
+        History[receiver].push_back(message);
+        for (const std::string& member : Rooms[receiver]) {
+            SendTo(member, pushed);
+        }
+    } else {
+        const std::string peer = UserOf(receiver);
+        const auto& blocked = BlackLists[peer];
+        std::set<std::string> pair{session.User, peer};
+        History[*pair.begin() + "+" + *pair.rbegin()].push_back(message);
+        if (!blocked.contains(session.User)) {
+            SendTo(peer, pushed);
+        }
+        session.Send(pushed);
+    }
+    session.Send(Frame("chat_ack", in.Id, std::to_string(NextDbid)));
+}
+
+// A room's messages before or after a time, or one page of a private conversation's replies to a thread.
+void ChatServer::State::AnswerRecords(const Incoming& in) {
+    const Base::Value& request = in.Request;
+    const std::string with = Text(request, "jid");
+    std::set<std::string> pair{in.From.User, UserOf(with)};
+    const auto found = History.find(with.starts_with("reserved") ? with : *pair.begin() + "+" + *pair.rbegin());
+    const std::vector<Base::ValueMap> empty;
+    const std::vector<Base::ValueMap>& all = found == History.end() ? empty : found->second;
+    const auto count = static_cast<size_t>(std::max<int64_t>(0, Number(request, "count", 20)));
+    std::vector<Base::ValueMap> chosen;
+    if (in.Type == "muc_history") {
+        const int64_t time = Number(request, "timestamp");
+        const bool after = Text(request, "direction") == "after";
+        for (const Base::ValueMap& message : all) {
+            const int64_t published = message.Find("message_publish_time")->AsInt();
+            if (after ? published > time : published < time) {
+                chosen.push_back(message);
+            }
+        }
+        if (!after && chosen.size() > count) {
+            chosen.erase(chosen.begin(), chosen.end() - static_cast<ptrdiff_t>(count));
+        }
+        chosen.resize(std::min(chosen.size(), count));
+    } else {
+        const std::string thread = Text(request, "tid");
+        for (const Base::ValueMap& message : all) {
+            const Base::Value* tid = message.Find("tid");
+            if (tid && tid->IsInt() && std::to_string(tid->AsInt()) == thread) {
+                chosen.push_back(message);
+            }
+        }
+        const size_t skip =
+            std::min(chosen.size(), static_cast<size_t>(std::max<int64_t>(0, Number(request, "page"))) * count);
+        chosen.erase(chosen.begin(), chosen.begin() + static_cast<ptrdiff_t>(skip));
+        chosen.resize(std::min(chosen.size(), count));
+    }
+    Base::ValueList records(chosen.begin(), chosen.end());
+    in.Answer(Base::ValueMap{{"jid", with}, {"chat_record", std::move(records)}});
+}
+
+void ChatServer::State::EditBlackList(const Incoming& in) {
+    const bool adding = in.Type == "add_black_list";
+    const Base::Value* list =
+        in.Request.IsMap() ? in.Request.Find(adding ? "black_list" : "remove_black_list") : nullptr;
+    if (!list || !list->IsList()) {
+        in.Answer("", false, 400, "no list");
+        return;
+    }
+    for (const Base::Value& entry : list->AsList()) {
+        if (entry.IsText() && adding) {
+            BlackLists[in.From.User].insert(UserOf(entry.AsText()));
+        } else if (entry.IsText()) {
+            BlackLists[in.From.User].erase(UserOf(entry.AsText()));
+        }
+    }
+    in.Answer("");
+}
+
+// The peers the user has private messages with or offered a session to, less those the user deleted.
+void ChatServer::State::AnswerPrivateSessions(const Incoming& in) {
+    const std::string& user = in.From.User;
+    Base::ValueList peers;
+    for (const auto& [key, messages] : History) {
+        const size_t plus = key.find('+');
+        if (plus == std::string::npos) {
+            continue;
+        }
+        const std::string first = key.substr(0, plus);
+        const std::string second = key.substr(plus + 1);
+        if (first == user || second == user) {
+            peers.push_back((first == user ? second : first) + "@" + Options.Domain);
+        }
+    }
+    for (const std::string& offered : OfferedSessions[user]) {
+        if (std::ranges::find(peers, Base::Value(offered)) == peers.end()) {
+            peers.push_back(offered);
+        }
+    }
+    std::erase_if(peers,
+                  [&](const Base::Value& peer) { return DeletedSessions[user].contains(UserOf(peer.AsText())); });
+    in.Answer(Base::ValueMap{{"private_session_list", std::move(peers)}});
+}
+
+void ChatServer::State::EditPrivateSessions(const Incoming& in) {
+    const std::string& user = in.From.User;
+    const Base::Value* list = in.Request.IsMap() ? in.Request.Find(in.Type) : nullptr;
+    for (const Base::Value& entry : list && list->IsList() ? list->AsList() : Base::ValueList()) {
+        if (!entry.IsText()) {
+            continue;
+        }
+        if (in.Type == "sync_private_session") {
+            OfferedSessions[user].insert(entry.AsText());
+            DeletedSessions[user].erase(UserOf(entry.AsText()));
+        } else {
+            OfferedSessions[user].erase(entry.AsText());
+            DeletedSessions[user].insert(UserOf(entry.AsText()));
+        }
+    }
+    in.Answer("");
 }
 
 // The user's private messages after "start" in dbid order, "count" of them, and whether that was the last of them.

@@ -9,8 +9,11 @@
 #include "net/tcp/Packs.h"
 #include "net/tcp/TCPServer.h"
 
+#include <atomic>
 #include <map>
 #include <mutex>
+#include <random>
+#include <thread>
 
 namespace DevServer {
 namespace {
@@ -31,9 +34,39 @@ std::vector<ConnectionPtr> ClientsOf(const TCPServer& server) {
 struct GameServer::Shared {
     using Answer = std::function<Base::Bytes(Base::ByteView)>;
 
+    enum class Fault { None, Drop, Delay, Cut };
+
     size_t CompressAbove = 0;
     std::mutex Mutex;
     std::map<uint32_t, Answer> Answers;
+    int SpoilPercent = 0;
+    uint64_t SpoilSeed = 0;
+    std::chrono::milliseconds LongestDelay{0};
+    uint64_t Arrived = 0;
+    std::atomic<size_t> Spoiled = 0;
+
+    /// The fault that the next message to arrive draws, and how late it is answered.
+    std::pair<Fault, std::chrono::milliseconds> Draw() {
+        const std::lock_guard lock(Mutex);
+        const uint64_t index = Arrived++;
+        if (SpoilPercent <= 0) {
+            return {Fault::None, {}};
+        }
+        std::mt19937_64 random(SpoilSeed ^ (index * 0x9E3779B97F4A7C15ULL));
+        if (static_cast<int>(random() % 100) >= SpoilPercent) {
+            return {Fault::None, {}};
+        }
+        ++Spoiled;
+        const std::chrono::milliseconds delay(random() % (LongestDelay.count() + 1));
+        switch (random() % 3) {
+        case 0:
+            return {Fault::Drop, {}};
+        case 1:
+            return {Fault::Delay, delay};
+        default:
+            return {Fault::Cut, {}};
+        }
+    }
 
     Answer AnswerTo(uint32_t id) {
         const std::lock_guard lock(Mutex);
@@ -61,6 +94,16 @@ public:
     void HandleClose() override {}
 
     void Handle(PooledStreamPtr message) override {
+        const auto [fault, delay] = m_Shared->Draw();
+        if (fault == Shared::Fault::Drop) {
+            return;
+        }
+        if (fault == Shared::Fault::Cut) {
+            m_Client->Close();
+            return;
+        }
+        // A late answer holds up the ones behind it on this connection too, as a slow link does.
+        std::this_thread::sleep_for(delay);
         const Base::Bytes& body = message->Data();
         const Shared::Answer answer = m_Shared->AnswerTo(FromLittleEndian(body));
         m_Shared->Send(*m_Client, answer ? answer(std::span(body).subspan(sizeof(uint32_t))) : body);
@@ -101,6 +144,17 @@ void GameServer::DropClients() {
     for (const ConnectionPtr& client : ClientsOf(*m_Server)) {
         client->Close();
     }
+}
+
+void GameServer::SpoilMessages(int percent, uint64_t seed, std::chrono::milliseconds longestDelay) {
+    const std::lock_guard lock(m_Shared->Mutex);
+    m_Shared->SpoilPercent = percent;
+    m_Shared->SpoilSeed = seed;
+    m_Shared->LongestDelay = longestDelay;
+}
+
+size_t GameServer::Spoiled() const {
+    return m_Shared->Spoiled;
 }
 
 Base::Bytes GameServer::Serialize(const KVN::IMessage& message) {

@@ -4,6 +4,8 @@
 #include "net/proto/CodedInputStream.h"
 #include "net/proto/IMessage.h"
 
+#include <chrono>
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <string>
@@ -47,6 +49,14 @@ public:
     /// Sends a message to every client.
     void Push(const KVN::IMessage& message);
     void DropClients();
+
+    static constexpr std::chrono::milliseconds LongestDelay{3000};
+    /// From now on a share of the messages that arrive, in percent, goes wrong as on a bad network: no answer, an
+    /// answer up to `longestDelay` late, or the connection cut instead. The same seed spoils the same messages,
+    /// counted in the order they arrive. 0 spoils nothing.
+    void SpoilMessages(int percent, uint64_t seed, std::chrono::milliseconds longestDelay = LongestDelay);
+    /// How many messages the faults have spoiled so far.
+    [[nodiscard]] size_t Spoiled() const;
 
 private:
     struct Shared;

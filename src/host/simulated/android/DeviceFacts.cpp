@@ -1,5 +1,6 @@
 #include "host/simulated/android/DeviceFacts.h"
 
+#include "base/Immortal.h"
 #include "base/io/File.h"
 #include "host/simulated/DeviceThreads.h"
 #include "host/simulated/android/Activity.h"
@@ -11,6 +12,7 @@
 #include "platform/engine/Screen.h"
 #include "platform/engine/SystemInfo.h"
 
+#include <mutex>
 #include <unistd.h>
 
 namespace Simulated {
@@ -37,7 +39,7 @@ void DefineIdentity() {
         return ObjectOf(Define("android.content.ContentResolver"));
     });
     Define(SystemSettingsClass).Static("getString", [](const Object&, const std::string& name) {
-        return name == "android_id" ? Base::Value(AndroidId) : Base::Value();
+        return name == "android_id" ? Base::Value(CurrentAndroidId()) : Base::Value();
     });
     Engine::Advertising::SetSource([](const Engine::Advertising::Callback& answer) {
         DeviceThreads::PostToWorker([answer] { answer({AdvertisingId, true, {}}); });
@@ -139,7 +141,27 @@ void DefineStorage() {
         .Answer("close");
 }
 
+struct ChosenId {
+    std::mutex Mutex;
+    std::string Id = AndroidId;
+};
+
+ChosenId& Chosen() {
+    static Base::Immortal<ChosenId> s_Chosen;
+    return *s_Chosen;
+}
+
 } // namespace
+
+void SetAndroidId(std::string id) {
+    const std::lock_guard lock(Chosen().Mutex);
+    Chosen().Id = std::move(id);
+}
+
+std::string CurrentAndroidId() {
+    const std::lock_guard lock(Chosen().Mutex);
+    return Chosen().Id;
+}
 
 void InstallDeviceFacts() {
     DefineIdentity();

@@ -282,7 +282,8 @@ Object PurchaseInfo(const ValueMap& purchase) {
     return Wrap(purchase, PurchaseInfoClass);
 }
 
-void DefineChannelPay() {
+/// The order, purchase and product records that the channel's pay actions take and give.
+void DefineChannelPayRecords() {
     StandIn& order = Define("com.nyx.framework.bean.OrderInfo").Constructor();
     for (const auto& [setter, field] :
          std::initializer_list<std::pair<const char*, const char*>>{{"setGoodsId", "goodsId"},
@@ -306,7 +307,32 @@ void DefineChannelPay() {
                                 {"getIapData", "iap_data"},
                                 {"getPaymentChannel", "payment_channel"}});
     Getters("com.nyx.framework.bean.ProductInfo", {{"getGoodsId", "id"}, {"getPrice", "price"}});
+}
 
+/// The channel's purchase: the scripted answer, else a paid purchase kept until it is consumed.
+void ChannelBuyItem(const Object& orderInfo, const Object& listener) {
+    const Answer answer = Locked(PayStore::Channel, [](StoreState& s) { return AnswerOf(s, "buy"); });
+    ValueMap fields = orderInfo.Call<Value>("fields").AsMap();
+    const std::string orderId = Base::ToText(fields["sdkOrderId"]);
+    if (answer.Code != Ok) {
+        const Object info = PurchaseInfo(ValueMap{{"order_id", orderId}});
+        answer.Code == Cancelled ? Later(listener, "onCancel", info)
+                                 : Later(listener, "onFailed", answer.Message, info);
+        return;
+    }
+    ValueMap extra = fields;
+    extra.Set("iap_data", "iap-" + orderId);
+    extra.Set("signature", "sign-" + orderId);
+    extra.Set("payment_channel", "card");
+    const ValueMap purchase = Record(PayStore::Channel, Base::ToText(fields["goodsId"]), orderId, std::move(extra));
+    if (IsSilent(PayStore::Channel)) {
+        return;
+    }
+    Later(listener, "onSuccess", PurchaseInfo(purchase));
+}
+
+void DefineChannelPay() {
+    DefineChannelPayRecords();
     Define(ChannelSdkClass)
         .Method(
             "setPayListener",
@@ -324,28 +350,8 @@ void DefineChannelPay() {
                       answer.Code == Ok ? ProductsNamed(PayStore::Channel, ids, "com.nyx.framework.bean.ProductInfo")
                                         : Object());
             })
-        .Method("PayBuyItem",
-                [](const Object& /*activity*/, const Object& orderInfo, const Object& listener) {
-                    const Answer answer = Locked(PayStore::Channel, [](StoreState& s) { return AnswerOf(s, "buy"); });
-                    ValueMap fields = orderInfo.Call<Value>("fields").AsMap();
-                    const std::string orderId = Base::ToText(fields["sdkOrderId"]);
-                    if (answer.Code != Ok) {
-                        const Object info = PurchaseInfo(ValueMap{{"order_id", orderId}});
-                        answer.Code == Cancelled ? Later(listener, "onCancel", info)
-                                                 : Later(listener, "onFailed", answer.Message, info);
-                        return;
-                    }
-                    ValueMap extra = fields;
-                    extra.Set("iap_data", "iap-" + orderId);
-                    extra.Set("signature", "sign-" + orderId);
-                    extra.Set("payment_channel", "card");
-                    const ValueMap purchase =
-                        Record(PayStore::Channel, Base::ToText(fields["goodsId"]), orderId, std::move(extra));
-                    if (IsSilent(PayStore::Channel)) {
-                        return;
-                    }
-                    Later(listener, "onSuccess", PurchaseInfo(purchase));
-                })
+        .Method("PayBuyItem", [](const Object& /*activity*/, const Object& orderInfo,
+                                 const Object& listener) { ChannelBuyItem(orderInfo, listener); })
         .Method("PayConsume",
                 [](const Object& /*activity*/, const std::string& iapData) {
                     Locked(PayStore::Channel, [&](StoreState&) {

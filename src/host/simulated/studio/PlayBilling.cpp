@@ -228,11 +228,7 @@ Object PurchaseList(const ValueList& purchases) {
     return list;
 }
 
-} // namespace
-
-void InstallPlayBilling() {
-    DefineRecords();
-    DefinePreferences();
+void DefineArrayList() {
     Define("java.util.ArrayList")
         .Constructor([](ValueList& items, int capacity) { items.reserve(static_cast<size_t>(std::max(capacity, 0))); })
         .Method("addAll",
@@ -242,6 +238,96 @@ void InstallPlayBilling() {
                     return !added.empty();
                 })
         .Method("clear", [](ValueList& items) { items.clear(); });
+}
+
+/// The store's products of that type among `ids`, or the store's set failure.
+bool QueryProductDetails(const std::vector<std::string>& ids, const std::string& type, const Object& listener) {
+    const auto [products, code, debug] = Locked([&](Store& s) {
+        ValueList named;
+        for (const Value& product : s.ProductsSet ? s.Products : ReadStoreList(CatalogueFile())) {
+            if (product.IsMap() && Base::ToText(product["type"]) == type &&
+                std::ranges::count(ids, Base::ToText(product["productId"])) > 0) {
+                named.push_back(product);
+            }
+        }
+        return std::tuple(named, s.QueryCode, s.QueryDebug);
+    });
+    CallLater(listener, "onProductDetailsResponse", Result(code, debug),
+              code == Ok ? WrapList(products, "com.android.billingclient.api.ProductDetails") : Object());
+    return true;
+}
+
+/// Buys the product at once, keeps the unacknowledged purchase and tells the listener of the last "initial", unless
+/// the store is set to fail the dialog or to stay silent.
+bool LaunchBillingFlow(const Object& details, const std::string& accountId, const std::string& profileId,
+                       const Object& /*activity*/) {
+    if (!details) {
+        return false;
+    }
+    const auto productId = details.Call<std::string>("getProductId");
+    const auto [code, debug, owner] =
+        Locked([](Store& s) { return std::tuple(s.LaunchCode, s.LaunchDebug, s.PurchasesUpdated); });
+    if (code != Ok) {
+        // The dialog closes without a purchase.
+        CallLater(owner, "onPurchasesUpdated", Result(code, debug), Object());
+        return true;
+    }
+    const auto [purchase, listener, silent] = Locked([&](Store& s) {
+        ValueList purchases = LoadPurchases();
+        ValueMap record;
+        record.Set("productId", productId);
+        record.Set("purchaseToken", Base::Format("play-token-{0}-{1}", profileId, ++s.Purchases));
+        record.Set("obfuscatedAccountId", accountId);
+        record.Set("obfuscatedProfileId", profileId);
+        record.Set("acknowledged", false);
+        record.Set("orderId", Base::Format("GPA.{0}-{1}", profileId, s.Purchases));
+        record.Set("purchaseState", 1);
+        record.Set("signature", "sig+/=" + profileId);
+        purchases.emplace_back(record);
+        SavePurchases(purchases);
+        return std::tuple(Value(std::move(record)), s.PurchasesUpdated, s.Silent);
+    });
+    if (!silent) {
+        CallLater(listener, "onPurchasesUpdated", Result(Ok, ""), PurchaseList({purchase}));
+    }
+    return true;
+}
+
+bool ConsumePurchase(const std::string& token, const Object& listener) {
+    const bool owned = Locked([&](Store&) {
+        ValueList purchases = LoadPurchases();
+        const auto removed =
+            std::erase_if(purchases, [&](const Value& p) { return Base::ToText(p["purchaseToken"]) == token; });
+        SavePurchases(purchases);
+        return removed > 0;
+    });
+    CallLater(listener, "onConsumeResponse", Result(owned ? Ok : ItemNotOwned, ""), token);
+    return true;
+}
+
+bool AcknowledgePurchase(const std::string& token, const Object& listener) {
+    const bool owned = Locked([&](Store&) {
+        ValueList purchases = LoadPurchases();
+        bool found = false;
+        for (Value& p : purchases) {
+            if (Base::ToText(p["purchaseToken"]) == token) {
+                p.AsMap().Set("acknowledged", true);
+                found = true;
+            }
+        }
+        SavePurchases(purchases);
+        return found;
+    });
+    CallLater(listener, "onAcknowledgePurchaseResponse", Result(owned ? Ok : ItemNotOwned, ""));
+    return true;
+}
+
+} // namespace
+
+void InstallPlayBilling() {
+    DefineRecords();
+    DefinePreferences();
+    DefineArrayList();
     Define(PlayBillingClass)
         .Constructor()
         .Method("initial",
@@ -257,91 +343,16 @@ void InstallPlayBilling() {
                 })
         .Answer("endConnection", true)
         .Method("isProductListFeatureSupported", [] { return Locked([](Store& s) { return s.FeatureSupported; }); })
-        .Method("queryProductDetailsAsync",
-                [](const std::vector<std::string>& ids, const std::string& type, const Object& listener) {
-                    const auto [products, code, debug] = Locked([&](Store& s) {
-                        ValueList named;
-                        for (const Value& product : s.ProductsSet ? s.Products : ReadStoreList(CatalogueFile())) {
-                            if (product.IsMap() && Base::ToText(product["type"]) == type &&
-                                std::ranges::count(ids, Base::ToText(product["productId"])) > 0) {
-                                named.push_back(product);
-                            }
-                        }
-                        return std::tuple(named, s.QueryCode, s.QueryDebug);
-                    });
-                    CallLater(listener, "onProductDetailsResponse", Result(code, debug),
-                              code == Ok ? WrapList(products, "com.android.billingclient.api.ProductDetails")
-                                         : Object());
-                    return true;
-                })
-        .Method("launchBillingFlow",
-                [](const Object& details, const std::string& accountId, const std::string& profileId,
-                   const Object& /*activity*/) {
-                    if (!details) {
-                        return false;
-                    }
-                    const auto productId = details.Call<std::string>("getProductId");
-                    const auto [code, debug, owner] =
-                        Locked([](Store& s) { return std::tuple(s.LaunchCode, s.LaunchDebug, s.PurchasesUpdated); });
-                    if (code != Ok) {
-                        // The dialog closes without a purchase.
-                        CallLater(owner, "onPurchasesUpdated", Result(code, debug), Object());
-                        return true;
-                    }
-                    const auto [purchase, listener, silent] = Locked([&](Store& s) {
-                        ValueList purchases = LoadPurchases();
-                        ValueMap record;
-                        record.Set("productId", productId);
-                        record.Set("purchaseToken", Base::Format("play-token-{0}-{1}", profileId, ++s.Purchases));
-                        record.Set("obfuscatedAccountId", accountId);
-                        record.Set("obfuscatedProfileId", profileId);
-                        record.Set("acknowledged", false);
-                        record.Set("orderId", Base::Format("GPA.{0}-{1}", profileId, s.Purchases));
-                        record.Set("purchaseState", 1);
-                        record.Set("signature", "sig+/=" + profileId);
-                        purchases.emplace_back(record);
-                        SavePurchases(purchases);
-                        return std::tuple(Value(std::move(record)), s.PurchasesUpdated, s.Silent);
-                    });
-                    if (!silent) {
-                        CallLater(listener, "onPurchasesUpdated", Result(Ok, ""), PurchaseList({purchase}));
-                    }
-                    return true;
-                })
+        .Method("queryProductDetailsAsync", &QueryProductDetails)
+        .Method("launchBillingFlow", &LaunchBillingFlow)
         .Method("queryPurchasesAsync",
                 [](const std::string& /*type*/, const Object& listener) {
                     CallLater(listener, "onQueryPurchasesResponse", Result(Ok, ""),
                               PurchaseList(Locked([](Store&) { return LoadPurchases(); })));
                     return true;
                 })
-        .Method("consumeAsync",
-                [](const std::string& token, const Object& listener) {
-                    const bool owned = Locked([&](Store&) {
-                        ValueList purchases = LoadPurchases();
-                        const auto removed = std::erase_if(
-                            purchases, [&](const Value& p) { return Base::ToText(p["purchaseToken"]) == token; });
-                        SavePurchases(purchases);
-                        return removed > 0;
-                    });
-                    CallLater(listener, "onConsumeResponse", Result(owned ? Ok : ItemNotOwned, ""), token);
-                    return true;
-                })
-        .Method("acknowledgePurchase", [](const std::string& token, const Object& listener) {
-            const bool owned = Locked([&](Store&) {
-                ValueList purchases = LoadPurchases();
-                bool found = false;
-                for (Value& p : purchases) {
-                    if (Base::ToText(p["purchaseToken"]) == token) {
-                        p.AsMap().Set("acknowledged", true);
-                        found = true;
-                    }
-                }
-                SavePurchases(purchases);
-                return found;
-            });
-            CallLater(listener, "onAcknowledgePurchaseResponse", Result(owned ? Ok : ItemNotOwned, ""));
-            return true;
-        });
+        .Method("consumeAsync", &ConsumePurchase)
+        .Method("acknowledgePurchase", &AcknowledgePurchase);
 }
 
 void SetPlayBillingProducts(std::string json) {

@@ -16,7 +16,7 @@ void InstallRiskInfo() {
         .Static("getCountryCode", [](const Object& /*activity*/) { return std::string("US"); })
         .Static("getPrimaryLanguageCode", [](const Object& /*activity*/) { return std::string("en"); })
         .Static("getGaid", [](const Object& /*activity*/) { return std::string(RiskGaid); })
-        .Static("getAndroidId", [](const Object& /*activity*/) { return std::string(AndroidId); });
+        .Static("getAndroidId", [](const Object& /*activity*/) { return CurrentAndroidId(); });
 }
 
 } // namespace Simulated

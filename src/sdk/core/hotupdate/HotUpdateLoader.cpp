@@ -131,6 +131,25 @@ void RequireOwnSignedModule(Base::ByteView container) {
     }
 }
 
+/// Whether the module that the version record stands for is stored whole under its signature: a missing, emptied or
+/// damaged one must be fetched again, or the device would keep running without it.
+bool StoredModuleSound(const std::string& path) {
+    try {
+        if (!Base::File::Exists(path)) {
+            return false;
+        }
+        const Base::Bytes stored = Base::File::ReadBytes(path);
+        if (stored.empty()) {
+            return false;
+        }
+        RequireOwnSignedModule(stored);
+        return true;
+    } catch (const std::exception& error) {
+        NYX_LOG("HotUpdateLoader the stored module is not sound: {0}", error.what());
+        return false;
+    }
+}
+
 Base::Task<bool> LoadAndEnter(Base::Bytes container) {
     NYX_LOG("HotUpdateLoader Local update found. Loading...");
     const Reflect::Module* module = co_await HotUpdateLoader::LoadAssemblyAsync(std::move(container));
@@ -231,7 +250,8 @@ Base::Task<bool> HotUpdateLoader::SlientDownloadDll() {
             NYX_LOG("HotUpdateLoader CheckServerNewestUpdate failed.downloadUrl is empty.");
             co_return false;
         }
-        if (m_HotupdateResVersion && m_HotupdateResVersion->Version == offered->Version) {
+        if (m_HotupdateResVersion && m_HotupdateResVersion->Version == offered->Version &&
+            co_await Base::RunOnThreadPool([path = ModulePath()] { return StoredModuleSound(path); })) {
             NYX_LOG("HotUpdateLoader No update needed.");
             co_return true;
         }

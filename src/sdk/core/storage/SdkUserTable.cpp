@@ -92,7 +92,23 @@ pugi::xml_node FindEntry(const pugi::xml_document& table, const User& user) {
 
 SdkUserTable::SdkUserTable() {
     if (TableExists()) {
-        return;
+        // A table that a crash or a failing card damaged would refuse every later sign-in and keep failing the
+        // automatic login: it is set aside, as it was, and a new one serves.
+        try {
+            const pugi::xml_document table = Load();
+            if (!table.child(RootName)) {
+                throw Base::FormatException("The user table has no root element.");
+            }
+            for (const pugi::xml_node entry : table.child(RootName)) {
+                if (entry.type() == pugi::node_element) {
+                    (void)ReadEntry(entry);
+                }
+            }
+            return;
+        } catch (const std::exception& error) {
+            NYX_LOG("SdkUserTable is damaged and set aside: {0}", error.what());
+            Base::File::Move(SdkUserTablePath(), SdkUserTablePath() + ".damaged");
+        }
     }
     NYX_LOG("Create SdkUserTable");
     pugi::xml_document table;

@@ -13,7 +13,8 @@ class xml_node;
 namespace NYX {
 
 /// Every channel account that has signed in on this device, in an XML file with the tokens encrypted. An account is a
-/// login type and a user id. A damaged file or a failed write throws, and leaves the file as it was. Main thread.
+/// login type and a user id. A damaged file or a failed write throws, and leaves the file as it was; a table found
+/// damaged when the first call opens it is set aside as "<path>.damaged" and a new one made. Main thread.
 class SdkUserTable {
 public:
     /// The first call creates the file when there is none.

@@ -2,6 +2,7 @@
 
 #include "base/Exception.h"
 #include "base/io/File.h"
+#include "base/text/Format.h"
 #include "base/text/Strings.h"
 #include "sdk/core/log/LogUtil.h"
 #include "sdk/services/mail/MailCacheState.h"
@@ -9,6 +10,7 @@
 #include <algorithm>
 #include <cmath>
 #include <limits>
+#include <set>
 #include <unordered_set>
 
 namespace NYX {
@@ -511,6 +513,110 @@ void MailCacheManager::ForgetCharacter() {
     MailCacheState& state = State();
     state.DropIndex();
     state.BiggestMailId = 0;
+    state.MovingMails.reset();
+}
+
+namespace {
+
+MailCacheState::Moves& Moving() {
+    MailCacheState& state = State();
+    if (!state.MovingMails) {
+        state.MovingMails.emplace();
+        const std::string path = MailCacheManager::GetCachingDataPath(MailCacheManager::MovingMailCacheKey, true);
+        if (!Base::IsBlank(path) && Base::File::Exists(path)) {
+            if (const auto stored = MailCacheManager::DeserializeObject<std::vector<int64_t>>(path)) {
+                state.MovingMails->Unresolved.insert(stored->begin(), stored->end());
+            }
+        }
+    }
+    return *state.MovingMails;
+}
+
+// On the caller's thread, not through the save queue: a move's request leaves only once its mails are on disk.
+void WriteMoves() {
+    const MailCacheState::Moves& moves = Moving();
+    std::set<int64_t> listed(moves.InFlight.begin(), moves.InFlight.end());
+    listed.insert(moves.Unresolved.begin(), moves.Unresolved.end());
+    listed.insert(moves.Settling.begin(), moves.Settling.end());
+    const std::string path = MailCacheManager::GetCachingDataPath(MailCacheManager::MovingMailCacheKey, true);
+    if (Base::IsBlank(path)) {
+        return;
+    }
+    if (listed.empty()) {
+        MailCacheManager::DeleteCacheFile(path, "Fail to remove moving mail list caching file");
+        return;
+    }
+    try {
+        MailCacheManager::SerializeObject(std::vector<int64_t>(listed.begin(), listed.end()), path);
+    } catch (const std::exception& error) {
+        NYX_ERROR(Base::Format("{0}Fail to save moving mail list: {1}", Tag, error.what()));
+    }
+}
+
+} // namespace
+
+void MailCacheManager::BeginMove(const std::vector<int64_t>& mailIds) {
+    MailCacheState::Moves& moves = Moving();
+    bool noted = false;
+    for (const int64_t id : mailIds) {
+        if (GetBoxID(id) != BoxIdNotFound) {
+            moves.InFlight.insert(id);
+            noted = true;
+        }
+    }
+    if (!noted) {
+        return;
+    }
+    // With nothing left to write, the table on disk shows every settled move.
+    if (PendingWrites() == 0) {
+        moves.Settling.clear();
+    }
+    WriteMoves();
+}
+
+void MailCacheManager::EndMove(const std::vector<int64_t>& mailIds, bool moved) {
+    MailCacheState::Moves& moves = Moving();
+    for (const int64_t id : mailIds) {
+        const auto asked = moves.InFlight.find(id);
+        if (asked == moves.InFlight.end()) {
+            continue;
+        }
+        moves.InFlight.erase(asked);
+        if (moved) {
+            moves.Unresolved.erase(id);
+            moves.Settling.insert(id);
+        } else {
+            moves.Unresolved.insert(id);
+        }
+    }
+    TrimMoves();
+}
+
+std::vector<int64_t> MailCacheManager::UnresolvedMoves() {
+    const MailCacheState::Moves& moves = Moving();
+    std::vector<int64_t> ids;
+    std::ranges::copy_if(moves.Unresolved, std::back_inserter(ids),
+                         [&](int64_t id) { return !moves.InFlight.contains(id); });
+    return ids;
+}
+
+void MailCacheManager::ResolvedMoves(const std::vector<int64_t>& mailIds) {
+    MailCacheState::Moves& moves = Moving();
+    for (const int64_t id : mailIds) {
+        if (moves.Unresolved.erase(id) > 0) {
+            moves.Settling.insert(id);
+        }
+    }
+    TrimMoves();
+}
+
+void MailCacheManager::TrimMoves() {
+    std::optional<MailCacheState::Moves>& moves = State().MovingMails;
+    if (!moves || moves->Settling.empty() || PendingWrites() != 0) {
+        return;
+    }
+    moves->Settling.clear();
+    WriteMoves();
 }
 
 void MailCacheManager::SetBriefRequester(std::function<void(const std::vector<int64_t>&)> requester) {

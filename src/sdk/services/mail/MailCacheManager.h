@@ -30,13 +30,16 @@ using BoxMailTable = Base::OrderedMap<int32_t, std::vector<BoxMailEntry>>;
 ///
 /// The index is the mail engine's, on the main thread. Files are read and deleted on the caller's thread and written by
 /// one save thread, in request order, each by a temporary file and a rename, so a reader sees the old file or the new.
-/// Four failed decryptions of the box table in a row switch every file to the plain form for good, kept in the
-/// preferences, since a device whose cipher keeps failing would otherwise lose its cache at every start.
+/// The one exception is the short list of mails being moved, written at once, since it must be on disk before the
+/// move's request leaves. Four failed decryptions of the box table in a row switch every file to the plain form for
+/// good, kept in the preferences, since a device whose cipher keeps failing would otherwise lose its cache at every
+/// start.
 class MailCacheManager {
 public:
     static constexpr int32_t BoxIdNotFound = -99;
     static constexpr const char* MailBoxCacheKey = "box_mail_id_list";
     static constexpr const char* MailIDListCacheKey = "mail_id_list";
+    static constexpr const char* MovingMailCacheKey = "moving_mail_id_list";
     static constexpr const char* MailCryptoFailedKey = "mail_crypto_failed_key";
 
     /// What one file holds.
@@ -128,6 +131,21 @@ public:
     static void ForgetCharacter();
     /// The mail engine asks here for the briefs of mails that the box table lists but neither memory nor disk holds.
     static void SetBriefRequester(std::function<void(const std::vector<int64_t>&)> requester);
+
+    // Moves. No answer of the mail server but a brief names a mail's box, so a move that a stop cuts after the server
+    // made it would leave the mail in its former box here for good. The mails of each move are therefore on disk from
+    // before its request until the box table shows the move, and the next start-up asks for their briefs again.
+
+    /// Notes the cached mails among these, on disk at once, before their move is asked for.
+    static void BeginMove(const std::vector<int64_t>& mailIds);
+    /// The move's answer: `moved` once the table shows it, false when the server's part is unknown.
+    static void EndMove(const std::vector<int64_t>& mailIds, bool moved);
+    /// The noted mails whose move has no known outcome and no request out.
+    [[nodiscard]] static std::vector<int64_t> UnresolvedMoves();
+    /// These mails' boxes are the server's again, through their briefs.
+    static void ResolvedMoves(const std::vector<int64_t>& mailIds);
+    /// Drops the settled mails from the file once the save thread has written everything queued before.
+    static void TrimMoves();
 
 private:
     template <class Item>

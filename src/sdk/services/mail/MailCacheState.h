@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <functional>
 #include <optional>
+#include <set>
 #include <unordered_map>
 #include <vector>
 
@@ -20,6 +21,18 @@ struct MailCacheState {
     /// The boxes whose lists hold each mail id, so that lookups by id need not walk the table, which a start-up with
     /// many mails would do once for every mail.
     std::unordered_map<int64_t, std::vector<int32_t>> BoxesOfMail;
+
+    /// The mails whose box the server may hold otherwise than the box table on disk: all of them are in the moving
+    /// list's file, read back once for each character.
+    struct Moves {
+        /// Asked for and not yet answered.
+        std::multiset<int64_t> InFlight;
+        /// Of an unknown outcome: cut by a stop, or answered by a failure.
+        std::set<int64_t> Unresolved;
+        /// Moved in the table, whose writes may still wait in the save queue.
+        std::set<int64_t> Settling;
+    };
+    std::optional<Moves> MovingMails;
 
     void DropIndex() {
         MailDataCache.clear();

@@ -214,27 +214,47 @@ void SDKMailImplement::OnIdList(int count, uint64_t epoch, bool success, const s
         if (success && ids && errorCode == 0) {
             const Ids cached = MailCacheManager::LoadAllBoxMailIDList();
             const std::unordered_set<int64_t> server(ids->begin(), ids->end());
-            const std::unordered_set<int64_t> held(cached.begin(), cached.end());
+            std::unordered_set<int64_t> held(cached.begin(), cached.end());
             Ids lost;
             std::ranges::copy_if(cached, std::back_inserter(lost), [&](int64_t id) { return !server.contains(id); });
             if (!lost.empty()) {
                 NYX_LOG("To delete lost mail after GetMailIDList.{0}", lost.size());
                 DeleteLostMail(lost);
             }
+            MailCacheManager::TrimMoves();
+            // A move that a stop cut may have been made at the server: the brief tells in which box the mail is.
+            const Ids doubtful = MailCacheManager::UnresolvedMoves();
+            Ids refetched;
+            for (const int64_t id : doubtful) {
+                if (server.contains(id) && held.erase(id) > 0) {
+                    refetched.push_back(id);
+                }
+            }
+            if (!refetched.empty()) {
+                NYX_LOG("Asking again for the briefs of {0} mails whose move was cut.", refetched.size());
+                MailCacheManager::RemoveMail(refetched);
+            }
             SyncMailStatus(MailCacheManager::GetMailIdsWithNeedUpdateStatus(), 0);
             Ids fresh;
             std::ranges::copy_if(*ids, std::back_inserter(fresh), [&](int64_t id) { return !held.contains(id); });
             if (fresh.empty()) {
+                MailCacheManager::ResolvedMoves(doubtful);
                 GetBriefComplete(true);
                 return;
             }
             GetMailBrief(
                 fresh,
-                [this, serverIds = *ids, epoch](bool, const std::string&,
-                                                const std::optional<std::vector<MailDataPtr>>& mails) {
+                [this, serverIds = *ids, doubtful, epoch](bool success, const std::string&,
+                                                          const std::optional<std::vector<MailDataPtr>>& mails) {
                     // The run may end after a character change, with the former character's earlier batches.
-                    if (mails && !mails->empty() && IsCurrent(epoch)) {
+                    if (!IsCurrent(epoch)) {
+                        return;
+                    }
+                    if (mails && !mails->empty()) {
                         MailCacheManager::SaveMailIDList(serverIds);
+                    }
+                    if (success) {
+                        MailCacheManager::ResolvedMoves(doubtful);
                     }
                 },
                 0, std::nullopt, true, false);
@@ -476,6 +496,7 @@ void SDKMailImplement::PollingOfflineMails() {
         NYX_LOG("Mail is polling offline mails, return.");
         return;
     }
+    MailCacheManager::TrimMoves();
     ValueMap parameters;
     if (const int64_t latest = MailCacheManager::GetBiggestMailID(); latest != 0) {
         parameters.Set("latest_nmid", latest);

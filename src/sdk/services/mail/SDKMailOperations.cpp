@@ -377,19 +377,25 @@ void SDKMailImplement::MoveMail(const std::string& mailIDList, const std::string
         }
         return;
     }
+    const Ids ids = SplitIds(mailIDList);
+    MailCacheManager::BeginMove(ids);
     const uint64_t epoch = m_Epoch;
     Put("/mail/move",
         WithOwn(param, {{"nmid_list", mailIDList},
                         {"box_id", boxID},
                         {"reset_expire_after_seconds", static_cast<int64_t>(std::min<uint64_t>(
                                                            resetExpireTime, std::numeric_limits<int64_t>::max()))}}),
-        [this, mailIDList, boxID, resetExpireTime, epoch,
+        [this, ids, boxID, resetExpireTime, epoch,
          callBack = std::move(callBack)](bool success, const std::string& message, const std::optional<ValueMap>& map) {
             const auto answer = [&](bool ok, const std::string& text) {
+                if (IsCurrent(epoch)) {
+                    MailCacheManager::EndMove(ids, ok);
+                }
                 if (callBack) {
                     callBack(ok, text, map);
                 }
             };
+            // A failure leaves the server's part unknown: the next start-up asks where the mails are.
             if (!success || !map) {
                 answer(false, message);
                 return;
@@ -409,8 +415,7 @@ void SDKMailImplement::MoveMail(const std::string& mailIDList, const std::string
             NYX_LOG("MoveMail expireAtTime:" + std::to_string(expiry) + " resetExpireTime:" +
                     std::to_string(resetExpireTime) + " defaultTime:" + std::to_string(defaultTime));
             if (IsCurrent(epoch)) {
-                MailCacheManager::MoveMail(SplitIds(mailIDList), ParsedOrZero<int32_t>(boxID),
-                                           static_cast<uint64_t>(expiry));
+                MailCacheManager::MoveMail(ids, ParsedOrZero<int32_t>(boxID), static_cast<uint64_t>(expiry));
             }
             answer(true, message);
         });

@@ -209,14 +209,25 @@ struct MailService::State {
         return Response::Object({});
     }
 
+    /// Filing a mail in another box is how a player collects it: its waiting attachment is taken then, and only then,
+    /// so that a move asked for again (its first answer lost, say) grants nothing a second time. The answer names the
+    /// mails whose attachment this move took.
     Response OnMove(const Request& request, Box& mails) {
         const int32_t box = Base::TryParse<int32_t>(request.Field("box_id")).value_or(0);
+        ValueList collected;
         for (const int64_t id : IdsOf(request.Field("nmid_list"))) {
-            if (const auto found = mails.find(id); found != mails.end()) {
-                found->second.Box = box;
+            const auto found = mails.find(id);
+            if (found == mails.end() || found->second.Box == box) {
+                continue;
+            }
+            Mail& mail = found->second;
+            mail.Box = box;
+            if (mail.HasAttachment == HasUncollectedAttachment && (mail.Flags & IsGetAttachment) == 0) {
+                mail.Flags |= IsGetAttachment;
+                collected.emplace_back(id);
             }
         }
-        return Response::Object({});
+        return Response::Object({{"collected_nmids", collected}});
     }
 
     Response OnSend(const Request& request, const std::string& sender) {

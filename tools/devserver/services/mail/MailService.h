@@ -15,8 +15,8 @@ namespace DevServer {
 
 /// The mail server, at "/mailserver": each character's mails in numbered boxes with their read, star, share and
 /// attachment marks, the id list, briefs, statuses, contents and polling, reads, deletes, moves, sends between
-/// characters, copies of group mails and shares. It knows a character by the character token that the gateway
-/// issued. Any thread; the routes outlive this object.
+/// characters, copies of group mails and shares. Moving a mail to another box takes its waiting attachment, once. It
+/// knows a character by the character token that the gateway issued. Any thread; the routes outlive this object.
 ///
 /// The mail notices that a real server pushes over chat go to the notice sink, which the chat service fills.
 class MailService {
