@@ -1,17 +1,21 @@
-// The payment readers of the pay service's lists, the store's product details and the kept purchase files. The first
-// byte picks the reader; the rest is its input.
+// The payment readers of the pay service's lists and answers, the store's product details and the kept purchase files.
+// The first byte picks the reader; the rest is its input.
 #include "../SdkFuzz.h"
 #include "base/Exception.h"
+#include "base/codec/Json.h"
 #include "base/text/Strings.h"
 #include "sdk/core/json/PlainJSON.h"
 #include "sdk/core/util/CommonUtil.h"
 #include "sdk/pay/NyxProductList.h"
 #include "sdk/pay/PayFiles.h"
 #include "sdk/pay/ProductListReader.h"
+#include "sdk/pay/SDKPayV3.h"
 #include "sdk/pay/android/AndroidPay.h"
 
 #include <cstdlib>
+#include <optional>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -136,9 +140,90 @@ void Amounts(const std::string& text) {
     (void)CommonUtil::ParsePriceNumber(text);
 }
 
+/// The text form in which the pay service's answers are compared: texts as they stand, whole numbers in decimals,
+/// booleans as "True" or "False", absent and null as empty; nothing for a kind whose form is not compared.
+std::optional<std::string> Form(const Base::Value& reply, std::string_view name) {
+    const Base::Value* member = reply.Find(name);
+    if (!member || member->IsNull()) {
+        return std::string();
+    }
+    if (member->IsText()) {
+        return member->AsText();
+    }
+    if (member->IsInt()) {
+        return std::to_string(member->AsInt());
+    }
+    if (member->IsBool()) {
+        return std::string(member->AsBool() ? "True" : "False");
+    }
+    return std::nullopt;
+}
+
+/// The answers that decide whether an order exists, whether a purchase is consumed and whether it is asked for again:
+/// for every object that the strict reader takes, each must decide as the members it finds there say.
+void ServiceAnswers(const std::string& text) {
+    const SDKPayV3::CreatedOrder created = SDKPayV3::ReadCreatedOrder(text);
+    const std::vector<std::string> unpaid = SDKPayV3::ReadUnpaidOrders(text);
+    const SDKPayV3::VerifyOutcome outcome = SDKPayV3::ReadVerifyReply(text);
+    const bool removes = SDKPayV3::HonourRemovesOrder(text);
+    const std::optional<std::string> country = SDKPayV3::DealWithResult(text);
+    Require(created.Created() || (created.PaymentURL.empty() && created.OrderUUID.empty()));
+    Require(!created.HasUnpaid || !created.Created());
+
+    const std::optional<Base::Value> reply = Base::Json::TryParse(text);
+    if (!reply || !reply->IsMap()) {
+        return;
+    }
+    if (const auto id = Form(*reply, "order_id")) {
+        Require(created.OrderId == *id && created.Created() == (id->size() >= 2));
+        if (created.Created()) {
+            for (const auto& [name, read] :
+                 {std::pair{"payment_url", &created.PaymentURL}, std::pair{"prepay_info", &created.PrepayInfo},
+                  std::pair{"order_uuid", &created.OrderUUID}}) {
+                if (const auto strict = Form(*reply, name)) {
+                    Require(*read == *strict);
+                }
+            }
+        } else if (const auto error = Form(*reply, "error_msg")) {
+            Require(created.Error == *error && created.HasUnpaid == Base::Contains(*error, "already has unpaid"));
+        }
+    }
+    if (const Base::Value* orders = reply->Find("order_list"); orders && orders->IsList()) {
+        std::vector<std::string> ids;
+        bool compared = true;
+        for (const Base::Value& order : orders->AsList()) {
+            if (order.IsMap() && order.Find("order_id")) {
+                const auto id = Form(order, "order_id");
+                compared = compared && id.has_value();
+                ids.push_back(id.value_or(""));
+            }
+        }
+        Require(!compared || ids == unpaid);
+    } else {
+        Require(unpaid.empty());
+    }
+    const auto remove = Form(*reply, "need_remove_order");
+    if (remove) {
+        Require(removes == (*remove == "True" || *remove == "true" || *remove == "1"));
+    }
+    if (const auto code = Form(*reply, "error_code"); code && remove) {
+        const SDKPayV3::VerifyOutcome expected = *code == "5004"           ? SDKPayV3::VerifyOutcome::Retry
+                                                 : *code == "0" || removes ? SDKPayV3::VerifyOutcome::Consume
+                                                 : *code == "5017"         ? SDKPayV3::VerifyOutcome::Delivered
+                                                                           : SDKPayV3::VerifyOutcome::Refused;
+        Require(outcome == expected);
+    }
+    const Base::Value* countryCode = reply->Find("country_code");
+    if (reply->AsMap().empty() || reply->Find("error_code") || !countryCode) {
+        Require(country == std::string());
+    } else {
+        Require(country == (countryCode->IsText() ? std::optional(countryCode->AsText()) : std::nullopt));
+    }
+}
+
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-    static constexpr Fuzz::Reader Readers[] = {ProductList, StorePrices, PaymentFile, Amounts};
+    static constexpr Fuzz::Reader Readers[] = {ProductList, StorePrices, PaymentFile, Amounts, ServiceAnswers};
     return Fuzz::RunPicked(data, size, Readers);
 }

@@ -12,6 +12,8 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <string_view>
+#include <vector>
 
 namespace NYX {
 
@@ -133,6 +135,25 @@ public:
     static Base::Task<std::string> GetConfigUrl();
     /// The "country_code" text of an "/ipinfo" reply; empty for any other reply, nothing for one that is no text.
     [[nodiscard]] static std::optional<std::string> DealWithResult(const std::optional<std::string>& jsonString);
+    /// What the pay service's answer to an order creation holds. An order id shorter than two characters is no
+    /// order; then `Error` is the service's message, and `HasUnpaid` says the player's open orders must be cancelled.
+    struct CreatedOrder {
+        std::string OrderId;
+        std::string PaymentURL;
+        std::string PrepayInfo;
+        std::string OrderUUID;
+        std::string Error;
+        bool HasUnpaid = false;
+        [[nodiscard]] bool Created() const { return OrderId.size() >= 2; }
+    };
+    [[nodiscard]] static CreatedOrder ReadCreatedOrder(std::string_view reply);
+    /// The ids of the unpaid orders that the service lists.
+    [[nodiscard]] static std::vector<std::string> ReadUnpaidOrders(std::string_view reply);
+    /// What the verify answer asks of a purchase: ask again, consume it, keep it as delivered, or leave it refused.
+    enum class VerifyOutcome { Retry, Consume, Delivered, Refused };
+    [[nodiscard]] static VerifyOutcome ReadVerifyReply(std::string_view reply);
+    /// True when the honour answer asks for the order to be removed, so that the purchase is consumed.
+    [[nodiscard]] static bool HonourRemovesOrder(std::string_view reply);
     /// The payment report after a store purchase. It never throws.
     static void SendPayLog(SDKPayV3ErrorCode error, const std::string& platform, const std::string& orderId,
                            const Base::Value& thirdData);

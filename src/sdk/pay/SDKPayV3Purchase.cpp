@@ -101,16 +101,8 @@ void CancelUnpaidOrders(const BuyItemInfo& info) {
             if (!success) {
                 return;
             }
-            const Base::Value reply = PlainJSON::Deserialize(Text(data));
-            const Base::Value* orders = reply.IsMap() ? reply.AsMap().Find("order_list") : nullptr;
-            if (!orders || !orders->IsList()) {
-                return;
-            }
-            for (const Base::Value& order : orders->AsList()) {
-                if (order.IsMap() && order.AsMap().Contains("order_id")) {
-                    SDKPayV3::CancelOrder(PlainJSON::SafeGetString(order, "order_id"), nullptr,
-                                          "After queryNotVerifyOrder.");
-                }
+            for (const std::string& orderId : SDKPayV3::ReadUnpaidOrders(Text(data))) {
+                SDKPayV3::CancelOrder(orderId, nullptr, "After queryNotVerifyOrder.");
             }
         });
 }
@@ -118,14 +110,13 @@ void CancelUnpaidOrders(const BuyItemInfo& info) {
 void HandleBuyItem(const std::optional<std::string>& data, const BuyItemInfoPtr& info,
                    const SDKPayV3::BuyItemCallBack& callBack) {
     Collector().UploadKeyLogs(UploadLogUtil::SdkPayBuyItem, info->ToString());
-    const Base::Value reply = PlainJSON::Deserialize(Text(data));
-    const std::string orderId = PlainJSON::SafeGetString(reply, "order_id");
-    if (orderId.size() < 2) {
-        const std::string error = PlainJSON::SafeGetString(reply, "error_msg");
-        if (Base::Contains(error, "already has unpaid")) {
+    SDKPayV3::CreatedOrder created = SDKPayV3::ReadCreatedOrder(Text(data));
+    const std::string& orderId = created.OrderId;
+    if (!created.Created()) {
+        if (created.HasUnpaid) {
             CancelUnpaidOrders(*info);
         }
-        const std::string message = "Create order failed, try again later, message: " + error;
+        const std::string message = "Create order failed, try again later, message: " + created.Error;
         callBack(Code::IAS_ERROR_UNKNOWN_ERROR, message, Base::Value(data));
         Collector().UploadCallback(UploadLogUtil::CN_NYX_BUY, CodeName(Code::IAS_ERROR_UNKNOWN_ERROR), message,
                                    info->Provider);
@@ -151,9 +142,9 @@ void HandleBuyItem(const std::optional<std::string>& data, const BuyItemInfoPtr&
         return;
     }
 
-    info->PaymentURL = PlainJSON::SafeGetString(reply, "payment_url");
-    info->PrepayInfo = PlainJSON::SafeGetString(reply, "prepay_info");
-    info->OrderUUID = PlainJSON::SafeGetString(reply, "order_uuid");
+    info->PaymentURL = std::move(created.PaymentURL);
+    info->PrepayInfo = std::move(created.PrepayInfo);
+    info->OrderUUID = std::move(created.OrderUUID);
     PayOrders::StoreOrder(orderId, *info);
 
     SDKPayV3Proxy* channel = SDKPayV3Proxy::P(info->Provider);
@@ -392,6 +383,34 @@ void SDKPayV3::QueryNotVerifyOrder(const std::string& ClientID, const std::strin
         hook->BeforeQueryNotVerifyOrder(params);
     }
     Get("/unpaid/clientorder", std::move(params), std::move(CallBack));
+}
+
+SDKPayV3::CreatedOrder SDKPayV3::ReadCreatedOrder(std::string_view reply) {
+    const Base::Value answer = PlainJSON::Deserialize(reply);
+    CreatedOrder order{.OrderId = PlainJSON::SafeGetString(answer, "order_id")};
+    if (!order.Created()) {
+        order.Error = PlainJSON::SafeGetString(answer, "error_msg");
+        order.HasUnpaid = Base::Contains(order.Error, "already has unpaid");
+        return order;
+    }
+    order.PaymentURL = PlainJSON::SafeGetString(answer, "payment_url");
+    order.PrepayInfo = PlainJSON::SafeGetString(answer, "prepay_info");
+    order.OrderUUID = PlainJSON::SafeGetString(answer, "order_uuid");
+    return order;
+}
+
+std::vector<std::string> SDKPayV3::ReadUnpaidOrders(std::string_view reply) {
+    const Base::Value answer = PlainJSON::Deserialize(reply);
+    const Base::Value* orders = answer.IsMap() ? answer.AsMap().Find("order_list") : nullptr;
+    std::vector<std::string> ids;
+    if (orders && orders->IsList()) {
+        for (const Base::Value& order : orders->AsList()) {
+            if (order.IsMap() && order.AsMap().Contains("order_id")) {
+                ids.push_back(PlainJSON::SafeGetString(order, "order_id"));
+            }
+        }
+    }
+    return ids;
 }
 
 } // namespace NYX

@@ -57,9 +57,8 @@ void OnHonourReply(const Context& context, bool success, const std::string& mess
         Retry(context);
         return;
     }
-    const Base::Value reply = PlainJSON::Deserialize(Text(data));
     const std::string text = "Honour ext with order id.errorMsg=" + message;
-    if (!IsSet(PlainJSON::SafeGetString(reply, "need_remove_order"))) {
+    if (!SDKPayV3::HonourRemovesOrder(Text(data))) {
         context->Callback(true, Codes::CODE_FAIL, text, Text(data));
         return;
     }
@@ -86,19 +85,18 @@ void OnVerifyReply(const Context& context, bool success, const std::string& mess
                      context->RetryCount > 0, context->Provider, context->RetryCount, message, Text(data),
                      MaskSecrets(context->Data)),
         context->Provider, MaskSecrets(context->Data));
-    const Base::Value reply = PlainJSON::Deserialize(Text(data));
-    const std::string errorCode = PlainJSON::SafeGetString(reply, "error_code");
+    const SDKPayV3::VerifyOutcome outcome = SDKPayV3::ReadVerifyReply(Text(data));
     SDKPayV3Proxy* channel = SDKPayV3Proxy::P(context->Provider);
     const Base::Value order(context->Data);
-    if (errorCode == "5004") {
+    if (outcome == SDKPayV3::VerifyOutcome::Retry) {
         Retry(context);
-    } else if (errorCode == "0" || IsSet(PlainJSON::SafeGetString(reply, "need_remove_order"))) {
+    } else if (outcome == SDKPayV3::VerifyOutcome::Consume) {
         if (channel) {
             channel->VerifySuccess(context->Info->CPProduct, context->OrderID, order);
             channel->ConsumeProduct(context->Info->CPProduct, context->OrderID, order);
         }
         context->Callback(true, Codes::CODE_SUCCEED, message, context->Data);
-    } else if (errorCode == "5017") {
+    } else if (outcome == SDKPayV3::VerifyOutcome::Delivered) {
         SDKPayV3::ExceptionUpload(context->Provider, context->Data, nullptr);
         if (channel) {
             channel->VerifySuccess(context->Info->CPProduct, context->OrderID, order);
@@ -232,6 +230,22 @@ void SDKPayV3::QueryCacheCompletePaymentAndVerifyOrder(const std::string& localO
     for (const PaymentRecord& record : *records) {
         HandleVerifyOrder(PlainJSON::Serialize(*CommonUtil::DictStr2Obj(&record)), provider, nullptr);
     }
+}
+
+SDKPayV3::VerifyOutcome SDKPayV3::ReadVerifyReply(std::string_view reply) {
+    const Base::Value answer = PlainJSON::Deserialize(reply);
+    const std::string errorCode = PlainJSON::SafeGetString(answer, "error_code");
+    if (errorCode == "5004") {
+        return VerifyOutcome::Retry;
+    }
+    if (errorCode == "0" || IsSet(PlainJSON::SafeGetString(answer, "need_remove_order"))) {
+        return VerifyOutcome::Consume;
+    }
+    return errorCode == "5017" ? VerifyOutcome::Delivered : VerifyOutcome::Refused;
+}
+
+bool SDKPayV3::HonourRemovesOrder(std::string_view reply) {
+    return IsSet(PlainJSON::SafeGetString(PlainJSON::Deserialize(reply), "need_remove_order"));
 }
 
 } // namespace NYX
