@@ -9,7 +9,10 @@
 #include "base/text/Strings.h"
 #include "base/text/Utf.h"
 #include "sdk/account/AccountRecords.h"
+#include "sdk/account/SDKAuthImplement.h"
+#include "sdk/account/SDKAuthRefreshManager.h"
 #include "sdk/core/SDKSettings.h"
+#include "sdk/core/V3SDKManager.h"
 #include "sdk/core/json/PlainJSON.h"
 #include "sdk/core/session/SessionRecords.h"
 #include "sdk/device/channel/QuolbaRealNameManager.h"
@@ -206,10 +209,137 @@ void RealNameReply(const std::string& text) {
     Require(complete == expected);
 }
 
+/// What the strict reader finds as the text of `name` in an object reply; nothing for a member of another kind.
+std::optional<std::string> StrictText(const Base::Value& reply, std::string_view name) {
+    const Base::Value* member = reply.Find(name);
+    if (!member || member->IsNull()) {
+        return std::string();
+    }
+    return member->IsText() ? std::optional<std::string>(member->AsText()) : std::nullopt;
+}
+
+/// The account service's answer to a login, read as the session keeps it: what the strict reader takes as an object
+/// must give the same token, refresh token, ids and name, and the token must never reach the record's text form.
+void LoginReply(const std::string& text) {
+    SDKAuthResultInfo result;
+    V3SDKManager::Instance().SetRefreshToken("before");
+    result.SetAuth2Info(Login::Platform::Default, text);
+    SDKAuthResultInfo unsigned_ = result;
+    unsigned_.jwt.clear();
+    Require(result.ToString() == unsigned_.ToString());
+
+    const std::optional<Base::Value> reply = Base::Json::TryParse(text);
+    if (!reply || !reply->IsMap()) {
+        return;
+    }
+    const std::pair<std::string_view, const std::string*> texts[] = {
+        {"jwt", &result.jwt},
+        {"account_id_str", &result.account_id_str},
+        {"account_name", &result.account_name},
+        {"ext_info", &result.ext_info},
+    };
+    for (const auto& [name, read] : texts) {
+        if (const std::optional<std::string> strict = StrictText(*reply, name)) {
+            Require(*strict == *read);
+        }
+    }
+    if (const std::optional<std::string> refresh = StrictText(*reply, "refresh_token")) {
+        Require(V3SDKManager::Instance().RefreshToken() == *refresh);
+    }
+}
+
+/// The answer to a request for a verification code, read as the account layer reads it: where the strict reader finds
+/// a boolean "success" and a whole "error_code" (or none), the reading must follow them, and a code beyond 32 bits is
+/// never the limit's.
+void CodeAnswer(const std::string& text) {
+    using Reply = SDKAuthImplement::CodeReply;
+    std::optional<Reply> read;
+    const Base::Value reply = PlainJSON::Deserialize(text);
+    if (reply.IsMap()) {
+        try {
+            read = SDKAuthImplement::ReadCodeReply(reply);
+        } catch (const std::exception&) {
+        }
+    }
+    const std::optional<Base::Value> strict = Base::Json::TryParse(text);
+    if (!strict || !strict->IsMap()) {
+        return;
+    }
+    const Base::Value* success = strict->Find("success");
+    const Base::Value* code = strict->Find("error_code");
+    if (code && code->IsInt() && code->AsInt() != int32_t(code->AsInt())) {
+        Require(read != Reply::Limit);
+    }
+    if (!success || !success->IsBool() || (code && !code->IsNull() && !code->IsInt()) ||
+        (code && code->IsInt() && code->AsInt() != int32_t(code->AsInt()))) {
+        return;
+    }
+    const Reply expected = success->AsBool()         ? Reply::Sent
+                           : !code || code->IsNull() ? Reply::NoErrorCode
+                           : code->AsInt() == 5020   ? Reply::Limit
+                                                     : Reply::Failed;
+    Require(read == expected);
+}
+
+/// The answer to linking a channel account, read as the bind flow reads it: answered once, and where the strict reader
+/// finds a boolean "success", a link that says yes succeeds and one that says no never does, reported as the existing
+/// link exactly when "error_code" is 5000.
+void BindAnswer(const std::string& text) {
+    using Code = AuthV3CallbackCode;
+    int answers = 0;
+    Code answered = Code::AUTH_UNKNOWN_ERROR;
+    SDKAuthImplement::RespondsBindAccountResult(text, [&](Code code, const std::string&, const Base::Value& data) {
+        ++answers;
+        answered = code;
+        Require(data.IsText() && data.AsText() == text);
+    });
+    Require(answers == 1);
+    const std::optional<Base::Value> strict = Base::Json::TryParse(text);
+    if (!strict || !strict->IsMap()) {
+        return;
+    }
+    const Base::Value* success = strict->Find("success");
+    if (!success || !success->IsBool()) {
+        return;
+    }
+    if (success->AsBool()) {
+        Require(answered == Code::AUTH_SUCCESS);
+        return;
+    }
+    const Base::Value* code = strict->Find("error_code");
+    const bool exists =
+        code && ((code->IsInt() && code->AsInt() == 5000) || (code->IsText() && code->AsText() == "5000"));
+    Require(answered == (exists ? Code::AUTH_BIND_ACCOUNT_ALREADY_EXIST_PLATFORM
+                                : Code::AUTH_BIND_ACCOUNT_THIRD_CHANNEL_BIND_ERROR));
+}
+
+/// The answer to an account token refresh: where the strict reader takes an object, a text token is taken as it
+/// stands unless blank, and a whole end, as a number or a text of digits, is taken as its value.
+void RefreshAnswer(const std::string& text) {
+    const std::optional<SDKAuthRefreshManager::RefreshedToken> read = SDKAuthRefreshManager::ReadRefreshedToken(text);
+    Require(!read || !read->Unreadable || !read->ExpireAt);
+    const std::optional<Base::Value> strict = Base::Json::TryParse(text);
+    if (!strict || !strict->IsMap()) {
+        return;
+    }
+    Require(read.has_value());
+    if (const Base::Value* jwt = strict->Find("jwt"); jwt && jwt->IsText()) {
+        Require(read->Jwt == (Base::IsBlank(jwt->AsText()) ? std::string() : jwt->AsText()));
+    }
+    const Base::Value* end = strict->Find("expire_at");
+    if (end && end->IsInt()) {
+        Require(read->ExpireAt == end->AsInt());
+    } else if (end && end->IsText() && !end->AsText().empty() &&
+               std::all_of(end->AsText().begin(), end->AsText().end(), [](char c) { return c >= '0' && c <= '9'; })) {
+        Require(read->ExpireAt == Base::TryParse<int64_t>(end->AsText()) || read->Unreadable);
+    }
+}
+
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     static constexpr Fuzz::Reader Readers[] = {CharacterList, AuthorisationReply, GatewayReply, SavedGame,
-                                               RiskConfig,    IpAllowAnswer,      BannedList,   RealNameReply};
+                                               RiskConfig,    IpAllowAnswer,      BannedList,   RealNameReply,
+                                               LoginReply,    CodeAnswer,         BindAnswer,   RefreshAnswer};
     return Fuzz::RunPicked(data, size, Readers);
 }

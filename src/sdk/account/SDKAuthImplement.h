@@ -76,6 +76,10 @@ public:
     [[nodiscard]] std::shared_ptr<SDKAuthInitparameter> GetPlatformInitParameter(Login::Platform platform) const;
     [[nodiscard]] std::shared_ptr<SDKAuthInitparameter> GetChannelPlatformInitParameter() const;
     [[nodiscard]] static std::string SafeGetString(const Base::ValueMap* dict, std::string_view key);
+    /// How the account service answered a request for a verification code. Throws when "success" or "error_code"
+    /// cannot be converted.
+    enum class CodeReply { Sent, NoErrorCode, Limit, Failed };
+    [[nodiscard]] static CodeReply ReadCodeReply(const Base::Value& reply);
     /// Stores an authorisation reply. True only when this reply carries an account token.
     bool SetAuth2Info(Login::Platform platform, const std::string& content);
     /// The platform that the mainland channel's login stood for, logged after `logLine`; the channel's record then

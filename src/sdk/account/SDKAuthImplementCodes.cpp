@@ -47,21 +47,7 @@ bool IsError(const std::string& code) {
     return code.size() >= 2;
 }
 
-enum class CodeReply { Sent, NoErrorCode, Limit, Failed };
-
-/// Throws when "success" or "error_code" cannot be converted.
-CodeReply ReadCodeReply(const Base::Value& reply) {
-    if (const Base::Value* success = reply.Find("success"); success && Convert::ToBoolean(*success)) {
-        return CodeReply::Sent;
-    }
-    const Base::Value* code = reply.Find("error_code");
-    if (!code || code->IsNull()) {
-        return CodeReply::NoErrorCode;
-    }
-    return Convert::ToInt32(*code) == static_cast<int>(Code::AUTH_GET_VERIFICATION_CODE_EXCEED_LIMIT)
-               ? CodeReply::Limit
-               : CodeReply::Failed;
-}
+using CodeReply = SDKAuthImplement::CodeReply;
 
 /// The verifications report only that the request went through; the caller reads the reply.
 Http2::RequestCallBack VerifyAnswer(AuthCallBack callBack) {
@@ -89,7 +75,7 @@ void SDKAuthImplement::RequestPhoneCode(const std::string& phone, AuthCallBack c
                 return Answer(callBack, Code::AUTH_UNKNOWN_ERROR, "response dict invalid. message=" + message, text);
             }
             try {
-                switch (ReadCodeReply(*reply)) {
+                switch (SDKAuthImplement::ReadCodeReply(*reply)) {
                 case CodeReply::Sent:
                     return Answer(callBack, Code::AUTH_SUCCESS, message, text);
                 case CodeReply::NoErrorCode:
@@ -144,7 +130,7 @@ void SDKAuthImplement::GetMailboxCode(const std::optional<std::string>& mailAddr
                 return Answer(callback, Code::AUTH_UNKNOWN_ERROR, "response dict invalid. message=" + message, "");
             }
             try {
-                switch (ReadCodeReply(*reply)) {
+                switch (SDKAuthImplement::ReadCodeReply(*reply)) {
                 case CodeReply::Sent:
                     return Answer(callback, Code::AUTH_SUCCESS, message, text);
                 case CodeReply::NoErrorCode:
@@ -386,6 +372,19 @@ void SDKAuthImplement::GetUserInfoWithThirdChannel(Login::Platform platform, Aut
                    data);
         },
         extension);
+}
+
+SDKAuthImplement::CodeReply SDKAuthImplement::ReadCodeReply(const Base::Value& reply) {
+    if (const Base::Value* success = reply.Find("success"); success && Convert::ToBoolean(*success)) {
+        return CodeReply::Sent;
+    }
+    const Base::Value* code = reply.Find("error_code");
+    if (!code || code->IsNull()) {
+        return CodeReply::NoErrorCode;
+    }
+    return Convert::ToInt32(*code) == static_cast<int>(Code::AUTH_GET_VERIFICATION_CODE_EXCEED_LIMIT)
+               ? CodeReply::Limit
+               : CodeReply::Failed;
 }
 
 } // namespace NYX

@@ -74,26 +74,47 @@ void SDKAuthRefreshManager::RefreshAccountTokenCallback(const std::string& reqAc
     if (!success || !SameIgnoringCase(reqAccountId, hub.AccountId())) {
         return;
     }
+    const std::optional<RefreshedToken> refreshed = ReadRefreshedToken(data);
+    if (!refreshed) {
+        return;
+    }
     try {
-        const Base::Value reply = PlainJSON::Deserialize(data);
-        const Base::ValueMap* dict = PlainJSON::AsDictionary(reply);
-        if (!dict) {
+        NYX_LOG("RefreshAccountTokenCallback success, before = " + hub.AuthResultInfo().ToString());
+        if (!refreshed->Jwt.empty()) {
+            hub.AuthResultInfo().jwt = refreshed->Jwt;
+        }
+        if (refreshed->Unreadable) {
+            // What was replaced stays; the next tick tries again.
             return;
         }
-        const std::string jwt = PlainJSON::SafeGetString(dict, "jwt");
-        const std::string expireAt = PlainJSON::SafeGetString(dict, "expire_at");
-        NYX_LOG("RefreshAccountTokenCallback success, before = " + hub.AuthResultInfo().ToString());
-        if (!Base::IsBlank(jwt)) {
-            hub.AuthResultInfo().jwt = jwt;
-        }
-        if (!Base::IsBlank(expireAt)) {
-            hub.AuthResultInfo().expire_at = Convert::ToInt64(Base::Value(expireAt));
+        if (refreshed->ExpireAt) {
+            hub.AuthResultInfo().expire_at = *refreshed->ExpireAt;
         }
         NYX_LOG("RefreshAccountTokenCallback success, after = " + hub.AuthResultInfo().ToString());
         RefreshCharacterToken();
     } catch (const std::exception&) {
         // What was replaced stays; the next tick tries again.
     }
+}
+
+std::optional<SDKAuthRefreshManager::RefreshedToken> SDKAuthRefreshManager::ReadRefreshedToken(std::string_view data) {
+    const Base::Value reply = PlainJSON::Deserialize(data);
+    const Base::ValueMap* dict = PlainJSON::AsDictionary(reply);
+    if (!dict) {
+        return std::nullopt;
+    }
+    RefreshedToken refreshed;
+    if (std::string jwt = PlainJSON::SafeGetString(dict, "jwt"); !Base::IsBlank(jwt)) {
+        refreshed.Jwt = std::move(jwt);
+    }
+    if (const std::string expireAt = PlainJSON::SafeGetString(dict, "expire_at"); !Base::IsBlank(expireAt)) {
+        try {
+            refreshed.ExpireAt = Convert::ToInt64(Base::Value(expireAt));
+        } catch (const std::exception&) {
+            refreshed.Unreadable = true;
+        }
+    }
+    return refreshed;
 }
 
 void SDKAuthRefreshManager::RefreshCharacterToken() {

@@ -3,7 +3,10 @@
 #include "base/Immortal.h"
 #include "base/Value.h"
 
+#include <cstdint>
+#include <optional>
 #include <string>
+#include <string_view>
 
 namespace NYX {
 
@@ -20,6 +23,15 @@ public:
     /// Starts the period again, also when it runs already.
     void Init();
     void Stop();
+
+    /// What an account token refresh answered: the new token and its end, each empty when the answer's member is
+    /// blank; `Unreadable` when the end is there but no whole number. Nothing for an answer that is no object.
+    struct RefreshedToken {
+        std::string Jwt;
+        std::optional<int64_t> ExpireAt;
+        bool Unreadable = false;
+    };
+    [[nodiscard]] static std::optional<RefreshedToken> ReadRefreshedToken(std::string_view data);
 
 private:
     friend class Base::Immortal<SDKAuthRefreshManager>;
