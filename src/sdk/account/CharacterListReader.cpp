@@ -1,10 +1,11 @@
 // A character list is the largest reply a login reads, and it is read on the main thread. Its elements are flat
 // objects of texts, integers and booleans, which are read here straight into their records, without a value tree. An
-// element with anything else in it (an escape, a fraction, null, a nested value) is read the general way, so both
-// ways agree on every reply.
+// element with anything else in it (an escape, a fraction, null, a nested value, malformed UTF-8) is read the general
+// way, so both ways agree on every reply.
 #include "base/codec/Json.h"
 #include "base/text/LenientJson.h"
 #include "base/text/Strings.h"
+#include "base/text/Utf.h"
 #include "sdk/account/AccountRecords.h"
 #include "sdk/core/json/JsonCursor.h"
 #include "sdk/core/json/PlainJSON.h"
@@ -101,7 +102,8 @@ Outcome ReadElement(Cursor& cursor, CharacterStruct& character) {
             if (first == '"') {
                 ++cursor.At;
                 const auto text = cursor.PlainString();
-                if (!text || index == LoginCount) {
+                // The general reader mends malformed UTF-8, so such a text is left to it.
+                if (!text || index == LoginCount || !Base::IsValidUtf8(*text)) {
                     return Outcome::Unusual;
                 }
                 value = *text;

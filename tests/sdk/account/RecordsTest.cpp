@@ -1,5 +1,6 @@
 #include "base/codec/Json.h"
 #include "base/text/Format.h"
+#include "base/text/Utf.h"
 #include "platform/engine/Preferences.h"
 #include "sdk/account/AccountRecords.h"
 #include "sdk/core/NyxGameTime.h"
@@ -171,6 +172,10 @@ TEST(CharacterList, TheQuickReaderKeepsWhatTheGeneralOneKeeps) {
         R"({"count":1})",
         R"({"characters":[{)" + plain + R"(,"nickname":"Ann"}]} trailing)",
         R"({"characters":[{)" + plain + R"(,"nickname":"Ann","login_count":99999999999}]})",
+        R"({"characters":[{)" + plain + R"(,"nickname":")" +
+            "\xff\xff"
+            "Ann" +
+            R"("}]})",
         // Another member that is no JSON makes the reply no list, even where the general reader forgives it alone.
         R"({"other":{"a":,[1"]"]},"characters":[{)" + plain + R"(,"nickname":"Ann"}]})",
         std::string(R"({"other":{"a":[)") + '\0' + R"(}},"characters":[{)" + plain + R"(,"nickname":"Ann"}]})",
@@ -181,8 +186,10 @@ TEST(CharacterList, TheQuickReaderKeepsWhatTheGeneralOneKeeps) {
         if (quick) {
             EXPECT_EQ(Describe(quick), Describe(ReadGenerally(list))) << list;
         } else {
-            // Where the quick reader declines, the general one decides; it must not have lost a list it could read.
-            EXPECT_TRUE(!ReadGenerally(list) || list.find("trailing") != std::string::npos) << list;
+            // Where the quick reader declines, the caller reads the whole reply the general way; it declines only
+            // a list the general reader cannot read, one that is no strict JSON after it, or malformed UTF-8.
+            EXPECT_TRUE(!ReadGenerally(list) || list.find("trailing") != std::string::npos || !Base::IsValidUtf8(list))
+                << list;
         }
     }
     EXPECT_EQ(CharacterStruct::ReadList(lists[0])->at(0).NickName, "Ann");
