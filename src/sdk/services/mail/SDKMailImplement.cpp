@@ -40,19 +40,6 @@ V3SDKManager& Hub() {
     return V3SDKManager::Instance();
 }
 
-// The ids of a reply member that is a list; nothing when it is missing or no list. An element that is no number throws.
-std::optional<Ids> IdList(const std::optional<ValueMap>& map, std::string_view key) {
-    const Value* member = map ? map->Find(key) : nullptr;
-    if (!member || !member->IsList()) {
-        return std::nullopt;
-    }
-    Ids ids;
-    for (const Value& element : member->AsList()) {
-        ids.push_back(Convert::ToInt64(element));
-    }
-    return ids;
-}
-
 std::optional<MailNotice> NoticeOf(const ValueList& args) {
     if (args.empty()) {
         return std::nullopt;
@@ -68,6 +55,18 @@ std::optional<MailNotice> NoticeOf(const ValueList& args) {
 SDKMailImplement& SDKMailImplement::Instance() {
     static SDKMailImplement instance;
     return instance;
+}
+
+std::optional<Ids> SDKMailImplement::IdList(const std::optional<ValueMap>& map, std::string_view key) {
+    const Value* member = map ? map->Find(key) : nullptr;
+    if (!member || !member->IsList()) {
+        return std::nullopt;
+    }
+    Ids ids;
+    for (const Value& element : member->AsList()) {
+        ids.push_back(Convert::ToInt64(element));
+    }
+    return ids;
 }
 
 SDKMailImplement::SDKMailImplement() {

@@ -11,6 +11,7 @@
 #include <map>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace NYX {
@@ -54,6 +55,9 @@ public:
     static constexpr const char* NewMailTimerId = "TimerId_Mail_NewMail";
 
     [[nodiscard]] static SDKMailImplement& Instance();
+    /// The ids of a reply member that is a list; nothing when it is missing or no list. An element that is no number
+    /// throws.
+    [[nodiscard]] static std::optional<Ids> IdList(const std::optional<Base::ValueMap>& map, std::string_view key);
 
     int32_t MailBriefPullLimit = 0;
     std::string ClientID;
