@@ -26,6 +26,17 @@ void FileServer::Init(std::string env, Provider provider) {
     (void)Files::SharedManager();
 }
 
+std::optional<std::string> FileServer::ReadVisitUrl(std::string_view content) {
+    const Base::Value reply = NYX::PlainJSON::Deserialize(content);
+    const Base::Value* result = reply.Find("result");
+    const Base::Value* en = result ? result->Find("en") : nullptr;
+    if (!en || !en->IsMap()) {
+        return std::nullopt;
+    }
+    const Base::Value* url = en->Find("visit_url");
+    return url && url->IsText() ? url->AsText() : std::string();
+}
+
 const std::string& FileServer::Env() {
     return Current().Env;
 }
@@ -48,22 +59,13 @@ void FileServer::UploadData(const Base::Bytes& data, UploadSucceed onUploadSucce
                 }
                 return;
             }
-            const Base::Value reply = NYX::PlainJSON::Deserialize(content.value_or(std::string()));
-            if (!reply.IsMap()) {
-                return;
-            }
-            const Base::Value* result = reply.AsMap().Find(std::string("result"));
-            if (!result || !result->IsMap()) {
-                return;
-            }
-            const Base::Value* en = result->AsMap().Find(std::string("en"));
-            if (!en || !en->IsMap()) {
+            const std::optional<std::string> url = ReadVisitUrl(content.value_or(std::string()));
+            if (!url) {
                 return;
             }
             KVN_LOG_IN("UploadData", "Update data succeed");
-            const Base::Value* url = en->AsMap().Find(std::string("visit_url"));
             if (onUploadSuccess) {
-                onUploadSuccess(url && url->IsText() ? url->AsText() : std::string());
+                onUploadSuccess(*url);
             }
         },
         [onUploadProgress = std::move(onUploadProgress)](int64_t sent, int64_t total) {

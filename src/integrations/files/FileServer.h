@@ -5,7 +5,9 @@
 
 #include <cstdint>
 #include <functional>
+#include <optional>
 #include <string>
+#include <string_view>
 
 namespace KVN {
 
@@ -35,6 +37,10 @@ public:
         DownloadData(downloadUrl, true, std::move(onDownloadSucceed), std::move(onDownloadFailed),
                      std::move(onDownloadProgress));
     }
+
+    /// The overseas visit URL in the file service's answer to an upload (empty when it is no text); nothing for an
+    /// answer of another shape.
+    [[nodiscard]] static std::optional<std::string> ReadVisitUrl(std::string_view content);
 
     [[nodiscard]] static const std::string& Env();
     [[nodiscard]] static Provider CheckProvider();

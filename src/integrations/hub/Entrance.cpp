@@ -113,22 +113,6 @@ Base::Task<> SDKEntranceReq() {
     return attempt.GetTask();
 }
 
-Entrance::Record ParseLocalEntrance(const std::string& text) {
-    const std::string failure = "Get local entrance info failed, ";
-    if (text.empty()) {
-        throw Base::Exception(failure + "the file is empty.");
-    }
-    const Base::Value json = Base::Json::Parse(text);
-    if (json.IsNull() || json.AsMap().empty()) {
-        throw Base::Exception(failure + "parse json error.");
-    }
-    if (json.Find("error_code")) {
-        const Base::Value& message = json["error_msg"];
-        throw Base::Exception(failure + "error: " + (message.IsText() ? message.AsText() : ""));
-    }
-    return std::make_shared<NYX::EntranceResult>(NYX::EntranceResult::From(json));
-}
-
 } // namespace
 
 Base::Task<> Entrance::EntranceReq() {
@@ -162,13 +146,29 @@ bool Entrance::GetLocalEntranceInfo() {
         return false;
     }
     const std::string text = Base::File::ReadText(path);
-    const Record record = ParseLocalEntrance(text);
+    const Record record = ReadLocalEntrance(text);
     KVN_LOG("Get local entrance info succeed: " + text);
     OnEntranceAck(record, BadSwitches::Raise);
     GetState().Fetched = true;
     GetState().IsLocal = true;
     RequestEntranceFinished.Raise(true);
     return true;
+}
+
+Entrance::Record Entrance::ReadLocalEntrance(const std::string& text) {
+    const std::string failure = "Get local entrance info failed, ";
+    if (text.empty()) {
+        throw Base::Exception(failure + "the file is empty.");
+    }
+    const Base::Value json = Base::Json::Parse(text);
+    if (json.IsNull() || json.AsMap().empty()) {
+        throw Base::Exception(failure + "parse json error.");
+    }
+    if (json.Find("error_code")) {
+        const Base::Value& message = json["error_msg"];
+        throw Base::Exception(failure + "error: " + (message.IsText() ? message.AsText() : ""));
+    }
+    return std::make_shared<NYX::EntranceResult>(NYX::EntranceResult::From(json));
 }
 
 std::string Entrance::LocalEntranceFile() {

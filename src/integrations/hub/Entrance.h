@@ -53,6 +53,8 @@ public:
     /// Takes the record from LocalEntranceFile. False when there is no such file; throws for one that holds no record.
     static bool GetLocalEntranceInfo();
     [[nodiscard]] static std::string LocalEntranceFile();
+    /// The record a local entrance file's text holds. Throws for a text that holds none.
+    [[nodiscard]] static Record ReadLocalEntrance(const std::string& text);
 
     /// Null until a record is accepted.
     [[nodiscard]] static Record EntranceResult();
