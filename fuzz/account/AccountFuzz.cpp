@@ -1,16 +1,25 @@
-// The account's readers of what the account service, the gateway and the saved game hand back. The first byte picks
-// the reader; the rest is its input.
+// The account's readers of what the account service, the gateway, the saved game, the risk gate's server and stored
+// list and the partner's real-name check hand back. The first byte picks the reader; the rest is its input.
 #include "../SdkFuzz.h"
 #include "base/codec/Encoding.h"
 #include "base/codec/Json.h"
+#include "base/crypto/Aes.h"
+#include "base/crypto/Digest.h"
+#include "base/text/Parse.h"
+#include "base/text/Strings.h"
 #include "base/text/Utf.h"
 #include "sdk/account/AccountRecords.h"
+#include "sdk/core/SDKSettings.h"
 #include "sdk/core/json/PlainJSON.h"
 #include "sdk/core/session/SessionRecords.h"
+#include "sdk/device/channel/QuolbaRealNameManager.h"
 #include "sdk/device/gamesservices/GamesServicesAccountSync.h"
 #include "sdk/device/risk/RiskControl.h"
 
+#include <algorithm>
+#include <array>
 #include <cstdlib>
+#include <set>
 #include <string>
 #include <tuple>
 #include <vector>
@@ -89,9 +98,118 @@ void RiskConfig(const std::string& text) {
     }
 }
 
+/// The first line is the nonce, never empty; the rest is the body.
+std::pair<std::string, std::string> NonceAndBody(const std::string& text) {
+    const size_t end = std::min(text.find('\n'), text.size());
+    std::string nonce = text.substr(0, end);
+    return {nonce.empty() ? std::string("n") : std::move(nonce), text.substr(std::min(end + 1, text.size()))};
+}
+
+/// What the general value tree makes of an opened ipallow answer: nothing for no object, else its "allow" (the key
+/// matched without regard to case; absent or null is false), nothing for a value that is no boolean.
+std::optional<bool> GeneralAllow(const std::string& plain) {
+    const std::optional<Base::Value> answer = Base::IsBlank(plain) ? std::nullopt : Base::Json::TryParse(plain);
+    if (!answer || !answer->IsMap()) {
+        return std::nullopt;
+    }
+    const Base::Value* allow = nullptr;
+    for (const auto& [name, value] : answer->AsMap()) {
+        if (Base::EqualsIgnoreCase(name, "allow")) {
+            allow = &value;
+            break;
+        }
+    }
+    if (!allow || allow->IsNull()) {
+        return false;
+    }
+    if (allow->IsBool()) {
+        return allow->AsBool();
+    }
+    if (allow->IsText() &&
+        (Base::EqualsIgnoreCase(allow->AsText(), "true") || Base::EqualsIgnoreCase(allow->AsText(), "false"))) {
+        return Base::EqualsIgnoreCase(allow->AsText(), "true");
+    }
+    if (allow->IsInt()) {
+        return allow->AsInt() != 0;
+    }
+    return std::nullopt;
+}
+
+/// The body read as the server's answer, and sealed as the server seals it (AES-GCM under the nonce's digest, the
+/// nonce's bytes as the IV): the sealed answer must read as the value tree reads its plain text, and no longer once
+/// one bit of it has changed.
+void IpAllowAnswer(const std::string& text) {
+    const auto [nonce, body] = NonceAndBody(text);
+    (void)RiskWire::DecodeIpAllow(body, nonce);
+    const Base::Bytes key = Base::Md5(Base::AsBytes(nonce));
+    std::array<uint8_t, 12> iv{};
+    for (size_t i = 0; i < iv.size(); ++i) {
+        iv[i] = static_cast<uint8_t>(i < nonce.size() ? nonce[i] : nonce.front());
+    }
+    Base::Bytes sealed = Base::Aes::EncryptGcm(key, iv, Base::AsBytes(body));
+    Require(RiskWire::DecodeIpAllow(" " + Base::ToBase64(sealed) + "\n", nonce) == GeneralAllow(body));
+    sealed[body.size() % sealed.size()] ^= 0x20;
+    Require(!RiskWire::DecodeIpAllow(Base::ToBase64(sealed), nonce));
+}
+
+/// What the general value tree makes of a stored list: its texts, or nothing at all when one element is no text.
+std::set<std::string> GeneralBanned(const std::string& plain) {
+    std::set<std::string> banned;
+    const std::optional<Base::Value> list = Base::Json::TryParse(plain);
+    if (list && list->IsList()) {
+        for (const Base::Value& id : list->AsList()) {
+            if (!id.IsText()) {
+                return {};
+            }
+            banned.insert(id.AsText());
+        }
+    }
+    return banned;
+}
+
+/// The input as the stored preference; as the list's plain text sealed under the deployment's key, which must read as
+/// the value tree reads it; and its lines as a list of blocked devices, which must seal and read back whole.
+void BannedList(const std::string& text) {
+    (void)RiskWire::DecodeBanned(text);
+    const SDKDeployment settings;
+    const std::string stored = Base::ToBase64(Base::Aes::EncryptCbc(
+        Base::AsBytes(settings.RiskEncryptionKey), Base::AsBytes(settings.RiskEncryptionIV), Base::AsBytes(text)));
+    const std::set<std::string> read = RiskWire::DecodeBanned(stored);
+    Require(read == GeneralBanned(text));
+    if (!read.empty()) {
+        Require(RiskWire::DecodeBanned(RiskWire::SealBanned(read)) == read);
+    }
+    std::set<std::string> lines;
+    for (size_t at = 0; at <= text.size();) {
+        const size_t end = std::min(text.find('\n', at), text.size());
+        lines.insert(text.substr(at, end - at));
+        at = end + 1;
+    }
+    if (std::all_of(lines.begin(), lines.end(), [](const std::string& id) { return Base::IsValidUtf8(id); })) {
+        const std::string sealed = RiskWire::SealBanned(lines);
+        Require(!sealed.empty() && RiskWire::DecodeBanned(sealed) == lines);
+    }
+}
+
+/// The real-name check's reply must read as complete exactly when the value tree finds its "data" object's
+/// "is_complete" to be 1, as a number or as a text; text that the value tree does not read is only fed.
+void RealNameReply(const std::string& text) {
+    const bool complete = QuolbaRealNameManager::IsCompleteReply(text);
+    const std::optional<Base::Value> reply = Base::Json::TryParse(text);
+    if (!reply) {
+        return;
+    }
+    const Base::Value* data = reply->IsMap() ? reply->AsMap().Find("data") : nullptr;
+    const Base::Value* value = data && data->IsMap() ? data->AsMap().Find("is_complete") : nullptr;
+    const bool expected = value && ((value->IsInt() && value->AsInt() == 1) ||
+                                    (value->IsText() && Base::TryParse<int64_t>(value->AsText()) == int64_t{1}));
+    Require(complete == expected);
+}
+
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-    static constexpr Fuzz::Reader Readers[] = {CharacterList, AuthorisationReply, GatewayReply, SavedGame, RiskConfig};
+    static constexpr Fuzz::Reader Readers[] = {CharacterList, AuthorisationReply, GatewayReply, SavedGame,
+                                               RiskConfig,    IpAllowAnswer,      BannedList,   RealNameReply};
     return Fuzz::RunPicked(data, size, Readers);
 }

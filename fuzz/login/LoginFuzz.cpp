@@ -1,13 +1,16 @@
-// The login channels' readers: a redirect back from a sign-in page, a channel's JSON answer and the login type it
-// names. The first byte picks the reader; the rest is its input.
+// The login channels' readers: a redirect back from a sign-in page, a channel's JSON answer, the login type it
+// names and the OAuth token endpoint's reply. The first byte picks the reader; the rest is its input.
 #include "../SdkFuzz.h"
 #include "base/codec/Url.h"
 #include "sdk/core/util/CommonUtil.h"
 #include "sdk/login/AndroidGlobalLogin.h"
 #include "sdk/login/ChannelSupport.h"
+#include "sdk/login/OAuthCodeFlow.h"
 #include "sdk/login/Platform.h"
 
+#include <cmath>
 #include <cstdlib>
+#include <limits>
 #include <string>
 
 namespace {
@@ -38,9 +41,25 @@ void LoginType(const std::string& text) {
     (void)AndroidGlobalLogin::ParseQ9Platform(text);
 }
 
+/// A token reply is taken exactly when it has an access token, and its lifetime, when it has one, ends within reach of
+/// any clock, however large the reply's number and however late the clock.
+void TokenReply(const std::string& text) {
+    for (const int64_t now : {int64_t{0}, int64_t{1'700'000'000}, std::numeric_limits<int64_t>::max() / 2}) {
+        const auto result = Login::OAuthCodeFlow::ReadTokens(text, now);
+        if (!result) {
+            continue;
+        }
+        Require(!result->AccessToken.empty());
+        if (result->ExpiresAt) {
+            Require(std::abs(static_cast<double>(*result->ExpiresAt - now)) <=
+                    Login::OAuthCodeFlow::MaxLifetimeSeconds);
+        }
+    }
+}
+
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-    static constexpr Fuzz::Reader Readers[] = {Redirect, ChannelAnswer, LoginType};
+    static constexpr Fuzz::Reader Readers[] = {Redirect, ChannelAnswer, LoginType, TokenReply};
     return Fuzz::RunPicked(data, size, Readers);
 }

@@ -1,9 +1,12 @@
-// The SDK's kept files: the signed-in channel accounts with their tokens, and the stored module's version record. The
-// first byte picks the file; the rest is its content.
+// The SDK's kept files and records: the signed-in channel accounts with their tokens, the stored module's version
+// record and the line kept for a request's stats. The first byte picks the reader; the rest is its input.
 #include "../SdkFuzz.h"
 #include "base/Exception.h"
+#include "base/codec/Json.h"
 #include "base/io/File.h"
+#include "base/text/Utf.h"
 #include "platform/engine/Application.h"
+#include "sdk/core/collector/NetStats.h"
 #include "sdk/core/hotupdate/HotUpdateResVersionManager.h"
 #include "sdk/core/storage/SdkUserTable.h"
 
@@ -14,6 +17,8 @@
 namespace {
 
 using namespace NYX;
+
+using Fuzz::Require;
 
 /// The kept files go to a folder of this process's own.
 void SetUp() {
@@ -43,11 +48,29 @@ void VersionRecord(const std::string& content) {
     }
 }
 
+/// The first line is a request's address, the rest its answer. The stats line written for it must read back, as JSON,
+/// to the record's own host, path and masked answer.
+void StatsRecord(const std::string& text) {
+    const size_t end = std::min(text.find('\n'), text.size());
+    const std::string url = text.substr(0, end);
+    const std::string answer = text.substr(std::min(end + 1, text.size()));
+    const auto record = NetStats::RequestData::Create(url, "POST", "Service", 1, 200, answer);
+    if (!record) {
+        return;
+    }
+    const std::optional<Base::Value> line = Base::Json::TryParse(record->ToJson());
+    Require(line && line->IsMap() && (*line)["service"] == Base::Value("service"));
+    if (Base::IsValidUtf8(record->Host) && Base::IsValidUtf8(record->Path) && Base::IsValidUtf8(record->Result)) {
+        Require((*line)["host"] == Base::Value(record->Host) && (*line)["path"] == Base::Value(record->Path) &&
+                (*line)["result"] == Base::Value(record->Result));
+    }
+}
+
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     static const bool s_Ready = (Fuzz::SetUpSdk(), SetUp(), true);
     (void)s_Ready;
-    static constexpr Fuzz::Reader Readers[] = {UserTable, VersionRecord};
+    static constexpr Fuzz::Reader Readers[] = {UserTable, VersionRecord, StatsRecord};
     return Fuzz::RunPicked(data, size, Readers);
 }

@@ -1,13 +1,21 @@
-// The file service's readers: the kept avatar cache file, the upload reply and the download's cache headers. The first
-// byte picks the reader; the rest is its input.
+// The services' readers: the file service's kept avatar cache file, upload reply and download cache headers, and the
+// translation reply and the kept record of the uploaded push token. The first byte picks the reader; the rest is its
+// input.
 #include "../SdkFuzz.h"
+#include "base/text/Utf.h"
+#include "sdk/core/json/PlainJSON.h"
 #include "sdk/core/util/CommonUtil.h"
 #include "sdk/services/files/Avatar.h"
 #include "sdk/services/files/SDKFileServer.h"
+#include "sdk/services/push/SDKPush.h"
+#include "sdk/services/translate/Translation.h"
 
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
+#include <limits>
+#include <set>
 #include <string>
 #include <unistd.h>
 
@@ -66,9 +74,82 @@ void CacheHeaders(const std::string& text) {
     (void)SDKFileServer::ParseExpireTimeFromHeader(headers, -1);
 }
 
+/// Both readers of a translation reply must agree with what the value tree holds under "data" and "translations": the
+/// one-language reader takes the first entry when it is an object, the many-language one every entry, by language,
+/// and fails on an entry that is no object or a language met twice.
+void TranslationReply(const std::string& text) {
+    SDKTranslate::Response response;
+    SDKTranslate::ReadReply(text, response);
+    TranslationResponseItem item;
+    bool readFirst = true;
+    try {
+        TranslationManager::ReadReply(text, item);
+    } catch (const std::exception&) {
+        readFirst = false;
+    }
+    Require(readFirst == item.suceeded && response.result);
+    Require(response.success != response.errorMessage.has_value());
+
+    const std::optional<Base::ValueMap> reply = CommonUtil::String2dict(text);
+    const Base::Value* data = reply ? reply->Find("data") : nullptr;
+    const Base::Value* list = data && data->IsMap() ? data->AsMap().Find("translations") : nullptr;
+    if (!list || !list->IsList() || list->AsList().empty()) {
+        Require(!readFirst && !response.success && response.result->empty());
+        return;
+    }
+    const Base::ValueList& entries = list->AsList();
+    const Base::Value& first = entries.front();
+    Require(readFirst == first.IsMap());
+    if (readFirst) {
+        const Base::Value* translated = first.AsMap().Find("translatedText");
+        Require(item.destinationText ==
+                (translated && translated->IsText() ? std::optional(translated->AsText()) : std::nullopt));
+    }
+    std::set<std::string> languages;
+    bool readable = true;
+    for (const Base::Value& entry : entries) {
+        if (!entry.IsMap() || !languages.insert(PlainJSON::SafeGetString(entry.AsMap(), "language")).second) {
+            readable = false;
+            break;
+        }
+        const auto found = response.result->find(PlainJSON::SafeGetString(entry.AsMap(), "language"));
+        Require(found != response.result->end() &&
+                found->second.translatedText == PlainJSON::SafeGetString(entry.AsMap(), "translatedText"));
+    }
+    Require(response.success == readable && response.result->size() == languages.size());
+}
+
+/// The first line is the character, the second the token, the rest a kept upload record, read for the minute `now`.
+/// A record written for some minute must read as recent exactly when it lies at least one and less than a period's
+/// minutes back, and never for another character.
+void UploadedToken(const std::string& text) {
+    const size_t first = std::min(text.find('\n'), text.size());
+    const size_t second = std::min(text.find('\n', std::min(first + 1, text.size())), text.size());
+    const std::string character = text.substr(0, first);
+    const std::string token = text.substr(std::min(first + 1, text.size()), second - std::min(first + 1, text.size()));
+    const std::string record = text.substr(std::min(second + 1, text.size()));
+    constexpr int64_t Now = 29'000'000;
+    constexpr int64_t Period = 1440;
+    (void)SDKPush::UploadedRecently(record, character, token, Period, Now);
+    // Ids and tokens are text; the record's writer stands U+FFFD in for malformed UTF-8.
+    if (token == SDKPush::RoleKey || !Base::IsValidUtf8(character) || !Base::IsValidUtf8(token)) {
+        return;
+    }
+    int64_t wild = 0;
+    std::memcpy(&wild, record.data(), std::min(record.size(), sizeof wild));
+    for (const int64_t minute : {Now, Now - 1, Now - Period + 1, Now - Period, Now + 1, wild,
+                                 std::numeric_limits<int64_t>::min(), std::numeric_limits<int64_t>::max()}) {
+        const std::string written = SDKPush::UploadRecord(character, token, minute);
+        const __int128 elapsed = static_cast<__int128>(Now) - minute;
+        Require(SDKPush::UploadedRecently(written, character, token, Period, Now) ==
+                (elapsed >= 1 && elapsed < Period));
+        Require(!SDKPush::UploadedRecently(written, character + "x", token, Period, Now));
+    }
+}
+
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-    static constexpr Fuzz::Reader Readers[] = {AvatarFile, UploadReply, CacheHeaders};
+    static constexpr Fuzz::Reader Readers[] = {AvatarFile, UploadReply, CacheHeaders, TranslationReply, UploadedToken};
     return Fuzz::RunPicked(data, size, Readers);
 }

@@ -13,6 +13,7 @@
 #include "sdk/core/runtime/NYXCoroutineMgr.h"
 
 #include <chrono>
+#include <cmath>
 #include <map>
 
 namespace NYX::Login {
@@ -69,17 +70,11 @@ void TradeCode(const Settings& flow, const std::string& code, const OAuthCodeFlo
                        {"client_secret", flow.ClientSecret}};
     SDKCore::Post(flow.TokenUrl, Names::ServerName::Auth, form,
                   [flow, done](bool success, const std::string& message, const std::optional<std::string>& content) {
-                      const Base::Value reply = PlainJSON::Deserialize(content.value_or(""));
-                      const Base::ValueMap* tokens = PlainJSON::AsDictionary(reply);
-                      const std::string access = PlainJSON::SafeGetString(tokens, "access_token");
-                      if (!success || access.empty()) {
+                      std::optional<Result> result = OAuthCodeFlow::ReadTokens(content, NowSeconds());
+                      if (!success || !result) {
                           return done("The token exchange failed: " + message, {});
                       }
-                      Result result{.AccessToken = access, .IdToken = PlainJSON::SafeGetString(tokens, "id_token")};
-                      if (const Base::Value* life = tokens->Find("expires_in"); life && life->IsNumber()) {
-                          result.ExpiresAt = NowSeconds() + static_cast<int64_t>(life->AsDouble());
-                      }
-                      ReadUserInfo(flow, std::move(result), done);
+                      ReadUserInfo(flow, std::move(*result), done);
                   });
 }
 
@@ -128,6 +123,24 @@ void OnRedirect(const std::string& address) {
 }
 
 } // namespace
+
+std::optional<Result> OAuthCodeFlow::ReadTokens(const std::optional<std::string>& content, int64_t now) {
+    const Base::Value reply = PlainJSON::Deserialize(content.value_or(""));
+    const Base::ValueMap* tokens = PlainJSON::AsDictionary(reply);
+    const std::string access = PlainJSON::SafeGetString(tokens, "access_token");
+    if (access.empty()) {
+        return std::nullopt;
+    }
+    Result result{.AccessToken = access, .IdToken = PlainJSON::SafeGetString(tokens, "id_token")};
+    if (const Base::Value* life = tokens->Find("expires_in"); life && life->IsNumber()) {
+        // A lifetime beyond any clock (or no number at all) says nothing usable about when the tokens end.
+        const double seconds = life->AsDouble();
+        if (std::isfinite(seconds) && std::abs(seconds) < MaxLifetimeSeconds) {
+            result.ExpiresAt = now + static_cast<int64_t>(seconds);
+        }
+    }
+    return result;
+}
 
 void OAuthCodeFlow::Run(Settings settings, Done done) {
     static const bool s_Listening = [] {

@@ -42,6 +42,11 @@ public:
     using Done = std::function<void(const std::string& error, const Result& result)>;
 
     static void Run(Settings settings, Done done);
+
+    /// Longer lifetimes than this are read as none.
+    static constexpr double MaxLifetimeSeconds = 1e15;
+    /// The token endpoint's reply at the second `now`; nothing without an access token.
+    [[nodiscard]] static std::optional<Result> ReadTokens(const std::optional<std::string>& content, int64_t now);
 };
 
 } // namespace NYX::Login

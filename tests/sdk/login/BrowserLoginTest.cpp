@@ -9,6 +9,7 @@
 #include "sdk/account/SDKAuth.h"
 #include "sdk/core/SDKSettings.h"
 #include "sdk/login/FBLoginProxy.h"
+#include "sdk/login/OAuthCodeFlow.h"
 #include "sdk/login/SDKAuthGoogle.h"
 #include "sdk/login/SDKLogin.h"
 #include "support/sdk/SdkServicesTest.h"
@@ -182,3 +183,21 @@ TEST_F(BrowserLogin, ASignInWhoseBrowserNeverComesBackFailsOnceAfterItsTimeOut) 
 
 } // namespace
 } // namespace NYX
+
+TEST(OAuthTokens, ALifetimeBeyondAnyClockIsReadAsNone) {
+    constexpr int64_t Now = 1'700'000'000;
+    const std::pair<const char*, std::optional<int64_t>> cases[] = {
+        {R"({"access_token":"a","expires_in":3600})", Now + 3600},
+        {R"({"access_token":"a","expires_in":1e300})", std::nullopt},
+        {R"({"access_token":"a","expires_in":-1e300})", std::nullopt},
+        {R"({"access_token":"a","expires_in":"3600"})", std::nullopt},
+    };
+    for (const auto& [reply, expiresAt] : cases) {
+        SCOPED_TRACE(reply);
+        const auto result = NYX::Login::OAuthCodeFlow::ReadTokens(std::string(reply), Now);
+        ASSERT_TRUE(result);
+        EXPECT_EQ(result->AccessToken, "a");
+        EXPECT_EQ(result->ExpiresAt, expiresAt);
+    }
+    EXPECT_FALSE(NYX::Login::OAuthCodeFlow::ReadTokens(std::string(R"({"expires_in":5})"), Now));
+}

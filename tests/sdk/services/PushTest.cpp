@@ -13,6 +13,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <limits>
 #include <mutex>
 
 namespace NYX {
@@ -151,6 +152,12 @@ TEST_F(PushRegistration, TheRecordSkipsOnlyTheSameTokenOfTheSameCharacterWithinT
         expected += c.Uploads ? 1 : 0;
         ExpectUploads(expected);
     }
+    // A damaged record may hold a minute too far back to subtract from this one.
+    Engine::Preferences::SetString(
+        SDKPush::UploadedTokenKey,
+        SDKPush::UploadRecord(Character(), "firebase-token-1", std::numeric_limits<int64_t>::min()));
+    AwaitFirebaseToken([] { Simulated::RenewPushToken(PushService::Firebase); });
+    ExpectUploads(++expected);
     Engine::Preferences::SetString(SDKPush::UploadedTokenKey, "not json");
     AwaitFirebaseToken([] { Simulated::RenewPushToken(PushService::Firebase); });
     ExpectUploads(expected + 1);

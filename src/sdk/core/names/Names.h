@@ -90,6 +90,10 @@ public:
     /// "host", "https_port", "path" and "schema" of the chat proxy; empty when none of its servers is valid.
     [[nodiscard]] Base::OrderedMap<std::string, std::string> GetChatServer() const;
 
+    /// Takes a name service reply: its "ttl" as the refresh period when positive, and each service of its "servers"
+    /// map. False, keeping the servers it had, for a reply without "servers" or with a service that lacks a member.
+    bool Parse(const std::string& body);
+
 private:
     using Servers = std::array<ServersNameModel, 3>;
     using Services = Base::OrderedMap<std::string, Servers>;
@@ -99,7 +103,6 @@ private:
 
     void Locate(const std::string& gameId, const std::string& gameVersion, Env environment, NamesInitCallBack callBack,
                 const std::string& nameAddress);
-    bool Parse(const std::string& body);
     [[nodiscard]] Servers ParseServers(const Base::Value& service) const;
     void InitRefreshName(int64_t seconds);
     void RefreshName();

@@ -39,17 +39,6 @@ UploadLogCacheData ReadUploadRequest(const Base::Value& record) {
     return {member("id").value_or(""), member("date").value_or(""), member("upload_url")};
 }
 
-std::vector<UploadLogCacheData> ReadUploadRequests(const Base::Value& text) {
-    std::vector<UploadLogCacheData> requests;
-    const Base::Value root = text.IsText() ? PlainJSON::Deserialize(text.AsText()) : Base::Value();
-    if (const Base::Value& data = root["data"]; data.IsList()) {
-        for (const Base::Value& record : data.AsList()) {
-            requests.push_back(ReadUploadRequest(record));
-        }
-    }
-    return requests;
-}
-
 void InitLogConfig(const Base::ValueMap& table) {
     if (const auto on = LogSwitch(table, "enable_log")) {
         UploadLogUtil::Instance().IsEnableLog = *on;
@@ -61,13 +50,28 @@ void InitLogConfig(const Base::ValueMap& table) {
         LogUtil::SetCollectLogEnable(*on);
     }
     if (const Base::Value* requests = table.Find("enable_upload_logcache")) {
-        LogUtil::UploadLogCache(ReadUploadRequests(*requests)).Forget();
+        LogUtil::UploadLogCache(NyxSwitch::ReadUploadRequests(*requests)).Forget();
     }
     LogUtil::AddNativeLog();
     GlobalUtil::sIsWebsocketChat = true;
 }
 
 } // namespace
+
+std::vector<UploadLogCacheData> NyxSwitch::ReadUploadRequests(const Base::Value& text) {
+    std::vector<UploadLogCacheData> requests;
+    const Base::Value root = text.IsText() ? PlainJSON::Deserialize(text.AsText()) : Base::Value();
+    if (const Base::Value& data = root["data"]; data.IsList()) {
+        for (const Base::Value& record : data.AsList()) {
+            requests.push_back(ReadUploadRequest(record));
+        }
+    }
+    return requests;
+}
+
+bool NyxSwitch::ReadSwitch(const Base::Value& value, bool defaultValue) {
+    return value.IsNull() ? defaultValue : Base::ToLower(Base::ToText(value)) == "true";
+}
 
 void NyxSwitch::UpdateSwitchFromServer(const Base::ValueMap* table) {
     bool taken = false;
@@ -101,7 +105,7 @@ bool NyxSwitch::GetSwitch(std::string_view key, bool defaultValue) {
             cached = true;
         } else if (const Base::Value* value = state.Table ? state.Table->Find(key) : nullptr) {
             text = Base::ToLower(Base::ToText(*value));
-            result = value->IsNull() ? defaultValue : text == "true";
+            result = ReadSwitch(*value, defaultValue);
             state.Answers.emplace(name, result);
         }
     });

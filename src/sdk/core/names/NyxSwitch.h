@@ -3,8 +3,11 @@
 #include "base/Value.h"
 
 #include <string_view>
+#include <vector>
 
 namespace NYX {
+
+struct UploadLogCacheData;
 
 /// The server's feature switches. The first table that arrives holds for the rest of the process.
 class NyxSwitch {
@@ -25,6 +28,12 @@ public:
     [[nodiscard]] static bool GetSwitch(std::string_view key, bool defaultValue = false);
     /// Whether the table names the switch. GetSwitch logs every query for one that it does not. Any thread.
     [[nodiscard]] static bool HasSwitch(std::string_view key);
+
+    /// A switch's value as GetSwitch reads it: on for JSON true and the text "true" in any case, the default for null.
+    [[nodiscard]] static bool ReadSwitch(const Base::Value& value, bool defaultValue);
+    /// The log files that the table's "enable_upload_logcache" asks for: a JSON text whose "data" lists them. Throws
+    /// FormatException for a request that is no object or has a member that is no scalar.
+    [[nodiscard]] static std::vector<UploadLogCacheData> ReadUploadRequests(const Base::Value& text);
 };
 
 } // namespace NYX

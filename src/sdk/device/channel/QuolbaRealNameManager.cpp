@@ -73,6 +73,12 @@ bool ParseIsComplete(const NyxHttpResponse* response) {
         NYX_ERROR("[VietnamRealName] check response body empty.");
         return false;
     }
+    return QuolbaRealNameManager::IsCompleteReply(body);
+}
+
+} // namespace
+
+bool QuolbaRealNameManager::IsCompleteReply(const std::string& body) {
     const Base::Value reply = PlainJSON::Deserialize(body);
     const Base::Value* data = reply.IsMap() ? reply.Find("data") : nullptr;
     if (!data || !data->IsMap()) {
@@ -90,6 +96,8 @@ bool ParseIsComplete(const NyxHttpResponse* response) {
     NYX_LOG("[VietnamRealName] check parsed is_complete={0} (1=verified).", complete);
     return complete == 1;
 }
+
+namespace {
 
 /// The open page; all three are present exactly while one is open.
 struct WebView {

@@ -24,6 +24,9 @@ public:
     void OpenRealNameVerify(std::function<void(bool verified)> onResult, bool cancelable);
     /// Any failure counts as not complete.
     void CheckUserInfo(std::function<void(bool verified, const std::string& message)> callback);
+    /// Whether the profile service's reply body says the profile is complete: its "data" object's "is_complete" is
+    /// 1, as a number or as a text.
+    [[nodiscard]] static bool IsCompleteReply(const std::string& body);
 
 private:
     friend class Base::Immortal<QuolbaRealNameManager>;

@@ -159,21 +159,21 @@ std::string Decrypt(const std::string& stored) {
     }
 }
 
-std::set<std::string> LoadBanned() {
+/// Empty when the stored text does not read.
+std::set<std::string> DecodeBanned(const std::string& stored) {
     std::set<std::string> banned;
+    if (stored.empty()) {
+        return banned;
+    }
     try {
-        const std::string stored = Engine::Preferences::GetString(RiskControl::BANNED_USERS_KEY, "");
-        if (!stored.empty()) {
-            if (const std::string plain = Decrypt(stored); !plain.empty()) {
-                const Base::Value list = Base::Json::Parse(plain);
-                if (list.IsList()) {
-                    for (const Base::Value& id : list.AsList()) {
-                        banned.insert(id.AsText());
-                    }
+        if (const std::string plain = Decrypt(stored); !plain.empty()) {
+            const Base::Value list = Base::Json::Parse(plain);
+            if (list.IsList()) {
+                for (const Base::Value& id : list.AsList()) {
+                    banned.insert(id.AsText());
                 }
             }
         }
-        NYX_LOG("{0} Loaded {1} banned loginIds", RiskControl::TAG, banned.size());
     } catch (const std::exception& error) {
         NYX_ERROR("[RiskControl] Failed to load banned loginIds: {0}", MessageOf(error));
         banned.clear();
@@ -181,10 +181,25 @@ std::set<std::string> LoadBanned() {
     return banned;
 }
 
+/// Empty when the list cannot be encrypted.
+std::string SealBanned(const std::set<std::string>& banned) {
+    return Encrypt(Base::Json::Write(Base::ValueList(banned.begin(), banned.end())));
+}
+
+std::set<std::string> LoadBanned() {
+    std::set<std::string> banned;
+    try {
+        banned = DecodeBanned(Engine::Preferences::GetString(RiskControl::BANNED_USERS_KEY, ""));
+        NYX_LOG("{0} Loaded {1} banned loginIds", RiskControl::TAG, banned.size());
+    } catch (const std::exception& error) {
+        NYX_ERROR("[RiskControl] Failed to load banned loginIds: {0}", MessageOf(error));
+    }
+    return banned;
+}
+
 void SaveBanned(const std::set<std::string>& banned) {
     try {
-        Base::ValueList list(banned.begin(), banned.end());
-        const std::string sealed = Encrypt(Base::Json::Write(list));
+        const std::string sealed = SealBanned(banned);
         if (sealed.empty()) {
             // An empty preference would read back as an empty list and free every device blocked so far.
             NYX_ERROR("[RiskControl] Failed to save banned loginIds: the list could not be encrypted");
@@ -720,6 +735,18 @@ void RiskControl::ClearBannedCache() {
     Engine::Preferences::DeleteKey(BANNED_USERS_KEY);
     Engine::Preferences::Save();
     NYX_LOG("[RiskControl] Banned cache cleared");
+}
+
+std::optional<bool> RiskWire::DecodeIpAllow(std::string_view body, const std::string& nonce) {
+    return nonce.empty() ? std::nullopt : NYX::DecodeIpAllow(body, nonce);
+}
+
+std::set<std::string> RiskWire::DecodeBanned(const std::string& stored) {
+    return NYX::DecodeBanned(stored);
+}
+
+std::string RiskWire::SealBanned(const std::set<std::string>& banned) {
+    return NYX::SealBanned(banned);
 }
 
 } // namespace NYX

@@ -3,7 +3,9 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <set>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace NYX {
@@ -99,5 +101,15 @@ public:
     /// Forgets every blocked device, in memory and in the preferences.
     static void ClearBannedCache();
 };
+
+/// The gate's readers of what reaches it from outside, open so that they can be fed directly.
+namespace RiskWire {
+/// The server's sealed ipallow answer under the request's nonce; nothing when it does not decode or the nonce is empty.
+[[nodiscard]] std::optional<bool> DecodeIpAllow(std::string_view body, const std::string& nonce);
+/// The stored list of blocked devices; empty when it does not read.
+[[nodiscard]] std::set<std::string> DecodeBanned(const std::string& stored);
+/// The stored form of `banned`; empty when it cannot be encrypted.
+[[nodiscard]] std::string SealBanned(const std::set<std::string>& banned);
+} // namespace RiskWire
 
 } // namespace NYX

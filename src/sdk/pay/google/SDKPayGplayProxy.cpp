@@ -465,7 +465,7 @@ void SDKPayGplayProxy::NativeBuyItem(const BuyItemInfoPtr& Info, const std::stri
                       Base::Value(""));
             return;
         }
-        WritePendingOrder(PlainJSON::Serialize(Base::Value(Base::ValueMap{{Info->CPProduct, orderID}})));
+        WritePendingOrder(PendingOrderRecord(Info->CPProduct, orderID));
         NYX_LOG("NYX=<GPay NativeBuyItem");
     } catch (const std::exception& error) {
         NYX_LOG("NYX=<GPay NativeBuyItem ex:" + Describe(error));
@@ -475,6 +475,10 @@ void SDKPayGplayProxy::NativeBuyItem(const BuyItemInfoPtr& Info, const std::stri
             }
         });
     }
+}
+
+std::string SDKPayGplayProxy::PendingOrderRecord(const std::string& product, const std::string& orderId) {
+    return PlainJSON::Serialize(Base::Value(Base::ValueMap{{product, orderId}}));
 }
 
 std::string SDKPayGplayProxy::ReadPendingOrder() {

@@ -72,6 +72,11 @@ public:
     /// A disconnected service: code -1, or a debug message that says so.
     [[nodiscard]] static bool IsServiceDisconnected(int32_t code, const std::string& message);
 
+    /// The kept record of the purchase under way, which names its product and its server order.
+    [[nodiscard]] static std::string PendingOrderRecord(const std::string& product, const std::string& orderId);
+    /// The server order that a kept record names; empty for none, or for a record that is no JSON object.
+    [[nodiscard]] static std::string PendingOrderId(const std::string& record);
+
 private:
     class Listeners;
     struct ProductListRequest {

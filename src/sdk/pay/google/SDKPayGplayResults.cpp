@@ -510,16 +510,22 @@ void SDKPayGplayProxy::HeartBeatCallback() {
     }
 }
 
+std::string SDKPayGplayProxy::PendingOrderId(const std::string& record) {
+    std::string orderId;
+    const Base::Value pending = PlainJSON::Deserialize(record);
+    if (const Base::ValueMap* members = PlainJSON::AsDictionary(pending)) {
+        for (const auto& [product, order] : *members) {
+            orderId = TextOf(order);
+        }
+    }
+    return orderId;
+}
+
 void SDKPayGplayProxy::HandlePayResultFailure(const std::string& Reason) {
     NYX_LOG("NYX<=GPay HandlePayFailure");
     std::string orderId;
     try {
-        const Base::Value pending = PlainJSON::Deserialize(ReadPendingOrder());
-        if (const Base::ValueMap* members = PlainJSON::AsDictionary(pending)) {
-            for (const auto& [product, order] : *members) {
-                orderId = TextOf(order);
-            }
-        }
+        orderId = PendingOrderId(ReadPendingOrder());
     } catch (const std::exception& error) {
         NYX_LOG("NYX<=GPay HandlePayFailure read ex:" + Base::Describe(error));
     }

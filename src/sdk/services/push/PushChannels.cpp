@@ -82,6 +82,28 @@ void BootstrapChannels() {
     JPushPushProxy::BootstrapInit();
 }
 
+PushMessageReceivedEventArgs ReadFirebaseMessage(const std::string& text) {
+    PushMessageReceivedEventArgs args;
+    if (!Base::IsBlank(text)) {
+        if (auto map = CommonUtil::String2dict(text)) {
+            args.Message = std::move(*map);
+        }
+    }
+    return args;
+}
+
+PushMessageReceivedEventArgs ReadHuaweiMessage(const std::optional<std::string>& message) {
+    PushMessageReceivedEventArgs args;
+    if (message && !Base::IsBlank(*message)) {
+        if (auto map = CommonUtil::String2dict(*message)) {
+            args.Message = std::move(*map);
+        } else {
+            args.Message = *message;
+        }
+    }
+    return args;
+}
+
 } // namespace Push
 
 namespace {
@@ -237,12 +259,7 @@ bool FirebaseAndroidObject::SetTokenReceivedListener(std::function<void(const st
 bool FirebaseAndroidObject::SetMessageReceivedListener(
     std::function<void(const Push::PushMessageReceivedEventArgs&)> callback) {
     auto proxy = std::make_shared<OnAndroidNativeChange>([callback](const std::string& text) {
-        Push::PushMessageReceivedEventArgs args;
-        if (!Base::IsBlank(text)) {
-            if (auto map = CommonUtil::String2dict(text)) {
-                args.Message = std::move(*map);
-            }
-        }
+        const Push::PushMessageReceivedEventArgs args = Push::ReadFirebaseMessage(text);
         if (callback) {
             callback(args);
         }
@@ -424,14 +441,7 @@ void HuaweiHmsPush::HuaweiHmsPushInitialize(const std::string& appId) {
         QueueTokenEvent(TokenReceivedHuaweiHms, {.Token = std::nullopt, .Message = message});
         // The message handlers hear it too, as a map when it is a JSON object and else as its text.
         if (!MessageReceivedHuaweiHms.Empty()) {
-            Push::PushMessageReceivedEventArgs args;
-            if (message && !Base::IsBlank(*message)) {
-                if (auto map = CommonUtil::String2dict(*message)) {
-                    args.Message = std::move(*map);
-                } else {
-                    args.Message = *message;
-                }
-            }
+            const Push::PushMessageReceivedEventArgs args = Push::ReadHuaweiMessage(message);
             NyxThreadMgr::RunInMainThread(
                 [args] { MessageReceivedHuaweiHms.Raise(static_cast<Push::Proxy*>(nullptr), args); });
         }

@@ -142,6 +142,13 @@ private:
 namespace Push {
 /// Makes and registers the four channels, once.
 void BootstrapChannels();
+
+/// A message as the Firebase wrapper hands it over: the members of its JSON object, or no message for a blank text or
+/// one that is no object.
+[[nodiscard]] PushMessageReceivedEventArgs ReadFirebaseMessage(const std::string& text);
+/// A message as the Huawei wrapper hands it over: the members of its JSON object, else the text itself; no message for
+/// an absent or blank one.
+[[nodiscard]] PushMessageReceivedEventArgs ReadHuaweiMessage(const std::optional<std::string>& message);
 } // namespace Push
 
 } // namespace NYX

@@ -116,41 +116,12 @@ int64_t TokenDuration() {
 
 /// Whether this character sent this token less than the period ago, and at least a minute ago.
 bool UploadedRecently(const std::string& characterId, const std::string& token, int64_t period, int64_t now) {
-    try {
-        const std::string record = Engine::Preferences::GetString(SDKPush::UploadedTokenKey);
-        if (record.empty()) {
-            return false;
-        }
-        const auto map = CommonUtil::String2dict(record);
-        if (!map) {
-            throw Base::Exception("the record is no JSON object: " + record);
-        }
-        const Base::Value* role = map->Find(SDKPush::RoleKey);
-        const Base::Value* uploaded = map->Find(token);
-        if (role == nullptr || !role->IsText() || role->AsText() != characterId || uploaded == nullptr) {
-            return false;
-        }
-        const auto then = Base::TryParse<int64_t>(TextOf(*uploaded));
-        if (!then) {
-            throw Base::Exception("the minute count is no number: " + TextOf(*uploaded));
-        }
-        const int64_t elapsed = now - *then;
-        if (elapsed >= 1 && elapsed < period) {
-            NYX_LOG("Not need update same token which has been uploaded within duration time." +
-                    std::to_string(elapsed));
-            return true;
-        }
-    } catch (const std::exception& error) {
-        NYX_LOG("Exception parse cached push token.e=" + Base::Describe(error));
-    }
-    return false;
+    return SDKPush::UploadedRecently(Engine::Preferences::GetString(SDKPush::UploadedTokenKey), characterId, token,
+                                     period, now);
 }
 
 void SaveUploaded(const std::string& characterId, const std::string& token, int64_t minutes) {
-    Base::ValueMap record;
-    record.Set(SDKPush::RoleKey, characterId);
-    record.Set(token, std::to_string(minutes));
-    Engine::Preferences::SetString(SDKPush::UploadedTokenKey, PlainJSON::Serialize(record));
+    Engine::Preferences::SetString(SDKPush::UploadedTokenKey, SDKPush::UploadRecord(characterId, token, minutes));
     Engine::Preferences::Save();
 }
 
@@ -264,6 +235,45 @@ DeviceRegisterSNSArgsPtr SDKPush::AutoTokenPacket::RegisterSnsArgs() const {
 void SDKPush::AutoTokenPacket::RegisterSnsArgs(DeviceRegisterSNSArgsPtr args) {
     const std::lock_guard lock(State().Mutex);
     _args = std::move(args);
+}
+
+bool SDKPush::UploadedRecently(const std::string& record, const std::string& characterId, const std::string& token,
+                               int64_t period, int64_t now) {
+    try {
+        if (record.empty()) {
+            return false;
+        }
+        const auto map = CommonUtil::String2dict(record);
+        if (!map) {
+            throw Base::Exception("the record is no JSON object: " + record);
+        }
+        const Base::Value* role = map->Find(RoleKey);
+        const Base::Value* uploaded = map->Find(token);
+        if (role == nullptr || !role->IsText() || role->AsText() != characterId || uploaded == nullptr) {
+            return false;
+        }
+        const auto then = Base::TryParse<int64_t>(TextOf(*uploaded));
+        if (!then) {
+            throw Base::Exception("the minute count is no number: " + TextOf(*uploaded));
+        }
+        // A damaged record may hold any minute: one too far from now to subtract is no recent upload.
+        int64_t elapsed = 0;
+        if (!__builtin_sub_overflow(now, *then, &elapsed) && elapsed >= 1 && elapsed < period) {
+            NYX_LOG("Not need update same token which has been uploaded within duration time." +
+                    std::to_string(elapsed));
+            return true;
+        }
+    } catch (const std::exception& error) {
+        NYX_LOG("Exception parse cached push token.e=" + Base::Describe(error));
+    }
+    return false;
+}
+
+std::string SDKPush::UploadRecord(const std::string& characterId, const std::string& token, int64_t minutes) {
+    Base::ValueMap record;
+    record.Set(RoleKey, characterId);
+    record.Set(token, std::to_string(minutes));
+    return PlainJSON::Serialize(record);
 }
 
 SDKPush& SDKPush::Instance() {

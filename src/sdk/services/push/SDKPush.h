@@ -53,6 +53,13 @@ public:
     };
 
     [[nodiscard]] static SDKPush& Instance();
+    /// Whether the kept upload record says this character sent this token less than `period` minutes before the
+    /// minute `now`, and at least one minute before it; false for a record that does not read.
+    [[nodiscard]] static bool UploadedRecently(const std::string& record, const std::string& characterId,
+                                               const std::string& token, int64_t period, int64_t now);
+    /// The kept upload record of this character's token, sent at the minute `minutes`.
+    [[nodiscard]] static std::string UploadRecord(const std::string& characterId, const std::string& token,
+                                                  int64_t minutes);
     /// Null unless downloadable code installed one.
     std::shared_ptr<ISDKPushHotUpdate> HotUpdate;
 

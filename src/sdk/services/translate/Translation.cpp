@@ -84,18 +84,7 @@ void ReadManagerReply(TranslationResponseItem& item, bool success, const std::st
         return;
     }
     try {
-        const ParsedReply reply = Parse(data);
-        const Base::ValueList& list = reply.Translations();
-        if (list.empty()) {
-            throw std::out_of_range("the reply's \"translations\" list is empty");
-        }
-        if (!list.front().IsMap()) {
-            throw std::runtime_error("the first translation is no object");
-        }
-        const Base::ValueMap& first = list.front().AsMap();
-        item.destinationText = TextOrNone(first, "translatedText");
-        item.sourceLanguage = TextOrNone(first, "detectedSourceLanguage");
-        item.suceeded = true;
+        TranslationManager::ReadReply(data, item);
     } catch (const std::exception& error) {
         NYX_LOG("Translation error.success = {0} message = {1} data = {2} e = {3} ", success, message, dataText,
                 std::string(error.what()));
@@ -106,6 +95,21 @@ void ReadManagerReply(TranslationResponseItem& item, bool success, const std::st
 }
 
 } // namespace
+
+void TranslationManager::ReadReply(const std::optional<std::string>& data, TranslationResponseItem& item) {
+    const ParsedReply reply = Parse(data);
+    const Base::ValueList& list = reply.Translations();
+    if (list.empty()) {
+        throw std::out_of_range("the reply's \"translations\" list is empty");
+    }
+    if (!list.front().IsMap()) {
+        throw std::runtime_error("the first translation is no object");
+    }
+    const Base::ValueMap& first = list.front().AsMap();
+    item.destinationText = TextOrNone(first, "translatedText");
+    item.sourceLanguage = TextOrNone(first, "detectedSourceLanguage");
+    item.suceeded = true;
+}
 
 TranslationManager& TranslationManager::Instance() {
     static TranslationManager instance;
@@ -219,33 +223,40 @@ void SDKTranslate::Translate(const std::shared_ptr<const Request>& request, Tran
             if (!success) {
                 response->errorMessage = message;
             } else {
-                try {
-                    const ParsedReply reply = Parse(data);
-                    const Base::ValueList& list = reply.Translations();
-                    if (list.empty()) {
-                        response->errorMessage = "translate json list error";
-                    } else {
-                        for (const Base::Value& entry : list) {
-                            if (!entry.IsMap()) {
-                                throw std::runtime_error("a translation is no object");
-                            }
-                            TranslationResponseItem item(&entry.AsMap());
-                            const std::string language = item.destinationLanguage.value_or("");
-                            if (!response->result->emplace(language, std::move(item)).second) {
-                                throw std::invalid_argument("the language \"" + language + "\" is translated twice");
-                            }
-                        }
-                        response->success = true;
-                    }
-                } catch (const std::exception& error) {
-                    response->errorMessage = "translate json error -> " + Base::Describe(error);
-                }
+                ReadReply(data, *response);
             }
             if (callback) {
                 callback(*response);
             }
         },
         request->sourceLanguage, request->format);
+}
+
+void SDKTranslate::ReadReply(const std::string& data, Response& response) {
+    if (!response.result) {
+        response.result.emplace();
+    }
+    try {
+        const ParsedReply reply = Parse(data);
+        const Base::ValueList& list = reply.Translations();
+        if (list.empty()) {
+            response.errorMessage = "translate json list error";
+            return;
+        }
+        for (const Base::Value& entry : list) {
+            if (!entry.IsMap()) {
+                throw std::runtime_error("a translation is no object");
+            }
+            TranslationResponseItem item(&entry.AsMap());
+            const std::string language = item.destinationLanguage.value_or("");
+            if (!response.result->emplace(language, std::move(item)).second) {
+                throw std::invalid_argument("the language \"" + language + "\" is translated twice");
+            }
+        }
+        response.success = true;
+    } catch (const std::exception& error) {
+        response.errorMessage = "translate json error -> " + Base::Describe(error);
+    }
 }
 
 Base::Routine SDKTranslate::Translate(std::shared_ptr<Request> request) {

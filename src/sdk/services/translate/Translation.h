@@ -56,6 +56,10 @@ public:
     /// Refusals and a closed service answer before the call returns; an empty `response` sends nothing.
     void Request(const std::optional<TranslationRequest>& request, TranslationResponse response);
 
+    /// Reads one language's reply into `item`: its first translation's text and detected language. Throws
+    /// std::exception where the reply holds no first translation that is an object.
+    static void ReadReply(const std::optional<std::string>& data, TranslationResponseItem& item);
+
 private:
     TranslationManager() = default;
 };
@@ -107,6 +111,9 @@ public:
                           const std::optional<std::string>& format = std::nullopt);
     /// Refusals answer before the call returns.
     static void Translate(const std::shared_ptr<const Request>& request, TranslateResponse callback);
+    /// Reads a successful reply's translations into `response`, by language. Success once every entry was read; an
+    /// entry that is no object, or a language translated twice, ends the reading with an error message.
+    static void ReadReply(const std::string& data, Response& response);
     /// Stepped once per frame; `request->response` is set when it ends.
     [[nodiscard]] static Base::Routine Translate(std::shared_ptr<Request> request);
 };
