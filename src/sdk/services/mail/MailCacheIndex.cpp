@@ -524,8 +524,21 @@ MailCacheState::Moves& Moving() {
         state.MovingMails.emplace();
         const std::string path = MailCacheManager::GetCachingDataPath(MailCacheManager::MovingMailCacheKey, true);
         if (!Base::IsBlank(path) && Base::File::Exists(path)) {
-            if (const auto stored = MailCacheManager::DeserializeObject<std::vector<int64_t>>(path)) {
+            if (const auto stored = MailCacheManager::DeserializeObject<std::vector<int64_t>>(path, true)) {
                 state.MovingMails->Unresolved.insert(stored->begin(), stored->end());
+            } else {
+                // A list that cannot be read may have named any cached mail, and deleting it like any other damaged
+                // cache file would keep a mail that the server moved in its former box. Every cached mail stays
+                // unresolved until the briefs have come, and the damaged file stays until then, so that a stop before
+                // leaves the same doubt.
+                const std::vector<int64_t> cached = MailCacheManager::LoadAllBoxMailIDList();
+                NYX_LOG("{0}The moving mail list does not read; {1} cached mails are taken as unresolved.", Tag,
+                        cached.size());
+                state.MovingMails->Unresolved.insert(cached.begin(), cached.end());
+                state.MovingMails->Damaged = !cached.empty();
+                if (cached.empty()) {
+                    MailCacheManager::DeleteCacheFile(path, "Fail to remove moving mail list caching file");
+                }
             }
         }
     }
@@ -608,6 +621,12 @@ void MailCacheManager::ResolvedMoves(const std::vector<int64_t>& mailIds) {
         }
     }
     TrimMoves();
+    // The settled mails replace a damaged file at once, even while their briefs' writes wait, so that the damage is
+    // read no more: a stop before those writes leaves a list that names them all, as the damaged one stood for.
+    if (moves.Damaged && moves.Unresolved.empty()) {
+        moves.Damaged = false;
+        WriteMoves();
+    }
 }
 
 void MailCacheManager::TrimMoves() {

@@ -31,6 +31,9 @@ struct MailCacheState {
         std::set<int64_t> Unresolved;
         /// Moved in the table, whose writes may still wait in the save queue.
         std::set<int64_t> Settling;
+        /// The file on disk did not read; it is replaced once the briefs have come. Moves is made value-initialised,
+        /// so this starts false.
+        bool Damaged;
     };
     std::optional<Moves> MovingMails;
 
