@@ -100,14 +100,15 @@ protected:
     }
 
     /// Logs in, enters the room and sends to it and to character 1002 by turns, one message at a time, and dies
-    /// `killAfterMs` milliseconds after it began. The socket, the proxy and the database run on threads of their own,
-    /// so the moment is one of real time.
-    [[noreturn]] void ChatUntilKilled(const std::string& url, int killAfterMs, int round) {
+    /// `killAfterMs` milliseconds after it began; with `untilSent`, it ends by itself once that many sends were told
+    /// sent. The socket, the proxy and the database run on threads of their own, so the moment is one of real time.
+    void ChatUntilKilled(const std::string& url, int killAfterMs, int round, int untilSent = 0) {
         const auto killAt = std::chrono::steady_clock::now() + std::chrono::milliseconds(killAfterMs);
         StartLogin(url);
         std::map<std::string, std::string> sending;
         bool entering = false;
         size_t heard = 0;
+        int told = 0;
         for (int sent = 0;; Step()) {
             // What the last step brought is noted before any kill.
             for (; heard < m_Handler->Events.size(); ++heard) {
@@ -118,10 +119,14 @@ protected:
                     if (found != sending.end()) {
                         Journal(found->second);
                         sending.erase(found);
+                        ++told;
                     }
                 } else if (event.starts_with("OnSendMessageFailed ")) {
                     sending.clear();
                 }
+            }
+            if (untilSent > 0 && told >= untilSent) {
+                return;
             }
             if (std::chrono::steady_clock::now() >= killAt) {
                 std::raise(SIGKILL);
@@ -197,6 +202,11 @@ TEST_F(ChatSoak, EveryKillLosesNoMessageTheGameWasToldWasSentAndDoublesNone) {
         if (parts.at(0) == "player") {
             ChatUntilKilled(parts.at(1), std::atoi(parts.at(2).c_str()), std::atoi(parts.at(3).c_str()));
         }
+        if (parts.at(0) == "sender") {
+            // Bounded by the kill: a send that never completes fails the round.
+            ChatUntilKilled(parts.at(1), 60000, std::atoi(parts.at(2).c_str()), 2);
+            return;
+        }
         WriteView(parts.at(1));
         return;
     }
@@ -205,6 +215,11 @@ TEST_F(ChatSoak, EveryKillLosesNoMessageTheGameWasToldWasSentAndDoublesNone) {
     std::mt19937 random(static_cast<uint32_t>(SoakNumber("KVN_SOAK_SEED", 1)));
     // A login over TLS, the room and a few messages take some hundreds of milliseconds here.
     std::uniform_int_distribution<int> moment(0, 1200);
+    // One message to the room and one private, sent whole first: else kills that all came before the first send would
+    // leave nothing to account for, and the private history that each restart syncs would be empty.
+    ASSERT_EQ(RunInNewProcess(Base::Format("sender {0} {1}", Server().Url(), kills)), 0) << "The first sends failed.";
+    ASSERT_EQ(RunInNewProcess("restarted " + Server().Url()), 0);
+    CheckView("after the first sends");
     for (int round = 0; round < kills; ++round) {
         const int status = RunInNewProcess(Base::Format("player {0} {1} {2}", Server().Url(), moment(random), round));
         ASSERT_EQ(status, 128 + SIGKILL) << "The player ended by itself in round " << round;

@@ -1,11 +1,14 @@
 // Every service that the SDK asks, on a bad network: the services spoil a share of their answers at random (errors,
 // stalls, drops, cut and changed bodies), and each call must still answer once, in time, whether it succeeded or
-// failed; once the network is good again every call succeeds. The cached avatar is damaged before each download, and
-// an avatar shown is always the one the server holds.
+// failed; once the network is good again every call succeeds. The cached avatar and the stored SDK module are damaged
+// before each download, and an avatar shown is always the one the server holds, a module kept always the one it offers.
+// Key steps queued for the collector all reach it once the network is good.
 // scripts/soak runs it with its share and seed (KVN_SOAK_FAULT_SHARE, KVN_SOAK_BAD_ROUNDS, KVN_SOAK_SEED); the suite
 // runs a few rounds.
 #include "base/codec/Json.h"
+#include "base/io/File.h"
 #include "base/text/Strings.h"
+#include "devserver/services/SdkModule.h"
 #include "devserver/services/account/AccountService.h"
 #include "devserver/services/antiaddiction/AntiAddiction.h"
 #include "devserver/services/files/FileService.h"
@@ -27,6 +30,9 @@
 #include "sdk/chat/SDKChat.h"
 #include "sdk/core/SDKSettings.h"
 #include "sdk/core/V3SDKManager.h"
+#include "sdk/core/collector/UploadLogUtil.h"
+#include "sdk/core/hotupdate/HotUpdateLoader.h"
+#include "sdk/core/names/Names.h"
 #include "sdk/device/channel/QuolbaRealNameManager.h"
 #include "sdk/device/channel/SDKAuthParameterTool.h"
 #include "sdk/device/risk/RiskControl.h"
@@ -41,6 +47,7 @@
 #include "sdk/services/mail/SDKMail.h"
 #include "sdk/services/push/SDKPush.h"
 #include "sdk/services/translate/Translation.h"
+#include "support/assets/Assets.h"
 #include "support/main/Soak.h"
 #include "support/sdk/SdkServicesTest.h"
 
@@ -90,6 +97,12 @@ protected:
         SDKAuthParameterTool::SetValue(AuthParameterKey::CheckVietnamRealName, "TRUE");
         SDKAuthParameterTool::SetValue(AuthParameterKey::VietnamRealNameToken, PartnerToken);
         SDKAuthParameterTool::SetValue(QuolbaRealNameManager::ConfigDomain, Server().Url() + "//");
+        // The start fetches the offered SDK module, as updates are switched on.
+        Testing::TrustDevelopmentKey();
+        Services().SetSwitch("enable_hotupdate", true);
+        // Key steps are queued for the collector and sent in batches.
+        Services().SetSwitch("enable_batchlog", "true");
+        DevServer::OfferSdkModule(Server(), "2", m_Module);
         EXPECT_TRUE(StartSdk().Success);
         LogIn();
         m_Character = Hub().CharacterInfo().CharacterId;
@@ -105,9 +118,11 @@ protected:
     }
     ~BadNetworkSoak() override { SDKMailImplement::Instance().DeInit(); }
 
-    /// Runs the call and steps until it has answered, and a little longer: false when it answered never or twice.
-    static bool AnsweredOnce(const Probe& probe, Tally& tally) {
+    /// Runs the call and steps until it has answered, and a little longer: false when it answered never or twice. Its
+    /// answers are kept, to be counted again at the end.
+    bool AnsweredOnce(const Probe& probe, Tally& tally) {
         auto answers = std::make_shared<std::vector<bool>>();
+        m_Answers.emplace_back(probe.Service, answers);
         probe.Call([answers](bool success) { answers->push_back(success); });
         // A stall lasts a few seconds; the calls' own time limits are longer.
         const bool answered = StepUntil([&] { return !answers->empty(); }, 120);
@@ -117,6 +132,33 @@ protected:
         }
         ++(answers->front() ? tally.Succeeded : tally.Failed);
         return true;
+    }
+
+    /// Queues a batch of key steps for the collector, each named by its message.
+    void SaveKeySteps() {
+        for (size_t i = 0; i < UploadLogUtil::MaxUploadLOGCount; ++i) {
+            m_KeySteps.push_back(Base::Format("soak step {0}", m_KeySteps.size()));
+            UploadLogUtil::Instance().SaveBatchLog("soak", m_KeySteps.back(), "");
+        }
+    }
+
+    /// How often the collector took each queued key step.
+    [[nodiscard]] std::map<std::string, int> KeyStepsTaken() {
+        std::map<std::string, int> taken;
+        for (const Base::Value& step : Services().KeySteps()) {
+            if (step["action"] == "soak") {
+                ++taken[step["message"].AsText()];
+            }
+        }
+        return taken;
+    }
+
+    /// Fetches the SDK module's update, and says whether the stored module is now the one the server offers.
+    Base::Task<> UpdateModule(std::string path, std::function<void(bool)> done) {
+        const bool updated = co_await HotUpdateLoader::Instance().SlientDownloadDll();
+        const bool same = Base::File::Exists(path) && Base::File::ReadBytes(path) == m_Module;
+        m_WrongModules += updated && !same ? 1 : 0;
+        done(updated && same);
     }
 
     std::vector<Probe> Probes() {
@@ -264,6 +306,24 @@ protected:
                      },
                      false);
              }},
+            {"switches", "/sdkswitch",
+             [this](auto done) {
+                 const SDKAppInfo app = AppInfo();
+                 Names& names = Names::SharedInstance();
+                 names.GetSDKSwitch(
+                     app.GameId, app.GameVersion, names.env,
+                     [done](bool success, const std::string&, const std::string&) { done(success); }, app.NameAddress);
+             }},
+            {"SDK module", "/sdk[hm]*",
+             [this](auto done) {
+                 // The stored module is damaged each time, so that each call finds the damage and fetches it again.
+                 const std::string path = HotUpdateLoader::Instance().UpdateDllPath + "/NYX.HotUpdate.dll.bytes";
+                 if (std::filesystem::exists(path)) {
+                     const std::vector<Testing::Harm> harms = Testing::HarmsToDo(m_Random);
+                     Testing::Damage(path, harms[m_Random() % harms.size()], m_Random);
+                 }
+                 UpdateModule(path, std::move(done)).Forget();
+             }},
         };
     }
 
@@ -272,6 +332,13 @@ protected:
     Base::Bytes m_LastAvatar;
     int m_ChangedAvatars = 0;
     const Base::Bytes m_Avatar = DevServer::FileService::SamplePng(32, 32, 0xCC3333FF);
+    /// The key steps queued for the collector.
+    std::vector<std::string> m_KeySteps;
+    /// Each call made, by its service, and every answer it gave.
+    std::vector<std::pair<std::string, std::shared_ptr<std::vector<bool>>>> m_Answers;
+    /// Updates that said the stored module is the server's when it was not.
+    int m_WrongModules = 0;
+    const Base::Bytes m_Module = Testing::ReadCodeModule("NYX.HotUpdate.dll.bytes");
 
 private:
     std::shared_ptr<DevServer::WechatOAuth> m_Wechat = std::make_shared<DevServer::WechatOAuth>(Server());
@@ -295,17 +362,21 @@ TEST_F(BadNetworkSoak, EveryServiceAnswersEachCallOnceAndServesAgainOnceTheNetwo
     const std::vector<Probe> probes = Probes();
     std::map<std::string, Tally> tallies;
     Server().SpoilAnswers(share, static_cast<uint64_t>(Testing::SoakNumber("KVN_SOAK_SEED", 1)));
-    // Every service must see its answers spoiled: past the rounds asked for, more come until each has, or until the
-    // bound.
-    const auto allSpoiled = [&] {
-        return std::ranges::all_of(probes, [&](const Probe& probe) { return Server().Spoiled(probe.Requests) > 0; });
-    };
+    // Every service must see its answers spoiled: past the rounds asked for, the services that have not yet are asked
+    // again, until each has or until the bound. A service asked once a round, at a share of 10%, goes unspoiled
+    // through 40 rounds one time in 70.
+    const auto spoiled = [&](const Probe& probe) { return Server().Spoiled(probe.Requests) > 0; };
+    constexpr const char* Collector = "/collector/sdklog/batchupload";
     int round = 0;
-    for (; round < rounds || (!allSpoiled() && round < rounds * 10); ++round) {
+    for (; round < rounds || (!std::ranges::all_of(probes, spoiled) && round < rounds * 50); ++round) {
         for (const Probe& probe : probes) {
+            if (round >= rounds && spoiled(probe)) {
+                continue;
+            }
             EXPECT_TRUE(AnsweredOnce(probe, tallies[probe.Service]))
                 << "The " << probe.Service << " call did not answer once on a bad network, in round " << round;
         }
+        SaveKeySteps();
     }
     Server().SpoilAnswers(0);
     const int changedInTransit = std::exchange(m_ChangedAvatars, 0);
@@ -320,12 +391,36 @@ TEST_F(BadNetworkSoak, EveryServiceAnswersEachCallOnceAndServesAgainOnceTheNetwo
         summary += Base::Format("{0}{1} {2} spoiled, {3} ok, {4} failed", summary.empty() ? "" : "; ", probe.Service,
                                 Server().Spoiled(probe.Requests), tally.Succeeded, tally.Failed);
     }
+    // Every key step queued reaches the collector once the network is good; one is sent twice only with a batch whose
+    // answer was spoiled after the collector had taken it.
+    SaveKeySteps();
+    const auto allTaken = [&] {
+        const std::map<std::string, int> taken = KeyStepsTaken();
+        return std::ranges::all_of(m_KeySteps, [&](const std::string& step) { return taken.contains(step); });
+    };
+    // A batch goes every 20 seconds while the queue is long.
+    EXPECT_TRUE(StepUntil(allTaken, 3000, 1)) << "Key steps queued on the bad network never reached the collector.";
+    size_t twice = 0;
+    for (const auto& [step, times] : KeyStepsTaken()) {
+        twice += static_cast<size_t>(times - 1);
+    }
+    const size_t collectorSpoiled = Server().Spoiled(Collector);
+    EXPECT_GT(collectorSpoiled, 0u) << "No answer of the collector was spoiled.";
+    EXPECT_LE(twice, collectorSpoiled * UploadLogUtil::MaxUploadLOGCount) << "Key steps were sent twice unasked.";
+    // A call could answer again well after its first answer, as when its time limit fires anyway: once the calls' own
+    // limits have passed, every call made must still have answered once.
+    (void)StepUntil([] { return false; }, 60);
+    for (const auto& [service, answers] : m_Answers) {
+        EXPECT_EQ(answers->size(), 1u) << "A " << service << " call answered " << answers->size() << " times.";
+    }
     // The clean round damaged the cached copy too; what it showed must be the server's picture.
     EXPECT_EQ(m_ChangedAvatars, 0) << "A damaged cached avatar was shown once the network was good.";
     EXPECT_EQ(m_LastAvatar, m_Avatar) << "The avatar shown once the network was good is not the server's.";
+    EXPECT_EQ(m_WrongModules, 0) << "An update kept an SDK module that is not the one the server offers.";
     std::printf("Services on a bad network: %d rounds, each call answered once (%s); all served again after, each "
-                "damaged avatar cache refetched; %d avatars changed on the way were shown\n",
-                round, summary.c_str(), changedInTransit);
+                "damaged avatar cache and SDK module refetched; %d avatars changed on the way were shown; collector "
+                "%zu spoiled, its %zu key steps all taken, %zu of them twice\n",
+                round, summary.c_str(), changedInTransit, collectorSpoiled, m_KeySteps.size(), twice);
     std::fflush(stdout);
 }
 
