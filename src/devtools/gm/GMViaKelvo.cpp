@@ -144,7 +144,7 @@ Base::Task<GMResultPtr> GMViaKelvo::Request(std::string command, std::vector<std
         co_return GMResult::Failure("The GM token holds a control character; mend the file " +
                                     std::string(TokenFileName) + ".");
     }
-    Engine::WebRequestOptions options{.Url = *url, .Method = "POST"};
+    Engine::WebRequestOptions options{.Url = *url, .Method = "POST", .Timeout = Patience};
     options.Body = Base::ToBytes(RequestBody(serverId, playerId, command, args));
     const auto request = Engine::WebRequest::Create(std::move(options));
     request->SetHeader("Content-Type", "application/json");

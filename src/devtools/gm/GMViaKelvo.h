@@ -2,6 +2,7 @@
 
 #include "devtools/gm/GMResult.h"
 
+#include <chrono>
 #include <optional>
 #include <string>
 
@@ -12,6 +13,9 @@ namespace Q9 {
 class GMViaKelvo final : public IGMService {
 public:
     static constexpr const char* TokenFileName = "gm.token";
+    /// How long a command waits for the service. One that holds the connection open answers the command with the
+    /// engine's time-out error, so that the console is never left waiting; tests shorten it.
+    static inline std::chrono::milliseconds Patience = std::chrono::seconds(30);
 
     /// The text of the token file in the persistent data folder, read once and kept for the run; empty without a
     /// file. People supply the file by hand, so it is read as it stands.

@@ -192,6 +192,19 @@ TEST_F(GmWebTest, FailedAndMalformedAnswersComeBackAsErrors) {
     EXPECT_TRUE(gm.Commands().empty());
 }
 
+TEST_F(GmWebTest, AServiceThatHoldsTheConnectionAnswersTheCommandWithAnError) {
+    const DevServer::GmService gm(m_Server);
+    const auto patience = std::exchange(Q9::GMViaKelvo::Patience, std::chrono::milliseconds(300));
+    m_Server.Inject(Route, {.Stall = true});
+    const auto held = Send("level 30");
+    Q9::GMViaKelvo::Patience = patience;
+    m_Server.Release();
+    ASSERT_NE(held, nullptr);
+    EXPECT_NE(held->Error, "");
+    EXPECT_EQ(held->Result, "");
+    EXPECT_EQ(Send("level 30")->Error, "");
+}
+
 TEST_F(GmWebTest, WhatIsMissingOrUnsafeIsRefusedBeforeAnythingIsSent) {
     const DevServer::GmService gm(m_Server);
     KVN::GameAppBase::SetPlayerInfoProvider(nullptr);
