@@ -518,7 +518,7 @@ void MailCacheManager::ForgetCharacter() {
 
 namespace {
 
-MailCacheState::Moves& Moving() {
+MailMoves& Moving() {
     MailCacheState& state = State();
     if (!state.MovingMails) {
         state.MovingMails.emplace();
@@ -547,7 +547,7 @@ MailCacheState::Moves& Moving() {
 
 // On the caller's thread, not through the save queue: a move's request leaves only once its mails are on disk.
 void WriteMoves() {
-    const MailCacheState::Moves& moves = Moving();
+    const MailMoves& moves = Moving();
     std::set<int64_t> listed(moves.InFlight.begin(), moves.InFlight.end());
     listed.insert(moves.Unresolved.begin(), moves.Unresolved.end());
     listed.insert(moves.Settling.begin(), moves.Settling.end());
@@ -569,7 +569,7 @@ void WriteMoves() {
 } // namespace
 
 void MailCacheManager::BeginMove(const std::vector<int64_t>& mailIds) {
-    MailCacheState::Moves& moves = Moving();
+    MailMoves& moves = Moving();
     bool noted = false;
     for (const int64_t id : mailIds) {
         if (GetBoxID(id) != BoxIdNotFound) {
@@ -588,7 +588,7 @@ void MailCacheManager::BeginMove(const std::vector<int64_t>& mailIds) {
 }
 
 void MailCacheManager::EndMove(const std::vector<int64_t>& mailIds, bool moved) {
-    MailCacheState::Moves& moves = Moving();
+    MailMoves& moves = Moving();
     for (const int64_t id : mailIds) {
         const auto asked = moves.InFlight.find(id);
         if (asked == moves.InFlight.end()) {
@@ -606,7 +606,7 @@ void MailCacheManager::EndMove(const std::vector<int64_t>& mailIds, bool moved) 
 }
 
 std::vector<int64_t> MailCacheManager::UnresolvedMoves() {
-    const MailCacheState::Moves& moves = Moving();
+    const MailMoves& moves = Moving();
     std::vector<int64_t> ids;
     std::ranges::copy_if(moves.Unresolved, std::back_inserter(ids),
                          [&](int64_t id) { return !moves.InFlight.contains(id); });
@@ -614,7 +614,7 @@ std::vector<int64_t> MailCacheManager::UnresolvedMoves() {
 }
 
 void MailCacheManager::ResolvedMoves(const std::vector<int64_t>& mailIds) {
-    MailCacheState::Moves& moves = Moving();
+    MailMoves& moves = Moving();
     for (const int64_t id : mailIds) {
         if (moves.Unresolved.erase(id) > 0) {
             moves.Settling.insert(id);
@@ -630,7 +630,7 @@ void MailCacheManager::ResolvedMoves(const std::vector<int64_t>& mailIds) {
 }
 
 void MailCacheManager::TrimMoves() {
-    std::optional<MailCacheState::Moves>& moves = State().MovingMails;
+    std::optional<MailMoves>& moves = State().MovingMails;
     if (!moves || moves->Settling.empty() || PendingWrites() != 0) {
         return;
     }
