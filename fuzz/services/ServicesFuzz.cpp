@@ -140,9 +140,11 @@ void UploadedToken(const std::string& text) {
     for (const int64_t minute : {Now, Now - 1, Now - Period + 1, Now - Period, Now + 1, wild,
                                  std::numeric_limits<int64_t>::min(), std::numeric_limits<int64_t>::max()}) {
         const std::string written = SDKPush::UploadRecord(character, token, minute);
-        const __int128 elapsed = static_cast<__int128>(Now) - minute;
+        // A minute so far back that the difference does not fit is long past.
+        int64_t elapsed = 0;
+        const bool fits = !__builtin_sub_overflow(Now, minute, &elapsed);
         Require(SDKPush::UploadedRecently(written, character, token, Period, Now) ==
-                (elapsed >= 1 && elapsed < Period));
+                (fits && elapsed >= 1 && elapsed < Period));
         Require(!SDKPush::UploadedRecently(written, character + "x", token, Period, Now));
     }
 }

@@ -6,6 +6,7 @@
 #include <fmt/format.h>
 
 #include <arpa/inet.h>
+#include <cctype>
 #include <cstring>
 #include <limits>
 #include <netdb.h>
@@ -29,6 +30,31 @@ std::vector<IPAddress> LookUp(const std::string& name, int flags) {
     return addresses;
 }
 
+/// A name that a resolver could hold: labels of 1 to 63 letters, digits, hyphens or underscores, 253 characters in
+/// all, with an optional final dot.
+bool IsHostName(std::string_view name) {
+    if (name.ends_with('.')) {
+        name.remove_suffix(1);
+    }
+    if (name.empty() || name.size() > 253) {
+        return false;
+    }
+    size_t label = 0;
+    for (const char c : name) {
+        if (c == '.') {
+            if (label == 0) {
+                return false;
+            }
+            label = 0;
+        } else if (std::isalnum(static_cast<unsigned char>(c)) == 0 && c != '-' && c != '_') {
+            return false;
+        } else if (++label > 63) {
+            return false;
+        }
+    }
+    return label > 0;
+}
+
 } // namespace
 
 IPAddress IPAddress::Loopback() noexcept {
@@ -44,7 +70,14 @@ std::optional<IPAddress> IPAddress::TryParse(const std::string& text) {
 }
 
 std::vector<IPAddress> IPAddress::Resolve(const std::string& hostName) {
-    std::vector<IPAddress> addresses = LookUp(hostName, 0);
+    // An address written out is read as one, never looked up; and what is neither an address nor a host name, such as
+    // a name that an answer garbled on the way, is refused before the resolver could send it off the machine.
+    in_addr v4{};
+    const bool literal = hostName.find(':') != std::string::npos || inet_pton(AF_INET, hostName.c_str(), &v4) == 1;
+    if (!literal && !IsHostName(hostName)) {
+        throw SocketException(SocketError::HostNotFound);
+    }
+    std::vector<IPAddress> addresses = LookUp(hostName, literal ? AI_NUMERICHOST : 0);
     if (addresses.empty()) {
         throw SocketException(SocketError::HostNotFound);
     }

@@ -21,7 +21,8 @@ public:
     [[nodiscard]] static IPAddress Loopback() noexcept;
     /// A literal only; no name is looked up.
     [[nodiscard]] static std::optional<IPAddress> TryParse(const std::string& text);
-    /// Asks the resolver, which blocks. Throws SocketException when it fails.
+    /// Reads an address written out, or asks the resolver for a host name, which blocks. Throws SocketException when
+    /// it fails or the text is neither.
     [[nodiscard]] static std::vector<IPAddress> Resolve(const std::string& hostName);
 
     [[nodiscard]] AddressFamily Family() const noexcept { return m_Family; }

@@ -408,3 +408,21 @@ TEST_F(Tcp, AConnectThatIsNeverAnsweredTimesOutOnce) {
 }
 
 } // namespace
+
+TEST(HostNames, AddressesAreReadAndOnlyRealHostNamesReachTheResolver) {
+    EXPECT_THAT(IPAddress::Resolve("127.0.0.1"), ::testing::ElementsAre(IPAddress::Loopback()));
+    EXPECT_EQ(IPAddress::Resolve("::1").at(0).ToString(), "::1");
+    EXPECT_THAT(IPAddress::Resolve("localhost"), ::testing::Contains(IPAddress::Loopback()));
+    // What the system's resolver would read leniently, or send off the machine as a query.
+    const std::string refused[] = {
+        "",     "127.0.0.1 x", "127.0.\xEF\xBF\xBD.1",        "local host",         "localhost\n",
+        "a..b", ".",           std::string(64, 'a') + ".com", std::string(254, 'a')};
+    for (const std::string& name : refused) {
+        try {
+            (void)IPAddress::Resolve(name);
+            ADD_FAILURE() << "resolved " << name;
+        } catch (const SocketException& error) {
+            EXPECT_EQ(error.Error(), SocketError::HostNotFound) << name;
+        }
+    }
+}

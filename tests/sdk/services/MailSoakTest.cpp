@@ -19,6 +19,7 @@
 
 #include <gmock/gmock.h>
 
+#include <algorithm>
 #include <chrono>
 #include <csignal>
 #include <cstdio>
@@ -148,6 +149,9 @@ protected:
         std::ofstream view(Scratch("view"), std::ios::trunc);
         std::ofstream files(Scratch("files"), std::ios::trunc);
         files << MailCacheManager::GetCachingDataPath(MailCacheManager::MailBoxCacheKey, true) << '\n';
+        // Where the list of moving mails lies: it is there only while some move is unresolved.
+        Base::File::WriteAtomic(Scratch("moving"),
+                                MailCacheManager::GetCachingDataPath(MailCacheManager::MovingMailCacheKey, true));
         for (const int32_t box : {0, CollectionBox}) {
             for (const MailDataPtr& mail : Page(box)) {
                 view << mail->MailId() << ' ' << mail->BoxId() << ' ' << (mail->Base ? mail->Base->Flags : 0) << '\n';
@@ -236,20 +240,28 @@ TEST_F(MailSoak, EveryKillLeavesTheBoxAsTheServerHoldsItAndLosesOrDoublesNoMail)
         CheckView(character, "in round " + std::to_string(round));
     }
 
-    // The box's table and a mail's file, when one is kept, each damaged after a clean start.
+    // The box's table, a mail's file when one is kept, and the list of moving mails when a start leaves one, each
+    // damaged after a clean start.
     int damaged = 0;
+    int movingLists = 0;
     std::vector<std::string> files;
     std::ifstream listed(Scratch("files"));
     for (std::string file; std::getline(listed, file) && files.size() < 2;) {
         files.push_back(file);
     }
     ASSERT_FALSE(files.empty()) << "No cache file to damage.";
+    const std::string moving = Base::File::ReadText(Scratch("moving"));
+    files.push_back(moving);
     for (const std::string& file : files) {
-        for (const Testing::Harm harm : Testing::HarmsToDo(random)) {
+        std::vector<Testing::Harm> harms = Testing::HarmsToDo(random);
+        // A removed list is not written again until another move, so the other harms come first.
+        std::ranges::stable_partition(harms, [](Testing::Harm harm) { return harm != Testing::Harm::Removed; });
+        for (const Testing::Harm harm : harms) {
             ASSERT_EQ(Testing::RunInNewProcess("restarted " + Server().Url()), 0);
             if (!Base::File::Exists(file)) {
                 continue;
             }
+            movingLists += file == moving ? 1 : 0;
             Testing::Damage(file, harm, random);
             ASSERT_EQ(Testing::RunInNewProcess("restarted " + Server().Url()), 0);
             CheckView(character, "after " + file + " was " + Testing::NameOf(harm));
@@ -298,8 +310,9 @@ TEST_F(MailSoak, EveryKillLeavesTheBoxAsTheServerHoldsItAndLosesOrDoublesNoMail)
         }
     }
     std::printf("Mail: %d kills, %d operations answered, %zu mails held, each once on the device and in the server's "
-                "box; %zu moves cut after the server made them; %d damaged cache files rebuilt from the server\n",
-                kills, operations, held.size(), m_CutMoves.size(), damaged);
+                "box; %zu moves cut after the server made them; %d damaged cache files rebuilt from the server, %d of "
+                "them the list of moving mails\n",
+                kills, operations, held.size(), m_CutMoves.size(), damaged, movingLists);
     std::fflush(stdout);
 }
 
@@ -308,6 +321,31 @@ TEST_F(MailSoak, EveryKillLeavesTheBoxAsTheServerHoldsItAndLosesOrDoublesNoMail)
 /// files are written. Whichever it is, the restarted device shows the mail once, in the server's box.
 class MailMoveCut : public MailSoak {
 protected:
+    /// In a process started for a part, plays it and answers true; else leaves the account reply for those processes.
+    bool PlayRole() {
+        const std::string role = Testing::ProcessRole();
+        if (role.empty()) {
+            Base::File::WriteAtomic(Scratch("account"), std::string_view(Gateway().AccountReply("42")));
+            return false;
+        }
+        const std::vector<std::string> parts = Base::Split(role, ' ');
+        Connect(parts.at(1));
+        if (parts.at(0) == "cut") {
+            MoveUntilKilled(parts.at(2), std::stoll(parts.at(3)));
+        }
+        WriteView();
+        return true;
+    }
+
+    int32_t ServersBox(const std::string& character, int64_t mail) {
+        for (const DevServer::MailService::Mail& held : Mails().Mails(character)) {
+            if (held.Id == mail) {
+                return held.Box;
+            }
+        }
+        return -1;
+    }
+
     /// Opens the box, moves the mail and dies at the point.
     [[noreturn]] static void MoveUntilKilled(const std::string& point, int64_t mail) {
         Open();
@@ -354,17 +392,9 @@ protected:
 };
 
 TEST_F(MailMoveCut, AMoveKilledAtAnyPointEndsWithTheMailInTheServersBox) {
-    const std::string role = Testing::ProcessRole();
-    if (!role.empty()) {
-        const std::vector<std::string> parts = Base::Split(role, ' ');
-        Connect(parts.at(1));
-        if (parts.at(0) == "cut") {
-            MoveUntilKilled(parts.at(2), std::stoll(parts.at(3)));
-        }
-        WriteView();
+    if (PlayRole()) {
         return;
     }
-    Base::File::WriteAtomic(Scratch("account"), std::string_view(Gateway().AccountReply("42")));
     ASSERT_EQ(Testing::RunInNewProcess("restarted " + Server().Url()), 0);
     const std::string character = Base::File::ReadText(Scratch("character"));
     struct Cut {
@@ -380,12 +410,38 @@ TEST_F(MailMoveCut, AMoveKilledAtAnyPointEndsWithTheMailInTheServersBox) {
         ASSERT_EQ(Testing::RunInNewProcess(Base::Format("cut {0} {1} {2}", Server().Url(), cut.Point, mail)),
                   128 + SIGKILL);
         ASSERT_EQ(Testing::RunInNewProcess("restarted " + Server().Url()), 0);
-        for (const DevServer::MailService::Mail& held : Mails().Mails(character)) {
-            if (held.Id == mail) {
-                EXPECT_EQ(held.Box, cut.ServersBox) << "The kill fell elsewhere.";
-            }
-        }
+        EXPECT_EQ(ServersBox(character, mail), cut.ServersBox) << "The kill fell elsewhere.";
         CheckView(character, std::string("after a move killed before its ") + cut.Point);
+    }
+}
+
+// A list of moving mails that is there but does not read may have named the mail whose move the kill cut once the
+// server had made it: the restarted device asks again for what it holds and shows the mail in the server's box. A
+// list that is gone, like one never written, means that no move is pending.
+TEST_F(MailMoveCut, AMoveWhoseListIsDamagedAfterTheKillEndsWithTheMailInTheServersBox) {
+    if (PlayRole()) {
+        return;
+    }
+    ASSERT_EQ(Testing::RunInNewProcess("restarted " + Server().Url()), 0);
+    const std::string character = Base::File::ReadText(Scratch("character"));
+    // Mails that the device holds in the inbox beside the moved one, each of which the damaged list may have named.
+    Mails().DeliverMany(character, 3);
+    std::mt19937 random(5);
+    for (const Testing::Harm harm : {Testing::Harm::Truncated, Testing::Harm::Zeroed, Testing::Harm::Flipped}) {
+        SCOPED_TRACE(Testing::NameOf(harm));
+        const int64_t mail = Mails().Deliver(character, {.Subject = "moved"});
+        Server().Inject("*/mail/move", {.StallAfter = 0});
+        ASSERT_EQ(Testing::RunInNewProcess(Base::Format("cut {0} answer {1}", Server().Url(), mail)), 128 + SIGKILL);
+        const std::string list = Base::File::ReadText(Scratch("moving"));
+        ASSERT_TRUE(Base::File::Exists(list)) << "The kill left no list of moving mails.";
+        Testing::Damage(list, harm, random);
+        const Base::Bytes damaged = Base::File::ReadBytes(list);
+        ASSERT_EQ(Testing::RunInNewProcess("restarted " + Server().Url()), 0);
+        CheckView(character, "after the list of moving mails was " + Testing::NameOf(harm));
+        EXPECT_EQ(ServersBox(character, mail), CollectionBox) << "The server did not make the move.";
+        // Once the briefs have come the damaged list is gone: removed, or replaced by one that reads.
+        EXPECT_TRUE(!Base::File::Exists(list) || Base::File::ReadBytes(list) != damaged)
+            << "The damaged list outlived the start that resolved it.";
     }
 }
 

@@ -518,14 +518,27 @@ void MailCacheManager::ForgetCharacter() {
 
 namespace {
 
-MailCacheState::Moves& Moving() {
+MailMoves& Moving() {
     MailCacheState& state = State();
     if (!state.MovingMails) {
         state.MovingMails.emplace();
         const std::string path = MailCacheManager::GetCachingDataPath(MailCacheManager::MovingMailCacheKey, true);
         if (!Base::IsBlank(path) && Base::File::Exists(path)) {
-            if (const auto stored = MailCacheManager::DeserializeObject<std::vector<int64_t>>(path)) {
+            if (const auto stored = MailCacheManager::DeserializeObject<std::vector<int64_t>>(path, true)) {
                 state.MovingMails->Unresolved.insert(stored->begin(), stored->end());
+            } else {
+                // A list that cannot be read may have named any cached mail, and deleting it like any other damaged
+                // cache file would keep a mail that the server moved in its former box. Every cached mail stays
+                // unresolved until the briefs have come, and the damaged file stays until then, so that a stop before
+                // leaves the same doubt.
+                const std::vector<int64_t> cached = MailCacheManager::LoadAllBoxMailIDList();
+                NYX_LOG("{0}The moving mail list does not read; {1} cached mails are taken as unresolved.", Tag,
+                        cached.size());
+                state.MovingMails->Unresolved.insert(cached.begin(), cached.end());
+                state.MovingMails->Damaged = !cached.empty();
+                if (cached.empty()) {
+                    MailCacheManager::DeleteCacheFile(path, "Fail to remove moving mail list caching file");
+                }
             }
         }
     }
@@ -534,7 +547,7 @@ MailCacheState::Moves& Moving() {
 
 // On the caller's thread, not through the save queue: a move's request leaves only once its mails are on disk.
 void WriteMoves() {
-    const MailCacheState::Moves& moves = Moving();
+    const MailMoves& moves = Moving();
     std::set<int64_t> listed(moves.InFlight.begin(), moves.InFlight.end());
     listed.insert(moves.Unresolved.begin(), moves.Unresolved.end());
     listed.insert(moves.Settling.begin(), moves.Settling.end());
@@ -556,7 +569,7 @@ void WriteMoves() {
 } // namespace
 
 void MailCacheManager::BeginMove(const std::vector<int64_t>& mailIds) {
-    MailCacheState::Moves& moves = Moving();
+    MailMoves& moves = Moving();
     bool noted = false;
     for (const int64_t id : mailIds) {
         if (GetBoxID(id) != BoxIdNotFound) {
@@ -575,7 +588,7 @@ void MailCacheManager::BeginMove(const std::vector<int64_t>& mailIds) {
 }
 
 void MailCacheManager::EndMove(const std::vector<int64_t>& mailIds, bool moved) {
-    MailCacheState::Moves& moves = Moving();
+    MailMoves& moves = Moving();
     for (const int64_t id : mailIds) {
         const auto asked = moves.InFlight.find(id);
         if (asked == moves.InFlight.end()) {
@@ -593,7 +606,7 @@ void MailCacheManager::EndMove(const std::vector<int64_t>& mailIds, bool moved) 
 }
 
 std::vector<int64_t> MailCacheManager::UnresolvedMoves() {
-    const MailCacheState::Moves& moves = Moving();
+    const MailMoves& moves = Moving();
     std::vector<int64_t> ids;
     std::ranges::copy_if(moves.Unresolved, std::back_inserter(ids),
                          [&](int64_t id) { return !moves.InFlight.contains(id); });
@@ -601,17 +614,23 @@ std::vector<int64_t> MailCacheManager::UnresolvedMoves() {
 }
 
 void MailCacheManager::ResolvedMoves(const std::vector<int64_t>& mailIds) {
-    MailCacheState::Moves& moves = Moving();
+    MailMoves& moves = Moving();
     for (const int64_t id : mailIds) {
         if (moves.Unresolved.erase(id) > 0) {
             moves.Settling.insert(id);
         }
     }
     TrimMoves();
+    // The settled mails replace a damaged file at once, even while their briefs' writes wait, so that the damage is
+    // read no more: a stop before those writes leaves a list that names them all, as the damaged one stood for.
+    if (moves.Damaged && moves.Unresolved.empty()) {
+        moves.Damaged = false;
+        WriteMoves();
+    }
 }
 
 void MailCacheManager::TrimMoves() {
-    std::optional<MailCacheState::Moves>& moves = State().MovingMails;
+    std::optional<MailMoves>& moves = State().MovingMails;
     if (!moves || moves->Settling.empty() || PendingWrites() != 0) {
         return;
     }

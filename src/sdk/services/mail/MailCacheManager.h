@@ -69,10 +69,10 @@ public:
     [[nodiscard]] static std::string GetMailCachingDataPath(const std::string& name, int32_t boxId);
     /// Run by the save thread.
     static void SerializeObject(const StoredObject& graph, const std::string& filePath);
-    /// Null for a missing file. A file that does not read as a T, in either form, is deleted. Input and output errors
-    /// other than a missing file are thrown.
+    /// Null for a missing file. A file that does not read as a T, in either form, is deleted unless `keepDamaged`, for
+    /// a caller that must first act on its loss. Input and output errors other than a missing file are thrown.
     template <class T>
-    [[nodiscard]] static std::optional<T> DeserializeObject(const std::string& filePath);
+    [[nodiscard]] static std::optional<T> DeserializeObject(const std::string& filePath, bool keepDamaged = false);
     template <class T>
     [[nodiscard]] static std::optional<T> DeserializeCryptoObjectExceptionCallback(const std::string& filePath);
     static void DeleteBoxMailIDListCache(const std::string& filePath);
@@ -134,7 +134,8 @@ public:
 
     // Moves. No answer of the mail server but a brief names a mail's box, so a move that a stop cuts after the server
     // made it would leave the mail in its former box here for good. The mails of each move are therefore on disk from
-    // before its request until the box table shows the move, and the next start-up asks for their briefs again.
+    // before its request until the box table shows the move, and the next start-up asks for their briefs again. A file
+    // that is there but does not read may have named any of them, so then every cached mail is taken as unresolved.
 
     /// Notes the cached mails among these, on disk at once, before their move is asked for.
     static void BeginMove(const std::vector<int64_t>& mailIds);

@@ -11,6 +11,19 @@
 
 namespace NYX {
 
+/// The mails whose box the server may hold otherwise than the box table on disk: all of them are in the moving
+/// list's file, read back once for each character.
+struct MailMoves {
+    /// Asked for and not yet answered.
+    std::multiset<int64_t> InFlight;
+    /// Of an unknown outcome: cut by a stop, or answered by a failure.
+    std::set<int64_t> Unresolved;
+    /// Moved in the table, whose writes may still wait in the save queue.
+    std::set<int64_t> Settling;
+    /// The file on disk did not read; it is replaced once the briefs have come.
+    bool Damaged = false;
+};
+
 /// The mail cache's index in memory, which only the mail engine's thread touches.
 struct MailCacheState {
     std::unordered_map<int64_t, MailDataPtr> MailDataCache;
@@ -22,17 +35,7 @@ struct MailCacheState {
     /// many mails would do once for every mail.
     std::unordered_map<int64_t, std::vector<int32_t>> BoxesOfMail;
 
-    /// The mails whose box the server may hold otherwise than the box table on disk: all of them are in the moving
-    /// list's file, read back once for each character.
-    struct Moves {
-        /// Asked for and not yet answered.
-        std::multiset<int64_t> InFlight;
-        /// Of an unknown outcome: cut by a stop, or answered by a failure.
-        std::set<int64_t> Unresolved;
-        /// Moved in the table, whose writes may still wait in the save queue.
-        std::set<int64_t> Settling;
-    };
-    std::optional<Moves> MovingMails;
+    std::optional<MailMoves> MovingMails;
 
     void DropIndex() {
         MailDataCache.clear();

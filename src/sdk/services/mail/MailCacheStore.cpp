@@ -291,7 +291,7 @@ void MailCacheManager::SerializeObject(const StoredObject& graph, const std::str
 }
 
 template <class T>
-std::optional<T> MailCacheManager::DeserializeObject(const std::string& filePath) {
+std::optional<T> MailCacheManager::DeserializeObject(const std::string& filePath, bool keepDamaged) {
     if (Base::IsBlank(filePath) || !Base::File::Exists(filePath)) {
         NYX_LOG(std::string(Tag) + "File not found: " + filePath);
         return std::nullopt;
@@ -319,7 +319,7 @@ std::optional<T> MailCacheManager::DeserializeObject(const std::string& filePath
             }
         }
     }
-    if (!result) {
+    if (!result && !keepDamaged) {
         DeleteBoxMailIDListCache(filePath);
     }
     return result;
@@ -338,10 +338,10 @@ std::optional<T> MailCacheManager::DeserializeCryptoObjectExceptionCallback(cons
     }
 }
 
-template std::optional<MailData> MailCacheManager::DeserializeObject<MailData>(const std::string&);
-template std::optional<BoxMailTable> MailCacheManager::DeserializeObject<BoxMailTable>(const std::string&);
+template std::optional<MailData> MailCacheManager::DeserializeObject<MailData>(const std::string&, bool);
+template std::optional<BoxMailTable> MailCacheManager::DeserializeObject<BoxMailTable>(const std::string&, bool);
 template std::optional<std::vector<int64_t>>
-MailCacheManager::DeserializeObject<std::vector<int64_t>>(const std::string&);
+MailCacheManager::DeserializeObject<std::vector<int64_t>>(const std::string&, bool);
 
 void MailCacheManager::DeleteBoxMailIDListCache(const std::string& filePath) {
     if (Base::IsBlank(filePath)) {
