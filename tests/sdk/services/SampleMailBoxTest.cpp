@@ -102,7 +102,7 @@ TEST_F(SampleMailBox, ItListsReadsCollectsAndDeletesAndANewMailAppearsWithoutAsk
     EXPECT_EQ(AtServer(welcome->Base->MailId)->Box, Sample::MailBox::Collected);
 
     // A mail sent at the server appears at once: the chat's notice brings it, not the next poll.
-    ASSERT_EQ(m_World->State(), "connected");
+    ASSERT_TRUE(StepUntil([&] { return m_World->State() == "connected"; }, 60)) << m_World->State();
     ASSERT_TRUE(StepUntil([&] { return !Server().Requests("*/mail/polling").empty(); }, 60));
     Step(10);
     const size_t polls = Server().Requests("*/mail/polling").size();
