@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <optional>
+#include <random>
 
 namespace DevServer {
 
@@ -27,5 +28,20 @@ struct Fault {
     /// Sends the body at about this many bytes a second.
     std::optional<uint64_t> BytesPerSecond;
 };
+
+/// The generator that spoils the `index`th message of one kind (`kind`, a hash of its name, or 0 for one kind only) on
+/// a link that spoils `percent` of them as `seed` chooses; none when that message goes through. The same seed spoils
+/// the same messages again, whatever arrives between them, and the generator then picks how.
+[[nodiscard]] inline std::optional<std::mt19937_64> SpoilDraw(int percent, uint64_t seed, uint64_t kind,
+                                                              uint64_t index) {
+    if (percent <= 0) {
+        return std::nullopt;
+    }
+    std::mt19937_64 random(seed ^ kind ^ (index * 0x9E3779B97F4A7C15ULL));
+    if (static_cast<int>(random() % 100) >= percent) {
+        return std::nullopt;
+    }
+    return random;
+}
 
 } // namespace DevServer

@@ -101,11 +101,10 @@ struct Server::State {
         }
         const std::string key = request.Method + ' ' + request.Path;
         const uint64_t seen = Seen[key]++;
-        std::mt19937_64 random(FaultSeed ^ std::hash<std::string>()(key) ^ (seen * 0x9E3779B97F4A7C15ULL));
-        if (static_cast<int>(random() % 100) >= FaultPercent) {
-            return std::nullopt;
+        std::optional<std::mt19937_64> random = SpoilDraw(FaultPercent, FaultSeed, std::hash<std::string>()(key), seen);
+        if (random) {
+            ++SpoiledByPath[request.Path];
         }
-        ++SpoiledByPath[request.Path];
         return random;
     }
 

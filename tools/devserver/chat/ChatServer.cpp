@@ -4,6 +4,7 @@
 #include "base/codec/Json.h"
 #include "base/codec/Url.h"
 #include "base/text/Strings.h"
+#include "devserver/Fault.h"
 
 #include <boost/asio/ip/tcp.hpp>
 #include <boost/asio/ssl.hpp>
@@ -381,18 +382,16 @@ void ChatServer::State::SendTo(const std::string& user, const std::string& frame
 // Whether a frame survives the spoiling of a bad link, and the delay its answer then takes. A spoiled frame is lost,
 // stalled, silences the connection's pings or drops the connection.
 bool ChatServer::State::Survives(Session& session, const std::string& type, std::chrono::milliseconds& delay) {
-    if (SpoilPercent <= 0) {
+    std::optional<std::mt19937_64> random =
+        SpoilDraw(SpoilPercent, SpoilSeed, std::hash<std::string>()(type), ReceivedTypes[type]);
+    if (!random) {
         return true;
     }
-    std::mt19937_64 random(SpoilSeed ^ std::hash<std::string>()(type) ^ (ReceivedTypes[type] * 0x9E3779B97F4A7C15ULL));
-    if (static_cast<int>(random() % 100) >= SpoilPercent) {
-        return true;
-    }
-    switch (random() % 4) {
+    switch ((*random)() % 4) {
     case 0:
         return false;
     case 1:
-        delay = std::chrono::milliseconds(random() % (LongestStall.count() + 1));
+        delay = std::chrono::milliseconds((*random)() % (LongestStall.count() + 1));
         return true;
     case 2:
         session.PingsSilenced = true;

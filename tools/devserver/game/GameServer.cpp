@@ -2,6 +2,7 @@
 
 #include "base/codec/Compression.h"
 #include "base/io/File.h"
+#include "devserver/Fault.h"
 #include "net/game/NetConnector.h"
 #include "net/proto/CodedOutputStream.h"
 #include "net/proto/PType.h"
@@ -48,17 +49,13 @@ struct GameServer::Shared {
     /// The fault that the next message to arrive draws, and how late it is answered.
     std::pair<Fault, std::chrono::milliseconds> Draw() {
         const std::lock_guard lock(Mutex);
-        const uint64_t index = Arrived++;
-        if (SpoilPercent <= 0) {
-            return {Fault::None, {}};
-        }
-        std::mt19937_64 random(SpoilSeed ^ (index * 0x9E3779B97F4A7C15ULL));
-        if (static_cast<int>(random() % 100) >= SpoilPercent) {
+        std::optional<std::mt19937_64> random = SpoilDraw(SpoilPercent, SpoilSeed, 0, Arrived++);
+        if (!random) {
             return {Fault::None, {}};
         }
         ++Spoiled;
-        const std::chrono::milliseconds delay(random() % (LongestDelay.count() + 1));
-        switch (random() % 3) {
+        const std::chrono::milliseconds delay((*random)() % (LongestDelay.count() + 1));
+        switch ((*random)() % 3) {
         case 0:
             return {Fault::Drop, {}};
         case 1:
