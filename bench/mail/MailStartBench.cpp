@@ -3,8 +3,8 @@
 #include "base/text/Format.h"
 #include "platform/engine/Application.h"
 #include "platform/engine/Log.h"
-#include "sdk/core/V3SDKManager.h"
 #include "sdk/core/log/LogUtil.h"
+#include "sdk/manager/V3SDKManager.h"
 #include "sdk/services/mail/MailCacheManager.h"
 #include "support/Bench.h"
 

@@ -1,5 +1,5 @@
 #include "base/text/Format.h"
-#include "sdk/account/AccountRecords.h"
+#include "sdk/core/records/AccountRecords.h"
 #include "support/Bench.h"
 
 #include <nlohmann/json.hpp>

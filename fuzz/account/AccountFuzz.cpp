@@ -8,16 +8,16 @@
 #include "base/text/Parse.h"
 #include "base/text/Strings.h"
 #include "base/text/Utf.h"
-#include "sdk/account/AccountRecords.h"
 #include "sdk/account/SDKAuthImplement.h"
 #include "sdk/account/SDKAuthRefreshManager.h"
 #include "sdk/core/SDKSettings.h"
-#include "sdk/core/V3SDKManager.h"
 #include "sdk/core/json/PlainJSON.h"
+#include "sdk/core/records/AccountRecords.h"
 #include "sdk/core/session/SessionRecords.h"
 #include "sdk/device/channel/QuolbaRealNameManager.h"
 #include "sdk/device/gamesservices/GamesServicesAccountSync.h"
 #include "sdk/device/risk/RiskControl.h"
+#include "sdk/manager/V3SDKManager.h"
 
 #include <algorithm>
 #include <array>

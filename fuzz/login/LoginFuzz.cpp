@@ -2,11 +2,11 @@
 // names and the OAuth token endpoint's reply. The first byte picks the reader; the rest is its input.
 #include "../SdkFuzz.h"
 #include "base/codec/Url.h"
+#include "sdk/core/records/Platform.h"
 #include "sdk/core/util/CommonUtil.h"
 #include "sdk/login/AndroidGlobalLogin.h"
 #include "sdk/login/ChannelSupport.h"
 #include "sdk/login/OAuthCodeFlow.h"
-#include "sdk/login/Platform.h"
 
 #include <cmath>
 #include <cstdlib>

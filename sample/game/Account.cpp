@@ -4,8 +4,8 @@
 #include "core/log/D.h"
 #include "sdk/account/SDKAuth.h"
 #include "sdk/core/SDKSettings.h"
-#include "sdk/core/V3SDKManager.h"
-#include "sdk/device/foundation/Foundation.h"
+#include "sdk/core/foundation/Foundation.h"
+#include "sdk/manager/V3SDKManager.h"
 
 namespace Sample {
 namespace {

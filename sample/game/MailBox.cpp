@@ -1,7 +1,7 @@
 #include "MailBox.h"
 
 #include "core/log/D.h"
-#include "sdk/core/V3SDKManager.h"
+#include "sdk/manager/V3SDKManager.h"
 #include "sdk/services/mail/SDKMail.h"
 
 #include <algorithm>

@@ -3,7 +3,7 @@
 #include "base/codec/Json.h"
 #include "core/log/D.h"
 #include "sdk/core/GlobalUtil.h"
-#include "sdk/core/V3SDKManager.h"
+#include "sdk/manager/V3SDKManager.h"
 #include "sdk/pay/SDKPayV3.h"
 
 #include <algorithm>

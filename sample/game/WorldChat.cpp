@@ -10,7 +10,7 @@
 #include "sdk/chat/ChatClient.h"
 #include "sdk/chat/HeartBeat.h"
 #include "sdk/chat/IChatClientHandler.h"
-#include "sdk/core/V3SDKManager.h"
+#include "sdk/manager/V3SDKManager.h"
 
 #include <algorithm>
 #include <functional>

@@ -2,7 +2,6 @@
 
 #include "base/reflect/Class.h"
 #include "core/RegisterTypes.h"
-#include "sdk/account/AccountRecords.h"
 #include "sdk/account/AccountStepsLinks.h"
 #include "sdk/account/AuthV3CallbackCode.h"
 #include "sdk/chat/ChatHooks.h"
@@ -15,7 +14,9 @@
 #include "sdk/core/http/HttpMethod.h"
 #include "sdk/core/log/LogUtil.h"
 #include "sdk/core/names/Names.h"
-#include "sdk/core/runtime/Lifecycle.h"
+#include "sdk/core/records/AccountRecords.h"
+#include "sdk/core/records/Platform.h"
+#include "sdk/core/records/ResultCode.h"
 #include "sdk/core/runtime/NYXCoroutineMgr.h"
 #include "sdk/device/DeviceTypes.h"
 #include "sdk/login/AndroidGlobalLogin.h"
@@ -23,8 +24,7 @@
 #include "sdk/login/OneClickLogin.h"
 #include "sdk/login/OtherChannelLogin.h"
 #include "sdk/login/PhoneLoginProxy.h"
-#include "sdk/login/Platform.h"
-#include "sdk/login/ResultCode.h"
+#include "sdk/manager/Lifecycle.h"
 
 #include <mutex>
 

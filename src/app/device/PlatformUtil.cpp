@@ -9,7 +9,7 @@
 #include "platform/engine/Application.h"
 #include "platform/engine/SystemInfo.h"
 #include "platform/java/Object.h"
-#include "sdk/device/foundation/Foundation.h"
+#include "sdk/core/foundation/Foundation.h"
 
 namespace KVN {
 namespace {

@@ -15,7 +15,7 @@
 #include "resources/facade/ResourceMgr.h"
 #include "sdk/account/SDKAuth.h"
 #include "sdk/account/SDKAuthImplement.h"
-#include "sdk/device/foundation/Foundation.h"
+#include "sdk/core/foundation/Foundation.h"
 
 #include <fmt/ranges.h>
 

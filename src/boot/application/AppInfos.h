@@ -1,7 +1,7 @@
 #pragma once
 
 #include "base/async/Task.h"
-#include "sdk/account/AccountRecords.h"
+#include "sdk/core/records/AccountRecords.h"
 
 #include <compare>
 #include <cstdint>

@@ -6,7 +6,7 @@
 #include "base/async/Task.h"
 #include "boot/application/AppInfoProvider.h"
 #include "core/singletons/Singleton.h"
-#include "sdk/login/ResultCode.h"
+#include "sdk/core/records/ResultCode.h"
 
 #include <cstdint>
 #include <memory>

@@ -2,8 +2,8 @@
 
 #include "core/log/D.h"
 #include "platform/engine/Preferences.h"
-#include "sdk/device/foundation/Foundation.h"
-#include "sdk/device/foundation/ZROpenUDID.h"
+#include "sdk/core/foundation/Foundation.h"
+#include "sdk/core/foundation/ZROpenUDID.h"
 
 namespace KVN {
 

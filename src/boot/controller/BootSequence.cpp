@@ -26,7 +26,7 @@
 #include "platform/engine/Time.h"
 #include "platform/engine/Waits.h"
 #include "sdk/core/features/ADPermissionsUtil.h"
-#include "sdk/device/foundation/Foundation.h"
+#include "sdk/core/foundation/Foundation.h"
 
 namespace KVN {
 namespace {

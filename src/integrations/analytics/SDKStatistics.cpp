@@ -17,7 +17,7 @@
 #include "platform/engine/Preferences.h"
 #include "platform/engine/SystemInfo.h"
 #include "platform/engine/Time.h"
-#include "sdk/device/foundation/Foundation.h"
+#include "sdk/core/foundation/Foundation.h"
 
 namespace KVN {
 namespace {

@@ -11,8 +11,8 @@
 #include "platform/engine/Application.h"
 #include "platform/engine/Log.h"
 #include "platform/engine/Waits.h"
-#include "sdk/core/V3SDKManager.h"
-#include "sdk/device/foundation/Foundation.h"
+#include "sdk/core/foundation/Foundation.h"
+#include "sdk/manager/V3SDKManager.h"
 
 namespace KVN {
 namespace {

@@ -16,8 +16,8 @@
 #include "platform/engine/Application.h"
 #include "platform/engine/Log.h"
 #include "platform/engine/Waits.h"
-#include "sdk/core/V3SDKManager.h"
 #include "sdk/core/features/AudioRecordManager.h"
+#include "sdk/manager/V3SDKManager.h"
 
 namespace KVN {
 namespace {

@@ -3,8 +3,8 @@
 #include "base/Value.h"
 #include "base/async/Task.h"
 #include "integrations/hub/Providers.h"
+#include "sdk/core/records/ResultCode.h"
 #include "sdk/core/util/ADPermissionType.h"
-#include "sdk/login/ResultCode.h"
 
 #include <exception>
 #include <functional>

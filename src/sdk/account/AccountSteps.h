@@ -6,7 +6,7 @@
 #include "base/Delegate.h"
 #include "base/Value.h"
 #include "sdk/core/ResultCallbacks.h"
-#include "sdk/login/Platform.h"
+#include "sdk/core/records/Platform.h"
 
 namespace NYX::AccountSteps {
 

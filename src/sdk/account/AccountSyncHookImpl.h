@@ -1,6 +1,6 @@
 #pragma once
 
-#include "sdk/login/Platform.h"
+#include "sdk/core/records/Platform.h"
 
 #include <functional>
 #include <optional>

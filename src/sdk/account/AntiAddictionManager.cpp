@@ -7,11 +7,11 @@
 #include "sdk/account/SDKAuth.h"
 #include "sdk/core/Codes.h"
 #include "sdk/core/NyxGameTime.h"
-#include "sdk/core/V3SDKManager.h"
 #include "sdk/core/log/LogUtil.h"
 #include "sdk/core/runtime/NyxThreadMgr.h"
 #include "sdk/core/runtime/TimerManager.h"
 #include "sdk/device/channel/InternalSDK.h"
+#include "sdk/manager/V3SDKManager.h"
 
 namespace NYX {
 namespace {

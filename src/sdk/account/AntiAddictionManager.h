@@ -2,7 +2,7 @@
 
 #include "base/Immortal.h"
 #include "sdk/core/ResultCallbacks.h"
-#include "sdk/login/ResultCode.h"
+#include "sdk/core/records/ResultCode.h"
 
 #include <cstdint>
 #include <string>

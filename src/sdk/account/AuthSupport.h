@@ -9,8 +9,8 @@
 #include "sdk/core/json/Convert.h"
 #include "sdk/core/json/PlainJSON.h"
 #include "sdk/core/log/LogUtil.h"
+#include "sdk/core/records/Platform.h"
 #include "sdk/core/util/CommonUtil.h"
-#include "sdk/login/Platform.h"
 
 #include <algorithm>
 #include <cctype>

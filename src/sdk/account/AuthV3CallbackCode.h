@@ -2,7 +2,7 @@
 
 #include "base/Value.h"
 #include "base/async/Task.h"
-#include "sdk/account/AccountRecords.h"
+#include "sdk/core/records/AccountRecords.h"
 #include "sdk/core/session/AccountLoginModel.h"
 
 #include <cstdint>

@@ -6,10 +6,10 @@
 #include "base/text/LenientJson.h"
 #include "base/text/Strings.h"
 #include "base/text/Utf.h"
-#include "sdk/account/AccountRecords.h"
 #include "sdk/core/json/JsonCursor.h"
 #include "sdk/core/json/PlainJSON.h"
 #include "sdk/core/log/LogUtil.h"
+#include "sdk/core/records/AccountRecords.h"
 
 #include <array>
 #include <charconv>

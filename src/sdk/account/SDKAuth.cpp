@@ -6,7 +6,7 @@
 #include "sdk/account/SDKAuthImplement.h"
 #include "sdk/core/GlobalUtil.h"
 #include "sdk/core/SDKSettings.h"
-#include "sdk/core/V3SDKManager.h"
+#include "sdk/core/foundation/Foundation.h"
 #include "sdk/core/http/SDKCore.h"
 #include "sdk/core/json/Convert.h"
 #include "sdk/core/json/PlainJSON.h"
@@ -17,8 +17,8 @@
 #include "sdk/device/channel/InternalSDK.h"
 #include "sdk/device/channel/NyxSdk.h"
 #include "sdk/device/channel/SDKAuthParameterTool.h"
-#include "sdk/device/foundation/Foundation.h"
 #include "sdk/login/Proxy.h"
+#include "sdk/manager/V3SDKManager.h"
 
 #include <array>
 

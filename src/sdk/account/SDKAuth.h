@@ -1,8 +1,8 @@
 #pragma once
 
-#include "sdk/account/AccountRecords.h"
 #include "sdk/account/AuthV3CallbackCode.h"
-#include "sdk/login/Platform.h"
+#include "sdk/core/records/AccountRecords.h"
+#include "sdk/core/records/Platform.h"
 #include "sdk/login/Proxy.h"
 
 #include <memory>

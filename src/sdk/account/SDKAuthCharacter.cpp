@@ -4,11 +4,11 @@
 #include "sdk/account/SDKAuthImplement.h"
 #include "sdk/account/SDKAuthRefreshManager.h"
 #include "sdk/account/SDKGateway.h"
-#include "sdk/core/V3SDKManager.h"
 #include "sdk/core/json/PlainJSON.h"
 #include "sdk/core/storage/RealmManager.h"
 #include "sdk/core/support/SDKAicsManager.h"
 #include "sdk/device/channel/QuolbaRealNameManager.h"
+#include "sdk/manager/V3SDKManager.h"
 #include "sdk/services/push/SDKPush.h"
 
 namespace NYX {

@@ -3,9 +3,9 @@
 
 #include "base/text/Format.h"
 #include "sdk/account/AuthSupport.h"
-#include "sdk/core/V3SDKManager.h"
 #include "sdk/core/log/LogUtil.h"
 #include "sdk/login/SDKLogin.h"
+#include "sdk/manager/V3SDKManager.h"
 
 namespace NYX {
 namespace {

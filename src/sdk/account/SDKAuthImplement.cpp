@@ -6,7 +6,6 @@
 #include "sdk/account/SDKGateway.h"
 #include "sdk/core/GlobalUtil.h"
 #include "sdk/core/SDKSettings.h"
-#include "sdk/core/V3SDKManager.h"
 #include "sdk/core/http/SDKCore.h"
 #include "sdk/core/json/Convert.h"
 #include "sdk/core/json/PlainJSON.h"
@@ -16,6 +15,7 @@
 #include "sdk/device/channel/NyxSdk.h"
 #include "sdk/login/AMLoginProxy.h"
 #include "sdk/login/Proxy.h"
+#include "sdk/manager/V3SDKManager.h"
 
 #include <algorithm>
 

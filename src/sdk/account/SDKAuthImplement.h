@@ -3,10 +3,10 @@
 #include "base/Immortal.h"
 #include "base/OrderedMap.h"
 #include "base/Value.h"
-#include "sdk/account/AccountRecords.h"
 #include "sdk/account/AuthV3CallbackCode.h"
-#include "sdk/login/Platform.h"
-#include "sdk/login/ResultCode.h"
+#include "sdk/core/records/AccountRecords.h"
+#include "sdk/core/records/Platform.h"
+#include "sdk/core/records/ResultCode.h"
 
 #include <functional>
 #include <memory>

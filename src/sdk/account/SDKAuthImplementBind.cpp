@@ -7,7 +7,6 @@
 #include "sdk/account/SDKAuth.h"
 #include "sdk/account/SDKAuthImplement.h"
 #include "sdk/core/GlobalUtil.h"
-#include "sdk/core/V3SDKManager.h"
 #include "sdk/core/http/SDKCore.h"
 #include "sdk/core/json/Convert.h"
 #include "sdk/core/json/PlainJSON.h"
@@ -18,6 +17,7 @@
 #include "sdk/login/GooglePlayGamesLogin.h"
 #include "sdk/login/Proxy.h"
 #include "sdk/login/SDKLogin.h"
+#include "sdk/manager/V3SDKManager.h"
 
 namespace NYX {
 namespace {

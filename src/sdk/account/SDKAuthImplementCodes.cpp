@@ -5,7 +5,7 @@
 #include "base/text/Strings.h"
 #include "platform/engine/Application.h"
 #include "sdk/account/AuthSupport.h"
-#include "sdk/core/V3SDKManager.h"
+#include "sdk/core/foundation/Foundation.h"
 #include "sdk/core/http/SDKCore.h"
 #include "sdk/core/json/Convert.h"
 #include "sdk/core/json/PlainJSON.h"
@@ -13,8 +13,8 @@
 #include "sdk/core/util/ReflectionUtils.h"
 #include "sdk/device/channel/InternalSDK.h"
 #include "sdk/device/channel/NyxSdk.h"
-#include "sdk/device/foundation/Foundation.h"
 #include "sdk/login/SDKLogin.h"
+#include "sdk/manager/V3SDKManager.h"
 
 namespace NYX {
 namespace {

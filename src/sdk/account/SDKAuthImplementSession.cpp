@@ -4,7 +4,7 @@
 #include "sdk/account/SDKAuth.h"
 #include "sdk/account/SDKAuthImplement.h"
 #include "sdk/core/GlobalUtil.h"
-#include "sdk/core/V3SDKManager.h"
+#include "sdk/core/foundation/Foundation.h"
 #include "sdk/core/http/SDKCore.h"
 #include "sdk/core/json/Convert.h"
 #include "sdk/core/json/PlainJSON.h"
@@ -14,9 +14,9 @@
 #include "sdk/core/util/ReflectionUtils.h"
 #include "sdk/device/channel/NyxSdk.h"
 #include "sdk/device/channel/SDKAuthParameterTool.h"
-#include "sdk/device/foundation/Foundation.h"
 #include "sdk/login/Proxy.h"
 #include "sdk/login/SDKLogin.h"
+#include "sdk/manager/V3SDKManager.h"
 
 namespace NYX {
 namespace {

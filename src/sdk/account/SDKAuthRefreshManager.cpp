@@ -4,12 +4,12 @@
 #include "sdk/account/SDKAuthImplement.h"
 #include "sdk/account/SDKGateway.h"
 #include "sdk/core/NyxGameTime.h"
-#include "sdk/core/V3SDKManager.h"
 #include "sdk/core/http/SDKCore.h"
 #include "sdk/core/json/Convert.h"
 #include "sdk/core/json/PlainJSON.h"
 #include "sdk/core/log/LogUtil.h"
 #include "sdk/core/runtime/TimerManager.h"
+#include "sdk/manager/V3SDKManager.h"
 
 namespace NYX {
 namespace {

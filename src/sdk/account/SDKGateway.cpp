@@ -8,17 +8,17 @@
 #include "sdk/core/GlobalUtil.h"
 #include "sdk/core/NyxGameTime.h"
 #include "sdk/core/SessionSnapshot.h"
-#include "sdk/core/V3SDKManager.h"
 #include "sdk/core/collector/CollectorServerUtil.h"
 #include "sdk/core/collector/UploadLogUtil.h"
+#include "sdk/core/foundation/Foundation.h"
+#include "sdk/core/foundation/ZROpenUDID.h"
 #include "sdk/core/http/SDKCore.h"
 #include "sdk/core/json/Convert.h"
 #include "sdk/core/json/PlainJSON.h"
 #include "sdk/core/log/LogUtil.h"
 #include "sdk/core/names/NyxSwitch.h"
 #include "sdk/device/channel/NyxSdk.h"
-#include "sdk/device/foundation/Foundation.h"
-#include "sdk/device/foundation/ZROpenUDID.h"
+#include "sdk/manager/V3SDKManager.h"
 
 namespace NYX {
 namespace {

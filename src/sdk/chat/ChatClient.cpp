@@ -7,9 +7,9 @@
 #include "sdk/chat/WsChatManager.h"
 #include "sdk/core/Codes.h"
 #include "sdk/core/GlobalUtil.h"
-#include "sdk/core/V3SDKManager.h"
 #include "sdk/core/log/LogUtil.h"
 #include "sdk/core/names/Names.h"
+#include "sdk/manager/V3SDKManager.h"
 
 #include <charconv>
 

@@ -4,8 +4,8 @@
 #include "base/time/DateTime.h"
 #include "sdk/chat/ChatMessage.h"
 #include "sdk/chat/WsChatMessage.h"
-#include "sdk/core/V3SDKManager.h"
 #include "sdk/core/log/LogUtil.h"
+#include "sdk/manager/V3SDKManager.h"
 
 #include <array>
 

@@ -7,9 +7,9 @@
 #include "sdk/chat/ChatJson.h"
 #include "sdk/core/GlobalUtil.h"
 #include "sdk/core/SDKSettings.h"
-#include "sdk/core/V3SDKManager.h"
 #include "sdk/core/log/LogUtil.h"
 #include "sdk/core/runtime/NyxThreadMgr.h"
+#include "sdk/manager/V3SDKManager.h"
 
 #include <chrono>
 

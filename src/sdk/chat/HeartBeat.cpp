@@ -5,11 +5,11 @@
 #include "base/text/Strings.h"
 #include "sdk/chat/IChatClientHandler.h"
 #include "sdk/chat/WsChatManager.h"
-#include "sdk/core/V3SDKManager.h"
 #include "sdk/core/log/LogUtil.h"
 #include "sdk/core/runtime/NyxThreadMgr.h"
 #include "sdk/core/runtime/TimerManager.h"
 #include "sdk/core/util/CommonUtil.h"
+#include "sdk/manager/V3SDKManager.h"
 
 #include <algorithm>
 

@@ -1,8 +1,8 @@
 #include "sdk/chat/InternalChatHandler.h"
 
-#include "sdk/core/V3SDKManager.h"
 #include "sdk/core/collector/UploadLogUtil.h"
 #include "sdk/core/log/LogUtil.h"
+#include "sdk/manager/V3SDKManager.h"
 
 #include <mutex>
 

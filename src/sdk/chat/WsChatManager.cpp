@@ -6,10 +6,10 @@
 #include "sdk/chat/HeartBeat.h"
 #include "sdk/chat/IChatClientHandler.h"
 #include "sdk/core/GlobalUtil.h"
-#include "sdk/core/V3SDKManager.h"
 #include "sdk/core/log/LogUtil.h"
 #include "sdk/core/runtime/NyxThreadMgr.h"
 #include "sdk/core/util/CommonUtil.h"
+#include "sdk/manager/V3SDKManager.h"
 
 namespace NYX::Chat {
 namespace {

@@ -5,8 +5,8 @@
 #include "base/text/Strings.h"
 #include "platform/engine/Guarded.h"
 #include "platform/engine/Time.h"
-#include "sdk/core/V3SDKManager.h"
 #include "sdk/core/log/LogUtil.h"
+#include "sdk/manager/V3SDKManager.h"
 
 #include <algorithm>
 #include <limits>

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "base/time/TimeSpan.h"
-#include "sdk/services/files/FileServerConfig.h"
+#include "sdk/core/records/FileServerConfig.h"
 
 #include <optional>
 #include <string>

@@ -4,11 +4,11 @@
 #include "base/async/Threads.h"
 #include "base/text/Strings.h"
 #include "platform/engine/Guarded.h"
-#include "sdk/account/AccountRecords.h"
 #include "sdk/account/SDKAuthImplement.h"
 #include "sdk/core/GlobalUtil.h"
-#include "sdk/core/V3SDKManager.h"
 #include "sdk/core/names/NyxSwitch.h"
+#include "sdk/core/records/AccountRecords.h"
+#include "sdk/manager/V3SDKManager.h"
 
 namespace NYX {
 namespace {

@@ -1,10 +1,10 @@
 #include "sdk/device/DeviceTypes.h"
 
 #include "base/reflect/Class.h"
+#include "sdk/core/foundation/Foundation.h"
+#include "sdk/core/foundation/ZROpenUDID.h"
 #include "sdk/device/channel/NyxSdk.h"
 #include "sdk/device/channel/SDKAuthParameterTool.h"
-#include "sdk/device/foundation/Foundation.h"
-#include "sdk/device/foundation/ZROpenUDID.h"
 
 namespace NYX {
 

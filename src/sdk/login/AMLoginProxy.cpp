@@ -7,12 +7,12 @@
 #include "sdk/account/AccountSyncHookImpl.h"
 #include "sdk/account/SDKAuthImplement.h"
 #include "sdk/core/GlobalUtil.h"
-#include "sdk/core/V3SDKManager.h"
 #include "sdk/core/http/SDKCore.h"
 #include "sdk/core/json/PlainJSON.h"
 #include "sdk/core/log/LogUtil.h"
 #include "sdk/core/util/CommonUtil.h"
 #include "sdk/login/ChannelSupport.h"
+#include "sdk/manager/V3SDKManager.h"
 
 namespace NYX {
 namespace {

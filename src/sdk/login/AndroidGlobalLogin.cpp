@@ -9,7 +9,6 @@
 #include "sdk/account/SDKAuthImplement.h"
 #include "sdk/core/GlobalUtil.h"
 #include "sdk/core/SDKSettings.h"
-#include "sdk/core/V3SDKManager.h"
 #include "sdk/core/collector/UploadLogUtil.h"
 #include "sdk/core/json/PlainJSON.h"
 #include "sdk/core/log/LogUtil.h"
@@ -21,6 +20,7 @@
 #include "sdk/login/OnceCallback.h"
 #include "sdk/login/SDKLogin.h"
 #include "sdk/login/StoredLogin.h"
+#include "sdk/manager/V3SDKManager.h"
 
 #include <utility>
 

@@ -1,7 +1,7 @@
 // What the login channels share: answering, once, on the main thread, and reading their settings.
 #pragma once
 
-#include "sdk/account/AccountRecords.h"
+#include "sdk/core/records/AccountRecords.h"
 #include "sdk/core/util/RegisterOnce.h"
 #include "sdk/login/Proxy.h"
 

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "platform/vendors/FacebookLogin.h"
-#include "sdk/account/AccountRecords.h"
+#include "sdk/core/records/AccountRecords.h"
 #include "sdk/login/Proxy.h"
 
 #include <optional>

@@ -6,9 +6,9 @@
 #include "base/text/Utf.h"
 #include "sdk/account/AuthV3CallbackCode.h"
 #include "sdk/account/SDKAuthImplement.h"
-#include "sdk/core/V3SDKManager.h"
 #include "sdk/core/log/LogUtil.h"
 #include "sdk/login/StoredLogin.h"
+#include "sdk/manager/V3SDKManager.h"
 
 namespace NYX {
 namespace {

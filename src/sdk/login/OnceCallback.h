@@ -1,6 +1,6 @@
 #pragma once
 
-#include "sdk/login/ResultCode.h"
+#include "sdk/core/records/ResultCode.h"
 
 #include <atomic>
 #include <memory>

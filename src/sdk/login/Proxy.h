@@ -1,7 +1,7 @@
 #pragma once
 
-#include "sdk/login/Platform.h"
-#include "sdk/login/ResultCode.h"
+#include "sdk/core/records/Platform.h"
+#include "sdk/core/records/ResultCode.h"
 
 #include <memory>
 #include <optional>

@@ -1,9 +1,9 @@
 #pragma once
 
-#include "sdk/account/AccountRecords.h"
+#include "sdk/core/records/AccountRecords.h"
+#include "sdk/core/records/ResultCode.h"
 #include "sdk/login/ChannelSupport.h"
 #include "sdk/login/Proxy.h"
-#include "sdk/login/ResultCode.h"
 
 #include <optional>
 #include <string>

@@ -1,8 +1,8 @@
 // What the payment manager's sources share.
 #pragma once
 
-#include "sdk/core/V3SDKManager.h"
 #include "sdk/core/collector/UploadLogUtil.h"
+#include "sdk/manager/V3SDKManager.h"
 
 #include <memory>
 #include <optional>

@@ -10,8 +10,8 @@
 #include "integrations/hub/NamesSettings.h"
 #include "platform/engine/MemoryUsage.h"
 #include "platform/engine/Preferences.h"
+#include "sdk/core/foundation/Foundation.h"
 #include "sdk/device/channel/SDKAuthParameterTool.h"
-#include "sdk/device/foundation/Foundation.h"
 
 using namespace KVN;
 using namespace ::testing;

@@ -5,7 +5,7 @@
 #include "integrations/hub/EntranceSwitches.h"
 #include "integrations/hub/SDKHandler.h"
 #include "platform/engine/Application.h"
-#include "sdk/device/foundation/Foundation.h"
+#include "sdk/core/foundation/Foundation.h"
 #include "support/integrations/HubTest.h"
 
 #include <future>

@@ -12,7 +12,7 @@
 #include "integrations/wrappers/FirebaseGlobal.h"
 #include "integrations/wrappers/MainlandAnalytics.h"
 #include "platform/engine/Application.h"
-#include "sdk/device/foundation/Foundation.h"
+#include "sdk/core/foundation/Foundation.h"
 #include "support/assets/Assets.h"
 #include "support/integrations/FrameworkTest.h"
 #include "support/integrations/HubTest.h"

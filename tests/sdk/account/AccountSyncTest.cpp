@@ -6,9 +6,9 @@
 #include "host/simulated/studio/PlayGames.h"
 #include "platform/engine/Preferences.h"
 #include "sdk/account/SDKAuthImplement.h"
-#include "sdk/core/V3SDKManager.h"
 #include "sdk/core/names/NyxSwitch.h"
 #include "sdk/device/gamesservices/GamesServicesAccountSync.h"
+#include "sdk/manager/V3SDKManager.h"
 #include "support/sdk/SdkTest.h"
 
 #include <filesystem>

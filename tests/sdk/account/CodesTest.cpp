@@ -6,10 +6,10 @@
 #include "host/simulated/studio/Channel.h"
 #include "host/simulated/studio/InternalChannel.h"
 #include "sdk/core/SessionSnapshot.h"
-#include "sdk/core/V3SDKManager.h"
 #include "sdk/device/channel/InternalSDK.h"
 #include "sdk/device/channel/SDKAuthParameterTool.h"
 #include "sdk/login/AndroidLoginProxy.h"
+#include "sdk/manager/V3SDKManager.h"
 #include "support/sdk/OnlineSdkTest.h"
 
 namespace {

@@ -1,8 +1,8 @@
 #include "sdk/account/SDKAuth.h"
 #include "sdk/account/SDKAuthImplement.h"
 
-#include "sdk/core/V3SDKManager.h"
 #include "sdk/login/Proxy.h"
+#include "sdk/manager/V3SDKManager.h"
 #include "support/sdk/SdkTest.h"
 
 namespace {

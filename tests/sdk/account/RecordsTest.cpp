@@ -2,10 +2,10 @@
 #include "base/text/Format.h"
 #include "base/text/Utf.h"
 #include "platform/engine/Preferences.h"
-#include "sdk/account/AccountRecords.h"
 #include "sdk/core/NyxGameTime.h"
-#include "sdk/core/V3SDKManager.h"
 #include "sdk/core/json/PlainJSON.h"
+#include "sdk/core/records/AccountRecords.h"
+#include "sdk/manager/V3SDKManager.h"
 #include "support/main/Process.h"
 #include "support/sdk/SdkTest.h"
 

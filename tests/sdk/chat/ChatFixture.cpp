@@ -6,7 +6,7 @@
 #include "sdk/chat/WsChatManager.h"
 #include "sdk/core/GlobalUtil.h"
 #include "sdk/core/SDKSettings.h"
-#include "sdk/core/V3SDKManager.h"
+#include "sdk/manager/V3SDKManager.h"
 #include "support/assets/Assets.h"
 
 namespace Testing {

@@ -2,7 +2,7 @@
 
 #include "ChatFixture.h"
 #include "base/text/Format.h"
-#include "sdk/core/V3SDKManager.h"
+#include "sdk/manager/V3SDKManager.h"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>

@@ -4,7 +4,7 @@
 #include "sdk/chat/HeartBeat.h"
 #include "sdk/chat/WsChatManager.h"
 #include "sdk/core/SDKAppInfo.h"
-#include "sdk/core/V3SDKManager.h"
+#include "sdk/manager/V3SDKManager.h"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>

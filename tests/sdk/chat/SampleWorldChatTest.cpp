@@ -6,7 +6,7 @@
 #include "base/text/Strings.h"
 #include "sdk/chat/Payload.h"
 #include "sdk/core/GlobalUtil.h"
-#include "sdk/core/V3SDKManager.h"
+#include "sdk/manager/V3SDKManager.h"
 
 #include <algorithm>
 

@@ -9,7 +9,7 @@
 #include "sdk/core/collector/UploadLogUtil.h"
 #include "sdk/core/log/LogCache.h"
 #include "sdk/core/log/LogUtil.h"
-#include "sdk/core/runtime/Lifecycle.h"
+#include "sdk/manager/Lifecycle.h"
 #include "support/sdk/OnlineSdkTest.h"
 
 namespace {

@@ -9,7 +9,7 @@
 #include "sdk/core/log/LogCache.h"
 #include "sdk/core/log/LogUtil.h"
 #include "sdk/core/log/Secrets.h"
-#include "sdk/core/runtime/Lifecycle.h"
+#include "sdk/manager/Lifecycle.h"
 #include "support/sdk/SdkTest.h"
 
 namespace NYX {

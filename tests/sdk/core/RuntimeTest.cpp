@@ -2,13 +2,13 @@
 #include "host/simulated/studio/SdkCore.h"
 #include "platform/engine/Application.h"
 #include "sdk/core/NyxGameTime.h"
-#include "sdk/core/V3SDKManager.h"
 #include "sdk/core/log/LogUtil.h"
 #include "sdk/core/names/NyxSwitch.h"
-#include "sdk/core/runtime/Lifecycle.h"
 #include "sdk/core/runtime/NYXCoroutineMgr.h"
 #include "sdk/core/runtime/NyxThreadMgr.h"
 #include "sdk/core/runtime/TimerManager.h"
+#include "sdk/manager/Lifecycle.h"
+#include "sdk/manager/V3SDKManager.h"
 #include "support/sdk/SdkTest.h"
 
 #include <future>

@@ -8,7 +8,6 @@
 #include "sdk/core/GlobalUtil.h"
 #include "sdk/core/SDKSettings.h"
 #include "sdk/core/SessionSnapshot.h"
-#include "sdk/core/V3SDKManager.h"
 #include "sdk/core/json/DictionaryExtension.h"
 #include "sdk/core/native/AndroidObject.h"
 #include "sdk/core/native/GoogleAdvertisingId.h"
@@ -16,6 +15,7 @@
 #include "sdk/core/util/DeepLinkManager.h"
 #include "sdk/core/util/ReflectionUtils.h"
 #include "sdk/core/util/Tools.h"
+#include "sdk/manager/V3SDKManager.h"
 #include "support/sdk/SdkTest.h"
 
 #include <functional>

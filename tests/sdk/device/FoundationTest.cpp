@@ -1,4 +1,4 @@
-#include "sdk/device/foundation/Foundation.h"
+#include "sdk/core/foundation/Foundation.h"
 
 #include "base/io/File.h"
 #include "base/io/Stream.h"
@@ -8,7 +8,7 @@
 #include "host/simulated/java/Script.h"
 #include "host/simulated/studio/Channel.h"
 #include "platform/engine/SystemInfo.h"
-#include "sdk/device/foundation/GameFileUtilAndroid.h"
+#include "sdk/core/foundation/GameFileUtilAndroid.h"
 #include "support/sdk/SdkTest.h"
 
 #include <filesystem>

@@ -9,7 +9,7 @@
 #include "host/simulated/java/Script.h"
 #include "host/simulated/studio/PlayGames.h"
 #include "platform/engine/Preferences.h"
-#include "sdk/core/V3SDKManager.h"
+#include "sdk/manager/V3SDKManager.h"
 #include "support/sdk/SdkTest.h"
 
 #include <chrono>

@@ -3,8 +3,8 @@
 #include "devserver/services/partnerprofile/PartnerProfile.h"
 #include "host/simulated/studio/RealNameWebView.h"
 #include "platform/java/Peer.h"
-#include "sdk/core/V3SDKManager.h"
 #include "sdk/device/channel/SDKAuthParameterTool.h"
+#include "sdk/manager/V3SDKManager.h"
 #include "support/sdk/OnlineSdkTest.h"
 
 namespace {

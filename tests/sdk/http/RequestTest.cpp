@@ -1,12 +1,12 @@
 #include "host/simulated/java/Script.h"
 #include "host/simulated/studio/Network.h"
 #include "sdk/core/GlobalUtil.h"
-#include "sdk/core/V3SDKManager.h"
 #include "sdk/core/http/FallbackRequest.h"
 #include "sdk/core/http/HttpResponseParser.h"
 #include "sdk/core/http/NyxHttpManager.h"
 #include "sdk/core/http/NyxHttpRequest.h"
 #include "sdk/core/http/SDKCore.h"
+#include "sdk/manager/V3SDKManager.h"
 #include "support/sdk/OnlineSdkTest.h"
 
 namespace {

@@ -9,7 +9,6 @@
 #include "platform/storage/ProtectedStorage.h"
 #include "sdk/account/SDKAuth.h"
 #include "sdk/account/SDKAuthImplement.h"
-#include "sdk/core/V3SDKManager.h"
 #include "sdk/login/AMLoginProxy.h"
 #include "sdk/login/AndroidGlobalLogin.h"
 #include "sdk/login/FBLoginProxy.h"
@@ -17,6 +16,7 @@
 #include "sdk/login/MailboxLoginProxy.h"
 #include "sdk/login/SDKAuthGoogle.h"
 #include "sdk/login/SDKLogin.h"
+#include "sdk/manager/V3SDKManager.h"
 
 namespace NYX {
 namespace {

@@ -8,7 +8,7 @@
 #include "host/simulated/studio/GlobalChannel.h"
 #include "host/simulated/studio/PayWrappers.h"
 #include "sdk/core/GlobalUtil.h"
-#include "sdk/core/V3SDKManager.h"
+#include "sdk/manager/V3SDKManager.h"
 #include "sdk/pay/PayFiles.h"
 #include "sdk/pay/SDKPayV3.h"
 #include "sdk/pay/flexion/FlexionPay.h"

@@ -11,7 +11,7 @@
 #include "host/simulated/studio/PlayBilling.h"
 #include "platform/java/Peer.h"
 #include "sdk/core/GlobalUtil.h"
-#include "sdk/core/V3SDKManager.h"
+#include "sdk/manager/V3SDKManager.h"
 #include "sdk/pay/NyxProductList.h"
 #include "sdk/pay/PayFiles.h"
 #include "sdk/pay/PayOrders.h"

@@ -1,8 +1,8 @@
 #include "PayServices.h"
 
 #include "sdk/core/GlobalUtil.h"
-#include "sdk/core/V3SDKManager.h"
 #include "sdk/core/names/Names.h"
+#include "sdk/manager/V3SDKManager.h"
 #include "support/sdk/SdkServicesTest.h"
 
 namespace Testing {

@@ -5,7 +5,7 @@
 #include "base/text/Strings.h"
 #include "devserver/services/pay/PayService.h"
 #include "host/simulated/studio/PlayBilling.h"
-#include "sdk/core/V3SDKManager.h"
+#include "sdk/manager/V3SDKManager.h"
 #include "sdk/pay/google/SDKPayGplayProxy.h"
 #include "support/main/Process.h"
 #include "support/sdk/SdkServicesTest.h"

@@ -7,9 +7,9 @@
 #include "devserver/services/files/FileService.h"
 #include "platform/engine/Application.h"
 #include "sdk/core/GlobalUtil.h"
-#include "sdk/core/V3SDKManager.h"
 #include "sdk/core/json/PlainJSON.h"
 #include "sdk/core/names/Names.h"
+#include "sdk/manager/V3SDKManager.h"
 #include "support/sdk/SdkServicesTest.h"
 #include "support/sdk/SdkTest.h"
 

@@ -4,7 +4,7 @@
 #include "platform/engine/Application.h"
 #include "platform/engine/Preferences.h"
 #include "sdk/core/SDKSettings.h"
-#include "sdk/core/V3SDKManager.h"
+#include "sdk/manager/V3SDKManager.h"
 #include "support/sdk/SdkTest.h"
 
 #include <fmt/format.h>

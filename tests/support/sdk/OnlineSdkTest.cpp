@@ -1,7 +1,7 @@
 #include "support/sdk/OnlineSdkTest.h"
 
-#include "sdk/core/V3SDKManager.h"
 #include "sdk/core/names/Names.h"
+#include "sdk/manager/V3SDKManager.h"
 
 namespace Testing {
 

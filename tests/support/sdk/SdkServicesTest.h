@@ -1,7 +1,7 @@
 #pragma once
 
 #include "devserver/services/Gateway.h"
-#include "sdk/core/V3SDKManager.h"
+#include "sdk/manager/V3SDKManager.h"
 #include "support/sdk/OnlineSdkTest.h"
 
 namespace Testing {

@@ -7,9 +7,9 @@
 #include "platform/engine/Application.h"
 #include "sdk/RegisterTypes.h"
 #include "sdk/core/SDKSettings.h"
-#include "sdk/core/V3SDKManager.h"
 #include "sdk/core/log/LogCache.h"
 #include "sdk/core/log/LogUtil.h"
+#include "sdk/manager/V3SDKManager.h"
 #include "support/assets/Assets.h"
 
 namespace Testing {

@@ -11,7 +11,6 @@
 #include "platform/engine/web/WebRequest.h"
 #include "sdk/core/GlobalUtil.h"
 #include "sdk/core/SessionSnapshot.h"
-#include "sdk/core/V3SDKManager.h"
 #include "sdk/core/collector/CollectorServerUtil.h"
 #include "sdk/core/collector/HttpStatsManager.h"
 #include "sdk/core/http/WebAddress.h"
@@ -20,6 +19,7 @@
 #include "sdk/core/log/LogUtil.h"
 #include "sdk/core/log/Secrets.h"
 #include "sdk/core/names/Names.h"
+#include "sdk/manager/V3SDKManager.h"
 
 #include <algorithm>
 #include <unistd.h>

@@ -4,13 +4,13 @@
 #include "platform/engine/SystemInfo.h"
 #include "sdk/account/SDKGateway.h"
 #include "sdk/core/SessionSnapshot.h"
-#include "sdk/core/V3SDKManager.h"
 #include "sdk/core/json/PlainJSON.h"
 #include "sdk/core/log/LogUtil.h"
 #include "sdk/core/log/Secrets.h"
 #include "sdk/core/names/NyxSwitch.h"
 #include "sdk/core/runtime/NYXCoroutineMgr.h"
 #include "sdk/core/runtime/NyxThreadMgr.h"
+#include "sdk/manager/V3SDKManager.h"
 
 #include <algorithm>
 

@@ -12,11 +12,11 @@
 #include "platform/engine/SystemInfo.h"
 #include "platform/engine/web/WebReceiver.h"
 #include "platform/engine/web/WebRequest.h"
-#include "sdk/core/V3SDKManager.h"
+#include "sdk/core/foundation/Foundation.h"
 #include "sdk/core/http/WebAddress.h"
 #include "sdk/core/log/LogUtil.h"
 #include "sdk/core/names/NyxSwitch.h"
-#include "sdk/device/foundation/Foundation.h"
+#include "sdk/manager/V3SDKManager.h"
 
 namespace NYX {
 namespace {

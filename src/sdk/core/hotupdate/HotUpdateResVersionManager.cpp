@@ -4,10 +4,10 @@
 #include "base/io/File.h"
 #include "base/text/Strings.h"
 #include "platform/engine/Application.h"
-#include "sdk/core/V3SDKManager.h"
 #include "sdk/core/hotupdate/HotUpdateLoader.h"
 #include "sdk/core/json/Convert.h"
 #include "sdk/core/log/LogUtil.h"
+#include "sdk/manager/V3SDKManager.h"
 
 namespace NYX {
 

@@ -6,13 +6,13 @@
 #include "platform/java/Proxy.h"
 #include "sdk/core/GlobalUtil.h"
 #include "sdk/core/SessionSnapshot.h"
+#include "sdk/core/foundation/Foundation.h"
 #include "sdk/core/http/NyxHttpRequest.h"
 #include "sdk/core/http/SDKCore.h"
 #include "sdk/core/json/DictObject.h"
 #include "sdk/core/json/PlainJSON.h"
 #include "sdk/core/log/LogUtil.h"
 #include "sdk/core/runtime/NyxThreadMgr.h"
-#include "sdk/device/foundation/Foundation.h"
 
 namespace NYX {
 namespace {

@@ -5,11 +5,11 @@
 #include "base/crypto/Random.h"
 #include "base/text/Strings.h"
 #include "sdk/core/SessionSnapshot.h"
-#include "sdk/core/V3SDKManager.h"
 #include "sdk/core/http/FallbackRequest.h"
 #include "sdk/core/http/NyxHttpManager.h"
 #include "sdk/core/log/LogUtil.h"
 #include "sdk/core/runtime/NyxThreadMgr.h"
+#include "sdk/manager/V3SDKManager.h"
 
 #include <algorithm>
 

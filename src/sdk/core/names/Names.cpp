@@ -5,14 +5,14 @@
 #include "platform/engine/SystemInfo.h"
 #include "sdk/core/SDKSettings.h"
 #include "sdk/core/SessionSnapshot.h"
-#include "sdk/core/V3SDKManager.h"
+#include "sdk/core/foundation/Foundation.h"
 #include "sdk/core/http/SDKCore.h"
 #include "sdk/core/json/PlainJSON.h"
 #include "sdk/core/log/LogUtil.h"
 #include "sdk/core/names/NyxSwitch.h"
 #include "sdk/core/runtime/NyxThreadMgr.h"
 #include "sdk/core/runtime/TimerManager.h"
-#include "sdk/device/foundation/Foundation.h"
+#include "sdk/manager/V3SDKManager.h"
 
 #include <algorithm>
 

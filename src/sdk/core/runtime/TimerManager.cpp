@@ -3,9 +3,9 @@
 #include "base/text/Strings.h"
 #include "platform/engine/Application.h"
 #include "platform/engine/PeriodicTimer.h"
-#include "sdk/core/V3SDKManager.h"
 #include "sdk/core/log/LogUtil.h"
 #include "sdk/core/runtime/NyxThreadMgr.h"
+#include "sdk/manager/V3SDKManager.h"
 
 namespace NYX {
 

@@ -5,13 +5,13 @@
 #include "sdk/core/GlobalUtil.h"
 #include "sdk/core/NyxGameTime.h"
 #include "sdk/core/SessionSnapshot.h"
-#include "sdk/core/V3SDKManager.h"
 #include "sdk/core/json/Convert.h"
 #include "sdk/core/json/PlainJSON.h"
 #include "sdk/core/log/LogUtil.h"
 #include "sdk/core/log/Secrets.h"
 #include "sdk/core/storage/SdkUserTable.h"
 #include "sdk/login/Proxy.h"
+#include "sdk/manager/V3SDKManager.h"
 
 namespace NYX {
 namespace {

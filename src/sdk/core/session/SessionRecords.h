@@ -1,8 +1,8 @@
 #pragma once
 
 #include "base/Value.h"
-#include "sdk/account/AccountRecords.h"
-#include "sdk/login/Platform.h"
+#include "sdk/core/records/AccountRecords.h"
+#include "sdk/core/records/Platform.h"
 
 #include <cstdint>
 #include <optional>

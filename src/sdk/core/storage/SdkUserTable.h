@@ -1,6 +1,6 @@
 #pragma once
 
-#include "sdk/account/AccountRecords.h"
+#include "sdk/core/records/AccountRecords.h"
 
 #include <optional>
 #include <string>

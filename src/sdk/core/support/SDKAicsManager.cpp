@@ -4,12 +4,12 @@
 #include "platform/engine/SystemInfo.h"
 #include "platform/java/Proxy.h"
 #include "sdk/core/GlobalUtil.h"
-#include "sdk/core/V3SDKManager.h"
 #include "sdk/core/json/PlainJSON.h"
 #include "sdk/core/log/LogUtil.h"
 #include "sdk/core/log/Secrets.h"
 #include "sdk/core/runtime/NyxThreadMgr.h"
 #include "sdk/core/util/CommonUtil.h"
+#include "sdk/manager/V3SDKManager.h"
 
 namespace NYX {
 namespace {

@@ -3,11 +3,11 @@
 #include "base/crypto/Random.h"
 #include "base/text/Strings.h"
 #include "platform/java/Proxy.h"
-#include "sdk/core/V3SDKManager.h"
 #include "sdk/core/json/PlainJSON.h"
 #include "sdk/core/log/LogUtil.h"
 #include "sdk/core/names/Names.h"
 #include "sdk/core/util/CommonUtil.h"
+#include "sdk/manager/V3SDKManager.h"
 
 #include <algorithm>
 #include <limits>

@@ -14,9 +14,9 @@
 #include "sdk/core/GlobalUtil.h"
 #include "sdk/core/NyxGameTime.h"
 #include "sdk/core/SDKSettings.h"
+#include "sdk/core/foundation/Foundation.h"
 #include "sdk/core/log/LogUtil.h"
 #include "sdk/core/runtime/TimerManager.h"
-#include "sdk/device/foundation/Foundation.h"
 
 #include <arpa/inet.h>
 #include <netdb.h>

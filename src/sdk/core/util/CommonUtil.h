@@ -4,7 +4,7 @@
 #include "base/async/Task.h"
 #include "base/time/DateTime.h"
 #include "platform/java/Object.h"
-#include "sdk/login/Platform.h"
+#include "sdk/core/records/Platform.h"
 
 #include <cstdint>
 #include <optional>

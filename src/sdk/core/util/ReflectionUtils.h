@@ -1,7 +1,7 @@
 #pragma once
 
 #include "base/Value.h"
-#include "sdk/login/Platform.h"
+#include "sdk/core/records/Platform.h"
 
 #include <string_view>
 

@@ -6,7 +6,7 @@
 #include "platform/java/Proxy.h"
 #include "sdk/core/json/PlainJSON.h"
 #include "sdk/core/runtime/NyxThreadMgr.h"
-#include "sdk/device/Fallback.h"
+#include "sdk/core/util/Fallback.h"
 #include "sdk/device/channel/GlobalSDK.h"
 
 #include <algorithm>

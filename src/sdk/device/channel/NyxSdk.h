@@ -1,9 +1,9 @@
 #pragma once
 
 #include "platform/java/Object.h"
-#include "sdk/core/V3SDKManager.h"
-#include "sdk/login/Platform.h"
-#include "sdk/login/ResultCode.h"
+#include "sdk/core/records/Platform.h"
+#include "sdk/core/records/ResultCode.h"
+#include "sdk/manager/V3SDKManager.h"
 
 #include <cstdint>
 #include <functional>

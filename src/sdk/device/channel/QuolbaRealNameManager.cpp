@@ -9,13 +9,13 @@
 #include "platform/java/Object.h"
 #include "platform/java/Proxy.h"
 #include "sdk/core/SDKSettings.h"
-#include "sdk/core/V3SDKManager.h"
 #include "sdk/core/http/NyxHttpManager.h"
 #include "sdk/core/json/PlainJSON.h"
 #include "sdk/core/log/LogUtil.h"
 #include "sdk/core/runtime/NyxThreadMgr.h"
 #include "sdk/core/util/CommonUtil.h"
 #include "sdk/device/channel/SDKAuthParameterTool.h"
+#include "sdk/manager/V3SDKManager.h"
 
 #include <mutex>
 

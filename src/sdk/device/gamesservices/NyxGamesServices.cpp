@@ -5,12 +5,12 @@
 #include "base/text/Parse.h"
 #include "base/text/Strings.h"
 #include "sdk/core/Codes.h"
-#include "sdk/core/V3SDKManager.h"
 #include "sdk/core/log/LogUtil.h"
 #include "sdk/core/runtime/NyxThreadMgr.h"
 #include "sdk/core/util/CommonUtil.h"
 #include "sdk/device/channel/NativeCallbacks.h"
 #include "sdk/login/AndroidGooglePlayGames.h"
+#include "sdk/manager/V3SDKManager.h"
 
 #include <atomic>
 

@@ -16,14 +16,14 @@
 #include "platform/engine/SystemInfo.h"
 #include "platform/java/Object.h"
 #include "sdk/core/SDKSettings.h"
-#include "sdk/core/V3SDKManager.h"
+#include "sdk/core/foundation/Foundation.h"
 #include "sdk/core/http/SDKCore.h"
 #include "sdk/core/log/LogUtil.h"
 #include "sdk/core/names/Names.h"
 #include "sdk/core/runtime/NyxThreadMgr.h"
 #include "sdk/core/runtime/TimerManager.h"
 #include "sdk/core/util/CommonUtil.h"
-#include "sdk/device/foundation/Foundation.h"
+#include "sdk/manager/V3SDKManager.h"
 
 #include <atomic>
 #include <filesystem>

@@ -7,7 +7,6 @@
 #include "base/text/Strings.h"
 #include "platform/engine/Application.h"
 #include "sdk/core/GlobalUtil.h"
-#include "sdk/core/V3SDKManager.h"
 #include "sdk/core/collector/ReportActions.h"
 #include "sdk/core/collector/UploadLogUtil.h"
 #include "sdk/core/http/NyxHttpManager.h"
@@ -16,6 +15,7 @@
 #include "sdk/core/json/PlainJSON.h"
 #include "sdk/core/log/LogUtil.h"
 #include "sdk/core/runtime/NyxThreadMgr.h"
+#include "sdk/manager/V3SDKManager.h"
 
 #include <memory>
 

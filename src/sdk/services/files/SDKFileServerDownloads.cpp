@@ -6,15 +6,15 @@
 #include "base/text/Parse.h"
 #include "base/text/Strings.h"
 #include "base/time/DateTime.h"
-#include "sdk/core/V3SDKManager.h"
 #include "sdk/core/collector/UploadLogUtil.h"
+#include "sdk/core/foundation/Foundation.h"
 #include "sdk/core/http/NyxHttpManager.h"
 #include "sdk/core/http/SDKCore.h"
 #include "sdk/core/json/PlainJSON.h"
 #include "sdk/core/log/LogUtil.h"
 #include "sdk/core/names/NyxSwitch.h"
 #include "sdk/core/runtime/NyxThreadMgr.h"
-#include "sdk/device/foundation/Foundation.h"
+#include "sdk/manager/V3SDKManager.h"
 #include "sdk/services/files/SDKFileServer.h"
 
 #include <array>

@@ -8,9 +8,9 @@
 #include "platform/engine/Application.h"
 #include "platform/engine/Preferences.h"
 #include "sdk/core/SDKSettings.h"
-#include "sdk/core/V3SDKManager.h"
 #include "sdk/core/log/LogUtil.h"
 #include "sdk/core/runtime/NyxThreadMgr.h"
+#include "sdk/manager/V3SDKManager.h"
 #include "sdk/services/mail/MailCacheFormat.h"
 #include "sdk/services/mail/MailCacheState.h"
 

@@ -3,9 +3,9 @@
 #include "base/text/Parse.h"
 #include "base/text/Strings.h"
 #include "sdk/core/Codes.h"
-#include "sdk/core/V3SDKManager.h"
 #include "sdk/core/json/PlainJSON.h"
 #include "sdk/core/log/LogUtil.h"
+#include "sdk/manager/V3SDKManager.h"
 
 namespace NYX {
 namespace {

@@ -7,7 +7,6 @@
 #include "sdk/Hooks.h"
 #include "sdk/core/Codes.h"
 #include "sdk/core/SDKAppInfo.h"
-#include "sdk/core/V3SDKManager.h"
 #include "sdk/core/http/SDKCore.h"
 #include "sdk/core/json/Convert.h"
 #include "sdk/core/json/PlainJSON.h"
@@ -15,6 +14,7 @@
 #include "sdk/core/runtime/NyxThreadMgr.h"
 #include "sdk/core/runtime/TimerManager.h"
 #include "sdk/core/util/Tools.h"
+#include "sdk/manager/V3SDKManager.h"
 #include "sdk/services/mail/MailCacheManager.h"
 #include "sdk/services/mail/MailReplies.h"
 

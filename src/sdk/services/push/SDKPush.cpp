@@ -8,8 +8,8 @@
 #include "platform/engine/Application.h"
 #include "platform/engine/Preferences.h"
 #include "platform/java/Object.h"
-#include "sdk/core/V3SDKManager.h"
 #include "sdk/core/collector/UploadLogUtil.h"
+#include "sdk/core/foundation/Foundation.h"
 #include "sdk/core/http/SDKCore.h"
 #include "sdk/core/json/PlainJSON.h"
 #include "sdk/core/log/LogUtil.h"
@@ -18,7 +18,7 @@
 #include "sdk/core/runtime/TimerManager.h"
 #include "sdk/core/util/CommonUtil.h"
 #include "sdk/device/channel/GlobalSDK.h"
-#include "sdk/device/foundation/Foundation.h"
+#include "sdk/manager/V3SDKManager.h"
 
 #include <atomic>
 #include <functional>

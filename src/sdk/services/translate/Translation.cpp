@@ -2,13 +2,13 @@
 
 #include "base/Exception.h"
 #include "sdk/core/GlobalUtil.h"
-#include "sdk/core/V3SDKManager.h"
 #include "sdk/core/collector/UploadLogUtil.h"
 #include "sdk/core/http/SDKCore.h"
 #include "sdk/core/json/PlainJSON.h"
 #include "sdk/core/log/LogUtil.h"
 #include "sdk/core/runtime/NyxThreadMgr.h"
 #include "sdk/core/util/CommonUtil.h"
+#include "sdk/manager/V3SDKManager.h"
 
 #include <stdexcept>
 

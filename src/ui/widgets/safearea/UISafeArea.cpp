@@ -8,7 +8,7 @@
 #include "platform/engine/SceneObject.h"
 #include "platform/engine/Screen.h"
 #include "platform/engine/SystemInfo.h"
-#include "sdk/device/foundation/Foundation.h"
+#include "sdk/core/foundation/Foundation.h"
 #include "ui/helpers/AndroidDevice.h"
 
 #include <cmath>

@@ -5,8 +5,8 @@
 #include "base/Value.h"
 #include "sdk/core/SDKAppInfo.h"
 #include "sdk/core/SDKEventBus.h"
+#include "sdk/core/records/ResultCode.h"
 #include "sdk/core/session/SessionRecords.h"
-#include "sdk/login/ResultCode.h"
 
 #include <atomic>
 #include <functional>

@@ -1,5 +1,5 @@
 // The facts that arrive later: the identifiers and the emulator check.
-#include "sdk/device/foundation/Foundation.h"
+#include "sdk/core/foundation/Foundation.h"
 
 #include "base/Immortal.h"
 #include "base/ScopeExit.h"
@@ -8,9 +8,9 @@
 #include "platform/engine/Log.h"
 #include "platform/java/Proxy.h"
 #include "sdk/Hooks.h"
+#include "sdk/core/foundation/ZROpenUDID.h"
 #include "sdk/core/runtime/NyxThreadMgr.h"
-#include "sdk/device/Fallback.h"
-#include "sdk/device/foundation/ZROpenUDID.h"
+#include "sdk/core/util/Fallback.h"
 
 #include <mutex>
 

@@ -1,4 +1,4 @@
-#include "sdk/device/foundation/ZROpenUDID.h"
+#include "sdk/core/foundation/ZROpenUDID.h"
 
 #include "base/Immortal.h"
 #include "base/crypto/Random.h"
@@ -7,12 +7,12 @@
 #include "platform/engine/Preferences.h"
 #include "platform/engine/SystemInfo.h"
 #include "sdk/core/GlobalUtil.h"
+#include "sdk/core/foundation/Foundation.h"
 #include "sdk/core/log/LogUtil.h"
 #include "sdk/core/native/GoogleAdvertisingId.h"
 #include "sdk/core/runtime/NyxThreadMgr.h"
 #include "sdk/core/runtime/TimerManager.h"
 #include "sdk/core/util/CommonUtil.h"
-#include "sdk/device/foundation/Foundation.h"
 
 #include <algorithm>
 #include <atomic>

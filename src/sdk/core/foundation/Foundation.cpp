@@ -1,13 +1,13 @@
-#include "sdk/device/foundation/Foundation.h"
+#include "sdk/core/foundation/Foundation.h"
 
 #include "base/codec/Json.h"
 #include "base/time/TimeZone.h"
 #include "platform/engine/SystemInfo.h"
 #include "platform/java/Object.h"
+#include "sdk/core/foundation/FoundationNative.h"
+#include "sdk/core/foundation/ZRIso639.h"
 #include "sdk/core/util/CommonUtil.h"
-#include "sdk/device/Fallback.h"
-#include "sdk/device/foundation/FoundationNative.h"
-#include "sdk/device/foundation/ZRIso639.h"
+#include "sdk/core/util/Fallback.h"
 
 #include <array>
 #include <atomic>

@@ -1,10 +1,10 @@
-#include "sdk/device/foundation/GameFileUtilAndroid.h"
+#include "sdk/core/foundation/GameFileUtilAndroid.h"
 
 #include "base/io/File.h"
 #include "base/io/Stream.h"
 #include "base/text/Strings.h"
 #include "platform/java/Object.h"
-#include "sdk/device/Fallback.h"
+#include "sdk/core/util/Fallback.h"
 
 #include <algorithm>
 #include <filesystem>

@@ -1,14 +1,14 @@
-#include "sdk/core/runtime/Lifecycle.h"
+#include "sdk/manager/Lifecycle.h"
 
 #include "base/Immortal.h"
 #include "base/reflect/Class.h"
 #include "platform/engine/Log.h"
 #include "platform/engine/SceneObject.h"
 #include "platform/java/Proxy.h"
-#include "sdk/core/V3SDKManager.h"
 #include "sdk/core/log/LogCache.h"
 #include "sdk/core/log/LogUtil.h"
 #include "sdk/core/runtime/NyxThreadMgr.h"
+#include "sdk/manager/V3SDKManager.h"
 #include "sdk/pay/PayFiles.h"
 
 namespace NYX {

@@ -1,4 +1,4 @@
-#include "sdk/device/foundation/Foundation.h"
+#include "sdk/core/foundation/Foundation.h"
 
 #include "base/text/Format.h"
 #include "base/text/Utf.h"

@@ -1,4 +1,4 @@
-#include "sdk/account/AccountRecords.h"
+#include "sdk/core/records/AccountRecords.h"
 
 #include "base/text/Parse.h"
 #include "base/text/Strings.h"

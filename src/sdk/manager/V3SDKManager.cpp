@@ -1,4 +1,4 @@
-#include "sdk/core/V3SDKManager.h"
+#include "sdk/manager/V3SDKManager.h"
 
 #include "base/ErrorText.h"
 #include "platform/engine/SceneObject.h"

@@ -1,4 +1,4 @@
-#include "sdk/device/foundation/ZRIso639.h"
+#include "sdk/core/foundation/ZRIso639.h"
 
 #include "base/Immortal.h"
 

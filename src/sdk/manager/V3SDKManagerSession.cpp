@@ -11,12 +11,12 @@
 #include "sdk/core/ClientConfig.h"
 #include "sdk/core/GlobalUtil.h"
 #include "sdk/core/SessionSnapshot.h"
-#include "sdk/core/V3SDKManager.h"
 #include "sdk/core/http/FallbackRequest.h"
 #include "sdk/core/json/Convert.h"
 #include "sdk/core/json/PlainJSON.h"
 #include "sdk/core/log/LogUtil.h"
 #include "sdk/device/channel/NyxSdk.h"
+#include "sdk/manager/V3SDKManager.h"
 
 namespace NYX {
 namespace {
