@@ -25,8 +25,8 @@
 #include "platform/engine/Preferences.h"
 #include "platform/engine/Time.h"
 #include "platform/engine/Waits.h"
-#include "sdk/core/features/ADPermissionsUtil.h"
 #include "sdk/core/foundation/Foundation.h"
+#include "sdk/device/features/ADPermissionsUtil.h"
 
 namespace KVN {
 namespace {

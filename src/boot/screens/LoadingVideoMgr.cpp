@@ -21,7 +21,7 @@
 #include "platform/render/Rendering.h"
 #include "platform/render/Shader.h"
 #include "resources/facade/ResourceMgr.h"
-#include "sdk/core/features/LoadingAnimManager.h"
+#include "sdk/device/features/LoadingAnimManager.h"
 
 namespace KVN {
 

@@ -16,7 +16,7 @@
 #include "platform/engine/Application.h"
 #include "platform/engine/Log.h"
 #include "platform/engine/Waits.h"
-#include "sdk/core/features/AudioRecordManager.h"
+#include "sdk/device/features/AudioRecordManager.h"
 #include "sdk/manager/V3SDKManager.h"
 
 namespace KVN {

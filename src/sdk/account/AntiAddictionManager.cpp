@@ -7,11 +7,11 @@
 #include "sdk/account/SDKAuth.h"
 #include "sdk/core/Codes.h"
 #include "sdk/core/NyxGameTime.h"
+#include "sdk/core/SDKContext.h"
 #include "sdk/core/log/LogUtil.h"
 #include "sdk/core/runtime/NyxThreadMgr.h"
 #include "sdk/core/runtime/TimerManager.h"
 #include "sdk/device/channel/InternalSDK.h"
-#include "sdk/manager/V3SDKManager.h"
 
 namespace NYX {
 namespace {
@@ -37,7 +37,7 @@ int64_t SameLocalDayAt(int64_t gameTime, int hour, int min, int second) {
 
 /// Whether a login holds a minor-protection state at all.
 bool HasAccountToken() {
-    return !Base::IsBlank(V3SDKManager::Instance().AccountToken());
+    return !Base::IsBlank(SDKContext::Instance().AccountToken());
 }
 
 /// The account record that a logout clears.
@@ -73,7 +73,7 @@ void AntiAddictionManager::CheckAuthedAntiAddiction(OnNyxFinish<std::string> cal
             NYX_LOG("Fail check authed anti addiction while addictionInfo null.Check if init and login succeed?");
             return answer(true, Codes::CODE_FAIL, "AddictionInfo null.Check if init and login succeed?");
         }
-        const AntiAddictionInfo info = V3SDKManager::Instance().AuthResultInfo().GetAntiAddictionInfo();
+        const AntiAddictionInfo info = SDKContext::Instance().AuthResultInfo().GetAntiAddictionInfo();
         if (info.IsAdult) {
             NYX_LOG("This is adult account,not need anti addiction check.");
             return answer(true, Codes::CODE_SUCCEED, "Adult with none login limit.");

@@ -5,6 +5,7 @@
 #include "sdk/account/AuthSupport.h"
 #include "sdk/account/SDKAuthImplement.h"
 #include "sdk/core/GlobalUtil.h"
+#include "sdk/core/SDKContext.h"
 #include "sdk/core/SDKSettings.h"
 #include "sdk/core/foundation/Foundation.h"
 #include "sdk/core/http/SDKCore.h"
@@ -18,7 +19,6 @@
 #include "sdk/device/channel/NyxSdk.h"
 #include "sdk/device/channel/SDKAuthParameterTool.h"
 #include "sdk/login/Proxy.h"
-#include "sdk/manager/V3SDKManager.h"
 
 #include <array>
 
@@ -275,7 +275,7 @@ void SDKAuth::InitAndLoginV3(InitParameter param, AuthCallBack callBack, bool qu
     const Platform platform = param->Platform;
     const std::string name = Name(platform);
     NYX_LOG("Auth platform:{0} InitAndLoginV3", name);
-    if (!V3SDKManager::Instance().isInit) {
+    if (!SDKContext::Instance().isInit) {
         constexpr const char* NotStarted = "Fail InitAndLoginV3,None init?";
         NYX_LOG("Auth platform:{0} Fail InitAndLoginV3,None init?", name);
         Answer(callBack, Code::AUTH_UNKNOWN_ERROR, NotStarted);
@@ -382,7 +382,7 @@ void SDKAuth::SwitchAccountV3(InitParameter param, AuthCallBack callBack, bool q
     const Platform platform = param->Platform;
     const std::string name = Name(platform);
     NYX_LOG("Auth platform:{0} InitAndLoginV3", name);
-    if (!V3SDKManager::Instance().isInit) {
+    if (!SDKContext::Instance().isInit) {
         constexpr const char* NotStarted = "Fail InitAndLoginV3,None init?";
         NYX_LOG("Auth platform:{0} Fail InitAndLoginV3,None init?", name);
         Answer(callBack, Code::AUTH_UNKNOWN_ERROR, NotStarted);
@@ -435,7 +435,7 @@ void SDKAuth::AutoLogin(InitParameter param, Platform platform, std::shared_ptr<
         } else {
             param->Platform = Platform::Anonymous;
             if (Blank(param->Account)) {
-                const auto& app = V3SDKManager::Instance().appInfo;
+                const auto& app = SDKContext::Instance().appInfo;
                 param->Account = Foundation::GetUDID() + "@" + (app ? app->GameId : std::string());
             }
             if (Blank(param->Password.value_or(""))) {

@@ -4,11 +4,11 @@
 #include "sdk/account/SDKAuthImplement.h"
 #include "sdk/account/SDKAuthRefreshManager.h"
 #include "sdk/account/SDKGateway.h"
+#include "sdk/core/SDKContext.h"
 #include "sdk/core/json/PlainJSON.h"
 #include "sdk/core/storage/RealmManager.h"
 #include "sdk/core/support/SDKAicsManager.h"
 #include "sdk/device/channel/QuolbaRealNameManager.h"
-#include "sdk/manager/V3SDKManager.h"
 #include "sdk/services/push/SDKPush.h"
 
 namespace NYX {
@@ -29,7 +29,7 @@ struct Refusal {
 
 Refusal SortRefusal(const std::string& characterId, const std::string& message, const std::string& data) {
     Refusal refusal{.message = message};
-    const std::string accountId = V3SDKManager::Instance().AccountId();
+    const std::string accountId = SDKContext::Instance().AccountId();
     const Base::Value reply = PlainJSON::Deserialize(data);
     const Base::Value* errorCode = reply.IsMap() ? reply.Find("error_code") : nullptr;
     const Base::Value* errorMessage = reply.IsMap() ? reply.Find("error_msg") : nullptr;
@@ -72,8 +72,8 @@ void SDKAuth::DoCharacterAuthorize(const std::string& characterID, AuthBindCallB
             NYX_LOG("Auth DoCharacterAuthorize finished. success={0}  message={1} data={2}", success, message, reply);
             bool authorised = false;
             if (success) {
-                V3SDKManager::Instance().GateWayResultInfo().SetGateway2Info(reply);
-                if (!Blank(V3SDKManager::Instance().GateWayResultInfo().character_jwt_token)) {
+                SDKContext::Instance().GateWayResultInfo().SetGateway2Info(reply);
+                if (!Blank(SDKContext::Instance().GateWayResultInfo().character_jwt_token)) {
                     RealmManager::Instance().SetUserId(characterID);
                     authorised = true;
                 }
@@ -98,7 +98,7 @@ void SDKAuth::SetCharacterInfo(std::shared_ptr<SDKCharacterInfo> info, AuthCallB
     // A missing record is reported with empty values, before anything reads it.
     const std::string characterId = info ? info->CharacterId : std::string();
     Auth::Record("cp_set_character_info", "SetCharacterInfo",
-                 "SetCharacterInfo.characterId=" + characterId + " accountId=" + V3SDKManager::Instance().AccountId());
+                 "SetCharacterInfo.characterId=" + characterId + " accountId=" + SDKContext::Instance().AccountId());
     Auth::KeyStep("cp_set_character_info", info ? info->ToString() : std::string());
     NYX_LOG("Auth SetCharacterInfo");
     if (Blank(characterId)) {
@@ -106,7 +106,7 @@ void SDKAuth::SetCharacterInfo(std::shared_ptr<SDKCharacterInfo> info, AuthCallB
                       "");
     }
     SDKAuthRefreshManager::Instance().Stop();
-    V3SDKManager::Instance().CharacterInfo() = *info;
+    SDKContext::Instance().CharacterInfo() = *info;
     NYX_LOG("Auth SetCharacterInfo...start CharacterAuthorize, CharacterId:" + characterId);
     DoCharacterAuthorize(characterId, [characterId, callBack](bool success, const std::string& message,
                                                               const Base::Value& data) {
@@ -117,18 +117,18 @@ void SDKAuth::SetCharacterInfo(std::shared_ptr<SDKCharacterInfo> info, AuthCallB
             NYX_LOG("Finish do character authorize.characterId={0} message={1} data={2}", characterId, message, text);
             Auth::KeyStep("cp_set_character_info_callback",
                           "Finish do character authorize. characterId=" + characterId + " message=" + message);
-            V3SDKManager::Instance().FireEvent(SDKEventBus::V3EventType::OnCharacterLogin, {characterId});
+            SDKContext::Instance().FireEvent(SDKEventBus::V3EventType::OnCharacterLogin, {characterId});
             SDKAuthRefreshManager::Instance().Init();
-            if (V3SDKManager::Instance().ServiceStatus().MessageServiceOpened) {
+            if (SDKContext::Instance().ServiceStatus().MessageServiceOpened) {
                 SDKPush::PushAutoInit();
             } else {
                 NYX_WARNING("sdk message service isn't opened");
             }
             const auto aics = AicsParamConfig::Current();
-            aics->AccountToken = V3SDKManager::Instance().GateWayResultInfo().character_jwt_token;
+            aics->AccountToken = SDKContext::Instance().GateWayResultInfo().character_jwt_token;
             aics->PlayerId = characterId;
             (void)SDKAicsManager::Instance().UpdateConfig(aics);
-            const auto& app = V3SDKManager::Instance().appInfo;
+            const auto& app = SDKContext::Instance().appInfo;
             const bool mainland = app && app->IsPublishedOnMainland;
             if (!mainland && QuolbaRealNameManager::Instance().IsEnabled()) {
                 NYX_LOG("[VietnamRealName] enter gate after SetCharacterInfo.");

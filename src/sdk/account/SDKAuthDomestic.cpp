@@ -3,9 +3,9 @@
 
 #include "base/text/Format.h"
 #include "sdk/account/AuthSupport.h"
+#include "sdk/core/SDKContext.h"
 #include "sdk/core/log/LogUtil.h"
 #include "sdk/login/SDKLogin.h"
-#include "sdk/manager/V3SDKManager.h"
 
 namespace NYX {
 namespace {
@@ -31,7 +31,7 @@ void Authorize(SDKAuthImplement& engine, Platform platform, const AuthCallBack& 
 void SDKAuth::LoginDomestic(InitParameter param, AuthCallBack callBack) {
     const Platform platform = param ? param->Platform : Platform::Default;
     NYX_LOG("Auth platform:{0} LoginDomestic", Name(platform));
-    if (!V3SDKManager::Instance().isInit) {
+    if (!SDKContext::Instance().isInit) {
         NYX_LOG("Auth platform:{0} Fail LoginDomestic,None init?", Name(platform));
         return Answer(callBack, Code::AUTH_UNKNOWN_ERROR, "Fail LoginDomestic,None init?");
     }

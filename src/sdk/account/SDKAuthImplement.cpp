@@ -5,6 +5,7 @@
 #include "sdk/account/SDKAuth.h"
 #include "sdk/account/SDKGateway.h"
 #include "sdk/core/GlobalUtil.h"
+#include "sdk/core/SDKContext.h"
 #include "sdk/core/SDKSettings.h"
 #include "sdk/core/http/SDKCore.h"
 #include "sdk/core/json/Convert.h"
@@ -15,7 +16,6 @@
 #include "sdk/device/channel/NyxSdk.h"
 #include "sdk/login/AMLoginProxy.h"
 #include "sdk/login/Proxy.h"
-#include "sdk/manager/V3SDKManager.h"
 
 #include <algorithm>
 
@@ -60,12 +60,12 @@ SDKAuthImplement& SDKAuthImplement::Instance() {
 }
 
 std::string SDKAuthImplement::ClientID() {
-    const auto& app = V3SDKManager::Instance().appInfo;
+    const auto& app = SDKContext::Instance().appInfo;
     return app ? app->ClientId() : std::string();
 }
 
 std::string SDKAuthImplement::ClientKey() {
-    const auto& app = V3SDKManager::Instance().appInfo;
+    const auto& app = SDKContext::Instance().appInfo;
     return app ? app->ClientKey : std::string();
 }
 
@@ -80,7 +80,7 @@ std::string SDKAuthImplement::AnonymousPassword() const {
 }
 
 std::string SDKAuthImplement::CurrentAccountID() {
-    return V3SDKManager::Instance().AccountId();
+    return SDKContext::Instance().AccountId();
 }
 
 std::string SDKAuthImplement::AuthorizeUrl(std::string_view path, const std::string& clientID) {
@@ -157,11 +157,11 @@ std::string SDKAuthImplement::GetPassword(Platform platform) const {
 bool SDKAuthImplement::SetAuth2Info(Platform platform, const std::string& content) {
     const Base::Value reply = PlainJSON::Deserialize(content);
     LastAuthorizeReply = content;
-    V3SDKManager::Instance().AuthResultInfo().SetAuth2Info(platform, content);
+    SDKContext::Instance().AuthResultInfo().SetAuth2Info(platform, content);
     SDKAuth::SetAuthAccountInfo(content);
     // Only this reply's token counts: an empty or unreadable reply must not pass on the last account's.
     const Base::Value* jwt = reply.IsMap() ? reply.Find("jwt") : nullptr;
-    return jwt && jwt->IsText() && !Blank(jwt->AsText()) && !Blank(V3SDKManager::Instance().AccountToken());
+    return jwt && jwt->IsText() && !Blank(jwt->AsText()) && !Blank(SDKContext::Instance().AccountToken());
 }
 
 void SDKAuthImplement::PrivateAuthorize(Platform platform, AuthLoginCallBack callBack) {
@@ -196,14 +196,14 @@ void SDKAuthImplement::PrivateAuthorize(Platform platform, AuthLoginCallBack cal
             if (authorised && AccountSteps::OnAuthSuccess) {
                 AccountSteps::OnAuthSuccess(platform);
             }
-            const auto& app = V3SDKManager::Instance().appInfo;
+            const auto& app = SDKContext::Instance().appInfo;
             if (authorised && app && app->IsPublishedOnMainland) {
                 NYX_LOG("Start get real name info...");
                 const auto answer = [callBack, text](bool ok, const std::string& message, const Base::Value& data) {
                     if (!ok) {
                         return Answer(callBack, false, message, data);
                     }
-                    const bool stored = V3SDKManager::Instance().AuthResultInfo().SetRealNameInfo(DataText(data));
+                    const bool stored = SDKContext::Instance().AuthResultInfo().SetRealNameInfo(DataText(data));
                     Answer(callBack, stored, stored ? "success" : "set real name failed.", text);
                 };
                 GetRealNameInfo(answer);
@@ -233,7 +233,7 @@ void SDKAuthImplement::PrivateAuthorize(Platform platform, AuthLoginCallBack cal
                 NYX_LOG("To check auto binding with google play games after Anonymous auth succeed.");
                 NyxThreadMgr::RunInMainThread([this] { CheckAutoBindingWithGooglePlayGames(); });
             }
-            V3SDKManager::Instance().SetLastLoginPalform(name);
+            SDKContext::Instance().SetLastLoginPalform(name);
         });
 }
 

@@ -7,6 +7,7 @@
 #include "sdk/account/SDKAuth.h"
 #include "sdk/account/SDKAuthImplement.h"
 #include "sdk/core/GlobalUtil.h"
+#include "sdk/core/SDKContext.h"
 #include "sdk/core/http/SDKCore.h"
 #include "sdk/core/json/Convert.h"
 #include "sdk/core/json/PlainJSON.h"
@@ -17,7 +18,6 @@
 #include "sdk/login/GooglePlayGamesLogin.h"
 #include "sdk/login/Proxy.h"
 #include "sdk/login/SDKLogin.h"
-#include "sdk/manager/V3SDKManager.h"
 
 namespace NYX {
 namespace {
@@ -396,7 +396,7 @@ void SDKAuthImplement::CheckAutoBindingWithGooglePlayGames() {
 bool SDKAuthImplement::InternalCheckPhoneBind(Platform platform, Platform specificPlatform,
                                               const AuthCallBack& callBack, const std::string& message,
                                               const Base::Value& result) {
-    if (platform != Platform::Android || V3SDKManager::Instance().AuthResultInfo().IsBindPhone ||
+    if (platform != Platform::Android || SDKContext::Instance().AuthResultInfo().IsBindPhone ||
         (specificPlatform != Platform::OpenWeixin && specificPlatform != Platform::Anonymous)) {
         return false;
     }

@@ -5,6 +5,7 @@
 #include "base/text/Strings.h"
 #include "platform/engine/Application.h"
 #include "sdk/account/AuthSupport.h"
+#include "sdk/core/SDKContext.h"
 #include "sdk/core/foundation/Foundation.h"
 #include "sdk/core/http/SDKCore.h"
 #include "sdk/core/json/Convert.h"
@@ -14,7 +15,6 @@
 #include "sdk/device/channel/InternalSDK.h"
 #include "sdk/device/channel/NyxSdk.h"
 #include "sdk/login/SDKLogin.h"
-#include "sdk/manager/V3SDKManager.h"
 
 namespace NYX {
 namespace {
@@ -57,7 +57,7 @@ Http2::RequestCallBack VerifyAnswer(AuthCallBack callBack) {
 }
 
 int64_t NumericAccountId() {
-    return V3SDKManager::Instance().AuthResultInfo().account_id;
+    return SDKContext::Instance().AuthResultInfo().account_id;
 }
 
 } // namespace
@@ -168,7 +168,7 @@ void SDKAuthImplement::VerifyMailboxCode(const std::string& mailAddress, const s
 }
 
 void SDKAuthImplement::AccountFind(AuthCallBack callBack) {
-    const std::string accountId = V3SDKManager::Instance().AccountId();
+    const std::string accountId = SDKContext::Instance().AccountId();
     if (Base::IsBlank(accountId)) {
         NYX_LOG("Fail find account while Missing account id.");
         return Answer(callBack, Code::AUTH_MISSING_PARAMTERS, "Missing account id!", "");
@@ -203,7 +203,7 @@ void SDKAuthImplement::AccountFind(AuthCallBack callBack) {
 }
 
 void SDKAuthImplement::FindAccount(AuthCallBack callBack) {
-    const std::string accountId = V3SDKManager::Instance().AccountId();
+    const std::string accountId = SDKContext::Instance().AccountId();
     if (Base::IsBlank(accountId)) {
         NYX_LOG("Fail find account while Missing account id.");
         return Answer(callBack, Code::AUTH_MISSING_PARAMTERS, "Missing account id!", "");
@@ -252,7 +252,7 @@ void SDKAuthImplement::CheckEmulatorWhitelist(EmulatorWhitelistCallBack callBack
             callBack(code, message, data);
         }
     };
-    if (Base::IsBlank(V3SDKManager::Instance().AccountToken())) {
+    if (Base::IsBlank(SDKContext::Instance().AccountToken())) {
         NYX_LOG("CheckEmulatorWhitelist: missing account token.");
         return answer(Code::AUTH_MISSING_PARAMTERS, "Missing account token!", {});
     }
@@ -284,7 +284,7 @@ void SDKAuthImplement::CheckEmulatorWhitelist(EmulatorWhitelistCallBack callBack
 }
 
 AntiAddictionInfo SDKAuthImplement::GetCertificationInfo() {
-    return V3SDKManager::Instance().AuthResultInfo().GetAntiAddictionInfo();
+    return SDKContext::Instance().AuthResultInfo().GetAntiAddictionInfo();
 }
 
 void SDKAuthImplement::MakeCertification(const std::string& name, const std::string& idCard, AuthCallBack callBack) {
@@ -305,7 +305,7 @@ void SDKAuthImplement::MakeCertification(const std::string& name, const std::str
                            ? Answer(callBack, Code::AUTH_AGE_UNDER_14, AgeUnder14Message, "")
                            : Answer(callBack, Code::AUTH_UNKNOWN_ERROR, "ErrorCode invalid. message=" + message, "");
             }
-            SDKAuthResultInfo& auth = V3SDKManager::Instance().AuthResultInfo();
+            SDKAuthResultInfo& auth = SDKContext::Instance().AuthResultInfo();
             try {
                 const Base::ValueMap& fields = reply->AsMap();
                 auth.anti_fail_count = Convert::ToInt32(fields.At("fail_count"));

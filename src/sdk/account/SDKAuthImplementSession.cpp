@@ -4,6 +4,7 @@
 #include "sdk/account/SDKAuth.h"
 #include "sdk/account/SDKAuthImplement.h"
 #include "sdk/core/GlobalUtil.h"
+#include "sdk/core/SDKContext.h"
 #include "sdk/core/foundation/Foundation.h"
 #include "sdk/core/http/SDKCore.h"
 #include "sdk/core/json/Convert.h"
@@ -16,7 +17,6 @@
 #include "sdk/device/channel/SDKAuthParameterTool.h"
 #include "sdk/login/Proxy.h"
 #include "sdk/login/SDKLogin.h"
-#include "sdk/manager/V3SDKManager.h"
 
 namespace NYX {
 namespace {
@@ -234,7 +234,7 @@ void SDKAuthImplement::NyxRefreshToken(Platform platform, AuthLoginCallBack call
     if (NyxSdk::IsDomesticChannel()) {
         return Answer(callBack, false, "NyxRefreshToken not support domestic channel");
     }
-    V3SDKManager& hub = V3SDKManager::Instance();
+    SDKContext& hub = SDKContext::Instance();
     const std::string refreshToken = hub.RefreshToken();
     if (Blank(refreshToken)) {
         return Answer(callBack, false, "RefreshToken is null");
@@ -272,7 +272,7 @@ void SDKAuthImplement::NyxRefreshToken(Platform platform, AuthLoginCallBack call
                       } else {
                           authorised = SetAuth2Info(platform, text);
                       }
-                      const auto& app = V3SDKManager::Instance().appInfo;
+                      const auto& app = SDKContext::Instance().appInfo;
                       if (authorised && app && app->IsPublishedOnMainland) {
                           NYX_LOG("Start get real name info...");
                           return SDKAuthImplement::Instance().GetRealNameInfo(
@@ -281,7 +281,7 @@ void SDKAuthImplement::NyxRefreshToken(Platform platform, AuthLoginCallBack call
                                       return Answer(callBack, false, message, data);
                                   }
                                   const bool stored =
-                                      V3SDKManager::Instance().AuthResultInfo().SetRealNameInfo(DataText(data));
+                                      SDKContext::Instance().AuthResultInfo().SetRealNameInfo(DataText(data));
                                   Answer(callBack, stored, stored ? "success" : "set real name failed.", text);
                               });
                       }
@@ -391,7 +391,7 @@ static void LogOutEveryChannel() {
 }
 
 void SDKAuthImplement::LogOutV3(AuthCallBack callBack) {
-    V3SDKManager::Instance().Logout();
+    SDKContext::Instance().Logout();
     SDKAuth::AuthResultInfo = nullptr;
     RealmManager::Instance().CloseAllRealms();
     EndCharacterSession();
@@ -400,14 +400,14 @@ void SDKAuthImplement::LogOutV3(AuthCallBack callBack) {
 }
 
 void SDKAuthImplement::LogOutV3(AuthCallBack callBack, const Base::Value& /*extension*/) {
-    V3SDKManager::Instance().Logout();
+    SDKContext::Instance().Logout();
     EndCharacterSession();
     LogOutEveryChannel();
     Answer(callBack, Code::AUTH_SUCCESS, "success", "");
 }
 
 void SDKAuthImplement::LogOutV3(Platform platform, AuthCallBack callBack, const Base::Value& extension) {
-    V3SDKManager::Instance().Logout();
+    SDKContext::Instance().Logout();
     EndCharacterSession();
     if (platform != CurrentPlatform) {
         return Answer(callBack, Code::AUTH_SUCCESS, "success", "");
@@ -421,7 +421,7 @@ void SDKAuthImplement::LogOutV3(Platform platform, AuthCallBack callBack, const 
 }
 
 bool SDKAuthImplement::LogOut(Platform platform) {
-    V3SDKManager::Instance().Logout();
+    SDKContext::Instance().Logout();
     SDKAuth::AuthResultInfo = nullptr;
     if (platform == CurrentPlatform) {
         SDKLogin::Logout(platform, [](ResultCode, const std::string&, const Base::Value&) {});

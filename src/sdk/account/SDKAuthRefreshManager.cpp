@@ -4,12 +4,12 @@
 #include "sdk/account/SDKAuthImplement.h"
 #include "sdk/account/SDKGateway.h"
 #include "sdk/core/NyxGameTime.h"
+#include "sdk/core/SDKContext.h"
 #include "sdk/core/http/SDKCore.h"
 #include "sdk/core/json/Convert.h"
 #include "sdk/core/json/PlainJSON.h"
 #include "sdk/core/log/LogUtil.h"
 #include "sdk/core/runtime/TimerManager.h"
-#include "sdk/manager/V3SDKManager.h"
 
 namespace NYX {
 namespace {
@@ -23,7 +23,7 @@ bool SameIgnoringCase(std::string_view a, std::string_view b) {
 }
 
 bool NoAccount(const std::string& accountId) {
-    return Base::IsBlank(V3SDKManager::Instance().AccountToken()) || Base::IsBlank(accountId);
+    return Base::IsBlank(SDKContext::Instance().AccountToken()) || Base::IsBlank(accountId);
 }
 
 } // namespace
@@ -51,7 +51,7 @@ void SDKAuthRefreshManager::Stop() {
 
 void SDKAuthRefreshManager::RefreshAccountToken() {
     NYX_LOG("RefreshAccountToken");
-    const std::string reqAccountId = V3SDKManager::Instance().AccountId();
+    const std::string reqAccountId = SDKContext::Instance().AccountId();
     if (NoAccount(reqAccountId)) {
         NYX_LOG("RefreshAccountToken AccountToken or AccountId is empty, return, do nothing");
         return;
@@ -68,7 +68,7 @@ void SDKAuthRefreshManager::RefreshAccountToken() {
 
 void SDKAuthRefreshManager::RefreshAccountTokenCallback(const std::string& reqAccountId, bool success,
                                                         const std::string& message, const std::string& data) {
-    V3SDKManager& hub = V3SDKManager::Instance();
+    SDKContext& hub = SDKContext::Instance();
     NYX_LOG("RefreshAccountTokenCallback reqAccountId:" + reqAccountId + ", curAccountId:" + hub.AccountId() + ", " +
             Base::Format("success:{0}, message:{1}, data:{2}", success, message, data));
     if (!success || !SameIgnoringCase(reqAccountId, hub.AccountId())) {
@@ -118,7 +118,7 @@ std::optional<SDKAuthRefreshManager::RefreshedToken> SDKAuthRefreshManager::Read
 }
 
 void SDKAuthRefreshManager::RefreshCharacterToken() {
-    V3SDKManager& hub = V3SDKManager::Instance();
+    SDKContext& hub = SDKContext::Instance();
     const std::string reqAccountId = hub.AccountId();
     if (NoAccount(reqAccountId)) {
         NYX_LOG("RefreshAccountToken AccountToken or AccountId is empty, return, do nothing");
@@ -146,7 +146,7 @@ void SDKAuthRefreshManager::RefreshCharacterToken() {
 void SDKAuthRefreshManager::RefreshCharacterTokenCallback(const std::string& reqAccountId,
                                                           const std::string& reqCharacterId, bool success,
                                                           const std::string& message, const std::string& data) {
-    V3SDKManager& hub = V3SDKManager::Instance();
+    SDKContext& hub = SDKContext::Instance();
     const bool sameAccount = SameIgnoringCase(reqAccountId, hub.AccountId());
     const bool sameCharacter = SameIgnoringCase(reqCharacterId, hub.CharacterInfo().CharacterId);
     NYX_LOG("RefreshCharacterTokenCallback sameAccount={0} sameCharacter={1} success={2} message={3}", sameAccount,

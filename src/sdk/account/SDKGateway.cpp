@@ -7,6 +7,7 @@
 #include "sdk/Hooks.h"
 #include "sdk/core/GlobalUtil.h"
 #include "sdk/core/NyxGameTime.h"
+#include "sdk/core/SDKContext.h"
 #include "sdk/core/SessionSnapshot.h"
 #include "sdk/core/collector/CollectorServerUtil.h"
 #include "sdk/core/collector/UploadLogUtil.h"
@@ -18,7 +19,6 @@
 #include "sdk/core/log/LogUtil.h"
 #include "sdk/core/names/NyxSwitch.h"
 #include "sdk/device/channel/NyxSdk.h"
-#include "sdk/manager/V3SDKManager.h"
 
 namespace NYX {
 namespace {
@@ -51,7 +51,7 @@ std::optional<std::pair<std::string, std::string>> AccountField(const std::strin
 /// A GET that needs the client id but no login. Before the SDK's start it is refused, in words that name `subject`.
 void GetAsClient(std::string_view subject, std::string_view path, const std::string& query, const TextMap& headers,
                  GatewayCallback callback) {
-    const auto& app = V3SDKManager::Instance().appInfo;
+    const auto& app = SDKContext::Instance().appInfo;
     if (!app) {
         constexpr const char* Reason = "The SDK has not been started.";
         NYX_ERROR("Get{0} error = {1}", subject, Reason);
@@ -114,7 +114,7 @@ void ReportRefusedHeartBeat(const std::string& countryCode, const std::string& m
         return;
     }
     NYX_LOG("doing character heartbeat error log");
-    const auto& app = V3SDKManager::Instance().appInfo;
+    const auto& app = SDKContext::Instance().appInfo;
     if (app && Base::EqualsIgnoreCase(app->GameId, GlobalUtil::GAME_ID_R5M8)) {
         UploadLogUtil::Instance().UploadCallbackIgnoreEnableLogSwitch(
             "CharacterHeartBeatError", "", "errMsg: " + message, "",
@@ -186,7 +186,7 @@ void SDKGateway::SwitchCharacter(const std::string& serverId, const std::string&
     if (!characterId.empty()) {
         CharacterAuthorize(characterId, "auth,pay,message", std::move(callBack));
     } else if (!serverId.empty()) {
-        CharacterCreate(V3SDKManager::Instance().AccountId(), serverId, std::move(callBack));
+        CharacterCreate(SDKContext::Instance().AccountId(), serverId, std::move(callBack));
     } else {
         Answer(callBack, false, "serverId and characterId cannot both be empty and must have a value", "");
     }

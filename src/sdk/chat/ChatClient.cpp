@@ -7,9 +7,9 @@
 #include "sdk/chat/WsChatManager.h"
 #include "sdk/core/Codes.h"
 #include "sdk/core/GlobalUtil.h"
+#include "sdk/core/SDKContext.h"
 #include "sdk/core/log/LogUtil.h"
 #include "sdk/core/names/Names.h"
-#include "sdk/manager/V3SDKManager.h"
 
 #include <charconv>
 
@@ -39,7 +39,7 @@ Base::Task<Reply<T>> Unsupported() {
 } // namespace
 
 bool ChatClient::ServiceOpened() {
-    if (V3SDKManager::Instance().ServiceStatus().ChatServiceOpened) {
+    if (SDKContext::Instance().ServiceStatus().ChatServiceOpened) {
         return true;
     }
     NYX_WARNING(ServiceClosed);
@@ -76,12 +76,12 @@ void ChatClient::Login(int32_t loginTime) {
         Handler().OnLogin(false, "serverurl error");
         return;
     }
-    const auto& app = V3SDKManager::Instance().appInfo;
+    const auto& app = SDKContext::Instance().appInfo;
     if (!app || app->GameId.empty()) {
         Handler().OnLogin(false, "gameid error");
         return;
     }
-    const std::string characterId = V3SDKManager::Instance().CharacterInfo().CharacterId;
+    const std::string characterId = SDKContext::Instance().CharacterInfo().CharacterId;
     if (characterId.empty()) {
         Handler().OnLogin(false, "characterId error");
         return;

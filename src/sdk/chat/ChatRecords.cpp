@@ -4,8 +4,8 @@
 #include "base/time/DateTime.h"
 #include "sdk/chat/ChatMessage.h"
 #include "sdk/chat/WsChatMessage.h"
+#include "sdk/core/SDKContext.h"
 #include "sdk/core/log/LogUtil.h"
-#include "sdk/manager/V3SDKManager.h"
 
 #include <array>
 
@@ -44,7 +44,7 @@ std::string PayloadText(const std::optional<Payload>& payload) {
 } // namespace
 
 std::string CurrentGameId() {
-    const auto& app = V3SDKManager::Instance().appInfo;
+    const auto& app = SDKContext::Instance().appInfo;
     return app ? app->GameId : std::string();
 }
 

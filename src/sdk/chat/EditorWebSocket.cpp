@@ -6,10 +6,10 @@
 #include "platform/engine/web/WebSocketClient.h"
 #include "sdk/chat/ChatJson.h"
 #include "sdk/core/GlobalUtil.h"
+#include "sdk/core/SDKContext.h"
 #include "sdk/core/SDKSettings.h"
 #include "sdk/core/log/LogUtil.h"
 #include "sdk/core/runtime/NyxThreadMgr.h"
-#include "sdk/manager/V3SDKManager.h"
 
 #include <chrono>
 
@@ -46,7 +46,7 @@ EditorWebSocket::~EditorWebSocket() {
 
 void EditorWebSocket::Init(std::shared_ptr<IChatCoreListener> listener) {
     m_Listener = std::move(listener);
-    const auto& app = V3SDKManager::Instance().appInfo;
+    const auto& app = SDKContext::Instance().appInfo;
     m_ClientID = app ? app->ClientId() : std::string();
 }
 

@@ -5,18 +5,18 @@
 #include "base/text/Strings.h"
 #include "sdk/chat/IChatClientHandler.h"
 #include "sdk/chat/WsChatManager.h"
+#include "sdk/core/SDKContext.h"
 #include "sdk/core/log/LogUtil.h"
 #include "sdk/core/runtime/NyxThreadMgr.h"
 #include "sdk/core/runtime/TimerManager.h"
 #include "sdk/core/util/CommonUtil.h"
-#include "sdk/manager/V3SDKManager.h"
 
 #include <algorithm>
 
 namespace NYX::Chat {
 namespace {
 
-using Event = V3SDKManager::V3EventType;
+using Event = SDKContext::V3EventType;
 
 const char* Bool(bool value) {
     return value ? "True" : "False";
@@ -66,7 +66,7 @@ HeartBeat& HeartBeat::Instance() {
 }
 
 HeartBeat::HeartBeat() {
-    V3SDKManager& hub = V3SDKManager::Instance();
+    SDKContext& hub = SDKContext::Instance();
     hub.RegisterEvent(
         Event::OnApplicationEnterBackground,
         [this](const Base::ValueList&) {

@@ -1,8 +1,8 @@
 #include "sdk/chat/InternalChatHandler.h"
 
+#include "sdk/core/SDKContext.h"
 #include "sdk/core/collector/UploadLogUtil.h"
 #include "sdk/core/log/LogUtil.h"
-#include "sdk/manager/V3SDKManager.h"
 
 #include <mutex>
 
@@ -31,7 +31,7 @@ void NoteLogin(bool success, const std::string& message, std::string_view what) 
 
 void ReportLogin(bool success, const std::string& message, std::string_view what, const char* event,
                  const char* action) {
-    V3SDKManager::Instance().FireEvent(event, {success, message});
+    SDKContext::Instance().FireEvent(event, {success, message});
     UploadLogUtil::Instance().UploadApiInvoke(action, "On nyx chat " + std::string(what) + ".success=$" +
                                                           TrueFalse(success) + " message=" + message);
 }
@@ -79,7 +79,7 @@ void InternalChatHandler::OnDisconnect() {
     if (const auto handler = GlobalValues::externalChatHandler()) {
         handler->OnDisconnect();
     }
-    V3SDKManager::Instance().FireEvent(ChatHandlerOnDisconnect, {});
+    SDKContext::Instance().FireEvent(ChatHandlerOnDisconnect, {});
 }
 
 void InternalChatHandler::OnSendMessageFailed(const ChatMessage& message, const std::string& errorMsg) {
@@ -104,21 +104,21 @@ void InternalChatHandler::OnEnterMucRoom(const std::string& roomID, bool success
     if (const auto handler = GlobalValues::externalChatHandler()) {
         handler->OnEnterMucRoom(roomID, success, errorMsg);
     }
-    V3SDKManager::Instance().FireEvent(ChatHandlerOnEnterMucRoom, {roomID, success, errorMsg});
+    SDKContext::Instance().FireEvent(ChatHandlerOnEnterMucRoom, {roomID, success, errorMsg});
 }
 
 void InternalChatHandler::OnReEnterMucRoom(const std::string& roomID, bool success, const std::string& errorMsg) {
     if (const auto handler = GlobalValues::externalChatHandler()) {
         handler->OnReEnterMucRoom(roomID, success, errorMsg);
     }
-    V3SDKManager::Instance().FireEvent(ChatHandlerOnReEnterMucRoom, {roomID, success, errorMsg});
+    SDKContext::Instance().FireEvent(ChatHandlerOnReEnterMucRoom, {roomID, success, errorMsg});
 }
 
 void InternalChatHandler::OnLeaveMucRoom(const std::string& roomID, bool success, const std::string& errorMsg) {
     if (const auto handler = GlobalValues::externalChatHandler()) {
         handler->OnLeaveMucRoom(roomID, success, errorMsg);
     }
-    V3SDKManager::Instance().FireEvent(ChatHandlerOnLeaveMucRoom, {roomID, success, errorMsg});
+    SDKContext::Instance().FireEvent(ChatHandlerOnLeaveMucRoom, {roomID, success, errorMsg});
 }
 
 void InternalChatHandler::OnGetMucRoomMember(const std::string& roomID,

@@ -6,15 +6,15 @@
 #include "sdk/chat/HeartBeat.h"
 #include "sdk/chat/IChatClientHandler.h"
 #include "sdk/core/GlobalUtil.h"
+#include "sdk/core/SDKContext.h"
 #include "sdk/core/log/LogUtil.h"
 #include "sdk/core/runtime/NyxThreadMgr.h"
 #include "sdk/core/util/CommonUtil.h"
-#include "sdk/manager/V3SDKManager.h"
 
 namespace NYX::Chat {
 namespace {
 
-using Event = V3SDKManager::V3EventType;
+using Event = SDKContext::V3EventType;
 
 IChatClientHandler& Handler() {
     return GlobalValues::chatClientHandler();
@@ -95,7 +95,7 @@ void WsChatManager::Login(std::string clientID, std::string characterId, std::st
     m_LoginTimeout = loginTimeout;
     // Answers to requests of an earlier login are no longer awaited.
     m_Callbacks.Clear();
-    V3SDKManager::Instance().RegisterEvent("OnApplicationQuit", [this](const Base::ValueList&) { OnQuit(); }, this);
+    SDKContext::Instance().RegisterEvent("OnApplicationQuit", [this](const Base::ValueList&) { OnQuit(); }, this);
     NYX_LOG(Base::Format("WsChatManager Login clientID:{0} characterId:{1} serverUrl:{2} serverPort:{3} timeout:{4}",
                          *m_ClientID, *m_CharacterId, *m_ServerUrl, m_ServerPort, m_LoginTimeout));
     ConnectionMgr::Instance().Resume();
@@ -397,7 +397,7 @@ void WsChatManager::OnReceiveNotify(const std::string& frame) {
     }
     const Payload& body = *notice.Content;
     const Base::Value bodyValue(std::make_shared<Payload>(body));
-    V3SDKManager& hub = V3SDKManager::Instance();
+    SDKContext& hub = SDKContext::Instance();
     if (body.payloadTypeInEnum == PayloadType::MailType) {
         // A notice without its mail value has no kind, like one of a kind unknown here.
         if (!body.mailAnnouncePayloadValue) {

@@ -5,8 +5,8 @@
 #include "base/text/Strings.h"
 #include "platform/engine/Guarded.h"
 #include "platform/engine/Time.h"
+#include "sdk/core/SDKContext.h"
 #include "sdk/core/log/LogUtil.h"
-#include "sdk/manager/V3SDKManager.h"
 
 #include <algorithm>
 #include <limits>
@@ -107,7 +107,7 @@ void NyxGameTime::UpdateTime(int64_t seconds) {
     if (const auto report = Accept(&Clocks::Server, ServerName, seconds)) {
         NYX_LOG("Update game time: {0} serverTimestampSec={1} updateUpTimeMillSec={2}", GetUtcTimestamp(), seconds,
                 report->Uptime);
-        V3SDKManager::Instance().FireEvent(V3SDKManager::V3EventType::NyxGameTimeUpdated, {seconds});
+        SDKContext::Instance().FireEvent(SDKContext::V3EventType::NyxGameTimeUpdated, {seconds});
     }
 }
 

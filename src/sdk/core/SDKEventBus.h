@@ -10,7 +10,7 @@
 
 namespace NYX {
 
-/// The events of V3SDKManager. Any thread. A raise calls, on the raiser's thread and in the order of registration,
+/// The events of SDKContext. Any thread. A raise calls, on the raiser's thread and in the order of registration,
 /// the listeners that there were when it began; one that throws ends it.
 class SDKEventBus {
 public:

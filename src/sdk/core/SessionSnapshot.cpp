@@ -6,9 +6,9 @@
 #include "platform/engine/Guarded.h"
 #include "sdk/account/SDKAuthImplement.h"
 #include "sdk/core/GlobalUtil.h"
+#include "sdk/core/SDKContext.h"
 #include "sdk/core/names/NyxSwitch.h"
 #include "sdk/core/records/AccountRecords.h"
-#include "sdk/manager/V3SDKManager.h"
 
 namespace NYX {
 namespace {
@@ -25,11 +25,11 @@ bool IsClientId(const std::optional<std::string>& id, const SDKAppInfo& app) {
 
 /// Whether `published` already holds what the session reads now. It compares in place, so that the pump's turns
 /// allocate nothing while the session stays as it is.
-bool Holds(const SessionSnapshot& published, V3SDKManager& hub, const SDKAuthInitparameter* login,
+bool Holds(const SessionSnapshot& published, SDKContext& hub, const SDKAuthInitparameter* login,
            bool hotUpdateVersion) {
     return (hub.appInfo ? IsClientId(published.ClientId, *hub.appInfo) : !published.ClientId) &&
            (hotUpdateVersion ? published.SdkVersion == hub.GetSDKVersion()
-                             : published.SdkVersion == V3SDKManager::Version) &&
+                             : published.SdkVersion == SDKContext::Version) &&
            published.AccountId == hub.AuthResultInfo().account_id_str &&
            published.AccountToken == hub.AuthResultInfo().jwt &&
            published.CharacterId == hub.CharacterInfo().CharacterId &&
@@ -48,12 +48,11 @@ std::shared_ptr<const SessionSnapshot> SessionSnapshot::Current() {
         Publish();
     }
     auto snapshot = Published().Read();
-    return snapshot ? snapshot
-                    : std::make_shared<SessionSnapshot>(SessionSnapshot{.SdkVersion = V3SDKManager::Version});
+    return snapshot ? snapshot : std::make_shared<SessionSnapshot>(SessionSnapshot{.SdkVersion = SDKContext::Version});
 }
 
 void SessionSnapshot::Publish() {
-    V3SDKManager& hub = V3SDKManager::Instance();
+    SDKContext& hub = SDKContext::Instance();
     const auto login = SDKAuthImplement::Instance().GetSDKAuthInitialedParameter(Login::Platform::Unknown);
     // Asking for a missing switch would write a log line on every turn of the pump.
     const bool hotUpdateVersion = NyxSwitch::HasSwitch(NyxSwitch::Key_HotUpdate);
@@ -62,7 +61,7 @@ void SessionSnapshot::Publish() {
     }
     Published().Set(std::make_shared<SessionSnapshot>(SessionSnapshot{
         .ClientId = hub.appInfo ? std::optional(hub.appInfo->ClientId()) : std::nullopt,
-        .SdkVersion = hotUpdateVersion ? hub.GetSDKVersion() : V3SDKManager::Version,
+        .SdkVersion = hotUpdateVersion ? hub.GetSDKVersion() : SDKContext::Version,
         .AccountId = hub.AccountId(),
         .AccountToken = hub.AccountToken(),
         .CharacterId = hub.CharacterInfo().CharacterId,

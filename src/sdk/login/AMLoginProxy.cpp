@@ -7,12 +7,12 @@
 #include "sdk/account/AccountSyncHookImpl.h"
 #include "sdk/account/SDKAuthImplement.h"
 #include "sdk/core/GlobalUtil.h"
+#include "sdk/core/SDKContext.h"
 #include "sdk/core/http/SDKCore.h"
 #include "sdk/core/json/PlainJSON.h"
 #include "sdk/core/log/LogUtil.h"
 #include "sdk/core/util/CommonUtil.h"
 #include "sdk/login/ChannelSupport.h"
-#include "sdk/manager/V3SDKManager.h"
 
 namespace NYX {
 namespace {
@@ -52,7 +52,7 @@ void AMLoginProxy::SetCredentials(std::string userId, std::string token) {
 void AMLoginProxy::Init(Login::LoginCallBack cb, const std::string&, const std::string&, bool) {
     NYX_LOG("Anonymous Init");
     const auto param = CurrentParam();
-    const auto& app = V3SDKManager::Instance().appInfo;
+    const auto& app = SDKContext::Instance().appInfo;
     if (!param) {
         return Refuse(cb, "Anonymous init, config is empty.", "匿名账号初始化: 账号登录参数没有配置");
     }

@@ -8,6 +8,7 @@
 #include "sdk/account/SDKAuth.h"
 #include "sdk/account/SDKAuthImplement.h"
 #include "sdk/core/GlobalUtil.h"
+#include "sdk/core/SDKContext.h"
 #include "sdk/core/SDKSettings.h"
 #include "sdk/core/collector/UploadLogUtil.h"
 #include "sdk/core/json/PlainJSON.h"
@@ -20,7 +21,6 @@
 #include "sdk/login/OnceCallback.h"
 #include "sdk/login/SDKLogin.h"
 #include "sdk/login/StoredLogin.h"
-#include "sdk/manager/V3SDKManager.h"
 
 #include <utility>
 
@@ -83,7 +83,7 @@ std::shared_ptr<AndroidGlobalLogin> Instance() {
 }
 
 std::string GameId() {
-    const auto& app = V3SDKManager::Instance().appInfo;
+    const auto& app = SDKContext::Instance().appInfo;
     return app ? app->GameId : std::string();
 }
 
@@ -178,7 +178,7 @@ void AndroidGlobalLogin::RegisterType() {
 }
 
 void AndroidGlobalLogin::Init(LoginCallBack cb, const std::string& arg0, const std::string&, bool) {
-    V3SDKManager::Instance().RegisterEvent(
+    SDKContext::Instance().RegisterEvent(
         SDKEventBus::V3EventType::OnAndroidBackPress, [this](const Base::ValueList& objects) { OnBackPress(objects); },
         this);
     NYX_LOG("To initial android channel auth.");
@@ -422,7 +422,7 @@ void AndroidGlobalLogin::SendEmailCode(const std::string& address) {
 }
 
 void AndroidGlobalLogin::RequestEmailCode(const Option& option, const std::string& address) {
-    if (!V3SDKManager::Instance().AccountToken().empty()) {
+    if (!SDKContext::Instance().AccountToken().empty()) {
         return SendEmailCode(address);
     }
     NYX_LOG("Do GetEmailCode but No JWT");

@@ -6,9 +6,9 @@
 #include "base/text/Utf.h"
 #include "sdk/account/AuthV3CallbackCode.h"
 #include "sdk/account/SDKAuthImplement.h"
+#include "sdk/core/SDKContext.h"
 #include "sdk/core/log/LogUtil.h"
 #include "sdk/login/StoredLogin.h"
-#include "sdk/manager/V3SDKManager.h"
 
 namespace NYX {
 namespace {
@@ -112,7 +112,7 @@ void MailboxLoginProxy::Init(Login::LoginCallBack cb, const std::string&, const 
             return Refuse(cb, "Mailbox Login init, code is empty.", "邮箱登陆账号初始化: 验证码不能为空");
         }
     }
-    const auto& app = V3SDKManager::Instance().appInfo;
+    const auto& app = SDKContext::Instance().appInfo;
     if (!app || app->GameId.empty()) {
         return Refuse(cb, "Mailbox Login init, game id is empty.",
                       "邮箱登陆账号初始化: GameId 不能为空, 请先初始化 V3SDKManager");

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "platform/engine/SceneObject.h"
-#include "sdk/core/features/LoginGroupView.h"
+#include "sdk/device/features/LoginGroupView.h"
 #include "sdk/login/Proxy.h"
 
 #include <utility>

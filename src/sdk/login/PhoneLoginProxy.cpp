@@ -4,9 +4,9 @@
 #include "base/text/Strings.h"
 #include "sdk/account/AuthV3CallbackCode.h"
 #include "sdk/account/SDKAuthImplement.h"
+#include "sdk/core/SDKContext.h"
 #include "sdk/core/log/LogUtil.h"
 #include "sdk/login/StoredLogin.h"
-#include "sdk/manager/V3SDKManager.h"
 
 #include <utility>
 
@@ -63,7 +63,7 @@ void PhoneLoginProxy::Init(Login::LoginCallBack cb, const std::string&, const st
                           "手机号登陆账号初始化: 本地缓存不存在，验证码不能为空。");
         }
     }
-    const auto& app = V3SDKManager::Instance().appInfo;
+    const auto& app = SDKContext::Instance().appInfo;
     if (!app || app->GameId.empty()) {
         return Refuse(cb, "Phone Login init, game id is empty.Forgot init?",
                       "手机号登陆账号初始化: GameId 不能为空, 请先初始化 V3SDKManager");

@@ -77,52 +77,6 @@ Parsed<ClientConfig> ParseClientConfig(const std::string& message, const std::op
 
 } // namespace
 
-std::string V3SDKManager::RefreshToken() {
-    if (!m_Session.RefreshToken.empty()) {
-        return m_Session.RefreshToken;
-    }
-    if (std::optional<std::string> stored = ProtectedStorage::GetString(NYX_REFRESH_TOKEN_KEY)) {
-        m_Session.RefreshToken = std::move(*stored);
-    } else if (Preferences::HasKey(NYX_REFRESH_TOKEN_KEY)) {
-        // Earlier versions kept the token in the clear.
-        SetRefreshToken(Preferences::GetString(NYX_REFRESH_TOKEN_KEY));
-    }
-    return m_Session.RefreshToken;
-}
-
-void V3SDKManager::SetRefreshToken(std::string token) {
-    m_Session.RefreshToken = std::move(token);
-    // A full disk must not cost the player this run's login.
-    Engine::LogExceptions([&] {
-        ProtectedStorage::SetString(NYX_REFRESH_TOKEN_KEY, m_Session.RefreshToken);
-        Preferences::DeleteKey(NYX_REFRESH_TOKEN_KEY);
-        ProtectedStorage::Save();
-    });
-}
-
-std::string V3SDKManager::LastLoginPalform() {
-    if (m_Session.LastLoginPlatform.empty()) {
-        m_Session.LastLoginPlatform = Preferences::GetString(NYX_LAST_PLATFORM_KEY);
-    }
-    return m_Session.LastLoginPlatform;
-}
-
-void V3SDKManager::SetLastLoginPalform(std::string platform) {
-    m_Session.LastLoginPlatform = std::move(platform);
-    Preferences::SetString(NYX_LAST_PLATFORM_KEY, m_Session.LastLoginPlatform);
-    Engine::LogExceptions(Preferences::Save);
-}
-
-void V3SDKManager::Logout() {
-    m_Session = {};
-    GlobalUtil::SetCharacterJwtToken({});
-    SessionSnapshot::Publish();
-    ProtectedStorage::DeleteKey(NYX_REFRESH_TOKEN_KEY);
-    Preferences::DeleteKey(NYX_REFRESH_TOKEN_KEY);
-    Preferences::DeleteKey(NYX_LAST_PLATFORM_KEY);
-    Engine::LogExceptions(ProtectedStorage::Save);
-}
-
 void V3SDKManager::GetEntrance(EntranceCallBack entranceCallBack, const std::string& udid) {
     SDKGateway::GetEntrance(std::move(entranceCallBack), udid);
 }

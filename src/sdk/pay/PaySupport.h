@@ -1,8 +1,8 @@
 // What the payment manager's sources share.
 #pragma once
 
+#include "sdk/core/SDKContext.h"
 #include "sdk/core/collector/UploadLogUtil.h"
-#include "sdk/manager/V3SDKManager.h"
 
 #include <memory>
 #include <optional>
@@ -21,7 +21,7 @@ namespace NYX::PaySupport {
 
 /// The game id, ":" and the game version; empty before the SDK has its app info.
 [[nodiscard]] inline std::string SdkClientId() {
-    const std::shared_ptr<SDKAppInfo> app = V3SDKManager::Instance().appInfo;
+    const std::shared_ptr<SDKAppInfo> app = SDKContext::Instance().appInfo;
     return app ? app->ClientId() : std::string();
 }
 

@@ -5,13 +5,13 @@
 #include "base/text/Format.h"
 #include "base/text/Strings.h"
 #include "sdk/core/GlobalUtil.h"
+#include "sdk/core/SDKContext.h"
 #include "sdk/core/collector/UploadLogUtil.h"
 #include "sdk/core/json/PlainJSON.h"
 #include "sdk/core/log/LogUtil.h"
 #include "sdk/core/runtime/NyxThreadMgr.h"
 #include "sdk/device/channel/GlobalSDK.h"
 #include "sdk/device/channel/NyxSdk.h"
-#include "sdk/manager/V3SDKManager.h"
 #include "sdk/pay/NyxProductList.h"
 #include "sdk/pay/PayAnswer.h"
 #include "sdk/pay/PaySupport.h"
@@ -35,7 +35,7 @@ std::string NotSupported(const std::string& provider) {
 }
 
 std::string CurrentCharacterId() {
-    return V3SDKManager::Instance().CharacterInfo().CharacterId;
+    return SDKContext::Instance().CharacterInfo().CharacterId;
 }
 
 /// A channel that answers success without a list would reach the game as a success that it cannot use.
@@ -108,7 +108,7 @@ void Handle3rdGetProductList(const std::string& provider, const std::vector<std:
             ids,
             [fail, callback, map](Code code, const std::string& message, const Base::Value& data) {
                 Collector().UploadCallback(UploadLogUtil::SdkThirdProductListCallback, CodeName(code),
-                                           "third product list: " + V3SDKManager::Instance().AccountId(), {},
+                                           "third product list: " + SDKContext::Instance().AccountId(), {},
                                            Base::ToText(data));
                 Collector().UploadKeyLogs(
                     UploadLogUtil::SdkThirdProductListCallback,
@@ -170,7 +170,7 @@ void Get3RdProductList(const std::shared_ptr<NyxProductList>& nyxProductList, co
                     return;
                 }
                 Collector().UploadCallback(UploadLogUtil::CN_CHANNEL_GET_PRODUCT_LIST, CodeName(code),
-                                           "third product list: " + V3SDKManager::Instance().AccountId(), provider);
+                                           "third product list: " + SDKContext::Instance().AccountId(), provider);
                 std::optional<ProductRecords> list;
                 for (const ProductRecord& entry : *storeList) {
                     ProductRecord merged = InflateProductInfo(nyxProductList->SubscriptionProductList, entry);

@@ -7,12 +7,12 @@
 #include "platform/engine/web/WebRequest.h"
 #include "sdk/account/SDKAuth.h"
 #include "sdk/core/GlobalUtil.h"
+#include "sdk/core/SDKContext.h"
 #include "sdk/core/collector/UploadLogUtil.h"
 #include "sdk/core/foundation/Foundation.h"
 #include "sdk/core/http/SDKCore.h"
 #include "sdk/core/json/PlainJSON.h"
 #include "sdk/core/log/LogUtil.h"
-#include "sdk/manager/V3SDKManager.h"
 #include "sdk/pay/PaySupport.h"
 #include "sdk/pay/web/AggregatePay.h"
 

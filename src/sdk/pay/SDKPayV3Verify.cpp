@@ -3,12 +3,12 @@
 
 #include "base/text/Format.h"
 #include "sdk/core/Codes.h"
+#include "sdk/core/SDKContext.h"
 #include "sdk/core/collector/UploadLogUtil.h"
 #include "sdk/core/json/PlainJSON.h"
 #include "sdk/core/log/LogUtil.h"
 #include "sdk/core/log/Secrets.h"
 #include "sdk/device/channel/NyxSdk.h"
-#include "sdk/manager/V3SDKManager.h"
 #include "sdk/pay/PayAnswer.h"
 #include "sdk/pay/PaySupport.h"
 

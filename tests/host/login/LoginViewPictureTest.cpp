@@ -6,7 +6,7 @@
 #include "platform/render/Camera.h"
 #include "platform/ui/input/EventSystem.h"
 #include "sdk/RegisterTypes.h"
-#include "sdk/core/features/LoginGroupView.h"
+#include "sdk/device/features/LoginGroupView.h"
 #include "support/draw/DrawTest.h"
 #include "support/main/Folders.h"
 #include "support/ui/UITest.h"

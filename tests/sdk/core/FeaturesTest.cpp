@@ -10,13 +10,13 @@
 #include "platform/ui/canvas/RectTransform.h"
 #include "platform/ui/controls/Button.h"
 #include "sdk/core/GlobalUtil.h"
-#include "sdk/core/features/ADPermissionsUtil.h"
-#include "sdk/core/features/AudioRecordManager.h"
-#include "sdk/core/features/LiveActivityManager.h"
-#include "sdk/core/features/LoadingAnimManager.h"
-#include "sdk/core/features/LoginGroupView.h"
 #include "sdk/core/support/SDKAicsManager.h"
 #include "sdk/core/support/SDKDiagnose.h"
+#include "sdk/device/features/ADPermissionsUtil.h"
+#include "sdk/device/features/AudioRecordManager.h"
+#include "sdk/device/features/LiveActivityManager.h"
+#include "sdk/device/features/LoadingAnimManager.h"
+#include "sdk/device/features/LoginGroupView.h"
 #include "support/sdk/SdkServicesTest.h"
 
 namespace NYX {

@@ -10,6 +10,7 @@
 #include "platform/engine/Waits.h"
 #include "platform/engine/web/WebRequest.h"
 #include "sdk/core/GlobalUtil.h"
+#include "sdk/core/SDKContext.h"
 #include "sdk/core/SessionSnapshot.h"
 #include "sdk/core/collector/CollectorServerUtil.h"
 #include "sdk/core/collector/HttpStatsManager.h"
@@ -19,7 +20,6 @@
 #include "sdk/core/log/LogUtil.h"
 #include "sdk/core/log/Secrets.h"
 #include "sdk/core/names/Names.h"
-#include "sdk/manager/V3SDKManager.h"
 
 #include <algorithm>
 #include <unistd.h>
@@ -125,8 +125,8 @@ std::string RequestData::ToString() const {
 
 CacheHelper::CacheHelper() {
     (void)CurProcessStatsFileName();
-    V3SDKManager::Instance().RegisterEvent(V3SDKManager::V3EventType::OnApplicationEnterBackground,
-                                           {this, &CacheHelper::OnBackgroundChanged}, this);
+    SDKContext::Instance().RegisterEvent(SDKContext::V3EventType::OnApplicationEnterBackground,
+                                         {this, &CacheHelper::OnBackgroundChanged}, this);
 }
 
 CacheHelper& CacheHelper::Shared() {

@@ -3,6 +3,7 @@
 #include "base/crypto/Random.h"
 #include "platform/engine/SystemInfo.h"
 #include "sdk/account/SDKGateway.h"
+#include "sdk/core/SDKContext.h"
 #include "sdk/core/SessionSnapshot.h"
 #include "sdk/core/json/PlainJSON.h"
 #include "sdk/core/log/LogUtil.h"
@@ -10,7 +11,6 @@
 #include "sdk/core/names/NyxSwitch.h"
 #include "sdk/core/runtime/NYXCoroutineMgr.h"
 #include "sdk/core/runtime/NyxThreadMgr.h"
-#include "sdk/manager/V3SDKManager.h"
 
 #include <algorithm>
 
@@ -82,8 +82,8 @@ TextMap MakeKeyStep(const std::string& action, const std::string& msg, const std
 } // namespace
 
 UploadLogUtil::UploadLogUtil() {
-    V3SDKManager::Instance().RegisterEvent(V3SDKManager::V3EventType::OnApplicationEnterBackground,
-                                           {this, &UploadLogUtil::OnBackgroundChanged}, this);
+    SDKContext::Instance().RegisterEvent(SDKContext::V3EventType::OnApplicationEnterBackground,
+                                         {this, &UploadLogUtil::OnBackgroundChanged}, this);
 }
 
 UploadLogUtil& UploadLogUtil::Instance() {

@@ -12,11 +12,11 @@
 #include "platform/engine/SystemInfo.h"
 #include "platform/engine/web/WebReceiver.h"
 #include "platform/engine/web/WebRequest.h"
+#include "sdk/core/SDKContext.h"
 #include "sdk/core/foundation/Foundation.h"
 #include "sdk/core/http/WebAddress.h"
 #include "sdk/core/log/LogUtil.h"
 #include "sdk/core/names/NyxSwitch.h"
-#include "sdk/manager/V3SDKManager.h"
 
 namespace NYX {
 namespace {
@@ -241,7 +241,7 @@ Base::Task<bool> HotUpdateLoader::SlientDownloadDll() {
             m_HotupdateResVersion = co_await HotUpdateResVersionManager::GetCurrentResourceVersionAsync();
         }
         const std::optional<VersionInfo> offered =
-            co_await CheckServerNewestUpdate(CheckedVersion(V3SDKManager::Version));
+            co_await CheckServerNewestUpdate(CheckedVersion(SDKContext::Version));
         if (!offered || offered->Version.empty()) {
             NYX_LOG("HotUpdateLoader CheckServerNewestUpdate.serverVersionInfo is null not need update.");
             co_return false;
@@ -268,7 +268,7 @@ Base::Task<bool> HotUpdateLoader::SlientDownloadDll() {
 
 Base::Task<std::optional<HotUpdateLoader::VersionInfo>>
 HotUpdateLoader::CheckServerNewestUpdate(std::string sdkVersion) {
-    const std::shared_ptr<SDKAppInfo> app = V3SDKManager::Instance().appInfo;
+    const std::shared_ptr<SDKAppInfo> app = SDKContext::Instance().appInfo;
     if (!app) {
         throw Base::InvalidOperationException("The SDK has not been started.");
     }

@@ -4,17 +4,17 @@
 #include "base/io/File.h"
 #include "base/text/Strings.h"
 #include "platform/engine/Application.h"
+#include "sdk/core/SDKContext.h"
 #include "sdk/core/hotupdate/HotUpdateLoader.h"
 #include "sdk/core/json/Convert.h"
 #include "sdk/core/log/LogUtil.h"
-#include "sdk/manager/V3SDKManager.h"
 
 namespace NYX {
 
 using VersionInfo = HotUpdateResVersionManager::VersionInfo;
 
 const std::string& VersionInfo::GetDownloadUrl() const {
-    const auto& appInfo = V3SDKManager::Instance().appInfo;
+    const auto& appInfo = SDKContext::Instance().appInfo;
     return appInfo && appInfo->IsPublishedOnMainland ? DownloadUrlCn : DownloadUrlEn;
 }
 

@@ -4,12 +4,12 @@
 #include "base/codec/Url.h"
 #include "base/crypto/Random.h"
 #include "base/text/Strings.h"
+#include "sdk/core/SDKContext.h"
 #include "sdk/core/SessionSnapshot.h"
 #include "sdk/core/http/FallbackRequest.h"
 #include "sdk/core/http/NyxHttpManager.h"
 #include "sdk/core/log/LogUtil.h"
 #include "sdk/core/runtime/NyxThreadMgr.h"
-#include "sdk/manager/V3SDKManager.h"
 
 #include <algorithm>
 
@@ -21,7 +21,7 @@ constexpr const char* NoAccountToken = "error : Authorization V3SDKManager.Insta
 constexpr const char* NoCharacterToken = "error : Authorization GlobalUtil.sCharacterJwtToken is null! ";
 
 bool UsesNativeBackEnd() {
-    return V3SDKManager::Instance().UseNewNetworkLib();
+    return SDKContext::Instance().UseNewNetworkLib();
 }
 
 void Refuse(const Http2::RequestCallBack& callBack, const std::string& message) {

@@ -3,6 +3,7 @@
 #include "base/text/Strings.h"
 #include "platform/engine/Preferences.h"
 #include "platform/engine/SystemInfo.h"
+#include "sdk/core/SDKContext.h"
 #include "sdk/core/SDKSettings.h"
 #include "sdk/core/SessionSnapshot.h"
 #include "sdk/core/foundation/Foundation.h"
@@ -12,7 +13,6 @@
 #include "sdk/core/names/NyxSwitch.h"
 #include "sdk/core/runtime/NyxThreadMgr.h"
 #include "sdk/core/runtime/TimerManager.h"
-#include "sdk/manager/V3SDKManager.h"
 
 #include <algorithm>
 
@@ -155,8 +155,7 @@ void Names::Init(const std::string& gameId, const std::string& gameVersion, Env 
 
 void Names::Locate(const std::string& gameId, const std::string& gameVersion, Env environment,
                    NamesInitCallBack callBack, const std::string& nameAddress) {
-    NYX_LOG("Init nyx sdk.gameId={0} env={1} version={2}", gameId, environment,
-            V3SDKManager::Instance().GetSDKVersion());
+    NYX_LOG("Init nyx sdk.gameId={0} env={1} version={2}", gameId, environment, SDKContext::Instance().GetSDKVersion());
     env = environment;
     if (Base::IsBlank(nameAddress)) {
         NYX_ERROR("Fail init nyx names while names address is null or empty.");
@@ -281,7 +280,7 @@ void Names::RefreshName() {
                 NYX_ERROR("Refresh name failed." + message);
             }
         };
-        if (const auto app = V3SDKManager::Instance().appInfo) {
+        if (const auto app = SDKContext::Instance().appInfo) {
             Locate(app->GameId, app->GameVersion, app->Env, report, CurrentNameAddress);
         } else {
             report(false, "The SDK has not been started.");

@@ -12,7 +12,7 @@ namespace NYX {
 
 using Base::IYieldObject;
 
-/// Runs the SDK's routines by name, on a hidden object that V3SDKManager::RegisterUpdate creates. Starting anything
+/// Runs the SDK's routines by name, on a hidden object that SDKContext::RegisterUpdate creates. Starting anything
 /// before that logs an error and does nothing. Main thread only.
 class NYXCoroutineMgr final : public Engine::Component {
 public:

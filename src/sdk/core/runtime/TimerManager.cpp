@@ -3,9 +3,9 @@
 #include "base/text/Strings.h"
 #include "platform/engine/Application.h"
 #include "platform/engine/PeriodicTimer.h"
+#include "sdk/core/SDKContext.h"
 #include "sdk/core/log/LogUtil.h"
 #include "sdk/core/runtime/NyxThreadMgr.h"
-#include "sdk/manager/V3SDKManager.h"
 
 namespace NYX {
 
@@ -53,10 +53,10 @@ TimerManager& TimerManager::Instance() {
 
 TimerManager::TimerManager()
     : m_UpdateTimer(std::make_shared<Engine::PeriodicTimer>(std::chrono::seconds(1), [this] { OnHeartTick(); })) {
-    using Event = V3SDKManager::V3EventType;
+    using Event = SDKContext::V3EventType;
     m_UpdateTimer->Start();
     Engine::Application::Quitting.Add({this, &TimerManager::Dispose});
-    V3SDKManager& hub = V3SDKManager::Instance();
+    SDKContext& hub = SDKContext::Instance();
     hub.RegisterEvent(Event::OnApplicationEnterBackground, [this](const Base::ValueList&) { SetTicking(false); }, this);
     hub.RegisterEvent(Event::OnApplicationEnterForeground, [this](const Base::ValueList&) { SetTicking(true); }, this);
 }

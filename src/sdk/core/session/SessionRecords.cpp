@@ -4,6 +4,7 @@
 #include "platform/engine/Log.h"
 #include "sdk/core/GlobalUtil.h"
 #include "sdk/core/NyxGameTime.h"
+#include "sdk/core/SDKContext.h"
 #include "sdk/core/SessionSnapshot.h"
 #include "sdk/core/json/Convert.h"
 #include "sdk/core/json/PlainJSON.h"
@@ -11,7 +12,6 @@
 #include "sdk/core/log/Secrets.h"
 #include "sdk/core/storage/SdkUserTable.h"
 #include "sdk/login/Proxy.h"
-#include "sdk/manager/V3SDKManager.h"
 
 namespace NYX {
 namespace {
@@ -52,7 +52,7 @@ void ReadAccountDetails(SDKAuthResultInfo& info, const Base::ValueMap& dict) {
     }
     Convert::ReadIfPresent(dict, "opened_services", info.opened_services);
     if (dict.Contains("opened_services") && info.opened_services && !info.opened_services->empty()) {
-        V3SDKManager::Instance().ServiceStatus().SetSDKServiceStatus(*info.opened_services);
+        SDKContext::Instance().ServiceStatus().SetSDKServiceStatus(*info.opened_services);
     }
     NyxGameTime::UpdateTime(PlainJSON::SafeGetString(dict, "server_time_now_unix"));
 }
@@ -93,7 +93,7 @@ void SDKAuthResultInfo::SetAuth2Info(Login::Platform platform, const Base::Value
         return;
     }
     jwt = PlainJSON::SafeGetString(dict, "jwt");
-    V3SDKManager::Instance().SetRefreshToken(PlainJSON::SafeGetString(dict, "refresh_token"));
+    SDKContext::Instance().SetRefreshToken(PlainJSON::SafeGetString(dict, "refresh_token"));
     account_id_str = PlainJSON::SafeGetString(dict, "account_id_str");
     account_name = PlainJSON::SafeGetString(dict, "account_name");
     ext_info = PlainJSON::SafeGetString(dict, "ext_info");

@@ -4,12 +4,12 @@
 #include "platform/engine/SystemInfo.h"
 #include "platform/java/Proxy.h"
 #include "sdk/core/GlobalUtil.h"
+#include "sdk/core/SDKContext.h"
 #include "sdk/core/json/PlainJSON.h"
 #include "sdk/core/log/LogUtil.h"
 #include "sdk/core/log/Secrets.h"
 #include "sdk/core/runtime/NyxThreadMgr.h"
 #include "sdk/core/util/CommonUtil.h"
-#include "sdk/manager/V3SDKManager.h"
 
 namespace NYX {
 namespace {
@@ -39,7 +39,7 @@ Base::Value ToParameter(const Base::Value& value) {
 } // namespace
 
 AicsParamConfig::AicsParamConfig() : AccountToken(GlobalUtil::CharacterJwtToken()) {
-    if (const auto& app = V3SDKManager::Instance().appInfo) {
+    if (const auto& app = SDKContext::Instance().appInfo) {
         GameId = app->GameId;
         NameAddress = app->NameAddress;
     }
@@ -183,7 +183,7 @@ void SDKAicsManager::Reports(const std::string& reportedId, const std::string& c
                              const std::string& place, const std::string& serverId, const std::string& reportedName,
                              const std::string& reportedLan, const std::string& remark, int64_t reportedTalkAt,
                              ReportCallback callback) {
-    const SDKCharacterInfo& character = V3SDKManager::Instance().CharacterInfo();
+    const SDKCharacterInfo& character = SDKContext::Instance().CharacterInfo();
     if (Base::IsBlank(character.CharacterId)) {
         if (callback) {
             NyxThreadMgr::RunInMainThread([callback] { callback(false, "need login first."); });

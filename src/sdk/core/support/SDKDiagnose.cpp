@@ -3,11 +3,11 @@
 #include "base/crypto/Random.h"
 #include "base/text/Strings.h"
 #include "platform/java/Proxy.h"
+#include "sdk/core/SDKContext.h"
 #include "sdk/core/json/PlainJSON.h"
 #include "sdk/core/log/LogUtil.h"
 #include "sdk/core/names/Names.h"
 #include "sdk/core/util/CommonUtil.h"
-#include "sdk/manager/V3SDKManager.h"
 
 #include <algorithm>
 #include <limits>
@@ -50,7 +50,7 @@ Items ServicePings() {
     if (!services) {
         return {};
     }
-    const auto& app = V3SDKManager::Instance().appInfo;
+    const auto& app = SDKContext::Instance().appInfo;
     const std::string ping = "/ping?client_id=" + (app ? app->ClientId() : std::string());
     Items items;
     for (const auto& [name, addresses] : *services) {

@@ -81,7 +81,7 @@ std::string ListenerInterface(const char* name) {
     return std::string("com.nyx.framework.listener.") + name;
 }
 
-Object OutcomeListener(const char* interfaceName, const std::string& operation, V3SDKManager::ManagerCallback report) {
+Object OutcomeListener(const char* interfaceName, const std::string& operation, SDKContext::ManagerCallback report) {
     const auto listener = std::make_shared<Java::Proxy>(ListenerInterface(interfaceName));
     listener->On("onSuccess", [operation, report] {
         NYX_LOG("Android channel sdk {0} success.", operation);
@@ -175,7 +175,7 @@ bool NyxSdk::HasChannelExitDialog() {
     return ReadOr([] { return GetInstance().Call<bool>(Base::ToText(Action::IsChannelHasExitDialog)); });
 }
 
-void NyxSdk::ExitGame(V3SDKManager::ManagerCallback callback) {
+void NyxSdk::ExitGame(SDKContext::ManagerCallback callback) {
     IgnoreFailure([&] { Call(Action::Exit, OutcomeListener("IExitListener", "exit", std::move(callback))); });
 }
 

@@ -1,9 +1,9 @@
 #pragma once
 
 #include "platform/java/Object.h"
+#include "sdk/core/SDKContext.h"
 #include "sdk/core/records/Platform.h"
 #include "sdk/core/records/ResultCode.h"
-#include "sdk/manager/V3SDKManager.h"
 
 #include <cstdint>
 #include <functional>
@@ -54,7 +54,7 @@ public:
     static void Init();
     [[nodiscard]] static bool HasChannelExitDialog();
     /// The callback runs on a Java thread.
-    static void ExitGame(V3SDKManager::ManagerCallback callback);
+    static void ExitGame(SDKContext::ManagerCallback callback);
     static void SubmitRoleInfo(int type, const std::string& roleId, const std::string& roleName, int64_t roleLevel,
                                int64_t roleCreateTime, const std::string& zoneId, const std::string& zoneName);
     static void SetUserInfoUid(const std::string& uid);

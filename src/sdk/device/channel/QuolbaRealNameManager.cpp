@@ -8,6 +8,7 @@
 #include "platform/engine/Application.h"
 #include "platform/java/Object.h"
 #include "platform/java/Proxy.h"
+#include "sdk/core/SDKContext.h"
 #include "sdk/core/SDKSettings.h"
 #include "sdk/core/http/NyxHttpManager.h"
 #include "sdk/core/json/PlainJSON.h"
@@ -15,7 +16,6 @@
 #include "sdk/core/runtime/NyxThreadMgr.h"
 #include "sdk/core/util/CommonUtil.h"
 #include "sdk/device/channel/SDKAuthParameterTool.h"
-#include "sdk/manager/V3SDKManager.h"
 
 #include <mutex>
 
@@ -37,7 +37,7 @@ std::string BaseAddress() {
 }
 
 std::string ResolveAccountId() {
-    return V3SDKManager::Instance().AccountId();
+    return SDKContext::Instance().AccountId();
 }
 
 std::string ResolveToken() {
@@ -53,7 +53,7 @@ std::optional<std::string> BuildUpdateUrl() {
     if (accountId.empty()) {
         return std::nullopt;
     }
-    const SDKCharacterInfo& character = V3SDKManager::Instance().CharacterInfo();
+    const SDKCharacterInfo& character = SDKContext::Instance().CharacterInfo();
     const std::string id = Url::Escape(accountId);
     return BaseAddress() + "/v2/user/profile/" + id + "/update?accountId=" + id +
            "&token=" + Url::Escape(ResolveToken()) + "&os=" + CurrentOs() +

@@ -5,12 +5,12 @@
 #include "base/text/Parse.h"
 #include "base/text/Strings.h"
 #include "sdk/core/Codes.h"
+#include "sdk/core/SDKContext.h"
 #include "sdk/core/log/LogUtil.h"
 #include "sdk/core/runtime/NyxThreadMgr.h"
 #include "sdk/core/util/CommonUtil.h"
 #include "sdk/device/channel/NativeCallbacks.h"
 #include "sdk/login/AndroidGooglePlayGames.h"
-#include "sdk/manager/V3SDKManager.h"
 
 #include <atomic>
 
@@ -94,7 +94,7 @@ bool GamesServicesStub::IsAvailable() {
     if (const int known = s_Available.load(); known >= 0) {
         return known == 1;
     }
-    const auto& app = V3SDKManager::Instance().appInfo;
+    const auto& app = SDKContext::Instance().appInfo;
     if (!app) {
         // Until the SDK starts, a mainland build cannot be told from another.
         return false;

@@ -15,6 +15,7 @@
 #include "platform/engine/Random.h"
 #include "platform/engine/SystemInfo.h"
 #include "platform/java/Object.h"
+#include "sdk/core/SDKContext.h"
 #include "sdk/core/SDKSettings.h"
 #include "sdk/core/foundation/Foundation.h"
 #include "sdk/core/http/SDKCore.h"
@@ -23,7 +24,6 @@
 #include "sdk/core/runtime/NyxThreadMgr.h"
 #include "sdk/core/runtime/TimerManager.h"
 #include "sdk/core/util/CommonUtil.h"
-#include "sdk/manager/V3SDKManager.h"
 
 #include <atomic>
 #include <filesystem>
@@ -462,7 +462,7 @@ std::optional<bool> DecodeIpAllow(std::string_view body, const std::string& nonc
 }
 
 std::string ClientId() {
-    const auto& app = V3SDKManager::Instance().appInfo;
+    const auto& app = SDKContext::Instance().appInfo;
     return app ? app->GameId + ":" + app->GameVersion : "";
 }
 

@@ -7,13 +7,13 @@
 #include "base/text/Strings.h"
 #include "platform/java/Proxy.h"
 #include "sdk/core/GlobalUtil.h"
+#include "sdk/core/SDKContext.h"
 #include "sdk/core/json/PlainJSON.h"
 #include "sdk/core/log/LogUtil.h"
 #include "sdk/core/runtime/NyxThreadMgr.h"
 #include "sdk/core/util/CommonUtil.h"
 #include "sdk/device/channel/GlobalSDK.h"
 #include "sdk/device/channel/NyxSdk.h"
-#include "sdk/manager/V3SDKManager.h"
 #include "sdk/pay/PayAnswer.h"
 #include "sdk/pay/SDKPayV3.h"
 #include "sdk/pay/StoreJava.h"
@@ -70,7 +70,7 @@ bool IsProvider(const std::optional<std::string>& provider, const char* name) {
 } // namespace
 
 AndroidPay::AndroidPay(std::string mode) : SDKPayV3Proxy(std::move(mode)) {
-    V3SDKManager& hub = V3SDKManager::Instance();
+    SDKContext& hub = SDKContext::Instance();
     hub.RegisterEvent(
         Event::OnApplicationEnterBackground, [this](const Base::ValueList&) { OnBackgroundChanged(); }, this);
     hub.RegisterEvent(
@@ -78,7 +78,7 @@ AndroidPay::AndroidPay(std::string mode) : SDKPayV3Proxy(std::move(mode)) {
 }
 
 AndroidPay::~AndroidPay() {
-    V3SDKManager::Instance().UnregisterEvent(this);
+    SDKContext::Instance().UnregisterEvent(this);
 }
 
 void AndroidPay::BootstrapInit() {

@@ -8,12 +8,12 @@
 #include "base/text/Strings.h"
 #include "platform/engine/Log.h"
 #include "sdk/core/GlobalUtil.h"
+#include "sdk/core/SDKContext.h"
 #include "sdk/core/collector/UploadLogUtil.h"
 #include "sdk/core/json/PlainJSON.h"
 #include "sdk/core/log/LogUtil.h"
 #include "sdk/core/runtime/NyxThreadMgr.h"
 #include "sdk/core/util/CommonUtil.h"
-#include "sdk/manager/V3SDKManager.h"
 #include "sdk/pay/NyxProductList.h"
 #include "sdk/pay/PayAnswer.h"
 #include "sdk/pay/google/GooglePay.h"
@@ -49,7 +49,7 @@ SDKPayGplayProxy::SDKPayGplayProxy()
     : SDKPayV3Proxy(Provider::GOOGLE_PAY), m_Listeners(std::make_unique<Listeners>()) {}
 
 SDKPayGplayProxy::~SDKPayGplayProxy() {
-    V3SDKManager::Instance().UnregisterEvent(this);
+    SDKContext::Instance().UnregisterEvent(this);
 }
 
 void SDKPayGplayProxy::BootstrapInit() {
@@ -96,7 +96,7 @@ void SDKPayGplayProxy::Init(InitCallBack callBack, const Base::Value& /*extensio
     if (callBack) {
         callBack(ready ? Code::IAS_SUCCESS : Code::IAS_ERROR_UNKNOWN_ERROR, "Gplay pay init invoked", Base::Value(""));
     }
-    V3SDKManager& hub = V3SDKManager::Instance();
+    SDKContext& hub = SDKContext::Instance();
     hub.RegisterEvent(
         Event::OnApplicationEnterBackground, [this](const Base::ValueList& args) { OnBackgroundChanged(args); }, this);
     hub.RegisterEvent(

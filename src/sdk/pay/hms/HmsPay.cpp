@@ -7,11 +7,11 @@
 #include "platform/engine/Log.h"
 #include "platform/java/Proxy.h"
 #include "sdk/core/GlobalUtil.h"
+#include "sdk/core/SDKContext.h"
 #include "sdk/core/collector/UploadLogUtil.h"
 #include "sdk/core/json/PlainJSON.h"
 #include "sdk/core/log/LogUtil.h"
 #include "sdk/core/runtime/NyxThreadMgr.h"
-#include "sdk/manager/V3SDKManager.h"
 #include "sdk/pay/PayAnswer.h"
 #include "sdk/pay/SDKPayV3.h"
 #include "sdk/pay/hms/HmsSDK.h"
@@ -154,7 +154,7 @@ private:
 
 HmsPay::HmsPay() : SDKPayV3Proxy(Provider::HMS) {
     // Followed from the start, before Init.
-    V3SDKManager& hub = V3SDKManager::Instance();
+    SDKContext& hub = SDKContext::Instance();
     hub.RegisterEvent(
         Event::OnApplicationEnterBackground, [this](const Base::ValueList& args) { OnBackgroundChanged(args); }, this);
     hub.RegisterEvent(
@@ -162,7 +162,7 @@ HmsPay::HmsPay() : SDKPayV3Proxy(Provider::HMS) {
 }
 
 HmsPay::~HmsPay() {
-    V3SDKManager::Instance().UnregisterEvent(this);
+    SDKContext::Instance().UnregisterEvent(this);
 }
 
 void HmsPay::BootstrapInit() {

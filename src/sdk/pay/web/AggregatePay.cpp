@@ -5,12 +5,12 @@
 #include "base/text/Strings.h"
 #include "platform/engine/Application.h"
 #include "sdk/core/GlobalUtil.h"
+#include "sdk/core/SDKContext.h"
 #include "sdk/core/foundation/Foundation.h"
 #include "sdk/core/json/PlainJSON.h"
 #include "sdk/core/log/LogUtil.h"
 #include "sdk/core/runtime/NyxThreadMgr.h"
 #include "sdk/core/util/CommonUtil.h"
-#include "sdk/manager/V3SDKManager.h"
 
 #include <mutex>
 
@@ -115,7 +115,7 @@ std::optional<std::string> AggregatePay::CheckoutUrl(const BuyItemInfo& info, co
         base += '/';
     }
     const std::string country = Base::IsBlank(info.CountryCode) ? GlobalUtil::ExtraCountryCode : info.CountryCode;
-    const std::shared_ptr<SDKAppInfo> app = V3SDKManager::Instance().appInfo;
+    const std::shared_ptr<SDKAppInfo> app = SDKContext::Instance().appInfo;
     return base + "?type=aggregate" + "&lang=" + EscapeQueryValue(GetCurrentLanguage()) +
            "&country_code=" + EscapeQueryValue(country) + "&pay_token=" + CommonUtil::UrlEncode(info.PayToken) +
            "&order_id=" + EscapeQueryValue(orderId) +
@@ -191,7 +191,7 @@ std::string AggregatePay::GetCurrentLanguage() {
 
 std::string AggregatePay::BuildExtraInfo(const std::string& text) {
     Base::ValueMap info = CommonUtil::String2dict(text).value_or(Base::ValueMap());
-    const SDKCharacterInfo& character = V3SDKManager::Instance().CharacterInfo();
+    const SDKCharacterInfo& character = SDKContext::Instance().CharacterInfo();
     const auto add = [&](const char* key, const std::string& value) {
         if (!info.Contains(key)) {
             info.Set(key, value);

@@ -7,6 +7,7 @@
 #include "base/text/Strings.h"
 #include "platform/engine/Application.h"
 #include "sdk/core/GlobalUtil.h"
+#include "sdk/core/SDKContext.h"
 #include "sdk/core/collector/ReportActions.h"
 #include "sdk/core/collector/UploadLogUtil.h"
 #include "sdk/core/http/NyxHttpManager.h"
@@ -15,7 +16,6 @@
 #include "sdk/core/json/PlainJSON.h"
 #include "sdk/core/log/LogUtil.h"
 #include "sdk/core/runtime/NyxThreadMgr.h"
-#include "sdk/manager/V3SDKManager.h"
 
 #include <memory>
 
@@ -24,8 +24,8 @@ namespace {
 
 using ServerName = Names::ServerName;
 
-V3SDKManager& Hub() {
-    return V3SDKManager::Instance();
+SDKContext& Hub() {
+    return SDKContext::Instance();
 }
 
 std::string CurrentCharacter() {

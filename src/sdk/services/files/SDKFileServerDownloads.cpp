@@ -6,6 +6,7 @@
 #include "base/text/Parse.h"
 #include "base/text/Strings.h"
 #include "base/time/DateTime.h"
+#include "sdk/core/SDKContext.h"
 #include "sdk/core/collector/UploadLogUtil.h"
 #include "sdk/core/foundation/Foundation.h"
 #include "sdk/core/http/NyxHttpManager.h"
@@ -14,7 +15,6 @@
 #include "sdk/core/log/LogUtil.h"
 #include "sdk/core/names/NyxSwitch.h"
 #include "sdk/core/runtime/NyxThreadMgr.h"
-#include "sdk/manager/V3SDKManager.h"
 #include "sdk/services/files/SDKFileServer.h"
 
 #include <array>
@@ -30,7 +30,7 @@ int64_t Now() {
 }
 
 const std::optional<FileServerConfig>* Config() {
-    const std::shared_ptr<SDKAppInfo>& app = V3SDKManager::Instance().appInfo;
+    const std::shared_ptr<SDKAppInfo>& app = SDKContext::Instance().appInfo;
     return app ? &app->FileServerConfig : nullptr;
 }
 
@@ -458,7 +458,7 @@ bool SDKFileServer::UpdateAvatarCache(const std::string& characterId, const std:
 void SDKFileServer::DownloadAvatar(const std::string& requestedId, int32_t region, AvatarCallBack callBack) {
     // The cache and the waiting list need an id: a blank one stands for the current character, as in the path.
     const std::string& characterId =
-        Base::IsBlank(requestedId) ? V3SDKManager::Instance().CharacterInfo().CharacterId : requestedId;
+        Base::IsBlank(requestedId) ? SDKContext::Instance().CharacterInfo().CharacterId : requestedId;
     if (const AvatarPtr cached = LoadCachedAvatar(characterId)) {
         if (cached->Region == region) {
             if (cached->CacheExpiryTimeSec > 0 && Now() < cached->CacheExpiryTimeSec) {

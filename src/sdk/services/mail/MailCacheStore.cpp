@@ -7,10 +7,10 @@
 #include "base/text/Strings.h"
 #include "platform/engine/Application.h"
 #include "platform/engine/Preferences.h"
+#include "sdk/core/SDKContext.h"
 #include "sdk/core/SDKSettings.h"
 #include "sdk/core/log/LogUtil.h"
 #include "sdk/core/runtime/NyxThreadMgr.h"
-#include "sdk/manager/V3SDKManager.h"
 #include "sdk/services/mail/MailCacheFormat.h"
 #include "sdk/services/mail/MailCacheState.h"
 
@@ -70,7 +70,7 @@ bool IsSafeFolderName(std::string_view name) {
 }
 
 std::string CurrentCharacterId() {
-    return V3SDKManager::Instance().CharacterInfo().CharacterId;
+    return SDKContext::Instance().CharacterInfo().CharacterId;
 }
 
 std::optional<std::string> CharacterFolder() {

@@ -3,9 +3,9 @@
 #include "base/text/Parse.h"
 #include "base/text/Strings.h"
 #include "sdk/core/Codes.h"
+#include "sdk/core/SDKContext.h"
 #include "sdk/core/json/PlainJSON.h"
 #include "sdk/core/log/LogUtil.h"
-#include "sdk/manager/V3SDKManager.h"
 
 namespace NYX {
 namespace {
@@ -21,7 +21,7 @@ SDKMailImplement& Engine() {
 
 /// False, after refusing, while the mail service is switched off.
 bool IsOpen(const SDKMail::SDKMailCallBack& callBack) {
-    if (V3SDKManager::Instance().ServiceStatus().MailServiceOpened) {
+    if (SDKContext::Instance().ServiceStatus().MailServiceOpened) {
         return true;
     }
     NYX_WARNING(ClosedText);

@@ -7,6 +7,7 @@
 #include "sdk/Hooks.h"
 #include "sdk/core/Codes.h"
 #include "sdk/core/SDKAppInfo.h"
+#include "sdk/core/SDKContext.h"
 #include "sdk/core/http/SDKCore.h"
 #include "sdk/core/json/Convert.h"
 #include "sdk/core/json/PlainJSON.h"
@@ -14,7 +15,6 @@
 #include "sdk/core/runtime/NyxThreadMgr.h"
 #include "sdk/core/runtime/TimerManager.h"
 #include "sdk/core/util/Tools.h"
-#include "sdk/manager/V3SDKManager.h"
 #include "sdk/services/mail/MailCacheManager.h"
 #include "sdk/services/mail/MailReplies.h"
 
@@ -36,8 +36,8 @@ using MailReplies::Succeeded;
 constexpr const char* ChatLoginEvent = "ChatHandlerOnLogin";
 constexpr const char* ChatReLoginEvent = "ChatHandlerOnReLogin";
 
-V3SDKManager& Hub() {
-    return V3SDKManager::Instance();
+SDKContext& Hub() {
+    return SDKContext::Instance();
 }
 
 std::optional<MailNotice> NoticeOf(const ValueList& args) {

@@ -8,6 +8,7 @@
 #include "platform/engine/Application.h"
 #include "platform/engine/Preferences.h"
 #include "platform/java/Object.h"
+#include "sdk/core/SDKContext.h"
 #include "sdk/core/collector/UploadLogUtil.h"
 #include "sdk/core/foundation/Foundation.h"
 #include "sdk/core/http/SDKCore.h"
@@ -18,7 +19,6 @@
 #include "sdk/core/runtime/TimerManager.h"
 #include "sdk/core/util/CommonUtil.h"
 #include "sdk/device/channel/GlobalSDK.h"
-#include "sdk/manager/V3SDKManager.h"
 
 #include <atomic>
 #include <functional>
@@ -109,7 +109,7 @@ std::string DeviceTypeOf(Mode mode, const std::shared_ptr<Push::Proxy>& channel)
 }
 
 int64_t TokenDuration() {
-    const int64_t period = V3SDKManager::Instance().GateWayResultInfo().device_token_duration;
+    const int64_t period = SDKContext::Instance().GateWayResultInfo().device_token_duration;
     NYX_LOG("Device push token duration." + std::to_string(period));
     return period < 0 ? 1440 : period;
 }
@@ -285,7 +285,7 @@ void SDKPush::PushAutoInit() {
     NYX_LOG("PushAutoInit");
     const Engine::PlatformKind platform = Engine::Application::Platform();
     if (platform == Engine::PlatformKind::Android) {
-        const std::shared_ptr<SDKAppInfo> app = V3SDKManager::Instance().appInfo;
+        const std::shared_ptr<SDKAppInfo> app = SDKContext::Instance().appInfo;
         if (app && app->IsPublishedOnMainland) {
             Init(Mode::JPush, CopyOfPushArgs(), Reporter("JPush", false, Mode::JPush), std::nullopt, std::nullopt,
                  false);
@@ -339,7 +339,7 @@ void SDKPush::Init(Mode mode, DeviceRegisterSNSArgsPtr deviceRegisterSnsArgs, In
     try {
         DeviceRegisterSNSArgsPtr args =
             deviceRegisterSnsArgs ? std::move(deviceRegisterSnsArgs) : std::make_shared<DeviceRegisterSNSArgs>();
-        V3SDKManager& hub = V3SDKManager::Instance();
+        SDKContext& hub = SDKContext::Instance();
         // Each field is completed in turn and the first that stays blank ends the start, leaving the later ones as
         // the caller gave them. The answer comes outside the lock, so that it may start push again.
         std::string failure;

@@ -2,13 +2,13 @@
 
 #include "base/Exception.h"
 #include "sdk/core/GlobalUtil.h"
+#include "sdk/core/SDKContext.h"
 #include "sdk/core/collector/UploadLogUtil.h"
 #include "sdk/core/http/SDKCore.h"
 #include "sdk/core/json/PlainJSON.h"
 #include "sdk/core/log/LogUtil.h"
 #include "sdk/core/runtime/NyxThreadMgr.h"
 #include "sdk/core/util/CommonUtil.h"
-#include "sdk/manager/V3SDKManager.h"
 
 #include <stdexcept>
 
@@ -121,7 +121,7 @@ void TranslationManager::Request(const std::optional<TranslationRequest>& reques
         NYX_WARNING("translation: response delegate is null");
         return;
     }
-    if (!V3SDKManager::Instance().ServiceStatus().TranslateServiceOpened) {
+    if (!SDKContext::Instance().ServiceStatus().TranslateServiceOpened) {
         NYX_WARNING("sdk translate service isn't opened");
         response(false, {TranslationResponseItem{}});
         return;

@@ -1,4 +1,4 @@
-#include "sdk/core/features/LoginGroupView.h"
+#include "sdk/device/features/LoginGroupView.h"
 
 #include "base/reflect/Class.h"
 #include "base/text/Strings.h"

@@ -1,4 +1,4 @@
-#include "sdk/core/features/ADPermissionsUtil.h"
+#include "sdk/device/features/ADPermissionsUtil.h"
 
 #include "base/Immortal.h"
 #include "base/text/Strings.h"

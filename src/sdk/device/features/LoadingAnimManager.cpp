@@ -1,4 +1,4 @@
-#include "sdk/core/features/LoadingAnimManager.h"
+#include "sdk/device/features/LoadingAnimManager.h"
 
 #include "base/Immortal.h"
 #include "base/text/LenientJson.h"

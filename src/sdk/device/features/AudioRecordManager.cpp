@@ -1,4 +1,4 @@
-#include "sdk/core/features/AudioRecordManager.h"
+#include "sdk/device/features/AudioRecordManager.h"
 
 #include "base/text/Parse.h"
 #include "platform/java/Proxy.h"

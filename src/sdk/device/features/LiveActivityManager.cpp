@@ -1,4 +1,4 @@
-#include "sdk/core/features/LiveActivityManager.h"
+#include "sdk/device/features/LiveActivityManager.h"
 
 #include "sdk/core/http/SDKCore.h"
 #include "sdk/core/log/LogUtil.h"
