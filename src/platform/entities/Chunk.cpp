@@ -118,8 +118,13 @@ Matrix4 LocalTransform::ToMatrix() const noexcept {
 }
 
 Quaternion LocalToWorld::Rotation() const noexcept {
-    const Vector3 scale = Scale();
-    glm::mat3 rotation(Vector3(Value[0]) / scale.x, Vector3(Value[1]) / scale.y, Vector3(Value[2]) / scale.z);
+    // An axis of length 0 (an entity of scale 0) is taken unscaled: dividing by its length would give NaN. A matrix
+    // with no length left on any axis holds no rotation, and reads as the identity.
+    const auto unit = [](Vector3 axis) {
+        const float length = glm::length(axis);
+        return length > 0 ? axis / length : axis;
+    };
+    const glm::mat3 rotation(unit(Vector3(Value[0])), unit(Vector3(Value[1])), unit(Vector3(Value[2])));
     return glm::normalize(glm::quat_cast(rotation));
 }
 
