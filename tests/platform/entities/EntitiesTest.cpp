@@ -413,6 +413,18 @@ TEST(Entities, JobHandlesCombineAndCompleteWithTheirDependencies) {
     EXPECT_TRUE(JobHandle().IsCompleted());
 }
 
+TEST(Entities, WithTheWorkersLimitedToNoneAJobRunsOnTheThreadThatCompletesIt) {
+    JobScheduler::SetWorkerLimit(0);
+    EXPECT_EQ(JobScheduler::WorkerCount(), 0);
+    std::vector<std::thread::id> ran(16);
+    const JobHandle job = JobScheduler::Schedule(
+        int32_t(ran.size()), [&](int32_t item) noexcept { ran[size_t(item)] = std::this_thread::get_id(); });
+    job.Complete();
+    EXPECT_THAT(ran, ::testing::Each(std::this_thread::get_id()));
+    JobScheduler::SetWorkerLimit(-1);
+    EXPECT_GE(JobScheduler::WorkerCount(), 1);
+}
+
 TEST(Entities, WorldMatricesFollowTheParentChain) {
     World world;
     world.CreateSystem<LocalToWorldSystem>();
