@@ -471,6 +471,23 @@ void World::AddSystem(std::unique_ptr<SystemBase> system, const std::type_info& 
     added.OnCreate();
 }
 
+void World::DestroySystem(SystemBase& system) {
+    if (m_Updating) {
+        throw EntityException("DestroySystem: the world is updating its systems.");
+    }
+    const auto found = std::find_if(m_Systems.begin(), m_Systems.end(),
+                                    [&](const SystemEntry& entry) { return entry.System.get() == &system; });
+    if (found == m_Systems.end()) {
+        throw EntityException("DestroySystem: the system is not in this world.");
+    }
+    CompleteAllJobs();
+    system.OnDestroy();
+    std::erase_if(m_Queries, [&](const std::unique_ptr<EntityQuery>& query) {
+        return std::find(system.m_Queries.begin(), system.m_Queries.end(), query.get()) != system.m_Queries.end();
+    });
+    m_Systems.erase(found);
+}
+
 SystemBase* World::FindSystem(const std::type_info& type) const noexcept {
     for (const SystemEntry& entry : m_Systems) {
         if (*entry.Type == type) {
@@ -548,6 +565,11 @@ void World::Update(float deltaTime) {
     m_Time.DeltaTime = deltaTime;
     m_Time.ElapsedTime += deltaTime;
     // A system may create others while it runs; those run from the next update on.
+    m_Updating = true;
+    const struct Done {
+        bool& updating;
+        ~Done() { updating = false; }
+    } done{m_Updating};
     for (size_t i = 0; i < m_Systems.size(); ++i) {
         SystemBase& system = *m_Systems[i].System;
         if (system.ShouldRun()) {

@@ -476,6 +476,9 @@ public:
         AddSystem(std::move(system), typeid(S));
         return result;
     }
+    /// Ends a system: waits for every job, calls its OnDestroy and drops it with its queries. The reference is dangling
+    /// afterwards. Not from inside a system's update.
+    void DestroySystem(SystemBase& system);
     template <class S>
     [[nodiscard]] S* GetSystem() const noexcept {
         return static_cast<S*>(FindSystem(typeid(S)));
@@ -548,6 +551,7 @@ private:
     bool m_SystemsSorted = true;
     uint32_t m_Version = 1;
     int32_t m_Walks = 0;
+    bool m_Updating = false;
     WorldTime m_Time;
 };
 
