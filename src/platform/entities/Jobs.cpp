@@ -46,8 +46,9 @@ public:
         m_All.reserve(1024);
         m_Free.reserve(1024);
         m_Active.reserve(1024);
+        m_Limit = workers;
         for (int32_t i = 0; i < workers; ++i) {
-            m_Threads.emplace_back([this] { WorkerLoop(); });
+            m_Threads.emplace_back([this, i] { WorkerLoop(i); });
         }
     }
     ~Pool() {
@@ -66,7 +67,18 @@ public:
         return pool;
     }
 
-    [[nodiscard]] int32_t Workers() const noexcept { return int32_t(m_Threads.size()); }
+    [[nodiscard]] int32_t Workers() {
+        std::lock_guard lock(m_Mutex);
+        return m_Limit;
+    }
+
+    void SetLimit(int32_t workers) {
+        {
+            std::lock_guard lock(m_Mutex);
+            m_Limit = workers < 0 ? int32_t(m_Threads.size()) : std::min(workers, int32_t(m_Threads.size()));
+        }
+        m_Wake.notify_all();
+    }
 
     // All state below is guarded by m_Mutex.
     std::mutex m_Mutex;
@@ -76,6 +88,8 @@ public:
     std::vector<JobState*> m_Free;
     std::vector<JobState*> m_Active;
     bool m_Stopping = false;
+    // Workers with an index from this on wait without taking work.
+    int32_t m_Limit = 0;
 
     [[nodiscard]] bool CompletedLocked(const JobState* state, uint32_t generation) const noexcept {
         return state->Generation != generation || state->Done;
@@ -143,12 +157,12 @@ public:
         FinishItemLocked(job);
     }
 
-    void WorkerLoop() {
+    void WorkerLoop(int32_t index) {
         std::unique_lock lock(m_Mutex);
         while (!m_Stopping) {
             JobState* job = nullptr;
             int32_t item = 0;
-            if (TakeLocked(job, item)) {
+            if (index < m_Limit && TakeLocked(job, item)) {
                 RunOne(lock, job, item);
                 continue;
             }
@@ -228,6 +242,10 @@ JobHandle JobScheduler::ScheduleRaw(int32_t itemCount, std::span<const JobHandle
 
 int32_t JobScheduler::WorkerCount() {
     return Pool::Get().Workers();
+}
+
+void JobScheduler::SetWorkerLimit(int32_t workers) {
+    Pool::Get().SetLimit(workers);
 }
 
 void JobScheduler::CompleteAll() {
