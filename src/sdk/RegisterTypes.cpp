@@ -113,6 +113,7 @@ void RegisterTypes() {
         RegisterAccounts();
         RegisterDeviceTypes();
         ConnectAccountSteps();
+        ConnectSessionHooks();
         Chat::ConnectMailHooks();
     });
 }
