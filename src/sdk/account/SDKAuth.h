@@ -1,8 +1,8 @@
 #pragma once
 
-#include "sdk/account/AuthV3CallbackCode.h"
 #include "sdk/core/login/Proxy.h"
 #include "sdk/core/records/AccountRecords.h"
+#include "sdk/core/records/AuthV3CallbackCode.h"
 #include "sdk/core/records/Platform.h"
 
 #include <memory>
