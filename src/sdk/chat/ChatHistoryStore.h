@@ -49,9 +49,9 @@ public:
     /// Answers the database to keep the table in, or null when there is none.
     using DatabaseSource = std::function<std::shared_ptr<ObjectDatabase>()>;
 
-    /// Keeps the history in the current user's database.
-    ChatHistoryStore();
-    explicit ChatHistoryStore(DatabaseSource source) : m_Source(std::move(source)) {}
+    /// Keeps the history in the current user's database; it sends and hears through `host`, the chat core.
+    explicit ChatHistoryStore(IChatStoreHost& host);
+    ChatHistoryStore(IChatStoreHost& host, DatabaseSource source) : m_Host(host), m_Source(std::move(source)) {}
 
     [[nodiscard]] bool IsSyncOver() const override { return m_SyncOver; }
     void StoreReceived(const WsChatMessageContent& content, const ChatMessage& message) override;
@@ -97,6 +97,7 @@ private:
     std::optional<std::string> m_Character;
     // Bumped by each login and delete, so that a page of an earlier sync does not go on with it.
     uint64_t m_Generation = 0;
+    IChatStoreHost& m_Host;
     DatabaseSource m_Source;
     std::weak_ptr<ObjectDatabase> m_Prepared;
 };
