@@ -128,26 +128,6 @@ Base::Task<> AfterWrite(Base::Task<> write, std::string failure, std::function<v
 
 } // namespace
 
-ChatMessage ChatMessage::CreateChatMessage(const ChatMessageDataBaseModel& row) {
-    try {
-        ChatMessage message;
-        message.from = row.From;
-        message.to = row.To;
-        message.dbid = row.Dbid;
-        message.tid = row.Tid;
-        message.payload = Payload::Parse(row.Body);
-        message.referPayload = Payload::Parse(row.ReferMessage);
-        message.timeStamp = row.TimeStamp;
-        message.messageType = MsgType::PeerToPeer;
-        message.id = "";
-        message.historyId = "";
-        return message;
-    } catch (const std::exception& error) {
-        NYX_LOG(std::string("ChatMessage CreateChatMessage from a stored row failed: ") + error.what());
-        return {};
-    }
-}
-
 ChatMessageDataBaseModel ChatHistoryStore::RowOf(const WsChatMessageContent& content) {
     return {std::to_string(content.Dbid),
             std::to_string(content.Tid),

@@ -16,23 +16,6 @@ class ObjectDatabase;
 
 namespace NYX::Chat {
 
-/// One private message kept on the device.
-struct ChatMessageDataBaseModel {
-    /// The server's message id in decimal; the key.
-    std::string Dbid;
-    std::string Tid;
-    /// Ticks, UTC.
-    int64_t TimeStamp = 0;
-    std::string From;
-    std::string To;
-    std::string MessageSubType;
-    /// The JSON text of the message's Payload.
-    std::string Body;
-    /// The JSON text of the referred message's Payload, or the empty text.
-    std::string ReferMessage;
-    std::string MessageType = "PeerToPeer";
-};
-
 /// The player's private messages, in a table of their own in the current user's database, kept up to date with the
 /// server by a paged sync after each login. Until a sync has finished, received private messages wait in memory and
 /// history comes from the server. Main thread.
