@@ -2,6 +2,7 @@
 
 #include "base/reflect/Type.h"
 #include "devtools/vexar/Context.h"
+#include "devtools/vexar/ObjDumper.h"
 #include "devtools/vexar/ReflectionUtilities.h"
 
 #include <mutex>
@@ -11,9 +12,6 @@ namespace Vexar {
 using namespace Syntax;
 
 namespace {
-
-std::mutex s_DumperMutex;
-Dumper s_Dumper;
 
 /// Nested interpolations evaluate texts of their own; together they may nest no deeper than one tree.
 constexpr int MaxEvaluationDepth = 2 * MaxDepth;
@@ -106,24 +104,6 @@ void StoreOutArguments(const OutArguments& outs, const ObjectList& arguments, co
 }
 
 } // namespace
-
-std::string ObjDumper::Dump(const Object& value) {
-    Dumper dumper;
-    {
-        const std::lock_guard lock(s_DumperMutex);
-        dumper = s_Dumper;
-    }
-    return dumper ? dumper(value) : DefaultDump(value);
-}
-
-std::string ObjDumper::DefaultDump(const Object& value) {
-    return value.IsNull() ? "null" : ToText(value);
-}
-
-void ObjDumper::SetDumper(Dumper dumper) {
-    const std::lock_guard lock(s_DumperMutex);
-    s_Dumper = std::move(dumper);
-}
 
 EvaluationResult Evaluator::Evaluate(std::string_view text, std::unique_ptr<SyntaxTree>& tree) {
     tree.reset();

@@ -8,13 +8,6 @@ namespace Vexar {
 
 class Context;
 
-/// Shows values for `dump` and the backquote; the program may register its own.
-struct ObjDumper {
-    [[nodiscard]] static std::string Dump(const Object& value);
-    [[nodiscard]] static std::string DefaultDump(const Object& value);
-    static void SetDumper(Dumper dumper);
-};
-
 class Evaluator {
 public:
     explicit Evaluator(Context& context) : m_Context(context) {}

@@ -10,7 +10,7 @@
 #include "sdk/core/runtime/NyxThreadMgr.h"
 #include "sdk/core/util/CommonUtil.h"
 #include "sdk/device/channel/NativeCallbacks.h"
-#include "sdk/login/AndroidGooglePlayGames.h"
+#include "sdk/device/gamesservices/AndroidGooglePlayGames.h"
 
 #include <atomic>
 
