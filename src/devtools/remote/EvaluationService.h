@@ -26,6 +26,8 @@ public:
     static constexpr int DetectionReplyPort = 11111;
     static constexpr const char* DetectionPrefix = "DETECTION-";
     static constexpr const char* NotInitialized = "Evaluation service has not been initialized";
+    /// The answer to a request that found the queue full.
+    static constexpr const char* Busy = "The evaluation service is busy: too many expressions are waiting.";
     /// How many of the last evaluations Recent keeps.
     static constexpr size_t RecentCount = 8;
 
