@@ -1,9 +1,13 @@
 #include "base/reflect/Class.h"
+#include "base/text/Regex.h"
 #include "devtools/vexar/Context.h"
+#include "devtools/vexar/Evaluator.h"
 #include "devtools/vexar/Object.h"
 #include "devtools/vexar/ReflectionUtilities.h"
 
 #include <gtest/gtest.h>
+
+#include <random>
 
 namespace Fixture {
 
@@ -32,6 +36,7 @@ struct Unit : Base {
     int Level = 3;
     int Shared = 2;
     std::vector<int> Path{10, 20, 30};
+    ::Base::Decimal Price = ::Base::Decimal::Parse("1.5");
     [[nodiscard]] int SharedProperty() const { return Shared * 100; }
 
     std::string Pick(int64_t) const { return "Int64"; }
@@ -85,6 +90,7 @@ struct UnitExtensions {
 
 void Register() {
     [[maybe_unused]] static const bool s_Registered = [] {
+        Vexar::RegisterValueTypes();
         const Reflect::ModuleScope module("Fixture");
         Reflect::Enum<Flags>("Game.Units.Flags").Values({"None", "Red"}).Value("Blue", Flags::Blue);
         Reflect::Class<Money>("Game.Money")
@@ -99,6 +105,7 @@ void Register() {
             .Field("Level", &Unit::Level)
             .Property("Shared", &Unit::SharedProperty)
             .Field("Path", &Unit::Path)
+            .Field("Price", &Unit::Price)
             .StaticField("Count", &Unit::s_Count)
             .Method("Pick", static_cast<std::string (Unit::*)(int64_t) const>(&Unit::Pick))
             .Method("Pick", static_cast<std::string (Unit::*)(int32_t) const>(&Unit::Pick))
@@ -194,6 +201,38 @@ TEST_F(VexarEvaluator, ComputesNumbersByKindAndGroupsToTheLeft) {
     EXPECT_EQ(*m_Context.Evaluate("u + 1").Value.Get<uint32_t>(), 8U);
     EXPECT_NE(m_Context.Evaluate("1 + 2L").Value.Get<int32_t>(), nullptr);
     EXPECT_NE(m_Context.Evaluate("1 + 2147483648").Value.Get<int64_t>(), nullptr);
+}
+
+TEST_F(VexarEvaluator, ComputesDecimalsExactlyAboveEveryOtherKind) {
+    m_Context.WithReferences(std::vector<Assembly>{Reflect::FindModule("Vexar")});
+    m_Context.SetVariable("unit", std::make_shared<Fixture::Unit>());
+    m_Context.SetVariable("big", static_cast<uint64_t>(18'446'744'073'709'551'615U));
+    Expect({
+        {"unit.Price + 2", "3.5"},
+        {"2 + unit.Price", "3.5"},
+        {"Decimal.Parse(\"1.50\") + 1", "2.50"},
+        {"Decimal.Parse(\"0.1\") + Decimal.Parse(\"0.2\")", "0.3"},
+        {"unit.Price * 2.5", "3.75"},
+        {"new Decimal(10) / 4", "2.5"},
+        {"new Decimal(1) / 3", "0.3333333333333333333333333333"},
+        {"7 / new Decimal(2)", "3.5"},
+        {"big + unit.Price", "18446744073709551616.5"},
+        {"-unit.Price", "-1.5"},
+        {"unit.Price - unit.Price", "0.0"},
+        {"unit.Price + \"a\"", "\"1.5a\""},
+        {"unit.Price / 0", "error: Attempted to divide by zero."},
+        {"Decimal.Parse(\"79228162514264337593543950335\") + 1",
+         "error: Value was either too large or too small for a Decimal."},
+        {"unit.Price | unit.Price", "error: Cannot find bitwise or operator for type Decimal"},
+        {"unit.Price = 2.25", "2.25"},
+        {"unit.Price", "2.25"},
+    });
+    EXPECT_NE(m_Context.Evaluate("unit.Price + 2").Value.Get<::Base::Decimal>(), nullptr);
+    EXPECT_NE(m_Context.Evaluate("1.5 + unit.Price").Value.Get<::Base::Decimal>(), nullptr);
+    EXPECT_TRUE(TypeExtensions::CanImplicitlyConvert(&typeid(int32_t), &typeid(::Base::Decimal)));
+    EXPECT_TRUE(TypeExtensions::CanImplicitlyConvert(&typeid(char16_t), &typeid(::Base::Decimal)));
+    EXPECT_FALSE(TypeExtensions::CanImplicitlyConvert(&typeid(float), &typeid(::Base::Decimal)));
+    EXPECT_FALSE(TypeExtensions::CanImplicitlyConvert(&typeid(::Base::Decimal), &typeid(double)));
 }
 
 TEST_F(VexarEvaluator, KeepsVariablesAndTheLastAnswer) {
@@ -382,6 +421,47 @@ TEST_F(VexarEvaluator, CachesFoundExtensionMethodsButNotMisses) {
     EXPECT_GT(afterMiss, afterFirst);
     ASSERT_EQ(Run("unit.Whisper(1)"), "error: Method 'Whisper(Int32)' not found");
     EXPECT_GT(ExtensionMethodCache::ScannedCount(), afterMiss);
+}
+
+TEST(VexarInterpolation, FindsWhatTheRegexFindsReadingEachCharacterOnce) {
+    // Every short text over the characters that matter, against the pattern that defines a placeholder.
+    const Base::Regex pattern("{.+?}");
+    std::mt19937 random(35);
+    constexpr std::string_view Alphabet = "{}\na";
+    for (int round = 0; round < 3000; ++round) {
+        std::string text(random() % 12, ' ');
+        for (char& c : text) {
+            c = Alphabet[random() % Alphabet.size()];
+        }
+        std::vector<Placeholder> expected;
+        for (const Base::RegexMatch& match : pattern.Matches(text)) {
+            expected.push_back({match.Index(), match.End() - 1});
+        }
+        const PlaceholderScan scan = FindPlaceholders(text);
+        ASSERT_EQ(scan.Found, expected) << text;
+        EXPECT_LE(scan.Examined, text.size()) << text;
+    }
+    // The longest lines a client may send, shaped so that a search from every brace would read to the end.
+    constexpr size_t Longest = 64 * 1024;
+    for (const std::string& text : {std::string(Longest, '{'), "{" + std::string(Longest - 1, 'x'),
+                                    std::string(Longest - 1, '{') + "\n", std::string(Longest / 2, '{') + "}"}) {
+        const PlaceholderScan scan = FindPlaceholders(text);
+        EXPECT_LE(scan.Examined, text.size());
+    }
+    EXPECT_EQ(FindPlaceholders(std::string(Longest / 2, '{') + "}").Found,
+              (std::vector<Placeholder>{{0, Longest / 2}}));
+}
+
+TEST_F(VexarEvaluator, InterpolatesALineOfOnlyBracesAsItStands) {
+    const std::string braces(65000, '{');
+    const EvaluationResult result = m_Context.Evaluate("$\"" + braces + "\"");
+    ASSERT_FALSE(result.HasError()) << result.ErrorMessage();
+    EXPECT_EQ(ToText(result.Value), braces);
+    std::string many;
+    for (int i = 0; i < 4000; ++i) {
+        many += "{" + std::to_string(i % 10) + "}";
+    }
+    EXPECT_EQ(ToText(m_Context.Evaluate("$\"" + many + "\"").Value).size(), 4000U);
 }
 
 TEST(VexarContext, MakesTheMainContextAndRefusesUnnamedOthers) {

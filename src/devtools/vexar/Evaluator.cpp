@@ -107,6 +107,43 @@ void StoreOutArguments(const OutArguments& outs, const ObjectList& arguments, co
 
 } // namespace
 
+PlaceholderScan FindPlaceholders(std::string_view text) {
+    PlaceholderScan scan;
+    const size_t size = text.size();
+    size_t at = 0;
+    // One pass: a search for the closing brace that meets a line break or the end also settles every opening brace
+    // it passed, so no character is read twice.
+    while (at < size) {
+        ++scan.Examined;
+        if (text[at] != '{') {
+            ++at;
+            continue;
+        }
+        if (at + 1 >= size) {
+            break;
+        }
+        ++scan.Examined;
+        if (text[at + 1] == '\n') {
+            at += 2;
+            continue;
+        }
+        size_t close = at + 2;
+        while (close < size && text[close] != '}' && text[close] != '\n') {
+            ++scan.Examined;
+            ++close;
+        }
+        if (close >= size) {
+            break;
+        }
+        ++scan.Examined;
+        if (text[close] == '}') {
+            scan.Found.push_back({at, close});
+        }
+        at = close + 1;
+    }
+    return scan;
+}
+
 std::string ObjDumper::Dump(const Object& value) {
     Dumper dumper;
     {
@@ -535,24 +572,15 @@ EvaluationResult Evaluator::EvaluateStringInterpolation(StringInterpolationExpre
     const std::string& text = *node.StringLiteral->Value().Get<std::string>();
     std::string output;
     size_t copied = 0;
-    // Each "{...}" holds an expression: at least one character, no line break, up to the first closing brace after it.
-    for (size_t open = text.find('{'); open != std::string::npos; open = text.find('{', open + 1)) {
-        const size_t first = open + 1;
-        if (first >= text.size() || text[first] == '\n') {
-            continue;
-        }
-        const size_t close = text.find_first_of("}\n", first + 1);
-        if (close == std::string::npos || text[close] == '\n') {
-            continue;
-        }
-        output.append(text, copied, open - copied);
+    for (const Placeholder& placeholder : FindPlaceholders(text).Found) {
+        output.append(text, copied, placeholder.Open - copied);
         std::unique_ptr<SyntaxTree> tree;
-        const EvaluationResult inner = Evaluate(std::string_view(text).substr(first, close - first), tree);
+        const size_t first = placeholder.Open + 1;
+        const EvaluationResult inner = Evaluate(std::string_view(text).substr(first, placeholder.Close - first), tree);
         if (inner.WithReturn && !inner.Value.IsNull()) {
             output += ToText(inner.Value);
         }
-        copied = close + 1;
-        open = close;
+        copied = placeholder.Close + 1;
     }
     output.append(text, copied);
     return EvaluationResult::FromValue(std::move(output));

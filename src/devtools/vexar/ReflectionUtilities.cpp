@@ -1,5 +1,6 @@
 #include "devtools/vexar/ReflectionUtilities.h"
 
+#include "base/reflect/Class.h"
 #include "devtools/vexar/Context.h"
 
 #include <atomic>
@@ -27,12 +28,35 @@ void* AddressFor(const Object& target, const Reflect::Type& owner) {
     return address;
 }
 
+/// A number in the kind of the parameter or member it goes to, where the binding accepts it by widening.
+Object Widened(const Object& value, TypeRef declared) {
+    if (!value.IsNumeric() || !TypeExtensions::CanImplicitlyConvert(value.GetType(), declared)) {
+        return value;
+    }
+    return ConvertNumeric(value, *NumericKindOf(declared));
+}
+
 Object Read(const Reflect::Variable& variable, const Object* instance) {
     void* address = variable.IsStatic || instance == nullptr ? nullptr : AddressFor(*instance, *variable.Owner);
     return FromValue(variable.Get(address), variable.PlainType);
 }
 
 } // namespace
+
+void RegisterValueTypes() {
+    [[maybe_unused]] static const bool s_Registered = [] {
+        const Reflect::ModuleScope module("Vexar");
+        using Base::Decimal;
+        Reflect::Class<Decimal>("Decimal")
+            .Constructor<int64_t>()
+            .Method(
+                "Parse", +[](std::string text) { return Decimal::Parse(text); })
+            .Method(
+                "op_UnaryNegation", +[](const Decimal& value) { return -value; })
+            .Method("ToString", &Decimal::ToString);
+        return true;
+    }();
+}
 
 const Reflect::Type* RegisteredType(TypeRef type) {
     return type ? Reflect::Find(*type) : nullptr;
@@ -92,7 +116,7 @@ bool CanImplicitlyConvert(TypeRef from, TypeRef to) {
         return std::ranges::find(kinds, *target) != kinds.end();
     };
     if (Is(from, typeid(char16_t))) {
-        return among({UInt16, Int32, UInt32, Int64, UInt64, Single, Double});
+        return among({UInt16, Int32, UInt32, Int64, UInt64, Single, Double, Decimal});
     }
     const auto source = NumericKindOf(from);
     if (!source) {
@@ -100,23 +124,24 @@ bool CanImplicitlyConvert(TypeRef from, TypeRef to) {
     }
     switch (*source) {
     case SByte:
-        return among({Int16, Int32, Int64, Single, Double});
+        return among({Int16, Int32, Int64, Single, Double, Decimal});
     case Byte:
-        return among({Int16, UInt16, Int32, UInt32, Int64, UInt64, Single, Double});
+        return among({Int16, UInt16, Int32, UInt32, Int64, UInt64, Single, Double, Decimal});
     case Int16:
-        return among({Int32, Int64, Single, Double});
+        return among({Int32, Int64, Single, Double, Decimal});
     case UInt16:
-        return among({Int32, UInt32, Int64, UInt64, Single, Double});
+        return among({Int32, UInt32, Int64, UInt64, Single, Double, Decimal});
     case Int32:
-        return among({Int64, Single, Double});
+        return among({Int64, Single, Double, Decimal});
     case UInt32:
-        return among({Int64, UInt64, Single, Double});
+        return among({Int64, UInt64, Single, Double, Decimal});
     case Int64:
     case UInt64:
-        return among({Single, Double});
+        return among({Single, Double, Decimal});
     case Single:
         return among({Double});
     case Double:
+    case Decimal:
         return false;
     }
     return false;
@@ -194,8 +219,8 @@ Object Invoke(const Reflect::Function& method, const Object& target, ObjectList&
     }
     std::vector<Base::Value> values;
     values.reserve(arguments.size());
-    for (const Object& argument : arguments) {
-        values.push_back(ToValue(argument));
+    for (size_t i = 0; i < arguments.size(); ++i) {
+        values.push_back(ToValue(Widened(arguments[i], i < count ? method.PlainParameters[i] : nullptr)));
     }
     // Constructors are registered as instance members, but run on no object.
     void* address = method.IsStatic || method.Name == ".ctor" ? nullptr : AddressFor(target, *method.Owner);
@@ -291,7 +316,8 @@ enum class Op { Add, Subtract, Multiply, Divide };
 
 template <class T>
 T Compute(Op op, T a, T b) {
-    if constexpr (std::is_floating_point_v<T>) {
+    if constexpr (std::is_floating_point_v<T> || std::is_same_v<T, Base::Decimal>) {
+        // A decimal throws where it overflows or divides by zero; a float gives an infinity or not-a-number.
         switch (op) {
         case Op::Add:
             return a + b;
@@ -355,6 +381,8 @@ Object Numeric(Op op, const Object& a, const Object& b) {
         return ComputeAs<float>(op, a, b, kind);
     case NumericKind::Double:
         return ComputeAs<double>(op, a, b, kind);
+    case NumericKind::Decimal:
+        return ComputeAs<Base::Decimal>(op, a, b, kind);
     }
     throw EvaluateException("Unsupported numeric type.");
 }
@@ -422,7 +450,7 @@ bool SetValue(TypeRef type, std::string_view name, const Object& value, const Ob
         throw Base::ArgumentException("Property set method not found.");
     }
     void* address = found->IsStatic || instance == nullptr ? nullptr : AddressFor(*instance, *found->Owner);
-    found->Set(address, ToValue(value));
+    found->Set(address, ToValue(Widened(value, found->PlainType)));
     return true;
 }
 
@@ -472,7 +500,8 @@ Object BitwiseOr(const Object& left, const Object& right) {
     if (const auto* a = left.Get<uint8_t>()) {
         return static_cast<int32_t>(*a | *right.Get<uint8_t>());
     }
-    if (left.IsNumeric() || left.Get<bool>() || left.Get<char16_t>()) {
+    // A decimal is no primitive: like a class, it would need an operator method.
+    if ((left.IsNumeric() && !left.Get<Base::Decimal>()) || left.Get<bool>() || left.Get<char16_t>()) {
         throw EvaluateException("Operator or not supported for type " + FullNameOf(type));
     }
     const Reflect::Type* registered = RegisteredType(type);

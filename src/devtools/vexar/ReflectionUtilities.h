@@ -9,6 +9,10 @@
 
 namespace Vexar {
 
+/// Registers the value types that expressions compute with beyond the built-in ones: "Decimal", which has no literal
+/// and is made by `Decimal.Parse("1.5")` or `new Decimal(15)`, and negated through its operator method.
+void RegisterValueTypes();
+
 /// The registered class or enumeration of a type, or null.
 [[nodiscard]] const Reflect::Type* RegisteredType(TypeRef type);
 [[nodiscard]] std::vector<TypeRef> TypesOf(const ObjectList& values);
