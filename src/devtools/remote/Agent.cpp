@@ -49,12 +49,12 @@ const std::deque<Request>& RequestQueue::Items() {
     return Requests().Items;
 }
 
-Admission RequestQueue::Enqueue(Request request) {
+Admission RequestQueue::Enqueue(Request request, bool ownBound) {
     Queue& queue = Requests();
     const std::lock_guard lock(queue.Mutex);
     Waiting& client = queue.PerClient[request.agentID];
     const size_t bytes = request.text.size();
-    if (client.Count >= MaxPerClient || client.Bytes + bytes > MaxBytesPerClient) {
+    if (ownBound && (client.Count >= MaxPerClient || client.Bytes + bytes > MaxBytesPerClient)) {
         if (client.Count == 0) {
             queue.PerClient.erase(request.agentID);
         }
@@ -89,6 +89,19 @@ std::optional<Request> RequestQueue::Take() {
         }
     }
     return request;
+}
+
+void RequestQueue::Drop(const std::string& agentID) {
+    Queue& queue = Requests();
+    const std::lock_guard lock(queue.Mutex);
+    std::erase_if(queue.Items, [&](const Request& request) {
+        if (request.agentID != agentID) {
+            return false;
+        }
+        queue.Bytes -= request.text.size();
+        return true;
+    });
+    queue.PerClient.erase(agentID);
 }
 
 size_t RequestQueue::QueuedBytes() {
@@ -132,6 +145,8 @@ void Agent::Handle(Net::Common::PooledStreamPtr message) {
     }
     if (RequestQueue::Enqueue({ID(), std::move(text), tooLong}) == Admission::Overflow) {
         Engine::Log::Warning(ID() + " sends faster than it reads its answers: closing it");
+        // Its answers would go nowhere, and would keep the other clients waiting.
+        RequestQueue::Drop(ID());
         if (const auto connection = Connection()) {
             connection->Close();
         }

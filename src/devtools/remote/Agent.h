@@ -36,8 +36,8 @@ enum class Admission {
 /// waiting long: one evaluation a frame empties a full queue in seconds.
 class RequestQueue {
 public:
-    /// For one client: past these its connection is closed.
-    static constexpr size_t MaxPerClient = 16;
+    /// For one client: past these its connection is closed and what it has waiting is dropped.
+    static constexpr size_t MaxPerClient = 8;
     static constexpr size_t MaxBytesPerClient = 256 * 1024;
     /// For all clients together: past these a request is answered as refused.
     static constexpr size_t MaxInAll = 256;
@@ -46,9 +46,12 @@ public:
     static std::recursive_mutex& Lock();
     /// Guarded by Lock. Read it freely; take from it with Take only, which keeps the counts.
     static const std::deque<Request>& Items();
-    static Admission Enqueue(Request request);
+    /// `ownBound` off for the process's own requests, which only the bounds in all apply to.
+    static Admission Enqueue(Request request, bool ownBound = true);
     /// The oldest request; nothing when none waits.
     static std::optional<Request> Take();
+    /// Forgets every request of that client.
+    static void Drop(const std::string& agentID);
     /// The bytes of text that wait, in all.
     [[nodiscard]] static size_t QueuedBytes();
 };

@@ -168,7 +168,7 @@ void EvaluationService::WithReferences(std::span<const Assembly> assemblies) {
 }
 
 void EvaluationService::EnqueueRequest(std::string id, std::string text) {
-    static_cast<void>(RequestQueue::Enqueue({std::move(id), std::move(text)}));
+    static_cast<void>(RequestQueue::Enqueue({std::move(id), std::move(text)}, false));
 }
 
 const std::deque<EvaluationService::Evaluation>& EvaluationService::Recent() {

@@ -49,6 +49,7 @@ public:
     /// At once, on the caller's thread, past the queue. Nothing without an initialised service.
     static std::optional<EvaluationResult> Evaluate(std::string_view text);
     static void WithReferences(std::span<const Assembly> assemblies);
+    /// The process's own request, answered as a client's; only the queue's bounds in all apply.
     static void EnqueueRequest(std::string id, std::string text);
     /// The clients' last expressions and their answers, oldest first, so that a tester sees on the device what was
     /// asked of it. Empty without a service. Main thread.

@@ -147,26 +147,26 @@ TEST_F(QueueTest, AClientThatSendsWithoutReadingIsClosedAndTheOthersAreServed) {
         flood.Sink->Send(line);
     }
     ASSERT_TRUE(Eventually([&] { return flood.Closed(); }));
-    EXPECT_LE(Queued(), RequestQueue::MaxPerClient);
-    EXPECT_LE(RequestQueue::QueuedBytes(), RequestQueue::MaxBytesPerClient);
+    // What it had waiting is gone with it.
+    EXPECT_EQ(Queued(), 0U);
+    EXPECT_EQ(RequestQueue::QueuedBytes(), 0U);
     EXPECT_TRUE(Logged(Engine::LogType::Warning, "sends faster than it reads its answers"));
 
     patient.Sink->Send("1+1");
-    ASSERT_TRUE(Eventually([] { return Queued() >= 1 && Vexar::RequestQueue::Items().back().text == "1+1"; }));
-    const size_t ahead = Queued();
-    Step(int(ahead));
+    ASSERT_TRUE(Eventually([] { return Queued() == 1; }));
+    Step();
     ASSERT_TRUE(Eventually([&] { return patient.Sink->Count() == 1; }));
     EXPECT_EQ(patient.Last(), "2");
 }
 
 TEST_F(QueueTest, PastTheBoundInAllARequestIsAnsweredAsRefusedInItsTurn) {
     EvaluationService::Run(0, false);
-    const std::string big(RequestQueue::MaxBytesPerClient / 4, 'x');
+    const std::string big(RequestQueue::MaxBytesPerClient / RequestQueue::MaxPerClient, 'x');
     size_t offered = 0;
     size_t refused = 0;
     // Many clients, each within its own bound, together past the bound in all.
     for (int client = 0; client < 40; ++client) {
-        for (int i = 0; i < 4; ++i) {
+        for (size_t i = 0; i < RequestQueue::MaxPerClient; ++i) {
             ++offered;
             const Admission admission = RequestQueue::Enqueue({"10.0.0." + std::to_string(client) + ":1", big});
             ASSERT_NE(admission, Admission::Overflow);
