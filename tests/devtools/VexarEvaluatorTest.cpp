@@ -2,6 +2,7 @@
 #include "base/text/Regex.h"
 #include "devtools/vexar/Context.h"
 #include "devtools/vexar/Evaluator.h"
+#include "devtools/vexar/List.h"
 #include "devtools/vexar/Object.h"
 #include "devtools/vexar/ReflectionUtilities.h"
 
@@ -44,6 +45,9 @@ struct Unit : Base {
     int Sum(int a, int b, int c) const { return a + b + c; }
     [[nodiscard]] int Get(int index) const { return Path.at(size_t(index)); }
     void Rename(std::string name) { Name = std::move(name); }
+    [[nodiscard]] std::string Limit(std::optional<int64_t> limit) const {
+        return limit ? std::to_string(*limit) : "none";
+    }
     bool TryStep(int index, Reflect::Out<int> step) const {
         if (index < 0 || index >= int(Path.size())) {
             return false;
@@ -86,6 +90,17 @@ struct ShopMoney {};
 
 struct UnitExtensions {
     static std::string Shout(const Unit& unit, int times) { return unit.Name + std::string(size_t(times), '!'); }
+    static std::string Describe(Unit& unit, std::span<const std::type_info* const> types) {
+        return unit.Name + " as " + Vexar::FullNameOf(types[0]);
+    }
+};
+
+/// Extensions of every list, and one of lists of Int32 only.
+struct ListExtensions {
+    static std::string Kind(std::span<const std::type_info* const> types, Reflect::AnyInstance<Vexar::List> list) {
+        return list.Constructed->FullName() + " holds " + Vexar::FullNameOf(types[0]);
+    }
+    static int Plain(const Vexar::List<int32_t>& list) { return list.Count(); }
 };
 
 void Register() {
@@ -113,13 +128,18 @@ void Register() {
             .Defaults({20, 300})
             .Method("get_Item", &Unit::Get)
             .Method("Rename", &Unit::Rename)
+            .Method("Limit", &Unit::Limit)
             .Method("TryStep", &Unit::TryStep)
             .Method("Make", &Unit::Make)
-            .Property("Doubler", &Unit::Doubler);
+            .Property("Doubler", &Unit::Doubler)
+            .InstanceGenericMethod("Describe", 1, &UnitExtensions::Describe);
         Reflect::Class<Stats>("Game.Units.Unit.Stats").Field("Power", &Stats::Power);
         Reflect::Class<ShopUnits>("Shop.Units");
         Reflect::Class<ShopMoney>("Shop.Money");
         Reflect::Class<UnitExtensions>("Game.Units.UnitExtensions").Extension("Shout", &UnitExtensions::Shout);
+        Reflect::Class<ListExtensions>("Game.ListExtensions")
+            .GenericExtension("Kind", 1, &ListExtensions::Kind)
+            .Extension("Plain", &ListExtensions::Plain);
         {
             const Reflect::ModuleScope first("FixtureFirst");
             Reflect::Class<FirstTwin>("Game.Twin").GenericMethod("Make", 1, &FirstTwin::Make);
@@ -356,6 +376,58 @@ TEST_F(VexarEvaluator, BindsAStaticGenericCallOnTheFirstTypeThatHasTheMethod) {
         {"Game.Twin.Make<nothing>(3)", "error: Sequence contains no elements"},
         {"unit.Make<int>(3)", "error: Generic method 'Make' not found"},
     });
+}
+
+TEST_F(VexarEvaluator, ConstructsRegisteredGenericTypesAndBindsGenericMethodsOnObjects) {
+    m_Context.WithReferences(std::vector<Assembly>{Reflect::FindModule("Vexar")});
+    m_Context.SetVariable("unit", std::make_shared<Fixture::Unit>());
+    Expect({
+        {"new List<int>()", "List`1[Int32]"},
+        {"l = new List<int>()", "List`1[Int32]"},
+        {"l.Add(3)", "void null"},
+        {"l.Add(4)", "void null"},
+        {"l.Count", "2"},
+        {"l[1]", "4"},
+        {"l.Contains(3)", "True"},
+        {"l.Add(\"x\")", "error: Method 'Add(String)' not found"},
+        {"l[2]", "error: Index was out of range. Must be non-negative and less than the size of the collection. "
+                 "(Parameter 'index')"},
+        {"s = new List<string>()", "List`1[String]"},
+        {"s.Add(\"a\")", "void null"},
+        {"s[0]", "\"a\""},
+        {"d = new List<Decimal>()", "List`1[Decimal]"},
+        {"d.Add(2)", "void null"},
+        {"d[0] + Decimal.Parse(\"0.5\")", "2.5"},
+        // Only the instantiations that were compiled exist, as if constraints refused the rest.
+        {"new List<Game.Units.Unit>()", "error: Method 'Constructor' not found"},
+        {"new List<int, int>()", "error: Method 'Constructor' not found"},
+        // A generic method of the object, and generic extension methods of any list.
+        {"unit.Describe<int>()", "\"archer as Int32\""},
+        {"unit.Describe<Game.Units.Unit>()", "\"archer as Game.Units.Unit\""},
+        {"unit.Describe<int, int>()", "error: Generic method 'Describe' not found"},
+        {"unit.Describe()", "error: Method 'Describe()' not found"},
+        {"l.Kind()", "\"List`1[Int32] holds Int32\""},
+        {"s.Kind()", "\"List`1[String] holds String\""},
+        {"l.Kind<string>()", "\"List`1[Int32] holds String\""},
+        // On a generic target a non-generic extension is never found.
+        {"l.Plain()", "error: Method 'Plain()' not found"},
+        // A nullable parameter takes a narrower number, and null.
+        {"unit.Limit(5)", "\"5\""},
+        {"unit.Limit(null)", "\"none\""},
+        {"unit.Limit(\"5\")", "error: Method 'Limit(String)' not found"},
+    });
+    const auto* nullable = &typeid(std::optional<int64_t>);
+    EXPECT_EQ(Reflect::NullableUnderlying(*nullable), &typeid(int64_t));
+    EXPECT_TRUE(TypeExtensions::CanImplicitlyConvert(&typeid(int32_t), nullable));
+    EXPECT_TRUE(TypeExtensions::CanImplicitlyConvert(&typeid(int64_t), nullable));
+    EXPECT_FALSE(TypeExtensions::CanImplicitlyConvert(&typeid(double), nullable));
+    EXPECT_TRUE(TypeExtensions::CanImplicitlyConvert(nullable, &typeid(double)));
+    const Reflect::Type& list = *Reflect::Find("List`1");
+    EXPECT_TRUE(list.IsGenericTypeDefinition());
+    const std::type_info* const integer[] = {&typeid(int32_t)};
+    EXPECT_EQ(list.MakeGenericType(integer), Reflect::Find(typeid(Vexar::List<int32_t>)));
+    EXPECT_TRUE(TypeExtensions::AreTypesCompatible(&list.Info(), &typeid(Vexar::List<std::string>)));
+    EXPECT_FALSE(TypeExtensions::IsParameterCompatible(&typeid(Vexar::List<std::string>), &typeid(Vexar::List<int>)));
 }
 
 TEST_F(VexarEvaluator, RunsDelegatesOnlyByCallOrInvoke) {

@@ -346,8 +346,15 @@ EvaluationResult Evaluator::EvaluateInvocation(InvocationExpressionSyntax& node)
     const std::vector<TypeRef> argTypes = TypesOf(arguments);
     const Reflect::Function* method = TypeExtensions::GetMethod(type, name, !hasTarget, argTypes);
     bool extension = false;
+    std::vector<TypeRef> typeArguments;
     if (method == nullptr && hasTarget) {
-        method = ExtensionMethodCache::FindExtensionMethod(type, name, argTypes);
+        const Reflect::Type* registered = RegisteredType(type);
+        if (registered != nullptr && registered->IsConstructedGenericType()) {
+            typeArguments = registered->GenericArguments();
+            method = ExtensionMethodCache::FindExtensionMethods(name, type, typeArguments, argTypes);
+        } else {
+            method = ExtensionMethodCache::FindExtensionMethod(type, name, argTypes);
+        }
         if (method != nullptr) {
             arguments.insert(arguments.begin(), target);
             extension = true;
@@ -366,7 +373,9 @@ EvaluationResult Evaluator::EvaluateInvocation(InvocationExpressionSyntax& node)
             arguments.at(position + shift) = std::make_shared<Reflect::OutSlot>();
         }
     }
-    Object value = TypeExtensions::Invoke(*method, extension ? Object() : target, arguments, true);
+    Object value = method->GenericArity > 0
+                       ? TypeExtensions::InvokeGeneric(*method, typeArguments, Object(), arguments)
+                       : TypeExtensions::Invoke(*method, extension ? Object() : target, arguments, true);
     StoreOutArguments(outs, arguments, *method, shift);
     return ResultOf(*method, std::move(value));
 }
@@ -381,9 +390,13 @@ EvaluationResult Evaluator::EvaluateGenericInvocation(GenericInvocationExpressio
     const std::vector<TypeRef> argTypes = TypesOf(arguments);
     const Reflect::Function* method = nullptr;
     if (!target.IsNull()) {
-        // Registered generic methods are static, and generic extension methods need generic types, which the
-        // registry does not hold: neither can bind on an object.
-        method = nullptr;
+        method = TypeExtensions::GetGenericMethod(target.GetType(), name, false, genericTypes, argTypes);
+        if (method == nullptr) {
+            method = ExtensionMethodCache::FindExtensionMethods(name, target.GetType(), genericTypes, argTypes);
+            if (method != nullptr) {
+                arguments.insert(arguments.begin(), target);
+            }
+        }
     } else if (record) {
         // One full name may denote types of several modules: the first that has the method wins.
         for (const TypeRef type : record->Types) {
@@ -396,7 +409,12 @@ EvaluationResult Evaluator::EvaluateGenericInvocation(GenericInvocationExpressio
     if (method == nullptr) {
         throw GenericMethodNotFoundException(name);
     }
-    return ResultOf(*method, TypeExtensions::InvokeGeneric(*method, genericTypes, arguments));
+    // Only a generic extension method comes without a target of its own: the target went in front of the arguments.
+    const Object& self = method->IsStatic ? Object() : target;
+    if (method->GenericArity == 0) {
+        return ResultOf(*method, TypeExtensions::Invoke(*method, self, arguments, true));
+    }
+    return ResultOf(*method, TypeExtensions::InvokeGeneric(*method, genericTypes, self, arguments));
 }
 
 EvaluationResult Evaluator::EvaluateConstructor(ConstructorExpressionSyntax& node) {
@@ -405,7 +423,6 @@ EvaluationResult Evaluator::EvaluateConstructor(ConstructorExpressionSyntax& nod
     }
     if (node.GenericArgumentList() != nullptr) {
         EvaluateArgumentList(*node.GenericArgumentList());
-        static_cast<void>(node.GenericArgumentList()->GetArgumentTypes());
         node.ResolveGenericTypeName();
     }
     ObjectList arguments = EvaluateArgumentList(*node.ArgumentList());
@@ -418,9 +435,14 @@ EvaluationResult Evaluator::EvaluateConstructor(ConstructorExpressionSyntax& nod
     if (std::ranges::find(argTypes, nullptr) != argTypes.end()) {
         throw Base::ArgumentNullException("Value cannot be null. (Parameter 'types')");
     }
+    const std::vector<TypeRef> genericTypes =
+        node.GenericArgumentList() != nullptr ? node.GenericArgumentList()->GetArgumentTypes() : std::vector<TypeRef>();
     for (const TypeRef type : record->Types) {
         const Reflect::Type* registered = RegisteredType(type);
-        if (registered == nullptr || (node.GenericArgumentList() != nullptr)) {
+        if (registered != nullptr && node.GenericArgumentList() != nullptr) {
+            registered = registered->IsGenericTypeDefinition() ? registered->MakeGenericType(genericTypes) : nullptr;
+        }
+        if (registered == nullptr) {
             continue;
         }
         for (const Reflect::Function& constructor : registered->Constructors()) {
