@@ -5,6 +5,7 @@
 #include "platform/entities/EntitiesGraphics.h"
 #include "platform/entities/Transforms.h"
 #include "platform/render/Camera.h"
+#include "platform/render/Light.h"
 #include "platform/render/Material.h"
 #include "platform/render/Mesh.h"
 #include "platform/render/Renderer.h"
@@ -187,6 +188,15 @@ void CityView::BuildScene() {
     const Engine::Quaternion tilt = Engine::Math::AngleAxis(52, Engine::Math::Right);
     eye->GetTransform()->SetRotation(tilt);
     eye->GetTransform()->SetPosition(centre - (tilt * Engine::Math::Forward) * 80.0f);
+
+    // Low evening sun from the south west; the developer menu's shadow switch looks it up by this name.
+    const auto sun = Engine::SceneObject::Create("Directional Light");
+    sun->GetTransform()->SetParent(m_Scene->GetTransform().Get(), false);
+    sun->GetTransform()->SetRotation(Engine::Math::AngleAxis(30, Engine::Math::Up) *
+                                     Engine::Math::AngleAxis(50, Engine::Math::Right));
+    const auto light = sun->AddComponent<Engine::Light>();
+    light->LightColor = {1, 0.93f, 0.82f, 1};
+    light->Intensity = 1.15f;
 
     const auto ground = Engine::SceneObject::Create("Ground");
     ground->GetTransform()->SetParent(m_Scene->GetTransform().Get(), false);
