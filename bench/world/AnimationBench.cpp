@@ -73,12 +73,13 @@ struct Crowd {
 // Every allocation counts, on whichever thread a job runs.
 void RunCrowd(benchmark::State& state, int count) {
     Crowd crowd(count);
+    // Set before the count starts: a counter's first write allocates.
+    state.counters["entities"] = count;
+    state.counters["workers"] = JobScheduler::WorkerCount();
     const Bench::CountAllocations allocations(state, Bench::Threads::All);
     for ([[maybe_unused]] auto _ : state) {
         crowd.Step();
     }
-    state.counters["entities"] = count;
-    state.counters["workers"] = JobScheduler::WorkerCount();
 }
 
 // Limits the job workers for one benchmark and lifts the limit after it.
@@ -217,12 +218,12 @@ BENCHMARK(AnimationSystemsInParallel)->Unit(benchmark::kMicrosecond)->UseRealTim
 
 void AnimationSystemsInParallel_Baseline(benchmark::State& state) {
     Plain plain(10000);
+    state.counters["workers"] = JobScheduler::WorkerCount();
     const Bench::CountAllocations allocations(state, Bench::Threads::All);
     for ([[maybe_unused]] auto _ : state) {
         plain.StepInParallel();
         benchmark::DoNotOptimize(plain.rows.data());
     }
-    state.counters["workers"] = JobScheduler::WorkerCount();
 }
 BENCHMARK(AnimationSystemsInParallel_Baseline)->Unit(benchmark::kMicrosecond)->UseRealTime();
 

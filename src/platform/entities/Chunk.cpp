@@ -104,6 +104,12 @@ const ComponentTypeInfo& TypeInfoOf(TypeId id) {
 Archetype::Archetype(std::vector<TypeId> types) : m_Types(std::move(types)) {
     std::sort(m_Types.begin(), m_Types.end());
     m_Types.erase(std::unique(m_Types.begin(), m_Types.end()), m_Types.end());
+    if (!m_Types.empty()) {
+        m_ColumnByType.assign(size_t(m_Types.back()) + 1, int16_t(-1));
+        for (size_t column = 0; column < m_Types.size(); ++column) {
+            m_ColumnByType[size_t(m_Types[column])] = int16_t(column);
+        }
+    }
     m_Prefab = Has(TypeIdOf<Prefab>());
     size_t perEntity = sizeof(Entity);
     for (const TypeId type : m_Types) {
@@ -119,11 +125,6 @@ Archetype::Archetype(std::vector<TypeId> types) : m_Types(std::move(types)) {
         offset += info->Size * size_t(m_Capacity);
     }
     m_Bytes = offset;
-}
-
-int32_t Archetype::ColumnOf(TypeId type) const noexcept {
-    const auto found = std::lower_bound(m_Types.begin(), m_Types.end(), type);
-    return found != m_Types.end() && *found == type ? int32_t(found - m_Types.begin()) : -1;
 }
 
 int32_t Archetype::EntityCount() const noexcept {

@@ -90,6 +90,8 @@ public:
     bool m_Stopping = false;
     // Workers with an index from this on wait without taking work.
     int32_t m_Limit = 0;
+    int32_t m_Sleeping = 0;
+    int32_t m_Completing = 0;
 
     [[nodiscard]] bool CompletedLocked(const JobState* state, uint32_t generation) const noexcept {
         return state->Generation != generation || state->Done;
@@ -143,9 +145,25 @@ public:
         ++job->Generation;
         m_Active.erase(std::find(m_Active.begin(), m_Active.end(), job));
         m_Free.push_back(job);
-        // A finished job may make others runnable, and ends somebody's wait.
-        m_Wake.notify_all();
-        m_Finished.notify_all();
+        // A finished job may make others runnable, and ends somebody's wait. Waking nobody costs a system call, so
+        // only those who wait are woken.
+        WakeWorkersLocked();
+        if (m_Completing > 0) {
+            m_Finished.notify_all();
+        }
+    }
+
+    void WakeWorkersLocked() {
+        if (m_Sleeping > 0 && m_Limit > 0) {
+            m_Wake.notify_all();
+        }
+    }
+
+    // Waits on m_Finished, counted so that finishing jobs know whether to notify.
+    void WaitFinishedLocked(std::unique_lock<std::mutex>& lock) {
+        ++m_Completing;
+        m_Finished.wait(lock);
+        --m_Completing;
     }
 
     void RunOne(std::unique_lock<std::mutex>& lock, JobState* job, int32_t item) {
@@ -166,7 +184,9 @@ public:
                 RunOne(lock, job, item);
                 continue;
             }
+            ++m_Sleeping;
             m_Wake.wait(lock);
+            --m_Sleeping;
         }
     }
 
@@ -197,7 +217,7 @@ void JobHandle::Complete() const {
         if (pool.TakeLocked(job, item)) {
             pool.RunOne(lock, job, item);
         } else {
-            pool.m_Finished.wait(lock);
+            pool.WaitFinishedLocked(lock);
         }
     }
 }
@@ -235,8 +255,8 @@ JobHandle JobScheduler::ScheduleRaw(int32_t itemCount, std::span<const JobHandle
         place(job->Work, source);
         pool.m_Active.push_back(job);
         handle = JobAccess::Make(job, job->Generation);
+        pool.WakeWorkersLocked();
     }
-    pool.m_Wake.notify_all();
     return handle;
 }
 
@@ -257,7 +277,7 @@ void JobScheduler::CompleteAll() {
         if (pool.TakeLocked(job, item)) {
             pool.RunOne(lock, job, item);
         } else {
-            pool.m_Finished.wait(lock);
+            pool.WaitFinishedLocked(lock);
         }
     }
 }

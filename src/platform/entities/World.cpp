@@ -103,14 +103,6 @@ Archetype& World::CreateArchetype(std::vector<TypeId> types) {
     return *m_Archetypes.back();
 }
 
-const World::Record* World::Find(Entity e) const noexcept {
-    if (e.Index < 0 || size_t(e.Index) >= m_Records.size()) {
-        return nullptr;
-    }
-    const Record& record = m_Records[size_t(e.Index)];
-    return record.Version == e.Version && record.Chunk ? &record : nullptr;
-}
-
 bool World::Exists(Entity e) const noexcept {
     return Find(e) != nullptr;
 }
@@ -643,14 +635,6 @@ std::vector<Chunk*>& EntityQuery::CollectChunks() {
     m_LastJob.Complete();
     m_Scheduled = MatchingChunks();
     return m_Scheduled;
-}
-
-uint64_t EntityQuery::EnabledMask(const Chunk& chunk) const noexcept {
-    uint64_t mask = chunk.Occupied();
-    for (const TypeId type : m_Desc.m_Enabled) {
-        mask &= chunk.Enabled[size_t(chunk.Owner->ColumnOf(type))];
-    }
-    return mask;
 }
 
 bool EntityQuery::PassesChangeFilter(const Chunk& chunk, uint32_t lastVersion) const noexcept {

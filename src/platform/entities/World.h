@@ -287,7 +287,13 @@ public:
     [[nodiscard]] const std::vector<Archetype*>& Archetypes();
     void CompleteDependency();
     /// The bit mask of the entities of the chunk that pass the enabled filter.
-    [[nodiscard]] uint64_t EnabledMask(const Chunk& chunk) const noexcept;
+    [[nodiscard]] uint64_t EnabledMask(const Chunk& chunk) const noexcept {
+        uint64_t mask = chunk.Occupied();
+        for (const TypeId type : m_Desc.m_Enabled) {
+            mask &= chunk.Enabled[size_t(chunk.Owner->ColumnOf(type))];
+        }
+        return mask;
+    }
 
 private:
     friend class World;
@@ -326,6 +332,13 @@ private:
     JobHandle m_LastJob;
 };
 
+/// Where an entity's components lie, found once so that several lookups can read it without finding it again. Valid
+/// while no structural change is made.
+struct EntityPlace {
+    Chunk* Chunk = nullptr;
+    int32_t Index = 0;
+};
+
 /// Reads one component of any entity by entity, from a job. Valid while no structural change is made. It remembers
 /// where the last archetype it saw keeps T, so one lookup serves one thread at a time: copy it into each chunk's work.
 template <class T>
@@ -338,6 +351,9 @@ public:
     [[nodiscard]] bool Has(Entity e) const noexcept { return HasComponent(e); }
     /// Null when the entity is gone or lacks T.
     [[nodiscard]] const T* TryGet(Entity e) const noexcept
+        requires(!std::is_empty_v<T>);
+    /// Null when the place is empty (the entity is gone) or its entity lacks T.
+    [[nodiscard]] const T* TryGet(EntityPlace place) const noexcept
         requires(!std::is_empty_v<T>);
     /// Null when the entity is gone, lacks T, or the lookup was not made for writing.
     [[nodiscard]] T* TryGetRW(Entity e) const noexcept
@@ -492,6 +508,12 @@ public:
 
     // Jobs.
 
+    /// Where a live entity's components lie, or an empty place. Any thread, while no structural change is made.
+    [[nodiscard]] EntityPlace PlaceOf(Entity e) const noexcept {
+        const Record* record = Find(e);
+        return record ? EntityPlace{record->Chunk, record->Index} : EntityPlace{};
+    }
+
     /// Waits for every job scheduled in this world.
     void CompleteAllJobs();
     void CompleteForRead(TypeId type);
@@ -523,7 +545,14 @@ private:
         std::vector<JobHandle> Readers;
     };
 
-    [[nodiscard]] const Record* Find(Entity e) const noexcept;
+    /// Inline: jobs look entities up through it, thousands per frame.
+    [[nodiscard]] const Record* Find(Entity e) const noexcept {
+        if (e.Index < 0 || size_t(e.Index) >= m_Records.size()) {
+            return nullptr;
+        }
+        const Record& record = m_Records[size_t(e.Index)];
+        return record.Version == e.Version && record.Chunk ? &record : nullptr;
+    }
     /// Throws while a ForEachChunk walks this world: a structural change would hand the walk freed chunks.
     void RefuseDuringWalk(const char* operation) const;
     [[nodiscard]] void* Slot(Entity e, TypeId type, bool write);
@@ -578,6 +607,21 @@ const T* ComponentLookup<T>::TryGet(Entity e) const noexcept
 {
     const Place place = Locate(e);
     return place.Chunk ? reinterpret_cast<const T*>(place.Chunk->Columns[size_t(place.Column)]) + place.Index : nullptr;
+}
+
+template <class T>
+const T* ComponentLookup<T>::TryGet(EntityPlace place) const noexcept
+    requires(!std::is_empty_v<T>)
+{
+    if (!place.Chunk) {
+        return nullptr;
+    }
+    const Archetype* archetype = place.Chunk->Owner;
+    if (archetype != m_Archetype) {
+        m_Archetype = archetype;
+        m_Column = archetype->ColumnOf(TypeIdOf<T>());
+    }
+    return m_Column >= 0 ? reinterpret_cast<const T*>(place.Chunk->Columns[size_t(m_Column)]) + place.Index : nullptr;
 }
 
 template <class T>
