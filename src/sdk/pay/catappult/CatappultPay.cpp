@@ -37,7 +37,7 @@ Java::Class Wrapper() {
 }
 
 Java::Object Activity() {
-    static Base::Immortal<Engine::Guarded<Java::Object>> s_Activity;
+    static Base::Immortal<KeptActivity> s_Activity;
     return PaySupport::StoreActivity(*s_Activity, [] { NYX_ERROR("mEngineActivity error!"); });
 }
 

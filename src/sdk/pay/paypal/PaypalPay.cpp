@@ -25,7 +25,7 @@ std::shared_ptr<PaypalPay>& Instance() {
 }
 
 Java::Object Application() {
-    static Base::Immortal<Engine::Guarded<Java::Object>> s_Activity;
+    static Base::Immortal<KeptActivity> s_Activity;
     const Java::Object activity =
         PaySupport::StoreActivity(*s_Activity, [] { NYX_WARNING("Fail get android activity for paypal."); });
     return activity ? activity.Call<Java::Object>("getApplication") : Java::Object();
