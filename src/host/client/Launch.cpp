@@ -15,6 +15,7 @@
 #include "platform/engine/Time.h"
 #include "platform/engine/Waits.h"
 #include "platform/engine/assets/SceneLoader.h"
+#include "platform/entities/DefaultWorldInitialization.h"
 #include "sdk/core/SDKSettings.h"
 #include "sdk/core/util/DeepLinkManager.h"
 #include "sdk/login/AMLoginProxy.h"
@@ -124,6 +125,8 @@ void Launch(const Options& options) {
     Boot::RegisterTypes();
     DevTools::RegisterTypes();
     Sample::RegisterTypes();
+    // As the engine does when it starts: the program's bootstrap makes the game world.
+    Engine::Entities::DefaultWorldInitialization::Initialize();
     if (!options.Server.empty()) {
         UseServer(std::string(Base::TrimEnd(options.Server, "/")));
     }
