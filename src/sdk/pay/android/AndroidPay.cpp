@@ -7,6 +7,7 @@
 #include "base/text/Parse.h"
 #include "base/text/Strings.h"
 #include "platform/java/Proxy.h"
+#include "sdk/core/AnswerOnce.h"
 #include "sdk/core/GlobalUtil.h"
 #include "sdk/core/SDKContext.h"
 #include "sdk/core/json/PlainJSON.h"
@@ -15,7 +16,6 @@
 #include "sdk/core/util/CommonUtil.h"
 #include "sdk/device/channel/GlobalSDK.h"
 #include "sdk/device/channel/NyxSdk.h"
-#include "sdk/pay/PayAnswer.h"
 #include "sdk/pay/SDKPayV3.h"
 #include "sdk/pay/StoreJava.h"
 
