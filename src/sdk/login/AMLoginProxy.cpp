@@ -18,17 +18,8 @@ namespace {
 
 using Login::ResultCode;
 
-void Answer(const Login::LoginCallBack& cb, ResultCode code, const std::string& message, const Base::Value& data = "") {
-    if (cb) {
-        cb(code, message, data);
-    }
-}
-
-/// Answers Error, then logs the line, as every refusal here does.
-void Refuse(const Login::LoginCallBack& cb, const std::string& message, const std::string& logLine) {
-    Answer(cb, ResultCode::Error, message);
-    NYX_LOG(logLine);
-}
+using Login::Stored::Answer;
+using Login::Stored::Refuse;
 
 } // namespace
 
