@@ -3,6 +3,7 @@
 #include "base/codec/Json.h"
 #include "base/codec/Url.h"
 #include "base/codec/Zip.h"
+#include "base/text/Strings.h"
 
 using namespace Base;
 
@@ -83,4 +84,22 @@ TEST(Url, TakesAbsoluteUrlsApart) {
     for (const char* text : {"a/b", "http://", "http://a:65536", "http://a:x", "http://a\\@b/", "http://a/\r\nb"}) {
         EXPECT_FALSE(Url::TryParse(text)) << text;
     }
+}
+
+TEST(Url, EscapesAllButTheKeptBytesInTheCallersForm) {
+    const std::string text = std::string("a Z~-_.*!:&+%\t\x7f") + "é";
+    const struct {
+        Url::Escaping Escaping;
+        const char* Expected;
+    } cases[] = {
+        {{}, "a%20Z~-_.%2A%21%3A%26%2B%25%09%7F%C3%A9"},
+        {{.Kept = "-._~:"}, "a%20Z~-_.%2A%21:%26%2B%25%09%7F%C3%A9"},
+        {{.Kept = "-_.*", .SpaceAsPlus = true, .LowerCaseHex = true}, "a+Z%7e-_.*%21%3a%26%2b%25%09%7f%c3%a9"},
+        {{.Kept = "-_.!*()", .SpaceAsPlus = true, .LowerCaseHex = true}, "a+Z%7e-_.*!%3a%26%2b%25%09%7f%c3%a9"},
+    };
+    for (const auto& [escaping, expected] : cases) {
+        EXPECT_EQ(Url::Escape(text, escaping), expected);
+        EXPECT_EQ(Url::Unescape(Base::Replace(Url::Escape(text, escaping), "+", " ")), text) << expected;
+    }
+    EXPECT_EQ(Url::Escape(std::string_view("\0", 1)), "%00");
 }

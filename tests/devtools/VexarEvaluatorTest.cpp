@@ -76,6 +76,16 @@ struct Stats {
     int Power = 4;
 };
 
+/// A private member of a middle base, under the name of a public one further up.
+struct Grand {
+    int Rank = 1;
+};
+struct Middle : Grand {
+    int HiddenRank = 2;
+    int m_Mark = 3;
+};
+struct Leaf : Middle {};
+
 /// Two modules register a class of one full name; only the first has the generic method.
 struct FirstTwin {
     static std::string Make(std::span<const std::type_info* const> types, int count) {
@@ -114,6 +124,13 @@ void Register() {
             .Method("op_UnaryNegation", &Money::Negate)
             .Method("ToString", &Money::ToString);
         Reflect::Class<Base>("Game.Units.Base").Field("m_Hidden", &Base::m_Hidden).Field("Shared", &Base::Shared);
+        Reflect::Class<Grand>("Game.Ranks.Grand").Field("Rank", &Grand::Rank);
+        Reflect::Class<Middle>("Game.Ranks.Middle")
+            .Base<Grand>()
+            .Field("Rank", &Middle::HiddenRank)
+            .NonPublic()
+            .Field("m_Mark", &Middle::m_Mark);
+        Reflect::Class<Leaf>("Game.Ranks.Leaf").Base<Middle>();
         Reflect::Class<Unit>("Game.Units.Unit")
             .Base<Base>()
             .Field("Name", &Unit::Name)
@@ -299,6 +316,16 @@ TEST_F(VexarEvaluator, RefusesAssignmentsItCannotMake) {
         {"Game.Units.Unit.Count", "6"},
     });
     Fixture::Unit::s_Count = 5;
+}
+
+TEST_F(VexarEvaluator, AnInstanceReachesPrivateMembersOfItsBasesButABasesPrivateOneHidesNoPublicOneAbove) {
+    m_Context.SetVariable("leaf", std::make_shared<Fixture::Leaf>());
+    m_Context.SetVariable("middle", std::make_shared<Fixture::Middle>());
+    Expect({
+        {"leaf.Rank", "1"},
+        {"leaf.m_Mark", "3"},
+        {"middle.Rank", "2"},
+    });
 }
 
 TEST_F(VexarEvaluator, BindsMembersMethodsAndOperatorsOfRegisteredTypes) {

@@ -69,13 +69,20 @@ Url Url::Parse(std::string_view text) {
     throw FormatException("Invalid URI: The format of the URI could not be determined.");
 }
 
-std::string Url::Escape(std::string_view text) {
+std::string Url::Escape(std::string_view text, const Escaping& escaping) {
+    const std::string_view digits = escaping.LowerCaseHex ? "0123456789abcdef" : "0123456789ABCDEF";
     std::string result;
+    result.reserve(text.size());
     for (const char c : text) {
-        if (IsAsciiLetter(c) || IsAsciiDigit(c) || Contains("-._~", {&c, 1})) {
+        if (IsAsciiLetter(c) || IsAsciiDigit(c) || escaping.Kept.find(c) != std::string_view::npos) {
             result += c;
+        } else if (c == ' ' && escaping.SpaceAsPlus) {
+            result += '+';
         } else {
-            result += "%" + ToHexUpper(AsBytes({&c, 1}));
+            const auto byte = static_cast<unsigned char>(c);
+            result += '%';
+            result += digits[byte >> 4];
+            result += digits[byte & 0xF];
         }
     }
     return result;

@@ -17,8 +17,19 @@ struct Url {
     /// Throws FormatException.
     [[nodiscard]] static Url Parse(std::string_view text);
 
-    /// Writes every byte but letters, digits and "-._~" as %XX (RFC 3986).
-    [[nodiscard]] static std::string Escape(std::string_view text);
+    /// How Escape writes a text. Each service that reads our addresses and forms expects its own set of bytes left as
+    /// they are, so the set is the caller's.
+    struct Escaping {
+        /// What stays as it is besides ASCII letters and digits; the default is RFC 3986's unreserved marks.
+        std::string_view Kept = "-._~";
+        /// Form encoding writes a space as '+'.
+        bool SpaceAsPlus = false;
+        bool LowerCaseHex = false;
+    };
+
+    /// Writes every byte but ASCII letters, digits and the kept ones as %XX (by default RFC 3986's form).
+    [[nodiscard]] static std::string Escape(std::string_view text, const Escaping& escaping);
+    [[nodiscard]] static std::string Escape(std::string_view text) { return Escape(text, Escaping{}); }
     /// Leaves a malformed escape, and any '+', as it is.
     [[nodiscard]] static std::string Unescape(std::string_view text);
 

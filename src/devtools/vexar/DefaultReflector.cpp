@@ -6,28 +6,33 @@
 namespace Vexar {
 namespace {
 
-const Reflect::Variable* FindVariable(TypeRef type, std::string_view name, bool isStatic, bool field) {
-    const Reflect::Type* registered = RegisteredType(type);
-    if (registered == nullptr) {
-        return nullptr;
-    }
-    for (const Reflect::Variable& variable : registered->Variables()) {
+const Reflect::Variable* Declared(const Reflect::Type& type, std::string_view name, bool isStatic, bool field) {
+    for (const Reflect::Variable& variable : type.Variables()) {
         if (variable.Name == name && variable.IsStatic == isStatic && variable.IsField == field) {
             return &variable;
-        }
-    }
-    {
-        // Members of the bases count too, but not their private ones.
-        for (const Reflect::Type* base : registered->Bases()) {
-            const Reflect::Variable* inherited = FindVariable(&base->Info(), name, isStatic, field);
-            if (inherited != nullptr && inherited->IsPublic) {
-                return inherited;
-            }
         }
     }
     return nullptr;
 }
 
+/// The type's own member of any access, else the nearest base's that is not private: a private member of a base
+/// neither counts nor hides one of a base further up.
+const Reflect::Variable* FindVariable(TypeRef type, std::string_view name, bool isStatic, bool field) {
+    const Reflect::Type* registered = RegisteredType(type);
+    if (registered == nullptr) {
+        return nullptr;
+    }
+    if (const Reflect::Variable* own = Declared(*registered, name, isStatic, field)) {
+        return own;
+    }
+    for (const Reflect::Type* base : BaseChain(type)) {
+        if (const Reflect::Variable* inherited = Declared(*base, name, isStatic, field);
+            inherited && inherited->IsPublic) {
+            return inherited;
+        }
+    }
+    return nullptr;
+}
 } // namespace
 
 TypeRef DefaultReflector::GetType(Assembly assembly, std::string_view fullName) {

@@ -89,6 +89,23 @@ const Reflect::Type* RegisteredType(TypeRef type) {
     return type ? Reflect::Find(*type) : nullptr;
 }
 
+std::vector<const Reflect::Type*> BaseChain(TypeRef type) {
+    std::vector<const Reflect::Type*> chain;
+    const Reflect::Type* registered = RegisteredType(type);
+    if (registered == nullptr) {
+        return chain;
+    }
+    chain = registered->Bases();
+    for (size_t i = 0; i < chain.size(); ++i) {
+        for (const Reflect::Type* base : chain[i]->Bases()) {
+            if (std::ranges::find(chain, base) == chain.end()) {
+                chain.push_back(base);
+            }
+        }
+    }
+    return chain;
+}
+
 std::vector<TypeRef> TypesOf(const ObjectList& values) {
     std::vector<TypeRef> types;
     types.reserve(values.size());
@@ -120,12 +137,11 @@ void GetPropertyOrField(TypeRef type, std::string_view name, const Reflect::Vari
         return;
     }
     // Reaches the private members that the bases declare.
-    if (const Reflect::Type* registered = RegisteredType(type)) {
-        for (const Reflect::Type* base : registered->Bases()) {
-            GetPropertyOrField(&base->Info(), name, property, field, true);
-            if (field || property) {
-                return;
-            }
+    for (const Reflect::Type* base : BaseChain(type)) {
+        field = reflector.GetField(&base->Info(), name, false);
+        property = reflector.GetProperty(&base->Info(), name, false);
+        if (field || property) {
+            return;
         }
     }
 }
@@ -411,12 +427,8 @@ const Reflect::Function* FindExtensionMethods(std::string_view methodName, TypeR
                             JoinedNames(genericArguments) + "_" + JoinedNames(argumentTypes);
     // The target, then its bases.
     std::vector<TypeRef> chain{targetType};
-    for (size_t i = 0; i < chain.size(); ++i) {
-        if (const Reflect::Type* registered = RegisteredType(chain[i])) {
-            for (const Reflect::Type* base : registered->Bases()) {
-                chain.push_back(&base->Info());
-            }
-        }
+    for (const Reflect::Type* base : BaseChain(targetType)) {
+        chain.push_back(&base->Info());
     }
     return Cached(
         key, argumentTypes,

@@ -15,6 +15,8 @@ void RegisterValueTypes();
 
 /// The registered class or enumeration of a type, or null.
 [[nodiscard]] const Reflect::Type* RegisteredType(TypeRef type);
+/// The registered bases of a type and theirs, nearest first, each once; empty for an unregistered type.
+[[nodiscard]] std::vector<const Reflect::Type*> BaseChain(TypeRef type);
 [[nodiscard]] std::vector<TypeRef> TypesOf(const ObjectList& values);
 
 /// A registered method together with the object it is called on, ready to run.

@@ -31,6 +31,7 @@ using Auth::Answer;
 using Auth::Blank;
 using Auth::Lower;
 using Auth::Name;
+using Auth::ReportedPlatform;
 
 SDKAuthImplement& Engine() {
     return SDKAuthImplement::Instance();
@@ -561,7 +562,7 @@ Platform SDKAuth::GetChannelLoginPlatform() {
     }
     const Base::Value reported = ReflectionUtils::Instance().ExecuteReflection(
         Login::Proxy::Proxies(), Platform::AndroidGlobal, "NYX.AndroidGlobalLogin", "GetLastLoginPlatform");
-    const Platform platform = reported.IsInt() ? static_cast<Platform>(reported.AsInt()) : Platform::Unknown;
+    const Platform platform = ReportedPlatform(reported);
     NYX_LOG("Get channel login platform from AndroidGlobalLogin.{0}", Name(platform));
     return platform;
 }
@@ -587,13 +588,13 @@ Platform SDKAuth::GetLastBindPlatform(Platform globalPlatform) {
     if (globalPlatform == Platform::OtherChannel) {
         const Base::Value last = ReflectionUtils::Instance().ExecuteReflection(
             Base::AnyObject(), "NYX.OtherChannelLogin", "GetLastBindPlatform");
-        const Platform platform = last.IsInt() ? static_cast<Platform>(last.AsInt()) : Platform::Unknown;
+        const Platform platform = ReportedPlatform(last);
         return platform == Platform::Unknown ? Platform::OtherChannel : platform;
     }
     if (globalPlatform == Platform::AndroidGlobal) {
         const Base::Value reported = ReflectionUtils::Instance().ExecuteReflection(
             Login::Proxy::Proxies(), Platform::AndroidGlobal, "NYX.AndroidGlobalLogin", "GetLastBindPlatform");
-        const Platform platform = reported.IsInt() ? static_cast<Platform>(reported.AsInt()) : Platform::Unknown;
+        const Platform platform = ReportedPlatform(reported);
         const Platform result = platform == Platform::Unknown ? Platform::AndroidGlobal : platform;
         NYX_LOG("To response android global bind auth.{0} {1}", Name(platform), Name(result));
         return result;

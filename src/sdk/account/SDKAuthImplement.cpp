@@ -28,6 +28,7 @@ using Auth::Answer;
 using Auth::Blank;
 using Auth::Lower;
 using Auth::Name;
+using Auth::ReportedPlatform;
 
 constexpr auto AuthService = Names::ServerName::Auth;
 
@@ -43,13 +44,13 @@ std::shared_ptr<Login::Proxy> ProxyOrAndroid(Platform platform) {
 Platform AskGlobalProxy(std::string_view operation) {
     const Base::Value reported = ReflectionUtils::Instance().ExecuteReflection(
         Login::Proxy::Proxies(), Platform::AndroidGlobal, "NYX.AndroidGlobalLogin", operation);
-    return reported.IsInt() ? static_cast<Platform>(reported.AsInt()) : Platform::Unknown;
+    return ReportedPlatform(reported);
 }
 
 Platform AskOtherChannel(std::string_view operation) {
     const Base::Value reported =
         ReflectionUtils::Instance().ExecuteReflection(Base::AnyObject(), "NYX.OtherChannelLogin", operation);
-    return reported.IsInt() ? static_cast<Platform>(reported.AsInt()) : Platform::Unknown;
+    return ReportedPlatform(reported);
 }
 
 } // namespace

@@ -16,12 +16,6 @@ namespace {
 
 constexpr const char* RefreshPath = "/refresh/token";
 
-bool SameIgnoringCase(std::string_view a, std::string_view b) {
-    return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](unsigned char x, unsigned char y) {
-               return std::tolower(x) == std::tolower(y);
-           });
-}
-
 bool NoAccount(const std::string& accountId) {
     return Base::IsBlank(SDKContext::Instance().AccountToken()) || Base::IsBlank(accountId);
 }
@@ -71,7 +65,7 @@ void SDKAuthRefreshManager::RefreshAccountTokenCallback(const std::string& reqAc
     SDKContext& hub = SDKContext::Instance();
     NYX_LOG("RefreshAccountTokenCallback reqAccountId:" + reqAccountId + ", curAccountId:" + hub.AccountId() + ", " +
             Base::Format("success:{0}, message:{1}, data:{2}", success, message, data));
-    if (!success || !SameIgnoringCase(reqAccountId, hub.AccountId())) {
+    if (!success || !Base::EqualsIgnoreCase(reqAccountId, hub.AccountId())) {
         return;
     }
     const std::optional<RefreshedToken> refreshed = ReadRefreshedToken(data);
@@ -147,8 +141,8 @@ void SDKAuthRefreshManager::RefreshCharacterTokenCallback(const std::string& req
                                                           const std::string& reqCharacterId, bool success,
                                                           const std::string& message, const std::string& data) {
     SDKContext& hub = SDKContext::Instance();
-    const bool sameAccount = SameIgnoringCase(reqAccountId, hub.AccountId());
-    const bool sameCharacter = SameIgnoringCase(reqCharacterId, hub.CharacterInfo().CharacterId);
+    const bool sameAccount = Base::EqualsIgnoreCase(reqAccountId, hub.AccountId());
+    const bool sameCharacter = Base::EqualsIgnoreCase(reqCharacterId, hub.CharacterInfo().CharacterId);
     NYX_LOG("RefreshCharacterTokenCallback sameAccount={0} sameCharacter={1} success={2} message={3}", sameAccount,
             sameCharacter, success, message);
     if (!success || !sameAccount || !sameCharacter) {

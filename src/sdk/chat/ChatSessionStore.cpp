@@ -1,6 +1,7 @@
 #include "sdk/chat/ChatSessionStore.h"
 
 #include "base/async/Threads.h"
+#include "base/codec/Url.h"
 #include "base/crypto/Random.h"
 #include "base/io/File.h"
 #include "base/text/Strings.h"
@@ -53,11 +54,6 @@ struct SessionFields {
     }
 };
 
-bool IsReserved(unsigned char byte) {
-    static constexpr std::string_view Reserved = "@&;:<=>?\"'/\\!#%+$,{}|^[]`";
-    return byte < 0x20 || byte > 0x7E || Reserved.find(static_cast<char>(byte)) != std::string_view::npos;
-}
-
 int HexValue(char digit) {
     if (digit >= '0' && digit <= '9') {
         return digit - '0';
@@ -83,22 +79,7 @@ bool ParseBoolean(std::string_view text, bool& value) {
 } // namespace
 
 std::string ChatSessionStore::Escape(std::string_view text) {
-    static constexpr char Digits[] = "0123456789abcdef";
-    std::string escaped;
-    escaped.reserve(text.size());
-    for (const char character : text) {
-        const auto byte = static_cast<unsigned char>(character);
-        if (byte == ' ') {
-            escaped += '+';
-        } else if (IsReserved(byte)) {
-            escaped += '%';
-            escaped += Digits[byte >> 4];
-            escaped += Digits[byte & 0xF];
-        } else {
-            escaped += character;
-        }
-    }
-    return escaped;
+    return Base::Url::Escape(text, {.Kept = "()*-._~", .SpaceAsPlus = true, .LowerCaseHex = true});
 }
 
 std::string ChatSessionStore::Unescape(std::string_view text) {

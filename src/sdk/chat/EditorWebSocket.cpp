@@ -52,8 +52,9 @@ void EditorWebSocket::Init(std::shared_ptr<IChatCoreListener> listener) {
 
 std::string EditorWebSocket::BuildUrl(const std::string& host, int32_t port, const std::string& bundleId,
                                       const std::string& clientId, const std::string& characterId) {
-    return "wss://" + host + ":" + std::to_string(port) + "/nyx/cproxy/ws?bundle_id=" + Base::Url::Escape(bundleId) +
-           "&client_id=" + Base::Url::Escape(clientId) + "&protocl=json&character_id=" + Base::Url::Escape(characterId);
+    return "wss://" + host + ":" + std::to_string(port) + "/nyx/cproxy/ws?" +
+           Base::Url::BuildQuery(
+               {{"bundle_id", bundleId}, {"client_id", clientId}, {"protocl", "json"}, {"character_id", characterId}});
 }
 
 void EditorWebSocket::Login(const std::string& /*clientID*/, const std::string& characterId,

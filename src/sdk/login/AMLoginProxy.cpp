@@ -2,8 +2,6 @@
 
 #include "base/text/Strings.h"
 #include "platform/engine/Log.h"
-#include "platform/engine/Preferences.h"
-#include "platform/storage/ProtectedStorage.h"
 #include "sdk/account/AccountSyncHookImpl.h"
 #include "sdk/account/SDKAuthImplement.h"
 #include "sdk/core/GlobalUtil.h"
@@ -13,25 +11,15 @@
 #include "sdk/core/log/LogUtil.h"
 #include "sdk/core/util/CommonUtil.h"
 #include "sdk/login/ChannelSupport.h"
+#include "sdk/login/StoredLogin.h"
 
 namespace NYX {
 namespace {
 
-using Engine::Preferences;
-using Engine::ProtectedStorage;
 using Login::ResultCode;
 
-void Answer(const Login::LoginCallBack& cb, ResultCode code, const std::string& message, const Base::Value& data = "") {
-    if (cb) {
-        cb(code, message, data);
-    }
-}
-
-/// Answers Error, then logs the line, as every refusal here does.
-void Refuse(const Login::LoginCallBack& cb, const std::string& message, const std::string& logLine) {
-    Answer(cb, ResultCode::Error, message);
-    NYX_LOG(logLine);
-}
+using Login::Stored::Answer;
+using Login::Stored::Refuse;
 
 } // namespace
 
@@ -131,11 +119,8 @@ void AMLoginProxy::LoginInternal(Login::LoginCallBack cb, bool, const std::strin
                                                           .Token = password,
                                                           .UserId = account};
             }
-            Preferences::SetString(PREFS_LAST_KEY_USER, account);
-            Engine::LogExceptions([&] {
-                ProtectedStorage::SetString(PREFS_LAST_KEY_TOKEN, password);
-                ProtectedStorage::Save();
-            });
+            Login::Stored::StoreId(PREFS_LAST_KEY_USER, account);
+            Login::Stored::StoreSecret(PREFS_LAST_KEY_TOKEN, password);
             Answer(cb, ResultCode::OK, "success " + msg, text);
         });
     NYX_LOG("Anonymous Login over");
@@ -143,8 +128,7 @@ void AMLoginProxy::LoginInternal(Login::LoginCallBack cb, bool, const std::strin
 
 void AMLoginProxy::RefreshAccessToken(Login::LoginCallBack cb, bool) {
     NYX_LOG("Anonymous RefreshAccessToken");
-    SetCredentials(Preferences::GetString(PREFS_LAST_KEY_USER),
-                   ProtectedStorage::GetString(PREFS_LAST_KEY_TOKEN).value_or(""));
+    SetCredentials(Login::Stored::LoadId(PREFS_LAST_KEY_USER), Login::Stored::LoadSecret(PREFS_LAST_KEY_TOKEN));
     const auto param = CurrentParam();
     if (!param) {
         return Refuse(cb, "Anonymous refresh token, config is empty.",
@@ -171,11 +155,7 @@ void AMLoginProxy::Logout(Login::LoginCallBack cb) {
     AccountSyncHookImpl::OnLogout();
     SetCredentials({}, {});
     m_UserInfo.reset();
-    Preferences::SetString(PREFS_LAST_KEY_USER, "");
-    Engine::LogExceptions([] {
-        ProtectedStorage::SetString(PREFS_LAST_KEY_TOKEN, "");
-        ProtectedStorage::Save();
-    });
+    Login::Stored::Forget(PREFS_LAST_KEY_USER, PREFS_LAST_KEY_TOKEN);
     Answer(cb, ResultCode::OK, "", {});
 }
 

@@ -7,6 +7,7 @@
 #include "platform/engine/Preferences.h"
 #include "sdk/account/SDKAuth.h"
 #include "sdk/account/SDKAuthImplement.h"
+#include "sdk/core/AnswerOnce.h"
 #include "sdk/core/GlobalUtil.h"
 #include "sdk/core/SDKContext.h"
 #include "sdk/core/SDKSettings.h"
@@ -18,7 +19,6 @@
 #include "sdk/device/channel/GlobalSDK.h"
 #include "sdk/login/ChannelSupport.h"
 #include "sdk/login/GooglePlayGamesLogin.h"
-#include "sdk/login/OnceCallback.h"
 #include "sdk/login/SDKLogin.h"
 #include "sdk/login/StoredLogin.h"
 
@@ -182,7 +182,7 @@ void AndroidGlobalLogin::Init(LoginCallBack cb, const std::string& arg0, const s
         SDKEventBus::V3EventType::OnAndroidBackPress, [this](const Base::ValueList& objects) { OnBackPress(objects); },
         this);
     NYX_LOG("To initial android channel auth.");
-    cb = Login::Once(std::move(cb));
+    cb = AnswerOnce(std::move(cb));
     GlobalSDK::Instance().InitialForAuth(
         [cb](bool success, int errorCode, const std::string& errMsg, const std::string& data) {
             const ResultCode code = errorCode == SheetChosen && success ? ResultCode::OK : ResultCode::Error;
@@ -206,7 +206,7 @@ void AndroidGlobalLogin::OnBackPress(const Base::ValueList&) {
 
 void AndroidGlobalLogin::Login(LoginCallBack cb, bool force, const std::string& pers) {
     // A sheet may answer after the flow has answered, as when the player closes it later.
-    cb = Login::Once(std::move(cb));
+    cb = AnswerOnce(std::move(cb));
     _isLogining = false;
     const Platform last = GetLastLoginPlatform();
     mIsBind = pers == GlobalUtil::isBind;

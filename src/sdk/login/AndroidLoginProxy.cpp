@@ -8,6 +8,7 @@
 #include "platform/java/Proxy.h"
 #include "sdk/account/SDKAuth.h"
 #include "sdk/account/SDKAuthImplement.h"
+#include "sdk/core/AnswerOnce.h"
 #include "sdk/core/http/SDKCore.h"
 #include "sdk/core/json/PlainJSON.h"
 #include "sdk/core/log/LogUtil.h"
@@ -15,7 +16,6 @@
 #include "sdk/device/channel/InternalSDK.h"
 #include "sdk/device/channel/NyxSdk.h"
 #include "sdk/device/channel/SDKAuthParameterTool.h"
-#include "sdk/login/OnceCallback.h"
 #include "sdk/login/SDKLogin.h"
 #include "sdk/login/StoredLogin.h"
 
@@ -78,8 +78,7 @@ Object OutcomeListener(const char* interfaceName, const char* success, const Log
 /// starts a login twice; the listener that stays with the mainland channel's screen takes every login made on it.
 Object LoginListener(const Login::LoginCallBack& cb, bool firstReportOnly) {
     auto listener = std::make_shared<Java::Proxy>(std::string(ListenerPackage) + "ILoginListener");
-    auto reported = std::make_shared<std::atomic<bool>>(false);
-    const auto take = [firstReportOnly, reported] { return !firstReportOnly || !reported->exchange(true); };
+    const auto take = [firstReportOnly, first = FirstAnswer()] { return !firstReportOnly || first.Take(); };
     listener->On("onSuccess", [cb, take](const Object& userInfo) {
         if (!take()) {
             return;
@@ -182,7 +181,7 @@ void AndroidLoginProxy::CallChannel(const std::string& what, const std::function
 void AndroidLoginProxy::Init(Login::LoginCallBack cb, const std::string&, const std::string&, bool) {
     NYX_LOG("AndroidLoginProxy...Init");
     ConfigAuthParameterFormCode();
-    cb = Login::Once(std::move(cb));
+    cb = AnswerOnce(std::move(cb));
     CallChannel(
         "init android login",
         [&] {
@@ -194,13 +193,13 @@ void AndroidLoginProxy::Init(Login::LoginCallBack cb, const std::string&, const 
 
 void AndroidLoginProxy::Login(Login::LoginCallBack cb, bool, const std::string& pers) {
     NYX_LOG("AndroidLoginProxy...Login, pers: " + pers);
-    cb = Login::Once(std::move(cb));
+    cb = AnswerOnce(std::move(cb));
     CallChannel("login android", [&] { NyxSdk::Call(NyxSdk::Action::Login, LoginListener(cb, true)); }, cb);
 }
 
 void AndroidLoginProxy::Logout(Login::LoginCallBack cb) {
     NYX_LOG("AndroidLoginProxy...Logout");
-    cb = Login::Once(std::move(cb));
+    cb = AnswerOnce(std::move(cb));
     CallChannel(
         "logout android",
         [&] {
@@ -214,7 +213,7 @@ void AndroidLoginProxy::RefreshAccessToken(Login::LoginCallBack cb, bool) {
     if (NyxSdk::GetChannelClassName() == "internal") {
         return RestoreInternalLogin(cb);
     }
-    cb = Login::Once(std::move(cb));
+    cb = AnswerOnce(std::move(cb));
     CallChannel(
         "refresh android login access token",
         [&] {

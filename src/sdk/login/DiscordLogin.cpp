@@ -4,6 +4,7 @@
 #include "base/text/Strings.h"
 #include "platform/vendors/Vendor.h"
 #include "sdk/account/SDKAuthImplement.h"
+#include "sdk/core/AnswerOnce.h"
 #include "sdk/core/json/PlainJSON.h"
 #include "sdk/core/log/LogUtil.h"
 #include "sdk/core/runtime/NyxThreadMgr.h"
@@ -76,12 +77,11 @@ void DiscordLogin::Login(Login::LoginCallBack cb, bool, const std::string&) {
     const Vendors::Discord::AuthorizationArgs args{
         .ClientId = _clientId, .Scopes = "email identify", .CodeChallenge = verifier.Challenge};
     // One answer per login, however often the SDK calls back.
-    auto answered = std::make_shared<bool>(false);
-    client->Authorize(args, [this, cb, answered, number,
+    client->Authorize(args, [this, cb, first = FirstAnswer(), number,
                              verifier = verifier.Verifier](const Vendors::Discord::Result& result,
                                                            const std::string& code, const std::string& redirectUri) {
-        NyxThreadMgr::RunInMainThread([this, cb, answered, number, verifier, result, code, redirectUri] {
-            if (std::exchange(*answered, true)) {
+        NyxThreadMgr::RunInMainThread([this, cb, first, number, verifier, result, code, redirectUri] {
+            if (!first.Take()) {
                 return;
             }
             m_Clients.erase(number);

@@ -5,6 +5,7 @@
 #include "platform/vendors/Vendor.h"
 #include "sdk/account/SDKAuth.h"
 #include "sdk/account/SDKAuthImplement.h"
+#include "sdk/core/AnswerOnce.h"
 #include "sdk/core/GlobalUtil.h"
 #include "sdk/core/SDKSettings.h"
 #include "sdk/core/json/PlainJSON.h"
@@ -12,7 +13,6 @@
 #include "sdk/core/runtime/NyxThreadMgr.h"
 #include "sdk/login/ChannelSupport.h"
 #include "sdk/login/OAuthCodeFlow.h"
-#include "sdk/login/OnceCallback.h"
 
 namespace NYX {
 namespace {
@@ -96,7 +96,7 @@ void FBLoginProxy::TakeToken(const FacebookLogin::AccessToken& token) {
 
 void FBLoginProxy::Init(LoginCallBack cb, const std::string&, const std::string&, bool) {
     NYX_LOG("Facebook Start Init!");
-    cb = Login::Once(std::move(cb));
+    cb = AnswerOnce(std::move(cb));
     if (const auto param = SDKAuthImplement::Instance().GetPlatformInitParameter(Platform::Facebook)) {
         mRedirectURL = param->RedirectURL;
         mClientSecret = param->AppKey;
@@ -124,7 +124,7 @@ void FBLoginProxy::Init(LoginCallBack cb, const std::string&, const std::string&
 }
 
 void FBLoginProxy::Login(LoginCallBack cb, bool, const std::string& pers) {
-    cb = Login::Once(std::move(cb));
+    cb = AnswerOnce(std::move(cb));
     try {
         const auto param = SDKAuthImplement::Instance().GetPlatformInitParameter(Platform::Facebook);
         if (!param || !param->InitSuccess) {
@@ -145,7 +145,7 @@ void FBLoginProxy::Login(LoginCallBack cb, bool, const std::string& pers) {
 
 void FBLoginProxy::NormalLogin(const std::vector<std::string>& permissions, LoginCallBack cb) {
     NYX_LOG("NyxLog...FB...NormalLogin");
-    cb = Login::Once(std::move(cb));
+    cb = AnswerOnce(std::move(cb));
     Sdk()->LogInWithReadPermissions(
         permissions, OnMainThread<FacebookLogin::LoginResult>([cb](const FacebookLogin::LoginResult& result) {
             const auto self = Self();
@@ -178,7 +178,7 @@ void FBLoginProxy::NormalLogin(const std::vector<std::string>& permissions, Logi
 }
 
 void FBLoginProxy::OAuthFacebook(LoginCallBack cb) {
-    cb = Login::Once(std::move(cb));
+    cb = AnswerOnce(std::move(cb));
     const SDKDeployment settings = SDKSettings::Current();
     std::string appId;
     if (const auto sdk = Vendors::Vendor<FacebookLogin>::Find(); sdk && !sdk->AppIds().empty()) {
@@ -224,7 +224,7 @@ void FBLoginProxy::OAuthFacebook(LoginCallBack cb) {
 
 void FBLoginProxy::RefreshAccessToken(LoginCallBack cb, bool) {
     NYX_LOG("NyxLog...FB...RefreshAccessToken");
-    cb = Login::Once(std::move(cb));
+    cb = AnswerOnce(std::move(cb));
     try {
         Sdk()->RefreshCurrentAccessToken(
             OnMainThread<FacebookLogin::LoginResult>([cb](const FacebookLogin::LoginResult& result) {
@@ -248,7 +248,7 @@ void FBLoginProxy::RefreshAccessToken(LoginCallBack cb, bool) {
 
 void FBLoginProxy::GetUserInfoWithThirdChannel(LoginCallBack cb, const Base::Value&) {
     NYX_LOG("NyxLog...FB...GetNormalUserInfo");
-    cb = Login::Once(std::move(cb));
+    cb = AnswerOnce(std::move(cb));
     try {
         Sdk()->Api(
             ProfileQuery, OnMainThread<FacebookLogin::GraphResult>([cb](const FacebookLogin::GraphResult& result) {

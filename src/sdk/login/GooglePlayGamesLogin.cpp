@@ -3,11 +3,11 @@
 #include "base/Exception.h"
 #include "base/text/Format.h"
 #include "base/text/Strings.h"
+#include "sdk/core/AnswerOnce.h"
 #include "sdk/core/Codes.h"
 #include "sdk/core/json/PlainJSON.h"
 #include "sdk/core/log/LogUtil.h"
 #include "sdk/core/runtime/NyxThreadMgr.h"
-#include "sdk/login/OnceCallback.h"
 
 namespace NYX {
 namespace {
@@ -46,7 +46,7 @@ std::optional<AndroidGooglePlayGames> GooglePlayGamesLogin::Wrapper() {
 void GooglePlayGamesLogin::Init(Login::LoginCallBack cb, const std::string&, const std::string&, bool) {
     NYX_LOG("Google play games init.");
     // The wrapper may answer a request twice; the caller hears the first answer only.
-    cb = Login::Once(std::move(cb));
+    cb = AnswerOnce(std::move(cb));
     const auto wrapper = Wrapper();
     if (!wrapper) {
         return Answer(cb, ResultCode::Error, "Google play games is missing.", "");
@@ -64,7 +64,7 @@ void GooglePlayGamesLogin::Init(Login::LoginCallBack cb, const std::string&, con
 
 void GooglePlayGamesLogin::Login(Login::LoginCallBack cb, bool, const std::string&) {
     NYX_LOG("Google play games login.");
-    cb = Login::Once(std::move(cb));
+    cb = AnswerOnce(std::move(cb));
     const auto wrapper = Wrapper();
     if (!wrapper) {
         return Answer(cb, ResultCode::Error, "Google play games is missing.", "");

@@ -3,6 +3,7 @@
 #include "platform/vendors/Line.h"
 #include "platform/vendors/Vendor.h"
 #include "sdk/account/SDKAuthImplement.h"
+#include "sdk/core/AnswerOnce.h"
 #include "sdk/core/json/PlainJSON.h"
 #include "sdk/core/log/LogUtil.h"
 #include "sdk/core/runtime/NyxThreadMgr.h"
@@ -55,10 +56,9 @@ void LineLoginProxy::Login(Login::LoginCallBack cb, bool, const std::string&) {
     if (!line) {
         return Answer(cb, ResultCode::Error, "Line SDK is missing.", "");
     }
-    auto answered = std::make_shared<bool>(false);
-    line->Login({"profile", "openid"}, [this, cb, answered](const Vendors::Line::LoginAnswer& answer) {
-        NyxThreadMgr::RunInMainThread([this, cb, answered, answer] {
-            if (std::exchange(*answered, true)) {
+    line->Login({"profile", "openid"}, [this, cb, first = FirstAnswer()](const Vendors::Line::LoginAnswer& answer) {
+        NyxThreadMgr::RunInMainThread([this, cb, first, answer] {
+            if (!first.Take()) {
                 return;
             }
             if (!answer.Token) {
@@ -88,10 +88,9 @@ void LineLoginProxy::Logout(Login::LoginCallBack cb) {
     }
     mToken.clear();
     mUserId.clear();
-    auto answered = std::make_shared<bool>(false);
-    line->Logout([cb, answered](const std::optional<Vendors::Line::Error>& error) {
-        NyxThreadMgr::RunInMainThread([cb, answered, failed = error.has_value()] {
-            if (!std::exchange(*answered, true)) {
+    line->Logout([cb, first = FirstAnswer()](const std::optional<Vendors::Line::Error>& error) {
+        NyxThreadMgr::RunInMainThread([cb, first, failed = error.has_value()] {
+            if (first.Take()) {
                 Answer(cb, failed ? ResultCode::Error : ResultCode::OK, "", {});
             }
         });

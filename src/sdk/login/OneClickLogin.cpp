@@ -8,6 +8,7 @@
 #include "platform/engine/Log.h"
 #include "platform/java/Proxy.h"
 #include "sdk/account/SDKAuthImplement.h"
+#include "sdk/core/AnswerOnce.h"
 #include "sdk/core/log/LogUtil.h"
 #include "sdk/core/records/AuthV3CallbackCode.h"
 #include "sdk/core/runtime/NyxThreadMgr.h"
@@ -71,17 +72,16 @@ OneClickLogin::AndroidOneClickLogin& OneClickLogin::GetAndroidOneClickLogin() {
 }
 
 Java::Object OneClickLogin::CallbackProxy(NativeCallback callback) {
-    auto answered = std::make_shared<std::atomic<bool>>(false);
-    return Java::Listener(
-        "com.nyx.sdk.core.OnAndroidNativeCallback", "OnAndroidNativeCallback",
-        [callback = std::move(callback), answered](int code, const std::string& msg, const std::string& data) {
-            // The wrapper may answer more than once; only the first answer counts.
-            if (answered->exchange(true)) {
-                NYX_LOG("One click login dropped a second answer, code={0}", code);
-                return;
-            }
-            NyxThreadMgr::RunInMainThread([=] { callback(code, msg, data); });
-        });
+    return Java::Listener("com.nyx.sdk.core.OnAndroidNativeCallback", "OnAndroidNativeCallback",
+                          [callback = std::move(callback), first = FirstAnswer()](int code, const std::string& msg,
+                                                                                  const std::string& data) {
+                              // The wrapper may answer more than once; only the first answer counts.
+                              if (!first.Take()) {
+                                  NYX_LOG("One click login dropped a second answer, code={0}", code);
+                                  return;
+                              }
+                              NyxThreadMgr::RunInMainThread([=] { callback(code, msg, data); });
+                          });
 }
 
 template <class Argument>

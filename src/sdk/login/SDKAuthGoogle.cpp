@@ -3,6 +3,7 @@
 #include "platform/java/Proxy.h"
 #include "sdk/account/SDKAuth.h"
 #include "sdk/account/SDKAuthImplement.h"
+#include "sdk/core/AnswerOnce.h"
 #include "sdk/core/GlobalUtil.h"
 #include "sdk/core/SDKSettings.h"
 #include "sdk/core/json/PlainJSON.h"
@@ -12,7 +13,6 @@
 #include "sdk/core/util/CommonUtil.h"
 #include "sdk/login/ChannelSupport.h"
 #include "sdk/login/OAuthCodeFlow.h"
-#include "sdk/login/OnceCallback.h"
 
 namespace NYX {
 namespace {
@@ -77,7 +77,7 @@ Java::Object SDKAuthGoogle::Activity() {
 void SDKAuthGoogle::Init(LoginCallBack cb, const std::string& clientId, const std::string&, bool) {
     NYX_LOG("Google Login init.");
     mClientId = clientId;
-    mInitCallback = Login::Once(std::move(cb));
+    mInitCallback = AnswerOnce(std::move(cb));
     // Answers through a copy: the caller may start again from its answer, which replaces the kept callback.
     const LoginCallBack answer = mInitCallback;
     auto& engine = SDKAuthImplement::Instance();
@@ -117,7 +117,7 @@ void SDKAuthGoogle::Init(LoginCallBack cb, const std::string& clientId, const st
 
 void SDKAuthGoogle::Login(LoginCallBack cb, bool force, const std::string& pers) {
     NYX_LOG("Google Login start.");
-    mLoginCallback = Login::Once(std::move(cb));
+    mLoginCallback = AnswerOnce(std::move(cb));
     const bool switchAccount = pers == GlobalUtil::isBind || SDKAuth::IsSwitchAccount;
     NYX_LOG("SDKAuthGoogle Login");
     if (m_InBrowser) {
@@ -147,7 +147,7 @@ void SDKAuthGoogle::AnswerLogin(ResultCode code, const std::string& message) {
 
 void SDKAuthGoogle::Logout(LoginCallBack cb) {
     NYX_LOG("Google Logout.");
-    cb = Login::Once(std::move(cb));
+    cb = AnswerOnce(std::move(cb));
     if (!isInit) {
         return cb(ResultCode::OK, "None initialed.", "");
     }

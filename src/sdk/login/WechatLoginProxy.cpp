@@ -21,11 +21,6 @@ using Login::Stored::JsonText;
 using Login::Support::IsWechatValue;
 using Login::Support::ReadWechatTokens;
 
-/// Takes the pending callback, so that a second answer of the wrapper finds none.
-Login::LoginCallBack Take(Login::LoginCallBack& pending) {
-    return std::exchange(pending, nullptr);
-}
-
 } // namespace
 
 void WechatLoginProxy::BootstrapInit() {
@@ -57,7 +52,7 @@ Java::Object WechatLoginProxy::NewListener() {
         NYX_LOG("WechatAuthListener onInitCallBack code: {0}, message: {1}", code, message);
         NyxThreadMgr::RunInMainThread([weak, code, message] {
             const auto self = weak.lock();
-            const Login::LoginCallBack cb = self ? Take(self->_initCallBack) : nullptr;
+            const Login::LoginCallBack cb = self ? self->_initCallBack.Take() : nullptr;
             Answer(cb, code == SUCCESS ? ResultCode::OK : ResultCode::Error, message);
         });
     });
@@ -70,7 +65,7 @@ Java::Object WechatLoginProxy::NewListener() {
                          if (!self) {
                              return;
                          }
-                         Login::LoginCallBack cb = Take(self->_loginCallBack);
+                         Login::LoginCallBack cb = self->_loginCallBack.Take();
                          if (!cb) {
                              NYX_LOG("WechatAuthListener onLoginCallBack without a pending login, dropped.");
                          } else if (code == SUCCESS) {
@@ -92,22 +87,22 @@ void WechatLoginProxy::Init(Login::LoginCallBack callBack, const std::string&, c
         NYX_LOG("Wechat login Init...params not config");
         return Answer(callBack, ResultCode::Error, "Wechat login init, config is empty.");
     }
-    _initCallBack = callBack;
+    _initCallBack.Keep(callBack);
     try {
         WechatSDK().CallStatic("initialize", EngineActivity(), _appId, NewListener());
     } catch (const std::exception& error) {
-        _initCallBack = nullptr;
+        (void)_initCallBack.Take();
         Answer(callBack, ResultCode::Error, "Exception call android native.e=" + Base::Describe(error));
     }
 }
 
 void WechatLoginProxy::Login(Login::LoginCallBack cb, bool, const std::string&) {
     NYX_LOG("Wechat login Login");
-    _loginCallBack = cb;
+    _loginCallBack.Keep(cb);
     try {
         WechatSDK().CallStatic("login");
     } catch (const std::exception& error) {
-        _loginCallBack = nullptr;
+        (void)_loginCallBack.Take();
         Answer(cb, ResultCode::Error, Base::Describe(error));
     }
 }
@@ -117,7 +112,7 @@ bool WechatLoginProxy::IsWechatAppInstalled() {
 }
 
 void WechatLoginProxy::GetWechatAccessToken(const std::string& code) {
-    TradeCode(code, Take(_loginCallBack));
+    TradeCode(code, _loginCallBack.Take());
 }
 
 void WechatLoginProxy::TradeCode(const std::string& code, Login::LoginCallBack cb) {

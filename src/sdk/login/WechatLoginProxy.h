@@ -2,6 +2,7 @@
 
 #include "platform/java/Object.h"
 #include "sdk/core/login/Proxy.h"
+#include "sdk/login/ChannelSupport.h"
 
 #include <string>
 
@@ -51,8 +52,8 @@ private:
     Java::Object _wechatSDK;
     Java::Object _engineActivity;
     bool m_ActivityRead = false;
-    Login::LoginCallBack _initCallBack;
-    Login::LoginCallBack _loginCallBack;
+    Login::Support::Pending _initCallBack;
+    Login::Support::Pending _loginCallBack;
 };
 
 } // namespace NYX

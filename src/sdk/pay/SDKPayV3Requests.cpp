@@ -2,6 +2,7 @@
 #include "sdk/pay/SDKPayV3.h"
 
 #include "base/codec/Encoding.h"
+#include "base/codec/Url.h"
 #include "base/text/Format.h"
 #include "base/text/Strings.h"
 #include "platform/engine/web/WebRequest.h"
@@ -34,16 +35,7 @@ SDKPayV3::SDKPayV3CallBack Forwarder(SDKPayV3::SDKPayV3CallBack callBack) {
 
 /// Percent-encodes what could end the value or add a parameter; an IPv4 or IPv6 address stays as it is.
 std::string EscapeAddress(std::string_view address) {
-    constexpr std::string_view Kept = "-._~:";
-    std::string escaped;
-    for (const char c : address) {
-        if (Base::IsAsciiLetter(c) || Base::IsAsciiDigit(c) || Kept.find(c) != std::string_view::npos) {
-            escaped += c;
-        } else {
-            escaped += Base::Format("%{0:X2}", static_cast<uint8_t>(c));
-        }
-    }
-    return escaped;
+    return Base::Url::Escape(address, {.Kept = "-._~:"});
 }
 
 std::string ToBase64WithoutPadding(std::string_view text) {

@@ -2,6 +2,7 @@
 #include "sdk/pay/SDKPayV3.h"
 
 #include "base/text/Format.h"
+#include "sdk/core/AnswerOnce.h"
 #include "sdk/core/Codes.h"
 #include "sdk/core/SDKContext.h"
 #include "sdk/core/collector/UploadLogUtil.h"
@@ -9,7 +10,6 @@
 #include "sdk/core/log/LogUtil.h"
 #include "sdk/core/log/Secrets.h"
 #include "sdk/device/channel/NyxSdk.h"
-#include "sdk/pay/PayAnswer.h"
 #include "sdk/pay/PaySupport.h"
 
 namespace NYX {

@@ -7,6 +7,7 @@
 #include "platform/java/Object.h"
 #include "sdk/core/json/PlainJSON.h"
 #include "sdk/core/util/CommonUtil.h"
+#include "sdk/core/util/KeptActivity.h"
 
 #include <cstdint>
 #include <optional>
@@ -18,17 +19,8 @@ namespace NYX::PaySupport {
 /// The current activity, looked up until it is found and then kept. While there is none, `failure` is logged and
 /// null is answered.
 template <class Log>
-[[nodiscard]] Java::Object StoreActivity(Engine::Guarded<Java::Object>& kept, Log failure) {
-    Java::Object activity = kept.Read();
-    if (!activity) {
-        activity = CommonUtil::GetAndroidCurrentActivity();
-        if (activity) {
-            kept.Set(activity);
-        } else {
-            failure();
-        }
-    }
-    return activity;
+[[nodiscard]] Java::Object StoreActivity(KeptActivity& kept, Log failure) {
+    return kept.Get(&CommonUtil::GetAndroidCurrentActivity, [&](const std::string&) { failure(); });
 }
 
 /// What a getter of a store object answers; empty for a null object or a null answer.

@@ -8,11 +8,6 @@ using namespace Engine::Entities;
 
 namespace {
 
-float Distance(Engine::Vector3 a, Engine::Vector3 b) noexcept {
-    const Engine::Vector3 d = a - b;
-    return std::sqrt(d.x * d.x + d.y * d.y + d.z * d.z);
-}
-
 // Copies one component of every entity of the query, in chunk order.
 template <class T>
 void Snapshot(EntityQuery& query, std::vector<T>& out) {
@@ -52,7 +47,7 @@ void ExplosionSystem::OnUpdate() {
                         if (soldier.heath <= 0 || camps[size_t(i)].camp == explosion.camp) {
                             return;
                         }
-                        if (Distance(at, translations[size_t(i)].value) <= explosion.range) {
+                        if (glm::distance(at, translations[size_t(i)].value) <= explosion.range) {
                             soldier.heath = std::max(0, soldier.heath - explosion.damageForSoldier);
                             soldier.hitObjSpawnPos = at;
                         }
@@ -96,7 +91,7 @@ void HitSystem::OnUpdate() {
                         const MapUnitData& other = self->m_Units[o];
                         if (self->m_Health[o].heath > 0 && units[k].targetId == other.spawnId &&
                             units[k].spawnId == other.targetId && camps[k].camp != self->m_Camps[o].camp &&
-                            Distance(self->m_Positions[o].value, translations[k].value) < 2.0f) {
+                            glm::distance(self->m_Positions[o].value, translations[k].value) < 2.0f) {
                             soldier.heath = std::max(0, soldier.heath - other.damageForSoldier);
                             soldier.hitObjSpawnPos = self->m_Positions[o].spawnPos;
                             soldier.hitObjType = other.unitObjectType;

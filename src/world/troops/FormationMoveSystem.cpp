@@ -1,4 +1,5 @@
 #include "world/troops/TroopSystems.h"
+#include "world/vertexanim/Facing.h"
 
 #include "platform/entities/Components.h"
 #include "world/troops/MoveSupport.h"
@@ -26,27 +27,27 @@ bool SystemUnitMove::CalAvoidVelocity(Vector3 position, Vector3 targetPos, float
     for (size_t i = 0; i < count; ++i) {
         const Obstacle& obstacle = i < obstacles.size() ? obstacles[i] : *last;
         const Vector3 d = position - obstacle.position;
-        const float d2 = LengthSquared(d);
+        const float d2 = glm::dot(d, d);
         const float r2 = radius * radius, big2 = obstacle.radius * obstacle.radius;
         // An obstacle centred exactly on the unit gives no direction away from it.
         if (d2 - r2 - big2 >= 0 || !(d2 > 0)) {
             continue;
         }
         const Vector3 n = d / std::sqrt(d2);
-        if (LengthSquared(obstacle.position - targetPos) < big2) {
+        if (const Vector3 away = obstacle.position - targetPos; glm::dot(away, away) < big2) {
             if (d2 >= big2 + r2 / 2) {
                 needStop = true;
                 return false;
             }
             // A slot on the centre gives no way out of it but the unit's own.
             const Vector3 toTarget = targetPos - obstacle.position;
-            const float length = Length(toTarget);
+            const float length = glm::length(toTarget);
             const Vector3 w = length > 0 ? toTarget / length : Vector3(0);
             avoidObstacle = Vector3(n.x - w.z, n.y, n.z + w.x);
             return true;
         }
         const Vector3 b = targetPos - position;
-        if (Dot(d, b) > 0) {
+        if (glm::dot(d, b) > 0) {
             return false;
         }
         const float side = b.z * d.x - b.x * d.z;
@@ -97,7 +98,7 @@ struct FormationStep {
         }
         const Vector3 slot = troopPosition + troopRotation * offset;
         const Vector3 delta = slot - p;
-        const float dist = Length(delta);
+        const float dist = glm::length(delta);
         if (dist > model.disThreshold) {
             local.Position = slot;
             local.Rotation = troopRotation;
@@ -130,18 +131,18 @@ struct FormationStep {
             RequestAnimation(animators, unit, moveAnimStateId, anim);
             if (ok) {
                 local.Position = p + avoid * step;
-                const auto look = TroopMath::LookRotation(avoid);
+                const auto look = EcsVertexAnimation::FacingRotation(avoid);
                 local.Rotation = look ? TroopMath::Settle(r0, *look, maxTurn) : r0;
                 move.moveSpeed = speed;
                 return;
             }
         }
-        const float delta2 = LengthSquared(delta);
+        const float delta2 = glm::dot(delta, delta);
         local.Position =
             (delta2 == 0 || (step >= 0 && delta2 <= step * step)) ? slot : p + delta / std::sqrt(delta2) * step;
         Quaternion goal = troopRotation;
         if (delta2 > 0.0001f) {
-            goal = TroopMath::LookRotation(delta).value_or(r0);
+            goal = EcsVertexAnimation::FacingRotation(delta).value_or(r0);
         }
         local.Rotation = TroopMath::Settle(r0, goal, maxTurn);
         move.moveSpeed = speed;

@@ -1,4 +1,5 @@
 #include "world/troops/TroopSystems.h"
+#include "world/vertexanim/Facing.h"
 
 #include "platform/entities/Components.h"
 #include "world/troops/MoveSupport.h"
@@ -72,8 +73,8 @@ void SystemTroopMove::OnUpdate() {
                     move.isMoveEnd = true;
                 }
                 transform.Position = t >= 1 ? path[target].pathNode : path[target - 1].pathNode + t * segment;
-                if (LengthSquared(heading) > 0.0001f) {
-                    if (const auto look = TroopMath::LookRotation(heading)) {
+                if (glm::dot(heading, heading) > 0.0001f) {
+                    if (const auto look = EcsVertexAnimation::FacingRotation(heading)) {
                         transform.Rotation = *look;
                     }
                 }

@@ -1,4 +1,5 @@
 #include "world/troops/TroopSystems.h"
+#include "world/vertexanim/Facing.h"
 
 #include "platform/entities/Components.h"
 #include "world/troops/MoveSupport.h"
@@ -65,7 +66,7 @@ struct SearchPass {
             if (!Usable(listed.entity) || unitLookup.TryGet(listed.entity)->unitState == unitStateDead) {
                 continue;
             }
-            const float d = Length(curPos - transforms.TryGet(listed.entity)->Position);
+            const float d = glm::distance(transforms.TryGet(listed.entity)->Position, curPos);
             if (d < bestDistance) {
                 bestDistance = d;
                 best = listed.entity;
@@ -90,7 +91,7 @@ struct SearchPass {
             const Vector3 w = transforms.TryGet(listed.entity)->Position;
             const bool aiming = unitLookup.TryGet(listed.entity)->unitState == unitStateAim;
             const float dx = p.x - w.x, dz = p.z - w.z;
-            const float d = Length(p - w);
+            const float d = glm::length(p - w);
             if (d < std::numeric_limits<float>::denorm_min()) {
                 touchAimCount += aiming ? 1 : 0;
                 sx += dx;
@@ -120,7 +121,7 @@ struct SearchPass {
             int32_t touch = 0;
             const Vector3 push = CollisionPush(unit, p, model.modelRadius, troop, touch);
             const LocalTransform* enemyTransform = transforms.TryGet(enemyTroop);
-            if (touch > 0 && Dot(m, push) < 0 && enemyTransform) {
+            if (touch > 0 && glm::dot(m, push) < 0 && enemyTransform) {
                 const Vector3 pt = troopTransform.Position, pe = enemyTransform->Position;
                 const float side = (p.z - pt.z) * (pe.x - pt.x) - (p.x - pt.x) * (pe.z - pt.z);
                 m = side > 0 ? Vector3(-m.z, m.y, m.x) : Vector3(m.z, m.y, -m.x);
@@ -173,11 +174,11 @@ struct SearchPass {
             inReach ? p : StepTowards(unit, p, v, dist, search, *model, troop, *troopTransform, enemyTroop);
         // Facing: toward the target, never along a side-step.
         Vector3 toward = v;
-        if (!(Length(toward) > std::numeric_limits<float>::denorm_min())) {
+        if (!(glm::length(toward) > std::numeric_limits<float>::denorm_min())) {
             toward = q - p;
         }
         Quaternion rotation = r0;
-        if (const auto look = TroopMath::LookRotation(toward)) {
+        if (const auto look = EcsVertexAnimation::FacingRotation(toward)) {
             rotation = TroopMath::VectorAngle(TroopMath::Forward(r0), toward) <= TroopLogic::RotateDegreeeThreshold
                            ? *look
                            : TroopMath::RotateTowards(r0, *look, maxTurn);

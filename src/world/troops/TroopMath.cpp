@@ -11,14 +11,6 @@ namespace {
 constexpr float Degrees = 57.29578f;
 }
 
-std::optional<Quaternion> LookRotation(Vector3 direction) noexcept {
-    const float horizontal = direction.x * direction.x + direction.z * direction.z;
-    if (!(horizontal > 1e-12f * (horizontal + direction.y * direction.y)) || !std::isfinite(horizontal)) {
-        return std::nullopt;
-    }
-    return Engine::Math::LookRotation(direction, Engine::Math::Up);
-}
-
 float Angle(Quaternion p, Quaternion q) noexcept {
     const float c = std::min(std::abs(p.x * q.x + p.y * q.y + p.z * q.z + p.w * q.w), 1.0f);
     return c > 0.999999f ? 0.0f : 2.0f * std::acos(c) * Degrees;
@@ -45,11 +37,11 @@ Quaternion RotateTowards(Quaternion p, Quaternion q, float maxDegrees) noexcept 
 }
 
 float VectorAngle(Vector3 a, Vector3 b) noexcept {
-    const float lengths = std::sqrt(a.x * a.x + a.y * a.y + a.z * a.z) * std::sqrt(b.x * b.x + b.y * b.y + b.z * b.z);
+    const float lengths = glm::length(a) * glm::length(b);
     if (lengths < 1e-15f) {
         return 0;
     }
-    return std::acos(std::clamp((a.x * b.x + a.y * b.y + a.z * b.z) / lengths, -1.0f, 1.0f)) * Degrees;
+    return std::acos(std::clamp(glm::dot(a, b) / lengths, -1.0f, 1.0f)) * Degrees;
 }
 
 Quaternion Settle(Quaternion p, Quaternion goal, float maxDegrees) noexcept {

@@ -2,8 +2,6 @@
 
 #include "platform/engine/Math.h"
 
-#include <optional>
-
 // The rotation arithmetic that the troop systems share. Angles are in degrees.
 
 namespace TroopCore::TroopMath {
@@ -11,9 +9,6 @@ namespace TroopCore::TroopMath {
 using Engine::Quaternion;
 using Engine::Vector3;
 
-/// The rotation that turns the forward axis (0, 0, 1) onto `direction` with world up (0, 1, 0); nothing for a zero
-/// or vertical direction, which has no such rotation, so that the caller keeps the rotation it has.
-[[nodiscard]] std::optional<Quaternion> LookRotation(Vector3 direction) noexcept;
 /// Between two rotations; 0 when they are within a dot product of 0.999999.
 [[nodiscard]] float Angle(Quaternion p, Quaternion q) noexcept;
 /// `p` turned toward `q` by at most `maxDegrees`, along the shorter arc.

@@ -3,6 +3,7 @@
 #include "platform/engine/Transform.h"
 #include "platform/entities/Components.h"
 #include "world/vertexanim/EcsResourceMgr.h"
+#include "world/vertexanim/Facing.h"
 #include "world/vertexanim/VertexAnimationEntityGenerator.h"
 
 #include <cmath>
@@ -13,21 +14,6 @@ namespace {
 
 using namespace Engine::Entities;
 using Generator = VertexAnimationEntityGenerator;
-
-constexpr Engine::Vector3 WorldUp{0, 1, 0};
-
-// A direction that can face: not zero, not along the up axis.
-std::optional<Engine::Vector3> Facing(Engine::Vector3 direction) {
-    const float length = glm::length(direction);
-    if (!(length > 1e-6f) || !std::isfinite(length)) {
-        return std::nullopt;
-    }
-    const Engine::Vector3 unit = direction / length;
-    if (glm::length(glm::cross(unit, WorldUp)) < 1e-6f) {
-        return std::nullopt;
-    }
-    return unit;
-}
 
 } // namespace
 
@@ -159,8 +145,8 @@ void VertexAnimationEntity::SetScale(float scale) {
 
 void VertexAnimationEntity::SetDirection(Engine::Vector3 direction) {
     RequireEntity();
-    if (const auto facing = Facing(direction)) {
-        m_World->GetComponentRW<LocalTransform>(entity).Rotation = Engine::Math::LookRotation(*facing, WorldUp);
+    if (const auto rotation = FacingRotation(direction)) {
+        m_World->GetComponentRW<LocalTransform>(entity).Rotation = *rotation;
     }
 }
 

@@ -1,5 +1,7 @@
 #include "world/vertexanim/Components.h"
 
+#include "world/vertexanim/Facing.h"
+
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
@@ -90,3 +92,20 @@ TEST(VertexAnimationBlobs, LongNodeNamesAreCutAtACharacterBoundary) {
 }
 
 } // namespace
+
+TEST(Facing, TurnsOntoEveryDirectionButZeroVerticalTinyOrNotFiniteOnes) {
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+    const float inf = std::numeric_limits<float>::infinity();
+    for (const Engine::Vector3& none :
+         {Engine::Vector3(0, 0, 0), Engine::Vector3(0, -3, 0), Engine::Vector3(1e-7f, 1, 0),
+          Engine::Vector3(1e-9f, 0, 0), Engine::Vector3(nan, 0, 1), Engine::Vector3(inf, 0, 0)}) {
+        EXPECT_FALSE(EcsVertexAnimation::FacingRotation(none)) << none.x << " " << none.y << " " << none.z;
+    }
+    for (const Engine::Vector3& some : {Engine::Vector3(0, 0, 10), Engine::Vector3(1e-5f, 1, 0),
+                                        Engine::Vector3(1e-3f, 0, 0), Engine::Vector3(-2, 1, 3)}) {
+        const auto rotation = EcsVertexAnimation::FacingRotation(some);
+        ASSERT_TRUE(rotation) << some.x << " " << some.y << " " << some.z;
+        const Engine::Vector3 forward = *rotation * Engine::Math::Forward;
+        EXPECT_NEAR(glm::dot(forward, glm::normalize(some)), 1.0f, 1e-5f);
+    }
+}

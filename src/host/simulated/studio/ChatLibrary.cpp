@@ -48,8 +48,10 @@ void Login(ChatLibrary& library, const Object& /*activity*/, const std::string& 
     Engine::WebSocketOptions options{
         .Host = host,
         .Port = port,
-        .Target = "/nyx/cproxy/ws?bundle_id=com.kvn.sample&client_id=" + Base::Url::Escape(clientId) +
-                  "&protocl=json&character_id=" + Base::Url::Escape(characterId),
+        .Target = "/nyx/cproxy/ws?" + Base::Url::BuildQuery({{"bundle_id", "com.kvn.sample"},
+                                                             {"client_id", clientId},
+                                                             {"protocl", "json"},
+                                                             {"character_id", characterId}}),
         .Headers = {{"Authorization", "Bearer " + password}},
         .TrustedCertificateFile = trusted,
     };

@@ -89,7 +89,7 @@ std::string MergeQuery(std::string_view url, const Base::ValueMap& pairs) {
     std::string merged(url.substr(0, mark));
     for (const auto& [name, values] : query) {
         for (const std::string& value : values) {
-            merged = WithPair(merged, name, Base::Replace(Base::Url::Escape(value), "%20", "+"));
+            merged = WithPair(merged, name, Base::Url::Escape(value, {.SpaceAsPlus = true}));
         }
     }
     return merged;
@@ -97,15 +97,7 @@ std::string MergeQuery(std::string_view url, const Base::ValueMap& pairs) {
 
 /// Escapes only what would break the query, since some callers pass values that are escaped already.
 std::string EscapeLightly(std::string_view value) {
-    std::string escaped;
-    for (const uint8_t byte : Base::AsBytes(value)) {
-        if (byte <= ' ' || byte >= 0x7F || byte == '&' || byte == '#') {
-            escaped += '%' + Base::ToHexUpper({&byte, 1});
-        } else {
-            escaped += static_cast<char>(byte);
-        }
-    }
-    return escaped;
+    return Base::Url::Escape(value, {.Kept = R"k(!"$%'()*+,-./:;<=>?@[\]^_`{|}~)k"});
 }
 
 void SendFallback(const std::string& url, Names::ServerName name, HttpMethod method, const Base::ValueMap& form,

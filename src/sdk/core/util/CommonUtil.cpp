@@ -1,6 +1,7 @@
 #include "sdk/core/util/CommonUtil.h"
 
 #include "base/codec/Encoding.h"
+#include "base/codec/Url.h"
 #include "base/crypto/Digest.h"
 #include "base/reflect/Type.h"
 #include "base/text/LenientJson.h"
@@ -118,18 +119,7 @@ std::string CommonUtil::GenerateFullTargetString() {
 }
 
 std::string CommonUtil::UrlEncode(std::string_view str) {
-    if (Base::IsBlank(str)) {
-        return {};
-    }
-    std::string encoded;
-    for (const char c : str) {
-        if (Base::IsAsciiLetter(c) || Base::IsAsciiDigit(c) || Base::Contains("-._~", {&c, 1})) {
-            encoded += c;
-        } else {
-            encoded += "%" + Base::ToHex(Base::AsBytes({&c, 1}));
-        }
-    }
-    return encoded;
+    return Base::IsBlank(str) ? std::string() : Base::Url::Escape(str, {.LowerCaseHex = true});
 }
 
 std::string CommonUtil::EncodeBase64(std::optional<std::string_view> text, std::string def) {

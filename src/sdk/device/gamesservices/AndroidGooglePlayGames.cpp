@@ -2,6 +2,7 @@
 
 #include "base/Exception.h"
 #include "base/text/Strings.h"
+#include "sdk/core/AnswerOnce.h"
 #include "sdk/core/Codes.h"
 #include "sdk/core/json/PlainJSON.h"
 #include "sdk/core/log/LogUtil.h"
@@ -43,9 +44,9 @@ void AndroidGooglePlayGames::LoadCurrentPlayer(OnNyxSDKFinish<std::string> callb
 
 void AndroidGooglePlayGames::Login(OnNyxSDKFinish<Base::ValueMap> callback) const {
     // The wrapper may answer a step twice: only its first answer goes on, so that the player is loaded once.
-    RequestServerSideAccess(false, [self = *this, callback, asked = std::make_shared<bool>(false)](
+    RequestServerSideAccess(false, [self = *this, callback, first = FirstAnswer()](
                                        bool success, int code, const std::string& message, const std::string& data) {
-        if (std::exchange(*asked, true)) {
+        if (!first.Take()) {
             return;
         }
         const std::string authCode = success && code == Codes::CODE_SUCCEED ? data : "";
@@ -55,20 +56,20 @@ void AndroidGooglePlayGames::Login(OnNyxSDKFinish<Base::ValueMap> callback) cons
         }
         NYX_LOG("Finish request server sidle access before login google play games.");
         try {
-            self.LoadCurrentPlayer(
-                [callback, authCode, answered = std::make_shared<bool>(false)](
-                    bool loaded, int loadCode, const std::string& loadMessage, const std::string& player) {
-                    if (std::exchange(*answered, true)) {
-                        return;
-                    }
-                    NYX_LOG("Finish load current player while login google play games.");
-                    Base::ValueMap result{{"token", authCode}};
-                    const std::optional<Base::ValueMap> fields = CommonUtil::String2dict(player);
-                    const Base::Value* id = fields ? fields->Find("id") : nullptr;
-                    result.Set("id", id && !id->IsNull() ? Base::Value(PlainJSON::SafeGetString(*fields, "id"))
-                                                         : Base::Value());
-                    callback(loaded, loadCode, loadMessage, result);
-                });
+            self.LoadCurrentPlayer([callback, authCode, firstPlayer = FirstAnswer()](bool loaded, int loadCode,
+                                                                                     const std::string& loadMessage,
+                                                                                     const std::string& player) {
+                if (!firstPlayer.Take()) {
+                    return;
+                }
+                NYX_LOG("Finish load current player while login google play games.");
+                Base::ValueMap result{{"token", authCode}};
+                const std::optional<Base::ValueMap> fields = CommonUtil::String2dict(player);
+                const Base::Value* id = fields ? fields->Find("id") : nullptr;
+                result.Set("id",
+                           id && !id->IsNull() ? Base::Value(PlainJSON::SafeGetString(*fields, "id")) : Base::Value());
+                callback(loaded, loadCode, loadMessage, result);
+            });
         } catch (const std::exception& error) {
             // The wrapper failed between its two steps: the login ends here rather than waiting for a player
             // that will never be loaded.

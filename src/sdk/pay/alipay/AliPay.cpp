@@ -4,11 +4,11 @@
 #include "base/text/Format.h"
 #include "base/text/Strings.h"
 #include "platform/java/Proxy.h"
+#include "sdk/core/AnswerOnce.h"
 #include "sdk/core/GlobalUtil.h"
 #include "sdk/core/json/PlainJSON.h"
 #include "sdk/core/log/LogUtil.h"
 #include "sdk/core/runtime/NyxThreadMgr.h"
-#include "sdk/pay/PayAnswer.h"
 #include "sdk/pay/PaySupport.h"
 #include "sdk/pay/SDKPayV3.h"
 

@@ -2,10 +2,12 @@
 
 #include "base/Exception.h"
 #include "base/codec/Encoding.h"
+#include "base/codec/Url.h"
 #include "base/text/Format.h"
 #include "base/text/Parse.h"
 #include "base/text/Strings.h"
 #include "platform/java/Proxy.h"
+#include "sdk/core/AnswerOnce.h"
 #include "sdk/core/GlobalUtil.h"
 #include "sdk/core/SDKContext.h"
 #include "sdk/core/json/PlainJSON.h"
@@ -14,7 +16,6 @@
 #include "sdk/core/util/CommonUtil.h"
 #include "sdk/device/channel/GlobalSDK.h"
 #include "sdk/device/channel/NyxSdk.h"
-#include "sdk/pay/PayAnswer.h"
 #include "sdk/pay/SDKPayV3.h"
 #include "sdk/pay/StoreJava.h"
 
@@ -43,25 +44,7 @@ std::optional<Base::ValueMap> OrderOf(const Base::Value& extensions) {
 }
 
 /// Form encoding: a space as "+", and every byte but letters, digits and "-_.!*()" as "%" and two lower-case digits.
-std::string FormEncode(std::string_view text) {
-    static constexpr std::array<char, 16> Digits = {'0', '1', '2', '3', '4', '5', '6', '7',
-                                                    '8', '9', 'a', 'b', 'c', 'd', 'e', 'f'};
-    std::string encoded;
-    for (const char c : text) {
-        const auto byte = static_cast<uint8_t>(c);
-        if ((c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') ||
-            std::string_view("-_.!*()").find(c) != std::string_view::npos) {
-            encoded += c;
-        } else if (c == ' ') {
-            encoded += '+';
-        } else {
-            encoded += '%';
-            encoded += Digits[byte >> 4];
-            encoded += Digits[byte & 0xF];
-        }
-    }
-    return encoded;
-}
+constexpr Base::Url::Escaping FormEncoding{.Kept = "-_.!*()", .SpaceAsPlus = true, .LowerCaseHex = true};
 
 bool IsProvider(const std::optional<std::string>& provider, const char* name) {
     return provider && *provider == name;
@@ -339,7 +322,7 @@ std::string AndroidPay::CreatePayload(const BuyItemInfo& info, const std::string
     if (provider == Provider::HMS) {
         payload = "client_order_id=" + text("order_id") + "&for_user=" + info.AccountID +
                   "&server_id=&product_id=" + text("product_id") + "&iap_data=" + text("iap_data") +
-                  "&signature=" + FormEncode(text("signature"));
+                  "&signature=" + Base::Url::Escape(text("signature"), FormEncoding);
     } else if (provider == Provider::WECHAT) {
         const Base::Value iap = PlainJSON::Deserialize(text("iap_data"));
         payload = "mch_id=" + PlainJSON::SafeGetString(iap, "mch_id") +

@@ -13,6 +13,7 @@
 #include "sdk/core/runtime/TimerManager.h"
 #include "sdk/core/util/CommonUtil.h"
 #include "sdk/device/channel/SDKAuthParameterTool.h"
+#include "sdk/pay/PurchaseHeartBeat.h"
 #include "sdk/pay/SDKPayV3.h"
 #include "sdk/pay/StoreJava.h"
 
@@ -23,6 +24,8 @@ using Code = SDKPayV3ErrorCode;
 
 constexpr const char* KeyEmpty = "CatappultPay pay init failed,publicKey is empty.";
 constexpr int StoreCancelled = 2;
+constexpr PurchaseHeartBeat HeartBeat{CatappultPay::TimerId, CatappultPay::HeartBeatInterval, "catappult", "Catappult",
+                                      "Catappult"};
 
 std::shared_ptr<CatappultPay>& Instance() {
     static std::shared_ptr<CatappultPay> s_Instance;
@@ -34,7 +37,7 @@ Java::Class Wrapper() {
 }
 
 Java::Object Activity() {
-    static Base::Immortal<Engine::Guarded<Java::Object>> s_Activity;
+    static Base::Immortal<KeptActivity> s_Activity;
     return PaySupport::StoreActivity(*s_Activity, [] { NYX_ERROR("mEngineActivity error!"); });
 }
 
@@ -193,32 +196,15 @@ void CatappultPay::OnPurchase(int code, const std::string& message, std::optiona
 }
 
 void CatappultPay::InitHeartBeat() {
-    NYX_LOG("Init catappult pay heart beat.");
-    try {
-        TimerManager::Instance().RegisterTimer(
-            TimerId, HeartBeatInterval, [this] { HeartBeatCallback(); }, TimerManager::Endless, true);
-    } catch (const std::exception& error) {
-        NYX_LOG("Exception init google pay heart beat.e=" + Base::Describe(error));
-    }
+    HeartBeat.Start([this] { HeartBeatCallback(); });
 }
 
 void CatappultPay::HeartBeatCallback() {
-    try {
-        if (CommonUtil::IsApiInvokedTooQuick("Catappult_HeartBeatCallback", 300)) {
-            NYX_LOG("Heartbeat to verify order to quick.");
-            return;
-        }
-        NyxThreadMgr::RunInMainThread([this] { VerifyCache(); }, false);
-    } catch (const std::exception& error) {
-        NYX_LOG("NYX<=Catappult HeartBeatCallback ex:" + Base::Describe(error));
-    }
+    HeartBeat.Beat([](std::function<void()> run) { NyxThreadMgr::RunInMainThread(std::move(run), false); },
+                   [this] { VerifyCache(); });
 }
 
 void CatappultPay::VerifyCache() {
-    if (CommonUtil::IsApiInvokedTooQuick("Catappult_HeartBeatCallbackRunInMainThread", 1000)) {
-        NYX_LOG("Heartbeat to verify order in main thread to quick.");
-        return;
-    }
     const std::optional<PaymentRecords> records = DeserializeObject();
     NYX_LOG("Heartbeat to verify order.{0}", records ? static_cast<int64_t>(records->size()) : -1);
     if (records) {

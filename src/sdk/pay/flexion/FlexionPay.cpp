@@ -29,7 +29,7 @@ Java::Class Wrapper() {
 }
 
 Java::Object Activity() {
-    static Base::Immortal<Engine::Guarded<Java::Object>> s_Activity;
+    static Base::Immortal<KeptActivity> s_Activity;
     return PaySupport::StoreActivity(*s_Activity, [] { Engine::Log::Warning("EngineActivity error!"); });
 }
 

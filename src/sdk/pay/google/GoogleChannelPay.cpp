@@ -5,6 +5,7 @@
 #include "base/codec/Json.h"
 #include "base/text/Format.h"
 #include "base/text/Strings.h"
+#include "sdk/core/AnswerOnce.h"
 #include "sdk/core/log/LogUtil.h"
 #include "sdk/core/names/NyxSwitch.h"
 #include "sdk/core/runtime/NyxThreadMgr.h"
@@ -54,10 +55,9 @@ void RefuseQuery(const Answer& answer, const std::exception& error) {
 /// error, never hears from the store and is answered -1 on the main thread; a channel that is missing answers itself.
 template <class Answer, class Start>
 void QueryOnce(Answer answer, const Start& start) {
-    auto answered = std::make_shared<std::atomic<bool>>(false);
-    const auto once = [answer = std::move(answer), answered](Code code, const std::string& message,
-                                                             const std::optional<Base::ValueList>& list) {
-        if (!answered->exchange(true)) {
+    const auto once = [answer = std::move(answer), first = FirstAnswer()](Code code, const std::string& message,
+                                                                          const std::optional<Base::ValueList>& list) {
+        if (first.Take()) {
             answer(code, message, list);
         }
     };
@@ -84,10 +84,9 @@ void GoogleChannelPay::BootstrapInit() {
 
 void GoogleChannelPay::Init(InitCallBack callBack, const Base::Value& /*extension*/) {
     NYX_LOG("To init google channel pay.");
-    auto answered = std::make_shared<std::atomic<bool>>(false);
-    const auto answer = [callBack = std::move(callBack), answered](int errorCode, const std::string& errMsg,
-                                                                   const std::string& data) {
-        if (answered->exchange(true)) {
+    const auto answer = [callBack = std::move(callBack),
+                         first = FirstAnswer()](int errorCode, const std::string& errMsg, const std::string& data) {
+        if (!first.Take()) {
             return;
         }
         if (callBack) {
@@ -177,10 +176,9 @@ void GoogleChannelPay::Buy(BuyItemInfoPtr info, const std::string& orderID, BuyI
         return;
     }
     const std::string accountId = info->AccountID + "|" + info->CharacterID + "|" + info->ServerID;
-    auto answered = std::make_shared<bool>(false);
-    const auto answer = [callBack, orderID, answered](Code code, const std::string& message, std::string data,
-                                                      std::optional<int> cancelCode) {
-        if (std::exchange(*answered, true)) {
+    const auto answer = [callBack, orderID, first = FirstAnswer()](Code code, const std::string& message,
+                                                                   std::string data, std::optional<int> cancelCode) {
+        if (!first.Take()) {
             return;
         }
         if (callBack) {

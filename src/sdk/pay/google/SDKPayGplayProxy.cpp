@@ -7,6 +7,7 @@
 #include "base/text/Format.h"
 #include "base/text/Strings.h"
 #include "platform/engine/Log.h"
+#include "sdk/core/AnswerOnce.h"
 #include "sdk/core/GlobalUtil.h"
 #include "sdk/core/SDKContext.h"
 #include "sdk/core/collector/UploadLogUtil.h"
@@ -15,7 +16,6 @@
 #include "sdk/core/runtime/NyxThreadMgr.h"
 #include "sdk/core/util/CommonUtil.h"
 #include "sdk/pay/NyxProductList.h"
-#include "sdk/pay/PayAnswer.h"
 #include "sdk/pay/google/GooglePay.h"
 
 namespace NYX {

@@ -11,6 +11,7 @@
 #include "sdk/core/runtime/NyxThreadMgr.h"
 #include "sdk/core/runtime/TimerManager.h"
 #include "sdk/core/util/CommonUtil.h"
+#include "sdk/pay/PurchaseHeartBeat.h"
 #include "sdk/pay/SDKPayV3.h"
 #include "sdk/pay/google/GooglePay.h"
 #include <algorithm>
@@ -23,6 +24,8 @@ using Java::Object;
 
 constexpr const char* GoogleSdkCallback = "GoogleSDKCallback";
 constexpr const char* HeartBeatCallFrom = "HeartBeatCallback";
+constexpr PurchaseHeartBeat HeartBeat{SDKPayGplayProxy::timerId, SDKPayGplayProxy::heartBeatInterval, "google", "GP",
+                                      "GPay"};
 
 std::string CachePath() {
     return GlobalUtil::sGplayCompletePaymentPath();
@@ -473,41 +476,25 @@ void SDKPayGplayProxy::QueryPurchaseAsync() {
 }
 
 void SDKPayGplayProxy::InitHeartBeat() {
-    NYX_LOG("Init google pay heart beat.");
-    try {
-        TimerManager::Instance().RegisterTimer(
-            timerId, static_cast<float>(heartBeatInterval),
-            [] {
-                if (SDKPayGplayProxy* channel = Listeners::Channel()) {
-                    channel->HeartBeatCallback();
-                }
-            },
-            TimerManager::Endless, true);
-    } catch (const std::exception& error) {
-        NYX_LOG("Exception init google pay heart beat.e=" + Base::Describe(error));
-    }
+    HeartBeat.Start([] {
+        if (SDKPayGplayProxy* channel = Listeners::Channel()) {
+            channel->HeartBeatCallback();
+        }
+    });
 }
 
 void SDKPayGplayProxy::HeartBeatCallback() {
-    try {
-        if (CommonUtil::IsApiInvokedTooQuick("GP_HeartBeatCallback", 300)) {
-            NYX_LOG("Heartbeat to verify order to quick.");
-            return;
-        }
-        Listeners::OnMain([](SDKPayGplayProxy& channel) {
-            if (CommonUtil::IsApiInvokedTooQuick("GP_HeartBeatCallbackRunInMainThread", 1000)) {
-                NYX_LOG("Heartbeat to verify order in main thread to quick.");
-                return;
-            }
-            const std::optional<PaymentRecords> records = SDKPayV3::DeserializeObject(CachePath());
-            NYX_LOG("Heartbeat to verify order.{0}", records ? static_cast<int64_t>(records->size()) : -1);
-            if (records && !records->empty()) {
-                channel.GplayVerifyOrder(*records, HeartBeatCallFrom);
+    HeartBeat.Beat(
+        [](std::function<void()> run) { Listeners::OnMain([run = std::move(run)](SDKPayGplayProxy&) { run(); }); },
+        [] {
+            if (SDKPayGplayProxy* channel = Listeners::Channel()) {
+                const std::optional<PaymentRecords> records = SDKPayV3::DeserializeObject(CachePath());
+                NYX_LOG("Heartbeat to verify order.{0}", records ? static_cast<int64_t>(records->size()) : -1);
+                if (records && !records->empty()) {
+                    channel->GplayVerifyOrder(*records, HeartBeatCallFrom);
+                }
             }
         });
-    } catch (const std::exception& error) {
-        NYX_LOG("NYX<=GPay HeartBeatCallback ex:" + Base::Describe(error));
-    }
 }
 
 std::string SDKPayGplayProxy::PendingOrderId(const std::string& record) {

@@ -2,17 +2,18 @@
 
 #include "base/Exception.h"
 #include "base/codec/Encoding.h"
+#include "base/codec/Url.h"
 #include "base/text/Format.h"
 #include "base/text/Strings.h"
 #include "platform/engine/Log.h"
 #include "platform/java/Proxy.h"
+#include "sdk/core/AnswerOnce.h"
 #include "sdk/core/GlobalUtil.h"
 #include "sdk/core/SDKContext.h"
 #include "sdk/core/collector/UploadLogUtil.h"
 #include "sdk/core/json/PlainJSON.h"
 #include "sdk/core/log/LogUtil.h"
 #include "sdk/core/runtime/NyxThreadMgr.h"
-#include "sdk/pay/PayAnswer.h"
 #include "sdk/pay/SDKPayV3.h"
 #include "sdk/pay/hms/HmsSDK.h"
 
@@ -28,23 +29,7 @@ std::shared_ptr<HmsPay>& Inst() {
 }
 
 /// URL form encoding: a space as "+", every byte but letters, digits and "-_.*" as "%" and two lower-case digits.
-std::string FormEncode(std::string_view text) {
-    static constexpr char Digits[] = "0123456789abcdef";
-    std::string encoded;
-    for (const char c : text) {
-        if (Base::IsAsciiLetter(c) || Base::IsAsciiDigit(c) || c == '-' || c == '_' || c == '.' || c == '*') {
-            encoded += c;
-        } else if (c == ' ') {
-            encoded += '+';
-        } else {
-            const auto byte = static_cast<unsigned char>(c);
-            encoded += '%';
-            encoded += Digits[byte >> 4];
-            encoded += Digits[byte & 0xF];
-        }
-    }
-    return encoded;
-}
+constexpr Base::Url::Escaping FormEncoding{.Kept = "-_.*", .SpaceAsPlus = true, .LowerCaseHex = true};
 
 /// Runs `handle` on the main thread with the channel, while there is one.
 template <class F>
@@ -271,7 +256,7 @@ std::string HmsPay::CreatePayload(const BuyItemInfo& info, const std::string& js
     const auto text = [&](const char* key) { return PlainJSON::SafeGetString(order, key); };
     const std::string payload = "client_order_id=" + text("order_id") + "&for_user=" + info.AccountID +
                                 "&server_id=&product_id=" + text("product_id") + "&iap_data=" + text("iap_data") +
-                                "&signature=" + FormEncode(text("signature"));
+                                "&signature=" + Base::Url::Escape(text("signature"), FormEncoding);
     return Base::ToBase64(Base::AsBytes(payload));
 }
 

@@ -4,12 +4,12 @@
 #include "base/crypto/Random.h"
 #include "base/text/Strings.h"
 #include "platform/java/Proxy.h"
+#include "sdk/core/AnswerOnce.h"
 #include "sdk/core/GlobalUtil.h"
 #include "sdk/core/json/PlainJSON.h"
 #include "sdk/core/log/LogUtil.h"
 #include "sdk/core/runtime/NyxThreadMgr.h"
 #include "sdk/core/util/CommonUtil.h"
-#include "sdk/pay/PayAnswer.h"
 #include "sdk/pay/PaySupport.h"
 #include "sdk/pay/SDKPayV3.h"
 #include "sdk/pay/StoreJava.h"
@@ -25,7 +25,7 @@ std::shared_ptr<PaypalPay>& Instance() {
 }
 
 Java::Object Application() {
-    static Base::Immortal<Engine::Guarded<Java::Object>> s_Activity;
+    static Base::Immortal<KeptActivity> s_Activity;
     const Java::Object activity =
         PaySupport::StoreActivity(*s_Activity, [] { NYX_WARNING("Fail get android activity for paypal."); });
     return activity ? activity.Call<Java::Object>("getApplication") : Java::Object();

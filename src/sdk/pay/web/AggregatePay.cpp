@@ -2,6 +2,7 @@
 
 #include "base/Exception.h"
 #include "base/Immortal.h"
+#include "base/codec/Url.h"
 #include "base/text/Strings.h"
 #include "platform/engine/Application.h"
 #include "sdk/core/GlobalUtil.h"
@@ -141,20 +142,9 @@ std::string AggregatePay::LoggableUrl(const std::string& url) {
 }
 
 std::string AggregatePay::EscapeQueryValue(std::string_view value) {
-    // Lower-case digits, as CommonUtil::UrlEncode writes the other values of the same address.
-    static constexpr char Hex[] = "0123456789abcdef";
-    std::string escaped;
-    for (const char c : value) {
-        const auto byte = static_cast<unsigned char>(c);
-        if (byte <= 0x20 || byte >= 0x7F || c == '&' || c == '#' || c == '%' || c == '+') {
-            escaped += '%';
-            escaped += Hex[byte >> 4];
-            escaped += Hex[byte & 0xF];
-        } else {
-            escaped += c;
-        }
-    }
-    return escaped;
+    // Every printable byte but those that end or change a value stays; lower-case digits, as CommonUtil::UrlEncode
+    // writes the other values of the same address.
+    return Base::Url::Escape(value, {.Kept = R"k(!"$'()*,-./:;<=>?@[\]^_`{|}~)k", .LowerCaseHex = true});
 }
 
 std::string AggregatePay::GetTransformPrice(const BuyItemInfo& info) {

@@ -13,6 +13,7 @@
 #include "sdk/core/log/LogUtil.h"
 #include "sdk/core/runtime/NyxThreadMgr.h"
 #include "sdk/core/util/CommonUtil.h"
+#include "sdk/core/util/KeptActivity.h"
 #include "sdk/services/files/ProfileUpload.h"
 
 #include <mutex>
@@ -45,7 +46,7 @@ struct ProfileFlow {
     /// Java holds the listener too; this keeps the last one until the next flow.
     std::shared_ptr<Java::Proxy> Listener;
     /// Found once, for the whole run.
-    Java::Object Activity;
+    KeptActivity Activity;
     SDKFileServer::GetImageCallback ImageCallback;
 };
 
@@ -95,22 +96,19 @@ std::optional<UploadPlan> PlannedUpload() {
 }
 
 Java::Object FindActivity(const std::string& className) {
-    static std::mutex s_Mutex;
-    const std::lock_guard lock(s_Mutex);
-    Java::Object& activity = Flow().Activity;
-    if (activity) {
-        return activity;
-    }
-    if (className.empty()) {
-        NYX_LOG("EngineActivity class name invalid.");
-        return {};
-    }
-    try {
-        activity = Java::Class(className).GetStatic<Java::Object>("currentActivity");
-    } catch (const std::exception&) {
-        Engine::Log::Warning("EngineActivity error!");
-    }
-    return activity;
+    return Flow().Activity.Get(
+        [&] {
+            if (className.empty()) {
+                NYX_LOG("EngineActivity class name invalid.");
+                return Java::Object();
+            }
+            return Java::Class(className).GetStatic<Java::Object>("currentActivity");
+        },
+        [](const std::string& error) {
+            if (!error.empty()) {
+                Engine::Log::Warning("EngineActivity error!");
+            }
+        });
 }
 
 /// Reads the upload's reply and tells the flow how it ended.

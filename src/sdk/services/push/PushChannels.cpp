@@ -8,6 +8,7 @@
 #include "sdk/core/log/LogUtil.h"
 #include "sdk/core/runtime/NyxThreadMgr.h"
 #include "sdk/core/util/CommonUtil.h"
+#include "sdk/core/util/KeptActivity.h"
 #include "sdk/core/util/RegisterOnce.h"
 #include "sdk/device/channel/NativeCallbacks.h"
 #include "sdk/services/push/SDKPush.h"
@@ -391,21 +392,14 @@ void FirebasePushProxy::NotifyMessageReceived(const Push::PushMessageReceivedEve
 namespace {
 
 Java::Object MainActivity(bool warn) {
-    static std::mutex s_Mutex;
-    static Java::Object s_Activity;
-    const std::lock_guard lock(s_Mutex);
-    if (!s_Activity) {
-        try {
-            s_Activity = Java::CurrentActivity();
-        } catch (const std::exception& error) {
-            if (warn) {
-                Engine::Log::Warning("Fail get main activity." + Base::Describe(error));
-            } else {
-                NYX_ERROR("Fail get main activity." + Base::Describe(error));
-            }
+    static Base::Immortal<KeptActivity> s_Activity;
+    return s_Activity->Get(&Java::CurrentActivity, [warn](const std::string& error) {
+        if (warn) {
+            Engine::Log::Warning("Fail get main activity." + error);
+        } else {
+            NYX_ERROR("Fail get main activity." + error);
         }
-    }
-    return s_Activity;
+    });
 }
 
 } // namespace
