@@ -21,6 +21,7 @@ void SDKSettings::RegisterType() {
     KVN::Settings::RegisterSetting<SDKSettings>()
         .Field("LogSecretKey", &SDKSettings::LogSecretKey)
         .Field("IpEchoUrl", &SDKSettings::IpEchoUrl)
+        .Field("CountryLookupTimeoutSeconds", &SDKSettings::CountryLookupTimeoutSeconds)
         .Field("FallbackChatHost", &SDKSettings::FallbackChatHost)
         .Field("ChatTrustedCertificateFile", &SDKSettings::ChatTrustedCertificateFile)
         .Field("DefaultAnonymousPassword", &SDKSettings::DefaultAnonymousPassword)

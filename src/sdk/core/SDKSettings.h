@@ -12,6 +12,8 @@ struct SDKDeployment {
     std::string LogSecretKey;
     /// A page that shows the caller's public address in its first h2 element.
     std::string IpEchoUrl;
+    /// How long the country lookup of a web checkout may take before the order goes without a country.
+    float CountryLookupTimeoutSeconds = 15;
     /// The chat proxy to use while service discovery names none.
     std::string FallbackChatHost;
     /// A PEM file of the certificates that the chat proxy's may chain to, trusted beside the system's own. A relative
