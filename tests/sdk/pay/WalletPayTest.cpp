@@ -136,6 +136,17 @@ TEST_F(WalletPay, AlipayPaysWithTheSignedOrderAndIsVerifiedOnce) {
     EXPECT_THAT(DayLog(), Not(HasSubstr("ali-private-key-7")));
 }
 
+TEST_F(WalletPay, AKeptAlipayPaymentIsSentAgainAtInitInTheConfiguredEnvironment) {
+    Connect();
+    // Paid in the sandbox in an earlier run: the first Init of this one sends it again.
+    SDKPayV3::SaveCompletePayment(Engine::Application::PersistentDataPath() + "/NYX_ALIPAY_PATH",
+                                  PaymentRecord{{"order_id", "kept-7"}, {"product_id", "gems"}});
+    SDKPayV3Proxy::P("alipayv2")->Init(nullptr, {});
+    ASSERT_TRUE(StepUntil([&] { return Verifications() == 1; }, 120));
+    const std::string payload = Server().Requests("/pay2/order/honour/ext").at(0).Field("payload");
+    EXPECT_THAT(std::string(Base::AsText(Base::FromBase64(payload))), testing::EndsWith("&env=sandbox"));
+}
+
 TEST_F(WalletPay, AnAlipayPaymentMadeWhileTheServiceIsBusyIsGrantedOnceAfterARestart) {
     if (const std::string role = Testing::ProcessRole(); !role.empty()) {
         const std::vector<std::string> parts = Base::Split(role, ' ');

@@ -65,7 +65,6 @@ std::shared_ptr<AliPayWrapper> AliPay::Wrapper() {
 
 void AliPay::Init(InitCallBack callBack, const Base::Value& /*extension*/) {
     NYX_LOG("NYX=>Ali pay init.");
-    m_Payments.Start();
     std::string initText;
     {
         const std::shared_ptr<PayConfig> config = GlobalUtil::sPayConfig;
@@ -77,6 +76,8 @@ void AliPay::Init(InitCallBack callBack, const Base::Value& /*extension*/) {
         initText =
             PlainJSON::Serialize(Base::ValueMap{{"appId", m_AppId}, {"privateKey", m_PrivateKey}, {"env", m_Env}});
     }
+    // Only now: the payload of a kept payment names the environment.
+    m_Payments.Start();
     const std::shared_ptr<AliPayWrapper> wrapper = Wrapper();
     if (!wrapper) {
         NYX_LOG("Fail init ali pay android platform while android object invalid.");
