@@ -5,7 +5,21 @@
 #include "core/settings/RegisterSetting.h"
 #include "platform/engine/Guarded.h"
 
+#include <algorithm>
+
 namespace NYX {
+namespace {
+
+constexpr float MillisecondsPerSecond = 1000;
+constexpr float LongestLookupSeconds = 24 * 60 * 60;
+
+} // namespace
+
+std::chrono::milliseconds SDKDeployment::CountryLookupTimeout() const {
+    const float limit = CountryLookupTimeoutSeconds > 0 ? std::min(CountryLookupTimeoutSeconds, LongestLookupSeconds)
+                                                        : SDKDeployment().CountryLookupTimeoutSeconds;
+    return std::chrono::milliseconds(static_cast<int64_t>(limit * MillisecondsPerSecond));
+}
 
 SDKDeployment SDKSettings::Current() {
     static Base::Immortal<Engine::Guarded<SDKDeployment>> s_LastRead;

@@ -17,25 +17,12 @@
 #include "sdk/pay/PaySupport.h"
 #include "sdk/pay/web/AggregatePay.h"
 
-#include <algorithm>
-
 namespace NYX {
 namespace {
 
 using PaySupport::SdkClientId;
 
 using Code = SDKPayV3ErrorCode;
-
-constexpr float MillisecondsPerSecond = 1000;
-constexpr float LongestLookupSeconds = 24 * 60 * 60;
-
-/// The country lookup's time limit. A setting that is not positive would be no limit at all, and counts as unset.
-std::chrono::milliseconds CountryLookupTimeout() {
-    const float seconds = SDKSettings::Current().CountryLookupTimeoutSeconds;
-    const float limit =
-        seconds > 0 ? std::min(seconds, LongestLookupSeconds) : SDKDeployment().CountryLookupTimeoutSeconds;
-    return std::chrono::milliseconds(static_cast<int64_t>(limit * MillisecondsPerSecond));
-}
 
 SDKPayV3::SDKPayV3CallBack Forwarder(SDKPayV3::SDKPayV3CallBack callBack) {
     return [callBack = std::move(callBack)](bool success, const std::string& message,
@@ -135,7 +122,8 @@ Base::Task<std::string> SDKPayV3::GetCountryCodeViaIP() {
         co_return locale;
     }
     const std::string url = co_await GetConfigUrl();
-    const auto request = Engine::WebRequest::Create({.Url = url, .Timeout = CountryLookupTimeout()});
+    const auto request =
+        Engine::WebRequest::Create({.Url = url, .Timeout = SDKSettings::Current().CountryLookupTimeout()});
     co_await request->Send();
     // A failed lookup has no reply to read: it reads as an empty one.
     const std::optional<std::string> body =

@@ -475,11 +475,16 @@ TEST_F(Purchase, ACountryLookupThatIsHeldEndsAtItsTimeLimit) {
     Server().Serve("/ip", DevServer::Response::Text("<h2>192.0.2.7</h2>"));
     EXPECT_EQ(Await(SDKPayV3::GetCountryCodeViaIP()), "DE");
 
+    // A held public address ends at the same limit, and the country is asked without one.
+    Server().Inject("/ip", {.Stall = true});
+    EXPECT_EQ(Await(SDKPayV3::GetCountryCodeViaIP()), "DE");
+    EXPECT_THAT(Server().Requests("/auth2/ipinfo").back().Target, ::testing::EndsWith("&ip="));
+
     Server().Inject("/auth2/ipinfo", {.Stall = true});
     GlobalUtil::ExtraCountryCode = "DE";
     EXPECT_EQ(Await(SDKPayV3::GetCountryCodeViaIP()), "");
     EXPECT_EQ(GlobalUtil::ExtraCountryCode, "");
-    EXPECT_EQ(Server().Requests("/auth2/ipinfo").size(), 2u);
+    EXPECT_EQ(Server().Requests("/auth2/ipinfo").size(), 3u);
 }
 
 TEST_F(Purchase, AGooglePurchaseWithoutAStoredTokenIsHonouredByItsOrder) {
