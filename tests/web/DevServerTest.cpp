@@ -46,6 +46,35 @@ TEST_F(DevServerTest, ServesRangesAndFaults) {
     EXPECT_EQ(m_Server.Requests("/file").size(), std::size(cases));
 }
 
+TEST_F(DevServerTest, AnswersInPlaceOfTheServiceOrHangsUpAfterIt) {
+    std::atomic<int> ran = 0;
+    m_Server.Route("/act", [&ran](const DevServer::Request&) { return ++ran, DevServer::Response::Json("{}"); });
+    const struct {
+        DevServer::Fault Fault;
+        WebResult Result;
+        std::string Type;
+        std::string Start;
+        size_t Length;
+        int Ran;
+    } cases[] = {
+        {{.Hangup = true}, WebResult::ConnectionError, "", "", 0, 1},
+        {{.WrongType = true}, WebResult::Success, "text/html; charset=utf-8", "<html>", 49, 0},
+        {{.Flood = 1000}, WebResult::Success, "application/json", "[0,0,", 1000, 0},
+    };
+    for (const auto& row : cases) {
+        SCOPED_TRACE(&row - cases);
+        ran = 0;
+        m_Server.Inject("/act", row.Fault);
+        const auto request = Fetch({.Url = m_Server.Url("/act"), .Method = "POST"});
+        EXPECT_EQ(request->Result(), row.Result);
+        EXPECT_EQ(request->Response().Header("Content-Type").value_or(""), row.Type);
+        EXPECT_EQ(request->Data().size(), row.Length);
+        EXPECT_TRUE(Base::AsText(request->Data()).starts_with(row.Start));
+        EXPECT_EQ(ran, row.Ran);
+    }
+    EXPECT_EQ(m_Server.Requests("/act").size(), std::size(cases));
+}
+
 TEST_F(DevServerTest, SpoilsASeededShareOfAnswersAlikeForTheSameSeed) {
     const auto outcomes = [](int percent, uint64_t seed) {
         const DevServer::Server server({.Content = Testing::ScratchDir(),

@@ -214,7 +214,7 @@ TEST_F(WebRequestTest, HoldsTheTransferBackForAScriptedReceiver) {
         const auto request = WebRequest::Create({.Url = url, .Receiver = recorder});
         request->Send().Forget();
         // The main thread is away for as long as the same download takes unhindered.
-        EXPECT_EQ(Fetch({url})->Data().size(), Size);
+        EXPECT_EQ(Fetch({.Url = url, .MemoryLimit = Size})->Data().size(), Size);
         Base::MainThread::Drain();
         EXPECT_LT(received.size(), Size / 4);
 
@@ -239,6 +239,42 @@ TEST_F(WebRequestTest, AScriptedReceiverMayRefuseOrAbort) {
         EXPECT_EQ(request->Result(), result);
         EXPECT_THAT(recorder->Events, testing::ElementsAre("length 10", "0"));
     }
+}
+
+TEST_F(WebRequestTest, SendsARequestThatIsNotSafeToRepeatOnceWhenTheServerDropsItsKeptConnection) {
+    DevServer::Server server({.KeepAlive = true});
+    server.Serve("/act", DevServer::Response::Text("done"));
+    struct Case {
+        const char* Method;
+        size_t Sent;
+        WebResult Result;
+    };
+    // A GET may go out again on a new connection; the others fail, and their callers decide.
+    for (const Case c : {Case{"GET", 2, WebResult::Success}, Case{"POST", 1, WebResult::ConnectionError},
+                         Case{"PUT", 1, WebResult::ConnectionError}, Case{"DELETE", 1, WebResult::ConnectionError}}) {
+        // The first request leaves a kept connection, on which the next goes out.
+        ASSERT_TRUE(Fetch({.Url = server.Url("/act")})->Succeeded());
+        const size_t before = server.Requests("/act").size();
+        server.Inject("/act", {.Hangup = true});
+        const auto request = Fetch({.Url = server.Url("/act"), .Method = c.Method, .Body = Base::ToBytes("x")});
+        EXPECT_EQ(request->Result(), c.Result) << c.Method;
+        EXPECT_EQ(server.Requests("/act").size() - before, c.Sent) << c.Method;
+    }
+}
+
+TEST_F(WebRequestTest, KeepsNoMoreOfABodyInMemoryThanItsLimit) {
+    // Whether the body announces its length or streams without one, it fails at the limit and leaves nothing.
+    for (const bool announced : {true, false}) {
+        m_Server.Inject("/file", {.OmitLength = !announced, .Flood = 64 << 20});
+        const auto request = Fetch({.Url = m_Server.Url("/file")});
+        EXPECT_EQ(request->Result(), WebResult::ReceiverError) << announced;
+        EXPECT_EQ(request->Error(), "The body is longer than the 4194304 bytes that may be kept in memory.");
+        EXPECT_TRUE(request->Data().empty());
+    }
+    EXPECT_EQ(Fetch({.Url = m_Server.Url("/file"), .MemoryLimit = 9})->Result(), WebResult::ReceiverError);
+    EXPECT_EQ(Fetch({.Url = m_Server.Url("/file"), .MemoryLimit = 10})->Text(), Content);
+    m_Server.Inject("/file", {.Flood = 5 << 20});
+    EXPECT_EQ(Fetch({.Url = m_Server.Url("/file"), .MemoryLimit = 8 << 20})->Data().size(), 5u << 20);
 }
 
 TEST_F(WebRequestTest, ExitsUnderAStalledTransfer) {

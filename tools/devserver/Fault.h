@@ -27,6 +27,13 @@ struct Fault {
     std::optional<uint64_t> DropAfter;
     /// Sends the body at about this many bytes a second.
     std::optional<uint64_t> BytesPerSecond;
+    /// Reads the request, lets it take effect and closes the connection without a byte of answer, as a server that
+    /// dies after doing the work, or one that drops a kept connection just as a request comes in on it.
+    bool Hangup = false;
+    /// Answers a web page with status 200 in place of the service, as a captive portal or a proxy's error page does.
+    bool WrongType = false;
+    /// Answers this many bytes of JSON-looking filler in place of the service.
+    std::optional<uint64_t> Flood;
 };
 
 /// The generator that spoils the `index`th message of one kind (`kind`, a hash of its name, or 0 for one kind only) on

@@ -5,7 +5,9 @@
 #include <fmt/format.h>
 #include <httplib.h>
 
+#include <csignal>
 #include <fstream>
+#include <optional>
 #include <thread>
 
 namespace DevServer {
@@ -18,6 +20,8 @@ constexpr long CertificateSeconds = 24 * 60 * 60;
 constexpr int Ok = 200;
 constexpr int PartialContent = 206;
 constexpr int RangeNotSatisfiable = 416;
+constexpr size_t KeptRequests = 100;
+constexpr time_t KeptSeconds = 10;
 
 std::unique_ptr<httplib::Server> MakeTlsServer(Base::Bytes& der) {
     const std::unique_ptr<EVP_PKEY, decltype(&EVP_PKEY_free)> key(EVP_EC_gen("P-256"), EVP_PKEY_free);
@@ -38,14 +42,19 @@ std::unique_ptr<httplib::Server> MakeTlsServer(Base::Bytes& der) {
     return std::make_unique<httplib::SSLServer>(certificate, key.get());
 }
 
-// The library keeps its accepted sockets to itself, so they are found among the process's by their address.
-void CutConnections(int port) {
-    for (const auto& entry : std::filesystem::directory_iterator("/proc/self/fd")) {
-        const int descriptor = std::stoi(entry.path().filename());
+// The library keeps its accepted sockets to itself, so they are found among the process's by their address: every
+// one on the port, or the one from a peer's port.
+void CutConnections(int port, std::optional<int> peerPort = std::nullopt) {
+    const auto portOf = [](int descriptor, auto name) {
         sockaddr_in address{};
         socklen_t size = sizeof address;
-        if (getsockname(descriptor, reinterpret_cast<sockaddr*>(&address), &size) == 0 &&
-            address.sin_family == AF_INET && ntohs(address.sin_port) == port) {
+        const bool found =
+            name(descriptor, reinterpret_cast<sockaddr*>(&address), &size) == 0 && address.sin_family == AF_INET;
+        return found ? ntohs(address.sin_port) : -1;
+    };
+    for (const auto& entry : std::filesystem::directory_iterator("/proc/self/fd")) {
+        const int descriptor = std::stoi(entry.path().filename());
+        if (portOf(descriptor, getsockname) == port && (!peerPort || portOf(descriptor, getpeername) == *peerPort)) {
             shutdown(descriptor, SHUT_RDWR);
         }
     }
@@ -74,6 +83,13 @@ public:
     void Send(const httplib::Ranges& ranges, httplib::Response& out) {
         if (m_Fault.Status != 0) {
             Refuse(m_Fault.Status);
+        } else if (m_Fault.WrongType) {
+            m_Answer = Response::Text("<html><body><p>You are offline.</p></body></html>");
+            m_Answer.ContentType = "text/html; charset=utf-8";
+            m_Length = m_Answer.Body.size();
+        } else if (m_Fault.Flood) {
+            m_Answer = Response::Json("");
+            m_Length = *m_Fault.Flood;
         } else if (ranges.size() == 1 && m_Answer.Status == Ok && !m_Fault.IgnoreRange) {
             m_Fault.RangeFromStart ? Narrow(0, -1) : Narrow(ranges[0].first, ranges[0].second);
         }
@@ -137,7 +153,13 @@ private:
 
     bool Read(uint64_t position, uint64_t count) {
         m_Block.resize(count);
-        if (m_Answer.File.empty()) {
+        if (m_Fault.Flood) {
+            // "[0,0,0,…": an array that never ends.
+            for (uint64_t i = 0; i < count; ++i) {
+                const uint64_t at = position + i;
+                m_Block[i] = at == 0 ? '[' : at % 2 == 1 ? '0' : ',';
+            }
+        } else if (m_Answer.File.empty()) {
             m_Answer.Body.copy(m_Block.data(), count, position);
         } else if (!m_File.seekg(position).read(m_Block.data(), count)) {
             return false;
@@ -162,20 +184,36 @@ private:
 
 Listener::Listener(const Options& options, std::function<Reply(Request)> respond)
     : m_Http(options.Tls ? MakeTlsServer(m_Certificate) : std::make_unique<httplib::Server>()) {
-    const httplib::Server::Handler handler = [respond](const httplib::Request& in, httplib::Response& out) {
+    const httplib::Server::Handler handler = [this, respond](const httplib::Request& in, httplib::Response& out) {
         // Taken away so that the library does not apply the range a second time.
         const httplib::Ranges ranges = std::exchange(const_cast<httplib::Request&>(in).ranges, {});
-        std::make_shared<Sender>(respond(Convert(in)))->Send(ranges, out);
+        Reply reply = respond(Convert(in));
+        if (reply.Spoil.Hangup) {
+            // What the library then writes goes nowhere.
+            CutConnections(m_Port, in.remote_port);
+            return;
+        }
+        std::make_shared<Sender>(std::move(reply))->Send(ranges, out);
     };
     const std::string any = ".*";
     m_Http->Get(any, handler).Post(any, handler).Put(any, handler);
     m_Http->Patch(any, handler).Delete(any, handler).Options(any, handler);
-    // An idle connection would hold a thread.
-    m_Http->set_keep_alive_max_count(1).set_tcp_nodelay(true).set_read_timeout(Patience).set_write_timeout(Patience);
+    // An idle connection holds a thread.
+    m_Http->set_keep_alive_max_count(options.KeepAlive ? KeptRequests : 1).set_keep_alive_timeout(KeptSeconds);
+    m_Http->set_tcp_nodelay(true);
+    m_Http->set_read_timeout(Patience).set_write_timeout(Patience);
     m_Http->new_task_queue = [] { return new httplib::ThreadPool(ThreadCount); };
     Bind(options.Port);
 
-    m_Thread = std::thread([this] { m_Http->listen_after_bind(); });
+    m_Thread = std::thread([this] {
+        // A peer that hangs up, or a cut, must not end the process when a server thread then writes; the library's
+        // threads start here and take this mask.
+        sigset_t pipe;
+        sigemptyset(&pipe);
+        sigaddset(&pipe, SIGPIPE);
+        pthread_sigmask(SIG_BLOCK, &pipe, nullptr);
+        m_Http->listen_after_bind();
+    });
     // Until then a stop would be lost.
     while (!m_Http->is_running()) {
         std::this_thread::yield();

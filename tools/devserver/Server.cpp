@@ -87,8 +87,10 @@ struct Server::State {
         if (reply.Spoil.Stall) {
             reply.AwaitRelease();
         }
-        // A request that is refused must not take effect; a 416 only needs the content's length.
-        if (!answered && (reply.Spoil.Status == 0 || reply.Spoil.Status == 416)) {
+        // A request that is refused, or answered by something else, must not take effect; a 416 only needs the
+        // content's length.
+        const bool standIn = reply.Spoil.WrongType || reply.Spoil.Flood;
+        if (!answered && !standIn && (reply.Spoil.Status == 0 || reply.Spoil.Status == 416)) {
             reply.Answer = Run(handler, request);
         }
         return reply;

@@ -33,6 +33,9 @@ struct Options {
     uint64_t BytesPerSecond = 0;
     /// Appends a line for each request to this file, when set: the method, the path and the range asked, or "-".
     std::filesystem::path AccessLog;
+    /// Keeps a connection open for further requests, as most servers do; an idle one holds a server thread for a few
+    /// seconds. Off, every answer closes its connection.
+    bool KeepAlive = false;
 };
 
 /// The local services: HTTP on loopback, from construction until it is stopped. Any thread.

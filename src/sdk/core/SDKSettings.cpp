@@ -5,7 +5,21 @@
 #include "core/settings/RegisterSetting.h"
 #include "platform/engine/Guarded.h"
 
+#include <algorithm>
+
 namespace NYX {
+namespace {
+
+constexpr float MillisecondsPerSecond = 1000;
+constexpr float LongestLookupSeconds = 24 * 60 * 60;
+
+} // namespace
+
+std::chrono::milliseconds SDKDeployment::CountryLookupTimeout() const {
+    const float limit = CountryLookupTimeoutSeconds > 0 ? std::min(CountryLookupTimeoutSeconds, LongestLookupSeconds)
+                                                        : SDKDeployment().CountryLookupTimeoutSeconds;
+    return std::chrono::milliseconds(static_cast<int64_t>(limit * MillisecondsPerSecond));
+}
 
 SDKDeployment SDKSettings::Current() {
     static Base::Immortal<Engine::Guarded<SDKDeployment>> s_LastRead;
@@ -21,6 +35,7 @@ void SDKSettings::RegisterType() {
     KVN::Settings::RegisterSetting<SDKSettings>()
         .Field("LogSecretKey", &SDKSettings::LogSecretKey)
         .Field("IpEchoUrl", &SDKSettings::IpEchoUrl)
+        .Field("CountryLookupTimeoutSeconds", &SDKSettings::CountryLookupTimeoutSeconds)
         .Field("FallbackChatHost", &SDKSettings::FallbackChatHost)
         .Field("ChatTrustedCertificateFile", &SDKSettings::ChatTrustedCertificateFile)
         .Field("DefaultAnonymousPassword", &SDKSettings::DefaultAnonymousPassword)

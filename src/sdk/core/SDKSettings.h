@@ -2,6 +2,7 @@
 
 #include "core/settings/ProjectSettings.h"
 
+#include <chrono>
 #include <string>
 
 namespace NYX {
@@ -12,6 +13,9 @@ struct SDKDeployment {
     std::string LogSecretKey;
     /// A page that shows the caller's public address in its first h2 element.
     std::string IpEchoUrl;
+    /// How long each request of a web checkout's country lookup (the public address, then its country) may take
+    /// before the order goes without a country.
+    float CountryLookupTimeoutSeconds = 15;
     /// The chat proxy to use while service discovery names none.
     std::string FallbackChatHost;
     /// A PEM file of the certificates that the chat proxy's may chain to, trusted beside the system's own. A relative
@@ -46,6 +50,10 @@ struct SDKDeployment {
     std::string WechatOAuthUrl = "https://api.weixin.qq.com";
     /// The HTTPS origin of the host that serves WeChat's web payment page, sent to the page as "Referer".
     std::string WechatPayRefererOrigin = "https://pay.example";
+
+    /// CountryLookupTimeoutSeconds as a request's limit. One that is not positive would be no limit at all, and
+    /// counts as unset.
+    [[nodiscard]] std::chrono::milliseconds CountryLookupTimeout() const;
 };
 
 /// The settings record "SDKSettings".

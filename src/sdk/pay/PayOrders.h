@@ -23,6 +23,9 @@ public:
     [[nodiscard]] static std::optional<std::string> LastOpenOrder();
     /// Marks the order cancelled or finished, and says whether the list held it.
     static bool MarkFinished(const std::string& orderID);
+    /// Marks an order whose cancel the service refused: no longer open, so that it holds up no purchase, and kept
+    /// until it expires, so that a verification of its payment still finds it. Says whether the list held it.
+    static bool SetAside(const std::string& orderID);
     /// Removes the orders created more than `day` days ago, and answers how many.
     static int RemoveExpiredOrder(int64_t day);
 };

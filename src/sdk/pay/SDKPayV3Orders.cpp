@@ -90,19 +90,32 @@ std::optional<std::string> PayOrders::LastOpenOrder() {
     return last;
 }
 
-bool PayOrders::MarkFinished(const std::string& orderID) {
+namespace {
+
+bool Mark(const std::string& orderID, const char* mark, const char* line) {
     bool marked = false;
     UpdateOrders([&](Base::ValueMap& orders) {
         Base::Value* order = orders.Find(orderID);
         if (!order || !order->IsMap()) {
             return false;
         }
-        order->AsMap().Set(SDKPayV3::ORDER_CANCEL, "1");
-        NYX_LOG("Delete order." + orderID);
+        order->AsMap().Set(SDKPayV3::ORDER_CANCEL, mark);
+        NYX_LOG(line + orderID);
         marked = true;
         return true;
     });
     return marked;
+}
+
+} // namespace
+
+bool PayOrders::MarkFinished(const std::string& orderID) {
+    return Mark(orderID, "1", "Delete order.");
+}
+
+bool PayOrders::SetAside(const std::string& orderID) {
+    // Neither open ("0") nor finished ("1"): what reads only "0" as open, an earlier version too, passes it.
+    return Mark(orderID, "2", "Set order aside.");
 }
 
 int PayOrders::RemoveExpiredOrder(int64_t day) {

@@ -82,14 +82,18 @@ void CheckLocalOrderList(SDKPayV3::GeneralCallback callback) {
     }
     SDKPayV3::CancelOrder(
         *open,
-        [finish, id = *open](bool success, const std::string& message, const std::optional<std::string>& data) {
-            if (!success) {
-                finish(Code::IAS_ERROR_CANCEL_ORDER_FAILURE, "fail cancel order.msg=" + message, Base::Value(data));
-                return;
+        [finish, id = *open](bool success, const std::string& message, const std::optional<std::string>& /*data*/) {
+            // Read again: what was stored or marked while the request was out stays. A cancel the service refuses,
+            // for an order it does not know or one that was paid, would be refused again before every purchase: the
+            // order is set aside instead, and a payment of it waits in its channel's cache for the heartbeat.
+            if (success) {
+                PayOrders::MarkFinished(id);
+            } else {
+                NYX_LOG("Fail cancel order, set it aside.{0} msg={1}", id, message);
+                PayOrders::SetAside(id);
             }
-            // Read again: what was stored or marked while the request was out stays.
-            PayOrders::MarkFinished(id);
-            finish(Code::IAS_SUCCESS, "Success", {});
+            finish(Code::IAS_SUCCESS, success ? "Success" : "Set aside order.msg=" + message, {});
+            PayOrders::RemoveExpiredOrder(SDKPayV3::OrderExpiryDays);
         },
         CancelBeforeNewOrder);
 }

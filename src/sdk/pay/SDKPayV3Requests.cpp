@@ -9,6 +9,7 @@
 #include "sdk/account/SDKAuth.h"
 #include "sdk/core/GlobalUtil.h"
 #include "sdk/core/SDKContext.h"
+#include "sdk/core/SDKSettings.h"
 #include "sdk/core/collector/UploadLogUtil.h"
 #include "sdk/core/foundation/Foundation.h"
 #include "sdk/core/http/SDKCore.h"
@@ -113,7 +114,8 @@ Base::Task<std::string> SDKPayV3::GetCountryCodeViaIP() {
         co_return locale;
     }
     const std::string url = co_await GetConfigUrl();
-    const auto request = Engine::WebRequest::Get(url);
+    const auto request =
+        Engine::WebRequest::Create({.Url = url, .Timeout = SDKSettings::Current().CountryLookupTimeout()});
     co_await request->Send();
     // A failed lookup has no reply to read: it reads as an empty one.
     const std::optional<std::string> body =

@@ -88,6 +88,23 @@ TEST_F(Requests, EveryFailureIsReportedOnce) {
                                      MatchesRegex("failed.*null"), StartsWith("failed|Exception call")));
 }
 
+TEST_F(Requests, AReplyTooLongToKeepFailsOnceOnBothBackEnds) {
+    const std::string limit = "The body is longer than the 4194304 bytes that may be kept in memory.";
+    for (const bool announced : {true, false}) {
+        SCOPED_TRACE(announced);
+        AdvanceClock(1);
+        m_Heard.clear();
+        Server().Inject("/auth2/x", {.OmitLength = !announced, .Flood = 64 << 20}, 2);
+        SDKCore::NYXRequest(Auth, "/x", Method::Get, {}, Record());
+        Http2::Get(Server().Url("/auth2/x?fallback"), Auth, Record());
+        ASSERT_TRUE(StepUntil([&] { return m_Heard.size() == 2; }));
+        Settle();
+        EXPECT_THAT(m_Heard, testing::UnorderedElementsAre("failed|" + limit + "|null",
+                                                           StartsWith("failed|Request Finished with Error! " + limit)));
+    }
+    EXPECT_EQ(Server().Requests("/auth2/x").size(), 4u);
+}
+
 TEST_F(Requests, TheFallbackRefusesAUrlUntilItHasRested) {
     Server().Serve("/error", Response::Text("why", 500));
     for (const double pause : {0.0, 0.05, 0.08, 0.15}) {

@@ -1,4 +1,5 @@
 #include "PayServices.h"
+#include "PayTestSupport.h"
 #include "TestChannel.h"
 
 #include "base/codec/Json.h"
@@ -7,6 +8,7 @@
 #include "base/text/Strings.h"
 #include "devserver/services/pay/PayService.h"
 #include "host/simulated/DeviceThreads.h"
+#include "host/simulated/android/DeviceFacts.h"
 #include "host/simulated/java/Script.h"
 #include "host/simulated/studio/GlobalChannel.h"
 #include "sdk/account/SDKAuth.h"
@@ -31,6 +33,8 @@ using Testing::TestChannel;
 namespace {
 
 constexpr const char* VerifyPath = "/pay2/order/honour/ext";
+constexpr const char* CreatePath = "/pay2/clientorder/create";
+constexpr const char* CancelPath = "/pay2/cancel/clientorder";
 
 struct PayAnswer {
     Code Result = Code::IAS_ERROR_UNKNOWN_ERROR;
@@ -38,8 +42,11 @@ struct PayAnswer {
     Base::Value Data;
 };
 
+/// The services keep their connections, as real ones do, so that a request may arrive on a kept one.
 class Purchase : public Testing::SdkServicesTest {
 protected:
+    Purchase() : SdkServicesTest({.KeepAlive = true}) {}
+
     DevServer::PayService& Pay() { return m_Pay; }
 
     /// Sends the SDK to the services at `url` with a character token that their gateway issued.
@@ -89,6 +96,16 @@ protected:
     }
 
     size_t Verifications() { return Server().Requests(VerifyPath).size(); }
+
+    /// A purchase whose store never comes back: its order stays open. Answers the order.
+    static std::string BuySilently() {
+        TestChannel::Instance().Silent = true;
+        SDKPayV3::BuyItem(
+            std::make_shared<BuyItemInfo>(BuyItemInfo{.Provider = TestChannel::Name, .ProductID = "gems"}), nullptr, "",
+            "");
+        EXPECT_TRUE(StepUntil([&] { return PayOrders::LastOpenOrder().has_value(); }, 120));
+        return PayOrders::LastOpenOrder().value_or("");
+    }
 
 private:
     DevServer::PayService m_Pay{Server(), Gateway()};
@@ -288,10 +305,13 @@ TEST_F(Purchase, VerificationsSideBySideEachHaveTheirOwnBudget) {
     ASSERT_TRUE(StepUntil([&] { return TestChannel::Instance().Verified().size() == 2; }, 120));
     const size_t before = Verifications();
 
-    // Nine busy replies between them: however they fall, neither runs out of its ten requests.
-    Pay().FailVerifications("5004", 9);
+    // Six busy replies for each: twelve in all, more than one budget of ten holds, but neither runs out of its own.
+    const Base::ValueList orders = Pay().Orders();
     auto answers = std::make_shared<std::vector<int>>();
-    for (const Base::Value& order : Pay().Orders()) {
+    for (const Base::Value& order : orders) {
+        Pay().FailVerifications("5004", 6, order["order_id"].AsText());
+    }
+    for (const Base::Value& order : orders) {
         const std::string data =
             Base::Json::Write(Base::ValueMap{{"order_id", order["order_id"]}, {"product_id", "x"}});
         SDKPayV3::HandleVerifyOrder(
@@ -300,16 +320,176 @@ TEST_F(Purchase, VerificationsSideBySideEachHaveTheirOwnBudget) {
     }
     ASSERT_TRUE(StepUntil([&] { return answers->size() == 2; }, 120));
     EXPECT_EQ(*answers, (std::vector<int>{2000, 2000}));
-    EXPECT_EQ(Verifications() - before, 11u);
+    EXPECT_EQ(Verifications() - before, 14u);
+}
+
+TEST_F(Purchase, EveryWayAnOrderRequestGoesWrongIsAnsweredOnceAndSentOnce) {
+    Connect();
+    const struct {
+        const char* Name;
+        DevServer::Fault Fault;
+        Code Answer;
+        const char* Message;
+        size_t Orders;
+    } cases[] = {
+        {"refused", {.Status = 503}, Code::IAS_ERROR_CREATE_ORDER_FAILURE, "Fail create NYX order", 0},
+        // The service made the order and died before it said so: one order, never a second.
+        {"hung up", {.Hangup = true}, Code::IAS_ERROR_CREATE_ORDER_FAILURE, "Fail create NYX order", 1},
+        {"a web page", {.WrongType = true}, Code::IAS_ERROR_UNKNOWN_ERROR, "Create order failed", 0},
+        {"a huge body",
+         {.OmitLength = true, .Flood = 64 << 20},
+         Code::IAS_ERROR_CREATE_ORDER_FAILURE,
+         "The body is longer than the 4194304 bytes",
+         0},
+    };
+    for (const auto& row : cases) {
+        SCOPED_TRACE(row.Name);
+        const size_t sent = Server().Requests(CreatePath).size();
+        const size_t orders = Pay().Orders().size();
+        Server().Inject(CreatePath, row.Fault);
+        const PayAnswer heard = Buy("gems");
+        EXPECT_EQ(heard.Result, row.Answer);
+        EXPECT_THAT(heard.Message, ::testing::HasSubstr(row.Message));
+        EXPECT_EQ(Server().Requests(CreatePath).size() - sent, 1u);
+        EXPECT_EQ(Pay().Orders().size() - orders, row.Orders);
+        EXPECT_EQ(PayOrders::LastOpenOrder(), std::nullopt);
+    }
+
+    // A held order is answered once it is let go.
+    Server().Inject(CreatePath, {.Stall = true});
+    AdvanceClock(1);
+    const size_t sent = Server().Requests(CreatePath).size() + 1;
+    auto heard = std::make_shared<std::vector<Code>>();
+    SDKPayV3::BuyItem(
+        std::make_shared<BuyItemInfo>(BuyItemInfo{.Provider = TestChannel::Name, .ProductID = "gems"}),
+        [heard](Code code, const std::string&, const Base::Value&) { heard->push_back(code); }, "", "");
+    ASSERT_TRUE(Server().WaitForRequests(CreatePath, sent));
+    EXPECT_FALSE(StepUntil([&] { return !heard->empty(); }, 1));
+    Server().Release();
+    ASSERT_TRUE(StepUntil([&] { return !heard->empty(); }, 120));
+    Settle();
+    EXPECT_EQ(*heard, std::vector<Code>{Code::IAS_SUCCESS});
+    EXPECT_EQ(Server().Requests(CreatePath).size(), sent);
+}
+
+TEST_F(Purchase, EveryWayAVerificationGoesWrongIsRetriedWithinItsBudgetAndAnsweredOnce) {
+    Connect();
+    const struct {
+        const char* Name;
+        DevServer::Fault Fault;
+        const char* Answer;
+        size_t Sent;
+    } cases[] = {
+        {"refused", {.Status = 503}, "2000", 2},
+        // The service granted the order and died before it said so; the retry is granted nothing more.
+        {"hung up", {.Hangup = true}, "2000", 2},
+        // An answer that is no verdict is a refusal, and the payment waits in the cache for a later one.
+        {"a web page", {.WrongType = true}, "2001", 1},
+        {"a huge body", {.OmitLength = true, .Flood = 64 << 20}, "2000", 2},
+    };
+    for (const auto& row : cases) {
+        SCOPED_TRACE(row.Name);
+        const size_t sent = Verifications();
+        const size_t answered = TestChannel::Instance().Verified().size();
+        Server().Inject(VerifyPath, row.Fault);
+        ASSERT_EQ(Buy("gems").Result, Code::IAS_SUCCESS);
+        ASSERT_TRUE(StepUntil([&] { return TestChannel::Instance().Verified().size() > answered; }, 120));
+        Testing::QuietStores();
+        ASSERT_EQ(TestChannel::Instance().Verified().size(), answered + 1);
+        EXPECT_THAT(TestChannel::Instance().Verified().back(), ::testing::StartsWith(row.Answer));
+        EXPECT_EQ(Verifications() - sent, row.Sent);
+        EXPECT_EQ(Pay().Honoured(*PayOrders::LastOpenOrder()), row.Answer == std::string("2000") ? 1 : 0);
+    }
+
+    // A service that hangs up on every verification hears its ten requests, and no more.
+    const size_t sent = Verifications();
+    const size_t answered = TestChannel::Instance().Verified().size();
+    Server().Inject(VerifyPath, {.Hangup = true}, 10);
+    ASSERT_EQ(Buy("gems").Result, Code::IAS_SUCCESS);
+    ASSERT_TRUE(StepUntil([&] { return TestChannel::Instance().Verified().size() > answered; }, 120));
+    Testing::QuietStores();
+    EXPECT_THAT(TestChannel::Instance().Verified().back(), ::testing::StartsWith("2008 Retry count maxed"));
+    EXPECT_EQ(Verifications() - sent, 10u);
+}
+
+TEST_F(Purchase, ACancelTheServiceRefusesSetsItsOrderAsideAndEveryLaterPurchaseGoesOn) {
+    const auto day = [](int n) {
+        return std::chrono::sys_days(std::chrono::year(2026) / 3 / 1) + std::chrono::days(n);
+    };
+    SetUtcNow(day(0));
+    Connect();
+    ASSERT_EQ(InitChannel().Result, Code::IAS_SUCCESS);
+    // The first purchase is paid while its verification cannot get through: its payment waits in the cache.
+    Pay().FailVerifications("5004", 10);
+    ASSERT_EQ(Buy("gems").Result, Code::IAS_SUCCESS);
+    ASSERT_TRUE(StepUntil([&] { return !TestChannel::Instance().Verified().empty(); }, 120));
+    const std::string first = *PayOrders::LastOpenOrder();
+    EXPECT_EQ(CacheOnDisk()->size(), 1u);
+
+    // From now on the service refuses every cancel, as one that does not know the order or will not cancel it.
+    Server().Inject(CancelPath, {.Status = 404}, DevServer::Server::Always);
+    std::vector<std::string> bought;
+    for (int purchase = 1; purchase <= 3; ++purchase) {
+        SCOPED_TRACE(purchase);
+        SetUtcNow(day(4 * purchase));
+        const size_t cancels = Server().Requests(CancelPath).size();
+        const std::string before = *PayOrders::LastOpenOrder();
+        const PayAnswer heard = Buy("gold");
+        ASSERT_EQ(heard.Result, Code::IAS_SUCCESS) << heard.Message;
+        EXPECT_EQ(Server().Requests(CancelPath).size(), cancels + 1);
+        bought.push_back(*PayOrders::LastOpenOrder());
+        EXPECT_NE(bought.back(), before);
+        // The order set aside is past its three days, and the expiry that the purchase ran removed it.
+        EXPECT_FALSE(PayOrders::GetOrderDict().Contains(before));
+    }
+    EXPECT_EQ(Pay().Orders().size(), 4u);
+
+    // The heartbeat verifies the first payment once, though its order is gone from the list.
+    ASSERT_TRUE(StepUntil([&] { return CacheOnDisk() == PaymentRecords{}; }, 120));
+    EXPECT_EQ(Pay().Honoured(first), 1);
+    for (const std::string& order : bought) {
+        EXPECT_EQ(Pay().Honoured(order), 1) << order;
+    }
+}
+
+TEST_F(Purchase, AnOrderWhoseCancelIsRefusedIsSetAsideAndKeptUntilItExpires) {
+    Connect();
+    const std::string open = BuySilently();
+    Server().Inject(CancelPath, {.Status = 404});
+    AdvanceClock(1);
+    BuySilently();
+    ASSERT_TRUE(StepUntil([&] { return Pay().Orders().size() == 2; }, 120));
+    Settle();
+    const Base::ValueMap stored = PayOrders::GetOrderDict();
+    EXPECT_EQ(stored.At(open)[SDKPayV3::ORDER_CANCEL], "2");
+    EXPECT_EQ(PayOrders::LastOpenOrder(), Pay().Orders()[1]["order_id"].AsText());
+    // The service still holds the order open: nothing was cancelled there.
+    EXPECT_EQ(Pay().Orders()[0]["state"], "open");
+}
+
+TEST_F(Purchase, ACountryLookupThatIsHeldEndsAtItsTimeLimit) {
+    Connect();
+    Simulated::ScriptResult(Simulated::LocaleClass, "getCountry", "");
+    SDKSettings::Instance()->IpEchoUrl = Server().Url("/ip");
+    SDKSettings::Instance()->CountryLookupTimeoutSeconds = 1;
+    Server().Serve("/ip", DevServer::Response::Text("<h2>192.0.2.7</h2>"));
+    EXPECT_EQ(Await(SDKPayV3::GetCountryCodeViaIP()), "DE");
+
+    // A held public address ends at the same limit, and the country is asked without one.
+    Server().Inject("/ip", {.Stall = true});
+    EXPECT_EQ(Await(SDKPayV3::GetCountryCodeViaIP()), "DE");
+    EXPECT_THAT(Server().Requests("/auth2/ipinfo").back().Target, ::testing::EndsWith("&ip="));
+
+    Server().Inject("/auth2/ipinfo", {.Stall = true});
+    GlobalUtil::ExtraCountryCode = "DE";
+    EXPECT_EQ(Await(SDKPayV3::GetCountryCodeViaIP()), "");
+    EXPECT_EQ(GlobalUtil::ExtraCountryCode, "");
+    EXPECT_EQ(Server().Requests("/auth2/ipinfo").size(), 3u);
 }
 
 TEST_F(Purchase, AGooglePurchaseWithoutAStoredTokenIsHonouredByItsOrder) {
     Connect();
-    TestChannel::Instance().Silent = true;
-    auto info = std::make_shared<BuyItemInfo>(BuyItemInfo{.Provider = TestChannel::Name, .ProductID = "gems"});
-    SDKPayV3::BuyItem(info, nullptr, "", "");
-    ASSERT_TRUE(StepUntil([&] { return PayOrders::LastOpenOrder().has_value(); }, 120));
-    const std::string orderId = *PayOrders::LastOpenOrder();
+    const std::string orderId = BuySilently();
 
     const std::string data = Base::Json::Write(Base::ValueMap{
         {"order_id", orderId}, {"product_id", "gems"}, {"iap_data", R"({"orderId":"GPA.7"})"}, {"signature", "sig"}});

@@ -19,9 +19,12 @@
 #include "sdk/core/names/Names.h"
 #include "sdk/core/util/CommonUtil.h"
 #include "sdk/manager/V3SDKManager.h"
+#include "sdk/pay/PayFiles.h"
 #include "sdk/pay/alipay/AliPay.h"
+#include "sdk/pay/paypal/PaypalPay.h"
 #include "sdk/pay/web/AggregatePay.h"
 #include "sdk/pay/wechat/WechatPay.h"
+#include "support/main/Process.h"
 #include "support/sdk/SdkServicesTest.h"
 
 #include <gmock/gmock.h>
@@ -43,6 +46,7 @@ protected:
         WechatPay::BootstrapInit();
         WechatPayH5::BootstrapInit();
         AggregatePay::BootstrapInit();
+        PaypalPay::BootstrapInit();
     }
 
     DevServer::PayService& Pay() { return m_Pay; }
@@ -55,6 +59,8 @@ protected:
         GlobalUtil::sPayConfig = std::make_shared<PayConfig>(PayConfig{.PayEnvironment = "sandbox",
                                                                        .AliPayAppId = "ali-app",
                                                                        .AliPayPrivateKey = "ali-private-key-7",
+                                                                       .PaypalClientId = "pp-client",
+                                                                       .PaypalSecret = "pp-secret",
                                                                        .WechatAppId = "wx-app"});
     }
 
@@ -81,6 +87,16 @@ protected:
     Base::Value LastOrder() {
         const Base::ValueList orders = Pay().Orders();
         return orders.empty() ? Base::Value() : orders.back();
+    }
+
+    size_t Verifications() { return Server().Requests("/pay2/order/honour/ext").size(); }
+
+    /// The payments that the wallet's cache keeps.
+    static size_t Kept(const std::string& fileName) {
+        PayFiles::Flush();
+        const std::optional<PaymentRecords> records =
+            PayFiles::ReadRecords(Engine::Application::PersistentDataPath() + "/" + fileName);
+        return records ? records->size() : 0;
     }
 
     std::string m_Token;
@@ -118,6 +134,80 @@ TEST_F(WalletPay, AlipayPaysWithTheSignedOrderAndIsVerifiedOnce) {
               "order_id=" + orderId + "&for_user=42&server_id=&transaction_id=&product_id=gems&receipt=&env=sandbox");
     EXPECT_FALSE(Logged("ali-private-key-7"));
     EXPECT_THAT(DayLog(), Not(HasSubstr("ali-private-key-7")));
+}
+
+TEST_F(WalletPay, AKeptAlipayPaymentIsSentAgainAtInitInTheConfiguredEnvironment) {
+    Connect();
+    // Paid in the sandbox in an earlier run: the first Init of this one sends it again.
+    SDKPayV3::SaveCompletePayment(Engine::Application::PersistentDataPath() + "/NYX_ALIPAY_PATH",
+                                  PaymentRecord{{"order_id", "kept-7"}, {"product_id", "gems"}});
+    SDKPayV3Proxy::P("alipayv2")->Init(nullptr, {});
+    ASSERT_TRUE(StepUntil([&] { return Verifications() == 1; }, 120));
+    const std::string payload = Server().Requests("/pay2/order/honour/ext").at(0).Field("payload");
+    EXPECT_THAT(std::string(Base::AsText(Base::FromBase64(payload))), testing::EndsWith("&env=sandbox"));
+}
+
+TEST_F(WalletPay, AnAlipayPaymentMadeWhileTheServiceIsBusyIsGrantedOnceAfterARestart) {
+    if (const std::string role = Testing::ProcessRole(); !role.empty()) {
+        const std::vector<std::string> parts = Base::Split(role, ' ');
+        ASSERT_TRUE(Testing::ConnectToPayServices(AppInfo(), parts.at(1), parts.at(2)));
+        GlobalUtil::sPayConfig = std::make_shared<PayConfig>(PayConfig{.AliPayAppId = "ali-app"});
+        EnableLogs();
+        ASSERT_EQ(Testing::AskOnce([](auto done) { SDKPayV3Proxy::P("alipayv2")->Init(done, {}); }).Result,
+                  Code::IAS_SUCCESS);
+        if (parts.at(0) == "paid") {
+            ASSERT_EQ(Buy(Item("alipayv2")).Result, Code::IAS_SUCCESS);
+            ASSERT_TRUE(StepUntil([] { return Logged("Retry count maxed"); }, 120));
+            ASSERT_EQ(Kept("NYX_ALIPAY_PATH"), 1u);
+            return;
+        }
+        // The start sends the kept payment again.
+        ASSERT_TRUE(StepUntil([] { return Kept("NYX_ALIPAY_PATH") == 0; }, 120));
+        return;
+    }
+    Server().Inject("/pay2/order/honour/ext", {.Status = 503}, 10);
+    const std::string services = Server().Url() + " " + Gateway().IssueCharacterToken("42");
+    ASSERT_EQ(Testing::RunInNewProcess("paid " + services), 0);
+    const std::string orderId = LastOrder()["order_id"].AsText();
+    EXPECT_EQ(Verifications(), 10u);
+    EXPECT_EQ(Pay().Honoured(orderId), 0);
+
+    ASSERT_EQ(Testing::RunInNewProcess("restarted " + services), 0);
+    EXPECT_EQ(Verifications(), 11u);
+    EXPECT_EQ(Pay().Honoured(orderId), 1);
+    EXPECT_EQ(Pay().Repeated(orderId), 0);
+}
+
+TEST_F(WalletPay, EachWalletKeepsItsPaymentUntilTheServiceTakesItAndItsHeartbeatSendsItAgain) {
+    Connect();
+    const struct {
+        const char* Provider;
+        const char* Cache;
+    } wallets[] = {{"alipayv2", "NYX_ALIPAY_PATH"},
+                   {"paypal", "NYX_PAYPAL_PATH"},
+                   {"weixin", "NYX_WECHAT_PATH"},
+                   {"weixinh5", "NYX_WECHATH5_PATH"}};
+    for (const auto& wallet : wallets) {
+        SCOPED_TRACE(wallet.Provider);
+        ASSERT_EQ(Testing::AskOnce([&](auto done) { SDKPayV3Proxy::P(wallet.Provider)->Init(done, {}); }).Result,
+                  Code::IAS_SUCCESS);
+        const size_t sent = Verifications();
+        Server().Inject("/pay2/order/honour/ext", {.Status = 503}, 10);
+        ASSERT_EQ(Buy(Item(wallet.Provider)).Result, Code::IAS_SUCCESS);
+        const std::string orderId = LastOrder()["order_id"].AsText();
+        ASSERT_TRUE(StepUntil([&] { return Verifications() == sent + 10; }, 120));
+        Settle();
+        EXPECT_EQ(Kept(wallet.Cache), 1u);
+        EXPECT_EQ(Pay().Honoured(orderId), 0);
+
+        // The next heartbeat, within fifteen seconds, sends it again; the service takes it, and the cache lets go.
+        ASSERT_TRUE(StepUntil([&] { return Kept(wallet.Cache) == 0; }, 30));
+        EXPECT_EQ(Pay().Honoured(orderId), 1);
+        EXPECT_EQ(Verifications(), sent + 11);
+    }
+    // Later heartbeats find nothing more to send.
+    const size_t sent = Verifications();
+    EXPECT_FALSE(StepUntil([&] { return Verifications() > sent; }, 20));
 }
 
 TEST_F(WalletPay, AnAlipayPaymentThatIsNotPaidCancelsItsOrder) {

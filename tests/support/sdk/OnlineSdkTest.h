@@ -9,6 +9,8 @@ namespace Testing {
 /// An SdkTest beside a running devserver. A service is found at "/" and its key: `Server().Serve("/auth2/x", ...)`.
 class OnlineSdkTest : public SdkTest {
 public:
+    explicit OnlineSdkTest(DevServer::Options server = {}) : m_Server(std::move(server)) {}
+
     [[nodiscard]] DevServer::Server& Server() { return m_Server; }
     [[nodiscard]] DevServer::SdkServices& Services() { return m_Services; }
 

@@ -17,6 +17,8 @@ public:
     };
     using Callback = NYX::V3SDKManager::ManagerCallback;
 
+    explicit SdkServicesTest(DevServer::Options server = {}) : OnlineSdkTest(std::move(server)) {}
+
     [[nodiscard]] static NYX::V3SDKManager& Hub() { return NYX::V3SDKManager::Instance(); }
     [[nodiscard]] DevServer::Gateway& Gateway() { return m_Gateway; }
 

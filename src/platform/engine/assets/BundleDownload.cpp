@@ -29,7 +29,9 @@ Base::Task<Base::Bytes> Fetch(std::shared_ptr<WebRequest> request, Hash128 hash)
 
 std::shared_ptr<BundleDownload> BundleDownload::Start(std::string url, const Hash128& hash,
                                                       std::chrono::milliseconds timeout) {
-    return AsyncOperation::Start<BundleDownload>(WebRequest::Create({.Url = std::move(url), .Timeout = timeout}), hash);
+    // A bundle is as large as its manifest made it, and goes to the cache whole.
+    return AsyncOperation::Start<BundleDownload>(
+        WebRequest::Create({.Url = std::move(url), .Timeout = timeout, .MemoryLimit = UINT64_MAX}), hash);
 }
 
 BundleDownload::BundleDownload(std::shared_ptr<WebRequest> request, const Hash128& hash)

@@ -22,6 +22,11 @@ constexpr long ReceiveBufferSize = 256 << 10;
 constexpr int PollMilliseconds = 10'000;
 constexpr std::chrono::seconds ExitGrace{1};
 
+/// GET, HEAD and OPTIONS change nothing at the server, so sending one twice does no harm.
+bool IsSafeToRepeat(std::string_view method) {
+    return method == "GET" || method == "HEAD" || method == "OPTIONS";
+}
+
 std::string ProxyExceptions() {
     const char* configured = std::getenv("no_proxy");
     configured = configured != nullptr ? configured : std::getenv("NO_PROXY");
@@ -92,6 +97,13 @@ private:
         if (m_Options.Receiver->NeedsMainThread()) {
             // A paused HTTP/2 stream goes on filling libcurl's memory.
             Set(CURLOPT_HTTP_VERSION, static_cast<long>(CURL_HTTP_VERSION_1_1));
+        }
+        if (!IsSafeToRepeat(m_Options.Method)) {
+            // When a server closes a kept connection as a request arrives on it, libcurl sends the request again on a
+            // new one, though the server may have acted on it already. On a connection of its own a request fails
+            // instead, once, and its caller decides. Nothing else needs that connection afterwards.
+            Set(CURLOPT_FRESH_CONNECT, 1L);
+            Set(CURLOPT_FORBID_REUSE, 1L);
         }
         if (m_Options.CertificateHook) {
             Set(CURLOPT_SSL_CTX_FUNCTION, &OnTlsContext);
@@ -218,7 +230,8 @@ private:
         }
     }
 
-    // After a redirect or on a stale connection the body is sent again.
+    // A redirect sends the body again, to the address that the server named. A request that is not safe to repeat never
+    // goes out on a kept connection, so no stale one sends it twice.
     static int OnRewind(HttpTransfer* self, curl_off_t offset, int) {
         if (offset != 0 || (self->m_Options.Upload && self->m_Exchange->Uploaded > 0)) {
             return CURL_SEEKFUNC_CANTSEEK;

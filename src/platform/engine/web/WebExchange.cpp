@@ -64,7 +64,7 @@ void WebExchange::Start() {
 void WebExchange::Launch() {
     Deliver([this] {
         if (!Options.Receiver) {
-            Options.Receiver = std::make_shared<MemoryReceiver>();
+            Options.Receiver = std::make_shared<MemoryReceiver>(Options.MemoryLimit);
         }
     });
     if (IsDone()) {

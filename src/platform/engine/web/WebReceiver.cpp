@@ -3,6 +3,8 @@
 #include "base/Exception.h"
 #include "base/io/File.h"
 
+#include <fmt/format.h>
+
 #include <algorithm>
 
 namespace Engine {
@@ -14,11 +16,24 @@ constexpr uint64_t MaxReserve = 16 << 20;
 } // namespace
 
 void MemoryReceiver::Begin(const WebResponse& response) {
-    m_Data.reserve(static_cast<size_t>(std::min(response.ContentLength().value_or(0), MaxReserve)));
+    const uint64_t announced = response.ContentLength().value_or(0);
+    if (announced > m_Limit) {
+        Refuse();
+    }
+    m_Data.reserve(static_cast<size_t>(std::min(announced, MaxReserve)));
 }
 
 void MemoryReceiver::Write(Base::ByteView bytes) {
+    if (bytes.size() > m_Limit - m_Data.size()) {
+        Refuse();
+    }
     m_Data.insert(m_Data.end(), bytes.begin(), bytes.end());
+}
+
+void MemoryReceiver::Refuse() {
+    Base::Bytes().swap(m_Data);
+    throw Base::OverflowException(
+        fmt::format("The body is longer than the {} bytes that may be kept in memory.", m_Limit));
 }
 
 FileReceiver::Action FileReceiver::Resume(const WebResponse& response, uint64_t fileLength) {

@@ -32,15 +32,26 @@ public:
     virtual void End([[maybe_unused]] bool complete) {}
 };
 
-/// Collects the body, to be read once the request is done.
+/// Collects the body, to be read once the request is done. A body longer than its limit ends the request as a
+/// ReceiverError, with nothing kept: whatever a server sends, it takes no more memory than that.
 class MemoryReceiver : public WebReceiver {
 public:
+    /// More than any service's answer needs.
+    static constexpr uint64_t DefaultLimit = 4 << 20;
+
+    explicit MemoryReceiver(uint64_t limit = DefaultLimit) noexcept : m_Limit(limit) {}
+
     [[nodiscard]] const Base::Bytes& Data() const noexcept { return m_Data; }
 
+    /// Throws OverflowException for a body that announces more than the limit.
     void Begin(const WebResponse& response) override;
+    /// Throws OverflowException once the body passes the limit.
     void Write(Base::ByteView bytes) override;
 
 private:
+    [[noreturn]] void Refuse();
+
+    uint64_t m_Limit;
     Base::Bytes m_Data;
 };
 

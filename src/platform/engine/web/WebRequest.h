@@ -43,6 +43,8 @@ struct WebRequestOptions {
     std::function<bool(Base::ByteView certificate, bool trusted)> CertificateHook;
     /// A MemoryReceiver when left empty.
     std::shared_ptr<WebReceiver> Receiver;
+    /// The limit of that MemoryReceiver: a longer body fails the request.
+    uint64_t MemoryLimit = MemoryReceiver::DefaultLimit;
     /// Off, a redirect is the answer, with its "Location", as a browser that follows it itself needs.
     bool FollowRedirects = true;
 };

@@ -48,14 +48,23 @@ public:
     void Begin(const Engine::WebResponse& response) override {
         Response = {response.Status, response.Reason};
         m_Length = static_cast<int64_t>(response.ContentLength().value_or(0));
+        if (!Streams()) {
+            m_Kept.Begin(response);
+        }
+    }
+
+    /// The response, with the body that was kept.
+    FallbackResponse Take() {
+        Response.Data = m_Kept.Data();
+        return std::move(Response);
     }
 
 private:
     bool ReceiveData(Base::ByteView bytes) override {
-        if (m_Streaming && Response.IsSuccess()) {
+        if (Streams()) {
             m_Streaming(bytes, static_cast<int32_t>(bytes.size()));
         } else {
-            Response.Data.insert(Response.Data.end(), bytes.begin(), bytes.end());
+            m_Kept.Write(bytes);
         }
         m_Received += std::ssize(bytes);
         if (m_Progress) {
@@ -64,6 +73,11 @@ private:
         return true;
     }
 
+    /// A successful body goes to the streaming handler when there is one; any other is kept, within the engine's
+    /// limit of a body in memory.
+    [[nodiscard]] bool Streams() const { return m_Streaming && Response.IsSuccess(); }
+
+    Engine::MemoryReceiver m_Kept;
     const Http2::DownloadProgress m_Progress;
     const Http2::DownloadStreaming m_Streaming;
     int64_t m_Received = 0;
@@ -122,7 +136,7 @@ Base::Task<> FallbackRequest::Run() {
     }
     const States state = m_Error ? States::Error : StateOf(m_Transfer->Result());
     if (state == States::Finished) {
-        Response = std::move(m_Receiver->Response);
+        Response = m_Receiver->Take();
     }
     m_Transfer = nullptr;
     m_Receiver = nullptr;

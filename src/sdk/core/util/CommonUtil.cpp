@@ -29,7 +29,6 @@
 namespace NYX {
 namespace {
 
-constexpr std::chrono::seconds IpEchoTimeout(100);
 constexpr float HeartBeatSeconds = 30;
 constexpr int PlayServicesDialogRequest = 65820;
 
@@ -246,8 +245,10 @@ std::string CommonUtil::GetIP() {
 }
 
 Base::Task<std::string> CommonUtil::GetCommunalIP() {
+    // Only the country lookup of a web checkout asks, and a player waits on it.
+    const SDKDeployment settings = SDKSettings::Current();
     const auto request =
-        Engine::WebRequest::Create({.Url = SDKSettings::Current().IpEchoUrl, .Timeout = IpEchoTimeout});
+        Engine::WebRequest::Create({.Url = settings.IpEchoUrl, .Timeout = settings.CountryLookupTimeout()});
     co_await request->Send();
     const auto heading = request->Succeeded() ? Base::Regex("<h2>(.*?)</h2>").Match(request->Text()) : std::nullopt;
     // The page comes over plain HTTP, and callers paste the answer into addresses.

@@ -76,6 +76,8 @@ void AliPay::Init(InitCallBack callBack, const Base::Value& /*extension*/) {
         initText =
             PlainJSON::Serialize(Base::ValueMap{{"appId", m_AppId}, {"privateKey", m_PrivateKey}, {"env", m_Env}});
     }
+    // Only now: the payload of a kept payment names the environment.
+    m_Payments.Start();
     const std::shared_ptr<AliPayWrapper> wrapper = Wrapper();
     if (!wrapper) {
         NYX_LOG("Fail init ali pay android platform while android object invalid.");
@@ -195,35 +197,36 @@ void AliPay::Buy(BuyItemInfoPtr info, const std::string& orderID, BuyItemCallBac
         return;
     }
     NYX_LOG("To call android native buy item with ali pay.");
-    const auto listener = Java::Listener(
-        AliPayWrapper::PurchaseListenerInterface, "onFinish",
-        [callBack, once = Once()](int code, const std::string& errorInfo, const std::string& requestText,
-                                  const std::string& response) {
-            NYX_LOG("Native Ali pay buy item callback.{0} {1}", code, errorInfo);
-            if (once->exchange(true)) {
-                return;
-            }
-            if (code == WrapperSucceed) {
-                NyxThreadMgr::RunInMainThread([callBack, record = VerifyRecord(requestText), errorInfo, response] {
-                    SDKPayV3::HandleVerifyOrder(record, Provider::ALIPAY, nullptr);
-                    if (callBack) {
-                        callBack(Code::IAS_SUCCESS, errorInfo, Base::Value(response));
-                    }
-                });
-                return;
-            }
-            const Base::Value request = PlainJSON::Deserialize(requestText);
-            const std::string orderId = PlainJSON::SafeGetString(request, "sdkOrderId");
-            NyxThreadMgr::RunInMainThread(
-                [orderId, errorInfo] { SDKPayV3::HandleCancelOrder(orderId, errorInfo, nullptr); });
-            NyxThreadMgr::RunInMainThread([callBack, code, errorInfo, response] {
-                if (callBack) {
-                    callBack(code == WrapperCanceled ? Code::IAS_ERROR_PAYMENT_IS_CANCEL
-                                                     : Code::IAS_ERROR_UNKNOWN_ERROR,
-                             errorInfo, Base::Value(response));
-                }
-            });
-        });
+    const auto listener =
+        Java::Listener(AliPayWrapper::PurchaseListenerInterface, "onFinish",
+                       [this, callBack, once = Once()](int code, const std::string& errorInfo,
+                                                       const std::string& requestText, const std::string& response) {
+                           NYX_LOG("Native Ali pay buy item callback.{0} {1}", code, errorInfo);
+                           if (once->exchange(true)) {
+                               return;
+                           }
+                           if (code == WrapperSucceed) {
+                               NyxThreadMgr::RunInMainThread(
+                                   [this, callBack, record = VerifyRecord(requestText), errorInfo, response] {
+                                       m_Payments.Verify(record);
+                                       if (callBack) {
+                                           callBack(Code::IAS_SUCCESS, errorInfo, Base::Value(response));
+                                       }
+                                   });
+                               return;
+                           }
+                           const Base::Value request = PlainJSON::Deserialize(requestText);
+                           const std::string orderId = PlainJSON::SafeGetString(request, "sdkOrderId");
+                           NyxThreadMgr::RunInMainThread(
+                               [orderId, errorInfo] { SDKPayV3::HandleCancelOrder(orderId, errorInfo, nullptr); });
+                           NyxThreadMgr::RunInMainThread([callBack, code, errorInfo, response] {
+                               if (callBack) {
+                                   callBack(code == WrapperCanceled ? Code::IAS_ERROR_PAYMENT_IS_CANCEL
+                                                                    : Code::IAS_ERROR_UNKNOWN_ERROR,
+                                            errorInfo, Base::Value(response));
+                               }
+                           });
+                       });
     try {
         if (!wrapper->BuyItem(request, listener)) {
             NYX_LOG("Fail buy item with ali while android native refused.");
@@ -238,6 +241,11 @@ void AliPay::Buy(BuyItemInfoPtr info, const std::string& orderID, BuyItemCallBac
 void AliPay::ConsumeProduct(const std::string& /*productID*/, const std::string& /*nyxOrderID*/,
                             const Base::Value& /*extensions*/) {
     NYX_LOG("NYX=>Ali pay ConsumeProduct");
+}
+
+void AliPay::VerifySuccess(const std::string& /*productID*/, const std::string& nyxOrderID,
+                           const Base::Value& /*extensions*/) {
+    m_Payments.Remove(nyxOrderID);
 }
 
 std::string AliPay::CreatePayload(const BuyItemInfo& info, const std::string& jsonParam) {

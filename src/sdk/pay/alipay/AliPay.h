@@ -2,6 +2,7 @@
 
 #include "platform/java/Object.h"
 #include "sdk/pay/SDKPayV3Proxy.h"
+#include "sdk/pay/WalletPayments.h"
 
 #include <memory>
 #include <mutex>
@@ -33,7 +34,8 @@ private:
 
 /// Sells through Alipay. The pay service signs each order and hands the signed data back in the order's prepay
 /// record; the wrapper runs the payment with it, and a paid order goes to verification. Its products are the pay
-/// service's buy list: Alipay has no catalogue of its own.
+/// service's buy list: Alipay has no catalogue of its own. A paid order waits in its cache until the pay service has
+/// accepted it.
 class AliPay final : public SDKPayV3Proxy {
 public:
     explicit AliPay(std::string mode) : SDKPayV3Proxy(std::move(mode)) {}
@@ -50,6 +52,9 @@ public:
     /// Alipay has nothing to consume.
     void ConsumeProduct(const std::string& productID, const std::string& nyxOrderID,
                         const Base::Value& extensions) override;
+    /// Forgets the kept payment: the pay service has accepted it.
+    void VerifySuccess(const std::string& productID, const std::string& nyxOrderID,
+                       const Base::Value& extensions) override;
     [[nodiscard]] std::string CreatePayload(const BuyItemInfo& info, const std::string& jsonParam) override;
 
     /// The purchase request handed to the wrapper: the order, the product and the signed data of the prepay record.
@@ -67,6 +72,7 @@ private:
     std::string m_AppId;
     std::string m_PrivateKey;
     std::string m_Env = "online";
+    WalletPayments m_Payments{Provider::ALIPAY, "NYX_ALIPAY_PATH", "TimerId_AliPay_HeartBeat"};
 };
 
 } // namespace NYX

@@ -93,6 +93,8 @@ void PaypalPay::Init(InitCallBack callBack, const Base::Value& /*extension*/) {
     m_PayPalEnv = env;
     m_ClientId = clientId;
     m_Secret = secret;
+    // The payload of a kept payment names the environment.
+    m_Payments.Start();
     m_InitCallBack = std::move(callBack);
     bool ready = false;
     try {
@@ -162,8 +164,8 @@ void PaypalPay::Buy(BuyItemInfoPtr info, const std::string& orderID, BuyItemCall
         request.Remove("secret");
         NYX_LOG("To buy item with paypal." + PlainJSON::Serialize(Base::Value(request)));
         auto listener = std::make_shared<Java::Proxy>(PaypalCheckout::ListenerInterface);
-        listener->On("OnFinish", [answer](bool succeed, const std::string& errorInfo, const std::string& requestText,
-                                          const std::string& response) {
+        listener->On("OnFinish", [this, answer](bool succeed, const std::string& errorInfo,
+                                                const std::string& requestText, const std::string& response) {
             NYX_LOG("Finish buy item with paypal.succeed={0} errorInfo={1}", succeed, errorInfo);
             if (!succeed) {
                 NyxThreadMgr::RunInMainThread([answer, errorInfo] {
@@ -174,8 +176,8 @@ void PaypalPay::Buy(BuyItemInfoPtr info, const std::string& orderID, BuyItemCall
             const Base::Value sent = PlainJSON::Deserialize(requestText);
             const Base::ValueMap verify{{"order_id", OrNull(Member(sent, "sdkOrderId"))},
                                         {"product_id", OrNull(Member(sent, "productName"))}};
-            NyxThreadMgr::RunInMainThread([answer, errorInfo, response, verify = PlainJSON::Serialize(verify)] {
-                SDKPayV3::HandleVerifyOrder(verify, Provider::PAYPAL, nullptr);
+            NyxThreadMgr::RunInMainThread([this, answer, errorInfo, response, verify = PlainJSON::Serialize(verify)] {
+                m_Payments.Verify(verify);
                 answer(Code::IAS_SUCCESS, errorInfo, Base::Value(response));
             });
         });
@@ -193,6 +195,11 @@ void PaypalPay::Buy(BuyItemInfoPtr info, const std::string& orderID, BuyItemCall
 void PaypalPay::ConsumeProduct(const std::string& productID, const std::string& nyxOrderID,
                                const Base::Value& /*extensions*/) {
     NYX_LOG("Paypal orders need no consumption.{0} {1}", productID, nyxOrderID);
+}
+
+void PaypalPay::VerifySuccess(const std::string& /*productID*/, const std::string& nyxOrderID,
+                              const Base::Value& /*extensions*/) {
+    m_Payments.Remove(nyxOrderID);
 }
 
 std::string PaypalPay::CreatePayload(const BuyItemInfo& info, const std::string& jsonParam) {

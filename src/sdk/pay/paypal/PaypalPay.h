@@ -3,6 +3,7 @@
 
 #include "platform/java/Object.h"
 #include "sdk/pay/SDKPayV3Proxy.h"
+#include "sdk/pay/WalletPayments.h"
 
 #include <memory>
 #include <string>
@@ -30,7 +31,8 @@ private:
 
 /// Sells through the checkout. The pay service makes the checkout's order along with its own and hands it back as
 /// the order's "prepay_info"; a finished checkout is answered to the game at once and sent to verification, which
-/// goes its own way from there. The client id and secret are the game's settings, handed over at run time.
+/// goes its own way from there, the order waiting in its cache until the pay service has accepted it. The client id
+/// and secret are the game's settings, handed over at run time.
 class PaypalPay final : public SDKPayV3Proxy {
 public:
     static constexpr const char* ReturnUrl = "paypal://return";
@@ -49,6 +51,9 @@ public:
     /// Checkout orders need no consumption: it only logs.
     void ConsumeProduct(const std::string& productID, const std::string& nyxOrderID,
                         const Base::Value& extensions) override;
+    /// Forgets the kept payment: the pay service has accepted it.
+    void VerifySuccess(const std::string& productID, const std::string& nyxOrderID,
+                       const Base::Value& extensions) override;
     /// The Base64 form of the verification pairs, unescaped; empty for no order text.
     [[nodiscard]] std::string CreatePayload(const BuyItemInfo& info, const std::string& jsonParam) override;
 
@@ -60,6 +65,7 @@ private:
     std::string m_PayPalEnv;
     std::string m_ClientId;
     std::string m_Secret;
+    WalletPayments m_Payments{Provider::PAYPAL, "NYX_PAYPAL_PATH", "TimerId_PaypalPay_HeartBeat"};
 };
 
 } // namespace NYX

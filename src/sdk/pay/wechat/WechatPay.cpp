@@ -175,6 +175,7 @@ void WechatPay::BootstrapInit() {
 
 void WechatPay::Init(InitCallBack callBack, const Base::Value& /*extension*/) {
     NYX_LOG("WechatPay Init");
+    m_Payments.Start();
     {
         const std::lock_guard lock(m_Mutex);
         m_InitCallBack = callBack;
@@ -283,7 +284,7 @@ void WechatPay::OnBuyItem(int code, const std::string& message, const std::strin
         }
         if (!data.empty()) {
             if (code == 0) {
-                SDKPayV3::HandleVerifyOrder(data, Provider::WECHAT, nullptr);
+                m_Payments.Verify(data);
             } else {
                 SDKPayV3::HandleCancelOrder(PlainJSON::SafeGetString(PlainJSON::Deserialize(data), "order_id"), message,
                                             nullptr);
@@ -293,6 +294,11 @@ void WechatPay::OnBuyItem(int code, const std::string& message, const std::strin
             callBack(static_cast<Code>(code), code == 0 && !data.empty() ? "pay success!" : message, Base::Value(data));
         }
     });
+}
+
+void WechatPay::VerifySuccess(const std::string& /*productID*/, const std::string& nyxOrderID,
+                              const Base::Value& /*extensions*/) {
+    m_Payments.Remove(nyxOrderID);
 }
 
 std::string WechatPay::CreatePayload(const BuyItemInfo& /*info*/, const std::string& jsonParam) {
@@ -335,6 +341,7 @@ SDKPayV3ErrorCode WechatPayH5::ConvertCode(int code) {
 
 void WechatPayH5::Init(InitCallBack callBack, const Base::Value& extension) {
     NYX_LOG("Init android platform WechatPayH5 pay.");
+    m_Payments.Start();
     std::shared_ptr<Bridge> bridge;
     {
         const std::lock_guard lock(m_Mutex);
@@ -420,13 +427,13 @@ void WechatPayH5::Buy(BuyItemInfoPtr info, const std::string& /*orderID*/, BuyIt
         purchase.Set("Referer", SDKSettings::Current().WechatPayRefererOrigin);
         const std::string purchaseText = PlainJSON::Serialize(purchase);
         const std::string orderId = PlainJSON::SafeGetString(purchase, "order_id");
-        const Relay relay = [callBack, purchaseText, orderId](Code code, const std::string& message,
-                                                              const std::string& data) {
-            NyxThreadMgr::RunInMainThread([callBack, purchaseText, orderId, code, message, data] {
+        const Relay relay = [this, callBack, purchaseText, orderId](Code code, const std::string& message,
+                                                                    const std::string& data) {
+            NyxThreadMgr::RunInMainThread([this, callBack, purchaseText, orderId, code, message, data] {
                 if (code != Code::IAS_SUCCESS) {
                     SDKPayV3::HandleCancelOrder(orderId, message, nullptr);
                 } else {
-                    SDKPayV3::HandleVerifyOrder(purchaseText, Provider::WECHAT_H5, nullptr);
+                    m_Payments.Verify(purchaseText);
                 }
                 if (callBack) {
                     callBack(code, message, Base::Value(data));
@@ -472,6 +479,11 @@ void WechatPayH5::Buy(BuyItemInfoPtr info, const std::string& /*orderID*/, BuyIt
             callBack(Code::IAS_ERROR_UNKNOWN_ERROR, error.what(), Base::Value(""));
         }
     }
+}
+
+void WechatPayH5::VerifySuccess(const std::string& /*productID*/, const std::string& nyxOrderID,
+                                const Base::Value& /*extensions*/) {
+    m_Payments.Remove(nyxOrderID);
 }
 
 std::string WechatPayH5::CreatePayload(const BuyItemInfo& /*info*/, const std::string& jsonParam) {

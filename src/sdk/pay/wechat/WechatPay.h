@@ -3,6 +3,7 @@
 #include "platform/java/Object.h"
 #include "sdk/pay/SDKPayV3.h"
 #include "sdk/pay/SDKPayV3Proxy.h"
+#include "sdk/pay/WalletPayments.h"
 
 #include <memory>
 #include <mutex>
@@ -24,7 +25,8 @@ public:
 };
 
 /// Sells through WeChat's app payment. The pay service prepares each payment; the wrapper reports the outcome with the
-/// order text that goes to verification. Only the latest Init and Buy are answered: the wrapper has one listener.
+/// order text that goes to verification, and waits in its cache until the pay service has accepted it. Only the latest
+/// Init and Buy are answered: the wrapper has one listener.
 class WechatPay final : public SDKPayV3Proxy {
 public:
     explicit WechatPay(std::string mode) : SDKPayV3Proxy(std::move(mode)) {}
@@ -41,6 +43,9 @@ public:
              const Base::Value& extension) override;
     /// "mch_id" and "order_id" of the wrapper's order text, as Base64 pairs.
     [[nodiscard]] std::string CreatePayload(const BuyItemInfo& info, const std::string& jsonParam) override;
+    /// Forgets the kept payment: the pay service has accepted it.
+    void VerifySuccess(const std::string& productID, const std::string& nyxOrderID,
+                       const Base::Value& extensions) override;
 
 private:
     void OnInit(int code, const std::string& message);
@@ -51,6 +56,7 @@ private:
     BuyItemCallBack m_BuyItemCallBack;
     Java::Object m_Activity;
     Java::Object m_Listener;
+    WalletPayments m_Payments{Provider::WECHAT, "NYX_WECHAT_PATH", "TimerId_WechatPay_HeartBeat"};
 };
 
 /// The studio's Java wrapper of WeChat's web payment page. Its listeners are proxies of ListenerInterface and hear
@@ -71,7 +77,8 @@ private:
 };
 
 /// Sells through WeChat's web payment. When the page has finished, the pay service is asked for the order's trade
-/// state once a second, one request at a time, until it names one or five answers have named none.
+/// state once a second, one request at a time, until it names one or five answers have named none. A paid order waits
+/// in its cache until the pay service has accepted it.
 class WechatPayH5 final : public SDKPayV3Proxy {
 public:
     static constexpr const char* TimerId = "TimerId_WechatPayH5";
@@ -89,6 +96,9 @@ public:
     void Buy(BuyItemInfoPtr info, const std::string& orderID, BuyItemCallBack callBack,
              const Base::Value& extension) override;
     [[nodiscard]] std::string CreatePayload(const BuyItemInfo& info, const std::string& jsonParam) override;
+    /// Forgets the kept payment: the pay service has accepted it.
+    void VerifySuccess(const std::string& productID, const std::string& nyxOrderID,
+                       const Base::Value& extensions) override;
 
     /// One request for the order's WeChat trade state; true once it is sent.
     static bool FetchWechatOrderStatus(const std::string& orderId, SDKPayV3::SDKPayV3CallBack callBack);
@@ -103,6 +113,7 @@ private:
 
     std::mutex m_Mutex;
     std::shared_ptr<Bridge> m_Bridge;
+    WalletPayments m_Payments{Provider::WECHAT_H5, "NYX_WECHATH5_PATH", "TimerId_WechatPayH5_HeartBeat"};
 };
 
 } // namespace NYX

@@ -6,6 +6,7 @@
 #include "base/text/Strings.h"
 
 #include <cstdio>
+#include <map>
 #include <mutex>
 
 namespace DevServer {
@@ -36,6 +37,7 @@ struct PayService::State {
     mutable std::mutex Mutex;
     ValueList Products;
     std::vector<std::string> FailureScript;
+    std::map<std::string, std::vector<std::string>> OrderFailureScripts;
     bool Down = false;
     ValueMap IpInfo{{"country_code", "DE"}, {"ip", "127.0.0.1"}};
     Base::OrderedMap<std::string, ValueMap> OrderBook;
@@ -130,12 +132,14 @@ struct PayService::State {
     }
 
     Response OnVerify(const Request& request, const std::string&) {
-        if (!FailureScript.empty()) {
-            const std::string code = FailureScript.front();
-            FailureScript.erase(FailureScript.begin());
-            return Response::Object({{"error_code", code}, {"error_msg", "Scripted failure."}});
-        }
         const std::string id = OrderOf(request);
+        for (std::vector<std::string>* script : {&OrderFailureScripts[id], &FailureScript}) {
+            if (!script->empty()) {
+                const std::string code = script->front();
+                script->erase(script->begin());
+                return Response::Object({{"error_code", code}, {"error_msg", "Scripted failure."}});
+            }
+        }
         ValueMap* order = OrderBook.Find(id);
         if (!order) {
             return Response::Object({{"error_code", "5001"}, {"error_msg", "No such order."}});
@@ -265,9 +269,10 @@ void PayService::SetProducts(ValueList products) {
     m_State->Products = std::move(products);
 }
 
-void PayService::FailVerifications(const std::string& errorCode, int count) {
+void PayService::FailVerifications(const std::string& errorCode, int count, const std::string& orderId) {
     const std::lock_guard lock(m_State->Mutex);
-    m_State->FailureScript.insert(m_State->FailureScript.end(), static_cast<size_t>(count), errorCode);
+    std::vector<std::string>& script = orderId.empty() ? m_State->FailureScript : m_State->OrderFailureScripts[orderId];
+    script.insert(script.end(), static_cast<size_t>(count), errorCode);
 }
 
 void PayService::ScriptTradeStates(std::vector<std::string> states) {

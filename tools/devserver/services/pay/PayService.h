@@ -27,8 +27,8 @@ public:
 
     /// Replaces the products of the buy list; each is a JSON object with its "cp_product".
     void SetProducts(Base::ValueList products);
-    /// The next `count` verifications answer this "error_code" and accept nothing.
-    void FailVerifications(const std::string& errorCode, int count);
+    /// The next `count` verifications answer this "error_code" and accept nothing; of one order only, when named.
+    void FailVerifications(const std::string& errorCode, int count, const std::string& orderId = {});
     /// While down, every request of the pay service is answered 503.
     void SetDown(bool down);
     /// What "/ipinfo" answers, whatever it is asked.
