@@ -89,9 +89,32 @@ void CachedExtensionLookup_Baseline(benchmark::State& state) {
     state.counters["methods"] = static_cast<double>(Vexar::ExtensionMethodCache::ScannedCount() - before);
 }
 
+/// The longest line a remote client may send, all opening braces inside an interpolated text: a search for each
+/// brace's closing brace from where it stands would read the rest of the line every time.
+constexpr size_t LongestLine = 64 * 1024;
+
+void InterpolatedBraces(benchmark::State& state) {
+    Vexar::Context& context = Prepared();
+    const std::string line = "$\"" + std::string(LongestLine - 3, '{') + "\"";
+    for ([[maybe_unused]] auto _ : state) {
+        benchmark::DoNotOptimize(context.Evaluate(line));
+    }
+}
+
+/// A plain text of the same length.
+void InterpolatedBraces_Baseline(benchmark::State& state) {
+    Vexar::Context& context = Prepared();
+    const std::string line = "\"" + std::string(LongestLine - 2, '{') + "\"";
+    for ([[maybe_unused]] auto _ : state) {
+        benchmark::DoNotOptimize(context.Evaluate(line));
+    }
+}
+
 BENCHMARK(ParseAndEvaluate);
 BENCHMARK(ParseAndEvaluate_Baseline);
 BENCHMARK(CachedExtensionLookup);
 BENCHMARK(CachedExtensionLookup_Baseline);
+BENCHMARK(InterpolatedBraces);
+BENCHMARK(InterpolatedBraces_Baseline);
 
 } // namespace

@@ -21,7 +21,7 @@ Registry& Clients() {
     return *s_Registry;
 }
 
-struct Waiting {
+struct Owed {
     size_t Count = 0;
     size_t Bytes = 0;
 };
@@ -30,7 +30,7 @@ struct Queue {
     std::recursive_mutex Mutex;
     std::deque<Request> Items;
     /// By client id. An entry goes when its client has nothing waiting, so the map stays as small as the queue.
-    std::unordered_map<std::string, Waiting> PerClient;
+    std::unordered_map<std::string, Owed> PerClient;
     size_t Bytes = 0;
 };
 
@@ -52,7 +52,7 @@ const std::deque<Request>& RequestQueue::Items() {
 Admission RequestQueue::Enqueue(Request request, bool ownBound) {
     Queue& queue = Requests();
     const std::lock_guard lock(queue.Mutex);
-    Waiting& client = queue.PerClient[request.agentID];
+    Owed& client = queue.PerClient[request.agentID];
     const size_t bytes = request.text.size();
     if (ownBound && (client.Count >= MaxPerClient || client.Bytes + bytes > MaxBytesPerClient)) {
         if (client.Count == 0) {
@@ -102,6 +102,13 @@ void RequestQueue::Drop(const std::string& agentID) {
         return true;
     });
     queue.PerClient.erase(agentID);
+}
+
+size_t RequestQueue::Waiting(const std::string& agentID) {
+    Queue& queue = Requests();
+    const std::lock_guard lock(queue.Mutex);
+    const auto found = queue.PerClient.find(agentID);
+    return found == queue.PerClient.end() ? 0 : found->second.Count;
 }
 
 size_t RequestQueue::QueuedBytes() {
@@ -154,16 +161,38 @@ void Agent::Handle(Net::Common::PooledStreamPtr message) {
 }
 
 void Agent::HandleClose() {
-    // The closed connection is of no more use; the agent stays for its address.
-    const std::lock_guard lock(m_Mutex);
-    m_Connection = nullptr;
+    // The closed connection is of no more use; the agent stays for its address while answers are owed.
+    {
+        const std::lock_guard lock(m_Mutex);
+        m_Connection = nullptr;
+    }
+    ForgetIfDone();
+}
+
+void Agent::ForgetIfDone() {
+    if (Connection() != nullptr || RequestQueue::Waiting(ID()) > 0) {
+        return;
+    }
+    auto& clients = Clients();
+    const std::lock_guard lock(clients.Mutex);
+    // A client that reconnected from the same address and port has its own agent there now.
+    if (const auto found = clients.Agents.find(ID()); found != clients.Agents.end() && found->second.get() == this) {
+        clients.Agents.erase(found);
+    }
 }
 
 void Agent::Send(const std::string& id, const Reply& reply) {
     std::shared_ptr<Agent> agent;
     if (TryGetAgent(id, agent)) {
         agent->Send(reply);
+        agent->ForgetIfDone();
     }
+}
+
+size_t Agent::RegisteredCount() {
+    auto& clients = Clients();
+    const std::lock_guard lock(clients.Mutex);
+    return clients.Agents.size();
 }
 
 void Agent::Send(const Reply& reply) {

@@ -54,11 +54,14 @@ public:
     static void Drop(const std::string& agentID);
     /// The bytes of text that wait, in all.
     [[nodiscard]] static size_t QueuedBytes();
+    /// How many requests of that client wait.
+    [[nodiscard]] static size_t Waiting(const std::string& agentID);
 };
 
 /// A remote evaluation client, one per connection, registered by its address and port. It decides the reply form from
-/// the client's first message and queues every expression. Agents stay registered after their connection closes, so
-/// that a client that reconnects from the same address and port gets the answers still owed.
+/// the client's first message and queues every expression. An agent stays registered after its connection closes
+/// while answers are still owed to it, so that a client that reconnects from the same address and port gets them;
+/// once none are owed it goes, so that clients that come and go do not fill the registry.
 class Agent final : public Net::Common::IHandlerMessage, public std::enable_shared_from_this<Agent> {
 public:
     /// Longer expressions are answered with an error and never evaluated.
@@ -75,6 +78,8 @@ public:
     void Send(const Reply& reply);
     void Send(std::string_view text);
     static bool TryGetAgent(const std::string& id, std::shared_ptr<Agent>& agent);
+    /// How many agents the registry holds.
+    [[nodiscard]] static size_t RegisteredCount();
 
     [[nodiscard]] std::string ID() const;
     /// Unset until the first message, then fixed.
@@ -82,6 +87,8 @@ public:
 
 private:
     [[nodiscard]] Net::Common::ConnectionPtr Connection() const;
+    /// Leaves the registry if its connection has closed and nothing is owed to it.
+    void ForgetIfDone();
 
     mutable std::mutex m_Mutex;
     std::string m_ID;

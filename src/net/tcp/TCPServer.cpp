@@ -70,6 +70,29 @@ private:
     std::unordered_map<std::string, int> m_ByAddress;
 };
 
+/// Hostile clients can arrive by the thousand each second, so of each kind of drop only the first and every
+/// thousandth after it is logged, with the count so far.
+class DropLog {
+public:
+    static constexpr uint64_t LinesEvery = 1000;
+
+    void Note(const IPEndPoint& remote, std::string_view why) {
+        const uint64_t count = ++m_Count;
+        if (count == 1 || count % LinesEvery == 0) {
+            Engine::Log::Warning(fmt::format("NetServer drops {}:{}: {} ({} dropped so far)", remote.Address.ToString(),
+                                             remote.Port, why, count));
+        }
+    }
+
+private:
+    std::atomic<uint64_t> m_Count = 0;
+};
+
+struct DropLogs {
+    DropLog Full;
+    DropLog Keying;
+};
+
 /// The accepting thread's own copy of what it needs, so that the server may go at any time.
 struct Acceptor {
     SocketPtr Listener;
@@ -81,6 +104,7 @@ struct Acceptor {
     std::chrono::milliseconds IdleLimit;
     std::shared_ptr<SlotCount> Slots;
     std::shared_ptr<ExchangeCount> Exchanges;
+    std::shared_ptr<DropLogs> Drops = std::make_shared<DropLogs>();
 
     void operator()() const {
         while (true) {
@@ -98,22 +122,20 @@ struct Acceptor {
 
     void Admit(const SocketPtr& client) const {
         const IPEndPoint& remote = client->RemoteEndPoint();
-        Engine::Log::Info(fmt::format("NetServer ProcessAccept {}:{}", remote.Address.ToString(), remote.Port));
         std::shared_ptr<void> slot = SlotCount::Take(Slots);
         if (!slot) {
-            Engine::Log::Warning(
-                fmt::format("NetServer drops {}:{}: too many connections", remote.Address.ToString(), remote.Port));
+            Drops->Full.Note(remote, "too many connections");
             client->Close();
             return;
         }
         // Held by the exchange's reader, which ends when the client has keyed, failed or run out of time.
         std::shared_ptr<void> exchange = ExchangeCount::Take(Exchanges, remote.Address.ToString());
         if (!exchange) {
-            Engine::Log::Warning(fmt::format("NetServer drops {}:{}: too many key exchanges from that address",
-                                             remote.Address.ToString(), remote.Port));
+            Drops->Keying.Note(remote, "too many key exchanges from that address");
             client->Close();
             return;
         }
+        Engine::Log::Info(fmt::format("NetServer ProcessAccept {}:{}", remote.Address.ToString(), remote.Port));
         const auto keyed = [client, connections = Connections, pack = Pack, flag = CCCFlag, idle = IdleLimit,
                             slot = std::move(slot), exchange = std::move(exchange)](Base::ByteView key) {
             connections->HandleAcceptConnected([&](HandlerPtr handler, CloseCallback close) {

@@ -147,9 +147,10 @@ TEST_F(QueueTest, AClientThatSendsWithoutReadingIsClosedAndTheOthersAreServed) {
         flood.Sink->Send(line);
     }
     ASSERT_TRUE(Eventually([&] { return flood.Closed(); }));
-    // What it had waiting is gone with it.
+    // What it had waiting is gone with it, and so is its agent.
     EXPECT_EQ(Queued(), 0U);
     EXPECT_EQ(RequestQueue::QueuedBytes(), 0U);
+    EXPECT_TRUE(Eventually([] { return Vexar::Agent::RegisteredCount() == 1; }));
     EXPECT_TRUE(Logged(Engine::LogType::Warning, "sends faster than it reads its answers"));
 
     patient.Sink->Send("1+1");
@@ -157,6 +158,24 @@ TEST_F(QueueTest, AClientThatSendsWithoutReadingIsClosedAndTheOthersAreServed) {
     Step();
     ASSERT_TRUE(Eventually([&] { return patient.Sink->Count() == 1; }));
     EXPECT_EQ(patient.Last(), "2");
+}
+
+TEST_F(QueueTest, AClosedClientLeavesTheRegistryOnceNothingIsOwedToIt) {
+    const auto service = EvaluationService::Run(0, false);
+    {
+        Client owed(service->Port());
+        Client quiet(service->Port());
+        owed.Sink->Send("1+1");
+        ASSERT_TRUE(Eventually([] { return Queued() == 1; }));
+        EXPECT_EQ(Vexar::Agent::RegisteredCount(), 2U);
+        owed.Tcp->Close();
+        quiet.Tcp->Close();
+    }
+    // The quiet one goes at once; the other once its answer has been given, to nobody.
+    ASSERT_TRUE(Eventually([] { return Vexar::Agent::RegisteredCount() == 1; }));
+    Step();
+    EXPECT_EQ(Queued(), 0U);
+    EXPECT_EQ(Vexar::Agent::RegisteredCount(), 0U);
 }
 
 TEST_F(QueueTest, PastTheBoundInAllARequestIsAnsweredAsRefusedInItsTurn) {

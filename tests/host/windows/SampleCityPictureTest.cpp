@@ -11,6 +11,7 @@
 #include "platform/entities/DefaultWorldInitialization.h"
 #include "platform/entities/EntitiesGraphics.h"
 #include "platform/render/Camera.h"
+#include "platform/render/Light.h"
 #include "support/draw/DrawTest.h"
 #include "support/main/Folders.h"
 #include "support/windows/Layouts.h"
@@ -59,6 +60,10 @@ protected:
 TEST_F(SampleCity, ATroopMarchesTheRoadBetweenRecommendedBuildingsAndTheFogClearsBehindIt) {
     Sample::CityView& city = *m_Window->View();
     EXPECT_EQ(city.BuildingCount(), 4);
+    // The developer menu's shadow switch finds the city's sun by its name.
+    const auto sun = SceneObject::Find("Directional Light");
+    ASSERT_TRUE(sun);
+    EXPECT_EQ(Light::Main(), sun->GetComponent<Light>());
     ASSERT_GE(city.Road().size(), 10u);
     ASSERT_EQ(city.Units().size(), size_t(Sample::CityView::Soldiers));
     auto& world = city.GetWorld();

@@ -357,7 +357,19 @@ TEST_F(Tcp, OneAddressCannotHoldMoreThanAFewKeyExchangesAndSilentOnesEnd) {
     for (size_t i = TCPServer::DefaultMaxKeyExchangesPerAddress; i < silent.size(); ++i) {
         EXPECT_TRUE(silent[i]->SeesClose()) << i;
     }
-    EXPECT_TRUE(Logged("too many key exchanges from that address"));
+    // Drops that come by the thousand fill no log: the first is told, and then every thousandth.
+    const auto drops = Messages(Engine::LogType::Warning);
+    EXPECT_EQ(std::ranges::count_if(drops,
+                                    [](const std::string& line) {
+                                        return line.find(
+                                                   "too many key exchanges from that address (1 dropped so far)") !=
+                                               std::string::npos;
+                                    }),
+              1);
+    EXPECT_EQ(
+        std::ranges::count_if(
+            drops, [](const std::string& line) { return line.find("too many key exchanges") != std::string::npos; }),
+        1);
     // Every other host is still served, again and again, while they hold their exchanges.
     for (int round = 0; round < 3; ++round) {
         Client good;

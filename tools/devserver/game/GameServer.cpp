@@ -118,6 +118,8 @@ GameServer::GameServer(const GameOptions& options) : m_Shared(std::make_shared<S
         Net::IPAddress::Loopback(), options.Port,
         Base::File::ReadText(options.KeyFile.empty() ? KVN_DEV_GAME_KEY : options.KeyFile));
     m_Server->SetPack(std::make_shared<KVNPack>());
+    // It listens on loopback only, and every player of the local services comes from this machine.
+    m_Server->SetMaxKeyExchangesPerAddress(TCPServer::DefaultMaxConnections);
     m_Server->Start();
 }
 
