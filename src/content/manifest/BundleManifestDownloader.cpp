@@ -20,6 +20,9 @@ using ManifestTable = std::map<std::pair<std::string, std::string>, Manifest>;
 
 constexpr std::chrono::seconds PackageTimeout{5};
 constexpr std::chrono::seconds RemoteTimeout{15};
+// A manifest names every bundle and asset of the game, and a large game's runs past the few MiB that other replies
+// kept in memory may have; it is still bounded, so that a broken server cannot fill memory.
+constexpr uint64_t ManifestMemoryLimit = 64ULL << 20;
 
 Engine::Guarded<ManifestTable>& Pulled() {
     static Base::Immortal<Engine::Guarded<ManifestTable>> s_Pulled;
@@ -64,7 +67,7 @@ Base::Task<> Fetch(std::shared_ptr<Engine::WebRequest> request, Base::Cancellati
 Base::Task<Manifest> PullBundleManifestFromStreamingAssets(std::string manifestName, Base::CancellationToken token) {
     const std::string path = BundleUtility::GetInternalPath(manifestName);
     KVN_LOG("[BundleManager] Local AssetBundle manifest path: {0}", path);
-    const auto request = Engine::WebRequest::Create({.Url = path, .Timeout = PackageTimeout});
+    const auto request = Engine::WebRequest::Create({.Url = path, .Timeout = PackageTimeout, .MemoryLimit = ManifestMemoryLimit});
     try {
         co_await Fetch(request, token);
         const Manifest manifest = Stamp(BundleManifest::Create(Base::ByteView(request->Data())), {});
@@ -104,7 +107,10 @@ Base::Task<Manifest> PullBundleManifestFromRemote(std::string sourceName, std::s
     }
     token.ThrowIfCancellationRequested();
     const auto request = Engine::WebRequest::Create(
-        {.Url = url, .Timeout = RemoteTimeout, .CertificateHook = WebRequestSkipCertificate::Handler()});
+        {.Url = url,
+         .Timeout = RemoteTimeout,
+         .CertificateHook = WebRequestSkipCertificate::Handler(),
+         .MemoryLimit = ManifestMemoryLimit});
     try {
         co_await Fetch(request, token);
         KVN_LOG("Pull remote bundle manifest succeed, name = {0}, ver = {1}", sourceName, version);
