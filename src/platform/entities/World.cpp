@@ -5,21 +5,31 @@
 
 #include "base/TypeName.h"
 
+#include "platform/engine/Log.h"
+
+#include <fmt/format.h>
+
 #include <algorithm>
-#include <cstdio>
-#include <cstdlib>
+#include <mutex>
+#include <set>
+#include <tuple>
 
 namespace Engine::Entities {
 
 void Detail::AccessViolation(TypeId type, bool write, bool declaredRead) noexcept {
+    static std::mutex mutex;
+    static std::set<std::tuple<TypeId, bool, bool>> reported;
+    {
+        const std::lock_guard lock(mutex);
+        if (!reported.emplace(type, write, declaredRead).second) {
+            return;
+        }
+    }
     const std::string name = Base::Demangle(std::string(TypeInfoOf(type).Name).c_str());
-    const char* what = write && declaredRead ? "writes %s, which it declared read-only"
-                       : write               ? "writes %s, which it did not declare"
-                                             : "reads %s, which it did not declare";
-    std::fprintf(stderr, "A chunk job ");
-    std::fprintf(stderr, what, name.c_str());
-    std::fprintf(stderr, ".\n");
-    std::abort();
+    const char* what = write && declaredRead ? "writes {}, which it declared read-only"
+                       : write               ? "writes {}, which it did not declare"
+                                             : "reads {}, which it did not declare";
+    Log::Write(LogType::Assert, "A chunk job " + fmt::format(fmt::runtime(what), name) + ".");
 }
 
 namespace {

@@ -57,14 +57,14 @@ private:
 };
 
 namespace Detail {
-/// Ends the process with a message naming the component type a job used against what it declared.
-[[noreturn]] void AccessViolation(TypeId type, bool write, bool declaredRead) noexcept;
+/// Logs, as a failed assertion, the component type a job used against what it declared; once for each type and kind
+/// of misuse, as a job meets it in every chunk and every frame.
+void AccessViolation(TypeId type, bool write, bool declaredRead) noexcept;
 } // namespace Detail
 
 /// One chunk as a query sees it, inside ForEachChunk or a chunk job. Writes through it touch only this chunk. In a job,
 /// debug builds hold every access to what the job declared: writing a type it only reads, or touching one it did not
-/// name, ends the process with a message naming the type, since such a job races with the jobs it was not ordered
-/// after.
+/// name, is a failed assertion naming the type, since such a job races with the jobs it was not ordered after.
 class ChunkView {
 public:
     ChunkView(Chunk& chunk, uint64_t enabled, uint32_t version, const JobAccess* declared = nullptr) noexcept
