@@ -16,20 +16,21 @@
 
 namespace Engine::Entities {
 
-void Detail::AccessViolation(TypeId type, bool write, bool declaredRead) noexcept {
+void Detail::AccessViolation(TypeId type, bool write, bool declaredRead, bool lookup) noexcept {
     static std::mutex mutex;
-    static std::set<std::tuple<TypeId, bool, bool>> reported;
+    static std::set<std::tuple<TypeId, bool, bool, bool>> reported;
     {
         const std::lock_guard lock(mutex);
-        if (!reported.emplace(type, write, declaredRead).second) {
+        if (!reported.emplace(type, write, declaredRead, lookup).second) {
             return;
         }
     }
     const std::string name = Base::Demangle(std::string(TypeInfoOf(type).Name).c_str());
-    const char* what = write && declaredRead ? "writes {}, which it declared read-only"
-                       : write               ? "writes {}, which it did not declare"
-                                             : "reads {}, which it did not declare";
-    Log::Write(LogType::Assert, "A chunk job " + fmt::format(fmt::runtime(what), name) + ".");
+    const char* what = write && declaredRead ? "writes {}{}, which it declared read-only"
+                       : write               ? "writes {}{}, which it did not declare"
+                                             : "reads {}{}, which it did not declare";
+    Log::Write(LogType::Assert,
+               "A chunk job " + fmt::format(fmt::runtime(what), name, lookup ? " through a lookup" : "") + ".");
 }
 
 namespace {

@@ -384,6 +384,41 @@ TEST(Entities, AJobThatUsesATypeAgainstItsDeclarationFailsAnAssertionNamingTheTy
                 ElementsAre(::testing::MatchesRegex("A chunk job writes .*Health, which it declared read-only\\."),
                             ::testing::MatchesRegex("A chunk job reads .*Label, which it did not declare\\."),
                             ::testing::MatchesRegex("A chunk job writes .*Label, which it did not declare\\.")));
+
+    // A lookup reaches other entities: it is held to the declaration too, inside a job and only there.
+    g_Asserts.clear();
+    const auto lookups = [](auto work) {
+        World world;
+        std::vector<Entity> entities;
+        for (int i = 0; i < 200; ++i) {
+            entities.push_back(world.CreateEntity<Health, Speed, Label>());
+        }
+        const Entity other = entities.back();
+        const ComponentLookup<Label> labels(&world);
+        const auto healths = ComponentLookup<Health>::ForWrite(world);
+        const ComponentLookup<Speed> speeds(&world);
+        (void)labels.TryGet(other);
+        (void)healths.TryGetRW(other);
+        EntityQuery& query = world.GetQuery(World::Query().With<Health>().WithRW<Speed>());
+        query
+            .ScheduleParallel([=](const ChunkView&) noexcept { work(labels, healths, speeds, other); }, {},
+                              JobAccess().Read<Table>())
+            .Complete();
+    };
+    lookups([](const auto&, const auto& healths, const auto& speeds, Entity e) noexcept {
+        (void)healths.TryGet(e);
+        (void)speeds.TryGet(e);
+    });
+    EXPECT_THAT(asserts, ::testing::IsEmpty()) << "declared, or outside a job";
+    for (int round = 0; round < 2; ++round) {
+        lookups([](const auto& labels, const auto&, const auto&, Entity e) noexcept { (void)labels.TryGet(e); });
+        lookups([](const auto&, const auto& healths, const auto&, Entity e) noexcept { (void)healths.TryGetRW(e); });
+    }
+    EXPECT_THAT(
+        asserts,
+        ElementsAre(
+            ::testing::MatchesRegex("A chunk job reads .*Label through a lookup, which it did not declare\\."),
+            ::testing::MatchesRegex("A chunk job writes .*Health through a lookup, which it declared read-only\\.")));
     Engine::Log::MessageReceivedThreaded.Remove(&CaptureAssert);
 }
 #endif
