@@ -347,7 +347,7 @@ void* World::TryGetSlot(Entity e, TypeId type) const noexcept {
     return At(*record->Chunk, column, record->Index);
 }
 
-void* World::Slot(Entity e, TypeId type, bool write) {
+World::Column World::RequireColumn(Entity e, TypeId type) const {
     const Record* record = Find(e);
     if (!record) {
         throw EntityException("The entity does not exist.");
@@ -356,6 +356,11 @@ void* World::Slot(Entity e, TypeId type, bool write) {
     if (column < 0) {
         throw EntityException(std::string("The entity has no ") + std::string(TypeInfoOf(type).Name) + ".");
     }
+    return {record, column};
+}
+
+void* World::Slot(Entity e, TypeId type, bool write) {
+    const auto [record, column] = RequireColumn(e, type);
     if (write) {
         record->Chunk->Versions[size_t(column)] = m_Version;
     }
@@ -363,26 +368,12 @@ void* World::Slot(Entity e, TypeId type, bool write) {
 }
 
 bool World::IsEnabled(Entity e, TypeId type) const {
-    const Record* record = Find(e);
-    if (!record) {
-        throw EntityException("The entity does not exist.");
-    }
-    const int32_t column = record->Chunk->Owner->ColumnOf(type);
-    if (column < 0) {
-        throw EntityException(std::string("The entity has no ") + std::string(TypeInfoOf(type).Name) + ".");
-    }
+    const auto [record, column] = RequireColumn(e, type);
     return (record->Chunk->Enabled[size_t(column)] & Chunk::Bit(record->Index)) != 0;
 }
 
 void World::SetEnabled(Entity e, TypeId type, bool enabled) {
-    const Record* record = Find(e);
-    if (!record) {
-        throw EntityException("The entity does not exist.");
-    }
-    const int32_t column = record->Chunk->Owner->ColumnOf(type);
-    if (column < 0) {
-        throw EntityException(std::string("The entity has no ") + std::string(TypeInfoOf(type).Name) + ".");
-    }
+    const auto [record, column] = RequireColumn(e, type);
     SetBit(record->Chunk->Enabled[size_t(column)], record->Index, enabled);
     record->Chunk->Versions[size_t(column)] = m_Version;
 }

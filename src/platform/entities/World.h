@@ -589,6 +589,12 @@ private:
     /// Throws while a ForEachChunk walks this world: a structural change would hand the walk freed chunks.
     void RefuseDuringWalk(const char* operation) const;
     [[nodiscard]] void* Slot(Entity e, TypeId type, bool write);
+    struct Column {
+        const Record* Entry;
+        int32_t Index;
+    };
+    /// The entity's record and the column of the type in its chunk; throws when the entity is gone or lacks the type.
+    [[nodiscard]] Column RequireColumn(Entity e, TypeId type) const;
     Entity Allocate(Archetype& archetype, Chunk*& chunk, int32_t& index);
     void RemoveFromChunk(Chunk& chunk, int32_t index);
     void MoveToArchetype(Entity e, Archetype& target);
