@@ -16,6 +16,29 @@ Matrix4 ComputeWorldMatrix(const ComponentLookup<LocalTransform>& transforms, co
     return matrix;
 }
 
+Quaternion ComputeWorldRotation(World& world, Entity e) {
+    constexpr int MaxDepth = 64;
+    Quaternion rotation(1, 0, 0, 0);
+    for (int depth = 0; depth < MaxDepth && world.Exists(e); ++depth) {
+        if (world.HasComponent<LocalTransform>(e)) {
+            const Quaternion local = world.GetComponent<LocalTransform>(e).Rotation;
+            if (glm::dot(local, local) > 0) {
+                rotation = glm::normalize(local) * rotation;
+            }
+        }
+        e = world.HasComponent<Parent>(e) ? world.GetComponent<Parent>(e).Value : Entity::Null();
+    }
+    return rotation;
+}
+
+Quaternion WorldRotationOf(World& world, Entity e, const LocalToWorld& matrix) {
+    const Vector3 scale = matrix.Scale();
+    if (scale.x > 0 && scale.y > 0 && scale.z > 0) {
+        return matrix.Rotation();
+    }
+    return ComputeWorldRotation(world, e);
+}
+
 void LocalToWorldSystem::OnCreate() {
     m_Query = &GetQuery(World::Query().WithRW<LocalToWorld>().With<LocalTransform>());
     RequireForUpdate(*m_Query);

@@ -19,4 +19,13 @@ private:
 [[nodiscard]] Matrix4 ComputeWorldMatrix(const ComponentLookup<LocalTransform>& transforms,
                                          const ComponentLookup<Parent>& parents, Entity e) noexcept;
 
+/// The world rotation of an entity, composed from the local rotations on its parent chain (at most 64 deep), on the
+/// main thread. It is the rotation that the world matrix holds, also where a scale of 0 on the chain has left the
+/// matrix with no rotation to read. A rotation of all zeros counts as none.
+[[nodiscard]] Quaternion ComputeWorldRotation(World& world, Entity e);
+
+/// The rotation of an entity's world matrix, or, where a scale of 0 has emptied an axis of it, the rotation composed
+/// from its parent chain.
+[[nodiscard]] Quaternion WorldRotationOf(World& world, Entity e, const LocalToWorld& matrix);
+
 } // namespace Engine::Entities

@@ -5,21 +5,32 @@
 
 #include "base/TypeName.h"
 
+#include "platform/engine/Log.h"
+
+#include <fmt/format.h>
+
 #include <algorithm>
-#include <cstdio>
-#include <cstdlib>
+#include <mutex>
+#include <set>
+#include <tuple>
 
 namespace Engine::Entities {
 
-void Detail::AccessViolation(TypeId type, bool write, bool declaredRead) noexcept {
+void Detail::AccessViolation(TypeId type, bool write, bool declaredRead, bool lookup) noexcept {
+    static std::mutex mutex;
+    static std::set<std::tuple<TypeId, bool, bool, bool>> reported;
+    {
+        const std::lock_guard lock(mutex);
+        if (!reported.emplace(type, write, declaredRead, lookup).second) {
+            return;
+        }
+    }
     const std::string name = Base::Demangle(std::string(TypeInfoOf(type).Name).c_str());
-    const char* what = write && declaredRead ? "writes %s, which it declared read-only"
-                       : write               ? "writes %s, which it did not declare"
-                                             : "reads %s, which it did not declare";
-    std::fprintf(stderr, "A chunk job ");
-    std::fprintf(stderr, what, name.c_str());
-    std::fprintf(stderr, ".\n");
-    std::abort();
+    const char* what = write && declaredRead ? "writes {}{}, which it declared read-only"
+                       : write               ? "writes {}{}, which it did not declare"
+                                             : "reads {}{}, which it did not declare";
+    Log::Write(LogType::Assert,
+               "A chunk job " + fmt::format(fmt::runtime(what), name, lookup ? " through a lookup" : "") + ".");
 }
 
 namespace {
@@ -336,7 +347,7 @@ void* World::TryGetSlot(Entity e, TypeId type) const noexcept {
     return At(*record->Chunk, column, record->Index);
 }
 
-void* World::Slot(Entity e, TypeId type, bool write) {
+World::Column World::RequireColumn(Entity e, TypeId type) const {
     const Record* record = Find(e);
     if (!record) {
         throw EntityException("The entity does not exist.");
@@ -345,6 +356,11 @@ void* World::Slot(Entity e, TypeId type, bool write) {
     if (column < 0) {
         throw EntityException(std::string("The entity has no ") + std::string(TypeInfoOf(type).Name) + ".");
     }
+    return {record, column};
+}
+
+void* World::Slot(Entity e, TypeId type, bool write) {
+    const auto [record, column] = RequireColumn(e, type);
     if (write) {
         record->Chunk->Versions[size_t(column)] = m_Version;
     }
@@ -352,26 +368,12 @@ void* World::Slot(Entity e, TypeId type, bool write) {
 }
 
 bool World::IsEnabled(Entity e, TypeId type) const {
-    const Record* record = Find(e);
-    if (!record) {
-        throw EntityException("The entity does not exist.");
-    }
-    const int32_t column = record->Chunk->Owner->ColumnOf(type);
-    if (column < 0) {
-        throw EntityException(std::string("The entity has no ") + std::string(TypeInfoOf(type).Name) + ".");
-    }
+    const auto [record, column] = RequireColumn(e, type);
     return (record->Chunk->Enabled[size_t(column)] & Chunk::Bit(record->Index)) != 0;
 }
 
 void World::SetEnabled(Entity e, TypeId type, bool enabled) {
-    const Record* record = Find(e);
-    if (!record) {
-        throw EntityException("The entity does not exist.");
-    }
-    const int32_t column = record->Chunk->Owner->ColumnOf(type);
-    if (column < 0) {
-        throw EntityException(std::string("The entity has no ") + std::string(TypeInfoOf(type).Name) + ".");
-    }
+    const auto [record, column] = RequireColumn(e, type);
     SetBit(record->Chunk->Enabled[size_t(column)], record->Index, enabled);
     record->Chunk->Versions[size_t(column)] = m_Version;
 }

@@ -13,6 +13,7 @@
 #include <string>
 #include <string_view>
 #include <type_traits>
+#include <utility>
 #include <vector>
 
 namespace Engine::Entities {
@@ -57,14 +58,48 @@ private:
 };
 
 namespace Detail {
-/// Ends the process with a message naming the component type a job used against what it declared.
-[[noreturn]] void AccessViolation(TypeId type, bool write, bool declaredRead) noexcept;
+/// Logs, as a failed assertion, the component type a job used against what it declared, in its chunk or through a
+/// lookup; once for each type and kind of misuse, as a job meets it in every chunk and every frame.
+void AccessViolation(TypeId type, bool write, bool declaredRead, bool lookup = false) noexcept;
+
+/// Holds one use of a type to what a job declared: writing a type it only reads, or touching one it did not name.
+inline void CheckDeclared(const Entities::JobAccess* declared, TypeId type, bool write, bool lookup) noexcept {
+    if (!declared) {
+        return;
+    }
+    const auto writes = declared->Writes();
+    if (std::find(writes.begin(), writes.end(), type) != writes.end()) {
+        return;
+    }
+    const auto reads = declared->Reads();
+    const bool read = std::find(reads.begin(), reads.end(), type) != reads.end();
+    if (write || !read) {
+        AccessViolation(type, write, read, lookup);
+    }
+}
+
+#ifndef NDEBUG
+/// What the chunk job running on this thread declared, so that its lookups are held to it; none outside a job.
+inline thread_local const Entities::JobAccess* t_RunningJob = nullptr;
+
+/// Makes `declared` this thread's running job while it lives; a job run inside another's wait restores the outer one.
+class RunningJob {
+public:
+    explicit RunningJob(const Entities::JobAccess* declared) noexcept
+        : m_Outer(std::exchange(t_RunningJob, declared)) {}
+    ~RunningJob() { t_RunningJob = m_Outer; }
+    RunningJob(const RunningJob&) = delete;
+    RunningJob& operator=(const RunningJob&) = delete;
+
+private:
+    const Entities::JobAccess* m_Outer;
+};
+#endif
 } // namespace Detail
 
 /// One chunk as a query sees it, inside ForEachChunk or a chunk job. Writes through it touch only this chunk. In a job,
 /// debug builds hold every access to what the job declared: writing a type it only reads, or touching one it did not
-/// name, ends the process with a message naming the type, since such a job races with the jobs it was not ordered
-/// after.
+/// name, is a failed assertion naming the type, since such a job races with the jobs it was not ordered after.
 class ChunkView {
 public:
     ChunkView(Chunk& chunk, uint64_t enabled, uint32_t version, const JobAccess* declared = nullptr) noexcept
@@ -134,18 +169,7 @@ public:
 private:
     void Check(TypeId type, bool write) const noexcept {
 #ifndef NDEBUG
-        if (!m_Declared) {
-            return;
-        }
-        const auto writes = m_Declared->Writes();
-        if (std::find(writes.begin(), writes.end(), type) != writes.end()) {
-            return;
-        }
-        const auto reads = m_Declared->Reads();
-        const bool read = std::find(reads.begin(), reads.end(), type) != reads.end();
-        if (write || !read) {
-            Detail::AccessViolation(type, write, read);
-        }
+        Detail::CheckDeclared(m_Declared, type, write, false);
 #else
         (void)type;
         (void)write;
@@ -273,6 +297,9 @@ public:
                     Chunk& chunk = *self->m_Scheduled[size_t(c)];
                     const uint64_t mask = self->EnabledMask(chunk);
                     if (mask != 0 && self->PassesChangeFilter(chunk, lastVersion)) {
+#ifndef NDEBUG
+                        const Detail::RunningJob running(&self->m_ScheduledAccess);
+#endif
                         work(ChunkView(chunk, mask, version, &self->m_ScheduledAccess));
                     }
                 }
@@ -370,6 +397,12 @@ private:
         int32_t Index = 0;
     };
     [[nodiscard]] Place Locate(Entity e) const noexcept;
+    /// In a chunk job of a debug build, holds this use of T to what the job declared.
+    static void CheckUse([[maybe_unused]] bool write) noexcept {
+#ifndef NDEBUG
+        Detail::CheckDeclared(Detail::t_RunningJob, TypeIdOf<T>(), write, true);
+#endif
+    }
 
     const World* m_World;
     bool m_Writable = false;
@@ -556,6 +589,12 @@ private:
     /// Throws while a ForEachChunk walks this world: a structural change would hand the walk freed chunks.
     void RefuseDuringWalk(const char* operation) const;
     [[nodiscard]] void* Slot(Entity e, TypeId type, bool write);
+    struct Column {
+        const Record* Entry;
+        int32_t Index;
+    };
+    /// The entity's record and the column of the type in its chunk; throws when the entity is gone or lacks the type.
+    [[nodiscard]] Column RequireColumn(Entity e, TypeId type) const;
     Entity Allocate(Archetype& archetype, Chunk*& chunk, int32_t& index);
     void RemoveFromChunk(Chunk& chunk, int32_t index);
     void MoveToArchetype(Entity e, Archetype& target);
@@ -605,6 +644,7 @@ template <class T>
 const T* ComponentLookup<T>::TryGet(Entity e) const noexcept
     requires(!std::is_empty_v<T>)
 {
+    CheckUse(false);
     const Place place = Locate(e);
     return place.Chunk ? reinterpret_cast<const T*>(place.Chunk->Columns[size_t(place.Column)]) + place.Index : nullptr;
 }
@@ -613,6 +653,7 @@ template <class T>
 const T* ComponentLookup<T>::TryGet(EntityPlace place) const noexcept
     requires(!std::is_empty_v<T>)
 {
+    CheckUse(false);
     if (!place.Chunk) {
         return nullptr;
     }
@@ -636,6 +677,7 @@ template <class T>
 T* ComponentLookup<T>::TryGetRW(Entity e) const noexcept
     requires(!std::is_empty_v<T>)
 {
+    CheckUse(true);
     const Place place = m_Writable ? Locate(e) : Place{};
     if (!place.Chunk) {
         return nullptr;
@@ -648,6 +690,7 @@ template <class T>
 bool ComponentLookup<T>::IsEnabled(Entity e) const noexcept
     requires EnableableComponent<T>
 {
+    CheckUse(false);
     const Place place = Locate(e);
     return place.Chunk && (place.Chunk->Enabled[size_t(place.Column)] & Chunk::Bit(place.Index)) != 0;
 }

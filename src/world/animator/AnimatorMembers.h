@@ -172,16 +172,16 @@ constexpr void Ignore(const Ts&...) noexcept {}
 
 #define KVN_ANIMATOR_FORWARD_PROPERTY(type, getter, setter, neutral)                                                   \
     [[nodiscard]] type getter() const {                                                                                \
-        return m_Animator->getter();                                                                                   \
+        return Implementation().getter();                                                                              \
     }                                                                                                                  \
     void setter(type value) {                                                                                          \
-        m_Animator->setter(std::move(value));                                                                          \
+        Implementation().setter(std::move(value));                                                                     \
     }
 #define KVN_ANIMATOR_FORWARD_READONLY(type, getter, neutral)                                                           \
     [[nodiscard]] type getter() const {                                                                                \
-        return m_Animator->getter();                                                                                   \
+        return Implementation().getter();                                                                              \
     }
 #define KVN_ANIMATOR_FORWARD_METHOD(result, name, parameters, arguments, neutral, log)                                 \
     result name(KVN_ANIMATOR_UNPAREN parameters) {                                                                     \
-        return m_Animator->name(KVN_ANIMATOR_UNPAREN arguments);                                                       \
+        return Implementation().name(KVN_ANIMATOR_UNPAREN arguments);                                                  \
     }

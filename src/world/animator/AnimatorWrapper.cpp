@@ -1,5 +1,6 @@
 #include "world/animator/AnimatorWrapper.h"
 
+#include "base/Exception.h"
 #include "base/reflect/Class.h"
 #include "platform/engine/SceneObject.h"
 #include "world/animator/CustomAnimator.h"
@@ -21,6 +22,14 @@ std::unique_ptr<AnimatorBase> AnimatorWrapper::Make(bool custom, Engine::Ref<Eng
         return std::make_unique<CustomAnimator>(object);
     }
     return std::make_unique<EngineAnimator>(object);
+}
+
+AnimatorBase& AnimatorWrapper::Implementation() const {
+    if (!m_Animator) {
+        throw Base::InvalidOperationException(
+            "The animator wrapper has no animator yet: it makes one when its object is first active.");
+    }
+    return *m_Animator;
 }
 
 void AnimatorWrapper::OnCreate() {

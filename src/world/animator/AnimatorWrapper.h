@@ -32,91 +32,93 @@ public:
                                         FloatEventCallback onFloat);
     void UnregisterAnimationEventCallback();
 
-    // The rest forward to the animator in use.
-    [[nodiscard]] std::vector<AnimationParameterInfo> parameters() const { return m_Animator->parameters(); }
-    [[nodiscard]] int32_t parameterCount() const { return m_Animator->parameterCount(); }
+    // The rest forward to the animator in use; before the object is first active there is none, and they throw.
+    [[nodiscard]] std::vector<AnimationParameterInfo> parameters() const { return Implementation().parameters(); }
+    [[nodiscard]] int32_t parameterCount() const { return Implementation().parameterCount(); }
     [[nodiscard]] std::optional<AnimationParameterInfo> GetParameter(int32_t index) const {
-        return m_Animator->GetParameter(index);
+        return Implementation().GetParameter(index);
     }
     template <class Key>
     [[nodiscard]] bool GetBool(Key key) const {
-        return m_Animator->GetBool(key);
+        return Implementation().GetBool(key);
     }
     template <class Key>
     void SetBool(Key key, bool value) {
-        m_Animator->SetBool(key, value);
+        Implementation().SetBool(key, value);
     }
     template <class Key>
     [[nodiscard]] float GetFloat(Key key) const {
-        return m_Animator->GetFloat(key);
+        return Implementation().GetFloat(key);
     }
     template <class Key>
     void SetFloat(Key key, float value) {
-        m_Animator->SetFloat(key, value);
+        Implementation().SetFloat(key, value);
     }
     template <class Key>
     void SetFloat(Key key, float value, float dampTime, float deltaTime) {
-        m_Animator->SetFloat(key, value, dampTime, deltaTime);
+        Implementation().SetFloat(key, value, dampTime, deltaTime);
     }
     template <class Key>
     [[nodiscard]] int32_t GetInteger(Key key) const {
-        return m_Animator->GetInteger(key);
+        return Implementation().GetInteger(key);
     }
     template <class Key>
     void SetInteger(Key key, int32_t value) {
-        m_Animator->SetInteger(key, value);
+        Implementation().SetInteger(key, value);
     }
     template <class Key>
     void SetTrigger(Key key) {
-        m_Animator->SetTrigger(key);
+        Implementation().SetTrigger(key);
     }
     template <class Key>
     void ResetTrigger(Key key) {
-        m_Animator->ResetTrigger(key);
+        Implementation().ResetTrigger(key);
     }
     template <class Key>
     void Play(Key state, float normalizedStartOffset = 0) {
-        m_Animator->Play(state, normalizedStartOffset);
+        Implementation().Play(state, normalizedStartOffset);
     }
     void PlayInFixedTime(std::string_view state, float startOffsetSeconds = 0) {
-        m_Animator->PlayInFixedTime(state, startOffsetSeconds);
+        Implementation().PlayInFixedTime(state, startOffsetSeconds);
     }
     template <class Key>
     void CrossFade(Key state, float normalizedTimeOffset) {
-        m_Animator->CrossFade(state, normalizedTimeOffset);
+        Implementation().CrossFade(state, normalizedTimeOffset);
     }
-    [[nodiscard]] float speed() const { return m_Animator->speed(); }
-    void setSpeed(float speed) { m_Animator->setSpeed(speed); }
-    void UpdateAnimator(float deltaTime) { m_Animator->UpdateAnimator(deltaTime); }
+    [[nodiscard]] float speed() const { return Implementation().speed(); }
+    void setSpeed(float speed) { Implementation().setSpeed(speed); }
+    void UpdateAnimator(float deltaTime) { Implementation().UpdateAnimator(deltaTime); }
     [[nodiscard]] bool HasState(int32_t layerIndex, int32_t stateId) const {
-        return m_Animator->HasState(layerIndex, stateId);
+        return Implementation().HasState(layerIndex, stateId);
     }
-    [[nodiscard]] int32_t layerCount() const { return m_Animator->layerCount(); }
-    [[nodiscard]] bool logWarnings() const { return m_Animator->logWarnings(); }
-    void setLogWarnings(bool value) { m_Animator->setLogWarnings(value); }
-    [[nodiscard]] bool isInitialized() const { return m_Animator->isInitialized(); }
+    [[nodiscard]] int32_t layerCount() const { return Implementation().layerCount(); }
+    [[nodiscard]] bool logWarnings() const { return Implementation().logWarnings(); }
+    void setLogWarnings(bool value) { Implementation().setLogWarnings(value); }
+    [[nodiscard]] bool isInitialized() const { return Implementation().isInitialized(); }
     template <class T>
     [[nodiscard]] Engine::Ref<T> GetBehaviour() {
-        return m_Animator->GetBehaviour<T>();
+        return Implementation().GetBehaviour<T>();
     }
     template <class T>
     [[nodiscard]] std::vector<Engine::Ref<T>> GetBehaviours() {
-        return m_Animator->GetBehaviours<T>();
+        return Implementation().GetBehaviours<T>();
     }
     KVN_ANIMATOR_LACKING_PROPERTIES(KVN_ANIMATOR_FORWARD_PROPERTY, KVN_ANIMATOR_FORWARD_READONLY)
     KVN_ANIMATOR_LACKING_METHODS(KVN_ANIMATOR_FORWARD_METHOD)
     KVN_ANIMATOR_ENGINE_PROPERTIES(KVN_ANIMATOR_FORWARD_PROPERTY, KVN_ANIMATOR_FORWARD_READONLY)
     KVN_ANIMATOR_ENGINE_METHODS(KVN_ANIMATOR_FORWARD_METHOD)
-    [[nodiscard]] std::vector<std::string> GetAnimationNames() const { return m_Animator->GetAnimationNames(); }
+    [[nodiscard]] std::vector<std::string> GetAnimationNames() const { return Implementation().GetAnimationNames(); }
     [[nodiscard]] bool IsPlayingAnimation(std::string_view state) const {
-        return m_Animator->IsPlayingAnimation(state);
+        return Implementation().IsPlayingAnimation(state);
     }
-    [[nodiscard]] float GetCurrentNormalizedTime() const { return m_Animator->GetCurrentNormalizedTime(); }
-    [[nodiscard]] std::string GetCurrentStateName() const { return m_Animator->GetCurrentStateName(); }
-    [[nodiscard]] std::string GetNextStateName() const { return m_Animator->GetNextStateName(); }
+    [[nodiscard]] float GetCurrentNormalizedTime() const { return Implementation().GetCurrentNormalizedTime(); }
+    [[nodiscard]] std::string GetCurrentStateName() const { return Implementation().GetCurrentStateName(); }
+    [[nodiscard]] std::string GetNextStateName() const { return Implementation().GetNextStateName(); }
 
 private:
     [[nodiscard]] std::unique_ptr<AnimatorBase> Make(bool custom, Engine::Ref<Engine::SceneObject> object) const;
+    /// The animator in use; an InvalidOperationException while there is none.
+    [[nodiscard]] AnimatorBase& Implementation() const;
 
     // Enabling again rebuilds nothing: the animator is made and enabled once, when the object is created.
     void OnCreate() override;

@@ -173,7 +173,8 @@ void SystemAttachObject::OnUpdate() {
                 continue;
             }
             attach.transform->SetPosition({position.x, attach.keepGround ? 0.0f : position.y, position.z});
-            attach.transform->SetRotation(matrix.Rotation());
+            // A root of scale 0 (as made, until the game sets one) leaves the matrix no rotation to read.
+            attach.transform->SetRotation(WorldRotationOf(world, chunk.Entities()[size_t(i)], matrix));
             attach.transform->SetLocalScale(scale);
         }
     });

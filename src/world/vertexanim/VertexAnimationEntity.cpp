@@ -2,6 +2,7 @@
 
 #include "platform/engine/Transform.h"
 #include "platform/entities/Components.h"
+#include "platform/entities/Transforms.h"
 #include "world/vertexanim/EcsResourceMgr.h"
 #include "world/vertexanim/Facing.h"
 #include "world/vertexanim/VertexAnimationEntityGenerator.h"
@@ -125,7 +126,7 @@ void VertexAnimationEntity::SetLocalPosition(Engine::Vector3 position) {
 
 Engine::Quaternion VertexAnimationEntity::Rotation() const {
     RequireEntity();
-    return m_World->GetComponent<LocalToWorld>(entity).Rotation();
+    return Engine::Entities::WorldRotationOf(*m_World, entity, m_World->GetComponent<LocalToWorld>(entity));
 }
 
 void VertexAnimationEntity::SetRotation(Engine::Quaternion rotation) {

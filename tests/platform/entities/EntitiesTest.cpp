@@ -1,3 +1,4 @@
+#include "platform/engine/Log.h"
 #include "platform/entities/CommandBuffer.h"
 #include "platform/entities/System.h"
 #include "platform/entities/Transforms.h"
@@ -7,6 +8,7 @@
 
 #include <atomic>
 #include <functional>
+#include <mutex>
 #include <string>
 #include <thread>
 #include <tuple>
@@ -344,20 +346,26 @@ TEST(Entities, AWalkRefusesStructuralChangesAndACommandBufferMakesThemAfterIt) {
 }
 
 #ifndef NDEBUG
-TEST(EntitiesDeathTest, AJobThatUsesATypeAgainstItsDeclarationStopsNamingTheType) {
-    GTEST_FLAG_SET(death_test_style, "threadsafe");
+std::mutex g_AssertsMutex;
+std::vector<std::string> g_Asserts;
+void CaptureAssert(const std::string& message, const std::string&, Engine::LogType type) {
+    if (type == Engine::LogType::Assert) {
+        const std::lock_guard lock(g_AssertsMutex);
+        g_Asserts.push_back(message);
+    }
+}
+
+TEST(Entities, AJobThatUsesATypeAgainstItsDeclarationFailsAnAssertionNamingTheType) {
+    Engine::Log::MessageReceivedThreaded.Add(&CaptureAssert);
+    const std::vector<std::string>& asserts = g_Asserts;
     const auto run = [](auto work) {
         World world;
-        world.CreateEntity<Health, Speed, Label>();
+        for (int i = 0; i < 200; ++i) {
+            world.CreateEntity<Health, Speed, Label>();
+        }
         EntityQuery& query = world.GetQuery(World::Query().With<Health>().WithRW<Speed>());
         query.ScheduleParallel(work, {}, JobAccess().Read<Table>()).Complete();
     };
-    EXPECT_DEATH(run([](const ChunkView& chunk) noexcept { (void)chunk.Get<Health>(); }),
-                 "writes .*Health, which it declared read-only");
-    EXPECT_DEATH(run([](const ChunkView& chunk) noexcept { (void)chunk.Read<Label>(); }),
-                 "reads .*Label, which it did not declare");
-    EXPECT_DEATH(run([](const ChunkView& chunk) noexcept { (void)chunk.Get<Label>(); }),
-                 "writes .*Label, which it did not declare");
     // What it declared, it may use: the query's types and the extra reads.
     run([](const ChunkView& chunk) noexcept {
         (void)chunk.Read<Health>();
@@ -365,6 +373,53 @@ TEST(EntitiesDeathTest, AJobThatUsesATypeAgainstItsDeclarationStopsNamingTheType
         (void)chunk.Read<Speed>();
         (void)chunk.Read<Table>();
     });
+    EXPECT_THAT(asserts, ::testing::IsEmpty());
+    // Each misuse once, however many chunks and runs meet it.
+    for (int round = 0; round < 2; ++round) {
+        run([](const ChunkView& chunk) noexcept { (void)chunk.Get<Health>(); });
+        run([](const ChunkView& chunk) noexcept { (void)chunk.Read<Label>(); });
+        run([](const ChunkView& chunk) noexcept { (void)chunk.Get<Label>(); });
+    }
+    EXPECT_THAT(asserts,
+                ElementsAre(::testing::MatchesRegex("A chunk job writes .*Health, which it declared read-only\\."),
+                            ::testing::MatchesRegex("A chunk job reads .*Label, which it did not declare\\."),
+                            ::testing::MatchesRegex("A chunk job writes .*Label, which it did not declare\\.")));
+
+    // A lookup reaches other entities: it is held to the declaration too, inside a job and only there.
+    g_Asserts.clear();
+    const auto lookups = [](auto work) {
+        World world;
+        std::vector<Entity> entities;
+        for (int i = 0; i < 200; ++i) {
+            entities.push_back(world.CreateEntity<Health, Speed, Label>());
+        }
+        const Entity other = entities.back();
+        const ComponentLookup<Label> labels(&world);
+        const auto healths = ComponentLookup<Health>::ForWrite(world);
+        const ComponentLookup<Speed> speeds(&world);
+        (void)labels.TryGet(other);
+        (void)healths.TryGetRW(other);
+        EntityQuery& query = world.GetQuery(World::Query().With<Health>().WithRW<Speed>());
+        query
+            .ScheduleParallel([=](const ChunkView&) noexcept { work(labels, healths, speeds, other); }, {},
+                              JobAccess().Read<Table>())
+            .Complete();
+    };
+    lookups([](const auto&, const auto& healths, const auto& speeds, Entity e) noexcept {
+        (void)healths.TryGet(e);
+        (void)speeds.TryGet(e);
+    });
+    EXPECT_THAT(asserts, ::testing::IsEmpty()) << "declared, or outside a job";
+    for (int round = 0; round < 2; ++round) {
+        lookups([](const auto& labels, const auto&, const auto&, Entity e) noexcept { (void)labels.TryGet(e); });
+        lookups([](const auto&, const auto& healths, const auto&, Entity e) noexcept { (void)healths.TryGetRW(e); });
+    }
+    EXPECT_THAT(
+        asserts,
+        ElementsAre(
+            ::testing::MatchesRegex("A chunk job reads .*Label through a lookup, which it did not declare\\."),
+            ::testing::MatchesRegex("A chunk job writes .*Health through a lookup, which it declared read-only\\.")));
+    Engine::Log::MessageReceivedThreaded.Remove(&CaptureAssert);
 }
 #endif
 

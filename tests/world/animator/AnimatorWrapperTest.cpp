@@ -1,5 +1,7 @@
 #include "world/animator/AnimatorWrapper.h"
 
+#include "base/Exception.h"
+
 #include "platform/engine/Animator.h"
 #include "platform/engine/SceneObject.h"
 #include "platform/engine/Transform.h"
@@ -394,6 +396,27 @@ TEST_F(AnimatorWrapperTest, TheEngineAnimatorPathForwardsAndAnswersNeutrallyWith
     knight->InitInEditor(true, m_Root);
     EXPECT_NE(dynamic_cast<CustomAnimator*>(knight->animator()), nullptr);
     EXPECT_EQ(knight->GetCurrentStateName(), "") << "made, not yet enabled";
+}
+
+// The wrapper makes its animator when its object is first active; game code that asks it anything before then is
+// told so, rather than reaching an animator that is not there.
+TEST_F(AnimatorWrapperTest, AWrapperAskedBeforeItsObjectIsActiveRefusesAndLaterAnswers) {
+    auto object = Engine::SceneObject::CreateInert("Waiting");
+    auto wrapper = object->AddComponent<AnimatorWrapper>();
+    ASSERT_EQ(wrapper->animator(), nullptr);
+    EXPECT_THROW(wrapper->Play("idle"), Base::InvalidOperationException);
+    EXPECT_THROW((void)wrapper->GetFloat("pace"), Base::InvalidOperationException);
+    EXPECT_THROW((void)wrapper->GetCurrentStateName(), Base::InvalidOperationException);
+    EXPECT_THROW((void)wrapper->layerCount(), Base::InvalidOperationException);
+    EXPECT_THROW((void)wrapper->isHuman(), Base::InvalidOperationException);
+    EXPECT_THROW((void)wrapper->GetLayerName(0), Base::InvalidOperationException);
+    // Listeners need no animator: they are simply not kept.
+    EXPECT_NO_THROW(wrapper->RegisterAnimationEventCallback({}, {}, {}));
+    EXPECT_NO_THROW(wrapper->UnregisterAnimationEventCallback());
+    object->Wake();
+    ASSERT_NE(wrapper->animator(), nullptr);
+    EXPECT_EQ(wrapper->layerCount(), 0) << "the engine's animator, of which the object has none";
+    EXPECT_EQ(wrapper->GetFloat("pace"), 0.0f);
 }
 
 TEST_F(AnimatorWrapperTest, TheEngineAnimatorKeepsItsDeclaredParametersAndTheirCurrentValues) {

@@ -222,6 +222,20 @@ TEST_F(Handles, PlacementStoresWhatIsAskedAndFacesOnlyRealDirections) {
     EXPECT_NEAR(std::fabs(glm::dot(handle.Rotation(), facing)), 1.0f, 1e-5f);
 }
 
+// A root is made with scale 0; the rotation set on it reads back before the game gives it a scale.
+TEST_F(Handles, TheRotationOfARootOfScaleZeroReadsBackAsSet) {
+    VertexAnimationEntity handle;
+    handle.Load(TroopPath, m_World);
+    ASSERT_EQ(handle.Scale(), 0.0f);
+    const Engine::Quaternion turned(Engine::Vector3(0, 0.7f, 0));
+    handle.SetRotation(turned);
+    m_World.Update(0);
+    EXPECT_NEAR(std::fabs(glm::dot(handle.Rotation(), turned)), 1.0f, 1e-5f);
+    handle.SetScale(3);
+    m_World.Update(0);
+    EXPECT_NEAR(std::fabs(glm::dot(handle.Rotation(), turned)), 1.0f, 1e-5f);
+}
+
 TEST_F(Handles, AttachedProxiesTakeTheirScaleFromTheNodeAndTheRoot) {
     struct Case {
         const char* node;

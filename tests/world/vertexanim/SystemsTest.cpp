@@ -279,12 +279,13 @@ TEST_F(Systems, ARootOfScaleZeroGivesItsAttachedObjectARealRotation) {
     m_World.SetComponent(proxy, Parent{e});
     m_World.SetComponent(proxy, DataAttachObject{e, flag->GetTransform(), false, false});
     m_World.Update(0);
-    for (const Engine::Quaternion& rotation :
-         {flag->GetTransform()->Rotation(), m_World.GetComponent<LocalToWorld>(e).Rotation()}) {
-        EXPECT_TRUE(std::isfinite(rotation.w) && std::isfinite(rotation.x) && std::isfinite(rotation.y) &&
-                    std::isfinite(rotation.z));
-        EXPECT_NEAR(glm::length(rotation), 1, 1e-5f);
-    }
+    const Engine::Quaternion turned(Engine::Vector3(0, 1.2f, 0));
+    const Engine::Quaternion matrixRotation = m_World.GetComponent<LocalToWorld>(e).Rotation();
+    EXPECT_TRUE(std::isfinite(matrixRotation.w) && std::isfinite(matrixRotation.x) && std::isfinite(matrixRotation.y) &&
+                std::isfinite(matrixRotation.z));
+    EXPECT_NEAR(glm::length(matrixRotation), 1, 1e-5f);
+    // The object takes the root's rotation, unscaled, although the matrix has none left to read.
+    EXPECT_NEAR(std::abs(glm::dot(flag->GetTransform()->Rotation(), turned)), 1, 1e-5f);
     // A scale again gives the rotation back.
     m_World.GetComponentRW<LocalTransform>(e).Scale = 2;
     m_World.Update(0);
