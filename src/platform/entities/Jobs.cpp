@@ -111,23 +111,31 @@ public:
         return state;
     }
 
+    // The first job with an item left whose dependencies have all finished, or null.
+    [[nodiscard]] JobState* RunnableLocked() const noexcept {
+        for (JobState* candidate : m_Active) {
+            if (candidate->NextItem < candidate->ItemCount && ReadyLocked(*candidate)) {
+                return candidate;
+            }
+        }
+        return nullptr;
+    }
+
+    [[nodiscard]] bool ReadyLocked(const JobState& job) const noexcept {
+        return std::all_of(job.DependsOn.begin(), job.DependsOn.end(),
+                           [&](const JobHandle& dep) { return IsCompletedLocked(dep); });
+    }
+
     // Takes one item of the first runnable job; false when there is none.
     bool TakeLocked(JobState*& job, int32_t& item) {
-        for (JobState* candidate : m_Active) {
-            if (candidate->NextItem >= candidate->ItemCount) {
-                continue;
-            }
-            const bool ready = std::all_of(candidate->DependsOn.begin(), candidate->DependsOn.end(),
-                                           [&](const JobHandle& dep) { return IsCompletedLocked(dep); });
-            if (!ready) {
-                continue;
-            }
-            job = candidate;
-            item = candidate->NextItem++;
-            ++candidate->Running;
-            return true;
+        JobState* candidate = RunnableLocked();
+        if (!candidate) {
+            return false;
         }
-        return false;
+        job = candidate;
+        item = candidate->NextItem++;
+        ++candidate->Running;
+        return true;
     }
 
     [[nodiscard]] bool IsCompletedLocked(const JobHandle& handle) const noexcept {
@@ -145,9 +153,12 @@ public:
         ++job->Generation;
         m_Active.erase(std::find(m_Active.begin(), m_Active.end(), job));
         m_Free.push_back(job);
-        // A finished job may make others runnable, and ends somebody's wait. Waking nobody costs a system call, so
-        // only those who wait are woken.
-        WakeWorkersLocked();
+        // A finished job may make others runnable, and ends somebody's wait. Waking nobody costs a system call, and
+        // waking workers for nothing costs each of them a trip through the lock, so only those who wait are woken,
+        // and workers only when there is work.
+        if (RunnableLocked()) {
+            WakeWorkersLocked();
+        }
         if (m_Completing > 0) {
             m_Finished.notify_all();
         }
@@ -255,7 +266,10 @@ JobHandle JobScheduler::ScheduleRaw(int32_t itemCount, std::span<const JobHandle
         place(job->Work, source);
         pool.m_Active.push_back(job);
         handle = JobAccess::Make(job, job->Generation);
-        pool.WakeWorkersLocked();
+        // A job that waits for others is woken for when the last of them finishes.
+        if (job->DependsOn.empty()) {
+            pool.WakeWorkersLocked();
+        }
     }
     return handle;
 }

@@ -382,6 +382,10 @@ public:
     /// Null when the place is empty (the entity is gone) or its entity lacks T.
     [[nodiscard]] const T* TryGet(EntityPlace place) const noexcept
         requires(!std::is_empty_v<T>);
+    /// The array of T in a chunk, to be indexed by a place's Index, or null when the chunk is null or lacks T: a job
+    /// that looks up many entities of one chunk finds the array once.
+    [[nodiscard]] const T* TryGetArray(const Chunk* chunk) const noexcept
+        requires(!std::is_empty_v<T>);
     /// Null when the entity is gone, lacks T, or the lookup was not made for writing.
     [[nodiscard]] T* TryGetRW(Entity e) const noexcept
         requires(!std::is_empty_v<T>);
@@ -546,6 +550,17 @@ public:
         const Record* record = Find(e);
         return record ? EntityPlace{record->Chunk, record->Index} : EntityPlace{};
     }
+    /// The same, trying first the slot after `previous`: a job that looks up the parents of children stored side by
+    /// side finds them side by side too, and reads the chunk it already holds instead of the entity table.
+    [[nodiscard]] EntityPlace PlaceOf(Entity e, EntityPlace previous) const noexcept {
+        if (previous.Chunk) {
+            const int32_t next = previous.Index + 1;
+            if (next < previous.Chunk->Count && previous.Chunk->Entities[next] == e) {
+                return {previous.Chunk, next};
+            }
+        }
+        return PlaceOf(e);
+    }
 
     /// Waits for every job scheduled in this world.
     void CompleteAllJobs();
@@ -650,19 +665,27 @@ const T* ComponentLookup<T>::TryGet(Entity e) const noexcept
 }
 
 template <class T>
-const T* ComponentLookup<T>::TryGet(EntityPlace place) const noexcept
+const T* ComponentLookup<T>::TryGetArray(const Chunk* chunk) const noexcept
     requires(!std::is_empty_v<T>)
 {
     CheckUse(false);
-    if (!place.Chunk) {
+    if (!chunk) {
         return nullptr;
     }
-    const Archetype* archetype = place.Chunk->Owner;
+    const Archetype* archetype = chunk->Owner;
     if (archetype != m_Archetype) {
         m_Archetype = archetype;
         m_Column = archetype->ColumnOf(TypeIdOf<T>());
     }
-    return m_Column >= 0 ? reinterpret_cast<const T*>(place.Chunk->Columns[size_t(m_Column)]) + place.Index : nullptr;
+    return m_Column >= 0 ? reinterpret_cast<const T*>(chunk->Columns[size_t(m_Column)]) : nullptr;
+}
+
+template <class T>
+const T* ComponentLookup<T>::TryGet(EntityPlace place) const noexcept
+    requires(!std::is_empty_v<T>)
+{
+    const T* array = TryGetArray(place.Chunk);
+    return array ? array + place.Index : nullptr;
 }
 
 template <class T>

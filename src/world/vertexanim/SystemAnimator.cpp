@@ -70,7 +70,10 @@ struct Advance {
                 }
             }
         }
-        events.clear();
+        // Most advances raise nothing: an empty buffer is left unwritten, sparing its memory a write-back.
+        if (!events.empty()) {
+            events.clear();
+        }
         float t2 = t + f;
         // Each event once per pass: after the old time up to and including the new one, and the start itself on the
         // state's first advance.
@@ -114,7 +117,9 @@ struct Advance {
         }
         shader = {shaderTime, animId};
         stateData = {cur, t2, frame, nt, a};
-        nextData.stateId = request;
+        if (nextData.stateId != request) {
+            nextData.stateId = request;
+        }
     }
 };
 

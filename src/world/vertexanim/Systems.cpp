@@ -48,14 +48,23 @@ void SystemAnimatorMaterialApply::OnUpdate() {
             const auto mins = chunk.Get<DataMaterialBoundMin>();
             const auto maxs = chunk.Get<DataMaterialBoundMax>();
             const auto rows = chunk.Get<DataMaterialAnimMapY>();
-            // The render children of one root lie side by side: look each root up once.
+            // The render children of one root lie side by side, and so do their roots: look each root up once, next
+            // to the last.
             Entity lastParent = Entity::Null();
+            EntityPlace place;
+            const Chunk* rootChunk = nullptr;
+            const DataAnimatorShader* rootShaders = nullptr;
             const DataAnimatorShader* shader = nullptr;
             for (int32_t i = 0; i < chunk.Count(); ++i) {
                 const size_t k = size_t(i);
                 if (parents[k].Value != lastParent) {
                     lastParent = parents[k].Value;
-                    shader = shaders.TryGet(world->PlaceOf(lastParent));
+                    place = world->PlaceOf(lastParent, place);
+                    if (place.Chunk != rootChunk) {
+                        rootChunk = place.Chunk;
+                        rootShaders = shaders.TryGetArray(rootChunk);
+                    }
+                    shader = rootShaders ? rootShaders + place.Index : nullptr;
                 }
                 if (!shader || !infos[k].data) {
                     continue;
@@ -206,34 +215,56 @@ void SystemCpuDrivenCustomBone::OnUpdate() {
             if (locals.empty()) {
                 return;
             }
-            // The bones of one root lie side by side: look each root up once.
+            // The bones of one root lie side by side, and so do their roots: look each root up once, next to the last.
             Entity lastRoot = Entity::Null();
-            const CpuDrivenCustomBoneBlobRef* poses = nullptr;
-            const AnimationInfoBlobRef* table = nullptr;
-            const DataAnimatorState* state = nullptr;
+            EntityPlace place;
+            const Chunk* rootChunk = nullptr;
+            const CpuDrivenCustomBoneBlobRef* poseRefs = nullptr;
+            const AnimationInfoBlobRef* tables = nullptr;
+            const DataAnimatorState* rootStates = nullptr;
+            // The current root's poses, or null when it has none to give; its first pose index and its frame.
+            const NodeDataElement* data = nullptr;
+            int64_t poseCount = 0;
+            int64_t start = 0;
+            int64_t frame = 0;
             for (int32_t i = 0; i < chunk.Count(); ++i) {
                 const Entity root = parents[size_t(i)].Value;
                 if (root != lastRoot) {
                     lastRoot = root;
-                    const EntityPlace place = world->PlaceOf(root);
-                    poses = bones.TryGet(place);
-                    table = clips.TryGet(place);
-                    state = states.TryGet(place);
+                    place = world->PlaceOf(root, place);
+                    data = nullptr;
+                    if (place.Chunk != rootChunk) {
+                        rootChunk = place.Chunk;
+                        poseRefs = bones.TryGetArray(rootChunk);
+                        tables = clips.TryGetArray(rootChunk);
+                        rootStates = states.TryGetArray(rootChunk);
+                    }
+                    if (!poseRefs || !tables || !rootStates) {
+                        continue;
+                    }
+                    const CpuDrivenCustomBoneBlobRef* poses = poseRefs + place.Index;
+                    const AnimationInfoBlobRef* table = tables + place.Index;
+                    const DataAnimatorState* state = rootStates + place.Index;
+                    if (!poses->data || !table->data) {
+                        continue;
+                    }
+                    const auto& animations = table->data->animations;
+                    if (state->animIndex < 0 || size_t(state->animIndex) >= animations.size()) {
+                        continue;
+                    }
+                    const DataAnimationInfoElement& clip = animations[size_t(state->animIndex)];
+                    // The frame of a clip that has just matched a transition is unwrapped: keep it inside this clip.
+                    frame = std::clamp<int64_t>(state->currentFrame, 0, std::max(clip.totalFrames - 1, 0));
+                    start = clip.cpuDrivenStartOffset;
+                    data = poses->data->data.data();
+                    poseCount = int64_t(poses->data->data.size());
                 }
-                if (!poses || !table || !state || !poses->data || !table->data) {
+                if (!data) {
                     continue;
                 }
-                const auto& animations = table->data->animations;
-                if (state->animIndex < 0 || size_t(state->animIndex) >= animations.size()) {
-                    continue;
-                }
-                const DataAnimationInfoElement& clip = animations[size_t(state->animIndex)];
-                // The frame of a clip that has just matched a transition is unwrapped: keep it inside this clip.
-                const int64_t frame = std::clamp<int64_t>(state->currentFrame, 0, std::max(clip.totalFrames - 1, 0));
-                const int64_t index = int64_t(bone[size_t(i)].boneIndex) + int64_t(bone[size_t(i)].boneCount) * frame +
-                                      clip.cpuDrivenStartOffset;
-                const auto& data = poses->data->data;
-                if (index < 0 || index >= int64_t(data.size())) {
+                const int64_t index =
+                    int64_t(bone[size_t(i)].boneIndex) + int64_t(bone[size_t(i)].boneCount) * frame + start;
+                if (index < 0 || index >= poseCount) {
                     continue;
                 }
                 const NodeDataElement& pose = data[size_t(index)];

@@ -423,6 +423,36 @@ TEST(Entities, AJobThatUsesATypeAgainstItsDeclarationFailsAnAssertionNamingTheTy
 }
 #endif
 
+// A lookup next to the last place must find what a plain lookup finds, also once a destroy has moved another entity
+// into the slot after it, and for an entity that is gone.
+TEST(Entities, ALookupNextToAnotherPlaceFindsWhatAPlainLookupFinds) {
+    World world;
+    Archetype& archetype = world.CreateArchetype<Health>();
+    std::vector<Entity> entities;
+    for (int i = 0; i < 5; ++i) {
+        entities.push_back(world.CreateEntity(archetype));
+        world.GetComponentRW<Health>(entities.back()).Value = i;
+    }
+    world.DestroyEntity(entities[2]);
+    const Entity other = world.CreateEntity<Speed>();
+    const ComponentLookup<Health> health(&world);
+    for (const Entity previous : {entities[0], entities[1], entities[3], entities[4], other, Entity::Null()}) {
+        for (const Entity e : {entities[0], entities[1], entities[2], entities[3], entities[4], other}) {
+            const EntityPlace near = world.PlaceOf(e, world.PlaceOf(previous));
+            const EntityPlace plain = world.PlaceOf(e);
+            EXPECT_EQ(near.Chunk, plain.Chunk);
+            EXPECT_EQ(near.Index, plain.Index);
+            const Health* array = health.TryGetArray(near.Chunk);
+            if (e == entities[2] || e == other) {
+                EXPECT_EQ(array == nullptr, e == entities[2] || !world.HasComponent<Health>(e));
+                continue;
+            }
+            ASSERT_NE(array, nullptr);
+            EXPECT_EQ(array[near.Index].Value, world.GetComponent<Health>(e).Value);
+        }
+    }
+}
+
 TEST(Entities, ChunkJobsRunInParallelAfterTheJobsWhoseDataTheyRead) {
     World world;
     Archetype& archetype = world.CreateArchetype<Health, Speed, Active>();
