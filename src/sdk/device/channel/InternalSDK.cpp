@@ -8,6 +8,7 @@
 #include "sdk/core/log/LogUtil.h"
 #include "sdk/core/runtime/NyxThreadMgr.h"
 #include "sdk/core/util/CommonUtil.h"
+#include "sdk/core/util/Once.h"
 
 namespace NYX {
 namespace {
@@ -59,7 +60,9 @@ Object DialogListener(OnNyxFinish<std::string> callBack) {
 
 /// Shows one minor-protection dialog and answers Java's flag; every failure reaches the callback.
 template <class... Args>
-bool ShowDialog(const char* method, const OnNyxFinish<std::string>& callBack, const Args&... args) {
+bool ShowDialog(const char* method, OnNyxFinish<std::string> callBack, const Args&... args) {
+    // A dialog that reports twice, or reports and then fails, is heard once: its callback may end a login.
+    callBack = Once(std::move(callBack));
     try {
         const Object listener = DialogListener(callBack);
         const Object sdk = Singleton();
@@ -112,6 +115,9 @@ Object RealNameListener(AuthCallBack authCallBack) {
 } // namespace
 
 void InternalSDK::RealName(AuthCallBack authCallBack) {
+    // Only the first answer is passed on: the dialog may report a certification and then a switch of account, and the
+    // login that waits on it answers once.
+    authCallBack = Once(std::move(authCallBack));
     try {
         const Object sdk = Singleton();
         if (!sdk) {
