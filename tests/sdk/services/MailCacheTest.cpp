@@ -194,11 +194,11 @@ TEST_F(MailCache, EachCharacterHasItsOwnFilesAndAnUnsafeIdNone) {
     EXPECT_FALSE(Base::Directory::Exists(Engine::Application::PersistentDataPath() + "/nyx/x"));
 }
 
-TEST_F(MailCache, WritesWaitForTheNextSaveThreadAndLandInOrder) {
+TEST_F(MailCache, WritesWaitForTheNextSaveThreadAndOnlyAFilesLatestIsWritten) {
     Cache::DeInit();
     Cache::SaveMailIDList(std::vector<int64_t>{1});
     Cache::SaveMailIDList(std::vector<int64_t>{1, 2});
-    EXPECT_EQ(Cache::PendingWrites(), 2);
+    EXPECT_EQ(Cache::PendingWrites(), 1);
     const std::string path = Cache::GetCachingDataPath(Cache::MailIDListCacheKey, true);
     EXPECT_FALSE(Base::File::Exists(path));
     Cache::Init();
@@ -206,6 +206,27 @@ TEST_F(MailCache, WritesWaitForTheNextSaveThreadAndLandInOrder) {
     EXPECT_EQ(Cache::DeserializeObject<std::vector<int64_t>>(path), (std::vector<int64_t>{1, 2}));
     EXPECT_EQ(Cache::DeserializeObject<MailData>(path), std::nullopt) << "Another record type is deleted.";
     EXPECT_FALSE(Base::File::Exists(path));
+}
+
+TEST_F(MailCache, ATableSavedAfterEachBatchOfAStartUpIsWrittenOnceAsItEnds) {
+    Cache::DeInit();
+    for (int64_t batch = 0; batch < 100; ++batch) {
+        for (int64_t mail = 0; mail < 100; ++mail) {
+            const int64_t id = batch * 100 + mail + 1;
+            Cache::SaveMail(Mail(id, 0, static_cast<double>(id)));
+        }
+        Cache::SaveBoxMailIDList();
+    }
+    EXPECT_EQ(Cache::PendingWrites(), 10'000u + 1u);
+    Cache::Init();
+    Flush();
+    const auto table = Cache::DeserializeObject<BoxMailTable>(TablePath());
+    ASSERT_TRUE(table);
+    ASSERT_EQ(table->At(0).size(), 10'000u);
+    EXPECT_EQ(table->At(0).front().mailId, 10'000);
+    Restart();
+    EXPECT_EQ(Cache::GetBoxID(10'000), 0);
+    EXPECT_THAT(Ids(Cache::LoadMails({1, 10'000}, 0)), ElementsAre(1, 10'000));
 }
 
 TEST_F(MailCache, ADeletionIsNotUndoneByAWriteStillWaiting) {
