@@ -114,13 +114,13 @@ std::string CommonUtil::GenerateFullTargetString() {
     return DeriveLetters(6, 7, 'A');
 }
 
-std::string CommonUtil::UrlEncode(std::string_view str) {
+std::string CommonUtil::UrlEncode(std::string_view str, std::string_view kept) {
     if (Base::IsBlank(str)) {
         return {};
     }
     std::string encoded;
     for (const char c : str) {
-        if (Base::IsAsciiLetter(c) || Base::IsAsciiDigit(c) || Base::Contains("-._~", {&c, 1})) {
+        if (Base::IsAsciiLetter(c) || Base::IsAsciiDigit(c) || kept.find(c) != std::string_view::npos) {
             encoded += c;
         } else {
             encoded += "%" + Base::ToHex(Base::AsBytes({&c, 1}));
