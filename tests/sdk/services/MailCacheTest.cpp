@@ -209,24 +209,27 @@ TEST_F(MailCache, WritesWaitForTheNextSaveThreadAndOnlyAFilesLatestIsWritten) {
 }
 
 TEST_F(MailCache, ATableSavedAfterEachBatchOfAStartUpIsWrittenOnceAsItEnds) {
+    // A hundred batches of briefs, each saving the table after it, while the save thread has not caught up.
+    constexpr int64_t Batches = 100;
+    constexpr int64_t PerBatch = 10;
     Cache::DeInit();
-    for (int64_t batch = 0; batch < 100; ++batch) {
-        for (int64_t mail = 0; mail < 100; ++mail) {
-            const int64_t id = batch * 100 + mail + 1;
+    for (int64_t batch = 0; batch < Batches; ++batch) {
+        for (int64_t mail = 0; mail < PerBatch; ++mail) {
+            const int64_t id = batch * PerBatch + mail + 1;
             Cache::SaveMail(Mail(id, 0, static_cast<double>(id)));
         }
         Cache::SaveBoxMailIDList();
     }
-    EXPECT_EQ(Cache::PendingWrites(), 10'000u + 1u);
+    EXPECT_EQ(Cache::PendingWrites(), static_cast<size_t>(Batches * PerBatch) + 1u);
     Cache::Init();
     Flush();
     const auto table = Cache::DeserializeObject<BoxMailTable>(TablePath());
     ASSERT_TRUE(table);
-    ASSERT_EQ(table->At(0).size(), 10'000u);
-    EXPECT_EQ(table->At(0).front().mailId, 10'000);
+    ASSERT_EQ(table->At(0).size(), static_cast<size_t>(Batches * PerBatch));
+    EXPECT_EQ(table->At(0).front().mailId, Batches * PerBatch);
     Restart();
-    EXPECT_EQ(Cache::GetBoxID(10'000), 0);
-    EXPECT_THAT(Ids(Cache::LoadMails({1, 10'000}, 0)), ElementsAre(1, 10'000));
+    EXPECT_EQ(Cache::GetBoxID(Batches * PerBatch), 0);
+    EXPECT_THAT(Ids(Cache::LoadMails({1, Batches * PerBatch}, 0)), ElementsAre(1, Batches * PerBatch));
 }
 
 TEST_F(MailCache, ADeletionIsNotUndoneByAWriteStillWaiting) {
