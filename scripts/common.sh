@@ -7,17 +7,56 @@ installed() {
     dpkg-query -W -f='${Architecture} ${db:Status-Status}\n' "$1" 2>/dev/null | grep -Eqx "($2|all) installed"
 }
 
+# How long an install waits for another one, which holds the package database, to finish.
+package_lock_patience=${package_lock_patience:-600}
+
+# as_root <command...>
+as_root() {
+    if ((EUID == 0)); then
+        "$@"
+    else
+        sudo "$@"
+    fi
+}
+
+# until_unlocked <command...>: runs the command, and again every few seconds while another install holds the package
+# database, for package_lock_patience seconds at most. Its errors are shown once it is done.
+until_unlocked() {
+    local deadline=$((SECONDS + package_lock_patience)) errors status told=0
+    errors=$(mktemp)
+    while true; do
+        status=0
+        "$@" 2>"$errors" || status=$?
+        if ((status == 0)) || ((SECONDS >= deadline)) || ! grep -qi 'lock' "$errors"; then
+            cat "$errors" >&2
+            rm -f "$errors"
+            return "$status"
+        fi
+        ((told++)) || echo "Another install holds the package database; waiting for it (at most ${package_lock_patience} s)."
+        sleep 5
+    done
+}
+
+# finish_interrupted_install: configures what an interrupted install left unpacked or half configured, which apt
+# refuses to work beside.
+finish_interrupted_install() {
+    [[ -n $(dpkg --audit 2>/dev/null) ]] || return 0
+    echo "Finishing an interrupted install"
+    until_unlocked as_root env DEBIAN_FRONTEND=noninteractive dpkg --configure -a
+}
+
 # apt_install <package...>
 apt_install() {
-    local sudo=()
-    ((EUID == 0)) || sudo=(sudo)
     echo "Installing: $*"
-    "${sudo[@]}" apt-get update -qq
-    "${sudo[@]}" env DEBIAN_FRONTEND=noninteractive apt-get install -y -qq --no-install-recommends "$@"
+    finish_interrupted_install
+    until_unlocked as_root apt-get update -qq
+    until_unlocked as_root env DEBIAN_FRONTEND=noninteractive apt-get install -y -qq --no-install-recommends \
+        -o DPkg::Lock::Timeout="$package_lock_patience" "$@"
 }
 
 install_packages() {
     local package missing=()
+    # A package that an interrupted install left unpacked counts as missing: apt_install configures it.
     for package in $(grep -v '^#' scripts/packages.txt); do
         installed "$package" "$(dpkg --print-architecture)" || missing+=("$package")
     done
@@ -28,7 +67,7 @@ install_packages() {
 # The cross toolchain and emulator for 32-bit ARM, and the armhf variant of each library that the build, the tests
 # and the client use. Header-only and data packages serve both architectures as they are.
 install_armhf_packages() {
-    local package missing=() sudo=()
+    local package missing=()
     for package in crossbuild-essential-armhf qemu-user; do
         installed "$package" "$(dpkg --print-architecture)" || missing+=("$package")
     done
@@ -36,8 +75,7 @@ install_armhf_packages() {
         installed "$package" all || installed "$package" armhf || missing+=("$package:armhf")
     done
     ((${#missing[@]})) || return 0
-    ((EUID == 0)) || sudo=(sudo)
-    dpkg --print-foreign-architectures | grep -qx armhf || "${sudo[@]}" dpkg --add-architecture armhf
+    dpkg --print-foreign-architectures | grep -qx armhf || as_root dpkg --add-architecture armhf
     apt_install "${missing[@]}"
 }
 

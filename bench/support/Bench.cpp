@@ -1,11 +1,27 @@
 #include "support/Bench.h"
 
+#include <atomic>
+#include <cstddef>
 #include <cstdlib>
 #include <new>
 
 namespace {
 
 thread_local uint64_t s_Allocations = 0;
+std::atomic<uint64_t> s_ProcessAllocations{0};
+
+void* Allocate(std::size_t size, std::size_t alignment) {
+    ++s_Allocations;
+    s_ProcessAllocations.fetch_add(1, std::memory_order_relaxed);
+    const std::size_t bytes = size != 0 ? size : 1;
+    void* memory = alignment > alignof(std::max_align_t)
+                       ? std::aligned_alloc(alignment, (bytes + alignment - 1) / alignment * alignment)
+                       : std::malloc(bytes);
+    if (!memory) {
+        throw std::bad_alloc();
+    }
+    return memory;
+}
 
 /// Prints one line per benchmark: its time, its baseline's time, their ratio and its counters.
 class RatioReporter final : public benchmark::BenchmarkReporter {
@@ -67,12 +83,16 @@ uint64_t Bench::AllocationCount() noexcept {
     return s_Allocations;
 }
 
+uint64_t Bench::ProcessAllocationCount() noexcept {
+    return s_ProcessAllocations.load(std::memory_order_relaxed);
+}
+
 void* operator new(std::size_t size) {
-    ++s_Allocations;
-    if (void* memory = std::malloc(size != 0 ? size : 1)) {
-        return memory;
-    }
-    throw std::bad_alloc();
+    return Allocate(size, alignof(std::max_align_t));
+}
+
+void* operator new(std::size_t size, std::align_val_t alignment) {
+    return Allocate(size, std::size_t(alignment));
 }
 
 void operator delete(void* memory) noexcept {
@@ -80,6 +100,14 @@ void operator delete(void* memory) noexcept {
 }
 
 void operator delete(void* memory, std::size_t) noexcept {
+    std::free(memory);
+}
+
+void operator delete(void* memory, std::align_val_t) noexcept {
+    std::free(memory);
+}
+
+void operator delete(void* memory, std::size_t, std::align_val_t) noexcept {
     std::free(memory);
 }
 

@@ -70,14 +70,26 @@ struct Crowd {
     }
 };
 
+// Every allocation counts, on whichever thread a job runs.
 void RunCrowd(benchmark::State& state, int count) {
     Crowd crowd(count);
-    const Bench::CountAllocations allocations(state);
+    // Set before the count starts: a counter's first write allocates.
+    state.counters["entities"] = count;
+    state.counters["workers"] = JobScheduler::WorkerCount();
+    const Bench::CountAllocations allocations(state, Bench::Threads::All);
     for ([[maybe_unused]] auto _ : state) {
         crowd.Step();
     }
-    state.counters["entities"] = count;
 }
+
+// Limits the job workers for one benchmark and lifts the limit after it.
+class Workers {
+public:
+    explicit Workers(int32_t limit) { JobScheduler::SetWorkerLimit(limit); }
+    ~Workers() { JobScheduler::SetWorkerLimit(-1); }
+    Workers(const Workers&) = delete;
+    Workers& operator=(const Workers&) = delete;
+};
 
 // The same per-entity arithmetic over plain arrays, on one thread: advance, events, material values, bone poses.
 struct Plain {
@@ -129,8 +141,19 @@ struct Plain {
         }
     }
 
-    void Step() {
-        for (size_t s = 0; s < soldiers.size(); ++s) {
+    void Step() { StepRange(0, soldiers.size()); }
+
+    // Split as the crowd's jobs split their chunks: a few items per thread, each a run of soldiers.
+    void StepInParallel() {
+        const int32_t items = (JobScheduler::WorkerCount() + 1) * 3;
+        JobScheduler::Schedule(items, [this, items](int32_t item) noexcept {
+            const size_t count = soldiers.size();
+            StepRange(count * size_t(item) / size_t(items), count * size_t(item + 1) / size_t(items));
+        }).Complete();
+    }
+
+    void StepRange(size_t begin, size_t end) {
+        for (size_t s = begin; s < end; ++s) {
             Soldier& soldier = soldiers[s];
             const int32_t position = BlobUtils::IndexOf(states.stateIds, soldier.state.stateId);
             const AnimationStateElementBlob& state = states.states[size_t(position)];
@@ -169,30 +192,50 @@ struct Plain {
     }
 };
 
-void AnimationSystemsOver10000Entities(benchmark::State& state) {
+// On one thread each: the crowd with no worker taking its jobs, so that the thread that completes them runs them all.
+void AnimationSystemsOnOneThread(benchmark::State& state) {
+    const Workers none(0);
     RunCrowd(state, 10000);
 }
-BENCHMARK(AnimationSystemsOver10000Entities)->Unit(benchmark::kMicrosecond);
+BENCHMARK(AnimationSystemsOnOneThread)->Unit(benchmark::kMicrosecond);
 
-void AnimationSystemsOver10000Entities_Baseline(benchmark::State& state) {
+void AnimationSystemsOnOneThread_Baseline(benchmark::State& state) {
+    const Workers none(0);
     Plain plain(10000);
-    const Bench::CountAllocations allocations(state);
+    const Bench::CountAllocations allocations(state, Bench::Threads::All);
     for ([[maybe_unused]] auto _ : state) {
         plain.Step();
         benchmark::DoNotOptimize(plain.rows.data());
     }
 }
-BENCHMARK(AnimationSystemsOver10000Entities_Baseline)->Unit(benchmark::kMicrosecond);
+BENCHMARK(AnimationSystemsOnOneThread_Baseline)->Unit(benchmark::kMicrosecond);
+
+// On every worker and the completing thread, both sides.
+void AnimationSystemsInParallel(benchmark::State& state) {
+    RunCrowd(state, 10000);
+}
+BENCHMARK(AnimationSystemsInParallel)->Unit(benchmark::kMicrosecond)->UseRealTime();
+
+void AnimationSystemsInParallel_Baseline(benchmark::State& state) {
+    Plain plain(10000);
+    state.counters["workers"] = JobScheduler::WorkerCount();
+    const Bench::CountAllocations allocations(state, Bench::Threads::All);
+    for ([[maybe_unused]] auto _ : state) {
+        plain.StepInParallel();
+        benchmark::DoNotOptimize(plain.rows.data());
+    }
+}
+BENCHMARK(AnimationSystemsInParallel_Baseline)->Unit(benchmark::kMicrosecond)->UseRealTime();
 
 // Ten times the entities: at most twelve times the time.
 void AnimationSystemsScaling(benchmark::State& state) {
     RunCrowd(state, 10000);
 }
-BENCHMARK(AnimationSystemsScaling)->Unit(benchmark::kMicrosecond);
+BENCHMARK(AnimationSystemsScaling)->Unit(benchmark::kMicrosecond)->UseRealTime();
 
 void AnimationSystemsScaling_Baseline(benchmark::State& state) {
     RunCrowd(state, 1000);
 }
-BENCHMARK(AnimationSystemsScaling_Baseline)->Unit(benchmark::kMicrosecond);
+BENCHMARK(AnimationSystemsScaling_Baseline)->Unit(benchmark::kMicrosecond)->UseRealTime();
 
 } // namespace

@@ -5,6 +5,7 @@
 #include "platform/entities/EntitiesGraphics.h"
 #include "platform/entities/Transforms.h"
 #include "platform/render/Camera.h"
+#include "platform/render/Light.h"
 #include "platform/render/Material.h"
 #include "platform/render/Mesh.h"
 #include "platform/render/Renderer.h"
@@ -79,7 +80,19 @@ Vector3 CityView::WorldOf(Vector2Int pathCell) noexcept {
     return {(float(pathCell.x) + 0.5f) * half, 0, (float(pathCell.y) + 0.5f) * half};
 }
 
-CityView::CityView() {
+namespace {
+
+Engine::Entities::World& GameWorld() {
+    World* world = World::DefaultGameObjectInjectionWorld();
+    if (!world) {
+        throw EntityException("The city needs the game world, which the engine makes when it starts.");
+    }
+    return *world;
+}
+
+} // namespace
+
+CityView::CityView() : m_World(GameWorld()), m_StartTime(m_World.Time().ElapsedTime) {
     TroopLogic::RegisterImp(this);
     EcsVertexAnimation::VertexAnimMgr::Init(nullptr);
     BuildCity();
@@ -91,7 +104,12 @@ CityView::~CityView() {
     for (const auto& soldier : m_Soldiers) {
         soldier->Destroy(SoldierPath);
     }
-    m_World.CompleteAllJobs();
+    if (m_World.Exists(m_Troop)) {
+        m_World.DestroyEntity(m_Troop);
+    }
+    for (auto system = m_Systems.rbegin(); system != m_Systems.rend(); ++system) {
+        m_World.DestroySystem(**system);
+    }
     EcsVertexAnimation::VertexAnimMgr::DeInit();
     if (TroopLogic::Registered() == this) {
         TroopLogic::RegisterImp(nullptr);
@@ -171,6 +189,15 @@ void CityView::BuildScene() {
     eye->GetTransform()->SetRotation(tilt);
     eye->GetTransform()->SetPosition(centre - (tilt * Engine::Math::Forward) * 80.0f);
 
+    // Low evening sun from the south west; the developer menu's shadow switch looks it up by this name.
+    const auto sun = Engine::SceneObject::Create("Directional Light");
+    sun->GetTransform()->SetParent(m_Scene->GetTransform().Get(), false);
+    sun->GetTransform()->SetRotation(Engine::Math::AngleAxis(30, Engine::Math::Up) *
+                                     Engine::Math::AngleAxis(50, Engine::Math::Right));
+    const auto light = sun->AddComponent<Engine::Light>();
+    light->LightColor = {1, 0.93f, 0.82f, 1};
+    light->Intensity = 1.15f;
+
     const auto ground = Engine::SceneObject::Create("Ground");
     ground->GetTransform()->SetParent(m_Scene->GetTransform().Get(), false);
     ground->GetTransform()->SetRotation(Engine::Math::AngleAxis(90, Engine::Math::Right));
@@ -189,21 +216,32 @@ void CityView::BuildScene() {
     m_Ground->Init(0);
 }
 
+template <class S>
+S& CityView::AddSystem() {
+    S& system = m_World.CreateSystem<S>();
+    m_Systems.push_back(&system);
+    return system;
+}
+
+int64_t CityView::Time() const {
+    return int64_t(std::llround((m_World.Time().ElapsedTime - m_StartTime) * 1000));
+}
+
 void CityView::BuildTroop() {
     // The troop systems first, so that the animator plays what they asked for in the same frame.
-    m_World.CreateSystem<System::SystemTroopMove>();
-    m_World.CreateSystem<System::SystemUnitMove>();
-    m_World.CreateSystem<SystemTroopState>();
+    AddSystem<System::SystemTroopMove>();
+    AddSystem<System::SystemUnitMove>();
+    AddSystem<SystemTroopState>();
     using namespace EcsVertexAnimation;
-    m_World.CreateSystem<SystemAnimator>();
-    m_World.CreateSystem<SystemAnimatorEventHandle>();
-    m_World.CreateSystem<SystemAnimatorMaterialApply>();
-    m_World.CreateSystem<SystemCpuDrivenCustomBone>();
-    m_World.CreateSystem<LocalToWorldSystem>();
-    m_World.CreateSystem<SystemAttach>();
-    m_World.CreateSystem<SystemAttachObject>();
-    m_World.CreateSystem<SystemRenderActive>();
-    auto& graphics = m_World.CreateSystem<EntitiesGraphicsSystem>();
+    AddSystem<SystemAnimator>();
+    AddSystem<SystemAnimatorEventHandle>();
+    AddSystem<SystemAnimatorMaterialApply>();
+    AddSystem<SystemCpuDrivenCustomBone>();
+    AddSystem<LocalToWorldSystem>();
+    AddSystem<SystemAttach>();
+    AddSystem<SystemAttachObject>();
+    AddSystem<SystemRenderActive>();
+    auto& graphics = AddSystem<EntitiesGraphicsSystem>();
     graphics.AddOverride<DataMaterialAnimMapY>();
     graphics.AddOverride<DataMaterialBoundMin>();
     graphics.AddOverride<DataMaterialBoundMax>();
@@ -248,9 +286,7 @@ void CityView::BuildTroop() {
     }
 }
 
-void CityView::Update(float deltaTime) {
-    m_TimeMillis += int64_t(std::lround(double(deltaTime) * 1000));
-    m_World.Update(deltaTime);
+void CityView::Update() {
     if (m_Troop.IsNull()) {
         return;
     }

@@ -37,7 +37,8 @@ public:
     CityView(const CityView&) = delete;
     CityView& operator=(const CityView&) = delete;
 
-    void Update(float deltaTime);
+    /// After the game world's update: clears the fog the troop reached and stops the soldiers once it has arrived.
+    void Update();
 
     /// The road in path cells, half a map cell each.
     [[nodiscard]] const std::vector<Engine::Vector2Int>& Road() const noexcept { return m_Road; }
@@ -59,7 +60,8 @@ public:
     [[nodiscard]] int32_t UnitStateAim() const override { return 2; }
     [[nodiscard]] int32_t UnitStateNormalAttack() const override { return 3; }
     [[nodiscard]] int32_t UnitStateSearch() const override { return 4; }
-    [[nodiscard]] int64_t Time() const override { return m_TimeMillis; }
+    /// Milliseconds of the game world's clock since the city was made.
+    [[nodiscard]] int64_t Time() const override;
     [[nodiscard]] Engine::Rect MapViewport() const override;
     [[nodiscard]] int32_t CurrLod() const override { return 0; }
     [[nodiscard]] int32_t CullLod() const override { return 3; }
@@ -68,8 +70,14 @@ private:
     void BuildCity();
     void BuildScene();
     void BuildTroop();
+    template <class S>
+    S& AddSystem();
 
-    Engine::Entities::World m_World{"City"};
+    // The game's one world, made by the engine's default world initialisation; the city adds its systems and
+    // entities to it and takes them out again.
+    Engine::Entities::World& m_World;
+    std::vector<Engine::Entities::SystemBase*> m_Systems;
+    double m_StartTime = 0;
     Engine::Ref<Engine::SceneObject> m_Scene;
     Engine::Ref<Engine::Texture> m_Map;
     Engine::Ref<KVN::World::CityGroundCtrl> m_Ground;
@@ -78,7 +86,6 @@ private:
     Engine::Entities::Entity m_Troop;
     std::vector<Engine::Vector2Int> m_Road;
     int32_t m_Buildings = 0;
-    int64_t m_TimeMillis = 0;
     int m_OpenedArea = 0;
     bool m_Arrived = false;
 };

@@ -18,9 +18,9 @@ void CityWindow::OnDestroyed() {
     m_View.reset();
 }
 
-void CityWindow::Update(float deltaTime) {
+void CityWindow::Update(float /*deltaTime*/) {
     if (m_View) {
-        m_View->Update(deltaTime);
+        m_View->Update();
     }
 }
 

@@ -6,7 +6,12 @@
 #include "base/Event.h"
 #include "sdk/core/ResultCallbacks.h"
 
+#include <memory>
 #include <string>
+
+namespace NYX {
+struct SDKAuthInitparameter;
+}
 
 namespace NYX::Hooks {
 
@@ -16,5 +21,13 @@ inline Base::Delegate<void(OnNyxFinish<std::string> callback)> RequestFirebaseIn
 /// Enters the chat room of one of the character's mail groups, so that the group's mail notices arrive. The chat fills
 /// it; until then the mail engine only keeps the group list.
 inline Base::Delegate<void(const std::string& roomId)> EnterMailRoom;
+
+/// Sends one character heartbeat with the country code that the heartbeat timer took when it started
+/// (`CommonUtil::InitLogHeartBeat`). The gateway fills it; until then a tick sends nothing.
+inline Base::Delegate<void(const std::string& countryCode)> SendCharacterHeartBeat;
+
+/// The parameters of the current login channel, whose Udid the session snapshot publishes; null while there are none.
+/// The account engine fills it; until then the snapshot's Udid is empty.
+inline Base::Delegate<std::shared_ptr<SDKAuthInitparameter>()> CurrentLoginParameter;
 
 } // namespace NYX::Hooks

@@ -3,8 +3,6 @@
 #include "base/reflect/Class.h"
 #include "core/RegisterTypes.h"
 #include "sdk/account/AccountStepsLinks.h"
-#include "sdk/account/AuthV3CallbackCode.h"
-#include "sdk/chat/ChatHooks.h"
 #include "sdk/core/GlobalUtil.h"
 #include "sdk/core/SDKAppInfo.h"
 #include "sdk/core/SDKEventBus.h"
@@ -13,6 +11,7 @@
 #include "sdk/core/log/LogUtil.h"
 #include "sdk/core/names/Names.h"
 #include "sdk/core/records/AccountRecords.h"
+#include "sdk/core/records/AuthV3CallbackCode.h"
 #include "sdk/core/records/Platform.h"
 #include "sdk/core/records/ResultCode.h"
 #include "sdk/core/runtime/NYXCoroutineMgr.h"
@@ -25,6 +24,7 @@
 #include "sdk/login/OtherChannelLogin.h"
 #include "sdk/login/PhoneLoginProxy.h"
 #include "sdk/manager/Lifecycle.h"
+#include "sdk/services/mail/ChatHooks.h"
 
 #include <mutex>
 
@@ -113,6 +113,7 @@ void RegisterTypes() {
         RegisterAccounts();
         RegisterDeviceTypes();
         ConnectAccountSteps();
+        ConnectSessionHooks();
         Chat::ConnectMailHooks();
     });
 }

@@ -1,9 +1,14 @@
 #include "base/reflect/Class.h"
+#include "base/text/Regex.h"
 #include "devtools/vexar/Context.h"
+#include "devtools/vexar/Evaluator.h"
+#include "devtools/vexar/List.h"
 #include "devtools/vexar/Object.h"
 #include "devtools/vexar/ReflectionUtilities.h"
 
 #include <gtest/gtest.h>
+
+#include <random>
 
 namespace Fixture {
 
@@ -32,6 +37,7 @@ struct Unit : Base {
     int Level = 3;
     int Shared = 2;
     std::vector<int> Path{10, 20, 30};
+    ::Base::Decimal Price = ::Base::Decimal::Parse("1.5");
     [[nodiscard]] int SharedProperty() const { return Shared * 100; }
 
     std::string Pick(int64_t) const { return "Int64"; }
@@ -39,6 +45,9 @@ struct Unit : Base {
     int Sum(int a, int b, int c) const { return a + b + c; }
     [[nodiscard]] int Get(int index) const { return Path.at(size_t(index)); }
     void Rename(std::string name) { Name = std::move(name); }
+    [[nodiscard]] std::string Limit(std::optional<int64_t> limit) const {
+        return limit ? std::to_string(*limit) : "none";
+    }
     bool TryStep(int index, Reflect::Out<int> step) const {
         if (index < 0 || index >= int(Path.size())) {
             return false;
@@ -81,10 +90,22 @@ struct ShopMoney {};
 
 struct UnitExtensions {
     static std::string Shout(const Unit& unit, int times) { return unit.Name + std::string(size_t(times), '!'); }
+    static std::string Describe(Unit& unit, std::span<const std::type_info* const> types) {
+        return unit.Name + " as " + Vexar::FullNameOf(types[0]);
+    }
+};
+
+/// Extensions of every list, and one of lists of Int32 only.
+struct ListExtensions {
+    static std::string Kind(std::span<const std::type_info* const> types, Reflect::AnyInstance<Vexar::List> list) {
+        return list.Constructed->FullName() + " holds " + Vexar::FullNameOf(types[0]);
+    }
+    static int Plain(const Vexar::List<int32_t>& list) { return list.Count(); }
 };
 
 void Register() {
     [[maybe_unused]] static const bool s_Registered = [] {
+        Vexar::RegisterValueTypes();
         const Reflect::ModuleScope module("Fixture");
         Reflect::Enum<Flags>("Game.Units.Flags").Values({"None", "Red"}).Value("Blue", Flags::Blue);
         Reflect::Class<Money>("Game.Money")
@@ -99,6 +120,7 @@ void Register() {
             .Field("Level", &Unit::Level)
             .Property("Shared", &Unit::SharedProperty)
             .Field("Path", &Unit::Path)
+            .Field("Price", &Unit::Price)
             .StaticField("Count", &Unit::s_Count)
             .Method("Pick", static_cast<std::string (Unit::*)(int64_t) const>(&Unit::Pick))
             .Method("Pick", static_cast<std::string (Unit::*)(int32_t) const>(&Unit::Pick))
@@ -106,13 +128,18 @@ void Register() {
             .Defaults({20, 300})
             .Method("get_Item", &Unit::Get)
             .Method("Rename", &Unit::Rename)
+            .Method("Limit", &Unit::Limit)
             .Method("TryStep", &Unit::TryStep)
             .Method("Make", &Unit::Make)
-            .Property("Doubler", &Unit::Doubler);
+            .Property("Doubler", &Unit::Doubler)
+            .InstanceGenericMethod("Describe", 1, &UnitExtensions::Describe);
         Reflect::Class<Stats>("Game.Units.Unit.Stats").Field("Power", &Stats::Power);
         Reflect::Class<ShopUnits>("Shop.Units");
         Reflect::Class<ShopMoney>("Shop.Money");
         Reflect::Class<UnitExtensions>("Game.Units.UnitExtensions").Extension("Shout", &UnitExtensions::Shout);
+        Reflect::Class<ListExtensions>("Game.ListExtensions")
+            .GenericExtension("Kind", 1, &ListExtensions::Kind)
+            .Extension("Plain", &ListExtensions::Plain);
         {
             const Reflect::ModuleScope first("FixtureFirst");
             Reflect::Class<FirstTwin>("Game.Twin").GenericMethod("Make", 1, &FirstTwin::Make);
@@ -194,6 +221,38 @@ TEST_F(VexarEvaluator, ComputesNumbersByKindAndGroupsToTheLeft) {
     EXPECT_EQ(*m_Context.Evaluate("u + 1").Value.Get<uint32_t>(), 8U);
     EXPECT_NE(m_Context.Evaluate("1 + 2L").Value.Get<int32_t>(), nullptr);
     EXPECT_NE(m_Context.Evaluate("1 + 2147483648").Value.Get<int64_t>(), nullptr);
+}
+
+TEST_F(VexarEvaluator, ComputesDecimalsExactlyAboveEveryOtherKind) {
+    m_Context.WithReferences(std::vector<Assembly>{Reflect::FindModule("Vexar")});
+    m_Context.SetVariable("unit", std::make_shared<Fixture::Unit>());
+    m_Context.SetVariable("big", static_cast<uint64_t>(18'446'744'073'709'551'615U));
+    Expect({
+        {"unit.Price + 2", "3.5"},
+        {"2 + unit.Price", "3.5"},
+        {"Decimal.Parse(\"1.50\") + 1", "2.50"},
+        {"Decimal.Parse(\"0.1\") + Decimal.Parse(\"0.2\")", "0.3"},
+        {"unit.Price * 2.5", "3.75"},
+        {"new Decimal(10) / 4", "2.5"},
+        {"new Decimal(1) / 3", "0.3333333333333333333333333333"},
+        {"7 / new Decimal(2)", "3.5"},
+        {"big + unit.Price", "18446744073709551616.5"},
+        {"-unit.Price", "-1.5"},
+        {"unit.Price - unit.Price", "0.0"},
+        {"unit.Price + \"a\"", "\"1.5a\""},
+        {"unit.Price / 0", "error: Attempted to divide by zero."},
+        {"Decimal.Parse(\"79228162514264337593543950335\") + 1",
+         "error: Value was either too large or too small for a Decimal."},
+        {"unit.Price | unit.Price", "error: Cannot find bitwise or operator for type Decimal"},
+        {"unit.Price = 2.25", "2.25"},
+        {"unit.Price", "2.25"},
+    });
+    EXPECT_NE(m_Context.Evaluate("unit.Price + 2").Value.Get<::Base::Decimal>(), nullptr);
+    EXPECT_NE(m_Context.Evaluate("1.5 + unit.Price").Value.Get<::Base::Decimal>(), nullptr);
+    EXPECT_TRUE(TypeExtensions::CanImplicitlyConvert(&typeid(int32_t), &typeid(::Base::Decimal)));
+    EXPECT_TRUE(TypeExtensions::CanImplicitlyConvert(&typeid(char16_t), &typeid(::Base::Decimal)));
+    EXPECT_FALSE(TypeExtensions::CanImplicitlyConvert(&typeid(float), &typeid(::Base::Decimal)));
+    EXPECT_FALSE(TypeExtensions::CanImplicitlyConvert(&typeid(::Base::Decimal), &typeid(double)));
 }
 
 TEST_F(VexarEvaluator, KeepsVariablesAndTheLastAnswer) {
@@ -319,6 +378,58 @@ TEST_F(VexarEvaluator, BindsAStaticGenericCallOnTheFirstTypeThatHasTheMethod) {
     });
 }
 
+TEST_F(VexarEvaluator, ConstructsRegisteredGenericTypesAndBindsGenericMethodsOnObjects) {
+    m_Context.WithReferences(std::vector<Assembly>{Reflect::FindModule("Vexar")});
+    m_Context.SetVariable("unit", std::make_shared<Fixture::Unit>());
+    Expect({
+        {"new List<int>()", "List`1[Int32]"},
+        {"l = new List<int>()", "List`1[Int32]"},
+        {"l.Add(3)", "void null"},
+        {"l.Add(4)", "void null"},
+        {"l.Count", "2"},
+        {"l[1]", "4"},
+        {"l.Contains(3)", "True"},
+        {"l.Add(\"x\")", "error: Method 'Add(String)' not found"},
+        {"l[2]", "error: Index was out of range. Must be non-negative and less than the size of the collection. "
+                 "(Parameter 'index')"},
+        {"s = new List<string>()", "List`1[String]"},
+        {"s.Add(\"a\")", "void null"},
+        {"s[0]", "\"a\""},
+        {"d = new List<Decimal>()", "List`1[Decimal]"},
+        {"d.Add(2)", "void null"},
+        {"d[0] + Decimal.Parse(\"0.5\")", "2.5"},
+        // Only the instantiations that were compiled exist, as if constraints refused the rest.
+        {"new List<Game.Units.Unit>()", "error: Method 'Constructor' not found"},
+        {"new List<int, int>()", "error: Method 'Constructor' not found"},
+        // A generic method of the object, and generic extension methods of any list.
+        {"unit.Describe<int>()", "\"archer as Int32\""},
+        {"unit.Describe<Game.Units.Unit>()", "\"archer as Game.Units.Unit\""},
+        {"unit.Describe<int, int>()", "error: Generic method 'Describe' not found"},
+        {"unit.Describe()", "error: Method 'Describe()' not found"},
+        {"l.Kind()", "\"List`1[Int32] holds Int32\""},
+        {"s.Kind()", "\"List`1[String] holds String\""},
+        {"l.Kind<string>()", "\"List`1[Int32] holds String\""},
+        // On a generic target a non-generic extension is never found.
+        {"l.Plain()", "error: Method 'Plain()' not found"},
+        // A nullable parameter takes a narrower number, and null.
+        {"unit.Limit(5)", "\"5\""},
+        {"unit.Limit(null)", "\"none\""},
+        {"unit.Limit(\"5\")", "error: Method 'Limit(String)' not found"},
+    });
+    const auto* nullable = &typeid(std::optional<int64_t>);
+    EXPECT_EQ(Reflect::NullableUnderlying(*nullable), &typeid(int64_t));
+    EXPECT_TRUE(TypeExtensions::CanImplicitlyConvert(&typeid(int32_t), nullable));
+    EXPECT_TRUE(TypeExtensions::CanImplicitlyConvert(&typeid(int64_t), nullable));
+    EXPECT_FALSE(TypeExtensions::CanImplicitlyConvert(&typeid(double), nullable));
+    EXPECT_TRUE(TypeExtensions::CanImplicitlyConvert(nullable, &typeid(double)));
+    const Reflect::Type& list = *Reflect::Find("List`1");
+    EXPECT_TRUE(list.IsGenericTypeDefinition());
+    const std::type_info* const integer[] = {&typeid(int32_t)};
+    EXPECT_EQ(list.MakeGenericType(integer), Reflect::Find(typeid(Vexar::List<int32_t>)));
+    EXPECT_TRUE(TypeExtensions::AreTypesCompatible(&list.Info(), &typeid(Vexar::List<std::string>)));
+    EXPECT_FALSE(TypeExtensions::IsParameterCompatible(&typeid(Vexar::List<std::string>), &typeid(Vexar::List<int>)));
+}
+
 TEST_F(VexarEvaluator, RunsDelegatesOnlyByCallOrInvoke) {
     m_Context.SetVariable("unit", std::make_shared<Fixture::Unit>());
     Expect({
@@ -382,6 +493,47 @@ TEST_F(VexarEvaluator, CachesFoundExtensionMethodsButNotMisses) {
     EXPECT_GT(afterMiss, afterFirst);
     ASSERT_EQ(Run("unit.Whisper(1)"), "error: Method 'Whisper(Int32)' not found");
     EXPECT_GT(ExtensionMethodCache::ScannedCount(), afterMiss);
+}
+
+TEST(VexarInterpolation, FindsWhatTheRegexFindsReadingEachCharacterOnce) {
+    // Every short text over the characters that matter, against the pattern that defines a placeholder.
+    const Base::Regex pattern("{.+?}");
+    std::mt19937 random(35);
+    constexpr std::string_view Alphabet = "{}\na";
+    for (int round = 0; round < 3000; ++round) {
+        std::string text(random() % 12, ' ');
+        for (char& c : text) {
+            c = Alphabet[random() % Alphabet.size()];
+        }
+        std::vector<Placeholder> expected;
+        for (const Base::RegexMatch& match : pattern.Matches(text)) {
+            expected.push_back({match.Index(), match.End() - 1});
+        }
+        const PlaceholderScan scan = FindPlaceholders(text);
+        ASSERT_EQ(scan.Found, expected) << text;
+        EXPECT_LE(scan.Examined, text.size()) << text;
+    }
+    // The longest lines a client may send, shaped so that a search from every brace would read to the end.
+    constexpr size_t Longest = 64 * 1024;
+    for (const std::string& text : {std::string(Longest, '{'), "{" + std::string(Longest - 1, 'x'),
+                                    std::string(Longest - 1, '{') + "\n", std::string(Longest / 2, '{') + "}"}) {
+        const PlaceholderScan scan = FindPlaceholders(text);
+        EXPECT_LE(scan.Examined, text.size());
+    }
+    EXPECT_EQ(FindPlaceholders(std::string(Longest / 2, '{') + "}").Found,
+              (std::vector<Placeholder>{{0, Longest / 2}}));
+}
+
+TEST_F(VexarEvaluator, InterpolatesALineOfOnlyBracesAsItStands) {
+    const std::string braces(65000, '{');
+    const EvaluationResult result = m_Context.Evaluate("$\"" + braces + "\"");
+    ASSERT_FALSE(result.HasError()) << result.ErrorMessage();
+    EXPECT_EQ(ToText(result.Value), braces);
+    std::string many;
+    for (int i = 0; i < 4000; ++i) {
+        many += "{" + std::to_string(i % 10) + "}";
+    }
+    EXPECT_EQ(ToText(m_Context.Evaluate("$\"" + many + "\"").Value).size(), 4000U);
 }
 
 TEST(VexarContext, MakesTheMainContextAndRefusesUnnamedOthers) {

@@ -77,9 +77,14 @@ void RawPeer::Accept() {
     m_Socket = Configured(accept(m_Listener, nullptr, nullptr));
 }
 
-void RawPeer::ConnectTo(int port) {
+void RawPeer::ConnectTo(int port, const char* from) {
     Hangup();
     m_Socket = Configured(socket(AF_INET, SOCK_STREAM, 0));
+    if (from != nullptr) {
+        sockaddr_in source = Loopback(0);
+        Require(inet_pton(AF_INET, from, &source.sin_addr) == 1, "read the source address");
+        Require(bind(m_Socket, reinterpret_cast<const sockaddr*>(&source), sizeof source) == 0, "bind");
+    }
     const sockaddr_in address = Loopback(port);
     Require(connect(m_Socket, reinterpret_cast<const sockaddr*>(&address), sizeof address) == 0, "connect");
 }

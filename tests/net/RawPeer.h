@@ -22,7 +22,8 @@ public:
     [[nodiscard]] std::string PublicKeyXml() const;
 
     void Accept();
-    void ConnectTo(int port);
+    /// From another loopback address than 127.0.0.1, when `from` names one.
+    void ConnectTo(int port, const char* from = nullptr);
     void Hangup();
     /// Accepts, and does the server's side of the key exchange.
     void AcceptAndExchangeKeys();

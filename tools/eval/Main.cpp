@@ -18,6 +18,9 @@ namespace {
 
 using namespace std::chrono_literals;
 
+/// The exit code once every line is answered, when one of them failed to evaluate.
+constexpr int EvaluationFailed = 6;
+
 struct Arguments {
     std::string Group = Vexar::UdpDetector::GroupCastAddress;
     int DetectionPort = 11112;
@@ -127,19 +130,31 @@ private:
     std::deque<Base::Bytes> m_Messages;
 };
 
-std::string Show(const Base::Bytes& message, bool binary) {
+/// How a reply is printed, and whether it reports a failed evaluation.
+struct Shown {
+    std::string Text;
+    bool Failed = false;
+};
+
+/// In text form a failed evaluation shows as "error: " and its message; a service that gives no records shows its
+/// answer as it came, where a failure reads "$NoReturn" like an expression without a value.
+Shown Show(const Base::Bytes& message, bool records, bool binary) {
     const std::string text(reinterpret_cast<const char*>(message.data()), message.size());
-    if (!binary) {
-        return text;
+    if (!records) {
+        return {text};
     }
     const auto reply = Vexar::Reply::Decode(message);
     if (!reply) {
-        return "kvn-eval: an answer that is no record: " + text;
+        return {"kvn-eval: an answer that is no record: " + text, true};
     }
     if (reply->HasError) {
-        return "error: " + reply->Message + (reply->StackTrace.empty() ? "" : "\n" + reply->StackTrace);
+        const bool withStack = binary && !reply->StackTrace.empty();
+        return {"error: " + reply->Message + (withStack ? "\n" + reply->StackTrace : ""), true};
     }
-    return reply->WithReturn ? "= " + reply->Text : "(no value)";
+    if (binary) {
+        return {reply->WithReturn ? "= " + reply->Text : "(no value)"};
+    }
+    return {reply->ToText()};
 }
 
 int Evaluate(const Arguments& args) {
@@ -161,16 +176,18 @@ int Evaluate(const Arguments& args) {
         fmt::print(stderr, "kvn-eval: could not connect to {}:{}.\n", target.Address, target.Port);
         return 3;
     }
-    if (args.Binary) {
-        inbox->Send(std::to_string(Vexar::BinaryRepliesProbe));
-        const auto answer = inbox->Next(limit);
-        if (!answer || Base::AsText(*answer) != "true") {
-            fmt::print(stderr, "kvn-eval: the service does not give binary answers.\n");
-            return 4;
-        }
+    // Records tell a failure from an expression without a value, which the text form does not; text mode asks for
+    // them too, and prints them as text.
+    inbox->Send(std::to_string(Vexar::BinaryRepliesProbe));
+    const auto probed = inbox->Next(limit);
+    const bool records = probed && Base::AsText(*probed) == "true";
+    if (args.Binary && !records) {
+        fmt::print(stderr, "kvn-eval: the service does not give binary answers.\n");
+        return 4;
     }
     fmt::print("connected\n");
     std::fflush(stdout);
+    bool failed = false;
     for (std::string line; std::getline(std::cin, line);) {
         inbox->Send(line);
         const auto answer = inbox->Next(limit);
@@ -178,11 +195,13 @@ int Evaluate(const Arguments& args) {
             fmt::print(stderr, "kvn-eval: no answer to '{}'.\n", line.substr(0, 80));
             return 5;
         }
-        fmt::print("{}\n", Show(*answer, args.Binary));
+        const Shown shown = Show(*answer, records, args.Binary);
+        failed = failed || shown.Failed;
+        fmt::print("{}\n", shown.Text);
         std::fflush(stdout);
     }
     client->Close();
-    return 0;
+    return failed ? EvaluationFailed : 0;
 }
 
 } // namespace

@@ -10,6 +10,7 @@
 
 #include <fmt/format.h>
 
+#include <optional>
 #include <set>
 
 namespace KVN::Pack {
@@ -53,6 +54,35 @@ std::vector<std::string> WithSideCar(const std::string& root, const std::string&
     return IsSource(root, sideCar) ? std::vector{assetPath, sideCar} : std::vector{assetPath};
 }
 
+/// The key of a record's class.
+constexpr std::string_view ClassKey = "$type";
+
+KnownClass& Known() {
+    static KnownClass s_Known;
+    return s_Known;
+}
+
+/// The first class named anywhere in the JSON that is not known, if any.
+std::optional<std::string> UnknownClassIn(const Base::Value& value) {
+    if (value.IsList()) {
+        for (const Base::Value& item : value.AsList()) {
+            if (auto unknown = UnknownClassIn(item)) {
+                return unknown;
+            }
+        }
+    } else if (value.IsMap()) {
+        for (const auto& [key, item] : value.AsMap()) {
+            if (key == ClassKey && item.IsText() && !Known()(item.AsText())) {
+                return item.AsText();
+            }
+            if (auto unknown = UnknownClassIn(item)) {
+                return unknown;
+            }
+        }
+    }
+    return std::nullopt;
+}
+
 Base::Bytes ReadSource(const std::string& root, const std::string& path) {
     const std::vector<std::string> files = FilesOf(root, path);
     if (files.size() > 1) {
@@ -64,7 +94,13 @@ Base::Bytes ReadSource(const std::string& root, const std::string& path) {
     Base::Bytes bytes = Base::File::ReadBytes(Base::Path::SafeJoin(root, path));
     try {
         if (HasExtension(path, JsonExtensions)) {
-            static_cast<void>(Base::Json::Parse(Base::DecodeText(bytes)));
+            const Base::Value json = Base::Json::Parse(Base::DecodeText(bytes));
+            if (const auto unknown = Known() ? UnknownClassIn(json) : std::nullopt) {
+                throw Base::InvalidDataException(
+                    fmt::format("{}: no code registers the class '{}'; a class is named as the code registers it, "
+                                "in the same letter case.",
+                                path, *unknown));
+            }
         }
     } catch (const Base::FormatException& error) {
         throw Base::InvalidDataException(fmt::format("{}: {}", path, error.Message()));
@@ -89,6 +125,10 @@ void CollectReferences(const std::string& root, const Base::Value& value, std::s
 }
 
 } // namespace
+
+void SetKnownClasses(KnownClass known) {
+    Known() = std::move(known);
+}
 
 std::vector<std::string> ListAssets(const std::string& root, const std::string& source) {
     if (IsSource(root, source)) {

@@ -2,7 +2,9 @@
 
 #include "base/Bytes.h"
 
+#include <functional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 /// Builds what the client downloads. An asset's path is that of its source file below a content root.
@@ -13,8 +15,14 @@ namespace KVN::Pack {
 /// FileNotFoundException.
 [[nodiscard]] std::vector<std::string> ListAssets(const std::string& root, const std::string& source);
 
+/// Whether a layout, scene or record may name the class; with none set, every class may be named.
+using KnownClass = std::function<bool(std::string_view name)>;
+/// Packing itself knows no classes: the program that packs says which it knows.
+void SetKnownClasses(KnownClass known);
+
 /// A bundle of these files and folders, side-cars included. The same sources always give the same bytes.
-/// Throws InvalidDataException for a layout, scene, record or side-car that is not JSON.
+/// Throws InvalidDataException for a layout, scene, record or side-car that is not JSON, or that names a class that
+/// `SetKnownClasses` does not know, with the file and the class.
 [[nodiscard]] Base::Bytes BuildBundle(const std::string& root, const std::vector<std::string>& sources);
 
 /// The sorted paths of the other assets that this one, or its side-car, refers to directly. Packing knows no classes,

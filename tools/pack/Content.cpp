@@ -11,6 +11,7 @@
 
 #include <fmt/format.h>
 
+#include <charconv>
 #include <set>
 
 namespace KVN::Pack {
@@ -177,27 +178,68 @@ void WritePackage(const std::vector<BuiltSource>& sources, const std::string& pa
     WriteFile(folder, BundleUtility::SourceManifest, BundleSourceManifest::Serialize(list));
 }
 
-void Publish(const std::vector<BuiltSource>& sources, const std::string& cdnFolder, std::string_view platform) {
+std::vector<PublishedSource> Publish(const std::vector<BuiltSource>& sources, const std::string& cdnFolder,
+                                     std::string_view platform) {
     std::map<std::string, Base::Bytes> manifests;
+    std::vector<PublishedSource> published;
     for (const auto& [source, manifest, files] : sources) {
         const std::string path =
             fmt::format("{}/{}/{}/{}", platform, BundleSourceMgr::ManifestName, source.Name, source.Version);
         const Base::Bytes& file = manifests[path] = BundleDatas::Serialize(manifest);
         const std::string existing = Base::Path::SafeJoin(cdnFolder, path);
-        if (Base::File::Exists(existing) &&
-            ManifestFile::Unwrap(Base::File::ReadBytes(existing)) != ManifestFile::Unwrap(file)) {
+        const bool again = Base::File::Exists(existing);
+        if (again && ManifestFile::Unwrap(Base::File::ReadBytes(existing)) != ManifestFile::Unwrap(file)) {
             throw Base::InvalidOperationException(fmt::format(
                 "Version {} of '{}' is already published with other content.", source.Version, source.Name));
         }
+        published.push_back({.Name = source.Name, .Version = source.Version, .Again = again});
     }
-    for (const auto& [source, manifest, files] : sources) {
-        for (const auto& [name, bundle] : manifest.Datas) {
-            WriteFile(cdnFolder, CdnBundlePath(platform, bundle->bundleHash), files.at(name));
+    for (size_t i = 0; i < sources.size(); ++i) {
+        for (const auto& [name, bundle] : sources[i].Manifest.Datas) {
+            const std::string path = CdnBundlePath(platform, bundle->bundleHash);
+            ++published[i].Bundles;
+            if (!Base::File::Exists(Base::Path::SafeJoin(cdnFolder, path))) {
+                ++published[i].NewBundles;
+            }
+            WriteFile(cdnFolder, path, sources[i].Files.at(name));
         }
     }
     // Last, so that no client sees a manifest ahead of its bundles.
     for (const auto& [path, file] : manifests) {
         WriteFile(cdnFolder, path, file);
+    }
+    return published;
+}
+
+std::optional<int64_t> NewestPublished(const std::string& cdnFolder, std::string_view platform,
+                                       std::string_view source) {
+    const std::string folder =
+        Base::Path::SafeJoin(cdnFolder, fmt::format("{}/{}/{}", platform, BundleSourceMgr::ManifestName, source));
+    if (!Base::Directory::Exists(folder)) {
+        return std::nullopt;
+    }
+    std::optional<int64_t> newest;
+    for (const std::string& file : Base::Directory::Files(folder)) {
+        const std::string name = Base::Path::FileName(file);
+        int64_t version = 0;
+        const auto [end, error] = std::from_chars(name.data(), name.data() + name.size(), version);
+        if (error == std::errc() && end == name.data() + name.size()) {
+            newest = std::max(newest.value_or(version), version);
+        }
+    }
+    return newest;
+}
+
+void RefuseOlderThanPublished(const std::vector<SourceDescription>& sources, const std::string& cdnFolder,
+                              std::string_view platform) {
+    for (const SourceDescription& source : sources) {
+        const auto newest = NewestPublished(cdnFolder, platform, source.Name);
+        if (newest && source.Version < *newest) {
+            throw Base::InvalidOperationException(
+                fmt::format("Version {} of '{}' is older than version {} on the CDN, and clients take only the newest: "
+                            "pack version {} or later.",
+                            source.Version, source.Name, *newest, *newest + 1));
+        }
     }
 }
 

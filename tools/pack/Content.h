@@ -4,6 +4,7 @@
 #include "pack/Description.h"
 
 #include <map>
+#include <optional>
 
 namespace KVN::Pack {
 
@@ -23,9 +24,30 @@ struct BuiltSource {
 /// Replaces the folder "AssetBundles" in `packageFolder` with what is packaged: bundles, manifests and source list.
 void WritePackage(const std::vector<BuiltSource>& sources, const std::string& packageFolder);
 
+/// What publishing wrote for one source.
+struct PublishedSource {
+    std::string Name;
+    int64_t Version = 0;
+    size_t Bundles = 0;
+    /// Those whose content the CDN did not have yet.
+    size_t NewBundles = 0;
+    /// Whether this version was there already, with the same content.
+    bool Again = false;
+};
+
 /// Adds this version to the CDN tree and keeps every earlier file. Clients cache manifests by version, so publishing
 /// other content under a version that is there throws InvalidOperationException and writes nothing.
-void Publish(const std::vector<BuiltSource>& sources, const std::string& cdnFolder, std::string_view platform);
+std::vector<PublishedSource> Publish(const std::vector<BuiltSource>& sources, const std::string& cdnFolder,
+                                     std::string_view platform);
+
+/// Throws InvalidOperationException, naming the version to use, for a source older than the newest that the CDN tree
+/// holds: the services announce only the newest, so no client would ever be given it.
+void RefuseOlderThanPublished(const std::vector<SourceDescription>& sources, const std::string& cdnFolder,
+                              std::string_view platform);
+
+/// The newest version of the source that the CDN tree holds; none before its first.
+[[nodiscard]] std::optional<int64_t> NewestPublished(const std::string& cdnFolder, std::string_view platform,
+                                                     std::string_view source);
 
 /// Where a bundle lies below the CDN root.
 [[nodiscard]] std::string CdnBundlePath(std::string_view platform, std::string_view hash);

@@ -1,5 +1,7 @@
+#include "base/Exception.h"
 #include "base/io/File.h"
 #include "pack/Bundles.h"
+#include "pack/Classes.h"
 #include "pack/Content.h"
 #include "pack/Signing.h"
 #include "pack/Tables.h"
@@ -46,12 +48,24 @@ void PackContent(const Options& options) {
     for (Pack::SourceDescription& source : sources) {
         source.Version = options.Version.value_or(source.Version);
     }
+    if (!options.Cdn.empty()) {
+        Pack::RefuseOlderThanPublished(sources, options.Cdn, options.Platform);
+    }
     const std::vector<Pack::BuiltSource> built = Pack::BuildContent(options.Root, sources);
     if (!options.Cdn.empty()) {
-        Pack::Publish(built, options.Cdn, options.Platform);
+        for (const Pack::PublishedSource& source : Pack::Publish(built, options.Cdn, options.Platform)) {
+            fmt::print("{} version {} of '{}' in {}: {} bundles, {} of them new\n", source.Again ? "Kept" : "Published",
+                       source.Version, source.Name, options.Cdn, source.Bundles, source.NewBundles);
+        }
     }
     if (!options.Package.empty()) {
         Pack::WritePackage(built, options.Package);
+        for (const Pack::BuiltSource& source : built) {
+            if (source.Description.Packaged) {
+                fmt::print("Packaged version {} of '{}' in {}\n", source.Description.Version, source.Description.Name,
+                           options.Package);
+            }
+        }
     }
 }
 
@@ -125,6 +139,7 @@ int main(int argc, char** argv) {
     CLI::App app("Builds the content and code that the KVN client downloads.", "kvn-pack");
     app.require_subcommand(1);
     Options options;
+    Pack::SetKnownClasses(&Pack::IsKnownClass);
     for (const auto add : {&AddBundle, &AddContent, &AddCompile, &AddReferences, &AddSign, &AddTroop, &AddKeygen}) {
         add(app, options);
     }

@@ -68,6 +68,11 @@ struct PlainOf<Out<T>> {
     using Type = typename PlainOf<T>::Type;
 };
 
+template <class T>
+struct PlainOf<Instance<T>> {
+    using Type = T;
+};
+
 template <class P>
 constexpr bool IsOut = false;
 template <class T>
@@ -77,6 +82,20 @@ constexpr bool IsOut<Out<T>> = true;
 template <class P>
 const std::type_info& PlainType() {
     return typeid(typename PlainOf<std::remove_cvref_t<P>>::Type);
+}
+
+template <class P>
+constexpr bool IsOptional = false;
+template <class T>
+constexpr bool IsOptional<std::optional<T>> = true;
+
+/// Records a std::optional parameter's type as the nullable wrapper it is.
+template <class P>
+void NoteNullable() {
+    using Plain = std::remove_cvref_t<P>;
+    if constexpr (IsOptional<Plain>) {
+        RegisterNullable(typeid(Plain), PlainType<Plain>());
+    }
 }
 
 template <class... Ps>
@@ -103,6 +122,7 @@ struct Signature {
     }
 
     static Function Describe(const std::type_info& result) {
+        (NoteNullable<Ps>(), ...);
         Function function;
         function.Parameters = {&typeid(Ps)...};
         function.Result = &result;
@@ -243,6 +263,46 @@ public:
                                    arguments);
         };
         m_LastFunction = &method;
+        return *this;
+    }
+
+    /// A method that takes type arguments before its own: `unit.Get<Stats>()` calls it with {&typeid(Stats)}.
+    template <class R, class... Ps>
+    Class& InstanceGenericMethod(std::string name, size_t arity,
+                                 R (*function)(T& self, std::span<const std::type_info* const>, Ps...)) {
+        using Signature = Detail::Signature<Ps...>;
+        Function& method = Adopt(m_Type.m_Methods, Signature::Describe(typeid(R)), std::move(name), false);
+        method.PlainResult = &Detail::PlainType<R>();
+        method.GenericArity = arity;
+        method.Call = [](void*, Arguments) -> ::Base::Value {
+            throw ::Base::InvalidOperationException("A generic method needs its type arguments.");
+        };
+        method.GenericCall = [function](std::span<const std::type_info* const> types, void* object,
+                                        Arguments arguments) {
+            return Signature::Call(
+                [&](Ps... values) -> R { return function(Self(object), types, std::forward<Ps>(values)...); },
+                arguments);
+        };
+        m_LastFunction = &method;
+        return *this;
+    }
+
+    /// Makes this class the instantiation of a registered generic definition for those type arguments:
+    /// `Class<Box<int>>("Box`1[Int32]").InstanceOf<Box, int>()`.
+    template <template <class...> class G, class... Arguments>
+    Class& InstanceOf() {
+        m_Type.LinkInstantiation(typeid(GenericDefinitionTag<G>), {&Detail::PlainType<Arguments>()...});
+        return *this;
+    }
+
+    /// A generic static method that callers may also call as a method of its first argument, which is usually an
+    /// AnyInstance of a generic definition.
+    template <class R, class... Ps>
+    Class& GenericExtension(std::string name, size_t arity,
+                            R (*function)(std::span<const std::type_info* const>, Ps...)) {
+        static_assert(sizeof...(Ps) > 0, "An extension method takes the object it extends.");
+        GenericMethod(std::move(name), arity, function);
+        m_Type.m_Methods.back().IsExtension = true;
         return *this;
     }
 

@@ -215,6 +215,19 @@ struct Converter<T*> {
     }
 };
 
+/// Takes an object whose registered type is an instantiation of the tag's definition.
+template <class Tag>
+struct Converter<Instance<Tag>> {
+    static void Load(const Base::Value& value, Instance<Tag>& instance) {
+        const Type* type = value.IsObject() && value.AsObject() ? Find(value.AsObject().Type()) : nullptr;
+        if (type == nullptr || type->GenericDefinition() == nullptr ||
+            type->GenericDefinition()->Info() != typeid(Tag)) {
+            Detail::ThrowUnfit(value, typeid(Tag));
+        }
+        instance = {value.AsObject(), type};
+    }
+};
+
 /// An Out parameter reads the slot it writes to.
 template <class T>
 struct Converter<Out<T>> {

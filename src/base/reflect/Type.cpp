@@ -32,6 +32,7 @@ struct Registry {
     // Classes of one name in two code modules have equal type_info objects at different addresses.
     std::unordered_map<const std::type_info*, const Type*> ByAddress;
     std::unordered_map<std::type_index, const Type*> ByIndex;
+    std::unordered_map<std::type_index, const std::type_info*> Nullables;
 
     Module& ModuleNamed(std::string_view name) {
         const auto found = std::ranges::find(Modules, name, &Module::Name);
@@ -244,6 +245,50 @@ Type& Type::Declare(std::string fullName, const std::type_info& info) {
     type->m_Module = &module;
     type->m_Info = &info;
     return *type;
+}
+
+void DeclareGenericDefinition(std::string fullName, const std::type_info& tag, size_t arity) {
+    if (arity == 0) {
+        throw Base::ArgumentException("A generic definition takes at least one type argument.");
+    }
+    Type::Declare(std::move(fullName), tag).m_GenericArity = arity;
+}
+
+void Type::LinkInstantiation(const std::type_info& definition, std::vector<const std::type_info*> arguments) {
+    auto* generic = const_cast<Type*>(Find(definition));
+    if (generic == nullptr || generic->m_GenericArity != arguments.size()) {
+        throw Base::InvalidOperationException(fmt::format(
+            "{} is no instantiation of a registered definition with {} type arguments.", m_FullName, arguments.size()));
+    }
+    const std::lock_guard lock(TheRegistry().Mutex);
+    m_GenericDefinition = generic;
+    m_GenericArguments = std::move(arguments);
+    std::erase(generic->m_Instantiations, this);
+    generic->m_Instantiations.push_back(this);
+}
+
+const Type* Type::MakeGenericType(std::span<const std::type_info* const> arguments) const {
+    const std::shared_lock lock(TheRegistry().Mutex);
+    for (const Type* instance : m_Instantiations) {
+        if (std::ranges::equal(instance->m_GenericArguments, arguments,
+                               [](const std::type_info* a, const std::type_info* b) { return *a == *b; })) {
+            return instance;
+        }
+    }
+    return nullptr;
+}
+
+void RegisterNullable(const std::type_info& wrapper, const std::type_info& underlying) {
+    Registry& registry = TheRegistry();
+    const std::lock_guard lock(registry.Mutex);
+    registry.Nullables.emplace(wrapper, &underlying);
+}
+
+const std::type_info* NullableUnderlying(const std::type_info& type) {
+    Registry& registry = TheRegistry();
+    const std::shared_lock lock(registry.Mutex);
+    const auto found = registry.Nullables.find(type);
+    return found == registry.Nullables.end() ? nullptr : found->second;
 }
 
 const Type* Module::Find(std::string_view fullName) const {

@@ -87,6 +87,18 @@ private:
     OutSlot* m_Slot = nullptr;
 };
 
+template <template <class...> class G>
+struct GenericDefinitionTag;
+
+/// A parameter that takes an object of any registered instantiation of a generic definition, as the first parameter
+/// of a generic extension method does: its type for a caller by name is the definition.
+template <class Tag>
+struct Instance {
+    Base::AnyObject Object;
+    /// The instantiation that the object is.
+    const Type* Constructed = nullptr;
+};
+
 struct Enumerator {
     std::string Name;
     int64_t Number = 0;
@@ -102,6 +114,21 @@ public:
     [[nodiscard]] const std::type_info& Info() const noexcept { return *m_Info; }
     [[nodiscard]] bool IsAbstract() const noexcept { return m_IsAbstract; }
     [[nodiscard]] bool IsEnum() const noexcept { return m_IsEnum; }
+
+    /// A generic definition such as "List`1" takes type arguments; it has no members of its own.
+    [[nodiscard]] bool IsGenericTypeDefinition() const noexcept { return m_GenericArity > 0; }
+    [[nodiscard]] size_t GenericArity() const noexcept { return m_GenericArity; }
+    /// For a constructed generic type such as "List`1[Int32]": its definition and its type arguments.
+    [[nodiscard]] const Type* GenericDefinition() const noexcept { return m_GenericDefinition; }
+    [[nodiscard]] const std::vector<const std::type_info*>& GenericArguments() const noexcept {
+        return m_GenericArguments;
+    }
+    [[nodiscard]] bool IsConstructedGenericType() const noexcept { return m_GenericDefinition != nullptr; }
+    /// A definition's instantiation for those arguments. C++ instantiates a template where it is compiled, so only
+    /// those that a library or module registered exist: null for any other, as when constraints refuse them.
+    [[nodiscard]] const Type* MakeGenericType(std::span<const std::type_info* const> arguments) const;
+    /// A definition's instantiations, in the order of registration.
+    [[nodiscard]] const std::vector<const Type*>& Instantiations() const noexcept { return m_Instantiations; }
 
     /// The direct bases and interfaces that are themselves registered, in the order they were named.
     [[nodiscard]] std::vector<const Type*> Bases() const;
@@ -156,8 +183,12 @@ private:
         void* (*Cast)(void*);
     };
 
+    friend void DeclareGenericDefinition(std::string fullName, const std::type_info& tag, size_t arity);
+
     /// The type of that name in the current module, emptied so that registering twice does no harm.
     static Type& Declare(std::string fullName, const std::type_info& info);
+    /// Makes this the definition's instantiation for those arguments.
+    void LinkInstantiation(const std::type_info& definition, std::vector<const std::type_info*> arguments);
     const void* FindAttribute(const std::type_info& attribute, bool inherit) const;
     void* NewAs(const std::type_info& base) const;
 
@@ -166,6 +197,10 @@ private:
     const std::type_info* m_Info = nullptr;
     bool m_IsAbstract = false;
     bool m_IsEnum = false;
+    size_t m_GenericArity = 0;
+    const Type* m_GenericDefinition = nullptr;
+    std::vector<const std::type_info*> m_GenericArguments;
+    std::vector<const Type*> m_Instantiations;
     std::vector<BaseLink> m_Bases;
     std::deque<Variable> m_Variables;
     std::deque<Function> m_Methods;
@@ -199,6 +234,21 @@ private:
     Module* m_Module;
     Module* m_Outer;
 };
+
+/// Stands for a generic definition, which has no C++ type of its own: `typeid(GenericDefinitionTag<std::vector>)`.
+template <template <class...> class G>
+struct GenericDefinitionTag {};
+template <template <class...> class G>
+using AnyInstance = Instance<GenericDefinitionTag<G>>;
+
+/// Registers a generic definition, before its instantiations: `DeclareGenericDefinition("List`1", tag, 1)`.
+void DeclareGenericDefinition(std::string fullName, const std::type_info& tag, size_t arity);
+
+/// Records that T is the nullable wrapper of U (in C++, std::optional<U>). Parameters of that type are recorded as
+/// they are registered.
+void RegisterNullable(const std::type_info& wrapper, const std::type_info& underlying);
+/// The type a nullable wrapper holds, or null for a type that is no nullable wrapper.
+[[nodiscard]] const std::type_info* NullableUnderlying(const std::type_info& type);
 
 /// In the order of their first registration.
 [[nodiscard]] std::vector<const Module*> Modules();

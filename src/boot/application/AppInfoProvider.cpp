@@ -54,7 +54,10 @@ std::string AppInfoProvider::GameID() const {
 }
 
 std::string AppInfoProvider::UDID() const {
-    return PlatformInfo::I().GetUDID();
+    // The SDKs ask before the boot has the identifier, and again once it has: not knowing it yet is no error.
+    std::string udid;
+    static_cast<void>(PlatformInfo::I().TryGetUDID(udid));
+    return udid;
 }
 
 std::string AppInfoProvider::GameVersion() const {

@@ -2,6 +2,7 @@
 
 #include "app/quality/GameQuality.h"
 #include "app/quality/ShaderVariantMgr.h"
+#include "base/ScopeExit.h"
 #include "base/codec/Json.h"
 #include "base/text/Parse.h"
 #include "boot/Report.h"
@@ -77,6 +78,39 @@ Task<> ProcessRemoteResources(CancellationToken cancel) {
         {UpdateType::UpdateInLogo, UpdateType::UpdateInGame, UpdateType::UpdateOnDemand});
 }
 
+/// What the update at this boot has fetched so far.
+struct Fetched {
+    int Bundles = 0;
+    uint64_t Bytes = 0;
+};
+
+Fetched& FetchedByUpdate() {
+    static Fetched s_Fetched;
+    return s_Fetched;
+}
+
+void NoteFetched(const std::string&, float, uint64_t bytes) {
+    ++FetchedByUpdate().Bundles;
+    FetchedByUpdate().Bytes += bytes;
+}
+
+/// One line of what this boot runs and what its update fetched, for whoever reads the log.
+void ReportContent() {
+    std::string versions;
+    if (const auto cached = BundleSourceMgr::Cached()) {
+        for (const auto& source : cached->sources) {
+            versions += Base::Format("{0}{1} {2}", versions.empty() ? "" : ", ", source->name, source->LatestVersion());
+        }
+    }
+    const Fetched fetched = FetchedByUpdate();
+    const std::string update = fetched.Bundles == 0 ? std::string("the update fetched nothing")
+                                                    : Base::Format("the update fetched {0} bundle{1}, {2:F2} MB",
+                                                                   fetched.Bundles, fetched.Bundles == 1 ? "" : "s",
+                                                                   static_cast<double>(fetched.Bytes) / 1024 / 1024);
+    Engine::Log::Info(
+        Base::Format("[Boot] Running content {0} ({1})", versions.empty() ? "as installed" : versions, update));
+}
+
 void WarmUpShaderVariants() {
     LowMemoryMonitor::Init();
     ShaderVariantMgr::WarmUp("Loading");
@@ -87,7 +121,11 @@ Task<> LoadRes(std::string rootPath, CancellationToken cancel) {
     ReportStage("Updating the content from " + rootPath);
     ResourceMgr::SetRootPath(rootPath);
     co_await Engine::RunRoutine(WebAssetManager::Instance()->Initialize());
+    FetchedByUpdate() = {};
+    ResourceMgr::AssetDownloaded.Add(&NoteFetched);
+    const Base::ScopeExit stopCounting([] { ResourceMgr::AssetDownloaded.Remove(&NoteFetched); });
     co_await ResourceMgr::UpdateChanges(&OnAssetsDownloading, {}, &HandleDownloadException);
+    ReportContent();
     LogHotfixResVersion();
     GameQuality::Init();
     co_await ProcessRemoteResources(cancel);
@@ -112,8 +150,15 @@ Task<> InitStreamingManager(CancellationToken cancel) {
 
 Task<> OnExitResourcesHotUpdate(CancellationToken cancel) {
     co_await Engine::NextFrame(cancel);
-    // The texts read so far came from the content as it was before the update.
+    // The texts read so far came from the content as it was before the update, through a bundle that it may have
+    // replaced, or that failed to load then: they are read again, from the bundle that the manifest now names.
     LocalizationMgr::ReleaseLanguage();
+    if (ResourceMgr::LoadType() == AssetType::RemoteBundle) {
+        const std::string language = LocalizationMgr::LocateLanguageAsset(LocalizationMgr::CurrentLanguage());
+        if (const auto bundle = BundleManager::GetBundleName(language)) {
+            BundleManager::UnloadAssetBundle(bundle->bundleName);
+        }
+    }
     BundleManager::UnloadAssetBundle("shadervariants.ab");
     BundleManager::UnloadUnusedBundles();
     if (LatestHotfixVersion(BundleSourceMgr::Remote()) != LatestHotfixVersion(BundleSourceMgr::Cached())) {

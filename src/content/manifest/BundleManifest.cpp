@@ -167,6 +167,11 @@ std::string BundleManifest::GetAssetPath(std::string_view address) const {
     return entry != m_Names.end() ? entry->first : std::string(address);
 }
 
+void BundleManifest::SetData(std::shared_ptr<BundleData> record) {
+    std::string name = record->bundleName;
+    m_Datas[std::move(name)] = std::move(record);
+}
+
 BundleManifest& BundleManifest::Merge(const BundleManifest* manifest) {
     if (!manifest) {
         return *this;

@@ -26,6 +26,8 @@ public:
     [[nodiscard]] int64_t Version() const noexcept { return m_Version; }
     void SetVersion(int64_t version) noexcept { m_Version = version; }
     [[nodiscard]] const IgnoreCaseMap<std::shared_ptr<BundleData>>& Datas() const noexcept { return m_Datas; }
+    /// Puts the record in place of the one of its bundle's name.
+    void SetData(std::shared_ptr<BundleData> record);
     [[nodiscard]] const IgnoreCaseMap<std::shared_ptr<BundleName>>& Names() const noexcept { return m_Names; }
     [[nodiscard]] const Base::OrderedMap<std::string, std::shared_ptr<SpriteInfo>>& Sprites() const noexcept {
         return m_Sprites;

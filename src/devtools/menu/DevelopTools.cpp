@@ -12,9 +12,11 @@
 #include "net/game/NetUtils.h"
 #include "platform/engine/Application.h"
 #include "platform/engine/Preferences.h"
+#include "platform/engine/SceneObject.h"
 #include "platform/engine/Screen.h"
 #include "platform/engine/SystemInfo.h"
 #include "platform/engine/Time.h"
+#include "platform/render/Light.h"
 #include "platform/ui/input/Input.h"
 #include "resources/bundles/BundleManager.h"
 #include "ui/windows/WndMgr.h"
@@ -32,6 +34,8 @@ using Quality = GameQuality::RenderQuality;
 
 constexpr const char* EnableChatLogKey = "EnableChatLog";
 constexpr const char* ShowLCKeyKey = "ShowLCKey";
+/// The scene object whose light the shadow switch sets.
+constexpr std::string_view SunName = "Directional Light";
 
 std::string QualityName(Quality quality) {
     switch (quality) {
@@ -237,10 +241,19 @@ ItemList BuildMainMenu() {
         qualities.push_back(std::make_shared<ToolsItem_QualitySwitch>(quality));
     }
     ItemList shadows;
-    for (const char* mode : {"None", "Hard", "Soft"}) {
-        // The engine draws no shadows, so the chosen mode is only remembered and shown.
-        shadows.push_back(std::make_shared<ComputedItem>([mode] { return std::string(mode); }, std::nullopt,
-                                                         [mode] { State().LastShadowMode = mode; }));
+    using Engine::LightShadows;
+    for (const auto& [mode, name] : {std::pair{LightShadows::None, "None"}, std::pair{LightShadows::Hard, "Hard"},
+                                     std::pair{LightShadows::Soft, "Soft"}}) {
+        shadows.push_back(std::make_shared<ComputedItem>([name] { return std::string(name); }, std::nullopt,
+                                                         [name, mode] {
+                                                             State().LastShadowMode = name;
+                                                             if (const auto sun = Engine::SceneObject::Find(SunName)) {
+                                                                 if (const auto light =
+                                                                         sun->GetComponent<Engine::Light>()) {
+                                                                     light->SetShadowMode(mode);
+                                                                 }
+                                                             }
+                                                         }));
     }
     const ItemList version{
         std::make_shared<ComputedItem>([] { return "Current Quality：\n" + QualityName(GameQuality::Quality()); },

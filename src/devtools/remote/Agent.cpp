@@ -21,9 +21,17 @@ Registry& Clients() {
     return *s_Registry;
 }
 
+struct Waiting {
+    size_t Count = 0;
+    size_t Bytes = 0;
+};
+
 struct Queue {
     std::recursive_mutex Mutex;
     std::deque<Request> Items;
+    /// By client id. An entry goes when its client has nothing waiting, so the map stays as small as the queue.
+    std::unordered_map<std::string, Waiting> PerClient;
+    size_t Bytes = 0;
 };
 
 Queue& Requests() {
@@ -37,13 +45,69 @@ std::recursive_mutex& RequestQueue::Lock() {
     return Requests().Mutex;
 }
 
-std::deque<Request>& RequestQueue::Items() {
+const std::deque<Request>& RequestQueue::Items() {
     return Requests().Items;
 }
 
-void RequestQueue::Enqueue(Request request) {
-    const std::lock_guard lock(Lock());
-    Items().push_back(std::move(request));
+Admission RequestQueue::Enqueue(Request request, bool ownBound) {
+    Queue& queue = Requests();
+    const std::lock_guard lock(queue.Mutex);
+    Waiting& client = queue.PerClient[request.agentID];
+    const size_t bytes = request.text.size();
+    if (ownBound && (client.Count >= MaxPerClient || client.Bytes + bytes > MaxBytesPerClient)) {
+        if (client.Count == 0) {
+            queue.PerClient.erase(request.agentID);
+        }
+        return Admission::Overflow;
+    }
+    Admission admission = Admission::Queued;
+    if (queue.Items.size() >= MaxInAll || queue.Bytes + bytes > MaxBytesInAll) {
+        request.text.clear();
+        request.Refused = true;
+        admission = Admission::Refused;
+    }
+    ++client.Count;
+    client.Bytes += request.text.size();
+    queue.Bytes += request.text.size();
+    queue.Items.push_back(std::move(request));
+    return admission;
+}
+
+std::optional<Request> RequestQueue::Take() {
+    Queue& queue = Requests();
+    const std::lock_guard lock(queue.Mutex);
+    if (queue.Items.empty()) {
+        return std::nullopt;
+    }
+    Request request = std::move(queue.Items.front());
+    queue.Items.pop_front();
+    queue.Bytes -= request.text.size();
+    if (const auto found = queue.PerClient.find(request.agentID); found != queue.PerClient.end()) {
+        found->second.Bytes -= request.text.size();
+        if (--found->second.Count == 0) {
+            queue.PerClient.erase(found);
+        }
+    }
+    return request;
+}
+
+void RequestQueue::Drop(const std::string& agentID) {
+    Queue& queue = Requests();
+    const std::lock_guard lock(queue.Mutex);
+    std::erase_if(queue.Items, [&](const Request& request) {
+        if (request.agentID != agentID) {
+            return false;
+        }
+        queue.Bytes -= request.text.size();
+        return true;
+    });
+    queue.PerClient.erase(agentID);
+}
+
+size_t RequestQueue::QueuedBytes() {
+    Queue& queue = Requests();
+    const std::lock_guard lock(queue.Mutex);
+    return queue.Bytes;
 }
 
 void Agent::HandleInitialize(const Net::Common::ConnectionPtr& connection) {
@@ -79,7 +143,14 @@ void Agent::Handle(Net::Common::PooledStreamPtr message) {
             return;
         }
     }
-    RequestQueue::Enqueue({ID(), std::move(text), tooLong});
+    if (RequestQueue::Enqueue({ID(), std::move(text), tooLong}) == Admission::Overflow) {
+        Engine::Log::Warning(ID() + " sends faster than it reads its answers: closing it");
+        // Its answers would go nowhere, and would keep the other clients waiting.
+        RequestQueue::Drop(ID());
+        if (const auto connection = Connection()) {
+            connection->Close();
+        }
+    }
 }
 
 void Agent::HandleClose() {

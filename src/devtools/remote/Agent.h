@@ -17,16 +17,43 @@ struct Request {
     std::string text;
     /// The text was over the length limit and has been dropped; the answer is an error.
     bool TooLong = false;
+    /// The queue was full and the text has been dropped; the answer says the service is busy.
+    bool Refused = false;
+};
+
+/// What became of a request offered to the queue.
+enum class Admission {
+    Queued,
+    /// Its text was dropped, and an error answer takes its turn, so that its client's answers stay in order.
+    Refused,
+    /// Nothing was queued: its client has more waiting than any tool that reads its answers would have.
+    Overflow,
 };
 
 /// The expressions of every client, first come first served. The service evaluates and answers while it holds the
-/// lock, which is recursive so that an expression may itself reach the service.
+/// lock, which is recursive so that an expression may itself reach the service. What waits is bounded for each
+/// client and in all, so that a client that sends without reading can neither fill the memory nor keep the others
+/// waiting long: one evaluation a frame empties a full queue in seconds.
 class RequestQueue {
 public:
+    /// For one client: past these its connection is closed and what it has waiting is dropped.
+    static constexpr size_t MaxPerClient = 8;
+    static constexpr size_t MaxBytesPerClient = 256 * 1024;
+    /// For all clients together: past these a request is answered as refused.
+    static constexpr size_t MaxInAll = 256;
+    static constexpr size_t MaxBytesInAll = 4 * 1024 * 1024;
+
     static std::recursive_mutex& Lock();
-    /// Guarded by Lock.
-    static std::deque<Request>& Items();
-    static void Enqueue(Request request);
+    /// Guarded by Lock. Read it freely; take from it with Take only, which keeps the counts.
+    static const std::deque<Request>& Items();
+    /// `ownBound` off for the process's own requests, which only the bounds in all apply to.
+    static Admission Enqueue(Request request, bool ownBound = true);
+    /// The oldest request; nothing when none waits.
+    static std::optional<Request> Take();
+    /// Forgets every request of that client.
+    static void Drop(const std::string& agentID);
+    /// The bytes of text that wait, in all.
+    [[nodiscard]] static size_t QueuedBytes();
 };
 
 /// A remote evaluation client, one per connection, registered by its address and port. It decides the reply form from

@@ -121,14 +121,15 @@ void EvaluationService::OnUpdate() {
 
 void EvaluationService::EvaluateNext() {
     const std::lock_guard lock(RequestQueue::Lock());
-    auto& items = RequestQueue::Items();
-    if (items.empty()) {
+    const std::optional<Request> next = RequestQueue::Take();
+    if (!next) {
         return;
     }
-    const Request request = std::move(items.front());
-    items.pop_front();
+    const Request& request = *next;
     Reply reply;
-    if (request.TooLong) {
+    if (request.Refused) {
+        reply = ErrorReply(Busy);
+    } else if (request.TooLong) {
         reply = ErrorReply(Base::Format("The expression is longer than {0} bytes.", Agent::MaxExpressionBytes));
     } else if (!Initialized()) {
         reply = ErrorReply(NotInitialized);
@@ -167,7 +168,7 @@ void EvaluationService::WithReferences(std::span<const Assembly> assemblies) {
 }
 
 void EvaluationService::EnqueueRequest(std::string id, std::string text) {
-    RequestQueue::Enqueue({std::move(id), std::move(text)});
+    static_cast<void>(RequestQueue::Enqueue({std::move(id), std::move(text)}, false));
 }
 
 const std::deque<EvaluationService::Evaluation>& EvaluationService::Recent() {

@@ -26,6 +26,8 @@ public:
     static constexpr int DetectionReplyPort = 11111;
     static constexpr const char* DetectionPrefix = "DETECTION-";
     static constexpr const char* NotInitialized = "Evaluation service has not been initialized";
+    /// The answer to a request that found the queue full.
+    static constexpr const char* Busy = "The evaluation service is busy: too many expressions are waiting.";
     /// How many of the last evaluations Recent keeps.
     static constexpr size_t RecentCount = 8;
 
@@ -47,6 +49,7 @@ public:
     /// At once, on the caller's thread, past the queue. Nothing without an initialised service.
     static std::optional<EvaluationResult> Evaluate(std::string_view text);
     static void WithReferences(std::span<const Assembly> assemblies);
+    /// The process's own request, answered as a client's; only the queue's bounds in all apply.
     static void EnqueueRequest(std::string id, std::string text);
     /// The clients' last expressions and their answers, oldest first, so that a tester sees on the device what was
     /// asked of it. Empty without a service. Main thread.

@@ -4,6 +4,7 @@
 #include "base/text/Format.h"
 #include "devtools/vexar/Context.h"
 #include "devtools/vexar/Evaluator.h"
+#include "devtools/vexar/ObjDumper.h"
 
 namespace Vexar {
 namespace {

@@ -2,6 +2,7 @@
 
 #include "base/reflect/Type.h"
 #include "devtools/vexar/Context.h"
+#include "devtools/vexar/ObjDumper.h"
 #include "devtools/vexar/ReflectionUtilities.h"
 
 #include <mutex>
@@ -11,9 +12,6 @@ namespace Vexar {
 using namespace Syntax;
 
 namespace {
-
-std::mutex s_DumperMutex;
-Dumper s_Dumper;
 
 /// Nested interpolations evaluate texts of their own; together they may nest no deeper than one tree.
 constexpr int MaxEvaluationDepth = 2 * MaxDepth;
@@ -107,22 +105,41 @@ void StoreOutArguments(const OutArguments& outs, const ObjectList& arguments, co
 
 } // namespace
 
-std::string ObjDumper::Dump(const Object& value) {
-    Dumper dumper;
-    {
-        const std::lock_guard lock(s_DumperMutex);
-        dumper = s_Dumper;
+PlaceholderScan FindPlaceholders(std::string_view text) {
+    PlaceholderScan scan;
+    const size_t size = text.size();
+    size_t at = 0;
+    // One pass: a search for the closing brace that meets a line break or the end also settles every opening brace
+    // it passed, so no character is read twice.
+    while (at < size) {
+        ++scan.Examined;
+        if (text[at] != '{') {
+            ++at;
+            continue;
+        }
+        if (at + 1 >= size) {
+            break;
+        }
+        ++scan.Examined;
+        if (text[at + 1] == '\n') {
+            at += 2;
+            continue;
+        }
+        size_t close = at + 2;
+        while (close < size && text[close] != '}' && text[close] != '\n') {
+            ++scan.Examined;
+            ++close;
+        }
+        if (close >= size) {
+            break;
+        }
+        ++scan.Examined;
+        if (text[close] == '}') {
+            scan.Found.push_back({at, close});
+        }
+        at = close + 1;
     }
-    return dumper ? dumper(value) : DefaultDump(value);
-}
-
-std::string ObjDumper::DefaultDump(const Object& value) {
-    return value.IsNull() ? "null" : ToText(value);
-}
-
-void ObjDumper::SetDumper(Dumper dumper) {
-    const std::lock_guard lock(s_DumperMutex);
-    s_Dumper = std::move(dumper);
+    return scan;
 }
 
 EvaluationResult Evaluator::Evaluate(std::string_view text, std::unique_ptr<SyntaxTree>& tree) {
@@ -309,8 +326,15 @@ EvaluationResult Evaluator::EvaluateInvocation(InvocationExpressionSyntax& node)
     const std::vector<TypeRef> argTypes = TypesOf(arguments);
     const Reflect::Function* method = TypeExtensions::GetMethod(type, name, !hasTarget, argTypes);
     bool extension = false;
+    std::vector<TypeRef> typeArguments;
     if (method == nullptr && hasTarget) {
-        method = ExtensionMethodCache::FindExtensionMethod(type, name, argTypes);
+        const Reflect::Type* registered = RegisteredType(type);
+        if (registered != nullptr && registered->IsConstructedGenericType()) {
+            typeArguments = registered->GenericArguments();
+            method = ExtensionMethodCache::FindExtensionMethods(name, type, typeArguments, argTypes);
+        } else {
+            method = ExtensionMethodCache::FindExtensionMethod(type, name, argTypes);
+        }
         if (method != nullptr) {
             arguments.insert(arguments.begin(), target);
             extension = true;
@@ -329,7 +353,9 @@ EvaluationResult Evaluator::EvaluateInvocation(InvocationExpressionSyntax& node)
             arguments.at(position + shift) = std::make_shared<Reflect::OutSlot>();
         }
     }
-    Object value = TypeExtensions::Invoke(*method, extension ? Object() : target, arguments, true);
+    Object value = method->GenericArity > 0
+                       ? TypeExtensions::InvokeGeneric(*method, typeArguments, Object(), arguments)
+                       : TypeExtensions::Invoke(*method, extension ? Object() : target, arguments, true);
     StoreOutArguments(outs, arguments, *method, shift);
     return ResultOf(*method, std::move(value));
 }
@@ -344,9 +370,13 @@ EvaluationResult Evaluator::EvaluateGenericInvocation(GenericInvocationExpressio
     const std::vector<TypeRef> argTypes = TypesOf(arguments);
     const Reflect::Function* method = nullptr;
     if (!target.IsNull()) {
-        // Registered generic methods are static, and generic extension methods need generic types, which the
-        // registry does not hold: neither can bind on an object.
-        method = nullptr;
+        method = TypeExtensions::GetGenericMethod(target.GetType(), name, false, genericTypes, argTypes);
+        if (method == nullptr) {
+            method = ExtensionMethodCache::FindExtensionMethods(name, target.GetType(), genericTypes, argTypes);
+            if (method != nullptr) {
+                arguments.insert(arguments.begin(), target);
+            }
+        }
     } else if (record) {
         // One full name may denote types of several modules: the first that has the method wins.
         for (const TypeRef type : record->Types) {
@@ -359,7 +389,12 @@ EvaluationResult Evaluator::EvaluateGenericInvocation(GenericInvocationExpressio
     if (method == nullptr) {
         throw GenericMethodNotFoundException(name);
     }
-    return ResultOf(*method, TypeExtensions::InvokeGeneric(*method, genericTypes, arguments));
+    // Only a generic extension method comes without a target of its own: the target went in front of the arguments.
+    const Object& self = method->IsStatic ? Object() : target;
+    if (method->GenericArity == 0) {
+        return ResultOf(*method, TypeExtensions::Invoke(*method, self, arguments, true));
+    }
+    return ResultOf(*method, TypeExtensions::InvokeGeneric(*method, genericTypes, self, arguments));
 }
 
 EvaluationResult Evaluator::EvaluateConstructor(ConstructorExpressionSyntax& node) {
@@ -368,7 +403,6 @@ EvaluationResult Evaluator::EvaluateConstructor(ConstructorExpressionSyntax& nod
     }
     if (node.GenericArgumentList() != nullptr) {
         EvaluateArgumentList(*node.GenericArgumentList());
-        static_cast<void>(node.GenericArgumentList()->GetArgumentTypes());
         node.ResolveGenericTypeName();
     }
     ObjectList arguments = EvaluateArgumentList(*node.ArgumentList());
@@ -381,9 +415,14 @@ EvaluationResult Evaluator::EvaluateConstructor(ConstructorExpressionSyntax& nod
     if (std::ranges::find(argTypes, nullptr) != argTypes.end()) {
         throw Base::ArgumentNullException("Value cannot be null. (Parameter 'types')");
     }
+    const std::vector<TypeRef> genericTypes =
+        node.GenericArgumentList() != nullptr ? node.GenericArgumentList()->GetArgumentTypes() : std::vector<TypeRef>();
     for (const TypeRef type : record->Types) {
         const Reflect::Type* registered = RegisteredType(type);
-        if (registered == nullptr || (node.GenericArgumentList() != nullptr)) {
+        if (registered != nullptr && node.GenericArgumentList() != nullptr) {
+            registered = registered->IsGenericTypeDefinition() ? registered->MakeGenericType(genericTypes) : nullptr;
+        }
+        if (registered == nullptr) {
             continue;
         }
         for (const Reflect::Function& constructor : registered->Constructors()) {
@@ -535,24 +574,15 @@ EvaluationResult Evaluator::EvaluateStringInterpolation(StringInterpolationExpre
     const std::string& text = *node.StringLiteral->Value().Get<std::string>();
     std::string output;
     size_t copied = 0;
-    // Each "{...}" holds an expression: at least one character, no line break, up to the first closing brace after it.
-    for (size_t open = text.find('{'); open != std::string::npos; open = text.find('{', open + 1)) {
-        const size_t first = open + 1;
-        if (first >= text.size() || text[first] == '\n') {
-            continue;
-        }
-        const size_t close = text.find_first_of("}\n", first + 1);
-        if (close == std::string::npos || text[close] == '\n') {
-            continue;
-        }
-        output.append(text, copied, open - copied);
+    for (const Placeholder& placeholder : FindPlaceholders(text).Found) {
+        output.append(text, copied, placeholder.Open - copied);
         std::unique_ptr<SyntaxTree> tree;
-        const EvaluationResult inner = Evaluate(std::string_view(text).substr(first, close - first), tree);
+        const size_t first = placeholder.Open + 1;
+        const EvaluationResult inner = Evaluate(std::string_view(text).substr(first, placeholder.Close - first), tree);
         if (inner.WithReturn && !inner.Value.IsNull()) {
             output += ToText(inner.Value);
         }
-        copied = close + 1;
-        open = close;
+        copied = placeholder.Close + 1;
     }
     output.append(text, copied);
     return EvaluationResult::FromValue(std::move(output));

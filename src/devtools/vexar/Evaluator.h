@@ -8,12 +8,23 @@ namespace Vexar {
 
 class Context;
 
-/// Shows values for `dump` and the backquote; the program may register its own.
-struct ObjDumper {
-    [[nodiscard]] static std::string Dump(const Object& value);
-    [[nodiscard]] static std::string DefaultDump(const Object& value);
-    static void SetDumper(Dumper dumper);
+/// A "{...}" of an interpolated text: an opening brace, at least one character other than a line break, and the first
+/// closing brace after that, as offsets of the two braces.
+struct Placeholder {
+    size_t Open = 0;
+    size_t Close = 0;
+
+    friend bool operator==(const Placeholder&, const Placeholder&) = default;
 };
+
+struct PlaceholderScan {
+    /// Left to right, none overlapping.
+    std::vector<Placeholder> Found;
+    /// How many characters the scan read: never more than the text has, whatever braces it holds.
+    size_t Examined = 0;
+};
+
+[[nodiscard]] PlaceholderScan FindPlaceholders(std::string_view text);
 
 class Evaluator {
 public:

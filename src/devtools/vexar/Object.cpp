@@ -13,14 +13,14 @@ namespace Vexar {
 namespace {
 
 constexpr size_t FirstNumeric = 3;
-constexpr size_t LastNumeric = 12;
+constexpr size_t LastNumeric = 13;
 
 struct Primitive {
     TypeRef Type;
     const char* Name;
 };
 
-const std::array<Primitive, 17> Primitives{{
+const std::array<Primitive, 18> Primitives{{
     {&typeid(uint8_t), "Byte"},
     {&typeid(int8_t), "SByte"},
     {&typeid(int16_t), "Int16"},
@@ -31,6 +31,7 @@ const std::array<Primitive, 17> Primitives{{
     {&typeid(uint64_t), "UInt64"},
     {&typeid(float), "Single"},
     {&typeid(double), "Double"},
+    {&typeid(Base::Decimal), "Decimal"},
     {&typeid(bool), "Boolean"},
     {&typeid(char16_t), "Char"},
     {&typeid(std::string), "String"},
@@ -49,22 +50,49 @@ const char* PrimitiveName(TypeRef type) {
     return nullptr;
 }
 
+[[noreturn]] void ThrowOutOfRange(TypeRef type) {
+    throw Base::OverflowException("Value was either too large or too small for " + ShortNameOf(type) + ".");
+}
+
 template <class To, class From>
 To Checked(From value) {
-    if constexpr (std::is_floating_point_v<To>) {
+    if constexpr (std::is_same_v<To, Base::Decimal>) {
+        if constexpr (std::is_same_v<From, float>) {
+            return Base::Decimal::FromSingle(value);
+        } else if constexpr (std::is_floating_point_v<From>) {
+            return Base::Decimal::FromDouble(value);
+        } else {
+            return Base::Decimal(value);
+        }
+    } else if constexpr (std::is_same_v<From, Base::Decimal>) {
+        // Rounded to the nearest, halves to even, as a decimal's conversions round.
+        if constexpr (std::is_floating_point_v<To>) {
+            return static_cast<To>(value.ToDouble());
+        } else if constexpr (std::is_signed_v<To>) {
+            const auto whole = value.ToInt64();
+            if (!whole || !std::in_range<To>(*whole)) {
+                ThrowOutOfRange(&typeid(To));
+            }
+            return static_cast<To>(*whole);
+        } else {
+            const auto whole = value.ToUInt64();
+            if (!whole || !std::in_range<To>(*whole)) {
+                ThrowOutOfRange(&typeid(To));
+            }
+            return static_cast<To>(*whole);
+        }
+    } else if constexpr (std::is_floating_point_v<To>) {
         return static_cast<To>(value);
     } else if constexpr (std::is_floating_point_v<From>) {
         // Out of range, infinite and not-a-number values have no integer; the cast itself would be undefined.
         if (!(value >= static_cast<From>(std::numeric_limits<To>::min()) &&
               value < static_cast<From>(std::numeric_limits<To>::max()) + From(1))) {
-            throw Base::OverflowException("Value was either too large or too small for " + ShortNameOf(&typeid(To)) +
-                                          ".");
+            ThrowOutOfRange(&typeid(To));
         }
         return static_cast<To>(value);
     } else {
         if (!std::in_range<To>(value)) {
-            throw Base::OverflowException("Value was either too large or too small for " + ShortNameOf(&typeid(To)) +
-                                          ".");
+            ThrowOutOfRange(&typeid(To));
         }
         return static_cast<To>(value);
     }
@@ -77,7 +105,8 @@ Object ConvertTo(const Object& value) {
             using From = std::decay_t<decltype(held)>;
             if constexpr (std::is_same_v<From, char16_t>) {
                 return Object(Checked<To>(static_cast<uint16_t>(held)));
-            } else if constexpr (std::is_arithmetic_v<From> && !std::is_same_v<From, bool>) {
+            } else if constexpr ((std::is_arithmetic_v<From> && !std::is_same_v<From, bool>) ||
+                                 std::is_same_v<From, Base::Decimal>) {
                 return Object(Checked<To>(held));
             } else {
                 throw Base::InvalidCastException("The value is not a number.");
@@ -166,6 +195,9 @@ std::optional<NumericKind> NumericKindOf(TypeRef type) noexcept {
     if (*type == typeid(double)) {
         return NumericKind::Double;
     }
+    if (*type == typeid(Base::Decimal)) {
+        return NumericKind::Decimal;
+    }
     return std::nullopt;
 }
 
@@ -195,6 +227,8 @@ Object ConvertNumeric(const Object& value, NumericKind kind) {
         return ConvertTo<float>(value);
     case NumericKind::Double:
         return ConvertTo<double>(value);
+    case NumericKind::Decimal:
+        return ConvertTo<Base::Decimal>(value);
     }
     throw EvaluateException("Unsupported numeric type.");
 }
@@ -258,6 +292,8 @@ std::string ToText(const Object& value) {
                 return FullNameOf(&held.Type());
             } else if constexpr (std::is_same_v<T, char16_t>) {
                 return Base::ToUtf8(std::u16string_view(&held, 1));
+            } else if constexpr (std::is_same_v<T, Base::Decimal>) {
+                return held.ToString();
             } else {
                 return Base::ToText(held);
             }
@@ -294,6 +330,9 @@ Object FromValue(const Base::Value& value, TypeRef declared) {
         if (declared != nullptr && *declared == typeid(float)) {
             return static_cast<float>(value.AsDouble());
         }
+        if (declared != nullptr && *declared == typeid(Base::Decimal)) {
+            return Base::Decimal::FromDouble(value.AsDouble());
+        }
         return value.AsDouble();
     case Base::Value::Kind::Text:
         return value.AsText();
@@ -319,6 +358,10 @@ Object FromValue(const Base::Value& value, TypeRef declared) {
         return map;
     }
     case Base::Value::Kind::Object:
+        // A decimal travels boxed, but is a number here.
+        if (const auto* number = value.ObjectAs<Base::Decimal>()) {
+            return *number;
+        }
         return value.AsObject();
     }
     return {};
@@ -334,6 +377,8 @@ Base::Value ToValue(const Object& value) {
                 return held.Number;
             } else if constexpr (std::is_same_v<T, uint64_t>) {
                 return static_cast<int64_t>(held);
+            } else if constexpr (std::is_same_v<T, Base::Decimal>) {
+                return std::make_shared<Base::Decimal>(held);
             } else if constexpr (std::is_floating_point_v<T>) {
                 return static_cast<double>(held);
             } else if constexpr (std::is_same_v<T, Base::AnyObject>) {

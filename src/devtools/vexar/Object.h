@@ -2,6 +2,7 @@
 #pragma once
 
 #include "base/AnyObject.h"
+#include "base/Decimal.h"
 #include "base/Value.h"
 
 #include <functional>
@@ -16,7 +17,7 @@ namespace Vexar {
 using TypeRef = const std::type_info*;
 
 /// The numeric kinds, in the order in which mixed arithmetic widens them.
-enum class NumericKind { Byte, SByte, Int16, UInt16, Int32, UInt32, Int64, UInt64, Single, Double };
+enum class NumericKind { Byte, SByte, Int16, UInt16, Int32, UInt32, Int64, UInt64, Single, Double, Decimal };
 
 /// A value of a registered enumeration.
 struct EnumValue {
@@ -31,7 +32,7 @@ struct EnumValue {
 class Object {
 public:
     using Data = std::variant<std::monostate, bool, char16_t, uint8_t, int8_t, int16_t, uint16_t, int32_t, uint32_t,
-                              int64_t, uint64_t, float, double, std::string, EnumValue, Base::AnyObject>;
+                              int64_t, uint64_t, float, double, Base::Decimal, std::string, EnumValue, Base::AnyObject>;
 
     Object() noexcept = default;
     template <class T>

@@ -1,6 +1,8 @@
 #include "devtools/vexar/ReflectionUtilities.h"
 
+#include "base/reflect/Class.h"
 #include "devtools/vexar/Context.h"
+#include "devtools/vexar/List.h"
 
 #include <atomic>
 #include <cmath>
@@ -27,12 +29,61 @@ void* AddressFor(const Object& target, const Reflect::Type& owner) {
     return address;
 }
 
+/// A number in the kind of the parameter or member it goes to, where the binding accepts it by widening.
+Object Widened(const Object& value, TypeRef declared) {
+    if (!value.IsNumeric() || !TypeExtensions::CanImplicitlyConvert(value.GetType(), declared)) {
+        return value;
+    }
+    return ConvertNumeric(value, *NumericKindOf(declared));
+}
+
 Object Read(const Reflect::Variable& variable, const Object* instance) {
     void* address = variable.IsStatic || instance == nullptr ? nullptr : AddressFor(*instance, *variable.Owner);
     return FromValue(variable.Get(address), variable.PlainType);
 }
 
+template <class T>
+void RegisterList() {
+    Reflect::Class<List<T>>("List`1[" + FullNameOf(&typeid(T)) + "]")
+        .template InstanceOf<List, T>()
+        .Method("Add", &List<T>::Add)
+        .Method("Clear", &List<T>::Clear)
+        .Method("Contains", &List<T>::Contains)
+        .Property("Count", &List<T>::Count)
+        .Method("get_Item", &List<T>::Get)
+        .Method("set_Item", &List<T>::Set);
+}
+
+Base::Decimal ParseDecimal(std::string text) {
+    return Base::Decimal::Parse(text);
+}
+
+Base::Decimal NegateDecimal(const Base::Decimal& value) {
+    return -value;
+}
+
 } // namespace
+
+void RegisterValueTypes() {
+    [[maybe_unused]] static const bool s_Registered = [] {
+        const Reflect::ModuleScope module("Vexar");
+        using Base::Decimal;
+        Reflect::Class<Decimal>("Decimal")
+            .Constructor<int64_t>()
+            .Method("Parse", &ParseDecimal)
+            .Method("op_UnaryNegation", &NegateDecimal)
+            .Method("ToString", &Decimal::ToString);
+        Reflect::DeclareGenericDefinition("List`1", typeid(Reflect::GenericDefinitionTag<List>), 1);
+        RegisterList<int32_t>();
+        RegisterList<int64_t>();
+        RegisterList<float>();
+        RegisterList<double>();
+        RegisterList<bool>();
+        RegisterList<std::string>();
+        RegisterList<Decimal>();
+        return true;
+    }();
+}
 
 const Reflect::Type* RegisteredType(TypeRef type) {
     return type ? Reflect::Find(*type) : nullptr;
@@ -83,6 +134,13 @@ bool CanImplicitlyConvert(TypeRef from, TypeRef to) {
     if (from == nullptr || to == nullptr) {
         return false;
     }
+    if (const TypeRef underlying = Reflect::NullableUnderlying(*to);
+        underlying && (*underlying == *from || CanImplicitlyConvert(from, underlying))) {
+        return true;
+    }
+    if (const TypeRef underlying = Reflect::NullableUnderlying(*from)) {
+        from = underlying;
+    }
     using enum NumericKind;
     const auto target = NumericKindOf(to);
     if (!target) {
@@ -92,7 +150,7 @@ bool CanImplicitlyConvert(TypeRef from, TypeRef to) {
         return std::ranges::find(kinds, *target) != kinds.end();
     };
     if (Is(from, typeid(char16_t))) {
-        return among({UInt16, Int32, UInt32, Int64, UInt64, Single, Double});
+        return among({UInt16, Int32, UInt32, Int64, UInt64, Single, Double, Decimal});
     }
     const auto source = NumericKindOf(from);
     if (!source) {
@@ -100,23 +158,24 @@ bool CanImplicitlyConvert(TypeRef from, TypeRef to) {
     }
     switch (*source) {
     case SByte:
-        return among({Int16, Int32, Int64, Single, Double});
+        return among({Int16, Int32, Int64, Single, Double, Decimal});
     case Byte:
-        return among({Int16, UInt16, Int32, UInt32, Int64, UInt64, Single, Double});
+        return among({Int16, UInt16, Int32, UInt32, Int64, UInt64, Single, Double, Decimal});
     case Int16:
-        return among({Int32, Int64, Single, Double});
+        return among({Int32, Int64, Single, Double, Decimal});
     case UInt16:
-        return among({Int32, UInt32, Int64, UInt64, Single, Double});
+        return among({Int32, UInt32, Int64, UInt64, Single, Double, Decimal});
     case Int32:
-        return among({Int64, Single, Double});
+        return among({Int64, Single, Double, Decimal});
     case UInt32:
-        return among({Int64, UInt64, Single, Double});
+        return among({Int64, UInt64, Single, Double, Decimal});
     case Int64:
     case UInt64:
-        return among({Single, Double});
+        return among({Single, Double, Decimal});
     case Single:
         return among({Double});
     case Double:
+    case Decimal:
         return false;
     }
     return false;
@@ -134,7 +193,10 @@ bool MatchArgumentAndParameterTypes(const Reflect::Function& method, const std::
     }
     for (size_t j = 0; j < argTypes.size(); ++j) {
         const bool out = j < method.OutParameters.size() && method.OutParameters[j];
-        if (!out && !CanChangeType(argTypes[j], parameters[j])) {
+        // A nullable parameter is matched as the wrapper it is declared as.
+        const TypeRef declared =
+            Reflect::NullableUnderlying(*method.Parameters[j]) ? method.Parameters[j] : parameters[j];
+        if (!out && !CanChangeType(argTypes[j], declared)) {
             return false;
         }
     }
@@ -163,14 +225,60 @@ const Reflect::Function* GetGenericMethod(TypeRef type, std::string_view name, b
     return nullptr;
 }
 
-Object InvokeGeneric(const Reflect::Function& method, const std::vector<TypeRef>& typeArguments,
+Object InvokeGeneric(const Reflect::Function& method, const std::vector<TypeRef>& typeArguments, const Object& target,
                      ObjectList& arguments) {
     std::vector<Base::Value> values;
     values.reserve(arguments.size());
-    for (const Object& argument : arguments) {
-        values.push_back(ToValue(argument));
+    for (size_t i = 0; i < arguments.size(); ++i) {
+        const TypeRef declared = i < method.PlainParameters.size() ? method.PlainParameters[i] : nullptr;
+        values.push_back(ToValue(Widened(arguments[i], declared)));
     }
-    return FromValue(method.GenericCall(typeArguments, nullptr, values), method.PlainResult);
+    void* address = method.IsStatic ? nullptr : AddressFor(target, *method.Owner);
+    return FromValue(method.GenericCall(typeArguments, address, values), method.PlainResult);
+}
+
+bool IsParameterCompatible(TypeRef parameterType, TypeRef targetType) {
+    if (parameterType == nullptr || targetType == nullptr) {
+        return false;
+    }
+    if (IsAssignableFrom(parameterType, targetType)) {
+        return true;
+    }
+    const Reflect::Type* parameter = RegisteredType(parameterType);
+    const Reflect::Type* target = RegisteredType(targetType);
+    if (parameter && target && parameter->IsConstructedGenericType() &&
+        parameter->GenericDefinition() == target->GenericDefinition()) {
+        const auto& wanted = parameter->GenericArguments();
+        const auto& given = target->GenericArguments();
+        return wanted.size() == given.size() && std::ranges::equal(wanted, given, AreTypesCompatible);
+    }
+    if (target == nullptr) {
+        return false;
+    }
+    return std::ranges::any_of(target->Bases(), [&](const Reflect::Type* base) {
+        return IsParameterCompatible(parameterType, &base->Info());
+    });
+}
+
+bool AreTypesCompatible(TypeRef parameterType, TypeRef providedType) {
+    if (parameterType == nullptr || providedType == nullptr) {
+        return false;
+    }
+    if (IsAssignableFrom(parameterType, providedType)) {
+        return true;
+    }
+    const Reflect::Type* parameter = RegisteredType(parameterType);
+    const Reflect::Type* provided = RegisteredType(providedType);
+    if (parameter == nullptr || provided == nullptr) {
+        return false;
+    }
+    if (parameter->IsGenericTypeDefinition()) {
+        return provided->GenericDefinition() == parameter;
+    }
+    if (parameter->IsConstructedGenericType() && parameter->GenericDefinition() == provided->GenericDefinition()) {
+        return std::ranges::equal(parameter->GenericArguments(), provided->GenericArguments(), AreTypesCompatible);
+    }
+    return false;
 }
 
 std::string FormatMethodName(std::string_view name, const ObjectList& args) {
@@ -194,8 +302,8 @@ Object Invoke(const Reflect::Function& method, const Object& target, ObjectList&
     }
     std::vector<Base::Value> values;
     values.reserve(arguments.size());
-    for (const Object& argument : arguments) {
-        values.push_back(ToValue(argument));
+    for (size_t i = 0; i < arguments.size(); ++i) {
+        values.push_back(ToValue(Widened(arguments[i], i < count ? method.PlainParameters[i] : nullptr)));
     }
     // Constructors are registered as instance members, but run on no object.
     void* address = method.IsStatic || method.Name == ".ctor" ? nullptr : AddressFor(target, *method.Owner);
@@ -219,6 +327,61 @@ Cache& TheCache() {
 
 std::atomic<size_t> s_Scanned{0};
 
+void CheckTarget(TypeRef targetType) {
+    if (targetType == nullptr) {
+        throw Base::ArgumentNullException("Value cannot be null. (Parameter 'targetType')");
+    }
+}
+
+std::string JoinedNames(const std::vector<TypeRef>& types) {
+    std::string text;
+    for (size_t i = 0; i < types.size(); ++i) {
+        text += (i == 0 ? "" : ",") + FullNameOf(types[i]);
+    }
+    return text;
+}
+
+/// Whether each parameter after the first takes the argument type at its place.
+bool OthersFit(const Reflect::Function& method, const std::vector<TypeRef>& argumentTypes,
+               bool (*takes)(TypeRef parameter, TypeRef argument)) {
+    for (size_t i = 0; i < argumentTypes.size(); ++i) {
+        if (!takes(method.PlainParameters[i + 1], argumentTypes[i])) {
+            return false;
+        }
+    }
+    return true;
+}
+
+/// The method kept under the key, or else the first static extension method of that name, in every registered type
+/// of every module, that `fits`; a found one is kept. A null argument finds nothing, and nothing is kept for it.
+template <class Fits>
+const Reflect::Function* Cached(const std::string& key, const std::vector<TypeRef>& argumentTypes, const Fits& fits,
+                                std::string_view methodName) {
+    Cache& cache = TheCache();
+    {
+        const std::shared_lock lock(cache.Mutex);
+        if (const auto found = cache.Found.find(key); found != cache.Found.end()) {
+            return found->second;
+        }
+    }
+    if (std::ranges::find(argumentTypes, nullptr) != argumentTypes.end()) {
+        return nullptr;
+    }
+    for (const Reflect::Module* module : Reflect::Modules()) {
+        for (const Reflect::Type* type : module->Types) {
+            for (const Reflect::Function& method : type->Methods()) {
+                s_Scanned.fetch_add(1, std::memory_order_relaxed);
+                if (method.IsExtension && method.IsStatic && method.Name == methodName &&
+                    !method.PlainParameters.empty() && fits(method)) {
+                    const std::lock_guard lock(cache.Mutex);
+                    return cache.Found.emplace(key, &method).first->second;
+                }
+            }
+        }
+    }
+    return nullptr;
+}
+
 } // namespace
 
 size_t ScannedCount() noexcept {
@@ -227,45 +390,50 @@ size_t ScannedCount() noexcept {
 
 const Reflect::Function* FindExtensionMethod(TypeRef targetType, std::string_view methodName,
                                              const std::vector<TypeRef>& parameterTypes) {
-    if (targetType == nullptr) {
-        throw Base::ArgumentNullException("Value cannot be null. (Parameter 'targetType')");
-    }
-    std::string key = FullNameOf(targetType) + "." + std::string(methodName) + "(";
-    for (size_t i = 0; i < parameterTypes.size(); ++i) {
-        key += (i == 0 ? "" : ",") + FullNameOf(parameterTypes[i]);
-    }
-    key += ')';
-    Cache& cache = TheCache();
-    {
-        const std::shared_lock lock(cache.Mutex);
-        if (const auto found = cache.Found.find(key); found != cache.Found.end()) {
-            return found->second;
-        }
-    }
-    if (std::ranges::find(parameterTypes, nullptr) != parameterTypes.end()) {
-        return nullptr;
-    }
-    for (const Reflect::Module* module : Reflect::Modules()) {
-        for (const Reflect::Type* type : module->Types) {
-            for (const Reflect::Function& method : type->Methods()) {
-                s_Scanned.fetch_add(1, std::memory_order_relaxed);
-                if (!method.IsExtension || !method.IsStatic || method.Name != methodName ||
-                    method.PlainParameters.size() != parameterTypes.size() + 1 ||
-                    !TypeExtensions::IsAssignableFrom(method.PlainParameters[0], targetType)) {
-                    continue;
-                }
-                bool fits = true;
-                for (size_t i = 0; i < parameterTypes.size() && fits; ++i) {
-                    fits = TypeExtensions::IsAssignableFrom(method.PlainParameters[i + 1], parameterTypes[i]);
-                }
-                if (fits) {
-                    const std::lock_guard lock(cache.Mutex);
-                    return cache.Found.emplace(std::move(key), &method).first->second;
-                }
+    CheckTarget(targetType);
+    const std::string key =
+        FullNameOf(targetType) + "." + std::string(methodName) + "(" + JoinedNames(parameterTypes) + ")";
+    return Cached(
+        key, parameterTypes,
+        [&](const Reflect::Function& method) {
+            return method.PlainParameters.size() == parameterTypes.size() + 1 &&
+                   TypeExtensions::IsAssignableFrom(method.PlainParameters[0], targetType) &&
+                   OthersFit(method, parameterTypes, TypeExtensions::IsAssignableFrom);
+        },
+        methodName);
+}
+
+const Reflect::Function* FindExtensionMethods(std::string_view methodName, TypeRef targetType,
+                                              const std::vector<TypeRef>& genericArguments,
+                                              const std::vector<TypeRef>& argumentTypes) {
+    CheckTarget(targetType);
+    const std::string key = std::string(methodName) + "_" + FullNameOf(targetType) + "_" +
+                            JoinedNames(genericArguments) + "_" + JoinedNames(argumentTypes);
+    // The target, then its bases.
+    std::vector<TypeRef> chain{targetType};
+    for (size_t i = 0; i < chain.size(); ++i) {
+        if (const Reflect::Type* registered = RegisteredType(chain[i])) {
+            for (const Reflect::Type* base : registered->Bases()) {
+                chain.push_back(&base->Info());
             }
         }
     }
-    return nullptr;
+    return Cached(
+        key, argumentTypes,
+        [&](const Reflect::Function& method) {
+            if (method.GenericArity != genericArguments.size() ||
+                method.PlainParameters.size() != argumentTypes.size() + 1) {
+                return false;
+            }
+            const TypeRef first = method.PlainParameters[0];
+            return std::ranges::any_of(chain,
+                                       [&](TypeRef link) {
+                                           return TypeExtensions::IsParameterCompatible(first, link) ||
+                                                  TypeExtensions::AreTypesCompatible(first, link);
+                                       }) &&
+                   OthersFit(method, argumentTypes, TypeExtensions::AreTypesCompatible);
+        },
+        methodName);
 }
 
 } // namespace ExtensionMethodCache
@@ -291,7 +459,8 @@ enum class Op { Add, Subtract, Multiply, Divide };
 
 template <class T>
 T Compute(Op op, T a, T b) {
-    if constexpr (std::is_floating_point_v<T>) {
+    if constexpr (std::is_floating_point_v<T> || std::is_same_v<T, Base::Decimal>) {
+        // A decimal throws where it overflows or divides by zero; a float gives an infinity or not-a-number.
         switch (op) {
         case Op::Add:
             return a + b;
@@ -355,6 +524,8 @@ Object Numeric(Op op, const Object& a, const Object& b) {
         return ComputeAs<float>(op, a, b, kind);
     case NumericKind::Double:
         return ComputeAs<double>(op, a, b, kind);
+    case NumericKind::Decimal:
+        return ComputeAs<Base::Decimal>(op, a, b, kind);
     }
     throw EvaluateException("Unsupported numeric type.");
 }
@@ -422,7 +593,7 @@ bool SetValue(TypeRef type, std::string_view name, const Object& value, const Ob
         throw Base::ArgumentException("Property set method not found.");
     }
     void* address = found->IsStatic || instance == nullptr ? nullptr : AddressFor(*instance, *found->Owner);
-    found->Set(address, ToValue(value));
+    found->Set(address, ToValue(Widened(value, found->PlainType)));
     return true;
 }
 
@@ -472,7 +643,8 @@ Object BitwiseOr(const Object& left, const Object& right) {
     if (const auto* a = left.Get<uint8_t>()) {
         return static_cast<int32_t>(*a | *right.Get<uint8_t>());
     }
-    if (left.IsNumeric() || left.Get<bool>() || left.Get<char16_t>()) {
+    // A decimal is no primitive: like a class, it would need an operator method.
+    if ((left.IsNumeric() && !left.Get<Base::Decimal>()) || left.Get<bool>() || left.Get<char16_t>()) {
         throw EvaluateException("Operator or not supported for type " + FullNameOf(type));
     }
     const Reflect::Type* registered = RegisteredType(type);

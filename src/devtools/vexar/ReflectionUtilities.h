@@ -9,6 +9,10 @@
 
 namespace Vexar {
 
+/// Registers the value types that expressions compute with beyond the built-in ones: "Decimal", which has no literal
+/// and is made by `Decimal.Parse("1.5")` or `new Decimal(15)`, and negated through its operator method.
+void RegisterValueTypes();
+
 /// The registered class or enumeration of a type, or null.
 [[nodiscard]] const Reflect::Type* RegisteredType(TypeRef type);
 [[nodiscard]] std::vector<TypeRef> TypesOf(const ObjectList& values);
@@ -31,8 +35,15 @@ void GetPropertyOrField(TypeRef type, std::string_view name, const Reflect::Vari
 [[nodiscard]] const Reflect::Function* GetGenericMethod(TypeRef type, std::string_view name, bool isStatic,
                                                         const std::vector<TypeRef>& genericArgTypes,
                                                         const std::vector<TypeRef>& argTypes);
-/// Runs a generic method with its type arguments.
-Object InvokeGeneric(const Reflect::Function& method, const std::vector<TypeRef>& typeArguments, ObjectList& arguments);
+/// Runs a generic method with its type arguments, on `target` unless it is static.
+Object InvokeGeneric(const Reflect::Function& method, const std::vector<TypeRef>& typeArguments, const Object& target,
+                     ObjectList& arguments);
+/// Whether an extension method's first parameter takes a target of that type: by assignment, or as a constructed
+/// generic type of the same definition with compatible arguments, or through a base.
+[[nodiscard]] bool IsParameterCompatible(TypeRef parameterType, TypeRef targetType);
+/// By assignment; a generic definition takes any of its instantiations, and two instantiations of one definition
+/// pair up argument by argument.
+[[nodiscard]] bool AreTypesCompatible(TypeRef parameterType, TypeRef providedType);
 [[nodiscard]] bool MatchArgumentAndParameterTypes(const Reflect::Function& method,
                                                   const std::vector<TypeRef>& argTypes);
 [[nodiscard]] bool CanChangeType(TypeRef argType, TypeRef paraType);
@@ -52,6 +63,12 @@ namespace ExtensionMethodCache {
 /// Found methods are kept; a miss is searched again next time.
 [[nodiscard]] const Reflect::Function* FindExtensionMethod(TypeRef targetType, std::string_view methodName,
                                                            const std::vector<TypeRef>& parameterTypes);
+/// For a target of a constructed generic type: the first extension method of that name whose first parameter takes
+/// the target or a base, with as many type parameters as there are generic arguments (none for a non-generic one),
+/// and whose other parameters take the argument types. Kept as FindExtensionMethod keeps them.
+[[nodiscard]] const Reflect::Function* FindExtensionMethods(std::string_view methodName, TypeRef targetType,
+                                                            const std::vector<TypeRef>& genericArguments,
+                                                            const std::vector<TypeRef>& argumentTypes);
 /// How many methods the searches so far have looked at; for measuring the cache.
 [[nodiscard]] size_t ScannedCount() noexcept;
 

@@ -29,7 +29,9 @@
 #include <filesystem>
 #include <fmt/format.h>
 #include <malloc.h>
+#include <optional>
 #include <thread>
+#include <time.h>
 
 namespace Host {
 namespace {
@@ -38,6 +40,21 @@ using namespace Engine;
 namespace fs = std::filesystem;
 
 std::atomic<bool> s_Interrupted = false;
+/// When the signal that asks the client to quit came, on the monotonic clock, in nanoseconds; 0 before one came.
+std::atomic<int64_t> s_InterruptedAt = 0;
+
+int64_t MonotonicNanoseconds() {
+    timespec now{};
+    clock_gettime(CLOCK_MONOTONIC, &now);
+    return int64_t{now.tv_sec} * 1'000'000'000 + now.tv_nsec;
+}
+
+/// Called in a signal handler: only what is safe there.
+void OnInterrupt(int) {
+    int64_t none = 0;
+    s_InterruptedAt.compare_exchange_strong(none, MonotonicNanoseconds());
+    s_Interrupted = true;
+}
 
 MemoryUsage MeasureHeap() {
     const auto heap = mallinfo2();
@@ -108,18 +125,26 @@ void RunFrames(Window* window, InputScript* script, std::optional<int> limit) {
 
 int RunClient(const Options& options, const std::function<void()>& launch) {
     for (int signal : {SIGINT, SIGTERM}) {
-        std::signal(signal, [](int) { s_Interrupted = true; });
+        std::signal(signal, &OnInterrupt);
     }
     try {
         ConfigureEngine(options);
         const std::unique_ptr<Window> window = OpenDisplay(options);
-        const Base::ScopeExit shutDown([] {
+        // From the request to quit, a signal's or the game's, to the end of shutdown: what a player waits for once
+        // they have asked, which the process's own exit (a sanitizer's checks among it) does not add to.
+        std::optional<int64_t> quitAskedAt;
+        const Base::ScopeExit shutDown([&] {
             LogExceptions(Application::Shutdown);
             GraphicsDevice::Install(nullptr);
+            if (quitAskedAt) {
+                fmt::print("Quit in {:.3f} s\n", static_cast<double>(MonotonicNanoseconds() - *quitAskedAt) / 1e9);
+            }
         });
         const auto script = options.Input.empty() ? nullptr : std::make_unique<InputScript>(options.Input);
         launch();
         RunFrames(window.get(), script.get(), options.Frames);
+        const int64_t interruptedAt = s_InterruptedAt;
+        quitAskedAt = interruptedAt != 0 ? interruptedAt : MonotonicNanoseconds();
         if (!options.Screenshot.empty()) {
             Base::File::WriteAtomic(fs::absolute(options.Screenshot), Rendering::CaptureScreen()->EncodePng());
         }

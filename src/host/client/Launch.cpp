@@ -15,12 +15,12 @@
 #include "platform/engine/Time.h"
 #include "platform/engine/Waits.h"
 #include "platform/engine/assets/SceneLoader.h"
+#include "platform/entities/DefaultWorldInitialization.h"
 #include "sdk/core/SDKSettings.h"
 #include "sdk/core/util/DeepLinkManager.h"
 #include "sdk/login/AMLoginProxy.h"
 #include "sdk/login/AndroidGlobalLogin.h"
 #include "sdk/login/AndroidLoginProxy.h"
-#include "sdk/login/CodeWrapperLogin.h"
 #include "sdk/login/DiscordLogin.h"
 #include "sdk/login/FBLoginProxy.h"
 #include "sdk/login/GooglePlayGamesLogin.h"
@@ -30,8 +30,10 @@
 #include "sdk/login/OneClickLogin.h"
 #include "sdk/login/OtherChannelLogin.h"
 #include "sdk/login/PhoneLoginProxy.h"
+#include "sdk/login/QuolbaLogin.h"
 #include "sdk/login/SDKAuthGoogle.h"
 #include "sdk/login/TwitterLogin.h"
+#include "sdk/login/VKLogin.h"
 #include "sdk/login/WechatLoginProxy.h"
 #include "sdk/manager/Lifecycle.h"
 #include "sdk/pay/alipay/AliPay.h"
@@ -123,6 +125,8 @@ void Launch(const Options& options) {
     Boot::RegisterTypes();
     DevTools::RegisterTypes();
     Sample::RegisterTypes();
+    // As the engine does when it starts: the program's bootstrap makes the game world.
+    Engine::Entities::DefaultWorldInitialization::Initialize();
     if (!options.Server.empty()) {
         UseServer(std::string(Base::TrimEnd(options.Server, "/")));
     }

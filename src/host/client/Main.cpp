@@ -7,5 +7,8 @@ int main(int argc, char** argv) {
         return *exitCode;
     }
     const auto& options = std::get<Host::Options>(parsed);
+    if (options.CheckOnly) {
+        return 0;
+    }
     return Host::RunClient(options, [&] { Host::Launch(options); });
 }

@@ -63,6 +63,7 @@ std::variant<Options, int> ParseOptions(int argc, char** argv) {
         ->check(CLI::Range(1, INT_MAX).description(""));
     app.add_option("--width", options.Width, "Of the screen, in pixels")->check(side)->capture_default_str();
     app.add_option("--height", options.Height, "Of the screen, in pixels")->check(side)->capture_default_str();
+    app.add_flag("--check-options", options.CheckOnly, "Check the other options and quit, starting nothing");
     try {
         app.parse(argc, argv);
     } catch (const CLI::ParseError& error) {

@@ -23,6 +23,8 @@ struct Options {
     /// The simulated device's Android id, when it is not the usual one: another device, with an account of its own.
     std::string AndroidId;
     bool ExitWhenReady = false;
+    /// Only check the options: a script that starts services for the client asks first.
+    bool CheckOnly = false;
     std::optional<int> Frames;
     int Width = 1280;
     int Height = 720;

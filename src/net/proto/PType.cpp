@@ -7,6 +7,7 @@
 #include <fmt/format.h>
 
 #include <mutex>
+#include <type_traits>
 #include <unordered_map>
 
 namespace KVN {
@@ -29,14 +30,24 @@ Registry& GetRegistry() {
     return *s_Registry;
 }
 
+/// Where a message that is sent or received must have been registered first, told to whoever forgot it.
+constexpr std::string_view WhereToRegister =
+    "register it with KVN::Proto::RegisterMessage<T>() where the module registers its types (KVN_CODE_MODULE())";
+
 template <class Map, class Key>
 auto LookUp(const Map& map, const Key& key) {
     const std::lock_guard lock(GetRegistry().Mutex);
     const auto found = map.find(key);
-    if (found == map.end()) {
-        throw Base::KeyNotFoundException(fmt::format("The given key '{}' was not present in the dictionary.", key));
+    if (found != map.end()) {
+        return found->second;
     }
-    return found->second;
+    if constexpr (std::is_same_v<Key, uint32_t>) {
+        throw Base::KeyNotFoundException(
+            fmt::format("No message type is registered with the id {}: {}.", key, WhereToRegister));
+    } else {
+        throw Base::KeyNotFoundException(
+            fmt::format("The message type '{}' is not registered: {}.", key, WhereToRegister));
+    }
 }
 
 } // namespace

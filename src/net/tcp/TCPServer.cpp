@@ -11,6 +11,7 @@
 
 #include <algorithm>
 #include <thread>
+#include <unordered_map>
 
 namespace Net::Common {
 namespace {
@@ -37,6 +38,38 @@ private:
     std::atomic<int> m_Taken = 0;
 };
 
+/// Counts the key exchanges under way by the client's address. An exchange holds its count until its reader ends.
+class ExchangeCount {
+public:
+    explicit ExchangeCount(int limit) : m_Limit(limit) {}
+
+    /// Null when that address has its limit under way.
+    [[nodiscard]] static std::shared_ptr<void> Take(const std::shared_ptr<ExchangeCount>& counts, std::string address) {
+        const std::lock_guard lock(counts->m_Mutex);
+        int& count = counts->m_ByAddress[address];
+        if (count >= counts->m_Limit) {
+            if (count == 0) {
+                counts->m_ByAddress.erase(address);
+            }
+            return nullptr;
+        }
+        ++count;
+        return {counts.get(), [counts, address = std::move(address)](void*) { counts->Release(address); }};
+    }
+
+private:
+    void Release(const std::string& address) {
+        const std::lock_guard lock(m_Mutex);
+        if (const auto found = m_ByAddress.find(address); found != m_ByAddress.end() && --found->second <= 0) {
+            m_ByAddress.erase(found);
+        }
+    }
+
+    const int m_Limit;
+    std::mutex m_Mutex;
+    std::unordered_map<std::string, int> m_ByAddress;
+};
+
 /// The accepting thread's own copy of what it needs, so that the server may go at any time.
 struct Acceptor {
     SocketPtr Listener;
@@ -47,6 +80,7 @@ struct Acceptor {
     std::chrono::milliseconds KeyExchangeTimeout;
     std::chrono::milliseconds IdleLimit;
     std::shared_ptr<SlotCount> Slots;
+    std::shared_ptr<ExchangeCount> Exchanges;
 
     void operator()() const {
         while (true) {
@@ -72,8 +106,16 @@ struct Acceptor {
             client->Close();
             return;
         }
+        // Held by the exchange's reader, which ends when the client has keyed, failed or run out of time.
+        std::shared_ptr<void> exchange = ExchangeCount::Take(Exchanges, remote.Address.ToString());
+        if (!exchange) {
+            Engine::Log::Warning(fmt::format("NetServer drops {}:{}: too many key exchanges from that address",
+                                             remote.Address.ToString(), remote.Port));
+            client->Close();
+            return;
+        }
         const auto keyed = [client, connections = Connections, pack = Pack, flag = CCCFlag, idle = IdleLimit,
-                            slot = std::move(slot)](Base::ByteView key) {
+                            slot = std::move(slot), exchange = std::move(exchange)](Base::ByteView key) {
             connections->HandleAcceptConnected([&](HandlerPtr handler, CloseCallback close) {
                 CloseCallback release = [close = std::move(close), slot = slot](const ConnectionPtr& closed) mutable {
                     slot.reset();
@@ -176,7 +218,8 @@ void TCPServer::Start(int backlog, uint8_t cccFlag) {
     m_EndPoint = m_Socket->LocalEndPoint();
     m_Running = true;
     StartNetworkThread("TCPServer", Acceptor{m_Socket, m_Handler, m_Pack, m_RsaKey, cccFlag, m_KeyExchangeTimeout,
-                                             m_IdleLimit, std::make_shared<SlotCount>(m_MaxConnections)});
+                                             m_IdleLimit, std::make_shared<SlotCount>(m_MaxConnections),
+                                             std::make_shared<ExchangeCount>(m_MaxKeyExchangesPerAddress)});
     Engine::Log::Info(
         fmt::format("TCP server start {}:{}, backlog: {}", m_EndPoint.Address.ToString(), m_EndPoint.Port, backlog));
 }

@@ -111,8 +111,13 @@ public:
     void SetEndPoint(const IPEndPoint& endPoint) noexcept { m_EndPoint = endPoint; }
     [[nodiscard]] const std::string& RsaKey() const noexcept { return m_RsaKey; }
     void SetRsaKey(std::string key) { m_RsaKey = std::move(key); }
-    /// How long a client may take to send its key; 30 seconds at first.
+    /// How long a client may take to send its key; a few seconds at first, since a client that keys sends its key at
+    /// once and every exchange under way holds a slot.
     void SetKeyExchangeTimeout(std::chrono::milliseconds limit) noexcept { m_KeyExchangeTimeout = limit; }
+    /// How many key exchanges one address may have under way at once; a client beyond that is dropped as it arrives,
+    /// so that one host cannot take every slot with connections that never key.
+    [[nodiscard]] int MaxKeyExchangesPerAddress() const noexcept { return m_MaxKeyExchangesPerAddress; }
+    void SetMaxKeyExchangesPerAddress(int count) noexcept { m_MaxKeyExchangesPerAddress = count; }
     /// How many clients may be connected or keying at once; a client beyond that is dropped as it arrives.
     /// Each holds two threads.
     [[nodiscard]] int MaxConnections() const noexcept { return m_MaxConnections; }
@@ -122,6 +127,8 @@ public:
     void SetIdleLimit(std::chrono::milliseconds limit) noexcept { m_IdleLimit = limit; }
 
     static constexpr int DefaultMaxConnections = 64;
+    static constexpr std::chrono::milliseconds DefaultKeyExchangeTimeout = std::chrono::seconds(5);
+    static constexpr int DefaultMaxKeyExchangesPerAddress = 4;
     static constexpr std::chrono::milliseconds DefaultIdleLimit = std::chrono::minutes(10);
 
 private:
@@ -131,8 +138,9 @@ private:
     std::shared_ptr<IPack> m_Pack;
     SocketPtr m_Socket;
     uint8_t m_CCCFlag = DefaultCCCFlag;
-    std::chrono::milliseconds m_KeyExchangeTimeout = std::chrono::seconds(30);
+    std::chrono::milliseconds m_KeyExchangeTimeout = DefaultKeyExchangeTimeout;
     int m_MaxConnections = DefaultMaxConnections;
+    int m_MaxKeyExchangesPerAddress = DefaultMaxKeyExchangesPerAddress;
     std::chrono::milliseconds m_IdleLimit = DefaultIdleLimit;
     std::atomic<bool> m_Running = false;
 };

@@ -6,6 +6,7 @@
 #include "platform/engine/Time.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <fmt/format.h>
 
@@ -23,6 +24,7 @@ Vector3 Sample(const AnimationTrack& track, float time, Vector3 current) {
 
 void Animator::RegisterType() {
     Reflect::Enum<AnimationTrack::Target>().Values({"Position", "EulerAngles", "Scale"});
+    Reflect::Enum<AnimatorUpdateMode>().Values({"Normal", "AnimatePhysics", "UnscaledTime"});
     Reflect::Class<AnimationTrack>()
         .Field("Path", &AnimationTrack::Path)
         .Field("Property", &AnimationTrack::Property)
@@ -50,7 +52,11 @@ void Animator::RegisterType() {
         .Field("States", &Animator::States)
         .Field("DefaultState", &Animator::DefaultState)
         .Field("Speed", &Animator::Speed)
-        .Field("Parameters", &Animator::Parameters);
+        .Field("Parameters", &Animator::Parameters)
+        .Field("UpdateMode", &Animator::UpdateMode)
+        .Field("FireEvents", &Animator::FireEvents)
+        .Field("KeepAnimatorStateOnDisable", &Animator::KeepAnimatorStateOnDisable)
+        .Field("LogWarnings", &Animator::LogWarnings);
 }
 
 const AnimatorParameter* Animator::Find(std::string_view name) const {
@@ -90,7 +96,10 @@ void Animator::Set(const AnimatorParameter* declared, int32_t type, float f, int
 
 void Animator::Play(std::string_view state) {
     if (!FindState(state)) {
-        return Log::Warning(fmt::format("The animator of '{}' has no state '{}'.", Name(), state));
+        if (LogWarnings) {
+            Log::Warning(fmt::format("The animator of '{}' has no state '{}'.", Name(), state));
+        }
+        return;
     }
     m_Current = state;
     m_Time = 0;
@@ -129,18 +138,50 @@ float Animator::NormalizedTime() const noexcept {
     return state && state->Length > 0 ? m_Time / state->Length : 0.0f;
 }
 
+PlayableGraph PlayableGraph::Create() noexcept {
+    static std::atomic<uint32_t> next{0};
+    PlayableGraph graph;
+    graph.m_Id = ++next;
+    return graph;
+}
+
 void Animator::OnEnable() {
+    if (KeepAnimatorStateOnDisable && !m_Current.empty()) {
+        return;
+    }
     if (!DefaultState.empty()) {
         Play(DefaultState);
     }
 }
 
+void Animator::Rebind() {
+    m_Current.clear();
+    m_Time = 0;
+    m_Playing = false;
+    if (!DefaultState.empty()) {
+        Play(DefaultState);
+    }
+}
+
+AnimatorStateInfo Animator::CurrentStateInfo() const {
+    const AnimationState* state = m_Current.empty() ? nullptr : FindState(m_Current);
+    if (!state) {
+        return {};
+    }
+    const int32_t hash = StringToHash(state->Name);
+    return {hash, hash, NormalizedTime(), state->Length, Speed, 1.0f, 0, state->Loop};
+}
+
 void Animator::OnUpdate() {
+    Update(UpdateMode == AnimatorUpdateMode::UnscaledTime ? Time::UnscaledDeltaTime() : Time::DeltaTime());
+}
+
+void Animator::Update(float deltaTime) {
     const AnimationState* state = m_Playing ? FindState(m_Current) : nullptr;
     if (!state) {
         return;
     }
-    const float from = m_Time, to = from + std::max(0.0f, Time::DeltaTime() * Speed);
+    const float from = m_Time, to = from + std::max(0.0f, deltaTime * Speed);
     const bool reachedEnd = to >= state->Length;
     const bool wraps = reachedEnd && state->Loop && state->Length > 0;
     m_Time = wraps ? std::fmod(to, state->Length) : std::min(to, state->Length);
@@ -155,7 +196,7 @@ void Animator::OnUpdate() {
     std::ranges::copy_if(state->Events, std::back_inserter(due),
                          [&](const AnimationEvent& event) { return wraps && event.Time < m_Time; });
     for (const AnimationEvent& event : due) {
-        if (IsAlive()) {
+        if (FireEvents && IsAlive()) {
             GetSceneObject()->SendMessage(event.Function, event.Argument);
         }
     }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "platform/engine/AnimatorTypes.h"
 #include "platform/engine/Component.h"
 #include "platform/engine/Curve.h"
 
@@ -59,6 +60,14 @@ public:
     float Speed = 1;
     /// As declared; the current values start from these defaults.
     std::vector<AnimatorParameter> Parameters;
+    /// UnscaledTime steps by real time whatever the time scale; the others by scaled time.
+    AnimatorUpdateMode UpdateMode = AnimatorUpdateMode::Normal;
+    /// Off: states play without sending their events.
+    bool FireEvents = true;
+    /// On: enabling again continues the state that played instead of starting the default state.
+    bool KeepAnimatorStateOnDisable = false;
+    /// Off: an unknown state is ignored without a warning.
+    bool LogWarnings = true;
 
     /// From its beginning. An unknown name logs a warning and changes nothing.
     void Play(std::string_view state);
@@ -90,6 +99,13 @@ public:
     void SetTrigger(int32_t id) { Set(Find(id), AnimatorParameter::Trigger, 0, 0, true); }
     void ResetTrigger(std::string_view name) { Set(Find(name), AnimatorParameter::Trigger, 0, 0, false); }
     void ResetTrigger(int32_t id) { Set(Find(id), AnimatorParameter::Trigger, 0, 0, false); }
+
+    /// Steps the current state by `deltaTime` seconds at once, as a frame would.
+    void Update(float deltaTime);
+    /// Starts over: the default state from its beginning, or nothing playing when there is none.
+    void Rebind();
+    /// The state that plays, or a record of zeros before the first Play.
+    [[nodiscard]] AnimatorStateInfo CurrentStateInfo() const;
 
     /// The played time over the state's length; 0 before the first Play.
     [[nodiscard]] float NormalizedTime() const noexcept;

@@ -331,6 +331,19 @@ bool SceneObject::SendMessage(std::string_view name, const Base::Value& argument
     return taken;
 }
 
+namespace {
+
+/// `GetComponent<T>()` for callers by name.
+Ref<Component> GetComponentOf(SceneObject& object, std::span<const std::type_info* const> types) {
+    const Reflect::Type* type = Reflect::Find(*types[0]);
+    if (type == nullptr) {
+        throw Base::ArgumentException("GetComponent needs a registered component type.");
+    }
+    return object.GetComponent(*type);
+}
+
+} // namespace
+
 void SceneObject::RegisterType() {
     Reflect::Class<SceneObject>("Engine.SceneObject")
         .Base<Object>()
@@ -339,7 +352,8 @@ void SceneObject::RegisterType() {
         .Property("Layer", &SceneObject::Layer, &SceneObject::SetLayer)
         .Property("Transform", &SceneObject::GetTransform)
         .Method("SetActive", &SceneObject::SetActive)
-        .Method("Find", &SceneObject::Find);
+        .Method("Find", &SceneObject::Find)
+        .InstanceGenericMethod("GetComponent", 1, &GetComponentOf);
 }
 
 } // namespace Engine

@@ -1,9 +1,12 @@
 #include "platform/entities/Chunk.h"
 
+#include "platform/engine/Log.h"
 #include "platform/entities/Components.h"
+#include "platform/entities/TypeScanScope.h"
 
 #include <algorithm>
 #include <mutex>
+#include <optional>
 
 namespace Engine::Entities {
 
@@ -12,6 +15,8 @@ namespace {
 struct TypeTable {
     std::mutex Mutex;
     std::vector<std::unique_ptr<ComponentTypeInfo>> Types;
+    std::optional<TypeScanScope> Scope;
+    std::set<std::string, std::less<>> Listed;
 };
 
 TypeTable& Table() {
@@ -27,10 +32,67 @@ constexpr size_t AlignUp(size_t value, size_t align) noexcept {
 
 TypeId Detail::RegisterComponentType(ComponentTypeInfo info) {
     TypeTable& table = Table();
-    std::lock_guard lock(table.Mutex);
-    info.Id = TypeId(table.Types.size());
-    table.Types.push_back(std::make_unique<ComponentTypeInfo>(info));
+    std::string stale;
+    {
+        std::lock_guard lock(table.Mutex);
+        info.Id = TypeId(table.Types.size());
+        if (table.Scope && !table.Listed.contains(info.FullName)) {
+            stale = "is not";
+        } else if (table.Scope && !info.WriteGroupOf.empty() && !table.Scope->WriteGroupTypes.contains(info.FullName)) {
+            stale = "takes part in write groups but is not listed so";
+        }
+        table.Types.push_back(std::make_unique<ComponentTypeInfo>(info));
+    }
+    if (!stale.empty()) {
+        Log::Warning("The component type " + info.FullName + " " + stale +
+                     " in the type scan scope; regenerate the scope's table.");
+    }
     return info.Id;
+}
+
+bool TypeRegistry::SetScanScope(TypeScanScope scope) {
+    TypeTable& table = Table();
+    {
+        std::lock_guard lock(table.Mutex);
+        if (table.Types.empty()) {
+            table.Listed.clear();
+            for (const auto& [library, names] : scope.Types) {
+                table.Listed.insert(names.begin(), names.end());
+            }
+            table.Scope = std::move(scope);
+            return true;
+        }
+    }
+    Log::Error("The type scan scope came after the component type registry had initialised; it is not used.");
+    return false;
+}
+
+bool TypeRegistry::IsInitialized() {
+    TypeTable& table = Table();
+    std::lock_guard lock(table.Mutex);
+    return !table.Types.empty();
+}
+
+std::vector<std::string> TypeRegistry::RegisteredTypeNames() {
+    TypeTable& table = Table();
+    std::lock_guard lock(table.Mutex);
+    std::vector<std::string> names;
+    for (const auto& info : table.Types) {
+        names.push_back(info->FullName);
+    }
+    return names;
+}
+
+std::vector<std::string> TypeRegistry::RegisteredWriteGroupTypeNames() {
+    TypeTable& table = Table();
+    std::lock_guard lock(table.Mutex);
+    std::vector<std::string> names;
+    for (const auto& info : table.Types) {
+        if (!info->WriteGroupOf.empty()) {
+            names.push_back(info->FullName);
+        }
+    }
+    return names;
 }
 
 const ComponentTypeInfo& TypeInfoOf(TypeId id) {
@@ -42,6 +104,12 @@ const ComponentTypeInfo& TypeInfoOf(TypeId id) {
 Archetype::Archetype(std::vector<TypeId> types) : m_Types(std::move(types)) {
     std::sort(m_Types.begin(), m_Types.end());
     m_Types.erase(std::unique(m_Types.begin(), m_Types.end()), m_Types.end());
+    if (!m_Types.empty()) {
+        m_ColumnByType.assign(size_t(m_Types.back()) + 1, int16_t(-1));
+        for (size_t column = 0; column < m_Types.size(); ++column) {
+            m_ColumnByType[size_t(m_Types[column])] = int16_t(column);
+        }
+    }
     m_Prefab = Has(TypeIdOf<Prefab>());
     size_t perEntity = sizeof(Entity);
     for (const TypeId type : m_Types) {
@@ -57,11 +125,6 @@ Archetype::Archetype(std::vector<TypeId> types) : m_Types(std::move(types)) {
         offset += info->Size * size_t(m_Capacity);
     }
     m_Bytes = offset;
-}
-
-int32_t Archetype::ColumnOf(TypeId type) const noexcept {
-    const auto found = std::lower_bound(m_Types.begin(), m_Types.end(), type);
-    return found != m_Types.end() && *found == type ? int32_t(found - m_Types.begin()) : -1;
 }
 
 int32_t Archetype::EntityCount() const noexcept {
@@ -118,8 +181,13 @@ Matrix4 LocalTransform::ToMatrix() const noexcept {
 }
 
 Quaternion LocalToWorld::Rotation() const noexcept {
-    const Vector3 scale = Scale();
-    glm::mat3 rotation(Vector3(Value[0]) / scale.x, Vector3(Value[1]) / scale.y, Vector3(Value[2]) / scale.z);
+    // An axis of length 0 (an entity of scale 0) is taken unscaled: dividing by its length would give NaN. A matrix
+    // with no length left on any axis holds no rotation, and reads as the identity.
+    const auto unit = [](Vector3 axis) {
+        const float length = glm::length(axis);
+        return length > 0 ? axis / length : axis;
+    };
+    const glm::mat3 rotation(unit(Vector3(Value[0])), unit(Vector3(Value[1])), unit(Vector3(Value[2])));
     return glm::normalize(glm::quat_cast(rotation));
 }
 

@@ -39,8 +39,10 @@ public:
     explicit Archetype(std::vector<TypeId> types);
 
     [[nodiscard]] const std::vector<TypeId>& Types() const noexcept { return m_Types; }
-    /// The column of a type, or -1.
-    [[nodiscard]] int32_t ColumnOf(TypeId type) const noexcept;
+    /// The column of a type, or -1. A table lookup: chunk jobs ask it for every chunk and every entity they look up.
+    [[nodiscard]] int32_t ColumnOf(TypeId type) const noexcept {
+        return type >= 0 && size_t(type) < m_ColumnByType.size() ? m_ColumnByType[size_t(type)] : -1;
+    }
     [[nodiscard]] bool Has(TypeId type) const noexcept { return ColumnOf(type) >= 0; }
     [[nodiscard]] bool IsPrefab() const noexcept { return m_Prefab; }
     [[nodiscard]] int32_t Capacity() const noexcept { return m_Capacity; }
@@ -54,6 +56,8 @@ public:
 
 private:
     std::vector<TypeId> m_Types;
+    // Indexed by type id, up to the highest of the archetype's types: the column, or -1.
+    std::vector<int16_t> m_ColumnByType;
     std::vector<const ComponentTypeInfo*> m_Infos;
     std::vector<size_t> m_Offsets;
     size_t m_Bytes = 0;

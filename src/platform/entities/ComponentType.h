@@ -1,11 +1,13 @@
 #pragma once
 
+#include "base/TypeName.h"
 #include "platform/entities/Entity.h"
 
 #include <cstddef>
 #include <cstdint>
 #include <memory>
 #include <new>
+#include <string>
 #include <string_view>
 #include <tuple>
 #include <type_traits>
@@ -52,6 +54,8 @@ using BlobRef = std::shared_ptr<const T>;
 struct ComponentTypeInfo {
     TypeId Id = -1;
     std::string_view Name;
+    /// "Namespace.Type"; a buffer goes by its element's name.
+    std::string FullName;
     size_t Size = 0;
     size_t Align = 1;
     bool Tag = false;
@@ -78,9 +82,19 @@ std::vector<TypeId> TypeIdsOf(std::tuple<Ts...>*) {
 }
 
 template <class T>
+struct ScopeName {
+    static std::string Get() { return Base::FullTypeName(typeid(T)); }
+};
+template <class E>
+struct ScopeName<Buffer<E>> {
+    static std::string Get() { return Base::FullTypeName(typeid(E)); }
+};
+
+template <class T>
 ComponentTypeInfo MakeTypeInfo() {
     ComponentTypeInfo info;
     info.Name = typeid(T).name();
+    info.FullName = ScopeName<T>::Get();
     info.Tag = std::is_empty_v<T>;
     info.Size = info.Tag ? 0 : sizeof(T);
     info.Align = alignof(T);

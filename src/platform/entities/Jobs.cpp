@@ -46,8 +46,9 @@ public:
         m_All.reserve(1024);
         m_Free.reserve(1024);
         m_Active.reserve(1024);
+        m_Limit = workers;
         for (int32_t i = 0; i < workers; ++i) {
-            m_Threads.emplace_back([this] { WorkerLoop(); });
+            m_Threads.emplace_back([this, i] { WorkerLoop(i); });
         }
     }
     ~Pool() {
@@ -66,7 +67,18 @@ public:
         return pool;
     }
 
-    [[nodiscard]] int32_t Workers() const noexcept { return int32_t(m_Threads.size()); }
+    [[nodiscard]] int32_t Workers() {
+        std::lock_guard lock(m_Mutex);
+        return m_Limit;
+    }
+
+    void SetLimit(int32_t workers) {
+        {
+            std::lock_guard lock(m_Mutex);
+            m_Limit = workers < 0 ? int32_t(m_Threads.size()) : std::min(workers, int32_t(m_Threads.size()));
+        }
+        m_Wake.notify_all();
+    }
 
     // All state below is guarded by m_Mutex.
     std::mutex m_Mutex;
@@ -76,6 +88,10 @@ public:
     std::vector<JobState*> m_Free;
     std::vector<JobState*> m_Active;
     bool m_Stopping = false;
+    // Workers with an index from this on wait without taking work.
+    int32_t m_Limit = 0;
+    int32_t m_Sleeping = 0;
+    int32_t m_Completing = 0;
 
     [[nodiscard]] bool CompletedLocked(const JobState* state, uint32_t generation) const noexcept {
         return state->Generation != generation || state->Done;
@@ -129,9 +145,25 @@ public:
         ++job->Generation;
         m_Active.erase(std::find(m_Active.begin(), m_Active.end(), job));
         m_Free.push_back(job);
-        // A finished job may make others runnable, and ends somebody's wait.
-        m_Wake.notify_all();
-        m_Finished.notify_all();
+        // A finished job may make others runnable, and ends somebody's wait. Waking nobody costs a system call, so
+        // only those who wait are woken.
+        WakeWorkersLocked();
+        if (m_Completing > 0) {
+            m_Finished.notify_all();
+        }
+    }
+
+    void WakeWorkersLocked() {
+        if (m_Sleeping > 0 && m_Limit > 0) {
+            m_Wake.notify_all();
+        }
+    }
+
+    // Waits on m_Finished, counted so that finishing jobs know whether to notify.
+    void WaitFinishedLocked(std::unique_lock<std::mutex>& lock) {
+        ++m_Completing;
+        m_Finished.wait(lock);
+        --m_Completing;
     }
 
     void RunOne(std::unique_lock<std::mutex>& lock, JobState* job, int32_t item) {
@@ -143,16 +175,18 @@ public:
         FinishItemLocked(job);
     }
 
-    void WorkerLoop() {
+    void WorkerLoop(int32_t index) {
         std::unique_lock lock(m_Mutex);
         while (!m_Stopping) {
             JobState* job = nullptr;
             int32_t item = 0;
-            if (TakeLocked(job, item)) {
+            if (index < m_Limit && TakeLocked(job, item)) {
                 RunOne(lock, job, item);
                 continue;
             }
+            ++m_Sleeping;
             m_Wake.wait(lock);
+            --m_Sleeping;
         }
     }
 
@@ -183,7 +217,7 @@ void JobHandle::Complete() const {
         if (pool.TakeLocked(job, item)) {
             pool.RunOne(lock, job, item);
         } else {
-            pool.m_Finished.wait(lock);
+            pool.WaitFinishedLocked(lock);
         }
     }
 }
@@ -221,13 +255,17 @@ JobHandle JobScheduler::ScheduleRaw(int32_t itemCount, std::span<const JobHandle
         place(job->Work, source);
         pool.m_Active.push_back(job);
         handle = JobAccess::Make(job, job->Generation);
+        pool.WakeWorkersLocked();
     }
-    pool.m_Wake.notify_all();
     return handle;
 }
 
 int32_t JobScheduler::WorkerCount() {
     return Pool::Get().Workers();
+}
+
+void JobScheduler::SetWorkerLimit(int32_t workers) {
+    Pool::Get().SetLimit(workers);
 }
 
 void JobScheduler::CompleteAll() {
@@ -239,7 +277,7 @@ void JobScheduler::CompleteAll() {
         if (pool.TakeLocked(job, item)) {
             pool.RunOne(lock, job, item);
         } else {
-            pool.m_Finished.wait(lock);
+            pool.WaitFinishedLocked(lock);
         }
     }
 }

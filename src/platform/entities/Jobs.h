@@ -57,8 +57,11 @@ public:
             [](void* storage) { static_cast<Work*>(storage)->~Work(); });
     }
 
-    /// The number of worker threads (at least one).
+    /// The number of worker threads that take work: all of them (at least one) unless SetWorkerLimit says fewer.
     [[nodiscard]] static int32_t WorkerCount();
+    /// Lets at most `workers` of the worker threads take work from now on; 0 leaves every job to the thread that
+    /// completes it, as on a single core. A negative limit lifts the limit. Jobs already taken run to their end.
+    static void SetWorkerLimit(int32_t workers);
     /// Waits for every job scheduled so far.
     static void CompleteAll();
 

@@ -3,9 +3,24 @@
 #include "platform/entities/CommandBuffer.h"
 #include "platform/entities/System.h"
 
+#include "base/TypeName.h"
+
 #include <algorithm>
+#include <cstdio>
+#include <cstdlib>
 
 namespace Engine::Entities {
+
+void Detail::AccessViolation(TypeId type, bool write, bool declaredRead) noexcept {
+    const std::string name = Base::Demangle(std::string(TypeInfoOf(type).Name).c_str());
+    const char* what = write && declaredRead ? "writes %s, which it declared read-only"
+                       : write               ? "writes %s, which it did not declare"
+                                             : "reads %s, which it did not declare";
+    std::fprintf(stderr, "A chunk job ");
+    std::fprintf(stderr, what, name.c_str());
+    std::fprintf(stderr, ".\n");
+    std::abort();
+}
 
 namespace {
 World* s_DefaultWorld = nullptr;
@@ -88,14 +103,6 @@ Archetype& World::CreateArchetype(std::vector<TypeId> types) {
     return *m_Archetypes.back();
 }
 
-const World::Record* World::Find(Entity e) const noexcept {
-    if (e.Index < 0 || size_t(e.Index) >= m_Records.size()) {
-        return nullptr;
-    }
-    const Record& record = m_Records[size_t(e.Index)];
-    return record.Version == e.Version && record.Chunk ? &record : nullptr;
-}
-
 bool World::Exists(Entity e) const noexcept {
     return Find(e) != nullptr;
 }
@@ -125,7 +132,24 @@ Entity World::Allocate(Archetype& archetype, Chunk*& chunk, int32_t& index) {
     return e;
 }
 
+void World::RefuseDuringWalk(const char* operation) const {
+    if (m_Walks > 0) {
+        throw EntityException(std::string(operation) +
+                              ": the entities are being walked (ForEachChunk); record the change in a command buffer "
+                              "and play it back after the walk.");
+    }
+}
+
+EntityQuery::WalkGuard::WalkGuard(World& world) noexcept : m_World(world) {
+    ++m_World.m_Walks;
+}
+
+EntityQuery::WalkGuard::~WalkGuard() {
+    --m_World.m_Walks;
+}
+
 Entity World::CreateEntity(Archetype& archetype) {
+    RefuseDuringWalk("CreateEntity");
     CompleteAllJobs();
     Chunk* chunk = nullptr;
     int32_t index = 0;
@@ -164,6 +188,7 @@ void World::RemoveFromChunk(Chunk& chunk, int32_t index) {
 }
 
 void World::DestroyEntity(Entity e) {
+    RefuseDuringWalk("DestroyEntity");
     CompleteAllJobs();
     if (!Exists(e)) {
         return;
@@ -192,6 +217,7 @@ void World::DestroyEntity(Entity e) {
 }
 
 Entity World::Instantiate(Entity prefab) {
+    RefuseDuringWalk("Instantiate");
     CompleteAllJobs();
     if (!Exists(prefab)) {
         throw EntityException("Instantiate: the entity does not exist.");
@@ -246,6 +272,7 @@ Entity World::Instantiate(Entity prefab) {
 }
 
 void World::MoveToArchetype(Entity e, Archetype& target) {
+    RefuseDuringWalk("AddComponent or RemoveComponent");
     CompleteAllJobs();
     Record& record = m_Records[size_t(e.Index)];
     Chunk& fromChunk = *record.Chunk;
@@ -436,6 +463,23 @@ void World::AddSystem(std::unique_ptr<SystemBase> system, const std::type_info& 
     added.OnCreate();
 }
 
+void World::DestroySystem(SystemBase& system) {
+    if (m_Updating) {
+        throw EntityException("DestroySystem: the world is updating its systems.");
+    }
+    const auto found = std::find_if(m_Systems.begin(), m_Systems.end(),
+                                    [&](const SystemEntry& entry) { return entry.System.get() == &system; });
+    if (found == m_Systems.end()) {
+        throw EntityException("DestroySystem: the system is not in this world.");
+    }
+    CompleteAllJobs();
+    system.OnDestroy();
+    std::erase_if(m_Queries, [&](const std::unique_ptr<EntityQuery>& query) {
+        return std::find(system.m_Queries.begin(), system.m_Queries.end(), query.get()) != system.m_Queries.end();
+    });
+    m_Systems.erase(found);
+}
+
 SystemBase* World::FindSystem(const std::type_info& type) const noexcept {
     for (const SystemEntry& entry : m_Systems) {
         if (*entry.Type == type) {
@@ -513,6 +557,11 @@ void World::Update(float deltaTime) {
     m_Time.DeltaTime = deltaTime;
     m_Time.ElapsedTime += deltaTime;
     // A system may create others while it runs; those run from the next update on.
+    m_Updating = true;
+    const struct Done {
+        bool& updating;
+        ~Done() { updating = false; }
+    } done{m_Updating};
     for (size_t i = 0; i < m_Systems.size(); ++i) {
         SystemBase& system = *m_Systems[i].System;
         if (system.ShouldRun()) {
@@ -580,32 +629,21 @@ std::vector<Chunk*>& EntityQuery::MatchingChunks() {
     return m_Chunks;
 }
 
+// Every matching chunk: a job that is still pending may yet write or enable what the filters look at, so the job
+// applies them when it runs.
 std::vector<Chunk*>& EntityQuery::CollectChunks() {
     m_LastJob.Complete();
-    m_Scheduled.clear();
-    for (Chunk* chunk : MatchingChunks()) {
-        if (PassesChangeFilter(*chunk) && EnabledMask(*chunk) != 0) {
-            m_Scheduled.push_back(chunk);
-        }
-    }
+    m_Scheduled = MatchingChunks();
     return m_Scheduled;
 }
 
-uint64_t EntityQuery::EnabledMask(const Chunk& chunk) const noexcept {
-    uint64_t mask = chunk.Occupied();
-    for (const TypeId type : m_Desc.m_Enabled) {
-        mask &= chunk.Enabled[size_t(chunk.Owner->ColumnOf(type))];
-    }
-    return mask;
-}
-
-bool EntityQuery::PassesChangeFilter(const Chunk& chunk) const noexcept {
+bool EntityQuery::PassesChangeFilter(const Chunk& chunk, uint32_t lastVersion) const noexcept {
     if (m_ChangeFilter.empty()) {
         return true;
     }
     for (const TypeId type : m_ChangeFilter) {
         const int32_t column = chunk.Owner->ColumnOf(type);
-        if (column >= 0 && int32_t(chunk.Versions[size_t(column)] - m_LastVersion) > 0) {
+        if (column >= 0 && int32_t(chunk.Versions[size_t(column)] - lastVersion) > 0) {
             return true;
         }
     }
@@ -629,7 +667,7 @@ int32_t EntityQuery::CalculateEntityCount() {
     CompleteDependency();
     int32_t count = 0;
     for (Chunk* chunk : MatchingChunks()) {
-        if (PassesChangeFilter(*chunk)) {
+        if (PassesChangeFilter(*chunk, m_LastVersion)) {
             count += std::popcount(EnabledMask(*chunk));
         }
     }

@@ -56,11 +56,25 @@ private:
     size_t m_WriteCount = 0;
 };
 
-/// One chunk as a query sees it, inside ForEachChunk or a chunk job. Writes through it touch only this chunk.
+namespace Detail {
+/// Ends the process with a message naming the component type a job used against what it declared.
+[[noreturn]] void AccessViolation(TypeId type, bool write, bool declaredRead) noexcept;
+} // namespace Detail
+
+/// One chunk as a query sees it, inside ForEachChunk or a chunk job. Writes through it touch only this chunk. In a job,
+/// debug builds hold every access to what the job declared: writing a type it only reads, or touching one it did not
+/// name, ends the process with a message naming the type, since such a job races with the jobs it was not ordered
+/// after.
 class ChunkView {
 public:
-    ChunkView(Chunk& chunk, uint64_t enabled, uint32_t version) noexcept
-        : m_Chunk(&chunk), m_Enabled(enabled), m_Version(version) {}
+    ChunkView(Chunk& chunk, uint64_t enabled, uint32_t version, const JobAccess* declared = nullptr) noexcept
+        : m_Chunk(&chunk), m_Enabled(enabled), m_Version(version) {
+#ifndef NDEBUG
+        m_Declared = declared;
+#else
+        (void)declared;
+#endif
+    }
 
     [[nodiscard]] int32_t Count() const noexcept { return m_Chunk->Count; }
     [[nodiscard]] std::span<const Entity> Entities() const noexcept { return {m_Chunk->Entities, size_t(Count())}; }
@@ -72,6 +86,7 @@ public:
     /// For writing: marks the component changed in this chunk. Empty when the chunk lacks it.
     template <class T>
     [[nodiscard]] std::span<T> Get() const noexcept {
+        Check(TypeIdOf<T>(), true);
         const int32_t column = m_Chunk->Owner->ColumnOf(TypeIdOf<T>());
         if (column < 0) {
             return {};
@@ -81,6 +96,7 @@ public:
     }
     template <class T>
     [[nodiscard]] std::span<const T> Read() const noexcept {
+        Check(TypeIdOf<T>(), false);
         const int32_t column = m_Chunk->Owner->ColumnOf(TypeIdOf<T>());
         if (column < 0) {
             return {};
@@ -89,11 +105,13 @@ public:
     }
     template <EnableableComponent T>
     [[nodiscard]] bool IsEnabled(int32_t index) const noexcept {
+        Check(TypeIdOf<T>(), false);
         const int32_t column = m_Chunk->Owner->ColumnOf(TypeIdOf<T>());
         return column >= 0 && (m_Chunk->Enabled[size_t(column)] & Chunk::Bit(index)) != 0;
     }
     template <EnableableComponent T>
     void SetEnabled(int32_t index, bool enabled) const noexcept {
+        Check(TypeIdOf<T>(), true);
         const int32_t column = m_Chunk->Owner->ColumnOf(TypeIdOf<T>());
         if (column < 0) {
             return;
@@ -114,9 +132,32 @@ public:
     }
 
 private:
+    void Check(TypeId type, bool write) const noexcept {
+#ifndef NDEBUG
+        if (!m_Declared) {
+            return;
+        }
+        const auto writes = m_Declared->Writes();
+        if (std::find(writes.begin(), writes.end(), type) != writes.end()) {
+            return;
+        }
+        const auto reads = m_Declared->Reads();
+        const bool read = std::find(reads.begin(), reads.end(), type) != reads.end();
+        if (write || !read) {
+            Detail::AccessViolation(type, write, read);
+        }
+#else
+        (void)type;
+        (void)write;
+#endif
+    }
+
     Chunk* m_Chunk;
     uint64_t m_Enabled;
     uint32_t m_Version;
+#ifndef NDEBUG
+    const JobAccess* m_Declared = nullptr;
+#endif
 };
 
 /// Which entities a query yields. Built with World::Query().
@@ -191,39 +232,49 @@ public:
     [[nodiscard]] int32_t CalculateEntityCount();
     [[nodiscard]] std::vector<Entity> ToEntityArray();
 
-    /// On this thread, after the jobs that write what the query reads (or read what it writes).
+    /// On this thread, after the jobs that write what the query reads (or read what it writes). The walk refuses
+    /// structural changes (creating, destroying, adding or removing components): a command buffer played back after
+    /// it makes them.
     template <class F>
     void ForEachChunk(F&& f) {
         CompleteDependency();
         const uint32_t version = WriteVersion();
+        const WalkGuard walking(*m_World);
         for (Chunk* chunk : MatchingChunks()) {
             const uint64_t mask = EnabledMask(*chunk);
-            if (mask != 0 && PassesChangeFilter(*chunk)) {
+            if (mask != 0 && PassesChangeFilter(*chunk, m_LastVersion)) {
                 f(ChunkView(*chunk, mask, version));
             }
         }
     }
 
     /// `work(ChunkView&)` runs for each passing chunk on the worker threads, after `dependsOn` and after every job that
-    /// conflicts with the query's access or `extra`. The returned job is the new writer or reader of those types.
+    /// conflicts with the query's access or `extra`. The returned job is the new writer or reader of those types. The
+    /// change filter and the enabled filter are applied when the job runs, so that they see the writes of every job it
+    /// is ordered after.
     template <class F>
     JobHandle ScheduleParallel(F work, JobHandle dependsOn = {}, const JobAccess& extra = {}) {
         static_assert(std::is_nothrow_invocable_v<F&, const ChunkView&>, "Chunk work must be noexcept.");
         JobAccess access = Access(extra);
         const JobHandle input = InputDependency(access, dependsOn);
         std::vector<Chunk*>& chunks = CollectChunks();
+        m_ScheduledAccess = access;
         const uint32_t version = WriteVersion();
+        const uint32_t lastVersion = m_LastVersion;
         EntityQuery* self = this;
         // A few items per thread: enough to balance, few enough that taking work costs little.
         const int32_t chunkCount = int32_t(chunks.size());
         const int32_t items = std::min(chunkCount, (JobScheduler::WorkerCount() + 1) * 3);
         const JobHandle job = JobScheduler::Schedule(
             items,
-            [self, version, chunkCount, items, work = std::move(work)](int32_t item) mutable noexcept {
+            [self, version, lastVersion, chunkCount, items, work = std::move(work)](int32_t item) mutable noexcept {
                 const int32_t end = int32_t(int64_t(chunkCount) * (item + 1) / items);
                 for (int32_t c = int32_t(int64_t(chunkCount) * item / items); c < end; ++c) {
                     Chunk& chunk = *self->m_Scheduled[size_t(c)];
-                    work(ChunkView(chunk, self->EnabledMask(chunk), version));
+                    const uint64_t mask = self->EnabledMask(chunk);
+                    if (mask != 0 && self->PassesChangeFilter(chunk, lastVersion)) {
+                        work(ChunkView(chunk, mask, version, &self->m_ScheduledAccess));
+                    }
                 }
             },
             std::span<const JobHandle>(&input, 1));
@@ -236,12 +287,30 @@ public:
     [[nodiscard]] const std::vector<Archetype*>& Archetypes();
     void CompleteDependency();
     /// The bit mask of the entities of the chunk that pass the enabled filter.
-    [[nodiscard]] uint64_t EnabledMask(const Chunk& chunk) const noexcept;
+    [[nodiscard]] uint64_t EnabledMask(const Chunk& chunk) const noexcept {
+        uint64_t mask = chunk.Occupied();
+        for (const TypeId type : m_Desc.m_Enabled) {
+            mask &= chunk.Enabled[size_t(chunk.Owner->ColumnOf(type))];
+        }
+        return mask;
+    }
 
 private:
     friend class World;
+    // Counts a walk of the world while it lasts, also when the walk ends by an exception.
+    class WalkGuard {
+    public:
+        explicit WalkGuard(World& world) noexcept;
+        ~WalkGuard();
+        WalkGuard(const WalkGuard&) = delete;
+        WalkGuard& operator=(const WalkGuard&) = delete;
+
+    private:
+        World& m_World;
+    };
+
     [[nodiscard]] bool Matches(const Archetype& archetype) const;
-    [[nodiscard]] bool PassesChangeFilter(const Chunk& chunk) const noexcept;
+    [[nodiscard]] bool PassesChangeFilter(const Chunk& chunk, uint32_t lastVersion) const noexcept;
     [[nodiscard]] std::vector<Chunk*>& MatchingChunks();
     std::vector<Chunk*>& CollectChunks();
     [[nodiscard]] JobAccess Access(const JobAccess& extra) const;
@@ -257,9 +326,17 @@ private:
     std::vector<Archetype*> m_Archetypes;
     std::vector<int32_t> m_EnabledColumns;
     std::vector<Chunk*> m_Chunks;
-    // The chunks of the last scheduled job; it is complete before they are collected again.
+    // The chunks and the access of the last scheduled job; it is complete before they are collected again.
     std::vector<Chunk*> m_Scheduled;
+    JobAccess m_ScheduledAccess;
     JobHandle m_LastJob;
+};
+
+/// Where an entity's components lie, found once so that several lookups can read it without finding it again. Valid
+/// while no structural change is made.
+struct EntityPlace {
+    Chunk* Chunk = nullptr;
+    int32_t Index = 0;
 };
 
 /// Reads one component of any entity by entity, from a job. Valid while no structural change is made. It remembers
@@ -274,6 +351,9 @@ public:
     [[nodiscard]] bool Has(Entity e) const noexcept { return HasComponent(e); }
     /// Null when the entity is gone or lacks T.
     [[nodiscard]] const T* TryGet(Entity e) const noexcept
+        requires(!std::is_empty_v<T>);
+    /// Null when the place is empty (the entity is gone) or its entity lacks T.
+    [[nodiscard]] const T* TryGet(EntityPlace place) const noexcept
         requires(!std::is_empty_v<T>);
     /// Null when the entity is gone, lacks T, or the lookup was not made for writing.
     [[nodiscard]] T* TryGetRW(Entity e) const noexcept
@@ -412,6 +492,9 @@ public:
         AddSystem(std::move(system), typeid(S));
         return result;
     }
+    /// Ends a system: waits for every job, calls its OnDestroy and drops it with its queries. The reference is dangling
+    /// afterwards. Not from inside a system's update.
+    void DestroySystem(SystemBase& system);
     template <class S>
     [[nodiscard]] S* GetSystem() const noexcept {
         return static_cast<S*>(FindSystem(typeid(S)));
@@ -424,6 +507,12 @@ public:
     [[nodiscard]] const WorldTime& Time() const noexcept { return m_Time; }
 
     // Jobs.
+
+    /// Where a live entity's components lie, or an empty place. Any thread, while no structural change is made.
+    [[nodiscard]] EntityPlace PlaceOf(Entity e) const noexcept {
+        const Record* record = Find(e);
+        return record ? EntityPlace{record->Chunk, record->Index} : EntityPlace{};
+    }
 
     /// Waits for every job scheduled in this world.
     void CompleteAllJobs();
@@ -456,7 +545,16 @@ private:
         std::vector<JobHandle> Readers;
     };
 
-    [[nodiscard]] const Record* Find(Entity e) const noexcept;
+    /// Inline: jobs look entities up through it, thousands per frame.
+    [[nodiscard]] const Record* Find(Entity e) const noexcept {
+        if (e.Index < 0 || size_t(e.Index) >= m_Records.size()) {
+            return nullptr;
+        }
+        const Record& record = m_Records[size_t(e.Index)];
+        return record.Version == e.Version && record.Chunk ? &record : nullptr;
+    }
+    /// Throws while a ForEachChunk walks this world: a structural change would hand the walk freed chunks.
+    void RefuseDuringWalk(const char* operation) const;
     [[nodiscard]] void* Slot(Entity e, TypeId type, bool write);
     Entity Allocate(Archetype& archetype, Chunk*& chunk, int32_t& index);
     void RemoveFromChunk(Chunk& chunk, int32_t index);
@@ -481,6 +579,8 @@ private:
     std::vector<SystemEntry> m_Systems;
     bool m_SystemsSorted = true;
     uint32_t m_Version = 1;
+    int32_t m_Walks = 0;
+    bool m_Updating = false;
     WorldTime m_Time;
 };
 
@@ -507,6 +607,21 @@ const T* ComponentLookup<T>::TryGet(Entity e) const noexcept
 {
     const Place place = Locate(e);
     return place.Chunk ? reinterpret_cast<const T*>(place.Chunk->Columns[size_t(place.Column)]) + place.Index : nullptr;
+}
+
+template <class T>
+const T* ComponentLookup<T>::TryGet(EntityPlace place) const noexcept
+    requires(!std::is_empty_v<T>)
+{
+    if (!place.Chunk) {
+        return nullptr;
+    }
+    const Archetype* archetype = place.Chunk->Owner;
+    if (archetype != m_Archetype) {
+        m_Archetype = archetype;
+        m_Column = archetype->ColumnOf(TypeIdOf<T>());
+    }
+    return m_Column >= 0 ? reinterpret_cast<const T*>(place.Chunk->Columns[size_t(m_Column)]) + place.Index : nullptr;
 }
 
 template <class T>

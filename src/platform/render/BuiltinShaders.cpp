@@ -31,7 +31,15 @@ in vec2 uv0;
 in vec4 uv1;
 uniform sampler2D _MainTex;
 uniform float _AlphaClip;
+uniform vec4 _LightColor0;
+uniform vec4 _WorldSpaceLightPos0;
 out vec4 outColor;
+// A surface facing `normal`, lit by the scene's main light; half of it is light from all around, so that what faces
+// away is not black. Without a light (alpha 0) the colour is unchanged.
+vec3 Lit(vec3 albedo, vec3 normal) {
+    float facing = max(dot(normalize(normal), _WorldSpaceLightPos0.xyz), 0.0);
+    return mix(albedo, albedo * _LightColor0.rgb * (0.5 + 0.5 * facing), _LightColor0.a);
+}
 void Output(vec4 result) {
     if (result.a < _AlphaClip) discard;
     outColor = result;

@@ -4,6 +4,7 @@
 #include "base/text/Strings.h"
 #include "platform/engine/assets/AssetImporter.h"
 #include "platform/render/Camera.h"
+#include "platform/render/Light.h"
 #include "platform/render/Renderer.h"
 #include "platform/render/Sprite.h"
 
@@ -106,6 +107,7 @@ void RegisterRenderTypes() {
     ShaderVariantSet::RegisterType();
     Material::RegisterType();
     Camera::RegisterType();
+    Light::RegisterType();
     Renderer::RegisterType();
     MeshFilter::RegisterType();
     MeshRenderer::RegisterType();

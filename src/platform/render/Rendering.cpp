@@ -9,6 +9,7 @@
 #include "platform/render/BuiltinShaders.h"
 #include "platform/render/Camera.h"
 #include "platform/render/DrawPass.h"
+#include "platform/render/Light.h"
 
 #include <algorithm>
 #include <fmt/format.h>
@@ -110,6 +111,7 @@ void DrawSorted(DrawPass& pass, const Matrix4* view) {
 }
 
 void DrawView(const Camera& camera, RenderTexture& target) {
+    Light::Apply();
     Collect(&camera);
     const Matrix4 view = camera.WorldToCameraMatrix();
     DrawPass pass(target, camera.ProjectionMatrix() * view, State().Statistics);

@@ -7,6 +7,7 @@
 #include "content/download/TaskCancelExtension.h"
 #include "content/manifest/BundleManifestRequest.h"
 #include "content/manifest/BundleSourceMgr.h"
+#include "core/log/D.h"
 #include "resources/bundles/ResourceSettings.h"
 
 #include <algorithm>
@@ -121,6 +122,23 @@ Base::Task<ManifestPtr> ReadCachedBundleManifests() {
     co_return cached;
 }
 
+/// A newer installation may have replaced a packaged bundle that the cached manifest still names in its old version,
+/// which was never downloaded: until the update says which to use, the installed one stands in for it, so that what
+/// the boot reads first (its texts among it) can be read.
+void KeepInstalledOverUnreachable(BundleManifest& merged, const IgnoreCaseMap<std::shared_ptr<BundleData>>& installed) {
+    for (const auto& [name, record] : installed) {
+        const auto* named = merged.Datas().Find(name);
+        if (!named || *named == record || (*named)->bundleInPack ||
+            CacheWatcher::IsVersionCached((*named)->bundleHash)) {
+            continue;
+        }
+        KVN_LOG("[BundleManager] The cached manifest names {0} {1}, which is neither installed nor cached; the "
+                "installed {2} stands in until the update",
+                name, (*named)->bundleHash, record->bundleHash);
+        merged.SetData(record);
+    }
+}
+
 template <class Table>
 bool AllOnDevice(const Table& records) {
     return std::ranges::all_of(records, [](const auto& entry) {
@@ -146,8 +164,11 @@ Base::Task<> BundleManager::UseCachedManifest() {
     const auto local = ReadLocalBundleManifests();
     const auto cached = ReadCachedBundleManifests();
     co_await Base::WhenAll(std::vector{local, cached});
-    local.Result()->Merge(cached.Result().get());
-    GetState().Manifest = local.Result();
+    const ManifestPtr merged = local.Result();
+    const IgnoreCaseMap<std::shared_ptr<BundleData>> installed = merged->Datas();
+    merged->Merge(cached.Result().get());
+    KeepInstalledOverUnreachable(*merged, installed);
+    GetState().Manifest = merged;
 }
 
 ManifestPtr BundleManager::Manifest() {

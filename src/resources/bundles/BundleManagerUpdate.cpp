@@ -4,7 +4,10 @@
 #include "base/Exception.h"
 #include "base/ScopeExit.h"
 #include "base/io/File.h"
+#include "base/io/Path.h"
+#include "base/text/Strings.h"
 #include "content/cache/CacheWatcher.h"
+#include "content/cache/EngineCacheMgr.h"
 #include "content/download/BundleExtraction.h"
 #include "content/download/DownloadUtil.h"
 #include "content/download/HashHelper.h"
@@ -14,11 +17,14 @@
 #include "platform/engine/Application.h"
 #include "platform/engine/Time.h"
 #include "platform/engine/Waits.h"
+#include "platform/engine/assets/BundleCache.h"
 #include "resources/bundles/BundleUtility.h"
 #include "resources/facade/ResourceMgr.h"
 
 #include <algorithm>
+#include <filesystem>
 #include <optional>
+#include <unordered_set>
 
 namespace KVN::ResourceManagement {
 namespace {
@@ -195,6 +201,36 @@ void BundleManager::UnloadChangedBundles() {
     for (const auto& [name, record] : GetChangedList()) {
         UnloadAssetBundle(name);
     }
+}
+
+int BundleManager::RemoveOrphanedCacheEntries() {
+    std::unordered_set<std::string> wanted;
+    const auto want = [&](const BundleSource& source) {
+        for (const auto& manifest : source.manifests.value_or(std::vector<std::shared_ptr<BundleManifest>>())) {
+            if (!manifest) {
+                continue;
+            }
+            for (const auto& [name, record] : manifest->Datas()) {
+                if (!IsBundleInPack(name, record->bundleHash)) {
+                    wanted.insert(Base::ToLower(record->bundleHash));
+                }
+            }
+        }
+    };
+    for (const auto& list : {BundleSourceMgr::Remote(), BundleSourceMgr::Cached()}) {
+        if (list) {
+            for (const auto& source : list->sources) {
+                want(*source);
+            }
+        }
+    }
+    // Only where the downloader would look for it: a copy in another folder is never found again.
+    return Engine::BundleCache::RemoveWithoutInfo([&](const std::string& entry) {
+        const std::string hash = Base::Path::FileName(entry);
+        return IsBundleHash(hash) && wanted.contains(Base::ToLower(hash)) &&
+               std::filesystem::path(entry).lexically_normal() ==
+                   std::filesystem::path(EngineCacheMgr::GetCacheDirectory(hash)).lexically_normal();
+    });
 }
 
 void BundleManager::CheckCachedCopiesOnNextUpgrade() noexcept {

@@ -1,8 +1,8 @@
 #pragma once
 
 #include "platform/engine/Ref.h"
-#include "sdk/account/AuthV3CallbackCode.h"
 #include "sdk/core/records/AccountRecords.h"
+#include "sdk/core/records/AuthV3CallbackCode.h"
 
 #include <memory>
 

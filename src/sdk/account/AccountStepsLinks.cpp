@@ -1,8 +1,11 @@
 #include "sdk/account/AccountStepsLinks.h"
 
+#include "sdk/Hooks.h"
 #include "sdk/account/AccountSteps.h"
 #include "sdk/account/AccountSyncHookImpl.h"
 #include "sdk/account/AntiAddictionManager.h"
+#include "sdk/account/SDKAuthImplement.h"
+#include "sdk/account/SDKGateway.h"
 
 namespace NYX {
 
@@ -17,6 +20,13 @@ void ConnectAccountSteps() {
     };
     AccountSteps::StopCheckTimer = [] { return AntiAddictionManager::Instance().StopCheckTimer(); };
     AccountSteps::OnAuthSuccess = &AccountSyncHookImpl::OnAuthSuccess;
+}
+
+void ConnectSessionHooks() {
+    Hooks::SendCharacterHeartBeat = &SDKGateway::SendHeartBeatLog;
+    Hooks::CurrentLoginParameter = [] {
+        return SDKAuthImplement::Instance().GetSDKAuthInitialedParameter(Login::Platform::Unknown);
+    };
 }
 
 } // namespace NYX

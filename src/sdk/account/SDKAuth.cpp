@@ -12,13 +12,13 @@
 #include "sdk/core/json/Convert.h"
 #include "sdk/core/json/PlainJSON.h"
 #include "sdk/core/log/Secrets.h"
+#include "sdk/core/login/Proxy.h"
 #include "sdk/core/storage/SdkUserTable.h"
 #include "sdk/core/util/CommonUtil.h"
 #include "sdk/core/util/ReflectionUtils.h"
 #include "sdk/device/channel/InternalSDK.h"
 #include "sdk/device/channel/NyxSdk.h"
 #include "sdk/device/channel/SDKAuthParameterTool.h"
-#include "sdk/login/Proxy.h"
 
 #include <array>
 

@@ -1,9 +1,9 @@
 #pragma once
 
-#include "sdk/account/AuthV3CallbackCode.h"
+#include "sdk/core/login/Proxy.h"
 #include "sdk/core/records/AccountRecords.h"
+#include "sdk/core/records/AuthV3CallbackCode.h"
 #include "sdk/core/records/Platform.h"
-#include "sdk/login/Proxy.h"
 
 #include <memory>
 #include <optional>

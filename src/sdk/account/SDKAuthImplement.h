@@ -3,8 +3,8 @@
 #include "base/Immortal.h"
 #include "base/OrderedMap.h"
 #include "base/Value.h"
-#include "sdk/account/AuthV3CallbackCode.h"
 #include "sdk/core/records/AccountRecords.h"
+#include "sdk/core/records/AuthV3CallbackCode.h"
 #include "sdk/core/records/Platform.h"
 #include "sdk/core/records/ResultCode.h"
 

@@ -8,13 +8,11 @@
 #include "sdk/core/GlobalUtil.h"
 #include "sdk/core/NyxGameTime.h"
 #include "sdk/core/SDKContext.h"
-#include "sdk/core/SessionSnapshot.h"
-#include "sdk/core/collector/CollectorServerUtil.h"
+#include "sdk/core/collector/CollectorRequests.h"
 #include "sdk/core/collector/UploadLogUtil.h"
 #include "sdk/core/foundation/Foundation.h"
 #include "sdk/core/foundation/ZROpenUDID.h"
 #include "sdk/core/http/SDKCore.h"
-#include "sdk/core/json/Convert.h"
 #include "sdk/core/json/PlainJSON.h"
 #include "sdk/core/log/LogUtil.h"
 #include "sdk/core/names/NyxSwitch.h"
@@ -27,7 +25,6 @@ using Content = std::optional<std::string>;
 using GatewayCallback = SDKGateway::GatewayCallback;
 
 constexpr auto GateWay = Names::ServerName::GateWay;
-constexpr auto Collector = Names::ServerName::Collector;
 constexpr const char* NoAccountMessage = "AccountID 和 AccountName 不能同时为空,必须有一个参数";
 
 void Answer(const GatewayCallback& callback, bool success, const std::string& message, const Content& content) {
@@ -134,25 +131,6 @@ void OnHeartBeatReply(const std::string& countryCode, bool success, const std::s
         NyxGameTime::UpdateTime(PlainJSON::SafeGetString(reply, "server_time_now_unix"));
     } catch (const std::exception& error) {
         NYX_LOG("SendHeartBeatLog exception: {0}, countryCode: {1}", Base::Describe(error), countryCode);
-    }
-}
-
-/// The signature covers the body and the URL before it.
-std::string SignedCollectorUrl(std::string_view path, const std::string& body) {
-    const std::string url = SDKCore::ProcessUrl(Names::SharedInstance().GetServerUrl(Collector).append(path) +
-                                                "?client_id=" + SessionSnapshot::Current()->ClientId.value_or(""));
-    return url + "&sign=" + CollectorServerUtil::GenerateReqSign(url, nullptr, body);
-}
-
-void PostToCollector(const std::string& url, const std::string& body, GatewayCallback callback) {
-    SDKCore::Post(url, Collector, Content(body), std::move(callback), {{"Content-Type", "application/json"}});
-}
-
-bool ConfirmsBatch(const Content& reply) {
-    try {
-        return reply && Convert::ToBoolean(PlainJSON::Deserialize(*reply)["success"]);
-    } catch (const Base::Exception&) {
-        return false;
     }
 }
 
@@ -264,37 +242,11 @@ void SDKGateway::GetClientConfig(const std::string& udid, GatewayCallback callba
 
 void SDKGateway::UploadLogInfo(const std::string& action, const std::string& code, const std::string& msg,
                                const std::string& platform, const std::string& commonParam, GatewayCallback callback) {
-    try {
-        const std::string body = PlainJSON::Serialize(Base::ValueMap{
-            {"action", action}, {"code", code}, {"msg", msg}, {"platform", platform}, {"common_param", commonParam}});
-        PostToCollector(SignedCollectorUrl("/sdklog/upload", body), body, std::move(callback));
-    } catch (const std::exception& error) {
-        NYX_ERROR("UploadLogInfo error. e={0}, action:{1}, code:{2}, msg:{3}, platform:{4}", Base::Describe(error),
-                  action, code, msg, platform);
-    }
+    CollectorRequests::UploadLogInfo(action, code, msg, platform, commonParam, std::move(callback));
 }
 
 void SDKGateway::UploadBatchLog(const std::vector<TextMap>& paramDictList, GatewayCallback callback) {
-    std::string body;
-    std::string url;
-    try {
-        if (paramDictList.empty()) {
-            throw Base::ArgumentException("The batch is empty.");
-        }
-        Base::ValueList records;
-        for (const TextMap& record : paramDictList) {
-            records.emplace_back(CommonUtil::DictStr2Obj(&record));
-        }
-        body = PlainJSON::Serialize(std::move(records));
-        url = SignedCollectorUrl("/sdklog/batchupload", body);
-    } catch (const std::exception& error) {
-        NYX_ERROR("UploadBatchLog error. e={0}", error.what());
-        return Answer(callback, false, error.what(), "");
-    }
-    PostToCollector(url, body,
-                    [callback = std::move(callback)](bool success, const std::string& message, const Content& reply) {
-                        Answer(callback, success && ConfirmsBatch(reply), message, reply);
-                    });
+    CollectorRequests::UploadBatchLog(paramDictList, std::move(callback));
 }
 
 } // namespace NYX

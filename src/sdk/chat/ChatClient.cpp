@@ -57,7 +57,7 @@ ChatClient::ChatClient(std::shared_ptr<IChatClientHandler> handler, std::string 
         core.SetSessionStore(std::make_shared<ChatSessionStore>());
     }
     if (!core.HistoryStore()) {
-        core.SetHistoryStore(std::make_shared<ChatHistoryStore>());
+        core.SetHistoryStore(std::make_shared<ChatHistoryStore>(core));
     }
     core.Init(std::move(handler), std::move(savePath), heartbeat, longterm, autoReconnect);
 }

@@ -4,7 +4,7 @@
 #include "base/time/DateTime.h"
 #include "sdk/chat/HeartBeat.h"
 #include "sdk/chat/IChatClientHandler.h"
-#include "sdk/chat/WsChatManager.h"
+#include "sdk/chat/WsChatMessage.h"
 #include "sdk/core/GlobalUtil.h"
 #include "sdk/core/log/LogUtil.h"
 #include "sdk/core/runtime/NyxThreadMgr.h"
@@ -128,26 +128,6 @@ Base::Task<> AfterWrite(Base::Task<> write, std::string failure, std::function<v
 
 } // namespace
 
-ChatMessage ChatMessage::CreateChatMessage(const ChatMessageDataBaseModel& row) {
-    try {
-        ChatMessage message;
-        message.from = row.From;
-        message.to = row.To;
-        message.dbid = row.Dbid;
-        message.tid = row.Tid;
-        message.payload = Payload::Parse(row.Body);
-        message.referPayload = Payload::Parse(row.ReferMessage);
-        message.timeStamp = row.TimeStamp;
-        message.messageType = MsgType::PeerToPeer;
-        message.id = "";
-        message.historyId = "";
-        return message;
-    } catch (const std::exception& error) {
-        NYX_LOG(std::string("ChatMessage CreateChatMessage from a stored row failed: ") + error.what());
-        return {};
-    }
-}
-
 ChatMessageDataBaseModel ChatHistoryStore::RowOf(const WsChatMessageContent& content) {
     return {std::to_string(content.Dbid),
             std::to_string(content.Tid),
@@ -166,7 +146,8 @@ ChatMessageDataBaseModel ChatHistoryStore::RowOf(const WsChatMessageContent& con
             content.Body.value_or(""), content.ReferMessage.value_or(""), "PeerToPeer"};
 }
 
-ChatHistoryStore::ChatHistoryStore() : m_Source([] { return RealmManager::Instance().GetRealmInstance(); }) {}
+ChatHistoryStore::ChatHistoryStore(IChatStoreHost& host)
+    : m_Host(host), m_Source([] { return RealmManager::Instance().GetRealmInstance(); }) {}
 
 std::shared_ptr<ObjectDatabase> ChatHistoryStore::Database() {
     std::shared_ptr<ObjectDatabase> database = m_Source();
@@ -333,7 +314,7 @@ void ChatHistoryStore::OnLogin() {
     // has not come yet.
     m_SyncOver = false;
     ++m_Generation;
-    const std::optional<std::string> character = WsChatManager::Instance().CharacterId();
+    const std::optional<std::string> character = m_Host.CharacterId();
     if (m_Character != character) {
         // Messages held for another character belong in that character's store.
         m_Buffer.clear();
@@ -347,8 +328,7 @@ void ChatHistoryStore::SyncChatHistoryFormServer() {
         const int64_t start = newest.empty() ? 0 : ParseStart(newest.front().Dbid);
         const std::string id = Id::GetNextId();
         const uint64_t generation = m_Generation;
-        WsChatManager& core = WsChatManager::Instance();
-        core.AddStanzaCallback(id, [weak = weak_from_this(), start, generation](const std::string& frame) {
+        m_Host.AddStanzaCallback(id, [weak = weak_from_this(), start, generation](const std::string& frame) {
             if (const auto self = weak.lock()) {
                 self->OnSyncPage(frame, start, generation);
             }
@@ -358,7 +338,7 @@ void ChatHistoryStore::SyncChatHistoryFormServer() {
         envelope.Type = WsChatMessageType::SyncPrivateHistory;
         envelope.MessageId = id;
         envelope.Content = WsSyncPrivateHistoryMessage{start, m_SyncCount};
-        core.SendMessage(envelope);
+        m_Host.SendMessage(envelope.ToJson());
     } catch (const std::exception& error) {
         NYX_LOG(std::string("SyncChatHistoryFormServer error:") + error.what());
     }
@@ -431,7 +411,7 @@ void ChatHistoryStore::OnSyncPageStored(bool finished, int64_t start, uint64_t g
         AddPrivateChatToDB(std::move(buffered));
     }
     m_SyncOver = true;
-    if (IChatSessionStore* sessions = WsChatManager::Instance().SessionStore()) {
+    if (IChatSessionStore* sessions = m_Host.SessionStore()) {
         if (std::vector<std::string> ids = sessions->SessionListQueryLastMessage(); !ids.empty()) {
             NyxThreadMgr::RunInMainThread([ids = std::move(ids)] { Handler().OnSessionUpdate(ids); });
         }
@@ -469,7 +449,7 @@ void ChatHistoryStore::DeleteDatabaseFile() {
     ack.Type = WsChatMessageType::NotifyDeleteLocalPrivateChatAck;
     ack.MessageId = Base::Guid::New().ToString("D");
     ack.Content = std::string();
-    WsChatManager::Instance().SendMessage(ack);
+    m_Host.SendMessage(ack.ToJson());
 }
 
 } // namespace NYX::Chat

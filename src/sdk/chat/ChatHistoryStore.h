@@ -16,23 +16,6 @@ class ObjectDatabase;
 
 namespace NYX::Chat {
 
-/// One private message kept on the device.
-struct ChatMessageDataBaseModel {
-    /// The server's message id in decimal; the key.
-    std::string Dbid;
-    std::string Tid;
-    /// Ticks, UTC.
-    int64_t TimeStamp = 0;
-    std::string From;
-    std::string To;
-    std::string MessageSubType;
-    /// The JSON text of the message's Payload.
-    std::string Body;
-    /// The JSON text of the referred message's Payload, or the empty text.
-    std::string ReferMessage;
-    std::string MessageType = "PeerToPeer";
-};
-
 /// The player's private messages, in a table of their own in the current user's database, kept up to date with the
 /// server by a paged sync after each login. Until a sync has finished, received private messages wait in memory and
 /// history comes from the server. Main thread.
@@ -49,9 +32,9 @@ public:
     /// Answers the database to keep the table in, or null when there is none.
     using DatabaseSource = std::function<std::shared_ptr<ObjectDatabase>()>;
 
-    /// Keeps the history in the current user's database.
-    ChatHistoryStore();
-    explicit ChatHistoryStore(DatabaseSource source) : m_Source(std::move(source)) {}
+    /// Keeps the history in the current user's database; it sends and hears through `host`, the chat core.
+    explicit ChatHistoryStore(IChatStoreHost& host);
+    ChatHistoryStore(IChatStoreHost& host, DatabaseSource source) : m_Host(host), m_Source(std::move(source)) {}
 
     [[nodiscard]] bool IsSyncOver() const override { return m_SyncOver; }
     void StoreReceived(const WsChatMessageContent& content, const ChatMessage& message) override;
@@ -97,6 +80,7 @@ private:
     std::optional<std::string> m_Character;
     // Bumped by each login and delete, so that a page of an earlier sync does not go on with it.
     uint64_t m_Generation = 0;
+    IChatStoreHost& m_Host;
     DatabaseSource m_Source;
     std::weak_ptr<ObjectDatabase> m_Prepared;
 };

@@ -9,7 +9,22 @@
 
 namespace NYX::Chat {
 
-struct ChatMessageDataBaseModel;
+/// One private message kept on the device.
+struct ChatMessageDataBaseModel {
+    /// The server's message id in decimal; the key.
+    std::string Dbid;
+    std::string Tid;
+    /// Ticks, UTC.
+    int64_t TimeStamp = 0;
+    std::string From;
+    std::string To;
+    std::string MessageSubType;
+    /// The JSON text of the message's Payload.
+    std::string Body;
+    /// The JSON text of the referred message's Payload, or the empty text.
+    std::string ReferMessage;
+    std::string MessageType = "PeerToPeer";
+};
 
 /// A message as the game sees it, and as sessions keep it. An empty message has every field null or zero.
 struct ChatMessage {

@@ -168,6 +168,26 @@ ChatMessage ChatMessage::CreateChatMessage(const WsChatMessageContent& content,
     }
 }
 
+ChatMessage ChatMessage::CreateChatMessage(const ChatMessageDataBaseModel& row) {
+    try {
+        ChatMessage message;
+        message.from = row.From;
+        message.to = row.To;
+        message.dbid = row.Dbid;
+        message.tid = row.Tid;
+        message.payload = Payload::Parse(row.Body);
+        message.referPayload = Payload::Parse(row.ReferMessage);
+        message.timeStamp = row.TimeStamp;
+        message.messageType = MsgType::PeerToPeer;
+        message.id = "";
+        message.historyId = "";
+        return message;
+    } catch (const std::exception& error) {
+        NYX_LOG(std::string("ChatMessage CreateChatMessage from a stored row failed: ") + error.what());
+        return {};
+    }
+}
+
 std::string ChatMessage::ToString() const {
     return Base::Format(
         "ChatMessage: from = {0}; to = {1}; tid = {2}; dbid = {3}; messageType = {4}; payload = {5}; referPayload = "

@@ -34,6 +34,20 @@ public:
     virtual std::vector<std::string> SessionListQueryLastMessage() = 0;
 };
 
+/// What the history store needs of the chat core, which hands itself to the store: the character that logged in, the
+/// sending of a frame, the answer awaited under a "msg_id", and the session list. Main thread.
+class IChatStoreHost {
+public:
+    using StanzaCallback = std::function<void(const std::string& frame)>;
+
+    virtual ~IChatStoreHost() = default;
+    [[nodiscard]] virtual const std::optional<std::string>& CharacterId() const = 0;
+    virtual void SendMessage(const std::string& frame) = 0;
+    virtual void AddStanzaCallback(const std::string& msgId, StanzaCallback callback) = 0;
+    /// Null while none is installed.
+    [[nodiscard]] virtual IChatSessionStore* SessionStore() const = 0;
+};
+
 /// The player's private history on the device and its sync with the server. Main thread. Without one installed,
 /// private history comes from the server.
 class IChatHistoryStore {

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "sdk/chat/ChatRecords.h"
-#include "sdk/services/mail/MailRecords.h"
+#include "sdk/core/records/MailNoticeRecords.h"
 
 #include <optional>
 #include <string>

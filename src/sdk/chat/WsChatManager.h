@@ -19,7 +19,7 @@ struct PayloadValueBase;
 
 /// The chat core: drives the transport, runs the login sequence and dispatches every received frame, first by its
 /// type and then to the request that is awaiting its "msg_id". Main thread.
-class WsChatManager {
+class WsChatManager final : public IChatStoreHost {
 public:
     static constexpr const char* PeerJidPrefix = "gateway2";
     static constexpr const char* GroupJidPrefix = "reserved";
@@ -30,8 +30,6 @@ public:
     /// The error code of a "chat" frame that refuses a muted sender's message.
     static constexpr int32_t MutedErrorCode = 405;
 
-    using StanzaCallback = std::function<void(const std::string& frame)>;
-
     [[nodiscard]] static WsChatManager& Instance();
 
     /// The transport in use; the desktop WebSocket unless another was installed.
@@ -39,7 +37,7 @@ public:
     void SetTransport(std::shared_ptr<IChatTransport> transport);
     void SetSessionStore(std::shared_ptr<IChatSessionStore> store) { m_Sessions = std::move(store); }
     void SetHistoryStore(std::shared_ptr<IChatHistoryStore> store) { m_History = std::move(store); }
-    [[nodiscard]] IChatSessionStore* SessionStore() const { return m_Sessions.get(); }
+    [[nodiscard]] IChatSessionStore* SessionStore() const override { return m_Sessions.get(); }
     [[nodiscard]] IChatHistoryStore* HistoryStore() const { return m_History.get(); }
 
     void Init(std::shared_ptr<IChatClientHandler> handler, std::string savePath, int32_t heartbeat, int32_t longterm,
@@ -51,7 +49,7 @@ public:
     void Disconnect();
     [[nodiscard]] bool IsOnline();
 
-    void SendMessage(const std::string& frame);
+    void SendMessage(const std::string& frame) override;
     template <class T>
     void SendMessage(const WsChatMessage<T>& envelope) {
         SendMessage(envelope.ToJson());
@@ -62,7 +60,7 @@ public:
         AddStanzaCallback(envelope.MessageId.value_or(""), std::move(callback));
         SendMessage(envelope);
     }
-    void AddStanzaCallback(const std::string& msgId, StanzaCallback callback);
+    void AddStanzaCallback(const std::string& msgId, StanzaCallback callback) override;
     [[nodiscard]] size_t PendingAnswerCount() const { return m_Callbacks.size(); }
 
     /// The single entry of every received frame.
@@ -109,7 +107,7 @@ public:
 
     // The login values and what the login answer gave.
     [[nodiscard]] const std::optional<std::string>& ClientID() const { return m_ClientID; }
-    [[nodiscard]] const std::optional<std::string>& CharacterId() const { return m_CharacterId; }
+    [[nodiscard]] const std::optional<std::string>& CharacterId() const override { return m_CharacterId; }
     [[nodiscard]] const std::optional<std::string>& ServerUrl() const { return m_ServerUrl; }
     [[nodiscard]] int32_t ServerPort() const { return m_ServerPort; }
     [[nodiscard]] const std::optional<std::string>& UserName() const { return m_UserName; }

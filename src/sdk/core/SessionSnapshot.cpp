@@ -4,7 +4,7 @@
 #include "base/async/Threads.h"
 #include "base/text/Strings.h"
 #include "platform/engine/Guarded.h"
-#include "sdk/account/SDKAuthImplement.h"
+#include "sdk/Hooks.h"
 #include "sdk/core/GlobalUtil.h"
 #include "sdk/core/SDKContext.h"
 #include "sdk/core/names/NyxSwitch.h"
@@ -53,7 +53,7 @@ std::shared_ptr<const SessionSnapshot> SessionSnapshot::Current() {
 
 void SessionSnapshot::Publish() {
     SDKContext& hub = SDKContext::Instance();
-    const auto login = SDKAuthImplement::Instance().GetSDKAuthInitialedParameter(Login::Platform::Unknown);
+    const auto login = Hooks::CurrentLoginParameter ? Hooks::CurrentLoginParameter() : nullptr;
     // Asking for a missing switch would write a log line on every turn of the pump.
     const bool hotUpdateVersion = NyxSwitch::HasSwitch(NyxSwitch::Key_HotUpdate);
     if (const auto published = Published().Read(); published && Holds(*published, hub, login.get(), hotUpdateVersion)) {

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "platform/java/Object.h"
-#include "sdk/account/AuthV3CallbackCode.h"
+#include "sdk/core/records/AuthV3CallbackCode.h"
 #include "sdk/login/ChannelSupport.h"
 
 namespace NYX {

@@ -1,9 +1,9 @@
 // What the login channels share: answering, once, on the main thread, and reading their settings.
 #pragma once
 
+#include "sdk/core/login/Proxy.h"
 #include "sdk/core/records/AccountRecords.h"
 #include "sdk/core/util/RegisterOnce.h"
-#include "sdk/login/Proxy.h"
 
 #include <memory>
 #include <string>

@@ -1,8 +1,8 @@
 #pragma once
 
 #include "platform/vendors/FacebookLogin.h"
+#include "sdk/core/login/Proxy.h"
 #include "sdk/core/records/AccountRecords.h"
-#include "sdk/login/Proxy.h"
 
 #include <optional>
 #include <vector>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "sdk/login/AndroidGooglePlayGames.h"
+#include "sdk/device/gamesservices/AndroidGooglePlayGames.h"
 #include "sdk/login/ChannelSupport.h"
 
 namespace NYX {

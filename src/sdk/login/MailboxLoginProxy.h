@@ -1,7 +1,7 @@
 #pragma once
 
+#include "sdk/core/login/Proxy.h"
 #include "sdk/core/records/AccountRecords.h"
-#include "sdk/login/Proxy.h"
 
 #include <memory>
 #include <optional>

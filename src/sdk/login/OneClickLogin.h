@@ -1,9 +1,9 @@
 #pragma once
 
 #include "platform/java/Object.h"
+#include "sdk/core/login/Proxy.h"
 #include "sdk/core/records/AccountRecords.h"
 #include "sdk/login/OneClickLoginArgs.h"
-#include "sdk/login/Proxy.h"
 
 #include <functional>
 #include <memory>

@@ -1,8 +1,8 @@
 #pragma once
 
 #include "platform/engine/SceneObject.h"
+#include "sdk/core/login/Proxy.h"
 #include "sdk/device/features/LoginGroupView.h"
-#include "sdk/login/Proxy.h"
 
 #include <utility>
 #include <vector>

@@ -2,10 +2,10 @@
 
 #include "base/reflect/Class.h"
 #include "base/text/Strings.h"
-#include "sdk/account/AuthV3CallbackCode.h"
 #include "sdk/account/SDKAuthImplement.h"
 #include "sdk/core/SDKContext.h"
 #include "sdk/core/log/LogUtil.h"
+#include "sdk/core/records/AuthV3CallbackCode.h"
 #include "sdk/login/StoredLogin.h"
 
 #include <utility>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "sdk/login/Proxy.h"
+#include "sdk/core/login/Proxy.h"
 
 namespace NYX {
 

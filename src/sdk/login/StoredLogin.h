@@ -1,9 +1,9 @@
 #pragma once
 
+#include "sdk/core/login/Proxy.h"
 #include "sdk/core/records/AccountRecords.h"
 #include "sdk/core/records/ResultCode.h"
 #include "sdk/login/ChannelSupport.h"
-#include "sdk/login/Proxy.h"
 
 #include <optional>
 #include <string>

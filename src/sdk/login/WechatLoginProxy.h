@@ -1,7 +1,7 @@
 #pragma once
 
 #include "platform/java/Object.h"
-#include "sdk/login/Proxy.h"
+#include "sdk/core/login/Proxy.h"
 
 #include <string>
 

@@ -443,9 +443,21 @@ Ref<SceneObject> UIBase::GetChild(std::string_view path, bool fuzzy) const {
     return UIMgr::GetChildByPath(m_GameObject, path, fuzzy);
 }
 
+void UIBase::ReportMissing(std::string_view failure, std::string_view path) const {
+    // An unloaded window has said so already.
+    if (!m_IsLoaded) {
+        return;
+    }
+    const bool childFound = static_cast<bool>(GetChild(path));
+    D::Error("{0} (layout '{1}' of window {2}: {3})", failure, assetPath(), m_Name,
+             childFound ? "the object at that path has no such component" : "no object at that path");
+}
+
 void UIBase::SetText(std::string_view childPath, std::string content) {
     if (const auto text = GetComponent<Engine::Text>(childPath)) {
         text->SetText(std::move(content));
+    } else {
+        ReportMissing(Base::Format("[UIBase] Failed to GetComponent Text in {0}", childPath), childPath);
     }
 }
 
@@ -474,6 +486,7 @@ void UIBase::AddUniqListener(EventTriggerType eventType, SceneObject* object, UI
 Ref<SceneObject> UIBase::AddListener(EventTriggerType eventType, std::string_view childPath, UIEvent::Handler handler) {
     const auto listener = GetComponent<EventTriggerListener>(childPath);
     if (!listener) {
+        ReportMissing(Base::Format("[UIBase] Failed to find EventTriggerListener on {0}.", childPath), childPath);
         return nullptr;
     }
     listener->AddListener(eventType, std::move(handler));

@@ -188,6 +188,8 @@ private:
     friend class WndGroup;
 
     void OpenAlone(UIDataPtr slotData);
+    /// One error for a call by path that found nothing to act on, naming the path and the layout.
+    void ReportMissing(std::string_view failure, std::string_view path) const;
     void SetWndGroup(std::weak_ptr<WndGroup> group) noexcept { m_OwnerGroup = std::move(group); }
     void OnLoadFinished(Engine::Ref<Engine::SceneObject> layout, const std::string& path, uint32_t loadId);
     void Adopt(Engine::Ref<Engine::SceneObject> layout);

@@ -2,16 +2,19 @@
 
 #include "platform/engine/Ref.h"
 #include "platform/engine/SceneObject.h"
+#include "world/animator/AnimatorMembers.h"
 #include "world/animator/CustomAnimationStateMachine.h"
 
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <typeinfo>
 #include <vector>
 
 namespace VertexAnimation {
 
-/// What game code drives a character with, whether its animation is baked or played by the engine's animator.
+/// What game code drives a character with, whether its animation is baked or played by the engine's animator. It
+/// mirrors the engine animator's members; an animator without a feature answers that feature's members neutrally.
 class AnimatorBase {
 public:
     explicit AnimatorBase(Engine::Ref<Engine::SceneObject> object) : m_Object(object) {}
@@ -73,6 +76,34 @@ public:
     // State queries.
     [[nodiscard]] virtual bool HasState(int32_t layerIndex, int32_t stateId) const = 0;
     [[nodiscard]] virtual int32_t layerCount() const = 0;
+
+    [[nodiscard]] virtual bool logWarnings() const = 0;
+    virtual void setLogWarnings(bool value) = 0;
+    [[nodiscard]] virtual bool isInitialized() const = 0;
+    [[nodiscard]] virtual std::vector<Engine::Ref<Engine::StateMachineBehaviour>>
+    GetBehaviours(const std::type_info& type) = 0;
+    /// The first behaviour of type T on the playing states, or none.
+    template <class T>
+    [[nodiscard]] Engine::Ref<T> GetBehaviour() {
+        const auto all = GetBehaviours<T>();
+        return all.empty() ? Engine::Ref<T>() : all.front();
+    }
+    /// Every behaviour of type T on the playing states.
+    template <class T>
+    [[nodiscard]] std::vector<Engine::Ref<T>> GetBehaviours() {
+        std::vector<Engine::Ref<T>> typed;
+        for (const auto& behaviour : GetBehaviours(typeid(T))) {
+            if (auto cast = Engine::Ref<T>(dynamic_cast<T*>(behaviour.Get()))) {
+                typed.push_back(cast);
+            }
+        }
+        return typed;
+    }
+
+    KVN_ANIMATOR_LACKING_PROPERTIES(KVN_ANIMATOR_DECLARE_PROPERTY, KVN_ANIMATOR_DECLARE_READONLY)
+    KVN_ANIMATOR_LACKING_METHODS(KVN_ANIMATOR_DECLARE_METHOD)
+    KVN_ANIMATOR_ENGINE_PROPERTIES(KVN_ANIMATOR_DECLARE_PROPERTY, KVN_ANIMATOR_DECLARE_READONLY)
+    KVN_ANIMATOR_ENGINE_METHODS(KVN_ANIMATOR_DECLARE_METHOD)
 
     /// One step per frame.
     virtual void Update() = 0;

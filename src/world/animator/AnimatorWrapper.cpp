@@ -5,6 +5,8 @@
 #include "world/animator/CustomAnimator.h"
 #include "world/animator/EngineAnimator.h"
 
+#include <utility>
+
 namespace VertexAnimation {
 
 void AnimatorWrapper::RegisterType() {
@@ -39,22 +41,45 @@ void AnimatorWrapper::OnDestroy() {
 }
 
 void AnimatorWrapper::OnUpdate() {
-    if (m_Animator) {
+    if (!m_Animator) {
+        return;
+    }
+    {
+        m_Stepping = true;
+        const struct Done {
+            bool& stepping;
+            ~Done() { stepping = false; }
+        } done{m_Stepping};
         m_Animator->Update();
+    }
+    if (m_Replacement) {
+        const bool enable = std::exchange(m_EnableReplacement, false);
+        Replace(std::move(m_Replacement), enable);
+    }
+}
+
+void AnimatorWrapper::Replace(std::unique_ptr<AnimatorBase> animator, bool enable) {
+    if (m_Stepping) {
+        m_Replacement = std::move(animator);
+        m_EnableReplacement = enable;
+        return;
+    }
+    m_Animator = std::move(animator);
+    if (enable) {
+        m_Animator->OnEnable();
     }
 }
 
 void AnimatorWrapper::InitInEditor(bool custom, Engine::Ref<Engine::SceneObject> object) {
-    if (custom == useCustomAnimator && m_Animator) {
+    if (custom == useCustomAnimator && (m_Animator || m_Replacement)) {
         return;
     }
     useCustomAnimator = custom;
-    m_Animator = Make(custom, object);
+    Replace(Make(custom, object), false);
 }
 
 void AnimatorWrapper::InitInGame() {
-    m_Animator = Make(false, GetSceneObject());
-    m_Animator->OnEnable();
+    Replace(Make(false, GetSceneObject()), true);
 }
 
 void AnimatorWrapper::RegisterAnimationEventCallback(StringEventCallback onString, IntEventCallback onInt,

@@ -22,9 +22,10 @@ public:
     /// None before the object is first active.
     [[nodiscard]] AnimatorBase* animator() const noexcept { return m_Animator.get(); }
 
-    /// Switches to the other kind of animator, not yet enabled; the same kind keeps the one in use.
+    /// Switches to the other kind of animator, not yet enabled; the same kind keeps the one in use. Asked for from
+    /// inside the animator's own step (an event listener), the switch is made once that step is over.
     void InitInEditor(bool custom, Engine::Ref<Engine::SceneObject> object);
-    /// Switches to the engine's animator, enabled; useCustomAnimator keeps its value.
+    /// Switches to the engine's animator, enabled; useCustomAnimator keeps its value. Deferred like InitInEditor.
     void InitInGame();
 
     void RegisterAnimationEventCallback(StringEventCallback onString, IntEventCallback onInt,
@@ -91,6 +92,21 @@ public:
         return m_Animator->HasState(layerIndex, stateId);
     }
     [[nodiscard]] int32_t layerCount() const { return m_Animator->layerCount(); }
+    [[nodiscard]] bool logWarnings() const { return m_Animator->logWarnings(); }
+    void setLogWarnings(bool value) { m_Animator->setLogWarnings(value); }
+    [[nodiscard]] bool isInitialized() const { return m_Animator->isInitialized(); }
+    template <class T>
+    [[nodiscard]] Engine::Ref<T> GetBehaviour() {
+        return m_Animator->GetBehaviour<T>();
+    }
+    template <class T>
+    [[nodiscard]] std::vector<Engine::Ref<T>> GetBehaviours() {
+        return m_Animator->GetBehaviours<T>();
+    }
+    KVN_ANIMATOR_LACKING_PROPERTIES(KVN_ANIMATOR_FORWARD_PROPERTY, KVN_ANIMATOR_FORWARD_READONLY)
+    KVN_ANIMATOR_LACKING_METHODS(KVN_ANIMATOR_FORWARD_METHOD)
+    KVN_ANIMATOR_ENGINE_PROPERTIES(KVN_ANIMATOR_FORWARD_PROPERTY, KVN_ANIMATOR_FORWARD_READONLY)
+    KVN_ANIMATOR_ENGINE_METHODS(KVN_ANIMATOR_FORWARD_METHOD)
     [[nodiscard]] std::vector<std::string> GetAnimationNames() const { return m_Animator->GetAnimationNames(); }
     [[nodiscard]] bool IsPlayingAnimation(std::string_view state) const {
         return m_Animator->IsPlayingAnimation(state);
@@ -108,8 +124,15 @@ private:
     void OnDestroy() override;
     void OnUpdate() override;
 
+    /// Puts the animator in place now, or after the step that is running.
+    void Replace(std::unique_ptr<AnimatorBase> animator, bool enable);
+
     Engine::Ref<BakedAnimationData> m_AnimationData;
     std::unique_ptr<AnimatorBase> m_Animator;
+    // The animator must outlive its own step: a listener that re-initialises the wrapper leaves the replacement here.
+    bool m_Stepping = false;
+    std::unique_ptr<AnimatorBase> m_Replacement;
+    bool m_EnableReplacement = false;
 };
 
 } // namespace VertexAnimation

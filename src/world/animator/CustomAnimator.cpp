@@ -16,7 +16,54 @@ const Engine::PropertyId& AnimGlobalTime() {
     return id;
 }
 
+// The engine log's words for a member that baked animation does not play: capitalised for properties, lower-case for
+// methods, as game code searching the log expects.
+constexpr const char* PropertyNotImplemented = "Not implemented";
+
 } // namespace
+
+#define KVN_CUSTOM_PROPERTY(type, getter, setter, neutral)                                                             \
+    type CustomAnimator::getter() const {                                                                              \
+        Engine::Log::Error(PropertyNotImplemented);                                                                    \
+        return neutral;                                                                                                \
+    }                                                                                                                  \
+    void CustomAnimator::setter(type) {                                                                                \
+        Engine::Log::Error(PropertyNotImplemented);                                                                    \
+    }
+#define KVN_CUSTOM_READONLY(type, getter, neutral)                                                                     \
+    type CustomAnimator::getter() const {                                                                              \
+        Engine::Log::Error(PropertyNotImplemented);                                                                    \
+        return neutral;                                                                                                \
+    }
+#define KVN_CUSTOM_METHOD(result, name, parameters, arguments, neutral, log)                                           \
+    result CustomAnimator::name(KVN_ANIMATOR_UNPAREN parameters) {                                                     \
+        Detail::Ignore(KVN_ANIMATOR_UNPAREN arguments);                                                                \
+        Engine::Log::Error(log);                                                                                       \
+        return neutral;                                                                                                \
+    }
+
+KVN_ANIMATOR_LACKING_PROPERTIES(KVN_CUSTOM_PROPERTY, KVN_CUSTOM_READONLY)
+KVN_ANIMATOR_LACKING_METHODS(KVN_CUSTOM_METHOD)
+KVN_ANIMATOR_ENGINE_PROPERTIES(KVN_CUSTOM_PROPERTY, KVN_CUSTOM_READONLY)
+KVN_ANIMATOR_ENGINE_METHODS(KVN_CUSTOM_METHOD)
+
+#undef KVN_CUSTOM_PROPERTY
+#undef KVN_CUSTOM_READONLY
+#undef KVN_CUSTOM_METHOD
+
+void CustomAnimator::setLogWarnings(bool) {
+    Engine::Log::Error(PropertyNotImplemented);
+}
+
+bool CustomAnimator::isInitialized() const {
+    Engine::Log::Error(PropertyNotImplemented);
+    return static_cast<bool>(m_Wrapper);
+}
+
+std::vector<Engine::Ref<Engine::StateMachineBehaviour>> CustomAnimator::GetBehaviours(const std::type_info&) {
+    Engine::Log::Error("not implemented");
+    return {};
+}
 
 CustomAnimator::CustomAnimator(Engine::Ref<Engine::SceneObject> object) : AnimatorBase(object) {}
 

@@ -57,6 +57,19 @@ public:
     [[nodiscard]] bool HasState(int32_t layerIndex, int32_t stateId) const override;
     [[nodiscard]] int32_t layerCount() const override { return 1; }
 
+    // What baked animation has no use for: an error line and a neutral answer.
+    [[nodiscard]] bool logWarnings() const override { return false; }
+    void setLogWarnings(bool value) override;
+    /// True once the wrapper component was found; logs that it is not a real answer.
+    [[nodiscard]] bool isInitialized() const override;
+    [[nodiscard]] std::vector<Engine::Ref<Engine::StateMachineBehaviour>>
+    GetBehaviours(const std::type_info& type) override;
+    KVN_ANIMATOR_LACKING_PROPERTIES(KVN_ANIMATOR_OVERRIDE_PROPERTY, KVN_ANIMATOR_OVERRIDE_READONLY)
+    KVN_ANIMATOR_LACKING_METHODS(KVN_ANIMATOR_OVERRIDE_METHOD)
+    KVN_ANIMATOR_ENGINE_PROPERTIES(KVN_ANIMATOR_OVERRIDE_PROPERTY, KVN_ANIMATOR_OVERRIDE_READONLY)
+    KVN_ANIMATOR_ENGINE_METHODS(KVN_ANIMATOR_OVERRIDE_METHOD)
+    using AnimatorBase::GetBehaviours;
+
     [[nodiscard]] std::vector<std::string> GetAnimationNames() const override;
     [[nodiscard]] bool IsPlayingAnimation(std::string_view stateName) const override;
     [[nodiscard]] float GetCurrentNormalizedTime() const override;

@@ -73,10 +73,30 @@ public:
     void PlayInFixedTime(std::string_view stateName, float startOffsetSeconds = 0) override;
     [[nodiscard]] float speed() const override;
     void setSpeed(float speed) override;
-    void UpdateAnimator(float) override {}
+    /// The engine animator's own step, by deltaTime at once.
+    void UpdateAnimator(float deltaTime) override;
 
     [[nodiscard]] bool HasState(int32_t layerIndex, int32_t stateId) const override;
     [[nodiscard]] int32_t layerCount() const override { return m_Animator ? 1 : 0; }
+    /// The name of the one layer an engine animator plays.
+    static constexpr std::string_view BaseLayer = "Base Layer";
+
+    // Members of the engine animator that plays one base layer and has no root motion, body or inverse kinematics:
+    // its switches, its clock, the state it plays; the rest answer as an animator without them.
+    [[nodiscard]] bool logWarnings() const override { return m_Animator && m_Animator->LogWarnings; }
+    void setLogWarnings(bool value) override {
+        Do([&](auto& a) { a.LogWarnings = value; });
+    }
+    [[nodiscard]] bool isInitialized() const override { return static_cast<bool>(m_Animator); }
+    [[nodiscard]] std::vector<Engine::Ref<Engine::StateMachineBehaviour>>
+    GetBehaviours(const std::type_info&) override {
+        return {};
+    }
+    KVN_ANIMATOR_LACKING_PROPERTIES(KVN_ANIMATOR_OVERRIDE_PROPERTY, KVN_ANIMATOR_OVERRIDE_READONLY)
+    KVN_ANIMATOR_LACKING_METHODS(KVN_ANIMATOR_OVERRIDE_METHOD)
+    KVN_ANIMATOR_ENGINE_PROPERTIES(KVN_ANIMATOR_OVERRIDE_PROPERTY, KVN_ANIMATOR_OVERRIDE_READONLY)
+    KVN_ANIMATOR_ENGINE_METHODS(KVN_ANIMATOR_OVERRIDE_METHOD)
+    using AnimatorBase::GetBehaviours;
 
     [[nodiscard]] std::vector<std::string> GetAnimationNames() const override;
     [[nodiscard]] bool IsPlayingAnimation(std::string_view stateName) const override;

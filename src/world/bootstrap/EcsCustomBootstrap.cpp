@@ -9,9 +9,10 @@
 namespace Q9 {
 
 namespace {
-// Lives for the whole run; nothing disposes of it.
+// Lives for the whole run and is never destroyed: at exit the type registry and the worker threads that its
+// destruction would need may already be gone.
 std::unique_ptr<Engine::Entities::World>& Stored() {
-    static std::unique_ptr<Engine::Entities::World> world;
+    static std::unique_ptr<Engine::Entities::World>& world = *new std::unique_ptr<Engine::Entities::World>();
     return world;
 }
 } // namespace

@@ -177,6 +177,12 @@ void EcsResourceMgr::DeInit() {
     state.Running = false;
     ++state.Session;
     state.Queue.clear();
+    // A world that outlives the manager (the game's one world does) keeps no template nobody can reach any more.
+    for (const auto& [path, record] : state.Templates) {
+        if (!record.worldAlive.expired()) {
+            record.world->DestroyEntity(record.entity);
+        }
+    }
     state.Templates.clear();
     state.Data.clear();
     state.ReferenceCnt.clear();

@@ -23,7 +23,8 @@ public:
     static constexpr float MaxTimePerFrameSeconds = 0.006f;
 
     static void Init();
-    /// Stops the per-frame work and forgets templates, assets and counts. Loads still under way end without effect.
+    /// Stops the per-frame work, destroys the templates in the worlds that still exist and forgets templates, assets
+    /// and counts. Loads still under way end without effect.
     static void DeInit();
     [[nodiscard]] static bool IsRunning() noexcept;
 

@@ -28,8 +28,9 @@ void SystemAnimatorMaterialApply::OnCreate() {
 
 void SystemAnimatorMaterialApply::OnUpdate() {
     const ComponentLookup<DataAnimatorShader> shaders(&GetWorld());
+    const World* world = &GetWorld();
     Dependency = m_SetMaterialInfoQuery->ScheduleParallel(
-        [lookup = shaders](const ChunkView& chunk) noexcept {
+        [world, lookup = shaders](const ChunkView& chunk) noexcept {
             const ComponentLookup<DataAnimatorShader> shaders = lookup;
             if (!chunk.Has<DataMaterialInfoBlobRef>()) {
                 return;
@@ -47,9 +48,15 @@ void SystemAnimatorMaterialApply::OnUpdate() {
             const auto mins = chunk.Get<DataMaterialBoundMin>();
             const auto maxs = chunk.Get<DataMaterialBoundMax>();
             const auto rows = chunk.Get<DataMaterialAnimMapY>();
+            // The render children of one root lie side by side: look each root up once.
+            Entity lastParent = Entity::Null();
+            const DataAnimatorShader* shader = nullptr;
             for (int32_t i = 0; i < chunk.Count(); ++i) {
                 const size_t k = size_t(i);
-                const DataAnimatorShader* shader = shaders.TryGet(parents[k].Value);
+                if (parents[k].Value != lastParent) {
+                    lastParent = parents[k].Value;
+                    shader = shaders.TryGet(world->PlaceOf(lastParent));
+                }
                 if (!shader || !infos[k].data) {
                     continue;
                 }
@@ -186,8 +193,9 @@ void SystemCpuDrivenCustomBone::OnUpdate() {
     const ComponentLookup<CpuDrivenCustomBoneBlobRef> bones(&GetWorld());
     const ComponentLookup<AnimationInfoBlobRef> clips(&GetWorld());
     const ComponentLookup<DataAnimatorState> states(&GetWorld());
+    const World* world = &GetWorld();
     Dependency = m_Query->ScheduleParallel(
-        [boneLookup = bones, clipLookup = clips, stateLookup = states](const ChunkView& chunk) noexcept {
+        [world, boneLookup = bones, clipLookup = clips, stateLookup = states](const ChunkView& chunk) noexcept {
             const auto bones = boneLookup;
             const auto clips = clipLookup;
             const auto states = stateLookup;
@@ -197,11 +205,20 @@ void SystemCpuDrivenCustomBone::OnUpdate() {
             if (locals.empty()) {
                 return;
             }
+            // The bones of one root lie side by side: look each root up once.
+            Entity lastRoot = Entity::Null();
+            const CpuDrivenCustomBoneBlobRef* poses = nullptr;
+            const AnimationInfoBlobRef* table = nullptr;
+            const DataAnimatorState* state = nullptr;
             for (int32_t i = 0; i < chunk.Count(); ++i) {
                 const Entity root = parents[size_t(i)].Value;
-                const auto* poses = bones.TryGet(root);
-                const auto* table = clips.TryGet(root);
-                const auto* state = states.TryGet(root);
+                if (root != lastRoot) {
+                    lastRoot = root;
+                    const EntityPlace place = world->PlaceOf(root);
+                    poses = bones.TryGet(place);
+                    table = clips.TryGet(place);
+                    state = states.TryGet(place);
+                }
                 if (!poses || !table || !state || !poses->data || !table->data) {
                     continue;
                 }

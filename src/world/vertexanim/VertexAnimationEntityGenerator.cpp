@@ -5,6 +5,7 @@
 #include "platform/render/Material.h"
 #include "platform/render/Mesh.h"
 
+#include <cmath>
 #include <map>
 #include <memory>
 #include <unordered_map>
@@ -111,6 +112,12 @@ void Check(const EcsBakedEntityTemplateData& data) {
         }
         if (state.animationIndex < 0 || size_t(state.animationIndex) >= clips) {
             Broken("state " + state.stateName + " names a clip outside the clip table");
+        }
+        // The clip time is divided by the length and by the time per frame.
+        const auto& clip = bake.animationInfo[size_t(state.animationIndex)];
+        if (clip.totalFrames < 2 || !(clip.lengthInSeconds > 0) || !std::isfinite(clip.lengthInSeconds)) {
+            Broken("clip " + clip.clipName + " of state " + state.stateName + " has " +
+                   std::to_string(clip.totalFrames) + " frames over " + std::to_string(clip.lengthInSeconds) + " s");
         }
     }
     const size_t poses = bake.cpuDrivenCustomBoneTranslations.size();

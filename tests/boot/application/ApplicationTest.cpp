@@ -1,5 +1,6 @@
 #include "boot/BootTest.h"
 #include "boot/Hooks.h"
+#include "boot/application/AppInfoProvider.h"
 #include "boot/application/AppInfos.h"
 #include "boot/application/AppSettings.h"
 #include "boot/application/DeepLinkManager.h"
@@ -94,7 +95,12 @@ TEST_F(App, KeepsTheDeviceIdentifierUntilItIsCleared) {
     PlatformInfo& info = PlatformInfo::I();
     std::string udid = "stale";
     EXPECT_FALSE(info.TryGetUDID(udid));
+    // The SDKs ask before the boot has the identifier, which is expected and no error; a direct read is one.
+    ClearLog();
+    EXPECT_EQ(AppInfoProvider().UDID(), "");
+    EXPECT_THAT(Errors(), IsEmpty());
     EXPECT_EQ(udid + info.GetUDID(), "");
+    EXPECT_THAT(Errors(), ElementsAre("UDID service not available for now"));
 
     StartHub();
     info.MarkUDIDAvailable(true);
@@ -106,6 +112,7 @@ TEST_F(App, KeepsTheDeviceIdentifierUntilItIsCleared) {
     EXPECT_EQ(info.GetUDID(), device + "-b@0077");
     info.SetUniversalUdid("everywhere");
     EXPECT_EQ(info.GetUDID(), "everywhere");
+    EXPECT_EQ(AppInfoProvider().UDID(), "everywhere");
 }
 
 TEST_F(App, ReportsOnlyTheFirstLowMemoryWarning) {

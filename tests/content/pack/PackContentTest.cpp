@@ -1,6 +1,7 @@
 #include "base/io/File.h"
 #include "content/download/HashHelper.h"
 #include "content/manifest/BundleManifest.h"
+#include "pack/Bundles.h"
 #include "resources/bundles/BundleUtility.h"
 #include "support/content/ContentTest.h"
 
@@ -49,6 +50,49 @@ TEST_F(PackContent, APublishedVersionNeverChanges) {
     EXPECT_THROW(Publish(1, {{"a.ab", {{"a.txt", "newer"}}}}), Base::InvalidOperationException);
     Publish(2, {{"a.ab", {{"a.txt", "new"}}}});
     EXPECT_THAT(Base::Directory::Files(CdnFolder(), "*", Base::Directory::Depth::Recursive), SizeIs(4));
+}
+
+TEST_F(PackContent, SaysWhatItPublishedAndRefusesAVersionOlderThanTheNewest) {
+    const auto built = [](int64_t version, const char* text) {
+        return std::vector{BuildSource({{"a.ab", {{"a.txt", text}}}, {"b.ab", {{"b.txt", "same"}}}},
+                                       {.Name = "hotfix", .Version = version})};
+    };
+    const auto platform = BundleUtility::GetPlatformName();
+    EXPECT_EQ(Pack::NewestPublished(CdnFolder(), platform, "hotfix"), std::nullopt);
+    EXPECT_THAT(Pack::Publish(built(9, "one"), CdnFolder(), platform),
+                ElementsAre(FieldsAre("hotfix", 9, 2, 2, false)));
+    EXPECT_THAT(Pack::Publish(built(9, "one"), CdnFolder(), platform), ElementsAre(FieldsAre("hotfix", 9, 2, 0, true)));
+    EXPECT_THAT(Pack::Publish(built(10, "two"), CdnFolder(), platform),
+                ElementsAre(FieldsAre("hotfix", 10, 2, 1, false)));
+    EXPECT_EQ(Pack::NewestPublished(CdnFolder(), platform, "hotfix"), 10);
+
+    const auto check = [&](int64_t version) {
+        Pack::RefuseOlderThanPublished({{.Name = "hotfix", .Version = version}}, CdnFolder(), platform);
+    };
+    EXPECT_NO_THROW(check(10));
+    EXPECT_NO_THROW(check(11));
+    try {
+        check(9);
+        ADD_FAILURE() << "an older version was let through";
+    } catch (const Base::InvalidOperationException& error) {
+        EXPECT_THAT(error.what(), AllOf(HasSubstr("Version 9 of 'hotfix' is older than version 10"),
+                                        HasSubstr("pack version 11 or later")));
+    }
+    // Another source has versions of its own.
+    EXPECT_NO_THROW(Pack::RefuseOlderThanPublished({{.Name = "dynamic", .Version = 1}}, CdnFolder(), platform));
+}
+
+TEST_F(PackContent, RefusesALayoutThatNamesAClassItDoesNotKnowWithTheClassAndTheFile) {
+    Pack::SetKnownClasses([](std::string_view name) { return name == "Image"; });
+    const std::string root = Testing::ScratchDir() / "art";
+    WriteFile(root + "/UI/Good.prefab", R"({"components": [{"$type": "Image"}]})");
+    WriteFile(root + "/UI/Bad.prefab", R"({"children": [{"components": [{"$type": "Image"}, {"$type": "Imagee"}]}]})");
+    EXPECT_NO_THROW(static_cast<void>(Pack::BuildBundle(root, {"UI/Good.prefab"})));
+    EXPECT_THAT(
+        [&] { static_cast<void>(Pack::BuildBundle(root, {"UI"})); },
+        ThrowsMessage<Base::InvalidDataException>(StartsWith("UI/Bad.prefab: no code registers the class 'Imagee'")));
+    Pack::SetKnownClasses({});
+    EXPECT_NO_THROW(static_cast<void>(Pack::BuildBundle(root, {"UI"})));
 }
 
 TEST_F(PackContent, BundlesOfOtherContentHaveOtherChecksums) {

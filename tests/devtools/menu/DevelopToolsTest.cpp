@@ -5,7 +5,9 @@
 #include "devtools/RegisterTypes.h"
 #include "host/simulated/Install.h"
 #include "platform/engine/Preferences.h"
+#include "platform/engine/SceneObject.h"
 #include "platform/engine/Screen.h"
+#include "platform/render/Light.h"
 #include "platform/ui/input/Input.h"
 #include "support/draw/DrawTest.h"
 #include "support/main/Process.h"
@@ -136,6 +138,38 @@ TEST_F(DevelopToolsTest, ClicksChangeQualityAndEnvironmentInThePreferencesFile) 
     EXPECT_EQ(DevelopTools::ShownMenu().size(), 1U);
     EXPECT_THAT(Errors(), IsEmpty());
     EXPECT_EQ(RunInNewProcess("next launch"), 0);
+}
+
+TEST_F(DevelopToolsTest, TheShadowSwitchSetsTheModeOfTheSceneLightAndRemembersItWithoutOne) {
+    KVN::AppInfos::IsDebug = true;
+    Spawn<DevelopTools>();
+    Step(3);
+    TapRate();
+    const auto openShadows = [] {
+        TapItem(0, 4);
+        TapItem(1, 0);
+        ASSERT_EQ(DevelopTools::ShownMenu().size(), 3U);
+        EXPECT_THAT(Titles(2), ElementsAre("None", "Hard", "Soft"));
+    };
+    // No light yet: the mode is only remembered.
+    openShadows();
+    TapItem(2, 1);
+    EXPECT_EQ(Titles(1).at(0), "LightShadows: \nHard");
+
+    const auto sun = Engine::SceneObject::Create("Directional Light");
+    const auto light = sun->AddComponent<Engine::Light>();
+    const auto other = Engine::SceneObject::Create("Lamp")->AddComponent<Engine::Light>();
+    Step();
+    EXPECT_EQ(light->ShadowMode(), Engine::LightShadows::None);
+    openShadows();
+    TapItem(2, 2);
+    EXPECT_EQ(light->ShadowMode(), Engine::LightShadows::Soft);
+    EXPECT_EQ(other->ShadowMode(), Engine::LightShadows::None);
+    EXPECT_EQ(Titles(1).at(0), "LightShadows: \nSoft");
+    openShadows();
+    TapItem(2, 0);
+    EXPECT_EQ(light->ShadowMode(), Engine::LightShadows::None);
+    EXPECT_THAT(Errors(), IsEmpty());
 }
 
 TEST(DevelopToolsLayout, RowsShareTheScreenAndTheRateButtonIsColouredByBand) {

@@ -17,12 +17,16 @@ size_t Queued() {
     return Vexar::RequestQueue::Items().size();
 }
 
+using Vexar::Admission;
+using Vexar::RequestQueue;
+
 /// A remote tool in this process.
 struct Tool : Net::Common::IHandlerMessage {
     std::mutex Mutex;
     Net::Common::ConnectionPtr Connection;
     std::vector<Base::Bytes> Received;
     bool Connected = false;
+    bool Closed = false;
 
     void HandleInitialize(const Net::Common::ConnectionPtr& connection) override {
         const std::lock_guard lock(Mutex);
@@ -37,7 +41,10 @@ struct Tool : Net::Common::IHandlerMessage {
         Received.push_back(message->Data());
     }
     void HandleDisconnected() override {}
-    void HandleClose() override {}
+    void HandleClose() override {
+        const std::lock_guard lock(Mutex);
+        Closed = true;
+    }
 
     size_t Count() {
         const std::lock_guard lock(Mutex);
@@ -59,6 +66,10 @@ struct Client {
             const std::lock_guard lock(Sink->Mutex);
             return Sink->Connected;
         }));
+    }
+    bool Closed() {
+        const std::lock_guard lock(Sink->Mutex);
+        return Sink->Closed;
     }
     std::string Last() {
         const std::lock_guard lock(Sink->Mutex);
@@ -124,6 +135,58 @@ TEST_F(QueueTest, OnlyTheLastEvaluationsAreKeptAndOnlyWhileTheServiceRuns) {
     EXPECT_EQ(recent.back().Answer, (Vexar::Reply{.WithReturn = true, .Text = "18"}));
     EvaluationService::Stop();
     EXPECT_TRUE(EvaluationService::Recent().empty());
+}
+
+TEST_F(QueueTest, AClientThatSendsWithoutReadingIsClosedAndTheOthersAreServed) {
+    const auto service = EvaluationService::Run(0, false);
+    Client patient(service->Port());
+    Client flood(service->Port());
+    // Pipelined lines of 60 KB, as a tool that never waits for its answers would send them, far past the bound.
+    const std::string line = "\"" + std::string(60 * 1000, 'x') + "\"";
+    for (int i = 0; i < 200 && !flood.Closed(); ++i) {
+        flood.Sink->Send(line);
+    }
+    ASSERT_TRUE(Eventually([&] { return flood.Closed(); }));
+    // What it had waiting is gone with it.
+    EXPECT_EQ(Queued(), 0U);
+    EXPECT_EQ(RequestQueue::QueuedBytes(), 0U);
+    EXPECT_TRUE(Logged(Engine::LogType::Warning, "sends faster than it reads its answers"));
+
+    patient.Sink->Send("1+1");
+    ASSERT_TRUE(Eventually([] { return Queued() == 1; }));
+    Step();
+    ASSERT_TRUE(Eventually([&] { return patient.Sink->Count() == 1; }));
+    EXPECT_EQ(patient.Last(), "2");
+}
+
+TEST_F(QueueTest, PastTheBoundInAllARequestIsAnsweredAsRefusedInItsTurn) {
+    EvaluationService::Run(0, false);
+    const std::string big(RequestQueue::MaxBytesPerClient / RequestQueue::MaxPerClient, 'x');
+    size_t offered = 0;
+    size_t refused = 0;
+    // Many clients, each within its own bound, together past the bound in all.
+    for (int client = 0; client < 40; ++client) {
+        for (size_t i = 0; i < RequestQueue::MaxPerClient; ++i) {
+            ++offered;
+            const Admission admission = RequestQueue::Enqueue({"10.0.0." + std::to_string(client) + ":1", big});
+            ASSERT_NE(admission, Admission::Overflow);
+            refused += admission == Admission::Refused ? 1 : 0;
+            ASSERT_LE(RequestQueue::QueuedBytes(), RequestQueue::MaxBytesInAll);
+        }
+    }
+    EXPECT_GT(refused, 0U);
+    EXPECT_EQ(Queued(), offered);
+    // A full count refuses even a short one.
+    for (size_t i = 0; i < RequestQueue::MaxInAll; ++i) {
+        static_cast<void>(RequestQueue::Enqueue({"10.0.1." + std::to_string(i) + ":1", "1"}));
+    }
+    EXPECT_EQ(RequestQueue::Enqueue({"10.0.2.1:1", "1"}), Admission::Refused);
+    // Every request is answered in its turn, the refused ones with the busy error, and nothing waits after.
+    Step(int(Queued()));
+    EXPECT_EQ(Queued(), 0U);
+    EXPECT_EQ(RequestQueue::QueuedBytes(), 0U);
+    const auto recent = EvaluationService::Recent();
+    EXPECT_EQ(recent.back().Answer.Message, EvaluationService::Busy);
 }
 
 } // namespace

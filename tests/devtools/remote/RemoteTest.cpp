@@ -162,11 +162,18 @@ TEST_F(RemoteTest, AToolDiscoversTheClientAndReadsAndWritesItsObjectsInBothForms
         EXPECT_EQ(tool.Ask("Game.Camp.Gold = 250"), "250");
         EXPECT_EQ(Camp::s_Gold, 250);
         EXPECT_EQ(tool.Ask("Game.Camp.Hero"), "\"Archer\"");
-        EXPECT_EQ(tool.Ask("Game.Camp.Gold.Missing"), "$NoReturn");
-        EXPECT_EQ(tool.Ask(hostileNesting), "$NoReturn");
-        // Text replies show every error, the refusal included, as "$NoReturn"; the binary form below says why.
-        EXPECT_EQ(tool.Ask(longText), "$NoReturn");
+        // The service's text replies show every error as "$NoReturn"; the tool asks for records, and says why.
+        EXPECT_THAT(tool.Ask("Game.Camp.Gold.Missing"), StartsWith("error: "));
+        EXPECT_THAT(tool.Ask(hostileNesting), StartsWith("error: "));
+        EXPECT_EQ(tool.Ask(longText), "error: The expression is longer than 65536 bytes.");
         EXPECT_EQ(tool.Ask(longestText), longestText);
+        EXPECT_EQ(tool.Finish(), 6) << "An evaluation failed.";
+    }
+    {
+        EvalTool tool({"--timeout", "30"});
+        EXPECT_EQ(tool.ReadLine(), found);
+        EXPECT_EQ(tool.ReadLine(), "connected");
+        EXPECT_EQ(tool.Ask("Game.Camp.Gold"), "250");
         EXPECT_EQ(tool.Finish(), 0);
     }
     {
@@ -181,7 +188,7 @@ TEST_F(RemoteTest, AToolDiscoversTheClientAndReadsAndWritesItsObjectsInBothForms
         EXPECT_EQ(tool.Ask(longText), "error: The expression is longer than 65536 bytes.");
         EXPECT_EQ(tool.Ask(longestText), "= " + longestText);
         EXPECT_EQ(tool.Ask("11556654433221"), "= 11556654433221");
-        EXPECT_EQ(tool.Finish(), 0);
+        EXPECT_EQ(tool.Finish(), 6);
     }
     EXPECT_TRUE(Logged(Engine::LogType::Log, "New msg pack supported: 127.0.0.1:"));
 }
@@ -200,7 +207,7 @@ TEST_F(RemoteTest, WithTheDiscoveryPortTakenEveryRequestIsAnsweredAsNotInitializ
     EvalTool tool({"--address", "127.0.0.1", "--port", std::to_string(service->Port()), "--binary"});
     EXPECT_EQ(tool.ReadLine(), "connected");
     EXPECT_EQ(tool.Ask("1+1"), "error: Evaluation service has not been initialized");
-    EXPECT_EQ(tool.Finish(), 0);
+    EXPECT_EQ(tool.Finish(), 6);
 }
 
 TEST_F(RemoteTest, DiscoveryAnswersOnlyItsOwnRequestsWithNameAddressAndPort) {

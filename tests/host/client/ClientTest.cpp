@@ -1,5 +1,6 @@
 #include "base/ScopeExit.h"
 #include "base/io/File.h"
+#include "base/text/Parse.h"
 #include "base/text/Strings.h"
 #include "devserver/Server.h"
 #include "devserver/game/GameServer.h"
@@ -27,7 +28,9 @@
 #include <unistd.h>
 
 using namespace Engine;
+using ::testing::AllOf;
 using ::testing::HasSubstr;
+using ::testing::Not;
 using Testing::ScratchDir;
 namespace fs = std::filesystem;
 
@@ -245,6 +248,24 @@ protected:
         return Eventually([&] { return Occurrences(Output(), text) >= times; }, limit);
     }
 
+    /// Waits until the output holds `text`, for as long as the program makes progress: it fails only once the output
+    /// has not grown for `quiet`, however long the whole takes, as for an emulated client on a busy machine.
+    static bool WaitWhileProgressing(std::string_view text, std::chrono::seconds quiet) {
+        size_t length = 0;
+        auto grewAt = Clock::now();
+        return Testing::Eventually(
+                   [&] {
+                       const std::string output = Output();
+                       if (output.size() != length) {
+                           length = output.size();
+                           grewAt = Clock::now();
+                       }
+                       return output.find(text) != std::string::npos || Clock::now() - grewAt > quiet;
+                   },
+                   std::chrono::milliseconds(20), std::chrono::hours(24)) &&
+               Output().find(text) != std::string::npos;
+    }
+
     static size_t Occurrences(std::string_view output, std::string_view text) {
         size_t count = 0;
         for (size_t at = output.find(text); at != std::string::npos; at = output.find(text, at + text.size())) {
@@ -348,12 +369,21 @@ TEST_F(Boot, ReachesTheGameAndTheNextLaunchesFetchOnlyWhatChanged) {
     }
     const size_t fetched = Bundles(m_Server).size();
     EXPECT_GT(fetched, 0u);
+    // The log says once what runs and what the update fetched; a healthy boot has no error line.
+    const auto contentLine = [&] {
+        EXPECT_EQ(Occurrences(m_Output, "[Boot] Running content "), 1u) << m_Output;
+        const size_t at = m_Output.find("[Boot] Running content ");
+        return at == std::string::npos ? std::string() : m_Output.substr(at, m_Output.find('\n', at) - at);
+    };
+    EXPECT_THAT(contentLine(), AllOf(HasSubstr("hotfix "), HasSubstr(fmt::format("fetched {} bundles", fetched))));
+    EXPECT_THAT(m_Output, Not(HasSubstr("[Error]"))) << m_Output;
     EXPECT_EQ(m_Server.Requests("/auth2/authorize/anonymous").size(), 1u);
     ASSERT_EQ(m_Server.Requests("/auth2/authorize").size(), 1u);
 
     // The next launch renews the stored session with one request and logs in through no channel.
     ASSERT_EQ(Launch("--screenshot home.png"), 0) << m_Output;
     EXPECT_EQ(Bundles(m_Server).size(), fetched);
+    EXPECT_THAT(contentLine(), HasSubstr("the update fetched nothing"));
     EXPECT_EQ(m_Server.Requests("/auth2/authorize/anonymous").size(), 1u);
     ASSERT_EQ(m_Server.Requests("/auth2/authorize").size(), 2u);
     EXPECT_NE(m_Server.Requests("/auth2/authorize").back().Field("refresh_token"), "");
@@ -362,9 +392,46 @@ TEST_F(Boot, ReachesTheGameAndTheNextLaunchesFetchOnlyWhatChanged) {
     ASSERT_NO_FATAL_FAILURE(PublishChangedTables());
     ASSERT_EQ(Launch("--screenshot changed.png"), 0) << m_Output;
     EXPECT_EQ(Bundles(m_Server).size(), fetched + 1);
+    EXPECT_THAT(contentLine(), HasSubstr("the update fetched 1 bundle,"));
     const int before = RowDetailWidth(*Screenshot("home.png")), after = RowDetailWidth(*Screenshot("changed.png"));
     EXPECT_GT(before, 200);
     EXPECT_THAT(after - before, ::testing::AllOf(::testing::Ge(20), ::testing::Le(32))) << before << " " << after;
+}
+
+TEST_F(Boot, ATextChangeRepackedAsTheGuideSaysShowsOnTheNextBootsWithEveryText) {
+    // The installed application in "app", and a copy of its content to change.
+    const fs::path app = ScratchDir() / "app", content = ScratchDir() / "content";
+    Base::Directory::Create(app);
+    for (const char* folder : {"data", "package"}) {
+        fs::copy(Testing::BuildDir() / "app" / folder, app / folder, fs::copy_options::recursive);
+    }
+    ASSERT_EQ(Launch("--app-dir app"), 0) << m_Output;
+    ASSERT_THAT(m_Output, Not(HasSubstr("Failed to load text asset"))) << m_Output;
+    fs::copy(Testing::BuildDir() / "app" / "content", content, fs::copy_options::recursive);
+
+    // A repack, as scripts/run makes one after a text changes: a new package, and the next version on the CDN.
+    const fs::path texts = content / "Assets/Q9/Config/Gen/i18n/en.lang";
+    std::string english = Base::File::ReadText(texts);
+    const size_t welcome = english.find(R"("Welcome, commander {0}")");
+    ASSERT_NE(welcome, std::string::npos) << english;
+    english.replace(welcome, 24, R"("Greetings, commander {0}")");
+    Base::File::WriteAtomic(texts, english);
+    int newest = 0;
+    for (const auto& entry : fs::directory_iterator(CdnFolder() / "android/manifest/hotfix")) {
+        newest = std::max(newest, std::stoi(entry.path().filename().string()));
+    }
+    const std::string repack = fmt::format(
+        "'{}/bin/kvn-pack' content '{}' --root '{}' --package '{}'", Testing::BuildDir().string(),
+        (Testing::SourceDir() / "sample/content.json").string(), content.string(), (app / "package").string());
+    ASSERT_EQ(std::system(repack.c_str()), 0) << repack;
+    ASSERT_NO_FATAL_FAILURE(Publish(Testing::SourceDir() / "sample/content.json", content, newest + 1));
+
+    // Both boots after it have their texts.
+    for (const char* boot : {"first", "second"}) {
+        ASSERT_EQ(Launch("--app-dir app"), 0) << boot << "\n" << m_Output;
+        EXPECT_THAT(m_Output, Not(HasSubstr("Failed to load text asset"))) << boot << "\n" << m_Output;
+        EXPECT_THAT(m_Output, Not(HasSubstr("[Error]"))) << boot << "\n" << m_Output;
+    }
 }
 
 TEST_F(Boot, TheRepairFlagClearsTheManifestCacheAtTheNextStart) {
@@ -624,6 +691,16 @@ TEST_F(Boot, DownloadsFromTheCdnThatAnsweredFirst) {
     slow.Release();
 }
 
+/// How long the client said its quit took, from the request to the end of its shutdown; none if it said nothing.
+std::optional<double> QuitSeconds(const std::string& output) {
+    constexpr std::string_view Said = "Quit in ";
+    const size_t at = output.rfind(Said);
+    if (at == std::string::npos) {
+        return std::nullopt;
+    }
+    return Base::TryParse<double>(Base::Split(output.substr(at + Said.size()), ' ').front());
+}
+
 TEST_F(Boot, QuitsWithinASecondAtAnyStage) {
     struct Stage {
         const char* Spoiled;
@@ -636,14 +713,6 @@ TEST_F(Boot, QuitsWithinASecondAtAnyStage) {
         {"*/android/content/*", {.Stall = true}, "Updating the content from"},
         {"", {}, "Entering the game"},
     };
-    // A sanitized client's leak check at exit takes longer the busier the machine is, and ThreadSanitizer waits a
-    // second at exit for late reports; neither says anything of how soon the client quits, and the other boots of the
-    // real client keep both.
-    for (const auto& [variable, option] :
-         {std::pair{"ASAN_OPTIONS", "detect_leaks=0"}, {"TSAN_OPTIONS", "atexit_sleep_ms=0"}}) {
-        const char* options = std::getenv(variable);
-        ::setenv(variable, fmt::format("{}{}{}", options ? options : "", options ? ":" : "", option).c_str(), 1);
-    }
     for (const auto& [spoiled, fault, stage] : stages) {
         m_Server.ClearFaults();
         fs::remove_all(ScratchDir() / "player");
@@ -653,10 +722,14 @@ TEST_F(Boot, QuitsWithinASecondAtAnyStage) {
         const pid_t client = Start("");
         ASSERT_TRUE(WaitFor(stage)) << Output();
 
-        const auto [status, took] = Stop(client);
+        // The client times its own quit; how long the process then takes to end (a sanitizer's leak check at exit
+        // among it) only says how busy the machine is.
+        const auto [status, took] = Stop(client, std::chrono::minutes(2));
         m_Server.Release();
-        EXPECT_LT(took, std::chrono::seconds(1)) << stage;
         EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << stage << "\n" << Output();
+        const std::optional<double> quit = QuitSeconds(Output());
+        ASSERT_TRUE(quit) << stage << "\n" << Output();
+        EXPECT_LT(*quit, 1.0) << stage;
     }
 }
 
@@ -686,33 +759,37 @@ TEST_F(Boot, KvnEvalFindsTheSampleInADebugRunAndReadsTheGameThroughItsDeveloperW
         return;
     }
     InstallAllowingDebugLinks();
-    // The whole way to the game and its chat, and the way out: slow where the client runs emulated on a busy machine.
-    constexpr std::chrono::minutes Patience(5);
+    // An emulated client on a busy machine may take long for the whole way; each of its steps prints a line, and a
+    // wait fails only once no line has come for this long.
+    constexpr std::chrono::minutes Quiet(2);
     Base::File::WriteAtomic(ScratchDir() / "input", "");
     const pid_t client = Start("--app-dir app --url 'kvn://open?lumoraxtest=true' --input input --screenshot dev.png");
-    ASSERT_TRUE(WaitFor("[Sample] Playing as ", 1, Patience)) << Output();
+    ASSERT_TRUE(WaitWhileProgressing("[Sample] Playing as ", Quiet)) << Output();
     const std::string output = Output();
     const size_t named = output.find("[Sample] Playing as ") + std::string_view("[Sample] Playing as ").size();
     const std::string name = output.substr(named, output.find('\n', named) - named);
     ASSERT_FALSE(name.empty());
 
+    // The tool's time-out bounds each of its steps: discovery, the connection, each answer.
     const std::string command =
-        fmt::format("printf 'Sample.Character.Name\\nSample.Missing\\n' | '{}/bin/kvn-eval' --timeout 300 > '{}'",
+        fmt::format("printf 'Sample.Character.Name\\nSample.Missing\\n' | '{}/bin/kvn-eval' --timeout 120 > '{}'",
                     Testing::BuildDir().string(), (ScratchDir() / "eval").string());
-    ASSERT_EQ(std::system(command.c_str()), 0) << Base::File::ReadText(ScratchDir() / "eval");
+    const int evaluated = std::system(command.c_str());
+    // A failed evaluation is printed as such, and makes the tool fail once every line is answered.
+    EXPECT_TRUE(WIFEXITED(evaluated) && WEXITSTATUS(evaluated) == 6) << Base::File::ReadText(ScratchDir() / "eval");
     const std::vector<std::string> answers = Base::Split(Base::File::ReadText(ScratchDir() / "eval"), '\n');
     ASSERT_GE(answers.size(), 4u) << Base::File::ReadText(ScratchDir() / "eval");
     EXPECT_THAT(answers[0],
                 ::testing::AllOf(::testing::StartsWith("found "), ::testing::EndsWith(" at 127.0.0.1:9999")));
     EXPECT_EQ(answers[1], "connected");
     EXPECT_EQ(answers[2], "\"" + name + "\"");
-    EXPECT_EQ(answers[3], "$NoReturn");
+    EXPECT_EQ(answers[3], "error: Symbol 'Sample.Missing' not found");
 
     // The first window, shown as the chat starts, offers the tools; their window says where the service listens.
-    ASSERT_TRUE(WaitFor("[Sample] Chat: logging in", 1, Patience)) << Output();
+    ASSERT_TRUE(WaitWhileProgressing("[Sample] Chat: logging in", Quiet)) << Output();
     std::ofstream(ScratchDir() / "input", std::ios::app) << fmt::format("tap {} {}\n", DevButton.X, DevButton.Y);
-    ASSERT_TRUE(WaitFor("[Sample] Dev: The evaluation service listens on port 9999.", 1, Patience)) << Output();
-    const auto [status, took] = Stop(client, Patience);
+    ASSERT_TRUE(WaitWhileProgressing("[Sample] Dev: The evaluation service listens on port 9999.", Quiet)) << Output();
+    const auto [status, took] = Stop(client, Quiet);
     EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << Output();
     EXPECT_TRUE(IsVioletButton(ColorAt(*Screenshot("dev.png"), DevMenuButton)));
 }
@@ -814,11 +891,17 @@ TEST_F(Client, SaysWhatIsWrongAndFails) {
         {"--frames 1 --input nowhere/in", "nowhere/in"},
         {"--frames 1 --input .", "input from .: it is a folder"},
         {"--frames 1 --android-id 7C3E91A4B05D62F8", "--android-id: 16 hex digits, in lower case"},
+        {"--check-options --bogus", "--bogus"},
     };
     for (const auto& [options, complaint] : cases) {
         EXPECT_GT(Run(options), 0) << options;
         EXPECT_THAT(m_Output, HasSubstr(complaint));
     }
+    // What a script asks before it starts the services for the client: nothing starts, nothing is written.
+    fs::remove_all(ScratchDir() / "player");
+    EXPECT_EQ(Run("--check-options --headless --frames 3"), 0) << m_Output;
+    EXPECT_EQ(m_Output, "");
+    EXPECT_FALSE(fs::exists(ScratchDir() / "player"));
 }
 
 } // namespace

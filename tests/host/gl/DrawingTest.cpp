@@ -1,6 +1,7 @@
 #include "host/gl/GlDevice.h"
 #include "platform/render/Camera.h"
 #include "platform/render/GraphicsDevice.h"
+#include "platform/render/Light.h"
 #include "platform/render/Renderer.h"
 #include "platform/render/Rendering.h"
 #include "platform/render/Sprite.h"
@@ -183,6 +184,46 @@ TEST_F(Drawing, InputsComeFromTheBlockTheMaterialOrTheGlobals) {
     Shader::SetMaximumDetail(300);
     Step();
     EXPECT_THAT(PixelAt(25, 50), IsColor(51, 51, 51));
+}
+
+TEST_F(Drawing, LitShadersTakeTheMainLightFromTheSceneAndDrawAsUnlitWithoutOne) {
+    const auto shader = Shader::Create(R"(@shader LitProbe
+        @pass
+        @fragment
+        uniform vec4 _Color;
+        void main() { Output(vec4(Lit(_Color.rgb, vec3(0.0, 0.0, -1.0)), 1.0)); })");
+    PixelCamera();
+    const auto material = Material::Create(shader);
+    material->SetColor("_Color", {0.8f, 0.8f, 0.8f, 1});
+    Quad({0, 0, 100, 100}, material);
+    Step();
+    EXPECT_THAT(PixelAt(50, 50), IsColor(204, 204, 204));
+
+    // A layout carries the light: shining along +z, straight at the quad's face, in half-strength red.
+    const auto sun = Testing::InstantiateLayout(R"({"name": "Directional Light", "components": [
+        {"$type": "Engine.Light", "Type": "Directional", "Color": [1, 0.5, 0, 1], "Intensity": 0.5, "Shadows": "Hard"}
+    ]})");
+    const auto light = sun->GetComponent<Light>();
+    ASSERT_TRUE(light);
+    EXPECT_EQ(light->ShadowMode(), LightShadows::Hard);
+    EXPECT_EQ(Light::Main(), light);
+    Step();
+    EXPECT_THAT(PixelAt(50, 50), IsColor(102, 51, 0));
+    // Turned away, half of it still lights the face; a brighter light becomes the main one.
+    sun->GetTransform()->SetRotation(Math::AngleAxis(180, Math::Up));
+    Step();
+    EXPECT_THAT(PixelAt(50, 50), IsColor(51, 26, 0));
+    const auto lamp = Spawn<Light>();
+    lamp->Intensity = 2;
+    lamp->GetTransform()->SetRotation(Math::AngleAxis(180, Math::Up));
+    Step();
+    EXPECT_EQ(Light::Main(), lamp);
+    EXPECT_THAT(PixelAt(50, 50), IsColor(204, 204, 204));
+    lamp->SetEnabled(false);
+    light->SetEnabled(false);
+    Step();
+    EXPECT_THAT(PixelAt(50, 50), IsColor(204, 204, 204));
+    SavePicture("lit-probe-unlit-again");
 }
 
 TEST_F(Drawing, AMissingOrBrokenShaderLogsOnceAndTheFrameStillDraws) {

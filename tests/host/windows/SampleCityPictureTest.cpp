@@ -8,6 +8,7 @@
 #include "platform/engine/FrameLoop.h"
 #include "platform/engine/Time.h"
 #include "platform/entities/Components.h"
+#include "platform/entities/DefaultWorldInitialization.h"
 #include "platform/entities/EntitiesGraphics.h"
 #include "platform/render/Camera.h"
 #include "support/draw/DrawTest.h"
@@ -31,6 +32,8 @@ protected:
     SampleCity() : DrawTest(1280, 720) {
         Simulated::Install();
         KVN::World::RegisterTypes();
+        // As the engine does when it starts: the program's bootstrap makes the game world the city lives in.
+        Engine::Entities::DefaultWorldInitialization::Initialize();
         Testing::AssetFiles files;
         for (const std::string path :
              {"Assets/Q9/ResNew/UI/Prefab/City.prefab", "Assets/Q9/ResNew/City/CityGround.shader"}) {

@@ -152,7 +152,7 @@ TEST_F(GameLink, EachBadBodyIsReportedOnceAndTheConnectionStays) {
     const std::pair<Base::Bytes, const char*> cases[] = {
         {{}, "empty message body"},
         {Hex("00 959F"), "[MessageMgr] Runtime Error: The data is too short"},
-        {Concat(Hex("02"), good), "[MessageMgr] Runtime Error: The given key"},
+        {Concat(Hex("02"), good), "[MessageMgr] Runtime Error: No message type is registered with the id"},
         {Hex("00 959F7DE7 0A026F6B 0A05"), "[MessageMgr] Runtime Error: While parsing"},
         {Concat(Hex("00 959F7DE7"), Base::Bytes(100000, 0x63)), "too many levels"},
         {Hex("01"), "uncompress failed "},
@@ -193,7 +193,10 @@ TEST_F(GameLink, ALostConnectionIsReportedOnceEmptiesTheCacheAndFailsSends) {
     Listen(MessageMgr::MessageSent, [this](float) { Note("sent"); });
     Events.clear();
     MessageMgr::Send(Ping::Of("x"));
-    EXPECT_THROW(MessageMgr::Send(std::make_shared<Troop>()), Base::KeyNotFoundException);
+    // A message that was never registered is named, with where registering belongs.
+    EXPECT_THAT([] { MessageMgr::Send(std::make_shared<Troop>()); },
+                ThrowsMessage<Base::KeyNotFoundException>(
+                    AllOf(HasSubstr("The message type 'Troop' is not registered"), HasSubstr("RegisterMessage"))));
     EXPECT_THAT(Events, ElementsAre("Sample.Ping", "sent"));
 }
 

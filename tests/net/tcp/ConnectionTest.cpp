@@ -345,6 +345,47 @@ TEST_F(Tcp, AServerHoldsNoMoreClientsThanItsLimitAndDropsSilentOnes) {
     EXPECT_EQ(silent.Sink->Until("close "), Ended);
 }
 
+TEST_F(Tcp, OneAddressCannotHoldMoreThanAFewKeyExchangesAndSilentOnesEnd) {
+    Server server;
+    const int port = server.Start();
+    // As many silent clients from one host as the server has slots: all but the first few are dropped at once.
+    std::vector<std::unique_ptr<RawPeer>> silent;
+    for (int i = 0; i < TCPServer::DefaultMaxConnections; ++i) {
+        silent.push_back(std::make_unique<RawPeer>());
+        silent.back()->ConnectTo(port, "127.0.0.2");
+    }
+    for (size_t i = TCPServer::DefaultMaxKeyExchangesPerAddress; i < silent.size(); ++i) {
+        EXPECT_TRUE(silent[i]->SeesClose()) << i;
+    }
+    EXPECT_TRUE(Logged("too many key exchanges from that address"));
+    // Every other host is still served, again and again, while they hold their exchanges.
+    for (int round = 0; round < 3; ++round) {
+        Client good;
+        good.Connect(port);
+        ASSERT_EQ(good.Sink->Until("connected "), Established) << round;
+        good.Tcp->Close();
+    }
+    // A silent exchange ends at the deadline and gives its address its turn back.
+    Server impatient;
+    impatient.Tcp.SetKeyExchangeTimeout(std::chrono::milliseconds(20));
+    impatient.Tcp.SetMaxKeyExchangesPerAddress(1);
+    const int quick = impatient.Start();
+    RawPeer first;
+    first.ConnectTo(quick, "127.0.0.3");
+    EXPECT_TRUE(first.SeesClose());
+    // The count goes back as the exchange's reader ends, just after the close.
+    RawPeer second;
+    EXPECT_TRUE(Eventually([&] {
+        try {
+            second.ConnectTo(quick, "127.0.0.3");
+            second.Write(RawPeer::Block(*Rsa::Encrypt(TCPClient::DefaultRsaPub(), Base::Bytes(16))));
+            return !second.ReadBlock().empty();
+        } catch (const std::exception&) {
+            return false;
+        }
+    }));
+}
+
 TEST_F(Tcp, AClientKeyedAfterStopIsDropped) {
     Server server;
     RawPeer peer;

@@ -5,7 +5,10 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <functional>
 #include <string>
+#include <thread>
 #include <tuple>
 
 namespace {
@@ -248,6 +251,123 @@ TEST(Entities, ChangeFiltersPassOnlyChunksWrittenSinceTheLastUpdate) {
     EXPECT_EQ(world.GetComponent<Speed>(a).Value, 200);
 }
 
+// Writes the round's number into every Health in a job that waits for the test to open its gate, so that the job is
+// still pending when the systems after it schedule theirs.
+std::atomic<bool> g_Gate{false};
+std::atomic<int> g_Round{0};
+struct GatedHealthWriter final : SystemBase {
+    EntityQuery* Query = nullptr;
+    void OnCreate() override { Query = &GetQuery(World::Query().WithRW<Health>()); }
+    void OnUpdate() override {
+        Dependency = Query->ScheduleParallel(
+            [](const ChunkView& chunk) noexcept {
+                while (!g_Gate.load()) {
+                    std::this_thread::yield();
+                }
+                const auto health = chunk.Get<Health>();
+                chunk.ForEach([&](int32_t i) { health[size_t(i)].Value = g_Round.load(); });
+            },
+            Dependency);
+    }
+};
+// Copies Health into Speed in a job, only for chunks whose Health changed since its last update.
+struct FilteredCopier final : SystemBase {
+    EntityQuery* Query = nullptr;
+    void OnCreate() override {
+        UpdateAfter<GatedHealthWriter>();
+        Query = &GetQuery(World::Query().With<Health>().WithRW<Speed>());
+        Query->SetChangeFilter<Health>();
+    }
+    void OnUpdate() override {
+        Dependency = Query->ScheduleParallel(
+            [](const ChunkView& chunk) noexcept {
+                const auto health = chunk.Read<Health>();
+                const auto speed = chunk.Get<Speed>();
+                chunk.ForEach([&](int32_t i) { speed[size_t(i)].Value = float(health[size_t(i)].Value); });
+            },
+            Dependency);
+    }
+};
+
+TEST(Entities, AChangeFilteredJobSeesTheWritesOfThePendingJobsItIsOrderedAfter) {
+    World world;
+    const Entity e = world.CreateEntity<Health, Speed>();
+    world.CreateSystem<FilteredCopier>();
+    world.CreateSystem<GatedHealthWriter>();
+    for (int round = 1; round <= 5; ++round) {
+        g_Round = round;
+        g_Gate = false;
+        world.Update(0);
+        g_Gate = true;
+        world.CompleteAllJobs();
+        EXPECT_EQ(world.GetComponent<Speed>(e).Value, float(round)) << "round " << round;
+    }
+}
+
+TEST(Entities, AWalkRefusesStructuralChangesAndACommandBufferMakesThemAfterIt) {
+    World world;
+    Archetype& archetype = world.CreateArchetype<Health>();
+    for (int i = 0; i < 3; ++i) {
+        world.CreateEntity(archetype);
+    }
+    EntityQuery& query = world.GetQuery(World::Query().With<Health>());
+    using Change = std::function<void(Entity)>;
+    const std::vector<std::pair<std::string, Change>> changes = {
+        {"DestroyEntity", [&](Entity e) { world.DestroyEntity(e); }},
+        {"CreateEntity", [&](Entity) { world.CreateEntity<Speed>(); }},
+        {"Instantiate", [&](Entity e) { world.Instantiate(e); }},
+        {"AddComponent", [&](Entity e) { world.AddComponent<Speed>(e); }},
+        {"RemoveComponent", [&](Entity e) { world.RemoveComponent<Health>(e); }},
+    };
+    for (const auto& [name, change] : changes) {
+        try {
+            query.ForEachChunk([&](const ChunkView& chunk) { change(chunk.Entities()[0]); });
+            ADD_FAILURE() << name << " was not refused";
+        } catch (const EntityException& error) {
+            EXPECT_THAT(error.what(), ::testing::HasSubstr(name));
+            EXPECT_THAT(error.what(), ::testing::HasSubstr("command buffer"));
+        }
+        EXPECT_EQ(world.EntityCount(), 3) << name;
+        EXPECT_EQ(query.CalculateEntityCount(), 3) << name;
+    }
+
+    CommandBuffer commands;
+    query.ForEachChunk([&](const ChunkView& chunk) {
+        for (const Entity e : chunk.Entities()) {
+            commands.DestroyEntity(e);
+        }
+    });
+    commands.Playback(world);
+    EXPECT_EQ(world.EntityCount(), 0);
+    // The refusal ended with the walk that threw.
+    EXPECT_NO_THROW(world.CreateEntity(archetype));
+}
+
+#ifndef NDEBUG
+TEST(EntitiesDeathTest, AJobThatUsesATypeAgainstItsDeclarationStopsNamingTheType) {
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    const auto run = [](auto work) {
+        World world;
+        world.CreateEntity<Health, Speed, Label>();
+        EntityQuery& query = world.GetQuery(World::Query().With<Health>().WithRW<Speed>());
+        query.ScheduleParallel(work, {}, JobAccess().Read<Table>()).Complete();
+    };
+    EXPECT_DEATH(run([](const ChunkView& chunk) noexcept { (void)chunk.Get<Health>(); }),
+                 "writes .*Health, which it declared read-only");
+    EXPECT_DEATH(run([](const ChunkView& chunk) noexcept { (void)chunk.Read<Label>(); }),
+                 "reads .*Label, which it did not declare");
+    EXPECT_DEATH(run([](const ChunkView& chunk) noexcept { (void)chunk.Get<Label>(); }),
+                 "writes .*Label, which it did not declare");
+    // What it declared, it may use: the query's types and the extra reads.
+    run([](const ChunkView& chunk) noexcept {
+        (void)chunk.Read<Health>();
+        (void)chunk.Get<Speed>();
+        (void)chunk.Read<Speed>();
+        (void)chunk.Read<Table>();
+    });
+}
+#endif
+
 TEST(Entities, ChunkJobsRunInParallelAfterTheJobsWhoseDataTheyRead) {
     World world;
     Archetype& archetype = world.CreateArchetype<Health, Speed, Active>();
@@ -291,6 +411,18 @@ TEST(Entities, JobHandlesCombineAndCompleteWithTheirDependencies) {
     EXPECT_EQ(seen, 8);
     EXPECT_TRUE(first.IsCompleted());
     EXPECT_TRUE(JobHandle().IsCompleted());
+}
+
+TEST(Entities, WithTheWorkersLimitedToNoneAJobRunsOnTheThreadThatCompletesIt) {
+    JobScheduler::SetWorkerLimit(0);
+    EXPECT_EQ(JobScheduler::WorkerCount(), 0);
+    std::vector<std::thread::id> ran(16);
+    const JobHandle job = JobScheduler::Schedule(
+        int32_t(ran.size()), [&](int32_t item) noexcept { ran[size_t(item)] = std::this_thread::get_id(); });
+    job.Complete();
+    EXPECT_THAT(ran, ::testing::Each(std::this_thread::get_id()));
+    JobScheduler::SetWorkerLimit(-1);
+    EXPECT_GE(JobScheduler::WorkerCount(), 1);
 }
 
 TEST(Entities, WorldMatricesFollowTheParentChain) {

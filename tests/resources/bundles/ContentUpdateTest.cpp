@@ -188,6 +188,37 @@ TEST_F(ContentUpdate, OnlyTheRepairPathChecksTheCachedCopiesAndFetchesAgainTheDa
     EXPECT_EQ(TextOf("Assets/News.txt"), "new");
 }
 
+TEST_F(ContentUpdate, AnUpdateRemovesCachedCopiesThatLostTheirInfoUnlessTheManifestsStillWantThem) {
+    const auto folderOf = [](const std::string& hash) { return DownloadUtil::GetCacheFolder("https://x/", hash); };
+    // A copy that no manifest names any more, which lost its info file, as a damage or a kill can leave it.
+    const auto orphan = [&] { return folderOf("0123456789abcdef0123456789abcdef"); };
+    // A partial download, which the next one resumes.
+    const auto partial = [&] {
+        return DownloadUtil::GetTmpPath(folderOf("fedcba9876543210fedcba9876543210") + "/__data");
+    };
+    if (const std::string role = Testing::ProcessRole(); role.starts_with("damaged ")) {
+        // The next start, whose update comes after the damage.
+        Await(ResourceMgr::Init());
+        Announce({{"Main", "2", Logo}});
+        Await(ResourceMgr::UpdateChanges());
+        const std::string entry = folderOf(role.substr(8));
+        EXPECT_FALSE(Base::Directory::Exists(orphan()));
+        EXPECT_TRUE(Base::File::Exists(partial()));
+        EXPECT_TRUE(Base::File::Exists(entry + "/__info")) << "The copy that the manifest wants is whole again.";
+        Await(ResourceMgr::PullManifest({Logo}));
+        EXPECT_EQ(TextOf("Assets/News.txt"), "new");
+        return;
+    }
+    StartWithVersionTwoOnTheCdn();
+    Await(ResourceMgr::UpdateChanges());
+    const std::string hash = HashOf("news.ab");
+    ASSERT_TRUE(Base::File::Exists(folderOf(hash) + "/__info"));
+    Base::File::Delete(folderOf(hash) + "/__info");
+    WriteFile(orphan() + "/__data", "old");
+    WriteFile(partial(), "part");
+    EXPECT_EQ(Testing::RunInNewProcess("damaged " + hash), 0);
+}
+
 TEST_F(ContentUpdate, AFailedPullChangesNothingAndRaisesNoEvent) {
     StartWithVersionTwoOnTheCdn();
     int pulled = 0;

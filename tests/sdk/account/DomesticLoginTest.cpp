@@ -1,7 +1,7 @@
 #include "sdk/account/SDKAuth.h"
 #include "sdk/account/SDKAuthImplement.h"
 
-#include "sdk/login/Proxy.h"
+#include "sdk/core/login/Proxy.h"
 #include "sdk/manager/V3SDKManager.h"
 #include "support/sdk/SdkTest.h"
 

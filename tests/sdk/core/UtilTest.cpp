@@ -191,8 +191,13 @@ TEST_F(SdkUtil, EachDeepLinkSetsTheDebugMode) {
                                                   {"app://x?vorbelquinz=false&vorbelquinz=true", true},
                                                   {"vorbelquinz=true", false}};
     for (const auto& [url, debug] : links) {
+        ClearLog();
         Engine::Application::NotifyDeepLink(url);
         EXPECT_EQ(GlobalUtil::sIsDebugMode.load(), debug) << url;
+        // The log says which debug mode that is, as a debug run of the client logs it too.
+        EXPECT_TRUE(Logged(Engine::LogType::Log, debug ? "DebugMode is the SDK's own debug mode, on"
+                                                       : "DebugMode is the SDK's own debug mode, off"))
+            << url;
     }
 }
 

@@ -6,7 +6,7 @@
 #include "devserver/services/wechat/WechatOAuth.h"
 #include "sdk/account/SDKAuth.h"
 #include "sdk/account/SDKAuthImplement.h"
-#include "sdk/login/Proxy.h"
+#include "sdk/core/login/Proxy.h"
 #include "support/sdk/SdkServicesTest.h"
 
 #include <functional>

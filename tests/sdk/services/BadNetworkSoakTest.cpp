@@ -409,7 +409,7 @@ TEST_F(BadNetworkSoak, EveryServiceAnswersEachCallOnceAndServesAgainOnceTheNetwo
     EXPECT_LE(twice, collectorSpoiled * UploadLogUtil::MaxUploadLOGCount) << "Key steps were sent twice unasked.";
     // A call could answer again well after its first answer, as when its time limit fires anyway: once the calls' own
     // limits have passed, every call made must still have answered once.
-    (void)StepUntil([] { return false; }, 60);
+    StepPaced(60);
     for (const auto& [service, answers] : m_Answers) {
         EXPECT_EQ(answers->size(), 1u) << "A " << service << " call answered " << answers->size() << " times.";
     }

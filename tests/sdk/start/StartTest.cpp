@@ -11,10 +11,10 @@
 #include "sdk/core/ClientConfig.h"
 #include "sdk/core/GlobalUtil.h"
 #include "sdk/core/collector/UploadLogUtil.h"
+#include "sdk/core/login/Proxy.h"
 #include "sdk/core/names/Names.h"
 #include "sdk/core/storage/SdkUserTable.h"
 #include "sdk/device/gamesservices/GamesServicesAccountSync.h"
-#include "sdk/login/Proxy.h"
 #include "support/sdk/SdkServicesTest.h"
 
 namespace NYX {

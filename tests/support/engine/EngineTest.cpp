@@ -59,10 +59,9 @@ std::vector<std::string> MessagesWhere(const std::function<bool(const LogEntry&)
     return messages;
 }
 
-enum class OtherThreads { None, Asleep, Busy };
-
 /// The kernel counts a thread that only waits for a processor as running, which is what matters on a loaded machine.
-OtherThreads LookAtOtherThreads() {
+EngineTest::OtherThreads LookAtOtherThreads() {
+    using OtherThreads = EngineTest::OtherThreads;
     OtherThreads found = OtherThreads::None;
     const std::string self = std::to_string(gettid());
     for (const auto& thread : std::filesystem::directory_iterator("/proc/self/task")) {
@@ -133,22 +132,38 @@ void EngineTest::StepFor(double seconds, double deltaTime) {
     Step(static_cast<int>(std::ceil(seconds / deltaTime - Rounding)), deltaTime);
 }
 
+/// One frame, on a clock that moves no faster than real time while another thread is busy; none when `standStill`.
+void EngineTest::PacedStep(OtherThreads others, double deltaTime, bool standStill) {
+    const auto start = std::chrono::steady_clock::now();
+    if (others != OtherThreads::None) {
+        Base::MainThread::WaitForWork(1ms);
+    }
+    const double real = Seconds(std::chrono::steady_clock::now() - start).count();
+    Step(1, standStill ? 0.0 : others == OtherThreads::Busy ? std::min(deltaTime, real) : deltaTime);
+}
+
 bool EngineTest::StepUntil(const std::function<bool()>& done, double limit, double deltaTime) {
     using Real = std::chrono::steady_clock;
     const Real::time_point giveUpAt = Real::now() + 1min;
     const double deadline = Engine::Time::RealTimeAsDouble() + limit;
     while (!done()) {
-        const Real::time_point start = Real::now();
-        if (start > giveUpAt || Engine::Time::RealTimeAsDouble() > deadline) {
+        const bool overdue = Engine::Time::RealTimeAsDouble() >= deadline;
+        const OtherThreads others = LookAtOtherThreads();
+        if (Real::now() > giveUpAt || (overdue && others == OtherThreads::None)) {
             return false;
         }
-        const OtherThreads others = LookAtOtherThreads();
-        if (others != OtherThreads::None) {
-            Base::MainThread::WaitForWork(1ms);
-        }
-        Step(1, others == OtherThreads::Busy ? std::min(deltaTime, Seconds(Real::now() - start).count()) : deltaTime);
+        // Past the limit, other threads may still be finishing what a loaded machine kept them from: their work is
+        // waited for, up to the real minute, with the clock standing still, so that nothing due after the limit comes.
+        PacedStep(others, deltaTime, overdue);
     }
     return true;
+}
+
+void EngineTest::StepPaced(double seconds, double deltaTime) {
+    const double end = Engine::Time::RealTimeAsDouble() + seconds;
+    while (Engine::Time::RealTimeAsDouble() < end) {
+        PacedStep(LookAtOtherThreads(), std::min(deltaTime, end - Engine::Time::RealTimeAsDouble()), false);
+    }
 }
 
 void EngineTest::AdvanceClock(double seconds) {

@@ -39,8 +39,15 @@ public:
     static void StepFor(double seconds, double deltaTime = FrameTime);
     /// Runs frames until `done` holds and says whether it came to; it gives up after `limit` seconds on the engine's
     /// clock or a real minute. While another thread is busy the clock moves no faster than real time, so that
-    /// time-outs do not fire merely because the machine is loaded.
+    /// time-outs do not fire merely because the machine is loaded; past the limit, while other threads live, frames
+    /// go on with the clock standing still until the real minute ends, so that work which a loaded machine slowed is
+    /// waited for and nothing due after the limit happens.
     static bool StepUntil(const std::function<bool()>& done, double limit = 600, double deltaTime = FrameTime);
+    /// Runs frames for that long on the engine's clock, which moves no faster than real time while another thread is
+    /// busy.
+    static void StepPaced(double seconds, double deltaTime = FrameTime);
+
+    enum class OtherThreads { None, Asleep, Busy };
 
     /// Steps until the task ends, and gives its result or throws its error.
     template <class T>
@@ -86,6 +93,8 @@ protected:
     }
 
 private:
+    static void PacedStep(OtherThreads others, double deltaTime, bool standStill);
+
     std::vector<std::function<void()>> m_Unlisten;
 };
 

@@ -62,6 +62,10 @@ struct Look {
     bool Animated = false;
     std::function<void()> Hidden;
     std::function<void()> Loaded;
+    /// Set to some text once the layout is in place.
+    std::vector<std::string> Texts;
+    /// Listened to for clicks once the layout is in place.
+    std::vector<std::string> Buttons;
 };
 
 struct PanelData : UIData, Look {};
@@ -90,6 +94,12 @@ private:
     void OnLoad() override {
         Note("load", m_Look.Loaded);
         AddListener(EventTriggerType::Click, "Ok", [this](auto, auto&) { OnReturn(); });
+        for (const std::string& path : m_Look.Texts) {
+            SetText(path, "text");
+        }
+        for (const std::string& path : m_Look.Buttons) {
+            AddListener(EventTriggerType::Click, path, [](auto, auto&) {});
+        }
     }
     void OnShown() override { Note("shown"); }
     void OnHidden() override { Note("hidden", m_Look.Hidden); }
@@ -229,6 +239,19 @@ TEST_F(Windows, ABackgroundThatComesBackBringsAPicture) {
     WndMgr::PushGroup("Battle");
     WndMgr::PopGroup();
     EXPECT_TRUE(picture()) << "after another group";
+    WndMgr::Pop();
+    ExpectNothingHeld();
+}
+
+TEST_F(Windows, ATextOrListenerByAPathThatTheLayoutLacksIsOneErrorNamingBoth) {
+    ClearLog();
+    Open("Panel", {.Texts = {"Board/Title", "Board"}, .Buttons = {"Board/Nope", "Board/Ok"}});
+    EXPECT_THAT(Errors(), ElementsAre("[UIBase] Failed to GetComponent Text in Board/Title (layout 'Panel' of window "
+                                      "Panel: no object at that path)",
+                                      "[UIBase] Failed to GetComponent Text in Board (layout 'Panel' of window Panel: "
+                                      "the object at that path has no such component)",
+                                      "[UIBase] Failed to find EventTriggerListener on Board/Nope. (layout 'Panel' of "
+                                      "window Panel: no object at that path)"));
     WndMgr::Pop();
     ExpectNothingHeld();
 }

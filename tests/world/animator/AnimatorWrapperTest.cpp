@@ -214,6 +214,37 @@ TEST_F(AnimatorWrapperTest, AListenerMaySwitchStateWhileEventsAreDelivered) {
     EXPECT_NEAR(knight->GetCurrentNormalizedTime(), 0.2f, 1e-5f);
 }
 
+// The listener runs inside the baked animator's step: the switch it asks for waits until that step is over, so the
+// animator and its machine outlive the events they deliver.
+TEST_F(AnimatorWrapperTest, AListenerThatReinitialisesTheWrapperSwitchesAfterTheStep) {
+    for (const bool inGame : {true, false}) {
+        SCOPED_TRACE(inGame ? "InitInGame" : "InitInEditor");
+        auto data = MakeKnight();
+        data->animationStateInfo[0].events = {{"first", "", 0, 1, 0.0f}, {"second", "", 0, 2, 0.0f}};
+        auto knight = MakeCharacter(data);
+        const AnimatorBase* baked = knight->animator();
+        std::vector<int32_t> heard;
+        knight->RegisterAnimationEventCallback({},
+                                               [&](const std::string&, int32_t value) {
+                                                   heard.push_back(value);
+                                                   if (inGame) {
+                                                       knight->InitInGame();
+                                                   } else {
+                                                       knight->InitInEditor(false, m_Root);
+                                                   }
+                                                   EXPECT_EQ(knight->animator(), baked) << "not while it steps";
+                                               },
+                                               {});
+        Step();
+        EXPECT_THAT(heard, ElementsAre(1, 2)) << "the step delivers all its events";
+        EXPECT_NE(dynamic_cast<EngineAnimator*>(knight->animator()), nullptr);
+        EXPECT_EQ(knight->useCustomAnimator, inGame);
+        Step();
+        EXPECT_THAT(heard, SizeIs(2));
+        Engine::DestroyImmediate(m_Root.Get());
+    }
+}
+
 TEST_F(AnimatorWrapperTest, ALoopRestartsAtItsStartAndDropsTheTimeBeyondTheEnd) {
     auto knight = MakeCharacter(MakeKnight());
     const auto& machine = *dynamic_cast<CustomAnimator&>(*knight->animator()).stateMachine();
@@ -421,3 +452,583 @@ TEST_F(AnimatorWrapperTest, TheEngineAnimatorKeepsItsDeclaredParametersAndTheirC
 }
 
 } // namespace
+
+namespace {
+
+std::string Show(bool value) {
+    return value ? "true" : "false";
+}
+std::string Show(float value) {
+    return fmt::format("{}", value);
+}
+std::string Show(int32_t value) {
+    return std::to_string(value);
+}
+std::string Show(const std::string& value) {
+    return "'" + value + "'";
+}
+std::string Show(Engine::Vector3 v) {
+    return fmt::format("({}, {}, {})", v.x, v.y, v.z);
+}
+std::string Show(Engine::Quaternion q) {
+    return fmt::format("({}, {}, {}, {})", q.w, q.x, q.y, q.z);
+}
+template <class T>
+std::string Show(const Engine::Ref<T>& object) {
+    return object ? "some" : "none";
+}
+template <class E>
+    requires std::is_enum_v<E>
+std::string Show(E value) {
+    return std::to_string(static_cast<int32_t>(value));
+}
+std::string Show(const Engine::PlayableGraph& graph) {
+    return graph.IsValid() ? "new graph" : "no graph";
+}
+std::string Show(const Engine::AnimatorStateInfo& info) {
+    return fmt::format("{} {} {}", info.shortNameHash, info.length, info.loop);
+}
+std::string Show(const Engine::AnimatorTransitionInfo& info) {
+    return fmt::format("{} {}", info.nameHash, info.duration);
+}
+std::string Show(const Engine::AnimatorClipInfo& clip) {
+    return fmt::format("{}:{}", clip.clip, clip.weight);
+}
+std::string Show(const AnimationParameterInfo& parameter) {
+    return parameter.name;
+}
+template <class T>
+std::string Show(const std::optional<T>& value) {
+    return value ? Show(*value) : "none";
+}
+template <class T>
+std::string Show(const std::vector<T>& list) {
+    std::vector<std::string> shown;
+    for (const T& item : list) {
+        shown.push_back(Show(item));
+    }
+    return fmt::format("[{}]", fmt::join(shown, ", "));
+}
+
+// One member of the interface, called through the wrapper, with the error line the baked animator writes for it
+// ("" for none) and the answer of each animator: baked with a machine, the engine's, baked without a machine. "=" is
+// the baked answer again; "-" stands for a member that answers nothing. The engine's animator logs only the
+// "Not implemented!" of the two state-name queries.
+struct Member {
+    const char* name;
+    std::function<std::string(AnimatorWrapper&)> call;
+    const char* bakedLog;
+    std::string baked;
+    std::string engine = "=";
+    std::string bare = "=";
+    /// The baked animator without a machine logs what the baked one does, unless this says otherwise.
+    const char* bareLog = nullptr;
+};
+
+} // namespace
+
+TEST_F(AnimatorWrapperTest, EveryMemberAnswersOnTheBakedTheEngineAndAMachinelessAnimator) {
+    using W = AnimatorWrapper;
+    using namespace Engine;
+    const int32_t idle = Animator::StringToHash("idle"), run = Animator::StringToHash("run");
+    const std::string zero = "(0, 0, 0)", identity = "(1, 0, 0, 0)";
+    const MatchTargetWeightMask mask{{1, 1, 1}, 1};
+    const std::vector<Member> members = {
+        // Root motion and body.
+        {"stabilizeFeet",
+         [](W& w) {
+             w.setStabilizeFeet(true);
+             return Show(w.stabilizeFeet());
+         },
+         "Not implemented", "false"},
+        {"bodyRotation",
+         [](W& w) {
+             w.setBodyRotation({0, 1, 0, 0});
+             return Show(w.bodyRotation());
+         },
+         "Not implemented", identity},
+        {"bodyPosition",
+         [](W& w) {
+             w.setBodyPosition({1, 2, 3});
+             return Show(w.bodyPosition());
+         },
+         "Not implemented", zero},
+        {"rootRotation",
+         [](W& w) {
+             w.setRootRotation({0, 1, 0, 0});
+             return Show(w.rootRotation());
+         },
+         "Not implemented", identity},
+        {"rootPosition",
+         [](W& w) {
+             w.setRootPosition({1, 2, 3});
+             return Show(w.rootPosition());
+         },
+         "Not implemented", zero},
+        {"applyRootMotion",
+         [](W& w) {
+             w.setApplyRootMotion(true);
+             return Show(w.applyRootMotion());
+         },
+         "Not implemented", "false"},
+        {"isHuman", [](W& w) { return Show(w.isHuman()); }, "Not implemented", "false"},
+        {"hasRootMotion", [](W& w) { return Show(w.hasRootMotion()); }, "Not implemented", "false"},
+        {"humanScale", [](W& w) { return Show(w.humanScale()); }, "Not implemented", "1"},
+        {"deltaPosition", [](W& w) { return Show(w.deltaPosition()); }, "Not implemented", zero},
+        {"deltaRotation", [](W& w) { return Show(w.deltaRotation()); }, "Not implemented", identity},
+        {"velocity", [](W& w) { return Show(w.velocity()); }, "Not implemented", zero},
+        {"angularVelocity", [](W& w) { return Show(w.angularVelocity()); }, "Not implemented", zero},
+        {"gravityWeight", [](W& w) { return Show(w.gravityWeight()); }, "Not implemented", "0"},
+        {"pivotWeight", [](W& w) { return Show(w.pivotWeight()); }, "Not implemented", "1"},
+        {"pivotPosition", [](W& w) { return Show(w.pivotPosition()); }, "Not implemented", zero},
+        {"feetPivotActive",
+         [](W& w) {
+             w.setFeetPivotActive(1);
+             return Show(w.feetPivotActive());
+         },
+         "Not implemented", "0"},
+        {"leftFeetBottomHeight", [](W& w) { return Show(w.leftFeetBottomHeight()); }, "Not implemented", "0"},
+        {"rightFeetBottomHeight", [](W& w) { return Show(w.rightFeetBottomHeight()); }, "Not implemented", "0"},
+        {"layersAffectMassCenter",
+         [](W& w) {
+             w.setLayersAffectMassCenter(true);
+             return Show(w.layersAffectMassCenter());
+         },
+         "Not implemented", "false"},
+        {"hasTransformHierarchy", [](W& w) { return Show(w.hasTransformHierarchy()); }, "Not implemented", "false"},
+        {"isOptimizable", [](W& w) { return Show(w.isOptimizable()); }, "Not implemented", "false"},
+        {"avatar",
+         [](W& w) {
+             w.setAvatar(Create<Avatar>());
+             return Show(w.avatar());
+         },
+         "Not implemented", "none"},
+        {"runtimeAnimatorController",
+         [](W& w) {
+             w.setRuntimeAnimatorController(Create<RuntimeAnimatorController>());
+             return Show(w.runtimeAnimatorController());
+         },
+         "Not implemented", "none"},
+        {"hasBoundPlayables", [](W& w) { return Show(w.hasBoundPlayables()); }, "Not implemented", "false"},
+        {"playableGraph", [](W& w) { return Show(w.playableGraph()); }, "Not implemented", "new graph"},
+        {"ApplyBuiltinRootMotion",
+         [](W& w) {
+             w.ApplyBuiltinRootMotion();
+             return "-";
+         },
+         "Not implemented", "-"},
+        // Playback switches.
+        {"updateMode",
+         [](W& w) {
+             w.setUpdateMode(AnimatorUpdateMode::UnscaledTime);
+             return Show(w.updateMode());
+         },
+         "Not implemented", "0", "2"},
+        {"fireEvents",
+         [](W& w) {
+             const auto before = Show(w.fireEvents());
+             w.setFireEvents(false);
+             return before + " " + Show(w.fireEvents());
+         },
+         "Not implemented", "false false", "true false"},
+        {"keepAnimatorStateOnDisable",
+         [](W& w) {
+             w.setKeepAnimatorStateOnDisable(true);
+             return Show(w.keepAnimatorStateOnDisable());
+         },
+         "Not implemented", "false", "true"},
+        {"logWarnings", [](W& w) { return Show(w.logWarnings()); }, "", "false", "true"},
+        {"setLogWarnings",
+         [](W& w) {
+             w.setLogWarnings(false);
+             return "-";
+         },
+         "Not implemented", "-"},
+        {"WriteDefaultValues",
+         [](W& w) {
+             w.WriteDefaultValues();
+             return "-";
+         },
+         "not implemented", "-"},
+        // State and transition queries.
+        {"isInitialized", [](W& w) { return Show(w.isInitialized()); }, "Not implemented", "true"},
+        {"GetCurrentAnimatorStateInfo", [](W& w) { return Show(w.GetCurrentAnimatorStateInfo(0)); }, "not implemented",
+         "0 0 false", fmt::format("{} 2 true", idle)},
+        {"GetNextAnimatorStateInfo", [](W& w) { return Show(w.GetNextAnimatorStateInfo(0)); }, "not implemented",
+         "0 0 false"},
+        {"GetAnimatorTransitionInfo", [](W& w) { return Show(w.GetAnimatorTransitionInfo(0)); }, "not implemented",
+         "0 0"},
+        {"GetCurrentAnimatorClipInfo", [](W& w) { return Show(w.GetCurrentAnimatorClipInfo(0)); }, "not implemented",
+         "[]", "[idle:1]"},
+        {"GetCurrentAnimatorClipInfo(list)",
+         [](W& w) {
+             std::vector<AnimatorClipInfo> clips{{"kept", 0.5f}};
+             w.GetCurrentAnimatorClipInfo(0, clips);
+             return Show(clips);
+         },
+         "not implemented", "[kept:0.5]", "[idle:1]"},
+        {"GetCurrentAnimatorClipInfoCount", [](W& w) { return Show(w.GetCurrentAnimatorClipInfoCount(0)); },
+         "not implemented", "0", "1"},
+        {"GetNextAnimatorClipInfo", [](W& w) { return Show(w.GetNextAnimatorClipInfo(0)); }, "not implemented", "[]"},
+        {"GetNextAnimatorClipInfo(list)",
+         [](W& w) {
+             std::vector<AnimatorClipInfo> clips{{"kept", 0.5f}};
+             w.GetNextAnimatorClipInfo(0, clips);
+             return Show(clips);
+         },
+         "not implemented", "[kept:0.5]", "[]"},
+        {"GetNextAnimatorClipInfoCount", [](W& w) { return Show(w.GetNextAnimatorClipInfoCount(0)); },
+         "not implemented", "0"},
+        {"GetBehaviour<T>", [](W& w) { return Show(w.GetBehaviour<StateMachineBehaviour>()); }, "not implemented",
+         "none"},
+        {"GetBehaviours<T>", [](W& w) { return Show(w.GetBehaviours<StateMachineBehaviour>()); }, "not implemented",
+         "[]"},
+        {"GetBehaviours(hash, layer)", [run](W& w) { return Show(w.GetBehaviours(run, 0)); }, "not implemented", "[]"},
+        {"HasState", [idle](W& w) { return Show(w.HasState(0, idle)) + " " + Show(w.HasState(1, idle)); }, "",
+         "true true", "true false", "false false"},
+        {"IsParameterControlledByCurve",
+         [](W& w) {
+             return Show(w.IsParameterControlledByCurve("pace")) + " " +
+                    Show(w.IsParameterControlledByCurve(AnimatorNameHash("pace")));
+         },
+         "not implemented", "false false"},
+        // Layers.
+        {"layerCount", [](W& w) { return Show(w.layerCount()); }, "", "1"},
+        {"GetLayerIndex", [](W& w) { return Show(w.GetLayerIndex("Base Layer")) + " " + Show(w.GetLayerIndex("Top")); },
+         "not implemented", "0 0", "0 -1"},
+        {"GetLayerName", [](W& w) { return Show(w.GetLayerName(0)); }, "not implemented", "''", "'Base Layer'"},
+        {"GetLayerWeight", [](W& w) { return Show(w.GetLayerWeight(0)); }, "not implemented", "0", "1"},
+        {"SetLayerWeight",
+         [](W& w) {
+             w.SetLayerWeight(0, 0.5f);
+             return "-";
+         },
+         "not implemented", "-"},
+        // IK and look-at.
+        {"GetIKHintPosition", [](W& w) { return Show(w.GetIKHintPosition(AvatarIKHint::LeftKnee)); }, "not implemented",
+         zero},
+        {"GetIKHintPositionWeight", [](W& w) { return Show(w.GetIKHintPositionWeight(AvatarIKHint::LeftKnee)); },
+         "not implemented", "0"},
+        {"GetIKPosition", [](W& w) { return Show(w.GetIKPosition(AvatarIKGoal::LeftHand)); }, "not implemented", zero},
+        {"GetIKPositionWeight", [](W& w) { return Show(w.GetIKPositionWeight(AvatarIKGoal::LeftHand)); },
+         "not implemented", "0"},
+        {"GetIKRotation", [](W& w) { return Show(w.GetIKRotation(AvatarIKGoal::LeftHand)); }, "not implemented",
+         identity},
+        {"GetIKRotationWeight", [](W& w) { return Show(w.GetIKRotationWeight(AvatarIKGoal::LeftHand)); },
+         "not implemented", "0"},
+        {"SetIKHintPosition",
+         [](W& w) {
+             w.SetIKHintPosition(AvatarIKHint::LeftKnee, {1, 1, 1});
+             return "-";
+         },
+         "not implemented", "-"},
+        {"SetIKHintPositionWeight",
+         [](W& w) {
+             w.SetIKHintPositionWeight(AvatarIKHint::LeftKnee, 1);
+             return "-";
+         },
+         "not implemented", "-"},
+        {"SetIKPosition",
+         [](W& w) {
+             w.SetIKPosition(AvatarIKGoal::LeftHand, {1, 1, 1});
+             return "-";
+         },
+         "not implemented", "-"},
+        {"SetIKPositionWeight",
+         [](W& w) {
+             w.SetIKPositionWeight(AvatarIKGoal::LeftHand, 1);
+             return "-";
+         },
+         "not implemented", "-"},
+        {"SetIKRotation",
+         [](W& w) {
+             w.SetIKRotation(AvatarIKGoal::LeftHand, {0, 1, 0, 0});
+             return "-";
+         },
+         "not implemented", "-"},
+        {"SetIKRotationWeight",
+         [](W& w) {
+             w.SetIKRotationWeight(AvatarIKGoal::LeftHand, 1);
+             return "-";
+         },
+         "not implemented", "-"},
+        {"SetLookAtPosition",
+         [](W& w) {
+             w.SetLookAtPosition({1, 1, 1});
+             return "-";
+         },
+         "not implemented", "-"},
+        {"SetLookAtWeight(1)",
+         [](W& w) {
+             w.SetLookAtWeight(1);
+             return "-";
+         },
+         "not implemented", "-"},
+        {"SetLookAtWeight(2)",
+         [](W& w) {
+             w.SetLookAtWeight(1, 1);
+             return "-";
+         },
+         "not implemented", "-"},
+        {"SetLookAtWeight(3)",
+         [](W& w) {
+             w.SetLookAtWeight(1, 1, 1);
+             return "-";
+         },
+         "not implemented", "-"},
+        {"SetLookAtWeight(4)",
+         [](W& w) {
+             w.SetLookAtWeight(1, 1, 1, 1);
+             return "-";
+         },
+         "not implemented", "-"},
+        {"SetLookAtWeight(5)",
+         [](W& w) {
+             w.SetLookAtWeight(1, 1, 1, 1, 1);
+             return "-";
+         },
+         "not implemented", "-"},
+        {"SetBoneLocalRotation",
+         [](W& w) {
+             w.SetBoneLocalRotation(HumanBodyBones::Head, {0, 1, 0, 0});
+             return "-";
+         },
+         "not implemented", "-"},
+        {"GetBoneTransform", [](W& w) { return Show(w.GetBoneTransform(HumanBodyBones::Head)); }, "not implemented",
+         "none"},
+        // Target matching.
+        {"MatchTarget(start)",
+         [mask](W& w) {
+             w.MatchTarget({1, 0, 0}, {1, 0, 0, 0}, AvatarTarget::Root, mask, 0);
+             return "-";
+         },
+         "not implemented", "-"},
+        {"MatchTarget(start, end)",
+         [mask](W& w) {
+             w.MatchTarget({1, 0, 0}, {1, 0, 0, 0}, AvatarTarget::Root, mask, 0, 1);
+             return "-";
+         },
+         "not implemented", "-"},
+        {"InterruptMatchTarget()",
+         [](W& w) {
+             w.InterruptMatchTarget();
+             return "-";
+         },
+         "not implemented", "-"},
+        {"InterruptMatchTarget(complete)",
+         [](W& w) {
+             w.InterruptMatchTarget(false);
+             return "-";
+         },
+         "not implemented", "-"},
+        {"SetTarget",
+         [](W& w) {
+             w.SetTarget(AvatarTarget::LeftHand, 0.5f);
+             return "-";
+         },
+         "not implemented", "-"},
+        {"isMatchingTarget", [](W& w) { return Show(w.isMatchingTarget()); }, "Not implemented", "false"},
+        {"targetPosition", [](W& w) { return Show(w.targetPosition()); }, "Not implemented", zero},
+        {"targetRotation", [](W& w) { return Show(w.targetRotation()); }, "Not implemented", identity},
+        // Recording and playback.
+        {"StartRecording",
+         [](W& w) {
+             w.StartRecording(30);
+             return "-";
+         },
+         "not implemented", "-"},
+        {"StopRecording",
+         [](W& w) {
+             w.StopRecording();
+             return "-";
+         },
+         "not implemented", "-"},
+        {"StartPlayback",
+         [](W& w) {
+             w.StartPlayback();
+             return "-";
+         },
+         "not implemented", "-"},
+        {"StopPlayback",
+         [](W& w) {
+             w.StopPlayback();
+             return "-";
+         },
+         "not implemented", "-"},
+        {"recorderMode", [](W& w) { return Show(w.recorderMode()); }, "Not implemented", "0"},
+        {"recorderStartTime",
+         [](W& w) {
+             w.setRecorderStartTime(1);
+             return Show(w.recorderStartTime());
+         },
+         "Not implemented", "0"},
+        {"recorderStopTime",
+         [](W& w) {
+             w.setRecorderStopTime(1);
+             return Show(w.recorderStopTime());
+         },
+         "Not implemented", "0"},
+        {"playbackTime",
+         [](W& w) {
+             w.setPlaybackTime(1);
+             return Show(w.playbackTime());
+         },
+         "Not implemented", "0"},
+        // Culling.
+        {"cullingMode",
+         [](W& w) {
+             w.setCullingMode(AnimatorCullingMode::CullCompletely);
+             return Show(w.cullingMode());
+         },
+         "Not implemented", "0"},
+        // Parameters.
+        {"parameters", [](W& w) { return Show(w.parameters()); }, "", "[pace, fire, armed, count]", "=", "[]"},
+        {"parameterCount", [](W& w) { return Show(w.parameterCount()); }, "", "4", "=", "0"},
+        {"GetParameter", [](W& w) { return Show(w.GetParameter(2)) + " " + Show(w.GetParameter(4)); }, "", "armed none",
+         "=", "none none"},
+        {"SetBool/GetBool",
+         [](W& w) {
+             w.SetBool("armed", true);
+             const auto byName = Show(w.GetBool("armed"));
+             w.SetBool(AnimatorNameHash("armed"), false);
+             return byName + " " + Show(w.GetBool(AnimatorNameHash("armed")));
+         },
+         "", "true false", "=", "false false"},
+        {"SetFloat/GetFloat",
+         [](W& w) {
+             w.SetFloat("pace", 2);
+             const auto byName = Show(w.GetFloat("pace"));
+             w.SetFloat(AnimatorNameHash("pace"), 3);
+             return byName + " " + Show(w.GetFloat(AnimatorNameHash("pace")));
+         },
+         "", "2 3", "=", "0 0"},
+        {"SetFloat(damped)",
+         [](W& w) {
+             w.SetFloat("pace", 4, 0.3f, 0.1f);
+             const auto byName = Show(w.GetFloat("pace"));
+             w.SetFloat(AnimatorNameHash("pace"), 1, 0.3f, 0.1f);
+             return byName + " " + Show(w.GetFloat("pace"));
+         },
+         "", "4 1", "=", "0 0"},
+        {"SetInteger/GetInteger",
+         [](W& w) {
+             w.SetInteger("count", 5);
+             w.SetInteger(AnimatorNameHash("count"), 6);
+             return Show(w.GetInteger("count")) + " " + Show(w.GetInteger(AnimatorNameHash("count")));
+         },
+         "", "6 6", "=", "0 0"},
+        {"SetTrigger/ResetTrigger",
+         [](W& w) {
+             w.SetTrigger("fire");
+             w.ResetTrigger(AnimatorNameHash("fire"));
+             w.SetTrigger(AnimatorNameHash("fire"));
+             const auto set = Show(w.GetBool("fire"));
+             w.ResetTrigger("fire");
+             return set + " " + Show(w.GetBool("fire"));
+         },
+         "", "false false", "true false"},
+        // Playback, cross-fade and the own queries.
+        {"GetCurrentStateName", [](W& w) { return Show(w.GetCurrentStateName()); }, "", "'attack'", "''", "''"},
+        {"GetAnimationNames", [](W& w) { return Show(w.GetAnimationNames()); }, "", "['walk', 'strike']",
+         "['idle', 'run']", "[]"},
+        {"speed",
+         [](W& w) {
+             w.setSpeed(2);
+             return Show(w.speed());
+         },
+         "", "2", "=", "0"},
+        {"Play(name)",
+         [](W& w) {
+             w.Play("attack", 0.5f);
+             return Show(w.GetNextStateName());
+         },
+         "", "''", "''", "''"},
+        {"Play(hash)",
+         [idle](W& w) {
+             w.Play(idle, 0.25f);
+             return Show(w.GetNextStateName()) + " " + Show(w.IsPlayingAnimation("idle"));
+         },
+         "", "'idle' true", "'' true", "'' false"},
+        {"PlayInFixedTime",
+         [](W& w) {
+             w.PlayInFixedTime("run", 1.0f);
+             return Show(w.IsPlayingAnimation("run")) + " " + Show(w.GetCurrentNormalizedTime());
+         },
+         "animation state run not found!", "false 0", "true 0.25", "false 0", ""},
+        {"UpdateAnimator",
+         [](W& w) {
+             w.UpdateAnimator(0.5f);
+             return Show(w.GetCurrentNormalizedTime());
+         },
+         "", "0", "0.5", "0"},
+        {"CrossFade(name)",
+         [](W& w) {
+             w.CrossFade("attack", 0.25f);
+             return Show(w.GetNextStateName());
+         },
+         "", "''", "''", "''"},
+        {"CrossFade(hash)",
+         [idle](W& w) {
+             w.CrossFade(idle, 0.5f);
+             return Show(w.IsPlayingAnimation("idle")) + " " + Show(w.GetCurrentNormalizedTime());
+         },
+         "", "true 0.25", "true 0.5", "false 0"},
+        {"GetNextStateName", [](W& w) { return Show(w.GetNextStateName()); }, "", "'idle'", "''", "''"},
+        {"RegisterAnimationEventCallback",
+         [](W& w) {
+             w.RegisterAnimationEventCallback({}, {}, {});
+             w.UnregisterAnimationEventCallback();
+             return "-";
+         },
+         "", "-"},
+        {"Rebind",
+         [](W& w) {
+             w.Rebind();
+             return Show(w.IsPlayingAnimation("idle")) + " " + Show(w.GetCurrentNormalizedTime());
+         },
+         "not implemented", "true 0.25", "true 0", "false 0"},
+    };
+
+    auto engineObject = SceneObject::CreateInert("Guard");
+    auto engine = engineObject->AddComponent<Animator>();
+    engine->States = {{"idle", 2.0f, true, {}, {}}, {"run", 4.0f, true, {}, {}}};
+    engine->DefaultState = "idle";
+    using P2 = AnimatorParameter;
+    engine->Parameters = {{"pace", P2::Float, 1, 0, false},
+                          {"fire", P2::Trigger, 0, 0, false},
+                          {"armed", P2::Bool, 0, 0, false},
+                          {"count", P2::Int, 0, 0, false}};
+    auto guard = engineObject->AddComponent<AnimatorWrapper>();
+    engineObject->Wake();
+    auto data = MakeKnight();
+    data->parameterInfo.push_back({"count", AnimatorNameHash("count"), 3, 0, 0, false});
+    auto bare = MakeCharacter({});
+    auto knight = MakeCharacter(data);
+    ClearLog();
+
+    for (const Member& member : members) {
+        SCOPED_TRACE(member.name);
+        const std::vector<std::pair<W*, std::string>> animators = {
+            {knight.Get(), member.baked},
+            {guard.Get(), member.engine == "=" ? member.baked : member.engine},
+            {bare.Get(), member.bare == "=" ? member.baked : member.bare}};
+        for (const auto& [wrapper, expected] : animators) {
+            const bool engineSide = wrapper == guard.Get();
+            SCOPED_TRACE(engineSide ? "engine" : wrapper == knight.Get() ? "baked" : "machineless");
+            ClearLog();
+            EXPECT_EQ(member.call(*wrapper), expected);
+            if (engineSide) {
+                EXPECT_THAT(Errors(), ::testing::Each("Not implemented!"));
+                continue;
+            }
+            const std::string log =
+                wrapper == bare.Get() && member.bareLog != nullptr ? member.bareLog : member.bakedLog;
+            if (log.empty()) {
+                EXPECT_THAT(Errors(), IsEmpty());
+            } else {
+                EXPECT_THAT(Errors(), ::testing::Each(log));
+                EXPECT_THAT(Errors(), ::testing::Not(IsEmpty()));
+            }
+        }
+    }
+}

@@ -6,6 +6,8 @@
 #include "world/vertexanim/EcsResourceMgr.h"
 #include "world/vertexanim/Fixtures.h"
 
+#include <limits>
+
 namespace {
 
 using namespace EcsVertexAnimation;
@@ -102,6 +104,10 @@ TEST_F(Generator, ABrokenAssetRaisesAndBuildsNothing) {
         {"more records than clips",
          [](auto& d) { d.bakeData->materialInfos.push_back(d.bakeData->materialInfos.front()); }},
         {"no baked data", [](auto& d) { d.bakeData = {}; }},
+        {"looping clip of zero length", [](auto& d) { d.bakeData->animationInfo[0].lengthInSeconds = 0; }},
+        {"clip of one frame", [](auto& d) { d.bakeData->animationInfo[1].totalFrames = 1; }},
+        {"clip of endless length",
+         [](auto& d) { d.bakeData->animationInfo[1].lengthInSeconds = std::numeric_limits<float>::infinity(); }},
     };
     for (const auto& [name, edit] : breaks) {
         const auto data = Testing::MakeTemplate();

@@ -269,6 +269,30 @@ TEST_F(Systems, AProxyFollowsItsParentAndGoesWhenTheParentOrObjectDoes) {
     EXPECT_FALSE(m_World.Exists(onBone));
 }
 
+TEST_F(Systems, ARootOfScaleZeroGivesItsAttachedObjectARealRotation) {
+    // A root is made with scale 0 and keeps it until the game sets one.
+    const Entity e = Spawn();
+    m_World.SetComponent(e, LocalTransform{{1, 0, 0}, 0, Engine::Quaternion(Engine::Vector3(0, 1.2f, 0))});
+    const auto flag = Engine::SceneObject::Create("Flag");
+    const Entity proxy = m_World.CreateEntity(G::GetArchetypeAttachObj(m_World));
+    m_World.SetComponent(proxy, LocalTransform{{0, 0, 0}, 1, {1, 0, 0, 0}});
+    m_World.SetComponent(proxy, Parent{e});
+    m_World.SetComponent(proxy, DataAttachObject{e, flag->GetTransform(), false, false});
+    m_World.Update(0);
+    for (const Engine::Quaternion& rotation :
+         {flag->GetTransform()->Rotation(), m_World.GetComponent<LocalToWorld>(e).Rotation()}) {
+        EXPECT_TRUE(std::isfinite(rotation.w) && std::isfinite(rotation.x) && std::isfinite(rotation.y) &&
+                    std::isfinite(rotation.z));
+        EXPECT_NEAR(glm::length(rotation), 1, 1e-5f);
+    }
+    // A scale again gives the rotation back.
+    m_World.GetComponentRW<LocalTransform>(e).Scale = 2;
+    m_World.Update(0);
+    EXPECT_NEAR(std::abs(glm::dot(m_World.GetComponent<LocalToWorld>(e).Rotation(),
+                                  Engine::Quaternion(Engine::Vector3(0, 1.2f, 0)))),
+                1, 1e-5f);
+}
+
 TEST_F(Systems, HidingTheRootHidesItsRenderChildren) {
     const Entity e = Spawn();
     const Entity body = m_World.GetComponent<Buffer<LinkedEntityGroup>>(e)[2].Value;

@@ -166,6 +166,28 @@ void BundleCache::Store(std::string_view name, const Hash128& hash, Base::ByteVi
     WriteInfo(entry);
 }
 
+int BundleCache::RemoveWithoutInfo(const std::function<bool(const std::string& entry)>& keep) {
+    int removed = 0;
+    for (const std::string& folder : AllPaths()) {
+        std::vector<std::string> datas;
+        if (!Base::Directory::Exists(folder) ||
+            !Attempt([&] { datas = Base::Directory::Files(folder, "__data", Base::Directory::Depth::Recursive); })) {
+            continue;
+        }
+        for (const std::string& data : datas) {
+            const std::string entry = Base::Path::DirectoryName(data);
+            if (Base::File::Exists(entry + InfoFile) || keep(entry)) {
+                continue;
+            }
+            if (Attempt([&] { Base::Directory::Delete(entry); })) {
+                Log::Info(fmt::format("Bundle cache: removed {}, which had no info file", entry));
+                ++removed;
+            }
+        }
+    }
+    return removed;
+}
+
 bool BundleCache::Clear() {
     bool succeeded = true;
     for (const std::string& folder : AllPaths()) {

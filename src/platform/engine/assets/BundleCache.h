@@ -2,7 +2,9 @@
 
 #include "platform/engine/assets/Hash128.h"
 
+#include <functional>
 #include <optional>
+#include <string_view>
 #include <vector>
 
 namespace Engine {
@@ -27,6 +29,11 @@ public:
     static bool MarkAsUsed(std::string_view name, const Hash128& hash);
     /// Writes an entry. Throws InvalidDataException, storing nothing, when the bytes are not a whole bundle.
     static void Store(std::string_view name, const Hash128& hash, Base::ByteView bundle);
+
+    /// Removes each entry that holds a whole data file but no info file, as a crash before the info or damage leaves
+    /// one, unless `keep` wants the entry's folder (one that a download may still adopt); answers how many went.
+    /// Partial downloads are left alone.
+    static int RemoveWithoutInfo(const std::function<bool(const std::string& entry)>& keep);
 
     /// Empties every folder, and says whether all of it could be removed. Loaded bundles are not affected.
     static bool Clear();

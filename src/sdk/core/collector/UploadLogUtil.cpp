@@ -2,9 +2,9 @@
 
 #include "base/crypto/Random.h"
 #include "platform/engine/SystemInfo.h"
-#include "sdk/account/SDKGateway.h"
 #include "sdk/core/SDKContext.h"
 #include "sdk/core/SessionSnapshot.h"
+#include "sdk/core/collector/CollectorRequests.h"
 #include "sdk/core/json/PlainJSON.h"
 #include "sdk/core/log/LogUtil.h"
 #include "sdk/core/log/Secrets.h"
@@ -40,12 +40,12 @@ void SendReport(const char* logType, const std::string& action, const std::strin
     if (extension) {
         common.Set("extension_param", MaskSecrets(*extension));
     }
-    SDKGateway::UploadLogInfo(action, MaskSecrets(code), MaskSecrets(msg), MaskSecrets(platform),
-                              PlainJSON::Serialize(std::move(common)),
-                              [](bool success, const std::string& message, const std::optional<std::string>& content) {
-                                  NYX_LOG("Finish upload log to server success:{0}, message:{1}, content:{2}", success,
-                                          message, content.value_or(""));
-                              });
+    CollectorRequests::UploadLogInfo(
+        action, MaskSecrets(code), MaskSecrets(msg), MaskSecrets(platform), PlainJSON::Serialize(std::move(common)),
+        [](bool success, const std::string& message, const std::optional<std::string>& content) {
+            NYX_LOG("Finish upload log to server success:{0}, message:{1}, content:{2}", success, message,
+                    content.value_or(""));
+        });
 }
 
 void TrySendReport(const char* logType, const std::string& action, const std::string& code, const std::string& msg,
@@ -181,11 +181,12 @@ void UploadLogUtil::SendBatch() {
             return;
         }
         NYX_LOG("UploadBatchLogs Start count:{0}", QueueLength());
-        SDKGateway::UploadBatchLog(batch, [this, count = batch.size()](bool delivered, const std::string&,
-                                                                       const std::optional<std::string>& content) {
-            // A batch that could not be sent is reported on this thread.
-            NyxThreadMgr::RunInMainThread([=, this] { OnBatchFinished(count, delivered, content); }, true);
-        });
+        CollectorRequests::UploadBatchLog(
+            batch, [this, count = batch.size()](bool delivered, const std::string&,
+                                                const std::optional<std::string>& content) {
+                // A batch that could not be sent is reported on this thread.
+                NyxThreadMgr::RunInMainThread([=, this] { OnBatchFinished(count, delivered, content); }, true);
+            });
     } catch (const std::exception& error) {
         NYX_LOG("UploadBatchLogs Exception e={0}", Base::Describe(error));
         m_IsBatchLogUploading = false;

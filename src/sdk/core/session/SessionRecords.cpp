@@ -10,8 +10,8 @@
 #include "sdk/core/json/PlainJSON.h"
 #include "sdk/core/log/LogUtil.h"
 #include "sdk/core/log/Secrets.h"
+#include "sdk/core/login/Proxy.h"
 #include "sdk/core/storage/SdkUserTable.h"
-#include "sdk/login/Proxy.h"
 
 namespace NYX {
 namespace {

@@ -9,7 +9,7 @@
 #include "platform/engine/Application.h"
 #include "platform/engine/Log.h"
 #include "platform/engine/web/WebRequest.h"
-#include "sdk/account/SDKGateway.h"
+#include "sdk/Hooks.h"
 #include "sdk/core/Codes.h"
 #include "sdk/core/GlobalUtil.h"
 #include "sdk/core/NyxGameTime.h"
@@ -96,9 +96,12 @@ bool CommonUtil::IsApiInvokedTooQuick(const std::string& apiName, int64_t apiInv
 void CommonUtil::InitLogHeartBeat() {
     static bool s_Started = false;
     if (!std::exchange(s_Started, true)) {
-        TimerManager::Instance().RegisterTimer(
-            "TimerId_Character_HeartBeat", HeartBeatSeconds,
-            [countryCode = GlobalUtil::sLocaleCountryCode] { SDKGateway::SendHeartBeatLog(countryCode); });
+        TimerManager::Instance().RegisterTimer("TimerId_Character_HeartBeat", HeartBeatSeconds,
+                                               [countryCode = GlobalUtil::sLocaleCountryCode] {
+                                                   if (Hooks::SendCharacterHeartBeat) {
+                                                       Hooks::SendCharacterHeartBeat(countryCode);
+                                                   }
+                                               });
     }
 }
 

@@ -39,6 +39,11 @@ void DeepLinkManager::OnDeepLinkActivated(const std::string& url) {
         if (!url.empty()) {
             Engine::Log::Info(Base::Format("[sdknyx] DeepLinkManager DeepLink processed: {0}, DebugMode: {1}",
                                            MaskSecrets(url), debugMode));
+            // A reader of a debug run's log would take "False" for the run's own debug mode, which is another.
+            Engine::Log::Info(Base::Format("[sdknyx] DebugMode is the SDK's own debug mode, {0}: while on, it skips "
+                                           "the emulator check and the screen protection. The link's SDK switch "
+                                           "alone sets it; a debug run of the client is another setting.",
+                                           debugMode ? "on" : "off"));
         }
     } catch (const std::exception& error) {
         Engine::Log::Error("DeepLinkManager Error processing deep link: " + Base::Describe(error));

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "sdk/account/AuthV3CallbackCode.h"
 #include "sdk/core/ResultCallbacks.h"
+#include "sdk/core/records/AuthV3CallbackCode.h"
 
 #include <cstdint>
 #include <string>

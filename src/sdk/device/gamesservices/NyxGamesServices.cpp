@@ -12,7 +12,7 @@
 #include "sdk/core/runtime/TimerManager.h"
 #include "sdk/core/util/CommonUtil.h"
 #include "sdk/device/channel/NativeCallbacks.h"
-#include "sdk/login/AndroidGooglePlayGames.h"
+#include "sdk/device/gamesservices/AndroidGooglePlayGames.h"
 
 #include <atomic>
 

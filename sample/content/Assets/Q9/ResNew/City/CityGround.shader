@@ -8,7 +8,7 @@ uniform float _UpdataTime;
 // The city map under a fog of war: hidden ground is dark, and an area being revealed clears in a circle that grows
 // from its centre over the reveal.
 void main() {
-    vec3 ground = texture(_MainTex, uv0).rgb;
+    vec3 ground = Lit(texture(_MainTex, uv0).rgb, vec3(0.0, 1.0, 0.0));
 #ifdef ExploredMask_OFF
     Output(vec4(ground, 1.0));
 #else

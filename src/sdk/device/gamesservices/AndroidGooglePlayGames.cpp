@@ -1,4 +1,4 @@
-#include "sdk/login/AndroidGooglePlayGames.h"
+#include "sdk/device/gamesservices/AndroidGooglePlayGames.h"
 
 #include "base/Exception.h"
 #include "base/text/Strings.h"

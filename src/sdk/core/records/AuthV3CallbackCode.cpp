@@ -1,4 +1,4 @@
-#include "sdk/account/AuthV3CallbackCode.h"
+#include "sdk/core/records/AuthV3CallbackCode.h"
 
 #include "base/TypeName.h"
 #include "base/reflect/Type.h"

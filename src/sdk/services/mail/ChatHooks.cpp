@@ -1,4 +1,4 @@
-#include "sdk/chat/ChatHooks.h"
+#include "sdk/services/mail/ChatHooks.h"
 
 #include "sdk/Hooks.h"
 #include "sdk/chat/ChatClient.h"

@@ -1,4 +1,4 @@
-#include "sdk/login/Proxy.h"
+#include "sdk/core/login/Proxy.h"
 
 #include "base/Immortal.h"
 #include "base/reflect/Type.h"

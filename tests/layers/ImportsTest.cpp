@@ -1,0 +1,203 @@
+// The include graph of src/ keeps the layers honest where the linker cannot: inside the one library of the SDK, and
+// between the files of one folder.
+#include "support/main/Folders.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <array>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <map>
+#include <optional>
+#include <set>
+#include <string>
+#include <vector>
+
+namespace fs = std::filesystem;
+
+namespace {
+
+/// One `#include "..."` of a source or header, both paths relative to the tree's root.
+struct Include {
+    std::string From;
+    std::string To;
+    auto operator<=>(const Include&) const = default;
+};
+
+/// Every quoted include of the tree's sources and headers. Includes are written from the root, so the text is the path.
+std::vector<Include> ReadIncludes(const fs::path& root) {
+    std::vector<Include> includes;
+    for (const auto& entry : fs::recursive_directory_iterator(root)) {
+        const fs::path& path = entry.path();
+        if (!entry.is_regular_file() || (path.extension() != ".h" && path.extension() != ".cpp")) {
+            continue;
+        }
+        std::ifstream file(path);
+        for (std::string line; std::getline(file, line);) {
+            const size_t hash = line.find_first_not_of(" \t");
+            if (hash == std::string::npos || line[hash] != '#') {
+                continue;
+            }
+            const size_t word = line.find_first_not_of(" \t", hash + 1);
+            if (word == std::string::npos || line.compare(word, 7, "include") != 0) {
+                continue;
+            }
+            const size_t open = line.find('"', word);
+            const size_t close = open == std::string::npos ? open : line.find('"', open + 1);
+            if (close != std::string::npos) {
+                includes.push_back(
+                    {fs::relative(path, root).generic_string(), line.substr(open + 1, close - open - 1)});
+            }
+        }
+    }
+    std::ranges::sort(includes);
+    return includes;
+}
+
+/// The SDK's layers, each using only those before it: its base, the services in order, then the manager. Nothing for a
+/// file outside them (the library's registration, which strings every layer together).
+std::optional<size_t> SdkLayer(const std::string& path) {
+    static constexpr std::array<std::string_view, 8> Layers{"core", "device", "account",  "login",
+                                                            "pay",  "chat",   "services", "manager"};
+    if (path == "sdk/Hooks.h") {
+        return 0;
+    }
+    for (size_t i = 0; i < Layers.size(); ++i) {
+        if (path.starts_with("sdk/" + std::string(Layers[i]) + "/")) {
+            return i;
+        }
+    }
+    return std::nullopt;
+}
+
+/// Includes of an SDK file that reach a later layer.
+std::vector<Include> UpwardIncludes(const std::vector<Include>& includes) {
+    std::vector<Include> upward;
+    for (const Include& include : includes) {
+        const auto from = SdkLayer(include.From);
+        const auto to = SdkLayer(include.To);
+        if (from && to && *to > *from) {
+            upward.push_back(include);
+        }
+    }
+    return upward;
+}
+
+/// Each circle of includes among the files of one folder, as the files on it in include order, the first again last.
+std::vector<std::vector<std::string>> Circles(const std::vector<Include>& includes) {
+    std::map<std::string, std::vector<std::string>> edges;
+    for (const Include& include : includes) {
+        if (fs::path(include.From).parent_path() == fs::path(include.To).parent_path() && include.From != include.To) {
+            edges[include.From].push_back(include.To);
+        }
+    }
+    std::vector<std::vector<std::string>> circles;
+    std::set<std::string> done;
+    std::vector<std::string> path;
+    const auto visit = [&](const auto& self, const std::string& file) -> void {
+        if (const auto on = std::ranges::find(path, file); on != path.end()) {
+            std::vector<std::string> circle(on, path.end());
+            circle.push_back(file);
+            circles.push_back(std::move(circle));
+            return;
+        }
+        if (done.contains(file)) {
+            return;
+        }
+        path.push_back(file);
+        for (const std::string& next : edges[file]) {
+            self(self, next);
+        }
+        path.pop_back();
+        done.insert(file);
+    };
+    for (const auto& [file, _] : edges) {
+        visit(visit, file);
+    }
+    return circles;
+}
+
+std::string Describe(const std::vector<Include>& includes) {
+    std::string text;
+    for (const Include& include : includes) {
+        text += "\n  " + include.From + " includes " + include.To;
+    }
+    return text;
+}
+
+/// Services that still reach a later one, where no move mends it: the account engine drives the login channels and
+/// starts the push registration, the mainland channel certifies through the account engine, and the global channel's
+/// store calls the payment channels. Each entry must still be true, so that a mended one leaves the list.
+const std::vector<Include> KnownUpward{
+    {"sdk/account/SDKAuthCharacter.cpp", "sdk/services/push/SDKPush.h"},
+    {"sdk/account/SDKAuthDevice.cpp", "sdk/login/MailboxLoginProxy.h"},
+    {"sdk/account/SDKAuthDevice.cpp", "sdk/login/OneClickLogin.h"},
+    {"sdk/account/SDKAuthDevice.cpp", "sdk/login/PhoneLoginProxy.h"},
+    {"sdk/account/SDKAuthDevice.cpp", "sdk/login/WechatLoginProxy.h"},
+    {"sdk/account/SDKAuthDomestic.cpp", "sdk/login/SDKLogin.h"},
+    {"sdk/account/SDKAuthImplement.cpp", "sdk/login/AMLoginProxy.h"},
+    {"sdk/account/SDKAuthImplementBind.cpp", "sdk/login/GooglePlayGamesLogin.h"},
+    {"sdk/account/SDKAuthImplementBind.cpp", "sdk/login/SDKLogin.h"},
+    {"sdk/account/SDKAuthImplementCodes.cpp", "sdk/login/SDKLogin.h"},
+    {"sdk/account/SDKAuthImplementSession.cpp", "sdk/login/SDKLogin.h"},
+    {"sdk/device/channel/GlobalSDK.h", "sdk/pay/SDKPayV3.h"},
+    {"sdk/device/channel/GlobalSDK.h", "sdk/pay/SDKPayV3Proxy.h"},
+    {"sdk/device/channel/GlobalSDK.h", "sdk/pay/google/ProductDetail.h"},
+    {"sdk/device/channel/GlobalSDKPay.cpp", "sdk/pay/SDKPayV3.h"},
+    {"sdk/device/channel/InternalSDK.cpp", "sdk/account/SDKAuthImplement.h"},
+};
+
+void Write(const fs::path& path, const std::string& text) {
+    fs::create_directories(path.parent_path());
+    std::ofstream(path) << text;
+}
+
+} // namespace
+
+TEST(Imports, TheCheckFindsUpwardIncludesAndCirclesInATree) {
+    const fs::path root = Testing::ScratchDir() / "tree";
+    Write(root / "sdk/core/Base.cpp", "#include \"sdk/core/Base.h\"\n  #  include \"sdk/account/Gateway.h\"\n");
+    Write(root / "sdk/Hooks.h", "#include \"sdk/manager/Manager.h\"\n");
+    Write(root / "sdk/account/Gateway.cpp", "#include \"sdk/device/Device.h\"\n#include \"sdk/login/Proxy.h\"\n");
+    Write(root / "sdk/RegisterTypes.cpp", "#include \"sdk/manager/Manager.h\"\n");
+    Write(root / "ui/A.h", "#include \"ui/B.h\"\n#include <ui/C.h>\n");
+    Write(root / "ui/B.h", "#include \"ui/C.h\"\n");
+    Write(root / "ui/C.h", "#include \"ui/A.h\"\n// #include \"ui/B.h\"\n");
+    Write(root / "ui/D.cpp", "#include \"ui/D.h\"\n#include \"ui/A.h\"\n");
+    Write(root / "ui/D.h", "#include \"ui/widgets/D.h\"\n");
+    Write(root / "ui/widgets/D.h", "#include \"ui/D.h\"\n");
+
+    const std::vector<Include> includes = ReadIncludes(root);
+    EXPECT_EQ(UpwardIncludes(includes), (std::vector<Include>{{"sdk/Hooks.h", "sdk/manager/Manager.h"},
+                                                              {"sdk/account/Gateway.cpp", "sdk/login/Proxy.h"},
+                                                              {"sdk/core/Base.cpp", "sdk/account/Gateway.h"}}));
+    // The headers of two folders that include each other are no circle of one folder.
+    EXPECT_EQ(Circles(includes), (std::vector<std::vector<std::string>>{{"ui/A.h", "ui/B.h", "ui/C.h", "ui/A.h"}}));
+}
+
+TEST(Imports, TheSdkBaseIncludesNoServiceAndServicesOnlyEarlierOnes) {
+    const std::vector<Include> upward = UpwardIncludes(ReadIncludes(Testing::SourceDir() / "src"));
+    std::vector<Include> known = KnownUpward;
+    std::ranges::sort(known);
+    std::vector<Include> unexpected;
+    std::ranges::set_difference(upward, known, std::back_inserter(unexpected));
+    EXPECT_TRUE(unexpected.empty()) << "includes of a later layer of the SDK:" << Describe(unexpected);
+    std::vector<Include> mended;
+    std::ranges::set_difference(known, upward, std::back_inserter(mended));
+    EXPECT_TRUE(mended.empty()) << "no longer there, so take them off the list:" << Describe(mended);
+    for (const Include& include : upward) {
+        EXPECT_NE(SdkLayer(include.From), 0u) << include.From << " is of the SDK's base and includes " << include.To;
+    }
+}
+
+TEST(Imports, NoFilesOfOneFolderIncludeEachOtherInACircle) {
+    for (const auto& circle : Circles(ReadIncludes(Testing::SourceDir() / "src"))) {
+        std::string text;
+        for (const std::string& file : circle) {
+            text += (text.empty() ? "" : " -> ") + file;
+        }
+        ADD_FAILURE() << "a circle of includes: " << text;
+    }
+}

@@ -1,0 +1,53 @@
+#include "pack/Classes.h"
+
+#include "base/reflect/Type.h"
+#include "boot/RegisterTypes.h"
+#include "devtools/RegisterTypes.h"
+#include "platform/RegisterTypes.h"
+
+#include <fmt/format.h>
+
+#include <set>
+#include <string>
+
+namespace KVN::Pack {
+namespace {
+
+/// Engine classes are named without their namespace, as the asset loader finds them.
+constexpr std::string_view EngineNamespace = "Engine";
+
+std::string_view NamespaceOf(std::string_view name) {
+    const size_t dot = name.rfind('.');
+    return dot == std::string_view::npos ? std::string_view() : name.substr(0, dot);
+}
+
+/// The namespaces of every class that the engine and the framework register.
+const std::set<std::string, std::less<>>& FrameworkNamespaces() {
+    static const std::set<std::string, std::less<>> s_Namespaces = [] {
+        Engine::RegisterTypes();
+        Boot::RegisterTypes();
+        DevTools::RegisterTypes();
+        std::set<std::string, std::less<>> namespaces{std::string()};
+        for (const Reflect::Module* module : Reflect::Modules()) {
+            for (const Reflect::Type* type : module->Types) {
+                const std::string_view space = NamespaceOf(type->FullName());
+                namespaces.emplace(space == EngineNamespace ? std::string_view() : space);
+            }
+        }
+        return namespaces;
+    }();
+    return s_Namespaces;
+}
+
+} // namespace
+
+bool IsKnownClass(std::string_view name) {
+    const auto& namespaces = FrameworkNamespaces();
+    // "Module:Class" names a class of that downloaded module.
+    if (name.find(':') != std::string_view::npos || !namespaces.contains(NamespaceOf(name))) {
+        return true;
+    }
+    return Reflect::Find(name) != nullptr || Reflect::Find(fmt::format("{}.{}", EngineNamespace, name)) != nullptr;
+}
+
+} // namespace KVN::Pack
