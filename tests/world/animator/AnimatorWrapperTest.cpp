@@ -61,16 +61,6 @@ protected:
         camera->Orthographic = true;
         camera->OrthographicSize = 5;
         camera->GetTransform()->SetPosition({0, 0, -10});
-        m_Made.emplace_back(camera->GetSceneObject());
-    }
-    // What a test made would go on updating in the next test of the process, its listeners holding this test's
-    // locals.
-    ~AnimatorWrapperTest() override {
-        for (const Engine::Ref<Engine::SceneObject>& made : m_Made) {
-            if (made) {
-                Engine::DestroyImmediate(made.Get());
-            }
-        }
     }
 
     static Engine::Ref<Engine::MeshRenderer> AddPart(Engine::Ref<Engine::SceneObject> parent, const char* name,
@@ -88,7 +78,6 @@ protected:
     // The character as its template would make it: woken only once the wrapper has its asset.
     Engine::Ref<AnimatorWrapper> MakeCharacter(Engine::Ref<BakedAnimationData> data, bool bodyRenderer = true) {
         m_Root = Engine::SceneObject::CreateInert("Knight");
-        m_Made.push_back(m_Root);
         auto wrapper = m_Root->AddComponent<AnimatorWrapper>();
         wrapper->useCustomAnimator = true;
         wrapper->SetAnimationData(data);
@@ -122,7 +111,6 @@ protected:
     }
 
     Engine::Ref<Engine::SceneObject> m_Root, m_Hand;
-    std::vector<Engine::Ref<Engine::SceneObject>> m_Made;
     Engine::Ref<Engine::MeshRenderer> m_Body, m_Weapon;
 };
 
