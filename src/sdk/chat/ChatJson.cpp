@@ -360,9 +360,6 @@ bool QuickRead(const QuickToken& in, std::string& value) {
     case QuickToken::Kind::Null:
         value.clear();
         return true;
-    case QuickToken::Kind::Int:
-        value = std::to_string(in.Number);
-        return true;
     case QuickToken::Kind::Text:
         value = in.Text();
         return true;
@@ -497,11 +494,10 @@ void WriteField(Base::Value& out, const std::optional<std::string>& value) {
     out = value ? Base::Value(*value) : Base::Value();
 }
 
+// A member of text that comes as another kind makes the frame invalid: read as text, a number would pass for an id.
 void ReadField(const Base::Value& in, std::string& value) {
     if (in.IsNull()) {
         value.clear();
-    } else if (in.IsInt()) {
-        value = std::to_string(in.AsInt());
     } else {
         value = in.AsText();
     }

@@ -1,6 +1,5 @@
 #include "sdk/chat/EditorWebSocket.h"
 
-#include "base/codec/Url.h"
 #include "base/io/Path.h"
 #include "platform/engine/Application.h"
 #include "platform/engine/web/WebSocketClient.h"
@@ -10,6 +9,7 @@
 #include "sdk/core/SDKSettings.h"
 #include "sdk/core/log/LogUtil.h"
 #include "sdk/core/runtime/NyxThreadMgr.h"
+#include "sdk/core/util/CommonUtil.h"
 
 #include <chrono>
 
@@ -52,9 +52,13 @@ void EditorWebSocket::Init(std::shared_ptr<IChatCoreListener> listener) {
 
 std::string EditorWebSocket::BuildUrl(const std::string& host, int32_t port, const std::string& bundleId,
                                       const std::string& clientId, const std::string& characterId) {
-    return "wss://" + host + ":" + std::to_string(port) + "/nyx/cproxy/ws?" +
-           Base::Url::BuildQuery(
-               {{"bundle_id", bundleId}, {"client_id", clientId}, {"protocl", "json"}, {"character_id", characterId}});
+    // The proxy may read its query as it stands: a value keeps what cannot change the query's shape, such as the ":"
+    // of a client id, and escapes the rest.
+    const auto value = [](const std::string& text) {
+        return CommonUtil::UrlEncode(text, CommonUtil::UrlQueryValueKept);
+    };
+    return "wss://" + host + ":" + std::to_string(port) + "/nyx/cproxy/ws?bundle_id=" + value(bundleId) +
+           "&client_id=" + value(clientId) + "&protocl=json&character_id=" + value(characterId);
 }
 
 void EditorWebSocket::Login(const std::string& /*clientID*/, const std::string& characterId,

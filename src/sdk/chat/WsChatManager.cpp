@@ -39,6 +39,11 @@ public:
     void OnLoginSuccess(bool autoReconnect, ReconnectType type) override {
         NYX_LOG("WsChatManager ChatCoreListener...OnLoginSuccess");
         WsChatManager& core = Instance();
+        // The open is reported a turn late: the socket may have been let go since, its login refused.
+        if (!core.IsOnline()) {
+            NYX_LOG("WsChatManager login report of a socket already let go ignored");
+            return;
+        }
         // The socket is open before the server has named the jid; until it does, the jid is the one it will give. The
         // open is reported a turn of the main thread late, so the login frame may have named it already.
         if (!core.m_JidNamed) {
@@ -251,7 +256,12 @@ void WsChatManager::OnReceiveLoginResult(const std::string& frame) {
         const std::string jid = answer.Result ? answer.Result->jid.value_or("") : "";
         if (!answer.Success || Base::IsBlank(jid)) {
             NYX_LOG("WsChatManager OnReceiveLoginResult failed, errMsg:" + answer.ErrorMsg.value_or(""));
-            // The game hears of it, and the reconnect state leaves "reconnecting".
+            // The socket that the server refused is let go first, so that the reconnect opens a new one and logs in
+            // again rather than finding this one online. The game hears of it, and the reconnect state leaves
+            // "reconnecting".
+            if (m_Transport) {
+                m_Transport->Disconnect();
+            }
             const bool autoReconnect = m_AttemptAutoReconnect;
             const ReconnectType type = m_AttemptType;
             NyxThreadMgr::RunInMainThread([this, autoReconnect, type] { OnLoginFail(autoReconnect, type); });
@@ -332,7 +342,10 @@ void WsChatManager::OnReceiveNewMessage(const std::string& frame, const QuickObj
                                   : parsed ? Envelope::FromValue(*parsed)
                                            : Envelope::FromValue(ParseBounded(frame));
         if (!envelope.Success) {
-            if (envelope.ErrorCode == 405) {
+            // The refusal of a send that is still awaited settles that send, with its message; one of no send known
+            // here is told as it stands.
+            DropExpiredAnswers();
+            if (envelope.ErrorCode == MutedErrorCode && !m_Callbacks.Find(envelope.MessageId.value_or(""))) {
                 Handler().OnSendMessageFailedWithMute({}, envelope.ErrorMsg.value_or(""), nullptr);
             }
             return;

@@ -27,6 +27,8 @@ public:
     /// MaxPendingAnswers.
     static constexpr int64_t PendingAnswerMilliseconds = 120'000;
     static constexpr size_t MaxPendingAnswers = 1024;
+    /// The error code of a "chat" frame that refuses a muted sender's message.
+    static constexpr int32_t MutedErrorCode = 405;
 
     [[nodiscard]] static WsChatManager& Instance();
 

@@ -184,7 +184,10 @@ std::string WsChatManager::SendMessage(const std::string& to, MsgType messageTyp
     if (m_Sessions) {
         m_Sessions->UpdateSessionList(local);
     }
-    Request(envelope, [local](const std::string& frame) {
+    // A send has one outcome: its acknowledgement, or the refusal of a muted sender, which a server may send instead
+    // of an acknowledgement or before one.
+    auto settled = std::make_shared<bool>(false);
+    Request(envelope, [local, settled](const std::string& frame) {
         std::optional<WsChatMessage<std::string>> answer;
         try {
             answer = WsChatMessage<std::string>::FromJson(frame);
@@ -192,7 +195,15 @@ std::string WsChatManager::SendMessage(const std::string& to, MsgType messageTyp
             NYX_LOG("WsChatManager send message callback result is null.");
             return;
         }
-        if (answer->Type != WsChatMessageType::ChatAck) {
+        const bool muted =
+            answer->Type == WsChatMessageType::Chat && !answer->Success && answer->ErrorCode == MutedErrorCode;
+        if ((answer->Type != WsChatMessageType::ChatAck && !muted) || *settled) {
+            return;
+        }
+        *settled = true;
+        if (muted) {
+            NYX_LOG("WsChatManager send message refused, the sender is muted. " + answer->ErrorMsg.value_or(""));
+            Handler().OnSendMessageFailedWithMute(local, answer->ErrorMsg.value_or(""), nullptr);
             return;
         }
         if (answer->Success) {
@@ -211,7 +222,7 @@ void WsChatManager::EnterMucRoom(const std::string& roomID, const std::string& p
         m_RoomPasswords[roomID] = password;
     }
     Request(Envelope(WsChatMessageType::Presence, WsPresenceMessage{roomID}),
-            [this, autoReEnter](const std::string& frame) {
+            [this, autoReEnter, roomID](const std::string& frame) {
                 std::optional<WsChatMessage<WsPresenceMessageResult>> answer;
                 try {
                     answer = WsChatMessage<WsPresenceMessageResult>::FromJson(frame);
@@ -219,7 +230,11 @@ void WsChatManager::EnterMucRoom(const std::string& roomID, const std::string& p
                     NYX_LOG("WsChatManager EnterMucRoom error,result is null");
                     return;
                 }
-                const std::string room = answer->Result ? answer->Result->muc_jid.value_or("") : "";
+                std::string room = answer->Result ? answer->Result->muc_jid.value_or("") : "";
+                if (room.empty() && !answer->Success) {
+                    // A refusal need not name the room; the game hears of the one it asked for.
+                    room = roomID;
+                }
                 if (room.empty()) {
                     NYX_LOG("WsChatManager EnterMucRoom error,roomId is null or empty");
                     return;

@@ -52,6 +52,7 @@ void SDKSettings::RegisterType() {
         .Field("GoogleOAuthTokenUrl", &SDKSettings::GoogleOAuthTokenUrl)
         .Field("GoogleOAuthUserInfoUrl", &SDKSettings::GoogleOAuthUserInfoUrl)
         .Field("OAuthSignInTimeoutSeconds", &SDKSettings::OAuthSignInTimeoutSeconds)
+        .Field("PlayGamesSignInTimeoutSeconds", &SDKSettings::PlayGamesSignInTimeoutSeconds)
         .Field("WechatOAuthUrl", &SDKSettings::WechatOAuthUrl)
         .Field("WechatPayRefererOrigin", &SDKSettings::WechatPayRefererOrigin)
         .Field("MailCacheAESKey", &SDKSettings::MailCacheAESKey);

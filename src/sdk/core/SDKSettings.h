@@ -46,6 +46,9 @@ struct SDKDeployment {
     std::string GoogleOAuthUserInfoUrl = "https://openidconnect.googleapis.com/v1/userinfo";
     /// How long a browser sign-in waits for the player to come back before it fails.
     float OAuthSignInTimeoutSeconds = 300;
+    /// How long the Play Games sign-in check may go unanswered before everything that waits on it hears "not signed
+    /// in".
+    float PlayGamesSignInTimeoutSeconds = 30;
     /// WeChat's OAuth service, where a stored WeChat refresh token is renewed.
     std::string WechatOAuthUrl = "https://api.weixin.qq.com";
     /// The HTTPS origin of the host that serves WeChat's web payment page, sent to the page as "Referer".

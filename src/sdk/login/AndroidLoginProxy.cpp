@@ -83,22 +83,24 @@ Object LoginListener(const Login::LoginCallBack& cb, bool firstReportOnly) {
         if (!take()) {
             return;
         }
+        if (!userInfo) {
+            // A success that names nobody gives no user id and no token to authorise with.
+            return Post(cb, ResultCode::Error, "login fail message: the channel named no user", {});
+        }
         AndroidLoginProxy::ChannelUser user;
-        if (userInfo) {
-            try {
-                user.LoginType = userInfo.Call<std::optional<std::string>>("getLoginType");
-            } catch (const std::exception& error) {
-                NYX_WARNING("NyxLoginListener...onSuccess...getLoginType failed: " + Base::Describe(error));
-            }
-            // Without its user id and token the login cannot go on; the caller hears why instead of waiting.
-            try {
-                user.Uid = userInfo.Call<std::string>("getUid");
-                user.Token = userInfo.Call<std::string>("getToken");
-            } catch (const std::exception& error) {
-                const std::string text = "Exception login android.e=" + Base::Describe(error);
-                NYX_ERROR(text);
-                return Post(cb, ResultCode::Error, text, {});
-            }
+        try {
+            user.LoginType = userInfo.Call<std::optional<std::string>>("getLoginType");
+        } catch (const std::exception& error) {
+            NYX_WARNING("NyxLoginListener...onSuccess...getLoginType failed: " + Base::Describe(error));
+        }
+        // Without its user id and token the login cannot go on; the caller hears why instead of waiting.
+        try {
+            user.Uid = userInfo.Call<std::string>("getUid");
+            user.Token = userInfo.Call<std::string>("getToken");
+        } catch (const std::exception& error) {
+            const std::string text = "Exception login android.e=" + Base::Describe(error);
+            NYX_ERROR(text);
+            return Post(cb, ResultCode::Error, text, {});
         }
         NyxThreadMgr::RunInMainThread([cb, user] {
             if (const auto proxy = Instance()) {

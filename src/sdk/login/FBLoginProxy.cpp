@@ -1,6 +1,7 @@
 #include "sdk/login/FBLoginProxy.h"
 
 #include "base/text/Strings.h"
+#include "base/time/DateTime.h"
 #include "platform/vendors/Facebook.h"
 #include "platform/vendors/Vendor.h"
 #include "sdk/account/SDKAuth.h"
@@ -84,7 +85,13 @@ std::string FBLoginProxy::AvatarAddress(const std::string& facebookUserId, const
 }
 
 std::string FBLoginProxy::ExpiryText(int64_t unixSeconds) {
-    return std::to_string((unixSeconds + EpochSeconds) * 10'000'000);
+    // Outside the years 1 to 9999 no tick count names the time: such a lifetime says nothing of when the token ends.
+    constexpr int64_t TicksPerSecond = 10'000'000;
+    const int64_t last = Base::DateTime::MaxValue().Ticks() / TicksPerSecond - EpochSeconds;
+    if (unixSeconds < -EpochSeconds || unixSeconds > last) {
+        return {};
+    }
+    return std::to_string((unixSeconds + EpochSeconds) * TicksPerSecond);
 }
 
 void FBLoginProxy::TakeToken(const FacebookLogin::AccessToken& token) {

@@ -36,7 +36,7 @@ public:
     [[nodiscard]] static std::string getFbCustomUserId(const std::string& userId);
     /// The picture of a Facebook user: it carries the access token, so it is never logged.
     [[nodiscard]] static std::string AvatarAddress(const std::string& facebookUserId, const std::string& token);
-    /// A time as ticks of 100 ns since the start of the year 1, in decimal.
+    /// A time as ticks of 100 ns since the start of the year 1, in decimal; empty outside the years 1 to 9999.
     [[nodiscard]] static std::string ExpiryText(int64_t unixSeconds);
 
     // The browser login's settings, from the Facebook parameters of the account engine's initialisation.

@@ -87,13 +87,26 @@ Java::Object HmsLoginProxy::AuthListener() {
         std::optional<std::string> email;
         std::string idToken;
         std::string authorizationCode;
+        std::optional<std::string> failure;
         if (code == Success && account) {
-            email = account.Call<std::string>("getEmail");
-            idToken = account.Call<std::string>("getIdToken");
-            authorizationCode = account.Call<std::string>("getAuthorizationCode");
+            // An account that cannot be read still ends the login, as the channel's listener ends its own.
+            try {
+                email = account.Call<std::string>("getEmail");
+                idToken = account.Call<std::string>("getIdToken");
+                authorizationCode = account.Call<std::string>("getAuthorizationCode");
+            } catch (const std::exception& error) {
+                failure = "Exception read HMS account.e=" + Base::Describe(error);
+                NYX_ERROR(*failure);
+            }
         }
         NyxThreadMgr::RunInMainThread(
-            [this, code, message, email, idToken, authorizationCode, data = Java::ToValue(account)] {
+            [this, code, message, email, idToken, authorizationCode, failure, data = Java::ToValue(account)] {
+                if (failure) {
+                    if (_loginCallBack.Waiting()) {
+                        Answer(_loginCallBack.Take(), ResultCode::Error, *failure);
+                    }
+                    return;
+                }
                 OnLogin(code, message, email, idToken, authorizationCode, data);
             });
     });

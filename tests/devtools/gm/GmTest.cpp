@@ -38,6 +38,9 @@ protected:
         KVN::DevTools::RegisterTypes();
         KVN::D::SetEnable(true);
     }
+    // A service lives as long as the process: the one a test registered goes with it. Commands cannot be taken off,
+    // so theirs own what they touch.
+    ~GmTest() override { GMManager::RegisterService(nullptr); }
 
     GMResultPtr Run(const std::string& line) { return Await(GMManager::RequestCommandAsync(line)); }
 };
@@ -56,17 +59,17 @@ struct FakeService : Q9::IGMService {
 };
 
 TEST_F(GmTest, ALineIsSplitAtEverySpaceAndRunsTheLocalCommand) {
-    std::vector<std::vector<std::string>> seen;
-    GMManager::RegisterLocalCommand("give", [&](const GMManager::Args& args) {
-        seen.push_back(args);
+    const auto seen = std::make_shared<std::vector<std::vector<std::string>>>();
+    GMManager::RegisterLocalCommand("give", [seen](const GMManager::Args& args) {
+        seen->push_back(args);
         return Answer("given " + std::to_string(args.size()));
     });
-    GMManager::RegisterLocalCommand("", [&](const GMManager::Args& args) { seen.push_back(args); });
+    GMManager::RegisterLocalCommand("", [seen](const GMManager::Args& args) { seen->push_back(args); });
 
     EXPECT_EQ(Run("give gold 10")->Result, "given 2");
     EXPECT_EQ(Run("give  gold")->Result, "given 2");
     EXPECT_EQ(Run("")->Result, "");
-    EXPECT_THAT(seen, ElementsAre(ElementsAre("gold", "10"), ElementsAre("", "gold"), IsEmpty()));
+    EXPECT_THAT(*seen, ElementsAre(ElementsAre("gold", "10"), ElementsAre("", "gold"), IsEmpty()));
     EXPECT_TRUE(Logged(Engine::LogType::Log, "Local gm command found: give"));
     EXPECT_TRUE(Logged(Engine::LogType::Log, "GM Success: given 2"));
 }
@@ -81,9 +84,9 @@ TEST_F(GmTest, AFailingCommandBecomesAnErrorAnswer) {
 TEST_F(GmTest, CommandsWithCapitalsRunLocallyAndAreOffered) {
     const auto service = std::make_shared<FakeService>();
     GMManager::RegisterService(service);
-    int plays = 0;
+    const auto plays = std::make_shared<int>(0);
     GMManager::RegisterLocalCommand("ping", [](const GMManager::Args&) { return Answer("pong"); });
-    GMManager::RegisterLocalCommand("Play", [&](const GMManager::Args&) { ++plays; });
+    GMManager::RegisterLocalCommand("Play", [plays](const GMManager::Args&) { ++*plays; });
 
     std::vector<std::string> completions{"kept"};
     GMManager::GetLocalCommandCompletions("P", completions);
@@ -91,7 +94,7 @@ TEST_F(GmTest, CommandsWithCapitalsRunLocallyAndAreOffered) {
 
     EXPECT_EQ(Run("PING")->Result, "pong");
     EXPECT_EQ(Run("Play"), GMResult::empty);
-    EXPECT_EQ(plays, 1);
+    EXPECT_EQ(*plays, 1);
     EXPECT_EQ(Run("other x")->Result, "remote");
     EXPECT_THAT(service->Calls, ElementsAre(ElementsAre("other", "x")));
 }
@@ -142,9 +145,16 @@ protected:
         KVN::GameAppBase::SetPlayerInfoProvider(std::make_shared<Player>());
         WriteSettings<Q9::KelvoGMAPISettings>(
             Base::Format(R"({{"hosts": {{"m_keys": ["beta"], "m_values": ["{0}"]}}}})", m_Server.Url(Route)));
+        // The record read by an earlier test of the process names that test's server.
+        (void)Q9::KelvoGMAPISettings::Reload();
         GMManager::RegisterService(std::make_shared<Q9::GMViaKelvo>());
     }
-    ~GmWebTest() override { KVN::GameAppBase::SetPlayerInfoProvider(nullptr); }
+    ~GmWebTest() override {
+        KVN::GameAppBase::SetPlayerInfoProvider(nullptr);
+        KVN::AppInfos::IsDebug = m_WasDebug;
+        // The token is kept for the run, and its file outlives the test.
+        Q9::GMViaKelvo::SetAuthorizationToken("");
+    }
 
     static std::string TokenPath() {
         return Engine::Application::PersistentDataPath() + "/" + Q9::GMViaKelvo::TokenFileName;
@@ -158,6 +168,7 @@ protected:
     }
 
     static constexpr const char* Route = DevServer::GmService::Route;
+    const bool m_WasDebug = KVN::AppInfos::IsDebug;
     DevServer::Server m_Server;
 };
 
@@ -225,7 +236,7 @@ TEST_F(GmWebTest, TheTokenIsReadOnceAndWrittenForItsOwnerAlone) {
     EXPECT_EQ(Q9::GMViaKelvo::AuthorizationToken(), "");
     Base::File::WriteAtomic(TokenPath(), std::string_view("later"));
     EXPECT_EQ(Q9::GMViaKelvo::AuthorizationToken(), "");
-    EXPECT_EQ(Send("ping")->Error, "");
+    EXPECT_EQ(Send("level 30")->Error, "");
     EXPECT_EQ(m_Server.Requests(Route).at(0).Header("Authorization"), "");
 
     Q9::GMViaKelvo::SetAuthorizationToken("fresh");

@@ -3,6 +3,8 @@
 #include "devserver/services/account/AccountService.h"
 #include "host/simulated/java/Script.h"
 #include "host/simulated/studio/Channel.h"
+#include "host/simulated/studio/PlayGames.h"
+#include "platform/engine/Preferences.h"
 #include "platform/storage/ProtectedStorage.h"
 #include "sdk/account/AccountSteps.h"
 #include "sdk/account/SDKAuth.h"
@@ -11,6 +13,7 @@
 #include "sdk/core/collector/UploadLogUtil.h"
 #include "sdk/core/util/CommonUtil.h"
 #include "sdk/device/channel/SDKAuthParameterTool.h"
+#include "sdk/device/gamesservices/GamesServicesAccountSync.h"
 #include "sdk/login/AMLoginProxy.h"
 #include "support/main/Folders.h"
 #include "support/main/Process.h"
@@ -111,6 +114,41 @@ public:
 class AccountLogin : public Testing::SdkServicesTest {
 protected:
     AccountLogin() { AMLoginProxy::BootstrapInit(); }
+    ~AccountLogin() override {
+        for (auto restore = m_Restore.rbegin(); restore != m_Restore.rend(); ++restore) {
+            (*restore)();
+        }
+        // The device's preferences outlive the test, and with them the stored session and the name service's answer,
+        // which names this test's server: a later test of the process starts on a fresh device.
+        Engine::Preferences::DeleteAll();
+        Engine::Preferences::Save();
+        // So do the saved game that the logins kept their account in, and the sync flow that read it.
+        std::filesystem::remove_all(Simulated::PlayGamesCloudFolder());
+        GamesServicesAccountSync::ReloadPgsFlow();
+    }
+
+    /// The test's channel for the platform. The registry keeps a channel for the whole process, so one made by an
+    /// earlier test of the process is taken again, as it was made.
+    template <class Channel>
+    static std::shared_ptr<Channel> UseChannel(Platform platform) {
+        if (auto kept = std::dynamic_pointer_cast<Channel>(Login::Proxy::P(platform))) {
+            if constexpr (requires { kept->ProfileAnswer; }) {
+                kept->ProfileAnswer = Channel().ProfileAnswer;
+            }
+            return kept;
+        }
+        auto made = std::make_shared<Channel>();
+        Login::Proxy::Register(made);
+        return made;
+    }
+
+    /// Puts a login step in for this test alone. The step outlives the test; what it was is put back as the test
+    /// ends, so that no later test of the process reaches this one's locals through it.
+    template <class Step, class Handler>
+    void Replace(Step& step, Handler handler) {
+        m_Restore.emplace_back(
+            [&step, kept = std::exchange(step, Step(std::move(handler)))]() mutable { step = std::move(kept); });
+    }
 
     DevServer::AccountService& Accounts() { return m_Accounts; }
 
@@ -163,6 +201,7 @@ protected:
 
 private:
     DevServer::AccountService m_Accounts{Server(), Gateway(), {.ClientKey = "test-client-key"}};
+    std::vector<std::function<void()>> m_Restore;
 };
 
 TEST_F(AccountLogin, AnAnonymousLoginSendsBothFormsAndKeepsTheSession) {
@@ -257,7 +296,8 @@ TEST_F(AccountLogin, ARevokedRefreshTokenEndsTheSessionBeforeAnyCharacterRequest
 
 TEST_F(AccountLogin, ARefusedRefreshLeavesTheSessionAsItWas) {
     ASSERT_TRUE(StartSdk().Success);
-    ASSERT_EQ(LogInAnonymously().Code, Code::AUTH_EMPTY_CHARACTER);
+    const AuthAnswer login = LogInAnonymously();
+    ASSERT_EQ(login.Code, Code::AUTH_EMPTY_CHARACTER) << login.Message;
     const std::string token = Hub().AccountToken();
     const std::string refreshToken = Hub().RefreshToken();
     Server().Serve("/auth2/authorize", Response::Json(R"({"error_code":5020,"error_msg":"slow down"})"));
@@ -308,7 +348,7 @@ TEST_F(AccountLogin, LogoutEmptiesEveryTokenAndStopsTheBeat) {
     ASSERT_TRUE(StartSdk().Success);
     (void)LogInWithCharacter();
     int stopped = 0;
-    AccountSteps::StopCheckTimer = [&] { return ++stopped > 0; };
+    Replace(AccountSteps::StopCheckTimer, [&] { return ++stopped > 0; });
     const AuthAnswer answer = AskAuth([](AuthCallBack done) { SDKAuth::LogOutV3(done); });
     EXPECT_EQ(answer.Code, Code::AUTH_SUCCESS);
     EXPECT_EQ(Hub().AccountToken() + Hub().RefreshToken() + Hub().GateWayResultInfo().character_jwt_token +
@@ -329,7 +369,7 @@ TEST_F(AccountLogin, EveryBadAuthorisationReplyAnswersOnceWithItsCode) {
     ASSERT_TRUE(StartSdk().Success);
     ASSERT_EQ(LogInAnonymously().Code, Code::AUTH_EMPTY_CHARACTER);
     int synced = 0;
-    AccountSteps::OnAuthSuccess = [&](Platform) { ++synced; };
+    Replace(AccountSteps::OnAuthSuccess, [&](Platform) { ++synced; });
     struct Case {
         Response Reply;
         Code Expected;
@@ -465,7 +505,7 @@ TEST_F(AccountLogin, AMemberOfAnUnexpectedKindStillGetsOneAnswer) {
 
 TEST_F(AccountLogin, TheMainlandChannelAuthorisesAsThePlatformItLoggedInWith) {
     EnableLogs();
-    Login::Proxy::Register(std::make_shared<MainlandChannel>());
+    (void)UseChannel<MainlandChannel>(Platform::Android);
     ASSERT_TRUE(StartSdk().Success);
     Simulated::ScriptResult(Simulated::ChannelSdkClass, "getCcn", "internal");
     Simulated::ScriptResult(Simulated::ChannelSdkClass, "getLoginExtraInfo", R"({"login_type":"Phone"})");
@@ -494,7 +534,7 @@ TEST_F(AccountLogin, TheMainlandChannelAuthorisesAsThePlatformItLoggedInWith) {
 }
 
 TEST_F(AccountLogin, BindingAnotherDevicesAccountLinksItsIdentityToThisAccount) {
-    Login::Proxy::Register(std::make_shared<FacebookChannel>());
+    (void)UseChannel<FacebookChannel>(Platform::Facebook);
     ASSERT_TRUE(StartSdk().Success);
     const AuthAnswer login = AskAuth([](AuthCallBack done) {
         SDKAuth::InitAndLoginV3(
@@ -541,8 +581,7 @@ TEST_F(AccountLogin, BindingAnotherDevicesAccountLinksItsIdentityToThisAccount) 
 }
 
 TEST_F(AccountLogin, OnlyAChannelsErrorFailsItsUserProfile) {
-    const auto channel = std::make_shared<FacebookChannel>();
-    Login::Proxy::Register(channel);
+    const auto channel = UseChannel<FacebookChannel>(Platform::Facebook);
     const std::pair<Login::ResultCode, Code> cases[] = {{Login::ResultCode::OK, Code::AUTH_SUCCESS},
                                                         {Login::ResultCode::Cancel, Code::AUTH_SUCCESS},
                                                         {Login::ResultCode::Error, Code::AUTH_UNKNOWN_ERROR}};
@@ -598,7 +637,7 @@ TEST_F(AccountLogin, MailCodesAndTheEmulatorWhitelistAreTheAccountServicesAnswer
 }
 
 TEST_F(AccountLogin, TheMinorProtectionCheckIsAskedAgainOnlyAfterADialogAnswered) {
-    Login::Proxy::Register(std::make_shared<FacebookChannel>());
+    (void)UseChannel<FacebookChannel>(Platform::Facebook);
     SDKAuthParameterTool::SetValue("CheckAntiAddiction", "TRUE");
     ASSERT_TRUE(StartSdk().Success);
     struct Case {
@@ -613,10 +652,10 @@ TEST_F(AccountLogin, TheMinorProtectionCheckIsAskedAgainOnlyAfterADialogAnswered
     };
     for (const Case& c : cases) {
         size_t asked = 0;
-        AccountSteps::CheckAuthedAntiAddiction = [&](OnNyxFinish<Base::Value> done) {
+        Replace(AccountSteps::CheckAuthedAntiAddiction, [&](OnNyxFinish<Base::Value> done) {
             const auto& [succeeded, code, message] = c.Answers.at(std::min(asked++, c.Answers.size() - 1));
             done(succeeded, code, message, {});
-        };
+        });
         StepFor(0.5);
         const AuthAnswer answer = AskAuth([](AuthCallBack done) {
             SDKAuth::InitAndLoginV3(std::make_shared<SDKAuthInitparameter>(

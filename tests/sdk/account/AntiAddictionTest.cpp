@@ -111,9 +111,10 @@ TEST_F(MinorProtection, DecidesAtLoginWhetherThePlayerMayEnter) {
         if (c.InWindow && c.Holiday) {
             EXPECT_THAT(m_Heard.Lines, ElementsAre("True 2000 NOT adult account,but is play allow time."));
         } else {
-            // The channel's dialog answers for the player.
+            // The channel's dialog answers for the player, once even when the channel reports twice.
             EXPECT_THAT(m_Heard.Lines, IsEmpty());
-            ASSERT_TRUE(AnswerInternalDialog(2003, "closed"));
+            ASSERT_TRUE(AnswerInternalDialog(2003, "closed", 2));
+            Settle();
             Settle();
             EXPECT_THAT(m_Heard.Lines, ElementsAre("True 2003 closed"));
         }

@@ -143,11 +143,10 @@ TEST_F(AccountCodes, TheChannelsRealNameDialogCertifiesThePlayer) {
     ASSERT_THAT(Calls(InternalChannelClass, "notifyRealNameResult"), SizeIs(1));
     EXPECT_TRUE(Calls(InternalChannelClass, "notifyRealNameResult")[0].Argument<bool>(1));
 
+    // The dialog may go on to report a switch of account; the login that waited on it has had its one answer.
     ASSERT_TRUE(LeaveRealName());
-    // The answer comes from the channel's own thread; a late second one would fail the count.
-    StepUntil([&] { return heard.size() == 2; }, 30);
-    StepFor(0.2);
-    EXPECT_THAT(heard, ElementsAre(Code::AUTH_SUCCESS, Code::AUTH_CERTIFICATION_CHANGE_LOGIN_TYPE));
+    StepFor(1);
+    EXPECT_THAT(heard, ElementsAre(Code::AUTH_SUCCESS));
 }
 
 TEST_F(AccountCodes, AsksForTheRealNameOnlyOnTheMainlandChannel) {

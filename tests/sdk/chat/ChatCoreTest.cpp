@@ -91,6 +91,7 @@ TEST_F(ChatCore, AnOpenSocketThatCountsAsTheLoginIsNotLoggedInAgainByTheLoginFra
     m_Transport->AtOpen = true;
     m_Core.Login("q9:1.2.3", "1001", "token", "127.0.0.1", 7666, 10);
     Settle();
+    m_Transport->Online = true;
     m_Transport->Listener->OnLoginSuccess(false, ReconnectType::Login);
     EXPECT_EQ(m_Core.CurrentLoginJid(), WsChatManager::CreatFullChatUserId("q9:1.2.3", "1001"));
     EXPECT_EQ(m_Core.UserName(), "gateway2|q9:1.2.3|1001");
@@ -106,12 +107,56 @@ TEST_F(ChatCore, AnOpenReportedAfterTheLoginFrameKeepsTheJidTheServerNamed) {
     m_Transport->AtOpen = true;
     m_Core.Login("q9:1.2.3", "1001", "token", "127.0.0.1", 7666, 10);
     Settle();
+    m_Transport->Online = true;
     Receive(Frame("login", "l1", Base::ValueMap{{"jid", "gateway2|q9:1.2.3|1001@chat/desktop"}}));
     m_Transport->Listener->OnLoginSuccess(false, ReconnectType::Login);
     Settle();
     Settle();
     EXPECT_EQ(m_Handler->Count("OnLogin true"), 1u);
     EXPECT_EQ(m_Core.CurrentLoginJid(), "gateway2|q9:1.2.3|1001@chat/desktop");
+}
+
+TEST_F(ChatCore, ALoginRefusedOnAnOpenSocketLetsItGoSoThatTheReconnectLogsInAfresh) {
+    m_Transport->AtOpen = true;
+    m_Core.Login("q9:1.2.3", "1001", "token", "127.0.0.1", 7666, 10);
+    Settle();
+    m_Transport->Online = true;
+    Receive(Frame("login", "l1", nullptr, false, 401, "bad token"));
+    // The open, reported a turn late, comes after the socket was let go.
+    m_Transport->Listener->OnLoginSuccess(false, ReconnectType::Login);
+    Settle();
+    Settle();
+    EXPECT_EQ(m_Handler->Events, std::vector<std::string>{"OnLogin false 连接至聊天服失败!!!"});
+    EXPECT_EQ(m_Transport->Calls, (std::vector<std::string>{"Login 1001", "Disconnect"}));
+    EXPECT_FALSE(ConnectionMgr::Instance().IsOnline());
+
+    // The retry finds no socket online and connects again, instead of reporting the refused one as logged in.
+    EXPECT_TRUE(StepUntil([&] { return m_Transport->Calls.size() == 3; }, 10));
+    Settle();
+    EXPECT_EQ(m_Transport->Calls.back(), "Login 1001");
+    EXPECT_FALSE(m_Handler->Has("OnReLogin"));
+}
+
+TEST_F(ChatCore, AMemberOfTextThatComesAsANumberRefusesItsFrameAndChangesNothing) {
+    LogIn();
+    const std::string me = "gateway2|q9:1.2.3|1001@chat/desktop";
+    Receive(Frame("login", "l2", Base::ValueMap{{"jid", 5}}));
+    Settle();
+    Settle();
+    EXPECT_EQ(m_Core.CurrentLoginJid(), me);
+    EXPECT_EQ(m_Core.UserName(), "gateway2|q9:1.2.3|1001");
+    EXPECT_EQ(m_Handler->Count("OnLogin"), 1u);
+
+    const std::string body = R"({"payloadTypeInString":"text","payloadTypeInEnum":0})";
+    Receive(Frame("chat", "m1",
+                  Base::ValueMap{{"chat_type", "chat"}, {"sender_jid", 1002}, {"receiver_jid", me}, {"body", body}}));
+    EXPECT_FALSE(m_Handler->Has("OnReceiveMessage"));
+
+    const TextPayloadVal text = PayloadHelper::CreateTextPayloadValue("hi", std::nullopt);
+    (void)m_Core.SendMessage("gateway2|q9:1.2.3|1002@chat", MsgType::PeerToPeer, &text, std::nullopt, nullptr,
+                             std::nullopt);
+    const Base::Value sent = Base::Json::Parse(m_Transport->OfType("chat").back()["content"].AsText());
+    EXPECT_EQ(sent["sender_jid"].AsText(), me);
 }
 
 TEST_F(ChatCore, ALoginWithoutAChatProxyToGoToIsRefusedBeforeAnythingIsSent) {
@@ -143,6 +188,28 @@ TEST_F(ChatCore, OnlyARefusalForAMutedSenderReachesTheGame) {
         const size_t before = m_Handler->Count("OnSendMessageFailedWithMute");
         Receive(Frame("chat", "m", nullptr, false, code, "refused"));
         EXPECT_EQ(m_Handler->Count("OnSendMessageFailedWithMute"), before + heard) << code;
+    }
+}
+
+TEST_F(ChatCore, AMutedSendSettlesOnceWithTheMessageItWasWhetherOrNotAnAcknowledgementFollows) {
+    LogIn();
+    const TextPayloadVal text = PayloadHelper::CreateTextPayloadValue("hello", std::nullopt);
+    for (const bool acknowledged : {false, true}) {
+        SCOPED_TRACE(acknowledged);
+        m_Handler->Events.clear();
+        const std::string id =
+            m_Core.SendMessage("reserved|world", MsgType::PeerToGroup, &text, std::nullopt, nullptr, std::nullopt);
+        Receive(Frame("chat", id, nullptr, false, 405, "you are muted"));
+        if (acknowledged) {
+            Receive(Frame("chat_ack", id, nullptr, false, 405, "you are muted"));
+        }
+        Receive(Frame("chat", id, nullptr, false, 405, "you are muted"));
+        EXPECT_EQ(m_Handler->Count("OnSendMessageFailedWithMute"), 1u);
+        EXPECT_FALSE(m_Handler->Has("OnSendMessageFailed "));
+        EXPECT_FALSE(m_Handler->Has("OnSendMessageComplete"));
+        ASSERT_EQ(m_Handler->Muted.size(), acknowledged ? 2u : 1u);
+        EXPECT_EQ(m_Handler->Muted.back().id, id);
+        EXPECT_EQ(m_Handler->Muted.back().payload->textPayloadValue->content, "hello");
     }
 }
 
@@ -181,6 +248,14 @@ TEST_F(ChatCore, ARefusedRoomEntryOpensNoSession) {
     Receive(Frame("presence", m_Transport->LastId(), Base::ValueMap{{"muc_jid", "reserved|open"}}));
     EXPECT_EQ(m_Sessions->Calls, std::vector<std::string>{"Room reserved|open"});
     EXPECT_EQ(m_Handler->Count("OnEnterMucRoom reserved|closed false no"), 1u);
+
+    // A refusal that names no room is told of the room asked for.
+    for (const Base::Value& result : {Base::Value(), Base::Value(Base::ValueMap{{"muc_jid", ""}})}) {
+        m_Core.EnterMucRoom("reserved|gone", "", false);
+        Receive(Frame("presence", m_Transport->LastId(), result, false, 404, "no such room"));
+    }
+    EXPECT_EQ(m_Handler->Count("OnEnterMucRoom reserved|gone false no such room"), 2u);
+    EXPECT_EQ(m_Sessions->Calls, std::vector<std::string>{"Room reserved|open"});
 }
 
 TEST_F(ChatCore, NoticesAreForTheCurrentCharacterAndMailGroupNoticesCarryTheGroup) {

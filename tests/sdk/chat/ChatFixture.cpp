@@ -119,6 +119,7 @@ void RecordingChatHandler::OnSendMessageFailedWithError(const NYX::Chat::ChatMes
 void RecordingChatHandler::OnSendMessageFailedWithMute(const NYX::Chat::ChatMessage& message,
                                                        const std::string& errorMessage,
                                                        const NYX::Chat::ChatError* error) {
+    Muted.push_back(message);
     Add(std::string("OnSendMessageFailedWithMute ") + message.id.value_or("") + " " + errorMessage +
         (error ? " error" : " null"));
 }

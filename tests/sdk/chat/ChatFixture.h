@@ -23,6 +23,8 @@ public:
     std::vector<std::string> Events;
     std::vector<NYX::Chat::ChatMessage> Received;
     std::vector<NYX::Chat::ChatMessage> History;
+    /// The messages of the refusals heard by OnSendMessageFailedWithMute.
+    std::vector<NYX::Chat::ChatMessage> Muted;
     [[nodiscard]] size_t Count(std::string_view prefix) const;
     [[nodiscard]] bool Has(std::string_view prefix) const { return Count(prefix) > 0; }
     /// The last callback heard that starts with the text, empty if none: other callbacks, such as the session list

@@ -55,17 +55,81 @@ TEST_F(ChatLoopback, TwoPlayersTalkInARoomAndPrivatelyWithAcksMutesAndHistory) {
     ASSERT_TRUE(StepUntilHeard("OnReceiveMessage"));
     EXPECT_EQ(Handler().Received.back().payload->textPayloadValue->content, "hello 1002");
 
+    // A muted send has one outcome, the refusal, told with the message it was, though the proxy acknowledges it too.
     Chat().Mute("1001", true);
     const TextPayloadVal muted = Text("can you hear me");
-    Client().SendMessage(JidOf("1002"), MsgType::PeerToPeer, &muted, std::nullopt, nullptr, std::nullopt);
+    const std::string refused =
+        Client().SendMessage(JidOf("1002"), MsgType::PeerToPeer, &muted, std::nullopt, nullptr, std::nullopt);
     ASSERT_TRUE(StepUntilHeard("OnSendMessageFailedWithMute"));
-    EXPECT_EQ(Handler().Count("OnSendMessageFailedWithMute  you are muted null"), 1u);
-    ASSERT_TRUE(StepUntilHeard("OnSendMessageFailed "));
+    EXPECT_EQ(Handler().Count("OnSendMessageFailedWithMute " + refused + " you are muted null"), 1u);
+    Client().GetStrangerSwitch();
+    ASSERT_TRUE(StepUntilHeard("OnGetStrangerSwitchCallBack"));
+    EXPECT_FALSE(Handler().Has("OnSendMessageFailed "));
 
     Client().GetHistoryMessageByTimeStamp(JidOf("1002"), Base::DateTime::MaxValue().Ticks(), false, 10);
     ASSERT_TRUE(StepUntilHeard("OnHistoryMessage"));
     EXPECT_EQ(Handler().Last("OnHistoryMessage"), "OnHistoryMessage " + JidOf("1002") + " 1 true ");
     EXPECT_EQ(Handler().History.at(0).payload->textPayloadValue->content, "hello 1002");
+}
+
+TEST_F(ChatLoopback, ALoginRefusedOnItsOpenSocketIsHeardOnceAndTheRetryLogsInOnANewOne) {
+    Chat().RefuseLogins(true);
+    StartLogin("1001");
+    ASSERT_TRUE(StepUntilHeard("OnLogin false"));
+    Chat().RefuseLogins(false);
+    // The retry opens a new socket, which this transport reports as a login.
+    const size_t opened = Handler().Count("OnLogin true");
+    ASSERT_TRUE(StepUntil([&] { return Handler().Count("OnLogin true") > opened; }, 30));
+    EXPECT_EQ(Chat().Connections(), 2u);
+    EXPECT_TRUE(
+        StepUntil([] { return WsChatManager::Instance().CurrentLoginJid() == JidOf("1001") + "/desktop"; }, 30));
+    // The first socket may have been reported as the login before its refusal came; either way the refusal and the
+    // retry are heard once each, in that order, and nothing claims the refused socket as logged in.
+    StepFor(6);
+    EXPECT_EQ(Handler().Count("OnLogin false"), 1u);
+    EXPECT_EQ(Handler().Count("OnLogin true"), opened + 1);
+    EXPECT_EQ(Handler().Last("OnLogin"), "OnLogin true ");
+    EXPECT_FALSE(Handler().Has("OnReLogin"));
+    EXPECT_EQ(Chat().Connections(), 2u);
+    EXPECT_EQ(Chat().ClientCount(), 1u);
+}
+
+TEST_F(ChatLoopback, ANumberForAJidARoomRefusedWithoutItsNameAndAMutedSendAreEachHeardOnce) {
+    // A login frame that names the jid as a number is refused, and the jid stays the one the socket stands for.
+    Chat().SetLoginJid(5);
+    ASSERT_TRUE(LoginAs("1001"));
+    StepFor(1);
+    EXPECT_EQ(WsChatManager::Instance().CurrentLoginJid(), WsChatManager::CreatFullChatUserId("q9:1.2.3", "1001"));
+    EXPECT_EQ(Handler().Count("OnLogin"), 1u);
+
+    Chat().NameRefusedRooms(false);
+    Client().EnterMucRoom("lobby", "");
+    ASSERT_TRUE(StepUntilHeard("OnEnterMucRoom"));
+    EXPECT_EQ(Handler().Last("OnEnterMucRoom"), "OnEnterMucRoom lobby false no such room");
+
+    Chat().Mute("1001", true);
+    for (const bool acknowledged : {false, true}) {
+        SCOPED_TRACE(acknowledged);
+        Chat().AcknowledgeMutedSends(acknowledged);
+        const size_t before = Handler().Muted.size();
+        const TextPayloadVal muted = Text("anyone?");
+        const std::string id =
+            Client().SendMessage(JidOf("1002"), MsgType::PeerToPeer, &muted, std::nullopt, nullptr, std::nullopt);
+        ASSERT_TRUE(StepUntil([&] { return Handler().Muted.size() > before; }, 30));
+        StepFor(1);
+        EXPECT_EQ(Handler().Count("OnSendMessageFailedWithMute " + id + " you are muted null"), 1u);
+        EXPECT_EQ(Handler().Muted.back().payload->textPayloadValue->content, "anyone?");
+    }
+    EXPECT_EQ(Handler().Count("OnSendMessageFailedWithMute"), 2u);
+    EXPECT_FALSE(Handler().Has("OnSendMessageFailed "));
+    EXPECT_EQ(Handler().Count("OnEnterMucRoom"), 1u);
+}
+
+TEST_F(ChatLoopback, AProxyThatReadsItsQueryAsItStandsKnowsTheClient) {
+    Chat().ReadQueriesAsTheyStand(true);
+    ASSERT_TRUE(LoginAs("1001"));
+    EXPECT_TRUE(StepUntil([] { return WsChatManager::Instance().CurrentLoginJid() == JidOf("1001") + "/desktop"; }, 30))
+        << WsChatManager::Instance().CurrentLoginJid().value_or("");
 }
 
 TEST_F(ChatLoopback, TheDevicesChatLibraryLogsInByTheLoginFrameAndCarriesTheSameFrames) {

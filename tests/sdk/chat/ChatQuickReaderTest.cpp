@@ -146,7 +146,10 @@ TEST(ChatQuickReader, AgreesOnNumbersNullsNestingAndRepeatedNames) {
         {Body("a", R"(,"payloadTypeInEnum":"0")"), false},
         {Body("a", R"(,"payloadTypeInEnum":01)"), false},
         {R"({"meta":null,"textPayloadValue":null,"source":null})", true},
-        {R"({"textPayloadValue":{"content":null,"contentTranslated":{"de":null,"fr":7}}})", true},
+        {R"({"textPayloadValue":{"content":null,"contentTranslated":{"de":null,"fr":"7"}}})", true},
+        // A text that comes as a number is no text.
+        {R"({"textPayloadValue":{"contentTranslated":{"fr":7}}})", false},
+        {R"({"textPayloadValue":{"content":5}})", false},
         {R"({"textPayloadValue":{"contentTranslated":{"de":true}}})", false},
         {R"({"textPayloadValue":"text"})", false},
         {R"({"textPayloadValue":[]})", false},
@@ -182,9 +185,12 @@ TEST(ChatQuickReader, AgreesOnPushedFramesAndTheirRecords) {
     ExpectFramesAgree<WsChatMessageContent>({
         {Frames::PushedFrame(record), true},
         {Frames::PushedFrame(Frames::RoomRecord(Body("中文"))), true},
-        {R"({"type":"chat","msg_id":7,"result":null,"success":true})", true},
-        {R"({"type":5,"result":"","content":""})", true},
-        {R"({"type":"CHAT","game_id":12})", true},
+        {R"({"type":"chat","msg_id":"7","result":null,"success":true})", true},
+        {R"({"type":"CHAT","game_id":"12"})", true},
+        // Texts that come as numbers make no frame.
+        {R"({"type":"chat","msg_id":7,"result":null,"success":true})", false},
+        {R"({"type":5,"result":"","content":""})", false},
+        {R"({"type":"CHAT","game_id":12})", false},
         // A record that is no string, a malformed one inside its string, and envelope values of the wrong kind.
         {R"({"type":"chat","result":{"dbid":1}})", false},
         {R"({"type":"chat","result":5})", false},
@@ -204,7 +210,9 @@ TEST(ChatQuickReader, AgreesOnPushedFramesAndTheirRecords) {
     ExpectRecordsAgree<WsChatMessageContent>({
         {record, true},
         {R"({"chat_type":"Chat","dbid":"12"})", false},
-        {R"({"chat_type":5,"bundle_id":42,"tid":-3})", true},
+        {R"({"chat_type":5,"tid":-3})", true},
+        {R"({"chat_type":"chat","bundle_id":42})", false},
+        {R"({"sender_jid":1002})", false},
         {R"({"chat_type":{},"dbid":1})", false},
     });
     ExpectCutTextsDeclined<WsChatMessageContent>(Frames::PushedFrame(record));
@@ -219,7 +227,8 @@ TEST(ChatQuickReader, AgreesOnListsAndRecordsInsideStrings) {
         {R"({"jid":"r","chat_record":{}})", false},
     });
     ExpectRecordsAgree<WsAddBlackListMessage>({
-        {R"({"black_list":["a","b\"",null,3]})", true},
+        {R"({"black_list":["a","b\"",null]})", true},
+        {R"({"black_list":["a",3]})", false},
         {R"({"black_list":[true]})", false},
     });
     const std::string sticky = Base::Json::Write(Base::ValueMap{{"dbid", "1"}, {"timestamp", 5}, {"body", Body("x")}});

@@ -64,6 +64,7 @@ TEST_F(SdkUtil, RateGuardCountsFromTheLastAcceptedCall) {
 TEST_F(SdkUtil, ConvertsTextsAndCollections) {
     EXPECT_EQ(CommonUtil::UrlEncode("a b~\té"), "a%20b~%09%c3%a9");
     EXPECT_EQ(CommonUtil::UrlEncode("  "), "");
+    EXPECT_EQ(CommonUtil::UrlEncode("g:1&a=b", ":"), "g:1%26a%3db");
     EXPECT_EQ(CommonUtil::DecodeBase64("%%", "def"), "def");
     EXPECT_EQ(CommonUtil::ParsePriceNumber("US$4.99 net"), "4.99 net");
     EXPECT_EQ(CommonUtil::ParsePriceNumber("Free"), "Free");

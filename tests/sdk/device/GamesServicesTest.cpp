@@ -9,6 +9,7 @@
 #include "host/simulated/java/Script.h"
 #include "host/simulated/studio/PlayGames.h"
 #include "platform/engine/Preferences.h"
+#include "sdk/core/SDKSettings.h"
 #include "sdk/manager/V3SDKManager.h"
 #include "support/sdk/SdkTest.h"
 
@@ -116,6 +117,33 @@ TEST_F(GamesServices, SignsInOnceForEveryoneWaiting) {
     StepUntil([&] { return code.has_value(); });
     EXPECT_EQ(code->first, Result::Success);
     EXPECT_EQ(code->second, PlayGamesAuthCode);
+}
+
+TEST_F(GamesServices, ASignInCheckThatNeverAnswersFailsInTimeAndItsLateAnswerChangesNothing) {
+    GiveAppInfo();
+    HoldPlayGamesSignInChecks(true);
+    std::vector<Result> heard;
+    NyxAchievement::Unlock("first", [&](Result result) { heard.push_back(result); });
+    NyxAchievement::Reveal("first", [&](Result result) { heard.push_back(result); });
+    const float limit = SDKSettings::Current().PlayGamesSignInTimeoutSeconds;
+    StepFor(limit - 2);
+    EXPECT_THAT(heard, IsEmpty());
+    StepUntil([&] { return heard.size() == 2; }, 10);
+    EXPECT_THAT(heard, ElementsAre(Result::SignInRequired, Result::SignInRequired));
+
+    HoldPlayGamesSignInChecks(false);
+    StepFor(1);
+    EXPECT_FALSE(NyxGamesServices::IsSignedIn());
+    EXPECT_THAT(heard, SizeIs(2));
+    EXPECT_EQ(CallCount(PlayGamesAchievementClass, "unlock"), 0u);
+
+    // A sign-in checks afresh, and the gate opens.
+    std::optional<Result> signIn;
+    NyxGamesServices::SignIn([&](Result result) { signIn = result; });
+    StepUntil([&] { return signIn.has_value(); });
+    EXPECT_EQ(signIn, Result::Success);
+    EXPECT_EQ(CallCount(PlayGamesSignInClass, "checkAuthenticated"), 2u);
+    EXPECT_TRUE(NyxGamesServices::IsSignedIn());
 }
 
 TEST_F(GamesServices, IsUnavailableOnAMainlandBuildAndBeforeTheSdkStarts) {

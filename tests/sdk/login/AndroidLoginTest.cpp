@@ -132,6 +132,12 @@ TEST_F(AndroidLogin, AChannelThatFailsHalfwayThroughACallIsHeardOnce) {
     EXPECT_EQ(unread[0].Code, ResultCode::Error);
     EXPECT_THAT(unread[0].Message, HasSubstr("the record was recycled"));
     EXPECT_EQ(Proxy()->UserId(), "");
+    // A success that names no user is no login.
+    const auto nobody = ChannelLogin({.NoAccount = true});
+    ASSERT_THAT(nobody, SizeIs(1));
+    EXPECT_EQ(nobody[0].Code, ResultCode::Error);
+    EXPECT_EQ(nobody[0].Message, "login fail message: the channel named no user");
+    EXPECT_EQ(Proxy()->UserId() + Proxy()->Token(), "");
 
     // A channel that answers its listener and then throws reaches the caller once, with the failure.
     for (const char* method : {"LoginInit", "Logout"}) {

@@ -14,6 +14,8 @@
 #include "sdk/login/SDKLogin.h"
 #include "support/sdk/SdkServicesTest.h"
 
+#include <limits>
+
 namespace NYX {
 namespace {
 
@@ -139,6 +141,23 @@ TEST_F(SocialLogin, AFacebookLoginAuthorisesTheTokenAsTheUserOfEveryConfiguredAp
     ASSERT_TRUE(stored);
     EXPECT_EQ(stored->AvatarURL, user->AvatarURL);
     EXPECT_THAT(FilesContaining("EAAB-first-token"), IsEmpty());
+}
+
+TEST(FacebookExpiry, ATimeThatNoTickCountNamesIsNoExpiry) {
+    const std::pair<int64_t, const char*> cases[] = {
+        {1893456000, "640290528000000000"},
+        {-62135596800, "0"},
+        {253402300799, "3155378975990000000"},
+        {253402300800, ""},
+        {-62135596801, ""},
+        // A browser sign-in takes lifetimes up to 1e15 seconds; ticks of these pass 64 bits.
+        {1'700'000'000 + 1'000'000'000'000'000, ""},
+        {std::numeric_limits<int64_t>::max(), ""},
+        {std::numeric_limits<int64_t>::min(), ""},
+    };
+    for (const auto& [seconds, text] : cases) {
+        EXPECT_EQ(FBLoginProxy::ExpiryText(seconds), text) << seconds;
+    }
 }
 
 TEST_F(SocialLogin, EachFacebookFailureReachesTheGameOnce) {

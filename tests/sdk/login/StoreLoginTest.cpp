@@ -24,6 +24,7 @@ using Code = AuthV3CallbackCode;
 using Login::Platform;
 using Login::ResultCode;
 using testing::ElementsAre;
+using testing::HasSubstr;
 using testing::SizeIs;
 
 class StoreLogin : public Testing::ChannelLoginTest {
@@ -204,6 +205,15 @@ TEST_F(StoreLogin, HuaweiIsKnownByItsMailAndAppId) {
         ASSERT_THAT(failed, SizeIs(1));
         EXPECT_EQ(failed[0].Code, ResultCode::Error);
         EXPECT_EQ(failed[0].Message, message);
+        EXPECT_EQ(Login::Proxy::P(Platform::HuaweiHms)->UserId(), "_10086");
+    }
+    // An account that cannot be read on Java's thread still ends the login, once.
+    for (const char* method : {"getEmail", "getIdToken", "getAuthorizationCode"}) {
+        Simulated::ScriptWrapper(Simulated::Wrapper::Huawei, {.Email = "bob@example.com", .AccountFails = method});
+        const auto failed = Hear([](Login::LoginCallBack cb) { SDKLogin::Login(Platform::HuaweiHms, cb); });
+        ASSERT_THAT(failed, SizeIs(1)) << method;
+        EXPECT_EQ(failed[0].Code, ResultCode::Error);
+        EXPECT_THAT(failed[0].Message, HasSubstr(std::string(method) + " failed"));
         EXPECT_EQ(Login::Proxy::P(Platform::HuaweiHms)->UserId(), "_10086");
     }
     EXPECT_EQ(

@@ -358,8 +358,21 @@ TEST_F(FileServer, AnIdThatLeavesTheCacheFolderTouchesNothing) {
         EXPECT_FALSE(Files::RemoveCacheAvatar(id));
         EXPECT_FALSE(Files::CacheAvatar(id, std::make_shared<Avatar>()));
     }
-    Download("../x");
+    // Such an id is refused before anything is asked, and one that could add a query or a fragment is escaped.
+    const size_t asked = Server().Requests("*").size();
+    for (const std::string& id : {std::string("../x"), std::string("a/b"), std::string("..")}) {
+        const AvatarAnswer refused = Download(id);
+        EXPECT_FALSE(refused.Success) << id;
+        EXPECT_EQ(refused.Code, 2001);
+    }
     EXPECT_EQ(Base::File::ReadText(outside), "keep");
+    EXPECT_EQ(Server().Requests("*").size(), asked);
+    const AvatarAnswer odd = Download("7?a=b#");
+    EXPECT_TRUE(odd.Success);
+    const auto gets = Server().Requests("*/permanent/avatar");
+    ASSERT_EQ(gets.size(), 1u);
+    EXPECT_THAT(gets[0].Target, HasSubstr("/7%3fa%3db%23/permanent/avatar?nyxTimestamp="));
+    EXPECT_EQ(gets[0].Parameters.count("a"), 0u);
 }
 
 class FileServerRules : public Testing::SdkTest {};

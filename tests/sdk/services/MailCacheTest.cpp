@@ -194,11 +194,11 @@ TEST_F(MailCache, EachCharacterHasItsOwnFilesAndAnUnsafeIdNone) {
     EXPECT_FALSE(Base::Directory::Exists(Engine::Application::PersistentDataPath() + "/nyx/x"));
 }
 
-TEST_F(MailCache, WritesWaitForTheNextSaveThreadAndLandInOrder) {
+TEST_F(MailCache, WritesWaitForTheNextSaveThreadAndOnlyAFilesLatestIsWritten) {
     Cache::DeInit();
     Cache::SaveMailIDList(std::vector<int64_t>{1});
     Cache::SaveMailIDList(std::vector<int64_t>{1, 2});
-    EXPECT_EQ(Cache::PendingWrites(), 2);
+    EXPECT_EQ(Cache::PendingWrites(), 1);
     const std::string path = Cache::GetCachingDataPath(Cache::MailIDListCacheKey, true);
     EXPECT_FALSE(Base::File::Exists(path));
     Cache::Init();
@@ -206,6 +206,30 @@ TEST_F(MailCache, WritesWaitForTheNextSaveThreadAndLandInOrder) {
     EXPECT_EQ(Cache::DeserializeObject<std::vector<int64_t>>(path), (std::vector<int64_t>{1, 2}));
     EXPECT_EQ(Cache::DeserializeObject<MailData>(path), std::nullopt) << "Another record type is deleted.";
     EXPECT_FALSE(Base::File::Exists(path));
+}
+
+TEST_F(MailCache, ATableSavedAfterEachBatchOfAStartUpIsWrittenOnceAsItEnds) {
+    // A hundred batches of briefs, each saving the table after it, while the save thread has not caught up.
+    constexpr int64_t Batches = 100;
+    constexpr int64_t PerBatch = 10;
+    Cache::DeInit();
+    for (int64_t batch = 0; batch < Batches; ++batch) {
+        for (int64_t mail = 0; mail < PerBatch; ++mail) {
+            const int64_t id = batch * PerBatch + mail + 1;
+            Cache::SaveMail(Mail(id, 0, static_cast<double>(id)));
+        }
+        Cache::SaveBoxMailIDList();
+    }
+    EXPECT_EQ(Cache::PendingWrites(), static_cast<size_t>(Batches * PerBatch) + 1u);
+    Cache::Init();
+    Flush();
+    const auto table = Cache::DeserializeObject<BoxMailTable>(TablePath());
+    ASSERT_TRUE(table);
+    ASSERT_EQ(table->At(0).size(), static_cast<size_t>(Batches * PerBatch));
+    EXPECT_EQ(table->At(0).front().mailId, Batches * PerBatch);
+    Restart();
+    EXPECT_EQ(Cache::GetBoxID(Batches * PerBatch), 0);
+    EXPECT_THAT(Ids(Cache::LoadMails({1, Batches * PerBatch}, 0)), ElementsAre(1, Batches * PerBatch));
 }
 
 TEST_F(MailCache, ADeletionIsNotUndoneByAWriteStillWaiting) {

@@ -34,7 +34,7 @@ protected:
         camera->BackgroundColor = Engine::Color::Blue();
         camera->GetTransform()->SetPosition({35, 25, -10});
         Testing::AddAnimationSystems(m_World, true);
-        Engine::FrameLoop::On(Engine::Phase::Update).Add([this] {
+        Listen(Engine::FrameLoop::On(Engine::Phase::Update), [this] {
             KVN::FrameUpdateRegistry::Update(Engine::Time::DeltaTime());
             m_World.Update(Engine::Time::DeltaTime());
         });

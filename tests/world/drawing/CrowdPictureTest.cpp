@@ -42,7 +42,7 @@ protected:
         camera->GetTransform()->SetPosition({50, 50, -10});
 
         Testing::AddAnimationSystems(m_World, true);
-        Engine::FrameLoop::On(Engine::Phase::Update).Add([this] {
+        Listen(Engine::FrameLoop::On(Engine::Phase::Update), [this] {
             KVN::FrameUpdateRegistry::Update(Engine::Time::DeltaTime());
             m_World.Update(Engine::Time::DeltaTime());
         });

@@ -48,9 +48,8 @@ protected:
     Handles() {
         KVN::World::RegisterTypes();
         Testing::InitResources(SoldierFiles());
-        Engine::FrameLoop::On(Engine::Phase::Update).Add([] {
-            KVN::FrameUpdateRegistry::Update(Engine::Time::DeltaTime());
-        });
+        Listen(Engine::FrameLoop::On(Engine::Phase::Update),
+               [] { KVN::FrameUpdateRegistry::Update(Engine::Time::DeltaTime()); });
         VertexAnimMgr::Init(nullptr);
         m_World.CreateSystem<LocalToWorldSystem>();
     }

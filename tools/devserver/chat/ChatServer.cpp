@@ -115,6 +115,19 @@ int64_t Number(const Base::Value& map, std::string_view key, int64_t fallback = 
     return value && value->IsInt() ? value->AsInt() : fallback;
 }
 
+// The pairs of "a=1&b=2" as they are written, escapes and all, as a server that does not undo them reads them.
+Base::QueryPairs RawQuery(std::string_view query) {
+    Base::QueryPairs pairs;
+    while (!query.empty()) {
+        const std::string_view pair = query.substr(0, query.find('&'));
+        query.remove_prefix(std::min(query.size(), pair.size() + 1));
+        const size_t equals = pair.find('=');
+        pairs.emplace_back(std::string(pair.substr(0, equals)),
+                           equals == std::string_view::npos ? std::string() : std::string(pair.substr(equals + 1)));
+    }
+    return pairs;
+}
+
 std::string Frame(std::string_view type, std::string_view msgId, const Base::Value& result, bool success = true,
                   int errorCode = 0, std::string_view errorMessage = {}) {
     Base::ValueMap frame;
@@ -146,6 +159,11 @@ struct ChatServer::State {
     std::map<std::string, std::string> Tokens;
     std::set<std::string> Muted;
     bool AnswerPings = true;
+    bool AcknowledgeMuted = true;
+    bool RefuseLogins = false;
+    Base::Value LoginJid;
+    bool NameRefusedRooms = true;
+    bool QueriesAsTheyStand = false;
     int SpoilPercent = 0;
     uint64_t SpoilSeed = 0;
     std::vector<std::weak_ptr<Session>> Sessions;
@@ -262,8 +280,15 @@ private:
         const std::string target(m_Request.target());
         const size_t query = target.find('?');
         const std::string path = target.substr(0, query);
-        Base::QueryPairs pairs =
-            query == std::string::npos ? Base::QueryPairs() : Base::Url::ParseQuery(target.substr(query + 1));
+        bool asTheyStand = false;
+        {
+            const std::lock_guard lock(m_State->Mutex);
+            asTheyStand = m_State->QueriesAsTheyStand;
+        }
+        Base::QueryPairs pairs;
+        if (query != std::string::npos) {
+            pairs = asTheyStand ? RawQuery(target.substr(query + 1)) : Base::Url::ParseQuery(target.substr(query + 1));
+        }
         std::map<std::string, std::vector<std::string>> values;
         for (auto& [name, value] : pairs) {
             values[name].push_back(value);
@@ -301,13 +326,18 @@ private:
             if (error) {
                 return;
             }
+            std::string login;
             {
                 const std::lock_guard lock(self->m_State->Mutex);
                 self->m_State->Sessions.push_back(self);
                 ++self->m_State->Opened;
                 self->Open = true;
+                const State& state = *self->m_State;
+                const Base::Value jid = state.LoginJid.IsNull() ? Base::Value(self->FullJid) : state.LoginJid;
+                login = state.RefuseLogins ? Frame("login", "login", nullptr, false, 401, "login refused")
+                                           : Frame("login", "login", Base::ValueMap{{"jid", jid}});
             }
-            self->Send(Frame("login", "login", Base::ValueMap{{"jid", self->FullJid}}));
+            self->Send(std::move(login));
             self->ReadNext();
         });
     }
@@ -486,8 +516,9 @@ void ChatServer::State::EnterOrLeave(const Incoming& in) {
     } else if (known) {
         Rooms[room].erase(in.From.User);
     }
-    in.Answer(Base::ValueMap{{"muc_jid", room}, {"affiliation", "member"}}, known, known ? 0 : 404,
-              known ? "" : "no such room");
+    const Base::Value result =
+        known || NameRefusedRooms ? Base::Value(Base::ValueMap{{"muc_jid", room}, {"affiliation", "member"}}) : nullptr;
+    in.Answer(result, known, known ? 0 : 404, known ? "" : "no such room");
 }
 
 // A message to a room the sender is in, or to a peer who has not blocked the sender; the sender gets its own private
@@ -496,7 +527,9 @@ void ChatServer::State::Deliver(const Incoming& in) {
     Session& session = in.From;
     if (Muted.contains(session.CharacterId)) {
         in.Answer(nullptr, false, 405, "you are muted");
-        session.Send(Frame("chat_ack", in.Id, nullptr, false, 405, "you are muted"));
+        if (AcknowledgeMuted) {
+            session.Send(Frame("chat_ack", in.Id, nullptr, false, 405, "you are muted"));
+        }
         return;
     }
     Base::ValueMap message = in.Request.IsMap() ? in.Request.AsMap() : Base::ValueMap();
@@ -705,6 +738,31 @@ void ChatServer::Mute(const std::string& characterId, bool muted) {
     } else {
         m_State->Muted.erase(characterId);
     }
+}
+
+void ChatServer::AcknowledgeMutedSends(bool acknowledge) {
+    const std::lock_guard lock(m_State->Mutex);
+    m_State->AcknowledgeMuted = acknowledge;
+}
+
+void ChatServer::RefuseLogins(bool refuse) {
+    const std::lock_guard lock(m_State->Mutex);
+    m_State->RefuseLogins = refuse;
+}
+
+void ChatServer::SetLoginJid(Base::Value jid) {
+    const std::lock_guard lock(m_State->Mutex);
+    m_State->LoginJid = std::move(jid);
+}
+
+void ChatServer::NameRefusedRooms(bool name) {
+    const std::lock_guard lock(m_State->Mutex);
+    m_State->NameRefusedRooms = name;
+}
+
+void ChatServer::ReadQueriesAsTheyStand(bool asTheyStand) {
+    const std::lock_guard lock(m_State->Mutex);
+    m_State->QueriesAsTheyStand = asTheyStand;
 }
 
 void ChatServer::AnswerPings(bool answer) {

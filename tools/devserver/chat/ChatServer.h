@@ -42,8 +42,19 @@ public:
     /// Replaces the token check; by default a token is accepted only after AllowToken.
     void SetTokenCheck(TokenCheck check);
     void AllowToken(const std::string& characterId, const std::string& token);
-    /// A muted character's messages are refused with the code 405.
+    /// A muted character's messages are refused with the code 405, by a "chat" frame and then an acknowledgement.
     void Mute(const std::string& characterId, bool muted);
+    /// While false, a muted character's refusal is the "chat" frame alone, with no acknowledgement after it.
+    void AcknowledgeMutedSends(bool acknowledge);
+    /// While true, every connection's "login" frame refuses the login (success false, code 401), and the socket stays
+    /// open.
+    void RefuseLogins(bool refuse);
+    /// The "jid" that the "login" frames carry from now on, of whatever kind; null gives each connection its own.
+    void SetLoginJid(Base::Value jid);
+    /// While false, the refusal of an unknown room names no room.
+    void NameRefusedRooms(bool name);
+    /// While true, the socket's query values are taken as they stand, without undoing their escapes.
+    void ReadQueriesAsTheyStand(bool asTheyStand);
     /// While false, pings are read and left unanswered, with the socket kept open.
     void AnswerPings(bool answer);
     /// A bad network for chat: this share of the frames received, in percent, chosen by the seed and by how many of

@@ -71,7 +71,7 @@ void ClearInternalDialogs() {
     TheDialogs().Shown.clear();
 }
 
-bool AnswerInternalDialog(int code, const std::string& msg) {
+bool AnswerInternalDialog(int code, const std::string& msg, int reports) {
     Object listener;
     {
         const std::lock_guard lock(TheDialogs().Mutex);
@@ -81,7 +81,9 @@ bool AnswerInternalDialog(int code, const std::string& msg) {
         listener = TheDialogs().Open.front();
         TheDialogs().Open.pop_front();
     }
-    Notify(listener, "onAlertDialogInvoked", code, msg, std::string());
+    for (int report = 0; report < reports; ++report) {
+        Notify(listener, "onAlertDialogInvoked", code, msg, std::string());
+    }
     return true;
 }
 

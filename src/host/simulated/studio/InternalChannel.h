@@ -24,8 +24,9 @@ void InstallInternalChannel();
 /// The dialogs shown since the start or the last ClearInternalDialogs, oldest first.
 [[nodiscard]] std::vector<InternalDialog> InternalDialogs();
 void ClearInternalDialogs();
-/// Closes the oldest open dialog as the player would, telling its listener on the UI thread. False when none is open.
-bool AnswerInternalDialog(int code, const std::string& msg = {});
+/// Closes the oldest open dialog as the player would, telling its listener on the UI thread that many times (a channel
+/// may report twice). False when none is open.
+bool AnswerInternalDialog(int code, const std::string& msg = {}, int reports = 1);
 
 /// The player types a name and an identity number into the open real-name dialog, which stays open for the result.
 /// False when none is open.

@@ -6,6 +6,7 @@
 #include "host/simulated/java/StandIn.h"
 #include "host/simulated/studio/Channel.h"
 #include "host/simulated/studio/InternalChannel.h"
+#include "platform/java/Peer.h"
 
 #include <array>
 #include <map>
@@ -59,6 +60,9 @@ void Tell(const WrapperScript& script, const Object& listener, std::string metho
 }
 
 Object MakeUser(const WrapperScript& script) {
+    if (script.NoAccount) {
+        return {};
+    }
     const std::shared_ptr<Instance> user = Define(ChannelUserClass).Make();
     user->SetField("uid", script.UserId);
     user->SetField("token", script.Token);
@@ -179,14 +183,23 @@ void DefineCodeWrapper(const char* className, Wrapper wrapper, const char* logou
 
 constexpr const char* HuaweiAccountClass = "com.huawei.hms.support.account.result.AuthAccount";
 
+Base::Value AccountField(Instance& self, const char* method, const char* field) {
+    if (self.GetField("fails") == Base::Value(method)) {
+        throw Java::JavaException("java.lang.IllegalStateException", std::string(method) + " failed");
+    }
+    return self.GetField(field);
+}
+
 void DefineHuawei() {
     Define(HuaweiAccountClass)
         .Field("email", "")
         .Field("idToken", "")
         .Field("authorizationCode", "")
-        .Method("getEmail", [](Instance& self) { return self.GetField("email"); })
-        .Method("getIdToken", [](Instance& self) { return self.GetField("idToken"); })
-        .Method("getAuthorizationCode", [](Instance& self) { return self.GetField("authorizationCode"); });
+        .Field("fails", "")
+        .Method("getEmail", [](Instance& self) { return AccountField(self, "getEmail", "email"); })
+        .Method("getIdToken", [](Instance& self) { return AccountField(self, "getIdToken", "idToken"); })
+        .Method("getAuthorizationCode",
+                [](Instance& self) { return AccountField(self, "getAuthorizationCode", "authorizationCode"); });
     Define(HmsClass)
         .Static("init", [](const Object&, const Object& listener) { Keep("hms-init", listener); })
         .Static("initialize",
@@ -209,6 +222,7 @@ void DefineHuawei() {
                         made->SetField("email", script.Email);
                         made->SetField("idToken", script.IdToken);
                         made->SetField("authorizationCode", script.AuthorizationCode);
+                        made->SetField("fails", script.AccountFails);
                         account = made;
                     }
                     Tell(script, Kept("hms"), "onLoginCallBack", script.Code, script.Message, account);

@@ -28,8 +28,11 @@ struct WrapperScript {
     std::string Email = "ann@example.com";
     std::string IdToken = "hms-id-token";
     std::string AuthorizationCode = "hms-auth-code";
-    /// Huawei reports success without an account.
+    /// Success without an account: Huawei's account and the channel's user record are Java's null.
     bool NoAccount = false;
+    /// The method of Huawei's account ("getEmail", "getIdToken" or "getAuthorizationCode") that throws; none throws
+    /// when empty.
+    std::string AccountFails;
     /// 0 never answers, 2 answers twice.
     int Answers = 1;
 };

@@ -11,6 +11,7 @@
 #include <deque>
 #include <mutex>
 #include <optional>
+#include <utility>
 
 namespace Simulated {
 namespace {
@@ -29,6 +30,8 @@ struct PlayGames {
     std::vector<ConflictShown> Conflicts;
     std::vector<std::string> Texts;
     std::deque<Object> OpenConflicts;
+    bool HoldSignInChecks = false;
+    std::vector<Object> HeldSignInChecks;
 };
 
 PlayGames& ThePlayer() {
@@ -50,6 +53,10 @@ void Answer(const Object& callback, int code, std::string msg, std::string data 
 
 bool SignedIn() {
     return Locked([](PlayGames& player) { return player.SignedIn; });
+}
+
+void AnswerSignInCheck(const Object& callback) {
+    SignedIn() ? Answer(callback, Succeeded, "Signed in.") : Answer(callback, Failed, "Signed out.");
 }
 
 /// Answers a signed-out player and says whether the call may go on.
@@ -145,7 +152,15 @@ void InstallPlayGames() {
         .Constructor()
         .Method("checkAuthenticated",
                 [](const Object& /*activity*/, const Object& callback) {
-                    SignedIn() ? Answer(callback, Succeeded, "Signed in.") : Answer(callback, Failed, "Signed out.");
+                    const bool held = Locked([&](PlayGames& player) {
+                        if (player.HoldSignInChecks) {
+                            player.HeldSignInChecks.push_back(callback);
+                        }
+                        return player.HoldSignInChecks;
+                    });
+                    if (!held) {
+                        AnswerSignInCheck(callback);
+                    }
                     return true;
                 })
         .Method("requestServerSideAccess",
@@ -207,6 +222,16 @@ void InstallPlayGames() {
 
 void SetPlayGamesSignedIn(bool signedIn) {
     Locked([&](PlayGames& player) { player.SignedIn = signedIn; });
+}
+
+void HoldPlayGamesSignInChecks(bool hold) {
+    const std::vector<Object> held = Locked([&](PlayGames& player) {
+        player.HoldSignInChecks = hold;
+        return hold ? std::vector<Object>() : std::exchange(player.HeldSignInChecks, {});
+    });
+    for (const Object& callback : held) {
+        AnswerSignInCheck(callback);
+    }
 }
 
 void SetPlayGamesAchievements(std::vector<PlayGamesAchievement> achievements) {

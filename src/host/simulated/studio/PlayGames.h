@@ -36,6 +36,9 @@ struct ConflictShown {
 void InstallPlayGames();
 
 void SetPlayGamesSignedIn(bool signedIn);
+/// While held, the sign-in check keeps its callbacks and answers none; releasing answers those kept, as the player is
+/// signed in then.
+void HoldPlayGamesSignInChecks(bool hold);
 void SetPlayGamesAchievements(std::vector<PlayGamesAchievement> achievements);
 /// Where saved games are kept; by default "play-games-cloud" beside the persistent data folder.
 void SetPlayGamesCloudFolder(std::filesystem::path folder);

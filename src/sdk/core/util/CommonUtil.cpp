@@ -117,8 +117,8 @@ std::string CommonUtil::GenerateFullTargetString() {
     return DeriveLetters(6, 7, 'A');
 }
 
-std::string CommonUtil::UrlEncode(std::string_view str) {
-    return Base::IsBlank(str) ? std::string() : Base::Url::Escape(str, {.LowerCaseHex = true});
+std::string CommonUtil::UrlEncode(std::string_view str, std::string_view kept) {
+    return Base::IsBlank(str) ? std::string() : Base::Url::Escape(str, {.Kept = kept, .LowerCaseHex = true});
 }
 
 std::string CommonUtil::EncodeBase64(std::optional<std::string_view> text, std::string def) {

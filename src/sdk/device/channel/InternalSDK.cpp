@@ -4,6 +4,7 @@
 #include "platform/java/Object.h"
 #include "platform/java/Proxy.h"
 #include "sdk/account/SDKAuthImplement.h"
+#include "sdk/core/AnswerOnce.h"
 #include "sdk/core/Codes.h"
 #include "sdk/core/log/LogUtil.h"
 #include "sdk/core/runtime/NyxThreadMgr.h"
@@ -59,7 +60,9 @@ Object DialogListener(OnNyxFinish<std::string> callBack) {
 
 /// Shows one minor-protection dialog and answers Java's flag; every failure reaches the callback.
 template <class... Args>
-bool ShowDialog(const char* method, const OnNyxFinish<std::string>& callBack, const Args&... args) {
+bool ShowDialog(const char* method, OnNyxFinish<std::string> callBack, const Args&... args) {
+    // A dialog that reports twice, or reports and then fails, is heard once: its callback may end a login.
+    callBack = AnswerOnce(std::move(callBack));
     try {
         const Object listener = DialogListener(callBack);
         const Object sdk = Singleton();
@@ -112,6 +115,9 @@ Object RealNameListener(AuthCallBack authCallBack) {
 } // namespace
 
 void InternalSDK::RealName(AuthCallBack authCallBack) {
+    // Only the first answer is passed on: the dialog may report a certification and then a switch of account, and the
+    // login that waits on it answers once.
+    authCallBack = AnswerOnce(std::move(authCallBack));
     try {
         const Object sdk = Singleton();
         if (!sdk) {

@@ -6,8 +6,10 @@
 #include "base/text/Strings.h"
 #include "sdk/core/Codes.h"
 #include "sdk/core/SDKContext.h"
+#include "sdk/core/SDKSettings.h"
 #include "sdk/core/log/LogUtil.h"
 #include "sdk/core/runtime/NyxThreadMgr.h"
+#include "sdk/core/runtime/TimerManager.h"
 #include "sdk/core/util/CommonUtil.h"
 #include "sdk/device/channel/NativeCallbacks.h"
 #include "sdk/device/gamesservices/AndroidGooglePlayGames.h"
@@ -55,10 +57,14 @@ bool CheckGmsAvailable() {
 
 // ---- Sign-in gate -------------------------------------------------------------------------------------------------
 
+constexpr const char* SignInTimerId = "TimerId_GamesServices_SignIn";
+
 struct Gate {
     std::mutex Mutex;
     GamesServicesAuthGate::State State = GamesServicesAuthGate::State::NotChecked;
     std::vector<std::function<void(bool)>> Pending;
+    /// Counts the checks started, so that the answer of one that timed out cannot end a later one.
+    uint64_t Check = 0;
 };
 
 Gate& TheGate() {
@@ -115,6 +121,7 @@ void GamesServicesAuthGate::EnsureSignedIn(std::function<void(bool signedIn)> on
     }
     Gate& gate = TheGate();
     State state{};
+    uint64_t check = 0;
     {
         const std::lock_guard lock(gate.Mutex);
         state = gate.State;
@@ -122,15 +129,28 @@ void GamesServicesAuthGate::EnsureSignedIn(std::function<void(bool signedIn)> on
             gate.Pending.push_back(std::move(onReady));
             gate.State = State::SigningIn;
         }
+        if (state == State::NotChecked) {
+            check = ++gate.Check;
+        }
     }
     switch (state) {
     case State::NotChecked:
+        // A check that never answers would hold every feature for good: past its time it counts as failed.
+        TimerManager::Instance().RegisterTimer(
+            SignInTimerId, SDKSettings::Current().PlayGamesSignInTimeoutSeconds,
+            [check] {
+                NYX_LOG("[AuthGate] The sign-in check went unanswered; nobody is signed in.");
+                Complete(check, false);
+            },
+            1, true);
         try {
-            AndroidGooglePlayGames().CheckAuthenticated([](bool success, int code, const std::string&,
-                                                           const std::string&) { Complete(Succeeded(success, code)); });
+            AndroidGooglePlayGames().CheckAuthenticated(
+                [check](bool success, int code, const std::string&, const std::string&) {
+                    Complete(check, Succeeded(success, code));
+                });
         } catch (const std::exception& error) {
             NYX_LOG("[AuthGate] InternalSignIn exception: {0}", Base::Describe(error));
-            Complete(false);
+            Complete(check, false);
         }
         return;
     case State::SigningIn:
@@ -152,13 +172,18 @@ void GamesServicesAuthGate::ResetAndRetry(std::function<void(bool signedIn)> onR
     EnsureSignedIn(std::move(onReady));
 }
 
-void GamesServicesAuthGate::Complete(bool signedIn) {
+void GamesServicesAuthGate::Complete(uint64_t check, bool signedIn) {
     std::vector<std::function<void(bool)>> waiting;
     {
         const std::lock_guard lock(TheGate().Mutex);
+        if (check != TheGate().Check || TheGate().State != State::SigningIn) {
+            // The check already ended, by its answer or its time.
+            return;
+        }
         TheGate().State = signedIn ? State::SignedIn : State::Failed;
         waiting.swap(TheGate().Pending);
     }
+    TimerManager::Instance().UnregisterTimer(SignInTimerId);
     for (auto& onReady : waiting) {
         Queue(std::move(onReady), signedIn);
     }

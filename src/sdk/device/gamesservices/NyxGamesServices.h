@@ -44,7 +44,8 @@ public:
 };
 
 /// Serialises the Play Games sign-in check for every feature: one check runs at a time, and its outcome is kept until
-/// a reset. Any thread; `onReady` runs on the main thread, after the call returns.
+/// a reset. A check unanswered past the setting PlayGamesSignInTimeoutSeconds counts as failed, and its late answer
+/// is dropped. Any thread; `onReady` runs on the main thread, after the call returns.
 class GamesServicesAuthGate {
 public:
     enum class State { NotChecked, SigningIn, SignedIn, Failed };
@@ -55,7 +56,7 @@ public:
     static void ResetAndRetry(std::function<void(bool signedIn)> onReady);
 
 private:
-    static void Complete(bool signedIn);
+    static void Complete(uint64_t check, bool signedIn);
 };
 
 /// The studio's Play Games achievements object. Each call hands Java the activity first and answers on the main thread.

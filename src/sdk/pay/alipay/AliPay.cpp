@@ -12,8 +12,6 @@
 #include "sdk/pay/PaySupport.h"
 #include "sdk/pay/SDKPayV3.h"
 
-#include <atomic>
-
 namespace NYX {
 namespace {
 
@@ -25,11 +23,6 @@ constexpr int WrapperCanceled = -1;
 std::shared_ptr<AliPay>& Instance() {
     static std::shared_ptr<AliPay> s_Instance;
     return s_Instance;
-}
-
-/// A wrapper may answer a call twice; only its first answer counts, so that a payment is verified and answered once.
-[[nodiscard]] std::shared_ptr<std::atomic<bool>> Once() {
-    return std::make_shared<std::atomic<bool>>(false);
 }
 
 } // namespace
@@ -88,12 +81,13 @@ void AliPay::Init(InitCallBack callBack, const Base::Value& /*extension*/) {
         return;
     }
     NYX_LOG("To init ali pay android platform.");
-    const std::shared_ptr<std::atomic<bool>> once = Once();
+    // A wrapper may answer a call twice; only its first answer counts, so that a payment is verified and answered once.
+    const FirstAnswer once;
     const auto listener =
         Java::Listener(AliPayWrapper::InitListenerInterface, "onSdkPayInitFinish",
                        [callBack, once](int code, const std::string& errorMessage, const std::string& /*data*/) {
                            NYX_LOG("Native Ali pay init callback.{0} {1}", code, errorMessage);
-                           if (!callBack || once->exchange(true)) {
+                           if (!callBack || !once.Take()) {
                                return;
                            }
                            NyxThreadMgr::RunInMainThread([callBack, code, errorMessage] {
@@ -103,7 +97,7 @@ void AliPay::Init(InitCallBack callBack, const Base::Value& /*extension*/) {
                        });
     try {
         // A wrapper that refused the call never reports to its listener.
-        if (!wrapper->Init(initText, listener) && !once->exchange(true)) {
+        if (!wrapper->Init(initText, listener) && once.Take()) {
             NYX_LOG("Fail init ali pay android platform while android native refused.");
             if (callBack) {
                 callBack(Code::IAS_ERROR_UNKNOWN_ERROR, "Android ali pay refused to init.", {});
@@ -197,36 +191,36 @@ void AliPay::Buy(BuyItemInfoPtr info, const std::string& orderID, BuyItemCallBac
         return;
     }
     NYX_LOG("To call android native buy item with ali pay.");
-    const auto listener =
-        Java::Listener(AliPayWrapper::PurchaseListenerInterface, "onFinish",
-                       [this, callBack, once = Once()](int code, const std::string& errorInfo,
-                                                       const std::string& requestText, const std::string& response) {
-                           NYX_LOG("Native Ali pay buy item callback.{0} {1}", code, errorInfo);
-                           if (once->exchange(true)) {
-                               return;
-                           }
-                           if (code == WrapperSucceed) {
-                               NyxThreadMgr::RunInMainThread(
-                                   [this, callBack, record = VerifyRecord(requestText), errorInfo, response] {
-                                       m_Payments.Verify(record);
-                                       if (callBack) {
-                                           callBack(Code::IAS_SUCCESS, errorInfo, Base::Value(response));
-                                       }
-                                   });
-                               return;
-                           }
-                           const Base::Value request = PlainJSON::Deserialize(requestText);
-                           const std::string orderId = PlainJSON::SafeGetString(request, "sdkOrderId");
-                           NyxThreadMgr::RunInMainThread(
-                               [orderId, errorInfo] { SDKPayV3::HandleCancelOrder(orderId, errorInfo, nullptr); });
-                           NyxThreadMgr::RunInMainThread([callBack, code, errorInfo, response] {
-                               if (callBack) {
-                                   callBack(code == WrapperCanceled ? Code::IAS_ERROR_PAYMENT_IS_CANCEL
-                                                                    : Code::IAS_ERROR_UNKNOWN_ERROR,
-                                            errorInfo, Base::Value(response));
-                               }
-                           });
-                       });
+    const auto listener = Java::Listener(
+        AliPayWrapper::PurchaseListenerInterface, "onFinish",
+        [this, callBack, once = FirstAnswer()](int code, const std::string& errorInfo, const std::string& requestText,
+                                               const std::string& response) {
+            NYX_LOG("Native Ali pay buy item callback.{0} {1}", code, errorInfo);
+            if (!once.Take()) {
+                return;
+            }
+            if (code == WrapperSucceed) {
+                NyxThreadMgr::RunInMainThread(
+                    [this, callBack, record = VerifyRecord(requestText), errorInfo, response] {
+                        m_Payments.Verify(record);
+                        if (callBack) {
+                            callBack(Code::IAS_SUCCESS, errorInfo, Base::Value(response));
+                        }
+                    });
+                return;
+            }
+            const Base::Value request = PlainJSON::Deserialize(requestText);
+            const std::string orderId = PlainJSON::SafeGetString(request, "sdkOrderId");
+            NyxThreadMgr::RunInMainThread(
+                [orderId, errorInfo] { SDKPayV3::HandleCancelOrder(orderId, errorInfo, nullptr); });
+            NyxThreadMgr::RunInMainThread([callBack, code, errorInfo, response] {
+                if (callBack) {
+                    callBack(code == WrapperCanceled ? Code::IAS_ERROR_PAYMENT_IS_CANCEL
+                                                     : Code::IAS_ERROR_UNKNOWN_ERROR,
+                             errorInfo, Base::Value(response));
+                }
+            });
+        });
     try {
         if (!wrapper->BuyItem(request, listener)) {
             NYX_LOG("Fail buy item with ali while android native refused.");

@@ -15,6 +15,7 @@
 #include "sdk/core/log/LogUtil.h"
 #include "sdk/core/names/NyxSwitch.h"
 #include "sdk/core/runtime/NyxThreadMgr.h"
+#include "sdk/core/util/CommonUtil.h"
 #include "sdk/services/files/SDKFileServer.h"
 
 #include <array>
@@ -473,7 +474,16 @@ void SDKFileServer::DownloadAvatar(const std::string& requestedId, int32_t regio
             NYX_LOG("Ignore download other region avatar's cache.current = " + cached->ToString());
         }
     }
-    std::string url = GenerateFilePathPrefix(region, Type::AVATAR, characterId, {});
+    // The id names the avatar's folder on the CDN and its cache file: one that could lead to another object is
+    // refused before anything is asked, and the rest is escaped in the path.
+    if (!Base::IsBlank(characterId) && !Base::Path::IsSafeName(characterId)) {
+        NYX_LOG("Fail download avatar while the character id is no safe name.");
+        if (callBack) {
+            callBack(false, 2001, "Invalid character id.", nullptr);
+        }
+        return;
+    }
+    std::string url = GenerateFilePathPrefix(region, Type::AVATAR, CommonUtil::UrlEncode(characterId), {});
     if (url.empty()) {
         NYX_LOG("Fail download avatar while generate file path invalid.");
         if (callBack) {

@@ -44,7 +44,8 @@ public:
 
     /// What one file holds.
     using StoredObject = std::variant<MailData, BoxMailTable, std::vector<int64_t>>;
-    /// A write waiting for the save thread; the data is the caller's copy of the moment of the request.
+    /// A write waiting for the save thread; the data is the caller's copy of the moment of the request. A later write
+    /// of the same file replaces it.
     struct SerializeTask {
         std::string filePath;
         StoredObject data;

@@ -139,6 +139,12 @@ size_t MailCacheManager::PendingWrites() {
 void MailCacheManager::Queue(std::string filePath, StoredObject data) {
     SaveQueue& saves = Saves();
     const std::lock_guard lock(saves.Mutex);
+    // Only a file's last content counts: a write of it still waiting gives way to this one, so that a burst of saves
+    // of the box table writes it once, after the mails queued before it.
+    if (const auto waiting = std::ranges::find(saves.Tasks, filePath, &SerializeTask::filePath);
+        waiting != saves.Tasks.end()) {
+        saves.Tasks.erase(waiting);
+    }
     saves.Tasks.push_back({std::move(filePath), std::move(data)});
     saves.Changed.notify_all();
 }
