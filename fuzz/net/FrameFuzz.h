@@ -36,9 +36,9 @@ inline void FuzzFrames(const IPack& pack, Base::ByteView input) {
     int index = 0;
     const auto deliver = [&](Base::ByteView body) {
         Base::MemoryStream message, frame, echo;
-        pack.Decode(body, message, receiving, index);
+        pack.Decode(body, message, receiving, index, MaxFrameSize);
         pack.Encode(message.Data(), frame, echoSending, index, 0);
-        pack.Decode(std::span(frame.Data()).subspan(sizeof(uint32_t)), echo, echoReceiving, index);
+        pack.Decode(std::span(frame.Data()).subspan(sizeof(uint32_t)), echo, echoReceiving, index, MaxFrameSize);
         if (echo.Data() != message.Data()) {
             std::abort();
         }

@@ -68,6 +68,29 @@ TEST_F(Reflection, ConstructsAndCallsByNameThroughASecondBase) {
     EXPECT_THROW(SetMember(hero, "SlotCount", 1), Base::MissingMemberException);
 }
 
+template <class T>
+struct Box {
+    T Item{};
+};
+
+TEST(GenericTypes, ADefinitionRegisteredAgainKeepsTheInstantiationsOfOtherModules) {
+    const auto declare = [] {
+        const ModuleScope scope("Boxes");
+        DeclareGenericDefinition("Boxes.Box`1", typeid(GenericDefinitionTag<Box>), 1);
+    };
+    declare();
+    {
+        const ModuleScope scope("BoxUser");
+        Class<Box<int>>("Boxes.Box`1[Int32]").InstanceOf<Box, int>().Field("Item", &Box<int>::Item);
+    }
+    declare();
+    const std::type_info* const integer[] = {&typeid(int)};
+    const Type* constructed = Find("Boxes.Box`1")->MakeGenericType(integer);
+    ASSERT_NE(constructed, nullptr);
+    EXPECT_EQ(constructed, Find(typeid(Box<int>)));
+    EXPECT_EQ(constructed->GenericDefinition(), Find("Boxes.Box`1"));
+}
+
 TEST_F(Reflection, StoredFieldsRoundTripAndRunHooks) {
     const ValueMap stored{{"m_Name", "Ada"}, {"Slots", ValueList{ValueMap{{"Where", "Right"}, {"Count", 3}}}}};
     const auto hero = Load<Hero>(stored);

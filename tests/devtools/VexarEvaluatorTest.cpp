@@ -1,5 +1,7 @@
 #include "base/reflect/Class.h"
 #include "base/text/Regex.h"
+#include "core/RegisterTypes.h"
+#include "core/containers/LinkedHashList.h"
 #include "devtools/vexar/Context.h"
 #include "devtools/vexar/Evaluator.h"
 #include "devtools/vexar/List.h"
@@ -113,10 +115,25 @@ struct ListExtensions {
     static int Plain(const Vexar::List<int32_t>& list) { return list.Count(); }
 };
 
+/// A generic type of the module's own.
+template <class T>
+struct Crate {
+    T Content{};
+};
+
 void Register() {
     [[maybe_unused]] static const bool s_Registered = [] {
         Vexar::RegisterValueTypes();
+        KVN::Core::RegisterTypes();
         const Reflect::ModuleScope module("Fixture");
+        // A module registers generic definitions of its own, and instantiations of the framework's.
+        Reflect::DeclareGenericDefinition("Game.Crate`1", typeid(Reflect::GenericDefinitionTag<Crate>), 1);
+        Reflect::Class<Crate<int32_t>>("Game.Crate`1[Int32]")
+            .InstanceOf<Crate, int32_t>()
+            .Field("Content", &Crate<int32_t>::Content);
+        Reflect::Class<KVN::LinkedHashList<int64_t>>("KVN.LinkedHashList`1[Int64]")
+            .InstanceOf<KVN::LinkedHashList, int64_t>()
+            .Property("Count", &KVN::LinkedHashList<int64_t, int64_t>::Count);
         Reflect::Enum<Flags>("Game.Units.Flags").Values({"None", "Red"}).Value("Blue", Flags::Blue);
         Reflect::Class<Money>("Game.Money")
             .Field("Cents", &Money::Cents)
@@ -455,6 +472,31 @@ TEST_F(VexarEvaluator, ConstructsRegisteredGenericTypesAndBindsGenericMethodsOnO
     EXPECT_EQ(list.MakeGenericType(integer), Reflect::Find(typeid(Vexar::List<int32_t>)));
     EXPECT_TRUE(TypeExtensions::AreTypesCompatible(&list.Info(), &typeid(Vexar::List<std::string>)));
     EXPECT_FALSE(TypeExtensions::IsParameterCompatible(&typeid(Vexar::List<std::string>), &typeid(Vexar::List<int>)));
+}
+
+TEST_F(VexarEvaluator, ReadsAndMakesTheFrameworksGenericContainersAndAModulesOwn) {
+    m_Context.WithReferences(std::vector<Assembly>{Reflect::FindModule(KVN::Core::ModuleName)});
+    const auto names = std::make_shared<KVN::LinkedHashList<std::string>>();
+    names->AddLast("window");
+    m_Context.SetVariable("names", names);
+    Expect({
+        {"names.PeekLast()", "\"window\""},
+        {"n = new KVN.LinkedHashList<string>()", "KVN.LinkedHashList`1[String]"},
+        {"n.AddLast(\"a\")", "void null"},
+        {"n.AddFirst(\"b\")", "void null"},
+        {"n.Count", "2"},
+        {"n.PeekFirst()", "\"b\""},
+        {"n.ContainsItem(\"a\")", "True"},
+        {"k = new KVN.LinkedHashList<long>()", "KVN.LinkedHashList`1[Int64]"},
+        {"k.Count", "0"},
+        {"new KVN.LinkedHashList<double>()", "error: Method 'Constructor' not found"},
+        {"c = new Game.Crate<int>()", "Game.Crate`1[Int32]"},
+        {"c.Content = 5", "5"},
+        {"new Game.Crate<string>()", "error: Method 'Constructor' not found"},
+    });
+    const Reflect::Type& definition = *Reflect::Find("KVN.LinkedHashList`1");
+    const std::type_info* const text[] = {&typeid(std::string)};
+    EXPECT_EQ(definition.MakeGenericType(text), Reflect::Find(typeid(KVN::LinkedHashList<std::string>)));
 }
 
 TEST_F(VexarEvaluator, RunsDelegatesOnlyByCallOrInvoke) {

@@ -240,7 +240,10 @@ Type& Type::Declare(std::string fullName, const std::type_info& info) {
     registry.ByAddress.emplace(&info, type);
     registry.ByIndex.emplace(info, type);
 
+    // A definition registered again keeps the instantiations that other modules linked to it.
+    std::vector<const Type*> instantiations = std::move(type->m_Instantiations);
     *type = Type();
+    type->m_Instantiations = std::move(instantiations);
     type->m_FullName = std::move(fullName);
     type->m_Module = &module;
     type->m_Info = &info;

@@ -74,6 +74,7 @@ void EvaluationService::OnCreate() {
     m_Port = NextStartup().Port;
     m_AutoDetection = NextStartup().AutoDetection;
     m_Server = Net::Common::TCPServer::Create<Agent>(m_Port);
+    m_Server->SetMaxFrameSize(Agent::MaxFrameBytes);
     try {
         m_Server->Start();
     } catch (...) {

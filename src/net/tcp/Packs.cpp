@@ -25,8 +25,8 @@ constexpr uint8_t Encrypted = 0x40;
 constexpr uint8_t Compressed = 0x80;
 constexpr size_t HeaderSize = 5;
 
-size_t CheckedSize(uint32_t announced) {
-    if (announced > MaxFrameSize) {
+size_t CheckedSize(uint32_t announced, size_t limit) {
+    if (announced > limit) {
         throw BadFrameException(fmt::format("Recv error length {} is above the limit", announced));
     }
     return announced;
@@ -43,8 +43,8 @@ bool DrawEncryption() {
     return s_Generator() % 10 < 3;
 }
 
-void AppendUnzipped(Base::ByteView zipped, Base::MemoryStream& output) {
-    const Base::Bytes plain = ZLib::UnZip(zipped);
+void AppendUnzipped(Base::ByteView zipped, Base::MemoryStream& output, size_t maxMessage) {
+    const Base::Bytes plain = ZLib::UnZip(zipped, maxMessage);
     if (plain.empty()) {
         throw BadFrameException("Recv Decode data null");
     }
@@ -53,11 +53,11 @@ void AppendUnzipped(Base::ByteView zipped, Base::MemoryStream& output) {
 
 } // namespace
 
-void SplitPack(size_t length, ReadContext& context, const std::function<void(Base::ByteView)>& sink) {
+void SplitPack(size_t length, ReadContext& context, const std::function<void(Base::ByteView)>& sink, size_t maxFrame) {
     Base::ByteView rest = Base::ByteView(context.Buffer).first(context.Offset + length);
     size_t needed = 0;
     while (rest.size() > LengthSize) {
-        const size_t frameSize = LengthSize + CheckedSize(NetHelper::ToUInt32(rest));
+        const size_t frameSize = LengthSize + CheckedSize(NetHelper::ToUInt32(rest), maxFrame);
         if (rest.size() < frameSize) {
             needed = frameSize;
             break;
@@ -67,7 +67,7 @@ void SplitPack(size_t length, ReadContext& context, const std::function<void(Bas
     }
     if (rest.size() == LengthSize) {
         // Nothing is delivered yet, but a hopeless length need not wait for more.
-        CheckedSize(NetHelper::ToUInt32(rest));
+        CheckedSize(NetHelper::ToUInt32(rest), maxFrame);
     }
     if (rest.data() != context.Buffer.data()) {
         std::ranges::copy(rest, context.Buffer.begin());
@@ -75,7 +75,7 @@ void SplitPack(size_t length, ReadContext& context, const std::function<void(Bas
     if (needed > context.Buffer.size() && rest.size() == context.Buffer.size()) {
         // Grown only once the bytes fill it, so that a header alone cannot make us hold what it announces.
         const size_t doubled = context.Buffer.size() * 2;
-        context.Buffer.resize(std::min({doubled, std::bit_ceil(needed + 1), LengthSize + MaxFrameSize}));
+        context.Buffer.resize(std::min({doubled, std::bit_ceil(needed + 1), LengthSize + maxFrame}));
     }
     context.Offset = rest.size();
     context.Count = context.Buffer.size() - rest.size();
@@ -95,7 +95,8 @@ void CPack::Encode(Base::ByteView message, Base::MemoryStream& output, AesEncryp
     }
 }
 
-void CPack::Decode(Base::ByteView body, Base::MemoryStream& output, AesDecryptor& decryptor, int receiveIndex) const {
+void CPack::Decode(Base::ByteView body, Base::MemoryStream& output, AesDecryptor& decryptor, int receiveIndex,
+                   size_t maxMessage) const {
     RequireHeader(body, HeaderSize);
     const uint8_t flag = body.front();
     if ((flag & IndexMask) != receiveIndex) {
@@ -110,11 +111,11 @@ void CPack::Decode(Base::ByteView body, Base::MemoryStream& output, AesDecryptor
     if ((flag & Encrypted) && (flag & Compressed)) {
         const PooledStreamPtr scratch = MemoryStreamPool::Get();
         decryptor.Decrypt(payload, *scratch);
-        AppendUnzipped(scratch->Data(), output);
+        AppendUnzipped(scratch->Data(), output, maxMessage);
     } else if (flag & Encrypted) {
         decryptor.Decrypt(payload, output);
     } else if (flag & Compressed) {
-        AppendUnzipped(payload, output);
+        AppendUnzipped(payload, output, maxMessage);
     } else {
         output.Write(payload);
     }
@@ -125,7 +126,7 @@ void KVNPack::Encode(Base::ByteView message, Base::MemoryStream& output, AesEncr
     encryptor.Encrypt(message, output);
 }
 
-void KVNPack::Decode(Base::ByteView body, Base::MemoryStream& output, AesDecryptor& decryptor, int) const {
+void KVNPack::Decode(Base::ByteView body, Base::MemoryStream& output, AesDecryptor& decryptor, int, size_t) const {
     decryptor.Decrypt(body, output);
 }
 
@@ -140,9 +141,9 @@ Base::Bytes ZLib::Zip(Base::ByteView plain) {
     return zipped;
 }
 
-Base::Bytes ZLib::UnZip(Base::ByteView zipped) {
+Base::Bytes ZLib::UnZip(Base::ByteView zipped, size_t maxSize) {
     RequireHeader(zipped, LengthSize);
-    const size_t size = CheckedSize(BytesReverser::ReverseBytes(FromLittleEndian(zipped)));
+    const size_t size = CheckedSize(BytesReverser::ReverseBytes(FromLittleEndian(zipped)), maxSize);
     return Base::Lz4Decompress(zipped.subspan(LengthSize), size);
 }
 

@@ -16,7 +16,8 @@ class AesDecryptor;
 class AesEncryptor;
 struct ReadContext;
 
-/// The most that a peer can make us hold for one message: the message reader's limit, and room for the headers.
+/// The most that a peer can make us hold for one message unless a server sets less: the message reader's limit, and
+/// room for the headers.
 inline constexpr size_t MaxFrameSize = (size_t{64} << 20) + 64;
 /// Sequence indices run from 0 to 30.
 inline constexpr int SequenceIndexCount = 31;
@@ -27,8 +28,10 @@ struct BadFrameException : Base::InvalidDataException {
 };
 
 /// After `length` more bytes have arrived in the context: hands each complete body to `sink`, keeps the rest at the
-/// buffer's start, grows the buffer as the next frame's bytes fill it, and arms the next read.
-void SplitPack(size_t length, ReadContext& context, const std::function<void(Base::ByteView)>& sink);
+/// buffer's start, grows the buffer as the next frame's bytes fill it, and arms the next read. A frame that announces
+/// more than `maxFrame` bytes of body is refused as soon as its length has arrived, before any of it is held.
+void SplitPack(size_t length, ReadContext& context, const std::function<void(Base::ByteView)>& sink,
+               size_t maxFrame = MaxFrameSize);
 
 /// A frame codec. It keeps no state, so one can serve many connections.
 class IPack {
@@ -38,9 +41,10 @@ public:
     /// Appends one whole frame, length included.
     virtual void Encode(Base::ByteView message, Base::MemoryStream& output, AesEncryptor& encryptor, int sendIndex,
                         uint8_t cccFlag) const = 0;
-    /// Appends the message in a frame's body. Throws for a bad frame.
-    virtual void Decode(Base::ByteView body, Base::MemoryStream& output, AesDecryptor& decryptor,
-                        int receiveIndex) const = 0;
+    /// Appends the message in a frame's body. Throws for a bad frame, and for one that would unpack to more than
+    /// `maxMessage` bytes, before unpacking it.
+    virtual void Decode(Base::ByteView body, Base::MemoryStream& output, AesDecryptor& decryptor, int receiveIndex,
+                        size_t maxMessage) const = 0;
 };
 
 /// The default codec, for local services: a flag byte with the sequence index, a CRC-32, then the payload. It reads
@@ -49,8 +53,8 @@ class CPack final : public IPack {
 public:
     void Encode(Base::ByteView message, Base::MemoryStream& output, AesEncryptor& encryptor, int sendIndex,
                 uint8_t cccFlag) const override;
-    void Decode(Base::ByteView body, Base::MemoryStream& output, AesDecryptor& decryptor,
-                int receiveIndex) const override;
+    void Decode(Base::ByteView body, Base::MemoryStream& output, AesDecryptor& decryptor, int receiveIndex,
+                size_t maxMessage) const override;
 };
 
 /// The game server's codec: the body is the encrypted message and nothing else.
@@ -58,8 +62,8 @@ class KVNPack final : public IPack {
 public:
     void Encode(Base::ByteView message, Base::MemoryStream& output, AesEncryptor& encryptor, int sendIndex,
                 uint8_t cccFlag) const override;
-    void Decode(Base::ByteView body, Base::MemoryStream& output, AesDecryptor& decryptor,
-                int receiveIndex) const override;
+    void Decode(Base::ByteView body, Base::MemoryStream& output, AesDecryptor& decryptor, int receiveIndex,
+                size_t maxMessage) const override;
 };
 
 struct Crc {
@@ -69,7 +73,8 @@ struct Crc {
 /// CPack's compressed form. Despite the name it is an LZ4 block, behind its big-endian plain length.
 struct ZLib {
     [[nodiscard]] static Base::Bytes Zip(Base::ByteView plain);
-    [[nodiscard]] static Base::Bytes UnZip(Base::ByteView zipped);
+    /// Throws for a block that announces more than `maxSize` plain bytes, before unpacking anything.
+    [[nodiscard]] static Base::Bytes UnZip(Base::ByteView zipped, size_t maxSize = MaxFrameSize);
 };
 
 } // namespace Net::Common

@@ -148,7 +148,7 @@ void TCPConnection::Fail(const std::exception& error) {
 }
 
 bool TCPConnection::IOCPReceived(size_t length, ReadContext& context) {
-    SplitPack(length, context, [this](Base::ByteView body) { PushPack(body); });
+    SplitPack(length, context, [this](Base::ByteView body) { PushPack(body); }, m_MaxFrameSize);
     return true;
 }
 
@@ -157,7 +157,7 @@ void TCPConnection::PushPack(Base::ByteView body) {
         return;
     }
     PooledStreamPtr message = MemoryStreamPool::Get();
-    m_Pack->Decode(body, *message, m_AesDecryptor, m_RecvIdx);
+    m_Pack->Decode(body, *message, m_AesDecryptor, m_RecvIdx, m_MaxFrameSize);
     m_RecvIdx = NextIndex(m_RecvIdx);
     if (const HandlerPtr handler = Handler()) {
         handler->Handle(std::move(message));

@@ -4,6 +4,7 @@
 #include "net/tcp/Cipher.h"
 #include "net/tcp/IConnection.h"
 #include "net/tcp/IOCPConn.h"
+#include "net/tcp/Packs.h"
 
 #include <atomic>
 #include <mutex>
@@ -21,6 +22,9 @@ public:
     /// Closes the connection once nothing has arrived for that long. Takes effect when reading starts, so the
     /// handler may still change it in its HandleInitialize.
     void SetIdleLimit(std::chrono::milliseconds limit) noexcept { m_IdleLimit = limit; }
+    /// The most a frame from the peer may hold, before and after unpacking; a larger one closes the connection before
+    /// it is read or unpacked. Set before reading starts.
+    void SetMaxFrameSize(size_t bytes) noexcept { m_MaxFrameSize = bytes; }
 
     void Close() override;
     void Initialize() override;
@@ -48,6 +52,7 @@ private:
     const std::shared_ptr<IPack> m_Pack;
     const uint8_t m_CCCFlag;
     std::chrono::milliseconds m_IdleLimit = NoIdleLimit;
+    size_t m_MaxFrameSize = MaxFrameSize;
     std::atomic<bool> m_Running = false;
 
     mutable std::mutex m_StateLock;

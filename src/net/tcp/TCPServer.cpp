@@ -102,6 +102,7 @@ struct Acceptor {
     uint8_t CCCFlag;
     std::chrono::milliseconds KeyExchangeTimeout;
     std::chrono::milliseconds IdleLimit;
+    size_t MaxFrame;
     std::shared_ptr<SlotCount> Slots;
     std::shared_ptr<ExchangeCount> Exchanges;
     std::shared_ptr<DropLogs> Drops = std::make_shared<DropLogs>();
@@ -137,7 +138,8 @@ struct Acceptor {
         }
         Engine::Log::Info(fmt::format("NetServer ProcessAccept {}:{}", remote.Address.ToString(), remote.Port));
         const auto keyed = [client, connections = Connections, pack = Pack, flag = CCCFlag, idle = IdleLimit,
-                            slot = std::move(slot), exchange = std::move(exchange)](Base::ByteView key) {
+                            maxFrame = MaxFrame, slot = std::move(slot),
+                            exchange = std::move(exchange)](Base::ByteView key) {
             connections->HandleAcceptConnected([&](HandlerPtr handler, CloseCallback close) {
                 CloseCallback release = [close = std::move(close), slot = slot](const ConnectionPtr& closed) mutable {
                     slot.reset();
@@ -148,6 +150,7 @@ struct Acceptor {
                 auto connection =
                     std::make_shared<TCPConnection>(client, std::move(handler), pack, std::move(release), key, flag);
                 connection->SetIdleLimit(idle);
+                connection->SetMaxFrameSize(maxFrame);
                 return connection;
             });
         };
@@ -240,7 +243,7 @@ void TCPServer::Start(int backlog, uint8_t cccFlag) {
     m_EndPoint = m_Socket->LocalEndPoint();
     m_Running = true;
     StartNetworkThread("TCPServer", Acceptor{m_Socket, m_Handler, m_Pack, m_RsaKey, cccFlag, m_KeyExchangeTimeout,
-                                             m_IdleLimit, std::make_shared<SlotCount>(m_MaxConnections),
+                                             m_IdleLimit, m_MaxFrameSize, std::make_shared<SlotCount>(m_MaxConnections),
                                              std::make_shared<ExchangeCount>(m_MaxKeyExchangesPerAddress)});
     Engine::Log::Info(
         fmt::format("TCP server start {}:{}, backlog: {}", m_EndPoint.Address.ToString(), m_EndPoint.Port, backlog));

@@ -2,6 +2,7 @@
 
 #include "net/socket/Socket.h"
 #include "net/tcp/IConnection.h"
+#include "net/tcp/Packs.h"
 
 #include <atomic>
 #include <concepts>
@@ -125,6 +126,10 @@ public:
     /// How long a keyed client may send nothing before it is dropped.
     [[nodiscard]] std::chrono::milliseconds IdleLimit() const noexcept { return m_IdleLimit; }
     void SetIdleLimit(std::chrono::milliseconds limit) noexcept { m_IdleLimit = limit; }
+    /// The most a keyed client's frame may hold, before and after unpacking; a client that announces more is dropped
+    /// before the frame is read into memory, so that no client can make the server hold more than that.
+    [[nodiscard]] size_t MaxFrameSize() const noexcept { return m_MaxFrameSize; }
+    void SetMaxFrameSize(size_t bytes) noexcept { m_MaxFrameSize = bytes; }
 
     static constexpr int DefaultMaxConnections = 64;
     static constexpr std::chrono::milliseconds DefaultKeyExchangeTimeout = std::chrono::seconds(5);
@@ -142,6 +147,7 @@ private:
     int m_MaxConnections = DefaultMaxConnections;
     int m_MaxKeyExchangesPerAddress = DefaultMaxKeyExchangesPerAddress;
     std::chrono::milliseconds m_IdleLimit = DefaultIdleLimit;
+    size_t m_MaxFrameSize = Common::MaxFrameSize;
     std::atomic<bool> m_Running = false;
 };
 

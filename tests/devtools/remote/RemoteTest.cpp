@@ -150,8 +150,10 @@ TEST_F(RemoteTest, AToolDiscoversTheClientAndReadsAndWritesItsObjectsInBothForms
     EXPECT_EQ(EvaluationService::Run(9999, false), service);
     const std::string found = fmt::format("found Test Phone at 127.0.0.1:{}", service->Port());
     const std::string hostileNesting = std::string(20000, '-') + "1";
-    // The service refuses an expression of more than 64 KiB unread; one just below that is evaluated whole.
-    const std::string longText = "\"" + std::string(1 << 20, 'x') + "\"";
+    // The service refuses an expression of more than 64 KiB unread; one just below that is evaluated whole. A frame
+    // of a megabyte closes the connection before it is read.
+    const std::string longText = "\"" + std::string(64 * 1024 + 100, 'x') + "\"";
+    const std::string hugeText = "\"" + std::string(1 << 20, 'x') + "\"";
     const std::string longestText = "\"" + std::string(64 * 1024 - 2, 'y') + "\"";
     {
         EvalTool tool({"--timeout", "30"});
@@ -189,6 +191,15 @@ TEST_F(RemoteTest, AToolDiscoversTheClientAndReadsAndWritesItsObjectsInBothForms
         EXPECT_EQ(tool.Ask(longestText), "= " + longestText);
         EXPECT_EQ(tool.Ask("11556654433221"), "= 11556654433221");
         EXPECT_EQ(tool.Finish(), 6);
+    }
+    {
+        EvalTool tool({"--binary", "--timeout", "30"});
+        EXPECT_EQ(tool.ReadLine(), found);
+        EXPECT_EQ(tool.ReadLine(), "connected");
+        tool.Write(hugeText);
+        // Its connection is closed unanswered, so the tool ends at once for want of an answer.
+        EXPECT_EQ(tool.Finish(), 5);
+        EXPECT_TRUE(Logged(Engine::LogType::Exception, "above the limit"));
     }
     EXPECT_TRUE(Logged(Engine::LogType::Log, "New msg pack supported: 127.0.0.1:"));
 }

@@ -119,6 +119,23 @@ Base::Bytes Numbered(int sender, int number) {
     return Base::ToBytes(fmt::format("{}{}:{}", sender, number, std::string(padding, 'x')));
 }
 
+/// Sends every message LZ4-packed, as any peer may.
+class ZippingPack final : public IPack {
+public:
+    void Encode(Base::ByteView message, Base::MemoryStream& output, AesEncryptor&, int sendIndex,
+                uint8_t) const override {
+        const Base::Bytes zipped = ZLib::Zip(message);
+        const std::array<uint8_t, 5> header{static_cast<uint8_t>(sendIndex | 0x80)};
+        output.Write(NetHelper::ToBytes(static_cast<int32_t>(zipped.size() + header.size())));
+        output.Write(header);
+        output.Write(zipped);
+    }
+    void Decode(Base::ByteView body, Base::MemoryStream& output, AesDecryptor& decryptor, int receiveIndex,
+                size_t maxMessage) const override {
+        CPack().Decode(body, output, decryptor, receiveIndex, maxMessage);
+    }
+};
+
 using Tcp = NetTest;
 
 TEST_F(Tcp, ThreeClientsExchangeThousandsOfFramesFromSeveralThreads) {
@@ -319,6 +336,35 @@ TEST_F(Tcp, AHostileClientIsDroppedAndTheServerGoesOn) {
     impatient.Tcp.SetKeyExchangeTimeout(std::chrono::milliseconds(20));
     peer.ConnectTo(impatient.Start());
     EXPECT_TRUE(peer.SeesClose());
+}
+
+TEST_F(Tcp, AClientWhoseFrameIsAboveTheServersLimitIsDroppedWithoutUnpackingIt) {
+    constexpr size_t Limit = 1024;
+    constexpr size_t Header = 5;
+    Server server;
+    server.Tcp.SetMaxFrameSize(Limit);
+    const int port = server.Start();
+    Client fits, large, packed;
+    packed.Tcp->SetPack(std::make_shared<ZippingPack>());
+    for (const Client* client : {&fits, &large, &packed}) {
+        client->Connect(port);
+        ASSERT_EQ(client->Sink->Until("connected "), Established);
+    }
+
+    fits.Sink->Connection()->Send(Base::Bytes(Limit - Header, 1));
+    EXPECT_TRUE(fits.Sink->Receives(1));
+    large.Sink->Connection()->Send(Base::Bytes(Limit - Header + 1, 1));
+    EXPECT_EQ(large.Sink->Until("close "), Ended);
+    // A few hundred bytes on the wire, far more once unpacked.
+    packed.Sink->Connection()->Send(Base::Bytes(100000, 1));
+    EXPECT_EQ(packed.Sink->Until("close "), Ended);
+
+    size_t delivered = 0;
+    for (const auto& sink : server.AllSinks()) {
+        delivered += sink->Received().size();
+    }
+    EXPECT_EQ(delivered, 1u);
+    EXPECT_EQ(fits.Sink->Events(), Established);
 }
 
 TEST_F(Tcp, AServerHoldsNoMoreClientsThanItsLimitAndDropsSilentOnes) {

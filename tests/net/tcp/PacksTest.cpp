@@ -16,10 +16,11 @@ using Testing::Hex;
 
 const Base::Bytes Key = Hex("2B7E151628AED2A6ABF7158809CF4F3C");
 
+/// With a limit of 1 KiB on the unpacked message.
 Base::Bytes Decoded(const Base::Bytes& body, int index = 0) {
     AesDecryptor decryptor(Key, Key);
     Base::MemoryStream message;
-    CPack().Decode(body, message, decryptor, index);
+    CPack().Decode(body, message, decryptor, index, 1024);
     return message.Data();
 }
 
@@ -45,7 +46,7 @@ TEST(CPack, EncryptsThreeFramesInTenAndTheKeystreamsStayInStep) {
         encrypted += (head[4] & 0x40) != 0;
         head[4] &= ~0x40;
         ASSERT_THAT(head, ElementsAre(12, 0, 0, 0, i % 31, 0, 0, 0, 0));
-        CPack().Decode(std::span(frame.Data()).subspan(4), decoded, decryptor, i % 31);
+        CPack().Decode(std::span(frame.Data()).subspan(4), decoded, decryptor, i % 31, MaxFrameSize);
         ASSERT_EQ(decoded.Data(), message);
     }
     EXPECT_NEAR(encrypted, 3000, 400);
@@ -72,6 +73,7 @@ TEST(CPack, RejectsBadFrames) {
         {"80 00000000 FFFFFFFF 1041", "above the limit"},
         {"80 00000000 00000002 1041", ""},
         {"80 00000000 00000000 00", "Recv Decode data null"},
+        {"80 00000000 00000401 1F01", "above the limit"},
     };
     for (const auto& [body, reason] : cases) {
         EXPECT_THAT([&] { Decoded(Hex(body)); }, ThrowsMessage<Base::InvalidDataException>(HasSubstr(reason))) << body;
@@ -136,6 +138,12 @@ TEST(SplitPack, GrowsTheBufferOnlyAsTheAnnouncedFrameArrives) {
     context.Offset = 0;
     SplitPack(context.Buffer.size(), context, [](Base::ByteView) {});
     EXPECT_EQ(context.Buffer.size(), MaxFrameSize + 4);
+
+    // A lower limit refuses the frame as soon as its length is in, before any of its body is held.
+    BufferManager::Free(context);
+    BufferManager::Alloc(context);
+    std::ranges::copy(lengthOf(1025), context.Buffer.begin());
+    EXPECT_THROW(SplitPack(4, context, [](Base::ByteView) {}, 1024), BadFrameException);
 }
 
 TEST(MemoryStreamPool, AStreamComesBackEmptyAndOnlyOnce) {
