@@ -11,10 +11,10 @@
 #include "sdk/core/json/Convert.h"
 #include "sdk/core/json/PlainJSON.h"
 #include "sdk/core/log/LogUtil.h"
+#include "sdk/core/login/SDKLogin.h"
 #include "sdk/core/util/ReflectionUtils.h"
 #include "sdk/device/channel/InternalSDK.h"
 #include "sdk/device/channel/NyxSdk.h"
-#include "sdk/login/SDKLogin.h"
 
 namespace NYX {
 namespace {

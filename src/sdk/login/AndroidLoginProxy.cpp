@@ -12,11 +12,11 @@
 #include "sdk/core/http/SDKCore.h"
 #include "sdk/core/json/PlainJSON.h"
 #include "sdk/core/log/LogUtil.h"
+#include "sdk/core/login/SDKLogin.h"
 #include "sdk/core/runtime/NyxThreadMgr.h"
 #include "sdk/device/channel/InternalSDK.h"
 #include "sdk/device/channel/NyxSdk.h"
 #include "sdk/device/channel/SDKAuthParameterTool.h"
-#include "sdk/login/SDKLogin.h"
 #include "sdk/login/StoredLogin.h"
 
 #include <atomic>
