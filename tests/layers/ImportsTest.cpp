@@ -132,12 +132,6 @@ std::string Describe(const std::vector<Include>& includes) {
 /// store calls the payment channels. Each entry must still be true, so that a mended one leaves the list.
 const std::vector<Include> KnownUpward{
     {"sdk/account/SDKAuthCharacter.cpp", "sdk/services/push/SDKPush.h"},
-    {"sdk/account/SDKAuthDevice.cpp", "sdk/login/MailboxLoginProxy.h"},
-    {"sdk/account/SDKAuthDevice.cpp", "sdk/login/OneClickLogin.h"},
-    {"sdk/account/SDKAuthDevice.cpp", "sdk/login/PhoneLoginProxy.h"},
-    {"sdk/account/SDKAuthDevice.cpp", "sdk/login/WechatLoginProxy.h"},
-    {"sdk/account/SDKAuthImplement.cpp", "sdk/login/AMLoginProxy.h"},
-    {"sdk/account/SDKAuthImplementBind.cpp", "sdk/login/GooglePlayGamesLogin.h"},
     {"sdk/device/channel/GlobalSDK.h", "sdk/pay/SDKPayV3.h"},
     {"sdk/device/channel/GlobalSDK.h", "sdk/pay/SDKPayV3Proxy.h"},
     {"sdk/device/channel/GlobalSDK.h", "sdk/pay/google/ProductDetail.h"},
