@@ -131,7 +131,6 @@ std::string Describe(const std::vector<Include>& includes) {
 /// starts the push registration, the mainland channel certifies through the account engine, and the global channel's
 /// store calls the payment channels. Each entry must still be true, so that a mended one leaves the list.
 const std::vector<Include> KnownUpward{
-    {"sdk/account/SDKAuthCharacter.cpp", "sdk/services/push/SDKPush.h"},
     {"sdk/device/channel/GlobalSDK.h", "sdk/pay/SDKPayV3.h"},
     {"sdk/device/channel/GlobalSDK.h", "sdk/pay/SDKPayV3Proxy.h"},
     {"sdk/device/channel/GlobalSDK.h", "sdk/pay/google/ProductDetail.h"},
