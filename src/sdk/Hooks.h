@@ -26,6 +26,10 @@ inline Base::Delegate<void(const std::string& roomId)> EnterMailRoom;
 /// (`CommonUtil::InitLogHeartBeat`). The gateway fills it; until then a tick sends nothing.
 inline Base::Delegate<void(const std::string& countryCode)> SendCharacterHeartBeat;
 
+/// Starts the push registration of the character that has just logged in, which the account engine asks for once the
+/// character is authorised and the message service is open. The push fills it; until then no registration starts.
+inline Base::Delegate<void()> StartPushRegistration;
+
 /// The parameters of the current login channel, whose Udid the session snapshot publishes; null while there are none.
 /// The account engine fills it; until then the snapshot's Udid is empty.
 inline Base::Delegate<std::shared_ptr<SDKAuthInitparameter>()> CurrentLoginParameter;

@@ -25,6 +25,7 @@
 #include "sdk/login/PhoneLoginProxy.h"
 #include "sdk/manager/Lifecycle.h"
 #include "sdk/services/mail/ChatHooks.h"
+#include "sdk/services/push/PushHooks.h"
 
 #include <mutex>
 
@@ -115,6 +116,7 @@ void RegisterTypes() {
         ConnectAccountSteps();
         ConnectSessionHooks();
         Chat::ConnectMailHooks();
+        ConnectPushHooks();
     });
 }
 

@@ -127,26 +127,14 @@ std::string Describe(const std::vector<Include>& includes) {
     return text;
 }
 
-/// Services that still reach a later one, where no move mends it: the account engine drives the login channels and
-/// starts the push registration, the mainland channel certifies through the account engine, and the global channel's
-/// store calls the payment channels. Each entry must still be true, so that a mended one leaves the list.
+/// Services that still reach a later one, where no move mends it: the global channel's bridge forwards the payment
+/// operations to the payment channels, names the payment records in its interface, and hands the purchases its Java
+/// side reports to the payment manager. Each entry must still be true, so that a mended one leaves the list.
 const std::vector<Include> KnownUpward{
-    {"sdk/account/SDKAuthCharacter.cpp", "sdk/services/push/SDKPush.h"},
-    {"sdk/account/SDKAuthDevice.cpp", "sdk/login/MailboxLoginProxy.h"},
-    {"sdk/account/SDKAuthDevice.cpp", "sdk/login/OneClickLogin.h"},
-    {"sdk/account/SDKAuthDevice.cpp", "sdk/login/PhoneLoginProxy.h"},
-    {"sdk/account/SDKAuthDevice.cpp", "sdk/login/WechatLoginProxy.h"},
-    {"sdk/account/SDKAuthDomestic.cpp", "sdk/login/SDKLogin.h"},
-    {"sdk/account/SDKAuthImplement.cpp", "sdk/login/AMLoginProxy.h"},
-    {"sdk/account/SDKAuthImplementBind.cpp", "sdk/login/GooglePlayGamesLogin.h"},
-    {"sdk/account/SDKAuthImplementBind.cpp", "sdk/login/SDKLogin.h"},
-    {"sdk/account/SDKAuthImplementCodes.cpp", "sdk/login/SDKLogin.h"},
-    {"sdk/account/SDKAuthImplementSession.cpp", "sdk/login/SDKLogin.h"},
     {"sdk/device/channel/GlobalSDK.h", "sdk/pay/SDKPayV3.h"},
     {"sdk/device/channel/GlobalSDK.h", "sdk/pay/SDKPayV3Proxy.h"},
     {"sdk/device/channel/GlobalSDK.h", "sdk/pay/google/ProductDetail.h"},
     {"sdk/device/channel/GlobalSDKPay.cpp", "sdk/pay/SDKPayV3.h"},
-    {"sdk/device/channel/InternalSDK.cpp", "sdk/account/SDKAuthImplement.h"},
 };
 
 void Write(const fs::path& path, const std::string& text) {

@@ -4,6 +4,7 @@
 #include "base/Immortal.h"
 #include "base/text/Strings.h"
 #include "base/time/DateTime.h"
+#include "sdk/account/InternalSDK.h"
 #include "sdk/account/SDKAuth.h"
 #include "sdk/core/Codes.h"
 #include "sdk/core/NyxGameTime.h"
@@ -11,7 +12,6 @@
 #include "sdk/core/log/LogUtil.h"
 #include "sdk/core/runtime/NyxThreadMgr.h"
 #include "sdk/core/runtime/TimerManager.h"
-#include "sdk/device/channel/InternalSDK.h"
 
 namespace NYX {
 namespace {

@@ -11,6 +11,7 @@
 #include "sdk/core/records/AuthV3CallbackCode.h"
 #include "sdk/core/records/Platform.h"
 #include "sdk/core/util/CommonUtil.h"
+#include "sdk/core/util/ReflectionUtils.h"
 
 #include <algorithm>
 #include <cctype>
@@ -43,6 +44,13 @@ inline void Answer(const AuthLoginCallBack& callBack, bool success, const std::s
     if (callBack) {
         callBack(success, message, data);
     }
+}
+
+/// Whether a code login keeps the password of an earlier login, asked by the channel's reflected name so that the
+/// account engine names no channel; false for a build without it.
+[[nodiscard]] inline bool SavedByChannel(const char* proxyClass, const char* operation) {
+    const Base::Value saved = ReflectionUtils::Instance().ExecuteReflection(Base::AnyObject(), proxyClass, operation);
+    return saved.IsBool() && saved.AsBool();
 }
 
 /// A request form as JSON, for log lines; MaskSecrets hides its credentials.

@@ -3,6 +3,7 @@
 #include "sdk/account/AccountSteps.h"
 #include "sdk/account/AntiAddictionManager.h"
 #include "sdk/account/AuthSupport.h"
+#include "sdk/account/InternalSDK.h"
 #include "sdk/account/SDKAuthImplement.h"
 #include "sdk/core/GlobalUtil.h"
 #include "sdk/core/SDKContext.h"
@@ -16,7 +17,6 @@
 #include "sdk/core/storage/SdkUserTable.h"
 #include "sdk/core/util/CommonUtil.h"
 #include "sdk/core/util/ReflectionUtils.h"
-#include "sdk/device/channel/InternalSDK.h"
 #include "sdk/device/channel/NyxSdk.h"
 #include "sdk/device/channel/SDKAuthParameterTool.h"
 

@@ -1,4 +1,5 @@
 // Authorising the character that the game picked, and the whole character login after a unified login.
+#include "sdk/Hooks.h"
 #include "sdk/account/AuthSupport.h"
 #include "sdk/account/SDKAuth.h"
 #include "sdk/account/SDKAuthImplement.h"
@@ -9,7 +10,6 @@
 #include "sdk/core/storage/RealmManager.h"
 #include "sdk/core/support/SDKAicsManager.h"
 #include "sdk/device/channel/QuolbaRealNameManager.h"
-#include "sdk/services/push/SDKPush.h"
 
 namespace NYX {
 namespace {
@@ -120,7 +120,9 @@ void SDKAuth::SetCharacterInfo(std::shared_ptr<SDKCharacterInfo> info, AuthCallB
             SDKContext::Instance().FireEvent(SDKEventBus::V3EventType::OnCharacterLogin, {characterId});
             SDKAuthRefreshManager::Instance().Init();
             if (SDKContext::Instance().ServiceStatus().MessageServiceOpened) {
-                SDKPush::PushAutoInit();
+                if (Hooks::StartPushRegistration) {
+                    Hooks::StartPushRegistration();
+                }
             } else {
                 NYX_WARNING("sdk message service isn't opened");
             }

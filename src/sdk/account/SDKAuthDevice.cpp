@@ -1,12 +1,12 @@
 #include "base/Exception.h"
+#include "sdk/account/AuthSupport.h"
 #include "sdk/account/SDKAuth.h"
 #include "sdk/account/SDKAuthImplement.h"
 #include "sdk/core/log/LogUtil.h"
+#include "sdk/core/login/NumberVerifier.h"
+#include "sdk/core/login/Proxy.h"
+#include "sdk/core/login/WechatApp.h"
 #include "sdk/core/util/ReflectionUtils.h"
-#include "sdk/login/MailboxLoginProxy.h"
-#include "sdk/login/OneClickLogin.h"
-#include "sdk/login/PhoneLoginProxy.h"
-#include "sdk/login/WechatLoginProxy.h"
 
 namespace NYX {
 namespace {
@@ -15,8 +15,8 @@ using Login::Platform;
 
 constexpr const char* NoOneClick = "NONE one click login platform registered.";
 
-std::shared_ptr<OneClickLogin> OneClick() {
-    return std::dynamic_pointer_cast<OneClickLogin>(Login::Proxy::P(Platform::OneClickLogin));
+std::shared_ptr<Login::NumberVerifier> OneClick() {
+    return std::dynamic_pointer_cast<Login::NumberVerifier>(Login::Proxy::P(Platform::OneClickLogin));
 }
 
 /// A device query of the operator SDK, by the name it is registered under; null when no proxy answers.
@@ -38,7 +38,7 @@ std::optional<std::string> AskOneClickText(std::string_view operation) {
 } // namespace
 
 bool SDKAuthImplement::IsWechatAppInstalled() const {
-    const auto wechat = std::dynamic_pointer_cast<WechatLoginProxy>(Login::Proxy::P(Platform::OpenWeixin));
+    const auto wechat = std::dynamic_pointer_cast<Login::WechatApp>(Login::Proxy::P(Platform::OpenWeixin));
     if (!wechat) {
         return false;
     }
@@ -121,11 +121,11 @@ std::optional<std::string> SDKAuth::GetCurrentMobileNetworkName() {
 }
 
 bool SDKAuth::CheckLocalPhoneData() {
-    return PhoneLoginProxy::CheckPassWordIsSaved();
+    return Auth::SavedByChannel("NYX.PhoneLoginProxy", "CheckPassWordIsSaved");
 }
 
 bool SDKAuth::CheckLocalMailboxData() {
-    return MailboxLoginProxy::IsMailboxPasswordSaved();
+    return Auth::SavedByChannel("NYX.MailboxLoginProxy", "IsMailboxPasswordSaved");
 }
 
 } // namespace NYX

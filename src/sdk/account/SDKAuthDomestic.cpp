@@ -5,7 +5,7 @@
 #include "sdk/account/AuthSupport.h"
 #include "sdk/core/SDKContext.h"
 #include "sdk/core/log/LogUtil.h"
-#include "sdk/login/SDKLogin.h"
+#include "sdk/core/login/SDKLogin.h"
 
 namespace NYX {
 namespace {

@@ -15,7 +15,6 @@
 #include "sdk/core/util/CommonUtil.h"
 #include "sdk/core/util/ReflectionUtils.h"
 #include "sdk/device/channel/NyxSdk.h"
-#include "sdk/login/AMLoginProxy.h"
 
 #include <algorithm>
 
@@ -147,8 +146,7 @@ std::string SDKAuthImplement::GetPassword(Platform platform) const {
     }
     if (platform == Platform::Anonymous) {
         // A channel that has never logged in has no token at all, unlike one that logged out.
-        const auto anonymous = std::dynamic_pointer_cast<AMLoginProxy>(proxy);
-        if (anonymous && !anonymous->HasToken()) {
+        if (!proxy->HasToken()) {
             return SDKSettings::Current().DefaultAnonymousPassword;
         }
     }

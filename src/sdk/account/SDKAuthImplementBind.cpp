@@ -12,12 +12,12 @@
 #include "sdk/core/json/Convert.h"
 #include "sdk/core/json/PlainJSON.h"
 #include "sdk/core/log/Secrets.h"
+#include "sdk/core/login/GooglePlayGamesLoginArgs.h"
 #include "sdk/core/login/Proxy.h"
+#include "sdk/core/login/SDKLogin.h"
 #include "sdk/core/util/ReflectionUtils.h"
 #include "sdk/device/channel/NyxSdk.h"
 #include "sdk/device/channel/SDKAuthParameterTool.h"
-#include "sdk/login/GooglePlayGamesLogin.h"
-#include "sdk/login/SDKLogin.h"
 
 namespace NYX {
 namespace {

@@ -5,16 +5,16 @@
 #include "base/text/Strings.h"
 #include "platform/engine/Application.h"
 #include "sdk/account/AuthSupport.h"
+#include "sdk/account/InternalSDK.h"
 #include "sdk/core/SDKContext.h"
 #include "sdk/core/foundation/Foundation.h"
 #include "sdk/core/http/SDKCore.h"
 #include "sdk/core/json/Convert.h"
 #include "sdk/core/json/PlainJSON.h"
 #include "sdk/core/log/LogUtil.h"
+#include "sdk/core/login/SDKLogin.h"
 #include "sdk/core/util/ReflectionUtils.h"
-#include "sdk/device/channel/InternalSDK.h"
 #include "sdk/device/channel/NyxSdk.h"
-#include "sdk/login/SDKLogin.h"
 
 namespace NYX {
 namespace {

@@ -11,12 +11,12 @@
 #include "sdk/core/json/PlainJSON.h"
 #include "sdk/core/log/Secrets.h"
 #include "sdk/core/login/Proxy.h"
+#include "sdk/core/login/SDKLogin.h"
 #include "sdk/core/runtime/NyxThreadMgr.h"
 #include "sdk/core/storage/RealmManager.h"
 #include "sdk/core/util/ReflectionUtils.h"
 #include "sdk/device/channel/NyxSdk.h"
 #include "sdk/device/channel/SDKAuthParameterTool.h"
-#include "sdk/login/SDKLogin.h"
 
 namespace NYX {
 namespace {
@@ -29,17 +29,13 @@ using Auth::Blank;
 using Auth::Lower;
 using Auth::Name;
 using Auth::ReportedPlatform;
+using Auth::SavedByChannel;
 
 constexpr const char* CertificationRefusedOnRefresh = "实名认证时选择切换登录方式，需要重新登录";
 constexpr const char* CertificationRefusedOnLogin = "实名认证切换登录方式，需要重新登录";
 
 void CheckCertification(Platform platform, std::function<void(bool allowed)> answer) {
     (void)SDKAuthImplement::Instance().CheckCertificationStatus(platform, std::move(answer));
-}
-
-bool SavedByChannel(const char* proxyClass, const char* operation) {
-    const Base::Value saved = ReflectionUtils::Instance().ExecuteReflection(Base::AnyObject(), proxyClass, operation);
-    return saved.IsBool() && saved.AsBool();
 }
 
 } // namespace

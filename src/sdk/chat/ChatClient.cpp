@@ -54,7 +54,7 @@ ChatClient::ChatClient(std::shared_ptr<IChatClientHandler> handler, std::string 
     WsChatManager& core = WsChatManager::Instance();
     // The session file and the private history on the device, unless other stores were installed.
     if (!core.SessionStore()) {
-        core.SetSessionStore(std::make_shared<ChatSessionStore>());
+        core.SetSessionStore(std::make_shared<ChatSessionStore>(core));
     }
     if (!core.HistoryStore()) {
         core.SetHistoryStore(std::make_shared<ChatHistoryStore>(core));

@@ -6,7 +6,7 @@
 #include "base/io/File.h"
 #include "base/text/Strings.h"
 #include "sdk/chat/IChatClientHandler.h"
-#include "sdk/chat/WsChatManager.h"
+#include "sdk/chat/WsChatMessage.h"
 #include "sdk/core/GlobalUtil.h"
 #include "sdk/core/log/LogUtil.h"
 #include "sdk/core/names/NyxSwitch.h"
@@ -149,7 +149,7 @@ std::string ChatSessionStore::GetBareID(const std::string& jid) {
 }
 
 void ChatSessionStore::InitSessionFilePath(const std::string& userName) {
-    const std::string& savePath = WsChatManager::Instance().SavePath();
+    const std::string& savePath = m_Host.SavePath();
     if (Base::IsBlank(savePath)) {
         m_FilePath.clear();
         return;
@@ -164,7 +164,7 @@ void ChatSessionStore::InitSessionFilePath(const std::string& userName) {
 }
 
 void ChatSessionStore::InitSessionList(const std::string& userName) {
-    const bool cacheEnable = WsChatManager::Instance().sessionCacheEnable;
+    const bool cacheEnable = m_Host.SessionCacheEnabled();
     NYX_LOG(std::string("chat=>InitSessionList.") + (cacheEnable ? "True" : "False"));
     InitSessionFilePath(userName);
     auto table = std::make_shared<Table>();
@@ -286,7 +286,7 @@ std::optional<SessionMap> ChatSessionStore::SessionList() const {
 void ChatSessionStore::UpdateSessionList(const ChatMessage& message) {
     NYX_LOG("UpdateSessionList...message:{0}", message.ToString());
     // Both sides bare, so that a login jid with a resource still knows the player's own messages.
-    const std::string self = GetBareID(WsChatManager::Instance().CurrentLoginJid().value_or(""));
+    const std::string self = GetBareID(m_Host.CurrentLoginJid().value_or(""));
     const std::string& peer = GetBareID(message.from.value_or("")) == self && !self.empty() ? message.to.value_or("")
                                                                                             : message.from.value_or("");
     const std::string id = GetBareID(peer);
@@ -345,7 +345,7 @@ bool ChatSessionStore::RemoveSession(const std::string& sessionId) {
             return false;
         }
     }
-    if (WsChatManager::Instance().sessionCacheEnable) {
+    if (m_Host.SessionCacheEnabled()) {
         SyncListToFile(SerializeSessionInfo(sessionId, std::nullopt, true));
     }
     return true;
@@ -368,14 +368,14 @@ void ChatSessionStore::SyncListToFile(const std::string& line) {
 
 std::vector<std::string> ChatSessionStore::SessionListQueryLastMessage() {
     std::vector<std::string> changed;
-    IChatHistoryStore* history = WsChatManager::Instance().HistoryStore();
+    IChatHistoryStore* history = m_Host.HistoryStore();
     const auto table = CurrentTable();
     if (!history || !table) {
         return changed;
     }
     try {
         for (const auto& [id, info] : SessionList().value_or(SessionMap())) {
-            if (WsChatManager::ConvertSessionType(id) != MsgType::PeerToPeer) {
+            if (m_Host.SessionType(id) != MsgType::PeerToPeer) {
                 continue;
             }
             const std::optional<ChatMessage> latest = history->LatestPrivateMessage(id);
@@ -401,7 +401,7 @@ void ChatSessionStore::GetPrivateSessionListFromServer() {
     envelope.Type = WsChatMessageType::PrivateSession;
     envelope.MessageId = Base::Guid::New().ToString("D");
     envelope.Content = WsGetPrivateSessionMessage{};
-    WsChatManager::Instance().Request(envelope, [store = weak_from_this()](const std::string& frame) {
+    m_Host.Request(envelope, [store = weak_from_this()](const std::string& frame) {
         const auto self = store.lock();
         if (!self) {
             return;
@@ -437,7 +437,7 @@ void ChatSessionStore::UploadLocalPrivateSessions() {
     NYX_LOG("chat=>UploadLocalPrivateSessions...");
     const std::optional<SessionMap> sessions = SessionList();
     NYX_LOG("Upload local private sessions.sessionCacheEnable = {0} count={1}",
-            WsChatManager::Instance().sessionCacheEnable ? "True" : "False",
+            m_Host.SessionCacheEnabled() ? "True" : "False",
             sessions ? static_cast<int64_t>(sessions->size()) : int64_t{-1});
     if (sessions && !sessions->empty()) {
         WsSyncPrivateSessionMessage content;
@@ -445,7 +445,7 @@ void ChatSessionStore::UploadLocalPrivateSessions() {
         for (const auto& [id, info] : *sessions) {
             if (!Base::IsBlank(id) &&
                 ((info.hasLatestMessage && info.latestMessage.messageType == MsgType::PeerToPeer) ||
-                 WsChatManager::ConvertSessionType(id) == MsgType::PeerToPeer)) {
+                 m_Host.SessionType(id) == MsgType::PeerToPeer)) {
                 content.sync_private_session->push_back(id);
             }
         }
@@ -453,14 +453,14 @@ void ChatSessionStore::UploadLocalPrivateSessions() {
         envelope.Type = WsChatMessageType::SyncPrivateSession;
         envelope.MessageId = Base::Guid::New().ToString("D");
         envelope.Content = std::move(content);
-        WsChatManager::Instance().SendMessage(envelope);
+        m_Host.SendMessage(envelope.ToJson());
     }
     NYX_LOG("chat<=UploadLocalPrivateSessions...");
 }
 
 void ChatSessionStore::DeleteSessionListFormServer(const std::vector<std::string>& sessionIds) {
     const bool anyPrivate = std::ranges::any_of(
-        sessionIds, [](const std::string& id) { return WsChatManager::ConvertSessionType(id) == MsgType::PeerToPeer; });
+        sessionIds, [this](const std::string& id) { return m_Host.SessionType(id) == MsgType::PeerToPeer; });
     if (!anyPrivate) {
         NYX_LOG("chat=>DeleteSessionListFormServer.PeerToPeer sessionIds is empty.");
         return;
@@ -470,7 +470,7 @@ void ChatSessionStore::DeleteSessionListFormServer(const std::vector<std::string
     envelope.Type = WsChatMessageType::DeletePrivateSession;
     envelope.MessageId = Base::Guid::New().ToString("D");
     envelope.Content = WsDeletePrivateSessionMessage{sessionIds};
-    WsChatManager::Instance().Request(envelope, [](const std::string& frame) {
+    m_Host.Request(envelope, [](const std::string& frame) {
         bool success = false;
         try {
             success = WsChatMessage<std::string>::FromJson(frame).Success;

@@ -26,6 +26,9 @@ class ChatSessionStore final : public IChatSessionStore, public std::enable_shar
 public:
     static constexpr const char* FileBaseName = "sessionList";
 
+    /// The chat core that the store reads the login from and sends through; it outlives the store.
+    explicit ChatSessionStore(IChatStoreHost& host) : m_Host(host) {}
+
     void InitSessionList(const std::string& userName) override;
     [[nodiscard]] bool HasSessionList() const override;
     void GetPrivateSessionListFromServer() override;
@@ -77,6 +80,7 @@ private:
     static void LoadTask(std::weak_ptr<ChatSessionStore> store, std::shared_ptr<Table> table,
                          std::shared_ptr<FileState> file, std::string path);
 
+    IChatStoreHost& m_Host;
     mutable std::mutex m_Lock;
     std::shared_ptr<Table> m_Table;
     std::shared_ptr<FileState> m_File = std::make_shared<FileState>();

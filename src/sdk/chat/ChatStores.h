@@ -34,18 +34,34 @@ public:
     virtual std::vector<std::string> SessionListQueryLastMessage() = 0;
 };
 
-/// What the history store needs of the chat core, which hands itself to the store: the character that logged in, the
-/// sending of a frame, the answer awaited under a "msg_id", and the session list. Main thread.
+class IChatHistoryStore;
+
+/// What the stores need of the chat core, which hands itself to them: the character and the jid that logged in, the
+/// folder of the session files and whether they are kept, the sending of a frame, the answer awaited under a "msg_id",
+/// the kind of a session id, and each other. Main thread.
 class IChatStoreHost {
 public:
     using StanzaCallback = std::function<void(const std::string& frame)>;
 
     virtual ~IChatStoreHost() = default;
     [[nodiscard]] virtual const std::optional<std::string>& CharacterId() const = 0;
+    [[nodiscard]] virtual const std::optional<std::string>& CurrentLoginJid() const = 0;
+    /// Blank when the session list keeps no file.
+    [[nodiscard]] virtual const std::string& SavePath() const = 0;
+    [[nodiscard]] virtual bool SessionCacheEnabled() const = 0;
     virtual void SendMessage(const std::string& frame) = 0;
     virtual void AddStanzaCallback(const std::string& msgId, StanzaCallback callback) = 0;
+    /// Registers the callback under the envelope's id, then sends it.
+    template <class Envelope>
+    void Request(const Envelope& envelope, StanzaCallback callback) {
+        AddStanzaCallback(envelope.MessageId.value_or(""), std::move(callback));
+        SendMessage(envelope.ToJson());
+    }
+    /// Private, room, or Error for a blank id and Invalid for an unknown one.
+    [[nodiscard]] virtual MsgType SessionType(const std::string& sessionId) const = 0;
     /// Null while none is installed.
     [[nodiscard]] virtual IChatSessionStore* SessionStore() const = 0;
+    [[nodiscard]] virtual IChatHistoryStore* HistoryStore() const = 0;
 };
 
 /// The player's private history on the device and its sync with the server. Main thread. Without one installed,

@@ -38,7 +38,7 @@ public:
     void SetSessionStore(std::shared_ptr<IChatSessionStore> store) { m_Sessions = std::move(store); }
     void SetHistoryStore(std::shared_ptr<IChatHistoryStore> store) { m_History = std::move(store); }
     [[nodiscard]] IChatSessionStore* SessionStore() const override { return m_Sessions.get(); }
-    [[nodiscard]] IChatHistoryStore* HistoryStore() const { return m_History.get(); }
+    [[nodiscard]] IChatHistoryStore* HistoryStore() const override { return m_History.get(); }
 
     void Init(std::shared_ptr<IChatClientHandler> handler, std::string savePath, int32_t heartbeat, int32_t longterm,
               bool autoReconnect);
@@ -53,12 +53,6 @@ public:
     template <class T>
     void SendMessage(const WsChatMessage<T>& envelope) {
         SendMessage(envelope.ToJson());
-    }
-    /// Registers the callback under the envelope's id, then sends it.
-    template <class T>
-    void Request(const WsChatMessage<T>& envelope, StanzaCallback callback) {
-        AddStanzaCallback(envelope.MessageId.value_or(""), std::move(callback));
-        SendMessage(envelope);
     }
     void AddStanzaCallback(const std::string& msgId, StanzaCallback callback) override;
     [[nodiscard]] size_t PendingAnswerCount() const { return m_Callbacks.size(); }
@@ -102,6 +96,9 @@ public:
     /// "playerID" of the message payload's meta; empty when there is none.
     [[nodiscard]] static std::string GetCharacterId(const ChatMessage* message);
     [[nodiscard]] static MsgType ConvertSessionType(const std::string& sessionId);
+    [[nodiscard]] MsgType SessionType(const std::string& sessionId) const override {
+        return ConvertSessionType(sessionId);
+    }
     /// The part before the first "/".
     [[nodiscard]] static std::string BareJid(std::string_view jid);
 
@@ -111,11 +108,12 @@ public:
     [[nodiscard]] const std::optional<std::string>& ServerUrl() const { return m_ServerUrl; }
     [[nodiscard]] int32_t ServerPort() const { return m_ServerPort; }
     [[nodiscard]] const std::optional<std::string>& UserName() const { return m_UserName; }
-    [[nodiscard]] const std::optional<std::string>& CurrentLoginJid() const { return m_CurrentLoginJid; }
+    [[nodiscard]] const std::optional<std::string>& CurrentLoginJid() const override { return m_CurrentLoginJid; }
     /// Called by a transport that counts the open socket as the login.
     void SetLoginJid(std::string jid);
-    [[nodiscard]] const std::string& SavePath() const { return m_SavePath; }
+    [[nodiscard]] const std::string& SavePath() const override { return m_SavePath; }
     bool sessionCacheEnable = true;
+    [[nodiscard]] bool SessionCacheEnabled() const override { return sessionCacheEnable; }
     [[nodiscard]] const std::vector<std::string>& LeaveRoomList() const { return m_LeaveRoomList; }
     [[nodiscard]] const Base::StringMap<std::string>& RoomPasswords() const { return m_RoomPasswords; }
     [[nodiscard]] const Base::StringMap<std::string>& RoomTitles() const { return m_RoomTitles; }

@@ -26,7 +26,7 @@ public:
     /// The parameters registered for Anonymous in the account engine; null before its initialisation.
     [[nodiscard]] static std::shared_ptr<SDKAuthInitparameter> CurrentParam();
     /// False until a login, a refresh or a logout has given the channel a token, even an empty one.
-    [[nodiscard]] bool HasToken() const noexcept { return m_HasToken; }
+    [[nodiscard]] bool HasToken() const noexcept override { return m_HasToken; }
 
     void Init(Login::LoginCallBack cb, const std::string& arg0, const std::string& arg1, bool debugMode) override;
     void Login(Login::LoginCallBack cb, bool force, const std::string& pers) override;

@@ -14,12 +14,12 @@
 #include "sdk/core/collector/UploadLogUtil.h"
 #include "sdk/core/json/PlainJSON.h"
 #include "sdk/core/log/LogUtil.h"
+#include "sdk/core/login/SDKLogin.h"
 #include "sdk/core/runtime/NyxThreadMgr.h"
 #include "sdk/core/util/CommonUtil.h"
 #include "sdk/device/channel/GlobalSDK.h"
 #include "sdk/login/ChannelSupport.h"
 #include "sdk/login/GooglePlayGamesLogin.h"
-#include "sdk/login/SDKLogin.h"
 #include "sdk/login/StoredLogin.h"
 
 #include <utility>

@@ -1,24 +1,10 @@
 #pragma once
 
+#include "sdk/core/login/GooglePlayGamesLoginArgs.h"
 #include "sdk/device/gamesservices/AndroidGooglePlayGames.h"
 #include "sdk/login/ChannelSupport.h"
 
 namespace NYX {
-
-/// The Play Games wrapper's start arguments, of which the client id is the one named.
-class GooglePlayGamesLoginArgs {
-public:
-    GooglePlayGamesLoginArgs() = default;
-    explicit GooglePlayGamesLoginArgs(Base::ValueMap entries) : m_Entries(std::move(entries)) {}
-
-    GooglePlayGamesLoginArgs& SetClientId(const std::optional<std::string>& clientId);
-    /// Nothing when absent.
-    [[nodiscard]] std::optional<std::string> GetClientId() const;
-    [[nodiscard]] const Base::ValueMap& Entries() const noexcept { return m_Entries; }
-
-private:
-    Base::ValueMap m_Entries;
-};
 
 /// Play Games sign-in: a one-time server auth code, which the account service exchanges itself, and the player id.
 /// The token is {"server_auth_code": code}. Main thread.

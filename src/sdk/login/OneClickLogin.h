@@ -1,6 +1,7 @@
 #pragma once
 
 #include "platform/java/Object.h"
+#include "sdk/core/login/NumberVerifier.h"
 #include "sdk/core/login/Proxy.h"
 #include "sdk/core/records/AccountRecords.h"
 #include "sdk/login/OneClickLoginArgs.h"
@@ -17,7 +18,9 @@ namespace NYX {
 /// verification token. From there it keeps its login as the phone login does, and the account service knows it under
 /// the phone platform. It also answers the device queries of the operator SDK. Every answer comes through the
 /// main-thread queue, never inside the call that caused it. Main thread.
-class OneClickLogin final : public Login::Proxy, public std::enable_shared_from_this<OneClickLogin> {
+class OneClickLogin final : public Login::Proxy,
+                            public Login::NumberVerifier,
+                            public std::enable_shared_from_this<OneClickLogin> {
 public:
     static constexpr const char* PREFS_LAST_ONE_CLICK_ADDRESS = "one_click_login_last_key_address";
     static constexpr const char* PREFS_LAST_ONE_CLICK_PASSWORD = "one_click_login_last_key_password";
@@ -58,9 +61,9 @@ public:
     void SavePassword(const std::string& password);
 
     // The operator SDK's own operations. A failed Java call answers Error, false or nothing.
-    void VerifySelfNumberToken(int timeout, Login::LoginCallBack cb);
+    void VerifySelfNumberToken(int timeout, Login::LoginCallBack cb) override;
     void HideLoginLoading();
-    void CancelLogin(bool anim, Login::LoginCallBack cb);
+    void CancelLogin(bool anim, Login::LoginCallBack cb) override;
     [[nodiscard]] bool IsInsertedSimCard();
     [[nodiscard]] std::optional<std::string> GetCurrentCarrierName();
     [[nodiscard]] bool IsDeviceCellularDataEnable();

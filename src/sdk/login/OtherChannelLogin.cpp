@@ -12,10 +12,10 @@
 #include "sdk/account/SDKAuthImplement.h"
 #include "sdk/core/GlobalUtil.h"
 #include "sdk/core/log/LogUtil.h"
+#include "sdk/core/login/SDKLogin.h"
 #include "sdk/core/names/Names.h"
 #include "sdk/device/channel/SDKAuthParameterTool.h"
 #include "sdk/login/ChannelSupport.h"
-#include "sdk/login/SDKLogin.h"
 #include "sdk/login/StoredLogin.h"
 
 #include <pugixml.hpp>

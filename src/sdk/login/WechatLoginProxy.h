@@ -2,6 +2,7 @@
 
 #include "platform/java/Object.h"
 #include "sdk/core/login/Proxy.h"
+#include "sdk/core/login/WechatApp.h"
 #include "sdk/login/ChannelSupport.h"
 
 #include <string>
@@ -13,7 +14,9 @@ namespace NYX {
 /// kept on the device, and the access token is later renewed at the WeChat OAuth service, whose address is the setting
 /// WechatOAuthUrl. The account service then knows the player by the open id, with the access token as password.
 /// Main thread; the wrapper answers on a thread of its own.
-class WechatLoginProxy final : public Login::Proxy, public std::enable_shared_from_this<WechatLoginProxy> {
+class WechatLoginProxy final : public Login::Proxy,
+                               public Login::WechatApp,
+                               public std::enable_shared_from_this<WechatLoginProxy> {
 public:
     static constexpr const char* NYX_WX_ACCESSOTKEN = "NYX_WX_ACCESSOTKEN";
     static constexpr const char* NYX_WX_REFRESHTOKEN = "NYX_WX_REFRESHTOKEN";
@@ -35,7 +38,7 @@ public:
     void RefreshAccessToken(Login::LoginCallBack cb, bool force) override;
 
     /// Throws when the wrapper is missing.
-    [[nodiscard]] bool IsWechatAppInstalled();
+    [[nodiscard]] bool IsWechatAppInstalled() override;
     /// Trades the authorisation code at the account service and answers the pending login.
     void GetWechatAccessToken(const std::string& code);
     void SaveWechatData(const std::string& accessToken, const std::string& refreshToken, const std::string& openId);

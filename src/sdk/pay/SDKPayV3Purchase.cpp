@@ -3,6 +3,7 @@
 
 #include "base/text/Format.h"
 #include "base/text/Strings.h"
+#include "sdk/account/InternalSDK.h"
 #include "sdk/account/SDKAuth.h"
 #include "sdk/core/AnswerOnce.h"
 #include "sdk/core/GlobalUtil.h"
@@ -11,7 +12,6 @@
 #include "sdk/core/log/LogUtil.h"
 #include "sdk/core/log/Secrets.h"
 #include "sdk/device/channel/GlobalSDK.h"
-#include "sdk/device/channel/InternalSDK.h"
 #include "sdk/device/channel/NyxSdk.h"
 #include "sdk/login/AndroidLoginProxy.h"
 #include "sdk/pay/PayOrders.h"

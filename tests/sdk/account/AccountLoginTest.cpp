@@ -6,6 +6,7 @@
 #include "host/simulated/studio/PlayGames.h"
 #include "platform/engine/Preferences.h"
 #include "platform/storage/ProtectedStorage.h"
+#include "sdk/Hooks.h"
 #include "sdk/account/AccountSteps.h"
 #include "sdk/account/SDKAuth.h"
 #include "sdk/account/SDKAuthImplement.h"
@@ -248,6 +249,24 @@ TEST_F(AccountLogin, AUnifiedLoginCreatesAndAuthorisesACharacterWhoseTokenBeats)
     ASSERT_GE(Count("*/character/heartbeat"), 1u);
     EXPECT_EQ(Last("*/character/heartbeat").Header("Authorization"),
               "Bearer " + Hub().GateWayResultInfo().character_jwt_token);
+}
+
+TEST_F(AccountLogin, AnAuthorisedCharacterStartsThePushRegistrationOnlyWhileTheMessageServiceIsOpen) {
+    ASSERT_TRUE(StartSdk().Success);
+    (void)LogInWithCharacter();
+    ASSERT_TRUE(Hooks::StartPushRegistration) << "the push fills the hook at start";
+    int starts = 0;
+    Hooks::StartPushRegistration = [&starts] { ++starts; };
+    const std::string id = Hub().CharacterInfo().CharacterId;
+    for (const bool open : {true, false}) {
+        Hub().ServiceStatus().MessageServiceOpened = open;
+        const AuthAnswer answer = AskAuth([id](AuthCallBack done) {
+            SDKAuth::SetCharacterInfo(std::make_shared<SDKCharacterInfo>(SDKCharacterInfo{.CharacterId = id}), done);
+        });
+        EXPECT_EQ(answer.Code, Code::AUTH_SET_CHARACTER_SUCCESS) << open;
+        EXPECT_EQ(starts, 1) << open;
+    }
+    Hooks::StartPushRegistration = nullptr;
 }
 
 TEST_F(AccountLogin, ASecondLaunchLogsInWithOneRefreshRequest) {

@@ -6,8 +6,8 @@
 #include "host/simulated/java/Library.h"
 #include "host/simulated/studio/InternalChannel.h"
 #include "platform/java/Object.h"
+#include "sdk/account/InternalSDK.h"
 #include "sdk/core/runtime/TimerManager.h"
-#include "sdk/device/channel/InternalSDK.h"
 #include "sdk/manager/V3SDKManager.h"
 #include "support/sdk/SdkTest.h"
 

@@ -90,7 +90,7 @@ protected:
 
     WsChatManager& m_Core = WsChatManager::Instance();
     std::shared_ptr<ScriptedTransport> m_Transport = std::make_shared<ScriptedTransport>();
-    std::shared_ptr<ChatSessionStore> m_Sessions = std::make_shared<ChatSessionStore>();
+    std::shared_ptr<ChatSessionStore> m_Sessions = std::make_shared<ChatSessionStore>(m_Core);
     std::shared_ptr<ChatHistoryStore> m_History = std::make_shared<ChatHistoryStore>(m_Core);
     std::shared_ptr<RecordingChatHandler> m_Handler = std::make_shared<RecordingChatHandler>();
 };

@@ -12,10 +12,10 @@
 #include "sdk/account/SDKAuthImplement.h"
 #include "sdk/core/SDKSettings.h"
 #include "sdk/core/collector/UploadLogUtil.h"
+#include "sdk/core/login/SDKLogin.h"
 #include "sdk/core/util/ReflectionUtils.h"
 #include "sdk/device/channel/SDKAuthParameterTool.h"
 #include "sdk/login/AndroidLoginProxy.h"
-#include "sdk/login/SDKLogin.h"
 #include "sdk/login/WechatLoginProxy.h"
 
 namespace NYX {

@@ -8,10 +8,10 @@
 #include "platform/vendors/Vendor.h"
 #include "sdk/account/SDKAuth.h"
 #include "sdk/core/SDKSettings.h"
+#include "sdk/core/login/SDKLogin.h"
 #include "sdk/login/FBLoginProxy.h"
 #include "sdk/login/OAuthCodeFlow.h"
 #include "sdk/login/SDKAuthGoogle.h"
-#include "sdk/login/SDKLogin.h"
 #include "support/sdk/SdkServicesTest.h"
 
 namespace NYX {

@@ -9,11 +9,11 @@
 #include "platform/storage/ProtectedStorage.h"
 #include "sdk/core/SDKSettings.h"
 #include "sdk/core/collector/UploadLogUtil.h"
+#include "sdk/core/login/SDKLogin.h"
 #include "sdk/login/AMLoginProxy.h"
 #include "sdk/login/MailboxLoginProxy.h"
 #include "sdk/login/OneClickLogin.h"
 #include "sdk/login/PhoneLoginProxy.h"
-#include "sdk/login/SDKLogin.h"
 #include "sdk/login/WechatLoginProxy.h"
 
 namespace NYX {

@@ -9,13 +9,13 @@
 #include "platform/storage/ProtectedStorage.h"
 #include "sdk/account/SDKAuth.h"
 #include "sdk/account/SDKAuthImplement.h"
+#include "sdk/core/login/SDKLogin.h"
 #include "sdk/login/AMLoginProxy.h"
 #include "sdk/login/AndroidGlobalLogin.h"
 #include "sdk/login/FBLoginProxy.h"
 #include "sdk/login/GooglePlayGamesLogin.h"
 #include "sdk/login/MailboxLoginProxy.h"
 #include "sdk/login/SDKAuthGoogle.h"
-#include "sdk/login/SDKLogin.h"
 #include "sdk/manager/V3SDKManager.h"
 
 namespace NYX {

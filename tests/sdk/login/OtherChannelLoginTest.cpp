@@ -14,10 +14,10 @@
 #include "platform/vendors/Vendor.h"
 #include "sdk/account/SDKAuth.h"
 #include "sdk/core/SDKSettings.h"
+#include "sdk/core/login/SDKLogin.h"
 #include "sdk/device/channel/SDKAuthParameterTool.h"
 #include "sdk/login/AMLoginProxy.h"
 #include "sdk/login/FBLoginProxy.h"
-#include "sdk/login/SDKLogin.h"
 #include "support/main/Folders.h"
 
 namespace NYX {

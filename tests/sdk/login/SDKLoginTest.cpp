@@ -1,4 +1,4 @@
-#include "sdk/login/SDKLogin.h"
+#include "sdk/core/login/SDKLogin.h"
 #include "base/text/Format.h"
 #include "sdk/core/collector/UploadLogUtil.h"
 #include "sdk/core/storage/SdkUserTable.h"

@@ -7,11 +7,11 @@
 #include "sdk/account/SDKAuth.h"
 #include "sdk/account/SDKAuthImplement.h"
 #include "sdk/core/collector/UploadLogUtil.h"
+#include "sdk/core/login/SDKLogin.h"
 #include "sdk/core/storage/SdkUserTable.h"
 #include "sdk/login/AMLoginProxy.h"
 #include "sdk/login/FBLoginProxy.h"
 #include "sdk/login/SDKAuthGoogle.h"
-#include "sdk/login/SDKLogin.h"
 #include "support/sdk/SdkServicesTest.h"
 
 #include <limits>

@@ -8,10 +8,10 @@
 #include "platform/storage/ProtectedStorage.h"
 #include "sdk/account/SDKAuthImplement.h"
 #include "sdk/core/collector/UploadLogUtil.h"
+#include "sdk/core/login/SDKLogin.h"
 #include "sdk/login/DiscordLogin.h"
 #include "sdk/login/LineLoginProxy.h"
 #include "sdk/login/QuolbaLogin.h"
-#include "sdk/login/SDKLogin.h"
 #include "sdk/login/TwitterLogin.h"
 #include "sdk/login/VKLogin.h"
 

@@ -9,12 +9,12 @@
 #include "platform/engine/Preferences.h"
 #include "sdk/account/SDKAuthImplement.h"
 #include "sdk/core/collector/UploadLogUtil.h"
+#include "sdk/core/login/SDKLogin.h"
 #include "sdk/device/channel/SDKAuthParameterTool.h"
 #include "sdk/login/AMLoginProxy.h"
 #include "sdk/login/AndroidGlobalLogin.h"
 #include "sdk/login/GooglePlayGamesLogin.h"
 #include "sdk/login/HmsLoginProxy.h"
-#include "sdk/login/SDKLogin.h"
 #include "sdk/login/WechatLoginProxy.h"
 
 namespace NYX {

@@ -4,7 +4,7 @@
 #include "platform/engine/Preferences.h"
 #include "platform/storage/ProtectedStorage.h"
 #include "sdk/core/SDKSettings.h"
-#include "sdk/login/SDKLogin.h"
+#include "sdk/core/login/SDKLogin.h"
 #include "sdk/login/WechatLoginProxy.h"
 
 namespace NYX {

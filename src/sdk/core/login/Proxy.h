@@ -38,6 +38,9 @@ public:
 
     /// What the account service is given as password and user.
     [[nodiscard]] const std::string& Token() const noexcept { return mToken; }
+    /// False while the channel holds no token at all, as against an empty one; only the anonymous login tells them
+    /// apart, and the account engine then sends the default anonymous password.
+    [[nodiscard]] virtual bool HasToken() const noexcept { return true; }
     [[nodiscard]] const std::string& UserId() const noexcept { return mUserId; }
 
     // The profile of the last social login, which all channels share. Logging out does not clear it.

@@ -1,4 +1,4 @@
-#include "sdk/device/channel/InternalSDK.h"
+#include "sdk/account/InternalSDK.h"
 
 #include "base/Exception.h"
 #include "platform/java/Object.h"
