@@ -46,8 +46,8 @@ Base::Task<> AssetMgrImpl_AB::UpdateChanges(UpdateProgressCallback onDownloading
                                             UpdateErrorCallback error) {
     co_await BundleManager::UpgradeChangedBundles(std::move(onDownloading), std::move(onFinished), std::move(error));
     co_await BundleSourceMgr::ClearExpiredCacheFiles();
-    // Once the update has taken what it wants, an entry that lost its info file is of no further use.
-    BundleManager::RemoveOrphanedCacheEntries();
+    // Once the update has taken what it wants, no entry stays without its info file.
+    co_await BundleManager::SettleCacheEntriesWithoutInfo();
 }
 
 bool AssetMgrImpl_AB::Exists(std::string_view path, bool localExist) {

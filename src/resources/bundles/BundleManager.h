@@ -112,9 +112,10 @@ public:
     /// For the repair path: the next UpgradeChangedBundles first reads every cached copy of the remote logo sources and
     /// drops each that fails its checksum, so that it counts as changed and is fetched again.
     static void CheckCachedCopiesOnNextUpgrade() noexcept;
-    /// Removes the cache entries that lost their info file, but those that a manifest of the remote or cached sources
-    /// names for download, which their next download or use adopts again; answers how many went.
-    static int RemoveOrphanedCacheEntries();
+    /// Settles each cache entry that lost its info file: one that a manifest of the remote or cached sources names,
+    /// where the downloader looks for it, and whose data passes its checksum, gets its info again; any other is
+    /// removed. The checksums are read on the thread pool.
+    static Base::Task<> SettleCacheEntriesWithoutInfo();
     /// One at a time. A bundle that fails MaxDownloadTryCount times is skipped, and the update still finishes.
     static Base::Task<> UpgradeChangedBundles(UpdateProgressCallback onDownloading = {},
                                               UpdateFinishedCallback onDownloadFinished = {},

@@ -24,7 +24,7 @@
 #include <algorithm>
 #include <filesystem>
 #include <optional>
-#include <unordered_set>
+#include <unordered_map>
 
 namespace KVN::ResourceManagement {
 namespace {
@@ -203,8 +203,9 @@ void BundleManager::UnloadChangedBundles() {
     }
 }
 
-int BundleManager::RemoveOrphanedCacheEntries() {
-    std::unordered_set<std::string> wanted;
+Base::Task<> BundleManager::SettleCacheEntriesWithoutInfo() {
+    // The checksum of each bundle that a manifest names for download, by its hash.
+    std::unordered_map<std::string, uint32_t> wanted;
     const auto want = [&](const BundleSource& source) {
         for (const auto& manifest : source.manifests.value_or(std::vector<std::shared_ptr<BundleManifest>>())) {
             if (!manifest) {
@@ -212,7 +213,7 @@ int BundleManager::RemoveOrphanedCacheEntries() {
             }
             for (const auto& [name, record] : manifest->Datas()) {
                 if (!IsBundleInPack(name, record->bundleHash)) {
-                    wanted.insert(Base::ToLower(record->bundleHash));
+                    wanted.emplace(Base::ToLower(record->bundleHash), record->bundleCrc);
                 }
             }
         }
@@ -224,13 +225,27 @@ int BundleManager::RemoveOrphanedCacheEntries() {
             }
         }
     }
-    // Only where the downloader would look for it: a copy in another folder is never found again.
-    return Engine::BundleCache::RemoveWithoutInfo([&](const std::string& entry) {
+    for (const std::string& entry : Engine::BundleCache::EntriesWithoutInfo()) {
         const std::string hash = Base::Path::FileName(entry);
-        return IsBundleHash(hash) && wanted.contains(Base::ToLower(hash)) &&
-               std::filesystem::path(entry).lexically_normal() ==
-                   std::filesystem::path(EngineCacheMgr::GetCacheDirectory(hash)).lexically_normal();
-    });
+        const auto wantedCopy = IsBundleHash(hash) ? wanted.find(Base::ToLower(hash)) : wanted.end();
+        // Only where the downloader looks for it: a copy in another folder is never found again.
+        bool sound = wantedCopy != wanted.end() &&
+                     std::filesystem::path(entry).lexically_normal() ==
+                         std::filesystem::path(EngineCacheMgr::GetCacheDirectory(hash)).lexically_normal();
+        if (sound && wantedCopy->second != 0) {
+            sound = co_await Base::RunOnThreadPool([data = entry + "/" + std::string(DownloadUtil::DataFileName)] {
+                        return HashHelper::GetCRC32(data);
+                    }) == wantedCopy->second;
+        }
+        if (sound) {
+            KVN_LOG("[BundleManager] The cached copy {0} had lost its info file; its data is sound and kept", entry);
+            WebRequestHandlerAssetBundle::MarkAsLoaded(Base::Format("https://{0}/{1}", HashPrefix(hash), hash), hash);
+            continue;
+        }
+        KVN_LOG("[BundleManager] Removing the cached copy {0}, which had lost its info file", entry);
+        CacheWatcher::RemoveCached(hash);
+        Base::Directory::Delete(entry);
+    }
 }
 
 void BundleManager::CheckCachedCopiesOnNextUpgrade() noexcept {

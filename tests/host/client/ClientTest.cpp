@@ -772,7 +772,7 @@ TEST_F(Boot, KvnEvalFindsTheSampleInADebugRunAndReadsTheGameThroughItsDeveloperW
 
     // The tool's time-out bounds each of its steps: discovery, the connection, each answer.
     const std::string command =
-        fmt::format("printf 'Sample.Character.Name\\nSample.Missing\\n' | '{}/bin/kvn-eval' --timeout 120 > '{}'",
+        fmt::format("printf 'Sample.Character.Name\\nNoSuch.Name\\n' | '{}/bin/kvn-eval' --timeout 120 > '{}'",
                     Testing::BuildDir().string(), (ScratchDir() / "eval").string());
     const int evaluated = std::system(command.c_str());
     // A failed evaluation is printed as such, and makes the tool fail once every line is answered.
@@ -783,7 +783,7 @@ TEST_F(Boot, KvnEvalFindsTheSampleInADebugRunAndReadsTheGameThroughItsDeveloperW
                 ::testing::AllOf(::testing::StartsWith("found "), ::testing::EndsWith(" at 127.0.0.1:9999")));
     EXPECT_EQ(answers[1], "connected");
     EXPECT_EQ(answers[2], "\"" + name + "\"");
-    EXPECT_EQ(answers[3], "error: Symbol 'Sample.Missing' not found");
+    EXPECT_EQ(answers[3], "error: Symbol 'NoSuch' not found");
 
     // The first window, shown as the chat starts, offers the tools; their window says where the service listens.
     ASSERT_TRUE(WaitWhileProgressing("[Sample] Chat: logging in", Quiet)) << Output();

@@ -132,9 +132,10 @@ void EngineTest::StepFor(double seconds, double deltaTime) {
     Step(static_cast<int>(std::ceil(seconds / deltaTime - Rounding)), deltaTime);
 }
 
-/// One frame, on a clock that moves no faster than real time while another thread is busy; none when `standStill`.
-void EngineTest::PacedStep(OtherThreads others, double deltaTime, bool standStill) {
-    const auto start = std::chrono::steady_clock::now();
+/// One frame, on a clock that moves no faster than real time since `start` while another thread is busy; none when
+/// `standStill`.
+void EngineTest::PacedStep(std::chrono::steady_clock::time_point start, double deltaTime, bool standStill) {
+    const OtherThreads others = LookAtOtherThreads();
     if (others != OtherThreads::None) {
         Base::MainThread::WaitForWork(1ms);
     }
@@ -147,14 +148,14 @@ bool EngineTest::StepUntil(const std::function<bool()>& done, double limit, doub
     const Real::time_point giveUpAt = Real::now() + 1min;
     const double deadline = Engine::Time::RealTimeAsDouble() + limit;
     while (!done()) {
-        const bool overdue = Engine::Time::RealTimeAsDouble() >= deadline;
-        const OtherThreads others = LookAtOtherThreads();
-        if (Real::now() > giveUpAt || (overdue && others == OtherThreads::None)) {
+        const Real::time_point start = Real::now();
+        const bool overdue = Engine::Time::RealTimeAsDouble() > deadline;
+        if (start > giveUpAt || (overdue && LookAtOtherThreads() == OtherThreads::None)) {
             return false;
         }
         // Past the limit, other threads may still be finishing what a loaded machine kept them from: their work is
         // waited for, up to the real minute, with the clock standing still, so that nothing due after the limit comes.
-        PacedStep(others, deltaTime, overdue);
+        PacedStep(start, deltaTime, overdue);
     }
     return true;
 }
@@ -162,7 +163,7 @@ bool EngineTest::StepUntil(const std::function<bool()>& done, double limit, doub
 void EngineTest::StepPaced(double seconds, double deltaTime) {
     const double end = Engine::Time::RealTimeAsDouble() + seconds;
     while (Engine::Time::RealTimeAsDouble() < end) {
-        PacedStep(LookAtOtherThreads(), std::min(deltaTime, end - Engine::Time::RealTimeAsDouble()), false);
+        PacedStep(std::chrono::steady_clock::now(), std::min(deltaTime, end - Engine::Time::RealTimeAsDouble()), false);
     }
 }
 

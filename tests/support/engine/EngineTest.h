@@ -93,7 +93,7 @@ protected:
     }
 
 private:
-    static void PacedStep(OtherThreads others, double deltaTime, bool standStill);
+    static void PacedStep(std::chrono::steady_clock::time_point start, double deltaTime, bool standStill);
 
     std::vector<std::function<void()>> m_Unlisten;
 };

@@ -166,8 +166,8 @@ void BundleCache::Store(std::string_view name, const Hash128& hash, Base::ByteVi
     WriteInfo(entry);
 }
 
-int BundleCache::RemoveWithoutInfo(const std::function<bool(const std::string& entry)>& keep) {
-    int removed = 0;
+std::vector<std::string> BundleCache::EntriesWithoutInfo() {
+    std::vector<std::string> entries;
     for (const std::string& folder : AllPaths()) {
         std::vector<std::string> datas;
         if (!Base::Directory::Exists(folder) ||
@@ -175,17 +175,12 @@ int BundleCache::RemoveWithoutInfo(const std::function<bool(const std::string& e
             continue;
         }
         for (const std::string& data : datas) {
-            const std::string entry = Base::Path::DirectoryName(data);
-            if (Base::File::Exists(entry + InfoFile) || keep(entry)) {
-                continue;
-            }
-            if (Attempt([&] { Base::Directory::Delete(entry); })) {
-                Log::Info(fmt::format("Bundle cache: removed {}, which had no info file", entry));
-                ++removed;
+            if (std::string entry = Base::Path::DirectoryName(data); !Base::File::Exists(entry + InfoFile)) {
+                entries.push_back(std::move(entry));
             }
         }
     }
-    return removed;
+    return entries;
 }
 
 bool BundleCache::Clear() {

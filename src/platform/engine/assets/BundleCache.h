@@ -2,9 +2,8 @@
 
 #include "platform/engine/assets/Hash128.h"
 
-#include <functional>
 #include <optional>
-#include <string_view>
+#include <string>
 #include <vector>
 
 namespace Engine {
@@ -30,10 +29,9 @@ public:
     /// Writes an entry. Throws InvalidDataException, storing nothing, when the bytes are not a whole bundle.
     static void Store(std::string_view name, const Hash128& hash, Base::ByteView bundle);
 
-    /// Removes each entry that holds a whole data file but no info file, as a crash before the info or damage leaves
-    /// one, unless `keep` wants the entry's folder (one that a download may still adopt); answers how many went.
-    /// Partial downloads are left alone.
-    static int RemoveWithoutInfo(const std::function<bool(const std::string& entry)>& keep);
+    /// The folders of the entries that hold a whole data file but no info file, as a crash before the info or damage
+    /// leaves them; partial downloads are not among them.
+    [[nodiscard]] static std::vector<std::string> EntriesWithoutInfo();
 
     /// Empties every folder, and says whether all of it could be removed. Loaded bundles are not affected.
     static bool Clear();
