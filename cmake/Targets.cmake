@@ -1,27 +1,10 @@
 # The kinds of target in this project. Each takes its sources from the folder that declares it.
 
-# One header, precompiled twice: with and without the test framework. Each also includes a fingerprint of the files
-# that it includes (see PchInputs.cmake), made again at every build, so that a system header that changes, whatever
-# its time, builds the precompiled header again.
+# One header, precompiled twice: with and without the test framework.
 file(CONFIGURE OUTPUT ${PROJECT_BINARY_DIR}/Empty.cpp CONTENT "")
 foreach(pch kvn_pch kvn_test_pch)
-    set(inputs ${PROJECT_BINARY_DIR}/${pch}_inputs.h)
-    set(defines)
-    if(pch STREQUAL kvn_test_pch)
-        set(defines KVN_TESTS)
-    endif()
-    # There at configure time, as CMake wants; the build fills it.
-    if(NOT EXISTS ${inputs})
-        file(WRITE ${inputs} "")
-    endif()
-    add_custom_target(${pch}_inputs
-        COMMAND ${CMAKE_COMMAND} -DCOMPILER=${CMAKE_CXX_COMPILER} -DTARGET=${CMAKE_CXX_COMPILER_TARGET}
-                "-DDEFINES=${defines}" -DHEADER=${PROJECT_SOURCE_DIR}/cmake/Pch.h -DOUTPUT=${inputs}
-                -P ${PROJECT_SOURCE_DIR}/cmake/PchInputs.cmake
-        BYPRODUCTS ${inputs} COMMENT "Checking what the precompiled header ${pch} includes" VERBATIM)
     add_library(${pch} OBJECT ${PROJECT_BINARY_DIR}/Empty.cpp)
-    add_dependencies(${pch} ${pch}_inputs)
-    target_precompile_headers(${pch} PRIVATE ${PROJECT_SOURCE_DIR}/cmake/Pch.h ${inputs})
+    target_precompile_headers(${pch} PRIVATE ${PROJECT_SOURCE_DIR}/cmake/Pch.h)
 endforeach()
 target_compile_definitions(kvn_test_pch PRIVATE KVN_TESTS)
 target_link_libraries(kvn_test_pch PRIVATE GTest::gmock GTest::gtest)
