@@ -150,11 +150,13 @@ bool EngineTest::StepUntil(const std::function<bool()>& done, double limit, doub
     while (!done()) {
         const Real::time_point start = Real::now();
         const bool overdue = Engine::Time::RealTimeAsDouble() > deadline;
-        if (start > giveUpAt || (overdue && LookAtOtherThreads() == OtherThreads::None)) {
+        if (start > giveUpAt || (overdue && LookAtOtherThreads() != OtherThreads::Busy)) {
             return false;
         }
-        // Past the limit, other threads may still be finishing what a loaded machine kept them from: their work is
-        // waited for, up to the real minute, with the clock standing still, so that nothing due after the limit comes.
+        // Past the limit, other threads may still be running what a loaded machine kept them from: while one is, its
+        // work is waited for, up to the real minute, with the clock standing still, so that nothing due after the limit
+        // comes. Threads that only sleep (on a held request, a timer or an empty queue) end the wait at once, so that
+        // a check that something does not happen costs no more than its limit.
         PacedStep(start, deltaTime, overdue);
     }
     return true;

@@ -39,8 +39,8 @@ public:
     static void StepFor(double seconds, double deltaTime = FrameTime);
     /// Runs frames until `done` holds and says whether it came to; it gives up after `limit` seconds on the engine's
     /// clock or a real minute. While another thread is busy the clock moves no faster than real time, so that
-    /// time-outs do not fire merely because the machine is loaded; past the limit, while other threads live, frames
-    /// go on with the clock standing still until the real minute ends, so that work which a loaded machine slowed is
+    /// time-outs do not fire merely because the machine is loaded; past the limit, while another thread is busy, frames
+    /// go on with the clock standing still, up to the real minute, so that work which a loaded machine slowed is
     /// waited for and nothing due after the limit happens.
     static bool StepUntil(const std::function<bool()>& done, double limit = 600, double deltaTime = FrameTime);
     /// Runs frames for that long on the engine's clock, which moves no faster than real time while another thread is
