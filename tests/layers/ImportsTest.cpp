@@ -132,8 +132,6 @@ std::string Describe(const std::vector<Include>& includes) {
 /// side reports to the payment manager. Each entry must still be true, so that a mended one leaves the list.
 const std::vector<Include> KnownUpward{
     {"sdk/device/channel/GlobalSDK.h", "sdk/pay/SDKPayV3.h"},
-    {"sdk/device/channel/GlobalSDK.h", "sdk/pay/SDKPayV3Proxy.h"},
-    {"sdk/device/channel/GlobalSDK.h", "sdk/pay/google/ProductDetail.h"},
     {"sdk/device/channel/GlobalSDKPay.cpp", "sdk/pay/SDKPayV3.h"},
 };
 

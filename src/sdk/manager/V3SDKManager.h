@@ -16,8 +16,8 @@ class FallbackRequest;
 struct ClientConfig;
 struct EntranceResult;
 
-/// The SDK's root object: the shared state of `SDKContext`, and the start that sets up the device, discovers the services
-/// and strings them together. Main thread, apart from the event bus.
+/// The SDK's root object: the shared state of `SDKContext`, and the start that sets up the device, discovers the
+/// services and strings them together. Main thread, apart from the event bus.
 class V3SDKManager final : public SDKContext {
 public:
     /// Reports that the device-identifier step has finished.

@@ -5,8 +5,8 @@
 #include "sdk/core/ResultCallbacks.h"
 #include "sdk/core/http/Http2.h"
 #include "sdk/core/names/Names.h"
+#include "sdk/core/pay/SDKPayV3Proxy.h"
 #include "sdk/pay/PayFiles.h"
-#include "sdk/pay/SDKPayV3Proxy.h"
 
 #include <cstdint>
 #include <memory>

@@ -4,10 +4,10 @@
 #include "platform/java/Object.h"
 #include "platform/java/Proxy.h"
 #include "sdk/core/ResultCallbacks.h"
+#include "sdk/core/pay/ProductDetail.h"
+#include "sdk/core/pay/SDKPayV3Proxy.h"
 #include "sdk/device/channel/NativeCallbacks.h"
 #include "sdk/pay/SDKPayV3.h"
-#include "sdk/pay/SDKPayV3Proxy.h"
-#include "sdk/pay/google/ProductDetail.h"
 
 #include <optional>
 #include <string>
