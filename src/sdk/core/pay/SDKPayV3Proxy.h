@@ -16,6 +16,11 @@ class NyxProductList;
 using OnSkuDetailsQueryResponse =
     std::function<void(SDKPayV3ErrorCode code, const std::string& message, const std::optional<ProductRecords>& list)>;
 
+/// The server's product objects, or nothing on a failure: how the payment manager answers a product list
+/// (SDKPayV3::GetProductListCallBack) and the global channel its store's products.
+using BuyListCallBack = std::function<void(SDKPayV3ErrorCode code, const std::string& message,
+                                           const std::optional<Base::ValueList>& buyList)>;
+
 /// The base of every payment channel: one subclass per store or payment service, registered once under its provider
 /// text. The payment manager reaches a channel only through P() and the virtual operations here.
 ///
