@@ -1,8 +1,8 @@
 #include "base/io/File.h"
 #include "base/text/Format.h"
-#include "sdk/pay/NyxProductList.h"
+#include "sdk/core/pay/NyxProductList.h"
+#include "sdk/core/pay/ProductListReader.h"
 #include "sdk/pay/PayFiles.h"
-#include "sdk/pay/ProductListReader.h"
 #include "support/Bench.h"
 
 #include <nlohmann/json.hpp>

@@ -5,10 +5,10 @@
 #include "base/codec/Json.h"
 #include "base/text/Strings.h"
 #include "sdk/core/json/PlainJSON.h"
+#include "sdk/core/pay/NyxProductList.h"
+#include "sdk/core/pay/ProductListReader.h"
 #include "sdk/core/util/CommonUtil.h"
-#include "sdk/pay/NyxProductList.h"
 #include "sdk/pay/PayFiles.h"
-#include "sdk/pay/ProductListReader.h"
 #include "sdk/pay/SDKPayV3.h"
 #include "sdk/pay/android/AndroidPay.h"
 

@@ -2,7 +2,7 @@
 
 #include "Lifetime.h"
 #include "base/Value.h"
-#include "sdk/pay/PayRecords.h"
+#include "sdk/core/pay/PayRecords.h"
 
 #include <optional>
 #include <set>

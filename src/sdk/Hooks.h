@@ -34,4 +34,11 @@ inline Base::Delegate<void()> StartPushRegistration;
 /// The account engine fills it; until then the snapshot's Udid is empty.
 inline Base::Delegate<std::shared_ptr<SDKAuthInitparameter>()> CurrentLoginParameter;
 
+/// Verifies a purchase that a store's Java side reports as the payment manager does (SDKPayV3::HandleVerifyOrder):
+/// `orderJson` is the order, `provider` the channel's provider text, and the callback hears the pay service's answer
+/// once. The payment manager fills it; until then the global channel takes no purchase to verify.
+inline Base::Delegate<void(const std::string& orderJson, const std::string& provider,
+                           OnNyxFinish<std::string> callback)>
+    VerifyPurchaseOrder;
+
 } // namespace NYX::Hooks

@@ -24,6 +24,7 @@
 #include "sdk/login/OtherChannelLogin.h"
 #include "sdk/login/PhoneLoginProxy.h"
 #include "sdk/manager/Lifecycle.h"
+#include "sdk/pay/PayHooks.h"
 #include "sdk/services/mail/ChatHooks.h"
 #include "sdk/services/push/PushHooks.h"
 
@@ -116,6 +117,7 @@ void RegisterTypes() {
         ConnectAccountSteps();
         ConnectSessionHooks();
         Chat::ConnectMailHooks();
+        ConnectPayHooks();
         ConnectPushHooks();
     });
 }

@@ -8,7 +8,6 @@
 #include <array>
 #include <filesystem>
 #include <fstream>
-#include <iterator>
 #include <map>
 #include <optional>
 #include <set>
@@ -127,16 +126,6 @@ std::string Describe(const std::vector<Include>& includes) {
     return text;
 }
 
-/// Services that still reach a later one, where no move mends it: the global channel's bridge forwards the payment
-/// operations to the payment channels, names the payment records in its interface, and hands the purchases its Java
-/// side reports to the payment manager. Each entry must still be true, so that a mended one leaves the list.
-const std::vector<Include> KnownUpward{
-    {"sdk/device/channel/GlobalSDK.h", "sdk/pay/SDKPayV3.h"},
-    {"sdk/device/channel/GlobalSDK.h", "sdk/pay/SDKPayV3Proxy.h"},
-    {"sdk/device/channel/GlobalSDK.h", "sdk/pay/google/ProductDetail.h"},
-    {"sdk/device/channel/GlobalSDKPay.cpp", "sdk/pay/SDKPayV3.h"},
-};
-
 void Write(const fs::path& path, const std::string& text) {
     fs::create_directories(path.parent_path());
     std::ofstream(path) << text;
@@ -167,17 +156,7 @@ TEST(Imports, TheCheckFindsUpwardIncludesAndCirclesInATree) {
 
 TEST(Imports, TheSdkBaseIncludesNoServiceAndServicesOnlyEarlierOnes) {
     const std::vector<Include> upward = UpwardIncludes(ReadIncludes(Testing::SourceDir() / "src"));
-    std::vector<Include> known = KnownUpward;
-    std::ranges::sort(known);
-    std::vector<Include> unexpected;
-    std::ranges::set_difference(upward, known, std::back_inserter(unexpected));
-    EXPECT_TRUE(unexpected.empty()) << "includes of a later layer of the SDK:" << Describe(unexpected);
-    std::vector<Include> mended;
-    std::ranges::set_difference(known, upward, std::back_inserter(mended));
-    EXPECT_TRUE(mended.empty()) << "no longer there, so take them off the list:" << Describe(mended);
-    for (const Include& include : upward) {
-        EXPECT_NE(SdkLayer(include.From), 0u) << include.From << " is of the SDK's base and includes " << include.To;
-    }
+    EXPECT_TRUE(upward.empty()) << "includes of a later layer of the SDK:" << Describe(upward);
 }
 
 TEST(Imports, NoFilesOfOneFolderIncludeEachOtherInACircle) {

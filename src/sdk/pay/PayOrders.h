@@ -1,7 +1,7 @@
 #pragma once
 
 #include "base/Value.h"
-#include "sdk/pay/PayRecords.h"
+#include "sdk/core/pay/PayRecords.h"
 
 #include <cstdint>
 #include <optional>

@@ -10,12 +10,12 @@
 #include "sdk/core/collector/UploadLogUtil.h"
 #include "sdk/core/json/PlainJSON.h"
 #include "sdk/core/log/LogUtil.h"
+#include "sdk/core/pay/NyxProductList.h"
+#include "sdk/core/pay/ProductListReader.h"
 #include "sdk/core/runtime/NyxThreadMgr.h"
 #include "sdk/device/channel/GlobalSDK.h"
 #include "sdk/device/channel/NyxSdk.h"
-#include "sdk/pay/NyxProductList.h"
 #include "sdk/pay/PaySupport.h"
-#include "sdk/pay/ProductListReader.h"
 #include "sdk/pay/web/AggregatePay.h"
 
 namespace NYX {

@@ -5,8 +5,8 @@
 #include "sdk/core/ResultCallbacks.h"
 #include "sdk/core/http/Http2.h"
 #include "sdk/core/names/Names.h"
+#include "sdk/core/pay/SDKPayV3Proxy.h"
 #include "sdk/pay/PayFiles.h"
-#include "sdk/pay/SDKPayV3Proxy.h"
 
 #include <cstdint>
 #include <memory>
@@ -28,8 +28,7 @@ public:
     using GeneralCallback =
         std::function<void(SDKPayV3ErrorCode code, const std::string& message, const Base::Value& data)>;
     /// Nothing for the list on a failure; the items are the server's product objects.
-    using GetProductListCallBack = std::function<void(SDKPayV3ErrorCode code, const std::string& message,
-                                                      const std::optional<Base::ValueList>& buyList)>;
+    using GetProductListCallBack = BuyListCallBack;
     using BuyItemCallBack = GeneralCallback;
     /// A pay-server request's answer: the reply body is its data.
     using SDKPayV3CallBack = Http2::RequestCallBack;

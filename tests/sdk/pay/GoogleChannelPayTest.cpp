@@ -4,7 +4,7 @@
 #include "host/simulated/DeviceThreads.h"
 #include "host/simulated/java/Script.h"
 #include "host/simulated/studio/GlobalChannel.h"
-#include "sdk/pay/NyxProductList.h"
+#include "sdk/core/pay/NyxProductList.h"
 #include "sdk/pay/SDKPayV3.h"
 #include "support/sdk/SdkTest.h"
 

@@ -2,9 +2,9 @@
 #include "base/io/File.h"
 #include "platform/engine/Application.h"
 #include "sdk/core/json/PlainJSON.h"
-#include "sdk/pay/NyxProductList.h"
+#include "sdk/core/pay/NyxProductList.h"
+#include "sdk/core/pay/ProductListReader.h"
 #include "sdk/pay/PayFiles.h"
-#include "sdk/pay/ProductListReader.h"
 #include "sdk/pay/SDKPayV3.h"
 #include "support/sdk/SdkTest.h"
 

@@ -3,7 +3,7 @@
 #include "base/text/Format.h"
 #include "host/simulated/DeviceThreads.h"
 #include "host/simulated/java/Script.h"
-#include "sdk/pay/SDKPayV3Proxy.h"
+#include "sdk/core/pay/SDKPayV3Proxy.h"
 #include "support/sdk/SdkTest.h"
 
 #include <string>

@@ -4,10 +4,9 @@
 #include "platform/java/Object.h"
 #include "platform/java/Proxy.h"
 #include "sdk/core/ResultCallbacks.h"
+#include "sdk/core/pay/ProductDetail.h"
+#include "sdk/core/pay/SDKPayV3Proxy.h"
 #include "sdk/device/channel/NativeCallbacks.h"
-#include "sdk/pay/SDKPayV3.h"
-#include "sdk/pay/SDKPayV3Proxy.h"
-#include "sdk/pay/google/ProductDetail.h"
 
 #include <optional>
 #include <string>
@@ -68,7 +67,7 @@ public:
     /// answers 2000, else -1 and whatever list came; 6 without the channel. An absent id list goes as an empty one.
     bool QueryProductDetailsAsync(const std::optional<std::vector<std::string>>& inAppProducts,
                                   const std::optional<std::vector<std::string>>& subsProducts,
-                                  SDKPayV3::GetProductListCallBack callBack);
+                                  BuyListCallBack callBack);
     /// Opens the store's purchase of `productId`; the callback hears the channel's code and the purchase, if any. A
     /// Java failure gives false and no answer; without the channel it hears (false, 2005).
     bool LaunchBillingFlow(const std::string& productId, const std::optional<std::string>& obfuscatedAccountId,
@@ -101,13 +100,12 @@ public:
 /// Reads the store's product list on Java's thread and answers it on the main thread.
 class OnNativeProductDetailsResponseListener final : public OnAndroidNativeSDKFinish {
 public:
-    explicit OnNativeProductDetailsResponseListener(SDKPayV3::GetProductListCallBack callback)
-        : m_Callback(std::move(callback)) {}
+    explicit OnNativeProductDetailsResponseListener(BuyListCallBack callback) : m_Callback(std::move(callback)) {}
 
     void OnNativeSdkFinish(int code, const std::string& errorMessage, const std::string& data) override;
 
 private:
-    const SDKPayV3::GetProductListCallBack m_Callback;
+    const BuyListCallBack m_Callback;
 };
 
 /// Reads the store's purchase on Java's thread and answers it on the main thread.

@@ -4,11 +4,11 @@
 #include "base/Exception.h"
 #include "base/text/Format.h"
 #include "base/text/Strings.h"
+#include "sdk/Hooks.h"
 #include "sdk/core/log/LogUtil.h"
 #include "sdk/core/native/AndroidObject.h"
 #include "sdk/core/runtime/NyxThreadMgr.h"
 #include "sdk/core/util/CommonUtil.h"
-#include "sdk/pay/SDKPayV3.h"
 
 namespace NYX {
 namespace {
@@ -114,7 +114,7 @@ std::string GlobalSDK::GlobalCreatePayload(const BuyItemInfo& info, const std::s
 
 bool GlobalSDK::QueryProductDetailsAsync(const std::optional<std::vector<std::string>>& inAppProducts,
                                          const std::optional<std::vector<std::string>>& subsProducts,
-                                         SDKPayV3::GetProductListCallBack callBack) {
+                                         BuyListCallBack callBack) {
     const Java::Object channel = GetAndroidChannelObject();
     if (!channel) {
         NYX_LOG("Fail query product details async while android javaObject NULL.");
@@ -188,7 +188,11 @@ void OnNativeProductPurchaseResponseListener::OnNativeSdkFinish(int code, const 
 
 bool NativeInvoker::VerifyPurchaseOrder(const std::string& orderJson, const Java::Object& callback) {
     NYX_LOG("Start verify purchase order from global channel.");
-    SDKPayV3::HandleVerifyOrder(
+    if (!Hooks::VerifyPurchaseOrder) {
+        NYX_LOG("No payment manager to verify the global channel's purchase order.");
+        return false;
+    }
+    Hooks::VerifyPurchaseOrder(
         orderJson, SDKPayV3Proxy::Provider::GOOGLE_CHANNEL_PAY,
         [callback](bool requestSucceed, int errorCode, const std::string& errMsg, const std::string& data) {
             NYX_LOG("Finish verify purchase order from global channel.{0} {1} {2}", requestSucceed, errorCode, errMsg);

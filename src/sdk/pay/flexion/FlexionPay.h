@@ -2,7 +2,7 @@
 #pragma once
 
 #include "platform/java/Object.h"
-#include "sdk/pay/SDKPayV3Proxy.h"
+#include "sdk/core/pay/SDKPayV3Proxy.h"
 
 #include <string>
 #include <vector>

@@ -8,10 +8,10 @@
 #include "sdk/core/AnswerOnce.h"
 #include "sdk/core/log/LogUtil.h"
 #include "sdk/core/names/NyxSwitch.h"
+#include "sdk/core/pay/NyxProductList.h"
 #include "sdk/core/runtime/NyxThreadMgr.h"
 #include "sdk/core/util/CommonUtil.h"
 #include "sdk/device/channel/GlobalSDK.h"
-#include "sdk/pay/NyxProductList.h"
 #include "sdk/pay/SDKPayV3.h"
 
 #include <atomic>

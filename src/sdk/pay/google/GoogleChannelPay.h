@@ -1,6 +1,6 @@
 #pragma once
 
-#include "sdk/pay/SDKPayV3Proxy.h"
+#include "sdk/core/pay/SDKPayV3Proxy.h"
 
 #include <memory>
 

@@ -3,8 +3,8 @@
 
 #include "platform/java/Object.h"
 #include "platform/java/Proxy.h"
-#include "sdk/pay/NyxProductList.h"
-#include "sdk/pay/SDKPayV3Proxy.h"
+#include "sdk/core/pay/NyxProductList.h"
+#include "sdk/core/pay/SDKPayV3Proxy.h"
 
 #include <cstdint>
 #include <memory>

@@ -13,9 +13,9 @@
 #include "sdk/core/collector/UploadLogUtil.h"
 #include "sdk/core/json/PlainJSON.h"
 #include "sdk/core/log/LogUtil.h"
+#include "sdk/core/pay/NyxProductList.h"
 #include "sdk/core/runtime/NyxThreadMgr.h"
 #include "sdk/core/util/CommonUtil.h"
-#include "sdk/pay/NyxProductList.h"
 #include "sdk/pay/google/GooglePay.h"
 
 namespace NYX {

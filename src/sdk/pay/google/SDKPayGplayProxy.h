@@ -3,8 +3,8 @@
 #pragma once
 
 #include "platform/java/Object.h"
+#include "sdk/core/pay/SDKPayV3Proxy.h"
 #include "sdk/pay/PayFiles.h"
-#include "sdk/pay/SDKPayV3Proxy.h"
 
 #include <atomic>
 #include <memory>

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "base/Value.h"
-#include "sdk/pay/SDKPayV3Proxy.h"
+#include "sdk/core/pay/SDKPayV3Proxy.h"
 
 #include <memory>
 #include <optional>

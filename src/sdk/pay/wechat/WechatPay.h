@@ -1,8 +1,8 @@
 #pragma once
 
 #include "platform/java/Object.h"
+#include "sdk/core/pay/SDKPayV3Proxy.h"
 #include "sdk/pay/SDKPayV3.h"
-#include "sdk/pay/SDKPayV3Proxy.h"
 #include "sdk/pay/WalletPayments.h"
 
 #include <memory>

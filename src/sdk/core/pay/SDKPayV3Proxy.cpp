@@ -1,11 +1,11 @@
-#include "sdk/pay/SDKPayV3Proxy.h"
+#include "sdk/core/pay/SDKPayV3Proxy.h"
 
 #include "base/Exception.h"
 #include "base/Immortal.h"
 #include "base/OrderedMap.h"
 #include "sdk/core/json/PlainJSON.h"
 #include "sdk/core/log/LogUtil.h"
-#include "sdk/pay/NyxProductList.h"
+#include "sdk/core/pay/NyxProductList.h"
 
 #include <mutex>
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "sdk/pay/NyxProductList.h"
+#include "sdk/core/pay/NyxProductList.h"
 
 #include <optional>
 #include <string_view>

@@ -1,4 +1,4 @@
-#include "sdk/pay/PayRecords.h"
+#include "sdk/core/pay/PayRecords.h"
 
 #include "base/text/Format.h"
 #include "sdk/core/json/PlainJSON.h"

@@ -1,10 +1,10 @@
-#include "sdk/pay/NyxProductList.h"
+#include "sdk/core/pay/NyxProductList.h"
 
 #include "base/Exception.h"
 #include "base/text/Format.h"
 #include "base/text/Strings.h"
 #include "sdk/core/json/PlainJSON.h"
-#include "sdk/pay/ProductListReader.h"
+#include "sdk/core/pay/ProductListReader.h"
 
 namespace NYX {
 namespace {

@@ -3,7 +3,7 @@
 // here straight into the product records, without a value tree for either text. A reply with anything else in it (an
 // escape, a fraction, a nested value, a name given twice, bytes that are no UTF-8) is read the general way, so both
 // ways agree on every reply.
-#include "sdk/pay/ProductListReader.h"
+#include "sdk/core/pay/ProductListReader.h"
 
 #include "base/text/Format.h"
 #include "base/text/Utf.h"

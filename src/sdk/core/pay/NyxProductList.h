@@ -1,7 +1,7 @@
 #pragma once
 
 #include "base/OrderedMap.h"
-#include "sdk/pay/PayRecords.h"
+#include "sdk/core/pay/PayRecords.h"
 
 #include <memory>
 #include <optional>

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "base/Value.h"
-#include "sdk/pay/PayRecords.h"
+#include "sdk/core/pay/PayRecords.h"
 
 #include <functional>
 #include <optional>
@@ -15,6 +15,11 @@ class NyxProductList;
 /// The merged product details of a product list: the server's records with the store's prices written into them.
 using OnSkuDetailsQueryResponse =
     std::function<void(SDKPayV3ErrorCode code, const std::string& message, const std::optional<ProductRecords>& list)>;
+
+/// The server's product objects, or nothing on a failure: how the payment manager answers a product list
+/// (SDKPayV3::GetProductListCallBack) and the global channel its store's products.
+using BuyListCallBack = std::function<void(SDKPayV3ErrorCode code, const std::string& message,
+                                           const std::optional<Base::ValueList>& buyList)>;
 
 /// The base of every payment channel: one subclass per store or payment service, registered once under its provider
 /// text. The payment manager reaches a channel only through P() and the virtual operations here.
