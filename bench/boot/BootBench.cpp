@@ -1,29 +1,21 @@
 // What the whole client costs: a warm boot of the real program to the first game state, and an idle frame once it is
-// there. Both boot against the local services, which run on loopback for as long as the benchmarks do.
-#include "app/states/GameStateManager.h"
+// there. Both boot against the local services, which run on loopback for as long as the benchmarks do, with the world
+// chat's proxy and a welcome mail, so that the first state logs in to the chat and polls a mail box that holds one.
 #include "base/io/File.h"
 #include "base/text/Format.h"
-#include "boot/Report.h"
-#include "boot/hotfix/GSHotfix.h"
-#include "host/client/Client.h"
-#include "host/client/Launch.h"
-#include "platform/engine/Application.h"
-#include "platform/engine/FrameLoop.h"
-#include "platform/engine/Log.h"
-#include "platform/render/Rendering.h"
 #include "support/Bench.h"
 
 #include <algorithm>
-#include <chrono>
 #include <csignal>
 #include <cstdio>
 #include <fcntl.h>
 #include <filesystem>
+#include <map>
 #include <spawn.h>
+#include <sstream>
 #include <string>
 #include <sys/resource.h>
 #include <sys/wait.h>
-#include <thread>
 #include <unistd.h>
 #include <vector>
 
@@ -32,19 +24,16 @@ extern char** environ;
 namespace {
 
 namespace fs = std::filesystem;
-using Clock = std::chrono::steady_clock;
 
 const fs::path BuildDir = KVN_BUILD_DIR;
 const fs::path ClientProgram = BuildDir / "bin/kvn-client";
+const fs::path IdleProgram = BuildDir / "bin/boot-idle-client";
 
-constexpr double CpuTargetSeconds = 0.25;
-constexpr double PeakTargetMiB = 64;
+constexpr double CpuTargetSeconds = 0.2;
+constexpr double PeakTargetMiB = 60;
 constexpr int Boots = 5;
-/// Frames after the first state for what it opened to finish appearing, for the game server's reply, and for the first
-/// sweep of unused assets (every five seconds), which releases what the boot screens left behind.
-constexpr int SettleFrames = 360;
-constexpr auto BootTimeout = std::chrono::seconds(30);
-constexpr auto FramePeriod = std::chrono::microseconds(16667);
+/// 32 seconds of idle frames, so that each timer that fires every 30 seconds fires once.
+constexpr int IdleFrames = 1920;
 
 /// Starts `arguments` with its output going to `output` (or nowhere) and answers its process id.
 pid_t Spawn(const std::vector<std::string>& arguments, int output = -1) {
@@ -76,7 +65,7 @@ public:
             return;
         }
         m_Pid = Spawn({"/usr/bin/setpriv", "--pdeathsig", "TERM", BuildDir / "bin/kvn-devserver", "--content",
-                       BuildDir / "app/cdn", "--port", "0"},
+                       BuildDir / "app/cdn", "--port", "0", "--chat-cert", m_Certificate, "--welcome-mail"},
                       pipe[1]);
         ::close(pipe[1]);
         char c = 0;
@@ -90,12 +79,15 @@ public:
             ::kill(m_Pid, SIGTERM);
             ::waitpid(m_Pid, nullptr, 0);
         }
+        fs::remove(m_Certificate);
     }
     Services(const Services&) = delete;
     Services& operator=(const Services&) = delete;
 
     /// Empty when they did not start.
     [[nodiscard]] const std::string& Url() const noexcept { return m_Url; }
+    /// The chat proxy's certificate, which the sample trusts where a player's data folder holds a copy.
+    [[nodiscard]] const fs::path& Certificate() const noexcept { return m_Certificate; }
 
     static const Services& Instance() {
         static const Services s_Services;
@@ -103,13 +95,18 @@ public:
     }
 
 private:
+    fs::path m_Certificate = fs::temp_directory_path() / Base::Format("kvn-boot-bench-{0}.pem", getpid());
     pid_t m_Pid = -1;
     std::string m_Url;
 };
 
-/// A player's data folder that goes with the scope.
+/// A player's data folder that goes with the scope, with the chat proxy's certificate in it.
 struct DataFolder {
     const fs::path Path = fs::temp_directory_path() / Base::Format("kvn-boot-bench-{0}", getpid());
+    DataFolder() {
+        fs::create_directories(Path / "files");
+        fs::copy_file(Services::Instance().Certificate(), Path / "files/chat-proxy.pem");
+    }
     ~DataFolder() { fs::remove_all(Path); }
 };
 
@@ -180,66 +177,69 @@ void WarmBoot_Baseline(benchmark::State& state) {
 }
 BENCHMARK(WarmBoot_Baseline)->Iterations(Boots)->Unit(benchmark::kMillisecond);
 
-/// One frame as the client's loop runs it, with no display to pump and nothing drawn.
-void RunFrame() {
-    Engine::FrameLoop::RunFrame();
-    Engine::Rendering::Present();
+/// Reads "name=value" figures from a line.
+std::map<std::string, double> ReadFigures(const std::string& line) {
+    std::map<std::string, double> figures;
+    std::istringstream words(line);
+    for (std::string word; words >> word;) {
+        if (const size_t equals = word.find('='); equals != std::string::npos) {
+            figures[word.substr(0, equals)] = std::stod(word.substr(equals + 1));
+        }
+    }
+    return figures;
 }
 
-// A frame of the whole client in this process, once the first game state has been entered and has settled.
+/// Runs the idle client and answers the line it printed, empty when it failed.
+std::string RunIdleClient(const fs::path& data) {
+    int pipe[2];
+    if (::pipe2(pipe, O_CLOEXEC) != 0) {
+        return {};
+    }
+    const pid_t pid = Spawn({IdleProgram, Services::Instance().Url(), data, std::to_string(IdleFrames)}, pipe[1]);
+    ::close(pipe[1]);
+    std::string line;
+    char c = 0;
+    while (pid > 0 && ::read(pipe[0], &c, 1) == 1 && c != '\n') {
+        line += c;
+    }
+    ::close(pipe[0]);
+    int status = 0;
+    if (pid < 0 || ::waitpid(pid, &status, 0) != pid || !WIFEXITED(status) || WEXITSTATUS(status) != 0) {
+        return {};
+    }
+    return line;
+}
+
+// A frame of the whole client idling in its first state, logged in with a character, the world chat connected and the
+// mail box polled. Every allocation of the client's process counts, on whichever thread; `allocs` is per idle frame.
+// The frames within two seconds of a firing of a periodic timer, and what it sets going, are counted apart under the
+// timer's period: "timer30s_allocs" are the allocations of those frames, over "timer30s_firings" firings.
 void IdleFrame(benchmark::State& state) {
     if (Services::Instance().Url().empty()) {
         state.SkipWithError("the local services did not start");
         return;
     }
-    const DataFolder data;
-    Engine::Log::SetConsoleEnabled(false);
-    Host::Options options{.Headless = true,
-                          .DataDir = data.Path,
-                          .AppDir = BuildDir / "app",
-                          .Server = Services::Instance().Url(),
-                          .CommandLine = {ClientProgram}};
-    const int exitCode = Host::RunClient(options, [&] {
-        bool ready = false, stopped = false;
-        KVN::GameState::GameStateManager::OnEnterGameState.Add([&](const KVN::GameState::StatePtr& entered) {
-            ready = ready || !std::dynamic_pointer_cast<KVN::GameState::GSHotfix>(entered);
-        });
-        KVN::Boot::Stopped.Add([&](const std::string&) { stopped = true; });
-        Host::Launch(options);
-        // Paced as the client paces its frames, so that what waits on time sees it pass. Answers the frame's own time.
-        const auto pacedFrame = [] {
-            const auto start = Clock::now();
-            RunFrame();
-            const auto end = Clock::now();
-            std::this_thread::sleep_until(start + FramePeriod);
-            return std::chrono::duration<double>(end - start).count();
-        };
-        const auto deadline = Clock::now() + BootTimeout;
-        while (!ready && !stopped && !Engine::Application::IsQuitRequested() && Clock::now() < deadline) {
-            pacedFrame();
-        }
-        if (!ready) {
+    for (auto _ : state) {
+        const DataFolder data;
+        const std::string line = RunIdleClient(data.Path);
+        if (line.empty()) {
             state.SkipWithError("the client did not reach its first state");
-            Engine::Application::Quit(1);
             return;
         }
-        for (int frame = 0; frame < SettleFrames; ++frame) {
-            pacedFrame();
-        }
-        {
-            const Bench::CountAllocations allocations(state);
-            for (auto _ : state) {
-                state.SetIterationTime(pacedFrame());
+        std::map<std::string, double> figures = ReadFigures(line);
+        const double frames = figures["frames"];
+        state.SetIterationTime(frames > 0 ? figures["seconds"] / frames : 0);
+        state.counters["allocs"] = frames > 0 ? figures["allocs"] / frames : 0;
+        for (const auto& [name, value] : figures) {
+            if (name != "frames" && name != "seconds" && name != "allocs") {
+                state.counters[name] = value;
             }
         }
-        Engine::Application::Quit(0);
-    });
-    if (exitCode != 0 && !state.error_occurred()) {
-        state.SkipWithError("the client ended with an error");
+        state.counters["idle_frames"] = frames;
     }
 }
-// The engine boots once per process, so this runs once and last. Five seconds of frames: the time is the frames' own,
-// without the wait for the next one.
-BENCHMARK(IdleFrame)->Iterations(300)->UseManualTime()->Unit(benchmark::kMicrosecond);
+// Each run is a client process of its own, which boots and settles (some twenty seconds) and then idles for 32 seconds.
+// The time is an idle frame's own, without the wait for the next one.
+BENCHMARK(IdleFrame)->Iterations(1)->UseManualTime()->Unit(benchmark::kMicrosecond);
 
 } // namespace

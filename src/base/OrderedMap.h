@@ -147,7 +147,16 @@ public:
         m_Entries.clear();
     }
 
-    void Reserve(size_t count) { m_Entries.reserve(count); }
+    /// Room for `count` entries, and an index for as many, so that adding them moves and rehashes nothing.
+    void Reserve(size_t count) {
+        m_Entries.reserve(count);
+        if (count > ScanLimit && count * 2 > m_Slots.size()) {
+            m_Slots.assign(std::bit_ceil(count * 3), 0);
+            for (size_t index = 0; index < size(); ++index) {
+                Index(index);
+            }
+        }
+    }
 
     /// Equal entries in the same order.
     friend bool operator==(const OrderedMap& a, const OrderedMap& b) { return a.m_Entries == b.m_Entries; }

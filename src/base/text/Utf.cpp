@@ -112,6 +112,10 @@ size_t Utf16Length(std::string_view text) noexcept {
 
 bool IsValidUtf8(std::string_view text) noexcept {
     for (size_t position = 0; position < text.size();) {
+        if (static_cast<uint8_t>(text[position]) < 0x80) {
+            ++position;
+            continue;
+        }
         const size_t start = position;
         const char32_t c = NextCodePoint(text, position);
         if (IsSurrogate(c) || (c == ReplacementCharacter && position == start + 1)) {

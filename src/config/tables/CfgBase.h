@@ -331,6 +331,11 @@ private:
     }
 
     [[gnu::noinline]] static Row DecodeOrDefault(const KeyType& id) {
+        // While the table is known to be alive, its plain pointer spares the locking of the weak one.
+        if (Table* loaded = GetLoadedConfig()) {
+            Row row = Decode(loaded, id);
+            return row ? std::move(row) : DefaultRow(loaded, id);
+        }
         const auto table = LoadFromTextAsset();
         Row row = Decode(table.get(), id);
         return row ? std::move(row) : DefaultRow(table.get(), id);

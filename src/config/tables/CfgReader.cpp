@@ -44,21 +44,19 @@ void CfgReader::ReadStringTable() {
     }
     // The length of the longest string, which nothing here needs.
     DoReadInt();
-    m_StringPositions.resize(FirstStoredString + m_Data.CheckCount(count - FirstStoredString));
-    for (uint32_t& position : std::span(m_StringPositions).subspan(FirstStoredString)) {
-        position = Base::CheckedCast<uint32_t>(m_Data.Position());
+    m_StrTable.resize(FirstStoredString + m_Data.CheckCount(count - FirstStoredString));
+    for (StoredString& stored : std::span(m_StrTable).subspan(FirstStoredString)) {
+        stored.Position = Base::CheckedCast<uint32_t>(m_Data.Position());
         m_Data.Skip(static_cast<uint64_t>(std::max(DoReadInt(), 0)));
     }
-    m_StrTable.assign(m_StringPositions.size(), {});
-    m_StrTable[EmptyString] = SharedString(std::string());
+    m_StrTable[EmptyString].Text = SharedString(std::string());
 }
 
 void CfgReader::ReadIndex() {
     const size_t count = ReadCount(2);
-    m_RowIds.resize(count);
-    m_Offsets.resize(count);
-    for (size_t index = 0; index < count; ++index) {
-        Read(m_RowIds[index], m_Offsets[index]);
+    m_Rows.resize(count);
+    for (IndexEntry& row : m_Rows) {
+        Read(row.Id, row.Offset);
     }
     m_RowStartPos = m_Data.Position();
 }
@@ -66,8 +64,7 @@ void CfgReader::ReadIndex() {
 void CfgReader::ForgetStream() noexcept {
     m_Data = Base::BinaryReader(Base::ByteView());
     m_Copy = Base::Bytes();
-    m_StringPositions = std::vector<uint32_t>();
-    m_StrTable = std::vector<SharedString>();
+    m_StrTable = std::vector<StoredString>();
     m_Stream.reset();
 }
 
@@ -75,26 +72,26 @@ int32_t CfgReader::GetIdAtRowIndex(int position) const {
     if (position < 0 || position >= Count()) {
         throw Base::ArgumentOutOfRangeException("The position lies outside the table.");
     }
-    return m_RowIds[static_cast<size_t>(position)];
+    return m_Rows[static_cast<size_t>(position)].Id;
 }
 
 std::optional<int32_t> CfgReader::FindOffset(int32_t id) const noexcept {
-    if (!m_Stream || m_RowIds.empty()) {
+    if (!m_Stream || m_Rows.empty()) {
         return std::nullopt;
     }
     // Where the ids are numbered through, there is nothing to search for.
-    const size_t guess = static_cast<uint32_t>(id) - static_cast<uint32_t>(m_RowIds.front());
-    if (guess < m_RowIds.size() && m_RowIds[guess] == id) {
-        return m_Offsets[guess];
+    const size_t guess = static_cast<uint32_t>(id) - static_cast<uint32_t>(m_Rows.front().Id);
+    if (guess < m_Rows.size() && m_Rows[guess].Id == id) {
+        return m_Rows[guess].Offset;
     }
     // Halving without a branch: the processor cannot guess which way a lookup goes.
     size_t first = 0;
-    for (size_t count = m_RowIds.size(); count > 1; count -= count / 2) {
-        __builtin_prefetch(&m_RowIds[first + count / 4]);
-        __builtin_prefetch(&m_RowIds[first + count / 2 + count / 4]);
-        first += static_cast<size_t>(m_RowIds[first + count / 2] <= id) * (count / 2);
+    for (size_t count = m_Rows.size(); count > 1; count -= count / 2) {
+        __builtin_prefetch(&m_Rows[first + count / 4]);
+        __builtin_prefetch(&m_Rows[first + count / 2 + count / 4]);
+        first += static_cast<size_t>(m_Rows[first + count / 2].Id <= id) * (count / 2);
     }
-    return m_RowIds[first] == id ? std::optional(m_Offsets[first]) : std::nullopt;
+    return m_Rows[first].Id == id ? std::optional(m_Rows[first].Offset) : std::nullopt;
 }
 
 void CfgReader::SeekRow(int32_t offset) {
@@ -116,12 +113,13 @@ const SharedString& CfgReader::StringAt(int32_t index) {
     if (index < 0 || index >= std::ssize(m_StrTable)) {
         throw Base::IndexOutOfRangeException("A string's index lies outside the string table.");
     }
-    SharedString& text = m_StrTable[static_cast<size_t>(index)];
+    StoredString& entry = m_StrTable[static_cast<size_t>(index)];
+    SharedString& text = entry.Text;
     if (!text.IsNull() || index == AbsentString) {
         return text;
     }
     const size_t resume = m_Data.Position();
-    m_Data.SetPosition(m_StringPositions[static_cast<size_t>(index)]);
+    m_Data.SetPosition(entry.Position);
     if (const int32_t length = DoReadInt(); length >= 0) {
         const std::string_view stored = Base::AsText(m_Data.ReadBytes(static_cast<uint64_t>(length)));
         text = SharedString(Base::IsValidUtf8(stored) ? std::string(stored) : Base::SanitizeUtf8(stored));

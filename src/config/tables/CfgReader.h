@@ -59,7 +59,7 @@ public:
         return Open(std::move(stream), typeid(CfgType)) ? std::make_shared<CfgTable<KeyType, CfgType>>() : nullptr;
     }
 
-    [[nodiscard]] int64_t Count() const noexcept { return std::ssize(m_RowIds); }
+    [[nodiscard]] int64_t Count() const noexcept { return std::ssize(m_Rows); }
     [[nodiscard]] int32_t GetIdAtRowIndex(int position) const;
 
     /// A newly decoded row; null for an unknown id, and after DoReadAll.
@@ -72,10 +72,10 @@ public:
     /// Adds the rows that the table lacks, then lets the stream go.
     template <class CfgType>
     void DoReadAll(CfgTable<int32_t, CfgType>& table) {
-        table.Reserve(m_RowIds.size());
-        for (size_t index = 0; m_Stream && index < m_RowIds.size(); ++index) {
-            if (!table.Contains(m_RowIds[index])) {
-                table.TryAdd(m_RowIds[index], DoReadAtOffset<CfgType>(m_Offsets[index]));
+        table.Reserve(m_Rows.size());
+        for (size_t index = 0; m_Stream && index < m_Rows.size(); ++index) {
+            if (!table.Contains(m_Rows[index].Id)) {
+                table.TryAdd(m_Rows[index].Id, DoReadAtOffset<CfgType>(m_Rows[index].Offset));
             }
         }
         ForgetStream();
@@ -202,11 +202,18 @@ private:
     Base::Bytes m_Copy;
     Base::BinaryReader m_Data{Base::ByteView()};
     size_t m_RowStartPos = 0;
-    std::vector<int32_t> m_RowIds;
-    std::vector<int32_t> m_Offsets;
-    /// Where each string is stored, and each string that has been asked for.
-    std::vector<uint32_t> m_StringPositions;
-    std::vector<SharedString> m_StrTable;
+    /// The index, side by side, so that finding a row's id finds its offset in the same line of memory.
+    struct IndexEntry {
+        int32_t Id = 0;
+        int32_t Offset = 0;
+    };
+    std::vector<IndexEntry> m_Rows;
+    /// Where each string is stored, and the string once it has been asked for, side by side as the index is.
+    struct StoredString {
+        uint32_t Position = 0;
+        SharedString Text;
+    };
+    std::vector<StoredString> m_StrTable;
 };
 
 } // namespace KVN::Cfg

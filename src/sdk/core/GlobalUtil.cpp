@@ -31,6 +31,10 @@ std::string GlobalUtil::CharacterJwtToken() {
     return TheCharacterToken().Read();
 }
 
+bool GlobalUtil::IsCharacterJwtToken(std::string_view token) {
+    return TheCharacterToken().Read([token](const std::string& held) { return held == token; });
+}
+
 void GlobalUtil::SetCharacterJwtToken(std::string token) {
     TheCharacterToken().Set(std::move(token));
 }

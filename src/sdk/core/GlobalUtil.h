@@ -32,6 +32,8 @@ public:
     /// The character's token from the gateway's last login; empty before one and after a logout. Any thread: uploads
     /// and other requests may start away from the main thread while a login sets it.
     [[nodiscard]] static std::string CharacterJwtToken();
+    /// Whether the character's token is `token`, compared in place: no copy is made.
+    [[nodiscard]] static bool IsCharacterJwtToken(std::string_view token);
     static void SetCharacterJwtToken(std::string token);
 
     // Filled when the SDK starts.

@@ -33,7 +33,7 @@ bool Holds(const SessionSnapshot& published, SDKContext& hub, const SDKAuthInitp
            published.AccountId == hub.AuthResultInfo().account_id_str &&
            published.AccountToken == hub.AuthResultInfo().jwt &&
            published.CharacterId == hub.CharacterInfo().CharacterId &&
-           published.CharacterToken == GlobalUtil::CharacterJwtToken() &&
+           GlobalUtil::IsCharacterJwtToken(published.CharacterToken) &&
            published.Udid == (login ? std::string_view(login->Udid) : std::string_view()) &&
            published.DeviceId == GlobalUtil::sDeviceId && published.DeviceInfo == GlobalUtil::sDeviceInfo &&
            published.BundleId == GlobalUtil::sBundleId && published.OSVersion == GlobalUtil::sOSVersion &&

@@ -124,6 +124,18 @@ TEST_F(Texts, AMissingFontIsReportedOnceAndTheRestIsDrawn) {
     ClearLog();
 }
 
+TEST_F(Texts, ALaterDefaultFontIsReadOnlyWhenACharacterNeedsIt) {
+    const auto fonts = Host::DesktopFonts();
+    Font::SetDefaultFiles(std::array{fonts[0], Testing::ScratchDir() / "Gone.ttf", fonts[2]});
+    EXPECT_GT(Font::Default()->GetCharacterInfo(U'W', 20).Bounds.Width, 0);
+    EXPECT_THAT(Errors(), IsEmpty());
+    for (int ask = 0; ask < 2; ++ask) {
+        EXPECT_GT(Font::Default()->GetCharacterInfo(U'中', 20).Bounds.Width, 0);
+    }
+    EXPECT_THAT(Errors(), ElementsAre(HasSubstr("Gone.ttf")));
+    ClearLog();
+}
+
 TEST_F(Texts, MeshesAreRefilledInTheFrameThatRebuildsTheGlyphTexture) {
     struct Quiet : Text {
         Quiet() { m_IgnoreFontTextureRebuild = true; }

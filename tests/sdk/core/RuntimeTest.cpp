@@ -178,6 +178,21 @@ TEST_F(SdkRuntime, TimersCountWholeSecondsWithoutFrames) {
     EXPECT_EQ(Trace, "off");
 }
 
+TEST_F(SdkRuntime, MainThreadTimersDueTogetherAllRunThereThoughOneThrows) {
+    StartPump();
+    TimerManager& timers = TimerManager::Instance();
+    const auto mark = [this](char c) { return [this, c] { Trace += NyxThreadMgr::IsMainThread() ? c : 'x'; }; };
+    timers.RegisterTimer("a", 1, mark('a'), 2);
+    timers.RegisterTimer("failing", 1, [] { throw Base::Exception("boom"); }, 2);
+    timers.RegisterTimer("b", 1, mark('b'), 2);
+    AdvanceClock(1);
+    StepFor(1);
+    AdvanceClock(1);
+    StepFor(1);
+    EXPECT_EQ(Trace, "abab");
+    EXPECT_TRUE(Logged("TimerManager Error in timer callback: "));
+}
+
 TEST_F(SdkRuntime, TimersStandStillInTheBackground) {
     StartPump();
     ForegroundChangeTool::BootstrapInit();

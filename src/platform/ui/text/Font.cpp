@@ -16,6 +16,9 @@ constexpr int SpacesPerTab = 4;
 
 struct State {
     std::vector<std::unique_ptr<FontFace>> DefaultFaces;
+    /// The default files after the first that reads, each opened when a character is first missing from those before
+    /// it: a font for scripts that the texts never show is never read.
+    std::vector<std::filesystem::path> UnopenedFiles;
     Ref<Font> Default;
     GlyphAtlas Atlas;
     bool ReportedMissing = false;
@@ -24,6 +27,22 @@ struct State {
 State& Get() {
     static Base::Immortal<State> s_State;
     return *s_State;
+}
+
+/// Opens the next default file, logging one that cannot be read. False when none is left.
+bool OpenNextDefault(State& state) {
+    if (state.UnopenedFiles.empty()) {
+        return false;
+    }
+    const std::filesystem::path file = std::move(state.UnopenedFiles.front());
+    state.UnopenedFiles.erase(state.UnopenedFiles.begin());
+    try {
+        state.DefaultFaces.push_back(std::make_unique<FontFace>(file));
+    } catch (const Base::InvalidDataException& error) {
+        Log::Error(fmt::format("The font \"{}\" is missing or damaged. {}", file.string(), error.what()));
+        state.ReportedMissing = true;
+    }
+    return true;
 }
 
 bool IsInvisible(char32_t character) {
@@ -58,13 +77,8 @@ void Font::SetDefaultFiles(std::span<const std::filesystem::path> files) {
     State& state = Get();
     state.DefaultFaces.clear();
     state.ReportedMissing = false;
-    for (const std::filesystem::path& file : files) {
-        try {
-            state.DefaultFaces.push_back(std::make_unique<FontFace>(file));
-        } catch (const Base::InvalidDataException& error) {
-            Log::Error(fmt::format("The font \"{}\" is missing or damaged. {}", file.string(), error.what()));
-            state.ReportedMissing = true;
-        }
+    state.UnopenedFiles.assign(files.begin(), files.end());
+    while (state.DefaultFaces.empty() && OpenNextDefault(state)) {
     }
     state.Atlas.Clear();
     RaiseLogged(TextureRebuilt);
@@ -97,12 +111,18 @@ Font::Match Font::Find(char32_t character) const {
     if (own.Glyph.Index != 0) {
         return own;
     }
-    for (const auto& face : Get().DefaultFaces) {
+    State& state = Get();
+    for (size_t index = 0;; ++index) {
+        while (index >= state.DefaultFaces.size()) {
+            if (!OpenNextDefault(state)) {
+                return own;
+            }
+        }
+        FontFace* face = state.DefaultFaces[index].get();
         if (const FontFace::Glyph glyph = face->Find(character); glyph.Index != 0) {
-            return {face.get(), glyph};
+            return {face, glyph};
         }
     }
-    return own;
 }
 
 bool Font::HasCharacter(char32_t character) const {

@@ -32,7 +32,8 @@ public:
     explicit Font(Base::Bytes contents);
     ~Font() override;
 
-    /// The host names the default fonts, the preferred one first. A file that cannot be read is logged and left out.
+    /// The host names the default fonts, the preferred one first. Each after the first is opened when a character is
+    /// first missing from those before it. A file that cannot be read is logged, when it is opened, and left out.
     static void SetDefaultFiles(std::span<const std::filesystem::path> files);
     [[nodiscard]] static Ref<Font> Default();
 

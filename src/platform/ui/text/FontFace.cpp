@@ -2,10 +2,14 @@
 
 #include "base/Exception.h"
 
+#include <fcntl.h>
 #include <fmt/format.h>
 #include <freetype/freetype.h>
 #include <freetype/ftadvanc.h>
+#include <freetype/fterrors.h>
 #include <freetype/ftoutln.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace Engine {
 namespace {
@@ -33,11 +37,47 @@ bool HasSaneBounds(const FT_Outline& outline, int size) {
     return std::max(box.xMax - box.xMin, box.yMax - box.yMin) <= size * MaxGlyphEms * UnitsPerPixel;
 }
 
+/// Reads the file where FreeType asks, rather than mapping it: mapped, each page that reading the face's tables
+/// touches stays resident, megabytes of a large collection of which a few glyphs are drawn. Null when it cannot be
+/// opened.
+std::shared_ptr<FT_StreamRec> OpenStream(const std::filesystem::path& file) {
+    const int descriptor = ::open(file.c_str(), O_RDONLY | O_CLOEXEC);
+    struct stat status{};
+    if (descriptor < 0 || ::fstat(descriptor, &status) != 0) {
+        if (descriptor >= 0) {
+            ::close(descriptor);
+        }
+        return nullptr;
+    }
+    const std::shared_ptr<FT_StreamRec> stream(new FT_StreamRec{}, [](FT_StreamRec* opened) {
+        ::close(static_cast<int>(opened->descriptor.value));
+        delete opened;
+    });
+    stream->size = static_cast<unsigned long>(status.st_size);
+    stream->descriptor.value = descriptor;
+    // A count of 0 is a seek, which answers 0 when it succeeds.
+    stream->read = [](FT_Stream from, unsigned long offset, unsigned char* buffer, unsigned long count) {
+        if (count == 0) {
+            return offset <= from->size ? 0UL : 1UL;
+        }
+        const ssize_t read =
+            ::pread(static_cast<int>(from->descriptor.value), buffer, count, static_cast<off_t>(offset));
+        return read > 0 ? static_cast<unsigned long>(read) : 0UL;
+    };
+    return stream;
+}
+
 } // namespace
 
-FontFace::FontFace(const std::filesystem::path& file) {
+FontFace::FontFace(const std::filesystem::path& file) : m_Stream(OpenStream(file)) {
     FT_Face face = nullptr;
-    const FT_Error error = FT_New_Face(Library(), file.c_str(), 0, &face);
+    FT_Error error = FT_Err_Cannot_Open_Resource;
+    if (m_Stream) {
+        FT_Open_Args arguments{};
+        arguments.flags = FT_OPEN_STREAM;
+        arguments.stream = m_Stream.get();
+        error = FT_Open_Face(Library(), &arguments, 0, &face);
+    }
     Adopt(error, face);
 }
 

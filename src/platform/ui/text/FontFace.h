@@ -9,6 +9,7 @@
 #include <unordered_map>
 
 struct FT_FaceRec_;
+struct FT_StreamRec_;
 
 namespace Engine {
 
@@ -53,6 +54,8 @@ private:
     void Adopt(int error, FT_FaceRec_* face);
 
     Base::Bytes m_Contents;
+    /// The file, read as FreeType asks; it outlives the face.
+    std::shared_ptr<FT_StreamRec_> m_Stream;
     std::shared_ptr<FT_FaceRec_> m_Face;
     std::unordered_map<char32_t, Glyph> m_Glyphs;
     uint32_t m_Id = 0;

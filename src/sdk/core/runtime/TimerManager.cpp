@@ -158,14 +158,36 @@ void TimerManager::OnHeartTick() {
             }
         }
     }
+    bool posted = false;
     for (const std::shared_ptr<TimerInfo>& timer : m_Due) {
-        if (timer->UseMainThread) {
-            NyxThreadMgr::RunInMainThread([timer] { timer->Callback(); });
-        } else {
+        if (!timer->UseMainThread) {
             timer->Fire();
+            continue;
         }
+        const std::lock_guard lock(m_Mutex);
+        posted = posted || m_ForMainThread.empty();
+        m_ForMainThread.push_back(timer);
     }
     m_Due.clear();
+    // One job runs all that are due, and it holds only `this`, so a firing allocates nothing.
+    if (posted) {
+        NyxThreadMgr::RunInMainThread([this] { RunDueOnMainThread(); });
+    }
+}
+
+// The list being run is held apart from the member while it runs, so that a callback that runs the main thread's
+// queue itself cannot change it underfoot. One that throws is logged, and the others still run.
+void TimerManager::RunDueOnMainThread() {
+    std::vector<std::shared_ptr<TimerInfo>> running = std::exchange(m_Running, {});
+    {
+        const std::lock_guard lock(m_Mutex);
+        std::swap(m_ForMainThread, running);
+    }
+    for (const std::shared_ptr<TimerInfo>& timer : running) {
+        timer->Fire();
+    }
+    running.clear();
+    m_Running = std::move(running);
 }
 
 } // namespace NYX

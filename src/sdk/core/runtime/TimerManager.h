@@ -50,11 +50,15 @@ private:
     void Edit(std::string_view timerId, void (*change)(TimerInfo&));
     void SetTicking(bool ticking);
     void OnHeartTick();
+    void RunDueOnMainThread();
 
     mutable std::mutex m_Mutex;
     Base::OrderedMap<std::string, std::shared_ptr<TimerInfo>> m_Timers;
     bool m_Disposed = false;
     std::vector<std::shared_ptr<TimerInfo>> m_Due; // The tick's own; ticks never overlap.
+    /// Firings for the main thread, under the lock, and a spare list for running them (main thread).
+    std::vector<std::shared_ptr<TimerInfo>> m_ForMainThread;
+    std::vector<std::shared_ptr<TimerInfo>> m_Running;
     const std::shared_ptr<Engine::PeriodicTimer> m_UpdateTimer;
 };
 
