@@ -5,6 +5,7 @@
 #include "sdk/chat/HeartBeat.h"
 #include "sdk/chat/IChatClientHandler.h"
 #include "sdk/chat/Payload.h"
+#include "sdk/core/AnswerOnce.h"
 #include "sdk/core/NyxGameTime.h"
 #include "sdk/core/log/LogUtil.h"
 #include "sdk/core/runtime/NyxThreadMgr.h"
@@ -42,6 +43,37 @@ int64_t ParseThreadId(const std::optional<std::string>& text) {
 
 bool BlankOrZero(const std::optional<std::string>& text) {
     return !text || Base::IsBlank(*text) || *text == "0";
+}
+
+/// The answer to an entry into a room or a leave, with the room it is for.
+struct RoomAnswer {
+    bool Success = false;
+    std::string Error;
+    std::string Room;
+};
+
+/// Reads the first answer to the entry or leave `request` of the room `asked`: nothing for a frame that cannot be read
+/// or a repeated answer, since a request has one outcome and a server may answer twice. An answer that names no room
+/// is for the one asked for, so that the game hears of it.
+std::optional<RoomAnswer> ReadRoomAnswer(const std::string& frame, const std::string& asked, const FirstAnswer& first,
+                                         const std::string& request) {
+    std::optional<WsChatMessage<WsPresenceMessageResult>> answer;
+    try {
+        answer = WsChatMessage<WsPresenceMessageResult>::FromJson(frame);
+    } catch (const std::exception&) {
+        NYX_LOG("WsChatManager " + request + " error,result is null");
+        return std::nullopt;
+    }
+    if (!first.Take()) {
+        return std::nullopt;
+    }
+    RoomAnswer read{answer->Success, answer->ErrorMsg.value_or(""),
+                    answer->Result ? answer->Result->muc_jid.value_or("") : ""};
+    if (read.Room.empty()) {
+        NYX_LOG("WsChatManager " + request + " error,roomId is null or empty");
+        read.Room = asked;
+    }
+    return read;
 }
 
 } // namespace
@@ -222,53 +254,32 @@ void WsChatManager::EnterMucRoom(const std::string& roomID, const std::string& p
         m_RoomPasswords[roomID] = password;
     }
     Request(Envelope(WsChatMessageType::Presence, WsPresenceMessage{roomID}),
-            [this, autoReEnter, roomID](const std::string& frame) {
-                std::optional<WsChatMessage<WsPresenceMessageResult>> answer;
-                try {
-                    answer = WsChatMessage<WsPresenceMessageResult>::FromJson(frame);
-                } catch (const std::exception&) {
-                    NYX_LOG("WsChatManager EnterMucRoom error,result is null");
+            [this, autoReEnter, roomID, first = FirstAnswer()](const std::string& frame) {
+                const std::optional<RoomAnswer> answer = ReadRoomAnswer(frame, roomID, first, "EnterMucRoom");
+                if (!answer) {
                     return;
                 }
-                std::string room = answer->Result ? answer->Result->muc_jid.value_or("") : "";
-                if (room.empty() && !answer->Success) {
-                    // A refusal need not name the room; the game hears of the one it asked for.
-                    room = roomID;
-                }
-                if (room.empty()) {
-                    NYX_LOG("WsChatManager EnterMucRoom error,roomId is null or empty");
-                    return;
-                }
-                std::erase(m_LeaveRoomList, room);
+                std::erase(m_LeaveRoomList, answer->Room);
                 // A refused entry opens no conversation.
                 if (answer->Success && m_Sessions) {
-                    m_Sessions->UpdateSessionList(room);
+                    m_Sessions->UpdateSessionList(answer->Room);
                 }
-                const std::string error = answer->ErrorMsg.value_or("");
                 if (autoReEnter) {
-                    Handler().OnReEnterMucRoom(room, answer->Success, error);
+                    Handler().OnReEnterMucRoom(answer->Room, answer->Success, answer->Error);
                 } else {
-                    Handler().OnEnterMucRoom(room, answer->Success, error);
+                    Handler().OnEnterMucRoom(answer->Room, answer->Success, answer->Error);
                 }
             });
 }
 
 void WsChatManager::LeaveMucRoom(const std::string& roomID) {
-    Request(Envelope(WsChatMessageType::UnPresence, WsPresenceMessage{roomID}), [](const std::string& frame) {
-        std::optional<WsChatMessage<WsPresenceMessageResult>> answer;
-        try {
-            answer = WsChatMessage<WsPresenceMessageResult>::FromJson(frame);
-        } catch (const std::exception&) {
-            NYX_LOG("WsChatManager LeaveMucRoom error,result is null");
-            return;
-        }
-        const std::string room = answer->Result ? answer->Result->muc_jid.value_or("") : "";
-        if (room.empty()) {
-            NYX_LOG("WsChatManager LeaveMucRoom error,roomId is null or empty");
-            return;
-        }
-        Handler().OnLeaveMucRoom(room, answer->Success, "");
-    });
+    // The server's reason for a refused leave is not passed on.
+    Request(Envelope(WsChatMessageType::UnPresence, WsPresenceMessage{roomID}),
+            [roomID, first = FirstAnswer()](const std::string& frame) {
+                if (const std::optional<RoomAnswer> answer = ReadRoomAnswer(frame, roomID, first, "LeaveMucRoom")) {
+                    Handler().OnLeaveMucRoom(answer->Room, answer->Success, "");
+                }
+            });
 }
 
 void WsChatManager::EnterRoom(const std::string& roomId, const std::string& password) {

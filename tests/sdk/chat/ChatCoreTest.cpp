@@ -258,6 +258,36 @@ TEST_F(ChatCore, ARefusedRoomEntryOpensNoSession) {
     EXPECT_EQ(m_Sessions->Calls, std::vector<std::string>{"Room reserved|open"});
 }
 
+TEST_F(ChatCore, ARoomEntryOrLeaveIsAnsweredOnceForTheRoomAskedForThoughTheAnswerNamesNoneOrComesTwice) {
+    LogIn();
+    m_Sessions->Calls.clear();
+    struct Case {
+        bool enter;
+        bool success;
+        const char* heard;
+    };
+    for (const Case& c :
+         {Case{true, true, "OnEnterMucRoom reserved|a true "}, Case{true, false, "OnEnterMucRoom reserved|a false no"},
+          Case{false, true, "OnLeaveMucRoom reserved|a true "},
+          Case{false, false, "OnLeaveMucRoom reserved|a false "}}) {
+        SCOPED_TRACE(c.heard);
+        m_Handler->Events.clear();
+        if (c.enter) {
+            m_Core.EnterMucRoom("reserved|a", "", false);
+        } else {
+            m_Core.LeaveMucRoom("reserved|a");
+        }
+        const std::string id = m_Transport->LastId();
+        Receive(Frame(c.enter ? "presence" : "unpresence", id, Base::ValueMap{{"muc_jid", ""}}, c.success,
+                      c.success ? 0 : 403, c.success ? "" : "no"));
+        Receive(Frame(c.enter ? "presence" : "unpresence", id, Base::ValueMap{{"muc_jid", "reserved|a"}}, c.success,
+                      c.success ? 0 : 403, c.success ? "" : "no"));
+        EXPECT_EQ(m_Handler->Events, std::vector<std::string>{c.heard});
+    }
+    // Only the entry that was let in opens a conversation.
+    EXPECT_EQ(m_Sessions->Calls, std::vector<std::string>{"Room reserved|a"});
+}
+
 TEST_F(ChatCore, NoticesAreForTheCurrentCharacterAndMailGroupNoticesCarryTheGroup) {
     LogIn();
     Base::ValueList raised;

@@ -106,6 +106,9 @@ TEST_F(ChatLoopback, ANumberForAJidARoomRefusedWithoutItsNameAndAMutedSendAreEac
     Client().EnterMucRoom("lobby", "");
     ASSERT_TRUE(StepUntilHeard("OnEnterMucRoom"));
     EXPECT_EQ(Handler().Last("OnEnterMucRoom"), "OnEnterMucRoom lobby false no such room");
+    Client().LeaveMucRoom("lobby");
+    ASSERT_TRUE(StepUntilHeard("OnLeaveMucRoom"));
+    EXPECT_EQ(Handler().Last("OnLeaveMucRoom"), "OnLeaveMucRoom lobby false ");
 
     Chat().Mute("1001", true);
     for (const bool acknowledged : {false, true}) {
@@ -123,6 +126,7 @@ TEST_F(ChatLoopback, ANumberForAJidARoomRefusedWithoutItsNameAndAMutedSendAreEac
     EXPECT_EQ(Handler().Count("OnSendMessageFailedWithMute"), 2u);
     EXPECT_FALSE(Handler().Has("OnSendMessageFailed "));
     EXPECT_EQ(Handler().Count("OnEnterMucRoom"), 1u);
+    EXPECT_EQ(Handler().Count("OnLeaveMucRoom"), 1u);
 }
 
 TEST_F(ChatLoopback, AProxyThatReadsItsQueryAsItStandsKnowsTheClient) {
