@@ -67,7 +67,8 @@ Base::Task<> Fetch(std::shared_ptr<Engine::WebRequest> request, Base::Cancellati
 Base::Task<Manifest> PullBundleManifestFromStreamingAssets(std::string manifestName, Base::CancellationToken token) {
     const std::string path = BundleUtility::GetInternalPath(manifestName);
     KVN_LOG("[BundleManager] Local AssetBundle manifest path: {0}", path);
-    const auto request = Engine::WebRequest::Create({.Url = path, .Timeout = PackageTimeout, .MemoryLimit = ManifestMemoryLimit});
+    const auto request =
+        Engine::WebRequest::Create({.Url = path, .Timeout = PackageTimeout, .MemoryLimit = ManifestMemoryLimit});
     try {
         co_await Fetch(request, token);
         const Manifest manifest = Stamp(BundleManifest::Create(Base::ByteView(request->Data())), {});
@@ -106,11 +107,10 @@ Base::Task<Manifest> PullBundleManifestFromRemote(std::string sourceName, std::s
         throw BundleManifestRequestException("Pull remote bundle manifest failed, path is null or empty");
     }
     token.ThrowIfCancellationRequested();
-    const auto request = Engine::WebRequest::Create(
-        {.Url = url,
-         .Timeout = RemoteTimeout,
-         .CertificateHook = WebRequestSkipCertificate::Handler(),
-         .MemoryLimit = ManifestMemoryLimit});
+    const auto request = Engine::WebRequest::Create({.Url = url,
+                                                     .Timeout = RemoteTimeout,
+                                                     .CertificateHook = WebRequestSkipCertificate::Handler(),
+                                                     .MemoryLimit = ManifestMemoryLimit});
     try {
         co_await Fetch(request, token);
         KVN_LOG("Pull remote bundle manifest succeed, name = {0}, ver = {1}", sourceName, version);
