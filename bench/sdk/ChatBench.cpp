@@ -76,7 +76,7 @@ struct PrivateHistory {
     PrivateHistory() {
         Base::Directory::Create(Folder);
         Database = ObjectDatabase::Open(Folder + "/history.realm", 1);
-        Store = std::make_shared<ChatHistoryStore>([this] { return Database; });
+        Store = std::make_shared<ChatHistoryStore>(WsChatManager::Instance(), [this] { return Database; });
         const std::string body = Base::Json::Write(Base::ValueMap{
             {"payloadTypeInString", "text"},
             {"payloadTypeInEnum", 0},

@@ -171,11 +171,15 @@ TEST_F(QueueTest, AClosedClientLeavesTheRegistryOnceNothingIsOwedToIt) {
         owed.Tcp->Close();
         quiet.Tcp->Close();
     }
-    // The quiet one goes at once; the other once its answer has been given, to nobody.
+    // The quiet one goes at once; the other once its answer has been given, to nobody. Its close may reach the service
+    // after the frame that answers it, so the frames go on until it has.
     ASSERT_TRUE(Eventually([] { return Vexar::Agent::RegisteredCount() == 1; }));
     Step();
     EXPECT_EQ(Queued(), 0U);
-    EXPECT_EQ(Vexar::Agent::RegisteredCount(), 0U);
+    EXPECT_TRUE(Eventually([] {
+        Step();
+        return Vexar::Agent::RegisteredCount() == 0;
+    }));
 }
 
 TEST_F(QueueTest, PastTheBoundInAllARequestIsAnsweredAsRefusedInItsTurn) {
