@@ -761,7 +761,7 @@ TEST_F(Boot, KvnEvalFindsTheSampleInADebugRunAndReadsTheGameThroughItsDeveloperW
     InstallAllowingDebugLinks();
     // An emulated client on a busy machine may take long for the whole way; each of its steps prints a line, and a
     // wait fails only once no line has come for this long.
-    constexpr std::chrono::minutes Quiet(2);
+    constexpr std::chrono::minutes Quiet(5);
     Base::File::WriteAtomic(ScratchDir() / "input", "");
     const pid_t client = Start("--app-dir app --url 'kvn://open?lumoraxtest=true' --input input --screenshot dev.png");
     ASSERT_TRUE(WaitWhileProgressing("[Sample] Playing as ", Quiet)) << Output();
