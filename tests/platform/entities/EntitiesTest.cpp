@@ -410,10 +410,14 @@ TEST(Entities, AJobThatUsesATypeAgainstItsDeclarationFailsAnAssertionNamingTheTy
         (void)speeds.TryGet(e);
     });
     EXPECT_THAT(asserts, ::testing::IsEmpty()) << "declared, or outside a job";
+    // Every chunk's job writes the one entity through the misused lookup: that is the race the check exists to catch,
+    // so these jobs run on this thread alone.
+    JobScheduler::SetWorkerLimit(0);
     for (int round = 0; round < 2; ++round) {
         lookups([](const auto& labels, const auto&, const auto&, Entity e) noexcept { (void)labels.TryGet(e); });
         lookups([](const auto&, const auto& healths, const auto&, Entity e) noexcept { (void)healths.TryGetRW(e); });
     }
+    JobScheduler::SetWorkerLimit(-1);
     EXPECT_THAT(
         asserts,
         ElementsAre(
