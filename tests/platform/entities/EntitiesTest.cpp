@@ -401,8 +401,15 @@ TEST(Entities, AJobThatUsesATypeAgainstItsDeclarationFailsAnAssertionNamingTheTy
         (void)healths.TryGetRW(other);
         EntityQuery& query = world.GetQuery(World::Query().With<Health>().WithRW<Speed>());
         query
-            .ScheduleParallel([=](const ChunkView&) noexcept { work(labels, healths, speeds, other); }, {},
-                              JobAccess().Read<Table>())
+            .ScheduleParallel(
+                // Each chunk's work takes its own copies, as a lookup keeps the place it found last.
+                [=](const ChunkView&) noexcept {
+                    const ComponentLookup<Label> chunkLabels = labels;
+                    const ComponentLookup<Health> chunkHealths = healths;
+                    const ComponentLookup<Speed> chunkSpeeds = speeds;
+                    work(chunkLabels, chunkHealths, chunkSpeeds, other);
+                },
+                {}, JobAccess().Read<Table>())
             .Complete();
     };
     lookups([](const auto&, const auto& healths, const auto& speeds, Entity e) noexcept {
