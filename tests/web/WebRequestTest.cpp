@@ -256,7 +256,10 @@ TEST_F(WebRequestTest, SendsARequestThatIsNotSafeToRepeatOnceWhenTheServerDropsI
         ASSERT_TRUE(Fetch({.Url = server.Url("/act")})->Succeeded());
         const size_t before = server.Requests("/act").size();
         server.Inject("/act", {.Hangup = true});
-        const auto request = Fetch({.Url = server.Url("/act"), .Method = c.Method, .Body = Base::ToBytes("x")});
+        // The server's library reads no body after a GET, and what a GET left would spoil the next request.
+        const bool get = std::string_view(c.Method) == "GET";
+        const auto request =
+            Fetch({.Url = server.Url("/act"), .Method = c.Method, .Body = get ? Base::Bytes() : Base::ToBytes("x")});
         EXPECT_EQ(request->Result(), c.Result) << c.Method;
         EXPECT_EQ(server.Requests("/act").size() - before, c.Sent) << c.Method;
     }

@@ -126,6 +126,17 @@ TEST_F(FrameLoopTest, CancelAfterEndsWaitsAndRoutinesWhileGameTimeStandsStill) {
     EXPECT_NEAR(Time::RealTime(), 2, 0.05);
 }
 
+TEST_F(FrameLoopTest, APacedStepEndsWhereItWasAskedWhateverNanosecondTheClockReads) {
+    // A sixtieth of a second is no whole number of nanoseconds, and about one start in ten once left a remainder that
+    // rounded to no step at all.
+    for (int i = 0; i < 100; ++i) {
+        AdvanceClock(1e-9 * (i * 7919 % 1000003));
+        const double start = Time::RealTimeAsDouble();
+        StepPaced(0.1);
+        EXPECT_NEAR(Time::RealTimeAsDouble() - start, 0.1, 1e-6) << i;
+    }
+}
+
 TEST_F(FrameLoopTest, AWaitBegunOnAPoolThreadEndsInTheFrameLoop) {
     EXPECT_TRUE(Await(ComesBackFromThePool()));
 }

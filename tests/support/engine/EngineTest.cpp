@@ -163,9 +163,12 @@ bool EngineTest::StepUntil(const std::function<bool()>& done, double limit, doub
 }
 
 void EngineTest::StepPaced(double seconds, double deltaTime) {
+    // The clock counts whole nanoseconds, and a frame time such as a thirtieth of a second is not a whole number of
+    // them: the last step may leave less than one, which a step would round to nothing, for ever.
+    constexpr double Tick = 1e-6;
     const double end = Engine::Time::RealTimeAsDouble() + seconds;
-    while (Engine::Time::RealTimeAsDouble() < end) {
-        PacedStep(std::chrono::steady_clock::now(), std::min(deltaTime, end - Engine::Time::RealTimeAsDouble()), false);
+    for (double left = seconds; left >= Tick; left = end - Engine::Time::RealTimeAsDouble()) {
+        PacedStep(std::chrono::steady_clock::now(), std::min(deltaTime, left), false);
     }
 }
 
