@@ -89,6 +89,7 @@ protected:
 
 TEST_F(PushRegistration, OneUploadNoneAfterARestartWithinThePeriodAndAnotherForANewCharacter) {
     Start();
+    const int64_t minuteBefore = SDKPush::MinuteCount();
     SDKPush::PushAutoInit();
     ExpectUploads(1);
     const Registration first = Uploads().at(0);
@@ -104,7 +105,10 @@ TEST_F(PushRegistration, OneUploadNoneAfterARestartWithinThePeriodAndAnotherForA
     const Base::Value record = Record();
     EXPECT_EQ(record.AsMap().size(), 2U);
     EXPECT_EQ(record[SDKPush::RoleKey], Character());
-    EXPECT_EQ(record["firebase-token-1"], std::to_string(SDKPush::MinuteCount()));
+    // The minute of the upload, which the steps since may have left behind.
+    const int64_t uploadedAt = std::stoll(record["firebase-token-1"].AsText());
+    EXPECT_GE(uploadedAt, minuteBefore);
+    EXPECT_LE(uploadedAt, SDKPush::MinuteCount());
 
     g_ClockMinutes = 10;
     AwaitFirebaseToken([] { SDKPush::PushAutoInit(); });
