@@ -26,8 +26,9 @@ for pch in $pchs; do
         fi
         mv "$inputs.new" "$inputs"
     fi
-    # A file's status change time moves with any change of its size, content or times, and cannot be set back.
-    changed=$(tr '\n' '\0' < "$inputs" | xargs -0 sh -c 'find "$@" -prune -cnewer "$0" 2>&1' "$pch" | head -n 1)
+    # A file's status change time moves with any change of its size, content or times, and cannot be set back; a
+    # link is checked by the file it names.
+    changed=$(tr '\n' '\0' < "$inputs" | xargs -0 sh -c 'find -H "$@" -prune -cnewer "$0" 2>&1' "$pch" | head -n 1)
     if [ -n "$changed" ]; then
         echo "$changed changed after $pch was built: building it again"
         rm -f "$pch" "$inputs"
