@@ -8,6 +8,8 @@ foreach(pch kvn_pch kvn_test_pch)
 endforeach()
 target_compile_definitions(kvn_test_pch PRIVATE KVN_TESTS)
 target_link_libraries(kvn_test_pch PRIVATE GTest::gmock GTest::gtest)
+include(${CMAKE_CURRENT_LIST_DIR}/PchInputs.cmake)
+kvn_check_precompiled_headers(kvn_pch kvn_test_pch)
 
 add_custom_target(benchmarks)
 add_custom_target(fuzzers)

@@ -166,6 +166,7 @@ TEST_F(RemoteTest, AToolDiscoversTheClientAndReadsAndWritesItsObjectsInBothForms
         EXPECT_EQ(tool.Ask("Game.Camp.Hero"), "\"Archer\"");
         // The service's text replies show every error as "$NoReturn"; the tool asks for records, and says why.
         EXPECT_THAT(tool.Ask("Game.Camp.Gold.Missing"), StartsWith("error: "));
+        EXPECT_EQ(tool.Ask("NoSuch.Name"), "error: Symbol 'NoSuch' not found");
         EXPECT_THAT(tool.Ask(hostileNesting), StartsWith("error: "));
         EXPECT_EQ(tool.Ask(longText), "error: The expression is longer than 65536 bytes.");
         EXPECT_EQ(tool.Ask(longestText), longestText);
@@ -176,6 +177,9 @@ TEST_F(RemoteTest, AToolDiscoversTheClientAndReadsAndWritesItsObjectsInBothForms
         EXPECT_EQ(tool.ReadLine(), found);
         EXPECT_EQ(tool.ReadLine(), "connected");
         EXPECT_EQ(tool.Ask("Game.Camp.Gold"), "250");
+        // A name that stands for nothing gives no value on its own, as a namespace does; no evaluation failed.
+        EXPECT_EQ(tool.Ask("NoSuch"), "$NoReturn");
+        EXPECT_EQ(tool.Ask("using Game"), "$NoReturn");
         EXPECT_EQ(tool.Finish(), 0);
     }
     {
@@ -185,6 +189,7 @@ TEST_F(RemoteTest, AToolDiscoversTheClientAndReadsAndWritesItsObjectsInBothForms
         EXPECT_EQ(tool.Ask("Game.Camp.Hero = \"Mage\""), "= \"Mage\"");
         EXPECT_EQ(Camp::s_Hero, "Mage");
         EXPECT_EQ(tool.Ask("Game.Camp.Gold"), "= 250");
+        EXPECT_EQ(tool.Ask("NoSuch"), "(no value)");
         EXPECT_THAT(tool.Ask("Game.Camp.Gold.Missing"), StartsWith("error: "));
         EXPECT_THAT(tool.Ask(hostileNesting), StartsWith("error: "));
         EXPECT_EQ(tool.Ask(longText), "error: The expression is longer than 65536 bytes.");
