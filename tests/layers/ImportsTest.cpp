@@ -25,7 +25,13 @@ struct Include {
     auto operator<=>(const Include&) const = default;
 };
 
-/// Every quoted include of the tree's sources and headers. Includes are written from the root, so the text is the path.
+/// Where a quoted include leads, as the compiler looks: beside the including file first, then from the root.
+std::string Target(const fs::path& root, const fs::path& from, const std::string& text) {
+    const fs::path beside = (from.parent_path() / text).lexically_normal();
+    return fs::is_regular_file(root / beside) ? beside.generic_string() : text;
+}
+
+/// Every quoted include of the tree's sources and headers, written from the root or from the including file's folder.
 std::vector<Include> ReadIncludes(const fs::path& root) {
     std::vector<Include> includes;
     for (const auto& entry : fs::recursive_directory_iterator(root)) {
@@ -46,8 +52,9 @@ std::vector<Include> ReadIncludes(const fs::path& root) {
             const size_t open = line.find('"', word);
             const size_t close = open == std::string::npos ? open : line.find('"', open + 1);
             if (close != std::string::npos) {
+                const fs::path from = fs::relative(path, root);
                 includes.push_back(
-                    {fs::relative(path, root).generic_string(), line.substr(open + 1, close - open - 1)});
+                    {from.generic_string(), Target(root, from, line.substr(open + 1, close - open - 1))});
             }
         }
     }
@@ -138,9 +145,13 @@ TEST(Imports, TheCheckFindsUpwardIncludesAndCirclesInATree) {
     Write(root / "sdk/core/Base.cpp", "#include \"sdk/core/Base.h\"\n  #  include \"sdk/account/Gateway.h\"\n");
     Write(root / "sdk/Hooks.h", "#include \"sdk/manager/Manager.h\"\n");
     Write(root / "sdk/account/Gateway.cpp", "#include \"sdk/device/Device.h\"\n#include \"sdk/login/Proxy.h\"\n");
+    // Written from the including file's folder, an include reaches the same file.
+    Write(root / "sdk/device/Device.cpp", "#include \"Device.h\"\n#include \"../pay/Store.h\"\n");
+    Write(root / "sdk/device/Device.h", "");
+    Write(root / "sdk/pay/Store.h", "");
     Write(root / "sdk/RegisterTypes.cpp", "#include \"sdk/manager/Manager.h\"\n");
     Write(root / "ui/A.h", "#include \"ui/B.h\"\n#include <ui/C.h>\n");
-    Write(root / "ui/B.h", "#include \"ui/C.h\"\n");
+    Write(root / "ui/B.h", "#include \"C.h\"\n");
     Write(root / "ui/C.h", "#include \"ui/A.h\"\n// #include \"ui/B.h\"\n");
     Write(root / "ui/D.cpp", "#include \"ui/D.h\"\n#include \"ui/A.h\"\n");
     Write(root / "ui/D.h", "#include \"ui/widgets/D.h\"\n");
@@ -149,7 +160,8 @@ TEST(Imports, TheCheckFindsUpwardIncludesAndCirclesInATree) {
     const std::vector<Include> includes = ReadIncludes(root);
     EXPECT_EQ(UpwardIncludes(includes), (std::vector<Include>{{"sdk/Hooks.h", "sdk/manager/Manager.h"},
                                                               {"sdk/account/Gateway.cpp", "sdk/login/Proxy.h"},
-                                                              {"sdk/core/Base.cpp", "sdk/account/Gateway.h"}}));
+                                                              {"sdk/core/Base.cpp", "sdk/account/Gateway.h"},
+                                                              {"sdk/device/Device.cpp", "sdk/pay/Store.h"}}));
     // The headers of two folders that include each other are no circle of one folder.
     EXPECT_EQ(Circles(includes), (std::vector<std::vector<std::string>>{{"ui/A.h", "ui/B.h", "ui/C.h", "ui/A.h"}}));
 }

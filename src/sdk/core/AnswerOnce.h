@@ -36,4 +36,26 @@ template <class... Args>
     };
 }
 
+/// The callback of the one request of its kind under way, which a new request takes over. A wrapper that answers
+/// twice reaches the caller once: taking the callback ends the wait, and a later answer finds nobody waiting. Not
+/// locked: its owner keeps it on one thread, or under its own lock.
+template <class Callback>
+class PendingAnswer {
+public:
+    void Keep(Callback callback) {
+        m_Callback = std::move(callback);
+        m_Waiting = true;
+    }
+    [[nodiscard]] bool Waiting() const noexcept { return m_Waiting; }
+    /// The kept callback, once; empty when nobody waits or the request came without one.
+    [[nodiscard]] Callback Take() {
+        m_Waiting = false;
+        return std::exchange(m_Callback, nullptr);
+    }
+
+private:
+    Callback m_Callback;
+    bool m_Waiting = false;
+};
+
 } // namespace NYX

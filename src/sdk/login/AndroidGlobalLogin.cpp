@@ -199,8 +199,8 @@ void AndroidGlobalLogin::OnBackPress(const Base::ValueList&) {
     }
     DismissSheet();
     // A dismissed sheet answers nobody: the player gave up the bind, and the account layer must hear of it once.
-    if (const LoginCallBack cb = std::exchange(m_BindCallback, {})) {
-        OnMain(cb, ResultCode::Error, UserCanceled, "");
+    if (m_BindCallback) {
+        OnMain(m_BindCallback, ResultCode::Error, UserCanceled, "");
     }
 }
 

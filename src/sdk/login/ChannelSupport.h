@@ -1,6 +1,7 @@
 // What the login channels share: answering, once, on the main thread, and reading their settings.
 #pragma once
 
+#include "sdk/core/AnswerOnce.h"
 #include "sdk/core/login/Proxy.h"
 #include "sdk/core/records/AccountRecords.h"
 #include "sdk/core/util/RegisterOnce.h"
@@ -49,23 +50,7 @@ void RegisterOnce() {
     NYX::RegisterOnce<Proxy, T>();
 }
 
-/// The callback of one pending operation. A wrapper that answers twice reaches the caller once: taking the callback
-/// ends the wait, and a later answer finds nobody waiting. Main thread.
-class Pending {
-public:
-    void Keep(LoginCallBack cb) {
-        m_Callback = std::move(cb);
-        m_Waiting = true;
-    }
-    [[nodiscard]] bool Waiting() const noexcept { return m_Waiting; }
-    [[nodiscard]] LoginCallBack Take() {
-        m_Waiting = false;
-        return std::exchange(m_Callback, nullptr);
-    }
-
-private:
-    LoginCallBack m_Callback;
-    bool m_Waiting = false;
-};
+/// The callback of one pending login operation, which the operation's next call takes over. Main thread.
+using Pending = PendingAnswer<LoginCallBack>;
 
 } // namespace NYX::Login::Support

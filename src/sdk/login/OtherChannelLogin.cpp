@@ -192,7 +192,7 @@ void OtherChannelLogin::Login(LoginCallBack cb, bool, const std::string& pers) {
         NYX_LOG("Other Channel Login last login not finish.please wait last time finish");
         return;
     }
-    _loginCallBack = std::move(cb);
+    _loginCallBack.Keep(std::move(cb));
     _isLogining = true;
     _isBind = pers == GlobalUtil::isBind;
     if (_isBind) {
@@ -219,7 +219,7 @@ void OtherChannelLogin::ShowLoginView(bool isBind) {
             // Without its view this login could never end.
             NYX_ERROR("Other Channel Login view is missing: " + std::string(ViewTemplate));
             _isLogining = false;
-            if (const LoginCallBack cb = std::exchange(_loginCallBack, {})) {
+            if (const LoginCallBack cb = _loginCallBack.Take()) {
                 cb(ResultCode::Error, "Other Channel Login view is missing.", "");
             }
             return;
@@ -235,7 +235,7 @@ void OtherChannelLogin::ShowLoginView(bool isBind) {
                 self->_isLogining = false;
                 self->_loginGroupView = nullptr;
                 // The player gave up the bind: the account layer must hear of it once.
-                if (const LoginCallBack cb = std::exchange(self->_loginCallBack, {})) {
+                if (const LoginCallBack cb = self->_loginCallBack.Take()) {
                     cb(ResultCode::Error, UserCanceled, "");
                 }
             }
@@ -305,7 +305,7 @@ void OtherChannelLogin::Login(const std::string& platform, bool isPreferLogin) {
             if (code != AuthV3CallbackCode::AUTH_SUCCESS) {
                 self->_isLogining = false;
                 self->LoginSuccess();
-                if (const LoginCallBack cb = std::exchange(self->_loginCallBack, {})) {
+                if (const LoginCallBack cb = self->_loginCallBack.Take()) {
                     cb(ResultCode::Error, msg, data);
                 }
                 return;
@@ -331,7 +331,7 @@ void OtherChannelLogin::Login(const std::string& platform, bool isPreferLogin) {
                     }
                     self->_isLogining = false;
                     self->LoginSuccess();
-                    if (const LoginCallBack cb = std::exchange(self->_loginCallBack, {})) {
+                    if (const LoginCallBack cb = self->_loginCallBack.Take()) {
                         cb(ResultCode::OK, msg, data);
                     }
                     return;

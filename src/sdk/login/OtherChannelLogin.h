@@ -3,6 +3,7 @@
 #include "platform/engine/SceneObject.h"
 #include "sdk/core/login/Proxy.h"
 #include "sdk/device/features/LoginGroupView.h"
+#include "sdk/login/ChannelSupport.h"
 
 #include <utility>
 #include <vector>
@@ -59,7 +60,7 @@ public:
 private:
     [[nodiscard]] static std::shared_ptr<OtherChannelLogin> Instance();
 
-    Login::LoginCallBack _loginCallBack;
+    Login::Support::Pending _loginCallBack;
     Engine::Ref<OAuth::UI::LoginGroupView> _loginGroupView;
     std::string _supporPlatform;
     std::string _googleClientId;

@@ -117,7 +117,7 @@ void SDKAuthGoogle::Init(LoginCallBack cb, const std::string& clientId, const st
 
 void SDKAuthGoogle::Login(LoginCallBack cb, bool force, const std::string& pers) {
     NYX_LOG("Google Login start.");
-    mLoginCallback = AnswerOnce(std::move(cb));
+    mLoginCallback.Keep(std::move(cb));
     const bool switchAccount = pers == GlobalUtil::isBind || SDKAuth::IsSwitchAccount;
     NYX_LOG("SDKAuthGoogle Login");
     if (m_InBrowser) {
@@ -139,8 +139,7 @@ void SDKAuthGoogle::Login(LoginCallBack cb, bool force, const std::string& pers)
 }
 
 void SDKAuthGoogle::AnswerLogin(ResultCode code, const std::string& message) {
-    const LoginCallBack pending = std::exchange(mLoginCallback, {});
-    if (pending) {
+    if (const LoginCallBack pending = mLoginCallback.Take()) {
         pending(code, message, "");
     }
 }
@@ -235,7 +234,7 @@ void SDKAuthGoogle::onInitResult(bool success, const std::string& message, const
 void SDKAuthGoogle::onLoginResult(int loginResult, const std::string& id, const std::string& idToken,
                                   const std::string& email, const std::string& extension) {
     NyxThreadMgr::RunInMainThread([this, loginResult, id, idToken, email, extension] {
-        if (!mLoginCallback) {
+        if (!mLoginCallback.Waiting()) {
             return; // a second answer to one sign-in
         }
         if (loginResult == Cancelled) {

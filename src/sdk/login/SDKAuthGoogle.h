@@ -3,6 +3,7 @@
 #include "platform/java/Object.h"
 #include "sdk/core/login/Proxy.h"
 #include "sdk/core/records/AccountRecords.h"
+#include "sdk/login/ChannelSupport.h"
 
 #include <atomic>
 #include <optional>
@@ -54,7 +55,7 @@ private:
     void AnswerLogin(Login::ResultCode code, const std::string& message);
 
     Login::LoginCallBack mInitCallback;
-    Login::LoginCallBack mLoginCallback;
+    Login::Support::Pending mLoginCallback;
     Login::LoginCallBack mLogoutCallback;
     std::atomic<bool> isInit = false;
     /// This build has no wrapper, but a browser sign-in is configured.

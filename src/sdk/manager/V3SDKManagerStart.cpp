@@ -4,6 +4,7 @@
 #include "platform/engine/Log.h"
 #include "platform/engine/SystemInfo.h"
 #include "sdk/account/AccountSyncHookImpl.h"
+#include "sdk/core/AnswerOnce.h"
 #include "sdk/core/GlobalUtil.h"
 #include "sdk/core/SessionSnapshot.h"
 #include "sdk/core/collector/HttpStatsManager.h"
@@ -85,7 +86,7 @@ class Start : public std::enable_shared_from_this<Start> {
 public:
     Start(std::shared_ptr<SDKAppInfo> info, V3SDKManager::ManagerCallback callback,
           V3SDKManager::FoundationCallback foundationCallback)
-        : m_Info(std::move(info)), m_Addresses(NameAddresses(*m_Info)), m_Callback(std::move(callback)),
+        : m_Info(std::move(info)), m_Addresses(NameAddresses(*m_Info)), m_Callback(AnswerOnce(std::move(callback))),
           m_FoundationCallback(std::move(foundationCallback)) {}
 
     void ArmTimeout() {
@@ -185,9 +186,7 @@ private:
 
     void Report(bool success, const std::string& message, const std::string& data) {
         m_Alive = false;
-        if (const auto callback = std::exchange(m_Callback, nullptr)) {
-            callback(success, message, data);
-        }
+        m_Callback(success, message, data);
     }
 
     static inline uint32_t s_Count = 0;
@@ -195,7 +194,7 @@ private:
     const uint32_t m_Number = ++s_Count;
     const std::shared_ptr<SDKAppInfo> m_Info;
     const std::vector<std::string> m_Addresses;
-    V3SDKManager::ManagerCallback m_Callback;
+    const V3SDKManager::ManagerCallback m_Callback;
     const V3SDKManager::FoundationCallback m_FoundationCallback;
     size_t m_Failures = 0;
     bool m_Alive = true;

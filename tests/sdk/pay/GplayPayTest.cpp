@@ -101,6 +101,15 @@ protected:
 
     size_t Honours() { return Server().Requests(HonourPath).size(); }
 
+    /// Connected and priced, with a store that keeps every purchase owned: it never hears the consumption.
+    void ReadyToSellGemsThatStayOwned() {
+        Pay().SetProducts({Base::ValueMap{{"cp_product", "gems"}, {"price", "4.99"}}});
+        Connect();
+        ASSERT_EQ(InitChannel().Result, Code::IAS_SUCCESS);
+        ASSERT_EQ(PriceIds({"gems"}).Result, Code::IAS_SUCCESS);
+        Simulated::ScriptResult(Simulated::PlayBillingClass, "consumeAsync", true);
+    }
+
 private:
     DevServer::PayService m_Pay{Server(), Gateway()};
 };
@@ -333,12 +342,7 @@ TEST_F(Gplay, PurchaseFailuresAnswerOnceAndCancelTheServerOrder) {
 }
 
 TEST_F(Gplay, AnOwnedPurchaseFoundByTheQueryDoesNotAnswerANewPurchase) {
-    Pay().SetProducts({Base::ValueMap{{"cp_product", "gems"}, {"price", "4.99"}}});
-    Connect();
-    ASSERT_EQ(InitChannel().Result, Code::IAS_SUCCESS);
-    ASSERT_EQ(PriceIds({"gems"}).Result, Code::IAS_SUCCESS);
-    // The store keeps the first purchase owned: it never hears the consumption.
-    Simulated::ScriptResult(Simulated::PlayBillingClass, "consumeAsync", true);
+    ASSERT_NO_FATAL_FAILURE(ReadyToSellGemsThatStayOwned());
     const Heard first = Buy("gems");
     ASSERT_EQ(first.Result, Code::IAS_SUCCESS);
     ASSERT_THAT(Simulated::PlayBillingPurchases(), HasSubstr(OrderOf(first)));
@@ -354,6 +358,19 @@ TEST_F(Gplay, AnOwnedPurchaseFoundByTheQueryDoesNotAnswerANewPurchase) {
         return std::ranges::count_if(sent, [&](const DevServer::Request& r) { return r.Field("order_id") == order; });
     };
     ASSERT_TRUE(StepUntil([&] { return sentFor(OrderOf(first)) >= 2; }, 60));
+}
+
+TEST_F(Gplay, APurchaseThatTheNextQueryFindsAgainIsAnsweredOnce) {
+    ASSERT_NO_FATAL_FAILURE(ReadyToSellGemsThatStayOwned());
+    auto heard = std::make_shared<int>(0);
+    Channel().Buy(Item("gems"), "o-1", [heard](Code, const std::string&, const Base::Value&) { ++*heard; }, {});
+    ASSERT_TRUE(StepUntil([&] { return *heard > 0; }, 60));
+    // The next foreground's query finds the purchase still owned, with nobody waiting for it.
+    AdvanceClock(1);
+    V3SDKManager::Instance().FireEvent(SDKEventBus::V3EventType::OnApplicationEnterBackground);
+    V3SDKManager::Instance().FireEvent(SDKEventBus::V3EventType::OnApplicationEnterForeground);
+    QuietStores();
+    EXPECT_EQ(*heard, 1);
 }
 
 /// A billing result of the device's own, for a listener that a scripted store calls.

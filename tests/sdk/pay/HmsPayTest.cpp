@@ -107,6 +107,19 @@ TEST_F(Hms, InitialisesPricesAndMapsEveryAnswerOnce) {
     EXPECT_EQ(Simulated::Calls(Simulated::HuaweiPurchasesClass, "queryPurchaseData").size(), 2u);
 }
 
+TEST_F(Hms, APurchaseThatTheStoreReportsAgainIsAnsweredOnce) {
+    ASSERT_EQ(AskAll([](auto done) { Channel().Init(done, {}); }).size(), 1u);
+    auto heard = std::make_shared<int>(0);
+    Channel().Buy(Item("gems"), "o-1", [heard](Code, const std::string&, const Base::Value&) { ++*heard; }, {});
+    ASSERT_TRUE(StepUntil([&] { return *heard > 0; }, 60));
+    // The next foreground's query reports the purchase, which nobody consumed, to nobody waiting.
+    V3SDKManager::Instance().FireEvent(Event::OnApplicationEnterBackground);
+    V3SDKManager::Instance().FireEvent(Event::OnApplicationEnterForeground);
+    QuietStores();
+    EXPECT_EQ(Simulated::Calls(Simulated::HuaweiPurchasesClass, "queryPurchaseData").size(), 1u);
+    EXPECT_EQ(*heard, 1);
+}
+
 TEST_F(Hms, AFailedPurchaseCancelsItsOrderAndTheCacheIsVerifiedAtInit) {
     Pay().SetProducts({Base::ValueMap{{"cp_product", "cp.gems"}, {"price", "4.99"}}});
     Connect();

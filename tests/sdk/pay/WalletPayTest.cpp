@@ -477,6 +477,18 @@ TEST_F(WechatWeb, APageWithoutAnOrderOrThatFailedAnswersAtOnce) {
     }
 }
 
+TEST_F(WechatWeb, AnInitOrAPageThatReportsTwiceIsHeardOnce) {
+    Connect();
+    SDKPayV3Proxy& h5 = *SDKPayV3Proxy::P("weixinh5");
+    Simulated::ScriptWechatPayH5Init(StudioAnswer{2000, "init success", "", 2});
+    EXPECT_EQ(Testing::AskOnce([&](auto done) { h5.Init(done, {}); }).Result, Code::IAS_SUCCESS);
+    Simulated::ScriptWechatPayH5Buy(StudioAnswer{2006, "no WeChat", "", 2});
+    EXPECT_EQ(Testing::AskOnce([&](auto done) {
+                  h5.Buy(Item("weixinh5"), "o1", done, Base::Value(R"({"order_id":"o1"})"));
+              }).Result,
+              Code::NOT_INSTALL_DEPEND_APP);
+}
+
 TEST_F(WalletPay, WechatWebBuyingBeforeInitOrWithoutTheWrapperFails) {
     // A channel of its own, never registered, that no Init has reached.
     WechatPayH5 h5("weixinh5-alone");

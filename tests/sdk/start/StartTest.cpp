@@ -234,6 +234,22 @@ TEST_F(SdkStart, TheLateEndOfAnAbandonedStartLeavesTheNextOneItsTimeOut) {
     EXPECT_THAT(m_Heard, ElementsAre("started", "V3SDKManager Init timeout."));
 }
 
+TEST_F(SdkStart, AStartThatEndsAfterItsTimeOutIsHeardOnce) {
+    Server().Inject("/batchlocate", {.Stall = true});
+    SDKAppInfo app = AppInfo();
+    app.InitTimeOut = Base::TimeSpan::FromSeconds(600);
+    Begin(app);
+    ASSERT_TRUE(StepUntil([&] { return !Server().Requests("/batchlocate").empty(); }));
+    AdvanceClock(600);
+    StepFor(1);
+    EXPECT_THAT(m_Heard, ElementsAre("V3SDKManager Init timeout."));
+
+    Server().Release();
+    ASSERT_TRUE(StepUntil([&] { return Hub().isInit.load(); })) << "The start never ended.";
+    Settle();
+    EXPECT_THAT(m_Heard, ElementsAre("V3SDKManager Init timeout."));
+}
+
 TEST_F(SdkStart, BadAnswersOfTheGatewayFailOnce) {
     EXPECT_THAT(FetchEntrance().Message, HasSubstr("Exception get Entrance.e="));
     ASSERT_TRUE(StartSdk().Success);

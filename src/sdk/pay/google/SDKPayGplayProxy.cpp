@@ -1,13 +1,11 @@
 // The Play store channel's connection, product queries and purchase launches.
 #include "sdk/pay/google/SDKPayGplayProxy.h"
 
-#include "SDKPayGplayListeners.h"
 #include "base/Exception.h"
 #include "base/codec/Encoding.h"
 #include "base/text/Format.h"
 #include "base/text/Strings.h"
 #include "platform/engine/Log.h"
-#include "sdk/core/AnswerOnce.h"
 #include "sdk/core/GlobalUtil.h"
 #include "sdk/core/SDKContext.h"
 #include "sdk/core/collector/UploadLogUtil.h"
@@ -17,6 +15,7 @@
 #include "sdk/core/runtime/NyxThreadMgr.h"
 #include "sdk/core/util/CommonUtil.h"
 #include "sdk/pay/google/GooglePay.h"
+#include "sdk/pay/google/SDKPayGplayListeners.h"
 
 namespace NYX {
 namespace {
@@ -72,10 +71,7 @@ bool SDKPayGplayProxy::IsServiceDisconnected(int32_t code, const std::string& me
 }
 
 Java::Object SDKPayGplayProxy::EngineActivity() {
-    if (!_engine_activity) {
-        _engine_activity = CommonUtil::GetAndroidCurrentActivity();
-    }
-    return _engine_activity;
+    return _engine_activity.Get(&CommonUtil::GetAndroidCurrentActivity, [](const std::string&) {});
 }
 
 std::shared_ptr<GooglePay> SDKPayGplayProxy::GetGooglePay() {
@@ -106,13 +102,13 @@ void SDKPayGplayProxy::Init(InitCallBack callBack, const Base::Value& /*extensio
 
 void SDKPayGplayProxy::AnswerProductList(SDKPayV3ErrorCode code, const std::string& message, const std::string& data) {
     // Each query is answered once; a later setup result must not call an answered one again.
-    if (GetProductListCallBack callback = std::exchange(_getProductListCallback, nullptr)) {
+    if (GetProductListCallBack callback = _getProductListCallback.Take()) {
         callback(code, message, Base::Value(data));
     }
 }
 
 void SDKPayGplayProxy::AnswerBuy(SDKPayV3ErrorCode code, const std::string& message, const Base::Value& data) {
-    if (BuyItemCallBack callback = std::exchange(_buyItemCallback, nullptr)) {
+    if (BuyItemCallBack callback = _buyItemCallback.Take()) {
         callback(code, message, data);
     }
 }
@@ -258,7 +254,7 @@ void SDKPayGplayProxy::OnBillingServiceDisconnected() {
 void SDKPayGplayProxy::ProductList(const std::vector<std::string>& products, GetProductListCallBack callBack,
                                    const Base::Value& /*extension*/) {
     NYX_LOG("NYX=>GPay ProductList");
-    _getProductListCallback = AnswerOnce(std::move(callBack), "the Play store's product list");
+    _getProductListCallback.Keep(std::move(callBack));
     // A server-list query that waits for the setup stays parked: it is served, or failed, with this one.
     _productListCache = products;
     if (_billingClientReady) {
@@ -410,7 +406,7 @@ void SDKPayGplayProxy::Buy(BuyItemInfoPtr info, const std::string& orderID, BuyI
     }
     _buyItemInfoCache = info;
     _orderIdCache = orderID;
-    _buyItemCallback = AnswerOnce(std::move(callBack), "the Play store's purchase");
+    _buyItemCallback.Keep(std::move(callBack));
     if (_billingClientReady) {
         NYX_LOG("NYX=>GPay Buy...NativeBuyItem");
         isBuyItemSetup = false;

@@ -3,7 +3,9 @@
 #pragma once
 
 #include "platform/java/Object.h"
+#include "sdk/core/AnswerOnce.h"
 #include "sdk/core/pay/SDKPayV3Proxy.h"
+#include "sdk/core/util/KeptActivity.h"
 #include "sdk/pay/PayFiles.h"
 
 #include <atomic>
@@ -127,11 +129,11 @@ private:
     void InitHeartBeat();
     void HeartBeatCallback();
 
-    GetProductListCallBack _getProductListCallback;
+    PendingAnswer<GetProductListCallBack> _getProductListCallback;
     std::optional<std::vector<std::string>> _productListCache;
     bool isGetProductListSetup = false;
     bool isBuyItemSetup = false;
-    BuyItemCallBack _buyItemCallback;
+    PendingAnswer<BuyItemCallBack> _buyItemCallback;
     BuyItemInfoPtr _buyItemInfoCache;
     std::string _orderIdCache;
     bool isSdkInternalInvokeBuyItem = false;
@@ -142,7 +144,7 @@ private:
     std::optional<ProductListRequest> _productListRequest;
     std::optional<ProductRecords> _globalProductList;
     std::shared_ptr<GooglePay> _googlePay;
-    Java::Object _engine_activity;
+    KeptActivity _engine_activity;
     Java::Object mProductDetailsList;
     std::unique_ptr<Listeners> m_Listeners;
 };

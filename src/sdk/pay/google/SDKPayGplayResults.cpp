@@ -1,5 +1,6 @@
 // The Play store channel's listeners, purchase results and cache of paid purchases.
-#include "SDKPayGplayListeners.h"
+#include "sdk/pay/google/SDKPayGplayListeners.h"
+
 #include "base/Exception.h"
 #include "base/text/Format.h"
 #include "base/text/Strings.h"
@@ -14,6 +15,7 @@
 #include "sdk/pay/PurchaseHeartBeat.h"
 #include "sdk/pay/SDKPayV3.h"
 #include "sdk/pay/google/GooglePay.h"
+
 #include <algorithm>
 
 namespace NYX {
@@ -276,7 +278,7 @@ void SDKPayGplayProxy::OnPurchasesUpdated(int32_t code, const std::string& debug
                            const std::string* orderId = record.Find("order_id");
                            return orderId && !_orderIdCache.empty() && *orderId == _orderIdCache;
                        }));
-    if (_buyItemCallback && forThisPurchase) {
+    if (_buyItemCallback.Waiting() && forThisPurchase) {
         AnswerBuy(result, message, data);
     } else {
         SDKPayV3::SendPayLog(result, Provider::GOOGLE_PAY, "", data);

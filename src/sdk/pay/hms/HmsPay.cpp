@@ -7,7 +7,6 @@
 #include "base/text/Strings.h"
 #include "platform/engine/Log.h"
 #include "platform/java/Proxy.h"
-#include "sdk/core/AnswerOnce.h"
 #include "sdk/core/GlobalUtil.h"
 #include "sdk/core/SDKContext.h"
 #include "sdk/core/collector/UploadLogUtil.h"
@@ -41,12 +40,6 @@ void OnMain(F handle) {
     });
 }
 
-/// The callback, taken from its slot: a later answer finds the slot empty.
-template <class Callback>
-Callback Take(Callback& slot) {
-    return std::exchange(slot, nullptr);
-}
-
 } // namespace
 
 /// The Java side's listener. It reads the answers on the Java thread and hands them to the main thread.
@@ -65,7 +58,7 @@ private:
     static void OnInit(int code, const std::string& message) {
         NYX_LOG("HmsPayListener onInitCallBack code: {0}, message: {1}", code, message);
         OnMain([code, message](HmsPay& channel) {
-            if (InitCallBack callback = Take(channel._initCallBack)) {
+            if (InitCallBack callback = channel._initCallBack.Take()) {
                 callback(code == Success ? Code::IAS_SUCCESS : Code::IAS_ERROR_UNKNOWN_ERROR, message, Base::Value(""));
             }
         });
@@ -91,14 +84,14 @@ private:
             // The query is still answered, with what could be read.
             NYX_LOG("HmsPayListener onGetProductListCallBack ex: " + Base::Describe(error));
             OnMain([text = Base::Describe(error)](HmsPay& channel) {
-                if (GetProductListCallBack callback = Take(channel._getProductListCallBack)) {
+                if (GetProductListCallBack callback = channel._getProductListCallBack.Take()) {
                     callback(Code::IAS_ERROR_UNKNOWN_ERROR, text, Base::Value("[]"));
                 }
             });
             return;
         }
         OnMain([code, message, json = std::move(json)](HmsPay& channel) {
-            if (GetProductListCallBack callback = Take(channel._getProductListCallBack)) {
+            if (GetProductListCallBack callback = channel._getProductListCallBack.Take()) {
                 callback(code == Success ? Code::IAS_SUCCESS : Code::IAS_ERROR_UNKNOWN_ERROR, message,
                          Base::Value(json));
             }
@@ -123,13 +116,13 @@ private:
             members && members->Find("order_id") ? PlainJSON::SafeGetString(result, "order_id") : std::string();
         OnMain([code, message, productResultInfo, orderId](HmsPay& channel) {
             if (code == Success) {
-                if (BuyItemCallBack callback = Take(channel._buyItemCallBack)) {
+                if (BuyItemCallBack callback = channel._buyItemCallBack.Take()) {
                     callback(Code::IAS_SUCCESS, message, Base::Value(productResultInfo));
                 }
                 return;
             }
             SDKPayV3::HandleCancelOrder(orderId, message, nullptr);
-            if (BuyItemCallBack callback = Take(channel._buyItemCallBack)) {
+            if (BuyItemCallBack callback = channel._buyItemCallBack.Take()) {
                 callback(code == 2 ? Code::IAS_ERROR_PAYMENT_IS_CANCEL : Code::IAS_ERROR_UNKNOWN_ERROR, message,
                          Base::Value(productResultInfo));
             }
@@ -162,24 +155,18 @@ std::string HmsPay::HmsCompletePaymentPath() {
 }
 
 Java::Object HmsPay::EngineActivity() {
-    if (!_engineActivity) {
-        try {
-            _engineActivity = Java::CurrentActivity();
-        } catch (const std::exception&) {
-            Engine::Log::Warning("mEngineActivity error!");
-        }
-    }
-    return _engineActivity;
+    return _engineActivity.Get(&Java::CurrentActivity,
+                               [](const std::string&) { Engine::Log::Warning("mEngineActivity error!"); });
 }
 
 void HmsPay::Init(InitCallBack callBack, const Base::Value& /*extension*/) {
-    _initCallBack = AnswerOnce(std::move(callBack), "the Huawei store's init");
+    _initCallBack.Keep(std::move(callBack));
     _isInit = true;
     try {
         HmsSDK::initialize(EngineActivity(), "pay", Listener::Make());
         SDKPayV3::QueryCacheCompletePaymentAndVerifyOrder(HmsCompletePaymentPath(), Provider::HMS);
     } catch (const std::exception& error) {
-        if (InitCallBack callback = Take(_initCallBack)) {
+        if (InitCallBack callback = _initCallBack.Take()) {
             callback(Code::IAS_ERROR_UNKNOWN_ERROR, Base::Describe(error), Base::Value(""));
         }
     }
@@ -187,11 +174,11 @@ void HmsPay::Init(InitCallBack callBack, const Base::Value& /*extension*/) {
 
 void HmsPay::ProductList(const std::vector<std::string>& products, GetProductListCallBack callBack,
                          const Base::Value& /*extension*/) {
-    _getProductListCallBack = AnswerOnce(std::move(callBack), "the Huawei store's product list");
+    _getProductListCallBack.Keep(std::move(callBack));
     try {
         HmsSDK::getProductList(products);
     } catch (const std::exception& error) {
-        if (GetProductListCallBack callback = Take(_getProductListCallBack)) {
+        if (GetProductListCallBack callback = _getProductListCallBack.Take()) {
             callback(Code::IAS_ERROR_UNKNOWN_ERROR, Base::Describe(error), Base::Value(""));
         }
     }
@@ -206,11 +193,11 @@ void HmsPay::Buy(BuyItemInfoPtr info, const std::string& orderID, BuyItemCallBac
         }
         return;
     }
-    _buyItemCallBack = AnswerOnce(std::move(callBack), "the Huawei store's purchase");
+    _buyItemCallBack.Keep(std::move(callBack));
     try {
         HmsSDK::buyItem(info->ProductID, orderID);
     } catch (const std::exception& error) {
-        if (BuyItemCallBack callback = Take(_buyItemCallBack)) {
+        if (BuyItemCallBack callback = _buyItemCallBack.Take()) {
             callback(Code::IAS_ERROR_UNKNOWN_ERROR, Base::Describe(error), Base::Value(""));
         }
     }

@@ -2,7 +2,9 @@
 #pragma once
 
 #include "platform/java/Object.h"
+#include "sdk/core/AnswerOnce.h"
 #include "sdk/core/pay/SDKPayV3Proxy.h"
+#include "sdk/core/util/KeptActivity.h"
 
 #include <atomic>
 #include <memory>
@@ -57,13 +59,13 @@ private:
     void OnBackgroundChanged(const Base::ValueList& args);
 
     // Main thread only.
-    InitCallBack _initCallBack;
-    GetProductListCallBack _getProductListCallBack;
-    BuyItemCallBack _buyItemCallBack;
+    PendingAnswer<InitCallBack> _initCallBack;
+    PendingAnswer<GetProductListCallBack> _getProductListCallBack;
+    PendingAnswer<BuyItemCallBack> _buyItemCallBack;
     bool _isInit = false;
     /// Set on the Java thread, cleared on the one that reports the background.
     std::atomic<bool> _isEnterForegroundOnPurchaseUpdated = false;
-    Java::Object _engineActivity;
+    KeptActivity _engineActivity;
 };
 
 } // namespace NYX

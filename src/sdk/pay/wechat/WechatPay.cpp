@@ -5,6 +5,7 @@
 #include "base/text/Format.h"
 #include "base/text/Strings.h"
 #include "platform/java/Proxy.h"
+#include "sdk/core/AnswerOnce.h"
 #include "sdk/core/GlobalUtil.h"
 #include "sdk/core/SDKSettings.h"
 #include "sdk/core/collector/UploadLogUtil.h"
@@ -13,8 +14,6 @@
 #include "sdk/core/runtime/NyxThreadMgr.h"
 #include "sdk/core/runtime/TimerManager.h"
 #include "sdk/core/util/CommonUtil.h"
-
-#include <atomic>
 
 namespace NYX {
 namespace {
@@ -190,13 +189,10 @@ void WechatPay::Init(InitCallBack callBack, const Base::Value& /*extension*/) {
         return;
     }
     try {
-        Java::Object activity;
+        const Java::Object activity = m_Activity.Get(&CommonUtil::GetAndroidCurrentActivity, [](const std::string&) {});
         Java::Object listener;
         {
             const std::lock_guard lock(m_Mutex);
-            if (!m_Activity) {
-                m_Activity = CommonUtil::GetAndroidCurrentActivity();
-            }
             if (!m_Listener) {
                 // The wrapper calls the instance, which answers the latest callback of each kind.
                 auto proxy = std::make_shared<Java::Proxy>(WechatPayWrapper::ListenerInterface);
@@ -207,7 +203,6 @@ void WechatPay::Init(InitCallBack callBack, const Base::Value& /*extension*/) {
                 });
                 m_Listener = proxy;
             }
-            activity = m_Activity;
             listener = m_Listener;
         }
         WechatPayWrapper::Initialize(activity, appId, listener);
@@ -363,12 +358,12 @@ void WechatPayH5::Init(InitCallBack callBack, const Base::Value& extension) {
         return;
     }
     // The game hears once, on the main thread, as from every other channel.
-    auto once = std::make_shared<std::atomic<bool>>(false);
+    const FirstAnswer once;
     const auto listener =
         Java::Listener(WechatPayH5Wrapper::ListenerInterface, "onSdkFinish",
                        [callBack, once](int code, const std::string& errorMessage, const std::string& data) {
                            NYX_LOG("Android wechat pay h5 init finish.code={0} message={1}", code, errorMessage);
-                           if (callBack && !once->exchange(true)) {
+                           if (callBack && once.Take()) {
                                NyxThreadMgr::RunInMainThread([callBack, code, errorMessage, data] {
                                    callBack(ConvertCode(code), errorMessage, Base::Value(data));
                                });
@@ -377,7 +372,7 @@ void WechatPayH5::Init(InitCallBack callBack, const Base::Value& extension) {
     try {
         if (!bridge->Wrapper->Init(extension.IsNull() ? std::optional<std::string>() : Base::ToText(extension),
                                    listener) &&
-            !once->exchange(true)) {
+            once.Take()) {
             NYX_LOG("Android wechat pay h5 refused to init.");
             if (callBack) {
                 callBack(Code::IAS_ERROR_UNKNOWN_ERROR, "Android wechat pay h5 refused to init.", Base::Value(""));
@@ -445,12 +440,12 @@ void WechatPayH5::Buy(BuyItemInfoPtr info, const std::string& /*orderID*/, BuyIt
             relay(Code::IAS_ERROR_UNKNOWN_ERROR, " _androidJavaObject is null", "");
             return;
         }
-        auto once = std::make_shared<std::atomic<bool>>(false);
+        const FirstAnswer once;
         const auto listener = Java::Listener(
             WechatPayH5Wrapper::ListenerInterface, "onSdkFinish",
             [relay, orderId, once](int code, const std::string& errorMessage, const std::string& data) {
                 // A page that reports twice would poll, verify and answer twice.
-                if (once->exchange(true)) {
+                if (!once.Take()) {
                     return;
                 }
                 if (code != H5Finished || Base::IsBlank(orderId)) {
@@ -467,8 +462,7 @@ void WechatPayH5::Buy(BuyItemInfoPtr info, const std::string& /*orderID*/, BuyIt
                 poll->FinishCode = code;
                 NyxThreadMgr::RunInMainThread([poll] { poll->Start(); });
             });
-        if (!bridge->Wrapper->Buy(CommonUtil::GetAndroidCurrentActivity(), purchaseText, listener) &&
-            !once->exchange(true)) {
+        if (!bridge->Wrapper->Buy(CommonUtil::GetAndroidCurrentActivity(), purchaseText, listener) && once.Take()) {
             // A page that was never shown never reports.
             NYX_LOG("Android wechat pay h5 refused to buy.");
             relay(Code::IAS_ERROR_UNKNOWN_ERROR, "Android wechat pay h5 refused to buy.", "");

@@ -2,6 +2,7 @@
 
 #include "platform/java/Object.h"
 #include "sdk/core/pay/SDKPayV3Proxy.h"
+#include "sdk/core/util/KeptActivity.h"
 #include "sdk/pay/SDKPayV3.h"
 #include "sdk/pay/WalletPayments.h"
 
@@ -54,7 +55,7 @@ private:
     std::mutex m_Mutex;
     InitCallBack m_InitCallBack;
     BuyItemCallBack m_BuyItemCallBack;
-    Java::Object m_Activity;
+    KeptActivity m_Activity;
     Java::Object m_Listener;
     WalletPayments m_Payments{Provider::WECHAT, "NYX_WECHAT_PATH", "TimerId_WechatPay_HeartBeat"};
 };

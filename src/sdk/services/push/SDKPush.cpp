@@ -8,6 +8,7 @@
 #include "platform/engine/Application.h"
 #include "platform/engine/Preferences.h"
 #include "platform/java/Object.h"
+#include "sdk/core/AnswerOnce.h"
 #include "sdk/core/SDKContext.h"
 #include "sdk/core/collector/UploadLogUtil.h"
 #include "sdk/core/foundation/Foundation.h"
@@ -43,7 +44,8 @@ struct PushState {
     std::mutex Mutex;
     std::map<Mode, std::shared_ptr<SDKPush::AutoTokenPacket>> Packets;
     DeviceRegisterSNSArgsPtr RegisterSnsArgs;
-    SDKPush::TokenCallback ReceivedTokenCallback;
+    /// The one-shot listener of the next token, which a new one takes over.
+    PendingAnswer<SDKPush::TokenCallback> ReceivedTokenCallback;
     /// Guards the fields of every registration's arguments, which token events write on the channel's thread.
     std::mutex ArgsMutex;
     std::minstd_rand Random{std::random_device()()};
@@ -565,12 +567,12 @@ void SDKPush::OnReceivedDeviceToken(TokenCallback tokenCallback) {
         return;
     }
     const std::lock_guard lock(State().Mutex);
-    State().ReceivedTokenCallback = std::move(tokenCallback);
+    State().ReceivedTokenCallback.Keep(std::move(tokenCallback));
 }
 
 SDKPush::TokenCallback SDKPush::TakeReceivedTokenCallback() {
     const std::lock_guard lock(State().Mutex);
-    return std::exchange(State().ReceivedTokenCallback, nullptr);
+    return State().ReceivedTokenCallback.Take();
 }
 
 void SDKPush::RegisterPushTokenToSNS(const DeviceRegisterSNSArgsPtr& args, InitCallBack callBack) {
