@@ -1,5 +1,7 @@
 #include "WebTest.h"
 
+#include <mutex>
+
 namespace {
 
 using namespace Engine;
@@ -106,18 +108,39 @@ TEST_F(DevServerTest, SpoilsASeededShareOfAnswersAlikeForTheSameSeed) {
 
 TEST_F(DevServerTest, WritesDownEachRequestAndCanIgnoreEveryRangeAndPaceItsBodies) {
     const std::string log = PathOf("access.txt");
-    DevServer::Server server({.Content = Testing::ScratchDir(), .BytesPerSecond = 100, .AccessLog = log});
+    std::mutex lock;
+    std::vector<std::chrono::microseconds> pauses;
+    const auto paused = [&] {
+        const std::lock_guard hold(lock);
+        return std::exchange(pauses, {});
+    };
+    DevServer::Server server({.Content = Testing::ScratchDir(),
+                              .BytesPerSecond = 100,
+                              .Pause =
+                                  [&](std::chrono::microseconds pause) {
+                                      const std::lock_guard hold(lock);
+                                      pauses.push_back(pause);
+                                  },
+                              .AccessLog = log});
     const auto fetch = [&](const char* range) {
         return Fetch({.Url = server.Url("/file"), .Headers = {{"Range", range}}})->ResponseCode();
     };
-    const auto started = std::chrono::steady_clock::now();
     EXPECT_EQ(fetch("bytes=2-"), 206);
-    EXPECT_GE(std::chrono::steady_clock::now() - started, std::chrono::milliseconds(80)) << "8 bytes at 100 a second";
+    EXPECT_THAT(paused(), ElementsAre(std::chrono::milliseconds(80))) << "8 bytes at 100 a second";
     server.IgnoreRanges(true);
     EXPECT_EQ(fetch("bytes=2-"), 200);
+    EXPECT_THAT(paused(), ElementsAre(std::chrono::milliseconds(100)));
     server.IgnoreRanges(false);
     EXPECT_EQ(Fetch({.Url = server.Url("/file")})->ResponseCode(), 200);
     EXPECT_EQ(Base::File::ReadText(log), "GET /file bytes=2-\nGET /file bytes=2-\nGET /file -\n");
+
+    // A long body goes out in blocks, each after the time it takes at the rate; a fault's rate is its own.
+    server.Serve("/long", DevServer::Response::Text(std::string(600 << 10, 'x')));
+    server.Inject("/long", {.BytesPerSecond = 1 << 20});
+    paused();
+    EXPECT_EQ(Fetch({.Url = server.Url("/long")})->Data().size(), size_t{600 << 10});
+    EXPECT_THAT(paused(), ElementsAre(std::chrono::microseconds(250000), std::chrono::microseconds(250000),
+                                      std::chrono::microseconds(85937)));
 }
 
 TEST_F(DevServerTest, KeepsToItsFolderAndItsPort) {

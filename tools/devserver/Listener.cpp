@@ -71,7 +71,8 @@ Request Convert(const httplib::Request& in) {
 /// Writes one reply.
 class Sender : public std::enable_shared_from_this<Sender> {
 public:
-    explicit Sender(Reply reply) : m_Reply(std::move(reply)) {
+    Sender(Reply reply, std::function<void(std::chrono::microseconds)> pause)
+        : m_Reply(std::move(reply)), m_Pause(std::move(pause)) {
         m_Length = m_Answer.Body.size();
         if (!m_Answer.File.empty()) {
             m_File.open(m_Answer.File, std::ios::binary);
@@ -146,7 +147,12 @@ private:
                                        m_Fault.DropAfter.value_or(m_Length)});
         const uint64_t start = std::exchange(m_Sent, end);
         if (m_Fault.BytesPerSecond > 0U) {
-            std::this_thread::sleep_for(std::chrono::microseconds((end - start) * 1000000 / *m_Fault.BytesPerSecond));
+            const std::chrono::microseconds pause((end - start) * 1000000 / *m_Fault.BytesPerSecond);
+            if (m_Pause) {
+                m_Pause(pause);
+            } else {
+                std::this_thread::sleep_for(pause);
+            }
         }
         return Read(m_Start + start, end - start) && sink.write(m_Block.data(), m_Block.size());
     }
@@ -171,6 +177,7 @@ private:
     }
 
     Reply m_Reply;
+    std::function<void(std::chrono::microseconds)> m_Pause;
     Response& m_Answer = m_Reply.Answer;
     Fault& m_Fault = m_Reply.Spoil;
     std::ifstream m_File;
@@ -184,7 +191,8 @@ private:
 
 Listener::Listener(const Options& options, std::function<Reply(Request)> respond)
     : m_Http(options.Tls ? MakeTlsServer(m_Certificate) : std::make_unique<httplib::Server>()) {
-    const httplib::Server::Handler handler = [this, respond](const httplib::Request& in, httplib::Response& out) {
+    const httplib::Server::Handler handler = [this, respond, pause = options.Pause](const httplib::Request& in,
+                                                                                    httplib::Response& out) {
         // Taken away so that the library does not apply the range a second time.
         const httplib::Ranges ranges = std::exchange(const_cast<httplib::Request&>(in).ranges, {});
         Reply reply = respond(Convert(in));
@@ -193,7 +201,7 @@ Listener::Listener(const Options& options, std::function<Reply(Request)> respond
             CutConnections(m_Port, in.remote_port);
             return;
         }
-        std::make_shared<Sender>(std::move(reply))->Send(ranges, out);
+        std::make_shared<Sender>(std::move(reply), pause)->Send(ranges, out);
     };
     const std::string any = ".*";
     m_Http->Get(any, handler).Post(any, handler).Put(any, handler);

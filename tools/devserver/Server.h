@@ -31,6 +31,9 @@ struct Options {
     std::chrono::milliseconds LongestStall{4000};
     /// Sends every body at about this many bytes a second, so that a large one takes a while; 0 for full speed.
     uint64_t BytesPerSecond = 0;
+    /// What a paced body waits before each block it sends, for as long as the block takes at its rate; a sleep when
+    /// not set. Server threads call it, side by side.
+    std::function<void(std::chrono::microseconds)> Pause;
     /// Appends a line for each request to this file, when set: the method, the path and the range asked, or "-".
     std::filesystem::path AccessLog;
     /// Keeps a connection open for further requests, as most servers do; an idle one holds a server thread for a few

@@ -27,6 +27,10 @@ struct Url {
         bool LowerCaseHex = false;
     };
 
+    /// Beside letters and digits, every printable ASCII character that can neither end a query's value nor start
+    /// another: a value escaped keeping these reads the same to a server that takes its query as it stands.
+    static constexpr std::string_view QueryValueKept = "!\"$'()*,-./:;<>@[\\]^_`{|}~";
+
     /// Writes every byte but ASCII letters, digits and the kept ones as %XX (by default RFC 3986's form).
     [[nodiscard]] static std::string Escape(std::string_view text, const Escaping& escaping);
     [[nodiscard]] static std::string Escape(std::string_view text) { return Escape(text, Escaping{}); }

@@ -138,7 +138,8 @@ float InverseLerp(float from, float to, float value) noexcept {
 }
 
 bool Approximately(float a, float b) noexcept {
-    return std::abs(a - b) < std::max(1e-6f * std::max(std::abs(a), std::abs(b)), std::numeric_limits<float>::min());
+    return std::abs(a - b) <
+           std::max(1e-6f * std::max(std::abs(a), std::abs(b)), 8 * std::numeric_limits<float>::denorm_min());
 }
 
 bool Approximately(Vector2 a, Vector2 b) noexcept {
@@ -191,7 +192,7 @@ Vector3 Normalized(Vector3 vector) noexcept {
 
 float Angle(Vector3 from, Vector3 to) noexcept {
     const float lengths = glm::length(from) * glm::length(to);
-    return lengths == 0 ? 0 : std::acos(Clamp(glm::dot(from, to) / lengths, -1, 1)) * RadToDeg;
+    return lengths < 1e-15f ? 0 : std::acos(Clamp(glm::dot(from, to) / lengths, -1, 1)) * RadToDeg;
 }
 
 Quaternion FromEuler(Vector3 degrees) noexcept {

@@ -121,7 +121,8 @@ namespace Math {
 
 inline constexpr float Pi = 3.14159265358979f;
 inline constexpr float DegToRad = Pi / 180;
-inline constexpr float RadToDeg = 180 / Pi;
+/// 180 / π rounded once to a float; 180 / Pi would round twice and land a step lower.
+inline constexpr float RadToDeg = 57.29578f;
 inline constexpr float Infinity = std::numeric_limits<float>::infinity();
 inline constexpr Vector3 Right{1, 0, 0};
 inline constexpr Vector3 Up{0, 1, 0};
@@ -146,7 +147,8 @@ template <class T>
 }
 /// Where the value lies between the two, from 0 to 1; 0 when they are equal.
 [[nodiscard]] float InverseLerp(float from, float to, float value) noexcept;
-/// Equal but for rounding: one part in a million.
+/// Equal but for rounding: less apart than a millionth of the larger magnitude, or than eight of the smallest steps a
+/// float keeps near zero. Nothing is approximately a not-a-number.
 [[nodiscard]] bool Approximately(float a, float b) noexcept;
 /// Less than 0.00001 apart.
 [[nodiscard]] bool Approximately(Vector2 a, Vector2 b) noexcept;
@@ -177,7 +179,7 @@ using Base::RoundToInt;
 /// Zero for a vector too short to have a direction.
 [[nodiscard]] Vector2 Normalized(Vector2 vector) noexcept;
 [[nodiscard]] Vector3 Normalized(Vector3 vector) noexcept;
-/// From 0 to 180.
+/// From 0 to 180; 0 when the product of their lengths is below 1e-15, as one of them has no direction then.
 [[nodiscard]] float Angle(Vector3 from, Vector3 to) noexcept;
 
 [[nodiscard]] inline Quaternion QuaternionXyzw(float x, float y, float z, float w) noexcept {

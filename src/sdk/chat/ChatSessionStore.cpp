@@ -54,19 +54,6 @@ struct SessionFields {
     }
 };
 
-int HexValue(char digit) {
-    if (digit >= '0' && digit <= '9') {
-        return digit - '0';
-    }
-    if (digit >= 'a' && digit <= 'f') {
-        return digit - 'a' + 10;
-    }
-    if (digit >= 'A' && digit <= 'F') {
-        return digit - 'A' + 10;
-    }
-    return -1;
-}
-
 bool ParseBoolean(std::string_view text, bool& value) {
     const std::string lower = Base::ToLower(Base::Trim(text));
     if (lower == "true" || lower == "false") {
@@ -83,21 +70,8 @@ std::string ChatSessionStore::Escape(std::string_view text) {
 }
 
 std::string ChatSessionStore::Unescape(std::string_view text) {
-    std::string plain;
-    plain.reserve(text.size());
-    for (size_t index = 0; index < text.size(); ++index) {
-        const char character = text[index];
-        if (character == '+') {
-            plain += ' ';
-        } else if (character == '%' && index + 2 < text.size() && HexValue(text[index + 1]) >= 0 &&
-                   HexValue(text[index + 2]) >= 0) {
-            plain += static_cast<char>(HexValue(text[index + 1]) * 16 + HexValue(text[index + 2]));
-            index += 2;
-        } else {
-            plain += character;
-        }
-    }
-    return plain;
+    // Escape writes a '+' as "%2b", so every '+' of a line is a space.
+    return Base::Url::Unescape(Base::Replace(text, "+", " "));
 }
 
 std::string ChatSessionStore::SessionInfoJson(const SessionInfo& info) {

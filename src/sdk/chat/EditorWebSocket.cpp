@@ -3,13 +3,13 @@
 #include "base/io/Path.h"
 #include "platform/engine/Application.h"
 #include "platform/engine/web/WebSocketClient.h"
+#include "platform/vendors/ChatProxy.h"
 #include "sdk/chat/ChatJson.h"
 #include "sdk/core/GlobalUtil.h"
 #include "sdk/core/SDKContext.h"
 #include "sdk/core/SDKSettings.h"
 #include "sdk/core/log/LogUtil.h"
 #include "sdk/core/runtime/NyxThreadMgr.h"
-#include "sdk/core/util/CommonUtil.h"
 
 #include <chrono>
 
@@ -48,17 +48,6 @@ void EditorWebSocket::Init(std::shared_ptr<IChatCoreListener> listener) {
     m_Listener = std::move(listener);
     const auto& app = SDKContext::Instance().appInfo;
     m_ClientID = app ? app->ClientId() : std::string();
-}
-
-std::string EditorWebSocket::BuildUrl(const std::string& host, int32_t port, const std::string& bundleId,
-                                      const std::string& clientId, const std::string& characterId) {
-    // The proxy may read its query as it stands: a value keeps what cannot change the query's shape, such as the ":"
-    // of a client id, and escapes the rest.
-    const auto value = [](const std::string& text) {
-        return CommonUtil::UrlEncode(text, CommonUtil::UrlQueryValueKept);
-    };
-    return "wss://" + host + ":" + std::to_string(port) + "/nyx/cproxy/ws?bundle_id=" + value(bundleId) +
-           "&client_id=" + value(clientId) + "&protocl=json&character_id=" + value(characterId);
 }
 
 void EditorWebSocket::Login(const std::string& /*clientID*/, const std::string& characterId,
@@ -116,13 +105,13 @@ void EditorWebSocket::Report(bool success, bool autoReconnect) {
 void EditorWebSocket::CreateWebSocket() {
     NYX_LOG("CreateWebSocket");
     ReleaseWebSocket();
-    const std::string url =
-        BuildUrl(m_ServerUrl, m_ServerPort, GlobalUtil::sBundleId, m_ClientID, m_CharacterId.value_or(""));
-    NYX_LOG("NyxWebSocketCore url:" + url);
+    const std::string characterId = m_CharacterId.value_or("");
+    NYX_LOG("NyxWebSocketCore url:" +
+            Vendors::ChatProxy::SocketUrl(m_ServerUrl, m_ServerPort, GlobalUtil::sBundleId, m_ClientID, characterId));
     Engine::WebSocketOptions options{
         .Host = m_ServerUrl,
         .Port = m_ServerPort,
-        .Target = url.substr(url.find('/', std::string_view("wss://").size())),
+        .Target = Vendors::ChatProxy::SocketTarget(GlobalUtil::sBundleId, m_ClientID, characterId),
         .Headers = {{"Authorization", "Bearer " + m_Password.value_or("")}},
         .TrustedCertificateFile = TrustedCertificateFile(),
         .MaxFrameBytes = ChatLimits::MaxFrameBytes,

@@ -42,11 +42,6 @@ public:
     [[nodiscard]] std::optional<std::string> GetUserId() const { return m_CharacterId; }
     [[nodiscard]] std::optional<std::string> GetDomain() const { return std::nullopt; }
 
-    /// The socket's URL. Each value goes in as it stands, but for what could add a parameter or end the query ("&",
-    /// "#", "%", "+", "?", "=", spaces, controls and bytes beyond ASCII), which is percent-encoded.
-    [[nodiscard]] static std::string BuildUrl(const std::string& host, int32_t port, const std::string& bundleId,
-                                              const std::string& clientId, const std::string& characterId);
-
 private:
     void CreateWebSocket();
     void ReleaseWebSocket();

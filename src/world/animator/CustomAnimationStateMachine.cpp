@@ -2,6 +2,7 @@
 
 #include "platform/engine/Animator.h"
 #include "platform/engine/Log.h"
+#include "platform/engine/Math.h"
 #include "platform/engine/Time.h"
 #include "platform/render/PropertyBlock.h"
 
@@ -35,12 +36,6 @@ constexpr int32_t Int = static_cast<int32_t>(AnimationParameterType::Int);
 constexpr int32_t Bool = static_cast<int32_t>(AnimationParameterType::Bool);
 constexpr int32_t Trigger = static_cast<int32_t>(AnimationParameterType::Trigger);
 
-bool Approximately(float a, float b) {
-    const float tolerance =
-        std::max(1e-6f * std::max(std::abs(a), std::abs(b)), 8 * std::numeric_limits<float>::denorm_min());
-    return std::abs(a - b) < tolerance;
-}
-
 /// Truncation of a float to 32 bits that stays defined: out of range and not-a-number give the nearest bound, and
 /// not-a-number the lowest, which every clip treats as outside.
 int32_t ToFrame(float value) {
@@ -65,9 +60,9 @@ bool Holds(const CustomAnimStateTransitionCondition& condition, const AnimationP
         case Mode::Less:
             return value < condition.threshold;
         case Mode::Equals:
-            return Approximately(value, condition.threshold);
+            return Engine::Math::Approximately(value, condition.threshold);
         case Mode::NotEqual:
-            return !Approximately(value, condition.threshold);
+            return !Engine::Math::Approximately(value, condition.threshold);
         default:
             return false;
         }
@@ -403,7 +398,7 @@ void CustomAnimationStateMachine::SetTrigger(AnimationParameterInfo* parameter, 
 
 void CustomAnimationStateMachine::SetFloat(AnimationParameterInfo* parameter, float value,
                                            const AnimatorRenderers& renderers) {
-    if (parameter && parameter->type == Float && !Approximately(parameter->defaultFloat, value)) {
+    if (parameter && parameter->type == Float && !Engine::Math::Approximately(parameter->defaultFloat, value)) {
         parameter->defaultFloat = value;
         CheckTransition(renderers);
     }

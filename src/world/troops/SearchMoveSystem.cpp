@@ -159,7 +159,7 @@ struct SearchPass {
         if (inReach) {
             RequestAnimation(animators, unit, idleAnimStateId, anim);
         }
-        const float facing = TroopMath::VectorAngle(TroopMath::Forward(r0), q - p);
+        const float facing = Engine::Math::Angle(TroopMath::Forward(r0), q - p);
         if (inReach && facing < TroopLogic::RotateDegreeeThreshold) {
             next.nextState = unitStateAim;
             return;
@@ -179,7 +179,7 @@ struct SearchPass {
         }
         Quaternion rotation = r0;
         if (const auto look = EcsVertexAnimation::FacingRotation(toward)) {
-            rotation = TroopMath::VectorAngle(TroopMath::Forward(r0), toward) <= TroopLogic::RotateDegreeeThreshold
+            rotation = Engine::Math::Angle(TroopMath::Forward(r0), toward) <= TroopLogic::RotateDegreeeThreshold
                            ? *look
                            : TroopMath::RotateTowards(r0, *look, maxTurn);
         }

@@ -7,13 +7,9 @@
 
 namespace TroopCore::TroopMath {
 
-namespace {
-constexpr float Degrees = 57.29578f;
-}
-
 float Angle(Quaternion p, Quaternion q) noexcept {
     const float c = std::min(std::abs(p.x * q.x + p.y * q.y + p.z * q.z + p.w * q.w), 1.0f);
-    return c > 0.999999f ? 0.0f : 2.0f * std::acos(c) * Degrees;
+    return c > 0.999999f ? 0.0f : 2.0f * std::acos(c) * Engine::Math::RadToDeg;
 }
 
 Quaternion RotateTowards(Quaternion p, Quaternion q, float maxDegrees) noexcept {
@@ -34,14 +30,6 @@ Quaternion RotateTowards(Quaternion p, Quaternion q, float maxDegrees) noexcept 
     const float angle = std::acos(std::min(cosine, 1.0f));
     const float sine = std::sin(angle);
     return p * (std::sin((1 - fraction) * angle) / sine) + to * (std::sin(fraction * angle) / sine);
-}
-
-float VectorAngle(Vector3 a, Vector3 b) noexcept {
-    const float lengths = glm::length(a) * glm::length(b);
-    if (lengths < 1e-15f) {
-        return 0;
-    }
-    return std::acos(std::clamp(glm::dot(a, b) / lengths, -1.0f, 1.0f)) * Degrees;
 }
 
 Quaternion Settle(Quaternion p, Quaternion goal, float maxDegrees) noexcept {

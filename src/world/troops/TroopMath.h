@@ -13,8 +13,6 @@ using Engine::Vector3;
 [[nodiscard]] float Angle(Quaternion p, Quaternion q) noexcept;
 /// `p` turned toward `q` by at most `maxDegrees`, along the shorter arc.
 [[nodiscard]] Quaternion RotateTowards(Quaternion p, Quaternion q, float maxDegrees) noexcept;
-/// Between two vectors; 0 when the product of their lengths is below 1e-15.
-[[nodiscard]] float VectorAngle(Vector3 a, Vector3 b) noexcept;
 /// `p` onto `goal`: the goal itself when within the facing threshold, else turned toward it by at most `maxDegrees`.
 [[nodiscard]] Quaternion Settle(Quaternion p, Quaternion goal, float maxDegrees) noexcept;
 /// The direction the rotation's forward axis points to.

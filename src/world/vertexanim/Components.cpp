@@ -1,11 +1,10 @@
 #include "world/vertexanim/Components.h"
 
 #include "base/reflect/Class.h"
+#include "platform/engine/Math.h"
 #include "platform/render/Material.h"
 #include "platform/render/Mesh.h"
 
-#include <cmath>
-#include <limits>
 #include <unordered_map>
 
 namespace EcsVertexAnimation {
@@ -15,13 +14,6 @@ namespace {
 using Mode = VertexAnimation::TransitionConditionMode;
 using Kind = VertexAnimation::AnimationParameterType;
 
-// Within a millionth of the larger magnitude, or a few of the smallest steps a float keeps near zero.
-bool Approximately(float a, float b) noexcept {
-    const float tolerance =
-        std::max(1e-6f * std::max(std::fabs(a), std::fabs(b)), std::numeric_limits<float>::denorm_min() * 8);
-    return std::fabs(a - b) < tolerance;
-}
-
 bool Compare(int32_t mode, float value, float threshold) noexcept {
     switch (Mode(mode)) {
     case Mode::Greater:
@@ -29,9 +21,9 @@ bool Compare(int32_t mode, float value, float threshold) noexcept {
     case Mode::Less:
         return value < threshold;
     case Mode::Equals:
-        return Approximately(value, threshold);
+        return Engine::Math::Approximately(value, threshold);
     case Mode::NotEqual:
-        return !Approximately(value, threshold);
+        return !Engine::Math::Approximately(value, threshold);
     default:
         return false;
     }

@@ -136,6 +136,17 @@ TEST_F(ChatLoopback, AProxyThatReadsItsQueryAsItStandsKnowsTheClient) {
         << WsChatManager::Instance().CurrentLoginJid().value_or("");
 }
 
+TEST_F(ChatLoopback, AProxyThatReadsItsQueryAsItStandsKnowsTheDevicesChatLibraryToo) {
+    Chat().ReadQueriesAsTheyStand(true);
+    Simulated::TrustCertificates(TrustedFile());
+    WsChatManager::Instance().SetTransport(std::make_shared<JavaChatTransport>());
+    ASSERT_TRUE(LoginAs("1001"));
+    EXPECT_EQ(WsChatManager::Instance().CurrentLoginJid(), JidOf("1001") + "/desktop");
+    Client().QuitChat();
+    ASSERT_TRUE(StepUntil([&] { return Chat().ClientCount() == 0; }, 30));
+    Simulated::TrustCertificates({});
+}
+
 TEST_F(ChatLoopback, TheDevicesChatLibraryLogsInByTheLoginFrameAndCarriesTheSameFrames) {
     Simulated::TrustCertificates(TrustedFile());
     ASSERT_TRUE(JavaChatTransport::IsAvailable());

@@ -111,6 +111,8 @@ TEST_F(ChatStores, SessionLinesEscapeTheirFieldsAndReadBack) {
     EXPECT_EQ(back.Info->latestMessage.timeStamp, 42);
     EXPECT_EQ(back.Info->latestMessage.payload->textPayloadValue->content, "a b");
     EXPECT_EQ(back.Info->meta, "meta");
+    // Any case of digits reads back, a '+' is a space and an escaped one a '+', and a broken escape stays as it is.
+    EXPECT_EQ(ChatSessionStore::DeserializeSessionInfo("x%2Bq%7Cz+%zz%4\tnull\tFalse").Id, "x+q|z %zz%4");
 
     struct Case {
         std::string Line;

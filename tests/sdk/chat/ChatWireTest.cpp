@@ -1,6 +1,5 @@
 #include "base/codec/Json.h"
 #include "sdk/chat/ChatMessage.h"
-#include "sdk/chat/EditorWebSocket.h"
 #include "sdk/chat/HeartBeat.h"
 #include "sdk/chat/WsChatManager.h"
 #include "sdk/core/SDKAppInfo.h"
@@ -126,15 +125,6 @@ TEST(ChatIds, SessionKindsFollowTheirPrefixes) {
     EXPECT_EQ(WsChatManager::ConvertSessionType("reserved|room"), MsgType::PeerToGroup);
     EXPECT_EQ(WsChatManager::ConvertSessionType("gateway2|q9|1"), MsgType::PeerToPeer);
     EXPECT_EQ(WsChatManager::ConvertSessionType("Gateway2|q9|1"), MsgType::Invalid);
-}
-
-TEST(ChatUrl, ValuesGoInAsTheyStandButCannotAddParameters) {
-    const std::string url = EditorWebSocket::BuildUrl("127.0.0.1", 7666, "com.kvn&x=1", "q9:1.2.3", "7#frag?a=b");
-    EXPECT_EQ(url, "wss://127.0.0.1:7666/nyx/cproxy/ws?bundle_id=com.kvn%26x%3d1&client_id=q9:1.2.3"
-                   "&protocl=json&character_id=7%23frag%3fa%3db");
-    EXPECT_EQ(EditorWebSocket::BuildUrl("h", 1, "a.b-c_d~e", "g|1@x/y,z;(*)!$'", "1+2 3%4\x7f\xc3\xa9\t"),
-              "wss://h:1/nyx/cproxy/ws?bundle_id=a.b-c_d~e&client_id=g|1@x/y,z;(*)!$'"
-              "&protocl=json&character_id=1%2b2%203%254%7f%c3%a9%09");
 }
 
 } // namespace

@@ -1,9 +1,10 @@
 #include "host/simulated/studio/ChatLibrary.h"
 
-#include "base/codec/Url.h"
 #include "host/simulated/DeviceThreads.h"
 #include "host/simulated/java/StandIn.h"
+#include "platform/engine/Application.h"
 #include "platform/engine/web/WebSocketClient.h"
+#include "platform/vendors/ChatProxy.h"
 
 #include <memory>
 #include <mutex>
@@ -48,10 +49,8 @@ void Login(ChatLibrary& library, const Object& /*activity*/, const std::string& 
     Engine::WebSocketOptions options{
         .Host = host,
         .Port = port,
-        .Target = "/nyx/cproxy/ws?" + Base::Url::BuildQuery({{"bundle_id", "com.kvn.sample"},
-                                                             {"client_id", clientId},
-                                                             {"protocl", "json"},
-                                                             {"character_id", characterId}}),
+        // The library names the app it runs in.
+        .Target = Vendors::ChatProxy::SocketTarget(Engine::Application::Identifier(), clientId, characterId),
         .Headers = {{"Authorization", "Bearer " + password}},
         .TrustedCertificateFile = trusted,
     };

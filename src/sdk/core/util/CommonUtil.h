@@ -37,9 +37,6 @@ public:
 
     /// What UrlEncode keeps beside letters and digits unless told otherwise: the characters that mean nothing in a URL.
     static constexpr std::string_view UrlUnreserved = "-._~";
-    /// Beside letters and digits, every printable character that can neither end a query's value nor start another:
-    /// a value escaped keeping these reads the same to a server that takes its query as it stands.
-    static constexpr std::string_view UrlQueryValueKept = "!\"$'()*,-./:;<>@[\\]^_`{|}~";
     /// Writes every byte but letters, digits and those of `kept` as %XX, with lower-case digits; empty for a blank
     /// text.
     [[nodiscard]] static std::string UrlEncode(std::string_view str, std::string_view kept = UrlUnreserved);
