@@ -84,6 +84,11 @@ std::optional<Base::Bytes> LoadAssemblyBytes(std::string path) {
         }
     }
     CurrentLoadingAssembly() = path;
+    // A debug run also asks for each module's symbols, which are optional, and the loader names a missing module
+    // itself: neither is the resource manager's error to log.
+    if (!ResourceMgr::Exists(path)) {
+        return std::nullopt;
+    }
     Base::Bytes bytes = ResourceMgr::LoadTextBytesFromCache(path);
     return bytes.empty() ? std::nullopt : std::optional(std::move(bytes));
 }

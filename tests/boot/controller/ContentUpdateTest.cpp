@@ -1,5 +1,6 @@
 #include "app/code/HotUpdateConfig.h"
 #include "app/code/ILPatchMgr.h"
+#include "base/ScopeExit.h"
 #include "base/io/File.h"
 #include "boot/BootTest.h"
 #include "boot/application/AppInfos.h"
@@ -7,6 +8,7 @@
 #include "boot/controller/DownloadStatistics.h"
 #include "boot/controller/GameBootConfig.h"
 #include "boot/controller/ResourceStage.h"
+#include "boot/hotfix/GSHotfix.h"
 #include "boot/screens/LoginUIProxy.h"
 #include "content/download/DownloadUtil.h"
 #include "content/manifest/BundleSourceMgr.h"
@@ -169,6 +171,15 @@ TEST_F(GameCode, RunsAnInstalledModuleBeforeTheNextStateIsChosen) {
     Publish({{"camp.ab", {{ModulePath, Module()}}, {}, {"Main"}}});
     ASSERT_EQ(Outcome(), "entered");
     EXPECT_TRUE(Logged("Camp runs"));
+}
+
+TEST_F(GameCode, ADebugRunAsksForSymbolsThatAModuleMayLackWithoutAnError) {
+    GameState::GSHotfix::SetLoadPdb(true);
+    const Base::ScopeExit reset([] { GameState::GSHotfix::SetLoadPdb(false); });
+    Publish({{"camp.ab", {{ModulePath, Module()}}, {}, {"Main"}}});
+    ASSERT_EQ(Outcome(), "entered");
+    EXPECT_TRUE(Logged("Camp runs"));
+    EXPECT_THAT(Errors(), IsEmpty());
 }
 
 TEST_F(GameCode, ATamperedModuleNeverRunsAndIsForgotten) {
