@@ -19,6 +19,9 @@ as_root() {
     fi
 }
 
+# What apt and dpkg say when another install holds the package database.
+lock_held='could not get lock|unable to acquire the dpkg|lock was locked by another|database is locked|is locked by another'
+
 # until_unlocked <command...>: runs the command, and again every few seconds while another install holds the package
 # database, for package_lock_patience seconds at most. Its errors are shown once it is done.
 until_unlocked() {
@@ -27,7 +30,7 @@ until_unlocked() {
     while true; do
         status=0
         "$@" 2>"$errors" || status=$?
-        if ((status == 0)) || ((SECONDS >= deadline)) || ! grep -qi 'lock' "$errors"; then
+        if ((status == 0)) || ((SECONDS >= deadline)) || ! grep -qiE "$lock_held" "$errors"; then
             cat "$errors" >&2
             rm -f "$errors"
             return "$status"

@@ -8,6 +8,7 @@
 #include "ShopWindow.h"
 #include "WidgetsWindow.h"
 #include "config/localization/LocalizationMgr.h"
+#include "core/log/D.h"
 #include "ui/windows/WndMgr.h"
 
 namespace Sample {
@@ -29,7 +30,9 @@ void HomeWindow::OnLoad() {
 
 void HomeWindow::Refresh() {
     const auto& data = dynamic_cast<const HomeData&>(*InitData());
-    SetText("Board/Title", LocalizationMgr::Format("LC_SAMPLE_welcome_character", data.CharacterName));
+    const std::string title = LocalizationMgr::Format("LC_SAMPLE_welcome_character", data.CharacterName);
+    SetText("Board/Title", title);
+    KVN::D::Log("[Sample] Home: {0}", title);
     SetText("Board/Row/Caption", LocalizationMgr::Get("LC_SAMPLE_from_table"));
     if (const auto building = BuildingCfg::I(1)) {
         SetText("Board/Row/Name", LocalizationMgr::Get(building->Name));

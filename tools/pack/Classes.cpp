@@ -1,12 +1,14 @@
 #include "pack/Classes.h"
 
 #include "base/reflect/Type.h"
+#include "base/text/Strings.h"
 #include "boot/RegisterTypes.h"
 #include "devtools/RegisterTypes.h"
 #include "platform/RegisterTypes.h"
 
 #include <fmt/format.h>
 
+#include <algorithm>
 #include <set>
 #include <string>
 
@@ -44,8 +46,15 @@ const std::set<std::string, std::less<>>& FrameworkNamespaces() {
 bool IsKnownClass(std::string_view name) {
     const auto& namespaces = FrameworkNamespaces();
     // "Module:Class" names a class of that downloaded module.
-    if (name.find(':') != std::string_view::npos || !namespaces.contains(NamespaceOf(name))) {
+    if (name.find(':') != std::string_view::npos) {
         return true;
+    }
+    const std::string_view space = NamespaceOf(name);
+    if (!namespaces.contains(space)) {
+        // Another namespace is a module's, but the loader matches case, so one of the framework's in other letters
+        // names nothing.
+        const auto framework = [&](std::string_view known) { return Base::EqualsIgnoreCase(known, space); };
+        return !framework(EngineNamespace) && std::ranges::none_of(namespaces, framework);
     }
     return Reflect::Find(name) != nullptr || Reflect::Find(fmt::format("{}.{}", EngineNamespace, name)) != nullptr;
 }

@@ -431,6 +431,8 @@ TEST_F(Boot, ATextChangeRepackedAsTheGuideSaysShowsOnTheNextBootsWithEveryText) 
         ASSERT_EQ(Launch("--app-dir app"), 0) << boot << "\n" << m_Output;
         EXPECT_THAT(m_Output, Not(HasSubstr("Failed to load text asset"))) << boot << "\n" << m_Output;
         EXPECT_THAT(m_Output, Not(HasSubstr("[Error]"))) << boot << "\n" << m_Output;
+        EXPECT_THAT(m_Output, HasSubstr("[Sample] Home: Greetings, commander ")) << boot << "\n" << m_Output;
+        EXPECT_THAT(m_Output, Not(HasSubstr("LC_SAMPLE_"))) << boot << "\n" << m_Output;
     }
 }
 
@@ -881,6 +883,30 @@ TEST_F(Client, GoesHeadlessByItselfAndNeedsNoDriverWithoutAScreenshot) {
 
     EXPECT_EQ(Run("--frames 2 --screenshot out.png", NoDriver), 1);
     EXPECT_THAT(m_Output, HasSubstr("EGL could not"));
+}
+
+TEST_F(Client, ThePackerRefusesAFrameworkClassThatNoCodeRegistersEvenInOtherLetters) {
+    const fs::path root = ScratchDir() / "art";
+    Base::Directory::Create(root / "UI");
+    const auto pack = [&](std::string_view type) {
+        Base::File::WriteAtomic(root / "UI/Panel.prefab",
+                                fmt::format(R"({{"components": [{{"$type": "{}"}}]}})", type));
+        const std::string command =
+            fmt::format("'{}/bin/kvn-pack' bundle --root '{}' -o '{}' UI > '{}' 2>&1", Testing::BuildDir().string(),
+                        root.string(), (ScratchDir() / "ui.ab").string(), (ScratchDir() / "pack").string());
+        const int status = std::system(command.c_str());
+        return WIFEXITED(status) && WEXITSTATUS(status) == 0;
+    };
+    // The loader matches case, so a namespace of the framework's in other letters names no class.
+    for (const char* unknown : {"KVN.DevelopTool", "kvn.DevelopTools", "Kvn.Image", "Imagee"}) {
+        EXPECT_FALSE(pack(unknown)) << unknown;
+        EXPECT_THAT(Base::File::ReadText(ScratchDir() / "pack"),
+                    HasSubstr(fmt::format("UI/Panel.prefab: no code registers the class '{}'", unknown)));
+    }
+    // The framework's and the engine's own, and a downloaded module's.
+    for (const char* known : {"KVN.DevelopTools", "Image", "Game.Panel", "Game:Panel"}) {
+        EXPECT_TRUE(pack(known)) << known << ": " << Base::File::ReadText(ScratchDir() / "pack");
+    }
 }
 
 TEST_F(Client, SaysWhatIsWrongAndFails) {
