@@ -189,7 +189,8 @@ std::map<std::string, double> ReadFigures(const std::string& line) {
     return figures;
 }
 
-/// Runs the idle client and answers the line it printed, empty when it failed.
+/// Runs the idle client and answers the line of its figures, empty when it failed. The client prints other lines too,
+/// such as how long it took to quit.
 std::string RunIdleClient(const fs::path& data) {
     int pipe[2];
     if (::pipe2(pipe, O_CLOEXEC) != 0) {
@@ -197,10 +198,17 @@ std::string RunIdleClient(const fs::path& data) {
     }
     const pid_t pid = Spawn({IdleProgram, Services::Instance().Url(), data, std::to_string(IdleFrames)}, pipe[1]);
     ::close(pipe[1]);
-    std::string line;
+    std::string line, read;
     char c = 0;
-    while (pid > 0 && ::read(pipe[0], &c, 1) == 1 && c != '\n') {
-        line += c;
+    while (pid > 0 && ::read(pipe[0], &c, 1) == 1) {
+        if (c != '\n') {
+            read += c;
+            continue;
+        }
+        if (read.starts_with("frames=")) {
+            line = read;
+        }
+        read.clear();
     }
     ::close(pipe[0]);
     int status = 0;
@@ -228,8 +236,12 @@ void IdleFrame(benchmark::State& state) {
         }
         std::map<std::string, double> figures = ReadFigures(line);
         const double frames = figures["frames"];
-        state.SetIterationTime(frames > 0 ? figures["seconds"] / frames : 0);
-        state.counters["allocs"] = frames > 0 ? figures["allocs"] / frames : 0;
+        if (frames <= 0) {
+            state.SkipWithError("the client counted no idle frames");
+            return;
+        }
+        state.SetIterationTime(figures["seconds"] / frames);
+        state.counters["allocs"] = figures["allocs"] / frames;
         for (const auto& [name, value] : figures) {
             if (name != "frames" && name != "seconds" && name != "allocs") {
                 state.counters[name] = value;

@@ -122,7 +122,8 @@ const SharedString& CfgReader::StringAt(int32_t index) {
     m_Data.SetPosition(entry.Position);
     if (const int32_t length = DoReadInt(); length >= 0) {
         const std::string_view stored = Base::AsText(m_Data.ReadBytes(static_cast<uint64_t>(length)));
-        text = SharedString(Base::IsValidUtf8(stored) ? std::string(stored) : Base::SanitizeUtf8(stored));
+        text = SharedString(Base::IsValidUtf8(stored) ? std::string(stored) : Base::SanitizeUtf8(stored),
+                            Detail::BlockAllocator<char>(m_Blocks));
     }
     m_Data.SetPosition(resume);
     return text;

@@ -3,6 +3,7 @@
 #include "base/ScopeExit.h"
 #include "base/io/BinaryReader.h"
 #include "base/io/Stream.h"
+#include "config/tables/BlockPool.h"
 #include "config/tables/CfgTable.h"
 #include "config/text/SharedString.h"
 
@@ -145,7 +146,7 @@ private:
         // A row may look up another of its table while it reads itself.
         const Base::ScopeExit resume([this, outer = m_Data] { m_Data = outer; });
         SeekRow(offset);
-        auto row = std::make_shared<CfgType>();
+        auto row = std::allocate_shared<CfgType>(Detail::BlockAllocator<CfgType>(m_Blocks));
         row->DoRead(*this);
         return row;
     }
@@ -197,6 +198,9 @@ private:
         field = DoReadDictionary<K, V>([this] { return ReadValue<K>(); }, [this] { return ReadValue<V>(); });
     }
 
+    /// Where rows and their texts are made, many to an allocation, so that a first lookup does not call the heap for
+    /// each.
+    Detail::BlockPool m_Blocks;
     std::shared_ptr<Base::Stream> m_Stream;
     /// The table's bytes, when they cannot be read where the stream has them.
     Base::Bytes m_Copy;

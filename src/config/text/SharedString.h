@@ -11,6 +11,10 @@ class SharedString {
 public:
     SharedString() noexcept = default;
     explicit SharedString(std::string text) : m_Text(std::make_shared<const std::string>(std::move(text))) {}
+    /// The text's shared part comes from `allocator`.
+    template <class Allocator>
+    SharedString(std::string text, const Allocator& allocator)
+        : m_Text(std::allocate_shared<const std::string>(allocator, std::move(text))) {}
 
     [[nodiscard]] bool IsNull() const noexcept { return !m_Text; }
     [[nodiscard]] const std::string& ToString() const noexcept {

@@ -2,6 +2,7 @@
 
 #include "base/Immortal.h"
 #include "base/text/Strings.h"
+#include "platform/engine/web/TrustStore.h"
 
 #include <curl/curl.h>
 #include <fmt/format.h>
@@ -105,9 +106,14 @@ private:
             Set(CURLOPT_FRESH_CONNECT, 1L);
             Set(CURLOPT_FORBID_REUSE, 1L);
         }
+        // libcurl's own bundle and folder are trusted, as they would be, but from a store that reads the bundle only
+        // when a chain needs it and then parses it once for the process, not once for each connection.
+        Set(CURLOPT_CAINFO, static_cast<const char*>(nullptr));
+        Set(CURLOPT_CAPATH, static_cast<const char*>(nullptr));
+        Set(CURLOPT_CA_CACHE_TIMEOUT, 0L);
+        Set(CURLOPT_SSL_CTX_FUNCTION, &OnTlsContext);
+        Set(CURLOPT_SSL_CTX_DATA, this);
         if (m_Options.CertificateHook) {
-            Set(CURLOPT_SSL_CTX_FUNCTION, &OnTlsContext);
-            Set(CURLOPT_SSL_CTX_DATA, this);
             // The hook's verdict holds for this request alone.
             Set(CURLOPT_FRESH_CONNECT, 1L);
             Set(CURLOPT_FORBID_REUSE, 1L);
@@ -241,7 +247,23 @@ private:
     }
 
     static CURLcode OnTlsContext(CURL*, void* context, void* self) {
-        SSL_CTX_set_cert_verify_callback(static_cast<SSL_CTX*>(context), &OnCertificate, self);
+        auto* tls = static_cast<SSL_CTX*>(context);
+        try {
+            const curl_version_info_data* version = curl_version_info(CURLVERSION_NOW);
+            X509_STORE* store = SSL_CTX_get_cert_store(tls);
+            if (version->cainfo != nullptr) {
+                Trust::AddBundle(store, version->cainfo);
+            }
+            X509_LOOKUP* folder = version->capath ? X509_STORE_add_lookup(store, X509_LOOKUP_hash_dir()) : nullptr;
+            if (folder != nullptr) {
+                X509_LOOKUP_add_dir(folder, version->capath, X509_FILETYPE_PEM);
+            }
+        } catch (...) {
+            return CURLE_OUT_OF_MEMORY;
+        }
+        if (static_cast<HttpTransfer*>(self)->m_Options.CertificateHook) {
+            SSL_CTX_set_cert_verify_callback(tls, &OnCertificate, self);
+        }
         return CURLE_OK;
     }
 

@@ -1,5 +1,7 @@
 #include "platform/engine/web/WebSocketClient.h"
 
+#include "platform/engine/web/TrustStore.h"
+
 #include <boost/asio/connect.hpp>
 #include <boost/asio/ip/tcp.hpp>
 #include <boost/asio/ssl.hpp>
@@ -40,7 +42,8 @@ struct WebSocketClient::Impl {
           m_Resolver(m_Io), m_Ws(m_Io, m_Tls) {
         // The stream's session took the context's settings when it was made, so the check is set on it.
         m_Ws.next_layer().set_verify_mode(ssl::verify_peer);
-        m_Tls.set_default_verify_paths();
+        // The system's bundle is read only for a chain that the trusted file does not end.
+        Trust::AddSystemDefaults(SSL_CTX_get_cert_store(m_Tls.native_handle()));
         if (!m_Options.TrustedCertificateFile.empty()) {
             m_Tls.load_verify_file(m_Options.TrustedCertificateFile);
         }
