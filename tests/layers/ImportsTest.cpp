@@ -91,12 +91,32 @@ std::vector<Include> UpwardIncludes(const std::vector<Include>& includes) {
     return upward;
 }
 
-/// Each circle of includes among the files of one folder, as the files on it in include order, the first again last.
-std::vector<std::vector<std::string>> Circles(const std::vector<Include>& includes) {
+/// The unit a file belongs to: a source and its header are one, named by their path without the extension, since
+/// whoever includes the header depends on what the source includes too.
+std::string Unit(const std::string& path) {
+    fs::path unit(path);
+    if (unit.extension() == ".h" || unit.extension() == ".cpp") {
+        unit.replace_extension();
+    }
+    return unit.generic_string();
+}
+
+/// A file on its own.
+std::string File(const std::string& path) {
+    return path;
+}
+
+/// Each circle of includes among the files or units of one folder, as what is on it in include order, the first again
+/// last: a search finds at least one in every folder that has any.
+std::vector<std::vector<std::string>> Circles(const std::vector<Include>& includes,
+                                              std::string (*node)(const std::string&)) {
     std::map<std::string, std::vector<std::string>> edges;
     for (const Include& include : includes) {
-        if (fs::path(include.From).parent_path() == fs::path(include.To).parent_path() && include.From != include.To) {
-            edges[include.From].push_back(include.To);
+        const std::string from = node(include.From);
+        const std::string to = node(include.To);
+        if (fs::path(from).parent_path() == fs::path(to).parent_path() && from != to &&
+            std::ranges::find(edges[from], to) == edges[from].end()) {
+            edges[from].push_back(to);
         }
     }
     std::vector<std::vector<std::string>> circles;
@@ -133,6 +153,14 @@ std::string Describe(const std::vector<Include>& includes) {
     return text;
 }
 
+std::string Describe(const std::vector<std::string>& circle) {
+    std::string text;
+    for (const std::string& node : circle) {
+        text += (text.empty() ? "" : " -> ") + node;
+    }
+    return text;
+}
+
 void Write(const fs::path& path, const std::string& text) {
     fs::create_directories(path.parent_path());
     std::ofstream(path) << text;
@@ -156,6 +184,11 @@ TEST(Imports, TheCheckFindsUpwardIncludesAndCirclesInATree) {
     Write(root / "ui/D.cpp", "#include \"ui/D.h\"\n#include \"ui/A.h\"\n");
     Write(root / "ui/D.h", "#include \"ui/widgets/D.h\"\n");
     Write(root / "ui/widgets/D.h", "#include \"ui/D.h\"\n");
+    // Two sources that each include the other's header depend on each other, though no header includes another.
+    Write(root / "chat/Store.cpp", "#include \"chat/Store.h\"\n#include \"chat/Manager.h\"\n");
+    Write(root / "chat/Store.h", "");
+    Write(root / "chat/Manager.cpp", "#include \"chat/Manager.h\"\n#include \"chat/Store.h\"\n");
+    Write(root / "chat/Manager.h", "");
 
     const std::vector<Include> includes = ReadIncludes(root);
     EXPECT_EQ(UpwardIncludes(includes), (std::vector<Include>{{"sdk/Hooks.h", "sdk/manager/Manager.h"},
@@ -163,7 +196,11 @@ TEST(Imports, TheCheckFindsUpwardIncludesAndCirclesInATree) {
                                                               {"sdk/core/Base.cpp", "sdk/account/Gateway.h"},
                                                               {"sdk/device/Device.cpp", "sdk/pay/Store.h"}}));
     // The headers of two folders that include each other are no circle of one folder.
-    EXPECT_EQ(Circles(includes), (std::vector<std::vector<std::string>>{{"ui/A.h", "ui/B.h", "ui/C.h", "ui/A.h"}}));
+    EXPECT_EQ(Circles(includes, File),
+              (std::vector<std::vector<std::string>>{{"ui/A.h", "ui/B.h", "ui/C.h", "ui/A.h"}}));
+    EXPECT_EQ(Circles(includes, Unit),
+              (std::vector<std::vector<std::string>>{{"chat/Manager", "chat/Store", "chat/Manager"},
+                                                     {"ui/A", "ui/B", "ui/C", "ui/A"}}));
 }
 
 TEST(Imports, TheSdkBaseIncludesNoServiceAndServicesOnlyEarlierOnes) {
@@ -172,11 +209,65 @@ TEST(Imports, TheSdkBaseIncludesNoServiceAndServicesOnlyEarlierOnes) {
 }
 
 TEST(Imports, NoFilesOfOneFolderIncludeEachOtherInACircle) {
-    for (const auto& circle : Circles(ReadIncludes(Testing::SourceDir() / "src"))) {
-        std::string text;
-        for (const std::string& file : circle) {
-            text += (text.empty() ? "" : " -> ") + file;
-        }
-        ADD_FAILURE() << "a circle of includes: " << text;
+    for (const auto& circle : Circles(ReadIncludes(Testing::SourceDir() / "src"), File)) {
+        ADD_FAILURE() << "a circle of includes: " << Describe(circle);
+    }
+}
+
+TEST(Imports, SourcesAndHeadersDependOnEachOtherInACircleOnlyInTheFoldersThatStillDo) {
+    // Where the sources of a folder still lean on each other both ways. The list only shrinks: a folder leaves it once
+    // its circles are broken, and no other joins it.
+    const std::set<std::string> known{
+        "app/quality",
+        "base/io",
+        "boot/controller",
+        "config/format",
+        "config/localization",
+        "content/cache",
+        "content/download",
+        "core/sdk",
+        "core/text",
+        "devtools/vexar",
+        "host/simulated/java",
+        "integrations/hub",
+        "platform/engine",
+        "platform/engine/assets",
+        "platform/engine/web",
+        "platform/entities",
+        "platform/render",
+        "platform/ui/canvas",
+        "platform/ui/controls",
+        "platform/ui/input",
+        "platform/ui/text",
+        "platform/ui/tween",
+        "resources/bundles",
+        "resources/web",
+        "sdk/account",
+        "sdk/chat",
+        "sdk/core",
+        "sdk/core/collector",
+        "sdk/core/hotupdate",
+        "sdk/core/http",
+        "sdk/core/log",
+        "sdk/core/pay",
+        "sdk/device/channel",
+        "sdk/pay/google",
+        "ui/widgets/carousel",
+        "ui/widgets/events",
+        "ui/widgets/list",
+        "ui/widgets/tabs",
+        "ui/widgets/text",
+        "ui/windows",
+        "world/animator",
+    };
+    std::set<std::string> found;
+    for (const auto& circle : Circles(ReadIncludes(Testing::SourceDir() / "src"), Unit)) {
+        const std::string folder = fs::path(circle.front()).parent_path().generic_string();
+        EXPECT_TRUE(known.contains(folder))
+            << "a circle of includes, a source and its header as one: " << Describe(circle);
+        found.insert(folder);
+    }
+    for (const std::string& folder : known) {
+        EXPECT_TRUE(found.contains(folder)) << folder << " has no circle left: take it off the list";
     }
 }

@@ -114,7 +114,8 @@ public:
     static void CheckCachedCopiesOnNextUpgrade() noexcept;
     /// Settles each cache entry that lost its info file: one that a manifest of the remote or cached sources names,
     /// where the downloader looks for it, and whose data passes its checksum, gets its info again; any other is
-    /// removed. The checksums are read on the thread pool.
+    /// removed. The checksums are read on the thread pool. An entry that cannot be read or removed is logged as a
+    /// warning and left for the next sweep; it fails no update.
     static Base::Task<> SettleCacheEntriesWithoutInfo();
     /// One at a time. A bundle that fails MaxDownloadTryCount times is skipped, and the update still finishes.
     static Base::Task<> UpgradeChangedBundles(UpdateProgressCallback onDownloading = {},

@@ -226,25 +226,34 @@ Base::Task<> BundleManager::SettleCacheEntriesWithoutInfo() {
         }
     }
     for (const std::string& entry : Engine::BundleCache::EntriesWithoutInfo()) {
-        const std::string hash = Base::Path::FileName(entry);
-        const auto wantedCopy = IsBundleHash(hash) ? wanted.find(Base::ToLower(hash)) : wanted.end();
-        // Only where the downloader looks for it: a copy in another folder is never found again.
-        bool sound = wantedCopy != wanted.end() &&
-                     std::filesystem::path(entry).lexically_normal() ==
-                         std::filesystem::path(EngineCacheMgr::GetCacheDirectory(hash)).lexically_normal();
-        if (sound && wantedCopy->second != 0) {
-            sound = co_await Base::RunOnThreadPool([data = entry + "/" + std::string(DownloadUtil::DataFileName)] {
-                        return HashHelper::GetCRC32(data);
-                    }) == wantedCopy->second;
+        // The update that came before has succeeded: an entry that cannot be read or removed now waits for the next
+        // sweep rather than failing it.
+        try {
+            const std::string hash = Base::Path::FileName(entry);
+            const auto wantedCopy = IsBundleHash(hash) ? wanted.find(Base::ToLower(hash)) : wanted.end();
+            // Only where the downloader looks for it: a copy in another folder is never found again.
+            bool sound = wantedCopy != wanted.end() &&
+                         std::filesystem::path(entry).lexically_normal() ==
+                             std::filesystem::path(EngineCacheMgr::GetCacheDirectory(hash)).lexically_normal();
+            if (sound && wantedCopy->second != 0) {
+                sound = co_await Base::RunOnThreadPool([data = entry + "/" + std::string(DownloadUtil::DataFileName)] {
+                            return HashHelper::GetCRC32(data);
+                        }) == wantedCopy->second;
+            }
+            if (sound) {
+                KVN_LOG("[BundleManager] The cached copy {0} had lost its info file; its data is sound and kept",
+                        entry);
+                WebRequestHandlerAssetBundle::MarkAsLoaded(Base::Format("https://{0}/{1}", HashPrefix(hash), hash),
+                                                           hash);
+                continue;
+            }
+            KVN_LOG("[BundleManager] Removing the cached copy {0}, which had lost its info file", entry);
+            CacheWatcher::RemoveCached(hash);
+            Base::Directory::Delete(entry);
+        } catch (const std::exception& error) {
+            D::Warning("[BundleManager] Could not settle the cached copy {0}, which had lost its info file: {1}", entry,
+                       Base::Describe(error));
         }
-        if (sound) {
-            KVN_LOG("[BundleManager] The cached copy {0} had lost its info file; its data is sound and kept", entry);
-            WebRequestHandlerAssetBundle::MarkAsLoaded(Base::Format("https://{0}/{1}", HashPrefix(hash), hash), hash);
-            continue;
-        }
-        KVN_LOG("[BundleManager] Removing the cached copy {0}, which had lost its info file", entry);
-        CacheWatcher::RemoveCached(hash);
-        Base::Directory::Delete(entry);
     }
 }
 

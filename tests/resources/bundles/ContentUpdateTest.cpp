@@ -8,6 +8,8 @@
 #include "support/content/ResourceTest.h"
 #include "support/main/Process.h"
 
+#include <filesystem>
+
 namespace {
 
 using namespace KVN;
@@ -217,6 +219,37 @@ TEST_F(ContentUpdate, AnUpdateRemovesCachedCopiesThatLostTheirInfoUnlessTheManif
     WriteFile(orphan() + "/__data", "old");
     WriteFile(partial(), "part");
     EXPECT_EQ(Testing::RunInNewProcess("damaged " + hash), 0);
+}
+
+TEST_F(ContentUpdate, ACachedCopyThatCannotBeReadIsLeftForTheNextSweepAndTheOthersAreStillRemoved) {
+    StartWithVersionTwoOnTheCdn();
+    Await(ResourceMgr::UpdateChanges());
+    const auto folderOf = [](const std::string& hash) { return DownloadUtil::GetCacheFolder("https://x/", hash); };
+    // The copy the manifest wants lost its info file, and its data fails to read, whoever the process runs as.
+    const std::string hash = HashOf("news.ab");
+    const std::string wanted = folderOf(hash);
+    const Base::Bytes data = Base::File::ReadBytes(wanted + "/__data");
+    Base::File::Delete(wanted + "/__info");
+    Base::File::Delete(wanted + "/__data");
+    std::filesystem::create_symlink("/proc/self/mem", wanted + "/__data");
+    // Copies no manifest names, in the same folder, one swept before the unreadable one and one after it.
+    const std::vector<std::string> orphans{folderOf(hash.substr(0, 2) + std::string(30, '0')),
+                                           folderOf(hash.substr(0, 2) + std::string(30, 'f'))};
+    for (const std::string& orphan : orphans) {
+        WriteFile(orphan + "/__data", "old");
+    }
+
+    Await(ResourceMgr::UpdateChanges());
+    EXPECT_TRUE(Logged(Engine::LogType::Warning, "Could not settle the cached copy " + wanted));
+    for (const std::string& orphan : orphans) {
+        EXPECT_FALSE(Base::Directory::Exists(orphan));
+    }
+    // Left as it was, the copy is settled by the next sweep once it reads again.
+    ASSERT_TRUE(std::filesystem::is_symlink(wanted + "/__data"));
+    Base::File::Delete(wanted + "/__data");
+    Base::File::WriteAtomic(wanted + "/__data", data);
+    Await(ResourceMgr::UpdateChanges());
+    EXPECT_TRUE(Base::File::Exists(wanted + "/__info"));
 }
 
 TEST_F(ContentUpdate, AFailedPullChangesNothingAndRaisesNoEvent) {
