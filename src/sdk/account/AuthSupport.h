@@ -13,8 +13,6 @@
 #include "sdk/core/util/CommonUtil.h"
 #include "sdk/core/util/ReflectionUtils.h"
 
-#include <algorithm>
-#include <cctype>
 #include <string>
 
 namespace NYX::Auth {
@@ -70,18 +68,9 @@ inline void Answer(const AuthLoginCallBack& callBack, bool success, const std::s
     return Convert::ToText(value).value_or("");
 }
 
-[[nodiscard]] inline std::string Lower(std::string text) {
-    std::ranges::transform(text, text.begin(), [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
-    return text;
-}
-
 /// What a channel proxy reported by reflection; Unknown when it could not be asked.
 [[nodiscard]] inline Login::Platform ReportedPlatform(const Base::Value& reported) {
     return reported.IsInt() ? static_cast<Login::Platform>(reported.AsInt()) : Login::Platform::Unknown;
-}
-
-[[nodiscard]] inline bool Blank(std::string_view text) {
-    return Base::IsBlank(text);
 }
 
 } // namespace NYX::Auth
