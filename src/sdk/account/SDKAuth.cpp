@@ -543,9 +543,7 @@ Platform SDKAuth::GetChannelLoginPlatform() {
         const std::string channel = NyxSdk::GetChannelClassName();
         if (channel == "internal") {
             // The channel's cached login type; anything that names no platform is Unknown.
-            const std::string text = InternalSDK::GetInternalCacheLoginType();
-            const auto number = text.empty() ? std::nullopt : Reflect::EnumNumber(typeid(Platform), text);
-            return number ? static_cast<Platform>(*number) : Platform::Unknown;
+            return Login::ParsePlatform(InternalSDK::GetInternalCacheLoginType()).value_or(Platform::Unknown);
         }
         if (channel == "huawei") {
             return Platform::HuaweiHms;
