@@ -4,6 +4,7 @@
 
 #include "base/reflect/Type.h"
 #include "base/text/Strings.h"
+#include "sdk/core/AnswerOnce.h"
 #include "sdk/core/collector/UploadLogUtil.h"
 #include "sdk/core/json/Convert.h"
 #include "sdk/core/json/PlainJSON.h"
@@ -32,16 +33,12 @@ inline void Record(const std::string& action, const std::string& code, const std
 
 inline void Answer(const AuthCallBack& callBack, AuthV3CallbackCode code, const std::string& message,
                    const Base::Value& data = {}) {
-    if (callBack) {
-        callBack(code, message, data);
-    }
+    AnswerIfAny(callBack, code, message, data);
 }
 
 inline void Answer(const AuthLoginCallBack& callBack, bool success, const std::string& message,
                    const Base::Value& data = {}) {
-    if (callBack) {
-        callBack(success, message, data);
-    }
+    AnswerIfAny(callBack, success, message, data);
 }
 
 /// Whether a code login keeps the password of an earlier login, asked by the channel's reflected name so that the
