@@ -81,6 +81,8 @@ TEST(Url, TakesAbsoluteUrlsApart) {
     EXPECT_EQ(Url::Parse("ws://[::1]:81/x").Port, 81);
     EXPECT_EQ(Url::Parse("file:///a/b").Path, "/a/b");
     EXPECT_EQ(Url::Unescape("%zz+%4"), "%zz+%4");
+    EXPECT_EQ(Url::Unescape("%zz+%2B%4", {.PlusAsSpace = true}), "%zz +%4");
+    EXPECT_EQ(Url::ParseQuery("?a+b=c+%2B+&+=%"), (QueryPairs{{"a b", "c + "}, {" ", "%"}}));
     for (const char* text : {"a/b", "http://", "http://a:65536", "http://a:x", "http://a\\@b/", "http://a/\r\nb"}) {
         EXPECT_FALSE(Url::TryParse(text)) << text;
     }
@@ -99,7 +101,7 @@ TEST(Url, EscapesAllButTheKeptBytesInTheCallersForm) {
     };
     for (const auto& [escaping, expected] : cases) {
         EXPECT_EQ(Url::Escape(text, escaping), expected);
-        EXPECT_EQ(Url::Unescape(Base::Replace(Url::Escape(text, escaping), "+", " ")), text) << expected;
+        EXPECT_EQ(Url::Unescape(Url::Escape(text, escaping), {.PlusAsSpace = true}), text) << expected;
     }
     EXPECT_EQ(Url::Escape(std::string_view("\0", 1)), "%00");
 }

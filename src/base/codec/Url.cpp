@@ -88,13 +88,15 @@ std::string Url::Escape(std::string_view text, const Escaping& escaping) {
     return result;
 }
 
-std::string Url::Unescape(std::string_view text) {
+std::string Url::Unescape(std::string_view text, const Unescaping& unescaping) {
     const auto isHex = [&](size_t i) { return i < text.size() && std::isxdigit(static_cast<unsigned char>(text[i])); };
     std::string result;
     for (size_t i = 0; i < text.size(); ++i) {
         if (text[i] == '%' && isHex(i + 1) && isHex(i + 2)) {
             result += AsText(FromHex(text.substr(i + 1, 2)));
             i += 2;
+        } else if (text[i] == '+' && unescaping.PlusAsSpace) {
+            result += ' ';
         } else {
             result += text[i];
         }
@@ -105,10 +107,10 @@ std::string Url::Unescape(std::string_view text) {
 QueryPairs Url::ParseQuery(std::string_view query) {
     query.remove_prefix(query.starts_with('?') ? 1 : 0);
     QueryPairs pairs;
-    for (const std::string& pair : Split(Replace(query, "+", " "), '&', SplitOptions::RemoveEmpty)) {
+    for (const std::string& pair : Split(query, '&', SplitOptions::RemoveEmpty)) {
         const size_t equals = pair.find('=');
-        pairs.emplace_back(Unescape(pair.substr(0, equals)),
-                           equals == std::string::npos ? "" : Unescape(pair.substr(equals + 1)));
+        pairs.emplace_back(Unescape(pair.substr(0, equals), {.PlusAsSpace = true}),
+                           equals == std::string::npos ? "" : Unescape(pair.substr(equals + 1), {.PlusAsSpace = true}));
     }
     return pairs;
 }

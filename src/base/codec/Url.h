@@ -34,8 +34,15 @@ struct Url {
     /// Writes every byte but ASCII letters, digits and the kept ones as %XX (by default RFC 3986's form).
     [[nodiscard]] static std::string Escape(std::string_view text, const Escaping& escaping);
     [[nodiscard]] static std::string Escape(std::string_view text) { return Escape(text, Escaping{}); }
-    /// Leaves a malformed escape, and any '+', as it is.
-    [[nodiscard]] static std::string Unescape(std::string_view text);
+    /// How Unescape reads a text.
+    struct Unescaping {
+        /// Form encoding writes a space as '+'; otherwise a '+' stays as it is.
+        bool PlusAsSpace = false;
+    };
+
+    /// Leaves a malformed escape as it is.
+    [[nodiscard]] static std::string Unescape(std::string_view text, const Unescaping& unescaping);
+    [[nodiscard]] static std::string Unescape(std::string_view text) { return Unescape(text, Unescaping{}); }
 
     /// The unescaped pairs of "a=1&b=2", in order, with '+' read as a space. A leading '?' is skipped.
     [[nodiscard]] static QueryPairs ParseQuery(std::string_view query);

@@ -4,6 +4,7 @@
 
 #include "base/reflect/Type.h"
 #include "base/text/Strings.h"
+#include "sdk/core/AnswerOnce.h"
 #include "sdk/core/collector/UploadLogUtil.h"
 #include "sdk/core/json/Convert.h"
 #include "sdk/core/json/PlainJSON.h"
@@ -13,8 +14,6 @@
 #include "sdk/core/util/CommonUtil.h"
 #include "sdk/core/util/ReflectionUtils.h"
 
-#include <algorithm>
-#include <cctype>
 #include <string>
 
 namespace NYX::Auth {
@@ -34,16 +33,12 @@ inline void Record(const std::string& action, const std::string& code, const std
 
 inline void Answer(const AuthCallBack& callBack, AuthV3CallbackCode code, const std::string& message,
                    const Base::Value& data = {}) {
-    if (callBack) {
-        callBack(code, message, data);
-    }
+    AnswerIfAny(callBack, code, message, data);
 }
 
 inline void Answer(const AuthLoginCallBack& callBack, bool success, const std::string& message,
                    const Base::Value& data = {}) {
-    if (callBack) {
-        callBack(success, message, data);
-    }
+    AnswerIfAny(callBack, success, message, data);
 }
 
 /// Whether a code login keeps the password of an earlier login, asked by the channel's reflected name so that the
@@ -70,18 +65,9 @@ inline void Answer(const AuthLoginCallBack& callBack, bool success, const std::s
     return Convert::ToText(value).value_or("");
 }
 
-[[nodiscard]] inline std::string Lower(std::string text) {
-    std::ranges::transform(text, text.begin(), [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
-    return text;
-}
-
 /// What a channel proxy reported by reflection; Unknown when it could not be asked.
 [[nodiscard]] inline Login::Platform ReportedPlatform(const Base::Value& reported) {
     return reported.IsInt() ? static_cast<Login::Platform>(reported.AsInt()) : Login::Platform::Unknown;
-}
-
-[[nodiscard]] inline bool Blank(std::string_view text) {
-    return Base::IsBlank(text);
 }
 
 } // namespace NYX::Auth

@@ -28,8 +28,6 @@ namespace {
 using Login::Platform;
 using Code = AuthV3CallbackCode;
 using Auth::Answer;
-using Auth::Blank;
-using Auth::Lower;
 using Auth::Name;
 using Auth::ReportedPlatform;
 
@@ -140,14 +138,14 @@ void SDKAuth::InitV3(InitParameter param, AuthCallBack callBack) {
 void SDKAuth::InitV3(Platform platform, AuthCallBack callback, const std::string&, const std::string&,
                      const Base::Value& extension, const std::string& user, const std::string& password,
                      const std::string& udid) {
-    if (Blank(udid)) {
+    if (Base::IsBlank(udid)) {
         return Answer(callback, Code::AUTH_MISSING_PARAMTERS, "Missing parameter : udid", "");
     }
     Engine().Udid = udid;
-    if (platform == Platform::Anonymous && Blank(user)) {
+    if (platform == Platform::Anonymous && Base::IsBlank(user)) {
         return Answer(callback, Code::AUTH_MISSING_PARAMTERS, "Missing parameter : user", "");
     }
-    if (platform == Platform::Anonymous && Blank(password)) {
+    if (platform == Platform::Anonymous && Base::IsBlank(password)) {
         return Answer(callback, Code::AUTH_MISSING_PARAMTERS, "Missing parameter : password", "");
     }
     Engine().Extension = extension;
@@ -201,7 +199,7 @@ void SDKAuth::LoginV3(Platform platform, AuthCallBack callBack, bool queryCharac
 
 void SDKAuth::LoginV3WithCheckAntiAddiction(Platform platform, AuthCallBack callBack, bool queryCharacterWhenLogin) {
     const std::string raw = GetChannelCustomParams("CheckAntiAddiction").value_or("");
-    const bool check = Lower(raw) == "true";
+    const bool check = Base::EqualsIgnoreCase(raw, "true");
     const std::string name = Name(platform);
     NYX_LOG("Auth platform:{0} LoginV3WithCheckAntiAddiction.needCheckAntiAddiction={1}", name, raw);
     LoginV3(
@@ -334,7 +332,7 @@ void SDKAuth::InitAndLoginV3(InitParameter param, std::shared_ptr<IAuthLoginCall
             }
             const std::optional<std::string>& data = Engine().LastAuthorizeReply;
             try {
-                if (!data || Blank(*data)) {
+                if (!data || Base::IsBlank(*data)) {
                     return callBack->OnFail(Code::AUTH_UNKNOWN_ERROR, "account login callback data is null");
                 }
                 const Base::Value reply = PlainJSON::Deserialize(*data);
@@ -435,11 +433,11 @@ void SDKAuth::AutoLogin(InitParameter param, Platform platform, std::shared_ptr<
             param->Platform = static_cast<Platform>(last->LoginType);
         } else {
             param->Platform = Platform::Anonymous;
-            if (Blank(param->Account)) {
+            if (Base::IsBlank(param->Account)) {
                 const auto& app = SDKContext::Instance().appInfo;
                 param->Account = Foundation::GetUDID() + "@" + (app ? app->GameId : std::string());
             }
-            if (Blank(param->Password.value_or(""))) {
+            if (Base::IsBlank(param->Password.value_or(""))) {
                 param->Password = SDKSettings::Current().DefaultAnonymousPassword;
             }
         }
@@ -504,7 +502,7 @@ void SDKAuth::SetAuthAccountInfo(const std::string& content) {
 }
 
 AccountBannedType SDKAuth::GetCurrentAccountBannedType() {
-    if (!AuthResultInfo || Blank(AuthResultInfo->forbid_type)) {
+    if (!AuthResultInfo || Base::IsBlank(AuthResultInfo->forbid_type)) {
         return AccountBannedType::AccountBannedTypeNone;
     }
     if (AuthResultInfo->forbid_type == "0") {
@@ -545,9 +543,7 @@ Platform SDKAuth::GetChannelLoginPlatform() {
         const std::string channel = NyxSdk::GetChannelClassName();
         if (channel == "internal") {
             // The channel's cached login type; anything that names no platform is Unknown.
-            const std::string text = InternalSDK::GetInternalCacheLoginType();
-            const auto number = text.empty() ? std::nullopt : Reflect::EnumNumber(typeid(Platform), text);
-            return number ? static_cast<Platform>(*number) : Platform::Unknown;
+            return Login::ParsePlatform(InternalSDK::GetInternalCacheLoginType()).value_or(Platform::Unknown);
         }
         if (channel == "huawei") {
             return Platform::HuaweiHms;
@@ -570,7 +566,7 @@ Platform SDKAuth::GetChannelLoginPlatform() {
 std::optional<std::string> SDKAuth::GetChannelCustomParams(const std::string& key) {
     try {
         const std::optional<std::string> value = SDKAuthParameterTool::GetValueWithKey(key);
-        const bool blank = !value || Blank(*value);
+        const bool blank = !value || Base::IsBlank(*value);
         const bool secret = std::ranges::find(SecretParameters, key) != SecretParameters.end();
         NYX_LOG("Get channel custom params from SDKAuthParameterTool.isEmpty={0} key={1} value={2}", blank, key,
                 secret && !blank ? std::string(SecretMask) : value.value_or(""));

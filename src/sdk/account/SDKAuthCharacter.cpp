@@ -16,7 +16,6 @@ namespace {
 
 using Code = AuthV3CallbackCode;
 using Auth::Answer;
-using Auth::Blank;
 
 constexpr int64_t CharacterBanned = 5003;
 constexpr int64_t CharacterOfAnotherAccount = 5000;
@@ -73,7 +72,7 @@ void SDKAuth::DoCharacterAuthorize(const std::string& characterID, AuthBindCallB
             bool authorised = false;
             if (success) {
                 SDKContext::Instance().GateWayResultInfo().SetGateway2Info(reply);
-                if (!Blank(SDKContext::Instance().GateWayResultInfo().character_jwt_token)) {
+                if (!Base::IsBlank(SDKContext::Instance().GateWayResultInfo().character_jwt_token)) {
                     RealmManager::Instance().SetUserId(characterID);
                     authorised = true;
                 }
@@ -101,7 +100,7 @@ void SDKAuth::SetCharacterInfo(std::shared_ptr<SDKCharacterInfo> info, AuthCallB
                  "SetCharacterInfo.characterId=" + characterId + " accountId=" + SDKContext::Instance().AccountId());
     Auth::KeyStep("cp_set_character_info", info ? info->ToString() : std::string());
     NYX_LOG("Auth SetCharacterInfo");
-    if (Blank(characterId)) {
+    if (Base::IsBlank(characterId)) {
         return Answer(callBack, Code::AUTH_SET_CHARACTER_ERROR, "NYX SDK Error: SetCharacterInfo character is empty!",
                       "");
     }
@@ -165,7 +164,7 @@ static Base::Task<> ChooseAndSet(std::vector<CharacterStruct> kept, std::shared_
         wanted.reset();
     }
     const CharacterStruct* chosen = &kept.front();
-    if (wanted && !Blank(*wanted)) {
+    if (wanted && !Base::IsBlank(*wanted)) {
         const auto found = std::ranges::find(kept, *wanted, &CharacterStruct::CharacterId);
         if (found == kept.end()) {
             co_return callBack->OnFail(Code::AUTH_UNKNOWN_ERROR, "No matching character info");

@@ -24,8 +24,6 @@ namespace {
 using Login::Platform;
 using Code = AuthV3CallbackCode;
 using Auth::Answer;
-using Auth::Blank;
-using Auth::Lower;
 using Auth::Name;
 using Auth::ReportedPlatform;
 
@@ -136,7 +134,7 @@ Platform SDKAuthImplement::GetLoginRealPlatform(Platform platform) const {
 std::string SDKAuthImplement::GetUser(Platform platform) const {
     const auto proxy = ProxyOrAndroid(platform);
     const Platform named = platform == Platform::OneClickLogin ? Platform::Phone : platform;
-    return Lower(Name(named)) + ":" + (proxy ? proxy->UserId() : std::string());
+    return Base::ToLower(Name(named)) + ":" + (proxy ? proxy->UserId() : std::string());
 }
 
 std::string SDKAuthImplement::GetPassword(Platform platform) const {
@@ -160,7 +158,8 @@ bool SDKAuthImplement::SetAuth2Info(Platform platform, const std::string& conten
     SDKAuth::SetAuthAccountInfo(content);
     // Only this reply's token counts: an empty or unreadable reply must not pass on the last account's.
     const Base::Value* jwt = reply.IsMap() ? reply.Find("jwt") : nullptr;
-    return jwt && jwt->IsText() && !Blank(jwt->AsText()) && !Blank(SDKContext::Instance().AccountToken());
+    return jwt && jwt->IsText() && !Base::IsBlank(jwt->AsText()) &&
+           !Base::IsBlank(SDKContext::Instance().AccountToken());
 }
 
 void SDKAuthImplement::PrivateAuthorize(Platform platform, AuthLoginCallBack callBack) {
@@ -169,15 +168,16 @@ void SDKAuthImplement::PrivateAuthorize(Platform platform, AuthLoginCallBack cal
     Auth::KeyStep("sdk_server_authrorize", "start", name);
 
     const auto entry = GetSDKAuthInitialedParameter(Platform::Unknown);
-    TextMap form{{"client_id", ClientID()},
-                 {"user", GetUser(platform)},
-                 {"password", GetPassword(platform)},
-                 {"scope", Scopes()},
-                 {"device_id", GlobalUtil::sDeviceId},
-                 {"udid", entry ? entry->Udid : std::string()},
-                 {"iso_country_code", entry && !Blank(entry->IsoCountryCode) ? entry->IsoCountryCode : std::string()},
-                 {"bundle_id", CommonUtil::GetBundleId()},
-                 {"revoke_old_refresh_tokens", entry && entry->RevokeOldRefreshTokens ? "true" : "false"}};
+    TextMap form{
+        {"client_id", ClientID()},
+        {"user", GetUser(platform)},
+        {"password", GetPassword(platform)},
+        {"scope", Scopes()},
+        {"device_id", GlobalUtil::sDeviceId},
+        {"udid", entry ? entry->Udid : std::string()},
+        {"iso_country_code", entry && !Base::IsBlank(entry->IsoCountryCode) ? entry->IsoCountryCode : std::string()},
+        {"bundle_id", CommonUtil::GetBundleId()},
+        {"revoke_old_refresh_tokens", entry && entry->RevokeOldRefreshTokens ? "true" : "false"}};
     NYX_LOG("Auth platform:{0} PrivateAuthorize do post", name);
     SDKCore::Post(
         AuthorizeUrl("/authorize", ClientID()), AuthService, form,
@@ -242,7 +242,7 @@ void SDKAuthImplement::PublicAuthorize(const std::string& clientID, const std::s
     const std::string url =
         AuthorizeUrl(platform == Platform::Anonymous ? "/authorize/anonymous" : "/authorize", clientID);
     const TextMap form{{"client_id", clientID},
-                       {"user", Lower(Name(platform)) + ":" + user},
+                       {"user", Base::ToLower(Name(platform)) + ":" + user},
                        {"password", password},
                        {"scope", scope.value_or(Scopes())},
                        {"device_id", GlobalUtil::sDeviceId},
@@ -320,14 +320,14 @@ void SDKAuthImplement::RespondsLoginError(Platform platform, const std::string& 
 }
 
 bool SDKAuthImplement::IsErrorCodeMatched(const std::string& response, const std::vector<Code>& targetCodes) {
-    if (targetCodes.empty() || Blank(response)) {
+    if (targetCodes.empty() || Base::IsBlank(response)) {
         return false;
     }
     try {
         const Base::Value reply = PlainJSON::Deserialize(response);
         const Base::Value* code = reply.IsMap() ? reply.Find("error_code") : nullptr;
         const std::optional<std::string> text = code ? Convert::ToText(*code) : std::nullopt;
-        if (!text || Blank(*text)) {
+        if (!text || Base::IsBlank(*text)) {
             return false;
         }
         return std::ranges::any_of(targetCodes,

@@ -26,15 +26,13 @@ using Login::Platform;
 using Login::ResultCode;
 using Code = AuthV3CallbackCode;
 using Auth::Answer;
-using Auth::Blank;
-using Auth::Lower;
 using Auth::Name;
 
 constexpr const char* FirstInstallKey = "isNyxFirstInstall";
 
 bool ConfigFlag(std::string_view key) {
     const auto value = SDKAuthParameterTool::GetValueWithKey(key);
-    return value && Lower(*value) == "true";
+    return value && Base::EqualsIgnoreCase(*value, "true");
 }
 
 /// A "success" that says no, in any of the forms the service has used, is a failure.
@@ -45,7 +43,7 @@ bool SaysFalse(const Base::Value& value) {
     if (value.IsNumber()) {
         return value.AsDouble() == 0;
     }
-    return value.IsText() && Lower(std::string(Base::Trim(value.AsText()))) == "false";
+    return value.IsText() && Base::EqualsIgnoreCase(Base::Trim(value.AsText()), "false");
 }
 
 } // namespace
@@ -173,7 +171,7 @@ void SDKAuthImplement::RespondsBindAccountAuthorize(Platform platform, AuthCallB
     _boundSns = platform == Platform::Email && mailEntry ? mailEntry->BoundSns : std::string();
     const std::string credentials =
         " bindUser=" + user + " bindPassword=" + std::string(SecretMask) + " boundSns=" + _boundSns;
-    if (Blank(user) || Blank(password)) {
+    if (Base::IsBlank(user) || Base::IsBlank(password)) {
         NYX_WARNING("Error responds bind account while user id or password empty.{0} length={1} platform={2}",
                     proxy ? static_cast<int64_t>(user.size()) : -1, proxy ? static_cast<int64_t>(password.size()) : -1,
                     Name(platform));
@@ -185,7 +183,7 @@ void SDKAuthImplement::RespondsBindAccountAuthorize(Platform platform, AuthCallB
         return;
     }
     const auto entry = GetPlatformInitParameter(platform);
-    const std::string udid = entry && !Blank(entry->Udid) ? entry->Udid : Udid;
+    const std::string udid = entry && !Base::IsBlank(entry->Udid) ? entry->Udid : Udid;
     NYX_LOG("To bindAuthorize... platform:{0} _bindUser={1} _bindPassword={2} _boundSns={3} udid={4}", Name(platform),
             user, SecretMask, _boundSns, udid);
     Auth::Record("nyx_bind_auth", "RespondsBindAccountAuthorize",
@@ -214,14 +212,14 @@ void SDKAuthImplement::BindAuthorize(const std::string& clientID, const std::str
     const std::string clientKey = ClientKey();
     for (const std::string* field : std::initializer_list<const std::string*>{
              &clientID, &user, &password, &scopes, &GlobalUtil::sDeviceId, &udid, &clientKey}) {
-        if (Blank(*field)) {
+        if (Base::IsBlank(*field)) {
             return Answer(callBack, false, "param error", "");
         }
     }
     const std::string url =
         AuthorizeUrl(platform == Platform::Anonymous ? "/authorize/anonymous" : "/authorize", clientID);
     const TextMap form{{"client_id", clientID},
-                       {"user", platform == Platform::Anonymous ? user : Lower(Name(platform)) + ":" + user},
+                       {"user", platform == Platform::Anonymous ? user : Base::ToLower(Name(platform)) + ":" + user},
                        {"password", password},
                        {"scope", scopes},
                        {"device_id", GlobalUtil::sDeviceId},
@@ -251,14 +249,14 @@ void SDKAuthImplement::RespondsBindAccountGetCharacterList(Platform platform, co
     }
     const std::string jwt = PlainJSON::SafeGetString(dict, "jwt");
     const std::string accountId = PlainJSON::SafeGetString(dict, "account_id_str");
-    if (Blank(jwt)) {
+    if (Base::IsBlank(jwt)) {
         return Answer(callback, Code::AUTHBIND_ACCOUNT_THIRD_CHANNEL_JWT_ERROR, "JWT token is empty", data);
     }
-    if (Blank(accountId)) {
+    if (Base::IsBlank(accountId)) {
         return Answer(callback, Code::AUTHBIND_ACCOUNT_THIRD_CHANNEL_JWT_ERROR, "Bind account id empty", data);
     }
     const std::string user = platform == Platform::Facebook ? bindUser : PlainJSON::SafeGetString(dict, "account_name");
-    if (Blank(user)) {
+    if (Base::IsBlank(user)) {
         return Answer(callback, Code::AUTHBIND_ACCOUNT_THIRD_CHANNEL_JWT_ERROR, "Bind user id empty", data);
     }
     SDKCore::NYXRequest(
@@ -301,7 +299,7 @@ void SDKAuthImplement::RespondsBindAccountCheckCharacterList(Platform platform, 
 void SDKAuthImplement::RespondsBindAccount(Platform platform, const std::string& bindUser,
                                            const std::string& bindPassword, AuthCallBack callback) {
     const std::string user = platform == Platform::Facebook
-                                 ? Lower(Name(platform)) + ":" + bindUser.substr(0, bindUser.find(':'))
+                                 ? Base::ToLower(Name(platform)) + ":" + bindUser.substr(0, bindUser.find(':'))
                                  : bindUser;
     SDKCore::NYXAccountRequest(
         Names::ServerName::Auth, "/account_link", HttpMethod::Post,
@@ -330,7 +328,7 @@ void SDKAuthImplement::RespondsBindAccountResult(const std::string& data, AuthCa
     const Base::Value* success = dict->Find("success");
     const std::string successText = success ? Auth::TextOf(*success) : std::string();
     // A link that says no, as false, "false" or 0, has not happened.
-    if (success && !Blank(successText) && !SaysFalse(*success)) {
+    if (success && !Base::IsBlank(successText) && !SaysFalse(*success)) {
         NYX_LOG("Invoke respondsBindAccountResult data = {0} {1}", data, callback != nullptr);
         return Answer(callback, Code::AUTH_SUCCESS, "BIND_SUCCESS!", data);
     }
@@ -375,7 +373,7 @@ void SDKAuthImplement::CheckAutoBindingWithGooglePlayGames() {
     const bool hasProxy = Login::Proxy::P(Platform::GooglePlayGames) != nullptr;
     NYX_LOG("Check auto binding with GooglePlayGames.value={0} config={1} existGooglePlayGames={2}", mark, enabled,
             hasProxy);
-    if (!enabled || !hasProxy || !Blank(mark)) {
+    if (!enabled || !hasProxy || !Base::IsBlank(mark)) {
         return;
     }
     // Once per installation, even when the bind fails.

@@ -25,8 +25,6 @@ using Login::Platform;
 using Login::ResultCode;
 using Code = AuthV3CallbackCode;
 using Auth::Answer;
-using Auth::Blank;
-using Auth::Lower;
 using Auth::Name;
 using Auth::ReportedPlatform;
 using Auth::SavedByChannel;
@@ -44,12 +42,12 @@ void SDKAuthImplement::InitV3(std::shared_ptr<SDKAuthInitparameter> param, AuthC
     const Platform platform = param->Platform;
     NYX_LOG("Auth InitV3, platform:{0}", Name(platform));
     Auth::KeyStep("sdk_login_init", param->ToString());
-    if (platform == Platform::Phone && Blank(param->Phone) &&
+    if (platform == Platform::Phone && Base::IsBlank(param->Phone) &&
         !SavedByChannel("NYX.PhoneLoginProxy", "CheckPassWordIsSaved")) {
         return Answer(callBack, Code::AUTH_PHONE_LOGIN_NONE_CACHED_ERROR,
                       Base::Format("Init Platform:{0}.phone is empty and none saved phone", Name(platform)), "");
     }
-    if (platform == Platform::Email && Blank(param->MailAddress) &&
+    if (platform == Platform::Email && Base::IsBlank(param->MailAddress) &&
         !SavedByChannel("NYX.MailboxLoginProxy", "IsMailboxPasswordSaved")) {
         return Answer(callBack, Code::AUTH_MAILBOX_LOGIN_NONE_CACHED_ERROR,
                       Base::Format("Init Platform:{0}.mail is empty and none saved mail", Name(platform)), "");
@@ -64,7 +62,7 @@ void SDKAuthImplement::InitV3(std::shared_ptr<SDKAuthInitparameter> param, AuthC
     } else if (platform == Platform::Android) {
         Extension = PlainJSON::Serialize(Base::Value(param->Args));
     } else {
-        Extension = Blank(param->AppKey) ? std::string() : param->AppKey;
+        Extension = Base::IsBlank(param->AppKey) ? std::string() : param->AppKey;
     }
     NYX_LOG("Auth InitV3, start SDKLogin.Init");
     SDKLogin::Init(platform, [this, param, callBack](ResultCode code, const std::string& msg, const Base::Value& data) {
@@ -224,7 +222,7 @@ void SDKAuthImplement::LoginV3(Platform platform, AuthCallBack callBack, const B
 
 void SDKAuthImplement::NyxRefreshToken(Platform platform, AuthLoginCallBack callBack) {
     const std::optional<std::string> disabled = SDKAuthParameterTool::GetValueWithKey("disable_nyx_refresh_token");
-    if (disabled && Lower(*disabled) == "true") {
+    if (disabled && Base::EqualsIgnoreCase(*disabled, "true")) {
         return Answer(callBack, false, "Not need NyxRefreshToken,nyxcfg's key `disable_nyx_refresh_token` is true");
     }
     if (NyxSdk::IsDomesticChannel()) {
@@ -232,7 +230,7 @@ void SDKAuthImplement::NyxRefreshToken(Platform platform, AuthLoginCallBack call
     }
     SDKContext& hub = SDKContext::Instance();
     const std::string refreshToken = hub.RefreshToken();
-    if (Blank(refreshToken)) {
+    if (Base::IsBlank(refreshToken)) {
         return Answer(callBack, false, "RefreshToken is null");
     }
     if (Name(GetLoginRealPlatform(platform)) != hub.LastLoginPalform()) {
@@ -248,7 +246,7 @@ void SDKAuthImplement::NyxRefreshToken(Platform platform, AuthLoginCallBack call
         {"scope", Scopes()},
         {"device_id", GlobalUtil::sDeviceId},
         {"udid", entry ? entry->Udid : std::string()},
-        {"iso_country_code", entry && !Blank(entry->IsoCountryCode) ? entry->IsoCountryCode : std::string()},
+        {"iso_country_code", entry && !Base::IsBlank(entry->IsoCountryCode) ? entry->IsoCountryCode : std::string()},
         {"bundle_id", Foundation::BundleIdentifier()},
         {"revoke_old_refresh_tokens", entry && entry->RevokeOldRefreshTokens ? "true" : "false"}};
     SDKCore::Post(AuthorizeUrl("/authorize", ClientID()), Names::ServerName::Auth, form,
@@ -262,7 +260,7 @@ void SDKAuthImplement::NyxRefreshToken(Platform platform, AuthLoginCallBack call
                       const std::string text = content.value_or("");
                       const Base::Value reply = PlainJSON::Deserialize(text);
                       bool authorised = false;
-                      if (Blank(PlainJSON::SafeGetString(PlainJSON::AsDictionary(reply), "jwt"))) {
+                      if (Base::IsBlank(PlainJSON::SafeGetString(PlainJSON::AsDictionary(reply), "jwt"))) {
                           // A refusal must not end the session: only its own code, 6018, may do that.
                           SDKAuth::SetAuthAccountInfo(text);
                       } else {

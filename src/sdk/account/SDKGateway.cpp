@@ -5,6 +5,7 @@
 #include "base/text/Strings.h"
 #include "platform/engine/SystemInfo.h"
 #include "sdk/Hooks.h"
+#include "sdk/core/AnswerOnce.h"
 #include "sdk/core/GlobalUtil.h"
 #include "sdk/core/NyxGameTime.h"
 #include "sdk/core/SDKContext.h"
@@ -27,12 +28,6 @@ using GatewayCallback = SDKGateway::GatewayCallback;
 constexpr auto GateWay = Names::ServerName::GateWay;
 constexpr const char* NoAccountMessage = "AccountID 和 AccountName 不能同时为空,必须有一个参数";
 
-void Answer(const GatewayCallback& callback, bool success, const std::string& message, const Content& content) {
-    if (callback) {
-        callback(success, message, content);
-    }
-}
-
 std::string GatewayUrl(std::string_view path) {
     return Names::SharedInstance().GetServerUrl(GateWay).append(path);
 }
@@ -52,7 +47,7 @@ void GetAsClient(std::string_view subject, std::string_view path, const std::str
     if (!app) {
         constexpr const char* Reason = "The SDK has not been started.";
         NYX_ERROR("Get{0} error = {1}", subject, Reason);
-        return Answer(callback, false, Base::Format("Exception get {0}.e={1}", subject, Reason), "");
+        return AnswerIfAny(callback, false, Base::Format("Exception get {0}.e={1}", subject, Reason), "");
     }
     SDKCore::Get(GatewayUrl(path) + "?client_id=" + app->ClientId() + query, GateWay, std::move(callback), headers);
 }
@@ -150,7 +145,7 @@ void SDKGateway::CharacterAuthorize(const std::string& characterID, const std::s
         NYX_LOG("Gateway CharacterAuthorize...request finished, success:{0}, message:{1} characterID={2}", success,
                 message, characterID);
         // First, as the caller stores the token that signs what follows.
-        Answer(callBack, success, message, reply);
+        AnswerIfAny(callBack, success, message, reply);
         if (success) {
             UploadLogExtraInfo();
         }
@@ -166,7 +161,7 @@ void SDKGateway::SwitchCharacter(const std::string& serverId, const std::string&
     } else if (!serverId.empty()) {
         CharacterCreate(SDKContext::Instance().AccountId(), serverId, std::move(callBack));
     } else {
-        Answer(callBack, false, "serverId and characterId cannot both be empty and must have a value", "");
+        AnswerIfAny(callBack, false, "serverId and characterId cannot both be empty and must have a value", "");
     }
 }
 
@@ -185,10 +180,10 @@ void SDKGateway::CharacterList(const std::string& accountID, GatewayCallback cal
     UploadLogUtil::Instance().UploadKeyLogs(UploadLogUtil::SdkCharacterList, "accountId:" + accountID, accountName);
     const auto account = AccountField(accountID, accountName);
     if (!account) {
-        return Answer(callBack, false, NoAccountMessage, std::nullopt);
+        return AnswerIfAny(callBack, false, NoAccountMessage, std::nullopt);
     }
     auto onReply = [callBack = std::move(callBack)](bool success, const std::string& message, const Content& reply) {
-        Answer(callBack, success, message, reply);
+        AnswerIfAny(callBack, success, message, reply);
         UploadLogUtil::Instance().UploadKeyLogs(UploadLogUtil::SdkCharacterListCallback,
                                                 success ? "success" : "fail:" + reply.value_or(""));
     };
@@ -209,7 +204,7 @@ void SDKGateway::BindCharacterList(const std::string& accountID, const std::stri
     NYX_LOG("Gateway BindCharacterList.");
     const auto account = AccountField(accountID, accountName);
     if (!account) {
-        return Answer(callBack, false, NoAccountMessage, std::nullopt);
+        return AnswerIfAny(callBack, false, NoAccountMessage, std::nullopt);
     }
     SDKCore::Post(GatewayUrl("/characters"), GateWay, TextMap{{"access_token", accesstoken}, *account},
                   std::move(callBack));
@@ -232,7 +227,7 @@ void SDKGateway::GetEntrance(GatewayCallback callBack, const std::string& udid) 
                 Base::IsBlank(udid) ? TextMap() : TextMap{{"udid", udid}},
                 [callBack = std::move(callBack)](bool success, const std::string& message, const Content& reply) {
                     NYX_LOG("GetEntrance finish,success is {0},message is {1}", success, message);
-                    Answer(callBack, success, message, reply);
+                    AnswerIfAny(callBack, success, message, reply);
                 });
 }
 

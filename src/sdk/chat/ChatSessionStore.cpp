@@ -71,7 +71,7 @@ std::string ChatSessionStore::Escape(std::string_view text) {
 
 std::string ChatSessionStore::Unescape(std::string_view text) {
     // Escape writes a '+' as "%2b", so every '+' of a line is a space.
-    return Base::Url::Unescape(Base::Replace(text, "+", " "));
+    return Base::Url::Unescape(text, {.PlusAsSpace = true});
 }
 
 std::string ChatSessionStore::SessionInfoJson(const SessionInfo& info) {

@@ -9,6 +9,14 @@
 
 namespace NYX {
 
+/// Calls `callback` with the arguments when there is one: a request may come without a callback.
+template <class Callback, class... Args>
+void AnswerIfAny(const Callback& callback, Args&&... args) {
+    if (callback) {
+        callback(std::forward<Args>(args)...);
+    }
+}
+
 /// The first answer to one request, whichever path gives it: Take is true once, on any thread, for every copy.
 class FirstAnswer {
 public:
@@ -30,9 +38,7 @@ template <class... Args>
             }
             return;
         }
-        if (callback) {
-            callback(std::forward<Args>(args)...);
-        }
+        AnswerIfAny(callback, std::forward<Args>(args)...);
     };
 }
 

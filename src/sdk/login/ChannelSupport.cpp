@@ -10,9 +10,7 @@
 namespace NYX::Login::Support {
 
 void Answer(const LoginCallBack& cb, ResultCode code, const std::string& msg, const Base::Value& data) {
-    if (cb) {
-        cb(code, msg, data);
-    }
+    AnswerIfAny(cb, code, msg, data);
 }
 
 void Post(LoginCallBack cb, ResultCode code, std::string msg, Base::Value data) {

@@ -51,13 +51,8 @@ void HmsLoginProxy::InitSDK(Login::ExitCallBack cb) {
 }
 
 Java::Object HmsLoginProxy::EngineActivity() {
-    if (!_engineActivity) {
-        _engineActivity = CommonUtil::GetAndroidCurrentActivity();
-        if (!_engineActivity) {
-            NYX_ERROR("mEngineActivity error!");
-        }
-    }
-    return _engineActivity;
+    return _engineActivity.Get(&CommonUtil::GetAndroidCurrentActivity,
+                               [](const std::string&) { NYX_ERROR("mEngineActivity error!"); });
 }
 
 Java::Object HmsLoginProxy::AuthListener() {

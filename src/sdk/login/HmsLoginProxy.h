@@ -1,6 +1,7 @@
 #pragma once
 
 #include "platform/java/Object.h"
+#include "sdk/core/util/KeptActivity.h"
 #include "sdk/login/ChannelSupport.h"
 
 namespace NYX {
@@ -37,7 +38,7 @@ private:
     Login::Support::Pending _loginCallBack;
     Login::Support::Pending _logoutCallBack;
     std::string _appId;
-    Java::Object _engineActivity;
+    KeptActivity _engineActivity;
     Java::Object mAuthListener;
 };
 

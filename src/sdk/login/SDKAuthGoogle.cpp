@@ -63,15 +63,11 @@ void SDKAuthGoogle::BootstrapInit() {
 }
 
 Java::Object SDKAuthGoogle::Activity() {
-    if (!mEngineActivity) {
-        try {
-            mEngineActivity = Java::CurrentActivity();
-        } catch (const std::exception& error) {
-            NYX_ERROR("mEngineActivity error: {0}", error.what());
-            return {};
+    return mEngineActivity.Get(&Java::CurrentActivity, [](const std::string& error) {
+        if (!error.empty()) {
+            NYX_ERROR("mEngineActivity error: {0}", error);
         }
-    }
-    return *mEngineActivity;
+    });
 }
 
 void SDKAuthGoogle::Init(LoginCallBack cb, const std::string& clientId, const std::string&, bool) {

@@ -3,6 +3,7 @@
 #include "platform/java/Object.h"
 #include "sdk/core/login/Proxy.h"
 #include "sdk/core/records/AccountRecords.h"
+#include "sdk/core/util/KeptActivity.h"
 #include "sdk/login/ChannelSupport.h"
 
 #include <atomic>
@@ -60,7 +61,7 @@ private:
     std::atomic<bool> isInit = false;
     /// This build has no wrapper, but a browser sign-in is configured.
     bool m_InBrowser = false;
-    std::optional<Java::Object> mEngineActivity;
+    KeptActivity mEngineActivity;
     std::optional<SDKAuthChannelUserInfo> m_UserInfo;
 };
 

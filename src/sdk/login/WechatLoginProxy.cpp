@@ -35,14 +35,8 @@ Java::Object WechatLoginProxy::WechatSDK() {
 }
 
 Java::Object WechatLoginProxy::EngineActivity() {
-    if (!m_ActivityRead) {
-        m_ActivityRead = true;
-        _engineActivity = CommonUtil::GetAndroidCurrentActivity();
-        if (!_engineActivity) {
-            NYX_WARNING("mEngineActivity error!");
-        }
-    }
-    return _engineActivity;
+    return _engineActivity.Get(&CommonUtil::GetAndroidCurrentActivity,
+                               [](const std::string&) { NYX_WARNING("mEngineActivity error!"); });
 }
 
 Java::Object WechatLoginProxy::NewListener() {

@@ -3,6 +3,7 @@
 #include "platform/java/Object.h"
 #include "sdk/core/login/Proxy.h"
 #include "sdk/core/login/WechatApp.h"
+#include "sdk/core/util/KeptActivity.h"
 #include "sdk/login/ChannelSupport.h"
 
 #include <string>
@@ -53,8 +54,7 @@ private:
 
     std::string _appId;
     Java::Object _wechatSDK;
-    Java::Object _engineActivity;
-    bool m_ActivityRead = false;
+    KeptActivity _engineActivity;
     Login::Support::Pending _initCallBack;
     Login::Support::Pending _loginCallBack;
 };

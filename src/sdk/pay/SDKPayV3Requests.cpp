@@ -7,6 +7,7 @@
 #include "base/text/Strings.h"
 #include "platform/engine/web/WebRequest.h"
 #include "sdk/account/SDKAuth.h"
+#include "sdk/core/AnswerOnce.h"
 #include "sdk/core/GlobalUtil.h"
 #include "sdk/core/SDKContext.h"
 #include "sdk/core/SDKSettings.h"
@@ -28,9 +29,7 @@ using Code = SDKPayV3ErrorCode;
 SDKPayV3::SDKPayV3CallBack Forwarder(SDKPayV3::SDKPayV3CallBack callBack) {
     return [callBack = std::move(callBack)](bool success, const std::string& message,
                                             const std::optional<std::string>& data) {
-        if (callBack) {
-            callBack(success, message, data);
-        }
+        AnswerIfAny(callBack, success, message, data);
     };
 }
 

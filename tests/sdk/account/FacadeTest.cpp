@@ -29,6 +29,7 @@ TEST_F(AccountFacade, TheMainlandChannelNamesItsLastLoginPlatform) {
         {"internal", "", Platform::Unknown},
         {"internal", "phone", Platform::Unknown},
         {"internal", "no such login", Platform::Unknown},
+        {"internal", "999", Platform::Unknown},
         {"huawei", "Phone", Platform::HuaweiHms},
         {"mi", "", Platform::XiaoMi},
         {"oppo", "", Platform::Oppo},

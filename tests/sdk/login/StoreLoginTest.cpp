@@ -6,6 +6,7 @@
 #include "host/simulated/studio/GlobalChannel.h"
 #include "host/simulated/studio/LoginWrappers.h"
 #include "host/simulated/studio/PlayGames.h"
+#include "host/simulated/studio/Wechat.h"
 #include "platform/engine/Preferences.h"
 #include "sdk/account/SDKAuthImplement.h"
 #include "sdk/core/collector/UploadLogUtil.h"
@@ -225,6 +226,7 @@ TEST_F(StoreLogin, HuaweiAndWechatNameAMissingActivityAndStillAskTheirWrapper) {
     WechatLoginProxy::BootstrapInit();
     Configure({.Platform = Platform::HuaweiHms, .AppId = "10086"});
     Configure({.Platform = Platform::OpenWeixin, .Udid = "udid-1", .AppId = "wx-app-1"});
+    const auto activity = Java::Registry::Activity();
     Java::Registry::SetActivity(nullptr);
     for (const Platform platform : {Platform::HuaweiHms, Platform::OpenWeixin}) {
         EXPECT_THAT(Hear([platform](Login::LoginCallBack cb) { SDKLogin::Init(platform, cb); }), SizeIs(1));
@@ -237,6 +239,18 @@ TEST_F(StoreLogin, HuaweiAndWechatNameAMissingActivityAndStillAskTheirWrapper) {
         ++named;
     }
     EXPECT_EQ(named, 2u);
+
+    // The missing activity is not kept: once there is one, the next start hands it to each wrapper.
+    Java::Registry::SetActivity(activity);
+    for (const Platform platform : {Platform::HuaweiHms, Platform::OpenWeixin}) {
+        EXPECT_THAT(Hear([platform](Login::LoginCallBack cb) { SDKLogin::Init(platform, cb); }), SizeIs(1));
+    }
+    for (const char* wrapper : {Simulated::HmsClass, Simulated::WechatSdkClass}) {
+        const auto starts = Simulated::Calls(wrapper, "initialize");
+        ASSERT_THAT(starts, SizeIs(2)) << wrapper;
+        EXPECT_FALSE(starts[0].Argument<Java::Object>(0)) << wrapper;
+        EXPECT_TRUE(starts[1].Argument<Java::Object>(0)) << wrapper;
+    }
 }
 
 TEST_F(StoreLogin, HuaweisExitEventsReachTheExitCallback) {

@@ -559,6 +559,9 @@ TEST_F(WebCheckout, TheOrderOpensItsPageEscapedAndTheLogKeepsNoToken) {
     EXPECT_EQ(query.at("fee"), "4,99%20%e2%82%ac");
     EXPECT_EQ(query.at("country_code"), "A%26B%23");
     EXPECT_EQ(query.at("client_id"), "q9:1.2.3%2bx");
+    EXPECT_EQ(AggregatePay::EscapeQueryValue(R"( !"#$%&'()*+,-./:;<=>?@[\]^_`{|}~)"
+                                             "\x7f\xc3\xa9"),
+              R"(%20!"%23$%25%26'()*%2b,-./:;<=>?@[\]^_`{|}~%7f%c3%a9)");
     EXPECT_EQ(query.at("order_id"), orderId);
     EXPECT_EQ(query.at("pay_token"), "pay-token-secret-9");
     EXPECT_EQ(query.at("jwt"), m_Token);

@@ -81,7 +81,7 @@ std::string MergeQuery(std::string_view url, const Base::ValueMap& pairs) {
          Base::Split(url.substr(std::min(mark + 1, url.size())), '&', Base::SplitOptions::RemoveEmpty)) {
         const size_t equals = pair.find('=');
         const std::string value = equals == std::string::npos ? "" : pair.substr(equals + 1);
-        query[pair.substr(0, equals)].push_back(Base::Url::Unescape(Base::Replace(value, "+", " ")));
+        query[pair.substr(0, equals)].push_back(Base::Url::Unescape(value, {.PlusAsSpace = true}));
     }
     for (const auto& [name, value] : pairs) {
         query.Set(name, {Base::ToText(value)});

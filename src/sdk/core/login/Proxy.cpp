@@ -1,11 +1,7 @@
 #include "sdk/core/login/Proxy.h"
 
 #include "base/Immortal.h"
-#include "base/reflect/Type.h"
-#include "base/text/Parse.h"
 #include "sdk/core/json/PlainJSON.h"
-
-#include <algorithm>
 
 namespace NYX::Login {
 namespace {
@@ -16,14 +12,6 @@ Proxy::Registry& TheRegistry() {
 }
 
 } // namespace
-
-std::optional<Platform> ParsePlatform(std::string_view text) {
-    const std::optional<int> number = Base::TryParse<int>(text);
-    const std::string name = number ? Reflect::EnumName(static_cast<Platform>(*number)) : std::string(text);
-    const auto& members = Reflect::TypeOf<Platform>().Enumerators();
-    const auto found = std::ranges::find(members, name, &Reflect::Enumerator::Name);
-    return found != members.end() ? std::optional(static_cast<Platform>(found->Number)) : std::nullopt;
-}
 
 void Proxy::Register(std::shared_ptr<Proxy> p) {
     if (!p) {

@@ -6,6 +6,7 @@
 #include "platform/engine/Preferences.h"
 #include "platform/java/Proxy.h"
 #include "sdk/core/log/LogUtil.h"
+#include "sdk/core/util/CommonUtil.h"
 #include "sdk/device/channel/SDKAuthParameterTool.h"
 
 #include <algorithm>
@@ -67,15 +68,6 @@ void OnDialogAnswer(const Base::Value& answer) {
     });
 }
 
-Java::Object Activity() {
-    try {
-        return Java::CurrentActivity();
-    } catch (const std::exception& error) {
-        NYX_ERROR("mEngineActivity error: {0}", error.what());
-        return {};
-    }
-}
-
 void ShowDialog() {
     const std::string policy = SDKAuthParameterTool::GetValue(AuthParameterKey::EUPrivacyPolicy).value_or("");
     if (policy.empty()) {
@@ -83,7 +75,8 @@ void ShowDialog() {
     }
     const Java::Object listener = Java::Listener("com.nyx.sdk.ad.permissions.NyxADPermissionsInterface",
                                                  "adPermissionsCallback", &OnDialogAnswer);
-    Java::New("com.nyx.sdk.ad.permissions.NyxADPermissionsManager").CallStatic("show", Activity(), policy, listener);
+    Java::New("com.nyx.sdk.ad.permissions.NyxADPermissionsManager")
+        .CallStatic("show", CommonUtil::GetAndroidCurrentActivity(), policy, listener);
 }
 
 } // namespace

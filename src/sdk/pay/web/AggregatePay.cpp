@@ -142,9 +142,10 @@ std::string AggregatePay::LoggableUrl(const std::string& url) {
 }
 
 std::string AggregatePay::EscapeQueryValue(std::string_view value) {
-    // Every printable byte but those that end or change a value stays; lower-case digits, as CommonUtil::UrlEncode
-    // writes the other values of the same address.
-    return Base::Url::Escape(value, {.Kept = R"k(!"$'()*,-./:;<=>?@[\]^_`{|}~)k", .LowerCaseHex = true});
+    // Every printable byte but those that end or change a value stays, here '=' and '?' as well; lower-case digits,
+    // as CommonUtil::UrlEncode writes the other values of the same address.
+    static const std::string kept = std::string(Base::Url::QueryValueKept) + "=?";
+    return Base::Url::Escape(value, {.Kept = kept, .LowerCaseHex = true});
 }
 
 std::string AggregatePay::GetTransformPrice(const BuyItemInfo& info) {
