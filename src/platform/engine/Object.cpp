@@ -29,6 +29,9 @@ struct State {
     /// A heap, soonest first.
     std::vector<DelayedDestruction> Delayed;
     std::vector<std::unique_ptr<Object>> Retired;
+    /// Those being reclaimed. The two lists trade places each frame and keep their room, so that a frame that
+    /// destroys no more than some frame before it allocates nothing.
+    std::vector<std::unique_ptr<Object>> Reclaiming;
 };
 
 State& Get() {
@@ -115,8 +118,16 @@ void ObjectTable::DestroyDue() {
 }
 
 void ObjectTable::Reclaim() {
+    State& state = Get();
+    {
+        const std::lock_guard lock(state.Mutex);
+        if (state.Retired.empty()) {
+            return;
+        }
+        std::swap(state.Retired, state.Reclaiming);
+    }
     // A destructor may destroy further objects; they wait for the next frame.
-    const auto retired = std::exchange(Get().Retired, {});
+    state.Reclaiming.clear();
 }
 
 Object::Object() {

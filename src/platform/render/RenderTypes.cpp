@@ -39,8 +39,9 @@ Ref<Shader> ResolveShader(const ImportContext& file, const Value& reference) {
     return Base::EndsWithIgnoreCase(text, ".shader") ? file.Resolve<Shader>(text) : Shader::Find(text);
 }
 
+/// A bundle's image is decoded when it is first drawn or read: many are loaded with a window and not yet shown.
 void ImportImage(ImportContext& file) {
-    const auto texture = Texture::Decode(file.Bytes());
+    const auto texture = Texture::DecodeWhenUsed(file.Bytes());
     file.Add(texture);
     const Value settings = file.Settings();
     texture->SetFilter(Read(settings, "Filter", TextureFilter::Bilinear));

@@ -2,6 +2,7 @@
 
 #include "base/Immortal.h"
 #include "base/reflect/Class.h"
+#include "platform/engine/Log.h"
 #include "platform/render/GraphicsDevice.h"
 #include "platform/render/Rendering.h"
 
@@ -9,8 +10,10 @@
 #include <climits>
 #include <cstring>
 #include <fmt/format.h>
+#include <optional>
 #include <stb_image.h>
 #include <stb_image_write.h>
+#include <utility>
 
 namespace Engine {
 namespace {
@@ -82,6 +85,34 @@ Base::Bytes Encode(const Texture& texture, Encoder encode) {
     return result;
 }
 
+/// The size that an image's header claims, if it is an image's and that size can be decoded.
+std::optional<std::pair<int, int>> ImageSize(Base::ByteView encoded) {
+    int width = 0, height = 0, channels = 0;
+    const int size = static_cast<int>(std::min<size_t>(encoded.size(), INT_MAX));
+    if (size == 0 || !stbi_info_from_memory(encoded.data(), size, &width, &height, &channels)) {
+        return std::nullopt;
+    }
+    if (std::min(width, height) < 1 || std::max(width, height) > Texture::MaxSize ||
+        int64_t(width) * height > MaxDecodedPixels) {
+        return std::nullopt;
+    }
+    return std::pair(width, height);
+}
+
+/// RGBA rows from the bottom up, and their size; empty when the image cannot be decoded.
+Base::Bytes DecodePixels(Base::ByteView encoded, int& width, int& height) {
+    const int size = static_cast<int>(std::min<size_t>(encoded.size(), INT_MAX));
+    int channels = 0;
+    const std::unique_ptr<stbi_uc, void (*)(void*)> decoded(
+        stbi_load_from_memory(encoded.data(), size, &width, &height, &channels, Channels), stbi_image_free);
+    if (!decoded || std::min(width, height) < 1 || std::max(width, height) > Texture::MaxSize) {
+        return {};
+    }
+    Base::Bytes pixels(decoded.get(), decoded.get() + size_t(width) * height * Channels);
+    FlipRows(pixels, size_t(width) * Channels);
+    return pixels;
+}
+
 void CheckSize(int width, int height) {
     if (std::min(width, height) < 1 || std::max(width, height) > Texture::MaxSize) {
         throw Base::ArgumentOutOfRangeException(fmt::format("A texture cannot be {} x {} pixels.", width, height));
@@ -123,6 +154,17 @@ Ref<Texture> Texture::Decode(Base::ByteView encoded) {
     throw Base::InvalidDataException("The data is not an image, or is damaged or too large.");
 }
 
+Ref<Texture> Texture::DecodeWhenUsed(Base::ByteView encoded) {
+    const auto size = ImageSize(encoded);
+    if (!size) {
+        throw Base::InvalidDataException("The data is not an image, or is too large.");
+    }
+    const auto texture = Engine::Create<Texture>();
+    texture->SetShape(size->first, size->second, PixelFormat::RGBA8);
+    texture->m_Encoded.assign(encoded.begin(), encoded.end());
+    return texture;
+}
+
 Ref<Texture> Texture::White() {
     static Ref<Texture> s_White;
     if (!s_White) {
@@ -142,29 +184,31 @@ void Texture::RegisterType() {
 }
 
 bool Texture::LoadImage(Base::ByteView encoded) {
-    RequirePixels();
-    int width = 0, height = 0, channels = 0;
-    const int size = static_cast<int>(std::min<size_t>(encoded.size(), INT_MAX));
-    if (size == 0 || !stbi_info_from_memory(encoded.data(), size, &width, &height, &channels)) {
+    if (!KeepsPixels()) {
+        RequirePixels();
+    }
+    const auto size = ImageSize(encoded);
+    if (!size) {
         return false;
     }
-    if (std::max(width, height) > MaxSize || std::abs(int64_t(width) * height) > MaxDecodedPixels) {
+    int width = 0, height = 0;
+    Base::Bytes pixels = DecodePixels(encoded, width, height);
+    if (pixels.empty()) {
         return false;
     }
-    const std::unique_ptr<stbi_uc, void (*)(void*)> decoded(
-        stbi_load_from_memory(encoded.data(), size, &width, &height, &channels, Channels), stbi_image_free);
-    if (!decoded || std::min(width, height) < 1 || std::max(width, height) > MaxSize) {
-        return false;
-    }
-    m_Pixels.assign(decoded.get(), decoded.get() + size_t(width) * height * Channels);
-    FlipRows(m_Pixels, size_t(width) * Channels);
+    m_Pixels = std::move(pixels);
+    m_Encoded = Base::Bytes();
+    m_Changed = true;
     SetShape(width, height, PixelFormat::RGBA8);
     return true;
 }
 
 void Texture::Resize(int width, int height) {
-    RequirePixels();
+    if (!KeepsPixels()) {
+        RequirePixels();
+    }
     CheckSize(width, height);
+    m_Encoded = Base::Bytes();
     m_Pixels.assign(size_t(width) * height * BytesPerPixel(m_Format), 0);
     SetShape(width, height, m_Format);
 }
@@ -199,6 +243,13 @@ void Texture::SetPixels(std::span<const Color32> pixels) {
     for (size_t i = 0; i < pixels.size(); ++i) {
         Pack(m_Format, pixels[i], &raw[i * BytesPerPixel(m_Format)]);
     }
+}
+
+Base::ByteView Texture::RawPixels() const {
+    if (!m_Encoded.empty()) {
+        RequirePixels();
+    }
+    return m_Pixels;
 }
 
 std::span<uint8_t> Texture::EditRawPixels() {
@@ -267,6 +318,15 @@ void Texture::SetShape(int width, int height, PixelFormat format) {
 }
 
 void Texture::RequirePixels() const {
+    if (!m_Encoded.empty()) {
+        int width = 0, height = 0;
+        m_Pixels = DecodePixels(m_Encoded, width, height);
+        m_Encoded = Base::Bytes();
+        if (m_Pixels.empty() || width != m_Width || height != m_Height) {
+            Log::Error(fmt::format("The image of the texture '{}' is damaged; it is left transparent.", Name()));
+            m_Pixels.assign(size_t(m_Width) * m_Height * Channels, 0);
+        }
+    }
     if (m_Pixels.empty()) {
         throw Base::InvalidOperationException(fmt::format("The texture '{}' keeps no pixels in memory.", Name()));
     }

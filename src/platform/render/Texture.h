@@ -21,6 +21,11 @@ public:
     [[nodiscard]] static Ref<Texture> Create(int width, int height, PixelFormat format = PixelFormat::RGBA8);
     /// From PNG, JPEG, GIF, BMP or TGA bytes. Throws InvalidDataException.
     [[nodiscard]] static Ref<Texture> Decode(Base::ByteView encoded);
+    /// As Decode, but only the image's header is read now: the pixels are decoded when they are first asked for or
+    /// drawn, so that an image loaded and never shown costs its encoded bytes only. Throws InvalidDataException when
+    /// the header is not an image's or claims too large a size. Should the rest prove damaged, the pixels are left
+    /// transparent and the error is logged.
+    [[nodiscard]] static Ref<Texture> DecodeWhenUsed(Base::ByteView encoded);
     [[nodiscard]] static Ref<Texture> White();
     static void RegisterType();
 
@@ -44,7 +49,7 @@ public:
     [[nodiscard]] std::vector<Color32> GetPixels() const;
     void SetPixels(std::span<const Color32> pixels);
     /// Rows from the bottom up, in the texture's format and without padding. Empty for a render texture.
-    [[nodiscard]] Base::ByteView RawPixels() const noexcept { return m_Pixels; }
+    [[nodiscard]] Base::ByteView RawPixels() const;
     /// As RawPixels, for writing. Ask again for each round of changes.
     [[nodiscard]] std::span<uint8_t> EditRawPixels();
     /// Copies an area of the active render texture, or else of the screen, to (x, y). What lies outside either
@@ -63,7 +68,9 @@ protected:
     DeviceResource m_Resource;
 
 private:
+    /// Decodes the pixels that wait in m_Encoded; throws for a texture that keeps none.
     void RequirePixels() const;
+    [[nodiscard]] bool KeepsPixels() const noexcept { return !m_Pixels.empty() || !m_Encoded.empty(); }
 
     int m_Width = 0;
     int m_Height = 0;
@@ -71,7 +78,9 @@ private:
     TextureFilter m_Filter = TextureFilter::Bilinear;
     TextureWrap m_Wrap = TextureWrap::Clamp;
     bool m_Changed = true;
-    Base::Bytes m_Pixels;
+    /// Empty until the pixels are first needed, while m_Encoded holds them.
+    mutable Base::Bytes m_Pixels;
+    mutable Base::Bytes m_Encoded;
 };
 
 /// A texture to draw into. Its pixels are on the device only: the pixel operations throw InvalidOperationException.

@@ -15,6 +15,8 @@ using BundlePtr = std::shared_ptr<Bundle>;
 struct State {
     Base::OrderedMap<std::string, BundlePtr> Bundles;
     std::unordered_set<std::string, Base::KeyHash<std::string>, std::equal_to<>> DependenciesLoadingChain;
+    /// The bundles that a sweep releases, kept with room for the whole table so that sweeping allocates nothing.
+    std::vector<BundlePtr> Released;
 };
 
 State& GetState() {
@@ -69,8 +71,12 @@ bool BundleManager::IsInDependenciesLoadingChain(std::string_view bundleName) {
 }
 
 void BundleManager::Sweep() {
-    auto& bundles = GetState().Bundles;
-    std::vector<BundlePtr> released;
+    State& state = GetState();
+    auto& bundles = state.Bundles;
+    // Taken out while in use, as disposing may sweep again.
+    std::vector<BundlePtr> released = std::move(state.Released);
+    released.clear();
+    released.reserve(bundles.size());
     // By position, because polling can log, and a listener can load.
     for (size_t index = 0; index < bundles.size(); ++index) {
         const BundlePtr bundle = bundles.begin()[static_cast<ptrdiff_t>(index)].second;
@@ -87,6 +93,10 @@ void BundleManager::Sweep() {
     });
     for (const BundlePtr& bundle : released) {
         bundle->Dispose(true);
+    }
+    released.clear();
+    if (released.capacity() > state.Released.capacity()) {
+        state.Released = std::move(released);
     }
 }
 

@@ -143,6 +143,34 @@ TEST_F(SceneTest, AThrowingHookIsLoggedAndTheFrameGoesOn) {
     EXPECT_THAT(Errors(), ElementsAre("FormatException: bad"));
 }
 
+/// Records when its memory goes, and destroys `Next` as it does.
+struct Reclaimed : Object {
+    std::string Tag;
+    Ref<Object> Next;
+    ~Reclaimed() override {
+        s_Calls.push_back(Tag);
+        DestroyImmediate(Next);
+    }
+};
+
+TEST_F(SceneTest, ADestroyedObjectsMemoryGoesAfterTheFrameAndWhatItsDestructorDestroysAfterTheNext) {
+    for (int round = 0; round < 3; ++round) {
+        const auto first = Create<Reclaimed>(), second = Create<Reclaimed>(), third = Create<Reclaimed>();
+        first->Tag = "first", second->Tag = "second", third->Tag = "third";
+        first->Next = third;
+        Destroy(first);
+        Destroy(second);
+        EXPECT_THAT(TakeCalls(), IsEmpty());
+        Step();
+        EXPECT_THAT(TakeCalls(), testing::UnorderedElementsAre("first", "second"));
+        EXPECT_FALSE(third);
+        Step();
+        EXPECT_THAT(TakeCalls(), ElementsAre("third"));
+        Step();
+        EXPECT_THAT(TakeCalls(), IsEmpty());
+    }
+}
+
 TEST_F(SceneTest, ARefKeepsItsIdentityAndNeverSeesTheSlotsNextTenant) {
     const Ref<Object> first = Create<Object>();
     const std::unordered_set<Ref<Object>> keys{first};

@@ -101,6 +101,35 @@ TEST_F(Render, ImagesSurviveEncodingAndDamagedOnesChangeNothing) {
     EXPECT_THROW((void)Texture::Create(0, 4), Base::ArgumentOutOfRangeException);
 }
 
+TEST_F(Render, ImagesDecodedWhenUsedKeepTheirSizeAndPixelsAndADamagedOneIsLeftTransparent) {
+    const auto texture = Texture::Create(16, 8);
+    texture->SetPixel(3, 2, {200, 10, 10, 128});
+    const Base::Bytes png = texture->EncodePng();
+
+    const auto later = Texture::DecodeWhenUsed(png);
+    EXPECT_EQ(later->Width(), 16);
+    EXPECT_EQ(later->Height(), 8);
+    EXPECT_EQ(later->GetPixels(), texture->GetPixels());
+    EXPECT_EQ(Base::Bytes(later->RawPixels().begin(), later->RawPixels().end()),
+              Base::Bytes(texture->RawPixels().begin(), texture->RawPixels().end()));
+    const auto edited = Texture::DecodeWhenUsed(png);
+    edited->SetPixel(0, 0, {1, 2, 3, 4});
+    EXPECT_EQ(edited->GetPixel(3, 2).R, 200);
+    EXPECT_EQ(edited->GetPixel(0, 0).B, 3);
+    const auto resized = Texture::DecodeWhenUsed(png);
+    resized->Resize(4, 4);
+    EXPECT_EQ(resized->GetPixel(3, 3).A, 0);
+    EXPECT_TRUE(Texture::DecodeWhenUsed(png)->LoadImage(texture->EncodeJpeg()));
+    EXPECT_THAT(Errors(), ::testing::IsEmpty());
+
+    const auto damaged = Texture::DecodeWhenUsed(Base::ByteView(png).first(png.size() / 2));
+    damaged->SetName("Torn");
+    EXPECT_EQ(damaged->Width(), 16);
+    EXPECT_EQ(damaged->GetPixel(3, 2), (Color32{0, 0, 0, 0}));
+    EXPECT_TRUE(Logged(LogType::Error, "'Torn' is damaged"));
+    EXPECT_THROW((void)Texture::DecodeWhenUsed(Base::ByteView(png).first(8)), Base::InvalidDataException);
+}
+
 TEST_F(Render, TemporariesAreReusedByShapeAndExpire) {
     const auto first = RenderTexture::GetTemporary(8, 8), kept = RenderTexture::GetTemporary(8, 8);
     EXPECT_NE(first, kept);
