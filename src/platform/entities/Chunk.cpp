@@ -5,6 +5,7 @@
 #include "platform/entities/TypeScanScope.h"
 
 #include <algorithm>
+#include <cstring>
 #include <mutex>
 #include <optional>
 
@@ -141,22 +142,31 @@ Chunk& Archetype::ChunkWithRoom(uint32_t version) {
             return **it;
         }
     }
-    auto chunk = std::make_unique<Chunk>();
+    // After the chunk: its column starts, then on a line of their own (jobs write them) the versions and enabled bits,
+    // then the entities and columns on a line boundary. The column offsets hold from a start on the strictest
+    // alignment, which can exceed what the allocator promises, so there is room to move the start up to one.
+    constexpr size_t Line = 64;
+    const size_t columns = m_Types.size();
+    const size_t versions = AlignUp(sizeof(Chunk) + columns * sizeof(unsigned char*), Line);
+    const size_t enabled = AlignUp(versions + columns * sizeof(uint32_t), alignof(uint64_t));
+    const size_t align = std::max(m_Align, Line);
+    const size_t room = enabled + columns * sizeof(uint64_t) + align + m_Bytes - sizeof(Chunk);
+    auto chunk = std::unique_ptr<Chunk>(new (Chunk::Room{room}) Chunk());
+    auto* const block = reinterpret_cast<unsigned char*>(chunk.get());
+    // Zeroed, so that no slot ever holds what the allocator left there.
+    std::memset(block + sizeof(Chunk), 0, room);
     chunk->Owner = this;
-    // The column offsets hold from a start on the strictest alignment, which can exceed what the allocator promises
-    // (8 bytes on 32-bit ARM), so the memory has room to move its start up to one.
-    const size_t slack = m_Align - alignof(std::max_align_t);
-    const size_t words = (m_Bytes + slack) / sizeof(std::max_align_t) + 1;
-    chunk->Memory = std::make_unique<std::max_align_t[]>(words);
-    void* start = chunk->Memory.get();
-    size_t room = words * sizeof(std::max_align_t);
-    auto* base = static_cast<unsigned char*>(std::align(m_Align, m_Bytes, start, room));
+    chunk->Columns = reinterpret_cast<unsigned char**>(block + sizeof(Chunk));
+    chunk->Versions = reinterpret_cast<uint32_t*>(block + versions);
+    chunk->Enabled = reinterpret_cast<uint64_t*>(block + enabled);
+    auto* const base = reinterpret_cast<unsigned char*>(
+        AlignUp(reinterpret_cast<uintptr_t>(block + enabled + columns * sizeof(uint64_t)), align));
     chunk->Entities = reinterpret_cast<Entity*>(base);
-    for (size_t i = 0; i < m_Types.size(); ++i) {
-        chunk->Columns.push_back(m_Infos[i]->Size ? base + m_Offsets[i] : nullptr);
+    for (size_t i = 0; i < columns; ++i) {
+        chunk->Columns[i] = m_Infos[i]->Size ? base + m_Offsets[i] : nullptr;
+        chunk->Versions[i] = version;
+        chunk->Enabled[i] = 0;
     }
-    chunk->Versions.assign(m_Types.size(), version);
-    chunk->Enabled.assign(m_Types.size(), 0);
     m_Chunks.push_back(std::move(chunk));
     return *m_Chunks.back();
 }

@@ -6,6 +6,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <memory>
+#include <new>
 #include <span>
 #include <vector>
 
@@ -14,23 +15,39 @@ namespace Engine::Entities {
 class Archetype;
 
 /// A block of up to Capacity entities of one archetype: each component in its own array, plus per component the
-/// version of its last write and, for enableable ones, a bit per entity.
+/// version of its last write and, for enableable ones, a bit per entity. The chunk, its per-column tables and its
+/// arrays are one allocation, so that a job that reaches a chunk finds its tables beside it instead of behind more
+/// pointers.
 struct Chunk {
     static constexpr int32_t MaxCapacity = 64;
     static constexpr size_t TargetBytes = 16 * 1024;
+    /// The cache lines that the header and the column tables of a chunk of up to 16 columns take.
+    static constexpr size_t HeaderLines = 4;
 
     Archetype* Owner = nullptr;
     int32_t Count = 0;
-    std::unique_ptr<std::max_align_t[]> Memory;
     Entity* Entities = nullptr;
-    std::vector<unsigned char*> Columns;
-    std::vector<uint32_t> Versions;
-    std::vector<uint64_t> Enabled;
+    /// Indexed by column: where its array starts (null for a tag), its version, its enabled bits.
+    unsigned char** Columns = nullptr;
+    uint32_t* Versions = nullptr;
+    uint64_t* Enabled = nullptr;
+
+    Chunk() noexcept = default;
+    Chunk(const Chunk&) = delete;
+    Chunk& operator=(const Chunk&) = delete;
 
     [[nodiscard]] static constexpr uint64_t Bit(int32_t index) noexcept { return uint64_t(1) << index; }
     [[nodiscard]] uint64_t Occupied() const noexcept {
         return Count == MaxCapacity ? ~uint64_t(0) : (uint64_t(1) << Count) - 1;
     }
+
+    /// The number of bytes that a chunk allocates beyond itself.
+    struct Room {
+        size_t Bytes;
+    };
+    [[nodiscard]] static void* operator new(size_t size, Room room) { return ::operator new(size + room.Bytes); }
+    static void operator delete(void* memory, Room) noexcept { ::operator delete(memory); }
+    static void operator delete(void* memory) noexcept { ::operator delete(memory); }
 };
 
 /// One set of component types, and the chunks that hold its entities.

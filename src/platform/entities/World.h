@@ -121,8 +121,9 @@ public:
     /// For writing: marks the component changed in this chunk. Empty when the chunk lacks it.
     template <class T>
     [[nodiscard]] std::span<T> Get() const noexcept {
-        Check(TypeIdOf<T>(), true);
-        const int32_t column = m_Chunk->Owner->ColumnOf(TypeIdOf<T>());
+        const TypeId type = TypeIdOf<T>();
+        Check(type, true);
+        const int32_t column = m_Chunk->Owner->ColumnOf(type);
         if (column < 0) {
             return {};
         }
@@ -131,8 +132,9 @@ public:
     }
     template <class T>
     [[nodiscard]] std::span<const T> Read() const noexcept {
-        Check(TypeIdOf<T>(), false);
-        const int32_t column = m_Chunk->Owner->ColumnOf(TypeIdOf<T>());
+        const TypeId type = TypeIdOf<T>();
+        Check(type, false);
+        const int32_t column = m_Chunk->Owner->ColumnOf(type);
         if (column < 0) {
             return {};
         }
@@ -140,14 +142,16 @@ public:
     }
     template <EnableableComponent T>
     [[nodiscard]] bool IsEnabled(int32_t index) const noexcept {
-        Check(TypeIdOf<T>(), false);
-        const int32_t column = m_Chunk->Owner->ColumnOf(TypeIdOf<T>());
+        const TypeId type = TypeIdOf<T>();
+        Check(type, false);
+        const int32_t column = m_Chunk->Owner->ColumnOf(type);
         return column >= 0 && (m_Chunk->Enabled[size_t(column)] & Chunk::Bit(index)) != 0;
     }
     template <EnableableComponent T>
     void SetEnabled(int32_t index, bool enabled) const noexcept {
-        Check(TypeIdOf<T>(), true);
-        const int32_t column = m_Chunk->Owner->ColumnOf(TypeIdOf<T>());
+        const TypeId type = TypeIdOf<T>();
+        Check(type, true);
+        const int32_t column = m_Chunk->Owner->ColumnOf(type);
         if (column < 0) {
             return;
         }
@@ -295,6 +299,13 @@ public:
                 const int32_t end = int32_t(int64_t(chunkCount) * (item + 1) / items);
                 for (int32_t c = int32_t(int64_t(chunkCount) * item / items); c < end; ++c) {
                     Chunk& chunk = *self->m_Scheduled[size_t(c)];
+                    // The next chunk's header and column tables arrive while this one is worked through.
+                    if (c + 1 < end) {
+                        const auto* next = reinterpret_cast<const char*>(self->m_Scheduled[size_t(c) + 1]);
+                        for (size_t line = 0; line < Chunk::HeaderLines; ++line) {
+                            __builtin_prefetch(next + line * 64);
+                        }
+                    }
                     const uint64_t mask = self->EnabledMask(chunk);
                     if (mask != 0 && self->PassesChangeFilter(chunk, lastVersion)) {
 #ifndef NDEBUG

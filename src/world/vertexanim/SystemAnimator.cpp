@@ -20,17 +20,58 @@ int32_t FrameOf(float time, float step) noexcept {
     return int32_t(quotient);
 }
 
+// What std::fmod(x, 1.0f) gives (checked over every float: the same bits, and a NaN for a NaN), without the library
+// call it costs per root: below 2^23 truncation is exact and so is the difference; beyond it every float is whole.
+float FractionOf(float x) noexcept {
+    if (!(std::fabs(x) < 8388608.0f)) {
+        return std::isinf(x) ? std::numeric_limits<float>::quiet_NaN() : std::isnan(x) ? x : std::copysign(0.0f, x);
+    }
+    return std::copysign(x - float(int32_t(x)), x);
+}
+
 void Raise(Buffer<DataAnimatorEventBufferElement>& out, const AnimationEvent& event) {
     out.push_back({event.eventId, event.strValId, event.intVal, event.floatVal});
 }
+
+/// A state of a state table and its clip in a clip table. The roots of a chunk mostly share their tables and their
+/// state, so the last answer is kept and the tables are searched only when one of the three changes.
+class StateLookup {
+public:
+    struct Found {
+        const AnimationStateElementBlob* State = nullptr;
+        /// The clip's position in the clip table; -1 for none.
+        int32_t Clip = -1;
+    };
+
+    [[nodiscard]] Found Find(const AnimationStateInfoBlob& states, const AnimationInfoBlob& clips,
+                             int32_t stateId) noexcept {
+        if (&states != m_States || &clips != m_Clips || stateId != m_StateId) {
+            m_States = &states;
+            m_Clips = &clips;
+            m_StateId = stateId;
+            m_Found = {};
+            if (const int32_t position = BlobUtils::IndexOf(states.stateIds, stateId); position >= 0) {
+                m_Found.State = &states.states[size_t(position)];
+                m_Found.Clip = BlobUtils::IndexOf(clips.animationIds, m_Found.State->animationInfoId);
+            }
+        }
+        return m_Found;
+    }
+
+private:
+    const AnimationStateInfoBlob* m_States = nullptr;
+    const AnimationInfoBlob* m_Clips = nullptr;
+    int32_t m_StateId = -1;
+    Found m_Found;
+};
 
 struct Advance {
     float deltaTime;
 
     void operator()(DataAnimatorShader& shader, DataAnimatorState& stateData, DataAnimatorNextState& nextData,
                     const DataAnimator& animator, const AnimationStateInfoBlob& states, const AnimationInfoBlob& clips,
-                    Buffer<DataAnimatorEventBufferElement>& events,
-                    Buffer<DataParameterInfoElement>& parameters) const noexcept {
+                    Buffer<DataAnimatorEventBufferElement>& events, Buffer<DataParameterInfoElement>& parameters,
+                    StateLookup& lookup) const noexcept {
         const int32_t next = nextData.stateId;
         int32_t cur = stateData.stateId;
         float t = stateData.currentTime;
@@ -51,15 +92,12 @@ struct Advance {
             cur = target;
             entered = true;
         }
-        const int32_t statePosition = BlobUtils::IndexOf(states.stateIds, cur);
-        if (statePosition < 0) {
+        const StateLookup::Found found = lookup.Find(states, clips, cur);
+        if (!found.State || found.Clip < 0) {
             return;
         }
-        const AnimationStateElementBlob& state = states.states[size_t(statePosition)];
-        const int32_t a = BlobUtils::IndexOf(clips.animationIds, state.animationInfoId);
-        if (a < 0) {
-            return;
-        }
+        const AnimationStateElementBlob& state = *found.State;
+        const int32_t a = found.Clip;
         const DataAnimationInfoElement& clip = clips.animations[size_t(a)];
 
         float f = (animator.speed * deltaTime) * state.speedInfo.speed;
@@ -111,7 +149,7 @@ struct Advance {
         }
         float shaderTime = 0;
         if (clip.isLoop) {
-            shaderTime = std::fmod(nt, 1.0f);
+            shaderTime = FractionOf(nt);
         } else {
             shaderTime = std::isnan(nt) ? 1.0f : std::min(nt, 1.0f);
         }
@@ -148,13 +186,14 @@ void SystemAnimator::OnUpdate() {
             if (animators.empty() || stateInfos.empty() || clipInfos.empty() || events.empty() || parameters.empty()) {
                 return;
             }
+            StateLookup lookup;
             chunk.ForEach([&](int32_t i) {
                 const size_t k = size_t(i);
                 if (!stateInfos[k].data || !clipInfos[k].data) {
                     return;
                 }
                 advance(shaders[k], states[k], nexts[k], animators[k], *stateInfos[k].data, *clipInfos[k].data,
-                        events[k], parameters[k]);
+                        events[k], parameters[k], lookup);
             });
         },
         Dependency,

@@ -8,6 +8,7 @@
 #include "world/vertexanim/VertexAnimationEntityGenerator.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 
 namespace EcsVertexAnimation {
@@ -15,6 +16,36 @@ namespace EcsVertexAnimation {
 using namespace Engine::Entities;
 
 // Material apply.
+
+namespace {
+
+/// The entry of a clip in a material table. A root's render children have a table each, and the children of a chunk
+/// mostly belong to roots of one template that play one clip: the answers for the last few tables are kept.
+class MaterialLookup {
+public:
+    [[nodiscard]] const DataAnimatorMaterialElement* Find(const MaterialInfoBlob& blob, int32_t clip) noexcept {
+        for (const Entry& entry : m_Entries) {
+            if (entry.Blob == &blob && entry.Clip == clip) {
+                return entry.Material;
+            }
+        }
+        const int32_t position = BlobUtils::IndexOf(blob.materialIds, clip);
+        Entry& entry = m_Entries[m_Next++ % m_Entries.size()];
+        entry = {&blob, clip, position < 0 ? nullptr : &blob.materials[size_t(position)]};
+        return entry.Material;
+    }
+
+private:
+    struct Entry {
+        const MaterialInfoBlob* Blob = nullptr;
+        int32_t Clip = -1;
+        const DataAnimatorMaterialElement* Material = nullptr;
+    };
+    std::array<Entry, 4> m_Entries{};
+    size_t m_Next = 0;
+};
+
+} // namespace
 
 void SystemAnimatorMaterialApply::OnCreate() {
     UpdateAfter<SystemAnimator>();
@@ -55,7 +86,8 @@ void SystemAnimatorMaterialApply::OnUpdate() {
             const Chunk* rootChunk = nullptr;
             const DataAnimatorShader* rootShaders = nullptr;
             const DataAnimatorShader* shader = nullptr;
-            for (int32_t i = 0; i < chunk.Count(); ++i) {
+            MaterialLookup materials;
+            for (int32_t i = 0, count = chunk.Count(); i < count; ++i) {
                 const size_t k = size_t(i);
                 if (parents[k].Value != lastParent) {
                     lastParent = parents[k].Value;
@@ -69,15 +101,13 @@ void SystemAnimatorMaterialApply::OnUpdate() {
                 if (!shader || !infos[k].data) {
                     continue;
                 }
-                const MaterialInfoBlob& blob = *infos[k].data;
-                const int32_t position = BlobUtils::IndexOf(blob.materialIds, shader->animationInfoId);
-                if (position < 0) {
+                const DataAnimatorMaterialElement* material = materials.Find(*infos[k].data, shader->animationInfoId);
+                if (!material) {
                     continue;
                 }
-                const DataAnimatorMaterialElement& material = blob.materials[size_t(position)];
-                mins[k].value = material.boundMin;
-                maxs[k].value = material.boundMax;
-                rows[k].value = material.sampleOffset + shader->normalizedTime * material.endFrameRatio;
+                mins[k].value = material->boundMin;
+                maxs[k].value = material->boundMax;
+                rows[k].value = material->sampleOffset + shader->normalizedTime * material->endFrameRatio;
             }
         },
         Dependency, JobAccess().Read<DataAnimatorShader, DataMaterialInfoBlobRef>());
@@ -227,7 +257,7 @@ void SystemCpuDrivenCustomBone::OnUpdate() {
             int64_t poseCount = 0;
             int64_t start = 0;
             int64_t frame = 0;
-            for (int32_t i = 0; i < chunk.Count(); ++i) {
+            for (int32_t i = 0, count = chunk.Count(); i < count; ++i) {
                 const Entity root = parents[size_t(i)].Value;
                 if (root != lastRoot) {
                     lastRoot = root;

@@ -13,6 +13,7 @@
 
 #include <cmath>
 #include <tuple>
+#include <vector>
 
 namespace {
 
@@ -203,6 +204,43 @@ TEST_F(Systems, MaterialValuesFollowTheClipPosition) {
     m_World.GetSystem<SystemAnimator>()->SetEnabled(false);
     m_World.Update(0);
     EXPECT_FLOAT_EQ(m_World.GetComponent<DataMaterialAnimMapY>(body).value, 0.625f);
+}
+
+// Chunk jobs keep their last table lookups for the next entities: roots of many templates, two of each side by side and
+// in turn on two clips, must each still read their own tables.
+TEST_F(Systems, RootsOfManyTemplatesSideBySideEachReadTheirOwnTables) {
+    struct Root {
+        Entity Entity;
+        float Offset;
+        bool Attacks;
+    };
+    std::vector<Root> roots;
+    for (int k = 0; k < 6; ++k) {
+        const auto data = Testing::MakeTemplate();
+        for (auto& info : data->bakeData->materialInfos) {
+            info.sampleOffset += float(k);
+        }
+        Entity prefab;
+        G::GenerateTemplateByArche(*data, m_World, prefab);
+        for (int copy = 0; copy < 2; ++copy) {
+            const Entity e = m_World.Instantiate(prefab);
+            const bool attacks = (k + copy) % 2 == 1;
+            Place(e, attacks ? "attack" : "walk", 0.25f);
+            roots.push_back({e, float(k), attacks});
+        }
+    }
+    m_World.Update(0);
+    for (const Root& root : roots) {
+        const float position = m_World.GetComponent<DataAnimatorShader>(root.Entity).normalizedTime;
+        EXPECT_EQ(m_World.GetComponent<DataAnimatorState>(root.Entity).stateId,
+                  G::GetAnimStateId(root.Attacks ? "attack" : "walk"));
+        for (const size_t child : {2, 3}) {
+            const Entity render = m_World.GetComponent<Buffer<LinkedEntityGroup>>(root.Entity)[child].Value;
+            const float expected = root.Attacks ? 0.5f + root.Offset + position * 0.25f : root.Offset + position * 0.5f;
+            EXPECT_FLOAT_EQ(m_World.GetComponent<DataMaterialAnimMapY>(render).value, expected)
+                << root.Offset << root.Attacks << child;
+        }
+    }
 }
 
 // A render child whose row another system computes, such as a frozen statue of the soldier.
