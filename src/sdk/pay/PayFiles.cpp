@@ -1,19 +1,23 @@
 #include "sdk/pay/PayFiles.h"
 
+#include "base/Exception.h"
 #include "base/Immortal.h"
 #include "base/Value.h"
 #include "base/async/Threads.h"
 #include "base/io/BinaryReader.h"
-#include "base/io/BinaryWriter.h"
 #include "base/io/File.h"
 #include "base/text/Format.h"
 #include "sdk/core/log/LogUtil.h"
 
 #include <algorithm>
 #include <condition_variable>
+#include <cstring>
 #include <memory>
 #include <mutex>
+#include <optional>
+#include <type_traits>
 #include <utility>
+#include <variant>
 #include <vector>
 
 namespace NYX {
@@ -23,6 +27,74 @@ using Kind = Base::Value::Kind;
 
 constexpr std::string_view FileMark = "NYX1";
 
+/// Writes the stored form, in BinaryWriter's layout, into memory sized for it beforehand: a rewrite of a cache is one
+/// pass of copies rather than a growing array's checks for each field.
+class FormWriter {
+public:
+    /// The length of a text in the stored form: its 7-bit encoded length, then its bytes.
+    [[nodiscard]] static size_t TextLength(std::string_view text) noexcept {
+        size_t length = 1;
+        for (size_t n = text.size(); n >= 0x80; n >>= 7) {
+            ++length;
+        }
+        return length + text.size();
+    }
+
+    explicit FormWriter(Base::Bytes& bytes) noexcept : m_At(bytes.data()) {}
+
+    void Bytes(Base::ByteView bytes) noexcept {
+        std::memcpy(m_At, bytes.data(), bytes.size());
+        m_At += bytes.size();
+    }
+    template <class T>
+        requires std::is_arithmetic_v<T>
+    void Write(std::type_identity_t<T> value) noexcept {
+        Bytes({reinterpret_cast<const uint8_t*>(&value), sizeof value});
+    }
+    void Text(std::string_view text) noexcept {
+        auto n = static_cast<uint32_t>(text.size());
+        for (; n >= 0x80; n >>= 7) {
+            *m_At++ = static_cast<uint8_t>(n | 0x80);
+        }
+        *m_At++ = static_cast<uint8_t>(n);
+        Bytes(Base::AsBytes(text));
+    }
+
+private:
+    uint8_t* m_At;
+};
+
+/// Encodes into `bytes`, whose memory is reused: the exact length is counted first.
+void EncodeInto(const PaymentRecords& records, Base::Bytes& bytes) {
+    size_t size = FileMark.size() + FormWriter::TextLength("") + sizeof(uint8_t) + sizeof(int32_t);
+    for (const PaymentRecord& record : records) {
+        size += sizeof(uint8_t) + sizeof(int32_t);
+        for (const auto& [key, value] : record) {
+            size += FormWriter::TextLength(key) + sizeof(uint8_t) + FormWriter::TextLength(value);
+        }
+    }
+    bytes.resize(size);
+    FormWriter out(bytes);
+    out.Bytes(Base::AsBytes(FileMark));
+    out.Text("");
+    out.Write<uint8_t>(static_cast<uint8_t>(Kind::List));
+    out.Write<int32_t>(static_cast<int32_t>(records.size()));
+    for (const PaymentRecord& record : records) {
+        out.Write<uint8_t>(static_cast<uint8_t>(Kind::Map));
+        out.Write<int32_t>(static_cast<int32_t>(record.size()));
+        for (const auto& [key, value] : record) {
+            out.Text(key);
+            out.Write<uint8_t>(static_cast<uint8_t>(Kind::Text));
+            out.Text(value);
+        }
+    }
+}
+
+/// A cache's records are to be written: the writer encodes them as they are when it comes to them.
+struct LatestRecords {};
+/// What waits to be written, if anything: a cache's records or a text.
+using Content = std::variant<std::monostate, LatestRecords, std::shared_ptr<const std::string>>;
+
 struct FileEntry {
     explicit FileEntry(std::string path) : Path(std::move(path)) {}
 
@@ -30,19 +102,25 @@ struct FileEntry {
 
     std::mutex Mutex;
     bool Loaded = false;
-    /// Null for a missing or unreadable file.
-    std::shared_ptr<const PaymentRecords> Records;
+    /// Nothing for a missing or unreadable file.
+    std::optional<PaymentRecords> Records;
+    /// The content before the last change, whose memory the next change is copied into, so that a rewrite of a cache
+    /// allocates and frees nothing on the caller's thread.
+    std::optional<PaymentRecords> Spare;
     std::shared_ptr<const std::string> Text;
 
     std::mutex WriteMutex;
     std::condition_variable Idle;
-    std::function<Base::Bytes()> Pending;
+    Content Pending;
     std::string Label;
     bool Running = false;
     /// Changes scheduled so far, and the newest of them that is on disk: a write holds every change before it.
     uint64_t Scheduled = 0;
     uint64_t Written = 0;
     std::vector<std::pair<uint64_t, std::function<void()>>> Waiters;
+    /// The records' stored form, kept between writes so that each rewrite encodes into memory already there; only the
+    /// entry's one running writer touches it.
+    Base::Bytes Encoded;
 };
 
 struct Registry {
@@ -65,28 +143,46 @@ std::shared_ptr<FileEntry> EntryOf(const std::string& path) {
     return entry;
 }
 
+/// The content's stored form: the records as they are now, encoded into the entry's buffer, or the text as it stands.
+/// The records hold at least every change scheduled before the writer took the content.
+Base::ByteView StoredForm(FileEntry& entry, const Content& content) {
+    if (std::holds_alternative<LatestRecords>(content)) {
+        const std::lock_guard lock(entry.Mutex);
+        EncodeInto(*entry.Records, entry.Encoded);
+        return entry.Encoded;
+    }
+    return Base::AsBytes(*std::get<std::shared_ptr<const std::string>>(content));
+}
+
 void RunWriter(const std::shared_ptr<FileEntry>& entry) {
     for (;;) {
-        std::function<Base::Bytes()> encode;
+        Content content;
         std::string label;
         uint64_t generation = 0;
         {
             const std::lock_guard lock(entry->WriteMutex);
-            if (!entry->Pending) {
+            if (std::holds_alternative<std::monostate>(entry->Pending)) {
                 entry->Running = false;
                 entry->Idle.notify_all();
                 return;
             }
-            encode = std::exchange(entry->Pending, nullptr);
+            content = std::exchange(entry->Pending, std::monostate());
             label = entry->Label;
             generation = entry->Scheduled;
         }
         try {
-            const Base::Bytes bytes = encode();
-            Base::Directory::CreateParent(entry->Path);
-            Base::File::WriteAtomic(entry->Path, bytes);
+            const Base::ByteView bytes = StoredForm(*entry, content);
+            try {
+                Base::File::WriteAtomic(entry->Path, bytes);
+            } catch (const Base::DirectoryNotFoundException&) {
+                // Made only when missing, so that a rewrite asks nothing more of the disk than the write itself.
+                Base::Directory::CreateParent(entry->Path);
+                Base::File::WriteAtomic(entry->Path, bytes);
+            }
         } catch (const std::exception& error) {
-            NYX_WARNING(Base::Format("{0}{1}", label, error.what()));
+            NYX_WARNING(Base::Format("{0}{1}",
+                                     label.empty() ? Base::Format("[{0}]:SerializeObject error ", entry->Path) : label,
+                                     error.what()));
             continue;
         }
         std::vector<std::function<void()>> ready;
@@ -108,9 +204,9 @@ void RunWriter(const std::shared_ptr<FileEntry>& entry) {
 }
 
 /// Replaces what waits to be written; a writer that is running writes it next.
-void Schedule(const std::shared_ptr<FileEntry>& entry, std::function<Base::Bytes()> encode, std::string label) {
+void Schedule(const std::shared_ptr<FileEntry>& entry, Content content, std::string label) {
     const std::lock_guard lock(entry->WriteMutex);
-    entry->Pending = std::move(encode);
+    entry->Pending = std::move(content);
     entry->Label = std::move(label);
     ++entry->Scheduled;
     if (!entry->Running) {
@@ -128,7 +224,7 @@ void LoadRecords(FileEntry& entry) {
         const Base::Bytes bytes = Base::File::ReadBytes(entry.Path);
         try {
             if (std::optional<PaymentRecords> records = PayFiles::DecodeRecords(bytes)) {
-                entry.Records = std::make_shared<const PaymentRecords>(std::move(*records));
+                entry.Records = std::move(records);
             }
         } catch (const Base::Exception& error) {
             NYX_WARNING("[{0}]:DeserializeObject error {1}", entry.Path, error.Message());
@@ -153,21 +249,21 @@ std::optional<PaymentRecords> PayFiles::ReadRecords(const std::string& path) {
     const std::shared_ptr<FileEntry> entry = EntryOf(path);
     const std::lock_guard lock(entry->Mutex);
     LoadRecords(*entry);
-    return entry->Records ? std::optional(*entry->Records) : std::nullopt;
+    return entry->Records;
 }
 
 void PayFiles::UpdateRecords(const std::string& path, const RecordsChange& change) {
     const std::shared_ptr<FileEntry> entry = EntryOf(path);
     const std::lock_guard lock(entry->Mutex);
     LoadRecords(*entry);
-    std::optional<PaymentRecords> records = entry->Records ? std::optional(*entry->Records) : std::nullopt;
+    // The change edits a copy, so that one that declines or throws leaves the content as it was.
+    std::optional<PaymentRecords>& records = entry->Spare;
+    records = entry->Records;
     if (!change(records) || !records) {
         return;
     }
-    auto snapshot = std::make_shared<const PaymentRecords>(std::move(*records));
-    entry->Records = snapshot;
-    Schedule(
-        entry, [snapshot] { return EncodeRecords(*snapshot); }, Base::Format("[{0}]:SerializeObject error ", path));
+    std::swap(entry->Records, entry->Spare);
+    Schedule(entry, LatestRecords(), {});
 }
 
 PayFiles::Removal PayFiles::RemoveRecord(const std::string& path, const std::string& orderId) {
@@ -208,7 +304,7 @@ void PayFiles::UpdateText(const std::string& path, const TextChange& change, std
     }
     auto snapshot = std::make_shared<const std::string>(std::move(*text));
     entry->Text = snapshot;
-    Schedule(entry, [snapshot] { return Base::ToBytes(*snapshot); }, std::move(label));
+    Schedule(entry, std::move(snapshot), std::move(label));
 }
 
 void PayFiles::WhenWritten(const std::string& path, std::function<void()> done) {
@@ -239,21 +335,9 @@ void PayFiles::Flush() {
 }
 
 Base::Bytes PayFiles::EncodeRecords(const PaymentRecords& records) {
-    Base::BinaryWriter out;
-    out.WriteBytes(Base::AsBytes(FileMark));
-    out.WriteString("");
-    out.Write<uint8_t>(static_cast<uint8_t>(Kind::List));
-    out.Write<int32_t>(static_cast<int32_t>(records.size()));
-    for (const PaymentRecord& record : records) {
-        out.Write<uint8_t>(static_cast<uint8_t>(Kind::Map));
-        out.Write<int32_t>(static_cast<int32_t>(record.size()));
-        for (const auto& [key, value] : record) {
-            out.WriteString(key);
-            out.Write<uint8_t>(static_cast<uint8_t>(Kind::Text));
-            out.WriteString(value);
-        }
-    }
-    return out.Take();
+    Base::Bytes bytes;
+    EncodeInto(records, bytes);
+    return bytes;
 }
 
 std::optional<PaymentRecords> PayFiles::DecodeRecords(Base::ByteView bytes) {

@@ -21,11 +21,13 @@ using PaymentRecords = std::vector<PaymentRecord>;
 /// from store or request callbacks never lose one another. The file's content is kept in memory from its first read;
 /// a change takes effect there at once and reaches the disk on the thread pool, never on the caller's thread, through
 /// a temporary file renamed over the old one, so that a crash leaves the old file or the new, never a part. Writes of
-/// one file run one at a time, the newest last. Nothing else may write these files.
+/// one file run one at a time, the newest last; a cache's records are encoded there too, as they stand when its write
+/// begins, under the file's lock. Nothing else may write these files.
 class PayFiles {
 public:
     /// A change: edits the content and answers whether to write it. An absent content is a file that is missing, or
-    /// whose content cannot be read.
+    /// whose content cannot be read. One that answers false or throws leaves the content as it was. It runs under the
+    /// file's lock, so it must not touch the same file through PayFiles, nor wait for writes (Flush).
     using RecordsChange = std::function<bool(std::optional<PaymentRecords>& records)>;
     using TextChange = std::function<bool(std::optional<std::string>& text)>;
 

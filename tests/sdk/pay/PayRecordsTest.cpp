@@ -1,4 +1,7 @@
+#include "base/Exception.h"
+#include "base/Value.h"
 #include "base/codec/Encoding.h"
+#include "base/io/BinaryWriter.h"
 #include "base/io/File.h"
 #include "platform/engine/Application.h"
 #include "sdk/core/json/PlainJSON.h"
@@ -158,6 +161,82 @@ TEST_F(PayRecords, ADamagedCacheReadsAsNoneAndTheNextWriteReplacesIt) {
     PayFiles::Flush();
     EXPECT_EQ(PayFiles::DecodeRecords(Base::File::ReadBytes(CachePath())), PaymentRecords{Record("o3")});
     EXPECT_EQ(PayFiles::DecodeRecords(Base::AsBytes(std::string_view("NYX1\x05other\x06\0\0\0\0", 14))), std::nullopt);
+}
+
+TEST_F(PayRecords, ACacheIsStoredInTheGraphFormWhateverTheLengthsOfItsTexts) {
+    // The form built field by field: the mark, an empty class name, and the list of maps of texts.
+    const auto graph = [](const PaymentRecords& records) {
+        Base::BinaryWriter out;
+        out.WriteBytes(Base::AsBytes(std::string_view("NYX1")));
+        out.WriteString("");
+        out.Write<uint8_t>(static_cast<uint8_t>(Base::Value::Kind::List));
+        out.Write<int32_t>(static_cast<int32_t>(records.size()));
+        for (const PaymentRecord& record : records) {
+            out.Write<uint8_t>(static_cast<uint8_t>(Base::Value::Kind::Map));
+            out.Write<int32_t>(static_cast<int32_t>(record.size()));
+            for (const auto& [key, value] : record) {
+                out.WriteString(key);
+                out.Write<uint8_t>(static_cast<uint8_t>(Base::Value::Kind::Text));
+                out.WriteString(value);
+            }
+        }
+        return out.Take();
+    };
+    PaymentRecord lengths;
+    for (const size_t length : {0, 1, 127, 128, 300, 16383, 16384}) {
+        lengths.Set("k" + std::to_string(length), std::string(length, 'x'));
+    }
+    const PaymentRecords large{Record("o1"), PaymentRecord(), lengths, Record("o2")};
+    for (const PaymentRecords& records : {PaymentRecords(), large, PaymentRecords{Record("o3")}}) {
+        EXPECT_EQ(PayFiles::EncodeRecords(records), graph(records));
+        EXPECT_EQ(PayFiles::DecodeRecords(graph(records)), records);
+    }
+
+    // Written through the cache, a shorter content after a longer one leaves nothing of the longer behind.
+    for (const PaymentRecords& records : {large, PaymentRecords{Record("o3")}}) {
+        PayFiles::UpdateRecords(CachePath(), [&](std::optional<PaymentRecords>& stored) {
+            stored = records;
+            return true;
+        });
+        PayFiles::Flush();
+        EXPECT_EQ(Base::File::ReadBytes(CachePath()), graph(records));
+    }
+}
+
+TEST_F(PayRecords, AChangeThatDeclinesOrThrowsLeavesTheCacheAsItWas) {
+    const PaymentRecords kept{Record("o1"), Record("o2")};
+    PayFiles::UpdateRecords(CachePath(), [&](std::optional<PaymentRecords>& records) {
+        records = kept;
+        return true;
+    });
+    PayFiles::UpdateRecords(CachePath(), [](std::optional<PaymentRecords>& records) {
+        records->front().Set("order_id", "changed");
+        records->push_back(Record("o9"));
+        return false;
+    });
+    EXPECT_THROW(PayFiles::UpdateRecords(CachePath(),
+                                         [](std::optional<PaymentRecords>& records) -> bool {
+                                             records->clear();
+                                             throw Base::InvalidOperationException("half done");
+                                         }),
+                 Base::InvalidOperationException);
+    EXPECT_EQ(PayFiles::ReadRecords(CachePath()), kept);
+    PayFiles::Flush();
+    EXPECT_EQ(PayFiles::DecodeRecords(Base::File::ReadBytes(CachePath())), kept);
+
+    // The next change starts from the kept records, and a reader's copy is its own.
+    PayFiles::UpdateRecords(CachePath(), [](std::optional<PaymentRecords>& records) {
+        EXPECT_EQ(records->size(), 2u);
+        records->push_back(Record("o3"));
+        return true;
+    });
+    std::optional<PaymentRecords> copy = PayFiles::ReadRecords(CachePath());
+    ASSERT_TRUE(copy);
+    copy->clear();
+    PayFiles::Flush();
+    const PaymentRecords three{Record("o1"), Record("o2"), Record("o3")};
+    EXPECT_EQ(PayFiles::ReadRecords(CachePath()), three);
+    EXPECT_EQ(PayFiles::DecodeRecords(Base::File::ReadBytes(CachePath())), three);
 }
 
 TEST_F(PayRecords, ProductListsAndStorePricesReadTheSameWhicheverReaderTakesThem) {

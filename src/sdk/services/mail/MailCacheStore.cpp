@@ -17,9 +17,11 @@
 #include <array>
 #include <atomic>
 #include <condition_variable>
-#include <deque>
+#include <list>
 #include <mutex>
+#include <string_view>
 #include <thread>
+#include <unordered_map>
 
 namespace NYX {
 namespace {
@@ -32,7 +34,11 @@ constexpr std::array<uint8_t, Base::Aes::BlockSize> ZeroIv{};
 struct SaveQueue {
     std::mutex Mutex;
     std::condition_variable Changed;
-    std::deque<MailCacheManager::SerializeTask> Tasks;
+    /// In request order. A file has at most one write waiting, found through `Waiting`, whose keys are the tasks' own
+    /// paths: a start-up queues thousands of mail files and a box table after each batch, and a walk of the queue for
+    /// each would make it quadratic.
+    std::list<MailCacheManager::SerializeTask> Tasks;
+    std::unordered_map<std::string_view, std::list<MailCacheManager::SerializeTask>::iterator> Waiting;
     uint64_t Generation = 0;
     bool Running = false;
     size_t Writing = 0;
@@ -45,6 +51,15 @@ struct SaveQueue {
 SaveQueue& Saves() {
     static Base::Immortal<SaveQueue> queue;
     return *queue;
+}
+
+/// Under the queue's lock: the file's write still waiting, if any, is dropped.
+void DropWaiting(SaveQueue& saves, std::string_view filePath) {
+    if (const auto waiting = saves.Waiting.find(filePath); waiting != saves.Waiting.end()) {
+        const auto task = waiting->second;
+        saves.Waiting.erase(waiting);
+        saves.Tasks.erase(task);
+    }
 }
 
 struct StoreState {
@@ -141,18 +156,16 @@ void MailCacheManager::Queue(std::string filePath, StoredObject data) {
     const std::lock_guard lock(saves.Mutex);
     // Only a file's last content counts: a write of it still waiting gives way to this one, so that a burst of saves
     // of the box table writes it once, after the mails queued before it.
-    if (const auto waiting = std::ranges::find(saves.Tasks, filePath, &SerializeTask::filePath);
-        waiting != saves.Tasks.end()) {
-        saves.Tasks.erase(waiting);
-    }
+    DropWaiting(saves, filePath);
     saves.Tasks.push_back({std::move(filePath), std::move(data)});
+    saves.Waiting.emplace(saves.Tasks.back().filePath, std::prev(saves.Tasks.end()));
     saves.Changed.notify_all();
 }
 
 void MailCacheManager::Unqueue(const std::string& filePath) {
     SaveQueue& saves = Saves();
     std::unique_lock lock(saves.Mutex);
-    std::erase_if(saves.Tasks, [&](const SerializeTask& task) { return task.filePath == filePath; });
+    DropWaiting(saves, filePath);
     saves.Changed.wait(lock,
                        [&] { return std::ranges::find(saves.WritingPaths, filePath) == saves.WritingPaths.end(); });
 }
@@ -182,6 +195,7 @@ void MailCacheManager::CheckSaveTask(uint64_t generation) {
             if (saves.Generation != generation) {
                 break;
             }
+            saves.Waiting.erase(saves.Tasks.front().filePath);
             task = std::move(saves.Tasks.front());
             saves.Tasks.pop_front();
             ++saves.Writing;
