@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <bit>
+#include <cstdint>
 #include <functional>
 #include <initializer_list>
 #include <string>
@@ -94,21 +95,23 @@ public:
 
     /// The value under the key, appended as a default one when absent.
     V& operator[](const K& key) {
-        V* value = Find(key);
-        return value ? *value : Append(K(key), V());
+        const Place place = Locate(key);
+        return place.index < size() ? m_Entries[place.index].second : Append(K(key), V(), place.slot);
     }
 
     /// Replaces the value in its place, or appends a new entry.
     V& Set(K key, V value) {
-        V* existing = Find(key);
-        return existing ? (*existing = std::move(value)) : Append(std::move(key), std::move(value));
+        const Place place = Locate(key);
+        return place.index < size() ? (m_Entries[place.index].second = std::move(value))
+                                    : Append(std::move(key), std::move(value), place.slot);
     }
 
     bool TryAdd(K key, V value) {
-        if (Contains(key)) {
+        const Place place = Locate(key);
+        if (place.index < size()) {
             return false;
         }
-        Append(std::move(key), std::move(value));
+        Append(std::move(key), std::move(value), place.slot);
         return true;
     }
 
@@ -165,18 +168,31 @@ private:
     // Up to this size a scan beats hashing, and the map costs one allocation.
     static constexpr size_t ScanLimit = 16;
 
+    // Where a key is: its entry's position, or size() and the free slot that ends its probe (NoSlot without an index).
+    struct Place {
+        size_t index;
+        size_t slot;
+    };
+    static constexpr size_t NoSlot = SIZE_MAX;
+
     template <class Q>
-    size_t IndexOf(const Q& key) const {
+    Place Locate(const Q& key) const {
         if (m_Slots.empty()) {
             const auto found = std::ranges::find_if(m_Entries, [&](const auto& e) { return Equal()(e.first, key); });
-            return static_cast<size_t>(found - m_Entries.begin());
+            return {static_cast<size_t>(found - m_Entries.begin()), NoSlot};
         }
-        for (size_t slot = FirstSlot(key); m_Slots[slot] != 0; slot = NextSlot(slot)) {
+        size_t slot = FirstSlot(key);
+        for (; m_Slots[slot] != 0; slot = NextSlot(slot)) {
             if (Equal()(m_Entries[m_Slots[slot] - 1].first, key)) {
-                return m_Slots[slot] - 1;
+                return {m_Slots[slot] - 1, NoSlot};
             }
         }
-        return size();
+        return {size(), slot};
+    }
+
+    template <class Q>
+    size_t IndexOf(const Q& key) const {
+        return Locate(key).index;
     }
 
     // The multiplication spreads keys whose hashes differ only in their high bits, such as addresses.
@@ -186,11 +202,12 @@ private:
     }
     size_t NextSlot(size_t slot) const noexcept { return (slot + 1) & (m_Slots.size() - 1); }
 
-    // By reference, so that each entry is moved into place once.
-    V& Append(K&& key, V&& value) {
+    // By reference, so that each entry is moved into place once. `slot` is the free slot that Locate found for the
+    // key, so that adding hashes and probes once.
+    V& Append(K&& key, V&& value, size_t slot) {
         m_Entries.emplace_back(std::move(key), std::move(value));
         if (size() * 2 <= m_Slots.size()) {
-            Index(size() - 1);
+            m_Slots[slot] = static_cast<uint32_t>(size());
         } else if (size() > ScanLimit) {
             Reindex();
         }

@@ -2,6 +2,7 @@
 
 #include "base/Exception.h"
 
+#include <algorithm>
 #include <array>
 #include <ctime>
 #include <memory>
@@ -38,10 +39,12 @@ Archive Open(const Source& source, int flags) {
     return archive;
 }
 
-// Counts what really comes out, since a stated size can lie. The checksum is tested at the end of the data.
+// Counts what really comes out, since a stated size can lie; `expected` only saves growing the buffer step by step,
+// which copies it each time. The checksum is tested at the end of the data.
 template <class Handle, class Read>
-Bytes ReadAll(Handle* handle, Read read, zip_error_t* error, size_t maxSize) {
+Bytes ReadAll(Handle* handle, Read read, zip_error_t* error, size_t maxSize, size_t expected = 0) {
     Bytes bytes;
+    bytes.reserve(std::min(expected, maxSize));
     std::array<uint8_t, 16 * 1024> chunk;
     while (const zip_int64_t count = read(handle, chunk.data(), chunk.size())) {
         Require(count > 0, error);
@@ -51,6 +54,17 @@ Bytes ReadAll(Handle* handle, Read read, zip_error_t* error, size_t maxSize) {
         bytes.insert(bytes.end(), chunk.begin(), chunk.begin() + count);
     }
     return bytes;
+}
+
+// The size that the archive states for an entry, as far as deflating the whole archive could give it.
+size_t StatedSize(zip_t* archive, zip_int64_t index, size_t archiveSize) {
+    constexpr uint64_t MostInflated = 1032; // Deflate's largest ratio.
+    zip_stat_t stat;
+    zip_stat_init(&stat);
+    if (zip_stat_index(archive, static_cast<zip_uint64_t>(index), 0, &stat) != 0 || !(stat.valid & ZIP_STAT_SIZE)) {
+        return 0;
+    }
+    return static_cast<size_t>(std::min<uint64_t>(stat.size, archiveSize * MostInflated));
 }
 
 // Archives hold local time, so this stores the same date in every zone.
@@ -82,7 +96,8 @@ std::vector<ZipEntry> ReadZip(ByteView bytes, size_t maxTotalSize) {
                                                                       zip_fclose);
         Require(name && file, zip_get_error(archive.get()));
         if (!std::string_view(name).ends_with('/')) {
-            entries.push_back({name, ReadAll(file.get(), zip_fread, zip_file_get_error(file.get()), maxTotalSize)});
+            entries.push_back({name, ReadAll(file.get(), zip_fread, zip_file_get_error(file.get()), maxTotalSize,
+                                             StatedSize(archive.get(), index, bytes.size()))});
             maxTotalSize -= entries.back().Data.size();
         }
     }

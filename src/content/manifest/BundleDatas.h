@@ -19,7 +19,7 @@ public:
 
     int32_t Version = CurrentVersion;
     BundleDataMap Datas;
-    /// By asset path.
+    /// By asset path. Read from a file, assets listed in a row under one bundle share one record.
     Base::OrderedMap<std::string, std::shared_ptr<BundleName>> Names;
     /// By the sprite's asset path.
     Base::OrderedMap<std::string, std::shared_ptr<SpriteInfo>> Sprites;

@@ -5,7 +5,8 @@
 namespace KVN::ResourceManagement {
 
 /// The tables that loads consult, from one manifest file or several merged. Only sprite paths are case-sensitive.
-/// Records are shared with what they were read or merged from.
+/// Records are shared with what they were read or merged from; assets listed in a row under one bundle share its name
+/// record.
 class BundleManifest {
 public:
     /// Each answers null, with the cause logged, for damaged data. Two keys that differ only in case throw

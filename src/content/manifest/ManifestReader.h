@@ -1,13 +1,15 @@
 #pragma once
 
 #include "base/io/BinaryReader.h"
+#include "base/text/Format.h"
 #include "content/manifest/Address.h"
 #include "content/manifest/BundleData.h"
-#include "content/manifest/HashTable.h"
 #include "content/manifest/ManifestFile.h"
 
 #include <memory>
 #include <string>
+#include <string_view>
+#include <vector>
 
 namespace KVN::ResourceManagement {
 
@@ -22,10 +24,12 @@ public:
     int32_t Read(Datas& datas, Names& names, Sprites& sprites, Atlases& atlases, Address& address) {
         const auto version = m_In.Read<int32_t>();
         ReadHashTable();
-        ReadTable(datas, [&](const std::string& name) { return ReadBundle(name); });
-        ReadTable(names, [&](auto&) { return std::make_shared<BundleName>(BundleName{ReadText()}); });
-        ReadTable(sprites, [&](auto&) { return std::make_shared<SpriteInfo>(SpriteInfo{ReadText(), ReadText()}); });
-        ReadTable(atlases, [&](auto&) { return ReadText(); });
+        ReadTable(datas, [&](std::string_view name) { return ReadBundle(name); });
+        ReadTable(names, [&](auto&) { return ReadBundleName(); });
+        ReadTable(sprites, [&](auto&) {
+            return std::make_shared<SpriteInfo>(SpriteInfo{std::string(ReadText()), std::string(ReadText())});
+        });
+        ReadTable(atlases, [&](auto&) { return std::string(ReadText()); });
         ReadTable(address, [&](auto&) { return ReadAddressableNames(); });
         return version;
     }
@@ -33,12 +37,51 @@ public:
 private:
     static constexpr size_t IdSize = sizeof(int32_t);
 
+    /// The file's texts by id, as views into its content. Writers number them from 0 up, so such ids index a list;
+    /// only other ids are looked up in a map. Id 0 starts as the empty text.
+    class Texts {
+    public:
+        void Reserve(size_t count) { m_Listed.reserve(count + 1); }
+
+        /// Throws InvalidDataException when the id already names another text.
+        void Add(int32_t id, std::string_view text) {
+            if (const std::string_view* stored = Find(id)) {
+                if (*stored != text) {
+                    throw Base::InvalidDataException(
+                        Base::Format("HashTable add failed: {0}, hash conflict with '{1}'", text, *stored));
+                }
+            } else if (static_cast<size_t>(id) == m_Listed.size() && m_Others.empty()) {
+                m_Listed.push_back(text);
+            } else {
+                m_Others.Add(id, text);
+            }
+        }
+
+        /// Throws KeyNotFoundException.
+        [[nodiscard]] std::string_view At(int32_t id) const {
+            if (const std::string_view* stored = Find(id)) {
+                return *stored;
+            }
+            throw Base::KeyNotFoundException(Base::Format("Hash not found: '{0}'", id));
+        }
+
+    private:
+        [[nodiscard]] const std::string_view* Find(int32_t id) const {
+            return id >= 0 && static_cast<size_t>(id) < m_Listed.size() ? &m_Listed[static_cast<size_t>(id)]
+                                                                        : m_Others.Find(id);
+        }
+
+        // Once an id is out of turn, the list stops growing, so that each id lives in one place.
+        std::vector<std::string_view> m_Listed{std::string_view()};
+        Base::OrderedMap<int32_t, std::string_view> m_Others;
+    };
+
     void ReadHashTable() {
         const size_t count = ReadCount(IdSize + 1);
-        m_Texts = HashTable(count, true, false);
+        m_Texts.Reserve(count);
         for (size_t i = 0; i < count; ++i) {
             const auto id = m_In.Read<int32_t>();
-            m_Texts.Add(id, m_In.ReadString());
+            m_Texts.Add(id, Base::AsText(m_In.ReadBytes(m_In.Read7BitInt())));
         }
     }
 
@@ -49,12 +92,12 @@ private:
             table.Reserve(count);
         }
         for (size_t i = 0; i < count; ++i) {
-            const std::string& key = ReadText();
-            table.Add(key, readValue(key));
+            const std::string_view key = ReadText();
+            table.Add(std::string(key), readValue(key));
         }
     }
 
-    std::shared_ptr<BundleData> ReadBundle(const std::string& name) {
+    std::shared_ptr<BundleData> ReadBundle(std::string_view name) {
         auto bundle = std::make_shared<BundleData>();
         bundle->bundleName = name;
         bundle->bundleHash = m_In.ReadString();
@@ -70,9 +113,20 @@ private:
         return bundle;
     }
 
+    // A bundle's assets are listed together, so the assets in a row that name one bundle share one record.
+    std::shared_ptr<BundleName> ReadBundleName() {
+        const auto id = m_In.Read<int32_t>();
+        if (!m_LastName || id != m_LastNameId) {
+            m_LastName = std::make_shared<BundleName>(BundleName{std::string(m_Texts.At(id))});
+            m_LastNameId = id;
+        }
+        Spend(m_LastName->bundleName.size());
+        return m_LastName;
+    }
+
     std::shared_ptr<AddressableNames> ReadAddressableNames() {
         auto group = std::make_shared<AddressableNames>();
-        ReadTable(*group, [&](auto&) { return ReadText(); });
+        ReadTable(*group, [&](auto&) { return std::string(ReadText()); });
         return group;
     }
 
@@ -82,8 +136,8 @@ private:
         return count;
     }
 
-    const std::string& ReadText() {
-        const std::string& text = m_Texts[m_In.Read<int32_t>()];
+    std::string_view ReadText() {
+        const std::string_view text = m_Texts.At(m_In.Read<int32_t>());
         Spend(text.size());
         return text;
     }
@@ -98,7 +152,9 @@ private:
 
     const Base::Bytes m_Content;
     Base::BinaryReader m_In;
-    HashTable m_Texts{true, false};
+    Texts m_Texts;
+    std::shared_ptr<BundleName> m_LastName;
+    int32_t m_LastNameId = 0;
     uint64_t m_Budget = ManifestFile::MaxContentSize;
 };
 

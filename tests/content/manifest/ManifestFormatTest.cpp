@@ -65,6 +65,19 @@ TEST_F(ManifestFormat, ReadsAndWritesTheSameBytes) {
     EXPECT_THAT(data->Datas.At("empty.ab")->bundleAssets, Optional(IsEmpty()));
 }
 
+TEST_F(ManifestFormat, TextsUnderIdsOutOfTurnAndAssetsOfAlternatingBundlesReadBack) {
+    // Older writers hash their ids; a text may come twice under its id.
+    const auto manifest =
+        BundleManifest::Create(ManifestFile::Wrap(Layout(7, 6, 2, "b.ab", 1, "a.ab", -5, "A/x.png", 1, "a.ab", 9,
+                                                         "A/y.png", 3, "A/z.png", 0, 3, -5, 1, 9, 2, 3, 1, 0, 0, 0)));
+    ASSERT_TRUE(manifest);
+    std::string entries;
+    for (const auto& [asset, name] : manifest->Names()) {
+        entries += asset + ":" + name->bundleName + " ";
+    }
+    EXPECT_EQ(entries, "A/x.png:a.ab A/y.png:b.ab A/z.png:a.ab ");
+}
+
 TEST_F(ManifestFormat, EveryTruncationIsRefused) {
     for (auto end = EveryTable.begin(); end != EveryTable.end(); ++end) {
         EXPECT_FALSE(BundleManifest::Create(ManifestFile::Wrap({EveryTable.begin(), end})));
@@ -83,6 +96,7 @@ TEST_F(ManifestFormat, HostileTablesAreRefusedWithTheCause) {
         {Layout(7, 0, -1), "InvalidData"},
         {Layout(7, 0, 1, 0, "", false, false, 0, INT32_MAX), "EndOfStream"},
         {Layout(7, 1, 0, "x"), "HashTable add failed: x, hash conflict with ''"},
+        {Layout(7, 2, 5, "p", 5, "q"), "HashTable add failed: q, hash conflict with 'p'"},
         {Layout(7, 0, 0, 1, 9, 0), "Hash not found: '9'"},
         {Layout(7, 0, 0, 2, 0, 0, 0, 0), "same key"},
         {inflating, "too large"},
