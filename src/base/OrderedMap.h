@@ -75,6 +75,14 @@ public:
         return const_cast<V*>(std::as_const(*this).Find(key));
     }
 
+    /// Starts loading the first of the index that a lookup of the key reads, for a caller with other work meanwhile.
+    template <class Q>
+    void Prefetch(const Q& key) const noexcept {
+        if (!m_Slots.empty()) {
+            __builtin_prefetch(&m_Slots[FirstSlot(key)]);
+        }
+    }
+
     template <class Q>
     [[nodiscard]] bool Contains(const Q& key) const {
         return IndexOf(key) < size();

@@ -21,6 +21,12 @@ TEST(Utf, ReplacesMalformedBytes) {
     EXPECT_EQ(ToUtf32("\xC0\xAFz\xE4\xB8"), U"\uFFFD\uFFFDz\uFFFD\uFFFD");
     EXPECT_FALSE(IsValidUtf8("\xF4\x90\x80\x80"));
     EXPECT_TRUE(IsValidUtf8("\uFFFD"));
+    // Past and between runs of ASCII, which are checked eight bytes at a time.
+    const std::string ascii = "sixteen letters.";
+    EXPECT_TRUE(IsValidUtf8(ascii + "é" + ascii + "中" + ascii));
+    EXPECT_FALSE(IsValidUtf8(ascii + "\xC0\xAF" + ascii));
+    EXPECT_FALSE(IsValidUtf8(ascii + "abc\xE4\xB8"));
+    EXPECT_FALSE(IsValidUtf8("abcdefg\x80"));
 }
 
 TEST(Strings, SplitsTrimsAndReplaces) {

@@ -17,6 +17,8 @@ public:
     explicit BinaryReader(ByteView bytes) noexcept : m_Bytes(bytes) {}
     explicit BinaryReader(Bytes&&) = delete;
 
+    /// All the bytes, whatever the position.
+    [[nodiscard]] ByteView Source() const noexcept { return m_Bytes; }
     [[nodiscard]] size_t Length() const noexcept { return m_Bytes.size(); }
     [[nodiscard]] size_t Position() const noexcept { return m_Position; }
     [[nodiscard]] size_t Remaining() const noexcept { return m_Bytes.size() - m_Position; }

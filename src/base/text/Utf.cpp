@@ -2,6 +2,7 @@
 
 #include <bit>
 #include <cstdint>
+#include <cstring>
 
 namespace Base {
 namespace {
@@ -112,6 +113,14 @@ size_t Utf16Length(std::string_view text) noexcept {
 
 bool IsValidUtf8(std::string_view text) noexcept {
     for (size_t position = 0; position < text.size();) {
+        // Most text is ASCII: eight bytes at a time while none has its top bit set.
+        if (uint64_t eight = 0; text.size() - position >= sizeof eight) {
+            std::memcpy(&eight, text.data() + position, sizeof eight);
+            if ((eight & 0x8080808080808080u) == 0) {
+                position += sizeof eight;
+                continue;
+            }
+        }
         if (static_cast<uint8_t>(text[position]) < 0x80) {
             ++position;
             continue;

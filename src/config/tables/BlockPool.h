@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <cstdlib>
 #include <new>
+#include <utility>
 
 #if defined(__has_feature)
 #if __has_feature(address_sanitizer)
@@ -38,7 +39,7 @@ public:
     BlockPool() = default;
     BlockPool(const BlockPool&) = delete;
     BlockPool& operator=(const BlockPool&) = delete;
-    ~BlockPool() { Release(m_Block); }
+    ~BlockPool() { Retire(); }
 
     /// `size` is at most MaxObject.
     [[nodiscard]] void* Allocate(size_t size) {
@@ -48,7 +49,7 @@ public:
         }
         std::byte* object = reinterpret_cast<std::byte*>(m_Block) + m_Used;
         m_Used += size;
-        m_Block->Uses.fetch_add(1, std::memory_order_relaxed);
+        ++m_Cut;
         ASAN_UNPOISON_MEMORY_REGION(object, size);
         return object;
     }
@@ -56,23 +57,36 @@ public:
     /// Frees what Allocate answered for that size, from whichever pool, even one that is gone.
     static void Free(void* object, size_t size) noexcept {
         ASAN_POISON_MEMORY_REGION(object, PooledSize(size));
-        Release(reinterpret_cast<Block*>(reinterpret_cast<uintptr_t>(object) & ~uintptr_t{BlockSize - 1}));
+        Release(reinterpret_cast<Block*>(reinterpret_cast<uintptr_t>(object) & ~uintptr_t{BlockSize - 1}), 1);
     }
 
 private:
     /// At the start of each block, which is aligned to its size, so that an object finds its block by its address.
+    /// More than a block can hold: while a block is the pool's current one, its count carries this many uses beyond
+    /// those cut from it, so that only freeing counts atomically and cutting is a plain count in the pool.
+    static constexpr size_t CurrentUses = BlockSize;
+
     struct Block {
-        /// The objects cut from it and not yet freed, and one more while it is the pool's current block.
-        std::atomic<size_t> Uses{1};
+        /// The objects cut from it and not yet freed, and CurrentUses less those cut while it is the current block.
+        std::atomic<size_t> Uses{CurrentUses};
     };
 
     static constexpr size_t HeaderSize = PooledSize(sizeof(Block));
+    static_assert(CurrentUses > BlockSize / PooledSize(1), "The current block's count never reaches 0.");
 
-    static void Release(Block* block) noexcept {
-        if (block != nullptr && block->Uses.fetch_sub(1, std::memory_order_acq_rel) == 1) {
+    /// Takes `count` uses off the block, and frees it when none are left.
+    static void Release(Block* block, size_t count) noexcept {
+        if (block->Uses.fetch_sub(count, std::memory_order_acq_rel) == count) {
             ASAN_UNPOISON_MEMORY_REGION(block, BlockSize);
             block->~Block();
             std::free(block);
+        }
+    }
+
+    /// Leaves the current block with the count of its objects that are not yet freed.
+    void Retire() noexcept {
+        if (m_Block != nullptr) {
+            Release(std::exchange(m_Block, nullptr), CurrentUses - m_Cut);
         }
     }
 
@@ -81,14 +95,17 @@ private:
         if (memory == nullptr) {
             throw std::bad_alloc();
         }
-        Release(m_Block);
+        Retire();
         m_Block = new (memory) Block;
         m_Used = HeaderSize;
+        m_Cut = 0;
         ASAN_POISON_MEMORY_REGION(static_cast<std::byte*>(memory) + HeaderSize, BlockSize - HeaderSize);
     }
 
     Block* m_Block = nullptr;
     size_t m_Used = 0;
+    /// The objects cut from the current block, far fewer than CurrentUses.
+    size_t m_Cut = 0;
 };
 
 /// Allocates from a BlockPool what is small enough, and anything else from the heap. Whatever one of these allocated,

@@ -308,7 +308,24 @@ private:
 
     [[gnu::always_inline]] static const Row* FindCached(const KeyType& id) {
         Table* table = GetLoadedConfig();
-        return table ? table->Lookup(id) : nullptr;
+        if (table == nullptr) {
+            return nullptr;
+        }
+        const Row* remembered = table->Remembered(id);
+        return remembered ? remembered : Search(*table, id);
+    }
+
+    /// Past the key's hint. A first lookup waits on memory for the table's index, then for the file's index, the row
+    /// and its texts in turn. Asking for both indexes at once, and for the row before the table is searched, lets those
+    /// waits overlap.
+    [[gnu::noinline]] static const Row* Search(Table& table, const KeyType& id) {
+        if constexpr (std::same_as<KeyType, int32_t>) {
+            table.Prefetch(id);
+            if (const CfgReader* reader = Get().File.Reader.get()) {
+                reader->PrefetchRow(id);
+            }
+        }
+        return table.SearchAndRemember(id);
     }
 
     static Row FindOrDecode(Table* table, const KeyType& id) {

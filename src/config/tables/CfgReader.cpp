@@ -94,6 +94,14 @@ std::optional<int32_t> CfgReader::FindOffset(int32_t id) const noexcept {
     return m_Rows[first].Id == id ? std::optional(m_Rows[first].Offset) : std::nullopt;
 }
 
+void CfgReader::PrefetchRow(int32_t id) const noexcept {
+    if (const std::optional<int32_t> offset = FindOffset(id); offset && *offset >= 0) {
+        if (const size_t position = m_RowStartPos + static_cast<size_t>(*offset); position < m_Data.Length()) {
+            __builtin_prefetch(m_Data.Source().data() + position);
+        }
+    }
+}
+
 void CfgReader::SeekRow(int32_t offset) {
     if (!m_Stream->CanRead()) {
         throw Base::ObjectDisposedException("The table's stream has been closed.");

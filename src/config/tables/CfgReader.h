@@ -70,6 +70,9 @@ public:
         return offset ? DoReadAtOffset<CfgType>(*offset) : nullptr;
     }
 
+    /// Starts loading the bytes of the row of that id, if there is one, for a DoRead soon after.
+    void PrefetchRow(int32_t id) const noexcept;
+
     /// Adds the rows that the table lacks, then lets the stream go.
     template <class CfgType>
     void DoReadAll(CfgTable<int32_t, CfgType>& table) {

@@ -12,6 +12,9 @@
 
 namespace KVN::Cfg {
 
+template <class CfgType, class KeyType>
+class CfgBase;
+
 enum class CfgTableStatus : int32_t {
     /// Used since the recycler's last pass.
     InUse = 0,
@@ -62,13 +65,8 @@ public:
     /// low bits seldom clash, and the slot holds the row itself: a lookup that hits waits on memory only for the slot
     /// and then for the row. The result is valid until the next lookup or change of the table.
     [[nodiscard]] const std::shared_ptr<TValue>* Lookup(const TKey& key) {
-        if (!m_Hints.empty()) {
-            const Hint& hint = HintFor(key);
-            if (hint.Row && hint.Key == key) {
-                return &hint.Row;
-            }
-        }
-        return SearchAndRemember(key);
+        const std::shared_ptr<TValue>* remembered = Remembered(key);
+        return remembered ? remembered : SearchAndRemember(key);
     }
 
     /// Replaces the row in its place, or appends it.
@@ -82,6 +80,9 @@ public:
     }
 
 private:
+    template <class, class>
+    friend class CfgBase;
+
     using Map = Base::OrderedMap<TKey, std::shared_ptr<TValue>>;
 
     /// A key and its row, as a lookup last found them.
@@ -97,6 +98,17 @@ private:
     using Map::RemoveIf;
 
     Hint& HintFor(const TKey& key) { return m_Hints[Base::KeyHash<TKey>()(key) & (m_Hints.size() - 1)]; }
+
+    /// The row in the key's hint, or null. Looks at nothing else.
+    [[nodiscard]] const std::shared_ptr<TValue>* Remembered(const TKey& key) {
+        if (!m_Hints.empty()) {
+            const Hint& hint = HintFor(key);
+            if (hint.Row && hint.Key == key) {
+                return &hint.Row;
+            }
+        }
+        return nullptr;
+    }
 
     [[gnu::noinline]] const std::shared_ptr<TValue>* SearchAndRemember(const TKey& key) {
         const auto entry = this->FindEntry(key);

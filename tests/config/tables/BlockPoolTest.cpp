@@ -27,6 +27,11 @@ TEST(BlockPool, ObjectsOutliveTheirPoolAndAreFreedOnAnyThread) {
         }
         large = std::allocate_shared<std::array<char, BlockPool::MaxObject * 2>>(BlockAllocator<char>(pool));
         large->fill('x');
+        // Some go while the pool still cuts from their block, or has moved on: a block freed too early is a use after
+        // free, one never freed a leak, for the sanitizer.
+        texts[0].reset();
+        texts[Count - 2].reset();
+        texts.push_back(std::allocate_shared<const std::string>(BlockAllocator<char>(pool), textOf(Count)));
     }
     std::thread([&] {
         for (size_t index = 0; index < texts.size(); index += 2) {
