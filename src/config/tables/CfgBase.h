@@ -316,8 +316,8 @@ private:
     }
 
     /// Past the key's hint. A first lookup waits on memory for the table's index, then for the file's index, the row
-    /// and its texts in turn. Asking for both indexes at once, and for the row before the table is searched, lets those
-    /// waits overlap.
+    /// and its texts in turn. Asking for the table's index slot, then searching the file's index and asking for the
+    /// row before the table is searched, lets those waits overlap.
     [[gnu::noinline]] static const Row* Search(Table& table, const KeyType& id) {
         if constexpr (std::same_as<KeyType, int32_t>) {
             table.Prefetch(id);

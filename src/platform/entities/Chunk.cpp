@@ -142,9 +142,9 @@ Chunk& Archetype::ChunkWithRoom(uint32_t version) {
             return **it;
         }
     }
-    // After the chunk: its column starts, then on a line of their own (jobs write them) the versions and enabled bits,
-    // then the entities and columns on a line boundary. The column offsets hold from a start on the strictest
-    // alignment, which can exceed what the allocator promises, so there is room to move the start up to one.
+    // After the chunk: its column starts, then from a line's distance into the block (jobs write them) the versions
+    // and enabled bits, then the entities and columns on a line boundary. The column offsets hold from a start on the
+    // strictest alignment, which can exceed what the allocator promises, so there is room to move the start up to one.
     constexpr size_t Line = 64;
     const size_t columns = m_Types.size();
     const size_t versions = AlignUp(sizeof(Chunk) + columns * sizeof(unsigned char*), Line);

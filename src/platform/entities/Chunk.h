@@ -21,7 +21,8 @@ class Archetype;
 struct Chunk {
     static constexpr int32_t MaxCapacity = 64;
     static constexpr size_t TargetBytes = 16 * 1024;
-    /// The cache lines that the header and the column tables of a chunk of up to 16 columns take.
+    /// The cache lines that a job fetches ahead of a chunk: its header and the column tables of about ten columns on a
+    /// 64-bit machine. A wider archetype's later tables arrive when first read.
     static constexpr size_t HeaderLines = 4;
 
     Archetype* Owner = nullptr;

@@ -5,17 +5,16 @@
 #include "base/Value.h"
 #include "base/async/Threads.h"
 #include "base/io/BinaryReader.h"
+#include "base/io/BinaryWriter.h"
 #include "base/io/File.h"
 #include "base/text/Format.h"
 #include "sdk/core/log/LogUtil.h"
 
 #include <algorithm>
 #include <condition_variable>
-#include <cstring>
 #include <memory>
 #include <mutex>
 #include <optional>
-#include <type_traits>
 #include <utility>
 #include <variant>
 #include <vector>
@@ -27,67 +26,33 @@ using Kind = Base::Value::Kind;
 
 constexpr std::string_view FileMark = "NYX1";
 
-/// Writes the stored form, in BinaryWriter's layout, into memory sized for it beforehand: a rewrite of a cache is one
-/// pass of copies rather than a growing array's checks for each field.
-class FormWriter {
-public:
-    /// The length of a text in the stored form: its 7-bit encoded length, then its bytes.
-    [[nodiscard]] static size_t TextLength(std::string_view text) noexcept {
-        size_t length = 1;
-        for (size_t n = text.size(); n >= 0x80; n >>= 7) {
-            ++length;
-        }
-        return length + text.size();
-    }
-
-    explicit FormWriter(Base::Bytes& bytes) noexcept : m_At(bytes.data()) {}
-
-    void Bytes(Base::ByteView bytes) noexcept {
-        std::memcpy(m_At, bytes.data(), bytes.size());
-        m_At += bytes.size();
-    }
-    template <class T>
-        requires std::is_arithmetic_v<T>
-    void Write(std::type_identity_t<T> value) noexcept {
-        Bytes({reinterpret_cast<const uint8_t*>(&value), sizeof value});
-    }
-    void Text(std::string_view text) noexcept {
-        auto n = static_cast<uint32_t>(text.size());
-        for (; n >= 0x80; n >>= 7) {
-            *m_At++ = static_cast<uint8_t>(n | 0x80);
-        }
-        *m_At++ = static_cast<uint8_t>(n);
-        Bytes(Base::AsBytes(text));
-    }
-
-private:
-    uint8_t* m_At;
-};
-
-/// Encodes into `bytes`, whose memory is reused: the exact length is counted first.
+/// Encodes into `bytes`, whose memory is reused: the exact length is counted first, so that the one pass of writes
+/// grows nothing.
 void EncodeInto(const PaymentRecords& records, Base::Bytes& bytes) {
-    size_t size = FileMark.size() + FormWriter::TextLength("") + sizeof(uint8_t) + sizeof(int32_t);
+    using Base::BinaryWriter;
+    size_t size = FileMark.size() + BinaryWriter::StringLength("") + sizeof(uint8_t) + sizeof(int32_t);
     for (const PaymentRecord& record : records) {
         size += sizeof(uint8_t) + sizeof(int32_t);
         for (const auto& [key, value] : record) {
-            size += FormWriter::TextLength(key) + sizeof(uint8_t) + FormWriter::TextLength(value);
+            size += BinaryWriter::StringLength(key) + sizeof(uint8_t) + BinaryWriter::StringLength(value);
         }
     }
-    bytes.resize(size);
-    FormWriter out(bytes);
-    out.Bytes(Base::AsBytes(FileMark));
-    out.Text("");
+    BinaryWriter out(std::move(bytes));
+    out.Reserve(size);
+    out.WriteBytes(Base::AsBytes(FileMark));
+    out.WriteString("");
     out.Write<uint8_t>(static_cast<uint8_t>(Kind::List));
     out.Write<int32_t>(static_cast<int32_t>(records.size()));
     for (const PaymentRecord& record : records) {
         out.Write<uint8_t>(static_cast<uint8_t>(Kind::Map));
         out.Write<int32_t>(static_cast<int32_t>(record.size()));
         for (const auto& [key, value] : record) {
-            out.Text(key);
+            out.WriteString(key);
             out.Write<uint8_t>(static_cast<uint8_t>(Kind::Text));
-            out.Text(value);
+            out.WriteString(value);
         }
     }
+    bytes = out.Take();
 }
 
 /// A cache's records are to be written: the writer encodes them as they are when it comes to them.

@@ -158,7 +158,13 @@ void MailCacheManager::Queue(std::string filePath, StoredObject data) {
     // of the box table writes it once, after the mails queued before it.
     DropWaiting(saves, filePath);
     saves.Tasks.push_back({std::move(filePath), std::move(data)});
-    saves.Waiting.emplace(saves.Tasks.back().filePath, std::prev(saves.Tasks.end()));
+    try {
+        saves.Waiting.emplace(saves.Tasks.back().filePath, std::prev(saves.Tasks.end()));
+    } catch (...) {
+        // A task the index does not know could not be dropped by a later write or a deletion of its file.
+        saves.Tasks.pop_back();
+        throw;
+    }
     saves.Changed.notify_all();
 }
 
