@@ -100,16 +100,22 @@ protected:
     }
 
     /// Logs in, enters the room and sends to it and to character 1002 by turns, one message at a time, and dies
-    /// `killAfterMs` milliseconds after it began; with `untilSent`, it ends by itself once that many sends were told
-    /// sent. The socket, the proxy and the database run on threads of their own, so the moment is one of real time.
+    /// `killAfterMs` milliseconds after it began. With `untilSent`, it ends by itself once that many sends were told
+    /// sent, and dies only once `killAfterMs` passed with nothing heard: that bounds progress, which a loaded machine
+    /// slows, rather than the whole. The socket, the proxy and the database run on threads of their own, so the moment
+    /// is one of real time, and the engine's clock moves no faster than it, so that the login's and the sends'
+    /// time-outs do not fire merely because the machine is slow.
     void ChatUntilKilled(const std::string& url, int killAfterMs, int round, int untilSent = 0) {
-        const auto killAt = std::chrono::steady_clock::now() + std::chrono::milliseconds(killAfterMs);
+        auto killAt = std::chrono::steady_clock::now() + std::chrono::milliseconds(killAfterMs);
         StartLogin(url);
         std::map<std::string, std::string> sending;
         bool entering = false;
         size_t heard = 0;
         int told = 0;
-        for (int sent = 0;; Step()) {
+        for (int sent = 0;; StepPaced(FrameTime)) {
+            if (untilSent > 0 && heard < m_Handler->Events.size()) {
+                killAt = std::chrono::steady_clock::now() + std::chrono::milliseconds(killAfterMs);
+            }
             // What the last step brought is noted before any kill.
             for (; heard < m_Handler->Events.size(); ++heard) {
                 const std::string& event = m_Handler->Events[heard];
@@ -203,7 +209,7 @@ TEST_F(ChatSoak, EveryKillLosesNoMessageTheGameWasToldWasSentAndDoublesNone) {
             ChatUntilKilled(parts.at(1), std::atoi(parts.at(2).c_str()), std::atoi(parts.at(3).c_str()));
         }
         if (parts.at(0) == "sender") {
-            // Bounded by the kill: a send that never completes fails the round.
+            // Bounded by the kill: a minute in which nothing is heard fails the round.
             ChatUntilKilled(parts.at(1), 60000, std::atoi(parts.at(2).c_str()), 2);
             return;
         }
