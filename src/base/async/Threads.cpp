@@ -48,7 +48,10 @@ struct Pool : JobQueue {
             Added.wait(lock, [this] { return !Jobs.empty(); });
             RunOldest(lock);
             if (--Unfinished == 0) {
+                // Outside the lock, so that a waiter that wakes does not at once wait again for this thread's lock.
+                lock.unlock();
                 Idle.notify_all();
+                lock.lock();
             }
         }
     }
@@ -73,8 +76,11 @@ bool MainThread::IsCurrent() noexcept {
 
 void MainThread::Post(Job job) {
     JobQueue& queue = MainQueue();
-    const std::lock_guard lock(queue.Mutex);
-    queue.Jobs.push_back(std::move(job));
+    {
+        const std::lock_guard lock(queue.Mutex);
+        queue.Jobs.push_back(std::move(job));
+    }
+    // Outside the lock, as in ThreadPool::Post. The queue is never destroyed, so it may be notified after the unlock.
     queue.Added.notify_one();
 }
 
@@ -95,12 +101,16 @@ bool MainThread::WaitForWork(std::chrono::milliseconds limit) {
 
 void ThreadPool::Post(Job job) {
     Pool& pool = ThePool();
-    const std::lock_guard lock(pool.Mutex);
-    pool.Jobs.push_back(std::move(job));
-    if (++pool.Unfinished > pool.Workers && pool.Workers < MaxWorkers) {
-        std::thread(&Pool::Work, &pool).detach();
-        ++pool.Workers;
+    {
+        const std::lock_guard lock(pool.Mutex);
+        pool.Jobs.push_back(std::move(job));
+        if (++pool.Unfinished > pool.Workers && pool.Workers < MaxWorkers) {
+            std::thread(&Pool::Work, &pool).detach();
+            ++pool.Workers;
+        }
     }
+    // Outside the lock: a worker woken while the poster still holds it would wait for it at once, and the poster's
+    // unlock would then have to wake it a second time. The pool is never destroyed, so this is safe after the unlock.
     pool.Added.notify_one();
 }
 

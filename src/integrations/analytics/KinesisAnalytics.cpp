@@ -11,6 +11,7 @@
 #include "platform/vendors/Vendor.h"
 #include "sdk/core/log/Secrets.h"
 
+#include <fmt/compile.h>
 #include <fmt/format.h>
 
 namespace KVN {
@@ -102,7 +103,8 @@ void KinesisAnalytics::Init(bool debugMode) {
 }
 
 void KinesisAnalytics::TraceEvent(std::string_view name, std::string_view parameterName, MessagePtr msg) {
-    std::string key = fmt::format("{:04}-{}", Engine::Random::Range(0, PartitionCount), name);
+    // Compiled, as every record names its partition: the same text without parsing the format each time.
+    std::string key = fmt::format(FMT_COMPILE("{:04}-{}"), Engine::Random::Range(0, PartitionCount), name);
     if (!Uploader().Client) {
         KVN_LOG("TraceEventKinesis name: {0} Kinesis not init?", key);
         return;

@@ -91,6 +91,10 @@ std::string Application::PersistentDataPath() {
     return Facts().Read(&ApplicationConfig::PersistentDataPath);
 }
 
+bool Application::IsPersistentDataPath(std::string_view folder) {
+    return Facts().Read([folder](const ApplicationConfig& facts) { return facts.PersistentDataPath == folder; });
+}
+
 std::string Application::TemporaryCachePath() {
     return Facts().Read(&ApplicationConfig::TemporaryCachePath);
 }

@@ -4,6 +4,7 @@
 #include "platform/engine/SystemLanguage.h"
 
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace Engine {
@@ -58,6 +59,8 @@ public:
     [[nodiscard]] static std::string DataPath();
     [[nodiscard]] static std::string PackagePath();
     [[nodiscard]] static std::string PersistentDataPath();
+    /// Whether the persistent data folder is `folder`, without a copy of it: for readers that ask at every call.
+    [[nodiscard]] static bool IsPersistentDataPath(std::string_view folder);
     [[nodiscard]] static std::string TemporaryCachePath();
     [[nodiscard]] static SystemLanguage Language();
     static void SetLanguage(SystemLanguage language);

@@ -9,6 +9,7 @@
 #include "platform/engine/Application.h"
 #include "platform/engine/Log.h"
 
+#include <algorithm>
 #include <map>
 #include <mutex>
 #include <variant>
@@ -108,6 +109,17 @@ Entries Load(const std::string& path, std::string& complaint) {
     }
 }
 
+constexpr std::string_view FileName = "/preferences.bin";
+
+std::string FileIn(const std::string& folder) {
+    return folder.empty() ? folder : folder + std::string(FileName);
+}
+
+/// The folder of a path that FileIn made.
+std::string_view FolderOf(std::string_view path) noexcept {
+    return path.substr(0, path.size() - std::min(path.size(), FileName.size()));
+}
+
 template <class Use>
 auto WithStore(Use use) {
     // Logged once the lock is released, because a listener may read preferences.
@@ -119,7 +131,9 @@ auto WithStore(Use use) {
     });
     Store& store = TheStore();
     const std::lock_guard lock(store.Mutex);
-    if (std::string path = Preferences::FilePath(); path != store.Path) {
+    // Every read and write asks, so the folder is compared in place rather than copied and the file's name built.
+    if (!Application::IsPersistentDataPath(FolderOf(store.Path))) {
+        std::string path = Preferences::FilePath();
         store.Values = Load(path, complaint);
         store.Path = std::move(path);
         store.Dirty = false;
@@ -138,8 +152,14 @@ T Read(std::string_view key, T fallback) {
 
 void Write(std::string_view key, Entry entry) {
     WithStore([&](Store& store) {
-        const auto [place, added] = store.Values.try_emplace(std::string(key));
-        store.Dirty |= added || place->second != entry;
+        // Looked up by the view first, so that rewriting a key copies no text.
+        auto place = store.Values.find(key);
+        if (place == store.Values.end()) {
+            store.Values.emplace(std::string(key), std::move(entry));
+            store.Dirty = true;
+            return;
+        }
+        store.Dirty |= place->second != entry;
         place->second = std::move(entry);
     });
 }
@@ -197,8 +217,7 @@ void Preferences::Save() {
 }
 
 std::string Preferences::FilePath() {
-    const std::string folder = Application::PersistentDataPath();
-    return folder.empty() ? folder : folder + "/preferences.bin";
+    return FileIn(Application::PersistentDataPath());
 }
 
 } // namespace Engine

@@ -1,8 +1,9 @@
 #include "world/city/CMHotspotGrid.h"
 
 #include "core/log/D.h"
-#include "core/pools/Pool.h"
 
+#include <algorithm>
+#include <optional>
 #include <string>
 
 namespace Logic {
@@ -16,6 +17,27 @@ int32_t Linear(float a, float b, int32_t r) noexcept {
 
 std::string CellText(int32_t x, int32_t y) {
     return " x:" + std::to_string(x) + " ,y:" + std::to_string(y);
+}
+
+/// The footprint's weights added up, wrapping at 32 bits; nothing where it is not wholly inside the grid or covers a
+/// dead cell. One read of each cell, where counting the dead cells and then summing would read each twice.
+std::optional<int32_t> FreeFootprintSum(const CMDyeableGrid& grid, const CMRect& rect) noexcept {
+    if (rect.Width <= 0 || rect.Height <= 0 || !grid.IsInside(rect.X, rect.Y) ||
+        !grid.IsInside(rect.XEnd(), rect.YEnd())) {
+        return std::nullopt;
+    }
+    const int32_t* cells = grid.Cells().data();
+    uint32_t sum = 0;
+    for (int32_t x = rect.X; x <= rect.XEnd(); ++x) {
+        const int32_t* column = cells + grid.GetCellIndex(x, rect.Y);
+        for (int32_t y = 0; y < rect.Height; ++y) {
+            if (column[y] == CMHotspotGrid::TDeadPlace) {
+                return std::nullopt;
+            }
+            sum += static_cast<uint32_t>(column[y]);
+        }
+    }
+    return static_cast<int32_t>(sum);
 }
 
 } // namespace
@@ -68,24 +90,17 @@ std::optional<CMPlaceholder> CMHotspotGrid::GetRecommendPlace(const CMRect* hots
         return std::nullopt;
     }
     const int32_t width = m_Grid->Width(), height = m_Grid->Height();
-    for (int32_t x = 0; x < width; ++x) {
-        for (int32_t y = 0; y < height; ++y) {
-            for (const CellValidation& usable : m_Validations) {
-                if (!usable(x, y)) {
-                    if (!m_Grid->DrawOneCell(x, y, TDeadPlace)) {
-                        KVN::D::Error("[ProcessGrid] m_Grid.DrawOneCell failed." + CellText(x, y));
-                        return std::nullopt;
-                    }
-                    break;
-                }
-            }
-        }
-    }
-
     const CMPlaceholder fallback(false, CMRect(hotspot->X, hotspot->Y, buildingRect->Width, buildingRect->Height));
+    // One pass paints each cell: dead where a test refuses it, else its weight, which depends on that cell alone.
     for (int32_t x = 0; x < width; ++x) {
         for (int32_t y = 0; y < height; ++y) {
-            if (m_Grid->GetOneCell(x, y) == TDeadPlace) {
+            const bool usable =
+                std::ranges::all_of(m_Validations, [&](const CellValidation& test) { return test(x, y); });
+            if (!usable) {
+                if (!m_Grid->DrawOneCell(x, y, TDeadPlace)) {
+                    KVN::D::Error("[ProcessGrid] m_Grid.DrawOneCell failed." + CellText(x, y));
+                    return std::nullopt;
+                }
                 continue;
             }
             const int32_t weight = x == hotspot->X && y == hotspot->Y
@@ -98,9 +113,9 @@ std::optional<CMPlaceholder> CMHotspotGrid::GetRecommendPlace(const CMRect* hots
         }
     }
 
-    // Candidates go to a pooled list, and the best is found by one scan for the highest sum: the first one found
-    // among equals.
-    const auto candidates = KVN::Utility::ListPool<CMRect>::Borrow();
+    // The best is the footprint with the highest sum, the first one found among equals. It is kept as the scan goes,
+    // so that a large map's candidates are not written out and read again.
+    std::optional<CMRect> best;
     CMRect test(0, 0, buildingRect->Width, buildingRect->Height);
     for (int32_t x = 0; x < width; ++x) {
         for (int32_t y = 0; y < height; ++y) {
@@ -109,23 +124,17 @@ std::optional<CMPlaceholder> CMHotspotGrid::GetRecommendPlace(const CMRect* hots
             }
             test.X = x;
             test.Y = y;
-            if (m_Grid->GetValueNum(&test, TDeadPlace) != 0 || !viewRect->IsContained(&test)) {
+            if (!viewRect->IsContained(&test)) {
                 continue;
             }
-            CMRect& candidate = candidates->emplace_back(test.Geometry());
-            candidate.Value = m_Grid->GetSum(&test);
+            const std::optional<int32_t> sum = FreeFootprintSum(*m_Grid, test);
+            if (sum && (!best || *sum > best->Value)) {
+                best = test.Geometry();
+                best->Value = *sum;
+            }
         }
     }
-    if (candidates->empty()) {
-        return fallback;
-    }
-    const CMRect* best = &candidates->front();
-    for (const CMRect& candidate : *candidates) {
-        if (candidate.Value > best->Value) {
-            best = &candidate;
-        }
-    }
-    return CMPlaceholder(true, *best);
+    return best ? CMPlaceholder(true, *best) : fallback;
 }
 
 } // namespace Logic

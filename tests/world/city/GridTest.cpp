@@ -205,11 +205,14 @@ TEST_F(Hotspots, OffersTheHeaviestFreeFootprintInView) {
     EXPECT_TRUE(answer->IsPlaceable());
     EXPECT_EQ(answer->PlaceRect(), CMRect(5, 5, 1, 1));
 
+    // The four footprints round the hotspot weigh the same; the first in scan order (x, then y) wins, and carries
+    // its sum.
     const CMRect two(0, 0, 2, 2);
     answer = grid.GetRecommendPlace(&hotspot, &two, &view);
     ASSERT_TRUE(answer && answer->IsPlaceable());
-    EXPECT_TRUE(answer->PlaceRect().IsContained(5, 5));
-    EXPECT_EQ(answer->PlaceRect().Width, 2);
+    EXPECT_EQ(answer->PlaceRect(), CMRect(4, 4, 2, 2));
+    EXPECT_EQ(answer->PlaceRect().Value,
+              CMHotspotGrid::HotspotWeight + 2 * CMHotspotGrid::WeightValue(1) + CMHotspotGrid::WeightValue(2));
 
     // With dead cells round the hotspot, the answer keeps clear of them and of the map's edge.
     dead = CMRect(3, 3, 4, 4);

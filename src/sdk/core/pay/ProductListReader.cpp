@@ -20,6 +20,10 @@
 #include <utility>
 #include <vector>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 namespace NYX {
 namespace {
 
@@ -85,6 +89,20 @@ struct Cursor : JsonCursor {
         const auto anyZero = [](uint64_t word) { return (word - Ones) & ~word & Highs; };
         const auto anyBelow = [](uint64_t word, uint64_t bound) { return (word - Ones * bound) & ~word & Highs; };
         size_t at = At;
+#if defined(__SSE2__)
+        // Sixteen bytes at a time where the processor has the instructions: most texts of a list end within one step.
+        // Compared as signed bytes, everything from 0x80 up is below 0x20 too.
+        for (; at + sizeof(__m128i) <= Text.size(); at += sizeof(__m128i)) {
+            const __m128i chunk = _mm_loadu_si128(reinterpret_cast<const __m128i*>(Text.data() + at));
+            const __m128i stops = _mm_or_si128(
+                _mm_or_si128(_mm_cmpeq_epi8(chunk, _mm_set1_epi8('"')), _mm_cmpeq_epi8(chunk, _mm_set1_epi8('\\'))),
+                _mm_cmplt_epi8(chunk, _mm_set1_epi8(0x20)));
+            if (const auto flags = static_cast<unsigned>(_mm_movemask_epi8(stops)); flags != 0) {
+                At = at + static_cast<size_t>(std::countr_zero(flags));
+                return;
+            }
+        }
+#endif
         uint64_t word = 0;
         for (; at + sizeof(word) <= Text.size(); at += sizeof(word)) {
             std::memcpy(&word, Text.data() + at, sizeof(word));
