@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <chrono>
 #include <functional>
 #include <mutex>
 #include <string>
@@ -519,6 +520,34 @@ TEST(Entities, WithTheWorkersLimitedToNoneAJobRunsOnTheThreadThatCompletesIt) {
     EXPECT_THAT(ran, ::testing::Each(std::this_thread::get_id()));
     JobScheduler::SetWorkerLimit(-1);
     EXPECT_GE(JobScheduler::WorkerCount(), 1);
+}
+
+// A thread with nothing to take watches a job in flight for a short while before it sleeps. Here the last item of the
+// first job outlasts that while, so the thread completing the second job, and workers waiting to run it, may have gone
+// to sleep when the first ends: they must be woken then, every time.
+TEST(Entities, ThreadsThatSleptThroughALongItemAreWokenWhenItEnds) {
+    for (int round = 0; round < 20; ++round) {
+        std::atomic<bool> started{false};
+        std::atomic<int> ran{0};
+        // Item 0 holds its thread until item 1 has begun elsewhere, so that item 1 runs while another thread waits.
+        const JobHandle slow = JobScheduler::Schedule(2, [&](int32_t item) noexcept {
+            if (item == 0) {
+                while (!started.load()) {
+                    std::this_thread::yield();
+                }
+                return;
+            }
+            started = true;
+            const auto until = std::chrono::steady_clock::now() + std::chrono::microseconds(300);
+            while (std::chrono::steady_clock::now() < until) {
+            }
+        });
+        const JobHandle after = JobScheduler::Schedule(
+            8, [&](int32_t) noexcept { ran.fetch_add(1); }, std::span<const JobHandle>(&slow, 1));
+        after.Complete();
+        EXPECT_TRUE(slow.IsCompleted());
+        EXPECT_EQ(ran.load(), 8);
+    }
 }
 
 TEST(Entities, WorldMatricesFollowTheParentChain) {
