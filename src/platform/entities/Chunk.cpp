@@ -118,11 +118,23 @@ Archetype::Archetype(std::vector<TypeId> types) : m_Types(std::move(types)) {
         perEntity += m_Infos.back()->Size;
     }
     m_Capacity = int32_t(std::clamp<size_t>(Chunk::TargetBytes / perEntity, 1, Chunk::MaxCapacity));
+    // The arrays lie by element size, smallest first. The small components that systems walk (states, references,
+    // values) then share the first pages of a chunk, and the wide transforms and matrices come after them, so that a
+    // pass that reads several small columns of each chunk touches fewer pages, and misses the processor's cache of
+    // address translations less often.
+    std::vector<size_t> order(m_Infos.size());
+    for (size_t column = 0; column < order.size(); ++column) {
+        order[column] = column;
+    }
+    std::stable_sort(order.begin(), order.end(),
+                     [&](size_t a, size_t b) { return m_Infos[a]->Size < m_Infos[b]->Size; });
+    m_Offsets.assign(m_Infos.size(), 0);
     size_t offset = AlignUp(sizeof(Entity) * size_t(m_Capacity), alignof(std::max_align_t));
-    for (const ComponentTypeInfo* info : m_Infos) {
+    for (const size_t column : order) {
+        const ComponentTypeInfo* info = m_Infos[column];
         m_Align = std::max(m_Align, info->Align);
         offset = AlignUp(offset, std::max(info->Align, alignof(std::max_align_t)));
-        m_Offsets.push_back(offset);
+        m_Offsets[column] = offset;
         offset += info->Size * size_t(m_Capacity);
     }
     m_Bytes = offset;

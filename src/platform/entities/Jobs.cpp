@@ -1,6 +1,8 @@
 #include "platform/entities/Jobs.h"
 
 #include <algorithm>
+#include <atomic>
+#include <chrono>
 #include <condition_variable>
 #include <memory>
 #include <mutex>
@@ -92,6 +94,46 @@ public:
     int32_t m_Limit = 0;
     int32_t m_Sleeping = 0;
     int32_t m_Completing = 0;
+    // Counts the events that can give a waiting thread something to do: a job scheduled, a job finished. Written
+    // under m_Mutex, read without it by threads that spin before they sleep. On a line of its own, so that the
+    // spinning readers do not take the mutex's line away from the threads that lock it.
+    alignas(64) std::atomic<uint32_t> m_Events{0};
+    char m_EventsLine[64 - sizeof(std::atomic<uint32_t>)] = {};
+
+    // How long a thread that waits for a job in flight watches for its end before it sleeps. The passes of a frame
+    // follow each other within microseconds, and a sleeping thread takes tens of them to wake up: a worker that finds
+    // the next pass still waiting for the current one, or a thread that completes a job whose last items run
+    // elsewhere, would otherwise sleep through most of the next pass. Nothing spins while no job is in flight.
+    static constexpr std::chrono::microseconds SpinFor{50};
+
+    // With the lock held: whether something is in flight that a waiting thread may get work from or see finish.
+    [[nodiscard]] bool WorthSpinningLocked() const noexcept { return !m_Active.empty(); }
+
+    // Releases the lock and watches m_Events until it moves or SpinFor passes; locks again. True when it moved, so
+    // that the caller looks for work again instead of sleeping.
+    bool SpinLocked(std::unique_lock<std::mutex>& lock) {
+        const uint32_t seen = m_Events.load(std::memory_order_relaxed);
+        lock.unlock();
+        const auto until = std::chrono::steady_clock::now() + SpinFor;
+        for (uint32_t round = 1; m_Events.load(std::memory_order_relaxed) == seen; ++round) {
+            Pause();
+            if (round % 64 == 0 && std::chrono::steady_clock::now() >= until) {
+                break;
+            }
+        }
+        lock.lock();
+        // Read again under the lock, which every change is made under: an event between the last look and the lock
+        // notified nobody, so a caller that went to sleep now would miss it.
+        return m_Events.load(std::memory_order_relaxed) != seen;
+    }
+
+    static void Pause() noexcept {
+#if defined(__x86_64__) || defined(__i386__)
+        __builtin_ia32_pause();
+#elif defined(__aarch64__) || defined(__arm__)
+        asm volatile("yield");
+#endif
+    }
 
     [[nodiscard]] bool CompletedLocked(const JobState* state, uint32_t generation) const noexcept {
         return state->Generation != generation || state->Done;
@@ -153,6 +195,7 @@ public:
         ++job->Generation;
         m_Active.erase(std::find(m_Active.begin(), m_Active.end(), job));
         m_Free.push_back(job);
+        m_Events.fetch_add(1, std::memory_order_relaxed);
         // A finished job may make others runnable, and ends somebody's wait. Waking nobody costs a system call, and
         // waking workers for nothing costs each of them a trip through the lock, so only those who wait are woken,
         // and workers only when there is work.
@@ -195,6 +238,9 @@ public:
                 RunOne(lock, job, item);
                 continue;
             }
+            if (index < m_Limit && WorthSpinningLocked() && SpinLocked(lock)) {
+                continue;
+            }
             ++m_Sleeping;
             m_Wake.wait(lock);
             --m_Sleeping;
@@ -227,7 +273,7 @@ void JobHandle::Complete() const {
         int32_t item = 0;
         if (pool.TakeLocked(job, item)) {
             pool.RunOne(lock, job, item);
-        } else {
+        } else if (!pool.SpinLocked(lock)) {
             pool.WaitFinishedLocked(lock);
         }
     }
@@ -265,6 +311,7 @@ JobHandle JobScheduler::ScheduleRaw(int32_t itemCount, std::span<const JobHandle
         }
         place(job->Work, source);
         pool.m_Active.push_back(job);
+        pool.m_Events.fetch_add(1, std::memory_order_relaxed);
         handle = JobAccess::Make(job, job->Generation);
         // A job that waits for others is woken for when the last of them finishes.
         if (job->DependsOn.empty()) {
@@ -290,7 +337,7 @@ void JobScheduler::CompleteAll() {
         int32_t item = 0;
         if (pool.TakeLocked(job, item)) {
             pool.RunOne(lock, job, item);
-        } else {
+        } else if (!pool.SpinLocked(lock)) {
             pool.WaitFinishedLocked(lock);
         }
     }

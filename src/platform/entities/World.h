@@ -299,11 +299,15 @@ public:
                 const int32_t end = int32_t(int64_t(chunkCount) * (item + 1) / items);
                 for (int32_t c = int32_t(int64_t(chunkCount) * item / items); c < end; ++c) {
                     Chunk& chunk = *self->m_Scheduled[size_t(c)];
-                    // The next chunk's header and column tables arrive while this one is worked through.
+                    // While this chunk is worked through, the first lines of the next one's arrays that the job names
+                    // arrive, and the header and column tables of the one after, which say where its arrays lie.
                     if (c + 1 < end) {
-                        const auto* next = reinterpret_cast<const char*>(self->m_Scheduled[size_t(c) + 1]);
+                        self->PrefetchArrayStarts(*self->m_Scheduled[size_t(c) + 1]);
+                    }
+                    if (c + 2 < end) {
+                        const auto* after = reinterpret_cast<const char*>(self->m_Scheduled[size_t(c) + 2]);
                         for (size_t line = 0; line < Chunk::HeaderLines; ++line) {
-                            __builtin_prefetch(next + line * 64);
+                            __builtin_prefetch(after + line * 64);
                         }
                     }
                     const uint64_t mask = self->EnabledMask(chunk);
@@ -348,6 +352,23 @@ private:
     };
 
     [[nodiscard]] bool Matches(const Archetype& archetype) const;
+    /// Asks for the first line of each array of the chunk that the scheduled job reads or writes: a job's first reads
+    /// of a chunk then find them in cache, and the processor carries each run on from there.
+    void PrefetchArrayStarts(const Chunk& chunk) const noexcept {
+        const Archetype& archetype = *chunk.Owner;
+        const auto fetch = [&](TypeId type) {
+            const int32_t column = archetype.ColumnOf(type);
+            if (column >= 0 && chunk.Columns[size_t(column)]) {
+                __builtin_prefetch(chunk.Columns[size_t(column)]);
+            }
+        };
+        for (const TypeId type : m_ScheduledAccess.Reads()) {
+            fetch(type);
+        }
+        for (const TypeId type : m_ScheduledAccess.Writes()) {
+            fetch(type);
+        }
+    }
     [[nodiscard]] bool PassesChangeFilter(const Chunk& chunk, uint32_t lastVersion) const noexcept;
     [[nodiscard]] std::vector<Chunk*>& MatchingChunks();
     std::vector<Chunk*>& CollectChunks();

@@ -6,7 +6,9 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
+#include <chrono>
 #include <functional>
 #include <mutex>
 #include <string>
@@ -85,6 +87,51 @@ TEST(Entities, OverAlignedComponentsLieOnTheirAlignmentInEveryChunk) {
     for (const Entity e : entities) {
         EXPECT_EQ(reinterpret_cast<uintptr_t>(&world.GetComponent<Wide>(e)) % alignof(Wide), 0u);
         EXPECT_EQ(world.GetComponent<Health>(e).Value, 100);
+    }
+}
+
+// A chunk lays its arrays out by width, not in the order of the types: each entity's values of every width, tags and
+// enabled bits among them, stay its own through full chunks, and one chunk's arrays do not overlap.
+TEST(Entities, ComponentsOfEveryWidthKeepEachEntitysValuesInFullChunks) {
+    World world;
+    Archetype& type = world.CreateArchetype<Wide, Label, Active, Health, Target, Speed>();
+    std::vector<Entity> entities;
+    for (int i = 0; i < 2 * type.Capacity() + 3; ++i) {
+        const Entity e = world.CreateEntity(type);
+        Wide wide;
+        wide.Lanes[0] = float(i);
+        wide.Lanes[15] = float(-i);
+        world.SetComponent(e, wide);
+        world.SetComponent(e, Label{"entity " + std::to_string(i)});
+        world.SetComponent(e, Health{i});
+        world.SetComponent(e, Target{e});
+        world.SetComponent(e, Speed{float(i) / 2});
+        world.SetComponentEnabled<Active>(e, i % 3 == 0);
+        entities.push_back(e);
+    }
+    for (size_t i = 0; i < entities.size(); ++i) {
+        const Entity e = entities[i];
+        EXPECT_EQ(world.GetComponent<Wide>(e).Lanes[0], float(i));
+        EXPECT_EQ(world.GetComponent<Wide>(e).Lanes[15], -float(i));
+        EXPECT_EQ(world.GetComponent<Label>(e).Text, "entity " + std::to_string(i));
+        EXPECT_EQ(world.GetComponent<Health>(e).Value, int(i));
+        EXPECT_EQ(world.GetComponent<Target>(e).Value, e);
+        EXPECT_EQ(world.GetComponent<Speed>(e).Value, float(i) / 2);
+        EXPECT_EQ(world.IsComponentEnabled<Active>(e), i % 3 == 0);
+    }
+    const Chunk& chunk = *type.Chunks().front();
+    std::vector<std::pair<uintptr_t, uintptr_t>> arrays{{reinterpret_cast<uintptr_t>(chunk.Entities), sizeof(Entity)}};
+    for (int32_t column = 0; column < int32_t(type.Types().size()); ++column) {
+        if (chunk.Columns[size_t(column)]) {
+            arrays.emplace_back(reinterpret_cast<uintptr_t>(chunk.Columns[size_t(column)]), type.Info(column).Size);
+        }
+    }
+    for (auto& [start, width] : arrays) {
+        width *= size_t(type.Capacity());
+    }
+    std::sort(arrays.begin(), arrays.end());
+    for (size_t i = 1; i < arrays.size(); ++i) {
+        EXPECT_LE(arrays[i - 1].first + arrays[i - 1].second, arrays[i].first);
     }
 }
 
@@ -519,6 +566,34 @@ TEST(Entities, WithTheWorkersLimitedToNoneAJobRunsOnTheThreadThatCompletesIt) {
     EXPECT_THAT(ran, ::testing::Each(std::this_thread::get_id()));
     JobScheduler::SetWorkerLimit(-1);
     EXPECT_GE(JobScheduler::WorkerCount(), 1);
+}
+
+// A thread with nothing to take watches a job in flight for a short while before it sleeps. Here the last item of the
+// first job outlasts that while, so the thread completing the second job, and workers waiting to run it, may have gone
+// to sleep when the first ends: they must be woken then, every time.
+TEST(Entities, ThreadsThatSleptThroughALongItemAreWokenWhenItEnds) {
+    for (int round = 0; round < 20; ++round) {
+        std::atomic<bool> started{false};
+        std::atomic<int> ran{0};
+        // Item 0 holds its thread until item 1 has begun elsewhere, so that item 1 runs while another thread waits.
+        const JobHandle slow = JobScheduler::Schedule(2, [&](int32_t item) noexcept {
+            if (item == 0) {
+                while (!started.load()) {
+                    std::this_thread::yield();
+                }
+                return;
+            }
+            started = true;
+            const auto until = std::chrono::steady_clock::now() + std::chrono::microseconds(300);
+            while (std::chrono::steady_clock::now() < until) {
+            }
+        });
+        const JobHandle after = JobScheduler::Schedule(
+            8, [&](int32_t) noexcept { ran.fetch_add(1); }, std::span<const JobHandle>(&slow, 1));
+        after.Complete();
+        EXPECT_TRUE(slow.IsCompleted());
+        EXPECT_EQ(ran.load(), 8);
+    }
 }
 
 TEST(Entities, WorldMatricesFollowTheParentChain) {
