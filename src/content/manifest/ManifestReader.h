@@ -1,9 +1,9 @@
 #pragma once
 
 #include "base/io/BinaryReader.h"
-#include "base/text/Format.h"
 #include "content/manifest/Address.h"
 #include "content/manifest/BundleData.h"
+#include "content/manifest/HashTable.h"
 #include "content/manifest/ManifestFile.h"
 
 #include <array>
@@ -18,7 +18,9 @@ namespace KVN::ResourceManagement {
 /// Reads a manifest file straight into the caller's tables, however those compare their keys.
 class ManifestReader {
 public:
-    explicit ManifestReader(Base::ByteView file) : m_Content(ManifestFile::Unwrap(file)), m_In(m_Content) {}
+    explicit ManifestReader(Base::ByteView file) : m_Content(ManifestFile::Unwrap(file)), m_In(m_Content) {
+        m_Texts.Add(0, "");
+    }
     ManifestReader(const ManifestReader&) = delete;
 
     /// Answers the format version. Throws for damaged data: ArgumentException for a key that its table holds already.
@@ -42,52 +44,12 @@ public:
 private:
     static constexpr size_t IdSize = sizeof(int32_t);
 
-    /// The file's texts by id, as views into its content. Writers number them from 0 up, so such ids index a list;
-    /// only other ids are looked up in a map. Id 0 starts as the empty text.
-    class Texts {
-    public:
-        void Reserve(size_t count) { m_Listed.reserve(count + 1); }
-
-        /// Throws InvalidDataException when the id already names another text.
-        void Add(int32_t id, std::string_view text) {
-            if (const std::string_view* stored = Find(id)) {
-                if (*stored != text) {
-                    throw Base::InvalidDataException(
-                        Base::Format("HashTable add failed: {0}, hash conflict with '{1}'", text, *stored));
-                }
-            } else if (static_cast<size_t>(id) == m_Listed.size() && m_Others.empty()) {
-                m_Listed.push_back(text);
-            } else {
-                m_Others.Add(id, text);
-            }
-        }
-
-        /// Throws KeyNotFoundException.
-        [[nodiscard]] std::string_view At(int32_t id) const {
-            if (const std::string_view* stored = Find(id)) {
-                return *stored;
-            }
-            throw Base::KeyNotFoundException(Base::Format("Hash not found: '{0}'", id));
-        }
-
-        /// Null for an unknown id.
-        [[nodiscard]] const std::string_view* Find(int32_t id) const {
-            return id >= 0 && static_cast<size_t>(id) < m_Listed.size() ? &m_Listed[static_cast<size_t>(id)]
-                                                                        : m_Others.Find(id);
-        }
-
-    private:
-        // Once an id is out of turn, the list stops growing, so that each id lives in one place.
-        std::vector<std::string_view> m_Listed{std::string_view()};
-        Base::OrderedMap<int32_t, std::string_view> m_Others;
-    };
-
     void ReadHashTable() {
         const size_t count = ReadCount(IdSize + 1);
-        m_Texts.Reserve(count);
+        m_Texts.Reserve(count + 1, true);
         for (size_t i = 0; i < count; ++i) {
             const auto id = m_In.Read<int32_t>();
-            m_Texts.Add(id, Base::AsText(m_In.ReadBytes(m_In.Read7BitInt())));
+            m_Texts.Add(id, m_In.ReadStringView());
         }
     }
 
@@ -222,7 +184,8 @@ private:
 
     const Base::Bytes m_Content;
     Base::BinaryReader m_In;
-    Texts m_Texts;
+    // The file's texts, as views into its content. Id 0 starts as the empty text.
+    TextsById<std::string_view> m_Texts;
     std::shared_ptr<BundleName> m_LastName;
     int32_t m_LastNameId = 0;
     uint64_t m_Budget = ManifestFile::MaxContentSize;
