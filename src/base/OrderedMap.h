@@ -75,11 +75,24 @@ public:
         return const_cast<V*>(std::as_const(*this).Find(key));
     }
 
+    /// The hash under which the map files the key. A caller that knows which keys come next can hand each one's hash
+    /// to PrefetchHashed ahead of its turn and then to TryAdd or Add, so that it waits on the index for several keys
+    /// at once and hashes each once.
+    template <class Q>
+    [[nodiscard]] size_t HashOf(const Q& key) const noexcept(noexcept(Hash()(key))) {
+        return Hash()(key);
+    }
+
     /// Starts loading the first of the index that a lookup of the key reads, for a caller with other work meanwhile.
     template <class Q>
     void Prefetch(const Q& key) const noexcept {
         if (!m_Slots.empty()) {
-            __builtin_prefetch(&m_Slots[FirstSlot(key)]);
+            PrefetchHashed(HashOf(key));
+        }
+    }
+    void PrefetchHashed(size_t hash) const noexcept {
+        if (!m_Slots.empty()) {
+            __builtin_prefetch(&m_Slots[Spread(hash).slot]);
         }
     }
 
@@ -104,29 +117,30 @@ public:
     /// The value under the key, appended as a default one when absent.
     V& operator[](const K& key) {
         const Place place = Locate(key);
-        return place.index < size() ? m_Entries[place.index].second : Append(K(key), V(), place.slot);
+        return place.index < size() ? m_Entries[place.index].second : Append(K(key), V(), place);
     }
 
     /// Replaces the value in its place, or appends a new entry.
     V& Set(K key, V value) {
         const Place place = Locate(key);
         return place.index < size() ? (m_Entries[place.index].second = std::move(value))
-                                    : Append(std::move(key), std::move(value), place.slot);
+                                    : Append(std::move(key), std::move(value), place);
     }
 
-    bool TryAdd(K key, V value) {
-        const Place place = Locate(key);
-        if (place.index < size()) {
-            return false;
-        }
-        Append(std::move(key), std::move(value), place.slot);
-        return true;
-    }
+    bool TryAdd(K key, V value) { return Insert(std::move(key), std::move(value), Locate(key)); }
+    /// With the key's HashOf.
+    bool TryAdd(K key, V value, size_t hash) { return Insert(std::move(key), std::move(value), Locate(key, hash)); }
 
     /// Throws ArgumentException when the key is present.
     void Add(K key, V value) {
         if (!TryAdd(std::move(key), std::move(value))) {
-            throw ArgumentException("An item with the same key has already been added.");
+            ThrowPresent();
+        }
+    }
+    /// With the key's HashOf.
+    void Add(K key, V value, size_t hash) {
+        if (!TryAdd(std::move(key), std::move(value), hash)) {
+            ThrowPresent();
         }
     }
 
@@ -176,26 +190,56 @@ private:
     // Up to this size a scan beats hashing, and the map costs one allocation.
     static constexpr size_t ScanLimit = 16;
 
-    // Where a key is: its entry's position, or size() and the free slot that ends its probe (NoSlot without an index).
+    // Where a key is: its entry's position, or size() and the free slot that ends its probe (NoSlot without an index)
+    // with the tag that the key's slot will hold.
     struct Place {
         size_t index;
         size_t slot;
+        uint32_t tag = 0;
     };
     static constexpr size_t NoSlot = SIZE_MAX;
 
+    [[noreturn]] static void ThrowPresent() {
+        throw ArgumentException("An item with the same key has already been added.");
+    }
+
+    // By reference, so that the key is still there to look up while the arguments are made.
+    bool Insert(K&& key, V&& value, Place place) {
+        if (place.index < size()) {
+            return false;
+        }
+        Append(std::move(key), std::move(value), place);
+        return true;
+    }
+
+    // Up to ScanLimit entries the map has no index, and so no use for a hash.
     template <class Q>
     Place Locate(const Q& key) const {
-        if (m_Slots.empty()) {
-            const auto found = std::ranges::find_if(m_Entries, [&](const auto& e) { return Equal()(e.first, key); });
-            return {static_cast<size_t>(found - m_Entries.begin()), NoSlot};
-        }
-        size_t slot = FirstSlot(key);
+        return m_Slots.empty() ? Scan(key) : Probe(key, HashOf(key));
+    }
+    template <class Q>
+    Place Locate(const Q& key, size_t hash) const {
+        return m_Slots.empty() ? Scan(key) : Probe(key, hash);
+    }
+
+    template <class Q>
+    Place Scan(const Q& key) const {
+        const auto found = std::ranges::find_if(m_Entries, [&](const auto& e) { return Equal()(e.first, key); });
+        return {static_cast<size_t>(found - m_Entries.begin()), NoSlot};
+    }
+
+    template <class Q>
+    Place Probe(const Q& key, size_t hash) const {
+        const auto [first, tag] = Spread(hash);
+        const uint32_t positions = PositionMask();
+        size_t slot = first;
         for (; m_Slots[slot] != 0; slot = NextSlot(slot)) {
-            if (Equal()(m_Entries[m_Slots[slot] - 1].first, key)) {
-                return {m_Slots[slot] - 1, NoSlot};
+            const uint32_t held = m_Slots[slot];
+            if ((held & ~positions) == tag && Equal()(m_Entries[(held & positions) - 1].first, key)) {
+                return {(held & positions) - 1, NoSlot};
             }
         }
-        return {size(), slot};
+        return {size(), slot, tag};
     }
 
     template <class Q>
@@ -203,19 +247,30 @@ private:
         return Locate(key).index;
     }
 
+    // A slot holds its entry's position plus one in the bits that number the slots, which that never fills since at
+    // most half the slots are used, and the key's tag above them: other bits of its hash, so that a probe passes
+    // most other keys without reading their entries.
+    struct Spot {
+        size_t slot;
+        uint32_t tag;
+    };
+
     // The multiplication spreads keys whose hashes differ only in their high bits, such as addresses.
-    template <class Q>
-    size_t FirstSlot(const Q& key) const {
-        return static_cast<size_t>((uint64_t{Hash()(key)} * 0x9E3779B97F4A7C15u) >> 32) & (m_Slots.size() - 1);
+    Spot Spread(size_t hash) const noexcept {
+        const auto high = static_cast<uint32_t>((uint64_t{hash} * 0x9E3779B97F4A7C15u) >> 32);
+        return {high & (m_Slots.size() - 1), high & ~PositionMask()};
+    }
+    uint32_t PositionMask() const noexcept {
+        return static_cast<uint32_t>(std::min<size_t>(m_Slots.size() - 1, UINT32_MAX));
     }
     size_t NextSlot(size_t slot) const noexcept { return (slot + 1) & (m_Slots.size() - 1); }
 
-    // By reference, so that each entry is moved into place once. `slot` is the free slot that Locate found for the
-    // key, so that adding hashes and probes once.
-    V& Append(K&& key, V&& value, size_t slot) {
+    // By reference, so that each entry is moved into place once. `place` is where Locate found the key missing, so
+    // that adding hashes and probes once.
+    V& Append(K&& key, V&& value, const Place& place) {
         m_Entries.emplace_back(std::move(key), std::move(value));
         if (size() * 2 <= m_Slots.size()) {
-            m_Slots[slot] = static_cast<uint32_t>(size());
+            m_Slots[place.slot] = static_cast<uint32_t>(size()) | place.tag;
         } else if (size() > ScanLimit) {
             Reindex();
         }
@@ -223,11 +278,12 @@ private:
     }
 
     void Index(size_t index) {
-        size_t slot = FirstSlot(m_Entries[index].first);
+        const auto [first, tag] = Spread(HashOf(m_Entries[index].first));
+        size_t slot = first;
         while (m_Slots[slot] != 0) {
             slot = NextSlot(slot);
         }
-        m_Slots[slot] = static_cast<uint32_t>(index + 1);
+        m_Slots[slot] = static_cast<uint32_t>(index + 1) | tag;
     }
 
     void Reindex() {
@@ -238,7 +294,7 @@ private:
     }
 
     std::vector<value_type> m_Entries;
-    std::vector<uint32_t> m_Slots; // Open addressing; an entry's position plus one, 0 for a free slot.
+    std::vector<uint32_t> m_Slots; // Open addressing; an entry's position plus one and its tag, 0 for a free slot.
 };
 
 } // namespace Base

@@ -29,10 +29,6 @@ uint32_t BinaryReader::Read7BitInt() {
     throw FormatException("Too many bytes in what should have been a 7-bit encoded integer.");
 }
 
-std::string BinaryReader::ReadString() {
-    return std::string(AsText(ReadBytes(Read7BitInt())));
-}
-
 size_t BinaryReader::CheckCount(int64_t count, size_t itemSize) const {
     if (count < 0) {
         throw InvalidDataException("The data holds a negative count: " + std::to_string(count) + ".");

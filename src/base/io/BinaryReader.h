@@ -5,6 +5,7 @@
 #include <bit>
 #include <cstring>
 #include <string>
+#include <string_view>
 #include <type_traits>
 
 namespace Base {
@@ -48,7 +49,9 @@ public:
     /// Seven bits a byte, lowest first, bit 7 set on all but the last. Throws FormatException beyond 32 bits.
     uint32_t Read7BitInt();
     /// A 7-bit length, then that many bytes of UTF-8.
-    std::string ReadString();
+    std::string ReadString() { return std::string(ReadStringView()); }
+    /// The same, as a view into the source.
+    std::string_view ReadStringView() { return AsText(ReadBytes(Read7BitInt())); }
 
     /// Answers `count` if that many items of at least `itemSize` bytes can follow, so that it is safe to reserve for.
     /// Throws InvalidDataException when it is negative and EndOfStreamException when it is too large.

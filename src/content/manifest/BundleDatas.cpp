@@ -24,10 +24,10 @@ public:
         Base::BinaryWriter file;
         file.Write<int32_t>(data.Version);
         file.Write<int32_t>(m_Texts.Count());
-        for (const auto& [id, text] : m_Texts) {
+        m_Texts.ForEach([&](int32_t id, const std::string& text) {
             file.Write<int32_t>(id);
             file.WriteString(text);
-        }
+        });
         file.WriteBytes(m_Tables.Data());
         return file.Take();
     }

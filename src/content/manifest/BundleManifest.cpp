@@ -30,21 +30,27 @@ typename Map::mapped_type ValueOrEmpty(const Map& map, std::string_view key) {
     return value ? *value : typename Map::mapped_type();
 }
 
-/// As MergeDictionaryByKey. Two versions of a manifest list their assets in much the same order, so the entry after
-/// the last match is tried first: a hashed lookup in a large table is several misses of the processor's cache.
-template <class Map>
-void MergeInStep(const Map& from, Map& to) {
+/// As MergeDictionaryByKey, with `store(held, incoming)` in place of replacing a value that is there. Two versions of a
+/// manifest list their bundles and assets in much the same order, so the entry after the last match is tried first: a
+/// hashed lookup in a large table is several misses of the processor's cache.
+template <class Map, class Store>
+void MergeInStep(const Map& from, Map& to, Store store) {
     auto next = to.begin();
     for (const auto& [key, value] : from) {
         const auto entry = next != to.end() && next->first == key ? next : to.FindEntry(key);
         if (entry != to.end()) {
-            entry->second = value;
+            store(entry->second, value);
             next = entry + 1;
         } else {
             to.Add(key, value);
             next = to.end();
         }
     }
+}
+
+template <class Map>
+void MergeInStep(const Map& from, Map& to) {
+    MergeInStep(from, to, [](auto& held, const auto& incoming) { held = incoming; });
 }
 
 bool IsCached(const BundleData& bundle) {
@@ -176,13 +182,12 @@ BundleManifest& BundleManifest::Merge(const BundleManifest* manifest) {
     if (!manifest) {
         return *this;
     }
-    for (const auto& [name, incoming] : manifest->m_Datas) {
-        std::shared_ptr<BundleData>& held = m_Datas[name];
+    MergeInStep(manifest->m_Datas, m_Datas, [](std::shared_ptr<BundleData>& held, const auto& incoming) {
         if (held && held->bundleInPack) {
             incoming->bundleInPack = held->bundleHash128() == incoming->bundleHash128();
         }
         held = incoming;
-    }
+    });
     MergeInStep(manifest->m_Names, m_Names);
     MergeInStep(manifest->m_Sprites, m_Sprites);
     MergeInStep(manifest->m_Atlases, m_Atlases);

@@ -1,11 +1,13 @@
 #pragma once
 
 #include "base/io/BinaryReader.h"
-#include "base/text/Format.h"
 #include "content/manifest/Address.h"
 #include "content/manifest/BundleData.h"
+#include "content/manifest/HashTable.h"
 #include "content/manifest/ManifestFile.h"
 
+#include <array>
+#include <cstring>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -16,7 +18,9 @@ namespace KVN::ResourceManagement {
 /// Reads a manifest file straight into the caller's tables, however those compare their keys.
 class ManifestReader {
 public:
-    explicit ManifestReader(Base::ByteView file) : m_Content(ManifestFile::Unwrap(file)), m_In(m_Content) {}
+    explicit ManifestReader(Base::ByteView file) : m_Content(ManifestFile::Unwrap(file)), m_In(m_Content) {
+        m_Texts.Add(0, "");
+    }
     ManifestReader(const ManifestReader&) = delete;
 
     /// Answers the format version. Throws for damaged data: ArgumentException for a key that its table holds already.
@@ -25,11 +29,14 @@ public:
         const auto version = m_In.Read<int32_t>();
         ReadHashTable();
         ReadTable(datas, [&](std::string_view name) { return ReadBundle(name); });
-        ReadTable(names, [&](auto&) { return ReadBundleName(); });
-        ReadTable(sprites, [&](auto&) {
-            return std::make_shared<SpriteInfo>(SpriteInfo{std::string(ReadText()), std::string(ReadText())});
-        });
-        ReadTable(atlases, [&](auto&) { return std::string(ReadText()); });
+        ReadTable(names, [&](auto&) { return ReadBundleName(); }, 2 * IdSize);
+        ReadTable(
+            sprites,
+            [&](auto&) {
+                return std::make_shared<SpriteInfo>(SpriteInfo{std::string(ReadText()), std::string(ReadText())});
+            },
+            3 * IdSize);
+        ReadTable(atlases, [&](auto&) { return std::string(ReadText()); }, 2 * IdSize);
         ReadTable(address, [&](auto&) { return ReadAddressableNames(); });
         return version;
     }
@@ -37,63 +44,86 @@ public:
 private:
     static constexpr size_t IdSize = sizeof(int32_t);
 
-    /// The file's texts by id, as views into its content. Writers number them from 0 up, so such ids index a list;
-    /// only other ids are looked up in a map. Id 0 starts as the empty text.
-    class Texts {
-    public:
-        void Reserve(size_t count) { m_Listed.reserve(count + 1); }
-
-        /// Throws InvalidDataException when the id already names another text.
-        void Add(int32_t id, std::string_view text) {
-            if (const std::string_view* stored = Find(id)) {
-                if (*stored != text) {
-                    throw Base::InvalidDataException(
-                        Base::Format("HashTable add failed: {0}, hash conflict with '{1}'", text, *stored));
-                }
-            } else if (static_cast<size_t>(id) == m_Listed.size() && m_Others.empty()) {
-                m_Listed.push_back(text);
-            } else {
-                m_Others.Add(id, text);
-            }
-        }
-
-        /// Throws KeyNotFoundException.
-        [[nodiscard]] std::string_view At(int32_t id) const {
-            if (const std::string_view* stored = Find(id)) {
-                return *stored;
-            }
-            throw Base::KeyNotFoundException(Base::Format("Hash not found: '{0}'", id));
-        }
-
-    private:
-        [[nodiscard]] const std::string_view* Find(int32_t id) const {
-            return id >= 0 && static_cast<size_t>(id) < m_Listed.size() ? &m_Listed[static_cast<size_t>(id)]
-                                                                        : m_Others.Find(id);
-        }
-
-        // Once an id is out of turn, the list stops growing, so that each id lives in one place.
-        std::vector<std::string_view> m_Listed{std::string_view()};
-        Base::OrderedMap<int32_t, std::string_view> m_Others;
-    };
-
     void ReadHashTable() {
         const size_t count = ReadCount(IdSize + 1);
-        m_Texts.Reserve(count);
+        m_Texts.Reserve(count + 1, true);
         for (size_t i = 0; i < count; ++i) {
             const auto id = m_In.Read<int32_t>();
-            m_Texts.Add(id, Base::AsText(m_In.ReadBytes(m_In.Read7BitInt())));
+            m_Texts.Add(id, m_In.ReadStringView());
         }
     }
 
+    /// `recordSize` is the size of every record of the table when they are all alike, else 0.
     template <class Map, class ReadValue>
-    void ReadTable(Map& table, ReadValue readValue) {
+    void ReadTable(Map& table, ReadValue readValue, size_t recordSize = 0) {
         const size_t count = ReadCount(2 * IdSize);
         if constexpr (requires { table.Reserve(count); }) {
             table.Reserve(count);
         }
+        if constexpr (requires { table.PrefetchHashed(table.HashOf(std::string_view())); }) {
+            if (recordSize != 0) {
+                ReadTableAhead(table, readValue, count, recordSize);
+                return;
+            }
+        }
         for (size_t i = 0; i < count; ++i) {
             const std::string_view key = ReadText();
             table.Add(std::string(key), readValue(key));
+        }
+    }
+
+    // Adding a key to a large table waits on memory for the key's slot in the index, and for the key's text before
+    // that. Where every record has the same size, the keys of the records to come can be found before their turn, so
+    // their texts and then their slots are asked for that many records early and the waits overlap. Each key is
+    // still hashed once.
+    template <class Map, class ReadValue>
+    void ReadTableAhead(Map& table, ReadValue& readValue, size_t count, size_t recordSize) {
+        static constexpr size_t Ahead = 8;
+        struct Hashed {
+            int32_t id = 0;
+            size_t hash = 0;
+            bool known = false;
+        };
+        // A key that cannot be found ahead, in data cut short or under an unknown id, is hashed, or its id refused,
+        // in its turn; so is one whose id turns out otherwise.
+        const auto keyAhead = [&](size_t records, int32_t& id) -> const std::string_view* {
+            const size_t offset = m_In.Position() + records * recordSize;
+            if (offset > m_In.Length() || m_In.Length() - offset < IdSize) {
+                return nullptr;
+            }
+            std::memcpy(&id, m_In.Source().data() + offset, IdSize);
+            return m_Texts.Find(id);
+        };
+        const auto hashAhead = [&](size_t records) -> Hashed {
+            int32_t id = 0;
+            const std::string_view* key = keyAhead(records, id);
+            if (!key) {
+                return {};
+            }
+            const size_t hash = table.HashOf(*key);
+            table.PrefetchHashed(hash);
+            return {id, hash, true};
+        };
+        std::array<Hashed, Ahead> ahead;
+        for (size_t i = 0; i < std::min(count, Ahead); ++i) {
+            ahead[i] = hashAhead(i);
+        }
+        for (size_t i = 0; i < count; ++i) {
+            const Hashed hashed = ahead[i % Ahead];
+            if (i + 2 * Ahead < count) {
+                int32_t id = 0;
+                if (const std::string_view* key = keyAhead(2 * Ahead, id)) {
+                    __builtin_prefetch(key->data());
+                }
+            }
+            if (i + Ahead < count) {
+                ahead[i % Ahead] = hashAhead(Ahead);
+            }
+            const auto id = m_In.Read<int32_t>();
+            const std::string_view key = Text(id);
+            auto value = readValue(key);
+            table.Add(std::string(key), std::move(value),
+                      hashed.known && hashed.id == id ? hashed.hash : table.HashOf(key));
         }
     }
 
@@ -136,8 +166,10 @@ private:
         return count;
     }
 
-    std::string_view ReadText() {
-        const std::string_view text = m_Texts.At(m_In.Read<int32_t>());
+    std::string_view ReadText() { return Text(m_In.Read<int32_t>()); }
+
+    std::string_view Text(int32_t id) {
+        const std::string_view text = m_Texts.At(id);
         Spend(text.size());
         return text;
     }
@@ -152,7 +184,8 @@ private:
 
     const Base::Bytes m_Content;
     Base::BinaryReader m_In;
-    Texts m_Texts;
+    // The file's texts, as views into its content. Id 0 starts as the empty text.
+    TextsById<std::string_view> m_Texts;
     std::shared_ptr<BundleName> m_LastName;
     int32_t m_LastNameId = 0;
     uint64_t m_Budget = ManifestFile::MaxContentSize;

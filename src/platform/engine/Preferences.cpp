@@ -62,7 +62,7 @@ Base::Bytes Encode(const Entries& entries) {
 
 // Not ReadString: a value comes back byte for byte, whether or not it is UTF-8.
 std::string ReadText(Base::BinaryReader& reader) {
-    return std::string(Base::AsText(reader.ReadBytes(reader.Read7BitInt())));
+    return std::string(reader.ReadStringView());
 }
 
 Entry ReadEntry(Base::BinaryReader& reader) {

@@ -78,6 +78,54 @@ TEST_F(ManifestFormat, TextsUnderIdsOutOfTurnAndAssetsOfAlternatingBundlesReadBa
     EXPECT_EQ(entries, "A/x.png:a.ab A/y.png:b.ab A/z.png:a.ab ");
 }
 
+TEST_F(ManifestFormat, LongTablesReadBackAndOnesNamingAnUnknownTextOrCutShortLateAreRefused) {
+    BundleDatas data;
+    for (int i = 0; i < 40; ++i) {
+        const std::string n = std::to_string(i);
+        data.Names.Add("A/Icon" + n + ".png", std::make_shared<BundleName>(BundleName{"b" + n.substr(1) + ".ab"}));
+        data.Sprites.Add("S/" + n + ".png", std::make_shared<SpriteInfo>(SpriteInfo{"At" + n.substr(1), "s" + n}));
+        data.Atlases.Add("At" + n, "A/At" + n + ".atlas");
+    }
+    const Base::Bytes file = BundleDatas::Serialize(data);
+    const auto read = BundleDatas::Deserialize(file);
+    ASSERT_TRUE(read);
+    EXPECT_EQ(BundleDatas::Serialize(*read), file);
+    const auto manifest = BundleManifest::Create(file);
+    ASSERT_TRUE(manifest);
+    EXPECT_EQ(manifest->GetBundleName("a/icon37.PNG")->bundleName, "b7.ab");
+    EXPECT_EQ(manifest->GetSpriteInfo("S/29.png")->spriteName, "s29");
+    EXPECT_EQ(manifest->GetAtlasPath("at0"), "A/At0.atlas");
+
+    // Thirty asset names, or thirty sprites stated and twenty there.
+    const auto layout = [](int unknownAt, bool sprites, int records) {
+        Base::BinaryWriter out;
+        out.Write<int32_t>(7);
+        out.Write<int32_t>(31);
+        out.Write<int32_t>(0);
+        out.WriteString("");
+        for (int32_t id = 1; id <= 30; ++id) {
+            out.Write<int32_t>(id);
+            out.WriteString("A/" + std::to_string(id) + ".png");
+        }
+        for (int table = 0; table < 5; ++table) {
+            const bool filled = table == (sprites ? 2 : 1);
+            out.Write<int32_t>(filled ? 30 : 0);
+            for (int i = 0; filled && i < records; ++i) {
+                out.Write<int32_t>(i == unknownAt ? 99 : i + 1);
+                out.Write<int32_t>(1);
+                if (sprites) {
+                    out.Write<int32_t>(2);
+                }
+            }
+        }
+        return ManifestFile::Wrap(out.Take());
+    };
+    EXPECT_THAT(BundleDatas::Deserialize(layout(-1, false, 30))->Names, SizeIs(30));
+    EXPECT_FALSE(BundleDatas::Deserialize(layout(25, false, 30)));
+    EXPECT_FALSE(BundleDatas::Deserialize(layout(-1, true, 20)));
+    EXPECT_THAT(Errors(), ElementsAre(HasSubstr("Hash not found: '99'"), HasSubstr("EndOfStream")));
+}
+
 TEST_F(ManifestFormat, EveryTruncationIsRefused) {
     for (auto end = EveryTable.begin(); end != EveryTable.end(); ++end) {
         EXPECT_FALSE(BundleManifest::Create(ManifestFile::Wrap({EveryTable.begin(), end})));
