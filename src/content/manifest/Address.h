@@ -28,6 +28,7 @@ template <class V>
 class TextMap {
 public:
     using Entries = Base::OrderedMap<std::string, V>;
+    using key_type = std::string;
     using const_iterator = typename Entries::const_iterator;
 
     explicit TextMap(KeyComparison comparison = KeyComparison::Exact) {

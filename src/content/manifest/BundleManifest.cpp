@@ -6,6 +6,8 @@
 #include "platform/engine/Log.h"
 #include "platform/engine/assets/BundleCache.h"
 
+#include <functional>
+
 namespace KVN::ResourceManagement {
 namespace {
 
@@ -30,11 +32,12 @@ typename Map::mapped_type ValueOrEmpty(const Map& map, std::string_view key) {
     return value ? *value : typename Map::mapped_type();
 }
 
-/// As MergeDictionaryByKey, with `store(held, incoming)` in place of replacing a value that is there. Two versions of a
-/// manifest list their bundles and assets in much the same order, so the entry after the last match is tried first: a
-/// hashed lookup in a large table is several misses of the processor's cache.
-template <class Map, class Store>
-void MergeInStep(const Map& from, Map& to, Store store) {
+/// As MergeDictionaryByKey, with `store(held, incoming)` in place of replacing a value that is there, and
+/// `keep(key)` giving the key under which a new entry is added. Two versions of a manifest list their bundles and
+/// assets in much the same order, so the entry after the last match is tried first: a hashed lookup in a large table is
+/// several misses of the processor's cache.
+template <class Map, class Store, class Keep>
+void MergeInStep(const Map& from, Map& to, Store store, Keep keep) {
     auto next = to.begin();
     for (const auto& [key, value] : from) {
         const auto entry = next != to.end() && next->first == key ? next : to.FindEntry(key);
@@ -42,7 +45,7 @@ void MergeInStep(const Map& from, Map& to, Store store) {
             store(entry->second, value);
             next = entry + 1;
         } else {
-            to.Add(key, value);
+            to.Add(keep(key), value);
             next = to.end();
         }
     }
@@ -50,7 +53,7 @@ void MergeInStep(const Map& from, Map& to, Store store) {
 
 template <class Map>
 void MergeInStep(const Map& from, Map& to) {
-    MergeInStep(from, to, [](auto& held, const auto& incoming) { held = incoming; });
+    MergeInStep(from, to, [](auto& held, const auto& incoming) { held = incoming; }, std::identity());
 }
 
 bool IsCached(const BundleData& bundle) {
@@ -84,7 +87,9 @@ std::shared_ptr<BundleManifest> BundleManifest::Create(const Base::Bytes& data) 
 std::shared_ptr<BundleManifest> BundleManifest::Read(Base::ByteView file) {
     auto read = std::make_shared<BundleManifest>();
     try {
-        ManifestReader(file).Read(read->m_Datas, read->m_Names, read->m_Sprites, read->m_Atlases, read->m_Address);
+        ManifestReader reader(file);
+        read->m_Paths.Keep(reader.Content());
+        reader.Read(read->m_Datas, read->m_Names, read->m_Sprites, read->m_Atlases, read->m_Address);
         return read;
     } catch (const Base::ArgumentException&) {
         // Only the exact tables can tell a repeated key, which is damage, from keys that differ in case.
@@ -134,7 +139,10 @@ bool BundleManifest::ReadFromData(const BundleDatas* data) {
         return false;
     }
     AddAll(data->Datas, m_Datas);
-    AddAll(data->Names, m_Names);
+    m_Names.Reserve(data->Names.size());
+    for (const auto& [path, name] : data->Names) {
+        m_Names.Add(m_Paths.Copy(path), name);
+    }
     AddAll(data->Sprites, m_Sprites);
     AddAll(data->Atlases, m_Atlases);
     AddAll(data->Address, m_Address);
@@ -144,6 +152,7 @@ bool BundleManifest::ReadFromData(const BundleDatas* data) {
 void BundleManifest::Clear() {
     m_Datas.Clear();
     m_Names.Clear();
+    m_Paths.Clear();
     m_Sprites.Clear();
     m_Atlases.Clear();
     m_Address.Clear();
@@ -170,7 +179,7 @@ std::string BundleManifest::GetAssetPath(std::string_view address) const {
         return path;
     }
     const auto entry = m_Names.FindEntry(address);
-    return entry != m_Names.end() ? entry->first : std::string(address);
+    return std::string(entry != m_Names.end() ? entry->first : address);
 }
 
 void BundleManifest::SetData(std::shared_ptr<BundleData> record) {
@@ -182,13 +191,18 @@ BundleManifest& BundleManifest::Merge(const BundleManifest* manifest) {
     if (!manifest) {
         return *this;
     }
-    MergeInStep(manifest->m_Datas, m_Datas, [](std::shared_ptr<BundleData>& held, const auto& incoming) {
-        if (held && held->bundleInPack) {
-            incoming->bundleInPack = held->bundleHash128() == incoming->bundleHash128();
-        }
-        held = incoming;
-    });
-    MergeInStep(manifest->m_Names, m_Names);
+    MergeInStep(
+        manifest->m_Datas, m_Datas,
+        [](std::shared_ptr<BundleData>& held, const auto& incoming) {
+            if (held && held->bundleInPack) {
+                incoming->bundleInPack = held->bundleHash128() == incoming->bundleHash128();
+            }
+            held = incoming;
+        },
+        std::identity());
+    MergeInStep(
+        manifest->m_Names, m_Names, [](auto& held, const auto& incoming) { held = incoming; },
+        [&](std::string_view path) { return m_Paths.Copy(path); });
     MergeInStep(manifest->m_Sprites, m_Sprites);
     MergeInStep(manifest->m_Atlases, m_Atlases);
     m_Address.Merge(&manifest->m_Address);

@@ -1,8 +1,13 @@
 #pragma once
 
 #include "content/manifest/BundleDatas.h"
+#include "content/manifest/TextStore.h"
 
 namespace KVN::ResourceManagement {
+
+/// Asset paths by a view of the path. Paths are most of a manifest's texts, so they stay where the manifest holds them.
+using AssetNameMap =
+    Base::OrderedMap<std::string_view, std::shared_ptr<BundleName>, Base::IgnoreCaseHash, Base::IgnoreCaseEqual>;
 
 /// The tables that loads consult, from one manifest file or several merged. Only sprite paths are case-sensitive.
 /// Records are shared with what they were read or merged from; assets listed in a row under one bundle share its name
@@ -29,7 +34,8 @@ public:
     [[nodiscard]] const IgnoreCaseMap<std::shared_ptr<BundleData>>& Datas() const noexcept { return m_Datas; }
     /// Puts the record in place of the one of its bundle's name.
     void SetData(std::shared_ptr<BundleData> record);
-    [[nodiscard]] const IgnoreCaseMap<std::shared_ptr<BundleName>>& Names() const noexcept { return m_Names; }
+    /// Its keys last as long as this manifest.
+    [[nodiscard]] const AssetNameMap& Names() const noexcept { return m_Names; }
     [[nodiscard]] const Base::OrderedMap<std::string, std::shared_ptr<SpriteInfo>>& Sprites() const noexcept {
         return m_Sprites;
     }
@@ -58,10 +64,12 @@ private:
 
     int64_t m_Version = 0;
     IgnoreCaseMap<std::shared_ptr<BundleData>> m_Datas;
-    IgnoreCaseMap<std::shared_ptr<BundleName>> m_Names;
+    AssetNameMap m_Names;
     Base::OrderedMap<std::string, std::shared_ptr<SpriteInfo>> m_Sprites;
     IgnoreCaseMap<std::string> m_Atlases;
     ResourceManagement::Address m_Address{KeyComparison::IgnoreCase};
+    // What the keys of m_Names view.
+    TextStore m_Paths;
 };
 
 } // namespace KVN::ResourceManagement

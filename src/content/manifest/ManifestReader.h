@@ -18,12 +18,17 @@ namespace KVN::ResourceManagement {
 /// Reads a manifest file straight into the caller's tables, however those compare their keys.
 class ManifestReader {
 public:
-    explicit ManifestReader(Base::ByteView file) : m_Content(ManifestFile::Unwrap(file)), m_In(m_Content) {
+    explicit ManifestReader(Base::ByteView file)
+        : m_Content(std::make_shared<const Base::Bytes>(ManifestFile::Unwrap(file))), m_In(*m_Content) {
         m_Texts.Add(0, "");
     }
     ManifestReader(const ManifestReader&) = delete;
 
+    /// The file's content, which holds every text of it: a table keyed by views keeps this for as long as the views.
+    [[nodiscard]] const std::shared_ptr<const Base::Bytes>& Content() const noexcept { return m_Content; }
+
     /// Answers the format version. Throws for damaged data: ArgumentException for a key that its table holds already.
+    /// A table whose keys are views gets views into Content().
     template <class Datas, class Names, class Sprites, class Atlases>
     int32_t Read(Datas& datas, Names& names, Sprites& sprites, Atlases& atlases, Address& address) {
         const auto version = m_In.Read<int32_t>();
@@ -68,7 +73,7 @@ private:
         }
         for (size_t i = 0; i < count; ++i) {
             const std::string_view key = ReadText();
-            table.Add(std::string(key), readValue(key));
+            table.Add(typename Map::key_type(key), readValue(key));
         }
     }
 
@@ -122,7 +127,7 @@ private:
             const auto id = m_In.Read<int32_t>();
             const std::string_view key = Text(id);
             auto value = readValue(key);
-            table.Add(std::string(key), std::move(value),
+            table.Add(typename Map::key_type(key), std::move(value),
                       hashed.known && hashed.id == id ? hashed.hash : table.HashOf(key));
         }
     }
@@ -182,7 +187,7 @@ private:
         m_Budget -= bytes;
     }
 
-    const Base::Bytes m_Content;
+    const std::shared_ptr<const Base::Bytes> m_Content;
     Base::BinaryReader m_In;
     // The file's texts, as views into its content. Id 0 starts as the empty text.
     TextsById<std::string_view> m_Texts;

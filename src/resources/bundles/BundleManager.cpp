@@ -278,8 +278,10 @@ std::string BundleManager::GetAtlasPath(std::string_view atlasName) {
 void BundleManager::GetBundleAssets(std::string_view bundleName, std::vector<std::string>& list,
                                     const std::function<bool(const std::string&)>& filter) {
     for (const auto& [path, record] : Merged().Names()) {
-        if (Base::EqualsIgnoreCase(record->bundleName, bundleName) && (!filter || filter(path))) {
-            list.push_back(path);
+        if (Base::EqualsIgnoreCase(record->bundleName, bundleName)) {
+            if (std::string asset(path); !filter || filter(asset)) {
+                list.push_back(std::move(asset));
+            }
         }
     }
 }

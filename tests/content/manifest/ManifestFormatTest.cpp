@@ -73,7 +73,7 @@ TEST_F(ManifestFormat, TextsUnderIdsOutOfTurnAndAssetsOfAlternatingBundlesReadBa
     ASSERT_TRUE(manifest);
     std::string entries;
     for (const auto& [asset, name] : manifest->Names()) {
-        entries += asset + ":" + name->bundleName + " ";
+        entries += std::string(asset) + ":" + name->bundleName + " ";
     }
     EXPECT_EQ(entries, "A/x.png:a.ab A/y.png:b.ab A/z.png:a.ab ");
 }
@@ -213,9 +213,49 @@ TEST_F(ManifestFormat, AMergeFindsAssetsInAnyOrderAndCase) {
     const BundleManifest incoming = listing("new", {"a", "x", "D", "e", "b"});
     std::string entries;
     for (const auto& [asset, name] : merged.Merge(&incoming).Names()) {
-        entries += asset + ":" + name->bundleName + " ";
+        entries += std::string(asset) + ":" + name->bundleName + " ";
     }
     EXPECT_EQ(entries, "a:new b:new c:old d:new e:new x:new ");
+}
+
+// Asset paths are views into what the manifest holds, so each must outlive the file, the data or the manifest that it
+// came from, and a copy of a manifest must never write its new paths over its original's.
+TEST_F(ManifestFormat, AssetPathsOutliveWhereTheyCameFromAndCopiesKeepTheirOwn) {
+    const auto listing = [](const std::vector<std::string>& assets) {
+        auto data = std::make_unique<BundleDatas>();
+        for (const std::string& asset : assets) {
+            data->Names.Add(asset, std::make_shared<BundleName>(BundleName{"b.ab"}));
+        }
+        return data;
+    };
+    const std::string longPath = "Assets/" + std::string(20'000, 'x') + ".png";
+    auto original = BundleManifest::Create(BundleDatas::Serialize(*listing({"Assets/UI/Read/From/A/File.png"})));
+    ASSERT_TRUE(original);
+    original->Merge(BundleManifest::Create(BundleDatas::Serialize(*listing({"Assets/UI/Merged/In/Later.png"}))).get());
+    {
+        BundleManifest fromData;
+        fromData.ReadFromData(listing({"Assets/UI/Copied/From/Data.png", longPath}).get());
+        original->Merge(&fromData);
+    }
+    BundleManifest copy = *original;
+    original->Merge(
+        BundleManifest::Create(BundleDatas::Serialize(*listing({"Assets/UI/Only/In/The/Original.png"}))).get());
+    copy.Merge(BundleManifest::Create(BundleDatas::Serialize(*listing({"Assets/UI/Only/In/The/Copy.png"}))).get());
+    const auto paths = [](const BundleManifest& manifest) {
+        std::vector<std::string> listed;
+        for (const auto& [path, name] : manifest.Names()) {
+            listed.emplace_back(path);
+        }
+        return listed;
+    };
+    const std::vector<std::string> shared = {"Assets/UI/Read/From/A/File.png", "Assets/UI/Merged/In/Later.png",
+                                             "Assets/UI/Copied/From/Data.png", longPath};
+    EXPECT_THAT(paths(*original),
+                ElementsAre(shared[0], shared[1], shared[2], shared[3], "Assets/UI/Only/In/The/Original.png"));
+    original.reset();
+    EXPECT_THAT(paths(copy), ElementsAre(shared[0], shared[1], shared[2], shared[3], "Assets/UI/Only/In/The/Copy.png"));
+    EXPECT_EQ(copy.GetAssetPath("ASSETS/ui/merged/in/later.PNG"), "Assets/UI/Merged/In/Later.png");
+    EXPECT_TRUE(copy.GetBundleName(longPath));
 }
 
 TEST_F(ManifestFormat, AMergeKeepsInThePackageOnlyWhatIsUnchanged) {
