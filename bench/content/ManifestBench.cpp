@@ -28,15 +28,20 @@ void BundleChecksum_Baseline(benchmark::State& state) {
 }
 BENCHMARK(BundleChecksum_Baseline);
 
+// Bundles are numbered from here, so that every name has the same length whatever the count: ten times the bundles
+// are then ten times the bytes.
+constexpr int FirstBundle = 10'000;
+
 Base::Bytes MakeManifest(int bundles) {
     BundleDatas data;
-    for (int i = 0; i < bundles; ++i) {
+    for (int i = FirstBundle; i < FirstBundle + bundles; ++i) {
         const std::string name = fmt::format("ui.window{}.ab", i);
         const std::string hash = Engine::Hash128::Compute(Base::AsBytes(name)).ToString();
-        data.Datas.Add(name, std::make_shared<BundleData>(
-                                 BundleData{.bundleHash = hash,
-                                            .bundleInPack = true,
-                                            .bundleDependencies = {fmt::format("ui.window{}.ab", i / 2)}}));
+        data.Datas.Add(
+            name, std::make_shared<BundleData>(BundleData{
+                      .bundleHash = hash,
+                      .bundleInPack = true,
+                      .bundleDependencies = {fmt::format("ui.window{}.ab", FirstBundle + (i - FirstBundle) / 2)}}));
         for (int asset = 0; asset < AssetsPerBundle; ++asset) {
             data.Names.Add(fmt::format("Assets/Res/UI/Window{}/Icon{}.png", i, asset),
                            std::make_shared<BundleName>(BundleName{name}));
@@ -46,24 +51,17 @@ Base::Bytes MakeManifest(int bundles) {
 }
 
 /// As at start-up: the package's manifest, with a newer one merged over it.
-void ParseAndMerge(benchmark::State& state, int bundles) {
-    const Base::Bytes file = MakeManifest(bundles);
-    for (auto _ : state) {
-        const auto manifest = BundleManifest::Create(file);
-        manifest->Merge(BundleManifest::Create(file).get());
-        benchmark::DoNotOptimize(manifest->Names().size());
-    }
+void ParseAndMerge(const Base::Bytes& file) {
+    const auto manifest = BundleManifest::Create(file);
+    manifest->Merge(BundleManifest::Create(file).get());
+    benchmark::DoNotOptimize(manifest->Names().size());
 }
 
-// The baseline is a tenth of the size.
+// The baseline, timed in turn with it, is a tenth of the size.
 void ManifestTenfold(benchmark::State& state) {
-    ParseAndMerge(state, 5000);
+    const Base::Bytes large = MakeManifest(5000), small = MakeManifest(500);
+    Bench::TimeInTurn(state, [&] { ParseAndMerge(large); }, [&] { ParseAndMerge(small); });
 }
-BENCHMARK(ManifestTenfold);
-
-void ManifestTenfold_Baseline(benchmark::State& state) {
-    ParseAndMerge(state, 500);
-}
-BENCHMARK(ManifestTenfold_Baseline);
+BENCHMARK(ManifestTenfold)->UseManualTime();
 
 } // namespace

@@ -64,12 +64,15 @@ private:
                    other.aggregate_name == run.aggregate_name &&
                    (run.run_type == Run::RT_Aggregate || other.repetition_index == run.repetition_index);
         });
-        if (baseline != m_Runs.end()) {
-            fmt::print("  baseline {:>14.1f} ns  ratio {:6.3f}", Nanoseconds(*baseline),
-                       Nanoseconds(run) / Nanoseconds(*baseline));
+        const auto inTurn = run.counters.find(Bench::BaselineCounter);
+        if (inTurn != run.counters.end() || baseline != m_Runs.end()) {
+            const double baselineNs = inTurn != run.counters.end() ? inTurn->second.value : Nanoseconds(*baseline);
+            fmt::print("  baseline {:>14.1f} ns  ratio {:6.3f}", baselineNs, Nanoseconds(run) / baselineNs);
         }
         for (const auto& [name, counter] : run.counters) {
-            fmt::print("  {}={:.4g}", name, counter.value);
+            if (name != Bench::BaselineCounter) {
+                fmt::print("  {}={:.4g}", name, counter.value);
+            }
         }
         fmt::print("\n");
     }

@@ -1,8 +1,10 @@
-// Benchmarks come in pairs: `Name` is printed beside `Name_Baseline` with the ratio of their times.
+// Benchmarks come in pairs: `Name` is printed beside `Name_Baseline`, or beside the baseline that it timed in turn with
+// its own work (TimeInTurn), with the ratio of their times.
 #pragma once
 
 #include <benchmark/benchmark.h>
 
+#include <chrono>
 #include <cstdint>
 
 namespace Bench {
@@ -36,5 +38,30 @@ private:
     Threads m_Threads;
     uint64_t m_Start;
 };
+
+/// The counter that, where a benchmark sets it, holds its baseline's time per iteration in nanoseconds.
+inline constexpr const char* BaselineCounter = "baseline_ns";
+
+/// For a pair whose figure is how the work scales: times `run` and `baseline` in turn within each iteration, so that a
+/// spell in which the machine runs slower falls on both alike rather than on one side of the ratio. Each is first
+/// called once untimed, so that its timed call finds the caches and the heap as its own work leaves them, not as the
+/// other's did. The benchmark's time is `run`'s; `baseline`'s goes to BaselineCounter. Register the benchmark with
+/// UseManualTime().
+template <class Run, class Baseline>
+void TimeInTurn(benchmark::State& state, Run run, Baseline baseline) {
+    using Clock = std::chrono::steady_clock;
+    const auto timed = [](auto& call) {
+        call();
+        const auto start = Clock::now();
+        call();
+        return std::chrono::duration<double>(Clock::now() - start).count();
+    };
+    double baselineSeconds = 0;
+    for ([[maybe_unused]] auto _ : state) {
+        state.SetIterationTime(timed(run));
+        baselineSeconds += timed(baseline);
+    }
+    state.counters[BaselineCounter] = benchmark::Counter(baselineSeconds * 1e9, benchmark::Counter::kAvgIterations);
+}
 
 } // namespace Bench
