@@ -44,12 +44,14 @@ void CfgReader::ReadStringTable() {
     }
     // The length of the longest string, which nothing here needs.
     DoReadInt();
-    m_StrTable.resize(FirstStoredString + m_Data.CheckCount(count - FirstStoredString));
-    for (StoredString& stored : std::span(m_StrTable).subspan(FirstStoredString)) {
-        stored.Position = Base::CheckedCast<uint32_t>(m_Data.Position());
+    const size_t size = FirstStoredString + m_Data.CheckCount(count - FirstStoredString);
+    m_StrPositions.resize(size);
+    m_StrTexts.resize(size);
+    for (uint32_t& position : std::span(m_StrPositions).subspan(FirstStoredString)) {
+        position = Base::CheckedCast<uint32_t>(m_Data.Position());
         m_Data.Skip(static_cast<uint64_t>(std::max(DoReadInt(), 0)));
     }
-    m_StrTable[EmptyString].Text = SharedString(std::string());
+    m_StrTexts[EmptyString] = SharedString(std::string());
 }
 
 void CfgReader::ReadIndex() {
@@ -64,7 +66,8 @@ void CfgReader::ReadIndex() {
 void CfgReader::ForgetStream() noexcept {
     m_Data = Base::BinaryReader(Base::ByteView());
     m_Copy = Base::Bytes();
-    m_StrTable = std::vector<StoredString>();
+    m_StrPositions = std::vector<uint32_t>();
+    m_StrTexts = std::vector<SharedString>();
     m_Stream.reset();
 }
 
@@ -114,20 +117,20 @@ void CfgReader::SeekRow(int32_t offset) {
 
 SharedString CfgReader::DoReadString() {
     const int32_t index = DoReadInt();
-    return StringAt(index < std::ssize(m_StrTable) ? index : EmptyString);
+    return StringAt(index < std::ssize(m_StrTexts) ? index : EmptyString);
 }
 
 const SharedString& CfgReader::StringAt(int32_t index) {
-    if (index < 0 || index >= std::ssize(m_StrTable)) {
+    if (index < 0 || index >= std::ssize(m_StrTexts)) {
         throw Base::IndexOutOfRangeException("A string's index lies outside the string table.");
     }
-    StoredString& entry = m_StrTable[static_cast<size_t>(index)];
-    SharedString& text = entry.Text;
+    SharedString& text = m_StrTexts[static_cast<size_t>(index)];
+    const uint32_t position = m_StrPositions[static_cast<size_t>(index)];
     if (!text.IsNull() || index == AbsentString) {
         return text;
     }
     const size_t resume = m_Data.Position();
-    m_Data.SetPosition(entry.Position);
+    m_Data.SetPosition(position);
     if (const int32_t length = DoReadInt(); length >= 0) {
         const std::string_view stored = Base::AsText(m_Data.ReadBytes(static_cast<uint64_t>(length)));
         text = SharedString(Base::IsValidUtf8(stored) ? std::string(stored) : Base::SanitizeUtf8(stored),

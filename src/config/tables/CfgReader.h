@@ -215,12 +215,11 @@ private:
         int32_t Offset = 0;
     };
     std::vector<IndexEntry> m_Rows;
-    /// Where each string is stored, and the string once it has been asked for, side by side as the index is.
-    struct StoredString {
-        uint32_t Position = 0;
-        SharedString Text;
-    };
-    std::vector<StoredString> m_StrTable;
+    /// Where each string is stored, and apart from that the string once it has been asked for. A row's first lookup
+    /// finds its string's position while it looks whether the string was made, and the positions are a sixth of the
+    /// size of both together, so they are more often in the processor's cache.
+    std::vector<uint32_t> m_StrPositions;
+    std::vector<SharedString> m_StrTexts;
 };
 
 } // namespace KVN::Cfg
