@@ -6,6 +6,7 @@
 #include "platform/engine/Application.h"
 #include "platform/engine/FrameLoop.h"
 #include "resources/facade/ResourceMgr.h"
+#include "support/Bench.h"
 
 #include <benchmark/benchmark.h>
 #include <fmt/format.h>
@@ -132,22 +133,9 @@ void TableOpenAndReadOneRow_Baseline(benchmark::State& state) {
 }
 BENCHMARK(TableOpenAndReadOneRow_Baseline);
 
+// Against SQLite at its best, timed in turn with it: in memory, and with the row only read, not kept.
 void TableFirstLookup(benchmark::State& state) {
     const std::vector<int>& ids = Content::Get().Ids;
-    for (auto _ : state) {
-        state.PauseTiming();
-        Item::Clear();
-        benchmark::DoNotOptimize(Item::Count());
-        state.ResumeTiming();
-        for (const int id : ids) {
-            benchmark::DoNotOptimize(Item::I(id));
-        }
-    }
-}
-BENCHMARK(TableFirstLookup);
-
-// SQLite at its best: in memory, and with the row only read, not kept.
-void TableFirstLookup_Baseline(benchmark::State& state) {
     sqlite3* database = nullptr;
     sqlite3_open(":memory:", &database);
     const std::string fill = fmt::format("CREATE TABLE item(id INTEGER PRIMARY KEY, price, weight, name);"
@@ -157,7 +145,7 @@ void TableFirstLookup_Baseline(benchmark::State& state) {
     sqlite3_exec(database, fill.c_str(), nullptr, nullptr, nullptr);
     sqlite3_stmt* query = nullptr;
     sqlite3_prepare_v2(database, "SELECT price, weight, name FROM item WHERE id = ?", -1, &query, nullptr);
-    TimeEach(state, Content::Get().Ids, [&](int id) {
+    const auto sqlite = [&](int id) {
         sqlite3_reset(query);
         sqlite3_bind_int(query, 1, id);
         if (sqlite3_step(query) != SQLITE_ROW) {
@@ -165,11 +153,27 @@ void TableFirstLookup_Baseline(benchmark::State& state) {
         }
         return std::tuple(sqlite3_column_int(query, 0), sqlite3_column_double(query, 1),
                           std::string(reinterpret_cast<const char*>(sqlite3_column_text(query, 2))));
-    });
+    };
+    Bench::TimeInTurn(
+        state,
+        [&] {
+            for (const int id : ids) {
+                benchmark::DoNotOptimize(Item::I(id));
+            }
+        },
+        [&] {
+            for (const int id : ids) {
+                benchmark::DoNotOptimize(sqlite(id));
+            }
+        },
+        [] {
+            Item::Clear();
+            benchmark::DoNotOptimize(Item::Count());
+        });
     sqlite3_finalize(query);
     sqlite3_close(database);
 }
-BENCHMARK(TableFirstLookup_Baseline);
+BENCHMARK(TableFirstLookup)->UseManualTime();
 
 /// `lookup` is given a key, and a plain map of the rows.
 template <class Lookup>

@@ -42,26 +42,34 @@ private:
 /// The counter that, where a benchmark sets it, holds its baseline's time per iteration in nanoseconds.
 inline constexpr const char* BaselineCounter = "baseline_ns";
 
-/// For a pair whose figure is how the work scales: times `run` and `baseline` in turn within each iteration, so that a
-/// spell in which the machine runs slower falls on both alike rather than on one side of the ratio. Each is first
-/// called once untimed, so that its timed call finds the caches and the heap as its own work leaves them, not as the
-/// other's did. The benchmark's time is `run`'s; `baseline`'s goes to BaselineCounter. Register the benchmark with
-/// UseManualTime().
-template <class Run, class Baseline>
-void TimeInTurn(benchmark::State& state, Run run, Baseline baseline) {
+/// Times `run` and `baseline` in turn within each iteration, so that a spell in which the machine runs slower falls on
+/// both alike rather than on one side of the ratio. Each is first called once untimed, so that its timed call finds
+/// the caches and the heap as its own work leaves them, not as the other's did; `beforeRun`, untimed, comes before
+/// each call of `run`. The benchmark's time is `run`'s; `baseline`'s goes to BaselineCounter. Register the benchmark
+/// with UseManualTime().
+template <class Run, class Baseline, class BeforeRun>
+void TimeInTurn(benchmark::State& state, Run run, Baseline baseline, BeforeRun beforeRun) {
     using Clock = std::chrono::steady_clock;
-    const auto timed = [](auto& call) {
+    const auto timed = [](auto& before, auto& call) {
+        before();
         call();
+        before();
         const auto start = Clock::now();
         call();
         return std::chrono::duration<double>(Clock::now() - start).count();
     };
+    const auto nothing = [] {};
     double baselineSeconds = 0;
     for ([[maybe_unused]] auto _ : state) {
-        state.SetIterationTime(timed(run));
-        baselineSeconds += timed(baseline);
+        state.SetIterationTime(timed(beforeRun, run));
+        baselineSeconds += timed(nothing, baseline);
     }
     state.counters[BaselineCounter] = benchmark::Counter(baselineSeconds * 1e9, benchmark::Counter::kAvgIterations);
+}
+
+template <class Run, class Baseline>
+void TimeInTurn(benchmark::State& state, Run run, Baseline baseline) {
+    TimeInTurn(state, run, baseline, [] {});
 }
 
 } // namespace Bench
