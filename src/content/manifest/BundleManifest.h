@@ -14,6 +14,14 @@ using AssetNameMap =
 /// record.
 class BundleManifest {
 public:
+    BundleManifest() = default;
+    BundleManifest(const BundleManifest&) = default;
+    BundleManifest(BundleManifest&&) noexcept = default;
+    // By way of a copy, so that a copy that fails half-way leaves no key viewing texts that this does not hold.
+    BundleManifest& operator=(const BundleManifest& other) { return *this = BundleManifest(other); }
+    BundleManifest& operator=(BundleManifest&&) noexcept = default;
+    ~BundleManifest() = default;
+
     /// Each answers null, with the cause logged, for damaged data. Two keys that differ only in case throw
     /// ArgumentException, except from a ByteView, where that too is logged. A missing file throws.
     [[nodiscard]] static std::shared_ptr<BundleManifest> Create(Base::Stream& stream);
@@ -34,7 +42,7 @@ public:
     [[nodiscard]] const IgnoreCaseMap<std::shared_ptr<BundleData>>& Datas() const noexcept { return m_Datas; }
     /// Puts the record in place of the one of its bundle's name.
     void SetData(std::shared_ptr<BundleData> record);
-    /// Its keys last as long as this manifest.
+    /// Its keys last as long as this manifest holds them: until Clear, a read into it or an assignment to it.
     [[nodiscard]] const AssetNameMap& Names() const noexcept { return m_Names; }
     [[nodiscard]] const Base::OrderedMap<std::string, std::shared_ptr<SpriteInfo>>& Sprites() const noexcept {
         return m_Sprites;

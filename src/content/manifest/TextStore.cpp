@@ -18,6 +18,9 @@ TextStore& TextStore::operator=(const TextStore& other) {
 }
 
 TextStore& TextStore::operator=(TextStore&& other) noexcept {
+    if (this == &other) {
+        return *this;
+    }
     m_Kept = std::move(other.m_Kept);
     m_Blocks = std::move(other.m_Blocks);
     m_Free = std::exchange(other.m_Free, nullptr);
@@ -35,7 +38,7 @@ std::string_view TextStore::Copy(std::string_view text) {
     }
     char* copy = m_Free;
     if (text.size() > m_Room) {
-        copy = m_Blocks.emplace_back(new char[std::max(text.size(), BlockSize)]).get();
+        copy = m_Blocks.emplace_back(std::make_shared_for_overwrite<char[]>(std::max(text.size(), BlockSize))).get();
         // A text longer than a block has one of its own, and the last block's room stays for the next.
         if (text.size() < BlockSize) {
             m_Free = copy;

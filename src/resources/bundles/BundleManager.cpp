@@ -277,10 +277,12 @@ std::string BundleManager::GetAtlasPath(std::string_view atlasName) {
 
 void BundleManager::GetBundleAssets(std::string_view bundleName, std::vector<std::string>& list,
                                     const std::function<bool(const std::string&)>& filter) {
+    std::string asset;
     for (const auto& [path, record] : Merged().Names()) {
         if (Base::EqualsIgnoreCase(record->bundleName, bundleName)) {
-            if (std::string asset(path); !filter || filter(asset)) {
-                list.push_back(std::move(asset));
+            asset.assign(path);
+            if (!filter || filter(asset)) {
+                list.push_back(asset);
             }
         }
     }

@@ -219,7 +219,8 @@ TEST_F(ManifestFormat, AMergeFindsAssetsInAnyOrderAndCase) {
 }
 
 // Asset paths are views into what the manifest holds, so each must outlive the file, the data or the manifest that it
-// came from, and a copy of a manifest must never write its new paths over its original's.
+// came from, and a copy must never write its new paths over its original's. A manifest moved onto itself is left in a
+// state that still takes new paths.
 TEST_F(ManifestFormat, AssetPathsOutliveWhereTheyCameFromAndCopiesKeepTheirOwn) {
     const auto listing = [](const std::vector<std::string>& assets) {
         auto data = std::make_unique<BundleDatas>();
@@ -256,6 +257,11 @@ TEST_F(ManifestFormat, AssetPathsOutliveWhereTheyCameFromAndCopiesKeepTheirOwn) 
     EXPECT_THAT(paths(copy), ElementsAre(shared[0], shared[1], shared[2], shared[3], "Assets/UI/Only/In/The/Copy.png"));
     EXPECT_EQ(copy.GetAssetPath("ASSETS/ui/merged/in/later.PNG"), "Assets/UI/Merged/In/Later.png");
     EXPECT_TRUE(copy.GetBundleName(longPath));
+
+    BundleManifest& itself = copy;
+    copy = std::move(itself);
+    copy.Merge(BundleManifest::Create(BundleDatas::Serialize(*listing({"Assets/UI/After/A/Move.png"}))).get());
+    EXPECT_EQ(copy.GetAssetPath("assets/ui/after/a/move.png"), "Assets/UI/After/A/Move.png");
 }
 
 TEST_F(ManifestFormat, AMergeKeepsInThePackageOnlyWhatIsUnchanged) {
