@@ -55,6 +55,13 @@ function(kvn_library name)
     kvn_folder_sources(kvn_${name} kvn_pch EXCLUDE ${ARG_EXCLUDE} SIBLINGS ${ARG_SIBLINGS})
     target_include_directories(kvn_${name} PUBLIC ${PROJECT_SOURCE_DIR}/src)
     target_link_libraries(kvn_${name} PUBLIC ${ARG_PUBLIC} PRIVATE ${ARG_PRIVATE})
+    # A library's calls and references to its own functions bind to them when it is linked, so that the loader does not
+    # look their names up across every library at start-up. Data stays interposable: a template's static member or an
+    # inline function's static local must be one object in the whole process, whichever library uses it. So do type_info
+    # objects; only the names they point to stay inside the library (see the map).
+    target_link_options(kvn_${name} PRIVATE LINKER:-Bsymbolic-functions
+                        LINKER:--version-script=${PROJECT_SOURCE_DIR}/cmake/LibrarySymbols.map)
+    set_property(TARGET kvn_${name} APPEND PROPERTY LINK_DEPENDS ${PROJECT_SOURCE_DIR}/cmake/LibrarySymbols.map)
 endfunction()
 
 # kvn_program(<name> SOURCES files... LINK libs...)
