@@ -67,7 +67,11 @@ private:
         const auto inTurn = run.counters.find(Bench::BaselineCounter);
         if (inTurn != run.counters.end() || baseline != m_Runs.end()) {
             const double baselineNs = inTurn != run.counters.end() ? inTurn->second.value : Nanoseconds(*baseline);
-            fmt::print("  baseline {:>14.1f} ns  ratio {:6.3f}", baselineNs, Nanoseconds(run) / baselineNs);
+            fmt::print("  baseline {:>14.1f} ns", baselineNs);
+            // Two spreads do not make a ratio.
+            if (run.aggregate_name != "stddev") {
+                fmt::print("  ratio {:6.3f}", Nanoseconds(run) / baselineNs);
+            }
         }
         for (const auto& [name, counter] : run.counters) {
             if (name != Bench::BaselineCounter) {
