@@ -158,7 +158,11 @@ void TableFirstLookup(benchmark::State& state) {
         state,
         [&] {
             for (const int id : ids) {
-                benchmark::DoNotOptimize(Item::I(id));
+                const auto row = Item::I(id);
+                if (!row) {
+                    throw Base::InvalidDataException("A row of the table is missing.");
+                }
+                benchmark::DoNotOptimize(row);
             }
         },
         [&] {

@@ -1,9 +1,13 @@
 #include "support/Bench.h"
 
+#include <algorithm>
 #include <atomic>
 #include <cstddef>
 #include <cstdlib>
 #include <new>
+#include <numeric>
+#include <optional>
+#include <vector>
 
 namespace {
 
@@ -47,6 +51,52 @@ private:
         return run.real_accumulated_time * 1e9 / static_cast<double>(run.iterations);
     }
 
+    /// The baseline's time beside a run: the one that the run timed in turn with its own work, or else that of the
+    /// baseline benchmark's run of the same repetition, or of the same aggregate.
+    [[nodiscard]] std::optional<double> BaselineNanoseconds(const Run& run) const {
+        if (const auto inTurn = run.counters.find(Bench::BaselineCounter); inTurn != run.counters.end()) {
+            return inTurn->second.value;
+        }
+        const auto baseline = std::ranges::find_if(m_Runs, [&](const Run& other) {
+            return other.run_name.function_name == run.run_name.function_name + std::string(BaselineSuffix) &&
+                   other.run_name.args == run.run_name.args && other.run_type == run.run_type &&
+                   other.aggregate_name == run.aggregate_name &&
+                   (run.run_type == Run::RT_Aggregate || other.repetition_index == run.repetition_index);
+        });
+        return baseline != m_Runs.end() ? std::optional(Nanoseconds(*baseline)) : std::nullopt;
+    }
+
+    /// A run's time over its baseline's. The mean and the median of repetitions are those of the repetitions' own
+    /// ratios, so that each ratio they rest on compares two figures of one repetition; two spreads make no ratio.
+    [[nodiscard]] std::optional<double> Ratio(const Run& run) const {
+        if (run.aggregate_name == "mean" || run.aggregate_name == "median") {
+            std::vector<double> ratios;
+            for (const Run& repetition : m_Runs) {
+                if (repetition.run_type == Run::RT_Iteration && !repetition.error_occurred &&
+                    repetition.run_name.function_name == run.run_name.function_name &&
+                    repetition.run_name.args == run.run_name.args) {
+                    if (const std::optional<double> ratio = Ratio(repetition)) {
+                        ratios.push_back(*ratio);
+                    }
+                }
+            }
+            if (ratios.empty()) {
+                return std::nullopt;
+            }
+            if (run.aggregate_name == "mean") {
+                return std::accumulate(ratios.begin(), ratios.end(), 0.0) / static_cast<double>(ratios.size());
+            }
+            std::ranges::sort(ratios);
+            const size_t half = ratios.size() / 2;
+            return ratios.size() % 2 != 0 ? ratios[half] : (ratios[half - 1] + ratios[half]) / 2;
+        }
+        if (run.run_type == Run::RT_Aggregate) {
+            return std::nullopt;
+        }
+        const std::optional<double> baselineNs = BaselineNanoseconds(run);
+        return baselineNs ? std::optional(Nanoseconds(run) / *baselineNs) : std::nullopt;
+    }
+
     void Print(const Run& run) const {
         if (run.error_occurred) {
             fmt::print("{:<44} failed: {}\n", run.run_name.function_name, run.error_message);
@@ -56,22 +106,11 @@ private:
         const std::string label = run.run_name.function_name + (args.empty() ? "" : "/" + args) +
                                   (run.aggregate_name.empty() ? "" : "_" + run.aggregate_name);
         fmt::print("{:<44} {:>14.1f} ns", label, Nanoseconds(run));
-        // With repetitions, each run is set against the baseline's run of the same repetition, and a mean or median
-        // against the baseline's mean or median, so that a ratio never rests on one run of the baseline.
-        const auto baseline = std::ranges::find_if(m_Runs, [&](const Run& other) {
-            return other.run_name.function_name == run.run_name.function_name + std::string(BaselineSuffix) &&
-                   other.run_name.args == args && other.run_type == run.run_type &&
-                   other.aggregate_name == run.aggregate_name &&
-                   (run.run_type == Run::RT_Aggregate || other.repetition_index == run.repetition_index);
-        });
-        const auto inTurn = run.counters.find(Bench::BaselineCounter);
-        if (inTurn != run.counters.end() || baseline != m_Runs.end()) {
-            const double baselineNs = inTurn != run.counters.end() ? inTurn->second.value : Nanoseconds(*baseline);
-            fmt::print("  baseline {:>14.1f} ns", baselineNs);
-            // Two spreads do not make a ratio.
-            if (run.aggregate_name != "stddev") {
-                fmt::print("  ratio {:6.3f}", Nanoseconds(run) / baselineNs);
-            }
+        if (const std::optional<double> baselineNs = BaselineNanoseconds(run)) {
+            fmt::print("  baseline {:>14.1f} ns", *baselineNs);
+        }
+        if (const std::optional<double> ratio = Ratio(run)) {
+            fmt::print("  ratio {:6.3f}", *ratio);
         }
         for (const auto& [name, counter] : run.counters) {
             if (name != Bench::BaselineCounter) {
