@@ -25,4 +25,25 @@ private:
     alignas(T) unsigned char m_Storage[sizeof(T)];
 };
 
+/// A static of a type with a constexpr constructor that is made before any dynamic initialisation and never
+/// destroyed, for a class's static members that threads may still use during exit.
+///
+///     static constinit inline Lasting<State> s_State;
+template <class T>
+class Lasting {
+public:
+    constexpr Lasting() : m_Value() {}
+    Lasting(const Lasting&) = delete;
+    Lasting& operator=(const Lasting&) = delete;
+    ~Lasting() {} // NOLINT(modernize-use-equals-default): a defaulted one would destroy the value.
+
+    [[nodiscard]] constexpr T& operator*() noexcept { return m_Value; }
+    [[nodiscard]] constexpr T* operator->() noexcept { return &m_Value; }
+
+private:
+    union {
+        T m_Value;
+    };
+};
+
 } // namespace Base

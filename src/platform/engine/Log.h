@@ -1,6 +1,7 @@
 #pragma once
 
 #include "base/Event.h"
+#include "base/Immortal.h"
 
 #include <exception>
 #include <string>
@@ -34,10 +35,16 @@ public:
     /// Whether messages are also written to standard error, as they are at first.
     static void SetConsoleEnabled(bool enabled) noexcept;
 
+private:
+    // Never destroyed: detached network threads may log while the process exits.
+    static constinit inline Base::Lasting<Listeners> s_MessageReceived;
+    static constinit inline Base::Lasting<Listeners> s_MessageReceivedThreaded;
+
+public:
     /// Messages of the main thread.
-    static inline Listeners MessageReceived;
+    static constinit inline Listeners& MessageReceived = *s_MessageReceived;
     /// Messages of every thread, raised on the thread that logs.
-    static inline Listeners MessageReceivedThreaded;
+    static constinit inline Listeners& MessageReceivedThreaded = *s_MessageReceivedThreaded;
 };
 
 /// Runs `call`, and logs what it throws instead of passing it on.

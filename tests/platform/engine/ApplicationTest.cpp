@@ -9,6 +9,9 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <atomic>
+#include <thread>
+
 namespace {
 
 using namespace Engine;
@@ -117,6 +120,25 @@ TEST_F(ApplicationTest, LogListenersHearTheRightThreadsAndMayLogThemselves) {
 
     Base::ReportUnhandled(std::make_exception_ptr(Base::TimeoutException("late")));
     EXPECT_THAT(Errors(), ElementsAre("TimeoutException: late"));
+}
+
+// Network threads are detached and may log at any moment, the process's exit included. One thread, so that each
+// message's listeners are the last to be let go of.
+TEST_F(ApplicationTest, AThreadMayLogWhileTheProcessExits) {
+    EXPECT_EXIT(
+        {
+            std::atomic<bool> started = false;
+            std::thread([&started] {
+                started = true;
+                started.notify_one();
+                while (true) {
+                    Log::Info("late");
+                }
+            }).detach();
+            started.wait(false);
+            std::exit(0);
+        },
+        testing::ExitedWithCode(0), "");
 }
 
 } // namespace
