@@ -3,7 +3,7 @@
 #include "../SdkFuzz.h"
 #include "base/codec/Url.h"
 #include "sdk/core/records/Platform.h"
-#include "sdk/core/util/CommonUtil.h"
+#include "sdk/core/records/PlatformName.h"
 #include "sdk/login/AndroidGlobalLogin.h"
 #include "sdk/login/ChannelSupport.h"
 #include "sdk/login/OAuthCodeFlow.h"

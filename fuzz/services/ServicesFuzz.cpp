@@ -3,8 +3,8 @@
 // input.
 #include "../SdkFuzz.h"
 #include "base/text/Utf.h"
+#include "sdk/core/json/JsonConversions.h"
 #include "sdk/core/json/PlainJSON.h"
-#include "sdk/core/util/CommonUtil.h"
 #include "sdk/services/files/Avatar.h"
 #include "sdk/services/files/SDKFileServer.h"
 #include "sdk/services/push/SDKPush.h"

@@ -67,9 +67,6 @@ std::vector<Include> ReadIncludes(const fs::path& root) {
 std::optional<size_t> SdkLayer(const std::string& path) {
     static constexpr std::array<std::string_view, 8> Layers{"core", "device", "account",  "login",
                                                             "pay",  "chat",   "services", "manager"};
-    if (path == "sdk/Hooks.h") {
-        return 0;
-    }
     for (size_t i = 0; i < Layers.size(); ++i) {
         if (path.starts_with("sdk/" + std::string(Layers[i]) + "/")) {
             return i;
@@ -171,7 +168,7 @@ void Write(const fs::path& path, const std::string& text) {
 TEST(Imports, TheCheckFindsUpwardIncludesAndCirclesInATree) {
     const fs::path root = Testing::ScratchDir() / "tree";
     Write(root / "sdk/core/Base.cpp", "#include \"sdk/core/Base.h\"\n  #  include \"sdk/account/Gateway.h\"\n");
-    Write(root / "sdk/Hooks.h", "#include \"sdk/manager/Manager.h\"\n");
+    Write(root / "sdk/core/Hooks.h", "#include \"sdk/manager/Manager.h\"\n");
     Write(root / "sdk/account/Gateway.cpp", "#include \"sdk/device/Device.h\"\n#include \"sdk/login/Proxy.h\"\n");
     // Written from the including file's folder, an include reaches the same file.
     Write(root / "sdk/device/Device.cpp", "#include \"Device.h\"\n#include \"../pay/Store.h\"\n");
@@ -191,9 +188,9 @@ TEST(Imports, TheCheckFindsUpwardIncludesAndCirclesInATree) {
     Write(root / "chat/Manager.h", "");
 
     const std::vector<Include> includes = ReadIncludes(root);
-    EXPECT_EQ(UpwardIncludes(includes), (std::vector<Include>{{"sdk/Hooks.h", "sdk/manager/Manager.h"},
-                                                              {"sdk/account/Gateway.cpp", "sdk/login/Proxy.h"},
+    EXPECT_EQ(UpwardIncludes(includes), (std::vector<Include>{{"sdk/account/Gateway.cpp", "sdk/login/Proxy.h"},
                                                               {"sdk/core/Base.cpp", "sdk/account/Gateway.h"},
+                                                              {"sdk/core/Hooks.h", "sdk/manager/Manager.h"},
                                                               {"sdk/device/Device.cpp", "sdk/pay/Store.h"}}));
     // The headers of two folders that include each other are no circle of one folder.
     EXPECT_EQ(Circles(includes, File),

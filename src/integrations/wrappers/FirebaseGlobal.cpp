@@ -6,8 +6,8 @@
 #include "core/sdk/SDKManager.h"
 #include "platform/engine/Log.h"
 #include "platform/vendors/Vendor.h"
-#include "sdk/Hooks.h"
 #include "sdk/core/Codes.h"
+#include "sdk/core/Hooks.h"
 
 #include <mutex>
 

@@ -1,11 +1,11 @@
 #include "sdk/account/AccountStepsLinks.h"
 
-#include "sdk/Hooks.h"
 #include "sdk/account/AccountSteps.h"
 #include "sdk/account/AccountSyncHookImpl.h"
 #include "sdk/account/AntiAddictionManager.h"
 #include "sdk/account/SDKAuthImplement.h"
 #include "sdk/account/SDKGateway.h"
+#include "sdk/core/Hooks.h"
 
 namespace NYX {
 

@@ -5,13 +5,13 @@
 #include "base/reflect/Type.h"
 #include "base/text/Strings.h"
 #include "sdk/core/AnswerOnce.h"
+#include "sdk/core/TextMap.h"
 #include "sdk/core/collector/UploadLogUtil.h"
 #include "sdk/core/json/Convert.h"
 #include "sdk/core/json/PlainJSON.h"
 #include "sdk/core/log/LogUtil.h"
 #include "sdk/core/records/AuthV3CallbackCode.h"
 #include "sdk/core/records/Platform.h"
-#include "sdk/core/util/CommonUtil.h"
 #include "sdk/core/util/ReflectionUtils.h"
 
 #include <string>

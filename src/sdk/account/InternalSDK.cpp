@@ -7,8 +7,8 @@
 #include "sdk/core/AnswerOnce.h"
 #include "sdk/core/Codes.h"
 #include "sdk/core/log/LogUtil.h"
+#include "sdk/core/native/CurrentActivity.h"
 #include "sdk/core/runtime/NyxThreadMgr.h"
-#include "sdk/core/util/CommonUtil.h"
 
 namespace NYX {
 namespace {

@@ -1,10 +1,10 @@
 // Authorising the character that the game picked, and the whole character login after a unified login.
-#include "sdk/Hooks.h"
 #include "sdk/account/AuthSupport.h"
 #include "sdk/account/SDKAuth.h"
 #include "sdk/account/SDKAuthImplement.h"
 #include "sdk/account/SDKAuthRefreshManager.h"
 #include "sdk/account/SDKGateway.h"
+#include "sdk/core/Hooks.h"
 #include "sdk/core/SDKContext.h"
 #include "sdk/core/json/PlainJSON.h"
 #include "sdk/core/storage/RealmManager.h"

@@ -4,19 +4,21 @@
 
 #include "base/text/Strings.h"
 #include "platform/engine/SystemInfo.h"
-#include "sdk/Hooks.h"
 #include "sdk/core/AnswerOnce.h"
 #include "sdk/core/GlobalUtil.h"
+#include "sdk/core/Hooks.h"
 #include "sdk/core/NyxGameTime.h"
 #include "sdk/core/SDKContext.h"
 #include "sdk/core/collector/CollectorRequests.h"
 #include "sdk/core/collector/UploadLogUtil.h"
+#include "sdk/core/foundation/BundleId.h"
 #include "sdk/core/foundation/Foundation.h"
 #include "sdk/core/foundation/ZROpenUDID.h"
 #include "sdk/core/http/SDKCore.h"
 #include "sdk/core/json/PlainJSON.h"
 #include "sdk/core/log/LogUtil.h"
 #include "sdk/core/names/NyxSwitch.h"
+#include "sdk/core/runtime/CharacterHeartBeat.h"
 #include "sdk/device/channel/NyxSdk.h"
 
 namespace NYX {

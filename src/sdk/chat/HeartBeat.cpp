@@ -6,10 +6,10 @@
 #include "sdk/chat/IChatClientHandler.h"
 #include "sdk/chat/WsChatManager.h"
 #include "sdk/core/SDKContext.h"
+#include "sdk/core/UnixTime.h"
 #include "sdk/core/log/LogUtil.h"
 #include "sdk/core/runtime/NyxThreadMgr.h"
 #include "sdk/core/runtime/TimerManager.h"
-#include "sdk/core/util/CommonUtil.h"
 
 #include <algorithm>
 

@@ -1,8 +1,8 @@
 #include "sdk/chat/SDKChat.h"
 
 #include "sdk/core/http/SDKCore.h"
+#include "sdk/core/json/JsonConversions.h"
 #include "sdk/core/json/Reply.h"
-#include "sdk/core/util/CommonUtil.h"
 
 namespace NYX::Chat {
 

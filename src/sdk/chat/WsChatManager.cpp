@@ -7,9 +7,9 @@
 #include "sdk/chat/IChatClientHandler.h"
 #include "sdk/core/GlobalUtil.h"
 #include "sdk/core/SDKContext.h"
+#include "sdk/core/UnixTime.h"
 #include "sdk/core/log/LogUtil.h"
 #include "sdk/core/runtime/NyxThreadMgr.h"
-#include "sdk/core/util/CommonUtil.h"
 
 namespace NYX::Chat {
 namespace {

@@ -7,9 +7,10 @@
 #include "sdk/chat/Payload.h"
 #include "sdk/core/AnswerOnce.h"
 #include "sdk/core/NyxGameTime.h"
+#include "sdk/core/TextMap.h"
+#include "sdk/core/foundation/BundleId.h"
 #include "sdk/core/log/LogUtil.h"
 #include "sdk/core/runtime/NyxThreadMgr.h"
-#include "sdk/core/util/CommonUtil.h"
 
 #include <charconv>
 

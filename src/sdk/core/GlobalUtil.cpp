@@ -5,7 +5,7 @@
 #include "platform/engine/Application.h"
 #include "platform/engine/Guarded.h"
 #include "sdk/core/SDKSettings.h"
-#include "sdk/core/util/CommonUtil.h"
+#include "sdk/core/TargetStrings.h"
 
 #include <utility>
 

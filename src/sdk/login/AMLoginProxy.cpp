@@ -6,10 +6,11 @@
 #include "sdk/account/SDKAuthImplement.h"
 #include "sdk/core/GlobalUtil.h"
 #include "sdk/core/SDKContext.h"
+#include "sdk/core/TextMap.h"
+#include "sdk/core/foundation/BundleId.h"
 #include "sdk/core/http/SDKCore.h"
 #include "sdk/core/json/PlainJSON.h"
 #include "sdk/core/log/LogUtil.h"
-#include "sdk/core/util/CommonUtil.h"
 #include "sdk/login/ChannelSupport.h"
 #include "sdk/login/StoredLogin.h"
 

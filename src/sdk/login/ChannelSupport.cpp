@@ -5,7 +5,7 @@
 #include "sdk/core/SDKSettings.h"
 #include "sdk/core/json/PlainJSON.h"
 #include "sdk/core/runtime/NyxThreadMgr.h"
-#include "sdk/core/util/CommonUtil.h"
+#include "sdk/core/util/TextCodecs.h"
 
 namespace NYX::Login::Support {
 

@@ -9,10 +9,11 @@
 #include "platform/java/Proxy.h"
 #include "sdk/account/SDKAuthImplement.h"
 #include "sdk/core/AnswerOnce.h"
+#include "sdk/core/json/JsonConversions.h"
 #include "sdk/core/log/LogUtil.h"
+#include "sdk/core/native/CurrentActivity.h"
 #include "sdk/core/records/AuthV3CallbackCode.h"
 #include "sdk/core/runtime/NyxThreadMgr.h"
-#include "sdk/core/util/CommonUtil.h"
 #include "sdk/login/StoredLogin.h"
 
 #include <atomic>

@@ -8,9 +8,9 @@
 #include "sdk/core/SDKSettings.h"
 #include "sdk/core/json/PlainJSON.h"
 #include "sdk/core/log/LogUtil.h"
+#include "sdk/core/native/PlayServices.h"
 #include "sdk/core/records/AuthV3CallbackCode.h"
 #include "sdk/core/runtime/NyxThreadMgr.h"
-#include "sdk/core/util/CommonUtil.h"
 #include "sdk/login/ChannelSupport.h"
 #include "sdk/login/OAuthCodeFlow.h"
 

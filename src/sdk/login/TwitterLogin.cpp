@@ -3,8 +3,8 @@
 #include "base/Exception.h"
 #include "platform/java/Proxy.h"
 #include "sdk/core/log/LogUtil.h"
+#include "sdk/core/native/CurrentActivity.h"
 #include "sdk/core/runtime/NyxThreadMgr.h"
-#include "sdk/core/util/CommonUtil.h"
 
 namespace NYX {
 namespace {

@@ -7,9 +7,9 @@
 #include "sdk/core/http/SDKCore.h"
 #include "sdk/core/log/LogUtil.h"
 #include "sdk/core/names/Names.h"
+#include "sdk/core/native/CurrentActivity.h"
 #include "sdk/core/records/AuthV3CallbackCode.h"
 #include "sdk/core/runtime/NyxThreadMgr.h"
-#include "sdk/core/util/CommonUtil.h"
 #include "sdk/login/StoredLogin.h"
 
 namespace NYX {

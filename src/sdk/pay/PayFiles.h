@@ -1,7 +1,8 @@
 #pragma once
 
 #include "base/Bytes.h"
-#include "sdk/core/util/CommonUtil.h"
+#include "sdk/core/TextMap.h"
+#include "sdk/core/storage/ObjectFile.h"
 
 #include <functional>
 #include <optional>

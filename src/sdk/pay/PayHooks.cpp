@@ -1,6 +1,6 @@
 #include "sdk/pay/PayHooks.h"
 
-#include "sdk/Hooks.h"
+#include "sdk/core/Hooks.h"
 #include "sdk/pay/SDKPayV3.h"
 
 namespace NYX {

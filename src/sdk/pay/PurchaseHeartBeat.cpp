@@ -1,9 +1,9 @@
 #include "sdk/pay/PurchaseHeartBeat.h"
 
 #include "base/Exception.h"
+#include "sdk/core/RateGuard.h"
 #include "sdk/core/log/LogUtil.h"
 #include "sdk/core/runtime/TimerManager.h"
-#include "sdk/core/util/CommonUtil.h"
 
 namespace NYX {
 namespace {

@@ -6,6 +6,7 @@
 #include "base/text/Strings.h"
 #include "sdk/core/AnswerOnce.h"
 #include "sdk/core/GlobalUtil.h"
+#include "sdk/core/RateGuard.h"
 #include "sdk/core/SDKContext.h"
 #include "sdk/core/collector/UploadLogUtil.h"
 #include "sdk/core/json/PlainJSON.h"

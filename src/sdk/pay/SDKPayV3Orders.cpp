@@ -5,6 +5,8 @@
 #include "base/text/Parse.h"
 #include "base/text/Strings.h"
 #include "sdk/core/GlobalUtil.h"
+#include "sdk/core/UnixTime.h"
+#include "sdk/core/json/JsonConversions.h"
 #include "sdk/core/json/PlainJSON.h"
 #include "sdk/core/log/LogUtil.h"
 #include "sdk/core/log/Secrets.h"

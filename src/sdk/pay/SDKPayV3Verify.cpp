@@ -6,6 +6,7 @@
 #include "sdk/core/Codes.h"
 #include "sdk/core/SDKContext.h"
 #include "sdk/core/collector/UploadLogUtil.h"
+#include "sdk/core/json/JsonConversions.h"
 #include "sdk/core/json/PlainJSON.h"
 #include "sdk/core/log/LogUtil.h"
 #include "sdk/core/log/Secrets.h"

@@ -6,7 +6,7 @@
 #include "platform/engine/Guarded.h"
 #include "platform/java/Object.h"
 #include "sdk/core/json/PlainJSON.h"
-#include "sdk/core/util/CommonUtil.h"
+#include "sdk/core/native/CurrentActivity.h"
 #include "sdk/core/util/KeptActivity.h"
 
 #include <cstdint>

@@ -2,6 +2,7 @@
 
 #include "base/Exception.h"
 #include "platform/engine/Application.h"
+#include "sdk/core/json/JsonConversions.h"
 #include "sdk/core/json/PlainJSON.h"
 #include "sdk/core/log/LogUtil.h"
 #include "sdk/core/runtime/TimerManager.h"

@@ -1,8 +1,8 @@
 #include "base/codec/Json.h"
-#include "sdk/Hooks.h"
 #include "sdk/account/SDKAuthImplement.h"
 #include "sdk/account/SDKGateway.h"
 #include "sdk/core/GlobalUtil.h"
+#include "sdk/core/Hooks.h"
 #include "sdk/core/NyxGameTime.h"
 #include "support/sdk/SdkServicesTest.h"
 

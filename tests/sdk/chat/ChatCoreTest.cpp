@@ -3,8 +3,8 @@
 #include "base/codec/Json.h"
 #include "sdk/chat/HeartBeat.h"
 #include "sdk/chat/WsChatManager.h"
+#include "sdk/core/UnixTime.h"
 #include "sdk/core/runtime/TimerManager.h"
-#include "sdk/core/util/CommonUtil.h"
 #include "sdk/manager/V3SDKManager.h"
 #include "support/sdk/SdkTest.h"
 

@@ -11,6 +11,7 @@
 #include "host/simulated/studio/PlayBilling.h"
 #include "platform/java/Peer.h"
 #include "sdk/core/GlobalUtil.h"
+#include "sdk/core/json/JsonConversions.h"
 #include "sdk/core/pay/NyxProductList.h"
 #include "sdk/manager/V3SDKManager.h"
 #include "sdk/pay/PayFiles.h"

@@ -10,6 +10,7 @@
 #include "host/simulated/java/Script.h"
 #include "host/simulated/studio/HuaweiPurchases.h"
 #include "sdk/core/GlobalUtil.h"
+#include "sdk/core/json/JsonConversions.h"
 #include "sdk/core/json/PlainJSON.h"
 #include "sdk/manager/V3SDKManager.h"
 #include "sdk/pay/PayFiles.h"

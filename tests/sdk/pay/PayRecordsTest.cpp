@@ -4,6 +4,7 @@
 #include "base/io/BinaryWriter.h"
 #include "base/io/File.h"
 #include "platform/engine/Application.h"
+#include "sdk/core/json/JsonConversions.h"
 #include "sdk/core/json/PlainJSON.h"
 #include "sdk/core/pay/NyxProductList.h"
 #include "sdk/core/pay/ProductListReader.h"

@@ -12,6 +12,7 @@
 #include "devserver/services/pay/PayService.h"
 #include "platform/engine/Application.h"
 #include "sdk/core/GlobalUtil.h"
+#include "sdk/core/json/JsonConversions.h"
 #include "sdk/core/json/PlainJSON.h"
 #include "sdk/core/names/Names.h"
 #include "sdk/core/runtime/NyxThreadMgr.h"

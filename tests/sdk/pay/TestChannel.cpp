@@ -4,6 +4,7 @@
 #include "base/codec/Encoding.h"
 #include "platform/engine/Application.h"
 #include "sdk/core/GlobalUtil.h"
+#include "sdk/core/json/JsonConversions.h"
 #include "sdk/core/json/PlainJSON.h"
 #include "sdk/core/runtime/NyxThreadMgr.h"
 #include "sdk/core/runtime/TimerManager.h"

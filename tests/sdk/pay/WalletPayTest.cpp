@@ -17,7 +17,7 @@
 #include "sdk/core/GlobalUtil.h"
 #include "sdk/core/SDKSettings.h"
 #include "sdk/core/names/Names.h"
-#include "sdk/core/util/CommonUtil.h"
+#include "sdk/core/util/TextCodecs.h"
 #include "sdk/manager/V3SDKManager.h"
 #include "sdk/pay/PayFiles.h"
 #include "sdk/pay/alipay/AliPay.h"

@@ -4,8 +4,8 @@
 #include "base/io/File.h"
 #include "base/text/Strings.h"
 #include "devserver/services/mail/MailService.h"
-#include "sdk/Hooks.h"
 #include "sdk/core/Codes.h"
+#include "sdk/core/Hooks.h"
 #include "sdk/services/mail/MailCacheManager.h"
 #include "support/sdk/SdkServicesTest.h"
 

@@ -7,7 +7,7 @@
 #include "devserver/chat/ChatServer.h"
 #include "devserver/services/mail/MailService.h"
 #include "platform/engine/Application.h"
-#include "sdk/Hooks.h"
+#include "sdk/core/Hooks.h"
 #include "sdk/core/SDKSettings.h"
 #include "sdk/services/mail/SDKMail.h"
 #include "support/assets/Assets.h"

@@ -2,13 +2,14 @@
 
 #include "base/Exception.h"
 #include "sdk/core/SessionSnapshot.h"
+#include "sdk/core/TextMap.h"
 #include "sdk/core/collector/CollectorServerUtil.h"
 #include "sdk/core/http/SDKCore.h"
 #include "sdk/core/json/Convert.h"
+#include "sdk/core/json/JsonConversions.h"
 #include "sdk/core/json/PlainJSON.h"
 #include "sdk/core/log/LogUtil.h"
 #include "sdk/core/names/Names.h"
-#include "sdk/core/util/CommonUtil.h"
 
 namespace NYX {
 namespace {

@@ -6,6 +6,7 @@
 #include "sdk/core/GlobalUtil.h"
 #include "sdk/core/log/LogUtil.h"
 #include "sdk/core/log/Secrets.h"
+#include "sdk/core/util/TextCodecs.h"
 
 #include <algorithm>
 

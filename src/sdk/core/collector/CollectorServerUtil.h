@@ -1,6 +1,6 @@
 #pragma once
 
-#include "sdk/core/util/CommonUtil.h"
+#include "sdk/core/TextMap.h"
 
 #include <string>
 #include <string_view>

@@ -1,7 +1,7 @@
 #include "sdk/core/collector/HttpStatsManager.h"
 
+#include "sdk/core/UnixTime.h"
 #include "sdk/core/collector/NetStats.h"
-#include "sdk/core/util/CommonUtil.h"
 
 namespace NYX {
 

@@ -12,6 +12,7 @@
 #include "sdk/core/GlobalUtil.h"
 #include "sdk/core/SDKContext.h"
 #include "sdk/core/SessionSnapshot.h"
+#include "sdk/core/UnixTime.h"
 #include "sdk/core/collector/CollectorServerUtil.h"
 #include "sdk/core/collector/HttpStatsManager.h"
 #include "sdk/core/http/WebAddress.h"

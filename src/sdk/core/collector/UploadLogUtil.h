@@ -4,8 +4,8 @@
 #include "base/Value.h"
 #include "base/async/Task.h"
 #include "platform/engine/Guarded.h"
+#include "sdk/core/TextMap.h"
 #include "sdk/core/collector/ReportActions.h"
-#include "sdk/core/util/CommonUtil.h"
 
 #include <atomic>
 #include <deque>

@@ -6,7 +6,7 @@
 #include "platform/java/Object.h"
 #include "sdk/core/foundation/FoundationNative.h"
 #include "sdk/core/foundation/ZRIso639.h"
-#include "sdk/core/util/CommonUtil.h"
+#include "sdk/core/native/CurrentActivity.h"
 #include "sdk/core/util/Fallback.h"
 
 #include <array>

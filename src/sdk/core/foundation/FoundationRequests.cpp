@@ -7,7 +7,7 @@
 #include "platform/engine/Advertising.h"
 #include "platform/engine/Log.h"
 #include "platform/java/Proxy.h"
-#include "sdk/Hooks.h"
+#include "sdk/core/Hooks.h"
 #include "sdk/core/foundation/ZROpenUDID.h"
 #include "sdk/core/runtime/NyxThreadMgr.h"
 #include "sdk/core/util/Fallback.h"

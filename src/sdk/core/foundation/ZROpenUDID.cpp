@@ -7,12 +7,12 @@
 #include "platform/engine/Preferences.h"
 #include "platform/engine/SystemInfo.h"
 #include "sdk/core/GlobalUtil.h"
+#include "sdk/core/TargetStrings.h"
 #include "sdk/core/foundation/Foundation.h"
 #include "sdk/core/log/LogUtil.h"
 #include "sdk/core/native/GoogleAdvertisingId.h"
 #include "sdk/core/runtime/NyxThreadMgr.h"
 #include "sdk/core/runtime/TimerManager.h"
-#include "sdk/core/util/CommonUtil.h"
 
 #include <algorithm>
 #include <atomic>

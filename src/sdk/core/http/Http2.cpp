@@ -2,7 +2,9 @@
 
 #include "base/text/Strings.h"
 #include "sdk/core/SessionSnapshot.h"
+#include "sdk/core/UnixTime.h"
 #include "sdk/core/collector/HttpStatsManager.h"
+#include "sdk/core/foundation/BundleId.h"
 #include "sdk/core/http/FallbackRequest.h"
 #include "sdk/core/log/LogUtil.h"
 

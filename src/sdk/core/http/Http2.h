@@ -1,9 +1,9 @@
 #pragma once
 
 #include "base/Bytes.h"
+#include "sdk/core/TextMap.h"
 #include "sdk/core/http/HttpMethod.h"
 #include "sdk/core/names/Names.h"
-#include "sdk/core/util/CommonUtil.h"
 
 #include <cstdint>
 #include <functional>

@@ -10,6 +10,7 @@
 #include "sdk/core/http/NyxHttpRequest.h"
 #include "sdk/core/http/SDKCore.h"
 #include "sdk/core/json/DictObject.h"
+#include "sdk/core/json/JsonConversions.h"
 #include "sdk/core/json/PlainJSON.h"
 #include "sdk/core/log/LogUtil.h"
 #include "sdk/core/runtime/NyxThreadMgr.h"

@@ -1,10 +1,10 @@
 #pragma once
 
 #include "base/Value.h"
+#include "sdk/core/TextMap.h"
 #include "sdk/core/http/HttpMethod.h"
 #include "sdk/core/http/NyxHttpForm.h"
 #include "sdk/core/http/NyxHttpResponse.h"
-#include "sdk/core/util/CommonUtil.h"
 
 #include <memory>
 #include <optional>

@@ -8,6 +8,7 @@
 #include "sdk/core/SessionSnapshot.h"
 #include "sdk/core/http/FallbackRequest.h"
 #include "sdk/core/http/NyxHttpManager.h"
+#include "sdk/core/json/JsonConversions.h"
 #include "sdk/core/log/LogUtil.h"
 #include "sdk/core/runtime/NyxThreadMgr.h"
 

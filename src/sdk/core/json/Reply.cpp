@@ -3,7 +3,7 @@
 #include "base/text/Parse.h"
 #include "base/text/Strings.h"
 #include "sdk/core/json/PlainJSON.h"
-#include "sdk/core/util/CommonUtil.h"
+#include "sdk/core/json/ServerCode.h"
 
 namespace NYX {
 

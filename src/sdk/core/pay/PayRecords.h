@@ -1,7 +1,7 @@
 #pragma once
 
 #include "base/Value.h"
-#include "sdk/core/util/CommonUtil.h"
+#include "sdk/core/TextMap.h"
 
 #include <cstdint>
 #include <memory>

@@ -7,7 +7,7 @@
 #include "sdk/core/json/PlainJSON.h"
 #include "sdk/core/log/LogUtil.h"
 #include "sdk/core/log/Secrets.h"
-#include "sdk/core/util/CommonUtil.h"
+#include "sdk/core/records/PlatformName.h"
 
 namespace NYX {
 namespace {

@@ -6,9 +6,9 @@
 #include "base/text/Strings.h"
 #include "platform/engine/Application.h"
 #include "platform/storage/ProtectedStorage.h"
+#include "sdk/core/TargetStrings.h"
 #include "sdk/core/log/LogUtil.h"
 #include "sdk/core/log/Secrets.h"
-#include "sdk/core/util/CommonUtil.h"
 
 #include <pugixml.hpp>
 

@@ -4,10 +4,11 @@
 #include "base/text/Strings.h"
 #include "platform/java/Proxy.h"
 #include "sdk/core/SDKContext.h"
+#include "sdk/core/json/JsonConversions.h"
 #include "sdk/core/json/PlainJSON.h"
 #include "sdk/core/log/LogUtil.h"
 #include "sdk/core/names/Names.h"
-#include "sdk/core/util/CommonUtil.h"
+#include "sdk/core/native/CurrentActivity.h"
 
 #include <algorithm>
 #include <limits>

@@ -7,8 +7,8 @@
 #include "platform/engine/Preferences.h"
 #include "sdk/core/collector/UploadLogUtil.h"
 #include "sdk/core/log/LogUtil.h"
+#include "sdk/core/native/CurrentActivity.h"
 #include "sdk/core/runtime/NyxThreadMgr.h"
-#include "sdk/core/util/CommonUtil.h"
 #include "sdk/device/channel/NativeCallbacks.h"
 #include "sdk/device/channel/SDKAuthParameterTool.h"
 

@@ -4,11 +4,12 @@
 #include "base/Exception.h"
 #include "base/text/Format.h"
 #include "base/text/Strings.h"
-#include "sdk/Hooks.h"
+#include "sdk/core/Hooks.h"
+#include "sdk/core/json/JsonConversions.h"
 #include "sdk/core/log/LogUtil.h"
 #include "sdk/core/native/AndroidObject.h"
+#include "sdk/core/native/CurrentActivity.h"
 #include "sdk/core/runtime/NyxThreadMgr.h"
-#include "sdk/core/util/CommonUtil.h"
 
 namespace NYX {
 namespace {

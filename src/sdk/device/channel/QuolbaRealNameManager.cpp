@@ -13,8 +13,8 @@
 #include "sdk/core/http/NyxHttpManager.h"
 #include "sdk/core/json/PlainJSON.h"
 #include "sdk/core/log/LogUtil.h"
+#include "sdk/core/native/CurrentActivity.h"
 #include "sdk/core/runtime/NyxThreadMgr.h"
-#include "sdk/core/util/CommonUtil.h"
 #include "sdk/device/channel/SDKAuthParameterTool.h"
 
 #include <mutex>

@@ -6,7 +6,7 @@
 #include "platform/engine/Preferences.h"
 #include "platform/java/Proxy.h"
 #include "sdk/core/log/LogUtil.h"
-#include "sdk/core/util/CommonUtil.h"
+#include "sdk/core/native/CurrentActivity.h"
 #include "sdk/device/channel/SDKAuthParameterTool.h"
 
 #include <algorithm>

@@ -4,7 +4,7 @@
 #include "platform/java/Proxy.h"
 #include "sdk/core/log/LogUtil.h"
 #include "sdk/core/native/CallHeld.h"
-#include "sdk/core/util/CommonUtil.h"
+#include "sdk/core/native/CurrentActivity.h"
 
 namespace NYX::Utils {
 namespace {

@@ -1,9 +1,9 @@
 #include "sdk/device/features/LiveActivityManager.h"
 
+#include "sdk/core/foundation/BundleId.h"
 #include "sdk/core/http/SDKCore.h"
 #include "sdk/core/log/LogUtil.h"
 #include "sdk/core/log/Secrets.h"
-#include "sdk/core/util/CommonUtil.h"
 
 namespace NYX::LiveActivity {
 

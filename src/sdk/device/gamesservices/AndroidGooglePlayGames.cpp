@@ -4,9 +4,10 @@
 #include "base/text/Strings.h"
 #include "sdk/core/AnswerOnce.h"
 #include "sdk/core/Codes.h"
+#include "sdk/core/json/JsonConversions.h"
 #include "sdk/core/json/PlainJSON.h"
 #include "sdk/core/log/LogUtil.h"
-#include "sdk/core/util/CommonUtil.h"
+#include "sdk/core/native/CurrentActivity.h"
 #include "sdk/device/channel/NativeCallbacks.h"
 
 namespace NYX {

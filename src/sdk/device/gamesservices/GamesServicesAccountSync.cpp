@@ -12,8 +12,8 @@
 #include "sdk/core/Codes.h"
 #include "sdk/core/SDKSettings.h"
 #include "sdk/core/log/LogUtil.h"
+#include "sdk/core/native/CurrentActivity.h"
 #include "sdk/core/runtime/NyxThreadMgr.h"
-#include "sdk/core/util/CommonUtil.h"
 #include "sdk/device/gamesservices/NyxGamesServices.h"
 
 #include <memory>

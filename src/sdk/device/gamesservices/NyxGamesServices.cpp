@@ -8,9 +8,9 @@
 #include "sdk/core/SDKContext.h"
 #include "sdk/core/SDKSettings.h"
 #include "sdk/core/log/LogUtil.h"
+#include "sdk/core/native/CurrentActivity.h"
 #include "sdk/core/runtime/NyxThreadMgr.h"
 #include "sdk/core/runtime/TimerManager.h"
-#include "sdk/core/util/CommonUtil.h"
 #include "sdk/device/channel/NativeCallbacks.h"
 #include "sdk/device/gamesservices/AndroidGooglePlayGames.h"
 

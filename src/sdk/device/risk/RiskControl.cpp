@@ -17,13 +17,14 @@
 #include "platform/java/Object.h"
 #include "sdk/core/SDKContext.h"
 #include "sdk/core/SDKSettings.h"
+#include "sdk/core/TextMap.h"
 #include "sdk/core/foundation/Foundation.h"
 #include "sdk/core/http/SDKCore.h"
 #include "sdk/core/log/LogUtil.h"
 #include "sdk/core/names/Names.h"
+#include "sdk/core/native/CurrentActivity.h"
 #include "sdk/core/runtime/NyxThreadMgr.h"
 #include "sdk/core/runtime/TimerManager.h"
-#include "sdk/core/util/CommonUtil.h"
 
 #include <atomic>
 #include <filesystem>

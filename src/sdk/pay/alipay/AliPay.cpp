@@ -6,6 +6,7 @@
 #include "platform/java/Proxy.h"
 #include "sdk/core/AnswerOnce.h"
 #include "sdk/core/GlobalUtil.h"
+#include "sdk/core/json/JsonConversions.h"
 #include "sdk/core/json/PlainJSON.h"
 #include "sdk/core/log/LogUtil.h"
 #include "sdk/core/runtime/NyxThreadMgr.h"

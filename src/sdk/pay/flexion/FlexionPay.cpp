@@ -7,6 +7,7 @@
 #include "sdk/core/GlobalUtil.h"
 #include "sdk/core/json/PlainJSON.h"
 #include "sdk/core/log/LogUtil.h"
+#include "sdk/core/native/CurrentActivity.h"
 #include "sdk/core/runtime/NyxThreadMgr.h"
 #include "sdk/device/channel/GlobalSDK.h"
 #include "sdk/pay/SDKPayV3.h"

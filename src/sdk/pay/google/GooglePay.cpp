@@ -3,9 +3,10 @@
 #include "base/Exception.h"
 #include "base/codec/Json.h"
 #include "base/text/Format.h"
+#include "sdk/core/RateGuard.h"
 #include "sdk/core/log/LogUtil.h"
+#include "sdk/core/native/CurrentActivity.h"
 #include "sdk/core/runtime/NyxThreadMgr.h"
-#include "sdk/core/util/CommonUtil.h"
 
 #include <algorithm>
 

@@ -9,7 +9,6 @@
 #include "sdk/core/json/PlainJSON.h"
 #include "sdk/core/log/LogUtil.h"
 #include "sdk/core/runtime/NyxThreadMgr.h"
-#include "sdk/core/util/CommonUtil.h"
 #include "sdk/pay/PaySupport.h"
 #include "sdk/pay/SDKPayV3.h"
 #include "sdk/pay/StoreJava.h"

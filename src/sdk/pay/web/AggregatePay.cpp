@@ -8,10 +8,12 @@
 #include "sdk/core/GlobalUtil.h"
 #include "sdk/core/SDKContext.h"
 #include "sdk/core/foundation/Foundation.h"
+#include "sdk/core/json/JsonConversions.h"
 #include "sdk/core/json/PlainJSON.h"
 #include "sdk/core/log/LogUtil.h"
+#include "sdk/core/pay/PriceNumber.h"
 #include "sdk/core/runtime/NyxThreadMgr.h"
-#include "sdk/core/util/CommonUtil.h"
+#include "sdk/core/util/TextCodecs.h"
 
 #include <mutex>
 

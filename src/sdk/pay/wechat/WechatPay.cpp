@@ -8,12 +8,14 @@
 #include "sdk/core/AnswerOnce.h"
 #include "sdk/core/GlobalUtil.h"
 #include "sdk/core/SDKSettings.h"
+#include "sdk/core/UnixTime.h"
 #include "sdk/core/collector/UploadLogUtil.h"
+#include "sdk/core/json/JsonConversions.h"
 #include "sdk/core/json/PlainJSON.h"
 #include "sdk/core/log/LogUtil.h"
+#include "sdk/core/native/CurrentActivity.h"
 #include "sdk/core/runtime/NyxThreadMgr.h"
 #include "sdk/core/runtime/TimerManager.h"
-#include "sdk/core/util/CommonUtil.h"
 
 namespace NYX {
 namespace {

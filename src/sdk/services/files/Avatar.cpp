@@ -5,9 +5,9 @@
 #include "base/io/File.h"
 #include "base/text/Format.h"
 #include "base/text/Strings.h"
+#include "sdk/core/json/JsonConversions.h"
 #include "sdk/core/json/PlainJSON.h"
 #include "sdk/core/log/LogUtil.h"
-#include "sdk/core/util/CommonUtil.h"
 
 #include <algorithm>
 #include <cstdio>

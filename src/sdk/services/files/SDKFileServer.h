@@ -7,7 +7,6 @@
 #include "sdk/core/ResultCallbacks.h"
 #include "sdk/core/http/NyxHttpResponse.h"
 #include "sdk/core/names/Names.h"
-#include "sdk/core/util/CommonUtil.h"
 #include "sdk/services/files/Avatar.h"
 
 #include <cstdint>

@@ -15,7 +15,7 @@
 #include "sdk/core/log/LogUtil.h"
 #include "sdk/core/names/NyxSwitch.h"
 #include "sdk/core/runtime/NyxThreadMgr.h"
-#include "sdk/core/util/CommonUtil.h"
+#include "sdk/core/util/TextCodecs.h"
 #include "sdk/services/files/SDKFileServer.h"
 
 #include <array>

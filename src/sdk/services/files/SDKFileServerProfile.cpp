@@ -9,10 +9,10 @@
 #include "platform/engine/Log.h"
 #include "platform/java/Proxy.h"
 #include "platform/render/Texture.h"
+#include "sdk/core/json/JsonConversions.h"
 #include "sdk/core/json/PlainJSON.h"
 #include "sdk/core/log/LogUtil.h"
 #include "sdk/core/runtime/NyxThreadMgr.h"
-#include "sdk/core/util/CommonUtil.h"
 #include "sdk/core/util/KeptActivity.h"
 #include "sdk/services/files/ProfileUpload.h"
 

@@ -1,7 +1,7 @@
 #include "sdk/services/mail/ChatHooks.h"
 
-#include "sdk/Hooks.h"
 #include "sdk/chat/ChatClient.h"
+#include "sdk/core/Hooks.h"
 #include "sdk/services/mail/SDKMailImplement.h"
 
 namespace NYX::Chat {

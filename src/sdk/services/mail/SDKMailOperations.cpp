@@ -5,9 +5,10 @@
 #include "base/text/Parse.h"
 #include "base/text/Strings.h"
 #include "sdk/core/Codes.h"
+#include "sdk/core/UnixTime.h"
+#include "sdk/core/foundation/BundleId.h"
 #include "sdk/core/json/PlainJSON.h"
 #include "sdk/core/log/LogUtil.h"
-#include "sdk/core/util/CommonUtil.h"
 #include "sdk/services/mail/MailCacheManager.h"
 #include "sdk/services/mail/MailReplies.h"
 

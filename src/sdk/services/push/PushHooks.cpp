@@ -1,6 +1,6 @@
 #include "sdk/services/push/PushHooks.h"
 
-#include "sdk/Hooks.h"
+#include "sdk/core/Hooks.h"
 #include "sdk/services/push/SDKPush.h"
 
 namespace NYX {

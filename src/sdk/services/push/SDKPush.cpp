@@ -11,14 +11,15 @@
 #include "sdk/core/AnswerOnce.h"
 #include "sdk/core/SDKContext.h"
 #include "sdk/core/collector/UploadLogUtil.h"
+#include "sdk/core/foundation/BundleId.h"
 #include "sdk/core/foundation/Foundation.h"
 #include "sdk/core/http/SDKCore.h"
+#include "sdk/core/json/JsonConversions.h"
 #include "sdk/core/json/PlainJSON.h"
 #include "sdk/core/log/LogUtil.h"
 #include "sdk/core/names/NyxSwitch.h"
 #include "sdk/core/runtime/NyxThreadMgr.h"
 #include "sdk/core/runtime/TimerManager.h"
-#include "sdk/core/util/CommonUtil.h"
 #include "sdk/device/channel/GlobalSDK.h"
 
 #include <atomic>

@@ -5,10 +5,10 @@
 #include "sdk/core/SDKContext.h"
 #include "sdk/core/collector/UploadLogUtil.h"
 #include "sdk/core/http/SDKCore.h"
+#include "sdk/core/json/JsonConversions.h"
 #include "sdk/core/json/PlainJSON.h"
 #include "sdk/core/log/LogUtil.h"
 #include "sdk/core/runtime/NyxThreadMgr.h"
-#include "sdk/core/util/CommonUtil.h"
 
 #include <stdexcept>
 

@@ -1,16 +1,14 @@
-// CommonUtil's typed records: from JSON, and to and from files.
-#include "sdk/core/util/CommonUtil.h"
+#include "sdk/core/storage/ObjectFile.h"
 
-#include "base/codec/Json.h"
+#include "base/Exception.h"
 #include "base/io/BinaryReader.h"
 #include "base/io/BinaryWriter.h"
 #include "base/io/File.h"
-#include "base/reflect/LenientLoad.h"
 #include "base/reflect/Type.h"
 #include "base/text/Strings.h"
 #include "sdk/core/log/LogUtil.h"
 
-namespace NYX {
+namespace NYX::CommonUtil {
 namespace {
 
 using Base::Value;
@@ -103,20 +101,7 @@ Value ReadValue(Base::BinaryReader& in, int depth) {
 
 } // namespace
 
-bool CommonUtil::LoadRecord(const Value& value, const std::type_info& type, void* record) {
-    try {
-        const Value json = value.IsText() ? Base::Json::Parse(value.AsText()) : value;
-        if (json.IsMap()) {
-            const Reflect::LenientLoad lenient;
-            Reflect::Get(type).Load(record, json.AsMap());
-        }
-        return json.IsMap();
-    } catch (const Base::Exception&) {
-        return false;
-    }
-}
-
-bool CommonUtil::SerializeObject(const Value& graph, const std::string& filePath) {
+bool SerializeObject(const Value& graph, const std::string& filePath) {
     if (graph.IsNull() || Base::IsBlank(filePath)) {
         NYX_LOG("Fail serialize object into path while data or file path invalid.filePath=" + filePath);
         return false;
@@ -134,7 +119,7 @@ bool CommonUtil::SerializeObject(const Value& graph, const std::string& filePath
     return true;
 }
 
-bool CommonUtil::ReadGraph(const std::string& filePath, const std::type_info& type, void* graph) {
+bool Detail::ReadGraph(const std::string& filePath, const std::type_info& type, void* graph) {
     if (!Base::File::Exists(filePath)) {
         NYX_LOG("Fail deserialize object from path while path NOT EXIST.filePath=" + filePath);
         return false;
@@ -162,4 +147,4 @@ bool CommonUtil::ReadGraph(const std::string& filePath, const std::type_info& ty
     }
 }
 
-} // namespace NYX
+} // namespace NYX::CommonUtil
