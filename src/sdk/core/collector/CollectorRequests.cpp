@@ -1,6 +1,7 @@
 #include "sdk/core/collector/CollectorRequests.h"
 
 #include "base/Exception.h"
+#include "sdk/core/AnswerOnce.h"
 #include "sdk/core/SessionSnapshot.h"
 #include "sdk/core/TextMap.h"
 #include "sdk/core/collector/CollectorServerUtil.h"
@@ -18,12 +19,6 @@ using Content = std::optional<std::string>;
 using Callback = CollectorRequests::Callback;
 
 constexpr auto Collector = Names::ServerName::Collector;
-
-void Answer(const Callback& callback, bool success, const std::string& message, const Content& content) {
-    if (callback) {
-        callback(success, message, content);
-    }
-}
 
 /// The signature covers the body and the URL before it.
 std::string SignedCollectorUrl(std::string_view path, const std::string& body) {
@@ -73,11 +68,11 @@ void CollectorRequests::UploadBatchLog(const std::vector<TextMap>& paramDictList
         url = SignedCollectorUrl("/sdklog/batchupload", body);
     } catch (const std::exception& error) {
         NYX_ERROR("UploadBatchLog error. e={0}", error.what());
-        return Answer(callback, false, error.what(), "");
+        return AnswerIfAny(callback, false, error.what(), "");
     }
     PostToCollector(url, body,
                     [callback = std::move(callback)](bool success, const std::string& message, const Content& reply) {
-                        Answer(callback, success && ConfirmsBatch(reply), message, reply);
+                        AnswerIfAny(callback, success && ConfirmsBatch(reply), message, reply);
                     });
 }
 

@@ -6,6 +6,7 @@
 #include "base/text/Format.h"
 #include "base/text/Strings.h"
 #include "platform/engine/Application.h"
+#include "sdk/core/AnswerOnce.h"
 #include "sdk/core/GlobalUtil.h"
 #include "sdk/core/SDKContext.h"
 #include "sdk/core/collector/ReportActions.h"
@@ -51,13 +52,6 @@ std::string NetworkUserAgent() {
     return Base::Contains(base, "NYX/") ? Base::Replace(base, "NYX/", "NYXNetwork/") : "NYXNetwork/" + base;
 }
 
-void Answer(const SDKFileServer::V3UploadCallBack& callBack, bool success, const std::optional<std::string>& message,
-            const std::optional<std::string>& data = {}) {
-    if (callBack) {
-        callBack(success, message, data);
-    }
-}
-
 /// The names of a list's members, in its order, joined by ","; empty text for no list.
 template <typename Member, typename Name>
 std::string JoinNames(const std::optional<std::vector<Member>>& list, Name name) {
@@ -100,7 +94,7 @@ void SendUploadRequest(const std::string& url, const std::optional<Base::Bytes>&
     const std::string token = GlobalUtil::CharacterJwtToken();
     if (token.empty()) {
         NYX_LOG("SDKFS...SendUploadRequest request CharacterJwtToken is null...return");
-        Answer(callBack, false, "character JWTToken error!");
+        AnswerIfAny(callBack, false, "character JWTToken error!", std::nullopt);
         return;
     }
     request->AddHeader(SDKCore::JWTTokenKey, SDKCore::CreateJWTToken(token));
@@ -110,11 +104,11 @@ void SendUploadRequest(const std::string& url, const std::optional<Base::Bytes>&
         [callBack](const NyxHttpResponse* response) {
             if (!response) {
                 NYX_LOG("SDKFS...Finish SendUploadRequest use new network.");
-                Answer(callBack, false, std::nullopt);
+                AnswerIfAny(callBack, false, std::nullopt, std::nullopt);
                 return;
             }
             NYX_LOG("SDKFS...Finish SendUploadRequest use new network.{0}", response->ToString());
-            Answer(callBack, response->Succeed, response->Message, response->GetDataAsText());
+            AnswerIfAny(callBack, response->Succeed, response->Message, response->GetDataAsText());
         },
         ProgressHandler(uploadProgress));
 }
@@ -347,7 +341,8 @@ void SDKFileServer::UploadChatFile(const std::optional<Base::Bytes>& file, const
     RecordUploadStep(file);
     if (dataMime.empty()) {
         NYX_LOG("UploadChatFile failed.dataMime is null or empty");
-        NyxThreadMgr::RunInMainThread([callBack] { Answer(callBack, false, "dataMime is null or empty"); });
+        NyxThreadMgr::RunInMainThread(
+            [callBack] { AnswerIfAny(callBack, false, "dataMime is null or empty", std::nullopt); });
         return;
     }
     TextMap fields;
@@ -365,7 +360,7 @@ void SDKFileServer::UploadLogFile(const std::optional<Base::Bytes>& file, V3Uplo
     const std::string server = Names::SharedInstance().GetServerUrl(ServerName::Collector);
     if (server.empty()) {
         NYX_LOG("SDKFS...UploadLogFile...Collector server url invalid, return");
-        Answer(callBack, false, "Collector server url invalid");
+        AnswerIfAny(callBack, false, "Collector server url invalid", std::nullopt);
         return;
     }
     TextMap fields;
@@ -412,7 +407,7 @@ void SDKFileServer::UploadAvatar(const std::optional<Base::Bytes>& file, V3Uploa
                     return avatar.SetCustomImageData(file);
                 });
             }
-            Answer(callBack, success, message, data);
+            AnswerIfAny(callBack, success, message, data);
         });
 }
 
@@ -478,7 +473,9 @@ void SDKFileServer::UploadFile(const std::optional<Base::Bytes>&, V3UploadCallBa
                                V3UploadProgress, const std::string&, const std::string&, FileCheckType,
                                const std::string&, const CheckProviders&) {
     NYX_LOG("FileServer UploadFile is obsolete.");
-    Answer(callBack, false, "UploadFile is obsolete,replace by call static method UploadChatImage or UploadUserAvatar");
+    AnswerIfAny(callBack, false,
+                "UploadFile is obsolete,replace by call static method UploadChatImage or UploadUserAvatar",
+                std::nullopt);
 }
 
 void SDKFileServer::UploadFile(const std::optional<Base::Bytes>& file, V3UploadCallBack callBack,
@@ -492,7 +489,7 @@ void SDKFileServer::UploadFile(const std::optional<Base::Bytes>& file, V3UploadC
 void SDKFileServer::UploadFilePath(const std::string&, V3UploadCallBack callBack, V3UploadProgress, const std::string&,
                                    const std::string&, FileCheckType, const std::string&, const CheckProviders&) {
     NYX_LOG("UploadFile Func obsolete!!!");
-    Answer(callBack, false, "UploadFile Func obsolete!!!");
+    AnswerIfAny(callBack, false, "UploadFile Func obsolete!!!", std::nullopt);
 }
 
 } // namespace NYX

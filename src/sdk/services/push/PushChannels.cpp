@@ -5,6 +5,7 @@
 #include "base/text/Strings.h"
 #include "platform/engine/Log.h"
 #include "platform/java/Proxy.h"
+#include "sdk/core/AnswerOnce.h"
 #include "sdk/core/json/JsonConversions.h"
 #include "sdk/core/log/LogUtil.h"
 #include "sdk/core/native/CurrentActivity.h"
@@ -114,12 +115,6 @@ using Push::InitCallBack;
 using Push::PushTokenReceivedEventArgs;
 using Push::ResultCode;
 
-void Answer(const InitCallBack& cb, ResultCode code, const std::string& message) {
-    if (cb) {
-        cb(code, message, Base::Value());
-    }
-}
-
 /// Hands a token event to the handlers on the main thread, where the list is read again.
 void QueueTokenEvent(const Push::HandlerList<Push::OnTokenReceived>& handlers, PushTokenReceivedEventArgs event) {
     if (!handlers.Empty()) {
@@ -183,9 +178,9 @@ void AndroidPushProxy::Init(InitCallBack cb, const std::optional<std::string>&, 
     NYX_LOG("Initial android push sdk");
     try {
         AndroidPushInitialize();
-        Answer(cb, ResultCode::OK, "");
+        AnswerIfAny(cb, ResultCode::OK, "", Base::Value());
     } catch (const std::exception& error) {
-        Answer(cb, ResultCode::Error, Base::Describe(error));
+        AnswerIfAny(cb, ResultCode::Error, Base::Describe(error), Base::Value());
     }
 }
 
@@ -355,10 +350,10 @@ void FirebasePushProxy::Init(InitCallBack cb, const std::optional<std::string>&,
                 const std::string message = Base::Format(
                     "Could not resolve all Firebase dependencies.code={0} errMsg={1} data={2}", code, errMsg, data);
                 NYX_ERROR(message);
-                return Answer(cb, ResultCode::Error, message);
+                return AnswerIfAny(cb, ResultCode::Error, message, Base::Value());
             }
             NYX_LOG("Succeed initialed firebase push sdk.");
-            Answer(cb, ResultCode::OK, "");
+            AnswerIfAny(cb, ResultCode::OK, "", Base::Value());
             FirebaseAndroidObject& firebase = FirebaseAndroidObject::Instance();
             (void)firebase.AuthInitEnabled(true);
             (void)firebase.SetTokenReceivedListener([this](const std::string& token) { NotifyTokenReceived(token); });
@@ -414,13 +409,13 @@ void HuaweiHmsPush::Init(InitCallBack cb, const std::optional<std::string>& arg0
     NYX_LOG("Initial huaweihms push sdk");
     if (!arg0 || arg0->empty()) {
         NYX_LOG("Initial huaweihms failed,app id is null");
-        return Answer(cb, ResultCode::Error, "Initial huaweihms failed,app id is null");
+        return AnswerIfAny(cb, ResultCode::Error, "Initial huaweihms failed,app id is null", Base::Value());
     }
     try {
         HuaweiHmsPushInitialize(*arg0);
-        Answer(cb, ResultCode::OK, "");
+        AnswerIfAny(cb, ResultCode::OK, "", Base::Value());
     } catch (const std::exception& error) {
-        Answer(cb, ResultCode::Error, Base::Describe(error));
+        AnswerIfAny(cb, ResultCode::Error, Base::Describe(error), Base::Value());
     }
 }
 
@@ -484,9 +479,9 @@ void JPushPushProxy::Init(InitCallBack cb, const std::optional<std::string>&, co
     NYX_LOG("Initial JPush sdk (channel)");
     try {
         JPushInitialize();
-        Answer(cb, ResultCode::OK, "");
+        AnswerIfAny(cb, ResultCode::OK, "", Base::Value());
     } catch (const std::exception& error) {
-        Answer(cb, ResultCode::Error, Base::Describe(error));
+        AnswerIfAny(cb, ResultCode::Error, Base::Describe(error), Base::Value());
     }
 }
 

@@ -89,12 +89,6 @@ std::string TextOf(const std::optional<std::string>& text) {
     return text.value_or(std::string());
 }
 
-void Answer(const Push::InitCallBack& cb, ResultCode code, const std::string& message, const Base::Value& data = {}) {
-    if (cb) {
-        cb(code, message, data);
-    }
-}
-
 std::string DeviceTypeOf(Mode mode, const std::shared_ptr<Push::Proxy>& channel) {
     switch (mode) {
     case Mode::FCM:
@@ -337,7 +331,7 @@ void SDKPush::Init(Mode mode, DeviceRegisterSNSArgsPtr deviceRegisterSnsArgs, In
     NYX_LOG("SDKPush Init with mode: " + std::string(Push::NameOf(mode)) +
             " debugMode: " + (debugMode ? "True" : "False"));
     if (InEditor()) {
-        return Answer(cb, ResultCode::OK, "Editor not need init push." + PlatformName());
+        return AnswerIfAny(cb, ResultCode::OK, "Editor not need init push." + PlatformName(), Base::Value());
     }
     try {
         DeviceRegisterSNSArgsPtr args =
@@ -375,7 +369,7 @@ void SDKPush::Init(Mode mode, DeviceRegisterSNSArgsPtr deviceRegisterSnsArgs, In
             }
         }
         if (!failure.empty()) {
-            return Answer(cb, ResultCode::Error, failure);
+            return AnswerIfAny(cb, ResultCode::Error, failure, Base::Value());
         }
         (void)AutoUploadToken(mode, args);
         const std::shared_ptr<Push::Proxy> channel = Push::Proxy::P(mode);
@@ -389,11 +383,11 @@ void SDKPush::Init(Mode mode, DeviceRegisterSNSArgsPtr deviceRegisterSnsArgs, In
                 } else {
                     NYX_LOG("SDKPush Init Failed! code:{0}, msg:{1}, data:{2}", Push::NameOf(code), msg, TextOf(data));
                 }
-                Answer(cb, code, msg, data);
+                AnswerIfAny(cb, code, msg, data);
             },
             arg0, arg1, debugMode);
     } catch (const std::exception& error) {
-        Answer(cb, ResultCode::Error, "SDKPush Init Exception:" + Base::Describe(error), std::string());
+        AnswerIfAny(cb, ResultCode::Error, "SDKPush Init Exception:" + Base::Describe(error), std::string());
     }
 }
 
@@ -402,7 +396,7 @@ void SDKPush::Init(Mode mode, InitCallBack cb, const std::optional<std::string>&
     NYX_LOG("SDKPush Init with mode: " + std::string(Push::NameOf(mode)) +
             " debugMode: " + (debugMode ? "True" : "False"));
     if (InEditor()) {
-        return Answer(cb, ResultCode::OK, "Editor not need init push." + PlatformName());
+        return AnswerIfAny(cb, ResultCode::OK, "Editor not need init push." + PlatformName(), Base::Value());
     }
     try {
         if (const std::shared_ptr<Push::Proxy> channel = Push::Proxy::P(mode)) {
@@ -579,7 +573,7 @@ SDKPush::TokenCallback SDKPush::TakeReceivedTokenCallback() {
 void SDKPush::RegisterPushTokenToSNS(const DeviceRegisterSNSArgsPtr& args, InitCallBack callBack) {
     if (!args) {
         NYX_LOG("Fail RegisterPushTokenToSNS while DeviceRegisterSNSArgs is null.");
-        return Answer(callBack, ResultCode::Error, "DeviceRegisterSNSArgs is null.");
+        return AnswerIfAny(callBack, ResultCode::Error, "DeviceRegisterSNSArgs is null.", Base::Value());
     }
     const DeviceRegisterSNSArgs sent = *args;
     NYX_LOG("RegisterPushTokenToSNS, deviceType:" + sent.DeviceType + ", deviceToken:" + sent.DeviceToken);
@@ -608,7 +602,7 @@ void SDKPush::RegisterPushTokenToSNS(const DeviceRegisterSNSArgsPtr& args, InitC
             NYX_LOG("success = {0} message = {1} data = {2}", success, message, TextOf(content));
             if (!content) {
                 NYX_LOG("Error register PushTokenToSNS while content response null. {0} {1}", success, message);
-                Answer(callBack, ResultCode::Error, "Content response null.");
+                AnswerIfAny(callBack, ResultCode::Error, "Content response null.", Base::Value());
                 Report("RegisterPushTokenToSNS",
                        "Fail RegisterPushTokenToSNS while response content null. success=" +
                            std::string(success ? "True" : "False") + " message=" + message + " " + tail,
@@ -621,12 +615,12 @@ void SDKPush::RegisterPushTokenToSNS(const DeviceRegisterSNSArgsPtr& args, InitC
             const std::string statusText = status ? TextOf(*status) : std::string();
             NYX_LOG("RegisterPushTokenToSNS status = : " + statusText);
             if (success && statusText == "True") {
-                return Answer(callBack, ResultCode::OK, "success");
+                return AnswerIfAny(callBack, ResultCode::OK, "success", Base::Value());
             }
             NYX_LOG("RegisterPushTokenToSNS : " + message);
             const Base::Value* errorMsg = reply ? reply->Find("error_msg") : nullptr;
-            Answer(callBack, ResultCode::Error,
-                   message == "success" ? (errorMsg ? TextOf(*errorMsg) : std::string()) : message);
+            AnswerIfAny(callBack, ResultCode::Error,
+                        message == "success" ? (errorMsg ? TextOf(*errorMsg) : std::string()) : message, Base::Value());
             Report("RegisterPushTokenToSNS",
                    "Fail RegisterPushTokenToSNS. success=" + std::string(success ? "True" : "False") +
                        " message=" + message + " content=" + *content + " " + tail,
@@ -635,13 +629,6 @@ void SDKPush::RegisterPushTokenToSNS(const DeviceRegisterSNSArgsPtr& args, InitC
 }
 
 namespace {
-
-void AnswerTags(const SDKPush::BlockListMessageTagsCallBack& callback, bool success, const std::string& message,
-                const std::string& data) {
-    if (callback) {
-        callback(success, message, data);
-    }
-}
 
 /// The reply's error when it names one, and else nothing; a reply that is no JSON object is an error too.
 std::optional<std::string> TagsError(const std::optional<Base::ValueMap>& reply) {
@@ -665,15 +652,15 @@ Http2::RequestCallBack OnTagsReply(
         NYX_LOG("{0} success = {1} message = {2} data = {3}", operation, success, message, TextOf(content));
         try {
             if (!success) {
-                return AnswerTags(callback, false, message, {});
+                return AnswerIfAny(callback, false, message, std::string());
             }
             const auto reply = content ? CommonUtil::String2dict(*content) : std::nullopt;
             if (const auto error = TagsError(reply)) {
-                return AnswerTags(callback, false, *error, {});
+                return AnswerIfAny(callback, false, *error, std::string());
             }
             judge(*reply, message, *content);
         } catch (const std::exception& error) {
-            AnswerTags(callback, false, operation + " exception: " + Base::Describe(error), {});
+            AnswerIfAny(callback, false, operation + " exception: " + Base::Describe(error), std::string());
         }
     };
 }
@@ -686,9 +673,9 @@ void SDKPush::GetBlockListMessageTags(BlockListMessageTagsCallBack callback) {
         OnTagsReply("GetBlockListMessageTags", callback,
                     [callback](const Base::ValueMap& reply, const std::string& message, const std::string& content) {
                         if (reply.Find("message_tags") != nullptr) {
-                            return AnswerTags(callback, true, message, content);
+                            return AnswerIfAny(callback, true, message, content);
                         }
-                        AnswerTags(callback, false, "content has no message_tags", content);
+                        AnswerIfAny(callback, false, "content has no message_tags", content);
                     }));
 }
 
@@ -702,7 +689,7 @@ void SDKPush::SetBlockListMessageTags(const std::optional<std::string>& messageT
                     [callback](const Base::ValueMap& reply, const std::string& message, const std::string& content) {
                         const Base::Value* done = reply.Find("success");
                         const bool ok = done != nullptr && Base::EqualsIgnoreCase(TextOf(*done), "true");
-                        AnswerTags(callback, ok, ok ? message : content, content);
+                        AnswerIfAny(callback, ok, ok ? message : content, content);
                     }));
 }
 
