@@ -10,6 +10,7 @@
 #include "sdk/core/json/PlainJSON.h"
 #include "sdk/core/log/LogUtil.h"
 #include "sdk/core/runtime/NyxThreadMgr.h"
+#include "sdk/core/util/RegisterOnce.h"
 #include "sdk/pay/PaySupport.h"
 #include "sdk/pay/SDKPayV3.h"
 
@@ -20,11 +21,6 @@ using Code = SDKPayV3ErrorCode;
 
 constexpr int WrapperSucceed = 1;
 constexpr int WrapperCanceled = -1;
-
-std::shared_ptr<AliPay>& Instance() {
-    static std::shared_ptr<AliPay> s_Instance;
-    return s_Instance;
-}
 
 } // namespace
 
@@ -39,10 +35,7 @@ bool AliPayWrapper::BuyItem(const std::string& requestText, const Java::Object& 
 }
 
 void AliPay::BootstrapInit() {
-    if (!Instance()) {
-        Instance() = std::make_shared<AliPay>(Provider::ALIPAY);
-        Register(Instance());
-    }
+    RegisterOnce<SDKPayV3Proxy, AliPay>(Provider::ALIPAY);
 }
 
 std::shared_ptr<AliPayWrapper> AliPay::Wrapper() {

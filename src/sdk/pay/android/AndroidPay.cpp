@@ -14,6 +14,7 @@
 #include "sdk/core/json/PlainJSON.h"
 #include "sdk/core/log/LogUtil.h"
 #include "sdk/core/runtime/NyxThreadMgr.h"
+#include "sdk/core/util/RegisterOnce.h"
 #include "sdk/device/channel/GlobalSDK.h"
 #include "sdk/device/channel/NyxSdk.h"
 #include "sdk/pay/SDKPayV3.h"
@@ -30,11 +31,6 @@ using Code = SDKPayV3ErrorCode;
 using Event = SDKEventBus::V3EventType;
 
 constexpr const char* ListenerPackage = "com.nyx.framework.listener.";
-
-std::shared_ptr<AndroidPay>& Instance() {
-    static std::shared_ptr<AndroidPay> s_Instance;
-    return s_Instance;
-}
 
 using PaySupport::JavaText;
 
@@ -65,11 +61,7 @@ AndroidPay::~AndroidPay() {
 }
 
 void AndroidPay::BootstrapInit() {
-    if (!Instance()) {
-        auto made = std::make_shared<AndroidPay>(Provider::ANDROID);
-        Register(made);
-        Instance() = std::move(made);
-    }
+    RegisterOnce<SDKPayV3Proxy, AndroidPay>(Provider::ANDROID);
 }
 
 std::string AndroidPay::ChannelCompletePaymentPath() {

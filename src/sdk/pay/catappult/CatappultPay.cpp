@@ -12,6 +12,7 @@
 #include "sdk/core/log/LogUtil.h"
 #include "sdk/core/runtime/NyxThreadMgr.h"
 #include "sdk/core/runtime/TimerManager.h"
+#include "sdk/core/util/RegisterOnce.h"
 #include "sdk/device/channel/SDKAuthParameterTool.h"
 #include "sdk/pay/PurchaseHeartBeat.h"
 #include "sdk/pay/SDKPayV3.h"
@@ -26,11 +27,6 @@ constexpr const char* KeyEmpty = "CatappultPay pay init failed,publicKey is empt
 constexpr int StoreCancelled = 2;
 constexpr PurchaseHeartBeat HeartBeat{CatappultPay::TimerId, CatappultPay::HeartBeatInterval, "catappult", "Catappult",
                                       "Catappult"};
-
-std::shared_ptr<CatappultPay>& Instance() {
-    static std::shared_ptr<CatappultPay> s_Instance;
-    return s_Instance;
-}
 
 Java::Class Wrapper() {
     return Java::Class(CatappultBilling::JavaClass);
@@ -67,10 +63,7 @@ void CatappultBilling::BuyItem(const std::string& productId, const std::string& 
 }
 
 void CatappultPay::BootstrapInit() {
-    if (!Instance()) {
-        Instance() = std::make_shared<CatappultPay>(Provider::CATAPPULT);
-        Register(Instance());
-    }
+    RegisterOnce<SDKPayV3Proxy, CatappultPay>(Provider::CATAPPULT);
 }
 
 std::string CatappultPay::CompletePaymentPath() {

@@ -9,6 +9,7 @@
 #include "sdk/core/log/LogUtil.h"
 #include "sdk/core/native/CurrentActivity.h"
 #include "sdk/core/runtime/NyxThreadMgr.h"
+#include "sdk/core/util/RegisterOnce.h"
 #include "sdk/device/channel/GlobalSDK.h"
 #include "sdk/pay/SDKPayV3.h"
 #include "sdk/pay/StoreJava.h"
@@ -19,11 +20,6 @@ namespace {
 using Code = SDKPayV3ErrorCode;
 
 constexpr int StoreCancelled = 2;
-
-std::shared_ptr<FlexionPay>& Instance() {
-    static std::shared_ptr<FlexionPay> s_Instance;
-    return s_Instance;
-}
 
 Java::Class Wrapper() {
     return Java::Class(FlexionBilling::JavaClass);
@@ -67,11 +63,10 @@ std::string FlexionBilling::GetPaymentChannel(const Java::Object& activity) {
 }
 
 void FlexionPay::BootstrapInit() {
-    if (Instance()) {
+    if (RegisteredInstance<SDKPayV3Proxy, FlexionPay>()) {
         return;
     }
-    Instance() = std::make_shared<FlexionPay>(Provider::FLEXION);
-    Register(Instance());
+    RegisterOnce<SDKPayV3Proxy, FlexionPay>(Provider::FLEXION);
     Engine::Log::Info("sdknyx: FlexionSDKInitSetUp...1");
     // This runs at start: a channel that fails here must not stop the application.
     try {

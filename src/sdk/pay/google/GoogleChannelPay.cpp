@@ -13,6 +13,7 @@
 #include "sdk/core/native/PlayServices.h"
 #include "sdk/core/pay/NyxProductList.h"
 #include "sdk/core/runtime/NyxThreadMgr.h"
+#include "sdk/core/util/RegisterOnce.h"
 #include "sdk/device/channel/GlobalSDK.h"
 #include "sdk/pay/SDKPayV3.h"
 
@@ -26,11 +27,6 @@ using Code = SDKPayV3ErrorCode;
 constexpr int CodeSucceed = 2000;
 constexpr int CodeCanceled = 2003;
 constexpr const char* PayProvider = SDKPayV3Proxy::Provider::GOOGLE_PAY;
-
-std::shared_ptr<GoogleChannelPay>& Instance() {
-    static std::shared_ptr<GoogleChannelPay> s_Instance;
-    return s_Instance;
-}
 
 std::optional<std::vector<std::string>> KeysOf(const std::optional<NyxProductList::Products>& products) {
     if (!products) {
@@ -78,10 +74,7 @@ void QueryOnce(Answer answer, const Start& start) {
 } // namespace
 
 void GoogleChannelPay::BootstrapInit() {
-    if (!Instance()) {
-        Instance() = std::make_shared<GoogleChannelPay>(Provider::GOOGLE_CHANNEL_PAY);
-        Register(Instance());
-    }
+    RegisterOnce<SDKPayV3Proxy, GoogleChannelPay>(Provider::GOOGLE_CHANNEL_PAY);
 }
 
 void GoogleChannelPay::Init(InitCallBack callBack, const Base::Value& /*extension*/) {

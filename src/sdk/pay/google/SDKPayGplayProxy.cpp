@@ -16,6 +16,7 @@
 #include "sdk/core/native/PlayServices.h"
 #include "sdk/core/pay/NyxProductList.h"
 #include "sdk/core/runtime/NyxThreadMgr.h"
+#include "sdk/core/util/RegisterOnce.h"
 #include "sdk/pay/google/GooglePay.h"
 #include "sdk/pay/google/SDKPayGplayListeners.h"
 
@@ -28,9 +29,8 @@ using Event = SDKEventBus::V3EventType;
 constexpr int64_t ThrottleMs = 300;
 constexpr const char* NotSupported = "product details are not supported by Play Store on the current device";
 
-std::shared_ptr<SDKPayGplayProxy>& Inst() {
-    static std::shared_ptr<SDKPayGplayProxy> s_Instance;
-    return s_Instance;
+SDKPayGplayProxy* Inst() {
+    return RegisteredInstance<SDKPayV3Proxy, SDKPayGplayProxy>();
 }
 
 std::string Describe(const std::exception& error) {
@@ -54,14 +54,11 @@ SDKPayGplayProxy::~SDKPayGplayProxy() {
 }
 
 void SDKPayGplayProxy::BootstrapInit() {
-    if (!Inst()) {
-        Inst() = std::make_shared<SDKPayGplayProxy>();
-        Register(Inst());
-    }
+    RegisterOnce<SDKPayV3Proxy, SDKPayGplayProxy>();
 }
 
 SDKPayGplayProxy* SDKPayGplayProxy::Listeners::Channel() {
-    return Inst().get();
+    return Inst();
 }
 
 bool SDKPayGplayProxy::IsServiceDisconnected(int32_t code, const std::string& message) {
@@ -284,7 +281,7 @@ void SDKPayGplayProxy::NativeGetProductList(const std::vector<std::string>& ids,
                                                   m_Listeners->ProductDetails(isSdkInternalInvoke))) {
             // A query that was never made never answers.
             NyxThreadMgr::RunInMainThread([] {
-                if (SDKPayGplayProxy* self = Inst().get()) {
+                if (SDKPayGplayProxy* self = Inst()) {
                     self->AnswerProductList(Code::IAS_ERROR_UNKNOWN_ERROR,
                                             "Get Google product list error : the query was refused", "");
                 }
@@ -293,7 +290,7 @@ void SDKPayGplayProxy::NativeGetProductList(const std::vector<std::string>& ids,
     } catch (const std::exception& error) {
         NYX_LOG("NYX<=GPay NativeGetProductList ex:" + Describe(error));
         NyxThreadMgr::RunInMainThread([text = Describe(error)] {
-            if (SDKPayGplayProxy* self = Inst().get()) {
+            if (SDKPayGplayProxy* self = Inst()) {
                 self->AnswerProductList(Code::IAS_ERROR_UNKNOWN_ERROR, "Get Google product list error : " + text, "");
             }
         });
@@ -369,7 +366,7 @@ void SDKPayGplayProxy::ProductList(const std::shared_ptr<NyxProductList>& nyxPro
             nyxProductList,
             [collector, callBack = std::move(callBack)](Code code, const std::string& message,
                                                         const std::optional<ProductRecords>& list) {
-                if (SDKPayGplayProxy* self = Inst().get()) {
+                if (SDKPayGplayProxy* self = Inst()) {
                     if (code == Code::IAS_SUCCESS) {
                         self->mProductDetailsList = collector->GetNativeAndroidJavaObject();
                     }
@@ -468,7 +465,7 @@ void SDKPayGplayProxy::NativeBuyItem(const BuyItemInfoPtr& Info, const std::stri
     } catch (const std::exception& error) {
         NYX_LOG("NYX=<GPay NativeBuyItem ex:" + Describe(error));
         NyxThreadMgr::RunInMainThread([text = Describe(error)] {
-            if (SDKPayGplayProxy* self = Inst().get()) {
+            if (SDKPayGplayProxy* self = Inst()) {
                 self->AnswerBuy(Code::IAS_ERROR_UNKNOWN_ERROR, "NativeBuyItem error! -> " + text, Base::Value(""));
             }
         });

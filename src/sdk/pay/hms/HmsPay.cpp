@@ -13,6 +13,7 @@
 #include "sdk/core/json/PlainJSON.h"
 #include "sdk/core/log/LogUtil.h"
 #include "sdk/core/runtime/NyxThreadMgr.h"
+#include "sdk/core/util/RegisterOnce.h"
 #include "sdk/pay/SDKPayV3.h"
 #include "sdk/pay/hms/HmsSDK.h"
 
@@ -22,9 +23,8 @@ namespace {
 using Code = SDKPayV3ErrorCode;
 using Event = SDKEventBus::V3EventType;
 
-std::shared_ptr<HmsPay>& Inst() {
-    static std::shared_ptr<HmsPay> s_Instance;
-    return s_Instance;
+HmsPay* Inst() {
+    return RegisteredInstance<SDKPayV3Proxy, HmsPay>();
 }
 
 /// URL form encoding: a space as "+", every byte but letters, digits and "-_.*" as "%" and two lower-case digits.
@@ -34,7 +34,7 @@ constexpr Base::Url::Escaping FormEncoding{.Kept = "-_.*", .SpaceAsPlus = true, 
 template <class F>
 void OnMain(F handle) {
     NyxThreadMgr::RunInMainThread([handle = std::move(handle)]() mutable {
-        if (HmsPay* channel = Inst().get()) {
+        if (HmsPay* channel = Inst()) {
             handle(*channel);
         }
     });
@@ -105,7 +105,7 @@ private:
         } catch (const std::exception&) {
             // A report never stops the purchase's answer.
         }
-        if (HmsPay* channel = Inst().get()) {
+        if (HmsPay* channel = Inst()) {
             channel->_isEnterForegroundOnPurchaseUpdated = true;
         }
         NYX_LOG("HmsPayListener onBuyItemCallBack code: {0}, message: {1}, productResultInfo: {2}", code, message,
@@ -144,10 +144,7 @@ HmsPay::~HmsPay() {
 }
 
 void HmsPay::BootstrapInit() {
-    if (!Inst()) {
-        Inst() = std::make_shared<HmsPay>();
-        Register(Inst());
-    }
+    RegisterOnce<SDKPayV3Proxy, HmsPay>();
 }
 
 std::string HmsPay::HmsCompletePaymentPath() {

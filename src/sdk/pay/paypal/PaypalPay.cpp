@@ -9,6 +9,7 @@
 #include "sdk/core/json/PlainJSON.h"
 #include "sdk/core/log/LogUtil.h"
 #include "sdk/core/runtime/NyxThreadMgr.h"
+#include "sdk/core/util/RegisterOnce.h"
 #include "sdk/pay/PaySupport.h"
 #include "sdk/pay/SDKPayV3.h"
 #include "sdk/pay/StoreJava.h"
@@ -17,11 +18,6 @@ namespace NYX {
 namespace {
 
 using Code = SDKPayV3ErrorCode;
-
-std::shared_ptr<PaypalPay>& Instance() {
-    static std::shared_ptr<PaypalPay> s_Instance;
-    return s_Instance;
-}
 
 Java::Object Application() {
     static Base::Immortal<KeptActivity> s_Activity;
@@ -53,10 +49,7 @@ bool PaypalCheckout::BuyItem(const std::string& requestJson, const Java::Object&
 }
 
 void PaypalPay::BootstrapInit() {
-    if (!Instance()) {
-        Instance() = std::make_shared<PaypalPay>(Provider::PAYPAL);
-        Register(Instance());
-    }
+    RegisterOnce<SDKPayV3Proxy, PaypalPay>(Provider::PAYPAL);
 }
 
 PaypalCheckout& PaypalPay::Checkout() {

@@ -13,6 +13,7 @@
 #include "sdk/core/log/LogUtil.h"
 #include "sdk/core/pay/PriceNumber.h"
 #include "sdk/core/runtime/NyxThreadMgr.h"
+#include "sdk/core/util/RegisterOnce.h"
 #include "sdk/core/util/TextCodecs.h"
 
 #include <mutex>
@@ -21,11 +22,6 @@ namespace NYX {
 namespace {
 
 using Code = SDKPayV3ErrorCode;
-
-std::shared_ptr<AggregatePay>& Instance() {
-    static std::shared_ptr<AggregatePay> s_Instance;
-    return s_Instance;
-}
 
 struct Table {
     std::mutex Mutex;
@@ -57,10 +53,7 @@ constexpr const char* SecretKeys[] = {"&jwt=", "&pay_token="};
 } // namespace
 
 void AggregatePay::BootstrapInit() {
-    if (!Instance()) {
-        Instance() = std::make_shared<AggregatePay>(Provider::AGGREGATE);
-        Register(Instance());
-    }
+    RegisterOnce<SDKPayV3Proxy, AggregatePay>(Provider::AGGREGATE);
 }
 
 void AggregatePay::Init(InitCallBack callBack, const Base::Value& /*extension*/) {

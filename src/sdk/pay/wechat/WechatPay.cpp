@@ -16,6 +16,7 @@
 #include "sdk/core/native/CurrentActivity.h"
 #include "sdk/core/runtime/NyxThreadMgr.h"
 #include "sdk/core/runtime/TimerManager.h"
+#include "sdk/core/util/RegisterOnce.h"
 
 namespace NYX {
 namespace {
@@ -25,14 +26,8 @@ using Code = SDKPayV3ErrorCode;
 constexpr int H5Finished = 2000;
 constexpr const char* BuyResultAction = "nyx_buy_result";
 
-std::shared_ptr<WechatPay>& PayInstance() {
-    static std::shared_ptr<WechatPay> s_Instance;
-    return s_Instance;
-}
-
-std::shared_ptr<WechatPayH5>& H5Instance() {
-    static std::shared_ptr<WechatPayH5> s_Instance;
-    return s_Instance;
+WechatPay* PayInstance() {
+    return RegisteredInstance<SDKPayV3Proxy, WechatPay>();
 }
 
 /// Both adapters' answer to a product query: the ids asked for, in order, with no prices.
@@ -168,10 +163,7 @@ void WechatPayWrapper::BuyItem(const std::string& prepay, const std::string& ord
 }
 
 void WechatPay::BootstrapInit() {
-    if (!PayInstance()) {
-        PayInstance() = std::make_shared<WechatPay>(Provider::WECHAT);
-        Register(PayInstance());
-    }
+    RegisterOnce<SDKPayV3Proxy, WechatPay>(Provider::WECHAT);
 }
 
 void WechatPay::Init(InitCallBack callBack, const Base::Value& /*extension*/) {
@@ -317,10 +309,7 @@ bool WechatPayH5Wrapper::Buy(const Java::Object& activity, const std::string& pu
 }
 
 void WechatPayH5::BootstrapInit() {
-    if (!H5Instance()) {
-        H5Instance() = std::make_shared<WechatPayH5>(Provider::WECHAT_H5);
-        Register(H5Instance());
-    }
+    RegisterOnce<SDKPayV3Proxy, WechatPayH5>(Provider::WECHAT_H5);
 }
 
 SDKPayV3ErrorCode WechatPayH5::ConvertCode(int code) {
