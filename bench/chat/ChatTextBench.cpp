@@ -6,6 +6,10 @@
 
 #include <malloc.h>
 
+#include <string>
+#include <string_view>
+#include <vector>
+
 namespace {
 
 using namespace KVN::UI;
@@ -13,11 +17,8 @@ using namespace KVN::UI;
 constexpr size_t ShortLength = 1000;
 constexpr size_t LongLength = 10 * ShortLength;
 
-template <class Work>
-void RunOverChat(benchmark::State& state, size_t length, Work work) {
-    // The allocator would hand only the long texts' memory back to the system, and have them pay for fresh pages.
-    mallopt(M_TRIM_THRESHOLD, 1 << 28);
-    mallopt(M_MMAP_THRESHOLD, 1 << 24);
+/// Texts of each piece, each `length` bytes long or a piece longer.
+std::vector<std::string> Texts(size_t length) {
     std::vector<std::string> texts;
     for (const std::string_view piece : {"Hi [1#a] 😀 see [-1#this] ", "[", "[1#", "[7#x]", "9", "<", "<b>", "<b></i>",
                                          "\u200D", "😀\u200D", "a\u200D\uFE0F", "\U0001F3FD", "\U0001F1E9"}) {
@@ -26,36 +27,46 @@ void RunOverChat(benchmark::State& state, size_t length, Work work) {
             text += piece;
         }
     }
-    for ([[maybe_unused]] auto _ : state) {
-        for (const std::string& text : texts) {
-            work(text);
-        }
-    }
+    return texts;
 }
 
-void Emoji(benchmark::State& state, size_t length) {
-    RunOverChat(state, length, [](const std::string& text) {
+/// `work(text, length)` over the long texts, timed in turn with the same over the short ones.
+template <class Work>
+void RunOverChat(benchmark::State& state, Work work) {
+    // The allocator would hand only the long texts' memory back to the system, and have them pay for fresh pages.
+    mallopt(M_TRIM_THRESHOLD, 1 << 28);
+    mallopt(M_MMAP_THRESHOLD, 1 << 24);
+    const std::vector<std::string> longTexts = Texts(LongLength);
+    const std::vector<std::string> shortTexts = Texts(ShortLength);
+    const auto over = [&work](const std::vector<std::string>& texts, size_t length) {
+        return [&work, &texts, length] {
+            for (const std::string& text : texts) {
+                work(text, length);
+            }
+        };
+    };
+    Bench::TimeInTurn(state, over(longTexts, LongLength), over(shortTexts, ShortLength));
+}
+
+void ChatEmoji(benchmark::State& state) {
+    RunOverChat(state, [](const std::string& text, size_t) {
         benchmark::DoNotOptimize(Foundation::ReplaceEmojiInStringWithTag(text, "[0#", "]"));
     });
 }
+BENCHMARK(ChatEmoji)->UseManualTime();
 
-void Markup(benchmark::State& state, size_t length) {
+void ChatMarkup(benchmark::State& state) {
     const auto control = Testing::MakeBareChat();
-    RunOverChat(state, length, [&](const std::string& text) { control->SetText(text); });
+    RunOverChat(state, [&](const std::string& text, size_t) { control->SetText(text); });
 }
+BENCHMARK(ChatMarkup)->UseManualTime();
 
-void Cutting(benchmark::State& state, size_t length) {
+void ChatCutting(benchmark::State& state) {
     std::string cut;
-    RunOverChat(state, length, [&](const std::string& text) {
+    RunOverChat(state, [&](const std::string& text, size_t length) {
         UIHelper::TruncateStringWithLength(text, static_cast<int>(length / 2), cut);
     });
 }
-
-BENCHMARK_CAPTURE(Emoji, , LongLength)->Name("ChatEmoji");
-BENCHMARK_CAPTURE(Emoji, , ShortLength)->Name("ChatEmoji_Baseline");
-BENCHMARK_CAPTURE(Markup, , LongLength)->Name("ChatMarkup");
-BENCHMARK_CAPTURE(Markup, , ShortLength)->Name("ChatMarkup_Baseline");
-BENCHMARK_CAPTURE(Cutting, , LongLength)->Name("ChatCutting");
-BENCHMARK_CAPTURE(Cutting, , ShortLength)->Name("ChatCutting_Baseline");
+BENCHMARK(ChatCutting)->UseManualTime();
 
 } // namespace

@@ -106,32 +106,27 @@ private:
     std::filesystem::path m_Root;
 };
 
-/// Times one call for each of the keys.
+/// One call of `lookup` for each of the keys.
 template <class Keys, class Lookup>
-void TimeEach(benchmark::State& state, const Keys& keys, Lookup lookup) {
-    for (auto _ : state) {
+auto EachOf(const Keys& keys, Lookup lookup) {
+    return [&keys, lookup] {
         for (const auto& key : keys) {
             benchmark::DoNotOptimize(lookup(key));
         }
-    }
+    };
 }
 
 void TableOpenAndReadOneRow(benchmark::State& state) {
-    Content::Get();
-    for (auto _ : state) {
-        Item::Clear();
-        benchmark::DoNotOptimize(Item::I(RowCount / 2));
-    }
-}
-BENCHMARK(TableOpenAndReadOneRow);
-
-void TableOpenAndReadOneRow_Baseline(benchmark::State& state) {
     const std::string& json = Content::Get().TableJson;
-    for (auto _ : state) {
-        benchmark::DoNotOptimize(nlohmann::json::parse(json)["rows"][RowCount / 2]["Price"].get<int>());
-    }
+    Bench::TimeInTurn(
+        state,
+        [] {
+            Item::Clear();
+            benchmark::DoNotOptimize(Item::I(RowCount / 2));
+        },
+        [&] { benchmark::DoNotOptimize(nlohmann::json::parse(json)["rows"][RowCount / 2]["Price"].get<int>()); });
 }
-BENCHMARK(TableOpenAndReadOneRow_Baseline);
+BENCHMARK(TableOpenAndReadOneRow)->UseManualTime();
 
 // Against SQLite at its best, timed in turn with it: in memory, and with the row only read, not kept.
 void TableFirstLookup(benchmark::State& state) {
@@ -179,36 +174,29 @@ void TableFirstLookup(benchmark::State& state) {
 }
 BENCHMARK(TableFirstLookup)->UseManualTime();
 
-/// `lookup` is given a key, and a plain map of the rows.
-template <class Lookup>
-void TimeRows(benchmark::State& state, Lookup lookup) {
+/// Our lookup, timed in turn with `baseline`, which is given a key and a plain map of the rows.
+template <class Lookup, class Baseline>
+void TimeRows(benchmark::State& state, Lookup lookup, Baseline baseline) {
     const std::vector<int>& ids = Content::Get().Ids;
     Item::Clear();
     const auto table = Item::RawDict();
     const std::unordered_map<int, Item::Row> rows(table->begin(), table->end());
-    TimeEach(state, ids, [&](int id) { return lookup(id, rows)->Price; });
+    Bench::TimeInTurn(state, EachOf(ids, [&](int id) { return lookup(id)->Price; }),
+                      EachOf(ids, [&](int id) { return baseline(id, rows)->Price; }));
 }
 
 void TableRepeatedLookup(benchmark::State& state) {
-    TimeRows(state, [](int id, const auto&) { return Item::Peek(id); });
+    TimeRows(
+        state, [](int id) { return Item::Peek(id); },
+        [](int id, const auto& rows) { return rows.find(id)->second.get(); });
 }
-BENCHMARK(TableRepeatedLookup);
-
-void TableRepeatedLookup_Baseline(benchmark::State& state) {
-    TimeRows(state, [](int id, const auto& rows) { return rows.find(id)->second.get(); });
-}
-BENCHMARK(TableRepeatedLookup_Baseline);
+BENCHMARK(TableRepeatedLookup)->UseManualTime();
 
 // Both sides also take a hold on the row.
 void TableRepeatedLookupHeld(benchmark::State& state) {
-    TimeRows(state, [](int id, const auto&) { return Item::I(id); });
+    TimeRows(state, [](int id) { return Item::I(id); }, [](int id, const auto& rows) { return rows.find(id)->second; });
 }
-BENCHMARK(TableRepeatedLookupHeld);
-
-void TableRepeatedLookupHeld_Baseline(benchmark::State& state) {
-    TimeRows(state, [](int id, const auto& rows) { return rows.find(id)->second; });
-}
-BENCHMARK(TableRepeatedLookupHeld_Baseline);
+BENCHMARK(TableRepeatedLookupHeld)->UseManualTime();
 
 std::unordered_map<std::string, std::string> CacheAllTexts() {
     std::unordered_map<std::string, std::string> texts;
@@ -218,32 +206,27 @@ std::unordered_map<std::string, std::string> CacheAllTexts() {
     return texts;
 }
 
-/// `lookup` is given a key, and a plain map of the texts.
-template <class Lookup>
-void TimeTexts(benchmark::State& state, Lookup lookup) {
+/// Our lookup, timed in turn with `baseline`, which is given a key and a plain map of the texts.
+template <class Lookup, class Baseline>
+void TimeTexts(benchmark::State& state, Lookup lookup, Baseline baseline) {
     const std::vector<std::string>& keys = Content::Get().Keys;
     static const auto s_Texts = CacheAllTexts();
-    TimeEach(state, keys, [&](const std::string& key) { return lookup(key, s_Texts); });
+    Bench::TimeInTurn(state, EachOf(keys, lookup),
+                      EachOf(keys, [&](const std::string& key) { return baseline(key, s_Texts); }));
 }
 
 void CachedText(benchmark::State& state) {
-    TimeTexts(state, [](const auto& key, const auto&) { return LocalizationMgr::GetView(key); });
+    TimeTexts(
+        state, [](const auto& key) { return LocalizationMgr::GetView(key); },
+        [](const auto& key, const auto& texts) { return std::string_view(texts.find(key)->second); });
 }
-BENCHMARK(CachedText);
-
-void CachedText_Baseline(benchmark::State& state) {
-    TimeTexts(state, [](const auto& key, const auto& texts) { return std::string_view(texts.find(key)->second); });
-}
-BENCHMARK(CachedText_Baseline);
+BENCHMARK(CachedText)->UseManualTime();
 
 void CachedTextCopy(benchmark::State& state) {
-    TimeTexts(state, [](const auto& key, const auto&) { return LocalizationMgr::Get(key); });
+    TimeTexts(
+        state, [](const auto& key) { return LocalizationMgr::Get(key); },
+        [](const auto& key, const auto& texts) { return texts.find(key)->second; });
 }
-BENCHMARK(CachedTextCopy);
-
-void CachedTextCopy_Baseline(benchmark::State& state) {
-    TimeTexts(state, [](const auto& key, const auto& texts) { return texts.find(key)->second; });
-}
-BENCHMARK(CachedTextCopy_Baseline);
+BENCHMARK(CachedTextCopy)->UseManualTime();
 
 } // namespace

@@ -31,11 +31,6 @@ void DownloadBundle(benchmark::State& state) {
     state.counters["grownMiB"] = peak - before;
 }
 
-void DownloadBundle_Baseline(benchmark::State& state) {
-    Bench::MeasureDownload(state, Bench::DownloadWithCurl);
-}
-
-BENCHMARK(DownloadBundle)->UseRealTime()->Iterations(8);
-BENCHMARK(DownloadBundle_Baseline)->UseRealTime()->Iterations(8);
+BENCHMARK(DownloadBundle)->UseManualTime()->Iterations(8);
 
 } // namespace

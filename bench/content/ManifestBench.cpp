@@ -14,19 +14,11 @@ constexpr int AssetsPerBundle = 10;
 
 void BundleChecksum(benchmark::State& state) {
     const Base::Bytes bytes(ChecksumBytes, 0x5A);
-    for (auto _ : state) {
-        benchmark::DoNotOptimize(Crc32().Update(bytes).Value());
-    }
+    Bench::TimeInTurn(
+        state, [&] { benchmark::DoNotOptimize(Crc32().Update(bytes).Value()); },
+        [&] { benchmark::DoNotOptimize(crc32_z(0, bytes.data(), bytes.size())); });
 }
-BENCHMARK(BundleChecksum);
-
-void BundleChecksum_Baseline(benchmark::State& state) {
-    const Base::Bytes bytes(ChecksumBytes, 0x5A);
-    for (auto _ : state) {
-        benchmark::DoNotOptimize(crc32_z(0, bytes.data(), bytes.size()));
-    }
-}
-BENCHMARK(BundleChecksum_Baseline);
+BENCHMARK(BundleChecksum)->UseManualTime();
 
 // Bundles are numbered from here, so that every name has the same length whatever the count: ten times the bundles
 // are then ten times the bytes.

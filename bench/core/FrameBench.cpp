@@ -5,6 +5,9 @@
 #include "platform/engine/Log.h"
 #include "support/Bench.h"
 
+#include <functional>
+#include <vector>
+
 namespace KVN {
 namespace {
 
@@ -18,6 +21,7 @@ void RunFrame() {
     FrameUpdateRegistry::LateUpdate(Delta);
 }
 
+// The baseline makes the same number of calls, each through a plain std::function.
 void Frame(benchmark::State& state) {
     struct Listener {
         float Total = 0;
@@ -32,33 +36,25 @@ void Frame(benchmark::State& state) {
     for (int i = 0; i < Timers; ++i) {
         TimerManager::Tick(TimerManager::Inf, 0.5F + static_cast<float>(i) / Timers, [&ticks] { ++ticks; });
     }
-    RunFrame();
-    {
-        const Bench::CountAllocations allocations(state);
-        for (auto _ : state) {
-            RunFrame();
-        }
-    }
-    for (Listener& listener : listeners) {
-        FrameUpdateRegistry::UnregisterUpdate(&listener);
-    }
-    TimerManager::DeInit();
-}
-BENCHMARK(Frame);
-
-void Frame_Baseline(benchmark::State& state) {
     std::vector<float> totals(Handlers + Timers);
     std::vector<std::function<void(float)>> functions;
     for (float& total : totals) {
         functions.emplace_back([&total](float delta) { total += delta; });
     }
-    for (auto _ : state) {
-        for (const auto& function : functions) {
-            function(Delta);
-        }
+    Bench::TimeInTurn(
+        state, RunFrame,
+        [&] {
+            for (const auto& function : functions) {
+                function(Delta);
+            }
+        },
+        Bench::Nothing{}, Bench::Nothing{}, Bench::Threads::This);
+    for (Listener& listener : listeners) {
+        FrameUpdateRegistry::UnregisterUpdate(&listener);
     }
+    TimerManager::DeInit();
 }
-BENCHMARK(Frame_Baseline);
+BENCHMARK(Frame)->UseManualTime();
 
 void Fill(std::vector<int>& list) {
     for (int i = 0; i < ListLength; ++i) {

@@ -47,14 +47,13 @@ nlohmann::json Theirs(const std::string& text) {
 }
 
 void JsonRead(benchmark::State& state) {
-    Measure(state, Heap::Warm, Ours);
+    mallopt(M_TRIM_THRESHOLD, KeptHeapSize);
+    mallopt(M_MMAP_THRESHOLD, KeptHeapSize / 2);
+    const std::string text = Document();
+    Bench::TimeInTurn(
+        state, [&] { benchmark::DoNotOptimize(Ours(text)); }, [&] { benchmark::DoNotOptimize(Theirs(text)); });
 }
-BENCHMARK(JsonRead);
-
-void JsonRead_Baseline(benchmark::State& state) {
-    Measure(state, Heap::Warm, Theirs);
-}
-BENCHMARK(JsonRead_Baseline);
+BENCHMARK(JsonRead)->UseManualTime();
 
 void JsonReadColdHeap(benchmark::State& state) {
     Measure(state, Heap::Cold, Ours);

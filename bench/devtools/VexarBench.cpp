@@ -68,53 +68,42 @@ void ParseAndEvaluate_Baseline(benchmark::State& state) {
     }
 }
 
-/// A found method is kept, so the same lookup again costs a key and a map.
+/// Lookups made in one timed call: one alone is too short to time against the clock's own cost.
+constexpr int LookupsPerCall = 100;
+
+/// A found method is kept, so the same lookup again costs a key and a map. A miss is not kept: every one scans each
+/// static method of every registered type.
 void CachedExtensionLookup(benchmark::State& state) {
     Prepared();
     const std::vector<Vexar::TypeRef> arguments{&typeid(int32_t)};
-    for ([[maybe_unused]] auto _ : state) {
-        benchmark::DoNotOptimize(Vexar::ExtensionMethodCache::FindExtensionMethod(&typeid(Hero), "Doubled", arguments));
-    }
-}
-
-/// A miss is not kept: every one scans each static method of every registered type.
-void CachedExtensionLookup_Baseline(benchmark::State& state) {
-    Prepared();
-    const std::vector<Vexar::TypeRef> arguments{&typeid(int32_t)};
-    for ([[maybe_unused]] auto _ : state) {
-        benchmark::DoNotOptimize(Vexar::ExtensionMethodCache::FindExtensionMethod(&typeid(Hero), "Missing", arguments));
-    }
+    const auto lookUp = [&](const char* name) {
+        return Bench::Batch(LookupsPerCall, [&arguments, name] {
+            benchmark::DoNotOptimize(Vexar::ExtensionMethodCache::FindExtensionMethod(&typeid(Hero), name, arguments));
+        });
+    };
+    Bench::TimeInTurn(state, lookUp("Doubled"), lookUp("Missing"));
     const size_t before = Vexar::ExtensionMethodCache::ScannedCount();
     static_cast<void>(Vexar::ExtensionMethodCache::FindExtensionMethod(&typeid(Hero), "Missing", arguments));
     state.counters["methods"] = static_cast<double>(Vexar::ExtensionMethodCache::ScannedCount() - before);
 }
 
 /// The longest line a remote client may send, all opening braces inside an interpolated text: a search for each
-/// brace's closing brace from where it stands would read the rest of the line every time.
+/// brace's closing brace from where it stands would read the rest of the line every time. The baseline is a plain
+/// text of the same length.
 constexpr size_t LongestLine = 64 * 1024;
 
 void InterpolatedBraces(benchmark::State& state) {
     Vexar::Context& context = Prepared();
     const std::string line = "$\"" + std::string(LongestLine - 3, '{') + "\"";
-    for ([[maybe_unused]] auto _ : state) {
-        benchmark::DoNotOptimize(context.Evaluate(line));
-    }
-}
-
-/// A plain text of the same length.
-void InterpolatedBraces_Baseline(benchmark::State& state) {
-    Vexar::Context& context = Prepared();
-    const std::string line = "\"" + std::string(LongestLine - 2, '{') + "\"";
-    for ([[maybe_unused]] auto _ : state) {
-        benchmark::DoNotOptimize(context.Evaluate(line));
-    }
+    const std::string plain = "\"" + std::string(LongestLine - 2, '{') + "\"";
+    Bench::TimeInTurn(
+        state, [&] { benchmark::DoNotOptimize(context.Evaluate(line)); },
+        [&] { benchmark::DoNotOptimize(context.Evaluate(plain)); });
 }
 
 BENCHMARK(ParseAndEvaluate);
 BENCHMARK(ParseAndEvaluate_Baseline);
-BENCHMARK(CachedExtensionLookup);
-BENCHMARK(CachedExtensionLookup_Baseline);
-BENCHMARK(InterpolatedBraces);
-BENCHMARK(InterpolatedBraces_Baseline);
+BENCHMARK(CachedExtensionLookup)->UseManualTime();
+BENCHMARK(InterpolatedBraces)->UseManualTime();
 
 } // namespace

@@ -113,34 +113,40 @@ double MainThreadSeconds() {
     return static_cast<double>(time.tv_sec) + static_cast<double>(time.tv_nsec) * 1e-9;
 }
 
-/// Times bursts that just fill the free requests, and lets those end between bursts: the main thread's work for the
-/// calls and for what the answers leave it, not its wait for the pool. Register with UseManualTime().
+constexpr size_t Burst = KVN::RecordUploader::MaxRunningRequests;
+
+/// A burst that just fills the free requests, with those let end after it: the main thread's seconds for one call and
+/// for what the answers leave it, not its wait for the pool.
+template <class Call>
+double BurstSecondsPerCall(Call& call) {
+    const double start = MainThreadSeconds();
+    for (size_t index = 0; index < Burst; ++index) {
+        call();
+    }
+    const double called = MainThreadSeconds();
+    Base::ThreadPool::WaitUntilIdle(std::chrono::minutes(1));
+    const double answered = MainThreadSeconds();
+    Base::MainThread::Drain();
+    return (called - start + MainThreadSeconds() - answered) / static_cast<double>(Burst);
+}
+
+/// Times bursts, each iteration one call's share of its burst. Register with UseManualTime().
 template <class Call>
 void TimeBursts(benchmark::State& state, Call call) {
     StartUploader();
-    constexpr size_t Burst = KVN::RecordUploader::MaxRunningRequests;
-    while (state.KeepRunningBatch(Burst)) {
-        const double start = MainThreadSeconds();
-        for (size_t index = 0; index < Burst; ++index) {
-            call();
-        }
-        const double called = MainThreadSeconds();
-        Base::ThreadPool::WaitUntilIdle(std::chrono::minutes(1));
-        const double answered = MainThreadSeconds();
-        Base::MainThread::Drain();
-        state.SetIterationTime(called - start + MainThreadSeconds() - answered);
+    for ([[maybe_unused]] auto _ : state) {
+        state.SetIterationTime(BurstSecondsPerCall(call));
     }
 }
 
+// Against only writing each record's JSON, in turn burst by burst.
 void TraceRecordSent(benchmark::State& state) {
-    TimeBursts(state, TraceClick);
+    StartUploader();
+    auto dump = [sid = 0]() mutable { DumpClick(++sid); };
+    auto trace = TraceClick;
+    Bench::TimeOwnInTurn(state, [&] { return BurstSecondsPerCall(trace); }, [&] { return BurstSecondsPerCall(dump); });
 }
 BENCHMARK(TraceRecordSent)->UseManualTime();
-
-void TraceRecordSent_Baseline(benchmark::State& state) {
-    TimeBursts(state, [sid = 0]() mutable { DumpClick(++sid); });
-}
-BENCHMARK(TraceRecordSent_Baseline)->UseManualTime();
 
 // The share of a sent record that is the system's: waking a pool thread, once for each burst.
 void TraceRecordThreadWake(benchmark::State& state) {

@@ -48,56 +48,65 @@ Base::ValueMap Brief(int64_t id) {
 }
 
 // What the start-up does on the device: the first with none of the server's mails cached stores their briefs batch by
-// batch, saving the box table after each; the second finds them all and only compares and selects.
-void StartUp(benchmark::State& state, int mails) {
-    const DataFolder folder;
-    std::vector<int64_t> server;
-    for (int64_t id = 1; id <= mails; ++id) {
-        server.push_back(id);
-    }
-    std::vector<Base::ValueMap> briefs;
-    for (const int64_t id : server) {
-        briefs.push_back(Brief(id));
-    }
-    for (auto _ : state) {
-        state.PauseTiming();
-        MailCacheManager::Init();
-        MailCacheManager::RemoveBoxMailIDList();
-        state.ResumeTiming();
-
-        const std::vector<int64_t> cached = MailCacheManager::LoadAllBoxMailIDList();
-        const std::unordered_set<int64_t> held(cached.begin(), cached.end());
-        for (size_t first = 0; first < briefs.size(); first += Batch) {
-            for (size_t i = first; i < std::min(briefs.size(), first + Batch); ++i) {
-                if (!held.contains(server[i])) {
-                    MailCacheManager::SaveMail(std::make_shared<MailData>(MailData::FromDictionary(&briefs[i])));
-                }
+// batch, saving the box table after each; the second finds them all and only compares and selects. Answers the seconds
+// of those two, not of the set-up around them.
+double StartUpSeconds(const std::vector<int64_t>& server, const std::vector<Base::ValueMap>& briefs) {
+    using Clock = std::chrono::steady_clock;
+    MailCacheManager::Init();
+    MailCacheManager::RemoveBoxMailIDList();
+    auto start = Clock::now();
+    const std::vector<int64_t> cached = MailCacheManager::LoadAllBoxMailIDList();
+    const std::unordered_set<int64_t> held(cached.begin(), cached.end());
+    for (size_t first = 0; first < briefs.size(); first += Batch) {
+        for (size_t i = first; i < std::min(briefs.size(), first + Batch); ++i) {
+            if (!held.contains(server[i])) {
+                MailCacheManager::SaveMail(std::make_shared<MailData>(MailData::FromDictionary(&briefs[i])));
             }
-            MailCacheManager::SaveBoxMailIDList();
         }
-
-        state.PauseTiming();
-        WaitForWrites();
-        MailCacheManager::DeInit();
-        MailCacheManager::Init();
-        state.ResumeTiming();
-
-        const std::vector<int64_t> again = MailCacheManager::LoadAllBoxMailIDList();
-        benchmark::DoNotOptimize(MailCacheManager::GetMailIdsWithNeedUpdateStatus());
-        int found = 0;
-        for (const int64_t id : server) {
-            found += MailCacheManager::GetBoxID(id) != MailCacheManager::BoxIdNotFound;
-        }
-        benchmark::DoNotOptimize(found);
-        benchmark::DoNotOptimize(again);
-
-        state.PauseTiming();
-        MailCacheManager::DeInit();
-        state.ResumeTiming();
+        MailCacheManager::SaveBoxMailIDList();
     }
+    std::chrono::duration<double> seconds = Clock::now() - start;
+
+    WaitForWrites();
+    MailCacheManager::DeInit();
+    MailCacheManager::Init();
+
+    start = Clock::now();
+    const std::vector<int64_t> again = MailCacheManager::LoadAllBoxMailIDList();
+    benchmark::DoNotOptimize(MailCacheManager::GetMailIdsWithNeedUpdateStatus());
+    int found = 0;
+    for (const int64_t id : server) {
+        found += MailCacheManager::GetBoxID(id) != MailCacheManager::BoxIdNotFound;
+    }
+    benchmark::DoNotOptimize(found);
+    benchmark::DoNotOptimize(again);
+    seconds += Clock::now() - start;
+
+    MailCacheManager::DeInit();
+    return seconds.count();
 }
 
-BENCHMARK_CAPTURE(StartUp, , 10 * BaselineMails)->Name("MailStartUp")->Unit(benchmark::kMillisecond)->Iterations(3);
-BENCHMARK_CAPTURE(StartUp, , BaselineMails)->Name("MailStartUp_Baseline")->Unit(benchmark::kMillisecond)->Iterations(3);
+/// The server's mail ids and their briefs.
+struct Mails {
+    explicit Mails(int count) {
+        for (int64_t id = 1; id <= count; ++id) {
+            Server.push_back(id);
+            Briefs.push_back(Brief(id));
+        }
+    }
+    std::vector<int64_t> Server;
+    std::vector<Base::ValueMap> Briefs;
+};
+
+// Ten times the mails, against the baseline's count.
+void MailStartUp(benchmark::State& state) {
+    const DataFolder folder;
+    const Mails many(10 * BaselineMails);
+    const Mails few(BaselineMails);
+    Bench::TimeOwnInTurn(
+        state, [&] { return StartUpSeconds(many.Server, many.Briefs); },
+        [&] { return StartUpSeconds(few.Server, few.Briefs); });
+}
+BENCHMARK(MailStartUp)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(3);
 
 } // namespace

@@ -18,26 +18,28 @@ namespace {
 const Base::Bytes Key(16, 7);
 const Base::Bytes Block(4096, 1);
 
+/// Blocks or messages in one timed call: one alone is too short to time against the clock's own cost.
+constexpr int CallsPerTurn = 16;
+
 void StreamCipher(benchmark::State& state) {
     Net::Common::AesEncryptor encryptor(Key, Key);
     Base::MemoryStream output;
-    for (auto _ : state) {
-        output.SetLength(0);
-        benchmark::DoNotOptimize(encryptor.Encrypt(Block, output));
-    }
-}
-BENCHMARK(StreamCipher);
-
-void StreamCipher_Baseline(benchmark::State& state) {
     const std::shared_ptr<EVP_CIPHER_CTX> context(EVP_CIPHER_CTX_new(), EVP_CIPHER_CTX_free);
     EVP_EncryptInit(context.get(), EVP_aes_128_ctr(), Key.data(), Key.data());
-    Base::Bytes output(Block.size());
-    for (auto _ : state) {
-        int size = static_cast<int>(Block.size());
-        benchmark::DoNotOptimize(EVP_EncryptUpdate(context.get(), output.data(), &size, Block.data(), size));
-    }
+    Base::Bytes plainOutput(Block.size());
+    Bench::TimeInTurn(state,
+                      Bench::Batch(CallsPerTurn,
+                                   [&] {
+                                       output.SetLength(0);
+                                       benchmark::DoNotOptimize(encryptor.Encrypt(Block, output));
+                                   }),
+                      Bench::Batch(CallsPerTurn, [&] {
+                          int size = static_cast<int>(Block.size());
+                          benchmark::DoNotOptimize(
+                              EVP_EncryptUpdate(context.get(), plainOutput.data(), &size, Block.data(), size));
+                      }));
 }
-BENCHMARK(StreamCipher_Baseline);
+BENCHMARK(StreamCipher)->UseManualTime();
 
 Sample::March MakeMarch() {
     Sample::March march;
@@ -55,36 +57,34 @@ Sample::March MakeMarch() {
     return march;
 }
 
-// The target is reused and its fields keep their room, so any allocation counted is the codec's own.
+// The target is reused and its fields keep their room, so any allocation counted is the codec's own; the baseline is
+// a JSON round trip of the same message.
 void MessageRoundTrip(benchmark::State& state) {
     const Sample::March march = MakeMarch();
     Sample::March copy = march;
+    Sample::March jsonCopy = march;
     Base::MemoryStream stream(Base::Bytes(4096));
     KVN::CodedOutputStream writer(stream);
     KVN::CodedInputStream reader(stream);
-    const Bench::CountAllocations allocations(state);
-    for (auto _ : state) {
-        stream.SetLength(0);
-        writer.Reset(stream, true);
-        march.Encode(writer);
-        writer.Flush();
-        stream.SetPosition(0);
-        reader.Reset(stream, true);
-        copy.Decode(reader);
-        benchmark::DoNotOptimize(copy);
-    }
+    Bench::TimeInTurn(state,
+                      Bench::Batch(CallsPerTurn,
+                                   [&] {
+                                       stream.SetLength(0);
+                                       writer.Reset(stream, true);
+                                       march.Encode(writer);
+                                       writer.Flush();
+                                       stream.SetPosition(0);
+                                       reader.Reset(stream, true);
+                                       copy.Decode(reader);
+                                       benchmark::DoNotOptimize(copy);
+                                   }),
+                      Bench::Batch(CallsPerTurn,
+                                   [&] {
+                                       nlohmann::json::parse(nlohmann::json(march).dump()).get_to(jsonCopy);
+                                       benchmark::DoNotOptimize(jsonCopy);
+                                   }),
+                      Bench::Nothing{}, Bench::Nothing{}, Bench::Threads::This);
 }
-BENCHMARK(MessageRoundTrip);
-
-void MessageRoundTrip_Baseline(benchmark::State& state) {
-    const Sample::March march = MakeMarch();
-    Sample::March copy = march;
-    const Bench::CountAllocations allocations(state);
-    for (auto _ : state) {
-        nlohmann::json::parse(nlohmann::json(march).dump()).get_to(copy);
-        benchmark::DoNotOptimize(copy);
-    }
-}
-BENCHMARK(MessageRoundTrip_Baseline);
+BENCHMARK(MessageRoundTrip)->UseManualTime();
 
 } // namespace

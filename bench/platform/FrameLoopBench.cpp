@@ -27,33 +27,24 @@ void Clear() {
     FrameLoop::RunFrame();
 }
 
+/// The baseline calls the same objects in a bare loop of virtual calls.
 void FrameOver10000Components(benchmark::State& state) {
-    Populate();
+    const std::vector<Counter*> counters = Populate();
     const Base::CancellationSource stop;
     WaitUntil([] { return false; }, stop.Token()).AsTask().Forget();
     FrameLoop::RunFrame();
-    {
-        const Bench::CountAllocations allocations(state);
-        for ([[maybe_unused]] auto _ : state) {
-            FrameLoop::RunFrame();
-        }
-    }
+    Bench::TimeInTurn(
+        state, [] { FrameLoop::RunFrame(); },
+        [&] {
+            for (Counter* counter : counters) {
+                counter->OnUpdate();
+            }
+            benchmark::ClobberMemory();
+        },
+        Bench::Nothing{}, Bench::Nothing{}, Bench::Threads::This);
     stop.Cancel();
     Clear();
 }
-BENCHMARK(FrameOver10000Components);
-
-/// The same objects, in a bare loop of virtual calls.
-void FrameOver10000Components_Baseline(benchmark::State& state) {
-    const std::vector<Counter*> counters = Populate();
-    for ([[maybe_unused]] auto _ : state) {
-        for (Counter* counter : counters) {
-            counter->OnUpdate();
-        }
-        benchmark::ClobberMemory();
-    }
-    Clear();
-}
-BENCHMARK(FrameOver10000Components_Baseline);
+BENCHMARK(FrameOver10000Components)->UseManualTime();
 
 } // namespace

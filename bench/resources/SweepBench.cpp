@@ -5,6 +5,7 @@
 #include "platform/engine/assets/TextAsset.h"
 #include "resources/assets/AssetManager.h"
 #include "resources/bundles/BundleManager.h"
+#include "support/Bench.h"
 
 #include <benchmark/benchmark.h>
 #include <fmt/format.h>
@@ -71,39 +72,34 @@ void EvictProcessorCaches() {
     benchmark::ClobberMemory();
 }
 
-/// Each sweep keeps the first half of the handles and bundles, and disposes the other.
-void Sweep(benchmark::State& state, int handles) {
-    static const Package s_Package;
+/// Makes ready a sweep over `handles` handles: the first half stay in use, and the other half are loaded and released.
+/// Whatever an earlier sweep left is unloaded first, so that each sweep finds only its own handles.
+void PrepareSweep(benchmark::State& state, int handles) {
+    AssetManager::UnloadAll();
+    BundleManager::UnloadAllBundles(true);
+    Engine::FrameLoop::RunFrame();
     for (int index = 0; index < handles / 2; ++index) {
         AssetManager::LoadAsset<Engine::TextAsset>(AssetPath(index));
     }
-    for (auto _ : state) {
-        state.PauseTiming();
-        Engine::FrameLoop::RunFrame();
-        for (int index = handles / 2; index < handles; ++index) {
-            const auto handle = AssetManager::LoadAsset<Engine::TextAsset>(AssetPath(index));
-            if (!handle->asset()) {
-                state.SkipWithError("An asset did not load.");
-            }
-            handle->Unload();
+    for (int index = handles / 2; index < handles; ++index) {
+        const auto handle = AssetManager::LoadAsset<Engine::TextAsset>(AssetPath(index));
+        if (!handle->asset()) {
+            state.SkipWithError("An asset did not load.");
         }
-        EvictProcessorCaches();
-        state.ResumeTiming();
-        AssetManager::Collect();
+        handle->Unload();
     }
+    EvictProcessorCaches();
+}
+
+// The baseline is a tenth of the size, swept in turn with it.
+void SweepTenfold(benchmark::State& state) {
+    static const Package s_Package;
+    Bench::TimeInTurn(
+        state, [] { AssetManager::Collect(); }, [] { AssetManager::Collect(); },
+        [&] { PrepareSweep(state, MaxHandles); }, [&] { PrepareSweep(state, MaxHandles / 10); });
     AssetManager::UnloadAll();
     BundleManager::UnloadAllBundles(true);
 }
-
-// The baseline is a tenth of the size.
-void SweepTenfold(benchmark::State& state) {
-    Sweep(state, MaxHandles);
-}
-BENCHMARK(SweepTenfold)->Iterations(20);
-
-void SweepTenfold_Baseline(benchmark::State& state) {
-    Sweep(state, MaxHandles / 10);
-}
-BENCHMARK(SweepTenfold_Baseline)->Iterations(20);
+BENCHMARK(SweepTenfold)->UseManualTime()->Iterations(20);
 
 } // namespace

@@ -27,23 +27,15 @@ const std::string& CharacterList() {
     return text;
 }
 
-// The reply read into the kept character records.
+// The reply read into the kept character records, against nlohmann-json parsing it.
 void CharacterListParse(benchmark::State& state) {
     const std::string& text = CharacterList();
-    for (auto _ : state) {
-        benchmark::DoNotOptimize(CharacterStruct::ReadList(text));
-    }
+    Bench::TimeInTurn(
+        state, [&] { benchmark::DoNotOptimize(CharacterStruct::ReadList(text)); },
+        [&] { benchmark::DoNotOptimize(nlohmann::json::parse(text)); });
     state.counters["characters"] = Characters;
 }
-BENCHMARK(CharacterListParse)->Unit(benchmark::kMicrosecond);
-
-void CharacterListParse_Baseline(benchmark::State& state) {
-    const std::string& text = CharacterList();
-    for (auto _ : state) {
-        benchmark::DoNotOptimize(nlohmann::json::parse(text));
-    }
-}
-BENCHMARK(CharacterListParse_Baseline)->Unit(benchmark::kMicrosecond);
+BENCHMARK(CharacterListParse)->Unit(benchmark::kMicrosecond)->UseManualTime();
 
 } // namespace
 } // namespace NYX

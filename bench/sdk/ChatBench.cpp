@@ -37,27 +37,21 @@ const std::string& RoomMessage() {
     return frame;
 }
 
-// The whole dispatch of a pushed message: type, envelope, record and body read, the message made and handed on.
+// The whole dispatch of a pushed message: type, envelope, record and body read, the message made and handed on; against
+// the three levels parsed with nlohmann-json alone.
 void ChatFrameDispatch(benchmark::State& state) {
     WsChatManager& core = WsChatManager::Instance();
     core.SetTransport(std::make_shared<Frames::SilentTransport>());
     const std::string& frame = RoomMessage();
-    for (auto _ : state) {
-        core.OnReceiveStanza(frame);
-    }
+    Bench::TimeInTurn(
+        state, [&] { core.OnReceiveStanza(frame); },
+        [&] {
+            const nlohmann::json outer = nlohmann::json::parse(frame);
+            const nlohmann::json record = nlohmann::json::parse(outer["result"].get<std::string>());
+            benchmark::DoNotOptimize(nlohmann::json::parse(record["body"].get<std::string>()));
+        });
 }
-BENCHMARK(ChatFrameDispatch)->Unit(benchmark::kMicrosecond);
-
-// The three levels parsed with nlohmann-json alone.
-void ChatFrameDispatch_Baseline(benchmark::State& state) {
-    const std::string& frame = RoomMessage();
-    for (auto _ : state) {
-        const nlohmann::json outer = nlohmann::json::parse(frame);
-        const nlohmann::json record = nlohmann::json::parse(outer["result"].get<std::string>());
-        benchmark::DoNotOptimize(nlohmann::json::parse(record["body"].get<std::string>()));
-    }
-}
-BENCHMARK(ChatFrameDispatch_Baseline)->Unit(benchmark::kMicrosecond);
+BENCHMARK(ChatFrameDispatch)->Unit(benchmark::kMicrosecond)->UseManualTime();
 
 constexpr int HistoryRows = 100'000;
 constexpr int HistoryPeers = 50;
@@ -115,49 +109,46 @@ PrivateHistory& History() {
 }
 
 // A page of twenty messages with one peer before a time, as the game asks for it: the query, and each row read into
-// the message the game is handed.
+// the message the game is handed; against the same statement run directly on the connection, each column of each row
+// read.
 void ChatHistoryQuery(benchmark::State& state) {
-    PrivateHistory& history = History();
-    size_t found = 0;
-    for (auto _ : state) {
-        history.Store->GetPrivateChatHistoryFormDB(
-            PeerJid(17), PrivateHistory::Middle(), 20,
-            [&](std::vector<ChatMessage> messages) { found = messages.size(); }, true);
-        benchmark::DoNotOptimize(found);
-    }
-    if (found != 20) {
-        state.SkipWithError("The page did not hold twenty messages.");
-    }
-}
-BENCHMARK(ChatHistoryQuery)->Unit(benchmark::kMicrosecond);
-
-// The same statement run directly on the connection, each column of each row read.
-void ChatHistoryQuery_Baseline(benchmark::State& state) {
     PrivateHistory& history = History();
     sqlite3* connection = history.Database->Handle();
     const std::string peer = PeerJid(17);
     const std::string lower = peer + "/";
     const std::string upper = peer + "0";
+    size_t found = 0;
     size_t bytes = 0;
-    for (auto _ : state) {
-        sqlite3_stmt* statement = nullptr;
-        sqlite3_prepare_v2(connection, ChatHistoryStore::PrivateMessageQuery(true), -1, &statement, nullptr);
-        sqlite3_bind_text(statement, 1, peer.c_str(), -1, SQLITE_STATIC);
-        sqlite3_bind_int64(statement, 2, PrivateHistory::Middle());
-        sqlite3_bind_int64(statement, 3, 20);
-        sqlite3_bind_text(statement, 4, lower.c_str(), -1, SQLITE_STATIC);
-        sqlite3_bind_text(statement, 5, upper.c_str(), -1, SQLITE_STATIC);
-        while (sqlite3_step(statement) == SQLITE_ROW) {
-            for (int column = 0; column < 9; ++column) {
-                benchmark::DoNotOptimize(sqlite3_column_text(statement, column));
-                bytes += static_cast<size_t>(sqlite3_column_bytes(statement, column));
+    Bench::TimeInTurn(
+        state,
+        [&] {
+            history.Store->GetPrivateChatHistoryFormDB(
+                peer, PrivateHistory::Middle(), 20, [&](std::vector<ChatMessage> messages) { found = messages.size(); },
+                true);
+            benchmark::DoNotOptimize(found);
+        },
+        [&] {
+            sqlite3_stmt* statement = nullptr;
+            sqlite3_prepare_v2(connection, ChatHistoryStore::PrivateMessageQuery(true), -1, &statement, nullptr);
+            sqlite3_bind_text(statement, 1, peer.c_str(), -1, SQLITE_STATIC);
+            sqlite3_bind_int64(statement, 2, PrivateHistory::Middle());
+            sqlite3_bind_int64(statement, 3, 20);
+            sqlite3_bind_text(statement, 4, lower.c_str(), -1, SQLITE_STATIC);
+            sqlite3_bind_text(statement, 5, upper.c_str(), -1, SQLITE_STATIC);
+            while (sqlite3_step(statement) == SQLITE_ROW) {
+                for (int column = 0; column < 9; ++column) {
+                    benchmark::DoNotOptimize(sqlite3_column_text(statement, column));
+                    bytes += static_cast<size_t>(sqlite3_column_bytes(statement, column));
+                }
             }
-        }
-        sqlite3_finalize(statement);
+            sqlite3_finalize(statement);
+            benchmark::DoNotOptimize(bytes);
+        });
+    if (found != 20) {
+        state.SkipWithError("The page did not hold twenty messages.");
     }
-    benchmark::DoNotOptimize(bytes);
 }
-BENCHMARK(ChatHistoryQuery_Baseline)->Unit(benchmark::kMicrosecond);
+BENCHMARK(ChatHistoryQuery)->Unit(benchmark::kMicrosecond)->UseManualTime();
 
 } // namespace
 } // namespace NYX::Chat

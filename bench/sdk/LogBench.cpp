@@ -42,34 +42,31 @@ void WriteFromAllThreads(WriteLine writeLine) {
     }
 }
 
-void SdkLogEightThreads(benchmark::State& state) {
-    const DataFolder folder;
-    LogUtil::SetCollectLogEnable(true);
-    for (auto _ : state) {
-        WriteFromAllThreads([] { NYX_LOG(Message); });
-        LogCache::Instance().ClearAllLog();
-    }
-    LogUtil::SetCollectLogEnable(false);
-}
-BENCHMARK(SdkLogEightThreads)->UseRealTime();
-
 // The baseline gets its line ready-made: it neither reads the clock nor masks anything.
-void SdkLogEightThreads_Baseline(benchmark::State& state) {
+void SdkLogEightThreads(benchmark::State& state) {
     const DataFolder folder;
     const std::string path = folder.Path + "/baseline.log";
     const std::string line = LogUtil::GetLogString(Loglevels::Information, LogUtil::Tag, Message);
     std::mutex mutex;
-    for (auto _ : state) {
-        FILE* file = std::fopen(path.c_str(), "a");
-        WriteFromAllThreads([&] {
-            const std::lock_guard lock(mutex);
-            std::fwrite(line.data(), 1, line.size(), file);
+    LogUtil::SetCollectLogEnable(true);
+    Bench::TimeInTurn(
+        state,
+        [] {
+            WriteFromAllThreads([] { NYX_LOG(Message); });
+            LogCache::Instance().ClearAllLog();
+        },
+        [&] {
+            FILE* file = std::fopen(path.c_str(), "a");
+            WriteFromAllThreads([&] {
+                const std::lock_guard lock(mutex);
+                std::fwrite(line.data(), 1, line.size(), file);
+            });
+            std::fclose(file);
+            Base::File::Delete(path);
         });
-        std::fclose(file);
-        Base::File::Delete(path);
-    }
+    LogUtil::SetCollectLogEnable(false);
 }
-BENCHMARK(SdkLogEightThreads_Baseline)->UseRealTime();
+BENCHMARK(SdkLogEightThreads)->UseManualTime();
 
 void SdkLogSwitchedOff(benchmark::State& state) {
     const Bench::CountAllocations allocations(state);

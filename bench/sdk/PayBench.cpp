@@ -45,28 +45,27 @@ const std::string& StorePrices() {
     return text;
 }
 
-// The reply parsed into the product list, and the store's prices written into its records.
+// The reply parsed into the product list, and the store's prices written into its records; against nlohmann-json
+// parsing the reply alone.
 void ProductListParseAndMerge(benchmark::State& state) {
-    for (auto _ : state) {
-        const NyxProductList::Result result = NyxProductList::Parse(BuyList());
-        // As the manager reads a store's answer.
-        const std::optional<ProductRecords> priced = MergeStorePrices(StorePrices(), *result.Data->InAppProductList);
-        if (!priced || priced->size() != Products) {
-            state.SkipWithError("The store's prices did not reach every product.");
-            break;
-        }
-        benchmark::DoNotOptimize(result);
+    bool priced = true;
+    Bench::TimeInTurn(
+        state,
+        [&] {
+            const NyxProductList::Result result = NyxProductList::Parse(BuyList());
+            // As the manager reads a store's answer.
+            const std::optional<ProductRecords> records =
+                MergeStorePrices(StorePrices(), *result.Data->InAppProductList);
+            priced = priced && records && records->size() == Products;
+            benchmark::DoNotOptimize(result);
+        },
+        [] { benchmark::DoNotOptimize(nlohmann::ordered_json::parse(BuyList())); });
+    if (!priced) {
+        state.SkipWithError("The store's prices did not reach every product.");
     }
     state.counters["products"] = Products;
 }
-BENCHMARK(ProductListParseAndMerge)->Unit(benchmark::kMicrosecond);
-
-void ProductListParseAndMerge_Baseline(benchmark::State& state) {
-    for (auto _ : state) {
-        benchmark::DoNotOptimize(nlohmann::ordered_json::parse(BuyList()));
-    }
-}
-BENCHMARK(ProductListParseAndMerge_Baseline)->Unit(benchmark::kMicrosecond);
+BENCHMARK(ProductListParseAndMerge)->Unit(benchmark::kMicrosecond)->UseManualTime();
 
 PaymentRecords Cache() {
     PaymentRecords records;
@@ -86,36 +85,32 @@ std::string CacheFile(const char* name) {
 }
 
 // One record of a cache of 100 replaced through the payment files: read-modify-write, encoding, the write on the
-// thread pool to a temporary file that is synced and renamed.
+// thread pool to a temporary file that is synced and renamed; against the same bytes, already encoded, written to a
+// temporary file that is synced and renamed.
 void PaymentCacheRewrite(benchmark::State& state) {
     const std::string path = CacheFile("kvn-pay-cache-");
+    const std::string plainPath = CacheFile("kvn-pay-plain-");
     PayFiles::UpdateRecords(path, [](std::optional<PaymentRecords>& records) {
         records = Cache();
         return true;
     });
     PayFiles::Flush();
-    int round = 0;
-    for (auto _ : state) {
-        PayFiles::UpdateRecords(path, [&](std::optional<PaymentRecords>& records) {
-            records->back().Set("purchase_token", std::to_string(++round));
-            return true;
-        });
-        PayFiles::Flush();
-    }
-    Base::File::Delete(path);
-}
-BENCHMARK(PaymentCacheRewrite)->Unit(benchmark::kMicrosecond);
-
-// The same bytes, already encoded, to a temporary file that is synced and renamed.
-void PaymentCacheRewrite_Baseline(benchmark::State& state) {
-    const std::string path = CacheFile("kvn-pay-plain-");
     const Base::Bytes bytes = PayFiles::EncodeRecords(Cache());
-    for (auto _ : state) {
-        Base::File::WriteAtomic(path, bytes);
-    }
+    int round = 0;
+    Bench::TimeInTurn(
+        state,
+        [&] {
+            PayFiles::UpdateRecords(path, [&](std::optional<PaymentRecords>& records) {
+                records->back().Set("purchase_token", std::to_string(++round));
+                return true;
+            });
+            PayFiles::Flush();
+        },
+        [&] { Base::File::WriteAtomic(plainPath, bytes); });
     Base::File::Delete(path);
+    Base::File::Delete(plainPath);
 }
-BENCHMARK(PaymentCacheRewrite_Baseline)->Unit(benchmark::kMicrosecond);
+BENCHMARK(PaymentCacheRewrite)->Unit(benchmark::kMicrosecond)->UseManualTime();
 
 } // namespace
 } // namespace NYX

@@ -3,10 +3,14 @@
 
 #include "base/io/File.h"
 #include "devserver/Server.h"
+#include "support/Bench.h"
 
 #include <benchmark/benchmark.h>
 #include <curl/curl.h>
 
+#include <filesystem>
+#include <functional>
+#include <string>
 #include <unistd.h>
 
 namespace Bench {
@@ -27,21 +31,6 @@ struct Site {
     ~Site() { Base::Directory::Delete(Folder); }
 };
 
-inline void MeasureDownload(benchmark::State& state,
-                            const std::function<void(const std::string& url, const std::string& target)>& download) {
-    const Site site;
-    for (auto _ : state) {
-        download(site.Server.Url("/bundle"), site.Target);
-        state.PauseTiming();
-        if (std::filesystem::file_size(site.Target) != DownloadSize) {
-            state.SkipWithError("The download is incomplete.");
-            return;
-        }
-        Base::File::Delete(site.Target);
-        state.ResumeTiming();
-    }
-}
-
 /// The baseline.
 inline void DownloadWithCurl(const std::string& url, const std::string& target) {
     FILE* file = std::fopen(target.c_str(), "wb");
@@ -52,6 +41,22 @@ inline void DownloadWithCurl(const std::string& url, const std::string& target) 
     curl_easy_perform(handle);
     curl_easy_cleanup(handle);
     std::fclose(file);
+}
+
+/// Times `download` in turn with the baseline's plain curl, each fetching the file anew into the target.
+inline void MeasureDownload(benchmark::State& state,
+                            const std::function<void(const std::string& url, const std::string& target)>& download) {
+    const Site site;
+    const auto fetch = [&](const auto& how) {
+        return [&site, &state, &how] {
+            how(site.Server.Url("/bundle"), site.Target);
+            if (std::filesystem::file_size(site.Target) != DownloadSize) {
+                state.SkipWithError("The download is incomplete.");
+            }
+            Base::File::Delete(site.Target);
+        };
+    };
+    TimeInTurn(state, fetch(download), fetch(DownloadWithCurl));
 }
 
 } // namespace Bench

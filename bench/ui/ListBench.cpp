@@ -21,43 +21,58 @@ constexpr std::string_view Layout = R"({"components": [
     {"name": "Small", "components": [{"$type": "RectTransform", "SizeDelta": [400, 44]}]},
     {"name": "Large", "components": [{"$type": "RectTransform", "SizeDelta": [400, 100]}]}]})";
 
-void Scroll(benchmark::State& state, int count) {
-    KVN::UI::RegisterTypes();
-    const auto object = Serializer::LoadLayout(Base::Json::Parse(Layout));
-    object->Wake();
-    const auto list = object->GetComponent<KVNLoopListView>();
-    list->InitListView(count, [](KVNLoopListView& view, int index) {
-        return view.NewListViewItem(index % 3 == 0 ? "Large" : "Small");
-    });
-    list->MovePanelToItemIndex(100, 0);
-    int frame = 0;
-    const auto scroll = [&, content = list->ContainerTrans()] {
-        const float step = frame++ / FramesPerSweep % 2 == 0 ? UnitsPerFrame : -UnitsPerFrame;
-        content->SetAnchoredPosition(content->AnchoredPosition() + Vector2(0, step));
-        FrameLoop::RunFrame();
-    };
-    while (frame < 2 * FramesPerSweep) {
-        scroll();
-    }
-    {
-        const Bench::CountAllocations allocations(state);
-        for ([[maybe_unused]] auto _ : state) {
-            scroll();
+/// A list of `count` entries, scrolled back and forth one step a frame. Only the list whose turn it is stays active,
+/// so that a frame runs its own list alone.
+class ScrolledList {
+public:
+    explicit ScrolledList(int count) : m_Object(Serializer::LoadLayout(Base::Json::Parse(Layout))) {
+        m_Object->Wake();
+        m_List = m_Object->GetComponent<KVNLoopListView>();
+        m_List->InitListView(count, [](KVNLoopListView& view, int index) {
+            return view.NewListViewItem(index % 3 == 0 ? "Large" : "Small");
+        });
+        m_List->MovePanelToItemIndex(100, 0);
+        while (m_Frame < 2 * FramesPerSweep) {
+            Step();
         }
     }
-    state.counters["objects"] = list->ContainerTrans()->ChildCount();
-    DestroyImmediate(object);
-}
+    ~ScrolledList() { DestroyImmediate(m_Object); }
+    ScrolledList(const ScrolledList&) = delete;
+    ScrolledList& operator=(const ScrolledList&) = delete;
 
+    void Step() {
+        const auto content = m_List->ContainerTrans();
+        const float step = m_Frame++ / FramesPerSweep % 2 == 0 ? UnitsPerFrame : -UnitsPerFrame;
+        content->SetAnchoredPosition(content->AnchoredPosition() + Vector2(0, step));
+        FrameLoop::RunFrame();
+    }
+    void SetActive(bool active) { m_Object->SetActive(active); }
+    [[nodiscard]] int Objects() const { return m_List->ContainerTrans()->ChildCount(); }
+
+private:
+    Ref<SceneObject> m_Object;
+    Ref<KVNLoopListView> m_List;
+    int m_Frame = 0;
+};
+
+// A frame of a list of a million entries, against one of a thousand.
 void ScrollingListFrame(benchmark::State& state) {
-    Scroll(state, 1'000'000);
+    KVN::UI::RegisterTypes();
+    ScrolledList large(1'000'000);
+    ScrolledList small(1000);
+    Bench::TimeInTurn(
+        state, [&] { large.Step(); }, [&] { small.Step(); },
+        [&] {
+            small.SetActive(false);
+            large.SetActive(true);
+        },
+        [&] {
+            large.SetActive(false);
+            small.SetActive(true);
+        },
+        Bench::Threads::This);
+    state.counters["objects"] = large.Objects();
 }
-
-void ScrollingListFrame_Baseline(benchmark::State& state) {
-    Scroll(state, 1000);
-}
-
-BENCHMARK(ScrollingListFrame);
-BENCHMARK(ScrollingListFrame_Baseline);
+BENCHMARK(ScrollingListFrame)->UseManualTime();
 
 } // namespace

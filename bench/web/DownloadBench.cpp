@@ -9,11 +9,6 @@ void DownloadToFile(benchmark::State& state) {
     });
 }
 
-void DownloadToFile_Baseline(benchmark::State& state) {
-    Bench::MeasureDownload(state, Bench::DownloadWithCurl);
-}
-
-BENCHMARK(DownloadToFile)->UseRealTime();
-BENCHMARK(DownloadToFile_Baseline)->UseRealTime();
+BENCHMARK(DownloadToFile)->UseManualTime();
 
 } // namespace

@@ -16,6 +16,7 @@ using namespace EcsVertexAnimation;
 using namespace Engine::Entities;
 
 constexpr float FrameStep = 1.0f / 30;
+constexpr int Soldiers = 10000;
 
 // A soldier: walk (looping, 1 s, 31 frames, one event) and attack (0.5 s, back to walk), two meshes, two bones.
 Engine::Ref<EcsBakedEntityTemplateData> MakeSoldier() {
@@ -43,11 +44,21 @@ Engine::Ref<EcsBakedEntityTemplateData> MakeSoldier() {
     return data;
 }
 
+/// The animation manager, for the crowds made while it lives. Make a Plain before it: a Plain starts and ends one of
+/// its own.
+struct AnimationManager {
+    AnimationManager() {
+        KVN::World::RegisterTypes();
+        VertexAnimMgr::Init(nullptr);
+    }
+    ~AnimationManager() { VertexAnimMgr::DeInit(); }
+    AnimationManager(const AnimationManager&) = delete;
+    AnimationManager& operator=(const AnimationManager&) = delete;
+};
+
 struct Crowd {
     World world;
     explicit Crowd(int count) {
-        KVN::World::RegisterTypes();
-        VertexAnimMgr::Init(nullptr);
         world.CreateSystem<SystemAnimator>();
         world.CreateSystem<SystemAnimatorMaterialApply>();
         world.CreateSystem<SystemCpuDrivenCustomBone>();
@@ -63,23 +74,19 @@ struct Crowd {
             Step();
         }
     }
-    ~Crowd() { VertexAnimMgr::DeInit(); }
     void Step() {
         world.Update(FrameStep);
         world.CompleteAllJobs();
     }
 };
 
-// Every allocation counts, on whichever thread a job runs.
-void RunCrowd(benchmark::State& state, int count) {
-    Crowd crowd(count);
+// Every allocation counts, on whichever thread a job runs; those of the baseline do not.
+template <class Baseline>
+void RunCrowd(benchmark::State& state, Crowd& crowd, int count, Baseline baseline) {
     // Set before the count starts: a counter's first write allocates.
     state.counters["entities"] = count;
     state.counters["workers"] = JobScheduler::WorkerCount();
-    const Bench::CountAllocations allocations(state, Bench::Threads::All);
-    for ([[maybe_unused]] auto _ : state) {
-        crowd.Step();
-    }
+    Bench::TimeInTurn(state, [&] { crowd.Step(); }, baseline, Bench::Nothing{}, Bench::Nothing{}, Bench::Threads::All);
 }
 
 // Limits the job workers for one benchmark and lifts the limit after it.
@@ -192,50 +199,39 @@ struct Plain {
     }
 };
 
-// On one thread each: the crowd with no worker taking its jobs, so that the thread that completes them runs them all.
+// On one thread each: the crowd with no worker taking its jobs, so that the thread that completes them runs them all;
+// against the same arithmetic in one loop over plain arrays.
 void AnimationSystemsOnOneThread(benchmark::State& state) {
     const Workers none(0);
-    RunCrowd(state, 10000);
-}
-BENCHMARK(AnimationSystemsOnOneThread)->Unit(benchmark::kMicrosecond);
-
-void AnimationSystemsOnOneThread_Baseline(benchmark::State& state) {
-    const Workers none(0);
-    Plain plain(10000);
-    const Bench::CountAllocations allocations(state, Bench::Threads::All);
-    for ([[maybe_unused]] auto _ : state) {
+    Plain plain(Soldiers);
+    const AnimationManager manager;
+    Crowd crowd(Soldiers);
+    RunCrowd(state, crowd, Soldiers, [&] {
         plain.Step();
         benchmark::DoNotOptimize(plain.rows.data());
-    }
+    });
 }
-BENCHMARK(AnimationSystemsOnOneThread_Baseline)->Unit(benchmark::kMicrosecond);
+BENCHMARK(AnimationSystemsOnOneThread)->Unit(benchmark::kMicrosecond)->UseManualTime();
 
 // On every worker and the completing thread, both sides.
 void AnimationSystemsInParallel(benchmark::State& state) {
-    RunCrowd(state, 10000);
-}
-BENCHMARK(AnimationSystemsInParallel)->Unit(benchmark::kMicrosecond)->UseRealTime();
-
-void AnimationSystemsInParallel_Baseline(benchmark::State& state) {
-    Plain plain(10000);
-    state.counters["workers"] = JobScheduler::WorkerCount();
-    const Bench::CountAllocations allocations(state, Bench::Threads::All);
-    for ([[maybe_unused]] auto _ : state) {
+    Plain plain(Soldiers);
+    const AnimationManager manager;
+    Crowd crowd(Soldiers);
+    RunCrowd(state, crowd, Soldiers, [&] {
         plain.StepInParallel();
         benchmark::DoNotOptimize(plain.rows.data());
-    }
+    });
 }
-BENCHMARK(AnimationSystemsInParallel_Baseline)->Unit(benchmark::kMicrosecond)->UseRealTime();
+BENCHMARK(AnimationSystemsInParallel)->Unit(benchmark::kMicrosecond)->UseManualTime();
 
 // Ten times the entities: at most twelve times the time.
 void AnimationSystemsScaling(benchmark::State& state) {
-    RunCrowd(state, 10000);
+    const AnimationManager manager;
+    Crowd crowd(Soldiers);
+    Crowd tenth(Soldiers / 10);
+    RunCrowd(state, crowd, Soldiers, [&] { tenth.Step(); });
 }
-BENCHMARK(AnimationSystemsScaling)->Unit(benchmark::kMicrosecond)->UseRealTime();
-
-void AnimationSystemsScaling_Baseline(benchmark::State& state) {
-    RunCrowd(state, 1000);
-}
-BENCHMARK(AnimationSystemsScaling_Baseline)->Unit(benchmark::kMicrosecond)->UseRealTime();
+BENCHMARK(AnimationSystemsScaling)->Unit(benchmark::kMicrosecond)->UseManualTime();
 
 } // namespace

@@ -100,77 +100,63 @@ float PathCost(const std::vector<Vector2Int>& path) {
 
 const Vector2Int From{0, 0}, To{511, 510};
 
+// Against a textbook A* on std::priority_queue over the same map, steps and heuristic.
 void AStarOn512Grid(benchmark::State& state) {
     const auto city = MakeCity(256);
     CMPathFinder finder;
     finder.Init(city->PathFindGrid());
     std::vector<Vector2Int> path;
     finder.FindPath(From.x, From.y, To.x, To.y, path); // warm: the search state has grown to this grid
-    if (path.empty() || path.back() != To) {
+    TextbookAStar search;
+    std::vector<Vector2Int> textbook;
+    if (path.empty() || path.back() != To || search.FindPath(*city->PathFindGrid(), From, To, textbook) < 0) {
         state.SkipWithError("no path");
         return;
     }
     state.counters["cells"] = static_cast<double>(path.size());
     state.counters["cost"] = PathCost(path);
     // The baseline's path, for comparison: the same when "same" is 1.
-    std::vector<Vector2Int> textbook;
-    TextbookAStar().FindPath(*city->PathFindGrid(), From, To, textbook);
     state.counters["textbookCost"] = PathCost(textbook);
     state.counters["same"] = textbook == path ? 1 : 0;
-    const Bench::CountAllocations allocations(state);
-    for ([[maybe_unused]] auto _ : state) {
-        finder.FindPath(From.x, From.y, To.x, To.y, path);
-        benchmark::DoNotOptimize(path.data());
-    }
+    Bench::TimeInTurn(
+        state,
+        [&] {
+            finder.FindPath(From.x, From.y, To.x, To.y, path);
+            benchmark::DoNotOptimize(path.data());
+        },
+        [&] {
+            search.FindPath(*city->PathFindGrid(), From, To, textbook);
+            benchmark::DoNotOptimize(textbook.data());
+        },
+        Bench::Nothing{}, Bench::Nothing{}, Bench::Threads::This);
 }
-BENCHMARK(AStarOn512Grid)->Unit(benchmark::kMillisecond);
+BENCHMARK(AStarOn512Grid)->Unit(benchmark::kMillisecond)->UseManualTime();
 
-void AStarOn512Grid_Baseline(benchmark::State& state) {
-    const auto city = MakeCity(256);
-    TextbookAStar search;
-    std::vector<Vector2Int> path;
-    if (search.FindPath(*city->PathFindGrid(), From, To, path) < 0) {
-        state.SkipWithError("no path");
-        return;
-    }
-    state.counters["cells"] = static_cast<double>(path.size());
-    state.counters["cost"] = PathCost(path);
-    const Bench::CountAllocations allocations(state);
-    for ([[maybe_unused]] auto _ : state) {
-        search.FindPath(*city->PathFindGrid(), From, To, path);
-        benchmark::DoNotOptimize(path.data());
-    }
-}
-BENCHMARK(AStarOn512Grid_Baseline)->Unit(benchmark::kMillisecond);
-
-void RecommendOn(benchmark::State& state, int32_t size, int32_t footprint) {
-    const auto city = MakeCity(size, 2, 10);
-    const CMRect hotspot(size / 2, size / 2, 1, 1), building(0, 0, footprint, footprint), view(0, 0, size, size);
-    for ([[maybe_unused]] auto _ : state) {
-        auto place = city->GetRecommendPlace(&hotspot, &building, &view);
-        benchmark::DoNotOptimize(place);
-    }
+/// Recommended placement on a map of `size` cells a side for a building of `footprint`, against the same for the
+/// baseline's map and footprint.
+void RecommendOn(benchmark::State& state, int32_t size, int32_t footprint, int32_t baselineSize,
+                 int32_t baselineFootprint) {
+    const auto recommend = [](int32_t side, int32_t cells) {
+        return [side, cells, city = MakeCity(side, 2, 10)] {
+            const CMRect hotspot(side / 2, side / 2, 1, 1), building(0, 0, cells, cells), view(0, 0, side, side);
+            auto place = city->GetRecommendPlace(&hotspot, &building, &view);
+            benchmark::DoNotOptimize(place);
+        };
+    };
+    Bench::TimeInTurn(state, recommend(size, footprint), recommend(baselineSize, baselineFootprint));
     state.counters["work"] = double(size) * size * footprint * footprint;
 }
 
 // Ten times the map cells with the same footprint: near 10 is linear.
 void RecommendedPlacementTenfoldMap(benchmark::State& state) {
-    RecommendOn(state, 316, 3);
+    RecommendOn(state, 316, 3, 100, 3);
 }
-BENCHMARK(RecommendedPlacementTenfoldMap)->Unit(benchmark::kMillisecond);
-void RecommendedPlacementTenfoldMap_Baseline(benchmark::State& state) {
-    RecommendOn(state, 100, 3);
-}
-BENCHMARK(RecommendedPlacementTenfoldMap_Baseline)->Unit(benchmark::kMillisecond);
+BENCHMARK(RecommendedPlacementTenfoldMap)->Unit(benchmark::kMillisecond)->UseManualTime();
 
 // Nine times the footprint cells on the same map: at most 9, less where the per-cell scans weigh.
 void RecommendedPlacementNinefoldFootprint(benchmark::State& state) {
-    RecommendOn(state, 100, 9);
+    RecommendOn(state, 100, 9, 100, 3);
 }
-BENCHMARK(RecommendedPlacementNinefoldFootprint)->Unit(benchmark::kMillisecond);
-void RecommendedPlacementNinefoldFootprint_Baseline(benchmark::State& state) {
-    RecommendOn(state, 100, 3);
-}
-BENCHMARK(RecommendedPlacementNinefoldFootprint_Baseline)->Unit(benchmark::kMillisecond);
+BENCHMARK(RecommendedPlacementNinefoldFootprint)->Unit(benchmark::kMillisecond)->UseManualTime();
 
 } // namespace
