@@ -11,7 +11,9 @@
 
 namespace KVN {
 
-/// The framework's JSON reader and writer; base/text/LenientJson.h describes the dialect. Any thread.
+/// The framework's JSON reader and writer; base/text/LenientJson.h describes the dialect. Any thread. Its reader throws
+/// where the SDK's reader of the same name (NYX::PlainJSON) answers null, so that a table's cell or a game text that is
+/// broken is reported to the caller rather than read as nothing.
 class PlainJSON {
 public:
     /// Throws FormatException for the empty text, among others.

@@ -7,7 +7,9 @@
 
 namespace NYX {
 
-/// The SDK's JSON reader and writer; base/text/LenientJson.h describes the dialect. Any thread.
+/// The SDK's JSON reader and writer; base/text/LenientJson.h describes the dialect. Any thread. Unlike the framework's
+/// reader of the same name (KVN::PlainJSON), which throws, it answers null for a text that is empty or no JSON: every
+/// reply of a service is read through it, and a reply that is no JSON counts as no reply.
 class PlainJSON {
 public:
     /// Null for the empty text and for what is not JSON. It never throws.

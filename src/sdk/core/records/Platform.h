@@ -33,7 +33,9 @@ enum class Platform {
     Unknown,
 };
 
-/// The member of that exact name, or of that number, as channels report a login type; nothing for any other text.
+/// The member of that exact name, or of that number, as channels report a login type; nothing for any other text, so
+/// that the caller decides what an unknown type means. Stored names and those that servers send are read by
+/// CommonUtil::GetPlatformFromType instead, which ignores case and answers Unknown.
 [[nodiscard]] std::optional<Platform> ParsePlatform(std::string_view text);
 
 } // namespace NYX::Login
