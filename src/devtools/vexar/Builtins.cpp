@@ -1,5 +1,6 @@
 #include "devtools/vexar/Builtins.h"
 
+#include "base/Immortal.h"
 #include "base/reflect/Type.h"
 #include "base/text/Format.h"
 #include "devtools/vexar/Context.h"
@@ -25,7 +26,7 @@ struct Builtin {
 };
 
 const std::vector<Builtin>& Table() {
-    static const auto* s_Table = new std::vector<Builtin>{
+    static Base::Immortal<const std::vector<Builtin>> s_Table(std::vector<Builtin>{
         {{"help", "Display the help messages."}, 0, [](const ObjectList&) { return BuiltinFunctions::Help(); }},
         {{"dump", "Dump the given object with the dumper registered by Context.RegisterDumper or Object.ToString by "
                   "default."},
@@ -56,7 +57,7 @@ const std::vector<Builtin>& Table() {
         {{"copyright", "Display copyright information"},
          0,
          [](const ObjectList&) { return BuiltinFunctions::Copyright(); }},
-    };
+    });
     return *s_Table;
 }
 

@@ -1,5 +1,6 @@
 #include "devtools/vexar/Context.h"
 
+#include "base/Immortal.h"
 #include "base/async/Threads.h"
 #include "base/reflect/Type.h"
 #include "base/text/Format.h"
@@ -23,7 +24,7 @@ struct Registry {
 };
 
 Registry& TheRegistry() {
-    static auto* s_Registry = new Registry();
+    static Base::Immortal<Registry> s_Registry;
     return *s_Registry;
 }
 
@@ -37,7 +38,7 @@ IReflector& Reflector::Instance() {
     }
     // Replaced reflectors are kept for the run, so the reference stays good.
     static std::mutex s_KeptMutex;
-    static auto* s_Kept = new std::vector<std::shared_ptr<IReflector>>();
+    static Base::Immortal<std::vector<std::shared_ptr<IReflector>>> s_Kept;
     const std::lock_guard lock(s_KeptMutex);
     if (std::ranges::find(*s_Kept, reflector) == s_Kept->end()) {
         s_Kept->push_back(reflector);

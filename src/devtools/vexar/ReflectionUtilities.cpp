@@ -1,5 +1,6 @@
 #include "devtools/vexar/ReflectionUtilities.h"
 
+#include "base/Immortal.h"
 #include "base/reflect/Class.h"
 #include "devtools/vexar/Context.h"
 #include "devtools/vexar/List.h"
@@ -337,7 +338,7 @@ struct Cache {
 };
 
 Cache& TheCache() {
-    static auto* s_Cache = new Cache();
+    static Base::Immortal<Cache> s_Cache;
     return *s_Cache;
 }
 

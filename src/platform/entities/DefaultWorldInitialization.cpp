@@ -1,5 +1,6 @@
 #include "platform/entities/DefaultWorldInitialization.h"
 
+#include "base/Immortal.h"
 #include "platform/engine/FrameLoop.h"
 #include "platform/engine/Time.h"
 #include "platform/entities/EntitiesGraphics.h"
@@ -19,8 +20,8 @@ struct InitializationState {
 // Never destroyed: the default world lives for the whole run, and at exit the type registry and the worker threads
 // that its destruction would need may already be gone.
 InitializationState& State() {
-    static InitializationState& state = *new InitializationState();
-    return state;
+    static Base::Immortal<InitializationState> s_State;
+    return *s_State;
 }
 
 World& MakeOwnWorld(const std::string& name) {

@@ -1,5 +1,6 @@
 #include "world/bootstrap/EcsCustomBootstrap.h"
 
+#include "base/Immortal.h"
 #include "core/log/D.h"
 #include "platform/engine/FrameLoop.h"
 #include "platform/engine/Time.h"
@@ -12,8 +13,8 @@ namespace {
 // Lives for the whole run and is never destroyed: at exit the type registry and the worker threads that its
 // destruction would need may already be gone.
 std::unique_ptr<Engine::Entities::World>& Stored() {
-    static std::unique_ptr<Engine::Entities::World>& world = *new std::unique_ptr<Engine::Entities::World>();
-    return world;
+    static Base::Immortal<std::unique_ptr<Engine::Entities::World>> s_World;
+    return *s_World;
 }
 } // namespace
 

@@ -1,5 +1,6 @@
 #include "world/city/CMPathFind.h"
 
+#include "base/Immortal.h"
 #include "core/log/D.h"
 
 #include <algorithm>
@@ -121,8 +122,8 @@ struct SearchState {
 };
 
 SearchState& State() {
-    static SearchState* state = new SearchState();
-    return *state;
+    static Base::Immortal<SearchState> s_State;
+    return *s_State;
 }
 
 } // namespace
