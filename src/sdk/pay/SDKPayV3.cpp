@@ -202,6 +202,104 @@ Base::ValueList ToValues(const ProductRecords& records) {
     return values;
 }
 
+/// Why a product-list call is refused before it asks anything: no channel under the provider, or a call of the same
+/// name within the throttle window, which a refused call does not move. Nothing when it may go on.
+struct Refused {
+    Code Error;
+    std::string Message;
+};
+std::optional<Refused> Refusal(const std::string& provider, const std::string& throttleName) {
+    if (!SDKPayV3Proxy::P(provider)) {
+        return Refused{Code::PAY_CP_CHANNEL_NOT_EXIST, NotSupported(provider)};
+    }
+    if (CommonUtil::IsApiInvokedTooQuick(throttleName + provider, ThrottleMs)) {
+        return Refused{Code::IAS_IN_PROGRESS, GlobalUtil::sApiRequestInProgress};
+    }
+    return std::nullopt;
+}
+
+/// One GetProductList call, which the pay service's buy list and then the store's prices answer.
+struct ProductListCall {
+    SDKPayV3::GetProductListCallBack Answer;
+    std::string Provider;
+    std::string RealProvider;
+    std::string CharacterId;
+    Base::Value Extension;
+};
+
+/// The store's priced products, of which those it gave no price take the pay service's.
+void AnswerPricedList(const ProductListCall& call, const std::optional<std::string>& buyList, Code code,
+                      const std::string& message, const std::optional<ProductRecords>& list) {
+    if (!list) {
+        call.Answer(code, message, std::nullopt);
+        return;
+    }
+    const std::shared_ptr<NyxProductList> products =
+        NyxProductList::Parse(buyList, call.RealProvider, call.Extension).Data;
+    for (const ProductRecord& entry : *list) {
+        if (products) {
+            TryInflateProductPrice(entry, *products);
+        }
+    }
+    call.Answer(code, message, ToValues(*list));
+}
+
+/// Reads the pay service's buy list and asks the store to price its products.
+void PriceBuyList(const ProductListCall& call, bool success, const std::string& message,
+                  const std::optional<std::string>& data) {
+    Collector().UploadKeyLogs(UploadLogUtil::SdkPayGetBuyListCallback,
+                              Base::Format("success: {0}, message: {1}, characterId\uFF1A{2}\uFF0Cdata: {3}", success,
+                                           message, call.CharacterId, Text(data)));
+    const auto fail = [&](Code code, const std::string& text) {
+        call.Answer(code, text, std::nullopt);
+        Collector().UploadCallback(UploadLogUtil::CN_NYX_GET_PRODUCT_LIST, CodeName(code), text, call.Provider);
+        Collector().UploadKeyLogs(UploadLogUtil::SdkPayGetBuyListCallback, "msg: " + text);
+    };
+    if (!success) {
+        fail(Code::IAS_ERROR_UNKNOWN_ERROR, Base::Format("Get NYX product list failed! msg:{0}, data:{1} "
+                                                         "characterId:{2}",
+                                                         message, Text(data), call.CharacterId));
+        return;
+    }
+    const Base::Value reply = PlainJSON::Deserialize(Text(data));
+    const Base::Value* buyList = reply.IsMap() ? reply.AsMap().Find("buy_list") : nullptr;
+    if (!buyList || !buyList->IsList()) {
+        fail(Code::IAS_ERROR_JSON_ERROR, Base::Format("Get NYX product list is json error! msg:{0}, characterId:{1} "
+                                                      "data:{2}",
+                                                      message, call.CharacterId, Text(data)));
+        return;
+    }
+    if (buyList->AsList().empty()) {
+        fail(Code::IAS_ERROR_JSON_ERROR,
+             Base::Format("Get NYX product list is empty! msg:{0}, characterId:{1} data:{2}", message, call.CharacterId,
+                          Text(data)));
+        return;
+    }
+    BuyListProducts products;
+    CollectBuyList(buyList->AsList(), products);
+    const Base::Value* subscriptions = reply.AsMap().Find("subscription_buy_list");
+    if (call.Provider == Provider::IOS && subscriptions && subscriptions->IsList()) {
+        CollectBuyList(subscriptions->AsList(), products);
+    }
+    if (call.Provider == Provider::AGGREGATE) {
+        AggregatePay::SetProductList(buyList->AsList());
+        call.Answer(Code::IAS_SUCCESS, message, buyList->AsList());
+        return;
+    }
+    if (products.Ids.empty()) {
+        fail(Code::IAS_ERROR_UNKNOWN_ERROR,
+             Base::Format("Get NYX product list is empty! msg:{0}, characterId\uFF1A{1}, data:{2}", message,
+                          call.CharacterId, Text(data)));
+        return;
+    }
+    Handle3rdGetProductList(
+        call.Provider, products.Ids, products.Products,
+        [call, data](Code code, const std::string& text, const std::optional<ProductRecords>& list) {
+            AnswerPricedList(call, data, code, text, list);
+        },
+        call.Extension);
+}
+
 } // namespace
 
 SDKPayV3& SDKPayV3::SharedManager() {
@@ -272,99 +370,21 @@ void SDKPayV3::GetProductList(const std::optional<std::string>& providerOrNull, 
     const std::string provider = providerOrNull.value_or("");
     const GetProductListCallBack answer = AnswerOnce(std::move(callBack), "GetProductList");
     Collector().UploadKeyLogs(UploadLogUtil::CpPayGetProductList, Base::ToText(extension));
-    if (!SDKPayV3Proxy::P(provider)) {
-        answer(Code::PAY_CP_CHANNEL_NOT_EXIST, NotSupported(provider), std::nullopt);
-        Collector().UploadKeyLogs(UploadLogUtil::SDKPayV3GetProductList, NotSupported(provider));
-        return;
-    }
-    if (CommonUtil::IsApiInvokedTooQuick("PAY_V3_GetProductList_" + provider, ThrottleMs)) {
-        answer(Code::IAS_IN_PROGRESS, GlobalUtil::sApiRequestInProgress, std::nullopt);
-        Collector().UploadKeyLogs(UploadLogUtil::SDKPayV3GetProductList, GlobalUtil::sApiRequestInProgress);
+    if (const std::optional<Refused> refused = Refusal(provider, "PAY_V3_GetProductList_")) {
+        answer(refused->Error, refused->Message, std::nullopt);
+        Collector().UploadKeyLogs(UploadLogUtil::SDKPayV3GetProductList, refused->Message);
         return;
     }
     std::string realProvider = provider == Provider::ANDROID ? NyxSdk::GetProviderFromCcn().value_or("") : provider;
     if (realProvider == "internal" || !Base::IsBlank(productGroupName)) {
         realProvider.clear();
     }
-    const std::string characterId = CurrentCharacterId();
+    ProductListCall call{answer, provider, realProvider, CurrentCharacterId(), extension};
+    const std::string characterId = call.CharacterId;
     GetBuyList(
         SdkClientId(), realProvider,
-        [answer, provider, realProvider, characterId, extension](bool success, const std::string& message,
-                                                                 const std::optional<std::string>& data) {
-            Collector().UploadKeyLogs(UploadLogUtil::SdkPayGetBuyListCallback,
-                                      Base::Format("success: {0}, message: {1}, characterId\uFF1A{2}\uFF0Cdata: {3}",
-                                                   success, message, characterId, Text(data)));
-            const auto fail = [&](Code code, const std::string& text) {
-                answer(code, text, std::nullopt);
-                Collector().UploadCallback(UploadLogUtil::CN_NYX_GET_PRODUCT_LIST, CodeName(code), text, provider);
-                Collector().UploadKeyLogs(UploadLogUtil::SdkPayGetBuyListCallback, "msg: " + text);
-            };
-            if (!success) {
-                fail(Code::IAS_ERROR_UNKNOWN_ERROR, Base::Format("Get NYX product list failed! msg:{0}, data:{1} "
-                                                                 "characterId:{2}",
-                                                                 message, Text(data), characterId));
-                return;
-            }
-            const Base::Value reply = PlainJSON::Deserialize(Text(data));
-            const Base::Value* buyList = reply.IsMap() ? reply.AsMap().Find("buy_list") : nullptr;
-            if (!buyList || !buyList->IsList()) {
-                fail(Code::IAS_ERROR_JSON_ERROR,
-                     Base::Format("Get NYX product list is json error! msg:{0}, characterId:{1} data:{2}", message,
-                                  characterId, Text(data)));
-                return;
-            }
-            if (buyList->AsList().empty()) {
-                fail(Code::IAS_ERROR_JSON_ERROR,
-                     Base::Format("Get NYX product list is empty! msg:{0}, characterId:{1} data:{2}", message,
-                                  characterId, Text(data)));
-                return;
-            }
-            std::vector<std::string> ids;
-            auto map = std::make_shared<Base::OrderedMap<std::string, ProductRecord>>();
-            const auto collect = [&](const Base::Value& list) {
-                for (const Base::Value& element : list.AsList()) {
-                    // Only a text key names a product the store knows; a number or other value is passed over.
-                    const Base::Value* key = element.IsMap() ? element.AsMap().Find("cp_product") : nullptr;
-                    if (key && key->IsText() && !key->AsText().empty()) {
-                        ids.push_back(key->AsText());
-                        map->Set(key->AsText(), std::make_shared<Base::ValueMap>(element.AsMap()));
-                    }
-                }
-            };
-            collect(*buyList);
-            const Base::Value* subscriptions = reply.AsMap().Find("subscription_buy_list");
-            if (provider == Provider::IOS && subscriptions && subscriptions->IsList()) {
-                collect(*subscriptions);
-            }
-            if (provider == Provider::AGGREGATE) {
-                AggregatePay::SetProductList(buyList->AsList());
-                answer(Code::IAS_SUCCESS, message, buyList->AsList());
-                return;
-            }
-            if (ids.empty()) {
-                fail(Code::IAS_ERROR_UNKNOWN_ERROR,
-                     Base::Format("Get NYX product list is empty! msg:{0}, characterId\uFF1A{1}, data:{2}", message,
-                                  characterId, Text(data)));
-                return;
-            }
-            Handle3rdGetProductList(
-                provider, ids, map,
-                [answer, data, realProvider, extension](Code code, const std::string& text,
-                                                        const std::optional<ProductRecords>& list) {
-                    if (!list) {
-                        answer(code, text, std::nullopt);
-                        return;
-                    }
-                    const std::shared_ptr<NyxProductList> products =
-                        NyxProductList::Parse(data, realProvider, extension).Data;
-                    for (const ProductRecord& entry : *list) {
-                        if (products) {
-                            TryInflateProductPrice(entry, *products);
-                        }
-                    }
-                    answer(code, text, ToValues(*list));
-                },
-                extension);
+        [call = std::move(call)](bool success, const std::string& message, const std::optional<std::string>& data) {
+            PriceBuyList(call, success, message, data);
         },
         characterId, productGroupName, countryCode);
 }
@@ -399,12 +419,8 @@ void SDKPayV3::GetProductsList(const std::optional<std::string>& providerOrNull,
     const auto post = [answer](Code code, std::string message) {
         NyxThreadMgr::RunInMainThread([answer, code, message = std::move(message)] { answer(code, message, {}); });
     };
-    if (!SDKPayV3Proxy::P(provider)) {
-        post(Code::PAY_CP_CHANNEL_NOT_EXIST, NotSupported(provider));
-        return;
-    }
-    if (CommonUtil::IsApiInvokedTooQuick("PAY_V3_GetAllProductList_" + provider, ThrottleMs)) {
-        post(Code::IAS_IN_PROGRESS, GlobalUtil::sApiRequestInProgress);
+    if (const std::optional<Refused> refused = Refusal(provider, "PAY_V3_GetAllProductList_")) {
+        post(refused->Error, refused->Message);
         return;
     }
     Collector().UploadCallback(UploadLogUtil::CN_CHANNEL_GET_PRODUCT_LIST, "GetProductsList",

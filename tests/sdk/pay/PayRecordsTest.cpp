@@ -133,6 +133,17 @@ TEST_F(PayRecords, ProductListsReadEveryShapeOfReplyWithoutThrowing) {
     EXPECT_EQ(both.Data->FindProduct("b"), nullptr);
 }
 
+TEST_F(PayRecords, ABuyListOffersTheStoreEveryProductWithATextKeyAndAKeyGivenTwiceKeepsItsLaterProduct) {
+    const Base::Value list = PlainJSON::Deserialize(
+        R"([{"cp_product": "gems", "price": "1"}, 5, {"cp_product": 7}, {"cp_product": ""}, {"price": "2"},)"
+        R"( {"cp_product": "gold"}, {"cp_product": "gems", "price": "3"}])");
+    BuyListProducts products;
+    CollectBuyList(list.AsList(), products);
+    EXPECT_EQ(products.Ids, (std::vector<std::string>{"gems", "gold", "gems"}));
+    ASSERT_EQ(products.Products->size(), 2u);
+    EXPECT_EQ((*products.Products->Find("gems"))->At("price"), "3");
+}
+
 TEST_F(PayRecords, ACacheKeepsOneRecordPerOrderAndReachesTheDiskWhole) {
     EXPECT_FALSE(SDKPayV3::DeserializeObject(CachePath()));
     EXPECT_TRUE(SDKPayV3::SaveCompletePayment(CachePath(), Record("o1")));

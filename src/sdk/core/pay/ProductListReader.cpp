@@ -379,4 +379,14 @@ std::optional<ProductRecords> MergeStorePrices(std::string_view text, const Prod
     return priced;
 }
 
+void CollectBuyList(const Base::ValueList& list, BuyListProducts& products) {
+    for (const Base::Value& element : list) {
+        const Base::Value* key = element.IsMap() ? element.AsMap().Find("cp_product") : nullptr;
+        if (key && key->IsText() && !key->AsText().empty()) {
+            products.Ids.push_back(key->AsText());
+            products.Products->Set(key->AsText(), std::make_shared<Base::ValueMap>(element.AsMap()));
+        }
+    }
+}
+
 } // namespace NYX
