@@ -6,6 +6,7 @@
 #include "boot/Report.h"
 #include "boot/hotfix/GSHotfix.h"
 #include "devtools/RegisterTypes.h"
+#include "devtools/remote/EvaluationService.h"
 #include "integrations/analytics/KinesisAnalytics.h"
 #include "integrations/analytics/KinesisConfig.h"
 #include "integrations/analytics/SLSAnalytics.h"
@@ -133,6 +134,7 @@ void Launch(const Options& options) {
     if (options.ExitWhenReady) {
         ExitWhenReady();
     }
+    Vexar::EvaluationService::SetOnNetwork(options.EvalNetwork);
     NYX::ForegroundChangeTool::BootstrapInit();
     NYX::GoogleChannelPay::BootstrapInit();
     NYX::SDKPayGplayProxy::BootstrapInit();

@@ -768,7 +768,9 @@ TEST_F(Boot, KvnEvalFindsTheSampleInADebugRunAndReadsTheGameThroughItsDeveloperW
     // wait fails only once no line has come for this long.
     constexpr std::chrono::minutes Quiet(5);
     Base::File::WriteAtomic(ScratchDir() / "input", "");
-    const pid_t client = Start("--app-dir app --url 'kvn://open?lumoraxtest=true' --input input --screenshot dev.png");
+    // Discovery is answered only with the network on.
+    const pid_t client =
+        Start("--app-dir app --eval-network --url 'kvn://open?lumoraxtest=true' --input input --screenshot dev.png");
     ASSERT_TRUE(WaitWhileProgressing("[Sample] Playing as ", Quiet)) << Output();
     const std::string output = Output();
     const size_t named = output.find("[Sample] Playing as ") + std::string_view("[Sample] Playing as ").size();
