@@ -75,13 +75,20 @@ Base::Task<> DropDamagedCopies() {
     int dropped = 0;
     for (const auto& [name, record] : cached) {
         const std::string url = BundleUtility::GetBundleUrl(record->bundleName, record->bundleHash);
-        const uint32_t crc = co_await Base::RunOnThreadPool(
-            [path = DownloadUtil::GetCacheFilePath(url, record->bundleHash)] { return HashHelper::GetCRC32(path); });
+        // A copy that cannot be read is damaged too.
+        const std::optional<uint32_t> crc = co_await Base::RunOnThreadPool(
+            [path = DownloadUtil::GetCacheFilePath(url, record->bundleHash)]() -> std::optional<uint32_t> {
+                try {
+                    return HashHelper::GetCRC32(path);
+                } catch (const Base::IOException&) {
+                    return std::nullopt;
+                }
+            });
         if (crc != record->bundleCrc) {
             D::Error("[BundleManager] The cached copy of {0} is damaged, hash: {1}", name, record->bundleHash);
             BundleManager::UnloadAssetBundle(name);
             CacheWatcher::RemoveCached(record->bundleHash);
-            Base::Directory::Delete(DownloadUtil::GetCacheFolder(url, record->bundleHash));
+            Engine::BundleCache::RemoveEntry(DownloadUtil::GetCacheFolder(url, record->bundleHash));
             ++dropped;
         }
     }
