@@ -122,6 +122,8 @@ Task<> LoadRes(std::string rootPath, CancellationToken cancel) {
     ResourceMgr::SetRootPath(rootPath);
     co_await Engine::RunRoutine(WebAssetManager::Instance()->Initialize());
     FetchedByUpdate() = {};
+    // The pre-download's manifest comes later, and its partial downloads are named by no source.
+    BundleManager::KeepPartialDownloads(Entrance::PreDownloadingConfig().has_value());
     ResourceMgr::AssetDownloaded.Add(&NoteFetched);
     const Base::ScopeExit stopCounting([] { ResourceMgr::AssetDownloaded.Remove(&NoteFetched); });
     co_await ResourceMgr::UpdateChanges(&OnAssetsDownloading, {}, &HandleDownloadException);

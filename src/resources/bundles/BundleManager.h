@@ -114,9 +114,13 @@ public:
     static void CheckCachedCopiesOnNextUpgrade() noexcept;
     /// Settles each cache entry that lost its info file: one that a manifest of the remote or cached sources names,
     /// where the downloader looks for it, and whose data passes its checksum, gets its info again; any other is
-    /// removed. The checksums are read on the thread pool. An entry that cannot be read or removed is logged as a
-    /// warning and left for the next sweep; it fails no update.
+    /// removed. Removes too each partial download that none of those manifests names. The checksums are read on the
+    /// thread pool. An entry that cannot be read or removed is logged as a warning and left for the next sweep; it
+    /// fails no update.
     static Base::Task<> SettleCacheEntriesWithoutInfo();
+    /// While a download that the sources' manifests do not name may resume (a pre-download of a coming version), the
+    /// sweep leaves partial downloads alone.
+    static void KeepPartialDownloads(bool keep) noexcept;
     /// One at a time. A bundle that fails MaxDownloadTryCount times is skipped, and the update still finishes.
     static Base::Task<> UpgradeChangedBundles(UpdateProgressCallback onDownloading = {},
                                               UpdateFinishedCallback onDownloadFinished = {},
