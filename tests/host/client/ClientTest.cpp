@@ -609,19 +609,20 @@ TEST_F(Boot, ARetryOnTheErrorBoxBootsOnceTheGatewayIsUp) {
 
 TEST_F(Boot, ATamperedModuleNeverRunsTheBoxSaysSoAndTheNextLaunchRecovers) {
     ASSERT_EQ(Launch(), 0) << m_Output;
-    // The copies taken out of the module's bundle, which are what the loader reads.
-    std::vector<fs::path> modules;
-    for (const auto& entry : fs::recursive_directory_iterator(ScratchDir() / "player")) {
-        if (entry.is_regular_file() && entry.path().parent_path().filename() == "Game.dll") {
-            modules.push_back(entry.path());
-        }
+    // The next version publishes the module with a byte changed, which its signature no longer covers.
+    const fs::path content = ScratchDir() / "content";
+    fs::remove_all(content);
+    fs::copy(Testing::BuildDir() / "app" / "content", content, fs::copy_options::recursive);
+    const fs::path module = content / "Assets/Domain/Game.dll.bytes";
+    const Base::Bytes good = Base::File::ReadBytes(module);
+    Base::Bytes bad = good;
+    bad[bad.size() / 2] ^= 1;
+    Base::File::WriteAtomic(module, bad);
+    int newest = 0;
+    for (const auto& entry : fs::directory_iterator(CdnFolder() / "android/manifest/hotfix")) {
+        newest = std::max(newest, std::stoi(entry.path().filename().string()));
     }
-    ASSERT_FALSE(modules.empty());
-    for (const fs::path& module : modules) {
-        std::string bytes = Base::File::ReadText(module);
-        bytes[bytes.size() / 2] ^= 1;
-        Base::File::WriteAtomic(module, bytes);
-    }
+    ASSERT_NO_FATAL_FAILURE(Publish(Testing::SourceDir() / "sample/content.json", content, newest + 1));
 
     EXPECT_EQ(Launch("--screenshot refused.png"), 1);
     EXPECT_THAT(m_Output, HasSubstr("the boot stopped. Load assembly failed"));
@@ -630,8 +631,37 @@ TEST_F(Boot, ATamperedModuleNeverRunsTheBoxSaysSoAndTheNextLaunchRecovers) {
     EXPECT_TRUE(IsGreenButton(ColorAt(*box, FirstButton)));
     EXPECT_TRUE(IsBlueButton(ColorAt(*box, SecondButton)));
 
+    Base::File::WriteAtomic(module, good);
+    ASSERT_NO_FATAL_FAILURE(Publish(Testing::SourceDir() / "sample/content.json", content, newest + 2));
     ASSERT_EQ(Launch(), 0) << m_Output;
     EXPECT_THAT(m_Output, HasSubstr("Invoke assembly = Game"));
+}
+
+TEST_F(Boot, ADamagedCopyOfAModuleIsTakenAgainFromItsWholeBundleInTheSameBoot) {
+    ASSERT_EQ(Launch(), 0) << m_Output;
+    // The copies taken out of the module's bundle, which are what the loader reads.
+    std::vector<fs::path> modules;
+    for (const auto& entry : fs::recursive_directory_iterator(ScratchDir() / "player")) {
+        if (entry.is_regular_file() && entry.path().parent_path().filename() == "Game.dll") {
+            modules.push_back(entry.path());
+        }
+    }
+    ASSERT_FALSE(modules.empty());
+    std::map<fs::path, Base::Bytes> whole;
+    for (const fs::path& module : modules) {
+        Base::Bytes bytes = whole[module] = Base::File::ReadBytes(module);
+        bytes[bytes.size() / 2] ^= 1;
+        Base::File::WriteAtomic(module, bytes);
+    }
+
+    const size_t fetched = Bundles(m_Server).size();
+    ASSERT_EQ(Launch(), 0) << m_Output;
+    EXPECT_THAT(m_Output, HasSubstr("Invoke assembly = Game"));
+    EXPECT_THAT(m_Output, Not(HasSubstr("Load assembly failed")));
+    EXPECT_EQ(Bundles(m_Server).size(), fetched) << "the whole code bundle was fetched again";
+    for (const auto& [module, bytes] : whole) {
+        EXPECT_EQ(Base::File::ReadBytes(module), bytes) << module;
+    }
 }
 
 /// Damage that leaves a cached bundle's entry unreadable to the client, which owns its data folder.
