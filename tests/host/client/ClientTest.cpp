@@ -759,6 +759,18 @@ TEST_F(Boot, ACachedBundleThatCannotBeReadIsFetchedAgainInTheSameBoot) {
     }
 }
 
+TEST_F(Boot, AGameWhoseFirstWindowCannotLoadIsNotReady) {
+    ASSERT_EQ(Launch(), 0) << m_Output;
+    // Every bundle is gone, and the CDN serves none: the code and the tables run from their extracted copies.
+    for (const auto& [hash, entry] : CacheEntries(ScratchDir() / "player/files")) {
+        fs::remove_all(entry);
+    }
+    m_Server.Inject("*/android/content/*", {.Status = 404}, DevServer::Server::Always);
+    EXPECT_EQ(Launch(), 1) << m_Output;
+    EXPECT_THAT(m_Output, HasSubstr("the boot stopped. The window ")) << m_Output;
+    EXPECT_THAT(m_Output, Not(HasSubstr("\nready\n"))) << m_Output;
+}
+
 TEST_F(Boot, ADeferredModuleLoadsWhenItsGroupArrives) {
     // The app fetches the group "Chapter2" in the background from the start; its module is not in "Main".
     const fs::path app = ScratchDir() / "app";
