@@ -191,6 +191,23 @@ TEST_F(ContentUpdate, OnlyTheRepairPathChecksTheCachedCopiesAndFetchesAgainTheDa
     EXPECT_EQ(TextOf("Assets/News.txt"), "new");
 }
 
+TEST_F(ContentUpdate, TheRepairPathFetchesAgainACachedCopyThatCannotBeRead) {
+    StartWithVersionTwoOnTheCdn();
+    Await(ResourceMgr::UpdateChanges());
+    const std::string hash = HashOf("news.ab");
+    const std::string path = DownloadUtil::GetCacheFilePath(BundleUtility::GetBundleUrl("news.ab", hash), hash);
+    // Its reads fail whoever the process runs as.
+    Base::File::Delete(path);
+    std::filesystem::create_symlink("/proc/self/mem", path);
+
+    BundleManager::CheckCachedCopiesOnNextUpgrade();
+    Await(ResourceMgr::UpdateChanges());
+    EXPECT_THAT(BundleRequests(), ElementsAre(CdnPathOf("news.ab"), CdnPathOf("news.ab")));
+    EXPECT_EQ(Base::File::ReadBytes(path), BytesOf("news.ab"));
+    Await(ResourceMgr::PullManifest({Logo}));
+    EXPECT_EQ(TextOf("Assets/News.txt"), "new");
+}
+
 TEST_F(ContentUpdate, AnUpdateRemovesCachedCopiesThatLostTheirInfoUnlessTheManifestsStillWantThem) {
     const auto folderOf = [](const std::string& hash) { return DownloadUtil::GetCacheFolder("https://x/", hash); };
     // A copy that no manifest names any more, which lost its info file, as a damage or a kill can leave it.
