@@ -325,13 +325,23 @@ TEST_F(Purchase, VerificationsSideBySideEachHaveTheirOwnBudget) {
 
 TEST_F(Purchase, EveryWayAnOrderRequestGoesWrongIsAnsweredOnceAndSentOnce) {
     Connect();
+    DevServer::Server elsewhere;
+    const std::string self = Server().Url(CreatePath);
+    const std::string away = elsewhere.Url(CreatePath);
     const struct {
         const char* Name;
         DevServer::Fault Fault;
         Code Answer;
-        const char* Message;
+        std::string Message;
         size_t Orders;
     } cases[] = {
+        // A form is not sent again on a redirect: the redirect is a failed creation that says where it led.
+        {"a redirect to itself", {.Status = 307, .Location = self}, Code::IAS_ERROR_CREATE_ORDER_FAILURE, self, 0},
+        {"a redirect to another server",
+         {.Status = 308, .Location = away},
+         Code::IAS_ERROR_CREATE_ORDER_FAILURE,
+         away,
+         0},
         {"refused", {.Status = 503}, Code::IAS_ERROR_CREATE_ORDER_FAILURE, "Fail create NYX order", 0},
         // The service made the order and died before it said so: one order, never a second.
         {"hung up", {.Hangup = true}, Code::IAS_ERROR_CREATE_ORDER_FAILURE, "Fail create NYX order", 1},
@@ -354,6 +364,7 @@ TEST_F(Purchase, EveryWayAnOrderRequestGoesWrongIsAnsweredOnceAndSentOnce) {
         EXPECT_EQ(Pay().Orders().size() - orders, row.Orders);
         EXPECT_EQ(PayOrders::LastOpenOrder(), std::nullopt);
     }
+    EXPECT_TRUE(elsewhere.Requests().empty());
 
     // A held order is answered once it is let go.
     Server().Inject(CreatePath, {.Stall = true});
@@ -386,6 +397,8 @@ TEST_F(Purchase, EveryWayAVerificationGoesWrongIsRetriedWithinItsBudgetAndAnswer
         // An answer that is no verdict is a refusal, and the payment waits in the cache for a later one.
         {"a web page", {.WrongType = true}, "2001", 1},
         {"a huge body", {.OmitLength = true, .Flood = 64 << 20}, "2000", 2},
+        // The form is not sent again on a redirect; the retry is one request of the budget.
+        {"a redirect to itself", {.Status = 307, .Location = Server().Url(VerifyPath)}, "2000", 2},
     };
     for (const auto& row : cases) {
         SCOPED_TRACE(row.Name);
@@ -410,6 +423,22 @@ TEST_F(Purchase, EveryWayAVerificationGoesWrongIsRetriedWithinItsBudgetAndAnswer
     Testing::QuietStores();
     EXPECT_THAT(TestChannel::Instance().Verified().back(), ::testing::StartsWith("2008 Retry count maxed"));
     EXPECT_EQ(Verifications() - sent, 10u);
+
+    // So does one that sends every verification back to itself, or to another server, which hears nothing.
+    DevServer::Server elsewhere;
+    for (const std::string& target : {Server().Url(VerifyPath), elsewhere.Url(VerifyPath)}) {
+        SCOPED_TRACE(target);
+        const size_t before = Verifications();
+        const size_t heard = TestChannel::Instance().Verified().size();
+        Server().Inject(VerifyPath, {.Status = 307, .Location = target}, 10);
+        ASSERT_EQ(Buy("gems").Result, Code::IAS_SUCCESS);
+        ASSERT_TRUE(StepUntil([&] { return TestChannel::Instance().Verified().size() > heard; }, 120));
+        Testing::QuietStores();
+        ASSERT_EQ(TestChannel::Instance().Verified().size(), heard + 1);
+        EXPECT_THAT(TestChannel::Instance().Verified().back(), ::testing::StartsWith("2008 Retry count maxed"));
+        EXPECT_EQ(Verifications() - before, 10u);
+    }
+    EXPECT_TRUE(elsewhere.Requests().empty());
 }
 
 TEST_F(Purchase, ACancelTheServiceRefusesSetsItsOrderAsideAndEveryLaterPurchaseGoesOn) {
