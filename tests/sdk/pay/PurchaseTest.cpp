@@ -342,6 +342,14 @@ TEST_F(Purchase, EveryWayAnOrderRequestGoesWrongIsAnsweredOnceAndSentOnce) {
          Code::IAS_ERROR_CREATE_ORDER_FAILURE,
          away,
          0},
+        // An order id that is no text names no order of the service's, and no store purchase starts under it.
+        {"a list for an id", {.Reply = R"({"order_id":["o1"]})"}, Code::IAS_ERROR_UNKNOWN_ERROR, "not a text", 0},
+        {"an object for an id",
+         {.Reply = R"({"order_id":{"id":"o1"}})"},
+         Code::IAS_ERROR_UNKNOWN_ERROR,
+         "not a text",
+         0},
+        {"true for an id", {.Reply = R"({"order_id":true})"}, Code::IAS_ERROR_UNKNOWN_ERROR, "not a text", 0},
         {"refused", {.Status = 503}, Code::IAS_ERROR_CREATE_ORDER_FAILURE, "Fail create NYX order", 0},
         // The service made the order and died before it said so: one order, never a second.
         {"hung up", {.Hangup = true}, Code::IAS_ERROR_CREATE_ORDER_FAILURE, "Fail create NYX order", 1},
@@ -365,6 +373,7 @@ TEST_F(Purchase, EveryWayAnOrderRequestGoesWrongIsAnsweredOnceAndSentOnce) {
         EXPECT_EQ(PayOrders::LastOpenOrder(), std::nullopt);
     }
     EXPECT_TRUE(elsewhere.Requests().empty());
+    EXPECT_TRUE(TestChannel::Instance().Verified().empty());
 
     // A held order is answered once it is let go.
     Server().Inject(CreatePath, {.Stall = true});
@@ -381,6 +390,15 @@ TEST_F(Purchase, EveryWayAnOrderRequestGoesWrongIsAnsweredOnceAndSentOnce) {
     Settle();
     EXPECT_EQ(*heard, std::vector<Code>{Code::IAS_SUCCESS});
     EXPECT_EQ(Server().Requests(CreatePath).size(), sent);
+
+    // A whole number is an id in its digits.
+    Server().Inject(CreatePath, {.Reply = R"({"order_id":4711})"});
+    TestChannel::Instance().Silent = true;
+    AdvanceClock(1);
+    SDKPayV3::BuyItem(std::make_shared<BuyItemInfo>(BuyItemInfo{.Provider = TestChannel::Name, .ProductID = "gems"}),
+                      nullptr, "", "");
+    EXPECT_TRUE(StepUntil([&] { return PayOrders::LastOpenOrder() == "4711"; }, 120));
+    TestChannel::Instance().Silent = false;
 }
 
 TEST_F(Purchase, EveryWayAVerificationGoesWrongIsRetriedWithinItsBudgetAndAnsweredOnce) {
@@ -397,6 +415,11 @@ TEST_F(Purchase, EveryWayAVerificationGoesWrongIsRetriedWithinItsBudgetAndAnswer
         // An answer that is no verdict is a refusal, and the payment waits in the cache for a later one.
         {"a web page", {.WrongType = true}, "2001", 1},
         {"a huge body", {.OmitLength = true, .Flood = 64 << 20}, "2000", 2},
+        // Neither is a code that cannot be read, though its text form or a lenient reading may look like one.
+        {"a code past any double", {.Reply = R"({"error_code":1e999})"}, "2001", 1},
+        {"a fraction for a code", {.Reply = R"({"error_code":0.0})"}, "2001", 1},
+        {"a list for a code", {.Reply = R"({"error_code":[0],"need_remove_order":"true"})"}, "2001", 1},
+        {"a fraction for delivered", {.Reply = R"({"error_code":5017.0})"}, "2001", 1},
         // The form is not sent again on a redirect; the retry is one request of the budget.
         {"a redirect to itself", {.Status = 307, .Location = Server().Url(VerifyPath)}, "2000", 2},
     };
@@ -411,7 +434,12 @@ TEST_F(Purchase, EveryWayAVerificationGoesWrongIsRetriedWithinItsBudgetAndAnswer
         ASSERT_EQ(TestChannel::Instance().Verified().size(), answered + 1);
         EXPECT_THAT(TestChannel::Instance().Verified().back(), ::testing::StartsWith(row.Answer));
         EXPECT_EQ(Verifications() - sent, row.Sent);
-        EXPECT_EQ(Pay().Honoured(*PayOrders::LastOpenOrder()), row.Answer == std::string("2000") ? 1 : 0);
+        const std::string order = *PayOrders::LastOpenOrder();
+        const bool granted = row.Answer == std::string("2000");
+        EXPECT_EQ(Pay().Honoured(order), granted ? 1 : 0);
+        const std::optional<PaymentRecords> kept = CacheOnDisk();
+        const auto isOrder = [&](const PaymentRecord& record) { return *record.Find("order_id") == order; };
+        EXPECT_EQ(kept && std::ranges::any_of(*kept, isOrder), !granted);
     }
 
     // A service that hangs up on every verification hears its ten requests, and no more.

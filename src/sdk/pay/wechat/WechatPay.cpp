@@ -107,7 +107,9 @@ struct Poll : std::enable_shared_from_this<Poll> {
             if (!statusData.empty() && reply.IsNull()) {
                 NYX_LOG("Exception parse fetch wechat order status.e=the reply is no JSON");
             }
-            state = PlainJSON::SafeGetString(reply, "trade_state");
+            // Only a text is a state: one of another kind is a reply not understood, asked again as a garbled one is.
+            const Base::Value* member = reply.IsMap() ? reply.AsMap().Find("trade_state") : nullptr;
+            state = member && member->IsText() ? member->AsText() : std::string();
         }
         if (Base::IsBlank(state) && Current().get() != this) {
             NYX_LOG("A newer wechat web payment polls; this answer ends its poll.{0}", OrderId);
