@@ -16,6 +16,7 @@
 #include "platform/engine/Time.h"
 #include "platform/engine/Waits.h"
 #include "platform/engine/web/WebRequest.h"
+#include "resources/bundles/ResourceSettings.h"
 #include "resources/facade/ResourceMgr.h"
 
 #include <algorithm>
@@ -232,6 +233,7 @@ void DownloadTask::SendWebRequest() {
         .Url = Url,
         .Headers = {{"Range", Base::Format("bytes={0}-", m_InitialBytes)}},
         .Timeout = std::chrono::seconds(std::max(TimeOut, 0)),
+        .StallTimeout = ResourceSettings::DownloadStallTimeout(),
         .CertificateHook = WebRequestSkipCertificate::Handler(),
         .Receiver = file,
     });

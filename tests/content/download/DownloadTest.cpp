@@ -11,6 +11,7 @@
 #include "platform/engine/Preferences.h"
 #include "platform/engine/assets/BundleCache.h"
 #include "resources/bundles/BundleDownloader.h"
+#include "resources/bundles/ResourceSettings.h"
 #include "support/content/ContentTest.h"
 #include "support/main/Process.h"
 
@@ -157,6 +158,30 @@ TEST_F(Download, NoMisbehavingServerLeavesABadFileCached) {
             }
             ExpectCached();
         }
+    }
+}
+
+// No total time limit: a transfer fails only once nothing at all, not even the headers' end, has come for the stall
+// time; what came is kept for the next request to resume.
+TEST_F(Download, AStalledTransferFailsAfterTheStallTimeAndTheNextResumesIt) {
+    const double stall = static_cast<double>(ResourceSettings::DownloadStallTimeout().count());
+    ASSERT_EQ(stall, 30);
+    for (const int64_t sent : {int64_t{0}, int64_t{Cut}}) {
+        SCOPED_TRACE(sent);
+        Forget();
+        Cdn().Inject("*", {.StallAfter = static_cast<uint64_t>(sent)});
+        const RequestPtr request = Send();
+        ASSERT_TRUE(StepUntil([&] { return request->Size() > 0 && DownloadUtil::GetTempFileSize(DataFile()) == sent; }));
+        StepFor(stall - 1, 0.5);
+        EXPECT_FALSE(request->IsDone());
+        EXPECT_EQ(Finish(request).Code, ErrorCode::Unknown);
+        EXPECT_THAT(request->Result.Error, HasSubstr("No byte arrived for 30 s"));
+        EXPECT_EQ(DownloadUtil::GetTempFileSize(DataFile()), sent);
+        Cdn().Release();
+
+        EXPECT_EQ(Finish(Send()).Code, ErrorCode::Success);
+        EXPECT_EQ(LastRange(), fmt::format("bytes={}-", sent));
+        ExpectCached();
     }
 }
 
