@@ -28,6 +28,8 @@ public:
     static bool MarkAsUsed(std::string_view name, const Hash128& hash);
     /// Writes an entry. Throws InvalidDataException, storing nothing, when the bytes are not a whole bundle.
     static void Store(std::string_view name, const Hash128& hash, Base::ByteView bundle);
+    /// As Store, into the folder of an entry that the caller names, which should lie in one of the cache folders.
+    static void StoreAt(const std::string& entry, Base::ByteView bundle);
 
     /// The folders of the entries that hold a whole data file but no info file, as a crash before the info or damage
     /// leaves them; partial downloads are not among them.
