@@ -135,6 +135,21 @@ TEST_F(ResourceStage, GoesOnUnpatchedOnceAFailedPatchIsAcknowledged) {
     EXPECT_EQ(Outcome(), "entered");
 }
 
+// The log names the content that runs: a version whose bundles never arrived is saved as the one to fetch, but does not
+// run.
+TEST_F(ResourceStage, TheLogNamesWhatRunsAfterAFailedUpdate) {
+    Publish({{"news.ab", {{"Assets/news.txt", "fresh"}}}});
+    m_Cdn.Inject("*/content/*", {.Status = 503}, DevServer::Server::Always);
+    ASSERT_EQ(Outcome(), "entered");
+    EXPECT_TRUE(Logged("[Logo] Failed to download bundle: news.ab"));
+    const auto lines = Messages(Engine::LogType::Log);
+    const auto line = std::ranges::find_if(lines, [](const std::string& text) {
+        return text.find("[Boot] Running content ") != std::string::npos;
+    });
+    ASSERT_NE(line, lines.end());
+    EXPECT_THAT(*line, AllOf(Not(HasSubstr("hotfix")), HasSubstr("(the update fetched nothing)")));
+}
+
 // A saved list whose "patch" versions end with a separator, or hold a part that is not a number, once failed every
 // boot with "Internal Error": the part is skipped and logged.
 TEST_F(ResourceStage, APatchVersionThatIsNotANumberIsSkipped) {
