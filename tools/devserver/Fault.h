@@ -24,7 +24,8 @@ struct Fault {
     std::optional<uint64_t> FlipByte;
     /// Sends nothing until Server::Release.
     bool Stall = false;
-    /// Sends this many bytes of the body, and the rest after Server::Release.
+    /// Sends the headers and this many bytes of the body (with 0, the headers alone), and the rest after
+    /// Server::Release.
     std::optional<uint64_t> StallAfter;
     /// Closes the connection after this many bytes of the body.
     std::optional<uint64_t> DropAfter;

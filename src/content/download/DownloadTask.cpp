@@ -18,6 +18,7 @@
 #include "platform/engine/Waits.h"
 #include "platform/engine/assets/BundleCache.h"
 #include "platform/engine/web/WebRequest.h"
+#include "resources/bundles/ResourceSettings.h"
 #include "resources/facade/ResourceMgr.h"
 
 #include <algorithm>
@@ -242,6 +243,7 @@ void DownloadTask::SendWebRequest() {
         .Url = Url,
         .Headers = {{"Range", Base::Format("bytes={0}-", m_InitialBytes)}},
         .Timeout = std::chrono::seconds(std::max(TimeOut, 0)),
+        .StallTimeout = ResourceSettings::DownloadStallTimeout(),
         .CertificateHook = WebRequestSkipCertificate::Handler(),
         .Receiver = file,
     });

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "base/async/Cancellation.h"
+#include "base/OrderedMap.h"
 #include "base/async/Task.h"
 #include "content/manifest/BundleDatas.h"
 #include "content/manifest/BundleManifest.h"
@@ -24,6 +25,8 @@ class Bundle;
 class BundleManager {
 public:
     using Sources = std::vector<std::shared_ptr<BundleSource>>;
+    /// Versions by source name, in the order the sources came.
+    using Versions = Base::OrderedMap<std::string, std::string>;
 
     static constexpr int MaxDownloadTryCount = 5;
 
@@ -45,6 +48,9 @@ public:
     /// Oldest version first, into `target` or the merged manifest.
     static void MergeBundleManifest(BundleManifest* target, const Sources& sources);
     static void MergeBundleManifest(const Sources& sources);
+    /// By source, the latest version that the merged manifest has taken in: what runs, which after a failed update is
+    /// not what the saved source list names. A source that only the package gives is not among them.
+    [[nodiscard]] static const Versions& RunningVersions();
 
     // By asset path or address.
     [[nodiscard]] static std::string GetAssetPath(std::string_view addressableName);

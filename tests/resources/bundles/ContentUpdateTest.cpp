@@ -170,6 +170,27 @@ TEST_F(ContentUpdate, TriesAgainAfterADamagedDownload) {
     EXPECT_THAT(BundleRequests(), SizeIs(2));
 }
 
+// A bundle whose CDN stops sending, after its headers or some of its body, is given up on once nothing has come for the
+// stall time and fetched again; what had come is kept and resumed.
+TEST_F(ContentUpdate, TriesAgainAfterAStalledDownload) {
+    StartWithVersionTwoOnTheCdn();
+    Cdn().Inject("*/content/*", {.StallAfter = 10});
+    int failures = 0;
+    const auto update = ResourceMgr::UpdateChanges(nullptr, nullptr, [&](RetrieveResult result) {
+        EXPECT_THAT(result.Error, HasSubstr("No byte arrived for 30 s"));
+        ++failures;
+        return Base::Task<>();
+    });
+    Await(update);
+    Cdn().Release();
+    EXPECT_EQ(failures, 1);
+    const auto requests = Cdn().Requests("*/content/*");
+    ASSERT_THAT(requests, SizeIs(2));
+    EXPECT_EQ(requests[1].Header("Range"), "bytes=10-");
+    Await(ResourceMgr::PullManifest({Logo}));
+    EXPECT_EQ(TextOf("Assets/News.txt"), "new");
+}
+
 TEST_F(ContentUpdate, OnlyTheRepairPathChecksTheCachedCopiesAndFetchesAgainTheDamagedOne) {
     StartWithVersionTwoOnTheCdn();
     Await(ResourceMgr::UpdateChanges());

@@ -205,8 +205,11 @@ void BundleCache::Store(std::string_view name, const Hash128& hash, Base::ByteVi
     if (!Base::Path::IsSafeName(name)) {
         throw Base::ArgumentException(fmt::format("'{}' cannot name a cache entry.", name));
     }
+    StoreAt(fmt::format("{}/{}/{}", CurrentForWriting().Path(), name, hash.ToString()), bundle);
+}
+
+void BundleCache::StoreAt(const std::string& entry, Base::ByteView bundle) {
     const BundleArchive checked({.View = bundle});
-    const std::string entry = fmt::format("{}/{}/{}", CurrentForWriting().Path(), name, hash.ToString());
     Base::Directory::Create(entry);
     Base::File::WriteAtomic(entry + DataFile, bundle);
     WriteInfo(entry);

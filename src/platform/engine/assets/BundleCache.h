@@ -28,6 +28,8 @@ public:
     static bool MarkAsUsed(std::string_view name, const Hash128& hash);
     /// Writes an entry. Throws InvalidDataException, storing nothing, when the bytes are not a whole bundle.
     static void Store(std::string_view name, const Hash128& hash, Base::ByteView bundle);
+    /// As Store, into the folder of an entry that the caller names, which should lie in one of the cache folders.
+    static void StoreAt(const std::string& entry, Base::ByteView bundle);
 
     /// Whether the entry is a folder that can be listed, whose data and info files, where there, are plain files that
     /// can be read; an entry that is not there is whole. Anything else is damage that no load or download gets past.

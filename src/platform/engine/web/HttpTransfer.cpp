@@ -2,6 +2,7 @@
 
 #include "base/Immortal.h"
 #include "base/text/Strings.h"
+#include "platform/engine/Time.h"
 #include "platform/engine/web/TrustStore.h"
 
 #include <curl/curl.h>
@@ -23,6 +24,8 @@ constexpr int TemporaryRedirect = 307;
 constexpr int PermanentRedirect = 308;
 constexpr long ReceiveBufferSize = 256 << 10;
 constexpr int PollMilliseconds = 10'000;
+// How soon a stall is noticed once it has lasted its time.
+constexpr int StallPollMilliseconds = 250;
 constexpr std::chrono::seconds ExitGrace{1};
 
 std::string ProxyExceptions() {
@@ -59,6 +62,26 @@ public:
         return curl_easy_pause(m_Handle, CURLPAUSE_CONT);
     }
 
+    [[nodiscard]] bool WatchesForStalls() const noexcept { return m_Options.StallTimeout.count() > 0; }
+
+    /// Whether no byte has come for the stall time, and if so ends the transfer as timed out. Time held back for the
+    /// receiver does not count.
+    [[nodiscard]] bool EndIfStalled() {
+        if (!WatchesForStalls()) {
+            return false;
+        }
+        const double now = Time::RealTimeAsDouble();
+        if (m_Paused) {
+            m_LastArrival = now;
+        }
+        const double limit = std::chrono::duration<double>(m_Options.StallTimeout).count();
+        if (now - m_LastArrival < limit) {
+            return false;
+        }
+        *fmt::format_to_n(m_Error, CURL_ERROR_SIZE - 1, "No byte arrived for {} s.", limit).out = '\0';
+        return true;
+    }
+
     /// True when the request is to go out again, to the address of the redirect that it follows.
     [[nodiscard]] bool End(CURLcode code) {
         if (code == CURLE_OK && m_Redirect) {
@@ -67,6 +90,7 @@ public:
             m_Followed = true;
             m_Response = {};
             m_Exchange->Uploaded = 0;
+            NoteArrival();
             return true;
         }
         if (code == CURLE_OK) {
@@ -180,6 +204,12 @@ private:
         return sent > 0 ? WebResult::TimedOut : WebResult::ConnectTimedOut;
     }
 
+    void NoteArrival() {
+        if (WatchesForStalls()) {
+            m_LastArrival = Time::RealTimeAsDouble();
+        }
+    }
+
     void Announce() {
         if (!std::exchange(m_Announced, true)) {
             m_Exchange->OnResponse(std::move(m_Response));
@@ -277,6 +307,7 @@ private:
     }
 
     static size_t OnHeaderLine(char* line, size_t, size_t size, HttpTransfer* self) {
+        self->NoteArrival();
         if (!self->m_Announced) {
             self->ReadHeaderLine(Base::Trim(std::string_view(line, size)));
         }
@@ -284,6 +315,7 @@ private:
     }
 
     static size_t OnData(char* data, size_t, size_t size, HttpTransfer* self) {
+        self->NoteArrival();
         if (self->m_Redirect) {
             return size; // The page of a redirect that is followed.
         }
@@ -367,6 +399,8 @@ private:
     std::optional<std::string> m_Redirect;
     bool m_Followed = false;
     std::string m_Refusal;
+    /// On the engine's clock, when a stall time is set.
+    double m_LastArrival = WatchesForStalls() ? Time::RealTimeAsDouble() : 0;
 };
 
 /// The thread that drives every transfer.
@@ -402,7 +436,7 @@ private:
             while (const CURLMsg* message = curl_multi_info_read(m_Multi, &queued)) {
                 End(message->easy_handle, message->data.result);
             }
-            curl_multi_poll(m_Multi, nullptr, 0, PollMilliseconds, nullptr);
+            curl_multi_poll(m_Multi, nullptr, 0, m_WatchingStalls ? StallPollMilliseconds : PollMilliseconds, nullptr);
         }
     }
 
@@ -428,11 +462,17 @@ private:
     }
 
     void Tend() {
+        m_WatchingStalls = false;
         for (auto next = m_Transfers.begin(); next != m_Transfers.end();) {
             HttpTransfer& transfer = *(next++)->second;
-            const CURLcode code = transfer.IsDone() ? CURLE_ABORTED_BY_CALLBACK : transfer.ResumeIfThereIsRoom();
+            CURLcode code = transfer.IsDone() ? CURLE_ABORTED_BY_CALLBACK : transfer.ResumeIfThereIsRoom();
+            if (code == CURLE_OK && transfer.EndIfStalled()) {
+                code = CURLE_OPERATION_TIMEDOUT;
+            }
             if (code != CURLE_OK) {
                 End(transfer.Handle(), code);
+            } else {
+                m_WatchingStalls = m_WatchingStalls || transfer.WatchesForStalls();
             }
         }
     }
@@ -459,6 +499,8 @@ private:
 
     CURLM* m_Multi = nullptr;
     std::map<CURL*, std::unique_ptr<HttpTransfer>> m_Transfers;
+    /// Some transfer has a stall time, so the thread looks at the clock often.
+    bool m_WatchingStalls = false;
 
     std::mutex m_Mutex;
     std::condition_variable m_Changed;

@@ -41,6 +41,10 @@ struct WebRequestOptions {
     /// For the whole request; zero means none.
     std::chrono::milliseconds Timeout{0};
     std::chrono::milliseconds ConnectTimeout{0};
+    /// An HTTP request on which no byte has arrived, headers included, for this long on the engine's clock ends as
+    /// TimedOut, however long it may take as a whole; zero means never. Time spent held back for a receiver that has
+    /// no room does not count.
+    std::chrono::milliseconds StallTimeout{0};
     /// Has the last word on the server's certificate (DER), given whether the system trusts it; on a transfer thread.
     /// The host name must match the certificate in any case.
     std::function<bool(Base::ByteView certificate, bool trusted)> CertificateHook;
