@@ -146,6 +146,23 @@ TEST_F(GamesServices, ASignInCheckThatNeverAnswersFailsInTimeAndItsLateAnswerCha
     EXPECT_TRUE(NyxGamesServices::IsSignedIn());
 }
 
+TEST_F(GamesServices, ASignInTimeOutOfZeroOrLessBoundsTheCheckByTheDefault) {
+    GiveAppInfo();
+    HoldPlayGamesSignInChecks(true);
+    for (const float setting : {0.0F, -5.0F}) {
+        SCOPED_TRACE(setting);
+        SDKSettings::Instance()->PlayGamesSignInTimeoutSeconds = setting;
+        std::vector<Result> heard;
+        NyxGamesServices::SignIn([&](Result result) { heard.push_back(result); });
+        StepFor(SDKSettings::DefaultPlayGamesSignInTimeoutSeconds - 2);
+        EXPECT_THAT(heard, IsEmpty());
+        StepUntil([&] { return !heard.empty(); }, 10);
+        EXPECT_THAT(heard, ElementsAre(Result::SignInRequired));
+    }
+    EXPECT_EQ(CallCount(PlayGamesSignInClass, "checkAuthenticated"), 2u);
+    HoldPlayGamesSignInChecks(false);
+}
+
 TEST_F(GamesServices, IsUnavailableOnAMainlandBuildAndBeforeTheSdkStarts) {
     EXPECT_FALSE(NyxGamesServices::IsAvailable());
     GiveAppInfo(true);

@@ -58,6 +58,16 @@ bool CheckGmsAvailable() {
 // ---- Sign-in gate -------------------------------------------------------------------------------------------------
 
 constexpr const char* SignInTimerId = "TimerId_GamesServices_SignIn";
+/// Each check's bound has a timer of its own, so that ending one check can never remove the bound of the next.
+std::string SignInTimerOf(uint64_t check) {
+    return std::string(SignInTimerId) + "_" + std::to_string(check);
+}
+
+float SignInTimeoutSeconds() {
+    const float seconds = SDKSettings::Current().PlayGamesSignInTimeoutSeconds;
+    // The timers refuse a bound that is not positive, which would leave the check unbounded.
+    return seconds > 0 ? seconds : SDKSettings::DefaultPlayGamesSignInTimeoutSeconds;
+}
 
 struct Gate {
     std::mutex Mutex;
@@ -137,7 +147,7 @@ void GamesServicesAuthGate::EnsureSignedIn(std::function<void(bool signedIn)> on
     case State::NotChecked:
         // A check that never answers would hold every feature for good: past its time it counts as failed.
         TimerManager::Instance().RegisterTimer(
-            SignInTimerId, SDKSettings::Current().PlayGamesSignInTimeoutSeconds,
+            SignInTimerOf(check), SignInTimeoutSeconds(),
             [check] {
                 NYX_LOG("[AuthGate] The sign-in check went unanswered; nobody is signed in.");
                 Complete(check, false);
@@ -183,7 +193,7 @@ void GamesServicesAuthGate::Complete(uint64_t check, bool signedIn) {
         TheGate().State = signedIn ? State::SignedIn : State::Failed;
         waiting.swap(TheGate().Pending);
     }
-    TimerManager::Instance().UnregisterTimer(SignInTimerId);
+    TimerManager::Instance().UnregisterTimer(SignInTimerOf(check));
     for (auto& onReady : waiting) {
         Queue(std::move(onReady), signedIn);
     }
