@@ -32,6 +32,8 @@ constexpr const char* Salt = "kvn.pgs.sync.v1.a";
 class PlayGamesTest : public Testing::SdkTest {
 protected:
     PlayGamesTest() {
+        // Each test starts before the SDK has started.
+        V3SDKManager::Instance().appInfo = nullptr;
         StartPump();
         EnableLogs();
         RecordCalls();

@@ -42,7 +42,17 @@ GamesServicesResult Mapped(bool success, int code) {
 
 // ---- Availability -------------------------------------------------------------------------------------------------
 
-std::atomic<int> s_Available{-1};
+/// The answer for one start of the SDK, which its app info stands for.
+struct Availability {
+    std::mutex Mutex;
+    std::weak_ptr<const SDKAppInfo> For;
+    bool Available = false;
+};
+
+Availability& TheAvailability() {
+    static Base::Immortal<Availability> s_Availability;
+    return *s_Availability;
+}
 
 bool CheckGmsAvailable() {
     try {
@@ -107,17 +117,18 @@ int32_t ParseNumber(std::string_view field) {
 } // namespace
 
 bool GamesServicesStub::IsAvailable() {
-    if (const int known = s_Available.load(); known >= 0) {
-        return known == 1;
-    }
-    const auto& app = SDKContext::Instance().appInfo;
+    const std::shared_ptr<const SDKAppInfo> app = SDKContext::Instance().appInfo;
     if (!app) {
         // Until the SDK starts, a mainland build cannot be told from another.
         return false;
     }
-    const bool available = !app->IsPublishedOnMainland && CheckGmsAvailable();
-    s_Available.store(available ? 1 : 0);
-    return available;
+    Availability& known = TheAvailability();
+    const std::lock_guard lock(known.Mutex);
+    if (known.For.lock() != app) {
+        known.Available = !app->IsPublishedOnMainland && CheckGmsAvailable();
+        known.For = app;
+    }
+    return known.Available;
 }
 
 bool GamesServicesAuthGate::IsSignedIn() {
