@@ -542,7 +542,8 @@ void World::SortSystems() {
 }
 
 std::vector<SystemBase*> World::Systems() {
-    if (!m_SystemsSorted) {
+    // During an update the running order stays as it is, and systems created meanwhile follow it.
+    if (!m_SystemsSorted && !m_Updating) {
         SortSystems();
     }
     std::vector<SystemBase*> systems;
@@ -564,7 +565,8 @@ void World::Update(float deltaTime) {
         bool& updating;
         ~Done() { updating = false; }
     } done{m_Updating};
-    for (size_t i = 0; i < m_Systems.size(); ++i) {
+    const size_t count = m_Systems.size();
+    for (size_t i = 0; i < count; ++i) {
         SystemBase& system = *m_Systems[i].System;
         if (system.ShouldRun()) {
             system.Update();

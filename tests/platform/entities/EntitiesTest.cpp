@@ -265,6 +265,31 @@ TEST(Entities, SystemsRunInDeclaredOrderAndOnlyWhenTheirEntitiesExist) {
     world.DestroyEntity(e);
 }
 
+struct Latecomer final : SystemBase {
+    void OnCreate() override { UpdateBefore<First>(); }
+    void OnUpdate() override { g_Trace.push_back("latecomer"); }
+};
+struct Founder final : SystemBase {
+    void OnUpdate() override {
+        g_Trace.push_back("founder");
+        if (!GetWorld().GetSystem<Latecomer>()) {
+            GetWorld().CreateSystem<Latecomer>();
+        }
+    }
+};
+
+TEST(Entities, ASystemCreatedDuringAnUpdateRunsFromTheNextUpdateOnInItsPlace) {
+    World world;
+    world.CreateSystem<First>();
+    world.CreateSystem<Founder>();
+    g_Trace.clear();
+    world.Update(0.1f);
+    EXPECT_THAT(g_Trace, ElementsAre("first", "founder"));
+    g_Trace.clear();
+    world.Update(0.1f);
+    EXPECT_THAT(g_Trace, ElementsAre("latecomer", "first", "founder"));
+}
+
 // Doubles every value it is given; the change filter lets it skip chunks nobody wrote since its last update.
 struct Doubler final : SystemBase {
     EntityQuery* Query = nullptr;
