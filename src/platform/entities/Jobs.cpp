@@ -13,6 +13,8 @@ namespace Engine::Entities {
 
 namespace Detail {
 
+[[gnu::tls_model("initial-exec")]] constinit thread_local JobScheduler::RunningItem t_Running{};
+
 struct JobAccess {
     static JobState* State(const JobHandle& h) noexcept { return h.m_State; }
     static uint32_t Generation(const JobHandle& h) noexcept { return h.m_Generation; }
@@ -40,8 +42,7 @@ namespace {
 using Detail::JobAccess;
 using Detail::JobState;
 
-// The item this thread runs; read on every main-thread access to the store, so kept where one load finds it.
-[[gnu::tls_model("initial-exec")]] constinit thread_local JobScheduler::RunningItem t_Running{};
+using Detail::t_Running;
 
 class Pool {
 public:

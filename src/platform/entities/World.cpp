@@ -144,10 +144,20 @@ Entity World::Allocate(Archetype& archetype, Chunk*& chunk, int32_t& index) {
     return e;
 }
 
+namespace Detail {
+// The item that this thread runs, kept by the job pool: read on every main-thread access to the store, so it is
+// where one load finds it.
+[[gnu::tls_model("initial-exec")]] extern constinit thread_local JobScheduler::RunningItem t_Running;
+} // namespace Detail
+
 bool World::RefusedInJob(const char* member) noexcept {
-    if (!JobScheduler::InJob()) [[likely]] {
+    if (Detail::t_Running.Job == 0) [[likely]] {
         return false;
     }
+    return RefuseInJob(member);
+}
+
+bool World::RefuseInJob(const char* member) noexcept {
     struct Refusal {
         std::string_view Member;
         const char* Instead;

@@ -664,6 +664,7 @@ private:
     void RefuseDuringWalk(const char* operation) const;
     /// In a job, logs that the member is refused there and answers true.
     [[nodiscard]] static bool RefusedInJob(const char* member) noexcept;
+    [[gnu::cold, gnu::noinline]] static bool RefuseInJob(const char* member) noexcept;
     /// Wait as CompleteForRead and CompleteForWrite do, or answer false in a job, refusing `member`.
     [[nodiscard]] bool WaitForRead(TypeId type, const char* member);
     [[nodiscard]] bool WaitForWrite(TypeId type, const char* member);
