@@ -1,6 +1,7 @@
 #include "platform/code/CodeLoader.h"
 
 #include "base/Immortal.h"
+#include "base/TypeName.h"
 #include "base/crypto/Digest.h"
 #include "platform/code/SharedObject.h"
 
@@ -49,7 +50,14 @@ const Reflect::Module& CodeLoader::Load(Base::ByteView container, Base::ByteView
     }
     const auto registerTypes = reinterpret_cast<void (*)()>(Detail::OpenSharedObject(code, "KvnRegisterModule"));
     const Reflect::ModuleScope scope(code.Name);
-    registerTypes();
+    try {
+        registerTypes();
+    } catch (const std::exception& error) {
+        throw Base::InvalidOperationException(fmt::format("The module '{}' threw as it started: {}: {}", code.Name,
+                                                          Base::ShortTypeName(typeid(error)), error.what()));
+    } catch (...) {
+        throw Base::InvalidOperationException(fmt::format("The module '{}' threw as it started.", code.Name));
+    }
     state.ImageDigests.emplace(code.Name, std::move(digest));
     return scope.Get();
 }
