@@ -47,15 +47,15 @@ class FailureReason {
 public:
     FailureReason() {
         Engine::Log::SetConsoleEnabled(false);
-        Engine::Log::MessageReceivedThreaded.Add([this](const std::string& message, const std::string&,
-                                                        Engine::LogType type) {
-            if (type == Engine::LogType::Exception) {
-                // "TypeName: message"; the type says nothing to the developer.
-                const size_t colon = message.find(": ");
-                const std::lock_guard lock(m_Mutex);
-                m_Last = colon == std::string::npos ? message : message.substr(colon + 2);
-            }
-        });
+        Engine::Log::MessageReceivedThreaded.Add(
+            [this](const std::string& message, const std::string&, Engine::LogType type) {
+                if (type == Engine::LogType::Exception) {
+                    // "TypeName: message"; the type says nothing to the developer.
+                    const size_t colon = message.find(": ");
+                    const std::lock_guard lock(m_Mutex);
+                    m_Last = colon == std::string::npos ? message : message.substr(colon + 2);
+                }
+            });
     }
 
     /// ": reason", or nothing when none was logged.
@@ -246,7 +246,8 @@ int Evaluate(const Arguments& args, FailureReason& reason) {
             return NoClient;
         }
         if (!found) {
-            fmt::print(stderr, "kvn-eval: no client answered discovery within {} s. Is a debug client running? Or {}.\n",
+            fmt::print(stderr,
+                       "kvn-eval: no client answered discovery within {} s. Is a debug client running? Or {}.\n",
                        args.Timeout, UseAddress());
             return NoClient;
         }
@@ -258,8 +259,9 @@ int Evaluate(const Arguments& args, FailureReason& reason) {
     try {
         client->Connect(target.Address, target.Port, args.Timeout);
     } catch (const Net::SocketException& error) {
-        fmt::print(stderr, "kvn-eval: cannot resolve the address '{}' ({}); give --address a host name or an IP "
-                           "address that this machine can reach.\n",
+        fmt::print(stderr,
+                   "kvn-eval: cannot resolve the address '{}' ({}); give --address a host name or an IP "
+                   "address that this machine can reach.\n",
                    target.Address, error.Message());
         return NoConnection;
     }
