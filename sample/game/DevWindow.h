@@ -1,5 +1,6 @@
 #pragma once
 
+#include "devtools/remote/EvaluationService.h"
 #include "ui/windows/UIBase.h"
 
 #include <cstdint>
@@ -17,8 +18,8 @@ namespace Sample {
 /// logged as "[Sample] Dev: ", so that a log shows where the tools stood.
 class DevWindow : public KVN::UI::UIBase {
 public:
-    /// As many evaluations as it shows, the newest at the bottom.
-    static constexpr int Lines = 6;
+    /// Every evaluation that the service keeps, the newest at the bottom.
+    static constexpr int Lines = static_cast<int>(Vexar::EvaluationService::RecentCount);
 
     [[nodiscard]] KVN::UI::EPopPanelType PopPanelType() const override { return KVN::UI::EPopPanelType::FullScreen; }
     void Refresh() override;

@@ -1,6 +1,8 @@
 // The module's entry point, and the object through which the framework knows the game.
 #include "Account.h"
+#include "DevWindow.h"
 #include "GSHome.h"
+#include "GmConsole.h"
 #include "Greeting.h"
 #include "app/states/GameStateManager.h"
 #include "base/reflect/Class.h"
@@ -15,7 +17,13 @@ using namespace KVN::GameState;
 
 class Game final : public KVN::IGameApp {
 public:
-    void Init() override { KVN::UI::UIMsgBox::Init(); }
+    void Init() override {
+        KVN::UI::UIMsgBox::Init();
+        // GM commands are for testers and developers alone.
+        if (IsDebugRun()) {
+            GM::Start();
+        }
+    }
     void DeInit() override { KVN::UI::UIMsgBox::DeInit(); }
     void Quit() override {}
 
@@ -40,4 +48,5 @@ KVN_CODE_MODULE() {
     Reflect::Class<Sample::Character>("Sample.Character")
         .Property("Name", &Sample::Character::Name)
         .Property("Id", &Sample::Character::Id);
+    Reflect::Class<Sample::GM>("Sample.GM").Method("Send", &Sample::GM::Send).Property("Answer", &Sample::GM::Answer);
 }

@@ -3,8 +3,10 @@
 #include "base/text/Parse.h"
 #include "devtools/remote/Reply.h"
 #include "devtools/remote/UdpDetector.h"
+#include "net/socket/SocketError.h"
 #include "net/socket/UdpSocket.h"
 #include "net/tcp/TCPClient.h"
+#include "platform/engine/Log.h"
 
 #include <CLI/CLI.hpp>
 #include <fmt/format.h>
@@ -18,8 +20,54 @@ namespace {
 
 using namespace std::chrono_literals;
 
-/// The exit code once every line is answered, when one of them failed to evaluate.
-constexpr int EvaluationFailed = 6;
+/// The exit codes, as docs/devtools.md lists them.
+enum Exit : int {
+    Answered = 0,
+    BadCommandLine = 1,
+    NoClient = 2,
+    NoConnection = 3,
+    NoRecords = 4,
+    NoAnswer = 5,
+    /// Every line was answered, and one of them failed to evaluate.
+    EvaluationFailed = 6,
+};
+
+/// The port that a debug run's evaluation service listens on.
+constexpr int DebugRunPort = 9999;
+
+/// What to do when the client cannot be found, said after each way of not finding it.
+std::string UseAddress() {
+    return fmt::format("reach the client with --address HOST --port PORT instead (port {} in a debug run)",
+                       DebugRunPort);
+}
+
+/// The network layer logs its failures, traces included, to the engine's log; a tool says in one line of its own what
+/// went wrong, so that log stays off the terminal and only the reason of the last failure is kept.
+class FailureReason {
+public:
+    FailureReason() {
+        Engine::Log::SetConsoleEnabled(false);
+        Engine::Log::MessageReceivedThreaded.Add(
+            [this](const std::string& message, const std::string&, Engine::LogType type) {
+                if (type == Engine::LogType::Exception) {
+                    // "TypeName: message"; the type says nothing to the developer.
+                    const size_t colon = message.find(": ");
+                    const std::lock_guard lock(m_Mutex);
+                    m_Last = colon == std::string::npos ? message : message.substr(colon + 2);
+                }
+            });
+    }
+
+    /// ": reason", or nothing when none was logged.
+    [[nodiscard]] std::string Suffix() {
+        const std::lock_guard lock(m_Mutex);
+        return m_Last.empty() ? std::string() : ": " + m_Last;
+    }
+
+private:
+    std::mutex m_Mutex;
+    std::string m_Last;
+};
 
 struct Arguments {
     std::string Group = Vexar::UdpDetector::GroupCastAddress;
@@ -40,18 +88,31 @@ struct Found {
     int Port = 0;
 };
 
+/// Why discovery found no client, said so that the developer knows what to do instead.
+struct NotFound : std::runtime_error {
+    using std::runtime_error::runtime_error;
+};
+
 /// Asks the group once a second until a client answers.
-std::optional<Found> Discover(const Arguments& args) {
+std::optional<Found> Discover(const Arguments& args, const Net::IPAddress& group) {
     Net::UdpSocket socket;
-    socket.Bind({Net::IPAddress::Any(), args.ReplyPort});
-    const std::string self = args.Self.empty() ? Vexar::UdpDetector::GetLocalIP().value_or("127.0.0.1") : args.Self;
-    const auto group = Net::IPAddress::TryParse(args.Group);
-    if (!group) {
-        throw Base::ArgumentException("'" + args.Group + "' is not an IP address.");
+    try {
+        socket.Bind({Net::IPAddress::Any(), args.ReplyPort});
+    } catch (const Net::SocketException& error) {
+        throw NotFound(fmt::format("cannot hear discovery answers on UDP port {} ({}); another kvn-eval may be "
+                                   "discovering. Wait for it, or {}.",
+                                   args.ReplyPort, error.Message(), UseAddress()));
     }
+    const std::string self = args.Self.empty() ? Vexar::UdpDetector::GetLocalIP().value_or("127.0.0.1") : args.Self;
     const auto giveUp = std::chrono::steady_clock::now() + std::chrono::seconds(args.Timeout);
     while (std::chrono::steady_clock::now() < giveUp) {
-        socket.SendTo(Base::AsBytes("DETECTION-" + self), {*group, args.DetectionPort});
+        try {
+            socket.SendTo(Base::AsBytes("DETECTION-" + self), {group, args.DetectionPort});
+        } catch (const Net::SocketException& error) {
+            throw NotFound(fmt::format("cannot send the discovery request to the group {} ({}). Discovery needs "
+                                       "multicast on this machine; {}.",
+                                       args.Group, error.Message(), UseAddress()));
+        }
         const auto answer = socket.Receive(1s);
         if (!answer) {
             continue;
@@ -134,10 +195,23 @@ private:
 struct Shown {
     std::string Text;
     bool Failed = false;
+    bool Answered = true;
 };
 
-/// In text form a failed evaluation shows as "error: " and its message; a service that gives no records shows its
-/// answer as it came, where a failure reads "$NoReturn" like an expression without a value.
+/// A failed evaluation shows as "error: " and its message; with `binary`, the stack text follows.
+Shown Show(const Vexar::Reply& reply, bool binary) {
+    if (reply.HasError) {
+        const bool withStack = binary && !reply.StackTrace.empty();
+        return {"error: " + reply.Message + (withStack ? "\n" + reply.StackTrace : ""), true};
+    }
+    if (binary) {
+        return {reply.WithReturn ? "= " + reply.Text : "(no value)"};
+    }
+    return {reply.ToText()};
+}
+
+/// A service that gives no records shows its answer as it came, where a failure reads "$NoReturn" like an expression
+/// without a value.
 Shown Show(const Base::Bytes& message, bool records, bool binary) {
     const std::string text(reinterpret_cast<const char*>(message.data()), message.size());
     if (!records) {
@@ -147,34 +221,54 @@ Shown Show(const Base::Bytes& message, bool records, bool binary) {
     if (!reply) {
         return {"kvn-eval: an answer that is no record: " + text, true};
     }
-    if (reply->HasError) {
-        const bool withStack = binary && !reply->StackTrace.empty();
-        return {"error: " + reply->Message + (withStack ? "\n" + reply->StackTrace : ""), true};
-    }
-    if (binary) {
-        return {reply->WithReturn ? "= " + reply->Text : "(no value)"};
-    }
-    return {reply->ToText()};
+    return Show(*reply, binary);
 }
 
-int Evaluate(const Arguments& args) {
+Shown Ask(Inbox& inbox, const std::string& line, bool records, bool binary, std::chrono::seconds limit) {
+    inbox.Send(line);
+    const auto answer = inbox.Next(limit);
+    return answer ? Show(*answer, records, binary) : Shown{.Answered = false};
+}
+
+int Evaluate(const Arguments& args, FailureReason& reason) {
     Found target{"", args.Address, args.Port};
     if (target.Address.empty()) {
-        const auto found = Discover(args);
+        const auto group = Net::IPAddress::TryParse(args.Group);
+        if (!group) {
+            fmt::print(stderr, "kvn-eval: --group '{}' is not an IP address.\n", args.Group);
+            return BadCommandLine;
+        }
+        std::optional<Found> found;
+        try {
+            found = Discover(args, *group);
+        } catch (const NotFound& error) {
+            fmt::print(stderr, "kvn-eval: {}\n", error.what());
+            return NoClient;
+        }
         if (!found) {
-            fmt::print(stderr, "kvn-eval: no client answered within {} s.\n", args.Timeout);
-            return 2;
+            fmt::print(stderr,
+                       "kvn-eval: no client answered discovery within {} s. Is a debug client running? Or {}.\n",
+                       args.Timeout, UseAddress());
+            return NoClient;
         }
         target = *found;
         fmt::print("found {} at {}:{}\n", target.Name, target.Address, target.Port);
     }
     const auto inbox = std::make_shared<Inbox>();
     const auto client = Net::Common::TCPClient::Create(inbox);
-    client->Connect(target.Address, target.Port, args.Timeout);
+    try {
+        client->Connect(target.Address, target.Port, args.Timeout);
+    } catch (const Net::SocketException& error) {
+        fmt::print(stderr,
+                   "kvn-eval: cannot resolve the address '{}' ({}); give --address a host name or an IP "
+                   "address that this machine can reach.\n",
+                   target.Address, error.Message());
+        return NoConnection;
+    }
     const auto limit = std::chrono::seconds(args.Timeout);
     if (!inbox->WaitConnected(limit)) {
-        fmt::print(stderr, "kvn-eval: could not connect to {}:{}.\n", target.Address, target.Port);
-        return 3;
+        fmt::print(stderr, "kvn-eval: could not connect to {}:{}{}.\n", target.Address, target.Port, reason.Suffix());
+        return NoConnection;
     }
     // Records tell a failure from an expression without a value, which the text form does not; text mode asks for
     // them too, and prints them as text.
@@ -183,25 +277,28 @@ int Evaluate(const Arguments& args) {
     const bool records = probed && Base::AsText(*probed) == "true";
     if (args.Binary && !records) {
         fmt::print(stderr, "kvn-eval: the service does not give binary answers.\n");
-        return 4;
+        return NoRecords;
     }
     fmt::print("connected\n");
     std::fflush(stdout);
     bool failed = false;
     for (std::string line; std::getline(std::cin, line);) {
-        inbox->Send(line);
-        const auto answer = inbox->Next(limit);
-        if (!answer) {
-            fmt::print(stderr, "kvn-eval: no answer to '{}'.\n", line.substr(0, 80));
-            return 5;
+        // The service would refuse it unread, or close the connection for a frame that long: refused here, the line
+        // gets the service's own answer and the connection stays.
+        const Shown shown = line.size() > Vexar::MaxExpressionBytes
+                                ? Show(Vexar::Reply{.HasError = true, .Message = Vexar::TooLongMessage()}, args.Binary)
+                                : Ask(*inbox, line, records, args.Binary, limit);
+        if (!shown.Answered) {
+            fmt::print(stderr, "kvn-eval: no answer to '{}' within {} s{}.\n", line.substr(0, 80), args.Timeout,
+                       reason.Suffix());
+            return NoAnswer;
         }
-        const Shown shown = Show(*answer, records, args.Binary);
         failed = failed || shown.Failed;
         fmt::print("{}\n", shown.Text);
         std::fflush(stdout);
     }
     client->Close();
-    return failed ? EvaluationFailed : 0;
+    return failed ? EvaluationFailed : Answered;
 }
 
 } // namespace
@@ -213,16 +310,32 @@ int main(int argc, char** argv) {
     app.add_option("--detection-port", args.DetectionPort, "Where clients listen for discovery")->capture_default_str();
     app.add_option("--reply-port", args.ReplyPort, "Where their answers come")->capture_default_str();
     app.add_option("--self", args.Self, "The address that the answers go to; this host's by default");
-    app.add_option("--address", args.Address, "Connects to this address instead of discovering one");
-    app.add_option("--port", args.Port, "The service's port, with --address")->check(CLI::Range(1, 65535));
+    const auto* address =
+        app.add_option("--address", args.Address, "Connects to this host name or address instead of discovering one");
+    const auto* port = app.add_option("--port", args.Port, "The service's port, with --address (9999 in a debug run)")
+                           ->check(CLI::Range(1, 65535));
     app.add_flag("--binary", args.Binary, "Asks for binary answers, and prints them decoded");
     app.add_option("--timeout", args.Timeout, "Seconds to wait for discovery, the connection and each answer")
         ->capture_default_str();
-    CLI11_PARSE(app, argc, argv);
     try {
-        return Evaluate(args);
+        app.parse(argc, argv);
+    } catch (const CLI::ParseError& error) {
+        return app.exit(error) == 0 ? Answered : BadCommandLine;
+    }
+    if (address->count() != port->count()) {
+        fmt::print(stderr, "kvn-eval: {}\n",
+                   address->count() > 0
+                       ? fmt::format("--address needs --port, the port of the client's evaluation service ({} in a "
+                                     "debug run).",
+                                     DebugRunPort)
+                       : std::string("--port needs --address; without both, kvn-eval discovers the client."));
+        return BadCommandLine;
+    }
+    FailureReason reason;
+    try {
+        return Evaluate(args, reason);
     } catch (const std::exception& error) {
         fmt::print(stderr, "kvn-eval: {}\n", error.what());
-        return 1;
+        return BadCommandLine;
     }
 }

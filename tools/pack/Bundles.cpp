@@ -62,22 +62,41 @@ KnownClass& Known() {
     return s_Known;
 }
 
-/// The first class named anywhere in the JSON that is not known, if any.
-std::optional<std::string> UnknownClassIn(const Base::Value& value) {
+KnownField& KnownFields() {
+    static KnownField s_Known;
+    return s_Known;
+}
+
+/// Why the first record in the JSON that names an unknown class, or gives a known one an unknown field, would fail
+/// to load, if one does. Keys that begin with "$" are the loader's, not fields.
+std::optional<std::string> UnknownNameIn(const Base::Value& value, bool withFields) {
     if (value.IsList()) {
         for (const Base::Value& item : value.AsList()) {
-            if (auto unknown = UnknownClassIn(item)) {
+            if (auto unknown = UnknownNameIn(item, withFields)) {
                 return unknown;
             }
         }
-    } else if (value.IsMap()) {
-        for (const auto& [key, item] : value.AsMap()) {
-            if (key == ClassKey && item.IsText() && !Known()(item.AsText())) {
-                return item.AsText();
-            }
-            if (auto unknown = UnknownClassIn(item)) {
-                return unknown;
-            }
+        return std::nullopt;
+    }
+    if (!value.IsMap()) {
+        return std::nullopt;
+    }
+    const Base::Value* type = value.AsMap().Find(std::string(ClassKey));
+    const std::string className = type != nullptr && type->IsText() ? type->AsText() : std::string();
+    if (!className.empty() && Known() && !Known()(className)) {
+        return fmt::format("no code registers the class '{}'; a class is named as the code registers it, in the same "
+                           "letter case.",
+                           className);
+    }
+    for (const auto& [key, item] : value.AsMap()) {
+        if (withFields && !className.empty() && !key.starts_with('$') && KnownFields() &&
+            !KnownFields()(className, key)) {
+            return fmt::format("the class '{}' has no stored field '{}'; a field is named as the code registers it, "
+                               "in the same letter case.",
+                               className, key);
+        }
+        if (auto unknown = UnknownNameIn(item, withFields)) {
+            return unknown;
         }
     }
     return std::nullopt;
@@ -95,11 +114,9 @@ Base::Bytes ReadSource(const std::string& root, const std::string& path) {
     try {
         if (HasExtension(path, JsonExtensions)) {
             const Base::Value json = Base::Json::Parse(Base::DecodeText(bytes));
-            if (const auto unknown = Known() ? UnknownClassIn(json) : std::nullopt) {
-                throw Base::InvalidDataException(
-                    fmt::format("{}: no code registers the class '{}'; a class is named as the code registers it, "
-                                "in the same letter case.",
-                                path, *unknown));
+            // A side-car's keys are the importer's settings.
+            if (const auto unknown = UnknownNameIn(json, !path.ends_with(SideCar))) {
+                throw Base::InvalidDataException(fmt::format("{}: {}", path, *unknown));
             }
         }
     } catch (const Base::FormatException& error) {
@@ -128,6 +145,10 @@ void CollectReferences(const std::string& root, const Base::Value& value, std::s
 
 void SetKnownClasses(KnownClass known) {
     Known() = std::move(known);
+}
+
+void SetKnownFields(KnownField known) {
+    KnownFields() = std::move(known);
 }
 
 std::vector<std::string> ListAssets(const std::string& root, const std::string& source) {

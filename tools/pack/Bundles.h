@@ -19,10 +19,14 @@ namespace KVN::Pack {
 using KnownClass = std::function<bool(std::string_view name)>;
 /// Packing itself knows no classes: the program that packs says which it knows.
 void SetKnownClasses(KnownClass known);
+/// Whether a record of a known class may hold the key; with none set, every key may.
+using KnownField = std::function<bool(std::string_view className, std::string_view key)>;
+void SetKnownFields(KnownField known);
 
 /// A bundle of these files and folders, side-cars included. The same sources always give the same bytes.
 /// Throws InvalidDataException for a layout, scene, record or side-car that is not JSON, or that names a class that
-/// `SetKnownClasses` does not know, with the file and the class.
+/// `SetKnownClasses` does not know, with the file and the class; and for a layout, scene or record that gives a class
+/// a field that `SetKnownFields` does not know, with the file, the class and the field.
 [[nodiscard]] Base::Bytes BuildBundle(const std::string& root, const std::vector<std::string>& sources);
 
 /// The sorted paths of the other assets that this one, or its side-car, refers to directly. Packing knows no classes,

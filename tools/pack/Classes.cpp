@@ -41,6 +41,12 @@ const std::set<std::string, std::less<>>& FrameworkNamespaces() {
     return s_Namespaces;
 }
 
+/// The class as the asset loader finds it: by its name, or an engine class without its namespace.
+const Reflect::Type* FrameworkType(std::string_view name) {
+    const Reflect::Type* type = Reflect::Find(name);
+    return type != nullptr ? type : Reflect::Find(fmt::format("{}.{}", EngineNamespace, name));
+}
+
 } // namespace
 
 bool IsKnownClass(std::string_view name) {
@@ -56,7 +62,17 @@ bool IsKnownClass(std::string_view name) {
         const auto framework = [&](std::string_view known) { return Base::EqualsIgnoreCase(known, space); };
         return !framework(EngineNamespace) && std::ranges::none_of(namespaces, framework);
     }
-    return Reflect::Find(name) != nullptr || Reflect::Find(fmt::format("{}.{}", EngineNamespace, name)) != nullptr;
+    return FrameworkType(name) != nullptr;
+}
+
+bool IsKnownField(std::string_view className, std::string_view key) {
+    FrameworkNamespaces();
+    const Reflect::Type* type = className.find(':') == std::string_view::npos ? FrameworkType(className) : nullptr;
+    if (type == nullptr) {
+        return true;
+    }
+    const Reflect::Variable* field = type->FindVariable(key);
+    return field != nullptr && field->Save;
 }
 
 } // namespace KVN::Pack

@@ -140,6 +140,7 @@ int main(int argc, char** argv) {
     app.require_subcommand(1);
     Options options;
     Pack::SetKnownClasses(&Pack::IsKnownClass);
+    Pack::SetKnownFields(&Pack::IsKnownField);
     for (const auto add : {&AddBundle, &AddContent, &AddCompile, &AddReferences, &AddSign, &AddTroop, &AddKeygen}) {
         add(app, options);
     }

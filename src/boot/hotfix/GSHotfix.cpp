@@ -148,9 +148,11 @@ bool DropExtractedCopies() {
     }
 }
 
-/// Leaves the next start nothing of the modules, so that it fetches them afresh.
-void OnLoadAssemblyFailed() {
+/// Leaves the next start nothing of the modules, so that it fetches them afresh. What went wrong is said first: a
+/// module that threw as it started is named with what it threw, before the file and its bundle.
+void OnLoadAssemblyFailed(const std::exception_ptr& error) {
     constexpr const char* BoxText = "Load assembly failed";
+    Log::Error(Base::TextOf(error).Message);
     try {
         const std::string overrideFile = HotFixMgr::LastOverrideFile();
         const std::string path = overrideFile.empty() ? CurrentLoadingAssembly() : overrideFile;
@@ -260,7 +262,7 @@ Task<> GSHotfix::InitializeHotfixMgrFromCache() {
     if (failure) {
         m_DynamicLoadAssemblies = {};
         StreamingManager::OnGroupRetrieveCompleted.Remove(GroupListener());
-        OnLoadAssemblyFailed();
+        OnLoadAssemblyFailed(failure);
         std::rethrow_exception(failure);
     }
     m_HotFixMgrInitialized = true;

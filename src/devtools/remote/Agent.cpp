@@ -79,9 +79,7 @@ void Forget(Queue& queue, const std::string& key) {
 
 Reply UnevaluatedReply(const Request& request) {
     return {.HasError = true,
-            .Message = request.TooLong
-                           ? Base::Format("The expression is longer than {0} bytes.", Agent::MaxExpressionBytes)
-                           : std::string(EvaluationService::Busy)};
+            .Message = request.TooLong ? TooLongMessage() : std::string(EvaluationService::Busy)};
 }
 
 std::recursive_mutex& RequestQueue::Lock() {

@@ -83,7 +83,7 @@ public:
 class Agent final : public Net::Common::IHandlerMessage, public std::enable_shared_from_this<Agent> {
 public:
     /// Longer expressions are answered with an error and never evaluated.
-    static constexpr size_t MaxExpressionBytes = 64 * 1024;
+    static constexpr size_t MaxExpressionBytes = Vexar::MaxExpressionBytes;
     /// A little above the longest expression, so that a somewhat longer one still hears why it is refused; a larger
     /// frame closes its connection before it is read or unpacked, so that no client makes the game hold more.
     static constexpr size_t MaxFrameBytes = MaxExpressionBytes + 4 * 1024;

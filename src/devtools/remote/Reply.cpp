@@ -1,5 +1,7 @@
 #include "devtools/remote/Reply.h"
 
+#include "base/text/Format.h"
+
 namespace Vexar {
 namespace {
 
@@ -77,6 +79,10 @@ std::optional<Reply> Reply::Decode(Base::ByteView record) {
         return std::nullopt;
     }
     return Reply{*withReturn, std::move(*text), *hasError, std::move(*message), std::move(*stack)};
+}
+
+std::string TooLongMessage() {
+    return Base::Format("The expression is longer than {0} bytes.", MaxExpressionBytes);
 }
 
 } // namespace Vexar

@@ -2,6 +2,7 @@
 
 #include "base/Bytes.h"
 
+#include <cstddef>
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -31,5 +32,9 @@ struct Reply {
 /// A client's first message with this number asks for binary records; the service answers "true".
 inline constexpr int64_t BinaryRepliesProbe = 11556654433221;
 inline constexpr const char* NoReturnText = "$NoReturn";
+/// The longest expression that the service evaluates, in bytes. A longer one is answered with TooLongMessage()
+/// unread; a tool refuses it with the same text before sending it.
+inline constexpr size_t MaxExpressionBytes = 64 * 1024;
+[[nodiscard]] std::string TooLongMessage();
 
 } // namespace Vexar

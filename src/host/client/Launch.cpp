@@ -6,6 +6,7 @@
 #include "boot/Report.h"
 #include "boot/hotfix/GSHotfix.h"
 #include "devtools/RegisterTypes.h"
+#include "devtools/gm/KelvoGMAPISettings.h"
 #include "devtools/remote/EvaluationService.h"
 #include "integrations/analytics/KinesisAnalytics.h"
 #include "integrations/analytics/KinesisConfig.h"
@@ -80,6 +81,12 @@ void UseServer(const std::string& url) {
     if (const auto sdk = NYX::SDKSettings::Instance()) {
         // The local services play WeChat's OAuth service below this path.
         sdk->WechatOAuthUrl = url + "/wechat";
+    }
+    // And the GM web service of every environment.
+    if (const auto gm = Q9::KelvoGMAPISettings::Instance()) {
+        for (const char* environment : {"dev", "beta", "gold"}) {
+            gm->hosts.Set(environment, url + "/gm/command");
+        }
     }
 }
 

@@ -6,6 +6,7 @@
 #include "base/ScopeExit.h"
 #include "core/diagnostics/Dumper.h"
 #include "core/log/D.h"
+#include "core/threads/ThreadMgr.h"
 #include "net/game/GameServer.h"
 #include "net/game/NetMsgMgr.h"
 #include "net/proto/CodedInputStream.h"
@@ -66,6 +67,21 @@ State& Get() {
 const HandlerList* FindHandlers(const std::string& name) {
     const auto found = Get().Handlers.find(name);
     return found == Get().Handlers.end() || found->second.empty() ? nullptr : &found->second;
+}
+
+/// " It is the id of <name>, which has a handler." for a handled type whose short name has that id; else nothing. The
+/// handlers are the main thread's to read.
+std::string HandledName(uint32_t id) {
+    if (!ThreadMgr::IsMainThread()) {
+        return {};
+    }
+    for (const auto& [name, handlers] : Get().Handlers) {
+        const size_t dot = name.rfind('.');
+        if (!handlers.empty() && PType::BKDRHash(dot == std::string::npos ? name : name.substr(dot + 1)) == id) {
+            return " It is the id of " + name + ", which has a handler.";
+        }
+    }
+    return {};
 }
 
 auto IsOf(const ListenerKey& listener) {
@@ -136,7 +152,19 @@ void MessageMgr::MsgToStream(const IMessage& msg, Base::Stream& stream) {
 
 MessagePtr MessageMgr::StreamToMsg(const Base::MemoryStream& stream) {
     const Base::ByteView body = stream.Data();
-    return Decode([&body] { return PType::InstantiateMsg(Net::Common::FromLittleEndian(body)); },
+    MessagePtr msg;
+    if (body.size() >= MsgIDSize) {
+        // A type that was never registered is the game's slip, not a fault of the data: one line says which, and
+        // where it is registered, with no trace of the receiving code.
+        const uint32_t id = Net::Common::FromLittleEndian(body);
+        try {
+            msg = PType::InstantiateMsg(id);
+        } catch (const Base::KeyNotFoundException& error) {
+            D::Error("[MessageMgr] Runtime Error: {0}{1}", error.Message(), HandledName(id));
+            return nullptr;
+        }
+    }
+    return Decode([&body, &msg] { return msg ? msg : PType::InstantiateMsg(Net::Common::FromLittleEndian(body)); },
                   body.subspan(std::min(MsgIDSize, body.size())));
 }
 

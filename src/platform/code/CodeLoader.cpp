@@ -1,6 +1,7 @@
 #include "platform/code/CodeLoader.h"
 
 #include "base/Immortal.h"
+#include "base/TypeName.h"
 #include "base/crypto/Digest.h"
 #include "platform/code/SharedObject.h"
 
@@ -16,6 +17,8 @@ struct State {
     // A module may load another while it registers.
     std::recursive_mutex Mutex;
     Base::StringMap<Base::Bytes> ImageDigests;
+    /// Modules whose start threw, with their digest and what they threw: loading one again says the same.
+    Base::StringMap<std::pair<Base::Bytes, std::string>> Failed;
     std::set<std::string> Metadata;
 };
 
@@ -36,6 +39,10 @@ const Reflect::Module& CodeLoader::Load(Base::ByteView container, Base::ByteView
     State& state = TheState();
     const std::lock_guard lock(state.Mutex);
     Base::Bytes digest = Base::Sha256(code.Image);
+    if (const auto failed = state.Failed.find(code.Name);
+        failed != state.Failed.end() && failed->second.first == digest) {
+        throw Base::InvalidOperationException(failed->second.second);
+    }
     if (const Reflect::Module* held = Reflect::FindModule(code.Name)) {
         const auto loaded = state.ImageDigests.find(code.Name);
         if (loaded == state.ImageDigests.end() || loaded->second != digest) {
@@ -49,7 +56,19 @@ const Reflect::Module& CodeLoader::Load(Base::ByteView container, Base::ByteView
     }
     const auto registerTypes = reinterpret_cast<void (*)()>(Detail::OpenSharedObject(code, "KvnRegisterModule"));
     const Reflect::ModuleScope scope(code.Name);
-    registerTypes();
+    std::string thrown;
+    try {
+        registerTypes();
+    } catch (const std::exception& error) {
+        thrown = fmt::format("The module '{}' threw as it started: {}: {}", code.Name,
+                             Base::ShortTypeName(typeid(error)), error.what());
+    } catch (...) {
+        thrown = fmt::format("The module '{}' threw as it started.", code.Name);
+    }
+    if (!thrown.empty()) {
+        state.Failed.insert_or_assign(code.Name, std::pair{digest, thrown});
+        throw Base::InvalidOperationException(thrown);
+    }
     state.ImageDigests.emplace(code.Name, std::move(digest));
     return scope.Get();
 }

@@ -18,7 +18,8 @@ class CodeLoader {
 public:
     /// Checks the signature, then maps the module and has it register its types. Loading the same module again answers
     /// the first one. Throws for a container that fails the check, that is signed under another name than
-    /// `expectedName` (when given), or whose name other code already has.
+    /// `expectedName` (when given), or whose name other code already has, and InvalidOperationException naming the
+    /// module and what it threw when its registration throws.
     /// `symbols` is never interpreted: it is kept in the memory file "<name>.symbols" for a debugger to pick up.
     static const Reflect::Module& Load(Base::ByteView container, Base::ByteView symbols = {},
                                        std::string_view expectedName = {});

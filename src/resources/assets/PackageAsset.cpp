@@ -112,8 +112,8 @@ void PackageAssetAsync::TakeResult() {
         m_Asset = request->GetAsset();
     }
     m_LoadState = LoadState::Loaded;
-    if (!m_Asset) {
-        Bundle::ReportMissingAsset(assetPath());
+    if (!m_Asset && m_Request) {
+        m_Request->ReportMissingAsset(assetPath());
     }
 }
 

@@ -97,6 +97,9 @@ std::shared_ptr<Engine::AssetRequest> Bundle::LoadAssetAsync(std::string assetNa
 }
 
 void Bundle::ReportMissingAsset(std::string_view assetName) {
+    if (const auto bundle = HealthyBundle(); bundle && bundle->Contains(assetName)) {
+        return;
+    }
     Engine::Log::Error("从Bundle加载资源失败: \"" + std::string(assetName) + "\", 请检查大小写和资源路径是否完全匹配");
 }
 

@@ -50,7 +50,9 @@ public:
     void Dispose(bool unloadAllLoadedObjects);
     void DisposeSelf(bool unloadAllLoadedObjects);
 
-    static void ReportMissingAsset(std::string_view assetName);
+    /// Says that the bundle holds no asset of that name, asking to check its letter case and path; for an asset that
+    /// it holds but that failed to load, whose loader has said why, it says nothing.
+    void ReportMissingAsset(std::string_view assetName);
 
 protected:
     friend class BundleManager;

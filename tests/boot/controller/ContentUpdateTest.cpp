@@ -221,6 +221,18 @@ TEST_F(GameCode, AnEmptyModuleIsAFailureToo) {
     ExpectRefused("");
 }
 
+TEST_F(GameCode, AModuleThatThrowsAsItStartsIsReportedFirstByNameAndWhatItThrew) {
+    WriteSettings<HotUpdateConfig>(R"({"HotupdateDllNames": ["Broken"]})");
+    const std::string module(Base::AsText(Testing::ReadCodeModule("Broken.dll.bytes")));
+    Publish({{"broken.ab", {{"Assets/Domain/Broken.dll.bytes", module}}, {}, {"Main"}}});
+    ASSERT_EQ(Outcome(), "Load assembly failed");
+    const std::vector<std::string> errors = Errors();
+    ASSERT_GE(errors.size(), 2U);
+    EXPECT_THAT(errors[0], StartsWith("The module 'Broken' threw as it started: InvalidDataException: the barracks "
+                                      "table is missing"));
+    EXPECT_THAT(errors[1], StartsWith("GSHotFix load assembly failed: Assets/Domain/Broken.dll.bytes"));
+}
+
 TEST_F(GameCode, ADamagedFileInThePlayersFolderIsNamedAndRemoved) {
     const std::string stem = Engine::Application::PersistentDataPath() + "/Domain/Camp";
     Base::Directory::CreateParent(stem);

@@ -95,6 +95,35 @@ TEST_F(PackContent, RefusesALayoutThatNamesAClassItDoesNotKnowWithTheClassAndThe
     EXPECT_NO_THROW(static_cast<void>(Pack::BuildBundle(root, {"UI"})));
 }
 
+TEST_F(PackContent, RefusesARecordThatGivesAKnownClassAFieldItDoesNotHaveWithTheFieldTheClassAndTheFile) {
+    Pack::SetKnownClasses([](std::string_view name) { return name == "Text" || name == "Game.Banner"; });
+    // Text has the one field "Text"; a module's class is not known to the packer, so its fields are not checked.
+    Pack::SetKnownFields([](std::string_view type, std::string_view key) { return type != "Text" || key == "Text"; });
+    const std::string root = Testing::ScratchDir() / "fields";
+    const std::string good =
+        R"({"components": [{"$type": "Text", "$id": "t", "Text": "Hi"}, {"$type": "Game.Banner", "Any": 1}]})";
+    const std::pair<std::string, std::string> refused[] = {
+        {R"({"children": [{"components": [{"$type": "Text", "Txet": "Hi"}]}]})",
+         "UI/Bad.prefab: the class 'Text' has no stored field 'Txet'"},
+        {R"({"components": [{"$type": "Text", "text": "Hi"}]})",
+         "UI/Bad.prefab: the class 'Text' has no stored field 'text'"},
+        {R"({"$type": "Text", "Colour": 1})", "UI/Bad.prefab: the class 'Text' has no stored field 'Colour'"},
+    };
+    WriteFile(root + "/UI/Good.prefab", good);
+    // An importer's side-car holds its settings, not fields.
+    WriteFile(root + "/UI/Good.prefab.import", R"({"$type": "Text", "Compress": true})");
+    EXPECT_NO_THROW(static_cast<void>(Pack::BuildBundle(root, {"UI/Good.prefab"})));
+    for (const auto& [layout, message] : refused) {
+        SCOPED_TRACE(layout);
+        WriteFile(root + "/UI/Bad.prefab", layout);
+        EXPECT_THAT([&] { static_cast<void>(Pack::BuildBundle(root, {"UI/Bad.prefab"})); },
+                    ThrowsMessage<Base::InvalidDataException>(AllOf(StartsWith(message), HasSubstr("letter case"))));
+    }
+    Pack::SetKnownFields({});
+    Pack::SetKnownClasses({});
+    EXPECT_NO_THROW(static_cast<void>(Pack::BuildBundle(root, {"UI/Bad.prefab"})));
+}
+
 TEST_F(PackContent, BundlesOfOtherContentHaveOtherChecksums) {
     Publish(1, {{"a.ab", {{"a.txt", "one"}}}, {"b.ab", {{"b.txt", "two"}}}});
     EXPECT_NE(RecordOf("a.ab").bundleCrc, RecordOf("b.ab").bundleCrc);

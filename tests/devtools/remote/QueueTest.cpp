@@ -200,6 +200,24 @@ TEST_F(QueueTest, AClientThatSendsWithoutReadingIsClosedAndTheOthersAreServed) {
     EXPECT_EQ(patient.Last(), "2");
 }
 
+TEST_F(QueueTest, ALongExpressionIsRefusedUnreadAndAHugeFrameClosesItsConnection) {
+    const auto service = EvaluationService::Run(0, false);
+    Client client(service->Port());
+    client.Sink->Send(std::to_string(Vexar::BinaryRepliesProbe));
+    client.Sink->Send("\"" + std::string(Vexar::MaxExpressionBytes, 'x') + "\"");
+    ASSERT_TRUE(Eventually([&] {
+        Step();
+        return client.Sink->Count() == 2;
+    }));
+    EXPECT_EQ(Vexar::Reply::Decode(client.Sink->Received.back()),
+              (Vexar::Reply{.HasError = true, .Message = "The expression is longer than 65536 bytes."}));
+
+    client.Sink->Send(std::string(1 << 20, 'x'));
+    ASSERT_TRUE(Eventually([&] { return client.Closed(); }));
+    EXPECT_EQ(Queued(), 0U);
+    EXPECT_TRUE(Logged(Engine::LogType::Exception, "above the limit"));
+}
+
 TEST_F(QueueTest, AClosedClientsWaitingRequestsAreDroppedWithIt) {
     const auto service = EvaluationService::Run(0, false);
     {

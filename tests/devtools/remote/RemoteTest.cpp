@@ -41,38 +41,46 @@ int Wait(pid_t child) {
 }
 
 /// kvn-eval as a separate process: the lines go to its input, and what it prints comes back line by line while the
-/// frames run.
+/// frames run. `wrapper` runs it, given its path and options.
 class EvalTool {
 public:
-    explicit EvalTool(std::vector<std::string> options) {
+    explicit EvalTool(std::vector<std::string> options, std::vector<std::string> wrapper = {}) {
         int input[2];
         int output[2];
+        int errors[2];
         EXPECT_EQ(pipe2(input, O_CLOEXEC), 0);
         EXPECT_EQ(pipe2(output, O_CLOEXEC), 0);
+        EXPECT_EQ(pipe2(errors, O_CLOEXEC), 0);
         posix_spawn_file_actions_t actions;
         posix_spawn_file_actions_init(&actions);
         posix_spawn_file_actions_adddup2(&actions, input[0], 0);
         posix_spawn_file_actions_adddup2(&actions, output[1], 1);
-        std::vector<std::string> arguments{KVN_EVAL_TOOL};
+        posix_spawn_file_actions_adddup2(&actions, errors[1], 2);
+        std::vector<std::string> arguments = std::move(wrapper);
+        arguments.emplace_back(KVN_EVAL_TOOL);
         arguments.insert(arguments.end(), options.begin(), options.end());
         std::vector<char*> argv;
         for (auto& argument : arguments) {
             argv.push_back(argument.data());
         }
         argv.push_back(nullptr);
-        EXPECT_EQ(posix_spawn(&m_Child, argv[0], &actions, nullptr, argv.data(), environ), 0);
+        EXPECT_EQ(posix_spawnp(&m_Child, argv[0], &actions, nullptr, argv.data(), environ), 0);
         posix_spawn_file_actions_destroy(&actions);
         close(input[0]);
         close(output[1]);
+        close(errors[1]);
         m_Input = input[1];
         m_Output = output[0];
+        m_Errors = errors[0];
         fcntl(m_Output, F_SETFL, O_NONBLOCK);
+        fcntl(m_Errors, F_SETFL, O_NONBLOCK);
     }
     ~EvalTool() {
         if (m_Input >= 0) {
             close(m_Input);
         }
         close(m_Output);
+        close(m_Errors);
         if (m_Child > 0) {
             kill(m_Child, SIGKILL);
             Wait(m_Child);
@@ -114,12 +122,24 @@ public:
         m_Child = 0;
         return WIFEXITED(m_Status) ? WEXITSTATUS(m_Status) : 128 + WTERMSIG(m_Status);
     }
+    /// What it has printed and not yet been read, once it has ended.
+    std::string Rest() {
+        Fill();
+        return std::exchange(m_Buffer, {});
+    }
+    /// What it wrote to standard error, once it has ended.
+    std::string Errors() {
+        std::string errors;
+        ReadAll(m_Errors, errors);
+        return errors;
+    }
 
 private:
-    void Fill() {
+    void Fill() { ReadAll(m_Output, m_Buffer); }
+    static void ReadAll(int from, std::string& into) {
         char chunk[4096];
-        for (ssize_t count; (count = read(m_Output, chunk, sizeof chunk)) > 0;) {
-            m_Buffer.append(chunk, static_cast<size_t>(count));
+        for (ssize_t count; (count = read(from, chunk, sizeof chunk)) > 0;) {
+            into.append(chunk, static_cast<size_t>(count));
         }
     }
 
@@ -127,6 +147,7 @@ private:
     int m_Status = 0;
     int m_Input = -1;
     int m_Output = -1;
+    int m_Errors = -1;
     std::string m_Buffer;
 };
 
@@ -206,12 +227,63 @@ TEST_F(RemoteTest, AToolDiscoversTheClientAndReadsAndWritesItsObjectsInBothForms
         EvalTool tool({"--binary", "--timeout", "30"});
         EXPECT_EQ(tool.ReadLine(), found);
         EXPECT_EQ(tool.ReadLine(), "connected");
-        tool.Write(hugeText);
-        // Its connection is closed unanswered, so the tool ends at once for want of an answer.
-        EXPECT_EQ(tool.Finish(), 5);
-        EXPECT_TRUE(Logged(Engine::LogType::Exception, "above the limit"));
+        // Refused before it is sent, with the service's own answer, so the connection stays for the next line.
+        EXPECT_EQ(tool.Ask(hugeText), "error: The expression is longer than 65536 bytes.");
+        EXPECT_EQ(tool.Ask("1+1"), "= 2");
+        EXPECT_EQ(tool.Finish(), 6);
+        EXPECT_EQ(tool.Errors(), "");
     }
     EXPECT_TRUE(Logged(Engine::LogType::Log, "New msg pack supported: 127.0.0.1:"));
+}
+
+TEST_F(RemoteTest, WithoutAClientTheToolSaysInOneLineWhatToDoAndExitsWithItsStatus) {
+    if (!InsideNetworkNamespace()) {
+        return;
+    }
+    // Loopback without the multicast route, as on a machine whose network carries no multicast.
+    const std::vector<std::string> withoutMulticast{"unshare", "-n", "sh", "-c", "ip link set lo up && exec \"$@\"",
+                                                    "sh"};
+    struct Case {
+        std::string_view Name;
+        std::vector<std::string> Options;
+        bool WithoutMulticast;
+        int Exit;
+        std::vector<std::string> Says;
+    };
+    const Case cases[] = {
+        {"an address without a port", {"--address", "127.0.0.1"}, false, 1, {"--address needs --port", "9999"}},
+        {"a port without an address", {"--port", "9999"}, false, 1, {"--port needs --address"}},
+        {"a port out of range", {"--address", "127.0.0.1", "--port", "0"}, false, 1, {"--port: Value 0 not in range"}},
+        {"an address that does not resolve",
+         {"--address", "no-such-host.invalid", "--port", "9999"},
+         false,
+         3,
+         {"cannot resolve the address 'no-such-host.invalid'", "--address"}},
+        {"nothing listening there",
+         {"--address", "127.0.0.1", "--port", "1"},
+         false,
+         3,
+         {"could not connect to 127.0.0.1:1: Socket error ConnectionRefused"}},
+        {"no multicast", {"--timeout", "5"}, true, 2, {"Discovery needs multicast", "--address HOST --port PORT"}},
+        {"no client answering",
+         {"--timeout", "1"},
+         false,
+         2,
+         {"no client answered discovery within 1 s", "--address HOST --port PORT"}},
+    };
+    for (const Case& test : cases) {
+        SCOPED_TRACE(test.Name);
+        EvalTool tool(test.Options, test.WithoutMulticast ? withoutMulticast : std::vector<std::string>());
+        EXPECT_EQ(tool.Finish(), test.Exit);
+        const std::string errors = tool.Errors();
+        EXPECT_EQ(tool.Rest(), "");
+        for (const std::string& said : test.Says) {
+            EXPECT_THAT(errors, HasSubstr(said));
+        }
+        // One message of its own: no log lines and no traces of the network layer.
+        EXPECT_THAT(errors, Not(HasSubstr("  at "))) << errors;
+        EXPECT_THAT(errors, Not(HasSubstr("[Error]"))) << errors;
+    }
 }
 
 TEST_F(RemoteTest, WithTheDiscoveryPortTakenEveryRequestIsAnsweredAsNotInitialized) {

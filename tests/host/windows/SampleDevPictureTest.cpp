@@ -74,20 +74,23 @@ TEST_F(SampleDev, ShowsThePortAndTheLastAnswersNewestAtTheBottomAndOpensTheMenu)
     const auto service = EvaluationService::Run(0, false);
     ASSERT_TRUE(EvaluationService::Initialized());
     for (const std::string expression :
-         {"1+1", "x = 6 * 7", "\"a长城长城长城长城长城\"", "Sample.Missing", "version()", "x", "x / 0", "help"}) {
+         {"0", "1+1", "x = 6 * 7", "\"a长城长城长城长城长城\"", "Sample.Missing", "version()", "x", "x / 0", "help"}) {
         Evaluate(expression);
     }
     Step(2);
     SavePicture("sample-dev");
     EXPECT_EQ(Shown("Board/Service"), fmt::format("The evaluation service listens on port {}.", service->Port()));
-    // Eight evaluated, the last six shown, oldest first.
+    // Nine evaluated, the eight that the service keeps shown, oldest first.
+    EXPECT_EQ(Shown("Board/Lines/0/Expression"), "1+1");
+    EXPECT_EQ(Shown("Board/Lines/0/Answer"), "= 2");
+    EXPECT_EQ(Shown("Board/Lines/1/Answer"), "= 42");
     // Shortened to fit, between two characters.
-    EXPECT_EQ(Shown("Board/Lines/0/Expression"), "\"a长城长城长城长...");
-    EXPECT_EQ(Shown("Board/Lines/1/Expression"), "Sample.Missing");
-    EXPECT_EQ(Shown("Board/Lines/1/Answer").substr(0, 7), "error: ");
-    EXPECT_EQ(Shown("Board/Lines/3/Answer"), "= 42");
-    EXPECT_EQ(Shown("Board/Lines/4/Answer"), "= 0");
-    EXPECT_EQ(Shown("Board/Lines/5/Expression"), "help");
+    EXPECT_EQ(Shown("Board/Lines/2/Expression"), "\"a长城长城长城长...");
+    EXPECT_EQ(Shown("Board/Lines/3/Expression"), "Sample.Missing");
+    EXPECT_EQ(Shown("Board/Lines/3/Answer").substr(0, 7), "error: ");
+    EXPECT_EQ(Shown("Board/Lines/5/Answer"), "= 42");
+    EXPECT_EQ(Shown("Board/Lines/6/Answer"), "= 0");
+    EXPECT_EQ(Shown("Board/Lines/7/Expression"), "help");
 
     ASSERT_TRUE(Child("Board/Menu")->ActiveInHierarchy());
     EXPECT_FALSE(KVN::DevelopTools::MenuShown());

@@ -12,6 +12,7 @@
 #include "net/game/NetMgr.h"
 #include "net/game/NetUtils.h"
 #include "net/proto/PType.h"
+#include "net/tcp/NetHelper.h"
 #include "platform/engine/Application.h"
 
 namespace {
@@ -173,6 +174,25 @@ TEST_F(GameLink, EachBadBodyIsReportedOnceAndTheConnectionStays) {
         EXPECT_THAT(Messages(Engine::LogType::Error), ElementsAre(HasSubstr(log)));
     }
     EXPECT_EQ(handled, expected);
+    EXPECT_TRUE(GameServer::IsConnected());
+}
+
+TEST_F(GameLink, AMessageWhoseTypeIsHandledButNotRegisteredIsReportedInOneLineByName) {
+    RawPeer peer;
+    ConnectTo(peer);
+    // The game handles Troop, and never registered it.
+    MessageMgr::RegisterMsg<Troop>(this, [](const auto&) { FAIL() << "It cannot be made."; });
+    const Base::Bytes good = Hex("959F7DE7 0A026F6B");
+    size_t handled = 0;
+    MessageMgr::RegisterMsg<UserClick>(this, [&](const auto&) { ++handled; });
+    ClearLog();
+    const auto id = Net::Common::ToLittleEndian(PType::BKDRHash("Troop"));
+    const Base::Bytes troop(id.begin(), id.end());
+    peer.Write(RawPeer::Block(peer.Encrypt(Concat(Hex("00"), troop))));
+    peer.Write(RawPeer::Block(peer.Encrypt(Concat(Hex("00"), good))));
+    ASSERT_TRUE(StepUntil([&] { return handled == 1; }, 1e6));
+    EXPECT_THAT(Errors(), ElementsAre(AllOf(StartsWith("[MessageMgr] Runtime Error: No message type is registered"),
+                                            HasSubstr("RegisterMessage"), HasSubstr("Troop, which has a handler"))));
     EXPECT_TRUE(GameServer::IsConnected());
 }
 

@@ -17,7 +17,10 @@ using namespace KVN;
 using namespace KVN::UI;
 using Kind = EPopPanelType;
 using testing::ElementsAre;
+using testing::Contains;
+using testing::HasSubstr;
 using testing::IsEmpty;
+using testing::Not;
 
 std::vector<std::string> s_Trace;
 
@@ -126,7 +129,9 @@ protected:
 
     Windows() {
         Testing::InitWindows({{Testing::LayoutPath("Panel"), Testing::PanelLayout()},
-                              {Testing::LayoutPath("Broken"), R"({"components": [{"$type": "NoSuchClass"}]})"}});
+                              {Testing::LayoutPath("Broken"), R"({"components": [{"$type": "NoSuchClass"}]})"},
+                              {Testing::LayoutPath("Misspelt"),
+                               R"({"components": [{"$type": "RectTransform", "SizeDleta": [1, 1]}]})"}});
         RegisterGameCode();
     }
 
@@ -337,6 +342,19 @@ TEST_F(Windows, ALateLayoutIsDiscardedAndAdvancesNothing) {
     EXPECT_EQ(Top(), "Reward");
     EXPECT_THAT(TakeTrace(), ElementsAre("Reward destroyed", "Reward load", "Reward shown"));
     EXPECT_EQ(References(), 1);
+    WndMgr::HideAll();
+    ExpectNothingHeld();
+}
+
+TEST_F(Windows, ALayoutWithAFieldItsClassLacksIsReportedForThatFieldAndNotAsAPathToCheck) {
+    // The bundle holds the layout, so the hint to check the letter case and the path of its name would mislead.
+    ClearLog();
+    WndMgr::ShowPop<Reward>(With({.Kind = Kind::Mask, .Layout = "Misspelt"}));
+    Settle();
+    const std::vector<std::string> errors = Errors();
+    EXPECT_THAT(errors, Contains(HasSubstr("Engine.RectTransform has no stored field 'SizeDleta'")));
+    EXPECT_THAT(errors, Contains(HasSubstr(Testing::LayoutPath("Misspelt"))));
+    EXPECT_THAT(errors, Not(Contains(HasSubstr("请检查大小写和资源路径"))));
     WndMgr::HideAll();
     ExpectNothingHeld();
 }
