@@ -109,6 +109,19 @@ TEST_F(WebRequestTest, ARequestNotSafeToRepeatFollowsOneRedirectAtMostAndNeverTo
     }
     EXPECT_TRUE(other.Requests().empty());
 
+    // The one redirect it follows sends the same method and form again, and its own page is no part of the answer.
+    m_Server.Serve("/moved", {.Status = 308, .Headers = {{"Location", "/echo"}}, .Body = "moved"});
+    for (const char* method : {"POST", "PUT", "DELETE", "PATCH"}) {
+        SCOPED_TRACE(method);
+        const size_t before = m_Server.Requests().size();
+        const auto request = WebRequest::Create({m_Server.Url("/moved"), method, {}, Base::ToBytes("form")});
+        request->Wait();
+        EXPECT_EQ(request->Result(), WebResult::Success);
+        EXPECT_EQ(request->ResponseCode(), 200);
+        EXPECT_EQ(request->Text(), std::string(method) + " form");
+        EXPECT_EQ(m_Server.Requests().size() - before, 2u);
+    }
+
     // A GET goes on following, to any server.
     const auto get = WebRequest::Get(m_Server.Url("/away"));
     get->Wait();

@@ -112,7 +112,7 @@ private:
     void SetUpConnection() {
         Set(CURLOPT_URL, m_Options.Url.c_str());
         Set(CURLOPT_PROTOCOLS_STR, "http,https");
-        // A request that is not safe to repeat is followed here, by hand, and only as far as FollowsOnce allows.
+        // A request that is not safe to repeat is followed here, by hand, and only as far as DecideRedirect allows.
         Set(CURLOPT_FOLLOWLOCATION, m_Options.FollowRedirects && IsSafeToRepeat(m_Options.Method) ? 1L : 0L);
         Set(CURLOPT_MAXREDIRS, MaxRedirects);
         Set(CURLOPT_NOPROXY, ProxyExceptions().c_str());

@@ -28,8 +28,9 @@ public:
     }
 
     /// The member as a service writes an id or a code: a text as it stands, or the digits of a whole number. Empty for
-    /// no map, no member and a null one; nothing for a member of any other kind, such as a list, a boolean, a fraction
-    /// or a number that did not parse, which names no id or code that the client could send back or compare.
+    /// no map, no member and a null one; nothing for a member of any other kind, such as a list, a boolean or a
+    /// fraction, which names no id or code that the client could send back or compare. A number that Deserialize could
+    /// not parse is its word, a text, and so is taken as it stands: such a code is no 0 and matches no other code.
     [[nodiscard]] static std::optional<std::string> GetTextOrWhole(const Base::Value& dict, std::string_view key);
 
     /// The value as a JSON object; null when it is anything else.
