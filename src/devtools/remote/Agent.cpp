@@ -4,7 +4,6 @@
 #include "base/text/Format.h"
 #include "base/text/Parse.h"
 #include "base/text/Utf.h"
-#include "devtools/remote/EvaluationService.h"
 #include "platform/engine/Log.h"
 
 #include <unordered_map>
@@ -78,8 +77,7 @@ void Forget(Queue& queue, const std::string& key) {
 } // namespace
 
 Reply UnevaluatedReply(const Request& request) {
-    return {.HasError = true,
-            .Message = request.TooLong ? TooLongMessage() : std::string(EvaluationService::Busy)};
+    return {.HasError = true, .Message = request.TooLong ? TooLongMessage() : std::string(BusyText)};
 }
 
 std::recursive_mutex& RequestQueue::Lock() {

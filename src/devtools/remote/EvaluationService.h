@@ -28,7 +28,7 @@ public:
     static constexpr const char* DetectionPrefix = "DETECTION-";
     static constexpr const char* NotInitialized = "Evaluation service has not been initialized";
     /// The answer to a request that found the queue full.
-    static constexpr const char* Busy = "The evaluation service is busy: too many expressions are waiting.";
+    static constexpr const char* Busy = BusyText;
     /// How many of the last evaluations Recent keeps.
     static constexpr size_t RecentCount = 8;
     /// What one client's evaluation may spend on the main thread, by the engine's clock, and the longest text it may

@@ -36,5 +36,7 @@ inline constexpr const char* NoReturnText = "$NoReturn";
 /// unread; a tool refuses it with the same text before sending it.
 inline constexpr size_t MaxExpressionBytes = 64 * 1024;
 [[nodiscard]] std::string TooLongMessage();
+/// The answer to a request that found the service's queue full.
+inline constexpr const char* BusyText = "The evaluation service is busy: too many expressions are waiting.";
 
 } // namespace Vexar

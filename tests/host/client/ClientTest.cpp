@@ -705,7 +705,11 @@ std::map<std::string, fs::path> CacheEntries(const fs::path& files) {
 TEST_F(Boot, ACachedBundleThatCannotBeReadIsFetchedAgainInTheSameBoot) {
     // Root reads whatever the modes say, so the client runs as a user of its own over a data folder it owns.
     const std::string user = geteuid() == 0 ? "setpriv --reuid=65534 --regid=65534 --clear-groups" : "";
-    fs::permissions(ScratchDir(), fs::perms::owner_all | fs::perms::group_exec | fs::perms::others_exec);
+    // It must reach the data folder through the test's scratch folders too.
+    for (fs::path folder = ScratchDir(); folder != fs::temp_directory_path() && folder != folder.parent_path();
+         folder = folder.parent_path()) {
+        fs::permissions(folder, fs::perms::group_exec | fs::perms::others_exec, fs::perm_options::add);
+    }
     const fs::path player = ScratchDir() / "player", sound = ScratchDir() / "sound";
     const auto restore = [&](const fs::path& from, const fs::path& to) {
         const std::string command = fmt::format("rm -rf '{1}' && cp -a '{0}' '{1}'", from.string(), to.string());

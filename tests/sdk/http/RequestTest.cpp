@@ -294,7 +294,7 @@ TEST_F(Requests, ABadDiscoveryAnswerFailsOnceAndKeepsTheAddresses) {
 TEST_F(Requests, TheStoredAnswerServesAtOnceAndIsRefreshed) {
     int successes = 0;
     Names::SharedInstance().Init(
-        "q9", "1.2.3", Env::gold, [&](bool success, const std::string&) { successes += success; }, DeadUrl());
+        "q9", "1.2.3", Env::gold, [&](bool success, const std::string&) { successes += success; }, Server().Url());
     EXPECT_EQ(successes, 1);
     Settle();
     Settle();
