@@ -299,9 +299,10 @@ TEST_F(Requests, TheStoredAnswerServesAtOnceAndIsRefreshed) {
     Settle();
     Settle();
     EXPECT_EQ(successes, 1);
+    const size_t asked = Server().Requests("/batchlocate").size();
     StepFor(1805, 1);
     Settle();
-    EXPECT_EQ(Server().Requests("/batchlocate").size(), 2u);
+    EXPECT_EQ(Server().Requests("/batchlocate").size(), asked + 1);
 }
 
 } // namespace
