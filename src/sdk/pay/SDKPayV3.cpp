@@ -44,6 +44,15 @@ Code FailureCode(Code code) {
     return code == Code::IAS_SUCCESS ? Code::IAS_ERROR_UNKNOWN_ERROR : code;
 }
 
+Base::ValueList ToValues(const ProductRecords& records) {
+    Base::ValueList values;
+    values.reserve(records.size());
+    for (const ProductRecord& record : records) {
+        values.push_back(record ? Base::Value(*record) : Base::Value());
+    }
+    return values;
+}
+
 /// Prices a product with the server's own price when the store gave it none; null when there is nothing to do.
 ProductRecord TryInflateProductPrice(const ProductRecord& entry, const NyxProductList& nyxProductList) {
     const std::string id = PlainJSON::SafeGetString(*entry, "product_id");
@@ -88,6 +97,22 @@ ProductRecord InflateProductInfo(const std::optional<NyxProductList::Products>& 
         (*found)->Set(key, value ? Base::Value(Base::ToText(*value)) : Base::Value());
     }
     return *found;
+}
+
+/// The pay service's products of which the store gave details, subscriptions first, with those details written in;
+/// nothing when none matched.
+std::optional<ProductRecords> MergeStoreDetails(const NyxProductList& products, const ProductRecords& storeList) {
+    std::optional<ProductRecords> list;
+    for (const ProductRecord& entry : storeList) {
+        ProductRecord merged = InflateProductInfo(products.SubscriptionProductList, entry);
+        if (!merged) {
+            merged = InflateProductInfo(products.InAppProductList, entry);
+        }
+        if (merged) {
+            (list ? *list : list.emplace()).push_back(std::move(merged));
+        }
+    }
+    return list;
 }
 
 void Handle3rdGetProductList(const std::string& provider, const std::vector<std::string>& ids,
@@ -157,49 +182,28 @@ void Get3RdProductList(const std::shared_ptr<NyxProductList>& nyxProductList, co
         NyxThreadMgr::RunInMainThread(
             [callback, code, message = std::move(message), list = std::move(list)] { callback(code, message, list); });
     };
+    const auto answered = [post, nyxProductList, provider](Code code, const std::string& message,
+                                                           const std::optional<ProductRecords>& storeList) {
+        if (code != Code::IAS_SUCCESS || !storeList) {
+            const std::string text =
+                Base::Format("Get 3rd product list failed: code={0} message={1}", CodeName(code), message);
+            post(FailureCode(code), text, std::nullopt);
+            Collector().UploadCallback(UploadLogUtil::CN_CHANNEL_GET_PRODUCT_LIST, CodeName(code), text, provider);
+            return;
+        }
+        Collector().UploadCallback(UploadLogUtil::CN_CHANNEL_GET_PRODUCT_LIST, CodeName(code),
+                                   "third product list: " + SDKContext::Instance().AccountId(), provider,
+                                   PlainJSON::Serialize(ToValues(*storeList)));
+        post(code, message, MergeStoreDetails(*nyxProductList, *storeList));
+    };
     try {
-        channel->ProductList(
-            nyxProductList,
-            [post, nyxProductList, provider](Code code, const std::string& message,
-                                             const std::optional<ProductRecords>& storeList) {
-                if (code != Code::IAS_SUCCESS || !storeList) {
-                    const std::string text =
-                        Base::Format("Get 3rd product list failed: code={0} message={1}", CodeName(code), message);
-                    post(FailureCode(code), text, std::nullopt);
-                    Collector().UploadCallback(UploadLogUtil::CN_CHANNEL_GET_PRODUCT_LIST, CodeName(code), text,
-                                               provider);
-                    return;
-                }
-                Collector().UploadCallback(UploadLogUtil::CN_CHANNEL_GET_PRODUCT_LIST, CodeName(code),
-                                           "third product list: " + SDKContext::Instance().AccountId(), provider);
-                std::optional<ProductRecords> list;
-                for (const ProductRecord& entry : *storeList) {
-                    ProductRecord merged = InflateProductInfo(nyxProductList->SubscriptionProductList, entry);
-                    if (!merged) {
-                        merged = InflateProductInfo(nyxProductList->InAppProductList, entry);
-                    }
-                    if (merged) {
-                        (list ? *list : list.emplace()).push_back(std::move(merged));
-                    }
-                }
-                post(code, message, std::move(list));
-            },
-            {});
+        channel->ProductList(nyxProductList, answered, {});
     } catch (const std::exception& error) {
         const std::string text = Base::Format("Exception get 3rd product list: {0}", error.what());
         post(Code::IAS_ERROR_UNKNOWN_ERROR, text, std::nullopt);
         Collector().UploadCallback(UploadLogUtil::CN_CHANNEL_GET_PRODUCT_LIST, CodeName(Code::IAS_ERROR_UNKNOWN_ERROR),
                                    text, provider);
     }
-}
-
-Base::ValueList ToValues(const ProductRecords& records) {
-    Base::ValueList values;
-    values.reserve(records.size());
-    for (const ProductRecord& record : records) {
-        values.emplace_back(*record);
-    }
-    return values;
 }
 
 /// Why a product-list call is refused before it asks anything: no channel under the provider, or a call of the same
@@ -250,6 +254,10 @@ void PriceBuyList(const ProductListCall& call, bool success, const std::string& 
     Collector().UploadKeyLogs(UploadLogUtil::SdkPayGetBuyListCallback,
                               Base::Format("success: {0}, message: {1}, characterId\uFF1A{2}\uFF0Cdata: {3}", success,
                                            message, call.CharacterId, Text(data)));
+    Collector().UploadCallback(
+        UploadLogUtil::SdkPayGetBuyListCallback, "GetBuyListCallback",
+        Base::Format("success: {0}, message: {1}, characterId\uFF1A{2}", success, message, call.CharacterId),
+        call.Provider, Text(data));
     const auto fail = [&](Code code, const std::string& text) {
         call.Answer(code, text, std::nullopt);
         Collector().UploadCallback(UploadLogUtil::CN_NYX_GET_PRODUCT_LIST, CodeName(code), text, call.Provider);
