@@ -79,6 +79,16 @@ ProductRecord TryInflateProductPrice(const ProductRecord& entry, const NyxProduc
     return entry;
 }
 
+/// Gives each product that the store left without a price the pay service's own; nothing without a buy list.
+void InflateUnpricedProducts(const ProductRecords& list, const std::shared_ptr<NyxProductList>& products) {
+    if (!products) {
+        return;
+    }
+    for (const ProductRecord& entry : list) {
+        TryInflateProductPrice(entry, *products);
+    }
+}
+
 ProductRecord InflateProductInfo(const std::optional<NyxProductList::Products>& products,
                                  const ProductRecord& providerProduct) {
     if (!products || !providerProduct) {
@@ -240,11 +250,7 @@ void AnswerPricedList(const ProductListCall& call, const std::optional<std::stri
     }
     const std::shared_ptr<NyxProductList> products =
         NyxProductList::Parse(buyList, call.RealProvider, call.Extension).Data;
-    for (const ProductRecord& entry : *list) {
-        if (products) {
-            TryInflateProductPrice(entry, *products);
-        }
-    }
+    InflateUnpricedProducts(*list, products);
     call.Answer(code, message, ToValues(*list));
 }
 
@@ -464,10 +470,8 @@ void SDKPayV3::GetProductsList(const std::optional<std::string>& providerOrNull,
             Get3RdProductList(
                 products, provider,
                 [answer, products](Code code, const std::string& text, const std::optional<ProductRecords>& list) {
-                    if (list && products) {
-                        for (const ProductRecord& entry : *list) {
-                            TryInflateProductPrice(entry, *products);
-                        }
+                    if (list) {
+                        InflateUnpricedProducts(*list, products);
                     }
                     answer(code, text, list);
                 });
