@@ -314,6 +314,54 @@ void PriceBuyList(const ProductListCall& call, bool success, const std::string& 
         call.Extension);
 }
 
+/// One GetProductsList call, which the pay service's buy list and then the store's product details answer.
+struct ProductDetailsCall {
+    OnSkuDetailsQueryResponse Answer;
+    std::string Provider;
+    std::string ProductGroupName;
+    std::string CountryCode;
+    Base::Value Extension;
+
+    /// A failure without a list, on the main thread, where every answer of this call is given.
+    void Post(Code code, std::string message) const {
+        NyxThreadMgr::RunInMainThread(
+            [answer = Answer, code, message = std::move(message)] { answer(code, message, std::nullopt); });
+    }
+};
+
+/// Reads the pay service's buy list and asks the store for the details of its products.
+void DetailBuyList(const ProductDetailsCall& call, bool success, const std::string& message,
+                   const std::optional<std::string>& data) {
+    Collector().UploadCallback(UploadLogUtil::SdkPayGetBuyListCallback, "GetBuyListCallback",
+                               Base::Format("Start GetProductsList. success: {0}, message: {1} productGroupName={2}",
+                                            success, message, call.ProductGroupName) +
+                                   " countryCode=" + call.CountryCode,
+                               call.Provider, Text(data));
+    const auto fail = [&](const std::string& text) {
+        call.Post(Code::IAS_ERROR_UNKNOWN_ERROR, text);
+        Collector().UploadCallback(UploadLogUtil::CN_NYX_GET_PRODUCT_LIST, CodeName(Code::IAS_ERROR_UNKNOWN_ERROR),
+                                   text, call.Provider);
+    };
+    if (!success) {
+        fail(Base::Format("Get NYX all product list failed! msg:{0}, data:{1}", message, Text(data)));
+        return;
+    }
+    const NyxProductList::Result parsed = NyxProductList::Parse(data, call.Provider, call.Extension);
+    if (parsed.Code != Code::IAS_SUCCESS) {
+        fail(parsed.Message + " message=" + message + " data=" + Text(data));
+        return;
+    }
+    NYX_LOG("To get provider all product list after NYX list finish.");
+    Get3RdProductList(parsed.Data, call.Provider,
+                      [answer = call.Answer, products = parsed.Data](Code code, const std::string& text,
+                                                                     const std::optional<ProductRecords>& list) {
+                          if (list) {
+                              InflateUnpricedProducts(*list, products);
+                          }
+                          answer(code, text, list);
+                      });
+}
+
 } // namespace
 
 SDKPayV3& SDKPayV3::SharedManager() {
@@ -428,53 +476,21 @@ void SDKPayV3::GetAllProductList(const std::optional<std::string>& providerOrNul
 void SDKPayV3::GetProductsList(const std::optional<std::string>& providerOrNull, OnSkuDetailsQueryResponse callBack,
                                const std::string& productGroupName, const Base::Value& extension,
                                const std::string& countryCode) {
-    const std::string provider = providerOrNull.value_or("");
-    const OnSkuDetailsQueryResponse answer = AnswerOnce(std::move(callBack), "GetProductsList");
-    const auto post = [answer](Code code, std::string message) {
-        NyxThreadMgr::RunInMainThread([answer, code, message = std::move(message)] { answer(code, message, {}); });
-    };
-    if (const std::optional<Refused> refused = Refusal(provider, "PAY_V3_GetAllProductList_")) {
-        post(refused->Error, refused->Message);
+    ProductDetailsCall call{AnswerOnce(std::move(callBack), "GetProductsList"), providerOrNull.value_or(""),
+                            productGroupName, countryCode, extension};
+    if (const std::optional<Refused> refused = Refusal(call.Provider, "PAY_V3_GetAllProductList_")) {
+        call.Post(refused->Error, refused->Message);
         return;
     }
     Collector().UploadCallback(UploadLogUtil::CN_CHANNEL_GET_PRODUCT_LIST, "GetProductsList",
                                Base::Format("Start GetProductsList.productGroupName={0} countryCode={1} extension={2}",
                                             productGroupName, countryCode, Base::ToText(extension)),
-                               provider);
+                               call.Provider);
+    const std::string buyListProvider = Base::IsBlank(productGroupName) ? call.Provider : std::string();
     GetBuyList(
-        SdkClientId(), Base::IsBlank(productGroupName) ? provider : std::string(),
-        [answer, post, provider, productGroupName, countryCode, extension](bool success, const std::string& message,
-                                                                           const std::optional<std::string>& data) {
-            Collector().UploadCallback(
-                UploadLogUtil::SdkPayGetBuyListCallback, "GetBuyListCallback",
-                Base::Format("Start GetProductsList. success: {0}, message: {1} productGroupName={2}", success, message,
-                             productGroupName) +
-                    " countryCode=" + countryCode,
-                provider, Text(data));
-            const auto fail = [&](const std::string& text) {
-                post(Code::IAS_ERROR_UNKNOWN_ERROR, text);
-                Collector().UploadCallback(UploadLogUtil::CN_NYX_GET_PRODUCT_LIST,
-                                           CodeName(Code::IAS_ERROR_UNKNOWN_ERROR), text, provider);
-            };
-            if (!success) {
-                fail(Base::Format("Get NYX all product list failed! msg:{0}, data:{1}", message, Text(data)));
-                return;
-            }
-            const NyxProductList::Result parsed = NyxProductList::Parse(data, provider, extension);
-            if (parsed.Code != Code::IAS_SUCCESS) {
-                fail(parsed.Message + " message=" + message + " data=" + Text(data));
-                return;
-            }
-            NYX_LOG("To get provider all product list after NYX list finish.");
-            const std::shared_ptr<NyxProductList> products = parsed.Data;
-            Get3RdProductList(
-                products, provider,
-                [answer, products](Code code, const std::string& text, const std::optional<ProductRecords>& list) {
-                    if (list) {
-                        InflateUnpricedProducts(*list, products);
-                    }
-                    answer(code, text, list);
-                });
+        SdkClientId(), buyListProvider,
+        [call = std::move(call)](bool success, const std::string& message, const std::optional<std::string>& data) {
+            DetailBuyList(call, success, message, data);
         },
         CurrentCharacterId(), productGroupName, countryCode);
 }
