@@ -11,9 +11,10 @@
 
 namespace KVN {
 
-/// The framework's JSON reader and writer; base/text/LenientJson.h describes the dialect. Any thread. Its reader throws
-/// where the SDK's reader of the same name (NYX::PlainJSON) answers null, so that a table's cell or a game text that is
-/// broken is reported to the caller rather than read as nothing.
+/// The framework's JSON reader and writer; base/text/LenientJson.h describes the dialect. Any thread. Like the SDK's
+/// reader of the same name (NYX::PlainJSON) it reads most malformed structure as null, but it throws for the empty text
+/// and for one cut off inside a value, where the SDK's answers null: the entrance logs such switches and the message
+/// formatter shows such a message as it came, while a service reply that is no JSON simply counts as none.
 class PlainJSON {
 public:
     /// Throws FormatException for the empty text, among others.

@@ -44,6 +44,15 @@ Code FailureCode(Code code) {
     return code == Code::IAS_SUCCESS ? Code::IAS_ERROR_UNKNOWN_ERROR : code;
 }
 
+Base::ValueList ToValues(const ProductRecords& records) {
+    Base::ValueList values;
+    values.reserve(records.size());
+    for (const ProductRecord& record : records) {
+        values.push_back(record ? Base::Value(*record) : Base::Value());
+    }
+    return values;
+}
+
 /// Prices a product with the server's own price when the store gave it none; null when there is nothing to do.
 ProductRecord TryInflateProductPrice(const ProductRecord& entry, const NyxProductList& nyxProductList) {
     const std::string id = PlainJSON::SafeGetString(*entry, "product_id");
@@ -70,6 +79,16 @@ ProductRecord TryInflateProductPrice(const ProductRecord& entry, const NyxProduc
     return entry;
 }
 
+/// Gives each product that the store left without a price the pay service's own; nothing without a buy list.
+void InflateUnpricedProducts(const ProductRecords& list, const std::shared_ptr<NyxProductList>& products) {
+    if (!products) {
+        return;
+    }
+    for (const ProductRecord& entry : list) {
+        TryInflateProductPrice(entry, *products);
+    }
+}
+
 ProductRecord InflateProductInfo(const std::optional<NyxProductList::Products>& products,
                                  const ProductRecord& providerProduct) {
     if (!products || !providerProduct) {
@@ -88,6 +107,22 @@ ProductRecord InflateProductInfo(const std::optional<NyxProductList::Products>& 
         (*found)->Set(key, value ? Base::Value(Base::ToText(*value)) : Base::Value());
     }
     return *found;
+}
+
+/// The pay service's products of which the store gave details, subscriptions first, with those details written in;
+/// nothing when none matched.
+std::optional<ProductRecords> MergeStoreDetails(const NyxProductList& products, const ProductRecords& storeList) {
+    std::optional<ProductRecords> list;
+    for (const ProductRecord& entry : storeList) {
+        ProductRecord merged = InflateProductInfo(products.SubscriptionProductList, entry);
+        if (!merged) {
+            merged = InflateProductInfo(products.InAppProductList, entry);
+        }
+        if (merged) {
+            (list ? *list : list.emplace()).push_back(std::move(merged));
+        }
+    }
+    return list;
 }
 
 void Handle3rdGetProductList(const std::string& provider, const std::vector<std::string>& ids,
@@ -157,49 +192,28 @@ void Get3RdProductList(const std::shared_ptr<NyxProductList>& nyxProductList, co
         NyxThreadMgr::RunInMainThread(
             [callback, code, message = std::move(message), list = std::move(list)] { callback(code, message, list); });
     };
+    const auto answered = [post, nyxProductList, provider](Code code, const std::string& message,
+                                                           const std::optional<ProductRecords>& storeList) {
+        if (code != Code::IAS_SUCCESS || !storeList) {
+            const std::string text =
+                Base::Format("Get 3rd product list failed: code={0} message={1}", CodeName(code), message);
+            post(FailureCode(code), text, std::nullopt);
+            Collector().UploadCallback(UploadLogUtil::CN_CHANNEL_GET_PRODUCT_LIST, CodeName(code), text, provider);
+            return;
+        }
+        Collector().UploadCallback(UploadLogUtil::CN_CHANNEL_GET_PRODUCT_LIST, CodeName(code),
+                                   "third product list: " + SDKContext::Instance().AccountId(), provider,
+                                   PlainJSON::Serialize(ToValues(*storeList)));
+        post(code, message, MergeStoreDetails(*nyxProductList, *storeList));
+    };
     try {
-        channel->ProductList(
-            nyxProductList,
-            [post, nyxProductList, provider](Code code, const std::string& message,
-                                             const std::optional<ProductRecords>& storeList) {
-                if (code != Code::IAS_SUCCESS || !storeList) {
-                    const std::string text =
-                        Base::Format("Get 3rd product list failed: code={0} message={1}", CodeName(code), message);
-                    post(FailureCode(code), text, std::nullopt);
-                    Collector().UploadCallback(UploadLogUtil::CN_CHANNEL_GET_PRODUCT_LIST, CodeName(code), text,
-                                               provider);
-                    return;
-                }
-                Collector().UploadCallback(UploadLogUtil::CN_CHANNEL_GET_PRODUCT_LIST, CodeName(code),
-                                           "third product list: " + SDKContext::Instance().AccountId(), provider);
-                std::optional<ProductRecords> list;
-                for (const ProductRecord& entry : *storeList) {
-                    ProductRecord merged = InflateProductInfo(nyxProductList->SubscriptionProductList, entry);
-                    if (!merged) {
-                        merged = InflateProductInfo(nyxProductList->InAppProductList, entry);
-                    }
-                    if (merged) {
-                        (list ? *list : list.emplace()).push_back(std::move(merged));
-                    }
-                }
-                post(code, message, std::move(list));
-            },
-            {});
+        channel->ProductList(nyxProductList, answered, {});
     } catch (const std::exception& error) {
         const std::string text = Base::Format("Exception get 3rd product list: {0}", error.what());
         post(Code::IAS_ERROR_UNKNOWN_ERROR, text, std::nullopt);
         Collector().UploadCallback(UploadLogUtil::CN_CHANNEL_GET_PRODUCT_LIST, CodeName(Code::IAS_ERROR_UNKNOWN_ERROR),
                                    text, provider);
     }
-}
-
-Base::ValueList ToValues(const ProductRecords& records) {
-    Base::ValueList values;
-    values.reserve(records.size());
-    for (const ProductRecord& record : records) {
-        values.emplace_back(*record);
-    }
-    return values;
 }
 
 /// Why a product-list call is refused before it asks anything: no channel under the provider, or a call of the same
@@ -236,11 +250,7 @@ void AnswerPricedList(const ProductListCall& call, const std::optional<std::stri
     }
     const std::shared_ptr<NyxProductList> products =
         NyxProductList::Parse(buyList, call.RealProvider, call.Extension).Data;
-    for (const ProductRecord& entry : *list) {
-        if (products) {
-            TryInflateProductPrice(entry, *products);
-        }
-    }
+    InflateUnpricedProducts(*list, products);
     call.Answer(code, message, ToValues(*list));
 }
 
@@ -250,6 +260,10 @@ void PriceBuyList(const ProductListCall& call, bool success, const std::string& 
     Collector().UploadKeyLogs(UploadLogUtil::SdkPayGetBuyListCallback,
                               Base::Format("success: {0}, message: {1}, characterId\uFF1A{2}\uFF0Cdata: {3}", success,
                                            message, call.CharacterId, Text(data)));
+    Collector().UploadCallback(
+        UploadLogUtil::SdkPayGetBuyListCallback, "GetBuyListCallback",
+        Base::Format("success: {0}, message: {1}, characterId\uFF1A{2}", success, message, call.CharacterId),
+        call.Provider, Text(data));
     const auto fail = [&](Code code, const std::string& text) {
         call.Answer(code, text, std::nullopt);
         Collector().UploadCallback(UploadLogUtil::CN_NYX_GET_PRODUCT_LIST, CodeName(code), text, call.Provider);
@@ -298,6 +312,54 @@ void PriceBuyList(const ProductListCall& call, bool success, const std::string& 
             AnswerPricedList(call, data, code, text, list);
         },
         call.Extension);
+}
+
+/// One GetProductsList call, which the pay service's buy list and then the store's product details answer.
+struct ProductDetailsCall {
+    OnSkuDetailsQueryResponse Answer;
+    std::string Provider;
+    std::string ProductGroupName;
+    std::string CountryCode;
+    Base::Value Extension;
+
+    /// A failure without a list, on the main thread, where every answer of this call is given.
+    void Post(Code code, std::string message) const {
+        NyxThreadMgr::RunInMainThread(
+            [answer = Answer, code, message = std::move(message)] { answer(code, message, std::nullopt); });
+    }
+};
+
+/// Reads the pay service's buy list and asks the store for the details of its products.
+void DetailBuyList(const ProductDetailsCall& call, bool success, const std::string& message,
+                   const std::optional<std::string>& data) {
+    Collector().UploadCallback(UploadLogUtil::SdkPayGetBuyListCallback, "GetBuyListCallback",
+                               Base::Format("Start GetProductsList. success: {0}, message: {1} productGroupName={2}",
+                                            success, message, call.ProductGroupName) +
+                                   " countryCode=" + call.CountryCode,
+                               call.Provider, Text(data));
+    const auto fail = [&](const std::string& text) {
+        call.Post(Code::IAS_ERROR_UNKNOWN_ERROR, text);
+        Collector().UploadCallback(UploadLogUtil::CN_NYX_GET_PRODUCT_LIST, CodeName(Code::IAS_ERROR_UNKNOWN_ERROR),
+                                   text, call.Provider);
+    };
+    if (!success) {
+        fail(Base::Format("Get NYX all product list failed! msg:{0}, data:{1}", message, Text(data)));
+        return;
+    }
+    const NyxProductList::Result parsed = NyxProductList::Parse(data, call.Provider, call.Extension);
+    if (parsed.Code != Code::IAS_SUCCESS) {
+        fail(parsed.Message + " message=" + message + " data=" + Text(data));
+        return;
+    }
+    NYX_LOG("To get provider all product list after NYX list finish.");
+    Get3RdProductList(parsed.Data, call.Provider,
+                      [answer = call.Answer, products = parsed.Data](Code code, const std::string& text,
+                                                                     const std::optional<ProductRecords>& list) {
+                          if (list) {
+                              InflateUnpricedProducts(*list, products);
+                          }
+                          answer(code, text, list);
+                      });
 }
 
 } // namespace
@@ -414,55 +476,21 @@ void SDKPayV3::GetAllProductList(const std::optional<std::string>& providerOrNul
 void SDKPayV3::GetProductsList(const std::optional<std::string>& providerOrNull, OnSkuDetailsQueryResponse callBack,
                                const std::string& productGroupName, const Base::Value& extension,
                                const std::string& countryCode) {
-    const std::string provider = providerOrNull.value_or("");
-    const OnSkuDetailsQueryResponse answer = AnswerOnce(std::move(callBack), "GetProductsList");
-    const auto post = [answer](Code code, std::string message) {
-        NyxThreadMgr::RunInMainThread([answer, code, message = std::move(message)] { answer(code, message, {}); });
-    };
-    if (const std::optional<Refused> refused = Refusal(provider, "PAY_V3_GetAllProductList_")) {
-        post(refused->Error, refused->Message);
+    ProductDetailsCall call{AnswerOnce(std::move(callBack), "GetProductsList"), providerOrNull.value_or(""),
+                            productGroupName, countryCode, extension};
+    if (const std::optional<Refused> refused = Refusal(call.Provider, "PAY_V3_GetAllProductList_")) {
+        call.Post(refused->Error, refused->Message);
         return;
     }
     Collector().UploadCallback(UploadLogUtil::CN_CHANNEL_GET_PRODUCT_LIST, "GetProductsList",
                                Base::Format("Start GetProductsList.productGroupName={0} countryCode={1} extension={2}",
                                             productGroupName, countryCode, Base::ToText(extension)),
-                               provider);
+                               call.Provider);
+    const std::string buyListProvider = Base::IsBlank(productGroupName) ? call.Provider : std::string();
     GetBuyList(
-        SdkClientId(), Base::IsBlank(productGroupName) ? provider : std::string(),
-        [answer, post, provider, productGroupName, countryCode, extension](bool success, const std::string& message,
-                                                                           const std::optional<std::string>& data) {
-            Collector().UploadCallback(
-                UploadLogUtil::SdkPayGetBuyListCallback, "GetBuyListCallback",
-                Base::Format("Start GetProductsList. success: {0}, message: {1} productGroupName={2}", success, message,
-                             productGroupName) +
-                    " countryCode=" + countryCode,
-                provider, Text(data));
-            const auto fail = [&](const std::string& text) {
-                post(Code::IAS_ERROR_UNKNOWN_ERROR, text);
-                Collector().UploadCallback(UploadLogUtil::CN_NYX_GET_PRODUCT_LIST,
-                                           CodeName(Code::IAS_ERROR_UNKNOWN_ERROR), text, provider);
-            };
-            if (!success) {
-                fail(Base::Format("Get NYX all product list failed! msg:{0}, data:{1}", message, Text(data)));
-                return;
-            }
-            const NyxProductList::Result parsed = NyxProductList::Parse(data, provider, extension);
-            if (parsed.Code != Code::IAS_SUCCESS) {
-                fail(parsed.Message + " message=" + message + " data=" + Text(data));
-                return;
-            }
-            NYX_LOG("To get provider all product list after NYX list finish.");
-            const std::shared_ptr<NyxProductList> products = parsed.Data;
-            Get3RdProductList(
-                products, provider,
-                [answer, products](Code code, const std::string& text, const std::optional<ProductRecords>& list) {
-                    if (list && products) {
-                        for (const ProductRecord& entry : *list) {
-                            TryInflateProductPrice(entry, *products);
-                        }
-                    }
-                    answer(code, text, list);
-                });
+        SdkClientId(), buyListProvider,
+        [call = std::move(call)](bool success, const std::string& message, const std::optional<std::string>& data) {
+            DetailBuyList(call, success, message, data);
         },
         CurrentCharacterId(), productGroupName, countryCode);
 }

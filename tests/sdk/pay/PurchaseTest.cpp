@@ -14,6 +14,7 @@
 #include "sdk/account/SDKAuth.h"
 #include "sdk/core/GlobalUtil.h"
 #include "sdk/core/SDKSettings.h"
+#include "sdk/core/collector/UploadLogUtil.h"
 #include "sdk/core/names/Names.h"
 #include "sdk/device/channel/GlobalSDK.h"
 #include "sdk/manager/V3SDKManager.h"
@@ -105,6 +106,38 @@ protected:
             "");
         EXPECT_TRUE(StepUntil([&] { return PayOrders::LastOpenOrder().has_value(); }, 120));
         return PayOrders::LastOpenOrder().value_or("");
+    }
+
+    /// The collector's reports of `action`, once at least `count` of them have arrived.
+    std::vector<Base::Value> ReportsOf(const std::string& action, size_t count) {
+        std::vector<Base::Value> found;
+        const auto collect = [&] {
+            found.clear();
+            for (const Base::Value& report : Services().Reports()) {
+                if (Base::ToText(report["action"]) == action) {
+                    found.push_back(report);
+                }
+            }
+            return found.size() >= count;
+        };
+        EXPECT_TRUE(StepUntil(collect, 120)) << action;
+        Settle();
+        collect();
+        return found;
+    }
+
+    /// The report of those whose message begins with `start`; null for none.
+    static Base::Value ReportStartingWith(const std::vector<Base::Value>& reports, std::string_view start) {
+        for (const Base::Value& report : reports) {
+            if (Base::ToText(report["msg"]).starts_with(start)) {
+                return report;
+            }
+        }
+        return {};
+    }
+
+    static std::string ExtensionOf(const Base::Value& report) {
+        return Base::ToText(Base::Json::Parse(report["common_param"].AsText())["extension_param"]);
     }
 
 private:
@@ -238,6 +271,74 @@ TEST_F(Purchase, AStoreThatPricesNothingIsAFailureAndTheGlobalChannelReachesItsP
     EXPECT_EQ(TestChannel::Instance().Consumed, 1);
     EXPECT_TRUE(Logged("To consume global pay product.teststore o1"));
     EXPECT_FALSE(Logged("consumed-token"));
+}
+
+TEST_F(Purchase, EveryBuyListReplyIsReportedWithItsDataAndAFailedOneAlsoAsAFailure) {
+    Pay().SetProducts({Base::ValueMap{{"cp_product", "gems"}, {"price", "4.99"}}});
+    Connect();
+    UploadLogUtil::Instance().IsEnableLog = true;
+    const auto list = [] {
+        auto heard = std::make_shared<std::optional<Code>>();
+        SDKPayV3::GetProductList(
+            TestChannel::Name, [heard](Code code, const std::string&, const auto&) { *heard = code; }, "", {}, "");
+        EXPECT_TRUE(StepUntil([&] { return heard->has_value(); }, 120));
+        return *heard;
+    };
+    EXPECT_EQ(list(), Code::IAS_SUCCESS);
+    AdvanceClock(1);
+    Pay().SetDown(true);
+    EXPECT_EQ(list(), Code::IAS_ERROR_UNKNOWN_ERROR);
+
+    const std::vector<Base::Value> replies = ReportsOf("sdk_pay_get_buy_list_callback", 2);
+    ASSERT_EQ(replies.size(), 2u);
+    const std::string character = "characterId\uFF1A" + V3SDKManager::Instance().CharacterInfo().CharacterId;
+    for (const Base::Value& reply : replies) {
+        EXPECT_EQ(reply["code"], "GetBuyListCallback");
+        EXPECT_EQ(reply["platform"], TestChannel::Name);
+        EXPECT_TRUE(Base::ToText(reply["msg"]).ends_with(character)) << Base::ToText(reply["msg"]);
+    }
+    const Base::Value listed = ReportStartingWith(replies, "success: True, message: ");
+    ASSERT_FALSE(listed.IsNull());
+    EXPECT_THAT(ExtensionOf(listed), ::testing::AllOf(::testing::HasSubstr("buy_list"), ::testing::HasSubstr("gems")));
+    EXPECT_FALSE(ReportStartingWith(replies, "success: False, message: ").IsNull());
+
+    const std::vector<Base::Value> failures = ReportsOf("nyx_gpl", 1);
+    ASSERT_EQ(failures.size(), 1u);
+    EXPECT_EQ(failures[0]["code"], "IAS_ERROR_UNKNOWN_ERROR");
+    EXPECT_THAT(Base::ToText(failures[0]["msg"]), ::testing::StartsWith("Get NYX product list failed! msg:"));
+}
+
+TEST_F(Purchase, TheStoreDetailsListMergesTheStoresPricesIntoTheBuyListAndReportsWhatTheStoreAnswered) {
+    Pay().SetProducts({Base::ValueMap{{"cp_product", "gems"}, {"price", "4.99"}},
+                       Base::ValueMap{{"cp_product", "gold"}, {"price", "0.99"}}});
+    Connect();
+    UploadLogUtil::Instance().IsEnableLog = true;
+    auto listed = std::make_shared<std::optional<std::optional<ProductRecords>>>();
+    SDKPayV3::GetProductsList(
+        TestChannel::Name,
+        [listed](Code code, const std::string& message, const std::optional<ProductRecords>& list) {
+            EXPECT_EQ(code, Code::IAS_SUCCESS) << message;
+            *listed = list;
+        },
+        "", {}, "");
+    ASSERT_TRUE(StepUntil([&] { return listed->has_value(); }, 120));
+    ASSERT_TRUE(**listed);
+    Base::ValueMap byProduct;
+    for (const ProductRecord& product : ***listed) {
+        byProduct.Set(Base::ToText(product->At("cp_product")), *product);
+    }
+    ASSERT_EQ(byProduct.size(), 2u);
+    EXPECT_EQ(byProduct.At("gems")["formatted_price"], "4,99 €");
+    EXPECT_EQ(byProduct.At("gems")["price_country"], "EUR");
+    EXPECT_EQ(byProduct.At("gold")["price"], "0.99");
+
+    const std::vector<Base::Value> channel = ReportsOf("channel_gpl", 2);
+    EXPECT_FALSE(ReportStartingWith(channel, "Start GetProductsList.productGroupName=").IsNull());
+    const Base::Value answered = ReportStartingWith(channel, "third product list: ");
+    ASSERT_FALSE(answered.IsNull());
+    EXPECT_EQ(answered["code"], "IAS_SUCCESS");
+    EXPECT_THAT(ExtensionOf(answered), ::testing::AllOf(::testing::HasSubstr(R"("product_id":"gems")"),
+                                                        ::testing::HasSubstr(R"("product_id":"gold")")));
 }
 
 TEST_F(Purchase, PaymentReportsTheCountryLookupAndTheCheckoutsExtraInformationTakeWhatTheyAreGiven) {
