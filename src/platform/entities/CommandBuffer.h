@@ -2,6 +2,7 @@
 
 #include "platform/entities/World.h"
 
+#include <atomic>
 #include <functional>
 #include <vector>
 
@@ -94,7 +95,7 @@ private:
 
     std::vector<Command> m_Commands;
     std::vector<ItemCommands> m_FromJobs;
-    int32_t m_Created = 0;
+    std::atomic<int32_t> m_Created = 0;
 };
 
 } // namespace Engine::Entities

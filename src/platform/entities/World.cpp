@@ -184,10 +184,12 @@ bool World::RefuseInJob(const char* member) noexcept {
             return true;
         }
     }
+    // A member of another class (CommandBuffer::Playback) comes with its class's name.
+    const std::string_view owner = std::string_view(member).find("::") == std::string_view::npos ? "World::" : "";
     Log::Write(LogType::Error,
-               fmt::format("World::{} is refused inside a job: it waits for jobs, which may be this one, "
+               fmt::format("{}{} is refused inside a job: it waits for jobs, which may be this one, "
                            "and touches the store that other jobs work on. Instead, {}.",
-                           member, instead));
+                           owner, member, instead));
     return true;
 }
 
@@ -848,7 +850,8 @@ Entity CommandBuffer::Insert(MakeCommand makeCommand, bool creates) {
     if (item.Job != 0) [[unlikely]] {
         lock.lock();
     }
-    const int32_t index = creates ? m_Created++ : -1;
+    // The main thread may record while the job's items do: the placeholders' numbers are shared by both.
+    const int32_t index = creates ? m_Created.fetch_add(1, std::memory_order_relaxed) : -1;
     std::vector<Command>* commands = &m_Commands;
     if (item.Job != 0) [[unlikely]] {
         // An item's commands are usually the last ones recorded, or close to them.
@@ -909,7 +912,7 @@ void CommandBuffer::Playback(World& world) {
         const std::lock_guard lock(s_JobRecording);
         fromJobs = std::move(m_FromJobs);
         m_FromJobs.clear();
-        m_Created = 0;
+        m_Created.store(0, std::memory_order_relaxed);
     }
     std::ranges::sort(fromJobs, {}, [](const ItemCommands& item) { return std::pair(item.Item.Job, item.Item.Item); });
     Placeholders placeholders;

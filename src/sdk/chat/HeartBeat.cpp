@@ -94,8 +94,9 @@ void HeartBeat::ApplyPauseState() {
     NYX_LOG("HeartBeat OnApplication OnPauseStateChanged {0}", Bool(m_Paused));
     if (m_Paused) {
         StopHeartBeat();
-    } else if (m_Enabled) {
-        // Before a login and after the chat was quit there is nothing to keep alive.
+    } else if (m_Enabled && ConnectionMgr::Instance().IsOnline()) {
+        // Before a login, after the chat was quit and while no login holds (refused, or a reconnect under way) there is
+        // nothing to keep alive: a ping then would report the failure already heard a second time.
         StartHeartBeat();
     }
 }

@@ -602,6 +602,58 @@ TEST(Entities, TheItemsOfAParallelJobRecordIntoOneCommandBufferAndPlayBackInChun
     }
 }
 
+// The main thread may go on recording into a buffer that a job's items record into too; a playback refused inside a
+// job keeps the buffer for the main thread.
+TEST(Entities, TheMainThreadAndAJobRecordIntoOneBufferAtOnceAndAPlaybackInsideAJobKeepsIt) {
+    using Errors = Captured<Engine::LogType::Error>;
+    World world;
+    Archetype& source = world.CreateArchetype<Health>();
+    Archetype& made = world.CreateArchetype<Speed>();
+    constexpr int FromJob = 3000;
+    constexpr int FromMain = 3000;
+    for (int i = 0; i < FromJob; ++i) {
+        world.GetComponentRW<Health>(world.CreateEntity(source)).Value = i;
+    }
+    EntityQuery& query = world.GetQuery(World::Query().With<Health>());
+    CommandBuffer commands;
+    const JobHandle job = query.ScheduleParallel([&commands, &made](const ChunkView& chunk) noexcept {
+        const auto healths = chunk.Read<Health>();
+        for (int32_t i = 0; i < chunk.Count(); ++i) {
+            commands.SetComponent(commands.CreateEntity(made), Speed{float(healths[size_t(i)].Value)});
+        }
+    });
+    for (int i = 0; i < FromMain; ++i) {
+        commands.SetComponent(commands.CreateEntity(made), Speed{float(FromJob + i)});
+    }
+    job.Complete();
+
+    Engine::Log::MessageReceivedThreaded.Add(&Errors::Capture);
+    query
+        .ScheduleParallel([&commands, &world](const ChunkView&) noexcept { commands.Playback(world); })
+        .Complete();
+    Engine::Log::MessageReceivedThreaded.Remove(&Errors::Capture);
+    {
+        const std::lock_guard lock(Errors::Mutex);
+        ASSERT_EQ(Errors::Messages.size(), 1u);
+        EXPECT_THAT(Errors::Messages[0], ::testing::StartsWith("CommandBuffer::Playback is refused inside a job"));
+        Errors::Messages.clear();
+    }
+    EXPECT_FALSE(commands.IsEmpty());
+    EXPECT_EQ(world.EntityCount(), FromJob);
+
+    // Every placeholder named its own entity: each value was set once, on an entity of its own.
+    commands.Playback(world);
+    std::vector<float> speeds;
+    for (const Entity e : world.GetQuery(World::Query().With<Speed>()).ToEntityArray()) {
+        speeds.push_back(world.GetComponent<Speed>(e).Value);
+    }
+    std::ranges::sort(speeds);
+    ASSERT_EQ(speeds.size(), size_t(FromJob + FromMain));
+    for (size_t i = 0; i < speeds.size(); ++i) {
+        ASSERT_EQ(speeds[i], float(i)) << i;
+    }
+}
+
 struct LookedUp {
     int Value = 0;
 };

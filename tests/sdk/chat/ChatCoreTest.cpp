@@ -66,6 +66,15 @@ protected:
     }
 
     void Receive(const std::string& frame) { m_Transport->Listener->onMessageReceived(frame); }
+    /// A login that the server's login frame refuses.
+    void LogInRefused() {
+        m_Core.Login("q9:1.2.3", "1001", "token", "127.0.0.1", 7666, 10);
+        Settle();
+        Receive(Frame("login", "l1", nullptr, false, 401, "bad token"));
+        Settle();
+        Settle();
+        ASSERT_EQ(m_Handler->Events, std::vector<std::string>{"OnLogin false 连接至聊天服失败!!!"});
+    }
 
     WsChatManager& m_Core = WsChatManager::Instance();
     std::shared_ptr<ScriptedTransport> m_Transport = std::make_shared<ScriptedTransport>();
@@ -141,6 +150,24 @@ TEST_F(ChatCore, ALoginRefusedOnAnOpenSocketLetsItGoSoThatTheReconnectLogsInAfre
     Settle();
     EXPECT_EQ(m_Transport->Calls.back(), "Login 1001");
     EXPECT_FALSE(m_Handler->Has("OnReLogin"));
+}
+
+TEST_F(ChatCore, TheGamesLoginDuringTheWaitBeforeARetryReplacesTheRetry) {
+    ASSERT_NO_FATAL_FAILURE(LogInRefused());
+
+    // The game logs in again a second after the refusal; its answer is slow, and the retry's five seconds pass.
+    StepFor(1);
+    m_Core.Login("q9:1.2.3", "1001", "token", "127.0.0.1", 7666, 10);
+    Settle();
+    StepFor(10);
+    EXPECT_EQ(m_Transport->Calls, (std::vector<std::string>{"Login 1001", "Disconnect", "Login 1001"}));
+
+    Receive(Frame("login", "l2", Base::ValueMap{{"jid", "gateway2|q9:1.2.3|1001@chat/desktop"}}));
+    Settle();
+    Settle();
+    EXPECT_EQ(m_Handler->Count("OnLogin true"), 1u);
+    EXPECT_FALSE(m_Handler->Has("OnReLogin"));
+    EXPECT_FALSE(ConnectionMgr::Instance().IsReconnecting());
 }
 
 TEST_F(ChatCore, AMemberOfTextThatComesAsANumberRefusesItsFrameAndChangesNothing) {
@@ -374,6 +401,28 @@ TEST_F(ChatCore, TheForegroundStartsNoHeartbeatBeforeALoginOrAfterTheChatWasQuit
     EXPECT_FALSE(NYX::TimerManager::Instance().HasTimer(HeartBeat::mHeartBeatTimerId));
     EXPECT_FALSE(NYX::TimerManager::Instance().HasTimer(ConnectionMgr::_netCheckTimerId));
     EXPECT_FALSE(ConnectionMgr::Instance().IsOnline());
+}
+
+TEST_F(ChatCore, TheForegroundAfterARefusedLoginStartsNoHeartbeat) {
+    using Event = NYX::V3SDKManager::V3EventType;
+    ASSERT_NO_FATAL_FAILURE(LogInRefused());
+    NYX::V3SDKManager::Instance().FireEvent(Event::OnApplicationEnterBackground);
+    Settle();
+    NYX::V3SDKManager::Instance().FireEvent(Event::OnApplicationEnterForeground);
+    Settle();
+    EXPECT_FALSE(NYX::TimerManager::Instance().HasTimer(HeartBeat::mHeartBeatTimerId));
+
+    // Once a login holds, the foreground brings the heartbeat back.
+    Receive(Frame("login", "l2", Base::ValueMap{{"jid", "gateway2|q9:1.2.3|1001@chat/desktop"}}));
+    Settle();
+    Settle();
+    NYX::V3SDKManager::Instance().FireEvent(Event::OnApplicationEnterBackground);
+    Settle();
+    EXPECT_FALSE(NYX::TimerManager::Instance().HasTimer(HeartBeat::mHeartBeatTimerId));
+    NYX::V3SDKManager::Instance().FireEvent(Event::OnApplicationEnterForeground);
+    Settle();
+    EXPECT_TRUE(NYX::TimerManager::Instance().HasTimer(HeartBeat::mHeartBeatTimerId));
+    EXPECT_EQ(m_Handler->Events.size(), 2u);
 }
 
 TEST_F(ChatCore, ALoginOutcomeArrivingAfterTheChatWasQuitBringsNothingBack) {

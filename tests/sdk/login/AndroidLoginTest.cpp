@@ -168,6 +168,24 @@ TEST_F(AndroidLogin, ASuccessWhoseRecordNamesAnEmptyUserIdAndTokenIsRefused) {
         EXPECT_EQ(empty[0].Message, "login fail message: the channel named no user id and no token");
     }
     EXPECT_EQ(Proxy()->UserId() + Proxy()->Token(), "");
+
+    // A record that names either is a login, and a phone login carries no user id of its own.
+    const std::tuple<Simulated::WrapperScript, std::string, std::string> accepted[] = {
+        {{.UserId = "ch-3", .Token = "", .LoginType = "Android"}, "ch-3", ""},
+        {{.UserId = "", .Token = "ch-token-4", .LoginType = "Android"}, "", "ch-token-4"},
+        {{.UserId = "", .Token = "", .LoginType = "Phone"}, "", "ch-token-4"},
+    };
+    for (const auto& [script, uid, token] : accepted) {
+        const auto heard = ChannelLogin(script);
+        ASSERT_THAT(heard, SizeIs(1)) << *script.LoginType << uid << token;
+        EXPECT_EQ(heard[0].Code, ResultCode::OK);
+        EXPECT_EQ(heard[0].Message, "login success");
+        EXPECT_EQ(Proxy()->UserId(), uid);
+        EXPECT_EQ(Proxy()->Token(), token);
+    }
+    // A refused record leaves the last login's user as it was.
+    ASSERT_EQ(ChannelLogin({.UserId = "", .Token = "", .LoginType = "Android"}).at(0).Code, ResultCode::Error);
+    EXPECT_EQ(Proxy()->Token(), "ch-token-4");
 }
 
 TEST_F(AndroidLogin, TheChannelConfigurationSetsItsFlags) {
