@@ -186,10 +186,9 @@ bool World::RefuseInJob(const char* member) noexcept {
     }
     // A member of another class (CommandBuffer::Playback) comes with its class's name.
     const std::string_view owner = std::string_view(member).find("::") == std::string_view::npos ? "World::" : "";
-    Log::Write(LogType::Error,
-               fmt::format("{}{} is refused inside a job: it waits for jobs, which may be this one, "
-                           "and touches the store that other jobs work on. Instead, {}.",
-                           owner, member, instead));
+    Log::Write(LogType::Error, fmt::format("{}{} is refused inside a job: it waits for jobs, which may be this one, "
+                                           "and touches the store that other jobs work on. Instead, {}.",
+                                           owner, member, instead));
     return true;
 }
 
