@@ -1,7 +1,7 @@
 #pragma once
 
-#include "base/async/Cancellation.h"
 #include "base/OrderedMap.h"
+#include "base/async/Cancellation.h"
 #include "base/async/Task.h"
 #include "content/manifest/BundleDatas.h"
 #include "content/manifest/BundleManifest.h"

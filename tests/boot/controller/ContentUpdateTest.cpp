@@ -143,9 +143,8 @@ TEST_F(ResourceStage, TheLogNamesWhatRunsAfterAFailedUpdate) {
     ASSERT_EQ(Outcome(), "entered");
     EXPECT_TRUE(Logged("[Logo] Failed to download bundle: news.ab"));
     const auto lines = Messages(Engine::LogType::Log);
-    const auto line = std::ranges::find_if(lines, [](const std::string& text) {
-        return text.find("[Boot] Running content ") != std::string::npos;
-    });
+    const auto line = std::ranges::find_if(
+        lines, [](const std::string& text) { return text.find("[Boot] Running content ") != std::string::npos; });
     ASSERT_NE(line, lines.end());
     EXPECT_THAT(*line, AllOf(Not(HasSubstr("hotfix")), HasSubstr("(the update fetched nothing)")));
 }

@@ -173,7 +173,8 @@ TEST_F(Download, AStalledTransferFailsAfterTheStallTimeAndTheNextResumesIt) {
         Forget();
         Cdn().Inject("*", {.StallAfter = static_cast<uint64_t>(sent)});
         const RequestPtr request = Send();
-        ASSERT_TRUE(StepUntil([&] { return request->Size() > 0 && DownloadUtil::GetTempFileSize(DataFile()) == sent; }));
+        ASSERT_TRUE(
+            StepUntil([&] { return request->Size() > 0 && DownloadUtil::GetTempFileSize(DataFile()) == sent; }));
         StepFor(stall - 1, 0.5);
         EXPECT_FALSE(request->IsDone());
         EXPECT_EQ(Finish(request).Code, ErrorCode::Unknown);
@@ -468,7 +469,8 @@ protected:
     BatchDownload() {
         Spawn<KVN::CoroutineMgr>();
         for (int i = 0; i < 6; ++i) {
-            m_Bundles.push_back({fmt::format("{}.ab", i), {{fmt::format("Assets/{}.txt", i), fmt::format("text {}", i)}}});
+            m_Bundles.push_back(
+                {fmt::format("{}.ab", i), {{fmt::format("Assets/{}.txt", i), fmt::format("text {}", i)}}});
         }
         Publish(2, m_Bundles);
         EngineCacheMgr::Init(Folders);
@@ -489,8 +491,8 @@ protected:
         return records;
     }
 
-    /// Steps it until it is done or has failed as often as it may, and says whether it is done. Once it has failed it is
-    /// no longer stepped, so that it starts nothing more.
+    /// Steps it until it is done or has failed as often as it may, and says whether it is done. Once it has failed it
+    /// is no longer stepped, so that it starts nothing more.
     static bool Run(const std::shared_ptr<BundleDownloader>& downloader) {
         bool done = false;
         EXPECT_TRUE(StepUntil([&] { return downloader->IsDownloadError() || (done = !downloader->MoveNext()); }));
@@ -501,9 +503,8 @@ protected:
 };
 
 TEST_F(BatchDownload, TheNextRequestFindsEachBundleWhereItsHashPutsIt) {
-    const auto away = std::ranges::count_if(m_Bundles, [&](const auto& bundle) {
-        return EngineCacheMgr::GetCacheIndex(HashOf(bundle.Name)) != 0;
-    });
+    const auto away = std::ranges::count_if(
+        m_Bundles, [&](const auto& bundle) { return EngineCacheMgr::GetCacheIndex(HashOf(bundle.Name)) != 0; });
     ASSERT_GT(away, 0) << "some bundle must belong in a folder other than the default one";
     ASSERT_TRUE(Run(std::make_shared<BundleDownloader>(Records())));
 

@@ -113,7 +113,6 @@ TEST_F(ManifestPull, OverlappingPullsShareTheVersionsInNumericOrder) {
     const auto version = [](int number) { return Pointee(Property(&BundleManifest::Version, number)); };
     EXPECT_THAT(source->manifests, Optional(ElementsAre(version(3), version(20))));
     EXPECT_THAT(Cdn().Requests(), SizeIs(2));
-
 }
 
 // Such a list once made every boot fail: a part that is not a number names no manifest, and is skipped and logged.

@@ -628,9 +628,7 @@ TEST(Entities, TheMainThreadAndAJobRecordIntoOneBufferAtOnceAndAPlaybackInsideAJ
     job.Complete();
 
     Engine::Log::MessageReceivedThreaded.Add(&Errors::Capture);
-    query
-        .ScheduleParallel([&commands, &world](const ChunkView&) noexcept { commands.Playback(world); })
-        .Complete();
+    query.ScheduleParallel([&commands, &world](const ChunkView&) noexcept { commands.Playback(world); }).Complete();
     Engine::Log::MessageReceivedThreaded.Remove(&Errors::Capture);
     {
         const std::lock_guard lock(Errors::Mutex);

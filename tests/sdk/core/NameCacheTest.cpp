@@ -33,8 +33,8 @@ TEST_F(NameCache, AnAnswerKeptFromOneServerIsNotTakenForAnother) {
     for (const auto& [address, kept] : {std::pair{Server().Url(), false}, {Server().Url(), true}}) {
         heard.clear();
         Names::SharedInstance().Init(
-            app.GameId, app.GameVersion, app.Env,
-            [&](bool, const std::string& message) { heard.push_back(message); }, address);
+            app.GameId, app.GameVersion, app.Env, [&](bool, const std::string& message) { heard.push_back(message); },
+            address);
         EXPECT_EQ(heard.size(), kept ? 1U : 0U);
         ASSERT_TRUE(StepUntil([&] { return !heard.empty(); }));
         EXPECT_EQ(heard.front().find("with cached data") != std::string::npos, kept);

@@ -16,8 +16,8 @@ namespace {
 using namespace KVN;
 using namespace KVN::UI;
 using Kind = EPopPanelType;
-using testing::ElementsAre;
 using testing::Contains;
+using testing::ElementsAre;
 using testing::HasSubstr;
 using testing::IsEmpty;
 using testing::Not;
