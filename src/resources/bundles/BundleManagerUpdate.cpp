@@ -293,7 +293,7 @@ Base::Task<> BundleManager::SettleCacheEntriesWithoutInfo() {
             }
             KVN_LOG("[BundleManager] Removing the cached copy {0}, which had lost its info file", entry);
             CacheWatcher::RemoveCached(hash);
-            Base::Directory::Delete(entry);
+            Engine::BundleCache::RemoveEntry(entry);
         } catch (const std::exception& error) {
             D::Warning("[BundleManager] Could not settle the cached copy {0}, which had lost its info file: {1}", entry,
                        Base::Describe(error));
