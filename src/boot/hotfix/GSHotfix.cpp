@@ -15,12 +15,14 @@
 #include "boot/application/GameApp.h"
 #include "boot/controller/GameBootConfig.h"
 #include "boot/screens/CommonMsgUIProxy.h"
+#include "content/cache/CacheWatcher.h"
 #include "content/download/DownloadUtil.h"
 #include "content/manifest/BundleSourceMgr.h"
 #include "content/streaming/StreamingManager.h"
 #include "platform/engine/Log.h"
 #include "platform/engine/Time.h"
 #include "platform/engine/Waits.h"
+#include "platform/engine/assets/BundleCache.h"
 #include "resources/bundles/BundleManager.h"
 #include "resources/bundles/BundleUtility.h"
 #include "resources/facade/ResourceMgr.h"
@@ -100,7 +102,9 @@ void DeleteAssemblyCache(const std::string& path) {
         return;
     }
     BundleManager::UnloadAssetBundle(bundle->bundleName);
-    Base::Directory::Delete(DownloadUtil::GetCacheFolder({}, bundle->bundleHash));
+    // As every other removal of a cache entry: the index forgets it, and a folder the client may not empty is mended.
+    CacheWatcher::RemoveCached(bundle->bundleHash);
+    Engine::BundleCache::RemoveEntry(DownloadUtil::GetCacheFolder({}, bundle->bundleHash));
     Base::File::Delete(ResourceMgr::GetExtractPath(path));
 }
 

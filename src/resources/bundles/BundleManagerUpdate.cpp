@@ -62,6 +62,27 @@ std::vector<std::string> PartialDownloads() {
     return entries;
 }
 
+/// Pulls the manifests of every remote and cached source that the update has not pulled, such as the in-game and
+/// on-demand ones, whose partial downloads the game resumes, and says whether each version of each is known.
+Base::Task<bool> PullEveryManifest() {
+    bool known = true;
+    for (const auto& list : {BundleSourceMgr::Remote(), BundleSourceMgr::Cached()}) {
+        if (!list) {
+            continue;
+        }
+        try {
+            co_await list->PullManifest();
+        } catch (const std::exception& error) {
+            D::Warning("[BundleManager] Partial downloads are kept, as a manifest could not be pulled: {0}",
+                       Base::Describe(error));
+        }
+        for (const auto& source : list->sources) {
+            known = known && source->manifests && source->manifests->size() == source->SplitVersions().size();
+        }
+    }
+    co_return known;
+}
+
 /// What may be merged for a remote source: itself, its cached version, or null.
 std::shared_ptr<BundleSource> UsableVersionOf(const std::shared_ptr<BundleSource>& remote) {
     const bool mustBeComplete =
@@ -237,6 +258,9 @@ void BundleManager::UnloadChangedBundles() {
 }
 
 Base::Task<> BundleManager::SettleCacheEntriesWithoutInfo() {
+    const std::vector<std::string> partials = s_KeepPartialDownloads ? std::vector<std::string>() : PartialDownloads();
+    // Only sources whose every manifest is known can say that none of them names a partial download.
+    const bool everyManifestKnown = partials.empty() || co_await PullEveryManifest();
     // The checksum of each bundle that a manifest names for download, by its hash.
     std::unordered_map<std::string, uint32_t> wanted;
     const auto want = [&](const BundleSource& source) {
@@ -259,7 +283,7 @@ Base::Task<> BundleManager::SettleCacheEntriesWithoutInfo() {
         }
     }
     // A partial download that no manifest names is of a version that is no longer published: nothing resumes it.
-    for (const std::string& entry : s_KeepPartialDownloads ? std::vector<std::string>() : PartialDownloads()) {
+    for (const std::string& entry : everyManifestKnown ? partials : std::vector<std::string>()) {
         try {
             if (const std::string hash = Base::Path::FileName(entry); !wanted.contains(Base::ToLower(hash))) {
                 KVN_LOG("[BundleManager] Removing the partial download {0}, which no manifest names", entry);
@@ -293,7 +317,7 @@ Base::Task<> BundleManager::SettleCacheEntriesWithoutInfo() {
             }
             KVN_LOG("[BundleManager] Removing the cached copy {0}, which had lost its info file", entry);
             CacheWatcher::RemoveCached(hash);
-            Base::Directory::Delete(entry);
+            Engine::BundleCache::RemoveEntry(entry);
         } catch (const std::exception& error) {
             D::Warning("[BundleManager] Could not settle the cached copy {0}, which had lost its info file: {1}", entry,
                        Base::Describe(error));

@@ -10,6 +10,7 @@
 #include "boot/controller/ResourceStage.h"
 #include "boot/hotfix/GSHotfix.h"
 #include "boot/screens/LoginUIProxy.h"
+#include "content/cache/CacheWatcher.h"
 #include "content/download/DownloadUtil.h"
 #include "content/manifest/BundleManifest.h"
 #include "content/manifest/BundleSourceManifest.h"
@@ -41,8 +42,9 @@ protected:
         StepFor(1);
         EXPECT_FALSE(Logged("Camp was mapped"));
         EXPECT_THAT(m_Game->Calls, ElementsAre("Init"));
-        EXPECT_FALSE(
-            Base::Directory::Exists(DownloadUtil::GetCacheFolder({}, BundleManager::GetBundleHash("camp.ab"))));
+        const std::string hash = BundleManager::GetBundleHash("camp.ab");
+        EXPECT_FALSE(Base::Directory::Exists(DownloadUtil::GetCacheFolder({}, hash)));
+        EXPECT_FALSE(CacheWatcher::IsVersionCached(hash)) << "the cache index forgets the bundle it no longer holds";
         EXPECT_FALSE(Base::File::Exists(ResourceMgr::GetExtractPath(ModulePath)));
         EXPECT_FALSE(Base::File::Exists(BundleSourceMgr::GetCachedSourceManifestPath()));
     }

@@ -295,6 +295,39 @@ TEST_F(ContentUpdate, APartialDownloadThatAManifestNamesStaysToBeResumedAndAnyOt
     EXPECT_EQ(TextOf("Assets/News.txt"), "new");
 }
 
+// The update pulls only the logo sources' manifests, but the game resumes the downloads of the in-game and on-demand
+// sources too: a partial download that one of those names stays, and one that none names still goes.
+TEST_F(ContentUpdate, APartialDownloadOfAnInGameOrOnDemandSourceStaysForTheGameToResume) {
+    const auto partialOf = [](const std::string& hash) {
+        return DownloadUtil::GetTmpPath(DownloadUtil::GetCacheFolder("https://x/", hash) + "/__data");
+    };
+    Package(Version("old"));
+    Publish(2, Version("new"));
+    Publish(1, {{"maps.ab", {{"Assets/Maps.txt", "maps"}}}}, {.Name = "Maps"});
+    Publish(1, {{"extra.ab", {{"Assets/Extra.txt", "extra"}}}}, {.Name = "Extra"});
+    Await(ResourceMgr::Init());
+    Announce({{"Main", "2", Logo}, {"Maps", "1", UpdateType::UpdateInGame}, {"Extra", "1", UpdateType::UpdateOnDemand}});
+    const std::vector<std::string> named{partialOf(HashOf("maps.ab")), partialOf(HashOf("extra.ab"))};
+    const std::string withdrawn = partialOf("fedcba9876543210fedcba9876543210");
+    for (const std::string& partial : named) {
+        WriteFile(partial, "part");
+    }
+    WriteFile(withdrawn, "part");
+
+    Await(ResourceMgr::UpdateChanges());
+    for (const std::string& partial : named) {
+        EXPECT_EQ(Base::File::ReadText(partial), "part") << partial;
+    }
+    EXPECT_FALSE(Base::Directory::Exists(Base::Path::DirectoryName(withdrawn)));
+
+    // While a source's manifest cannot be known, nothing can say that a partial download is named by none. Gone 1 is
+    // on no server, so the saving of the list fails after the sweep.
+    WriteFile(withdrawn, "part");
+    Announce({{"Main", "2", Logo}, {"Gone", "1", UpdateType::UpdateOnDemand}});
+    EXPECT_THROW(Await(ResourceMgr::UpdateChanges()), BundleManifestRequestException);
+    EXPECT_TRUE(Base::File::Exists(withdrawn));
+}
+
 TEST_F(ContentUpdate, ACachedCopyThatCannotBeReadIsLeftForTheNextSweepAndTheOthersAreStillRemoved) {
     StartWithVersionTwoOnTheCdn();
     Await(ResourceMgr::UpdateChanges());
