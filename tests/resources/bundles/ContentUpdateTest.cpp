@@ -306,7 +306,8 @@ TEST_F(ContentUpdate, APartialDownloadOfAnInGameOrOnDemandSourceStaysForTheGameT
     Publish(1, {{"maps.ab", {{"Assets/Maps.txt", "maps"}}}}, {.Name = "Maps"});
     Publish(1, {{"extra.ab", {{"Assets/Extra.txt", "extra"}}}}, {.Name = "Extra"});
     Await(ResourceMgr::Init());
-    Announce({{"Main", "2", Logo}, {"Maps", "1", UpdateType::UpdateInGame}, {"Extra", "1", UpdateType::UpdateOnDemand}});
+    Announce(
+        {{"Main", "2", Logo}, {"Maps", "1", UpdateType::UpdateInGame}, {"Extra", "1", UpdateType::UpdateOnDemand}});
     const std::vector<std::string> named{partialOf(HashOf("maps.ab")), partialOf(HashOf("extra.ab"))};
     const std::string withdrawn = partialOf("fedcba9876543210fedcba9876543210");
     for (const std::string& partial : named) {
