@@ -99,6 +99,51 @@ run_tests() {
     ctest --test-dir "build/$preset" --parallel "$(nproc)" --output-on-failure --no-tests=error "$@"
 }
 
+# How long one test binary may run whole, in seconds, before it counts as failed.
+whole_binary_limit=${whole_binary_limit:-1800}
+
+# run_whole_binaries <preset> [binary names...]: runs each test binary of the build (or those named) once, all its
+# tests in one process, several binaries at a time. CTest gives every test a process of its own; this run finds a test
+# that leaves behind state, a timer or a callback that trips a later one. The output of a binary that fails is shown.
+run_whole_binaries() {
+    local preset=$1 folder binary name
+    shift
+    folder=build/$preset/whole
+    rm -rf "$folder"
+    mkdir -p "$folder"
+    local binaries=()
+    if (($#)); then
+        for name in "$@"; do
+            binaries+=("build/$preset/bin/${name%-tests}-tests")
+        done
+    else
+        binaries=("build/$preset"/bin/*-tests)
+    fi
+    for binary in "${binaries[@]}"; do
+        [[ -x $binary ]] || { echo "No test binary $binary" >&2; return 1; }
+    done
+    echo "Running ${#binaries[@]} test binaries whole, each in one process (at most $whole_binary_limit s each)"
+    printf '%s\n' "${binaries[@]}" | xargs -P "$(( ($(nproc) + 3) / 4 ))" -I{} sh -c '
+        name=$(basename "$1")
+        status=0
+        timeout --kill-after=30 "$2" "$1" --gtest_brief=1 >"$3/$name.log" 2>&1 || status=$?
+        echo "$status" >"$3/$name.status"' sh {} "$whole_binary_limit" "$folder"
+    local failed=() status
+    for binary in "${binaries[@]}"; do
+        name=$(basename "$binary")
+        status=$(cat "$folder/$name.status" 2>/dev/null || echo 1)
+        ((status == 0)) && continue
+        failed+=("$name")
+        echo "---- $name, run whole, ended with $status$( ((status == 124)) && echo ' (out of time)'):"
+        tail -n 300 "$folder/$name.log"
+    done
+    if ((${#failed[@]})); then
+        echo "Failed when run whole: ${failed[*]} (logs in $folder)"
+        return 1
+    fi
+    echo "Every test binary passed whole."
+}
+
 # run_emulated_tests <preset> [ctest options...]: runs an ARM build's tests under qemu-arm. Tests that start a program
 # of the build, themselves included, reach qemu-arm through a binfmt handler that this run registers and removes.
 # Mesa's llvmpipe mis-draws under qemu-arm, and softpipe draws right.

@@ -159,6 +159,12 @@ std::optional<std::string> Form(const Base::Value& reply, std::string_view name)
     return std::nullopt;
 }
 
+/// The form in which an id or a code is read: as Form, but a boolean names none.
+std::optional<std::string> IdForm(const Base::Value& reply, std::string_view name) {
+    const Base::Value* member = reply.Find(name);
+    return member && member->IsBool() ? std::nullopt : Form(reply, name);
+}
+
 /// The answers that decide whether an order exists, whether a purchase is consumed and whether it is asked for again:
 /// for every object that the strict reader takes, each must decide as the members it finds there say.
 void ServiceAnswers(const std::string& text) {
@@ -174,7 +180,11 @@ void ServiceAnswers(const std::string& text) {
     if (!reply || !reply->IsMap()) {
         return;
     }
-    if (const auto id = Form(*reply, "order_id")) {
+    const auto id = IdForm(*reply, "order_id");
+    if (!id) {
+        // An id of another kind names no order.
+        Require(!created.Created());
+    } else {
         Require(created.OrderId == *id && created.Created() == (id->size() >= 2));
         if (created.Created()) {
             for (const auto& [name, read] :
@@ -193,9 +203,9 @@ void ServiceAnswers(const std::string& text) {
         bool compared = true;
         for (const Base::Value& order : orders->AsList()) {
             if (order.IsMap() && order.Find("order_id")) {
-                const auto id = Form(order, "order_id");
-                compared = compared && id.has_value();
-                ids.push_back(id.value_or(""));
+                const auto listed = IdForm(order, "order_id");
+                compared = compared && listed.has_value();
+                ids.push_back(listed.value_or(""));
             }
         }
         Require(!compared || ids == unpaid);
@@ -206,7 +216,11 @@ void ServiceAnswers(const std::string& text) {
     if (remove) {
         Require(removes == (*remove == "True" || *remove == "true" || *remove == "1"));
     }
-    if (const auto code = Form(*reply, "error_code"); code && remove) {
+    const auto code = IdForm(*reply, "error_code");
+    if (!code) {
+        // A code that cannot be read is a reply not understood.
+        Require(outcome == SDKPayV3::VerifyOutcome::Refused);
+    } else if (remove) {
         const SDKPayV3::VerifyOutcome expected = *code == "5004"           ? SDKPayV3::VerifyOutcome::Retry
                                                  : *code == "0" || removes ? SDKPayV3::VerifyOutcome::Consume
                                                  : *code == "5017"         ? SDKPayV3::VerifyOutcome::Delivered

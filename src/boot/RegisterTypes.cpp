@@ -28,6 +28,7 @@ void RegisterSettings() {
         .Field("BetaClientKey", &AppSettings::BetaClientKey)
         .Field("ReleaseClientKey", &AppSettings::ReleaseClientKey)
         .Field("AllowDebugLinks", &AppSettings::AllowDebugLinks)
+        .Field("EvaluatorOnNetwork", &AppSettings::EvaluatorOnNetwork)
         .Field("InternalNetworkUrl", &AppSettings::InternalNetworkUrl)
         .Field("AppStoreId", &AppSettings::AppStoreId)
         .Field("DomesticAppStoreId", &AppSettings::DomesticAppStoreId)

@@ -2,13 +2,16 @@
 #include "app/logging/LogActor.h"
 #include "app/logging/LogDispatcher.h"
 #include "base/Immortal.h"
+#include "base/ScopeExit.h"
 #include "base/async/BlockingQueue.h"
 #include "base/async/Threads.h"
 #include "base/text/Format.h"
 #include "base/text/Strings.h"
 #include "net/tcp/TCPClient.h"
+#include "net/tcp/TCPConnection.h"
 #include "net/tcp/TCPServer.h"
 
+#include <future>
 #include <set>
 #include <thread>
 
@@ -142,6 +145,40 @@ TEST_F(Logging, AViewerThatOnlyListensStaysPastTheServersIdleLimit) {
     EXPECT_EQ(viewer->Lines.TryPop(60s), "I,still here");
     client->Close();
     EXPECT_EQ(WatchedActor::Events().TryPop(60s), "left");
+}
+
+TEST_F(Logging, AViewerThatStopsReadingIsDroppedOnceWhatWaitsForItReachesTheBound) {
+    constexpr size_t Bound = 1 << 20;
+    const auto server = TCPServer::Create<WatchedActor>(Net::IPAddress::Loopback(), 0);
+    server->SetMaxQueuedBytes(Bound);
+    server->Start();
+    // The viewer's receiving thread stops in the first line, so that its socket fills and then what waits for it.
+    std::promise<void> release;
+    const std::shared_future<void> released = release.get_future().share();
+    const Base::ScopeExit releasing([&] { release.set_value(); });
+    struct Stalled : Viewer {
+        std::shared_future<void> Released;
+        void Handle(PooledStreamPtr) override { Released.wait(); }
+    };
+    const auto viewer = std::make_shared<Stalled>();
+    viewer->Released = released;
+    const auto client = TCPClient::Create(viewer);
+    client->Connect("127.0.0.1", server->EndPoint().Port, 0);
+    ASSERT_EQ(WatchedActor::Events().TryPop(60s), "joined");
+    const auto connection = std::dynamic_pointer_cast<TCPConnection>(
+        std::dynamic_pointer_cast<TCPServerHandler>(server->Handler())->Connections().at(0));
+    ASSERT_TRUE(connection);
+    const std::string line(16 * 1024, 'x');
+    size_t mostQueued = 0;
+    // Far more than the system buffers; the broadcasts never wait for the network.
+    for (int i = 0; i < 10000 && connection->Running(); ++i) {
+        LogActor::Log(line);
+        mostQueued = std::max(mostQueued, connection->QueuedBytes());
+    }
+    EXPECT_FALSE(connection->Running());
+    EXPECT_LE(mostQueued, Bound);
+    EXPECT_EQ(WatchedActor::Events().TryPop(60s), "left");
+    EXPECT_TRUE(Logged(Engine::LogType::Error, "does not read what is sent to it"));
 }
 
 TEST_F(Logging, OnlyAViewersNewestTextsAreKept) {

@@ -15,6 +15,9 @@
 #include "platform/engine/assets/TextAsset.h"
 #include "support/engine/EngineTest.h"
 
+#include <filesystem>
+#include <functional>
+
 namespace {
 
 using namespace Engine;
@@ -279,6 +282,53 @@ TEST_F(Assets, TheCacheFindsEntriesInAnyFolderAndExpiresTheUnused) {
     EXPECT_TRUE(BundleCache::IsVersionCached("1f", hash));
     EXPECT_TRUE(BundleCache::Clear());
     EXPECT_FALSE(BundleCache::IsVersionCached("1f", hash));
+    Step(2);
+}
+
+TEST_F(Assets, TheCacheRemovesAnEntryWhoseFilesAreNotPlainFilesAndFindsItNoMore) {
+    namespace fs = std::filesystem;
+    const Base::Bytes bundle = MakeBundle(Art);
+    const Hash128 hash = Hash128::Compute(bundle);
+    const std::string name = hash.ToString().substr(0, 2);
+    const std::string entry = BundleCache::Default().Path() + "/" + name + "/" + hash.ToString();
+    const std::pair<const char*, std::function<void()>> damages[] = {
+        {"a folder in place of the data file",
+         [&] {
+             fs::remove(entry + "/__data");
+             fs::create_directories(entry + "/__data/inside");
+         }},
+        {"a folder in place of the info file",
+         [&] {
+             fs::remove(entry + "/__info");
+             fs::create_directory(entry + "/__info");
+         }},
+        {"a file in place of the entry folder",
+         [&] {
+             fs::remove_all(entry);
+             Base::File::WriteAtomic(entry, "x");
+         }},
+        {"a data file that no read gets past",
+         [&] {
+             fs::remove(entry + "/__data");
+             fs::create_symlink("/dev/null/none", entry + "/__data");
+         }},
+    };
+    for (const auto& [what, damage] : damages) {
+        BundleCache::Store(name, hash, bundle);
+        ASSERT_TRUE(BundleCache::IsReadable(entry)) << what;
+        damage();
+        EXPECT_FALSE(BundleCache::IsReadable(entry)) << what;
+        EXPECT_FALSE(BundleCache::IsVersionCached(name, hash)) << what;
+        EXPECT_FALSE(fs::exists(fs::symlink_status(entry))) << what;
+    }
+    // A folder whose modes let nobody in is emptied all the same, and a missing one is whole.
+    BundleCache::Store(name, hash, bundle);
+    fs::permissions(entry + "/__data", fs::perms::none);
+    fs::permissions(entry, fs::perms::none);
+    EXPECT_TRUE(BundleCache::RemoveEntry(entry));
+    EXPECT_FALSE(fs::exists(entry));
+    EXPECT_TRUE(BundleCache::IsReadable(entry));
+    EXPECT_FALSE(BundleCache::RemoveEntry(entry));
     Step(2);
 }
 

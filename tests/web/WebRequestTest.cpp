@@ -70,6 +70,57 @@ TEST_F(WebRequestTest, SendsAnyMethodWithItsBodyAndHeaders) {
     EXPECT_TRUE(head->Data().empty());
 }
 
+TEST_F(WebRequestTest, ARequestNotSafeToRepeatFollowsOneRedirectAtMostAndNeverToAnotherServer) {
+    DevServer::Server other;
+    m_Server.Route("/echo", [](const DevServer::Request& request) {
+        return DevServer::Response::Text(request.Method + " " + request.Body);
+    });
+    m_Server.Serve("/loop", {.Status = 307, .Headers = {{"Location", "/loop"}}});
+    m_Server.Serve("/once", {.Status = 308, .Headers = {{"Location", "/twice"}}});
+    m_Server.Serve("/twice", {.Status = 307, .Headers = {{"Location", "/echo"}}});
+    m_Server.Serve("/away", {.Status = 307, .Headers = {{"Location", other.Url("/echo")}}});
+    m_Server.Serve("/seeother", {.Status = 303, .Headers = {{"Location", "/echo"}}});
+    other.Route("/echo", [](const DevServer::Request&) { return DevServer::Response::Text("taken"); });
+    const struct {
+        const char* Path;
+        int Status;
+        std::string Location;
+        size_t Sent;
+    } cases[] = {
+        {"/loop", 307, m_Server.Url("/loop"), 2},
+        {"/once", 307, m_Server.Url("/echo"), 2},
+        {"/away", 307, other.Url("/echo"), 1},
+        // It would come back as a GET, without the form.
+        {"/seeother", 303, m_Server.Url("/echo"), 1},
+    };
+    for (const char* method : {"POST", "PUT", "DELETE", "PATCH"}) {
+        for (const auto& row : cases) {
+            SCOPED_TRACE(std::string(method) + " " + row.Path);
+            const size_t before = m_Server.Requests().size();
+            const auto request = WebRequest::Create({m_Server.Url(row.Path), method, {}, Base::ToBytes("form")});
+            request->Wait();
+            EXPECT_EQ(request->Result(), WebResult::HttpError);
+            EXPECT_EQ(request->ResponseCode(), row.Status);
+            EXPECT_THAT(request->Error(), testing::HasSubstr(std::to_string(row.Status)));
+            EXPECT_THAT(request->Error(), testing::HasSubstr(row.Location));
+            EXPECT_EQ(m_Server.Requests().size() - before, row.Sent);
+            EXPECT_TRUE(m_Server.Requests("/echo").empty());
+        }
+    }
+    EXPECT_TRUE(other.Requests().empty());
+
+    // A GET goes on following, to any server.
+    const auto get = WebRequest::Get(m_Server.Url("/away"));
+    get->Wait();
+    EXPECT_EQ(get->Text(), "taken");
+    // Without following, the redirect is the answer, whatever the method.
+    const auto unfollowed =
+        WebRequest::Create({.Url = m_Server.Url("/away"), .Method = "POST", .FollowRedirects = false});
+    unfollowed->Wait();
+    EXPECT_TRUE(unfollowed->Succeeded());
+    EXPECT_EQ(unfollowed->ResponseCode(), 307);
+}
+
 TEST_F(WebRequestTest, StreamsAnUpload) {
     m_Server.Serve("/put", {});
     const auto upload = [&](std::optional<uint64_t> length) {

@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <optional>
 #include <random>
+#include <string>
 
 namespace DevServer {
 
@@ -10,6 +11,8 @@ namespace DevServer {
 struct Fault {
     /// Answers an error page of this status instead. A 416 carries the real "Content-Range" total.
     int Status = 0;
+    /// With a status, says this address in a "Location" header, as a redirect does: `{.Status = 307, .Location = url}`.
+    std::optional<std::string> Location;
     bool IgnoreRange = false;
     /// Answers a range with the content from its first byte, as a 206.
     bool RangeFromStart = false;
@@ -21,7 +24,8 @@ struct Fault {
     std::optional<uint64_t> FlipByte;
     /// Sends nothing until Server::Release.
     bool Stall = false;
-    /// Sends this many bytes of the body, and the rest after Server::Release.
+    /// Sends the headers and this many bytes of the body (with 0, the headers alone), and the rest after
+    /// Server::Release.
     std::optional<uint64_t> StallAfter;
     /// Closes the connection after this many bytes of the body.
     std::optional<uint64_t> DropAfter;
@@ -34,6 +38,8 @@ struct Fault {
     bool WrongType = false;
     /// Answers this many bytes of JSON-looking filler in place of the service.
     std::optional<uint64_t> Flood;
+    /// Answers this JSON text with status 200 in place of the service, as one of another version or a broken one may.
+    std::optional<std::string> Reply;
 };
 
 /// The generator that spoils the `index`th message of one kind (`kind`, a hash of its name, or 0 for one kind only) on

@@ -91,6 +91,9 @@ public:
         } else if (m_Fault.Flood) {
             m_Answer = Response::Json("");
             m_Length = *m_Fault.Flood;
+        } else if (m_Fault.Reply) {
+            m_Answer = Response::Json(*m_Fault.Reply);
+            m_Length = m_Answer.Body.size();
         } else if (ranges.size() == 1 && m_Answer.Status == Ok && !m_Fault.IgnoreRange) {
             m_Fault.RangeFromStart ? Narrow(0, -1) : Narrow(ranges[0].first, ranges[0].second);
         }
@@ -110,6 +113,9 @@ private:
         m_Answer = Response::Text(fmt::format("<html><body>Error {}</body></html>", status), status);
         if (status == RangeNotSatisfiable) {
             m_Answer.Headers.emplace_back("Content-Range", fmt::format("bytes */{}", m_Length));
+        }
+        if (m_Fault.Location) {
+            m_Answer.Headers.emplace_back("Location", *m_Fault.Location);
         }
         m_Length = m_Answer.Body.size();
     }

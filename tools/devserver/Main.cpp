@@ -105,6 +105,25 @@ void AddOptions(CLI::App& app, Arguments& args) {
                  "Puts a welcome mail with an attachment in each character's box that is empty when it is first read");
 }
 
+// A stalled CDN: each of these holds the next answer for a bundle, after its headers or after the first bytes of its
+// body, and lets go the one held before, whose client has long given up on it.
+int StallAfterHeaders() {
+    return SIGRTMIN;
+}
+
+int StallInBody() {
+    return SIGRTMIN + 1;
+}
+
+constexpr uint64_t StalledBodyBytes = 4096;
+
+void ArmStall(DevServer::Server& server, int signal) {
+    server.ClearFaults();
+    server.Release();
+    server.Inject("/*/content/*", {.StallAfter = signal == StallInBody() ? StalledBodyBytes : 0});
+    fmt::print("stall armed\n");
+}
+
 // Blocked before any thread starts, so that only the wait in Serve takes them.
 sigset_t BlockStopSignals() {
     sigset_t signals;
@@ -113,6 +132,8 @@ sigset_t BlockStopSignals() {
     sigaddset(&signals, SIGTERM);
     sigaddset(&signals, SIGUSR1);
     sigaddset(&signals, SIGUSR2);
+    sigaddset(&signals, StallAfterHeaders());
+    sigaddset(&signals, StallInBody());
     pthread_sigmask(SIG_BLOCK, &signals, nullptr);
     return signals;
 }
@@ -132,14 +153,17 @@ void ConfigureEntrance(DevServer::Gateway& gateway, const Arguments& args, int g
 }
 
 // Waits for SIGINT or SIGTERM. SIGUSR1 turns the faults on and off: a bad network that comes and goes, on the same
-// server, since clients keep the addresses they were given. SIGUSR2 likewise turns ranges off and on.
+// server, since clients keep the addresses they were given. SIGUSR2 likewise turns ranges off and on. SIGRTMIN and
+// SIGRTMIN+1 stall the next bundle.
 int WaitForStop(DevServer::Server& server, DevServer::ChatServer& chat, DevServer::GameServer& game,
                 const sigset_t& signals, int faultPercent, uint64_t seed, bool spoiling) {
     int received = 0;
     int status = 0;
     bool ignoringRanges = false;
-    while ((status = sigwait(&signals, &received)) == 0 && (received == SIGUSR1 || received == SIGUSR2)) {
-        if (received == SIGUSR1) {
+    while ((status = sigwait(&signals, &received)) == 0 && received != SIGINT && received != SIGTERM) {
+        if (received == StallAfterHeaders() || received == StallInBody()) {
+            ArmStall(server, received);
+        } else if (received == SIGUSR1) {
             spoiling = !spoiling;
             server.SpoilAnswers(spoiling ? faultPercent : 0);
             chat.SpoilFrames(spoiling ? faultPercent : 0, seed);

@@ -89,7 +89,7 @@ struct Server::State {
         }
         // A request that is refused, or answered by something else, must not take effect; a 416 only needs the
         // content's length.
-        const bool standIn = reply.Spoil.WrongType || reply.Spoil.Flood;
+        const bool standIn = reply.Spoil.WrongType || reply.Spoil.Flood || reply.Spoil.Reply;
         if (!answered && !standIn && (reply.Spoil.Status == 0 || reply.Spoil.Status == 416)) {
             reply.Answer = Run(handler, request);
         }

@@ -69,6 +69,23 @@ std::optional<pid_t> TemporaryOwner(std::string_view name) {
     return static_cast<pid_t>(std::stol(std::string(pid)));
 }
 
+/// Makes a rename in the folder last through a power cut: until the folder itself is synced, the new entry may be lost
+/// though the file's content is on disk. A file system that cannot sync a folder says so with EINVAL, and has
+/// nothing to sync.
+void SyncFolder(const std::string& filePath) {
+    const std::string folder = Path::DirectoryName(filePath);
+    const int descriptor = open(folder.empty() ? "." : folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (descriptor < 0) {
+        ThrowFileError(errno, filePath);
+    }
+    const int result = fsync(descriptor);
+    const int error = errno;
+    close(descriptor);
+    if (result != 0 && error != EINVAL) {
+        ThrowFileError(error, filePath);
+    }
+}
+
 bool IsRunning(pid_t process) {
     return kill(process, 0) == 0 || errno != ESRCH;
 }
@@ -171,6 +188,7 @@ void File::WriteAtomic(const std::string& path, const std::function<void(Stream&
         unlink(temporary.c_str());
         throw;
     }
+    SyncFolder(path);
 }
 
 int File::RemoveStaleTemporaries(const std::string& folder) {

@@ -29,8 +29,9 @@ namespace File {
 /// Decoded as by DecodeText.
 [[nodiscard]] std::string ReadText(const std::string& path);
 
-/// Replaces the file in one step: after any failure or crash it is either the old file or the new. Like Append, Copy
-/// and Move, it needs the folder to exist.
+/// Replaces the file in one step: after any failure or crash it is either the old file or the new. On return the new
+/// file and its folder entry are on disk, so that it outlasts a power cut too; a failure to sync the folder throws,
+/// though the file may then already be the new one. Like Append, Copy and Move, it needs the folder to exist.
 void WriteAtomic(const std::string& path, ByteView bytes);
 void WriteAtomic(const std::string& path, std::string_view text);
 void WriteAtomic(const std::string& path, const std::function<void(Stream&)>& write);

@@ -46,7 +46,7 @@ std::optional<T> ParseWhole(std::string_view word, Options... options) {
     return error == std::errc() && stop == end ? std::optional(number) : std::nullopt;
 }
 
-Value ParseNumber(std::string_view word) {
+Value ParseNumber(std::string_view word, BadNumber badNumber) {
     if (const auto integer = ParseWhole<int64_t>(word)) {
         return *integer;
     }
@@ -54,12 +54,15 @@ Value ParseNumber(std::string_view word) {
     if (const auto real = ParseWhole<double>(word); real && std::isfinite(*real)) {
         return *real;
     }
+    if (badNumber == BadNumber::Word) {
+        return word;
+    }
     return Contains(word, ".") ? Value(0.0) : Value(0);
 }
 
 class Reader {
 public:
-    explicit Reader(std::string_view text) noexcept : m_Text(text) {}
+    Reader(std::string_view text, BadNumber badNumber) noexcept : m_Text(text), m_BadNumber(badNumber) {}
 
     Value ReadValue() { return ReadByToken(NextToken(), 0); }
 
@@ -175,7 +178,7 @@ private:
         case Token::String:
             return ReadString();
         case Token::Number:
-            return ParseNumber(NextWord());
+            return ParseNumber(NextWord(), m_BadNumber);
         case Token::True:
         case Token::False:
             return token == Token::True;
@@ -301,6 +304,7 @@ private:
     }
 
     std::string_view m_Text;
+    BadNumber m_BadNumber;
     size_t m_Position = 0;
     SizeHints m_MapSizes;
     SizeHints m_ListSizes;
@@ -370,8 +374,8 @@ void WriteValue(std::string& json, const Value& value) {
 
 } // namespace
 
-Value Read(std::string_view json) {
-    return Reader(json).ReadValue();
+Value Read(std::string_view json, BadNumber badNumber) {
+    return Reader(json, badNumber).ReadValue();
 }
 
 std::string Write(const Value& value) {

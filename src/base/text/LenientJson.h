@@ -11,12 +11,18 @@ namespace Base::LenientJson {
 /// Objects and arrays may nest this deep.
 inline constexpr int MaxDepth = 512;
 
+/// What a number that does not parse reads as, such as "1e999", beyond the range of a double, or "0x1". Tables and
+/// texts of the framework read it as 0 of its kind. Replies of services are read with Word, the word as it stands as a
+/// text: there a code of 0 means success, and null the lack of a code, which many readers take for success too; a code
+/// that was never read must pass for neither.
+enum class BadNumber { Zero, Word };
+
 /// Reads the first value and ignores what follows. Commas are optional, unknown escapes are dropped, a string may lack
 /// its closing quote, and most malformed structure reads as null. A number is an integer when it has no point and fits
-/// 64 bits, else a double; a malformed one is 0.
+/// 64 bits, else a double; a malformed one is as `badNumber` says.
 ///
 /// Throws FormatException for the empty text, an object or array that is cut off, a bad `\u` escape, or too much depth.
-[[nodiscard]] Value Read(std::string_view json);
+[[nodiscard]] Value Read(std::string_view json, BadNumber badNumber = BadNumber::Zero);
 
 /// Compact and pure ASCII. Bytes become an array of numbers, an object the string of its text form.
 [[nodiscard]] std::string Write(const Value& value);

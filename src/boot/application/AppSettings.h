@@ -16,6 +16,9 @@ public:
 
     /// Whether a link may switch on debug mode, the remote evaluator or the automation agent. Anybody can send a link.
     bool AllowDebugLinks = false;
+    /// Whether the remote evaluator of a debug run listens on every interface and answers discovery, so that any host
+    /// on the network may call the game's methods; otherwise it listens on loopback only.
+    bool EvaluatorOnNetwork = false;
     /// An HTTPS address that answers only inside the studio, where it switches on the developer tools. Empty: none.
     std::string InternalNetworkUrl;
 

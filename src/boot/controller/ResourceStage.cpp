@@ -94,13 +94,11 @@ void NoteFetched(const std::string&, float, uint64_t bytes) {
     FetchedByUpdate().Bytes += bytes;
 }
 
-/// One line of what this boot runs and what its update fetched, for whoever reads the log.
+/// One line of what this boot runs, by the manifests merged, and what its update fetched, for whoever reads the log.
 void ReportContent() {
     std::string versions;
-    if (const auto cached = BundleSourceMgr::Cached()) {
-        for (const auto& source : cached->sources) {
-            versions += Base::Format("{0}{1} {2}", versions.empty() ? "" : ", ", source->name, source->LatestVersion());
-        }
+    for (const auto& [source, version] : BundleManager::RunningVersions()) {
+        versions += Base::Format("{0}{1} {2}", versions.empty() ? "" : ", ", source, version);
     }
     const Fetched fetched = FetchedByUpdate();
     const std::string update = fetched.Bundles == 0 ? std::string("the update fetched nothing")
@@ -122,13 +120,16 @@ Task<> LoadRes(std::string rootPath, CancellationToken cancel) {
     ResourceMgr::SetRootPath(rootPath);
     co_await Engine::RunRoutine(WebAssetManager::Instance()->Initialize());
     FetchedByUpdate() = {};
+    // The pre-download's manifest comes later, and its partial downloads are named by no source.
+    BundleManager::KeepPartialDownloads(Entrance::PreDownloadingConfig().has_value());
     ResourceMgr::AssetDownloaded.Add(&NoteFetched);
     const Base::ScopeExit stopCounting([] { ResourceMgr::AssetDownloaded.Remove(&NoteFetched); });
     co_await ResourceMgr::UpdateChanges(&OnAssetsDownloading, {}, &HandleDownloadException);
-    ReportContent();
     LogHotfixResVersion();
     GameQuality::Init();
     co_await ProcessRemoteResources(cancel);
+    // Once the update's manifests are merged: a version whose bundles did not all arrive is not among them.
+    ReportContent();
     ResourceMgr::Refresh();
     WarmUpShaderVariants();
 }

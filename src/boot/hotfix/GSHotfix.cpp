@@ -123,6 +123,31 @@ void DeleteOverride(const std::string& file) {
     }
 }
 
+/// Deletes the modules' copies in the extract folder, when what failed to load was one of them, so that the next read
+/// takes each from its bundle, which the bundle's checksum vouches for. Says whether it did.
+bool DropExtractedCopies() {
+    const std::string failed = CurrentLoadingAssembly();
+    try {
+        if (!HotFixMgr::LastOverrideFile().empty() || failed.empty() ||
+            !Base::File::Exists(ResourceMgr::GetExtractPath(failed))) {
+            return false;
+        }
+        Log::Warning("GSHotFix: the extracted copy of " + failed +
+                     " failed to load; it is taken again from its bundle");
+        Base::File::Delete(ResourceMgr::GetExtractPath(failed));
+        for (const std::string& name : HotFixMgr::HotupdateDllNames()) {
+            const std::string module = GetAssemblyPathSafe(name);
+            for (const std::string& path : {module, Base::Replace(module, ".dll.bytes", ".dll.pdb.bytes")}) {
+                Base::File::Delete(ResourceMgr::GetExtractPath(path));
+            }
+        }
+        return true;
+    } catch (const Base::Exception& error) {
+        Record("Delete extracted assembly failed: " + std::string(error.what()));
+        return false;
+    }
+}
+
 /// Leaves the next start nothing of the modules, so that it fetches them afresh.
 void OnLoadAssemblyFailed() {
     constexpr const char* BoxText = "Load assembly failed";
@@ -217,14 +242,26 @@ Task<> GSHotfix::InitializeHotfixMgrFromCache() {
     if (!m_DynamicLoadAssemblies.empty()) {
         StreamingManager::OnGroupRetrieveCompleted.AddOnce(GroupListener());
     }
-    try {
-        const auto isDue = [this](const std::string& name) { return !m_DynamicLoadAssemblies.Contains(name); };
-        co_await HotFixMgr::Initialize(&LoadAssemblyBytes, true, isDue, AppInfos::IsDebug || s_LoadPdb);
-    } catch (...) {
+    const auto isDue = [this](const std::string& name) { return !m_DynamicLoadAssemblies.Contains(name); };
+    std::exception_ptr failure;
+    // A damaged copy in the extract folder is no reason to drop a whole bundle: the modules are read once more from
+    // their bundles. A module that was loaded before the failure stays loaded, and no entry point has run yet.
+    for (int attempt = 0; attempt < 2; ++attempt) {
+        failure = nullptr;
+        try {
+            co_await HotFixMgr::Initialize(&LoadAssemblyBytes, true, isDue, AppInfos::IsDebug || s_LoadPdb);
+        } catch (...) {
+            failure = std::current_exception();
+        }
+        if (!failure || attempt > 0 || !DropExtractedCopies()) {
+            break;
+        }
+    }
+    if (failure) {
         m_DynamicLoadAssemblies = {};
         StreamingManager::OnGroupRetrieveCompleted.Remove(GroupListener());
         OnLoadAssemblyFailed();
-        throw;
+        std::rethrow_exception(failure);
     }
     m_HotFixMgrInitialized = true;
 }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "base/Exception.h"
 #include "base/ScopeExit.h"
 #include "base/io/BinaryReader.h"
 #include "base/io/Stream.h"
@@ -45,7 +46,9 @@ public:
 };
 
 /// Reads one binary table, as docs/config.md describes it: the index on opening, and a row when it is asked for.
-/// Damaged data throws. One thread at a time.
+/// A row's reads end where the next row's bytes begin: a row class that reads a field the file lacks is refused with
+/// an InvalidDataException naming the table, the row and the member, instead of taking the next row's bytes. Other
+/// damaged data throws too. One thread at a time.
 class CfgReader {
 public:
     static constexpr int32_t VersionCode = 3;
@@ -66,8 +69,8 @@ public:
     /// A newly decoded row; null for an unknown id, and after DoReadAll.
     template <class CfgType>
     std::shared_ptr<CfgType> DoRead(int32_t id) {
-        const std::optional<int32_t> offset = FindOffset(id);
-        return offset ? DoReadAtOffset<CfgType>(*offset) : nullptr;
+        const std::optional<size_t> position = FindPosition(id);
+        return position ? DoReadAtOffset<CfgType>(*position) : nullptr;
     }
 
     /// Starts loading the bytes of the row of that id, if there is one, for a DoRead soon after.
@@ -79,7 +82,7 @@ public:
         table.Reserve(m_Rows.size());
         for (size_t index = 0; m_Stream && index < m_Rows.size(); ++index) {
             if (!table.Contains(m_Rows[index].Id)) {
-                table.TryAdd(m_Rows[index].Id, DoReadAtOffset<CfgType>(m_Rows[index].Offset));
+                table.TryAdd(m_Rows[index].Id, DoReadAtOffset<CfgType>(index));
             }
         }
         ForgetStream();
@@ -91,16 +94,16 @@ public:
     /// std::string, a CfgCmBase, or a std::vector or Base::OrderedMap of these.
     template <class... Fields>
     void Read(Fields&... fields) {
-        (ReadField(fields), ...);
+        (ReadMember(fields), ...);
     }
 
-    int32_t DoReadInt() { return ReadVarInt<int32_t>(); }
-    int64_t DoReadLong() { return ReadVarInt<int64_t>(); }
-    bool DoReadBool() { return DoReadInt() != 0; }
-    float DoReadFloat() { return m_Data.Read<float>(); }
-    double DoReadDouble() { return m_Data.Read<double>(); }
+    int32_t DoReadInt() { return ReadValue<int32_t>(); }
+    int64_t DoReadLong() { return ReadValue<int64_t>(); }
+    bool DoReadBool() { return ReadValue<bool>(); }
+    float DoReadFloat() { return ReadValue<float>(); }
+    double DoReadDouble() { return ReadValue<double>(); }
     /// An index beyond the string table gives the empty string here, but an error in a list.
-    SharedString DoReadString();
+    SharedString DoReadString() { return ReadValue<SharedString>(); }
 
     std::vector<int32_t> DoReadListInt() { return ReadValue<std::vector<int32_t>>(); }
     std::vector<int64_t> DoReadListLong() { return ReadValue<std::vector<int64_t>>(); }
@@ -124,6 +127,7 @@ public:
     /// A repeated key throws.
     template <class TKey, class TValue, class KeyReader, class ValReader>
     Base::OrderedMap<TKey, TValue> DoReadDictionary(KeyReader readKey, ValReader readValue) {
+        const Member member(*this, "a map");
         Base::OrderedMap<TKey, TValue> map;
         const size_t count = ReadCount();
         map.Reserve(count);
@@ -135,22 +139,58 @@ public:
     }
 
 private:
+    /// Which of its values a row is reading: the members of the row class, counted from 1 in the order that its DoRead
+    /// reads them. The values inside a list, a map or a record belong to the member that holds them.
+    struct RowPlace {
+        uint32_t Depth = 0;
+        uint32_t Member = 0;
+        const char* Kind = "";
+    };
+    /// Counts a value read while it lasts, as a member of the row when it is read at the row's own level.
+    class Member {
+    public:
+        Member(CfgReader& reader, const char* kind) noexcept : m_Place(reader.m_Place) {
+            if (m_Place.Depth++ == 0) {
+                ++m_Place.Member;
+                m_Place.Kind = kind;
+            }
+        }
+        ~Member() { --m_Place.Depth; }
+        Member(const Member&) = delete;
+        Member& operator=(const Member&) = delete;
+
+    private:
+        RowPlace& m_Place;
+    };
+
     bool Open(std::shared_ptr<Base::Stream> stream, const std::type_info& rowType);
     void ReadStringTable();
     void ReadIndex();
     void ForgetStream() noexcept;
-    [[nodiscard]] std::optional<int32_t> FindOffset(int32_t id) const noexcept;
-    void SeekRow(int32_t offset);
+    [[nodiscard]] std::optional<size_t> FindPosition(int32_t id) const noexcept;
+    /// Limits the reads to the bytes of the row at that index position, and goes to its first.
+    void SeekRow(size_t position);
+    /// Where the bytes of the row at that offset end: where those of the row that follows it in the file begin.
+    [[nodiscard]] uint64_t RowEnd(size_t position) const noexcept;
+    [[noreturn]] void ThrowPastRow(const std::type_info& rowType, size_t position) const;
     const SharedString& StringAt(int32_t index);
-    size_t ReadCount(size_t itemSize = 1) { return m_Data.CheckCount(DoReadInt(), itemSize); }
+    size_t ReadCount(size_t itemSize = 1) { return m_Data.CheckCount(ReadVarInt<int32_t>(), itemSize); }
 
     template <class CfgType>
-    std::shared_ptr<CfgType> DoReadAtOffset(int32_t offset) {
+    std::shared_ptr<CfgType> DoReadAtOffset(size_t position) {
         // A row may look up another of its table while it reads itself.
-        const Base::ScopeExit resume([this, outer = m_Data] { m_Data = outer; });
-        SeekRow(offset);
+        const Base::ScopeExit resume([this, outer = m_Data, place = m_Place] {
+            m_Data = outer;
+            m_Place = place;
+        });
+        SeekRow(position);
+        m_Place = {};
         auto row = std::allocate_shared<CfgType>(Detail::BlockAllocator<CfgType>(m_Blocks));
-        row->DoRead(*this);
+        try {
+            row->DoRead(*this);
+        } catch (const Base::EndOfStreamException&) {
+            ThrowPastRow(typeid(CfgType), position);
+        }
         return row;
     }
 
@@ -171,17 +211,48 @@ private:
     template <class T>
     T ReadValue() {
         T value{};
-        ReadField(value);
+        ReadMember(value);
         return value;
     }
 
-    void ReadField(int32_t& field) { field = DoReadInt(); }
-    void ReadField(int64_t& field) { field = DoReadLong(); }
-    void ReadField(bool& field) { field = DoReadBool(); }
-    void ReadField(float& field) { field = DoReadFloat(); }
-    void ReadField(double& field) { field = DoReadDouble(); }
-    void ReadField(SharedString& field) { field = DoReadString(); }
-    void ReadField(std::string& field) { field = DoReadString().ToString(); }
+    template <class T>
+    static constexpr const char* KindOf() noexcept {
+        if constexpr (std::same_as<T, int32_t>) {
+            return "an int";
+        } else if constexpr (std::same_as<T, int64_t>) {
+            return "a long";
+        } else if constexpr (std::same_as<T, bool>) {
+            return "a bool";
+        } else if constexpr (std::same_as<T, float>) {
+            return "a float";
+        } else if constexpr (std::same_as<T, double>) {
+            return "a double";
+        } else if constexpr (std::convertible_to<T, std::string_view>) {
+            return "a string";
+        } else if constexpr (std::derived_from<T, CfgCmBase>) {
+            return "a record";
+        } else if constexpr (requires { typename T::key_type; }) {
+            return "a map";
+        } else {
+            return "a list";
+        }
+    }
+
+    template <class T>
+    void ReadMember(T& field) {
+        const Member member(*this, KindOf<T>());
+        ReadField(field);
+    }
+
+    SharedString ReadString();
+
+    void ReadField(int32_t& field) { field = ReadVarInt<int32_t>(); }
+    void ReadField(int64_t& field) { field = ReadVarInt<int64_t>(); }
+    void ReadField(bool& field) { field = ReadVarInt<int32_t>() != 0; }
+    void ReadField(float& field) { field = m_Data.Read<float>(); }
+    void ReadField(double& field) { field = m_Data.Read<double>(); }
+    void ReadField(SharedString& field) { field = ReadString(); }
+    void ReadField(std::string& field) { field = ReadString().ToString(); }
     void ReadField(CfgCmBase& field) { field.DoRead(*this); }
 
     template <class T>
@@ -189,7 +260,7 @@ private:
         field.resize(ReadCount());
         for (T& item : field) {
             if constexpr (std::convertible_to<T, std::string_view>) {
-                item = T(StringAt(DoReadInt()));
+                item = T(StringAt(ReadVarInt<int32_t>()));
             } else {
                 ReadField(item);
             }
@@ -207,7 +278,10 @@ private:
     std::shared_ptr<Base::Stream> m_Stream;
     /// The table's bytes, when they cannot be read where the stream has them.
     Base::Bytes m_Copy;
+    /// The whole file, and a reader over it or, while a row is read, over it up to the row's end.
+    Base::ByteView m_File;
     Base::BinaryReader m_Data{Base::ByteView()};
+    RowPlace m_Place;
     size_t m_RowStartPos = 0;
     /// The index, side by side, so that finding a row's id finds its offset in the same line of memory.
     struct IndexEntry {
@@ -215,6 +289,9 @@ private:
         int32_t Offset = 0;
     };
     std::vector<IndexEntry> m_Rows;
+    /// Every row's offset in ascending order, kept only when the index does not list the rows in the order of their
+    /// bytes, as the packer's tables do: where a row ends is then looked up here.
+    std::vector<int32_t> m_SortedOffsets;
     /// Where each string is stored, and apart from that the string once it has been asked for. A row's first lookup
     /// finds its string's position while it looks whether the string was made, and the positions are a sixth of the
     /// size of both together, so they are more often in the processor's cache.

@@ -12,6 +12,8 @@
 #include "platform/engine/Guarded.h"
 #include "platform/engine/Time.h"
 #include "platform/engine/Waits.h"
+#include "platform/engine/assets/BundleCache.h"
+
 #include <unordered_set>
 
 namespace KVN::ResourceManagement {
@@ -80,9 +82,10 @@ std::vector<std::string> TryList(decltype(Base::Directory::Files) list, const st
     }
 }
 
+/// An entry that cannot be read goes now, so that the update counts it as missing and fetches it.
 void CollectEntry(const std::string& folder, Entries& found) {
     const std::string hash = Base::Path::FileName(folder);
-    if (!IsBundleHash(hash)) {
+    if (!IsBundleHash(hash) || Engine::BundleCache::RemoveIfUnreadable(folder)) {
         return;
     }
     for (const std::string& file :

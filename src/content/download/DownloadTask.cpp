@@ -3,6 +3,7 @@
 #include "base/ErrorText.h"
 #include "base/Immortal.h"
 #include "base/io/File.h"
+#include "base/io/Path.h"
 #include "content/cache/CacheWatcher.h"
 #include "content/cache/EngineCacheMigrator.h"
 #include "content/download/CachedFileCrc.h"
@@ -15,7 +16,9 @@
 #include "platform/engine/Preferences.h"
 #include "platform/engine/Time.h"
 #include "platform/engine/Waits.h"
+#include "platform/engine/assets/BundleCache.h"
 #include "platform/engine/web/WebRequest.h"
+#include "resources/bundles/ResourceSettings.h"
 #include "resources/facade/ResourceMgr.h"
 
 #include <algorithm>
@@ -50,6 +53,14 @@ bool CarriesTheFile(int status) noexcept {
 
 float Share(double part, int64_t whole) noexcept {
     return whole > 0 ? static_cast<float>(part) / static_cast<float>(whole) : 0;
+}
+
+/// A cache entry that holds a folder or an unreadable file where the download goes would refuse every attempt.
+void PrepareFolder(const std::string& localPath, RetrieveBehaviour behaviour) {
+    if (behaviour == RetrieveBehaviour::VersionCache) {
+        static_cast<void>(Engine::BundleCache::RemoveIfUnreadable(Base::Path::DirectoryName(localPath)));
+    }
+    DownloadUtil::CheckDir(localPath);
 }
 
 } // namespace
@@ -197,7 +208,7 @@ uint64_t DownloadTask::BeginRun() {
 Base::Task<> DownloadTask::Download() {
     const uint64_t run = BeginRun();
     try {
-        co_await Base::RunOnThreadPool([path = LocalPath] { DownloadUtil::CheckDir(path); });
+        co_await Base::RunOnThreadPool([path = LocalPath, behaviour = Behaviour] { PrepareFolder(path, behaviour); });
         while (m_Run == run && CurrentWriter()) {
             co_await Engine::Yield();
         }
@@ -232,6 +243,7 @@ void DownloadTask::SendWebRequest() {
         .Url = Url,
         .Headers = {{"Range", Base::Format("bytes={0}-", m_InitialBytes)}},
         .Timeout = std::chrono::seconds(std::max(TimeOut, 0)),
+        .StallTimeout = ResourceSettings::DownloadStallTimeout(),
         .CertificateHook = WebRequestSkipCertificate::Handler(),
         .Receiver = file,
     });
@@ -293,7 +305,7 @@ void DownloadTask::TransferBlocking() {
         if (m_Run == 0) {
             BeginRun();
         }
-        DownloadUtil::CheckDir(LocalPath);
+        PrepareFolder(LocalPath, Behaviour);
         SendWebRequest();
     }
     if (const auto request = m_WebRequest) {

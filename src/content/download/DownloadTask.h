@@ -26,7 +26,8 @@ enum class RetrieveBehaviour : int32_t {
 };
 
 /// Transfers one URL into one file, through a partial file that a later transfer resumes. Everyone who asks for the
-/// same pair shares the task, and tasks with the same file take turns. It never retries. Main thread.
+/// same pair shares the task, and tasks with the same file take turns. A transfer on which no byte arrives for the
+/// resource settings' stall time fails. It never retries. Main thread.
 class DownloadTask : public std::enable_shared_from_this<DownloadTask> {
 public:
     const std::string Url;

@@ -121,27 +121,36 @@ const RetrieveResult& WebRequestHandlerAssetBundle::Verdict() {
 
 RetrieveResult WebRequestHandlerAssetBundle::Judge() const {
     uint32_t crc = 0;
+    std::optional<RetrieveResult> unreadable;
     try {
         crc = m_Check->Wait();
     } catch (...) {
+        // A copy that cannot be read is as damaged as one with other bytes, and is fetched again the same way.
         const std::exception_ptr error = std::current_exception();
-        return RetrieveResult{m_Url, Base::TextOf(error).Message, HResult::ToErrorCode(error)};
+        unreadable = RetrieveResult{m_Url, "The cached bundle cannot be read: " + Base::TextOf(error).Message,
+                                    ErrorCode::DataProcessFailed};
     }
-    if (crc == m_Crc32) {
+    if (!unreadable && crc == m_Crc32) {
         return RetrieveResult::success;
     }
-    const RetrieveResult failure{m_Url,
-                                 Base::Format("Error while downloading Asset Bundle: CRC Mismatch. Provided {0}, "
-                                              "calculated {1} from data. Will not load AssetBundle",
-                                              m_Crc32, crc),
-                                 ErrorCode::DataProcessFailed};
+    const RetrieveResult failure =
+        unreadable ? *unreadable
+                   : RetrieveResult{m_Url,
+                                    Base::Format("Error while downloading Asset Bundle: CRC Mismatch. Provided {0}, "
+                                                 "calculated {1} from data. Will not load AssetBundle",
+                                                 m_Crc32, crc),
+                                    ErrorCode::DataProcessFailed};
     D::Error(failure.Error);
     // Another request that shared the read, or a new copy put in place since, leaves nothing here to remove.
     if (m_Check->ClaimRemoval()) {
         const std::string path = DownloadUtil::GetCacheFilePath(m_Url, m_Hash128);
         CacheWatcher::RemoveCached(m_Hash128);
         DownloadTask::Revoke(path, failure);
-        Base::Directory::Delete(DownloadUtil::GetCacheFolder(m_Url, m_Hash128));
+        try {
+            Engine::BundleCache::RemoveEntry(DownloadUtil::GetCacheFolder(m_Url, m_Hash128));
+        } catch (const Base::IOException& error) {
+            D::Error(error.what());
+        }
     }
     return failure;
 }

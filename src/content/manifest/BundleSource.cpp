@@ -4,6 +4,7 @@
 #include "base/text/Strings.h"
 #include "content/download/TaskCancelExtension.h"
 #include "content/manifest/BundleManifestRequest.h"
+#include "core/log/D.h"
 #include <map>
 
 namespace KVN::ResourceManagement {
@@ -25,10 +26,17 @@ bool BundleSource::Equals(const BundleSource* source) const noexcept {
            autoLoad == source->autoLoad;
 }
 
+// Every reader of the list comes here, so that none of them can trip over a part that another skips.
 std::vector<std::string> BundleSource::SplitVersions() const {
-    std::vector<std::string> versions = Base::SplitAny(version, VersionSeparator);
-    for (std::string& piece : versions) {
-        piece = std::string(Base::Trim(piece));
+    std::vector<std::string> versions;
+    for (const std::string& part : Base::SplitAny(version, VersionSeparator)) {
+        const std::string_view piece = Base::Trim(part);
+        if (Base::TryParse<int64_t>(piece)) {
+            versions.emplace_back(piece);
+        } else {
+            D::Warning("[BundleSource] The version \"{0}\" of {1} (\"{2}\") is not a number; it is skipped", piece,
+                       name, version);
+        }
     }
     return versions;
 }
@@ -37,7 +45,8 @@ std::string BundleSource::LatestVersion() const {
     if (version.find_first_of(VersionSeparator) == std::string::npos) {
         return version;
     }
-    return OrderByValue(SplitVersions()).rbegin()->second;
+    const auto ordered = OrderByValue(SplitVersions());
+    return ordered.empty() ? std::string() : ordered.rbegin()->second;
 }
 
 Base::Task<> BundleSource::PullBundleManifest() {

@@ -41,8 +41,10 @@ public:
 
     /// What was pulled does not count.
     [[nodiscard]] bool Equals(const BundleSource* source) const noexcept;
+    /// The versions, trimmed, in the order given. A part that is not a number, as the empty one after a separator at the
+    /// end, names no manifest: it is skipped, with a warning.
     [[nodiscard]] std::vector<std::string> SplitVersions() const;
-    /// A single version as it stands, or the highest of a list. Throws FormatException for a list with a non-number.
+    /// A single version as it stands, or the highest of a list; empty for a list without a number.
     [[nodiscard]] std::string LatestVersion() const;
 
     /// Pulls all versions side by side, once; a call during the pull shares its outcome, one after a failure retries.

@@ -6,77 +6,112 @@
 #include "base/reflect/Type.h"
 #include "base/text/Format.h"
 
+#include <map>
+#include <typeindex>
+#include <vector>
+
 namespace KVN {
 namespace {
 
 constexpr int MaxDepth = 64;
 
-/// `declared` tells what a value has lost in boxing: that it was a float, or an enumerator and no text.
-void Dump(std::string& text, const Base::Value& value, const std::type_info& declared, int depth);
+/// One dump's text, and the objects it has shown, by where it showed them first.
+struct Dump {
+    std::string Text;
+    /// The path from the dumped value to where the walk is, as "gameObject.transform" or "[2].owner".
+    std::string Path;
+    std::map<std::pair<const void*, std::type_index>, std::string> Shown;
+    /// Every value walked stays alive to the end, so that no address of one is taken by a later one.
+    std::vector<Base::Value> Kept;
 
-void DumpObject(std::string& text, const Base::AnyObject& object, int depth) {
-    text += "<" + Base::ShortTypeName(object.Type()) + ">{";
+    /// `declared` tells what a value has lost in boxing: that it was a float, or an enumerator and no text.
+    void Value(const Base::Value& value, const std::type_info& declared, int depth);
+    void Object(const Base::AnyObject& object, int depth);
+    /// Walks into the value, with the path one step longer.
+    void Into(std::string_view step, const Base::Value& value, const std::type_info& declared, int depth);
+};
+
+void Dump::Into(std::string_view step, const Base::Value& value, const std::type_info& declared, int depth) {
+    const size_t length = Path.size();
+    Path += step;
+    Value(value, declared, depth);
+    Path.resize(length);
+}
+
+void Dump::Object(const Base::AnyObject& object, int depth) {
+    const std::string name = Base::ShortTypeName(object.Type());
+    // An object met again, on the way round a cycle or on another way to it, is shown by where it was shown first.
+    const auto [shown, first] =
+        Shown.try_emplace({object.Address(), std::type_index(object.Type())}, Path.empty() ? "$" : Path);
+    if (!first) {
+        Text += "<" + name + ">@" + shown->second;
+        return;
+    }
+    Text += "<" + name + ">{";
     const Reflect::Type* type = Reflect::Find(object.Type());
     for (const Reflect::Variable* member : type ? type->AllVariables() : std::vector<const Reflect::Variable*>()) {
         if (!member->IsPublic || member->IsStatic) {
             continue;
         }
-        text += member->Name + ":";
+        Text += member->Name + ":";
         Base::Value value;
         try {
             value = member->Get(type->Upcast(object.Address(), member->Owner->Info()));
         } catch (...) {
-            text += "找不到值(属性),";
+            Text += "找不到值(属性),";
             continue;
         }
-        Dump(text, value, *member->ValueType, depth);
+        Into((Path.empty() ? "" : ".") + member->Name, value, *member->ValueType, depth);
+        Kept.push_back(std::move(value));
     }
-    text += "}";
+    Text += "}";
 }
 
-void Dump(std::string& text, const Base::Value& value, const std::type_info& declared, int depth) {
+void Dump::Value(const Base::Value& value, const std::type_info& declared, int depth) {
     if (++depth > MaxDepth) {
         throw Base::InvalidOperationException("The object graph is too deep.");
     }
     if (value.IsNull() || (value.IsObject() && !value.AsObject())) {
-        text += "null,";
+        Text += "null,";
     } else if (value.IsObject()) {
-        DumpObject(text, value.AsObject(), depth);
+        Object(value.AsObject(), depth);
     } else if (value.IsBytes()) {
-        Dump(text, Base::ValueList(value.AsBytes().begin(), value.AsBytes().end()), typeid(void), depth - 1);
+        Value(Base::ValueList(value.AsBytes().begin(), value.AsBytes().end()), typeid(void), depth - 1);
     } else if (value.IsList()) {
-        text += "[";
-        for (const Base::Value& element : value.AsList()) {
-            Dump(text, element, declared == typeid(std::vector<float>) ? typeid(float) : typeid(void), depth);
+        Text += "[";
+        const Base::ValueList& list = value.AsList();
+        for (size_t i = 0; i < list.size(); ++i) {
+            Into("[" + std::to_string(i) + "]", list[i],
+                 declared == typeid(std::vector<float>) ? typeid(float) : typeid(void), depth);
         }
-        text += "]";
+        Text += "]";
     } else if (value.IsMap()) {
-        text += "{";
+        Text += "{";
         for (const auto& [key, element] : value.AsMap()) {
-            text += "[\"" + key + "\", :";
-            Dump(text, element, typeid(void), depth);
-            text += "]";
+            Text += "[\"" + key + "\", :";
+            Into("[\"" + key + "\"]", element, typeid(void), depth);
+            Text += "]";
         }
-        text += "}";
+        Text += "}";
     } else if (value.IsText()) {
         const Reflect::Type* type = Reflect::Find(declared);
-        text += (type && type->IsEnum() ? value.AsText() : '"' + value.AsText() + '"') + ", ";
+        Text += (type && type->IsEnum() ? value.AsText() : '"' + value.AsText() + '"') + ", ";
     } else {
-        text += declared == typeid(float) ? Base::ToText(static_cast<float>(value.AsDouble())) : Base::ToText(value);
-        text += ", ";
+        Text += declared == typeid(float) ? Base::ToText(static_cast<float>(value.AsDouble())) : Base::ToText(value);
+        Text += ", ";
     }
 }
 
 } // namespace
 
 std::string Dumper::DumpAsString(const Base::Value& obj, std::string_view hint) {
-    std::string text(hint);
+    Dump dump{.Text = std::string(hint)};
     try {
-        Dump(text, obj, typeid(void), 0);
+        dump.Value(obj, typeid(void), 0);
     } catch (...) {
-        text += "Dump Failed: " + Base::TextOf(std::current_exception()).Message;
+        dump.Text += "Dump Failed: " + Base::TextOf(std::current_exception()).Message;
     }
-    return text;
+    return std::move(dump.Text);
 }
 
 } // namespace KVN

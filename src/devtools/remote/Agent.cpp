@@ -4,6 +4,7 @@
 #include "base/text/Format.h"
 #include "base/text/Parse.h"
 #include "base/text/Utf.h"
+#include "devtools/remote/EvaluationService.h"
 #include "platform/engine/Log.h"
 
 #include <unordered_map>
@@ -21,16 +22,21 @@ Registry& Clients() {
     return *s_Registry;
 }
 
-struct Owed {
-    size_t Count = 0;
+/// One connection's waiting requests, in the order it sent them; the first is always one to evaluate.
+struct Line {
+    std::string Address;
+    std::deque<Request> Items;
     size_t Bytes = 0;
 };
 
 struct Queue {
     std::recursive_mutex Mutex;
-    std::deque<Request> Items;
-    /// By client id. An entry goes when its client has nothing waiting, so the map stays as small as the queue.
-    std::unordered_map<std::string, Owed> PerClient;
+    /// By the key of their client.
+    std::unordered_map<std::string, Line> Lines;
+    /// The addresses with something waiting, the next first, and for each its clients in turn.
+    std::deque<std::string> Turns;
+    std::unordered_map<std::string, std::deque<std::string>> ClientsOf;
+    size_t Count = 0;
     size_t Bytes = 0;
 };
 
@@ -39,76 +45,137 @@ Queue& Requests() {
     return *s_Queue;
 }
 
+std::string KeyOf(uint64_t connection, const std::string& agentID) {
+    return connection != 0 ? "#" + std::to_string(connection) : "id " + agentID;
+}
+
+/// The host part of "address:port"; the whole text for an id of another form.
+std::string AddressOf(const std::string& agentID) {
+    const size_t colon = agentID.rfind(':');
+    return colon == std::string::npos ? agentID : agentID.substr(0, colon);
+}
+
+/// Takes the line out of the turns, and forgets it.
+void Forget(Queue& queue, const std::string& key) {
+    const auto line = queue.Lines.find(key);
+    if (line == queue.Lines.end()) {
+        return;
+    }
+    for (const Request& request : line->second.Items) {
+        queue.Count -= request.Unevaluated() ? 0 : 1;
+    }
+    queue.Bytes -= line->second.Bytes;
+    const std::string address = line->second.Address;
+    queue.Lines.erase(line);
+    auto& clients = queue.ClientsOf[address];
+    std::erase(clients, key);
+    if (clients.empty()) {
+        queue.ClientsOf.erase(address);
+        std::erase(queue.Turns, address);
+    }
+}
+
 } // namespace
+
+Reply UnevaluatedReply(const Request& request) {
+    return {.HasError = true,
+            .Message = request.TooLong
+                           ? Base::Format("The expression is longer than {0} bytes.", Agent::MaxExpressionBytes)
+                           : std::string(EvaluationService::Busy)};
+}
 
 std::recursive_mutex& RequestQueue::Lock() {
     return Requests().Mutex;
 }
 
-const std::deque<Request>& RequestQueue::Items() {
-    return Requests().Items;
-}
-
 Admission RequestQueue::Enqueue(Request request, bool ownBound) {
     Queue& queue = Requests();
     const std::lock_guard lock(queue.Mutex);
-    Owed& client = queue.PerClient[request.agentID];
+    const std::string key = KeyOf(request.Connection, request.agentID);
+    const auto found = queue.Lines.find(key);
+    const size_t waiting = found == queue.Lines.end() ? 0 : found->second.Items.size();
+    const size_t waitingBytes = found == queue.Lines.end() ? 0 : found->second.Bytes;
     const size_t bytes = request.text.size();
-    if (ownBound && (client.Count >= MaxPerClient || client.Bytes + bytes > MaxBytesPerClient)) {
-        if (client.Count == 0) {
-            queue.PerClient.erase(request.agentID);
-        }
+    if (ownBound && (waiting >= MaxPerClient || waitingBytes + bytes > MaxBytesPerClient)) {
         return Admission::Overflow;
     }
-    Admission admission = Admission::Queued;
-    if (queue.Items.size() >= MaxInAll || queue.Bytes + bytes > MaxBytesInAll) {
-        request.text.clear();
+    const bool heardAnyway = ownBound && waiting == 0;
+    if (!request.Unevaluated() && !heardAnyway && (queue.Count >= MaxInAll || queue.Bytes + bytes > MaxBytesInAll)) {
         request.Refused = true;
-        admission = Admission::Refused;
     }
-    ++client.Count;
-    client.Bytes += request.text.size();
+    if (request.Unevaluated()) {
+        request.text.clear();
+        if (waiting == 0) {
+            return Admission::AnswerNow;
+        }
+    }
+    Line& line = queue.Lines[key];
+    if (line.Items.empty()) {
+        line.Address = AddressOf(request.agentID);
+        auto& clients = queue.ClientsOf[line.Address];
+        if (clients.empty()) {
+            queue.Turns.push_back(line.Address);
+        }
+        clients.push_back(key);
+    }
+    queue.Count += request.Unevaluated() ? 0 : 1;
     queue.Bytes += request.text.size();
-    queue.Items.push_back(std::move(request));
-    return admission;
+    line.Bytes += request.text.size();
+    line.Items.push_back(std::move(request));
+    return Admission::Queued;
 }
 
-std::optional<Request> RequestQueue::Take() {
+std::optional<RequestQueue::Turn> RequestQueue::Take() {
     Queue& queue = Requests();
     const std::lock_guard lock(queue.Mutex);
-    if (queue.Items.empty()) {
+    if (queue.Turns.empty()) {
         return std::nullopt;
     }
-    Request request = std::move(queue.Items.front());
-    queue.Items.pop_front();
-    queue.Bytes -= request.text.size();
-    if (const auto found = queue.PerClient.find(request.agentID); found != queue.PerClient.end()) {
-        found->second.Bytes -= request.text.size();
-        if (--found->second.Count == 0) {
-            queue.PerClient.erase(found);
-        }
+    const std::string address = queue.Turns.front();
+    queue.Turns.pop_front();
+    auto& clients = queue.ClientsOf[address];
+    const std::string key = clients.front();
+    clients.pop_front();
+    Line& line = queue.Lines[key];
+    Turn turn{std::move(line.Items.front()), {}};
+    line.Items.pop_front();
+    --queue.Count;
+    queue.Bytes -= turn.Next.text.size();
+    line.Bytes -= turn.Next.text.size();
+    while (!line.Items.empty() && line.Items.front().Unevaluated()) {
+        turn.AnsweredAfter.push_back(std::move(line.Items.front()));
+        line.Items.pop_front();
     }
-    return request;
+    if (line.Items.empty()) {
+        queue.Lines.erase(key);
+    } else {
+        clients.push_back(key);
+    }
+    if (clients.empty()) {
+        queue.ClientsOf.erase(address);
+    } else {
+        queue.Turns.push_back(address);
+    }
+    return turn;
 }
 
-void RequestQueue::Drop(const std::string& agentID) {
+void RequestQueue::Drop(uint64_t connection) {
     Queue& queue = Requests();
     const std::lock_guard lock(queue.Mutex);
-    std::erase_if(queue.Items, [&](const Request& request) {
-        if (request.agentID != agentID) {
-            return false;
-        }
-        queue.Bytes -= request.text.size();
-        return true;
-    });
-    queue.PerClient.erase(agentID);
+    Forget(queue, KeyOf(connection, {}));
 }
 
-size_t RequestQueue::Waiting(const std::string& agentID) {
+size_t RequestQueue::Count() {
     Queue& queue = Requests();
     const std::lock_guard lock(queue.Mutex);
-    const auto found = queue.PerClient.find(agentID);
-    return found == queue.PerClient.end() ? 0 : found->second.Count;
+    return queue.Count;
+}
+
+size_t RequestQueue::Waiting(uint64_t connection) {
+    Queue& queue = Requests();
+    const std::lock_guard lock(queue.Mutex);
+    const auto found = queue.Lines.find(KeyOf(connection, {}));
+    return found == queue.Lines.end() ? 0 : found->second.Items.size();
 }
 
 size_t RequestQueue::QueuedBytes() {
@@ -118,6 +185,7 @@ size_t RequestQueue::QueuedBytes() {
 }
 
 void Agent::HandleInitialize(const Net::Common::ConnectionPtr& connection) {
+    static std::atomic<uint64_t> s_Serials = 0;
     const auto& remote = connection->EndPoint();
     std::string id = Base::Format("{0}:{1}", remote.Address.ToString(), remote.Port);
     {
@@ -125,6 +193,7 @@ void Agent::HandleInitialize(const Net::Common::ConnectionPtr& connection) {
         m_Connection = connection;
         m_ID = id;
     }
+    m_Serial = ++s_Serials;
     auto& clients = Clients();
     const std::lock_guard lock(clients.Mutex);
     clients.Agents[std::move(id)] = shared_from_this();
@@ -150,32 +219,36 @@ void Agent::Handle(Net::Common::PooledStreamPtr message) {
             return;
         }
     }
-    if (RequestQueue::Enqueue({ID(), std::move(text), tooLong}) == Admission::Overflow) {
+    Request request{.agentID = ID(), .text = std::move(text), .TooLong = tooLong, .Connection = m_Serial};
+    // For an answer at once, which is for a request too long or refused.
+    const Request unqueued{.agentID = request.agentID, .TooLong = tooLong, .Refused = !tooLong};
+    switch (RequestQueue::Enqueue(std::move(request))) {
+    case Admission::Queued:
+        return;
+    case Admission::AnswerNow:
+        // Nothing of this client waits, so no answer it is owed can come after this one.
+        Send(UnevaluatedReply(unqueued));
+        return;
+    case Admission::Overflow:
         Engine::Log::Warning(ID() + " sends faster than it reads its answers: closing it");
         // Its answers would go nowhere, and would keep the other clients waiting.
-        RequestQueue::Drop(ID());
+        RequestQueue::Drop(m_Serial);
         if (const auto connection = Connection()) {
             connection->Close();
         }
+        return;
     }
 }
 
 void Agent::HandleClose() {
-    // The closed connection is of no more use; the agent stays for its address while answers are owed.
+    // Its answers would go nowhere, and a later connection from the same address and port is another client.
+    RequestQueue::Drop(m_Serial);
     {
         const std::lock_guard lock(m_Mutex);
         m_Connection = nullptr;
     }
-    ForgetIfDone();
-}
-
-void Agent::ForgetIfDone() {
-    if (Connection() != nullptr || RequestQueue::Waiting(ID()) > 0) {
-        return;
-    }
     auto& clients = Clients();
     const std::lock_guard lock(clients.Mutex);
-    // A client that reconnected from the same address and port has its own agent there now.
     if (const auto found = clients.Agents.find(ID()); found != clients.Agents.end() && found->second.get() == this) {
         clients.Agents.erase(found);
     }
@@ -185,7 +258,13 @@ void Agent::Send(const std::string& id, const Reply& reply) {
     std::shared_ptr<Agent> agent;
     if (TryGetAgent(id, agent)) {
         agent->Send(reply);
-        agent->ForgetIfDone();
+    }
+}
+
+void Agent::Answer(const Request& request, const Reply& reply) {
+    std::shared_ptr<Agent> agent;
+    if (TryGetAgent(request.agentID, agent) && (request.Connection == 0 || agent->Serial() == request.Connection)) {
+        agent->Send(reply);
     }
 }
 

@@ -8,6 +8,7 @@
 #include <memory>
 #include <mutex>
 #include <string>
+#include <vector>
 
 namespace Vexar {
 
@@ -19,49 +20,66 @@ struct Request {
     bool TooLong = false;
     /// The queue was full and the text has been dropped; the answer says the service is busy.
     bool Refused = false;
+    /// The connection that sent it, 0 for the process's own. Its answer goes to that connection only: once it has
+    /// closed, what it had waiting is dropped, and a later connection from the same address and port gets none of it.
+    uint64_t Connection = 0;
+
+    /// Whether it is answered without being evaluated.
+    [[nodiscard]] bool Unevaluated() const noexcept { return TooLong || Refused; }
 };
+
+/// The answer to a request that is not evaluated: too long, or refused.
+[[nodiscard]] Reply UnevaluatedReply(const Request& request);
 
 /// What became of a request offered to the queue.
 enum class Admission {
     Queued,
-    /// Its text was dropped, and an error answer takes its turn, so that its client's answers stay in order.
-    Refused,
+    /// It is not evaluated, and nothing of its client waits ahead of it: answer it at once.
+    AnswerNow,
     /// Nothing was queued: its client has more waiting than any tool that reads its answers would have.
     Overflow,
 };
 
-/// The expressions of every client, first come first served. The service evaluates and answers while it holds the
-/// lock, which is recursive so that an expression may itself reach the service. What waits is bounded for each
-/// client and in all, so that a client that sends without reading can neither fill the memory nor keep the others
-/// waiting long: one evaluation a frame empties a full queue in seconds.
+/// The expressions of every client. They are taken in turn across the clients' addresses, and across the connections
+/// of one address, so that no host, however many connections it opens or however often it reconnects, makes another
+/// wait for more than a turn of each; each connection's own come in the order it sent them. The service evaluates and
+/// answers while it holds the lock, which is recursive so that an expression may itself reach the service. What
+/// waits is bounded for each connection and in all, and what is refused or too long is answered at once, or right
+/// after the answers its connection is owed ahead of it, never in a turn of its own.
 class RequestQueue {
 public:
-    /// For one client: past these its connection is closed and what it has waiting is dropped.
+    /// For one connection: past these it is closed and what it has waiting is dropped.
     static constexpr size_t MaxPerClient = 8;
     static constexpr size_t MaxBytesPerClient = 256 * 1024;
-    /// For all clients together: past these a request is answered as refused.
+    /// For all clients together: past these a request is refused, unless its connection has nothing waiting, so that
+    /// a client that waits for each answer is always heard. A connection's first adds at most one longest expression.
     static constexpr size_t MaxInAll = 256;
     static constexpr size_t MaxBytesInAll = 4 * 1024 * 1024;
 
+    /// The request whose turn it is, and the unevaluated ones of its connection that directly follow it, to be
+    /// answered right after it.
+    struct Turn {
+        Request Next;
+        std::vector<Request> AnsweredAfter;
+    };
+
     static std::recursive_mutex& Lock();
-    /// Guarded by Lock. Read it freely; take from it with Take only, which keeps the counts.
-    static const std::deque<Request>& Items();
     /// `ownBound` off for the process's own requests, which only the bounds in all apply to.
     static Admission Enqueue(Request request, bool ownBound = true);
-    /// The oldest request; nothing when none waits.
-    static std::optional<Request> Take();
-    /// Forgets every request of that client.
-    static void Drop(const std::string& agentID);
+    /// Nothing when none waits.
+    static std::optional<Turn> Take();
+    /// Forgets every request of that connection.
+    static void Drop(uint64_t connection);
+    /// The requests that wait to be evaluated, in all.
+    [[nodiscard]] static size_t Count();
     /// The bytes of text that wait, in all.
     [[nodiscard]] static size_t QueuedBytes();
-    /// How many requests of that client wait.
-    [[nodiscard]] static size_t Waiting(const std::string& agentID);
+    /// How many requests of that connection wait, unevaluated ones included.
+    [[nodiscard]] static size_t Waiting(uint64_t connection);
 };
 
-/// A remote evaluation client, one per connection, registered by its address and port. It decides the reply form from
-/// the client's first message and queues every expression. An agent stays registered after its connection closes
-/// while answers are still owed to it, so that a client that reconnects from the same address and port gets them;
-/// once none are owed it goes, so that clients that come and go do not fill the registry.
+/// A remote evaluation client, one per connection, registered by its address and port until its connection closes. It
+/// decides the reply form from the client's first message and queues every expression.
 class Agent final : public Net::Common::IHandlerMessage, public std::enable_shared_from_this<Agent> {
 public:
     /// Longer expressions are answered with an error and never evaluated.
@@ -78,6 +96,8 @@ public:
 
     /// Answers through the agent registered under `id`; drops the answer when there is none.
     static void Send(const std::string& id, const Reply& reply);
+    /// Answers the request through the connection that sent it, if it is still registered.
+    static void Answer(const Request& request, const Reply& reply);
     void Send(const Reply& reply);
     void Send(std::string_view text);
     static bool TryGetAgent(const std::string& id, std::shared_ptr<Agent>& agent);
@@ -88,12 +108,14 @@ public:
     /// Unset until the first message, then fixed.
     [[nodiscard]] std::optional<bool> NewMsgPackSupported() const;
 
+    /// This connection's number in the process, from 1; 0 before HandleInitialize.
+    [[nodiscard]] uint64_t Serial() const noexcept { return m_Serial; }
+
 private:
     [[nodiscard]] Net::Common::ConnectionPtr Connection() const;
-    /// Leaves the registry if its connection has closed and nothing is owed to it.
-    void ForgetIfDone();
 
     mutable std::mutex m_Mutex;
+    std::atomic<uint64_t> m_Serial = 0;
     std::string m_ID;
     Net::Common::ConnectionPtr m_Connection;
     /// -1 unset, 0 text, 1 binary. Written once by the receiving thread.

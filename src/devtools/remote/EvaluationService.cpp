@@ -3,6 +3,7 @@
 #include "base/ErrorText.h"
 #include "base/reflect/Type.h"
 #include "base/text/Format.h"
+#include "boot/application/AppSettings.h"
 #include "devtools/remote/Agent.h"
 #include "platform/engine/Log.h"
 #include "platform/engine/SceneObject.h"
@@ -14,6 +15,7 @@ namespace {
 struct Startup {
     int Port = 0;
     bool AutoDetection = false;
+    bool OnNetwork = false;
 };
 
 Engine::Ref<EvaluationService>& TheInstance() {
@@ -46,7 +48,8 @@ Engine::Ref<EvaluationService> EvaluationService::Run(int port, bool autoDetecti
     if (auto& instance = TheInstance()) {
         return instance;
     }
-    NextStartup() = {port, autoDetection};
+    NextStartup().Port = port;
+    NextStartup().AutoDetection = autoDetection;
     const auto owner = Engine::SceneObject::Create("EvaluationService");
     owner->KeepAcrossScenes();
     TheInstance() = owner->AddComponent<EvaluationService>();
@@ -61,6 +64,14 @@ void EvaluationService::Stop() {
     }
 }
 
+void EvaluationService::SetOnNetwork(bool on) {
+    NextStartup().OnNetwork = on;
+}
+
+bool EvaluationService::OnNetwork() {
+    return NextStartup().OnNetwork || KVN::AppSettings::Current().EvaluatorOnNetwork;
+}
+
 Engine::Ref<EvaluationService> EvaluationService::Instance() {
     return TheInstance();
 }
@@ -73,8 +84,11 @@ bool EvaluationService::Initialized() {
 void EvaluationService::OnCreate() {
     m_Port = NextStartup().Port;
     m_AutoDetection = NextStartup().AutoDetection;
-    m_Server = Net::Common::TCPServer::Create<Agent>(m_Port);
+    const bool network = OnNetwork();
+    m_Server =
+        Net::Common::TCPServer::Create<Agent>(network ? Net::IPAddress::Any() : Net::IPAddress::Loopback(), m_Port);
     m_Server->SetMaxFrameSize(Agent::MaxFrameBytes);
+    m_Server->SetMaxQueuedBytes(MaxQueuedAnswerBytes);
     try {
         m_Server->Start();
     } catch (...) {
@@ -85,7 +99,12 @@ void EvaluationService::OnCreate() {
     m_Port = m_Server->EndPoint().Port;
     // Taken before the detector starts, so that its first answer already carries it.
     SetDeviceName(Engine::SystemInfo::Get().DeviceName);
-    if (m_AutoDetection) {
+    if (m_AutoDetection && !network) {
+        Engine::Log::Info("The evaluation service listens on loopback only and answers no discovery: tools on this "
+                          "machine reach it by address and port. Turn the network on with AppSettings::"
+                          "EvaluatorOnNetwork or the client's --eval-network to reach it from other hosts.");
+    }
+    if (m_AutoDetection && network) {
         try {
             m_UdpDetector = std::make_unique<UdpDetector>(DetectionPort, DetectionReplyPort);
             m_UdpDetector->MessageReceived.Add(
@@ -122,24 +141,24 @@ void EvaluationService::OnUpdate() {
 
 void EvaluationService::EvaluateNext() {
     const std::lock_guard lock(RequestQueue::Lock());
-    const std::optional<Request> next = RequestQueue::Take();
-    if (!next) {
+    std::optional<RequestQueue::Turn> turn = RequestQueue::Take();
+    if (!turn) {
         return;
     }
-    const Request& request = *next;
+    const Request& request = turn->Next;
     Reply reply;
-    if (request.Refused) {
-        reply = ErrorReply(Busy);
-    } else if (request.TooLong) {
-        reply = ErrorReply(Base::Format("The expression is longer than {0} bytes.", Agent::MaxExpressionBytes));
-    } else if (!Initialized()) {
+    if (!Initialized()) {
         reply = ErrorReply(NotInitialized);
     } else {
         try {
-            reply = ToReply(TheInstance()->m_Context->Evaluate(request.text));
+            reply = ToReply(TheInstance()->m_Context->Evaluate(request.text, {TimeBudget, AnswerBudget}));
         } catch (...) {
             reply = ErrorReply(Base::TextOf(std::current_exception()).Message);
         }
+    }
+    if (reply.Text.size() > AnswerBudget) {
+        reply =
+            ErrorReply(Base::Format("The evaluation was stopped: its answer is longer than {0} bytes.", AnswerBudget));
     }
     if (const auto& instance = TheInstance()) {
         auto& recent = instance->m_Recent;
@@ -149,7 +168,10 @@ void EvaluationService::EvaluateNext() {
             recent.pop_front();
         }
     }
-    Agent::Send(request.agentID, reply);
+    Agent::Answer(request, reply);
+    for (const Request& unevaluated : turn->AnsweredAfter) {
+        Agent::Answer(unevaluated, UnevaluatedReply(unevaluated));
+    }
 }
 
 std::optional<EvaluationResult> EvaluationService::Evaluate(std::string_view text) {

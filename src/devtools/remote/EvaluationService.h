@@ -6,6 +6,7 @@
 #include "net/tcp/TCPServer.h"
 #include "platform/engine/Component.h"
 
+#include <chrono>
 #include <cstdint>
 #include <deque>
 #include <memory>
@@ -30,6 +31,13 @@ public:
     static constexpr const char* Busy = "The evaluation service is busy: too many expressions are waiting.";
     /// How many of the last evaluations Recent keeps.
     static constexpr size_t RecentCount = 8;
+    /// What one client's evaluation may spend on the main thread, by the engine's clock, and the longest text it may
+    /// make or answer; past either it fails with a message that says so, and the frames go on.
+    static constexpr std::chrono::milliseconds TimeBudget{50};
+    static constexpr size_t AnswerBudget = size_t{1} << 20;
+    /// What may wait to be sent to one client, a few of the longest answers; past it the client is closed as one that
+    /// does not read.
+    static constexpr size_t MaxQueuedAnswerBytes = 4 * AnswerBudget;
 
     /// One expression that a client sent, and what it was answered.
     struct Evaluation {
@@ -39,8 +47,14 @@ public:
         Reply Answer;
     };
 
-    /// Starts the service on the first call; later calls answer it unchanged. Port 0 takes a free one.
+    /// Starts the service on the first call; later calls answer it unchanged. Port 0 takes a free one. It listens on
+    /// loopback only, and answers no discovery, unless the network is on.
     static Engine::Ref<EvaluationService> Run(int port, bool autoDetection);
+    /// Whether a service started from now on listens on every interface and answers discovery, so that any host on
+    /// the network may evaluate in the game. Off by default; the build's `AppSettings::EvaluatorOnNetwork` also turns
+    /// it on, and the desktop client's `--eval-network`.
+    static void SetOnNetwork(bool on);
+    [[nodiscard]] static bool OnNetwork();
     static void Stop();
     [[nodiscard]] static Engine::Ref<EvaluationService> Instance();
     /// A service exists and its context has been made.
@@ -63,6 +77,8 @@ public:
     void SetDeviceName(std::string name);
     /// The port the clients reach, once listening.
     [[nodiscard]] int Port() const;
+    /// The TCP server, once listening, for a debug screen that shows its clients. Main thread.
+    [[nodiscard]] const std::shared_ptr<Net::Common::TCPServer>& Server() const noexcept { return m_Server; }
     /// Whether its port is open. Main thread.
     [[nodiscard]] bool Listening() const noexcept { return m_Server != nullptr; }
 

@@ -87,9 +87,10 @@ Context::~Context() {
     WaitForNamespaces();
 }
 
-EvaluationResult Context::Evaluate(std::string_view text) {
+EvaluationResult Context::Evaluate(std::string_view text, const Budget& budget) {
     try {
         std::unique_ptr<Syntax::SyntaxTree> tree;
+        m_Evaluator->Begin(budget);
         EvaluationResult result = m_Evaluator->Evaluate(text, tree);
         m_SyntaxTree = std::move(tree);
         SetVariable(std::string(LastAnswerVariableName), result.Value);

@@ -5,7 +5,9 @@
 #include "base/OrderedMap.h"
 #include "devtools/vexar/Records.h"
 
+#include <chrono>
 #include <future>
+#include <limits>
 #include <mutex>
 #include <set>
 
@@ -43,6 +45,13 @@ struct Reflector {
 
 using Dumper = std::function<std::string(const Object&)>;
 
+/// What one evaluation may spend before it fails: time on its thread, by the engine's clock, and the length of any
+/// text it makes. A call into the program is not cut short, but the evaluation fails as soon as it returns.
+struct Budget {
+    std::chrono::nanoseconds Time = std::chrono::nanoseconds::max();
+    size_t TextBytes = std::numeric_limits<size_t>::max();
+};
+
 class Context {
 public:
     static constexpr std::string_view LastAnswerVariableName = "ans";
@@ -56,9 +65,9 @@ public:
     Context& operator=(const Context&) = delete;
     ~Context();
 
-    /// Evaluates one expression. Never throws: every failure comes back as an error result, which leaves "ans" and
-    /// the last tree as they were.
-    EvaluationResult Evaluate(std::string_view text);
+    /// Evaluates one expression. Never throws: every failure, an evaluation past its budget included, comes back as
+    /// an error result, which leaves "ans" and the last tree as they were.
+    EvaluationResult Evaluate(std::string_view text, const Budget& budget = {});
 
     Context& WithReferences(std::span<const Assembly> assemblies);
     Context& WithReference(Assembly assembly);

@@ -1,9 +1,11 @@
 #include "devtools/vexar/Evaluator.h"
 
 #include "base/reflect/Type.h"
+#include "base/text/Format.h"
 #include "devtools/vexar/Context.h"
 #include "devtools/vexar/ObjDumper.h"
 #include "devtools/vexar/ReflectionUtilities.h"
+#include "platform/engine/Time.h"
 
 #include <mutex>
 
@@ -103,6 +105,25 @@ void StoreOutArguments(const OutArguments& outs, const ObjectList& arguments, co
     }
 }
 
+std::chrono::nanoseconds Now() {
+    return std::chrono::duration_cast<std::chrono::nanoseconds>(
+        std::chrono::duration<double>(Engine::Time::RealTimeAsDouble()));
+}
+
+/// The length of the text a value holds, as a text or as a built-in's answer; 0 for any other value.
+size_t TextLength(const Object& value) {
+    if (const auto* text = value.Get<std::string>()) {
+        return text->size();
+    }
+    const auto* object = value.Get<Base::AnyObject>();
+    if (object == nullptr || object->Type() != typeid(BuiltinFunctionResult)) {
+        return 0;
+    }
+    const auto* builtin = object->As<BuiltinFunctionResult>();
+    const auto* text = builtin ? builtin->Value.Get<std::string>() : nullptr;
+    return text ? text->size() : 0;
+}
+
 } // namespace
 
 PlaceholderScan FindPlaceholders(std::string_view text) {
@@ -142,6 +163,23 @@ PlaceholderScan FindPlaceholders(std::string_view text) {
     return scan;
 }
 
+void Evaluator::Begin(const Budget& budget) {
+    m_Budget = budget;
+    m_Began = budget.Time == std::chrono::nanoseconds::max() ? std::chrono::nanoseconds{} : Now();
+}
+
+void Evaluator::Spend(size_t textBytes) const {
+    if (textBytes > m_Budget.TextBytes) {
+        throw BudgetExceededException(
+            Base::Format("The evaluation was stopped: it made a text of more than {0} bytes.", m_Budget.TextBytes));
+    }
+    if (m_Budget.Time != std::chrono::nanoseconds::max() && Now() - m_Began > m_Budget.Time) {
+        throw BudgetExceededException(Base::Format(
+            "The evaluation was stopped: it ran for more than {0} ms, and would hold up the game's frames.",
+            std::chrono::duration_cast<std::chrono::milliseconds>(m_Budget.Time).count()));
+    }
+}
+
 EvaluationResult Evaluator::Evaluate(std::string_view text, std::unique_ptr<SyntaxTree>& tree) {
     tree.reset();
     if (text.empty()) {
@@ -164,6 +202,7 @@ EvaluationResult Evaluator::EvaluateExpression(ExpressionSyntax* node) {
         ~Leave() { --Depth; }
     } leave{m_Depth};
     EvaluationResult result = Dispatch(node);
+    Spend(TextLength(result.Value));
     node->SetValue(result.Value);
     return result;
 }
@@ -582,6 +621,7 @@ EvaluationResult Evaluator::EvaluateStringInterpolation(StringInterpolationExpre
         if (inner.WithReturn && !inner.Value.IsNull()) {
             output += ToText(inner.Value);
         }
+        Spend(output.size());
         copied = placeholder.Close + 1;
     }
     output.append(text, copied);

@@ -30,11 +30,16 @@ class Evaluator {
 public:
     explicit Evaluator(Context& context) : m_Context(context) {}
 
+    /// Starts the budget of the next evaluation, which its nested evaluations share.
+    void Begin(const Budget& budget);
+
     /// Parses and evaluates; an empty text gives Void and no tree. Throws whatever the evaluation raises.
     EvaluationResult Evaluate(std::string_view text, std::unique_ptr<Syntax::SyntaxTree>& tree);
     EvaluationResult EvaluateExpression(Syntax::ExpressionSyntax* node);
 
 private:
+    /// Throws once the evaluation has spent its time, or made a text longer than its budget allows.
+    void Spend(size_t textBytes) const;
     EvaluationResult Dispatch(Syntax::ExpressionSyntax* node);
     ObjectList EvaluateArgumentList(const Syntax::ArgumentListSyntax& list);
     EvaluationResult EvaluateIdentifierName(Syntax::IdentifierNameSyntax& node);
@@ -54,6 +59,9 @@ private:
 
     Context& m_Context;
     int m_Depth = 0;
+    Budget m_Budget;
+    /// On the engine's clock, since the application started.
+    std::chrono::nanoseconds m_Began{};
 };
 
 } // namespace Vexar

@@ -93,6 +93,10 @@ struct SyntaxErrorException : NonStackTraceException { using NonStackTraceExcept
 struct EvaluateException : NonStackTraceException { using NonStackTraceException::NonStackTraceException; };
 // clang-format on
 
+/// An evaluation stopped for spending more than its budget.
+struct BudgetExceededException : NonStackTraceException {
+    using NonStackTraceException::NonStackTraceException;
+};
 struct SymbolNotFoundException : NonStackTraceException {
     explicit SymbolNotFoundException(const std::string& name)
         : NonStackTraceException("Symbol '" + name + "' not found") {}

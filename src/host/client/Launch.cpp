@@ -6,6 +6,7 @@
 #include "boot/Report.h"
 #include "boot/hotfix/GSHotfix.h"
 #include "devtools/RegisterTypes.h"
+#include "devtools/remote/EvaluationService.h"
 #include "integrations/analytics/KinesisAnalytics.h"
 #include "integrations/analytics/KinesisConfig.h"
 #include "integrations/analytics/SLSAnalytics.h"
@@ -47,8 +48,10 @@
 #include "sdk/pay/web/AggregatePay.h"
 #include "sdk/pay/wechat/WechatPay.h"
 #include "sdk/services/push/PushChannels.h"
+#include "ui/windows/UIBase.h"
 
 #include <cstdio>
+#include <optional>
 
 namespace Host {
 namespace {
@@ -92,7 +95,29 @@ Base::Task<> DeliverRecords() {
     }
 }
 
-/// Only the first outcome counts.
+/// Whether a window has come out, loaded or not, and the first that failed to load.
+struct Windows {
+    bool AnyDone = false;
+    std::optional<std::string> Failure;
+};
+
+Windows& TheWindows() {
+    static Windows s_Windows;
+    return s_Windows;
+}
+
+void NoteWindows() {
+    UI::UIBase::OnWindowLoaded.Add([](UI::UIBase&) { TheWindows().AnyDone = true; });
+    UI::UIBase::OnWindowLoadFailed.Add([](UI::UIBase& window) {
+        TheWindows().AnyDone = true;
+        if (!TheWindows().Failure) {
+            TheWindows().Failure = "The window " + window.Name() + " did not load";
+        }
+    });
+}
+
+/// Only the first outcome counts. A game that could not load a window before it was ready is not: it would show
+/// nothing there.
 Base::Task<> Finish(std::FILE* stream, std::string line, int exitCode) {
     static bool s_Finishing = false;
     if (std::exchange(s_Finishing, true)) {
@@ -100,9 +125,17 @@ Base::Task<> Finish(std::FILE* stream, std::string line, int exitCode) {
     }
     co_await Engine::DelayUnscaled(SettleSeconds);
     if (exitCode == EXIT_SUCCESS) {
+        const double deadline = Engine::Time::RealTimeAsDouble() + DeliverySeconds;
+        co_await Engine::WaitUntil(
+            [deadline] { return TheWindows().AnyDone || Engine::Time::RealTimeAsDouble() >= deadline; });
         co_await DeliverRecords();
     }
     co_await Engine::DelayFrames(2);
+    if (const std::optional<std::string>& failure = TheWindows().Failure; failure && exitCode == EXIT_SUCCESS) {
+        stream = stderr;
+        line = "kvn-client: the boot stopped. " + *failure;
+        exitCode = EXIT_FAILURE;
+    }
     fmt::print(stream, "{}\n", line);
     std::fflush(stream);
     Engine::Application::Quit(exitCode);
@@ -117,6 +150,7 @@ void ExitWhenReady() {
     Boot::Stopped.Add([](const std::string& reason) {
         Finish(stderr, "kvn-client: the boot stopped. " + reason, EXIT_FAILURE).Forget();
     });
+    NoteWindows();
 }
 
 } // namespace
@@ -133,6 +167,7 @@ void Launch(const Options& options) {
     if (options.ExitWhenReady) {
         ExitWhenReady();
     }
+    Vexar::EvaluationService::SetOnNetwork(options.EvalNetwork);
     NYX::ForegroundChangeTool::BootstrapInit();
     NYX::GoogleChannelPay::BootstrapInit();
     NYX::SDKPayGplayProxy::BootstrapInit();

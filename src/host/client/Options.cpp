@@ -51,6 +51,9 @@ std::variant<Options, int> ParseOptions(int argc, char** argv) {
     app.add_flag("--exit-when-ready", options.ExitWhenReady,
                  "Print 'ready' and quit once the first game state has drawn and the analytics records are "
                  "sent (10 s at most); fail if the boot stops before");
+    app.add_flag("--eval-network", options.EvalNetwork,
+                 "In a debug run, let the expression evaluator listen on every interface and answer discovery, so "
+                 "that kvn-eval finds it and any host on the network may use it; otherwise it listens on loopback");
     app.add_option("--screenshot", options.Screenshot, "Save the last frame")->type_name("FILE.png");
     app.add_option(
            "--input", options.Input,

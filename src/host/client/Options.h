@@ -23,6 +23,8 @@ struct Options {
     /// The simulated device's Android id, when it is not the usual one: another device, with an account of its own.
     std::string AndroidId;
     bool ExitWhenReady = false;
+    /// Let the remote evaluator of a debug run listen on every interface and answer discovery.
+    bool EvalNetwork = false;
     /// Only check the options: a script that starts services for the client asks first.
     bool CheckOnly = false;
     std::optional<int> Frames;

@@ -56,6 +56,10 @@ public:
 /// Told once when a connection closes, before its handler is.
 using CloseCallback = std::function<void(const ConnectionPtr&)>;
 
+/// What a connection holds for a peer that does not read before it gives up on it: far more than any peer that reads
+/// leaves waiting, and little beside the memory of the game.
+inline constexpr size_t DefaultMaxQueuedBytes = size_t{16} << 20;
+
 /// Handed to the frame codec with every frame, unless the client or server names another.
 inline constexpr uint8_t DefaultCCCFlag = 0xE0;
 

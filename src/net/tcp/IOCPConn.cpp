@@ -38,6 +38,7 @@ Deadline IdleEnd(std::chrono::milliseconds idleLimit) {
 bool ReceiveLoop(IIOCP& reader, ReadContext& context, Deadline deadline, std::chrono::milliseconds idleLimit) {
     Socket& socket = *reader.Socket();
     Deadline idleEnd = IdleEnd(idleLimit);
+    uint64_t completed = reader.MessagesCompleted();
     while (Deadline::clock::now() < std::min(deadline, idleEnd)) {
         socket.WaitUntilReadable(ReadableWait);
         const auto [count, error] = ReadAvailable(socket, context);
@@ -53,7 +54,10 @@ bool ReceiveLoop(IIOCP& reader, ReadContext& context, Deadline deadline, std::ch
         if (!reader.IOCPReceived(count, context)) {
             return true;
         }
-        idleEnd = IdleEnd(idleLimit);
+        if (const uint64_t now = reader.MessagesCompleted(); now != completed) {
+            completed = now;
+            idleEnd = IdleEnd(idleLimit);
+        }
         std::this_thread::sleep_for(PauseBetweenPasses);
     }
     throw SocketException(SocketError::TimedOut);

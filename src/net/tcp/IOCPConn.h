@@ -48,6 +48,9 @@ public:
     virtual bool IOCPReceived(size_t length, ReadContext& context) = 0;
     /// Reading has ended through an error, the deadline or the peer's close.
     virtual void IOCPClose() = 0;
+    /// How many whole messages have arrived. A reader with an idle limit is idle while this stands still, whatever
+    /// bytes come, so that a peer cannot hold it with a frame sent a byte at a time.
+    [[nodiscard]] virtual uint64_t MessagesCompleted() const noexcept { return 0; }
 };
 
 /// No limit on how long a peer may stay silent.
@@ -56,7 +59,7 @@ inline constexpr std::chrono::milliseconds NoIdleLimit = std::chrono::millisecon
 class IOCPConn {
 public:
     /// Reads on a new thread, which keeps the reader alive. It ends quietly once the socket is closed on this side.
-    /// Reading fails at the deadline, or once nothing has arrived for `idleLimit`.
+    /// Reading fails at the deadline, or once no whole message has arrived for `idleLimit`.
     static void Start(std::shared_ptr<IIOCP> reader, Deadline deadline = NoDeadline,
                       std::chrono::milliseconds idleLimit = NoIdleLimit);
     /// Ends a reader; what it throws is logged.

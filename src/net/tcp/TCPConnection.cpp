@@ -4,6 +4,8 @@
 #include "net/tcp/Packs.h"
 #include "platform/engine/Log.h"
 
+#include <fmt/format.h>
+
 #include <algorithm>
 
 namespace Net::Common {
@@ -112,6 +114,7 @@ void TCPConnection::TellHandlerOfClose() {
 }
 
 void TCPConnection::Send(Base::ByteView message) {
+    size_t refused = 0;
     try {
         // Frames must be queued in the order in which they took their keystream and index.
         const std::lock_guard lock(m_SendLock);
@@ -121,9 +124,25 @@ void TCPConnection::Send(Base::ByteView message) {
         PooledStreamPtr frame = MemoryStreamPool::Get();
         m_Pack->Encode(message, *frame, m_AesEncryptor, m_SendIdx, m_CCCFlag);
         m_SendIdx = NextIndex(m_SendIdx);
-        m_SendDataPool.Push(std::move(frame));
+        const size_t size = frame->Data().size();
+        const size_t waiting = m_QueuedBytes;
+        if (waiting > 0 && waiting + size > m_MaxQueuedBytes) {
+            refused = waiting + size;
+        } else {
+            m_QueuedBytes += size;
+            m_SendDataPool.Push(std::move(frame));
+        }
     } catch (const std::exception& error) {
         Fail(error);
+        return;
+    }
+    // Closed outside the lock: the handler hears of it, and may send again.
+    if (refused > 0 && Running()) {
+        Engine::Log::Error(
+            fmt::format("{}:{} does not read what is sent to it: {} bytes would wait, above the limit of "
+                        "{}; closing the connection",
+                        EndPoint().Address.ToString(), EndPoint().Port, refused, m_MaxQueuedBytes));
+        Close();
     }
 }
 
@@ -134,6 +153,7 @@ void TCPConnection::SendLoop() {
             for (size_t sent = 0; sent < bytes.size(); sent += SendSliceSize) {
                 m_Socket->Send(bytes.subspan(sent, std::min(SendSliceSize, bytes.size() - sent)));
             }
+            m_QueuedBytes -= bytes.size();
         }
     } catch (const std::exception& error) {
         Fail(error);
@@ -159,6 +179,7 @@ void TCPConnection::PushPack(Base::ByteView body) {
     PooledStreamPtr message = MemoryStreamPool::Get();
     m_Pack->Decode(body, *message, m_AesDecryptor, m_RecvIdx, m_MaxFrameSize);
     m_RecvIdx = NextIndex(m_RecvIdx);
+    ++m_RecvCount;
     if (const HandlerPtr handler = Handler()) {
         handler->Handle(std::move(message));
     }

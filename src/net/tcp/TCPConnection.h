@@ -19,12 +19,17 @@ public:
     TCPConnection(SocketPtr socket, HandlerPtr handler, std::shared_ptr<IPack> pack, CloseCallback close,
                   Base::ByteView kiv, uint8_t cccFlag);
 
-    /// Closes the connection once nothing has arrived for that long. Takes effect when reading starts, so the
+    /// Closes the connection once no whole frame has arrived for that long. Takes effect when reading starts, so the
     /// handler may still change it in its HandleInitialize.
     void SetIdleLimit(std::chrono::milliseconds limit) noexcept { m_IdleLimit = limit; }
     /// The most a frame from the peer may hold, before and after unpacking; a larger one closes the connection before
     /// it is read or unpacked. Set before reading starts.
     void SetMaxFrameSize(size_t bytes) noexcept { m_MaxFrameSize = bytes; }
+    /// The most that may wait to be sent, frames packed; a send that would queue more closes the connection, since
+    /// its peer has stopped reading. One frame is always taken while nothing waits, whatever its size.
+    void SetMaxQueuedBytes(size_t bytes) noexcept { m_MaxQueuedBytes = bytes; }
+    /// The packed bytes that wait to be sent, the frame being written included.
+    [[nodiscard]] size_t QueuedBytes() const noexcept { return m_QueuedBytes; }
 
     void Close() override;
     void Initialize() override;
@@ -40,6 +45,7 @@ public:
     void IOCPInitialize(ReadContext&) override {}
     bool IOCPReceived(size_t length, ReadContext& context) override;
     void IOCPClose() override { Close(); }
+    [[nodiscard]] uint64_t MessagesCompleted() const noexcept override { return m_RecvCount; }
 
 private:
     void Start(IHandlerMessage& handler);
@@ -53,6 +59,8 @@ private:
     const uint8_t m_CCCFlag;
     std::chrono::milliseconds m_IdleLimit = NoIdleLimit;
     size_t m_MaxFrameSize = MaxFrameSize;
+    size_t m_MaxQueuedBytes = DefaultMaxQueuedBytes;
+    std::atomic<size_t> m_QueuedBytes = 0;
     std::atomic<bool> m_Running = false;
 
     mutable std::mutex m_StateLock;
@@ -71,6 +79,7 @@ private:
     // The receive thread's own.
     AesDecryptor m_AesDecryptor;
     int m_RecvIdx = 0;
+    uint64_t m_RecvCount = 0;
 };
 
 } // namespace Net::Common

@@ -10,6 +10,7 @@
 #include <fmt/format.h>
 
 #include <algorithm>
+#include <deque>
 #include <thread>
 #include <unordered_map>
 
@@ -19,55 +20,122 @@ namespace {
 // A failure such as running out of descriptors would otherwise come again at once.
 constexpr std::chrono::milliseconds PauseAfterFailedAccept(100);
 
-/// Counts the clients that are keying or connected. A client holds one slot from its accept to its close.
-class SlotCount {
+/// The slots of the clients that are keying or connected, counted by address; a client holds one from its accept to its
+/// close. So that no host can lock the others out, an address holds only a few slots and a few of those keying, the
+/// last slots go only to an address that holds none, and a client that finds no room takes the place of its own
+/// address's oldest key exchange: connections that never key cannot keep out one that keys at once.
+class SlotTable : public std::enable_shared_from_this<SlotTable> {
 public:
-    explicit SlotCount(int limit) : m_Limit(limit) {}
+    struct Limits {
+        int Total = 0;
+        int PerAddress = 0;
+        int KeyingPerAddress = 0;
+        int ForNewAddresses = 0;
+    };
 
-    /// Null when every slot is taken.
-    [[nodiscard]] static std::shared_ptr<void> Take(const std::shared_ptr<SlotCount>& slots) {
-        if (slots->m_Taken.fetch_add(1) >= slots->m_Limit) {
-            slots->m_Taken.fetch_sub(1);
-            return nullptr;
-        }
-        return {slots.get(), [slots](void*) { slots->m_Taken.fetch_sub(1); }};
-    }
+    /// Given back when the last holder lets go, unless its key exchange was given up to a newer client first.
+    class Slot {
+    public:
+        Slot(std::shared_ptr<SlotTable> table, std::string address, SocketPtr socket)
+            : m_Table(std::move(table)), m_Address(std::move(address)), m_Socket(std::move(socket)) {}
+        Slot(const Slot&) = delete;
+        Slot& operator=(const Slot&) = delete;
+        ~Slot() { m_Table->Release(*this); }
 
-private:
-    const int m_Limit;
-    std::atomic<int> m_Taken = 0;
-};
+        /// False when the key exchange was given up meanwhile: no connection may be made then.
+        [[nodiscard]] bool MarkKeyed() { return m_Table->MarkKeyed(*this); }
 
-/// Counts the key exchanges under way by the client's address. An exchange holds its count until its reader ends.
-class ExchangeCount {
-public:
-    explicit ExchangeCount(int limit) : m_Limit(limit) {}
+    private:
+        friend class SlotTable;
 
-    /// Null when that address has its limit under way.
-    [[nodiscard]] static std::shared_ptr<void> Take(const std::shared_ptr<ExchangeCount>& counts, std::string address) {
-        const std::lock_guard lock(counts->m_Mutex);
-        int& count = counts->m_ByAddress[address];
-        if (count >= counts->m_Limit) {
-            if (count == 0) {
-                counts->m_ByAddress.erase(address);
+        const std::shared_ptr<SlotTable> m_Table;
+        const std::string m_Address;
+        const std::weak_ptr<Net::Socket> m_Socket;
+        // Guarded by the table's lock.
+        bool m_Keyed = false;
+        bool m_Released = false;
+    };
+
+    explicit SlotTable(Limits limits) : m_Limits(limits) {}
+
+    /// Null, with why, when there is no room for a client of that address.
+    [[nodiscard]] std::shared_ptr<Slot> Take(const std::string& address, const SocketPtr& socket,
+                                             std::string_view& refusal) {
+        auto slot = std::make_shared<Slot>(shared_from_this(), address, socket);
+        SocketPtr replaced;
+        {
+            const std::lock_guard lock(m_Mutex);
+            Holder& holder = m_ByAddress[address];
+            const int shared = holder.Total == 0 ? m_Limits.Total : m_Limits.Total - m_Limits.ForNewAddresses;
+            const bool room = holder.Total < m_Limits.PerAddress &&
+                              std::ssize(holder.Keying) < m_Limits.KeyingPerAddress && m_Total < shared;
+            if (room) {
+                ++holder.Total;
+                ++m_Total;
+            } else if (!holder.Keying.empty()) {
+                // The newcomer takes over the slot of the exchange it replaces.
+                Slot* oldest = holder.Keying.front();
+                holder.Keying.pop_front();
+                oldest->m_Released = true;
+                replaced = oldest->m_Socket.lock();
+                refusal = "replaces the oldest key exchange from that address";
+            } else {
+                slot->m_Released = true;
+                refusal = holder.Total >= m_Limits.PerAddress ? "too many connections from that address"
+                                                              : "too many connections";
+                if (holder.Total == 0) {
+                    m_ByAddress.erase(address);
+                }
+                return nullptr;
             }
-            return nullptr;
+            holder.Keying.push_back(slot.get());
         }
-        ++count;
-        return {counts.get(), [counts, address = std::move(address)](void*) { counts->Release(address); }};
+        if (replaced) {
+            replaced->Close();
+        }
+        return slot;
     }
 
 private:
-    void Release(const std::string& address) {
+    struct Holder {
+        int Total = 0;
+        /// Oldest first.
+        std::deque<Slot*> Keying;
+    };
+
+    bool MarkKeyed(Slot& slot) {
         const std::lock_guard lock(m_Mutex);
-        if (const auto found = m_ByAddress.find(address); found != m_ByAddress.end() && --found->second <= 0) {
+        if (slot.m_Released || slot.m_Keyed) {
+            return !slot.m_Released;
+        }
+        slot.m_Keyed = true;
+        std::erase(m_ByAddress[slot.m_Address].Keying, &slot);
+        return true;
+    }
+
+    void Release(Slot& slot) {
+        const std::lock_guard lock(m_Mutex);
+        if (std::exchange(slot.m_Released, true)) {
+            return;
+        }
+        const auto found = m_ByAddress.find(slot.m_Address);
+        if (found == m_ByAddress.end()) {
+            return;
+        }
+        Holder& holder = found->second;
+        if (!slot.m_Keyed) {
+            std::erase(holder.Keying, &slot);
+        }
+        --m_Total;
+        if (--holder.Total <= 0) {
             m_ByAddress.erase(found);
         }
     }
 
-    const int m_Limit;
+    const Limits m_Limits;
     std::mutex m_Mutex;
-    std::unordered_map<std::string, int> m_ByAddress;
+    int m_Total = 0;
+    std::unordered_map<std::string, Holder> m_ByAddress;
 };
 
 /// Hostile clients can arrive by the thousand each second, so of each kind of drop only the first and every
@@ -90,7 +158,8 @@ private:
 
 struct DropLogs {
     DropLog Full;
-    DropLog Keying;
+    DropLog Address;
+    DropLog Replaced;
 };
 
 /// The accepting thread's own copy of what it needs, so that the server may go at any time.
@@ -103,8 +172,8 @@ struct Acceptor {
     std::chrono::milliseconds KeyExchangeTimeout;
     std::chrono::milliseconds IdleLimit;
     size_t MaxFrame;
-    std::shared_ptr<SlotCount> Slots;
-    std::shared_ptr<ExchangeCount> Exchanges;
+    size_t MaxQueued;
+    std::shared_ptr<SlotTable> Slots;
     std::shared_ptr<DropLogs> Drops = std::make_shared<DropLogs>();
 
     void operator()() const {
@@ -123,23 +192,23 @@ struct Acceptor {
 
     void Admit(const SocketPtr& client) const {
         const IPEndPoint& remote = client->RemoteEndPoint();
-        std::shared_ptr<void> slot = SlotCount::Take(Slots);
+        std::string_view refusal;
+        // Held by the exchange's reader until it ends, and by the connection until it closes.
+        std::shared_ptr<SlotTable::Slot> slot = Slots->Take(remote.Address.ToString(), client, refusal);
         if (!slot) {
-            Drops->Full.Note(remote, "too many connections");
+            (refusal == "too many connections" ? Drops->Full : Drops->Address).Note(remote, refusal);
             client->Close();
             return;
         }
-        // Held by the exchange's reader, which ends when the client has keyed, failed or run out of time.
-        std::shared_ptr<void> exchange = ExchangeCount::Take(Exchanges, remote.Address.ToString());
-        if (!exchange) {
-            Drops->Keying.Note(remote, "too many key exchanges from that address");
-            client->Close();
-            return;
+        if (!refusal.empty()) {
+            Drops->Replaced.Note(remote, refusal);
         }
         Engine::Log::Info(fmt::format("NetServer ProcessAccept {}:{}", remote.Address.ToString(), remote.Port));
         const auto keyed = [client, connections = Connections, pack = Pack, flag = CCCFlag, idle = IdleLimit,
-                            maxFrame = MaxFrame, slot = std::move(slot),
-                            exchange = std::move(exchange)](Base::ByteView key) {
+                            maxFrame = MaxFrame, maxQueued = MaxQueued, slot = std::move(slot)](Base::ByteView key) {
+            if (!slot->MarkKeyed()) {
+                return;
+            }
             connections->HandleAcceptConnected([&](HandlerPtr handler, CloseCallback close) {
                 CloseCallback release = [close = std::move(close), slot = slot](const ConnectionPtr& closed) mutable {
                     slot.reset();
@@ -151,6 +220,7 @@ struct Acceptor {
                     std::make_shared<TCPConnection>(client, std::move(handler), pack, std::move(release), key, flag);
                 connection->SetIdleLimit(idle);
                 connection->SetMaxFrameSize(maxFrame);
+                connection->SetMaxQueuedBytes(maxQueued);
                 return connection;
             });
         };
@@ -242,9 +312,11 @@ void TCPServer::Start(int backlog, uint8_t cccFlag) {
     m_Socket->Listen(m_EndPoint, backlog);
     m_EndPoint = m_Socket->LocalEndPoint();
     m_Running = true;
-    StartNetworkThread("TCPServer", Acceptor{m_Socket, m_Handler, m_Pack, m_RsaKey, cccFlag, m_KeyExchangeTimeout,
-                                             m_IdleLimit, m_MaxFrameSize, std::make_shared<SlotCount>(m_MaxConnections),
-                                             std::make_shared<ExchangeCount>(m_MaxKeyExchangesPerAddress)});
+    const SlotTable::Limits limits{m_MaxConnections, m_MaxConnectionsPerAddress, m_MaxKeyExchangesPerAddress,
+                                   m_SlotsForNewAddresses};
+    StartNetworkThread("TCPServer",
+                       Acceptor{m_Socket, m_Handler, m_Pack, m_RsaKey, cccFlag, m_KeyExchangeTimeout, m_IdleLimit,
+                                m_MaxFrameSize, m_MaxQueuedBytes, std::make_shared<SlotTable>(limits)});
     Engine::Log::Info(
         fmt::format("TCP server start {}:{}, backlog: {}", m_EndPoint.Address.ToString(), m_EndPoint.Port, backlog));
 }

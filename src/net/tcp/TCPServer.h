@@ -115,25 +115,38 @@ public:
     /// How long a client may take to send its key; a few seconds at first, since a client that keys sends its key at
     /// once and every exchange under way holds a slot.
     void SetKeyExchangeTimeout(std::chrono::milliseconds limit) noexcept { m_KeyExchangeTimeout = limit; }
-    /// How many key exchanges one address may have under way at once; a client beyond that is dropped as it arrives,
-    /// so that one host cannot take every slot with connections that never key.
+    /// How many key exchanges one address may have under way at once. A client beyond that takes the place of its
+    /// address's oldest exchange, so that connections that never key cannot keep out one that does.
     [[nodiscard]] int MaxKeyExchangesPerAddress() const noexcept { return m_MaxKeyExchangesPerAddress; }
     void SetMaxKeyExchangesPerAddress(int count) noexcept { m_MaxKeyExchangesPerAddress = count; }
-    /// How many clients may be connected or keying at once; a client beyond that is dropped as it arrives.
-    /// Each holds two threads.
+    /// How many clients may be connected or keying at once; a client beyond that is dropped as it arrives, unless it
+    /// takes the place of its address's oldest key exchange. Each holds two threads.
     [[nodiscard]] int MaxConnections() const noexcept { return m_MaxConnections; }
     void SetMaxConnections(int count) noexcept { m_MaxConnections = count; }
-    /// How long a keyed client may send nothing before it is dropped.
+    /// How many clients, keying or connected, one address may hold, so that one host cannot take every slot.
+    [[nodiscard]] int MaxConnectionsPerAddress() const noexcept { return m_MaxConnectionsPerAddress; }
+    void SetMaxConnectionsPerAddress(int count) noexcept { m_MaxConnectionsPerAddress = count; }
+    /// How many of the slots only a client from an address that holds none may take, so that a few hosts cannot take
+    /// them all.
+    [[nodiscard]] int SlotsForNewAddresses() const noexcept { return m_SlotsForNewAddresses; }
+    void SetSlotsForNewAddresses(int count) noexcept { m_SlotsForNewAddresses = count; }
+    /// How long a keyed client may go without completing a frame before it is dropped; a frame sent a byte at a time
+    /// does not keep it.
     [[nodiscard]] std::chrono::milliseconds IdleLimit() const noexcept { return m_IdleLimit; }
     void SetIdleLimit(std::chrono::milliseconds limit) noexcept { m_IdleLimit = limit; }
     /// The most a keyed client's frame may hold, before and after unpacking; a client that announces more is dropped
     /// before the frame is read into memory, so that no client can make the server hold more than that.
     [[nodiscard]] size_t MaxFrameSize() const noexcept { return m_MaxFrameSize; }
     void SetMaxFrameSize(size_t bytes) noexcept { m_MaxFrameSize = bytes; }
+    /// What each connection may hold waiting to be sent before it is closed as a peer that does not read.
+    [[nodiscard]] size_t MaxQueuedBytes() const noexcept { return m_MaxQueuedBytes; }
+    void SetMaxQueuedBytes(size_t bytes) noexcept { m_MaxQueuedBytes = bytes; }
 
     static constexpr int DefaultMaxConnections = 64;
     static constexpr std::chrono::milliseconds DefaultKeyExchangeTimeout = std::chrono::seconds(5);
     static constexpr int DefaultMaxKeyExchangesPerAddress = 4;
+    static constexpr int DefaultMaxConnectionsPerAddress = 8;
+    static constexpr int DefaultSlotsForNewAddresses = 8;
     static constexpr std::chrono::milliseconds DefaultIdleLimit = std::chrono::minutes(10);
 
 private:
@@ -146,6 +159,9 @@ private:
     std::chrono::milliseconds m_KeyExchangeTimeout = DefaultKeyExchangeTimeout;
     int m_MaxConnections = DefaultMaxConnections;
     int m_MaxKeyExchangesPerAddress = DefaultMaxKeyExchangesPerAddress;
+    int m_MaxConnectionsPerAddress = DefaultMaxConnectionsPerAddress;
+    int m_SlotsForNewAddresses = DefaultSlotsForNewAddresses;
+    size_t m_MaxQueuedBytes = DefaultMaxQueuedBytes;
     std::chrono::milliseconds m_IdleLimit = DefaultIdleLimit;
     size_t m_MaxFrameSize = Common::MaxFrameSize;
     std::atomic<bool> m_Running = false;

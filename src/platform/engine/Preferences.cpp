@@ -12,6 +12,7 @@
 #include <algorithm>
 #include <map>
 #include <mutex>
+#include <optional>
 #include <variant>
 
 namespace Engine {
@@ -94,19 +95,45 @@ Entries Decode(Base::ByteView bytes) {
     return entries;
 }
 
-/// A file that cannot be read at all throws: it may be sound, so it must not be replaced by an empty one.
-Entries Load(const std::string& path, std::string& complaint) {
-    if (!Base::File::Exists(path)) {
-        return {};
-    }
+/// The copy of the file as it was last saved, which stands in for a file that is damaged or gone.
+std::string CopyOf(const std::string& path) {
+    return path + ".last";
+}
+
+/// Reading throws; what was read and is not a whole file answers nothing, and the error.
+std::optional<Entries> TryDecode(const std::string& path, std::string& error) {
     const Base::Bytes bytes = Base::File::ReadBytes(path);
     try {
         return Decode(bytes);
-    } catch (const Base::Exception& error) {
+    } catch (const Base::Exception& failure) {
+        error = failure.Message();
+        return std::nullopt;
+    }
+}
+
+/// A file that cannot be read at all throws: it may be sound, so it must not be replaced. `stale` says that the file
+/// does not hold what was read, which the next save is to write.
+Entries Load(const std::string& path, std::string& complaint, bool& stale) {
+    const std::string copy = CopyOf(path);
+    std::string error;
+    if (Base::File::Exists(path)) {
+        if (std::optional<Entries> entries = TryDecode(path, error)) {
+            return std::move(*entries);
+        }
         Base::File::Move(path, path + ".damaged");
-        complaint = "The preferences file '" + path + "' is damaged and has been set aside. " + error.Message();
+        complaint = "The preferences file '" + path + "' is damaged and has been set aside. " + error;
+    } else if (!Base::File::Exists(copy)) {
         return {};
     }
+    std::string copyError;
+    std::optional<Entries> kept = Base::File::Exists(copy) ? TryDecode(copy, copyError) : std::nullopt;
+    if (!kept) {
+        return {};
+    }
+    stale = true;
+    complaint = (complaint.empty() ? "The preferences file '" + path + "' is gone." : complaint) +
+                " The copy of its last save is read instead.";
+    return std::move(*kept);
 }
 
 constexpr std::string_view FileName = "/preferences.bin";
@@ -134,9 +161,10 @@ auto WithStore(Use use) {
     // Every read and write asks, so the folder is compared in place rather than copied and the file's name built.
     if (!Application::IsPersistentDataPath(FolderOf(store.Path))) {
         std::string path = Preferences::FilePath();
-        store.Values = Load(path, complaint);
+        bool stale = false;
+        store.Values = Load(path, complaint, stale);
         store.Path = std::move(path);
-        store.Dirty = false;
+        store.Dirty = stale;
     }
     return use(store);
 }
@@ -211,7 +239,10 @@ void Preferences::Save() {
             throw Base::IOException("Preferences cannot be saved: the application has no persistent data folder.");
         }
         Base::Directory::CreateParent(store.Path);
-        Base::File::WriteAtomic(store.Path, Encode(store.Values));
+        const Base::Bytes file = Encode(store.Values);
+        // Each write is whole, so at every moment one of the two holds a whole save, the newer one as a rule.
+        Base::File::WriteAtomic(store.Path, file);
+        Base::File::WriteAtomic(CopyOf(store.Path), file);
         store.Dirty = false;
     });
 }

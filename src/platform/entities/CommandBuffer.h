@@ -7,9 +7,13 @@
 
 namespace Engine::Entities {
 
-/// Records structural changes to play back later on the main thread, in recording order, so that a walk over chunks
-/// can decide what to change without changing it under itself. Entities it creates are placeholders until playback;
-/// later commands of the same buffer may name them. A command on an entity that no longer exists is skipped.
+/// Records structural changes to play back later on the main thread, so that a walk over chunks or a job can decide
+/// what to change without changing it under itself. Entities it creates are placeholders until playback; later
+/// commands of the same buffer may name them. A command on an entity that no longer exists is skipped.
+///
+/// The items of a job may record into one buffer at once: each item keeps its commands apart. Playback plays what the
+/// main thread recorded, in its order, then what jobs recorded, job by job in the order they were scheduled and within
+/// a job in the order of its chunks, so the outcome does not depend on which thread ran what.
 class CommandBuffer {
 public:
     Entity CreateEntity(Archetype& archetype);
@@ -48,9 +52,11 @@ public:
         });
     }
 
-    /// Plays every command back and empties the buffer.
+    /// Plays every command back and empties the buffer. Main thread, once the jobs that record into it are complete.
+    /// Refused during a walk over chunks (an EntityException) and inside a job (an error in the log); a refused
+    /// playback leaves the buffer as it was.
     void Playback(World& world);
-    [[nodiscard]] bool IsEmpty() const noexcept { return m_Commands.empty(); }
+    [[nodiscard]] bool IsEmpty() const;
 
 private:
     // Maps placeholders to the entities made so far in playback.
@@ -63,13 +69,31 @@ private:
             const size_t position = size_t(-2 - e.Index);
             return position < Created.size() ? Created[position] : Entity::Null();
         }
+        void Made(int32_t index, Entity e) {
+            if (size_t(index) >= Created.size()) {
+                Created.resize(size_t(index) + 1, Entity::Null());
+            }
+            Created[size_t(index)] = e;
+        }
     };
     using Resolve = Placeholders&;
     using Command = std::function<void(World&, Resolve)>;
-    void Record(Command command) { m_Commands.push_back(std::move(command)); }
-    Entity NextPlaceholder() noexcept { return {-2 - m_Created++, 0}; }
+    /// What one item of a job recorded.
+    struct ItemCommands {
+        JobScheduler::RunningItem Item;
+        std::vector<Command> Commands;
+    };
+
+    void Record(Command command);
+    /// Records a command that makes an entity, and answers its placeholder.
+    Entity RecordCreation(std::function<Entity(World&, Resolve)> make);
+    /// Adds what `makeCommand(index)` makes where the calling thread keeps its commands. With `creates`, `index` is the
+    /// new placeholder's number, and the placeholder is answered.
+    template <class MakeCommand>
+    Entity Insert(MakeCommand makeCommand, bool creates);
 
     std::vector<Command> m_Commands;
+    std::vector<ItemCommands> m_FromJobs;
     int32_t m_Created = 0;
 };
 

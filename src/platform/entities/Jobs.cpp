@@ -13,6 +13,8 @@ namespace Engine::Entities {
 
 namespace Detail {
 
+[[gnu::tls_model("initial-exec")]] constinit thread_local JobScheduler::RunningItem t_Running{};
+
 struct JobAccess {
     static JobState* State(const JobHandle& h) noexcept { return h.m_State; }
     static uint32_t Generation(const JobHandle& h) noexcept { return h.m_Generation; }
@@ -21,6 +23,8 @@ struct JobAccess {
 
 struct JobState {
     uint32_t Generation = 1;
+    /// Its place in the order of scheduling.
+    uint64_t Serial = 0;
     bool Done = true;
     int32_t ItemCount = 0;
     int32_t NextItem = 0;
@@ -37,6 +41,8 @@ namespace {
 
 using Detail::JobAccess;
 using Detail::JobState;
+
+using Detail::t_Running;
 
 class Pool {
 public:
@@ -94,6 +100,7 @@ public:
     int32_t m_Limit = 0;
     int32_t m_Sleeping = 0;
     int32_t m_Completing = 0;
+    uint64_t m_Scheduled = 0;
     // Counts the events that can give a waiting thread something to do: a job scheduled, a job finished. Written
     // under m_Mutex, read without it by threads that spin before they sleep. On a line of its own, so that the
     // spinning readers do not take the mutex's line away from the threads that lock it.
@@ -221,11 +228,14 @@ public:
     }
 
     void RunOne(std::unique_lock<std::mutex>& lock, JobState* job, int32_t item) {
+        const JobScheduler::RunningItem outer = t_Running;
+        t_Running = {job->Serial, item};
         lock.unlock();
         if (item < job->ItemCount && job->Run) {
             job->Run(job->Work, item);
         }
         lock.lock();
+        t_Running = outer;
         FinishItemLocked(job);
     }
 
@@ -298,6 +308,7 @@ JobHandle JobScheduler::ScheduleRaw(int32_t itemCount, std::span<const JobHandle
         std::lock_guard lock(pool.m_Mutex);
         JobState* job = pool.AcquireLocked();
         job->Done = false;
+        job->Serial = ++pool.m_Scheduled;
         // A job without items still runs one empty item, so that it finishes once its dependencies have.
         job->ItemCount = std::max(itemCount, 1);
         job->NextItem = 0;
@@ -319,6 +330,10 @@ JobHandle JobScheduler::ScheduleRaw(int32_t itemCount, std::span<const JobHandle
         }
     }
     return handle;
+}
+
+JobScheduler::RunningItem JobScheduler::CurrentItem() noexcept {
+    return t_Running;
 }
 
 int32_t JobScheduler::WorkerCount() {

@@ -65,6 +65,16 @@ public:
     /// Waits for every job scheduled so far.
     static void CompleteAll();
 
+    /// Which item of which job this thread is running: jobs numbered in the order they were scheduled, from 1.
+    struct RunningItem {
+        uint64_t Job = 0;
+        int32_t Item = 0;
+    };
+    /// The item this thread is running now; Job is 0 outside a job. A job's work must not wait for jobs, which may be
+    /// itself, nor change the store: the main thread's members of World use this to refuse such calls.
+    [[nodiscard]] static RunningItem CurrentItem() noexcept;
+    [[nodiscard]] static bool InJob() noexcept { return CurrentItem().Job != 0; }
+
 private:
     using Place = void (*)(void* storage, void* source);
     using Run = void (*)(void* storage, int32_t item);

@@ -10,6 +10,7 @@
 #include <fmt/format.h>
 
 #include <algorithm>
+#include <array>
 #include <mutex>
 #include <set>
 #include <tuple>
@@ -73,7 +74,7 @@ void JobAccess::Add(std::array<TypeId, MaxTypes>& list, size_t& count, TypeId id
 World::World(std::string name) : m_Name(std::move(name)) {}
 
 World::~World() {
-    CompleteAllJobs();
+    CompleteEveryJob();
     for (auto it = m_Systems.rbegin(); it != m_Systems.rend(); ++it) {
         it->System->OnDestroy();
     }
@@ -143,6 +144,74 @@ Entity World::Allocate(Archetype& archetype, Chunk*& chunk, int32_t& index) {
     return e;
 }
 
+namespace Detail {
+// The item that this thread runs, kept by the job pool: read on every main-thread access to the store, so it is
+// where one load finds it.
+[[gnu::tls_model("initial-exec")]] extern constinit thread_local JobScheduler::RunningItem t_Running;
+} // namespace Detail
+
+bool World::RefusedInJob(const char* member) noexcept {
+    if (Detail::t_Running.Job == 0) [[likely]] {
+        return false;
+    }
+    return RefuseInJob(member);
+}
+
+bool World::RefuseInJob(const char* member) noexcept {
+    struct Refusal {
+        std::string_view Member;
+        const char* Instead;
+    };
+    static constexpr std::array<Refusal, 5> Instead{
+        {{"GetComponent", "read the job's own chunk through its ChunkView and other entities through a "
+                          "ComponentLookup named in the job's access"},
+         {"IsComponentEnabled", "ask the job's ChunkView, or a ComponentLookup named in the job's access"},
+         {"GetComponentRW", "write the job's own chunk through its ChunkView (Get<T>) and other entities through "
+                            "ComponentLookup::ForWrite, named among the job's writes"},
+         {"SetComponent", "write the job's own chunk through its ChunkView (Get<T>) and other entities through "
+                          "ComponentLookup::ForWrite, named among the job's writes"},
+         {"SetComponentEnabled", "switch it through the job's ChunkView (SetEnabled)"}}};
+    const auto found = std::ranges::find(Instead, std::string_view(member), &Refusal::Member);
+    const char* instead = found != Instead.end() ? found->Instead
+                                                 : "record the change in a command buffer and play it back on the main "
+                                                   "thread once the job is complete";
+    // Once for each member: a job meets it for every entity of every frame.
+    static std::mutex mutex;
+    static std::set<std::string, std::less<>> reported;
+    {
+        const std::lock_guard lock(mutex);
+        if (!reported.emplace(member).second) {
+            return true;
+        }
+    }
+    Log::Write(LogType::Error,
+               fmt::format("World::{} is refused inside a job: it waits for jobs, which may be this one, "
+                           "and touches the store that other jobs work on. Instead, {}.",
+                           member, instead));
+    return true;
+}
+
+bool World::WaitForRead(TypeId type, const char* member) {
+    if (RefusedInJob(member)) [[unlikely]] {
+        return false;
+    }
+    JobsOf(type).Writer.Complete();
+    return true;
+}
+
+bool World::WaitForWrite(TypeId type, const char* member) {
+    if (RefusedInJob(member)) [[unlikely]] {
+        return false;
+    }
+    TypeJobs& jobs = JobsOf(type);
+    jobs.Writer.Complete();
+    for (const JobHandle& reader : jobs.Readers) {
+        reader.Complete();
+    }
+    jobs.Readers.clear();
+    return true;
+}
+
 void World::RefuseDuringWalk(const char* operation) const {
     if (m_Walks > 0) {
         throw EntityException(std::string(operation) +
@@ -160,8 +229,11 @@ EntityQuery::WalkGuard::~WalkGuard() {
 }
 
 Entity World::CreateEntity(Archetype& archetype) {
+    if (RefusedInJob("CreateEntity")) {
+        return Entity::Null();
+    }
     RefuseDuringWalk("CreateEntity");
-    CompleteAllJobs();
+    CompleteEveryJob();
     Chunk* chunk = nullptr;
     int32_t index = 0;
     const Entity e = Allocate(archetype, chunk, index);
@@ -199,8 +271,11 @@ void World::RemoveFromChunk(Chunk& chunk, int32_t index) {
 }
 
 void World::DestroyEntity(Entity e) {
+    if (RefusedInJob("DestroyEntity")) {
+        return;
+    }
     RefuseDuringWalk("DestroyEntity");
-    CompleteAllJobs();
+    CompleteEveryJob();
     if (!Exists(e)) {
         return;
     }
@@ -228,8 +303,11 @@ void World::DestroyEntity(Entity e) {
 }
 
 Entity World::Instantiate(Entity prefab) {
+    if (RefusedInJob("Instantiate")) {
+        return Entity::Null();
+    }
     RefuseDuringWalk("Instantiate");
-    CompleteAllJobs();
+    CompleteEveryJob();
     if (!Exists(prefab)) {
         throw EntityException("Instantiate: the entity does not exist.");
     }
@@ -284,7 +362,7 @@ Entity World::Instantiate(Entity prefab) {
 
 void World::MoveToArchetype(Entity e, Archetype& target) {
     RefuseDuringWalk("AddComponent or RemoveComponent");
-    CompleteAllJobs();
+    CompleteEveryJob();
     Record& record = m_Records[size_t(e.Index)];
     Chunk& fromChunk = *record.Chunk;
     const int32_t fromIndex = record.Index;
@@ -313,6 +391,9 @@ void World::MoveToArchetype(Entity e, Archetype& target) {
 }
 
 void World::AddComponentType(Entity e, TypeId type) {
+    if (RefusedInJob("AddComponent")) {
+        return;
+    }
     const Record* record = Find(e);
     if (!record) {
         throw EntityException("AddComponent: the entity does not exist.");
@@ -326,6 +407,9 @@ void World::AddComponentType(Entity e, TypeId type) {
 }
 
 void World::RemoveComponentType(Entity e, TypeId type) {
+    if (RefusedInJob("RemoveComponent")) {
+        return;
+    }
     const Record* record = Find(e);
     if (!record || !record->Chunk->Owner->Has(type)) {
         return;
@@ -399,6 +483,12 @@ World::TypeJobs& World::JobsOf(TypeId type) {
 }
 
 void World::CompleteAllJobs() {
+    if (!RefusedInJob("CompleteAllJobs")) {
+        CompleteEveryJob();
+    }
+}
+
+void World::CompleteEveryJob() {
     for (TypeJobs& jobs : m_TypeJobs) {
         jobs.Writer.Complete();
         jobs.Writer = {};
@@ -413,16 +503,11 @@ void World::CompleteAllJobs() {
 }
 
 void World::CompleteForRead(TypeId type) {
-    JobsOf(type).Writer.Complete();
+    static_cast<void>(WaitForRead(type, "CompleteForRead"));
 }
 
 void World::CompleteForWrite(TypeId type) {
-    TypeJobs& jobs = JobsOf(type);
-    jobs.Writer.Complete();
-    for (const JobHandle& reader : jobs.Readers) {
-        reader.Complete();
-    }
-    jobs.Readers.clear();
+    static_cast<void>(WaitForWrite(type, "CompleteForWrite"));
 }
 
 JobHandle World::DependencyFor(const JobAccess& access) {
@@ -474,7 +559,7 @@ void World::DestroySystem(SystemBase& system) {
     if (found == m_Systems.end()) {
         throw EntityException("DestroySystem: the system is not in this world.");
     }
-    CompleteAllJobs();
+    CompleteEveryJob();
     system.OnDestroy();
     std::erase_if(m_Queries, [&](const std::unique_ptr<EntityQuery>& query) {
         return std::find(system.m_Queries.begin(), system.m_Queries.end(), query.get()) != system.m_Queries.end();
@@ -542,7 +627,8 @@ void World::SortSystems() {
 }
 
 std::vector<SystemBase*> World::Systems() {
-    if (!m_SystemsSorted) {
+    // During an update the running order stays as it is, and systems created meanwhile follow it.
+    if (!m_SystemsSorted && !m_Updating) {
         SortSystems();
     }
     std::vector<SystemBase*> systems;
@@ -564,7 +650,8 @@ void World::Update(float deltaTime) {
         bool& updating;
         ~Done() { updating = false; }
     } done{m_Updating};
-    for (size_t i = 0; i < m_Systems.size(); ++i) {
+    const size_t count = m_Systems.size();
+    for (size_t i = 0; i < count; ++i) {
         SystemBase& system = *m_Systems[i].System;
         if (system.ShouldRun()) {
             system.Update();
@@ -749,31 +836,90 @@ EntityQuery& SystemBase::GetQuery(const QueryBuilder& desc) {
 
 // Command buffers.
 
+namespace {
+// Guards what jobs record into command buffers. The main thread records without it.
+std::mutex s_JobRecording;
+} // namespace
+
+template <class MakeCommand>
+Entity CommandBuffer::Insert(MakeCommand makeCommand, bool creates) {
+    const JobScheduler::RunningItem item = JobScheduler::CurrentItem();
+    std::unique_lock lock(s_JobRecording, std::defer_lock);
+    if (item.Job != 0) [[unlikely]] {
+        lock.lock();
+    }
+    const int32_t index = creates ? m_Created++ : -1;
+    std::vector<Command>* commands = &m_Commands;
+    if (item.Job != 0) [[unlikely]] {
+        // An item's commands are usually the last ones recorded, or close to them.
+        const auto own = std::find_if(m_FromJobs.rbegin(), m_FromJobs.rend(), [&](const ItemCommands& recorded) {
+            return recorded.Item.Job == item.Job && recorded.Item.Item == item.Item;
+        });
+        commands =
+            own != m_FromJobs.rend() ? &own->Commands : &m_FromJobs.emplace_back(ItemCommands{item, {}}).Commands;
+    }
+    commands->push_back(makeCommand(index));
+    return creates ? Entity{-2 - index, 0} : Entity::Null();
+}
+
+void CommandBuffer::Record(Command command) {
+    Insert([&](int32_t) { return std::move(command); }, false);
+}
+
+Entity CommandBuffer::RecordCreation(std::function<Entity(World&, Resolve)> make) {
+    return Insert(
+        [&](int32_t index) -> Command {
+            return [index, make = std::move(make)](World& world, Resolve resolve) {
+                resolve.Made(index, make(world, resolve));
+            };
+        },
+        true);
+}
+
 Entity CommandBuffer::CreateEntity(Archetype& archetype) {
     Archetype* target = &archetype;
-    Record([target](World& world, Resolve resolve) { resolve.Created.push_back(world.CreateEntity(*target)); });
-    return NextPlaceholder();
+    return RecordCreation([target](World& world, Resolve) { return world.CreateEntity(*target); });
 }
 
 Entity CommandBuffer::Instantiate(Entity prefab) {
-    Record([prefab](World& world, Resolve resolve) {
+    return RecordCreation([prefab](World& world, Resolve resolve) {
         const Entity source = resolve(prefab);
-        resolve.Created.push_back(world.Exists(source) ? world.Instantiate(source) : Entity::Null());
+        return world.Exists(source) ? world.Instantiate(source) : Entity::Null();
     });
-    return NextPlaceholder();
 }
 
 void CommandBuffer::DestroyEntity(Entity e) {
     Record([e](World& world, Resolve resolve) { world.DestroyEntity(resolve(e)); });
 }
 
+bool CommandBuffer::IsEmpty() const {
+    const std::lock_guard lock(s_JobRecording);
+    return m_Commands.empty() && m_FromJobs.empty();
+}
+
 void CommandBuffer::Playback(World& world) {
+    if (World::RefusedInJob("CommandBuffer::Playback")) {
+        return;
+    }
+    world.RefuseDuringWalk("CommandBuffer::Playback");
     std::vector<Command> commands = std::move(m_Commands);
     m_Commands.clear();
-    m_Created = 0;
+    std::vector<ItemCommands> fromJobs;
+    {
+        const std::lock_guard lock(s_JobRecording);
+        fromJobs = std::move(m_FromJobs);
+        m_FromJobs.clear();
+        m_Created = 0;
+    }
+    std::ranges::sort(fromJobs, {}, [](const ItemCommands& item) { return std::pair(item.Item.Job, item.Item.Item); });
     Placeholders placeholders;
     for (Command& command : commands) {
         command(world, placeholders);
+    }
+    for (ItemCommands& item : fromJobs) {
+        for (Command& command : item.Commands) {
+            command(world, placeholders);
+        }
     }
 }
 

@@ -296,27 +296,13 @@ public:
         const JobHandle job = JobScheduler::Schedule(
             items,
             [self, version, lastVersion, chunkCount, items, work = std::move(work)](int32_t item) mutable noexcept {
-                const int32_t end = int32_t(int64_t(chunkCount) * (item + 1) / items);
-                for (int32_t c = int32_t(int64_t(chunkCount) * item / items); c < end; ++c) {
-                    Chunk& chunk = *self->m_Scheduled[size_t(c)];
-                    // While this chunk is worked through, the first lines of the next one's arrays that the job names
-                    // arrive, and the header and column tables of the one after, which say where its arrays lie.
-                    if (c + 1 < end) {
-                        self->PrefetchArrayStarts(*self->m_Scheduled[size_t(c) + 1]);
-                    }
-                    if (c + 2 < end) {
-                        const auto* after = reinterpret_cast<const char*>(self->m_Scheduled[size_t(c) + 2]);
-                        for (size_t line = 0; line < Chunk::HeaderLines; ++line) {
-                            __builtin_prefetch(after + line * 64);
-                        }
-                    }
-                    const uint64_t mask = self->EnabledMask(chunk);
-                    if (mask != 0 && self->PassesChangeFilter(chunk, lastVersion)) {
-#ifndef NDEBUG
-                        const Detail::RunningJob running(&self->m_ScheduledAccess);
-#endif
-                        work(ChunkView(chunk, mask, version, &self->m_ScheduledAccess));
-                    }
+                // Each item works with a copy of its own where it can, so that what the work captured by value (a
+                // ComponentLookup, which remembers where it last found its type) serves one thread.
+                if constexpr (std::is_nothrow_copy_constructible_v<F>) {
+                    F own(work);
+                    RunItem(*self, own, item, items, chunkCount, version, lastVersion);
+                } else {
+                    RunItem(*self, work, item, items, chunkCount, version, lastVersion);
                 }
             },
             std::span<const JobHandle>(&input, 1));
@@ -339,6 +325,35 @@ public:
 
 private:
     friend class World;
+    /// The chunks of one item of a scheduled job.
+    template <class F>
+    static void RunItem(EntityQuery& query, F& work, int32_t item, int32_t items, int32_t chunkCount, uint32_t version,
+                        uint32_t lastVersion) noexcept {
+        EntityQuery* self = &query;
+        const int32_t end = int32_t(int64_t(chunkCount) * (item + 1) / items);
+        for (int32_t c = int32_t(int64_t(chunkCount) * item / items); c < end; ++c) {
+            Chunk& chunk = *self->m_Scheduled[size_t(c)];
+            // While this chunk is worked through, the first lines of the next one's arrays that the job names
+            // arrive, and the header and column tables of the one after, which say where its arrays lie.
+            if (c + 1 < end) {
+                self->PrefetchArrayStarts(*self->m_Scheduled[size_t(c) + 1]);
+            }
+            if (c + 2 < end) {
+                const auto* after = reinterpret_cast<const char*>(self->m_Scheduled[size_t(c) + 2]);
+                for (size_t line = 0; line < Chunk::HeaderLines; ++line) {
+                    __builtin_prefetch(after + line * 64);
+                }
+            }
+            const uint64_t mask = self->EnabledMask(chunk);
+            if (mask != 0 && self->PassesChangeFilter(chunk, lastVersion)) {
+#ifndef NDEBUG
+                const Detail::RunningJob running(&self->m_ScheduledAccess);
+#endif
+                work(ChunkView(chunk, mask, version, &self->m_ScheduledAccess));
+            }
+        }
+    }
+
     // Counts a walk of the world while it lasts, also when the walk ends by an exception.
     class WalkGuard {
     public:
@@ -399,7 +414,9 @@ struct EntityPlace {
 };
 
 /// Reads one component of any entity by entity, from a job. Valid while no structural change is made. It remembers
-/// where the last archetype it saw keeps T, so one lookup serves one thread at a time: copy it into each chunk's work.
+/// where the last archetype it saw keeps T, so one lookup serves one thread at a time. A chunk job's work runs as a
+/// copy of its own on each thread when it can be copied without throwing, so a lookup it captured by value is safe;
+/// work that cannot (it captured a vector by value, say) copies its lookups inside instead.
 template <class T>
 class ComponentLookup {
 public:
@@ -494,24 +511,33 @@ public:
         const Record* record = Find(e);
         return record && record->Chunk->Owner->Has(TypeIdOf<T>());
     }
+    // Inside a job these, and the structural changes, are refused with an error in the log that says what to use
+    // instead: they would wait for the job itself. A refused read answers a default value, and a refused change
+    // changes nothing.
+
     template <class T>
     [[nodiscard]] const T& GetComponent(Entity e) {
-        CompleteForRead(TypeIdOf<T>());
+        if (!WaitForRead(TypeIdOf<T>(), "GetComponent")) [[unlikely]] {
+            static const T s_Refused{};
+            return s_Refused;
+        }
         return *static_cast<const T*>(Slot(e, TypeIdOf<T>(), false));
     }
     /// For writing in place.
     template <class T>
     [[nodiscard]] T& GetComponentRW(Entity e) {
-        CompleteForWrite(TypeIdOf<T>());
-        return *static_cast<T*>(Slot(e, TypeIdOf<T>(), true));
+        return WritableSlot<T>(e, "GetComponentRW");
     }
     template <class T>
     void SetComponent(Entity e, T value) {
-        GetComponentRW<T>(e) = std::move(value);
+        WritableSlot<T>(e, "SetComponent") = std::move(value);
     }
     /// Adds T (or overwrites it when present) with `value`; moves the entity to the archetype with T.
     template <class T>
     void AddComponent(Entity e, T value = {}) {
+        if (RefusedInJob("AddComponent")) [[unlikely]] {
+            return;
+        }
         const TypeId id = TypeIdOf<T>();
         if (!HasComponent<T>(e)) {
             AddComponentType(e, id);
@@ -528,17 +554,17 @@ public:
     void RemoveComponentType(Entity e, TypeId type);
     template <class T>
     [[nodiscard]] Buffer<T>& GetBuffer(Entity e) {
-        return GetComponentRW<Buffer<T>>(e);
+        return WritableSlot<Buffer<T>>(e, "GetBuffer");
     }
     template <EnableableComponent T>
     [[nodiscard]] bool IsComponentEnabled(Entity e) {
-        CompleteForRead(TypeIdOf<T>());
-        return IsEnabled(e, TypeIdOf<T>());
+        return WaitForRead(TypeIdOf<T>(), "IsComponentEnabled") && IsEnabled(e, TypeIdOf<T>());
     }
     template <EnableableComponent T>
     void SetComponentEnabled(Entity e, bool enabled) {
-        CompleteForWrite(TypeIdOf<T>());
-        SetEnabled(e, TypeIdOf<T>(), enabled);
+        if (WaitForWrite(TypeIdOf<T>(), "SetComponentEnabled")) [[likely]] {
+            SetEnabled(e, TypeIdOf<T>(), enabled);
+        }
     }
     [[nodiscard]] bool IsEnabled(Entity e, TypeId type) const;
     void SetEnabled(Entity e, TypeId type, bool enabled);
@@ -612,6 +638,7 @@ public:
 private:
     template <class T>
     friend class ComponentLookup;
+    friend class CommandBuffer;
     friend class EntityQuery;
     friend class SystemBase;
 
@@ -635,6 +662,22 @@ private:
     }
     /// Throws while a ForEachChunk walks this world: a structural change would hand the walk freed chunks.
     void RefuseDuringWalk(const char* operation) const;
+    /// In a job, logs that the member is refused there and answers true.
+    [[nodiscard]] static bool RefusedInJob(const char* member) noexcept;
+    [[gnu::cold, gnu::noinline]] static bool RefuseInJob(const char* member) noexcept;
+    /// Wait as CompleteForRead and CompleteForWrite do, or answer false in a job, refusing `member`.
+    [[nodiscard]] bool WaitForRead(TypeId type, const char* member);
+    [[nodiscard]] bool WaitForWrite(TypeId type, const char* member);
+    template <class T>
+    [[nodiscard]] T& WritableSlot(Entity e, const char* member) {
+        if (!WaitForWrite(TypeIdOf<T>(), member)) [[unlikely]] {
+            // Somewhere for the refused write to go.
+            thread_local T t_Refused;
+            t_Refused = T{};
+            return t_Refused;
+        }
+        return *static_cast<T*>(Slot(e, TypeIdOf<T>(), true));
+    }
     [[nodiscard]] void* Slot(Entity e, TypeId type, bool write);
     struct Column {
         const Record* Entry;
@@ -644,6 +687,7 @@ private:
     [[nodiscard]] Column RequireColumn(Entity e, TypeId type) const;
     Entity Allocate(Archetype& archetype, Chunk*& chunk, int32_t& index);
     void RemoveFromChunk(Chunk& chunk, int32_t index);
+    void CompleteEveryJob();
     void MoveToArchetype(Entity e, Archetype& target);
     TypeJobs& JobsOf(TypeId type);
     void AddSystem(std::unique_ptr<SystemBase> system, const std::type_info& type);

@@ -2,11 +2,14 @@
 
 #include "base/io/File.h"
 #include "base/io/Path.h"
+#include "content/cache/CacheWatcher.h"
+#include "content/download/DownloadUtil.h"
 #include "core/log/D.h"
 #include "core/routines/CoroutineMgr.h"
 #include "platform/engine/Application.h"
 #include "platform/engine/assets/BundleDownload.h"
 #include "resources/bundles/BundleUtility.h"
+#include "resources/bundles/ResourceSettings.h"
 
 namespace KVN::ResourceManagement {
 namespace {
@@ -47,15 +50,30 @@ bool BundleDownloader::IsDone() {
 }
 
 Base::Routine BundleDownloader::DownloadBundle(std::shared_ptr<BundleDownloader> self, Record bundle) {
-    const auto download =
-        Engine::BundleDownload::Start(BundleUtility::GetBundleUrl(bundle->bundleName, bundle->bundleHash),
-                                      bundle->bundleHash128(), std::chrono::seconds(std::max(self->timeout, 0)));
+    const std::string url = BundleUtility::GetBundleUrl(bundle->bundleName, bundle->bundleHash);
+    std::shared_ptr<Engine::BundleDownload> download;
+    std::string error;
+    try {
+        // Where the cache looks for the hash, and no longer than the record says: a body that passes it is refused
+        // before more of it is held.
+        download = Engine::BundleDownload::Start(
+            url, bundle->bundleHash128(),
+            {.Timeout = std::chrono::seconds(std::max(self->timeout, 0)),
+             .StallTimeout = ResourceSettings::DownloadStallTimeout(),
+             .MaxLength = static_cast<uint64_t>(std::max<int64_t>(bundle->bundleSize, 0)),
+             .Entry = DownloadUtil::GetCacheFolder(url, bundle->bundleHash)});
+    } catch (const Base::Exception& refused) {
+        error = refused.Message();
+    }
     // At least a frame, even for a request that fails at once: the step that started it must get to its end.
-    co_yield Base::WaitFor{[download] { return download->IsDone(); }};
+    co_yield Base::WaitFor{[download] { return !download || download->IsDone(); }};
 
     ++self->m_IdleCoroutineCount;
-    if (const std::string error = download->Succeeded() ? KeepIfLogo(*bundle, download->Data()) : download->Error();
-        error.empty()) {
+    if (download) {
+        error = download->Succeeded() ? KeepIfLogo(*bundle, download->Data()) : download->Error();
+    }
+    if (error.empty()) {
+        CacheWatcher::MarkCached(bundle->bundleHash);
         self->OnDownloaded(*bundle);
     } else {
         self->OnFailed(bundle, error);

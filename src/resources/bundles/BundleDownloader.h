@@ -10,7 +10,9 @@
 
 namespace KVN::ResourceManagement {
 
-/// Downloads a set of bundles into the engine's cache, several at once. Make it with `make_shared` and step it once a
+/// Downloads a set of bundles into the engine's cache, several at once, each into the folder of its hash and entered in
+/// the cache index, so that later requests find it. A body longer than its record's size fails, as does a transfer that
+/// stalls for the resource settings' stall time. Make it with `make_shared` and step it once a
 /// frame, as `co_yield Base::UntilDone(downloader)` does. A failed bundle is queued again without limit: it is for the
 /// owner to stop on IsDownloadError. Needs the CoroutineMgr. Main thread.
 class BundleDownloader final : public Base::IYieldObject, public std::enable_shared_from_this<BundleDownloader> {

@@ -23,6 +23,8 @@ using HashByName = Base::StringMap<std::string>;
 
 struct State {
     ManifestPtr Manifest = std::make_shared<BundleManifest>();
+    /// The version of each source that the merged manifest has taken in, as it was merged.
+    BundleManager::Versions Running;
     std::mutex LocalBundlesMutex;
     std::shared_ptr<const HashByName> LocalBundles = std::make_shared<HashByName>();
 };
@@ -109,7 +111,17 @@ Base::Task<ManifestPtr> ReadLocalBundleManifests() {
     co_return package;
 }
 
-Base::Task<ManifestPtr> ReadCachedBundleManifests() {
+/// The versions that the sources bring to a merge, where they have manifests.
+void NoteVersions(BundleManager::Versions& versions, const BundleManager::Sources& sources) {
+    for (const auto& source : sources) {
+        if (source && source->manifests && !source->manifests->empty()) {
+            versions.Set(source->name, source->LatestVersion());
+        }
+    }
+}
+
+/// Notes in `versions` those that it merges.
+Base::Task<ManifestPtr> ReadCachedBundleManifests(std::shared_ptr<BundleManager::Versions> versions) {
     BundleManager::Sources sources = SourcesOf(BundleSourceMgr::Cached());
     std::erase_if(sources, [](const auto& source) { return source->update_type == UpdateType::UpdateOnDemand; });
     std::vector<Base::Task<>> pulls;
@@ -119,6 +131,7 @@ Base::Task<ManifestPtr> ReadCachedBundleManifests() {
     co_await Base::WhenAll(pulls);
     const auto cached = std::make_shared<BundleManifest>();
     BundleManager::MergeBundleManifest(cached.get(), sources);
+    NoteVersions(*versions, sources);
     co_return cached;
 }
 
@@ -158,17 +171,24 @@ Base::Task<> BundleManager::Initialize() {
 
 Base::Task<> BundleManager::UsePackageManifest() {
     GetState().Manifest = co_await ReadLocalBundleManifests();
+    GetState().Running = {};
 }
 
 Base::Task<> BundleManager::UseCachedManifest() {
+    const auto versions = std::make_shared<Versions>();
     const auto local = ReadLocalBundleManifests();
-    const auto cached = ReadCachedBundleManifests();
+    const auto cached = ReadCachedBundleManifests(versions);
     co_await Base::WhenAll(std::vector{local, cached});
     const ManifestPtr merged = local.Result();
     const IgnoreCaseMap<std::shared_ptr<BundleData>> installed = merged->Datas();
     merged->Merge(cached.Result().get());
     KeepInstalledOverUnreachable(*merged, installed);
     GetState().Manifest = merged;
+    GetState().Running = *versions;
+}
+
+const BundleManager::Versions& BundleManager::RunningVersions() {
+    return GetState().Running;
 }
 
 ManifestPtr BundleManager::Manifest() {
@@ -207,6 +227,7 @@ void BundleManager::MergeBundleManifest(BundleManifest* target, const Sources& s
 
 void BundleManager::MergeBundleManifest(const Sources& sources) {
     MergeBundleManifest(&Merged(), sources);
+    NoteVersions(GetState().Running, sources);
 }
 
 Base::Task<ManifestPtr> BundleManager::PullBundleManifest(std::string manifestName, std::string version,

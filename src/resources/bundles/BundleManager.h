@@ -1,6 +1,7 @@
 #pragma once
 
 #include "base/async/Cancellation.h"
+#include "base/OrderedMap.h"
 #include "base/async/Task.h"
 #include "content/manifest/BundleDatas.h"
 #include "content/manifest/BundleManifest.h"
@@ -24,6 +25,8 @@ class Bundle;
 class BundleManager {
 public:
     using Sources = std::vector<std::shared_ptr<BundleSource>>;
+    /// Versions by source name, in the order the sources came.
+    using Versions = Base::OrderedMap<std::string, std::string>;
 
     static constexpr int MaxDownloadTryCount = 5;
 
@@ -45,6 +48,9 @@ public:
     /// Oldest version first, into `target` or the merged manifest.
     static void MergeBundleManifest(BundleManifest* target, const Sources& sources);
     static void MergeBundleManifest(const Sources& sources);
+    /// By source, the latest version that the merged manifest has taken in: what runs, which after a failed update is
+    /// not what the saved source list names. A source that only the package gives is not among them.
+    [[nodiscard]] static const Versions& RunningVersions();
 
     // By asset path or address.
     [[nodiscard]] static std::string GetAssetPath(std::string_view addressableName);
@@ -114,9 +120,13 @@ public:
     static void CheckCachedCopiesOnNextUpgrade() noexcept;
     /// Settles each cache entry that lost its info file: one that a manifest of the remote or cached sources names,
     /// where the downloader looks for it, and whose data passes its checksum, gets its info again; any other is
-    /// removed. The checksums are read on the thread pool. An entry that cannot be read or removed is logged as a
-    /// warning and left for the next sweep; it fails no update.
+    /// removed. Removes too each partial download that none of those manifests names. The checksums are read on the
+    /// thread pool. An entry that cannot be read or removed is logged as a warning and left for the next sweep; it
+    /// fails no update.
     static Base::Task<> SettleCacheEntriesWithoutInfo();
+    /// While a download that the sources' manifests do not name may resume (a pre-download of a coming version), the
+    /// sweep leaves partial downloads alone.
+    static void KeepPartialDownloads(bool keep) noexcept;
     /// One at a time. A bundle that fails MaxDownloadTryCount times is skipped, and the update still finishes.
     static Base::Task<> UpgradeChangedBundles(UpdateProgressCallback onDownloading = {},
                                               UpdateFinishedCallback onDownloadFinished = {},

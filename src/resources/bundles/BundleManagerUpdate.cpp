@@ -35,6 +35,32 @@ using ProgressHandler = std::function<void(float progress)>;
 constexpr float BytesPerMegabyte = 1024 * 1024;
 
 bool s_CheckCachedCopies = false;
+bool s_KeepPartialDownloads = false;
+
+/// The entry folders that hold a partial download and no whole data file, in every cache folder. A folder that
+/// cannot be listed is logged and passed over.
+std::vector<std::string> PartialDownloads() {
+    const std::string partial = std::string(DownloadUtil::DataFileName) + std::string(DownloadUtil::TmpSuffix);
+    std::vector<std::string> folders, entries;
+    EngineCacheMgr::GetAllCachePaths(folders);
+    for (const std::string& folder : folders) {
+        std::vector<std::string> files;
+        try {
+            files = Base::Directory::Exists(folder)
+                        ? Base::Directory::Files(folder, partial, Base::Directory::Depth::Recursive)
+                        : std::vector<std::string>();
+        } catch (const Base::IOException& error) {
+            D::Warning("[BundleManager] Could not look for partial downloads in {0}: {1}", folder, error.what());
+        }
+        for (const std::string& file : files) {
+            if (std::string entry = Base::Path::DirectoryName(file);
+                !Base::File::Exists(entry + "/" + std::string(DownloadUtil::DataFileName))) {
+                entries.push_back(std::move(entry));
+            }
+        }
+    }
+    return entries;
+}
 
 /// What may be merged for a remote source: itself, its cached version, or null.
 std::shared_ptr<BundleSource> UsableVersionOf(const std::shared_ptr<BundleSource>& remote) {
@@ -75,13 +101,20 @@ Base::Task<> DropDamagedCopies() {
     int dropped = 0;
     for (const auto& [name, record] : cached) {
         const std::string url = BundleUtility::GetBundleUrl(record->bundleName, record->bundleHash);
-        const uint32_t crc = co_await Base::RunOnThreadPool(
-            [path = DownloadUtil::GetCacheFilePath(url, record->bundleHash)] { return HashHelper::GetCRC32(path); });
+        // A copy that cannot be read is damaged too.
+        const std::optional<uint32_t> crc = co_await Base::RunOnThreadPool(
+            [path = DownloadUtil::GetCacheFilePath(url, record->bundleHash)]() -> std::optional<uint32_t> {
+                try {
+                    return HashHelper::GetCRC32(path);
+                } catch (const Base::IOException&) {
+                    return std::nullopt;
+                }
+            });
         if (crc != record->bundleCrc) {
             D::Error("[BundleManager] The cached copy of {0} is damaged, hash: {1}", name, record->bundleHash);
             BundleManager::UnloadAssetBundle(name);
             CacheWatcher::RemoveCached(record->bundleHash);
-            Base::Directory::Delete(DownloadUtil::GetCacheFolder(url, record->bundleHash));
+            Engine::BundleCache::RemoveEntry(DownloadUtil::GetCacheFolder(url, record->bundleHash));
             ++dropped;
         }
     }
@@ -225,6 +258,17 @@ Base::Task<> BundleManager::SettleCacheEntriesWithoutInfo() {
             }
         }
     }
+    // A partial download that no manifest names is of a version that is no longer published: nothing resumes it.
+    for (const std::string& entry : s_KeepPartialDownloads ? std::vector<std::string>() : PartialDownloads()) {
+        try {
+            if (const std::string hash = Base::Path::FileName(entry); !wanted.contains(Base::ToLower(hash))) {
+                KVN_LOG("[BundleManager] Removing the partial download {0}, which no manifest names", entry);
+                Engine::BundleCache::RemoveEntry(entry);
+            }
+        } catch (const std::exception& error) {
+            D::Warning("[BundleManager] Could not remove the partial download {0}: {1}", entry, Base::Describe(error));
+        }
+    }
     for (const std::string& entry : Engine::BundleCache::EntriesWithoutInfo()) {
         // The update that came before has succeeded: an entry that cannot be read or removed now waits for the next
         // sweep rather than failing it.
@@ -255,6 +299,10 @@ Base::Task<> BundleManager::SettleCacheEntriesWithoutInfo() {
                        Base::Describe(error));
         }
     }
+}
+
+void BundleManager::KeepPartialDownloads(bool keep) noexcept {
+    s_KeepPartialDownloads = keep;
 }
 
 void BundleManager::CheckCachedCopiesOnNextUpgrade() noexcept {

@@ -2,10 +2,17 @@
 
 #include "core/settings/RegisterSetting.h"
 
+#include <algorithm>
+
 namespace KVN::ResourceManagement {
 
 const ResourceSettings& ResourceSettings::Current() {
     return *Settings::ProjectSettings::Get<ResourceSettings>();
+}
+
+std::chrono::seconds ResourceSettings::DownloadStallTimeout() {
+    const auto settings = Settings::ProjectSettings::Get<ResourceSettings>();
+    return std::chrono::seconds(std::max(settings ? settings->downloadStallTimeout : DefaultDownloadStallTimeout, 0));
 }
 
 void ResourceSettings::RegisterType() {
@@ -23,7 +30,8 @@ void ResourceSettings::RegisterType() {
         .Field("assetPathCaseSensitive", &ResourceSettings::assetPathCaseSensitive)
         .Field("assetRootPath", &ResourceSettings::assetRootPath)
         .Field("cacheExpirationDelay", &ResourceSettings::cacheExpirationDelay)
-        .Field("engineCacheCount", &ResourceSettings::engineCacheCount);
+        .Field("engineCacheCount", &ResourceSettings::engineCacheCount)
+        .Field("downloadStallTimeout", &ResourceSettings::downloadStallTimeout);
 }
 
 } // namespace KVN::ResourceManagement

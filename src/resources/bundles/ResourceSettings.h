@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/settings/ProjectSettings.h"
+#include <chrono>
 #include <string>
 #include <vector>
 
@@ -29,9 +30,17 @@ public:
     /// Days after which an unused cached bundle may go.
     int cacheExpirationDelay = 30;
     int engineCacheCount = 8;
+    /// Seconds after which a download on which no byte has arrived fails, to be retried as any failure is; 0 waits for
+    /// ever. A download that keeps moving has no time limit.
+    int downloadStallTimeout = DefaultDownloadStallTimeout;
+
+    static constexpr int DefaultDownloadStallTimeout = 30;
 
     /// The record; throws NullReferenceException when the application has none. Main thread.
     [[nodiscard]] static const ResourceSettings& Current();
+
+    /// The stall time of the current record, or the default one where the application has none.
+    [[nodiscard]] static std::chrono::seconds DownloadStallTimeout();
 
     static void RegisterType();
 };

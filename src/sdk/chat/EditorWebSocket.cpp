@@ -136,7 +136,26 @@ void EditorWebSocket::CreateWebSocket() {
 
 void EditorWebSocket::OnOpen() {
     NYX_LOG("NyxWebSocketCore onOpen.");
-    Later([](EditorWebSocket& self) { self.Report(true, false); });
+    std::weak_ptr<Engine::WebSocketClient> opened;
+    {
+        const std::lock_guard lock(m_SocketLock);
+        opened = m_WebSocket;
+    }
+    // The login is reported a turn later, by when a new connect may have replaced this socket: only the socket in use
+    // is reported, so that one connection's login is heard once.
+    Later([opened](EditorWebSocket& self) {
+        const std::shared_ptr<Engine::WebSocketClient> socket = opened.lock();
+        bool current = false;
+        {
+            const std::lock_guard lock(self.m_SocketLock);
+            current = socket && socket == self.m_WebSocket;
+        }
+        if (!current) {
+            NYX_LOG("NyxWebSocketCore onOpen of a socket since replaced ignored");
+            return;
+        }
+        self.Report(true, false);
+    });
 }
 
 void EditorWebSocket::OnMessage(const std::string& text, bool binary) {

@@ -105,10 +105,12 @@ void HeartBeat::StartHeartBeat() {
     if (m_Paused) {
         return;
     }
-    TimerManager::Instance().RegisterTimer(mHeartBeatTimerId, m_Interval, [this] { HeartBeatEventHandler(); });
+    m_Beating =
+        TimerManager::Instance().RegisterTimer(mHeartBeatTimerId, m_Interval, [this] { HeartBeatEventHandler(); });
 }
 
 void HeartBeat::StopHeartBeat() {
+    m_Beating = false;
     TimerManager::Instance().UnregisterTimer(mHeartBeatTimerId);
     ClearHeartBeatFiredList();
 }
@@ -124,7 +126,8 @@ void HeartBeat::Ping() {
 }
 
 void HeartBeat::HeartBeatEventHandler() {
-    if (m_Paused) {
+    // A firing that was queued before the heartbeat stopped finds it stopped.
+    if (m_Paused || !m_Beating) {
         return;
     }
     if (GetFiredCount() > 0) {
@@ -231,6 +234,13 @@ void ConnectionMgr::OnLoginSuccess(ReconnectType type) {
     StartNetCheck();
 }
 
+void ConnectionMgr::OnLoginStarted() {
+    StopReconnect();
+    // A retry whose firing is already queued finds a connect under way and leaves it be.
+    const std::lock_guard lock(m_StateLock);
+    m_IsReconnecting = true;
+}
+
 void ConnectionMgr::OnLoginFail(ReconnectType type) {
     NYX_LOG("ConnectionMgr OnLoginFail type={0}", ToString(type));
     TaskType = type;
@@ -239,6 +249,11 @@ void ConnectionMgr::OnLoginFail(ReconnectType type) {
         m_IsReconnecting = false;
         m_IsOnline = false;
     }
+    // A login refused after its socket opened had started them: there is no connection left to watch, and a ping or a
+    // check of it would report the same failure a second time.
+    StopNetCheck();
+    StopNetDoubleCheck();
+    HeartBeat::Instance().StopHeartBeat();
     if (m_AutoReconnect && !m_Quit) {
         StartReconnect();
     }

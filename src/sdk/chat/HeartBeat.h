@@ -60,6 +60,7 @@ private:
     float m_Interval = 15;
     bool m_Paused = false;
     bool m_Enabled = false;
+    std::atomic<bool> m_Beating = false;
     mutable std::recursive_mutex m_FiredIdLock;
     std::vector<std::string> m_FiredIds;
 };
@@ -83,6 +84,8 @@ public:
     void SetIsOnline(bool online);
     [[nodiscard]] bool IsReconnecting() const;
     void Init(bool autoReconnect, int32_t heartbeat, int32_t longterm);
+    /// The game's login is under way: a waiting retry is dropped, and one already due does nothing until its outcome.
+    void OnLoginStarted();
     void OnLoginSuccess(ReconnectType type);
     void OnLoginFail(ReconnectType type);
     void HeartBeatFailed();

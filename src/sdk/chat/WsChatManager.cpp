@@ -104,7 +104,17 @@ void WsChatManager::Login(std::string clientID, std::string characterId, std::st
     NYX_LOG(Base::Format("WsChatManager Login clientID:{0} characterId:{1} serverUrl:{2} serverPort:{3} timeout:{4}",
                          *m_ClientID, *m_CharacterId, *m_ServerUrl, m_ServerPort, m_LoginTimeout));
     ConnectionMgr::Instance().Resume();
+    // The game's own login replaces a retry that is waiting for its time.
+    ConnectionMgr::Instance().OnLoginStarted();
     HeartBeat::Instance().SetEnabled(true);
+    if (sameUser && IsOnline() && !m_LoginReported) {
+        // A socket of this character has opened and its login is about to be reported: that report answers this call,
+        // as a login, so that one connection's login is heard once.
+        NYX_LOG("WsChatManager Login joins the connection whose login is on its way");
+        m_AttemptType = ReconnectType::Login;
+        m_AttemptAutoReconnect = false;
+        return;
+    }
     Connect(ReconnectType::Login, false, sameUser);
 }
 
@@ -117,7 +127,11 @@ void WsChatManager::Connect(ReconnectType type, bool autoReconnect, bool isSameU
 void WsChatManager::DoConnect(ReconnectType type, bool autoReconnect, bool isSameUserConnect) {
     NYX_LOG("WsChatManager DoConnect.");
     if ((autoReconnect || isSameUserConnect) && IsOnline()) {
-        OnLoginSuccess(autoReconnect, type, isSameUserConnect);
+        // An open socket whose login has not been reported yet reports it itself; told here too, it would be heard
+        // twice.
+        if (m_LoginReported) {
+            OnLoginSuccess(autoReconnect, type, isSameUserConnect);
+        }
         return;
     }
     NYX_LOG("WsChatManager DoConnect...Login");

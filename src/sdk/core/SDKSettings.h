@@ -47,8 +47,9 @@ struct SDKDeployment {
     /// How long a browser sign-in waits for the player to come back before it fails.
     float OAuthSignInTimeoutSeconds = 300;
     /// How long the Play Games sign-in check may go unanswered before everything that waits on it hears "not signed
-    /// in".
-    float PlayGamesSignInTimeoutSeconds = 30;
+    /// in". Zero or less is the default.
+    static constexpr float DefaultPlayGamesSignInTimeoutSeconds = 30;
+    float PlayGamesSignInTimeoutSeconds = DefaultPlayGamesSignInTimeoutSeconds;
     /// WeChat's OAuth service, where a stored WeChat refresh token is renewed.
     std::string WechatOAuthUrl = "https://api.weixin.qq.com";
     /// The HTTPS origin of the host that serves WeChat's web payment page, sent to the page as "Referer".

@@ -258,6 +258,10 @@ void AndroidLoginProxy::Dispatch(const ChannelUser& user, const Login::LoginCall
     case Platform::OneClickLogin:
         return OneClick(platform, user.Token, cb);
     default: {
+        if (user.Uid.empty() && user.Token.empty()) {
+            // Such a success would authorise "android:" with an empty password.
+            return Answer(cb, ResultCode::Error, "login fail message: the channel named no user id and no token", "");
+        }
         auto proxy = P(platform);
         if (!proxy) {
             NYX_LOG("Proxies has no {0}", Name(platform));

@@ -60,6 +60,13 @@ struct LatestRecords {};
 /// What waits to be written, if anything: a cache's records or a text.
 using Content = std::variant<std::monostate, LatestRecords, std::shared_ptr<const std::string>>;
 
+/// Waits for the write of a change: for one that succeeds, or for the first that is tried.
+struct Waiter {
+    uint64_t Generation = 0;
+    bool AnyOutcome = false;
+    std::function<void(bool written)> Done;
+};
+
 struct FileEntry {
     explicit FileEntry(std::string path) : Path(std::move(path)) {}
 
@@ -79,10 +86,12 @@ struct FileEntry {
     Content Pending;
     std::string Label;
     bool Running = false;
-    /// Changes scheduled so far, and the newest of them that is on disk: a write holds every change before it.
+    /// Changes scheduled so far, the newest of them that is on disk, and the newest whose write has been tried: a write
+    /// holds every change before it.
     uint64_t Scheduled = 0;
     uint64_t Written = 0;
-    std::vector<std::pair<uint64_t, std::function<void()>>> Waiters;
+    uint64_t Tried = 0;
+    std::vector<Waiter> Waiters;
     /// The records' stored form, kept between writes so that each rewrite encodes into memory already there; only the
     /// entry's one running writer touches it.
     Base::Bytes Encoded;
@@ -135,6 +144,7 @@ void RunWriter(const std::shared_ptr<FileEntry>& entry) {
             label = entry->Label;
             generation = entry->Scheduled;
         }
+        bool written = true;
         try {
             const Base::ByteView bytes = StoredForm(*entry, content);
             try {
@@ -148,22 +158,26 @@ void RunWriter(const std::shared_ptr<FileEntry>& entry) {
             NYX_WARNING(Base::Format("{0}{1}",
                                      label.empty() ? Base::Format("[{0}]:SerializeObject error ", entry->Path) : label,
                                      error.what()));
-            continue;
+            written = false;
         }
-        std::vector<std::function<void()>> ready;
+        std::vector<std::pair<std::function<void(bool)>, bool>> ready;
         {
             const std::lock_guard lock(entry->WriteMutex);
-            entry->Written = std::max(entry->Written, generation);
-            std::erase_if(entry->Waiters, [&](auto& waiter) {
-                if (waiter.first > entry->Written) {
+            entry->Tried = std::max(entry->Tried, generation);
+            if (written) {
+                entry->Written = std::max(entry->Written, generation);
+            }
+            std::erase_if(entry->Waiters, [&](Waiter& waiter) {
+                const uint64_t reached = waiter.AnyOutcome ? entry->Tried : entry->Written;
+                if (waiter.Generation > reached) {
                     return false;
                 }
-                ready.push_back(std::move(waiter.second));
+                ready.emplace_back(std::move(waiter.Done), waiter.Generation <= entry->Written);
                 return true;
             });
         }
-        for (const std::function<void()>& done : ready) {
-            done();
+        for (const auto& [done, onDisk] : ready) {
+            done(onDisk);
         }
     }
 }
@@ -272,16 +286,30 @@ void PayFiles::UpdateText(const std::string& path, const TextChange& change, std
     Schedule(entry, std::move(snapshot), std::move(label));
 }
 
-void PayFiles::WhenWritten(const std::string& path, std::function<void()> done) {
+namespace {
+
+void AwaitWrite(const std::string& path, bool anyOutcome, std::function<void(bool written)> done) {
     const std::shared_ptr<FileEntry> entry = EntryOf(path);
+    bool written = false;
     {
         const std::lock_guard lock(entry->WriteMutex);
-        if (entry->Written < entry->Scheduled) {
-            entry->Waiters.emplace_back(entry->Scheduled, std::move(done));
+        written = entry->Written >= entry->Scheduled;
+        if (!written && (!anyOutcome || entry->Tried < entry->Scheduled)) {
+            entry->Waiters.push_back({entry->Scheduled, anyOutcome, std::move(done)});
             return;
         }
     }
-    done();
+    done(written);
+}
+
+} // namespace
+
+void PayFiles::WhenWritten(const std::string& path, std::function<void()> done) {
+    AwaitWrite(path, false, [done = std::move(done)](bool) { done(); });
+}
+
+void PayFiles::WhenTried(const std::string& path, std::function<void(bool written)> done) {
+    AwaitWrite(path, true, std::move(done));
 }
 
 void PayFiles::Flush() {

@@ -21,9 +21,9 @@ using PaymentRecords = std::vector<PaymentRecord>;
 /// Each file has its lock, and each change is a read-modify-write under it, so that changes from the main thread and
 /// from store or request callbacks never lose one another. The file's content is kept in memory from its first read;
 /// a change takes effect there at once and reaches the disk on the thread pool, never on the caller's thread, through
-/// a temporary file renamed over the old one, so that a crash leaves the old file or the new, never a part. Writes of
-/// one file run one at a time, the newest last; a cache's records are encoded there too, as they stand when its write
-/// begins, under the file's lock. Nothing else may write these files.
+/// a temporary file renamed over the old one and synced with its folder, so that a crash leaves the old file or the
+/// new, never a part. Writes of one file run one at a time, the newest last; a cache's records are encoded there too,
+/// as they stand when its write begins, under the file's lock. Nothing else may write these files.
 class PayFiles {
 public:
     /// A change: edits the content and answers whether to write it. An absent content is a file that is missing, or
@@ -50,6 +50,9 @@ public:
     /// Runs `done` once every change made so far to the file is on disk: at once when it already is, else on the
     /// writer's thread. After a failed write it waits for the next write that succeeds.
     static void WhenWritten(const std::string& path, std::function<void()> done);
+    /// As WhenWritten, but also once the write that holds those changes has failed: `done` hears whether they are on
+    /// disk. For one who must go on either way, and only after the disk had its chance.
+    static void WhenTried(const std::string& path, std::function<void(bool written)> done);
 
     /// Blocks until what has been changed so far is on disk.
     static void Flush();

@@ -134,8 +134,9 @@ public:
     static Base::Task<std::string> GetConfigUrl();
     /// The "country_code" text of an "/ipinfo" reply; empty for any other reply, nothing for one that is no text.
     [[nodiscard]] static std::optional<std::string> DealWithResult(const std::optional<std::string>& jsonString);
-    /// What the pay service's answer to an order creation holds. An order id shorter than two characters is no
-    /// order; then `Error` is the service's message, and `HasUnpaid` says the player's open orders must be cancelled.
+    /// What the pay service's answer to an order creation holds. An order id shorter than two characters, or one that
+    /// is neither a text nor a whole number, is no order; then `Error` is the service's message or says why, and
+    /// `HasUnpaid` says the player's open orders must be cancelled.
     struct CreatedOrder {
         std::string OrderId;
         std::string PaymentURL;
@@ -149,6 +150,8 @@ public:
     /// The ids of the unpaid orders that the service lists.
     [[nodiscard]] static std::vector<std::string> ReadUnpaidOrders(std::string_view reply);
     /// What the verify answer asks of a purchase: ask again, consume it, keep it as delivered, or leave it refused.
+    /// Only an "error_code" that is a text or a whole number is read: of any other kind the reply is not understood,
+    /// and the purchase is left as refused, to be sent again later.
     enum class VerifyOutcome { Retry, Consume, Delivered, Refused };
     [[nodiscard]] static VerifyOutcome ReadVerifyReply(std::string_view reply);
     /// True when the honour answer asks for the order to be removed, so that the purchase is consumed.

@@ -393,7 +393,12 @@ void SDKPayV3::QueryNotVerifyOrder(const std::string& ClientID, const std::strin
 
 SDKPayV3::CreatedOrder SDKPayV3::ReadCreatedOrder(std::string_view reply) {
     const Base::Value answer = PlainJSON::Deserialize(reply);
-    CreatedOrder order{.OrderId = PlainJSON::SafeGetString(answer, "order_id")};
+    std::optional<std::string> id = PlainJSON::GetTextOrWhole(answer, "order_id");
+    if (!id) {
+        // Its text form ("list", "True") is no order of the service's: a purchase under it would never be granted.
+        return {.Error = "The order id is not a text."};
+    }
+    CreatedOrder order{.OrderId = std::move(*id)};
     if (!order.Created()) {
         order.Error = PlainJSON::SafeGetString(answer, "error_msg");
         order.HasUnpaid = Base::Contains(order.Error, "already has unpaid");
@@ -411,8 +416,9 @@ std::vector<std::string> SDKPayV3::ReadUnpaidOrders(std::string_view reply) {
     std::vector<std::string> ids;
     if (orders && orders->IsList()) {
         for (const Base::Value& order : orders->AsList()) {
-            if (order.IsMap() && order.AsMap().Contains("order_id")) {
-                ids.push_back(PlainJSON::SafeGetString(order, "order_id"));
+            const std::optional<std::string> id = PlainJSON::GetTextOrWhole(order, "order_id");
+            if (order.IsMap() && order.AsMap().Contains("order_id") && id) {
+                ids.push_back(*id);
             }
         }
     }

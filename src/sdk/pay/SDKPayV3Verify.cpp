@@ -235,7 +235,13 @@ void SDKPayV3::QueryCacheCompletePaymentAndVerifyOrder(const std::string& localO
 
 SDKPayV3::VerifyOutcome SDKPayV3::ReadVerifyReply(std::string_view reply) {
     const Base::Value answer = PlainJSON::Deserialize(reply);
-    const std::string errorCode = PlainJSON::SafeGetString(answer, "error_code");
+    const std::optional<std::string> code = PlainJSON::GetTextOrWhole(answer, "error_code");
+    if (!code) {
+        // A code that cannot be read is a reply not understood: the purchase is kept for a later verification, as
+        // for any garbled reply, never consumed on a guess.
+        return VerifyOutcome::Refused;
+    }
+    const std::string& errorCode = *code;
     if (errorCode == "5004") {
         return VerifyOutcome::Retry;
     }

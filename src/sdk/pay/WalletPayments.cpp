@@ -5,6 +5,7 @@
 #include "sdk/core/json/JsonConversions.h"
 #include "sdk/core/json/PlainJSON.h"
 #include "sdk/core/log/LogUtil.h"
+#include "sdk/core/runtime/NyxThreadMgr.h"
 #include "sdk/core/runtime/TimerManager.h"
 #include "sdk/pay/PayFiles.h"
 #include "sdk/pay/SDKPayV3.h"
@@ -18,13 +19,14 @@ std::string WalletPayments::Path() const {
     return Engine::Application::PersistentDataPath() + "/" + m_FileName;
 }
 
-void WalletPayments::Verify(const std::string& order) {
+void WalletPayments::Verify(const std::string& order, std::function<void()> paid) {
     const std::optional<Base::ValueMap> object = CommonUtil::String2dict(order);
     const std::optional<TextMap> record = object ? CommonUtil::DictObj2Str(&*object) : std::nullopt;
     const std::string* orderId = record ? record->Find("order_id") : nullptr;
     if (!orderId || orderId->empty()) {
         NYX_WARNING("A wallet payment without its order is verified once and not kept." + m_Provider);
         SDKPayV3::HandleVerifyOrder(order, m_Provider, nullptr);
+        paid();
         return;
     }
     try {
@@ -34,6 +36,12 @@ void WalletPayments::Verify(const std::string& order) {
         NYX_WARNING("Fail keep wallet payment.{0} {1}", m_Provider, Base::Describe(error));
     }
     Send(*orderId, order);
+    PayFiles::WhenTried(Path(), [provider = m_Provider, paid = std::move(paid)](bool written) {
+        if (!written) {
+            NYX_WARNING("A wallet payment is told paid though it could not be kept." + provider);
+        }
+        NyxThreadMgr::RunInMainThread(paid);
+    });
 }
 
 void WalletPayments::Start() {

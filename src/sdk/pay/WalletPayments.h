@@ -1,5 +1,6 @@
 #pragma once
 
+#include <functional>
 #include <set>
 #include <string>
 
@@ -18,9 +19,11 @@ public:
     WalletPayments(std::string provider, std::string fileName, std::string timerId);
 
     [[nodiscard]] std::string Path() const;
-    /// Keeps the paid payment, a JSON object with its "order_id", and sends it to verification. One without an order
-    /// cannot be matched again, and is only sent.
-    void Verify(const std::string& order);
+    /// Keeps the paid payment, a JSON object with its "order_id", sends it to verification and runs `paid`, which
+    /// tells the game, on the main thread once the payment is on disk: the wallet has taken the money, and a kill
+    /// after the game heard of it must not lose it. A write that fails delays nothing more. One without an order
+    /// cannot be matched again: it is only sent, and `paid` runs at once.
+    void Verify(const std::string& order, std::function<void()> paid);
     /// Sends every kept payment to verification, and starts the heartbeat that sends them again.
     void Start();
     /// Forgets the order's payment: the service has accepted it.

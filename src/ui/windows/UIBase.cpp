@@ -182,6 +182,7 @@ void UIBase::OnLoadFinished(Ref<SceneObject> layout, const std::string& path, ui
                         : "[UIBase] Failed to load the layout " + path);
     m_IsLoading = false;
     m_LoadFailed = true;
+    OnWindowLoadFailed.Raise(*this);
     if (group) {
         group->CloseIfLoadFailed(shared_from_this());
     }

@@ -31,6 +31,8 @@ using UILoadedEvent = Base::Delegate<void()>;
 class UIBase : public std::enable_shared_from_this<UIBase> {
 public:
     static inline Base::Event<UIBase&> OnWindowLoaded;
+    /// Raised when a layout fails to arrive, before the window's group closes it.
+    static inline Base::Event<UIBase&> OnWindowLoadFailed;
     static inline Base::Event<UIBase&> OnWindowShow;
     static inline Base::Event<UIBase&> OnWindowHide;
     static inline Base::Event<UIBase&> OnUnregisterEvent;

@@ -147,6 +147,9 @@ CustomAnimationStateMachine::CustomAnimationStateMachine(const BakedAnimationDat
             throw BrokenAnimationAsset(fmt::format("clip '{}' has {} frames over {} s", clip.clipName, clip.totalFrames,
                                                    clip.lengthInSeconds));
         }
+        if (const std::string fault = data.SpeedFault(info); !fault.empty()) {
+            throw BrokenAnimationAsset(fmt::format("state '{}': {}", info.stateName, fault));
+        }
         CustomAnimationState& state = m_States.emplace_back();
         state.id = AnimatorNameHash(info.stateName);
         state.stateInfo = info;

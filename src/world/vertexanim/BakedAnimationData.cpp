@@ -2,6 +2,9 @@
 
 #include "base/reflect/Class.h"
 
+#include <fmt/format.h>
+
+#include <cmath>
 #include <unordered_map>
 
 namespace VertexAnimation {
@@ -15,6 +18,23 @@ std::vector<const MaterialInfo*> BakedAnimationData::MaterialInfosOfClip(int32_t
         }
     }
     return entries;
+}
+
+std::string BakedAnimationData::SpeedFault(const AnimationStateInfo& state) const {
+    if (!state.speedInfo) {
+        return {};
+    }
+    const AnimationSpeedInfo& speed = *state.speedInfo;
+    if (!std::isfinite(speed.speed)) {
+        return fmt::format("its speed is {}", speed.speed);
+    }
+    for (const AnimationParameterInfo& parameter : parameterInfo) {
+        if (speed.speedParameterActive && parameter.name == speed.speedParameter &&
+            !std::isfinite(parameter.defaultFloat)) {
+            return fmt::format("its speed parameter '{}' starts at {}", parameter.name, parameter.defaultFloat);
+        }
+    }
+    return {};
 }
 
 void BakedAnimationData::RegisterType() {

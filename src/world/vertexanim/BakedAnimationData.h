@@ -112,6 +112,9 @@ public:
 
     /// The entries of clip k: for each renderer name, its k-th entry, in array order.
     [[nodiscard]] std::vector<const MaterialInfo*> MaterialInfosOfClip(int32_t clip) const;
+    /// Why the state cannot advance its clip by a number, which would give the shader a time that is none: a speed,
+    /// or the default of the parameter that scales it, that is not finite. Empty when it can.
+    [[nodiscard]] std::string SpeedFault(const AnimationStateInfo& state) const;
 };
 
 /// Marks a child object whose mesh renderer the baked animator drives.

@@ -110,6 +110,9 @@ void Check(const EcsBakedEntityTemplateData& data) {
         if (!state.speedInfo) {
             Broken("state " + state.stateName + " has no speed");
         }
+        if (const std::string fault = bake.SpeedFault(state); !fault.empty()) {
+            Broken("state " + state.stateName + ": " + fault);
+        }
         if (state.animationIndex < 0 || size_t(state.animationIndex) >= clips) {
             Broken("state " + state.stateName + " names a clip outside the clip table");
         }

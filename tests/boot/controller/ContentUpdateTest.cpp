@@ -11,6 +11,8 @@
 #include "boot/hotfix/GSHotfix.h"
 #include "boot/screens/LoginUIProxy.h"
 #include "content/download/DownloadUtil.h"
+#include "content/manifest/BundleManifest.h"
+#include "content/manifest/BundleSourceManifest.h"
 #include "content/manifest/BundleSourceMgr.h"
 #include "content/streaming/StreamingManager.h"
 #include "platform/engine/Application.h"
@@ -131,6 +133,33 @@ TEST_F(ResourceStage, GoesOnUnpatchedOnceAFailedPatchIsAcknowledged) {
     EXPECT_FALSE(StreamingManager::IsGroupsInit());
     m_Boxes.back().Press();
     EXPECT_EQ(Outcome(), "entered");
+}
+
+// The log names the content that runs: a version whose bundles never arrived is saved as the one to fetch, but does not
+// run.
+TEST_F(ResourceStage, TheLogNamesWhatRunsAfterAFailedUpdate) {
+    Publish({{"news.ab", {{"Assets/news.txt", "fresh"}}}});
+    m_Cdn.Inject("*/content/*", {.Status = 503}, DevServer::Server::Always);
+    ASSERT_EQ(Outcome(), "entered");
+    EXPECT_TRUE(Logged("[Logo] Failed to download bundle: news.ab"));
+    const auto lines = Messages(Engine::LogType::Log);
+    const auto line = std::ranges::find_if(lines, [](const std::string& text) {
+        return text.find("[Boot] Running content ") != std::string::npos;
+    });
+    ASSERT_NE(line, lines.end());
+    EXPECT_THAT(*line, AllOf(Not(HasSubstr("hotfix")), HasSubstr("(the update fetched nothing)")));
+}
+
+// A saved list whose "patch" versions end with a separator, or hold a part that is not a number, once failed every
+// boot with "Internal Error": the part is skipped and logged.
+TEST_F(ResourceStage, APatchVersionThatIsNotANumberIsSkipped) {
+    auto patch = std::make_shared<BundleSource>("patch", "12;3;", UpdateType::UpdateInGame);
+    patch->manifests.emplace({std::make_shared<BundleManifest>(), std::make_shared<BundleManifest>()});
+    auto list = std::make_shared<BundleSourceManifest>();
+    list->sources.push_back(patch);
+    BundleSourceMgr::SetCached(list);
+    EXPECT_NO_THROW(Boot::LogHotfixResVersion());
+    EXPECT_TRUE(Logged(Engine::LogType::Warning, "The version \"\" of patch (\"12;3;\") is not a number"));
 }
 
 TEST_F(ResourceStage, FetchesComingContentInTheBackground) {

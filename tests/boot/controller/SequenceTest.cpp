@@ -121,9 +121,9 @@ TEST_F(BootSequence, AGatewayThatIsDownStopsAtABoxWhoseRetryGetsThrough) {
         servers.Set(key, std::move(sets));
     }
     const AppInfoProvider app;
-    Engine::Preferences::SetString(
-        Base::Format("{0}_{1}_{2}", NYX::Names::NameServerUrlsCacheKey, app.GameID(), app.Env()),
-        Base::Json::Write(Base::ValueMap{{"servers", std::move(servers)}}));
+    const std::string stored = Base::Format("{0}_{1}_{2}", NYX::Names::NameServerUrlsCacheKey, app.GameID(), app.Env());
+    Engine::Preferences::SetString(stored, Base::Json::Write(Base::ValueMap{{"servers", std::move(servers)}}));
+    Engine::Preferences::SetString(stored + "_address", Server().Url());
     const auto handlers = [] {
         return std::tuple(Entrance::OnEntrance.Count(), Entrance::RequestEntranceFinished.Count(),
                           StreamingManager::OnDownloadException.Count(), GameApp::I().ApplicationQuitEvent.Count());

@@ -4,6 +4,8 @@
 #include "pack/Tables.h"
 #include "support/content/ResourceTest.h"
 
+#include <fmt/format.h>
+
 namespace Tables {
 
 using namespace KVN;
@@ -124,6 +126,58 @@ TEST(TableFile, TheCompilerNamesWhatIsWrong) {
                                         std::pair(R"({"Id": 2, "First": {"Item": 3000000000}})", "2: First: Item: ")}) {
         EXPECT_THAT([&] { return Pack::BuildTable(Base::Json::Parse(UnitSource(rows))); },
                     ThrowsMessage<Base::InvalidDataException>(HasSubstr(message)));
+    }
+}
+
+// A row class one field ahead of its table: the file was built from a source without Attack.
+struct UnitCfg : CfgBase<UnitCfg> {
+    int32_t Id = 0;
+    SharedString Name;
+    int32_t Attack = 0;
+    int32_t GetId() const override { return Id; }
+    int32_t DoRead(CfgReader& reader) override {
+        reader.Read(Id, Name, Attack);
+        return Id;
+    }
+};
+
+// The rows 3, 1 and 2, with or without the column Attack.
+std::string UnitCfgSource(bool withAttack) {
+    const auto attack = [&](int value) { return withAttack ? fmt::format(R"(, "Attack": {})", value) : std::string(); };
+    return fmt::format(R"({{"fields": {{"Id": "int", "Name": "string"{}}}, "rows": [{{"Id": 3, "Name": "Mage"{}}},
+        {{"Id": 1, "Name": "Knight"{}}}, {{"Id": 2, "Name": "Archer"{}}}]}})",
+                       withAttack ? R"(, "Attack": "int")" : "", attack(4), attack(9), attack(6));
+}
+
+TEST(TableFile, ARowThatReadsAFieldTheFileLacksIsRefusedAndNeverTakesTheNextRowsBytes) {
+    const Base::Bytes full = Pack::BuildTable(Base::Json::Parse(UnitCfgSource(true)));
+    const Base::Bytes shortOfAttack = Pack::BuildTable(Base::Json::Parse(UnitCfgSource(false)));
+    // clang-format off
+    const Base::Bytes outOfOrder{
+        0x86, 0x84, 0x80,       // Version; no stored strings.
+        0x84, 0x82, 0x84, 0x84, 0x80, // Two rows: 1 at offset 2, 2 at offset 0.
+        0x84, 0x82, 0x82, 0x82};      // Row 2 (Id, Name), then row 1.
+    // clang-format on
+    const auto read = [](const Base::Bytes& bytes, int32_t id) {
+        CfgReader reader;
+        static_cast<void>(reader.DoStartRead<UnitCfg>(std::make_shared<Base::MemoryStream>(Base::Bytes(bytes))));
+        return reader.DoRead<UnitCfg>(id);
+    };
+    for (const auto& [id, name, attack] :
+         {std::tuple(1, "Knight", 9), std::tuple(2, "Archer", 6), std::tuple(3, "Mage", 4)}) {
+        const auto row = read(full, id);
+        EXPECT_EQ(std::tie(row->Name.ToString(), row->Attack), std::tuple(name, attack));
+        for (const Base::Bytes* bytes : {&shortOfAttack, &outOfOrder}) {
+            if (bytes == &outOfOrder && id == 3) {
+                continue;
+            }
+            EXPECT_THAT([&] { return read(*bytes, id); },
+                        ThrowsMessage<Base::InvalidDataException>(StartsWith(
+                            fmt::format("Table Tables.UnitCfg, row of key {}: member 3 of its DoRead, an int, reads "
+                                        "past the row's 2 bytes.",
+                                        id))))
+                << id;
+        }
     }
 }
 

@@ -11,6 +11,7 @@
 #include "platform/engine/Preferences.h"
 #include "platform/engine/assets/BundleCache.h"
 #include "resources/bundles/BundleDownloader.h"
+#include "resources/bundles/ResourceSettings.h"
 #include "support/content/ContentTest.h"
 #include "support/main/Process.h"
 
@@ -21,6 +22,8 @@ namespace {
 
 using namespace KVN::ResourceManagement;
 using DevServer::Fault;
+using DevServer::Server;
+using testing::AllOf;
 using testing::ElementsAre;
 using testing::HasSubstr;
 using testing::IsEmpty;
@@ -157,6 +160,30 @@ TEST_F(Download, NoMisbehavingServerLeavesABadFileCached) {
             }
             ExpectCached();
         }
+    }
+}
+
+// No total time limit: a transfer fails only once nothing at all, not even the headers' end, has come for the stall
+// time; what came is kept for the next request to resume.
+TEST_F(Download, AStalledTransferFailsAfterTheStallTimeAndTheNextResumesIt) {
+    const double stall = static_cast<double>(ResourceSettings::DownloadStallTimeout().count());
+    ASSERT_EQ(stall, 30);
+    for (const int64_t sent : {int64_t{0}, int64_t{Cut}}) {
+        SCOPED_TRACE(sent);
+        Forget();
+        Cdn().Inject("*", {.StallAfter = static_cast<uint64_t>(sent)});
+        const RequestPtr request = Send();
+        ASSERT_TRUE(StepUntil([&] { return request->Size() > 0 && DownloadUtil::GetTempFileSize(DataFile()) == sent; }));
+        StepFor(stall - 1, 0.5);
+        EXPECT_FALSE(request->IsDone());
+        EXPECT_EQ(Finish(request).Code, ErrorCode::Unknown);
+        EXPECT_THAT(request->Result.Error, HasSubstr("No byte arrived for 30 s"));
+        EXPECT_EQ(DownloadUtil::GetTempFileSize(DataFile()), sent);
+        Cdn().Release();
+
+        EXPECT_EQ(Finish(Send()).Code, ErrorCode::Success);
+        EXPECT_EQ(LastRange(), fmt::format("bytes={}-", sent));
+        ExpectCached();
     }
 }
 
@@ -431,6 +458,103 @@ TEST_F(Download, TheBatchDownloaderFillsItsSlotsAndRetries) {
     EXPECT_TRUE(Engine::BundleCache::IsVersionCached(HashPrefix(HashOf("10.ab")), RecordOf("10.ab").bundleHash128()));
     EXPECT_EQ(File::ReadBytes(Engine::Application::PersistentDataPath() + "/LogoLoading.prefab.ab"),
               BytesOf(bundles[0].Name));
+}
+
+/// The batch downloader beside the ordinary requests, over cache folders of which the hashes pick one.
+class BatchDownload : public Testing::ContentTest {
+protected:
+    static constexpr int Folders = 4;
+
+    BatchDownload() {
+        Spawn<KVN::CoroutineMgr>();
+        for (int i = 0; i < 6; ++i) {
+            m_Bundles.push_back({fmt::format("{}.ab", i), {{fmt::format("Assets/{}.txt", i), fmt::format("text {}", i)}}});
+        }
+        Publish(2, m_Bundles);
+        EngineCacheMgr::Init(Folders);
+        const auto scan = CacheWatcher::Start();
+        Await(EngineCacheMgr::Migrate());
+        Await(scan);
+    }
+
+    [[nodiscard]] BundleDataMap Records(const std::function<void(BundleData&)>& change = {}) const {
+        BundleDataMap records;
+        for (const auto& bundle : m_Bundles) {
+            auto record = std::make_shared<BundleData>(RecordOf(bundle.Name));
+            if (change) {
+                change(*record);
+            }
+            records.Set(bundle.Name, record);
+        }
+        return records;
+    }
+
+    /// Steps it until it is done or has failed as often as it may, and says whether it is done. Once it has failed it is
+    /// no longer stepped, so that it starts nothing more.
+    static bool Run(const std::shared_ptr<BundleDownloader>& downloader) {
+        bool done = false;
+        EXPECT_TRUE(StepUntil([&] { return downloader->IsDownloadError() || (done = !downloader->MoveNext()); }));
+        return done;
+    }
+
+    Bundles m_Bundles;
+};
+
+TEST_F(BatchDownload, TheNextRequestFindsEachBundleWhereItsHashPutsIt) {
+    const auto away = std::ranges::count_if(m_Bundles, [&](const auto& bundle) {
+        return EngineCacheMgr::GetCacheIndex(HashOf(bundle.Name)) != 0;
+    });
+    ASSERT_GT(away, 0) << "some bundle must belong in a folder other than the default one";
+    ASSERT_TRUE(Run(std::make_shared<BundleDownloader>(Records())));
+
+    for (const auto& bundle : m_Bundles) {
+        SCOPED_TRACE(bundle.Name);
+        const std::string& hash = HashOf(bundle.Name);
+        EXPECT_TRUE(CacheWatcher::IsVersionCached(hash));
+        EXPECT_EQ(File::ReadBytes(EngineCacheMgr::GetCacheFilePath(hash)), BytesOf(bundle.Name));
+        const RequestPtr request = WebRequestAssetBundle::GetAssetBundle(Cdn().Url(CdnPathOf(bundle.Name)), hash,
+                                                                         RecordOf(bundle.Name).bundleCrc, true);
+        request->SendWebRequest();
+        ASSERT_TRUE(StepUntil([&] { return request->IsDone(); }));
+        EXPECT_EQ(request->Result.Code, ErrorCode::Success);
+        const auto loaded = WebRequestHandlerAssetBundle::GetContent(request);
+        ASSERT_TRUE(loaded);
+        loaded->Unload(true);
+    }
+    EXPECT_THAT(BundleRequests(), SizeIs(m_Bundles.size())) << "one GET for each version";
+    EXPECT_THAT(Errors(), IsEmpty());
+}
+
+// The record says how long the body may be: a longer one is refused as soon as it is known to be, whether the server
+// announces its length or not, and nothing of it is cached.
+TEST_F(BatchDownload, ABodyLongerThanItsRecordIsRefused) {
+    constexpr uint64_t Huge = 64ULL << 20;
+    for (const bool announced : {true, false}) {
+        SCOPED_TRACE(announced ? "announced" : "chunked");
+        Cdn().Inject(CdnPathOf("0.ab"), {.OmitLength = !announced, .Flood = Huge}, Server::Always);
+        const auto downloader = std::make_shared<BundleDownloader>(Records());
+        EXPECT_FALSE(Run(downloader));
+        EXPECT_TRUE(downloader->IsDownloadError());
+        const std::string limit = fmt::format("longer than the {} bytes", RecordOf("0.ab").bundleSize);
+        EXPECT_THAT(Errors(), ElementsAre(AllOf(HasSubstr("Failed to download bundle: 0.ab"), HasSubstr(limit))));
+        EXPECT_FALSE(CacheWatcher::IsVersionCached(HashOf("0.ab")));
+        EXPECT_FALSE(File::Exists(EngineCacheMgr::GetCacheFilePath(HashOf("0.ab"))));
+        Cdn().ClearFaults();
+        ClearLog();
+    }
+}
+
+// A stalled bundle fails like any other, after the stall time, and goes back to the queue.
+TEST_F(BatchDownload, AStalledBundleFailsAndIsFetchedAgain) {
+    Cdn().Inject(CdnPathOf("0.ab"), {.StallAfter = 0});
+    const auto downloader = std::make_shared<BundleDownloader>(Records());
+    downloader->retryCount = 1;
+    EXPECT_TRUE(Run(downloader));
+    EXPECT_FALSE(downloader->IsDownloadError());
+    EXPECT_THAT(Errors(), ElementsAre(HasSubstr("No byte arrived for 30 s")));
+    EXPECT_THAT(Cdn().Requests(CdnPathOf("0.ab")), SizeIs(2));
+    EXPECT_TRUE(CacheWatcher::IsVersionCached(HashOf("0.ab")));
+    Cdn().Release();
 }
 
 } // namespace

@@ -114,8 +114,23 @@ TEST_F(ManifestPull, OverlappingPullsShareTheVersionsInNumericOrder) {
     EXPECT_THAT(source->manifests, Optional(ElementsAre(version(3), version(20))));
     EXPECT_THAT(Cdn().Requests(), SizeIs(2));
 
-    EXPECT_THROW(Await(std::make_shared<BundleSource>("Main", "3;;20", UpdateInLogo)->PullBundleManifest()),
-                 Base::FormatException);
+}
+
+// Such a list once made every boot fail: a part that is not a number names no manifest, and is skipped and logged.
+TEST_F(ManifestPull, AVersionThatIsNotANumberIsSkipped) {
+    PublishVersions("Main", {3, 20});
+    for (const std::string list : {"20;3;", "3;;20", " 3, x, 20 "}) {
+        SCOPED_TRACE(list);
+        const auto source = std::make_shared<BundleSource>("Main", list, UpdateInLogo);
+        EXPECT_THAT(source->SplitVersions(), UnorderedElementsAre("3", "20"));
+        EXPECT_EQ(source->LatestVersion(), "20");
+        Await(source->PullBundleManifest());
+        EXPECT_THAT(source->manifests, Optional(SizeIs(2)));
+        EXPECT_THAT(Messages(Engine::LogType::Warning), Contains(HasSubstr("is not a number; it is skipped")));
+        ClearLog();
+    }
+    EXPECT_EQ(std::make_shared<BundleSource>("Main", ";", UpdateInLogo)->LatestVersion(), "");
+    EXPECT_THAT(Errors(), IsEmpty());
 }
 
 TEST_F(ManifestPull, AFailedVersionCancelsTheOthersAndALaterPullRetries) {

@@ -20,7 +20,7 @@ struct Move {
     [[nodiscard]] int Broken() const { throw Base::InvalidOperationException(); }
 };
 
-TEST_F(SmallHelpers, ADumpMarksFailingPropertiesAndEndsACycle) {
+TEST_F(SmallHelpers, ADumpMarksFailingPropertiesAndShowsAnObjectMetAgainByItsPath) {
     Reflect::Class<Move>()
         .Field("Speed", &Move::Speed)
         .Field("Tags", &Move::Tags)
@@ -29,8 +29,24 @@ TEST_F(SmallHelpers, ADumpMarksFailingPropertiesAndEndsACycle) {
     const auto move = std::make_shared<Move>();
     EXPECT_EQ(Dumper::DumpAsString(move, "Send: "),
               "Send: <Move>{Speed:0.1, Tags:[1, 2, ]Broken:找不到值(属性),Next:null,}");
+    // An object met again is shown by the path where it was shown first, however it is met: its own reference, a
+    // cycle through others, a second way to it.
     move->Next = move.get();
-    EXPECT_THAT(Dumper::DumpAsString(move), testing::EndsWith("Dump Failed: The object graph is too deep."));
+    EXPECT_EQ(Dumper::DumpAsString(move), "<Move>{Speed:0.1, Tags:[1, 2, ]Broken:找不到值(属性),Next:<Move>@$}");
+    Move second, third;
+    move->Next = &second;
+    second.Next = &third;
+    third.Next = &second;
+    EXPECT_THAT(Dumper::DumpAsString(move), testing::EndsWith("Next:<Move>@Next}}}"));
+    EXPECT_THAT(Dumper::DumpAsString(Base::ValueList{Base::Value(move), Base::Value(move)}),
+                testing::EndsWith("}<Move>@[0]]"));
+    // A chain of distinct objects still ends at the depth limit.
+    std::vector<Move> chain(100);
+    for (size_t i = 0; i + 1 < chain.size(); ++i) {
+        chain[i].Next = &chain[i + 1];
+    }
+    EXPECT_THAT(Dumper::DumpAsString(Base::Value(Base::AnyObject::Borrow(&chain[0]))),
+                testing::EndsWith("Dump Failed: The object graph is too deep."));
 }
 
 TEST_F(SmallHelpers, AFullBitMapStillAnswersAndCanBeCleared) {

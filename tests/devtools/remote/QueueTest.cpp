@@ -1,9 +1,14 @@
+#include "base/ScopeExit.h"
+#include "base/reflect/Class.h"
 #include "devtools/remote/Agent.h"
 #include "devtools/remote/EvaluationService.h"
+#include "devtools/vexar/Builtins.h"
 #include "net/tcp/TCPClient.h"
+#include "net/tcp/TCPConnection.h"
 #include "support/engine/EngineTest.h"
 #include "support/main/Eventually.h"
 
+#include <future>
 #include <thread>
 
 namespace {
@@ -13,8 +18,7 @@ using namespace Testing;
 using Vexar::EvaluationService;
 
 size_t Queued() {
-    const std::lock_guard lock(Vexar::RequestQueue::Lock());
-    return Vexar::RequestQueue::Items().size();
+    return Vexar::RequestQueue::Count();
 }
 
 using Vexar::Admission;
@@ -37,9 +41,13 @@ struct Tool : Net::Common::IHandlerMessage {
         Connected = connected;
     }
     void Handle(Net::Common::PooledStreamPtr message) override {
+        if (OnMessage) {
+            OnMessage();
+        }
         const std::lock_guard lock(Mutex);
         Received.push_back(message->Data());
     }
+    std::function<void()> OnMessage;
     void HandleDisconnected() override {}
     void HandleClose() override {
         const std::lock_guard lock(Mutex);
@@ -60,7 +68,9 @@ struct Client {
     std::shared_ptr<Tool> Sink = std::make_shared<Tool>();
     std::shared_ptr<Net::Common::TCPClient> Tcp = Net::Common::TCPClient::Create(Sink);
 
-    explicit Client(int port) {
+    /// `onMessage` is called on the receiving thread before each message is kept.
+    explicit Client(int port, std::function<void()> onMessage = {}) {
+        Sink->OnMessage = std::move(onMessage);
         Tcp->Connect("127.0.0.1", port, 30);
         EXPECT_TRUE(Eventually([&] {
             const std::lock_guard lock(Sink->Mutex);
@@ -71,6 +81,7 @@ struct Client {
         const std::lock_guard lock(Sink->Mutex);
         return Sink->Closed;
     }
+    size_t Count() { return Sink->Count(); }
     std::string Last() {
         const std::lock_guard lock(Sink->Mutex);
         return Sink->Received.empty() ? std::string() : std::string(Base::AsText(Sink->Received.back()));
@@ -79,8 +90,37 @@ struct Client {
 
 class QueueTest : public EngineTest {
 protected:
-    ~QueueTest() override { EvaluationService::Stop(); }
+    ~QueueTest() override {
+        EvaluationService::Stop();
+        EvaluationService::SetOnNetwork(false);
+    }
 };
+
+/// A game method that takes long on the main thread: each call moves the engine's clock on.
+struct Slow {
+    static inline int s_Calls = 0;
+    static int Work() {
+        ++s_Calls;
+        EngineTest::AdvanceClock(0.02);
+        return 1;
+    }
+};
+
+void RegisterSlow() {
+    [[maybe_unused]] static const bool s_Registered = [] {
+        const Reflect::ModuleScope module("Slow");
+        Reflect::Class<Slow>("Game.Slow").Method("Work", &Slow::Work);
+        return true;
+    }();
+}
+
+std::string Repeated(std::string_view text, size_t times) {
+    std::string repeated;
+    for (size_t i = 0; i < times; ++i) {
+        repeated += text;
+    }
+    return repeated;
+}
 
 TEST_F(QueueTest, RequestsOfOneFrameAreAnsweredOnePerFrameInArrivalOrder) {
     EXPECT_EQ(EvaluationService::Evaluate("1"), std::nullopt);
@@ -160,56 +200,205 @@ TEST_F(QueueTest, AClientThatSendsWithoutReadingIsClosedAndTheOthersAreServed) {
     EXPECT_EQ(patient.Last(), "2");
 }
 
-TEST_F(QueueTest, AClosedClientLeavesTheRegistryOnceNothingIsOwedToIt) {
+TEST_F(QueueTest, AClosedClientsWaitingRequestsAreDroppedWithIt) {
     const auto service = EvaluationService::Run(0, false);
     {
         Client owed(service->Port());
         Client quiet(service->Port());
         owed.Sink->Send("1+1");
-        ASSERT_TRUE(Eventually([] { return Queued() == 1; }));
+        owed.Sink->Send("2+2");
+        ASSERT_TRUE(Eventually([] { return Queued() == 2; }));
         EXPECT_EQ(Vexar::Agent::RegisteredCount(), 2U);
         owed.Tcp->Close();
         quiet.Tcp->Close();
     }
-    // The quiet one goes at once; the other once its answer has been given, to nobody. Its close may reach the service
-    // after the frame that answers it, so the frames go on until it has.
-    ASSERT_TRUE(Eventually([] { return Vexar::Agent::RegisteredCount() == 1; }));
-    Step();
-    EXPECT_EQ(Queued(), 0U);
-    EXPECT_TRUE(Eventually([] {
-        Step();
-        return Vexar::Agent::RegisteredCount() == 0;
-    }));
-}
-
-TEST_F(QueueTest, PastTheBoundInAllARequestIsAnsweredAsRefusedInItsTurn) {
-    EvaluationService::Run(0, false);
-    const std::string big(RequestQueue::MaxBytesPerClient / RequestQueue::MaxPerClient, 'x');
-    size_t offered = 0;
-    size_t refused = 0;
-    // Many clients, each within its own bound, together past the bound in all.
-    for (int client = 0; client < 40; ++client) {
-        for (size_t i = 0; i < RequestQueue::MaxPerClient; ++i) {
-            ++offered;
-            const Admission admission = RequestQueue::Enqueue({"10.0.0." + std::to_string(client) + ":1", big});
-            ASSERT_NE(admission, Admission::Overflow);
-            refused += admission == Admission::Refused ? 1 : 0;
-            ASSERT_LE(RequestQueue::QueuedBytes(), RequestQueue::MaxBytesInAll);
-        }
-    }
-    EXPECT_GT(refused, 0U);
-    EXPECT_EQ(Queued(), offered);
-    // A full count refuses even a short one.
-    for (size_t i = 0; i < RequestQueue::MaxInAll; ++i) {
-        static_cast<void>(RequestQueue::Enqueue({"10.0.1." + std::to_string(i) + ":1", "1"}));
-    }
-    EXPECT_EQ(RequestQueue::Enqueue({"10.0.2.1:1", "1"}), Admission::Refused);
-    // Every request is answered in its turn, the refused ones with the busy error, and nothing waits after.
-    Step(int(Queued()));
+    // Nothing is evaluated for a client that has gone, and neither stays in the registry.
+    ASSERT_TRUE(Eventually([] { return Vexar::Agent::RegisteredCount() == 0; }));
     EXPECT_EQ(Queued(), 0U);
     EXPECT_EQ(RequestQueue::QueuedBytes(), 0U);
-    const auto recent = EvaluationService::Recent();
-    EXPECT_EQ(recent.back().Answer.Message, EvaluationService::Busy);
+    Step(3);
+    EXPECT_TRUE(EvaluationService::Recent().empty());
+}
+
+TEST_F(QueueTest, PastTheBoundInAllARequestIsRefusedWithoutATurnOfItsOwn) {
+    EvaluationService::Run(0, false);
+    const std::string big(RequestQueue::MaxBytesPerClient / RequestQueue::MaxPerClient, 'x');
+    constexpr uint64_t Clients = 40;
+    size_t offered = 0;
+    // Many connections, each within its own bound, together past the bound in all.
+    for (uint64_t client = 1; client <= Clients; ++client) {
+        for (size_t i = 0; i < RequestQueue::MaxPerClient; ++i) {
+            ++offered;
+            const Admission admission = RequestQueue::Enqueue(
+                {.agentID = fmt::format("10.0.0.{}:1", client), .text = big, .Connection = client});
+            ASSERT_EQ(admission, Admission::Queued);
+            // A connection's first request is heard whatever waits, so what waits grows past the bound by no more
+            // than one request of each.
+            ASSERT_LE(RequestQueue::QueuedBytes(), RequestQueue::MaxBytesInAll + Clients * big.size());
+        }
+    }
+    size_t held = 0;
+    for (uint64_t client = 1; client <= Clients; ++client) {
+        held += RequestQueue::Waiting(client);
+    }
+    EXPECT_EQ(held, offered);
+    EXPECT_LT(Queued(), offered);
+    // The refused ones are answered right after what their connection is owed ahead of them, taking no frame.
+    const size_t evaluations = Queued();
+    Step(int(evaluations));
+    EXPECT_EQ(Queued(), 0U);
+    EXPECT_EQ(RequestQueue::QueuedBytes(), 0U);
+    for (uint64_t client = 1; client <= Clients; ++client) {
+        EXPECT_EQ(RequestQueue::Waiting(client), 0U) << client;
+    }
+}
+
+TEST_F(QueueTest, RequestsAreTakenInTurnByAddressSoThatNoHostMakesAnotherWait) {
+    const auto service = EvaluationService::Run(0, false);
+    Client developer(service->Port());
+    Client neighbour(service->Port());
+    // A host that keeps reconnecting, each connection within its bound, and another that fills its share: the count in
+    // all is full, and each connection has all it may have waiting.
+    uint64_t connection = 1000;
+    for (int reconnect = 0; reconnect < 200; ++reconnect) {
+        ++connection;
+        for (size_t i = 0; i < RequestQueue::MaxPerClient; ++i) {
+            static_cast<void>(RequestQueue::Enqueue(
+                {.agentID = fmt::format("10.0.0.1:{}", connection), .text = "1", .Connection = connection}));
+            static_cast<void>(RequestQueue::Enqueue(
+                {.agentID = fmt::format("10.0.0.2:{}", connection), .text = "2", .Connection = connection + 5000}));
+        }
+    }
+    ASSERT_GE(Queued(), RequestQueue::MaxInAll);
+    // The developer's request waits for one turn of each other host, and of each other connection of its own host,
+    // however much they have waiting; and so again and again while they flood.
+    uint64_t lastSeen = 0;
+    const auto answered = [&](const std::string& expression) {
+        for (const auto& evaluation : EvaluationService::Recent()) {
+            if (evaluation.Expression == expression && evaluation.Number > lastSeen) {
+                return true;
+            }
+        }
+        return false;
+    };
+    for (int round = 0; round < 5; ++round) {
+        const size_t waiting = Queued();
+        const size_t before = developer.Count();
+        developer.Sink->Send("1+1");
+        neighbour.Sink->Send("3");
+        ASSERT_TRUE(Eventually([&] { return Queued() == waiting + 2; })) << round;
+        int frames = 0;
+        while (!(answered("1+1") && answered("3")) && frames < 100) {
+            Step();
+            ++frames;
+        }
+        // Three hosts, and two connections on the developer's.
+        EXPECT_LE(frames, 6) << round;
+        lastSeen = EvaluationService::Recent().back().Number;
+        ASSERT_TRUE(Eventually([&] { return developer.Count() > before; })) << round;
+        EXPECT_EQ(developer.Last(), "2") << round;
+    }
+    EXPECT_GT(Queued(), 0U);
+    for (uint64_t flooder = 1001; flooder <= connection; ++flooder) {
+        RequestQueue::Drop(flooder);
+        RequestQueue::Drop(flooder + 5000);
+    }
+    EXPECT_EQ(Queued(), 0U);
+}
+
+TEST_F(QueueTest, AnEvaluationPastItsBudgetFailsSaysWhyAndTheFramesGoOn) {
+    RegisterSlow();
+    const auto service = EvaluationService::Run(0, false);
+    Client client(service->Port());
+    client.Sink->Send(std::to_string(Vexar::BinaryRepliesProbe));
+    ASSERT_TRUE(Eventually([&] { return client.Count() == 1; }));
+    const auto ask = [&](const std::string& expression) {
+        const size_t before = client.Count();
+        client.Sink->Send(expression);
+        EXPECT_TRUE(Eventually([] { return Queued() == 1; }));
+        Step();
+        EXPECT_TRUE(Eventually([&] { return client.Count() > before; }));
+        const std::lock_guard lock(client.Sink->Mutex);
+        return Vexar::Reply::Decode(client.Sink->Received.back()).value_or(Vexar::Reply{});
+    };
+    // Each call takes 20 ms of the frame: the third passes the budget, and no fourth is made.
+    const Vexar::Reply slow = ask("$\"" + Repeated("{Game.Slow.Work()}", 10) + "\"");
+    EXPECT_EQ(slow.Message,
+              "The evaluation was stopped: it ran for more than 50 ms, and would hold up the game's frames.");
+    EXPECT_EQ(Slow::s_Calls, 3);
+    // A short line that would make megabytes of text stops once its text passes the answer's budget.
+    const std::string help =
+        "$\"" + Repeated("{help()}", 2 * EvaluationService::AnswerBudget / Vexar::BuiltinFunctions::Help().size()) +
+        "\"";
+    ASSERT_LT(help.size(), Vexar::Agent::MaxExpressionBytes);
+    EXPECT_EQ(ask(help).Message, fmt::format("The evaluation was stopped: it made a text of more than {} bytes.",
+                                             EvaluationService::AnswerBudget));
+    // Within the budgets all is as before, and the same context goes on.
+    EXPECT_EQ(ask("x = Game.Slow.Work()"), (Vexar::Reply{.WithReturn = true, .Text = "1"}));
+    EXPECT_EQ(ask("x + 1"), (Vexar::Reply{.WithReturn = true, .Text = "2"}));
+}
+
+TEST_F(QueueTest, AClientThatNeverReadsItsAnswersIsClosedAtTheBoundOfWhatWaitsForIt) {
+    const auto service = EvaluationService::Run(0, false);
+    // The stalled client's receiving thread stops in its first answer, so that its socket fills and then the queue.
+    std::promise<void> release;
+    const std::shared_future<void> released = release.get_future().share();
+    const auto blocked = std::make_shared<std::atomic<bool>>(false);
+    const Base::ScopeExit releasing([&] { release.set_value(); });
+    Client reader(service->Port());
+    Client stalled(service->Port(), [blocked, released] {
+        *blocked = true;
+        released.wait();
+    });
+    const auto connections = [&] {
+        std::vector<std::shared_ptr<Net::Common::TCPConnection>> all;
+        for (const auto& connection :
+             std::dynamic_pointer_cast<Net::Common::TCPServerHandler>(service->Server()->Handler())->Connections()) {
+            all.push_back(std::dynamic_pointer_cast<Net::Common::TCPConnection>(connection));
+        }
+        return all;
+    };
+    // Answers just under the budget, asked in turn as a tool that reads would, but never read.
+    const size_t helps = EvaluationService::AnswerBudget * 9 / 10 / Vexar::BuiltinFunctions::Help().size();
+    const std::string large = "$\"" + Repeated("{help()}", helps) + "\"";
+    size_t mostQueued = 0;
+    for (int i = 0; i < 200 && !stalled.Closed(); ++i) {
+        stalled.Sink->Send(large);
+        if (!Eventually([&] { return Queued() == 1 || stalled.Closed(); })) {
+            break;
+        }
+        Step();
+        for (const auto& connection : connections()) {
+            mostQueued = std::max(mostQueued, connection->QueuedBytes());
+        }
+    }
+    EXPECT_TRUE(*blocked);
+    EXPECT_TRUE(Eventually([&] { return stalled.Closed(); }));
+    EXPECT_LE(mostQueued, EvaluationService::MaxQueuedAnswerBytes);
+    EXPECT_TRUE(Logged(Engine::LogType::Error, "does not read what is sent to it"));
+    // The others are answered as before.
+    reader.Sink->Send("1+1");
+    ASSERT_TRUE(Eventually([] { return Queued() == 1; }));
+    Step();
+    ASSERT_TRUE(Eventually([&] { return reader.Count() == 1; }));
+    EXPECT_EQ(reader.Last(), "2");
+}
+
+TEST_F(QueueTest, TheServiceListensOnLoopbackAndAnswersNoDiscoveryUnlessTheNetworkIsOn) {
+    const auto local = EvaluationService::Run(0, true);
+    EXPECT_EQ(local->Server()->EndPoint().Address, Net::IPAddress::Loopback());
+    EXPECT_TRUE(Logged("listens on loopback only and answers no discovery"));
+    EXPECT_FALSE(Logged("Udp detector"));
+    Client client(local->Port());
+    client.Sink->Send("1+1");
+    ASSERT_TRUE(Eventually([] { return Queued() == 1; }));
+    Step();
+    ASSERT_TRUE(Eventually([&] { return client.Count() == 1; }));
+    EvaluationService::Stop();
+
+    EvaluationService::SetOnNetwork(true);
+    const auto open = EvaluationService::Run(0, false);
+    EXPECT_EQ(open->Server()->EndPoint().Address, Net::IPAddress::Any());
 }
 
 } // namespace

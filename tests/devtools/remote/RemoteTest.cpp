@@ -137,8 +137,13 @@ protected:
         auto info = Engine::SystemInfo::Get();
         info.DeviceName = "Test Phone";
         Engine::SystemInfo::Set(info);
+        // Discovery is answered only with the network on.
+        EvaluationService::SetOnNetwork(true);
     }
-    ~RemoteTest() override { EvaluationService::Stop(); }
+    ~RemoteTest() override {
+        EvaluationService::Stop();
+        EvaluationService::SetOnNetwork(false);
+    }
 };
 
 TEST_F(RemoteTest, AToolDiscoversTheClientAndReadsAndWritesItsObjectsInBothForms) {

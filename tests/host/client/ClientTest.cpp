@@ -19,6 +19,7 @@
 #include <fcntl.h>
 #include <filesystem>
 #include <fstream>
+#include <map>
 #include <poll.h>
 #include <set>
 #include <spawn.h>
@@ -103,15 +104,17 @@ int RowDetailWidth(const Texture& picture) {
 class Client : public Testing::EngineTest {
 protected:
     /// The shell command that runs the real program in the scratch folder, with no display.
-    static std::string Command(std::string_view options, std::string_view environment = "") {
-        return fmt::format("cd '{}' && exec env -u DISPLAY -u WAYLAND_DISPLAY {} '{}/bin/kvn-client' --data-dir player "
-                           "{} >output 2>&1",
-                           ScratchDir().string(), environment, Testing::BuildDir().string(), options);
+    /// `user` is a command that runs the program as another user.
+    static std::string Command(std::string_view options, std::string_view environment = "",
+                               std::string_view user = "") {
+        return fmt::format("cd '{}' && exec {} env -u DISPLAY -u WAYLAND_DISPLAY {} '{}/bin/kvn-client' --data-dir "
+                           "player {} >output 2>&1",
+                           ScratchDir().string(), user, environment, Testing::BuildDir().string(), options);
     }
 
     /// Runs the real program and answers its exit code.
-    int Run(std::string_view options, std::string_view environment = "") {
-        const std::string command = Command(options, environment);
+    int Run(std::string_view options, std::string_view environment = "", std::string_view user = "") {
+        const std::string command = Command(options, environment, user);
         const int status = std::system(command.c_str());
         m_Output = Base::File::ReadText(ScratchDir() / "output");
         return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
@@ -606,19 +609,20 @@ TEST_F(Boot, ARetryOnTheErrorBoxBootsOnceTheGatewayIsUp) {
 
 TEST_F(Boot, ATamperedModuleNeverRunsTheBoxSaysSoAndTheNextLaunchRecovers) {
     ASSERT_EQ(Launch(), 0) << m_Output;
-    // The copies taken out of the module's bundle, which are what the loader reads.
-    std::vector<fs::path> modules;
-    for (const auto& entry : fs::recursive_directory_iterator(ScratchDir() / "player")) {
-        if (entry.is_regular_file() && entry.path().parent_path().filename() == "Game.dll") {
-            modules.push_back(entry.path());
-        }
+    // The next version publishes the module with a byte changed, which its signature no longer covers.
+    const fs::path content = ScratchDir() / "content";
+    fs::remove_all(content);
+    fs::copy(Testing::BuildDir() / "app" / "content", content, fs::copy_options::recursive);
+    const fs::path module = content / "Assets/Domain/Game.dll.bytes";
+    const Base::Bytes good = Base::File::ReadBytes(module);
+    Base::Bytes bad = good;
+    bad[bad.size() / 2] ^= 1;
+    Base::File::WriteAtomic(module, bad);
+    int newest = 0;
+    for (const auto& entry : fs::directory_iterator(CdnFolder() / "android/manifest/hotfix")) {
+        newest = std::max(newest, std::stoi(entry.path().filename().string()));
     }
-    ASSERT_FALSE(modules.empty());
-    for (const fs::path& module : modules) {
-        std::string bytes = Base::File::ReadText(module);
-        bytes[bytes.size() / 2] ^= 1;
-        Base::File::WriteAtomic(module, bytes);
-    }
+    ASSERT_NO_FATAL_FAILURE(Publish(Testing::SourceDir() / "sample/content.json", content, newest + 1));
 
     EXPECT_EQ(Launch("--screenshot refused.png"), 1);
     EXPECT_THAT(m_Output, HasSubstr("the boot stopped. Load assembly failed"));
@@ -627,8 +631,144 @@ TEST_F(Boot, ATamperedModuleNeverRunsTheBoxSaysSoAndTheNextLaunchRecovers) {
     EXPECT_TRUE(IsGreenButton(ColorAt(*box, FirstButton)));
     EXPECT_TRUE(IsBlueButton(ColorAt(*box, SecondButton)));
 
+    Base::File::WriteAtomic(module, good);
+    ASSERT_NO_FATAL_FAILURE(Publish(Testing::SourceDir() / "sample/content.json", content, newest + 2));
     ASSERT_EQ(Launch(), 0) << m_Output;
     EXPECT_THAT(m_Output, HasSubstr("Invoke assembly = Game"));
+}
+
+TEST_F(Boot, ADamagedCopyOfAModuleIsTakenAgainFromItsWholeBundleInTheSameBoot) {
+    ASSERT_EQ(Launch(), 0) << m_Output;
+    // The copies taken out of the module's bundle, which are what the loader reads.
+    std::vector<fs::path> modules;
+    for (const auto& entry : fs::recursive_directory_iterator(ScratchDir() / "player")) {
+        if (entry.is_regular_file() && entry.path().parent_path().filename() == "Game.dll") {
+            modules.push_back(entry.path());
+        }
+    }
+    ASSERT_FALSE(modules.empty());
+    std::map<fs::path, Base::Bytes> whole;
+    for (const fs::path& module : modules) {
+        Base::Bytes bytes = whole[module] = Base::File::ReadBytes(module);
+        bytes[bytes.size() / 2] ^= 1;
+        Base::File::WriteAtomic(module, bytes);
+    }
+
+    const size_t fetched = Bundles(m_Server).size();
+    ASSERT_EQ(Launch(), 0) << m_Output;
+    EXPECT_THAT(m_Output, HasSubstr("Invoke assembly = Game"));
+    EXPECT_THAT(m_Output, Not(HasSubstr("Load assembly failed")));
+    EXPECT_EQ(Bundles(m_Server).size(), fetched) << "the whole code bundle was fetched again";
+    for (const auto& [module, bytes] : whole) {
+        EXPECT_EQ(Base::File::ReadBytes(module), bytes) << module;
+    }
+}
+
+/// Damage that leaves a cached bundle's entry unreadable to the client, which owns its data folder.
+struct EntryDamage {
+    const char* What;
+    void (*Apply)(const fs::path& entry);
+};
+
+const EntryDamage EntryDamages[] = {
+    {"an unreadable data file", [](const fs::path& entry) { fs::permissions(entry / "__data", fs::perms::none); }},
+    {"an unreadable info file", [](const fs::path& entry) { fs::permissions(entry / "__info", fs::perms::none); }},
+    {"an unreadable entry folder", [](const fs::path& entry) { fs::permissions(entry, fs::perms::none); }},
+    {"a folder in place of the data file",
+     [](const fs::path& entry) {
+         fs::remove(entry / "__data");
+         fs::create_directories(entry / "__data/inside");
+     }},
+    {"a folder in place of the info file",
+     [](const fs::path& entry) {
+         fs::remove(entry / "__info");
+         fs::create_directory(entry / "__info");
+     }},
+};
+
+/// The entry folders of the bundle cache, by hash.
+std::map<std::string, fs::path> CacheEntries(const fs::path& files) {
+    std::map<std::string, fs::path> entries;
+    for (const auto& cache : fs::directory_iterator(files)) {
+        const std::string name = cache.path().filename();
+        if (cache.is_directory() && (name == "BundleCache" || name.starts_with("EngineCache"))) {
+            for (const auto& prefix : fs::directory_iterator(cache)) {
+                for (const auto& entry : fs::directory_iterator(prefix)) {
+                    entries[entry.path().filename()] = entry.path();
+                }
+            }
+        }
+    }
+    return entries;
+}
+
+TEST_F(Boot, ACachedBundleThatCannotBeReadIsFetchedAgainInTheSameBoot) {
+    // Root reads whatever the modes say, so the client runs as a user of its own over a data folder it owns.
+    const std::string user = geteuid() == 0 ? "setpriv --reuid=65534 --regid=65534 --clear-groups" : "";
+    fs::permissions(ScratchDir(), fs::perms::owner_all | fs::perms::group_exec | fs::perms::others_exec);
+    const fs::path player = ScratchDir() / "player", sound = ScratchDir() / "sound";
+    const auto restore = [&](const fs::path& from, const fs::path& to) {
+        const std::string command = fmt::format("rm -rf '{1}' && cp -a '{0}' '{1}'", from.string(), to.string());
+        ASSERT_EQ(std::system(command.c_str()), 0) << command;
+    };
+    Base::Directory::Create(player);
+    if (geteuid() == 0) {
+        ASSERT_EQ(chown(player.c_str(), 65534, 65534), 0);
+    }
+    const auto launch = [&] {
+        return Run(fmt::format("--headless --exit-when-ready --server {}", m_Server.Url()), "", user);
+    };
+    ASSERT_EQ(launch(), 0) << m_Output;
+    ASSERT_THAT(m_Output, HasSubstr("[Sample] Home: ")) << m_Output;
+    ASSERT_NO_FATAL_FAILURE(restore(player, sound));
+    const std::map<std::string, fs::path> entries = CacheEntries(sound / "files");
+    ASSERT_GT(entries.size(), 2u);
+
+    for (const EntryDamage& damage : EntryDamages) {
+        ASSERT_NO_FATAL_FAILURE(restore(sound, player));
+        for (const auto& [hash, entry] : CacheEntries(player / "files")) {
+            damage.Apply(entry);
+        }
+        // What the damage made is the client's as well.
+        if (geteuid() == 0) {
+            ASSERT_EQ(std::system(fmt::format("chown -R 65534:65534 '{}'", player.string()).c_str()), 0);
+        }
+        const size_t earlier = Bundles(m_Server).size();
+        EXPECT_EQ(launch(), 0) << damage.What << "\n" << m_Output;
+        EXPECT_THAT(m_Output, HasSubstr("[Sample] Home: ")) << damage.What << "\n" << m_Output;
+        for (const char* failure : {"go == null", "Failed to load text asset", "the boot stopped"}) {
+            EXPECT_THAT(m_Output, Not(HasSubstr(failure))) << damage.What << "\n" << m_Output;
+        }
+        // Each damaged bundle once, and nothing that was whole.
+        std::vector<std::string> fetched = Bundles(m_Server);
+        fetched.erase(fetched.begin(), fetched.begin() + static_cast<ptrdiff_t>(earlier));
+        std::multiset<std::string> hashes;
+        for (const std::string& path : fetched) {
+            hashes.insert(fs::path(path).filename());
+        }
+        std::multiset<std::string> damaged;
+        for (const auto& [hash, entry] : entries) {
+            damaged.insert(hash);
+        }
+        EXPECT_EQ(hashes, damaged) << damage.What;
+        // What the boot left is whole again.
+        for (const auto& [hash, entry] : CacheEntries(player / "files")) {
+            EXPECT_TRUE(fs::is_regular_file(entry / "__data") && fs::is_regular_file(entry / "__info"))
+                << damage.What << " " << entry;
+        }
+    }
+}
+
+TEST_F(Boot, AGameWhoseFirstWindowCannotLoadIsNotReady) {
+    ASSERT_EQ(Launch(), 0) << m_Output;
+    // Every bundle is gone, and the CDN serves none: the code and the tables run from their extracted copies.
+    for (const auto& [hash, entry] : CacheEntries(ScratchDir() / "player/files")) {
+        fs::remove_all(entry);
+    }
+    m_Server.Inject("*/android/content/*", {.Status = 404}, DevServer::Server::Always);
+    EXPECT_EQ(Launch(), 1) << m_Output;
+    EXPECT_THAT(m_Output, HasSubstr("the boot stopped. The window ")) << m_Output;
+    EXPECT_THAT(m_Output, Not(HasSubstr("\nready\n"))) << m_Output;
 }
 
 TEST_F(Boot, ADeferredModuleLoadsWhenItsGroupArrives) {
@@ -768,7 +908,9 @@ TEST_F(Boot, KvnEvalFindsTheSampleInADebugRunAndReadsTheGameThroughItsDeveloperW
     // wait fails only once no line has come for this long.
     constexpr std::chrono::minutes Quiet(5);
     Base::File::WriteAtomic(ScratchDir() / "input", "");
-    const pid_t client = Start("--app-dir app --url 'kvn://open?lumoraxtest=true' --input input --screenshot dev.png");
+    // Discovery is answered only with the network on.
+    const pid_t client =
+        Start("--app-dir app --eval-network --url 'kvn://open?lumoraxtest=true' --input input --screenshot dev.png");
     ASSERT_TRUE(WaitWhileProgressing("[Sample] Playing as ", Quiet)) << Output();
     const std::string output = Output();
     const size_t named = output.find("[Sample] Playing as ") + std::string_view("[Sample] Playing as ").size();

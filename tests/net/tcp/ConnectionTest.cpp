@@ -4,6 +4,7 @@
 #include "net/tcp/Packs.h"
 #include "net/tcp/Rsa.h"
 #include "net/tcp/TCPClient.h"
+#include "net/tcp/TCPConnection.h"
 #include "net/tcp/TCPServer.h"
 
 namespace {
@@ -391,32 +392,43 @@ TEST_F(Tcp, AServerHoldsNoMoreClientsThanItsLimitAndDropsSilentOnes) {
     EXPECT_EQ(silent.Sink->Until("close "), Ended);
 }
 
-TEST_F(Tcp, OneAddressCannotHoldMoreThanAFewKeyExchangesAndSilentOnesEnd) {
+/// A client that has done its side of the key exchange with the server's default key, from that loopback address.
+std::unique_ptr<RawPeer> KeyedPeer(int port, const char* from) {
+    auto peer = std::make_unique<RawPeer>();
+    peer->ConnectTo(port, from);
+    peer->Write(RawPeer::Block(*Rsa::Encrypt(TCPClient::DefaultRsaPub(), Base::Bytes(16))));
+    EXPECT_FALSE(peer->ReadBlock().empty());
+    return peer;
+}
+
+size_t CountLogged(Engine::LogType type, std::string_view text) {
+    return std::ranges::count_if(EngineTest::Messages(type),
+                                 [&](const std::string& line) { return line.find(text) != std::string::npos; });
+}
+
+/// Longer than any test: what ends an exchange then is the peer, or a newer client.
+constexpr std::chrono::minutes Unhurried(5);
+
+TEST_F(Tcp, SilentClientsCannotKeepOutAClientFromTheirOwnAddressThatKeys) {
     Server server;
+    server.Tcp.SetKeyExchangeTimeout(Unhurried);
     const int port = server.Start();
-    // As many silent clients from one host as the server has slots: all but the first few are dropped at once.
+    // As many silent clients from this host as the server has slots: each beyond the first few takes the place of the
+    // oldest exchange under way, which is closed.
     std::vector<std::unique_ptr<RawPeer>> silent;
     for (int i = 0; i < TCPServer::DefaultMaxConnections; ++i) {
         silent.push_back(std::make_unique<RawPeer>());
-        silent.back()->ConnectTo(port, "127.0.0.2");
+        silent.back()->ConnectTo(port);
     }
-    for (size_t i = TCPServer::DefaultMaxKeyExchangesPerAddress; i < silent.size(); ++i) {
+    for (size_t i = 0; i + TCPServer::DefaultMaxKeyExchangesPerAddress < silent.size(); ++i) {
         EXPECT_TRUE(silent[i]->SeesClose()) << i;
     }
     // Drops that come by the thousand fill no log: the first is told, and then every thousandth.
-    const auto drops = Messages(Engine::LogType::Warning);
-    EXPECT_EQ(std::ranges::count_if(drops,
-                                    [](const std::string& line) {
-                                        return line.find(
-                                                   "too many key exchanges from that address (1 dropped so far)") !=
-                                               std::string::npos;
-                                    }),
-              1);
     EXPECT_EQ(
-        std::ranges::count_if(
-            drops, [](const std::string& line) { return line.find("too many key exchanges") != std::string::npos; }),
-        1);
-    // Every other host is still served, again and again, while they hold their exchanges.
+        CountLogged(Engine::LogType::Warning, "replaces the oldest key exchange from that address (1 dropped so far)"),
+        1u);
+    EXPECT_EQ(CountLogged(Engine::LogType::Warning, "replaces the oldest key exchange"), 1u);
+    // A client of the same host that keys at once gets in, again and again, while the silent ones hold their places.
     for (int round = 0; round < 3; ++round) {
         Client good;
         good.Connect(port);
@@ -442,6 +454,88 @@ TEST_F(Tcp, OneAddressCannotHoldMoreThanAFewKeyExchangesAndSilentOnesEnd) {
             return false;
         }
     }));
+}
+
+TEST_F(Tcp, NeitherOneHostNorAFewTakeEverySlot) {
+    // One host holds no more than a few connections, keyed or not, and keyed ones are never replaced.
+    Server one;
+    const int onePort = one.Start();
+    std::vector<std::unique_ptr<RawPeer>> keyed;
+    for (int i = 0; i < TCPServer::DefaultMaxConnectionsPerAddress; ++i) {
+        keyed.push_back(KeyedPeer(onePort, "127.0.0.2"));
+    }
+    ASSERT_TRUE(Eventually([&] { return one.Set->Connections().size() == keyed.size(); }));
+    RawPeer extra;
+    extra.ConnectTo(onePort, "127.0.0.2");
+    EXPECT_TRUE(extra.SeesClose());
+    EXPECT_TRUE(Logged("too many connections from that address"));
+    EXPECT_EQ(one.Set->Connections().size(), keyed.size());
+    Client good;
+    good.Connect(onePort);
+    ASSERT_EQ(good.Sink->Until("connected "), Established);
+
+    // Half-open exchanges from many addresses fill the shared slots only: one from a host that holds none still
+    // gets in.
+    Server many;
+    many.Tcp.SetKeyExchangeTimeout(Unhurried);
+    const int manyPort = many.Start();
+    constexpr int Hosts = TCPServer::DefaultMaxConnections / 2;
+    constexpr int Shared = TCPServer::DefaultMaxConnections - TCPServer::DefaultSlotsForNewAddresses;
+    std::vector<std::unique_ptr<RawPeer>> halfOpen;
+    for (int i = 0; i < 2 * Hosts; ++i) {
+        halfOpen.push_back(std::make_unique<RawPeer>());
+        halfOpen.back()->ConnectTo(manyPort, fmt::format("127.0.1.{}", 1 + i % Hosts).c_str());
+    }
+    // Past the shared slots, each second exchange of a host takes the place of that host's first.
+    for (int i = Shared - Hosts; i < Hosts; ++i) {
+        EXPECT_TRUE(halfOpen[i]->SeesClose()) << i;
+    }
+    EXPECT_TRUE(Logged("replaces the oldest key exchange from that address"));
+    Client newcomer;
+    newcomer.Connect(manyPort);
+    EXPECT_EQ(newcomer.Sink->Until("connected "), Established);
+}
+
+TEST_F(Tcp, AFrameSentAByteAtATimeDoesNotKeepAConnectionFromBeingIdle) {
+    Server server;
+    server.Tcp.SetIdleLimit(std::chrono::milliseconds(100));
+    const auto peer = KeyedPeer(server.Start(), "127.0.0.2");
+    // A frame of a thousand bytes that would take seconds to arrive, each byte well within the idle limit.
+    const Base::Bytes frame = RawPeer::Block(Base::Bytes(1000, 7));
+    for (size_t i = 0; i < frame.size(); ++i) {
+        try {
+            peer->Write(std::span(frame).subspan(i, 1));
+        } catch (const std::exception&) {
+            break;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    EXPECT_TRUE(peer->SeesClose());
+    ASSERT_THAT(server.AllSinks(), SizeIs(1));
+    EXPECT_EQ(server.AllSinks()[0]->Until("close "), Ended);
+    EXPECT_THAT(server.AllSinks()[0]->Received(), IsEmpty());
+}
+
+TEST_F(Tcp, APeerThatStopsReadingIsClosedOnceItsQueueReachesTheBound) {
+    constexpr size_t Bound = 1 << 20;
+    RawPeer peer;
+    Client client;
+    client.Connect(peer.Port(), peer.PublicKeyXml());
+    peer.AcceptAndExchangeKeys();
+    ASSERT_EQ(client.Sink->Until("connected "), Established);
+    const auto connection = std::dynamic_pointer_cast<TCPConnection>(client.Sink->Connection());
+    ASSERT_TRUE(connection);
+    connection->SetMaxQueuedBytes(Bound);
+    // Far more than the peer's socket takes: past what the system buffers, the frames wait in the queue.
+    size_t mostQueued = 0;
+    for (int i = 0; i < 4000 && connection->Running(); ++i) {
+        connection->Send(Base::Bytes(64 * 1024, 1));
+        mostQueued = std::max(mostQueued, connection->QueuedBytes());
+    }
+    EXPECT_FALSE(connection->Running());
+    EXPECT_LE(mostQueued, Bound);
+    EXPECT_EQ(client.Sink->Until("close "), Ended);
+    EXPECT_TRUE(Logged(Engine::LogType::Error, "does not read what is sent to it"));
 }
 
 TEST_F(Tcp, AClientKeyedAfterStopIsDropped) {

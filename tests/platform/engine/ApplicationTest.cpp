@@ -58,6 +58,59 @@ TEST_F(ApplicationTest, PreferencesTornAtAnyByteAreReportedAndSetAside) {
     }
 }
 
+// One damaged file loses nothing that was saved before it, such as a device's own identifier: the copy of the last save
+// stands in, and the next save makes the file whole again.
+TEST_F(ApplicationTest, ADamagedPreferencesFileIsReadFromTheCopyOfItsLastSave) {
+    namespace File = Base::File;
+    const struct {
+        const char* Name;
+        void (*Harm)(const std::string& path);
+    } harms[] = {
+        {"torn",
+         [](const std::string& path) {
+             const Base::Bytes whole = File::ReadBytes(path);
+             File::WriteAtomic(path, Base::ByteView(whole).first(whole.size() / 2));
+         }},
+        {"garbled",
+         [](const std::string& path) {
+             Base::Bytes bytes = File::ReadBytes(path);
+             bytes.back() ^= 0x5A;
+             File::WriteAtomic(path, bytes);
+         }},
+        {"emptied", [](const std::string& path) { File::WriteAtomic(path, ""); }},
+        {"deleted", [](const std::string& path) { File::Delete(path); }},
+    };
+    ApplicationConfig config = Application::Config();
+    // The store reads the folder's file when it is first used there.
+    const auto use = [&](const std::string& folder) {
+        config.PersistentDataPath = Testing::ScratchDir() / folder;
+        Application::Configure(config);
+        static_cast<void>(Preferences::HasKey("device"));
+    };
+    for (const auto& [name, harm] : harms) {
+        SCOPED_TRACE(name);
+        use(name);
+        Preferences::SetString("device", "first");
+        Preferences::Save();
+        Preferences::SetInt("level", 7);
+        Preferences::Save();
+        const std::string path = Preferences::FilePath();
+        use("elsewhere");
+        harm(path);
+        ClearLog();
+
+        use(name);
+        EXPECT_EQ(Preferences::GetString("device"), "first");
+        EXPECT_EQ(Preferences::GetInt("level"), 7);
+        EXPECT_THAT(Errors(), ElementsAre(testing::HasSubstr("The copy of its last save is read instead.")));
+        Preferences::Save();
+        use("elsewhere");
+        use(name);
+        EXPECT_EQ(Preferences::GetInt("level"), 7);
+        EXPECT_THAT(Errors(), testing::SizeIs(1)) << "the file is whole again";
+    }
+}
+
 TEST_F(ApplicationTest, StartingRemovesTheTemporariesThatKilledWritesLeft) {
     const pid_t ended = fork();
     if (ended == 0) {

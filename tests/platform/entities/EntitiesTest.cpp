@@ -265,6 +265,31 @@ TEST(Entities, SystemsRunInDeclaredOrderAndOnlyWhenTheirEntitiesExist) {
     world.DestroyEntity(e);
 }
 
+struct Latecomer final : SystemBase {
+    void OnCreate() override { UpdateBefore<First>(); }
+    void OnUpdate() override { g_Trace.push_back("latecomer"); }
+};
+struct Founder final : SystemBase {
+    void OnUpdate() override {
+        g_Trace.push_back("founder");
+        if (!GetWorld().GetSystem<Latecomer>()) {
+            GetWorld().CreateSystem<Latecomer>();
+        }
+    }
+};
+
+TEST(Entities, ASystemCreatedDuringAnUpdateRunsFromTheNextUpdateOnInItsPlace) {
+    World world;
+    world.CreateSystem<First>();
+    world.CreateSystem<Founder>();
+    g_Trace.clear();
+    world.Update(0.1f);
+    EXPECT_THAT(g_Trace, ElementsAre("first", "founder"));
+    g_Trace.clear();
+    world.Update(0.1f);
+    EXPECT_THAT(g_Trace, ElementsAre("latecomer", "first", "founder"));
+}
+
 // Doubles every value it is given; the change filter lets it skip chunks nobody wrote since its last update.
 struct Doubler final : SystemBase {
     EntityQuery* Query = nullptr;
@@ -385,26 +410,39 @@ TEST(Entities, AWalkRefusesStructuralChangesAndACommandBufferMakesThemAfterIt) {
         for (const Entity e : chunk.Entities()) {
             commands.DestroyEntity(e);
         }
+        // Played back too early, the buffer keeps what it holds.
+        EXPECT_THROW(commands.Playback(world), EntityException);
+        EXPECT_FALSE(commands.IsEmpty());
     });
+    const Entity made = commands.CreateEntity(archetype);
+    commands.SetComponent(made, Health{7});
     commands.Playback(world);
-    EXPECT_EQ(world.EntityCount(), 0);
+    ASSERT_EQ(world.EntityCount(), 1);
+    EXPECT_EQ(world.GetComponent<Health>(query.ToEntityArray()[0]).Value, 7);
+    world.DestroyEntity(query.ToEntityArray()[0]);
     // The refusal ended with the walk that threw.
     EXPECT_NO_THROW(world.CreateEntity(archetype));
 }
 
-#ifndef NDEBUG
-std::mutex g_AssertsMutex;
-std::vector<std::string> g_Asserts;
-void CaptureAssert(const std::string& message, const std::string&, Engine::LogType type) {
-    if (type == Engine::LogType::Assert) {
-        const std::lock_guard lock(g_AssertsMutex);
-        g_Asserts.push_back(message);
+// The messages logged at one level, from any thread.
+template <Engine::LogType Level>
+struct Captured {
+    static inline std::mutex Mutex;
+    static inline std::vector<std::string> Messages;
+    static void Capture(const std::string& message, const std::string&, Engine::LogType type) {
+        if (type == Level) {
+            const std::lock_guard lock(Mutex);
+            Messages.push_back(message);
+        }
     }
-}
+};
+
+#ifndef NDEBUG
+using Asserts = Captured<Engine::LogType::Assert>;
 
 TEST(Entities, AJobThatUsesATypeAgainstItsDeclarationFailsAnAssertionNamingTheType) {
-    Engine::Log::MessageReceivedThreaded.Add(&CaptureAssert);
-    const std::vector<std::string>& asserts = g_Asserts;
+    Engine::Log::MessageReceivedThreaded.Add(&Asserts::Capture);
+    const std::vector<std::string>& asserts = Asserts::Messages;
     const auto run = [](auto work) {
         World world;
         for (int i = 0; i < 200; ++i) {
@@ -433,7 +471,7 @@ TEST(Entities, AJobThatUsesATypeAgainstItsDeclarationFailsAnAssertionNamingTheTy
                             ::testing::MatchesRegex("A chunk job writes .*Label, which it did not declare\\.")));
 
     // A lookup reaches other entities: it is held to the declaration too, inside a job and only there.
-    g_Asserts.clear();
+    Asserts::Messages.clear();
     const auto lookups = [](auto work) {
         World world;
         std::vector<Entity> entities;
@@ -477,9 +515,138 @@ TEST(Entities, AJobThatUsesATypeAgainstItsDeclarationFailsAnAssertionNamingTheTy
         ElementsAre(
             ::testing::MatchesRegex("A chunk job reads .*Label through a lookup, which it did not declare\\."),
             ::testing::MatchesRegex("A chunk job writes .*Health through a lookup, which it declared read-only\\.")));
-    Engine::Log::MessageReceivedThreaded.Remove(&CaptureAssert);
+    Engine::Log::MessageReceivedThreaded.Remove(&Asserts::Capture);
 }
 #endif
+
+// Each of these waits for the jobs that touch what it touches, so called from a job it used to wait for that job.
+TEST(Entities, AJobThatCallsTheMainThreadsMembersIsRefusedNamingThemAndWhatToUseInstead) {
+    using Errors = Captured<Engine::LogType::Error>;
+    Engine::Log::MessageReceivedThreaded.Add(&Errors::Capture);
+    World world;
+    Archetype& archetype = world.CreateArchetype<Health, Speed>();
+    for (int i = 0; i < 300; ++i) {
+        world.SetComponent(world.CreateEntity(archetype), Speed{3});
+    }
+    EntityQuery& query = world.GetQuery(World::Query().WithRW<Health>().With<Speed>());
+    std::atomic<int> read{0};
+    using Call = std::function<void(Entity)>;
+    const std::vector<std::tuple<std::string, std::string, Call>> calls = {
+        {"GetComponent", "ComponentLookup", [&](Entity e) { read += int(world.GetComponent<Speed>(e).Value); }},
+        {"SetComponent", "ComponentLookup::ForWrite", [&](Entity e) { world.SetComponent(e, Speed{5}); }},
+        {"CreateEntity", "command buffer", [&](Entity) { EXPECT_TRUE(world.CreateEntity(archetype).IsNull()); }},
+        {"DestroyEntity", "command buffer", [&](Entity e) { world.DestroyEntity(e); }},
+        {"AddComponent", "command buffer", [&](Entity e) { world.AddComponent(e, Label{"x"}); }},
+    };
+    for (const auto& [member, instead, call] : calls) {
+        for (const int workers : {0, -1}) {
+            JobScheduler::SetWorkerLimit(workers);
+            query
+                .ScheduleParallel([&call](const ChunkView& chunk) noexcept {
+                    for (const Entity e : chunk.Entities()) {
+                        call(e);
+                    }
+                })
+                .Complete();
+        }
+        const std::lock_guard lock(Errors::Mutex);
+        ASSERT_EQ(Errors::Messages.size(), 1u) << member;
+        EXPECT_THAT(Errors::Messages[0], ::testing::StartsWith("World::" + member + " is refused inside a job"));
+        EXPECT_THAT(Errors::Messages[0], ::testing::HasSubstr(instead));
+        Errors::Messages.clear();
+    }
+    Engine::Log::MessageReceivedThreaded.Remove(&Errors::Capture);
+    // A refused read answers the default; nothing was changed, made or unmade.
+    EXPECT_EQ(read, 0);
+    EXPECT_EQ(world.EntityCount(), 300);
+    EXPECT_EQ(world.GetQuery(World::Query().With<Label>()).CalculateEntityCount(), 0);
+    for (const Entity e : query.ToEntityArray()) {
+        EXPECT_EQ(world.GetComponent<Speed>(e).Value, 3);
+    }
+}
+
+// A buffer shared by the items of a parallel job: each item's commands are its own, and they play in chunk order.
+TEST(Entities, TheItemsOfAParallelJobRecordIntoOneCommandBufferAndPlayBackInChunkOrder) {
+    World world;
+    Archetype& archetype = world.CreateArchetype<Health>();
+    Archetype& made = world.CreateArchetype<Speed>();
+    for (int i = 0; i < 4000; ++i) {
+        world.GetComponentRW<Health>(world.CreateEntity(archetype)).Value = i;
+    }
+    EntityQuery& query = world.GetQuery(World::Query().With<Health>());
+    CommandBuffer commands;
+    query
+        .ScheduleParallel([&commands, &made](const ChunkView& chunk) noexcept {
+            const auto healths = chunk.Read<Health>();
+            for (int32_t i = 0; i < chunk.Count(); ++i) {
+                const int value = healths[size_t(i)].Value;
+                if (value % 2 != 0) {
+                    commands.DestroyEntity(chunk.Entities()[size_t(i)]);
+                    continue;
+                }
+                const Entity copy = commands.CreateEntity(made);
+                commands.SetComponent(copy, Speed{float(value)});
+            }
+        })
+        .Complete();
+    commands.Playback(world);
+    EXPECT_TRUE(commands.IsEmpty());
+    EXPECT_EQ(query.CalculateEntityCount(), 2000);
+    std::vector<float> speeds;
+    for (const Entity e : world.GetQuery(World::Query().With<Speed>()).ToEntityArray()) {
+        speeds.push_back(world.GetComponent<Speed>(e).Value);
+    }
+    ASSERT_EQ(speeds.size(), 2000u);
+    for (size_t i = 0; i < speeds.size(); ++i) {
+        ASSERT_EQ(speeds[i], float(2 * i)) << i;
+    }
+}
+
+struct LookedUp {
+    int Value = 0;
+};
+struct Beside {
+    int Value = 0;
+};
+
+// A lookup remembers the column it found last; captured by value, one lookup used to serve every worker at once.
+TEST(Entities, ALookupCapturedByValueInAParallelJobFindsEveryEntityOnEveryThread) {
+    // LookedUp sits in the first column of one archetype and the second of the other.
+    static_cast<void>(TypeIdOf<Beside>());
+    World world;
+    Archetype& alone = world.CreateArchetype<LookedUp>();
+    Archetype& paired = world.CreateArchetype<Beside, LookedUp>();
+    std::vector<Entity> targets;
+    for (int i = 0; i < 2000; ++i) {
+        targets.push_back(world.CreateEntity(i % 2 == 0 ? alone : paired));
+        world.GetComponentRW<LookedUp>(targets.back()).Value = i;
+    }
+    Archetype& seekers = world.CreateArchetype<Target, Health>();
+    for (int i = 0; i < 2000; ++i) {
+        const Entity seeker = world.CreateEntity(seekers);
+        world.GetComponentRW<Target>(seeker).Value = targets[size_t(i * 7919 % 2000)];
+    }
+    EntityQuery& query = world.GetQuery(World::Query().With<Target>().WithRW<Health>());
+    const ComponentLookup<LookedUp> lookup(&world);
+    for (int round = 0; round < 20; ++round) {
+        query
+            .ScheduleParallel(
+                [lookup](const ChunkView& chunk) noexcept {
+                    const auto found = chunk.Get<Health>();
+                    const auto wanted = chunk.Read<Target>();
+                    for (int32_t i = 0; i < chunk.Count(); ++i) {
+                        const LookedUp* value = lookup.TryGet(wanted[size_t(i)].Value);
+                        found[size_t(i)].Value = value ? value->Value : -1;
+                    }
+                },
+                {}, JobAccess().Read<LookedUp>())
+            .Complete();
+        for (const Entity seeker : query.ToEntityArray()) {
+            const Entity target = world.GetComponent<Target>(seeker).Value;
+            ASSERT_EQ(world.GetComponent<Health>(seeker).Value, world.GetComponent<LookedUp>(target).Value);
+        }
+    }
+}
 
 // A lookup next to the last place must find what a plain lookup finds, also once a destroy has moved another entity
 // into the slot after it, and for an entity that is gone.

@@ -1,4 +1,5 @@
 #include "base/io/File.h"
+#include "base/io/Path.h"
 #include "content/download/DownloadUtil.h"
 #include "content/manifest/BundleManifestDownloader.h"
 #include "platform/engine/Application.h"
@@ -169,6 +170,27 @@ TEST_F(ContentUpdate, TriesAgainAfterADamagedDownload) {
     EXPECT_THAT(BundleRequests(), SizeIs(2));
 }
 
+// A bundle whose CDN stops sending, after its headers or some of its body, is given up on once nothing has come for the
+// stall time and fetched again; what had come is kept and resumed.
+TEST_F(ContentUpdate, TriesAgainAfterAStalledDownload) {
+    StartWithVersionTwoOnTheCdn();
+    Cdn().Inject("*/content/*", {.StallAfter = 10});
+    int failures = 0;
+    const auto update = ResourceMgr::UpdateChanges(nullptr, nullptr, [&](RetrieveResult result) {
+        EXPECT_THAT(result.Error, HasSubstr("No byte arrived for 30 s"));
+        ++failures;
+        return Base::Task<>();
+    });
+    Await(update);
+    Cdn().Release();
+    EXPECT_EQ(failures, 1);
+    const auto requests = Cdn().Requests("*/content/*");
+    ASSERT_THAT(requests, SizeIs(2));
+    EXPECT_EQ(requests[1].Header("Range"), "bytes=10-");
+    Await(ResourceMgr::PullManifest({Logo}));
+    EXPECT_EQ(TextOf("Assets/News.txt"), "new");
+}
+
 TEST_F(ContentUpdate, OnlyTheRepairPathChecksTheCachedCopiesAndFetchesAgainTheDamagedOne) {
     StartWithVersionTwoOnTheCdn();
     Await(ResourceMgr::UpdateChanges());
@@ -190,12 +212,29 @@ TEST_F(ContentUpdate, OnlyTheRepairPathChecksTheCachedCopiesAndFetchesAgainTheDa
     EXPECT_EQ(TextOf("Assets/News.txt"), "new");
 }
 
+TEST_F(ContentUpdate, TheRepairPathFetchesAgainACachedCopyThatCannotBeRead) {
+    StartWithVersionTwoOnTheCdn();
+    Await(ResourceMgr::UpdateChanges());
+    const std::string hash = HashOf("news.ab");
+    const std::string path = DownloadUtil::GetCacheFilePath(BundleUtility::GetBundleUrl("news.ab", hash), hash);
+    // Its reads fail whoever the process runs as.
+    Base::File::Delete(path);
+    std::filesystem::create_symlink("/proc/self/mem", path);
+
+    BundleManager::CheckCachedCopiesOnNextUpgrade();
+    Await(ResourceMgr::UpdateChanges());
+    EXPECT_THAT(BundleRequests(), ElementsAre(CdnPathOf("news.ab"), CdnPathOf("news.ab")));
+    EXPECT_EQ(Base::File::ReadBytes(path), BytesOf("news.ab"));
+    Await(ResourceMgr::PullManifest({Logo}));
+    EXPECT_EQ(TextOf("Assets/News.txt"), "new");
+}
+
 TEST_F(ContentUpdate, AnUpdateRemovesCachedCopiesThatLostTheirInfoUnlessTheManifestsStillWantThem) {
     const auto folderOf = [](const std::string& hash) { return DownloadUtil::GetCacheFolder("https://x/", hash); };
     // A copy that no manifest names any more, which lost its info file, as a damage or a kill can leave it.
     const auto orphan = [&] { return folderOf("0123456789abcdef0123456789abcdef"); };
-    // A partial download, which the next one resumes.
-    const auto partial = [&] {
+    // A partial download of a version that is no longer published, which nothing would resume.
+    const auto withdrawn = [&] {
         return DownloadUtil::GetTmpPath(folderOf("fedcba9876543210fedcba9876543210") + "/__data");
     };
     if (const std::string role = Testing::ProcessRole(); role.starts_with("damaged ")) {
@@ -205,7 +244,7 @@ TEST_F(ContentUpdate, AnUpdateRemovesCachedCopiesThatLostTheirInfoUnlessTheManif
         Await(ResourceMgr::UpdateChanges());
         const std::string entry = folderOf(role.substr(8));
         EXPECT_FALSE(Base::Directory::Exists(orphan()));
-        EXPECT_TRUE(Base::File::Exists(partial()));
+        EXPECT_FALSE(Base::Directory::Exists(Base::Path::DirectoryName(withdrawn())));
         EXPECT_TRUE(Base::File::Exists(entry + "/__info")) << "The copy that the manifest wants is whole again.";
         Await(ResourceMgr::PullManifest({Logo}));
         EXPECT_EQ(TextOf("Assets/News.txt"), "new");
@@ -217,8 +256,43 @@ TEST_F(ContentUpdate, AnUpdateRemovesCachedCopiesThatLostTheirInfoUnlessTheManif
     ASSERT_TRUE(Base::File::Exists(folderOf(hash) + "/__info"));
     Base::File::Delete(folderOf(hash) + "/__info");
     WriteFile(orphan() + "/__data", "old");
-    WriteFile(partial(), "part");
+    WriteFile(withdrawn(), "part");
     EXPECT_EQ(Testing::RunInNewProcess("damaged " + hash), 0);
+}
+
+TEST_F(ContentUpdate, APartialDownloadThatAManifestNamesStaysToBeResumedAndAnyOtherGoes) {
+    const auto folderOf = [](const std::string& hash) { return DownloadUtil::GetCacheFolder("https://x/", hash); };
+    StartWithVersionTwoOnTheCdn();
+    const std::string hash = HashOf("news.ab");
+    const std::string named = DownloadUtil::GetTmpPath(folderOf(hash) + "/__data");
+    const std::vector<std::string> withdrawn{folderOf(hash.substr(0, 2) + std::string(30, '0')),
+                                             folderOf("fedcba9876543210fedcba9876543210")};
+    const Base::Bytes& whole = BytesOf("news.ab");
+    const std::string half(Base::AsText(Base::ByteView(whole).first(whole.size() / 2)));
+    WriteFile(named, half);
+    for (const std::string& entry : withdrawn) {
+        WriteFile(DownloadUtil::GetTmpPath(entry + "/__data"), "part");
+    }
+    // An update that cannot fetch leaves the named partial download as it was, and removes the others.
+    Cdn().Inject("*/content/*", {.Status = 503}, DevServer::Server::Always);
+    Await(ResourceMgr::UpdateChanges());
+    EXPECT_EQ(Base::File::ReadText(named), half);
+    for (const std::string& entry : withdrawn) {
+        EXPECT_FALSE(Base::Directory::Exists(entry)) << entry;
+    }
+    // While a pre-download may resume them, none goes.
+    WriteFile(DownloadUtil::GetTmpPath(withdrawn[1] + "/__data"), "part");
+    BundleManager::KeepPartialDownloads(true);
+    Await(ResourceMgr::UpdateChanges());
+    EXPECT_TRUE(Base::Directory::Exists(withdrawn[1]));
+    BundleManager::KeepPartialDownloads(false);
+
+    Cdn().ClearFaults();
+    Await(ResourceMgr::UpdateChanges());
+    EXPECT_EQ(Base::File::ReadBytes(folderOf(hash) + "/__data"), whole);
+    EXPECT_FALSE(Base::Directory::Exists(withdrawn[1]));
+    Await(ResourceMgr::PullManifest({Logo}));
+    EXPECT_EQ(TextOf("Assets/News.txt"), "new");
 }
 
 TEST_F(ContentUpdate, ACachedCopyThatCannotBeReadIsLeftForTheNextSweepAndTheOthersAreStillRemoved) {

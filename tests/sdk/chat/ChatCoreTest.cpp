@@ -50,6 +50,12 @@ protected:
         m_Core.SetSessionStore(m_Sessions);
         m_Core.Init(m_Handler, ScratchDir(), 15, 0, true);
     }
+    ~ChatCore() override {
+        // The heartbeat and the reconnect state live for the run: the next test finds them as a fresh one would.
+        ConnectionMgr::Instance().Quit();
+        ConnectionMgr::Instance().Resume();
+        HeartBeat::Instance().ClearHeartBeatFiredList();
+    }
 
     void LogIn() {
         m_Core.Login("q9:1.2.3", "1001", "token", "127.0.0.1", 7666, 10);

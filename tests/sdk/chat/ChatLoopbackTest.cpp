@@ -10,6 +10,7 @@
 #include "sdk/chat/WsChatManager.h"
 #include "sdk/core/GlobalUtil.h"
 #include "sdk/core/SDKSettings.h"
+#include "sdk/core/runtime/TimerManager.h"
 #include "sdk/manager/V3SDKManager.h"
 #include "support/assets/Assets.h"
 
@@ -92,6 +93,50 @@ TEST_F(ChatLoopback, ALoginRefusedOnItsOpenSocketIsHeardOnceAndTheRetryLogsInOnA
     EXPECT_FALSE(Handler().Has("OnReLogin"));
     EXPECT_EQ(Chat().Connections(), 2u);
     EXPECT_EQ(Chat().ClientCount(), 1u);
+}
+
+TEST_F(ChatLoopback, ALoginCalledWhileTheRetrysSocketHasOpenedUnreportedIsHeardOnce) {
+    Chat().RefuseLogins(true);
+    StartLogin("1001");
+    ASSERT_TRUE(StepUntilHeard("OnLogin false"));
+    Chat().RefuseLogins(false);
+    const size_t opened = Handler().Count("OnLogin true");
+    ClearLog();
+    // Five seconds after the refusal the retry's socket opens. Its login is reported a turn later, and in that turn the
+    // game, retrying on its own, logs in again.
+    ASSERT_TRUE(StepUntil([] { return Logged("NyxWebSocketCore onOpen."); }, 30));
+    Client().Login(10);
+    ASSERT_TRUE(StepUntil([&] { return Handler().Count("OnLogin true") > opened; }, 30));
+    StepFor(6);
+    EXPECT_EQ(Handler().Count("OnLogin true"), opened + 1) << Base::Join("|", Handler().Events);
+    EXPECT_EQ(Handler().Count("OnLogin false"), 1u);
+    EXPECT_FALSE(Handler().Has("OnReLogin"));
+    EXPECT_EQ(Chat().Connections(), 2u);
+    EXPECT_EQ(Chat().ClientCount(), 1u);
+}
+
+TEST_F(ChatLoopback, ALoginRefusedAfterItsOpenWasReportedStopsTheHeartbeatAndIsOneFailure) {
+    Chat().HoldLogins(true);
+    ASSERT_TRUE(LoginAs("1001", true, 1));
+    ASSERT_TRUE(StepUntil([&] { return Chat().Received("ping") > 0; }, 30));
+    Chat().RefuseLogins(true);
+    Chat().HoldLogins(false);
+    ASSERT_TRUE(StepUntilHeard("OnLogin false"));
+    // Three beats of the heartbeat, and less than the five seconds before the retry.
+    StepFor(3);
+    EXPECT_EQ(Handler().Count("OnLogin false"), 1u) << Base::Join("|", Handler().Events);
+    EXPECT_FALSE(Handler().Has("OnReLogin")) << Base::Join("|", Handler().Events);
+    EXPECT_FALSE(Handler().Has("OnDisconnect"));
+    EXPECT_FALSE(NYX::TimerManager::Instance().HasTimer(HeartBeat::mHeartBeatTimerId));
+    EXPECT_EQ(Chat().Connections(), 1u);
+
+    // The retry logs in on a new socket, and the heartbeat runs again.
+    Chat().RefuseLogins(false);
+    ASSERT_TRUE(StepUntil([&] { return Handler().Count("OnLogin true") == 2; }, 30));
+    EXPECT_EQ(Chat().Connections(), 2u);
+    EXPECT_TRUE(NYX::TimerManager::Instance().HasTimer(HeartBeat::mHeartBeatTimerId));
+    EXPECT_EQ(Handler().Count("OnLogin false"), 1u);
+    EXPECT_FALSE(Handler().Has("OnReLogin"));
 }
 
 TEST_F(ChatLoopback, ANumberForAJidARoomRefusedWithoutItsNameAndAMutedSendAreEachHeardOnce) {

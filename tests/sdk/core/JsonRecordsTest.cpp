@@ -22,6 +22,24 @@ TEST(SdkJson, ReadsAnythingElseAsNull) {
     EXPECT_EQ(PlainJSON::SafeGetString(Object(R"({"a":true})"), "a"), "True");
 }
 
+TEST(SdkJson, ANumberThatDoesNotParseIsItsWordAndNoIdOrCode) {
+    // The framework's tables read such a number as 0; a reply's 0 would be a success that nobody sent.
+    EXPECT_TRUE(PlainJSON::Deserialize("[1e999,-1e999,0x10,12px]") ==
+                Base::Value(Base::ValueList{"1e999", "-1e999", "0x10", "12px"}));
+    EXPECT_TRUE(PlainJSON::Deserialize("[1e5,-0]") == Base::Value(Base::ValueList{1e5, 0}));
+
+    const Base::Value reply = PlainJSON::Deserialize(
+        R"({"text":"0","whole":-42,"null":null,"fraction":0.0,"yes":true,"list":[0],"map":{},"huge":1e999})");
+    const std::pair<const char*, std::optional<std::string>> members[] = {
+        {"text", "0"},          {"whole", "-42"},           {"null", ""},
+        {"absent", ""},         {"fraction", std::nullopt}, {"yes", std::nullopt},
+        {"list", std::nullopt}, {"map", std::nullopt},      {"huge", "1e999"}};
+    for (const auto& [key, expected] : members) {
+        EXPECT_EQ(PlainJSON::GetTextOrWhole(reply, key), expected) << key;
+    }
+    EXPECT_EQ(PlainJSON::GetTextOrWhole(Base::Value(Base::ValueList{}), "text"), "");
+}
+
 TEST(DictObject, FallsBackForMissingNullAndMistypedMembers) {
     DictObject<> dict(Object(R"({"text":"12","int":1,"real":12.5,"null":null,"big":5000000000,"yes":"TRUE"})"));
     const std::pair<const char*, int> ints[] = {{"text", 12}, {"int", 1}, {"real", 7},

@@ -32,6 +32,8 @@ constexpr const char* Salt = "kvn.pgs.sync.v1.a";
 class PlayGamesTest : public Testing::SdkTest {
 protected:
     PlayGamesTest() {
+        // Each test starts before the SDK has started.
+        V3SDKManager::Instance().appInfo = nullptr;
         StartPump();
         EnableLogs();
         RecordCalls();
@@ -144,6 +146,23 @@ TEST_F(GamesServices, ASignInCheckThatNeverAnswersFailsInTimeAndItsLateAnswerCha
     EXPECT_EQ(signIn, Result::Success);
     EXPECT_EQ(CallCount(PlayGamesSignInClass, "checkAuthenticated"), 2u);
     EXPECT_TRUE(NyxGamesServices::IsSignedIn());
+}
+
+TEST_F(GamesServices, ASignInTimeOutOfZeroOrLessBoundsTheCheckByTheDefault) {
+    GiveAppInfo();
+    HoldPlayGamesSignInChecks(true);
+    for (const float setting : {0.0F, -5.0F}) {
+        SCOPED_TRACE(setting);
+        SDKSettings::Instance()->PlayGamesSignInTimeoutSeconds = setting;
+        std::vector<Result> heard;
+        NyxGamesServices::SignIn([&](Result result) { heard.push_back(result); });
+        StepFor(SDKSettings::DefaultPlayGamesSignInTimeoutSeconds - 2);
+        EXPECT_THAT(heard, IsEmpty());
+        StepUntil([&] { return !heard.empty(); }, 10);
+        EXPECT_THAT(heard, ElementsAre(Result::SignInRequired));
+    }
+    EXPECT_EQ(CallCount(PlayGamesSignInClass, "checkAuthenticated"), 2u);
+    HoldPlayGamesSignInChecks(false);
 }
 
 TEST_F(GamesServices, IsUnavailableOnAMainlandBuildAndBeforeTheSdkStarts) {

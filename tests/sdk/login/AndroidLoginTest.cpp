@@ -156,6 +156,20 @@ TEST_F(AndroidLogin, AChannelThatFailsHalfwayThroughACallIsHeardOnce) {
     }
 }
 
+TEST_F(AndroidLogin, ASuccessWhoseRecordNamesAnEmptyUserIdAndTokenIsRefused) {
+    Initialise();
+    // It would authorise "android:" with an empty password, whichever account system the record names.
+    for (const std::optional<std::string>& type : {std::optional<std::string>(), std::optional<std::string>("Android"),
+                                                   std::optional<std::string>("Facebook")}) {
+        SCOPED_TRACE(type.value_or("null"));
+        const auto empty = ChannelLogin({.UserId = "", .Token = "", .LoginType = type});
+        ASSERT_THAT(empty, SizeIs(1));
+        EXPECT_EQ(empty[0].Code, ResultCode::Error);
+        EXPECT_EQ(empty[0].Message, "login fail message: the channel named no user id and no token");
+    }
+    EXPECT_EQ(Proxy()->UserId() + Proxy()->Token(), "");
+}
+
 TEST_F(AndroidLogin, TheChannelConfigurationSetsItsFlags) {
     EXPECT_FALSE(AndroidLoginProxy::IsNeedCertification());
     const auto byName = [](const char* operation) {

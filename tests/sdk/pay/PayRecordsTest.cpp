@@ -12,6 +12,10 @@
 #include "sdk/pay/SDKPayV3.h"
 #include "support/sdk/SdkTest.h"
 
+#include <atomic>
+#include <future>
+#include <memory>
+
 using namespace NYX;
 using Code = SDKPayV3ErrorCode;
 
@@ -162,6 +166,33 @@ TEST_F(PayRecords, ACacheKeepsOneRecordPerOrderAndReachesTheDiskWhole) {
     SDKPayV3::DeleteCompletePayment(CachePath(), {{"order_id", "o2"}});
     PayFiles::Flush();
     EXPECT_EQ(PayFiles::DecodeRecords(Base::File::ReadBytes(CachePath())), PaymentRecords{});
+}
+
+TEST_F(PayRecords, OnlyAWaitThatAsksForItHearsOfAFailedWrite) {
+    // A file stands where the cache's folder should be: no write can succeed until it goes.
+    const std::string blocked = Engine::Application::PersistentDataPath() + "/blocked";
+    Base::File::WriteAtomic(blocked, "in the way");
+    const std::string path = blocked + "/NYX_TEST_CACHE";
+    auto written = std::make_shared<std::atomic<int>>(0);
+    auto tried = std::make_shared<std::promise<bool>>();
+    EXPECT_TRUE(SDKPayV3::SaveCompletePayment(path, Record("o1")));
+    PayFiles::WhenWritten(path, [written] { ++*written; });
+    PayFiles::WhenTried(path, [tried](bool onDisk) { tried->set_value(onDisk); });
+    std::future<bool> outcome = tried->get_future();
+    ASSERT_EQ(outcome.wait_for(std::chrono::seconds(60)), std::future_status::ready);
+    EXPECT_FALSE(outcome.get());
+    PayFiles::Flush();
+    EXPECT_EQ(*written, 0);
+
+    Base::File::Delete(blocked);
+    EXPECT_TRUE(SDKPayV3::SaveCompletePayment(path, Record("o2")));
+    PayFiles::Flush();
+    EXPECT_EQ(*written, 1);
+    // Nothing waits to be written: both answer at once.
+    std::optional<bool> now;
+    PayFiles::WhenTried(path, [&](bool onDisk) { now = onDisk; });
+    EXPECT_EQ(now, true);
+    EXPECT_EQ(PayFiles::DecodeRecords(Base::File::ReadBytes(path))->size(), 2u);
 }
 
 TEST_F(PayRecords, ADamagedCacheReadsAsNoneAndTheNextWriteReplacesIt) {

@@ -325,13 +325,31 @@ TEST_F(Purchase, VerificationsSideBySideEachHaveTheirOwnBudget) {
 
 TEST_F(Purchase, EveryWayAnOrderRequestGoesWrongIsAnsweredOnceAndSentOnce) {
     Connect();
+    DevServer::Server elsewhere;
+    const std::string self = Server().Url(CreatePath);
+    const std::string away = elsewhere.Url(CreatePath);
     const struct {
         const char* Name;
         DevServer::Fault Fault;
         Code Answer;
-        const char* Message;
+        std::string Message;
         size_t Orders;
     } cases[] = {
+        // A form is not sent again on a redirect: the redirect is a failed creation that says where it led.
+        {"a redirect to itself", {.Status = 307, .Location = self}, Code::IAS_ERROR_CREATE_ORDER_FAILURE, self, 0},
+        {"a redirect to another server",
+         {.Status = 308, .Location = away},
+         Code::IAS_ERROR_CREATE_ORDER_FAILURE,
+         away,
+         0},
+        // An order id that is no text names no order of the service's, and no store purchase starts under it.
+        {"a list for an id", {.Reply = R"({"order_id":["o1"]})"}, Code::IAS_ERROR_UNKNOWN_ERROR, "not a text", 0},
+        {"an object for an id",
+         {.Reply = R"({"order_id":{"id":"o1"}})"},
+         Code::IAS_ERROR_UNKNOWN_ERROR,
+         "not a text",
+         0},
+        {"true for an id", {.Reply = R"({"order_id":true})"}, Code::IAS_ERROR_UNKNOWN_ERROR, "not a text", 0},
         {"refused", {.Status = 503}, Code::IAS_ERROR_CREATE_ORDER_FAILURE, "Fail create NYX order", 0},
         // The service made the order and died before it said so: one order, never a second.
         {"hung up", {.Hangup = true}, Code::IAS_ERROR_CREATE_ORDER_FAILURE, "Fail create NYX order", 1},
@@ -354,6 +372,8 @@ TEST_F(Purchase, EveryWayAnOrderRequestGoesWrongIsAnsweredOnceAndSentOnce) {
         EXPECT_EQ(Pay().Orders().size() - orders, row.Orders);
         EXPECT_EQ(PayOrders::LastOpenOrder(), std::nullopt);
     }
+    EXPECT_TRUE(elsewhere.Requests().empty());
+    EXPECT_TRUE(TestChannel::Instance().Verified().empty());
 
     // A held order is answered once it is let go.
     Server().Inject(CreatePath, {.Stall = true});
@@ -370,6 +390,15 @@ TEST_F(Purchase, EveryWayAnOrderRequestGoesWrongIsAnsweredOnceAndSentOnce) {
     Settle();
     EXPECT_EQ(*heard, std::vector<Code>{Code::IAS_SUCCESS});
     EXPECT_EQ(Server().Requests(CreatePath).size(), sent);
+
+    // A whole number is an id in its digits.
+    Server().Inject(CreatePath, {.Reply = R"({"order_id":4711})"});
+    TestChannel::Instance().Silent = true;
+    AdvanceClock(1);
+    SDKPayV3::BuyItem(std::make_shared<BuyItemInfo>(BuyItemInfo{.Provider = TestChannel::Name, .ProductID = "gems"}),
+                      nullptr, "", "");
+    EXPECT_TRUE(StepUntil([&] { return PayOrders::LastOpenOrder() == "4711"; }, 120));
+    TestChannel::Instance().Silent = false;
 }
 
 TEST_F(Purchase, EveryWayAVerificationGoesWrongIsRetriedWithinItsBudgetAndAnsweredOnce) {
@@ -386,6 +415,13 @@ TEST_F(Purchase, EveryWayAVerificationGoesWrongIsRetriedWithinItsBudgetAndAnswer
         // An answer that is no verdict is a refusal, and the payment waits in the cache for a later one.
         {"a web page", {.WrongType = true}, "2001", 1},
         {"a huge body", {.OmitLength = true, .Flood = 64 << 20}, "2000", 2},
+        // Neither is a code that cannot be read, though its text form or a lenient reading may look like one.
+        {"a code past any double", {.Reply = R"({"error_code":1e999})"}, "2001", 1},
+        {"a fraction for a code", {.Reply = R"({"error_code":0.0})"}, "2001", 1},
+        {"a list for a code", {.Reply = R"({"error_code":[0],"need_remove_order":"true"})"}, "2001", 1},
+        {"a fraction for delivered", {.Reply = R"({"error_code":5017.0})"}, "2001", 1},
+        // The form is not sent again on a redirect; the retry is one request of the budget.
+        {"a redirect to itself", {.Status = 307, .Location = Server().Url(VerifyPath)}, "2000", 2},
     };
     for (const auto& row : cases) {
         SCOPED_TRACE(row.Name);
@@ -398,7 +434,12 @@ TEST_F(Purchase, EveryWayAVerificationGoesWrongIsRetriedWithinItsBudgetAndAnswer
         ASSERT_EQ(TestChannel::Instance().Verified().size(), answered + 1);
         EXPECT_THAT(TestChannel::Instance().Verified().back(), ::testing::StartsWith(row.Answer));
         EXPECT_EQ(Verifications() - sent, row.Sent);
-        EXPECT_EQ(Pay().Honoured(*PayOrders::LastOpenOrder()), row.Answer == std::string("2000") ? 1 : 0);
+        const std::string order = *PayOrders::LastOpenOrder();
+        const bool granted = row.Answer == std::string("2000");
+        EXPECT_EQ(Pay().Honoured(order), granted ? 1 : 0);
+        const std::optional<PaymentRecords> kept = CacheOnDisk();
+        const auto isOrder = [&](const PaymentRecord& record) { return *record.Find("order_id") == order; };
+        EXPECT_EQ(kept && std::ranges::any_of(*kept, isOrder), !granted);
     }
 
     // A service that hangs up on every verification hears its ten requests, and no more.
@@ -410,6 +451,22 @@ TEST_F(Purchase, EveryWayAVerificationGoesWrongIsRetriedWithinItsBudgetAndAnswer
     Testing::QuietStores();
     EXPECT_THAT(TestChannel::Instance().Verified().back(), ::testing::StartsWith("2008 Retry count maxed"));
     EXPECT_EQ(Verifications() - sent, 10u);
+
+    // So does one that sends every verification back to itself, or to another server, which hears nothing.
+    DevServer::Server elsewhere;
+    for (const std::string& target : {Server().Url(VerifyPath), elsewhere.Url(VerifyPath)}) {
+        SCOPED_TRACE(target);
+        const size_t before = Verifications();
+        const size_t heard = TestChannel::Instance().Verified().size();
+        Server().Inject(VerifyPath, {.Status = 307, .Location = target}, 10);
+        ASSERT_EQ(Buy("gems").Result, Code::IAS_SUCCESS);
+        ASSERT_TRUE(StepUntil([&] { return TestChannel::Instance().Verified().size() > heard; }, 120));
+        Testing::QuietStores();
+        ASSERT_EQ(TestChannel::Instance().Verified().size(), heard + 1);
+        EXPECT_THAT(TestChannel::Instance().Verified().back(), ::testing::StartsWith("2008 Retry count maxed"));
+        EXPECT_EQ(Verifications() - before, 10u);
+    }
+    EXPECT_TRUE(elsewhere.Requests().empty());
 }
 
 TEST_F(Purchase, ACancelTheServiceRefusesSetsItsOrderAsideAndEveryLaterPurchaseGoesOn) {

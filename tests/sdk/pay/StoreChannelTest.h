@@ -4,6 +4,7 @@
 #include "host/simulated/DeviceThreads.h"
 #include "host/simulated/java/Script.h"
 #include "sdk/core/pay/SDKPayV3Proxy.h"
+#include "sdk/pay/PayFiles.h"
 #include "support/sdk/SdkTest.h"
 
 #include <string>
@@ -25,9 +26,12 @@ protected:
             m_Heard.push_back(Base::Format("{0} {1} {2}", static_cast<int>(code), message, Base::ToText(data)));
         };
     }
-    /// Until the stand-ins have answered and the main thread has run what they posted.
+    /// Until the stand-ins have answered and the main thread has run what they posted. A wallet tells of a payment
+    /// once it is on disk, so the payment files are written first.
     static void Wait() {
         ASSERT_TRUE(StepUntil([] { return Simulated::DeviceThreads::WaitUntilIdle(); }, 5));
+        Settle();
+        NYX::PayFiles::Flush();
         Settle();
     }
 

@@ -1,11 +1,14 @@
 // The wallet and web channels against the local pay service: Alipay, WeChat in the app and on the web, and the web
 // checkout in the browser.
 #include "PayServices.h"
+#include "base/async/Threads.h"
 #include "base/codec/Encoding.h"
 #include "base/codec/Json.h"
 #include "base/codec/Url.h"
+#include "base/io/File.h"
 #include "base/text/Strings.h"
 #include "devserver/services/pay/PayService.h"
+#include "host/simulated/DeviceThreads.h"
 #include "host/simulated/SystemBrowser.h"
 #include "host/simulated/java/Script.h"
 #include "host/simulated/studio/AliPay.h"
@@ -20,6 +23,7 @@
 #include "sdk/core/util/TextCodecs.h"
 #include "sdk/manager/V3SDKManager.h"
 #include "sdk/pay/PayFiles.h"
+#include "sdk/pay/PayOrders.h"
 #include "sdk/pay/alipay/AliPay.h"
 #include "sdk/pay/paypal/PaypalPay.h"
 #include "sdk/pay/web/AggregatePay.h"
@@ -28,6 +32,11 @@
 #include "support/sdk/SdkServicesTest.h"
 
 #include <gmock/gmock.h>
+
+#include <condition_variable>
+#include <csignal>
+#include <cstdlib>
+#include <mutex>
 
 using namespace NYX;
 using Code = SDKPayV3ErrorCode;
@@ -38,6 +47,49 @@ using testing::Not;
 namespace {
 
 using Heard = Testing::PayAnswer;
+
+/// Each wallet that keeps its paid payments, and the name of its cache.
+struct Wallet {
+    const char* Provider;
+    const char* Cache;
+};
+constexpr Wallet Wallets[] = {{"alipayv2", "NYX_ALIPAY_PATH"},
+                              {"paypal", "NYX_PAYPAL_PATH"},
+                              {"weixin", "NYX_WECHAT_PATH"},
+                              {"weixinh5", "NYX_WECHATH5_PATH"}};
+
+/// Holds every thread of the pool until it goes out of scope.
+class HeldPool {
+public:
+    HeldPool() {
+        for (size_t i = 0; i < Base::ThreadPool::MaxThreads; ++i) {
+            Base::ThreadPool::Post([state = m_State] {
+                std::unique_lock lock(state->Mutex);
+                ++state->Held;
+                state->Changed.notify_all();
+                state->Changed.wait(lock, [&] { return state->Released; });
+            });
+        }
+        std::unique_lock lock(m_State->Mutex);
+        EXPECT_TRUE(m_State->Changed.wait_for(lock, std::chrono::seconds(60),
+                                              [&] { return m_State->Held == Base::ThreadPool::MaxThreads; }));
+    }
+    HeldPool(const HeldPool&) = delete;
+    ~HeldPool() {
+        const std::lock_guard lock(m_State->Mutex);
+        m_State->Released = true;
+        m_State->Changed.notify_all();
+    }
+
+private:
+    struct State {
+        std::mutex Mutex;
+        std::condition_variable Changed;
+        size_t Held = 0;
+        bool Released = false;
+    };
+    std::shared_ptr<State> m_State = std::make_shared<State>();
+};
 
 class WalletPay : public Testing::SdkServicesTest {
 protected:
@@ -178,16 +230,73 @@ TEST_F(WalletPay, AnAlipayPaymentMadeWhileTheServiceIsBusyIsGrantedOnceAfterARes
     EXPECT_EQ(Pay().Repeated(orderId), 0);
 }
 
+TEST_F(WalletPay, AWalletPaymentTheGameWasToldOfOutlastsAKillAtThatMoment) {
+    constexpr int ToldBeforeKept = 3;
+    if (const std::string role = Testing::ProcessRole(); !role.empty()) {
+        const std::vector<std::string> parts = Base::Split(role, ' ');
+        ASSERT_TRUE(Testing::ConnectToPayServices(AppInfo(), parts.at(3), parts.at(4)));
+        GlobalUtil::sPayConfig = std::make_shared<PayConfig>(PayConfig{.PayEnvironment = "sandbox",
+                                                                       .AliPayAppId = "ali-app",
+                                                                       .PaypalClientId = "pp-client",
+                                                                       .PaypalSecret = "pp-secret",
+                                                                       .WechatAppId = "wx-app"});
+        SDKPayV3Proxy& wallet = *SDKPayV3Proxy::P(parts.at(1));
+        ASSERT_EQ(Testing::AskOnce([&](auto done) { wallet.Init(done, {}); }).Result, Code::IAS_SUCCESS);
+        if (parts.at(0) == "killed") {
+            // The process ends the moment the game hears that it has paid; by then the payment must be on disk.
+            const std::string cache = Engine::Application::PersistentDataPath() + "/" + parts.at(2);
+            AdvanceClock(1);
+            SDKPayV3::BuyItem(
+                Item(parts.at(1)),
+                [cache](Code code, const std::string&, const Base::Value&) {
+                    if (code != Code::IAS_SUCCESS) {
+                        return;
+                    }
+                    const auto kept = Base::File::Exists(cache) ? PayFiles::DecodeRecords(Base::File::ReadBytes(cache))
+                                                                : std::nullopt;
+                    if (!kept || kept->empty()) {
+                        std::_Exit(ToldBeforeKept);
+                    }
+                    std::raise(SIGKILL);
+                },
+                "", "");
+            if (parts.at(1) != std::string("weixinh5")) {
+                // The wallet has been asked once the order is stored, and its answer then waits for the main thread.
+                // With every pool thread held, the payment cannot reach the disk while the main thread takes that
+                // answer: the game must not hear of it then.
+                ASSERT_TRUE(StepUntil([] { return PayOrders::LastOpenOrder().has_value(); }, 120));
+                ASSERT_TRUE(Simulated::DeviceThreads::WaitUntilIdle());
+                HeldPool held;
+                StepFor(V3SDKManager::UpdateFrequency + FrameTime);
+            }
+            ASSERT_FALSE(StepUntil([] { return false; }, 120));
+            ADD_FAILURE() << "The game never heard that it had paid.";
+            return;
+        }
+        // The start sends the kept payment again, and the service takes it.
+        ASSERT_TRUE(StepUntil([&] { return Kept(parts.at(2)) == 0; }, 120));
+        return;
+    }
+    const std::string services = Server().Url() + " " + Gateway().IssueCharacterToken("42");
+    for (const Wallet& wallet : Wallets) {
+        SCOPED_TRACE(wallet.Provider);
+        const std::string role = std::string(wallet.Provider) + " " + wallet.Cache + " " + services;
+        // No verification gets through before the kill, so that only the kept payment can be granted later.
+        Server().Inject("/pay2/order/honour/ext", {.Status = 503}, DevServer::Server::Always);
+        ASSERT_EQ(Testing::RunInNewProcess("killed " + role), 128 + SIGKILL) << "3: told before the payment was kept";
+        Server().ClearFaults();
+        const std::string orderId = LastOrder()["order_id"].AsText();
+        EXPECT_EQ(Pay().Honoured(orderId), 0);
+
+        ASSERT_EQ(Testing::RunInNewProcess("restarted " + role), 0);
+        EXPECT_EQ(Pay().Honoured(orderId), 1);
+        EXPECT_EQ(Pay().Repeated(orderId), 0);
+    }
+}
+
 TEST_F(WalletPay, EachWalletKeepsItsPaymentUntilTheServiceTakesItAndItsHeartbeatSendsItAgain) {
     Connect();
-    const struct {
-        const char* Provider;
-        const char* Cache;
-    } wallets[] = {{"alipayv2", "NYX_ALIPAY_PATH"},
-                   {"paypal", "NYX_PAYPAL_PATH"},
-                   {"weixin", "NYX_WECHAT_PATH"},
-                   {"weixinh5", "NYX_WECHATH5_PATH"}};
-    for (const auto& wallet : wallets) {
+    for (const Wallet& wallet : Wallets) {
         SCOPED_TRACE(wallet.Provider);
         ASSERT_EQ(Testing::AskOnce([&](auto done) { SDKPayV3Proxy::P(wallet.Provider)->Init(done, {}); }).Result,
                   Code::IAS_SUCCESS);

@@ -37,7 +37,11 @@ protected:
         SwitchTo("c1");
         Cache::Init();
     }
-    ~MailCache() override { Cache::DeInit(); }
+    ~MailCache() override {
+        Cache::DeInit();
+        // A requester of the test captures its stack.
+        Cache::SetBriefRequester(nullptr);
+    }
 
     static void SwitchTo(const std::string& character) {
         V3SDKManager::Instance().CharacterInfo().CharacterId = character;

@@ -57,6 +57,12 @@ protected:
         Base::DateTime::SetClock(&ShiftedClock);
     }
     ~PushRegistration() override {
+        // The channels' registrations and the one-shot token listener outlive the test, and the listener captures its
+        // stack.
+        for (const Mode mode : {Mode::FCM, Mode::APNS, Mode::JPush, Mode::Android, Mode::HuaweiHms}) {
+            SDKPush::AutoUploadToken(mode, nullptr);
+        }
+        (void)SDKPush::TakeReceivedTokenCallback();
         Base::DateTime::SetClock(nullptr);
         g_ClockMinutes = 0;
     }

@@ -4,8 +4,10 @@
 
 namespace Testing {
 
-/// An empty folder of this test's own, removed when it ends. A process started by RunInNewProcess shares it.
-[[nodiscard]] const std::filesystem::path& ScratchDir();
+/// An empty folder of this test's own, removed when the run ends. A process started by RunInNewProcess shares it.
+[[nodiscard]] std::filesystem::path ScratchDir();
+/// The run's folder, which holds each test's own.
+[[nodiscard]] const std::filesystem::path& BaseScratchDir();
 [[nodiscard]] std::filesystem::path SourceDir();
 [[nodiscard]] std::filesystem::path BuildDir();
 

@@ -3,6 +3,7 @@
 
 #include <gmock/gmock.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <spawn.h>
 #include <sys/wait.h>
@@ -63,9 +64,23 @@ std::string CurrentTestFilter() {
 
 } // namespace
 
-const std::filesystem::path& ScratchDir() {
+const std::filesystem::path& BaseScratchDir() {
     static const std::filesystem::path s_Dir = MakeScratchDir();
     return s_Dir;
+}
+
+/// A test's own folder under the run's, named for the test, so that tests run one after another in one process
+/// start with no file of another; a process that RunInNewProcess started for the same test finds the same one.
+std::filesystem::path ScratchDir() {
+    const testing::TestInfo* test = testing::UnitTest::GetInstance()->current_test_info();
+    if (test == nullptr) {
+        return BaseScratchDir();
+    }
+    std::string name = std::string(test->test_suite_name()) + "." + test->name();
+    std::ranges::replace(name, '/', '_');
+    std::filesystem::path folder = BaseScratchDir() / name;
+    std::filesystem::create_directories(folder);
+    return folder;
 }
 
 std::filesystem::path SourceDir() {
@@ -84,7 +99,7 @@ std::string ProcessRole() {
 int RunInNewProcess(std::string_view role) {
     return Spawn(
         {std::filesystem::read_symlink("/proc/self/exe"), CurrentTestFilter()},
-        {fmt::format("{}={}", RoleVariable, role), fmt::format("{}={}", ScratchVariable, ScratchDir().string())});
+        {fmt::format("{}={}", RoleVariable, role), fmt::format("{}={}", ScratchVariable, BaseScratchDir().string())});
 }
 
 bool InsideNetworkNamespace() {
@@ -108,7 +123,7 @@ bool InsideNetworkNamespace() {
 
 int main(int argc, char** argv) {
     testing::InitGoogleMock(&argc, argv);
-    const std::filesystem::path& scratch = Testing::ScratchDir();
+    const std::filesystem::path& scratch = Testing::BaseScratchDir();
     const int result = RUN_ALL_TESTS();
     if (Testing::ProcessRole().empty()) {
         std::error_code ignored;

@@ -306,6 +306,12 @@ TEST_F(AnimatorWrapperTest, ABrokenAssetIsRefusedWithOneErrorAndNoMachine) {
         {"for 1 of 2 renderers", [](BakedAnimationData& data) { data.materialInfos.pop_back(); }},
         {"has 1 frames", [](BakedAnimationData& data) { data.animationInfo[0].totalFrames = 1; }},
         {"over 0 s", [](BakedAnimationData& data) { data.animationInfo[1].lengthInSeconds = 0; }},
+        {"its speed is inf", [](BakedAnimationData& data) { data.animationStateInfo[1].speedInfo->speed = INFINITY; }},
+        {"its speed parameter 'pace' starts at nan",
+         [](BakedAnimationData& data) {
+             data.animationStateInfo[0].speedInfo = AnimationSpeedInfo{1, "pace", true};
+             data.parameterInfo[0].defaultFloat = NAN;
+         }},
     };
     for (const auto& [message, breakIt] : cases) {
         SCOPED_TRACE(message);

@@ -108,6 +108,13 @@ TEST_F(Generator, ABrokenAssetRaisesAndBuildsNothing) {
         {"clip of one frame", [](auto& d) { d.bakeData->animationInfo[1].totalFrames = 1; }},
         {"clip of endless length",
          [](auto& d) { d.bakeData->animationInfo[1].lengthInSeconds = std::numeric_limits<float>::infinity(); }},
+        {"speed that is no number",
+         [](auto& d) { d.bakeData->animationStateInfo[1].speedInfo->speed = std::numeric_limits<float>::quiet_NaN(); }},
+        {"speed parameter that starts endless",
+         [](auto& d) {
+             d.bakeData->parameterInfo.push_back({"pace", 0, 1, -std::numeric_limits<float>::infinity(), 0, false});
+             d.bakeData->animationStateInfo[0].speedInfo = VertexAnimation::AnimationSpeedInfo{1, "pace", true};
+         }},
     };
     for (const auto& [name, edit] : breaks) {
         const auto data = Testing::MakeTemplate();

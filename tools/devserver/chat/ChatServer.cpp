@@ -161,6 +161,8 @@ struct ChatServer::State {
     bool AnswerPings = true;
     bool AcknowledgeMuted = true;
     bool RefuseLogins = false;
+    bool HoldLogins = false;
+    std::vector<std::weak_ptr<Session>> HeldLogins;
     Base::Value LoginJid;
     bool NameRefusedRooms = true;
     bool QueriesAsTheyStand = false;
@@ -227,6 +229,14 @@ public:
                 self->WriteNext();
             }
         });
+    }
+
+    /// The "login" frame, as the settings say now. Under the state's lock.
+    void SendLogin() {
+        const State& state = *m_State;
+        const Base::Value jid = state.LoginJid.IsNull() ? Base::Value(FullJid) : state.LoginJid;
+        Send(state.RefuseLogins ? Frame("login", "login", nullptr, false, 401, "login refused")
+                                : Frame("login", "login", Base::ValueMap{{"jid", jid}}));
     }
 
     /// Sends after a delay, in order with later delayed frames of the same delay at least.
@@ -326,18 +336,17 @@ private:
             if (error) {
                 return;
             }
-            std::string login;
             {
                 const std::lock_guard lock(self->m_State->Mutex);
                 self->m_State->Sessions.push_back(self);
                 ++self->m_State->Opened;
                 self->Open = true;
-                const State& state = *self->m_State;
-                const Base::Value jid = state.LoginJid.IsNull() ? Base::Value(self->FullJid) : state.LoginJid;
-                login = state.RefuseLogins ? Frame("login", "login", nullptr, false, 401, "login refused")
-                                           : Frame("login", "login", Base::ValueMap{{"jid", jid}});
+                if (self->m_State->HoldLogins) {
+                    self->m_State->HeldLogins.push_back(self);
+                } else {
+                    self->SendLogin();
+                }
             }
-            self->Send(std::move(login));
             self->ReadNext();
         });
     }
@@ -748,6 +757,19 @@ void ChatServer::AcknowledgeMutedSends(bool acknowledge) {
 void ChatServer::RefuseLogins(bool refuse) {
     const std::lock_guard lock(m_State->Mutex);
     m_State->RefuseLogins = refuse;
+}
+
+void ChatServer::HoldLogins(bool hold) {
+    const std::lock_guard lock(m_State->Mutex);
+    m_State->HoldLogins = hold;
+    if (hold) {
+        return;
+    }
+    for (const std::weak_ptr<Session>& held : std::exchange(m_State->HeldLogins, {})) {
+        if (const std::shared_ptr<Session> session = held.lock()) {
+            session->SendLogin();
+        }
+    }
 }
 
 void ChatServer::SetLoginJid(Base::Value jid) {

@@ -49,6 +49,9 @@ public:
     /// While true, every connection's "login" frame refuses the login (success false, code 401), and the socket stays
     /// open.
     void RefuseLogins(bool refuse);
+    /// While true, a new connection's "login" frame is held back, the socket open; false sends the held ones, each
+    /// refusing or naming the jid as the settings then say.
+    void HoldLogins(bool hold);
     /// The "jid" that the "login" frames carry from now on, of whatever kind; null gives each connection its own.
     void SetLoginJid(Base::Value jid);
     /// While false, the refusal of an unknown room names no room.

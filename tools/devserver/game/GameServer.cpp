@@ -120,6 +120,8 @@ GameServer::GameServer(const GameOptions& options) : m_Shared(std::make_shared<S
     m_Server->SetPack(std::make_shared<KVNPack>());
     // It listens on loopback only, and every player of the local services comes from this machine.
     m_Server->SetMaxKeyExchangesPerAddress(TCPServer::DefaultMaxConnections);
+    m_Server->SetMaxConnectionsPerAddress(TCPServer::DefaultMaxConnections);
+    m_Server->SetSlotsForNewAddresses(0);
     m_Server->Start();
 }
 

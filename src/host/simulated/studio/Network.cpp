@@ -7,6 +7,8 @@
 #include "host/simulated/java/StandIn.h"
 #include "platform/engine/web/WebRequest.h"
 
+#include <fmt/format.h>
+
 namespace Simulated {
 namespace {
 
@@ -18,6 +20,9 @@ Engine::WebRequestOptions ReadDescription(const std::string& text) {
     Engine::WebRequestOptions options{.Url = description["url"].AsText(),
                                       .Method = Base::ToUpper(description["method"].AsText()),
                                       .Timeout = Timeout};
+    // The library follows the redirects of a request that is safe to repeat. Any other is its caller's to retry, so
+    // that each request on the wire counts against the caller's budget.
+    options.FollowRedirects = Engine::IsSafeToRepeat(options.Method);
     if (!Base::StartsWithIgnoreCase(options.Url, "http://") && !Base::StartsWithIgnoreCase(options.Url, "https://")) {
         throw Base::FormatException("Expected an http or https URL.");
     }
@@ -30,6 +35,18 @@ Engine::WebRequestOptions ReadDescription(const std::string& text) {
     return options;
 }
 
+/// What the library says of a reply that failed: the transfer's error, or the status and, for a redirect it did not
+/// follow, where the server wanted the request to go.
+std::string FailureOf(const Engine::WebRequest& request) {
+    const Engine::WebResponse& response = request.Response();
+    if (!request.Succeeded()) {
+        return request.Error();
+    }
+    const std::optional<std::string> location = response.Status / 100 == 3 ? response.Header("Location") : std::nullopt;
+    return location ? fmt::format("HTTP/1.1 {} {}: not followed to {}", response.Status, response.Reason, *location)
+                    : response.Reason;
+}
+
 Base::ValueMap DescribeReply(const Engine::WebRequest& request) {
     const Engine::WebResponse& response = request.Response();
     Base::ValueMap headers;
@@ -39,7 +56,7 @@ Base::ValueMap DescribeReply(const Engine::WebRequest& request) {
     }
     return {{"success", request.Succeeded() && (response.Status / 100 == 2 || response.Status == NotModified)},
             {"httpCode", response.Status},
-            {"message", request.Succeeded() ? response.Reason : request.Error()},
+            {"message", FailureOf(request)},
             {"data", Base::ToBase64(request.Data())},
             {"responseHeaders", std::move(headers)}};
 }

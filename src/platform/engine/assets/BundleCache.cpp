@@ -12,7 +12,12 @@
 
 #include <fmt/format.h>
 
+#include <dirent.h>
+#include <fcntl.h>
+#include <filesystem>
 #include <mutex>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace Engine {
 namespace {
@@ -96,6 +101,44 @@ Delays Folders() {
     return WithFolders([](const Delays& folders) { return folders; });
 }
 
+/// Closes a descriptor on every path out.
+struct Descriptor {
+    int Value;
+    explicit Descriptor(int value) : Value(value) {}
+    Descriptor(const Descriptor&) = delete;
+    Descriptor& operator=(const Descriptor&) = delete;
+    ~Descriptor() {
+        if (Value >= 0) {
+            close(Value);
+        }
+    }
+};
+
+/// Gives the owner the rights to list and empty each folder below `path`, so that it can be removed.
+void MendRights(const std::string& path) {
+    struct stat status{};
+    if (lstat(path.c_str(), &status) != 0 || !S_ISDIR(status.st_mode)) {
+        return;
+    }
+    if ((status.st_mode & S_IRWXU) != S_IRWXU) {
+        chmod(path.c_str(), (status.st_mode & 07777) | S_IRWXU);
+    }
+    DIR* folder = opendir(path.c_str());
+    if (!folder) {
+        return;
+    }
+    std::vector<std::string> children;
+    while (const dirent* child = readdir(folder)) {
+        if (std::string_view(child->d_name) != "." && std::string_view(child->d_name) != "..") {
+            children.push_back(path + "/" + child->d_name);
+        }
+    }
+    closedir(folder);
+    for (const std::string& child : children) {
+        MendRights(child);
+    }
+}
+
 std::optional<std::string> FindEntry(std::string_view name, const Hash128& hash) {
     if (!Base::Path::IsSafeName(name)) {
         return std::nullopt;
@@ -104,6 +147,9 @@ std::optional<std::string> FindEntry(std::string_view name, const Hash128& hash)
         // The downloader names the entry by the manifest's own spelling of the hash.
         for (const std::string& digits : {hash.ToString(), Base::ToUpper(hash.ToString())}) {
             std::string entry = fmt::format("{}/{}/{}", folder, name, digits);
+            if (BundleCache::RemoveIfUnreadable(entry)) {
+                continue;
+            }
             if (Base::File::Exists(entry + InfoFile) && Base::File::Exists(entry + DataFile)) {
                 return entry;
             }
@@ -159,11 +205,63 @@ void BundleCache::Store(std::string_view name, const Hash128& hash, Base::ByteVi
     if (!Base::Path::IsSafeName(name)) {
         throw Base::ArgumentException(fmt::format("'{}' cannot name a cache entry.", name));
     }
+    StoreAt(fmt::format("{}/{}/{}", CurrentForWriting().Path(), name, hash.ToString()), bundle);
+}
+
+void BundleCache::StoreAt(const std::string& entry, Base::ByteView bundle) {
     const BundleArchive checked({.View = bundle});
-    const std::string entry = fmt::format("{}/{}/{}", CurrentForWriting().Path(), name, hash.ToString());
     Base::Directory::Create(entry);
     Base::File::WriteAtomic(entry + DataFile, bundle);
     WriteInfo(entry);
+}
+
+bool BundleCache::IsReadable(const std::string& entry) {
+    struct stat status{};
+    if (lstat(entry.c_str(), &status) != 0) {
+        return errno == ENOENT;
+    }
+    const Descriptor folder(S_ISDIR(status.st_mode) ? open(entry.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC) : -1);
+    if (folder.Value < 0) {
+        return false;
+    }
+    // Only the two files that a load reads; a partial download is the downloader's to judge.
+    for (const char* name : {DataFile + 1, InfoFile + 1}) {
+        struct stat file{};
+        if (fstatat(folder.Value, name, &file, 0) != 0) {
+            if (errno != ENOENT) {
+                return false;
+            }
+            continue;
+        }
+        const Descriptor opened(S_ISREG(file.st_mode) ? openat(folder.Value, name, O_RDONLY | O_CLOEXEC) : -1);
+        if (opened.Value < 0) {
+            return false;
+        }
+    }
+    return true;
+}
+
+bool BundleCache::RemoveEntry(const std::string& entry) {
+    struct stat status{};
+    if (lstat(entry.c_str(), &status) != 0) {
+        return false;
+    }
+    MendRights(entry);
+    std::error_code error;
+    std::filesystem::remove_all(entry, error);
+    if (error) {
+        throw Base::IOException(fmt::format("The cache entry '{}' cannot be removed: {}", entry, error.message()));
+    }
+    return true;
+}
+
+bool BundleCache::RemoveIfUnreadable(const std::string& entry) {
+    if (IsReadable(entry)) {
+        return false;
+    }
+    Log::Warning(fmt::format("Bundle cache: the entry '{}' cannot be read; it is removed", entry));
+    Attempt([&] { RemoveEntry(entry); });
+    return true;
 }
 
 std::vector<std::string> BundleCache::EntriesWithoutInfo() {

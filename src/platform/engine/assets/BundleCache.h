@@ -28,6 +28,17 @@ public:
     static bool MarkAsUsed(std::string_view name, const Hash128& hash);
     /// Writes an entry. Throws InvalidDataException, storing nothing, when the bytes are not a whole bundle.
     static void Store(std::string_view name, const Hash128& hash, Base::ByteView bundle);
+    /// As Store, into the folder of an entry that the caller names, which should lie in one of the cache folders.
+    static void StoreAt(const std::string& entry, Base::ByteView bundle);
+
+    /// Whether the entry is a folder that can be listed, whose data and info files, where there, are plain files that
+    /// can be read; an entry that is not there is whole. Anything else is damage that no load or download gets past.
+    [[nodiscard]] static bool IsReadable(const std::string& entry);
+    /// Removes an entry folder with all it holds, first giving its owner back the rights that removal needs, and says
+    /// whether it was there. Throws IOException when it stays.
+    static bool RemoveEntry(const std::string& entry);
+    /// Removes the entry when it is not readable, and says whether it was not. Logs what it cannot remove.
+    static bool RemoveIfUnreadable(const std::string& entry);
 
     /// The folders of the entries that hold a whole data file but no info file, as a crash before the info or damage
     /// leaves them; partial downloads are not among them.

@@ -10,7 +10,7 @@ namespace {
 // The rest stands for writing the entry.
 constexpr float TransferShare = 0.99f;
 
-Base::Task<Base::Bytes> Fetch(std::shared_ptr<WebRequest> request, Hash128 hash) {
+Base::Task<Base::Bytes> Fetch(std::shared_ptr<WebRequest> request, Hash128 hash, std::string entry) {
     const std::string name = hash.ToString().substr(0, 2);
     co_await Base::SwitchToThreadPool();
     if (BundleCache::MarkAsUsed(name, hash)) {
@@ -21,21 +21,28 @@ Base::Task<Base::Bytes> Fetch(std::shared_ptr<WebRequest> request, Hash128 hash)
     if (!request->Succeeded()) {
         throw Base::IOException(request->Error());
     }
-    BundleCache::Store(name, hash, request->Data());
+    if (entry.empty()) {
+        BundleCache::Store(name, hash, request->Data());
+    } else {
+        BundleCache::StoreAt(entry, request->Data());
+    }
     co_return request->Data();
 }
 
 } // namespace
 
 std::shared_ptr<BundleDownload> BundleDownload::Start(std::string url, const Hash128& hash,
-                                                      std::chrono::milliseconds timeout) {
-    // A bundle is as large as its manifest made it, and goes to the cache whole.
-    return AsyncOperation::Start<BundleDownload>(
-        WebRequest::Create({.Url = std::move(url), .Timeout = timeout, .MemoryLimit = UINT64_MAX}), hash);
+                                                      BundleDownloadOptions options) {
+    // The bundle goes to the cache whole, so it is held in memory up to the length that its caller allows.
+    return AsyncOperation::Start<BundleDownload>(WebRequest::Create({.Url = std::move(url),
+                                                                     .Timeout = options.Timeout,
+                                                                     .StallTimeout = options.StallTimeout,
+                                                                     .MemoryLimit = options.MaxLength}),
+                                                 hash, std::move(options.Entry));
 }
 
-BundleDownload::BundleDownload(std::shared_ptr<WebRequest> request, const Hash128& hash)
-    : m_Request(std::move(request)), m_Fetch(Fetch(m_Request, hash)) {}
+BundleDownload::BundleDownload(std::shared_ptr<WebRequest> request, const Hash128& hash, std::string entry)
+    : m_Request(std::move(request)), m_Fetch(Fetch(m_Request, hash, std::move(entry))) {}
 
 void BundleDownload::Step() {
     if (!m_Fetch.IsCompleted()) {

@@ -2,6 +2,7 @@
 
 #include "base/Immortal.h"
 #include "base/text/Strings.h"
+#include "platform/engine/Time.h"
 #include "platform/engine/web/TrustStore.h"
 
 #include <curl/curl.h>
@@ -19,14 +20,13 @@ namespace {
 using Outcome = WebExchange::Outcome;
 
 constexpr long MaxRedirects = 16;
+constexpr int TemporaryRedirect = 307;
+constexpr int PermanentRedirect = 308;
 constexpr long ReceiveBufferSize = 256 << 10;
 constexpr int PollMilliseconds = 10'000;
+// How soon a stall is noticed once it has lasted its time.
+constexpr int StallPollMilliseconds = 250;
 constexpr std::chrono::seconds ExitGrace{1};
-
-/// GET, HEAD and OPTIONS change nothing at the server, so sending one twice does no harm.
-bool IsSafeToRepeat(std::string_view method) {
-    return method == "GET" || method == "HEAD" || method == "OPTIONS";
-}
 
 std::string ProxyExceptions() {
     const char* configured = std::getenv("no_proxy");
@@ -62,13 +62,45 @@ public:
         return curl_easy_pause(m_Handle, CURLPAUSE_CONT);
     }
 
-    void End(CURLcode code) {
+    [[nodiscard]] bool WatchesForStalls() const noexcept { return m_Options.StallTimeout.count() > 0; }
+
+    /// Whether no byte has come for the stall time, and if so ends the transfer as timed out. Time held back for the
+    /// receiver does not count.
+    [[nodiscard]] bool EndIfStalled() {
+        if (!WatchesForStalls()) {
+            return false;
+        }
+        const double now = Time::RealTimeAsDouble();
+        if (m_Paused) {
+            m_LastArrival = now;
+        }
+        const double limit = std::chrono::duration<double>(m_Options.StallTimeout).count();
+        if (now - m_LastArrival < limit) {
+            return false;
+        }
+        *fmt::format_to_n(m_Error, CURL_ERROR_SIZE - 1, "No byte arrived for {} s.", limit).out = '\0';
+        return true;
+    }
+
+    /// True when the request is to go out again, to the address of the redirect that it follows.
+    [[nodiscard]] bool End(CURLcode code) {
+        if (code == CURLE_OK && m_Redirect) {
+            Set(CURLOPT_URL, m_Redirect->c_str());
+            m_Redirect.reset();
+            m_Followed = true;
+            m_Response = {};
+            m_Exchange->Uploaded = 0;
+            NoteArrival();
+            return true;
+        }
         if (code == CURLE_OK) {
             Announce();
-            m_Exchange->OnEnd({WebResult::Success});
+            m_Exchange->OnEnd(m_Refusal.empty() ? Outcome{WebResult::Success}
+                                                : Outcome{WebResult::HttpError, m_Refusal});
         } else {
             m_Exchange->OnEnd({Classify(code), m_Error[0] != '\0' ? m_Error : curl_easy_strerror(code)});
         }
+        return false;
     }
 
 private:
@@ -80,7 +112,8 @@ private:
     void SetUpConnection() {
         Set(CURLOPT_URL, m_Options.Url.c_str());
         Set(CURLOPT_PROTOCOLS_STR, "http,https");
-        Set(CURLOPT_FOLLOWLOCATION, m_Options.FollowRedirects ? 1L : 0L);
+        // A request that is not safe to repeat is followed here, by hand, and only as far as FollowsOnce allows.
+        Set(CURLOPT_FOLLOWLOCATION, m_Options.FollowRedirects && IsSafeToRepeat(m_Options.Method) ? 1L : 0L);
         Set(CURLOPT_MAXREDIRS, MaxRedirects);
         Set(CURLOPT_NOPROXY, ProxyExceptions().c_str());
         Set(CURLOPT_SUPPRESS_CONNECT_HEADERS, 1L);
@@ -171,18 +204,83 @@ private:
         return sent > 0 ? WebResult::TimedOut : WebResult::ConnectTimedOut;
     }
 
+    void NoteArrival() {
+        if (WatchesForStalls()) {
+            m_LastArrival = Time::RealTimeAsDouble();
+        }
+    }
+
     void Announce() {
         if (!std::exchange(m_Announced, true)) {
             m_Exchange->OnResponse(std::move(m_Response));
         }
     }
 
+    /// Where a redirect of a request that is not safe to repeat may lead it: once, to the same origin, and only with a
+    /// status that keeps the method and the body. Anything else is the answer, and a failure whose message says where
+    /// the server wanted the request to go.
+    void DecideRedirect(const std::string& location) {
+        const std::optional<std::string> target = Resolve(location);
+        const bool keepsMethod = m_Response.Status == TemporaryRedirect || m_Response.Status == PermanentRedirect;
+        const bool rewinds = !m_Options.Upload || m_Exchange->Uploaded == 0;
+        if (target && keepsMethod && !m_Followed && rewinds && SameOrigin(*target)) {
+            m_Redirect = target;
+            return;
+        }
+        m_Refusal = fmt::format("HTTP/1.1 {} {}: the {} was not sent again to {}", m_Response.Status, m_Response.Reason,
+                                m_Options.Method, target.value_or(location));
+    }
+
+    /// The absolute address that a "Location" names, read against the address that answered.
+    [[nodiscard]] std::optional<std::string> Resolve(const std::string& location) const {
+        const char* current = nullptr;
+        curl_easy_getinfo(m_Handle, CURLINFO_EFFECTIVE_URL, &current);
+        CURLU* url = curl_url();
+        char* text = nullptr;
+        const bool resolved = current != nullptr && curl_url_set(url, CURLUPART_URL, current, 0) == CURLUE_OK &&
+                              curl_url_set(url, CURLUPART_URL, location.c_str(), 0) == CURLUE_OK &&
+                              curl_url_get(url, CURLUPART_URL, &text, 0) == CURLUE_OK;
+        std::optional<std::string> target = resolved ? std::optional<std::string>(text) : std::nullopt;
+        curl_free(text);
+        curl_url_cleanup(url);
+        return target;
+    }
+
+    [[nodiscard]] bool SameOrigin(const std::string& target) const {
+        return OriginOf(target) && OriginOf(target) == OriginOf(m_Options.Url);
+    }
+
+    /// The scheme, host and port, with the port the scheme implies when none is given.
+    [[nodiscard]] static std::optional<std::string> OriginOf(const std::string& address) {
+        CURLU* url = curl_url();
+        std::optional<std::string> origin;
+        if (curl_url_set(url, CURLUPART_URL, address.c_str(), 0) == CURLUE_OK) {
+            char* scheme = nullptr;
+            char* host = nullptr;
+            char* port = nullptr;
+            if (curl_url_get(url, CURLUPART_SCHEME, &scheme, 0) == CURLUE_OK &&
+                curl_url_get(url, CURLUPART_HOST, &host, 0) == CURLUE_OK &&
+                curl_url_get(url, CURLUPART_PORT, &port, CURLU_DEFAULT_PORT) == CURLUE_OK) {
+                origin = fmt::format("{}://{}:{}", Base::ToLower(scheme), Base::ToLower(host), port);
+            }
+            curl_free(scheme);
+            curl_free(host);
+            curl_free(port);
+        }
+        curl_url_cleanup(url);
+        return origin;
+    }
+
     void ReadHeaderLine(std::string_view line) {
         constexpr size_t StatusDigits = 3;
         if (line.empty()) {
             const int kind = m_Response.Status / 100;
+            const std::optional<std::string> location = kind == 3 ? m_Response.Header("Location") : std::nullopt;
+            if (location && m_Options.FollowRedirects && !IsSafeToRepeat(m_Options.Method)) {
+                DecideRedirect(*location);
+            }
             const bool anotherFollows =
-                kind == 1 || (kind == 3 && m_Options.FollowRedirects && m_Response.Header("Location"));
+                kind == 1 || m_Redirect || (location && m_Options.FollowRedirects && IsSafeToRepeat(m_Options.Method));
             if (!anotherFollows) {
                 Announce();
             }
@@ -209,6 +307,7 @@ private:
     }
 
     static size_t OnHeaderLine(char* line, size_t, size_t size, HttpTransfer* self) {
+        self->NoteArrival();
         if (!self->m_Announced) {
             self->ReadHeaderLine(Base::Trim(std::string_view(line, size)));
         }
@@ -216,6 +315,10 @@ private:
     }
 
     static size_t OnData(char* data, size_t, size_t size, HttpTransfer* self) {
+        self->NoteArrival();
+        if (self->m_Redirect) {
+            return size; // The page of a redirect that is followed.
+        }
         self->Announce();
         if (!self->m_Exchange->HasRoom()) {
             self->m_Paused = true;
@@ -291,6 +394,13 @@ private:
     WebResponse m_Response;
     bool m_Announced = false;
     bool m_Paused = false;
+    /// Where a request that is not safe to repeat goes next, the one redirect it follows; whether it has followed it;
+    /// and why a redirect it was given is its failure.
+    std::optional<std::string> m_Redirect;
+    bool m_Followed = false;
+    std::string m_Refusal;
+    /// On the engine's clock, when a stall time is set.
+    double m_LastArrival = WatchesForStalls() ? Time::RealTimeAsDouble() : 0;
 };
 
 /// The thread that drives every transfer.
@@ -326,7 +436,7 @@ private:
             while (const CURLMsg* message = curl_multi_info_read(m_Multi, &queued)) {
                 End(message->easy_handle, message->data.result);
             }
-            curl_multi_poll(m_Multi, nullptr, 0, PollMilliseconds, nullptr);
+            curl_multi_poll(m_Multi, nullptr, 0, m_WatchingStalls ? StallPollMilliseconds : PollMilliseconds, nullptr);
         }
     }
 
@@ -352,19 +462,31 @@ private:
     }
 
     void Tend() {
+        m_WatchingStalls = false;
         for (auto next = m_Transfers.begin(); next != m_Transfers.end();) {
             HttpTransfer& transfer = *(next++)->second;
-            const CURLcode code = transfer.IsDone() ? CURLE_ABORTED_BY_CALLBACK : transfer.ResumeIfThereIsRoom();
+            CURLcode code = transfer.IsDone() ? CURLE_ABORTED_BY_CALLBACK : transfer.ResumeIfThereIsRoom();
+            if (code == CURLE_OK && transfer.EndIfStalled()) {
+                code = CURLE_OPERATION_TIMEDOUT;
+            }
             if (code != CURLE_OK) {
                 End(transfer.Handle(), code);
+            } else {
+                m_WatchingStalls = m_WatchingStalls || transfer.WatchesForStalls();
             }
         }
     }
 
     void End(CURL* handle, CURLcode code) {
-        const auto entry = m_Transfers.extract(handle);
+        auto entry = m_Transfers.extract(handle);
         curl_multi_remove_handle(m_Multi, handle);
-        entry.mapped()->End(code);
+        if (!entry.mapped()->End(code)) {
+            return;
+        }
+        m_Transfers.insert(std::move(entry));
+        if (curl_multi_add_handle(m_Multi, handle) != CURLM_OK) {
+            End(handle, CURLE_FAILED_INIT);
+        }
     }
 
     // Leaves the transfers where they stand, and only makes sure that no callback runs while statics are destroyed.
@@ -377,6 +499,8 @@ private:
 
     CURLM* m_Multi = nullptr;
     std::map<CURL*, std::unique_ptr<HttpTransfer>> m_Transfers;
+    /// Some transfer has a stall time, so the thread looks at the clock often.
+    bool m_WatchingStalls = false;
 
     std::mutex m_Mutex;
     std::condition_variable m_Changed;

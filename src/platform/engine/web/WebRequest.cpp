@@ -7,6 +7,10 @@
 
 namespace Engine {
 
+bool IsSafeToRepeat(std::string_view method) noexcept {
+    return method == "GET" || method == "HEAD" || method == "OPTIONS";
+}
+
 std::shared_ptr<WebRequest> WebRequest::Create(WebRequestOptions options) {
     return std::make_shared<WebRequest>(std::move(options));
 }

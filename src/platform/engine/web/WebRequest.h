@@ -12,7 +12,7 @@ class WebExchange;
 enum class WebResult {
     InProgress,
     Success,
-    /// The server answered, in full, with a status of 400 or more.
+    /// The server answered, in full, with a status of 400 or more, or with a redirect that the request may not follow.
     HttpError,
     /// A bad address, no route, a refused certificate, or a connection lost before the end of the body.
     ConnectionError,
@@ -23,6 +23,9 @@ enum class WebResult {
     /// The receiver or the upload source threw.
     ReceiverError,
 };
+
+/// GET, HEAD and OPTIONS change nothing at the server, so sending one twice does no harm.
+[[nodiscard]] bool IsSafeToRepeat(std::string_view method) noexcept;
 
 /// What to ask for; fixed once the request is sent.
 struct WebRequestOptions {
@@ -38,6 +41,10 @@ struct WebRequestOptions {
     /// For the whole request; zero means none.
     std::chrono::milliseconds Timeout{0};
     std::chrono::milliseconds ConnectTimeout{0};
+    /// An HTTP request on which no byte has arrived, headers included, for this long on the engine's clock ends as
+    /// TimedOut, however long it may take as a whole; zero means never. Time spent held back for a receiver that has
+    /// no room does not count.
+    std::chrono::milliseconds StallTimeout{0};
     /// Has the last word on the server's certificate (DER), given whether the system trusts it; on a transfer thread.
     /// The host name must match the certificate in any case.
     std::function<bool(Base::ByteView certificate, bool trusted)> CertificateHook;
@@ -45,7 +52,10 @@ struct WebRequestOptions {
     std::shared_ptr<WebReceiver> Receiver;
     /// The limit of that MemoryReceiver: a longer body fails the request.
     uint64_t MemoryLimit = MemoryReceiver::DefaultLimit;
-    /// Off, a redirect is the answer, with its "Location", as a browser that follows it itself needs.
+    /// Off, a redirect is the answer, with its "Location", as a browser that follows it itself needs. On, a GET, HEAD
+    /// or OPTIONS follows up to 16; any other method, which may not be safe to send twice, follows one at most, a 307
+    /// or 308 to the same scheme, host and port, and fails with HttpError, its error naming the status and the
+    /// address, at any other redirect: a request that carries a form must not reach another server.
     bool FollowRedirects = true;
 };
 

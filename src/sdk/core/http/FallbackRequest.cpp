@@ -137,6 +137,10 @@ Base::Task<> FallbackRequest::Run() {
     const States state = m_Error ? States::Error : StateOf(m_Transfer->Result());
     if (state == States::Finished) {
         Response = m_Receiver->Take();
+        // A redirect that a form may not follow: the engine's words say where it led.
+        if (Response->StatusCode / 100 == 3 && m_Transfer->Result() == Engine::WebResult::HttpError) {
+            Response->Message = m_Transfer->Error();
+        }
     }
     m_Transfer = nullptr;
     m_Receiver = nullptr;

@@ -7,7 +7,7 @@ namespace NYX {
 
 Base::Value PlainJSON::Deserialize(std::string_view text) {
     try {
-        return text.empty() ? Base::Value() : Base::LenientJson::Read(text);
+        return text.empty() ? Base::Value() : Base::LenientJson::Read(text, Base::LenientJson::BadNumber::Word);
     } catch (const Base::FormatException&) {
         return {};
     }
@@ -20,6 +20,21 @@ std::string PlainJSON::Serialize(const Base::Value& value) {
 std::string PlainJSON::SafeGetString(const Base::ValueMap* dict, std::string_view key) {
     const Base::Value* member = dict ? dict->Find(key) : nullptr;
     return member ? Base::ToText(*member) : std::string();
+}
+
+std::optional<std::string> PlainJSON::GetTextOrWhole(const Base::Value& dict, std::string_view key) {
+    const Base::ValueMap* members = AsDictionary(dict);
+    const Base::Value* member = members ? members->Find(key) : nullptr;
+    if (!member || member->IsNull()) {
+        return std::string();
+    }
+    if (member->IsText()) {
+        return member->AsText();
+    }
+    if (member->IsInt()) {
+        return std::to_string(member->AsInt());
+    }
+    return std::nullopt;
 }
 
 } // namespace NYX

@@ -2,6 +2,7 @@
 
 #include "base/Value.h"
 
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -12,7 +13,8 @@ namespace NYX {
 /// reply of a service is read through it, and a reply that is no JSON counts as no reply.
 class PlainJSON {
 public:
-    /// Null for the empty text and for what is not JSON. It never throws.
+    /// Null for the empty text and for what is not JSON. A number that does not parse, such as 1e999, is its word as a
+    /// text, not 0: a reply's code of 0 is success, and one that was never read must not pass for it. It never throws.
     [[nodiscard]] static Base::Value Deserialize(std::string_view text);
     [[nodiscard]] static std::string Serialize(const Base::Value& value);
 
@@ -24,6 +26,11 @@ public:
     [[nodiscard]] static std::string SafeGetString(const Base::Value& dict, std::string_view key) {
         return SafeGetString(AsDictionary(dict), key);
     }
+
+    /// The member as a service writes an id or a code: a text as it stands, or the digits of a whole number. Empty for
+    /// no map, no member and a null one; nothing for a member of any other kind, such as a list, a boolean, a fraction
+    /// or a number that did not parse, which names no id or code that the client could send back or compare.
+    [[nodiscard]] static std::optional<std::string> GetTextOrWhole(const Base::Value& dict, std::string_view key);
 
     /// The value as a JSON object; null when it is anything else.
     [[nodiscard]] static const Base::ValueMap* AsDictionary(const Base::Value& value) {

@@ -35,6 +35,11 @@ std::string CacheKey(const std::string& gameId, Env environment) {
     return Base::Format("{0}_{1}_{2}", Names::NameServerUrlsCacheKey, gameId, environment);
 }
 
+/// Beside the stored answer, the name address that gave it: an answer from another server is not taken.
+std::string SourceKey(const std::string& cacheKey) {
+    return cacheKey + "_address";
+}
+
 /// The stored answer only speeds up the next start, so a failure to write it does not fail discovery.
 void SavePreferences() {
     try {
@@ -142,9 +147,11 @@ void Names::Init(const std::string& gameId, const std::string& gameVersion, Env 
     const std::string key = CacheKey(gameId, environment);
     if (needClearCache) {
         Engine::Preferences::DeleteKey(key);
+        Engine::Preferences::DeleteKey(SourceKey(key));
         SavePreferences();
     }
-    const std::string stored = Base::IsBlank(gameId) ? "" : Engine::Preferences::GetString(key);
+    const bool sameServer = Engine::Preferences::GetString(SourceKey(key)) == Base::Trim(nameAddress);
+    const std::string stored = Base::IsBlank(gameId) || !sameServer ? "" : Engine::Preferences::GetString(key);
     if (!Base::IsBlank(stored) && Parse(stored) && !m_Services.Read()->empty()) {
         const std::string message = "Names init finished with cached data.";
         NYX_LOG(message + stored);
@@ -168,7 +175,9 @@ void Names::Locate(const std::string& gameId, const std::string& gameVersion, En
         NYX_LOG("Names init finished, success:{0}, message:{1}", success, message);
         const bool parsed = success && data && Parse(*data);
         if (parsed) {
-            Engine::Preferences::SetString(CacheKey(gameId, environment), *data);
+            const std::string key = CacheKey(gameId, environment);
+            Engine::Preferences::SetString(key, *data);
+            Engine::Preferences::SetString(SourceKey(key), Base::Trim(nameAddress));
             SavePreferences();
         }
         NyxThreadMgr::RunInMainThread([this] { InitRefreshName(m_RefreshNameTime); });

@@ -70,7 +70,8 @@ public:
     std::string CurrentNameAddress;
     Env env = Env::gold;
 
-    /// Reports once: at once from the stored answer if there is one, else from the fresh reply. After a transfer the
+    /// Reports once: at once from the answer stored from the same name address if there is one, else from the fresh
+    /// reply. After a transfer the
     /// message is a JSON text with the members "message" and "data".
     void Init(const std::string& gameId, const std::string& gameVersion, Env environment, NamesInitCallBack callBack,
               const std::string& nameAddress, bool needClearCache = false);

@@ -42,7 +42,17 @@ GamesServicesResult Mapped(bool success, int code) {
 
 // ---- Availability -------------------------------------------------------------------------------------------------
 
-std::atomic<int> s_Available{-1};
+/// The answer for one start of the SDK, which its app info stands for.
+struct Availability {
+    std::mutex Mutex;
+    std::weak_ptr<const SDKAppInfo> For;
+    bool Available = false;
+};
+
+Availability& TheAvailability() {
+    static Base::Immortal<Availability> s_Availability;
+    return *s_Availability;
+}
 
 bool CheckGmsAvailable() {
     try {
@@ -58,6 +68,16 @@ bool CheckGmsAvailable() {
 // ---- Sign-in gate -------------------------------------------------------------------------------------------------
 
 constexpr const char* SignInTimerId = "TimerId_GamesServices_SignIn";
+/// Each check's bound has a timer of its own, so that ending one check can never remove the bound of the next.
+std::string SignInTimerOf(uint64_t check) {
+    return std::string(SignInTimerId) + "_" + std::to_string(check);
+}
+
+float SignInTimeoutSeconds() {
+    const float seconds = SDKSettings::Current().PlayGamesSignInTimeoutSeconds;
+    // The timers refuse a bound that is not positive, which would leave the check unbounded.
+    return seconds > 0 ? seconds : SDKSettings::DefaultPlayGamesSignInTimeoutSeconds;
+}
 
 struct Gate {
     std::mutex Mutex;
@@ -97,17 +117,18 @@ int32_t ParseNumber(std::string_view field) {
 } // namespace
 
 bool GamesServicesStub::IsAvailable() {
-    if (const int known = s_Available.load(); known >= 0) {
-        return known == 1;
-    }
-    const auto& app = SDKContext::Instance().appInfo;
+    const std::shared_ptr<const SDKAppInfo> app = SDKContext::Instance().appInfo;
     if (!app) {
         // Until the SDK starts, a mainland build cannot be told from another.
         return false;
     }
-    const bool available = !app->IsPublishedOnMainland && CheckGmsAvailable();
-    s_Available.store(available ? 1 : 0);
-    return available;
+    Availability& known = TheAvailability();
+    const std::lock_guard lock(known.Mutex);
+    if (known.For.lock() != app) {
+        known.Available = !app->IsPublishedOnMainland && CheckGmsAvailable();
+        known.For = app;
+    }
+    return known.Available;
 }
 
 bool GamesServicesAuthGate::IsSignedIn() {
@@ -137,7 +158,7 @@ void GamesServicesAuthGate::EnsureSignedIn(std::function<void(bool signedIn)> on
     case State::NotChecked:
         // A check that never answers would hold every feature for good: past its time it counts as failed.
         TimerManager::Instance().RegisterTimer(
-            SignInTimerId, SDKSettings::Current().PlayGamesSignInTimeoutSeconds,
+            SignInTimerOf(check), SignInTimeoutSeconds(),
             [check] {
                 NYX_LOG("[AuthGate] The sign-in check went unanswered; nobody is signed in.");
                 Complete(check, false);
@@ -183,7 +204,7 @@ void GamesServicesAuthGate::Complete(uint64_t check, bool signedIn) {
         TheGate().State = signedIn ? State::SignedIn : State::Failed;
         waiting.swap(TheGate().Pending);
     }
-    TimerManager::Instance().UnregisterTimer(SignInTimerId);
+    TimerManager::Instance().UnregisterTimer(SignInTimerOf(check));
     for (auto& onReady : waiting) {
         Queue(std::move(onReady), signedIn);
     }

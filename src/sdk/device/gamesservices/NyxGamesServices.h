@@ -36,7 +36,8 @@ struct AchievementInfo {
     friend bool operator==(const AchievementInfo&, const AchievementInfo&) = default;
 };
 
-/// Whether Play Games can be used: not on a mainland build, and only with Google Play services. Fixed once known.
+/// Whether Play Games can be used: not on a mainland build, and only with Google Play services. Fixed once known for
+/// a start of the SDK, which its app info stands for.
 class GamesServicesStub {
 public:
     /// False, and asked again later, while the SDK has no app info.

@@ -196,10 +196,11 @@ void AliPay::Buy(BuyItemInfoPtr info, const std::string& orderID, BuyItemCallBac
             if (code == WrapperSucceed) {
                 NyxThreadMgr::RunInMainThread(
                     [this, callBack, record = VerifyRecord(requestText), errorInfo, response] {
-                        m_Payments.Verify(record);
-                        if (callBack) {
-                            callBack(Code::IAS_SUCCESS, errorInfo, Base::Value(response));
-                        }
+                        m_Payments.Verify(record, [callBack, errorInfo, response] {
+                            if (callBack) {
+                                callBack(Code::IAS_SUCCESS, errorInfo, Base::Value(response));
+                            }
+                        });
                     });
                 return;
             }

@@ -169,8 +169,9 @@ void PaypalPay::Buy(BuyItemInfoPtr info, const std::string& orderID, BuyItemCall
             const Base::ValueMap verify{{"order_id", OrNull(Member(sent, "sdkOrderId"))},
                                         {"product_id", OrNull(Member(sent, "productName"))}};
             NyxThreadMgr::RunInMainThread([this, answer, errorInfo, response, verify = PlainJSON::Serialize(verify)] {
-                m_Payments.Verify(verify);
-                answer(Code::IAS_SUCCESS, errorInfo, Base::Value(response));
+                m_Payments.Verify(verify, [answer, errorInfo, response] {
+                    answer(Code::IAS_SUCCESS, errorInfo, Base::Value(response));
+                });
             });
         });
         if (!checkout.BuyItem(json, listener)) {

@@ -107,7 +107,9 @@ struct Poll : std::enable_shared_from_this<Poll> {
             if (!statusData.empty() && reply.IsNull()) {
                 NYX_LOG("Exception parse fetch wechat order status.e=the reply is no JSON");
             }
-            state = PlainJSON::SafeGetString(reply, "trade_state");
+            // Only a text is a state: one of another kind is a reply not understood, asked again as a garbled one is.
+            const Base::Value* member = reply.IsMap() ? reply.AsMap().Find("trade_state") : nullptr;
+            state = member && member->IsText() ? member->AsText() : std::string();
         }
         if (Base::IsBlank(state) && Current().get() != this) {
             NYX_LOG("A newer wechat web payment polls; this answer ends its poll.{0}", OrderId);
@@ -271,16 +273,20 @@ void WechatPay::OnBuyItem(int code, const std::string& message, const std::strin
             const std::lock_guard lock(m_Mutex);
             callBack = m_BuyItemCallBack;
         }
-        if (!data.empty()) {
-            if (code == 0) {
-                m_Payments.Verify(data);
-            } else {
-                SDKPayV3::HandleCancelOrder(PlainJSON::SafeGetString(PlainJSON::Deserialize(data), "order_id"), message,
-                                            nullptr);
+        const auto answer = [callBack, code, message, data] {
+            if (callBack) {
+                callBack(static_cast<Code>(code), code == 0 && !data.empty() ? "pay success!" : message,
+                         Base::Value(data));
             }
-        }
-        if (callBack) {
-            callBack(static_cast<Code>(code), code == 0 && !data.empty() ? "pay success!" : message, Base::Value(data));
+        };
+        if (data.empty()) {
+            answer();
+        } else if (code == 0) {
+            m_Payments.Verify(data, answer);
+        } else {
+            SDKPayV3::HandleCancelOrder(PlainJSON::SafeGetString(PlainJSON::Deserialize(data), "order_id"), message,
+                                        nullptr);
+            answer();
         }
     });
 }
@@ -416,13 +422,16 @@ void WechatPayH5::Buy(BuyItemInfoPtr info, const std::string& /*orderID*/, BuyIt
         const Relay relay = [this, callBack, purchaseText, orderId](Code code, const std::string& message,
                                                                     const std::string& data) {
             NyxThreadMgr::RunInMainThread([this, callBack, purchaseText, orderId, code, message, data] {
+                const auto answer = [callBack, code, message, data] {
+                    if (callBack) {
+                        callBack(code, message, Base::Value(data));
+                    }
+                };
                 if (code != Code::IAS_SUCCESS) {
                     SDKPayV3::HandleCancelOrder(orderId, message, nullptr);
+                    answer();
                 } else {
-                    m_Payments.Verify(purchaseText);
-                }
-                if (callBack) {
-                    callBack(code, message, Base::Value(data));
+                    m_Payments.Verify(purchaseText, answer);
                 }
             });
         };

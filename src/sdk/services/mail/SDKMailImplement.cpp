@@ -69,10 +69,7 @@ std::optional<Ids> SDKMailImplement::IdList(const std::optional<ValueMap>& map, 
     return ids;
 }
 
-SDKMailImplement::SDKMailImplement() {
-    MailCacheManager::SetBriefRequester(
-        [this](const Ids& ids) { GetMailBrief(ids, nullptr, 0, std::nullopt, false, false); });
-}
+SDKMailImplement::SDKMailImplement() = default;
 
 int32_t SDKMailImplement::BatchLimit() const noexcept {
     return MailBriefPullLimit >= 1 ? MailBriefPullLimit : DEFAULT_LIMIT;
@@ -117,6 +114,9 @@ void SDKMailImplement::Init(SDKMailDataListCallBack newMailCallback,
     _isGetBriefComplete = false;
     _isSyncMailStatusComplete = false;
     m_SyncEpoch = m_Epoch;
+    // Set at each opening, as whoever else used the cache in between may have set their own.
+    MailCacheManager::SetBriefRequester(
+        [this](const Ids& ids) { GetMailBrief(ids, nullptr, 0, std::nullopt, false, false); });
     MailCacheManager::Init();
     GetMailIDList(1);
 
