@@ -68,7 +68,8 @@ private:
 struct Advance {
     float deltaTime;
 
-    void operator()(DataAnimatorShader& shader, DataAnimatorState& stateData, DataAnimatorNextState& nextData,
+    /// The whole advance: a requested state, a speed parameter, the end of the clip.
+    [[gnu::noinline]] void Full(DataAnimatorShader& shader, DataAnimatorState& stateData, DataAnimatorNextState& nextData,
                     const DataAnimator& animator, const AnimationStateInfoBlob& states, const AnimationInfoBlob& clips,
                     Buffer<DataAnimatorEventBufferElement>& events, Buffer<DataParameterInfoElement>& parameters,
                     StateLookup& lookup) const noexcept {
@@ -158,6 +159,52 @@ struct Advance {
         if (nextData.stateId != request) {
             nextData.stateId = request;
         }
+    }
+
+    /// Most roots in most frames stay in their state, with no speed parameter, inside their clip. That case is done
+    /// here with few values live, and gives exactly what Full gives; any other goes to Full before anything is
+    /// written.
+    void operator()(DataAnimatorShader& shader, DataAnimatorState& stateData, DataAnimatorNextState& nextData,
+                    const DataAnimator& animator, const AnimationStateInfoBlob& states, const AnimationInfoBlob& clips,
+                    Buffer<DataAnimatorEventBufferElement>& events, Buffer<DataParameterInfoElement>& parameters,
+                    StateLookup& lookup) const noexcept {
+        const int32_t next = nextData.stateId;
+        const int32_t cur = stateData.stateId;
+        if (next >= 0 && next != cur) [[unlikely]] {
+            Full(shader, stateData, nextData, animator, states, clips, events, parameters, lookup);
+            return;
+        }
+        const StateLookup::Found found = lookup.Find(states, clips, cur);
+        if (!found.State || found.Clip < 0) {
+            return;
+        }
+        const AnimationStateElementBlob& state = *found.State;
+        if (state.speedInfo.parameterActive) [[unlikely]] {
+            Full(shader, stateData, nextData, animator, states, clips, events, parameters, lookup);
+            return;
+        }
+        const DataAnimationInfoElement& clip = clips.animations[size_t(found.Clip)];
+        const float t = stateData.currentTime;
+        const float t2 = t + (animator.speed * deltaTime) * state.speedInfo.speed;
+        const int32_t frame = FrameOf(t2, clip.timeStep);
+        if (!(frame >= 0 && frame < clip.totalFrames - 1)) [[unlikely]] {
+            Full(shader, stateData, nextData, animator, states, clips, events, parameters, lookup);
+            return;
+        }
+        const float nt = t2 / clip.lengthInSeconds;
+        if (!events.empty()) {
+            events.clear();
+        }
+        for (const AnimationEvent& event : state.events) {
+            if (t < event.time && event.time <= t2) {
+                Raise(events, event);
+            }
+        }
+        shader.normalizedTime = clip.isLoop ? FractionOf(nt) : std::isnan(nt) ? 1.0f : std::min(nt, 1.0f);
+        stateData.currentTime = t2;
+        stateData.currentFrame = frame;
+        stateData.normalizedTime = nt;
+        stateData.animIndex = found.Clip;
     }
 };
 

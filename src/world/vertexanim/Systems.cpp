@@ -257,6 +257,12 @@ void SystemCpuDrivenCustomBone::OnUpdate() {
             int64_t poseCount = 0;
             int64_t start = 0;
             int64_t frame = 0;
+            // The last tables and clip that a root named, and the last frame of that clip: the roots of a chunk
+            // mostly share them, and the blobs cannot change while the job runs.
+            const CpuDrivenCustomBoneBlob* lastPoses = nullptr;
+            const AnimationInfoBlob* lastTable = nullptr;
+            int32_t lastClip = -1;
+            int64_t lastFrame = 0;
             for (int32_t i = 0, count = chunk.Count(); i < count; ++i) {
                 const Entity root = parents[size_t(i)].Value;
                 if (root != lastRoot) {
@@ -275,19 +281,27 @@ void SystemCpuDrivenCustomBone::OnUpdate() {
                     const CpuDrivenCustomBoneBlobRef* poses = poseRefs + place.Index;
                     const AnimationInfoBlobRef* table = tables + place.Index;
                     const DataAnimatorState* state = rootStates + place.Index;
-                    if (!poses->data || !table->data) {
+                    const CpuDrivenCustomBoneBlob* poseBlob = poses->data.get();
+                    const AnimationInfoBlob* tableBlob = table->data.get();
+                    if (!poseBlob || !tableBlob) {
                         continue;
                     }
-                    const auto& animations = table->data->animations;
-                    if (state->animIndex < 0 || size_t(state->animIndex) >= animations.size()) {
-                        continue;
+                    if (poseBlob != lastPoses || tableBlob != lastTable || state->animIndex != lastClip) {
+                        const auto& animations = tableBlob->animations;
+                        if (state->animIndex < 0 || size_t(state->animIndex) >= animations.size()) {
+                            continue;
+                        }
+                        const DataAnimationInfoElement& clip = animations[size_t(state->animIndex)];
+                        lastPoses = poseBlob;
+                        lastTable = tableBlob;
+                        lastClip = state->animIndex;
+                        lastFrame = std::max(clip.totalFrames - 1, 0);
+                        start = clip.cpuDrivenStartOffset;
+                        poseCount = int64_t(poseBlob->data.size());
                     }
-                    const DataAnimationInfoElement& clip = animations[size_t(state->animIndex)];
                     // The frame of a clip that has just matched a transition is unwrapped: keep it inside this clip.
-                    frame = std::clamp<int64_t>(state->currentFrame, 0, std::max(clip.totalFrames - 1, 0));
-                    start = clip.cpuDrivenStartOffset;
-                    data = poses->data->data.data();
-                    poseCount = int64_t(poses->data->data.size());
+                    frame = std::clamp<int64_t>(state->currentFrame, 0, lastFrame);
+                    data = poseBlob->data.data();
                 }
                 if (!data) {
                     continue;

@@ -274,6 +274,38 @@ TEST_F(Systems, BonesTakeTheirPoseFromTheRootsFrameKeptInsideTheClip) {
     EXPECT_EQ(m_World.GetComponent<LocalTransform>(bone).Position, Engine::Vector3(30, 1, 0));
 }
 
+// Neighbouring roots that share their tables but play other clips, or play one clip from other tables: each bone
+// reads its own root's.
+TEST_F(Systems, BonesOfRootsSideBySideEachReadTheirOwnClipAndTables) {
+    m_World.GetSystem<SystemAnimator>()->SetEnabled(false);
+    struct Expected {
+        Entity Bone;
+        Engine::Vector3 Position;
+    };
+    std::vector<Expected> expected;
+    for (int k = 0; k < 2; ++k) {
+        const auto data = Testing::MakeTemplate();
+        for (auto& translation : data->bakeData->cpuDrivenCustomBoneTranslations) {
+            translation.y = float(k + 1);
+        }
+        Entity prefab;
+        G::GenerateTemplateByArche(*data, m_World, prefab);
+        for (int copy = 0; copy < 4; ++copy) {
+            const Entity e = m_World.Instantiate(prefab);
+            const bool attacks = copy % 2 == 1;
+            Place(e, attacks ? "attack" : "walk", 0);
+            m_World.GetComponentRW<DataAnimatorState>(e).currentFrame = 20;
+            // Attack's poses follow walk's 31; its 16 frames keep frame 20 at its last.
+            expected.push_back({m_World.GetComponent<Buffer<LinkedEntityGroup>>(e)[1].Value,
+                                Engine::Vector3(attacks ? 31 + 15 : 20, float(k + 1), 0)});
+        }
+    }
+    m_World.Update(0);
+    for (size_t i = 0; i < expected.size(); ++i) {
+        EXPECT_EQ(m_World.GetComponent<LocalTransform>(expected[i].Bone).Position, expected[i].Position) << i;
+    }
+}
+
 TEST_F(Systems, AProxyFollowsItsParentAndGoesWhenTheParentOrObjectDoes) {
     const Entity e = Spawn();
     const Entity bone = m_World.GetComponent<Buffer<LinkedEntityGroup>>(e)[1].Value;
