@@ -69,10 +69,11 @@ struct Advance {
     float deltaTime;
 
     /// The whole advance: a requested state, a speed parameter, the end of the clip.
-    [[gnu::noinline]] void Full(DataAnimatorShader& shader, DataAnimatorState& stateData, DataAnimatorNextState& nextData,
-                    const DataAnimator& animator, const AnimationStateInfoBlob& states, const AnimationInfoBlob& clips,
-                    Buffer<DataAnimatorEventBufferElement>& events, Buffer<DataParameterInfoElement>& parameters,
-                    StateLookup& lookup) const noexcept {
+    [[gnu::noinline]] void Full(DataAnimatorShader& shader, DataAnimatorState& stateData,
+                                DataAnimatorNextState& nextData, const DataAnimator& animator,
+                                const AnimationStateInfoBlob& states, const AnimationInfoBlob& clips,
+                                Buffer<DataAnimatorEventBufferElement>& events,
+                                Buffer<DataParameterInfoElement>& parameters, StateLookup& lookup) const noexcept {
         const int32_t next = nextData.stateId;
         int32_t cur = stateData.stateId;
         float t = stateData.currentTime;
