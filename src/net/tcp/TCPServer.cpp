@@ -54,6 +54,8 @@ public:
         // Guarded by the table's lock.
         bool m_Keyed = false;
         bool m_Released = false;
+        /// When its exchange began, counted across every address.
+        uint64_t m_Order = 0;
     };
 
     explicit SlotTable(Limits limits) : m_Limits(limits) {}
@@ -74,11 +76,19 @@ public:
                 ++m_Total;
             } else if (!holder.Keying.empty()) {
                 // The newcomer takes over the slot of the exchange it replaces.
-                Slot* oldest = holder.Keying.front();
-                holder.Keying.pop_front();
-                oldest->m_Released = true;
-                replaced = oldest->m_Socket.lock();
+                replaced = GiveUp(holder);
                 refusal = "replaces the oldest key exchange from that address";
+            } else if (Holder* other = holder.Total == 0 && m_Total >= shared ? OldestKeying() : nullptr) {
+                // Every slot is taken and this address holds none: the oldest exchange under way, of any address,
+                // gives its slot up, so that half-open connections from many addresses cannot keep out a client
+                // that keys at once.
+                replaced = GiveUp(*other);
+                --other->Total;
+                if (other->Total == 0) {
+                    EraseHolder(*other);
+                }
+                ++holder.Total;
+                refusal = "replaces the oldest key exchange";
             } else {
                 slot->m_Released = true;
                 refusal = holder.Total >= m_Limits.PerAddress ? "too many connections from that address"
@@ -88,6 +98,7 @@ public:
                 }
                 return nullptr;
             }
+            slot->m_Order = ++m_Taken;
             holder.Keying.push_back(slot.get());
         }
         if (replaced) {
@@ -102,6 +113,30 @@ private:
         /// Oldest first.
         std::deque<Slot*> Keying;
     };
+
+    /// Ends the oldest exchange under way of that address; its slot passes to whoever called.
+    static SocketPtr GiveUp(Holder& holder) {
+        Slot* oldest = holder.Keying.front();
+        holder.Keying.pop_front();
+        oldest->m_Released = true;
+        return oldest->m_Socket.lock();
+    }
+
+    /// The address whose oldest exchange under way began first of all, null when no exchange is under way.
+    Holder* OldestKeying() {
+        Holder* oldest = nullptr;
+        for (auto& [address, holder] : m_ByAddress) {
+            if (!holder.Keying.empty() &&
+                (!oldest || holder.Keying.front()->m_Order < oldest->Keying.front()->m_Order)) {
+                oldest = &holder;
+            }
+        }
+        return oldest;
+    }
+
+    void EraseHolder(const Holder& holder) {
+        std::erase_if(m_ByAddress, [&](const auto& entry) { return &entry.second == &holder; });
+    }
 
     bool MarkKeyed(Slot& slot) {
         const std::lock_guard lock(m_Mutex);
@@ -135,6 +170,7 @@ private:
     const Limits m_Limits;
     std::mutex m_Mutex;
     int m_Total = 0;
+    uint64_t m_Taken = 0;
     std::unordered_map<std::string, Holder> m_ByAddress;
 };
 

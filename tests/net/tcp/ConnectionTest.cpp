@@ -494,6 +494,29 @@ TEST_F(Tcp, NeitherOneHostNorAFewTakeEverySlot) {
     Client newcomer;
     newcomer.Connect(manyPort);
     EXPECT_EQ(newcomer.Sink->Until("connected "), Established);
+
+    // As many addresses as slots, one half-open exchange each, take the kept slots too: a host that holds none
+    // then takes the place of the oldest exchange of all, and keys.
+    Server crowded;
+    crowded.Tcp.SetKeyExchangeTimeout(Unhurried);
+    const int crowdedPort = crowded.Start();
+    std::vector<std::unique_ptr<RawPeer>> crowd;
+    for (int i = 0; i < TCPServer::DefaultMaxConnections; ++i) {
+        crowd.push_back(std::make_unique<RawPeer>());
+        crowd.back()->ConnectTo(crowdedPort, fmt::format("127.0.2.{}", 1 + i).c_str());
+    }
+    for (int round = 0; round < 3; ++round) {
+        Client late;
+        late.Connect(crowdedPort);
+        ASSERT_EQ(late.Sink->Until("connected "), Established) << round;
+        EXPECT_TRUE(crowd[round]->SeesClose()) << round;
+        late.Tcp->Close();
+        ASSERT_TRUE(Eventually([&] { return crowded.Set->Connections().empty(); }));
+        // The slot given back goes to the next of the crowd, as an attacker would take it.
+        crowd.push_back(std::make_unique<RawPeer>());
+        crowd.back()->ConnectTo(crowdedPort, fmt::format("127.0.3.{}", 1 + round).c_str());
+    }
+    EXPECT_TRUE(Logged("replaces the oldest key exchange ("));
 }
 
 TEST_F(Tcp, AFrameSentAByteAtATimeDoesNotKeepAConnectionFromBeingIdle) {
