@@ -296,8 +296,10 @@ TEST_F(ChatLoopback, ABadNetworkForChatEndsConnectedAgainOnceItClears) {
         StepFor(2, 0.25);
     }
     Chat().SpoilFrames(0, 7);
-    // At this share some ping goes unanswered or some connection is cut within twenty rounds.
-    EXPECT_TRUE(Handler().Has("OnDisconnect")) << Base::Join("|", Handler().Events);
+    // At this share some ping goes unanswered or some connection is cut within twenty rounds. The game hears the first
+    // as a disconnect and the second as a login again; a failed login stops the heartbeat, so after a cut whose new
+    // login fails no ping is missed.
+    EXPECT_TRUE(Handler().Has("OnDisconnect") || Handler().Has("OnReLogin")) << Base::Join("|", Handler().Events);
     ASSERT_TRUE(StepUntil([&] { return Client().IsOnline() && Chat().ClientCount() == 1; }, 120))
         << Base::Join("|", Handler().Events);
     EXPECT_GT(Chat().Connections(), 1u);
