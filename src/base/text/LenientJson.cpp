@@ -12,6 +12,7 @@
 #include <charconv>
 #include <cmath>
 #include <iterator>
+#include <limits>
 #include <optional>
 #include <utility>
 
@@ -54,8 +55,8 @@ Value ParseNumber(std::string_view word, BadNumber badNumber) {
     if (const auto real = ParseWhole<double>(word); real && std::isfinite(*real)) {
         return *real;
     }
-    if (badNumber == BadNumber::Word) {
-        return word;
+    if (badNumber == BadNumber::NotANumber) {
+        return std::numeric_limits<double>::quiet_NaN();
     }
     return Contains(word, ".") ? Value(0.0) : Value(0);
 }
@@ -325,10 +326,10 @@ void WriteString(std::string& json, std::string_view text) {
     json += '"';
 }
 
-void WriteValue(std::string& json, const Value& value);
+void WriteValue(std::string& json, const Value& value, BadNumber badNumber);
 
 template <class Range>
-void WriteSequence(std::string& json, char open, const Range& entries, char close) {
+void WriteSequence(std::string& json, char open, const Range& entries, char close, BadNumber badNumber) {
     json += open;
     std::string_view separator;
     for (const auto& entry : entries) {
@@ -336,15 +337,15 @@ void WriteSequence(std::string& json, char open, const Range& entries, char clos
         if constexpr (std::same_as<Range, ValueMap>) {
             WriteString(json, entry.first);
             json += ':';
-            WriteValue(json, entry.second);
+            WriteValue(json, entry.second, badNumber);
         } else {
-            WriteValue(json, entry);
+            WriteValue(json, entry, badNumber);
         }
     }
     json += close;
 }
 
-void WriteValue(std::string& json, const Value& value) {
+void WriteValue(std::string& json, const Value& value, BadNumber badNumber) {
     switch (value.GetKind()) {
     case Value::Kind::Null:
         json += "null";
@@ -353,21 +354,29 @@ void WriteValue(std::string& json, const Value& value) {
         json += value.AsBool() ? "true" : "false";
         break;
     case Value::Kind::Int:
-    case Value::Kind::Double:
         json += ToText(value);
+        break;
+    case Value::Kind::Double:
+        // JSON has no word for a number that is not finite. For a reply's reader, one beyond any double reads back
+        // as the number it could not parse; "null" would read as the lack of a value, and "NaN" as null too.
+        if (const double number = value.AsDouble(); std::isfinite(number) || badNumber == BadNumber::Zero) {
+            json += ToText(value);
+        } else {
+            json += std::signbit(number) ? "-1e999" : "1e999";
+        }
         break;
     case Value::Kind::Text:
     case Value::Kind::Object:
         WriteString(json, ToText(value));
         break;
     case Value::Kind::Bytes:
-        WriteSequence(json, '[', value.AsBytes(), ']');
+        WriteSequence(json, '[', value.AsBytes(), ']', badNumber);
         break;
     case Value::Kind::List:
-        WriteSequence(json, '[', value.AsList(), ']');
+        WriteSequence(json, '[', value.AsList(), ']', badNumber);
         break;
     case Value::Kind::Map:
-        WriteSequence(json, '{', value.AsMap(), '}');
+        WriteSequence(json, '{', value.AsMap(), '}', badNumber);
         break;
     }
 }
@@ -378,9 +387,9 @@ Value Read(std::string_view json, BadNumber badNumber) {
     return Reader(json, badNumber).ReadValue();
 }
 
-std::string Write(const Value& value) {
+std::string Write(const Value& value, BadNumber badNumber) {
     std::string json;
-    WriteValue(json, value);
+    WriteValue(json, value, badNumber);
     return json;
 }
 

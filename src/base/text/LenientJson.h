@@ -11,11 +11,11 @@ namespace Base::LenientJson {
 /// Objects and arrays may nest this deep.
 inline constexpr int MaxDepth = 512;
 
-/// What a number that does not parse reads as, such as "1e999", beyond the range of a double, or "0x1". Tables and
-/// texts of the framework read it as 0 of its kind. Replies of services are read with Word, the word as it stands as a
-/// text: there a code of 0 means success, and null the lack of a code, which many readers take for success too; a code
-/// that was never read must pass for neither.
-enum class BadNumber { Zero, Word };
+/// What a number that does not parse reads as, such as "1e999", beyond the range of a double, "12px" or "0x1". Tables
+/// and texts of the framework read it as 0 of its kind. Replies of services are read with NotANumber, a NaN double:
+/// there a code of 0 means success, and null the lack of a code, which many readers take for success too, while a
+/// text or a whole number may be taken for an id or a code; a number that was never read must pass for none of them.
+enum class BadNumber { Zero, NotANumber };
 
 /// Reads the first value and ignores what follows. Commas are optional, unknown escapes are dropped, a string may lack
 /// its closing quote, and most malformed structure reads as null. A number is an integer when it has no point and fits
@@ -24,8 +24,11 @@ enum class BadNumber { Zero, Word };
 /// Throws FormatException for the empty text, an object or array that is cut off, a bad `\u` escape, or too much depth.
 [[nodiscard]] Value Read(std::string_view json, BadNumber badNumber = BadNumber::Zero);
 
-/// Compact and pure ASCII. Bytes become an array of numbers, an object the string of its text form.
-[[nodiscard]] std::string Write(const Value& value);
+/// Compact and pure ASCII. Bytes become an array of numbers and an object the string of its text form. A double that is
+/// not finite is written for the reader of the same `badNumber`: for Zero in its text form ("NaN", "Infinity"), as the
+/// framework has always written it; for NotANumber as 1e999 or -1e999, which that reader reads back as it read the
+/// reply that held it, and any lenient reader as the word the service sent.
+[[nodiscard]] std::string Write(const Value& value, BadNumber badNumber = BadNumber::Zero);
 
 /// The value to write for a float: 0.1f is then "0.1", where the plain conversion gives "0.10000000149011612".
 [[nodiscard]] Value FromFloat(float number);

@@ -2,6 +2,9 @@
 
 #include <nlohmann/json.hpp>
 
+#include <cmath>
+#include <limits>
+
 namespace KVN {
 namespace {
 
@@ -47,6 +50,8 @@ TEST(PlainJSON, RefusesCutOffTextBadEscapesAndEndlessNesting) {
 TEST(PlainJSON, WritesCompactAscii) {
     const Value value = Map{{"z", List{1.0, "é/\x7f", Base::LenientJson::FromFloat(0.1F)}}, {"a", Base::Bytes{0, 255}}};
     EXPECT_EQ(PlainJSON::Serialize(value), R"({"z":[1,"\u00e9/\u007f",0.1],"a":[0,255]})");
+    // A number that is not finite keeps the text form that game code has always had from this writer.
+    EXPECT_EQ(PlainJSON::Serialize(List{std::nan(""), -std::numeric_limits<double>::infinity()}), "[NaN,-Infinity]");
 }
 
 TEST(PlainJSON, BothReadersGetBackWhatWasWritten) {

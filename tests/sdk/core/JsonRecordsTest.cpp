@@ -1,6 +1,10 @@
+#include "sdk/core/json/Convert.h"
 #include "sdk/core/json/DictObject.h"
 #include "sdk/core/json/PlainJSON.h"
 #include "sdk/core/json/Reply.h"
+
+#include <cmath>
+#include <limits>
 
 namespace NYX {
 namespace {
@@ -22,22 +26,46 @@ TEST(SdkJson, ReadsAnythingElseAsNull) {
     EXPECT_EQ(PlainJSON::SafeGetString(Object(R"({"a":true})"), "a"), "True");
 }
 
-TEST(SdkJson, ANumberThatDoesNotParseIsItsWordAndNoIdOrCode) {
-    // The framework's tables read such a number as 0; a reply's 0 would be a success that nobody sent.
-    EXPECT_TRUE(PlainJSON::Deserialize("[1e999,-1e999,0x10,12px]") ==
-                Base::Value(Base::ValueList{"1e999", "-1e999", "0x10", "12px"}));
+TEST(SdkJson, ANumberThatDoesNotParseIsNoTextIdCodeOrBoolean) {
+    // The framework's tables read such a number as 0; a reply's 0 would be a success that nobody sent, and its word
+    // as a text an order id that nobody made.
+    const Base::Value bad = PlainJSON::Deserialize("[1e999,-1e999,0x10,12px,-inf]");
+    ASSERT_TRUE(bad.IsList());
+    ASSERT_EQ(bad.AsList().size(), 5U);
+    for (const Base::Value& number : bad.AsList()) {
+        EXPECT_TRUE(number.IsDouble() && std::isnan(number.AsDouble())) << Base::ToText(number);
+        EXPECT_THROW((void)Convert::ToBoolean(number), Base::FormatException);
+        EXPECT_THROW((void)Convert::ToInt64(number), Base::Exception);
+    }
     EXPECT_TRUE(PlainJSON::Deserialize("[1e5,-0]") == Base::Value(Base::ValueList{1e5, 0}));
 
     const Base::Value reply = PlainJSON::Deserialize(
-        R"({"text":"0","whole":-42,"null":null,"fraction":0.0,"yes":true,"list":[0],"map":{},"huge":1e999})");
+        R"({"text":"0","whole":-42,"null":null,"fraction":0.0,"yes":true,"list":[0],"map":{},"huge":1e999,"px":12px})");
     const std::pair<const char*, std::optional<std::string>> members[] = {
         {"text", "0"},          {"whole", "-42"},           {"null", ""},
         {"absent", ""},         {"fraction", std::nullopt}, {"yes", std::nullopt},
-        {"list", std::nullopt}, {"map", std::nullopt},      {"huge", "1e999"}};
+        {"list", std::nullopt}, {"map", std::nullopt},      {"huge", std::nullopt},
+        {"px", std::nullopt}};
     for (const auto& [key, expected] : members) {
         EXPECT_EQ(PlainJSON::GetTextOrWhole(reply, key), expected) << key;
     }
     EXPECT_EQ(PlainJSON::GetTextOrWhole(Base::Value(Base::ValueList{}), "text"), "");
+
+    // The shared reply reader takes a code that could not be read for a failure, never for the lack of a code.
+    for (const char* text : {R"({"error_code":1e999})", R"({"error_code":12px})"}) {
+        const Base::ValueMap code = Object(text);
+        EXPECT_EQ(ReplyStatus::Read(true, "", &code).ErrorCode, Codes::CODE_FAIL) << text;
+    }
+
+    // Written and read again, such a number is still one that could not be read: no null, no text, no 0.
+    const std::string written = PlainJSON::Serialize(reply);
+    EXPECT_THAT(written, HasSubstr(R"("huge":1e999,"px":1e999)"));
+    const Base::Value again = PlainJSON::Deserialize(written);
+    EXPECT_TRUE(again["huge"].IsDouble() && std::isnan(again["huge"].AsDouble()));
+    EXPECT_EQ(PlainJSON::Serialize(again), written);
+    EXPECT_EQ(PlainJSON::Serialize(Base::Value(-std::numeric_limits<double>::infinity())), "-1e999");
+    // What was kept as a text, such a word among them, is still a text: an id kept so names its order as before.
+    EXPECT_EQ(PlainJSON::GetTextOrWhole(PlainJSON::Deserialize(R"({"order_id":"1e999"})"), "order_id"), "1e999");
 }
 
 TEST(DictObject, FallsBackForMissingNullAndMistypedMembers) {

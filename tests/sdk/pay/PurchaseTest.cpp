@@ -451,6 +451,17 @@ TEST_F(Purchase, EveryWayAnOrderRequestGoesWrongIsAnsweredOnceAndSentOnce) {
          "not a text",
          0},
         {"true for an id", {.Reply = R"({"order_id":true})"}, Code::IAS_ERROR_UNKNOWN_ERROR, "not a text", 0},
+        // Nor does a number that could not be read, whose word would look like an id.
+        {"a number past any double for an id",
+         {.Reply = R"({"order_id":1e999})"},
+         Code::IAS_ERROR_UNKNOWN_ERROR,
+         "not a text",
+         0},
+        {"a number with a unit for an id",
+         {.Reply = R"({"order_id":12px})"},
+         Code::IAS_ERROR_UNKNOWN_ERROR,
+         "not a text",
+         0},
         {"refused", {.Status = 503}, Code::IAS_ERROR_CREATE_ORDER_FAILURE, "Fail create NYX order", 0},
         // The service made the order and died before it said so: one order, never a second.
         {"hung up", {.Hangup = true}, Code::IAS_ERROR_CREATE_ORDER_FAILURE, "Fail create NYX order", 1},
@@ -518,6 +529,7 @@ TEST_F(Purchase, EveryWayAVerificationGoesWrongIsRetriedWithinItsBudgetAndAnswer
         {"a huge body", {.OmitLength = true, .Flood = 64 << 20}, "2000", 2},
         // Neither is a code that cannot be read, though its text form or a lenient reading may look like one.
         {"a code past any double", {.Reply = R"({"error_code":1e999})"}, "2001", 1},
+        {"a code with a unit", {.Reply = R"({"error_code":12px,"need_remove_order":"true"})"}, "2001", 1},
         {"a fraction for a code", {.Reply = R"({"error_code":0.0})"}, "2001", 1},
         {"a list for a code", {.Reply = R"({"error_code":[0],"need_remove_order":"true"})"}, "2001", 1},
         {"a fraction for delivered", {.Reply = R"({"error_code":5017.0})"}, "2001", 1},

@@ -477,9 +477,12 @@ protected:
     size_t Polls() { return Server().Requests("/pay2/wxpay/order").size(); }
 };
 
-TEST_F(WechatWeb, FourBlankAnswersThenSuccessPaysAndVerifiesTheOrder) {
+TEST_F(WechatWeb, FourAnswersWithoutAStateThenSuccessPaysAndVerifiesTheOrder) {
     Ready();
-    Pay().ScriptTradeStates({"", "", "", "", "SUCCESS"});
+    // A number that could not be read is no state either, though its word would be a text that is not success.
+    Server().Inject("/pay2/wxpay/order", DevServer::Fault{.Reply = R"({"trade_state":1e999})"});
+    Server().Inject("/pay2/wxpay/order", DevServer::Fault{.Reply = R"({"trade_state":12px})"});
+    Pay().ScriptTradeStates({"", "", "SUCCESS"});
     const Heard paid = Buy(Item("weixinh5"));
     EXPECT_EQ(paid.Result, Code::IAS_SUCCESS);
     EXPECT_EQ(paid.Message, "Succeed.count=4");

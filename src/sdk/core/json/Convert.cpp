@@ -4,11 +4,16 @@
 #include "base/text/Format.h"
 #include "base/text/Parse.h"
 
+#include <cmath>
+
 namespace NYX::Convert {
 
 bool ToBoolean(const Base::Value& value) {
     if (value.IsText()) {
         return Base::Parse<bool>(value.AsText());
+    }
+    if (value.IsDouble() && std::isnan(value.AsDouble())) {
+        throw Base::FormatException("A number that could not be read is no boolean.");
     }
     return value.IsNumber() ? value.AsDouble() != 0 : !value.IsNull() && value.AsBool();
 }

@@ -10,7 +10,8 @@
 /// text. Each throws FormatException, OverflowException or InvalidCastException.
 namespace NYX::Convert {
 
-/// A boolean, a number other than 0, or the text "true" or "false" in any case.
+/// A boolean, a number other than 0, or the text "true" or "false" in any case. A NaN, a number that a reply's reader
+/// could not parse, is neither: FormatException, as for a text of another word.
 [[nodiscard]] bool ToBoolean(const Base::Value& value);
 /// A number, of which a half goes to the even neighbour, a numeric text or a boolean.
 [[nodiscard]] int64_t ToInt64(const Base::Value& value);

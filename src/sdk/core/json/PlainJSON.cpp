@@ -7,14 +7,14 @@ namespace NYX {
 
 Base::Value PlainJSON::Deserialize(std::string_view text) {
     try {
-        return text.empty() ? Base::Value() : Base::LenientJson::Read(text, Base::LenientJson::BadNumber::Word);
+        return text.empty() ? Base::Value() : Base::LenientJson::Read(text, Base::LenientJson::BadNumber::NotANumber);
     } catch (const Base::FormatException&) {
         return {};
     }
 }
 
 std::string PlainJSON::Serialize(const Base::Value& value) {
-    return Base::LenientJson::Write(value);
+    return Base::LenientJson::Write(value, Base::LenientJson::BadNumber::NotANumber);
 }
 
 std::string PlainJSON::SafeGetString(const Base::ValueMap* dict, std::string_view key) {

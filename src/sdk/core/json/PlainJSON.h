@@ -13,9 +13,12 @@ namespace NYX {
 /// reply of a service is read through it, and a reply that is no JSON counts as no reply.
 class PlainJSON {
 public:
-    /// Null for the empty text and for what is not JSON. A number that does not parse, such as 1e999, is its word as a
-    /// text, not 0: a reply's code of 0 is success, and one that was never read must not pass for it. It never throws.
+    /// Null for the empty text and for what is not JSON. A number that does not parse, such as 1e999 or 12px, is a NaN
+    /// double, not 0 and no text: a reply's code of 0 is success, a text may be taken for an id, and a number that was
+    /// never read must pass for neither. It never throws.
     [[nodiscard]] static Base::Value Deserialize(std::string_view text);
+    /// A double that is not finite, such as the NaN of a number that Deserialize could not parse, is written 1e999 or
+    /// -1e999: read again, it is still such a number, neither null nor 0.
     [[nodiscard]] static std::string Serialize(const Base::Value& value);
 
     /// The member's text form, in which booleans are "True" and "False"; empty for no map, no member and a null one.
@@ -28,9 +31,9 @@ public:
     }
 
     /// The member as a service writes an id or a code: a text as it stands, or the digits of a whole number. Empty for
-    /// no map, no member and a null one; nothing for a member of any other kind, such as a list, a boolean or a
-    /// fraction, which names no id or code that the client could send back or compare. A number that Deserialize could
-    /// not parse is its word, a text, and so is taken as it stands: such a code is no 0 and matches no other code.
+    /// no map, no member and a null one; nothing for a member of any other kind, such as a list, a boolean, a
+    /// fraction or a number that Deserialize could not parse, which names no id or code that the client could send
+    /// back or compare.
     [[nodiscard]] static std::optional<std::string> GetTextOrWhole(const Base::Value& dict, std::string_view key);
 
     /// The value as a JSON object; null when it is anything else.
