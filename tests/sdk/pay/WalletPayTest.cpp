@@ -37,6 +37,7 @@
 #include <csignal>
 #include <cstdlib>
 #include <mutex>
+#include <set>
 
 using namespace NYX;
 using Code = SDKPayV3ErrorCode;
@@ -296,15 +297,32 @@ TEST_F(WalletPay, AWalletPaymentTheGameWasToldOfOutlastsAKillAtThatMoment) {
 
 TEST_F(WalletPay, EachWalletKeepsItsPaymentUntilTheServiceTakesItAndItsHeartbeatSendsItAgain) {
     Connect();
-    for (const Wallet& wallet : Wallets) {
-        SCOPED_TRACE(wallet.Provider);
-        ASSERT_EQ(Testing::AskOnce([&](auto done) { SDKPayV3Proxy::P(wallet.Provider)->Init(done, {}); }).Result,
-                  Code::IAS_SUCCESS);
+    const struct {
+        Wallet Channel;
+        DevServer::Fault Fault;
+        size_t Refused;
+    } cases[] = {
+        {Wallets[0], {.Status = 503}, 10},
+        {Wallets[1], {.Status = 503}, 10},
+        {Wallets[2], {.Status = 503}, 10},
+        {Wallets[3], {.Status = 503}, 10},
+        // A code that could not be read is no verdict, though the reply asks for the order's removal.
+        {Wallets[0], {.Reply = R"({"error_code":1e999,"need_remove_order":"true"})"}, 1},
+        {Wallets[3], {.Reply = R"({"error_code":12px,"need_remove_order":"true"})"}, 1},
+    };
+    std::set<std::string> ready;
+    for (const auto& row : cases) {
+        const Wallet& wallet = row.Channel;
+        SCOPED_TRACE(std::string(wallet.Provider) + " " + std::to_string(row.Refused));
+        if (ready.insert(wallet.Provider).second) {
+            ASSERT_EQ(Testing::AskOnce([&](auto done) { SDKPayV3Proxy::P(wallet.Provider)->Init(done, {}); }).Result,
+                      Code::IAS_SUCCESS);
+        }
         const size_t sent = Verifications();
-        Server().Inject("/pay2/order/honour/ext", {.Status = 503}, 10);
+        Server().Inject("/pay2/order/honour/ext", row.Fault, static_cast<int>(row.Refused));
         ASSERT_EQ(Buy(Item(wallet.Provider)).Result, Code::IAS_SUCCESS);
         const std::string orderId = LastOrder()["order_id"].AsText();
-        ASSERT_TRUE(StepUntil([&] { return Verifications() == sent + 10; }, 120));
+        ASSERT_TRUE(StepUntil([&] { return Verifications() == sent + row.Refused; }, 120));
         Settle();
         EXPECT_EQ(Kept(wallet.Cache), 1u);
         EXPECT_EQ(Pay().Honoured(orderId), 0);
@@ -312,7 +330,7 @@ TEST_F(WalletPay, EachWalletKeepsItsPaymentUntilTheServiceTakesItAndItsHeartbeat
         // The next heartbeat, within fifteen seconds, sends it again; the service takes it, and the cache lets go.
         ASSERT_TRUE(StepUntil([&] { return Kept(wallet.Cache) == 0; }, 30));
         EXPECT_EQ(Pay().Honoured(orderId), 1);
-        EXPECT_EQ(Verifications(), sent + 11);
+        EXPECT_EQ(Verifications(), sent + row.Refused + 1);
     }
     // Later heartbeats find nothing more to send.
     const size_t sent = Verifications();
