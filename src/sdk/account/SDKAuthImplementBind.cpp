@@ -19,6 +19,8 @@
 #include "sdk/device/channel/NyxSdk.h"
 #include "sdk/device/channel/SDKAuthParameterTool.h"
 
+#include <cmath>
+
 namespace NYX {
 namespace {
 
@@ -35,13 +37,14 @@ bool ConfigFlag(std::string_view key) {
     return value && Base::EqualsIgnoreCase(*value, "true");
 }
 
-/// A "success" that says no, in any of the forms the service has used, is a failure.
+/// A "success" that says no, in any of the forms the service has used, is a failure; so is a number that could not be
+/// read, which says nothing.
 bool SaysFalse(const Base::Value& value) {
     if (value.IsBool()) {
         return !value.AsBool();
     }
     if (value.IsNumber()) {
-        return value.AsDouble() == 0;
+        return value.AsDouble() == 0 || std::isnan(value.AsDouble());
     }
     return value.IsText() && Base::EqualsIgnoreCase(Base::Trim(value.AsText()), "false");
 }

@@ -484,6 +484,9 @@ TEST_F(AccountLogin, ALinkReplyThatSaysNoIsAFailedBind) {
         {R"({"success":false})", Code::AUTH_BIND_ACCOUNT_THIRD_CHANNEL_BIND_ERROR},
         {R"({"success":"FALSE"})", Code::AUTH_BIND_ACCOUNT_THIRD_CHANNEL_BIND_ERROR},
         {R"({"success":0})", Code::AUTH_BIND_ACCOUNT_THIRD_CHANNEL_BIND_ERROR},
+        // A number that could not be read says neither yes nor no.
+        {R"({"success":1e999})", Code::AUTH_BIND_ACCOUNT_THIRD_CHANNEL_BIND_ERROR},
+        {R"({"success":12px})", Code::AUTH_BIND_ACCOUNT_THIRD_CHANNEL_BIND_ERROR},
         {R"({"error_code":5000})", Code::AUTH_BIND_ACCOUNT_ALREADY_EXIST_PLATFORM},
         {"[]", Code::AUTH_BIND_ACCOUNT_THIRD_CHANNEL_BIND_ERROR},
     };
