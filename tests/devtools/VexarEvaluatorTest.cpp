@@ -192,6 +192,13 @@ namespace {
 
 using namespace Vexar;
 
+/// The error where a type is needed and none of that name is loaded.
+std::string NotLoaded(const std::string& name) {
+    return "error: Type '" + name +
+           "' not found: no module loaded so far defines it. Check the name; a game's own types are there only once "
+           "the client has loaded the game's code, after the login.";
+}
+
 class VexarEvaluator : public testing::Test {
 protected:
     VexarEvaluator() {
@@ -319,6 +326,15 @@ TEST_F(VexarEvaluator, KeepsVariablesAndTheLastAnswer) {
     EXPECT_EQ(names, (std::vector<std::string>{"x", "y", "b", "a"}));
 }
 
+TEST_F(VexarEvaluator, ATypeThatNoLoadedModuleDefinesIsNamedWithWhatToDo) {
+    // As a game's type reads before the game's code has loaded: the name goes on from a namespace that exists.
+    Expect({
+        {"Game.Later.Send(\"additem 1001 5\")", NotLoaded("Game.Later")},
+        {"Game.Later.Count = 1", NotLoaded("Game.Later")},
+        {"Game.Twin.Make<Game.Later>(3)", NotLoaded("Game.Later")},
+    });
+}
+
 TEST_F(VexarEvaluator, RefusesAssignmentsItCannotMake) {
     m_Context.SetVariable("unit", std::make_shared<Fixture::Unit>());
     Expect({
@@ -417,7 +433,7 @@ TEST_F(VexarEvaluator, BindsAStaticGenericCallOnTheFirstTypeThatHasTheMethod) {
         {"Game.Twin.Make<Game.Units.Unit>(1)", "\"1 of Game.Units.Unit\""},
         {"Game.Twin.Make<int, int>(3)", "error: Generic method 'Make' not found"},
         {"Game.Twin.Make(3)", "error: Method 'Make(Int32)' not found"},
-        {"Game.Twin.Make<nothing>(3)", "error: Sequence contains no elements"},
+        {"Game.Twin.Make<nothing>(3)", NotLoaded("nothing")},
         {"unit.Make<int>(3)", "error: Generic method 'Make' not found"},
     });
 }

@@ -218,7 +218,13 @@ void Agent::Handle(Net::Common::PooledStreamPtr message) {
     Request request{.agentID = ID(), .text = std::move(text), .TooLong = tooLong, .Connection = m_Serial};
     // For an answer at once, which is for a request too long or refused.
     const Request unqueued{.agentID = request.agentID, .TooLong = tooLong, .Refused = !tooLong};
-    switch (RequestQueue::Enqueue(std::move(request))) {
+    // Counted before it can be taken, so that its answer never finds the count at nought.
+    ++m_Owed;
+    const Admission admission = RequestQueue::Enqueue(std::move(request));
+    if (admission != Admission::Queued) {
+        --m_Owed;
+    }
+    switch (admission) {
     case Admission::Queued:
         return;
     case Admission::AnswerNow:
@@ -261,6 +267,9 @@ void Agent::Answer(const Request& request, const Reply& reply) {
     std::shared_ptr<Agent> agent;
     if (TryGetAgent(request.agentID, agent) && (request.Connection == 0 || agent->Serial() == request.Connection)) {
         agent->Send(reply);
+        if (request.Connection != 0) {
+            --agent->m_Owed;
+        }
     }
 }
 

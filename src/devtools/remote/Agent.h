@@ -93,6 +93,8 @@ public:
     void Handle(Net::Common::PooledStreamPtr message) override;
     void HandleDisconnected() override {}
     void HandleClose() override;
+    /// No request of this client waits or is being evaluated.
+    [[nodiscard]] bool OwesNothing() const override { return m_Owed.load() == 0; }
 
     /// Answers through the agent registered under `id`; drops the answer when there is none.
     static void Send(const std::string& id, const Reply& reply);
@@ -120,6 +122,8 @@ private:
     Net::Common::ConnectionPtr m_Connection;
     /// -1 unset, 0 text, 1 binary. Written once by the receiving thread.
     std::atomic<int> m_Form = -1;
+    /// The requests queued and not yet answered.
+    std::atomic<int64_t> m_Owed = 0;
 };
 
 } // namespace Vexar

@@ -8,6 +8,7 @@
 #include "platform/engine/Log.h"
 #include "platform/engine/SceneObject.h"
 #include "platform/engine/SystemInfo.h"
+#include "platform/engine/Time.h"
 
 namespace Vexar {
 namespace {
@@ -40,6 +41,11 @@ Reply ToReply(const EvaluationResult& result) {
 
 Reply ErrorReply(std::string message) {
     return Reply{.HasError = true, .Message = std::move(message)};
+}
+
+/// The engine's clock, by which the service counts its clients' idle time as it counts their budgets.
+std::chrono::nanoseconds EngineTime() {
+    return std::chrono::milliseconds(Engine::Time::RealMilliseconds());
 }
 
 } // namespace
@@ -89,6 +95,7 @@ void EvaluationService::OnCreate() {
         Net::Common::TCPServer::Create<Agent>(network ? Net::IPAddress::Any() : Net::IPAddress::Loopback(), m_Port);
     m_Server->SetMaxFrameSize(Agent::MaxFrameBytes);
     m_Server->SetMaxQueuedBytes(MaxQueuedAnswerBytes);
+    m_Server->SetIdleClock(&EngineTime);
     try {
         m_Server->Start();
     } catch (...) {

@@ -91,7 +91,8 @@ TypeRef CalleeType(const Object& target, const TypeOrNamespace* record, const Ex
         throw SymbolNotFoundException(TextOf(called));
     }
     if (record->Types.empty()) {
-        throw Base::InvalidOperationException("Sequence contains no elements");
+        const auto* member = dynamic_cast<const MemberAccessExpressionSyntax*>(called);
+        throw NoLoadedTypeException(TextOf(member ? member->Expression : called));
     }
     return record->Types.front();
 }
@@ -525,7 +526,7 @@ EvaluationResult Evaluator::EvaluateAssignment(AssignmentExpressionSyntax& node)
                 throw SymbolNotFoundException(TextOf(member->Expression));
             }
             if (record->Types.empty()) {
-                throw Base::InvalidOperationException("Sequence contains no elements");
+                throw NoLoadedTypeException(TextOf(member->Expression));
             }
             written = ReflectionUtilities::SetValue(record->Types.front(), name, value, nullptr);
         }

@@ -59,6 +59,11 @@ std::string TypeOrNamespace::ToString() const {
     return Types.empty() ? "Unknown" : FullNameOf(Types.front());
 }
 
+NoLoadedTypeException::NoLoadedTypeException(const std::string& name)
+    : NonStackTraceException("Type '" + name +
+                             "' not found: no module loaded so far defines it. Check the name; a game's own types are "
+                             "there only once the client has loaded the game's code, after the login.") {}
+
 void ThrowNull(std::string_view what) {
     throw Base::NullReferenceException(std::string(what) + " has no value.");
 }

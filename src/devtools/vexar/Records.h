@@ -117,6 +117,12 @@ struct TypeNotFoundException : NonStackTraceException {
     explicit TypeNotFoundException(const std::string& text) : NonStackTraceException("Type '" + text + "' not found") {}
 };
 
+/// A type is needed where a name stands for a namespace alone: most often a type of the game, asked for before the
+/// game's code has loaded.
+struct NoLoadedTypeException : NonStackTraceException {
+    explicit NoLoadedTypeException(const std::string& name);
+};
+
 /// The errors of the evaluator that have no fixed text of their own: a null value where one is needed.
 [[noreturn]] void ThrowNull(std::string_view what);
 

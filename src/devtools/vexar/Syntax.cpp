@@ -132,7 +132,7 @@ std::vector<TypeRef> GenericArgumentListSyntax::GetArgumentTypes() const {
     for (size_t i = 0; i < Count(); ++i) {
         const auto& record = Arguments[i]->Expression->TypeOrNamespace;
         if (!record || record->Types.empty()) {
-            throw Base::InvalidOperationException("Sequence contains no elements");
+            throw NoLoadedTypeException(Arguments[i]->Expression->Text().value_or(""));
         }
         types.push_back(record->Types.front());
     }

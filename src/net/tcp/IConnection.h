@@ -28,6 +28,10 @@ public:
     /// Once, when an established connection closes. HandleClose follows.
     virtual void HandleDisconnected() = 0;
     virtual void HandleClose() = 0;
+    /// Whether the peer waits for nothing from this side: no answer owed, no work under way for it. A server whose
+    /// slots are all taken may then close the connection, the longest idle first, to let in a client from an address
+    /// that holds none. Any thread; a handler that cannot tell answers false, as by default.
+    [[nodiscard]] virtual bool OwesNothing() const { return false; }
 };
 
 using HandlerPtr = std::shared_ptr<IHandlerMessage>;

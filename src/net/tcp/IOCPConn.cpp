@@ -30,16 +30,29 @@ Socket::Received ReadAvailable(Socket& socket, ReadContext& context) {
     return {total};
 }
 
-Deadline IdleEnd(std::chrono::milliseconds idleLimit) {
-    return idleLimit == NoIdleLimit ? NoDeadline : Deadline::clock::now() + idleLimit;
-}
+/// When a reader that has just completed a message becomes idle, by its idle clock.
+class IdleTimer {
+public:
+    IdleTimer(std::chrono::milliseconds limit, IdleClock clock) : m_Limit(limit), m_Clock(clock) { Restart(); }
+
+    void Restart() {
+        if (m_Limit != NoIdleLimit) {
+            m_End = m_Clock() + m_Limit;
+        }
+    }
+    [[nodiscard]] bool Idle() const { return m_Limit != NoIdleLimit && m_Clock() >= m_End; }
+
+private:
+    const std::chrono::milliseconds m_Limit;
+    const IdleClock m_Clock;
+    std::chrono::nanoseconds m_End{0};
+};
 
 /// True when the reader asked to stop, false when the peer has closed.
-bool ReceiveLoop(IIOCP& reader, ReadContext& context, Deadline deadline, std::chrono::milliseconds idleLimit) {
+bool ReceiveLoop(IIOCP& reader, ReadContext& context, Deadline deadline, IdleTimer idle) {
     Socket& socket = *reader.Socket();
-    Deadline idleEnd = IdleEnd(idleLimit);
     uint64_t completed = reader.MessagesCompleted();
-    while (Deadline::clock::now() < std::min(deadline, idleEnd)) {
+    while (Deadline::clock::now() < deadline && !idle.Idle()) {
         socket.WaitUntilReadable(ReadableWait);
         const auto [count, error] = ReadAvailable(socket, context);
         if (error == SocketError::WouldBlock) {
@@ -56,16 +69,16 @@ bool ReceiveLoop(IIOCP& reader, ReadContext& context, Deadline deadline, std::ch
         }
         if (const uint64_t now = reader.MessagesCompleted(); now != completed) {
             completed = now;
-            idleEnd = IdleEnd(idleLimit);
+            idle.Restart();
         }
         std::this_thread::sleep_for(PauseBetweenPasses);
     }
     throw SocketException(SocketError::TimedOut);
 }
 
-void Read(IIOCP& reader, ReadContext& context, Deadline deadline, std::chrono::milliseconds idleLimit) {
+void Read(IIOCP& reader, ReadContext& context, Deadline deadline, const IdleTimer& idle) {
     try {
-        if (ReceiveLoop(reader, context, deadline, idleLimit) || reader.Socket()->IsClosed()) {
+        if (ReceiveLoop(reader, context, deadline, idle) || reader.Socket()->IsClosed()) {
             return;
         }
         Engine::Log::Info("IOCP: remote host shut down connection");
@@ -116,11 +129,16 @@ void SocketAsyncEventArgsPool::Release(std::unique_ptr<ReadContext> context) {
     FreeList<std::unique_ptr<ReadContext>>::Put(std::move(context));
 }
 
-void IOCPConn::Start(std::shared_ptr<IIOCP> reader, Deadline deadline, std::chrono::milliseconds idleLimit) {
-    StartNetworkThread("IOCPConn", [reader = std::move(reader), deadline, idleLimit] {
+std::chrono::nanoseconds SteadyTime() noexcept {
+    return std::chrono::steady_clock::now().time_since_epoch();
+}
+
+void IOCPConn::Start(std::shared_ptr<IIOCP> reader, Deadline deadline, std::chrono::milliseconds idleLimit,
+                     IdleClock idleClock) {
+    StartNetworkThread("IOCPConn", [reader = std::move(reader), deadline, idleLimit, idleClock] {
         auto context = SocketAsyncEventArgsPool::Get();
         reader->IOCPInitialize(*context);
-        Read(*reader, *context, deadline, idleLimit);
+        Read(*reader, *context, deadline, IdleTimer(idleLimit, idleClock));
         SocketAsyncEventArgsPool::Release(std::move(context));
     });
 }

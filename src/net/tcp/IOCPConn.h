@@ -56,12 +56,17 @@ public:
 /// No limit on how long a peer may stay silent.
 inline constexpr std::chrono::milliseconds NoIdleLimit = std::chrono::milliseconds::max();
 
+/// What an idle limit is counted by: a time that never goes back, from any thread.
+using IdleClock = std::chrono::nanoseconds (*)();
+/// The system's steady clock, which runs on whatever the frames do.
+[[nodiscard]] std::chrono::nanoseconds SteadyTime() noexcept;
+
 class IOCPConn {
 public:
     /// Reads on a new thread, which keeps the reader alive. It ends quietly once the socket is closed on this side.
-    /// Reading fails at the deadline, or once no whole message has arrived for `idleLimit`.
+    /// Reading fails at the deadline, or once no whole message has arrived for `idleLimit` by `idleClock`.
     static void Start(std::shared_ptr<IIOCP> reader, Deadline deadline = NoDeadline,
-                      std::chrono::milliseconds idleLimit = NoIdleLimit);
+                      std::chrono::milliseconds idleLimit = NoIdleLimit, IdleClock idleClock = SteadyTime);
     /// Ends a reader; what it throws is logged.
     static void Close(IIOCP& reader) noexcept;
     static void Close(const SocketPtr& socket) noexcept;

@@ -32,6 +32,11 @@ TCPConnection::TCPConnection(SocketPtr socket, HandlerPtr handler, std::shared_p
     }
 }
 
+void TCPConnection::SetIdleClock(IdleClock clock) noexcept {
+    m_IdleClock = clock;
+    m_LastFrame = clock();
+}
+
 HandlerPtr TCPConnection::Handler() const {
     const std::lock_guard lock(m_StateLock);
     return m_Handler;
@@ -71,7 +76,7 @@ void TCPConnection::Start(IHandlerMessage& handler) {
         handler.HandleConnected(true);
     }
     if (Running()) {
-        IOCPConn::Start(self, NoDeadline, m_IdleLimit);
+        IOCPConn::Start(self, NoDeadline, m_IdleLimit, m_IdleClock);
         StartNetworkThread("TCPConnection", [self] { self->SendLoop(); });
     }
 }
@@ -180,6 +185,7 @@ void TCPConnection::PushPack(Base::ByteView body) {
     m_Pack->Decode(body, *message, m_AesDecryptor, m_RecvIdx, m_MaxFrameSize);
     m_RecvIdx = NextIndex(m_RecvIdx);
     ++m_RecvCount;
+    m_LastFrame = m_IdleClock();
     if (const HandlerPtr handler = Handler()) {
         handler->Handle(std::move(message));
     }

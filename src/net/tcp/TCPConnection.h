@@ -22,6 +22,11 @@ public:
     /// Closes the connection once no whole frame has arrived for that long. Takes effect when reading starts, so the
     /// handler may still change it in its HandleInitialize.
     void SetIdleLimit(std::chrono::milliseconds limit) noexcept { m_IdleLimit = limit; }
+    [[nodiscard]] std::chrono::milliseconds IdleLimit() const noexcept { return m_IdleLimit; }
+    /// What the idle limit is counted by; the steady clock unless set before reading starts.
+    void SetIdleClock(IdleClock clock) noexcept;
+    /// When the last whole frame came, or the connection was made, by the idle clock.
+    [[nodiscard]] std::chrono::nanoseconds LastFrameTime() const noexcept { return m_LastFrame; }
     /// The most a frame from the peer may hold, before and after unpacking; a larger one closes the connection before
     /// it is read or unpacked. Set before reading starts.
     void SetMaxFrameSize(size_t bytes) noexcept { m_MaxFrameSize = bytes; }
@@ -57,7 +62,9 @@ private:
     const SocketPtr m_Socket;
     const std::shared_ptr<IPack> m_Pack;
     const uint8_t m_CCCFlag;
-    std::chrono::milliseconds m_IdleLimit = NoIdleLimit;
+    std::atomic<std::chrono::milliseconds> m_IdleLimit = NoIdleLimit;
+    IdleClock m_IdleClock = SteadyTime;
+    std::atomic<std::chrono::nanoseconds> m_LastFrame = SteadyTime();
     size_t m_MaxFrameSize = MaxFrameSize;
     size_t m_MaxQueuedBytes = DefaultMaxQueuedBytes;
     std::atomic<size_t> m_QueuedBytes = 0;

@@ -23,7 +23,10 @@ constexpr std::chrono::milliseconds PauseAfterFailedAccept(100);
 /// The slots of the clients that are keying or connected, counted by address; a client holds one from its accept to its
 /// close. So that no host can lock the others out, an address holds only a few slots and a few of those keying, the
 /// last slots go only to an address that holds none, and a client that finds no room takes the place of its own
-/// address's oldest key exchange: connections that never key cannot keep out one that keys at once.
+/// address's oldest key exchange: connections that never key cannot keep out one that keys at once. With every slot
+/// taken, a client from an address that holds none takes the place of the oldest exchange of any address, or else of
+/// the longest idle connection that owes its peer nothing, so that idle connections from many hosts cannot keep the
+/// others out until the idle limit.
 class SlotTable : public std::enable_shared_from_this<SlotTable> {
 public:
     struct Limits {
@@ -44,6 +47,8 @@ public:
 
         /// False when the key exchange was given up meanwhile: no connection may be made then.
         [[nodiscard]] bool MarkKeyed() { return m_Table->MarkKeyed(*this); }
+        /// The connection made in it, which may then give its slot up while idle.
+        void Attach(const std::shared_ptr<TCPConnection>& connection) { m_Table->Attach(*this, connection); }
 
     private:
         friend class SlotTable;
@@ -52,11 +57,14 @@ public:
         const std::string m_Address;
         const std::weak_ptr<Net::Socket> m_Socket;
         // Guarded by the table's lock.
+        std::weak_ptr<TCPConnection> m_Connection;
         bool m_Keyed = false;
         bool m_Released = false;
         /// When its exchange began, counted across every address.
         uint64_t m_Order = 0;
     };
+
+    static constexpr std::string_view ReplacesIdle = "replaces the longest idle connection";
 
     explicit SlotTable(Limits limits) : m_Limits(limits) {}
 
@@ -65,6 +73,7 @@ public:
                                              std::string_view& refusal) {
         auto slot = std::make_shared<Slot>(shared_from_this(), address, socket);
         SocketPtr replaced;
+        std::shared_ptr<TCPConnection> idle;
         {
             const std::lock_guard lock(m_Mutex);
             Holder& holder = m_ByAddress[address];
@@ -89,6 +98,10 @@ public:
                 }
                 ++holder.Total;
                 refusal = "replaces the oldest key exchange";
+            } else if (holder.Total == 0 && m_Total >= shared && (idle = GiveUpLongestIdle())) {
+                // No exchange is under way: the connection that has waited longest for its peer gives its slot up.
+                ++holder.Total;
+                refusal = ReplacesIdle;
             } else {
                 slot->m_Released = true;
                 refusal = holder.Total >= m_Limits.PerAddress ? "too many connections from that address"
@@ -104,6 +117,9 @@ public:
         if (replaced) {
             replaced->Close();
         }
+        if (idle) {
+            idle->Close();
+        }
         return slot;
     }
 
@@ -112,6 +128,7 @@ private:
         int Total = 0;
         /// Oldest first.
         std::deque<Slot*> Keying;
+        std::vector<Slot*> Keyed;
     };
 
     /// Ends the oldest exchange under way of that address; its slot passes to whoever called.
@@ -134,6 +151,37 @@ private:
         return oldest;
     }
 
+    /// Takes the slot of the keyed connection whose last frame came longest ago, of those that have an idle limit
+    /// and whose peer waits for nothing; null when there is none. Its connection passes to whoever called, to close.
+    std::shared_ptr<TCPConnection> GiveUpLongestIdle() {
+        Slot* longest = nullptr;
+        std::shared_ptr<TCPConnection> chosen;
+        for (auto& [address, holder] : m_ByAddress) {
+            for (Slot* slot : holder.Keyed) {
+                std::shared_ptr<TCPConnection> connection = slot->m_Connection.lock();
+                if (!connection || !connection->Running() || connection->IdleLimit() == NoIdleLimit ||
+                    connection->QueuedBytes() > 0 ||
+                    (chosen && connection->LastFrameTime() >= chosen->LastFrameTime())) {
+                    continue;
+                }
+                const HandlerPtr handler = connection->Handler();
+                if (handler && handler->OwesNothing()) {
+                    longest = slot;
+                    chosen = std::move(connection);
+                }
+            }
+        }
+        if (longest) {
+            longest->m_Released = true;
+            Holder& holder = m_ByAddress[longest->m_Address];
+            std::erase(holder.Keyed, longest);
+            if (--holder.Total == 0) {
+                EraseHolder(holder);
+            }
+        }
+        return chosen;
+    }
+
     void EraseHolder(const Holder& holder) {
         std::erase_if(m_ByAddress, [&](const auto& entry) { return &entry.second == &holder; });
     }
@@ -144,8 +192,15 @@ private:
             return !slot.m_Released;
         }
         slot.m_Keyed = true;
-        std::erase(m_ByAddress[slot.m_Address].Keying, &slot);
+        Holder& holder = m_ByAddress[slot.m_Address];
+        std::erase(holder.Keying, &slot);
+        holder.Keyed.push_back(&slot);
         return true;
+    }
+
+    void Attach(Slot& slot, const std::shared_ptr<TCPConnection>& connection) {
+        const std::lock_guard lock(m_Mutex);
+        slot.m_Connection = connection;
     }
 
     void Release(Slot& slot) {
@@ -158,7 +213,9 @@ private:
             return;
         }
         Holder& holder = found->second;
-        if (!slot.m_Keyed) {
+        if (slot.m_Keyed) {
+            std::erase(holder.Keyed, &slot);
+        } else {
             std::erase(holder.Keying, &slot);
         }
         --m_Total;
@@ -196,6 +253,7 @@ struct DropLogs {
     DropLog Full;
     DropLog Address;
     DropLog Replaced;
+    DropLog Idle;
 };
 
 /// The accepting thread's own copy of what it needs, so that the server may go at any time.
@@ -207,6 +265,7 @@ struct Acceptor {
     uint8_t CCCFlag;
     std::chrono::milliseconds KeyExchangeTimeout;
     std::chrono::milliseconds IdleLimit;
+    IdleClock IdleTime;
     size_t MaxFrame;
     size_t MaxQueued;
     std::shared_ptr<SlotTable> Slots;
@@ -237,11 +296,12 @@ struct Acceptor {
             return;
         }
         if (!refusal.empty()) {
-            Drops->Replaced.Note(remote, refusal);
+            (refusal == SlotTable::ReplacesIdle ? Drops->Idle : Drops->Replaced).Note(remote, refusal);
         }
         Engine::Log::Info(fmt::format("NetServer ProcessAccept {}:{}", remote.Address.ToString(), remote.Port));
         const auto keyed = [client, connections = Connections, pack = Pack, flag = CCCFlag, idle = IdleLimit,
-                            maxFrame = MaxFrame, maxQueued = MaxQueued, slot = std::move(slot)](Base::ByteView key) {
+                            idleClock = IdleTime, maxFrame = MaxFrame, maxQueued = MaxQueued,
+                            slot = std::move(slot)](Base::ByteView key) {
             if (!slot->MarkKeyed()) {
                 return;
             }
@@ -255,8 +315,10 @@ struct Acceptor {
                 auto connection =
                     std::make_shared<TCPConnection>(client, std::move(handler), pack, std::move(release), key, flag);
                 connection->SetIdleLimit(idle);
+                connection->SetIdleClock(idleClock);
                 connection->SetMaxFrameSize(maxFrame);
                 connection->SetMaxQueuedBytes(maxQueued);
+                slot->Attach(connection);
                 return connection;
             });
         };
@@ -352,7 +414,7 @@ void TCPServer::Start(int backlog, uint8_t cccFlag) {
                                    m_SlotsForNewAddresses};
     StartNetworkThread("TCPServer",
                        Acceptor{m_Socket, m_Handler, m_Pack, m_RsaKey, cccFlag, m_KeyExchangeTimeout, m_IdleLimit,
-                                m_MaxFrameSize, m_MaxQueuedBytes, std::make_shared<SlotTable>(limits)});
+                                m_IdleClock, m_MaxFrameSize, m_MaxQueuedBytes, std::make_shared<SlotTable>(limits)});
     Engine::Log::Info(
         fmt::format("TCP server start {}:{}, backlog: {}", m_EndPoint.Address.ToString(), m_EndPoint.Port, backlog));
 }

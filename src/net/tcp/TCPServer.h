@@ -2,6 +2,7 @@
 
 #include "net/socket/Socket.h"
 #include "net/tcp/IConnection.h"
+#include "net/tcp/IOCPConn.h"
 #include "net/tcp/Packs.h"
 
 #include <atomic>
@@ -134,6 +135,9 @@ public:
     /// does not keep it.
     [[nodiscard]] std::chrono::milliseconds IdleLimit() const noexcept { return m_IdleLimit; }
     void SetIdleLimit(std::chrono::milliseconds limit) noexcept { m_IdleLimit = limit; }
+    /// What the idle limit is counted by: the steady clock unless a server that lives on the game's frames counts it by
+    /// the engine's. Set before starting.
+    void SetIdleClock(IdleClock clock) noexcept { m_IdleClock = clock; }
     /// The most a keyed client's frame may hold, before and after unpacking; a client that announces more is dropped
     /// before the frame is read into memory, so that no client can make the server hold more than that.
     [[nodiscard]] size_t MaxFrameSize() const noexcept { return m_MaxFrameSize; }
@@ -163,6 +167,7 @@ private:
     int m_SlotsForNewAddresses = DefaultSlotsForNewAddresses;
     size_t m_MaxQueuedBytes = DefaultMaxQueuedBytes;
     std::chrono::milliseconds m_IdleLimit = DefaultIdleLimit;
+    IdleClock m_IdleClock = SteadyTime;
     size_t m_MaxFrameSize = Common::MaxFrameSize;
     std::atomic<bool> m_Running = false;
 };

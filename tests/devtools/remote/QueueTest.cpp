@@ -7,6 +7,7 @@
 #include "net/tcp/TCPConnection.h"
 #include "support/engine/EngineTest.h"
 #include "support/main/Eventually.h"
+#include "support/net/RawPeer.h"
 
 #include <future>
 #include <thread>
@@ -122,6 +123,16 @@ std::string Repeated(std::string_view text, size_t times) {
     return repeated;
 }
 
+/// What a client is answered when nothing else waits: one frame, once its request has come.
+std::string Ask(Client& client, const std::string& expression) {
+    const size_t before = client.Count();
+    client.Sink->Send(expression);
+    EXPECT_TRUE(Eventually([] { return Queued() == 1; })) << expression;
+    EngineTest::Step();
+    EXPECT_TRUE(Eventually([&] { return client.Count() > before; })) << expression;
+    return client.Last();
+}
+
 TEST_F(QueueTest, RequestsOfOneFrameAreAnsweredOnePerFrameInArrivalOrder) {
     EXPECT_EQ(EvaluationService::Evaluate("1"), std::nullopt);
     EXPECT_TRUE(Logged(Engine::LogType::Error, "Evaluation service has not been initialized"));
@@ -180,24 +191,41 @@ TEST_F(QueueTest, OnlyTheLastEvaluationsAreKeptAndOnlyWhileTheServiceRuns) {
 TEST_F(QueueTest, AClientThatSendsWithoutReadingIsClosedAndTheOthersAreServed) {
     const auto service = EvaluationService::Run(0, false);
     Client patient(service->Port());
-    Client flood(service->Port());
-    // Pipelined lines of 60 KB, as a tool that never waits for its answers would send them, far past the bound.
-    const std::string line = "\"" + std::string(60 * 1000, 'x') + "\"";
-    for (int i = 0; i < 200 && !flood.Closed(); ++i) {
-        flood.Sink->Send(line);
+    // A tool that pipelines lines of 60 KB without waiting for its answers, far past the bound, and reconnects each
+    // time it is closed, for as long as the test runs.
+    std::atomic<int> closedFloods = 0;
+    std::jthread flooder([&](const std::stop_token& stop) {
+        const std::string line = "\"" + std::string(60 * 1000, 'x') + "\"";
+        while (!stop.stop_requested()) {
+            Client flood(service->Port());
+            for (int i = 0; i < 200 && !flood.Closed(); ++i) {
+                flood.Sink->Send(line);
+            }
+            EXPECT_TRUE(Eventually([&] { return flood.Closed(); }));
+            ++closedFloods;
+        }
+    });
+    // The patient client is answered all along, the frames go on, and what waits never holds more than one
+    // connection's bound: a closed flood's requests are gone with it.
+    size_t mostWaiting = 0;
+    for (int round = 0; round < 5; ++round) {
+        ASSERT_TRUE(Eventually([&] { return closedFloods > round; })) << round;
+        patient.Sink->Send(fmt::format("{}+1", round));
+        ASSERT_TRUE(Eventually([&] {
+            Step();
+            mostWaiting = std::max(mostWaiting, RequestQueue::QueuedBytes());
+            return patient.Count() == size_t(round) + 1;
+        })) << round;
+        EXPECT_EQ(patient.Last(), std::to_string(round + 1));
     }
-    ASSERT_TRUE(Eventually([&] { return flood.Closed(); }));
-    // What it had waiting is gone with it, and so is its agent.
+    flooder.request_stop();
+    flooder.join();
+    EXPECT_LE(mostWaiting, RequestQueue::MaxBytesPerClient + 8);
+    EXPECT_TRUE(Logged(Engine::LogType::Warning, "sends faster than it reads its answers"));
+    // Nothing of the floods waits, and no agent of theirs stays.
+    EXPECT_TRUE(Eventually([] { return Vexar::Agent::RegisteredCount() == 1; }));
     EXPECT_EQ(Queued(), 0U);
     EXPECT_EQ(RequestQueue::QueuedBytes(), 0U);
-    EXPECT_TRUE(Eventually([] { return Vexar::Agent::RegisteredCount() == 1; }));
-    EXPECT_TRUE(Logged(Engine::LogType::Warning, "sends faster than it reads its answers"));
-
-    patient.Sink->Send("1+1");
-    ASSERT_TRUE(Eventually([] { return Queued() == 1; }));
-    Step();
-    ASSERT_TRUE(Eventually([&] { return patient.Sink->Count() == 1; }));
-    EXPECT_EQ(patient.Last(), "2");
 }
 
 TEST_F(QueueTest, ALongExpressionIsRefusedUnreadAndAHugeFrameClosesItsConnection) {
@@ -376,30 +404,31 @@ TEST_F(QueueTest, AClientThatNeverReadsItsAnswersIsClosedAtTheBoundOfWhatWaitsFo
         }
         return all;
     };
-    // Answers just under the budget, asked in turn as a tool that reads would, but never read.
+    // Answers just under the budget, asked in turn as a tool that reads would, but never read; beside each, the reader
+    // asks too, and is answered in the same frames, until and after the stalled client is closed.
     const size_t helps = EvaluationService::AnswerBudget * 9 / 10 / Vexar::BuiltinFunctions::Help().size();
     const std::string large = "$\"" + Repeated("{help()}", helps) + "\"";
     size_t mostQueued = 0;
-    for (int i = 0; i < 200 && !stalled.Closed(); ++i) {
-        stalled.Sink->Send(large);
-        if (!Eventually([&] { return Queued() == 1 || stalled.Closed(); })) {
-            break;
+    int rounds = 0;
+    for (bool closed = false; rounds < 200 && !closed; ++rounds) {
+        closed = stalled.Closed();
+        if (!closed) {
+            stalled.Sink->Send(large);
         }
-        Step();
+        reader.Sink->Send(fmt::format("{}+1", rounds));
+        ASSERT_TRUE(Eventually([&] { return Queued() == (stalled.Closed() ? 1U : 2U); })) << rounds;
+        Step(2);
+        ASSERT_TRUE(Eventually([&] { return reader.Count() == size_t(rounds) + 1; })) << rounds;
+        EXPECT_EQ(reader.Last(), std::to_string(rounds + 1));
         for (const auto& connection : connections()) {
             mostQueued = std::max(mostQueued, connection->QueuedBytes());
         }
     }
     EXPECT_TRUE(*blocked);
-    EXPECT_TRUE(Eventually([&] { return stalled.Closed(); }));
+    EXPECT_TRUE(stalled.Closed());
+    EXPECT_LT(rounds, 200);
     EXPECT_LE(mostQueued, EvaluationService::MaxQueuedAnswerBytes);
     EXPECT_TRUE(Logged(Engine::LogType::Error, "does not read what is sent to it"));
-    // The others are answered as before.
-    reader.Sink->Send("1+1");
-    ASSERT_TRUE(Eventually([] { return Queued() == 1; }));
-    Step();
-    ASSERT_TRUE(Eventually([&] { return reader.Count() == 1; }));
-    EXPECT_EQ(reader.Last(), "2");
 }
 
 TEST_F(QueueTest, TheServiceListensOnLoopbackAndAnswersNoDiscoveryUnlessTheNetworkIsOn) {
@@ -417,6 +446,120 @@ TEST_F(QueueTest, TheServiceListensOnLoopbackAndAnswersNoDiscoveryUnlessTheNetwo
     EvaluationService::SetOnNetwork(true);
     const auto open = EvaluationService::Run(0, false);
     EXPECT_EQ(open->Server()->EndPoint().Address, Net::IPAddress::Any());
+}
+
+TEST_F(QueueTest, NeitherSilentSocketsNorHalfOpenExchangesFromManyAddressesKeepADeveloperOut) {
+    struct Attack {
+        const char* What;
+        int Sockets;
+        /// 0 for the developer's own address, 127.0.0.1.
+        int Hosts;
+    };
+    const Attack attacks[] = {
+        {"silent sockets from the developer's own address", 16, 0},
+        {"half-open exchanges from half as many addresses as slots", Net::Common::TCPServer::DefaultMaxConnections,
+         Net::Common::TCPServer::DefaultMaxConnections / 2},
+        {"one half-open exchange from as many addresses as slots", Net::Common::TCPServer::DefaultMaxConnections,
+         Net::Common::TCPServer::DefaultMaxConnections},
+    };
+    int subnet = 0;
+    for (const auto& [what, sockets, hosts] : attacks) {
+        SCOPED_TRACE(what);
+        ++subnet;
+        EvaluationService::Stop();
+        ClearLog();
+        const auto service = EvaluationService::Run(0, false);
+        const int port = service->Port();
+        std::vector<std::unique_ptr<RawPeer>> attackers;
+        const auto attack = [&] {
+            for (int i = 0; i < sockets; ++i) {
+                const std::string from = hosts == 0 ? "127.0.0.1" : fmt::format("127.0.{}.{}", subnet, 1 + i % hosts);
+                attackers.push_back(std::make_unique<RawPeer>());
+                attackers.back()->ConnectTo(port, from.c_str());
+            }
+        };
+        attack();
+        {
+            Client developer(port);
+            EXPECT_EQ(Ask(developer, "1+1"), "2");
+            // While exchanges are under way a keyed client keeps its slot: a second wave passes it by.
+            attack();
+            EXPECT_EQ(Ask(developer, "2+2"), "4");
+            developer.Tcp->Close();
+        }
+        ASSERT_TRUE(Eventually([] { return Vexar::Agent::RegisteredCount() == 0; }));
+        // The developer's next run gets in as the first did, while the attackers still hold what they took.
+        Client again(port);
+        EXPECT_EQ(Ask(again, "3+3"), "6");
+        EXPECT_TRUE(Logged("replaces the oldest key exchange"));
+    }
+}
+
+TEST_F(QueueTest, AConnectionThatSendsAFrameAByteAtATimeIsClosedAtTheIdleLimitWhileADeveloperIsServed) {
+    using Net::Common::TCPServer;
+    const auto service = EvaluationService::Run(0, false);
+    Client developer(service->Port());
+    RawPeer slow;
+    slow.ConnectKeyed(service->Port(), "127.0.0.2");
+    ASSERT_TRUE(Eventually([] { return Vexar::Agent::RegisteredCount() == 2; }));
+    const auto handler = std::dynamic_pointer_cast<Net::Common::TCPServerHandler>(service->Server()->Handler());
+    // A frame far longer than the idle limit takes to come: a byte each minute, while the developer asks each minute.
+    const Base::Bytes frame = RawPeer::Block(Base::Bytes(1000, 7));
+    const auto minutes = std::chrono::duration_cast<std::chrono::minutes>(TCPServer::DefaultIdleLimit).count();
+    for (int minute = 0; minute < minutes; ++minute) {
+        ASSERT_EQ(handler->Connections().size(), 2U) << minute;
+        slow.Write(std::span(frame).subspan(size_t(minute), 1));
+        EXPECT_EQ(Ask(developer, fmt::format("{}+1", minute)), std::to_string(minute + 1));
+        AdvanceClock(60);
+    }
+    // Its reader may have begun counting a moment late.
+    ASSERT_TRUE(Eventually([&] {
+        AdvanceClock(0.1);
+        return handler->Connections().size() == 1;
+    }));
+    EXPECT_TRUE(slow.SeesClose());
+    EXPECT_EQ(Ask(developer, "1+1"), "2");
+}
+
+TEST_F(QueueTest, WithEverySlotHeldByIdleConnectionsADeveloperTakesTheLongestIdleOneThatOwesNothing) {
+    using Net::Common::TCPServer;
+    const auto service = EvaluationService::Run(0, false);
+    const int port = service->Port();
+    const auto handler = std::dynamic_pointer_cast<Net::Common::TCPServerHandler>(service->Server()->Handler());
+    // Keyed connections from as many addresses as there are slots, a second apart; the oldest has asked, and waits.
+    std::vector<std::unique_ptr<RawPeer>> idle;
+    for (int i = 0; i < TCPServer::DefaultMaxConnections; ++i) {
+        idle.push_back(std::make_unique<RawPeer>());
+        idle.back()->ConnectKeyed(port, fmt::format("127.0.4.{}", 1 + i).c_str());
+        ASSERT_TRUE(Eventually([&] { return handler->Connections().size() == idle.size(); })) << i;
+        AdvanceClock(1);
+    }
+    const auto plainFrame = [](std::string_view text) {
+        Base::Bytes body{0, 0, 0, 0, 0};
+        body.insert(body.end(), text.begin(), text.end());
+        return RawPeer::Block(body);
+    };
+    idle[0]->Write(plainFrame("1+1"));
+    ASSERT_TRUE(Eventually([] { return Queued() == 1; }));
+
+    // The developer's address holds none: the longest idle of those owed nothing makes room, and no other.
+    Client developer(port);
+    EXPECT_TRUE(idle[1]->SeesClose());
+    EXPECT_TRUE(Logged("replaces the longest idle connection"));
+    developer.Sink->Send("2+2");
+    ASSERT_TRUE(Eventually([] { return Queued() == 2; }));
+    Step(2);
+    ASSERT_TRUE(Eventually([&] { return developer.Count() == 1; }));
+    EXPECT_EQ(developer.Last(), "4");
+    // The one that waited was answered, not closed.
+    EXPECT_EQ(EvaluationService::Recent().front().Expression, "1+1");
+    EXPECT_EQ(handler->Connections().size(), size_t(TCPServer::DefaultMaxConnections));
+
+    // The next newcomer takes the next longest idle, not the developer, who has just been answered.
+    RawPeer newcomer;
+    newcomer.ConnectTo(port, "127.0.5.1");
+    EXPECT_TRUE(idle[2]->SeesClose());
+    EXPECT_EQ(Ask(developer, "3+3"), "6");
 }
 
 } // namespace

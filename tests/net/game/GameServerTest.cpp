@@ -2,7 +2,6 @@
 
 #include "Messages.h"
 #include "NetTest.h"
-#include "RawPeer.h"
 #include "base/codec/Compression.h"
 #include "devserver/game/GameServer.h"
 #include "host/simulated/Install.h"
@@ -14,6 +13,7 @@
 #include "net/proto/PType.h"
 #include "net/tcp/NetHelper.h"
 #include "platform/engine/Application.h"
+#include "support/net/RawPeer.h"
 
 namespace {
 

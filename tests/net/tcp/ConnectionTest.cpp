@@ -1,11 +1,11 @@
 #include "NetTest.h"
-#include "RawPeer.h"
 #include "net/tcp/NetHelper.h"
 #include "net/tcp/Packs.h"
 #include "net/tcp/Rsa.h"
 #include "net/tcp/TCPClient.h"
 #include "net/tcp/TCPConnection.h"
 #include "net/tcp/TCPServer.h"
+#include "support/net/RawPeer.h"
 
 namespace {
 
@@ -395,9 +395,7 @@ TEST_F(Tcp, AServerHoldsNoMoreClientsThanItsLimitAndDropsSilentOnes) {
 /// A client that has done its side of the key exchange with the server's default key, from that loopback address.
 std::unique_ptr<RawPeer> KeyedPeer(int port, const char* from) {
     auto peer = std::make_unique<RawPeer>();
-    peer->ConnectTo(port, from);
-    peer->Write(RawPeer::Block(*Rsa::Encrypt(TCPClient::DefaultRsaPub(), Base::Bytes(16))));
-    EXPECT_FALSE(peer->ReadBlock().empty());
+    peer->ConnectKeyed(port, from);
     return peer;
 }
 

@@ -1,4 +1,7 @@
-#include "RawPeer.h"
+#include "support/net/RawPeer.h"
+
+#include "net/tcp/Rsa.h"
+#include "net/tcp/TCPClient.h"
 
 #include <openssl/core_names.h>
 #include <openssl/evp.h>
@@ -47,7 +50,7 @@ Base::Bytes Apply(EVP_CIPHER_CTX* keystream, Base::Bytes data) {
 
 } // namespace
 
-RawPeer::RawPeer() : m_Listener(Configured(socket(AF_INET, SOCK_STREAM, 0))), m_Key(EVP_RSA_gen(1024), EVP_PKEY_free) {
+RawPeer::RawPeer() : m_Listener(Configured(socket(AF_INET, SOCK_STREAM, 0))) {
     sockaddr_in address = Loopback(0);
     socklen_t size = sizeof address;
     auto* native = reinterpret_cast<sockaddr*>(&address);
@@ -63,13 +66,20 @@ RawPeer::~RawPeer() {
 
 std::string RawPeer::PublicKeyXml() const {
     BIGNUM* modulus = nullptr;
-    EVP_PKEY_get_bn_param(m_Key.get(), OSSL_PKEY_PARAM_RSA_N, &modulus);
+    EVP_PKEY_get_bn_param(Key(), OSSL_PKEY_PARAM_RSA_N, &modulus);
     uint8_t bytes[128];
     uint8_t text[200];
     BN_bn2binpad(modulus, bytes, sizeof bytes);
     BN_free(modulus);
     const std::string encoded(text, text + EVP_EncodeBlock(text, bytes, sizeof bytes));
     return "<RSAKeyValue><Modulus>" + encoded + "</Modulus><Exponent>AQAB</Exponent></RSAKeyValue>";
+}
+
+evp_pkey_st* RawPeer::Key() const {
+    if (!m_Key) {
+        m_Key.reset(EVP_RSA_gen(1024), EVP_PKEY_free);
+    }
+    return m_Key.get();
 }
 
 void RawPeer::Accept() {
@@ -89,6 +99,13 @@ void RawPeer::ConnectTo(int port, const char* from) {
     Require(connect(m_Socket, reinterpret_cast<const sockaddr*>(&address), sizeof address) == 0, "connect");
 }
 
+void RawPeer::ConnectKeyed(int port, const char* from) {
+    ConnectTo(port, from);
+    // Sealed by the library, since what follows the exchange is what is tried.
+    Write(Block(*Net::Common::Rsa::Encrypt(Net::Common::TCPClient::DefaultRsaPub(), Base::Bytes(16))));
+    Require(!ReadBlock().empty(), "read the server's key");
+}
+
 void RawPeer::Hangup() {
     if (m_Socket >= 0) {
         close(std::exchange(m_Socket, -1));
@@ -98,7 +115,7 @@ void RawPeer::Hangup() {
 void RawPeer::AcceptAndExchangeKeys() {
     Accept();
     const Base::Bytes sealed = ReadBlock();
-    const std::shared_ptr<EVP_PKEY_CTX> rsa(EVP_PKEY_CTX_new(m_Key.get(), nullptr), EVP_PKEY_CTX_free);
+    const std::shared_ptr<EVP_PKEY_CTX> rsa(EVP_PKEY_CTX_new(Key(), nullptr), EVP_PKEY_CTX_free);
     EVP_PKEY_decrypt_init(rsa.get());
     EVP_PKEY_CTX_set_rsa_padding(rsa.get(), RSA_PKCS1_OAEP_PADDING);
     Base::Bytes clientKey(128);

@@ -14,7 +14,7 @@ namespace Testing {
 /// Its calls block, and throw after a minute.
 class RawPeer {
 public:
-    /// Listens on a free loopback port, with a key of its own.
+    /// Listens on a free loopback port, with a key of its own, made when first needed.
     RawPeer();
     ~RawPeer();
 
@@ -24,6 +24,9 @@ public:
     void Accept();
     /// From another loopback address than 127.0.0.1, when `from` names one.
     void ConnectTo(int port, const char* from = nullptr);
+    /// Connects and does the client's side of the key exchange with the servers' default key. The keystreams are not
+    /// set up: what it writes afterwards reaches the server's frame reader, but decrypts to nothing useful.
+    void ConnectKeyed(int port, const char* from = nullptr);
     void Hangup();
     /// Accepts, and does the server's side of the key exchange.
     void AcceptAndExchangeKeys();
@@ -42,10 +45,12 @@ public:
     [[nodiscard]] Base::Bytes Decrypt(Base::Bytes cipher);
 
 private:
+    [[nodiscard]] evp_pkey_st* Key() const;
+
     int m_Listener = -1;
     int m_Socket = -1;
     int m_Port = 0;
-    std::shared_ptr<evp_pkey_st> m_Key;
+    mutable std::shared_ptr<evp_pkey_st> m_Key;
     std::shared_ptr<evp_cipher_ctx_st> m_Sending;
     std::shared_ptr<evp_cipher_ctx_st> m_Receiving;
 };
