@@ -10,6 +10,9 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <cstring>
+#include <span>
+#include <type_traits>
 
 namespace EcsVertexAnimation {
 
@@ -45,6 +48,89 @@ private:
     size_t m_Next = 0;
 };
 
+/// Writes `value` over `slot` unless the two hold the same bits (a plain comparison would keep a -0 for a 0).
+void KeepOrWrite(Engine::Vector3& slot, const Engine::Vector3& value) noexcept {
+    if (std::memcmp(&slot, &value, sizeof(Engine::Vector3)) != 0) {
+        slot = value;
+    }
+}
+
+/// The children's roots and their places as a chunk job last found them, kept from one chunk of a work item to the
+/// next: consecutive chunks of children hold the children of consecutive roots, so the first root of a chunk is found
+/// next to the last one of the chunk before instead of through the entity table. Valid while the job runs, since no
+/// structural change is made meanwhile.
+struct RootCursor {
+    Entity Root = Entity::Null();
+    EntityPlace Place;
+    const Chunk* RootChunk = nullptr;
+};
+
+/// The material apply's chunk work. Each work item runs a copy of its own, so that what it keeps serves one thread.
+struct MaterialPass {
+    const World* world;
+    ComponentLookup<DataAnimatorShader> shaders;
+    RootCursor cursor;
+    // The root chunk's shader array, and the last root's shader or null.
+    const DataAnimatorShader* rootShaders = nullptr;
+    const DataAnimatorShader* shader = nullptr;
+    MaterialLookup materials;
+
+    void operator()(const ChunkView& chunk) noexcept {
+        if (!chunk.Has<DataMaterialInfoBlobRef>()) {
+            return;
+        }
+        // A chunk none of whose entities is drawn has nothing to show.
+        bool anyDrawn = false;
+        for (int32_t i = 0; i < chunk.Count() && !anyDrawn; ++i) {
+            anyDrawn = chunk.IsEnabled<MaterialMeshInfo>(i);
+        }
+        if (!anyDrawn) {
+            return;
+        }
+        const auto parents = chunk.Read<Parent>();
+        const auto infos = chunk.Read<DataMaterialInfoBlobRef>();
+        const auto mins = chunk.Get<DataMaterialBoundMin>();
+        const auto maxs = chunk.Get<DataMaterialBoundMax>();
+        const auto rows = chunk.Get<DataMaterialAnimMapY>();
+        // The render children of one root lie side by side, and so do their roots: look each root up once, next to
+        // the last. Kept in locals while the chunk is walked, so that the stores below cannot touch them.
+        const ComponentLookup<DataAnimatorShader> lookup = shaders;
+        RootCursor at = cursor;
+        const DataAnimatorShader* arrays = rootShaders;
+        const DataAnimatorShader* current = shader;
+        MaterialLookup found = materials;
+        for (int32_t i = 0, count = chunk.Count(); i < count; ++i) {
+            const size_t k = size_t(i);
+            if (parents[k].Value != at.Root) {
+                at.Root = parents[k].Value;
+                at.Place = world->PlaceOf(at.Root, at.Place);
+                if (at.Place.Chunk != at.RootChunk) {
+                    at.RootChunk = at.Place.Chunk;
+                    arrays = lookup.TryGetArray(at.RootChunk);
+                }
+                current = arrays ? arrays + at.Place.Index : nullptr;
+            }
+            if (!current || !infos[k].data) {
+                continue;
+            }
+            const DataAnimatorMaterialElement* material = found.Find(*infos[k].data, current->animationInfoId);
+            if (!material) {
+                continue;
+            }
+            // A root that plays on in its clip keeps its children's bounds: an unchanged bound is left unwritten,
+            // sparing its memory a write-back every frame.
+            KeepOrWrite(mins[k].value, material->boundMin);
+            KeepOrWrite(maxs[k].value, material->boundMax);
+            rows[k].value = material->sampleOffset + current->normalizedTime * material->endFrameRatio;
+        }
+        shaders = lookup;
+        cursor = at;
+        rootShaders = arrays;
+        shader = current;
+        materials = found;
+    }
+};
+
 } // namespace
 
 void SystemAnimatorMaterialApply::OnCreate() {
@@ -58,59 +144,10 @@ void SystemAnimatorMaterialApply::OnCreate() {
 }
 
 void SystemAnimatorMaterialApply::OnUpdate() {
-    const ComponentLookup<DataAnimatorShader> shaders(&GetWorld());
-    const World* world = &GetWorld();
+    MaterialPass pass{&GetWorld(), ComponentLookup<DataAnimatorShader>(&GetWorld())};
+    static_assert(std::is_nothrow_copy_constructible_v<MaterialPass>, "Each work item needs a cursor of its own.");
     Dependency = m_SetMaterialInfoQuery->ScheduleParallel(
-        [world, lookup = shaders](const ChunkView& chunk) noexcept {
-            const ComponentLookup<DataAnimatorShader> shaders = lookup;
-            if (!chunk.Has<DataMaterialInfoBlobRef>()) {
-                return;
-            }
-            // A chunk none of whose entities is drawn has nothing to show.
-            bool anyDrawn = false;
-            for (int32_t i = 0; i < chunk.Count() && !anyDrawn; ++i) {
-                anyDrawn = chunk.IsEnabled<MaterialMeshInfo>(i);
-            }
-            if (!anyDrawn) {
-                return;
-            }
-            const auto parents = chunk.Read<Parent>();
-            const auto infos = chunk.Read<DataMaterialInfoBlobRef>();
-            const auto mins = chunk.Get<DataMaterialBoundMin>();
-            const auto maxs = chunk.Get<DataMaterialBoundMax>();
-            const auto rows = chunk.Get<DataMaterialAnimMapY>();
-            // The render children of one root lie side by side, and so do their roots: look each root up once, next
-            // to the last.
-            Entity lastParent = Entity::Null();
-            EntityPlace place;
-            const Chunk* rootChunk = nullptr;
-            const DataAnimatorShader* rootShaders = nullptr;
-            const DataAnimatorShader* shader = nullptr;
-            MaterialLookup materials;
-            for (int32_t i = 0, count = chunk.Count(); i < count; ++i) {
-                const size_t k = size_t(i);
-                if (parents[k].Value != lastParent) {
-                    lastParent = parents[k].Value;
-                    place = world->PlaceOf(lastParent, place);
-                    if (place.Chunk != rootChunk) {
-                        rootChunk = place.Chunk;
-                        rootShaders = shaders.TryGetArray(rootChunk);
-                    }
-                    shader = rootShaders ? rootShaders + place.Index : nullptr;
-                }
-                if (!shader || !infos[k].data) {
-                    continue;
-                }
-                const DataAnimatorMaterialElement* material = materials.Find(*infos[k].data, shader->animationInfoId);
-                if (!material) {
-                    continue;
-                }
-                mins[k].value = material->boundMin;
-                maxs[k].value = material->boundMax;
-                rows[k].value = material->sampleOffset + shader->normalizedTime * material->endFrameRatio;
-            }
-        },
-        Dependency, JobAccess().Read<DataAnimatorShader, DataMaterialInfoBlobRef>());
+        pass, Dependency, JobAccess().Read<DataAnimatorShader, DataMaterialInfoBlobRef>());
 }
 
 // Event delivery.
@@ -222,6 +259,101 @@ void SystemAttachObject::OnUpdate() {
 
 // CPU-driven bones.
 
+namespace {
+
+/// The bone pass's chunk work. Each work item runs a copy of its own, so that what it keeps serves one thread.
+struct BonePass {
+    const World* world;
+    ComponentLookup<CpuDrivenCustomBoneBlobRef> bones;
+    ComponentLookup<AnimationInfoBlobRef> clips;
+    ComponentLookup<DataAnimatorState> states;
+    RootCursor cursor;
+    // The root chunk's arrays.
+    const CpuDrivenCustomBoneBlobRef* poseRefs = nullptr;
+    const AnimationInfoBlobRef* tables = nullptr;
+    const DataAnimatorState* rootStates = nullptr;
+    // The current root's poses, or null when it has none to give; its first pose index and its frame.
+    const NodeDataElement* data = nullptr;
+    int64_t poseCount = 0;
+    int64_t start = 0;
+    int64_t frame = 0;
+    // The last tables and clip that a root named, and the last frame of that clip: neighbouring roots mostly share
+    // them, and the blobs cannot change while the job runs.
+    const CpuDrivenCustomBoneBlob* lastPoses = nullptr;
+    const AnimationInfoBlob* lastTable = nullptr;
+    int32_t lastClip = -1;
+    int64_t lastFrame = 0;
+
+    void operator()(const ChunkView& chunk) noexcept {
+        const auto bone = chunk.Read<DataCpuDrivenCustomBone>();
+        const auto parents = chunk.Read<Parent>();
+        const auto locals = chunk.Get<LocalTransform>();
+        if (locals.empty()) {
+            return;
+        }
+        // Kept in a copy while the chunk is walked, so that the stores below cannot touch it.
+        BonePass own = *this;
+        own.Walk(bone, parents, locals);
+        *this = own;
+    }
+
+    // The bones of one root lie side by side, and so do their roots: look each root up once, next to the last.
+    void Walk(std::span<const DataCpuDrivenCustomBone> bone, std::span<const Parent> parents,
+              std::span<LocalTransform> locals) noexcept {
+        for (size_t i = 0, count = locals.size(); i < count; ++i) {
+            const Entity root = parents[i].Value;
+            if (root != cursor.Root) {
+                cursor.Root = root;
+                cursor.Place = world->PlaceOf(root, cursor.Place);
+                data = nullptr;
+                if (cursor.Place.Chunk != cursor.RootChunk) {
+                    cursor.RootChunk = cursor.Place.Chunk;
+                    poseRefs = bones.TryGetArray(cursor.RootChunk);
+                    tables = clips.TryGetArray(cursor.RootChunk);
+                    rootStates = states.TryGetArray(cursor.RootChunk);
+                }
+                if (!poseRefs || !tables || !rootStates) {
+                    continue;
+                }
+                const size_t at = size_t(cursor.Place.Index);
+                const CpuDrivenCustomBoneBlob* poseBlob = poseRefs[at].data.get();
+                const AnimationInfoBlob* tableBlob = tables[at].data.get();
+                if (!poseBlob || !tableBlob) {
+                    continue;
+                }
+                const DataAnimatorState& state = rootStates[at];
+                if (poseBlob != lastPoses || tableBlob != lastTable || state.animIndex != lastClip) {
+                    const auto& animations = tableBlob->animations;
+                    if (state.animIndex < 0 || size_t(state.animIndex) >= animations.size()) {
+                        continue;
+                    }
+                    const DataAnimationInfoElement& clip = animations[size_t(state.animIndex)];
+                    lastPoses = poseBlob;
+                    lastTable = tableBlob;
+                    lastClip = state.animIndex;
+                    lastFrame = std::max(clip.totalFrames - 1, 0);
+                    start = clip.cpuDrivenStartOffset;
+                    poseCount = int64_t(poseBlob->data.size());
+                }
+                // The frame of a clip that has just matched a transition is unwrapped: keep it inside this clip.
+                frame = std::clamp<int64_t>(state.currentFrame, 0, lastFrame);
+                data = poseBlob->data.data();
+            }
+            if (!data) {
+                continue;
+            }
+            const int64_t index = int64_t(bone[i].boneIndex) + int64_t(bone[i].boneCount) * frame + start;
+            if (index < 0 || index >= poseCount) {
+                continue;
+            }
+            const NodeDataElement& pose = data[size_t(index)];
+            locals[i] = {pose.pos, pose.scale, pose.rotation};
+        }
+    }
+};
+
+} // namespace
+
 void SystemCpuDrivenCustomBone::OnCreate() {
     UpdateAfter<SystemAnimator>();
     UpdateBefore<LocalToWorldSystem>();
@@ -230,95 +362,15 @@ void SystemCpuDrivenCustomBone::OnCreate() {
 }
 
 void SystemCpuDrivenCustomBone::OnUpdate() {
-    const ComponentLookup<CpuDrivenCustomBoneBlobRef> bones(&GetWorld());
-    const ComponentLookup<AnimationInfoBlobRef> clips(&GetWorld());
-    const ComponentLookup<DataAnimatorState> states(&GetWorld());
-    const World* world = &GetWorld();
-    Dependency = m_Query->ScheduleParallel(
-        [world, boneLookup = bones, clipLookup = clips, stateLookup = states](const ChunkView& chunk) noexcept {
-            const auto bones = boneLookup;
-            const auto clips = clipLookup;
-            const auto states = stateLookup;
-            const auto bone = chunk.Read<DataCpuDrivenCustomBone>();
-            const auto parents = chunk.Read<Parent>();
-            const auto locals = chunk.Get<LocalTransform>();
-            if (locals.empty()) {
-                return;
-            }
-            // The bones of one root lie side by side, and so do their roots: look each root up once, next to the last.
-            Entity lastRoot = Entity::Null();
-            EntityPlace place;
-            const Chunk* rootChunk = nullptr;
-            const CpuDrivenCustomBoneBlobRef* poseRefs = nullptr;
-            const AnimationInfoBlobRef* tables = nullptr;
-            const DataAnimatorState* rootStates = nullptr;
-            // The current root's poses, or null when it has none to give; its first pose index and its frame.
-            const NodeDataElement* data = nullptr;
-            int64_t poseCount = 0;
-            int64_t start = 0;
-            int64_t frame = 0;
-            // The last tables and clip that a root named, and the last frame of that clip: the roots of a chunk
-            // mostly share them, and the blobs cannot change while the job runs.
-            const CpuDrivenCustomBoneBlob* lastPoses = nullptr;
-            const AnimationInfoBlob* lastTable = nullptr;
-            int32_t lastClip = -1;
-            int64_t lastFrame = 0;
-            for (int32_t i = 0, count = chunk.Count(); i < count; ++i) {
-                const Entity root = parents[size_t(i)].Value;
-                if (root != lastRoot) {
-                    lastRoot = root;
-                    place = world->PlaceOf(root, place);
-                    data = nullptr;
-                    if (place.Chunk != rootChunk) {
-                        rootChunk = place.Chunk;
-                        poseRefs = bones.TryGetArray(rootChunk);
-                        tables = clips.TryGetArray(rootChunk);
-                        rootStates = states.TryGetArray(rootChunk);
-                    }
-                    if (!poseRefs || !tables || !rootStates) {
-                        continue;
-                    }
-                    const CpuDrivenCustomBoneBlobRef* poses = poseRefs + place.Index;
-                    const AnimationInfoBlobRef* table = tables + place.Index;
-                    const DataAnimatorState* state = rootStates + place.Index;
-                    const CpuDrivenCustomBoneBlob* poseBlob = poses->data.get();
-                    const AnimationInfoBlob* tableBlob = table->data.get();
-                    if (!poseBlob || !tableBlob) {
-                        continue;
-                    }
-                    if (poseBlob != lastPoses || tableBlob != lastTable || state->animIndex != lastClip) {
-                        const auto& animations = tableBlob->animations;
-                        if (state->animIndex < 0 || size_t(state->animIndex) >= animations.size()) {
-                            continue;
-                        }
-                        const DataAnimationInfoElement& clip = animations[size_t(state->animIndex)];
-                        lastPoses = poseBlob;
-                        lastTable = tableBlob;
-                        lastClip = state->animIndex;
-                        lastFrame = std::max(clip.totalFrames - 1, 0);
-                        start = clip.cpuDrivenStartOffset;
-                        poseCount = int64_t(poseBlob->data.size());
-                    }
-                    // The frame of a clip that has just matched a transition is unwrapped: keep it inside this clip.
-                    frame = std::clamp<int64_t>(state->currentFrame, 0, lastFrame);
-                    data = poseBlob->data.data();
-                }
-                if (!data) {
-                    continue;
-                }
-                const int64_t index =
-                    int64_t(bone[size_t(i)].boneIndex) + int64_t(bone[size_t(i)].boneCount) * frame + start;
-                if (index < 0 || index >= poseCount) {
-                    continue;
-                }
-                const NodeDataElement& pose = data[size_t(index)];
-                locals[size_t(i)] = {pose.pos, pose.scale, pose.rotation};
-            }
-        },
-        Dependency,
-        JobAccess()
-            .Read<CpuDrivenCustomBoneBlobRef, AnimationInfoBlobRef, DataAnimatorState>()
-            .Write<LocalTransform>());
+    World& world = GetWorld();
+    BonePass pass{&world, ComponentLookup<CpuDrivenCustomBoneBlobRef>(&world),
+                  ComponentLookup<AnimationInfoBlobRef>(&world), ComponentLookup<DataAnimatorState>(&world)};
+    static_assert(std::is_nothrow_copy_constructible_v<BonePass>, "Each work item needs a cursor of its own.");
+    Dependency =
+        m_Query->ScheduleParallel(pass, Dependency,
+                                  JobAccess()
+                                      .Read<CpuDrivenCustomBoneBlobRef, AnimationInfoBlobRef, DataAnimatorState>()
+                                      .Write<LocalTransform>());
 }
 
 // Visibility.
