@@ -38,8 +38,17 @@ struct VerifyContext {
 };
 using Context = std::shared_ptr<VerifyContext>;
 
-bool IsSet(const std::string& needRemoveOrder) {
-    return needRemoveOrder == "True" || needRemoveOrder == "true" || needRemoveOrder == "1";
+/// Whether the reply asks for the order's removal: "True", "true" or "1", as a text, a boolean or a whole number. A
+/// fraction is no such flag, though the text form of 1.0 is "1", and neither is a number that could not be read, a list
+/// or an object: the purchase is then kept, never consumed on a guess.
+bool RemovalAsked(const Base::Value& answer) {
+    const Base::ValueMap* members = PlainJSON::AsDictionary(answer);
+    const Base::Value* flag = members ? members->Find("need_remove_order") : nullptr;
+    if (flag && flag->IsBool()) {
+        return flag->AsBool();
+    }
+    const std::optional<std::string> text = PlainJSON::GetTextOrWhole(answer, "need_remove_order");
+    return text && (*text == "True" || *text == "true" || *text == "1");
 }
 
 void Attempt(const Context& context, bool isRetry, const SDKPayV3::Headers& headers);
@@ -245,14 +254,14 @@ SDKPayV3::VerifyOutcome SDKPayV3::ReadVerifyReply(std::string_view reply) {
     if (errorCode == "5004") {
         return VerifyOutcome::Retry;
     }
-    if (errorCode == "0" || IsSet(PlainJSON::SafeGetString(answer, "need_remove_order"))) {
+    if (errorCode == "0" || RemovalAsked(answer)) {
         return VerifyOutcome::Consume;
     }
     return errorCode == "5017" ? VerifyOutcome::Delivered : VerifyOutcome::Refused;
 }
 
 bool SDKPayV3::HonourRemovesOrder(std::string_view reply) {
-    return IsSet(PlainJSON::SafeGetString(PlainJSON::Deserialize(reply), "need_remove_order"));
+    return RemovalAsked(PlainJSON::Deserialize(reply));
 }
 
 } // namespace NYX

@@ -533,6 +533,8 @@ TEST_F(Purchase, EveryWayAVerificationGoesWrongIsRetriedWithinItsBudgetAndAnswer
         {"a fraction for a code", {.Reply = R"({"error_code":0.0})"}, "2001", 1},
         {"a list for a code", {.Reply = R"({"error_code":[0],"need_remove_order":"true"})"}, "2001", 1},
         {"a fraction for delivered", {.Reply = R"({"error_code":5017.0})"}, "2001", 1},
+        // Nor is a removal flag that is a fraction, though its text form is "1".
+        {"a fraction for the removal", {.Reply = R"({"error_code":"9","need_remove_order":1.0})"}, "2001", 1},
         // The form is not sent again on a redirect; the retry is one request of the budget.
         {"a redirect to itself", {.Status = 307, .Location = Server().Url(VerifyPath)}, "2000", 2},
     };
