@@ -8,6 +8,7 @@
 #include "platform/engine/Guarded.h"
 #include "platform/engine/PeriodicTimer.h"
 #include "platform/engine/Time.h"
+#include "platform/engine/assets/Asset.h"
 #include "platform/ui/text/Font.h"
 
 #include <unistd.h>
@@ -78,6 +79,17 @@ EngineTest::OtherThreads LookAtOtherThreads() {
     return found;
 }
 
+/// Settings and data records are loaded once and kept for the run, so a later test in the same process would go on with
+/// the record an earlier one loaded from its own folder and then changed. Unloaded, each is read again from the new
+/// test's folder on first use, as in a process of its own.
+void UnloadEarlierRecords() {
+    for (const Engine::Ref<Engine::DataAsset>& record : Engine::AllObjectsOfType<Engine::DataAsset>()) {
+        if (!Engine::AssetPathOf(*record).empty()) {
+            Engine::UnloadAsset(record.Get());
+        }
+    }
+}
+
 } // namespace
 
 EngineTest::EngineTest() {
@@ -93,6 +105,7 @@ EngineTest::EngineTest() {
     std::filesystem::create_directories(Engine::Application::DataPath());
     std::filesystem::create_directories(Engine::Application::PackagePath());
     Engine::RegisterTypes();
+    UnloadEarlierRecords();
     Engine::Font::SetDefaultFiles(Host::DesktopFonts());
 }
 
