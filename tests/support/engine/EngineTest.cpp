@@ -7,6 +7,7 @@
 #include "platform/engine/Application.h"
 #include "platform/engine/Guarded.h"
 #include "platform/engine/PeriodicTimer.h"
+#include "platform/engine/Scene.h"
 #include "platform/engine/Time.h"
 #include "platform/engine/assets/Asset.h"
 #include "platform/ui/text/Font.h"
@@ -24,9 +25,12 @@ using namespace std::chrono_literals;
 using Engine::LogType;
 using Seconds = std::chrono::duration<double>;
 
+/// Where the calendar stands when each test begins.
+constexpr std::chrono::system_clock::time_point CalendarAtStart = std::chrono::sys_days(2024y / 6 / 15) + 12h;
+
 struct ManualClock final : Engine::Clock {
     std::atomic<std::chrono::nanoseconds> Now{};
-    std::atomic<std::chrono::system_clock::time_point> UtcAtStart{std::chrono::sys_days(2024y / 6 / 15) + 12h};
+    std::atomic<std::chrono::system_clock::time_point> UtcAtStart{CalendarAtStart};
 
     std::chrono::nanoseconds Elapsed() const override { return Now; }
     std::chrono::system_clock::time_point UtcNow() const override { return UtcAtStart.load() + Now.load(); }
@@ -90,10 +94,28 @@ void UnloadEarlierRecords() {
     }
 }
 
+/// A process starts with no object: those an earlier test made, and the timers, routines and handlers they keep, go
+/// before this test begins.
+void DestroyEarlierObjects() {
+    std::vector<Engine::Ref<Engine::SceneObject>> roots = Engine::Scene::Persistent()->Roots();
+    for (const Engine::Ref<Engine::Scene>& scene : Engine::Scene::All()) {
+        std::ranges::copy(scene->Roots(), std::back_inserter(roots));
+    }
+    for (const Engine::Ref<Engine::SceneObject>& root : roots) {
+        if (root) {
+            Engine::DestroyImmediate(root);
+        }
+    }
+}
+
 } // namespace
 
 EngineTest::EngineTest() {
+    DestroyEarlierObjects();
     Engine::Time::SetClock(TheClock());
+    // The clock itself only moves on, for the timers that earlier tests left; the calendar starts again, as in a
+    // process of its own.
+    SetUtcNow(CalendarAtStart);
     Engine::Time::SetMaximumDeltaTime(std::numeric_limits<float>::max());
     Engine::Log::SetConsoleEnabled(false);
     Engine::Log::MessageReceivedThreaded.AddOnce(&Capture);
