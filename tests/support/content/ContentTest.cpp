@@ -5,7 +5,9 @@
 #include "base/io/Path.h"
 #include "content/RegisterTypes.h"
 #include "content/download/DownloadUtil.h"
+#include "content/manifest/BundleManifestDownloader.h"
 #include "content/manifest/BundleSourceMgr.h"
+#include "resources/assets/AssetManager.h"
 #include "resources/bundles/BundleUtility.h"
 #include "resources/bundles/ResourceSettings.h"
 
@@ -16,6 +18,7 @@ using namespace KVN::ResourceManagement;
 
 ContentTest::ContentTest() : m_Cdn({.Content = CdnFolder()}) {
     Content::RegisterTypes();
+    ForgetEarlierContent();
     WriteResourceSettings();
     if (!Base::File::Exists(BundleUtility::GetInternalPath(BundleUtility::SourceManifest))) {
         Pack::WritePackage({}, Engine::Application::PackagePath());
@@ -45,6 +48,11 @@ void ContentTest::WriteResourceSettings(std::string_view fields) {
     Base::Value settings = Base::Json::Parse(fields);
     settings.AsMap().TryAdd("assetRootPath", m_Cdn.Url());
     WriteSettings<ResourceSettings>(Base::Json::Write(settings));
+}
+
+void ContentTest::ForgetEarlierContent() {
+    BundleManifestDownloader::Dispose();
+    AssetManager::DeInitialize();
 }
 
 std::string ContentTest::CdnFolder() {

@@ -117,6 +117,7 @@ EngineTest::EngineTest() {
     // process of its own.
     SetUtcNow(CalendarAtStart);
     Engine::Time::SetMaximumDeltaTime(std::numeric_limits<float>::max());
+    Engine::Time::SetTimeScale(1);
     Engine::Log::SetConsoleEnabled(false);
     Engine::Log::MessageReceivedThreaded.AddOnce(&Capture);
     ClearLog();
