@@ -15,7 +15,6 @@
 #include "platform/ui/input/Events.h"
 #include "resources/bundles/BundleUtility.h"
 #include "sdk/core/names/Names.h"
-#include "support/main/Process.h"
 
 using namespace KVN;
 using namespace ::testing;
@@ -26,14 +25,6 @@ namespace {
 
 class BootSequence : public Testing::BootTest {
 protected:
-    /// A boot leaves the application, the platform SDK and the bundle caches set up, for the life of the process, with
-    /// the data folder it found; the next boots in a process of its own.
-    void SetUp() override {
-        if (!Testing::InFreshProcess()) {
-            GTEST_SKIP() << "Ran in a process of its own.";
-        }
-    }
-
     static std::string FlagPath() { return Application::PersistentDataPath() + "/FIX_ASSET_FLAG"; }
 
     void ClickRepair() {

@@ -25,13 +25,6 @@ std::string TextOf(std::string_view path) {
 
 class ContentUpdate : public Testing::ContentTest {
 protected:
-    /// The bundle caches and the manifests pulled so far stay with the data folder that the process used first.
-    void SetUp() override {
-        if (!Testing::InFreshProcess()) {
-            GTEST_SKIP() << "Ran in a process of its own.";
-        }
-    }
-
     static Bundles Version(const std::string& news) {
         return {{"news.ab", {{"Assets/News.txt", news}}}, {"rules.ab", {{"Assets/Rules.txt", "rules"}}}};
     }

@@ -10,6 +10,7 @@
 #include "resources/assets/AssetManager.h"
 #include "resources/bundles/BundleUtility.h"
 #include "resources/bundles/ResourceSettings.h"
+#include "support/main/Process.h"
 
 namespace Testing {
 
@@ -48,6 +49,12 @@ void ContentTest::WriteResourceSettings(std::string_view fields) {
     Base::Value settings = Base::Json::Parse(fields);
     settings.AsMap().TryAdd("assetRootPath", m_Cdn.Url());
     WriteSettings<ResourceSettings>(Base::Json::Write(settings));
+}
+
+void ContentTest::SetUp() {
+    if (!InFreshProcess()) {
+        GTEST_SKIP() << "Ran in a process of its own.";
+    }
 }
 
 void ContentTest::ForgetEarlierContent() {

@@ -62,6 +62,10 @@ public:
 protected:
     ContentTest();
 
+    /// The bundle cache folders and their index stay, for the life of the process, in the data folder that it used
+    /// first, as an installed application has one: after another test, each runs in a fresh process of its own.
+    void SetUp() override;
+
 private:
     KVN::Pack::BuiltSource Build(const Bundles& bundles, KVN::Pack::SourceDescription source);
 
