@@ -6,6 +6,7 @@
 #include "boot/screens/CommonMsgUIProxy.h"
 #include "core/routines/CoroutineMgr.h"
 #include "resources/bundles/BundleUtility.h"
+#include "support/main/Process.h"
 
 namespace Testing {
 
@@ -31,6 +32,12 @@ BootTest::BootTest() {
     Messages::ShowNetworkError = [show](auto press) { show(press, "network"); };
     Messages::ShowFixAssetConfirm = [show](auto press) { show(press, "repair"); };
     Messages::ShowForceUpdateMessage = [show] { show({}, "update"); };
+}
+
+void BootTest::SetUp() {
+    if (!InFreshProcess()) {
+        GTEST_SKIP() << "Ran in a process of its own.";
+    }
 }
 
 std::string BootTest::CdnFolder() {

@@ -34,6 +34,10 @@ protected:
 
     BootTest();
 
+    /// A boot leaves the application, the platform SDK and the bundle caches set up for the life of the process, with
+    /// the data folder it found: after another test, each boots in a fresh process of its own.
+    void SetUp() override;
+
     [[nodiscard]] static std::string CdnFolder();
     /// Puts version 7 of a source on the CDN, and names it in the entrance.
     void Publish(const ContentTest::Bundles& bundles, const std::string& source = "hotfix", int updateType = 2);

@@ -1,3 +1,4 @@
+#include "base/ScopeExit.h"
 #include "platform/ui/controls/Dropdown.h"
 #include "platform/ui/controls/Slider.h"
 #include "platform/ui/controls/Toggle.h"
@@ -136,7 +137,9 @@ TEST_F(Tweens, OnlyUnscaledOnesRunWhileTheGameIsPaused) {
     float scaled = 0, eased = 0, filled = 0;
     const auto host = Make<Image>();
     FloatTweenRunner runner;
-    Tween::Value(0, 1, 1, [&](float value) { scaled = value; });
+    // Paused, it would still be running in a later test, into this one's stack.
+    const Tween paused = Tween::Value(0, 1, 1, [&](float value) { scaled = value; });
+    const Base::ScopeExit cancel([&] { paused.Cancel(); });
     Tween::Value(0, 8, 1, [&](float value) { eased = value; }).SetEase(Ease::OutQuad).SetUnscaledTime();
     runner.Start(*host, 0, 4, 1, [&](float value) { filled = value; });
     Step(1, 0.5);

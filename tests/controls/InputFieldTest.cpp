@@ -15,8 +15,9 @@ protected:
         m_Label->SetFontSize(20);
         m_Field->SetTextComponent(m_Label);
         m_Field->SetPlaceholder(Make<Text>({0, 0, 101, 70}, m_Field->GetTransform()));
-        m_Field->Submitted.Add([this](const std::string& text) { m_Events.push_back("submit " + text); });
-        m_Field->EditEnded.Add([this](const std::string& text) { m_Events.push_back("end " + text); });
+        // The field outlives the test, and ends its edit when it goes.
+        Listen(m_Field->Submitted, [this](const std::string& text) { m_Events.push_back("submit " + text); });
+        Listen(m_Field->EditEnded, [this](const std::string& text) { m_Events.push_back("end " + text); });
     }
 
     Ref<InputField> m_Field = Make<InputField>({100, 100, 101, 70});

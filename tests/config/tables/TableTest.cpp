@@ -184,6 +184,13 @@ TEST(TableFile, ARowThatReadsAFieldTheFileLacksIsRefusedAndNeverTakesTheNextRows
 class Table : public EngineTest {
 protected:
     Table() {
+        // The row class and the recycler live for the process: what an earlier test set on them, a fallback that
+        // reaches into its stack among it, is put back as a first start has it.
+        CfgRecycle::I().DeInit();
+        Unit::SetDefaultCfgCallback(nullptr);
+        Unit::SetAutoRelease(true);
+        Unit::DoResetAssetName("Unit", true);
+        Unit::Clear();
         const std::string bytes(Base::AsText(HandWritten));
         InitResources({{"Assets/Cfg/Unit.table", UnitSource(std::string(FullRow) + R"(, {"Id": 7}, {"Id": -4})")},
                        {"Assets/Cfg/Empty.table", UnitSource("")},
@@ -274,23 +281,24 @@ TEST_F(Table, TheRecyclerKeepsOneTableOfAName) {
 }
 
 TEST_F(Table, AReleaserThatReopensItsTableDuringAPassIsReplacedForTheNextPass) {
-    std::vector<std::string> calls;
-    auto reopen = [&calls, tag = std::string("first")] {
-        calls.push_back(tag);
-        CfgRecycle::I().AddCfg(std::make_shared<Units::Table>(), [&calls] { calls.push_back("second"); });
+    // A releaser is kept for every later pass, past the end of this test, so it shares what it notes.
+    const auto calls = std::make_shared<std::vector<std::string>>();
+    auto reopen = [calls, tag = std::string("first")] {
+        calls->push_back(tag);
+        CfgRecycle::I().AddCfg(std::make_shared<Units::Table>(), [calls] { calls->push_back("second"); });
         // Still this releaser's own state, though it has just been replaced.
-        calls.push_back(tag + " done");
+        calls->push_back(tag + " done");
     };
     CfgRecycle::I().AddCfg(std::make_shared<Units::Table>(), reopen);
     const auto passUntil = [&](size_t count) {
-        for (int second = 0; second < 30 && calls.size() < count; ++second) {
+        for (int second = 0; second < 30 && calls->size() < count; ++second) {
             Pass(1);
         }
     };
     passUntil(1);
-    EXPECT_THAT(calls, ElementsAre("first", "first done"));
+    EXPECT_THAT(*calls, ElementsAre("first", "first done"));
     passUntil(3);
-    EXPECT_THAT(calls, ElementsAre("first", "first done", "second"));
+    EXPECT_THAT(*calls, ElementsAre("first", "first done", "second"));
     EXPECT_THAT(Errors(), ElementsAre("Tables.Unit Not Remove"));
 }
 

@@ -39,6 +39,14 @@ protected:
         std::string noise(20000, 0);
         std::ranges::generate(noise, [random = std::minstd_rand(1)]() mutable { return static_cast<char>(random()); });
         Publish(1, {{"a.ab", {{"Assets/a.bytes", noise}}}});
+    }
+
+    /// Only where the test runs: the cache is the process's own.
+    void SetUp() override {
+        ContentTest::SetUp();
+        if (IsSkipped() || HasFailure()) {
+            return;
+        }
         EngineCacheMgr::Init(1);
         Await(CacheWatcher::Start());
     }

@@ -8,7 +8,11 @@ namespace {
 using Engine::LogType;
 using testing::ElementsAre;
 using testing::MatchesRegex;
-using Logging = Testing::EngineTest;
+class Logging : public Testing::EngineTest {
+protected:
+    /// The switch is kept for the process; each test begins with it off, as a process does.
+    Logging() { D::SetEnable(false); }
+};
 
 TEST_F(Logging, OnlyErrorsAreWrittenWhileTheSwitchIsOff) {
     int evaluated = 0;

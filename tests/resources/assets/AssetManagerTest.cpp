@@ -1,3 +1,4 @@
+#include "base/ScopeExit.h"
 #include "platform/engine/Scene.h"
 #include "platform/engine/assets/TextAsset.h"
 #include "platform/render/Sprite.h"
@@ -27,6 +28,8 @@ TEST_F(AssetHandles, APathHasOneHandleWhateverItsCaseAndTheSweepComesAfterTwoSec
     InitResources({{"Assets/Note.txt", "note"}});
     int created = 0;
     ResourceMgr::GenericLoad = [&](const std::string&, const Reflect::Type&, bool, int32_t local) { created += local; };
+    // The hook is kept for the process, and this one counts into the test's stack.
+    const Base::ScopeExit unhook([] { ResourceMgr::GenericLoad = nullptr; });
     const auto handle = AssetManager::LoadAsset<TextAsset>("assets/NOTE.txt");
     EXPECT_EQ(AssetManager::LoadAsset<TextAsset>("Assets/Note.txt"), handle);
     EXPECT_EQ(handle->assetPath(), "Assets/Note.txt");

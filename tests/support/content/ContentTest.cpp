@@ -5,9 +5,12 @@
 #include "base/io/Path.h"
 #include "content/RegisterTypes.h"
 #include "content/download/DownloadUtil.h"
+#include "content/manifest/BundleManifestDownloader.h"
 #include "content/manifest/BundleSourceMgr.h"
+#include "resources/assets/AssetManager.h"
 #include "resources/bundles/BundleUtility.h"
 #include "resources/bundles/ResourceSettings.h"
+#include "support/main/Process.h"
 
 namespace Testing {
 
@@ -16,6 +19,7 @@ using namespace KVN::ResourceManagement;
 
 ContentTest::ContentTest() : m_Cdn({.Content = CdnFolder()}) {
     Content::RegisterTypes();
+    ForgetEarlierContent();
     WriteResourceSettings();
     if (!Base::File::Exists(BundleUtility::GetInternalPath(BundleUtility::SourceManifest))) {
         Pack::WritePackage({}, Engine::Application::PackagePath());
@@ -45,6 +49,17 @@ void ContentTest::WriteResourceSettings(std::string_view fields) {
     Base::Value settings = Base::Json::Parse(fields);
     settings.AsMap().TryAdd("assetRootPath", m_Cdn.Url());
     WriteSettings<ResourceSettings>(Base::Json::Write(settings));
+}
+
+void ContentTest::SetUp() {
+    if (!InFreshProcess()) {
+        GTEST_SKIP() << "Ran in a process of its own.";
+    }
+}
+
+void ContentTest::ForgetEarlierContent() {
+    BundleManifestDownloader::Dispose();
+    AssetManager::DeInitialize();
 }
 
 std::string ContentTest::CdnFolder() {

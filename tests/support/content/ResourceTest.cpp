@@ -9,6 +9,7 @@ namespace Testing {
 
 void InitResources(const AssetFiles& files) {
     KVN::Content::RegisterTypes();
+    ContentTest::ForgetEarlierContent();
     using Settings = KVN::ResourceManagement::ResourceSettings;
     const std::string settingsFile = Engine::Application::DataPath() + "/Resources/ResourceSettings.asset";
     if (!Base::File::Exists(settingsFile)) {

@@ -7,7 +7,9 @@
 #include "platform/engine/Application.h"
 #include "platform/engine/Guarded.h"
 #include "platform/engine/PeriodicTimer.h"
+#include "platform/engine/Scene.h"
 #include "platform/engine/Time.h"
+#include "platform/engine/assets/Asset.h"
 #include "platform/ui/text/Font.h"
 
 #include <unistd.h>
@@ -23,9 +25,12 @@ using namespace std::chrono_literals;
 using Engine::LogType;
 using Seconds = std::chrono::duration<double>;
 
+/// Where the calendar stands when each test begins.
+constexpr std::chrono::system_clock::time_point CalendarAtStart = std::chrono::sys_days(2024y / 6 / 15) + 12h;
+
 struct ManualClock final : Engine::Clock {
     std::atomic<std::chrono::nanoseconds> Now{};
-    std::atomic<std::chrono::system_clock::time_point> UtcAtStart{std::chrono::sys_days(2024y / 6 / 15) + 12h};
+    std::atomic<std::chrono::system_clock::time_point> UtcAtStart{CalendarAtStart};
 
     std::chrono::nanoseconds Elapsed() const override { return Now; }
     std::chrono::system_clock::time_point UtcNow() const override { return UtcAtStart.load() + Now.load(); }
@@ -78,11 +83,41 @@ EngineTest::OtherThreads LookAtOtherThreads() {
     return found;
 }
 
+/// Settings and data records are loaded once and kept for the run, so a later test in the same process would go on with
+/// the record an earlier one loaded from its own folder and then changed. Unloaded, each is read again from the new
+/// test's folder on first use, as in a process of its own.
+void UnloadEarlierRecords() {
+    for (const Engine::Ref<Engine::DataAsset>& record : Engine::AllObjectsOfType<Engine::DataAsset>()) {
+        if (!Engine::AssetPathOf(*record).empty()) {
+            Engine::UnloadAsset(record.Get());
+        }
+    }
+}
+
+/// A process starts with no object: those an earlier test made, and the timers, routines and handlers they keep, go
+/// before this test begins.
+void DestroyEarlierObjects() {
+    std::vector<Engine::Ref<Engine::SceneObject>> roots = Engine::Scene::Persistent()->Roots();
+    for (const Engine::Ref<Engine::Scene>& scene : Engine::Scene::All()) {
+        std::ranges::copy(scene->Roots(), std::back_inserter(roots));
+    }
+    for (const Engine::Ref<Engine::SceneObject>& root : roots) {
+        if (root) {
+            Engine::DestroyImmediate(root);
+        }
+    }
+}
+
 } // namespace
 
 EngineTest::EngineTest() {
+    DestroyEarlierObjects();
     Engine::Time::SetClock(TheClock());
+    // The clock itself only moves on, for the timers that earlier tests left; the calendar starts again, as in a
+    // process of its own.
+    SetUtcNow(CalendarAtStart);
     Engine::Time::SetMaximumDeltaTime(std::numeric_limits<float>::max());
+    Engine::Time::SetTimeScale(1);
     Engine::Log::SetConsoleEnabled(false);
     Engine::Log::MessageReceivedThreaded.AddOnce(&Capture);
     ClearLog();
@@ -93,6 +128,7 @@ EngineTest::EngineTest() {
     std::filesystem::create_directories(Engine::Application::DataPath());
     std::filesystem::create_directories(Engine::Application::PackagePath());
     Engine::RegisterTypes();
+    UnloadEarlierRecords();
     Engine::Font::SetDefaultFiles(Host::DesktopFonts());
 }
 

@@ -15,6 +15,14 @@ namespace {
 constexpr const char* RoleVariable = "KVN_TEST_ROLE";
 constexpr const char* ScratchVariable = "KVN_TEST_SCRATCH";
 constexpr const char* InsideVariable = "KVN_TEST_NETNS";
+constexpr const char* FreshVariable = "KVN_TEST_FRESH";
+
+/// How many tests of this process have ended.
+int s_EndedTests = 0;
+
+struct EndedTestCounter final : testing::EmptyTestEventListener {
+    void OnTestEnd(const testing::TestInfo&) override { ++s_EndedTests; }
+};
 
 std::filesystem::path MakeScratchDir() {
     if (const char* inherited = std::getenv(ScratchVariable)) {
@@ -102,6 +110,17 @@ int RunInNewProcess(std::string_view role) {
         {fmt::format("{}={}", RoleVariable, role), fmt::format("{}={}", ScratchVariable, BaseScratchDir().string())});
 }
 
+bool InFreshProcess() {
+    if (s_EndedTests == 0 || std::getenv(FreshVariable)) {
+        return true;
+    }
+    // Not given this run's scratch folder nor a role, the new process makes a folder of its own and removes it.
+    const int result = Spawn({std::filesystem::read_symlink("/proc/self/exe"), CurrentTestFilter()},
+                             {std::string(FreshVariable) + "=1"});
+    EXPECT_EQ(result, 0) << "The test failed in a fresh process of its own; its output is above.";
+    return false;
+}
+
 bool InsideNetworkNamespace() {
     if (std::getenv(InsideVariable)) {
         return true;
@@ -123,6 +142,7 @@ bool InsideNetworkNamespace() {
 
 int main(int argc, char** argv) {
     testing::InitGoogleMock(&argc, argv);
+    testing::UnitTest::GetInstance()->listeners().Append(new Testing::EndedTestCounter);
     const std::filesystem::path& scratch = Testing::BaseScratchDir();
     const int result = RUN_ALL_TESTS();
     if (Testing::ProcessRole().empty()) {
