@@ -1,0 +1,65 @@
+// State that lives for the process and that a group of its kind can make afresh together, for code that must start
+// over while the process goes on:
+//
+//     Base::Renewals& Group() { static Base::Immortal<Base::Renewals> s_Group; return *s_Group; }
+//     Gate& TheGate() { static Base::Renewable<Gate> s_Gate(Group()); return *s_Gate; }
+//     ...
+//     Group().RenewAll();
+#pragma once
+
+#include <functional>
+#include <mutex>
+#include <new>
+#include <utility>
+#include <vector>
+
+namespace Base {
+
+/// The states to make afresh together. Any thread.
+class Renewals {
+public:
+    void Add(std::function<void()> renew) {
+        const std::lock_guard lock(m_Mutex);
+        m_All.push_back(std::move(renew));
+    }
+
+    /// Nothing may use the states meanwhile.
+    void RenewAll() {
+        std::vector<std::function<void()>> all;
+        {
+            const std::lock_guard lock(m_Mutex);
+            all = m_All;
+        }
+        // Outside the lock: what a state held may reach another state of the group as it goes.
+        for (const auto& renew : all) {
+            renew();
+        }
+    }
+
+private:
+    std::mutex m_Mutex;
+    std::vector<std::function<void()>> m_All;
+};
+
+/// A T made at once and never destroyed, so that threads may still use it during exit; its group makes it afresh.
+template <class T>
+class Renewable {
+public:
+    explicit Renewable(Renewals& group) {
+        new (m_Storage) T();
+        group.Add([this] {
+            (**this).~T();
+            new (m_Storage) T();
+        });
+    }
+    Renewable(const Renewable&) = delete;
+    Renewable& operator=(const Renewable&) = delete;
+
+    [[nodiscard]] T& operator*() noexcept { return *std::launder(reinterpret_cast<T*>(m_Storage)); }
+    [[nodiscard]] T* operator->() noexcept { return &**this; }
+
+private:
+    alignas(T) unsigned char m_Storage[sizeof(T)];
+};
+
+} // namespace Base
