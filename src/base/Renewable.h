@@ -1,4 +1,4 @@
-// State that lives for the process and that a group of its kind can make afresh together, for code that must start
+// State that lives for the process and that a group of its kind can start afresh together, for code that must start
 // over while the process goes on:
 //
 //     Base::Renewals& Group() { static Base::Immortal<Base::Renewals> s_Group; return *s_Group; }
@@ -7,6 +7,7 @@
 //     Group().RenewAll();
 #pragma once
 
+#include <atomic>
 #include <functional>
 #include <mutex>
 #include <new>
@@ -41,24 +42,39 @@ private:
     std::vector<std::function<void()>> m_All;
 };
 
-/// A T made at once and never destroyed, so that threads may still use it during exit; its group makes it afresh.
+/// A T that is never destroyed, so that threads may still use it during exit. Its group's RenewAll destroys it, and
+/// the next use makes it afresh, as the first use of a new process would.
 template <class T>
 class Renewable {
 public:
     explicit Renewable(Renewals& group) {
         new (m_Storage) T();
         group.Add([this] {
-            (**this).~T();
-            new (m_Storage) T();
+            if (!m_Stale.exchange(true)) {
+                Stored()->~T();
+            }
         });
     }
     Renewable(const Renewable&) = delete;
     Renewable& operator=(const Renewable&) = delete;
 
-    [[nodiscard]] T& operator*() noexcept { return *std::launder(reinterpret_cast<T*>(m_Storage)); }
-    [[nodiscard]] T* operator->() noexcept { return &**this; }
+    [[nodiscard]] T& operator*() {
+        if (m_Stale.load(std::memory_order_acquire)) {
+            const std::lock_guard lock(m_Remaking);
+            if (m_Stale.load(std::memory_order_relaxed)) {
+                new (m_Storage) T();
+                m_Stale.store(false, std::memory_order_release);
+            }
+        }
+        return *Stored();
+    }
+    [[nodiscard]] T* operator->() { return &**this; }
 
 private:
+    [[nodiscard]] T* Stored() noexcept { return std::launder(reinterpret_cast<T*>(m_Storage)); }
+
+    std::atomic<bool> m_Stale = false;
+    std::mutex m_Remaking;
     alignas(T) unsigned char m_Storage[sizeof(T)];
 };
 

@@ -15,7 +15,8 @@ namespace Detail {
 /// Makes every RunState afresh, as at launch. Main thread, while no other thread of the SDK is at work.
 void ForgetRun();
 
-/// A T made on first use and never destroyed, so that threads may still use it during exit; ForgetRun makes it afresh.
+/// A T made on first use and never destroyed, so that threads may still use it during exit; after ForgetRun, the next
+/// use makes it afresh.
 template <class T>
 class RunState : public Base::Renewable<T> {
 public:
