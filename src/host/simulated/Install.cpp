@@ -9,6 +9,7 @@
 #include "host/simulated/android/Sharing.h"
 #include "host/simulated/android/Vibrator.h"
 #include "host/simulated/java/Library.h"
+#include "host/simulated/java/StandIn.h"
 #include "host/simulated/studio/AliPay.h"
 #include "host/simulated/studio/Channel.h"
 #include "host/simulated/studio/ChatLibrary.h"
@@ -85,6 +86,7 @@ void Install() {
         Vendors::Vendor<Vendors::SoundEngine>::Install(SoundEngine::Instance());
         Vendors::Vendor<Vendors::CrashReporter>::Install(CrashReporter::Instance());
         Vendors::Vendor<Vendors::InputMapping>::Install(std::make_shared<InputMapping>());
+        KeepInstalled();
     });
 }
 

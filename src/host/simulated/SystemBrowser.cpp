@@ -1,8 +1,8 @@
 #include "host/simulated/SystemBrowser.h"
 
-#include "base/Immortal.h"
 #include "base/async/Threads.h"
 #include "base/codec/Url.h"
+#include "host/simulated/DeviceState.h"
 #include "host/simulated/DeviceThreads.h"
 #include "platform/engine/Application.h"
 #include "platform/engine/Log.h"
@@ -21,7 +21,7 @@ struct History {
 };
 
 History& TheHistory() {
-    static Base::Immortal<History> s_History;
+    static DeviceState<History> s_History;
     return *s_History;
 }
 

@@ -19,6 +19,7 @@
 #include "sdk/core/log/LogUtil.h"
 #include "sdk/core/names/NyxSwitch.h"
 #include "sdk/core/runtime/CharacterHeartBeat.h"
+#include "sdk/core/runtime/RunState.h"
 #include "sdk/device/channel/NyxSdk.h"
 
 namespace NYX {
@@ -103,8 +104,8 @@ void UploadLogExtraInfo() {
 }
 
 void ReportRefusedHeartBeat(const std::string& countryCode, const std::string& message, const std::string& reply) {
-    static bool s_Reported = false;
-    if (!NyxSwitch::GetSwitch("enable_upload_character_heartbeat_error") || std::exchange(s_Reported, true)) {
+    static RunState<bool> s_Reported;
+    if (!NyxSwitch::GetSwitch("enable_upload_character_heartbeat_error") || std::exchange(*s_Reported, true)) {
         return;
     }
     NYX_LOG("doing character heartbeat error log");

@@ -1,5 +1,6 @@
 #include "sdk/chat/HeartBeat.h"
 
+#include "base/Immortal.h"
 #include "base/codec/Encoding.h"
 #include "base/crypto/Random.h"
 #include "base/text/Strings.h"
@@ -61,8 +62,8 @@ std::string Id::GetNextId() {
 }
 
 HeartBeat& HeartBeat::Instance() {
-    static HeartBeat s_Instance;
-    return s_Instance;
+    static Base::Immortal<HeartBeat> s_Instance;
+    return *s_Instance;
 }
 
 HeartBeat::HeartBeat() {
@@ -189,8 +190,8 @@ std::string HeartBeat::GetFiredIdsSnapshot() const {
 }
 
 ConnectionMgr& ConnectionMgr::Instance() {
-    static ConnectionMgr s_Instance;
-    return s_Instance;
+    static Base::Immortal<ConnectionMgr> s_Instance;
+    return *s_Instance;
 }
 
 bool ConnectionMgr::IsOnline() const {

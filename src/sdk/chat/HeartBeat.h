@@ -1,5 +1,6 @@
 #pragma once
 
+#include "base/Immortal.h"
 #include "sdk/chat/IChatTransport.h"
 
 #include <atomic>
@@ -55,6 +56,7 @@ public:
 
 private:
     HeartBeat();
+    friend class Base::Immortal<HeartBeat>;
     void ApplyPauseState();
 
     float m_Interval = 15;
@@ -107,6 +109,7 @@ public:
 
 private:
     ConnectionMgr() = default;
+    friend class Base::Immortal<ConnectionMgr>;
     void OnDisconnect();
     void Reconnect(ReconnectType type);
     void ReconnectEventHandler();

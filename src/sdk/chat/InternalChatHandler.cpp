@@ -1,5 +1,6 @@
 #include "sdk/chat/InternalChatHandler.h"
 
+#include "base/Immortal.h"
 #include "sdk/core/SDKContext.h"
 #include "sdk/core/collector/UploadLogUtil.h"
 #include "sdk/core/log/LogUtil.h"
@@ -10,13 +11,13 @@ namespace NYX::Chat {
 namespace {
 
 std::mutex& HandlerLock() {
-    static std::mutex s_Lock;
-    return s_Lock;
+    static Base::Immortal<std::mutex> s_Lock;
+    return *s_Lock;
 }
 
 std::shared_ptr<IChatClientHandler>& External() {
-    static std::shared_ptr<IChatClientHandler> s_Handler;
-    return s_Handler;
+    static Base::Immortal<std::shared_ptr<IChatClientHandler>> s_Handler;
+    return *s_Handler;
 }
 
 const char* TrueFalse(bool value) {
@@ -53,8 +54,8 @@ void GlobalValues::SetExternalChatHandler(std::shared_ptr<IChatClientHandler> ha
 }
 
 InternalChatHandler& InternalChatHandler::I() {
-    static InternalChatHandler s_Handler;
-    return s_Handler;
+    static Base::Immortal<InternalChatHandler> s_Handler;
+    return *s_Handler;
 }
 
 void InternalChatHandler::OnLogin(bool success, const std::string& message) {

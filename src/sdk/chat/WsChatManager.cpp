@@ -63,8 +63,8 @@ public:
 };
 
 WsChatManager& WsChatManager::Instance() {
-    static WsChatManager s_Instance;
-    return s_Instance;
+    static Base::Immortal<WsChatManager> s_Instance;
+    return *s_Instance;
 }
 
 IChatTransport& WsChatManager::Transport() {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "base/Immortal.h"
 #include "base/OrderedMap.h"
 #include "sdk/chat/ChatStores.h"
 #include "sdk/chat/IChatTransport.h"
@@ -126,6 +127,7 @@ private:
     class CoreListener;
 
     WsChatManager() = default;
+    friend class Base::Immortal<WsChatManager>;
     void DropExpiredAnswers();
     void OnQuit();
 

@@ -59,6 +59,14 @@ void SDKContext::RegisterUpdate() {
     }
 }
 
+void SDKContext::UnregisterUpdate() {
+    NYXCoroutineMgr::StopAllCoroutines();
+    for (const Engine::Ref<NYXCoroutineMgr>& host : Engine::AllObjectsOfType<NYXCoroutineMgr>()) {
+        Engine::DestroyImmediate(host->GetSceneObject().Get());
+    }
+    HasRegisterUpdate = false;
+}
+
 std::string SDKContext::RefreshToken() {
     if (!m_Session.RefreshToken.empty()) {
         return m_Session.RefreshToken;

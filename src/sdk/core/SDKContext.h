@@ -55,6 +55,8 @@ public:
 
     /// Creates the routine host and starts the pump that drains NyxThreadMgr's queue, unless that has been done.
     void RegisterUpdate();
+    /// Stops the pump and every routine, and removes their host, so that RegisterUpdate starts afresh.
+    void UnregisterUpdate();
 
     // The current login. Assign to a record to replace it; Logout puts each back to its defaults.
     [[nodiscard]] SDKAuthResultInfo& AuthResultInfo() noexcept { return m_Session.Auth; }
@@ -71,6 +73,8 @@ public:
     void SetLastLoginPalform(std::string platform);
     /// Forgets the login, in memory and in storage.
     void Logout();
+    /// Forgets the login and the values read from storage, in memory alone.
+    void ForgetSession() { m_Session = {}; }
 
 protected:
     SDKContext() = default;

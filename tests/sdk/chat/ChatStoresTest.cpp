@@ -68,7 +68,9 @@ protected:
         m_Core.SetHistoryStore(m_History);
         m_Core.Init(m_Handler, ScratchDir(), 15, 0, true);
         m_Core.SetLoginJid(std::string(Self) + "/desktop");
+        // The database's folder is found once for the run, and its file stays open: each test starts with none.
         NYX::RealmManager::Instance().SetUserId("7");
+        NYX::RealmManager::Instance().DeleteRealmInstance();
     }
 
     [[nodiscard]] std::string SessionFile() const { return ScratchDir().string() + "/sessionList_gateway2_q9_7"; }

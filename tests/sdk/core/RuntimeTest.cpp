@@ -22,6 +22,8 @@ using Event = V3SDKManager::V3EventType;
 class SdkRuntime : public Testing::SdkTest {
 protected:
     SdkRuntime() { LogUtil::SetInternalLogEnable(true); }
+    // The hub outlives the test: nothing it raises later may reach this fixture.
+    ~SdkRuntime() override { Hub.UnregisterEvent(this); }
 
     /// A callback of any signature that appends to Trace.
     auto Mark(char mark) {

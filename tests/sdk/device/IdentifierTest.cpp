@@ -1,3 +1,4 @@
+#include "base/ScopeExit.h"
 #include "base/io/File.h"
 #include "host/simulated/android/DeviceFacts.h"
 #include "host/simulated/java/Script.h"
@@ -195,6 +196,9 @@ TEST_F(DeviceIdentifier, AsksFirebaseAgainUntilItHasAnswered) {
     EXPECT_EQ(answer, "");
 
     std::vector<std::jthread> javaThreads;
+    // The hook outlives the test, and this one reaches into its locals.
+    const Base::ScopeExit restore(
+        [before = Hooks::RequestFirebaseInstanceId] { Hooks::RequestFirebaseInstanceId = before; });
     Hooks::RequestFirebaseInstanceId = [&](const OnNyxFinish<std::string>& done) {
         javaThreads.emplace_back(done, true, 2000, "", "instance");
     };

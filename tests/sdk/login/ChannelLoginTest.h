@@ -38,6 +38,9 @@ protected:
             proxy->mToken.clear();
             proxy->mUserId.clear();
         }
+        // So does the account engine: the channels an earlier test initialised are not this test's.
+        SDKAuthImplement::Instance().mInitializeed.reset();
+        SDKAuthImplement::Instance().Extension = Base::Value();
     }
 
     DevServer::AccountService& Accounts() { return m_Accounts; }

@@ -127,8 +127,10 @@ TEST_F(Paypal, BuysWithTheCheckoutsOrderAndAnswersEachCheckoutOnce) {
 TEST_F(Paypal, ADeviceWithoutTheCheckoutAnswersEveryCallOnce) {
     Java::Registry::Remove(PaypalCheckoutClass);
     GlobalUtil::sPayConfig = Settings("live", "c", "s");
-    Channel().Init(Note(), {});
-    Channel().Buy(std::make_shared<BuyItemInfo>(), "o-1", Note(), {});
+    // The registered channel keeps the checkout it made for the rest of the run: only a fresh one looks for it.
+    PaypalPay fresh(SDKPayV3Proxy::Provider::PAYPAL);
+    fresh.Init(Note(), {});
+    fresh.Buy(std::make_shared<BuyItemInfo>(), "o-1", Note(), {});
     ASSERT_EQ(m_Heard.size(), 2u);
     EXPECT_THAT(m_Heard[0], HasSubstr("-1  Initial android paypal exception."));
     EXPECT_THAT(m_Heard[1], HasSubstr("-1 Exception buy item with paypal."));

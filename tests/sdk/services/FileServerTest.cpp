@@ -35,11 +35,22 @@ struct AvatarAnswer {
 class FileServer : public Testing::SdkServicesTest {
 protected:
     FileServer() {
+        ForgetCachedAvatars();
         // Broken downloads are reported, so that a test can see the report.
         Services().SetSwitch("upload_avatar_failed_log", true);
         EXPECT_TRUE(StartSdk().Success);
         LogIn();
         m_Character = Hub().CharacterInfo().CharacterId;
+    }
+
+    ~FileServer() override { ForgetCachedAvatars(); }
+
+    /// The cache folder is found once for the run, in the first test's folder: each test starts without the files of
+    /// those before it.
+    static void ForgetCachedAvatars() {
+        if (!Files::AvatarCacheFolder().empty()) {
+            Base::Directory::Delete(Files::AvatarCacheFolder());
+        }
     }
 
     [[nodiscard]] DevServer::FileService& Service() { return m_Service; }

@@ -35,6 +35,8 @@ protected:
     MailCache() {
         StartPump();
         SwitchTo("c1");
+        // The index in memory lives for the run; each test starts from its own empty folder.
+        Cache::ForgetCharacter();
         Cache::Init();
     }
     ~MailCache() override {

@@ -22,6 +22,9 @@ using Ids = std::vector<int64_t>;
 class MailEngine : public Testing::SdkServicesTest {
 protected:
     MailEngine() {
+        // The cache's index in memory lives for the run, and each test's character has the same id: it starts from its
+        // own empty folder.
+        MailCacheManager::ForgetCharacter();
         EXPECT_TRUE(StartSdk().Success);
         LogIn();
         m_Character = Hub().CharacterInfo().CharacterId;

@@ -1,5 +1,6 @@
 #include "sdk/services/push/SDKPush.h"
 
+#include "base/ScopeExit.h"
 #include "base/codec/Json.h"
 #include "base/time/DateTime.h"
 #include "devserver/services/message/MessageService.h"
@@ -206,9 +207,11 @@ TEST_F(PushRegistration, HuaweiUploadsItsTokenAndAMessageReachesTheHandlersWitho
     Simulated::SetGlobalCustomParam("hms_app_id", "hms-app");
     Start();
     std::vector<Base::Value> messages;
-    SDKPush::AddMessageReceived(Mode::HuaweiHms, Push::MakeMessageHandler([&](Push::Proxy*, const auto& event) {
-                                    messages.push_back(event.Message);
-                                }));
+    const Push::OnMessageReceived handler =
+        Push::MakeMessageHandler([&](Push::Proxy*, const auto& event) { messages.push_back(event.Message); });
+    SDKPush::AddMessageReceived(Mode::HuaweiHms, handler);
+    // The channel outlives the test, and the handler captures its stack.
+    const Base::ScopeExit removed([&] { SDKPush::RemoveMessageReceived(Mode::HuaweiHms, handler); });
     SDKPush::PushAutoInit();
     ASSERT_TRUE(StepUntil([] { return SDKPush::Packet(Mode::HuaweiHms) != nullptr; }, 10));
     const auto packet = SDKPush::Packet(Mode::HuaweiHms);
@@ -352,8 +355,11 @@ TEST_F(PushRegistration, FirebaseTellsTheOneShotListenerOnceAndFreesItsPendingAn
     Heard<std::optional<std::string>> heard;
     SDKPush::OnReceivedDeviceToken([&](const std::optional<std::string>& token) { heard.Add(token); });
     std::atomic<int> tokens = 0;
-    FirebasePushProxy::Instance()->AddTokenReceived(
-        Push::MakeTokenHandler([&](Push::Proxy*, const Push::PushTokenReceivedEventArgs&) { ++tokens; }));
+    const Push::OnTokenReceived counter =
+        Push::MakeTokenHandler([&](Push::Proxy*, const Push::PushTokenReceivedEventArgs&) { ++tokens; });
+    FirebasePushProxy::Instance()->AddTokenReceived(counter);
+    // The channel outlives the test, and the counter captures its stack.
+    const Base::ScopeExit removed([&] { FirebasePushProxy::Instance()->RemoveTokenReceived(counter); });
     SDKPush::Init(Mode::FCM, {}, std::nullopt, std::nullopt, false);
     ASSERT_TRUE(StepUntil([&] { return tokens >= 1 && FirebaseAndroidObject::Instance().PendingCount() == 0; }, 30));
     Simulated::RenewPushToken(PushService::Firebase);
@@ -361,9 +367,10 @@ TEST_F(PushRegistration, FirebaseTellsTheOneShotListenerOnceAndFreesItsPendingAn
     EXPECT_EQ(heard.All(), (std::vector<std::optional<std::string>>{"firebase-token-1"}));
 
     Heard<Base::Value> heardMessages;
-    SDKPush::AddMessageReceived(Mode::FCM, Push::MakeMessageHandler([&](Push::Proxy*, const auto& event) {
-                                    heardMessages.Add(event.Message);
-                                }));
+    const Push::OnMessageReceived handler =
+        Push::MakeMessageHandler([&](Push::Proxy*, const auto& event) { heardMessages.Add(event.Message); });
+    SDKPush::AddMessageReceived(Mode::FCM, handler);
+    const Base::ScopeExit removedHandler([&] { SDKPush::RemoveMessageReceived(Mode::FCM, handler); });
     Simulated::DeliverFirebaseMessage(R"({"k":1})");
     Simulated::DeliverFirebaseMessage("  ");
     ASSERT_TRUE(StepUntil([&] { return heardMessages.Size() == 2; }, 30));

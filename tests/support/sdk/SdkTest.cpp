@@ -4,11 +4,19 @@
 #include "base/text/Strings.h"
 #include "host/simulated/DeviceThreads.h"
 #include "host/simulated/Install.h"
+#include "host/simulated/java/StandIn.h"
 #include "platform/engine/Application.h"
 #include "sdk/RegisterTypes.h"
+#include "sdk/core/GlobalUtil.h"
 #include "sdk/core/SDKSettings.h"
+#include "sdk/core/SessionSnapshot.h"
 #include "sdk/core/log/LogCache.h"
 #include "sdk/core/log/LogUtil.h"
+#include "sdk/core/names/Names.h"
+#include "sdk/core/runtime/NyxThreadMgr.h"
+#include "sdk/core/runtime/RunState.h"
+#include "sdk/core/runtime/TimerManager.h"
+#include "sdk/core/storage/RealmManager.h"
 #include "sdk/manager/V3SDKManager.h"
 #include "support/assets/Assets.h"
 
@@ -19,12 +27,42 @@ bool WaitForOtherThreads() {
     return Simulated::DeviceThreads::WaitUntilIdle() && Base::ThreadPool::WaitUntilIdle(std::chrono::minutes(1));
 }
 
+/// The SDK keeps its state for the life of the process, since a run of the app is one. Tests run one after another in
+/// one process, so each first puts back what an earlier one left behind: the log switches, its timers and the work it
+/// queued for the main thread (whose callbacks would reach into a test that has ended), its pump and routines, its
+/// start and login, the services it found, what it cached or did once, and the log and database files it opened in
+/// its own folder.
+void ForgetEarlierTests() {
+    NYX::LogUtil::SetInternalLogEnable(false);
+    NYX::LogUtil::SetCollectLogEnable(false);
+    NYX::V3SDKManager& hub = NYX::V3SDKManager::Instance();
+    NYX::TimerManager::Instance().Restart();
+    NYX::NyxThreadMgr::DropMainThreadQueue();
+    hub.UnregisterUpdate();
+    hub.isInit = false;
+    hub.appInfo = nullptr;
+    hub.ClientID.clear();
+    hub.ISDKManager = nullptr;
+    hub.ForgetSession();
+    NYX::GlobalUtil::SetCharacterJwtToken({});
+    NYX::SessionSnapshot::Publish();
+    NYX::Names::SharedInstance().Forget();
+    NYX::ForgetRun();
+    NYX::LogCache::Reopen();
+    NYX::RealmManager::Reopen();
+}
+
 } // namespace
 
 SdkTest::SdkTest() {
     Simulated::Install();
+    // The device lives for the whole run: what an earlier test scripted, took away or recorded is not this test's.
+    WaitForOtherThreads();
+    Simulated::RestoreInstalled();
     NYX::RegisterTypes();
     WriteSettings<NYX::SDKSettings>(Base::Format(R"({{"LogSecretKey": "{0}"}})", LogSecretKey));
+    ForgetEarlierTests();
+    ClearLog();
 }
 
 SdkTest::~SdkTest() {

@@ -2,6 +2,7 @@
 
 #include "base/Immortal.h"
 #include "base/io/File.h"
+#include "host/simulated/DeviceState.h"
 #include "host/simulated/DeviceThreads.h"
 #include "host/simulated/android/Activity.h"
 #include "host/simulated/java/Library.h"
@@ -32,6 +33,14 @@ Object ObjectOf(StandIn& standIn) {
     return standIn.Make();
 }
 
+/// The device answers the engine's advertising request on a worker, with its id.
+void AnswerAdvertising() {
+    Engine::Advertising::SetSource([](const Engine::Advertising::Callback& answer) {
+        DeviceThreads::PostToWorker([answer] { answer({AdvertisingId, true, {}}); });
+        return true;
+    });
+}
+
 void DefineIdentity() {
     Define("android.os.Build").StaticField("MANUFACTURER", "Generic");
     Define(BuildVersionClass).StaticField("RELEASE", "13").StaticField("SDK_INT", 33);
@@ -41,10 +50,9 @@ void DefineIdentity() {
     Define(SystemSettingsClass).Static("getString", [](const Object&, const std::string& name) {
         return name == "android_id" ? Base::Value(CurrentAndroidId()) : Base::Value();
     });
-    Engine::Advertising::SetSource([](const Engine::Advertising::Callback& answer) {
-        DeviceThreads::PostToWorker([answer] { answer({AdvertisingId, true, {}}); });
-        return true;
-    });
+    AnswerAdvertising();
+    // A source that a test put in place may reach into that test.
+    Detail::DeviceStates().Add(AnswerAdvertising);
 }
 
 void DefineResources() {

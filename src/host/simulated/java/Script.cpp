@@ -44,6 +44,14 @@ void RecordCalls() {
     log.Calls.swap(dropped);
 }
 
+void StopRecordingCalls() {
+    CallLog& log = TheLog();
+    std::vector<JavaCall> dropped;
+    const std::lock_guard lock(log.Mutex);
+    log.Recording = false;
+    log.Calls.swap(dropped);
+}
+
 std::vector<JavaCall> Calls(std::string_view className, std::string_view method) {
     CallLog& log = TheLog();
     const std::lock_guard lock(log.Mutex);

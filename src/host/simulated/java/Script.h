@@ -25,6 +25,8 @@ struct JavaCall {
 
 /// Starts the call log afresh. It is off until then, because it keeps every argument alive.
 void RecordCalls();
+/// Turns the call log off and forgets its calls.
+void StopRecordingCalls();
 /// The calls so far, oldest first; an empty name matches any. Throws when the log is off.
 [[nodiscard]] std::vector<JavaCall> Calls(std::string_view className = {}, std::string_view method = {});
 

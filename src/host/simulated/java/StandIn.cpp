@@ -1,6 +1,7 @@
 #include "host/simulated/java/StandIn.h"
 
 #include "base/Immortal.h"
+#include "host/simulated/DeviceState.h"
 #include "host/simulated/java/Script.h"
 
 namespace Simulated {
@@ -91,6 +92,28 @@ void StandIn::RemoveOverrides(std::string_view name) {
     m_Overrides.erase(std::string(name));
 }
 
+void StandIn::Keep() {
+    const std::scoped_lock lock(m_Mutex, m_StaticState->m_Mutex);
+    m_Kept =
+        Kept{.Methods = m_Methods, .Statics = m_Statics, .Fields = m_Fields, .StaticFields = m_StaticState->m_Fields};
+}
+
+void StandIn::Restore() {
+    // What is replaced is destroyed outside the lock, since a body's captures may use the bridge as they go.
+    Kept replaced;
+    {
+        const std::scoped_lock lock(m_Mutex, m_StaticState->m_Mutex);
+        if (m_Kept) {
+            replaced = *m_Kept;
+            m_Methods.swap(replaced.Methods);
+            m_Statics.swap(replaced.Statics);
+            std::swap(m_Fields, replaced.Fields);
+            std::swap(m_StaticState->m_Fields, replaced.StaticFields);
+        }
+        m_Overrides.swap(replaced.Overrides);
+    }
+}
+
 std::shared_ptr<Java::Peer> StandIn::Construct(Java::Arguments arguments) {
     std::shared_ptr<Instance> instance = Make();
     Dispatch(m_Methods, *instance, ConstructorName, arguments);
@@ -140,15 +163,80 @@ Base::Value StandIn::Dispatch(const Table& table, Instance& self, std::string_vi
     }
 }
 
+namespace {
+
+/// Every class that Define made, and those of them that KeepInstalled kept.
+struct Classes {
+    std::mutex Mutex;
+    std::map<std::string, std::shared_ptr<StandIn>, std::less<>> Made;
+    std::map<std::string, std::shared_ptr<StandIn>, std::less<>> Kept;
+    std::shared_ptr<Java::Peer> Activity;
+};
+
+Classes& TheClasses() {
+    static Base::Immortal<Classes> s_Classes;
+    return *s_Classes;
+}
+
+} // namespace
+
 StandIn& Define(std::string_view className) {
-    static Base::Immortal<std::mutex> s_Mutex;
-    const std::lock_guard lock(*s_Mutex);
+    Classes& classes = TheClasses();
+    const std::lock_guard lock(classes.Mutex);
     auto standIn = std::dynamic_pointer_cast<StandIn>(Java::Registry::Find(className));
     if (!standIn) {
         standIn = std::make_shared<StandIn>(std::string(className));
         Java::Registry::Add(standIn);
+        classes.Made.insert_or_assign(std::string(className), standIn);
     }
     return *standIn;
+}
+
+void KeepInstalled() {
+    Classes& classes = TheClasses();
+    const std::lock_guard lock(classes.Mutex);
+    classes.Kept.clear();
+    for (const auto& [name, standIn] : classes.Made) {
+        if (Java::Registry::Find(name) == standIn) {
+            standIn->Keep();
+            classes.Kept.emplace(name, standIn);
+        }
+    }
+    classes.Made = classes.Kept;
+    classes.Activity = Java::Registry::Activity();
+}
+
+Base::Renewals& Detail::DeviceStates() {
+    static Base::Immortal<Base::Renewals> s_States;
+    return *s_States;
+}
+
+namespace {
+
+void RestoreClasses() {
+    Classes& classes = TheClasses();
+    std::map<std::string, std::shared_ptr<StandIn>, std::less<>> dropped;
+    const std::lock_guard lock(classes.Mutex);
+    for (const auto& [name, standIn] : classes.Made) {
+        if (!classes.Kept.contains(name) && Java::Registry::Find(name) == standIn) {
+            Java::Registry::Remove(name);
+        }
+    }
+    for (const auto& [name, standIn] : classes.Kept) {
+        standIn->Restore();
+        Java::Registry::Add(standIn);
+    }
+    dropped.swap(classes.Made);
+    classes.Made = classes.Kept;
+    Java::Registry::SetActivity(classes.Activity);
+    StopRecordingCalls();
+}
+
+} // namespace
+
+void RestoreInstalled() {
+    RestoreClasses();
+    Detail::DeviceStates().RenewAll();
 }
 
 } // namespace Simulated

@@ -115,6 +115,11 @@ public:
     void Override(std::string_view name, Body body);
     void RemoveOverrides(std::string_view name);
 
+    /// Keeps the class as it is now, which Restore puts back.
+    void Keep();
+    /// Puts back the methods and fields last kept, without overrides.
+    void Restore();
+
     std::shared_ptr<Java::Peer> Construct(Java::Arguments arguments) override;
     Base::Value Invoke(std::string_view method, Java::Arguments arguments) override;
     Base::Value GetField(std::string_view field) override;
@@ -134,9 +139,25 @@ private:
     Table m_Overrides;
     Base::ValueMap m_Fields;
     const std::shared_ptr<Instance> m_StaticState;
+
+    struct Kept {
+        Table Methods;
+        Table Statics;
+        Table Overrides;
+        Base::ValueMap Fields;
+        Base::ValueMap StaticFields;
+    };
+    std::optional<Kept> m_Kept;
 };
 
 /// The simulated class of that name, added to the device if it is new; several files may each declare a part of one.
 StandIn& Define(std::string_view className);
+
+/// Keeps the Java side as it is now: its classes, what each declares, and the activity. Install does this when done.
+void KeepInstalled();
+/// Puts back what KeepInstalled kept, for tests that run one after another in a process: each class kept is in place
+/// again, unscripted, with the methods and fields it had then; a class made since is gone; the activity is the kept
+/// one; the call log is off; and each DeviceState is made afresh. No stand-in may be at work meanwhile.
+void RestoreInstalled();
 
 } // namespace Simulated

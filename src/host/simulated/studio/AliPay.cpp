@@ -1,6 +1,6 @@
 #include "host/simulated/studio/AliPay.h"
 
-#include "base/Immortal.h"
+#include "host/simulated/DeviceState.h"
 #include "host/simulated/java/StandIn.h"
 
 #include <mutex>
@@ -19,7 +19,7 @@ struct App {
 };
 
 App& TheApp() {
-    static Base::Immortal<App> s_App;
+    static DeviceState<App> s_App;
     return *s_App;
 }
 

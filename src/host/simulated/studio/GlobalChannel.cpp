@@ -1,8 +1,8 @@
 #include "host/simulated/studio/GlobalChannel.h"
 
-#include "base/Immortal.h"
 #include "base/codec/Json.h"
 #include "base/text/Format.h"
+#include "host/simulated/DeviceState.h"
 #include "host/simulated/DeviceThreads.h"
 #include "host/simulated/java/StandIn.h"
 
@@ -32,7 +32,7 @@ struct Channel {
 };
 
 Channel& TheChannel() {
-    static Base::Immortal<Channel> s_Channel;
+    static DeviceState<Channel> s_Channel;
     return *s_Channel;
 }
 

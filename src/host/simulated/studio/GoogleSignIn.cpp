@@ -1,6 +1,6 @@
 #include "host/simulated/studio/GoogleSignIn.h"
 
-#include "base/Immortal.h"
+#include "host/simulated/DeviceState.h"
 #include "host/simulated/DeviceThreads.h"
 #include "host/simulated/java/StandIn.h"
 
@@ -21,7 +21,7 @@ struct Wrapper {
 };
 
 Wrapper& TheWrapper() {
-    static Base::Immortal<Wrapper> s_Wrapper;
+    static DeviceState<Wrapper> s_Wrapper;
     return *s_Wrapper;
 }
 

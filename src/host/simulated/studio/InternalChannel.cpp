@@ -1,6 +1,6 @@
 #include "host/simulated/studio/InternalChannel.h"
 
-#include "base/Immortal.h"
+#include "host/simulated/DeviceState.h"
 #include "host/simulated/DeviceThreads.h"
 #include "host/simulated/java/StandIn.h"
 
@@ -20,7 +20,7 @@ struct Dialogs {
 };
 
 Dialogs& TheDialogs() {
-    static Base::Immortal<Dialogs> s_Dialogs;
+    static DeviceState<Dialogs> s_Dialogs;
     return *s_Dialogs;
 }
 

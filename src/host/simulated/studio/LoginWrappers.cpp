@@ -1,7 +1,7 @@
 #include "host/simulated/studio/LoginWrappers.h"
 #include "host/simulated/studio/HuaweiPurchases.h"
 
-#include "base/Immortal.h"
+#include "host/simulated/DeviceState.h"
 #include "host/simulated/DeviceThreads.h"
 #include "host/simulated/java/StandIn.h"
 #include "host/simulated/studio/Channel.h"
@@ -27,7 +27,7 @@ struct Wrappers {
 };
 
 Wrappers& TheWrappers() {
-    static Base::Immortal<Wrappers> s_Wrappers;
+    static DeviceState<Wrappers> s_Wrappers;
     return *s_Wrappers;
 }
 

@@ -1,7 +1,7 @@
 #include "host/simulated/studio/OneClick.h"
 
-#include "base/Immortal.h"
 #include "base/codec/Json.h"
+#include "host/simulated/DeviceState.h"
 #include "host/simulated/java/StandIn.h"
 
 #include <map>
@@ -22,7 +22,7 @@ struct Operator {
 };
 
 Operator& TheOperator() {
-    static Base::Immortal<Operator> s_Operator;
+    static DeviceState<Operator> s_Operator;
     return *s_Operator;
 }
 

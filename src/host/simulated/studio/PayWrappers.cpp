@@ -1,11 +1,11 @@
 #include "host/simulated/studio/PayWrappers.h"
 #include "host/simulated/studio/StoreFiles.h"
 
-#include "base/Immortal.h"
 #include "base/codec/Encoding.h"
 #include "base/codec/Json.h"
 #include "base/io/File.h"
 #include "base/text/Format.h"
+#include "host/simulated/DeviceState.h"
 #include "host/simulated/DeviceThreads.h"
 #include "host/simulated/android/Activity.h"
 #include "host/simulated/java/StandIn.h"
@@ -49,7 +49,7 @@ struct Stores {
 };
 
 Stores& TheStores() {
-    static Base::Immortal<Stores> s_Stores;
+    static DeviceState<Stores> s_Stores;
     return *s_Stores;
 }
 

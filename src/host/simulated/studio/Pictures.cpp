@@ -1,10 +1,10 @@
 #include "host/simulated/studio/Pictures.h"
 
-#include "base/Immortal.h"
 #include "base/codec/Json.h"
 #include "base/io/File.h"
 #include "base/io/Path.h"
 #include "base/text/Strings.h"
+#include "host/simulated/DeviceState.h"
 #include "host/simulated/DeviceThreads.h"
 #include "host/simulated/java/StandIn.h"
 #include "platform/java/Peer.h"
@@ -38,7 +38,7 @@ struct Pictures {
 };
 
 Pictures& ThePictures() {
-    static Base::Immortal<Pictures> s_Pictures;
+    static DeviceState<Pictures> s_Pictures;
     return *s_Pictures;
 }
 

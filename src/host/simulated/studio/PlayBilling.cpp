@@ -1,9 +1,9 @@
 #include "host/simulated/studio/PlayBilling.h"
 
-#include "base/Immortal.h"
 #include "base/codec/Json.h"
 #include "base/io/File.h"
 #include "base/text/Format.h"
+#include "host/simulated/DeviceState.h"
 #include "host/simulated/DeviceThreads.h"
 #include "host/simulated/android/Activity.h"
 #include "host/simulated/java/StandIn.h"
@@ -43,7 +43,7 @@ struct Store {
 };
 
 Store& TheStore() {
-    static Base::Immortal<Store> s_Store;
+    static DeviceState<Store> s_Store;
     return *s_Store;
 }
 

@@ -1,9 +1,9 @@
 #include "host/simulated/studio/PlayGames.h"
 
-#include "base/Immortal.h"
 #include "base/codec/Encoding.h"
 #include "base/io/File.h"
 #include "base/text/Format.h"
+#include "host/simulated/DeviceState.h"
 #include "host/simulated/DeviceThreads.h"
 #include "host/simulated/java/StandIn.h"
 #include "platform/engine/Application.h"
@@ -35,7 +35,7 @@ struct PlayGames {
 };
 
 PlayGames& ThePlayer() {
-    static Base::Immortal<PlayGames> s_Player;
+    static DeviceState<PlayGames> s_Player;
     return *s_Player;
 }
 

@@ -1,6 +1,6 @@
 #include "host/simulated/studio/RealNameWebView.h"
 
-#include "base/Immortal.h"
+#include "host/simulated/DeviceState.h"
 #include "host/simulated/DeviceThreads.h"
 #include "host/simulated/java/StandIn.h"
 
@@ -18,7 +18,7 @@ struct Pages {
 };
 
 Pages& ThePages() {
-    static Base::Immortal<Pages> s_Pages;
+    static DeviceState<Pages> s_Pages;
     return *s_Pages;
 }
 

@@ -1,6 +1,6 @@
 #include "host/simulated/studio/Wechat.h"
 
-#include "base/Immortal.h"
+#include "host/simulated/DeviceState.h"
 #include "host/simulated/java/StandIn.h"
 
 #include <mutex>
@@ -24,7 +24,7 @@ struct Wechat {
 };
 
 Wechat& TheApp() {
-    static Base::Immortal<Wechat> s_App;
+    static DeviceState<Wechat> s_App;
     return *s_App;
 }
 

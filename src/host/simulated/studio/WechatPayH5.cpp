@@ -1,6 +1,6 @@
 #include "host/simulated/studio/WechatPayH5.h"
 
-#include "base/Immortal.h"
+#include "host/simulated/DeviceState.h"
 #include "host/simulated/java/StandIn.h"
 
 #include <mutex>
@@ -18,7 +18,7 @@ struct Page {
 };
 
 Page& ThePage() {
-    static Base::Immortal<Page> s_Page;
+    static DeviceState<Page> s_Page;
     return *s_Page;
 }
 

@@ -2,6 +2,7 @@
 
 #include "base/Immortal.h"
 #include "base/text/Format.h"
+#include "host/simulated/DeviceState.h"
 #include "platform/engine/Guarded.h"
 
 #include <deque>
@@ -15,9 +16,17 @@ namespace Simulated {
 template <class T>
 class VendorStandIn {
 public:
-    /// The one that Simulated::Install puts in place.
+    /// The one that Simulated::Install puts in place. RestoreInstalled makes it afresh where it stands, so that the
+    /// interface it is installed behind keeps it.
     [[nodiscard]] static const std::shared_ptr<T>& Instance() {
-        static Base::Immortal<std::shared_ptr<T>> s_Instance(std::make_shared<T>());
+        static Base::Immortal<std::shared_ptr<T>> s_Instance([] {
+            auto made = std::make_shared<T>();
+            Detail::DeviceStates().Add([standIn = made.get()] {
+                std::destroy_at(standIn);
+                std::construct_at(standIn);
+            });
+            return made;
+        }());
         return *s_Instance;
     }
 

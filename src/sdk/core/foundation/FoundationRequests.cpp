@@ -1,7 +1,6 @@
 // The facts that arrive later: the identifiers and the emulator check.
 #include "sdk/core/foundation/Foundation.h"
 
-#include "base/Immortal.h"
 #include "base/ScopeExit.h"
 #include "base/text/Strings.h"
 #include "platform/engine/Advertising.h"
@@ -10,6 +9,7 @@
 #include "sdk/core/Hooks.h"
 #include "sdk/core/foundation/ZROpenUDID.h"
 #include "sdk/core/runtime/NyxThreadMgr.h"
+#include "sdk/core/runtime/RunState.h"
 #include "sdk/core/util/Fallback.h"
 
 #include <mutex>
@@ -92,7 +92,7 @@ struct Requests {
 };
 
 Requests& TheRequests() {
-    static Base::Immortal<Requests> s_Requests;
+    static RunState<Requests> s_Requests;
     return *s_Requests;
 }
 

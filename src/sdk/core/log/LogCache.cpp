@@ -19,6 +19,8 @@ namespace NYX {
 namespace {
 
 std::atomic<bool> s_Exists = false;
+/// Set by Reopen: the next use makes the cache afresh.
+std::atomic<bool> s_Stale = false;
 
 using Base::DateTime;
 
@@ -64,12 +66,32 @@ void GiveUpOnFullFile() {
 
 } // namespace
 
-LogCache& LogCache::Instance() {
+Base::Immortal<LogCache>& LogCache::Stored() {
     static Base::Immortal<LogCache> s_Instance;
+    return s_Instance;
+}
+
+LogCache& LogCache::Instance() {
+    Base::Immortal<LogCache>& stored = Stored();
+    if (s_Stale) {
+        static Base::Immortal<std::mutex> s_Renewing;
+        const std::lock_guard lock(*s_Renewing);
+        if (s_Stale) {
+            stored->~LogCache();
+            new (&*stored) LogCache();
+            s_Stale = false;
+        }
+    }
     if (!s_Exists) {
         s_Exists = true;
     }
-    return *s_Instance;
+    return *stored;
+}
+
+void LogCache::Reopen() {
+    if (s_Exists.exchange(false)) {
+        s_Stale = true;
+    }
 }
 
 LogCache* LogCache::Existing() noexcept {

@@ -23,6 +23,9 @@ public:
     [[nodiscard]] static LogCache& Instance();
     /// Null until the first call of Instance.
     [[nodiscard]] static LogCache* Existing() noexcept;
+    /// Drops what is buffered; the next use starts again, in the persistent folder and on the day of then, as in a new
+    /// process. Nothing may use the cache meanwhile.
+    static void Reopen();
 
     /// Waits for storage only when the buffer is full. The line is dropped if no room can be made for it.
     void WriteLog(std::string_view log);
@@ -58,6 +61,7 @@ public:
 private:
     friend class Base::Immortal<LogCache>;
     LogCache();
+    static Base::Immortal<LogCache>& Stored();
 
     enum class Outcome { Emptied, Kept, FileFull };
 

@@ -185,6 +185,15 @@ void Names::Locate(const std::string& gameId, const std::string& gameVersion, En
     });
 }
 
+void Names::Forget() {
+    TheFastCdnUrl.clear();
+    NameIndex = DefaultNameIndex;
+    CurrentNameAddress.clear();
+    env = Env::gold;
+    m_RefreshNameTime = DefaultRefreshSeconds;
+    m_Services.Set(nullptr);
+}
+
 bool Names::Parse(const std::string& body) {
     const Base::Value reply = PlainJSON::Deserialize(body);
     if (const Base::Value& ttl = reply["ttl"]; ttl.IsInt() && ttl.AsInt() > 0) {

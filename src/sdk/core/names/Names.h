@@ -94,6 +94,8 @@ public:
     /// Takes a name service reply: its "ttl" as the refresh period when positive, and each service of its "servers"
     /// map. False, keeping the servers it had, for a reply without "servers" or with a service that lacks a member.
     bool Parse(const std::string& body);
+    /// Forgets the services found, the name address and the CDN, as before the first discovery.
+    void Forget();
 
 private:
     using Servers = std::array<ServersNameModel, 3>;
@@ -108,7 +110,8 @@ private:
     void InitRefreshName(int64_t seconds);
     void RefreshName();
 
-    int64_t m_RefreshNameTime = 1800;
+    static constexpr int64_t DefaultRefreshSeconds = 1800;
+    int64_t m_RefreshNameTime = DefaultRefreshSeconds;
     Engine::Guarded<std::shared_ptr<const Services>> m_Services;
 };
 

@@ -1,6 +1,5 @@
 #include "sdk/core/names/NyxSwitch.h"
 
-#include "base/Immortal.h"
 #include "base/codec/Json.h"
 #include "base/text/Strings.h"
 #include "platform/engine/Guarded.h"
@@ -8,6 +7,7 @@
 #include "sdk/core/collector/UploadLogUtil.h"
 #include "sdk/core/json/PlainJSON.h"
 #include "sdk/core/log/LogUtil.h"
+#include "sdk/core/runtime/RunState.h"
 
 namespace NYX {
 namespace {
@@ -18,7 +18,7 @@ struct State {
 };
 
 Engine::Guarded<State>& Switches() {
-    static Base::Immortal<Engine::Guarded<State>> s_State;
+    static RunState<Engine::Guarded<State>> s_State;
     return *s_State;
 }
 

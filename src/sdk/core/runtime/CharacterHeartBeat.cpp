@@ -2,6 +2,7 @@
 
 #include "sdk/core/GlobalUtil.h"
 #include "sdk/core/Hooks.h"
+#include "sdk/core/runtime/RunState.h"
 #include "sdk/core/runtime/TimerManager.h"
 
 #include <utility>
@@ -14,8 +15,8 @@ constexpr float HeartBeatSeconds = 30;
 } // namespace
 
 void InitLogHeartBeat() {
-    static bool s_Started = false;
-    if (!std::exchange(s_Started, true)) {
+    static RunState<bool> s_Started;
+    if (!std::exchange(*s_Started, true)) {
         TimerManager::Instance().RegisterTimer("TimerId_Character_HeartBeat", HeartBeatSeconds,
                                                [countryCode = GlobalUtil::sLocaleCountryCode] {
                                                    if (Hooks::SendCharacterHeartBeat) {

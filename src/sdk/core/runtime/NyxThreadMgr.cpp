@@ -83,6 +83,18 @@ void NyxThreadMgr::DrainMainThreadQueue() {
     }
 }
 
+void NyxThreadMgr::DropMainThreadQueue() {
+    State& state = GetState();
+    // Destroyed outside the lock: an action may own something that queues more as it goes.
+    Actions dropped = std::move(state.Taken);
+    state.Taken.clear();
+    {
+        const std::lock_guard lock(state.Mutex);
+        std::ranges::move(state.Queued, std::back_inserter(dropped));
+        state.Queued.clear();
+    }
+}
+
 int NyxThreadMgr::OpenThread(std::function<void()> threadFun, bool /*isBackground*/) {
     const std::type_info& funType = threadFun.target_type();
     try {

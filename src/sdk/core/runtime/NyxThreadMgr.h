@@ -16,6 +16,8 @@ public:
     static void RunInMainThread(std::function<void()> fun, bool checkMainThread = false);
     /// Runs what is queued; the pump calls it. An action that throws ends the drain, and the rest lead the next one.
     static void DrainMainThreadQueue();
+    /// Forgets what is queued, unrun. Main thread.
+    static void DropMainThreadQueue();
 
     /// Answers the thread's number, or 0 when it cannot be started. No thread keeps the process alive, whatever
     /// `isBackground` says.

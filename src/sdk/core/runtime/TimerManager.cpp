@@ -125,6 +125,15 @@ void TimerManager::Dispose() {
     m_UpdateTimer->Stop();
 }
 
+void TimerManager::Restart() {
+    ClearAllTimers();
+    {
+        const std::lock_guard lock(m_Mutex);
+        m_Disposed = false;
+    }
+    SetTicking(true);
+}
+
 void TimerManager::Edit(std::string_view timerId, void (*change)(TimerInfo&)) {
     const std::lock_guard lock(m_Mutex);
     if (const auto* timer = m_Timers.Find(timerId)) {

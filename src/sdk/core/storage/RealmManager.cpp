@@ -15,9 +15,20 @@ constexpr int SchemaVersion = 1;
 
 RealmManager::RealmManager() : m_DatabaseDirectory(GetWritableOsLocation() + "/nyx/database") {}
 
-RealmManager& RealmManager::Instance() {
+Base::Immortal<RealmManager>& RealmManager::Stored() {
     static Base::Immortal<RealmManager> s_Instance;
-    return *s_Instance;
+    return s_Instance;
+}
+
+RealmManager& RealmManager::Instance() {
+    return *Stored();
+}
+
+void RealmManager::Reopen() {
+    RealmManager& manager = *Stored();
+    manager.CloseAllRealms();
+    manager.~RealmManager();
+    new (&manager) RealmManager();
 }
 
 std::string RealmManager::GetWritableOsLocation() {

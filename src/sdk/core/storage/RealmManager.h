@@ -24,6 +24,8 @@ public:
     void CloseAllRealms();
     /// Closes all databases and deletes the current user's.
     void DeleteRealmInstance();
+    /// Closes all databases and starts again with no user, in the files folder of now, as a new process would.
+    static void Reopen();
 
     /// Throws when the key is taken.
     template <Persisted T>
@@ -63,6 +65,7 @@ public:
 
 private:
     friend class Base::Immortal<RealmManager>;
+    static Base::Immortal<RealmManager>& Stored();
     RealmManager();
 
     std::shared_ptr<ObjectDatabase> Current();

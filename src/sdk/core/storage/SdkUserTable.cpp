@@ -9,6 +9,7 @@
 #include "sdk/core/TargetStrings.h"
 #include "sdk/core/log/LogUtil.h"
 #include "sdk/core/log/Secrets.h"
+#include "sdk/core/runtime/RunState.h"
 
 #include <pugixml.hpp>
 
@@ -117,8 +118,9 @@ SdkUserTable::SdkUserTable() {
 }
 
 const SdkUserTable& SdkUserTable::Ins() {
-    static const SdkUserTable s_Table;
-    return s_Table;
+    // Made afresh with a new run, in that run's folder.
+    static RunState<SdkUserTable> s_Table;
+    return *s_Table;
 }
 
 std::string SdkUserTable::SdkUserTablePath() {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "base/Renewable.h"
 #include "sdk/core/records/AccountRecords.h"
 
 #include <optional>
@@ -34,6 +35,7 @@ public:
     static void SetAuthElement(pugi::xml_node newElement, const SDKAuthChannelUserInfo& channelUserInfo);
 
 private:
+    friend class Base::Renewable<SdkUserTable>;
     SdkUserTable();
 };
 

@@ -9,6 +9,7 @@
 #include "sdk/core/log/LogUtil.h"
 #include "sdk/core/native/CurrentActivity.h"
 #include "sdk/core/runtime/NyxThreadMgr.h"
+#include "sdk/core/runtime/RunState.h"
 #include "sdk/device/channel/NativeCallbacks.h"
 #include "sdk/device/channel/SDKAuthParameterTool.h"
 
@@ -21,7 +22,7 @@ constexpr const char* GlobalClass = "com.nyx.framework.channel.global.GlobalSDK"
 constexpr int NoJavaObject = 2005;
 
 Engine::Guarded<Object>& ChannelObject() {
-    static Base::Immortal<Engine::Guarded<Object>> s_Object;
+    static RunState<Engine::Guarded<Object>> s_Object;
     return *s_Object;
 }
 

@@ -1,11 +1,11 @@
 #include "sdk/device/channel/NyxSdk.h"
 
-#include "base/Immortal.h"
 #include "base/text/Strings.h"
 #include "platform/engine/Guarded.h"
 #include "platform/java/Proxy.h"
 #include "sdk/core/json/PlainJSON.h"
 #include "sdk/core/runtime/NyxThreadMgr.h"
+#include "sdk/core/runtime/RunState.h"
 #include "sdk/core/util/Fallback.h"
 #include "sdk/device/channel/GlobalSDK.h"
 
@@ -50,13 +50,13 @@ Object Cached(Engine::Guarded<Object>& cache, Object (*lookUp)()) {
 }
 
 Object GetInstance() {
-    static Base::Immortal<Engine::Guarded<Object>> s_Instance;
+    static RunState<Engine::Guarded<Object>> s_Instance;
     return Cached(*s_Instance,
                   [] { return Java::Class("com.nyx.framework.NyxSdk").CallStatic<Object>("getInstance"); });
 }
 
 Object EngineActivity() {
-    static Base::Immortal<Engine::Guarded<Object>> s_Activity;
+    static RunState<Engine::Guarded<Object>> s_Activity;
     Object activity = Cached(*s_Activity, Java::CurrentActivity);
     if (!activity) {
         NYX_ERROR("mEngineActivity error!");

@@ -1,7 +1,6 @@
 #include "sdk/device/gamesservices/GamesServicesAccountSync.h"
 
 #include "base/Exception.h"
-#include "base/Immortal.h"
 #include "base/codec/Encoding.h"
 #include "base/codec/Json.h"
 #include "base/crypto/Digest.h"
@@ -14,6 +13,7 @@
 #include "sdk/core/log/LogUtil.h"
 #include "sdk/core/native/CurrentActivity.h"
 #include "sdk/core/runtime/NyxThreadMgr.h"
+#include "sdk/core/runtime/RunState.h"
 #include "sdk/device/gamesservices/NyxGamesServices.h"
 
 #include <memory>
@@ -35,7 +35,7 @@ struct Flow {
 };
 
 Flow& TheFlow() {
-    static Base::Immortal<Flow> s_Flow;
+    static RunState<Flow> s_Flow;
     return *s_Flow;
 }
 

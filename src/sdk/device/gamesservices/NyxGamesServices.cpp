@@ -10,6 +10,7 @@
 #include "sdk/core/log/LogUtil.h"
 #include "sdk/core/native/CurrentActivity.h"
 #include "sdk/core/runtime/NyxThreadMgr.h"
+#include "sdk/core/runtime/RunState.h"
 #include "sdk/core/runtime/TimerManager.h"
 #include "sdk/device/channel/NativeCallbacks.h"
 #include "sdk/device/gamesservices/AndroidGooglePlayGames.h"
@@ -50,7 +51,7 @@ struct Availability {
 };
 
 Availability& TheAvailability() {
-    static Base::Immortal<Availability> s_Availability;
+    static RunState<Availability> s_Availability;
     return *s_Availability;
 }
 
@@ -88,7 +89,7 @@ struct Gate {
 };
 
 Gate& TheGate() {
-    static Base::Immortal<Gate> s_Gate;
+    static RunState<Gate> s_Gate;
     return *s_Gate;
 }
 

@@ -1,7 +1,6 @@
 #include "sdk/device/risk/RiskControl.h"
 
 #include "base/Exception.h"
-#include "base/Immortal.h"
 #include "base/codec/Encoding.h"
 #include "base/codec/Json.h"
 #include "base/crypto/Aes.h"
@@ -24,6 +23,7 @@
 #include "sdk/core/names/Names.h"
 #include "sdk/core/native/CurrentActivity.h"
 #include "sdk/core/runtime/NyxThreadMgr.h"
+#include "sdk/core/runtime/RunState.h"
 #include "sdk/core/runtime/TimerManager.h"
 
 #include <atomic>
@@ -124,7 +124,7 @@ struct Gate {
 };
 
 Gate& TheGate() {
-    static Base::Immortal<Gate> s_Gate;
+    static RunState<Gate> s_Gate;
     return *s_Gate;
 }
 

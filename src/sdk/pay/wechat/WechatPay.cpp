@@ -1,6 +1,7 @@
 #include "sdk/pay/wechat/WechatPay.h"
 
 #include "base/Exception.h"
+#include "base/Immortal.h"
 #include "base/codec/Encoding.h"
 #include "base/text/Format.h"
 #include "base/text/Strings.h"
@@ -70,8 +71,8 @@ struct Poll : std::enable_shared_from_this<Poll> {
     int64_t RequestStart = 0;
 
     static std::shared_ptr<Poll>& Current() {
-        static std::shared_ptr<Poll> s_Current;
-        return s_Current;
+        static Base::Immortal<std::shared_ptr<Poll>> s_Current;
+        return *s_Current;
     }
 
     /// Main thread.

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "base/Immortal.h"
 #include "sdk/services/mail/MailCacheManager.h"
 
 #include <algorithm>
@@ -69,8 +70,8 @@ struct MailCacheState {
     }
 
     [[nodiscard]] static MailCacheState& Get() {
-        static MailCacheState state;
-        return state;
+        static Base::Immortal<MailCacheState> s_State;
+        return *s_State;
     }
 };
 

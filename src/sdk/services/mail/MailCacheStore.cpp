@@ -122,6 +122,10 @@ void MailCacheManager::Init() {
     if (saves.Running) {
         return;
     }
+    // Each opening finds its folders afresh, as the first did: no save thread is left to use the former ones.
+    Store().PersistentDataPath.clear();
+    Store().CachingPath.clear();
+    Store().RootCreated = false;
     saves.Running = true;
     saves.Threads.emplace_back(&MailCacheManager::CheckSaveTask, saves.Generation);
     NYX_LOG("Initialed nyx sdk mail cache manager.");

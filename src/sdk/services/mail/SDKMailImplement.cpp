@@ -1,6 +1,7 @@
 #include "sdk/services/mail/SDKMailImplement.h"
 
 #include "base/Exception.h"
+#include "base/Immortal.h"
 #include "base/text/Format.h"
 #include "base/text/Parse.h"
 #include "base/text/Strings.h"
@@ -53,8 +54,8 @@ std::optional<MailNotice> NoticeOf(const ValueList& args) {
 } // namespace
 
 SDKMailImplement& SDKMailImplement::Instance() {
-    static SDKMailImplement instance;
-    return instance;
+    static Base::Immortal<SDKMailImplement> s_Instance;
+    return *s_Instance;
 }
 
 std::optional<Ids> SDKMailImplement::IdList(const std::optional<ValueMap>& map, std::string_view key) {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "base/Delegate.h"
+#include "base/Immortal.h"
 #include "base/Value.h"
 #include "sdk/core/ResultCallbacks.h"
 #include "sdk/core/names/Names.h"
@@ -132,6 +133,7 @@ public:
 
 private:
     SDKMailImplement();
+    friend class Base::Immortal<SDKMailImplement>;
 
     using Reply =
         std::function<void(bool success, const std::string& message, const std::optional<Base::ValueMap>& map)>;

@@ -1,6 +1,7 @@
 #include "sdk/services/translate/Translation.h"
 
 #include "base/Exception.h"
+#include "base/Immortal.h"
 #include "sdk/core/GlobalUtil.h"
 #include "sdk/core/SDKContext.h"
 #include "sdk/core/collector/UploadLogUtil.h"
@@ -112,8 +113,8 @@ void TranslationManager::ReadReply(const std::optional<std::string>& data, Trans
 }
 
 TranslationManager& TranslationManager::Instance() {
-    static TranslationManager instance;
-    return instance;
+    static Base::Immortal<TranslationManager> s_Instance;
+    return *s_Instance;
 }
 
 void TranslationManager::Request(const std::optional<TranslationRequest>& request, TranslationResponse response) {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "base/Immortal.h"
 #include "base/Value.h"
 #include "base/async/Routine.h"
 
@@ -62,6 +63,7 @@ public:
 
 private:
     TranslationManager() = default;
+    friend class Base::Immortal<TranslationManager>;
 };
 
 /// One text into one language.
