@@ -99,6 +99,10 @@ run_tests() {
     ctest --test-dir "build/$preset" --parallel "$(nproc)" --output-on-failure --no-tests=error "$@"
 }
 
+# The test binaries that pass when run whole, which CI keeps so. The others still hold tests that leave behind state, a
+# handler or a callback that trips a later test of the same process.
+whole_passing_binaries=(base client content devtools layers login-pictures video web widgets)
+
 # How long one test binary may run whole, in seconds, before it counts as failed.
 whole_binary_limit=${whole_binary_limit:-1800}
 
