@@ -202,6 +202,9 @@ TEST_F(QueueTest, AClientThatSendsWithoutReadingIsClosedAndTheOthersAreServed) {
                 flood.Sink->Send(line);
             }
             EXPECT_TRUE(Eventually([&] { return flood.Closed(); }));
+            // The tool sees the close before the service has let go of what it queued: the next connection waits
+            // for that, so that what waits is one connection's at the most.
+            EXPECT_TRUE(Eventually([] { return Vexar::Agent::RegisteredCount() == 1; }));
             ++closedFloods;
         }
     });
@@ -354,6 +357,7 @@ TEST_F(QueueTest, RequestsAreTakenInTurnByAddressSoThatNoHostMakesAnotherWait) {
 
 TEST_F(QueueTest, AnEvaluationPastItsBudgetFailsSaysWhyAndTheFramesGoOn) {
     RegisterSlow();
+    Slow::s_Calls = 0;
     const auto service = EvaluationService::Run(0, false);
     Client client(service->Port());
     client.Sink->Send(std::to_string(Vexar::BinaryRepliesProbe));
@@ -512,9 +516,14 @@ TEST_F(QueueTest, AConnectionThatSendsAFrameAByteAtATimeIsClosedAtTheIdleLimitWh
         EXPECT_EQ(Ask(developer, fmt::format("{}+1", minute)), std::to_string(minute + 1));
         AdvanceClock(60);
     }
-    // Its reader may have begun counting a moment late.
+    // Its reader may have begun counting a moment late, but not by a minute; the clock goes no further than that, so
+    // that a slow reader thread cannot carry the developer past the limit too.
+    double waited = 0;
     ASSERT_TRUE(Eventually([&] {
-        AdvanceClock(0.1);
+        if (waited < 60) {
+            AdvanceClock(0.1);
+            waited += 0.1;
+        }
         return handler->Connections().size() == 1;
     }));
     EXPECT_TRUE(slow.SeesClose());
@@ -526,21 +535,24 @@ TEST_F(QueueTest, WithEverySlotHeldByIdleConnectionsADeveloperTakesTheLongestIdl
     const auto service = EvaluationService::Run(0, false);
     const int port = service->Port();
     const auto handler = std::dynamic_pointer_cast<Net::Common::TCPServerHandler>(service->Server()->Handler());
-    // Keyed connections from as many addresses as there are slots, a second apart; the oldest has asked, and waits.
-    std::vector<std::unique_ptr<RawPeer>> idle;
-    for (int i = 0; i < TCPServer::DefaultMaxConnections; ++i) {
-        idle.push_back(std::make_unique<RawPeer>());
-        idle.back()->ConnectKeyed(port, fmt::format("127.0.4.{}", 1 + i).c_str());
-        ASSERT_TRUE(Eventually([&] { return handler->Connections().size() == idle.size(); })) << i;
-        AdvanceClock(1);
-    }
     const auto plainFrame = [](std::string_view text) {
         Base::Bytes body{0, 0, 0, 0, 0};
         body.insert(body.end(), text.begin(), text.end());
         return RawPeer::Block(body);
     };
-    idle[0]->Write(plainFrame("1+1"));
-    ASSERT_TRUE(Eventually([] { return Queued() == 1; }));
+    // Keyed connections from as many addresses as there are slots, a second apart. The oldest asks at once and waits
+    // for its answer: it is the longest idle, but is owed one.
+    std::vector<std::unique_ptr<RawPeer>> idle;
+    for (int i = 0; i < TCPServer::DefaultMaxConnections; ++i) {
+        idle.push_back(std::make_unique<RawPeer>());
+        idle.back()->ConnectKeyed(port, fmt::format("127.0.4.{}", 1 + i).c_str());
+        ASSERT_TRUE(Eventually([&] { return handler->Connections().size() == idle.size(); })) << i;
+        if (i == 0) {
+            idle[0]->Write(plainFrame("1+1"));
+            ASSERT_TRUE(Eventually([] { return Queued() == 1; }));
+        }
+        AdvanceClock(1);
+    }
 
     // The developer's address holds none: the longest idle of those owed nothing makes room, and no other.
     Client developer(port);
@@ -555,10 +567,11 @@ TEST_F(QueueTest, WithEverySlotHeldByIdleConnectionsADeveloperTakesTheLongestIdl
     EXPECT_EQ(EvaluationService::Recent().front().Expression, "1+1");
     EXPECT_EQ(handler->Connections().size(), size_t(TCPServer::DefaultMaxConnections));
 
-    // The next newcomer takes the next longest idle, not the developer, who has just been answered.
+    // Answered, the oldest is owed nothing more and is the longest idle: the next newcomer takes its slot, not the
+    // developer's, who has just been answered.
     RawPeer newcomer;
     newcomer.ConnectTo(port, "127.0.5.1");
-    EXPECT_TRUE(idle[2]->SeesClose());
+    EXPECT_TRUE(idle[0]->SeesClose());
     EXPECT_EQ(Ask(developer, "3+3"), "6");
 }
 
