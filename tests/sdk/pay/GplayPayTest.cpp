@@ -291,8 +291,11 @@ TEST_F(Gplay, EveryRequestWaitingForAFailedSetupIsAnsweredOnce) {
         ASSERT_EQ(server->size(), 1u);
         EXPECT_EQ(server->at(0), std::pair(c.Expected, c.Product));
     }
+}
 
-    // A device without the store's wrapper answers too.
+TEST_F(Gplay, ADeviceWithoutTheStoresWrapperAnswersItsInit) {
+    // The channel makes its wrapper once, at its first use, and keeps it for the run: the device lacks it from the
+    // start.
     Java::Registry::Remove(Simulated::PlayBillingClass);
     EXPECT_EQ(Ask([](auto done) { Channel().Init(done, {}); }).Result, Code::IAS_ERROR_UNKNOWN_ERROR);
 }
