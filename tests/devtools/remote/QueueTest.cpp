@@ -568,7 +568,9 @@ TEST_F(QueueTest, WithEverySlotHeldByIdleConnectionsADeveloperTakesTheLongestIdl
     EXPECT_EQ(handler->Connections().size(), size_t(TCPServer::DefaultMaxConnections));
 
     // Answered, the oldest is owed nothing more and is the longest idle: the next newcomer takes its slot, not the
-    // developer's, who has just been answered.
+    // developer's, who has just been answered. Its answer is read first, so that none of it still waits to be sent
+    // on a busy machine.
+    EXPECT_FALSE(idle[0]->ReadBlock().empty());
     RawPeer newcomer;
     newcomer.ConnectTo(port, "127.0.5.1");
     EXPECT_TRUE(idle[0]->SeesClose());
