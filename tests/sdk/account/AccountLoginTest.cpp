@@ -1,5 +1,6 @@
 #include "base/codec/Json.h"
 #include "base/io/File.h"
+#include "base/text/Strings.h"
 #include "devserver/services/account/AccountService.h"
 #include "host/simulated/java/Script.h"
 #include "host/simulated/studio/Channel.h"
@@ -11,11 +12,13 @@
 #include "sdk/account/SDKAuthImplement.h"
 #include "sdk/core/GlobalUtil.h"
 #include "sdk/core/Hooks.h"
+#include "sdk/core/collector/NetStats.h"
 #include "sdk/core/collector/UploadLogUtil.h"
 #include "sdk/core/foundation/BundleId.h"
 #include "sdk/device/channel/SDKAuthParameterTool.h"
 #include "sdk/device/gamesservices/GamesServicesAccountSync.h"
 #include "sdk/login/AMLoginProxy.h"
+#include "sdk/manager/Lifecycle.h"
 #include "support/main/Folders.h"
 #include "support/main/Process.h"
 #include "support/sdk/SdkServicesTest.h"
@@ -706,6 +709,20 @@ TEST_F(AccountLogin, TheRecordFormReadsThisLoginsAuthorisationReply) {
     EXPECT_EQ(listener->Model->AccountIdStr, Hub().AccountId());
 }
 
+/// Whether the text holds the secret. A mailed code is a few digits, which any millisecond time may hold by chance: it
+/// counts only as a number of its own.
+bool Holds(std::string_view text, std::string_view secret) {
+    const bool number = std::ranges::all_of(secret, Base::IsAsciiDigit);
+    for (size_t at = text.find(secret); at != std::string_view::npos; at = text.find(secret, at + 1)) {
+        const size_t end = at + secret.size();
+        if (!number || ((at == 0 || !Base::IsAsciiDigit(text[at - 1])) &&
+                        (end == text.size() || !Base::IsAsciiDigit(text[end])))) {
+            return true;
+        }
+    }
+    return false;
+}
+
 TEST_F(AccountLogin, NoSecretReachesALogACollectorRecordOrAPlainFile) {
     EnableLogs();
     Services().SetSwitch("enable_log", true);
@@ -724,6 +741,17 @@ TEST_F(AccountLogin, NoSecretReachesALogACollectorRecordOrAPlainFile) {
         [&](AuthCallBack done) { SDKAuthImplement::Instance().VerifyMailboxCode("player@example.com", code, done); });
     (void)AskAuth([](AuthCallBack done) { SDKAuth::LogOutV3(done); });
     Settle();
+    // Request statistics reach their file only when the memory cache is written out, as on going to the background:
+    // write all of them out now, so that the file is looked at whatever the timing.
+    const std::string stats = NetStats::CacheHelper::GetCacheFilePath();
+    const auto statsSize = [&] { return Base::File::Exists(stats) ? Base::File::ReadBytes(stats).size() : 0; };
+    for (size_t written = SIZE_MAX, round = 0; written != statsSize() && round < 50; ++round) {
+        written = statsSize();
+        AdvanceClock(1.5);
+        ForegroundChangeTool::OnForegroundChanged(false);
+        Settle();
+    }
+    ASSERT_GT(statsSize(), 0u);
 
     std::vector<std::string> secrets = Accounts().Secrets();
     const auto issued = Gateway().Secrets();
@@ -734,9 +762,12 @@ TEST_F(AccountLogin, NoSecretReachesALogACollectorRecordOrAPlainFile) {
     const std::string records = Base::Json::Write(Services().Reports()) + Base::Json::Write(Services().KeySteps());
     EXPECT_THAT(logs, HasSubstr("PrivateAuthorize"));
     for (const std::string& secret : secrets) {
-        EXPECT_EQ(logs.find(secret), std::string::npos) << secret;
-        EXPECT_EQ(records.find(secret), std::string::npos) << secret;
-        EXPECT_THAT(FilesContaining(secret), testing::IsEmpty()) << secret;
+        EXPECT_FALSE(Holds(logs, secret)) << secret;
+        EXPECT_FALSE(Holds(records, secret)) << secret;
+        std::vector<std::string> files = FilesContaining(secret);
+        std::erase_if(
+            files, [&](const std::string& path) { return !Holds(Base::AsText(Base::File::ReadBytes(path)), secret); });
+        EXPECT_THAT(files, testing::IsEmpty()) << secret;
     }
 }
 
