@@ -8,6 +8,7 @@
 #include "content/manifest/BundleManifestDownloader.h"
 #include "content/manifest/BundleSourceMgr.h"
 #include "resources/assets/AssetManager.h"
+#include "resources/bundles/BundleManager.h"
 #include "resources/bundles/BundleUtility.h"
 #include "resources/bundles/ResourceSettings.h"
 #include "support/main/Process.h"
@@ -59,6 +60,8 @@ void ContentTest::SetUp() {
 
 void ContentTest::ForgetEarlierContent() {
     BundleManifestDownloader::Dispose();
+    // A bundle stays loaded under its name, and the next test's bundle of that name would be read from the old one.
+    BundleManager::UnloadAllBundles(true);
     AssetManager::DeInitialize();
 }
 
