@@ -128,6 +128,19 @@ void LocalizationMgr::Init(std::string_view assetPath, std::string_view forceLan
     SetInitialized(true);
 }
 
+void LocalizationMgr::Forget() {
+    State& state = GetState();
+    for (const auto& [code, table] : std::exchange(state.Tables, {})) {
+        table->Dispose();
+    }
+    if (!state.AwaitedSplits.empty()) {
+        ResourceManagement::StreamingManager::OnGroupRetrieveCompleted.Remove(&OnGroupRetrieved);
+    }
+    state = State{};
+    LocalizationParse::Forget();
+    TimeFormatCachePool::Clear();
+}
+
 bool LocalizationMgr::Initialized() noexcept {
     return GetState().Initialized;
 }

@@ -39,6 +39,9 @@ public:
     static void Init(std::string_view assetPath, std::string_view forceLanguage = {});
     [[nodiscard]] static bool Initialized() noexcept;
     static void SetInitialized(bool initialized) noexcept;
+    /// Puts everything back as at launch: the language, the tables, the folder, the locator, the awaited split files,
+    /// the rich messages' functions and the texts cached. For code that starts over while the process goes on.
+    static void Forget();
     /// While set, lookups answer with their keys.
     [[nodiscard]] static bool ShowLocaleKey() noexcept;
     static void SetShowLocaleKey(bool show) noexcept;

@@ -207,6 +207,10 @@ void Messages::RegisterFunction(const std::string& globaldata, LuaFuncInvoke fun
     GetGlobals().Functions.Add(globaldata, std::move(func));
 }
 
+void Messages::Forget() {
+    GetGlobals() = Globals{};
+}
+
 std::string Messages::GetGlobalValue(const std::string& function) {
     Globals& globals = GetGlobals();
     if (const auto cached = globals.Cache.find(function); cached != globals.Cache.end()) {

@@ -50,6 +50,8 @@ public:
     static void RegisterFunction(const std::string& globaldata, LuaFuncInvoke func);
     /// The name itself when it has no value.
     [[nodiscard]] static std::string GetGlobalValue(const std::string& function);
+    /// Drops every function registered and every value cached.
+    static void Forget();
 };
 
 } // namespace KVN::Localization

@@ -144,6 +144,10 @@ void KeepError(const std::string& message, const std::string&, Engine::LogType t
 
 // Unlike the fixtures, this process never registers the engine's types.
 TEST(LanguageBeforeTheEngine, ALookupGivesTheKeyWithAnErrorLine) {
+    // Types stay registered for the life of a process.
+    if (!InFreshProcess()) {
+        return;
+    }
     Engine::Application::Configure({.DataPath = ScratchDir() / "data",
                                     .PackagePath = ScratchDir() / "package",
                                     .PersistentDataPath = ScratchDir() / "persistent",
