@@ -7,6 +7,7 @@
 #include "platform/entities/Transforms.h"
 #include "platform/entities/TypeScanScope.h"
 #include "support/engine/EngineTest.h"
+#include "support/main/Process.h"
 #include "world/RegisterTypes.h"
 #include "world/bootstrap/ECSBootOptmise.h"
 #include "world/demo/DemoSystems.h"
@@ -83,6 +84,10 @@ TEST_F(Bootstrap, TheEnginesDefaultWorldIsTheOneTheProgramsBootstrapMakes) {
 }
 
 TEST_F(Bootstrap, WithoutTheProgramsBootstrapTheEngineMakesItsOwnWorldWithItsSystems) {
+    // The program's types, its bootstrap among them, stay registered for the life of a process.
+    if (!Testing::InFreshProcess()) {
+        return;
+    }
     World& world = DefaultWorldInitialization::Initialize("Plain");
     EXPECT_EQ(&world, World::DefaultGameObjectInjectionWorld());
     EXPECT_EQ(Q9::EcsCustomBootstrap::GameWorld(), nullptr);
@@ -97,6 +102,10 @@ TEST_F(Bootstrap, WithoutTheProgramsBootstrapTheEngineMakesItsOwnWorldWithItsSys
 // The scope reaches the registry when the program loads, before its first type; a type it does not list is reported,
 // and a scope that comes later is refused.
 TEST_F(Bootstrap, TheScanScopeReachesTheRegistryBeforeItsFirstTypeAndNamesTypesItLacks) {
+    // The registry starts once in a process, at its first type.
+    if (!Testing::InFreshProcess()) {
+        return;
+    }
     EXPECT_FALSE(TypeRegistry::IsInitialized());
     KVN::World::RegisterTypes();
     (void)TypeIdOf<LocalTransform>();

@@ -1,6 +1,7 @@
 #include "world/demo/DemoSystems.h"
 #include "platform/entities/Components.h"
 #include "platform/entities/System.h"
+#include "world/ProgramTypes.h"
 
 #include <gtest/gtest.h>
 
@@ -10,7 +11,7 @@ using namespace Tarnwick;
 using namespace Engine::Entities;
 using Engine::Vector3;
 
-class Demo : public ::testing::Test {
+class Demo : public ::testing::Test, Testing::ProgramTypes {
 protected:
     ~Demo() override { m_World.CompleteAllJobs(); }
 

@@ -2,6 +2,7 @@
 
 #include "platform/entities/Components.h"
 #include "platform/entities/World.h"
+#include "world/ProgramTypes.h"
 #include "world/troops/TroopComponents.h"
 #include "world/troops/TroopLogic.h"
 #include "world/vertexanim/Components.h"
@@ -40,7 +41,7 @@ struct TestTroopLogic : TroopCore::ITroopLogic {
 };
 
 /// A world with the game's troop logic registered for the test's length.
-class TroopWorld : public ::testing::Test {
+class TroopWorld : public ::testing::Test, ProgramTypes {
 protected:
     TroopWorld() { TroopCore::TroopLogic::RegisterImp(&m_Logic); }
     ~TroopWorld() override {

@@ -41,7 +41,7 @@ struct Overlay : Engine::DrawSource {
     std::vector<Engine::DrawBatch> Batches;
 };
 
-class MarchPicture : public Testing::DrawTest {
+class MarchPicture : public Testing::DrawTest, Testing::ProgramTypes {
 protected:
     MarchPicture()
         : DrawTest(FieldWidth * TexelsPerUnit * PixelsPerTexel, FieldDepth * TexelsPerUnit * PixelsPerTexel) {

@@ -170,7 +170,7 @@ TEST_F(Troops, RotateYTurnsAboutTheUpAxisAtItsSpeed) {
     EXPECT_NEAR(std::abs(glm::dot(m_World.GetComponent<LocalTransform>(tilted).Rotation, expectedTilted)), 1, 1e-5f);
 }
 
-class TroopObjects : public Testing::EngineTest {
+class TroopObjects : public Testing::EngineTest, Testing::ProgramTypes {
 protected:
     TroopObjects() { TroopLogic::RegisterImp(&m_Logic); }
     ~TroopObjects() override { TroopLogic::RegisterImp(nullptr); }
