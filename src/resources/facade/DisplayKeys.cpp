@@ -187,6 +187,10 @@ void DisplayKeyExtension::LoadDisplayKeyPathAsset(const std::string& assetListPa
     }
 }
 
+void DisplayKeyExtension::Forget() {
+    GetState() = State();
+}
+
 void RegisterTypes() {
     Settings::RegisterSetting<DisplayKeySettings>()
         .Field("resPath", &DisplayKeySettings::resPath)

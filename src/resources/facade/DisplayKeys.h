@@ -82,6 +82,10 @@ public:
     /// Loads the group's tables now, or whenever a streaming group that brings them completes.
     static void FetchDisplayKeyPathAsset(std::string_view groupName);
     static void LoadDisplayKeyPathAsset(const std::string& assetListPath);
+
+    /// Forgets the loaded tables and type names, so that the next lookup loads them again from the content then
+    /// loaded; for code (and tests) that start the content over while the process goes on.
+    static void Forget();
 };
 
 void RegisterTypes();

@@ -11,6 +11,7 @@
 #include "resources/bundles/BundleManager.h"
 #include "resources/bundles/BundleUtility.h"
 #include "resources/bundles/ResourceSettings.h"
+#include "resources/facade/DisplayKeys.h"
 #include "support/main/Process.h"
 
 namespace Testing {
@@ -62,6 +63,8 @@ void ContentTest::ForgetEarlierContent() {
     BundleManifestDownloader::Dispose();
     // A bundle stays loaded under its name, and the next test's bundle of that name would be read from the old one.
     BundleManager::UnloadAllBundles(true);
+    // The display keys' tables are assets of those bundles.
+    Displaykey::DisplayKeyExtension::Forget();
     AssetManager::DeInitialize();
 }
 
