@@ -8,6 +8,7 @@
 #include "content/manifest/BundleManifestDownloader.h"
 #include "content/manifest/BundleSourceMgr.h"
 #include "resources/assets/AssetManager.h"
+#include "resources/bundles/BundleManager.h"
 #include "resources/bundles/BundleUtility.h"
 #include "resources/bundles/ResourceSettings.h"
 #include "support/main/Process.h"
@@ -60,6 +61,9 @@ void ContentTest::SetUp() {
 void ContentTest::ForgetEarlierContent() {
     BundleManifestDownloader::Dispose();
     AssetManager::DeInitialize();
+    // A bundle still open under a name that the new package uses again would be read in place of the new one; what
+    // was loaded from it stays for whoever holds it.
+    BundleManager::UnloadAllBundles(false);
 }
 
 std::string ContentTest::CdnFolder() {
