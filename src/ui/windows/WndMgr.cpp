@@ -123,6 +123,10 @@ void WndMgr::Init() {
     state.NormalGroup = CurGroup();
 }
 
+void WndMgr::ForgetAll() {
+    GetState() = State();
+}
+
 void WndMgr::PushGroup(const std::string& name) {
     const GroupPtr current = CurGroup();
     if (current && current->Name() == name) {

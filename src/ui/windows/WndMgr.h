@@ -32,6 +32,9 @@ public:
     static void Init();
     /// Windows stay open.
     static void DeInit() { ClearPopWindowQueue(); }
+    /// Lets go of every group and its windows, unhidden, and of what they share, as before the first Init: for tests
+    /// that run one after another in one process, whose objects are gone already.
+    static void ForgetAll();
 
     // Groups.
 

@@ -299,8 +299,10 @@ TEST_F(Drawing, InstancesShareOneCallAndReadTheirOwnValues) {
     PropertyBlock block;
     block.SetFloats("_Red", std::array{1.0f, 0.4f});
     Rendering::DrawInstanced(Mesh::CreateQuad({0, 0, 20, 20}), material, places, block);
+    // The figures add a render on request to those of the frame drawn last, which an earlier test may have drawn.
+    const int before = Rendering::Statistics().DrawCalls;
     Camera::All().front()->Render();
-    EXPECT_EQ(Rendering::Statistics().DrawCalls, 1);
+    EXPECT_EQ(Rendering::Statistics().DrawCalls - before, 1);
     EXPECT_THAT(PixelAt(10, 10), IsColor(255, 0, 0));
     EXPECT_THAT(PixelAt(60, 10), IsColor(102, 0, 0));
 

@@ -33,7 +33,7 @@ protected:
         // The sample's own texts; the windows' support keeps its English ones.
         KVN::Localization::LocalizationMgr::SetCurrentLanguage("cn");
         // As the application object does, for the windows' updates.
-        FrameLoop::On(Phase::Update).Add([] { KVN::FrameUpdateRegistry::Update(Time::DeltaTime()); });
+        Listen(FrameLoop::On(Phase::Update), [] { KVN::FrameUpdateRegistry::Update(Time::DeltaTime()); });
         Spawn<Camera>()->BackgroundColor = {0, 0, 0, 1};
         auto data = std::make_shared<Sample::ChatData>();
         data->Chat = m_Chat;

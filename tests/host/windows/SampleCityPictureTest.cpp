@@ -45,7 +45,7 @@ protected:
         }
         Testing::InitWindows(std::move(files));
         // As the application object does, for the windows' updates and the template loader.
-        FrameLoop::On(Phase::Update).Add([] { KVN::FrameUpdateRegistry::Update(Time::DeltaTime()); });
+        Listen(FrameLoop::On(Phase::Update), [] { KVN::FrameUpdateRegistry::Update(Time::DeltaTime()); });
         Spawn<Camera>()->BackgroundColor = {0, 0, 0, 1};
         m_Window = KVN::UI::WndMgr::Show<Sample::CityWindow>();
         EXPECT_TRUE(StepUntil(KVN::UI::WndMgr::IsAnyUIShown, 10));

@@ -35,7 +35,7 @@ protected:
             files.emplace(path, Base::AsText(Base::File::ReadBytes(Testing::SourceDir() / "sample/content" / path)));
         }
         Testing::InitWindows(std::move(files));
-        FrameLoop::On(Phase::Update).Add([] { KVN::FrameUpdateRegistry::Update(Time::DeltaTime()); });
+        Listen(FrameLoop::On(Phase::Update), [] { KVN::FrameUpdateRegistry::Update(Time::DeltaTime()); });
         Spawn<Camera>()->BackgroundColor = {0, 0, 0, 1};
         KVN::AppInfos::IsDebug = true;
     }

@@ -39,9 +39,8 @@ protected:
         InitWindows(std::move(files));
         KVN::Localization::LocalizationMgr::SetCurrentLanguage("cn");
         // As the application object does, for the windows' updates.
-        Engine::FrameLoop::On(Engine::Phase::Update).Add([] {
-            KVN::FrameUpdateRegistry::Update(Engine::Time::DeltaTime());
-        });
+        Listen(Engine::FrameLoop::On(Engine::Phase::Update),
+               [] { KVN::FrameUpdateRegistry::Update(Engine::Time::DeltaTime()); });
         Spawn<Engine::Camera>()->BackgroundColor = {0, 0, 0, 1};
     }
 

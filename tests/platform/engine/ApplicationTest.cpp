@@ -178,6 +178,9 @@ TEST_F(ApplicationTest, LogListenersHearTheRightThreadsAndMayLogThemselves) {
 // Network threads are detached and may log at any moment, the process's exit included. One thread, so that each
 // message's listeners are the last to be let go of.
 TEST_F(ApplicationTest, AThreadMayLogWhileTheProcessExits) {
+    // Run afresh rather than forked: a fork keeps none of the threads that earlier tests of the process started, and
+    // the exit would wait for threads that are not there.
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
     EXPECT_EXIT(
         {
             std::atomic<bool> started = false;

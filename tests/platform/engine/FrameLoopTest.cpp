@@ -58,14 +58,16 @@ using FrameLoopTest = Testing::EngineTest;
 
 TEST_F(FrameLoopTest, RoutinesStartAtOnceNestAndFollowTheirYields) {
     std::vector<int> frames;
+    const int start = Time::FrameCount();
     const Task<> done = Spawn<Host>()->StartRoutine(Outer(&frames)).AsTask();
-    EXPECT_THAT(frames, ElementsAre(0));
+    EXPECT_THAT(frames, ElementsAre(start));
     Await(done);
-    EXPECT_THAT(frames, ElementsAre(0, 30, 30, 31));
+    EXPECT_THAT(frames, ElementsAre(start, start + 30, start + 30, start + 31));
 }
 
 TEST_F(FrameLoopTest, DeactivationEndsRoutinesButDisablingDoesNot) {
     std::vector<int> frames;
+    const int start = Time::FrameCount();
     const Ref<Host> host = Spawn<Host>();
     const RoutineHandle routine = host->StartRoutine(Outer(&frames));
     host->SetEnabled(false);
@@ -74,15 +76,16 @@ TEST_F(FrameLoopTest, DeactivationEndsRoutinesButDisablingDoesNot) {
     EXPECT_EQ(routine.AsTask().Status(), TaskStatus::Canceled);
     EXPECT_FALSE(host->StartRoutine(Outer(&frames)));
     StepFor(1);
-    EXPECT_THAT(frames, ElementsAre(0));
+    EXPECT_THAT(frames, ElementsAre(start));
 }
 
 TEST_F(FrameLoopTest, ARoutineMayDestroyItsHost) {
     std::vector<int> frames;
+    const int start = Time::FrameCount();
     const Ref<Host> host = Spawn<Host>();
     host->StartRoutine(host->DestroySelf(&frames));
     Step(3);
-    EXPECT_THAT(frames, ElementsAre(1));
+    EXPECT_THAT(frames, ElementsAre(start + 1));
 }
 
 TEST_F(FrameLoopTest, ARoutinesErrorReachesItsWaiterOrElseTheLog) {
@@ -104,26 +107,28 @@ TEST_F(FrameLoopTest, ATaskWhoseOwnerDiesMidWaitIsCancelled) {
 }
 
 TEST_F(FrameLoopTest, TheTimeScaleSlowsOnlyGameTime) {
+    const int start = Time::FrameCount();
     const Ref<Host> host = Spawn<Host>();
     Time::SetTimeScale(0.5f);
     const Task<> scaled = Delay(1);
     const Task<> unscaled = DelayUnscaled(1);
     Await(unscaled);
-    EXPECT_EQ(Time::FrameCount(), 60);
+    EXPECT_EQ(Time::FrameCount() - start, 60);
     Await(scaled);
-    EXPECT_EQ(Time::FrameCount(), 120);
+    EXPECT_EQ(Time::FrameCount() - start, 120);
     EXPECT_EQ(host->FixedSteps, 50);
 }
 
 TEST_F(FrameLoopTest, CancelAfterEndsWaitsAndRoutinesWhileGameTimeStandsStill) {
     Time::SetTimeScale(0);
+    const double start = Time::RealTimeAsDouble();
     std::vector<int> frames;
     const Base::CancellationSource source;
     CancelAfter(source, 2);
     const Task<> routine = RunRoutine(Outer(&frames), source.Token());
     EXPECT_THROW(Await(Delay(1, source.Token()).AsTask()), Base::OperationCanceledException);
     EXPECT_EQ(routine.Status(), TaskStatus::Canceled);
-    EXPECT_NEAR(Time::RealTime(), 2, 0.05);
+    EXPECT_NEAR(Time::RealTimeAsDouble() - start, 2, 0.05);
 }
 
 TEST_F(FrameLoopTest, APacedStepEndsWhereItWasAskedWhateverNanosecondTheClockReads) {
@@ -144,8 +149,8 @@ TEST_F(FrameLoopTest, AWaitBegunOnAPoolThreadEndsInTheFrameLoop) {
 TEST_F(FrameLoopTest, TheRenderIntervalSkipsOnlyTheRenderPhase) {
     int rendered = 0;
     int prepared = 0;
-    FrameLoop::On(Phase::Render).Add([&] { ++rendered; });
-    FrameLoop::On(Phase::PreRender).Add([&] { ++prepared; });
+    Listen(FrameLoop::On(Phase::Render), [&] { ++rendered; });
+    Listen(FrameLoop::On(Phase::PreRender), [&] { ++prepared; });
     Time::SetRenderInterval(3);
     Step(9);
     EXPECT_EQ(rendered, 3);

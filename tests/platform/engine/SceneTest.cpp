@@ -60,7 +60,11 @@ MATCHER_P3(IsNear, x, y, z, "") {
     return glm::distance(arg, Vector3(x, y, z)) < 1e-3f;
 }
 
-using SceneTest = Testing::EngineTest;
+class SceneTest : public Testing::EngineTest {
+protected:
+    // The probes that an earlier test left are destroyed as this one begins, and note so: none of that is this test's.
+    SceneTest() { s_Calls.clear(); }
+};
 
 TEST_F(SceneTest, RunsTheLifeCycleInOrder) {
     const Ref<Probe> probe = AddProbe("a");

@@ -10,6 +10,9 @@ using KVN::Localization::LocalizationMgr;
 
 AssetFiles WithTexts(const Texts& texts, const std::string& language, AssetFiles files) {
     KVN::Config::RegisterTypes();
+    // The texts are kept for the run once loaded: a table that an earlier test loaded from its own package would
+    // stand in for these.
+    LocalizationMgr::ForgetAll();
     Base::ValueMap source;
     for (const auto& [key, text] : texts) {
         source.Add(key, text);

@@ -8,8 +8,12 @@
 #include "platform/engine/Guarded.h"
 #include "platform/engine/PeriodicTimer.h"
 #include "platform/engine/Scene.h"
+#include "platform/engine/Screen.h"
 #include "platform/engine/Time.h"
 #include "platform/engine/assets/Asset.h"
+#include "platform/render/Sprite.h"
+#include "platform/ui/input/Input.h"
+#include "platform/ui/input/TouchKeyboard.h"
 #include "platform/ui/text/Font.h"
 
 #include <unistd.h>
@@ -24,6 +28,9 @@ namespace {
 using namespace std::chrono_literals;
 using Engine::LogType;
 using Seconds = std::chrono::duration<double>;
+
+/// The engine's own step of fixed updates.
+constexpr float DefaultFixedDeltaTime = 0.02f;
 
 /// Where the calendar stands when each test begins.
 constexpr std::chrono::system_clock::time_point CalendarAtStart = std::chrono::sys_days(2024y / 6 / 15) + 12h;
@@ -108,16 +115,30 @@ void DestroyEarlierObjects() {
     }
 }
 
+/// An atlas stays registered under its tag for as long as it lives, and a packed sprite of a later test with the same
+/// tag would find it in place of its own.
+void DestroyEarlierAtlases() {
+    for (const Engine::Ref<Engine::SpriteAtlas>& atlas : Engine::AllObjectsOfType<Engine::SpriteAtlas>()) {
+        Engine::DestroyImmediate(atlas);
+    }
+}
+
 } // namespace
 
 EngineTest::EngineTest() {
     DestroyEarlierObjects();
+    DestroyEarlierAtlases();
     Engine::Time::SetClock(TheClock());
     // The clock itself only moves on, for the timers that earlier tests left; the calendar starts again, as in a
     // process of its own.
     SetUtcNow(CalendarAtStart);
     Engine::Time::SetMaximumDeltaTime(std::numeric_limits<float>::max());
     Engine::Time::SetTimeScale(1);
+    // What an earlier test set goes back to the engine's defaults: a test that draws every few frames, or steps its
+    // physics more coarsely, would otherwise do so for every later one.
+    Engine::Time::SetRenderInterval(1);
+    Engine::Time::SetFixedDeltaTime(DefaultFixedDeltaTime);
+    Engine::Time::SetTargetFrameRate(-1);
     Engine::Log::SetConsoleEnabled(false);
     Engine::Log::MessageReceivedThreaded.AddOnce(&Capture);
     ClearLog();
@@ -129,6 +150,11 @@ EngineTest::EngineTest() {
     std::filesystem::create_directories(Engine::Application::PackagePath());
     Engine::RegisterTypes();
     UnloadEarlierRecords();
+    // The display of a process that the host has told nothing yet, whatever size an earlier test drew at.
+    Engine::Screen::Configure({});
+    // A finger that an earlier test left down, or a key it left held, would still be down for this one.
+    Engine::Input::ForgetAll();
+    Engine::TouchKeyboard::RestoreDefaults();
     Engine::Font::SetDefaultFiles(Host::DesktopFonts());
 }
 

@@ -144,6 +144,13 @@ int main(int argc, char** argv) {
     testing::InitGoogleMock(&argc, argv);
     testing::UnitTest::GetInstance()->listeners().Append(new Testing::EndedTestCounter);
     const std::filesystem::path& scratch = Testing::BaseScratchDir();
+    if (!GTEST_FLAG_GET(internal_run_death_test).empty() && Testing::ProcessRole().empty()) {
+        // A death test that runs afresh ends within its statement, so its folder goes as it exits.
+        std::atexit([] {
+            std::error_code ignored;
+            std::filesystem::remove_all(Testing::BaseScratchDir(), ignored);
+        });
+    }
     const int result = RUN_ALL_TESTS();
     if (Testing::ProcessRole().empty()) {
         std::error_code ignored;

@@ -117,6 +117,8 @@ void InitWindows(AssetFiles files) {
     EngineTest::Spawn<Engine::EventSystem>();
     EngineTest::Spawn<KVN::CoroutineMgr>();
     KVN::UIMgr::Initialize();
+    // The manager lives for the run: the windows of an earlier test, whose objects are gone, are not this test's.
+    KVN::UI::WndMgr::ForgetAll();
     KVN::UI::WndMgr::Init();
 }
 

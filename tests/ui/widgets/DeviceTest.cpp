@@ -6,6 +6,7 @@
 #include "platform/engine/SystemInfo.h"
 #include "platform/java/PlayerView.h"
 #include "platform/ui/controls/InputField.h"
+#include "support/main/Process.h"
 #include "support/ui/UITest.h"
 #include "ui/RegisterTypes.h"
 #include "ui/helpers/AndroidDevice.h"
@@ -21,6 +22,8 @@ using testing::ElementsAre;
 
 constexpr float StatusBar = 48;
 
+/// A process meets one device: what it tells, its model, its screen's real size and the lists of models are each read
+/// once, on first use. So each test runs in a process of its own.
 class OnADevice : public Testing::UITest {
 protected:
     OnADevice() {
@@ -61,6 +64,9 @@ protected:
 };
 
 TEST_F(OnADevice, ANotchAndARotationMoveThePanelsAndMoveThemBack) {
+    if (!Testing::InFreshProcess()) {
+        return;
+    }
     struct Counter : UI::UISafeAreaEventHandler {
         int Calls = 0;
         void AfterApplySafeArea(Rect /*safeArea*/) override { ++Calls; }
@@ -91,6 +97,9 @@ TEST_F(OnADevice, ANotchAndARotationMoveThePanelsAndMoveThemBack) {
 }
 
 TEST_F(OnADevice, AReportedInsetBecomesOneSidedUnlessItIsSmallerThanTheStatusBar) {
+    if (!Testing::InFreshProcess()) {
+        return;
+    }
     MakePanel();
     const std::tuple<ScreenOrientation, Rect, Rect> cases[] = {
         {LandscapeLeft, {60, 10, 1160, 710}, {60, 10, 1220, 710}},
@@ -105,6 +114,9 @@ TEST_F(OnADevice, AReportedInsetBecomesOneSidedUnlessItIsSmallerThanTheStatusBar
 }
 
 TEST_F(OnADevice, Android8GuessesANotchFromTheShapeOrTheModel) {
+    if (!Testing::InFreshProcess()) {
+        return;
+    }
     SetDevice("Xiaomi MI 8", 27, 1600);
     MakePanel();
     EXPECT_EQ(UISafeArea::GetSafeArea(), (Rect{StatusBar, 0, 1600 - StatusBar, 720}));
@@ -117,6 +129,9 @@ TEST_F(OnADevice, Android8GuessesANotchFromTheShapeOrTheModel) {
 }
 
 TEST_F(OnADevice, AListedTabletIsNarrowedAndAPanelWithoutARectangleGoes) {
+    if (!Testing::InFreshProcess()) {
+        return;
+    }
     SetDevice("HUAWEI MRX-W29", 29, 1280);
     EXPECT_EQ(UISafeArea::GetSafeArea(), (Rect{0, 0, 1240, 720}));
     const auto flat = SceneObject::Create("Flat");
@@ -127,6 +142,9 @@ TEST_F(OnADevice, AListedTabletIsNarrowedAndAPanelWithoutARectangleGoes) {
 }
 
 TEST_F(OnADevice, ALateKeyboardIsReportedWhenItComesWhenItGoesAndAtEachNewFocus) {
+    if (!Testing::InFreshProcess()) {
+        return;
+    }
     const auto chat = MakeChat();
     TouchKeyboard::SetHeightShare(0);
     Click(chat);
@@ -144,6 +162,9 @@ TEST_F(OnADevice, ALateKeyboardIsReportedWhenItComesWhenItGoesAndAtEachNewFocus)
 }
 
 TEST_F(OnADevice, AFailedKeyboardMeasurementIsLoggedAndGivesWhatIsKnown) {
+    if (!Testing::InFreshProcess()) {
+        return;
+    }
     Java::PlayerView().Set("mSoftInputDialog", nullptr);
     Click(MakeChat());
     Step();

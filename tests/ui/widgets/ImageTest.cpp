@@ -13,7 +13,11 @@ namespace {
 using namespace Engine;
 using namespace KVN::UI;
 
-using ImageControl = Testing::UITest;
+class ImageControl : public Testing::UITest {
+protected:
+    // The pipeline serves every image for the rest of the process, so an earlier test's would serve this one's.
+    ImageControl() { KVNImage::RestoreMaterialPipeline(); }
+};
 
 TEST_F(ImageControl, GreyGivesTheEarlierMaterialBack) {
     const auto image = Make<KVNImage>();
@@ -37,6 +41,10 @@ TEST_F(ImageControl, APipelineReplacesTheSharedMaterials) {
     EXPECT_EQ(image->GetMaterial(), Material::DefaultUI());
     image->SetGrey(true);
     EXPECT_EQ(image->GetMaterial(), grey);
+    KVNImage::RestoreMaterialPipeline();
+    image->SetGrey(false);
+    image->SetGrey(true);
+    EXPECT_EQ(image->GetMaterial()->GetShader()->Name(), "KVN/ImageGray");
 }
 
 TEST_F(ImageControl, TheFillJumpsOrGlidesOnUnscaledTime) {

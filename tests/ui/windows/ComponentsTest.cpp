@@ -1,5 +1,6 @@
 #include "base/reflect/Class.h"
 #include "platform/ui/controls/Button.h"
+#include "support/main/Process.h"
 #include "support/ui/UITest.h"
 #include "ui/RegisterTypes.h"
 #include "ui/components/ButtonScale.h"
@@ -163,6 +164,10 @@ struct CountingMap {
 };
 
 TEST_F(LayoutComponents, EveryHoldOnTheMapCameraIsPassedToTheMap) {
+    // Game code, once registered, stays for the process, and the windows of a later test would hold this map's camera.
+    if (!Testing::InFreshProcess()) {
+        return;
+    }
     EXPECT_FALSE(CameraUtils::CameraWillBeDisabled()) << "no game code yet";
     CountingMap::Register();
     CameraUtils::DisableCameraTracked(7);

@@ -128,6 +128,9 @@ protected:
     static inline const Engine::Vector2 Outside{50, 50};
 
     Windows() {
+        // The game's side and the trace are this file's own, and stay as an earlier test left them.
+        Map::Zoom = Map::Camera = true;
+        s_Trace.clear();
         Testing::InitWindows({{Testing::LayoutPath("Panel"), Testing::PanelLayout()},
                               {Testing::LayoutPath("Broken"), R"({"components": [{"$type": "NoSuchClass"}]})"},
                               {Testing::LayoutPath("Misspelt"),
@@ -215,8 +218,7 @@ TEST_F(Windows, TheWindowOnTopDecidesTheBackgroundWhateverArrivesFirst) {
 
 TEST_F(Windows, ClosingTheLastShownWindowClearsTheScreenWhileAnotherStillLoads) {
     int emptied = 0;
-    const Base::Delegate<void()> countEmpty = [&] { ++emptied; };
-    WndMgr::OnUIStackEmpty.Add(countEmpty);
+    Listen(WndMgr::OnUIStackEmpty, [&] { ++emptied; });
     Open("Tip", {.Kind = Kind::PopUp});
     WndMgr::Show<Panel>("Shop", With({.Kind = Kind::Mask}));
     WndMgr::Hide("Tip");
@@ -227,7 +229,6 @@ TEST_F(Windows, ClosingTheLastShownWindowClearsTheScreenWhileAnotherStillLoads) 
     EXPECT_EQ(Top(), "Shop");
     Click(Ok);
     ExpectNothingHeld();
-    WndMgr::OnUIStackEmpty.Remove(countEmpty);
 }
 
 TEST_F(Windows, ABackgroundThatComesBackBringsAPicture) {
@@ -287,8 +288,7 @@ TEST_F(Windows, TheBackgroundTakesAClickAndAPopUpsMaskADrag) {
 
 TEST_F(Windows, ShowingAnOpenWindowRaisesItOnlyFromBelow) {
     int shows = 0;
-    const Base::Delegate<void()> countShows = [&] { ++shows; };
-    WndMgr::OnShowUI.Add(countShows);
+    Listen(WndMgr::OnShowUI, [&] { ++shows; });
     const auto first = Open("A", {.Sync = true});
     EXPECT_THAT(TakeTrace(), ElementsAre("A load", "A shown", "A shown"));
     EXPECT_EQ(shows, 2);
@@ -303,7 +303,6 @@ TEST_F(Windows, ShowingAnOpenWindowRaisesItOnlyFromBelow) {
     EXPECT_EQ(WndMgr::Show<Reward>("B", With({}), true), nullptr);
     EXPECT_TRUE(Logged(Engine::LogType::Error, "another class"));
     EXPECT_THAT(TakeTrace(), IsEmpty());
-    WndMgr::OnShowUI.Remove(countShows);
 }
 
 TEST_F(Windows, AnExclusivePopUpStandsAlone) {
@@ -447,7 +446,11 @@ TEST_F(Windows, AStillOfTheMapFollowsItsWindow) {
     ExpectNothingHeld();
 }
 
-using NoWindowManager = Testing::EngineTest;
+class NoWindowManager : public Testing::EngineTest {
+protected:
+    // An earlier test of the process may have started the manager.
+    NoWindowManager() { WndMgr::ForgetAll(); }
+};
 
 TEST_F(NoWindowManager, AnswersNothing) {
     EXPECT_EQ(WndMgr::Show<Panel>(), nullptr);

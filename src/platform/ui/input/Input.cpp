@@ -53,6 +53,18 @@ class State {
 public:
     State() { FrameLoop::On(Phase::Early).Add({this, &State::BeginFrame}); }
 
+    void Forget() {
+        Pending.clear();
+        Touches.clear();
+        Keystrokes.clear();
+        Buttons = {};
+        Keys = {};
+        MousePosition = Vector2(0);
+        Scroll = Vector2(0);
+        MousePresent = false;
+        m_MouseFinger.reset();
+    }
+
     std::deque<Report> Pending;
     std::vector<Touch> Touches;
     std::vector<Keystroke> Keystrokes;
@@ -259,6 +271,10 @@ void Input::FeedText(std::string_view text) {
 
 void Input::FeedReleaseAll() {
     Get().Pending.emplace_back(ReleaseAll{});
+}
+
+void Input::ForgetAll() {
+    Get().Forget();
 }
 
 } // namespace Engine

@@ -75,6 +75,9 @@ public:
     static void FeedText(std::string_view text);
     /// Cancels the touches and lets go of all that is held: for when the window loses the focus.
     static void FeedReleaseAll();
+    /// Forgets at once every touch, key and button held and every report not yet taken, with no release reported: the
+    /// state of a process that has heard nothing yet, for tests that run one after another in one process.
+    static void ForgetAll();
 };
 
 } // namespace Engine

@@ -55,6 +55,10 @@ void TouchKeyboard::SetHeightShare(float share) {
     Get().HeightShare = Math::Clamp01(share);
 }
 
+void TouchKeyboard::RestoreDefaults() {
+    Get() = {};
+}
+
 void TouchKeyboard::Close(KeyboardStatus outcome) noexcept {
     if (IsActive()) {
         m_Status = outcome;

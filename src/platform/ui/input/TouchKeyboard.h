@@ -34,6 +34,8 @@ public:
     [[nodiscard]] static Rect Area();
     /// How much of the screen's height it covers, from 0 to 1.
     static void SetHeightShare(float share);
+    /// Supported or not by the platform again, at the default height, with none showing: as a process starts.
+    static void RestoreDefaults();
 
     [[nodiscard]] KeyboardStatus Status() const noexcept { return m_Status; }
     [[nodiscard]] bool IsActive() const noexcept { return m_Status == KeyboardStatus::Visible; }

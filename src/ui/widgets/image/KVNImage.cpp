@@ -144,6 +144,10 @@ void KVNImage::AssignMaterialPipeline(MaterialPipeline func) {
     Shared().Pipeline = std::move(func);
 }
 
+void KVNImage::RestoreMaterialPipeline() {
+    Shared().Pipeline = &GetSharedMaterial;
+}
+
 void KVNImage::OnDestroy() {
     Engine::Destroy(m_PrivateMaterial);
     Image::OnDestroy();

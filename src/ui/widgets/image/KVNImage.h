@@ -44,6 +44,8 @@ public:
     static void SetSpriteNormal(Engine::Graphic* image);
     /// Replaces the source of the shared materials for all images. Throws ArgumentNullException.
     static void AssignMaterialPipeline(MaterialPipeline func);
+    /// Goes back to the framework's own shared materials.
+    static void RestoreMaterialPipeline();
 
     [[nodiscard]] float Progress() const override { return FillAmount(); }
     [[nodiscard]] Engine::Ref<Engine::RectTransform> FillRect() const override { return GetRectTransform(); }
