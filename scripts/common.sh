@@ -101,7 +101,7 @@ run_tests() {
 
 # The test binaries that pass when run whole, which CI keeps so. The others still hold tests that leave behind state, a
 # handler or a callback that trips a later test of the same process.
-whole_passing_binaries=(assets base client config content devtools layers login-pictures net resources video web widgets world)
+whole_passing_binaries=(assets base client config content devtools integrations layers login-pictures net resources video web widgets world)
 
 # How long one test binary may run whole, in seconds, before it counts as failed.
 whole_binary_limit=${whole_binary_limit:-1800}

@@ -1,4 +1,5 @@
 #include "app/device/PlatformUtil.h"
+#include "base/ScopeExit.h"
 #include "core/assets/TextAssetEx.h"
 #include "host/simulated/vendors/Analytics.h"
 #include "host/simulated/vendors/SoundEngine.h"
@@ -10,6 +11,7 @@
 #include "platform/engine/Preferences.h"
 #include "platform/engine/SystemInfo.h"
 #include "platform/vendors/Vendor.h"
+#include "resources/bundles/BundleManager.h"
 #include "support/content/ResourceTest.h"
 #include "support/integrations/FrameworkTest.h"
 
@@ -30,6 +32,9 @@ const std::string GlobalPath = "Assets/Audio/v2/WwiseGlobal.prefab";
 
 class Audio : public Testing::FrameworkTest {
 protected:
+    // Loaded bundles stay for the process, and every test's package names its bundle alike: this test reads its own.
+    Audio() { KVN::ResourceManagement::BundleManager::UnloadAllBundles(true); }
+
     void Package() {
         Testing::WriteSettings<SDK::Wwise::WwiseSettings>(
             R"({"audioRootPath": "Assets\\Audio", "audioVersion": "v2"})");
@@ -250,6 +255,8 @@ TEST_F(Audio, InitFailsClearlyWithoutItsAssetsAndSkipsListedDevices) {
     Package();
     EXPECT_THROW(Await(Manager::Init(false)), Base::FileNotFoundException);
     EXPECT_NO_THROW(Manager::SwitchAkAudioListener(nullptr));
+    // The device's facts are the process's: later tests play on the usual one.
+    const Base::ScopeExit usualDevice([usual = Engine::SystemInfo::Get()] { Engine::SystemInfo::Set(usual); });
     Engine::SystemInfo::Set({.DeviceModel = "OnePlus ONEPLUS A3010"});
     EXPECT_NO_THROW(Await(Manager::Init(false)));
 }
