@@ -11,7 +11,6 @@
 #include "platform/engine/Preferences.h"
 #include "platform/engine/SystemInfo.h"
 #include "platform/vendors/Vendor.h"
-#include "resources/bundles/BundleManager.h"
 #include "support/content/ResourceTest.h"
 #include "support/integrations/FrameworkTest.h"
 
@@ -32,9 +31,6 @@ const std::string GlobalPath = "Assets/Audio/v2/WwiseGlobal.prefab";
 
 class Audio : public Testing::FrameworkTest {
 protected:
-    // Loaded bundles stay for the process, and every test's package names its bundle alike: this test reads its own.
-    Audio() { KVN::ResourceManagement::BundleManager::UnloadAllBundles(true); }
-
     void Package() {
         Testing::WriteSettings<SDK::Wwise::WwiseSettings>(
             R"({"audioRootPath": "Assets\\Audio", "audioVersion": "v2"})");
