@@ -20,14 +20,19 @@ inline Base::Bytes Concat(Base::Bytes head, Base::ByteView tail) {
     return head;
 }
 
-/// Also checks that a test leaves no network thread behind.
+/// Starts each test on the message layer as a process starts it, and checks that a test leaves no network thread
+/// behind.
 class NetTest : public EngineTest {
 protected:
+    NetTest() { ForgetEarlierMessages(); }
     ~NetTest() override {
         EXPECT_TRUE(Eventually([] { return CountNetworkThreads() == 0; }));
     }
 
     static int CountNetworkThreads();
+
+private:
+    static void ForgetEarlierMessages();
 };
 
 } // namespace Testing

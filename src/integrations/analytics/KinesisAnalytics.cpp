@@ -1,6 +1,5 @@
 #include "integrations/analytics/KinesisAnalytics.h"
 
-#include "base/Immortal.h"
 #include "base/text/Strings.h"
 #include "core/log/D.h"
 #include "integrations/analytics/KinesisConfig.h"
@@ -10,6 +9,7 @@
 #include "platform/vendors/CloudStream.h"
 #include "platform/vendors/Vendor.h"
 #include "sdk/core/log/Secrets.h"
+#include "sdk/core/runtime/RunState.h"
 
 #include <fmt/compile.h>
 #include <fmt/format.h>
@@ -56,7 +56,7 @@ private:
 };
 
 StreamUploader& Uploader() {
-    static Base::Immortal<StreamUploader> s_Uploader;
+    static NYX::RunState<StreamUploader> s_Uploader;
     return *s_Uploader;
 }
 
@@ -114,6 +114,10 @@ void KinesisAnalytics::TraceEvent(std::string_view name, std::string_view parame
 
 bool KinesisAnalytics::Idle() {
     return Uploader().Idle();
+}
+
+bool KinesisAnalytics::Sending() {
+    return Uploader().Sending();
 }
 
 } // namespace KVN

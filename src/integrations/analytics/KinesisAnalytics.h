@@ -16,6 +16,8 @@ public:
     static void TraceEvent(std::string_view name, std::string_view parameterName, MessagePtr msg);
     /// Whether no record waits in memory or is being sent, so that quitting now loses none.
     [[nodiscard]] static bool Idle();
+    /// Whether a record is being sent, its answer still to come.
+    [[nodiscard]] static bool Sending();
 };
 
 } // namespace KVN

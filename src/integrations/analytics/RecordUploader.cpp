@@ -50,6 +50,12 @@ std::string CaughtMessage() {
 RecordUploader::RecordUploader(std::string label)
     : m_Label(std::move(label)), m_Prefix(m_Label + "Record_"), m_IdKey(m_Label + "RecordId") {}
 
+RecordUploader::~RecordUploader() {
+    if (!m_Listener.empty()) {
+        FrameUpdateRegistry::UnregisterPerSecondUpdate(m_Listener);
+    }
+}
+
 void RecordUploader::Start(std::string folder, const std::string& listener) {
     if (!m_Folder.empty()) {
         return;
@@ -61,6 +67,7 @@ void RecordUploader::Start(std::string folder, const std::string& listener) {
     } catch (const Base::IOException& error) {
         D::Error("[{0}Analytics] cannot use the cache folder: {1}", m_Label, error.Message());
     }
+    m_Listener = listener;
     FrameUpdateRegistry::RegisterPerSecondUpdate(listener, [this](float) { Deploy(); });
 }
 

@@ -30,7 +30,8 @@ public:
     static constexpr size_t MaxHeldRecords = 500;
 
     RecordUploader(const RecordUploader&) = delete;
-    virtual ~RecordUploader() = default;
+    /// Takes its once-a-second update off the registry, since that refers to it.
+    virtual ~RecordUploader();
 
     /// Takes over what earlier runs left in the folder, and begins to re-send. Only the first call does so.
     void Start(std::string folder, const std::string& listener);
@@ -39,6 +40,8 @@ public:
 
     /// Whether no record waits in memory or is being sent: what would be lost if the process ended now. Main thread.
     [[nodiscard]] bool Idle() const noexcept { return m_Running == 0 && m_Queue.empty(); }
+    /// Whether a record is being sent, its answer still to come. Main thread.
+    [[nodiscard]] bool Sending() const noexcept { return m_Running != 0; }
 
     [[nodiscard]] bool Debug() const noexcept { return m_Debug.load(std::memory_order_relaxed); }
     void SetDebug(bool debug) noexcept { m_Debug.store(debug, std::memory_order_relaxed); }
@@ -91,6 +94,8 @@ private:
     const std::string m_Prefix;
     const std::string m_IdKey;
     std::string m_Folder;
+    /// The name its update is registered under, once started.
+    std::string m_Listener;
     std::atomic<bool> m_Debug = false;
     int64_t m_RecordId = 0;
     /// Only the main thread adds to it, but a worker may end a request that was delivered.

@@ -1,7 +1,6 @@
 // The records. SDKStatisticsBackEnds.cpp has the module's start and its events for the outside SDKs.
 #include "integrations/analytics/SDKStatistics.h"
 
-#include "base/Immortal.h"
 #include "base/Numeric.h"
 #include "base/crypto/Random.h"
 #include "base/text/Parse.h"
@@ -18,6 +17,7 @@
 #include "platform/engine/SystemInfo.h"
 #include "platform/engine/Time.h"
 #include "sdk/core/foundation/Foundation.h"
+#include "sdk/core/runtime/RunState.h"
 
 namespace KVN {
 namespace {
@@ -36,7 +36,7 @@ struct State {
 };
 
 State& GetState() {
-    static Base::Immortal<State> s_State;
+    static NYX::RunState<State> s_State;
     return *s_State;
 }
 

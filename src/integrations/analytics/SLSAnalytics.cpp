@@ -1,12 +1,12 @@
 #include "integrations/analytics/SLSAnalytics.h"
 
-#include "base/Immortal.h"
 #include "base/codec/Url.h"
 #include "content/download/WebRequestSkipCertificate.h"
 #include "core/log/D.h"
 #include "integrations/analytics/ITextForm.h"
 #include "integrations/analytics/RecordUploader.h"
 #include "platform/engine/web/WebRequest.h"
+#include "sdk/core/runtime/RunState.h"
 
 namespace KVN {
 namespace {
@@ -41,7 +41,7 @@ private:
 };
 
 LogUploader& Uploader() {
-    static Base::Immortal<LogUploader> s_Uploader;
+    static NYX::RunState<LogUploader> s_Uploader;
     return *s_Uploader;
 }
 
@@ -78,6 +78,10 @@ void SLSAnalytics::TraceEvent(std::string logstore, std::string parameterName, M
 
 bool SLSAnalytics::Idle() {
     return Uploader().Idle();
+}
+
+bool SLSAnalytics::Sending() {
+    return Uploader().Sending();
 }
 
 bool SLSAnalytics::Debug() {

@@ -17,6 +17,8 @@ public:
     static void TraceEvent(std::string logstore, std::string parameterName, MessagePtr msg);
     /// Whether no record waits in memory or is being sent, so that quitting now loses none.
     [[nodiscard]] static bool Idle();
+    /// Whether a record is being sent, its answer still to come.
+    [[nodiscard]] static bool Sending();
 
     [[nodiscard]] static bool Debug();
     [[nodiscard]] static std::string ProjectName();

@@ -1,10 +1,10 @@
 #include "integrations/audio/GameAudio.h"
 
-#include "base/Immortal.h"
 #include "base/text/Strings.h"
 #include "core/log/D.h"
 #include "integrations/audio/SDKWwiseMgr.h"
 #include "integrations/hub/SDKHandler.h"
+#include "sdk/core/runtime/RunState.h"
 
 #include <array>
 #include <cmath>
@@ -32,7 +32,7 @@ struct State {
 };
 
 State& GetState() {
-    static Base::Immortal<State> s_State;
+    static NYX::RunState<State> s_State;
     return *s_State;
 }
 

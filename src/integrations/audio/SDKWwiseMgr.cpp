@@ -1,7 +1,6 @@
 #include "integrations/audio/SDKWwiseMgr.h"
 
 #include "app/device/PlatformUtil.h"
-#include "base/Immortal.h"
 #include "base/io/Path.h"
 #include "base/text/Strings.h"
 #include "core/common/Scene.h"
@@ -16,9 +15,12 @@
 #include "platform/engine/SystemInfo.h"
 #include "platform/vendors/Vendor.h"
 #include "resources/facade/DataFormatter.h"
+#include "sdk/core/runtime/RunState.h"
 
 #include <array>
 #include <cmath>
+#include <limits>
+#include <vector>
 
 namespace KVN {
 namespace {
@@ -76,8 +78,8 @@ struct EventCookie {
     std::string EventName;
     const std::string* BankName = nullptr;
     Wwise::SoundBanks::References Banks;
-    /// Keeps the cookie alive while only the middleware knows it.
-    std::shared_ptr<EventCookie> Self;
+    /// Its place among the state's playing cookies, given at its first play and kept for its life.
+    size_t Slot = std::numeric_limits<size_t>::max();
 };
 
 struct State {
@@ -89,11 +91,15 @@ struct State {
     Wwise::EventTable Events;
     Wwise::SoundBanks Banks;
     Utility::ObjectPool<EventCookie> Cookies;
+    /// Each cookie's slot holds it while its event plays and only the middleware knows it. Held here rather than by
+    /// the cookie itself, so that a state made afresh lets them go with it; a slot per cookie, so that a play allocates
+    /// nothing.
+    std::vector<std::shared_ptr<EventCookie>> Playing;
     TimerManager::Handle RecyclingTimer;
 };
 
 State& GetState() {
-    static Base::Immortal<State> s_State;
+    static NYX::RunState<State> s_State;
     return *s_State;
 }
 
@@ -216,9 +222,12 @@ bool CanBeHeard(const EventInfo& info, const SceneObject* source) {
 }
 
 void ReleaseCookie(EventCookie& cookie) {
-    GetState().Banks.Release(cookie.Banks);
+    State& state = GetState();
+    state.Banks.Release(cookie.Banks);
     cookie.Callback = nullptr;
-    GetState().Cookies.Release(std::move(cookie.Self));
+    if (cookie.Slot < state.Playing.size()) {
+        state.Cookies.Release(std::move(state.Playing[cookie.Slot]));
+    }
 }
 
 void OnEventCallback(void* context, uint32_t kind, const Vendors::AudioCallbackInfo& info) {
@@ -226,7 +235,8 @@ void OnEventCallback(void* context, uint32_t kind, const Vendors::AudioCallbackI
     const bool isEnd = kind == AkEndOfEvent;
     if (cookie.Callback && (!isEnd || (cookie.CallerFlags & AkEndOfEvent))) {
         // A copy of the callback, and a hold on the cookie: stopping the event from inside it releases both.
-        const std::shared_ptr<EventCookie> pinned = cookie.Self;
+        const auto& playing = GetState().Playing;
+        const std::shared_ptr<EventCookie> pinned = cookie.Slot < playing.size() ? playing[cookie.Slot] : nullptr;
         const auto callback = isEnd ? std::move(cookie.Callback) : cookie.Callback;
         Engine::LogExceptions(
             [&] { callback(static_cast<CustomizeAkCallbackType>(kind), cookie.EventName, *cookie.BankName, info); });
@@ -296,7 +306,11 @@ void SDKWwiseMgr::PlayEvent(const std::string& eventName, SceneObject* gameObjec
     cookie->Callback = std::move(cb);
     cookie->CallerFlags = flags;
     cookie->EventName = eventName;
-    cookie->Self = cookie;
+    if (cookie->Slot == std::numeric_limits<size_t>::max()) {
+        cookie->Slot = state.Playing.size();
+        state.Playing.emplace_back();
+    }
+    state.Playing[cookie->Slot] = cookie;
     // The end is always asked for, since it is what gives the banks back.
     const uint32_t playingId =
         middleware->PostEvent(eventName, NormalObject(gameObject), flags | AkEndOfEvent, OnEventCallback, cookie.get());

@@ -1,10 +1,10 @@
 #include "integrations/hub/CustomerService.h"
 
 #include "app/logging/LogDispatcher.h"
-#include "base/Immortal.h"
 #include "config/localization/LocalizationMgr.h"
 #include "integrations/hub/Entrance.h"
 #include "integrations/hub/Providers.h"
+#include "sdk/core/runtime/RunState.h"
 #include "sdk/core/support/SDKAicsManager.h"
 
 namespace KVN {
@@ -46,7 +46,7 @@ void AICustomerService::OnUnreadCount(int count) {
 }
 
 ICustomerService& CustomerServices::Instance() {
-    static Base::Immortal<AICustomerService> s_Instance;
+    static NYX::RunState<AICustomerService> s_Instance;
     return *s_Instance;
 }
 

@@ -1,6 +1,5 @@
 #include "integrations/hub/Entrance.h"
 
-#include "base/Immortal.h"
 #include "base/codec/Json.h"
 #include "base/io/File.h"
 #include "core/json/PlainJSON.h"
@@ -12,6 +11,7 @@
 #include "platform/engine/Log.h"
 #include "platform/engine/Waits.h"
 #include "sdk/core/foundation/Foundation.h"
+#include "sdk/core/runtime/RunState.h"
 #include "sdk/manager/V3SDKManager.h"
 
 namespace KVN {
@@ -33,7 +33,7 @@ struct State {
 };
 
 State& GetState() {
-    static Base::Immortal<State> s_State;
+    static NYX::RunState<State> s_State;
     return *s_State;
 }
 

@@ -1,6 +1,5 @@
 #include "integrations/hub/SDKHandler.h"
 
-#include "base/Immortal.h"
 #include "core/log/D.h"
 #include "core/sdk/SDKManager.h"
 #include "integrations/analytics/SDKStatistics.h"
@@ -16,6 +15,7 @@
 #include "platform/engine/Application.h"
 #include "platform/engine/Log.h"
 #include "platform/engine/Waits.h"
+#include "sdk/core/runtime/RunState.h"
 #include "sdk/device/features/AudioRecordManager.h"
 #include "sdk/manager/V3SDKManager.h"
 
@@ -34,7 +34,7 @@ struct State {
 };
 
 State& GetState() {
-    static Base::Immortal<State> s_State;
+    static NYX::RunState<State> s_State;
     return *s_State;
 }
 

@@ -1,6 +1,5 @@
 #include "integrations/wrappers/AdjustAnalytics.h"
 
-#include "base/Immortal.h"
 #include "base/io/File.h"
 #include "base/io/Path.h"
 #include "base/text/Strings.h"
@@ -12,6 +11,7 @@
 #include "platform/engine/Log.h"
 #include "platform/vendors/Adjust.h"
 #include "platform/vendors/Vendor.h"
+#include "sdk/core/runtime/RunState.h"
 
 #include <array>
 
@@ -36,7 +36,7 @@ struct State {
 };
 
 State& GetState() {
-    static Base::Immortal<State> s_State;
+    static NYX::RunState<State> s_State;
     return *s_State;
 }
 

@@ -7,19 +7,23 @@
 #include "platform/engine/Application.h"
 #include "platform/vendors/Facebook.h"
 #include "platform/vendors/Vendor.h"
+#include "sdk/core/runtime/RunState.h"
 
 namespace {
 
 using Engine::Application;
 using Facebook = Vendors::Vendor<Vendors::Facebook>;
 
-bool s_Initialized = false;
+bool& Initialized() {
+    static NYX::RunState<bool> s_Initialized;
+    return *s_Initialized;
+}
 
 bool CheckInitialized(const char* member) {
-    if (!s_Initialized) {
+    if (!Initialized()) {
         KVN_LOG_IN(member, "Facebook not initialized");
     }
-    return s_Initialized;
+    return Initialized();
 }
 
 void LogAppEvent(const std::string& name, const Base::ValueMap& parameters, const char* member) {
@@ -62,7 +66,7 @@ void FacebookUtility::TrySetSelectedAppIndex(int index) {
 namespace KVN {
 
 void FacebookAnalytics::Init(bool /*debugMode*/) {
-    s_Initialized = false;
+    Initialized() = false;
     if (Application::IsEditor()) {
         return;
     }
@@ -70,7 +74,7 @@ void FacebookAnalytics::Init(bool /*debugMode*/) {
         Facebook::Get()->ActivateApp();
         KVN_LOG_IN("Init", "SDK init complete");
     });
-    s_Initialized = true;
+    Initialized() = true;
 }
 
 std::string FacebookAnalytics::AppID() {

@@ -1,7 +1,6 @@
 #include "integrations/wrappers/FirebaseAnalytics.h"
 
 #include "base/ErrorText.h"
-#include "base/Immortal.h"
 #include "base/text/Strings.h"
 #include "core/log/D.h"
 #include "integrations/hub/Providers.h"
@@ -11,6 +10,7 @@
 #include "platform/engine/Preferences.h"
 #include "platform/engine/Waits.h"
 #include "platform/vendors/Vendor.h"
+#include "sdk/core/runtime/RunState.h"
 
 #include <array>
 #include <optional>
@@ -42,7 +42,7 @@ struct State {
 };
 
 State& GetState() {
-    static Base::Immortal<State> s_State;
+    static NYX::RunState<State> s_State;
     return *s_State;
 }
 

@@ -1,13 +1,13 @@
 #include "integrations/wrappers/FirebaseGlobal.h"
 
 #include "base/ErrorText.h"
-#include "base/Immortal.h"
 #include "core/log/D.h"
 #include "core/sdk/SDKManager.h"
 #include "platform/engine/Log.h"
 #include "platform/vendors/Vendor.h"
 #include "sdk/core/Codes.h"
 #include "sdk/core/Hooks.h"
+#include "sdk/core/runtime/RunState.h"
 
 #include <mutex>
 
@@ -27,7 +27,7 @@ struct Gate {
 };
 
 Gate& GetGate() {
-    static Base::Immortal<Gate> s_Gate;
+    static NYX::RunState<Gate> s_Gate;
     return *s_Gate;
 }
 

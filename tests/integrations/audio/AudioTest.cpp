@@ -1,4 +1,5 @@
 #include "app/device/PlatformUtil.h"
+#include "base/ScopeExit.h"
 #include "core/assets/TextAssetEx.h"
 #include "host/simulated/vendors/Analytics.h"
 #include "host/simulated/vendors/SoundEngine.h"
@@ -250,6 +251,8 @@ TEST_F(Audio, InitFailsClearlyWithoutItsAssetsAndSkipsListedDevices) {
     Package();
     EXPECT_THROW(Await(Manager::Init(false)), Base::FileNotFoundException);
     EXPECT_NO_THROW(Manager::SwitchAkAudioListener(nullptr));
+    // The device's facts are the process's: later tests play on the usual one.
+    const Base::ScopeExit usualDevice([usual = Engine::SystemInfo::Get()] { Engine::SystemInfo::Set(usual); });
     Engine::SystemInfo::Set({.DeviceModel = "OnePlus ONEPLUS A3010"});
     EXPECT_NO_THROW(Await(Manager::Init(false)));
 }

@@ -19,7 +19,7 @@ void Queue(const Base::Bytes& body) {
     NetMsgMgr::AddMsg(std::move(stream));
 }
 
-class Dispatch : public EngineTest {
+class Dispatch : public NetTest {
 protected:
     // The tables are process-wide, and every handler here refers to this fixture or to a test's locals.
     ~Dispatch() override {
@@ -81,6 +81,9 @@ TEST_F(Dispatch, ASlowListenerEndsTheFrameAndAFailingOneStopsNoOther) {
     EXPECT_THAT(Seen, ElementsAre("first", "slow 5"));
     EXPECT_TRUE(Logged("hook = first\n, error = Exception: broken"));
     EXPECT_TRUE(Logged("\nMsgID = 7\nBuff = \n[07, 00, 00, 00, 0A]\n"));
+    // The body left waiting is the next frame's, and this test's: no later one may see it.
+    NetMsgMgr::FixedUpdate();
+    EXPECT_THAT(Seen, ElementsAre("first", "slow 5", "slow 4"));
 }
 
 TEST_F(Dispatch, HandlersThatChangeTheTableOrThrowDisturbNoOther) {
@@ -136,7 +139,8 @@ TEST_F(Dispatch, BareBodiesDecodeWholeOrNotAtAll) {
 }
 
 TEST_F(Dispatch, TheMessageLogShowsWhatPassesTheFilter) {
-    Proto::RegisterMessage<Ping, Pong, March, Troop>();
+    // Only the two it shows: the ids stay for the process, and other tests need Troop to have none.
+    Proto::RegisterMessage<Ping, Pong>();
     D::SetEnable(true);
     MessageMgr::EnableMessageLog = true;
     MessageMgr::LogMessageFilter = [](const MessagePtr& msg) { return MessageMgr::GetMsgName(*msg, false) == "Pong"; };

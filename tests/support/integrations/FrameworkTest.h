@@ -6,9 +6,11 @@
 #include "core/update/FrameUpdateRegistry.h"
 #include "host/simulated/DeviceThreads.h"
 #include "host/simulated/Install.h"
+#include "host/simulated/java/StandIn.h"
 #include "integrations/RegisterTypes.h"
 #include "support/engine/EngineTest.h"
 #include "support/integrations/FakeProvider.h"
+#include "support/integrations/Modules.h"
 
 namespace Testing {
 
@@ -18,6 +20,10 @@ protected:
     FrameworkTest() {
         using Engine::FrameLoop, Engine::Phase, Engine::Time, KVN::FrameUpdateRegistry;
         Simulated::Install();
+        // The device lives for the whole run: what an earlier test scripted, took away or recorded is not this test's.
+        EXPECT_TRUE(Simulated::DeviceThreads::WaitUntilIdle());
+        Simulated::RestoreInstalled();
+        ForgetEarlierModules();
         KVN::Integrations::RegisterTypes();
         Listen(FrameLoop::On(Phase::Update), [] { FrameUpdateRegistry::Update(Time::DeltaTime()); });
         Listen(FrameLoop::On(Phase::Late), [] { FrameUpdateRegistry::LateUpdate(Time::DeltaTime()); });

@@ -3,13 +3,16 @@
 #include "base/codec/Json.h"
 #include "core/update/FrameUpdateRegistry.h"
 #include "integrations/RegisterTypes.h"
+#include "integrations/analytics/KinesisAnalytics.h"
 #include "integrations/analytics/KinesisConfig.h"
+#include "integrations/analytics/SLSAnalytics.h"
 #include "integrations/analytics/SLSConfig.h"
 #include "integrations/hub/NamesSettings.h"
 #include "integrations/hub/SDKHandler.h"
 #include "integrations/wrappers/AdjustSettings.h"
 #include "integrations/wrappers/AdsSettings.h"
 #include "support/assets/Assets.h"
+#include "support/integrations/Modules.h"
 
 namespace Testing {
 
@@ -17,6 +20,7 @@ using Base::ValueMap;
 using Base::Json::Write;
 
 HubTest::HubTest() {
+    ForgetEarlierModules();
     KVN::Integrations::RegisterTypes();
     const std::string url = Server().Url();
     m_Provider->Address = url;
@@ -33,6 +37,12 @@ HubTest::HubTest() {
     // Joined by a dot, the two make the loopback address.
     WriteSettings<KVN::SLSConfig>(Write(ValueMap{
         {"enabled", true}, {"projectName", "127"}, {"serviceAddr", "0.0.1:" + std::to_string(Server().Port())}}));
+}
+
+void HubTest::TearDown() {
+    // An upload under way ends on the main thread, after its answer: here, while its uploader, its server and the
+    // whole fixture still stand, and not in the next test, whose uploaders are made afresh.
+    EXPECT_TRUE(StepUntil([] { return !KVN::KinesisAnalytics::Sending() && !KVN::SLSAnalytics::Sending(); }));
 }
 
 void HubTest::StartHub() {

@@ -39,6 +39,7 @@ public:
 
 protected:
     HubTest();
+    void TearDown() override;
 
 private:
     DevServer::Analytics m_Analytics{Server()};

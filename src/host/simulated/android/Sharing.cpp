@@ -1,6 +1,6 @@
 #include "host/simulated/android/Sharing.h"
 
-#include "base/Immortal.h"
+#include "host/simulated/DeviceState.h"
 #include "host/simulated/android/DeviceFacts.h"
 #include "host/simulated/android/Process.h"
 #include "host/simulated/java/Library.h"
@@ -13,9 +13,13 @@ namespace {
 using Java::Object;
 using Names = std::vector<std::string>;
 
+struct Packages {
+    Engine::Guarded<Names> Installed{Names{"com.android.settings", "com.whatsapp"}};
+};
+
 Engine::Guarded<Names>& InstalledPackages() {
-    static Base::Immortal<Engine::Guarded<Names>> s_Names(Names{"com.android.settings", "com.whatsapp"});
-    return *s_Names;
+    static DeviceState<Packages> s_Packages;
+    return s_Packages->Installed;
 }
 
 Object ListPackages(int /*flags*/) {
