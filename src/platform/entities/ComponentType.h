@@ -3,6 +3,7 @@
 #include "base/TypeName.h"
 #include "platform/entities/Entity.h"
 
+#include <atomic>
 #include <cstddef>
 #include <cstdint>
 #include <memory>
@@ -12,6 +13,7 @@
 #include <tuple>
 #include <type_traits>
 #include <typeinfo>
+#include <utility>
 #include <vector>
 
 namespace Engine::Entities {
@@ -46,9 +48,56 @@ struct Buffer : std::vector<T> {
 };
 
 /// A shared immutable block of data (a state machine, a clip table). Every holder shares ownership, so an instance can
-/// never outlive the data of the template it was copied from.
+/// never outlive the data of the template it was copied from. One pointer wide, the count kept beside the data: chunk
+/// jobs read a reference per entity, and a reference half as wide puts twice as many of them in a cache line. Copies on
+/// any thread; the count is atomic.
 template <class T>
-using BlobRef = std::shared_ptr<const T>;
+class BlobRef {
+public:
+    BlobRef() noexcept = default;
+    BlobRef(std::nullptr_t) noexcept {}
+    BlobRef(const BlobRef& other) noexcept : m_Block(other.m_Block) {
+        if (m_Block) {
+            m_Block->Holders.fetch_add(1, std::memory_order_relaxed);
+        }
+    }
+    BlobRef(BlobRef&& other) noexcept : m_Block(std::exchange(other.m_Block, nullptr)) {}
+    BlobRef& operator=(BlobRef other) noexcept {
+        std::swap(m_Block, other.m_Block);
+        return *this;
+    }
+    ~BlobRef() {
+        if (m_Block && m_Block->Holders.fetch_sub(1, std::memory_order_acq_rel) == 1) {
+            delete m_Block;
+        }
+    }
+
+    /// A new block holding `value`, with this reference its only holder.
+    [[nodiscard]] static BlobRef Make(T value) {
+        BlobRef ref;
+        ref.m_Block = new Block{std::move(value)};
+        return ref;
+    }
+
+    [[nodiscard]] const T* get() const noexcept { return m_Block ? &m_Block->Value : nullptr; }
+    [[nodiscard]] const T& operator*() const noexcept { return m_Block->Value; }
+    [[nodiscard]] const T* operator->() const noexcept { return &m_Block->Value; }
+    [[nodiscard]] explicit operator bool() const noexcept { return m_Block != nullptr; }
+    /// The same block, or both empty.
+    [[nodiscard]] friend bool operator==(const BlobRef& a, const BlobRef& b) noexcept { return a.m_Block == b.m_Block; }
+    [[nodiscard]] friend bool operator==(const BlobRef& a, std::nullptr_t) noexcept { return !a.m_Block; }
+    /// The number of references to the block, 0 for none.
+    [[nodiscard]] size_t Holders() const noexcept {
+        return m_Block ? m_Block->Holders.load(std::memory_order_relaxed) : 0;
+    }
+
+private:
+    struct Block {
+        T Value;
+        std::atomic<size_t> Holders{1};
+    };
+    Block* m_Block = nullptr;
+};
 
 /// What the chunks need to store a type without knowing it. Tags (empty types) take no storage.
 struct ComponentTypeInfo {

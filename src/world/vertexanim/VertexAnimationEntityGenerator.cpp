@@ -5,6 +5,7 @@
 #include "platform/render/Material.h"
 #include "platform/render/Mesh.h"
 
+#include <any>
 #include <cmath>
 #include <map>
 #include <memory>
@@ -82,7 +83,7 @@ struct GeneratorState {
     NameTable Parameter{true};
     NameTable NodeName{false};
     std::string DefaultStateName = "idle";
-    std::unordered_map<Entity, std::vector<std::shared_ptr<const void>>> BlobData;
+    std::unordered_map<Entity, std::vector<std::any>> BlobData;
     bool UseRealTimeShadow = false;
     ArchetypeCache Animator;
     ArchetypeCache Render;
@@ -149,9 +150,10 @@ void Check(const EcsBakedEntityTemplateData& data) {
 
 template <class T>
 BlobRef<T> Register(Entity root, T blob) {
-    auto shared = std::make_shared<const T>(std::move(blob));
-    State().BlobData[root].push_back(shared);
-    return shared;
+    BlobRef<T> ref = BlobRef<T>::Make(std::move(blob));
+    // The template's own hold, dropped when it is unloaded; its instances hold the block on their own.
+    State().BlobData[root].emplace_back(ref);
+    return ref;
 }
 
 AnimationStateInfoBlob BuildStates(const BakedAnimationData& bake) {

@@ -170,11 +170,19 @@ TEST(Entities, InstantiateCopiesTheLinkedGroupAndRemapsItsReferences) {
 TEST(Entities, BlobsAreSharedAndOutliveTheirTemplate) {
     World world;
     const Entity prefab = world.CreateEntity<Prefab, TableRef>();
-    world.SetComponent(prefab, TableRef{std::make_shared<const Table>(Table{{1, 2, 3}})});
+    world.SetComponent(prefab, TableRef{BlobRef<Table>::Make(Table{{1, 2, 3}})});
     const Entity instance = world.Instantiate(prefab);
     EXPECT_EQ(world.GetComponent<TableRef>(instance).Data, world.GetComponent<TableRef>(prefab).Data);
+    EXPECT_EQ(world.GetComponent<TableRef>(instance).Data.Holders(), 2u);
     world.DestroyEntity(prefab);
     EXPECT_THAT(world.GetComponent<TableRef>(instance).Data->Values, ElementsAre(1, 2, 3));
+    EXPECT_EQ(world.GetComponent<TableRef>(instance).Data.Holders(), 1u);
+
+    // A copy taken out of the store keeps the block after the last entity that held it is gone.
+    const BlobRef<Table> kept = world.GetComponent<TableRef>(instance).Data;
+    world.DestroyEntity(instance);
+    EXPECT_EQ(kept.Holders(), 1u);
+    EXPECT_THAT(kept->Values, ElementsAre(1, 2, 3));
 }
 
 TEST(Entities, QueriesSkipDisabledComponentsUnlessAskedForPresence) {
