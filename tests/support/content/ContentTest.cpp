@@ -66,9 +66,6 @@ void ContentTest::ForgetEarlierContent() {
     // The display keys' tables are assets of those bundles.
     Displaykey::DisplayKeyExtension::Forget();
     AssetManager::DeInitialize();
-    // A bundle still open under a name that the new package uses again would be read in place of the new one; what
-    // was loaded from it stays for whoever holds it.
-    BundleManager::UnloadAllBundles(false);
 }
 
 std::string ContentTest::CdnFolder() {
