@@ -354,15 +354,4 @@ void LocalizationMgr::ReleaseLanguage(std::string_view language) {
     }
 }
 
-void LocalizationMgr::ForgetAll() {
-    for (const auto tables = GetState().Tables; const auto& [code, table] : tables) {
-        ReleaseLanguage(code);
-    }
-    if (!GetState().AwaitedSplits.empty()) {
-        ResourceManagement::StreamingManager::OnGroupRetrieveCompleted.Remove(&OnGroupRetrieved);
-    }
-    GetState() = State();
-    TimeFormatCachePool::Clear();
-}
-
 } // namespace KVN::Localization

@@ -105,9 +105,6 @@ public:
     /// Adds the file as a patch to `table`, or else to the language's own.
     static void AddLanguage(std::string_view language, const std::string& languageFilePath, Table table = {});
     static void ReleaseLanguage(std::string_view language = {});
-    /// Releases every table and goes back to the default folder, locator and language, uninitialized: as a process
-    /// starts, for tests that run one after another in one process.
-    static void ForgetAll();
 
 private:
     static std::string FormatEach(std::string_view key, std::span<const Base::FormatArg> args);

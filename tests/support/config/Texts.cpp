@@ -12,7 +12,7 @@ AssetFiles WithTexts(const Texts& texts, const std::string& language, AssetFiles
     KVN::Config::RegisterTypes();
     // The texts are kept for the run once loaded: a table that an earlier test loaded from its own package would
     // stand in for these.
-    LocalizationMgr::ForgetAll();
+    LocalizationMgr::Forget();
     Base::ValueMap source;
     for (const auto& [key, text] : texts) {
         source.Add(key, text);
