@@ -10,6 +10,7 @@
 #include "sdk/core/GlobalUtil.h"
 #include "sdk/core/SDKSettings.h"
 #include "sdk/core/SessionSnapshot.h"
+#include "sdk/core/collector/UploadLogUtil.h"
 #include "sdk/core/log/LogCache.h"
 #include "sdk/core/log/LogUtil.h"
 #include "sdk/core/names/Names.h"
@@ -48,6 +49,7 @@ void ForgetPaymentFields() {
 void ForgetEarlierTests() {
     NYX::LogUtil::SetInternalLogEnable(false);
     NYX::LogUtil::SetCollectLogEnable(false);
+    NYX::UploadLogUtil::Instance().IsEnableLog = NYX::UploadLogUtil::Instance().IsEnableBatchLog = false;
     Engine::Application::ForgetShutdown();
     NYX::V3SDKManager& hub = NYX::V3SDKManager::Instance();
     NYX::TimerManager::Instance().Restart();
