@@ -220,4 +220,8 @@ void Application::Shutdown() {
     LogExceptions(&Preferences::Save);
 }
 
+void Application::ForgetShutdown() noexcept {
+    s_Quitting = false;
+}
+
 } // namespace Engine

@@ -28,7 +28,7 @@ Engine::Ref<NYXLifeCycleDelegator> NYXLifeCycleDelegator::Instance() {
 
 void NYXLifeCycleDelegator::CheckInstance() {
     constexpr const char* ObjectName = "NYX Life Cycle Delegator";
-    if (s_IsCreated) {
+    if (Held()) {
         return;
     }
     try {
@@ -40,7 +40,6 @@ void NYXLifeCycleDelegator::CheckInstance() {
             object->KeepAcrossScenes();
             Held() = object->AddComponent<NYXLifeCycleDelegator>();
         }
-        s_IsCreated = true;
         NYX_LOG("NYXLifeCycleDelegator Instance Created!");
     } catch (const std::exception& error) {
         NYX_ERROR("NYXLifeCycleDelegator Instance Created Failed,Error is {0}", Base::Describe(error));

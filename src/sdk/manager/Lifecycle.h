@@ -7,17 +7,16 @@ namespace NYX {
 /// Writes the SDK's buffered log lines when the application quits.
 class NYXLifeCycleDelegator final : public Engine::Component {
 public:
-    /// Finds or creates the delegator, once.
+    /// Finds or creates the delegator, unless the one it made is still alive: one whose object was destroyed is made
+    /// again.
     static void CheckInstance();
     [[nodiscard]] static Engine::Ref<NYXLifeCycleDelegator> Instance();
-    [[nodiscard]] static bool IsCreated() noexcept { return s_IsCreated; }
+    [[nodiscard]] static bool IsCreated() noexcept { return static_cast<bool>(Instance()); }
 
     static void RegisterType();
 
 private:
     void OnApplicationQuit() override;
-
-    static inline bool s_IsCreated = false;
 };
 
 /// Turns the activity's foreground changes into SDK events.

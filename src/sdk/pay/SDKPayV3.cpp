@@ -1,7 +1,6 @@
 // The manager's set-up and its product lists: the server's products priced by the store.
 #include "sdk/pay/SDKPayV3.h"
 
-#include "base/Immortal.h"
 #include "base/text/Format.h"
 #include "base/text/Strings.h"
 #include "sdk/core/AnswerOnce.h"
@@ -14,6 +13,7 @@
 #include "sdk/core/pay/NyxProductList.h"
 #include "sdk/core/pay/ProductListReader.h"
 #include "sdk/core/runtime/NyxThreadMgr.h"
+#include "sdk/core/runtime/RunState.h"
 #include "sdk/device/channel/GlobalSDK.h"
 #include "sdk/device/channel/NyxSdk.h"
 #include "sdk/pay/PaySupport.h"
@@ -365,7 +365,7 @@ void DetailBuyList(const ProductDetailsCall& call, bool success, const std::stri
 } // namespace
 
 SDKPayV3& SDKPayV3::SharedManager() {
-    static Base::Immortal<SDKPayV3> manager;
+    static RunState<SDKPayV3> manager;
     return *manager;
 }
 

@@ -112,7 +112,12 @@ TEST_F(SdkLog, TakesTheJavaLibrarysLinesAndDoesWithoutIt) {
 TEST_F(SdkLog, FlushesAfterAMinuteAndOnQuit) {
     LogUtil::SetCollectLogEnable(true);
     StartPump();
+    // A delegator whose object was destroyed is made again.
     NYXLifeCycleDelegator::CheckInstance();
+    Engine::DestroyImmediate(NYXLifeCycleDelegator::Instance()->GetSceneObject());
+    EXPECT_FALSE(NYXLifeCycleDelegator::IsCreated());
+    NYXLifeCycleDelegator::CheckInstance();
+    ASSERT_TRUE(NYXLifeCycleDelegator::IsCreated());
     Step(59, 1);
     Settle();
     EXPECT_FALSE(Base::File::Exists(Path()));

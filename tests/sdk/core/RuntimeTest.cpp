@@ -21,7 +21,15 @@ using Event = V3SDKManager::V3EventType;
 
 class SdkRuntime : public Testing::SdkTest {
 protected:
-    SdkRuntime() { LogUtil::SetInternalLogEnable(true); }
+    SdkRuntime() {
+        LogUtil::SetInternalLogEnable(true);
+        // Nor did it begin with this test: the events that earlier tests' chat and mail named or listened to are not
+        // this test's.
+        for (const std::string& name : Hub.GetEventNames()) {
+            Hub.UnregisterEvent(name);
+        }
+        Hub.UnregisterEvent(Event::OnCharacterLogin);
+    }
     // The hub outlives the test: nothing it raises later may reach this fixture.
     ~SdkRuntime() override { Hub.UnregisterEvent(this); }
 

@@ -16,6 +16,7 @@
 #include "sdk/core/json/PlainJSON.h"
 #include "sdk/core/names/Names.h"
 #include "sdk/core/runtime/NyxThreadMgr.h"
+#include "sdk/core/util/RegisterOnce.h"
 #include "sdk/manager/V3SDKManager.h"
 #include "sdk/pay/PayFiles.h"
 #include "sdk/pay/SDKPayV3.h"
@@ -43,14 +44,7 @@ public:
 
     KeepingStore() : SDKPayV3Proxy(Name) {}
 
-    static KeepingStore& Instance() {
-        static const std::shared_ptr<KeepingStore> s_Store = [] {
-            auto made = std::make_shared<KeepingStore>();
-            Register(made);
-            return made;
-        }();
-        return *s_Store;
-    }
+    static KeepingStore& Instance() { return RegisterOnce<SDKPayV3Proxy, KeepingStore>(); }
 
     static std::string CachePath() { return GlobalUtil::sChannelCompletePaymentPath(); }
     static std::string LedgerPath() { return GlobalUtil::sChannelCompletePaymentPath() + ".store"; }

@@ -8,6 +8,7 @@
 #include "sdk/core/json/PlainJSON.h"
 #include "sdk/core/runtime/NyxThreadMgr.h"
 #include "sdk/core/runtime/TimerManager.h"
+#include "sdk/core/util/RegisterOnce.h"
 
 namespace Testing {
 namespace {
@@ -27,12 +28,7 @@ void Resend() {
 } // namespace
 
 TestChannel& TestChannel::Instance() {
-    static const std::shared_ptr<TestChannel> channel = [] {
-        auto made = std::make_shared<TestChannel>();
-        Register(made);
-        return made;
-    }();
-    return *channel;
+    return NYX::RegisterOnce<NYX::SDKPayV3Proxy, TestChannel>();
 }
 
 std::string TestChannel::CachePath() {

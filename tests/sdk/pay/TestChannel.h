@@ -17,7 +17,7 @@ public:
     static constexpr const char* Name = "teststore";
     static constexpr const char* HeartBeat = "TimerId_TestStore_HeartBeat";
 
-    /// The one channel of the process, registered on first use.
+    /// The one channel of the run, registered on first use.
     static TestChannel& Instance();
     [[nodiscard]] static std::string CachePath();
 

@@ -10,6 +10,7 @@
 #include "sdk/core/GlobalUtil.h"
 #include "sdk/core/SDKSettings.h"
 #include "sdk/core/SessionSnapshot.h"
+#include "sdk/core/collector/UploadLogUtil.h"
 #include "sdk/core/log/LogCache.h"
 #include "sdk/core/log/LogUtil.h"
 #include "sdk/core/names/Names.h"
@@ -27,14 +28,29 @@ bool WaitForOtherThreads() {
     return Simulated::DeviceThreads::WaitUntilIdle() && Base::ThreadPool::WaitUntilIdle(std::chrono::minutes(1));
 }
 
+/// The payment settings, the Play services' retries and consumptions and the rate guard's times, which the SDK keeps in
+/// fields of their own rather than in its run state.
+void ForgetPaymentFields() {
+    NYX::GlobalUtil::sPayConfig = nullptr;
+    NYX::GlobalUtil::sGooglePlayServiceCheck = false;
+    NYX::GlobalUtil::sInitGoogleServiceConnectRetryCount = 0;
+    NYX::GlobalUtil::sIsGetProductListDisconnectRetry = false;
+    NYX::GlobalUtil::sIsBuyItemDisconnectRetry = false;
+    NYX::GlobalUtil::sGooglePayConsumeCache.clear();
+    NYX::GlobalUtil::sApiInvokedTimeCache.clear();
+    NYX::GlobalUtil::ExtraCountryCode.clear();
+}
+
 /// The SDK keeps its state for the life of the process, since a run of the app is one. Tests run one after another in
-/// one process, so each first puts back what an earlier one left behind: the log switches, its timers and the work it
-/// queued for the main thread (whose callbacks would reach into a test that has ended), its pump and routines, its
-/// start and login, the services it found, what it cached or did once, and the log and database files it opened in
-/// its own folder.
+/// one process, so each first puts back what an earlier one left behind: the log switches, a shutdown, its timers and
+/// the work it queued for the main thread (whose callbacks would reach into a test that has ended), its pump and
+/// routines, its start and login, the services it found, what it cached or did once, and the log and database files it
+/// opened in its own folder.
 void ForgetEarlierTests() {
     NYX::LogUtil::SetInternalLogEnable(false);
     NYX::LogUtil::SetCollectLogEnable(false);
+    NYX::UploadLogUtil::Instance().IsEnableLog = NYX::UploadLogUtil::Instance().IsEnableBatchLog = false;
+    Engine::Application::ForgetShutdown();
     NYX::V3SDKManager& hub = NYX::V3SDKManager::Instance();
     NYX::TimerManager::Instance().Restart();
     NYX::NyxThreadMgr::DropMainThreadQueue();
@@ -48,6 +64,7 @@ void ForgetEarlierTests() {
     NYX::SessionSnapshot::Publish();
     NYX::Names::SharedInstance().Forget();
     NYX::ForgetRun();
+    ForgetPaymentFields();
     NYX::LogCache::Reopen();
     NYX::RealmManager::Reopen();
 }

@@ -1,6 +1,6 @@
 #include "host/simulated/vendors/Push.h"
 
-#include "base/Immortal.h"
+#include "host/simulated/DeviceState.h"
 #include "host/simulated/DeviceThreads.h"
 #include "host/simulated/android/Activity.h"
 #include "host/simulated/java/StandIn.h"
@@ -34,7 +34,7 @@ struct Services {
 };
 
 Services& TheServices() {
-    static Base::Immortal<Services> s_Services;
+    static DeviceState<Services> s_Services;
     return *s_Services;
 }
 

@@ -17,6 +17,7 @@
 #include "sdk/core/http/WebAddress.h"
 #include "sdk/core/log/LogUtil.h"
 #include "sdk/core/names/NyxSwitch.h"
+#include "sdk/core/runtime/RunState.h"
 
 namespace NYX {
 namespace {
@@ -165,7 +166,7 @@ Base::Task<bool> LoadAndEnter(Base::Bytes container) {
 HotUpdateLoader::HotUpdateLoader() : UpdateDllPath(Engine::Application::PersistentDataPath() + "/nyx/hotupdate") {}
 
 HotUpdateLoader& HotUpdateLoader::Instance() {
-    static Base::Immortal<HotUpdateLoader> s_Instance;
+    static RunState<HotUpdateLoader> s_Instance;
     return *s_Instance;
 }
 

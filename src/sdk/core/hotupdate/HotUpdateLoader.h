@@ -1,7 +1,7 @@
 #pragma once
 
 #include "base/Bytes.h"
-#include "base/Immortal.h"
+#include "base/Renewable.h"
 #include "base/async/Task.h"
 #include "sdk/core/hotupdate/HotUpdateResVersionManager.h"
 
@@ -58,7 +58,7 @@ public:
     static Base::Task<std::optional<Base::Bytes>> ReadFileBytesAsync(std::string filePath);
 
 private:
-    friend class Base::Immortal<HotUpdateLoader>;
+    friend class Base::Renewable<HotUpdateLoader>;
     HotUpdateLoader();
 
     [[nodiscard]] std::string ModulePath() const;

@@ -1,11 +1,11 @@
 #include "sdk/core/pay/SDKPayV3Proxy.h"
 
 #include "base/Exception.h"
-#include "base/Immortal.h"
 #include "base/OrderedMap.h"
 #include "sdk/core/json/PlainJSON.h"
 #include "sdk/core/log/LogUtil.h"
 #include "sdk/core/pay/NyxProductList.h"
+#include "sdk/core/runtime/RunState.h"
 
 #include <mutex>
 
@@ -18,7 +18,7 @@ struct Registry {
 };
 
 Registry& Channels() {
-    static Base::Immortal<Registry> registry;
+    static RunState<Registry> registry;
     return *registry;
 }
 

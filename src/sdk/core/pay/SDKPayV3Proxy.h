@@ -59,6 +59,9 @@ public:
         static constexpr const char* CATAPPULT = "catappult";
     };
 
+    /// The registry and its channels are the run's state: a channel keeps what its store answered for this run.
+    static constexpr bool RenewedWithRun = true;
+
     explicit SDKPayV3Proxy(std::string mode) : m_Mode(std::move(mode)) {}
     virtual ~SDKPayV3Proxy() = default;
     SDKPayV3Proxy(const SDKPayV3Proxy&) = delete;

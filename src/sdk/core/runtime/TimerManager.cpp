@@ -127,9 +127,13 @@ void TimerManager::Dispose() {
 
 void TimerManager::Restart() {
     ClearAllTimers();
+    decltype(m_ForMainThread) due;
     {
         const std::lock_guard lock(m_Mutex);
         m_Disposed = false;
+        // The job that would have run them went with the main thread's queue; kept, they would keep the next ones
+        // from being posted at all.
+        std::swap(due, m_ForMainThread);
     }
     SetTicking(true);
 }

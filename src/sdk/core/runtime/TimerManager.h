@@ -40,7 +40,8 @@ public:
     void ClearAllTimers();
     /// Clears the timers and ends the ticks for good. It runs when the application quits.
     void Dispose();
-    /// Clears the timers and ticks again, in the foreground, even after a Dispose: as a new process would.
+    /// Clears the timers, and the firings waiting for the main thread, and ticks again, in the foreground, even after a
+    /// Dispose: as a new process would.
     void Restart();
 
 private:

@@ -11,6 +11,7 @@
 #include "sdk/core/json/PlainJSON.h"
 #include "sdk/core/log/LogUtil.h"
 #include "sdk/core/runtime/NyxThreadMgr.h"
+#include "sdk/core/runtime/RunState.h"
 #include "sdk/core/runtime/TimerManager.h"
 #include "sdk/core/util/RegisterOnce.h"
 #include "sdk/device/channel/SDKAuthParameterTool.h"
@@ -33,7 +34,7 @@ Java::Class Wrapper() {
 }
 
 Java::Object Activity() {
-    static Base::Immortal<KeptActivity> s_Activity;
+    static RunState<KeptActivity> s_Activity;
     return PaySupport::StoreActivity(*s_Activity, [] { NYX_ERROR("mEngineActivity error!"); });
 }
 

@@ -9,6 +9,7 @@
 #include "sdk/core/log/LogUtil.h"
 #include "sdk/core/native/CurrentActivity.h"
 #include "sdk/core/runtime/NyxThreadMgr.h"
+#include "sdk/core/runtime/RunState.h"
 #include "sdk/core/util/RegisterOnce.h"
 #include "sdk/device/channel/GlobalSDK.h"
 #include "sdk/pay/SDKPayV3.h"
@@ -26,7 +27,7 @@ Java::Class Wrapper() {
 }
 
 Java::Object Activity() {
-    static Base::Immortal<KeptActivity> s_Activity;
+    static RunState<KeptActivity> s_Activity;
     return PaySupport::StoreActivity(*s_Activity, [] { Engine::Log::Warning("EngineActivity error!"); });
 }
 

@@ -9,6 +9,7 @@
 #include "sdk/core/json/PlainJSON.h"
 #include "sdk/core/log/LogUtil.h"
 #include "sdk/core/runtime/NyxThreadMgr.h"
+#include "sdk/core/runtime/RunState.h"
 #include "sdk/core/util/RegisterOnce.h"
 #include "sdk/pay/PaySupport.h"
 #include "sdk/pay/SDKPayV3.h"
@@ -20,7 +21,7 @@ namespace {
 using Code = SDKPayV3ErrorCode;
 
 Java::Object Application() {
-    static Base::Immortal<KeptActivity> s_Activity;
+    static RunState<KeptActivity> s_Activity;
     const Java::Object activity =
         PaySupport::StoreActivity(*s_Activity, [] { NYX_WARNING("Fail get android activity for paypal."); });
     return activity ? activity.Call<Java::Object>("getApplication") : Java::Object();

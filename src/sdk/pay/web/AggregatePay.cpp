@@ -1,7 +1,6 @@
 #include "sdk/pay/web/AggregatePay.h"
 
 #include "base/Exception.h"
-#include "base/Immortal.h"
 #include "base/codec/Url.h"
 #include "base/text/Strings.h"
 #include "platform/engine/Application.h"
@@ -13,6 +12,7 @@
 #include "sdk/core/log/LogUtil.h"
 #include "sdk/core/pay/PriceNumber.h"
 #include "sdk/core/runtime/NyxThreadMgr.h"
+#include "sdk/core/runtime/RunState.h"
 #include "sdk/core/util/RegisterOnce.h"
 #include "sdk/core/util/TextCodecs.h"
 
@@ -29,7 +29,7 @@ struct Table {
 };
 
 Table& Products() {
-    static Base::Immortal<Table> s_Table;
+    static RunState<Table> s_Table;
     return *s_Table;
 }
 

@@ -1,7 +1,6 @@
 #include "sdk/pay/wechat/WechatPay.h"
 
 #include "base/Exception.h"
-#include "base/Immortal.h"
 #include "base/codec/Encoding.h"
 #include "base/text/Format.h"
 #include "base/text/Strings.h"
@@ -16,6 +15,7 @@
 #include "sdk/core/log/LogUtil.h"
 #include "sdk/core/native/CurrentActivity.h"
 #include "sdk/core/runtime/NyxThreadMgr.h"
+#include "sdk/core/runtime/RunState.h"
 #include "sdk/core/runtime/TimerManager.h"
 #include "sdk/core/util/RegisterOnce.h"
 
@@ -71,7 +71,7 @@ struct Poll : std::enable_shared_from_this<Poll> {
     int64_t RequestStart = 0;
 
     static std::shared_ptr<Poll>& Current() {
-        static Base::Immortal<std::shared_ptr<Poll>> s_Current;
+        static RunState<std::shared_ptr<Poll>> s_Current;
         return *s_Current;
     }
 

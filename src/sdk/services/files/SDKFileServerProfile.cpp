@@ -13,6 +13,7 @@
 #include "sdk/core/json/PlainJSON.h"
 #include "sdk/core/log/LogUtil.h"
 #include "sdk/core/runtime/NyxThreadMgr.h"
+#include "sdk/core/runtime/RunState.h"
 #include "sdk/core/util/KeptActivity.h"
 #include "sdk/services/files/ProfileUpload.h"
 
@@ -51,7 +52,7 @@ struct ProfileFlow {
 };
 
 ProfileFlow& Flow() {
-    static Base::Immortal<ProfileFlow> s_Flow;
+    static RunState<ProfileFlow> s_Flow;
     return *s_Flow;
 }
 

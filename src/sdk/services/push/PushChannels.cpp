@@ -1,7 +1,6 @@
 #include "sdk/services/push/PushChannels.h"
 
 #include "base/Exception.h"
-#include "base/Immortal.h"
 #include "base/text/Strings.h"
 #include "platform/engine/Log.h"
 #include "platform/java/Proxy.h"
@@ -10,6 +9,7 @@
 #include "sdk/core/log/LogUtil.h"
 #include "sdk/core/native/CurrentActivity.h"
 #include "sdk/core/runtime/NyxThreadMgr.h"
+#include "sdk/core/runtime/RunState.h"
 #include "sdk/core/util/KeptActivity.h"
 #include "sdk/core/util/RegisterOnce.h"
 #include "sdk/device/channel/NativeCallbacks.h"
@@ -30,7 +30,7 @@ struct Registry {
 };
 
 Registry& Channels() {
-    static Base::Immortal<Registry> s_Registry;
+    static RunState<Registry> s_Registry;
     return *s_Registry;
 }
 
@@ -197,7 +197,7 @@ void AndroidPushProxy::RemoveTokenReceived(const Push::OnTokenReceived& handler)
 // ---- Firebase.
 
 FirebaseAndroidObject& FirebaseAndroidObject::Instance() {
-    static Base::Immortal<FirebaseAndroidObject> s_Instance;
+    static RunState<FirebaseAndroidObject> s_Instance;
     return *s_Instance;
 }
 
@@ -388,7 +388,7 @@ void FirebasePushProxy::NotifyMessageReceived(const Push::PushMessageReceivedEve
 namespace {
 
 Java::Object MainActivity(bool warn) {
-    static Base::Immortal<KeptActivity> s_Activity;
+    static RunState<KeptActivity> s_Activity;
     return s_Activity->Get(&Java::CurrentActivity, [warn](const std::string& error) {
         if (warn) {
             Engine::Log::Warning("Fail get main activity." + error);

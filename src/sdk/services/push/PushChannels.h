@@ -2,7 +2,7 @@
 // studio's Java wrapper and turning its callbacks into token and message events.
 #pragma once
 
-#include "base/Immortal.h"
+#include "base/Renewable.h"
 #include "platform/java/Object.h"
 #include "sdk/core/ResultCallbacks.h"
 #include "sdk/services/push/PushRecords.h"
@@ -60,7 +60,7 @@ public:
 
 private:
     FirebaseAndroidObject();
-    friend class Base::Immortal<FirebaseAndroidObject>;
+    friend class Base::Renewable<FirebaseAndroidObject>;
 
     Java::Object CreatePendingFinishProxy(OnNyxFinish<std::string> callback);
 

@@ -110,6 +110,10 @@ private:
 /// nothing.
 class Proxy {
 public:
+    /// The registry and its channels are the run's state: a channel keeps the device's service it started for this
+    /// run.
+    static constexpr bool RenewedWithRun = true;
+
     explicit Proxy(Mode m) : mode(m) {}
     virtual ~Proxy() = default;
     Proxy(const Proxy&) = delete;

@@ -19,6 +19,7 @@
 #include "sdk/core/log/LogUtil.h"
 #include "sdk/core/names/NyxSwitch.h"
 #include "sdk/core/runtime/NyxThreadMgr.h"
+#include "sdk/core/runtime/RunState.h"
 #include "sdk/core/runtime/TimerManager.h"
 #include "sdk/device/channel/GlobalSDK.h"
 
@@ -54,7 +55,7 @@ struct PushState {
 };
 
 PushState& State() {
-    static Base::Immortal<PushState> s_State;
+    static RunState<PushState> s_State;
     return *s_State;
 }
 
