@@ -1,8 +1,12 @@
 #pragma once
 
 #include "app/RegisterTypes.h"
+#include "app/quality/GameQuality.h"
 #include "base/io/File.h"
+#include "core/log/D.h"
+#include "host/simulated/DeviceThreads.h"
 #include "host/simulated/Install.h"
+#include "host/simulated/java/StandIn.h"
 #include "platform/engine/Application.h"
 #include "support/content/ResourceTest.h"
 
@@ -13,7 +17,13 @@ class AppTest : public EngineTest {
 protected:
     AppTest() {
         Simulated::Install();
+        // The device, the debug switch and the quality level live for the process: what an earlier test scripted,
+        // switched on or chose is not this test's.
+        EXPECT_TRUE(Simulated::DeviceThreads::WaitUntilIdle());
+        Simulated::RestoreInstalled();
         KVN::App::RegisterTypes();
+        KVN::D::SetEnable(false);
+        KVN::GameQuality::StartAfresh();
     }
 
     /// Gives the full path.

@@ -107,7 +107,7 @@ struct Scenes : Testing::AppTest {
         for (auto [name, event] : {std::pair("start", &GameSceneMgr::onSceneStartLoading),
                                    {"loading", &GameSceneMgr::onSceneLoading},
                                    {"loaded", &GameSceneMgr::onSceneLoaded}}) {
-            event->Add([this, name](const std::string& a, const std::string& b, float progress) {
+            Listen(*event, [this, name](const std::string& a, const std::string& b, float progress) {
                 Events.push_back(Base::Format("{0} {1}>{2} {3}", name, a, b, progress));
             });
         }
