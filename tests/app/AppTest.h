@@ -1,9 +1,15 @@
 #pragma once
 
 #include "app/RegisterTypes.h"
+#include "app/quality/GameQuality.h"
 #include "base/io/File.h"
+#include "core/device/PcCheck.h"
+#include "core/log/D.h"
+#include "host/simulated/DeviceThreads.h"
 #include "host/simulated/Install.h"
+#include "host/simulated/java/StandIn.h"
 #include "platform/engine/Application.h"
+#include "platform/engine/SystemInfo.h"
 #include "support/content/ResourceTest.h"
 
 namespace Testing {
@@ -13,7 +19,15 @@ class AppTest : public EngineTest {
 protected:
     AppTest() {
         Simulated::Install();
+        // The device and its facts, the debug switch and the quality level live for the process: what an earlier
+        // test scripted, switched on or chose is not this test's.
+        EXPECT_TRUE(Simulated::DeviceThreads::WaitUntilIdle());
+        Simulated::RestoreInstalled();
+        KVN::Android::ForgetPcAnswers();
+        Engine::SystemInfo::Set({});
         KVN::App::RegisterTypes();
+        KVN::D::SetEnable(false);
+        KVN::GameQuality::StartAfresh();
     }
 
     /// Gives the full path.

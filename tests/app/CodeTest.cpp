@@ -28,7 +28,11 @@ std::string Tampered(std::string_view fileName) {
 }
 
 struct GameCode : Testing::AppTest {
-    GameCode() { Testing::TrustDevelopmentKey(); }
+    GameCode() {
+        Testing::TrustDevelopmentKey();
+        // The modules loaded are the process's: an earlier test's would count as loaded, and run, in this one.
+        HotFixMgr::StartAfresh();
+    }
 
     static void Ship(std::string_view config, std::string camp = Signed("Camp.dll.bytes")) {
         Testing::WriteSettings<HotUpdateConfig>(config);

@@ -57,6 +57,10 @@ struct Shop : Overlay {};
 
 struct GameStates : Testing::AppTest {
     GameStates() {
+        // The machine is the process's, and so are the trace and the hooks that fail.
+        Machine::StartAfresh();
+        s_Trace.clear();
+        s_Failing.clear();
         Listen(Machine::OnEnterGameState, [](const StatePtr& state) { Note(state->Name() + ".entered"); });
     }
 

@@ -21,7 +21,10 @@ using namespace KVN;
 using namespace Net::Common;
 using namespace std::chrono_literals;
 using Engine::Log;
-using Logging = Testing::AppTest;
+struct Logging : Testing::AppTest {
+    // The dispatcher is the process's: one that an earlier test left running would still write into its folder.
+    Logging() { LogDispatcher::DeInit(); }
+};
 using testing::ElementsAre;
 
 TEST_F(Logging, EveryRecordOfEightThreadsIsInTheFileOnceAfterQuitting) {
@@ -129,6 +132,9 @@ TEST_F(Logging, TwoViewersGetTheLinesWhileOneDisconnects) {
     ASSERT_EQ(WatchedActor::Events().TryPop(60s), "left");
     LogActor::Error("x");
     EXPECT_EQ(staying->Lines.TryPop(60s), "E,x");
+    // Its close is heard on another thread, which would otherwise tell a later test.
+    first->Close();
+    EXPECT_EQ(WatchedActor::Events().TryPop(60s), "left");
 }
 
 TEST_F(Logging, AViewerThatOnlyListensStaysPastTheServersIdleLimit) {

@@ -101,16 +101,23 @@ struct Scenes : Testing::AppTest {
     std::vector<std::string> Events;
 
     Scenes() {
+        // The scene manager is the process's: an earlier test's level would count as loaded in this one.
+        GameSceneMgr::StartAfresh();
         Testing::WriteBuiltinResource("City.scene", R"({"objects": []})");
         Testing::WriteBuiltinResource("World.scene", R"({"objects": []})");
         Testing::InitResources({{"Assets/Cave.scene", R"({"objects": []})"}});
         for (auto [name, event] : {std::pair("start", &GameSceneMgr::onSceneStartLoading),
                                    {"loading", &GameSceneMgr::onSceneLoading},
                                    {"loaded", &GameSceneMgr::onSceneLoaded}}) {
-            event->Add([this, name](const std::string& a, const std::string& b, float progress) {
+            Listen(*event, [this, name](const std::string& a, const std::string& b, float progress) {
                 Events.push_back(Base::Format("{0} {1}>{2} {3}", name, a, b, progress));
             });
         }
+    }
+
+    // A load that the test left under way would end in the next one, and replace its scenes there.
+    ~Scenes() override {
+        EXPECT_TRUE(StepUntil([] { return !GameSceneMgr::IsLoading(); }));
     }
 };
 

@@ -3,6 +3,7 @@
 #include "app/code/HotUpdateConfig.h"
 #include "app/code/ReflectionAssist.h"
 #include "base/Immortal.h"
+#include "base/Renewable.h"
 #include "base/io/File.h"
 #include "base/io/Path.h"
 #include "base/text/Strings.h"
@@ -36,8 +37,13 @@ struct State {
     std::vector<Base::AnyObject> EntryObjects;
 };
 
+Base::Renewals& Renewal() {
+    static Base::Immortal<Base::Renewals> s_Renewal;
+    return *s_Renewal;
+}
+
 State& GetState() {
-    static Base::Immortal<State> s_State;
+    static Base::Renewable<State> s_State(Renewal());
     return *s_State;
 }
 
@@ -162,6 +168,11 @@ Task<> HotFixMgr::Initialize(ByteReader loadTextBytes, bool isSync, Predicate pr
             CallMain(*module);
         }
     }
+}
+
+void HotFixMgr::StartAfresh() {
+    Renewal().RenewAll();
+    ResourceImplement::LoadTextBytes = nullptr;
 }
 
 bool HotFixMgr::Load(const std::string& dllName, bool callMain, bool loadPdb) {

@@ -48,6 +48,10 @@ public:
     /// Whether the module is loaded afterwards; false before there is a reader. Throws as Initialize fails.
     /// A file "Domain/<name>.dll.bytes" in the player's data folder comes before the asset.
     static bool Load(const std::string& dllName, bool callMain, bool loadPdb = false);
+    /// Forgets the reader, the loaded modules, the configured names and the entry objects, as a new process would; for
+    /// code (and tests) that starts over while the process goes on. The code stays mapped: a module loaded again is
+    /// checked again, and answers with what it registered the first time.
+    static void StartAfresh();
     /// The player's file that the last Load read in place of the asset, or empty when it read the asset. After a
     /// failure it names the file to blame, which the asset reader never sees.
     [[nodiscard]] static std::string LastOverrideFile();

@@ -42,7 +42,7 @@ struct State {
 };
 
 State& GetState() {
-    static Base::Immortal<State> s_State;
+    static Base::Renewable<State> s_State(Detail::QualityStates());
     return *s_State;
 }
 
@@ -57,6 +57,15 @@ void Save(std::string_view key, int value) {
 }
 
 } // namespace
+
+Base::Renewals& Detail::QualityStates() {
+    static Base::Immortal<Base::Renewals> s_States;
+    return *s_States;
+}
+
+void GameQuality::StartAfresh() {
+    Detail::QualityStates().RenewAll();
+}
 
 void GameQuality::Init() {
     if (GetState().IsInit) {

@@ -34,6 +34,10 @@ public:
 
     /// Once: applies the saved level and frame rate, or else the device's.
     static void Init();
+    /// Forgets the level, the redirect and every handler, so that the next use starts as the first of a new process
+    /// would, from the preferences and the screen as they are then; for code (and tests) that starts over while the
+    /// process goes on. No handler may be alive meanwhile.
+    static void StartAfresh();
     /// These two run Init first.
     [[nodiscard]] static RenderQuality Quality();
     [[nodiscard]] static int TargetFrameRate();

@@ -1,7 +1,6 @@
 #include "app/quality/GameQualityChangeNode.h"
 
 #include "app/quality/QualityHandlers.h"
-#include "base/Immortal.h"
 #include "base/reflect/Class.h"
 #include "core/scene/GameObjectExtensions.h"
 
@@ -18,7 +17,7 @@ struct Redirect {
 };
 
 Redirect& TheRedirect() {
-    static Base::Immortal<Redirect> s_Redirect;
+    static Base::Renewable<Redirect> s_Redirect(KVN::Detail::QualityStates());
     return *s_Redirect;
 }
 

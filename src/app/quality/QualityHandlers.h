@@ -1,6 +1,7 @@
 #pragma once
 
 #include "app/quality/GameQuality.h"
+#include "base/Renewable.h"
 #include "core/containers/IndexedSet.h"
 
 #include <vector>
@@ -8,6 +9,9 @@
 namespace KVN::Detail {
 
 using QualityHandlers = IndexedSet<IGameQualityChangeHandler*>;
+
+/// The level, the redirect and their handlers, which GameQuality::StartAfresh makes afresh together.
+[[nodiscard]] Base::Renewals& QualityStates();
 
 /// Tells the handlers that were registered at the start and still are when their turn comes: a handler that switches
 /// objects on and off registers and unregisters those nested in them.

@@ -1,6 +1,7 @@
 #include "app/scenes/GameSceneMgr.h"
 
 #include "base/Immortal.h"
+#include "base/Renewable.h"
 #include "core/log/D.h"
 #include "platform/engine/Waits.h"
 #include "platform/engine/assets/Asset.h"
@@ -28,8 +29,13 @@ struct State {
     std::string Additive;
 };
 
+Base::Renewals& Renewal() {
+    static Base::Immortal<Base::Renewals> s_Renewal;
+    return *s_Renewal;
+}
+
 State& GetState() {
-    static Base::Immortal<State> s_State;
+    static Base::Renewable<State> s_State(Renewal());
     return *s_State;
 }
 
@@ -155,6 +161,10 @@ void GameSceneMgr::Init() {
     for (SceneLoadingEvent* event : AllEvents()) {
         event->Clear();
     }
+}
+
+void GameSceneMgr::StartAfresh() {
+    Renewal().RenewAll();
 }
 
 Task<> GameSceneMgr::LoadScene(std::string sceneName, bool async, std::string) {

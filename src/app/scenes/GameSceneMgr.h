@@ -23,6 +23,9 @@ public:
 
     /// Drops all listeners.
     static void Init();
+    /// Forgets the current, target and additive scenes and any load under way, as a new process would; for code (and
+    /// tests) that starts over while the process goes on. Listeners stay.
+    static void StartAfresh();
 
     /// Replaces the loaded scenes; a failure fails the task. Levels ship with the application: `assetPath` is not used.
     static Base::Task<> LoadScene(std::string sceneName, bool async = true, std::string assetPath = {});

@@ -2,6 +2,7 @@
 
 #include "base/ErrorText.h"
 #include "base/Immortal.h"
+#include "base/Renewable.h"
 #include "base/ScopeExit.h"
 #include "core/containers/LinkedHashList.h"
 #include "core/log/D.h"
@@ -24,8 +25,13 @@ struct Machine {
     bool Iterating = false;
 };
 
+Base::Renewals& Machines() {
+    static Base::Immortal<Base::Renewals> s_Machines;
+    return *s_Machines;
+}
+
 Machine& TheMachine() {
-    static Base::Immortal<Machine> s_Machine;
+    static Base::Renewable<Machine> s_Machine(Machines());
     return *s_Machine;
 }
 
@@ -280,6 +286,10 @@ void GameStateManager::LateUpdate() {
 
 void GameStateManager::LogStateInfo(std::string_view message) {
     KVN_LOG("LogStateInfo: {0}", message);
+}
+
+void GameStateManager::StartAfresh() {
+    Machines().RenewAll();
 }
 
 } // namespace KVN::GameState

@@ -57,6 +57,10 @@ public:
     static void LateUpdate();
 
     static void LogStateInfo(std::string_view message);
+
+    /// Forgets the current state, the stack and every request that waits, without telling any state, as in a new
+    /// process; for code (and tests) that starts over while the process goes on. Not while a pass runs.
+    static void StartAfresh();
 };
 
 } // namespace KVN::GameState

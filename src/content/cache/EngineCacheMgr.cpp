@@ -1,10 +1,10 @@
 #include "content/cache/EngineCacheMgr.h"
 
-#include "base/Immortal.h"
 #include "base/Numeric.h"
 #include "base/io/File.h"
 #include "base/text/Format.h"
 #include "base/text/Parse.h"
+#include "content/ProcessState.h"
 #include "content/cache/EngineCacheMigrator.h"
 #include "content/download/DownloadUtil.h"
 #include "content/download/WebRequestAssetBundle.h"
@@ -29,7 +29,7 @@ struct Folders {
 };
 
 Folders& TheFolders() {
-    static Base::Immortal<Folders> s_Folders;
+    static Base::Renewable<Folders> s_Folders(Content::ProcessStates());
     return *s_Folders;
 }
 

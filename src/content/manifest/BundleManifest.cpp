@@ -1,7 +1,7 @@
 #include "content/manifest/BundleManifest.h"
 
-#include "base/Immortal.h"
 #include "content/ErrorLog.h"
+#include "content/ProcessState.h"
 #include "content/manifest/ManifestReader.h"
 #include "platform/engine/Log.h"
 #include "platform/engine/assets/BundleCache.h"
@@ -12,7 +12,7 @@ namespace KVN::ResourceManagement {
 namespace {
 
 std::string& TheAddressGroup() {
-    static Base::Immortal<std::string> s_Group;
+    static Base::Renewable<std::string> s_Group(Content::ProcessStates());
     return *s_Group;
 }
 

@@ -1,11 +1,11 @@
 #include "content/manifest/BundleSourceMgr.h"
 
-#include "base/Immortal.h"
 #include "base/ScopeExit.h"
 #include "base/io/File.h"
 #include "base/io/Path.h"
 #include "base/text/Strings.h"
 #include "content/ErrorLog.h"
+#include "content/ProcessState.h"
 #include "content/download/WebRequestSkipCertificate.h"
 #include "content/manifest/BundleManifestDownloader.h"
 #include "platform/engine/web/WebRequest.h"
@@ -42,7 +42,7 @@ struct State {
 };
 
 State& TheState() {
-    static Base::Immortal<State> s_State;
+    static Base::Renewable<State> s_State(Content::ProcessStates());
     return *s_State;
 }
 

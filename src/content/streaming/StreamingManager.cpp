@@ -1,10 +1,10 @@
 #include "content/streaming/StreamingManager.h"
 
-#include "base/Immortal.h"
 #include "base/ScopeExit.h"
 #include "base/io/File.h"
 #include "base/text/Parse.h"
 #include "base/text/Strings.h"
+#include "content/ProcessState.h"
 #include "content/cache/CacheWatcher.h"
 #include "content/manifest/BundleManifest.h"
 #include "content/manifest/BundleSourceMgr.h"
@@ -39,7 +39,7 @@ struct State {
 };
 
 State& Streaming() noexcept {
-    static Base::Immortal<State> s_State;
+    static Base::Renewable<State> s_State(Content::ProcessStates());
     return *s_State;
 }
 

@@ -14,6 +14,9 @@ constexpr const char* ChromeOsFeature = "org.chromium.arc";
 
 enum class Answer { NotAsked, No, Yes };
 
+std::atomic<Answer> s_PlayGamesPc = Answer::NotAsked;
+std::atomic<Answer> s_AnyPc = Answer::NotAsked;
+
 bool HasAnyFeature(std::atomic<Answer>& cache, std::initializer_list<const char*> features) {
     using Engine::Application;
     if (Application::Platform() != Engine::PlatformKind::Android || Application::IsEditor()) {
@@ -33,13 +36,16 @@ bool HasAnyFeature(std::atomic<Answer>& cache, std::initializer_list<const char*
 } // namespace
 
 bool RunsOnPlayGamesPc() {
-    static std::atomic s_Cache = Answer::NotAsked;
-    return HasAnyFeature(s_Cache, {PlayGamesOnPcFeature});
+    return HasAnyFeature(s_PlayGamesPc, {PlayGamesOnPcFeature});
 }
 
 bool RunsOnPc() {
-    static std::atomic s_Cache = Answer::NotAsked;
-    return HasAnyFeature(s_Cache, {PlayGamesOnPcFeature, ChromeOsFeature});
+    return HasAnyFeature(s_AnyPc, {PlayGamesOnPcFeature, ChromeOsFeature});
+}
+
+void ForgetPcAnswers() {
+    s_PlayGamesPc = Answer::NotAsked;
+    s_AnyPc = Answer::NotAsked;
 }
 
 } // namespace KVN::Android

@@ -8,5 +8,8 @@ namespace KVN::Android {
 [[nodiscard]] bool RunsOnPlayGamesPc();
 /// Play Games on PC or ChromeOS.
 [[nodiscard]] bool RunsOnPc();
+/// Forgets the kept answers, so that the next call asks again; for code (and tests) that starts over with another
+/// device while the process goes on.
+void ForgetPcAnswers();
 
 } // namespace KVN::Android

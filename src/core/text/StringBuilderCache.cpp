@@ -2,6 +2,7 @@
 
 #include "base/Exception.h"
 #include "base/Immortal.h"
+#include "base/Renewable.h"
 
 #include <algorithm>
 #include <utility>
@@ -108,14 +109,25 @@ StringBuilderCache::Builder NewString(int capacity) {
     return builder;
 }
 
+Base::Renewals& Shelves() {
+    static Base::Immortal<Base::Renewals> s_Shelves;
+    return *s_Shelves;
+}
+
+using BuilderShelf = Shelf<TStringBuilder, TStringBuilderCache::MAX_BUFFER_SIZE>;
+
+/// The string shelf starts with one free string, ready for the first caller.
+struct StringShelf : Shelf<std::string, StringBuilderCache::MAX_BUFFER_SIZE> {
+    StringShelf() : Shelf(NewString(FirstStringCapacity)) {}
+};
+
 auto& Builders() {
-    static Base::Immortal<Shelf<TStringBuilder, TStringBuilderCache::MAX_BUFFER_SIZE>> s_Shelf;
+    static Base::Renewable<BuilderShelf> s_Shelf(Shelves());
     return *s_Shelf;
 }
 
 auto& Strings() {
-    static Base::Immortal<Shelf<std::string, StringBuilderCache::MAX_BUFFER_SIZE>> s_Shelf(
-        NewString(FirstStringCapacity));
+    static Base::Renewable<StringShelf> s_Shelf(Shelves());
     return *s_Shelf;
 }
 
@@ -156,6 +168,10 @@ void TStringBuilderCache::Preserve(int count, int capacity) {
     for (; count > 0 && Builders().HasRoom(); --count) {
         Builders().AddFree(std::make_shared<TStringBuilder>(capacity));
     }
+}
+
+void TStringBuilderCache::StartAfresh() {
+    Shelves().RenewAll();
 }
 
 StringBuilderCache::Builder StringBuilderCache::Acquire(int capacity) {

@@ -28,6 +28,9 @@ public:
     [[nodiscard]] static std::string GetStringAndRelease(const Builder& sb) { return GetContentAndRelease(sb); }
     /// Adds free builders ahead of their use, as far as there is room.
     static void Preserve(int count, int capacity);
+    /// Forgets every builder of both caches, lent or free, so that they start again as in a new process; for code
+    /// (and tests) that starts over while the process goes on. Main thread, with no builder in use.
+    static void StartAfresh();
 };
 
 /// Lends plain strings to append to.

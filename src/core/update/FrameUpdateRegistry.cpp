@@ -1,6 +1,7 @@
 #include "core/update/FrameUpdateRegistry.h"
 
 #include "base/Immortal.h"
+#include "base/Renewable.h"
 #include "core/update/LoopActionController.h"
 
 #include <algorithm>
@@ -19,8 +20,13 @@ struct State {
     float LabelTime = 0;
 };
 
+Base::Renewals& Lists() {
+    static Base::Immortal<Base::Renewals> s_Lists;
+    return *s_Lists;
+}
+
 State& GetState() {
-    static Base::Immortal<State> s_State;
+    static Base::Renewable<State> s_State(Lists());
     return *s_State;
 }
 
@@ -76,6 +82,10 @@ void FrameUpdateRegistry::Update(float deltaTime) {
     state.PerSecondUpdate.Perform();
     AdvanceLabel(state, deltaTime);
     state.LabelUpdate.Perform();
+}
+
+void FrameUpdateRegistry::StartAfresh() {
+    Lists().RenewAll();
 }
 
 void FrameUpdateRegistry::LateUpdate(float deltaTime) {

@@ -34,6 +34,10 @@ public:
     /// For the application object: runs the update list, the once-per-second list and the labelled list.
     static void Update(float deltaTime);
     static void LateUpdate(float deltaTime);
+
+    /// Drops every handler and starts the label clock again, as in a new process; for code (and tests) that starts
+    /// over while the process goes on. Not while a list runs.
+    static void StartAfresh();
 };
 
 } // namespace KVN

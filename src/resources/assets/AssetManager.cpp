@@ -1,8 +1,8 @@
 #include "resources/assets/AssetManager.h"
 
 #include "base/Exception.h"
-#include "base/Immortal.h"
 #include "base/ScopeExit.h"
+#include "content/ProcessState.h"
 #include "content/manifest/BundleSourceMgr.h"
 #include "platform/engine/Scene.h"
 #include "platform/engine/SceneObject.h"
@@ -35,7 +35,7 @@ struct State {
 };
 
 State& GetState() {
-    static Base::Immortal<State> s_State;
+    static Base::Renewable<State> s_State(Content::ProcessStates());
     return *s_State;
 }
 

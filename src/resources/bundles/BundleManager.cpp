@@ -2,6 +2,7 @@
 
 #include "base/Immortal.h"
 #include "base/text/Strings.h"
+#include "content/ProcessState.h"
 #include "content/cache/CacheWatcher.h"
 #include "content/cache/EngineCacheMgr.h"
 #include "content/download/TaskCancelExtension.h"
@@ -30,7 +31,7 @@ struct State {
 };
 
 State& GetState() {
-    static Base::Immortal<State> s_State;
+    static Base::Renewable<State> s_State(Content::ProcessStates());
     return *s_State;
 }
 

@@ -1,6 +1,6 @@
 #include "resources/bundles/BundleManager.h"
 
-#include "base/Immortal.h"
+#include "content/ProcessState.h"
 #include "resources/assets/AssetManager.h"
 #include "resources/bundles/BundleKinds.h"
 
@@ -20,7 +20,7 @@ struct State {
 };
 
 State& GetState() {
-    static Base::Immortal<State> s_State;
+    static Base::Renewable<State> s_State(Content::ProcessStates());
     return *s_State;
 }
 

@@ -1,6 +1,6 @@
 #include "resources/facade/ResourceMgr.h"
 
-#include "base/Immortal.h"
+#include "content/ProcessState.h"
 #include "core/pools/Pool.h"
 #include "platform/engine/SceneObject.h"
 #include "platform/engine/Time.h"
@@ -32,7 +32,7 @@ struct State {
 };
 
 State& GetState() {
-    static Base::Immortal<State> s_State;
+    static Base::Renewable<State> s_State(Content::ProcessStates());
     return *s_State;
 }
 

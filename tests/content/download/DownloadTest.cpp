@@ -41,10 +41,9 @@ protected:
         Publish(1, {{"a.ab", {{"Assets/a.bytes", noise}}}});
     }
 
-    /// Only where the test runs: the cache is the process's own.
     void SetUp() override {
         ContentTest::SetUp();
-        if (IsSkipped() || HasFailure()) {
+        if (HasFailure()) {
             return;
         }
         EngineCacheMgr::Init(1);

@@ -52,6 +52,8 @@ struct Reward {
 };
 
 TEST_F(CommonHelpers, DecodingLogsBadInputAndAnswersZero) {
+    // Kept out of "Main", whose absence another test looks for.
+    const Reflect::ModuleScope module("Tests");
     Reflect::Class<Reward>("Test.Reward").Field("Count", &Reward::Count);
     EXPECT_EQ(SafeDeserialize<std::vector<Reward>>(R"([{"count":3,"new":1}])").at(0).Count, 3);
     EXPECT_THROW((void)Reflect::Load<Reward>(Base::ValueMap{{"new", 1}}), Base::InvalidDataException);

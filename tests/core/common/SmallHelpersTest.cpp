@@ -21,6 +21,8 @@ struct Move {
 };
 
 TEST_F(SmallHelpers, ADumpMarksFailingPropertiesAndShowsAnObjectMetAgainByItsPath) {
+    // Kept out of "Main", whose absence another test looks for.
+    const Reflect::ModuleScope module("Tests");
     Reflect::Class<Move>()
         .Field("Speed", &Move::Speed)
         .Field("Tags", &Move::Tags)

@@ -8,6 +8,7 @@
 #include "host/simulated/android/FrameworkUtility.h"
 #include "host/simulated/android/Process.h"
 #include "host/simulated/android/Vibrator.h"
+#include "host/simulated/java/StandIn.h"
 #include "platform/engine/Application.h"
 #include "support/engine/EngineTest.h"
 
@@ -19,7 +20,12 @@ using testing::ElementsAre;
 using Vibration::Device::VibrationManager;
 
 struct Device : Testing::EngineTest {
-    Device() { Simulated::Install(); }
+    Device() {
+        Simulated::Install();
+        // The device lives for the run: what an earlier test scripted or made it record is not this test's.
+        EXPECT_TRUE(Simulated::DeviceThreads::WaitUntilIdle());
+        Simulated::RestoreInstalled();
+    }
 };
 
 TEST_F(Device, UtilityCallsAnswerAndEachFailsInItsOwnWay) {

@@ -28,6 +28,8 @@ class Scheduling : public Testing::EngineTest {
 protected:
     void SetUp() override {
         EngineTest::SetUp();
+        // The label clock runs for the process: an earlier test's frames would have moved it on.
+        Registry::StartAfresh();
         Listen(Engine::FrameLoop::On(Engine::Phase::Update), [] { Registry::Update(Engine::Time::DeltaTime()); });
         Listen(Engine::FrameLoop::On(Engine::Phase::Late), [] { Registry::LateUpdate(Engine::Time::DeltaTime()); });
         Engine::SceneObject::Create()->AddComponent<CoroutineMgr>();
@@ -142,7 +144,10 @@ TEST_F(Scheduling, ThePerSecondListIsSpreadOverTheFrames) {
         Registry::RegisterPerSecondUpdate(name, Mark(*name));
     }
     EXPECT_EQ(Frames(5), "a|b|c|d|a|");
-    EXPECT_THAT(elapsed, ElementsAre(Quarter, 1));
+    // Game time is a float that earlier tests of the process have moved on, so a difference of two readings is only
+    // as exact as its size allows.
+    const auto about = [](float seconds) { return testing::FloatNear(seconds, 1e-3F); };
+    EXPECT_THAT(elapsed, ElementsAre(about(Quarter), about(1)));
     Registry::Update(3);
     EXPECT_EQ(Frames(0), "bcda") << "a long frame runs each once";
     for (const char* name : {"a", "b", "c", "d"}) {

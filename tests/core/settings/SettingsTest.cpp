@@ -27,7 +27,11 @@ class SettingsRecords : public Testing::EngineTest {
 protected:
     void SetUp() override {
         EngineTest::SetUp();
+        // The loader is the process's: one that an earlier test put in place would answer this one.
+        SerializedUtils::SerializedLoader = nullptr;
         Core::RegisterTypes();
+        // Kept out of "Main", whose absence another test looks for.
+        const Reflect::ModuleScope module("Tests");
         RegisterSetting<Tuning>()
             .Field("Level", &Tuning::Level)
             .Field("Limits", &Tuning::Limits)
@@ -90,7 +94,10 @@ TEST_F(SettingsRecords, TheLoaderComesFirstAndTheBuiltInResourcesSecond) {
 
 TEST_F(SettingsRecords, OtherRecordsNeedAnAnnotationAndTheLoader) {
     EXPECT_EQ(SerializedUtils::GetSerializedPath<Loose>(), "");
-    Reflect::Class<Loose>().Attribute(SerializedPathAttribute("Data\\Loose.asset", false));
+    {
+        const Reflect::ModuleScope module("Tests");
+        Reflect::Class<Loose>().Attribute(SerializedPathAttribute("Data\\Loose.asset", false));
+    }
     EXPECT_FALSE(SerializedUtils::LoadSerializedFile<Loose>());
     EXPECT_THAT(Errors(), ElementsAre(testing::HasSubstr("'Loose'"), testing::HasSubstr("SerializedLoader == NULL"),
                                       "Load serialized file failed: Data/Loose.asset"));

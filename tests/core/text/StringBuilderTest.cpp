@@ -4,7 +4,10 @@
 namespace KVN {
 namespace {
 
-using StringBuilders = Testing::EngineTest;
+struct StringBuilders : Testing::EngineTest {
+    // The caches live for the process: a builder that an earlier test kept lent would take a slot of this one.
+    StringBuilders() { TStringBuilderCache::StartAfresh(); }
+};
 
 template <class... Args>
 std::string Appended(Args... args) {

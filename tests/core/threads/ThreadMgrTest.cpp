@@ -12,7 +12,10 @@
 namespace KVN {
 namespace {
 
-using Threads = Testing::EngineTest;
+struct Threads : Testing::EngineTest {
+    // The manager is the process's: one that an earlier test initialised would take workers that this one refuses.
+    Threads() { ThreadMgr::DeInit(); }
+};
 
 TEST_F(Threads, WorkersAreNamedAndNeedAnInitialisedManager) {
     EXPECT_EQ(ThreadMgr::OpenThread([] {}, true), 0);

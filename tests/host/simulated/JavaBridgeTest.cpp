@@ -70,7 +70,13 @@ TEST(JavaBridge, NamesWhatIsMissing) {
     DefineCounter();
     const Java::Object counter = Java::New(Counter, 0);
     EXPECT_THAT([] { Java::Class("no.Such"); }, ThrowsJava("ClassNotFoundException: no.Such"));
-    EXPECT_THAT([] { (void)Java::CurrentActivity(); }, ThrowsJava("no current activity"));
+    {
+        // A test before this one in the process may have installed the device, and its activity with it.
+        const std::shared_ptr<Java::Peer> installed = Java::Registry::Activity();
+        Java::Registry::SetActivity(nullptr);
+        EXPECT_THAT([] { (void)Java::CurrentActivity(); }, ThrowsJava("no current activity"));
+        Java::Registry::SetActivity(installed);
+    }
     EXPECT_THAT([] { (void)Java::New(Counter); }, ThrowsJava("NoSuchMethodError"));
     EXPECT_THAT([&] { counter.Call("add", 1, 2); }, ThrowsJava("test.Counter.add"));
     EXPECT_THAT([&] { counter.CallStatic("add"); }, ThrowsJava("NoSuchMethodError"));
@@ -80,6 +86,7 @@ TEST(JavaBridge, NamesWhatIsMissing) {
 }
 
 TEST(JavaBridge, ProxyAnswersOnTheDeviceThreadAndOutlivesItsMaker) {
+    StopRecordingCalls(); // a call log that an earlier test left on would keep the proxy alive
     static std::atomic<int> s_Reported = 0;
     Base::SetUnhandledSink([](const std::exception_ptr&) { ++s_Reported; });
     Define("test.Login").Static("login", [](const Java::Object& listener) {

@@ -1,5 +1,6 @@
 #include "base/ScopeExit.h"
 #include "platform/engine/Scene.h"
+#include "platform/engine/assets/SceneLoader.h"
 #include "platform/engine/assets/TextAsset.h"
 #include "platform/render/Sprite.h"
 #include "platform/render/Texture.h"
@@ -98,6 +99,15 @@ TEST_F(AssetHandles, APackedSpriteAskedForAsATextureGivesThatOfItsAtlas) {
 class Scenes : public Testing::ContentTest {
 protected:
     Scenes() {
+        // A scene that an earlier test loaded stays loaded, and this test's load of it would find it in place: start
+        // in an empty one, as a new process does.
+        const Engine::Ref<Engine::Scene> empty = Engine::Scene::Create("Untitled");
+        Engine::Scene::SetActive(*empty);
+        for (const Engine::Ref<Engine::Scene>& scene : Engine::Scene::All()) {
+            if (scene != empty) {
+                Engine::SceneLoader::Unload(scene->Name());
+            }
+        }
         Package({{"a.ab", {{"Assets/A.scene", R"({"objects": [{"name": "InA"}]})"}}},
                  {"b.ab", {{"Assets/B.scene", R"({"objects": [{"name": "InB"}]})"}}},
                  {"bad.ab", {{"Assets/Bad.scene", R"({"objects": [{"components": [{"$type": "Nothing"}]}]})"}}},

@@ -1,18 +1,21 @@
 #include "support/content/ContentTest.h"
 
+#include "base/async/Threads.h"
 #include "base/codec/Json.h"
 #include "base/io/File.h"
 #include "base/io/Path.h"
+#include "content/ProcessState.h"
 #include "content/RegisterTypes.h"
+#include "content/cache/CacheWatcher.h"
 #include "content/download/DownloadUtil.h"
 #include "content/manifest/BundleManifestDownloader.h"
 #include "content/manifest/BundleSourceMgr.h"
+#include "platform/engine/assets/AssetBundle.h"
 #include "resources/assets/AssetManager.h"
 #include "resources/bundles/BundleManager.h"
 #include "resources/bundles/BundleUtility.h"
 #include "resources/bundles/ResourceSettings.h"
 #include "resources/facade/DisplayKeys.h"
-#include "support/main/Process.h"
 
 namespace Testing {
 
@@ -53,12 +56,6 @@ void ContentTest::WriteResourceSettings(std::string_view fields) {
     WriteSettings<ResourceSettings>(Base::Json::Write(settings));
 }
 
-void ContentTest::SetUp() {
-    if (!InFreshProcess()) {
-        GTEST_SKIP() << "Ran in a process of its own.";
-    }
-}
-
 void ContentTest::ForgetEarlierContent() {
     BundleManifestDownloader::Dispose();
     // A bundle stays loaded under its name, and the next test's bundle of that name would be read from the old one.
@@ -66,6 +63,21 @@ void ContentTest::ForgetEarlierContent() {
     // The display keys' tables are assets of those bundles.
     Displaykey::DisplayKeyExtension::Forget();
     AssetManager::DeInitialize();
+    // The rest once per test: what this test has set up itself, such as its cache folders, stays.
+    static const testing::TestInfo* s_Forgotten = nullptr;
+    const testing::TestInfo* test = testing::UnitTest::GetInstance()->current_test_info();
+    if (test != nullptr && test == std::exchange(s_Forgotten, test)) {
+        return;
+    }
+    // What an earlier test started on the pool would still write into its caches and lists.
+    EXPECT_TRUE(Base::ThreadPool::WaitUntilIdle(std::chrono::seconds(60)));
+    Content::StartAfresh();
+    CacheWatcher::SetCollect(true);
+    CacheWatcher::SetCollectSync(false);
+    CacheWatcher::ReadyTemp = false;
+    for (const Engine::Ref<Engine::AssetBundle>& bundle : Engine::AllObjectsOfType<Engine::AssetBundle>()) {
+        bundle->Unload(true);
+    }
 }
 
 std::string ContentTest::CdnFolder() {

@@ -52,8 +52,9 @@ public:
     void PutInCache(const std::string& bundleName) const;
     /// Writes a file, making its folder.
     static void WriteFile(const std::string& path, std::string_view content);
-    /// Forgets the manifests pulled and the assets loaded by an earlier test of the process, which the resource facade
-    /// would go on with: a test starts with none, as in a process of its own.
+    /// Forgets what an earlier test of the process left with the content library (the bundle cache folders of its
+    /// data folder and their index, the source lists, the pulled manifests) and the assets it loaded, which the
+    /// resource facade would go on with: a test starts with none, as in a process of its own.
     static void ForgetEarlierContent();
     /// Packs the bundles in memory only.
     [[nodiscard]] static KVN::Pack::BuiltSource BuildSource(const Bundles& bundles,
@@ -61,10 +62,6 @@ public:
 
 protected:
     ContentTest();
-
-    /// The bundle cache folders and their index stay, for the life of the process, in the data folder that it used
-    /// first, as an installed application has one: after another test, each runs in a fresh process of its own.
-    void SetUp() override;
 
 private:
     KVN::Pack::BuiltSource Build(const Bundles& bundles, KVN::Pack::SourceDescription source);

@@ -1,8 +1,8 @@
 #include "host/simulated/android/Process.h"
 
-#include "base/Immortal.h"
 #include "base/io/File.h"
 #include "base/text/Strings.h"
+#include "host/simulated/DeviceState.h"
 #include "host/simulated/DeviceThreads.h"
 #include "host/simulated/android/Activity.h"
 #include "host/simulated/android/DeviceFacts.h"
@@ -53,7 +53,7 @@ struct Device {
 };
 
 Device& TheDevice() {
-    static Base::Immortal<Device> s_Device;
+    static DeviceState<Device> s_Device;
     return *s_Device;
 }
 

@@ -2,6 +2,7 @@
 
 #include "base/Immortal.h"
 #include "base/OrderedMap.h"
+#include "base/Renewable.h"
 #include "base/io/File.h"
 #include "base/io/Path.h"
 #include "base/text/Parse.h"
@@ -86,8 +87,13 @@ struct State {
     }
 };
 
+Base::Renewals& Renewal() {
+    static Base::Immortal<Base::Renewals> s_Renewal;
+    return *s_Renewal;
+}
+
 State& TheState() {
-    static Base::Immortal<State> s_State;
+    static Base::Renewable<State> s_State(Renewal());
     return *s_State;
 }
 
@@ -159,6 +165,10 @@ std::optional<std::string> FindEntry(std::string_view name, const Hash128& hash)
 }
 
 } // namespace
+
+void BundleCache::ForgetFolders() {
+    Renewal().RenewAll();
+}
 
 BundleCache BundleCache::Default() {
     return BundleCache(WithFolders([](const Delays& folders) { return folders.begin()->first; }));

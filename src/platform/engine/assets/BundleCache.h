@@ -20,6 +20,10 @@ public:
     /// Adds an existing folder, or answers the cache that it already is. Throws DirectoryNotFoundException.
     static BundleCache Add(const std::string& path);
     [[nodiscard]] static std::vector<std::string> AllPaths();
+    /// Forgets every folder, so that the next use starts from the data folder of that time, as a new process would;
+    /// the files stay. For code (and tests) that starts over while the process goes on. Nothing may use the cache
+    /// meanwhile.
+    static void ForgetFolders();
 
     [[nodiscard]] static bool IsVersionCached(std::string_view name, const Hash128& hash);
     /// The entry's data file.
