@@ -45,6 +45,9 @@ void ForgetEarlierTests() {
     hub.ISDKManager = nullptr;
     hub.ForgetSession();
     NYX::GlobalUtil::SetCharacterJwtToken({});
+    // The calendar starts again with each test, so a call's last time would find the next test's first call too quick.
+    NYX::GlobalUtil::sApiInvokedTimeCache.clear();
+    NYX::GlobalUtil::sUdidStatus = "Undo";
     NYX::SessionSnapshot::Publish();
     NYX::Names::SharedInstance().Forget();
     NYX::ForgetRun();

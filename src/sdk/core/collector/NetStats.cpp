@@ -161,12 +161,12 @@ void CacheHelper::Put(const std::string& url, const std::string& method, const s
             STATS_LOG("hit blackApiList , request api path=" + record->Path);
             return;
         }
-        if (++m_CurCollectCount > AllowMaxCollectCount) {
+        if (++m_Collected->Count > AllowMaxCollectCount) {
             STATS_LOG("current collect count has over max count.");
             return;
         }
         bool full = false;
-        m_CacheDatas.Edit([&](auto& queue) {
+        m_Collected->Queue.Edit([&](auto& queue) {
             queue.push_back(*record);
             full = queue.size() >= MaxMemoryCacheCount;
         });
@@ -180,16 +180,17 @@ void CacheHelper::Put(const std::string& url, const std::string& method, const s
 }
 
 Base::Task<> CacheHelper::WriteToFileIfNeed() {
-    if (m_CacheDatas.Read([](const auto& queue) { return queue.empty(); }) || m_IsWriting.exchange(true)) {
+    if (m_Collected->Queue.Read([](const auto& queue) { return queue.empty(); }) || m_IsWriting.exchange(true)) {
         co_return;
     }
     const Base::ScopeExit done([this] { m_IsWriting = false; });
     const Base::DateTime now = Base::DateTime::UtcNow();
     // A clock that was set back must not hold the writes up until it has caught up.
-    if (now >= m_LastWriteTime && (now - m_LastWriteTime).Ticks() < Base::TimeSpan::TicksPerSecond) {
+    Base::DateTime& lastWrite = m_Collected->LastWriteTime;
+    if (now >= lastWrite && (now - lastWrite).Ticks() < Base::TimeSpan::TicksPerSecond) {
         co_return;
     }
-    m_LastWriteTime = now;
+    lastWrite = now;
     if (Base::MainThread::IsCurrent()) {
         co_await Base::SwitchToThreadPool();
     }
@@ -204,7 +205,7 @@ void CacheHelper::Write() {
     const std::string path = GetCacheFilePath();
     STATS_LOG("WriteToFileIfNeed, start = " + path);
     std::string lines;
-    m_CacheDatas.Edit([&](auto& queue) {
+    m_Collected->Queue.Edit([&](auto& queue) {
         for (size_t i = 0; i < MaxMemoryCacheCount && !queue.empty(); ++i) {
             lines += queue.front().ToJson() + "\n";
             queue.pop_front();
@@ -220,8 +221,8 @@ void CacheHelper::OnBackgroundChanged(const Base::ValueList&) {
 }
 
 void UploadHelper::UploadFileIfNeed() {
-    static std::atomic<bool> s_Started = false;
-    if (!s_Started.exchange(true)) {
+    static RunState<std::atomic<bool>> s_Started;
+    if (!s_Started->exchange(true)) {
         STATS_LOG("uploadFileIfNeed called, thread={0}", gettid());
         UploadPass(Base::Parse<int64_t>(CacheHelper::CurProcessStatsFileName())).Forget();
     }

@@ -4,6 +4,7 @@
 #include "base/text/Strings.h"
 #include "sdk/core/json/PlainJSON.h"
 #include "sdk/core/log/LogUtil.h"
+#include "sdk/core/runtime/RunState.h"
 #include "sdk/device/channel/GlobalSDK.h"
 
 namespace NYX {
@@ -57,7 +58,7 @@ std::string ToParameterString(AuthParameterKey key) {
 }
 
 SDKAuthParameterTool& SDKAuthParameterTool::Instance() {
-    static Base::Immortal<SDKAuthParameterTool> s_Instance;
+    static RunState<SDKAuthParameterTool> s_Instance;
     return *s_Instance;
 }
 

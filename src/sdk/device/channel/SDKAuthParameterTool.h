@@ -1,7 +1,7 @@
 #pragma once
 
-#include "base/Immortal.h"
 #include "base/OrderedMap.h"
+#include "base/Renewable.h"
 #include "platform/engine/Guarded.h"
 
 #include <optional>
@@ -71,7 +71,7 @@ public:
 private:
     using Table = Base::StringMap<std::optional<std::string>>;
 
-    friend class Base::Immortal<SDKAuthParameterTool>;
+    friend class Base::Renewable<SDKAuthParameterTool>;
     SDKAuthParameterTool() = default;
 
     void Store(const std::string& key, const std::optional<std::string>& value);
