@@ -220,4 +220,8 @@ void Application::Shutdown() {
     LogExceptions(&Preferences::Save);
 }
 
+void Application::ForgetShutdown() {
+    s_Quitting = false;
+}
+
 } // namespace Engine

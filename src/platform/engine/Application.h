@@ -85,6 +85,8 @@ public:
     static void NotifyDeepLink(const std::string& url);
     /// Once: tells the components, raises Quitting, destroys every scene's objects and saves the preferences.
     static void Shutdown();
+    /// Lets Shutdown run again, for an app started afresh in the same process, as tests that run one after another do.
+    static void ForgetShutdown();
 
     static inline Base::Event<bool> FocusChanged;
     static inline Base::Event<bool> PauseChanged;

@@ -48,6 +48,8 @@ void ForgetEarlierTests() {
     // The calendar starts again with each test, so a call's last time would find the next test's first call too quick.
     NYX::GlobalUtil::sApiInvokedTimeCache.clear();
     NYX::GlobalUtil::sUdidStatus = "Undo";
+    // A test may have shut the app down, which the next one starts again.
+    Engine::Application::ForgetShutdown();
     NYX::SessionSnapshot::Publish();
     NYX::Names::SharedInstance().Forget();
     NYX::ForgetRun();

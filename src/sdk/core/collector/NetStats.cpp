@@ -23,6 +23,8 @@
 #include "sdk/core/names/Names.h"
 
 #include <algorithm>
+#include <memory>
+#include <mutex>
 #include <unistd.h>
 
 #define STATS_LOG(...)                                                                                                 \
@@ -61,10 +63,20 @@ Base::Task<> UploadOrExpire(std::string path, int64_t runStart) {
     }
 }
 
-Base::Task<> UploadPass(int64_t runStart) {
+/// The run's one upload pass, while it is under way: a fresh run (ForgetRun) ends one that still waits, so that it
+/// does not send the files of the run after it.
+struct RunPass {
+    std::mutex Mutex;
+    std::shared_ptr<const bool> Started;
+};
+
+Base::Task<> UploadPass(int64_t runStart, std::weak_ptr<const bool> run) {
     // The frame loop does the waiting, so that no thread is held at the exit.
     co_await Base::SwitchToMainThread();
     co_await Engine::DelayRealtime(UploadDelaySeconds);
+    if (run.expired()) {
+        co_return;
+    }
     co_await Base::SwitchToThreadPool();
     STATS_LOG("upload file start. thread={0}", gettid());
     try {
@@ -221,10 +233,12 @@ void CacheHelper::OnBackgroundChanged(const Base::ValueList&) {
 }
 
 void UploadHelper::UploadFileIfNeed() {
-    static RunState<std::atomic<bool>> s_Started;
-    if (!s_Started->exchange(true)) {
+    static RunState<RunPass> s_Pass;
+    const std::lock_guard lock(s_Pass->Mutex);
+    if (!s_Pass->Started) {
         STATS_LOG("uploadFileIfNeed called, thread={0}", gettid());
-        UploadPass(Base::Parse<int64_t>(CacheHelper::CurProcessStatsFileName())).Forget();
+        s_Pass->Started = std::make_shared<const bool>(true);
+        UploadPass(Base::Parse<int64_t>(CacheHelper::CurProcessStatsFileName()), s_Pass->Started).Forget();
     }
 }
 
