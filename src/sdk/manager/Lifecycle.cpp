@@ -28,7 +28,8 @@ Engine::Ref<NYXLifeCycleDelegator> NYXLifeCycleDelegator::Instance() {
 
 void NYXLifeCycleDelegator::CheckInstance() {
     constexpr const char* ObjectName = "NYX Life Cycle Delegator";
-    if (s_IsCreated) {
+    // Made once; a delegator destroyed since, with every other object of an app started afresh, is made again.
+    if (s_IsCreated && Held()) {
         return;
     }
     try {

@@ -127,9 +127,13 @@ void TimerManager::Dispose() {
 
 void TimerManager::Restart() {
     ClearAllTimers();
+    decltype(m_ForMainThread) unfired;
     {
         const std::lock_guard lock(m_Mutex);
         m_Disposed = false;
+        // Their job went with the main thread's queue, if that was dropped too; left here, they would keep any later
+        // firing from posting one.
+        std::swap(unfired, m_ForMainThread);
     }
     SetTicking(true);
 }
