@@ -1,5 +1,6 @@
 #include "host/simulated/Install.h"
 
+#include "host/simulated/DeviceState.h"
 #include "host/simulated/android/Activity.h"
 #include "host/simulated/android/AlertDialog.h"
 #include "host/simulated/android/DeviceFacts.h"
@@ -44,6 +45,23 @@
 #include <mutex>
 
 namespace Simulated {
+namespace {
+
+/// The outside SDKs that only stand behind their interfaces. A test may take one away, to see a build without it, so
+/// RestoreInstalled puts them all back.
+void InstallVendors() {
+    static const auto s_CloudStream = std::make_shared<CloudStream>();
+    static const auto s_InputMapping = std::make_shared<InputMapping>();
+    Vendors::Vendor<Vendors::CloudStream>::Install(s_CloudStream);
+    InstallAds();
+    InstallFacebookLogin();
+    InstallSignIn();
+    Vendors::Vendor<Vendors::SoundEngine>::Install(SoundEngine::Instance());
+    Vendors::Vendor<Vendors::CrashReporter>::Install(CrashReporter::Instance());
+    Vendors::Vendor<Vendors::InputMapping>::Install(s_InputMapping);
+}
+
+} // namespace
 
 void Install() {
     static std::once_flag s_Once;
@@ -72,20 +90,15 @@ void Install() {
         InstallGoogleSignIn();
         InstallRealNameWebView();
         InstallLoginWrappers();
-        InstallSignIn();
         InstallWechat();
         InstallWechatPayH5();
         InstallAliPay();
         InstallOneClick();
         InstallPictures();
-        Vendors::Vendor<Vendors::CloudStream>::Install(std::make_shared<CloudStream>());
-        InstallAds();
         InstallAnalytics();
-        InstallFacebookLogin();
         InstallPush();
-        Vendors::Vendor<Vendors::SoundEngine>::Install(SoundEngine::Instance());
-        Vendors::Vendor<Vendors::CrashReporter>::Install(CrashReporter::Instance());
-        Vendors::Vendor<Vendors::InputMapping>::Install(std::make_shared<InputMapping>());
+        InstallVendors();
+        Detail::DeviceStates().Add(InstallVendors);
         KeepInstalled();
     });
 }

@@ -14,6 +14,7 @@
 #include "sdk/core/json/PlainJSON.h"
 #include "sdk/core/login/Proxy.h"
 #include "sdk/core/runtime/NyxThreadMgr.h"
+#include "sdk/core/runtime/RunState.h"
 #include "sdk/core/util/ReflectionUtils.h"
 #include "sdk/device/channel/NyxSdk.h"
 
@@ -54,7 +55,7 @@ Platform AskOtherChannel(std::string_view operation) {
 } // namespace
 
 SDKAuthImplement& SDKAuthImplement::Instance() {
-    static Base::Immortal<SDKAuthImplement> s_Instance;
+    static RunState<SDKAuthImplement> s_Instance;
     return *s_Instance;
 }
 

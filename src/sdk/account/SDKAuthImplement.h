@@ -1,7 +1,7 @@
 #pragma once
 
-#include "base/Immortal.h"
 #include "base/OrderedMap.h"
+#include "base/Renewable.h"
 #include "base/Value.h"
 #include "sdk/core/records/AccountRecords.h"
 #include "sdk/core/records/AuthV3CallbackCode.h"
@@ -163,7 +163,7 @@ public:
 
 private:
     SDKAuthImplement() = default;
-    friend class Base::Immortal<SDKAuthImplement>;
+    friend class Base::Renewable<SDKAuthImplement>;
 };
 
 } // namespace NYX

@@ -1,12 +1,12 @@
 #include "sdk/core/NyxGameTime.h"
 
-#include "base/Immortal.h"
 #include "base/text/Parse.h"
 #include "base/text/Strings.h"
 #include "platform/engine/Guarded.h"
 #include "platform/engine/Time.h"
 #include "sdk/core/SDKContext.h"
 #include "sdk/core/log/LogUtil.h"
+#include "sdk/core/runtime/RunState.h"
 
 #include <algorithm>
 #include <limits>
@@ -41,7 +41,7 @@ struct Clocks {
 };
 
 Engine::Guarded<Clocks>& Reports() {
-    static Base::Immortal<Engine::Guarded<Clocks>> s_Reports;
+    static RunState<Engine::Guarded<Clocks>> s_Reports;
     return *s_Reports;
 }
 

@@ -137,10 +137,10 @@ void AndroidLoginProxy::BootstrapInit() {
             .Method("NotifyNineGameAuthorizeSucceed", &AndroidLoginProxy::NotifyNineGameAuthorizeSucceed)
             .Method("IsNeedCertification", &AndroidLoginProxy::IsNeedCertification)
             .Method("IsNeedCheckPhone", &AndroidLoginProxy::IsNeedCheckPhone);
-        Register(std::make_shared<AndroidLoginProxy>());
         return true;
     }();
     (void)s_Registered;
+    Login::Support::RegisterOnce<AndroidLoginProxy>();
 }
 
 bool AndroidLoginProxy::IsNeedCertification() {

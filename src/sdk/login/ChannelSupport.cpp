@@ -1,13 +1,22 @@
 #include "sdk/login/ChannelSupport.h"
 
+#include "base/Immortal.h"
 #include "base/text/Strings.h"
+#include "platform/engine/Guarded.h"
 #include "sdk/account/SDKAuthImplement.h"
+#include "sdk/core/SDKContext.h"
 #include "sdk/core/SDKSettings.h"
 #include "sdk/core/json/PlainJSON.h"
 #include "sdk/core/runtime/NyxThreadMgr.h"
 #include "sdk/core/util/TextCodecs.h"
 
 namespace NYX::Login::Support {
+
+void Detail::Retire(std::shared_ptr<Proxy> channel) {
+    static Base::Immortal<Engine::Guarded<std::vector<std::shared_ptr<Proxy>>>> s_Retired;
+    SDKContext::Instance().UnregisterEvent(channel.get());
+    s_Retired->Edit([&](auto& retired) { retired.push_back(std::move(channel)); });
+}
 
 void Answer(const LoginCallBack& cb, ResultCode code, const std::string& msg, const Base::Value& data) {
     AnswerIfAny(cb, code, msg, data);

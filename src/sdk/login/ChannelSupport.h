@@ -4,7 +4,7 @@
 #include "sdk/core/AnswerOnce.h"
 #include "sdk/core/login/Proxy.h"
 #include "sdk/core/records/AccountRecords.h"
-#include "sdk/core/util/RegisterOnce.h"
+#include "sdk/core/runtime/RunState.h"
 
 #include <memory>
 #include <string>
@@ -44,10 +44,29 @@ struct WechatTokens {
     return value.size() >= 2;
 }
 
-/// Registers the one instance of a login channel, the first time only.
+namespace Detail {
+/// Keeps a channel that a fresh run replaced alive, since its own callbacks may still reach it, and takes it off the
+/// SDK's events, which it no longer serves.
+void Retire(std::shared_ptr<Proxy> channel);
+
+/// A run's one instance of a login channel, registered as it is made.
+template <class T>
+struct Registration {
+    std::shared_ptr<T> Channel = std::make_shared<T>();
+
+    Registration() { Proxy::Register(Channel); }
+    Registration(const Registration&) = delete;
+    Registration& operator=(const Registration&) = delete;
+    ~Registration() { Retire(std::move(Channel)); }
+};
+} // namespace Detail
+
+/// Registers the one instance of a login channel, the first time in a run only, so that a second start of the SDK
+/// finds it there. A fresh run (ForgetRun) makes the channel and the registry afresh.
 template <class T>
 void RegisterOnce() {
-    NYX::RegisterOnce<Proxy, T>();
+    static RunState<Detail::Registration<T>> s_Registration;
+    (void)*s_Registration;
 }
 
 /// The callback of one pending login operation, which the operation's next call takes over. Main thread.

@@ -131,16 +131,9 @@ protected:
         GamesServicesAccountSync::ReloadPgsFlow();
     }
 
-    /// The test's channel for the platform. The registry keeps a channel for the whole process, so one made by an
-    /// earlier test of the process is taken again, as it was made.
+    /// The test's channel, in the registry for the rest of the test.
     template <class Channel>
-    static std::shared_ptr<Channel> UseChannel(Platform platform) {
-        if (auto kept = std::dynamic_pointer_cast<Channel>(Login::Proxy::P(platform))) {
-            if constexpr (requires { kept->ProfileAnswer; }) {
-                kept->ProfileAnswer = Channel().ProfileAnswer;
-            }
-            return kept;
-        }
+    static std::shared_ptr<Channel> UseChannel() {
         auto made = std::make_shared<Channel>();
         Login::Proxy::Register(made);
         return made;
@@ -530,7 +523,7 @@ TEST_F(AccountLogin, AMemberOfAnUnexpectedKindStillGetsOneAnswer) {
 
 TEST_F(AccountLogin, TheMainlandChannelAuthorisesAsThePlatformItLoggedInWith) {
     EnableLogs();
-    (void)UseChannel<MainlandChannel>(Platform::Android);
+    (void)UseChannel<MainlandChannel>();
     ASSERT_TRUE(StartSdk().Success);
     Simulated::ScriptResult(Simulated::ChannelSdkClass, "getCcn", "internal");
     Simulated::ScriptResult(Simulated::ChannelSdkClass, "getLoginExtraInfo", R"({"login_type":"Phone"})");
@@ -559,7 +552,7 @@ TEST_F(AccountLogin, TheMainlandChannelAuthorisesAsThePlatformItLoggedInWith) {
 }
 
 TEST_F(AccountLogin, BindingAnotherDevicesAccountLinksItsIdentityToThisAccount) {
-    (void)UseChannel<FacebookChannel>(Platform::Facebook);
+    (void)UseChannel<FacebookChannel>();
     ASSERT_TRUE(StartSdk().Success);
     const AuthAnswer login = AskAuth([](AuthCallBack done) {
         SDKAuth::InitAndLoginV3(
@@ -606,7 +599,7 @@ TEST_F(AccountLogin, BindingAnotherDevicesAccountLinksItsIdentityToThisAccount) 
 }
 
 TEST_F(AccountLogin, OnlyAChannelsErrorFailsItsUserProfile) {
-    const auto channel = UseChannel<FacebookChannel>(Platform::Facebook);
+    const auto channel = UseChannel<FacebookChannel>();
     const std::pair<Login::ResultCode, Code> cases[] = {{Login::ResultCode::OK, Code::AUTH_SUCCESS},
                                                         {Login::ResultCode::Cancel, Code::AUTH_SUCCESS},
                                                         {Login::ResultCode::Error, Code::AUTH_UNKNOWN_ERROR}};
@@ -662,7 +655,7 @@ TEST_F(AccountLogin, MailCodesAndTheEmulatorWhitelistAreTheAccountServicesAnswer
 }
 
 TEST_F(AccountLogin, TheMinorProtectionCheckIsAskedAgainOnlyAfterADialogAnswered) {
-    (void)UseChannel<FacebookChannel>(Platform::Facebook);
+    (void)UseChannel<FacebookChannel>();
     SDKAuthParameterTool::SetValue("CheckAntiAddiction", "TRUE");
     ASSERT_TRUE(StartSdk().Success);
     struct Case {

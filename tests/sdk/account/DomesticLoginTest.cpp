@@ -37,18 +37,7 @@ class MainlandLogin : public Testing::SdkTest {
 protected:
     MainlandLogin() {
         StartPump();
-        // A platform's channel is registered for the rest of the run: each test takes the one channel afresh.
-        static const std::shared_ptr<ScriptedChannel> s_Channel = [] {
-            auto made = std::make_shared<ScriptedChannel>(Platform::Phone);
-            Login::Proxy::Register(made);
-            return made;
-        }();
-        m_Channel = s_Channel;
-        const ScriptedChannel fresh(Platform::Phone);
-        m_Channel->RefreshAnswer = fresh.RefreshAnswer;
-        m_Channel->LoginAnswer = fresh.LoginAnswer;
-        m_Channel->Refreshes = fresh.Refreshes;
-        m_Channel->Logins = fresh.Logins;
+        Login::Proxy::Register(m_Channel);
     }
 
     /// Every answer, in order.
@@ -61,7 +50,7 @@ protected:
         return heard;
     }
 
-    std::shared_ptr<ScriptedChannel> m_Channel;
+    const std::shared_ptr<ScriptedChannel> m_Channel = std::make_shared<ScriptedChannel>(Platform::Phone);
 };
 
 TEST_F(MainlandLogin, RefusesBeforeTheSdkHasStarted) {

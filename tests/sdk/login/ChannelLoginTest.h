@@ -31,17 +31,7 @@ using AuthHeard = ChannelAnswer<AuthV3CallbackCode>;
 /// stand-ins answering on their own threads.
 class ChannelLoginTest : public ::Testing::SdkServicesTest {
 protected:
-    ChannelLoginTest() {
-        EnableLogs();
-        // The channels live for the whole run: a login that an earlier test left in one is no login of this test.
-        for (const auto& [platform, proxy] : Login::Proxy::Proxies()) {
-            proxy->mToken.clear();
-            proxy->mUserId.clear();
-        }
-        // So does the account engine: the channels an earlier test initialised are not this test's.
-        SDKAuthImplement::Instance().mInitializeed.reset();
-        SDKAuthImplement::Instance().Extension = Base::Value();
-    }
+    ChannelLoginTest() { EnableLogs(); }
 
     DevServer::AccountService& Accounts() { return m_Accounts; }
     DevServer::AntiAddiction& Sms() { return m_Sms; }

@@ -28,7 +28,8 @@ bool WaitForOtherThreads() {
     return Simulated::DeviceThreads::WaitUntilIdle() && Base::ThreadPool::WaitUntilIdle(std::chrono::minutes(1));
 }
 
-/// The payment settings, the Play services' retries and consumptions and the rate guard's times, which the SDK keeps in
+/// The payment settings, the Play services' retries and consumptions and the rate guard's times (the calendar starts
+/// again with each test, so a call's last time would find the next test's first call too quick), which the SDK keeps in
 /// fields of their own rather than in its run state.
 void ForgetPaymentFields() {
     NYX::GlobalUtil::sPayConfig = nullptr;
@@ -61,6 +62,7 @@ void ForgetEarlierTests() {
     hub.ISDKManager = nullptr;
     hub.ForgetSession();
     NYX::GlobalUtil::SetCharacterJwtToken({});
+    NYX::GlobalUtil::sUdidStatus = "Undo";
     NYX::SessionSnapshot::Publish();
     NYX::Names::SharedInstance().Forget();
     NYX::ForgetRun();

@@ -1,6 +1,5 @@
 #include "host/simulated/android/DeviceFacts.h"
 
-#include "base/Immortal.h"
 #include "base/io/File.h"
 #include "host/simulated/DeviceState.h"
 #include "host/simulated/DeviceThreads.h"
@@ -155,7 +154,7 @@ struct ChosenId {
 };
 
 ChosenId& Chosen() {
-    static Base::Immortal<ChosenId> s_Chosen;
+    static DeviceState<ChosenId> s_Chosen;
     return *s_Chosen;
 }
 
@@ -178,6 +177,8 @@ void InstallDeviceFacts() {
     DefineIntents();
     DefineServices();
     DefineStorage();
+    // A test that answers the engine's advertising request itself leaves its own answer behind.
+    Detail::DeviceStates().Add(AnswerAdvertising);
 }
 
 } // namespace Simulated

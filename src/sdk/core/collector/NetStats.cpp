@@ -23,6 +23,8 @@
 #include "sdk/core/names/Names.h"
 
 #include <algorithm>
+#include <memory>
+#include <mutex>
 #include <unistd.h>
 
 #define STATS_LOG(...)                                                                                                 \
@@ -61,10 +63,20 @@ Base::Task<> UploadOrExpire(std::string path, int64_t runStart) {
     }
 }
 
-Base::Task<> UploadPass(int64_t runStart) {
+/// The run's one upload pass, while it is under way: a fresh run (ForgetRun) ends one that still waits, so that it
+/// does not send the files of the run after it.
+struct RunPass {
+    std::mutex Mutex;
+    std::shared_ptr<const bool> Started;
+};
+
+Base::Task<> UploadPass(int64_t runStart, std::weak_ptr<const bool> run) {
     // The frame loop does the waiting, so that no thread is held at the exit.
     co_await Base::SwitchToMainThread();
     co_await Engine::DelayRealtime(UploadDelaySeconds);
+    if (run.expired()) {
+        co_return;
+    }
     co_await Base::SwitchToThreadPool();
     STATS_LOG("upload file start. thread={0}", gettid());
     try {
@@ -161,12 +173,12 @@ void CacheHelper::Put(const std::string& url, const std::string& method, const s
             STATS_LOG("hit blackApiList , request api path=" + record->Path);
             return;
         }
-        if (++m_CurCollectCount > AllowMaxCollectCount) {
+        if (++m_Collected->Count > AllowMaxCollectCount) {
             STATS_LOG("current collect count has over max count.");
             return;
         }
         bool full = false;
-        m_CacheDatas.Edit([&](auto& queue) {
+        m_Collected->Queue.Edit([&](auto& queue) {
             queue.push_back(*record);
             full = queue.size() >= MaxMemoryCacheCount;
         });
@@ -180,16 +192,17 @@ void CacheHelper::Put(const std::string& url, const std::string& method, const s
 }
 
 Base::Task<> CacheHelper::WriteToFileIfNeed() {
-    if (m_CacheDatas.Read([](const auto& queue) { return queue.empty(); }) || m_IsWriting.exchange(true)) {
+    if (m_Collected->Queue.Read([](const auto& queue) { return queue.empty(); }) || m_IsWriting.exchange(true)) {
         co_return;
     }
     const Base::ScopeExit done([this] { m_IsWriting = false; });
     const Base::DateTime now = Base::DateTime::UtcNow();
     // A clock that was set back must not hold the writes up until it has caught up.
-    if (now >= m_LastWriteTime && (now - m_LastWriteTime).Ticks() < Base::TimeSpan::TicksPerSecond) {
+    Base::DateTime& lastWrite = m_Collected->LastWriteTime;
+    if (now >= lastWrite && (now - lastWrite).Ticks() < Base::TimeSpan::TicksPerSecond) {
         co_return;
     }
-    m_LastWriteTime = now;
+    lastWrite = now;
     if (Base::MainThread::IsCurrent()) {
         co_await Base::SwitchToThreadPool();
     }
@@ -204,7 +217,7 @@ void CacheHelper::Write() {
     const std::string path = GetCacheFilePath();
     STATS_LOG("WriteToFileIfNeed, start = " + path);
     std::string lines;
-    m_CacheDatas.Edit([&](auto& queue) {
+    m_Collected->Queue.Edit([&](auto& queue) {
         for (size_t i = 0; i < MaxMemoryCacheCount && !queue.empty(); ++i) {
             lines += queue.front().ToJson() + "\n";
             queue.pop_front();
@@ -220,10 +233,12 @@ void CacheHelper::OnBackgroundChanged(const Base::ValueList&) {
 }
 
 void UploadHelper::UploadFileIfNeed() {
-    static std::atomic<bool> s_Started = false;
-    if (!s_Started.exchange(true)) {
+    static RunState<RunPass> s_Pass;
+    const std::lock_guard lock(s_Pass->Mutex);
+    if (!s_Pass->Started) {
         STATS_LOG("uploadFileIfNeed called, thread={0}", gettid());
-        UploadPass(Base::Parse<int64_t>(CacheHelper::CurProcessStatsFileName())).Forget();
+        s_Pass->Started = std::make_shared<const bool>(true);
+        UploadPass(Base::Parse<int64_t>(CacheHelper::CurProcessStatsFileName()), s_Pass->Started).Forget();
     }
 }
 

@@ -6,6 +6,7 @@
 #include "base/async/Task.h"
 #include "base/time/DateTime.h"
 #include "platform/engine/Guarded.h"
+#include "sdk/core/runtime/RunState.h"
 
 #include <array>
 #include <atomic>
@@ -67,10 +68,15 @@ private:
 
     void Write();
 
-    std::atomic<int64_t> m_CurCollectCount = 0;
+    /// What this run has collected and not yet written.
+    struct Collected {
+        std::atomic<int64_t> Count = 0;
+        Base::DateTime LastWriteTime; // The writer's own.
+        Engine::Guarded<std::deque<RequestData>> Queue;
+    };
+
     std::atomic<bool> m_IsWriting = false;
-    Base::DateTime m_LastWriteTime; // The writer's own.
-    Engine::Guarded<std::deque<RequestData>> m_CacheDatas;
+    RunState<Collected> m_Collected;
 };
 
 /// Sends the files of earlier runs to the collector. Any thread.

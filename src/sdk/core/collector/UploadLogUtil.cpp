@@ -13,6 +13,7 @@
 #include "sdk/core/names/NyxSwitch.h"
 #include "sdk/core/runtime/NYXCoroutineMgr.h"
 #include "sdk/core/runtime/NyxThreadMgr.h"
+#include "sdk/core/runtime/RunState.h"
 
 #include <algorithm>
 
@@ -88,8 +89,12 @@ UploadLogUtil::UploadLogUtil() {
                                          {this, &UploadLogUtil::OnBackgroundChanged}, this);
 }
 
+UploadLogUtil::~UploadLogUtil() {
+    SDKContext::Instance().UnregisterEvent(SDKContext::V3EventType::OnApplicationEnterBackground, this);
+}
+
 UploadLogUtil& UploadLogUtil::Instance() {
-    static Base::Immortal<UploadLogUtil> s_Instance;
+    static RunState<UploadLogUtil> s_Instance;
     return *s_Instance;
 }
 

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "base/Immortal.h"
+#include "base/Renewable.h"
 #include "base/Value.h"
 #include "base/async/Task.h"
 #include "platform/engine/Guarded.h"
@@ -48,8 +49,9 @@ public:
     void OnBackgroundChanged(const Base::ValueList& objects);
 
 private:
-    friend class Base::Immortal<UploadLogUtil>;
+    friend class Base::Renewable<UploadLogUtil>;
     UploadLogUtil();
+    ~UploadLogUtil();
 
     void Upload(const char* logType, const std::string& action, const std::string& code, const std::string& msg,
                 const std::string& platform, const Extension& extensionParam);

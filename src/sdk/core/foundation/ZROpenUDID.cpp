@@ -1,6 +1,5 @@
 #include "sdk/core/foundation/ZROpenUDID.h"
 
-#include "base/Immortal.h"
 #include "base/crypto/Random.h"
 #include "base/text/Strings.h"
 #include "platform/engine/Advertising.h"
@@ -12,6 +11,7 @@
 #include "sdk/core/log/LogUtil.h"
 #include "sdk/core/native/GoogleAdvertisingId.h"
 #include "sdk/core/runtime/NyxThreadMgr.h"
+#include "sdk/core/runtime/RunState.h"
 #include "sdk/core/runtime/TimerManager.h"
 
 #include <algorithm>
@@ -61,7 +61,7 @@ struct Store {
 };
 
 Store& TheStore() {
-    static Base::Immortal<Store> s_Store;
+    static RunState<Store> s_Store;
     return *s_Store;
 }
 

@@ -1,13 +1,13 @@
 #include "sdk/core/login/Proxy.h"
 
-#include "base/Immortal.h"
 #include "sdk/core/json/PlainJSON.h"
+#include "sdk/core/runtime/RunState.h"
 
 namespace NYX::Login {
 namespace {
 
 Proxy::Registry& TheRegistry() {
-    static Base::Immortal<Proxy::Registry> s_Proxies;
+    static RunState<Proxy::Registry> s_Proxies;
     return *s_Proxies;
 }
 

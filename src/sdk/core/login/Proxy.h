@@ -19,7 +19,7 @@ public:
     explicit Proxy(Platform mode) : mode(mode) {}
     virtual ~Proxy() = default;
 
-    /// For the rest of the run. Throws ArgumentException when the platform has a proxy already.
+    /// For the rest of the run (until ForgetRun). Throws ArgumentException when the platform has a proxy already.
     static void Register(std::shared_ptr<Proxy> p);
     /// Null when the platform has none.
     [[nodiscard]] static std::shared_ptr<Proxy> P(Platform mode);

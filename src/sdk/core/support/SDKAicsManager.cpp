@@ -10,6 +10,7 @@
 #include "sdk/core/log/Secrets.h"
 #include "sdk/core/native/CurrentActivity.h"
 #include "sdk/core/runtime/NyxThreadMgr.h"
+#include "sdk/core/runtime/RunState.h"
 
 namespace NYX {
 namespace {
@@ -59,7 +60,7 @@ std::string AicsParamConfig::ToString() const {
 }
 
 SDKAicsManager& SDKAicsManager::Instance() {
-    static Base::Immortal<SDKAicsManager> s_Instance;
+    static RunState<SDKAicsManager> s_Instance;
     return *s_Instance;
 }
 

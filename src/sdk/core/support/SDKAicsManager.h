@@ -1,6 +1,7 @@
 #pragma once
 
 #include "base/Immortal.h"
+#include "base/Renewable.h"
 #include "base/Value.h"
 #include "platform/java/Object.h"
 
@@ -77,7 +78,7 @@ public:
                  ReportCallback callback);
 
 private:
-    friend class Base::Immortal<SDKAicsManager>;
+    friend class Base::Renewable<SDKAicsManager>;
     SDKAicsManager() = default;
 
     /// Calls the library, when there is one, with the activity as the first argument.
