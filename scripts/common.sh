@@ -101,7 +101,7 @@ run_tests() {
 
 # The test binaries that pass when run whole, which CI keeps so. The others still hold tests that leave behind state, a
 # handler or a callback that trips a later test of the same process.
-whole_passing_binaries=(app assets base client config content controls core devtools gl integrations layers
+whole_passing_binaries=(app assets base boot client config content controls core devtools gl integrations layers
     login-pictures net platform resources simulated text-pictures ui video web widgets windows world)
 
 # How long one test binary may run whole, in seconds, before it counts as failed.

@@ -6,6 +6,9 @@
 #include "boot/RegisterTypes.h"
 #include "boot/application/GameApp.h"
 #include "boot/screens/Children.h"
+#include "boot/screens/CommonMsgUIProxy.h"
+#include "boot/screens/LoadingVideoMgr.h"
+#include "boot/screens/LogoLoading.h"
 #include "config/localization/LocalizationMgr.h"
 #include "core/routines/CoroutineMgr.h"
 #include "core/timers/TimerManager.h"
@@ -43,6 +46,10 @@ protected:
     using Object = Engine::Ref<Engine::SceneObject>;
 
     ScreenTest() {
+        // The screens and their hooks live as long as the process; each test starts with a new scene, as at launch.
+        ::UI::CommonMsgUIProxy::RestoreDefaults();
+        KVN::LogoLoading::StartAfresh();
+        KVN::LoadingVideoMgr::Release();
         Simulated::Install();
         KVN::Boot::RegisterTypes();
         WriteSettings<KVNConfig::GameConfigDef>("{}");
