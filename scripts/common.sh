@@ -99,11 +99,6 @@ run_tests() {
     ctest --test-dir "build/$preset" --parallel "$(nproc)" --output-on-failure --no-tests=error "$@"
 }
 
-# The test binaries that pass when run whole, which CI keeps so. The others still hold tests that leave behind state, a
-# handler or a callback that trips a later test of the same process.
-whole_passing_binaries=(app assets base client config content controls core devtools gl integrations layers
-    login-pictures net platform resources sdk simulated text-pictures ui video web widgets windows world)
-
 # How long one test binary may run whole, in seconds, before it counts as failed.
 whole_binary_limit=${whole_binary_limit:-1800}
 

@@ -57,6 +57,9 @@ public:
     static Hook<void(Action callback)> ShowPhoneNotBindingRemindMessage;
     static Hook<void(Action callback)> ShowFixAssetConfirm;
 
+    /// Puts every hook back to its default, as at launch: for a fresh start of the game in the same process.
+    static void RestoreDefaults();
+
     static Base::Task<> DefaultResUpdateMessage(int64_t assetSize);
     static Base::Routine DefaultUpdateMessageFunc(int64_t size);
 };

@@ -109,6 +109,16 @@ void LogoLoading::Init() {
     LoginUIProxy::SyncLoginProgress.AddOnce(static_cast<void (*)(LoginProgress)>(&SetNetProgress));
 }
 
+void LogoLoading::StartAfresh() {
+    State& state = GetState();
+    if (const auto screen = std::exchange(state.Instance, nullptr)) {
+        FrameUpdateRegistry::UnregisterUpdate(screen.get());
+        Cancel(screen->m_HideTimer);
+        Cancel(screen->m_ReleaseTimer);
+    }
+    state.LogoParts.clear();
+}
+
 Object LogoLoading::Prepare(std::string_view partName) {
     auto& parts = GetState().LogoParts;
     if (const auto found = parts.find(partName); found != parts.end() && found->second) {

@@ -54,6 +54,9 @@ public:
 
     /// Binds the screen to LoginUIProxy, once however often it is called.
     static void Init();
+    /// Forgets the screen and the parts loaded for it, with its timers and its frame update, as a new process would;
+    /// for code (and tests) that starts over in a new scene while the process goes on. The bindings stay.
+    static void StartAfresh();
     /// Creates the screen, its background and the message box, unless the screen exists.
     static void Prepare();
     /// The part from the boot scene, else from its layout; null, with an error logged, when there is neither.

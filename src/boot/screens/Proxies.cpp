@@ -36,56 +36,78 @@ auto Unimplemented(const char* message) {
 
 } // namespace
 
-#define KVN_DEFAULT_HOOK(name) decltype(CommonMsgUIProxy::name) CommonMsgUIProxy::name
+decltype(CommonMsgUIProxy::ShowInternalErrorMessage) CommonMsgUIProxy::ShowInternalErrorMessage;
+decltype(CommonMsgUIProxy::ShowNetworkError) CommonMsgUIProxy::ShowNetworkError;
+decltype(CommonMsgUIProxy::ShowFloatTips) CommonMsgUIProxy::ShowFloatTips;
+decltype(CommonMsgUIProxy::ShowForceUpdateMessage) CommonMsgUIProxy::ShowForceUpdateMessage;
+decltype(CommonMsgUIProxy::ShowResUpdateMessage) CommonMsgUIProxy::ShowResUpdateMessage;
+decltype(CommonMsgUIProxy::ShowAnonymousWarning) CommonMsgUIProxy::ShowAnonymousWarning;
+decltype(CommonMsgUIProxy::ShowUpdateMessage) CommonMsgUIProxy::ShowUpdateMessage;
+decltype(CommonMsgUIProxy::ShowCommonRetryMessage) CommonMsgUIProxy::ShowCommonRetryMessage;
+decltype(CommonMsgUIProxy::ShowAccountAlreadyBondMessage) CommonMsgUIProxy::ShowAccountAlreadyBondMessage;
+decltype(CommonMsgUIProxy::ShowServerMaintenanceTip) CommonMsgUIProxy::ShowServerMaintenanceTip;
+decltype(CommonMsgUIProxy::ShowOtherDeviceLoginTip) CommonMsgUIProxy::ShowOtherDeviceLoginTip;
+decltype(CommonMsgUIProxy::OnNeedConfirmToRecconect) CommonMsgUIProxy::OnNeedConfirmToRecconect;
+decltype(CommonMsgUIProxy::OnNetReconnected) CommonMsgUIProxy::OnNetReconnected;
+decltype(CommonMsgUIProxy::ShowLoadingMask) CommonMsgUIProxy::ShowLoadingMask;
+decltype(CommonMsgUIProxy::HideLoadingMask) CommonMsgUIProxy::HideLoadingMask;
+decltype(CommonMsgUIProxy::ShowPhoneLogin) CommonMsgUIProxy::ShowPhoneLogin;
+decltype(CommonMsgUIProxy::HidePhoneLogin) CommonMsgUIProxy::HidePhoneLogin;
+decltype(CommonMsgUIProxy::Certificate) CommonMsgUIProxy::Certificate;
+decltype(CommonMsgUIProxy::ShowCertificationMessage) CommonMsgUIProxy::ShowCertificationMessage;
+decltype(CommonMsgUIProxy::ShowCertificatedRemindMessage) CommonMsgUIProxy::ShowCertificatedRemindMessage;
+decltype(CommonMsgUIProxy::ShowPhoneNotBindingRemindMessage) CommonMsgUIProxy::ShowPhoneNotBindingRemindMessage;
+decltype(CommonMsgUIProxy::ShowFixAssetConfirm) CommonMsgUIProxy::ShowFixAssetConfirm;
 
-KVN_DEFAULT_HOOK(ShowInternalErrorMessage) = [](const Action& onClick, const std::string& error) {
-    Remind("关键步骤发生错误:" + error + ", 请项目完善界面表现，方便客服定位问题", onClick);
-};
-KVN_DEFAULT_HOOK(ShowNetworkError) = [](const Action& onClick) {
-    Remind("关键步骤发生错误:, 请项目完善界面表现，方便客服定位问题", onClick);
-};
-KVN_DEFAULT_HOOK(ShowFloatTips) = [](const std::string& info) {
-    Remind("显示浮窗信息 " + info + ", 请项目组完善界面表现");
-};
-KVN_DEFAULT_HOOK(ShowForceUpdateMessage) = [] { Remind("强制更新！！请项目完善本游戏强制更新的界面表现"); };
-KVN_DEFAULT_HOOK(ShowResUpdateMessage) = &CommonMsgUIProxy::DefaultResUpdateMessage;
-KVN_DEFAULT_HOOK(ShowAnonymousWarning) = [] { return RemindNextFrame("显示游客账号警告，请项目完善界面表现"); };
-KVN_DEFAULT_HOOK(ShowUpdateMessage) = &CommonMsgUIProxy::DefaultUpdateMessageFunc;
-KVN_DEFAULT_HOOK(ShowCommonRetryMessage) = [](const Action& onClick, const std::string&) {
-    Remind("通用‘客服帮助’&‘重试’提示，请项目完善界面表现", onClick);
-};
-KVN_DEFAULT_HOOK(ShowAccountAlreadyBondMessage) = [](const Answer& onClick) {
-    Remind("本账号已经绑定了其他角色，请项目完善界面表现");
-    if (onClick) {
-        onClick(false);
-    }
-};
-KVN_DEFAULT_HOOK(ShowServerMaintenanceTip) = [](int64_t, bool) {
-    return RemindNextFrame("服务器维护中，请项目完善界面表现");
-};
-KVN_DEFAULT_HOOK(ShowOtherDeviceLoginTip) = [](const Action& onClick, const std::string&) {
-    return RemindNextFrame("账号在其他设备已登录，请项目完善界面表现", onClick);
-};
-KVN_DEFAULT_HOOK(OnNeedConfirmToRecconect) = [](const Action& onClick) {
-    return RemindNextFrame("网络失去链接，请项目完善本提示的界面表现", onClick);
-};
-KVN_DEFAULT_HOOK(OnNetReconnected) = [] { Remind("网络重新链接上，请项目控制好界面表现，比如关闭失去链接提示界面"); };
-KVN_DEFAULT_HOOK(ShowLoadingMask) = [] { Remind("网络失去链接，开始转圈圈，请项目完善本界面表现的具体细节"); };
-KVN_DEFAULT_HOOK(HideLoadingMask) = [] { Remind("关闭网络失去链接的转圈圈蒙板，请项目完善本界面表现的具体细节"); };
-KVN_DEFAULT_HOOK(ShowPhoneLogin) = [](const PhoneLoginCallback& callback) {
-    if (callback) {
-        callback({}, {}, false);
-    }
-    throw NotImplementedException("Phone login not implemented");
-};
-KVN_DEFAULT_HOOK(HidePhoneLogin) = Unimplemented("Hide phone login not implemented");
-KVN_DEFAULT_HOOK(Certificate) = Unimplemented("Certificate not implemented");
-KVN_DEFAULT_HOOK(ShowCertificationMessage) = Unimplemented("Certificate message not implemented");
-KVN_DEFAULT_HOOK(ShowCertificatedRemindMessage) = Unimplemented("Certificated remind message not implemented");
-KVN_DEFAULT_HOOK(ShowPhoneNotBindingRemindMessage) = Unimplemented("Phone not binding remind message not implemented");
-KVN_DEFAULT_HOOK(ShowFixAssetConfirm) = Unimplemented("Show fix asset confirm not implemented");
+void CommonMsgUIProxy::RestoreDefaults() {
+    ShowInternalErrorMessage = [](const Action& onClick, const std::string& error) {
+        Remind("关键步骤发生错误:" + error + ", 请项目完善界面表现，方便客服定位问题", onClick);
+    };
+    ShowNetworkError = [](const Action& onClick) {
+        Remind("关键步骤发生错误:, 请项目完善界面表现，方便客服定位问题", onClick);
+    };
+    ShowFloatTips = [](const std::string& info) { Remind("显示浮窗信息 " + info + ", 请项目组完善界面表现"); };
+    ShowForceUpdateMessage = [] { Remind("强制更新！！请项目完善本游戏强制更新的界面表现"); };
+    ShowResUpdateMessage = &CommonMsgUIProxy::DefaultResUpdateMessage;
+    ShowAnonymousWarning = [] { return RemindNextFrame("显示游客账号警告，请项目完善界面表现"); };
+    ShowUpdateMessage = &CommonMsgUIProxy::DefaultUpdateMessageFunc;
+    ShowCommonRetryMessage = [](const Action& onClick, const std::string&) {
+        Remind("通用‘客服帮助’&‘重试’提示，请项目完善界面表现", onClick);
+    };
+    ShowAccountAlreadyBondMessage = [](const Answer& onClick) {
+        Remind("本账号已经绑定了其他角色，请项目完善界面表现");
+        if (onClick) {
+            onClick(false);
+        }
+    };
+    ShowServerMaintenanceTip = [](int64_t, bool) { return RemindNextFrame("服务器维护中，请项目完善界面表现"); };
+    ShowOtherDeviceLoginTip = [](const Action& onClick, const std::string&) {
+        return RemindNextFrame("账号在其他设备已登录，请项目完善界面表现", onClick);
+    };
+    OnNeedConfirmToRecconect = [](const Action& onClick) {
+        return RemindNextFrame("网络失去链接，请项目完善本提示的界面表现", onClick);
+    };
+    OnNetReconnected = [] { Remind("网络重新链接上，请项目控制好界面表现，比如关闭失去链接提示界面"); };
+    ShowLoadingMask = [] { Remind("网络失去链接，开始转圈圈，请项目完善本界面表现的具体细节"); };
+    HideLoadingMask = [] { Remind("关闭网络失去链接的转圈圈蒙板，请项目完善本界面表现的具体细节"); };
+    ShowPhoneLogin = [](const PhoneLoginCallback& callback) {
+        if (callback) {
+            callback({}, {}, false);
+        }
+        throw NotImplementedException("Phone login not implemented");
+    };
+    HidePhoneLogin = Unimplemented("Hide phone login not implemented");
+    Certificate = Unimplemented("Certificate not implemented");
+    ShowCertificationMessage = Unimplemented("Certificate message not implemented");
+    ShowCertificatedRemindMessage = Unimplemented("Certificated remind message not implemented");
+    ShowPhoneNotBindingRemindMessage = Unimplemented("Phone not binding remind message not implemented");
+    ShowFixAssetConfirm = Unimplemented("Show fix asset confirm not implemented");
+}
 
-#undef KVN_DEFAULT_HOOK
+namespace {
+// Every hook holds its default from launch on, before any caller or the boot message box replaces it.
+const bool s_HooksSet = (CommonMsgUIProxy::RestoreDefaults(), true);
+} // namespace
 
 Base::Task<> CommonMsgUIProxy::DefaultResUpdateMessage(int64_t assetSize) {
     Remind(UpdateReminder(assetSize));

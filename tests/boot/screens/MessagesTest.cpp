@@ -22,7 +22,10 @@ using testing::IsEmpty;
 using UI::UILoginProtocol;
 using enum LogoMessage::EMsgBoxType;
 
-using DefaultHooks = Testing::EngineTest;
+/// The hooks as at launch, whichever box an earlier test put in their place.
+struct DefaultHooks : Testing::EngineTest {
+    DefaultHooks() { Hooks::RestoreDefaults(); }
+};
 
 TEST_F(DefaultHooks, LetTheCallersFlowGoOnOrThrow) {
     std::vector<std::string> calls;

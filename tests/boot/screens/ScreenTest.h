@@ -6,6 +6,11 @@
 #include "boot/RegisterTypes.h"
 #include "boot/application/GameApp.h"
 #include "boot/screens/Children.h"
+#include "boot/screens/CommonMsgUIProxy.h"
+#include "boot/screens/LoadingVideoMgr.h"
+#include "boot/screens/LoginUIProxy.h"
+#include "boot/screens/LogoBackground.h"
+#include "boot/screens/LogoLoading.h"
 #include "config/localization/LocalizationMgr.h"
 #include "core/routines/CoroutineMgr.h"
 #include "core/timers/TimerManager.h"
@@ -43,6 +48,19 @@ protected:
     using Object = Engine::Ref<Engine::SceneObject>;
 
     ScreenTest() {
+        // The screens and their hooks live as long as the process; each test starts with a new scene, as at launch.
+        ::UI::CommonMsgUIProxy::RestoreDefaults();
+        KVN::LogoLoading::StartAfresh();
+        KVN::LoadingVideoMgr::Release();
+        KVN::LogoBackground::DisableBackground = false;
+        // Each fixture binds the screens it tests; a video an earlier one bound would show for this one too.
+        using ::UI::LoginUIProxy;
+        LoginUIProxy::SyncLoginProgress.Clear();
+        LoginUIProxy::ToggleNetworkErrorMark.Clear();
+        LoginUIProxy::OnShowProgress.Clear();
+        LoginUIProxy::OnHideProgress.Clear();
+        LoginUIProxy::IsHideProgress.Clear();
+        LoginUIProxy::OnRefreshBackground.Clear();
         Simulated::Install();
         KVN::Boot::RegisterTypes();
         WriteSettings<KVNConfig::GameConfigDef>("{}");
@@ -54,6 +72,8 @@ protected:
         Listen(Engine::FrameLoop::On(Engine::Phase::Late),
                [] { KVN::FrameUpdateRegistry::LateUpdate(Engine::Time::DeltaTime()); });
         KVN::GameApp::I().Register(m_Game);
+        // No player has logged in yet, whoever an earlier test logged in.
+        KVN::GameApp::SetPlayerInfoProvider(nullptr);
     }
 
     /// Without the files whose path holds `missing`.
