@@ -6,6 +6,7 @@
 #include "support/main/Process.h"
 
 #include <fcntl.h>
+#include <poll.h>
 #include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -98,7 +99,7 @@ public:
     /// The next line it prints, stepping frames meanwhile.
     std::string ReadLine() {
         std::string line;
-        EXPECT_TRUE(EngineTest::StepUntil([&] {
+        EXPECT_TRUE(StepUntil([&] {
             Fill();
             return m_Buffer.find('\n') != std::string::npos;
         })) << "kvn-eval printed no line; so far: "
@@ -118,8 +119,12 @@ public:
     /// Its exit code, once its input has ended.
     int Finish() {
         close(std::exchange(m_Input, -1));
-        EngineTest::StepUntil([&] { return waitpid(m_Child, &m_Status, WNOHANG) == m_Child; });
-        m_Child = 0;
+        const pid_t child = std::exchange(m_Child, 0);
+        if (!StepUntil([&] { return waitpid(child, &m_Status, WNOHANG) == child; })) {
+            ADD_FAILURE() << "kvn-eval did not end within a minute.";
+            kill(child, SIGKILL);
+            return Wait(child);
+        }
         return WIFEXITED(m_Status) ? WEXITSTATUS(m_Status) : 128 + WTERMSIG(m_Status);
     }
     /// What it has printed and not yet been read, once it has ended.
@@ -135,6 +140,24 @@ public:
     }
 
 private:
+    /// Runs frames until `done` holds, for up to a real minute. The tool is another process, which the engine's clock
+    /// must not outrun however slow a loaded machine makes it, so the clock moves with real time; each frame waits for
+    /// the tool's output (or its end), so that a line is read as soon as it comes.
+    bool StepUntil(const std::function<bool()>& done) const {
+        using Real = std::chrono::steady_clock;
+        const Real::time_point giveUpAt = Real::now() + std::chrono::minutes(1);
+        for (Real::time_point last = Real::now(); !done();) {
+            if (Real::now() > giveUpAt) {
+                return false;
+            }
+            pollfd output{m_Output, POLLIN, 0};
+            poll(&output, 1, 1);
+            const Real::time_point now = Real::now();
+            EngineTest::Step(1, std::min(EngineTest::FrameTime, std::chrono::duration<double>(now - last).count()));
+            last = now;
+        }
+        return true;
+    }
     void Fill() { ReadAll(m_Output, m_Buffer); }
     static void ReadAll(int from, std::string& into) {
         char chunk[4096];
