@@ -245,9 +245,10 @@ TEST_F(ProfilePicture, GallerySavesEachHearTheirOwnAnswerAndStayInTheirFolder) {
     EXPECT_TRUE(answers[1]->Success) << "Overlapping saves do not share one callback.";
     EXPECT_FALSE(answers[2]->Success);
     const std::vector<Simulated::GalleryPicture> gallery = Simulated::GalleryPictures();
-    ASSERT_THAT(gallery, SizeIs(2));
-    EXPECT_EQ(gallery[0].Name, "first.png");
-    EXPECT_THAT(gallery[1].Name, MatchesRegex("Image_[0-9]{8}_[0-9]{6}\\.png"));
+    // The saves overlap, so either may reach the gallery first.
+    using Picture = Simulated::GalleryPicture;
+    EXPECT_THAT(gallery, UnorderedElementsAre(Field(&Picture::Name, "first.png"),
+                                              Field(&Picture::Name, MatchesRegex("Image_[0-9]{8}_[0-9]{6}\\.png"))));
 
     const std::string outside = Base::Path::Combine(Engine::Application::TemporaryCachePath(), "../x");
     for (const char* name : {"../x", "a/b.png", "a\\b.png", "..", ".", ""}) {
