@@ -1,12 +1,21 @@
 #include "boot/BootTest.h"
 
+#include "app/code/HotFixMgr.h"
 #include "app/code/HotUpdateConfig.h"
+#include "app/code/ILPatchMgr.h"
+#include "app/quality/GameQuality.h"
+#include "app/scenes/GameSceneMgr.h"
+#include "app/states/GameStateManager.h"
 #include "base/io/File.h"
+#include "boot/ProcessState.h"
 #include "boot/RegisterTypes.h"
+#include "boot/application/AppInfos.h"
+#include "boot/application/PlatformInfo.h"
 #include "boot/screens/CommonMsgUIProxy.h"
+#include "boot/screens/LoadingVideoMgr.h"
+#include "boot/screens/LogoLoading.h"
 #include "core/routines/CoroutineMgr.h"
 #include "resources/bundles/BundleUtility.h"
-#include "support/main/Process.h"
 
 namespace Testing {
 
@@ -14,6 +23,7 @@ using namespace KVN;
 namespace fs = std::filesystem;
 
 BootTest::BootTest() {
+    ForgetEarlierBoots();
     Boot::RegisterTypes();
     WriteSettings<HotUpdateConfig>();
     const auto install = [](const char* folder, const std::string& to) {
@@ -34,10 +44,21 @@ BootTest::BootTest() {
     Messages::ShowForceUpdateMessage = [show] { show({}, "update"); };
 }
 
-void BootTest::SetUp() {
-    if (!InFreshProcess()) {
-        GTEST_SKIP() << "Ran in a process of its own.";
-    }
+void BootTest::ForgetEarlierBoots() {
+    // The build's facts, as the process began with them: tests play other builds.
+    static const auto s_Build = std::tuple(AppInfos::IsDebug, AppInfos::IsDomesticEdition, AppInfos::BuildVersion);
+    std::tie(AppInfos::IsDebug, AppInfos::IsDomesticEdition, AppInfos::BuildVersion) = s_Build;
+    ContentTest::ForgetEarlierContent();
+    Boot::StartAfresh();
+    GameState::GameStateManager::StartAfresh();
+    GameSceneMgr::StartAfresh();
+    HotFix::HotFixMgr::StartAfresh();
+    ILFixSettings::Clear();
+    GameQuality::StartAfresh();
+    ::UI::CommonMsgUIProxy::RestoreDefaults();
+    LogoLoading::StartAfresh();
+    LoadingVideoMgr::Release();
+    PlatformInfo::Release();
 }
 
 std::string BootTest::CdnFolder() {

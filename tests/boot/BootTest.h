@@ -34,11 +34,9 @@ protected:
 
     BootTest();
 
-    /// A boot leaves the application, the platform SDK and the bundle caches set up for the life of the process, with
-    /// the data folder it found: after another test, each boots in a fresh process of its own.
-    void SetUp() override;
-    /// No test follows a boot in its process, so none can meet an upload that its boot left under way.
-    void TearDown() override {}
+    /// A boot leaves the application, its states, scenes, code and screens set up for the life of the process, beside
+    /// the content it loaded: each test starts them afresh, as at launch.
+    static void ForgetEarlierBoots();
 
     [[nodiscard]] static std::string CdnFolder();
     /// Puts version 7 of a source on the CDN, and names it in the entrance.

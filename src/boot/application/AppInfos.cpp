@@ -2,10 +2,10 @@
 
 #include "app/config/GameConfig.h"
 #include "app/device/PlatformUtil.h"
-#include "base/Immortal.h"
 #include "base/io/Path.h"
 #include "base/text/Parse.h"
 #include "base/text/Strings.h"
+#include "boot/ProcessState.h"
 #include "boot/application/AppSettings.h"
 #include "content/manifest/BundleSourceMgr.h"
 #include "core/device/AndroidUtility.h"
@@ -31,10 +31,12 @@ struct Cache {
     std::optional<std::string> ChannelIdentifier;
     std::optional<std::string> ProductGroup;
     std::optional<bool> IsEmulator;
+    bool IsIntranet = false;
+    bool AirTest = false;
 };
 
 Cache& Cached() {
-    static Base::Immortal<Cache> s_Cache;
+    static Base::Renewable<Cache> s_Cache(Boot::ProcessStates());
     return *s_Cache;
 }
 
@@ -88,6 +90,22 @@ std::string AppInfos::ClientKey() {
 
 std::string AppInfos::Version() {
     return Application::Version();
+}
+
+bool AppInfos::IsIntranet() {
+    return Cached().IsIntranet;
+}
+
+void AppInfos::SetIsIntranet(bool value) {
+    Cached().IsIntranet = value;
+}
+
+bool AppInfos::AirTest() {
+    return Cached().AirTest;
+}
+
+void AppInfos::SetAirTest(bool value) {
+    Cached().AirTest = value;
 }
 
 const DottedVersion& AppInfos::ClientVersion() {

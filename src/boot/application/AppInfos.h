@@ -61,12 +61,12 @@ public:
     /// The revision that was built, which stands for the content's version until one is downloaded.
     static inline std::string BuildVersion = "50781";
 
-    /// Whether the device is on the studio's network.
-    [[nodiscard]] static bool IsIntranet() noexcept { return s_IsIntranet; }
-    static void SetIsIntranet(bool value) noexcept { s_IsIntranet = value; }
+    /// Whether the device is on the studio's network, as the boot found; false until it has looked.
+    [[nodiscard]] static bool IsIntranet();
+    static void SetIsIntranet(bool value);
     /// Whether a UI automation agent is attached.
-    [[nodiscard]] static bool AirTest() noexcept { return s_AirTest; }
-    static void SetAirTest(bool value) noexcept { s_AirTest = value; }
+    [[nodiscard]] static bool AirTest();
+    static void SetAirTest(bool value);
 
     /// A debug run follows a preference; any other is Gold.
     [[nodiscard]] static EnvironmentType EntranceType();
@@ -105,10 +105,6 @@ public:
     [[nodiscard]] static bool IsUserPrivacyAuthorized();
     [[nodiscard]] static bool IsDomesticUserPrivacyAuthorized();
     static void SetUserPrivacyAuthorized();
-
-private:
-    static inline bool s_IsIntranet = false;
-    static inline bool s_AirTest = false;
 };
 
 } // namespace KVN

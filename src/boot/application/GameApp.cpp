@@ -5,6 +5,7 @@
 #include "app/quality/OnDemandRendingMgr.h"
 #include "app/scenes/GameSceneMgr.h"
 #include "app/states/GameStateManager.h"
+#include "boot/ProcessState.h"
 #include "boot/application/AppInfos.h"
 #include "boot/application/DeepLinkManager.h"
 #include "boot/hotfix/GSHotfix.h"
@@ -39,7 +40,11 @@ namespace {
 using namespace ResourceManagement;
 using GameState::GameStateManager;
 
-int64_t s_LastConnectedTime = 0;
+/// When the game server was last connected to, in local milliseconds.
+int64_t& LastConnectedTime() {
+    static Base::Renewable<int64_t> s_Time(Boot::ProcessStates());
+    return *s_Time;
+}
 
 bool IsIOS() {
     return Engine::Application::Platform() == Engine::PlatformKind::IOS;
@@ -51,7 +56,7 @@ void OnConnectingServer(const std::string& address, int port) {
 
 void OnConnectedServer(SocketError error) {
     constexpr int NotTimed = -1;
-    s_LastConnectedTime = Common::GetLocalTimestamp();
+    LastConnectedTime() = Common::GetLocalTimestamp();
     SDKStatistics::TraceClientTcpConnect(GameServer::ConnectionID(), "connect", "tcp", GameServer::Address(),
                                          GameServer::Port(), ::Net::ToString(error), NetConnector::LastConnectAddress(),
                                          NotTimed, NotTimed, NotTimed, NotTimed);
@@ -59,7 +64,7 @@ void OnConnectedServer(SocketError error) {
 
 void OnGameServerDisconnect(SocketError error) {
     SDKStatistics::TraceClientTcpDisconnect(GameServer::ConnectionID(), "disconnect", ::Net::ToString(error),
-                                            Common::GetLocalTimestamp() - s_LastConnectedTime);
+                                            Common::GetLocalTimestamp() - LastConnectedTime());
 }
 
 void MarkCacheUsed() {

@@ -4,6 +4,7 @@
 #include "base/ScopeExit.h"
 #include "base/codec/Json.h"
 #include "boot/Hooks.h"
+#include "boot/ProcessState.h"
 #include "boot/application/AppInfos.h"
 #include "boot/application/AppSettings.h"
 #include "boot/application/DeepLinkManager.h"
@@ -31,7 +32,10 @@ using Base::Task;
 
 constexpr int EvaluatorPort = 9999;
 
-bool s_StrictModeOpened = false;
+bool& StrictModeOpened() {
+    static Base::Renewable<bool> s_Opened(ProcessStates());
+    return *s_Opened;
+}
 
 void ActivateChild(std::string_view name) {
     const auto root = GameBoot::LogoRoot();
@@ -46,7 +50,8 @@ Task<> PollStrictExceptionLog() {
         return crashReports && crashReports->Initialized();
     });
     while (true) {
-        if (const auto report = AndroidUtility::PollStrictExceptionLog()) {
+        // The framework answers an empty text while no violation is waiting.
+        if (const auto report = AndroidUtility::PollStrictExceptionLog(); report && !report->empty()) {
             SDKHandler::TraceApplicationLog("anr", *report);
         } else {
             co_await Delay(1);
@@ -56,7 +61,7 @@ Task<> PollStrictExceptionLog() {
 }
 
 void OpenStrictMode() {
-    if (AppInfos::IsDebug && !std::exchange(s_StrictModeOpened, true) && AndroidUtility::OpenStrictMode(true)) {
+    if (AppInfos::IsDebug && !std::exchange(StrictModeOpened(), true) && AndroidUtility::OpenStrictMode(true)) {
         PollStrictExceptionLog().Forget();
     }
 }

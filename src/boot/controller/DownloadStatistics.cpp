@@ -1,6 +1,6 @@
 #include "boot/controller/DownloadStatistics.h"
 
-#include "base/Immortal.h"
+#include "boot/ProcessState.h"
 #include "content/streaming/StreamingManager.h"
 #include "core/log/D.h"
 #include "core/update/FrameUpdateRegistry.h"
@@ -53,7 +53,7 @@ struct State {
 };
 
 State& GetState() {
-    static Base::Immortal<State> s_State;
+    static Base::Renewable<State> s_State(Boot::ProcessStates());
     return *s_State;
 }
 

@@ -5,6 +5,7 @@
 #include "base/ScopeExit.h"
 #include "base/codec/Json.h"
 #include "base/text/Parse.h"
+#include "boot/ProcessState.h"
 #include "boot/Report.h"
 #include "boot/application/AppInfos.h"
 #include "boot/application/GameApp.h"
@@ -85,8 +86,8 @@ struct Fetched {
 };
 
 Fetched& FetchedByUpdate() {
-    static Fetched s_Fetched;
-    return s_Fetched;
+    static Base::Renewable<Fetched> s_Fetched(ProcessStates());
+    return *s_Fetched;
 }
 
 void NoteFetched(const std::string&, float, uint64_t bytes) {

@@ -5,11 +5,11 @@
 #include "app/device/PlatformUtil.h"
 #include "app/values/Version.h"
 #include "base/ErrorText.h"
-#include "base/Immortal.h"
 #include "base/io/File.h"
 #include "base/io/Path.h"
 #include "base/text/Strings.h"
 #include "boot/Hooks.h"
+#include "boot/ProcessState.h"
 #include "boot/Report.h"
 #include "boot/application/AppInfos.h"
 #include "boot/application/GameApp.h"
@@ -45,10 +45,21 @@ constexpr std::pair<std::string_view, std::string_view> FirstClientVersions[] = 
 /// Older clients read a module's legacy file, where there is one.
 constexpr std::string_view FirstClientWithoutLegacyFiles = "0.78.1";
 
-/// The asset path of the module file that was read last.
+struct CodeState {
+    /// The asset path of the module file that was read last.
+    std::string CurrentLoadingAssembly;
+    /// Whether the game code has been loaded in this run.
+    bool Loaded = false;
+    bool LoadPdb = false;
+};
+
+CodeState& Code() {
+    static Base::Renewable<CodeState> s_State(Boot::ProcessStates());
+    return *s_State;
+}
+
 std::string& CurrentLoadingAssembly() {
-    static Base::Immortal<std::string> s_Path;
-    return *s_Path;
+    return Code().CurrentLoadingAssembly;
 }
 
 bool IsClientOlderThan(std::string_view version) {
@@ -179,16 +190,24 @@ void OnLoadAssemblyFailed(const std::exception_ptr& error) {
 
 } // namespace
 
+bool GSHotfix::LoadPdb() {
+    return Code().LoadPdb;
+}
+
+void GSHotfix::SetLoadPdb(bool load) {
+    Code().LoadPdb = load;
+}
+
 Task<> GSHotfix::Prepare() {
     SetPrepared(true);
     co_await GSBase::Prepare();
 }
 
 Task<> GSHotfix::Enter() {
-    if (s_FirstEnter && co_await HotFixImp()) {
-        s_FirstEnter = false;
+    if (!Code().Loaded && co_await HotFixImp()) {
+        Code().Loaded = true;
     }
-    if (s_FirstEnter) {
+    if (!Code().Loaded) {
         Record("GSHotfix Skip ResolveGameState");
     } else {
         EnterGame();
@@ -255,7 +274,7 @@ Task<> GSHotfix::InitializeHotfixMgrFromCache() {
     for (int attempt = 0; attempt < 2; ++attempt) {
         failure = nullptr;
         try {
-            co_await HotFixMgr::Initialize(&LoadAssemblyBytes, true, isDue, AppInfos::IsDebug || s_LoadPdb);
+            co_await HotFixMgr::Initialize(&LoadAssemblyBytes, true, isDue, AppInfos::IsDebug || LoadPdb());
         } catch (...) {
             failure = std::current_exception();
         }

@@ -11,17 +11,18 @@
 
 namespace KVN::GameState {
 
-/// The first game state. It waits for the content, loads the game code, once per process, and asks that code for the
-/// next state. A module whose streaming groups have not arrived is loaded when the first of them does.
+/// The first game state. It waits for the content, loads the game code, once per process (the boot's process state),
+/// and asks that code for the next state. A module whose streaming groups have not arrived is loaded when the first of
+/// them does.
 class GSHotfix final : public GSBase {
 public:
     /// Without a task there is nothing to wait for.
     explicit GSHotfix(std::optional<Base::Task<>> hotResourcesTask = std::nullopt)
         : GSBase(false), m_HotResourcesTask(std::move(hotResourcesTask)) {}
 
-    /// Whether debug symbols are loaded even outside a debug run.
-    [[nodiscard]] static bool LoadPdb() noexcept { return s_LoadPdb; }
-    static void SetLoadPdb(bool load) noexcept { s_LoadPdb = load; }
+    /// Whether debug symbols are loaded even outside a debug run; for the rest of the run once set.
+    [[nodiscard]] static bool LoadPdb();
+    static void SetLoadPdb(bool load);
 
     Base::Task<> Prepare() override;
     Base::Task<> Enter() override;
@@ -38,9 +39,6 @@ private:
     /// `keepAlive` is this state: a load for another group may have let go of it while this one waited.
     Base::Task<> OnGroupRetrieveCompleted(std::string group, std::shared_ptr<GSBase> keepAlive);
     void LoadDynamicAssembly(const std::string& name, const std::string& group);
-
-    static inline bool s_LoadPdb = false;
-    static inline bool s_FirstEnter = true;
 
     std::optional<Base::Task<>> m_HotResourcesTask;
     /// The deferred modules, in load order, each with the groups that carry it.

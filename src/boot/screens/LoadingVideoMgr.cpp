@@ -100,7 +100,9 @@ void LoadingVideoMgr::EnablePlaceholderCamera() {
 }
 
 Base::Task<> LoadingVideoMgr::FollowStatus() {
-    while (m_IsPlaying) {
+    // A manager that has been released no longer drives the background; it lives until this loop has seen that.
+    const std::shared_ptr<LoadingVideoMgr> self = shared_from_this();
+    while (m_IsPlaying && Ins() == this) {
         const Status status = LoadingAnimManager::GetAnimStatusSync().Status;
         if (status == Status::Error) {
             OnPlayFailed();

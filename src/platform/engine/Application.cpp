@@ -220,8 +220,12 @@ void Application::Shutdown() {
     LogExceptions(&Preferences::Save);
 }
 
-void Application::ForgetShutdown() noexcept {
+void Application::StartAfresh() noexcept {
+    s_QuitRequested = false;
+    s_ExitCode = 0;
     s_Quitting = false;
+    s_Focused = true;
+    s_Paused = false;
 }
 
 } // namespace Engine

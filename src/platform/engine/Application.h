@@ -85,8 +85,9 @@ public:
     static void NotifyDeepLink(const std::string& url);
     /// Once: tells the components, raises Quitting, destroys every scene's objects and saves the preferences.
     static void Shutdown();
-    /// Lets Shutdown run again, as in a new process: tests run one after another in one process.
-    static void ForgetShutdown() noexcept;
+    /// Forgets a quit, a shutdown, a pause and a loss of focus, so that each may come again, as in a new process: tests
+    /// run one after another in one process.
+    static void StartAfresh() noexcept;
 
     static inline Base::Event<bool> FocusChanged;
     static inline Base::Event<bool> PauseChanged;

@@ -155,7 +155,7 @@ TEST_F(App, LeavesRestartsAndExitsToTheGameRegisteredLast) {
     Simulated::InterceptProcessEnd([&](Simulated::ProcessEnd) { ++ends; });
     const auto game = std::make_shared<Testing::FakeGame>();
     GameApp& app = GameApp::I().Register(game);
-    app.OnRestart.Add([&] { ++restarts; });
+    Listen(app.OnRestart, [&] { ++restarts; });
 
     app.Restart();
     app.OnSDKExit(Cancel, {});

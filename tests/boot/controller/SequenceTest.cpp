@@ -9,7 +9,9 @@
 #include "boot/controller/BootExceptions.h"
 #include "boot/screens/LoginUIProxy.h"
 #include "content/streaming/StreamingManager.h"
+#include "host/simulated/android/FrameworkUtility.h"
 #include "host/simulated/android/Process.h"
+#include "integrations/analytics/KinesisAnalytics.h"
 #include "integrations/hub/Entrance.h"
 #include "platform/engine/Preferences.h"
 #include "platform/ui/input/Events.h"
@@ -243,6 +245,13 @@ TEST_F(BootSequence, TheStudiosNetworkStartsTheToolsButNotDebugMode) {
     ASSERT_TRUE(StepUntil(AppInfos::IsIntranet));
     EXPECT_FALSE(AppInfos::IsDebug);
     EXPECT_EQ(evaluator->Port, 9999);
+
+    // Strict mode is on: each violation is sent once, and no waiting violation is no record.
+    Simulated::ReportStrictModeViolation("disk read");
+    ASSERT_TRUE(Traced("anr: disk read"));
+    StepFor(3);
+    ASSERT_TRUE(TickUntil(KVN::KinesisAnalytics::Idle));
+    EXPECT_THAT(ApplicationLogs(), Contains(StartsWith("anr: ")).Times(1));
 }
 
 TEST_F(BootSequence, ALinkStartsNoToolUnlessTheBuildAllowsIt) {

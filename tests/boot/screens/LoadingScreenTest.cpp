@@ -212,6 +212,15 @@ TEST_F(LoadingVideo, AFailureGivesTheScreenBack) {
     EXPECT_EQ(Calls("removeAnimView"), 1u);
 }
 
+TEST_F(LoadingVideo, AReleasedManagerLeavesTheBackgroundAlone) {
+    LoadingVideoMgr::I().Play();
+    LoadingVideoMgr::Release();
+    LogoBackground::DisableBackground = false;
+    Step(3);
+    EXPECT_FALSE(LogoBackground::DisableBackground);
+    EXPECT_FALSE(LoadingVideoMgr::Ins());
+}
+
 TEST_F(LoadingVideo, ThePreferenceSwitchesItOff) {
     Engine::Preferences::SetInt(LoadingVideoMgr::PlayPrefKey, 0);
     LoadingVideoMgr::I().Play();

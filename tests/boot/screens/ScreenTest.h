@@ -3,6 +3,7 @@
 #include "app/code/HotUpdateConfig.h"
 #include "app/config/GameConfig.h"
 #include "base/io/File.h"
+#include "boot/ProcessState.h"
 #include "boot/RegisterTypes.h"
 #include "boot/application/GameApp.h"
 #include "boot/screens/Children.h"
@@ -20,6 +21,7 @@
 #include "platform/ui/text/Text.h"
 #include "support/assets/Assets.h"
 #include "support/content/ResourceTest.h"
+#include "support/integrations/Modules.h"
 #include "support/main/Folders.h"
 #include "support/ui/UITest.h"
 
@@ -48,6 +50,10 @@ protected:
     using Object = Engine::Ref<Engine::SceneObject>;
 
     ScreenTest() {
+        // A boot of an earlier test left the hub's modules running, sending to its services that are gone.
+        ForgetEarlierModules();
+        // And the facts it read once, such as the channel that chooses the background.
+        KVN::Boot::StartAfresh();
         // The screens and their hooks live as long as the process; each test starts with a new scene, as at launch.
         ::UI::CommonMsgUIProxy::RestoreDefaults();
         KVN::LogoLoading::StartAfresh();

@@ -20,14 +20,12 @@ namespace Testing {
 ///     if (!InsideNetworkNamespace()) { return; }
 [[nodiscard]] bool InsideNetworkNamespace();
 
-/// For a fixture whose subject keeps, for the life of the process, what it set up in the data folder it first found
-/// (the bundle caches and their index, the pulled manifests, a booted application and its services), as an installed
-/// application has one data folder; and for a test of what a process does once and cannot undo (the types it
-/// registers, the code it maps). True where the test is to go on: the first test of its process. After another
-/// test it runs the test again in a fresh process of its own, waits for it, fails this test if that one failed, and
-/// answers false.
+/// For a test of what a process does once and cannot undo: the types it registers, the code it maps, what it reads
+/// before the engine starts. True where the test is to go on: the first test of its process. After another test it
+/// runs the test again in a fresh process of its own, waits for it, fails this test if that one failed, and answers
+/// false.
 ///
-///     void SetUp() override { if (!InFreshProcess()) { GTEST_SKIP() << "Ran in a process of its own."; } }
+///     if (!InFreshProcess()) { return; }
 [[nodiscard]] bool InFreshProcess();
 
 /// Empty in the process that the test runner started.
