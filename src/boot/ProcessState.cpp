@@ -1,6 +1,11 @@
 #include "boot/ProcessState.h"
 
 #include "base/Immortal.h"
+#include "boot/application/PlatformInfo.h"
+#include "boot/controller/DownloadStatistics.h"
+#include "boot/screens/CommonMsgUIProxy.h"
+#include "boot/screens/LoadingVideoMgr.h"
+#include "boot/screens/LogoLoading.h"
 
 namespace KVN::Boot {
 
@@ -10,6 +15,12 @@ Base::Renewals& ProcessStates() {
 }
 
 void StartAfresh() {
+    // These first let go of what they hold in an orderly way: their event handlers, timers and screens.
+    DownloadStatistics::DeInit();
+    LogoLoading::StartAfresh();
+    LoadingVideoMgr::Release();
+    PlatformInfo::Release();
+    ::UI::CommonMsgUIProxy::RestoreDefaults();
     ProcessStates().RenewAll();
 }
 

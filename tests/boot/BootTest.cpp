@@ -7,13 +7,9 @@
 #include "app/scenes/GameSceneMgr.h"
 #include "app/states/GameStateManager.h"
 #include "base/io/File.h"
-#include "boot/ProcessState.h"
+#include "boot/Afresh.h"
 #include "boot/RegisterTypes.h"
-#include "boot/application/AppInfos.h"
-#include "boot/application/PlatformInfo.h"
 #include "boot/screens/CommonMsgUIProxy.h"
-#include "boot/screens/LoadingVideoMgr.h"
-#include "boot/screens/LogoLoading.h"
 #include "core/routines/CoroutineMgr.h"
 #include "resources/bundles/BundleUtility.h"
 
@@ -45,20 +41,13 @@ BootTest::BootTest() {
 }
 
 void BootTest::ForgetEarlierBoots() {
-    // The build's facts, as the process began with them: tests play other builds.
-    static const auto s_Build = std::tuple(AppInfos::IsDebug, AppInfos::IsDomesticEdition, AppInfos::BuildVersion);
-    std::tie(AppInfos::IsDebug, AppInfos::IsDomesticEdition, AppInfos::BuildVersion) = s_Build;
     ContentTest::ForgetEarlierContent();
-    Boot::StartAfresh();
+    StartBootAfresh();
     GameState::GameStateManager::StartAfresh();
     GameSceneMgr::StartAfresh();
     HotFix::HotFixMgr::StartAfresh();
     ILFixSettings::Clear();
     GameQuality::StartAfresh();
-    ::UI::CommonMsgUIProxy::RestoreDefaults();
-    LogoLoading::StartAfresh();
-    LoadingVideoMgr::Release();
-    PlatformInfo::Release();
 }
 
 std::string BootTest::CdnFolder() {

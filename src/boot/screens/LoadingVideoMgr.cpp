@@ -100,8 +100,7 @@ void LoadingVideoMgr::EnablePlaceholderCamera() {
 }
 
 Base::Task<> LoadingVideoMgr::FollowStatus() {
-    // A manager that has been released no longer drives the background; it lives until this loop has seen that.
-    const std::shared_ptr<LoadingVideoMgr> self = shared_from_this();
+    // A manager that has been released no longer drives the background (the task keeps it alive until it ends).
     while (m_IsPlaying && Ins() == this) {
         const Status status = LoadingAnimManager::GetAnimStatusSync().Status;
         if (status == Status::Error) {

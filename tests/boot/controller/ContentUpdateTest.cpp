@@ -1,6 +1,5 @@
 #include "app/code/HotUpdateConfig.h"
 #include "app/code/ILPatchMgr.h"
-#include "base/ScopeExit.h"
 #include "base/io/File.h"
 #include "boot/BootTest.h"
 #include "boot/application/AppInfos.h"
@@ -205,7 +204,6 @@ TEST_F(GameCode, RunsAnInstalledModuleBeforeTheNextStateIsChosen) {
 
 TEST_F(GameCode, ADebugRunAsksForSymbolsThatAModuleMayLackWithoutAnError) {
     GameState::GSHotfix::SetLoadPdb(true);
-    const Base::ScopeExit reset([] { GameState::GSHotfix::SetLoadPdb(false); });
     Publish({{"camp.ab", {{ModulePath, Module()}}, {}, {"Main"}}});
     ASSERT_EQ(Outcome(), "entered");
     EXPECT_TRUE(Logged("Camp runs"));

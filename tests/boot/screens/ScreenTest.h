@@ -3,7 +3,7 @@
 #include "app/code/HotUpdateConfig.h"
 #include "app/config/GameConfig.h"
 #include "base/io/File.h"
-#include "boot/ProcessState.h"
+#include "boot/Afresh.h"
 #include "boot/RegisterTypes.h"
 #include "boot/application/GameApp.h"
 #include "boot/screens/Children.h"
@@ -52,12 +52,8 @@ protected:
     ScreenTest() {
         // A boot of an earlier test left the hub's modules running, sending to its services that are gone.
         ForgetEarlierModules();
-        // And the facts it read once, such as the channel that chooses the background.
-        KVN::Boot::StartAfresh();
         // The screens and their hooks live as long as the process; each test starts with a new scene, as at launch.
-        ::UI::CommonMsgUIProxy::RestoreDefaults();
-        KVN::LogoLoading::StartAfresh();
-        KVN::LoadingVideoMgr::Release();
+        StartBootAfresh();
         KVN::LogoBackground::DisableBackground = false;
         // Each fixture binds the screens it tests; a video an earlier one bound would show for this one too.
         using ::UI::LoginUIProxy;

@@ -146,7 +146,7 @@ EngineTest::EngineTest() {
                                     .PackagePath = ScratchDir() / "package",
                                     .PersistentDataPath = ScratchDir() / "persistent",
                                     .TemporaryCachePath = ScratchDir() / "cache"});
-    // A test that quit, shut down or paused the application leaves it running and in front for the next.
+    // Running and in front, whether an earlier test quit, shut down or paused the application.
     Engine::Application::StartAfresh();
     std::filesystem::create_directories(Engine::Application::DataPath());
     std::filesystem::create_directories(Engine::Application::PackagePath());
