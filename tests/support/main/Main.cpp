@@ -20,7 +20,22 @@ constexpr const char* FreshVariable = "KVN_TEST_FRESH";
 /// How many tests of this process have ended.
 int s_EndedTests = 0;
 
-struct EndedTestCounter final : testing::EmptyTestEventListener {
+/// A test's folder under the run's, named for the test.
+std::filesystem::path FolderOf(const testing::TestInfo& test) {
+    std::string name = std::string(test.test_suite_name()) + "." + test.name();
+    std::ranges::replace(name, '/', '_');
+    return BaseScratchDir() / name;
+}
+
+struct TestStartsAndEnds final : testing::EmptyTestEventListener {
+    /// A test run again (--gtest_repeat) starts with none of the files of its earlier round. A process started for the
+    /// same test shares the folder, and leaves it alone.
+    void OnTestStart(const testing::TestInfo& test) override {
+        if (ProcessRole().empty()) {
+            std::error_code ignored;
+            std::filesystem::remove_all(FolderOf(test), ignored);
+        }
+    }
     void OnTestEnd(const testing::TestInfo&) override { ++s_EndedTests; }
 };
 
@@ -84,9 +99,7 @@ std::filesystem::path ScratchDir() {
     if (test == nullptr) {
         return BaseScratchDir();
     }
-    std::string name = std::string(test->test_suite_name()) + "." + test->name();
-    std::ranges::replace(name, '/', '_');
-    std::filesystem::path folder = BaseScratchDir() / name;
+    std::filesystem::path folder = FolderOf(*test);
     std::filesystem::create_directories(folder);
     return folder;
 }
@@ -142,7 +155,7 @@ bool InsideNetworkNamespace() {
 
 int main(int argc, char** argv) {
     testing::InitGoogleMock(&argc, argv);
-    testing::UnitTest::GetInstance()->listeners().Append(new Testing::EndedTestCounter);
+    testing::UnitTest::GetInstance()->listeners().Append(new Testing::TestStartsAndEnds);
     const std::filesystem::path& scratch = Testing::BaseScratchDir();
     if (!GTEST_FLAG_GET(internal_run_death_test).empty() && Testing::ProcessRole().empty()) {
         // A death test that runs afresh ends within its statement, so its folder goes as it exits.

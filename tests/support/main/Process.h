@@ -20,10 +20,10 @@ namespace Testing {
 ///     if (!InsideNetworkNamespace()) { return; }
 [[nodiscard]] bool InsideNetworkNamespace();
 
-/// For a test of what a process does once and cannot undo: the types it registers, the code it maps, what it reads
-/// before the engine starts. True where the test is to go on: the first test of its process. After another test it
-/// runs the test again in a fresh process of its own, waits for it, fails this test if that one failed, and answers
-/// false.
+/// For a test of what a process does once and cannot undo: the types it registers, the code it maps, the device facts
+/// it reads once, what it reads before the engine starts. True where the test is to go on: the first test of its
+/// process. After another test it runs the test again in a fresh process of its own, waits for it, fails this test if
+/// that one failed, and answers false.
 ///
 ///     if (!InFreshProcess()) { return; }
 [[nodiscard]] bool InFreshProcess();

@@ -1,6 +1,6 @@
 #include "host/simulated/android/FrameworkUtility.h"
 
-#include "base/Immortal.h"
+#include "host/simulated/DeviceState.h"
 #include "host/simulated/java/StandIn.h"
 
 #include <deque>
@@ -16,7 +16,7 @@ struct Process {
 };
 
 Process& TheProcess() {
-    static Base::Immortal<Process> s_Process;
+    static DeviceState<Process> s_Process;
     return *s_Process;
 }
 
