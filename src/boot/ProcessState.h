@@ -10,7 +10,8 @@ namespace KVN::Boot {
 /// last connection's time and whether strict mode was opened. StartAfresh makes it afresh together.
 [[nodiscard]] Base::Renewals& ProcessStates();
 
-/// Forgets all of that, and lets go of the download figures' handlers, the loading screen and its video, the device
+/// Forgets all of that, and lets go of the download figures' handlers, deferred modules that wait for their groups, the
+/// loading screen and its video, the device
 /// identifier's state and the message hooks that the boot box installed, so that the next boot runs as the first of a
 /// new process would; for code (and tests) that starts over while the process goes on. What the game code set, such as
 /// the developer tools' hook, stays. Main thread, with no boot under way.

@@ -28,6 +28,7 @@
 #include "resources/facade/ResourceMgr.h"
 
 #include <algorithm>
+#include <vector>
 
 namespace KVN::GameState {
 namespace {
@@ -51,11 +52,18 @@ struct CodeState {
     /// Whether the game code has been loaded in this run.
     bool Loaded = false;
     bool LoadPdb = false;
+    /// The states whose deferred modules still wait for their groups, each as it listens to the streaming manager.
+    std::vector<Base::Delegate<void(const std::string&)>> AwaitingGroups;
 };
 
 CodeState& Code() {
     static Base::Renewable<CodeState> s_State(Boot::ProcessStates());
     return *s_State;
+}
+
+void StopListening(const Base::Delegate<void(const std::string&)>& listener) {
+    StreamingManager::OnGroupRetrieveCompleted.Remove(listener);
+    std::erase(Code().AwaitingGroups, listener);
 }
 
 std::string& CurrentLoadingAssembly() {
@@ -198,6 +206,12 @@ void GSHotfix::SetLoadPdb(bool load) {
     Code().LoadPdb = load;
 }
 
+void GSHotfix::StopAwaitingGroups() {
+    for (const auto& listener : std::vector(Code().AwaitingGroups)) {
+        StopListening(listener);
+    }
+}
+
 Task<> GSHotfix::Prepare() {
     SetPrepared(true);
     co_await GSBase::Prepare();
@@ -266,6 +280,7 @@ Task<> GSHotfix::InitializeHotfixMgrFromCache() {
     CollectDynamicAssemblies();
     if (!m_DynamicLoadAssemblies.empty()) {
         StreamingManager::OnGroupRetrieveCompleted.AddOnce(GroupListener());
+        Code().AwaitingGroups.push_back(GroupListener());
     }
     const auto isDue = [this](const std::string& name) { return !m_DynamicLoadAssemblies.Contains(name); };
     std::exception_ptr failure;
@@ -284,7 +299,7 @@ Task<> GSHotfix::InitializeHotfixMgrFromCache() {
     }
     if (failure) {
         m_DynamicLoadAssemblies = {};
-        StreamingManager::OnGroupRetrieveCompleted.Remove(GroupListener());
+        StopListening(GroupListener());
         OnLoadAssemblyFailed(failure);
         std::rethrow_exception(failure);
     }
@@ -316,7 +331,7 @@ Task<> GSHotfix::OnGroupRetrieveCompleted(std::string group, std::shared_ptr<GSB
         }
     }
     if (m_DynamicLoadAssemblies.empty()) {
-        StreamingManager::OnGroupRetrieveCompleted.Remove(GroupListener());
+        StopListening(GroupListener());
     }
 }
 

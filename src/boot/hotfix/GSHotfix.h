@@ -23,6 +23,8 @@ public:
     /// Whether debug symbols are loaded even outside a debug run; for the rest of the run once set.
     [[nodiscard]] static bool LoadPdb();
     static void SetLoadPdb(bool load);
+    /// Lets go of every state whose deferred modules still wait for their groups: their groups no longer load them.
+    static void StopAwaitingGroups();
 
     Base::Task<> Prepare() override;
     Base::Task<> Enter() override;

@@ -54,15 +54,6 @@ protected:
         ForgetEarlierModules();
         // The screens and their hooks live as long as the process; each test starts with a new scene, as at launch.
         StartBootAfresh();
-        KVN::LogoBackground::DisableBackground = false;
-        // Each fixture binds the screens it tests; a video an earlier one bound would show for this one too.
-        using ::UI::LoginUIProxy;
-        LoginUIProxy::SyncLoginProgress.Clear();
-        LoginUIProxy::ToggleNetworkErrorMark.Clear();
-        LoginUIProxy::OnShowProgress.Clear();
-        LoginUIProxy::OnHideProgress.Clear();
-        LoginUIProxy::IsHideProgress.Clear();
-        LoginUIProxy::OnRefreshBackground.Clear();
         Simulated::Install();
         KVN::Boot::RegisterTypes();
         WriteSettings<KVNConfig::GameConfigDef>("{}");
