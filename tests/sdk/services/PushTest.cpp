@@ -128,7 +128,9 @@ TEST_F(PushRegistration, OneUploadNoneAfterARestartWithinThePeriodAndAnotherForA
     ExpectUploads(2);
     EXPECT_EQ(Uploads().at(1).Character, Character());
     EXPECT_EQ(Uploads().at(1).Fields.at("user_id"), Character());
-    EXPECT_EQ(Record()[SDKPush::RoleKey], Character()) << "The record follows the last upload.";
+    // The record is kept once the upload's answer is back, which may come well after the service has the upload.
+    EXPECT_TRUE(StepUntil([&] { return Record()[SDKPush::RoleKey] == Character(); }, 60))
+        << "The record follows the last upload.";
 }
 
 TEST_F(PushRegistration, TheRecordSkipsOnlyTheSameTokenOfTheSameCharacterWithinThePeriod) {
