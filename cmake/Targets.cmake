@@ -131,12 +131,21 @@ function(kvn_benchmarks name)
 endfunction()
 
 # kvn_fuzzer(<name> <source> LINK libs...): the binary <name>-fuzz. Seeds, if any, lie in corpus/<name> beside it.
-# Outside the fuzz preset the source is only compiled, so that it cannot rot unnoticed.
+# In the fuzz preset it is libFuzzer's; under AddressSanitizer without libFuzzer it is linked to a driver that runs each
+# input it is given once (fuzz/Replay.cpp), which is how CI replays the corpora; elsewhere the source is only compiled,
+# so that it cannot rot unnoticed.
 function(kvn_fuzzer name source)
     cmake_parse_arguments(ARG "" "" "LINK" ${ARGN})
     if(KVN_FUZZ)
         add_executable(${name}-fuzz ${source})
         target_link_options(${name}-fuzz PRIVATE -fsanitize=fuzzer)
+    elseif(KVN_SANITIZER MATCHES "address")
+        if(NOT TARGET kvn_fuzz_replay)
+            add_library(kvn_fuzz_replay STATIC ${PROJECT_SOURCE_DIR}/fuzz/Replay.cpp)
+            target_precompile_headers(kvn_fuzz_replay REUSE_FROM kvn_pch)
+        endif()
+        add_executable(${name}-fuzz ${source})
+        target_link_libraries(${name}-fuzz PRIVATE kvn_fuzz_replay)
     else()
         add_library(${name}-fuzz OBJECT ${source})
     endif()

@@ -59,7 +59,7 @@ bool Same(const std::optional<NyxProductList::Products>& a, const std::optional<
         return false;
     }
     for (auto x = a->begin(), y = b->begin(); x != a->end(); ++x, ++y) {
-        if (x->first != y->first || !x->second || !y->second || *x->second != *y->second) {
+        if (x->first != y->first || !x->second || !y->second || !Fuzz::SameValue(*x->second, *y->second)) {
             return false;
         }
     }
@@ -110,7 +110,7 @@ void StorePrices(const std::string& text) {
     if (text.find('[') != std::string::npos) {
         Require(quickPriced.has_value() == generalPriced.has_value());
         for (const char* id : {"a", "b"}) {
-            Require(**quick->InAppProductList->Find(id) == **general->InAppProductList->Find(id));
+            Require(Fuzz::SameValue(**quick->InAppProductList->Find(id), **general->InAppProductList->Find(id)));
         }
     }
 }

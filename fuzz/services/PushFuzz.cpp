@@ -31,10 +31,10 @@ void RequireAgreement(const std::string& text, const Base::Value& message) {
         return;
     }
     if (const std::optional<Base::Value> strict = Base::Json::TryParse(text); strict && strict->IsMap()) {
-        Require(message == *strict);
+        Require(Fuzz::SameValue(message, *strict));
     }
     if (message.IsMap()) {
-        Require(PlainJSON::Deserialize(text) == message);
+        Require(Fuzz::SameValue(PlainJSON::Deserialize(text), message));
     }
 }
 
