@@ -177,6 +177,72 @@ TEST_F(WebRequestTest, TimesOutConnectingToAPeerThatNeverShakesHands) {
     close(silent);
 }
 
+/// Answers each connection that comes in with `answer`, whatever was asked, and closes it.
+class ScriptedAnswers {
+public:
+    explicit ScriptedAnswers(std::string answer) : m_Answer(std::move(answer)) {
+        sockaddr_in address{.sin_family = AF_INET, .sin_addr = {htonl(INADDR_LOOPBACK)}};
+        socklen_t size = sizeof address;
+        m_Listener = socket(AF_INET, SOCK_STREAM, 0);
+        if (bind(m_Listener, reinterpret_cast<sockaddr*>(&address), size) != 0 || listen(m_Listener, 4) != 0 ||
+            getsockname(m_Listener, reinterpret_cast<sockaddr*>(&address), &size) != 0) {
+            throw std::runtime_error("no loopback listener");
+        }
+        m_Port = ntohs(address.sin_port);
+        m_Thread = std::thread([this] {
+            for (int peer; (peer = accept(m_Listener, nullptr, nullptr)) >= 0;) {
+                const timeval patience{.tv_sec = 10};
+                setsockopt(peer, SOL_SOCKET, SO_RCVTIMEO, &patience, sizeof patience);
+                std::string request;
+                char byte = 0;
+                while (!request.ends_with("\r\n\r\n") && read(peer, &byte, 1) == 1) {
+                    request += byte;
+                }
+                (void)!write(peer, m_Answer.data(), m_Answer.size());
+                close(peer);
+            }
+        });
+    }
+    ScriptedAnswers(const ScriptedAnswers&) = delete;
+    ~ScriptedAnswers() {
+        shutdown(m_Listener, SHUT_RDWR);
+        m_Thread.join();
+        close(m_Listener);
+    }
+
+    [[nodiscard]] std::string Url() const { return fmt::format("http://127.0.0.1:{}/", m_Port); }
+
+private:
+    std::string m_Answer;
+    int m_Listener = -1;
+    int m_Port = 0;
+    std::thread m_Thread;
+};
+
+TEST_F(WebRequestTest, AnOddStatusLineIsAFailureNeverASuccessWithAStatusMadeUp) {
+    struct Case {
+        const char* Line;
+        int Status; // 0: the request fails as a connection error.
+    };
+    const Case cases[] = {
+        {"HTTP/1.1 200 OK", 200}, {"HTTP/1.1 404", 404},    {"HTTP/1.1  200 OK", 200}, {"HTTP/e", 0},
+        {"HTTP/ 1.1 200 OK", 0},  {"HTTP/1.1 2000 OK", 0},  {"HTTP/1.1 +200 OK", 0},   {"HTTP/1.1 -200 OK", 0},
+        {"HTTP/1.1 0200 OK", 0},  {"HTTP/1.1 020 OK", 0},   {"HTTP/1.1 abc OK", 0},    {"HTTP/1.1 2x0 OK", 0},
+        {"HTTP/1.1 099 Low", 0},  {"HTTP/1.1 600 High", 0}, {"HTTP/1.1", 0},           {"HTTP/1.1 20", 0},
+    };
+    for (const Case& c : cases) {
+        const ScriptedAnswers server(fmt::format("{}\r\nContent-Length: 2\r\nConnection: close\r\n\r\nok", c.Line));
+        const auto request = Fetch({.Url = server.Url(), .Timeout = 30s});
+        if (c.Status == 0) {
+            EXPECT_EQ(request->Result(), WebResult::ConnectionError) << c.Line;
+            EXPECT_NE(request->Error(), "") << c.Line;
+        } else {
+            EXPECT_EQ(request->ResponseCode(), c.Status) << c.Line;
+            EXPECT_EQ(request->Result(), c.Status < 400 ? WebResult::Success : WebResult::HttpError) << c.Line;
+        }
+    }
+}
+
 TEST_F(WebRequestTest, ReadsLocalFiles) {
     Base::File::WriteAtomic(PathOf("a b"), std::string_view("local"));
     EXPECT_EQ(Fetch({PathOf("a b")})->Text(), "local");

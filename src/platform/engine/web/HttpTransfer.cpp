@@ -271,8 +271,8 @@ private:
         return origin;
     }
 
-    void ReadHeaderLine(std::string_view line) {
-        constexpr size_t StatusDigits = 3;
+    /// False when the line ends the transfer.
+    [[nodiscard]] bool ReadHeaderLine(std::string_view line) {
         if (line.empty()) {
             const int kind = m_Response.Status / 100;
             const std::optional<std::string> location = kind == 3 ? m_Response.Header("Location") : std::nullopt;
@@ -285,11 +285,37 @@ private:
                 Announce();
             }
         } else if (line.starts_with("HTTP/")) {
-            const std::string status(line.substr(line.find(' ') + 1));
-            m_Response = {std::atoi(status.c_str()), status.substr(std::min(status.size(), StatusDigits + 1))};
+            return ReadStatusLine(line);
         } else if (const size_t colon = line.find(':'); colon != std::string_view::npos) {
             m_Response.Headers.emplace_back(line.substr(0, colon), Base::Trim(line.substr(colon + 1)));
         }
+        return true;
+    }
+
+    /// The status is libcurl's own reading of the line, and the line must say the same in three digits: a line that
+    /// libcurl reads some other way, or a status outside 100 to 599, is no answer, and the transfer fails.
+    [[nodiscard]] bool ReadStatusLine(std::string_view line) {
+        constexpr size_t StatusDigits = 3;
+        constexpr long LowestStatus = 100;
+        constexpr long HighestStatus = 599;
+        constexpr size_t ShownLength = 80;
+        long status = 0;
+        curl_easy_getinfo(m_Handle, CURLINFO_RESPONSE_CODE, &status);
+        const size_t space = line.find(' ');
+        std::string_view rest = space == std::string_view::npos ? std::string_view() : line.substr(space);
+        rest.remove_prefix(std::min(rest.size(), rest.find_first_not_of(' ')));
+        const std::string_view digits = rest.substr(0, rest.find(' '));
+        const bool threeDigits =
+            digits.size() == StatusDigits && std::ranges::all_of(digits, [](char c) { return c >= '0' && c <= '9'; });
+        if (!threeDigits || status < LowestStatus || status > HighestStatus ||
+            std::stol(std::string(digits)) != status) {
+            *fmt::format_to_n(m_Error, CURL_ERROR_SIZE - 1, "The status line \"{}\" has no status that reads.",
+                              line.substr(0, std::min(line.size(), ShownLength)))
+                 .out = '\0';
+            return false;
+        }
+        m_Response = {static_cast<int>(status), std::string(Base::Trim(rest.substr(digits.size())))};
+        return true;
     }
 
     size_t ReadBody(std::span<uint8_t> buffer) {
@@ -308,8 +334,8 @@ private:
 
     static size_t OnHeaderLine(char* line, size_t, size_t size, HttpTransfer* self) {
         self->NoteArrival();
-        if (!self->m_Announced) {
-            self->ReadHeaderLine(Base::Trim(std::string_view(line, size)));
+        if (!self->m_Announced && !self->ReadHeaderLine(Base::Trim(std::string_view(line, size)))) {
+            return 0;
         }
         return size;
     }
