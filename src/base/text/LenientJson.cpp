@@ -47,7 +47,42 @@ std::optional<T> ParseWhole(std::string_view word, Options... options) {
     return error == std::errc() && stop == end ? std::optional(number) : std::nullopt;
 }
 
+/// Whether the word is a number as standard JSON writes one: no sign but a leading minus, no leading zero (as in "01"),
+/// digits on both sides of a point.
+bool IsStandardNumber(std::string_view word) {
+    size_t at = 0;
+    const auto digits = [&] {
+        const size_t start = at;
+        while (at < word.size() && IsAsciiDigit(word[at])) {
+            ++at;
+        }
+        return at - start;
+    };
+    const auto skip = [&](std::string_view any) {
+        const bool found = at < word.size() && any.find(word[at]) != NotFound;
+        at += found ? 1 : 0;
+        return found;
+    };
+    skip("-");
+    const bool zero = at < word.size() && word[at] == '0';
+    const size_t whole = digits();
+    if (whole == 0 || (zero && whole > 1) || (skip(".") && digits() == 0)) {
+        return false;
+    }
+    if (skip("eE")) {
+        skip("+-");
+        if (digits() == 0) {
+            return false;
+        }
+    }
+    return at == word.size();
+}
+
 Value ParseNumber(std::string_view word, BadNumber badNumber) {
+    // A reply's number may decide what is kept or dropped: one that standard JSON would not take is not a number there.
+    if (badNumber == BadNumber::NotANumber && !IsStandardNumber(word)) {
+        return std::numeric_limits<double>::quiet_NaN();
+    }
     if (const auto integer = ParseWhole<int64_t>(word)) {
         return *integer;
     }

@@ -15,6 +15,7 @@ inline constexpr int MaxDepth = 512;
 /// and texts of the framework read it as 0 of its kind. Replies of services are read with NotANumber, a NaN double:
 /// there a code of 0 means success, and null the lack of a code, which many readers take for success too, while a
 /// text or a whole number may be taken for an id or a code; a number that was never read must pass for none of them.
+/// With NotANumber a number that standard JSON would not take ("01", "00", "1.", "-") is malformed too.
 enum class BadNumber { Zero, NotANumber };
 
 /// Reads the first value and ignores what follows. Commas are optional, unknown escapes are dropped, a string may lack

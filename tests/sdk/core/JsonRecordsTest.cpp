@@ -1,5 +1,6 @@
 #include "sdk/core/json/Convert.h"
 #include "sdk/core/json/DictObject.h"
+#include "sdk/core/json/JsonConversions.h"
 #include "sdk/core/json/PlainJSON.h"
 #include "sdk/core/json/Reply.h"
 
@@ -29,15 +30,17 @@ TEST(SdkJson, ReadsAnythingElseAsNull) {
 TEST(SdkJson, ANumberThatDoesNotParseIsNoTextIdCodeOrBoolean) {
     // The framework's tables read such a number as 0; a reply's 0 would be a success that nobody sent, and its word
     // as a text an order id that nobody made.
-    const Base::Value bad = PlainJSON::Deserialize("[1e999,-1e999,0x10,12px,-inf]");
+    // Nor is one that standard JSON would not take, such as a leading zero: `00` is no success, `01` no removal.
+    const Base::Value bad = PlainJSON::Deserialize("[1e999,-1e999,0x10,12px,-inf,00,01,-01,1.,1e,1e+,-]");
     ASSERT_TRUE(bad.IsList());
-    ASSERT_EQ(bad.AsList().size(), 5U);
+    ASSERT_EQ(bad.AsList().size(), 12U);
     for (const Base::Value& number : bad.AsList()) {
         EXPECT_TRUE(number.IsDouble() && std::isnan(number.AsDouble())) << Base::ToText(number);
         EXPECT_THROW((void)Convert::ToBoolean(number), Base::FormatException);
         EXPECT_THROW((void)Convert::ToInt64(number), Base::Exception);
     }
-    EXPECT_TRUE(PlainJSON::Deserialize("[1e5,-0]") == Base::Value(Base::ValueList{1e5, 0}));
+    EXPECT_TRUE(PlainJSON::Deserialize("[1e5,-0,0,0.5,-0.0e-1,10E2]") ==
+                Base::Value(Base::ValueList{1e5, 0, 0, 0.5, -0.0, 10e2}));
 
     const Base::Value reply = PlainJSON::Deserialize(
         R"({"text":"0","whole":-42,"null":null,"fraction":0.0,"yes":true,"list":[0],"map":{},"huge":1e999,"px":12px})");
@@ -50,6 +53,14 @@ TEST(SdkJson, ANumberThatDoesNotParseIsNoTextIdCodeOrBoolean) {
         EXPECT_EQ(PlainJSON::GetTextOrWhole(reply, key), expected) << key;
     }
     EXPECT_EQ(PlainJSON::GetTextOrWhole(Base::Value(Base::ValueList{}), "text"), "");
+
+    // The texts kept of replies read the same way.
+    const std::optional<Base::ValueMap> dict = CommonUtil::String2dict(R"({"id":12x,"code":00})");
+    const std::optional<Base::ValueList> list = CommonUtil::String2List("[12x,01]");
+    ASSERT_TRUE(dict && list && list->size() == 2);
+    for (const Base::Value* number : {dict->Find("id"), dict->Find("code"), &(*list)[0], &(*list)[1]}) {
+        EXPECT_TRUE(number && number->IsDouble() && std::isnan(number->AsDouble()));
+    }
 
     // The shared reply reader takes a code that could not be read for a failure, never for the lack of a code.
     for (const char* text : {R"({"error_code":1e999})", R"({"error_code":12px})"}) {

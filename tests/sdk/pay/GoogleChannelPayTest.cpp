@@ -81,6 +81,12 @@ TEST_F(GoogleChannel, TellsThePayServiceTheStoresProvider) {
     EXPECT_EQ(Base::AsText(Base::FromBase64(Channel().CreatePayload({}, "[1]"))),
               "client_order_id=&for_user=&server_id=&product_id=&env=&iap_data=&signature=");
     EXPECT_EQ(Channel().CreatePayload({}, " "), "");
+    // An order id that did not read is no order's id, and never "0".
+    for (const char* id : {"12x", "1e999", "01"}) {
+        EXPECT_THROW((void)Channel().CreatePayload({}, fmt::format(R"({{"order_id":{},"product_id":"gem.1"}})", id)),
+                     Base::FormatException)
+            << id;
+    }
 }
 
 TEST_F(GoogleChannel, InitialisesPricesAndSellsThroughTheGlobalChannel) {

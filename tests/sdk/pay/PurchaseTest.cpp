@@ -535,6 +535,9 @@ TEST_F(Purchase, EveryWayAVerificationGoesWrongIsRetriedWithinItsBudgetAndAnswer
         {"a fraction for delivered", {.Reply = R"({"error_code":5017.0})"}, "2001", 1},
         // Nor is a removal flag that is a fraction, though its text form is "1".
         {"a fraction for the removal", {.Reply = R"({"error_code":"9","need_remove_order":1.0})"}, "2001", 1},
+        // Nor is a number that standard JSON would not take, though a lenient reading makes 0 and 1 of it.
+        {"a code with a leading zero", {.Reply = R"({"error_code":00})"}, "2001", 1},
+        {"a removal flag with a leading zero", {.Reply = R"({"error_code":"9","need_remove_order":01})"}, "2001", 1},
         // The form is not sent again on a redirect; the retry is one request of the budget.
         {"a redirect to itself", {.Status = 307, .Location = Server().Url(VerifyPath)}, "2000", 2},
     };

@@ -309,6 +309,9 @@ TEST_F(WalletPay, EachWalletKeepsItsPaymentUntilTheServiceTakesItAndItsHeartbeat
         // A code that could not be read is no verdict, though the reply asks for the order's removal.
         {Wallets[0], {.Reply = R"({"error_code":1e999,"need_remove_order":"true"})"}, 1},
         {Wallets[3], {.Reply = R"({"error_code":12px,"need_remove_order":"true"})"}, 1},
+        // Nor is one that standard JSON would not take: 00 is no success, 01 no removal.
+        {Wallets[1], {.Reply = R"({"error_code":00})"}, 1},
+        {Wallets[2], {.Reply = R"({"error_code":"9","need_remove_order":01})"}, 1},
     };
     std::set<std::string> ready;
     for (const auto& row : cases) {

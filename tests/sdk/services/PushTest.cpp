@@ -14,6 +14,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <cmath>
 #include <limits>
 #include <mutex>
 
@@ -379,6 +380,21 @@ TEST_F(PushRegistration, FirebaseTellsTheOneShotListenerOnceAndFreesItsPendingAn
     const std::vector<Base::Value> messages = heardMessages.All();
     EXPECT_EQ(messages.at(0)["k"], 1);
     EXPECT_TRUE(messages.at(1).IsNull());
+}
+
+TEST(PushMessage, ANumberThatDidNotReadReachesTheGameAsNoNumber) {
+    // Neither channel hands the game a 0 or a 1 for a number that it could not read.
+    const std::string text = R"({"id":12x,"code":00,"flag":01,"big":1e999})";
+    for (const Base::Value& message :
+         {Push::ReadFirebaseMessage(text).Message, Push::ReadHuaweiMessage(text).Message}) {
+        ASSERT_TRUE(message.IsMap());
+        ASSERT_EQ(message.AsMap().size(), 4U);
+        for (const auto& [key, number] : message.AsMap()) {
+            EXPECT_TRUE(number.IsDouble() && std::isnan(number.AsDouble())) << key;
+        }
+    }
+    EXPECT_EQ(Push::ReadFirebaseMessage(R"({"id":0,"n":-1.5})").Message,
+              Base::Value(Base::ValueMap{{"id", 0}, {"n", -1.5}}));
 }
 
 } // namespace

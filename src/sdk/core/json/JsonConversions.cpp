@@ -8,8 +8,6 @@
 #include "base/text/Strings.h"
 #include "sdk/core/log/LogUtil.h"
 
-#include <iostream>
-
 namespace NYX::CommonUtil {
 
 std::optional<Base::ValueMap> String2dict(std::string_view text, std::optional<Base::ValueMap> def) {
@@ -17,17 +15,19 @@ std::optional<Base::ValueMap> String2dict(std::string_view text, std::optional<B
         return def;
     }
     try {
-        Base::Value value = Base::LenientJson::Read(text);
+        Base::Value value = Base::LenientJson::Read(text, Base::LenientJson::BadNumber::NotANumber);
         return value.IsMap() ? std::optional(std::move(value.AsMap())) : std::nullopt;
     } catch (const Base::FormatException& error) {
-        std::cout << error.Message() + "\n";
+        NYX_LOG("Exception string2dict.e={0} text={1}", Base::Describe(error), text);
         return def;
     }
 }
 
 std::optional<Base::ValueList> String2List(std::string_view text, std::optional<Base::ValueList> def) {
     try {
-        Base::Value value = Base::IsBlank(text) ? Base::Value() : Base::LenientJson::Read(text);
+        Base::Value value = Base::IsBlank(text)
+                                ? Base::Value()
+                                : Base::LenientJson::Read(text, Base::LenientJson::BadNumber::NotANumber);
         return value.IsList() ? std::optional(std::move(value.AsList())) : std::nullopt;
     } catch (const Base::FormatException& error) {
         NYX_LOG("Exception string2list.e={0} text={1}", Base::Describe(error), text);

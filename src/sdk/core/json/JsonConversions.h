@@ -10,6 +10,7 @@
 #include <vector>
 
 /// Between JSON texts, maps of values, maps of texts and reflected records; each answers its fallback, never throws.
+/// The texts are what services send and what is kept of it, so a malformed number reads as a NaN, as in PlainJSON.
 namespace NYX::CommonUtil {
 
 /// `def` for a blank text; nothing for one that is no JSON object.

@@ -18,6 +18,7 @@
 #include "sdk/pay/SDKPayV3.h"
 
 #include <atomic>
+#include <cmath>
 
 namespace NYX {
 namespace {
@@ -216,6 +217,11 @@ std::string GoogleChannelPay::CreatePayload(const BuyItemInfo& /*info*/, const s
         return {};
     }
     const std::optional<Base::ValueMap> order = CommonUtil::String2dict(jsonParam);
+    // A number that did not read names no order: the service would verify the purchase against one made up.
+    if (const Base::Value* id = order ? order->Find("order_id") : nullptr;
+        id != nullptr && id->IsDouble() && std::isnan(id->AsDouble())) {
+        throw Base::FormatException("JSON error: the purchase's order_id is a number that does not read.");
+    }
     const auto text = [&](const char* key) {
         const Base::Value* value = order ? order->Find(key) : nullptr;
         return value == nullptr || value->IsNull() ? std::string() : Base::ToText(*value);

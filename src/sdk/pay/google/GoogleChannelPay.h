@@ -29,7 +29,8 @@ public:
     /// Hands the order's JSON text to the channel, which consumes the purchase.
     void ConsumeProduct(const std::string& productID, const std::string& nyxOrderID,
                         const Base::Value& extensions) override;
-    /// The Base64 form of the order's verification pairs; empty for a blank parameter.
+    /// The Base64 form of the order's verification pairs; empty for a blank parameter. Throws FormatException for an
+    /// order id that is a number which did not read: verification then fails and the purchase is kept for a later try.
     [[nodiscard]] std::string CreatePayload(const BuyItemInfo& info, const std::string& jsonParam) override;
 
     void BeforeGetBuyList(Base::ValueMap& params) override;
