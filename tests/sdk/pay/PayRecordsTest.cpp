@@ -293,7 +293,7 @@ TEST_F(PayRecords, ProductListsAndStorePricesReadTheSameWhicheverReaderTakesThem
          false},
         {"{\"buy_list\":[{\"cp_product\":\"a\",\"p\":\"4,99 \xE2\x82\xAC\"},{\"cp_product\":\"b\",\"q\":7,\"z\":007}],"
          "\"subscription_buy_list\":[{\"cp_product\":\"s\"}],\"ttl\":5,\"on\":false}",
-         true},
+         false},
         {R"( { "buy_list" : [ { "cp_product" : "a" , "price" : "1" } ] } trailing)", true},
         {R"({"buy_list":[{"cp_product":"a","price":"1"},{"cp_product":"a","price":"2"},{"cp_product":""},)"
          R"({"cp_product":5},{"cp_product":null}]})",

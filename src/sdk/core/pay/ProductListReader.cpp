@@ -160,6 +160,12 @@ struct Cursor : JsonCursor {
         if (error != std::errc() || stop == begin || (stop < end && (*stop == '.' || *stop == 'e' || *stop == 'E'))) {
             return false;
         }
+        // A leading zero ("007") is for the general reader, which takes it for a number that did not read.
+        const std::string_view digits =
+            rest.substr(0, static_cast<size_t>(stop - begin)).substr(rest[0] == '-' ? 1 : 0);
+        if (digits.size() > 1 && digits[0] == '0') {
+            return false;
+        }
         value.Of = Plain::Kind::Int;
         value.Text = rest.substr(0, static_cast<size_t>(stop - begin));
         At += value.Text.size();
