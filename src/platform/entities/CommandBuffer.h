@@ -10,7 +10,8 @@ namespace Engine::Entities {
 
 /// Records structural changes to play back later on the main thread, so that a walk over chunks or a job can decide
 /// what to change without changing it under itself. Entities it creates are placeholders until playback; later
-/// commands of the same buffer may name them. A command on an entity that no longer exists is skipped.
+/// commands of the same buffer, before its next playback, may name them. A command on an entity that no longer exists
+/// is skipped.
 ///
 /// The items of a job may record into one buffer at once: each item keeps its commands apart. Playback plays what the
 /// main thread recorded, in its order, then what jobs recorded, job by job in the order they were scheduled and within
@@ -55,19 +56,29 @@ public:
 
     /// Plays every command back and empties the buffer. Main thread, once the jobs that record into it are complete.
     /// Refused during a walk over chunks (an EntityException) and inside a job (an error in the log); a refused
-    /// playback leaves the buffer as it was.
+    /// playback leaves the buffer as it was. A command that names a placeholder of another buffer, or of this one
+    /// before an earlier playback, or that creates an entity of an archetype that is not this world's, is skipped: the
+    /// others are played, and then an EntityException says what was skipped.
     void Playback(World& world);
     [[nodiscard]] bool IsEmpty() const;
 
 private:
-    // Maps placeholders to the entities made so far in playback.
+    // Maps placeholders to the entities made so far in playback. A placeholder carries, as its version, the stamp of
+    // the buffer and round that made it, so that one of another buffer or round is told from this round's.
     struct Placeholders {
+        uint32_t Stamp = 0;
         std::vector<Entity> Created;
-        [[nodiscard]] Entity operator()(Entity e) const noexcept {
+        int32_t ForeignPlaceholders = 0;
+        int32_t ForeignArchetypes = 0;
+        [[nodiscard]] Entity operator()(Entity e) noexcept {
             if (e.Index > -2) {
                 return e;
             }
-            const size_t position = size_t(-2 - e.Index);
+            if (uint32_t(e.Version) != Stamp) {
+                ++ForeignPlaceholders;
+                return Entity::Null();
+            }
+            const size_t position = size_t(-2 - int64_t(e.Index));
             return position < Created.size() ? Created[position] : Entity::Null();
         }
         void Made(int32_t index, Entity e) {
@@ -93,9 +104,14 @@ private:
     template <class MakeCommand>
     Entity Insert(MakeCommand makeCommand, bool creates);
 
+    /// A stamp no other buffer or round has had (until 2^32 rounds have passed).
+    static uint32_t NewStamp() noexcept;
+
     std::vector<Command> m_Commands;
     std::vector<ItemCommands> m_FromJobs;
     std::atomic<int32_t> m_Created = 0;
+    /// The stamp of this round's placeholders; a playback begins a new round.
+    std::atomic<uint32_t> m_Stamp = NewStamp();
 };
 
 } // namespace Engine::Entities

@@ -1,11 +1,19 @@
 #include "platform/entities/Jobs.h"
 
+#include "base/TypeName.h"
+
+#include "platform/engine/Log.h"
+
+#include <fmt/format.h>
+
 #include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
 #include <memory>
 #include <mutex>
+#include <set>
+#include <string>
 #include <thread>
 #include <vector>
 
@@ -25,6 +33,7 @@ struct JobState {
     uint32_t Generation = 1;
     /// Its place in the order of scheduling.
     uint64_t Serial = 0;
+    const std::type_info* Kind = nullptr;
     bool Done = true;
     int32_t ItemCount = 0;
     int32_t NextItem = 0;
@@ -229,7 +238,7 @@ public:
 
     void RunOne(std::unique_lock<std::mutex>& lock, JobState* job, int32_t item) {
         const JobScheduler::RunningItem outer = t_Running;
-        t_Running = {job->Serial, item};
+        t_Running = {job->Serial, item, job->Kind};
         lock.unlock();
         if (item < job->ItemCount && job->Run) {
             job->Run(job->Work, item);
@@ -272,12 +281,24 @@ bool JobHandle::IsCompleted() const {
     return pool.IsCompletedLocked(*this);
 }
 
+namespace {
+constexpr std::string_view WaitsForAJob = "the job it waits for may be this one, or wait for it, and then neither ever "
+                                          "finishes";
+} // namespace
+
 void JobHandle::Complete() const {
     if (IsNull()) {
         return;
     }
     Pool& pool = Pool::Get();
     std::unique_lock lock(pool.m_Mutex);
+    if (t_Running.Job != 0 && !pool.IsCompletedLocked(*this)) [[unlikely]] {
+        lock.unlock();
+        Detail::RefuseInJob("JobHandle::Complete", WaitsForAJob,
+                            "give the job as a dependency when this one is scheduled, or complete it on the main "
+                            "thread");
+        return;
+    }
     while (!pool.IsCompletedLocked(*this)) {
         JobState* job = nullptr;
         int32_t item = 0;
@@ -300,8 +321,8 @@ JobHandle JobHandle::Combine(JobHandle a, JobHandle b) {
     return JobScheduler::Schedule(0, [](int32_t) noexcept {}, both);
 }
 
-JobHandle JobScheduler::ScheduleRaw(int32_t itemCount, std::span<const JobHandle> dependsOn, void* source, Place place,
-                                    Run run, Drop drop) {
+JobHandle JobScheduler::ScheduleRaw(int32_t itemCount, std::span<const JobHandle> dependsOn, const std::type_info* kind,
+                                    void* source, Place place, Run run, Drop drop) {
     Pool& pool = Pool::Get();
     JobHandle handle;
     {
@@ -309,6 +330,7 @@ JobHandle JobScheduler::ScheduleRaw(int32_t itemCount, std::span<const JobHandle
         JobState* job = pool.AcquireLocked();
         job->Done = false;
         job->Serial = ++pool.m_Scheduled;
+        job->Kind = kind;
         // A job without items still runs one empty item, so that it finishes once its dependencies have.
         job->ItemCount = std::max(itemCount, 1);
         job->NextItem = 0;
@@ -345,6 +367,12 @@ void JobScheduler::SetWorkerLimit(int32_t workers) {
 }
 
 void JobScheduler::CompleteAll() {
+    if (t_Running.Job != 0) [[unlikely]] {
+        Detail::RefuseInJob("JobScheduler::CompleteAll", "the running job is among those it waits for",
+                            "give the jobs this one needs as its dependencies when it is scheduled, and complete all "
+                            "on the main thread");
+        return;
+    }
     Pool& pool = Pool::Get();
     std::unique_lock lock(pool.m_Mutex);
     while (!pool.m_Active.empty()) {
@@ -356,6 +384,51 @@ void JobScheduler::CompleteAll() {
             pool.WaitFinishedLocked(lock);
         }
     }
+}
+
+namespace {
+std::atomic<uint64_t> s_Refused{0};
+
+struct Reported {
+    std::mutex Mutex;
+    std::set<std::string, std::less<>> Keys;
+
+    static Reported& Get() {
+        static Reported reported;
+        return reported;
+    }
+};
+} // namespace
+
+bool Detail::FirstReport(std::string key) {
+    Reported& reported = Reported::Get();
+    const std::lock_guard lock(reported.Mutex);
+    return reported.Keys.insert(std::move(key)).second;
+}
+
+void JobScheduler::ForgetReported() {
+    Reported& reported = Reported::Get();
+    const std::lock_guard lock(reported.Mutex);
+    reported.Keys.clear();
+}
+
+uint64_t JobScheduler::RefusedCalls() noexcept {
+    return s_Refused.load(std::memory_order_relaxed);
+}
+
+void Detail::RefuseInJob(std::string_view member, std::string_view why, std::string_view instead) noexcept {
+    s_Refused.fetch_add(1, std::memory_order_relaxed);
+    const std::type_info* kind = t_Running.Kind;
+    // Once for each member and kind of job: one job meets it for every entity of every frame, and another that makes
+    // the same slip is told too.
+    if (!Detail::FirstReport(fmt::format("{} in {}", member, static_cast<const void*>(kind)))) {
+        return;
+    }
+    const std::string job = kind ? Base::Demangle(kind->name()) : std::string("unknown");
+    Log::Write(LogType::Error,
+               fmt::format("{} is refused inside a job: {}. Instead, {}. (In the job {}; later refusals there are "
+                           "counted, not logged.)",
+                           member, why, instead, job));
 }
 
 } // namespace Engine::Entities

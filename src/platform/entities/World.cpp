@@ -12,19 +12,12 @@
 #include <algorithm>
 #include <array>
 #include <mutex>
-#include <set>
-#include <tuple>
 
 namespace Engine::Entities {
 
 void Detail::AccessViolation(TypeId type, bool write, bool declaredRead, bool lookup) noexcept {
-    static std::mutex mutex;
-    static std::set<std::tuple<TypeId, bool, bool, bool>> reported;
-    {
-        const std::lock_guard lock(mutex);
-        if (!reported.emplace(type, write, declaredRead, lookup).second) {
-            return;
-        }
+    if (!FirstReport(fmt::format("access {} {} {} {}", type, write, declaredRead, lookup))) {
+        return;
     }
     const std::string name = Base::Demangle(std::string(TypeInfoOf(type).Name).c_str());
     const char* what = write && declaredRead ? "writes {}{}, which it declared read-only"
@@ -71,7 +64,12 @@ void JobAccess::Add(std::array<TypeId, MaxTypes>& list, size_t& count, TypeId id
     list[count++] = id;
 }
 
-World::World(std::string name) : m_Name(std::move(name)) {}
+World::World(std::string name)
+    : m_Name(std::move(name)), m_RefusedArchetype(std::make_unique<Archetype>(std::vector<TypeId>{})) {
+    // Templates only, which no query yields unless it includes them: it matches nothing.
+    QueryBuilder nothing = Query().WithPresent<Prefab>();
+    m_RefusedQuery = std::make_unique<EntityQuery>(*this, std::move(nothing));
+}
 
 World::~World() {
     CompleteEveryJob();
@@ -104,6 +102,9 @@ void World::SetDefaultGameObjectInjectionWorld(World* world) noexcept {
 }
 
 Archetype& World::CreateArchetype(std::vector<TypeId> types) {
+    if (RefusedInJob("CreateArchetype")) [[unlikely]] {
+        return *m_RefusedArchetype;
+    }
     std::sort(types.begin(), types.end());
     types.erase(std::unique(types.begin(), types.end()), types.end());
     for (const auto& archetype : m_Archetypes) {
@@ -112,6 +113,7 @@ Archetype& World::CreateArchetype(std::vector<TypeId> types) {
         }
     }
     m_Archetypes.push_back(std::make_unique<Archetype>(std::move(types)));
+    m_Owned.insert(m_Archetypes.back().get());
     return *m_Archetypes.back();
 }
 
@@ -161,8 +163,14 @@ bool World::RefuseInJob(const char* member) noexcept {
     struct Refusal {
         std::string_view Member;
         const char* Instead;
+        const char* Why = "it waits for jobs, which may be this one, and touches the store that other jobs work on";
     };
-    static constexpr std::array<Refusal, 5> Instead{
+    static constexpr const char* Grows = "it grows the world's tables, which other threads read meanwhile";
+    static constexpr const char* Structural = "record the change in a command buffer and play it back on the main "
+                                              "thread once the job is complete";
+    static constexpr const char* Prepare = "make it on the main thread before the job is scheduled (in the system's "
+                                           "OnCreate, say) and hand it to the job";
+    static constexpr std::array<Refusal, 20> Instead{
         {{"GetComponent", "read the job's own chunk through its ChunkView and other entities through a "
                           "ComponentLookup named in the job's access"},
          {"IsComponentEnabled", "ask the job's ChunkView, or a ComponentLookup named in the job's access"},
@@ -170,25 +178,30 @@ bool World::RefuseInJob(const char* member) noexcept {
                             "ComponentLookup::ForWrite, named among the job's writes"},
          {"SetComponent", "write the job's own chunk through its ChunkView (Get<T>) and other entities through "
                           "ComponentLookup::ForWrite, named among the job's writes"},
-         {"SetComponentEnabled", "switch it through the job's ChunkView (SetEnabled)"}}};
+         {"SetComponentEnabled", "switch it through the job's ChunkView (SetEnabled)"},
+         {"CreateArchetype", Prepare, Grows},
+         {"GetQuery", Prepare, Grows},
+         {"SystemBase::GetQuery", Prepare, Grows},
+         {"CreateSystem", "create systems on the main thread", Grows},
+         {"DestroySystem", "destroy systems on the main thread"},
+         {"Update", "update the world on the main thread"},
+         {"CompleteAllJobs", "give the jobs this one needs as its dependencies when it is scheduled"},
+         {"CompleteForRead", "give the jobs this one needs as its dependencies when it is scheduled"},
+         {"CompleteForWrite", "give the jobs this one needs as its dependencies when it is scheduled"},
+         {"DependencyFor", "schedule jobs on the main thread"},
+         {"TrackJob", "schedule jobs on the main thread"},
+         {"EntityQuery::ScheduleParallel", "schedule jobs on the main thread, giving the jobs that must run first "
+                                           "as their dependencies"},
+         {"EntityQuery::ForEachChunk", "read the job's own chunk through its ChunkView, and walk queries on the main "
+                                       "thread"},
+         {"EntityQuery::CalculateEntityCount", "count on the main thread"},
+         {"EntityQuery::Archetypes", "ask on the main thread, before the job is scheduled", Grows}}};
     const auto found = std::ranges::find(Instead, std::string_view(member), &Refusal::Member);
-    const char* instead = found != Instead.end() ? found->Instead
-                                                 : "record the change in a command buffer and play it back on the main "
-                                                   "thread once the job is complete";
-    // Once for each member: a job meets it for every entity of every frame.
-    static std::mutex mutex;
-    static std::set<std::string, std::less<>> reported;
-    {
-        const std::lock_guard lock(mutex);
-        if (!reported.emplace(member).second) {
-            return true;
-        }
-    }
+    const char* instead = found != Instead.end() ? found->Instead : Structural;
+    const char* why = found != Instead.end() ? found->Why : Refusal{}.Why;
     // A member of another class (CommandBuffer::Playback) comes with its class's name.
-    const std::string_view owner = std::string_view(member).find("::") == std::string_view::npos ? "World::" : "";
-    Log::Write(LogType::Error, fmt::format("{}{} is refused inside a job: it waits for jobs, which may be this one, "
-                                           "and touches the store that other jobs work on. Instead, {}.",
-                                           owner, member, instead));
+    const bool own = std::string_view(member).find("::") == std::string_view::npos;
+    Detail::RefuseInJob(own ? "World::" + std::string(member) : std::string(member), why, instead);
     return true;
 }
 
@@ -213,6 +226,20 @@ bool World::WaitForWrite(TypeId type, const char* member) {
     return true;
 }
 
+void World::RefuseForeign(const Archetype& archetype, const char* operation) const {
+    if (Owns(archetype)) [[likely]] {
+        return;
+    }
+    if (&archetype == m_RefusedArchetype.get()) {
+        throw EntityException(std::string(operation) +
+                              ": the archetype is what a refused CreateArchetype answered inside a job; make it on "
+                              "the main thread and hand it to the job.");
+    }
+    throw EntityException(std::string(operation) + ": the archetype is not one of world \"" + m_Name +
+                          "\"'s: it belongs to another world, or to one that has ended. Ask this world's "
+                          "CreateArchetype for it.");
+}
+
 void World::RefuseDuringWalk(const char* operation) const {
     if (m_Walks > 0) {
         throw EntityException(std::string(operation) +
@@ -234,6 +261,7 @@ Entity World::CreateEntity(Archetype& archetype) {
         return Entity::Null();
     }
     RefuseDuringWalk("CreateEntity");
+    RefuseForeign(archetype, "CreateEntity");
     CompleteEveryJob();
     Chunk* chunk = nullptr;
     int32_t index = 0;
@@ -464,6 +492,9 @@ void World::SetEnabled(Entity e, TypeId type, bool enabled) {
 }
 
 EntityQuery& World::GetQuery(const QueryBuilder& desc) {
+    if (RefusedInJob("GetQuery")) [[unlikely]] {
+        return *m_RefusedQuery;
+    }
     for (const auto& query : m_Queries) {
         const QueryBuilder& other = query->m_Desc;
         if (other.m_All == desc.m_All && other.m_Enabled == desc.m_Enabled && other.m_Written == desc.m_Written &&
@@ -481,6 +512,10 @@ World::TypeJobs& World::JobsOf(TypeId type) {
         m_TypeJobs.resize(size_t(type) + 1);
     }
     return m_TypeJobs[size_t(type)];
+}
+
+bool EntityQuery::RefusedInJob(const char* member) noexcept {
+    return World::RefusedInJob(member);
 }
 
 void World::CompleteAllJobs() {
@@ -513,6 +548,9 @@ void World::CompleteForWrite(TypeId type) {
 
 JobHandle World::DependencyFor(const JobAccess& access) {
     JobHandle result;
+    if (RefusedInJob("DependencyFor")) [[unlikely]] {
+        return result;
+    }
     for (const TypeId type : access.Reads()) {
         result = JobHandle::Combine(result, JobsOf(type).Writer);
     }
@@ -527,6 +565,9 @@ JobHandle World::DependencyFor(const JobAccess& access) {
 }
 
 void World::TrackJob(const JobAccess& access, JobHandle job) {
+    if (RefusedInJob("TrackJob")) [[unlikely]] {
+        return;
+    }
     for (const TypeId type : access.Writes()) {
         TypeJobs& jobs = JobsOf(type);
         jobs.Writer = job;
@@ -544,6 +585,13 @@ void World::TrackJob(const JobAccess& access, JobHandle job) {
 }
 
 void World::AddSystem(std::unique_ptr<SystemBase> system, const std::type_info& type) {
+    if (RefusedInJob("CreateSystem")) [[unlikely]] {
+        // Kept, so that the reference the caller gets stays valid, but never created or run.
+        system->m_World = this;
+        const std::lock_guard lock(m_RefusedSystemsMutex);
+        m_RefusedSystems.push_back(std::move(system));
+        return;
+    }
     system->m_World = this;
     SystemBase& added = *system;
     m_Systems.push_back({std::move(system), &type});
@@ -552,6 +600,9 @@ void World::AddSystem(std::unique_ptr<SystemBase> system, const std::type_info& 
 }
 
 void World::DestroySystem(SystemBase& system) {
+    if (RefusedInJob("DestroySystem")) [[unlikely]] {
+        return;
+    }
     if (m_Updating) {
         throw EntityException("DestroySystem: the world is updating its systems.");
     }
@@ -640,6 +691,9 @@ std::vector<SystemBase*> World::Systems() {
 }
 
 void World::Update(float deltaTime) {
+    if (RefusedInJob("Update")) [[unlikely]] {
+        return;
+    }
     if (!m_SystemsSorted) {
         SortSystems();
     }
@@ -699,6 +753,10 @@ bool EntityQuery::Matches(const Archetype& archetype) const {
 }
 
 const std::vector<Archetype*>& EntityQuery::Archetypes() {
+    if (RefusedInJob("EntityQuery::Archetypes")) [[unlikely]] {
+        static const std::vector<Archetype*> s_None;
+        return s_None;
+    }
     const auto& all = m_World->Archetypes();
     for (; m_SeenArchetypes < all.size(); ++m_SeenArchetypes) {
         Archetype& archetype = *all[m_SeenArchetypes];
@@ -754,6 +812,9 @@ bool EntityQuery::IsEmpty() {
 }
 
 int32_t EntityQuery::CalculateEntityCount() {
+    if (RefusedInJob("EntityQuery::CalculateEntityCount")) [[unlikely]] {
+        return 0;
+    }
     CompleteDependency();
     int32_t count = 0;
     for (Chunk* chunk : MatchingChunks()) {
@@ -828,6 +889,9 @@ void SystemBase::Update() {
 }
 
 EntityQuery& SystemBase::GetQuery(const QueryBuilder& desc) {
+    if (World::RefusedInJob("SystemBase::GetQuery")) [[unlikely]] {
+        return *m_World->m_RefusedQuery;
+    }
     // A system's queries carry its own change-filter version, so each gets a query of its own.
     m_World->m_Queries.push_back(std::make_unique<EntityQuery>(*m_World, desc));
     EntityQuery& query = *m_World->m_Queries.back();
@@ -861,7 +925,17 @@ Entity CommandBuffer::Insert(MakeCommand makeCommand, bool creates) {
             own != m_FromJobs.rend() ? &own->Commands : &m_FromJobs.emplace_back(ItemCommands{item, {}}).Commands;
     }
     commands->push_back(makeCommand(index));
-    return creates ? Entity{-2 - index, 0} : Entity::Null();
+    return creates ? Entity{-2 - index, int32_t(m_Stamp.load(std::memory_order_relaxed))} : Entity::Null();
+}
+
+uint32_t CommandBuffer::NewStamp() noexcept {
+    static std::atomic<uint32_t> s_Next{1};
+    uint32_t stamp = s_Next.fetch_add(1, std::memory_order_relaxed);
+    // Zero is the version of a placeholder made before placeholders were stamped, and of none.
+    while (stamp == 0) {
+        stamp = s_Next.fetch_add(1, std::memory_order_relaxed);
+    }
+    return stamp;
 }
 
 void CommandBuffer::Record(Command command) {
@@ -880,7 +954,13 @@ Entity CommandBuffer::RecordCreation(std::function<Entity(World&, Resolve)> make
 
 Entity CommandBuffer::CreateEntity(Archetype& archetype) {
     Archetype* target = &archetype;
-    return RecordCreation([target](World& world, Resolve) { return world.CreateEntity(*target); });
+    return RecordCreation([target](World& world, Resolve resolve) {
+        if (!world.Owns(*target)) {
+            ++resolve.ForeignArchetypes;
+            return Entity::Null();
+        }
+        return world.CreateEntity(*target);
+    });
 }
 
 Entity CommandBuffer::Instantiate(Entity prefab) {
@@ -907,14 +987,15 @@ void CommandBuffer::Playback(World& world) {
     std::vector<Command> commands = std::move(m_Commands);
     m_Commands.clear();
     std::vector<ItemCommands> fromJobs;
+    Placeholders placeholders;
     {
         const std::lock_guard lock(s_JobRecording);
         fromJobs = std::move(m_FromJobs);
         m_FromJobs.clear();
         m_Created.store(0, std::memory_order_relaxed);
+        placeholders.Stamp = m_Stamp.exchange(NewStamp(), std::memory_order_relaxed);
     }
     std::ranges::sort(fromJobs, {}, [](const ItemCommands& item) { return std::pair(item.Item.Job, item.Item.Item); });
-    Placeholders placeholders;
     for (Command& command : commands) {
         command(world, placeholders);
     }
@@ -922,6 +1003,21 @@ void CommandBuffer::Playback(World& world) {
         for (Command& command : item.Commands) {
             command(world, placeholders);
         }
+    }
+    std::string skipped;
+    if (placeholders.ForeignPlaceholders > 0) {
+        skipped = fmt::format("{} command(s) named a placeholder that is not this playback's (one kept past the "
+                              "playback of its buffer, or made by another buffer)",
+                              placeholders.ForeignPlaceholders);
+    }
+    if (placeholders.ForeignArchetypes > 0) {
+        skipped += fmt::format("{}{} creation(s) named an archetype that is not world \"{}\"'s (another world's, one "
+                               "of a world that has ended, or one refused inside a job)",
+                               skipped.empty() ? "" : "; ", placeholders.ForeignArchetypes, world.Name());
+    }
+    if (!skipped.empty()) {
+        throw EntityException("CommandBuffer::Playback skipped what it cannot play, and played the rest: " + skipped +
+                              ".");
     }
 }
 

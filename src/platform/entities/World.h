@@ -9,10 +9,12 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <mutex>
 #include <span>
 #include <string>
 #include <string_view>
 #include <type_traits>
+#include <unordered_set>
 #include <utility>
 #include <vector>
 
@@ -265,6 +267,9 @@ public:
     /// it makes them.
     template <class F>
     void ForEachChunk(F&& f) {
+        if (RefusedInJob("EntityQuery::ForEachChunk")) [[unlikely]] {
+            return;
+        }
         CompleteDependency();
         const uint32_t version = WriteVersion();
         const WalkGuard walking(*m_World);
@@ -279,10 +284,15 @@ public:
     /// `work(ChunkView&)` runs for each passing chunk on the worker threads, after `dependsOn` and after every job that
     /// conflicts with the query's access or `extra`. The returned job is the new writer or reader of those types. The
     /// change filter and the enabled filter are applied when the job runs, so that they see the writes of every job it
-    /// is ordered after.
+    /// is ordered after. Every thread runs the one `work`: what it keeps must be safe to share (a ComponentLookup is).
+    /// Inside a job this, like ForEachChunk and the counts, is refused with an error in the log and does nothing: it
+    /// waits for the query's last job, which may be the running one, and changes what other jobs read.
     template <class F>
     JobHandle ScheduleParallel(F work, JobHandle dependsOn = {}, const JobAccess& extra = {}) {
         static_assert(std::is_nothrow_invocable_v<F&, const ChunkView&>, "Chunk work must be noexcept.");
+        if (RefusedInJob("EntityQuery::ScheduleParallel")) [[unlikely]] {
+            return {};
+        }
         JobAccess access = Access(extra);
         const JobHandle input = InputDependency(access, dependsOn);
         std::vector<Chunk*>& chunks = CollectChunks();
@@ -296,16 +306,9 @@ public:
         const JobHandle job = JobScheduler::Schedule(
             items,
             [self, version, lastVersion, chunkCount, items, work = std::move(work)](int32_t item) mutable noexcept {
-                // Each item works with a copy of its own where it can, so that what the work captured by value (a
-                // ComponentLookup, which remembers where it last found its type) serves one thread.
-                if constexpr (std::is_nothrow_copy_constructible_v<F>) {
-                    F own(work);
-                    RunItem(*self, own, item, items, chunkCount, version, lastVersion);
-                } else {
-                    RunItem(*self, work, item, items, chunkCount, version, lastVersion);
-                }
+                RunItem(*self, work, item, items, chunkCount, version, lastVersion);
             },
-            std::span<const JobHandle>(&input, 1));
+            std::span<const JobHandle>(&input, 1), &typeid(F));
         Track(access, job);
         m_LastJob = job;
         return job;
@@ -367,6 +370,8 @@ private:
     };
 
     [[nodiscard]] bool Matches(const Archetype& archetype) const;
+    /// In a job, logs that the member is refused there and answers true.
+    [[nodiscard]] static bool RefusedInJob(const char* member) noexcept;
     /// Asks for the first line of each array of the chunk that the scheduled job reads or writes: a job's first reads
     /// of a chunk then find them in cache, and the processor carries each run on from there.
     void PrefetchArrayStarts(const Chunk& chunk) const noexcept {
@@ -413,10 +418,9 @@ struct EntityPlace {
     int32_t Index = 0;
 };
 
-/// Reads one component of any entity by entity, from a job. Valid while no structural change is made. It remembers
-/// where the last archetype it saw keeps T, so one lookup serves one thread at a time. A chunk job's work runs as a
-/// copy of its own on each thread when it can be copied without throwing, so a lookup it captured by value is safe;
-/// work that cannot (it captured a vector by value, say) copies its lookups inside instead.
+/// Reads one component of any entity by entity, from a job. Valid while no structural change is made. It keeps nothing
+/// that changes as it is used, so one lookup serves any number of threads at once, however it reaches them (captured
+/// by value or by reference, or kept in a system).
 template <class T>
 class ComponentLookup {
 public:
@@ -460,8 +464,6 @@ private:
     const World* m_World;
     bool m_Writable = false;
     uint32_t m_WriteVersion = 0;
-    mutable const Archetype* m_Archetype = nullptr;
-    mutable int32_t m_Column = -1;
 };
 
 /// What a system needs of the world's clock.
@@ -490,8 +492,13 @@ public:
     Archetype& CreateArchetype() {
         return CreateArchetype(std::vector<TypeId>{TypeIdOf<Ts>()...});
     }
+    /// Inside a job it is refused with an error in the log, and answers an archetype that no world owns.
     Archetype& CreateArchetype(std::vector<TypeId> types);
+    /// Throws an EntityException for an archetype that is not this world's: another world's, one of a world that has
+    /// ended, or the one a refused CreateArchetype answered.
     Entity CreateEntity(Archetype& archetype);
+    /// Whether the archetype is one of this world's. Does not read it, so it may be one that no longer exists.
+    [[nodiscard]] bool Owns(const Archetype& archetype) const noexcept { return m_Owned.contains(&archetype); }
     template <class... Ts>
     Entity CreateEntity() {
         return CreateEntity(CreateArchetype<Ts...>());
@@ -575,11 +582,13 @@ public:
     // Queries and systems.
 
     [[nodiscard]] static QueryBuilder Query() { return {}; }
-    /// A query that lives as long as the world; an equal description gives the same query.
+    /// A query that lives as long as the world; an equal description gives the same query. Inside a job it is refused
+    /// with an error in the log and answers a query that matches nothing.
     EntityQuery& GetQuery(const QueryBuilder& desc);
     [[nodiscard]] const std::vector<std::unique_ptr<Archetype>>& Archetypes() const noexcept { return m_Archetypes; }
 
     /// Creates a system and places it in the update order after those it names in UpdateAfter.
+    /// Inside a job it is refused with an error in the log: the system is kept aside and never runs.
     template <class S, class... Args>
     S& CreateSystem(Args&&... args) {
         auto system = std::make_unique<S>(std::forward<Args>(args)...);
@@ -662,6 +671,8 @@ private:
     }
     /// Throws while a ForEachChunk walks this world: a structural change would hand the walk freed chunks.
     void RefuseDuringWalk(const char* operation) const;
+    /// Throws for an archetype that is not this world's.
+    void RefuseForeign(const Archetype& archetype, const char* operation) const;
     /// In a job, logs that the member is refused there and answers true.
     [[nodiscard]] static bool RefusedInJob(const char* member) noexcept;
     [[gnu::cold, gnu::noinline]] static bool RefuseInJob(const char* member) noexcept;
@@ -700,7 +711,13 @@ private:
     std::vector<int32_t> m_FreeIndices;
     int32_t m_Live = 0;
     std::vector<std::unique_ptr<Archetype>> m_Archetypes;
+    std::unordered_set<const Archetype*> m_Owned;
     std::vector<std::unique_ptr<EntityQuery>> m_Queries;
+    // What refused calls inside jobs answer: an archetype that is no world's, and a query that matches nothing.
+    std::unique_ptr<Archetype> m_RefusedArchetype;
+    std::unique_ptr<EntityQuery> m_RefusedQuery;
+    std::mutex m_RefusedSystemsMutex;
+    std::vector<std::unique_ptr<SystemBase>> m_RefusedSystems;
     std::vector<TypeJobs> m_TypeJobs;
     struct SystemEntry {
         std::unique_ptr<SystemBase> System;
@@ -720,15 +737,11 @@ typename ComponentLookup<T>::Place ComponentLookup<T>::Locate(Entity e) const no
     if (!record) {
         return {};
     }
-    const Archetype* archetype = record->Chunk->Owner;
-    if (archetype != m_Archetype) {
-        m_Archetype = archetype;
-        m_Column = archetype->ColumnOf(TypeIdOf<T>());
-    }
-    if (m_Column < 0) {
+    const int32_t column = record->Chunk->Owner->ColumnOf(TypeIdOf<T>());
+    if (column < 0) {
         return {};
     }
-    return {record->Chunk, m_Column, record->Index};
+    return {record->Chunk, column, record->Index};
 }
 
 template <class T>
@@ -748,12 +761,8 @@ const T* ComponentLookup<T>::TryGetArray(const Chunk* chunk) const noexcept
     if (!chunk) {
         return nullptr;
     }
-    const Archetype* archetype = chunk->Owner;
-    if (archetype != m_Archetype) {
-        m_Archetype = archetype;
-        m_Column = archetype->ColumnOf(TypeIdOf<T>());
-    }
-    return m_Column >= 0 ? reinterpret_cast<const T*>(chunk->Columns[size_t(m_Column)]) : nullptr;
+    const int32_t column = chunk->Owner->ColumnOf(TypeIdOf<T>());
+    return column >= 0 ? reinterpret_cast<const T*>(chunk->Columns[size_t(column)]) : nullptr;
 }
 
 template <class T>

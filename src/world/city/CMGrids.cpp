@@ -32,6 +32,9 @@ bool CMRawGrid::HasSpecialTypeInRect(int32_t type, const CMRect& rect) const noe
 }
 
 bool CMRawGrid::IsAllTypeInRect(int32_t type, const CMRect& rect) const noexcept {
+    if (!rect.EndsFit()) {
+        return false;
+    }
     for (int64_t x = rect.X; x <= rect.XEnd(); ++x) {
         for (int64_t y = rect.Y; y <= rect.YEnd(); ++y) {
             if (GetCellType(static_cast<int32_t>(x), static_cast<int32_t>(y)) != type) {
@@ -61,6 +64,9 @@ int32_t CMBuildingGrid::GetCellType(int32_t x, int32_t y) const noexcept {
 }
 
 bool CMBuildingGrid::IsAllSpaceInRect(const CMRect& rect, const CMRect* exclude) const noexcept {
+    if (!rect.EndsFit()) {
+        return false;
+    }
     for (int64_t x = rect.X; x <= rect.XEnd(); ++x) {
         for (int64_t y = rect.Y; y <= rect.YEnd(); ++y) {
             const auto cx = static_cast<int32_t>(x), cy = static_cast<int32_t>(y);
@@ -73,6 +79,9 @@ bool CMBuildingGrid::IsAllSpaceInRect(const CMRect& rect, const CMRect* exclude)
 }
 
 bool CMBuildingGrid::IsAllSpaceInRectExcludeList(const CMRect& rect, const std::vector<CMRect>& excludeList) const {
+    if (!rect.EndsFit()) {
+        return false;
+    }
     for (int64_t x = rect.X; x <= rect.XEnd(); ++x) {
         for (int64_t y = rect.Y; y <= rect.YEnd(); ++y) {
             const auto cx = static_cast<int32_t>(x), cy = static_cast<int32_t>(y);

@@ -214,6 +214,9 @@ bool CMGrid::HasSpecTypeInRect(CMGridType type, const CMRect& rect) const {
 }
 
 bool CMGrid::IsAllTypeInRect(CMGridType type, const CMRect& rect) const {
+    if (!rect.EndsFit()) {
+        return false;
+    }
     for (int64_t x = rect.X; x <= rect.XEnd(); ++x) {
         for (int64_t y = rect.Y; y <= rect.YEnd(); ++y) {
             if (GetGridType(static_cast<int32_t>(x), static_cast<int32_t>(y)) != type) {

@@ -29,6 +29,11 @@ public:
 
     [[nodiscard]] int32_t XEnd() const noexcept { return static_cast<int32_t>(int64_t{X} + Width - 1); }
     [[nodiscard]] int32_t YEnd() const noexcept { return static_cast<int32_t>(int64_t{Y} + Height - 1); }
+    /// Whether its last cell is a cell at all: beyond 2^31 − 1 the ends above wrap, and such a rectangle lies outside
+    /// every grid.
+    [[nodiscard]] bool EndsFit() const noexcept {
+        return int64_t{X} + Width - 1 <= INT32_MAX && int64_t{Y} + Height - 1 <= INT32_MAX;
+    }
 
     void Set(int32_t x, int32_t y, int32_t width, int32_t height) noexcept;
     /// Copies the geometry; null changes nothing.

@@ -33,8 +33,17 @@ void Raise(Buffer<DataAnimatorEventBufferElement>& out, const AnimationEvent& ev
     out.push_back({event.eventId, event.strValId, event.intVal, event.floatVal});
 }
 
+/// Whether the state's clip can be played: the clip time is divided by its length and by the time per frame, and grows
+/// by the state's speed. The generator refuses a template that breaks this, but tables may be built by other means, and
+/// one that breaks it would make every shader time it reaches NaN.
+bool Playable(const AnimationStateElementBlob& state, const DataAnimationInfoElement& clip) noexcept {
+    return clip.totalFrames >= 2 && clip.lengthInSeconds > 0 && std::isfinite(clip.lengthInSeconds) &&
+           std::isfinite(state.speedInfo.speed);
+}
+
 /// A state of a state table and its clip in a clip table. The roots of a chunk mostly share their tables and their
-/// state, so the last answer is kept and the tables are searched only when one of the three changes.
+/// state, so the last answer is kept and the tables are searched only when one of the three changes. A state whose
+/// clip cannot be played is not found: its roots are left as they are.
 class StateLookup {
 public:
     struct Found {
@@ -51,8 +60,12 @@ public:
             m_StateId = stateId;
             m_Found = {};
             if (const int32_t position = BlobUtils::IndexOf(states.stateIds, stateId); position >= 0) {
-                m_Found.State = &states.states[size_t(position)];
-                m_Found.Clip = BlobUtils::IndexOf(clips.animationIds, m_Found.State->animationInfoId);
+                const AnimationStateElementBlob& state = states.states[size_t(position)];
+                const int32_t clip = BlobUtils::IndexOf(clips.animationIds, state.animationInfoId);
+                if (clip >= 0 && size_t(clip) < clips.animations.size() &&
+                    Playable(state, clips.animations[size_t(clip)])) {
+                    m_Found = {&state, clip};
+                }
             }
         }
         return m_Found;

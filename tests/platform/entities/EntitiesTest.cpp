@@ -449,6 +449,9 @@ struct Captured {
 using Asserts = Captured<Engine::LogType::Assert>;
 
 TEST(Entities, AJobThatUsesATypeAgainstItsDeclarationFailsAnAssertionNamingTheType) {
+    // Each is logged once in a process; this test starts as a new one would.
+    JobScheduler::ForgetReported();
+    Asserts::Messages.clear();
     Engine::Log::MessageReceivedThreaded.Add(&Asserts::Capture);
     const std::vector<std::string>& asserts = Asserts::Messages;
     const auto run = [](auto work) {
@@ -494,15 +497,8 @@ TEST(Entities, AJobThatUsesATypeAgainstItsDeclarationFailsAnAssertionNamingTheTy
         (void)healths.TryGetRW(other);
         EntityQuery& query = world.GetQuery(World::Query().With<Health>().WithRW<Speed>());
         query
-            .ScheduleParallel(
-                // Each chunk's work takes its own copies, as a lookup keeps the place it found last.
-                [=](const ChunkView&) noexcept {
-                    const ComponentLookup<Label> chunkLabels = labels;
-                    const ComponentLookup<Health> chunkHealths = healths;
-                    const ComponentLookup<Speed> chunkSpeeds = speeds;
-                    work(chunkLabels, chunkHealths, chunkSpeeds, other);
-                },
-                {}, JobAccess().Read<Table>())
+            .ScheduleParallel([=](const ChunkView&) noexcept { work(labels, healths, speeds, other); }, {},
+                              JobAccess().Read<Table>())
             .Complete();
     };
     lookups([](const auto&, const auto& healths, const auto& speeds, Entity e) noexcept {
@@ -529,6 +525,8 @@ TEST(Entities, AJobThatUsesATypeAgainstItsDeclarationFailsAnAssertionNamingTheTy
 
 // Each of these waits for the jobs that touch what it touches, so called from a job it used to wait for that job.
 TEST(Entities, AJobThatCallsTheMainThreadsMembersIsRefusedNamingThemAndWhatToUseInstead) {
+    // Each is logged once in a process; this test starts as a new one would.
+    JobScheduler::ForgetReported();
     using Errors = Captured<Engine::LogType::Error>;
     Engine::Log::MessageReceivedThreaded.Add(&Errors::Capture);
     World world;
@@ -613,6 +611,8 @@ TEST(Entities, TheItemsOfAParallelJobRecordIntoOneCommandBufferAndPlayBackInChun
 // The main thread may go on recording into a buffer that a job's items record into too; a playback refused inside a
 // job keeps the buffer for the main thread.
 TEST(Entities, TheMainThreadAndAJobRecordIntoOneBufferAtOnceAndAPlaybackInsideAJobKeepsIt) {
+    // Each is logged once in a process; this test starts as a new one would.
+    JobScheduler::ForgetReported();
     using Errors = Captured<Engine::LogType::Error>;
     World world;
     Archetype& source = world.CreateArchetype<Health>();
@@ -667,8 +667,37 @@ struct Beside {
     int Value = 0;
 };
 
-// A lookup remembers the column it found last; captured by value, one lookup used to serve every worker at once.
-TEST(Entities, ALookupCapturedByValueInAParallelJobFindsEveryEntityOnEveryThread) {
+// A system that keeps its lookup as a member and uses it through `this` in its job.
+class SeekingSystem : public SystemBase {
+public:
+    ComponentLookup<LookedUp> Lookup;
+
+protected:
+    void OnCreate() override {
+        Lookup = ComponentLookup<LookedUp>(&GetWorld());
+        m_Seekers = &GetQuery(World::Query().With<Target>().WithRW<Health>());
+    }
+    void OnUpdate() override {
+        Dependency = m_Seekers->ScheduleParallel(
+            [this](const ChunkView& chunk) noexcept {
+                const auto found = chunk.Get<Health>();
+                const auto wanted = chunk.Read<Target>();
+                for (int32_t i = 0; i < chunk.Count(); ++i) {
+                    const LookedUp* value = Lookup.TryGet(wanted[size_t(i)].Value);
+                    found[size_t(i)].Value = value ? value->Value : -1;
+                }
+            },
+            Dependency, JobAccess().Read<LookedUp>());
+    }
+
+private:
+    EntityQuery* m_Seekers = nullptr;
+};
+
+// A lookup used to remember the column it found last, so one lookup that reached several workers at once (captured by
+// value beside something that may throw when copied, by reference, or kept in a system) raced with itself and read the
+// wrong column. However it reaches the job, every entity is found on every thread.
+TEST(Entities, ALookupFindsEveryEntityOnEveryThreadHoweverItReachesTheJob) {
     // LookedUp sits in the first column of one archetype and the second of the other.
     static_cast<void>(TypeIdOf<Beside>());
     World world;
@@ -686,22 +715,49 @@ TEST(Entities, ALookupCapturedByValueInAParallelJobFindsEveryEntityOnEveryThread
     }
     EntityQuery& query = world.GetQuery(World::Query().With<Target>().WithRW<Health>());
     const ComponentLookup<LookedUp> lookup(&world);
-    for (int round = 0; round < 20; ++round) {
-        query
-            .ScheduleParallel(
-                [lookup](const ChunkView& chunk) noexcept {
-                    const auto found = chunk.Get<Health>();
-                    const auto wanted = chunk.Read<Target>();
-                    for (int32_t i = 0; i < chunk.Count(); ++i) {
-                        const LookedUp* value = lookup.TryGet(wanted[size_t(i)].Value);
-                        found[size_t(i)].Value = value ? value->Value : -1;
-                    }
-                },
-                {}, JobAccess().Read<LookedUp>())
-            .Complete();
-        for (const Entity seeker : query.ToEntityArray()) {
-            const Entity target = world.GetComponent<Target>(seeker).Value;
-            ASSERT_EQ(world.GetComponent<Health>(seeker).Value, world.GetComponent<LookedUp>(target).Value);
+    const std::vector<int> offsets(16, 0);
+    const auto seek = [](const ChunkView& chunk, const ComponentLookup<LookedUp>& from, int offset) {
+        const auto found = chunk.Get<Health>();
+        const auto wanted = chunk.Read<Target>();
+        for (int32_t i = 0; i < chunk.Count(); ++i) {
+            const LookedUp* value = from.TryGet(wanted[size_t(i)].Value);
+            found[size_t(i)].Value = value ? value->Value + offset : -1;
+        }
+    };
+    const JobAccess reads = JobAccess().Read<LookedUp>();
+    const std::vector<std::pair<std::string, std::function<void()>>> forms = {
+        {"by value",
+         [&] {
+             query.ScheduleParallel([lookup, seek](const ChunkView& chunk) noexcept { seek(chunk, lookup, 0); }, {},
+                                    reads);
+         }},
+        {"by value beside a vector",
+         [&] {
+             query.ScheduleParallel(
+                 [lookup, offsets, seek](const ChunkView& chunk) noexcept { seek(chunk, lookup, offsets[3]); }, {},
+                 reads);
+         }},
+        {"by reference",
+         [&] {
+             query.ScheduleParallel([&lookup, seek](const ChunkView& chunk) noexcept { seek(chunk, lookup, 0); }, {},
+                                    reads);
+         }},
+        {"kept in a system", [&] { world.Update(0); }},
+    };
+    world.CreateSystem<SeekingSystem>();
+    for (const auto& [form, schedule] : forms) {
+        for (int round = 0; round < 10; ++round) {
+            schedule();
+            world.CompleteAllJobs();
+            for (const Entity seeker : query.ToEntityArray()) {
+                const Entity target = world.GetComponent<Target>(seeker).Value;
+                ASSERT_EQ(world.GetComponent<Health>(seeker).Value, world.GetComponent<LookedUp>(target).Value) << form;
+            }
+            query.ScheduleParallel([](const ChunkView& chunk) noexcept {
+                for (Health& health : chunk.Get<Health>()) {
+                    health.Value = -2;
+                }
+            });
         }
     }
 }
@@ -833,6 +889,268 @@ TEST(Entities, WorldMatricesFollowTheParentChain) {
     const LocalToWorld& matrix = world.GetComponent<LocalToWorld>(child);
     EXPECT_EQ(matrix.Position(), Engine::Vector3(3, 2, 3));
     EXPECT_FLOAT_EQ(matrix.Scale().x, 2);
+}
+
+using Errors = Captured<Engine::LogType::Error>;
+
+// Captures the errors logged while it lives.
+class CapturedErrors {
+public:
+    CapturedErrors() { Engine::Log::MessageReceivedThreaded.Add(&Errors::Capture); }
+    ~CapturedErrors() {
+        Engine::Log::MessageReceivedThreaded.Remove(&Errors::Capture);
+        const std::lock_guard lock(Errors::Mutex);
+        Errors::Messages.clear();
+    }
+    CapturedErrors(const CapturedErrors&) = delete;
+    CapturedErrors& operator=(const CapturedErrors&) = delete;
+    [[nodiscard]] std::vector<std::string> Take() {
+        const std::lock_guard lock(Errors::Mutex);
+        return std::exchange(Errors::Messages, {});
+    }
+};
+
+// Each of these waited for good: for the running job, for every job (the running one among them), for a job that
+// waits for this one, or for the query's last job, which is the running one. Inside a job each is refused with a line
+// that says what to do instead, and returns; with the workers at work or with none (the completing thread runs all).
+TEST(Entities, AWaitInsideAJobIsRefusedWithALineAndReturns) {
+    // Each is logged once in a process; this test starts as a new one would.
+    JobScheduler::ForgetReported();
+    World world;
+    for (int i = 0; i < 300; ++i) {
+        world.CreateEntity<Health>();
+    }
+    EntityQuery& query = world.GetQuery(World::Query().WithRW<Health>());
+    struct Case {
+        std::string Name;
+        std::string Refused;
+        std::string Instead;
+        // Schedules the jobs; the test then completes them.
+        std::function<void()> Schedule;
+    };
+    JobHandle self, first, second;
+    const std::vector<Case> cases = {
+        {"on itself", "JobHandle::Complete", "dependency",
+         [&] { self = JobScheduler::Schedule(1, [&self](int32_t) noexcept { self.Complete(); }); }},
+        {"on all", "JobScheduler::CompleteAll", "dependencies",
+         [&] { JobScheduler::Schedule(4, [](int32_t) noexcept { JobScheduler::CompleteAll(); }); }},
+        {"in a cycle", "JobHandle::Complete", "dependency",
+         [&] {
+             first = JobScheduler::Schedule(1, [&second](int32_t) noexcept { second.Complete(); });
+             second = JobScheduler::Schedule(1, [&first](int32_t) noexcept { first.Complete(); });
+         }},
+        {"by scheduling its own query", "EntityQuery::ScheduleParallel", "main thread",
+         [&] {
+             query.ScheduleParallel([&query](const ChunkView&) noexcept {
+                 const JobHandle inner = query.ScheduleParallel([](const ChunkView&) noexcept {});
+                 EXPECT_TRUE(inner.IsNull());
+             });
+         }},
+    };
+    for (const Case& test : cases) {
+        for (const int workers : {0, -1}) {
+            CapturedErrors errors;
+            const uint64_t refusedBefore = JobScheduler::RefusedCalls();
+            // Nothing runs before every handle the jobs name is set.
+            JobScheduler::SetWorkerLimit(0);
+            test.Schedule();
+            JobScheduler::SetWorkerLimit(workers);
+            JobScheduler::CompleteAll();
+            world.CompleteAllJobs();
+            EXPECT_GT(JobScheduler::RefusedCalls(), refusedBefore) << test.Name;
+            // Logged once for each kind of job, which ran in the first round already.
+            const std::vector<std::string> logged = errors.Take();
+            if (workers == 0) {
+                ASSERT_FALSE(logged.empty()) << test.Name;
+            }
+            for (const std::string& line : logged) {
+                EXPECT_THAT(line, ::testing::StartsWith(test.Refused + " is refused inside a job")) << test.Name;
+                EXPECT_THAT(line, ::testing::HasSubstr(test.Instead)) << test.Name;
+            }
+        }
+    }
+    JobScheduler::SetWorkerLimit(-1);
+    // A job may still complete what it depends on, which is done by then.
+    CapturedErrors errors;
+    std::atomic<int> ran{0};
+    const JobHandle before = JobScheduler::Schedule(8, [&ran](int32_t) noexcept { ran.fetch_add(1); });
+    JobScheduler::Schedule(
+        4,
+        [&](int32_t) noexcept {
+            before.Complete();
+            EXPECT_EQ(ran.load(), 8);
+        },
+        std::span<const JobHandle>(&before, 1))
+        .Complete();
+    EXPECT_THAT(errors.Take(), ::testing::IsEmpty());
+    EXPECT_EQ(world.GetComponent<Health>(query.ToEntityArray()[0]).Value, 100);
+}
+
+// A refusal is logged once for each member and kind of job, so that a second job making the same slip is told too, and
+// every refusal is counted.
+TEST(Entities, ARefusalIsLoggedForEachKindOfJobAndCountedEveryTime) {
+    // Each is logged once in a process; this test starts as a new one would.
+    JobScheduler::ForgetReported();
+    World world;
+    std::vector<Entity> entities;
+    for (int i = 0; i < 200; ++i) {
+        entities.push_back(world.CreateEntity<Health>());
+    }
+    CapturedErrors errors;
+    const uint64_t before = JobScheduler::RefusedCalls();
+    const auto reads = [&](auto work) { JobScheduler::Schedule(int32_t(entities.size()), work).Complete(); };
+    for (int round = 0; round < 2; ++round) {
+        reads([&](int32_t item) noexcept { (void)world.GetComponent<Health>(entities[size_t(item)]); });
+        reads([&](int32_t item) noexcept { (void)world.GetComponent<Health>(entities[size_t(item)]); });
+    }
+    EXPECT_EQ(JobScheduler::RefusedCalls() - before, 4 * entities.size());
+    const std::vector<std::string> logged = errors.Take();
+    ASSERT_EQ(logged.size(), 2u);
+    EXPECT_NE(logged[0], logged[1]) << "each names its job";
+    for (const std::string& line : logged) {
+        EXPECT_THAT(line, ::testing::StartsWith("World::GetComponent is refused inside a job"));
+    }
+}
+
+// From a parallel job these raced on the world's tables (a heap broken, duplicate archetypes of one set of types).
+// Refused, they leave the tables as they were, and what they answer cannot make entities or match any.
+TEST(Entities, ArchetypesQueriesAndSystemsAskedForInsideAParallelJobAreRefused) {
+    // Each is logged once in a process; this test starts as a new one would.
+    JobScheduler::ForgetReported();
+    World world;
+    for (int i = 0; i < 4000; ++i) {
+        world.CreateEntity<Health>();
+    }
+    EntityQuery& query = world.GetQuery(World::Query().With<Health>());
+    const size_t archetypes = world.Archetypes().size();
+    CapturedErrors errors;
+    CommandBuffer commands;
+    std::atomic<int> matched{0};
+    query
+        .ScheduleParallel([&](const ChunkView&) noexcept {
+            Archetype& made = world.CreateArchetype<Health, Speed, Label>();
+            commands.CreateEntity(made);
+            EntityQuery& asked = world.GetQuery(World::Query().With<Speed>().Without<Label>());
+            matched += int(asked.Archetypes().size());
+        })
+        .Complete();
+    EXPECT_EQ(world.Archetypes().size(), archetypes);
+    EXPECT_EQ(matched, 0);
+    std::vector<std::string> logged = errors.Take();
+    std::ranges::sort(logged);
+    ASSERT_EQ(logged.size(), 3u);
+    EXPECT_THAT(logged[0], ::testing::StartsWith("EntityQuery::Archetypes is refused inside a job"));
+    EXPECT_THAT(logged[1], ::testing::StartsWith("World::CreateArchetype is refused inside a job"));
+    EXPECT_THAT(logged[1], ::testing::HasSubstr("OnCreate"));
+    EXPECT_THAT(logged[2], ::testing::StartsWith("World::GetQuery is refused inside a job"));
+    // The creations recorded with the refused archetype are refused in turn when played back.
+    try {
+        commands.Playback(world);
+        ADD_FAILURE() << "played back";
+    } catch (const EntityException& error) {
+        EXPECT_THAT(error.what(), ::testing::HasSubstr("archetype"));
+    }
+    EXPECT_EQ(world.EntityCount(), 4000);
+    EXPECT_TRUE(commands.IsEmpty());
+    // On the main thread they work as ever.
+    Archetype& made = world.CreateArchetype<Health, Speed, Label>();
+    world.CreateEntity(made);
+    EXPECT_EQ(world.GetQuery(World::Query().With<Label>()).CalculateEntityCount(), 1);
+}
+
+// A placeholder used to be resolved by its number alone, so a stale one, or another buffer's, named whatever entity the
+// playback made with that number.
+TEST(Entities, APlaceholderOfAnotherBufferOrAnEarlierPlaybackIsRefused) {
+    World world;
+    Archetype& archetype = world.CreateArchetype<Health>();
+    CommandBuffer first;
+    const Entity kept = first.CreateEntity(archetype);
+    first.SetComponent(kept, Health{1});
+    first.Playback(world);
+    const Entity made = world.GetQuery(World::Query().With<Health>()).ToEntityArray().at(0);
+    EXPECT_EQ(world.GetComponent<Health>(made).Value, 1);
+
+    struct Slip {
+        std::string Name;
+        std::function<void(CommandBuffer&, Entity)> Record;
+    };
+    const std::vector<Slip> slips = {
+        {"set", [](CommandBuffer& buffer, Entity e) { buffer.SetComponent(e, Health{-1}); }},
+        {"destroy", [](CommandBuffer& buffer, Entity e) { buffer.DestroyEntity(e); }},
+        {"add", [](CommandBuffer& buffer, Entity e) { buffer.AddComponent(e, Speed{-1}); }},
+        {"instantiate", [](CommandBuffer& buffer, Entity e) { buffer.Instantiate(e); }},
+    };
+    EntityQuery& healths = world.GetQuery(World::Query().With<Health>());
+    const auto valued = [&](int value) {
+        return std::ranges::count_if(healths.ToEntityArray(),
+                                     [&](Entity e) { return world.GetComponent<Health>(e).Value == value; });
+    };
+    int fresh = 0;
+    for (const Slip& slip : slips) {
+        // Another buffer's, not played back yet.
+        CommandBuffer other;
+        const Entity foreign = other.CreateEntity(archetype);
+        for (const Entity stale : {kept, foreign}) {
+            // It has the number of the first entity that this playback makes.
+            first.SetComponent(first.CreateEntity(archetype), Health{2});
+            slip.Record(first, stale);
+            const int32_t count = world.EntityCount();
+            try {
+                first.Playback(world);
+                ADD_FAILURE() << slip.Name << " was played back";
+            } catch (const EntityException& error) {
+                EXPECT_THAT(error.what(),
+                            ::testing::HasSubstr("1 command(s) named a placeholder that is not this playback's"))
+                    << slip.Name;
+            }
+            EXPECT_TRUE(first.IsEmpty());
+            // The rest was played; the entity that the placeholder's number names in this playback was left alone.
+            ++fresh;
+            EXPECT_EQ(world.EntityCount(), count + 1) << slip.Name;
+            EXPECT_EQ(valued(2), fresh) << slip.Name;
+            EXPECT_EQ(valued(1), 1) << slip.Name;
+            EXPECT_EQ(world.GetQuery(World::Query().With<Speed>()).CalculateEntityCount(), 0) << slip.Name;
+        }
+        // Its own placeholder is still its own.
+        other.Playback(world);
+        EXPECT_EQ(valued(100), &slip - slips.data() + 1);
+    }
+}
+
+// An archetype kept past its world (in a static, across a scene reload) made entities in a freed chunk.
+TEST(Entities, AnArchetypeOfAnotherOrAnEndedWorldIsRefused) {
+    World current("current");
+    Archetype& own = current.CreateArchetype<Health>();
+    current.CreateEntity(own);
+    auto other = std::make_unique<World>("other");
+    Archetype& foreign = other->CreateArchetype<Health, Speed>();
+    const auto refusedIn = [&](World& world, Archetype& archetype) {
+        const int32_t count = world.EntityCount();
+        EXPECT_FALSE(world.Owns(archetype));
+        try {
+            world.CreateEntity(archetype);
+            ADD_FAILURE() << "made";
+        } catch (const EntityException& error) {
+            EXPECT_THAT(error.what(), ::testing::HasSubstr("not one of world \"current\"'s"));
+        }
+        CommandBuffer commands;
+        const Entity made = commands.CreateEntity(archetype);
+        commands.SetComponent(made, Health{5});
+        commands.CreateEntity(own);
+        try {
+            commands.Playback(world);
+            ADD_FAILURE() << "played back";
+        } catch (const EntityException& error) {
+            EXPECT_THAT(error.what(), ::testing::HasSubstr("1 creation(s) named an archetype that is not world "
+                                                           "\"current\"'s"));
+        }
+        EXPECT_EQ(world.EntityCount(), count + 1);
+    };
+    refusedIn(current, foreign);
+    other.reset();
+    refusedIn(current, foreign);
+    EXPECT_TRUE(current.Owns(own));
+    EXPECT_EQ(current.GetQuery(World::Query().With<Speed>()).CalculateEntityCount(), 0);
 }
 
 } // namespace

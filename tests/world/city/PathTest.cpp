@@ -2,6 +2,9 @@
 #include "support/engine/EngineTest.h"
 #include "world/city/CityGridMap.h"
 
+#include <cstdint>
+#include <limits>
+
 using namespace Logic;
 using Engine::Vector2Int;
 using ::testing::ElementsAre;
@@ -165,6 +168,18 @@ TEST_F(CityPaths, MapPlacesSwapsAndRemovesAndKeepsItsWalkMapCurrent) {
     EXPECT_TRUE(map.CanPlaceRect(&hall, &copy));
     const CMRect onNoPlacement(0, 6, 1, 2);
     EXPECT_FALSE(map.CanPlaceRect(nullptr, &onNoPlacement));
+    // A rectangle whose end lies beyond 2^31 − 1, such as one from an infinite or huge position, is off the map: its
+    // end used to wrap below its start, so that it covered no cell and passed.
+    const float infinity = std::numeric_limits<float>::infinity();
+    for (const CMRect& off : {CMRect(Engine::Rect(infinity, 0, 2, 2)), CMRect(Engine::Rect(0, 3e9f, 2, 2)),
+                              CMRect(INT32_MAX, INT32_MAX, 2, 2), CMRect(5, 2, INT32_MAX, 1)}) {
+        EXPECT_FALSE(map.CanPlaceRect(nullptr, &off)) << off.ToString();
+        EXPECT_FALSE(map.CanPlaceRect(&hall, &off)) << off.ToString();
+        EXPECT_FALSE(map.IsSpaceInRect(&off, nullptr)) << off.ToString();
+        const std::vector<CMRect> moved{off};
+        const std::vector<CMRect> from{hall};
+        EXPECT_FALSE(map.CanPlaceRectArray(&from, &moved)) << off.ToString();
+    }
     const std::vector<CMRect> olds{hall, store}, news{CMRect(3, 2, 2, 2), CMRect(5, 2, 2, 2)};
     EXPECT_TRUE(map.CanPlaceRectArray(&olds, &news));
     const std::vector<CMRect> one{hall};

@@ -12,6 +12,9 @@
 #include "world/vertexanim/VertexAnimationEntityGenerator.h"
 
 #include <cmath>
+#include <functional>
+#include <limits>
+#include <string>
 #include <tuple>
 #include <vector>
 
@@ -121,6 +124,56 @@ TEST_F(Systems, AClipAtItsEndWrapsParksOrRequestsItsTransition) {
             EXPECT_EQ(m_World.GetComponent<DataAnimatorState>(e).stateId, G::GetAnimStateId("attack"));
         }
         m_World.DestroyEntity(e);
+    }
+}
+
+// The generator refuses a template it cannot play, but tables built by other means reach the animator as they are: a
+// clip without length or frames, or a state of a speed that is no number, used to give a NaN shader time. Such a
+// state's roots are left as they are, and the others play on.
+TEST_F(Systems, ARootWhoseTablesCannotBePlayedIsLeftAsItIs) {
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+    const float infinity = std::numeric_limits<float>::infinity();
+    const std::vector<std::pair<std::string, std::function<void(AnimationStateInfoBlob&, AnimationInfoBlob&)>>> breaks =
+        {
+            {"length 0", [](auto&, AnimationInfoBlob& clips) { clips.animations[0].lengthInSeconds = 0; }},
+            {"length NaN", [&](auto&, AnimationInfoBlob& clips) { clips.animations[0].lengthInSeconds = nan; }},
+            {"length infinite",
+             [&](auto&, AnimationInfoBlob& clips) { clips.animations[0].lengthInSeconds = infinity; }},
+            {"one frame", [](auto&, AnimationInfoBlob& clips) { clips.animations[0].totalFrames = 1; }},
+            {"speed NaN",
+             [&](AnimationStateInfoBlob& states, auto&) {
+                 for (auto& state : states.states) {
+                     state.speedInfo.speed = nan;
+                 }
+             }},
+            {"clip past the table", [](auto&, AnimationInfoBlob& clips) { clips.animations.resize(1); }},
+        };
+    for (const auto& [name, broken] : breaks) {
+        const Entity e = Spawn();
+        const Entity sound = Spawn();
+        Place(e, "walk", 0.25f);
+        Place(sound, "walk", 0.25f);
+        AnimationStateInfoBlob states = *m_World.GetComponent<DataAnimationStateInfoBlobRef>(e).data;
+        AnimationInfoBlob clips = *m_World.GetComponent<AnimationInfoBlobRef>(e).data;
+        broken(states, clips);
+        // "walk" plays the first clip; the table past its end lacks the second one, which "attack" plays.
+        if (name == "clip past the table") {
+            Place(e, "attack", 0.25f);
+        }
+        m_World.SetComponent(e, DataAnimationStateInfoBlobRef{BlobRef<AnimationStateInfoBlob>::Make(states)});
+        m_World.SetComponent(e, AnimationInfoBlobRef{BlobRef<AnimationInfoBlob>::Make(clips)});
+        const DataAnimatorState before = m_World.GetComponent<DataAnimatorState>(e);
+        for (int frame = 0; frame < 3; ++frame) {
+            m_World.Update(0.1f);
+        }
+        const auto& shader = m_World.GetComponent<DataAnimatorShader>(e);
+        const auto& state = m_World.GetComponent<DataAnimatorState>(e);
+        EXPECT_EQ(shader.normalizedTime, 0) << name;
+        EXPECT_EQ(state.currentTime, before.currentTime) << name;
+        EXPECT_EQ(state.normalizedTime, before.normalizedTime) << name;
+        EXPECT_NEAR(m_World.GetComponent<DataAnimatorState>(sound).currentTime, 0.55f, 1e-5f) << name;
+        m_World.DestroyEntity(e);
+        m_World.DestroyEntity(sound);
     }
 }
 
