@@ -303,7 +303,8 @@ TEST(TableFile, ARowMustReadExactlyItsOwnBytesAndItsOwnKey) {
     }
 }
 
-// A row that names another as its template takes the attack of that one when it has none of its own.
+// A row that names another as its template takes the attack of that one when it has none of its own; one whose
+// template is -1 looks at all rows while it reads.
 struct Soldier : CfgBase<Soldier> {
     static constexpr std::string_view AssetPath = "Assets/Cfg/Soldier.bytes";
     int32_t Id = 0;
@@ -312,8 +313,10 @@ struct Soldier : CfgBase<Soldier> {
     int32_t GetId() const override { return Id; }
     int32_t DoRead(CfgReader& reader) override {
         reader.Read(Id, Template, Attack);
-        if (const auto base = Attack == 0 && Template != 0 ? I(Template) : nullptr) {
+        if (const auto base = Attack == 0 && Template > 0 ? I(Template) : nullptr) {
             Attack = base->Attack;
+        } else if (Template < 0) {
+            Attack = static_cast<int32_t>(DoLoad()->size());
         }
         return Id;
     }
@@ -333,7 +336,7 @@ protected:
         const std::string bytes(Base::AsText(HandWritten));
         InitResources({{"Assets/Cfg/Unit.table", UnitSource(std::string(FullRow) + R"(, {"Id": 7}, {"Id": -4})")},
                        {"Assets/Cfg/Soldier.table", R"({"fields": {"Id": "int", "Template": "int", "Attack": "int"},
-                            "rows": [{"Id": 1, "Template": 2}, {"Id": 2, "Template": 1}, {"Id": 3, "Template": 4},
+                            "rows": [{"Id": 0, "Template": -1}, {"Id": 1, "Template": 2}, {"Id": 2, "Template": 1}, {"Id": 3, "Template": 4},
                                      {"Id": 4, "Template": 5}, {"Id": 5, "Attack": 7}, {"Id": 6, "Template": 6}]})"},
                        {"Assets/Cfg/Twice.bytes", std::string(Base::AsText(UnitCfgFile(2, {{1, 0}, {1, 3}}, {1, 1})))},
                        {"Assets/Cfg/Empty.table", UnitSource("")},
@@ -493,7 +496,8 @@ TEST_F(Table, OneThatCannotBeOpenedIsLoggedAndHasNoRows) {
 
 TEST_F(Table, RowsThatTakeEachOtherAsTemplatesAreRefusedAndTheOthersStillRead) {
     EXPECT_EQ(Soldier::I(3)->Attack, 7);
-    for (const auto& [id, cycle] : {std::pair(1, "1 → 2 → 1"), std::pair(2, "2 → 1 → 2"), std::pair(6, "6 → 6")}) {
+    for (const auto& [id, cycle] :
+         {std::pair(1, "1 → 2 → 1"), std::pair(2, "2 → 1 → 2"), std::pair(6, "6 → 6"), std::pair(0, "0 → 0")}) {
         EXPECT_THAT([&] { return Soldier::I(id); },
                     ThrowsMessage<Base::InvalidDataException>(StartsWith(fmt::format(
                         "Table Tables.Soldier: the row of key {} is asked for while it is being read, through the rows "
