@@ -18,7 +18,10 @@ struct Row {
     std::vector<std::vector<float>> Grid;
     Base::OrderedMap<int32_t, bool> Flags;
     std::vector<Record> Records;
-    void DoRead(Cfg::CfgReader& reader) { reader.Read(Id, Name, Rate, Grid, Flags, Records); }
+    int32_t DoRead(Cfg::CfgReader& reader) {
+        reader.Read(Id, Name, Rate, Grid, Flags, Records);
+        return Id;
+    }
 };
 
 } // namespace

@@ -8,6 +8,9 @@
 
 #include <fmt/format.h>
 
+#include <algorithm>
+#include <numeric>
+
 namespace KVN::Cfg {
 namespace {
 
@@ -18,12 +21,13 @@ constexpr int32_t FirstStoredString = 2;
 
 } // namespace
 
-bool CfgReader::Open(std::shared_ptr<Base::Stream> stream, const std::type_info& rowType) {
+bool CfgReader::Open(std::shared_ptr<Base::Stream> stream, const std::type_info& rowType, bool keyFirst) {
     if (!stream) {
         D::Error("CfgReader start read " + Base::ShortTypeName(rowType) + " on null stream");
         return false;
     }
     ForgetStream();
+    m_RowType = &rowType;
     m_Stream = std::move(stream);
     if (const auto* asset = dynamic_cast<const Misc::TextAssetExStream*>(m_Stream.get())) {
         m_Data = Base::BinaryReader(asset->Remaining());
@@ -36,8 +40,15 @@ bool CfgReader::Open(std::shared_ptr<Base::Stream> stream, const std::type_info&
         D::Error("CfgReader Version {0} != {1}", version, VersionCode);
         return false;
     }
-    ReadStringTable();
-    ReadIndex();
+    try {
+        ReadStringTable();
+        ReadIndex(keyFirst);
+    } catch (...) {
+        // No row is read through an index that was refused.
+        ForgetStream();
+        m_Rows.clear();
+        throw;
+    }
     return true;
 }
 
@@ -58,19 +69,101 @@ void CfgReader::ReadStringTable() {
     m_StrTexts[EmptyString] = SharedString(std::string());
 }
 
-void CfgReader::ReadIndex() {
-    const size_t count = ReadCount(2);
-    m_Rows.resize(count);
-    for (IndexEntry& row : m_Rows) {
-        row.Id = ReadVarInt<int32_t>();
-        row.Offset = ReadVarInt<int32_t>();
+void CfgReader::ReadIndex(bool keyFirst) {
+    const int32_t count = ReadVarInt<int32_t>();
+    if (count < 0) {
+        ThrowFromIndex(fmt::format("its index holds a negative count of rows, {}", count));
     }
+    std::vector<IndexEntry> rows;
+    try {
+        rows.resize(m_Data.CheckCount(count, 2));
+        for (IndexEntry& row : rows) {
+            row.Id = ReadVarInt<int32_t>();
+            row.Offset = ReadVarInt<int32_t>();
+        }
+    } catch (const Base::EndOfStreamException&) {
+        ThrowFromIndex(fmt::format("the file ends inside its index of {} rows", count));
+    }
+    // Lookups halve the index, which finds a key only where the keys ascend.
+    for (size_t position = 1; position < rows.size(); ++position) {
+        const int32_t key = rows[position].Id;
+        const int32_t before = rows[position - 1].Id;
+        if (key == before) {
+            ThrowFromIndex(
+                fmt::format("its index lists the key {} twice, at positions {} and {}", key, position - 1, position));
+        }
+        if (key < before) {
+            ThrowFromIndex(fmt::format("its index lists the key {} at position {}, after the key {}: keys must ascend",
+                                       key, position, before));
+        }
+    }
+    m_Rows = std::move(rows);
     m_RowStartPos = m_Data.Position();
-    if (!std::ranges::is_sorted(m_Rows, {}, &IndexEntry::Offset)) {
-        m_SortedOffsets.resize(m_Rows.size());
-        std::ranges::transform(m_Rows, m_SortedOffsets.begin(), &IndexEntry::Offset);
-        std::ranges::sort(m_SortedOffsets);
+    CheckOffsets();
+    if (keyFirst && !m_Rows.empty()) {
+        CheckFirstKey();
     }
+}
+
+void CfgReader::CheckOffsets() {
+    const size_t size = m_File.size() - m_RowStartPos;
+    if (m_Rows.empty()) {
+        if (size != 0) {
+            ThrowFromIndex(fmt::format("its index lists no rows, but {} bytes of rows follow it", size));
+        }
+        return;
+    }
+    for (size_t position = 0; position < m_Rows.size(); ++position) {
+        if (const IndexEntry& row = m_Rows[position]; row.Offset < 0 || static_cast<size_t>(row.Offset) >= size) {
+            throw Base::InvalidDataException(
+                fmt::format("Table {}, row of key {} at position {}: its offset {} lies outside the rows' {} bytes.",
+                            Base::FullTypeName(*m_RowType), row.Id, position, row.Offset, size));
+        }
+    }
+    // The rows in the order of their bytes, which need not be that of their keys: from the start of the rows' bytes,
+    // each ends where the next begins.
+    std::vector<size_t> order;
+    if (!std::ranges::is_sorted(m_Rows, {}, &IndexEntry::Offset)) {
+        order.resize(m_Rows.size());
+        std::iota(order.begin(), order.end(), size_t{0});
+        std::ranges::stable_sort(order, {}, [&](size_t position) { return m_Rows[position].Offset; });
+    }
+    const auto inOrder = [&](size_t index) -> const IndexEntry& {
+        return m_Rows[order.empty() ? index : order[index]];
+    };
+    if (const IndexEntry& first = inOrder(0); first.Offset != 0) {
+        ThrowFromIndex(fmt::format("no row begins where the rows' bytes do: the first, of key {}, begins at offset {}",
+                                   first.Id, first.Offset));
+    }
+    for (size_t index = 1; index < m_Rows.size(); ++index) {
+        if (inOrder(index).Offset == inOrder(index - 1).Offset) {
+            ThrowFromIndex(fmt::format("the rows of keys {} and {} both begin at offset {}, which leaves one of them "
+                                       "no bytes",
+                                       inOrder(index - 1).Id, inOrder(index).Id, inOrder(index).Offset));
+        }
+    }
+    if (!order.empty()) {
+        m_SortedOffsets.resize(m_Rows.size());
+        std::ranges::transform(order, m_SortedOffsets.begin(),
+                               [&](size_t position) { return m_Rows[position].Offset; });
+    }
+}
+
+void CfgReader::CheckFirstKey() {
+    const auto first = static_cast<size_t>(std::ranges::find(m_Rows, 0, &IndexEntry::Offset) - m_Rows.begin());
+    SeekRow(first);
+    try {
+        if (const int32_t key = ReadVarInt<int32_t>(); key != m_Rows[first].Id) {
+            ThrowWrongKey(*m_RowType, first, key);
+        }
+    } catch (const Base::EndOfStreamException&) {
+        throw Base::InvalidDataException(fmt::format("Table {}, row of key {}: its {} bytes end inside its key.",
+                                                     Base::FullTypeName(*m_RowType), m_Rows[first].Id, RowEnd(first)));
+    }
+}
+
+void CfgReader::ThrowFromIndex(const std::string& problem) const {
+    throw Base::InvalidDataException(fmt::format("Table {}: {}.", Base::FullTypeName(*m_RowType), problem));
 }
 
 void CfgReader::ForgetStream() noexcept {
@@ -119,46 +212,79 @@ void CfgReader::PrefetchRow(int32_t id) const noexcept {
 }
 
 uint64_t CfgReader::RowEnd(size_t position) const noexcept {
-    const int32_t offset = m_Rows[position].Offset;
-    uint64_t end = m_File.size() - m_RowStartPos;
     if (m_SortedOffsets.empty()) {
-        // Rows that share their bytes share an offset, and end where the next one begins.
-        for (size_t next = position + 1; next < m_Rows.size(); ++next) {
-            if (m_Rows[next].Offset != offset) {
-                return std::min(end, static_cast<uint64_t>(m_Rows[next].Offset));
-            }
-        }
-        return end;
+        return position + 1 < m_Rows.size() ? static_cast<uint64_t>(m_Rows[position + 1].Offset)
+                                            : m_File.size() - m_RowStartPos;
     }
-    if (const auto next = std::ranges::upper_bound(m_SortedOffsets, offset); next != m_SortedOffsets.end()) {
-        end = std::min(end, static_cast<uint64_t>(*next));
-    }
-    return end;
+    const auto next = std::ranges::upper_bound(m_SortedOffsets, m_Rows[position].Offset);
+    return next != m_SortedOffsets.end() ? static_cast<uint64_t>(*next) : m_File.size() - m_RowStartPos;
 }
 
 void CfgReader::SeekRow(size_t position) {
     if (!m_Stream->CanRead()) {
         throw Base::ObjectDisposedException("The table's stream has been closed.");
     }
-    const int32_t offset = m_Rows[position].Offset;
-    if (offset < 0) {
-        throw Base::InvalidDataException("A row's offset is negative.");
-    }
-    const uint64_t start = uint64_t{m_RowStartPos} + static_cast<uint64_t>(offset);
-    if (start > m_File.size()) {
-        throw Base::EndOfStreamException("A row's offset lies beyond the end of the table.");
-    }
+    // Opening made sure that the offset lies within the file.
     m_Data = Base::BinaryReader(m_File.first(static_cast<size_t>(m_RowStartPos + RowEnd(position))));
-    m_Data.SetPosition(start);
+    m_Data.SetPosition(m_RowStartPos + static_cast<size_t>(m_Rows[position].Offset));
+}
+
+void CfgReader::EnterRow(const std::type_info& rowType, size_t position) {
+    if (const auto again = std::ranges::find(m_Reading, position); again != m_Reading.end()) {
+        std::string cycle;
+        for (auto reading = again; reading != m_Reading.end(); ++reading) {
+            cycle += fmt::format("{} → ", m_Rows[*reading].Id);
+        }
+        throw Base::InvalidDataException(
+            fmt::format("Table {}: the row of key {} is asked for while it is being read, through the rows {}{}. Rows "
+                        "that take each other as templates would be read without end.",
+                        Base::FullTypeName(rowType), m_Rows[position].Id, cycle, m_Rows[position].Id));
+    }
+    m_Reading.push_back(position);
 }
 
 void CfgReader::ThrowPastRow(const std::type_info& rowType, size_t position) const {
     const IndexEntry& row = m_Rows[position];
+    const uint64_t end = m_RowStartPos + RowEnd(position);
     const uint64_t length = RowEnd(position) - static_cast<uint64_t>(row.Offset);
+    const bool fileEnds = end == m_File.size();
+    const std::string where = fmt::format("Table {}, row of key {}: member {} of its DoRead, {},",
+                                          Base::FullTypeName(rowType), row.Id, m_Place.Member, m_Place.Kind);
+    if (m_Place.Start < end) {
+        // A value that the row's bytes begin but do not end: damaged bytes, or a value of another kind.
+        const std::string_view kind(m_Place.Kind);
+        throw Base::InvalidDataException(
+            fmt::format("{} begins at byte {} of the row's {} bytes and runs past their end{}: the bytes there hold no "
+                        "{}.",
+                        where, m_Place.Start - (m_RowStartPos + static_cast<uint64_t>(row.Offset)) + 1, length,
+                        fileEnds ? ", which is the end of the file" : "", kind.substr(kind.find(' ') + 1)));
+    }
+    if (fileEnds) {
+        // Where the last row ends, the file may have been cut off.
+        throw Base::InvalidDataException(
+            fmt::format("{} begins where the file ends, after the row's {} bytes: the file is cut off, or it was "
+                        "built from a source without that field.",
+                        where, length));
+    }
+    // The row's values are all there and the next row follows: the row class wants one more than the file has.
+    throw Base::InvalidDataException(
+        fmt::format("{} reads past the row's {} bytes. The row class reads a field that the file lacks: build the "
+                    "table from a source that has every field it reads.",
+                    where, length));
+}
+
+void CfgReader::ThrowWrongKey(const std::type_info& rowType, size_t position, int64_t key) const {
+    throw Base::InvalidDataException(
+        fmt::format("Table {}, row of key {}: its bytes hold the key {}, so the index does not match the rows.",
+                    Base::FullTypeName(rowType), m_Rows[position].Id, key));
+}
+
+void CfgReader::ThrowBytesLeft(const std::type_info& rowType, size_t position) const {
+    const IndexEntry& row = m_Rows[position];
     throw Base::InvalidDataException(fmt::format(
-        "Table {}, row of key {}: member {} of its DoRead, {}, reads past the row's {} bytes. The row class "
-        "reads a field that the file lacks: build the table from a source that has every field it reads.",
-        Base::FullTypeName(rowType), row.Id, m_Place.Member, m_Place.Kind, length));
+        "Table {}, row of key {}: its DoRead leaves {} of the row's {} bytes unread. The row class reads fewer or "
+        "shorter fields than the file holds: build it and the table from the same source.",
+        Base::FullTypeName(rowType), row.Id, m_Data.Remaining(), RowEnd(position) - static_cast<uint64_t>(row.Offset)));
 }
 
 SharedString CfgReader::ReadString() {

@@ -10,6 +10,7 @@
 
 #include <concepts>
 #include <optional>
+#include <string>
 #include <vector>
 
 namespace KVN::Cfg {
@@ -46,9 +47,9 @@ public:
 };
 
 /// Reads one binary table, as docs/config.md describes it: the index on opening, and a row when it is asked for.
-/// A row's reads end where the next row's bytes begin: a row class that reads a field the file lacks is refused with
-/// an InvalidDataException naming the table, the row and the member, instead of taking the next row's bytes. Other
-/// damaged data throws too. One thread at a time.
+/// Opening refuses an index that cannot describe the rows that follow it, and a row must read exactly its own bytes
+/// and the key that the index gives it: what does not fit is an InvalidDataException naming the table and the row,
+/// never another row's values. One thread at a time.
 class CfgReader {
 public:
     static constexpr int32_t VersionCode = 3;
@@ -57,10 +58,14 @@ public:
     CfgReader(const CfgReader&) = delete;
     CfgReader& operator=(const CfgReader&) = delete;
 
-    /// Answers an empty table; null, with an error logged, for no stream or another version. Never closes the stream.
+    /// Answers an empty table; null, with an error logged, for no stream or another version. An index that lies
+    /// throws InvalidDataException. Never closes the stream.
     template <class CfgType, class KeyType = int32_t>
     std::shared_ptr<CfgTable<KeyType, CfgType>> DoStartRead(std::shared_ptr<Base::Stream> stream) {
-        return Open(std::move(stream), typeid(CfgType)) ? std::make_shared<CfgTable<KeyType, CfgType>>() : nullptr;
+        // A row of integer keys begins with its key, which tells whether the rows begin where the index ends.
+        return Open(std::move(stream), typeid(CfgType), std::same_as<KeyType, int32_t>)
+                   ? std::make_shared<CfgTable<KeyType, CfgType>>()
+                   : nullptr;
     }
 
     [[nodiscard]] int64_t Count() const noexcept { return std::ssize(m_Rows); }
@@ -145,6 +150,8 @@ private:
         uint32_t Depth = 0;
         uint32_t Member = 0;
         const char* Kind = "";
+        /// Where the member's bytes begin.
+        size_t Start = 0;
     };
     /// Counts a value read while it lasts, as a member of the row when it is read at the row's own level.
     class Member {
@@ -153,6 +160,7 @@ private:
             if (m_Place.Depth++ == 0) {
                 ++m_Place.Member;
                 m_Place.Kind = kind;
+                m_Place.Start = reader.m_Data.Position();
             }
         }
         ~Member() { --m_Place.Depth; }
@@ -163,9 +171,13 @@ private:
         RowPlace& m_Place;
     };
 
-    bool Open(std::shared_ptr<Base::Stream> stream, const std::type_info& rowType);
+    bool Open(std::shared_ptr<Base::Stream> stream, const std::type_info& rowType, bool keyFirst);
     void ReadStringTable();
-    void ReadIndex();
+    void ReadIndex(bool keyFirst);
+    /// Refuses offsets that do not give each row bytes of its own within the file, the first at the start.
+    void CheckOffsets();
+    /// Refuses a first row whose key is not where the index says the rows begin.
+    void CheckFirstKey();
     void ForgetStream() noexcept;
     [[nodiscard]] std::optional<size_t> FindPosition(int32_t id) const noexcept;
     /// Limits the reads to the bytes of the row at that index position, and goes to its first.
@@ -173,23 +185,41 @@ private:
     /// Where the bytes of the row at that offset end: where those of the row that follows it in the file begin.
     [[nodiscard]] uint64_t RowEnd(size_t position) const noexcept;
     [[noreturn]] void ThrowPastRow(const std::type_info& rowType, size_t position) const;
+    [[noreturn]] void ThrowWrongKey(const std::type_info& rowType, size_t position, int64_t key) const;
+    [[noreturn]] void ThrowFromIndex(const std::string& problem) const;
+    [[noreturn]] void ThrowBytesLeft(const std::type_info& rowType, size_t position) const;
+    /// Marks the row at that position as being read, and refuses it if it already is: a row that asks for itself while
+    /// it reads, through rows that take each other as templates, would never end.
+    void EnterRow(const std::type_info& rowType, size_t position);
     const SharedString& StringAt(int32_t index);
     size_t ReadCount(size_t itemSize = 1) { return m_Data.CheckCount(ReadVarInt<int32_t>(), itemSize); }
 
     template <class CfgType>
     std::shared_ptr<CfgType> DoReadAtOffset(size_t position) {
-        // A row may look up another of its table while it reads itself.
+        EnterRow(typeid(CfgType), position);
+        // A row may look up another of its table while it reads itself, as one that takes another as its template.
         const Base::ScopeExit resume([this, outer = m_Data, place = m_Place] {
             m_Data = outer;
             m_Place = place;
+            m_Reading.pop_back();
         });
         SeekRow(position);
         m_Place = {};
         auto row = std::allocate_shared<CfgType>(Detail::BlockAllocator<CfgType>(m_Blocks));
         try {
-            row->DoRead(*this);
+            using Key = decltype(row->DoRead(*this));
+            if constexpr (std::integral<Key>) {
+                if (const auto key = static_cast<int64_t>(row->DoRead(*this)); key != m_Rows[position].Id) {
+                    ThrowWrongKey(typeid(CfgType), position, key);
+                }
+            } else {
+                row->DoRead(*this);
+            }
         } catch (const Base::EndOfStreamException&) {
             ThrowPastRow(typeid(CfgType), position);
+        }
+        if (!m_Data.AtEnd()) {
+            ThrowBytesLeft(typeid(CfgType), position);
         }
         return row;
     }
@@ -282,6 +312,10 @@ private:
     Base::ByteView m_File;
     Base::BinaryReader m_Data{Base::ByteView()};
     RowPlace m_Place;
+    /// The index positions of the rows being read, the outermost first.
+    std::vector<size_t> m_Reading;
+    /// The row class that opened the table.
+    const std::type_info* m_RowType = nullptr;
     size_t m_RowStartPos = 0;
     /// The index, side by side, so that finding a row's id finds its offset in the same line of memory.
     struct IndexEntry {
@@ -290,7 +324,7 @@ private:
     };
     std::vector<IndexEntry> m_Rows;
     /// Every row's offset in ascending order, kept only when the index does not list the rows in the order of their
-    /// bytes, as the packer's tables do: where a row ends is then looked up here.
+    /// bytes (the packer's tables do list them so): where a row ends is then looked up here.
     std::vector<int32_t> m_SortedOffsets;
     /// Where each string is stored, and apart from that the string once it has been asked for. A row's first lookup
     /// finds its string's position while it looks whether the string was made, and the positions are a sixth of the

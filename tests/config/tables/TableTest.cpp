@@ -171,15 +171,156 @@ TEST(TableFile, ARowThatReadsAFieldTheFileLacksIsRefusedAndNeverTakesTheNextRows
             if (bytes == &outOfOrder && id == 3) {
                 continue;
             }
+            // Only a row that another follows is known to be whole; the last one may have been cut off.
+            const bool last = id == (bytes == &outOfOrder ? 1 : 3);
+            const std::string found = last ? "begins where the file ends, after the row's 2 bytes: the file is cut off"
+                                           : "reads past the row's 2 bytes. The row class reads a field that the file "
+                                             "lacks";
             EXPECT_THAT([&] { return read(*bytes, id); },
-                        ThrowsMessage<Base::InvalidDataException>(StartsWith(
-                            fmt::format("Table Tables.UnitCfg, row of key {}: member 3 of its DoRead, an int, reads "
-                                        "past the row's 2 bytes.",
-                                        id))))
+                        ThrowsMessage<Base::InvalidDataException>(StartsWith(fmt::format(
+                            "Table Tables.UnitCfg, row of key {}: member 3 of its DoRead, an int, {}", id, found))))
                 << id;
         }
     }
 }
+
+// Hand-built files of UnitCfg rows, each three one-byte numbers: the key, an absent name, and the attack.
+Base::Bytes UnitCfgFile(int count, const std::vector<std::pair<int, int>>& index, const std::vector<int>& rows) {
+    // Numbers from -64 to 63 take one byte.
+    const auto small = [](int number) {
+        return static_cast<uint8_t>((number < 0 ? -2 * number - 1 : 2 * number) | 0x80);
+    };
+    Base::Bytes bytes{0x86, 0x84, 0x80, small(count)};
+    for (const auto& [id, offset] : index) {
+        bytes.push_back(small(id));
+        bytes.push_back(small(offset));
+    }
+    for (const int id : rows) {
+        bytes.insert(bytes.end(), {small(id), 0x80, small(id + 10)});
+    }
+    return bytes;
+}
+
+template <class Row>
+std::shared_ptr<Row> ReadFrom(const Base::Bytes& bytes, int32_t id) {
+    CfgReader reader;
+    static_cast<void>(reader.DoStartRead<Row>(std::make_shared<Base::MemoryStream>(Base::Bytes(bytes))));
+    return reader.DoRead<Row>(id);
+}
+
+TEST(TableFile, AnIndexThatDoesNotDescribeItsRowsIsRefusedWhenTheTableOpens) {
+    const std::vector<std::pair<int, int>> index{{1, 0}, {2, 3}, {3, 6}};
+    EXPECT_EQ(ReadFrom<UnitCfg>(UnitCfgFile(3, index, {1, 2, 3}), 3)->Attack, 13);
+    EXPECT_EQ(ReadFrom<UnitCfg>(UnitCfgFile(3, {{1, 6}, {2, 0}, {3, 3}}, {2, 3, 1}), 1)->Attack, 11)
+        << "rows need not lie in the order of their keys";
+    for (const auto& [bytes, problem] : std::initializer_list<std::pair<Base::Bytes, std::string>>{
+             {UnitCfgFile(3, {{2, 0}, {1, 3}, {3, 6}}, {2, 1, 3}),
+              ": its index lists the key 1 at position 1, after the key 2: keys must ascend."},
+             {UnitCfgFile(3, {{1, 0}, {1, 3}, {3, 6}}, {1, 1, 3}),
+              ": its index lists the key 1 twice, at positions 0 and 1."},
+             {UnitCfgFile(3, {{1, 0}, {2, 3}, {3, 3}}, {1, 3}),
+              ": the rows of keys 2 and 3 both begin at offset 3, which leaves one of them no bytes."},
+             {UnitCfgFile(3, {{1, 0}, {2, 3}, {3, 9}}, {1, 2, 3}),
+              ", row of key 3 at position 2: its offset 9 lies outside the rows' 9 bytes."},
+             {UnitCfgFile(3, {{1, 0}, {2, -3}, {3, 6}}, {1, 2, 3}),
+              ", row of key 2 at position 1: its offset -3 lies outside the rows' 9 bytes."},
+             {UnitCfgFile(3, {{1, 1}, {2, 3}, {3, 6}}, {1, 2, 3}),
+              ": no row begins where the rows' bytes do: the first, of key 1, begins at offset 1."},
+             // One more row than the index lists: the last pair is read from the first row's bytes.
+             {UnitCfgFile(4, index, {1, 2, 3}), ": its index lists the key 1 at position 3, after the key 3"},
+             // One fewer: the last pair is read as the first row's bytes.
+             {UnitCfgFile(2, index, {1, 2, 3}),
+              ", row of key 1: its bytes hold the key 3, so the index does not match"},
+             {UnitCfgFile(0, {}, {1}), ": its index lists no rows, but 3 bytes of rows follow it."},
+             {UnitCfgFile(-1, {}, {}), ": its index holds a negative count of rows, -1."},
+             {UnitCfgFile(40, index, {1, 2, 3}), ": the file ends inside its index of 40 rows."}}) {
+        EXPECT_THAT([&] { return ReadFrom<UnitCfg>(bytes, 1); },
+                    ThrowsMessage<Base::InvalidDataException>(StartsWith("Table Tables.UnitCfg" + problem)))
+            << problem;
+    }
+}
+
+// A row class one field behind its table, and one of a table that holds a field between the two that it reads.
+struct Level : CfgBase<Level> {
+    int32_t Id = 0;
+    int32_t Attack = 0;
+    std::vector<int32_t> Costs;
+    int32_t GetId() const override { return Id; }
+    int32_t DoRead(CfgReader& reader) override {
+        reader.Read(Id, Attack, Costs);
+        return Id;
+    }
+};
+struct Runner : CfgBase<Runner> {
+    int32_t Id = 0;
+    float Speed = 0;
+    int32_t GetId() const override { return Id; }
+    int32_t DoRead(CfgReader& reader) override {
+        reader.Read(Id, Speed);
+        return Id;
+    }
+};
+
+TEST(TableFile, ARowMustReadExactlyItsOwnBytesAndItsOwnKey) {
+    Base::Bytes wrongKey = UnitCfgFile(3, {{1, 0}, {2, 3}, {3, 6}}, {1, 5, 3});
+    EXPECT_EQ(ReadFrom<UnitCfg>(wrongKey, 3)->Attack, 13);
+    EXPECT_THAT([&] { return ReadFrom<UnitCfg>(wrongKey, 2); },
+                ThrowsMessage<Base::InvalidDataException>(
+                    StartsWith("Table Tables.UnitCfg, row of key 2: its bytes hold the key 5, so the index")));
+
+    // Level 3 would cost nothing: its Attack takes the count of its costs, and its costs the first of them.
+    const Base::Bytes withoutAttack = Pack::BuildTable(Base::Json::Parse(
+        R"({"fields": {"Id": "int", "Costs": ["int"]}, "rows": [{"Id": 3, "Costs": [0, 7]}, {"Id": 4}]})"));
+    EXPECT_THAT(
+        [&] { return ReadFrom<Level>(withoutAttack, 3); },
+        ThrowsMessage<Base::InvalidDataException>(StartsWith(
+            "Table Tables.Level, row of key 3: its DoRead leaves 1 of the row's 4 bytes unread. The row class")));
+    // Its speed would be 2.52e-29: the float's first byte is Extra, and its last is left.
+    const Base::Bytes withExtra = Pack::BuildTable(Base::Json::Parse(
+        R"({"fields": {"Id": "int", "Extra": "int", "Speed": "float"}, "rows": [{"Id": 1, "Extra": 5, "Speed": 2.5}]})"));
+    EXPECT_THAT([&] { return ReadFrom<Runner>(withExtra, 1); },
+                ThrowsMessage<Base::InvalidDataException>(
+                    StartsWith("Table Tables.Runner, row of key 1: its DoRead leaves 1 of the row's 6 bytes unread.")));
+
+    // Damaged bytes and a cut-off file say what was found, and blame no row class.
+    Base::Bytes damaged = UnitCfgFile(3, {{1, 0}, {2, 3}, {3, 6}}, {1, 2, 3});
+    Base::Bytes cutOff = damaged;
+    damaged[12] = 0x16; // The attack of row 1 loses its stop bit.
+    cutOff[18] = 0x1A;  // The file ends inside the attack of row 3.
+    for (const auto& [bytes, id, found] :
+         {std::tuple(&damaged, 1,
+                     "begins at byte 3 of the row's 3 bytes and runs past their end: the bytes there "
+                     "hold no int."),
+          std::tuple(&cutOff, 3,
+                     "begins at byte 3 of the row's 3 bytes and runs past their end, which is the end of "
+                     "the file: the bytes there hold no int.")}) {
+        EXPECT_THAT([&] { return ReadFrom<UnitCfg>(*bytes, id); },
+                    ThrowsMessage<Base::InvalidDataException>(AllOf(
+                        StartsWith(fmt::format(
+                            "Table Tables.UnitCfg, row of key {}: member 3 of its DoRead, an int, {}", id, found)),
+                        Not(HasSubstr("row class")))))
+            << id;
+    }
+}
+
+// A row that names another as its template takes the attack of that one when it has none of its own; one whose
+// template is -1 looks at all rows while it reads.
+struct Soldier : CfgBase<Soldier> {
+    static constexpr std::string_view AssetPath = "Assets/Cfg/Soldier.bytes";
+    int32_t Id = 0;
+    int32_t Template = 0;
+    int32_t Attack = 0;
+    int32_t GetId() const override { return Id; }
+    int32_t DoRead(CfgReader& reader) override {
+        reader.Read(Id, Template, Attack);
+        if (const auto base = Attack == 0 && Template > 0 ? I(Template) : nullptr) {
+            Attack = base->Attack;
+        } else if (Template < 0) {
+            Attack = static_cast<int32_t>(DoLoad()->size());
+        }
+        return Id;
+    }
+};
 
 class Table : public EngineTest {
 protected:
@@ -191,8 +332,13 @@ protected:
         Unit::SetAutoRelease(true);
         Unit::DoResetAssetName("Unit", true);
         Unit::Clear();
+        Soldier::Clear();
         const std::string bytes(Base::AsText(HandWritten));
         InitResources({{"Assets/Cfg/Unit.table", UnitSource(std::string(FullRow) + R"(, {"Id": 7}, {"Id": -4})")},
+                       {"Assets/Cfg/Soldier.table", R"({"fields": {"Id": "int", "Template": "int", "Attack": "int"},
+                            "rows": [{"Id": 0, "Template": -1}, {"Id": 1, "Template": 2}, {"Id": 2, "Template": 1}, {"Id": 3, "Template": 4},
+                                     {"Id": 4, "Template": 5}, {"Id": 5, "Attack": 7}, {"Id": 6, "Template": 6}]})"},
+                       {"Assets/Cfg/Twice.bytes", std::string(Base::AsText(UnitCfgFile(2, {{1, 0}, {1, 3}}, {1, 1})))},
                        {"Assets/Cfg/Empty.table", UnitSource("")},
                        {"Assets/Cfg/Other.table", UnitSource(R"({"Id": 8})")},
                        {"Assets/Cfg/Old.bytes", "\x84"},
@@ -338,13 +484,30 @@ TEST_F(Table, SearchesOtherFilesBeforeTheDefaultAndThenReturnsToItsOwn) {
 TEST_F(Table, OneThatCannotBeOpenedIsLoggedAndHasNoRows) {
     for (const auto& [name, message] :
          {std::pair("Missing", "CfgReader start read Unit on null stream"),
-          std::pair("Old", "CfgReader Version 2 != 3"), std::pair("NoIndex", "Failed to load Unit: ")}) {
+          std::pair("Old", "CfgReader Version 2 != 3"), std::pair("NoIndex", "Failed to load Unit: "),
+          std::pair("Twice", "Failed to load Unit: Table Tables.Unit: its index lists the key 1 twice")}) {
         Unit::DoResetAssetName(name, true);
         EXPECT_EQ(Unit::I(300), nullptr);
         EXPECT_EQ(Unit::Count(), 0);
         EXPECT_FALSE(Unit::Last() || Unit::Is() || Unit::RawList());
         EXPECT_TRUE(Logged(Engine::LogType::Error, message)) << message;
     }
+}
+
+TEST_F(Table, RowsThatTakeEachOtherAsTemplatesAreRefusedAndTheOthersStillRead) {
+    EXPECT_EQ(Soldier::I(3)->Attack, 7);
+    for (const auto& [id, cycle] :
+         {std::pair(1, "1 → 2 → 1"), std::pair(2, "2 → 1 → 2"), std::pair(6, "6 → 6"), std::pair(0, "0 → 0")}) {
+        EXPECT_THAT([&] { return Soldier::I(id); },
+                    ThrowsMessage<Base::InvalidDataException>(StartsWith(fmt::format(
+                        "Table Tables.Soldier: the row of key {} is asked for while it is being read, through the rows "
+                        "{}.",
+                        id, cycle))))
+            << id;
+    }
+    EXPECT_EQ(Soldier::I(4)->Attack, 7);
+    EXPECT_THROW(static_cast<void>(Soldier::DoLoad()), Base::InvalidDataException);
+    EXPECT_THAT(Errors(), IsEmpty());
 }
 
 } // namespace Tables
