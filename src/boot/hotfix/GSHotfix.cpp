@@ -19,6 +19,7 @@
 #include "content/download/DownloadUtil.h"
 #include "content/manifest/BundleSourceMgr.h"
 #include "content/streaming/StreamingManager.h"
+#include "platform/code/CodeLoader.h"
 #include "platform/engine/Log.h"
 #include "platform/engine/Time.h"
 #include "platform/engine/Waits.h"
@@ -171,6 +172,16 @@ bool DropExtractedCopies() {
     }
 }
 
+bool IsModuleStartFailure(const std::exception_ptr& error) {
+    try {
+        std::rethrow_exception(error);
+    } catch (const Engine::ModuleStartException&) {
+        return true;
+    } catch (...) {
+        return false;
+    }
+}
+
 /// Leaves the next start nothing of the modules, so that it fetches them afresh. What went wrong is said first: a
 /// module that threw as it started is named with what it threw, before the file and its bundle.
 void OnLoadAssemblyFailed(const std::exception_ptr& error) {
@@ -192,7 +203,8 @@ void OnLoadAssemblyFailed(const std::exception_ptr& error) {
     } catch (...) {
         Record("OnLoadAssemblyFailed exception: " + Base::Describe(std::current_exception()));
     }
-    Boot::ReportStop(BoxText);
+    // The box says what the player can do; the stop line, what went wrong.
+    Boot::ReportStop(Base::Format("{0}: {1}", BoxText, Base::TextOf(error).Message));
     ::UI::CommonMsgUIProxy::ShowInternalErrorMessage(&PlatformUtil::RestartGame, BoxText);
 }
 
@@ -293,7 +305,8 @@ Task<> GSHotfix::InitializeHotfixMgrFromCache() {
         } catch (...) {
             failure = std::current_exception();
         }
-        if (!failure || attempt > 0 || !DropExtractedCopies()) {
+        // A module that threw as it started would throw again from any copy.
+        if (!failure || attempt > 0 || IsModuleStartFailure(failure) || !DropExtractedCopies()) {
             break;
         }
     }

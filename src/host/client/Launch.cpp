@@ -90,8 +90,8 @@ void UseServer(const std::string& url) {
     }
 }
 
-/// Records that wait in memory or are being sent are lost at quit, and whoever reads a ready boot's records wants them
-/// all: the client stays until both uploaders are idle, or for a bounded time.
+/// Records that wait in memory or are being sent at quit go to the disk cache for the next start, but whoever reads a
+/// ready boot's records wants them now: the client stays until both uploaders are idle, or for a bounded time.
 Base::Task<> DeliverRecords() {
     using Engine::Time;
     const double deadline = Time::RealTimeAsDouble() + DeliverySeconds;

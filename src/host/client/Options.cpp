@@ -1,5 +1,6 @@
 #include "host/client/Options.h"
 
+#include "base/codec/Url.h"
 #include "platform/render/Texture.h"
 
 #include <CLI/CLI.hpp>
@@ -36,7 +37,16 @@ std::variant<Options, int> ParseOptions(int argc, char** argv) {
         ->type_name("DIR")
         ->capture_default_str();
     app.add_option("--app-dir", options.AppDir, "The installed application")->type_name("DIR")->capture_default_str();
-    app.add_option("--server", options.Server, "Use the services running at this address")->type_name("URL");
+    app.add_option("--server", options.Server, "Use the services running at this address")
+        ->type_name("URL")
+        ->check(CLI::Validator(
+            [](const std::string& url) {
+                const auto parsed = Base::Url::TryParse(url);
+                return parsed && parsed->IsWeb() && !parsed->Host.empty()
+                           ? std::string()
+                           : std::string("an http:// or https:// address with a host, such as http://127.0.0.1:8080");
+            },
+            "", ""));
     app.add_option("--url", options.Url, "The link that starts the application")->type_name("URL");
     app.add_option("--android-id", options.AndroidId,
                    "Be another device, with an account of its own: the device's Android id, 16 hex digits")

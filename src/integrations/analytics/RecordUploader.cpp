@@ -15,6 +15,7 @@
 #include "net/proto/CodedInputStream.h"
 #include "net/proto/CodedOutputStream.h"
 #include "net/proto/PType.h"
+#include "platform/engine/Application.h"
 #include "platform/engine/Preferences.h"
 
 #include <algorithm>
@@ -53,6 +54,7 @@ RecordUploader::RecordUploader(std::string label)
 RecordUploader::~RecordUploader() {
     if (!m_Listener.empty()) {
         FrameUpdateRegistry::UnregisterPerSecondUpdate(m_Listener);
+        Engine::Application::Quitting.Remove({this, &RecordUploader::KeepUnanswered});
     }
 }
 
@@ -69,6 +71,26 @@ void RecordUploader::Start(std::string folder, const std::string& listener) {
     }
     m_Listener = listener;
     FrameUpdateRegistry::RegisterPerSecondUpdate(listener, [this](float) { Deploy(); });
+    Engine::Application::Quitting.AddOnce({this, &RecordUploader::KeepUnanswered});
+}
+
+void RecordUploader::KeepUnanswered() {
+    while (!m_Queue.empty()) {
+        const Upload upload = std::move(m_Queue.front());
+        m_Queue.pop_front();
+        KeepForRetry(upload);
+    }
+    const std::lock_guard lock(m_UnansweredLock);
+    for (auto& [upload, keptAs] : m_Unanswered) {
+        if (!keptAs.empty()) {
+            continue;
+        }
+        try {
+            keptAs = WriteFile(*upload);
+        } catch (...) {
+            D::Error("[{0}Analytics] cannot cache the record {1}, dropped: {2}", m_Label, upload->Key, CaughtMessage());
+        }
+    }
 }
 
 void RecordUploader::Trace(std::string key, std::string parameter, MessagePtr message) {
@@ -143,6 +165,11 @@ void RecordUploader::Deploy() {
 Base::Task<> RecordUploader::Put(Upload upload) {
     ++m_Running;
     const Base::ScopeExit endRequest([this] { --m_Running; });
+    const bool fromMemory = upload.FileName.empty();
+    if (fromMemory) {
+        const std::lock_guard lock(m_UnansweredLock);
+        m_Unanswered.emplace(&upload, std::string());
+    }
     bool delivered = false;
     std::optional<std::string> error;
     try {
@@ -156,6 +183,17 @@ Base::Task<> RecordUploader::Put(Upload upload) {
         delivered = co_await Send(upload);
     } catch (...) {
         error = CaughtMessage();
+    }
+    // A quit may have written the record to a file meanwhile; once delivered, the next run must not send it again.
+    if (fromMemory) {
+        std::string keptAs;
+        {
+            const std::lock_guard lock(m_UnansweredLock);
+            keptAs = std::move(m_Unanswered.extract(&upload).mapped());
+        }
+        if (delivered && !keptAs.empty()) {
+            DeleteFile(keptAs);
+        }
     }
     // A record delivered from memory leaves nothing for the main thread to do, so a worker ends it.
     if (!delivered || !upload.FileName.empty()) {
@@ -206,19 +244,23 @@ void RecordUploader::KeepForRetry(const Upload& upload) {
         return;
     }
     try {
-        const std::string name = !upload.FileName.empty()
-                                     ? upload.FileName
-                                     : Base::Format("{0}{1};{2};{3};{4}.bin", m_Prefix, upload.Id, upload.Key,
-                                                    upload.Parameter, TypeNameOf(*upload.Message));
         MakeRoom();
-        if (!Base::File::Exists(PathOf(name))) {
-            Base::Directory::Create(m_Folder);
-            Base::File::WriteAtomic(PathOf(name), Encode(*upload.Message));
-        }
-        Hold(name, upload.Attempt);
+        Hold(WriteFile(upload), upload.Attempt);
     } catch (...) {
         D::Error("[{0}Analytics] cannot cache the record {1}, dropped: {2}", m_Label, upload.Key, CaughtMessage());
     }
+}
+
+std::string RecordUploader::WriteFile(const Upload& upload) {
+    std::string name = !upload.FileName.empty()
+                           ? upload.FileName
+                           : Base::Format("{0}{1};{2};{3};{4}.bin", m_Prefix, upload.Id, upload.Key, upload.Parameter,
+                                          TypeNameOf(*upload.Message));
+    if (!Base::File::Exists(PathOf(name))) {
+        Base::Directory::Create(m_Folder);
+        Base::File::WriteAtomic(PathOf(name), Encode(*upload.Message));
+    }
+    return name;
 }
 
 void RecordUploader::MakeRoom() {

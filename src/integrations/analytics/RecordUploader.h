@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <deque>
 #include <map>
+#include <mutex>
 #include <string>
 #include <string_view>
 
@@ -37,6 +38,10 @@ public:
     void Start(std::string folder, const std::string& listener);
     /// Both names become part of a file name and perhaps of a URL, so one that could change either is refused.
     void Trace(std::string key, std::string parameter, MessagePtr message);
+
+    /// Writes every record that waits in memory or is being sent to a file, as if its send had failed: what the process
+    /// would lose if it ended now. Called as the application quits. Main thread.
+    void KeepUnanswered();
 
     /// Whether no record waits in memory or is being sent: what would be lost if the process ended now. Main thread.
     [[nodiscard]] bool Idle() const noexcept { return m_Running == 0 && m_Queue.empty(); }
@@ -79,6 +84,8 @@ private:
     Base::Task<> Put(Upload upload);
     void PutCached(const std::string& fileName, size_t attempt);
     void KeepForRetry(const Upload& upload);
+    /// Writes the record's file unless it exists; returns its name.
+    std::string WriteFile(const Upload& upload);
     void MakeRoom();
     void EvictFiles(size_t limit);
     void Hold(const std::string& fileName, size_t generation);
@@ -101,6 +108,10 @@ private:
     /// Only the main thread adds to it, but a worker may end a request that was delivered.
     std::atomic<size_t> m_Running = 0;
     std::deque<Upload> m_Queue;
+    /// The records from memory that are being sent, each with the file that a quit wrote for it, if any. Locked, as the
+    /// worker that has the answer takes its record out.
+    std::mutex m_UnansweredLock;
+    std::map<const Upload*, std::string> m_Unanswered;
     std::array<std::deque<std::string>, Generations> m_Generations;
     /// Every file that is not being sent, with its generation; `Generations` for one that waits for the next run.
     std::map<FileKey, size_t> m_Files;

@@ -20,9 +20,47 @@ struct Plain {};
 struct ZigZag {};
 struct Fixed {};
 
+namespace Detail {
+
+template <class T>
+struct IsOrderedMap : std::false_type {};
+template <class K, class V, class Hash, class Equal>
+struct IsOrderedMap<Base::OrderedMap<K, V, Hash, Equal>> : std::true_type {};
+
+/// What one value on the wire may be.
+template <class T>
+concept Scalar = std::is_arithmetic_v<T> || std::is_enum_v<T> || std::same_as<T, std::string> ||
+                 std::same_as<T, Base::Bytes> || std::derived_from<T, IMessage>;
+
+/// A type that the codec writes and reads.
+template <class T>
+constexpr bool IsFieldType() {
+    if constexpr (Scalar<T>) {
+        return true;
+    } else if constexpr (IsOrderedMap<T>::value) {
+        return Scalar<typename T::key_type> && Scalar<typename T::mapped_type>;
+    } else if constexpr (requires { typename T::value_type; }) {
+        return (std::same_as<T, std::vector<typename T::value_type>> ||
+                std::same_as<T, std::optional<typename T::value_type>>) &&
+               Scalar<typename T::value_type>;
+    } else {
+        return false;
+    }
+}
+
+/// Spelt out so that the compiler's complaint names the field's type.
+template <class T>
+inline constexpr bool FieldType = IsFieldType<T>();
+
+} // namespace Detail
+
 /// One row of a message's table.
 template <class Owner, class T, class Form = Plain>
 struct Field {
+    static_assert(Detail::FieldType<T>,
+                  "A message field is a number, an enumeration, std::string, Base::Bytes or a message, or a "
+                  "std::vector or std::optional of one of these, or a Base::OrderedMap of two of these");
+
     constexpr Field(int number, const char* name, T Owner::* member, Form = {})
         : Number(number), Name(name), Member(member) {}
 

@@ -41,7 +41,7 @@ const Reflect::Module& CodeLoader::Load(Base::ByteView container, Base::ByteView
     Base::Bytes digest = Base::Sha256(code.Image);
     if (const auto failed = state.Failed.find(code.Name);
         failed != state.Failed.end() && failed->second.first == digest) {
-        throw Base::InvalidOperationException(failed->second.second);
+        throw ModuleStartException(failed->second.second);
     }
     if (const Reflect::Module* held = Reflect::FindModule(code.Name)) {
         const auto loaded = state.ImageDigests.find(code.Name);
@@ -67,7 +67,7 @@ const Reflect::Module& CodeLoader::Load(Base::ByteView container, Base::ByteView
     }
     if (!thrown.empty()) {
         state.Failed.insert_or_assign(code.Name, std::pair{digest, thrown});
-        throw Base::InvalidOperationException(thrown);
+        throw ModuleStartException(thrown);
     }
     state.ImageDigests.emplace(code.Name, std::move(digest));
     return scope.Get();

@@ -2,6 +2,7 @@
 
 #include "app/config/GameConfig.h"
 #include "base/ErrorText.h"
+#include "base/TypeName.h"
 #include "base/reflect/Class.h"
 #include "core/log/D.h"
 #include "core/routines/CoroutineMgr.h"
@@ -180,6 +181,15 @@ void UIBase::OnLoadFinished(Ref<SceneObject> layout, const std::string& path, ui
     }
     D::Error(SyncLoad() ? "UIBase Load SyncLoad, DynamicResMgr.LoadGameObject go == null, fullResPath: " + path
                         : "[UIBase] Failed to load the layout " + path);
+    // A misspelt name is the usual cause: say whose it is and where layouts are looked for.
+    const std::string newer = KVNConfig::GameConfig::UIPrefabResRootNew();
+    const std::string older = KVNConfig::GameConfig::UIPrefabResRoot();
+    if (!ResourceMgr::Exists(path, false)) {
+        D::Error("[UIBase] The window class {0} (window {1}) names the layout '{2}', and no '{2}.prefab' is in the "
+                 "layouts folder {3}{4}",
+                 Base::ShortTypeName(typeid(*this)), m_Name, assetPath(), older,
+                 newer.empty() || newer == older ? std::string() : " or " + newer);
+    }
     m_IsLoading = false;
     m_LoadFailed = true;
     OnWindowLoadFailed.Raise(*this);

@@ -230,6 +230,10 @@ TEST_F(GameCode, AModuleThatThrowsAsItStartsIsReportedFirstByNameAndWhatItThrew)
     EXPECT_THAT(errors[0], StartsWith("The module 'Broken' threw as it started: InvalidDataException: the barracks "
                                       "table is missing"));
     EXPECT_THAT(errors[1], StartsWith("GSHotFix load assembly failed: Assets/Domain/Broken.dll.bytes"));
+    // The code is at fault, not its extracted copy, which is not taken again; the stop says what the module threw.
+    EXPECT_FALSE(Logged("the extracted copy"));
+    EXPECT_TRUE(Logged("Stopped: Load assembly failed: The module 'Broken' threw as it started: "
+                       "InvalidDataException: the barracks table is missing"));
 }
 
 TEST_F(GameCode, ADamagedFileInThePlayersFolderIsNamedAndRemoved) {

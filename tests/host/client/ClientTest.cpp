@@ -578,14 +578,33 @@ TEST_F(Boot, ARetryOnTheErrorBoxBootsOnceTheGatewayIsUp) {
     tapRetry();
     ASSERT_TRUE(WaitFor(Stopped, 2)) << Output();
     m_Server.ClearFaults();
+    // The stream answers the next three records late, so that later ones overtake them and wait in memory meanwhile.
+    constexpr const char* Stream = DevServer::Analytics::StreamRoute;
+    const size_t streamed = m_Server.Requests(Stream).size();
+    m_Server.Inject(Stream, {.Stall = true}, 3);
     tapRetry();
     ASSERT_TRUE(WaitFor("Entering the game")) << Output();
+    ASSERT_TRUE(m_Server.WaitForRequests(Stream, streamed + 3));
+    m_Server.Release();
     const auto records = [&] {
         std::vector<std::string> all = BootRecords();
         all.erase(all.begin(), all.begin() + static_cast<ptrdiff_t>(earlier));
         return all;
     };
-    EXPECT_TRUE(Eventually([&] { return std::ranges::count(records(), CompleteBoot.back()) > 0; }));
+    const auto checked = std::ranges::find(CompleteBoot, "Version Checked");
+    const auto expected = [&](std::vector<std::string>::const_iterator step) { return step < checked ? 3 : 1; };
+    // Records travel side by side and any may be late, so the last step's arriving says nothing of the rest: wait until
+    // every count holds.
+    const auto countsHold = [&] {
+        const std::vector<std::string> sent = records();
+        for (auto step = CompleteBoot.begin(); step != CompleteBoot.end(); ++step) {
+            if (std::ranges::count(sent, *step) < expected(step)) {
+                return false;
+            }
+        }
+        return true;
+    };
+    EXPECT_TRUE(Eventually(countsHold)) << ::testing::PrintToString(records());
     const auto [status, took] = Stop(client);
     EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << Output();
     // The boot's boxes show before any sound can be played, so their buttons ask for none.
@@ -600,10 +619,8 @@ TEST_F(Boot, ARetryOnTheErrorBoxBootsOnceTheGatewayIsUp) {
         EXPECT_EQ(Occurrences(afterBox, stage), 1u) << stage << "\n" << output;
     }
     const std::vector<std::string> sent = records();
-    const auto checked = std::ranges::find(CompleteBoot, "Version Checked");
     for (auto step = CompleteBoot.begin(); step != CompleteBoot.end(); ++step) {
-        EXPECT_EQ(std::ranges::count(sent, *step), step < checked ? 3 : 1) << *step << "\n"
-                                                                           << ::testing::PrintToString(sent);
+        EXPECT_EQ(std::ranges::count(sent, *step), expected(step)) << *step << "\n" << ::testing::PrintToString(sent);
     }
 }
 
@@ -1067,6 +1084,8 @@ TEST_F(Client, SaysWhatIsWrongAndFails) {
         {"--frames 1 --input .", "input from .: it is a folder"},
         {"--frames 1 --android-id 7C3E91A4B05D62F8", "--android-id: 16 hex digits, in lower case"},
         {"--check-options --bogus", "--bogus"},
+        {"--check-options --server htp://x", "--server: an http:// or https:// address with a host"},
+        {"--check-options --server 127.0.0.1:8080", "--server: an http:// or https:// address with a host"},
     };
     for (const auto& [options, complaint] : cases) {
         EXPECT_GT(Run(options), 0) << options;

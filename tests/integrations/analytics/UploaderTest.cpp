@@ -2,6 +2,7 @@
 #include "integrations/analytics/KinesisAnalytics.h"
 #include "integrations/analytics/KinesisConfig.h"
 #include "integrations/analytics/SLSAnalytics.h"
+#include "platform/engine/Application.h"
 #include "platform/engine/Preferences.h"
 #include "support/assets/Assets.h"
 #include "support/integrations/HubTest.h"
@@ -49,6 +50,19 @@ protected:
         return names;
     }
 
+    /// Traces records 1 to `records`, of which the first three are being sent, the stream holding their answers, and
+    /// the rest wait in memory; then the application quits, which writes each to a file.
+    void QuitWhileThreeAreSent(int records) {
+        Server().Inject(StreamRoute, {.Stall = true}, 3);
+        KinesisAnalytics::Init(false);
+        for (int sid = 1; sid <= records; ++sid) {
+            Trace(sid);
+        }
+        ASSERT_TRUE(Server().WaitForRequests(StreamRoute, 3));
+        Engine::Application::Shutdown();
+        EXPECT_THAT(Files(), SizeIs(records));
+    }
+
     std::vector<int64_t> DeliveredSids() const {
         std::vector<int64_t> sids;
         for (const UserClick& click : Delivered<UserClick>("pb_user_click")) {
@@ -77,6 +91,38 @@ TEST_F(Uploader, ASecondProcessDeliversWhatTheFirstCouldNot) {
                                                                  "a&b");
     EXPECT_EQ(Testing::RunInNewProcess("restarted"), 0);
     EXPECT_THAT(Files(), IsEmpty());
+}
+
+/// A quit while three records are being sent and two wait in memory writes all five to files. The answers that still
+/// come deliver theirs, which lose their files; the next start sends the rest, each once.
+TEST_F(Uploader, AQuitKeepsWhatWasNotAnsweredAndTheNextStartSendsTheRestOnce) {
+    if (Testing::ProcessRole() == "restarted") {
+        KinesisAnalytics::Init(false);
+        EXPECT_TRUE(TickUntil([] { return Files().empty(); }));
+        EXPECT_THAT(DeliveredSids(), ElementsAre(4, 5));
+        return;
+    }
+    ASSERT_NO_FATAL_FAILURE(QuitWhileThreeAreSent(5));
+    Server().Release();
+    ASSERT_TRUE(StepUntil([] { return !KinesisAnalytics::Sending(); }));
+    EXPECT_THAT(DeliveredSids(), ElementsAre(1, 2, 3));
+    EXPECT_THAT(Files(), SizeIs(2));
+    EXPECT_EQ(Testing::RunInNewProcess("restarted"), 0);
+    EXPECT_THAT(Files(), IsEmpty());
+}
+
+TEST_F(Uploader, RecordsNeverAnsweredBeforeAQuitAreSentOnceByTheNextStart) {
+    if (Testing::ProcessRole() == "restarted") {
+        KinesisAnalytics::Init(false);
+        EXPECT_TRUE(TickUntil([] { return Files().empty(); }));
+        EXPECT_THAT(DeliveredSids(), ElementsAre(1, 2, 3, 4));
+        return;
+    }
+    ASSERT_NO_FATAL_FAILURE(QuitWhileThreeAreSent(4));
+    EXPECT_EQ(Testing::RunInNewProcess("restarted"), 0);
+    // A quit process would be gone; this one's requests are only ended so that the test may end.
+    Server().Stop();
+    ASSERT_TRUE(StepUntil([] { return !KinesisAnalytics::Sending(); }));
 }
 
 TEST_F(Uploader, ARefusedRecordIsSentFourTimesAndKeepsItsFile) {

@@ -366,6 +366,13 @@ TEST_F(Windows, ALayoutThatFailsToLoadBlocksNothing) {
             WndMgr::ShowPop<Letter>(With({}));
             Settle();
             EXPECT_TRUE(Logged(Engine::LogType::Error, Testing::LayoutPath(layout)));
+            // Only a layout that is not there is said to be missing from the folder, with the class that names it.
+            EXPECT_EQ(Logged(Engine::LogType::Error, Base::Format("The window class Reward (window Reward) names the "
+                                                                  "layout '{0}', and no '{0}.prefab' is in the "
+                                                                  "layouts folder",
+                                                                  layout)),
+                      std::string_view(layout) == "Missing")
+                << layout;
             EXPECT_EQ(Top(), "Letter");
             Click(Ok);
             ExpectNothingHeld();
