@@ -1,5 +1,6 @@
 #include "net/tcp/TCPClient.h"
 
+#include "base/TypeName.h"
 #include "net/BuildKeys.h"
 #include "net/tcp/KeyExchange.h"
 #include "net/tcp/NetHelper.h"
@@ -139,8 +140,13 @@ void TCPClient::ConnectInBackground(const Attempt& attempt, const IPEndPoint& re
             if (Deadline::clock::now() >= attempt->Limit) {
                 Engine::Log::Info("BeginConnect TimeOut");
             }
-            Engine::Log::Error("ConnectCallback exception:  " + Base::Describe(error));
-            Engine::Log::Exception(error);
+            // A server that refuses or is not there is no fault of this program: the error says enough without the
+            // stack that led to it. Anything else is a fault, and keeps its stack.
+            Engine::Log::Error(
+                fmt::format("ConnectCallback exception:  {}: {}", Base::ShortTypeName(typeid(error)), error.what()));
+            if (dynamic_cast<const SocketException*>(&error) == nullptr) {
+                Engine::Log::Exception(error);
+            }
             Fail(attempt);
         });
         if (!current) {
