@@ -5,6 +5,7 @@
 #include "net/tcp/TCPClient.h"
 #include "net/tcp/TCPConnection.h"
 #include "net/tcp/TCPServer.h"
+#include "platform/engine/Time.h"
 #include "support/net/RawPeer.h"
 
 namespace {
@@ -517,20 +518,39 @@ TEST_F(Tcp, NeitherOneHostNorAFewTakeEverySlot) {
     EXPECT_TRUE(Logged("replaces the oldest key exchange ("));
 }
 
+/// How often a reader has looked at the idle clock.
+std::atomic<int> s_IdleClockReads;
+
+/// The engine's clock, which a test steps, as a server that lives on the game's frames counts idle time by it.
+std::chrono::nanoseconds CountedEngineClock() {
+    ++s_IdleClockReads;
+    return std::chrono::milliseconds(Engine::Time::RealMilliseconds());
+}
+
 TEST_F(Tcp, AFrameSentAByteAtATimeDoesNotKeepAConnectionFromBeingIdle) {
+    s_IdleClockReads = 0;
     Server server;
     server.Tcp.SetIdleLimit(std::chrono::milliseconds(100));
+    server.Tcp.SetIdleClock(&CountedEngineClock);
     const auto peer = KeyedPeer(server.Start(), "127.0.0.2");
-    // A frame of a thousand bytes that would take seconds to arrive, each byte well within the idle limit.
+    ASSERT_TRUE(Eventually([&] { return server.Set->Connections().size() == 1; }));
+    // A frame of a thousand bytes that would take seconds to arrive, each byte well within the idle limit. The clock
+    // moves on only once the reader has read the byte: it looks at the clock as it starts and before each pass, so
+    // three more looks take in two passes, the second of which began after the byte was written.
     const Base::Bytes frame = RawPeer::Block(Base::Bytes(1000, 7));
-    for (size_t i = 0; i < frame.size(); ++i) {
+    size_t sent = 0;
+    for (; sent + 1 < frame.size() && !server.Set->Connections().empty(); ++sent) {
         try {
-            peer->Write(std::span(frame).subspan(i, 1));
+            peer->Write(std::span(frame).subspan(sent, 1));
         } catch (const std::exception&) {
             break;
         }
-        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        const int reads = s_IdleClockReads;
+        ASSERT_TRUE(Eventually([&] { return s_IdleClockReads >= reads + 3 || server.Set->Connections().empty(); }));
+        AdvanceClock(0.005);
     }
+    // Closed at the limit, some twenty bytes in, not kept open by the bytes.
+    EXPECT_LT(sent, 40U);
     EXPECT_TRUE(peer->SeesClose());
     ASSERT_THAT(server.AllSinks(), SizeIs(1));
     EXPECT_EQ(server.AllSinks()[0]->Until("close "), Ended);
