@@ -2,6 +2,7 @@
 #include "platform/entities/CommandBuffer.h"
 #include "platform/entities/System.h"
 #include "platform/entities/Transforms.h"
+#include "support/main/Process.h"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
@@ -449,6 +450,10 @@ struct Captured {
 using Asserts = Captured<Engine::LogType::Assert>;
 
 TEST(Entities, AJobThatUsesATypeAgainstItsDeclarationFailsAnAssertionNamingTheType) {
+    // Each is logged once in a process, though a job meets it for every entity of every frame.
+    if (!Testing::InFreshProcess()) {
+        return;
+    }
     Engine::Log::MessageReceivedThreaded.Add(&Asserts::Capture);
     const std::vector<std::string>& asserts = Asserts::Messages;
     const auto run = [](auto work) {
@@ -529,6 +534,10 @@ TEST(Entities, AJobThatUsesATypeAgainstItsDeclarationFailsAnAssertionNamingTheTy
 
 // Each of these waits for the jobs that touch what it touches, so called from a job it used to wait for that job.
 TEST(Entities, AJobThatCallsTheMainThreadsMembersIsRefusedNamingThemAndWhatToUseInstead) {
+    // Each is logged once in a process, though a job meets it for every entity of every frame.
+    if (!Testing::InFreshProcess()) {
+        return;
+    }
     using Errors = Captured<Engine::LogType::Error>;
     Engine::Log::MessageReceivedThreaded.Add(&Errors::Capture);
     World world;
@@ -613,6 +622,10 @@ TEST(Entities, TheItemsOfAParallelJobRecordIntoOneCommandBufferAndPlayBackInChun
 // The main thread may go on recording into a buffer that a job's items record into too; a playback refused inside a
 // job keeps the buffer for the main thread.
 TEST(Entities, TheMainThreadAndAJobRecordIntoOneBufferAtOnceAndAPlaybackInsideAJobKeepsIt) {
+    // Each is logged once in a process, though a job meets it for every entity of every frame.
+    if (!Testing::InFreshProcess()) {
+        return;
+    }
     using Errors = Captured<Engine::LogType::Error>;
     World world;
     Archetype& source = world.CreateArchetype<Health>();
