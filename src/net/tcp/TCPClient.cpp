@@ -140,13 +140,11 @@ void TCPClient::ConnectInBackground(const Attempt& attempt, const IPEndPoint& re
             if (Deadline::clock::now() >= attempt->Limit) {
                 Engine::Log::Info("BeginConnect TimeOut");
             }
-            // A server that refuses or is not there is no fault of this program: the error says enough without the
-            // stack that led to it. Anything else is a fault, and keeps its stack.
+            // The line says what failed without the stack that led to it: a server that refuses or is not there is no
+            // fault of this program. The error itself follows, for those that watch for it.
             Engine::Log::Error(
                 fmt::format("ConnectCallback exception:  {}: {}", Base::ShortTypeName(typeid(error)), error.what()));
-            if (dynamic_cast<const SocketException*>(&error) == nullptr) {
-                Engine::Log::Exception(error);
-            }
+            Engine::Log::Exception(error);
             Fail(attempt);
         });
         if (!current) {
