@@ -376,6 +376,9 @@ TEST_F(Tcp, AServerHoldsNoMoreClientsThanItsLimitAndDropsSilentOnes) {
     Client first, second;
     first.Connect(port);
     ASSERT_EQ(first.Sink->Until("connected "), Established);
+    // The server answers the key exchange before it adds the connection to its set: until then the set is empty,
+    // though the slot is taken.
+    ASSERT_TRUE(Eventually([&] { return server.Set->Connections().size() == 1; }));
     RawPeer peer;
     peer.ConnectTo(port);
     EXPECT_TRUE(peer.SeesClose());
@@ -509,6 +512,7 @@ TEST_F(Tcp, NeitherOneHostNorAFewTakeEverySlot) {
         late.Connect(crowdedPort);
         ASSERT_EQ(late.Sink->Until("connected "), Established) << round;
         EXPECT_TRUE(crowd[round]->SeesClose()) << round;
+        ASSERT_TRUE(Eventually([&] { return crowded.Set->Connections().size() == 1; })) << round;
         late.Tcp->Close();
         ASSERT_TRUE(Eventually([&] { return crowded.Set->Connections().empty(); }));
         // The slot given back goes to the next of the crowd, as an attacker would take it.
