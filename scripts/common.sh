@@ -103,10 +103,12 @@ run_tests() {
 whole_binary_limit=${whole_binary_limit:-1800}
 
 # run_whole_binaries <preset> [binary names...]: runs each test binary of the build (or those named) once, all its
-# tests in one process, several binaries at a time. CTest gives every test a process of its own; this run finds a test
-# that leaves behind state, a timer or a callback that trips a later one. The output of a binary that fails is shown.
+# tests in one process in an order shuffled by a seed that it prints, several binaries at a time. CTest gives every test
+# a process of its own; this run finds a test that leaves behind state, a timer or a callback that trips a later one, or
+# that passes only after the test written before it. The output of a binary that fails is shown. test_seed=N repeats a
+# run's order.
 run_whole_binaries() {
-    local preset=$1 folder binary name
+    local preset=$1 folder binary name seed=${test_seed:-$((RANDOM % 99999 + 1))}
     shift
     folder=build/$preset/whole
     rm -rf "$folder"
@@ -122,12 +124,14 @@ run_whole_binaries() {
     for binary in "${binaries[@]}"; do
         [[ -x $binary ]] || { echo "No test binary $binary" >&2; return 1; }
     done
-    echo "Running ${#binaries[@]} test binaries whole, each in one process (at most $whole_binary_limit s each)"
+    echo "Running ${#binaries[@]} test binaries whole, each in one process (at most $whole_binary_limit s each)," \
+        "shuffled with seed $seed (test_seed=$seed repeats the order)"
     printf '%s\n' "${binaries[@]}" | xargs -P "$(( ($(nproc) + 3) / 4 ))" -I{} sh -c '
         name=$(basename "$1")
         status=0
-        timeout --kill-after=30 "$2" "$1" --gtest_brief=1 >"$3/$name.log" 2>&1 || status=$?
-        echo "$status" >"$3/$name.status"' sh {} "$whole_binary_limit" "$folder"
+        timeout --kill-after=30 "$2" "$1" --gtest_brief=1 --gtest_shuffle --gtest_random_seed="$4" \
+            >"$3/$name.log" 2>&1 || status=$?
+        echo "$status" >"$3/$name.status"' sh {} "$whole_binary_limit" "$folder" "$seed"
     local failed=() status
     for binary in "${binaries[@]}"; do
         name=$(basename "$binary")
@@ -138,7 +142,7 @@ run_whole_binaries() {
         tail -n 300 "$folder/$name.log"
     done
     if ((${#failed[@]})); then
-        echo "Failed when run whole: ${failed[*]} (logs in $folder)"
+        echo "Failed when run whole with seed $seed: ${failed[*]} (logs in $folder)"
         return 1
     fi
     echo "Every test binary passed whole."

@@ -12,7 +12,7 @@
 namespace Base {
 namespace {
 
-std::atomic<void (*)(const std::exception_ptr&)> s_UnhandledSink{nullptr};
+std::atomic<UnhandledSink> s_UnhandledSink{nullptr};
 
 std::string Symbolize(std::span<void* const> frames, size_t skip) {
     std::string text;
@@ -77,8 +77,8 @@ void ReportUnhandled(const std::exception_ptr& error) noexcept {
     }
 }
 
-void SetUnhandledSink(void (*sink)(const std::exception_ptr&)) noexcept {
-    s_UnhandledSink = sink;
+UnhandledSink SetUnhandledSink(UnhandledSink sink) noexcept {
+    return s_UnhandledSink.exchange(sink);
 }
 
 } // namespace Base

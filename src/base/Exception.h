@@ -90,6 +90,8 @@ struct DirectoryNotFoundException : IOException {
 /// Hands an error that has no caller to reach (a task nobody awaits, a pool job) to the installed sink.
 /// The engine installs its log; until then it goes to standard error. Any thread.
 void ReportUnhandled(const std::exception_ptr& error) noexcept;
-void SetUnhandledSink(void (*sink)(const std::exception_ptr&)) noexcept;
+using UnhandledSink = void (*)(const std::exception_ptr&);
+/// Answers the sink it replaces, so that whoever installs one for a while can put the earlier one back.
+UnhandledSink SetUnhandledSink(UnhandledSink sink) noexcept;
 
 } // namespace Base

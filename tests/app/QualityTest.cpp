@@ -2,6 +2,7 @@
 #include "app/quality/GameQualityChangeNode.h"
 #include "app/quality/OnDemandRendingMgr.h"
 #include "app/quality/ShaderVariantMgr.h"
+#include "base/ScopeExit.h"
 #include "host/simulated/android/Process.h"
 #include "platform/engine/Preferences.h"
 #include "platform/engine/Screen.h"
@@ -123,6 +124,11 @@ TEST_F(Quality, AShaderGroupWithSeveralLevelsIsWarmedAgainAfterAChange) {
 TEST_F(Quality, FewerFramesAreDrawnWhileNobodyTouchesTheScreen) {
     OnDemandRendingMgr::DefaultStyle();
     Engine::FrameLoop::On(Engine::Phase::Update).Add(&OnDemandRendingMgr::Update);
+    // The frame loop and the quality's listeners live for the process: a later test, or this one again, finds neither.
+    const Base::ScopeExit unhook([] {
+        Engine::FrameLoop::On(Engine::Phase::Update).Remove(&OnDemandRendingMgr::Update);
+        OnDemandRendingMgr::DeInit();
+    });
     Time::SetTargetFrameRate(75);
     OnDemandRendingMgr::Init();
     EXPECT_EQ(Time::RenderInterval(), 2);

@@ -1,4 +1,5 @@
 #include "support/assets/Assets.h"
+#include "base/ScopeExit.h"
 #include "base/codec/Compression.h"
 #include "base/codec/Json.h"
 #include "base/io/File.h"
@@ -240,8 +241,11 @@ TEST_F(Assets, ScenesLoadFromResourcesAndBundlesAndABadOneChangesNothing) {
     EXPECT_TRUE(SceneObject::Find("Hall")->GetComponent<Linker>()->PeerWasActive);
 
     EXPECT_EQ(SceneLoader::LoadAsync("Map"), nullptr);
-    EXPECT_TRUE(LoadBundle({{"A/Map.scene", R"({"objects": [{"name": "Sea"}]})"}, {"Bad.scene", R"({"objects": [3]})"}})
-                    ->IsSceneBundle());
+    const Ref<AssetBundle> scenes =
+        LoadBundle({{"A/Map.scene", R"({"objects": [{"name": "Sea"}]})"}, {"Bad.scene", R"({"objects": [3]})"}});
+    // Loaded bundles are the process's: a later test, or this one again, does not find these scenes.
+    const Base::ScopeExit unload([&] { scenes->Unload(true); });
+    EXPECT_TRUE(scenes->IsSceneBundle());
     const auto loading = SceneLoader::LoadAsync("A/Map.scene", SceneLoadMode::Additive);
     Step();
     EXPECT_TRUE(loading->Progress() > 0 && !loading->IsDone() && !SceneObject::Find("Sea"));

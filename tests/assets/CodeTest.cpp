@@ -102,6 +102,10 @@ TEST_F(Code, NothingUntrustedIsEverMapped) {
 }
 
 TEST_F(Code, MetadataAnswersAResultCode) {
+    // A module's metadata is registered once in a process, and never taken back.
+    if (!Testing::InFreshProcess()) {
+        return;
+    }
     EXPECT_EQ(CodeLoader::RegisterMetadata(Base::AsBytes("junk")), MetadataResult::BadImage);
     EXPECT_EQ(CodeLoader::RegisterMetadata(Signed(CodeKind::Metadata, "Nobody")), MetadataResult::UnknownModule);
     EXPECT_EQ(CodeLoader::RegisterMetadata(Signed(CodeKind::Metadata, "Engine")), MetadataResult::Ok);

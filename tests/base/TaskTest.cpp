@@ -1,5 +1,6 @@
 #include "base/async/Task.h"
 
+#include "base/ScopeExit.h"
 #include "base/async/Routine.h"
 
 namespace Base {
@@ -33,8 +34,10 @@ TEST(Task, FreesWaitersWhoseSourceIsGone) {
 }
 
 TEST(Task, ReportsOnlyFailuresThatNobodyLookedAt) {
-    static int s_Reports = 0;
-    SetUnhandledSink([](const std::exception_ptr&) { ++s_Reports; });
+    static int s_Reports;
+    s_Reports = 0;
+    const ScopeExit restore(
+        [previous = SetUnhandledSink([](const std::exception_ptr&) { ++s_Reports; })] { SetUnhandledSink(previous); });
     {
         const CompletionSource<int> failing, canceled;
         Doubled(Doubled(failing.GetTask())).Forget();

@@ -25,7 +25,8 @@ int NetTest::CountNetworkThreads() {
 
 /// The message layer's tables live for the process. Handlers keyed by an ended test's fixture would run on its freed
 /// stack, a wait would tie a request type to the reply type an earlier test chose, a reply cached for no handler would
-/// answer the next test's wait, and the log switches and key an earlier test set would change what the next one sees.
+/// answer the next test's wait, and the ids an earlier test made quick, the log switches and the key it set would
+/// change what the next one sees.
 void NetTest::ForgetEarlierMessages() {
     KVN::MessageMgr::Restart();
     KVN::MessageMgr::ClearMsgCaChe();
@@ -36,6 +37,7 @@ void NetTest::ForgetEarlierMessages() {
     }
     KVN::MessageMgr::EnableMessageLog = false;
     KVN::MessageMgr::LogMessageFilter = {};
+    KVN::NetMsgMgr::ClearQuickMsgIds();
     KVN::NetMsgMgr::DebugMsg = false;
     KVN::D::SetEnable(false);
     KVN::NetConnector::SetPubKey(Net::BuildKeys::GameServerPublic);

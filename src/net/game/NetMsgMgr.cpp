@@ -85,6 +85,11 @@ void NetMsgMgr::SetQuickMsgId(uint32_t msgId) {
     Get().QuickIds.insert(msgId);
 }
 
+void NetMsgMgr::ClearQuickMsgIds() {
+    const std::lock_guard lock(Get().Mutex);
+    Get().QuickIds.clear();
+}
+
 void NetMsgMgr::AddListener(const std::string& name, Listener callback) {
     EditListeners([&](ListenerMap& listeners) { listeners.Set(name, std::move(callback)); });
 }

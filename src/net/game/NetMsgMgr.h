@@ -27,6 +27,8 @@ public:
     static void AddMsg(Net::Common::PooledStreamPtr data);
     /// Bodies with this id that are queued from now on overtake all others. Any thread.
     static void SetQuickMsgId(uint32_t msgId);
+    /// No id overtakes any more, as before the first SetQuickMsgId. Any thread.
+    static void ClearQuickMsgIds();
 
     /// Listeners run in the order in which their names were added; one that is replaced keeps its place.
     static void AddListener(const std::string& name, Listener callback);

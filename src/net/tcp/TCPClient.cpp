@@ -1,5 +1,6 @@
 #include "net/tcp/TCPClient.h"
 
+#include "base/TypeName.h"
 #include "net/BuildKeys.h"
 #include "net/tcp/KeyExchange.h"
 #include "net/tcp/NetHelper.h"
@@ -139,7 +140,10 @@ void TCPClient::ConnectInBackground(const Attempt& attempt, const IPEndPoint& re
             if (Deadline::clock::now() >= attempt->Limit) {
                 Engine::Log::Info("BeginConnect TimeOut");
             }
-            Engine::Log::Error("ConnectCallback exception:  " + Base::Describe(error));
+            // The line says what failed without the stack that led to it: a server that refuses or is not there is no
+            // fault of this program. The error itself follows, for those that watch for it.
+            Engine::Log::Error(
+                fmt::format("ConnectCallback exception:  {}: {}", Base::ShortTypeName(typeid(error)), error.what()));
             Engine::Log::Exception(error);
             Fail(attempt);
         });

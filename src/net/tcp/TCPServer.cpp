@@ -36,7 +36,8 @@ public:
         int ForNewAddresses = 0;
     };
 
-    /// Given back when the last holder lets go, unless its key exchange was given up to a newer client first.
+    /// Given back when its connection closes or the last holder lets go, unless its key exchange was given up to a
+    /// newer client first.
     class Slot {
     public:
         Slot(std::shared_ptr<SlotTable> table, std::string address, SocketPtr socket)
@@ -49,6 +50,9 @@ public:
         [[nodiscard]] bool MarkKeyed() { return m_Table->MarkKeyed(*this); }
         /// The connection made in it, which may then give its slot up while idle.
         void Attach(const std::shared_ptr<TCPConnection>& connection) { m_Table->Attach(*this, connection); }
+        /// Frees it now, though its exchange's reader may still hold it for a moment: a closed connection leaves the
+        /// server's set only once its slot is free, so that a client that finds the set empty finds room too.
+        void GiveBack() { m_Table->Release(*this); }
 
     private:
         friend class SlotTable;
@@ -307,6 +311,7 @@ struct Acceptor {
             }
             connections->HandleAcceptConnected([&](HandlerPtr handler, CloseCallback close) {
                 CloseCallback release = [close = std::move(close), slot = slot](const ConnectionPtr& closed) mutable {
+                    slot->GiveBack();
                     slot.reset();
                     if (close) {
                         close(closed);

@@ -16,6 +16,13 @@ std::unique_ptr<Engine::Entities::World>& Stored() {
     static Base::Immortal<std::unique_ptr<Engine::Entities::World>> s_World;
     return *s_World;
 }
+
+/// How many worlds Initialize has made. A replaced world's frame hook stays, and stays silent: it compares this rather
+/// than the address, which the next world may take.
+uint64_t& WorldsMade() {
+    static uint64_t s_Made = 0;
+    return s_Made;
+}
 } // namespace
 
 bool EcsCustomBootstrap::Initialize(const std::string& defaultWorldName) {
@@ -23,8 +30,8 @@ bool EcsCustomBootstrap::Initialize(const std::string& defaultWorldName) {
     stored = std::make_unique<Engine::Entities::World>(defaultWorldName);
     Engine::Entities::World* world = stored.get();
     Engine::Entities::World::SetDefaultGameObjectInjectionWorld(world);
-    Engine::FrameLoop::On(Engine::Phase::Update).Add([world] {
-        if (Stored().get() == world) {
+    Engine::FrameLoop::On(Engine::Phase::Update).Add([world, made = ++WorldsMade()] {
+        if (WorldsMade() == made) {
             world->Update(Engine::Time::DeltaTime());
         }
     });

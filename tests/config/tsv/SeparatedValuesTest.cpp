@@ -5,6 +5,7 @@
 #include "config/tsv/XsvReader.h"
 #include "platform/engine/Application.h"
 #include "support/content/ResourceTest.h"
+#include "support/main/Process.h"
 
 namespace {
 
@@ -74,6 +75,10 @@ TEST_F(SeparatedValues, TheRowCacheSharesEqualTexts) {
 }
 
 TEST_F(SeparatedValues, OnlyAKnownRowClassGetsANewPath) {
+    // The game code supplies the paths once in a process, and nothing takes them away.
+    if (!Testing::InFreshProcess()) {
+        return;
+    }
     struct Names : Cfg::H::CTypeName {
         using CTypeName::SetTns;
     };

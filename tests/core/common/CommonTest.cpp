@@ -10,6 +10,7 @@
 #include "core/common/Text.h"
 #include "core/common/Xml.h"
 #include "support/engine/EngineTest.h"
+#include "support/main/Process.h"
 
 #include <map>
 
@@ -148,6 +149,10 @@ struct Archer : Soldier {
 struct Foreigner : Soldier {};
 
 TEST_F(CommonHelpers, TypeLookupMakesOnlyTypesOfTheCoreModule) {
+    // The lookup is made once in a process, at its first use.
+    if (!Testing::InFreshProcess()) {
+        return;
+    }
     EXPECT_THROW((void)AssemblyUtils::GetAssemblyScripts(), Base::InvalidOperationException);
     Reflect::Class<Foreigner>("Foreigner").Base<Soldier>();
     EXPECT_EQ(AssemblyUtils::GetAssemblyScripts().Types.size(), 1U);
@@ -198,6 +203,10 @@ TEST_F(CommonHelpers, Numbers) {
 }
 
 TEST_F(CommonHelpers, UniqueNamesCountOnAndEvenRoundingGoesAwayFromZero) {
+    // The counters start once in a process and only count on.
+    if (!Testing::InFreshProcess()) {
+        return;
+    }
     EXPECT_EQ(GetUniqueName("obj"), "obj_100000");
     EXPECT_EQ(GetUniqueName("obj"), "obj_100001");
     EXPECT_EQ(SCommon::GetUniqueID(), 1000);

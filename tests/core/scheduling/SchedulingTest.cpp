@@ -260,6 +260,10 @@ TEST_F(Scheduling, DelayedCallsRunOnceAndTheirErrorsAreWrapped) {
 }
 
 TEST(WaitForSecondsCache, SharesAWaitWithinAHundredthUntilItIsEvicted) {
+    // The cache lives for the process: waits far from these first take every place that earlier ones held.
+    for (int seconds = 101; seconds <= 164; ++seconds) {
+        (void)WaitForSecondsCache::Wait(static_cast<float>(seconds));
+    }
     EXPECT_EQ(WaitForSecondsCache::Wait(0.015F).Seconds, 0.015F);
     EXPECT_EQ(WaitForSecondsCache::Wait(0.019F).Seconds, 0.015F);
     for (int seconds = 1; seconds <= 64; ++seconds) {

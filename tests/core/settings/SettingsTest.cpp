@@ -8,6 +8,7 @@
 #include "host/simulated/vendors/CrashReporter.h"
 #include "platform/engine/assets/BuiltinResources.h"
 #include "support/engine/EngineTest.h"
+#include "support/main/Process.h"
 
 namespace KVN::Settings {
 namespace {
@@ -93,6 +94,10 @@ TEST_F(SettingsRecords, TheLoaderComesFirstAndTheBuiltInResourcesSecond) {
 }
 
 TEST_F(SettingsRecords, OtherRecordsNeedAnAnnotationAndTheLoader) {
+    // A type's attributes are given once in a process, and stay.
+    if (!Testing::InFreshProcess()) {
+        return;
+    }
     EXPECT_EQ(SerializedUtils::GetSerializedPath<Loose>(), "");
     {
         const Reflect::ModuleScope module("Tests");

@@ -35,6 +35,8 @@ TEST_F(Singletons, TheNewestComponentIsTheInstanceEvenOnceDestroyed) {
     Engine::DestroyImmediate(newest);
     EXPECT_TRUE(Placed::Instance() == newest);
     EXPECT_THAT(Errors(), testing::ElementsAre(testing::HasSubstr("have no be init")));
+    // The instance is the process's: the next test, or this one again, starts without one.
+    Engine::SceneObject::Create()->AddComponent<Placed>()->CleanInstance();
 }
 
 } // namespace

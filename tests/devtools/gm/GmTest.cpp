@@ -10,6 +10,7 @@
 #include "platform/engine/Application.h"
 #include "support/assets/Assets.h"
 #include "support/engine/EngineTest.h"
+#include "support/main/Process.h"
 #include "support/main/Soak.h"
 
 #include <cstdio>
@@ -173,6 +174,10 @@ protected:
 };
 
 TEST_F(GmWebTest, ALineReachesTheGmServiceWithTheTokenFromItsFile) {
+    // The token is read from its file once in a process.
+    if (!Testing::InFreshProcess()) {
+        return;
+    }
     Base::File::WriteAtomic(TokenPath(), std::string_view("s3cret-token\r\n"));
     const DevServer::GmService gm(m_Server, "s3cret-token");
 

@@ -47,6 +47,8 @@ protected:
     DevelopToolsTest() : DrawTest(Width, Height) {
         Simulated::Install();
         KVN::DevTools::RegisterTypes();
+        // The menu is the process's: an earlier test may have left it open, several levels deep.
+        DevelopTools::ShowMenu(false);
     }
 
     /// A tap at a point measured from the top left, as the menu lays itself out.
@@ -69,6 +71,10 @@ protected:
 };
 
 TEST_F(DevelopToolsTest, ClicksChangeQualityAndEnvironmentInThePreferencesFile) {
+    // The menu is built, and the environment read, once in a process.
+    if (!Testing::InFreshProcess()) {
+        return;
+    }
     if (ProcessRole() == "next launch") {
         EXPECT_EQ(Engine::Preferences::GetInt(KVN::GameQuality::GameQualityPrefKey, -1), 0);
         EXPECT_EQ(Engine::Preferences::GetInt(KVN::AppInfos::EnvironmentPrefKey, -1), 2);

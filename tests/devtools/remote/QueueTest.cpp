@@ -507,6 +507,15 @@ TEST_F(QueueTest, AConnectionThatSendsAFrameAByteAtATimeIsClosedAtTheIdleLimitWh
     slow.ConnectKeyed(service->Port(), "127.0.0.2");
     ASSERT_TRUE(Eventually([] { return Vexar::Agent::RegisteredCount() == 2; }));
     const auto handler = std::dynamic_pointer_cast<Net::Common::TCPServerHandler>(service->Server()->Handler());
+    // Its reader starts on a thread of its own, and counts the idle time from its start or its last whole frame: the
+    // clock moves only once the reader has read a whole request, so that a reader that starts late cannot count from
+    // a later time.
+    Base::Bytes request{0, 0, 0, 0, 0};
+    request.push_back('1');
+    slow.Write(RawPeer::Block(request));
+    ASSERT_TRUE(Eventually([] { return Queued() == 1; }));
+    Step();
+    ASSERT_FALSE(slow.ReadBlock().empty());
     // A frame far longer than the idle limit takes to come: a byte each minute, while the developer asks each minute.
     const Base::Bytes frame = RawPeer::Block(Base::Bytes(1000, 7));
     const auto minutes = std::chrono::duration_cast<std::chrono::minutes>(TCPServer::DefaultIdleLimit).count();

@@ -1,3 +1,4 @@
+#include "base/ScopeExit.h"
 #include "host/gl/GlDevice.h"
 #include "platform/render/Camera.h"
 #include "platform/render/GraphicsDevice.h"
@@ -7,6 +8,7 @@
 #include "platform/render/Sprite.h"
 #include "support/assets/Assets.h"
 #include "support/draw/DrawTest.h"
+#include "support/main/Process.h"
 
 using namespace Engine;
 using ::testing::ElementsAre;
@@ -181,6 +183,8 @@ TEST_F(Drawing, InputsComeFromTheBlockTheMaterialOrTheGlobals) {
     Step();
     EXPECT_THAT(PixelAt(25, 50), IsColor(255, 102, 255));
 
+    // The level is the process's: a later test, or this one again, draws at the level it had.
+    const Base::ScopeExit restore([level = Shader::MaximumDetail()] { Shader::SetMaximumDetail(level); });
     Shader::SetMaximumDetail(300);
     Step();
     EXPECT_THAT(PixelAt(25, 50), IsColor(51, 51, 51));
@@ -227,6 +231,10 @@ TEST_F(Drawing, LitShadersTakeTheMainLightFromTheSceneAndDrawAsUnlitWithoutOne) 
 }
 
 TEST_F(Drawing, AMissingOrBrokenShaderLogsOnceAndTheFrameStillDraws) {
+    // Once in a process, that is.
+    if (!Testing::InFreshProcess()) {
+        return;
+    }
     Add({0, 0, 30, 30}, Material::Create(Shader::Find("No/Such")));
     Add({30, 0, 30, 30}, Material::Create(Shader::Find("No/Such")));
     Add({60, 0, 30, 30}, Material::Create(Shader::Create("@shader Broken\n@pass\n@fragment\nnonsense")));

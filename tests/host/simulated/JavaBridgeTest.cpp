@@ -1,3 +1,4 @@
+#include "base/ScopeExit.h"
 #include "host/simulated/DeviceThreads.h"
 #include "host/simulated/Install.h"
 #include "host/simulated/android/Activity.h"
@@ -87,8 +88,12 @@ TEST(JavaBridge, NamesWhatIsMissing) {
 
 TEST(JavaBridge, ProxyAnswersOnTheDeviceThreadAndOutlivesItsMaker) {
     StopRecordingCalls(); // a call log that an earlier test left on would keep the proxy alive
-    static std::atomic<int> s_Reported = 0;
-    Base::SetUnhandledSink([](const std::exception_ptr&) { ++s_Reported; });
+    static std::atomic<int> s_Reported;
+    s_Reported = 0;
+    // The engine's log takes unhandled errors again once this test ends.
+    const Base::ScopeExit restore([previous = Base::SetUnhandledSink([](const std::exception_ptr&) { ++s_Reported; })] {
+        Base::SetUnhandledSink(previous);
+    });
     Define("test.Login").Static("login", [](const Java::Object& listener) {
         Notify(listener, "onFailed");
         Notify(listener, "onDone", 2000, "welcome");

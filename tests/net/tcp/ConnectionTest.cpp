@@ -5,6 +5,7 @@
 #include "net/tcp/TCPClient.h"
 #include "net/tcp/TCPConnection.h"
 #include "net/tcp/TCPServer.h"
+#include "platform/engine/Time.h"
 #include "support/net/RawPeer.h"
 
 namespace {
@@ -375,6 +376,9 @@ TEST_F(Tcp, AServerHoldsNoMoreClientsThanItsLimitAndDropsSilentOnes) {
     Client first, second;
     first.Connect(port);
     ASSERT_EQ(first.Sink->Until("connected "), Established);
+    // The server answers the key exchange before it adds the connection to its set: until then the set is empty,
+    // though the slot is taken.
+    ASSERT_TRUE(Eventually([&] { return server.Set->Connections().size() == 1; }));
     RawPeer peer;
     peer.ConnectTo(port);
     EXPECT_TRUE(peer.SeesClose());
@@ -508,6 +512,7 @@ TEST_F(Tcp, NeitherOneHostNorAFewTakeEverySlot) {
         late.Connect(crowdedPort);
         ASSERT_EQ(late.Sink->Until("connected "), Established) << round;
         EXPECT_TRUE(crowd[round]->SeesClose()) << round;
+        ASSERT_TRUE(Eventually([&] { return crowded.Set->Connections().size() == 1; })) << round;
         late.Tcp->Close();
         ASSERT_TRUE(Eventually([&] { return crowded.Set->Connections().empty(); }));
         // The slot given back goes to the next of the crowd, as an attacker would take it.
@@ -517,20 +522,39 @@ TEST_F(Tcp, NeitherOneHostNorAFewTakeEverySlot) {
     EXPECT_TRUE(Logged("replaces the oldest key exchange ("));
 }
 
+/// How often a reader has looked at the idle clock.
+std::atomic<int> s_IdleClockReads;
+
+/// The engine's clock, which a test steps, as a server that lives on the game's frames counts idle time by it.
+std::chrono::nanoseconds CountedEngineClock() {
+    ++s_IdleClockReads;
+    return std::chrono::milliseconds(Engine::Time::RealMilliseconds());
+}
+
 TEST_F(Tcp, AFrameSentAByteAtATimeDoesNotKeepAConnectionFromBeingIdle) {
+    s_IdleClockReads = 0;
     Server server;
     server.Tcp.SetIdleLimit(std::chrono::milliseconds(100));
+    server.Tcp.SetIdleClock(&CountedEngineClock);
     const auto peer = KeyedPeer(server.Start(), "127.0.0.2");
-    // A frame of a thousand bytes that would take seconds to arrive, each byte well within the idle limit.
+    ASSERT_TRUE(Eventually([&] { return server.Set->Connections().size() == 1; }));
+    // A frame of a thousand bytes that would take seconds to arrive, each byte well within the idle limit. The clock
+    // moves on only once the reader has read the byte: it looks at the clock as it starts and before each pass, so
+    // three more looks take in two passes, the second of which began after the byte was written.
     const Base::Bytes frame = RawPeer::Block(Base::Bytes(1000, 7));
-    for (size_t i = 0; i < frame.size(); ++i) {
+    size_t sent = 0;
+    for (; sent + 1 < frame.size() && !server.Set->Connections().empty(); ++sent) {
         try {
-            peer->Write(std::span(frame).subspan(i, 1));
+            peer->Write(std::span(frame).subspan(sent, 1));
         } catch (const std::exception&) {
             break;
         }
-        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        const int reads = s_IdleClockReads;
+        ASSERT_TRUE(Eventually([&] { return s_IdleClockReads >= reads + 3 || server.Set->Connections().empty(); }));
+        AdvanceClock(0.005);
     }
+    // Closed at the limit, some twenty bytes in, not kept open by the bytes.
+    EXPECT_LT(sent, 40U);
     EXPECT_TRUE(peer->SeesClose());
     ASSERT_THAT(server.AllSinks(), SizeIs(1));
     EXPECT_EQ(server.AllSinks()[0]->Until("close "), Ended);

@@ -2,6 +2,7 @@
 #include "platform/entities/CommandBuffer.h"
 #include "platform/entities/System.h"
 #include "platform/entities/Transforms.h"
+#include "support/main/Process.h"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>

@@ -44,9 +44,9 @@ void ForgetPaymentFields() {
 
 /// The SDK keeps its state for the life of the process, since a run of the app is one. Tests run one after another in
 /// one process, so each first puts back what an earlier one left behind: the log switches, its timers and the work it
-/// queued for the main thread (whose callbacks would reach into a test that has ended), its pump and routines, its
-/// start and login, the services it found, what it cached or did once, and the log and database files it opened in its
-/// own folder.
+/// queued for the main thread (whose callbacks would reach into a test that has ended), the notification handlers it
+/// added (for the same reason), its pump and routines, its start and login, the services it found, what it cached or
+/// did once, and the log and database files it opened in its own folder.
 void ForgetEarlierTests() {
     NYX::LogUtil::SetInternalLogEnable(false);
     NYX::LogUtil::SetCollectLogEnable(false);
@@ -54,6 +54,7 @@ void ForgetEarlierTests() {
     NYX::V3SDKManager& hub = NYX::V3SDKManager::Instance();
     NYX::TimerManager::Instance().Restart();
     NYX::NyxThreadMgr::DropMainThreadQueue();
+    hub.RemoveAllNotification();
     hub.UnregisterUpdate();
     hub.isInit = false;
     hub.appInfo = nullptr;
