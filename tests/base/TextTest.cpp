@@ -7,6 +7,7 @@
 
 using namespace Base;
 using testing::ElementsAre;
+using testing::HasSubstr;
 
 TEST(Utf, RoundTripsPairsAndLoneSurrogates) {
     EXPECT_EQ(ToUtf16("aé中😀"), u"aé中😀");
@@ -146,7 +147,32 @@ TEST(Regex, FindsReplacesAndSplits) {
     EXPECT_TRUE(Regex(R"(^\u4e2d)" + Regex::Escape("[a.b]+"), RegexOptions::IgnoreCase).IsMatch("中[A.B]+"));
 }
 
-TEST(Regex, ReportsBadPatternsAndRunawaySearches) {
+std::vector<std::string>& GivenUp() {
+    static std::vector<std::string> s_Heard;
+    return s_Heard;
+}
+
+TEST(Regex, ReportsBadPatternsAndGivesUpRunawaySearchesAsNoMatch) {
     EXPECT_THROW(Regex("("), ArgumentException);
-    EXPECT_THROW((void)Regex("^(a+)+$").IsMatch(std::string(60, 'a') + "!"), TimeoutException);
+    GivenUp().clear();
+    Regex::SetGivenUpReporter([](std::string_view message) { GivenUp().emplace_back(message); });
+    const struct {
+        const char* Pattern;
+        std::string Text;
+    } runaway[] = {
+        // Exponential backtracking, and a lazy search over a long page of unclosed headings.
+        {"^(a+)+$", std::string(60, 'a') + "!"},
+        {"<h2>(.*?)</h2>", "<h2>" + std::string(2'000'000, 'x')},
+        {"^(?:a|b)*?c", std::string(Regex::MaxDepth + 10, 'a') + "c"},
+    };
+    for (const auto& [pattern, text] : runaway) {
+        EXPECT_FALSE(Regex(pattern).Match(text).has_value()) << pattern;
+    }
+    EXPECT_EQ(GivenUp().size(), std::size(runaway));
+    EXPECT_THAT(GivenUp().front(), HasSubstr("given up"));
+    // Within the bounds the same searches match.
+    EXPECT_TRUE(Regex("<h2>(.*?)</h2>").IsMatch("<h2>" + std::string(50'000, 'x') + "</h2>"));
+    EXPECT_TRUE(Regex("^(a+)+$").IsMatch(std::string(60, 'a')));
+    Regex::SetGivenUpReporter(nullptr);
+    EXPECT_EQ(GivenUp().size(), std::size(runaway));
 }

@@ -7,6 +7,7 @@
 #include "base/text/Utf.h"
 
 #include <algorithm>
+#include <atomic>
 
 #define PCRE2_CODE_UNIT_WIDTH 8
 #include <fmt/format.h>
@@ -34,7 +35,30 @@ uint32_t CompileFlags(RegexOptions options) {
            flagFor(RegexOptions::Singleline, PCRE2_DOTALL);
 }
 
+std::atomic<Regex::GivenUpReporter>& Reporter() {
+    static std::atomic<Regex::GivenUpReporter> s_Reporter{nullptr};
+    return s_Reporter;
+}
+
+/// The bounds of every search: shared, since a search only reads its match context.
+pcre2_match_context* Bounds() {
+    static const std::unique_ptr<pcre2_match_context, decltype(&pcre2_match_context_free)> s_Context = [] {
+        pcre2_match_context* context = pcre2_match_context_create(nullptr);
+        pcre2_set_match_limit(context, Regex::MaxSteps);
+        pcre2_set_depth_limit(context, Regex::MaxDepth);
+        // In KiB: the backtracking frames of one search.
+        pcre2_set_heap_limit(context, 64 * 1024);
+        return std::unique_ptr<pcre2_match_context, decltype(&pcre2_match_context_free)>(context,
+                                                                                         pcre2_match_context_free);
+    }();
+    return s_Context.get();
+}
+
 } // namespace
+
+void Regex::SetGivenUpReporter(GivenUpReporter reporter) noexcept {
+    Reporter().store(reporter);
+}
 
 struct RegexMatch::Program {
     std::unique_ptr<pcre2_code, decltype(&pcre2_code_free)> Code;
@@ -110,8 +134,15 @@ std::optional<RegexMatch> Regex::Match(std::string_view text, size_t start) cons
     const pcre2_code* code = m_Program->Code.get();
     const std::unique_ptr<pcre2_match_data, decltype(&pcre2_match_data_free)> data(
         pcre2_match_data_create_from_pattern(code, nullptr), pcre2_match_data_free);
-    const int result = pcre2_match(code, Units(text), text.size(), start, 0, data.get(), nullptr);
+    const int result = pcre2_match(code, Units(text), text.size(), start, 0, data.get(), Bounds());
     if (result == PCRE2_ERROR_NOMATCH || result == PCRE2_ERROR_BADOFFSET) {
+        return std::nullopt;
+    }
+    if (result == PCRE2_ERROR_MATCHLIMIT || result == PCRE2_ERROR_DEPTHLIMIT || result == PCRE2_ERROR_HEAPLIMIT) {
+        if (const GivenUpReporter report = Reporter().load()) {
+            report(fmt::format("A search of {} bytes was given up, and reads as no match: {}.", text.size(),
+                               ErrorText(result)));
+        }
         return std::nullopt;
     }
     if (result < 0) {

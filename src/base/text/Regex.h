@@ -49,9 +49,18 @@ private:
 };
 
 /// A compiled expression over UTF-8, which threads may share. \w, \d and \s know Unicode and \uXXXX names a character;
-/// malformed bytes match nothing. A search that backtracks without end throws TimeoutException.
+/// malformed bytes match nothing. Every search is bounded: one that would take more than a million steps, or backtrack
+/// deeper than MaxDepth, is given up and reads as no match, which the reporter hears of.
 class Regex {
 public:
+    /// The most steps of one search from one starting point, and the deepest its backtracking may go.
+    static constexpr uint32_t MaxSteps = 1'000'000;
+    static constexpr uint32_t MaxDepth = 100'000;
+
+    /// Hears of each search that was given up; any thread. The process's log sets it.
+    using GivenUpReporter = void (*)(std::string_view message);
+    static void SetGivenUpReporter(GivenUpReporter reporter) noexcept;
+
     /// Throws ArgumentException for a bad pattern.
     explicit Regex(std::string_view pattern, RegexOptions options = {});
 

@@ -3,6 +3,7 @@
 #include "base/ScopeExit.h"
 #include "base/TypeName.h"
 #include "base/async/Threads.h"
+#include "base/text/Regex.h"
 
 #include <fmt/format.h>
 
@@ -53,6 +54,7 @@ void Publish(LogType type, const std::string& message, const std::string& stack)
 }
 
 [[maybe_unused]] const bool s_SinkInstalled = (Base::SetUnhandledSink(&Log::Exception), true);
+[[maybe_unused]] const bool s_RegexReporterInstalled = (Base::Regex::SetGivenUpReporter(&Log::Warning), true);
 
 } // namespace
 

@@ -314,18 +314,24 @@ void ChatHistoryStore::OnLogin() {
     // has not come yet.
     m_SyncOver = false;
     ++m_Generation;
+    m_PageCount = m_SyncCount;
     const std::optional<std::string> character = m_Host.CharacterId();
     if (m_Character != character) {
         // Messages held for another character belong in that character's store.
         m_Buffer.clear();
         m_Character = character;
+        m_SkippedUpTo = 0;
     }
+}
+
+int64_t ChatHistoryStore::NextStart() {
+    const std::vector<ChatMessageDataBaseModel> newest = GetPrivateMessageWithTimeDesc(1);
+    return std::max(newest.empty() ? 0 : ParseStart(newest.front().Dbid), m_SkippedUpTo);
 }
 
 void ChatHistoryStore::SyncChatHistoryFormServer() {
     try {
-        const std::vector<ChatMessageDataBaseModel> newest = GetPrivateMessageWithTimeDesc(1);
-        const int64_t start = newest.empty() ? 0 : ParseStart(newest.front().Dbid);
+        const int64_t start = NextStart();
         const std::string id = Id::GetNextId();
         const uint64_t generation = m_Generation;
         m_Host.AddStanzaCallback(id, [weak = weak_from_this(), start, generation](const std::string& frame) {
@@ -337,7 +343,7 @@ void ChatHistoryStore::SyncChatHistoryFormServer() {
         WsChatMessage<WsSyncPrivateHistoryMessage> envelope;
         envelope.Type = WsChatMessageType::SyncPrivateHistory;
         envelope.MessageId = id;
-        envelope.Content = WsSyncPrivateHistoryMessage{start, m_SyncCount};
+        envelope.Content = WsSyncPrivateHistoryMessage{start, m_PageCount};
         m_Host.SendMessage(envelope.ToJson());
     } catch (const std::exception& error) {
         NYX_LOG(std::string("SyncChatHistoryFormServer error:") + error.what());
@@ -358,6 +364,10 @@ void ChatHistoryStore::OnSyncPage(const std::string& frame, int64_t start, uint6
         answer = WsChatMessage<WsSyncPrivateHistoryResult>::FromJson(frame);
     } catch (const std::exception&) {
         NYX_LOG("SyncChatHistoryFormServer error,message is null");
+        return;
+    }
+    if (!answer->Success && answer->ErrorCode == ChatLimits::OversizedAnswerCode) {
+        OnOversizedPage(frame, start, generation);
         return;
     }
     // A page without its result has no records, like one without "chat_record".
@@ -381,14 +391,41 @@ void ChatHistoryStore::OnSyncPage(const std::string& frame, int64_t start, uint6
     });
 }
 
+bool ChatHistoryStore::OnOversizedPage(const std::string& frame, int64_t start, uint64_t generation) {
+    if (m_PageCount > 1) {
+        m_PageCount = std::max(1, m_PageCount / 2);
+        NYX_LOG("SyncChatHistoryFormServer page too long to take, asking {0} messages a page", m_PageCount);
+    } else {
+        // One message alone is too long: the page named its dbid near its end, and the sync goes on after it.
+        std::optional<int64_t> dbid;
+        try {
+            const Base::Value failure = ParseBounded(frame);
+            const Base::Value* named = failure.IsMap() ? failure.Find("last_dbid") : nullptr;
+            dbid = named && named->IsInt() ? std::optional(named->AsInt()) : std::nullopt;
+        } catch (const std::exception&) {
+        }
+        if (!dbid || *dbid <= start) {
+            NYX_LOG("SyncChatHistoryFormServer error,a message after {0} is too long to take and names no dbid", start);
+            return false;
+        }
+        NYX_LOG("SyncChatHistoryFormServer skipped the message {0}, too long to take", *dbid);
+        m_SkippedUpTo = *dbid;
+    }
+    NyxThreadMgr::RunInMainThread([weak = weak_from_this(), generation] {
+        if (const auto self = weak.lock(); self && self->m_Generation == generation) {
+            self->SyncChatHistoryFormServer();
+        }
+    });
+    return true;
+}
+
 void ChatHistoryStore::OnSyncPageStored(bool finished, int64_t start, uint64_t generation) {
     if (generation != m_Generation) {
         return;
     }
     if (!finished) {
         try {
-            const std::vector<ChatMessageDataBaseModel> newest = GetPrivateMessageWithTimeDesc(1);
-            if ((newest.empty() ? 0 : ParseStart(newest.front().Dbid)) == start) {
+            if (NextStart() == start) {
                 // The page brought nothing new; asking again from the same place would never end.
                 NYX_LOG("SyncChatHistoryFormServer error,the page did not move the start from {0}", start);
                 return;

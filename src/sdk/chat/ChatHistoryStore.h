@@ -73,10 +73,19 @@ private:
     std::shared_ptr<ObjectDatabase> Database();
     void OnSyncPage(const std::string& frame, int64_t start, uint64_t generation);
     void OnSyncPageStored(bool finished, int64_t start, uint64_t generation);
+    /// Where the next page starts: after the newest stored message, or after a message skipped as too long.
+    [[nodiscard]] int64_t NextStart();
+    /// The page's answer was too long to take: a smaller page is asked, and a single message too long for any page is
+    /// skipped. False when the sync cannot go on.
+    bool OnOversizedPage(const std::string& frame, int64_t start, uint64_t generation);
 
     bool m_SyncOver = false;
     std::vector<ChatMessageDataBaseModel> m_Buffer;
     int32_t m_SyncCount = SyncPageCount;
+    /// This login's page size, smaller after an answer too long to take; and the dbid of the last message skipped as
+    /// too long for any page, after which the sync goes on.
+    int32_t m_PageCount = SyncPageCount;
+    int64_t m_SkippedUpTo = 0;
     std::optional<std::string> m_Character;
     // Bumped by each login and delete, so that a page of an earlier sync does not go on with it.
     uint64_t m_Generation = 0;

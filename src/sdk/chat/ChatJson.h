@@ -20,6 +20,10 @@ namespace NYX::Chat {
 struct ChatLimits {
     static constexpr size_t MaxFrameBytes = size_t{1} << 20;
     static constexpr size_t MaxDepth = 16;
+    /// The error code of the failure that stands in for an answer longer than MaxFrameBytes, which was dropped. Its
+    /// frame also carries, as "last_dbid", the last dbid named near the dropped answer's end, or else the first near
+    /// its start, when there was one.
+    static constexpr int32_t OversizedAnswerCode = 413;
 };
 
 /// Parses JSON from the chat server. Throws FormatException for malformed text, for one longer than MaxFrameBytes and

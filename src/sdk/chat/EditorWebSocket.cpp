@@ -92,6 +92,7 @@ void EditorWebSocket::Later(std::function<void(EditorWebSocket&)> action) {
 }
 
 void EditorWebSocket::Report(bool success, bool autoReconnect) {
+    m_FailureReported = !success;
     if (!m_Listener) {
         return;
     }
@@ -123,11 +124,15 @@ void EditorWebSocket::CreateWebSocket() {
         .Closed = [this](int code, std::string reason) { OnClosed(code, reason); },
         .Error = [this](std::string message) { OnError(message); },
         .Oversized =
-            [](size_t limit) {
-                NYX_ERROR(Base::Format("NyxWebSocketCore dropped a frame longer than {0} bytes", limit));
+            [this](Engine::OversizedMessage dropped) {
+                NYX_ERROR(Base::Format("NyxWebSocketCore dropped a frame longer than {0} bytes", dropped.Limit));
+                if (m_Listener) {
+                    m_Listener->OnOversizedFrame(dropped.Head, dropped.Tail);
+                }
             },
     };
     const std::lock_guard lock(m_SocketLock);
+    m_FailureReported = false;
     m_WebSocket = std::make_shared<Engine::WebSocketClient>(
         std::move(options), std::move(events),
         [](std::function<void()> event) { NyxThreadMgr::RunInMainThread(std::move(event)); });
@@ -185,7 +190,14 @@ void EditorWebSocket::SendMessage(const std::string& msg) {
     const bool online = IsOnline();
     NYX_LOG(Base::Format("NyxWebSocketCore isOnline:{0} sendMsgStr:{1}", Bool(online), msg));
     if (!online) {
-        Later([](EditorWebSocket& self) { self.Report(false, true); });
+        // The loss of the connection is reported once: a send that finds it gone after that tells nothing new.
+        Later([](EditorWebSocket& self) {
+            if (self.m_FailureReported) {
+                NYX_LOG("NyxWebSocketCore offline send dropped, the connection's failure is already reported");
+                return;
+            }
+            self.Report(false, true);
+        });
         return;
     }
     if (msg.empty()) {

@@ -61,6 +61,8 @@ private:
     int32_t m_LoginTimeout = 0;
     std::shared_ptr<IChatCoreListener> m_Listener;
     ReconnectType m_LoginType = ReconnectType::Login;
+    /// The last outcome reported was a failure, and no socket has been made since.
+    bool m_FailureReported = false;
     std::shared_ptr<Engine::WebSocketClient> m_WebSocket;
     mutable std::recursive_mutex m_SocketLock;
 };

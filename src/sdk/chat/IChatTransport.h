@@ -17,6 +17,11 @@ public:
     virtual void OnLoginSuccess(bool autoReconnect, ReconnectType type) = 0;
     virtual void OnLoginFail(bool autoReconnect, ReconnectType type) = 0;
     virtual void onMessageReceived(const std::string& message) = 0;
+    /// A frame too long to take was dropped; `head` and `tail` are its first and last few KiB.
+    virtual void OnOversizedFrame(const std::string& head, const std::string& tail) {
+        (void)head;
+        (void)tail;
+    }
 };
 
 /// The secure WebSocket to the chat proxy, however a platform provides it. Main thread.

@@ -2,6 +2,7 @@
 
 #include "base/text/Strings.h"
 #include "platform/engine/Application.h"
+#include "sdk/chat/ChatJson.h"
 #include "sdk/chat/EditorWebSocket.h"
 #include "sdk/chat/HeartBeat.h"
 #include "sdk/chat/IChatClientHandler.h"
@@ -10,6 +11,8 @@
 #include "sdk/core/UnixTime.h"
 #include "sdk/core/log/LogUtil.h"
 #include "sdk/core/runtime/NyxThreadMgr.h"
+
+#include <charconv>
 
 namespace NYX::Chat {
 namespace {
@@ -29,6 +32,56 @@ std::vector<ChatMessage> MessagesOf(const std::optional<WsGetHistoryMessageResul
         }
     }
     return messages;
+}
+
+/// The text of the first member `name` of a cut frame whose value is a plain string; empty when there is none. Only
+/// a name whose quote is not escaped counts, so that text within a carried record cannot stand in for it.
+std::string MemberTextIn(std::string_view text, std::string_view name) {
+    const std::string key = "\"" + std::string(name) + "\"";
+    for (size_t at = text.find(key); at != std::string_view::npos; at = text.find(key, at + 1)) {
+        if (at > 0 && text[at - 1] == '\\') {
+            continue;
+        }
+        size_t position = text.find_first_not_of(" \t\r\n", at + key.size());
+        if (position == std::string_view::npos || text[position] != ':') {
+            continue;
+        }
+        position = text.find_first_not_of(" \t\r\n", position + 1);
+        if (position == std::string_view::npos || text[position] != '"') {
+            return {};
+        }
+        const size_t end = text.find_first_of("\"\\", position + 1);
+        if (end == std::string_view::npos || text[end] != '"') {
+            return {};
+        }
+        return std::string(text.substr(position + 1, end - position - 1));
+    }
+    return {};
+}
+
+/// A "dbid" named in a cut frame, whether its record is carried as an object or as text: the last one, or the first.
+/// Only the record's own key counts; one within a record's body is escaped once more.
+std::optional<int64_t> DbidIn(std::string_view text, bool last) {
+    std::optional<int64_t> found;
+    size_t foundAt = 0;
+    for (const std::string_view key : {std::string_view("\"dbid\":"), std::string_view("\\\"dbid\\\":")}) {
+        const size_t at = last ? text.rfind(key) : text.find(key);
+        if (at == std::string_view::npos || (key.front() == '"' && at > 0 && text[at - 1] == '\\') ||
+            (found && (last ? at < foundAt : at > foundAt))) {
+            continue;
+        }
+        std::string_view value = text.substr(at + key.size());
+        while (!value.empty() && (value.front() == ' ' || value.front() == '"' || value.front() == '\\')) {
+            value.remove_prefix(1);
+        }
+        int64_t dbid = 0;
+        const auto [end, error] = std::from_chars(value.data(), value.data() + value.size(), dbid);
+        if (error == std::errc() && end != value.data()) {
+            found = dbid;
+            foundAt = at;
+        }
+    }
+    return found;
 }
 
 } // namespace
@@ -60,6 +113,9 @@ public:
         NYX_LOG("WsChatManager ChatCoreListener...onMessageReceived message:" + message);
         Instance().OnReceiveStanza(message);
     }
+    void OnOversizedFrame(const std::string& head, const std::string& tail) override {
+        Instance().OnOversizedFrame(head, tail);
+    }
 };
 
 WsChatManager& WsChatManager::Instance() {
@@ -83,6 +139,9 @@ void WsChatManager::Init(std::shared_ptr<IChatClientHandler> handler, std::strin
                          int32_t longterm, bool autoReconnect) {
     GlobalValues::SetExternalChatHandler(std::move(handler));
     m_Callbacks.Clear();
+    m_HoldFrames = false;
+    m_HeldFrames.clear();
+    m_FailureTold = false;
     ConnectionMgr::Instance().Init(autoReconnect, heartbeat, longterm);
     m_SavePath = std::move(savePath);
     Engine::Application::Quitting.Remove({this, &WsChatManager::Disconnect});
@@ -100,6 +159,7 @@ void WsChatManager::Login(std::string clientID, std::string characterId, std::st
     m_LoginTimeout = loginTimeout;
     // Answers to requests of an earlier login are no longer awaited.
     m_Callbacks.Clear();
+    m_FailureTold = false;
     SDKContext::Instance().RegisterEvent("OnApplicationQuit", [this](const Base::ValueList&) { OnQuit(); }, this);
     NYX_LOG(Base::Format("WsChatManager Login clientID:{0} characterId:{1} serverUrl:{2} serverPort:{3} timeout:{4}",
                          *m_ClientID, *m_CharacterId, *m_ServerUrl, m_ServerPort, m_LoginTimeout));
@@ -135,6 +195,9 @@ void WsChatManager::DoConnect(ReconnectType type, bool autoReconnect, bool isSam
         return;
     }
     NYX_LOG("WsChatManager DoConnect...Login");
+    ++m_Attempt;
+    m_HoldFrames = true;
+    m_HeldFrames.clear();
     m_AttemptType = type;
     m_AttemptAutoReconnect = autoReconnect;
     m_LoginReported = false;
@@ -182,7 +245,25 @@ void WsChatManager::OnQuit() {
 
 void WsChatManager::SendMessage(const std::string& frame) {
     NYX_LOG("WsChatManager SendMessage:" + frame);
-    NyxThreadMgr::RunInMainThread([this, frame] { Transport().SendMessage(frame); }, true);
+    if (frame.size() > ChatLimits::MaxFrameBytes) {
+        NYX_ERROR(Base::Format("WsChatManager SendMessage refused a frame of {0} bytes, over the limit of {1}",
+                               frame.size(), ChatLimits::MaxFrameBytes));
+        return;
+    }
+    NyxThreadMgr::RunInMainThread(
+        [this, frame, failures = m_Failures] {
+            if (failures != m_Failures) {
+                NYX_LOG("WsChatManager SendMessage dropped a request queued before the login failed");
+                return;
+            }
+            if (m_FailureTold && !IsOnline()) {
+                // The game has heard that the connection failed; an offline send would only tell it again.
+                NYX_LOG("WsChatManager SendMessage dropped, offline after a failure already told");
+                return;
+            }
+            Transport().SendMessage(frame);
+        },
+        true);
 }
 
 void WsChatManager::AddStanzaCallback(const std::string& msgId, StanzaCallback callback) {
@@ -207,6 +288,15 @@ void WsChatManager::OnReceiveStanza(const std::string& frame) {
     const bool quick = ReadQuickObject(frame, members);
     std::optional<Base::Value> parsed;
     const auto [type, msgId] = quick ? GetMessageTypeWithMembers(members) : GetMessageTypeWithJson(frame, parsed);
+    if (type != WsChatMessageType::Login && m_HoldFrames) {
+        // A frame of a connection whose login the game has not heard of yet waits for that.
+        if (m_HeldFrames.size() >= MaxHeldFrames) {
+            NYX_LOG("WsChatManager OnReceiveStanza dropped the oldest frame held for the login");
+            m_HeldFrames.erase(m_HeldFrames.begin());
+        }
+        m_HeldFrames.push_back(frame);
+        return;
+    }
     switch (type) {
     case WsChatMessageType::Login:
         OnReceiveLoginResult(frame);
@@ -259,6 +349,32 @@ void WsChatManager::InvokeStanzaCallbacks(const std::string& frame, const std::s
     }
 }
 
+void WsChatManager::OnOversizedFrame(const std::string& head, const std::string& tail) {
+    const std::string msgId = MemberTextIn(head, "msg_id");
+    DropExpiredAnswers();
+    if (msgId.empty() || !m_Callbacks.Find(msgId)) {
+        NYX_LOG("WsChatManager dropped a frame too long to take, which answers no request awaited");
+        return;
+    }
+    NYX_LOG("WsChatManager the answer to {0} was too long to take: the request fails", msgId);
+    Base::ValueMap failure;
+    failure.Set("type", MemberTextIn(head, "type"));
+    failure.Set("msg_id", msgId);
+    failure.Set("content", nullptr);
+    failure.Set("result", nullptr);
+    failure.Set("success", false);
+    failure.Set("err_code", int64_t{ChatLimits::OversizedAnswerCode});
+    failure.Set("err_msg",
+                Base::Format("The answer was longer than the chat's limit of {0} bytes.", ChatLimits::MaxFrameBytes));
+    // A record's dbid may come before or after its body: the end names the last record's, else the head the first's.
+    if (const std::optional<int64_t> dbid = tail.empty() ? std::nullopt : DbidIn(tail, true)) {
+        failure.Set("last_dbid", *dbid);
+    } else if (const std::optional<int64_t> first = DbidIn(head, false)) {
+        failure.Set("last_dbid", *first);
+    }
+    InvokeStanzaCallbacks(WriteJson(failure), msgId);
+}
+
 void WsChatManager::SetLoginJid(std::string jid) {
     m_UserName = std::string(jid.substr(0, std::min(jid.find('@'), jid.size())));
     m_CurrentLoginJid = std::move(jid);
@@ -276,6 +392,9 @@ void WsChatManager::OnReceiveLoginResult(const std::string& frame) {
             if (m_Transport) {
                 m_Transport->Disconnect();
             }
+            // What the login queued, and its report to the game, are let go now: they would run on no socket, and
+            // the game would hear of the failure twice.
+            EndAttempt();
             const bool autoReconnect = m_AttemptAutoReconnect;
             const ReconnectType type = m_AttemptType;
             NyxThreadMgr::RunInMainThread([this, autoReconnect, type] { OnLoginFail(autoReconnect, type); });
@@ -310,17 +429,24 @@ void WsChatManager::OnLoginSuccess(bool autoReconnect, ReconnectType type, bool 
     if (m_Sessions) {
         m_Sessions->GetPrivateSessionListFromServer();
     }
+    m_FailureTold = false;
+    const uint64_t attempt = m_Attempt;
     if (m_History) {
         m_History->OnLogin();
         m_History->DeleteExpiredMessagesAsync();
-        NyxThreadMgr::RunInMainThread([this] {
-            if (m_History) {
+        NyxThreadMgr::RunInMainThread([this, attempt] {
+            if (m_History && attempt == m_Attempt) {
                 m_History->SyncChatHistoryFormServer();
             }
         });
     }
     ConnectionMgr::Instance().OnLoginSuccess(type);
-    NyxThreadMgr::RunInMainThread([autoReconnect] {
+    NyxThreadMgr::RunInMainThread([this, autoReconnect, attempt] {
+        if (attempt != m_Attempt) {
+            // The login was refused, or another connect began, before the game could hear of it.
+            NYX_LOG("WsChatManager login of an attempt since ended not told");
+            return;
+        }
         if (autoReconnect) {
             NYX_LOG("WsChatManager OnReLogin callback!");
             Handler().OnReLogin(true, "");
@@ -328,7 +454,30 @@ void WsChatManager::OnLoginSuccess(bool autoReconnect, ReconnectType type, bool 
             NYX_LOG("WsChatManager OnLogin callback!");
             Handler().OnLogin(true, "");
         }
+        ReleaseHeldFrames();
     });
+}
+
+void WsChatManager::EndAttempt() {
+    ++m_Attempt;
+    ++m_Failures;
+    m_HoldFrames = false;
+    m_HeldFrames.clear();
+    m_FailureTold = true;
+}
+
+void WsChatManager::ReleaseHeldFrames() {
+    m_HoldFrames = false;
+    // A frame may begin a new connect, which holds the frames of its own connection afresh.
+    const uint64_t attempt = m_Attempt;
+    std::vector<std::string> held = std::move(m_HeldFrames);
+    m_HeldFrames.clear();
+    for (const std::string& frame : held) {
+        if (attempt != m_Attempt) {
+            return;
+        }
+        OnReceiveStanza(frame);
+    }
 }
 
 void WsChatManager::OnLoginFail(bool autoReconnect, ReconnectType type) {
@@ -336,6 +485,7 @@ void WsChatManager::OnLoginFail(bool autoReconnect, ReconnectType type) {
         NYX_LOG("WsChatManager login outcome after QuitChat ignored");
         return;
     }
+    EndAttempt();
     ConnectionMgr::Instance().OnLoginFail(type);
     NyxThreadMgr::RunInMainThread([autoReconnect] {
         if (autoReconnect) {

@@ -61,6 +61,8 @@ public:
     /// The single entry of every received frame.
     void OnReceiveStanza(const std::string& frame);
     void InvokeStanzaCallbacks(const std::string& frame, const std::string& msgId);
+    /// A frame too long to take was dropped: the request that it answered, named in its head, fails.
+    void OnOversizedFrame(const std::string& head, const std::string& tail);
     void OnReceiveLoginResult(const std::string& frame);
     void OnLoginSuccess(bool autoReconnect, ReconnectType type, bool isSameUser);
     void OnLoginFail(bool autoReconnect, ReconnectType type);
@@ -156,6 +158,21 @@ private:
     // Whether this connection's login frame has named the jid, which the open socket's stand-in must not replace.
     bool m_JidNamed = false;
     bool m_QuitRegistered = false;
+    /// Counts connection attempts and the failures of logins: what a login queued for later, and its report to the
+    /// game, belong to the attempt under which they were queued, and are let go once another has begun or it failed.
+    uint64_t m_Attempt = 0;
+    /// Counts login failures: a request queued before one is not sent after it.
+    uint64_t m_Failures = 0;
+    /// The last outcome told to the game was a failure, and no connection has opened since.
+    bool m_FailureTold = false;
+    /// From a connect until the game has heard of its login, the connection's frames wait here, so that the game
+    /// hears of the login before any message of it.
+    bool m_HoldFrames = false;
+    std::vector<std::string> m_HeldFrames;
+    static constexpr size_t MaxHeldFrames = 1024;
+    void ReleaseHeldFrames();
+    /// The attempt under way failed: what it queued is let go.
+    void EndAttempt();
 };
 
 } // namespace NYX::Chat

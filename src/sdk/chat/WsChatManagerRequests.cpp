@@ -2,6 +2,7 @@
 
 #include "base/crypto/Random.h"
 #include "base/text/Strings.h"
+#include "sdk/chat/ChatJson.h"
 #include "sdk/chat/HeartBeat.h"
 #include "sdk/chat/IChatClientHandler.h"
 #include "sdk/chat/Payload.h"
@@ -213,6 +214,15 @@ std::string WsChatManager::SendMessage(const std::string& to, MsgType messageTyp
     local.messageType = messageType;
     local.timeStamp = Base::DateTime::UtcNow().Ticks();
 
+    // The server keeps what it is sent and hands it to the peer and to every later sync: a frame that no client may
+    // read would stop their syncs, so it is refused here and never sent.
+    if (const size_t size = envelope.ToJson().size(); size > ChatLimits::MaxFrameBytes) {
+        NYX_LOG("WsChatManager send message refused, its frame of {0} bytes is over the limit", size);
+        Handler().OnSendMessageFailed(local, Base::Format("The message is too long: its frame of {0} bytes is over "
+                                                          "the chat's limit of {1} bytes.",
+                                                          size, ChatLimits::MaxFrameBytes));
+        return messageId;
+    }
     NYX_LOG("UpdateSessionList...SendMessage invoked");
     if (m_Sessions) {
         m_Sessions->UpdateSessionList(local);

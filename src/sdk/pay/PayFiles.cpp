@@ -8,6 +8,7 @@
 #include "base/io/BinaryWriter.h"
 #include "base/io/File.h"
 #include "base/text/Format.h"
+#include "platform/engine/PeriodicTimer.h"
 #include "sdk/core/log/LogUtil.h"
 
 #include <algorithm>
@@ -25,6 +26,9 @@ namespace {
 using Kind = Base::Value::Kind;
 
 constexpr std::string_view FileMark = "NYX1";
+
+/// How soon a write that failed (a full disk, say) is tried again, until it lands.
+constexpr std::chrono::seconds RetryPeriod{2};
 
 /// Encodes into `bytes`, whose memory is reused: the exact length is counted first, so that the one pass of writes
 /// grows nothing.
@@ -91,6 +95,10 @@ struct FileEntry {
     uint64_t Scheduled = 0;
     uint64_t Written = 0;
     uint64_t Tried = 0;
+    /// The last write failed: what it held waits in Pending for the next try. Tries that fail one after another are
+    /// counted, so that a disk that stays full warns once and says when the write lands at last.
+    bool Failed = false;
+    uint64_t FailedTries = 0;
     std::vector<Waiter> Waiters;
     /// The records' stored form, kept between writes so that each rewrite encodes into memory already there; only the
     /// entry's one running writer touches it.
@@ -105,6 +113,18 @@ struct Registry {
 Registry& Files() {
     static Base::Immortal<Registry> registry;
     return *registry;
+}
+
+bool RetryFailed();
+
+/// Ticks while some write waits to be tried again.
+Engine::PeriodicTimer& RetryTimer() {
+    static Base::Immortal<Engine::PeriodicTimer> timer(RetryPeriod, [] {
+        if (!RetryFailed()) {
+            RetryTimer().Stop();
+        }
+    });
+    return *timer;
 }
 
 std::shared_ptr<FileEntry> EntryOf(const std::string& path) {
@@ -155,17 +175,33 @@ void RunWriter(const std::shared_ptr<FileEntry>& entry) {
                 Base::File::WriteAtomic(entry->Path, bytes);
             }
         } catch (const std::exception& error) {
-            NYX_WARNING(Base::Format("{0}{1}",
-                                     label.empty() ? Base::Format("[{0}]:SerializeObject error ", entry->Path) : label,
-                                     error.what()));
             written = false;
+            bool first = false;
+            {
+                const std::lock_guard lock(entry->WriteMutex);
+                first = entry->FailedTries++ == 0;
+            }
+            if (first) {
+                NYX_WARNING(Base::Format(
+                    "{0}{1}", label.empty() ? Base::Format("[{0}]:SerializeObject error ", entry->Path) : label,
+                    error.what()));
+            }
         }
         std::vector<std::pair<std::function<void(bool)>, bool>> ready;
+        bool retry = false;
+        uint64_t failedTries = 0;
         {
             const std::lock_guard lock(entry->WriteMutex);
             entry->Tried = std::max(entry->Tried, generation);
             if (written) {
                 entry->Written = std::max(entry->Written, generation);
+                failedTries = std::exchange(entry->FailedTries, 0);
+            } else if (std::holds_alternative<std::monostate>(entry->Pending)) {
+                // Nothing newer replaces it: it waits to be tried again, not for the file's next change, which may
+                // never come while the caller counts on it being kept.
+                entry->Pending = std::move(content);
+                entry->Failed = true;
+                retry = true;
             }
             std::erase_if(entry->Waiters, [&](Waiter& waiter) {
                 const uint64_t reached = waiter.AnyOutcome ? entry->Tried : entry->Written;
@@ -179,7 +215,46 @@ void RunWriter(const std::shared_ptr<FileEntry>& entry) {
         for (const auto& [done, onDisk] : ready) {
             done(onDisk);
         }
+        if (failedTries > 0) {
+            NYX_LOG("[{0}] is written after {1} failed tries.", entry->Path, static_cast<int64_t>(failedTries));
+        }
+        if (retry) {
+            RetryTimer().Start();
+            const std::lock_guard lock(entry->WriteMutex);
+            if (entry->Failed) {
+                entry->Running = false;
+                entry->Idle.notify_all();
+                return;
+            }
+            // A change came in meanwhile and found the writer still running: it is written next.
+        }
     }
+}
+
+/// Starts the writer of each file whose last write failed; false when there was none.
+bool RetryFailed() {
+    std::vector<std::shared_ptr<FileEntry>> entries;
+    {
+        Registry& registry = Files();
+        const std::lock_guard lock(registry.Mutex);
+        for (const auto& [path, entry] : registry.Files) {
+            entries.push_back(entry);
+        }
+    }
+    bool any = false;
+    for (const std::shared_ptr<FileEntry>& entry : entries) {
+        const std::lock_guard lock(entry->WriteMutex);
+        if (!entry->Failed) {
+            continue;
+        }
+        any = true;
+        if (!entry->Running) {
+            entry->Failed = false;
+            entry->Running = true;
+            Base::ThreadPool::Post([entry] { RunWriter(entry); });
+        }
+    }
+    return any;
 }
 
 /// Replaces what waits to be written; a writer that is running writes it next.
@@ -188,6 +263,7 @@ void Schedule(const std::shared_ptr<FileEntry>& entry, Content content, std::str
     entry->Pending = std::move(content);
     entry->Label = std::move(label);
     ++entry->Scheduled;
+    entry->Failed = false;
     if (!entry->Running) {
         entry->Running = true;
         Base::ThreadPool::Post([entry] { RunWriter(entry); });
@@ -312,7 +388,12 @@ void PayFiles::WhenTried(const std::string& path, std::function<void(bool writte
     AwaitWrite(path, true, std::move(done));
 }
 
+void PayFiles::RetryFailedWrites() {
+    RetryFailed();
+}
+
 void PayFiles::Flush() {
+    RetryFailed();
     std::vector<std::shared_ptr<FileEntry>> entries;
     {
         Registry& registry = Files();

@@ -23,7 +23,9 @@ using PaymentRecords = std::vector<PaymentRecord>;
 /// a change takes effect there at once and reaches the disk on the thread pool, never on the caller's thread, through
 /// a temporary file renamed over the old one and synced with its folder, so that a crash leaves the old file or the
 /// new, never a part. Writes of one file run one at a time, the newest last; a cache's records are encoded there too,
-/// as they stand when its write begins, under the file's lock. Nothing else may write these files.
+/// as they stand when its write begins, under the file's lock. A write that fails (a full disk) is kept and tried
+/// again every two seconds, and at each payment heartbeat, until it lands or a newer change replaces it. Nothing else
+/// may write these files.
 class PayFiles {
 public:
     /// A change: edits the content and answers whether to write it. An absent content is a file that is missing, or
@@ -54,7 +56,11 @@ public:
     /// disk. For one who must go on either way, and only after the disk had its chance.
     static void WhenTried(const std::string& path, std::function<void(bool written)> done);
 
-    /// Blocks until what has been changed so far is on disk.
+    /// Tries again at once each write that failed, on the thread pool. The payment heartbeats call it.
+    static void RetryFailedWrites();
+
+    /// Blocks until what has been changed so far has been tried once more: writes that failed before are tried again,
+    /// and stay pending if they fail again.
     static void Flush();
 
     /// The stored form of a cache: "NYX1", an empty class name, and the list as a tree of typed values, the form of

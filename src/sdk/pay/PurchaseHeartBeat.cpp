@@ -4,6 +4,7 @@
 #include "sdk/core/RateGuard.h"
 #include "sdk/core/log/LogUtil.h"
 #include "sdk/core/runtime/TimerManager.h"
+#include "sdk/pay/PayFiles.h"
 
 namespace NYX {
 namespace {
@@ -23,6 +24,7 @@ void PurchaseHeartBeat::Start(std::function<void()> tick) const {
 }
 
 void PurchaseHeartBeat::Beat(const ToMain& toMain, std::function<void()> verify) const {
+    PayFiles::RetryFailedWrites();
     try {
         if (CommonUtil::IsApiInvokedTooQuick(std::string(GuardPrefix) + "_HeartBeatCallback", TickMilliseconds)) {
             NYX_LOG("Heartbeat to verify order to quick.");

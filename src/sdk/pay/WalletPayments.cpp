@@ -56,6 +56,7 @@ void WalletPayments::Remove(const std::string& orderId) {
 }
 
 void WalletPayments::Resend() {
+    PayFiles::RetryFailedWrites();
     std::optional<PaymentRecords> records;
     try {
         records = SDKPayV3::DeserializeObject(Path());

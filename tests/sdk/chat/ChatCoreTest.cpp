@@ -30,6 +30,22 @@ public:
     std::vector<std::string> SessionListQueryLastMessage() override { return {}; }
 };
 
+/// A history store whose sync sends one request, as the device's store does once a login is told.
+class SyncingHistory final : public IChatHistoryStore {
+public:
+    bool IsSyncOver() const override { return false; }
+    void StoreReceived(const WsChatMessageContent&, const ChatMessage&) override {}
+    void OnLogin() override {}
+    void DeleteExpiredMessagesAsync() override {}
+    void SyncChatHistoryFormServer() override {
+        WsChatManager::Instance().SendMessage(R"({"type":"sync_private_chat","msg_id":"s1","content":"{}"})");
+    }
+    void DeleteDatabaseFile() override {}
+    void GetPrivateChatHistoryFormDB(const std::string&, int64_t, int32_t,
+                                     std::function<void(std::vector<ChatMessage>)>, bool) override {}
+    std::optional<ChatMessage> LatestPrivateMessage(const std::string&) override { return std::nullopt; }
+};
+
 std::string Frame(std::string_view type, std::string_view id, const Base::Value& result, bool success = true,
                   int code = 0, std::string_view error = {}) {
     return Base::Json::Write(
@@ -523,6 +539,89 @@ TEST_F(ChatCore, TheApplicationsQuitEventReleasesTheTransport) {
     NYX::V3SDKManager::Instance().FireEvent(std::string("OnApplicationQuit"));
     Settle();
     EXPECT_EQ(m_Transport->Calls, std::vector<std::string>{"Release"});
+}
+
+TEST_F(ChatCore, TheGameHearsOfTheLoginBeforeAnyMessagePushedRightAfterIt) {
+    const TextPayloadVal text = PayloadHelper::CreateTextPayloadValue("hi", std::nullopt);
+    const std::string record =
+        Base::Json::Write(Base::ValueMap{{"chat_type", "chat"},
+                                         {"sender_jid", "gateway2|q9:1.2.3|1002@chat/desktop"},
+                                         {"receiver_jid", "gateway2|q9:1.2.3|1001@chat/desktop"},
+                                         {"body", PayloadHelper::CreatePayload(&text, std::nullopt)->ToJson()}});
+    // The login told by the login frame, and by the open socket before it.
+    for (const bool atOpen : {false, true}) {
+        SCOPED_TRACE(atOpen);
+        m_Handler->Events.clear();
+        m_Transport->Online = false;
+        m_Transport->AtOpen = atOpen;
+        m_Core.Login("q9:1.2.3", atOpen ? "1003" : "1001", "token", "127.0.0.1", 7666, 10);
+        Settle();
+        m_Transport->Online = true;
+        if (atOpen) {
+            m_Transport->Listener->OnLoginSuccess(false, ReconnectType::Login);
+        }
+        Receive(Frame("login", "l1", Base::ValueMap{{"jid", "gateway2|q9:1.2.3|1001@chat/desktop"}}));
+        Receive(Frame("chat", "p1", record));
+        Receive(Frame("chat", "p2", record));
+        Settle();
+        Settle();
+        std::vector<std::string> heard;
+        std::ranges::copy_if(m_Handler->Events, std::back_inserter(heard), [](const std::string& event) {
+            return event.starts_with("OnLogin") || event.starts_with("OnReceiveMessage");
+        });
+        EXPECT_EQ(heard, (std::vector<std::string>{"OnLogin true ", "OnReceiveMessage", "OnReceiveMessage"}));
+    }
+}
+
+TEST_F(ChatCore, ARefusalJustAfterTheOpenIsHeardOnceAndWhatTheLoginQueuedIsNotSent) {
+    const auto history = std::make_shared<SyncingHistory>();
+    m_Core.SetHistoryStore(history);
+    m_Transport->AtOpen = true;
+    m_Transport->FailOfflineSends = true;
+    m_Core.Login("q9:1.2.3", "1001", "token", "127.0.0.1", 7666, 10);
+    Settle();
+    m_Transport->Online = true;
+    // The open is reported and queues the login's sync and its report to the game; the refusal comes before either
+    // has run.
+    m_Transport->Listener->OnLoginSuccess(false, ReconnectType::Login);
+    Receive(Frame("login", "l1", nullptr, false, 401, "bad token"));
+    Settle();
+    Settle();
+    StepFor(1);
+    m_Core.SetHistoryStore(nullptr);
+    EXPECT_EQ(m_Handler->Events, std::vector<std::string>{"OnLogin false 连接至聊天服失败!!!"});
+    EXPECT_TRUE(m_Transport->OfType("sync_private_chat").empty());
+
+    // A send of the game's own while offline, after that failure, tells it nothing more either.
+    m_Core.SendMessage(R"({"type":"get_stranger_switch","msg_id":"g1"})");
+    Settle();
+    EXPECT_EQ(m_Handler->Events.size(), 1u);
+}
+
+TEST_F(ChatCore, AnAnswerTooLongToTakeFailsTheRequestItAnswersAndAMessageTooLongIsNotSent) {
+    LogIn();
+    m_Core.GetHistoryMessage("reserved|world", 0, false, 10);
+    const std::string id = m_Transport->LastId();
+    const std::string head = R"({"game_id":null,"type":"muc_history","msg_id":")" + id +
+                             R"(","content":null,"result":"{\"chat_record\":[{\"body\":\"xxxx)";
+    // One that answers nothing awaited is dropped with a log line; the awaited one fails its request, once.
+    m_Transport->Listener->OnOversizedFrame(R"({"type":"muc_history","msg_id":"nobody","result":"x)", "x\"}");
+    EXPECT_FALSE(m_Handler->Has("OnHistoryMessage"));
+    m_Transport->Listener->OnOversizedFrame(head, R"(xxx\",\"dbid\":77}]}","success":true})");
+    EXPECT_EQ(m_Handler->Count("OnHistoryMessage reserved|world 0 false"), 1u) << m_Handler->Events.back();
+
+    const TextPayloadVal huge =
+        PayloadHelper::CreateTextPayloadValue(std::string(ChatLimits::MaxFrameBytes, 'x'), std::nullopt);
+    const size_t sent = m_Transport->Sent.size();
+    const size_t filed = m_Sessions->Calls.size();
+    const std::string refused =
+        m_Core.SendMessage("reserved|world", MsgType::PeerToGroup, &huge, std::nullopt, nullptr, std::nullopt);
+    Settle();
+    EXPECT_EQ(m_Transport->Sent.size(), sent);
+    EXPECT_TRUE(m_Handler->Has("OnSendMessageFailed " + refused + " The message is too long"))
+        << m_Handler->Events.back();
+    // A message never sent opens no conversation.
+    EXPECT_EQ(m_Sessions->Calls.size(), filed);
 }
 
 } // namespace

@@ -6,10 +6,23 @@
 #include "sdk/chat/WsChatManager.h"
 #include "sdk/core/GlobalUtil.h"
 #include "sdk/core/SDKSettings.h"
+#include "sdk/core/runtime/NyxThreadMgr.h"
 #include "sdk/manager/V3SDKManager.h"
 #include "support/assets/Assets.h"
 
 namespace Testing {
+
+void ScriptedTransport::SendMessage(const std::string& frame) {
+    if (!Online && FailOfflineSends) {
+        NYX::NyxThreadMgr::RunInMainThread([listener = Listener] {
+            if (listener) {
+                listener->OnLoginFail(true, NYX::Chat::ReconnectType::None);
+            }
+        });
+        return;
+    }
+    Sent.push_back(frame);
+}
 
 std::vector<Base::Value> ScriptedTransport::OfType(std::string_view type) const {
     std::vector<Base::Value> found;

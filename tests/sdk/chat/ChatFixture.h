@@ -86,6 +86,8 @@ public:
     std::vector<std::string> Sent;
     bool Online = false;
     bool AtOpen = false;
+    /// Like the desktop socket, a send while offline is reported as a lost connection.
+    bool FailOfflineSends = false;
 
     void Init(std::shared_ptr<NYX::Chat::IChatCoreListener> listener) override { Listener = std::move(listener); }
     void Login(const std::string&, const std::string& characterId, const std::string&, const std::string&, int32_t,
@@ -95,7 +97,7 @@ public:
     void Connect(NYX::Chat::ReconnectType type, bool autoReconnect, bool) override {
         Calls.push_back(std::string("Connect ") + NYX::Chat::ToString(type) + (autoReconnect ? " auto" : ""));
     }
-    void SendMessage(const std::string& frame) override { Sent.push_back(frame); }
+    void SendMessage(const std::string& frame) override;
     bool IsOnline() override { return Online; }
     void Disconnect() override {
         Calls.push_back("Disconnect");

@@ -135,5 +135,34 @@ TEST_F(ChatPrivateHistory, FortyFiveMessagesSyncInThreePagesWithALiveOneBetweenA
     EXPECT_EQ(Chat().Received("muc_history"), 1u);
 }
 
+TEST_F(ChatPrivateHistory, APageTooLongToTakeIsAskedSmallerAndAMessageTooLongForAnyPageIsSkipped) {
+    Discover();
+    Sender other("1002", Chat().Port());
+    ASSERT_TRUE(StepUntil([&] { return other.Count("login") == 1; }, 30));
+    // Twenty-five messages of 60 KiB, so that a page of twenty is over the limit; then one over the limit alone, and
+    // three small ones after it.
+    for (int index = 1; index <= 25; ++index) {
+        other.Send(JidOf("1001"), std::to_string(index) + std::string(60 * 1024, 'x'));
+    }
+    other.Send(JidOf("1001"), "huge" + std::string(ChatLimits::MaxFrameBytes, 'y'));
+    for (int index = 1; index <= 3; ++index) {
+        other.Send(JidOf("1001"), "after " + std::to_string(index));
+    }
+    ASSERT_TRUE(StepUntil([&] { return other.Count("chat_ack") == 29; }, 60));
+
+    EnableLogs();
+    ASSERT_TRUE(LoginAs("1001"));
+    ASSERT_TRUE(StepUntil([&] { return Store().IsSyncOver(); }, 120)) << Chat().Received("sync_private_chat");
+    ASSERT_TRUE(StepUntil([&] { return Store().GetPrivateMessageWithTimeDesc().size() == 28; }, 30))
+        << Store().GetPrivateMessageWithTimeDesc().size();
+    EXPECT_TRUE(Logged("asking 10 messages a page"));
+    EXPECT_TRUE(Logged("too long to take"));
+    const std::vector<std::string> newest = NewestTen();
+    ASSERT_EQ(newest.size(), 10u);
+    EXPECT_EQ(newest.back(), "after 3");
+    EXPECT_EQ(std::ranges::count_if(newest, [](const std::string& text) { return text.starts_with("huge"); }), 0);
+    EXPECT_TRUE(Client().IsOnline());
+}
+
 } // namespace
 } // namespace Testing

@@ -156,11 +156,15 @@ TEST_F(SdkUtil, PublicAddressMustBeAnIpLiteral) {
     const std::pair<const char*, const char*> pages[] = {{"<h2> 203.0.113.9 </h2><h2>x</h2>", "203.0.113.9"},
                                                          {"<h2>2001:db8::1</h2>", "2001:db8::1"},
                                                          {"<h2>1.2.3.4&admin=1</h2>", ""},
-                                                         {"nothing", ""}};
+                                                         {"nothing", ""},
+                                                         {"<h2>1.2.3.4", ""}};
     for (const auto& [page, address] : pages) {
         server.Serve("/ip", DevServer::Response::Text(page));
         EXPECT_EQ(Await(CommonUtil::GetCommunalIP()), address);
     }
+    // Only the head of the page is read: a heading further on is none.
+    server.Serve("/ip", DevServer::Response::Text(std::string(8192, ' ') + "<h2>203.0.113.9</h2>"));
+    EXPECT_EQ(Await(CommonUtil::GetCommunalIP()), "");
     server.Stop();
     EXPECT_EQ(Await(CommonUtil::GetCommunalIP()), "");
 }

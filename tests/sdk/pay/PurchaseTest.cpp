@@ -642,6 +642,20 @@ TEST_F(Purchase, AnOrderWhoseCancelIsRefusedIsSetAsideAndKeptUntilItExpires) {
     EXPECT_EQ(Pay().Orders()[0]["state"], "open");
 }
 
+TEST_F(Purchase, ACountryLookupAnsweredWithAMillionUnclosedHeadingsGoesOnWithoutAnAddress) {
+    Connect();
+    Simulated::ScriptResult(Simulated::LocaleClass, "getCountry", "");
+    SDKSettings::Instance()->IpEchoUrl = Server().Url("/ip");
+    std::string page;
+    for (int i = 0; i < 1'000'000; ++i) {
+        page += "<h2>";
+    }
+    Server().Serve("/ip", DevServer::Response::Text(page));
+    // The frames go on while the page is read; the country is asked without an address.
+    EXPECT_EQ(Await(SDKPayV3::GetCountryCodeViaIP()), "DE");
+    EXPECT_THAT(Server().Requests("/auth2/ipinfo").back().Target, ::testing::EndsWith("&ip="));
+}
+
 TEST_F(Purchase, ACountryLookupThatIsHeldEndsAtItsTimeLimit) {
     Connect();
     Simulated::ScriptResult(Simulated::LocaleClass, "getCountry", "");

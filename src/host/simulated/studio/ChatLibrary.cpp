@@ -75,7 +75,7 @@ void Login(ChatLibrary& library, const Object& /*activity*/, const std::string& 
                     listener.Call("onLoginSuccess", false, message);
                 }
             },
-        .Oversized = [](size_t) {},
+        .Oversized = [](Engine::OversizedMessage) {},
     };
     library.Socket = std::make_shared<Engine::WebSocketClient>(
         std::move(options), std::move(events),

@@ -10,6 +10,7 @@
 #include <boost/beast/websocket.hpp>
 #include <boost/beast/websocket/ssl.hpp>
 
+#include <algorithm>
 #include <atomic>
 #include <deque>
 #include <future>
@@ -176,18 +177,30 @@ struct WebSocketClient::Impl {
                 return Fail(error);
             }
             m_Buffer.commit(bytes);
+            const auto data = m_Buffer.cdata();
+            const std::string_view chunk(static_cast<const char*>(data.data()), data.size());
             if (!m_Oversize) {
-                const auto data = m_Buffer.cdata();
-                m_Frame.append(static_cast<const char*>(data.data()), data.size());
+                m_Frame.append(chunk);
                 if (m_Frame.size() > m_Options.MaxFrameBytes) {
                     m_Oversize = true;
+                    m_Dropped.Limit = m_Options.MaxFrameBytes;
+                    m_Dropped.Head = m_Frame.substr(0, OversizedMessage::KeptBytes);
+                    m_Dropped.Tail =
+                        m_Frame.substr(m_Frame.size() - std::min(m_Frame.size(), OversizedMessage::KeptBytes));
                     std::string().swap(m_Frame);
+                }
+            } else {
+                m_Dropped.Tail.append(chunk);
+                if (m_Dropped.Tail.size() > OversizedMessage::KeptBytes) {
+                    m_Dropped.Tail.erase(0, m_Dropped.Tail.size() - OversizedMessage::KeptBytes);
                 }
             }
             m_Buffer.consume(m_Buffer.size());
             if (m_Ws.is_message_done()) {
                 if (m_Oversize) {
-                    Deliver([limit = m_Options.MaxFrameBytes](WebSocketEvents& events) { events.Oversized(limit); });
+                    Deliver([dropped = std::exchange(m_Dropped, {})](WebSocketEvents& events) mutable {
+                        events.Oversized(std::move(dropped));
+                    });
                 } else {
                     Deliver([text = std::move(m_Frame), binary = !m_Ws.got_text()](WebSocketEvents& events) mutable {
                         events.Message(std::move(text), binary);
@@ -227,6 +240,7 @@ struct WebSocketClient::Impl {
     beast::flat_buffer m_Buffer;
     std::string m_Frame;
     bool m_Oversize = false;
+    OversizedMessage m_Dropped;
     std::deque<std::string> m_Outbox;
     std::atomic<bool> m_Open = false;
     std::thread m_Thread;

@@ -24,13 +24,22 @@ struct WebSocketOptions {
     std::chrono::seconds KeepAlive = std::chrono::hours(24);
 };
 
+/// A message longer than WebSocketOptions::MaxFrameBytes, which was read to its end and dropped: its first and last
+/// few KiB, by which a caller can tell what it answered.
+struct OversizedMessage {
+    static constexpr size_t KeptBytes = 4096;
+    size_t Limit = 0;
+    std::string Head;
+    std::string Tail;
+};
+
 /// What a connection reports, each through the poster the client was given, in the order it happened.
 struct WebSocketEvents {
     std::function<void()> Open;
     std::function<void(std::string text, bool binary)> Message;
     std::function<void(int code, std::string reason)> Closed;
     std::function<void(std::string message)> Error;
-    std::function<void(size_t limit)> Oversized;
+    std::function<void(OversizedMessage message)> Oversized;
 };
 
 /// One TLS WebSocket, run on a thread of its own. The server's certificate must chain to a trusted one and name the

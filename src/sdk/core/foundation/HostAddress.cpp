@@ -1,6 +1,6 @@
 #include "sdk/core/foundation/HostAddress.h"
 
-#include "base/text/Regex.h"
+#include "base/async/Task.h"
 #include "base/text/Strings.h"
 #include "platform/engine/web/WebRequest.h"
 #include "sdk/core/SDKSettings.h"
@@ -9,16 +9,36 @@
 #include <netdb.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <array>
 #include <memory>
 
 namespace NYX::CommonUtil {
 namespace {
 
+/// The answer is one address near the top of the page: what lies further on is never read.
+constexpr size_t HeadWindow = 4096;
+
 bool IsIpLiteral(const std::string& text) {
     in6_addr address{};
     return text.find('\0') == std::string::npos &&
            (inet_pton(AF_INET, text.c_str(), &address) == 1 || inet_pton(AF_INET6, text.c_str(), &address) == 1);
+}
+
+/// The text of the page's first <h2> heading, when it closes within the first few KiB.
+std::string FirstHeading(const Base::Bytes& page) {
+    const std::string head = Base::DecodeText(Base::ByteView(page).first(std::min(page.size(), HeadWindow)));
+    constexpr std::string_view Open = "<h2>";
+    constexpr std::string_view Close = "</h2>";
+    const size_t start = head.find(Open);
+    if (start == std::string::npos) {
+        return {};
+    }
+    const size_t end = head.find(Close, start + Open.size());
+    if (end == std::string::npos) {
+        return {};
+    }
+    return head.substr(start + Open.size(), end - start - Open.size());
 }
 
 } // namespace
@@ -43,10 +63,16 @@ Base::Task<std::string> GetCommunalIP() {
     const auto request =
         Engine::WebRequest::Create({.Url = settings.IpEchoUrl, .Timeout = settings.CountryLookupTimeout()});
     co_await request->Send();
-    const auto heading = request->Succeeded() ? Base::Regex("<h2>(.*?)</h2>").Match(request->Text()) : std::nullopt;
-    // The page comes over plain HTTP, and callers paste the answer into addresses.
-    const std::string address(heading ? Base::Trim(heading->Group(1).Text) : "");
-    co_return IsIpLiteral(address) ? address : std::string();
+    if (!request->Succeeded()) {
+        co_return std::string();
+    }
+    // The page comes over plain HTTP, from anyone on the way: it is read off the frame loop, and only its head.
+    co_return co_await Base::RunOnThreadPool([request] {
+        // Callers paste the answer into addresses.
+        const std::string heading = FirstHeading(request->Data());
+        const std::string address(Base::Trim(heading));
+        return IsIpLiteral(address) ? address : std::string();
+    });
 }
 
 } // namespace NYX::CommonUtil
