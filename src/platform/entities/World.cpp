@@ -165,12 +165,13 @@ bool World::RefuseInJob(const char* member) noexcept {
         const char* Instead;
         const char* Why = "it waits for jobs, which may be this one, and touches the store that other jobs work on";
     };
-    static constexpr const char* Grows = "it grows the world's tables, which other threads read meanwhile";
+    static constexpr const char* Grows = "it may change or grow the world's tables, which other threads read "
+                                         "meanwhile";
     static constexpr const char* Structural = "record the change in a command buffer and play it back on the main "
                                               "thread once the job is complete";
     static constexpr const char* Prepare = "make it on the main thread before the job is scheduled (in the system's "
                                            "OnCreate, say) and hand it to the job";
-    static constexpr std::array<Refusal, 20> Instead{
+    static constexpr std::array<Refusal, 21> Instead{
         {{"GetComponent", "read the job's own chunk through its ChunkView and other entities through a "
                           "ComponentLookup named in the job's access"},
          {"IsComponentEnabled", "ask the job's ChunkView, or a ComponentLookup named in the job's access"},
@@ -185,6 +186,7 @@ bool World::RefuseInJob(const char* member) noexcept {
          {"CreateSystem", "create systems on the main thread", Grows},
          {"DestroySystem", "destroy systems on the main thread"},
          {"Update", "update the world on the main thread"},
+         {"Systems", "ask on the main thread, before the job is scheduled", Grows},
          {"CompleteAllJobs", "give the jobs this one needs as its dependencies when it is scheduled"},
          {"CompleteForRead", "give the jobs this one needs as its dependencies when it is scheduled"},
          {"CompleteForWrite", "give the jobs this one needs as its dependencies when it is scheduled"},
@@ -679,6 +681,9 @@ void World::SortSystems() {
 }
 
 std::vector<SystemBase*> World::Systems() {
+    if (RefusedInJob("Systems")) [[unlikely]] {
+        return {};
+    }
     // During an update the running order stays as it is, and systems created meanwhile follow it.
     if (!m_SystemsSorted && !m_Updating) {
         SortSystems();

@@ -604,7 +604,7 @@ public:
         return static_cast<S*>(FindSystem(typeid(S)));
     }
     [[nodiscard]] SystemBase* FindSystem(const std::type_info& type) const noexcept;
-    /// The systems in update order.
+    /// The systems in update order (none inside a job, where it is refused: it may sort them).
     [[nodiscard]] std::vector<SystemBase*> Systems();
     /// Runs every system once, in order, with `deltaTime` seconds as this update's time step.
     void Update(float deltaTime);

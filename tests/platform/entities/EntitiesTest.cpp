@@ -1018,6 +1018,7 @@ TEST(Entities, ArchetypesQueriesAndSystemsAskedForInsideAParallelJobAreRefused) 
     // Each is logged once in a process; this test starts as a new one would.
     JobScheduler::ForgetReported();
     World world;
+    world.CreateSystem<SeekingSystem>();
     for (int i = 0; i < 4000; ++i) {
         world.CreateEntity<Health>();
     }
@@ -1031,18 +1032,19 @@ TEST(Entities, ArchetypesQueriesAndSystemsAskedForInsideAParallelJobAreRefused) 
             Archetype& made = world.CreateArchetype<Health, Speed, Label>();
             commands.CreateEntity(made);
             EntityQuery& asked = world.GetQuery(World::Query().With<Speed>().Without<Label>());
-            matched += int(asked.Archetypes().size());
+            matched += int(asked.Archetypes().size()) + int(world.Systems().size());
         })
         .Complete();
     EXPECT_EQ(world.Archetypes().size(), archetypes);
     EXPECT_EQ(matched, 0);
     std::vector<std::string> logged = errors.Take();
     std::ranges::sort(logged);
-    ASSERT_EQ(logged.size(), 3u);
+    ASSERT_EQ(logged.size(), 4u);
     EXPECT_THAT(logged[0], ::testing::StartsWith("EntityQuery::Archetypes is refused inside a job"));
     EXPECT_THAT(logged[1], ::testing::StartsWith("World::CreateArchetype is refused inside a job"));
     EXPECT_THAT(logged[1], ::testing::HasSubstr("OnCreate"));
     EXPECT_THAT(logged[2], ::testing::StartsWith("World::GetQuery is refused inside a job"));
+    EXPECT_THAT(logged[3], ::testing::StartsWith("World::Systems is refused inside a job"));
     // The creations recorded with the refused archetype are refused in turn when played back.
     try {
         commands.Playback(world);
