@@ -284,7 +284,8 @@ public:
     /// `work(ChunkView&)` runs for each passing chunk on the worker threads, after `dependsOn` and after every job that
     /// conflicts with the query's access or `extra`. The returned job is the new writer or reader of those types. The
     /// change filter and the enabled filter are applied when the job runs, so that they see the writes of every job it
-    /// is ordered after. Every thread runs the one `work`: what it keeps must be safe to share (a ComponentLookup is).
+    /// is ordered after. Each item runs a copy of `work` of its own when it can be copied without throwing; otherwise
+    /// the items share it, so what it changes as it runs must be safe to share (a ComponentLookup changes nothing).
     /// Inside a job this, like ForEachChunk and the counts, is refused with an error in the log and does nothing: it
     /// waits for the query's last job, which may be the running one, and changes what other jobs read.
     template <class F>
@@ -306,7 +307,14 @@ public:
         const JobHandle job = JobScheduler::Schedule(
             items,
             [self, version, lastVersion, chunkCount, items, work = std::move(work)](int32_t item) mutable noexcept {
-                RunItem(*self, work, item, items, chunkCount, version, lastVersion);
+                // Each item works with a copy of its own where it can, so that what the work keeps from one chunk to
+                // the next (a cursor, say) serves one thread.
+                if constexpr (std::is_nothrow_copy_constructible_v<F>) {
+                    F own(work);
+                    RunItem(*self, own, item, items, chunkCount, version, lastVersion);
+                } else {
+                    RunItem(*self, work, item, items, chunkCount, version, lastVersion);
+                }
             },
             std::span<const JobHandle>(&input, 1), &typeid(F));
         Track(access, job);
