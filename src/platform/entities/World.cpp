@@ -699,6 +699,11 @@ void World::Update(float deltaTime) {
     if (RefusedInJob("Update")) [[unlikely]] {
         return;
     }
+    if (m_Updating) {
+        // Each system would update the world again, for ever.
+        throw EntityException("World::Update: the world is updating its systems; a system must not update its own "
+                              "world. Update it once per frame from the main loop.");
+    }
     if (!m_SystemsSorted) {
         SortSystems();
     }

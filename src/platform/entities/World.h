@@ -614,7 +614,8 @@ public:
     [[nodiscard]] SystemBase* FindSystem(const std::type_info& type) const noexcept;
     /// The systems in update order (none inside a job, where it is refused: it may sort them).
     [[nodiscard]] std::vector<SystemBase*> Systems();
-    /// Runs every system once, in order, with `deltaTime` seconds as this update's time step.
+    /// Runs every system once, in order, with `deltaTime` seconds as this update's time step. Throws an EntityException
+    /// when called from a system's update, which it would run again without end.
     void Update(float deltaTime);
     [[nodiscard]] const WorldTime& Time() const noexcept { return m_Time; }
 

@@ -10,6 +10,7 @@
 #include <atomic>
 #include <chrono>
 #include <functional>
+#include <memory>
 #include <mutex>
 #include <string>
 #include <thread>
@@ -1153,6 +1154,34 @@ TEST(Entities, AnArchetypeOfAnotherOrAnEndedWorldIsRefused) {
     refusedIn(current, foreign);
     EXPECT_TRUE(current.Owns(own));
     EXPECT_EQ(current.GetQuery(World::Query().With<Speed>()).CalculateEntityCount(), 0);
+}
+
+// A system whose update updated its world again recursed until the stack ran out.
+class ReupdatingSystem : public SystemBase {
+public:
+    int Updates = 0;
+    std::string Refused;
+
+protected:
+    void OnUpdate() override {
+        ++Updates;
+        try {
+            GetWorld().Update(0);
+        } catch (const EntityException& error) {
+            Refused = error.what();
+        }
+    }
+};
+
+TEST(Entities, AWorldUpdatedFromOneOfItsSystemsRefusesIt) {
+    World world;
+    ReupdatingSystem& system = world.CreateSystem<ReupdatingSystem>();
+    world.Update(0.5f);
+    EXPECT_EQ(system.Updates, 1);
+    EXPECT_THAT(system.Refused, ::testing::StartsWith("World::Update: the world is updating its systems"));
+    EXPECT_DOUBLE_EQ(world.Time().ElapsedTime, 0.5);
+    world.Update(0.5f);
+    EXPECT_EQ(system.Updates, 2);
 }
 
 } // namespace
