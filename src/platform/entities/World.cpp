@@ -935,6 +935,7 @@ Entity CommandBuffer::Insert(MakeCommand makeCommand, bool creates) {
             own != m_FromJobs.rend() ? &own->Commands : &m_FromJobs.emplace_back(ItemCommands{item, {}}).Commands;
     }
     commands->push_back(makeCommand(index));
+    m_Recorded.fetch_add(1, std::memory_order_relaxed);
     return creates ? Entity{-2 - index, int32_t(m_Stamp.load(std::memory_order_relaxed))} : Entity::Null();
 }
 
@@ -985,8 +986,8 @@ void CommandBuffer::DestroyEntity(Entity e) {
 }
 
 bool CommandBuffer::IsEmpty() const {
-    const std::lock_guard lock(s_JobRecording);
-    return m_Commands.empty() && m_FromJobs.empty();
+    // Counted apart from the lists: the main thread records into its list without a lock while jobs may ask.
+    return m_Recorded.load(std::memory_order_relaxed) == 0;
 }
 
 void CommandBuffer::Playback(World& world) {
@@ -1003,6 +1004,7 @@ void CommandBuffer::Playback(World& world) {
         fromJobs = std::move(m_FromJobs);
         m_FromJobs.clear();
         m_Created.store(0, std::memory_order_relaxed);
+        m_Recorded.store(0, std::memory_order_relaxed);
         placeholders.Stamp = m_Stamp.exchange(NewStamp(), std::memory_order_relaxed);
     }
     std::ranges::sort(fromJobs, {}, [](const ItemCommands& item) { return std::pair(item.Item.Job, item.Item.Item); });

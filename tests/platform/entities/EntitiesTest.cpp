@@ -1156,6 +1156,35 @@ TEST(Entities, AnArchetypeOfAnotherOrAnEndedWorldIsRefused) {
     EXPECT_EQ(current.GetQuery(World::Query().With<Speed>()).CalculateEntityCount(), 0);
 }
 
+// Whether a buffer holds anything was read from a job under the jobs' lock, while the main thread, which records
+// without it, went on recording into the same buffer: the two raced on its list of commands.
+TEST(Entities, ABufferAskedWhetherItIsEmptyFromAJobWhileTheMainThreadRecordsAnswersRight) {
+    World world;
+    Archetype& archetype = world.CreateArchetype<Health>();
+    for (int i = 0; i < 2000; ++i) {
+        world.CreateEntity(archetype);
+    }
+    EntityQuery& query = world.GetQuery(World::Query().With<Health>());
+    CommandBuffer commands;
+    std::atomic<int> wrong{0};
+    const JobHandle job = query.ScheduleParallel([&commands, &wrong](const ChunkView& chunk) noexcept {
+        for (const Entity e : chunk.Entities()) {
+            commands.SetComponent(e, Health{1});
+            wrong += commands.IsEmpty() ? 1 : 0;
+        }
+    });
+    for (int i = 0; i < 2000; ++i) {
+        commands.CreateEntity(archetype);
+        wrong += commands.IsEmpty() ? 1 : 0;
+    }
+    job.Complete();
+    EXPECT_EQ(wrong, 0);
+    EXPECT_FALSE(commands.IsEmpty());
+    commands.Playback(world);
+    EXPECT_TRUE(commands.IsEmpty());
+    EXPECT_EQ(world.EntityCount(), 4000);
+}
+
 // A system whose update updated its world again recursed until the stack ran out.
 class ReupdatingSystem : public SystemBase {
 public:
