@@ -1185,6 +1185,48 @@ TEST(Entities, ABufferAskedWhetherItIsEmptyFromAJobWhileTheMainThreadRecordsAnsw
     EXPECT_EQ(world.EntityCount(), 4000);
 }
 
+// What a job's work holds is destroyed when its last item ends. It was destroyed with the scheduler's lock held, so a
+// destructor that asked the scheduler anything (a handle's state, a new job) waited for that lock for good. It is part
+// of the job: a wait there that cannot end is refused as in the job's items.
+TEST(Entities, AJobsWorkMayUseTheSchedulerAsItIsDestroyed) {
+    JobScheduler::ForgetReported();
+    CapturedErrors errors;
+    struct Asks {
+        Asks(JobHandle done, std::shared_ptr<std::atomic<int>> asked, JobHandle* self)
+            : Done(done), Asked(std::move(asked)), Self(self) {}
+        Asks(Asks&&) noexcept = default;
+        Asks(const Asks&) = delete;
+        Asks& operator=(const Asks&) = delete;
+        Asks& operator=(Asks&&) = delete;
+        JobHandle Done;
+        std::shared_ptr<std::atomic<int>> Asked;
+        JobHandle* Self = nullptr;
+        ~Asks() {
+            if (Asked) {
+                *Asked += Done.IsCompleted() ? 1 : 0;
+                JobScheduler::Schedule(1, [asked = Asked](int32_t) noexcept { *asked += 1; });
+                Self->Complete();
+            }
+        }
+    };
+    for (const int workers : {0, -1}) {
+        JobScheduler::SetWorkerLimit(workers);
+        const JobHandle done = JobScheduler::Schedule(1, [](int32_t) noexcept {});
+        done.Complete();
+        auto asked = std::make_shared<std::atomic<int>>(0);
+        JobHandle self;
+        Asks asks{done, asked, &self};
+        self = JobScheduler::Schedule(4, [asks = std::move(asks)](int32_t) noexcept { (void)asks; });
+        self.Complete();
+        JobScheduler::CompleteAll();
+        EXPECT_EQ(*asked, 2) << workers;
+    }
+    JobScheduler::SetWorkerLimit(-1);
+    const std::vector<std::string> logged = errors.Take();
+    ASSERT_EQ(logged.size(), 1u);
+    EXPECT_THAT(logged[0], ::testing::StartsWith("JobHandle::Complete is refused inside a job"));
+}
+
 // A system whose update updated its world again recursed until the stack ran out.
 class ReupdatingSystem : public SystemBase {
 public:
