@@ -73,8 +73,19 @@ World::World(std::string name)
 
 World::~World() {
     CompleteEveryJob();
+    // Newest first. An OnDestroy may destroy other systems (helpers it owns), which the list then lacks: each system
+    // is ended once, whoever ends it first.
+    std::vector<SystemBase*> ending;
     for (auto it = m_Systems.rbegin(); it != m_Systems.rend(); ++it) {
-        it->System->OnDestroy();
+        ending.push_back(it->System.get());
+    }
+    for (SystemBase* system : ending) {
+        const bool present =
+            std::ranges::any_of(m_Systems, [system](const SystemEntry& entry) { return entry.System.get() == system; });
+        if (present && !system->m_Ending) {
+            system->m_Ending = true;
+            system->OnDestroy();
+        }
     }
     m_Systems.clear();
     m_Alive = false;
@@ -608,17 +619,22 @@ void World::DestroySystem(SystemBase& system) {
     if (m_Updating) {
         throw EntityException("DestroySystem: the world is updating its systems.");
     }
-    const auto found = std::find_if(m_Systems.begin(), m_Systems.end(),
-                                    [&](const SystemEntry& entry) { return entry.System.get() == &system; });
-    if (found == m_Systems.end()) {
+    const auto isThis = [&](const SystemEntry& entry) { return entry.System.get() == &system; };
+    if (std::ranges::none_of(m_Systems, isThis)) {
         throw EntityException("DestroySystem: the system is not in this world.");
     }
+    // Asked again from its own OnDestroy, or from another's as the world ends: it is being ended already.
+    if (system.m_Ending) {
+        return;
+    }
     CompleteEveryJob();
+    system.m_Ending = true;
+    // It may destroy other systems (helpers it owns), which moves this one in the list.
     system.OnDestroy();
     std::erase_if(m_Queries, [&](const std::unique_ptr<EntityQuery>& query) {
         return std::find(system.m_Queries.begin(), system.m_Queries.end(), query.get()) != system.m_Queries.end();
     });
-    m_Systems.erase(found);
+    std::erase_if(m_Systems, isThis);
 }
 
 SystemBase* World::FindSystem(const std::type_info& type) const noexcept {

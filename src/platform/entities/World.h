@@ -605,7 +605,8 @@ public:
         return result;
     }
     /// Ends a system: waits for every job, calls its OnDestroy and drops it with its queries. The reference is dangling
-    /// afterwards. Not from inside a system's update.
+    /// afterwards. Not from inside a system's update. OnDestroy may destroy other systems; asked for a system whose
+    /// OnDestroy has begun (from there, say), it does nothing.
     void DestroySystem(SystemBase& system);
     template <class S>
     [[nodiscard]] S* GetSystem() const noexcept {

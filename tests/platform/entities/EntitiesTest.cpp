@@ -1255,4 +1255,68 @@ TEST(Entities, AWorldUpdatedFromOneOfItsSystemsRefusesIt) {
     EXPECT_EQ(system.Updates, 2);
 }
 
+// A system that owns a helper and ends it with itself, and may be told to end itself from its own OnDestroy.
+class OwningSystem : public SystemBase {
+public:
+    SystemBase* Helper = nullptr;
+    bool EndsItselfAgain = false;
+    std::vector<std::string>* Ended = nullptr;
+    std::string Name;
+
+protected:
+    void OnUpdate() override {}
+    void OnDestroy() override {
+        Ended->push_back(Name);
+        if (Helper) {
+            GetWorld().DestroySystem(*std::exchange(Helper, nullptr));
+        }
+        if (EndsItselfAgain) {
+            GetWorld().DestroySystem(*this);
+        }
+    }
+};
+class HelperSystem : public OwningSystem {};
+class OtherHelperSystem : public OwningSystem {};
+
+// A system's OnDestroy that destroyed another system (a helper it owns), or itself again, erased from the world's list
+// of systems while the call that ended it held a place in that list: the wrong system was dropped, or one ended twice.
+TEST(Entities, ASystemThatDestroysSystemsAsItEndsEndsEachOnce) {
+    for (const bool helperFirst : {true, false}) {
+        for (const bool byWorld : {false, true}) {
+            std::vector<std::string> ended;
+            auto world = std::make_unique<World>();
+            const auto make = [&]<class S>(std::type_identity<S>, std::string name) -> S& {
+                S& system = world->CreateSystem<S>();
+                system.Ended = &ended;
+                system.Name = std::move(name);
+                return system;
+            };
+            OwningSystem* helper = nullptr;
+            if (helperFirst) {
+                helper = &make(std::type_identity<HelperSystem>(), "helper");
+            }
+            OwningSystem& owner = make(std::type_identity<OwningSystem>(), "owner");
+            if (!helperFirst) {
+                helper = &make(std::type_identity<HelperSystem>(), "helper");
+            }
+            OtherHelperSystem& bystander = make(std::type_identity<OtherHelperSystem>(), "bystander");
+            owner.Helper = helper;
+            owner.EndsItselfAgain = true;
+            const std::string form = std::string(helperFirst ? "helper first" : "helper last") +
+                                     (byWorld ? ", by the world's end" : ", by DestroySystem");
+            if (byWorld) {
+                world.reset();
+                std::ranges::sort(ended);
+                EXPECT_THAT(ended, ElementsAre("bystander", "helper", "owner")) << form;
+                continue;
+            }
+            world->DestroySystem(owner);
+            EXPECT_THAT(ended, ElementsAre("owner", "helper")) << form;
+            const std::vector<SystemBase*> left = world->Systems();
+            EXPECT_THAT(left, ElementsAre(&bystander)) << form;
+            EXPECT_EQ(world->GetSystem<HelperSystem>(), nullptr) << form;
+        }
+    }
+}
+
 } // namespace
