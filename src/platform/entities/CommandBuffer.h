@@ -54,7 +54,8 @@ public:
         });
     }
 
-    /// Plays every command back and empties the buffer. Main thread, once the jobs that record into it are complete.
+    /// Plays every command back and empties the buffer. Main thread; it first completes the world's jobs, so jobs of
+    /// other worlds, or scheduled apart from any world, that record into it must be complete.
     /// Refused during a walk over chunks (an EntityException) and inside a job (an error in the log); a refused
     /// playback leaves the buffer as it was. A command that names a placeholder of another buffer, or of this one
     /// before an earlier playback, or that creates an entity of an archetype that is not this world's, is skipped: the

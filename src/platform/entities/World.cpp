@@ -1011,6 +1011,8 @@ void CommandBuffer::Playback(World& world) {
         return;
     }
     world.RefuseDuringWalk("CommandBuffer::Playback");
+    // The world's jobs may be recording into this buffer still; every command would wait for them anyway.
+    world.CompleteEveryJob();
     std::vector<Command> commands = std::move(m_Commands);
     m_Commands.clear();
     std::vector<ItemCommands> fromJobs;

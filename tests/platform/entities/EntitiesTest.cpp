@@ -1319,4 +1319,30 @@ TEST(Entities, ASystemThatDestroysSystemsAsItEndsEndsEachOnce) {
     }
 }
 
+// A playback made while a job of the world still recorded into the buffer took the job's commands from under it: what
+// the job recorded later stayed for the next playback, or raced with this one. Like every structural change, it first
+// completes the world's jobs.
+TEST(Entities, APlaybackCompletesTheWorldsJobsThatRecordIntoItsBuffer) {
+    World world;
+    Archetype& archetype = world.CreateArchetype<Health>();
+    for (int i = 0; i < 500; ++i) {
+        world.CreateEntity(archetype);
+    }
+    EntityQuery& query = world.GetQuery(World::Query().With<Health>());
+    CommandBuffer commands;
+    for (const int workers : {0, -1}) {
+        JobScheduler::SetWorkerLimit(workers);
+        const int32_t before = world.EntityCount();
+        query.ScheduleParallel([&commands, &archetype](const ChunkView& chunk) noexcept {
+            for (int32_t i = 0; i < chunk.Count(); ++i) {
+                commands.SetComponent(commands.CreateEntity(archetype), Health{7});
+            }
+        });
+        commands.Playback(world);
+        EXPECT_TRUE(commands.IsEmpty()) << workers;
+        EXPECT_EQ(world.EntityCount(), 2 * before) << workers;
+    }
+    JobScheduler::SetWorkerLimit(-1);
+}
+
 } // namespace
