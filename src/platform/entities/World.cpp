@@ -811,11 +811,12 @@ std::vector<Chunk*>& EntityQuery::CollectChunks() {
     return m_Scheduled;
 }
 
-bool EntityQuery::PassesChangeFilter(const Chunk& chunk, uint32_t lastVersion) const noexcept {
-    if (m_ChangeFilter.empty()) {
+bool EntityQuery::PassesChangeFilter(const Chunk& chunk, uint32_t lastVersion,
+                                     std::span<const TypeId> filter) noexcept {
+    if (filter.empty()) {
         return true;
     }
-    for (const TypeId type : m_ChangeFilter) {
+    for (const TypeId type : filter) {
         const int32_t column = chunk.Owner->ColumnOf(type);
         if (column >= 0 && int32_t(chunk.Versions[size_t(column)] - lastVersion) > 0) {
             return true;
@@ -844,7 +845,7 @@ int32_t EntityQuery::CalculateEntityCount() {
     CompleteDependency();
     int32_t count = 0;
     for (Chunk* chunk : MatchingChunks()) {
-        if (PassesChangeFilter(*chunk, m_LastVersion)) {
+        if (PassesChangeFilter(*chunk, m_LastVersion, m_ChangeFilter)) {
             count += std::popcount(EnabledMask(*chunk));
         }
     }

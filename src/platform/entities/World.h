@@ -275,7 +275,7 @@ public:
         const WalkGuard walking(*m_World);
         for (Chunk* chunk : MatchingChunks()) {
             const uint64_t mask = EnabledMask(*chunk);
-            if (mask != 0 && PassesChangeFilter(*chunk, m_LastVersion)) {
+            if (mask != 0 && PassesChangeFilter(*chunk, m_LastVersion, m_ChangeFilter)) {
                 f(ChunkView(*chunk, mask, version));
             }
         }
@@ -298,6 +298,8 @@ public:
         const JobHandle input = InputDependency(access, dependsOn);
         std::vector<Chunk*>& chunks = CollectChunks();
         m_ScheduledAccess = access;
+        // The job applies the filter as it is now: the main thread may change it before the job runs.
+        m_ScheduledChangeFilter = m_ChangeFilter;
         const uint32_t version = WriteVersion();
         const uint32_t lastVersion = m_LastVersion;
         EntityQuery* self = this;
@@ -356,7 +358,7 @@ private:
                 }
             }
             const uint64_t mask = self->EnabledMask(chunk);
-            if (mask != 0 && self->PassesChangeFilter(chunk, lastVersion)) {
+            if (mask != 0 && PassesChangeFilter(chunk, lastVersion, self->m_ScheduledChangeFilter)) {
 #ifndef NDEBUG
                 const Detail::RunningJob running(&self->m_ScheduledAccess);
 #endif
@@ -397,7 +399,8 @@ private:
             fetch(type);
         }
     }
-    [[nodiscard]] bool PassesChangeFilter(const Chunk& chunk, uint32_t lastVersion) const noexcept;
+    [[nodiscard]] static bool PassesChangeFilter(const Chunk& chunk, uint32_t lastVersion,
+                                                 std::span<const TypeId> filter) noexcept;
     [[nodiscard]] std::vector<Chunk*>& MatchingChunks();
     std::vector<Chunk*>& CollectChunks();
     [[nodiscard]] JobAccess Access(const JobAccess& extra) const;
@@ -413,9 +416,11 @@ private:
     std::vector<Archetype*> m_Archetypes;
     std::vector<int32_t> m_EnabledColumns;
     std::vector<Chunk*> m_Chunks;
-    // The chunks and the access of the last scheduled job; it is complete before they are collected again.
+    // The chunks, the access and the change filter of the last scheduled job; it is complete before they are collected
+    // again.
     std::vector<Chunk*> m_Scheduled;
     JobAccess m_ScheduledAccess;
+    std::vector<TypeId> m_ScheduledChangeFilter;
     JobHandle m_LastJob;
 };
 

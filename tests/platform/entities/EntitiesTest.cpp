@@ -1345,4 +1345,34 @@ TEST(Entities, APlaybackCompletesTheWorldsJobsThatRecordIntoItsBuffer) {
     JobScheduler::SetWorkerLimit(-1);
 }
 
+// A scheduled job read its query's change filter when it ran, so a filter changed on the main thread meanwhile (reset
+// after scheduling, say) raced with the job and decided which chunks it saw. The job applies the filter it was
+// scheduled with.
+TEST(Entities, AJobAppliesTheChangeFilterItWasScheduledWith) {
+    World world;
+    for (int i = 0; i < 500; ++i) {
+        world.CreateEntity<Health, Speed>();
+    }
+    EntityQuery& query = world.GetQuery(World::Query().With<Health>().WithRW<Speed>());
+    // Nothing has written Health since this version.
+    query.SetLastVersion(world.GlobalVersion() + 1);
+    for (const int workers : {0, -1}) {
+        JobScheduler::SetWorkerLimit(workers);
+        std::atomic<int> seen{0};
+        query.SetChangeFilter<Health>();
+        const JobHandle filtered =
+            query.ScheduleParallel([&seen](const ChunkView& chunk) noexcept { seen += chunk.Count(); });
+        query.ResetFilter();
+        filtered.Complete();
+        EXPECT_EQ(seen, 0) << workers;
+        const JobHandle unfiltered =
+            query.ScheduleParallel([&seen](const ChunkView& chunk) noexcept { seen += chunk.Count(); });
+        query.SetChangeFilter<Health>();
+        unfiltered.Complete();
+        query.ResetFilter();
+        EXPECT_EQ(seen, 500) << workers;
+    }
+    JobScheduler::SetWorkerLimit(-1);
+}
+
 } // namespace
