@@ -54,12 +54,14 @@ public:
         });
     }
 
-    /// Plays every command back and empties the buffer. Main thread, once the jobs that record into it are complete.
+    /// Plays every command back and empties the buffer. Main thread; it first completes the world's jobs, so jobs of
+    /// other worlds, or scheduled apart from any world, that record into it must be complete.
     /// Refused during a walk over chunks (an EntityException) and inside a job (an error in the log); a refused
     /// playback leaves the buffer as it was. A command that names a placeholder of another buffer, or of this one
     /// before an earlier playback, or that creates an entity of an archetype that is not this world's, is skipped: the
     /// others are played, and then an EntityException says what was skipped.
     void Playback(World& world);
+    /// Whether nothing has been recorded since the last playback. Any thread, also while others record.
     [[nodiscard]] bool IsEmpty() const;
 
 private:
@@ -110,6 +112,8 @@ private:
     std::vector<Command> m_Commands;
     std::vector<ItemCommands> m_FromJobs;
     std::atomic<int32_t> m_Created = 0;
+    /// The commands recorded since the last playback, by any thread.
+    std::atomic<int64_t> m_Recorded = 0;
     /// The stamp of this round's placeholders; a playback begins a new round.
     std::atomic<uint32_t> m_Stamp = NewStamp();
 };

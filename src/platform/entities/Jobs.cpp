@@ -200,13 +200,20 @@ public:
         return handle.IsNull() || CompletedLocked(JobAccess::State(handle), JobAccess::Generation(handle));
     }
 
-    void FinishItemLocked(JobState* job) {
-        --job->Running;
-        if (job->NextItem < job->ItemCount || job->Running > 0) {
+    // Ends one item of the job; the last one to end finishes the job. The work is destroyed before the job counts as
+    // done, with the lock released: its destructor may ask the scheduler (a handle's state, a new job), and is a part
+    // of the job, so that a wait there that could never end is refused as in the job's items.
+    void FinishItemLocked(std::unique_lock<std::mutex>& lock, JobState* job) {
+        if (--job->Running > 0 || job->NextItem < job->ItemCount) {
             return;
         }
+        if (job->Drop) {
+            // No item is left to take and none runs: nobody else touches the job meanwhile.
+            lock.unlock();
+            job->Drop(job->Work);
+            lock.lock();
+        }
         job->Done = true;
-        job->Drop(job->Work);
         job->DependsOn.clear();
         ++job->Generation;
         m_Active.erase(std::find(m_Active.begin(), m_Active.end(), job));
@@ -244,8 +251,8 @@ public:
             job->Run(job->Work, item);
         }
         lock.lock();
+        FinishItemLocked(lock, job);
         t_Running = outer;
-        FinishItemLocked(job);
     }
 
     void WorkerLoop(int32_t index) {

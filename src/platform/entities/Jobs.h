@@ -41,7 +41,8 @@ private:
 };
 
 /// The process's worker threads. A job is split into items (`work(item)` for item 0 … count − 1) that run in
-/// parallel once every job it depends on has finished. Jobs, their dependency lists and their work are pooled, so a
+/// parallel once every job it depends on has finished. The work is destroyed as its last item ends, on that item's
+/// thread, before the job counts as complete. Jobs, their dependency lists and their work are pooled, so a
 /// steady frame schedules without allocating.
 class JobScheduler {
 public:
@@ -61,7 +62,8 @@ public:
             itemCount, dependsOn, kind ? kind : &typeid(Work), &local,
             [](void* storage, void* source) { new (storage) Work(std::move(*static_cast<Work*>(source))); },
             [](void* storage, int32_t item) { (*static_cast<Work*>(storage))(item); },
-            [](void* storage) { static_cast<Work*>(storage)->~Work(); });
+            std::is_trivially_destructible_v<Work> ? Drop(nullptr)
+                                                   : [](void* storage) { static_cast<Work*>(storage)->~Work(); });
     }
 
     /// The number of worker threads that take work: all of them (at least one) unless SetWorkerLimit says fewer.

@@ -50,6 +50,8 @@ private:
     friend class World;
     World* m_World = nullptr;
     bool m_Enabled = true;
+    /// Its OnDestroy has been called, or is running.
+    bool m_Ending = false;
     uint32_t m_LastVersion = 0;
     std::vector<EntityQuery*> m_Required;
     std::vector<EntityQuery*> m_Queries;

@@ -73,8 +73,19 @@ World::World(std::string name)
 
 World::~World() {
     CompleteEveryJob();
+    // Newest first. An OnDestroy may destroy other systems (helpers it owns), which the list then lacks: each system
+    // is ended once, whoever ends it first.
+    std::vector<SystemBase*> ending;
     for (auto it = m_Systems.rbegin(); it != m_Systems.rend(); ++it) {
-        it->System->OnDestroy();
+        ending.push_back(it->System.get());
+    }
+    for (SystemBase* system : ending) {
+        const bool present =
+            std::ranges::any_of(m_Systems, [system](const SystemEntry& entry) { return entry.System.get() == system; });
+        if (present && !system->m_Ending) {
+            system->m_Ending = true;
+            system->OnDestroy();
+        }
     }
     m_Systems.clear();
     m_Alive = false;
@@ -165,12 +176,13 @@ bool World::RefuseInJob(const char* member) noexcept {
         const char* Instead;
         const char* Why = "it waits for jobs, which may be this one, and touches the store that other jobs work on";
     };
-    static constexpr const char* Grows = "it grows the world's tables, which other threads read meanwhile";
+    static constexpr const char* Grows = "it may change or grow the world's tables, which other threads read "
+                                         "meanwhile";
     static constexpr const char* Structural = "record the change in a command buffer and play it back on the main "
                                               "thread once the job is complete";
     static constexpr const char* Prepare = "make it on the main thread before the job is scheduled (in the system's "
                                            "OnCreate, say) and hand it to the job";
-    static constexpr std::array<Refusal, 20> Instead{
+    static constexpr std::array<Refusal, 21> Instead{
         {{"GetComponent", "read the job's own chunk through its ChunkView and other entities through a "
                           "ComponentLookup named in the job's access"},
          {"IsComponentEnabled", "ask the job's ChunkView, or a ComponentLookup named in the job's access"},
@@ -185,6 +197,7 @@ bool World::RefuseInJob(const char* member) noexcept {
          {"CreateSystem", "create systems on the main thread", Grows},
          {"DestroySystem", "destroy systems on the main thread"},
          {"Update", "update the world on the main thread"},
+         {"Systems", "ask on the main thread, before the job is scheduled", Grows},
          {"CompleteAllJobs", "give the jobs this one needs as its dependencies when it is scheduled"},
          {"CompleteForRead", "give the jobs this one needs as its dependencies when it is scheduled"},
          {"CompleteForWrite", "give the jobs this one needs as its dependencies when it is scheduled"},
@@ -606,17 +619,22 @@ void World::DestroySystem(SystemBase& system) {
     if (m_Updating) {
         throw EntityException("DestroySystem: the world is updating its systems.");
     }
-    const auto found = std::find_if(m_Systems.begin(), m_Systems.end(),
-                                    [&](const SystemEntry& entry) { return entry.System.get() == &system; });
-    if (found == m_Systems.end()) {
+    const auto isThis = [&](const SystemEntry& entry) { return entry.System.get() == &system; };
+    if (std::ranges::none_of(m_Systems, isThis)) {
         throw EntityException("DestroySystem: the system is not in this world.");
     }
+    // Asked again from its own OnDestroy, or from another's as the world ends: it is being ended already.
+    if (system.m_Ending) {
+        return;
+    }
     CompleteEveryJob();
+    system.m_Ending = true;
+    // It may destroy other systems (helpers it owns), which moves this one in the list.
     system.OnDestroy();
     std::erase_if(m_Queries, [&](const std::unique_ptr<EntityQuery>& query) {
         return std::find(system.m_Queries.begin(), system.m_Queries.end(), query.get()) != system.m_Queries.end();
     });
-    m_Systems.erase(found);
+    std::erase_if(m_Systems, isThis);
 }
 
 SystemBase* World::FindSystem(const std::type_info& type) const noexcept {
@@ -679,6 +697,9 @@ void World::SortSystems() {
 }
 
 std::vector<SystemBase*> World::Systems() {
+    if (RefusedInJob("Systems")) [[unlikely]] {
+        return {};
+    }
     // During an update the running order stays as it is, and systems created meanwhile follow it.
     if (!m_SystemsSorted && !m_Updating) {
         SortSystems();
@@ -693,6 +714,11 @@ std::vector<SystemBase*> World::Systems() {
 void World::Update(float deltaTime) {
     if (RefusedInJob("Update")) [[unlikely]] {
         return;
+    }
+    if (m_Updating) {
+        // Each system would update the world again, for ever.
+        throw EntityException("World::Update: the world is updating its systems; a system must not update its own "
+                              "world. Update it once per frame from the main loop.");
     }
     if (!m_SystemsSorted) {
         SortSystems();
@@ -785,11 +811,12 @@ std::vector<Chunk*>& EntityQuery::CollectChunks() {
     return m_Scheduled;
 }
 
-bool EntityQuery::PassesChangeFilter(const Chunk& chunk, uint32_t lastVersion) const noexcept {
-    if (m_ChangeFilter.empty()) {
+bool EntityQuery::PassesChangeFilter(const Chunk& chunk, uint32_t lastVersion,
+                                     std::span<const TypeId> filter) noexcept {
+    if (filter.empty()) {
         return true;
     }
-    for (const TypeId type : m_ChangeFilter) {
+    for (const TypeId type : filter) {
         const int32_t column = chunk.Owner->ColumnOf(type);
         if (column >= 0 && int32_t(chunk.Versions[size_t(column)] - lastVersion) > 0) {
             return true;
@@ -818,7 +845,7 @@ int32_t EntityQuery::CalculateEntityCount() {
     CompleteDependency();
     int32_t count = 0;
     for (Chunk* chunk : MatchingChunks()) {
-        if (PassesChangeFilter(*chunk, m_LastVersion)) {
+        if (PassesChangeFilter(*chunk, m_LastVersion, m_ChangeFilter)) {
             count += std::popcount(EnabledMask(*chunk));
         }
     }
@@ -925,6 +952,7 @@ Entity CommandBuffer::Insert(MakeCommand makeCommand, bool creates) {
             own != m_FromJobs.rend() ? &own->Commands : &m_FromJobs.emplace_back(ItemCommands{item, {}}).Commands;
     }
     commands->push_back(makeCommand(index));
+    m_Recorded.fetch_add(1, std::memory_order_relaxed);
     return creates ? Entity{-2 - index, int32_t(m_Stamp.load(std::memory_order_relaxed))} : Entity::Null();
 }
 
@@ -975,8 +1003,8 @@ void CommandBuffer::DestroyEntity(Entity e) {
 }
 
 bool CommandBuffer::IsEmpty() const {
-    const std::lock_guard lock(s_JobRecording);
-    return m_Commands.empty() && m_FromJobs.empty();
+    // Counted apart from the lists: the main thread records into its list without a lock while jobs may ask.
+    return m_Recorded.load(std::memory_order_relaxed) == 0;
 }
 
 void CommandBuffer::Playback(World& world) {
@@ -984,6 +1012,8 @@ void CommandBuffer::Playback(World& world) {
         return;
     }
     world.RefuseDuringWalk("CommandBuffer::Playback");
+    // The world's jobs may be recording into this buffer still; every command would wait for them anyway.
+    world.CompleteEveryJob();
     std::vector<Command> commands = std::move(m_Commands);
     m_Commands.clear();
     std::vector<ItemCommands> fromJobs;
@@ -993,6 +1023,7 @@ void CommandBuffer::Playback(World& world) {
         fromJobs = std::move(m_FromJobs);
         m_FromJobs.clear();
         m_Created.store(0, std::memory_order_relaxed);
+        m_Recorded.store(0, std::memory_order_relaxed);
         placeholders.Stamp = m_Stamp.exchange(NewStamp(), std::memory_order_relaxed);
     }
     std::ranges::sort(fromJobs, {}, [](const ItemCommands& item) { return std::pair(item.Item.Job, item.Item.Item); });

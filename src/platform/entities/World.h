@@ -275,7 +275,7 @@ public:
         const WalkGuard walking(*m_World);
         for (Chunk* chunk : MatchingChunks()) {
             const uint64_t mask = EnabledMask(*chunk);
-            if (mask != 0 && PassesChangeFilter(*chunk, m_LastVersion)) {
+            if (mask != 0 && PassesChangeFilter(*chunk, m_LastVersion, m_ChangeFilter)) {
                 f(ChunkView(*chunk, mask, version));
             }
         }
@@ -284,7 +284,8 @@ public:
     /// `work(ChunkView&)` runs for each passing chunk on the worker threads, after `dependsOn` and after every job that
     /// conflicts with the query's access or `extra`. The returned job is the new writer or reader of those types. The
     /// change filter and the enabled filter are applied when the job runs, so that they see the writes of every job it
-    /// is ordered after. Every thread runs the one `work`: what it keeps must be safe to share (a ComponentLookup is).
+    /// is ordered after. Each item runs a copy of `work` of its own when it can be copied without throwing; otherwise
+    /// the items share it, so what it changes as it runs must be safe to share (a ComponentLookup changes nothing).
     /// Inside a job this, like ForEachChunk and the counts, is refused with an error in the log and does nothing: it
     /// waits for the query's last job, which may be the running one, and changes what other jobs read.
     template <class F>
@@ -297,6 +298,8 @@ public:
         const JobHandle input = InputDependency(access, dependsOn);
         std::vector<Chunk*>& chunks = CollectChunks();
         m_ScheduledAccess = access;
+        // The job applies the filter as it is now: the main thread may change it before the job runs.
+        m_ScheduledChangeFilter = m_ChangeFilter;
         const uint32_t version = WriteVersion();
         const uint32_t lastVersion = m_LastVersion;
         EntityQuery* self = this;
@@ -306,7 +309,14 @@ public:
         const JobHandle job = JobScheduler::Schedule(
             items,
             [self, version, lastVersion, chunkCount, items, work = std::move(work)](int32_t item) mutable noexcept {
-                RunItem(*self, work, item, items, chunkCount, version, lastVersion);
+                // Each item works with a copy of its own where it can, so that what the work keeps from one chunk to
+                // the next (a cursor, say) serves one thread.
+                if constexpr (std::is_nothrow_copy_constructible_v<F>) {
+                    F own(work);
+                    RunItem(*self, own, item, items, chunkCount, version, lastVersion);
+                } else {
+                    RunItem(*self, work, item, items, chunkCount, version, lastVersion);
+                }
             },
             std::span<const JobHandle>(&input, 1), &typeid(F));
         Track(access, job);
@@ -348,7 +358,7 @@ private:
                 }
             }
             const uint64_t mask = self->EnabledMask(chunk);
-            if (mask != 0 && self->PassesChangeFilter(chunk, lastVersion)) {
+            if (mask != 0 && PassesChangeFilter(chunk, lastVersion, self->m_ScheduledChangeFilter)) {
 #ifndef NDEBUG
                 const Detail::RunningJob running(&self->m_ScheduledAccess);
 #endif
@@ -389,7 +399,8 @@ private:
             fetch(type);
         }
     }
-    [[nodiscard]] bool PassesChangeFilter(const Chunk& chunk, uint32_t lastVersion) const noexcept;
+    [[nodiscard]] static bool PassesChangeFilter(const Chunk& chunk, uint32_t lastVersion,
+                                                 std::span<const TypeId> filter) noexcept;
     [[nodiscard]] std::vector<Chunk*>& MatchingChunks();
     std::vector<Chunk*>& CollectChunks();
     [[nodiscard]] JobAccess Access(const JobAccess& extra) const;
@@ -405,9 +416,11 @@ private:
     std::vector<Archetype*> m_Archetypes;
     std::vector<int32_t> m_EnabledColumns;
     std::vector<Chunk*> m_Chunks;
-    // The chunks and the access of the last scheduled job; it is complete before they are collected again.
+    // The chunks, the access and the change filter of the last scheduled job; it is complete before they are collected
+    // again.
     std::vector<Chunk*> m_Scheduled;
     JobAccess m_ScheduledAccess;
+    std::vector<TypeId> m_ScheduledChangeFilter;
     JobHandle m_LastJob;
 };
 
@@ -597,16 +610,18 @@ public:
         return result;
     }
     /// Ends a system: waits for every job, calls its OnDestroy and drops it with its queries. The reference is dangling
-    /// afterwards. Not from inside a system's update.
+    /// afterwards. Not from inside a system's update. OnDestroy may destroy other systems; asked for a system whose
+    /// OnDestroy has begun (from there, say), it does nothing.
     void DestroySystem(SystemBase& system);
     template <class S>
     [[nodiscard]] S* GetSystem() const noexcept {
         return static_cast<S*>(FindSystem(typeid(S)));
     }
     [[nodiscard]] SystemBase* FindSystem(const std::type_info& type) const noexcept;
-    /// The systems in update order.
+    /// The systems in update order (none inside a job, where it is refused: it may sort them).
     [[nodiscard]] std::vector<SystemBase*> Systems();
-    /// Runs every system once, in order, with `deltaTime` seconds as this update's time step.
+    /// Runs every system once, in order, with `deltaTime` seconds as this update's time step. Throws an EntityException
+    /// when called from a system's update, which it would run again without end.
     void Update(float deltaTime);
     [[nodiscard]] const WorldTime& Time() const noexcept { return m_Time; }
 

@@ -122,6 +122,10 @@ struct Advance {
                     f *= parameter.defaultFloat;
                 }
             }
+            // The game sets the parameter; one that is no finite number would make the clip time NaN.
+            if (!std::isfinite(f)) {
+                return;
+            }
         }
         // Most advances raise nothing: an empty buffer is left unwritten, sparing its memory a write-back.
         if (!events.empty()) {

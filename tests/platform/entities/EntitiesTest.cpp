@@ -11,6 +11,7 @@
 #include <atomic>
 #include <chrono>
 #include <functional>
+#include <memory>
 #include <mutex>
 #include <string>
 #include <thread>
@@ -1019,6 +1020,7 @@ TEST(Entities, ArchetypesQueriesAndSystemsAskedForInsideAParallelJobAreRefused) 
     // Each is logged once in a process; this test starts as a new one would.
     JobScheduler::ForgetReported();
     World world;
+    world.CreateSystem<SeekingSystem>();
     for (int i = 0; i < 4000; ++i) {
         world.CreateEntity<Health>();
     }
@@ -1032,18 +1034,19 @@ TEST(Entities, ArchetypesQueriesAndSystemsAskedForInsideAParallelJobAreRefused) 
             Archetype& made = world.CreateArchetype<Health, Speed, Label>();
             commands.CreateEntity(made);
             EntityQuery& asked = world.GetQuery(World::Query().With<Speed>().Without<Label>());
-            matched += int(asked.Archetypes().size());
+            matched += int(asked.Archetypes().size()) + int(world.Systems().size());
         })
         .Complete();
     EXPECT_EQ(world.Archetypes().size(), archetypes);
     EXPECT_EQ(matched, 0);
     std::vector<std::string> logged = errors.Take();
     std::ranges::sort(logged);
-    ASSERT_EQ(logged.size(), 3u);
+    ASSERT_EQ(logged.size(), 4u);
     EXPECT_THAT(logged[0], ::testing::StartsWith("EntityQuery::Archetypes is refused inside a job"));
     EXPECT_THAT(logged[1], ::testing::StartsWith("World::CreateArchetype is refused inside a job"));
     EXPECT_THAT(logged[1], ::testing::HasSubstr("OnCreate"));
     EXPECT_THAT(logged[2], ::testing::StartsWith("World::GetQuery is refused inside a job"));
+    EXPECT_THAT(logged[3], ::testing::StartsWith("World::Systems is refused inside a job"));
     // The creations recorded with the refused archetype are refused in turn when played back.
     try {
         commands.Playback(world);
@@ -1152,6 +1155,225 @@ TEST(Entities, AnArchetypeOfAnotherOrAnEndedWorldIsRefused) {
     refusedIn(current, foreign);
     EXPECT_TRUE(current.Owns(own));
     EXPECT_EQ(current.GetQuery(World::Query().With<Speed>()).CalculateEntityCount(), 0);
+}
+
+// Whether a buffer holds anything was read from a job under the jobs' lock, while the main thread, which records
+// without it, went on recording into the same buffer: the two raced on its list of commands.
+TEST(Entities, ABufferAskedWhetherItIsEmptyFromAJobWhileTheMainThreadRecordsAnswersRight) {
+    World world;
+    Archetype& archetype = world.CreateArchetype<Health>();
+    for (int i = 0; i < 2000; ++i) {
+        world.CreateEntity(archetype);
+    }
+    EntityQuery& query = world.GetQuery(World::Query().With<Health>());
+    CommandBuffer commands;
+    std::atomic<int> wrong{0};
+    const JobHandle job = query.ScheduleParallel([&commands, &wrong](const ChunkView& chunk) noexcept {
+        for (const Entity e : chunk.Entities()) {
+            commands.SetComponent(e, Health{1});
+            wrong += commands.IsEmpty() ? 1 : 0;
+        }
+    });
+    for (int i = 0; i < 2000; ++i) {
+        commands.CreateEntity(archetype);
+        wrong += commands.IsEmpty() ? 1 : 0;
+    }
+    job.Complete();
+    EXPECT_EQ(wrong, 0);
+    EXPECT_FALSE(commands.IsEmpty());
+    commands.Playback(world);
+    EXPECT_TRUE(commands.IsEmpty());
+    EXPECT_EQ(world.EntityCount(), 4000);
+}
+
+// What a job's work holds is destroyed when its last item ends. It was destroyed with the scheduler's lock held, so a
+// destructor that asked the scheduler anything (a handle's state, a new job) waited for that lock for good. It is part
+// of the job: a wait there that cannot end is refused as in the job's items.
+TEST(Entities, AJobsWorkMayUseTheSchedulerAsItIsDestroyed) {
+    JobScheduler::ForgetReported();
+    CapturedErrors errors;
+    struct Asks {
+        Asks(JobHandle done, std::shared_ptr<std::atomic<int>> asked, JobHandle* self)
+            : Done(done), Asked(std::move(asked)), Self(self) {}
+        Asks(Asks&&) noexcept = default;
+        Asks(const Asks&) = delete;
+        Asks& operator=(const Asks&) = delete;
+        Asks& operator=(Asks&&) = delete;
+        JobHandle Done;
+        std::shared_ptr<std::atomic<int>> Asked;
+        JobHandle* Self = nullptr;
+        ~Asks() {
+            if (Asked) {
+                *Asked += Done.IsCompleted() ? 1 : 0;
+                JobScheduler::Schedule(1, [asked = Asked](int32_t) noexcept { *asked += 1; });
+                Self->Complete();
+            }
+        }
+    };
+    for (const int workers : {0, -1}) {
+        JobScheduler::SetWorkerLimit(workers);
+        const JobHandle done = JobScheduler::Schedule(1, [](int32_t) noexcept {});
+        done.Complete();
+        auto asked = std::make_shared<std::atomic<int>>(0);
+        JobHandle self;
+        Asks asks{done, asked, &self};
+        self = JobScheduler::Schedule(4, [asks = std::move(asks)](int32_t) noexcept { (void)asks; });
+        self.Complete();
+        JobScheduler::CompleteAll();
+        EXPECT_EQ(*asked, 2) << workers;
+    }
+    JobScheduler::SetWorkerLimit(-1);
+    const std::vector<std::string> logged = errors.Take();
+    ASSERT_EQ(logged.size(), 1u);
+    EXPECT_THAT(logged[0], ::testing::StartsWith("JobHandle::Complete is refused inside a job"));
+}
+
+// A system whose update updated its world again recursed until the stack ran out.
+class ReupdatingSystem : public SystemBase {
+public:
+    int Updates = 0;
+    std::string Refused;
+
+protected:
+    void OnUpdate() override {
+        ++Updates;
+        try {
+            GetWorld().Update(0);
+        } catch (const EntityException& error) {
+            Refused = error.what();
+        }
+    }
+};
+
+TEST(Entities, AWorldUpdatedFromOneOfItsSystemsRefusesIt) {
+    World world;
+    ReupdatingSystem& system = world.CreateSystem<ReupdatingSystem>();
+    world.Update(0.5f);
+    EXPECT_EQ(system.Updates, 1);
+    EXPECT_THAT(system.Refused, ::testing::StartsWith("World::Update: the world is updating its systems"));
+    EXPECT_DOUBLE_EQ(world.Time().ElapsedTime, 0.5);
+    world.Update(0.5f);
+    EXPECT_EQ(system.Updates, 2);
+}
+
+// A system that owns a helper and ends it with itself, and may be told to end itself from its own OnDestroy.
+class OwningSystem : public SystemBase {
+public:
+    SystemBase* Helper = nullptr;
+    bool EndsItselfAgain = false;
+    std::vector<std::string>* Ended = nullptr;
+    std::string Name;
+
+protected:
+    void OnUpdate() override {}
+    void OnDestroy() override {
+        Ended->push_back(Name);
+        if (Helper) {
+            GetWorld().DestroySystem(*std::exchange(Helper, nullptr));
+        }
+        if (EndsItselfAgain) {
+            GetWorld().DestroySystem(*this);
+        }
+    }
+};
+class HelperSystem : public OwningSystem {};
+class OtherHelperSystem : public OwningSystem {};
+
+// A system's OnDestroy that destroyed another system (a helper it owns), or itself again, erased from the world's list
+// of systems while the call that ended it held a place in that list: the wrong system was dropped, or one ended twice.
+TEST(Entities, ASystemThatDestroysSystemsAsItEndsEndsEachOnce) {
+    for (const bool helperFirst : {true, false}) {
+        for (const bool byWorld : {false, true}) {
+            std::vector<std::string> ended;
+            auto world = std::make_unique<World>();
+            const auto make = [&]<class S>(std::type_identity<S>, std::string name) -> S& {
+                S& system = world->CreateSystem<S>();
+                system.Ended = &ended;
+                system.Name = std::move(name);
+                return system;
+            };
+            OwningSystem* helper = nullptr;
+            if (helperFirst) {
+                helper = &make(std::type_identity<HelperSystem>(), "helper");
+            }
+            OwningSystem& owner = make(std::type_identity<OwningSystem>(), "owner");
+            if (!helperFirst) {
+                helper = &make(std::type_identity<HelperSystem>(), "helper");
+            }
+            OtherHelperSystem& bystander = make(std::type_identity<OtherHelperSystem>(), "bystander");
+            owner.Helper = helper;
+            owner.EndsItselfAgain = true;
+            const std::string form = std::string(helperFirst ? "helper first" : "helper last") +
+                                     (byWorld ? ", by the world's end" : ", by DestroySystem");
+            if (byWorld) {
+                world.reset();
+                std::ranges::sort(ended);
+                EXPECT_THAT(ended, ElementsAre("bystander", "helper", "owner")) << form;
+                continue;
+            }
+            world->DestroySystem(owner);
+            EXPECT_THAT(ended, ElementsAre("owner", "helper")) << form;
+            const std::vector<SystemBase*> left = world->Systems();
+            EXPECT_THAT(left, ElementsAre(&bystander)) << form;
+            EXPECT_EQ(world->GetSystem<HelperSystem>(), nullptr) << form;
+        }
+    }
+}
+
+// A playback made while a job of the world still recorded into the buffer took the job's commands from under it: what
+// the job recorded later stayed for the next playback, or raced with this one. Like every structural change, it first
+// completes the world's jobs.
+TEST(Entities, APlaybackCompletesTheWorldsJobsThatRecordIntoItsBuffer) {
+    World world;
+    Archetype& archetype = world.CreateArchetype<Health>();
+    for (int i = 0; i < 500; ++i) {
+        world.CreateEntity(archetype);
+    }
+    EntityQuery& query = world.GetQuery(World::Query().With<Health>());
+    CommandBuffer commands;
+    for (const int workers : {0, -1}) {
+        JobScheduler::SetWorkerLimit(workers);
+        const int32_t before = world.EntityCount();
+        query.ScheduleParallel([&commands, &archetype](const ChunkView& chunk) noexcept {
+            for (int32_t i = 0; i < chunk.Count(); ++i) {
+                commands.SetComponent(commands.CreateEntity(archetype), Health{7});
+            }
+        });
+        commands.Playback(world);
+        EXPECT_TRUE(commands.IsEmpty()) << workers;
+        EXPECT_EQ(world.EntityCount(), 2 * before) << workers;
+    }
+    JobScheduler::SetWorkerLimit(-1);
+}
+
+// A scheduled job read its query's change filter when it ran, so a filter changed on the main thread meanwhile (reset
+// after scheduling, say) raced with the job and decided which chunks it saw. The job applies the filter it was
+// scheduled with.
+TEST(Entities, AJobAppliesTheChangeFilterItWasScheduledWith) {
+    World world;
+    for (int i = 0; i < 500; ++i) {
+        world.CreateEntity<Health, Speed>();
+    }
+    EntityQuery& query = world.GetQuery(World::Query().With<Health>().WithRW<Speed>());
+    // Nothing has written Health since this version.
+    query.SetLastVersion(world.GlobalVersion() + 1);
+    for (const int workers : {0, -1}) {
+        JobScheduler::SetWorkerLimit(workers);
+        std::atomic<int> seen{0};
+        query.SetChangeFilter<Health>();
+        const JobHandle filtered =
+            query.ScheduleParallel([&seen](const ChunkView& chunk) noexcept { seen += chunk.Count(); });
+        query.ResetFilter();
+        filtered.Complete();
+        EXPECT_EQ(seen, 0) << workers;
+        const JobHandle unfiltered =
+            query.ScheduleParallel([&seen](const ChunkView& chunk) noexcept { seen += chunk.Count(); });
+        query.SetChangeFilter<Health>();
+        unfiltered.Complete();
+        query.ResetFilter();
+        EXPECT_EQ(seen, 500) << workers;
+    }
+    JobScheduler::SetWorkerLimit(-1);
 }
 
 } // namespace

@@ -147,6 +147,13 @@ TEST_F(Systems, ARootWhoseTablesCannotBePlayedIsLeftAsItIs) {
                  }
              }},
             {"clip past the table", [](auto&, AnimationInfoBlob& clips) { clips.animations.resize(1); }},
+            {"speed parameter NaN",
+             [](AnimationStateInfoBlob& states, auto&) {
+                 for (auto& state : states.states) {
+                     state.speedInfo.parameterActive = true;
+                     state.speedInfo.speedParameterId = 977;
+                 }
+             }},
         };
     for (const auto& [name, broken] : breaks) {
         const Entity e = Spawn();
@@ -159,6 +166,10 @@ TEST_F(Systems, ARootWhoseTablesCannotBePlayedIsLeftAsItIs) {
         // "walk" plays the first clip; the table past its end lacks the second one, which "attack" plays.
         if (name == "clip past the table") {
             Place(e, "attack", 0.25f);
+        }
+        // The game set the state's speed parameter to a value that is no number.
+        if (name == "speed parameter NaN") {
+            m_World.GetBuffer<DataParameterInfoElement>(e).push_back({977, 0, nan, 0, false});
         }
         m_World.SetComponent(e, DataAnimationStateInfoBlobRef{BlobRef<AnimationStateInfoBlob>::Make(states)});
         m_World.SetComponent(e, AnimationInfoBlobRef{BlobRef<AnimationInfoBlob>::Make(clips)});
