@@ -66,6 +66,10 @@ TEST_F(Bootstrap, SaysWhichWorldItMadeWhileDebugLoggingIsOn) {
 // The program names its bootstrap to the engine with its types; the engine's start then makes the game world through
 // it, once.
 TEST_F(Bootstrap, TheEnginesDefaultWorldIsTheOneTheProgramsBootstrapMakes) {
+    // The engine makes its default world once in a process.
+    if (!Testing::InFreshProcess()) {
+        return;
+    }
     KVN::World::RegisterTypes();
     World& world = DefaultWorldInitialization::Initialize();
     EXPECT_EQ(&world, Q9::EcsCustomBootstrap::GameWorld());
