@@ -1,5 +1,6 @@
 #include "core/sdk/SDKManager.h"
 
+#include "base/ScopeExit.h"
 #include "platform/engine/Application.h"
 #include "platform/engine/SceneObject.h"
 #include "support/engine/EngineTest.h"
@@ -37,12 +38,22 @@ struct Quitter final : SDKBase {
 using SDKWrappers = Testing::EngineTest;
 
 TEST_F(SDKWrappers, AreDrivenByOrderAndThenByRegistration) {
+    // The registry and the trace are the process's: this test takes its wrappers away again.
+    Wrapper::Trace.clear();
     const auto listener = std::make_shared<Listener>('b', 0);
-    SDKManager::Register(std::make_shared<Wrapper>('d', 5));
+    const std::vector<std::shared_ptr<SDKBase>> wrappers{std::make_shared<Wrapper>('d', 5), listener,
+                                                         std::make_shared<Wrapper>('c', 0),
+                                                         std::make_shared<Wrapper>('a', -1)};
+    const Base::ScopeExit unregister([&] {
+        for (const auto& wrapper : wrappers) {
+            SDKManager::Unregister(wrapper);
+        }
+    });
+    SDKManager::Register(wrappers[0]);
     SDKManager::Register<Quitter>();
     SDKManager::Register(listener);
-    SDKManager::Register(std::make_shared<Wrapper>('c', 0));
-    SDKManager::Register(std::make_shared<Wrapper>('a', -1));
+    SDKManager::Register(wrappers[2]);
+    SDKManager::Register(wrappers[3]);
     EXPECT_FALSE(SDKManager::Register(listener));
     EXPECT_THAT(Errors(), testing::ElementsAre("SDK instance: [Listener] already registered"));
 

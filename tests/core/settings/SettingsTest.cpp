@@ -77,6 +77,10 @@ TEST_F(SettingsRecords, LoadFromDiskOnceAndReloadSeesAnEdit) {
 }
 
 TEST_F(SettingsRecords, TheLoaderComesFirstAndTheBuiltInResourcesSecond) {
+    // Each record class's lookup keeps what it found for the process.
+    if (!Testing::InFreshProcess()) {
+        return;
+    }
     Ship<Tuning>(R"(,"Level":1)");
     const auto downloaded = Engine::Create<Tuning>();
     SerializedUtils::SerializedLoader = [downloaded](const std::string&) { return downloaded; };
@@ -109,6 +113,10 @@ TEST_F(SettingsRecords, OtherRecordsNeedAnAnnotationAndTheLoader) {
 }
 
 TEST_F(SettingsRecords, CrashReportsStartOnlyWithTheirRecord) {
+    // The crash reporter, once started, reports for the rest of the process.
+    if (!Testing::InFreshProcess()) {
+        return;
+    }
     Simulated::Install();
     Bugly::Init(true);
     Engine::Log::Exception(Base::Exception("unreported"));

@@ -169,6 +169,8 @@ TEST(SimulatedDevice, HasAnActivity) {
 
     EXPECT_FALSE(activity.Call<Java::Object>("getSystemService", "usb"));
     SetSystemService("usb", files);
+    // The device lives for the process: a later test, or this one again, finds no such service.
+    const Base::ScopeExit forget([] { SetSystemService("usb", {}); });
     EXPECT_EQ(activity.Call<Java::Object>("getSystemService", "usb"), files);
 
     std::vector<int> order;

@@ -21,7 +21,12 @@ Engine::Ref<Engine::SceneObject> Prompt() {
     const auto layout = Engine::BuiltinResources::Load<Engine::SceneObject>("Prefabs/AccountBind");
     Engine::Ref<Engine::SceneObject> last;
     for (const auto& button : Engine::AllObjectsOfType<Engine::Button>()) {
-        const auto root = button->GetTransform()->Parent()->GetSceneObject();
+        // A layout that an earlier test loaded may still hold a button of that name at its root.
+        const auto parent = button->GetTransform()->Parent();
+        if (!parent) {
+            continue;
+        }
+        const auto root = parent->GetSceneObject();
         if (button->GetSceneObject()->Name() == "close" && root != layout) {
             last = root;
             if (last->ActiveSelf()) {

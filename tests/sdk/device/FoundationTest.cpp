@@ -1,5 +1,6 @@
 #include "sdk/core/foundation/Foundation.h"
 
+#include "base/ScopeExit.h"
 #include "base/io/File.h"
 #include "base/io/Stream.h"
 #include "base/text/Format.h"
@@ -45,6 +46,8 @@ TEST_F(DeviceFacts, AreReadFromAndroid) {
     EXPECT_EQ(Foundation::IsVPNConnected(), VPNConnectState::Connected);
     EXPECT_TRUE(Foundation::IsPlayServicesAvailable());
     Foundation::ProhibitGooglePlay(true);
+    // The switch is the process's: a later test, or this one again, finds the services allowed.
+    const Base::ScopeExit allow([] { Foundation::ProhibitGooglePlay(false); });
     EXPECT_FALSE(Foundation::IsPlayServicesAvailable());
     Application::NotifyDeepLink("kvn://gift");
     EXPECT_EQ(Foundation::GetURLScheme(), "kvn://gift");

@@ -5,6 +5,7 @@
 #include "platform/engine/Preferences.h"
 #include "sdk/core/SDKSettings.h"
 #include "sdk/manager/V3SDKManager.h"
+#include "support/main/Eventually.h"
 #include "support/sdk/SdkTest.h"
 
 #include <fmt/format.h>
@@ -38,6 +39,8 @@ protected:
         // The index in memory lives for the run; each test starts from its own empty folder.
         Cache::ForgetCharacter();
         Cache::Init();
+        // Writes that an earlier test left queued go out first, so that the queue starts empty.
+        EXPECT_TRUE(Testing::Eventually([] { return Cache::PendingWrites() == 0; }));
     }
     ~MailCache() override {
         Cache::DeInit();

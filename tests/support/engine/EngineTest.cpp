@@ -9,6 +9,7 @@
 #include "platform/engine/PeriodicTimer.h"
 #include "platform/engine/Scene.h"
 #include "platform/engine/Screen.h"
+#include "platform/engine/SystemInfo.h"
 #include "platform/engine/Time.h"
 #include "platform/engine/assets/Asset.h"
 #include "platform/render/Sprite.h"
@@ -152,8 +153,10 @@ EngineTest::EngineTest() {
     std::filesystem::create_directories(Engine::Application::PackagePath());
     Engine::RegisterTypes();
     UnloadEarlierRecords();
-    // The display of a process that the host has told nothing yet, whatever size an earlier test drew at.
+    // The display of a process that the host has told nothing yet, whatever size an earlier test drew at, and the
+    // device it reports, whatever an earlier test described.
     Engine::Screen::Configure({});
+    Engine::SystemInfo::Set({});
     // A finger that an earlier test left down, or a key it left held, would still be down for this one.
     Engine::Input::ForgetAll();
     Engine::TouchKeyboard::RestoreDefaults();
