@@ -169,11 +169,21 @@ void SDKAuthImplement::PrivateAuthorize(Platform platform, AuthLoginCallBack cal
     NYX_LOG("Auth platform:{0} PrivateAuthorize", name);
     Auth::KeyStep("sdk_server_authrorize", "start", name);
 
+    const std::string user = GetUser(platform);
+    const std::string password = GetPassword(platform);
+    if (Base::IsBlank(std::string_view(user).substr(user.find(':') + 1)) && Base::IsBlank(password)) {
+        // A channel that has not logged in yet names nobody: the service would be asked for "android:" with an
+        // empty password.
+        NYX_LOG("Auth platform:{0} PrivateAuthorize refused, the channel named no user and no token", name);
+        return Answer(
+            callBack, false,
+            Base::Format("Private authorize refused. platform= {0}, the channel named no user and no token", name));
+    }
     const auto entry = GetSDKAuthInitialedParameter(Platform::Unknown);
     TextMap form{
         {"client_id", ClientID()},
-        {"user", GetUser(platform)},
-        {"password", GetPassword(platform)},
+        {"user", user},
+        {"password", password},
         {"scope", Scopes()},
         {"device_id", GlobalUtil::sDeviceId},
         {"udid", entry ? entry->Udid : std::string()},

@@ -419,8 +419,10 @@ void WsChatManager::OnReceiveLoginResult(const std::string& frame) {
 
 void WsChatManager::OnLoginSuccess(bool autoReconnect, ReconnectType type, bool isSameUser) {
     if (ConnectionMgr::Instance().IsQuit()) {
-        // The outcome of a connect that was under way when the game quit the chat: the game hears nothing more.
+        // The outcome of a connect that was under way when the game quit the chat: the game hears nothing more of
+        // the login, and the connection's frames are held no longer.
         NYX_LOG("WsChatManager login outcome after QuitChat ignored");
+        ReleaseHeldFrames();
         return;
     }
     if (m_Sessions && (!isSameUser || !m_Sessions->HasSessionList())) {

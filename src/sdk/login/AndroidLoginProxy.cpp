@@ -258,8 +258,8 @@ void AndroidLoginProxy::Dispatch(const ChannelUser& user, const Login::LoginCall
     case Platform::OneClickLogin:
         return OneClick(platform, user.Token, cb);
     default: {
-        if (user.Uid.empty() && user.Token.empty()) {
-            // Such a success would authorise "android:" with an empty password.
+        if (Base::IsBlank(user.Uid) && Base::IsBlank(user.Token)) {
+            // Such a success would authorise "android:" with an empty password; spaces name nobody either.
             return Answer(cb, ResultCode::Error, "login fail message: the channel named no user id and no token", "");
         }
         auto proxy = P(platform);

@@ -122,6 +122,10 @@ Engine::PeriodicTimer& RetryTimer() {
     static Base::Immortal<Engine::PeriodicTimer> timer(RetryPeriod, [] {
         if (!RetryFailed()) {
             RetryTimer().Stop();
+            // A write may have failed between the look and the stop, its own start of the timer then undone.
+            if (RetryFailed()) {
+                RetryTimer().Start();
+            }
         }
     });
     return *timer;

@@ -156,16 +156,34 @@ TEST_F(AndroidLogin, AChannelThatFailsHalfwayThroughACallIsHeardOnce) {
     }
 }
 
+TEST_F(AndroidLogin, BeforeTheChannelsLoginNoAuthorisationIsSentForNobody) {
+    Initialise();
+    // A first launch: the channel has named no user and no token yet.
+    std::vector<std::string> heard;
+    SDKAuthImplement::Instance().PrivateAuthorize(Platform::Android,
+                                                  [&](bool success, const std::string& message, const Base::Value&) {
+                                                      heard.push_back((success ? "true " : "false ") + message);
+                                                  });
+    ASSERT_TRUE(StepUntil([&] { return !heard.empty(); }, 30));
+    StepFor(1);
+    ASSERT_THAT(heard, SizeIs(1));
+    EXPECT_THAT(heard[0], testing::StartsWith("false Private authorize refused"));
+    EXPECT_TRUE(Server().Requests("/auth2/authorize").empty());
+}
+
 TEST_F(AndroidLogin, ASuccessWhoseRecordNamesAnEmptyUserIdAndTokenIsRefused) {
     Initialise();
-    // It would authorise "android:" with an empty password, whichever account system the record names.
+    // It would authorise "android:" with an empty password, whichever account system the record names; spaces name
+    // nobody either.
     for (const std::optional<std::string>& type : {std::optional<std::string>(), std::optional<std::string>("Android"),
                                                    std::optional<std::string>("Facebook")}) {
-        SCOPED_TRACE(type.value_or("null"));
-        const auto empty = ChannelLogin({.UserId = "", .Token = "", .LoginType = type});
-        ASSERT_THAT(empty, SizeIs(1));
-        EXPECT_EQ(empty[0].Code, ResultCode::Error);
-        EXPECT_EQ(empty[0].Message, "login fail message: the channel named no user id and no token");
+        for (const char* blank : {"", "  \t"}) {
+            SCOPED_TRACE(type.value_or("null") + "/" + blank);
+            const auto empty = ChannelLogin({.UserId = blank, .Token = blank, .LoginType = type});
+            ASSERT_THAT(empty, SizeIs(1));
+            EXPECT_EQ(empty[0].Code, ResultCode::Error);
+            EXPECT_EQ(empty[0].Message, "login fail message: the channel named no user id and no token");
+        }
     }
     EXPECT_EQ(Proxy()->UserId() + Proxy()->Token(), "");
 

@@ -39,6 +39,8 @@
 #include <mutex>
 #include <set>
 
+#include <sys/resource.h>
+
 using namespace NYX;
 using Code = SDKPayV3ErrorCode;
 using Simulated::StudioAnswer;
@@ -144,6 +146,18 @@ protected:
 
     size_t Verifications() { return Server().Requests("/pay2/order/honour/ext").size(); }
 
+    /// In a process of a role "<step> <wallet> <cache> <services> <token>": connects and initialises the wallet.
+    void StartWalletOfRole(const std::vector<std::string>& parts) const {
+        ASSERT_TRUE(Testing::ConnectToPayServices(AppInfo(), parts.at(3), parts.at(4)));
+        GlobalUtil::sPayConfig = std::make_shared<PayConfig>(PayConfig{.PayEnvironment = "sandbox",
+                                                                       .AliPayAppId = "ali-app",
+                                                                       .PaypalClientId = "pp-client",
+                                                                       .PaypalSecret = "pp-secret",
+                                                                       .WechatAppId = "wx-app"});
+        SDKPayV3Proxy& wallet = *SDKPayV3Proxy::P(parts.at(1));
+        ASSERT_EQ(Testing::AskOnce([&](auto done) { wallet.Init(done, {}); }).Result, Code::IAS_SUCCESS);
+    }
+
     /// The payments that the wallet's cache keeps.
     static size_t Kept(const std::string& fileName) {
         PayFiles::Flush();
@@ -235,14 +249,7 @@ TEST_F(WalletPay, AWalletPaymentTheGameWasToldOfOutlastsAKillAtThatMoment) {
     constexpr int ToldBeforeKept = 3;
     if (const std::string role = Testing::ProcessRole(); !role.empty()) {
         const std::vector<std::string> parts = Base::Split(role, ' ');
-        ASSERT_TRUE(Testing::ConnectToPayServices(AppInfo(), parts.at(3), parts.at(4)));
-        GlobalUtil::sPayConfig = std::make_shared<PayConfig>(PayConfig{.PayEnvironment = "sandbox",
-                                                                       .AliPayAppId = "ali-app",
-                                                                       .PaypalClientId = "pp-client",
-                                                                       .PaypalSecret = "pp-secret",
-                                                                       .WechatAppId = "wx-app"});
-        SDKPayV3Proxy& wallet = *SDKPayV3Proxy::P(parts.at(1));
-        ASSERT_EQ(Testing::AskOnce([&](auto done) { wallet.Init(done, {}); }).Result, Code::IAS_SUCCESS);
+        ASSERT_NO_FATAL_FAILURE(StartWalletOfRole(parts));
         if (parts.at(0) == "killed") {
             // The process ends the moment the game hears that it has paid; by then the payment must be on disk.
             const std::string cache = Engine::Application::PersistentDataPath() + "/" + parts.at(2);
@@ -285,6 +292,87 @@ TEST_F(WalletPay, AWalletPaymentTheGameWasToldOfOutlastsAKillAtThatMoment) {
         // No verification gets through before the kill, so that only the kept payment can be granted later.
         Server().Inject("/pay2/order/honour/ext", {.Status = 503}, DevServer::Server::Always);
         ASSERT_EQ(Testing::RunInNewProcess("killed " + role), 128 + SIGKILL) << "3: told before the payment was kept";
+        Server().ClearFaults();
+        const std::string orderId = LastOrder()["order_id"].AsText();
+        EXPECT_EQ(Pay().Honoured(orderId), 0);
+
+        ASSERT_EQ(Testing::RunInNewProcess("restarted " + role), 0);
+        EXPECT_EQ(Pay().Honoured(orderId), 1);
+        EXPECT_EQ(Pay().Repeated(orderId), 0);
+    }
+}
+
+/// Files of this process can grow by no byte while it lives: every write fails as on a full disk.
+class NoSpace {
+public:
+    NoSpace() {
+        std::signal(SIGXFSZ, SIG_IGN);
+        getrlimit(RLIMIT_FSIZE, &m_Was);
+        rlimit none = m_Was;
+        none.rlim_cur = 0;
+        setrlimit(RLIMIT_FSIZE, &none);
+    }
+    NoSpace(const NoSpace&) = delete;
+    ~NoSpace() { setrlimit(RLIMIT_FSIZE, &m_Was); }
+
+private:
+    rlimit m_Was{};
+};
+
+TEST_F(WalletPay, AWalletPaymentWhoseFirstWriteFoundNoSpaceIsKeptOnceThereIsSpaceAndOutlastsAKill) {
+    constexpr int WrittenAtOnce = 3;
+    constexpr int NeverHeard = 4;
+    if (const std::string role = Testing::ProcessRole(); !role.empty()) {
+        const std::vector<std::string> parts = Base::Split(role, ' ');
+        ASSERT_NO_FATAL_FAILURE(StartWalletOfRole(parts));
+        const std::string cache = Engine::Application::PersistentDataPath() + "/" + parts.at(2);
+        const auto onDisk = [&cache] {
+            const auto kept =
+                Base::File::Exists(cache) ? PayFiles::DecodeRecords(Base::File::ReadBytes(cache)) : std::nullopt;
+            return kept ? kept->size() : 0;
+        };
+        if (parts.at(0) == "killed") {
+            bool paid = false;
+            std::optional<NoSpace> full;
+            {
+                // The disk fills once the order is stored and before the wallet's payment is kept.
+                AdvanceClock(1);
+                SDKPayV3::BuyItem(
+                    Item(parts.at(1)),
+                    [&](Code code, const std::string&, const Base::Value&) { paid = code == Code::IAS_SUCCESS; }, "",
+                    "");
+                ASSERT_TRUE(StepUntil([] { return PayOrders::LastOpenOrder().has_value(); }, 120));
+                PayFiles::Flush();
+                full.emplace();
+            }
+            ASSERT_TRUE(StepUntil([&] { return paid; }, 120)) << "never told paid";
+            if (onDisk() != 0) {
+                std::_Exit(WrittenAtOnce);
+            }
+            // A few heartbeats go by on the full disk; then there is room again, and the payment reaches the disk
+            // with no further change to its cache.
+            StepFor(40);
+            EXPECT_EQ(onDisk(), 0u);
+            full.reset();
+            if (!StepUntil([&] { return onDisk() == 1; }, 20)) {
+                std::_Exit(NeverHeard);
+            }
+            std::raise(SIGKILL);
+            return;
+        }
+        ASSERT_TRUE(StepUntil([&] { return Kept(parts.at(2)) == 0; }, 120));
+        return;
+    }
+    const std::string services = Server().Url() + " " + Gateway().IssueCharacterToken("42");
+    // The wallets whose payment is told once the wallet answers; PayPal's waits for its order's next write, which
+    // waits for the disk in turn.
+    for (const Wallet& wallet : {Wallets[0], Wallets[2], Wallets[3]}) {
+        SCOPED_TRACE(wallet.Provider);
+        const std::string role = std::string(wallet.Provider) + " " + wallet.Cache + " " + services;
+        // No verification gets through before the kill, so that only the kept payment can be granted later.
+        Server().Inject("/pay2/order/honour/ext", {.Status = 503}, DevServer::Server::Always);
+        ASSERT_EQ(Testing::RunInNewProcess("killed " + role), 128 + SIGKILL)
+            << WrittenAtOnce << ": the first write did not fail; " << NeverHeard << ": never written";
         Server().ClearFaults();
         const std::string orderId = LastOrder()["order_id"].AsText();
         EXPECT_EQ(Pay().Honoured(orderId), 0);
