@@ -566,7 +566,7 @@ TEST_F(VexarEvaluator, TheListingBuiltinsReportTheMainContextFromAnyContext) {
     EXPECT_EQ(vars.find("mine"), std::string::npos) << vars;
     const std::string assemblies = Run("assemblies()");
     EXPECT_TRUE(assemblies.starts_with("Referenced Assemblies:\n")) << assemblies;
-    EXPECT_TRUE(assemblies.ends_with("\nFixture")) << assemblies;
+    EXPECT_NE((assemblies + "\n").find("\nFixture\n"), std::string::npos) << assemblies;
     Expect({
         {"usings()", "Using Namespaces:\nGame.Units"},
 

@@ -577,7 +577,8 @@ TEST_F(QueueTest, WithEverySlotHeldByIdleConnectionsADeveloperTakesTheLongestIdl
     // The developer's address holds none: the longest idle of those owed nothing makes room, and no other.
     Client developer(port);
     EXPECT_TRUE(idle[1]->SeesClose());
-    EXPECT_TRUE(Logged("replaces the longest idle connection"));
+    // Told as the newcomer keys, which its own side may hear of first.
+    EXPECT_TRUE(Eventually([] { return Logged("replaces the longest idle connection"); }));
     developer.Sink->Send("2+2");
     ASSERT_TRUE(Eventually([] { return Queued() == 2; }));
     Step(2);
@@ -618,7 +619,8 @@ TEST_F(QueueTest, IdleOrGreedyConnectionsFromTheDevelopersOwnAddressDoNotKeepItO
     {
         Client developer(port);
         EXPECT_TRUE(local[0]->SeesClose());
-        EXPECT_TRUE(Logged("replaces the longest idle connection"));
+        // Told as the newcomer keys, which its own side may hear of first.
+        EXPECT_TRUE(Eventually([] { return Logged("replaces the longest idle connection"); }));
         EXPECT_EQ(Ask(developer, "1+1"), "2");
         developer.Tcp->Close();
     }
@@ -643,6 +645,33 @@ TEST_F(QueueTest, IdleOrGreedyConnectionsFromTheDevelopersOwnAddressDoNotKeepItO
     Client developer(port);
     EXPECT_EQ(AskInTurn(developer, "3+3"), "6");
     EXPECT_EQ(handler->Connections().size(), local.size());
+}
+
+TEST_F(QueueTest, EverySlotKeepingWorkWaitingPastItsShareDoesNotKeepADeveloperOut) {
+    using Net::Common::TCPServer;
+    const auto service = EvaluationService::Run(0, false);
+    const int port = service->Port();
+    const auto handler = std::dynamic_pointer_cast<Net::Common::TCPServerHandler>(service->Server()->Handler());
+    // Every slot, over 15 addresses: 7 that hold all they may, then one each from 8 more.
+    std::vector<std::unique_ptr<RawPeer>> greedy;
+    for (int i = 0; i < TCPServer::DefaultMaxConnections; ++i) {
+        const int host = i < 56 ? 1 + i / TCPServer::DefaultMaxConnectionsPerAddress : 8 + (i - 56);
+        greedy.push_back(std::make_unique<RawPeer>());
+        greedy.back()->ConnectKeyed(port, fmt::format("127.0.8.{}", host).c_str());
+        ASSERT_TRUE(Eventually([&] { return handler->Connections().size() == greedy.size(); })) << i;
+    }
+    // Each keeps two cheap evaluations waiting, and no frame runs to answer them for longer than a fair share.
+    for (const auto& peer : greedy) {
+        peer->Write(PlainFrame("1"));
+        peer->Write(PlainFrame("2", 1));
+    }
+    ASSERT_TRUE(Eventually([&] { return Queued() == 2 * greedy.size(); }));
+    AdvanceClock(std::chrono::duration<double>(Vexar::Agent::FairShare).count() + 1);
+    Client developer(port);
+    // Told as the newcomer keys, which its own side may hear of first.
+    EXPECT_TRUE(Eventually([] { return Logged("replaces the longest idle connection"); }));
+    EXPECT_EQ(AskInTurn(developer, "2+2"), "4");
+    EXPECT_EQ(handler->Connections().size(), size_t(TCPServer::DefaultMaxConnections));
 }
 
 TEST_F(QueueTest, AContinuousHalfOpenFloodFromTheDevelopersOwnAddressDoesNotTakeItsExchange) {
