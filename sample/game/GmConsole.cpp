@@ -1,6 +1,7 @@
 #include "GmConsole.h"
 
 #include "app/session/GameAppBase.h"
+#include "base/Exception.h"
 #include "base/text/Parse.h"
 #include "devtools/gm/GMManager.h"
 #include "devtools/gm/GMViaKelvo.h"
@@ -33,6 +34,10 @@ void GM::Start() {
 }
 
 void GM::Send(const std::string& command) {
+    // Refused here, so that the evaluation that sent it answers why at once.
+    if (command.empty() || command.front() == ' ') {
+        throw Base::ArgumentException("A GM command starts with its name, as in \"additem 1001 5\".");
+    }
     GMManager::RequestCommand(command);
 }
 

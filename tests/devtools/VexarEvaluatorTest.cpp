@@ -564,12 +564,69 @@ TEST_F(VexarEvaluator, TheListingBuiltinsReportTheMainContextFromAnyContext) {
     }
     m_Context.SetVariable("mine", 2);
     m_Context.Evaluate("using Game");
+    // The service's tests evaluate in the main context too, so it may hold variables of theirs.
+    const std::string vars = Run("vars()");
+    EXPECT_TRUE(vars.starts_with("Local Variables:\n")) << vars;
+    EXPECT_NE(vars.find("a -> 1\nb -> t\nn -> "), std::string::npos) << vars;
+    EXPECT_EQ(vars.find("mine"), std::string::npos) << vars;
+    const std::string assemblies = Run("assemblies()");
+    EXPECT_TRUE(assemblies.starts_with("Referenced Assemblies:\n")) << assemblies;
+    EXPECT_NE((assemblies + "\n").find("\nFixture\n"), std::string::npos) << assemblies;
     Expect({
-        {"vars()", "Local Variables:\na -> 1\nb -> t\nn -> "},
         {"usings()", "Using Namespaces:\nGame.Units"},
-        {"assemblies()", "Referenced Assemblies:\nFixture"},
+
     });
     EXPECT_TRUE(Run("copyright()").ends_with(" Vexar.Core")) << Run("copyright()");
+}
+
+/// A value whose text is long, and counts how often it is made.
+struct LongText {
+    static int s_Made;
+    [[nodiscard]] std::string ToString() const {
+        ++s_Made;
+        return std::string(5000, 'l');
+    }
+};
+int LongText::s_Made = 0;
+
+TEST_F(VexarEvaluator, AListingStopsAtTheTextBudgetAsItGrows) {
+    [[maybe_unused]] static const bool s_Registered = [] {
+        const Reflect::ModuleScope module("FixtureLong");
+        Reflect::Class<LongText>("Game.LongText").Method("ToString", &LongText::ToString);
+        return true;
+    }();
+    // The names the other listing test gives the main context, which it sets afresh.
+    Context& main = Context::Main();
+    for (const char* name : {"a", "b", "n"}) {
+        main.SetVariable(name, std::make_shared<LongText>());
+    }
+    LongText::s_Made = 0;
+    const EvaluationResult listed = m_Context.Evaluate("vars()", {.TextBytes = 6000});
+    EXPECT_EQ(listed.ErrorMessage(), "The evaluation was stopped: it made a text of more than 6000 bytes.");
+    EXPECT_EQ(LongText::s_Made, 2) << "The listing went on past its budget.";
+    EXPECT_FALSE(m_Context.Evaluate("vars()").HasError());
+    for (const char* name : {"a", "b", "n"}) {
+        main.SetVariable(name, {});
+    }
+}
+
+TEST_F(VexarEvaluator, WhatTheVariablesKeepIsBoundedAndAFailedAssignmentKeepsTheOldValue) {
+    const std::string half(Context::MaxKeptBytes / 2, 'h');
+    m_Context.SetVariable("x", half);
+    const std::string refused = "error: 'y' was not set: the variables would keep more than 16777216 bytes. Set some "
+                                "that are no longer needed to null first.";
+    Expect({
+        {"y = x", refused},
+        {"y", "void null"},
+        {"x = x + x", "error: 'x' was not set: the variables would keep more than 16777216 bytes. Set some that are "
+                      "no longer needed to null first."},
+        {"x = \"small\"", "\"small\""},
+        {"y = 1", "1"},
+    });
+    EXPECT_LT(m_Context.KeptBytes(), 1024u);
+    m_Context.SetVariable("x", half);
+    EXPECT_THROW(m_Context.SetVariable("z", half), EvaluateException);
+    EXPECT_EQ(m_Context.GetSymbol("z"), nullptr);
 }
 
 TEST_F(VexarEvaluator, CachesFoundExtensionMethodsButNotMisses) {

@@ -41,6 +41,14 @@ std::string UseAddress() {
                        DebugRunPort);
 }
 
+/// What a service that cannot take another connection does: it closes it before or right after the key exchange.
+std::string Full(const std::string& address, int port) {
+    return fmt::format(
+        "kvn-eval: the evaluation service at {}:{} is full: it closed the connection at once, as it does "
+        "while every connection it takes is in use. Close another tool connected to it, or try again.",
+        address, port);
+}
+
 /// The network layer logs its failures, traces included, to the engine's log; a tool says in one line of its own what
 /// went wrong, so that log stays off the terminal and only the reason of the last failure is kept.
 class FailureReason {
@@ -155,6 +163,10 @@ public:
         m_Changed.wait_for(lock, limit, [&] { return m_State != State::Connecting; });
         return m_State == State::Connected;
     }
+    [[nodiscard]] bool Closed() {
+        const std::lock_guard lock(m_Mutex);
+        return m_State == State::Closed;
+    }
     void Send(std::string_view text) {
         std::unique_lock lock(m_Mutex);
         if (m_Connection) {
@@ -267,13 +279,27 @@ int Evaluate(const Arguments& args, FailureReason& reason) {
     }
     const auto limit = std::chrono::seconds(args.Timeout);
     if (!inbox->WaitConnected(limit)) {
-        fmt::print(stderr, "kvn-eval: could not connect to {}:{}{}.\n", target.Address, target.Port, reason.Suffix());
+        // Refused, unreachable or timed out means no service there; one that accepts and closes at once would not
+        // take one more.
+        const std::string why = reason.Suffix();
+        const bool noService = why.find("Refused") != std::string::npos ||
+                               why.find("Unreachable") != std::string::npos ||
+                               why.find("TimedOut") != std::string::npos;
+        if (inbox->Closed() && !noService) {
+            fmt::print(stderr, "{}\n", Full(target.Address, target.Port));
+        } else {
+            fmt::print(stderr, "kvn-eval: could not connect to {}:{}{}.\n", target.Address, target.Port, why);
+        }
         return NoConnection;
     }
     // Records tell a failure from an expression without a value, which the text form does not; text mode asks for
     // them too, and prints them as text.
     inbox->Send(std::to_string(Vexar::BinaryRepliesProbe));
     const auto probed = inbox->Next(limit);
+    if (!probed && inbox->Closed()) {
+        fmt::print(stderr, "{}\n", Full(target.Address, target.Port));
+        return NoConnection;
+    }
     const bool records = probed && Base::AsText(*probed) == "true";
     if (args.Binary && !records) {
         fmt::print(stderr, "kvn-eval: the service does not give binary answers.\n");
@@ -321,6 +347,10 @@ int main(int argc, char** argv) {
         app.parse(argc, argv);
     } catch (const CLI::ParseError& error) {
         return app.exit(error) == 0 ? Answered : BadCommandLine;
+    }
+    if (args.Timeout <= 0) {
+        fmt::print(stderr, "kvn-eval: --timeout must be a positive number of seconds, not {}.\n", args.Timeout);
+        return BadCommandLine;
     }
     if (address->count() != port->count()) {
         fmt::print(stderr, "kvn-eval: {}\n",

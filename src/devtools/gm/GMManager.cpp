@@ -19,6 +19,7 @@ using Q9::GMResult;
 using Q9::GMResultPtr;
 
 constexpr const char* NoService = "GM service has not been initialized yet";
+constexpr const char* NoCommand = "A GM command needs a name, as in \"additem 1001 5\"";
 
 struct State {
     GMResultPtr Result;
@@ -110,6 +111,10 @@ Base::Task<GMResultPtr> GMManager::RequestCommandAsync(std::string input) {
             result = GMResult::Failure("GM Failed: " + Base::TextOf(std::current_exception()).Message);
         }
         co_return Report(std::move(result));
+    }
+    if (command.empty()) {
+        // The service would be asked for a command of no name; only a local one may be registered so.
+        co_return Report(GMResult::Failure(NoCommand));
     }
     if (const auto service = Get().Service) {
         co_return Report(co_await service->Request(command, std::move(args)));

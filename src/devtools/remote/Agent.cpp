@@ -5,6 +5,7 @@
 #include "base/text/Parse.h"
 #include "base/text/Utf.h"
 #include "platform/engine/Log.h"
+#include "platform/engine/Time.h"
 
 #include <unordered_map>
 
@@ -219,7 +220,9 @@ void Agent::Handle(Net::Common::PooledStreamPtr message) {
     // For an answer at once, which is for a request too long or refused.
     const Request unqueued{.agentID = request.agentID, .TooLong = tooLong, .Refused = !tooLong};
     // Counted before it can be taken, so that its answer never finds the count at nought.
-    ++m_Owed;
+    if (m_Owed.fetch_add(1) == 0) {
+        m_OwedSince = Engine::Time::RealMilliseconds();
+    }
     const Admission admission = RequestQueue::Enqueue(std::move(request));
     if (admission != Admission::Queued) {
         --m_Owed;
@@ -240,6 +243,11 @@ void Agent::Handle(Net::Common::PooledStreamPtr message) {
         }
         return;
     }
+}
+
+bool Agent::HoldsMoreThanItsShare() const {
+    return m_Owed.load() > 0 &&
+           std::chrono::milliseconds(Engine::Time::RealMilliseconds() - m_OwedSince.load()) > FairShare;
 }
 
 void Agent::HandleClose() {

@@ -4,6 +4,7 @@
 #include "net/tcp/IConnection.h"
 
 #include <atomic>
+#include <chrono>
 #include <deque>
 #include <memory>
 #include <mutex>
@@ -95,6 +96,11 @@ public:
     void HandleClose() override;
     /// No request of this client waits or is being evaluated.
     [[nodiscard]] bool OwesNothing() const override { return m_Owed.load() == 0; }
+    /// A tool that waits for each answer owes nothing between them; one owed something without a break for longer
+    /// than this keeps more waiting than its share, and a newcomer may take its place when every slot is taken.
+    static constexpr std::chrono::milliseconds FairShare{std::chrono::seconds(10)};
+    /// Owed something, without a break, for longer than FairShare by the engine's clock.
+    [[nodiscard]] bool HoldsMoreThanItsShare() const override;
 
     /// Answers through the agent registered under `id`; drops the answer when there is none.
     static void Send(const std::string& id, const Reply& reply);
@@ -124,6 +130,8 @@ private:
     std::atomic<int> m_Form = -1;
     /// The requests queued and not yet answered.
     std::atomic<int64_t> m_Owed = 0;
+    /// When the requests owed last went from none to one, in the engine's real milliseconds.
+    std::atomic<int64_t> m_OwedSince = 0;
 };
 
 } // namespace Vexar

@@ -118,10 +118,12 @@ void EvaluationService::OnCreate() {
                 [this](const std::string& message) { OnDetectionMessageReceived(message); });
             m_UdpDetector->Start();
         } catch (...) {
-            // The listener stays, and answers every request with the not-initialised error.
-            Engine::Log::Error("Udp detector cannot start: " + Base::TextOf(std::current_exception()).Message);
+            // Discovery only helps a tool find the port; the port itself still evaluates.
+            Engine::Log::Error(Base::Format(
+                "Udp detector cannot start ({0}): discovery needs the UDP port {1} and multicast to {2}. Tools reach "
+                "the evaluation service by address and port {3} instead.",
+                Base::TextOf(std::current_exception()).Message, DetectionPort, UdpDetector::GroupCastAddress, m_Port));
             m_UdpDetector = nullptr;
-            return;
         }
     }
     m_Context = &Context::Create("", true);

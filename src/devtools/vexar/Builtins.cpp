@@ -12,11 +12,22 @@ namespace {
 
 constexpr std::string_view CoreName = "Vexar.Core";
 
-std::string Joined(std::string heading, const std::vector<std::string>& lines) {
-    for (size_t i = 0; i < lines.size(); ++i) {
-        heading += (i == 0 ? "" : "\n") + lines[i];
+/// The heading and a line for each item, which stops at the evaluation's budget as it grows, however many items
+/// there are or however long each one's line is.
+template <class Items, class Line>
+std::string Joined(std::string heading, const Items& items, const Line& line) {
+    bool first = true;
+    for (const auto& item : items) {
+        heading += first ? "" : "\n";
+        heading += line(item);
+        first = false;
+        Evaluator::SpendText(heading.size());
     }
     return heading;
+}
+
+std::string Joined(std::string heading, const std::vector<std::string>& lines) {
+    return Joined(std::move(heading), lines, [](const std::string& line) -> const std::string& { return line; });
 }
 
 struct Builtin {
@@ -38,20 +49,15 @@ const std::vector<Builtin>& Table() {
         {{"vars", "List all declared local variables in current context."},
          0,
          [](const ObjectList&) {
-             std::vector<std::string> lines;
-             for (const auto& variable : Context::Main().Variables()) {
-                 lines.push_back(Base::Format("{0} -> {1}", variable->Name, ToText(variable->Value)));
-             }
-             return Joined("Local Variables:\n", lines);
+             return Joined("Local Variables:\n", Context::Main().Variables(), [](const auto& variable) {
+                 return Base::Format("{0} -> {1}", variable->Name, ToText(variable->Value));
+             });
          }},
         {{"assemblies", "List all referenced assemblies."},
          0,
          [](const ObjectList&) {
-             std::vector<std::string> lines;
-             for (const Assembly assembly : Context::Main().ImportedAssemblies()) {
-                 lines.push_back(assembly->Name);
-             }
-             return Joined("Referenced Assemblies:\n", lines);
+             return Joined("Referenced Assemblies:\n", Context::Main().ImportedAssemblies(),
+                           [](const Assembly assembly) { return assembly->Name; });
          }},
         {{"version", "Display version information."}, 0, [](const ObjectList&) { return BuiltinFunctions::Version(); }},
         {{"copyright", "Display copyright information"},

@@ -198,15 +198,75 @@ std::shared_ptr<Symbol> Context::GetSymbol(std::string_view name) const {
     return found ? *found : nullptr;
 }
 
+namespace {
+
+/// A variable's own cost, whatever it holds.
+constexpr size_t BytesPerVariable = 64;
+/// Lists may hold themselves: what lies deeper is counted as the list's own cost.
+constexpr int MaxCountedDepth = 16;
+
+size_t KeptBytesOf(const Object& value, int depth) {
+    if (const auto* text = value.Get<std::string>()) {
+        return text->size();
+    }
+    size_t bytes = sizeof(Object);
+    if (depth >= MaxCountedDepth) {
+        return bytes;
+    }
+    if (const auto* array = value.As<ArrayObject>()) {
+        for (const Object& item : array->Items) {
+            bytes += KeptBytesOf(item, depth + 1);
+        }
+    } else if (const auto* map = value.As<MapObject>()) {
+        for (const auto& [key, item] : map->Entries) {
+            bytes += key.size() + KeptBytesOf(item, depth + 1);
+        }
+    }
+    return bytes;
+}
+
+size_t KeptBytesOf(const VariableSymbol& variable) {
+    return BytesPerVariable + variable.Name.size() + KeptBytesOf(variable.Value, 0);
+}
+
+} // namespace
+
 std::shared_ptr<VariableSymbol> Context::SetVariable(const std::string& name, Object value) {
     if (auto variable = std::dynamic_pointer_cast<VariableSymbol>(GetSymbol(name))) {
-        variable->Value = std::move(value);
+        Keep(*variable, std::move(value));
         return variable;
     }
     auto variable = std::make_shared<VariableSymbol>(name);
-    variable->Value = std::move(value);
+    Keep(*variable, std::move(value));
     m_Symbols.Set(name, variable);
     return variable;
+}
+
+void Context::Keep(VariableSymbol& variable, Object value) {
+    if (variable.Name != LastAnswerVariableName) {
+        const bool known = m_Symbols.Find(variable.Name) != nullptr;
+        const size_t before = known ? KeptBytesOf(variable) : 0;
+        const size_t after = BytesPerVariable + variable.Name.size() + KeptBytesOf(value, 0);
+        const size_t others = KeptBytes() - before;
+        if (after > before && others + after > MaxKeptBytes) {
+            throw EvaluateException(Base::Format(
+                "'{0}' was not set: the variables would keep more than {1} bytes. Set some that are no longer needed "
+                "to null first.",
+                variable.Name, MaxKeptBytes));
+        }
+    }
+    variable.Value = std::move(value);
+}
+
+size_t Context::KeptBytes() const {
+    size_t bytes = 0;
+    for (const auto& [name, symbol] : m_Symbols) {
+        if (const auto* variable = dynamic_cast<const VariableSymbol*>(symbol.get());
+            variable && name != LastAnswerVariableName) {
+            bytes += KeptBytesOf(*variable);
+        }
+    }
+    return bytes;
 }
 
 void Context::UsingNameSpace(const std::string& name) {

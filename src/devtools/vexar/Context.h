@@ -55,6 +55,9 @@ struct Budget {
 class Context {
 public:
     static constexpr std::string_view LastAnswerVariableName = "ans";
+    /// What the variables may keep between evaluations, in all: their texts, the items of their lists and maps, and a
+    /// little for each. An assignment that would keep more fails, and the variable keeps what it had.
+    static constexpr size_t MaxKeptBytes = size_t{16} << 20;
 
     /// With `main`, the main context, made on first use; otherwise the named one, made when absent.
     static Context& Create(std::string_view name, bool main);
@@ -79,7 +82,12 @@ public:
     static void RegisterReflector(std::shared_ptr<IReflector> reflector);
 
     [[nodiscard]] std::shared_ptr<Symbol> GetSymbol(std::string_view name) const;
+    /// Throws when the variables would keep more than MaxKeptBytes; "ans" is not counted, as the next line replaces it.
     std::shared_ptr<VariableSymbol> SetVariable(const std::string& name, Object value);
+    /// Gives the variable the value on the same terms as SetVariable.
+    void Keep(VariableSymbol& variable, Object value);
+    /// What the variables keep now, as MaxKeptBytes counts it.
+    [[nodiscard]] size_t KeptBytes() const;
     std::shared_ptr<VariableSymbol> CreateVariable(const std::string& name) { return SetVariable(name, {}); }
     void UsingNameSpace(const std::string& name);
     [[nodiscard]] bool IsNamespace(const std::string& name);

@@ -98,11 +98,11 @@ TypeRef CalleeType(const Object& target, const TypeOrNamespace* record, const Ex
 }
 
 /// Gives each out variable what the method wrote into its slot, `shift` places on; nothing when it wrote none.
-void StoreOutArguments(const OutArguments& outs, const ObjectList& arguments, const Reflect::Function& method,
-                       size_t shift) {
+void StoreOutArguments(Context& context, const OutArguments& outs, const ObjectList& arguments,
+                       const Reflect::Function& method, size_t shift) {
     for (const auto& [position, variable] : outs) {
         const auto* slot = arguments.at(position + shift).As<Reflect::OutSlot>();
-        variable->Value = slot ? FromValue(slot->Value, method.PlainParameters[position + shift]) : Object();
+        context.Keep(*variable, slot ? FromValue(slot->Value, method.PlainParameters[position + shift]) : Object());
     }
 }
 
@@ -181,7 +181,24 @@ void Evaluator::Spend(size_t textBytes) const {
     }
 }
 
+namespace {
+
+/// The evaluation under way on this thread, innermost first.
+thread_local const Evaluator* t_Current = nullptr;
+
+} // namespace
+
+void Evaluator::SpendText(size_t textBytes) {
+    if (t_Current != nullptr) {
+        t_Current->Spend(textBytes);
+    }
+}
+
 EvaluationResult Evaluator::Evaluate(std::string_view text, std::unique_ptr<SyntaxTree>& tree) {
+    struct Current {
+        const Evaluator* Outer;
+        ~Current() { t_Current = Outer; }
+    } current{std::exchange(t_Current, this)};
     tree.reset();
     if (text.empty()) {
         return EvaluationResult::Void;
@@ -396,7 +413,7 @@ EvaluationResult Evaluator::EvaluateInvocation(InvocationExpressionSyntax& node)
     Object value = method->GenericArity > 0
                        ? TypeExtensions::InvokeGeneric(*method, typeArguments, Object(), arguments)
                        : TypeExtensions::Invoke(*method, extension ? Object() : target, arguments, true);
-    StoreOutArguments(outs, arguments, *method, shift);
+    StoreOutArguments(m_Context, outs, arguments, *method, shift);
     return ResultOf(*method, std::move(value));
 }
 

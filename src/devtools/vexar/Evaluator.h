@@ -33,6 +33,10 @@ public:
     /// Starts the budget of the next evaluation, which its nested evaluations share.
     void Begin(const Budget& budget);
 
+    /// For work that builds a text in steps, such as the built-ins: throws once the evaluation under way on this
+    /// thread has spent its time, or once the text has grown past its budget. Nothing without one.
+    static void SpendText(size_t textBytes);
+
     /// Parses and evaluates; an empty text gives Void and no tree. Throws whatever the evaluation raises.
     EvaluationResult Evaluate(std::string_view text, std::unique_ptr<Syntax::SyntaxTree>& tree);
     EvaluationResult EvaluateExpression(Syntax::ExpressionSyntax* node);

@@ -5,6 +5,7 @@
 #include <netinet/in.h>
 #include <netinet/tcp.h>
 #include <poll.h>
+#include <sys/ioctl.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -133,6 +134,15 @@ Socket::Received Socket::Receive(std::span<uint8_t> buffer) noexcept {
         return {.Error = ShouldRetry() ? SocketError::WouldBlock : SocketErrorFromErrno(errno)};
     }
     return {.Count = static_cast<size_t>(count)};
+}
+
+size_t Socket::Available() const noexcept {
+    const auto descriptor = Pin();
+    int count = 0;
+    if (!descriptor || ioctl(descriptor->Value, FIONREAD, &count) != 0 || count < 0) {
+        return 0;
+    }
+    return static_cast<size_t>(count);
 }
 
 void Socket::Close() noexcept {

@@ -40,6 +40,8 @@ public:
     /// Never waits or throws. No bytes and no error is the peer's close; `buffer` must not be empty.
     [[nodiscard]] Received Receive(std::span<uint8_t> buffer) noexcept;
 
+    /// How many bytes have come and wait to be read; 0 once closed.
+    [[nodiscard]] size_t Available() const noexcept;
     /// Shuts both directions down.
     void Close() noexcept;
 

@@ -32,6 +32,9 @@ public:
     /// slots are all taken may then close the connection, the longest idle first, to let in a client from an address
     /// that holds none. Any thread; a handler that cannot tell answers false, as by default.
     [[nodiscard]] virtual bool OwesNothing() const { return false; }
+    /// Whether the peer keeps more work waiting, for longer, than its share of the server: with every slot taken, a
+    /// newcomer may then take its place if no connection owes nothing. Any thread; false by default.
+    [[nodiscard]] virtual bool HoldsMoreThanItsShare() const { return false; }
 };
 
 using HandlerPtr = std::shared_ptr<IHandlerMessage>;

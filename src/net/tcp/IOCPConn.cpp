@@ -1,6 +1,8 @@
 #include "net/tcp/IOCPConn.h"
 
+#include "base/Exception.h"
 #include "net/tcp/FreeList.h"
+#include "net/tcp/PeerLog.h"
 #include "platform/engine/Log.h"
 
 #include <fmt/format.h>
@@ -76,17 +78,34 @@ bool ReceiveLoop(IIOCP& reader, ReadContext& context, Deadline deadline, IdleTim
     throw SocketException(SocketError::TimedOut);
 }
 
+/// A server's peers may reconnect and reset by the thousand each second: their ends are counted, not each logged.
+void Ended(const IIOCP& reader, const std::string& why) {
+    if (PeerLogs* logs = reader.Logs()) {
+        const IPEndPoint& remote = reader.Socket()->RemoteEndPoint();
+        logs->ReadingEnded.Note(fmt::format("{} from {}:{}", why, remote.Address.ToString(), remote.Port));
+    } else {
+        Engine::Log::Info(why);
+    }
+}
+
 void Read(IIOCP& reader, ReadContext& context, Deadline deadline, const IdleTimer& idle) {
     try {
         if (ReceiveLoop(reader, context, deadline, idle) || reader.Socket()->IsClosed()) {
             return;
         }
-        Engine::Log::Info("IOCP: remote host shut down connection");
+        Ended(reader, "IOCP: remote host shut down connection");
     } catch (const SocketException& error) {
         if (reader.Socket()->IsClosed()) {
             return;
         }
-        Engine::Log::Info(fmt::format("IOCP receive error: {}", ToString(error.Error())));
+        Ended(reader, fmt::format("IOCP receive error: {}", ToString(error.Error())));
+    } catch (const Base::InvalidDataException& error) {
+        // What a server's peer sent is no frame of this protocol: the peer's fault, counted and not traced.
+        if (reader.Logs()) {
+            Ended(reader, error.what());
+        } else {
+            Engine::Log::Exception(error);
+        }
     } catch (...) {
         Engine::Log::Exception(std::current_exception());
     }

@@ -9,6 +9,8 @@
 
 namespace Net::Common {
 
+struct PeerLogs;
+
 /// Where a reader's next read goes: up to Count bytes, which is never 0, from Offset on.
 struct ReadContext {
     Base::Bytes Buffer;
@@ -51,6 +53,8 @@ public:
     /// How many whole messages have arrived. A reader with an idle limit is idle while this stands still, whatever
     /// bytes come, so that a peer cannot hold it with a frame sent a byte at a time.
     [[nodiscard]] virtual uint64_t MessagesCompleted() const noexcept { return 0; }
+    /// The server's logs of its peers, where the end of reading is counted; none for a client's own connection.
+    [[nodiscard]] virtual PeerLogs* Logs() const noexcept { return nullptr; }
 };
 
 /// No limit on how long a peer may stay silent.

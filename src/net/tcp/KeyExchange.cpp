@@ -3,6 +3,7 @@
 #include "base/crypto/Random.h"
 #include "net/tcp/Cipher.h"
 #include "net/tcp/NetHelper.h"
+#include "net/tcp/PeerLog.h"
 #include "net/tcp/Rsa.h"
 #include "platform/engine/Log.h"
 
@@ -49,6 +50,14 @@ void AesKeyIV::SendAesKeyIVRsa(const SocketPtr& socket, const std::string& rsaPu
     SendMessage(*socket, *encrypted);
 }
 
+void AesKeyIV::SendSealedKey(const SocketPtr& socket, Base::ByteView sealed) {
+    if (!socket || !socket->Connected()) {
+        Engine::Log::Error(socket ? "Socket is not connected" : "Null socket");
+        return;
+    }
+    SendMessage(*socket, sealed);
+}
+
 void AesKeyIV::SendAesKeyIVAes(const SocketPtr& socket, Base::ByteView aesKIV, Base::ByteView kiv) {
     if (socket && socket->Connected()) {
         SendMessage(*socket, UnderKey(aesKIV, kiv));
@@ -60,6 +69,7 @@ void KeyExchangeStep::IOCPInitialize(ReadContext& context) {
 }
 
 bool KeyExchangeStep::IOCPReceived(size_t length, ReadContext& context) {
+    m_Heard = true;
     context.Offset += length;
     context.Count -= length;
     if (context.Count != 0) {
@@ -68,7 +78,13 @@ bool KeyExchangeStep::IOCPReceived(size_t length, ReadContext& context) {
     const bool atHead = std::exchange(m_ReadState, ReadState::Body) == ReadState::Head;
     const std::string failure = atHead ? BeginBody(context) : Complete(std::span(context.Buffer).first(context.Offset));
     if (!failure.empty()) {
-        Engine::Log::Error(failure);
+        if (m_Logs) {
+            const IPEndPoint& remote = m_Socket->RemoteEndPoint();
+            m_Logs->KeyExchangeFailed.Note(
+                fmt::format("Key exchange with {}:{} failed: {}", remote.Address.ToString(), remote.Port, failure));
+        } else {
+            Engine::Log::Error(failure);
+        }
         IOCPConn::Close(*this);
     }
     return atHead && failure.empty();
@@ -102,8 +118,9 @@ std::string AesKeyIVAes::Complete(Base::ByteView body) {
     return {};
 }
 
-AesKeyIVRsa::AesKeyIVRsa(SocketPtr socket, KeyedCallback connected, std::string rsaKey)
-    : KeyExchangeStep(std::move(socket)), m_HandleConnected(std::move(connected)), m_RsaKey(std::move(rsaKey)) {}
+AesKeyIVRsa::AesKeyIVRsa(SocketPtr socket, KeyedCallback connected, std::string rsaKey, std::shared_ptr<PeerLogs> logs)
+    : KeyExchangeStep(std::move(socket), std::move(logs)), m_HandleConnected(std::move(connected)),
+      m_RsaKey(std::move(rsaKey)) {}
 
 std::string AesKeyIVRsa::CheckLength(size_t length) const {
     return length != 0 && length <= Rsa::ModulusSize(m_RsaKey) ? "" : InvalidLength(static_cast<int64_t>(length));

@@ -4,6 +4,7 @@
 
 #include "net/tcp/IOCPConn.h"
 
+#include <atomic>
 #include <functional>
 #include <string>
 
@@ -17,6 +18,8 @@ public:
     [[nodiscard]] static bool Check(Base::ByteView bytes) noexcept { return bytes.size() == Size; }
     /// The client's message. When the key cannot be encrypted it closes the socket and throws.
     static void SendAesKeyIVRsa(const SocketPtr& socket, const std::string& rsaPub, Base::ByteView kiv);
+    /// The same message, its key already under the server's.
+    static void SendSealedKey(const SocketPtr& socket, Base::ByteView sealed);
     /// The server's message: `kiv` under the client's key.
     static void SendAesKeyIVAes(const SocketPtr& socket, Base::ByteView aesKIV, Base::ByteView kiv);
 };
@@ -30,9 +33,14 @@ public:
     [[nodiscard]] const SocketPtr& Socket() const override { return m_Socket; }
     void IOCPInitialize(ReadContext& context) override;
     bool IOCPReceived(size_t length, ReadContext& context) override;
+    [[nodiscard]] PeerLogs* Logs() const noexcept override { return m_Logs.get(); }
+    /// Some of the peer's message has come, read or waiting to be: a client that keys, not one that only connected.
+    [[nodiscard]] bool Heard() const noexcept { return m_Heard || m_Socket->Available() > 0; }
 
 protected:
-    explicit KeyExchangeStep(SocketPtr socket) noexcept : m_Socket(std::move(socket)) {}
+    /// With `logs`, a failure is counted there as the peer's, not logged as an error of this side.
+    explicit KeyExchangeStep(SocketPtr socket, std::shared_ptr<PeerLogs> logs = {}) noexcept
+        : m_Socket(std::move(socket)), m_Logs(std::move(logs)) {}
 
     /// Both answer why the step fails, or nothing when all is well.
     [[nodiscard]] virtual std::string CheckLength(size_t length) const = 0;
@@ -44,7 +52,9 @@ private:
     std::string BeginBody(ReadContext& context);
 
     SocketPtr m_Socket;
+    const std::shared_ptr<PeerLogs> m_Logs;
     ReadState m_ReadState = ReadState::Head;
+    std::atomic<bool> m_Heard = false;
 };
 
 /// The client's step: waits for the server's answer to `clientKey`.
@@ -65,7 +75,7 @@ private:
 /// The server's step: waits for a client's key and answers it.
 class AesKeyIVRsa final : public KeyExchangeStep {
 public:
-    AesKeyIVRsa(SocketPtr socket, KeyedCallback connected, std::string rsaKey);
+    AesKeyIVRsa(SocketPtr socket, KeyedCallback connected, std::string rsaKey, std::shared_ptr<PeerLogs> logs = {});
     void IOCPClose() override { IOCPConn::Close(Socket()); }
 
 private:

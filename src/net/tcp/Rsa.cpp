@@ -29,6 +29,16 @@ std::optional<Base::Bytes> Apply(decltype(&RsaKey::Encrypt) operation, std::stri
     return result;
 }
 
+/// What is decrypted comes from a peer, and a server checks its key when made: a failure is the peer's bad data,
+/// which the caller reports, and is not logged with a stack here.
+std::optional<Base::Bytes> Decrypted(std::string_view xml, Base::ByteView data) {
+    try {
+        return RsaExtention::fromXmlString(xml).Decrypt(data, Base::RsaPadding::OaepSha1);
+    } catch (const Base::CryptographicException&) {
+        return std::nullopt;
+    }
+}
+
 } // namespace
 
 std::optional<Base::Bytes> Rsa::Encrypt(std::string_view xmlPublicKey, Base::ByteView data) {
@@ -36,7 +46,7 @@ std::optional<Base::Bytes> Rsa::Encrypt(std::string_view xmlPublicKey, Base::Byt
 }
 
 std::optional<Base::Bytes> Rsa::Decrypt(std::string_view xmlPrivateKey, Base::ByteView data) {
-    return Apply(&RsaKey::Decrypt, xmlPrivateKey, data);
+    return Decrypted(xmlPrivateKey, data);
 }
 
 bool Rsa::CheckIsPub(std::string_view xml) {

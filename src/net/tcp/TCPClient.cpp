@@ -20,6 +20,10 @@ struct TCPClient::SocketArgs {
     std::shared_ptr<Semaphore> Signal = std::make_shared<Semaphore>(0);
     std::atomic<bool> IsConnected = false;
     ConnectionPtr Connection; // Under the client's lock.
+    /// Made before connecting, so that the key goes out the moment the connection is made: a server under a flood of
+    /// connections that never key keeps the exchanges that have begun to.
+    Base::Bytes ClientKey;
+    std::optional<Base::Bytes> SealedKey;
 };
 
 std::shared_ptr<TCPClient> TCPClient::Create(HandlerPtr handler) {
@@ -78,6 +82,8 @@ std::shared_ptr<TCPClient::Semaphore> TCPClient::Connect(const std::string& ip, 
     attempt->Client = weak_from_this();
     attempt->Socket = std::make_shared<Socket>(address->Family());
     attempt->Socket->SetNoDelay();
+    attempt->ClientKey = AesKeyIV::GenKeyIV();
+    attempt->SealedKey = Rsa::Encrypt(RsaPub(), attempt->ClientKey);
     m_SocketArgs.Set(attempt);
     lock.unlock();
 
@@ -156,8 +162,13 @@ void TCPClient::ConnectInBackground(const Attempt& attempt, const IPEndPoint& re
 void TCPClient::StartKeyExchange(const Attempt& attempt) {
     attempt->Signal->release();
     IfCurrent(attempt, [&](TCPClient& client) {
-        const Base::Bytes clientKey = AesKeyIV::GenKeyIV();
-        AesKeyIV::SendAesKeyIVRsa(attempt->Socket, client.RsaPub(), clientKey);
+        const Base::Bytes& clientKey = attempt->ClientKey;
+        if (attempt->SealedKey) {
+            AesKeyIV::SendSealedKey(attempt->Socket, *attempt->SealedKey);
+        } else {
+            // Says why it could not be sealed.
+            AesKeyIV::SendAesKeyIVRsa(attempt->Socket, client.RsaPub(), clientKey);
+        }
         const auto keyed = [attempt](Base::ByteView key) { Establish(attempt, key); };
         const auto failed = [attempt] { Fail(attempt); };
         IOCPConn::Start(std::make_shared<AesKeyIVAes>(attempt->Socket, keyed, failed, clientKey), attempt->Limit);

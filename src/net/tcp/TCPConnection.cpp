@@ -2,6 +2,7 @@
 
 #include "net/proto/ByteRange.h"
 #include "net/tcp/Packs.h"
+#include "net/tcp/PeerLog.h"
 #include "platform/engine/Log.h"
 
 #include <fmt/format.h>
@@ -167,7 +168,12 @@ void TCPConnection::SendLoop() {
 
 void TCPConnection::Fail(const std::exception& error) {
     if (Running()) {
-        Engine::Log::Error(error.what());
+        if (m_Logs) {
+            m_Logs->ConnectionFailed.Note(
+                fmt::format("{} ({}:{})", error.what(), EndPoint().Address.ToString(), EndPoint().Port));
+        } else {
+            Engine::Log::Error(error.what());
+        }
         Close();
     }
 }

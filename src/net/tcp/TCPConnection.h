@@ -35,6 +35,10 @@ public:
     void SetMaxQueuedBytes(size_t bytes) noexcept { m_MaxQueuedBytes = bytes; }
     /// The packed bytes that wait to be sent, the frame being written included.
     [[nodiscard]] size_t QueuedBytes() const noexcept { return m_QueuedBytes; }
+    /// A server's connection counts its failures there, as its peer's, rather than logging each as an error. Set
+    /// before reading starts.
+    void SetPeerLogs(std::shared_ptr<PeerLogs> logs) noexcept { m_Logs = std::move(logs); }
+    [[nodiscard]] PeerLogs* Logs() const noexcept override { return m_Logs.get(); }
 
     void Close() override;
     void Initialize() override;
@@ -69,6 +73,7 @@ private:
     size_t m_MaxQueuedBytes = DefaultMaxQueuedBytes;
     std::atomic<size_t> m_QueuedBytes = 0;
     std::atomic<bool> m_Running = false;
+    std::shared_ptr<PeerLogs> m_Logs;
 
     mutable std::mutex m_StateLock;
     HandlerPtr m_Handler;

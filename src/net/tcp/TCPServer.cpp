@@ -3,6 +3,7 @@
 #include "net/BuildKeys.h"
 #include "net/tcp/KeyExchange.h"
 #include "net/tcp/Packs.h"
+#include "net/tcp/PeerLog.h"
 #include "net/tcp/Rsa.h"
 #include "net/tcp/TCPConnection.h"
 #include "platform/engine/Log.h"
@@ -21,12 +22,14 @@ namespace {
 constexpr std::chrono::milliseconds PauseAfterFailedAccept(100);
 
 /// The slots of the clients that are keying or connected, counted by address; a client holds one from its accept to its
-/// close. So that no host can lock the others out, an address holds only a few slots and a few of those keying, the
-/// last slots go only to an address that holds none, and a client that finds no room takes the place of its own
-/// address's oldest key exchange: connections that never key cannot keep out one that keys at once. With every slot
-/// taken, a client from an address that holds none takes the place of the oldest exchange of any address, or else of
-/// the longest idle connection that owes its peer nothing, so that idle connections from many hosts cannot keep the
-/// others out until the idle limit.
+/// close. So that no host can lock the others out, an address holds only a few slots and a few of those keying, and
+/// the last slots go only to an address that holds none. A client that finds no room takes the place of its own
+/// address's oldest key exchange that has heard nothing from its peer: connections that never key cannot keep out one
+/// that keys at once. With every slot taken, a client from an address that holds none takes the place of the oldest
+/// exchange of any address. Failing that, a client that completes its key exchange takes the slot of a connection
+/// that owes its peer nothing, the longest idle first, or else of one that keeps more waiting than its share: of its
+/// own address when that address holds all it may, of any otherwise. Everything local comes from one address, so
+/// idle or greedy connections from there cannot keep a developer out until the idle limit either.
 class SlotTable : public std::enable_shared_from_this<SlotTable> {
 public:
     struct Limits {
@@ -46,8 +49,13 @@ public:
         Slot& operator=(const Slot&) = delete;
         ~Slot() { m_Table->Release(*this); }
 
-        /// False when the key exchange was given up meanwhile: no connection may be made then.
-        [[nodiscard]] bool MarkKeyed() { return m_Table->MarkKeyed(*this); }
+        /// The exchange under way in it, which tells whether its peer has begun to key.
+        void Watch(const std::shared_ptr<KeyExchangeStep>& exchange) { m_Table->Watch(*this, exchange); }
+        /// False when the key exchange was given up meanwhile, or found no connection to take the place of: no
+        /// connection may be made then. `replaced` is the connection whose place it took, for the caller to close.
+        [[nodiscard]] bool MarkKeyed(std::shared_ptr<TCPConnection>& replaced) {
+            return m_Table->MarkKeyed(*this, replaced);
+        }
         /// The connection made in it, which may then give its slot up while idle.
         void Attach(const std::shared_ptr<TCPConnection>& connection) { m_Table->Attach(*this, connection); }
         /// Frees it now, though its exchange's reader may still hold it for a moment: a closed connection leaves the
@@ -61,14 +69,20 @@ public:
         const std::string m_Address;
         const std::weak_ptr<Net::Socket> m_Socket;
         // Guarded by the table's lock.
+        std::weak_ptr<KeyExchangeStep> m_Exchange;
         std::weak_ptr<TCPConnection> m_Connection;
         bool m_Keyed = false;
         bool m_Released = false;
+        /// Taken beyond the limits: once keyed it takes the place of a connection that can give its slot up, of its
+        /// own address, or of any when its address held none.
+        bool m_Pending = false;
+        bool m_FromAny = false;
         /// When its exchange began, counted across every address.
         uint64_t m_Order = 0;
     };
 
     static constexpr std::string_view ReplacesIdle = "replaces the longest idle connection";
+    static constexpr std::string_view NoRoom = "no connection makes room";
 
     explicit SlotTable(Limits limits) : m_Limits(limits) {}
 
@@ -77,7 +91,6 @@ public:
                                              std::string_view& refusal) {
         auto slot = std::make_shared<Slot>(shared_from_this(), address, socket);
         SocketPtr replaced;
-        std::shared_ptr<TCPConnection> idle;
         {
             const std::lock_guard lock(m_Mutex);
             Holder& holder = m_ByAddress[address];
@@ -87,25 +100,28 @@ public:
             if (room) {
                 ++holder.Total;
                 ++m_Total;
-            } else if (!holder.Keying.empty()) {
+            } else if (!holder.Keying.empty() && (HasUnheard(holder) || !CanMakeRoom(holder))) {
                 // The newcomer takes over the slot of the exchange it replaces.
-                replaced = GiveUp(holder);
+                replaced = GiveUp(holder, *slot);
                 refusal = "replaces the oldest key exchange from that address";
             } else if (Holder* other = holder.Total == 0 && m_Total >= shared ? OldestKeying() : nullptr) {
                 // Every slot is taken and this address holds none: the oldest exchange under way, of any address,
                 // gives its slot up, so that half-open connections from many addresses cannot keep out a client
                 // that keys at once.
-                replaced = GiveUp(*other);
+                replaced = GiveUp(*other, *slot);
                 --other->Total;
                 if (other->Total == 0) {
                     EraseHolder(*other);
                 }
                 ++holder.Total;
                 refusal = "replaces the oldest key exchange";
-            } else if (holder.Total == 0 && m_Total >= shared && (idle = GiveUpLongestIdle())) {
-                // No exchange is under way: the connection that has waited longest for its peer gives its slot up.
+            } else if (CanMakeRoom(holder)) {
+                // It may take a connection's place once it has keyed; until then it holds a slot beyond the limits,
+                // as one of its address's few exchanges.
+                slot->m_Pending = true;
+                slot->m_FromAny = holder.Total == 0;
                 ++holder.Total;
-                refusal = ReplacesIdle;
+                ++m_Total;
             } else {
                 slot->m_Released = true;
                 refusal = holder.Total >= m_Limits.PerAddress ? "too many connections from that address"
@@ -121,9 +137,6 @@ public:
         if (replaced) {
             replaced->Close();
         }
-        if (idle) {
-            idle->Close();
-        }
         return slot;
     }
 
@@ -135,12 +148,23 @@ private:
         std::vector<Slot*> Keyed;
     };
 
-    /// Ends the oldest exchange under way of that address; its slot passes to whoever called.
-    static SocketPtr GiveUp(Holder& holder) {
-        Slot* oldest = holder.Keying.front();
-        holder.Keying.pop_front();
-        oldest->m_Released = true;
-        return oldest->m_Socket.lock();
+    /// Ends the exchange under way of that address that has heard nothing for longest, or else its oldest; its slot
+    /// passes to `newcomer`, who also takes over whether it waits to take a connection's place.
+    static SocketPtr GiveUp(Holder& holder, Slot& newcomer) {
+        auto chosen = holder.Keying.begin();
+        for (auto it = holder.Keying.begin(); it != holder.Keying.end(); ++it) {
+            const auto exchange = (*it)->m_Exchange.lock();
+            if (!exchange || !exchange->Heard()) {
+                chosen = it;
+                break;
+            }
+        }
+        Slot* given = *chosen;
+        holder.Keying.erase(chosen);
+        given->m_Released = true;
+        newcomer.m_Pending = given->m_Pending;
+        newcomer.m_FromAny = given->m_FromAny;
+        return given->m_Socket.lock();
     }
 
     /// The address whose oldest exchange under way began first of all, null when no exchange is under way.
@@ -155,50 +179,90 @@ private:
         return oldest;
     }
 
-    /// Takes the slot of the keyed connection whose last frame came longest ago, of those that have an idle limit
-    /// and whose peer waits for nothing; null when there is none. Its connection passes to whoever called, to close.
-    std::shared_ptr<TCPConnection> GiveUpLongestIdle() {
-        Slot* longest = nullptr;
-        std::shared_ptr<TCPConnection> chosen;
-        for (auto& [address, holder] : m_ByAddress) {
+    static bool HasUnheard(const Holder& holder) {
+        return std::ranges::any_of(holder.Keying, [](const Slot* slot) {
+            const auto exchange = slot->m_Exchange.lock();
+            return !exchange || !exchange->Heard();
+        });
+    }
+
+    /// Whether a client of that address, once keyed, would find a connection to take the place of, counting those
+    /// that already wait to take one: of its own address when that holds any, of any address otherwise.
+    bool CanMakeRoom(const Holder& holder) {
+        if (std::ssize(holder.Keying) >= m_Limits.KeyingPerAddress) {
+            return false;
+        }
+        const auto pending = std::ranges::count_if(holder.Keying, [](const Slot* slot) { return slot->m_Pending; });
+        return std::ssize(Replaceable(holder.Total == 0 ? nullptr : &holder)) > pending;
+    }
+
+    /// The keyed connections that may give their slot up, of that address or of any, best first: those whose peer
+    /// waits for nothing, the longest idle first, then those that keep more than their share waiting.
+    std::vector<std::pair<Slot*, std::shared_ptr<TCPConnection>>> Replaceable(const Holder* only) {
+        std::vector<std::pair<Slot*, std::shared_ptr<TCPConnection>>> idle;
+        std::vector<std::pair<Slot*, std::shared_ptr<TCPConnection>>> greedy;
+        for (auto& [from, holder] : m_ByAddress) {
+            if (only && &holder != only) {
+                continue;
+            }
             for (Slot* slot : holder.Keyed) {
                 std::shared_ptr<TCPConnection> connection = slot->m_Connection.lock();
-                if (!connection || !connection->Running() || connection->IdleLimit() == NoIdleLimit ||
-                    connection->QueuedBytes() > 0 ||
-                    (chosen && connection->LastFrameTime() >= chosen->LastFrameTime())) {
+                const HandlerPtr handler = connection ? connection->Handler() : nullptr;
+                if (!handler || !connection->Running() || connection->IdleLimit() == NoIdleLimit) {
                     continue;
                 }
-                const HandlerPtr handler = connection->Handler();
-                if (handler && handler->OwesNothing()) {
-                    longest = slot;
-                    chosen = std::move(connection);
+                if (connection->QueuedBytes() == 0 && handler->OwesNothing()) {
+                    idle.emplace_back(slot, std::move(connection));
+                } else if (handler->HoldsMoreThanItsShare()) {
+                    greedy.emplace_back(slot, std::move(connection));
                 }
             }
         }
-        if (longest) {
-            longest->m_Released = true;
-            Holder& holder = m_ByAddress[longest->m_Address];
-            std::erase(holder.Keyed, longest);
-            if (--holder.Total == 0) {
-                EraseHolder(holder);
-            }
-        }
-        return chosen;
+        const auto longestIdle = [](const auto& a, const auto& b) {
+            return a.second->LastFrameTime() < b.second->LastFrameTime();
+        };
+        std::ranges::sort(idle, longestIdle);
+        std::ranges::sort(greedy, longestIdle);
+        idle.insert(idle.end(), greedy.begin(), greedy.end());
+        return idle;
     }
 
     void EraseHolder(const Holder& holder) {
         std::erase_if(m_ByAddress, [&](const auto& entry) { return &entry.second == &holder; });
     }
 
-    bool MarkKeyed(Slot& slot) {
+    void Watch(Slot& slot, const std::shared_ptr<KeyExchangeStep>& exchange) {
         const std::lock_guard lock(m_Mutex);
-        if (slot.m_Released || slot.m_Keyed) {
-            return !slot.m_Released;
+        slot.m_Exchange = exchange;
+    }
+
+    bool MarkKeyed(Slot& slot, std::shared_ptr<TCPConnection>& replaced) {
+        {
+            const std::lock_guard lock(m_Mutex);
+            if (slot.m_Released || slot.m_Keyed) {
+                return !slot.m_Released;
+            }
+            if (slot.m_Pending) {
+                const auto candidates = Replaceable(slot.m_FromAny ? nullptr : &m_ByAddress[slot.m_Address]);
+                if (candidates.empty()) {
+                    return false;
+                }
+                const auto& [given, connection] = candidates.front();
+                given->m_Released = true;
+                Holder& from = m_ByAddress[given->m_Address];
+                std::erase(from.Keyed, given);
+                --m_Total;
+                if (--from.Total == 0) {
+                    EraseHolder(from);
+                }
+                replaced = connection;
+                slot.m_Pending = false;
+            }
+            slot.m_Keyed = true;
+            Holder& own = m_ByAddress[slot.m_Address];
+            std::erase(own.Keying, &slot);
+            own.Keyed.push_back(&slot);
         }
-        slot.m_Keyed = true;
-        Holder& holder = m_ByAddress[slot.m_Address];
-        std::erase(holder.Keying, &slot);
-        holder.Keyed.push_back(&slot);
         return true;
     }
 
@@ -235,31 +299,6 @@ private:
     std::unordered_map<std::string, Holder> m_ByAddress;
 };
 
-/// Hostile clients can arrive by the thousand each second, so of each kind of drop only the first and every
-/// thousandth after it is logged, with the count so far.
-class DropLog {
-public:
-    static constexpr uint64_t LinesEvery = 1000;
-
-    void Note(const IPEndPoint& remote, std::string_view why) {
-        const uint64_t count = ++m_Count;
-        if (count == 1 || count % LinesEvery == 0) {
-            Engine::Log::Warning(fmt::format("NetServer drops {}:{}: {} ({} dropped so far)", remote.Address.ToString(),
-                                             remote.Port, why, count));
-        }
-    }
-
-private:
-    std::atomic<uint64_t> m_Count = 0;
-};
-
-struct DropLogs {
-    DropLog Full;
-    DropLog Address;
-    DropLog Replaced;
-    DropLog Idle;
-};
-
 /// The accepting thread's own copy of what it needs, so that the server may go at any time.
 struct Acceptor {
     SocketPtr Listener;
@@ -273,7 +312,7 @@ struct Acceptor {
     size_t MaxFrame;
     size_t MaxQueued;
     std::shared_ptr<SlotTable> Slots;
-    std::shared_ptr<DropLogs> Drops = std::make_shared<DropLogs>();
+    std::shared_ptr<PeerLogs> Logs = std::make_shared<PeerLogs>();
 
     void operator()() const {
         while (true) {
@@ -294,20 +333,32 @@ struct Acceptor {
         std::string_view refusal;
         // Held by the exchange's reader until it ends, and by the connection until it closes.
         std::shared_ptr<SlotTable::Slot> slot = Slots->Take(remote.Address.ToString(), client, refusal);
+        const std::string peer = fmt::format("{}:{}", remote.Address.ToString(), remote.Port);
         if (!slot) {
-            (refusal == "too many connections" ? Drops->Full : Drops->Address).Note(remote, refusal);
+            (refusal == "too many connections" ? Logs->Full : Logs->Address)
+                .Note(fmt::format("NetServer drops {}: {}", peer, refusal));
             client->Close();
             return;
         }
         if (!refusal.empty()) {
-            (refusal == SlotTable::ReplacesIdle ? Drops->Idle : Drops->Replaced).Note(remote, refusal);
+            Logs->Replaced.Note(fmt::format("NetServer drops {}: {}", peer, refusal));
         }
-        Engine::Log::Info(fmt::format("NetServer ProcessAccept {}:{}", remote.Address.ToString(), remote.Port));
+        Logs->Accepted.Note("NetServer ProcessAccept " + peer);
         const auto keyed = [client, connections = Connections, pack = Pack, flag = CCCFlag, idle = IdleLimit,
-                            idleClock = IdleTime, maxFrame = MaxFrame, maxQueued = MaxQueued,
-                            slot = std::move(slot)](Base::ByteView key) {
-            if (!slot->MarkKeyed()) {
+                            idleClock = IdleTime, maxFrame = MaxFrame, maxQueued = MaxQueued, logs = Logs, peer,
+                            slot = slot](Base::ByteView key) {
+            std::shared_ptr<TCPConnection> replaced;
+            if (!slot->MarkKeyed(replaced)) {
+                // Its exchange was given up to a newer one, or no connection could make room for it.
+                if (!client->IsClosed()) {
+                    logs->Full.Note(fmt::format("NetServer drops {}: {}", peer, SlotTable::NoRoom));
+                }
+                client->Close();
                 return;
+            }
+            if (replaced) {
+                logs->Idle.Note(fmt::format("NetServer {}: {}", peer, SlotTable::ReplacesIdle));
+                replaced->Close();
             }
             connections->HandleAcceptConnected([&](HandlerPtr handler, CloseCallback close) {
                 CloseCallback release = [close = std::move(close), slot = slot](const ConnectionPtr& closed) mutable {
@@ -323,12 +374,14 @@ struct Acceptor {
                 connection->SetIdleClock(idleClock);
                 connection->SetMaxFrameSize(maxFrame);
                 connection->SetMaxQueuedBytes(maxQueued);
+                connection->SetPeerLogs(logs);
                 slot->Attach(connection);
                 return connection;
             });
         };
-        IOCPConn::Start(std::make_shared<AesKeyIVRsa>(client, keyed, RsaKey),
-                        Deadline::clock::now() + KeyExchangeTimeout);
+        const auto exchange = std::make_shared<AesKeyIVRsa>(client, keyed, RsaKey, Logs);
+        slot->Watch(exchange);
+        IOCPConn::Start(exchange, Deadline::clock::now() + KeyExchangeTimeout);
     }
 };
 

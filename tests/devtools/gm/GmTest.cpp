@@ -97,6 +97,11 @@ TEST_F(GmTest, CommandsWithCapitalsRunLocallyAndAreOffered) {
     EXPECT_EQ(Run("Play"), GMResult::empty);
     EXPECT_EQ(*plays, 1);
     EXPECT_EQ(Run("other x")->Result, "remote");
+    // A line that names no command is never sent: it is refused, unless a test has registered a local command "".
+    for (const char* nameless : {"", " additem 1001"}) {
+        const std::string error = Run(nameless)->Error;
+        EXPECT_TRUE(error.empty() || error == "A GM command needs a name, as in \"additem 1001 5\"") << error;
+    }
     EXPECT_THAT(service->Calls, ElementsAre(ElementsAre("other", "x")));
 }
 

@@ -9,8 +9,13 @@
 #include "support/main/Eventually.h"
 #include "support/net/RawPeer.h"
 
+#include <arpa/inet.h>
+#include <deque>
 #include <future>
+#include <netinet/in.h>
+#include <sys/socket.h>
 #include <thread>
+#include <unistd.h>
 
 namespace {
 
@@ -121,6 +126,25 @@ std::string Repeated(std::string_view text, size_t times) {
         repeated += text;
     }
     return repeated;
+}
+
+/// A frame as RawPeer's keyed connections send it, which the service reads as this text: the connection's
+/// `index`th, from 0.
+Base::Bytes PlainFrame(std::string_view text, uint8_t index = 0) {
+    Base::Bytes body{index, 0, 0, 0, 0};
+    body.insert(body.end(), text.begin(), text.end());
+    return RawPeer::Block(body);
+}
+
+/// What a client is answered, stepping frames until it comes, however much else waits.
+std::string AskInTurn(Client& client, const std::string& expression) {
+    const size_t before = client.Count();
+    client.Sink->Send(expression);
+    EXPECT_TRUE(Eventually([&] {
+        EngineTest::Step();
+        return client.Count() > before;
+    })) << expression;
+    return client.Last();
 }
 
 /// What a client is answered when nothing else waits: one frame, once its request has come.
@@ -246,7 +270,7 @@ TEST_F(QueueTest, ALongExpressionIsRefusedUnreadAndAHugeFrameClosesItsConnection
     client.Sink->Send(std::string(1 << 20, 'x'));
     ASSERT_TRUE(Eventually([&] { return client.Closed(); }));
     EXPECT_EQ(Queued(), 0U);
-    EXPECT_TRUE(Logged(Engine::LogType::Exception, "above the limit"));
+    EXPECT_TRUE(Logged("above the limit"));
 }
 
 TEST_F(QueueTest, AClosedClientsWaitingRequestsAreDroppedWithIt) {
@@ -544,11 +568,7 @@ TEST_F(QueueTest, WithEverySlotHeldByIdleConnectionsADeveloperTakesTheLongestIdl
     const auto service = EvaluationService::Run(0, false);
     const int port = service->Port();
     const auto handler = std::dynamic_pointer_cast<Net::Common::TCPServerHandler>(service->Server()->Handler());
-    const auto plainFrame = [](std::string_view text) {
-        Base::Bytes body{0, 0, 0, 0, 0};
-        body.insert(body.end(), text.begin(), text.end());
-        return RawPeer::Block(body);
-    };
+    const auto plainFrame = [](std::string_view text) { return PlainFrame(text); };
     // Keyed connections from as many addresses as there are slots, a second apart. The oldest asks at once and waits
     // for its answer: it is the longest idle, but is owed one.
     std::vector<std::unique_ptr<RawPeer>> idle;
@@ -566,7 +586,8 @@ TEST_F(QueueTest, WithEverySlotHeldByIdleConnectionsADeveloperTakesTheLongestIdl
     // The developer's address holds none: the longest idle of those owed nothing makes room, and no other.
     Client developer(port);
     EXPECT_TRUE(idle[1]->SeesClose());
-    EXPECT_TRUE(Logged("replaces the longest idle connection"));
+    // Told as the newcomer keys, which its own side may hear of first.
+    EXPECT_TRUE(Eventually([] { return Logged("replaces the longest idle connection"); }));
     developer.Sink->Send("2+2");
     ASSERT_TRUE(Eventually([] { return Queued() == 2; }));
     Step(2);
@@ -580,10 +601,164 @@ TEST_F(QueueTest, WithEverySlotHeldByIdleConnectionsADeveloperTakesTheLongestIdl
     // developer's, who has just been answered. Its answer is read first, so that none of it still waits to be sent
     // on a busy machine.
     EXPECT_FALSE(idle[0]->ReadBlock().empty());
+    RawPeer halfOpen;
+    halfOpen.ConnectTo(port, "127.0.5.1");
     RawPeer newcomer;
-    newcomer.ConnectTo(port, "127.0.5.1");
+    newcomer.ConnectKeyed(port, "127.0.5.2");
     EXPECT_TRUE(idle[0]->SeesClose());
     EXPECT_EQ(Ask(developer, "3+3"), "6");
+}
+
+TEST_F(QueueTest, IdleOrGreedyConnectionsFromTheDevelopersOwnAddressDoNotKeepItOut) {
+    using Net::Common::TCPServer;
+    const auto service = EvaluationService::Run(0, false);
+    const int port = service->Port();
+    const auto handler = std::dynamic_pointer_cast<Net::Common::TCPServerHandler>(service->Server()->Handler());
+    // Every slot that one address may hold, keyed from 127.0.0.1 as every local tool is, a second apart.
+    std::vector<std::unique_ptr<RawPeer>> local;
+    for (int i = 0; i < TCPServer::DefaultMaxConnectionsPerAddress; ++i) {
+        local.push_back(std::make_unique<RawPeer>());
+        local.back()->ConnectKeyed(port);
+        ASSERT_TRUE(Eventually([&] { return handler->Connections().size() == local.size(); })) << i;
+        AdvanceClock(1);
+    }
+    // A half-open one from there takes nothing; the developer, once keyed, takes the longest idle one's place.
+    RawPeer halfOpen;
+    halfOpen.ConnectTo(port);
+    {
+        Client developer(port);
+        EXPECT_TRUE(local[0]->SeesClose());
+        // Told as the newcomer keys, which its own side may hear of first.
+        EXPECT_TRUE(Eventually([] { return Logged("replaces the longest idle connection"); }));
+        EXPECT_EQ(Ask(developer, "1+1"), "2");
+        developer.Tcp->Close();
+    }
+    ASSERT_TRUE(Eventually([&] { return handler->Connections().size() == local.size() - 1; }));
+
+    // Each of them keeping work waiting: none owes nothing, and while none has kept it waiting past its share there
+    // is no room.
+    local[0] = std::make_unique<RawPeer>();
+    local[0]->ConnectKeyed(port);
+    ASSERT_TRUE(Eventually([&] { return handler->Connections().size() == local.size(); }));
+    for (const auto& peer : local) {
+        peer->Write(PlainFrame("1"));
+        peer->Write(PlainFrame("2", 1));
+    }
+    ASSERT_TRUE(Eventually([&] { return Queued() == 2 * local.size(); }));
+    RawPeer refused;
+    refused.ConnectTo(port);
+    EXPECT_TRUE(refused.SeesClose());
+    EXPECT_TRUE(Logged("too many connections from that address"));
+    // Past its share, the one that has kept its work waiting longest gives way, and is closed, its work dropped.
+    AdvanceClock(std::chrono::duration<double>(Vexar::Agent::FairShare).count() + 1);
+    Client developer(port);
+    EXPECT_EQ(AskInTurn(developer, "3+3"), "6");
+    EXPECT_EQ(handler->Connections().size(), local.size());
+}
+
+TEST_F(QueueTest, EverySlotKeepingWorkWaitingPastItsShareDoesNotKeepADeveloperOut) {
+    using Net::Common::TCPServer;
+    const auto service = EvaluationService::Run(0, false);
+    const int port = service->Port();
+    const auto handler = std::dynamic_pointer_cast<Net::Common::TCPServerHandler>(service->Server()->Handler());
+    // Every slot, over 15 addresses: 7 that hold all they may, then one each from 8 more.
+    std::vector<std::unique_ptr<RawPeer>> greedy;
+    for (int i = 0; i < TCPServer::DefaultMaxConnections; ++i) {
+        const int host = i < 56 ? 1 + i / TCPServer::DefaultMaxConnectionsPerAddress : 8 + (i - 56);
+        greedy.push_back(std::make_unique<RawPeer>());
+        greedy.back()->ConnectKeyed(port, fmt::format("127.0.8.{}", host).c_str());
+        ASSERT_TRUE(Eventually([&] { return handler->Connections().size() == greedy.size(); })) << i;
+    }
+    // Each keeps two cheap evaluations waiting, and no frame runs to answer them for longer than a fair share.
+    for (const auto& peer : greedy) {
+        peer->Write(PlainFrame("1"));
+        peer->Write(PlainFrame("2", 1));
+    }
+    ASSERT_TRUE(Eventually([&] { return Queued() == 2 * greedy.size(); }));
+    AdvanceClock(std::chrono::duration<double>(Vexar::Agent::FairShare).count() + 1);
+    Client developer(port);
+    // Told as the newcomer keys, which its own side may hear of first.
+    EXPECT_TRUE(Eventually([] { return Logged("replaces the longest idle connection"); }));
+    EXPECT_EQ(AskInTurn(developer, "2+2"), "4");
+    EXPECT_EQ(handler->Connections().size(), size_t(TCPServer::DefaultMaxConnections));
+}
+
+TEST_F(QueueTest, AContinuousHalfOpenFloodFromTheDevelopersOwnAddressDoesNotTakeItsExchange) {
+    const auto service = EvaluationService::Run(0, false);
+    const int port = service->Port();
+    std::atomic<bool> stop = false;
+    std::atomic<int> opened = 0;
+    // Connects from 127.0.0.1 and sends nothing, on and on, keeping the last few open.
+    std::thread flood([&] {
+        std::deque<int> open;
+        sockaddr_in to{};
+        to.sin_family = AF_INET;
+        to.sin_port = htons(static_cast<uint16_t>(port));
+        to.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        while (!stop && opened < 20000) {
+            const int fd = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+            if (fd < 0 || connect(fd, reinterpret_cast<const sockaddr*>(&to), sizeof to) != 0) {
+                if (fd >= 0) {
+                    close(fd);
+                }
+                continue;
+            }
+            ++opened;
+            open.push_back(fd);
+            // Paced below what the service accepts on a loaded machine, so that the listener's backlog does not fill
+            // and the developer's connect is heard at all: what is tried here is what it does with those it accepts.
+            std::this_thread::sleep_for(std::chrono::milliseconds(2));
+            if (open.size() > 32) {
+                close(open.front());
+                open.pop_front();
+            }
+        }
+        for (const int fd : open) {
+            close(fd);
+        }
+    });
+    ASSERT_TRUE(Eventually([&] { return opened > 100; }));
+    for (int run = 0; run < 3; ++run) {
+        Client developer(port);
+        EXPECT_EQ(AskInTurn(developer, fmt::format("{}+1", run)), std::to_string(run + 1)) << run;
+        developer.Tcp->Close();
+    }
+    stop = true;
+    flood.join();
+    EXPECT_TRUE(Logged("replaces the oldest key exchange from that address"));
+}
+
+TEST_F(QueueTest, AFloodOfBadKeyExchangesGrowsTheLogByABoundedAmount) {
+    const auto service = EvaluationService::Run(0, false);
+    const int port = service->Port();
+    std::atomic<size_t> bytes = 0;
+    std::atomic<size_t> lines = 0;
+    std::atomic<size_t> stacks = 0;
+    const Engine::Log::Listeners::Handler counting = [&](const std::string& message, const std::string& stack,
+                                                         Engine::LogType) {
+        bytes += message.size() + stack.size();
+        ++lines;
+        stacks += stack.empty() ? 0 : 1;
+    };
+    Engine::Log::MessageReceivedThreaded.Add(counting);
+    constexpr int Exchanges = 1500;
+    const Base::Bytes badKey = RawPeer::Block(Base::Bytes(128, 1));
+    for (int i = 0; i < Exchanges; ++i) {
+        RawPeer peer;
+        peer.ConnectTo(port, fmt::format("127.0.7.{}", 1 + i % 200).c_str());
+        peer.Write(badKey);
+        ASSERT_TRUE(peer.SeesClose()) << i;
+    }
+    Engine::Log::MessageReceivedThreaded.Remove(counting);
+    EXPECT_TRUE(Logged(Engine::LogType::Warning, "Rsa Decrypt Error "));
+    EXPECT_TRUE(Logged(Engine::LogType::Warning, "(1000 failed so far)"));
+    // A few lines for each kind, not one or more for each exchange, and none with a stack.
+    EXPECT_LT(lines.load(), 60U);
+    EXPECT_LT(bytes.load(), 8U * 1024U);
+    EXPECT_EQ(stacks.load(), 0U);
+    // The service goes on.
+    Client developer(port);
+    EXPECT_EQ(Ask(developer, "1+1"), "2");
 }
 
 } // namespace

@@ -1,9 +1,12 @@
 #include "base/reflect/Class.h"
+#include "devtools/remote/Agent.h"
 #include "devtools/remote/EvaluationService.h"
 #include "net/socket/UdpSocket.h"
 #include "platform/engine/SystemInfo.h"
 #include "support/engine/EngineTest.h"
+#include "support/main/Eventually.h"
 #include "support/main/Process.h"
+#include "support/net/RawPeer.h"
 
 #include <fcntl.h>
 #include <poll.h>
@@ -124,6 +127,22 @@ public:
             ADD_FAILURE() << "kvn-eval did not end within a minute.";
             kill(child, SIGKILL);
             return Wait(child);
+        }
+        return WIFEXITED(m_Status) ? WEXITSTATUS(m_Status) : 128 + WTERMSIG(m_Status);
+    }
+    /// Its exit code, once its input has ended, while no frame runs: what the service has queued stays queued.
+    int FinishWithoutFrames() {
+        close(std::exchange(m_Input, -1));
+        const pid_t child = std::exchange(m_Child, 0);
+        const auto giveUpAt = std::chrono::steady_clock::now() + std::chrono::minutes(1);
+        while (waitpid(child, &m_Status, WNOHANG) != child) {
+            if (std::chrono::steady_clock::now() > giveUpAt) {
+                ADD_FAILURE() << "kvn-eval did not end within a minute.";
+                kill(child, SIGKILL);
+                return Wait(child);
+            }
+            pollfd errors{m_Errors, POLLIN, 0};
+            poll(&errors, 1, 10);
         }
         return WIFEXITED(m_Status) ? WEXITSTATUS(m_Status) : 128 + WTERMSIG(m_Status);
     }
@@ -288,6 +307,12 @@ TEST_F(RemoteTest, WithoutAClientTheToolSaysInOneLineWhatToDoAndExitsWithItsStat
          3,
          {"could not connect to 127.0.0.1:1: Socket error ConnectionRefused"}},
         {"no multicast", {"--timeout", "5"}, true, 2, {"Discovery needs multicast", "--address HOST --port PORT"}},
+        {"a timeout that is not positive", {"--timeout", "-1"}, false, 1, {"--timeout must be a positive number"}},
+        {"a timeout of nothing",
+         {"--timeout", "0", "--address", "127.0.0.1", "--port", "1"},
+         false,
+         1,
+         {"--timeout must be a positive number of seconds, not 0."}},
         {"no client answering",
          {"--timeout", "1"},
          false,
@@ -309,21 +334,22 @@ TEST_F(RemoteTest, WithoutAClientTheToolSaysInOneLineWhatToDoAndExitsWithItsStat
     }
 }
 
-TEST_F(RemoteTest, WithTheDiscoveryPortTakenEveryRequestIsAnsweredAsNotInitialized) {
+TEST_F(RemoteTest, WithoutDiscoveryTheServiceStillEvaluatesByAddressAndSaysWhy) {
     if (!InsideNetworkNamespace()) {
         return;
     }
+    // The discovery port taken, as when the machine's network cannot carry it.
     Net::UdpSocket squatter;
     squatter.Bind({Net::IPAddress::Any(), EvaluationService::DetectionPort});
     const auto service = EvaluationService::Run(0, true);
-    EXPECT_FALSE(EvaluationService::Initialized());
-    EXPECT_EQ(EvaluationService::Evaluate("1"), std::nullopt);
-    EXPECT_TRUE(Logged(Engine::LogType::Error, "Evaluation service has not been initialized"));
+    EXPECT_TRUE(EvaluationService::Initialized());
+    EXPECT_TRUE(Logged(Engine::LogType::Error, "multicast"));
+    EXPECT_TRUE(Logged(Engine::LogType::Error, fmt::format("by address and port {}", service->Port())));
 
     EvalTool tool({"--address", "127.0.0.1", "--port", std::to_string(service->Port()), "--binary"});
     EXPECT_EQ(tool.ReadLine(), "connected");
-    EXPECT_EQ(tool.Ask("1+1"), "error: Evaluation service has not been initialized");
-    EXPECT_EQ(tool.Finish(), 6);
+    EXPECT_EQ(tool.Ask("1+1"), "= 2");
+    EXPECT_EQ(tool.Finish(), 0);
 }
 
 TEST_F(RemoteTest, DiscoveryAnswersOnlyItsOwnRequestsWithNameAddressAndPort) {
@@ -345,6 +371,30 @@ TEST_F(RemoteTest, DiscoveryAnswersOnlyItsOwnRequestsWithNameAddressAndPort) {
     EXPECT_EQ(Base::AsText(answer->Data), fmt::format("a|b|127.0.0.1|{}", service->Port()));
     EXPECT_EQ(tool.Receive(std::chrono::milliseconds(700)), std::nullopt);
     EXPECT_TRUE(Logged(Engine::LogType::Error, "not an address"));
+}
+
+TEST_F(RemoteTest, AToolThatCannotGetInSaysTheServiceIsFull) {
+    if (!InsideNetworkNamespace()) {
+        return;
+    }
+    EvaluationService::SetOnNetwork(false);
+    const auto service = EvaluationService::Run(0, false);
+    const int port = service->Port();
+    const auto handler = std::dynamic_pointer_cast<Net::Common::TCPServerHandler>(service->Server()->Handler());
+    // Every slot of 127.0.0.1 held by a tool whose expression waits, within its share.
+    std::vector<std::unique_ptr<RawPeer>> busy;
+    for (int i = 0; i < Net::Common::TCPServer::DefaultMaxConnectionsPerAddress; ++i) {
+        busy.push_back(std::make_unique<RawPeer>());
+        busy.back()->ConnectKeyed(port);
+        busy.back()->Write(RawPeer::Block(Base::Bytes{0, 0, 0, 0, 0, '1'}));
+    }
+    ASSERT_TRUE(Eventually([&] { return Vexar::RequestQueue::Count() == busy.size(); }));
+    EvalTool tool({"--address", "127.0.0.1", "--port", std::to_string(port)});
+    EXPECT_EQ(tool.FinishWithoutFrames(), 3);
+    const std::string errors = tool.Errors();
+    EXPECT_THAT(errors, HasSubstr(fmt::format("the evaluation service at 127.0.0.1:{} is full", port))) << errors;
+    EXPECT_THAT(errors, Not(HasSubstr("Socket error"))) << errors;
+    EXPECT_EQ(handler->Connections().size(), busy.size());
 }
 
 } // namespace

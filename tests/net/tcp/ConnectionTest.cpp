@@ -1,6 +1,7 @@
 #include "NetTest.h"
 #include "net/tcp/NetHelper.h"
 #include "net/tcp/Packs.h"
+#include "net/tcp/PeerLog.h"
 #include "net/tcp/Rsa.h"
 #include "net/tcp/TCPClient.h"
 #include "net/tcp/TCPConnection.h"
@@ -425,11 +426,11 @@ TEST_F(Tcp, SilentClientsCannotKeepOutAClientFromTheirOwnAddressThatKeys) {
     for (size_t i = 0; i + TCPServer::DefaultMaxKeyExchangesPerAddress < silent.size(); ++i) {
         EXPECT_TRUE(silent[i]->SeesClose()) << i;
     }
-    // Drops that come by the thousand fill no log: the first is told, and then every thousandth.
+    // Drops that come by the thousand fill no log: the first few are told, and then every thousandth.
     EXPECT_EQ(
         CountLogged(Engine::LogType::Warning, "replaces the oldest key exchange from that address (1 dropped so far)"),
         1u);
-    EXPECT_EQ(CountLogged(Engine::LogType::Warning, "replaces the oldest key exchange"), 1u);
+    EXPECT_EQ(CountLogged(Engine::LogType::Warning, "replaces the oldest key exchange"), PeerLog::FirstLines);
     // A client of the same host that keys at once gets in, again and again, while the silent ones hold their places.
     for (int round = 0; round < 3; ++round) {
         Client good;

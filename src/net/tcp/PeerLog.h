@@ -1,0 +1,46 @@
+// What peers do wrong, logged so that a flood of them cannot fill the log.
+#pragma once
+
+#include "platform/engine/Log.h"
+
+#include <atomic>
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+namespace Net::Common {
+
+/// Hostile peers can fail by the thousand each second, and the log file is kept in the player's data folder: of each
+/// kind only the first few and every thousandth after them are logged, with the count so far, and without a stack,
+/// since the fault is the peer's and not this program's.
+class PeerLog {
+public:
+    static constexpr uint64_t FirstLines = 10;
+    static constexpr uint64_t LinesEvery = 1000;
+
+    /// `counted` names what the count counts, as in "(12 dropped so far)".
+    PeerLog(std::string_view counted, Engine::LogType type) : m_Counted(counted), m_Type(type) {}
+
+    /// Counts one; logs the line when its turn has come.
+    void Note(std::string_view line);
+    [[nodiscard]] uint64_t Count() const noexcept { return m_Count; }
+
+private:
+    const std::string_view m_Counted;
+    const Engine::LogType m_Type;
+    std::atomic<uint64_t> m_Count = 0;
+};
+
+/// One server's logs of its peers, each kind counted apart.
+struct PeerLogs {
+    PeerLog Full{"dropped", Engine::LogType::Warning};
+    PeerLog Address{"dropped", Engine::LogType::Warning};
+    PeerLog Replaced{"dropped", Engine::LogType::Warning};
+    PeerLog Idle{"dropped", Engine::LogType::Warning};
+    PeerLog Accepted{"accepted", Engine::LogType::Log};
+    PeerLog KeyExchangeFailed{"failed", Engine::LogType::Warning};
+    PeerLog ReadingEnded{"ended", Engine::LogType::Log};
+    PeerLog ConnectionFailed{"failed", Engine::LogType::Warning};
+};
+
+} // namespace Net::Common
