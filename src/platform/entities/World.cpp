@@ -493,12 +493,18 @@ void* World::Slot(Entity e, TypeId type, bool write) {
     return At(*record->Chunk, column, record->Index);
 }
 
-bool World::IsEnabled(Entity e, TypeId type) const {
+bool World::IsEnabled(Entity e, TypeId type) {
+    if (!WaitForRead(type, "IsComponentEnabled")) [[unlikely]] {
+        return false;
+    }
     const auto [record, column] = RequireColumn(e, type);
     return (record->Chunk->Enabled[size_t(column)] & Chunk::Bit(record->Index)) != 0;
 }
 
 void World::SetEnabled(Entity e, TypeId type, bool enabled) {
+    if (!WaitForWrite(type, "SetComponentEnabled")) [[unlikely]] {
+        return;
+    }
     const auto [record, column] = RequireColumn(e, type);
     SetBit(record->Chunk->Enabled[size_t(column)], record->Index, enabled);
     record->Chunk->Versions[size_t(column)] = m_Version;

@@ -578,15 +578,14 @@ public:
     }
     template <EnableableComponent T>
     [[nodiscard]] bool IsComponentEnabled(Entity e) {
-        return WaitForRead(TypeIdOf<T>(), "IsComponentEnabled") && IsEnabled(e, TypeIdOf<T>());
+        return IsEnabled(e, TypeIdOf<T>());
     }
     template <EnableableComponent T>
     void SetComponentEnabled(Entity e, bool enabled) {
-        if (WaitForWrite(TypeIdOf<T>(), "SetComponentEnabled")) [[likely]] {
-            SetEnabled(e, TypeIdOf<T>(), enabled);
-        }
+        SetEnabled(e, TypeIdOf<T>(), enabled);
     }
-    [[nodiscard]] bool IsEnabled(Entity e, TypeId type) const;
+    /// The same by type id; these wait for jobs, and are refused in a job, as the forms above.
+    [[nodiscard]] bool IsEnabled(Entity e, TypeId type);
     void SetEnabled(Entity e, TypeId type, bool enabled);
     /// The slot of a component of a live entity, or null.
     [[nodiscard]] void* TryGetSlot(Entity e, TypeId type) const noexcept;
