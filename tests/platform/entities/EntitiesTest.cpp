@@ -1210,13 +1210,15 @@ TEST(Entities, AJobsWorkMayUseTheSchedulerAsItIsDestroyed) {
         }
     };
     for (const int workers : {0, -1}) {
-        JobScheduler::SetWorkerLimit(workers);
         const JobHandle done = JobScheduler::Schedule(1, [](int32_t) noexcept {});
         done.Complete();
         auto asked = std::make_shared<std::atomic<int>>(0);
         JobHandle self;
         Asks asks{done, asked, &self};
+        // Nothing runs before the handle that the work names is set.
+        JobScheduler::SetWorkerLimit(0);
         self = JobScheduler::Schedule(4, [asks = std::move(asks)](int32_t) noexcept { (void)asks; });
+        JobScheduler::SetWorkerLimit(workers);
         self.Complete();
         JobScheduler::CompleteAll();
         EXPECT_EQ(*asked, 2) << workers;
