@@ -728,7 +728,9 @@ private:
     std::unordered_set<const Archetype*> m_Owned;
     std::vector<std::unique_ptr<EntityQuery>> m_Queries;
     // What refused calls inside jobs answer: an archetype that is no world's, and a query that matches nothing.
-    std::unique_ptr<Archetype> m_RefusedArchetype;
+    static Archetype& RefusedArchetype();
+    EntityQuery& RefusedQuery();
+    std::once_flag m_RefusedQueryOnce;
     std::unique_ptr<EntityQuery> m_RefusedQuery;
     std::mutex m_RefusedSystemsMutex;
     std::vector<std::unique_ptr<SystemBase>> m_RefusedSystems;
