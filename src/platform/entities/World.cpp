@@ -64,12 +64,7 @@ void JobAccess::Add(std::array<TypeId, MaxTypes>& list, size_t& count, TypeId id
     list[count++] = id;
 }
 
-World::World(std::string name)
-    : m_Name(std::move(name)), m_RefusedArchetype(std::make_unique<Archetype>(std::vector<TypeId>{})) {
-    // Templates only, which no query yields unless it includes them: it matches nothing.
-    QueryBuilder nothing = Query().WithPresent<Prefab>();
-    m_RefusedQuery = std::make_unique<EntityQuery>(*this, std::move(nothing));
-}
+World::World(std::string name) : m_Name(std::move(name)) {}
 
 World::~World() {
     CompleteEveryJob();
@@ -112,9 +107,24 @@ void World::SetDefaultGameObjectInjectionWorld(World* world) noexcept {
     s_DefaultWorld = world;
 }
 
+EntityQuery& World::RefusedQuery() {
+    // Templates only, which no query yields unless it includes them: it matches nothing. Made when first refused, as
+    // the archetype below is.
+    std::call_once(m_RefusedQueryOnce,
+                   [this] { m_RefusedQuery = std::make_unique<EntityQuery>(*this, Query().WithPresent<Prefab>()); });
+    return *m_RefusedQuery;
+}
+
+Archetype& World::RefusedArchetype() {
+    // Made when first refused, not with the world: an archetype registers the component types it asks after, and a
+    // world is often made before the program has named the types it scans.
+    static Archetype s_Refused(std::vector<TypeId>{});
+    return s_Refused;
+}
+
 Archetype& World::CreateArchetype(std::vector<TypeId> types) {
     if (RefusedInJob("CreateArchetype")) [[unlikely]] {
-        return *m_RefusedArchetype;
+        return RefusedArchetype();
     }
     std::sort(types.begin(), types.end());
     types.erase(std::unique(types.begin(), types.end()), types.end());
@@ -243,7 +253,7 @@ void World::RefuseForeign(const Archetype& archetype, const char* operation) con
     if (Owns(archetype)) [[likely]] {
         return;
     }
-    if (&archetype == m_RefusedArchetype.get()) {
+    if (&archetype == &RefusedArchetype()) {
         throw EntityException(std::string(operation) +
                               ": the archetype is what a refused CreateArchetype answered inside a job; make it on "
                               "the main thread and hand it to the job.");
@@ -493,12 +503,18 @@ void* World::Slot(Entity e, TypeId type, bool write) {
     return At(*record->Chunk, column, record->Index);
 }
 
-bool World::IsEnabled(Entity e, TypeId type) const {
+bool World::IsEnabled(Entity e, TypeId type) {
+    if (!WaitForRead(type, "IsComponentEnabled")) [[unlikely]] {
+        return false;
+    }
     const auto [record, column] = RequireColumn(e, type);
     return (record->Chunk->Enabled[size_t(column)] & Chunk::Bit(record->Index)) != 0;
 }
 
 void World::SetEnabled(Entity e, TypeId type, bool enabled) {
+    if (!WaitForWrite(type, "SetComponentEnabled")) [[unlikely]] {
+        return;
+    }
     const auto [record, column] = RequireColumn(e, type);
     SetBit(record->Chunk->Enabled[size_t(column)], record->Index, enabled);
     record->Chunk->Versions[size_t(column)] = m_Version;
@@ -506,7 +522,7 @@ void World::SetEnabled(Entity e, TypeId type, bool enabled) {
 
 EntityQuery& World::GetQuery(const QueryBuilder& desc) {
     if (RefusedInJob("GetQuery")) [[unlikely]] {
-        return *m_RefusedQuery;
+        return RefusedQuery();
     }
     for (const auto& query : m_Queries) {
         const QueryBuilder& other = query->m_Desc;
@@ -917,7 +933,7 @@ void SystemBase::Update() {
 
 EntityQuery& SystemBase::GetQuery(const QueryBuilder& desc) {
     if (World::RefusedInJob("SystemBase::GetQuery")) [[unlikely]] {
-        return *m_World->m_RefusedQuery;
+        return m_World->RefusedQuery();
     }
     // A system's queries carry its own change-filter version, so each gets a query of its own.
     m_World->m_Queries.push_back(std::make_unique<EntityQuery>(*m_World, desc));

@@ -578,15 +578,14 @@ public:
     }
     template <EnableableComponent T>
     [[nodiscard]] bool IsComponentEnabled(Entity e) {
-        return WaitForRead(TypeIdOf<T>(), "IsComponentEnabled") && IsEnabled(e, TypeIdOf<T>());
+        return IsEnabled(e, TypeIdOf<T>());
     }
     template <EnableableComponent T>
     void SetComponentEnabled(Entity e, bool enabled) {
-        if (WaitForWrite(TypeIdOf<T>(), "SetComponentEnabled")) [[likely]] {
-            SetEnabled(e, TypeIdOf<T>(), enabled);
-        }
+        SetEnabled(e, TypeIdOf<T>(), enabled);
     }
-    [[nodiscard]] bool IsEnabled(Entity e, TypeId type) const;
+    /// The same by type id; these wait for jobs, and are refused in a job, as the forms above.
+    [[nodiscard]] bool IsEnabled(Entity e, TypeId type);
     void SetEnabled(Entity e, TypeId type, bool enabled);
     /// The slot of a component of a live entity, or null.
     [[nodiscard]] void* TryGetSlot(Entity e, TypeId type) const noexcept;
@@ -729,7 +728,9 @@ private:
     std::unordered_set<const Archetype*> m_Owned;
     std::vector<std::unique_ptr<EntityQuery>> m_Queries;
     // What refused calls inside jobs answer: an archetype that is no world's, and a query that matches nothing.
-    std::unique_ptr<Archetype> m_RefusedArchetype;
+    static Archetype& RefusedArchetype();
+    EntityQuery& RefusedQuery();
+    std::once_flag m_RefusedQueryOnce;
     std::unique_ptr<EntityQuery> m_RefusedQuery;
     std::mutex m_RefusedSystemsMutex;
     std::vector<std::unique_ptr<SystemBase>> m_RefusedSystems;

@@ -1211,13 +1211,15 @@ TEST(Entities, AJobsWorkMayUseTheSchedulerAsItIsDestroyed) {
         }
     };
     for (const int workers : {0, -1}) {
-        JobScheduler::SetWorkerLimit(workers);
         const JobHandle done = JobScheduler::Schedule(1, [](int32_t) noexcept {});
         done.Complete();
         auto asked = std::make_shared<std::atomic<int>>(0);
         JobHandle self;
         Asks asks{done, asked, &self};
+        // Nothing runs before the handle that the work names is set.
+        JobScheduler::SetWorkerLimit(0);
         self = JobScheduler::Schedule(4, [asks = std::move(asks)](int32_t) noexcept { (void)asks; });
+        JobScheduler::SetWorkerLimit(workers);
         self.Complete();
         JobScheduler::CompleteAll();
         EXPECT_EQ(*asked, 2) << workers;
@@ -1374,6 +1376,37 @@ TEST(Entities, AJobAppliesTheChangeFilterItWasScheduledWith) {
         EXPECT_EQ(seen, 500) << workers;
     }
     JobScheduler::SetWorkerLimit(-1);
+}
+
+// The forms by type id of IsComponentEnabled and SetComponentEnabled neither waited for the jobs that switch the
+// component nor were refused inside a job, where they raced with the jobs that read the bits.
+TEST(Entities, EnabledStatesByTypeIdWaitForJobsAndAreRefusedInAJob) {
+    World world;
+    std::vector<Entity> entities;
+    for (int i = 0; i < 300; ++i) {
+        entities.push_back(world.CreateEntity<Active, Health>());
+    }
+    const TypeId active = TypeIdOf<Active>();
+    EntityQuery& query = world.GetQuery(World::Query().WithPresentRW<Active>());
+    JobScheduler::SetWorkerLimit(0);
+    query.ScheduleParallel([](const ChunkView& chunk) noexcept {
+        for (int32_t i = 0; i < chunk.Count(); ++i) {
+            chunk.SetEnabled<Active>(i, false);
+        }
+    });
+    EXPECT_FALSE(world.IsEnabled(entities[0], active)) << "read before the job that switches it ran";
+    JobScheduler::SetWorkerLimit(-1);
+
+    const uint64_t refused = JobScheduler::RefusedCalls();
+    JobScheduler::Schedule(int32_t(entities.size()), [&](int32_t item) noexcept {
+        world.SetEnabled(entities[size_t(item)], active, true);
+        EXPECT_FALSE(world.IsEnabled(entities[size_t(item)], active));
+    }).Complete();
+    EXPECT_EQ(JobScheduler::RefusedCalls() - refused, 2 * entities.size());
+    EXPECT_EQ(query.CalculateEntityCount(), 300);
+    EXPECT_EQ(world.GetQuery(World::Query().With<Active>()).CalculateEntityCount(), 0);
+    world.SetEnabled(entities[0], active, true);
+    EXPECT_TRUE(world.IsComponentEnabled<Active>(entities[0]));
 }
 
 } // namespace
