@@ -14,6 +14,8 @@
 #include <chrono>
 #include <cstdlib>
 #include <ctime>
+#include <optional>
+#include <string>
 
 namespace {
 
@@ -50,6 +52,9 @@ class MinorProtection : public Testing::SdkTest {
 protected:
     MinorProtection() {
         // Eight hours ahead of UTC all year, so that 20:00 there is 12:00 UTC.
+        if (const char* zone = std::getenv("TZ")) {
+            m_FormerZone = zone;
+        }
         setenv("TZ", "Asia/Shanghai", 1);
         tzset();
         StartPump();
@@ -60,7 +65,18 @@ protected:
             m_Exits.push_back(Base::Format("{0} {1}", Base::ToText(code), msg));
         });
     }
-    ~MinorProtection() override { AntiAddictionManager::Instance().StopCheckTimer(); }
+    ~MinorProtection() override {
+        AntiAddictionManager::Instance().StopCheckTimer();
+        // The zone is the process's: later tests read the device's time zone from it.
+        if (m_FormerZone) {
+            setenv("TZ", m_FormerZone->c_str(), 1);
+        } else {
+            unsetenv("TZ");
+        }
+        tzset();
+    }
+
+    std::optional<std::string> m_FormerZone;
 
     static V3SDKManager& Hub() { return V3SDKManager::Instance(); }
 

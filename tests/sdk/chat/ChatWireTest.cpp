@@ -114,6 +114,8 @@ TEST(ChatIds, ShortGuidsAreTwentyTwoBase64CharactersAndNumericIdsCount) {
     EXPECT_EQ(id.find_first_not_of("ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/"),
               std::string::npos);
     Id::Type = Id::IdType::Numeric;
+    // The count is the process's: the chat tests before this one took ids too.
+    Id::Reset();
     EXPECT_EQ(Id::GetNextId(), "MX_1");
     EXPECT_EQ(Id::GetNextId(), "MX_2");
     Id::Reset();
