@@ -292,9 +292,26 @@ SharedString CfgReader::ReadString() {
     return StringAt(index < std::ssize(m_StrTexts) ? index : EmptyString);
 }
 
+size_t CfgReader::ReadCount(size_t itemSize) {
+    const int32_t count = ReadVarInt<int32_t>();
+    if (count < 0) {
+        throw Base::InvalidDataException(InRow(fmt::format("holds a negative count, {}.", count)));
+    }
+    return m_Data.CheckCount(count, itemSize);
+}
+
+std::string CfgReader::InRow(std::string_view problem) const {
+    if (m_Reading.empty()) {
+        return std::string(problem);
+    }
+    return fmt::format("Table {}, row of key {}: member {} of its DoRead, {}, {}", Base::FullTypeName(*m_RowType),
+                       m_Rows[m_Reading.back()].Id, m_Place.Member, m_Place.Kind, problem);
+}
+
 const SharedString& CfgReader::StringAt(int32_t index) {
     if (index < 0 || index >= std::ssize(m_StrTexts)) {
-        throw Base::IndexOutOfRangeException("A string's index lies outside the string table.");
+        throw Base::IndexOutOfRangeException(
+            InRow(fmt::format("holds the string index {}, outside the table's {} strings.", index, m_StrTexts.size())));
     }
     SharedString& text = m_StrTexts[static_cast<size_t>(index)];
     const uint32_t position = m_StrPositions[static_cast<size_t>(index)];
