@@ -19,6 +19,10 @@ constexpr int32_t AbsentString = 0;
 constexpr int32_t EmptyString = 1;
 constexpr int32_t FirstStoredString = 2;
 
+// How many rows may be read inside one another, each asked for by the one that takes it as its template: far more
+// than a designer chains, and few enough that the reads fit in any thread's stack.
+constexpr size_t MaxRowsBeingRead = 128;
+
 } // namespace
 
 bool CfgReader::Open(std::shared_ptr<Base::Stream> stream, const std::type_info& rowType, bool keyFirst) {
@@ -239,6 +243,13 @@ void CfgReader::EnterRow(const std::type_info& rowType, size_t position) {
             fmt::format("Table {}: the row of key {} is asked for while it is being read, through the rows {}{}. Rows "
                         "that take each other as templates would be read without end.",
                         Base::FullTypeName(rowType), m_Rows[position].Id, cycle, m_Rows[position].Id));
+    }
+    if (m_Reading.size() == MaxRowsBeingRead) {
+        throw Base::InvalidDataException(fmt::format(
+            "Table {}: the row of key {} is asked for while {} rows are being read inside one another, from the row of "
+            "key {}. Rows may take each other as templates at most {} deep.",
+            Base::FullTypeName(rowType), m_Rows[position].Id, m_Reading.size(), m_Rows[m_Reading.front()].Id,
+            MaxRowsBeingRead));
     }
     m_Reading.push_back(position);
 }

@@ -548,4 +548,26 @@ TEST_F(Table, RowsThatTakeEachOtherAsTemplatesAreRefusedAndTheOthersStillRead) {
     EXPECT_THAT(Errors(), IsEmpty());
 }
 
+TEST_F(Table, ALongChainOfTemplatesIsRefusedBeforeItOverflowsTheStack) {
+    // Each row takes the next as its template, and the last has an attack of 7.
+    const auto chain = [](int length) {
+        std::string rows;
+        for (int id = 1; id < length; ++id) {
+            rows += fmt::format(R"({{"Id": {}, "Template": {}}},)", id, id + 1);
+        }
+        return R"({"fields": {"Id": "int", "Template": "int", "Attack": "int"}, "rows": [)" + rows +
+               fmt::format(R"({{"Id": {}, "Attack": 7}}]}})", length);
+    };
+    Soldier::Clear();
+    InitResources({{"Assets/Cfg/Soldier.table", chain(128)}});
+    EXPECT_EQ(Soldier::I(1)->Attack, 7);
+    Soldier::Clear();
+    InitResources({{"Assets/Cfg/Soldier.table", chain(5000)}});
+    EXPECT_THAT([] { return Soldier::I(1); },
+                ThrowsMessage<Base::InvalidDataException>(
+                    StartsWith("Table Tables.Soldier: the row of key 129 is asked for while 128 rows are being read "
+                               "inside one another, from the row of key 1.")));
+    EXPECT_EQ(Soldier::I(4900)->Attack, 7);
+}
+
 } // namespace Tables
