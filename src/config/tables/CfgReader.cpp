@@ -19,6 +19,10 @@ constexpr int32_t AbsentString = 0;
 constexpr int32_t EmptyString = 1;
 constexpr int32_t FirstStoredString = 2;
 
+// How many rows may be read inside one another, each asked for by the one that takes it as its template: far more
+// than a designer chains, and few enough that the reads fit in any thread's stack.
+constexpr size_t MaxRowsBeingRead = 128;
+
 } // namespace
 
 bool CfgReader::Open(std::shared_ptr<Base::Stream> stream, const std::type_info& rowType, bool keyFirst) {
@@ -240,6 +244,13 @@ void CfgReader::EnterRow(const std::type_info& rowType, size_t position) {
                         "that take each other as templates would be read without end.",
                         Base::FullTypeName(rowType), m_Rows[position].Id, cycle, m_Rows[position].Id));
     }
+    if (m_Reading.size() == MaxRowsBeingRead) {
+        throw Base::InvalidDataException(fmt::format(
+            "Table {}: the row of key {} is asked for while {} rows are being read inside one another, from the row of "
+            "key {}. Rows may take each other as templates at most {} deep.",
+            Base::FullTypeName(rowType), m_Rows[position].Id, m_Reading.size(), m_Rows[m_Reading.front()].Id,
+            MaxRowsBeingRead));
+    }
     m_Reading.push_back(position);
 }
 
@@ -292,9 +303,26 @@ SharedString CfgReader::ReadString() {
     return StringAt(index < std::ssize(m_StrTexts) ? index : EmptyString);
 }
 
+size_t CfgReader::ReadCount(size_t itemSize) {
+    const int32_t count = ReadVarInt<int32_t>();
+    if (count < 0) {
+        throw Base::InvalidDataException(InRow(fmt::format("holds a negative count, {}.", count)));
+    }
+    return m_Data.CheckCount(count, itemSize);
+}
+
+std::string CfgReader::InRow(std::string_view problem) const {
+    if (m_Reading.empty()) {
+        return std::string(problem);
+    }
+    return fmt::format("Table {}, row of key {}: member {} of its DoRead, {}, {}", Base::FullTypeName(*m_RowType),
+                       m_Rows[m_Reading.back()].Id, m_Place.Member, m_Place.Kind, problem);
+}
+
 const SharedString& CfgReader::StringAt(int32_t index) {
     if (index < 0 || index >= std::ssize(m_StrTexts)) {
-        throw Base::IndexOutOfRangeException("A string's index lies outside the string table.");
+        throw Base::IndexOutOfRangeException(
+            InRow(fmt::format("holds the string index {}, outside the table's {} strings.", index, m_StrTexts.size())));
     }
     SharedString& text = m_StrTexts[static_cast<size_t>(index)];
     const uint32_t position = m_StrPositions[static_cast<size_t>(index)];

@@ -138,7 +138,11 @@ public:
         map.Reserve(count);
         for (size_t index = 0; index < count; ++index) {
             TKey key(readKey());
-            map.Add(std::move(key), TValue(readValue()));
+            try {
+                map.Add(std::move(key), TValue(readValue()));
+            } catch (const Base::ArgumentException&) {
+                throw Base::ArgumentException(InRow("holds one key twice."));
+            }
         }
         return map;
     }
@@ -192,7 +196,9 @@ private:
     /// it reads, through rows that take each other as templates, would never end.
     void EnterRow(const std::type_info& rowType, size_t position);
     const SharedString& StringAt(int32_t index);
-    size_t ReadCount(size_t itemSize = 1) { return m_Data.CheckCount(ReadVarInt<int32_t>(), itemSize); }
+    size_t ReadCount(size_t itemSize = 1);
+    /// The problem, prefixed with the table, the key and the member when a row is being read.
+    [[nodiscard]] std::string InRow(std::string_view problem) const;
 
     template <class CfgType>
     std::shared_ptr<CfgType> DoReadAtOffset(size_t position) {

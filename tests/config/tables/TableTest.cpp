@@ -303,6 +303,44 @@ TEST(TableFile, ARowMustReadExactlyItsOwnBytesAndItsOwnKey) {
     }
 }
 
+struct Prices : CfgBase<Prices> {
+    int32_t Id = 0;
+    Base::OrderedMap<int32_t, int32_t> Costs;
+    int32_t GetId() const override { return Id; }
+    int32_t DoRead(CfgReader& reader) override {
+        reader.Read(Id, Costs);
+        return Id;
+    }
+};
+
+TEST(TableFile, RowsThatOverlapOrHoldBadCountsAndIndicesAreRefusedNamingTheirKey) {
+    // Row 2 is said to begin inside row 1, on its attack.
+    const Base::Bytes overlapping = UnitCfgFile(3, {{1, 0}, {2, 2}, {3, 6}}, {1, 2, 3});
+    EXPECT_THAT([&] { return ReadFrom<UnitCfg>(overlapping, 2); },
+                ThrowsMessage<Base::InvalidDataException>(
+                    StartsWith("Table Tables.UnitCfg, row of key 2: its bytes hold the key 11")));
+    EXPECT_THROW(static_cast<void>(ReadFrom<UnitCfg>(overlapping, 1)), Base::InvalidDataException);
+    EXPECT_EQ(ReadFrom<UnitCfg>(overlapping, 3)->Attack, 13);
+
+    Base::Bytes badName = UnitCfgFile(1, {{1, 0}}, {1});
+    badName[7] = 0x81; // The name's string index is -1.
+    EXPECT_THAT([&] { return ReadFrom<UnitCfg>(badName, 1); },
+                ThrowsMessage<Base::IndexOutOfRangeException>(
+                    StartsWith("Table Tables.UnitCfg, row of key 1: member 2 of its DoRead, a string, holds the "
+                               "string index -1, outside the table's 2 strings.")));
+    Base::Bytes negativeCount = UnitCfgFile(1, {{1, 0}}, {1});
+    negativeCount[8] = 0x83; // The costs' count is -2.
+    EXPECT_THAT([&] { return ReadFrom<Level>(negativeCount, 1); },
+                ThrowsMessage<Base::InvalidDataException>(
+                    StartsWith("Table Tables.Level, row of key 1: member 3 of its DoRead, a list, holds a negative "
+                               "count, -2.")));
+    // Key 1 costs 2, and then 3.
+    const Base::Bytes twice{0x86, 0x84, 0x80, 0x82, 0x82, 0x80, 0x82, 0x84, 0x82, 0x84, 0x82, 0x86};
+    EXPECT_THAT([&] { return ReadFrom<Prices>(twice, 1); },
+                ThrowsMessage<Base::ArgumentException>(StartsWith(
+                    "Table Tables.Prices, row of key 1: member 2 of its DoRead, a map, holds one key twice.")));
+}
+
 // A row that names another as its template takes the attack of that one when it has none of its own; one whose
 // template is -1 looks at all rows while it reads.
 struct Soldier : CfgBase<Soldier> {
@@ -508,6 +546,28 @@ TEST_F(Table, RowsThatTakeEachOtherAsTemplatesAreRefusedAndTheOthersStillRead) {
     EXPECT_EQ(Soldier::I(4)->Attack, 7);
     EXPECT_THROW(static_cast<void>(Soldier::DoLoad()), Base::InvalidDataException);
     EXPECT_THAT(Errors(), IsEmpty());
+}
+
+TEST_F(Table, ALongChainOfTemplatesIsRefusedBeforeItOverflowsTheStack) {
+    // Each row takes the next as its template, and the last has an attack of 7.
+    const auto chain = [](int length) {
+        std::string rows;
+        for (int id = 1; id < length; ++id) {
+            rows += fmt::format(R"({{"Id": {}, "Template": {}}},)", id, id + 1);
+        }
+        return R"({"fields": {"Id": "int", "Template": "int", "Attack": "int"}, "rows": [)" + rows +
+               fmt::format(R"({{"Id": {}, "Attack": 7}}]}})", length);
+    };
+    Soldier::Clear();
+    InitResources({{"Assets/Cfg/Soldier.table", chain(128)}});
+    EXPECT_EQ(Soldier::I(1)->Attack, 7);
+    Soldier::Clear();
+    InitResources({{"Assets/Cfg/Soldier.table", chain(5000)}});
+    EXPECT_THAT([] { return Soldier::I(1); },
+                ThrowsMessage<Base::InvalidDataException>(
+                    StartsWith("Table Tables.Soldier: the row of key 129 is asked for while 128 rows are being read "
+                               "inside one another, from the row of key 1.")));
+    EXPECT_EQ(Soldier::I(4900)->Attack, 7);
 }
 
 } // namespace Tables
