@@ -1,7 +1,9 @@
 // The driver of a fuzz target in a build without libFuzzer: runs the target once on an empty input and once on each
 // file named, or found below a folder named, as `-runs=0` does. A crash, a leak or a sanitizer's report ends the
-// process as a failure; flags (`-name=value`) are taken and ignored, so that the same command line serves both builds.
+// process as a failure and names the input; so does the end of its time (SIGTERM, as `timeout` sends it). Flags
+// (`-name=value`) are taken and ignored, so that the same command line serves both builds.
 #include <sanitizer/common_interface_defs.h>
+#include <sanitizer/lsan_interface.h>
 
 #include <algorithm>
 #include <csignal>
@@ -20,14 +22,18 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size);
 
 namespace {
 
-/// The input being run, named when the process dies of it.
-std::string g_Current = "the empty input";
-
-void NameTheInput() {
-    std::fprintf(stderr, "\n== The input that failed: %s\n", g_Current.c_str());
+/// The input being run, named when the process dies of it. Never destroyed: the leak check at exit runs after the
+/// destructors of globals, and names it too.
+std::string& Current() {
+    static auto* const s_Current = new std::string("the empty input");
+    return *s_Current;
 }
 
-void NameTheInputAndAbort(int signal) {
+void NameTheInput() {
+    std::fprintf(stderr, "\n== The input that failed: %s\n", Current().c_str());
+}
+
+void NameTheInputAndRaise(int signal) {
     NameTheInput();
     std::signal(signal, SIG_DFL);
     std::raise(signal);
@@ -38,6 +44,11 @@ void Run(const std::vector<char>& input) {
     const auto copy = std::make_unique<uint8_t[]>(input.size());
     std::copy(input.begin(), input.end(), copy.get());
     LLVMFuzzerTestOneInput(copy.get(), input.size());
+    // What this input left unreachable is its leak: a check at exit alone would name the last input instead.
+    if (__lsan_do_recoverable_leak_check() != 0) {
+        NameTheInput();
+        std::_Exit(1);
+    }
 }
 
 void RunFile(const std::filesystem::path& path) {
@@ -46,7 +57,7 @@ void RunFile(const std::filesystem::path& path) {
         std::fprintf(stderr, "Cannot read %s\n", path.c_str());
         std::exit(2);
     }
-    g_Current = path.string();
+    Current() = path.string();
     Run(std::vector<char>(std::istreambuf_iterator<char>(file), {}));
 }
 
@@ -54,7 +65,9 @@ void RunFile(const std::filesystem::path& path) {
 
 int main(int argc, char** argv) {
     __sanitizer_set_death_callback(NameTheInput);
-    std::signal(SIGABRT, NameTheInputAndAbort);
+    for (const int signal : {SIGABRT, SIGTERM}) {
+        std::signal(signal, NameTheInputAndRaise);
+    }
     Run({});
     size_t count = 1;
     for (int i = 1; i < argc; ++i) {
