@@ -41,6 +41,7 @@ struct PeerLogs {
     PeerLog KeyExchangeFailed{"failed", Engine::LogType::Warning};
     PeerLog ReadingEnded{"ended", Engine::LogType::Log};
     PeerLog ConnectionFailed{"failed", Engine::LogType::Warning};
+    PeerLog NotReading{"closed", Engine::LogType::Warning};
 };
 
 } // namespace Net::Common

@@ -456,7 +456,7 @@ TEST_F(QueueTest, AClientThatNeverReadsItsAnswersIsClosedAtTheBoundOfWhatWaitsFo
     EXPECT_TRUE(stalled.Closed());
     EXPECT_LT(rounds, 200);
     EXPECT_LE(mostQueued, EvaluationService::MaxQueuedAnswerBytes);
-    EXPECT_TRUE(Logged(Engine::LogType::Error, "does not read what is sent to it"));
+    EXPECT_TRUE(Logged(Engine::LogType::Warning, "does not read what is sent to it"));
 }
 
 TEST_F(QueueTest, TheServiceListensOnLoopbackAndAnswersNoDiscoveryUnlessTheNetworkIsOn) {
