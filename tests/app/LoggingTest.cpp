@@ -184,7 +184,7 @@ TEST_F(Logging, AViewerThatStopsReadingIsDroppedOnceWhatWaitsForItReachesTheBoun
     EXPECT_FALSE(connection->Running());
     EXPECT_LE(mostQueued, Bound);
     EXPECT_EQ(WatchedActor::Events().TryPop(60s), "left");
-    EXPECT_TRUE(Logged(Engine::LogType::Error, "does not read what is sent to it"));
+    EXPECT_TRUE(Logged(Engine::LogType::Warning, "does not read what is sent to it"));
 }
 
 TEST_F(Logging, OnlyAViewersNewestTextsAreKept) {

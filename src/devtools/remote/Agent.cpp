@@ -4,6 +4,8 @@
 #include "base/text/Format.h"
 #include "base/text/Parse.h"
 #include "base/text/Utf.h"
+#include "net/tcp/PeerLog.h"
+#include "net/tcp/TCPConnection.h"
 #include "platform/engine/Log.h"
 #include "platform/engine/Time.h"
 
@@ -39,6 +41,13 @@ struct Queue {
     size_t Count = 0;
     size_t Bytes = 0;
 };
+
+/// The server's logs of its peers, where what clients may do by the thousand each second is counted rather than each
+/// logged; none for a connection of another kind.
+Net::Common::PeerLogs* LogsOf(const Net::Common::ConnectionPtr& connection) {
+    const auto* tcp = dynamic_cast<const Net::Common::TCPConnection*>(connection.get());
+    return tcp ? tcp->Logs() : nullptr;
+}
 
 Queue& Requests() {
     static Base::Immortal<Queue> s_Queue;
@@ -198,7 +207,11 @@ void Agent::HandleInitialize(const Net::Common::ConnectionPtr& connection) {
 
 void Agent::HandleConnected(bool connected) {
     if (connected) {
-        Engine::Log::Info(ID() + " connected");
+        if (Net::Common::PeerLogs* logs = LogsOf(Connection())) {
+            logs->Connected.Note(ID() + " connected");
+        } else {
+            Engine::Log::Info(ID() + " connected");
+        }
     }
 }
 
@@ -235,7 +248,11 @@ void Agent::Handle(Net::Common::PooledStreamPtr message) {
         Send(UnevaluatedReply(unqueued));
         return;
     case Admission::Overflow:
-        Engine::Log::Warning(ID() + " sends faster than it reads its answers: closing it");
+        if (Net::Common::PeerLogs* logs = LogsOf(Connection())) {
+            logs->NotReading.Note(ID() + " sends faster than it reads its answers: closing it");
+        } else {
+            Engine::Log::Warning(ID() + " sends faster than it reads its answers: closing it");
+        }
         // Its answers would go nowhere, and would keep the other clients waiting.
         RequestQueue::Drop(m_Serial);
         if (const auto connection = Connection()) {

@@ -38,9 +38,12 @@ struct PeerLogs {
     PeerLog Replaced{"dropped", Engine::LogType::Warning};
     PeerLog Idle{"dropped", Engine::LogType::Warning};
     PeerLog Accepted{"accepted", Engine::LogType::Log};
+    /// Kept by the connections' handlers, for their own line on a connection's start.
+    PeerLog Connected{"connected", Engine::LogType::Log};
     PeerLog KeyExchangeFailed{"failed", Engine::LogType::Warning};
     PeerLog ReadingEnded{"ended", Engine::LogType::Log};
     PeerLog ConnectionFailed{"failed", Engine::LogType::Warning};
+    PeerLog NotReading{"closed", Engine::LogType::Warning};
 };
 
 } // namespace Net::Common

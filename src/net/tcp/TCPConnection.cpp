@@ -144,10 +144,16 @@ void TCPConnection::Send(Base::ByteView message) {
     }
     // Closed outside the lock: the handler hears of it, and may send again.
     if (refused > 0 && Running()) {
-        Engine::Log::Error(
+        const std::string why =
             fmt::format("{}:{} does not read what is sent to it: {} bytes would wait, above the limit of "
                         "{}; closing the connection",
-                        EndPoint().Address.ToString(), EndPoint().Port, refused, m_MaxQueuedBytes));
+                        EndPoint().Address.ToString(), EndPoint().Port, refused, m_MaxQueuedBytes);
+        // A server's peer that never reads may reconnect and do it again: counted as its doing, without a stack.
+        if (m_Logs) {
+            m_Logs->NotReading.Note(why);
+        } else {
+            Engine::Log::Error(why);
+        }
         Close();
     }
 }

@@ -456,7 +456,7 @@ TEST_F(QueueTest, AClientThatNeverReadsItsAnswersIsClosedAtTheBoundOfWhatWaitsFo
     EXPECT_TRUE(stalled.Closed());
     EXPECT_LT(rounds, 200);
     EXPECT_LE(mostQueued, EvaluationService::MaxQueuedAnswerBytes);
-    EXPECT_TRUE(Logged(Engine::LogType::Error, "does not read what is sent to it"));
+    EXPECT_TRUE(Logged(Engine::LogType::Warning, "does not read what is sent to it"));
 }
 
 TEST_F(QueueTest, TheServiceListensOnLoopbackAndAnswersNoDiscoveryUnlessTheNetworkIsOn) {
@@ -728,7 +728,7 @@ TEST_F(QueueTest, AContinuousHalfOpenFloodFromTheDevelopersOwnAddressDoesNotTake
     EXPECT_TRUE(Logged("replaces the oldest key exchange from that address"));
 }
 
-TEST_F(QueueTest, AFloodOfBadKeyExchangesGrowsTheLogByABoundedAmount) {
+TEST_F(QueueTest, AFloodOfBadKeyExchangesOrOfClientsThatLeaveAtOnceGrowsTheLogByABoundedAmount) {
     const auto service = EvaluationService::Run(0, false);
     const int port = service->Port();
     std::atomic<size_t> bytes = 0;
@@ -748,6 +748,11 @@ TEST_F(QueueTest, AFloodOfBadKeyExchangesGrowsTheLogByABoundedAmount) {
         peer.ConnectTo(port, fmt::format("127.0.7.{}", 1 + i % 200).c_str());
         peer.Write(badKey);
         ASSERT_TRUE(peer.SeesClose()) << i;
+    }
+    // Clients that key and leave at once, as a reconnecting flooder does.
+    for (int i = 0; i < 300; ++i) {
+        RawPeer peer;
+        peer.ConnectKeyed(port, fmt::format("127.0.9.{}", 1 + i % 200).c_str());
     }
     Engine::Log::MessageReceivedThreaded.Remove(counting);
     EXPECT_TRUE(Logged(Engine::LogType::Warning, "Rsa Decrypt Error "));

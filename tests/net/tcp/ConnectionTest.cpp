@@ -459,6 +459,48 @@ TEST_F(Tcp, SilentClientsCannotKeepOutAClientFromTheirOwnAddressThatKeys) {
     }));
 }
 
+/// A sink whose peer waits for nothing from it, so that a newcomer may take its connection's slot.
+struct Idle : Echo {
+    [[nodiscard]] bool OwesNothing() const override { return true; }
+};
+
+TEST_F(Tcp, NewcomersWaitingToTakeAnIdleConnectionsPlaceAreAsFewAsAnAddresssExchanges) {
+    const auto set = std::make_shared<TCPServerHandler>([] { return std::make_shared<Idle>(); });
+    TCPServer server{set, IPAddress::Loopback(), 0};
+    server.SetKeyExchangeTimeout(Unhurried);
+    server.Start();
+    const int port = server.EndPoint().Port;
+    std::vector<std::unique_ptr<RawPeer>> keyed;
+    for (int i = 0; i < TCPServer::DefaultMaxConnectionsPerAddress; ++i) {
+        keyed.push_back(KeyedPeer(port, "127.0.0.4"));
+    }
+    ASSERT_TRUE(Eventually([&] { return set->Connections().size() == keyed.size(); }));
+    // Newcomers from the full address that have begun their key and never finish it: each may wait for an idle
+    // connection's place beyond the limits, but no more of them than an address's exchanges, so that a flood of
+    // them holds no more descriptors or threads than that.
+    const Base::Bytes key = RawPeer::Block(*Rsa::Encrypt(TCPClient::DefaultRsaPub(), Base::Bytes(16)));
+    const Base::ByteView begun = Base::ByteView(key).first(20);
+    std::vector<std::unique_ptr<RawPeer>> waiting;
+    for (int i = 0; i < 3 * TCPServer::DefaultMaxKeyExchangesPerAddress; ++i) {
+        waiting.push_back(std::make_unique<RawPeer>());
+        waiting.back()->ConnectTo(port, "127.0.0.4");
+        waiting.back()->Write(begun);
+    }
+    for (size_t i = 0; i + TCPServer::DefaultMaxKeyExchangesPerAddress < waiting.size(); ++i) {
+        EXPECT_TRUE(waiting[i]->SeesClose()) << i;
+    }
+    // Logged just after the close.
+    EXPECT_TRUE(Eventually([&] {
+        return CountLogged(Engine::LogType::Warning, "replaces the oldest key exchange from that address") ==
+               waiting.size() - TCPServer::DefaultMaxKeyExchangesPerAddress;
+    }));
+    EXPECT_EQ(set->Connections().size(), keyed.size());
+    // One that keys takes the place of an idle connection, and no more are held than the address may hold.
+    const auto newcomer = KeyedPeer(port, "127.0.0.4");
+    EXPECT_TRUE(Eventually([] { return Logged("replaces the longest idle connection"); }));
+    EXPECT_TRUE(Eventually([&] { return set->Connections().size() == keyed.size(); }));
+}
+
 TEST_F(Tcp, NeitherOneHostNorAFewTakeEverySlot) {
     // One host holds no more than a few connections, keyed or not, and keyed ones are never replaced.
     Server one;
