@@ -165,7 +165,7 @@ std::optional<RetrieveResult> FailureToSend(WebRequest& request) {
 Base::Task<RetrieveResult> UpgradeBundle(Record record, ProgressHandler onProgress) {
     const auto request =
         WebRequestAssetBundle::GetAssetBundle(BundleUtility::GetBundleUrl(record->bundleName, record->bundleHash),
-                                              record->bundleHash, record->bundleCrc, false);
+                                              record->bundleHash, record->bundleCrc, false, record->MaxLength());
     const Base::ScopeExit dispose([&] { request->Dispose(); });
     const std::optional<RetrieveResult> unsent = FailureToSend(*request);
     while (!unsent && !request->IsDone()) {
