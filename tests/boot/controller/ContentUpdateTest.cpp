@@ -19,6 +19,7 @@
 #include "platform/engine/Application.h"
 #include "platform/engine/Preferences.h"
 #include "resources/bundles/BundleManager.h"
+#include "resources/bundles/ResourceSettings.h"
 #include "resources/facade/ResourceMgr.h"
 
 #include <filesystem>
@@ -169,6 +170,9 @@ TEST_F(ColdStart, ABundleAnswered404OnEveryTryStopsAtTheNetworkBox) {
 }
 
 TEST_F(ColdStart, ABundleStalledOnEveryTryStopsAtTheNetworkBox) {
+    // Each try is given up after a second of silence rather than the default, so that the five fit in the test's
+    // bound on a loaded machine too.
+    WriteSettings<ResourceSettings>(R"({"projectRoot": "Assets/Q9/", "downloadStallTimeout": 1})");
     NeverArrives({.Stall = true});
 }
 
