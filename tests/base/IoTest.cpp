@@ -5,6 +5,8 @@
 #include "base/io/Stream.h"
 #include "support/main/Folders.h"
 
+#include <filesystem>
+
 using namespace Base;
 using testing::ElementsAre;
 
@@ -50,6 +52,30 @@ TEST(File, TellsFailuresApart) {
     EXPECT_THROW((void)File::ReadBytes(Scratch("")), IOException);
     EXPECT_THAT([] { File::Append("/dev/full", "x"); },
                 testing::Throws<IOException>(testing::Property(&Exception::Code, ResultCode::DiskFull)));
+}
+
+// The modes are what is checked: root, which the tests may run as, reads and enters folders whatever they say.
+TEST(Directory, MendsTheOwnersRightsBelowAFolderAndOnTheWayToAPath) {
+    namespace fs = std::filesystem;
+    const auto mode = [](const std::string& path) { return fs::status(path).permissions() & fs::perms::owner_all; };
+    Directory::Create(Scratch("root/a/b/entry/inner"));
+    Directory::Create(Scratch("outside"));
+    for (const char* folder : {"outside", "root", "root/a", "root/a/b", "root/a/b/entry", "root/a/b/entry/inner"}) {
+        fs::permissions(Scratch(folder), fs::perms::none);
+    }
+    Directory::MendRightsDownTo(Scratch("root"), Scratch("root/a/b/entry"));
+    for (const char* folder : {"root", "root/a", "root/a/b"}) {
+        EXPECT_EQ(mode(Scratch(folder)), fs::perms::owner_all) << folder;
+    }
+    EXPECT_EQ(mode(Scratch("root/a/b/entry")), fs::perms::none) << "the path itself is not on the way";
+    Directory::MendRightsDownTo(Scratch("root"), Scratch("outside/x"));
+    EXPECT_EQ(mode(Scratch("outside")), fs::perms::none) << "a path outside the root";
+
+    Directory::MendRights(Scratch("root/a/b/entry"));
+    EXPECT_EQ(mode(Scratch("root/a/b/entry")), fs::perms::owner_all);
+    EXPECT_EQ(mode(Scratch("root/a/b/entry/inner")), fs::perms::owner_all);
+    fs::permissions(Scratch("outside"), fs::perms::owner_all);
+    EXPECT_TRUE(Directory::Delete(Scratch("root")));
 }
 
 TEST(Stream, MemoryAndFileBehaveAlike) {

@@ -320,6 +320,23 @@ TEST_F(WebRequestTest, AppendsOnlyWhatContinuesTheFile) {
     }
 }
 
+// The file never grows past its limit, whether the body announces its length or not, and a refused body leaves the file
+// as it was, for the next transfer to resume.
+TEST_F(WebRequestTest, AFileReceiverRefusesABodyThatWouldPassItsLimit) {
+    for (const bool announced : {true, false}) {
+        for (const uint64_t limit : {uint64_t{9}, uint64_t{10}}) {
+            SCOPED_TRACE(fmt::format("{}, limit {}", announced ? "announced" : "chunked", limit));
+            Base::File::WriteAtomic(PathOf("part"), std::string_view("abc"));
+            m_Server.Inject("/file", {.OmitLength = !announced});
+            const auto file = std::make_shared<FileReceiver>(PathOf("part"), FileReceiver::Resume, limit);
+            const auto request =
+                Fetch({.Url = m_Server.Url("/file"), .Headers = {{"Range", "bytes=3-"}}, .Receiver = file});
+            EXPECT_EQ(request->Result(), limit == 10 ? WebResult::Success : WebResult::ReceiverError);
+            EXPECT_EQ(Base::File::ReadText(PathOf("part")), limit == 10 ? "abc3456789" : "abc");
+        }
+    }
+}
+
 TEST_F(WebRequestTest, ReportsAFullDisk) {
     const auto request = Fetch({.Url = m_Server.Url("/file"), .Receiver = std::make_shared<FileReceiver>("/dev/full")});
     EXPECT_EQ(request->Result(), WebResult::ReceiverError);

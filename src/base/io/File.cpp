@@ -269,6 +269,55 @@ bool Directory::Delete(const std::string& path) {
     return true;
 }
 
+namespace {
+
+/// Whether `path` is a folder, which then has the owner's rights.
+bool MendFolder(const std::string& path) noexcept {
+    struct stat status{};
+    if (lstat(path.c_str(), &status) != 0 || !S_ISDIR(status.st_mode)) {
+        return false;
+    }
+    if ((status.st_mode & S_IRWXU) != S_IRWXU) {
+        chmod(path.c_str(), (status.st_mode & 07777) | S_IRWXU);
+    }
+    return true;
+}
+
+} // namespace
+
+void Directory::MendRights(const std::string& path) noexcept {
+    if (!MendFolder(path)) {
+        return;
+    }
+    std::error_code error;
+    std::vector<std::string> children;
+    for (fs::directory_iterator child(path, error), end; !error && child != end; child.increment(error)) {
+        children.push_back(child->path().string());
+    }
+    for (const std::string& child : children) {
+        MendRights(child);
+    }
+}
+
+void Directory::MendRightsDownTo(const std::string& root, const std::string& path) noexcept {
+    const fs::path base = fs::path(root).lexically_normal(), target = fs::path(path).lexically_normal();
+    const auto [rootEnd, targetAt] = std::ranges::mismatch(base, target);
+    if (rootEnd != base.end() && !rootEnd->empty()) {
+        return;
+    }
+    fs::path folder = base;
+    MendFolder(folder.string());
+    for (auto part = targetAt; part != target.end() && std::next(part) != target.end(); ++part) {
+        if (part->empty()) {
+            continue;
+        }
+        folder /= *part;
+        if (!MendFolder(folder.string())) {
+            return;
+        }
+    }
+}
+
 void Directory::Move(const std::string& from, const std::string& to) {
     if (!Exists(from)) {
         ThrowMissingFolder(from);

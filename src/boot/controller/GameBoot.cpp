@@ -69,7 +69,7 @@ bool IsAnyOf(const std::exception_ptr& error) {
 
 bool IsNetworkFailure(const std::exception_ptr& error) {
     return IsAnyOf<WebRequestException, Q9::LoginTimeOutException, SDK::EntranceTimeOutException,
-                   SDK::SDKInitializeException, BundleManifestRequestException>(error) ||
+                   SDK::SDKInitializeException, BundleManifestRequestException, BundleDownloadException>(error) ||
            Application::NetworkReachability() == Reachability::None;
 }
 
@@ -166,6 +166,12 @@ void GameBoot::FixAssetsIfNeeded() {
         }
     } catch (...) {
         LogCaught("Failed to fix asset: ", "\n");
+        // Reported once: a flag that stayed would fail every later boot the same way.
+        try {
+            Base::File::Delete(FixAssetFlagPath());
+        } catch (const Base::IOException& error) {
+            Log::Error(Base::Format("The repair flag cannot be cleared: {0}", error.Message()));
+        }
         throw;
     }
 }

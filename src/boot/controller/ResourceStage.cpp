@@ -247,6 +247,10 @@ Task<> HandleDownloadException(RetrieveResult result) {
     if (result.Code != ErrorCode::DiskFull) {
         return {};
     }
+    return AwaitFreedSpace();
+}
+
+Task<> AwaitFreedSpace() {
     const Base::CompletionSource<> retried;
     ReportStop("The disk is full");
     ::UI::CommonMsgUIProxy::ShowCommonRetryMessage([retried] { retried.TrySetResult(); },

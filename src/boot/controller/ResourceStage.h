@@ -25,6 +25,8 @@ Base::Task<> HotResourcesProcess(Base::CancellationToken cancel);
 void OnAssetsDownloading(float downloaded, float total);
 /// Ends when the failed bundle may be tried again: at once, or on a full disk when the player says so.
 Base::Task<> HandleDownloadException(ResourceManagement::RetrieveResult result);
+/// Shows the out-of-space box, and ends when the player asks to try again.
+Base::Task<> AwaitFreedSpace();
 /// Tells crash reports which "hotfix" and "patch" versions are on the device.
 void LogHotfixResVersion();
 

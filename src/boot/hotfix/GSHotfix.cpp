@@ -14,6 +14,7 @@
 #include "boot/application/AppInfos.h"
 #include "boot/application/GameApp.h"
 #include "boot/controller/GameBootConfig.h"
+#include "boot/controller/ResourceStage.h"
 #include "boot/screens/CommonMsgUIProxy.h"
 #include "content/cache/CacheWatcher.h"
 #include "content/download/DownloadUtil.h"
@@ -29,6 +30,9 @@
 #include "resources/facade/ResourceMgr.h"
 
 #include <algorithm>
+#include <cerrno>
+#include <filesystem>
+#include <sys/stat.h>
 #include <vector>
 
 namespace KVN::GameState {
@@ -147,22 +151,39 @@ void DeleteOverride(const std::string& file) {
     }
 }
 
-/// Deletes the modules' copies in the extract folder, when what failed to load was one of them, so that the next read
-/// takes each from its bundle, which the bundle's checksum vouches for. Says whether it did.
+/// Whether something stands at the path, whatever it is, or a folder on the way to it cannot be entered.
+bool TakesThePlace(const std::string& path) {
+    struct stat status{};
+    return lstat(path.c_str(), &status) == 0 || errno != ENOENT;
+}
+
+/// Removes whatever stands at a copy's path, first giving the owner back the rights that it needs there.
+void RemoveCopy(const std::string& path) {
+    Base::Directory::MendRightsDownTo(ResourceMgr::ExtractDirectory(), path);
+    Base::Directory::MendRights(path);
+    std::error_code error;
+    std::filesystem::remove_all(path, error);
+    if (error) {
+        Base::ThrowFileError(error.value(), path);
+    }
+}
+
+/// Deletes the modules' copies in the extract folder, when what failed to load was one of them, or stood in its place,
+/// so that the next read takes each from its bundle, which the bundle's checksum vouches for. Says whether it did.
 bool DropExtractedCopies() {
     const std::string failed = CurrentLoadingAssembly();
     try {
         if (!HotFixMgr::LastOverrideFile().empty() || failed.empty() ||
-            !Base::File::Exists(ResourceMgr::GetExtractPath(failed))) {
+            !TakesThePlace(ResourceMgr::GetExtractPath(failed))) {
             return false;
         }
         Log::Warning("GSHotFix: the extracted copy of " + failed +
                      " failed to load; it is taken again from its bundle");
-        Base::File::Delete(ResourceMgr::GetExtractPath(failed));
+        RemoveCopy(ResourceMgr::GetExtractPath(failed));
         for (const std::string& name : HotFixMgr::HotupdateDllNames()) {
             const std::string module = GetAssemblyPathSafe(name);
             for (const std::string& path : {module, Base::Replace(module, ".dll.bytes", ".dll.pdb.bytes")}) {
-                Base::File::Delete(ResourceMgr::GetExtractPath(path));
+                RemoveCopy(ResourceMgr::GetExtractPath(path));
             }
         }
         return true;
@@ -304,6 +325,14 @@ Task<> GSHotfix::InitializeHotfixMgrFromCache() {
             co_await HotFixMgr::Initialize(&LoadAssemblyBytes, true, isDue, AppInfos::IsDebug || LoadPdb());
         } catch (...) {
             failure = std::current_exception();
+        }
+        // A copy that did not fit says nothing of its bundle, which stays: once the player has freed space, the same
+        // bundle is read again.
+        if (failure && HResult::ToErrorCode(failure) == ErrorCode::DiskFull) {
+            Log::Error("GSHotFix: the game code could not be extracted: " + Base::TextOf(failure).Message);
+            co_await Boot::AwaitFreedSpace();
+            attempt = -1;
+            continue;
         }
         // A module that threw as it started would throw again from any copy.
         if (!failure || attempt > 0 || IsModuleStartFailure(failure) || !DropExtractedCopies()) {

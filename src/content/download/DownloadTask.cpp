@@ -237,7 +237,8 @@ Base::Task<> DownloadTask::Download() {
 }
 
 void DownloadTask::SendWebRequest() {
-    const auto file = std::make_shared<Engine::FileReceiver>(DownloadUtil::GetTmpPath(LocalPath));
+    const auto file = std::make_shared<Engine::FileReceiver>(DownloadUtil::GetTmpPath(LocalPath),
+                                                             Engine::FileReceiver::Resume, MaxLength);
     m_InitialBytes = static_cast<int64_t>(file->Offset());
     m_WebRequest = Engine::WebRequest::Create({
         .Url = Url,

@@ -43,6 +43,9 @@ public:
     int TimeOut = 0;
     /// What the transferred file's CRC-32 must be before it is put in place; 0 checks nothing.
     uint32_t Crc32 = 0;
+    /// The most that the whole file may hold: a longer body is refused, by its announced length before it is taken and
+    /// by the bytes as they arrive, so that no server can fill the disk with it.
+    uint64_t MaxLength = UINT64_MAX;
     RetrieveResult Result;
     /// The file is in place: true when it was just transferred.
     Base::Event<bool> onComplete;
@@ -134,6 +137,7 @@ public:
     [[nodiscard]] int TimeOut() const noexcept { return m_DownloadTask->TimeOut; }
     void SetTimeOut(int seconds) noexcept { m_DownloadTask->TimeOut = seconds; }
     void SetCrc32(uint32_t crc) noexcept { m_DownloadTask->Crc32 = crc; }
+    void SetMaxLength(uint64_t length) noexcept { m_DownloadTask->MaxLength = length; }
     [[nodiscard]] RetrieveBehaviour Behaviour() const noexcept { return m_DownloadTask->Behaviour; }
     void SetBehaviour(RetrieveBehaviour behaviour) noexcept { m_DownloadTask->Behaviour = behaviour; }
 

@@ -80,6 +80,8 @@ public:
     void SetTimeOut(int seconds) noexcept { m_DownloadTaskRef->SetTimeOut(seconds); }
     /// The transferred file is checked against it before it is put in place; 0 checks nothing.
     void SetCrc32(uint32_t crc) noexcept { m_DownloadTaskRef->SetCrc32(crc); }
+    /// The most that the file may hold; a longer body fails the transfer.
+    void SetMaxLength(uint64_t length) noexcept { m_DownloadTaskRef->SetMaxLength(length); }
 
 private:
     void OnProgress(float progress);

@@ -12,7 +12,8 @@
 namespace KVN::ResourceManagement {
 
 std::shared_ptr<WebRequest> WebRequestAssetBundle::GetAssetBundle(const std::string& url, const std::string& hash128,
-                                                                  uint32_t crc32, bool autoLoadAssetBundle) {
+                                                                  uint32_t crc32, bool autoLoadAssetBundle,
+                                                                  uint64_t maxLength) {
     if (!IsBundleHash(hash128)) {
         return WebRequest::Refuse(url, Base::Format("'{0}' is not a bundle hash.", hash128));
     }
@@ -22,6 +23,7 @@ std::shared_ptr<WebRequest> WebRequestAssetBundle::GetAssetBundle(const std::str
     const auto request = WebRequest::Get(url, DownloadUtil::GetCacheFilePath(url, hash128));
     request->SetBehaviour(RetrieveBehaviour::VersionCache);
     request->SetCrc32(crc32);
+    request->SetMaxLength(maxLength);
     request->Handler = std::make_shared<WebRequestHandlerAssetBundle>(url, hash128, crc32, autoLoadAssetBundle);
     return request;
 }

@@ -12,9 +12,11 @@ namespace KVN::ResourceManagement {
 class WebRequestAssetBundle {
 public:
     /// A request, not yet sent, that brings one version of a bundle into the cache unless it is there, and checks it
-    /// unless `crc32` is 0. With a URL that is not remote or a malformed hash it fails without touching a file.
+    /// unless `crc32` is 0, taking no more than `maxLength` bytes of it (its record's size). With a URL that is not
+    /// remote or a malformed hash it fails without touching a file.
     [[nodiscard]] static std::shared_ptr<WebRequest> GetAssetBundle(const std::string& url, const std::string& hash128,
-                                                                    uint32_t crc32, bool autoLoadAssetBundle);
+                                                                    uint32_t crc32, bool autoLoadAssetBundle,
+                                                                    uint64_t maxLength);
 };
 
 /// Enters a downloaded bundle in the cache, checks it, and loads it if asked to. The check reads the file on the thread

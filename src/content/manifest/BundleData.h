@@ -1,6 +1,8 @@
 #pragma once
 
 #include "platform/engine/assets/Hash128.h"
+
+#include <algorithm>
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -30,6 +32,10 @@ struct BundleData {
     [[nodiscard]] bool IsOnDemand() const noexcept { return !bundleInPack; }
     [[nodiscard]] const std::vector<std::string>& Groups() const { return GetGroups(groups); }
     [[nodiscard]] Engine::Hash128 bundleHash128() const noexcept { return Engine::Hash128::Parse(bundleHash); }
+    /// The most that a download of it may bring: a body longer than the record says is not this bundle.
+    [[nodiscard]] uint64_t MaxLength() const noexcept {
+        return static_cast<uint64_t>(std::max<int64_t>(bundleSize, 0));
+    }
     void SetBundleHash128(const Engine::Hash128& hash) { bundleHash = hash.ToString(); }
 
     /// Equal texts share one list, which lasts for the run. Any thread.

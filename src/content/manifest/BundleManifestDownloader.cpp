@@ -187,6 +187,8 @@ void BundleManifestDownloader::Delete(std::string_view sourceName, std::string_v
 }
 
 void BundleManifestDownloader::Clear() {
+    // A folder in it that the owner may not list or change would stop the removal, and so every repair.
+    Base::Directory::MendRights(BundleUtility::ManifestCache());
     Base::Directory::Delete(BundleUtility::ManifestCache());
     Dispose();
 }

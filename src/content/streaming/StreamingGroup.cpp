@@ -252,7 +252,8 @@ Base::Task<> StreamingGroup::FetchWithRetries(RunPtr run, Record record) {
 
 Base::Task<RetrieveResult> StreamingGroup::DownloadAssetBundle(RunPtr run, Record record) {
     const std::string url = BundleUtility::GetBundleUrl(record->bundleName, record->bundleHash);
-    const auto request = WebRequestAssetBundle::GetAssetBundle(url, record->bundleHash, record->bundleCrc, false);
+    const auto request =
+        WebRequestAssetBundle::GetAssetBundle(url, record->bundleHash, record->bundleCrc, false, record->MaxLength());
     m_WebRequest = request;
     request->onProgress.Add({this, [this, run, record](float fraction) { OnLoadingBundle(run, record, fraction); }});
     const WebRequestAsyncOperation operation = request->SendWebRequest();

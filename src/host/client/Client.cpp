@@ -24,14 +24,18 @@
 #include "platform/ui/text/Font.h"
 
 #include <atomic>
+#include <cerrno>
 #include <chrono>
 #include <csignal>
+#include <fcntl.h>
 #include <filesystem>
 #include <fmt/format.h>
 #include <malloc.h>
 #include <optional>
+#include <sys/file.h>
 #include <thread>
 #include <time.h>
+#include <unistd.h>
 
 namespace Host {
 namespace {
@@ -54,6 +58,28 @@ void OnInterrupt(int) {
     int64_t none = 0;
     s_InterruptedAt.compare_exchange_strong(none, MonotonicNanoseconds());
     s_Interrupted = true;
+}
+
+/// Two clients over one data folder would write the same downloads and files over each other: the first to start holds
+/// this lock until it ends, and the kernel lets it go however the process ends. Null when another holds it.
+std::unique_ptr<int, void (*)(int*)> LockDataFolder(const fs::path& data) {
+    fs::create_directories(data);
+    const fs::path lock = data / "lock";
+    const int descriptor = open(lock.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
+    if (descriptor < 0) {
+        Base::ThrowFileError(errno, lock);
+    }
+    std::unique_ptr<int, void (*)(int*)> held(new int(descriptor), [](int* held) {
+        close(*held);
+        delete held;
+    });
+    if (flock(descriptor, LOCK_EX | LOCK_NB) == 0) {
+        return held;
+    }
+    if (errno != EWOULDBLOCK) {
+        Base::ThrowFileError(errno, lock);
+    }
+    return {nullptr, [](int*) {}};
 }
 
 MemoryUsage MeasureHeap() {
@@ -128,6 +154,12 @@ int RunClient(const Options& options, const std::function<void()>& launch) {
         std::signal(signal, &OnInterrupt);
     }
     try {
+        const fs::path data = fs::absolute(options.DataDir);
+        const auto lock = LockDataFolder(data);
+        if (!lock) {
+            fmt::print(stderr, "kvn-client: another client is using the data folder {}\n", data.string());
+            return DataFolderInUse;
+        }
         ConfigureEngine(options);
         const std::unique_ptr<Window> window = OpenDisplay(options);
         // From the request to quit, a signal's or the game's, to the end of shutdown: what a player waits for once

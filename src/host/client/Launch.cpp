@@ -18,6 +18,7 @@
 #include "platform/engine/Waits.h"
 #include "platform/engine/assets/SceneLoader.h"
 #include "platform/entities/DefaultWorldInitialization.h"
+#include "resources/facade/ResourceMgr.h"
 #include "sdk/core/SDKSettings.h"
 #include "sdk/core/util/DeepLinkManager.h"
 #include "sdk/login/AMLoginProxy.h"
@@ -102,7 +103,7 @@ Base::Task<> DeliverRecords() {
     }
 }
 
-/// Whether a window has come out, loaded or not, and the first that failed to load.
+/// Whether a window has come out, loaded or not, and the first window or table that failed to load.
 struct Windows {
     bool AnyDone = false;
     std::optional<std::string> Failure;
@@ -119,6 +120,12 @@ void NoteWindows() {
         TheWindows().AnyDone = true;
         if (!TheWindows().Failure) {
             TheWindows().Failure = "The window " + window.Name() + " did not load";
+        }
+    });
+    // A table that the first state reads and cannot have leaves it without its rows.
+    ResourceMgr::TextAssetLoadFailed.Add([](const std::string& asset) {
+        if (!TheWindows().Failure) {
+            TheWindows().Failure = "The table " + asset + " did not load";
         }
     });
 }

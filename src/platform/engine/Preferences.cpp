@@ -31,6 +31,8 @@ struct Store {
     std::string Path;
     Entries Values;
     bool Dirty = false;
+    /// The last save failed and was logged: the next failures are not, until one succeeds.
+    bool SaveFailing = false;
 };
 
 Store& TheStore() {
@@ -111,23 +113,37 @@ std::optional<Entries> TryDecode(const std::string& path, std::string& error) {
     }
 }
 
-/// A file that cannot be read at all throws: it may be sound, so it must not be replaced. `stale` says that the file
-/// does not hold what was read, which the next save is to write.
+/// A file that cannot be read at all is left as it is, as it may be sound, and the copy read in its place; when the
+/// copy cannot be read either, this throws. `stale` says that the file does not hold what was read, which the next save
+/// is to write.
 Entries Load(const std::string& path, std::string& complaint, bool& stale) {
     const std::string copy = CopyOf(path);
     std::string error;
+    std::optional<Base::IOException> unreadable;
     if (Base::File::Exists(path)) {
-        if (std::optional<Entries> entries = TryDecode(path, error)) {
-            return std::move(*entries);
+        try {
+            if (std::optional<Entries> entries = TryDecode(path, error)) {
+                return std::move(*entries);
+            }
+            Base::File::Move(path, path + ".damaged");
+            complaint = "The preferences file '" + path + "' is damaged and has been set aside. " + error;
+        } catch (const Base::IOException& failure) {
+            if (!Base::File::Exists(copy)) {
+                throw;
+            }
+            unreadable = failure;
+            complaint = "The preferences file '" + path + "' cannot be read: " + failure.Message();
         }
-        Base::File::Move(path, path + ".damaged");
-        complaint = "The preferences file '" + path + "' is damaged and has been set aside. " + error;
     } else if (!Base::File::Exists(copy)) {
         return {};
     }
     std::string copyError;
     std::optional<Entries> kept = Base::File::Exists(copy) ? TryDecode(copy, copyError) : std::nullopt;
     if (!kept) {
+        if (unreadable) {
+            // Nothing whole was read: an empty store would replace a file that may be sound at the next save.
+            throw *unreadable;
+        }
         return {};
     }
     stale = true;
@@ -230,21 +246,36 @@ void Preferences::DeleteAll() {
     WithStore([](Store& store) { store.Dirty |= !std::exchange(store.Values, {}).empty(); });
 }
 
-void Preferences::Save() {
-    WithStore([](Store& store) {
+bool Preferences::Save() {
+    std::string complaint;
+    const bool saved = WithStore([&](Store& store) {
         if (!store.Dirty) {
-            return;
+            return true;
         }
-        if (store.Path.empty()) {
-            throw Base::IOException("Preferences cannot be saved: the application has no persistent data folder.");
+        try {
+            if (store.Path.empty()) {
+                throw Base::IOException("the application has no persistent data folder.");
+            }
+            Base::Directory::CreateParent(store.Path);
+            const Base::Bytes file = Encode(store.Values);
+            // Each write is whole, so at every moment one of the two holds a whole save, the newer one as a rule.
+            Base::File::WriteAtomic(store.Path, file);
+            Base::File::WriteAtomic(CopyOf(store.Path), file);
+            store.Dirty = false;
+            store.SaveFailing = false;
+            return true;
+        } catch (const Base::IOException& error) {
+            if (!std::exchange(store.SaveFailing, true)) {
+                complaint = "Preferences cannot be saved, and are kept until a save succeeds: " + error.Message();
+            }
+            return false;
         }
-        Base::Directory::CreateParent(store.Path);
-        const Base::Bytes file = Encode(store.Values);
-        // Each write is whole, so at every moment one of the two holds a whole save, the newer one as a rule.
-        Base::File::WriteAtomic(store.Path, file);
-        Base::File::WriteAtomic(CopyOf(store.Path), file);
-        store.Dirty = false;
     });
+    // Once the lock is released, because a listener may read preferences.
+    if (!complaint.empty()) {
+        Log::Error(complaint);
+    }
+    return saved;
 }
 
 std::string Preferences::FilePath() {

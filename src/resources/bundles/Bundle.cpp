@@ -21,8 +21,10 @@ namespace {
 constexpr const char* LoadFailed = " LoadFromFile failed";
 
 std::shared_ptr<WebRequest> MakeLoadRequest(const std::string& name) {
+    const auto record = BundleManager::GetBundleData(name);
     return WebRequestAssetBundle::GetAssetBundle(BundleUtility::GetBundleUrl(name), BundleManager::GetBundleHash(name),
-                                                 BundleManager::GetCrc32(name), true);
+                                                 BundleManager::GetCrc32(name), true,
+                                                 record ? record->MaxLength() : UINT64_MAX);
 }
 
 /// A copy that fails its checksum, cached or just transferred, is dropped by the request that found it: one more

@@ -56,12 +56,11 @@ Base::Routine BundleDownloader::DownloadBundle(std::shared_ptr<BundleDownloader>
     try {
         // Where the cache looks for the hash, and no longer than the record says: a body that passes it is refused
         // before more of it is held.
-        download =
-            Engine::BundleDownload::Start(url, bundle->bundleHash128(),
-                                          {.Timeout = std::chrono::seconds(std::max(self->timeout, 0)),
-                                           .StallTimeout = ResourceSettings::DownloadStallTimeout(),
-                                           .MaxLength = static_cast<uint64_t>(std::max<int64_t>(bundle->bundleSize, 0)),
-                                           .Entry = DownloadUtil::GetCacheFolder(url, bundle->bundleHash)});
+        download = Engine::BundleDownload::Start(url, bundle->bundleHash128(),
+                                                 {.Timeout = std::chrono::seconds(std::max(self->timeout, 0)),
+                                                  .StallTimeout = ResourceSettings::DownloadStallTimeout(),
+                                                  .MaxLength = bundle->MaxLength(),
+                                                  .Entry = DownloadUtil::GetCacheFolder(url, bundle->bundleHash)});
     } catch (const Base::Exception& refused) {
         error = refused.Message();
     }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "base/Exception.h"
 #include "base/OrderedMap.h"
 #include "base/async/Cancellation.h"
 #include "base/async/Task.h"
@@ -19,6 +20,11 @@
 namespace KVN::ResourceManagement {
 
 class Bundle;
+
+/// The content that the boot cannot do without could not be downloaded. Shown as a network error.
+struct BundleDownloadException : Base::Exception {
+    using Exception::Exception;
+};
 
 /// Owns the merged manifest, the list of the package's bundles and the loaded bundles. No query fails on a name that
 /// the manifest lacks: it answers null, empty, 0 or false. Main thread only, except where said.

@@ -36,6 +36,8 @@ constexpr float BytesPerMegabyte = 1024 * 1024;
 
 bool s_CheckCachedCopies = false;
 bool s_KeepPartialDownloads = false;
+/// The address of the last bundle that the update could not fetch in all its tries, for the boot to name.
+std::string s_LastUnfetched;
 
 /// The entry folders that hold a partial download and no whole data file, in every cache folder. A folder that
 /// cannot be listed is logged and passed over.
@@ -165,7 +167,7 @@ std::optional<RetrieveResult> FailureToSend(WebRequest& request) {
 Base::Task<RetrieveResult> UpgradeBundle(Record record, ProgressHandler onProgress) {
     const auto request =
         WebRequestAssetBundle::GetAssetBundle(BundleUtility::GetBundleUrl(record->bundleName, record->bundleHash),
-                                              record->bundleHash, record->bundleCrc, false);
+                                              record->bundleHash, record->bundleCrc, false, record->MaxLength());
     const Base::ScopeExit dispose([&] { request->Dispose(); });
     const std::optional<RetrieveResult> unsent = FailureToSend(*request);
     while (!unsent && !request->IsDone()) {
@@ -199,6 +201,7 @@ Base::Task<> UpgradeWithRetries(Record record, ProgressHandler onProgress, Updat
         co_await Engine::WaitUntil(
             [] { return Engine::Application::NetworkReachability() != Engine::Reachability::None; });
     }
+    s_LastUnfetched = BundleUtility::GetBundleUrl(record->bundleName, record->bundleHash);
 }
 
 Base::Task<> UpgradeBundles(BundleDataMap bundles, UpdateProgressCallback onDownloading,
@@ -236,9 +239,17 @@ Base::Task<> BundleManager::PullAndMergeBundleManifest(std::vector<UpdateType> u
     const auto remote = RequireRemote();
     Sources chosen;
     for (const auto& source : remote->sources) {
-        if (std::ranges::find(updateTypes, source->update_type) != updateTypes.end()) {
-            chosen.push_back(UsableVersionOf(source));
+        if (std::ranges::find(updateTypes, source->update_type) == updateTypes.end()) {
+            continue;
         }
+        auto usable = UsableVersionOf(source);
+        // Without a complete version of what the logo fetches, the game has no code and no first state to run.
+        if (!usable && source->update_type == UpdateType::UpdateInLogo) {
+            throw BundleDownloadException(
+                Base::Format("The content could not be downloaded from {0}",
+                             s_LastUnfetched.empty() ? ResourceMgr::RootPath() : s_LastUnfetched));
+        }
+        chosen.push_back(std::move(usable));
     }
     MergeBundleManifest(chosen);
 }
@@ -336,6 +347,7 @@ void BundleManager::CheckCachedCopiesOnNextUpgrade() noexcept {
 Base::Task<> BundleManager::UpgradeChangedBundles(UpdateProgressCallback onDownloading,
                                                   UpdateFinishedCallback onDownloadFinished,
                                                   UpdateErrorCallback errorCallback) {
+    s_LastUnfetched.clear();
     if (std::exchange(s_CheckCachedCopies, false)) {
         co_await DropDamagedCopies();
     }

@@ -31,6 +31,7 @@ ResourceMgr::TextStream OpenStream(const AssetPtr& handle, std::string_view asse
     Engine::Object* object = handle->asset();
     if (!object) {
         D::Error("[ResourceMgr] Failed to load text asset: {0}.", assetPath);
+        ResourceMgr::TextAssetLoadFailed.Raise(std::string(assetPath));
         return nullptr;
     }
     const auto text = handle->asset().As<TextAsset>();

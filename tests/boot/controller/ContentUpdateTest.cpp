@@ -9,6 +9,7 @@
 #include "boot/controller/ResourceStage.h"
 #include "boot/hotfix/GSHotfix.h"
 #include "boot/screens/LoginUIProxy.h"
+#include "config/localization/LocalizationMgr.h"
 #include "content/cache/CacheWatcher.h"
 #include "content/download/DownloadUtil.h"
 #include "content/manifest/BundleManifest.h"
@@ -18,10 +19,15 @@
 #include "platform/engine/Application.h"
 #include "platform/engine/Preferences.h"
 #include "resources/bundles/BundleManager.h"
+#include "resources/bundles/ResourceSettings.h"
+#include "resources/facade/ResourceMgr.h"
+
+#include <filesystem>
 
 using namespace KVN;
 using namespace KVN::ResourceManagement;
 using namespace ::testing;
+using Localization::LocalizationMgr;
 using Testing::WriteSettings;
 
 namespace {
@@ -136,18 +142,38 @@ TEST_F(ResourceStage, GoesOnUnpatchedOnceAFailedPatchIsAcknowledged) {
     EXPECT_EQ(Outcome(), "entered");
 }
 
-// The log names the content that runs: a version whose bundles never arrived is saved as the one to fetch, but does not
-// run.
-TEST_F(ResourceStage, TheLogNamesWhatRunsAfterAFailedUpdate) {
-    Publish({{"news.ab", {{"Assets/news.txt", "fresh"}}}});
-    m_Cdn.Inject("*/content/*", {.Status = 503}, DevServer::Server::Always);
-    ASSERT_EQ(Outcome(), "entered");
-    EXPECT_TRUE(Logged("[Logo] Failed to download bundle: news.ab"));
-    const auto lines = Messages(Engine::LogType::Log);
-    const auto line = std::ranges::find_if(
-        lines, [](const std::string& text) { return text.find("[Boot] Running content ") != std::string::npos; });
-    ASSERT_NE(line, lines.end());
-    EXPECT_THAT(*line, AllOf(Not(HasSubstr("hotfix")), HasSubstr("(the update fetched nothing)")));
+// A first start whose content never arrives has no code and no first state to run: it stops at the network box, which
+// says from where, and its retry gets through once the CDN serves again. The log then names what runs.
+class ColdStart : public Testing::BootTest {
+protected:
+    void NeverArrives(const DevServer::Fault& fault) {
+        Publish({{"news.ab", {{"Assets/news.txt", "fresh"}}}});
+        m_Cdn.Inject("*/content/*", fault, DevServer::Server::Always);
+        ASSERT_EQ(Outcome(), "network");
+        EXPECT_TRUE(Logged("[Logo] Failed to download bundle: news.ab"));
+        EXPECT_TRUE(Logged("Stopped: Network error: The content could not be downloaded from " + m_Cdn.Url()));
+        EXPECT_THAT(m_Game->Calls, ElementsAre("Init"));
+        m_Cdn.ClearFaults();
+        m_Cdn.Release();
+        m_Boxes.back().Press();
+        ASSERT_EQ(Outcome(), "entered");
+        const auto lines = Messages(Engine::LogType::Log);
+        const auto line = std::ranges::find_if(
+            lines, [](const std::string& text) { return text.find("[Boot] Running content ") != std::string::npos; });
+        ASSERT_NE(line, lines.end());
+        EXPECT_THAT(*line, AllOf(HasSubstr("hotfix 7"), HasSubstr("(the update fetched 1 bundle")));
+    }
+};
+
+TEST_F(ColdStart, ABundleAnswered404OnEveryTryStopsAtTheNetworkBox) {
+    NeverArrives({.Status = 404});
+}
+
+TEST_F(ColdStart, ABundleStalledOnEveryTryStopsAtTheNetworkBox) {
+    // Each try is given up after a second of silence rather than the default, so that the five fit in the test's
+    // bound on a loaded machine too.
+    WriteSettings<ResourceSettings>(R"({"projectRoot": "Assets/Q9/", "downloadStallTimeout": 1})");
+    NeverArrives({.Stall = true});
 }
 
 // A saved list whose "patch" versions end with a separator, or hold a part that is not a number, once failed every
@@ -245,6 +271,47 @@ TEST_F(GameCode, ADamagedFileInThePlayersFolderIsNamedAndRemoved) {
     EXPECT_TRUE(Logged("GSHotFix load assembly failed: " + stem + ".dll.bytes"));
     EXPECT_FALSE(Base::File::Exists(stem + ".dll.bytes"));
     EXPECT_FALSE(Base::File::Exists(stem + ".dll.pdb.bytes"));
+}
+
+// Where the module's copy is to be extracted, once the update has merged the manifest that names its bundle, which is
+// frames before the code is read.
+std::string ExtractPathOnceMerged(const char* module) {
+    Testing::EngineTest::StepUntil([] { return !BundleManager::GetBundleHash("camp.ab").empty(); });
+    const std::string path = ResourceMgr::GetExtractPath(module);
+    Base::Directory::CreateParent(path);
+    return path;
+}
+
+// A copy that does not fit is no fault of the bundle: the out-of-space box asks for room, the bundle stays, and the
+// retry extracts it without a download.
+TEST_F(GameCode, AFullDiskWhileExtractingTheCodeAsksForSpaceAndKeepsTheBundle) {
+    Publish({{"camp.ab", {{ModulePath, Module()}}, {}, {"Main"}}});
+    Start();
+    // What the copy is written through, until the failed write removes it.
+    std::filesystem::create_symlink("/dev/full", ExtractPathOnceMerged(ModulePath) + ".tmp");
+    ASSERT_TRUE(StepUntil([&] { return !m_Boxes.empty(); }));
+    EXPECT_EQ(m_Boxes.back().Kind, LocalizationMgr::Get(Boot::DiskFullTextKey));
+    EXPECT_THAT(m_Game->Calls, ElementsAre("Init"));
+    EXPECT_TRUE(Logged("Stopped: The disk is full"));
+    EXPECT_FALSE(Logged("Load assembly failed"));
+    EXPECT_TRUE(CacheWatcher::IsVersionCached(BundleManager::GetBundleHash("camp.ab")));
+    // The retry may reach the game within the press.
+    m_Boxes.back().Press();
+    ASSERT_TRUE(StepUntil([&] { return m_Game->Calls.size() > 1; }));
+    EXPECT_TRUE(Logged("Camp runs"));
+    EXPECT_THAT(m_Cdn.Requests("*/content/*"), SizeIs(1));
+}
+
+// Whatever stands where the copy goes, a folder among them, is removed and the copy taken again from its bundle.
+TEST_F(GameCode, AFolderInPlaceOfTheExtractedCopyIsReplacedFromItsBundle) {
+    Publish({{"camp.ab", {{ModulePath, Module()}}, {}, {"Main"}}});
+    Start();
+    const std::string copy = ExtractPathOnceMerged(ModulePath);
+    Base::Directory::Create(copy + "/inside");
+    ASSERT_EQ(Outcome(), "entered");
+    EXPECT_TRUE(Logged("Camp runs"));
+    EXPECT_TRUE(Base::File::Exists(copy));
+    EXPECT_THAT(m_Cdn.Requests("*/content/*"), SizeIs(1));
 }
 
 TEST_F(GameCode, ADeferredModuleRunsWhenItsGroupArrives) {

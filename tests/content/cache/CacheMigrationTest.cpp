@@ -54,7 +54,7 @@ TEST_F(CacheMigration, LeavesEveryBundleLoadableWithNoRequest) {
     for (const auto& bundle : bundles) {
         const BundleData& record = RecordOf(bundle.Name);
         const auto request = WebRequestAssetBundle::GetAssetBundle(Cdn().Url(CdnPathOf(bundle.Name)), record.bundleHash,
-                                                                   record.bundleCrc, true);
+                                                                   record.bundleCrc, true, record.MaxLength());
         request->SendWebRequest().WaitForComplete();
         EXPECT_TRUE(WebRequestHandlerAssetBundle::GetContent(request)) << bundle.Name;
     }

@@ -59,7 +59,8 @@ protected:
     std::string LastRange() { return Cdn().Requests().back().Header("Range"); }
 
     RequestPtr Send(const std::string& url, uint32_t crc, bool load = false) {
-        const RequestPtr request = WebRequestAssetBundle::GetAssetBundle(url, Hash(), crc, load);
+        const RequestPtr request =
+            WebRequestAssetBundle::GetAssetBundle(url, Hash(), crc, load, RecordOf("a.ab").MaxLength());
         request->SendWebRequest();
         return request;
     }
@@ -233,6 +234,28 @@ TEST_F(Download, AFullDiskIsReportedAsSuch) {
     ExpectNotCached();
 }
 
+// A server that answers with far more than the record says fills no disk: the announced length is refused before a byte
+// is written, a body without one at the latest once it passes the record, and the next transfer still gets the bundle.
+TEST_F(Download, ABodyLongerThanItsRecordIsRefusedBeforeItFillsTheDisk) {
+    constexpr uint64_t Huge = 64ULL << 20;
+    const uint64_t limit = RecordOf("a.ab").MaxLength();
+    for (const bool announced : {true, false}) {
+        SCOPED_TRACE(announced ? "announced" : "chunked");
+        Forget();
+        Cdn().Inject("*", {.OmitLength = !announced, .Flood = Huge});
+        const RequestPtr request = Send();
+        EXPECT_NE(Finish(request).Code, ErrorCode::Success);
+        // A body without its length is refused for that too, whichever comes first.
+        if (announced) {
+            EXPECT_THAT(request->Result.Error, HasSubstr(fmt::format("more than the {} that it may hold", limit)));
+        }
+        EXPECT_LE(DownloadUtil::GetTempFileSize(DataFile()), static_cast<int64_t>(limit));
+        ExpectNotCached();
+        EXPECT_EQ(Finish(Send()).Code, ErrorCode::Success);
+        ExpectCached();
+    }
+}
+
 TEST_F(Download, ASelfSignedServerIsRefused) {
     const DevServer::Server impostor({.Content = CdnFolder(), .Tls = true});
     const RetrieveResult result = Finish(Send(impostor.Url(CdnPathOf("a.ab")), 0));
@@ -246,7 +269,7 @@ TEST_F(Download, ALocalAddressOrABadHashTouchesNothing) {
     const std::string victim = Testing::ScratchDir() / "victim";
     WriteFile(victim, "mine");
     for (const auto& [url, hash] : {std::pair{victim, Hash()}, {"", Hash()}, {Url(), "../.."}}) {
-        const RequestPtr request = WebRequestAssetBundle::GetAssetBundle(url, hash, 1, true);
+        const RequestPtr request = WebRequestAssetBundle::GetAssetBundle(url, hash, 1, true, UINT64_MAX);
         EXPECT_TRUE(request->SendWebRequest().isDone());
         request->WaitForComplete();
         EXPECT_EQ(request->Result.Code, ErrorCode::Unknown);
@@ -521,7 +544,8 @@ TEST_F(BatchDownload, TheNextRequestFindsEachBundleWhereItsHashPutsIt) {
         EXPECT_TRUE(CacheWatcher::IsVersionCached(hash));
         EXPECT_EQ(File::ReadBytes(EngineCacheMgr::GetCacheFilePath(hash)), BytesOf(bundle.Name));
         const RequestPtr request = WebRequestAssetBundle::GetAssetBundle(Cdn().Url(CdnPathOf(bundle.Name)), hash,
-                                                                         RecordOf(bundle.Name).bundleCrc, true);
+                                                                         RecordOf(bundle.Name).bundleCrc, true,
+                                                                         RecordOf(bundle.Name).MaxLength());
         request->SendWebRequest();
         ASSERT_TRUE(StepUntil([&] { return request->IsDone(); }));
         EXPECT_EQ(request->Result.Code, ErrorCode::Success);

@@ -560,6 +560,36 @@ TEST_F(Boot, StopsAtTheBoxThatSaysWhy) {
     EXPECT_TRUE(IsBlueButton(ColorAt(*box, SecondButton)));
 }
 
+// A first start whose content never comes has nothing to run: it says so, and from where, rather than enter a game
+// without code; the next start, with the CDN back, gets through.
+TEST_F(Boot, AFirstStartWhoseContentNeverArrivesStopsAtTheNetworkBox) {
+    m_Server.Inject("*/android/content/*", {.Status = 404}, DevServer::Server::Always);
+    EXPECT_EQ(Launch(), 1) << m_Output;
+    EXPECT_THAT(m_Output, HasSubstr("the boot stopped. Network error: The content could not be downloaded from " +
+                                    m_Server.Url() + "/"))
+        << m_Output;
+    EXPECT_THAT(m_Output, Not(HasSubstr("Game state resolver is null"))) << m_Output;
+    m_Server.ClearFaults();
+    EXPECT_EQ(Launch(), 0) << m_Output;
+}
+
+// Two clients over one folder would spoil each other's downloads: the second says so and ends, and the folder is free
+// again once the first has ended.
+TEST_F(Boot, ASecondClientOnTheSameDataFolderSaysSoAndEnds) {
+    const pid_t first = Start("");
+    ASSERT_TRUE(WaitFor("Identifying the device")) << Output();
+    std::string command = Command("--headless --exit-when-ready --server " + m_Server.Url());
+    command.replace(command.rfind(">output"), 7, ">second");
+    const int status = std::system(command.c_str());
+    const std::string second = Base::File::ReadText(ScratchDir() / "second");
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 3) << second;
+    EXPECT_EQ(second,
+              "kvn-client: another client is using the data folder " + (ScratchDir() / "player").string() + "\n");
+    Stop(first);
+    EXPECT_EQ(Launch(), 0) << m_Output;
+}
+
 TEST_F(Boot, ARetryOnTheErrorBoxBootsOnceTheGatewayIsUp) {
     // On the retry button, beside its caption, once the box that the line announces has had frames to open.
     const auto tapRetry = [] {
@@ -719,43 +749,57 @@ std::map<std::string, fs::path> CacheEntries(const fs::path& files) {
     return entries;
 }
 
-TEST_F(Boot, ACachedBundleThatCannotBeReadIsFetchedAgainInTheSameBoot) {
-    // Root reads whatever the modes say, so the client runs as a user of its own over a data folder it owns.
-    const std::string user = geteuid() == 0 ? "setpriv --reuid=65534 --regid=65534 --clear-groups" : "";
-    // It must reach the data folder through the test's scratch folders too.
-    for (fs::path folder = ScratchDir(); folder != fs::temp_directory_path() && folder != folder.parent_path();
-         folder = folder.parent_path()) {
-        fs::permissions(folder, fs::perms::group_exec | fs::perms::others_exec, fs::perm_options::add);
+/// Root reads whatever the modes say, so these boots run the client as a user of its own over a data folder it owns.
+class UnprivilegedBoot : public Boot {
+protected:
+    UnprivilegedBoot() {
+        // It must reach the data folder through the test's scratch folders too.
+        for (fs::path folder = ScratchDir(); folder != fs::temp_directory_path() && folder != folder.parent_path();
+             folder = folder.parent_path()) {
+            fs::permissions(folder, fs::perms::group_exec | fs::perms::others_exec, fs::perm_options::add);
+        }
+        Base::Directory::Create(m_Player);
+        if (geteuid() == 0) {
+            EXPECT_EQ(chown(m_Player.c_str(), 65534, 65534), 0);
+        }
     }
-    const fs::path player = ScratchDir() / "player", sound = ScratchDir() / "sound";
-    const auto restore = [&](const fs::path& from, const fs::path& to) {
+
+    int LaunchUnprivileged() {
+        return Run(fmt::format("--headless --exit-when-ready --server {}", m_Server.Url()), "", m_User);
+    }
+
+    /// Replaces one folder by a copy of another, modes and owners kept.
+    static void Restore(const fs::path& from, const fs::path& to) {
         const std::string command = fmt::format("rm -rf '{1}' && cp -a '{0}' '{1}'", from.string(), to.string());
         ASSERT_EQ(std::system(command.c_str()), 0) << command;
-    };
-    Base::Directory::Create(player);
-    if (geteuid() == 0) {
-        ASSERT_EQ(chown(player.c_str(), 65534, 65534), 0);
     }
-    const auto launch = [&] {
-        return Run(fmt::format("--headless --exit-when-ready --server {}", m_Server.Url()), "", user);
-    };
-    ASSERT_EQ(launch(), 0) << m_Output;
+
+    /// What the damage made is the client's as well.
+    void GiveThePlayerFolderToTheClient() const {
+        if (geteuid() == 0) {
+            ASSERT_EQ(std::system(fmt::format("chown -R 65534:65534 '{}'", m_Player.string()).c_str()), 0);
+        }
+    }
+
+    const std::string m_User = geteuid() == 0 ? "setpriv --reuid=65534 --regid=65534 --clear-groups" : "";
+    const fs::path m_Player = ScratchDir() / "player", m_Sound = ScratchDir() / "sound";
+};
+
+TEST_F(UnprivilegedBoot, ACachedBundleThatCannotBeReadIsFetchedAgainInTheSameBoot) {
+    ASSERT_EQ(LaunchUnprivileged(), 0) << m_Output;
     ASSERT_THAT(m_Output, HasSubstr("[Sample] Home: ")) << m_Output;
-    ASSERT_NO_FATAL_FAILURE(restore(player, sound));
-    const std::map<std::string, fs::path> entries = CacheEntries(sound / "files");
+    ASSERT_NO_FATAL_FAILURE(Restore(m_Player, m_Sound));
+    const std::map<std::string, fs::path> entries = CacheEntries(m_Sound / "files");
     ASSERT_GT(entries.size(), 2u);
 
     for (const EntryDamage& damage : EntryDamages) {
-        ASSERT_NO_FATAL_FAILURE(restore(sound, player));
-        for (const auto& [hash, entry] : CacheEntries(player / "files")) {
+        ASSERT_NO_FATAL_FAILURE(Restore(m_Sound, m_Player));
+        for (const auto& [hash, entry] : CacheEntries(m_Player / "files")) {
             damage.Apply(entry);
         }
-        // What the damage made is the client's as well.
-        if (geteuid() == 0) {
-            ASSERT_EQ(std::system(fmt::format("chown -R 65534:65534 '{}'", player.string()).c_str()), 0);
-        }
+        ASSERT_NO_FATAL_FAILURE(GiveThePlayerFolderToTheClient());
         const size_t earlier = Bundles(m_Server).size();
-        EXPECT_EQ(launch(), 0) << damage.What << "\n" << m_Output;
+        EXPECT_EQ(LaunchUnprivileged(), 0) << damage.What << "\n" << m_Output;
         EXPECT_THAT(m_Output, HasSubstr("[Sample] Home: ")) << damage.What << "\n" << m_Output;
         for (const char* failure : {"go == null", "Failed to load text asset", "the boot stopped"}) {
             EXPECT_THAT(m_Output, Not(HasSubstr(failure))) << damage.What << "\n" << m_Output;
@@ -773,22 +817,131 @@ TEST_F(Boot, ACachedBundleThatCannotBeReadIsFetchedAgainInTheSameBoot) {
         }
         EXPECT_EQ(hashes, damaged) << damage.What;
         // What the boot left is whole again.
-        for (const auto& [hash, entry] : CacheEntries(player / "files")) {
+        for (const auto& [hash, entry] : CacheEntries(m_Player / "files")) {
             EXPECT_TRUE(fs::is_regular_file(entry / "__data") && fs::is_regular_file(entry / "__info"))
                 << damage.What << " " << entry;
         }
     }
 }
 
+/// Damage to the data folder, beyond the bundle cache, that leaves a file or folder unreadable to its owner.
+struct FolderDamage {
+    const char* What;
+    void (*Apply)(const fs::path& files);
+};
+
+void Unreadable(const fs::path& path) {
+    fs::permissions(path, fs::perms::none);
+}
+
+const FolderDamage FolderDamages[] = {
+    {"an unreadable preferences file with a sound copy",
+     [](const fs::path& files) { Unreadable(files / "preferences.bin"); }},
+    {"a folder in place of the preferences file",
+     [](const fs::path& files) {
+         fs::remove(files / "preferences.bin");
+         fs::create_directories(files / "preferences.bin/inside");
+     }},
+    {"unreadable two-digit cache folders",
+     [](const fs::path& files) {
+         for (const auto& cache : fs::directory_iterator(files)) {
+             if (cache.is_directory() && cache.path().filename().string().starts_with("EngineCache")) {
+                 for (const auto& prefix : fs::directory_iterator(cache)) {
+                     Unreadable(prefix.path());
+                 }
+             }
+         }
+     }},
+    {"an unreadable manifest cache, with the repair flag",
+     [](const fs::path& files) {
+         Base::File::WriteAtomic(files / "FIX_ASSET_FLAG", "");
+         Unreadable(files / "ManifestCache");
+     }},
+    {"an unreadable folder of the extracted code",
+     [](const fs::path& files) {
+         for (const auto& entry : fs::recursive_directory_iterator(files / "extract")) {
+             if (entry.is_directory() && entry.path().filename() == "Game.dll") {
+                 Unreadable(entry.path());
+             }
+         }
+     }},
+    {"a folder in place of the extracted code",
+     [](const fs::path& files) {
+         for (const auto& entry : fs::recursive_directory_iterator(files / "extract")) {
+             if (entry.is_regular_file() && entry.path().parent_path().filename() == "Game.dll") {
+                 fs::remove(entry.path());
+                 fs::create_directories(entry.path() / "inside");
+             }
+         }
+     }},
+};
+
+// Each recovers in the same boot: the player reaches the home window, logged in, and no whole bundle is fetched again
+// but for those whose folder could not be read.
+TEST_F(UnprivilegedBoot, ADamagedDataFolderRecoversInTheSameBoot) {
+    ASSERT_EQ(LaunchUnprivileged(), 0) << m_Output;
+    ASSERT_NO_FATAL_FAILURE(Restore(m_Player, m_Sound));
+    for (const FolderDamage& damage : FolderDamages) {
+        ASSERT_NO_FATAL_FAILURE(Restore(m_Sound, m_Player));
+        damage.Apply(m_Player / "files");
+        ASSERT_NO_FATAL_FAILURE(GiveThePlayerFolderToTheClient());
+        EXPECT_EQ(LaunchUnprivileged(), 0) << damage.What << "\n" << m_Output;
+        EXPECT_THAT(m_Output, HasSubstr("[Sample] Home: ")) << damage.What << "\n" << m_Output;
+        for (const char* failure : {"Load assembly failed", "the boot stopped"}) {
+            EXPECT_THAT(m_Output, Not(HasSubstr(failure))) << damage.What << "\n" << m_Output;
+        }
+        EXPECT_FALSE(fs::exists(m_Player / "files/FIX_ASSET_FLAG")) << damage.What;
+    }
+}
+
+// Without the repair flag an unreadable manifest cache stops at the repair button; a repair that cannot mend it is
+// said once, and its flag does not stop every later boot.
+TEST_F(UnprivilegedBoot, AnUnreadableManifestCacheStopsAtTheRepairButtonWhichMendsIt) {
+    ASSERT_EQ(LaunchUnprivileged(), 0) << m_Output;
+    Unreadable(m_Player / "files/ManifestCache");
+    EXPECT_EQ(LaunchUnprivileged(), 1) << m_Output;
+    EXPECT_THAT(m_Output, HasSubstr("the boot stopped.")) << m_Output;
+    Base::File::WriteAtomic(m_Player / "files/FIX_ASSET_FLAG", "");
+    ASSERT_NO_FATAL_FAILURE(GiveThePlayerFolderToTheClient());
+    EXPECT_EQ(LaunchUnprivileged(), 0) << m_Output;
+    EXPECT_THAT(m_Output, HasSubstr("Repairing: clearing the manifest cache")) << m_Output;
+    EXPECT_FALSE(fs::exists(m_Player / "files/FIX_ASSET_FLAG"));
+}
+
+/// Spoils a byte of a cached bundle, which its check finds as it loads.
+void Garble(const fs::path& entry) {
+    Base::Bytes bytes = Base::File::ReadBytes(entry / "__data");
+    bytes[bytes.size() / 2] ^= 1;
+    Base::File::WriteAtomic(entry / "__data", bytes);
+}
+
 TEST_F(Boot, AGameWhoseFirstWindowCannotLoadIsNotReady) {
     ASSERT_EQ(Launch(), 0) << m_Output;
-    // Every bundle is gone, and the CDN serves none: the code and the tables run from their extracted copies.
+    // Every cached bundle is spoiled, and the CDN serves none: the code and the tables run from their extracted copies.
     for (const auto& [hash, entry] : CacheEntries(ScratchDir() / "player/files")) {
-        fs::remove_all(entry);
+        Garble(entry);
     }
     m_Server.Inject("*/android/content/*", {.Status = 404}, DevServer::Server::Always);
     EXPECT_EQ(Launch(), 1) << m_Output;
     EXPECT_THAT(m_Output, HasSubstr("the boot stopped. The window ")) << m_Output;
+    EXPECT_THAT(m_Output, Not(HasSubstr("\nready\n"))) << m_Output;
+}
+
+TEST_F(Boot, AGameWhoseTableCannotLoadIsNotReadyAndNamesIt) {
+    ASSERT_EQ(Launch(), 0) << m_Output;
+    // The bundles that hold the tables (the code's too, which runs from its extracted copy) are spoiled, and the CDN
+    // serves no bundle: the tables can be read from nowhere.
+    int spoiled = 0;
+    for (const auto& [hash, entry] : CacheEntries(ScratchDir() / "player/files")) {
+        if (Base::AsText(Base::File::ReadBytes(entry / "__data")).find("Config/Tables/") != std::string_view::npos) {
+            Garble(entry);
+            ++spoiled;
+        }
+    }
+    ASSERT_GT(spoiled, 0);
+    m_Server.Inject("*/android/content/*", {.Status = 404}, DevServer::Server::Always);
+    EXPECT_EQ(Launch(), 1) << m_Output;
+    EXPECT_THAT(m_Output, HasSubstr("the boot stopped. The table Assets/Q9/Config/Tables/")) << m_Output;
     EXPECT_THAT(m_Output, Not(HasSubstr("\nready\n"))) << m_Output;
 }
 

@@ -10,7 +10,10 @@
 #include <unistd.h>
 
 #include <atomic>
+#include <filesystem>
+#include <string>
 #include <thread>
+#include <vector>
 
 namespace {
 
@@ -109,6 +112,44 @@ TEST_F(ApplicationTest, ADamagedPreferencesFileIsReadFromTheCopyOfItsLastSave) {
         EXPECT_EQ(Preferences::GetInt("level"), 7);
         EXPECT_THAT(Errors(), testing::SizeIs(1)) << "the file is whole again";
     }
+}
+
+// A folder in the file's place reads the copy, and no save can replace it: each save fails without throwing, keeps the
+// changes, and only the first of them is logged, until one succeeds.
+TEST_F(ApplicationTest, ASaveThatFailsIsLoggedOnceAndKeepsTheChanges) {
+    Preferences::SetString("device", "first");
+    ASSERT_TRUE(Preferences::Save());
+    const std::string path = Preferences::FilePath();
+    ApplicationConfig config = Application::Config();
+    const auto reopen = [&](const std::filesystem::path& folder) {
+        config.PersistentDataPath = folder;
+        Application::Configure(config);
+        static_cast<void>(Preferences::HasKey("device"));
+    };
+    const std::filesystem::path folder = config.PersistentDataPath;
+    reopen(Testing::ScratchDir() / "elsewhere");
+    Base::File::Delete(path);
+    std::filesystem::create_directories(path + "/inside");
+    ClearLog();
+
+    reopen(folder);
+    EXPECT_EQ(Preferences::GetString("device"), "first");
+    for (const int level : {1, 2, 3}) {
+        Preferences::SetInt("level", level);
+        EXPECT_FALSE(Preferences::Save());
+    }
+    EXPECT_EQ(Preferences::GetInt("level"), 3);
+    const std::vector<std::string> errors = Errors();
+    ASSERT_EQ(errors.size(), 2U) << "the copy read, and one failed save";
+    EXPECT_THAT(errors[1], testing::HasSubstr("Preferences cannot be saved, and are kept until a save succeeds"));
+
+    std::filesystem::remove_all(path);
+    EXPECT_TRUE(Preferences::Save());
+    Preferences::SetInt("level", 4);
+    Base::File::Delete(path + ".last");
+    std::filesystem::create_directories(path + ".last/inside");
+    EXPECT_FALSE(Preferences::Save());
+    EXPECT_EQ(Errors().size(), 3U) << "a failure after a success is logged again";
 }
 
 TEST_F(ApplicationTest, StartingRemovesTheTemporariesThatKilledWritesLeft) {

@@ -13,7 +13,6 @@
 
 #include <fmt/format.h>
 
-#include <dirent.h>
 #include <fcntl.h>
 #include <filesystem>
 #include <mutex>
@@ -119,31 +118,6 @@ struct Descriptor {
         }
     }
 };
-
-/// Gives the owner the rights to list and empty each folder below `path`, so that it can be removed.
-void MendRights(const std::string& path) {
-    struct stat status{};
-    if (lstat(path.c_str(), &status) != 0 || !S_ISDIR(status.st_mode)) {
-        return;
-    }
-    if ((status.st_mode & S_IRWXU) != S_IRWXU) {
-        chmod(path.c_str(), (status.st_mode & 07777) | S_IRWXU);
-    }
-    DIR* folder = opendir(path.c_str());
-    if (!folder) {
-        return;
-    }
-    std::vector<std::string> children;
-    while (const dirent* child = readdir(folder)) {
-        if (std::string_view(child->d_name) != "." && std::string_view(child->d_name) != "..") {
-            children.push_back(path + "/" + child->d_name);
-        }
-    }
-    closedir(folder);
-    for (const std::string& child : children) {
-        MendRights(child);
-    }
-}
 
 std::optional<std::string> FindEntry(std::string_view name, const Hash128& hash) {
     if (!Base::Path::IsSafeName(name)) {
@@ -252,11 +226,15 @@ bool BundleCache::IsReadable(const std::string& entry) {
 }
 
 bool BundleCache::RemoveEntry(const std::string& entry) {
+    // A folder above the entry that the owner may not enter hides it as well as its own rights would.
+    for (const std::string& folder : AllPaths()) {
+        Base::Directory::MendRightsDownTo(folder, entry);
+    }
     struct stat status{};
     if (lstat(entry.c_str(), &status) != 0) {
         return false;
     }
-    MendRights(entry);
+    Base::Directory::MendRights(entry);
     std::error_code error;
     std::filesystem::remove_all(entry, error);
     if (error) {

@@ -38,8 +38,8 @@ public:
     /// Whether the entry is a folder that can be listed, whose data and info files, where there, are plain files that
     /// can be read; an entry that is not there is whole. Anything else is damage that no load or download gets past.
     [[nodiscard]] static bool IsReadable(const std::string& entry);
-    /// Removes an entry folder with all it holds, first giving its owner back the rights that removal needs, and says
-    /// whether it was there. Throws IOException when it stays.
+    /// Removes an entry folder with all it holds, first giving its owner back the rights that removal needs, from the
+    /// cache folder down, and says whether it was there. Throws IOException when it stays.
     static bool RemoveEntry(const std::string& entry);
     /// Removes the entry when it is not readable, and says whether it was not. Logs what it cannot remove.
     static bool RemoveIfUnreadable(const std::string& entry);

@@ -6,6 +6,7 @@
 #include <fmt/format.h>
 
 #include <algorithm>
+#include <unistd.h>
 
 namespace Engine {
 namespace {
@@ -46,8 +47,8 @@ FileReceiver::Action FileReceiver::Resume(const WebResponse& response, uint64_t 
     return Action::Append;
 }
 
-FileReceiver::FileReceiver(std::filesystem::path path, Policy policy)
-    : m_Path(std::move(path)), m_Policy(std::move(policy)) {
+FileReceiver::FileReceiver(std::filesystem::path path, Policy policy, uint64_t limit)
+    : m_Path(std::move(path)), m_Policy(std::move(policy)), m_Limit(limit) {
     Open("abe");
 }
 
@@ -59,7 +60,12 @@ void FileReceiver::Open(const char* mode) {
     }
     // Unbuffered, so that a full disk shows at the write that meets it.
     std::setvbuf(m_File.get(), nullptr, _IONBF, 0);
-    m_Offset = static_cast<uint64_t>(ftello(m_File.get()));
+    m_Offset = m_Length = static_cast<uint64_t>(ftello(m_File.get()));
+}
+
+void FileReceiver::Refuse(uint64_t length) const {
+    throw Base::OverflowException(fmt::format(
+        "The body would make {} {} bytes long, more than the {} that it may hold.", m_Path.string(), length, m_Limit));
 }
 
 void FileReceiver::Fail() const {
@@ -68,6 +74,13 @@ void FileReceiver::Fail() const {
 
 void FileReceiver::Begin(const WebResponse& response) {
     const Action action = m_Policy(response, m_Offset);
+    // Refused before a byte is written, and before a restart empties what is there.
+    if (const std::optional<uint64_t> length = response.ContentLength(); length && action != Action::Discard) {
+        const uint64_t start = action == Action::Append ? m_Offset.load() : 0;
+        if (*length > m_Limit || start > m_Limit - *length) {
+            Refuse(start + std::min(*length, UINT64_MAX - start));
+        }
+    }
     if (action == Action::Discard) {
         m_File.reset();
     } else if (action == Action::Restart && m_Offset > 0) {
@@ -76,9 +89,20 @@ void FileReceiver::Begin(const WebResponse& response) {
 }
 
 void FileReceiver::Write(Base::ByteView bytes) {
-    if (m_File && std::fwrite(bytes.data(), 1, bytes.size(), m_File.get()) != bytes.size()) {
+    if (!m_File) {
+        return;
+    }
+    if (bytes.size() > m_Limit - m_Length) {
+        // What came of this body is not the file: the next transfer resumes from what was there before it.
+        if (ftruncate(fileno(m_File.get()), static_cast<off_t>(m_Offset.load())) != 0) {
+            Fail();
+        }
+        Refuse(m_Length + bytes.size());
+    }
+    if (std::fwrite(bytes.data(), 1, bytes.size(), m_File.get()) != bytes.size()) {
         Fail();
     }
+    m_Length += bytes.size();
 }
 
 void FileReceiver::End(bool) {

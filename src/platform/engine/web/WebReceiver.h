@@ -65,8 +65,9 @@ public:
     /// Appends a 206 that starts at the file's end and refuses any other, restarts on 200, and discards the rest.
     static Action Resume(const WebResponse& response, uint64_t fileLength);
 
-    /// Opens or creates the file; throws IOException.
-    explicit FileReceiver(std::filesystem::path path, Policy policy = Resume);
+    /// Opens or creates the file; throws IOException. The file never grows past `limit`: a body that announces more,
+    /// or brings more, ends the request with OverflowException and leaves the file as it was before the body.
+    explicit FileReceiver(std::filesystem::path path, Policy policy = Resume, uint64_t limit = UINT64_MAX);
 
     /// The bytes that the body follows: the file's length when it was opened, or 0 once it has been restarted.
     [[nodiscard]] uint64_t Offset() const noexcept { return m_Offset; }
@@ -78,9 +79,13 @@ public:
 private:
     void Open(const char* mode);
     [[noreturn]] void Fail() const;
+    [[noreturn]] void Refuse(uint64_t length) const;
 
     std::filesystem::path m_Path;
     Policy m_Policy;
+    uint64_t m_Limit;
+    /// What the file holds, as far as this receiver has written it.
+    uint64_t m_Length = 0;
     std::unique_ptr<FILE, int (*)(FILE*)> m_File{nullptr, std::fclose};
     std::atomic<uint64_t> m_Offset = 0;
 };

@@ -72,12 +72,8 @@ void SetStatus(UdidStatus status) {
 void SaveUDID(const std::string& udid) {
     NYX_LOG("SaveUDID externnal is" + udid);
     Preferences::SetString(TheStore().UdidKey, udid);
-    try {
-        Preferences::Save();
-    } catch (const Base::IOException& error) {
-        // A full disk must not stop a login. The value stays in memory and goes out with the next save.
-        NYX_ERROR("SaveUDID failed.e=" + error.Message());
-    }
+    // A full disk must not stop a login: a failed save keeps the value in memory for the next one.
+    Preferences::Save();
 }
 
 std::string ReadUDID() {

@@ -40,13 +40,10 @@ std::string SourceKey(const std::string& cacheKey) {
     return cacheKey + "_address";
 }
 
-/// The stored answer only speeds up the next start, so a failure to write it does not fail discovery.
+/// The stored answer only speeds up the next start, so a failure to write it, which the store logs, does not fail
+/// discovery.
 void SavePreferences() {
-    try {
-        Engine::Preferences::Save();
-    } catch (const Base::IOException& error) {
-        NYX_ERROR("Fail save names.{0}", Base::Describe(error));
-    }
+    Engine::Preferences::Save();
 }
 
 std::string WithData(const std::string& message, const Body& data) {
