@@ -78,6 +78,35 @@ bool IsStandardNumber(std::string_view word) {
     return at == word.size();
 }
 
+/// Whether a number in the standard form that no double holds is too small for one rather than too large: the power of
+/// ten of its first digit that is not zero is below 0. Such a number is as near to zero as a double can say.
+bool IsBelowEveryDouble(std::string_view word) {
+    const size_t start = word.starts_with('-') ? 1 : 0;
+    const size_t exponentAt = std::min(word.find_first_of("eE"), word.size());
+    const std::string_view mantissa = word.substr(start, exponentAt - start);
+    const size_t point = std::min(mantissa.find('.'), mantissa.size());
+    int64_t power = 0; // One more than the power of ten of the first digit that is not zero.
+    if (mantissa.substr(0, point) != "0") {
+        power = static_cast<int64_t>(point);
+    } else {
+        const size_t zeros = mantissa.find_first_not_of('0', point + 1);
+        if (zeros == NotFound) {
+            return false;
+        }
+        power = -static_cast<int64_t>(zeros - point - 1);
+    }
+    // The exponent may have any number of digits; past a few thousand its sign alone decides.
+    constexpr int64_t Saturated = 100'000;
+    std::string_view exponent = word.substr(std::min(exponentAt + 1, word.size()));
+    const bool negative = exponent.starts_with('-');
+    exponent.remove_prefix(exponent.starts_with('-') || exponent.starts_with('+') ? 1 : 0);
+    int64_t size = 0;
+    for (const char digit : exponent) {
+        size = std::min(size * 10 + (digit - '0'), Saturated);
+    }
+    return power - 1 + (negative ? -size : size) < 0;
+}
+
 Value ParseNumber(std::string_view word, BadNumber badNumber) {
     // A reply's number may decide what is kept or dropped: one that standard JSON would not take is not a number there.
     if (badNumber == BadNumber::NotANumber && !IsStandardNumber(word)) {
@@ -91,6 +120,10 @@ Value ParseNumber(std::string_view word, BadNumber badNumber) {
         return *real;
     }
     if (badNumber == BadNumber::NotANumber) {
+        // 1e-400 is a number every reader takes, as 0; 1e400 is none.
+        if (IsBelowEveryDouble(word)) {
+            return word.starts_with('-') ? -0.0 : 0.0;
+        }
         return std::numeric_limits<double>::quiet_NaN();
     }
     return Contains(word, ".") ? Value(0.0) : Value(0);

@@ -41,6 +41,14 @@ TEST(SdkJson, ANumberThatDoesNotParseIsNoTextIdCodeOrBoolean) {
     }
     EXPECT_TRUE(PlainJSON::Deserialize("[1e5,-0,0,0.5,-0.0e-1,10E2]") ==
                 Base::Value(Base::ValueList{1e5, 0, 0, 0.5, -0.0, 10e2}));
+    // A number too small for any double is read, as every reader reads it: zero, of its sign. Too large is no number.
+    const Base::Value tiny =
+        PlainJSON::Deserialize("[1e-400,-1e-400,0.00001e-320,4e-320,1000e-326,1e999999999999999,[]]");
+    ASSERT_TRUE(tiny.IsList() && tiny.AsList().size() == 7U);
+    const Base::ValueList& small = tiny.AsList();
+    EXPECT_TRUE(Base::ValueList(small.begin(), small.begin() + 5) == (Base::ValueList{0.0, -0.0, 0.0, 4e-320, 1e-323}));
+    EXPECT_TRUE(std::signbit(small[1].AsDouble()) && !std::signbit(small[0].AsDouble()));
+    EXPECT_TRUE(std::isnan(small[5].AsDouble()));
 
     const Base::Value reply = PlainJSON::Deserialize(
         R"({"text":"0","whole":-42,"null":null,"fraction":0.0,"yes":true,"list":[0],"map":{},"huge":1e999,"px":12px})");
