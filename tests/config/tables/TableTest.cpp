@@ -106,6 +106,38 @@ TEST(TableFile, EveryTruncationIsAnError) {
     }
 }
 
+// Damage that no check can see, as a flipped bit in a float, may change a value; any other is refused, and no row is
+// ever answered for another key.
+TEST(TableFile, ADamagedFileIsRefusedOrReadRowByRowNeverAsAnotherRow) {
+    const auto expectSound = [](const Base::Bytes& bytes, const std::string& damage) {
+        CfgReader reader;
+        try {
+            const auto table = reader.DoStartRead<Unit>(std::make_shared<Base::MemoryStream>(Base::Bytes(bytes)));
+            for (int64_t position = 0; table && position < reader.Count(); ++position) {
+                const int32_t id = reader.GetIdAtRowIndex(static_cast<int>(position));
+                try {
+                    const auto row = reader.DoRead<Unit>(id);
+                    ASSERT_NE(row, nullptr) << damage;
+                    EXPECT_EQ(row->Id, id) << damage;
+                } catch (const Base::Exception&) {
+                }
+            }
+        } catch (const Base::Exception&) {
+        }
+    };
+    const Base::Bytes file = Pack::BuildTable(Base::Json::Parse(
+        UnitSource(std::string(FullRow) + R"(, {"Id": 301, "Name": "x"}, {"Id": 302, "Ints": [5]})")));
+    expectSound(Base::Bytes(file.size()), "zeroed");
+    expectSound(Base::Bytes(file.begin(), file.begin() + std::ssize(file) / 2), "halved");
+    for (size_t position = 0; position < file.size(); ++position) {
+        for (const uint8_t flip : {0xFF, 0x01, 0x02, 0x40, 0x80}) {
+            Base::Bytes damaged = file;
+            damaged[position] ^= flip;
+            expectSound(damaged, fmt::format("byte {} ^ {:#x}", position, flip));
+        }
+    }
+}
+
 TEST(TableFile, CountsOffsetsAndIndicesAreChecked) {
     const auto with = [](size_t position, uint8_t byte) {
         Base::Bytes bytes = HandWritten;
