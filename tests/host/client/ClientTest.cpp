@@ -857,6 +857,11 @@ const FolderDamage FolderDamages[] = {
              }
          }
      }},
+    {"a file in place of the extract folder",
+     [](const fs::path& files) {
+         fs::remove_all(files / "extract");
+         Base::File::WriteAtomic(files / "extract", "");
+     }},
 };
 
 // Each recovers in the same boot: the player reaches the home window, logged in, and no whole bundle is fetched again
