@@ -159,20 +159,7 @@ bool TakesThePlace(const std::string& path) {
 /// Removes whatever stands at a copy's path, or in place of a folder on the way to it, first giving the owner back the
 /// rights that it needs there.
 void RemoveCopy(const std::string& path) {
-    const std::filesystem::path root = std::filesystem::path(ResourceMgr::ExtractDirectory()).lexically_normal();
-    Base::Directory::MendRightsDownTo(root, path);
-    // A file where one of those folders belongs hides the copy as well as a folder in the copy's place does.
-    for (std::filesystem::path folder = std::filesystem::path(path).lexically_normal().parent_path();
-         !folder.empty() && folder.native().starts_with(root.native()); folder = folder.parent_path()) {
-        struct stat status{};
-        if (lstat(folder.c_str(), &status) == 0 && !S_ISDIR(status.st_mode)) {
-            Base::File::Delete(folder);
-            break;
-        }
-        if (folder == root) {
-            break;
-        }
-    }
+    Base::Directory::ClearWayDownTo(ResourceMgr::ExtractDirectory(), path);
     Base::Directory::MendRights(path);
     std::error_code error;
     std::filesystem::remove_all(path, error);
