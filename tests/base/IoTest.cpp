@@ -55,7 +55,7 @@ TEST(File, TellsFailuresApart) {
 }
 
 // The modes are what is checked: root, which the tests may run as, reads and enters folders whatever they say.
-TEST(Directory, MendsTheOwnersRightsBelowAFolderAndOnTheWayToAPath) {
+TEST(Directory, MendsTheOwnersRightsBelowAFolderAndClearsTheWayToAPath) {
     namespace fs = std::filesystem;
     const auto mode = [](const std::string& path) { return fs::status(path).permissions() & fs::perms::owner_all; };
     Directory::Create(Scratch("root/a/b/entry/inner"));
@@ -63,17 +63,27 @@ TEST(Directory, MendsTheOwnersRightsBelowAFolderAndOnTheWayToAPath) {
     for (const char* folder : {"outside", "root", "root/a", "root/a/b", "root/a/b/entry", "root/a/b/entry/inner"}) {
         fs::permissions(Scratch(folder), fs::perms::none);
     }
-    Directory::MendRightsDownTo(Scratch("root"), Scratch("root/a/b/entry"));
+    Directory::ClearWayDownTo(Scratch("root"), Scratch("root/a/b/entry"));
     for (const char* folder : {"root", "root/a", "root/a/b"}) {
         EXPECT_EQ(mode(Scratch(folder)), fs::perms::owner_all) << folder;
     }
     EXPECT_EQ(mode(Scratch("root/a/b/entry")), fs::perms::none) << "the path itself is not on the way";
-    Directory::MendRightsDownTo(Scratch("root"), Scratch("outside/x"));
+    Directory::ClearWayDownTo(Scratch("root"), Scratch("outside/x"));
     EXPECT_EQ(mode(Scratch("outside")), fs::perms::none) << "a path outside the root";
 
     Directory::MendRights(Scratch("root/a/b/entry"));
     EXPECT_EQ(mode(Scratch("root/a/b/entry")), fs::perms::owner_all);
     EXPECT_EQ(mode(Scratch("root/a/b/entry/inner")), fs::perms::owner_all);
+    // A file in place of a folder on the way goes; the file at the path itself stays.
+    Directory::Delete(Scratch("root/a/b/entry/inner"));
+    File::WriteAtomic(Scratch("root/a/b/entry/inner"), "in the way");
+    Directory::ClearWayDownTo(Scratch("root"), Scratch("root/a/b/entry/inner/x/y"));
+    EXPECT_FALSE(File::Exists(Scratch("root/a/b/entry/inner")));
+    EXPECT_TRUE(Directory::Exists(Scratch("root/a/b/entry")));
+    File::WriteAtomic(Scratch("root/a/b/entry/file"), "kept");
+    Directory::ClearWayDownTo(Scratch("root"), Scratch("root/a/b/entry/file"));
+    EXPECT_TRUE(File::Exists(Scratch("root/a/b/entry/file")));
+
     fs::permissions(Scratch("outside"), fs::perms::owner_all);
     EXPECT_TRUE(Directory::Delete(Scratch("root")));
 }

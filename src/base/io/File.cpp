@@ -299,19 +299,26 @@ void Directory::MendRights(const std::string& path) noexcept {
     }
 }
 
-void Directory::MendRightsDownTo(const std::string& root, const std::string& path) noexcept {
+void Directory::ClearWayDownTo(const std::string& root, const std::string& path) noexcept {
     const fs::path base = fs::path(root).lexically_normal(), target = fs::path(path).lexically_normal();
     const auto [rootEnd, targetAt] = std::ranges::mismatch(base, target);
     if (rootEnd != base.end() && !rootEnd->empty()) {
         return;
     }
-    fs::path folder = base;
-    MendFolder(folder.string());
+    std::vector<fs::path> way{base};
     for (auto part = targetAt; part != target.end() && std::next(part) != target.end(); ++part) {
-        if (part->empty()) {
-            continue;
+        if (!part->empty()) {
+            way.push_back(way.back() / *part);
         }
-        folder /= *part;
+    }
+    for (const fs::path& folder : way) {
+        struct stat status{};
+        if (lstat(folder.c_str(), &status) == 0 && !S_ISDIR(status.st_mode)) {
+            // Only a folder belongs here, and what stands in its place hides all below it.
+            std::error_code ignored;
+            fs::remove(folder, ignored);
+            return;
+        }
         if (!MendFolder(folder.string())) {
             return;
         }

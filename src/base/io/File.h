@@ -63,9 +63,10 @@ bool Delete(const std::string& path);
 /// Gives the owner the rights to list, enter and change the folder at `path` and every folder below it, so that what
 /// they hold can be read, replaced or removed. What is not a folder, or not the owner's to change, is left as it is.
 void MendRights(const std::string& path) noexcept;
-/// The same for each folder from `root` down to the one that holds `path`, without which `path` cannot be reached;
-/// nothing when `path` does not lie below `root`.
-void MendRightsDownTo(const std::string& root, const std::string& path) noexcept;
+/// The same for each folder from `root` down to the one that holds `path`, without which `path` cannot be reached, and
+/// removes a file that stands in place of one of those folders; nothing when `path` does not lie below `root`. Only for
+/// folders whose content may be taken again, such as caches.
+void ClearWayDownTo(const std::string& root, const std::string& path) noexcept;
 void Move(const std::string& from, const std::string& to);
 
 /// The sorted paths, each starting with `path`, of the entries whose name matches the `*` and `?` pattern.

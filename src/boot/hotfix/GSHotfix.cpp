@@ -157,9 +157,10 @@ bool TakesThePlace(const std::string& path) {
     return lstat(path.c_str(), &status) == 0 || errno != ENOENT;
 }
 
-/// Removes whatever stands at a copy's path, first giving the owner back the rights that it needs there.
+/// Removes whatever stands at a copy's path, or in place of a folder on the way to it, first giving the owner back the
+/// rights that it needs there.
 void RemoveCopy(const std::string& path) {
-    Base::Directory::MendRightsDownTo(ResourceMgr::ExtractDirectory(), path);
+    Base::Directory::ClearWayDownTo(ResourceMgr::ExtractDirectory(), path);
     Base::Directory::MendRights(path);
     std::error_code error;
     std::filesystem::remove_all(path, error);

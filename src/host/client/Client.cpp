@@ -61,13 +61,13 @@ void OnInterrupt(int) {
 }
 
 /// Two clients over one data folder would write the same downloads and files over each other: the first to start holds
-/// this lock until it ends, and the kernel lets it go however the process ends. Null when another holds it.
+/// this lock until it ends, and the kernel lets it go however the process ends. The lock is the folder's own, so that
+/// no file of its own can be left behind damaged, unreadable or with a folder in its place. Null when another holds it.
 std::unique_ptr<int, void (*)(int*)> LockDataFolder(const fs::path& data) {
     fs::create_directories(data);
-    const fs::path lock = data / "lock";
-    const int descriptor = open(lock.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
+    const int descriptor = open(data.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (descriptor < 0) {
-        Base::ThrowFileError(errno, lock);
+        Base::ThrowFileError(errno, data);
     }
     std::unique_ptr<int, void (*)(int*)> held(new int(descriptor), [](int* held) {
         close(*held);
@@ -77,7 +77,7 @@ std::unique_ptr<int, void (*)(int*)> LockDataFolder(const fs::path& data) {
         return held;
     }
     if (errno != EWOULDBLOCK) {
-        Base::ThrowFileError(errno, lock);
+        Base::ThrowFileError(errno, data);
     }
     return {nullptr, [](int*) {}};
 }

@@ -874,6 +874,25 @@ const FolderDamage FolderDamages[] = {
              }
          }
      }},
+    {"a file in place of a two-digit cache folder",
+     [](const fs::path& files) {
+         fs::path prefix;
+         for (const auto& cache : fs::directory_iterator(files)) {
+             if (cache.is_directory() && cache.path().filename().string().starts_with("EngineCache")) {
+                 for (const auto& folder : fs::directory_iterator(cache)) {
+                     prefix = folder.path();
+                 }
+             }
+         }
+         ASSERT_FALSE(prefix.empty());
+         fs::remove_all(prefix);
+         Base::File::WriteAtomic(prefix, "");
+     }},
+    {"a file in place of the extract folder",
+     [](const fs::path& files) {
+         fs::remove_all(files / "extract");
+         Base::File::WriteAtomic(files / "extract", "");
+     }},
 };
 
 // Each recovers in the same boot: the player reaches the home window, logged in, and no whole bundle is fetched again

@@ -226,9 +226,10 @@ bool BundleCache::IsReadable(const std::string& entry) {
 }
 
 bool BundleCache::RemoveEntry(const std::string& entry) {
-    // A folder above the entry that the owner may not enter hides it as well as its own rights would.
+    // A folder above the entry that the owner may not enter, or a file in its place, hides it as well as its own rights
+    // would.
     for (const std::string& folder : AllPaths()) {
-        Base::Directory::MendRightsDownTo(folder, entry);
+        Base::Directory::ClearWayDownTo(folder, entry);
     }
     struct stat status{};
     if (lstat(entry.c_str(), &status) != 0) {
