@@ -80,6 +80,8 @@ public:
     [[nodiscard]] static std::string ConvertEditorPathToBundleName(std::string_view editorPath);
 
     /// These two run on any thread.
+    /// Whether the package holds a bundle of each name that the source lists, in whatever version.
+    [[nodiscard]] static bool PackageHoldsEveryBundleOf(const BundleSource& source);
     [[nodiscard]] static bool IsBundleInPack(std::string_view bundleName, std::string_view bundleHash);
     [[nodiscard]] static bool IsBundleInPackOrCached(std::string_view bundleName, std::string_view bundleHash);
     [[nodiscard]] static bool IsAllBundlesInPackOrCached(const BundleDataMap& bundleDatas);

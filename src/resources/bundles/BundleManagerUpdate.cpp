@@ -243,8 +243,10 @@ Base::Task<> BundleManager::PullAndMergeBundleManifest(std::vector<UpdateType> u
             continue;
         }
         auto usable = UsableVersionOf(source);
-        // Without a complete version of what the logo fetches, the game has no code and no first state to run.
-        if (!usable && source->update_type == UpdateType::UpdateInLogo) {
+        // Without a complete version of what the logo fetches, downloaded or in the package, the game has no code and
+        // no first state to run. A package that holds each of its bundles, in an older version, runs until a download
+        // completes.
+        if (!usable && source->update_type == UpdateType::UpdateInLogo && !PackageHoldsEveryBundleOf(*source)) {
             throw BundleDownloadException(
                 Base::Format("The content could not be downloaded from {0}",
                              s_LastUnfetched.empty() ? ResourceMgr::RootPath() : s_LastUnfetched));
@@ -252,6 +254,18 @@ Base::Task<> BundleManager::PullAndMergeBundleManifest(std::vector<UpdateType> u
         chosen.push_back(std::move(usable));
     }
     MergeBundleManifest(chosen);
+}
+
+bool BundleManager::PackageHoldsEveryBundleOf(const BundleSource& source) {
+    if (!source.manifests || source.manifests->empty()) {
+        return false;
+    }
+    const auto packaged = LocalBundles();
+    return std::ranges::all_of(*source.manifests, [&](const auto& manifest) {
+        return manifest && std::ranges::all_of(manifest->Datas(), [&](const auto& entry) {
+                   return packaged->find(entry.first) != packaged->end();
+               });
+    });
 }
 
 int BundleManager::ChangedCount() {
