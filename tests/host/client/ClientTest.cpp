@@ -840,6 +840,11 @@ const FolderDamage FolderDamages[] = {
          Base::File::WriteAtomic(files / "FIX_ASSET_FLAG", "");
          Unreadable(files / "ManifestCache");
      }},
+    {"a file in place of the manifest cache",
+     [](const fs::path& files) {
+         fs::remove_all(files / "ManifestCache");
+         Base::File::WriteAtomic(files / "ManifestCache", "");
+     }},
     {"an unreadable folder of the extracted code",
      [](const fs::path& files) {
          for (const auto& entry : fs::recursive_directory_iterator(files / "extract")) {
