@@ -840,6 +840,7 @@ const FolderDamage FolderDamages[] = {
          Base::File::WriteAtomic(files / "FIX_ASSET_FLAG", "");
          Unreadable(files / "ManifestCache");
      }},
+    {"an unreadable folder of the player's files", [](const fs::path& files) { Unreadable(files); }},
     {"a file in place of the manifest cache",
      [](const fs::path& files) {
          fs::remove_all(files / "ManifestCache");
