@@ -324,7 +324,8 @@ TEST_F(WebRequestTest, AppendsOnlyWhatContinuesTheFile) {
 // as it was, for the next transfer to resume.
 TEST_F(WebRequestTest, AFileReceiverRefusesABodyThatWouldPassItsLimit) {
     for (const bool announced : {true, false}) {
-        for (const uint64_t limit : {uint64_t{9}, uint64_t{10}}) {
+        // The file may hold more than the limit already, as from a transfer that had none.
+        for (const uint64_t limit : {uint64_t{2}, uint64_t{9}, uint64_t{10}}) {
             SCOPED_TRACE(fmt::format("{}, limit {}", announced ? "announced" : "chunked", limit));
             Base::File::WriteAtomic(PathOf("part"), std::string_view("abc"));
             m_Server.Inject("/file", {.OmitLength = !announced});

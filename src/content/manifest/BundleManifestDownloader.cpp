@@ -164,6 +164,9 @@ void BundleManifestDownloader::SaveBundleManifestToCache(Base::ByteView data, st
         throw Base::ArgumentException(Base::Format("Version '{0}' of '{1}' cannot be cached.", version, sourceName));
     }
     const std::string path = BundleUtility::GetBundleManifestCachePath(sourceName, version);
+    // A folder on the way that the owner may not enter, or a file in its place, would refuse every save, and so every
+    // boot: the cache holds nothing that cannot be pulled again.
+    Base::Directory::ClearWayDownTo(BundleUtility::ManifestCache(), path);
     Base::Directory::CreateParent(path);
     Base::File::WriteAtomic(path, data);
 }

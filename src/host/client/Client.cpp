@@ -160,6 +160,8 @@ int RunClient(const Options& options, const std::function<void()>& launch) {
             fmt::print(stderr, "kvn-client: another client is using the data folder {}\n", data.string());
             return DataFolderInUse;
         }
+        // The player's folders are the client's own: one that it may not enter or change would stop every start.
+        Base::Directory::ClearWayDownTo(data, data / "files" / "any");
         ConfigureEngine(options);
         const std::unique_ptr<Window> window = OpenDisplay(options);
         // From the request to quit, a signal's or the game's, to the end of shutdown: what a player waits for once

@@ -857,6 +857,12 @@ const FolderDamage FolderDamages[] = {
          Base::File::WriteAtomic(files / "FIX_ASSET_FLAG", "");
          Unreadable(files / "ManifestCache");
      }},
+    {"an unreadable folder of the player's files", [](const fs::path& files) { Unreadable(files); }},
+    {"a file in place of the manifest cache",
+     [](const fs::path& files) {
+         fs::remove_all(files / "ManifestCache");
+         Base::File::WriteAtomic(files / "ManifestCache", "");
+     }},
     {"an unreadable folder of the extracted code",
      [](const fs::path& files) {
          for (const auto& entry : fs::recursive_directory_iterator(files / "extract")) {
@@ -913,18 +919,30 @@ TEST_F(UnprivilegedBoot, ADamagedDataFolderRecoversInTheSameBoot) {
     }
 }
 
-// Without the repair flag an unreadable manifest cache stops at the repair button; a repair that cannot mend it is
-// said once, and its flag does not stop every later boot.
-TEST_F(UnprivilegedBoot, AnUnreadableManifestCacheStopsAtTheRepairButtonWhichMendsIt) {
+// An unreadable manifest cache is mended in the boot that meets it. A repair that cannot mend it, as the cache is not
+// the client's to change, says so once and clears its flag, so that it does not stop every later boot the same way.
+TEST_F(UnprivilegedBoot, AnUnreadableManifestCacheIsMendedAndARepairThatFailsEndsOnce) {
     ASSERT_EQ(LaunchUnprivileged(), 0) << m_Output;
     Unreadable(m_Player / "files/ManifestCache");
-    EXPECT_EQ(LaunchUnprivileged(), 1) << m_Output;
-    EXPECT_THAT(m_Output, HasSubstr("the boot stopped.")) << m_Output;
-    Base::File::WriteAtomic(m_Player / "files/FIX_ASSET_FLAG", "");
     ASSERT_NO_FATAL_FAILURE(GiveThePlayerFolderToTheClient());
     EXPECT_EQ(LaunchUnprivileged(), 0) << m_Output;
-    EXPECT_THAT(m_Output, HasSubstr("Repairing: clearing the manifest cache")) << m_Output;
-    EXPECT_FALSE(fs::exists(m_Player / "files/FIX_ASSET_FLAG"));
+    EXPECT_THAT(m_Output, HasSubstr("[Sample] Home: ")) << m_Output;
+    if (geteuid() != 0) {
+        GTEST_SKIP() << "Only root can make a folder that the client may not change.";
+    }
+    const fs::path flag = m_Player / "files/FIX_ASSET_FLAG", cache = m_Player / "files/ManifestCache";
+    Base::File::WriteAtomic(flag, "");
+    ASSERT_NO_FATAL_FAILURE(GiveThePlayerFolderToTheClient());
+    ASSERT_EQ(chown(cache.c_str(), 0, 0), 0);
+    Unreadable(cache);
+    EXPECT_EQ(LaunchUnprivileged(), 1) << m_Output;
+    size_t said = 0;
+    for (size_t at = m_Output.find("Failed to fix asset"); at != std::string::npos;
+         at = m_Output.find("Failed to fix asset", at + 1)) {
+        ++said;
+    }
+    EXPECT_EQ(said, 1u) << m_Output;
+    EXPECT_FALSE(fs::exists(flag));
 }
 
 /// Spoils a byte of a cached bundle, which its check finds as it loads.

@@ -92,7 +92,8 @@ void FileReceiver::Write(Base::ByteView bytes) {
     if (!m_File) {
         return;
     }
-    if (bytes.size() > m_Limit - m_Length) {
+    // A file that was already longer than the limit takes nothing more.
+    if (m_Length > m_Limit || bytes.size() > m_Limit - m_Length) {
         // What came of this body is not the file: the next transfer resumes from what was there before it.
         if (ftruncate(fileno(m_File.get()), static_cast<off_t>(m_Offset.load())) != 0) {
             Fail();
