@@ -84,6 +84,23 @@ std::optional<int64_t> DbidIn(std::string_view text, bool last) {
     return found;
 }
 
+/// The answer that stands in for one that will never come: the request's own callback hears it as a failure.
+Base::ValueMap FailureFrame(const std::string& type, const std::string& msgId, int64_t code,
+                            const std::string& message) {
+    Base::ValueMap failure;
+    failure.Set("type", type);
+    failure.Set("msg_id", msgId);
+    failure.Set("content", nullptr);
+    failure.Set("result", nullptr);
+    failure.Set("success", false);
+    failure.Set("err_code", code);
+    failure.Set("err_msg", message);
+    return failure;
+}
+
+/// The error code of a request that was never sent, as the connection was gone.
+constexpr int64_t UnsentCode = 503;
+
 } // namespace
 
 /// Forwards the transport's reports to the core.
@@ -248,18 +265,19 @@ void WsChatManager::SendMessage(const std::string& frame) {
     if (frame.size() > ChatLimits::MaxFrameBytes) {
         NYX_ERROR(Base::Format("WsChatManager SendMessage refused a frame of {0} bytes, over the limit of {1}",
                                frame.size(), ChatLimits::MaxFrameBytes));
-        return;
+        return FailUnsent(frame);
     }
     NyxThreadMgr::RunInMainThread(
         [this, frame, failures = m_Failures] {
             if (failures != m_Failures) {
                 NYX_LOG("WsChatManager SendMessage dropped a request queued before the login failed");
-                return;
+                return FailUnsent(frame);
             }
             if (m_FailureTold && !IsOnline()) {
-                // The game has heard that the connection failed; an offline send would only tell it again.
+                // The game has heard that the connection failed; an offline send would only tell it again. The
+                // request itself hears of it at once, not when its wait runs out.
                 NYX_LOG("WsChatManager SendMessage dropped, offline after a failure already told");
-                return;
+                return FailUnsent(frame);
             }
             Transport().SendMessage(frame);
         },
@@ -349,6 +367,22 @@ void WsChatManager::InvokeStanzaCallbacks(const std::string& frame, const std::s
     }
 }
 
+void WsChatManager::FailUnsent(const std::string& frame) {
+    const std::string msgId = MemberTextIn(frame, "msg_id");
+    if (msgId.empty() || !m_Callbacks.Find(msgId)) {
+        return;
+    }
+    const StanzaCallback callback = m_Callbacks.Find(msgId)->Callback;
+    // It has had its answer: one that came after all would not be heard again.
+    m_Callbacks.Remove(msgId);
+    try {
+        callback(WriteJson(FailureFrame(MemberTextIn(frame, "type"), msgId, UnsentCode,
+                                        "The chat is not connected: the request was not sent.")));
+    } catch (const std::exception& error) {
+        NYX_LOG(std::string("WsChatManager FailUnsent...Exception:") + error.what());
+    }
+}
+
 void WsChatManager::OnOversizedFrame(const std::string& head, const std::string& tail) {
     const std::string msgId = MemberTextIn(head, "msg_id");
     DropExpiredAnswers();
@@ -357,15 +391,9 @@ void WsChatManager::OnOversizedFrame(const std::string& head, const std::string&
         return;
     }
     NYX_LOG("WsChatManager the answer to {0} was too long to take: the request fails", msgId);
-    Base::ValueMap failure;
-    failure.Set("type", MemberTextIn(head, "type"));
-    failure.Set("msg_id", msgId);
-    failure.Set("content", nullptr);
-    failure.Set("result", nullptr);
-    failure.Set("success", false);
-    failure.Set("err_code", int64_t{ChatLimits::OversizedAnswerCode});
-    failure.Set("err_msg",
-                Base::Format("The answer was longer than the chat's limit of {0} bytes.", ChatLimits::MaxFrameBytes));
+    Base::ValueMap failure = FailureFrame(
+        MemberTextIn(head, "type"), msgId, ChatLimits::OversizedAnswerCode,
+        Base::Format("The answer was longer than the chat's limit of {0} bytes.", ChatLimits::MaxFrameBytes));
     // A record's dbid may come before or after its body: the end names the last record's, else the head the first's.
     if (const std::optional<int64_t> dbid = tail.empty() ? std::nullopt : DbidIn(tail, true)) {
         failure.Set("last_dbid", *dbid);

@@ -63,6 +63,8 @@ public:
     void InvokeStanzaCallbacks(const std::string& frame, const std::string& msgId);
     /// A frame too long to take was dropped: the request that it answered, named in its head, fails.
     void OnOversizedFrame(const std::string& head, const std::string& tail);
+    /// The request of a frame that was never sent hears a failure, once.
+    void FailUnsent(const std::string& frame);
     void OnReceiveLoginResult(const std::string& frame);
     void OnLoginSuccess(bool autoReconnect, ReconnectType type, bool isSameUser);
     void OnLoginFail(bool autoReconnect, ReconnectType type);

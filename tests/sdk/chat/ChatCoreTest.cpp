@@ -592,10 +592,19 @@ TEST_F(ChatCore, ARefusalJustAfterTheOpenIsHeardOnceAndWhatTheLoginQueuedIsNotSe
     EXPECT_EQ(m_Handler->Events, std::vector<std::string>{"OnLogin false 连接至聊天服失败!!!"});
     EXPECT_TRUE(m_Transport->OfType("sync_private_chat").empty());
 
-    // A send of the game's own while offline, after that failure, tells it nothing more either.
+    // A send of the game's own while offline, after that failure, tells it nothing more either; a request hears its
+    // own failure at once, and once.
     m_Core.SendMessage(R"({"type":"get_stranger_switch","msg_id":"g1"})");
     Settle();
     EXPECT_EQ(m_Handler->Events.size(), 1u);
+    m_Core.GetStrangerSwitch();
+    Settle();
+    StepFor(130);
+    Settle();
+    ASSERT_EQ(m_Handler->Events.size(), 2u);
+    EXPECT_THAT(m_Handler->Events[1], testing::StartsWith("OnGetStrangerSwitchCallBack false"));
+    EXPECT_EQ(m_Core.PendingAnswerCount(), 0u);
+    EXPECT_TRUE(m_Transport->Sent.empty());
 }
 
 TEST_F(ChatCore, AnAnswerTooLongToTakeFailsTheRequestItAnswersAndAMessageTooLongIsNotSent) {

@@ -310,8 +310,12 @@ TEST_F(ChatLoopback, ABadNetworkForChatEndsConnectedAgainOnceItClears) {
 
 TEST_F(ChatLoopback, AnOversizedFrameIsDroppedAndTheConnectionStaysUsable) {
     ASSERT_TRUE(LoginAs("1001"));
-    const std::string huge(NYX::Chat::ChatLimits::MaxFrameBytes + 10, 'x');
-    Chat().Push("1001", Base::Json::Write(Base::ValueMap{{"type", "chat"}, {"result", huge}, {"success", true}}));
+    // Just over the limit, and far over it: neither costs the connection, or the same answer would come again after
+    // every reconnect.
+    for (const size_t length : {NYX::Chat::ChatLimits::MaxFrameBytes + 10, (size_t{64} << 20) + 10}) {
+        Chat().Push("1001", Base::Json::Write(Base::ValueMap{
+                                {"type", "chat"}, {"result", std::string(length, 'x')}, {"success", true}}));
+    }
     const std::string deep = std::string(40, '[') + std::string(40, ']');
     Chat().Push("1001", R"({"type":"chat","success":true,"msg_id":"x","result":)" + deep + "}");
     Client().GetStrangerSwitch();
@@ -320,6 +324,8 @@ TEST_F(ChatLoopback, AnOversizedFrameIsDroppedAndTheConnectionStaysUsable) {
     EXPECT_TRUE(Logged("dropped a frame longer than"));
     EXPECT_FALSE(Handler().Has("OnReceiveMessage"));
     EXPECT_EQ(Chat().ClientCount(), 1u);
+    EXPECT_EQ(Chat().Connections(), 1u);
+    EXPECT_FALSE(Handler().Has("OnReLogin"));
 }
 
 } // namespace

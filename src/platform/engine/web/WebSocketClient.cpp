@@ -30,8 +30,6 @@ constexpr auto HandshakeTime = std::chrono::seconds(10);
 // Long enough for a live server to answer the close; a dead one must not hold the caller.
 constexpr auto CloseWait = std::chrono::milliseconds(200);
 constexpr size_t ReadChunk = 64 * 1024;
-// A message this long closes the connection; one between MaxFrameBytes and this is read to its end and dropped.
-constexpr uint64_t MaxMessageBytes = uint64_t{64} << 20;
 
 } // namespace
 
@@ -52,7 +50,10 @@ struct WebSocketClient::Impl {
         if (!SSL_set_tlsext_host_name(m_Ws.next_layer().native_handle(), m_Host.c_str())) {
             throw std::runtime_error("The host name cannot be sent to the server.");
         }
-        m_Ws.read_message_max(MaxMessageBytes);
+        // A message over MaxFrameBytes is read to its end, whatever its length, keeping only its first and last few
+        // KiB, and dropped: the request that it answers fails, and the connection stays. Closing it instead would bring
+        // the same answer again after every reconnect.
+        m_Ws.read_message_max(0);
     }
 
     ~Impl() { Stop(); }
