@@ -801,6 +801,9 @@ TEST_F(AccountLogin, NoSecretReachesALogACollectorRecordOrAPlainFile) {
         ForegroundChangeTool::OnForegroundChanged(false);
         Settle();
     }
+    // Back in the foreground, as the player comes back, so that what pauses in the background runs again.
+    ForegroundChangeTool::OnForegroundChanged(true);
+    Settle();
     ASSERT_GT(statsSize(), 0u);
 
     std::vector<std::string> secrets = Accounts().Secrets();

@@ -137,6 +137,9 @@ TEST_F(Collector, StatisticsAreWrittenByTheTwentyAndOnEnteringTheBackground) {
         EXPECT_EQ(lines(), expected);
     }
     EXPECT_THAT(FilesContaining("s3cr3t"), testing::IsEmpty());
+    // Back in the foreground, as the player comes back, so that what pauses in the background runs again.
+    ForegroundChangeTool::OnForegroundChanged(true);
+    Settle();
 }
 
 TEST_F(Collector, StatisticsCountAsDeliveredOnlyWhenConfirmed) {

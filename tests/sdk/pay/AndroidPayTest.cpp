@@ -164,6 +164,8 @@ TEST_F(AndroidChannel, OnTheGlobalChannelTheGlobalProviderAnswers) {
     FlexionPay::BootstrapInit();
     m_Heard.clear();
     Channel().Init(Note(), {});
+    // The store answers each call on a thread of its own: the purchase comes once the start has been answered.
+    Wait();
     Channel().Buy(Item(), "o-1", Note(), {});
     Wait();
     EXPECT_THAT(m_Heard, ElementsAre("0  ", HasSubstr(R"(0  {"product_id":"gem","order_id":"o-1")")));

@@ -7,6 +7,7 @@
 #include "host/simulated/java/StandIn.h"
 #include "platform/engine/Application.h"
 #include "sdk/RegisterTypes.h"
+#include "sdk/account/AccountStepsLinks.h"
 #include "sdk/core/GlobalUtil.h"
 #include "sdk/core/SDKSettings.h"
 #include "sdk/core/SessionSnapshot.h"
@@ -19,6 +20,9 @@
 #include "sdk/core/runtime/TimerManager.h"
 #include "sdk/core/storage/RealmManager.h"
 #include "sdk/manager/V3SDKManager.h"
+#include "sdk/pay/PayHooks.h"
+#include "sdk/services/mail/ChatHooks.h"
+#include "sdk/services/push/PushHooks.h"
 #include "support/assets/Assets.h"
 
 namespace Testing {
@@ -42,11 +46,21 @@ void ForgetPaymentFields() {
     NYX::GlobalUtil::ExtraCountryCode.clear();
 }
 
+/// The hooks that the SDK fills once as it registers its types, as they are then: a test that puts a recorder or
+/// nothing in one would leave it there for every later test.
+void ConnectHooksAgain() {
+    NYX::ConnectAccountSteps();
+    NYX::ConnectSessionHooks();
+    NYX::Chat::ConnectMailHooks();
+    NYX::ConnectPayHooks();
+    NYX::ConnectPushHooks();
+}
+
 /// The SDK keeps its state for the life of the process, since a run of the app is one. Tests run one after another in
 /// one process, so each first puts back what an earlier one left behind: the log switches, its timers and the work it
 /// queued for the main thread (whose callbacks would reach into a test that has ended), the notification handlers it
 /// added (for the same reason), its pump and routines, its start and login, the services it found, what it cached or
-/// did once, and the log and database files it opened in its own folder.
+/// did once, the hooks it filled, and the log and database files it opened in its own folder.
 void ForgetEarlierTests() {
     NYX::LogUtil::SetInternalLogEnable(false);
     NYX::LogUtil::SetCollectLogEnable(false);
@@ -67,6 +81,7 @@ void ForgetEarlierTests() {
     NYX::Names::SharedInstance().Forget();
     NYX::ForgetRun();
     ForgetPaymentFields();
+    ConnectHooksAgain();
     NYX::LogCache::Reopen();
     NYX::RealmManager::Reopen();
 }
