@@ -3,6 +3,7 @@
 // paid answer, and the kept record of Play's purchase under way. The first byte picks the reader; the rest is its
 // input.
 #include "../SdkFuzz.h"
+#include "base/Exception.h"
 #include "base/codec/Encoding.h"
 #include "base/codec/Json.h"
 #include "base/text/Format.h"
@@ -23,6 +24,7 @@
 #include "sdk/pay/paypal/PaypalPay.h"
 #include "sdk/pay/wechat/WechatPay.h"
 
+#include <cmath>
 #include <memory>
 #include <string>
 #include <vector>
@@ -157,7 +159,16 @@ void Payloads(const std::string& text) {
             Simulated::ScriptResult(Simulated::ChannelSdkClass, "getCcn", store.Ccn);
             Simulated::ScriptResult(Simulated::ChannelSdkClass, "getPayExtraInfo", store.PayType);
         }
-        const std::string payload = store.Channel->CreatePayload(Item(), text);
+        std::string payload;
+        try {
+            payload = store.Channel->CreatePayload(Item(), text);
+        } catch (const Base::FormatException&) {
+            // Only an order id that did not read is refused: it names no order.
+            const Base::Value order = Read(text);
+            const Base::Value* id = order.IsMap() ? order.AsMap().Find("order_id") : nullptr;
+            Require(id && id->IsDouble() && std::isnan(id->AsDouble()));
+            continue;
+        }
         if (text.empty() || (store.BlankIsNone && Base::IsBlank(text))) {
             Require(payload.empty());
             continue;
