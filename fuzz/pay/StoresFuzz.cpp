@@ -105,6 +105,26 @@ std::string Expected(const Store& store, const Base::Value& order) {
     return pairs;
 }
 
+/// Whether the member that the store's pairs send as the order id is a number that did not read.
+bool IdDidNotRead(const Store& store, const Base::Value& order) {
+    for (const std::string& pair : Base::Split(store.Pairs, "&", Base::SplitOptions::RemoveEmpty)) {
+        const size_t equals = pair.find('=');
+        const std::string key = pair.substr(0, equals);
+        if ((key != "order_id" && key != "client_order_id") || pair.compare(equals + 1, 1, "@") != 0) {
+            continue;
+        }
+        std::string name = pair.substr(equals + 2);
+        Base::Value holder = order;
+        if (const size_t inner = name.find('>'); inner != std::string::npos) {
+            holder = Read(MemberText(order, name.substr(0, inner), false));
+            name = name.substr(inner + 1);
+        }
+        const Base::Value* id = holder.IsMap() ? holder.AsMap().Find(name) : nullptr;
+        return id && id->IsDouble() && !std::isfinite(id->AsDouble());
+    }
+    return false;
+}
+
 const std::vector<Store>& Stores() {
     static const std::vector<Store> s_Stores = [] {
         static constexpr const char* Merchant = "mch_id=@mch_id&order_id=@order_id";
@@ -164,9 +184,7 @@ void Payloads(const std::string& text) {
             payload = store.Channel->CreatePayload(Item(), text);
         } catch (const Base::FormatException&) {
             // Only an order id that did not read is refused: it names no order.
-            const Base::Value order = Read(text);
-            const Base::Value* id = order.IsMap() ? order.AsMap().Find("order_id") : nullptr;
-            Require(id && id->IsDouble() && std::isnan(id->AsDouble()));
+            Require(IdDidNotRead(store, Read(text)));
             continue;
         }
         if (text.empty() || (store.BlankIsNone && Base::IsBlank(text))) {
