@@ -3,6 +3,7 @@
 // paid answer, and the kept record of Play's purchase under way. The first byte picks the reader; the rest is its
 // input.
 #include "../SdkFuzz.h"
+#include "base/Exception.h"
 #include "base/codec/Encoding.h"
 #include "base/codec/Json.h"
 #include "base/text/Format.h"
@@ -23,6 +24,7 @@
 #include "sdk/pay/paypal/PaypalPay.h"
 #include "sdk/pay/wechat/WechatPay.h"
 
+#include <cmath>
 #include <memory>
 #include <string>
 #include <vector>
@@ -103,6 +105,26 @@ std::string Expected(const Store& store, const Base::Value& order) {
     return pairs;
 }
 
+/// Whether the member that the store's pairs send as the order id is a number that did not read.
+bool IdDidNotRead(const Store& store, const Base::Value& order) {
+    for (const std::string& pair : Base::Split(store.Pairs, "&", Base::SplitOptions::RemoveEmpty)) {
+        const size_t equals = pair.find('=');
+        const std::string key = pair.substr(0, equals);
+        if ((key != "order_id" && key != "client_order_id") || pair.compare(equals + 1, 1, "@") != 0) {
+            continue;
+        }
+        std::string name = pair.substr(equals + 2);
+        Base::Value holder = order;
+        if (const size_t inner = name.find('>'); inner != std::string::npos) {
+            holder = Read(MemberText(order, name.substr(0, inner), false));
+            name = name.substr(inner + 1);
+        }
+        const Base::Value* id = holder.IsMap() ? holder.AsMap().Find(name) : nullptr;
+        return id && id->IsDouble() && !std::isfinite(id->AsDouble());
+    }
+    return false;
+}
+
 const std::vector<Store>& Stores() {
     static const std::vector<Store> s_Stores = [] {
         static constexpr const char* Merchant = "mch_id=@mch_id&order_id=@order_id";
@@ -157,7 +179,14 @@ void Payloads(const std::string& text) {
             Simulated::ScriptResult(Simulated::ChannelSdkClass, "getCcn", store.Ccn);
             Simulated::ScriptResult(Simulated::ChannelSdkClass, "getPayExtraInfo", store.PayType);
         }
-        const std::string payload = store.Channel->CreatePayload(Item(), text);
+        std::string payload;
+        try {
+            payload = store.Channel->CreatePayload(Item(), text);
+        } catch (const Base::FormatException&) {
+            // Only an order id that did not read is refused: it names no order.
+            Require(IdDidNotRead(store, Read(text)));
+            continue;
+        }
         if (text.empty() || (store.BlankIsNone && Base::IsBlank(text))) {
             Require(payload.empty());
             continue;

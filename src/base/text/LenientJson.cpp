@@ -452,6 +452,12 @@ void WriteValue(std::string& json, const Value& value, BadNumber badNumber) {
 } // namespace
 
 Value Read(std::string_view json, BadNumber badNumber) {
+    // A text saved by an editor may begin with the UTF-8 byte-order mark, which the strict reader skips too. A mark
+    // alone is still read as the text it was, not as the empty one.
+    constexpr std::string_view ByteOrderMark = "\xEF\xBB\xBF";
+    if (json.size() > ByteOrderMark.size() && json.starts_with(ByteOrderMark)) {
+        json.remove_prefix(ByteOrderMark.size());
+    }
     return Reader(json, badNumber).ReadValue();
 }
 

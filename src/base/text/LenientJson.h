@@ -18,9 +18,9 @@ inline constexpr int MaxDepth = 512;
 /// With NotANumber a number that standard JSON would not take ("01", "00", "1.", "-") is malformed too.
 enum class BadNumber { Zero, NotANumber };
 
-/// Reads the first value and ignores what follows. Commas are optional, unknown escapes are dropped, a string may lack
-/// its closing quote, and most malformed structure reads as null. A number is an integer when it has no point and fits
-/// 64 bits, else a double; a malformed one is as `badNumber` says.
+/// Reads the first value and ignores what follows; one leading UTF-8 byte-order mark is skipped. Commas are optional,
+/// unknown escapes are dropped, a string may lack its closing quote, and most malformed structure reads as null. A
+/// number is an integer when it has no point and fits 64 bits, else a double; a malformed one is as `badNumber` says.
 ///
 /// Throws FormatException for the empty text, an object or array that is cut off, a bad `\u` escape, or too much depth.
 [[nodiscard]] Value Read(std::string_view json, BadNumber badNumber = BadNumber::Zero);

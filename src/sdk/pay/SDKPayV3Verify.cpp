@@ -119,7 +119,8 @@ void OnVerifyReply(const Context& context, bool success, const std::string& mess
 
 void Send(const Context& context, bool isRetry, const SDKPayV3::Headers& headers) {
     const Base::Value order = PlainJSON::Deserialize(context->Data);
-    context->OrderID = PlainJSON::SafeGetString(order, "order_id");
+    // An order id that did not read is refused here, before either route sends it.
+    context->OrderID = PlainJSON::GetId(order, "order_id");
     const std::string productId = PlainJSON::SafeGetString(order, "product_id");
     const std::optional<Base::ValueMap> stored = SDKPayV3::GetOrderInfoFromList(context->OrderID);
     context->Info = BuyItemInfo::DictToBuyItemInfo(stored ? &*stored : nullptr);

@@ -21,7 +21,14 @@ std::string WalletPayments::Path() const {
 
 void WalletPayments::Verify(const std::string& order, std::function<void()> paid) {
     const std::optional<Base::ValueMap> object = CommonUtil::String2dict(order);
-    const std::optional<TextMap> record = object ? CommonUtil::DictObj2Str(&*object) : std::nullopt;
+    bool idRead = true;
+    try {
+        (void)PlainJSON::GetId(object ? &*object : nullptr, "order_id");
+    } catch (const Base::FormatException&) {
+        // Kept under the made-up id "NaN", it would stand for every such payment and be resent as that order.
+        idRead = false;
+    }
+    const std::optional<TextMap> record = object && idRead ? CommonUtil::DictObj2Str(&*object) : std::nullopt;
     const std::string* orderId = record ? record->Find("order_id") : nullptr;
     if (!orderId || orderId->empty()) {
         NYX_WARNING("A wallet payment without its order is verified once and not kept." + m_Provider);

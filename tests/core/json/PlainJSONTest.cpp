@@ -24,6 +24,7 @@ TEST(PlainJSON, ReadsLeniently) {
         {"-9223372036854775808", std::numeric_limits<int64_t>::min()},
         {R"("a\qb\é\/\ud83d\ude00\t")", "ab/😀\t"},
         {R"("cut off\)", "cut off"},
+        {"\xEF\xBB\xBF{\"a\":[1]}", Map{{"a", List{1}}}},
         {"{\"b\xF4\":1,\"b\xEA\":2,\"\xE2\x82\":3}", Map{{"b\uFFFD", 2}, {"\uFFFD\uFFFD", 3}}},
     };
     for (const auto& [text, expected] : cases) {

@@ -25,6 +25,9 @@ TEST(SdkJson, ReadsAnythingElseAsNull) {
         EXPECT_TRUE(PlainJSON::Deserialize(text).IsNull()) << text;
     }
     EXPECT_EQ(PlainJSON::SafeGetString(Object(R"({"a":true})"), "a"), "True");
+    // A reply saved with a byte-order mark reads as it would without one; the mark alone is still no JSON.
+    EXPECT_EQ(PlainJSON::SafeGetString(Object("\xEF\xBB\xBF{\"error_code\":0}"), "error_code"), "0");
+    EXPECT_TRUE(PlainJSON::Deserialize("\xEF\xBB\xBF").IsNull());
 }
 
 TEST(SdkJson, ANumberThatDoesNotParseIsNoTextIdCodeOrBoolean) {

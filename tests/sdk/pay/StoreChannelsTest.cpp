@@ -10,15 +10,21 @@
 #include "host/simulated/java/Script.h"
 #include "host/simulated/studio/Channel.h"
 #include "host/simulated/studio/PayWrappers.h"
+#include "platform/engine/Application.h"
+#include "sdk/core/Codes.h"
 #include "sdk/core/GlobalUtil.h"
 #include "sdk/core/names/Names.h"
 #include "sdk/device/channel/SDKAuthParameterTool.h"
 #include "sdk/manager/V3SDKManager.h"
 #include "sdk/pay/PayFiles.h"
 #include "sdk/pay/SDKPayV3.h"
+#include "sdk/pay/WalletPayments.h"
 #include "sdk/pay/android/AndroidPay.h"
 #include "sdk/pay/catappult/CatappultPay.h"
 #include "sdk/pay/flexion/FlexionPay.h"
+#include "sdk/pay/google/GoogleChannelPay.h"
+#include "sdk/pay/google/SDKPayGplayProxy.h"
+#include "sdk/pay/hms/HmsPay.h"
 #include "sdk/pay/paypal/PaypalPay.h"
 #include "support/main/Process.h"
 #include "support/sdk/SdkServicesTest.h"
@@ -43,6 +49,9 @@ protected:
         AndroidPay::BootstrapInit();
         CatappultPay::BootstrapInit();
         FlexionPay::BootstrapInit();
+        HmsPay::BootstrapInit();
+        SDKPayGplayProxy::BootstrapInit();
+        GoogleChannelPay::BootstrapInit();
         m_Pay.SetProducts({Base::ValueMap{{"cp_product", "gems"}, {"price", "4.99"}}});
     }
 
@@ -272,6 +281,56 @@ TEST_F(StorePurchase, AChannelPurchasePaidJustBeforeAKillIsFoundOnReturningAndVe
     EXPECT_EQ(Verifications(), 0u);
     EXPECT_EQ(Testing::RunInNewProcess("restarted " + Services()), 0);
     EXPECT_EQ(m_Pay.Honoured(order), 1);
+}
+
+// An order id that did not read (a number with letters, one beyond any double, one with a leading zero) names no order:
+// every channel refuses the verification with its JSON error and the purchase stays with the store, where a wallet
+// keeps no record under a made-up id. A text id goes out as it stands.
+TEST_F(StorePurchase, AnOrderIdThatDidNotReadIsNeverSentNorKept) {
+    Connect();
+    const std::string walletFile = "NYX_TEST_WALLET_PATH";
+    WalletPayments wallet{SDKPayV3Proxy::Provider::PAYPAL, walletFile, "TimerId_TestWallet_HeartBeat"};
+    const auto sent = [&] {
+        std::vector<std::string> bodies;
+        for (const char* route : {VerifyPath, "/pay2/order/honour/ext/without/paytoken"}) {
+            for (const auto& request : Server().Requests(route)) {
+                bodies.push_back(request.Field("order_id") + " " +
+                                 std::string(Base::AsText(Base::FromBase64(request.Field("payload")))));
+            }
+        }
+        return bodies;
+    };
+    using P = SDKPayV3Proxy::Provider;
+    for (const char* provider :
+         {P::GOOGLE_PAY, P::GOOGLE_CHANNEL_PAY, P::HMS, P::ANDROID, P::CATAPPULT, P::FLEXION, P::PAYPAL}) {
+        for (const char* id : {"12x", "1e999", "01"}) {
+            SCOPED_TRACE(std::string(provider) + " " + id);
+            const std::string order = R"({"order_id":)" + std::string(id) +
+                                      R"(,"product_id":"gems","iap_data":"{}","signature":"s","receipt":"r"})";
+            std::vector<int> codes;
+            SDKPayV3::HandleVerifyOrder(order, provider, [&](bool, int code, const std::string&, const std::string&) {
+                codes.push_back(code);
+            });
+            EXPECT_EQ(codes, std::vector<int>{Codes::CODE_EXCEPTION});
+            bool paid = false;
+            wallet.Verify(order, [&] { paid = true; });
+            ASSERT_TRUE(StepUntil([&] { return paid; }, 120));
+        }
+    }
+    Settle();
+    EXPECT_EQ(sent(), std::vector<std::string>{});
+    EXPECT_EQ(Cache(Engine::Application::PersistentDataPath() + "/" + walletFile).value_or(PaymentRecords{}),
+              PaymentRecords{});
+
+    // The same purchase with its id as a text is sent with that id, on the road without a token and on the other.
+    for (const char* provider : {P::GOOGLE_CHANNEL_PAY, P::CATAPPULT}) {
+        SDKPayV3::HandleVerifyOrder(R"({"order_id":"o-7","product_id":"gems","signature":"s","receipt":"r"})", provider,
+                                    nullptr);
+    }
+    ASSERT_TRUE(StepUntil([&] { return sent().size() == 2; }, 120));
+    EXPECT_THAT(sent(),
+                ::testing::UnorderedElementsAre(
+                    "o-7 ", ::testing::StartsWith(" client_order_id=o-7&for_user=&server_id=&product_id=gems")));
 }
 
 } // namespace

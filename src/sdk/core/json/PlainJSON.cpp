@@ -3,6 +3,8 @@
 #include "base/text/Format.h"
 #include "base/text/LenientJson.h"
 
+#include <cmath>
+
 namespace NYX {
 
 Base::Value PlainJSON::Deserialize(std::string_view text) {
@@ -19,6 +21,14 @@ std::string PlainJSON::Serialize(const Base::Value& value) {
 
 std::string PlainJSON::SafeGetString(const Base::ValueMap* dict, std::string_view key) {
     const Base::Value* member = dict ? dict->Find(key) : nullptr;
+    return member ? Base::ToText(*member) : std::string();
+}
+
+std::string PlainJSON::GetId(const Base::ValueMap* dict, std::string_view key) {
+    const Base::Value* member = dict ? dict->Find(key) : nullptr;
+    if (member && member->IsDouble() && !std::isfinite(member->AsDouble())) {
+        throw Base::FormatException(Base::Format("JSON error: the {0} is a number that does not read.", key));
+    }
     return member ? Base::ToText(*member) : std::string();
 }
 

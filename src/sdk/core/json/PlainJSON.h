@@ -30,6 +30,13 @@ public:
         return SafeGetString(AsDictionary(dict), key);
     }
 
+    /// The member's text form, as SafeGetString gives it, for an id that is sent on or kept: throws FormatException for
+    /// a number that Deserialize could not parse, which would otherwise go out as the made-up id "NaN".
+    [[nodiscard]] static std::string GetId(const Base::ValueMap* dict, std::string_view key);
+    [[nodiscard]] static std::string GetId(const Base::Value& dict, std::string_view key) {
+        return GetId(AsDictionary(dict), key);
+    }
+
     /// The member as a service writes an id or a code: a text as it stands, or the digits of a whole number. Empty for
     /// no map, no member and a null one; nothing for a member of any other kind, such as a list, a boolean, a
     /// fraction or a number that Deserialize could not parse, which names no id or code that the client could send

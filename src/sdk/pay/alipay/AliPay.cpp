@@ -249,7 +249,7 @@ std::string AliPay::CreatePayload(const BuyItemInfo& info, const std::string& js
         const std::lock_guard lock(m_Mutex);
         env = m_Env;
     }
-    const std::string payload = "order_id=" + text("order_id") + "&for_user=" + info.AccountID +
+    const std::string payload = "order_id=" + PlainJSON::GetId(record, "order_id") + "&for_user=" + info.AccountID +
                                 "&server_id=&transaction_id=" + text("transaction_id") +
                                 "&product_id=" + text("product_id") + "&receipt=" + text("receipt") + "&env=" + env;
     return Base::ToBase64(Base::AsBytes(payload));

@@ -312,19 +312,19 @@ std::string AndroidPay::CreatePayload(const BuyItemInfo& info, const std::string
     NYX_LOG("Android pay create payload.realProvider=" + provider);
     std::string payload;
     if (provider == Provider::HMS) {
-        payload = "client_order_id=" + text("order_id") + "&for_user=" + info.AccountID +
+        payload = "client_order_id=" + PlainJSON::GetId(order, "order_id") + "&for_user=" + info.AccountID +
                   "&server_id=&product_id=" + text("product_id") + "&iap_data=" + text("iap_data") +
                   "&signature=" + Base::Url::Escape(text("signature"), FormEncoding);
     } else if (provider == Provider::WECHAT) {
         const Base::Value iap = PlainJSON::Deserialize(text("iap_data"));
-        payload = "mch_id=" + PlainJSON::SafeGetString(iap, "mch_id") +
-                  "&order_id=" + PlainJSON::SafeGetString(iap, "order_id");
+        payload =
+            "mch_id=" + PlainJSON::SafeGetString(iap, "mch_id") + "&order_id=" + PlainJSON::GetId(iap, "order_id");
     } else if (provider == Provider::ALIPAY) {
-        payload = "order_id=" + text("order_id") + "&for_user=" + info.AccountID +
+        payload = "order_id=" + PlainJSON::GetId(order, "order_id") + "&for_user=" + info.AccountID +
                   "&server_id=&transaction_id=" + text("transaction_id") + "&product_id=" + text("product_id") +
                   "&receipt=" + text("receipt") + "&env=" + text("pay_env");
     } else if (provider == Provider::FLEXION) {
-        payload = "client_order_id=" + text("order_id") + "&for_user=" + info.AccountID +
+        payload = "client_order_id=" + PlainJSON::GetId(order, "order_id") + "&for_user=" + info.AccountID +
                   "&server_id=" + info.ServerID + "&product_id=" + text("product_id") +
                   "&signature=" + text("signature") + "&receipt=" + text("receipt") + "&env=" + text("pay_env") +
                   "&payment_channel=" + text("paymentChannel");

@@ -222,9 +222,10 @@ std::string CatappultPay::CreatePayload(const BuyItemInfo& info, const std::stri
     }
     const Base::Value record = PlainJSON::Deserialize(jsonParam);
     const auto text = [&](const char* key) { return PlainJSON::SafeGetString(record, key); };
-    const std::string payload = "client_order_id=" + text("order_id") + "&for_user=" + info.AccountID +
-                                "&server_id=" + info.ServerID + "&product_id=" + text("product_id") +
-                                "&signature=" + text("signature") + "&receipt=" + text("receipt");
+    const std::string payload = "client_order_id=" + PlainJSON::GetId(record, "order_id") +
+                                "&for_user=" + info.AccountID + "&server_id=" + info.ServerID +
+                                "&product_id=" + text("product_id") + "&signature=" + text("signature") +
+                                "&receipt=" + text("receipt");
     return Base::ToBase64(Base::ToBytes(payload));
 }
 

@@ -219,10 +219,10 @@ std::string FlexionPay::CreatePayload(const BuyItemInfo& info, const std::string
     }
     const Base::Value record = PlainJSON::Deserialize(jsonParam);
     const auto text = [&](const char* key) { return PlainJSON::SafeGetString(record, key); };
-    const std::string payload = "client_order_id=" + text("order_id") + "&for_user=" + info.AccountID +
-                                "&server_id=" + info.ServerID + "&product_id=" + text("product_id") +
-                                "&signature=" + text("signature") + "&receipt=" + text("receipt") +
-                                "&env=" + m_FlexionEnv + "&payment_channel=" + GetExtraParams();
+    const std::string payload =
+        "client_order_id=" + PlainJSON::GetId(record, "order_id") + "&for_user=" + info.AccountID +
+        "&server_id=" + info.ServerID + "&product_id=" + text("product_id") + "&signature=" + text("signature") +
+        "&receipt=" + text("receipt") + "&env=" + m_FlexionEnv + "&payment_channel=" + GetExtraParams();
     NYX_LOG("Flexion CreatePayload: " + payload);
     NYX_LOG("Flexion CreatePayload env: " + m_FlexionEnv);
     return Base::ToBase64(Base::ToBytes(payload));

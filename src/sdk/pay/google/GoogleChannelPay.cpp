@@ -7,6 +7,7 @@
 #include "base/text/Strings.h"
 #include "sdk/core/AnswerOnce.h"
 #include "sdk/core/json/JsonConversions.h"
+#include "sdk/core/json/PlainJSON.h"
 #include "sdk/core/log/LogUtil.h"
 #include "sdk/core/names/NyxSwitch.h"
 #include "sdk/core/native/CurrentActivity.h"
@@ -18,7 +19,6 @@
 #include "sdk/pay/SDKPayV3.h"
 
 #include <atomic>
-#include <cmath>
 
 namespace NYX {
 namespace {
@@ -218,15 +218,12 @@ std::string GoogleChannelPay::CreatePayload(const BuyItemInfo& /*info*/, const s
     }
     const std::optional<Base::ValueMap> order = CommonUtil::String2dict(jsonParam);
     // A number that did not read names no order: the service would verify the purchase against one made up.
-    if (const Base::Value* id = order ? order->Find("order_id") : nullptr;
-        id != nullptr && id->IsDouble() && std::isnan(id->AsDouble())) {
-        throw Base::FormatException("JSON error: the purchase's order_id is a number that does not read.");
-    }
+    const std::string orderId = PlainJSON::GetId(order ? &*order : nullptr, "order_id");
     const auto text = [&](const char* key) {
         const Base::Value* value = order ? order->Find(key) : nullptr;
         return value == nullptr || value->IsNull() ? std::string() : Base::ToText(*value);
     };
-    const std::string payload = "client_order_id=" + text("order_id") + "&for_user=" + text("account_id") +
+    const std::string payload = "client_order_id=" + orderId + "&for_user=" + text("account_id") +
                                 "&server_id=" + text("server_id") + "&product_id=" + text("product_id") +
                                 "&env=&iap_data=" + text("iap_data") + "&signature=" + text("signature");
     return Base::ToBase64(Base::ToBytes(payload));

@@ -493,9 +493,10 @@ std::string SDKPayGplayProxy::CreatePayload(const BuyItemInfo& /*Info*/, const s
     }
     const Base::Value record = PlainJSON::Deserialize(JsonParam);
     const auto text = [&](const char* key) { return PlainJSON::SafeGetString(record, key); };
-    const std::string payload = "client_order_id=" + text("order_id") + "&for_user=" + text("account_id") +
-                                "&server_id=" + text("server_id") + "&product_id=" + text("product_id") +
-                                "&env=&iap_data=" + text("iap_data") + "&signature=" + text("signature");
+    const std::string payload = "client_order_id=" + PlainJSON::GetId(record, "order_id") +
+                                "&for_user=" + text("account_id") + "&server_id=" + text("server_id") +
+                                "&product_id=" + text("product_id") + "&env=&iap_data=" + text("iap_data") +
+                                "&signature=" + text("signature");
     return Base::ToBase64(Base::AsBytes(payload));
 }
 

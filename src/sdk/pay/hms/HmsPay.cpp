@@ -238,8 +238,9 @@ std::string HmsPay::CreatePayload(const BuyItemInfo& info, const std::string& js
     }
     const Base::Value order = PlainJSON::Deserialize(jsonParam);
     const auto text = [&](const char* key) { return PlainJSON::SafeGetString(order, key); };
-    const std::string payload = "client_order_id=" + text("order_id") + "&for_user=" + info.AccountID +
-                                "&server_id=&product_id=" + text("product_id") + "&iap_data=" + text("iap_data") +
+    const std::string payload = "client_order_id=" + PlainJSON::GetId(order, "order_id") +
+                                "&for_user=" + info.AccountID + "&server_id=&product_id=" + text("product_id") +
+                                "&iap_data=" + text("iap_data") +
                                 "&signature=" + Base::Url::Escape(text("signature"), FormEncoding);
     return Base::ToBase64(Base::AsBytes(payload));
 }

@@ -47,8 +47,8 @@ std::string MerchantPayload(const std::string& jsonParam) {
         return {};
     }
     const Base::Value order = PlainJSON::Deserialize(jsonParam);
-    const std::string pairs = "mch_id=" + PlainJSON::SafeGetString(order, "mch_id") +
-                              "&order_id=" + PlainJSON::SafeGetString(order, "order_id");
+    const std::string pairs =
+        "mch_id=" + PlainJSON::SafeGetString(order, "mch_id") + "&order_id=" + PlainJSON::GetId(order, "order_id");
     return Base::ToBase64(Base::AsBytes(pairs));
 }
 
