@@ -3,7 +3,6 @@
 #include "sdk/account/AccountSteps.h"
 #include "sdk/account/AuthSupport.h"
 #include "sdk/account/SDKAuth.h"
-#include "sdk/account/SDKAuthRefreshManager.h"
 #include "sdk/account/SDKGateway.h"
 #include "sdk/core/GlobalUtil.h"
 #include "sdk/core/SDKContext.h"
@@ -155,24 +154,14 @@ std::string SDKAuthImplement::GetPassword(Platform platform) const {
 }
 
 bool SDKAuthImplement::SetAuth2Info(Platform platform, const std::string& content) {
-    SDKContext& hub = SDKContext::Instance();
     const Base::Value reply = PlainJSON::Deserialize(content);
-    const std::string previousAccount = hub.AccountId();
     LastAuthorizeReply = content;
-    hub.AuthResultInfo().SetAuth2Info(platform, content);
+    SDKContext::Instance().AuthResultInfo().SetAuth2Info(platform, content);
     SDKAuth::SetAuthAccountInfo(content);
     // Only this reply's token counts: an empty or unreadable reply must not pass on the last account's.
     const Base::Value* jwt = reply.IsMap() ? reply.Find("jwt") : nullptr;
-    const bool authorised = jwt && jwt->IsText() && !Base::IsBlank(jwt->AsText()) && !Base::IsBlank(hub.AccountToken());
-    if (authorised && !Base::IsBlank(previousAccount) && !Base::EqualsIgnoreCase(previousAccount, hub.AccountId())) {
-        // Another account's session is a new login: the last account's character and its token must not ride along
-        // with this account's token, and nothing renews them any more.
-        NYX_LOG("Auth platform:{0} authorised another account, the last account's character is let go",
-                Auth::Name(platform));
-        SDKAuthRefreshManager::Instance().Stop();
-        hub.ForgetCharacter();
-    }
-    return authorised;
+    return jwt && jwt->IsText() && !Base::IsBlank(jwt->AsText()) &&
+           !Base::IsBlank(SDKContext::Instance().AccountToken());
 }
 
 void SDKAuthImplement::PrivateAuthorize(Platform platform, AuthLoginCallBack callBack) {

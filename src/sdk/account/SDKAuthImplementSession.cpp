@@ -298,31 +298,19 @@ void SDKAuthImplement::RefreshTokenV3(Platform platform, AuthCallBack callBack, 
     if (SDKAuth::IsSwitchAccount) {
         return Answer(callBack, Code::AUTH_UNKNOWN_ERROR, "Not need RefreshAccessToken when SwitchAccount", "");
     }
-    const std::string accountBefore = CurrentAccountID();
-    NyxRefreshToken(platform, [this, platform, name, callBack, extension,
-                               accountBefore](bool success, const std::string& message, const Base::Value& data) {
+    NyxRefreshToken(platform, [this, platform, name, callBack, extension](bool success, const std::string& message,
+                                                                          const Base::Value& data) {
         const std::string dataText = DataText(data);
         Auth::KeyStep("sdk_refresh_token_callback",
                       success ? std::string("nyxRefreshToken success")
                               : Base::Format("nyxRefreshToken fail:{0},{1}", message, dataText));
         if (success) {
-            // A session of another account is a new login, and the game hears it as it hears a switch of account:
-            // with the new account's characters.
-            const bool anotherAccount =
-                !Base::IsBlank(accountBefore) && !Base::EqualsIgnoreCase(accountBefore, CurrentAccountID());
-            const auto answer = [this, callBack, message, data, anotherAccount] {
-                if (!anotherAccount) {
-                    return Answer(callBack, Code::AUTH_SUCCESS, message, data);
-                }
-                NYX_LOG("Auth RefreshTokenV3 named another account, asking for its characters");
-                CheckTheAccountHasCharacter(CurrentAccountID(), callBack);
-            };
             if (GetLoginRealPlatform(platform) == Platform::Anonymous) {
-                return answer();
+                return Answer(callBack, Code::AUTH_SUCCESS, message, data);
             }
-            return CheckCertification(platform, [callBack, answer](bool allowed) {
+            return CheckCertification(platform, [callBack, message, data](bool allowed) {
                 if (allowed) {
-                    return answer();
+                    return Answer(callBack, Code::AUTH_SUCCESS, message, data);
                 }
                 Answer(callBack, Code::AUTH_CERTIFICATION_CHANGE_LOGIN_TYPE, CertificationRefusedOnRefresh, "");
             });

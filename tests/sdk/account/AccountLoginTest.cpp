@@ -12,7 +12,6 @@
 #include "sdk/account/SDKAuthImplement.h"
 #include "sdk/core/GlobalUtil.h"
 #include "sdk/core/Hooks.h"
-#include "sdk/core/SessionSnapshot.h"
 #include "sdk/core/collector/NetStats.h"
 #include "sdk/core/collector/UploadLogUtil.h"
 #include "sdk/core/foundation/BundleId.h"
@@ -333,62 +332,6 @@ TEST_F(AccountLogin, ARefusedRefreshLeavesTheSessionAsItWas) {
     EXPECT_EQ(Hub().RefreshToken(), refreshToken);
     ASSERT_TRUE(SDKAuth::AuthResultInfo);
     EXPECT_EQ(SDKAuth::AuthResultInfo->error_code, 5020);
-}
-
-TEST_F(AccountLogin, ARefreshThatNamesAnotherAccountLetsTheLastCharacterGoAndAnswersAsANewLogin) {
-    ASSERT_TRUE(StartSdk().Success);
-    // The account service answers the refresh with another player's session.
-    const std::string otherAccount = "8123";
-    const std::string otherSession =
-        R"({"jwt":"other-account-token","refresh_token":"other-refresh-token","account_id_str":"8123",)"
-        R"("account_id":8123,"account_name":"anonymous:device-2@q9"})";
-    (void)LogInWithCharacter();
-    const std::string account = Hub().AccountId();
-    const std::string accountToken = Hub().AccountToken();
-    const std::string characterToken = Hub().GateWayResultInfo().character_jwt_token;
-    const std::string characterIdToken = Hub().CharacterIdToken();
-    ASSERT_NE(account, otherAccount);
-    ASSERT_FALSE(characterToken.empty());
-    int characterLogins = 0;
-    Hub().RegisterEvent(
-        SDKEventBus::V3EventType::OnCharacterLogin, [&characterLogins](const Base::ValueList&) { ++characterLogins; },
-        this);
-
-    Server().Serve("/auth2/authorize", Response::Json(otherSession));
-    Server().Serve("*/characters", Response::Json(R"({"characters":[]})"));
-    // What the character's login sent on its way has arrived.
-    ASSERT_TRUE(Server().WaitForRequests("*/authorize/character/extrainfo"));
-    const size_t before = Server().Requests().size();
-    const size_t renewals = Count("*/character/heartbeat") + Count("*/refresh/token*");
-    const AuthAnswer answer =
-        AskAuth([](AuthCallBack done) { SDKAuth::RefreshTokenV3(Platform::Anonymous, done, {}); });
-    // As a switch of account answers: with the new account's characters, of which it has none.
-    EXPECT_EQ(answer.Code, Code::AUTH_EMPTY_CHARACTER) << answer.Message;
-    EXPECT_EQ(Hub().AccountId(), otherAccount);
-    EXPECT_EQ(Hub().CharacterInfo().CharacterId, "");
-    EXPECT_EQ(Hub().GateWayResultInfo().character_jwt_token, "");
-    EXPECT_EQ(Hub().CharacterIdToken(), "");
-    EXPECT_EQ(SessionSnapshot::Current()->CharacterToken, "");
-
-    Server().Serve("*/heartbeat", Response::Json(R"({"success":true,"server_time_now_unix":5000})"));
-    PassTime(1830);
-    const std::vector<DevServer::Request> sent = Server().Requests();
-    ASSERT_GT(sent.size(), before);
-    for (size_t at = before; at < sent.size(); ++at) {
-        std::string carried = sent[at].Target + sent[at].Body;
-        for (const auto& [header, value] : sent[at].Headers) {
-            carried += header + ":" + value;
-        }
-        for (const auto& [key, value] : sent[at].Parameters) {
-            carried += key + "=" + value;
-        }
-        for (const std::string& old : {accountToken, characterToken, characterIdToken}) {
-            EXPECT_THAT(carried, testing::Not(HasSubstr(old))) << sent[at].Path;
-        }
-    }
-    EXPECT_EQ(Count("*/character/heartbeat") + Count("*/refresh/token*"), renewals);
-    EXPECT_EQ(characterLogins, 0);
-    Hub().UnregisterEvent(SDKEventBus::V3EventType::OnCharacterLogin, this);
 }
 
 TEST_F(AccountLogin, BothTokensRotateEveryHalfHourUnlessTheRefreshFails) {
