@@ -113,11 +113,41 @@ std::optional<Entries> TryDecode(const std::string& path, std::string& error) {
     }
 }
 
+/// Where a file or a folder is set aside, the one set aside before gives way, whichever it is.
+std::string MakeRoomAside(const std::string& path) {
+    std::string aside = path + ".damaged";
+    if (!Base::Directory::Delete(aside)) {
+        Base::File::Delete(aside);
+    }
+    return aside;
+}
+
+/// A folder in place of the file, or of its copy, holds nothing that the store wrote and would refuse every save, so
+/// that nothing changed would outlast the run: it is set aside, as a damaged file is. Answers whether it was; one that
+/// cannot be moved is left, and the saves that it refuses are logged.
+bool SetAsideFolder(const std::string& path) noexcept {
+    if (!Base::Directory::Exists(path)) {
+        return false;
+    }
+    try {
+        Base::Directory::Move(path, MakeRoomAside(path));
+        return true;
+    } catch (const Base::Exception&) {
+        return false;
+    }
+}
+
 /// A file that cannot be read at all is left as it is, as it may be sound, and the copy read in its place; when the
 /// copy cannot be read either, this throws. `stale` says that the file does not hold what was read, which the next save
 /// is to write.
 Entries Load(const std::string& path, std::string& complaint, bool& stale) {
     const std::string copy = CopyOf(path);
+    // Either is written again by the next save.
+    stale = SetAsideFolder(copy);
+    if (SetAsideFolder(path)) {
+        stale = true;
+        complaint = "A folder stood in place of the preferences file '" + path + "' and has been set aside.";
+    }
     std::string error;
     std::optional<Base::IOException> unreadable;
     if (Base::File::Exists(path)) {
@@ -125,7 +155,7 @@ Entries Load(const std::string& path, std::string& complaint, bool& stale) {
             if (std::optional<Entries> entries = TryDecode(path, error)) {
                 return std::move(*entries);
             }
-            Base::File::Move(path, path + ".damaged");
+            Base::File::Move(path, MakeRoomAside(path));
             complaint = "The preferences file '" + path + "' is damaged and has been set aside. " + error;
         } catch (const Base::IOException& failure) {
             if (!Base::File::Exists(copy)) {
@@ -135,6 +165,9 @@ Entries Load(const std::string& path, std::string& complaint, bool& stale) {
             complaint = "The preferences file '" + path + "' cannot be read: " + failure.Message();
         }
     } else if (!Base::File::Exists(copy)) {
+        if (!complaint.empty()) {
+            complaint += " No copy of its last save is left: the store starts empty.";
+        }
         return {};
     }
     std::string copyError;

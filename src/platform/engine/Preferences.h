@@ -10,8 +10,8 @@ namespace Engine {
 ///
 /// A key holds one value; asked for as another kind, it answers the fallback. Changes reach the file on Save, on pause
 /// and on shutdown. Each save also writes a copy, "<name>.last", which is read when the file is damaged or gone: a
-/// damaged file is logged as an error and set aside as "<name>.damaged", and only when the copy is no better does the
-/// store start empty.
+/// damaged file, or a folder in the place of either, is logged as an error and set aside as "<name>.damaged", and only
+/// when the copy is no better does the store start empty.
 class Preferences {
 public:
     [[nodiscard]] static int32_t GetInt(std::string_view key, int32_t fallback = 0);

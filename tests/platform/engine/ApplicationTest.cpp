@@ -82,6 +82,11 @@ TEST_F(ApplicationTest, ADamagedPreferencesFileIsReadFromTheCopyOfItsLastSave) {
          }},
         {"emptied", [](const std::string& path) { File::WriteAtomic(path, ""); }},
         {"deleted", [](const std::string& path) { File::Delete(path); }},
+        {"a folder in its place",
+         [](const std::string& path) {
+             File::Delete(path);
+             std::filesystem::create_directories(path + "/inside");
+         }},
     };
     ApplicationConfig config = Application::Config();
     // The store reads the folder's file when it is first used there.
@@ -114,25 +119,16 @@ TEST_F(ApplicationTest, ADamagedPreferencesFileIsReadFromTheCopyOfItsLastSave) {
     }
 }
 
-// A folder in the file's place reads the copy, and no save can replace it: each save fails without throwing, keeps the
-// changes, and only the first of them is logged, until one succeeds.
+// A folder that takes the file's place while the store is open refuses every save: each fails without throwing, keeps
+// the changes, and only the first of them is logged, until one succeeds. The next start sets the folder aside.
 TEST_F(ApplicationTest, ASaveThatFailsIsLoggedOnceAndKeepsTheChanges) {
     Preferences::SetString("device", "first");
     ASSERT_TRUE(Preferences::Save());
     const std::string path = Preferences::FilePath();
-    ApplicationConfig config = Application::Config();
-    const auto reopen = [&](const std::filesystem::path& folder) {
-        config.PersistentDataPath = folder;
-        Application::Configure(config);
-        static_cast<void>(Preferences::HasKey("device"));
-    };
-    const std::filesystem::path folder = config.PersistentDataPath;
-    reopen(Testing::ScratchDir() / "elsewhere");
     Base::File::Delete(path);
     std::filesystem::create_directories(path + "/inside");
     ClearLog();
 
-    reopen(folder);
     EXPECT_EQ(Preferences::GetString("device"), "first");
     for (const int level : {1, 2, 3}) {
         Preferences::SetInt("level", level);
@@ -140,8 +136,8 @@ TEST_F(ApplicationTest, ASaveThatFailsIsLoggedOnceAndKeepsTheChanges) {
     }
     EXPECT_EQ(Preferences::GetInt("level"), 3);
     const std::vector<std::string> errors = Errors();
-    ASSERT_EQ(errors.size(), 2U) << "the copy read, and one failed save";
-    EXPECT_THAT(errors[1], testing::HasSubstr("Preferences cannot be saved, and are kept until a save succeeds"));
+    ASSERT_EQ(errors.size(), 1U) << "one failed save";
+    EXPECT_THAT(errors[0], testing::HasSubstr("Preferences cannot be saved, and are kept until a save succeeds"));
 
     std::filesystem::remove_all(path);
     EXPECT_TRUE(Preferences::Save());
@@ -149,7 +145,7 @@ TEST_F(ApplicationTest, ASaveThatFailsIsLoggedOnceAndKeepsTheChanges) {
     Base::File::Delete(path + ".last");
     std::filesystem::create_directories(path + ".last/inside");
     EXPECT_FALSE(Preferences::Save());
-    EXPECT_EQ(Errors().size(), 3U) << "a failure after a success is logged again";
+    EXPECT_EQ(Errors().size(), 2U) << "a failure after a success is logged again";
 }
 
 TEST_F(ApplicationTest, StartingRemovesTheTemporariesThatKilledWritesLeft) {

@@ -4,6 +4,7 @@
 #include "host/simulated/java/Script.h"
 #include "host/simulated/studio/SdkCore.h"
 #include "platform/engine/Advertising.h"
+#include "platform/engine/Application.h"
 #include "platform/engine/Preferences.h"
 #include "platform/engine/SystemInfo.h"
 #include "sdk/core/Hooks.h"
@@ -15,6 +16,8 @@
 #include "support/main/Process.h"
 #include "support/sdk/SdkTest.h"
 
+#include <filesystem>
+#include <functional>
 #include <thread>
 
 namespace {
@@ -175,6 +178,47 @@ TEST_F(DeviceIdentifier, CleansWhatIsStoredAndIgnoresAnAllZeroDevice) {
         Engine::SystemInfo::Set({.DeviceUniqueIdentifier = reported});
         EXPECT_EQ(ZROpenUDID::GetDeviceUniqueIdentifier(), "first");
     }
+}
+
+// A folder in place of the preferences file loses no identifier: the copy of the last save holds it, and the file is
+// whole again for the next start. Without a copy a new identifier is made, never a blank one, and that one is kept.
+TEST_F(DeviceIdentifier, StaysTheSameWithAFolderInPlaceOfThePreferences) {
+    Init();
+    Settle();
+    StepFor(4);
+    const std::string path = Preferences::FilePath();
+    const auto identity = [] { return Foundation::GetUDID() + " " + ZROpenUDID::GetGUID(); };
+    const std::string first = identity();
+    ASSERT_TRUE(Preferences::Save());
+    Engine::ApplicationConfig config = Engine::Application::Config();
+    const std::string folder = config.PersistentDataPath;
+    // As a new start would, the store reads the file again.
+    const auto restart = [&](const std::function<void()>& harm) {
+        config.PersistentDataPath = Testing::ScratchDir() / "elsewhere";
+        Engine::Application::Configure(config);
+        static_cast<void>(Preferences::HasKey(UdidKey()));
+        harm();
+        config.PersistentDataPath = folder;
+        Engine::Application::Configure(config);
+    };
+    const auto folderInPlace = [&] {
+        Base::File::Delete(path);
+        std::filesystem::create_directories(path + "/inside");
+    };
+    restart(folderInPlace);
+    EXPECT_EQ(identity(), first);
+    EXPECT_TRUE(Base::File::Exists(path));
+    restart([] {});
+    EXPECT_EQ(identity(), first);
+
+    restart([&] {
+        folderInPlace();
+        Base::File::Delete(path + ".last");
+    });
+    const std::string made = identity();
+    EXPECT_THAT(made, MatchesRegex(AndroidId + "[@$][^ ]+ [0-9a-f]{32}"));
+    restart([] {});
+    EXPECT_EQ(identity(), made);
 }
 
 TEST_F(DeviceIdentifier, TakesOneAdvertisingRequestAtATime) {
