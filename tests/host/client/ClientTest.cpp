@@ -927,9 +927,8 @@ TEST_F(UnprivilegedBoot, AnUnreadableManifestCacheIsMendedAndARepairThatFailsEnd
     ASSERT_NO_FATAL_FAILURE(GiveThePlayerFolderToTheClient());
     EXPECT_EQ(LaunchUnprivileged(), 0) << m_Output;
     EXPECT_THAT(m_Output, HasSubstr("[Sample] Home: ")) << m_Output;
-    if (geteuid() != 0) {
-        GTEST_SKIP() << "Only root can make a folder that the client may not change.";
-    }
+    // As the suite's other tests of what only root can set up, this part needs root, as CI runs.
+    ASSERT_EQ(geteuid(), 0u) << "Only root can make a folder that the client may not change.";
     const fs::path flag = m_Player / "files/FIX_ASSET_FLAG", cache = m_Player / "files/ManifestCache";
     Base::File::WriteAtomic(flag, "");
     ASSERT_NO_FATAL_FAILURE(GiveThePlayerFolderToTheClient());
