@@ -91,6 +91,7 @@ public:
                                              std::string_view& refusal) {
         auto slot = std::make_shared<Slot>(shared_from_this(), address, socket);
         SocketPtr replaced;
+        Held held;
         {
             const std::lock_guard lock(m_Mutex);
             Holder& holder = m_ByAddress[address];
@@ -100,22 +101,22 @@ public:
             if (room) {
                 ++holder.Total;
                 ++m_Total;
-            } else if (!holder.Keying.empty() && (HasUnheard(holder) || !CanMakeRoom(holder))) {
+            } else if (!holder.Keying.empty() && (HasUnheard(holder, held) || !CanMakeRoom(holder, held))) {
                 // The newcomer takes over the slot of the exchange it replaces.
-                replaced = GiveUp(holder, *slot);
+                replaced = GiveUp(holder, *slot, held);
                 refusal = "replaces the oldest key exchange from that address";
             } else if (Holder* other = holder.Total == 0 && m_Total >= shared ? OldestKeying() : nullptr) {
                 // Every slot is taken and this address holds none: the oldest exchange under way, of any address,
                 // gives its slot up, so that half-open connections from many addresses cannot keep out a client
                 // that keys at once.
-                replaced = GiveUp(*other, *slot);
+                replaced = GiveUp(*other, *slot, held);
                 --other->Total;
                 if (other->Total == 0) {
                     EraseHolder(*other);
                 }
                 ++holder.Total;
                 refusal = "replaces the oldest key exchange";
-            } else if (CanMakeRoom(holder)) {
+            } else if (CanMakeRoom(holder, held)) {
                 // It may take a connection's place once it has keyed; until then it holds a slot beyond the limits,
                 // as one of its address's few exchanges.
                 slot->m_Pending = true;
@@ -141,6 +142,11 @@ public:
     }
 
 private:
+    /// The exchanges and connections looked at under the lock. An exchange whose reader has just ended, or a closed
+    /// connection, may be held by nothing else: let go under the lock, it would free its slot there, and so take the
+    /// lock again on the same thread. They are let go once the lock is.
+    using Held = std::vector<std::shared_ptr<const void>>;
+
     struct Holder {
         int Total = 0;
         /// Oldest first.
@@ -150,10 +156,11 @@ private:
 
     /// Ends the exchange under way of that address that has heard nothing for longest, or else its oldest; its slot
     /// passes to `newcomer`, who also takes over whether it waits to take a connection's place.
-    static SocketPtr GiveUp(Holder& holder, Slot& newcomer) {
+    static SocketPtr GiveUp(Holder& holder, Slot& newcomer, Held& held) {
         auto chosen = holder.Keying.begin();
         for (auto it = holder.Keying.begin(); it != holder.Keying.end(); ++it) {
             const auto exchange = (*it)->m_Exchange.lock();
+            held.push_back(exchange);
             if (!exchange || !exchange->Heard()) {
                 chosen = it;
                 break;
@@ -179,26 +186,27 @@ private:
         return oldest;
     }
 
-    static bool HasUnheard(const Holder& holder) {
-        return std::ranges::any_of(holder.Keying, [](const Slot* slot) {
+    static bool HasUnheard(const Holder& holder, Held& held) {
+        return std::ranges::any_of(holder.Keying, [&](const Slot* slot) {
             const auto exchange = slot->m_Exchange.lock();
+            held.push_back(exchange);
             return !exchange || !exchange->Heard();
         });
     }
 
     /// Whether a client of that address, once keyed, would find a connection to take the place of, counting those
     /// that already wait to take one: of its own address when that holds any, of any address otherwise.
-    bool CanMakeRoom(const Holder& holder) {
+    bool CanMakeRoom(const Holder& holder, Held& held) {
         if (std::ssize(holder.Keying) >= m_Limits.KeyingPerAddress) {
             return false;
         }
         const auto pending = std::ranges::count_if(holder.Keying, [](const Slot* slot) { return slot->m_Pending; });
-        return std::ssize(Replaceable(holder.Total == 0 ? nullptr : &holder)) > pending;
+        return std::ssize(Replaceable(holder.Total == 0 ? nullptr : &holder, held)) > pending;
     }
 
     /// The keyed connections that may give their slot up, of that address or of any, best first: those whose peer
     /// waits for nothing, the longest idle first, then those that keep more than their share waiting.
-    std::vector<std::pair<Slot*, std::shared_ptr<TCPConnection>>> Replaceable(const Holder* only) {
+    std::vector<std::pair<Slot*, std::shared_ptr<TCPConnection>>> Replaceable(const Holder* only, Held& held) {
         std::vector<std::pair<Slot*, std::shared_ptr<TCPConnection>>> idle;
         std::vector<std::pair<Slot*, std::shared_ptr<TCPConnection>>> greedy;
         for (auto& [from, holder] : m_ByAddress) {
@@ -208,6 +216,8 @@ private:
             for (Slot* slot : holder.Keyed) {
                 std::shared_ptr<TCPConnection> connection = slot->m_Connection.lock();
                 const HandlerPtr handler = connection ? connection->Handler() : nullptr;
+                held.push_back(connection);
+                held.push_back(handler);
                 if (!handler || !connection->Running() || connection->IdleLimit() == NoIdleLimit) {
                     continue;
                 }
@@ -237,13 +247,15 @@ private:
     }
 
     bool MarkKeyed(Slot& slot, std::shared_ptr<TCPConnection>& replaced) {
+        Held held;
         {
             const std::lock_guard lock(m_Mutex);
             if (slot.m_Released || slot.m_Keyed) {
                 return !slot.m_Released;
             }
             if (slot.m_Pending) {
-                const auto candidates = Replaceable(slot.m_FromAny ? nullptr : &m_ByAddress[slot.m_Address]);
+                const auto candidates =
+                    Replaceable(slot.m_FromAny ? nullptr : &m_ByAddress[slot.m_Address], held);
                 if (candidates.empty()) {
                     return false;
                 }
