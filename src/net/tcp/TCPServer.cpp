@@ -254,8 +254,7 @@ private:
                 return !slot.m_Released;
             }
             if (slot.m_Pending) {
-                const auto candidates =
-                    Replaceable(slot.m_FromAny ? nullptr : &m_ByAddress[slot.m_Address], held);
+                const auto candidates = Replaceable(slot.m_FromAny ? nullptr : &m_ByAddress[slot.m_Address], held);
                 if (candidates.empty()) {
                     return false;
                 }
