@@ -254,8 +254,7 @@ private:
                 return !slot.m_Released;
             }
             if (slot.m_Pending) {
-                const auto candidates =
-                    Replaceable(slot.m_FromAny ? nullptr : &m_ByAddress[slot.m_Address], held);
+                const auto candidates = Replaceable(slot.m_FromAny ? nullptr : &m_ByAddress[slot.m_Address], held);
                 if (candidates.empty()) {
                     return false;
                 }
@@ -324,6 +323,9 @@ struct Acceptor {
     size_t MaxFrame;
     size_t MaxQueued;
     std::shared_ptr<SlotTable> Slots;
+    /// Where exchanges wait until their peer sends: a flood of connections that never do costs the accepting thread
+    /// no thread each, so that it keeps up with what the system takes.
+    std::shared_ptr<IOCPLobby> Lobby;
     std::shared_ptr<PeerLogs> Logs = std::make_shared<PeerLogs>();
 
     void operator()() const {
@@ -332,6 +334,7 @@ struct Acceptor {
                 Admit(Listener->Accept());
             } catch (const std::exception& error) {
                 if (Listener->IsClosed()) {
+                    Lobby->Stop();
                     return;
                 }
                 Engine::Log::Exception(error);
@@ -347,15 +350,16 @@ struct Acceptor {
         std::shared_ptr<SlotTable::Slot> slot = Slots->Take(remote.Address.ToString(), client, refusal);
         const std::string peer = fmt::format("{}:{}", remote.Address.ToString(), remote.Port);
         if (!slot) {
-            (refusal == "too many connections" ? Logs->Full : Logs->Address)
-                .Note(fmt::format("NetServer drops {}: {}", peer, refusal));
+            (refusal == "too many connections" ? Logs->Full : Logs->Address).Note([&] {
+                return fmt::format("NetServer drops {}: {}", peer, refusal);
+            });
             client->Close();
             return;
         }
         if (!refusal.empty()) {
-            Logs->Replaced.Note(fmt::format("NetServer drops {}: {}", peer, refusal));
+            Logs->Replaced.Note([&] { return fmt::format("NetServer drops {}: {}", peer, refusal); });
         }
-        Logs->Accepted.Note("NetServer ProcessAccept " + peer);
+        Logs->Accepted.Note([&] { return "NetServer ProcessAccept " + peer; });
         const auto keyed = [client, connections = Connections, pack = Pack, flag = CCCFlag, idle = IdleLimit,
                             idleClock = IdleTime, maxFrame = MaxFrame, maxQueued = MaxQueued, logs = Logs, peer,
                             slot = slot](Base::ByteView key) {
@@ -393,7 +397,7 @@ struct Acceptor {
         };
         const auto exchange = std::make_shared<AesKeyIVRsa>(client, keyed, RsaKey, Logs);
         slot->Watch(exchange);
-        IOCPConn::Start(exchange, Deadline::clock::now() + KeyExchangeTimeout);
+        Lobby->Add(exchange, Deadline::clock::now() + KeyExchangeTimeout);
     }
 };
 
@@ -482,9 +486,9 @@ void TCPServer::Start(int backlog, uint8_t cccFlag) {
     m_Running = true;
     const SlotTable::Limits limits{m_MaxConnections, m_MaxConnectionsPerAddress, m_MaxKeyExchangesPerAddress,
                                    m_SlotsForNewAddresses};
-    StartNetworkThread("TCPServer",
-                       Acceptor{m_Socket, m_Handler, m_Pack, m_RsaKey, cccFlag, m_KeyExchangeTimeout, m_IdleLimit,
-                                m_IdleClock, m_MaxFrameSize, m_MaxQueuedBytes, std::make_shared<SlotTable>(limits)});
+    StartNetworkThread("TCPServer", Acceptor{m_Socket, m_Handler, m_Pack, m_RsaKey, cccFlag, m_KeyExchangeTimeout,
+                                             m_IdleLimit, m_IdleClock, m_MaxFrameSize, m_MaxQueuedBytes,
+                                             std::make_shared<SlotTable>(limits), IOCPLobby::Start()});
     Engine::Log::Info(
         fmt::format("TCP server start {}:{}, backlog: {}", m_EndPoint.Address.ToString(), m_EndPoint.Port, backlog));
 }
