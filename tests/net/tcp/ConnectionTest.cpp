@@ -635,6 +635,15 @@ TEST_F(Tcp, AHalfOpenFloodNeverKeepsTheBacklogFullNorAClientThatKeysOut) {
     Server server;
     server.Tcp.SetKeyExchangeTimeout(Unhurried);
     const int port = server.Start();
+    // Exchanges that wait for their peer's first bytes hold no thread each: one from each of many addresses, and then
+    // a client that keys, which the server takes after them all.
+    std::vector<std::unique_ptr<RawPeer>> silent;
+    for (int i = 0; i < 40; ++i) {
+        silent.push_back(std::make_unique<RawPeer>());
+        silent.back()->ConnectTo(port, fmt::format("127.0.7.{}", 1 + i).c_str());
+    }
+    const auto keyed = KeyedPeer(port, "127.0.0.9");
+    EXPECT_LT(CountNetworkThreads(), 10);
     Flood flood(port, 100000);
     // The server takes the flood's connects as they come, so that the flood goes on while a client that keys gets in,
     // again and again: a full backlog would hold the flood's connects and the client's alike.
@@ -649,6 +658,10 @@ TEST_F(Tcp, AHalfOpenFloodNeverKeepsTheBacklogFullNorAClientThatKeysOut) {
     EXPECT_FALSE(flood.Finished());
     flood.Stop();
     EXPECT_TRUE(Logged("replaces the oldest key exchange from that address"));
+    // Stopping the server ends the exchanges that still wait, and the thread they wait on.
+    server.Tcp.Stop();
+    EXPECT_TRUE(silent.back()->SeesClose());
+    EXPECT_TRUE(Eventually([] { return CountNetworkThreads() == 0; }));
 }
 
 /// How often a reader has looked at the idle clock.
