@@ -81,8 +81,10 @@ bool ReceiveLoop(IIOCP& reader, ReadContext& context, Deadline deadline, IdleTim
 /// A server's peers may reconnect and reset by the thousand each second: their ends are counted, not each logged.
 void Ended(const IIOCP& reader, const std::string& why) {
     if (PeerLogs* logs = reader.Logs()) {
-        const IPEndPoint& remote = reader.Socket()->RemoteEndPoint();
-        logs->ReadingEnded.Note(fmt::format("{} from {}:{}", why, remote.Address.ToString(), remote.Port));
+        logs->ReadingEnded.Note([&] {
+            const IPEndPoint& remote = reader.Socket()->RemoteEndPoint();
+            return fmt::format("{} from {}:{}", why, remote.Address.ToString(), remote.Port);
+        });
     } else {
         Engine::Log::Info(why);
     }

@@ -347,8 +347,9 @@ struct Acceptor {
         const IPEndPoint& remote = client->RemoteEndPoint();
         std::string_view refusal;
         // Held by the exchange's reader until it ends, and by the connection until it closes.
-        std::shared_ptr<SlotTable::Slot> slot = Slots->Take(remote.Address.ToString(), client, refusal);
-        const std::string peer = fmt::format("{}:{}", remote.Address.ToString(), remote.Port);
+        const std::string address = remote.Address.ToString();
+        std::shared_ptr<SlotTable::Slot> slot = Slots->Take(address, client, refusal);
+        const std::string peer = fmt::format("{}:{}", address, remote.Port);
         if (!slot) {
             (refusal == "too many connections" ? Logs->Full : Logs->Address).Note([&] {
                 return fmt::format("NetServer drops {}: {}", peer, refusal);

@@ -631,7 +631,7 @@ private:
     std::jthread m_Thread;
 };
 
-TEST_F(Tcp, AHalfOpenFloodNeverKeepsTheBacklogFullNorAClientThatKeysOut) {
+TEST_F(Tcp, AHalfOpenFloodCostsNoThreadEachAndKeepsOutNoClientThatKeys) {
     Server server;
     server.Tcp.SetKeyExchangeTimeout(Unhurried);
     const int port = server.Start();
