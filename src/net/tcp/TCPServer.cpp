@@ -1,5 +1,6 @@
 #include "net/tcp/TCPServer.h"
 
+#include "base/ScopeExit.h"
 #include "net/BuildKeys.h"
 #include "net/tcp/KeyExchange.h"
 #include "net/tcp/Packs.h"
@@ -329,12 +330,13 @@ struct Acceptor {
     std::shared_ptr<PeerLogs> Logs = std::make_shared<PeerLogs>();
 
     void operator()() const {
+        // However this thread ends, the exchanges that wait end with it.
+        const Base::ScopeExit stopLobby([lobby = Lobby] { lobby->Stop(); });
         while (true) {
             try {
                 Admit(Listener->Accept());
             } catch (const std::exception& error) {
                 if (Listener->IsClosed()) {
-                    Lobby->Stop();
                     return;
                 }
                 Engine::Log::Exception(error);
