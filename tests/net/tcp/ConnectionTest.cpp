@@ -632,6 +632,8 @@ private:
 };
 
 TEST_F(Tcp, AHalfOpenFloodCostsNoThreadEachAndKeepsOutNoClientThatKeys) {
+    // What earlier tests started has ended, so that the threads counted below are this server's.
+    ASSERT_TRUE(Eventually([] { return CountNetworkThreads() == 0; }));
     Server server;
     server.Tcp.SetKeyExchangeTimeout(Unhurried);
     const int port = server.Start();
