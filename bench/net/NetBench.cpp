@@ -1,10 +1,18 @@
 #include "base/io/Stream.h"
 #include "net/Messages.h"
 #include "net/tcp/Cipher.h"
+#include "net/tcp/TCPServer.h"
 #include "support/Bench.h"
 
 #include <nlohmann/json.hpp>
 #include <openssl/evp.h>
+
+#include <arpa/inet.h>
+#include <deque>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <thread>
+#include <unistd.h>
 
 namespace Sample {
 
@@ -86,5 +94,81 @@ void MessageRoundTrip(benchmark::State& state) {
                       Bench::Nothing{}, Bench::Nothing{}, Bench::Threads::This);
 }
 BENCHMARK(MessageRoundTrip)->UseManualTime();
+
+/// Connects in one batch, fewer than a backlog holds, that never send; done once the listener has closed the one that
+/// came `Kept` before the last, which it does as it takes the last.
+constexpr int Batch = 256;
+constexpr int Kept = Net::Common::TCPServer::DefaultMaxKeyExchangesPerAddress;
+
+int Connected(int port) {
+    const int fd = socket(AF_INET, SOCK_STREAM, 0);
+    const sockaddr_in to{AF_INET, htons(static_cast<uint16_t>(port)), {htonl(INADDR_LOOPBACK)}, {}};
+    if (connect(fd, reinterpret_cast<const sockaddr*>(&to), sizeof to) != 0) {
+        throw std::runtime_error("connect");
+    }
+    return fd;
+}
+
+void HalfOpenBatch(int port) {
+    std::vector<int> sockets;
+    for (int i = 0; i < Batch; ++i) {
+        sockets.push_back(Connected(port));
+    }
+    char byte = 0;
+    benchmark::DoNotOptimize(recv(sockets[Batch - 1 - Kept], &byte, 1, 0));
+    for (const int fd : sockets) {
+        close(fd);
+    }
+}
+
+/// The system's own accepting, as bare as it comes: each connect is taken and the one `Kept` before it closed.
+class BareListener {
+public:
+    BareListener() : m_Listener(socket(AF_INET, SOCK_STREAM, 0)) {
+        sockaddr_in address{AF_INET, 0, {htonl(INADDR_LOOPBACK)}, {}};
+        socklen_t size = sizeof address;
+        bind(m_Listener, reinterpret_cast<sockaddr*>(&address), size);
+        listen(m_Listener, Net::Common::TCPServer::DefaultBacklog);
+        getsockname(m_Listener, reinterpret_cast<sockaddr*>(&address), &size);
+        m_Port = ntohs(address.sin_port);
+        m_Thread = std::jthread([this] {
+            std::deque<int> taken;
+            for (int fd; (fd = accept(m_Listener, nullptr, nullptr)) >= 0;) {
+                taken.push_back(fd);
+                if (taken.size() > Kept) {
+                    close(taken.front());
+                    taken.pop_front();
+                }
+            }
+            for (const int fd : taken) {
+                close(fd);
+            }
+        });
+    }
+    ~BareListener() {
+        shutdown(m_Listener, SHUT_RDWR);
+        m_Thread.join();
+        close(m_Listener);
+    }
+    [[nodiscard]] int Port() const { return m_Port; }
+
+private:
+    int m_Listener;
+    int m_Port = 0;
+    std::jthread m_Thread;
+};
+
+// A flood of connects that never send, against the debug service's server, whose accepting thread must keep up with
+// what the system takes; the baseline is the system's own accepting with nothing done for each connect.
+void HalfOpenAccepts(benchmark::State& state) {
+    Net::Common::TCPServer server(
+        std::make_shared<Net::Common::TCPServerHandler>([] { return Net::Common::HandlerPtr(); }),
+        Net::IPAddress::Loopback(), 0);
+    server.Start();
+    const int serverPort = server.EndPoint().Port;
+    const BareListener bare;
+    Bench::TimeInTurn(state, [&] { HalfOpenBatch(serverPort); }, [&] { HalfOpenBatch(bare.Port()); });
+}
+BENCHMARK(HalfOpenAccepts)->UseManualTime();
 
 } // namespace

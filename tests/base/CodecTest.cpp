@@ -4,6 +4,7 @@
 #include "base/codec/Url.h"
 #include "base/codec/Zip.h"
 #include "base/text/Strings.h"
+#include "base/text/TextBudget.h"
 
 using namespace Base;
 
@@ -71,6 +72,35 @@ TEST(Json, RefusesMalformedTextAndSaysWhere) {
     }
     EXPECT_THAT([] { (void)Json::Parse("{\n\"a\" 1}"); },
                 testing::ThrowsMessage<FormatException>(testing::HasSubstr("line 2, column 5")));
+}
+
+TEST(Json, AWriteStopsAsItsTextGrowsPastTheThreadsBudget) {
+    const Value list = ValueList(20000, Value(std::string(100, 't')));
+    struct Spent {
+        size_t Longest = 0;
+        int Told = 0;
+    } spent;
+    struct Over {};
+    {
+        const TextBudget budget(
+            [](void* owner, size_t textBytes) {
+                auto& spent = *static_cast<Spent*>(owner);
+                spent.Longest = std::max(spent.Longest, textBytes);
+                ++spent.Told;
+                if (textBytes > 6000) {
+                    throw Over{};
+                }
+            },
+            &spent);
+        EXPECT_THROW(static_cast<void>(Json::Write(list, Json::Style::Indented)), Over);
+        // Some 2 MB whole; stopped within a step of the budget.
+        EXPECT_LT(spent.Longest, 6000u + 4096u + 200u);
+        EXPECT_EQ(spent.Told, 2);
+        // Past its budget every later text fails at once, however short.
+        EXPECT_THROW(static_cast<void>(Json::Write(Value(1))), Over);
+        EXPECT_TRUE(budget.Thrown());
+    }
+    EXPECT_EQ(Json::Write(list).size(), 20000u * 103 + 1);
 }
 
 TEST(Url, TakesAbsoluteUrlsApart) {

@@ -1,10 +1,13 @@
+#include "base/codec/Json.h"
 #include "base/reflect/Class.h"
 #include "base/text/Regex.h"
 #include "core/RegisterTypes.h"
 #include "core/containers/LinkedHashList.h"
+#include "core/diagnostics/Dumper.h"
 #include "devtools/vexar/Context.h"
 #include "devtools/vexar/Evaluator.h"
 #include "devtools/vexar/List.h"
+#include "devtools/vexar/ObjDumper.h"
 #include "devtools/vexar/Object.h"
 #include "devtools/vexar/ReflectionUtilities.h"
 #include "support/main/Process.h"
@@ -608,6 +611,60 @@ TEST_F(VexarEvaluator, AListingStopsAtTheTextBudgetAsItGrows) {
     for (const char* name : {"a", "b", "n"}) {
         main.SetVariable(name, {});
     }
+}
+
+/// Shown by the core's dumper through its property, which counts how often it is read.
+struct Counted {
+    static int s_Read;
+    [[nodiscard]] std::string Text() const {
+        ++s_Read;
+        return std::string(100, 'c');
+    }
+};
+int Counted::s_Read = 0;
+
+TEST_F(VexarEvaluator, ADumpStopsAtTheTextBudgetAsItGrows) {
+    [[maybe_unused]] static const bool s_Registered = [] {
+        const Reflect::ModuleScope module("FixtureCounted");
+        Reflect::Class<Counted>("Game.Counted").Property("Text", &Counted::Text);
+        return true;
+    }();
+    constexpr int Items = 20000;
+    auto objects = std::make_shared<ArrayObject>();
+    auto texts = std::make_shared<ArrayObject>();
+    for (int i = 0; i < Items; ++i) {
+        objects->Items.emplace_back(std::make_shared<Counted>());
+        texts->Items.emplace_back(std::string(100, 't'));
+    }
+    m_Context.SetVariable("objects", objects);
+    m_Context.SetVariable("texts", texts);
+    // As the game's boot registers it: indented JSON, and the core's dumper for values that JSON cannot hold.
+    Context::RegisterDumper([](const Object& value) {
+        const Base::Value plain = ToValue(value);
+        try {
+            return Base::Json::Write(plain, Base::Json::Style::Indented);
+        } catch (const Base::ArgumentException&) {
+            return KVN::Dumper::DumpAsString(plain);
+        }
+    });
+    const std::string stopped = "The evaluation was stopped: it made a text of more than 6000 bytes.";
+    Counted::s_Read = 0;
+    for (const char* text : {"dump(texts)", "`texts", "dump(objects)", "`objects"}) {
+        EXPECT_EQ(m_Context.Evaluate(text, {.TextBytes = 6000}).ErrorMessage(), stopped) << text;
+    }
+    // Some 110 bytes shown for each object: the walk went no further than the budget, twice.
+    EXPECT_LT(Counted::s_Read, 2 * 200) << "The dump went on past its budget.";
+    // The core's dumper caught the budget's error to end its text with it; the dump fails all the same.
+    Context::RegisterDumper([](const Object& value) { return KVN::Dumper::DumpAsString(ToValue(value)); });
+    EXPECT_EQ(m_Context.Evaluate("dump(texts)", {.TextBytes = 6000}).ErrorMessage(), stopped);
+    // Without a budget the dump is whole.
+    const int read = Counted::s_Read;
+    const EvaluationResult whole = m_Context.Evaluate("dump(objects)");
+    EXPECT_FALSE(whole.HasError()) << whole.ErrorMessage();
+    EXPECT_EQ(Counted::s_Read, read + Items);
+    Context::RegisterDumper(&ObjDumper::DefaultDump);
+    m_Context.SetVariable("objects", {});
+    m_Context.SetVariable("texts", {});
 }
 
 TEST_F(VexarEvaluator, WhatTheVariablesKeepIsBoundedAndAFailedAssignmentKeepsTheOldValue) {

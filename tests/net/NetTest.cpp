@@ -18,7 +18,7 @@ int NetTest::CountNetworkThreads() {
     for (const auto& thread : std::filesystem::directory_iterator("/proc/self/task")) {
         std::string name;
         std::getline(std::ifstream(thread.path() / "comm"), name);
-        count += name.starts_with("TCP") || name == "IOCPConn";
+        count += name.starts_with("TCP") || name.starts_with("IOCP");
     }
     return count;
 }

@@ -2,6 +2,7 @@
 
 #include "base/codec/Encoding.h"
 #include "base/text/Strings.h"
+#include "base/text/TextBudget.h"
 
 #include <nlohmann/json.hpp>
 
@@ -121,6 +122,35 @@ Tree ToTree(const Value& value, size_t depth) {
     }
 }
 
+/// The writer's output, which tells the thread's text budget as it grows, so that a text past it is not made whole.
+class BudgetedOutput final : public nlohmann::detail::output_adapter_protocol<char> {
+public:
+    /// How much it grows between two tellings: a budget is looked at often enough, and at little cost.
+    static constexpr size_t Step = 4096;
+
+    explicit BudgetedOutput(std::string& text) : m_Text(text) {}
+
+    void write_character(char c) override {
+        m_Text.push_back(c);
+        Grown();
+    }
+    void write_characters(const char* s, std::size_t length) override {
+        m_Text.append(s, length);
+        Grown();
+    }
+
+private:
+    void Grown() {
+        if (m_Text.size() >= m_Told + Step) {
+            m_Told = m_Text.size();
+            TextBudget::Spend(m_Told);
+        }
+    }
+
+    std::string& m_Text;
+    size_t m_Told = 0;
+};
+
 bool Read(std::string_view text, Builder& builder) {
     // The parser would take a NUL for the end of the text and overlook what follows.
     if (const size_t nul = text.find('\0'); nul != std::string_view::npos) {
@@ -149,7 +179,13 @@ std::optional<Value> TryParse(std::string_view text) {
 }
 
 std::string Write(const Value& value, Style style) {
-    return ToTree(value, 0).dump(style == Style::Indented ? 2 : -1, ' ', false, Tree::error_handler_t::replace);
+    const Tree tree = ToTree(value, 0);
+    std::string text;
+    nlohmann::detail::serializer<Tree> writer(std::make_shared<BudgetedOutput>(text), ' ',
+                                              Tree::error_handler_t::replace);
+    writer.dump(tree, style == Style::Indented, false, style == Style::Indented ? 2 : 0);
+    TextBudget::Spend(text.size());
+    return text;
 }
 
 const Value& MemberIgnoreCase(const Value& map, std::string_view name) {

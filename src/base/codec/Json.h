@@ -19,7 +19,8 @@ enum class Style { Compact, Indented };
 [[nodiscard]] std::optional<Value> TryParse(std::string_view text);
 
 /// Bytes are written as Base64 text, a number that is not finite as null, and malformed UTF-8 as U+FFFD. Throws
-/// ArgumentException for an object, or for nesting that Parse would refuse.
+/// ArgumentException for an object, or for nesting that Parse would refuse. The text grows under the thread's
+/// TextBudget, if it has one.
 [[nodiscard]] std::string Write(const Value& value, Style style = Style::Compact);
 
 /// The member of that exact name, or else the first that differs only in case, or else a null value.

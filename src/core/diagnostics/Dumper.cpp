@@ -5,6 +5,7 @@
 #include "base/TypeName.h"
 #include "base/reflect/Type.h"
 #include "base/text/Format.h"
+#include "base/text/TextBudget.h"
 
 #include <map>
 #include <typeindex>
@@ -68,6 +69,7 @@ void Dump::Object(const Base::AnyObject& object, int depth) {
 }
 
 void Dump::Value(const Base::Value& value, const std::type_info& declared, int depth) {
+    Base::TextBudget::Spend(Text.size());
     if (++depth > MaxDepth) {
         throw Base::InvalidOperationException("The object graph is too deep.");
     }

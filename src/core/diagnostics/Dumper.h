@@ -12,7 +12,8 @@ namespace KVN {
 /// `<Transform>@gameObject.transform`, or `<Light>@$` for the dumped object itself.
 class Dumper {
 public:
-    /// Never throws: a failure, such as a graph nested too deep, ends the text with "Dump Failed: " and why.
+    /// Never throws: a failure, such as a graph nested too deep or a text past the thread's TextBudget, ends the text
+    /// with "Dump Failed: " and why.
     [[nodiscard]] static std::string DumpAsString(const Base::Value& obj, std::string_view hint = {});
 };
 

@@ -5,6 +5,7 @@
 #include <netinet/in.h>
 #include <netinet/tcp.h>
 #include <poll.h>
+#include <sys/eventfd.h>
 #include <sys/ioctl.h>
 #include <sys/socket.h>
 #include <unistd.h>
@@ -92,11 +93,13 @@ void Socket::Listen(const IPEndPoint& local, int backlog) {
 
 std::shared_ptr<Socket> Socket::Accept() {
     while (true) {
-        Wait(POLLIN, NoDeadline);
         const auto descriptor = PinOrThrow();
         NativeAddress address;
+        // Tried before waiting: under a flood of connects the next one is there already, and a wait would cost a
+        // call each.
         const int accepted = accept4(descriptor->Value, address.Get(), &address.Size, SocketFlags);
         if (accepted < 0 && ShouldRetry()) {
+            Wait(POLLIN, NoDeadline);
             continue;
         }
         std::shared_ptr<Socket> client(new Socket(Checked(accepted)));
@@ -181,6 +184,59 @@ bool Socket::Wait(short events, Deadline deadline) const {
         }
     } while (Deadline::clock::now() < deadline);
     return false;
+}
+
+SocketWaiter::SocketWaiter() : m_Event(Checked(eventfd(0, EFD_NONBLOCK | EFD_CLOEXEC))) {}
+
+SocketWaiter::~SocketWaiter() {
+    close(m_Event);
+}
+
+void SocketWaiter::Wait(std::span<const SocketPtr> sockets, std::chrono::milliseconds limit,
+                        std::vector<State>& states) {
+    using Kind = State::Kind;
+    // Pinned for the wait, so that no descriptor number is given to another socket meanwhile.
+    std::vector<std::shared_ptr<const Socket::Descriptor>> pinned;
+    std::vector<pollfd> requests;
+    pinned.reserve(sockets.size());
+    requests.reserve(sockets.size() + 1);
+    states.assign(sockets.size(), {});
+    bool settled = false;
+    for (size_t i = 0; i < sockets.size(); ++i) {
+        pinned.push_back(sockets[i]->Pin());
+        requests.push_back({pinned.back() ? pinned.back()->Value : -1, POLLIN, 0});
+        if (!pinned.back()) {
+            states[i].What = Kind::ClosedHere;
+            settled = true;
+        }
+    }
+    requests.push_back({m_Event, POLLIN, 0});
+    if (poll(requests.data(), requests.size(), settled ? 0 : static_cast<int>(std::max(limit, 0ms).count())) <= 0) {
+        return;
+    }
+    if (requests.back().revents != 0) {
+        uint64_t count = 0;
+        static_cast<void>(read(m_Event, &count, sizeof count));
+    }
+    for (size_t i = 0; i < sockets.size(); ++i) {
+        if (requests[i].fd < 0 || requests[i].revents == 0) {
+            continue;
+        }
+        uint8_t byte = 0;
+        const ssize_t peeked = recv(requests[i].fd, &byte, 1, MSG_PEEK | MSG_DONTWAIT);
+        if (peeked > 0) {
+            states[i].What = Kind::Data;
+        } else if (peeked == 0) {
+            states[i].What = Kind::PeerClosed;
+        } else if (!ShouldRetry()) {
+            states[i] = {Kind::Failed, SocketErrorFromErrno(errno)};
+        }
+    }
+}
+
+void SocketWaiter::Wake() noexcept {
+    const uint64_t one = 1;
+    static_cast<void>(write(m_Event, &one, sizeof one));
 }
 
 } // namespace Net

@@ -9,6 +9,7 @@
 #include <memory>
 #include <mutex>
 #include <span>
+#include <vector>
 
 namespace Net {
 
@@ -53,6 +54,7 @@ public:
     [[nodiscard]] const IPEndPoint& RemoteEndPoint() const noexcept { return m_Remote; }
 
 private:
+    friend class SocketWaiter;
     struct Descriptor;
 
     explicit Socket(int descriptor);
@@ -67,5 +69,31 @@ private:
 };
 
 using SocketPtr = std::shared_ptr<Socket>;
+
+/// Waits on many sockets at once, so that one thread can watch peers by the hundred that have sent nothing yet. Any
+/// thread may wake it.
+class SocketWaiter {
+public:
+    /// What a watched socket has come to.
+    struct State {
+        enum class Kind { Waiting, Data, PeerClosed, Failed, ClosedHere };
+        Kind What = Kind::Waiting;
+        SocketError Error = SocketError::Success;
+    };
+
+    SocketWaiter();
+    SocketWaiter(const SocketWaiter&) = delete;
+    SocketWaiter& operator=(const SocketWaiter&) = delete;
+    ~SocketWaiter();
+
+    /// Waits up to `limit` for one of them to have bytes to read, an end or a failure, or until woken, and tells what
+    /// each has come to. Reads nothing from them.
+    void Wait(std::span<const SocketPtr> sockets, std::chrono::milliseconds limit, std::vector<State>& states);
+    /// Ends the wait under way, or else the next one, at once.
+    void Wake() noexcept;
+
+private:
+    int m_Event = -1;
+};
 
 } // namespace Net

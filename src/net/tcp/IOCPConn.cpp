@@ -81,8 +81,10 @@ bool ReceiveLoop(IIOCP& reader, ReadContext& context, Deadline deadline, IdleTim
 /// A server's peers may reconnect and reset by the thousand each second: their ends are counted, not each logged.
 void Ended(const IIOCP& reader, const std::string& why) {
     if (PeerLogs* logs = reader.Logs()) {
-        const IPEndPoint& remote = reader.Socket()->RemoteEndPoint();
-        logs->ReadingEnded.Note(fmt::format("{} from {}:{}", why, remote.Address.ToString(), remote.Port));
+        logs->ReadingEnded.Note([&] {
+            const IPEndPoint& remote = reader.Socket()->RemoteEndPoint();
+            return fmt::format("{} from {}:{}", why, remote.Address.ToString(), remote.Port);
+        });
     } else {
         Engine::Log::Info(why);
     }
@@ -169,6 +171,103 @@ void IOCPConn::Close(IIOCP& reader) noexcept {
 void IOCPConn::Close(const SocketPtr& socket) noexcept {
     if (socket) {
         socket->Close();
+    }
+}
+
+struct IOCPLobby::Waiting {
+    std::shared_ptr<IIOCP> Reader;
+    Deadline Until;
+};
+
+IOCPLobby::IOCPLobby() = default;
+IOCPLobby::~IOCPLobby() = default;
+
+std::shared_ptr<IOCPLobby> IOCPLobby::Start() {
+    auto lobby = std::make_shared<IOCPLobby>();
+    StartNetworkThread("IOCPLobby", [lobby] { lobby->Run(); });
+    return lobby;
+}
+
+void IOCPLobby::Add(std::shared_ptr<IIOCP> reader, Deadline deadline) {
+    std::unique_lock lock(m_Mutex);
+    if (m_Stopped) {
+        lock.unlock();
+        IOCPConn::Close(reader->Socket());
+        return;
+    }
+    m_Added.push_back({std::move(reader), deadline});
+    lock.unlock();
+    m_Waiter.Wake();
+}
+
+void IOCPLobby::Stop() {
+    {
+        const std::lock_guard lock(m_Mutex);
+        m_Stopped = true;
+    }
+    m_Waiter.Wake();
+}
+
+void IOCPLobby::Run() {
+    using Kind = SocketWaiter::State::Kind;
+    // A wait this long at most, so that a deadline is kept to within it.
+    constexpr auto LongestWait = 250ms;
+    std::vector<Waiting> waiting;
+    std::vector<SocketPtr> sockets;
+    std::vector<SocketWaiter::State> states;
+    while (true) {
+        bool stopped = false;
+        {
+            const std::lock_guard lock(m_Mutex);
+            std::ranges::move(m_Added, std::back_inserter(waiting));
+            m_Added.clear();
+            stopped = m_Stopped;
+        }
+        if (stopped) {
+            for (const Waiting& reader : waiting) {
+                IOCPConn::Close(reader.Reader->Socket());
+            }
+            return;
+        }
+        sockets.clear();
+        auto soonest = Deadline::clock::now() + LongestWait;
+        for (const Waiting& reader : waiting) {
+            sockets.push_back(reader.Reader->Socket());
+            soonest = std::min(soonest, reader.Until);
+        }
+        m_Waiter.Wait(sockets, std::chrono::ceil<std::chrono::milliseconds>(soonest - Deadline::clock::now()), states);
+        const auto now = Deadline::clock::now();
+        // Those that leave are let go after the pass, outside any lock.
+        std::vector<Waiting> kept;
+        std::vector<Waiting> left;
+        for (size_t i = 0; i < waiting.size(); ++i) {
+            IIOCP& reader = *waiting[i].Reader;
+            switch (states[i].What) {
+            case Kind::Data:
+                IOCPConn::Start(waiting[i].Reader, waiting[i].Until);
+                break;
+            case Kind::PeerClosed:
+                Ended(reader, "IOCP: remote host shut down connection");
+                IOCPConn::Close(reader);
+                break;
+            case Kind::Failed:
+                Ended(reader, fmt::format("IOCP receive error: {}", ToString(states[i].Error)));
+                IOCPConn::Close(reader);
+                break;
+            case Kind::ClosedHere:
+                break;
+            case Kind::Waiting:
+                if (now < waiting[i].Until) {
+                    kept.push_back(std::move(waiting[i]));
+                    continue;
+                }
+                Ended(reader, fmt::format("IOCP receive error: {}", ToString(SocketError::TimedOut)));
+                IOCPConn::Close(reader);
+                break;
+            }
+            left.push_back(std::move(waiting[i]));
+        }
+        waiting = std::move(kept);
     }
 }
 

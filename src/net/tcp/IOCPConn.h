@@ -6,6 +6,8 @@
 
 #include <functional>
 #include <memory>
+#include <mutex>
+#include <vector>
 
 namespace Net::Common {
 
@@ -74,6 +76,35 @@ public:
     /// Ends a reader; what it throws is logged.
     static void Close(IIOCP& reader) noexcept;
     static void Close(const SocketPtr& socket) noexcept;
+};
+
+/// Readers that wait, all on one thread, until their peer sends its first bytes; each then reads on a thread of its own
+/// as IOCPConn::Start does. A server's peers may connect by the thousand each second and never send: a thread made and
+/// ended for each would cost more than accepting them, and let the listener's backlog fill. A reader whose peer closes
+/// or fails before sending, whose socket is closed on this side, or whose deadline passes, ends there as it would on
+/// a thread of its own.
+class IOCPLobby {
+public:
+    /// Its thread holds it until Stop.
+    [[nodiscard]] static std::shared_ptr<IOCPLobby> Start();
+    IOCPLobby();
+    IOCPLobby(const IOCPLobby&) = delete;
+    IOCPLobby& operator=(const IOCPLobby&) = delete;
+    ~IOCPLobby();
+
+    /// Any thread. A reader added after Stop is closed at once.
+    void Add(std::shared_ptr<IIOCP> reader, Deadline deadline);
+    /// Closes the sockets of those that wait, which end quietly, and ends the thread. Any thread.
+    void Stop();
+
+private:
+    struct Waiting;
+    void Run();
+
+    std::mutex m_Mutex;
+    std::vector<Waiting> m_Added;
+    bool m_Stopped = false;
+    SocketWaiter m_Waiter;
 };
 
 /// Nobody joins a network thread, since any of them may be the one that closes: `work` must own what it uses.

@@ -79,9 +79,11 @@ bool KeyExchangeStep::IOCPReceived(size_t length, ReadContext& context) {
     const std::string failure = atHead ? BeginBody(context) : Complete(std::span(context.Buffer).first(context.Offset));
     if (!failure.empty()) {
         if (m_Logs) {
-            const IPEndPoint& remote = m_Socket->RemoteEndPoint();
-            m_Logs->KeyExchangeFailed.Note(
-                fmt::format("Key exchange with {}:{} failed: {}", remote.Address.ToString(), remote.Port, failure));
+            m_Logs->KeyExchangeFailed.Note([&] {
+                const IPEndPoint& remote = m_Socket->RemoteEndPoint();
+                return fmt::format("Key exchange with {}:{} failed: {}", remote.Address.ToString(), remote.Port,
+                                   failure);
+            });
         } else {
             Engine::Log::Error(failure);
         }

@@ -5,10 +5,13 @@
 namespace Net::Common {
 
 void PeerLog::Note(std::string_view line) {
-    const uint64_t count = ++m_Count;
-    if (count <= FirstLines || count % LinesEvery == 0) {
-        Engine::Log::Write(m_Type, fmt::format("{} ({} {} so far)", line, count, m_Counted));
+    if (const uint64_t count = ++m_Count; Due(count)) {
+        Write(count, line);
     }
+}
+
+void PeerLog::Write(uint64_t count, std::string_view line) const {
+    Engine::Log::Write(m_Type, fmt::format("{} ({} {} so far)", line, count, m_Counted));
 }
 
 } // namespace Net::Common

@@ -4,6 +4,7 @@
 #include "platform/engine/Log.h"
 
 #include <atomic>
+#include <concepts>
 #include <cstdint>
 #include <string>
 #include <string_view>
@@ -23,9 +24,19 @@ public:
 
     /// Counts one; logs the line when its turn has come.
     void Note(std::string_view line);
+    /// The same, making the line only when it is logged: a flood costs its count and no text.
+    template <std::invocable Line>
+    void Note(const Line& line) {
+        if (const uint64_t count = ++m_Count; Due(count)) {
+            Write(count, line());
+        }
+    }
     [[nodiscard]] uint64_t Count() const noexcept { return m_Count; }
 
 private:
+    [[nodiscard]] static bool Due(uint64_t count) noexcept { return count <= FirstLines || count % LinesEvery == 0; }
+    void Write(uint64_t count, std::string_view line) const;
+
     const std::string_view m_Counted;
     const Engine::LogType m_Type;
     std::atomic<uint64_t> m_Count = 0;

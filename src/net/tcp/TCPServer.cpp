@@ -1,5 +1,6 @@
 #include "net/tcp/TCPServer.h"
 
+#include "base/ScopeExit.h"
 #include "net/BuildKeys.h"
 #include "net/tcp/KeyExchange.h"
 #include "net/tcp/Packs.h"
@@ -323,9 +324,14 @@ struct Acceptor {
     size_t MaxFrame;
     size_t MaxQueued;
     std::shared_ptr<SlotTable> Slots;
+    /// Where exchanges wait until their peer sends: a flood of connections that never do costs the accepting thread
+    /// no thread each, so that it keeps up with what the system takes.
+    std::shared_ptr<IOCPLobby> Lobby;
     std::shared_ptr<PeerLogs> Logs = std::make_shared<PeerLogs>();
 
     void operator()() const {
+        // However this thread ends, the exchanges that wait end with it.
+        const Base::ScopeExit stopLobby([lobby = Lobby] { lobby->Stop(); });
         while (true) {
             try {
                 Admit(Listener->Accept());
@@ -343,18 +349,20 @@ struct Acceptor {
         const IPEndPoint& remote = client->RemoteEndPoint();
         std::string_view refusal;
         // Held by the exchange's reader until it ends, and by the connection until it closes.
-        std::shared_ptr<SlotTable::Slot> slot = Slots->Take(remote.Address.ToString(), client, refusal);
-        const std::string peer = fmt::format("{}:{}", remote.Address.ToString(), remote.Port);
+        const std::string address = remote.Address.ToString();
+        std::shared_ptr<SlotTable::Slot> slot = Slots->Take(address, client, refusal);
+        const std::string peer = fmt::format("{}:{}", address, remote.Port);
         if (!slot) {
-            (refusal == "too many connections" ? Logs->Full : Logs->Address)
-                .Note(fmt::format("NetServer drops {}: {}", peer, refusal));
+            (refusal == "too many connections" ? Logs->Full : Logs->Address).Note([&] {
+                return fmt::format("NetServer drops {}: {}", peer, refusal);
+            });
             client->Close();
             return;
         }
         if (!refusal.empty()) {
-            Logs->Replaced.Note(fmt::format("NetServer drops {}: {}", peer, refusal));
+            Logs->Replaced.Note([&] { return fmt::format("NetServer drops {}: {}", peer, refusal); });
         }
-        Logs->Accepted.Note("NetServer ProcessAccept " + peer);
+        Logs->Accepted.Note([&] { return "NetServer ProcessAccept " + peer; });
         const auto keyed = [client, connections = Connections, pack = Pack, flag = CCCFlag, idle = IdleLimit,
                             idleClock = IdleTime, maxFrame = MaxFrame, maxQueued = MaxQueued, logs = Logs, peer,
                             slot = slot](Base::ByteView key) {
@@ -392,7 +400,7 @@ struct Acceptor {
         };
         const auto exchange = std::make_shared<AesKeyIVRsa>(client, keyed, RsaKey, Logs);
         slot->Watch(exchange);
-        IOCPConn::Start(exchange, Deadline::clock::now() + KeyExchangeTimeout);
+        Lobby->Add(exchange, Deadline::clock::now() + KeyExchangeTimeout);
     }
 };
 
@@ -481,9 +489,9 @@ void TCPServer::Start(int backlog, uint8_t cccFlag) {
     m_Running = true;
     const SlotTable::Limits limits{m_MaxConnections, m_MaxConnectionsPerAddress, m_MaxKeyExchangesPerAddress,
                                    m_SlotsForNewAddresses};
-    StartNetworkThread("TCPServer",
-                       Acceptor{m_Socket, m_Handler, m_Pack, m_RsaKey, cccFlag, m_KeyExchangeTimeout, m_IdleLimit,
-                                m_IdleClock, m_MaxFrameSize, m_MaxQueuedBytes, std::make_shared<SlotTable>(limits)});
+    StartNetworkThread("TCPServer", Acceptor{m_Socket, m_Handler, m_Pack, m_RsaKey, cccFlag, m_KeyExchangeTimeout,
+                                             m_IdleLimit, m_IdleClock, m_MaxFrameSize, m_MaxQueuedBytes,
+                                             std::make_shared<SlotTable>(limits), IOCPLobby::Start()});
     Engine::Log::Info(
         fmt::format("TCP server start {}:{}, backlog: {}", m_EndPoint.Address.ToString(), m_EndPoint.Port, backlog));
 }

@@ -9,6 +9,11 @@
 #include "platform/engine/Time.h"
 #include "support/net/RawPeer.h"
 
+#include <arpa/inet.h>
+#include <netinet/tcp.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
 namespace {
 
 using namespace Net;
@@ -563,6 +568,102 @@ TEST_F(Tcp, NeitherOneHostNorAFewTakeEverySlot) {
         crowd.back()->ConnectTo(crowdedPort, fmt::format("127.0.3.{}", 1 + round).c_str());
     }
     EXPECT_TRUE(Logged("replaces the oldest key exchange ("));
+}
+
+/// Connects from a thread of the test's own as fast as the kernel takes the connects, and never sends a byte: in turn,
+/// each connection is held open, closed at once, reset at once, or held from one of many addresses. Each connect waits
+/// a second at most, which only a connect that found the listener's backlog full comes to, and the thread stops at its
+/// bound or once told.
+class Flood {
+public:
+    Flood(int port, int count) : m_Thread([this, port, count] { Run(port, count); }) {}
+    ~Flood() { Stop(); }
+
+    void Stop() {
+        m_Stop = true;
+        if (m_Thread.joinable()) {
+            m_Thread.join();
+        }
+    }
+    [[nodiscard]] int Connects() const { return m_Connects; }
+    /// It went through all its connects.
+    [[nodiscard]] bool Finished() const { return m_Finished; }
+
+private:
+    enum class Kind { Hold, Close, Reset, ManyAddresses };
+
+    void Run(int port, int count) {
+        std::deque<int> held;
+        for (int i = 0; i < count && !m_Stop; ++i) {
+            const auto kind = static_cast<Kind>(i % 4);
+            const int fd = socket(AF_INET, SOCK_STREAM, 0);
+            const timeval second{1, 0};
+            setsockopt(fd, SOL_SOCKET, SO_SNDTIMEO, &second, sizeof second);
+            if (kind == Kind::ManyAddresses) {
+                const sockaddr_in source{AF_INET, 0, {htonl(0x7F000600 + 1 + i % 40)}, {}};
+                bind(fd, reinterpret_cast<const sockaddr*>(&source), sizeof source);
+            }
+            const sockaddr_in to{AF_INET, htons(static_cast<uint16_t>(port)), {htonl(INADDR_LOOPBACK)}, {}};
+            m_Connects += connect(fd, reinterpret_cast<const sockaddr*>(&to), sizeof to) == 0;
+            if (kind == Kind::Reset) {
+                const linger now{1, 0};
+                setsockopt(fd, SOL_SOCKET, SO_LINGER, &now, sizeof now);
+            }
+            if (kind == Kind::Close || kind == Kind::Reset) {
+                close(fd);
+            } else {
+                held.push_back(fd);
+            }
+            if (held.size() > 16) {
+                close(held.front());
+                held.pop_front();
+            }
+        }
+        m_Finished = !m_Stop;
+        for (const int fd : held) {
+            close(fd);
+        }
+    }
+
+    std::atomic<bool> m_Stop = false;
+    std::atomic<bool> m_Finished = false;
+    std::atomic<int> m_Connects = 0;
+    std::jthread m_Thread;
+};
+
+TEST_F(Tcp, AHalfOpenFloodCostsNoThreadEachAndKeepsOutNoClientThatKeys) {
+    // What earlier tests started has ended, so that the threads counted below are this server's.
+    ASSERT_TRUE(Eventually([] { return CountNetworkThreads() == 0; }));
+    Server server;
+    server.Tcp.SetKeyExchangeTimeout(Unhurried);
+    const int port = server.Start();
+    // Exchanges that wait for their peer's first bytes hold no thread each: one from each of many addresses, and then
+    // a client that keys, which the server takes after them all.
+    std::vector<std::unique_ptr<RawPeer>> silent;
+    for (int i = 0; i < 40; ++i) {
+        silent.push_back(std::make_unique<RawPeer>());
+        silent.back()->ConnectTo(port, fmt::format("127.0.7.{}", 1 + i).c_str());
+    }
+    const auto keyed = KeyedPeer(port, "127.0.0.9");
+    EXPECT_LT(CountNetworkThreads(), 10);
+    Flood flood(port, 100000);
+    // The server takes the flood's connects as they come, so that the flood goes on while a client that keys gets in,
+    // again and again: a full backlog would hold the flood's connects and the client's alike.
+    int taken = 2000;
+    for (int round = 0; round < 3; ++round) {
+        ASSERT_TRUE(Eventually([&] { return flood.Connects() >= taken || flood.Finished(); })) << round;
+        Client developer;
+        developer.Connect(port);
+        ASSERT_EQ(developer.Sink->Until("connected "), Established) << round;
+        taken = flood.Connects() + 2000;
+    }
+    EXPECT_FALSE(flood.Finished());
+    flood.Stop();
+    EXPECT_TRUE(Logged("replaces the oldest key exchange from that address"));
+    // Stopping the server ends the exchanges that still wait, and the thread they wait on.
+    server.Tcp.Stop();
+    EXPECT_TRUE(silent.back()->SeesClose());
+    EXPECT_TRUE(Eventually([] { return CountNetworkThreads() == 0; }));
 }
 
 /// How often a reader has looked at the idle clock.
