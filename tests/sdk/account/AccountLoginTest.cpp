@@ -212,10 +212,11 @@ protected:
         const std::string characterIdToken = Hub().CharacterIdToken();
         ASSERT_NE(Hub().AccountId(), otherAccount);
         ASSERT_FALSE(characterToken.empty());
-        int characterLogins = 0;
+        // Shared, as the listener outlives the test when an assertion ends it early.
+        const auto characterLogins = std::make_shared<int>(0);
         Hub().RegisterEvent(
             SDKEventBus::V3EventType::OnCharacterLogin,
-            [&characterLogins](const Base::ValueList&) { ++characterLogins; }, this);
+            [characterLogins](const Base::ValueList&) { ++*characterLogins; }, this);
         // What the character's login sent on its way has arrived.
         ASSERT_TRUE(Server().WaitForRequests("*/authorize/character/extrainfo"));
         const size_t before = Server().Requests().size();
@@ -229,7 +230,9 @@ protected:
         const AuthAnswer answer =
             AskAuth([](AuthCallBack done) { SDKAuth::RefreshTokenV3(Platform::Anonymous, done, {}); });
         EXPECT_EQ(answer.Code, Code::AUTH_EMPTY_CHARACTER) << answer.Message;
-        EXPECT_EQ(Last("*/characters").Header("Authorization"), "Bearer other-account-token");
+        const std::vector<DevServer::Request> lists = Server().Requests("*/characters");
+        ASSERT_FALSE(lists.empty()) << "The new account's characters were not asked for.";
+        EXPECT_EQ(lists.back().Header("Authorization"), "Bearer other-account-token");
         EXPECT_EQ(Hub().AccountId(), otherAccount);
         EXPECT_EQ(Hub().AccountToken(), "other-account-token");
         EXPECT_EQ(Hub().CharacterInfo().CharacterId, "");
@@ -255,7 +258,7 @@ protected:
         }
         // Nothing renews the last character, and it never logged in again.
         EXPECT_EQ(Count("*/character/heartbeat") + Count("*/refresh/token*"), renewals);
-        EXPECT_EQ(characterLogins, 0);
+        EXPECT_EQ(*characterLogins, 0);
         Hub().UnregisterEvent(SDKEventBus::V3EventType::OnCharacterLogin, this);
     }
 
