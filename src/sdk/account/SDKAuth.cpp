@@ -194,7 +194,7 @@ void SDKAuth::LoginV3(Platform platform, AuthCallBack callBack, bool queryCharac
             NYX_LOG("Auth platform:{0} RefreshTokenV3 callback failed, start AuthImplement LoginV3", name);
             Engine().LoginV3(platform, callBack, extension, queryCharacterWhenLogin);
         },
-        extension);
+        extension, true);
 }
 
 void SDKAuth::LoginV3WithCheckAntiAddiction(Platform platform, AuthCallBack callBack, bool queryCharacterWhenLogin) {

@@ -87,7 +87,11 @@ public:
     Login::Platform MapCcnPlatform(std::string_view logLine);
 
     // Refresh and logout.
-    void RefreshTokenV3(Login::Platform platform, AuthCallBack callBack, const Base::Value& extension);
+    /// `beforeLogin` when a login the game asked for tries the refresh first: the channel's login again then names
+    /// whichever account the game logs in with, and the login answers for itself. Otherwise it is the silent re-login
+    /// of a session in play, and a session of another account is a new login that lets the last character go.
+    void RefreshTokenV3(Login::Platform platform, AuthCallBack callBack, const Base::Value& extension,
+                        bool beforeLogin = false);
     void NyxRefreshToken(Login::Platform platform, AuthLoginCallBack callBack);
     /// Forgets the account everywhere: records, stored tokens, databases and every channel.
     void LogOutV3(AuthCallBack callBack);

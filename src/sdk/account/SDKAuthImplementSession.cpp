@@ -3,6 +3,7 @@
 #include "sdk/account/AuthSupport.h"
 #include "sdk/account/SDKAuth.h"
 #include "sdk/account/SDKAuthImplement.h"
+#include "sdk/account/SDKAuthRefreshManager.h"
 #include "sdk/core/GlobalUtil.h"
 #include "sdk/core/SDKContext.h"
 #include "sdk/core/foundation/Foundation.h"
@@ -34,6 +35,25 @@ constexpr const char* CertificationRefusedOnLogin = "实名认证切换登录方
 
 void CheckCertification(Platform platform, std::function<void(bool allowed)> answer) {
     (void)SDKAuthImplement::Instance().CheckCertificationStatus(platform, std::move(answer));
+}
+
+/// Whether a refresh of the session of account `before` was answered with a session of another account. Only two
+/// known accounts differ: a refresh made while no account was known, or answered by a reply that names none (an
+/// error, a partial or unreadable reply), changes no account.
+bool NamesAnotherAccount(std::string_view before, std::string_view reply) {
+    const Base::Value parsed = PlainJSON::Deserialize(reply);
+    const std::string named = PlainJSON::SafeGetString(PlainJSON::AsDictionary(parsed), "account_id_str");
+    const std::string_view after = Base::Trim(named);
+    before = Base::Trim(before);
+    return !before.empty() && !after.empty() && !Base::EqualsIgnoreCase(before, after);
+}
+
+/// A refreshed session of another account is a new login: the last account's character and its tokens must not ride
+/// along with the new account's token, and nothing renews them any more.
+void LetTheLastCharacterGo(std::string_view flow) {
+    NYX_LOG("Auth {0} answered with another account's session, the last account's character is let go", flow);
+    SDKAuthRefreshManager::Instance().Stop();
+    SDKContext::Instance().ForgetCharacter();
 }
 
 } // namespace
@@ -249,9 +269,11 @@ void SDKAuthImplement::NyxRefreshToken(Platform platform, AuthLoginCallBack call
         {"iso_country_code", entry && !Base::IsBlank(entry->IsoCountryCode) ? entry->IsoCountryCode : std::string()},
         {"bundle_id", Foundation::BundleIdentifier()},
         {"revoke_old_refresh_tokens", entry && entry->RevokeOldRefreshTokens ? "true" : "false"}};
+    // The account whose session this refresh token renews.
+    const std::string account = hub.AccountId();
     SDKCore::Post(AuthorizeUrl("/authorize", ClientID()), Names::ServerName::Auth, form,
-                  [this, platform, form, callBack](bool success, const std::string& msg,
-                                                   const std::optional<std::string>& content) {
+                  [this, platform, form, account, callBack](bool success, const std::string& msg,
+                                                            const std::optional<std::string>& content) {
                       const std::string name = Name(platform);
                       if (!success) {
                           return Answer(callBack, false,
@@ -265,6 +287,10 @@ void SDKAuthImplement::NyxRefreshToken(Platform platform, AuthLoginCallBack call
                           SDKAuth::SetAuthAccountInfo(text);
                       } else {
                           authorised = SetAuth2Info(platform, text);
+                      }
+                      if (authorised && NamesAnotherAccount(account, text)) {
+                          // At once, before any request of the new session can carry the last character's token.
+                          LetTheLastCharacterGo("NyxRefreshToken");
                       }
                       const auto& app = SDKContext::Instance().appInfo;
                       if (authorised && app && app->IsPublishedOnMainland) {
@@ -291,26 +317,38 @@ void SDKAuthImplement::NyxRefreshToken(Platform platform, AuthLoginCallBack call
                   });
 }
 
-void SDKAuthImplement::RefreshTokenV3(Platform platform, AuthCallBack callBack, const Base::Value& extension) {
+void SDKAuthImplement::RefreshTokenV3(Platform platform, AuthCallBack callBack, const Base::Value& extension,
+                                      bool beforeLogin) {
     const std::string name = Name(platform);
     NYX_LOG("Auth platform:{0} RefreshTokenV3", name);
     Auth::KeyStep("sdk_refresh_token", DataText(extension), name);
     if (SDKAuth::IsSwitchAccount) {
         return Answer(callBack, Code::AUTH_UNKNOWN_ERROR, "Not need RefreshAccessToken when SwitchAccount", "");
     }
-    NyxRefreshToken(platform, [this, platform, name, callBack, extension](bool success, const std::string& message,
-                                                                          const Base::Value& data) {
+    // The account whose session is renewed: a reply that names another one is a new login.
+    const std::string account = CurrentAccountID();
+    NyxRefreshToken(platform, [this, platform, name, account, beforeLogin, callBack,
+                               extension](bool success, const std::string& message, const Base::Value& data) {
         const std::string dataText = DataText(data);
         Auth::KeyStep("sdk_refresh_token_callback",
                       success ? std::string("nyxRefreshToken success")
                               : Base::Format("nyxRefreshToken fail:{0},{1}", message, dataText));
         if (success) {
+            // A new login of another account is answered as a switch of account is: with that account's characters.
+            // A login that tried the refresh first answers for itself.
+            const bool anotherAccount = !beforeLogin && NamesAnotherAccount(account, dataText);
+            const auto answer = [this, callBack, message, data, anotherAccount] {
+                if (anotherAccount) {
+                    return CheckTheAccountHasCharacter(CurrentAccountID(), callBack);
+                }
+                Answer(callBack, Code::AUTH_SUCCESS, message, data);
+            };
             if (GetLoginRealPlatform(platform) == Platform::Anonymous) {
-                return Answer(callBack, Code::AUTH_SUCCESS, message, data);
+                return answer();
             }
-            return CheckCertification(platform, [callBack, message, data](bool allowed) {
+            return CheckCertification(platform, [callBack, answer](bool allowed) {
                 if (allowed) {
-                    return Answer(callBack, Code::AUTH_SUCCESS, message, data);
+                    return answer();
                 }
                 Answer(callBack, Code::AUTH_CERTIFICATION_CHANGE_LOGIN_TYPE, CertificationRefusedOnRefresh, "");
             });
@@ -323,7 +361,8 @@ void SDKAuthImplement::RefreshTokenV3(Platform platform, AuthCallBack callBack, 
         }
         SDKLogin::RefreshAccessToken(
             platform,
-            [this, platform, name, callBack](ResultCode code, const std::string& msg, const Base::Value& channelData) {
+            [this, platform, name, account, beforeLogin, callBack](ResultCode code, const std::string& msg,
+                                                                   const Base::Value& channelData) {
                 Auth::KeyStep("sdk_refresh_token_callback",
                               Base::Format("SDKRefreshAccessToken:{0},msg:{1}", Reflect::EnumName(code), msg));
                 if (code == ResultCode::Cancel) {
@@ -344,8 +383,8 @@ void SDKAuthImplement::RefreshTokenV3(Platform platform, AuthCallBack callBack, 
                 CurrentCcnPlatform = platform;
                 const Platform chosen = ChooseAuthorizePlatform(*this, platform, "To refresh android global auth token",
                                                                 "refreshAccessToken ccn platform");
-                PrivateAuthorize(chosen, [this, platform, chosen, callBack](bool success, const std::string& message,
-                                                                            const Base::Value& result) {
+                PrivateAuthorize(chosen, [this, platform, chosen, account, beforeLogin, callBack](
+                                             bool success, const std::string& message, const Base::Value& result) {
                     if (!success) {
                         NYX_LOG("Auth platform:{0} RefreshTokenV3...PrivateAuthorize callback failed, message:{1}, "
                                 "data:{2}",
@@ -353,6 +392,11 @@ void SDKAuthImplement::RefreshTokenV3(Platform platform, AuthCallBack callBack, 
                         return RespondsLoginError(chosen, message, DataText(result), callBack);
                     }
                     NYX_LOG("Auth platform:{0} RefreshTokenV3...PrivateAuthorize callback success", Name(platform));
+                    if (!beforeLogin && NamesAnotherAccount(account, DataText(result))) {
+                        // The channel's own login names another account now; this path answers with its characters
+                        // already.
+                        LetTheLastCharacterGo("RefreshTokenV3");
+                    }
                     if (InternalCheckPhoneBind(platform, chosen, callBack, message, result)) {
                         return;
                     }

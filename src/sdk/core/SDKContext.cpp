@@ -103,6 +103,13 @@ void SDKContext::SetLastLoginPalform(std::string platform) {
     Engine::LogExceptions(Preferences::Save);
 }
 
+void SDKContext::ForgetCharacter() {
+    m_Session.GateWay = {};
+    m_Session.Character = {};
+    GlobalUtil::SetCharacterJwtToken({});
+    SessionSnapshot::Publish();
+}
+
 void SDKContext::Logout() {
     m_Session = {};
     GlobalUtil::SetCharacterJwtToken({});

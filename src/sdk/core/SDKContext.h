@@ -75,6 +75,8 @@ public:
     void Logout();
     /// Forgets the login and the values read from storage, in memory alone.
     void ForgetSession() { m_Session = {}; }
+    /// Lets go of the character and its tokens, keeping the account's login: the account has changed under it.
+    void ForgetCharacter();
 
 protected:
     SDKContext() = default;

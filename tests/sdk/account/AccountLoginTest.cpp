@@ -12,6 +12,7 @@
 #include "sdk/account/SDKAuthImplement.h"
 #include "sdk/core/GlobalUtil.h"
 #include "sdk/core/Hooks.h"
+#include "sdk/core/SessionSnapshot.h"
 #include "sdk/core/collector/NetStats.h"
 #include "sdk/core/collector/UploadLogUtil.h"
 #include "sdk/core/foundation/BundleId.h"
@@ -196,6 +197,71 @@ protected:
         }
     }
 
+    /// A character's login, then a refresh that the account service answers with another player's session: by the
+    /// refresh itself, or, when the refresh fails, by the channel's login again. The refresh is a new login: the game
+    /// hears once, as on a switch of account, of the new account's characters; the last character and its tokens are
+    /// let go, and no request carries them any more.
+    void ExpectANewLoginOfAnotherAccount(bool byChannel) {
+        const std::string otherAccount = "8123";
+        const std::string otherSession =
+            R"({"jwt":"other-account-token","refresh_token":"other-refresh-token","account_id_str":"8123",)"
+            R"("account_id":8123,"account_name":"anonymous:device-2@q9"})";
+        (void)LogInWithCharacter();
+        const std::string accountToken = Hub().AccountToken();
+        const std::string characterToken = Hub().GateWayResultInfo().character_jwt_token;
+        const std::string characterIdToken = Hub().CharacterIdToken();
+        ASSERT_NE(Hub().AccountId(), otherAccount);
+        ASSERT_FALSE(characterToken.empty());
+        // Shared, as the listener outlives the test when an assertion ends it early.
+        const auto characterLogins = std::make_shared<int>(0);
+        Hub().RegisterEvent(
+            SDKEventBus::V3EventType::OnCharacterLogin,
+            [characterLogins](const Base::ValueList&) { ++*characterLogins; }, this);
+        // What the character's login sent on its way has arrived.
+        ASSERT_TRUE(Server().WaitForRequests("*/authorize/character/extrainfo"));
+        const size_t before = Server().Requests().size();
+        const size_t renewals = Count("*/character/heartbeat") + Count("*/refresh/token*");
+        if (byChannel) {
+            Server().Inject("/auth2/authorize", {.Status = 503});
+        }
+        Server().Inject("/auth2/authorize", {.Reply = otherSession});
+        Server().Inject("*/characters", {.Reply = R"({"characters":[]})"});
+
+        const AuthAnswer answer =
+            AskAuth([](AuthCallBack done) { SDKAuth::RefreshTokenV3(Platform::Anonymous, done, {}); });
+        EXPECT_EQ(answer.Code, Code::AUTH_EMPTY_CHARACTER) << answer.Message;
+        const std::vector<DevServer::Request> lists = Server().Requests("*/characters");
+        ASSERT_FALSE(lists.empty()) << "The new account's characters were not asked for.";
+        EXPECT_EQ(lists.back().Header("Authorization"), "Bearer other-account-token");
+        EXPECT_EQ(Hub().AccountId(), otherAccount);
+        EXPECT_EQ(Hub().AccountToken(), "other-account-token");
+        EXPECT_EQ(Hub().CharacterInfo().CharacterId, "");
+        EXPECT_EQ(Hub().GateWayResultInfo().character_jwt_token, "");
+        EXPECT_EQ(Hub().CharacterIdToken(), "");
+        EXPECT_EQ(SessionSnapshot::Current()->CharacterToken, "");
+
+        Server().Serve("*/heartbeat", Response::Json(R"({"success":true,"server_time_now_unix":5000})"));
+        PassTime(1830);
+        const std::vector<DevServer::Request> sent = Server().Requests();
+        ASSERT_GT(sent.size(), before);
+        for (size_t at = before; at < sent.size(); ++at) {
+            std::string carried = sent[at].Target + sent[at].Body;
+            for (const auto& [header, value] : sent[at].Headers) {
+                carried += header + ":" + value;
+            }
+            for (const auto& [key, value] : sent[at].Parameters) {
+                carried += key + "=" + value;
+            }
+            for (const std::string& old : {accountToken, characterToken, characterIdToken}) {
+                EXPECT_THAT(carried, testing::Not(HasSubstr(old))) << sent[at].Path;
+            }
+        }
+        // Nothing renews the last character, and it never logged in again.
+        EXPECT_EQ(Count("*/character/heartbeat") + Count("*/refresh/token*"), renewals);
+        EXPECT_EQ(*characterLogins, 0);
+        Hub().UnregisterEvent(SDKEventBus::V3EventType::OnCharacterLogin, this);
+    }
+
 private:
     DevServer::AccountService m_Accounts{Server(), Gateway(), {.ClientKey = "test-client-key"}};
     std::vector<std::function<void()>> m_Restore;
@@ -332,6 +398,63 @@ TEST_F(AccountLogin, ARefusedRefreshLeavesTheSessionAsItWas) {
     EXPECT_EQ(Hub().RefreshToken(), refreshToken);
     ASSERT_TRUE(SDKAuth::AuthResultInfo);
     EXPECT_EQ(SDKAuth::AuthResultInfo->error_code, 5020);
+}
+
+TEST_F(AccountLogin, ARefreshThatAnswersAnotherAccountIsANewLoginThatLetsTheLastCharacterGo) {
+    ASSERT_TRUE(StartSdk().Success);
+    ExpectANewLoginOfAnotherAccount(false);
+}
+
+TEST_F(AccountLogin, AChannelLoginAgainThatAnswersAnotherAccountLetsTheLastCharacterGo) {
+    ASSERT_TRUE(StartSdk().Success);
+    ExpectANewLoginOfAnotherAccount(true);
+}
+
+TEST_F(AccountLogin, ARefreshOfTheSameAccountKeepsTheCharacterAndItsToken) {
+    ASSERT_TRUE(StartSdk().Success);
+    (void)LogInWithCharacter();
+    const std::string account = Hub().AccountId();
+    const std::string character = Hub().CharacterInfo().CharacterId;
+    ASSERT_FALSE(account.empty());
+    ASSERT_FALSE(character.empty());
+    struct Case {
+        const char* Name;
+        std::vector<DevServer::Fault> Faults;
+        Code Expected;
+    };
+    // Last, a reply that names no account leaves the session's account blank.
+    const Case cases[] = {
+        {"the account service renews the session", {}, Code::AUTH_SUCCESS},
+        {"the refresh fails and the channel logs in again", {{.Status = 503}}, Code::AUTH_SUCCESS},
+        {"the reply names the account with spaces around it",
+         {{.Reply =
+               R"({"jwt":"spaced-token","refresh_token":"spaced-refresh","account_id_str":" )" + account + R"( "})"}},
+         Code::AUTH_SUCCESS},
+        {"the reply names no account",
+         {{.Reply = R"({"jwt":"partial-token","refresh_token":"partial-refresh"})"}},
+         Code::AUTH_SUCCESS},
+    };
+    for (const Case& test : cases) {
+        SCOPED_TRACE(test.Name);
+        for (const DevServer::Fault& fault : test.Faults) {
+            Server().Inject("/auth2/authorize", fault);
+        }
+        const std::string characterToken = Hub().GateWayResultInfo().character_jwt_token;
+        ASSERT_FALSE(characterToken.empty());
+        const AuthAnswer answer =
+            AskAuth([](AuthCallBack done) { SDKAuth::RefreshTokenV3(Platform::Anonymous, done, {}); });
+        EXPECT_EQ(answer.Code, test.Expected) << answer.Message;
+        EXPECT_EQ(Hub().CharacterInfo().CharacterId, character);
+        EXPECT_EQ(Hub().GateWayResultInfo().character_jwt_token, characterToken);
+        EXPECT_EQ(SessionSnapshot::Current()->CharacterToken, characterToken);
+    }
+    // The character's token is still renewed, and signs its heartbeats.
+    Server().Serve("*/heartbeat", Response::Json(R"({"success":true,"server_time_now_unix":5000})"));
+    const size_t heartbeats = Count("*/character/heartbeat");
+    PassTime(60);
+    ASSERT_GT(Count("*/character/heartbeat"), heartbeats);
+    EXPECT_EQ(Last("*/character/heartbeat").Header("Authorization"),
+              "Bearer " + Hub().GateWayResultInfo().character_jwt_token);
 }
 
 TEST_F(AccountLogin, BothTokensRotateEveryHalfHourUnlessTheRefreshFails) {
