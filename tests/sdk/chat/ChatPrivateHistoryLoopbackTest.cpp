@@ -2,6 +2,7 @@
 
 #include "base/codec/Json.h"
 #include "base/io/File.h"
+#include "base/text/Strings.h"
 #include "base/time/DateTime.h"
 #include "sdk/chat/ChatHistoryStore.h"
 #include "sdk/chat/EditorWebSocket.h"
@@ -277,6 +278,29 @@ TEST_F(ChatPrivateHistory, EveryAnswerThatTheServerSendsTwiceReachesTheGameOnce)
     EXPECT_EQ(StoredTexts().size(), 26u);
     EXPECT_TRUE(Logged("dropped a second answer"));
     EXPECT_EQ(core.PendingAnswerCount(), 0u);
+}
+
+TEST_F(ChatPrivateHistory, ASyncPageOutWhenTheConnectionIsCutFailsAndTheNextLoginsSyncBringsEachMessageOnce) {
+    Discover();
+    Sender other("1002", Chat().Port());
+    ASSERT_NO_FATAL_FAILURE(SendNumbered(other, 25));
+
+    // The first page is held, and the connection cut while it is out: it fails, and the reconnect's login syncs anew.
+    Chat().AnswerSyncPages(0);
+    ASSERT_TRUE(LoginAs("1001"));
+    ASSERT_TRUE(StepUntil([&] { return Chat().Received("sync_private_chat") == 1; }, 30));
+    Chat().DropClients();
+    ASSERT_TRUE(StepUntil([&] { return Logged("requests awaiting answers fail"); }, 30));
+    ASSERT_TRUE(StepUntil([&] { return Handler().Count("OnLogin true") == 2; }, 120))
+        << Base::Join("|", Handler().Events);
+    ASSERT_TRUE(StepUntil([&] { return Chat().Received("sync_private_chat") == 2; }, 30));
+    // The held page of the cut connection goes nowhere; the new one's pages of 20 and 5 are answered.
+    Chat().AnswerSyncPages(-1);
+    ASSERT_TRUE(StepUntil([&] { return Store().IsSyncOver(); }, 60));
+    StepFor(0.5);
+    EXPECT_EQ(Chat().Received("sync_private_chat"), 3u);
+    ASSERT_TRUE(StepUntil([&] { return StoredTexts().size() == 25; }, 30)) << StoredTexts().size();
+    EXPECT_EQ(WsChatManager::Instance().PendingAnswerCount(), 0u);
 }
 
 } // namespace
