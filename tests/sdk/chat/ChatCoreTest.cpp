@@ -405,16 +405,26 @@ TEST_F(ChatCore, AMutedSendSettlesOnceWithTheMessageItWasWhetherOrNotAnAcknowled
     }
 }
 
-TEST_F(ChatCore, AnswersThatNeverComeAreForgottenAndTheTableIsBounded) {
+TEST_F(ChatCore, AnswersThatNeverComeFailAndTheTableIsBoundedByFailingTheOldest) {
     LogIn();
-    m_Core.AddStanzaCallback("old", [](const std::string&) {});
+    std::vector<std::pair<std::string, int64_t>> heard;
+    const auto record = [&heard](const std::string& frame) {
+        const Base::Value value = Base::Json::Parse(frame);
+        heard.emplace_back(value["msg_id"].AsText(), value["err_code"].AsInt());
+    };
+    m_Core.AddStanzaCallback("old", record);
     AdvanceClock(WsChatManager::PendingAnswerMilliseconds / 1000 + 1);
-    m_Core.AddStanzaCallback("new", [](const std::string&) {});
+    m_Core.AddStanzaCallback("new", record);
     EXPECT_EQ(m_Core.PendingAnswerCount(), 1u);
+    EXPECT_EQ(heard, (std::vector<std::pair<std::string, int64_t>>{{"old", 504}}));
     for (size_t index = 0; index < WsChatManager::MaxPendingAnswers + 10; ++index) {
-        m_Core.AddStanzaCallback("id" + std::to_string(index), [](const std::string&) {});
+        m_Core.AddStanzaCallback("id" + std::to_string(index), record);
     }
     EXPECT_EQ(m_Core.PendingAnswerCount(), WsChatManager::MaxPendingAnswers);
+    // "new" and the first ten made room, each failing once.
+    ASSERT_EQ(heard.size(), 12u);
+    EXPECT_EQ(heard[1], (std::pair<std::string, int64_t>{"new", 503}));
+    EXPECT_EQ(heard.back(), (std::pair<std::string, int64_t>{"id9", 503}));
 }
 
 TEST_F(ChatCore, HistoryAnswersReportRefusalsAndReadAMissingListAsEmpty) {

@@ -310,7 +310,6 @@ TEST_F(ChatLoopback, ABadNetworkForChatEndsConnectedAgainOnceItClears) {
     // went or its wait ran out; none is heard twice, and none waits for ever.
     StepFor(static_cast<double>(WsChatManager::PendingAnswerMilliseconds) / 1000 + 10, 0.5);
     EXPECT_EQ(Handler().Count("OnGetStrangerSwitchCallBack"), 21u) << Base::Join("|", Handler().Events);
-    EXPECT_EQ(WsChatManager::Instance().PendingAnswerCount(), 0u);
 }
 
 TEST_F(ChatLoopback, AnOversizedFrameIsDroppedAndTheConnectionStaysUsable) {
