@@ -71,6 +71,12 @@ protected:
         }
         ASSERT_TRUE(StepUntil([&] { return other.Count("chat_ack") == static_cast<size_t>(count); }, 60));
     }
+    /// The sender sends 1001 `count` messages of 60 KiB, each its number followed by "x"s.
+    static void SendLong(Sender& other, int count) {
+        for (int index = 1; index <= count; ++index) {
+            other.Send(JidOf("1001"), std::to_string(index) + std::string(60 * 1024, 'x'));
+        }
+    }
     /// A restart: the client, its stores and the open database go; the file stays. Then the character logs in again
     /// and its sync runs to its end.
     void Restart(const std::function<void()>& whileDown = {}) {
@@ -170,9 +176,7 @@ TEST_F(ChatPrivateHistory, APageTooLongToTakeIsAskedSmallerAndAMessageTooLongFor
     ASSERT_TRUE(StepUntil([&] { return other.Count("login") == 1; }, 30));
     // Twenty-five messages of 60 KiB, so that a page of twenty is over the limit; then one over the limit alone, and
     // three small ones after it.
-    for (int index = 1; index <= 25; ++index) {
-        other.Send(JidOf("1001"), std::to_string(index) + std::string(60 * 1024, 'x'));
-    }
+    SendLong(other, 25);
     other.Send(JidOf("1001"), "huge" + std::string(ChatLimits::MaxFrameBytes, 'y'));
     for (int index = 1; index <= 3; ++index) {
         other.Send(JidOf("1001"), "after " + std::to_string(index));
@@ -301,6 +305,32 @@ TEST_F(ChatPrivateHistory, ASyncPageOutWhenTheConnectionIsCutFailsAndTheNextLogi
     EXPECT_EQ(Chat().Received("sync_private_chat"), 3u);
     ASSERT_TRUE(StepUntil([&] { return StoredTexts().size() == 25; }, 30)) << StoredTexts().size();
     EXPECT_EQ(WsChatManager::Instance().PendingAnswerCount(), 0u);
+}
+
+TEST_F(ChatPrivateHistory, AConnectionCutWhileALongPageIsOnItsWayLosesNothingAndStoresEachMessageOnce) {
+    Discover();
+    Sender other("1002", Chat().Port());
+    ASSERT_TRUE(StepUntil([&] { return other.Count("login") == 1; }, 30));
+    // Twelve messages of 60 KiB: one page of some 740 KB, which the cut may find whole, half sent or not yet begun.
+    SendLong(other, 12);
+    ASSERT_TRUE(StepUntil([&] { return other.Count("chat_ack") == 12; }, 60));
+
+    Chat().AnswerSyncPages(0);
+    ASSERT_TRUE(LoginAs("1001"));
+    ASSERT_TRUE(StepUntil([&] { return Chat().Received("sync_private_chat") == 1; }, 30));
+    Chat().AnswerSyncPages(1);
+    Chat().DropClients();
+    ASSERT_TRUE(StepUntil([&] { return Handler().Count("OnLogin true") == 2; }, 120))
+        << Base::Join("|", Handler().Events);
+    Chat().AnswerSyncPages(-1);
+    ASSERT_TRUE(StepUntil([&] { return Store().IsSyncOver(); }, 60));
+    ASSERT_TRUE(StepUntil([&] { return StoredTexts().size() == 12; }, 30)) << StoredTexts().size();
+    std::vector<std::string> heads;
+    for (const std::string& text : StoredTexts()) {
+        heads.push_back(text.substr(0, text.find('x')));
+    }
+    EXPECT_EQ(heads, (std::vector<std::string>{"1", "2", "3", "4", "5", "6", "7", "8", "9", "10", "11", "12"}));
+    EXPECT_TRUE(Client().IsOnline());
 }
 
 } // namespace
