@@ -34,7 +34,8 @@ public:
 
     [[nodiscard]] static WsChatManager& Instance();
 
-    /// The transport in use; the desktop WebSocket unless another was installed.
+    /// The transport in use; the desktop WebSocket unless another was installed. Null goes back to that, made at its
+    /// first use.
     [[nodiscard]] IChatTransport& Transport();
     void SetTransport(std::shared_ptr<IChatTransport> transport);
     void SetSessionStore(std::shared_ptr<IChatSessionStore> store) { m_Sessions = std::move(store); }

@@ -72,6 +72,11 @@ protected:
         ConnectionMgr::Instance().Quit();
         ConnectionMgr::Instance().Resume();
         HeartBeat::Instance().ClearHeartBeatFiredList();
+        // The core lives for the run too: a later test that talks to a chat server finds the desktop socket and no
+        // stores, as a new process would, not this test's scripted transport.
+        m_Core.SetTransport(nullptr);
+        m_Core.SetSessionStore(nullptr);
+        m_Core.SetHistoryStore(nullptr);
     }
 
     void LogIn() {
