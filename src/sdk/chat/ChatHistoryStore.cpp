@@ -1,5 +1,6 @@
 #include "sdk/chat/ChatHistoryStore.h"
 
+#include "base/codec/Compression.h"
 #include "base/crypto/Random.h"
 #include "base/time/DateTime.h"
 #include "sdk/chat/HeartBeat.h"
@@ -25,7 +26,13 @@ CREATE TABLE IF NOT EXISTS ChatMessageDataBaseModel (
 CREATE INDEX IF NOT EXISTS ChatMessageFrom ON ChatMessageDataBaseModel ("From", TimeStamp);
 CREATE INDEX IF NOT EXISTS ChatMessageTo ON ChatMessageDataBaseModel ("To", TimeStamp);
 CREATE INDEX IF NOT EXISTS ChatMessageTime ON ChatMessageDataBaseModel (TimeStamp);
+CREATE TABLE IF NOT EXISTS ChatMessageSyncSkip (Id INTEGER PRIMARY KEY, Dbid TEXT NOT NULL, Guard INTEGER NOT NULL);
 )";
+
+/// The guard kept beside a skip point, so that a value spoilt on the disk is known for one rather than taken.
+int64_t SkipGuard(std::string_view dbid) {
+    return static_cast<int64_t>(Base::Crc32(Base::AsBytes("skip " + std::string(dbid))));
+}
 
 constexpr const char* Columns =
     R"(Dbid, Tid, TimeStamp, "From", "To", MessageSubType, Body, ReferMessage, MessageType)";
@@ -326,7 +333,49 @@ void ChatHistoryStore::OnLogin() {
 
 int64_t ChatHistoryStore::NextStart() {
     const std::vector<ChatMessageDataBaseModel> newest = GetPrivateMessageWithTimeDesc(1);
-    return std::max(newest.empty() ? 0 : ParseStart(newest.front().Dbid), m_SkippedUpTo);
+    return std::max({newest.empty() ? 0 : ParseStart(newest.front().Dbid), m_SkippedUpTo, KeptSkipPoint()});
+}
+
+int64_t ChatHistoryStore::KeptSkipPoint() {
+    const auto database = Database();
+    if (!database) {
+        return 0;
+    }
+    Statement query(database->Handle(), "SELECT Dbid, Guard FROM ChatMessageSyncSkip WHERE Id = 1");
+    if (!query.Step()) {
+        return 0;
+    }
+    const std::string dbid = query.Text(0);
+    int64_t value = 0;
+    const auto [end, error] = std::from_chars(dbid.data(), dbid.data() + dbid.size(), value);
+    if (dbid.empty() || error != std::errc() || end != dbid.data() + dbid.size() || value <= 0 ||
+        query.Number(1) != SkipGuard(dbid)) {
+        // Going on from a spoilt value could pass over messages; asking again only costs the oversized answer.
+        NYX_LOG("SyncChatHistoryFormServer the kept skip point is damaged, the sync asks for what it skipped again");
+        return 0;
+    }
+    return value;
+}
+
+void ChatHistoryStore::KeepSkipPoint(int64_t dbid) {
+    try {
+        const auto database = Database();
+        if (!database) {
+            return;
+        }
+        std::function<void()> keep = [database, text = std::to_string(dbid)] {
+            Statement replace(database->Handle(),
+                              "INSERT OR REPLACE INTO ChatMessageSyncSkip (Id, Dbid, Guard) VALUES (1, ?1, ?2)");
+            replace.Bind(1, text);
+            replace.Bind(2, SkipGuard(text));
+            replace.Step();
+        };
+        // A skip point not written is held in memory for this run; the next run asks for the message again.
+        AfterWrite(database->WriteAsync(std::move(keep)), "SyncChatHistoryFormServer skip point not kept:", {})
+            .Forget();
+    } catch (const std::exception& error) {
+        NYX_LOG(std::string("SyncChatHistoryFormServer skip point not kept:") + error.what());
+    }
 }
 
 void ChatHistoryStore::SyncChatHistoryFormServer() {
@@ -410,6 +459,7 @@ bool ChatHistoryStore::OnOversizedPage(const std::string& frame, int64_t start, 
         }
         NYX_LOG("SyncChatHistoryFormServer skipped the message {0}, too long to take", *dbid);
         m_SkippedUpTo = *dbid;
+        KeepSkipPoint(*dbid);
     }
     NyxThreadMgr::RunInMainThread([weak = weak_from_this(), generation] {
         if (const auto self = weak.lock(); self && self->m_Generation == generation) {
@@ -480,8 +530,10 @@ void ChatHistoryStore::DeleteDatabaseFile() {
     RealmManager::Instance().DeleteRealmInstance();
     m_Prepared.reset();
     m_SyncOver = false;
-    // What was held belongs to the history just wiped; the next sync brings what the server keeps.
+    // What was held belongs to the history just wiped, and so does the skip point: the next sync brings what the
+    // server keeps, from the start.
     m_Buffer.clear();
+    m_SkippedUpTo = 0;
     WsChatMessage<std::string> ack;
     ack.Type = WsChatMessageType::NotifyDeleteLocalPrivateChatAck;
     ack.MessageId = Base::Guid::New().ToString("D");

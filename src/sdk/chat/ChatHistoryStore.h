@@ -75,6 +75,10 @@ private:
     void OnSyncPageStored(bool finished, int64_t start, uint64_t generation);
     /// Where the next page starts: after the newest stored message, or after a message skipped as too long.
     [[nodiscard]] int64_t NextStart();
+    /// The skip point kept in the database beside the messages, so that a restart goes on past it; 0 when there is
+    /// none or it does not read as one.
+    [[nodiscard]] int64_t KeptSkipPoint();
+    void KeepSkipPoint(int64_t dbid);
     /// The page's answer was too long to take: a smaller page is asked, and a single message too long for any page is
     /// skipped. False when the sync cannot go on.
     bool OnOversizedPage(const std::string& frame, int64_t start, uint64_t generation);
@@ -83,7 +87,8 @@ private:
     std::vector<ChatMessageDataBaseModel> m_Buffer;
     int32_t m_SyncCount = SyncPageCount;
     /// This login's page size, smaller after an answer too long to take; and the dbid of the last message skipped as
-    /// too long for any page, after which the sync goes on.
+    /// too long for any page, after which the sync goes on. It is kept in the database too, and held here as well
+    /// for a run whose write of it failed.
     int32_t m_PageCount = SyncPageCount;
     int64_t m_SkippedUpTo = 0;
     std::optional<std::string> m_Character;

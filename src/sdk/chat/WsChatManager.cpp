@@ -98,8 +98,15 @@ Base::ValueMap FailureFrame(const std::string& type, const std::string& msgId, i
     return failure;
 }
 
-/// The error code of a request that was never sent, as the connection was gone.
+/// The error code of a request that was never sent, or whose connection went before its answer came.
 constexpr int64_t UnsentCode = 503;
+/// The error code of a request whose answer did not come in time.
+constexpr int64_t NoAnswerCode = 504;
+
+/// The type of the answer to a request of that type: a sent message is answered by an acknowledgement.
+std::string AnswerTypeOf(const std::string& requestType) {
+    return requestType == "chat" ? "chat_ack" : requestType;
+}
 
 } // namespace
 
@@ -149,7 +156,9 @@ IChatTransport& WsChatManager::Transport() {
 
 void WsChatManager::SetTransport(std::shared_ptr<IChatTransport> transport) {
     m_Transport = std::move(transport);
-    m_Transport->Init(std::make_shared<CoreListener>());
+    if (m_Transport) {
+        m_Transport->Init(std::make_shared<CoreListener>());
+    }
 }
 
 void WsChatManager::Init(std::shared_ptr<IChatClientHandler> handler, std::string savePath, int32_t heartbeat,
@@ -174,8 +183,8 @@ void WsChatManager::Login(std::string clientID, std::string characterId, std::st
     m_ServerUrl = std::move(serverUrl);
     m_ServerPort = serverPort;
     m_LoginTimeout = loginTimeout;
-    // Answers to requests of an earlier login are no longer awaited.
-    m_Callbacks.Clear();
+    // Answers to requests of an earlier login are no longer awaited: each of them hears that it failed.
+    FailAllPending("A new login began before the answer came.");
     m_FailureTold = false;
     SDKContext::Instance().RegisterEvent("OnApplicationQuit", [this](const Base::ValueList&) { OnQuit(); }, this);
     NYX_LOG(Base::Format("WsChatManager Login clientID:{0} characterId:{1} serverUrl:{2} serverPort:{3} timeout:{4}",
@@ -212,6 +221,8 @@ void WsChatManager::DoConnect(ReconnectType type, bool autoReconnect, bool isSam
         return;
     }
     NYX_LOG("WsChatManager DoConnect...Login");
+    // A new socket replaces the old one: what went out on the old one will not be answered.
+    FailAllPending("The connection was replaced before the answer came.");
     ++m_Attempt;
     m_HoldFrames = true;
     m_HeldFrames.clear();
@@ -267,8 +278,19 @@ void WsChatManager::SendMessage(const std::string& frame) {
                                frame.size(), ChatLimits::MaxFrameBytes));
         return FailUnsent(frame);
     }
+    // A request that has ended (failed, as its connection went) by the time its turn comes is not sent after all.
+    std::string awaited = MemberTextIn(frame, "msg_id");
+    if (Pending* pending = awaited.empty() ? nullptr : m_Callbacks.Find(awaited)) {
+        pending->Type = MemberTextIn(frame, "type");
+    } else {
+        awaited.clear();
+    }
     NyxThreadMgr::RunInMainThread(
-        [this, frame, failures = m_Failures] {
+        [this, frame, failures = m_Failures, awaited] {
+            if (!awaited.empty() && !m_Callbacks.Find(awaited)) {
+                NYX_LOG("WsChatManager SendMessage dropped a request that ended before it was sent: {0}", awaited);
+                return;
+            }
             if (failures != m_Failures) {
                 NYX_LOG("WsChatManager SendMessage dropped a request queued before the login failed");
                 return FailUnsent(frame);
@@ -287,15 +309,61 @@ void WsChatManager::SendMessage(const std::string& frame) {
 void WsChatManager::AddStanzaCallback(const std::string& msgId, StanzaCallback callback) {
     DropExpiredAnswers();
     while (m_Callbacks.size() >= MaxPendingAnswers) {
-        m_Callbacks.Remove(m_Callbacks.begin()->first);
+        const std::string oldest = m_Callbacks.begin()->first;
+        const std::string type = m_Callbacks.begin()->second.Type;
+        NYX_LOG("WsChatManager too many requests awaited: the oldest, {0}, fails", oldest);
+        FailPending(oldest, type, UnsentCode, "Too many chat requests were awaiting answers.");
     }
-    m_Callbacks.Set(msgId, {std::move(callback), CommonUtil::CurrentTimeMillis() + PendingAnswerMilliseconds});
+    m_Callbacks.Set(msgId, {std::move(callback), CommonUtil::CurrentTimeMillis() + PendingAnswerMilliseconds, {}});
 }
 
 void WsChatManager::DropExpiredAnswers() {
     const int64_t now = CommonUtil::CurrentTimeMillis();
-    if (const size_t dropped = m_Callbacks.RemoveIf([now](const auto& entry) { return entry.second.Deadline < now; })) {
-        NYX_LOG("WsChatManager dropped {0} requests whose answers never came", dropped);
+    std::vector<std::pair<std::string, std::string>> expired;
+    for (const auto& [msgId, pending] : m_Callbacks) {
+        if (pending.Deadline < now) {
+            expired.emplace_back(msgId, pending.Type);
+        }
+    }
+    if (!expired.empty()) {
+        NYX_LOG("WsChatManager {0} requests whose answers never came fail", expired.size());
+    }
+    for (const auto& [msgId, type] : expired) {
+        FailPending(msgId, type, NoAnswerCode, "No answer came in time.");
+    }
+}
+
+bool WsChatManager::IsEcho(const std::string& frame) {
+    try {
+        const Base::Value value = ParseBounded(frame);
+        const Base::Value* type = value.IsMap() ? value.Find("type") : nullptr;
+        const Base::Value* success = value.IsMap() ? value.Find("success") : nullptr;
+        return type && type->IsText() && type->AsText() == "chat" && success && success->IsBool() && success->AsBool();
+    } catch (const std::exception&) {
+        return false;
+    }
+}
+
+bool WsChatManager::HasEnded(const std::string& msgId) const {
+    return std::ranges::find(m_Ended, msgId) != m_Ended.end();
+}
+
+void WsChatManager::FailPending(const std::string& msgId, const std::string& type, int64_t code,
+                                const std::string& message) {
+    InvokeStanzaCallbacks(WriteJson(FailureFrame(AnswerTypeOf(type), msgId, code, message)), msgId);
+}
+
+void WsChatManager::FailAllPending(const std::string& message) {
+    if (m_Callbacks.empty()) {
+        return;
+    }
+    std::vector<std::pair<std::string, std::string>> awaited;
+    for (const auto& [msgId, pending] : m_Callbacks) {
+        awaited.emplace_back(msgId, pending.Type);
+    }
+    NYX_LOG("WsChatManager {0} requests awaiting answers fail: {1}", awaited.size(), message);
+    for (const auto& [msgId, type] : awaited) {
+        FailPending(msgId, type, UnsentCode, message);
     }
 }
 
@@ -344,21 +412,43 @@ void WsChatManager::OnReceiveStanza(const std::string& frame) {
         break;
     }
     HeartBeat::Instance().mReceiveStanzaUtcTime = CommonUtil::CurrentTimeMillis();
-    InvokeStanzaCallbacks(frame, msgId);
+    // Every frame lets requests whose time ran out fail, so that a late answer finds them ended.
+    DropExpiredAnswers();
+    // A pushed frame, and the answer to a ping, carries an id of its own: only one under an awaited id is handed on,
+    // and of "chat" frames only a refusal, not a sent message's echo, answers its send.
+    const bool pushed = type == WsChatMessageType::Chat || type == WsChatMessageType::Ping ||
+                        type == WsChatMessageType::Notify || type == WsChatMessageType::StickyAnnouncementChanged ||
+                        type == WsChatMessageType::NotifyDeleteLocalPrivateChat;
+    if (pushed && (msgId.empty() || !m_Callbacks.Find(msgId))) {
+        return;
+    }
+    InvokeStanzaCallbacks(frame, msgId, type != WsChatMessageType::Chat || !IsEcho(frame));
 }
 
-void WsChatManager::InvokeStanzaCallbacks(const std::string& frame, const std::string& msgId) {
+void WsChatManager::InvokeStanzaCallbacks(const std::string& frame, const std::string& msgId, bool ends) {
     if (msgId.empty()) {
         NYX_LOG("=>WsChatManager InvokeStanzaCallbacks...id is null or empty");
         return;
     }
-    DropExpiredAnswers();
     const Pending* pending = m_Callbacks.Find(msgId);
     if (!pending) {
+        NYX_LOG(HasEnded(msgId) ? "WsChatManager dropped a second answer to {0}, whose request has ended"
+                                : "WsChatManager dropped a frame for {0}, which no request awaits",
+                msgId);
         return;
     }
-    // A copy, since the callback may add to the table or empty it.
+    // A copy, since the callback may add to the table or empty it. The answer ends the request before it is heard, so
+    // that one that comes again, or one the callback itself brings about, finds nobody waiting.
     const StanzaCallback callback = pending->Callback;
+    if (ends) {
+        m_Callbacks.Remove(msgId);
+        if (m_Ended.size() < MaxEndedKept) {
+            m_Ended.push_back(msgId);
+        } else {
+            m_Ended[m_EndedNext] = msgId;
+            m_EndedNext = (m_EndedNext + 1) % MaxEndedKept;
+        }
+    }
     try {
         callback(frame);
     } catch (const std::exception& error) {
@@ -372,15 +462,7 @@ void WsChatManager::FailUnsent(const std::string& frame) {
     if (msgId.empty() || !m_Callbacks.Find(msgId)) {
         return;
     }
-    const StanzaCallback callback = m_Callbacks.Find(msgId)->Callback;
-    // It has had its answer: one that came after all would not be heard again.
-    m_Callbacks.Remove(msgId);
-    try {
-        callback(WriteJson(FailureFrame(MemberTextIn(frame, "type"), msgId, UnsentCode,
-                                        "The chat is not connected: the request was not sent.")));
-    } catch (const std::exception& error) {
-        NYX_LOG(std::string("WsChatManager FailUnsent...Exception:") + error.what());
-    }
+    FailPending(msgId, MemberTextIn(frame, "type"), UnsentCode, "The chat is not connected: the request was not sent.");
 }
 
 void WsChatManager::OnOversizedFrame(const std::string& head, const std::string& tail) {
@@ -392,7 +474,7 @@ void WsChatManager::OnOversizedFrame(const std::string& head, const std::string&
     }
     NYX_LOG("WsChatManager the answer to {0} was too long to take: the request fails", msgId);
     Base::ValueMap failure = FailureFrame(
-        MemberTextIn(head, "type"), msgId, ChatLimits::OversizedAnswerCode,
+        AnswerTypeOf(MemberTextIn(head, "type")), msgId, ChatLimits::OversizedAnswerCode,
         Base::Format("The answer was longer than the chat's limit of {0} bytes.", ChatLimits::MaxFrameBytes));
     // A record's dbid may come before or after its body: the end names the last record's, else the head the first's.
     if (const std::optional<int64_t> dbid = tail.empty() ? std::nullopt : DbidIn(tail, true)) {
@@ -515,6 +597,8 @@ void WsChatManager::OnLoginFail(bool autoReconnect, ReconnectType type) {
         NYX_LOG("WsChatManager login outcome after QuitChat ignored");
         return;
     }
+    // The connection is gone, or never came: what went out on it will not be answered.
+    FailAllPending("The connection was lost before the answer came.");
     EndAttempt();
     ConnectionMgr::Instance().OnLoginFail(type);
     NyxThreadMgr::RunInMainThread([autoReconnect] {
@@ -539,7 +623,8 @@ void WsChatManager::OnReceiveNewMessage(const std::string& frame, const QuickObj
             // The refusal of a send that is still awaited settles that send, with its message; one of no send known
             // here is told as it stands.
             DropExpiredAnswers();
-            if (envelope.ErrorCode == MutedErrorCode && !m_Callbacks.Find(envelope.MessageId.value_or(""))) {
+            const std::string id = envelope.MessageId.value_or("");
+            if (envelope.ErrorCode == MutedErrorCode && !m_Callbacks.Find(id) && !HasEnded(id)) {
                 Handler().OnSendMessageFailedWithMute({}, envelope.ErrorMsg.value_or(""), nullptr);
             }
             return;

@@ -24,8 +24,9 @@ class WsChatManager final : public IChatStoreHost {
 public:
     static constexpr const char* PeerJidPrefix = "gateway2";
     static constexpr const char* GroupJidPrefix = "reserved";
-    /// A request whose answer has not come within this time is forgotten, and the table never holds more than
-    /// MaxPendingAnswers.
+    /// A request has one outcome: its first answer, or a failure when its answer has not come within this time, when
+    /// the connection it went out on is gone, or when the table, which never holds more than MaxPendingAnswers, needs
+    /// its place. A later frame for it is dropped.
     static constexpr int64_t PendingAnswerMilliseconds = 120'000;
     static constexpr size_t MaxPendingAnswers = 1024;
     /// The error code of a "chat" frame that refuses a muted sender's message.
@@ -33,7 +34,8 @@ public:
 
     [[nodiscard]] static WsChatManager& Instance();
 
-    /// The transport in use; the desktop WebSocket unless another was installed.
+    /// The transport in use; the desktop WebSocket unless another was installed. Null goes back to that, made at its
+    /// first use.
     [[nodiscard]] IChatTransport& Transport();
     void SetTransport(std::shared_ptr<IChatTransport> transport);
     void SetSessionStore(std::shared_ptr<IChatSessionStore> store) { m_Sessions = std::move(store); }
@@ -60,9 +62,14 @@ public:
 
     /// The single entry of every received frame.
     void OnReceiveStanza(const std::string& frame);
-    void InvokeStanzaCallbacks(const std::string& frame, const std::string& msgId);
+    /// Hands the frame to the request awaiting `msgId`. A frame that `ends` it (any but the successful "chat" frame
+    /// that echoes a send) lets the request go first; one for a request no longer awaited is dropped, logged.
+    void InvokeStanzaCallbacks(const std::string& frame, const std::string& msgId, bool ends = true);
     /// A frame too long to take was dropped: the request that it answered, named in its head, fails.
     void OnOversizedFrame(const std::string& head, const std::string& tail);
+    /// Whether the frame is a successful "chat" frame: under a sent message's id it is the message's echo, which does
+    /// not answer the send.
+    [[nodiscard]] static bool IsEcho(const std::string& frame);
     /// The request of a frame that was never sent hears a failure, once.
     void FailUnsent(const std::string& frame);
     void OnReceiveLoginResult(const std::string& frame);
@@ -127,18 +134,30 @@ private:
     struct Pending {
         StanzaCallback Callback;
         int64_t Deadline = 0;
+        /// The request's frame type, which a failure that stands in for its answer carries.
+        std::string Type;
     };
     class CoreListener;
 
     WsChatManager() = default;
     friend class Base::Immortal<WsChatManager>;
     void DropExpiredAnswers();
+    /// Ends the awaited request with a failure frame of the request's `type`, if it is still awaited.
+    void FailPending(const std::string& msgId, const std::string& type, int64_t code, const std::string& message);
+    /// Every awaited request fails: the connection they went out on is gone, so no answer will come.
+    void FailAllPending(const std::string& message);
+    /// Whether a request of that id has had its outcome lately, so that a frame repeating it is known for one.
+    [[nodiscard]] bool HasEnded(const std::string& msgId) const;
     void OnQuit();
 
     std::shared_ptr<IChatTransport> m_Transport;
     std::shared_ptr<IChatSessionStore> m_Sessions;
     std::shared_ptr<IChatHistoryStore> m_History;
     Base::OrderedMap<std::string, Pending> m_Callbacks;
+    /// The ids of the requests that ended last, oldest overwritten first.
+    static constexpr size_t MaxEndedKept = 256;
+    std::vector<std::string> m_Ended;
+    size_t m_EndedNext = 0;
     std::string m_SavePath;
     std::optional<std::string> m_ClientID;
     std::optional<std::string> m_CharacterId;

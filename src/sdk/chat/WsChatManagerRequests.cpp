@@ -6,7 +6,6 @@
 #include "sdk/chat/HeartBeat.h"
 #include "sdk/chat/IChatClientHandler.h"
 #include "sdk/chat/Payload.h"
-#include "sdk/core/AnswerOnce.h"
 #include "sdk/core/NyxGameTime.h"
 #include "sdk/core/TextMap.h"
 #include "sdk/core/foundation/BundleId.h"
@@ -54,20 +53,15 @@ struct RoomAnswer {
     std::string Room;
 };
 
-/// Reads the first answer to the entry or leave `request` of the room `asked`: nothing for a frame that cannot be read
-/// or a repeated answer, since a request has one outcome and a server may answer twice. An answer that names no room
-/// is for the one asked for, so that the game hears of it.
-std::optional<RoomAnswer> ReadRoomAnswer(const std::string& frame, const std::string& asked, const FirstAnswer& first,
-                                         const std::string& request) {
+/// Reads the answer to the entry or leave `request` of the room `asked`; one that cannot be read is a refusal. An
+/// answer that names no room is for the one asked for, so that the game hears of it.
+RoomAnswer ReadRoomAnswer(const std::string& frame, const std::string& asked, const std::string& request) {
     std::optional<WsChatMessage<WsPresenceMessageResult>> answer;
     try {
         answer = WsChatMessage<WsPresenceMessageResult>::FromJson(frame);
     } catch (const std::exception&) {
         NYX_LOG("WsChatManager " + request + " error,result is null");
-        return std::nullopt;
-    }
-    if (!first.Take()) {
-        return std::nullopt;
+        return {false, "The answer could not be read.", asked};
     }
     RoomAnswer read{answer->Success, answer->ErrorMsg.value_or(""),
                     answer->Result ? answer->Result->muc_jid.value_or("") : ""};
@@ -228,22 +222,29 @@ std::string WsChatManager::SendMessage(const std::string& to, MsgType messageTyp
         m_Sessions->UpdateSessionList(local);
     }
     // A send has one outcome: its acknowledgement, or the refusal of a muted sender, which a server may send instead
-    // of an acknowledgement or before one.
-    auto settled = std::make_shared<bool>(false);
-    Request(envelope, [local, settled](const std::string& frame) {
+    // of an acknowledgement or before one. The core ends the send with the first of them; the echo of the message
+    // under its id does not end it.
+    Request(envelope, [local](const std::string& frame) {
         std::optional<WsChatMessage<std::string>> answer;
         try {
             answer = WsChatMessage<std::string>::FromJson(frame);
         } catch (const std::exception&) {
             NYX_LOG("WsChatManager send message callback result is null.");
+            // The echo of the message, whose record is no text, is no answer; anything else ends the send unread.
+            if (!WsChatManager::IsEcho(frame)) {
+                Handler().OnSendMessageFailed(local, "The answer could not be read.");
+            }
             return;
         }
         const bool muted =
             answer->Type == WsChatMessageType::Chat && !answer->Success && answer->ErrorCode == MutedErrorCode;
-        if ((answer->Type != WsChatMessageType::ChatAck && !muted) || *settled) {
+        if (answer->Type != WsChatMessageType::ChatAck && !muted) {
+            if (!answer->Success && answer->Type == WsChatMessageType::Chat) {
+                // A refusal of another kind ends the send as well.
+                Handler().OnSendMessageFailed(local, answer->ErrorMsg.value_or(""));
+            }
             return;
         }
-        *settled = true;
         if (muted) {
             NYX_LOG("WsChatManager send message refused, the sender is muted. " + answer->ErrorMsg.value_or(""));
             Handler().OnSendMessageFailedWithMute(local, answer->ErrorMsg.value_or(""), nullptr);
@@ -265,32 +266,27 @@ void WsChatManager::EnterMucRoom(const std::string& roomID, const std::string& p
         m_RoomPasswords[roomID] = password;
     }
     Request(Envelope(WsChatMessageType::Presence, WsPresenceMessage{roomID}),
-            [this, autoReEnter, roomID, first = FirstAnswer()](const std::string& frame) {
-                const std::optional<RoomAnswer> answer = ReadRoomAnswer(frame, roomID, first, "EnterMucRoom");
-                if (!answer) {
-                    return;
-                }
-                std::erase(m_LeaveRoomList, answer->Room);
+            [this, autoReEnter, roomID](const std::string& frame) {
+                const RoomAnswer answer = ReadRoomAnswer(frame, roomID, "EnterMucRoom");
+                std::erase(m_LeaveRoomList, answer.Room);
                 // A refused entry opens no conversation.
-                if (answer->Success && m_Sessions) {
-                    m_Sessions->UpdateSessionList(answer->Room);
+                if (answer.Success && m_Sessions) {
+                    m_Sessions->UpdateSessionList(answer.Room);
                 }
                 if (autoReEnter) {
-                    Handler().OnReEnterMucRoom(answer->Room, answer->Success, answer->Error);
+                    Handler().OnReEnterMucRoom(answer.Room, answer.Success, answer.Error);
                 } else {
-                    Handler().OnEnterMucRoom(answer->Room, answer->Success, answer->Error);
+                    Handler().OnEnterMucRoom(answer.Room, answer.Success, answer.Error);
                 }
             });
 }
 
 void WsChatManager::LeaveMucRoom(const std::string& roomID) {
     // The server's reason for a refused leave is not passed on.
-    Request(Envelope(WsChatMessageType::UnPresence, WsPresenceMessage{roomID}),
-            [roomID, first = FirstAnswer()](const std::string& frame) {
-                if (const std::optional<RoomAnswer> answer = ReadRoomAnswer(frame, roomID, first, "LeaveMucRoom")) {
-                    Handler().OnLeaveMucRoom(answer->Room, answer->Success, "");
-                }
-            });
+    Request(Envelope(WsChatMessageType::UnPresence, WsPresenceMessage{roomID}), [roomID](const std::string& frame) {
+        const RoomAnswer answer = ReadRoomAnswer(frame, roomID, "LeaveMucRoom");
+        Handler().OnLeaveMucRoom(answer.Room, answer.Success, "");
+    });
 }
 
 void WsChatManager::EnterRoom(const std::string& roomId, const std::string& password) {

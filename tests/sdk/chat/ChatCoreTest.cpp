@@ -1,6 +1,7 @@
 #include "ChatFixture.h"
 
 #include "base/codec/Json.h"
+#include "base/text/Strings.h"
 #include "sdk/chat/HeartBeat.h"
 #include "sdk/chat/WsChatManager.h"
 #include "sdk/core/UnixTime.h"
@@ -71,6 +72,11 @@ protected:
         ConnectionMgr::Instance().Quit();
         ConnectionMgr::Instance().Resume();
         HeartBeat::Instance().ClearHeartBeatFiredList();
+        // The core lives for the run too: a later test that talks to a chat server finds the desktop socket and no
+        // stores, as a new process would, not this test's scripted transport.
+        m_Core.SetTransport(nullptr);
+        m_Core.SetSessionStore(nullptr);
+        m_Core.SetHistoryStore(nullptr);
     }
 
     void LogIn() {
@@ -227,8 +233,150 @@ TEST_F(ChatCore, FramesReachTheirAwaitingRequestByTypeAndId) {
     EXPECT_EQ(HeartBeat::Instance().mReceiveStanzaUtcTime, 0);
     Receive(Frame("chat_ack", "x", ""));
     Receive(Frame("chat_ack", "x", ""));
-    EXPECT_EQ(runs, 2);
+    EXPECT_EQ(runs, 1);
+    EXPECT_TRUE(Logged("dropped a second answer to x"));
     EXPECT_GT(HeartBeat::Instance().mReceiveStanzaUtcTime, 0);
+}
+
+/// Every kind of request, its answers and what the game hears of its success and of its failure (nothing, for a
+/// sticky announcement), in each way that its answer may come twice or after the request ended: repeated, after its
+/// connection was lost, after its time ran out (with only half a frame before), and asked while the connection is lost,
+/// so that it is never sent.
+TEST_F(ChatCore, EveryKindOfRequestHearsOneOutcomeThoughItsAnswerComesTwiceOrAfterItFailed) {
+    const TextPayloadVal text = PayloadHelper::CreateTextPayloadValue("hello", std::nullopt);
+    const std::string world = "reserved|world";
+    const std::string sticky =
+        Base::Json::Write(Base::ValueMap{{"body", PayloadHelper::CreatePayload(&text, std::nullopt)->ToJson()}});
+    struct Kind {
+        const char* name;
+        std::function<void()> ask;
+        const char* sentType;
+        std::vector<std::pair<const char*, Base::Value>> answers;
+        std::string heard;
+        std::string failed;
+    };
+    const std::vector<Kind> kinds = {
+        {"send",
+         [&] { m_Core.SendMessage(world, MsgType::PeerToGroup, &text, std::nullopt, nullptr, std::nullopt); },
+         "chat",
+         // The message's echo under its id comes first and is no answer.
+         {{"chat", Base::ValueMap{{"chat_type", "PeerToGroup"}}}, {"chat_ack", ""}},
+         "OnSendMessageComplete",
+         "OnSendMessageFailed "},
+        {"enter",
+         [&] { m_Core.EnterMucRoom("reserved|a", "", false); },
+         "presence",
+         {{"presence", Base::ValueMap{{"muc_jid", "reserved|a"}}}},
+         "OnEnterMucRoom reserved|a true",
+         "OnEnterMucRoom reserved|a false"},
+        {"leave",
+         [&] { m_Core.LeaveMucRoom("reserved|a"); },
+         "unpresence",
+         {{"unpresence", Base::ValueMap{{"muc_jid", "reserved|a"}}}},
+         "OnLeaveMucRoom reserved|a true",
+         "OnLeaveMucRoom reserved|a false"},
+        {"history",
+         [&] { m_Core.GetHistoryMessage(world, 0, false, 10); },
+         "muc_history",
+         {{"muc_history", Base::ValueMap{{"jid", world}}}},
+         "OnHistoryMessage " + world + " 0 true",
+         "OnHistoryMessage " + world + " 0 false"},
+        {"reference",
+         [&] { m_Core.GetReferenceMessage(world, "12", 0, 10); },
+         "chat_reply",
+         {{"chat_reply", nullptr}},
+         "OnReferenceMessage " + world + " 0 true",
+         "OnReferenceMessage " + world + " 0 false"},
+        {"sticky",
+         [&] { m_Core.GetStickyAnnouncementMessage(world); },
+         "get_topping_notice",
+         {{"get_topping_notice", Base::ValueMap{{"muc_jid", world}, {"exist", true}, {"body_content", sticky}}}},
+         "OnStickyAnnouncementMessage " + world + " 1 true",
+         "OnStickyAnnouncementMessage " + world + " 0 false"},
+        {"get stranger switch",
+         [&] { m_Core.GetStrangerSwitch(); },
+         "get_receive_stranger_chat_message_switch",
+         {{"get_receive_stranger_chat_message_switch", Base::ValueMap{{"receive_stranger_chat_message", true}}}},
+         "OnGetStrangerSwitchCallBack true true",
+         "OnGetStrangerSwitchCallBack false"},
+        {"set stranger switch",
+         [&] { m_Core.SetStrangerSwitch(true); },
+         "set_receive_stranger_chat_message_switch",
+         {{"set_receive_stranger_chat_message_switch", ""}},
+         "OnSetStrangerSwitchCallBack true",
+         "OnSetStrangerSwitchCallBack false"},
+        {"get black list",
+         [&] { m_Core.GetBlackList(); },
+         "get_black_list",
+         {{"get_black_list", Base::ValueMap{{"black_list", Base::ValueList{"gateway2|q9:1.2.3|1002@chat"}}}}},
+         "OnGetBlackListCallBack true 1002",
+         "OnGetBlackListCallBack false"},
+        {"add black list",
+         [&] { m_Core.AddBlacklist("q9:1.2.3", {"1002"}); },
+         "add_black_list",
+         {{"add_black_list", ""}},
+         "OnSetBlackListCallBack true",
+         "OnSetBlackListCallBack false"},
+    };
+    enum class Way { Twice, AfterLoss, AfterTimeout, LostBeforeSent };
+    const auto half = [](const std::string& frame) { return frame.substr(0, frame.size() / 2); };
+    for (const Kind& kind : kinds) {
+        for (const Way way : {Way::Twice, Way::AfterLoss, Way::AfterTimeout, Way::LostBeforeSent}) {
+            SCOPED_TRACE(std::string(kind.name) + " " + std::to_string(static_cast<int>(way)));
+            LogIn();
+            m_Transport->Online = true;
+            m_Handler->Events.clear();
+            const size_t sent = m_Transport->OfType(kind.sentType).size();
+            if (way == Way::LostBeforeSent) {
+                m_Transport->Online = false;
+                m_Transport->Listener->OnLoginFail(true, ReconnectType::None);
+                Settle();
+            }
+            kind.ask();
+            Settle();
+            EXPECT_EQ(m_Transport->OfType(kind.sentType).size(), sent + (way == Way::LostBeforeSent ? 0 : 1));
+            const std::string id = way == Way::LostBeforeSent
+                                       ? std::string("never sent")
+                                       : m_Transport->OfType(kind.sentType).back()["msg_id"].AsText();
+            if (way == Way::AfterLoss) {
+                m_Transport->Online = false;
+                m_Transport->Listener->OnLoginFail(true, ReconnectType::None);
+            } else if (way == Way::AfterTimeout) {
+                Receive(half(Frame(kind.answers.back().first, id, kind.answers.back().second)));
+                AdvanceClock(WsChatManager::PendingAnswerMilliseconds / 1000 + 1);
+            }
+            for (int round = 0; round < 2; ++round) {
+                for (const auto& [type, result] : kind.answers) {
+                    Receive(Frame(type, id, result));
+                }
+            }
+            Settle();
+            const bool fails = way != Way::Twice;
+            EXPECT_EQ(m_Handler->Count(kind.heard), fails ? 0u : 1u) << Base::Join(" | ", m_Handler->Events);
+            EXPECT_EQ(m_Handler->Count(kind.failed), fails && kind.name != std::string("sticky") ? 1u : 0u)
+                << Base::Join(" | ", m_Handler->Events);
+            EXPECT_EQ(m_Core.PendingAnswerCount(), 0u);
+        }
+    }
+}
+
+TEST_F(ChatCore, AnswersInAnotherOrderThanTheirRequestsReachEachItsOwn) {
+    LogIn();
+    m_Core.GetStrangerSwitch();
+    m_Core.SetStrangerSwitch(false);
+    m_Core.GetBlackList();
+    Settle();
+    const std::vector<Base::Value> sent = {m_Transport->OfType("get_receive_stranger_chat_message_switch").back(),
+                                           m_Transport->OfType("set_receive_stranger_chat_message_switch").back(),
+                                           m_Transport->OfType("get_black_list").back()};
+    m_Handler->Events.clear();
+    Receive(Frame("get_black_list", sent[2]["msg_id"].AsText(), Base::ValueMap{{"black_list", Base::ValueList{}}}));
+    Receive(Frame("set_receive_stranger_chat_message_switch", sent[1]["msg_id"].AsText(), ""));
+    Receive(Frame("get_receive_stranger_chat_message_switch", sent[0]["msg_id"].AsText(),
+                  Base::ValueMap{{"receive_stranger_chat_message", true}}));
+    EXPECT_EQ(m_Handler->Events,
+              (std::vector<std::string>{"OnGetBlackListCallBack true  ", "OnSetStrangerSwitchCallBack true false ",
+                                        "OnGetStrangerSwitchCallBack true true "}));
 }
 
 TEST_F(ChatCore, OnlyARefusalForAMutedSenderReachesTheGame) {
@@ -262,16 +410,26 @@ TEST_F(ChatCore, AMutedSendSettlesOnceWithTheMessageItWasWhetherOrNotAnAcknowled
     }
 }
 
-TEST_F(ChatCore, AnswersThatNeverComeAreForgottenAndTheTableIsBounded) {
+TEST_F(ChatCore, AnswersThatNeverComeFailAndTheTableIsBoundedByFailingTheOldest) {
     LogIn();
-    m_Core.AddStanzaCallback("old", [](const std::string&) {});
+    std::vector<std::pair<std::string, int64_t>> heard;
+    const auto record = [&heard](const std::string& frame) {
+        const Base::Value value = Base::Json::Parse(frame);
+        heard.emplace_back(value["msg_id"].AsText(), value["err_code"].AsInt());
+    };
+    m_Core.AddStanzaCallback("old", record);
     AdvanceClock(WsChatManager::PendingAnswerMilliseconds / 1000 + 1);
-    m_Core.AddStanzaCallback("new", [](const std::string&) {});
+    m_Core.AddStanzaCallback("new", record);
     EXPECT_EQ(m_Core.PendingAnswerCount(), 1u);
+    EXPECT_EQ(heard, (std::vector<std::pair<std::string, int64_t>>{{"old", 504}}));
     for (size_t index = 0; index < WsChatManager::MaxPendingAnswers + 10; ++index) {
-        m_Core.AddStanzaCallback("id" + std::to_string(index), [](const std::string&) {});
+        m_Core.AddStanzaCallback("id" + std::to_string(index), record);
     }
     EXPECT_EQ(m_Core.PendingAnswerCount(), WsChatManager::MaxPendingAnswers);
+    // "new" and the first ten made room, each failing once.
+    ASSERT_EQ(heard.size(), 12u);
+    EXPECT_EQ(heard[1], (std::pair<std::string, int64_t>{"new", 503}));
+    EXPECT_EQ(heard.back(), (std::pair<std::string, int64_t>{"id9", 503}));
 }
 
 TEST_F(ChatCore, HistoryAnswersReportRefusalsAndReadAMissingListAsEmpty) {

@@ -306,6 +306,10 @@ TEST_F(ChatLoopback, ABadNetworkForChatEndsConnectedAgainOnceItClears) {
     const size_t answered = Handler().Count("OnGetStrangerSwitchCallBack");
     Client().GetStrangerSwitch();
     EXPECT_TRUE(StepUntil([&] { return Handler().Count("OnGetStrangerSwitchCallBack") > answered; }, 60));
+    // Each request had one outcome, however its frame fared: an answer, late or not, or a failure once its connection
+    // went or its wait ran out; none is heard twice, and none waits for ever.
+    StepFor(static_cast<double>(WsChatManager::PendingAnswerMilliseconds) / 1000 + 10, 0.5);
+    EXPECT_EQ(Handler().Count("OnGetStrangerSwitchCallBack"), 21u) << Base::Join("|", Handler().Events);
 }
 
 TEST_F(ChatLoopback, AnOversizedFrameIsDroppedAndTheConnectionStaysUsable) {

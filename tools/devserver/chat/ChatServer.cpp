@@ -168,6 +168,7 @@ struct ChatServer::State {
     bool QueriesAsTheyStand = false;
     int SpoilPercent = 0;
     uint64_t SpoilSeed = 0;
+    bool AnswerTwice = false;
     std::vector<std::weak_ptr<Session>> Sessions;
     size_t Opened = 0;
     std::map<std::string, size_t> ReceivedTypes;
@@ -235,8 +236,19 @@ public:
     void SendLogin() {
         const State& state = *m_State;
         const Base::Value jid = state.LoginJid.IsNull() ? Base::Value(FullJid) : state.LoginJid;
-        Send(state.RefuseLogins ? Frame("login", "login", nullptr, false, 401, "login refused")
-                                : Frame("login", "login", Base::ValueMap{{"jid", jid}}));
+        Reply(state.RefuseLogins ? Frame("login", "login", nullptr, false, 401, "login refused")
+                                 : Frame("login", "login", Base::ValueMap{{"jid", jid}}));
+    }
+
+    /// An answer to the client, sent twice while the settings say so. Under the state's lock.
+    void Reply(std::string frame, std::chrono::milliseconds delay = {}) {
+        for (int copy = m_State->AnswerTwice ? 2 : 1; copy > 0; --copy) {
+            if (delay.count() > 0) {
+                SendLater(frame, delay);
+            } else {
+                Send(frame);
+            }
+        }
     }
 
     /// Sends after a delay, in order with later delayed frames of the same delay at least.
@@ -443,12 +455,7 @@ bool ChatServer::State::Survives(Session& session, const std::string& type, std:
 
 void ChatServer::State::Incoming::Answer(const Base::Value& result, bool success, int code,
                                          std::string_view error) const {
-    std::string reply = Frame(Type, Id, result, success, code, error);
-    if (Delay.count() > 0) {
-        From.SendLater(std::move(reply), Delay);
-    } else {
-        From.Send(std::move(reply));
-    }
+    From.Reply(Frame(Type, Id, result, success, code, error), Delay);
 }
 
 // One frame from a client; the lock is held throughout, as the io thread is the only one that sends.
@@ -537,7 +544,7 @@ void ChatServer::State::Deliver(const Incoming& in) {
     if (Muted.contains(session.CharacterId)) {
         in.Answer(nullptr, false, 405, "you are muted");
         if (AcknowledgeMuted) {
-            session.Send(Frame("chat_ack", in.Id, nullptr, false, 405, "you are muted"));
+            session.Reply(Frame("chat_ack", in.Id, nullptr, false, 405, "you are muted"));
         }
         return;
     }
@@ -550,7 +557,7 @@ void ChatServer::State::Deliver(const Incoming& in) {
     const std::string pushed = Frame("chat", in.Id, Base::Value(message));
     if (room) {
         if (!Rooms[receiver].contains(session.User)) {
-            session.Send(Frame("chat_ack", in.Id, nullptr, false, 403, "not in the room"));
+            session.Reply(Frame("chat_ack", in.Id, nullptr, false, 403, "not in the room"));
             return;
         }
         History[receiver].push_back(message);
@@ -567,7 +574,7 @@ void ChatServer::State::Deliver(const Incoming& in) {
         }
         session.Send(pushed);
     }
-    session.Send(Frame("chat_ack", in.Id, std::to_string(NextDbid)));
+    session.Reply(Frame("chat_ack", in.Id, std::to_string(NextDbid)));
 }
 
 // A room's messages before or after a time, or one page of a private conversation's replies to a thread.
@@ -694,7 +701,7 @@ void ChatServer::State::AnswerSync(Session& session, const std::string& id, cons
     for (size_t index = 0; index < std::min(count, mine.size()); ++index) {
         records.push_back(*mine[index]);
     }
-    session.Send(
+    session.Reply(
         Frame("sync_private_chat", id, Base::ValueMap{{"chat_record", std::move(records)}, {"finished", finished}}));
 }
 
@@ -790,6 +797,11 @@ void ChatServer::ReadQueriesAsTheyStand(bool asTheyStand) {
 void ChatServer::AnswerPings(bool answer) {
     const std::lock_guard lock(m_State->Mutex);
     m_State->AnswerPings = answer;
+}
+
+void ChatServer::AnswerTwice(bool twice) {
+    const std::lock_guard lock(m_State->Mutex);
+    m_State->AnswerTwice = twice;
 }
 
 void ChatServer::SpoilFrames(int percent, uint64_t seed) {

@@ -60,6 +60,8 @@ public:
     void ReadQueriesAsTheyStand(bool asTheyStand);
     /// While false, pings are read and left unanswered, with the socket kept open.
     void AnswerPings(bool answer);
+    /// While true, every answer to a client's frame, its "login" frame among them, is sent twice.
+    void AnswerTwice(bool twice);
     /// A bad network for chat: this share of the frames received, in percent, chosen by the seed and by how many of
     /// that type came before, is dropped unanswered, answered late (at most LongestStall), silences the pings of its
     /// connection from then on, or cuts that connection. 0 spoils nothing.
