@@ -149,7 +149,9 @@ IChatTransport& WsChatManager::Transport() {
 
 void WsChatManager::SetTransport(std::shared_ptr<IChatTransport> transport) {
     m_Transport = std::move(transport);
-    m_Transport->Init(std::make_shared<CoreListener>());
+    if (m_Transport) {
+        m_Transport->Init(std::make_shared<CoreListener>());
+    }
 }
 
 void WsChatManager::Init(std::shared_ptr<IChatClientHandler> handler, std::string savePath, int32_t heartbeat,
