@@ -7,6 +7,7 @@
 #include "sdk/core/log/LogUtil.h"
 #include "sdk/core/names/NyxSwitch.h"
 #include "sdk/core/runtime/NyxThreadMgr.h"
+#include "sdk/core/runtime/RunState.h"
 #include "sdk/device/gamesservices/GamesServicesAccountSync.h"
 #include "sdk/device/gamesservices/NyxGamesServices.h"
 
@@ -16,8 +17,16 @@ namespace {
 using Decision = AccountSyncHookImpl::EntryDecision;
 using Sync = GamesServicesAccountSync;
 
-Decision s_LastEntryDecision = Decision::NotHooked;
-bool s_ConflictHandledThisSession = false;
+/// What the run has decided so far: a conflict is asked about once a run.
+struct Decisions {
+    Decision LastEntry = Decision::NotHooked;
+    bool ConflictHandled = false;
+};
+
+Decisions& Run() {
+    static RunState<Decisions> s_Decisions;
+    return *s_Decisions;
+}
 
 bool Empty(const std::optional<std::string>& udid) {
     return !udid || udid->empty();
@@ -49,7 +58,7 @@ void Poll(double startSeconds, float timeoutSec, std::function<void(bool)> onDon
 } // namespace
 
 AccountSyncHookImpl::EntryDecision AccountSyncHookImpl::LastEntryDecision() {
-    return s_LastEntryDecision;
+    return Run().LastEntry;
 }
 
 void AccountSyncHookImpl::OnSDKInitStarted() {
@@ -62,12 +71,12 @@ void AccountSyncHookImpl::OnSDKInitStarted() {
 }
 
 void AccountSyncHookImpl::OnAnonymousLoginEntered(std::function<void()> onContinue) {
-    s_LastEntryDecision = Decision::NotHooked;
+    Run().LastEntry = Decision::NotHooked;
     if (!NyxGamesServices::IsAvailable()) {
         return onContinue();
     }
     if (NyxSwitch::GetSwitch(NyxSwitch::Key_GplayAccountSyncResolveDisabled, false)) {
-        s_LastEntryDecision = Empty(ReadLocalUdid()) ? Decision::NotHooked : Decision::ResolvedKeepLocal;
+        Run().LastEntry = Empty(ReadLocalUdid()) ? Decision::NotHooked : Decision::ResolvedKeepLocal;
         NYX_LOG("[AccountSyncHook] Resolve disabled by switch: PGS read/write only, no inject/prompt.");
         return onContinue();
     }
@@ -88,40 +97,40 @@ void AccountSyncHookImpl::ResolveEntryDecision(std::function<void()> onContinue)
     const std::optional<std::string> local = ReadLocalUdid();
     const std::optional<std::string> saved = Sync::GetPgsUdid();
     if (Empty(local) && Empty(saved)) {
-        s_LastEntryDecision = Decision::Skipped_PgsEmpty;
+        Run().LastEntry = Decision::Skipped_PgsEmpty;
         NYX_LOG("[AccountSyncHook] Both empty → first-time player, will write after auth.");
     } else if (Empty(local)) {
-        s_LastEntryDecision = Decision::ResolvedUseRemote;
+        Run().LastEntry = Decision::ResolvedUseRemote;
         NYX_LOG("[AccountSyncHook] Local empty + PGS has {0} → restore (inject).", *saved);
         InjectAnonymousUdid(*saved);
     } else if (Empty(saved)) {
-        s_LastEntryDecision = Decision::Skipped_PgsEmpty;
+        Run().LastEntry = Decision::Skipped_PgsEmpty;
         NYX_LOG("[AccountSyncHook] PGS empty + local has → will write after auth.");
     } else if (*local == *saved) {
-        s_LastEntryDecision = Decision::Skipped_Consistent;
+        Run().LastEntry = Decision::Skipped_Consistent;
         NYX_LOG("[AccountSyncHook] Local == PGS, skip.");
-    } else if (!s_ConflictHandledThisSession) {
+    } else if (!Run().ConflictHandled) {
         NYX_LOG("[AccountSyncHook] Conflict: local={0} pgs={1}, prompting.", *local, *saved);
         try {
             return Sync::PromptConflict(*local, *saved, [saved = *saved, onContinue](bool useRemote) {
-                s_ConflictHandledThisSession = true;
+                Run().ConflictHandled = true;
                 if (useRemote) {
                     InjectAnonymousUdid(saved);
-                    s_LastEntryDecision = Decision::ResolvedUseRemote;
+                    Run().LastEntry = Decision::ResolvedUseRemote;
                     NYX_LOG("[AccountSyncHook] Player chose remote, switched mInitializeed.");
                 } else {
-                    s_LastEntryDecision = Decision::ResolvedKeepLocal;
+                    Run().LastEntry = Decision::ResolvedKeepLocal;
                     NYX_LOG("[AccountSyncHook] Player chose keep local, will overwrite PGS.");
                 }
                 onContinue();
             });
         } catch (const std::exception& error) {
             // Without the dialog nobody chose: the login goes on as this phone's, and the cloud keeps its copy.
-            s_LastEntryDecision = Decision::NotHooked;
+            Run().LastEntry = Decision::NotHooked;
             NYX_ERROR("[AccountSyncHook] Conflict dialog could not be shown: {0}", Base::Describe(error));
         }
     } else {
-        s_LastEntryDecision = Decision::NotHooked;
+        Run().LastEntry = Decision::NotHooked;
         NYX_LOG("[AccountSyncHook] Conflict but already handled this session, skip dialog.");
     }
     onContinue();
@@ -169,7 +178,7 @@ void AccountSyncHookImpl::OnAuthSuccess(Login::Platform platform) {
     if (Empty(local)) {
         return;
     }
-    switch (std::exchange(s_LastEntryDecision, Decision::NotHooked)) {
+    switch (std::exchange(Run().LastEntry, Decision::NotHooked)) {
     case Decision::NotHooked:
         NYX_LOG("[AccountSyncHook] OnAuthSuccess: PGS not usable, skip write.");
         return;
@@ -187,8 +196,8 @@ void AccountSyncHookImpl::OnAuthSuccess(Login::Platform platform) {
 }
 
 void AccountSyncHookImpl::OnLogout() {
-    s_ConflictHandledThisSession = false;
-    s_LastEntryDecision = Decision::NotHooked;
+    Run().ConflictHandled = false;
+    Run().LastEntry = Decision::NotHooked;
     if (NyxGamesServices::IsAvailable()) {
         Sync::ReloadPgsFlow();
     }

@@ -71,14 +71,14 @@ HeartBeat::HeartBeat() {
     hub.RegisterEvent(
         Event::OnApplicationEnterBackground,
         [this](const Base::ValueList&) {
-            m_Paused = true;
+            m_State->Paused = true;
             NyxThreadMgr::RunInMainThread([this] { ApplyPauseState(); }, true);
         },
         this);
     hub.RegisterEvent(
         Event::OnApplicationEnterForeground,
         [this](const Base::ValueList&) {
-            m_Paused = false;
+            m_State->Paused = false;
             NyxThreadMgr::RunInMainThread([this] { ApplyPauseState(); }, true);
         },
         this);
@@ -92,10 +92,10 @@ HeartBeat::HeartBeat() {
 }
 
 void HeartBeat::ApplyPauseState() {
-    NYX_LOG("HeartBeat OnApplication OnPauseStateChanged {0}", Bool(m_Paused));
-    if (m_Paused) {
+    NYX_LOG("HeartBeat OnApplication OnPauseStateChanged {0}", Bool(m_State->Paused));
+    if (m_State->Paused) {
         StopHeartBeat();
-    } else if (m_Enabled && ConnectionMgr::Instance().IsOnline()) {
+    } else if (m_State->Enabled && ConnectionMgr::Instance().IsOnline()) {
         // Before a login, after the chat was quit and while no login holds (refused, or a reconnect under way) there is
         // nothing to keep alive: a ping then would report the failure already heard a second time.
         StartHeartBeat();
@@ -103,16 +103,16 @@ void HeartBeat::ApplyPauseState() {
 }
 
 void HeartBeat::StartHeartBeat() {
-    NYX_LOG(std::string("=>StartHeartBeat isPaused:") + Bool(m_Paused));
-    if (m_Paused) {
+    NYX_LOG(std::string("=>StartHeartBeat isPaused:") + Bool(m_State->Paused));
+    if (m_State->Paused) {
         return;
     }
-    m_Beating =
-        TimerManager::Instance().RegisterTimer(mHeartBeatTimerId, m_Interval, [this] { HeartBeatEventHandler(); });
+    m_State->Beating = TimerManager::Instance().RegisterTimer(mHeartBeatTimerId, m_State->Interval,
+                                                              [this] { HeartBeatEventHandler(); });
 }
 
 void HeartBeat::StopHeartBeat() {
-    m_Beating = false;
+    m_State->Beating = false;
     TimerManager::Instance().UnregisterTimer(mHeartBeatTimerId);
     ClearHeartBeatFiredList();
 }
@@ -129,13 +129,13 @@ void HeartBeat::Ping() {
 
 void HeartBeat::HeartBeatEventHandler() {
     // A firing that was queued before the heartbeat stopped finds it stopped.
-    if (m_Paused || !m_Beating) {
+    if (m_State->Paused || !m_State->Beating) {
         return;
     }
     if (GetFiredCount() > 0) {
         const auto silence = static_cast<double>(CommonUtil::CurrentTimeMillis() - mReceiveStanzaUtcTime.load());
         // The interval is in seconds and the silence in milliseconds.
-        if (silence > static_cast<double>(m_Interval) * 1000) {
+        if (silence > static_cast<double>(m_State->Interval) * 1000) {
             NYX_LOG("HeartBeatEventHandler. failed list is " + GetFiredIdsSnapshot());
             ConnectionMgr::Instance().HeartBeatFailed();
         }
@@ -149,9 +149,9 @@ void HeartBeat::AddHeartBeatFiredId(const std::string& id) {
     if (Base::IsBlank(id)) {
         return;
     }
-    const std::lock_guard lock(m_FiredIdLock);
-    if (std::ranges::find(m_FiredIds, id) == m_FiredIds.end()) {
-        m_FiredIds.push_back(id);
+    const std::lock_guard lock(m_State->FiredIdLock);
+    if (std::ranges::find(m_State->FiredIds, id) == m_State->FiredIds.end()) {
+        m_State->FiredIds.push_back(id);
     }
 }
 
@@ -159,34 +159,34 @@ void HeartBeat::RemoveHeartBeatFiredId(const std::string& id) {
     if (Base::IsBlank(id)) {
         return;
     }
-    const std::lock_guard lock(m_FiredIdLock);
-    if (const auto found = std::ranges::find(m_FiredIds, id); found != m_FiredIds.end()) {
-        m_FiredIds.erase(found);
+    const std::lock_guard lock(m_State->FiredIdLock);
+    if (const auto found = std::ranges::find(m_State->FiredIds, id); found != m_State->FiredIds.end()) {
+        m_State->FiredIds.erase(found);
     }
     // An answer to any ping shows the connection alive, so the older ones no longer count.
-    if (!m_FiredIds.empty()) {
+    if (!m_State->FiredIds.empty()) {
         ClearHeartBeatFiredList();
     }
 }
 
 std::vector<std::string> HeartBeat::HeartBeatFiredIdList() const {
-    const std::lock_guard lock(m_FiredIdLock);
-    return m_FiredIds;
+    const std::lock_guard lock(m_State->FiredIdLock);
+    return m_State->FiredIds;
 }
 
 void HeartBeat::ClearHeartBeatFiredList() {
-    const std::lock_guard lock(m_FiredIdLock);
-    m_FiredIds.clear();
+    const std::lock_guard lock(m_State->FiredIdLock);
+    m_State->FiredIds.clear();
 }
 
 size_t HeartBeat::GetFiredCount() const {
-    const std::lock_guard lock(m_FiredIdLock);
-    return m_FiredIds.size();
+    const std::lock_guard lock(m_State->FiredIdLock);
+    return m_State->FiredIds.size();
 }
 
 std::string HeartBeat::GetFiredIdsSnapshot() const {
-    const std::lock_guard lock(m_FiredIdLock);
-    return Base::Join(",", m_FiredIds);
+    const std::lock_guard lock(m_State->FiredIdLock);
+    return Base::Join(",", m_State->FiredIds);
 }
 
 ConnectionMgr& ConnectionMgr::Instance() {

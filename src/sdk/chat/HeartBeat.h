@@ -2,6 +2,7 @@
 
 #include "base/Immortal.h"
 #include "sdk/chat/IChatTransport.h"
+#include "sdk/core/runtime/RunState.h"
 
 #include <atomic>
 #include <cstdint>
@@ -36,10 +37,10 @@ public:
 
     [[nodiscard]] static HeartBeat& Instance();
 
-    [[nodiscard]] float HeartBeatInterval() const { return m_Interval; }
-    void SetHeartBeatInterval(float seconds) { m_Interval = seconds; }
+    [[nodiscard]] float HeartBeatInterval() const { return m_State->Interval; }
+    void SetHeartBeatInterval(float seconds) { m_State->Interval = seconds; }
     /// Lets the heartbeat run: from a login until the chat is quit. The foreground starts it only while enabled.
-    void SetEnabled(bool enabled) { m_Enabled = enabled; }
+    void SetEnabled(bool enabled) { m_State->Enabled = enabled; }
     void StartHeartBeat();
     void StopHeartBeat();
     void Ping();
@@ -59,12 +60,17 @@ private:
     friend class Base::Immortal<HeartBeat>;
     void ApplyPauseState();
 
-    float m_Interval = 15;
-    bool m_Paused = false;
-    bool m_Enabled = false;
-    std::atomic<bool> m_Beating = false;
-    mutable std::recursive_mutex m_FiredIdLock;
-    std::vector<std::string> m_FiredIds;
+    /// What the heartbeat is doing, which belongs to the run: a fresh run starts it in the foreground, stopped, with
+    /// no unanswered ping, as at launch.
+    struct State {
+        float Interval = 15;
+        bool Paused = false;
+        bool Enabled = false;
+        std::atomic<bool> Beating = false;
+        std::recursive_mutex FiredIdLock;
+        std::vector<std::string> FiredIds;
+    };
+    mutable RunState<State> m_State;
 };
 
 /// The reconnect state machine: whether the chat is online, retries of a failed login, the reaction to a lost

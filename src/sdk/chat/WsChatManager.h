@@ -37,6 +37,7 @@ public:
     /// The transport in use; the desktop WebSocket unless another was installed. Null goes back to that, made at its
     /// first use.
     [[nodiscard]] IChatTransport& Transport();
+    /// Null puts back the desktop WebSocket, taken at the next use as at launch, with the client id of the app then.
     void SetTransport(std::shared_ptr<IChatTransport> transport);
     void SetSessionStore(std::shared_ptr<IChatSessionStore> store) { m_Sessions = std::move(store); }
     void SetHistoryStore(std::shared_ptr<IChatHistoryStore> store) { m_History = std::move(store); }

@@ -10,6 +10,7 @@
 #include "base/text/Format.h"
 #include "platform/engine/PeriodicTimer.h"
 #include "sdk/core/log/LogUtil.h"
+#include "sdk/core/runtime/RunState.h"
 
 #include <algorithm>
 #include <condition_variable>
@@ -110,8 +111,10 @@ struct Registry {
     Base::StringMap<std::shared_ptr<FileEntry>> Files;
 };
 
+/// Run state: a fresh run reads every file from its disk again, as a new process would, rather than go on with what an
+/// earlier run kept of a file of the same path.
 Registry& Files() {
-    static Base::Immortal<Registry> registry;
+    static RunState<Registry> registry;
     return *registry;
 }
 

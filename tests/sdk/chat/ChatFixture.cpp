@@ -182,13 +182,10 @@ ChatTest::ChatTest() : m_Chat(std::make_unique<DevServer::ChatServer>()) {
     m_Chat->AllowToken("1001", "token-1001");
     m_Chat->AllowToken("1002", "token-1002");
     EnableLogs();
-    // The chat's core lives for the run: each test starts on the desktop socket, which takes the client id of the app
-    // that Discover() gives, and the client it builds installs fresh stores, whatever an earlier test put in.
+    // The desktop socket, on which each test starts, takes the client id of the app that Discover() gives as it is put
+    // in the chat's core.
     NYX::V3SDKManager::Instance().appInfo = std::make_shared<NYX::SDKAppInfo>(AppInfo());
-    NYX::Chat::WsChatManager& core = NYX::Chat::WsChatManager::Instance();
-    core.SetTransport(NYX::Chat::EditorWebSocket::Shared());
-    core.SetSessionStore(nullptr);
-    core.SetHistoryStore(nullptr);
+    NYX::Chat::WsChatManager::Instance().SetTransport(NYX::Chat::EditorWebSocket::Shared());
 }
 
 ChatTest::~ChatTest() {

@@ -115,6 +115,12 @@ TEST_F(Requests, TheFallbackRefusesAUrlUntilItHasRested) {
     const auto refused = HasSubstr("less than 0.1s");
     const auto failed = "failed|Request failed: Internal Server Error|why";
     EXPECT_THAT(m_Heard, ElementsAre(refused, refused, failed, failed));
+
+    // A clock set back does not refuse the address until it has caught up.
+    SetUtcNow(std::chrono::system_clock::time_point(std::chrono::hours(1)));
+    Http2::Get(Server().Url("/error"), Auth, Record());
+    ASSERT_TRUE(StepUntil([&] { return m_Heard.size() == 5; }));
+    EXPECT_EQ(m_Heard.back(), failed);
 }
 
 TEST_F(Requests, TheFallbackPostsFormsAndBytes) {

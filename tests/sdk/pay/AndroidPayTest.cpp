@@ -203,6 +203,7 @@ TEST_F(AndroidChannel, AFlexionPurchaseIsCachedUntilConfirmedAndOpenOnesAreAsked
     Channel().Buy(Item(), "o-1", Note(), {});
     Wait();
     ASSERT_EQ(m_Heard.size(), 2u);
+    ASSERT_TRUE(Cache());
     ASSERT_EQ(Cache()->size(), 1u);
     EXPECT_EQ(Cache()->at(0).At("paymentChannel"), "card");
     EXPECT_EQ(Calls(ChannelSdkClass, "setPayListener").size(), 1u);
@@ -215,6 +216,7 @@ TEST_F(AndroidChannel, AFlexionPurchaseIsCachedUntilConfirmedAndOpenOnesAreAsked
     Wait();
     EXPECT_EQ(Calls(ChannelSdkClass, "QueryPurchase").size(), 1u);
     // The open purchase it reports is cached once, and answered to nobody.
+    ASSERT_TRUE(Cache());
     EXPECT_EQ(Cache()->size(), 1u);
     EXPECT_EQ(m_Heard.size(), 2u);
 

@@ -131,6 +131,7 @@ TEST_F(Catappult, KeepsEachPaidPurchaseOnceUntilItsOrderIsConsumed) {
 
     // A purchase reported twice is cached once.
     EXPECT_TRUE(Channel().SaveCompletePayment(record));
+    ASSERT_TRUE(Cache());
     EXPECT_EQ(Cache()->size(), 1u);
 
     Channel().ConsumeProduct("gem", "o-9", {});

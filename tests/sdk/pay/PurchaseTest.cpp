@@ -395,6 +395,7 @@ TEST_F(Purchase, TenBusyRepliesGiveTenRequestsAndThenTimeOut) {
     EXPECT_THAT(TestChannel::Instance().Verified(),
                 ::testing::ElementsAre(::testing::StartsWith("2008 Retry count maxed")));
     EXPECT_EQ(Verifications(), 10u);
+    ASSERT_TRUE(CacheOnDisk());
     EXPECT_EQ(CacheOnDisk()->size(), 1u);
     EXPECT_EQ(TestChannel::Instance().Consumed, 0);
 }
@@ -599,6 +600,7 @@ TEST_F(Purchase, ACancelTheServiceRefusesSetsItsOrderAsideAndEveryLaterPurchaseG
     ASSERT_EQ(Buy("gems").Result, Code::IAS_SUCCESS);
     ASSERT_TRUE(StepUntil([&] { return !TestChannel::Instance().Verified().empty(); }, 120));
     const std::string first = *PayOrders::LastOpenOrder();
+    ASSERT_TRUE(CacheOnDisk());
     EXPECT_EQ(CacheOnDisk()->size(), 1u);
 
     // From now on the service refuses every cancel, as one that does not know the order or will not cancel it.
@@ -858,6 +860,7 @@ TEST_F(Purchase, APaymentRecordedWhileTheServiceIsDownIsVerifiedAfterARestart) {
             ASSERT_EQ(InitChannel().Result, Code::IAS_SUCCESS);
             ASSERT_EQ(Buy("gems").Result, Code::IAS_SUCCESS);
             ASSERT_TRUE(StepUntil([&] { return !TestChannel::Instance().Verified().empty(); }, 120));
+            ASSERT_TRUE(CacheOnDisk());
             ASSERT_EQ(CacheOnDisk()->size(), 1u);
             std::raise(SIGKILL);
         }

@@ -8,6 +8,8 @@
 #include "platform/engine/Application.h"
 #include "sdk/RegisterTypes.h"
 #include "sdk/account/AccountStepsLinks.h"
+#include "sdk/chat/EditorWebSocket.h"
+#include "sdk/chat/WsChatManager.h"
 #include "sdk/core/GlobalUtil.h"
 #include "sdk/core/SDKSettings.h"
 #include "sdk/core/SessionSnapshot.h"
@@ -56,17 +58,30 @@ void ConnectHooksAgain() {
     NYX::ConnectPushHooks();
 }
 
+/// The chat's core lives for the run and keeps the transport and the stores last put in it: after a test that put in
+/// scripted ones, every later login would go over them and never be answered. Each test starts as at launch: the
+/// desktop socket closed (a close that an earlier test queued is dropped with the main thread's queue) and taken at
+/// first use, and no stores, which the chat's client makes afresh.
+void ForgetChatConnection() {
+    NYX::Chat::EditorWebSocket::Shared()->Disconnect();
+    NYX::Chat::WsChatManager& core = NYX::Chat::WsChatManager::Instance();
+    core.SetTransport(nullptr);
+    core.SetSessionStore(nullptr);
+    core.SetHistoryStore(nullptr);
+}
+
 /// The SDK keeps its state for the life of the process, since a run of the app is one. Tests run one after another in
 /// one process, so each first puts back what an earlier one left behind: the log switches, its timers and the work it
 /// queued for the main thread (whose callbacks would reach into a test that has ended), the notification handlers it
 /// added (for the same reason), its pump and routines, its start and login, the services it found, what it cached or
-/// did once, the hooks it filled, and the log and database files it opened in its own folder.
+/// did once, the hooks it filled, the chat's connection, and the log and database files it opened in its own folder.
 void ForgetEarlierTests() {
     NYX::LogUtil::SetInternalLogEnable(false);
     NYX::LogUtil::SetCollectLogEnable(false);
     NYX::UploadLogUtil::Instance().IsEnableLog = NYX::UploadLogUtil::Instance().IsEnableBatchLog = false;
     NYX::V3SDKManager& hub = NYX::V3SDKManager::Instance();
     NYX::TimerManager::Instance().Restart();
+    ForgetChatConnection();
     NYX::NyxThreadMgr::DropMainThreadQueue();
     hub.RemoveAllNotification();
     hub.UnregisterUpdate();

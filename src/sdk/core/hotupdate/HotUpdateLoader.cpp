@@ -288,6 +288,8 @@ HotUpdateLoader::CheckServerNewestUpdate(std::string sdkVersion) {
 Base::Task<bool> HotUpdateLoader::DownloadUpdate(std::string downloadUrl, std::string resVersion) {
     // The archive goes to a file as it arrives, so that no answer can make the process hold more than the limit.
     const std::string archivePath = UpdateDllPath + "/NYX.HotUpdate.zip.download";
+    // Taken before the first wait: a fresh run (ForgetRun) may end the loader while the download is still under way.
+    const std::string modulePath = ModulePath();
     const Base::ScopeExit removeArchive([archivePath] {
         std::error_code ignored;
         std::filesystem::remove(archivePath, ignored);
@@ -312,9 +314,9 @@ Base::Task<bool> HotUpdateLoader::DownloadUpdate(std::string downloadUrl, std::s
             co_return false;
         }
         // In this order, so that the version file never names a module that was not stored.
-        co_await WriteAllBytesAsync(ModulePath(), std::move(*container));
+        co_await WriteAllBytesAsync(modulePath, std::move(*container));
         co_await HotUpdateResVersionManager::SaveResourceVersionAsync(std::move(resVersion));
-        NYX_LOG("HotUpdateLoader Update downloaded successfully: " + ModulePath());
+        NYX_LOG("HotUpdateLoader Update downloaded successfully: " + modulePath);
         co_return true;
     } catch (const std::exception& error) {
         NYX_LOG("HotUpdateLoader Error downloading update: {0}", error.what());

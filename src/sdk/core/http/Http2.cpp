@@ -7,6 +7,7 @@
 #include "sdk/core/foundation/BundleId.h"
 #include "sdk/core/http/FallbackRequest.h"
 #include "sdk/core/log/LogUtil.h"
+#include "sdk/core/runtime/RunState.h"
 
 #include <unordered_map>
 
@@ -35,11 +36,14 @@ bool CheckUrl(const std::string& url, const Callback& callBack) {
     return valid;
 }
 
-/// A refused attempt counts as one too.
+/// A refused attempt counts as one too. Run state, as the times are of the run's clock.
 bool IsTooSoon(const std::string& url) {
-    static Base::Immortal<std::unordered_map<std::string, int64_t>> s_LastAttempts;
+    static RunState<std::unordered_map<std::string, int64_t>> s_LastAttempts;
     const int64_t now = CommonUtil::CurrentTimeMillis();
-    std::erase_if(*s_LastAttempts, [&](const auto& attempt) { return now - attempt.second >= MinIntervalMillis; });
+    // A clock that was set back must not refuse an address until it has caught up.
+    std::erase_if(*s_LastAttempts, [&](const auto& attempt) {
+        return now < attempt.second || now - attempt.second >= MinIntervalMillis;
+    });
     return !s_LastAttempts->insert_or_assign(url, now).second;
 }
 
