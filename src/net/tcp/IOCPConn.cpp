@@ -244,7 +244,14 @@ void IOCPLobby::Run() {
             IIOCP& reader = *waiting[i].Reader;
             switch (states[i].What) {
             case Kind::Data:
-                IOCPConn::Start(waiting[i].Reader, waiting[i].Until);
+                try {
+                    IOCPConn::Start(waiting[i].Reader, waiting[i].Until);
+                } catch (const std::exception& error) {
+                    // No thread to read on, as when the system has none left under a flood: this peer is let go,
+                    // and the lobby goes on for the others.
+                    Ended(reader, fmt::format("IOCP: no thread to read on: {}", error.what()));
+                    IOCPConn::Close(reader);
+                }
                 break;
             case Kind::PeerClosed:
                 Ended(reader, "IOCP: remote host shut down connection");

@@ -37,6 +37,16 @@ void CheckCertification(Platform platform, std::function<void(bool allowed)> ans
     (void)SDKAuthImplement::Instance().CheckCertificationStatus(platform, std::move(answer));
 }
 
+constexpr const char* SessionGoneOnRefresh = "The session that the refresh renews ended or was replaced meanwhile";
+
+/// Whether the session that a refresh with `refreshToken` of `account` renews is gone since it was sent: a logout
+/// left no refresh token, or a login made another account's session. A rotation of the same session's tokens is no
+/// change of session.
+bool SessionGoneSince(std::string_view refreshToken, std::string_view account) {
+    SDKContext& hub = SDKContext::Instance();
+    return !refreshToken.empty() && (hub.RefreshToken().empty() || (!account.empty() && hub.AccountId() != account));
+}
+
 /// Whether a refresh of the session of account `before` was answered with a session of another account. Only two
 /// known accounts differ: a refresh made while no account was known, or answered by a reply that names none (an
 /// error, a partial or unreadable reply), changes no account.
@@ -272,9 +282,15 @@ void SDKAuthImplement::NyxRefreshToken(Platform platform, AuthLoginCallBack call
     // The account whose session this refresh token renews.
     const std::string account = hub.AccountId();
     SDKCore::Post(AuthorizeUrl("/authorize", ClientID()), Names::ServerName::Auth, form,
-                  [this, platform, form, account, callBack](bool success, const std::string& msg,
-                                                            const std::optional<std::string>& content) {
+                  [this, platform, form, account, refreshToken, callBack](bool success, const std::string& msg,
+                                                                          const std::optional<std::string>& content) {
                       const std::string name = Name(platform);
+                      if (SessionGoneSince(refreshToken, account)) {
+                          // A logout, or a login of another account, came while the reply was on its way: it renews
+                          // a session that is gone, and must not bring it back over the one in place.
+                          NYX_LOG("Auth NyxRefreshToken answered after its session ended or was replaced: dropped");
+                          return Answer(callBack, false, SessionGoneOnRefresh);
+                      }
                       if (!success) {
                           return Answer(callBack, false,
                                         Base::Format("Auth NyxRefreshToken fail. platform= {0}, msg={1}", name, msg));
@@ -327,8 +343,13 @@ void SDKAuthImplement::RefreshTokenV3(Platform platform, AuthCallBack callBack, 
     }
     // The account whose session is renewed: a reply that names another one is a new login.
     const std::string account = CurrentAccountID();
-    NyxRefreshToken(platform, [this, platform, name, account, beforeLogin, callBack,
+    const std::string renewed = SDKContext::Instance().RefreshToken();
+    NyxRefreshToken(platform, [this, platform, name, account, renewed, beforeLogin, callBack,
                                extension](bool success, const std::string& message, const Base::Value& data) {
+        if (!success && SessionGoneSince(renewed, account)) {
+            // The session ended or was replaced meanwhile: the channel does not log in again behind the game's back.
+            return Answer(callBack, Code::AUTH_UNKNOWN_ERROR, SessionGoneOnRefresh, "");
+        }
         const std::string dataText = DataText(data);
         Auth::KeyStep("sdk_refresh_token_callback",
                       success ? std::string("nyxRefreshToken success")

@@ -11,6 +11,7 @@
 #include "sdk/core/UnixTime.h"
 #include "sdk/core/log/LogUtil.h"
 #include "sdk/core/runtime/NyxThreadMgr.h"
+#include "sdk/core/runtime/TimerManager.h"
 
 #include <charconv>
 
@@ -18,6 +19,8 @@ namespace NYX::Chat {
 namespace {
 
 using Event = SDKContext::V3EventType;
+
+constexpr const char* PendingAnswersTimerId = "TimerId_Chat_PendingAnswers";
 
 IChatClientHandler& Handler() {
     return GlobalValues::chatClientHandler();
@@ -315,6 +318,15 @@ void WsChatManager::AddStanzaCallback(const std::string& msgId, StanzaCallback c
         FailPending(oldest, type, UnsentCode, "Too many chat requests were awaiting answers.");
     }
     m_Callbacks.Set(msgId, {std::move(callback), CommonUtil::CurrentTimeMillis() + PendingAnswerMilliseconds, {}});
+    // A silent server brings no frame to look at the deadlines: while requests are awaited, a timer looks each second.
+    if (!TimerManager::Instance().HasTimer(PendingAnswersTimerId)) {
+        TimerManager::Instance().RegisterTimer(PendingAnswersTimerId, 1.0F, [this] {
+            DropExpiredAnswers();
+            if (m_Callbacks.empty()) {
+                TimerManager::Instance().UnregisterTimer(PendingAnswersTimerId);
+            }
+        });
+    }
 }
 
 void WsChatManager::DropExpiredAnswers() {

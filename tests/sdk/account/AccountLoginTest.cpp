@@ -457,6 +457,53 @@ TEST_F(AccountLogin, ARefreshOfTheSameAccountKeepsTheCharacterAndItsToken) {
               "Bearer " + Hub().GateWayResultInfo().character_jwt_token);
 }
 
+TEST_F(AccountLogin, ARefreshAnsweredAfterALogoutOrAnotherAccountsLoginBringsTheOldSessionNotBack) {
+    ASSERT_TRUE(StartSdk().Success);
+    for (const bool another : {false, true}) {
+        SCOPED_TRACE(another ? "another account logged in meanwhile" : "the game logged out meanwhile");
+        (void)LogInWithCharacter();
+        const std::string account = Hub().AccountId();
+        ASSERT_FALSE(account.empty());
+        ASSERT_FALSE(Hub().RefreshToken().empty());
+        const size_t refreshes = Count("/auth2/authorize");
+        Server().Inject(
+            "/auth2/authorize",
+            {.Stall = true,
+             .Reply = R"({"jwt":"late-token","refresh_token":"late-refresh","account_id_str":")" + account + R"("})"});
+        const auto answer = std::make_shared<std::optional<Code>>();
+        SDKAuth::RefreshTokenV3(Platform::Anonymous,
+                                [answer](Code code, const std::string& message, const Base::Value&) {
+                                    EXPECT_FALSE(*answer) << "Answered again: " << message;
+                                    *answer = code;
+                                },
+                                {});
+        ASSERT_TRUE(StepUntil([&] { return Count("/auth2/authorize") > refreshes; }, 30));
+        // Logged out at once: a settling of the frame loop would wait for the held request.
+        SDKAuth::LogOutV3(nullptr);
+        ASSERT_EQ(Hub().AccountId(), "");
+        if (another) {
+            // The channel's login, and then the account's authorisation, which names another account.
+            Server().Inject("/auth2/authorize",
+                            {.Reply = R"({"jwt":"other-account-token","refresh_token":"other-refresh-token",)"
+                                      R"("account_id_str":"8123","account_id":8123})"});
+            Server().Inject("*/characters", {.Reply = R"({"characters":[]})"});
+            (void)LogInAnonymously();
+            ASSERT_EQ(Hub().AccountId(), "8123");
+        }
+        const size_t authorisations = Count("/auth2/authorize");
+        Server().Release();
+        ASSERT_TRUE(StepUntil([&] { return answer->has_value(); }, 60));
+        Settle();
+        EXPECT_NE(**answer, Code::AUTH_SUCCESS);
+        EXPECT_EQ(Hub().AccountId(), another ? "8123" : "");
+        EXPECT_EQ(Hub().AccountToken(), another ? "other-account-token" : "");
+        EXPECT_EQ(Hub().RefreshToken(), another ? "other-refresh-token" : "");
+        // Nor does the channel log in again behind the game's back.
+        EXPECT_EQ(Count("/auth2/authorize"), authorisations);
+        (void)AskAuth([](AuthCallBack done) { SDKAuth::LogOutV3(done); });
+    }
+}
+
 TEST_F(AccountLogin, BothTokensRotateEveryHalfHourUnlessTheRefreshFails) {
     ASSERT_TRUE(StartSdk().Success);
     (void)LogInWithCharacter();

@@ -432,6 +432,23 @@ TEST_F(ChatCore, AnswersThatNeverComeFailAndTheTableIsBoundedByFailingTheOldest)
     EXPECT_EQ(heard.back(), (std::pair<std::string, int64_t>{"id9", 503}));
 }
 
+TEST_F(ChatCore, ARequestToASilentServerFailsAtItsWaitThoughNoFrameComes) {
+    LogIn();
+    HeartBeat::Instance().StopHeartBeat();
+    m_Handler->Events.clear();
+    m_Core.GetStrangerSwitch();
+    Settle();
+    ASSERT_EQ(m_Transport->OfType("get_receive_stranger_chat_message_switch").size(), 1u);
+    StepFor(WsChatManager::PendingAnswerMilliseconds / 1000 - 5);
+    EXPECT_FALSE(m_Handler->Has("OnGetStrangerSwitchCallBack"));
+    EXPECT_TRUE(StepUntil([&] { return m_Handler->Has("OnGetStrangerSwitchCallBack false"); }, 10));
+    EXPECT_EQ(m_Handler->Count("OnGetStrangerSwitchCallBack"), 1u);
+    EXPECT_EQ(m_Core.PendingAnswerCount(), 0u);
+    // Once nothing is awaited, nothing looks at the deadlines.
+    StepFor(2);
+    EXPECT_FALSE(NYX::TimerManager::Instance().HasTimer("TimerId_Chat_PendingAnswers"));
+}
+
 TEST_F(ChatCore, HistoryAnswersReportRefusalsAndReadAMissingListAsEmpty) {
     LogIn();
     const std::string room = "reserved|world";
