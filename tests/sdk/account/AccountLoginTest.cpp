@@ -487,8 +487,13 @@ TEST_F(AccountLogin, ARefreshAnsweredAfterALogoutOrAnotherAccountsLoginBringsThe
                             {.Reply = R"({"jwt":"other-account-token","refresh_token":"other-refresh-token",)"
                                       R"("account_id_str":"8123","account_id":8123})"});
             Server().Inject("*/characters", {.Reply = R"({"characters":[]})"});
-            (void)LogInAnonymously();
+            // Stepped, not settled: a settling would wait for the held request, which would then end on its own.
+            const auto login = std::make_shared<std::optional<Code>>();
+            SDKAuth::InitAndLoginV3(
+                Device(), [login](Code code, const std::string&, const Base::Value&) { *login = code; }, true);
+            ASSERT_TRUE(StepUntil([&] { return login->has_value(); }, 60));
             ASSERT_EQ(Hub().AccountId(), "8123");
+            ASSERT_FALSE(answer->has_value());
         }
         const size_t authorisations = Count("/auth2/authorize");
         Server().Release();
