@@ -133,7 +133,13 @@ void HeartBeat::HeartBeatEventHandler() {
         return;
     }
     if (GetFiredCount() > 0) {
-        const auto silence = static_cast<double>(CommonUtil::CurrentTimeMillis() - mReceiveStanzaUtcTime.load());
+        const int64_t now = CommonUtil::CurrentTimeMillis();
+        // A clock set back would put the last answer in the future and hide a dead connection until it caught up: the
+        // silence is counted from now instead.
+        int64_t heard = mReceiveStanzaUtcTime.load();
+        while (heard > now && !mReceiveStanzaUtcTime.compare_exchange_weak(heard, now)) {
+        }
+        const auto silence = static_cast<double>(now - std::min(heard, now));
         // The interval is in seconds and the silence in milliseconds.
         if (silence > static_cast<double>(m_State->Interval) * 1000) {
             NYX_LOG("HeartBeatEventHandler. failed list is " + GetFiredIdsSnapshot());
@@ -195,68 +201,69 @@ ConnectionMgr& ConnectionMgr::Instance() {
 }
 
 bool ConnectionMgr::IsOnline() const {
-    const std::lock_guard lock(m_StateLock);
-    return m_IsOnline;
+    const std::lock_guard lock(m_State->Lock);
+    return m_State->IsOnline;
 }
 
 void ConnectionMgr::SetIsOnline(bool online) {
-    const std::lock_guard lock(m_StateLock);
-    m_IsOnline = online;
+    const std::lock_guard lock(m_State->Lock);
+    m_State->IsOnline = online;
 }
 
 bool ConnectionMgr::IsReconnecting() const {
-    const std::lock_guard lock(m_StateLock);
-    return m_IsReconnecting;
+    const std::lock_guard lock(m_State->Lock);
+    return m_State->IsReconnecting;
 }
 
 void ConnectionMgr::Init(bool autoReconnect, int32_t heartbeat, int32_t /*longterm*/) {
-    m_AutoReconnect = autoReconnect;
-    TaskType = ReconnectType::None;
-    ReconnectCount = 0;
+    m_State->AutoReconnect = autoReconnect;
+    m_State->TaskType = ReconnectType::None;
+    m_State->ReconnectCount = 0;
     SetIsOnline(false);
     HeartBeat::Instance().SetHeartBeatInterval(static_cast<float>(heartbeat));
 }
 
 void ConnectionMgr::OnLoginSuccess(ReconnectType type) {
     NYX_LOG("ConnectionMgr OnLoginSuccess type={0}", ToString(type));
-    if (m_Quit) {
+    if (m_State->Quit) {
         // A socket that opened just before the chat was quit must not bring back the heartbeat and the checks.
         NYX_LOG("ConnectionMgr OnLoginSuccess after the chat was quit, ignored");
         return;
     }
-    TaskType = ReconnectType::None;
-    ReconnectCount = 0;
+    m_State->TaskType = ReconnectType::None;
+    m_State->ReconnectCount = 0;
     {
-        const std::lock_guard lock(m_StateLock);
-        m_IsReconnecting = false;
-        m_IsOnline = true;
+        const std::lock_guard lock(m_State->Lock);
+        m_State->IsReconnecting = false;
+        m_State->IsOnline = true;
     }
     HeartBeat::Instance().StartHeartBeat();
-    NyxThreadMgr::RunInMainThread([this] { m_NetworkReachability = Engine::Application::NetworkReachability(); });
+    NyxThreadMgr::RunInMainThread(
+        [this] { m_State->NetworkReachability = Engine::Application::NetworkReachability(); });
     StartNetCheck();
 }
 
 void ConnectionMgr::OnLoginStarted() {
     StopReconnect();
     // A retry whose firing is already queued finds a connect under way and leaves it be.
-    const std::lock_guard lock(m_StateLock);
-    m_IsReconnecting = true;
+    const std::lock_guard lock(m_State->Lock);
+    m_State->IsReconnecting = true;
 }
 
 void ConnectionMgr::OnLoginFail(ReconnectType type) {
     NYX_LOG("ConnectionMgr OnLoginFail type={0}", ToString(type));
-    TaskType = type;
+    m_State->TaskType = type;
     {
-        const std::lock_guard lock(m_StateLock);
-        m_IsReconnecting = false;
-        m_IsOnline = false;
+        const std::lock_guard lock(m_State->Lock);
+        m_State->IsReconnecting = false;
+        m_State->IsOnline = false;
     }
     // A login refused after its socket opened had started them: there is no connection left to watch, and a ping or a
     // check of it would report the same failure a second time.
     StopNetCheck();
     StopNetDoubleCheck();
     HeartBeat::Instance().StopHeartBeat();
-    if (m_AutoReconnect && !m_Quit) {
+    if (m_State->AutoReconnect && !m_State->Quit) {
         StartReconnect();
     }
 }
@@ -266,24 +273,24 @@ void ConnectionMgr::ReconnectEventHandler() {
     if (IsOnline()) {
         return;
     }
-    NYX_LOG("ConnectionMgr ReconnectEventHandler type={0}", ToString(TaskType));
-    if (TaskType == ReconnectType::Login && ++ReconnectCount > MaxReconnectSize) {
+    NYX_LOG("ConnectionMgr ReconnectEventHandler type={0}", ToString(m_State->TaskType));
+    if (m_State->TaskType == ReconnectType::Login && ++m_State->ReconnectCount > MaxReconnectSize) {
         return;
     }
-    Reconnect(TaskType);
+    Reconnect(m_State->TaskType);
 }
 
 void ConnectionMgr::Reconnect(ReconnectType type) {
-    if (m_Quit) {
+    if (m_State->Quit) {
         return;
     }
     bool reconnecting = false;
     {
-        const std::lock_guard lock(m_StateLock);
-        reconnecting = m_IsReconnecting;
+        const std::lock_guard lock(m_State->Lock);
+        reconnecting = m_State->IsReconnecting;
         if (!reconnecting) {
-            m_IsReconnecting = true;
-            m_IsOnline = false;
+            m_State->IsReconnecting = true;
+            m_State->IsOnline = false;
         }
     }
     NYX_LOG("ConnectionMgr Reconnect type={0} isReconnecting={1}", ToString(type), Bool(reconnecting));
@@ -297,7 +304,7 @@ void ConnectionMgr::Reconnect(ReconnectType type) {
         // A half-open socket still says it is online, and would have the connect report success on it for ever.
         WsChatManager::Instance().Transport().Disconnect();
     }
-    WsChatManager::Instance().Connect(type, m_AutoReconnect, false);
+    WsChatManager::Instance().Connect(type, m_State->AutoReconnect, false);
 }
 
 void ConnectionMgr::HeartBeatFailed() {
@@ -314,10 +321,10 @@ void ConnectionMgr::NetCheckEventHandler() {
     NyxThreadMgr::RunInMainThread([this] {
         try {
             const Engine::Reachability now = Engine::Application::NetworkReachability();
-            if (now == m_NetworkReachability) {
+            if (now == m_State->NetworkReachability) {
                 return;
             }
-            m_NetworkReachability = now;
+            m_State->NetworkReachability = now;
             if (Reachable(now)) {
                 Reconnect(ReconnectType::NetCheck);
             } else {
@@ -337,12 +344,12 @@ void ConnectionMgr::DoubleCheckInternet() {
 
 void ConnectionMgr::NetDoubleCheckEventHandler() {
     try {
-        ++m_NetDoubleCheckCount;
+        ++m_State->NetDoubleCheckCount;
         if (HeartBeat::Instance().GetFiredCount() == 0) {
             StopNetDoubleCheck();
             return;
         }
-        if (m_NetDoubleCheckCount < NET_DOUBLE_CHECK_MAX_COUNT) {
+        if (m_State->NetDoubleCheckCount < NET_DOUBLE_CHECK_MAX_COUNT) {
             return;
         }
         StopNetDoubleCheck();
@@ -376,20 +383,20 @@ void ConnectionMgr::StartNetDoubleCheck() {
 }
 
 void ConnectionMgr::StopNetDoubleCheck() {
-    m_NetDoubleCheckCount = 0;
+    m_State->NetDoubleCheckCount = 0;
     TimerManager::Instance().UnregisterTimer(_netDoubleCheckTimerId);
 }
 
 void ConnectionMgr::Quit() {
-    m_Quit = true;
+    m_State->Quit = true;
     StopReconnect();
     StopNetCheck();
     StopNetDoubleCheck();
     HeartBeat::Instance().SetEnabled(false);
     HeartBeat::Instance().StopHeartBeat();
-    const std::lock_guard lock(m_StateLock);
-    m_IsOnline = false;
-    m_IsReconnecting = false;
+    const std::lock_guard lock(m_State->Lock);
+    m_State->IsOnline = false;
+    m_State->IsReconnecting = false;
 }
 
 } // namespace NYX::Chat

@@ -106,12 +106,11 @@ public:
     /// Ends the chat: no retry, no network check, no heartbeat, and offline.
     void Quit();
     /// A new login lifts the quit.
-    void Resume() { m_Quit = false; }
+    void Resume() { m_State->Quit = false; }
     /// The chat was quit and no login has come since: a login outcome still on its way is no longer wanted.
-    [[nodiscard]] bool IsQuit() const { return m_Quit; }
-
-    ReconnectType TaskType = ReconnectType::None;
-    int32_t ReconnectCount = 0;
+    [[nodiscard]] bool IsQuit() const { return m_State->Quit; }
+    /// What the next retry connects for: the kind of the last failed login.
+    [[nodiscard]] ReconnectType TaskType() const { return m_State->TaskType; }
 
 private:
     ConnectionMgr() = default;
@@ -123,13 +122,20 @@ private:
     void DoubleCheckInternet();
     void NetDoubleCheckEventHandler();
 
-    mutable std::mutex m_StateLock;
-    bool m_IsOnline = false;
-    bool m_IsReconnecting = false;
-    bool m_AutoReconnect = false;
-    Engine::Reachability m_NetworkReachability = Engine::Reachability::LocalNetwork;
-    int32_t m_NetDoubleCheckCount = 0;
-    bool m_Quit = false;
+    /// Where the connection stands, which belongs to the run: a fresh run starts offline, not quit, with no retry
+    /// counted, as at launch.
+    struct State {
+        std::mutex Lock;
+        bool IsOnline = false;
+        bool IsReconnecting = false;
+        bool AutoReconnect = false;
+        Engine::Reachability NetworkReachability = Engine::Reachability::LocalNetwork;
+        int32_t NetDoubleCheckCount = 0;
+        bool Quit = false;
+        ReconnectType TaskType = ReconnectType::None;
+        int32_t ReconnectCount = 0;
+    };
+    mutable RunState<State> m_State;
 };
 
 } // namespace NYX::Chat

@@ -113,7 +113,7 @@ TEST_F(ChatCore, ARefusedLoginFrameTellsTheGameAndLeavesTheReconnectFree) {
     Settle();
     EXPECT_EQ(m_Handler->Events, std::vector<std::string>{"OnLogin false 连接至聊天服失败!!!"});
     EXPECT_FALSE(ConnectionMgr::Instance().IsReconnecting());
-    EXPECT_EQ(ConnectionMgr::Instance().TaskType, ReconnectType::Login);
+    EXPECT_EQ(ConnectionMgr::Instance().TaskType(), ReconnectType::Login);
 
     Receive(Frame("login", "l2", Base::ValueMap{{"jid", "gateway2|q9:1.2.3|1001@chat/desktop"}}));
     Settle();
@@ -576,6 +576,25 @@ TEST_F(ChatCore, SilenceCountsAsLossOnlyPastTheIntervalInSecondsAndTheDeadSocket
     Settle();
     EXPECT_TRUE(m_Handler->Has("OnDisconnect"));
     EXPECT_EQ(m_Transport->Calls, (std::vector<std::string>{"Disconnect", "Connect HeartBeat auto"}));
+}
+
+TEST_F(ChatCore, AClockSetBackHidesALostConnectionForNoMoreThanAnInterval) {
+    LogIn();
+    m_Transport->Online = true;
+    m_Transport->Calls.clear();
+    HeartBeat& beat = HeartBeat::Instance();
+    beat.AddHeartBeatFiredId("p1");
+    // The last answer came an hour later than the clock, set back since, now says.
+    beat.mReceiveStanzaUtcTime = NYX::CommonUtil::CurrentTimeMillis() + 3'600'000;
+    beat.HeartBeatEventHandler();
+    Settle();
+    EXPECT_FALSE(m_Handler->Has("OnDisconnect"));
+
+    AdvanceClock(beat.HeartBeatInterval() + 1);
+    beat.AddHeartBeatFiredId("p2");
+    beat.HeartBeatEventHandler();
+    Settle();
+    EXPECT_TRUE(m_Handler->Has("OnDisconnect"));
 }
 
 TEST_F(ChatCore, TheForegroundStartsNoHeartbeatBeforeALoginOrAfterTheChatWasQuit) {

@@ -183,7 +183,10 @@ bool Foundation::RequestGoogleAdvertisingIDAsync(GoogleAdvertisingIDResponse res
     if (!slot.Take(std::move(response))) {
         return false;
     }
-    const auto onAnswer = [&slot](const Engine::AdvertisingAnswer& answer) { slot.Answer(answer.Identifier); };
+    // The slot is looked up again as the answer comes: a fresh run (ForgetRun) may have made it afresh meanwhile.
+    const auto onAnswer = [](const Engine::AdvertisingAnswer& answer) {
+        TheRequests().Advertising.Answer(answer.Identifier);
+    };
     if (!Engine::Advertising::RequestIdentifier(onAnswer)) {
         slot.Answer({});
     }
