@@ -113,6 +113,19 @@ std::optional<Entries> TryDecode(const std::string& path, std::string& error) {
     }
 }
 
+/// The copy of the last save, when it is there, can be read and is whole.
+std::optional<Entries> ReadCopy(const std::string& copy) {
+    if (!Base::File::Exists(copy)) {
+        return std::nullopt;
+    }
+    std::string error;
+    try {
+        return TryDecode(copy, error);
+    } catch (const Base::IOException&) {
+        return std::nullopt;
+    }
+}
+
 /// Where a file or a folder is set aside, the one set aside before gives way, whichever it is.
 std::string MakeRoomAside(const std::string& path) {
     std::string aside = path + ".damaged";
@@ -137,52 +150,69 @@ bool SetAsideFolder(const std::string& path) noexcept {
     }
 }
 
-/// A file that cannot be read at all is left as it is, as it may be sound, and the copy read in its place; when the
-/// copy cannot be read either, this throws. `stale` says that the file does not hold what was read, which the next save
-/// is to write.
+/// Sets a file that cannot be read aside, as a damaged file is, and says what became of it.
+std::string SetAsideUnreadable(const std::string& path) {
+    try {
+        Base::File::Move(path, MakeRoomAside(path));
+        return " It has been set aside.";
+    } catch (const Base::IOException& failure) {
+        return " It cannot be set aside either: " + failure.Message();
+    }
+}
+
+/// A file that cannot be read at all is left as it is while the copy can be read in its place, as it may be sound.
+/// When nothing whole can be read, the file is set aside and the store starts empty, so that every call still answers
+/// and what is saved from now on outlasts the run: no failure to read is thrown. `stale` says that the file does not
+/// hold what was read, which the next save is to write.
 Entries Load(const std::string& path, std::string& complaint, bool& stale) {
     const std::string copy = CopyOf(path);
-    // Either is written again by the next save.
-    stale = SetAsideFolder(copy);
-    if (SetAsideFolder(path)) {
+    try {
+        // Either is written again by the next save.
+        stale = SetAsideFolder(copy);
+        if (SetAsideFolder(path)) {
+            stale = true;
+            complaint = "A folder stood in place of the preferences file '" + path + "' and has been set aside.";
+        }
+        std::string error;
+        bool unreadable = false;
+        if (Base::File::Exists(path)) {
+            try {
+                if (std::optional<Entries> entries = TryDecode(path, error)) {
+                    return std::move(*entries);
+                }
+                Base::File::Move(path, MakeRoomAside(path));
+                complaint = "The preferences file '" + path + "' is damaged and has been set aside. " + error;
+            } catch (const Base::IOException& failure) {
+                unreadable = true;
+                complaint = "The preferences file '" + path + "' cannot be read: " + failure.Message();
+            }
+        } else if (!Base::File::Exists(copy)) {
+            if (!complaint.empty()) {
+                complaint += " No copy of its last save is left: the store starts empty.";
+            }
+            return {};
+        }
+        std::optional<Entries> kept = ReadCopy(copy);
+        if (!kept) {
+            if (unreadable) {
+                stale = true;
+                complaint += SetAsideUnreadable(path);
+            } else if (complaint.empty()) {
+                complaint = "The preferences file '" + path + "' is gone.";
+            }
+            complaint += " No whole copy of its last save can be read: the store starts empty.";
+            return {};
+        }
         stale = true;
-        complaint = "A folder stood in place of the preferences file '" + path + "' and has been set aside.";
-    }
-    std::string error;
-    std::optional<Base::IOException> unreadable;
-    if (Base::File::Exists(path)) {
-        try {
-            if (std::optional<Entries> entries = TryDecode(path, error)) {
-                return std::move(*entries);
-            }
-            Base::File::Move(path, MakeRoomAside(path));
-            complaint = "The preferences file '" + path + "' is damaged and has been set aside. " + error;
-        } catch (const Base::IOException& failure) {
-            if (!Base::File::Exists(copy)) {
-                throw;
-            }
-            unreadable = failure;
-            complaint = "The preferences file '" + path + "' cannot be read: " + failure.Message();
-        }
-    } else if (!Base::File::Exists(copy)) {
-        if (!complaint.empty()) {
-            complaint += " No copy of its last save is left: the store starts empty.";
-        }
+        complaint = (complaint.empty() ? "The preferences file '" + path + "' is gone." : complaint) +
+                    " The copy of its last save is read instead.";
+        return std::move(*kept);
+    } catch (const Base::Exception& failure) {
+        stale = true;
+        complaint =
+            "The preferences of '" + path + "' cannot be read, and the store starts empty: " + failure.Message();
         return {};
     }
-    std::string copyError;
-    std::optional<Entries> kept = Base::File::Exists(copy) ? TryDecode(copy, copyError) : std::nullopt;
-    if (!kept) {
-        if (unreadable) {
-            // Nothing whole was read: an empty store would replace a file that may be sound at the next save.
-            throw *unreadable;
-        }
-        return {};
-    }
-    stale = true;
-    complaint = (complaint.empty() ? "The preferences file '" + path + "' is gone." : complaint) +
-                " The copy of its last save is read instead.";
-    return std::move(*kept);
 }
 
 constexpr std::string_view FileName = "/preferences.bin";
