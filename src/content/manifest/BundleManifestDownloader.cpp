@@ -1,5 +1,6 @@
 #include "content/manifest/BundleManifestDownloader.h"
 
+#include "base/ErrorText.h"
 #include "base/Immortal.h"
 #include "base/io/File.h"
 #include "base/io/Path.h"
@@ -80,23 +81,38 @@ Base::Task<Manifest> PullBundleManifestFromStreamingAssets(std::string manifestN
     }
 }
 
-/// Null when there is no such file.
+/// Null when there is no such file. The cache holds nothing that cannot be pulled again, so a copy that cannot be read
+/// is removed as the pull fails: the next pull of that version asks the CDN. It is not asked here, as at start the
+/// cached manifests are read before the gateway has named the CDN.
 Base::Task<Manifest> PullBundleManifestFromCache(std::string sourceName, std::string version,
                                                  Base::CancellationToken token) {
     const std::string path = BundleUtility::GetBundleManifestCachePath(sourceName, version);
     if (!Base::File::Exists(path)) {
         co_return nullptr;
     }
+    std::exception_ptr failure;
     try {
         token.ThrowIfCancellationRequested();
         const Manifest manifest =
             Stamp(co_await Base::RunOnThreadPool([path] { return BundleManifest::CreateFromFile(path); }), version);
         KVN_LOG("Pull bundle manifest from cache succeed, source = {0}, version = {1}", sourceName, version);
         co_return manifest;
-    } catch (const std::exception& error) {
-        BundleManifestDownloader::OnBundleManifestRequestException(
-            Base::Format("Failed to load manifest from cache: {0}, {1}", path, error.what()), std::current_exception());
+    } catch (const Base::OperationCanceledException&) {
+        throw;
+    } catch (const std::exception&) {
+        failure = std::current_exception();
     }
+    std::string removal = "it has been removed, to be pulled again";
+    try {
+        Base::File::Delete(path);
+    } catch (const Base::IOException& error) {
+        // The save of a pulled copy clears the way to the file.
+        removal = "it cannot be removed: " + error.Message();
+    }
+    BundleManifestDownloader::OnBundleManifestRequestException(
+        Base::Format("Failed to load manifest from cache: {0}, {1}; {2}.", path, Base::TextOf(failure).Message,
+                     removal),
+        failure);
 }
 
 Base::Task<Manifest> PullBundleManifestFromRemote(std::string sourceName, std::string version,

@@ -106,6 +106,9 @@ Base::Task<> DeliverRecords() {
 /// Whether a window has come out, loaded or not, and the first window or table that failed to load.
 struct Windows {
     bool AnyDone = false;
+    /// Once the game code is being loaded: what failed before, such as a text of the boot's own screens read from a
+    /// damaged copy before the CDN was named, is read again from the copy that the update fetched.
+    bool GameEntered = false;
     std::optional<std::string> Failure;
 };
 
@@ -123,8 +126,11 @@ void NoteWindows() {
         }
     });
     // A table that the first state reads and cannot have leaves it without its rows.
+    GameState::GameStateManager::OnEnterGameState.Add([](const GameState::StatePtr& state) {
+        TheWindows().GameEntered |= std::dynamic_pointer_cast<GameState::GSHotfix>(state) != nullptr;
+    });
     ResourceMgr::TextAssetLoadFailed.Add([](const std::string& asset) {
-        if (!TheWindows().Failure) {
+        if (TheWindows().GameEntered && !TheWindows().Failure) {
             TheWindows().Failure = "The table " + asset + " did not load";
         }
     });

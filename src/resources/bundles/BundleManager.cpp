@@ -121,15 +121,29 @@ void NoteVersions(BundleManager::Versions& versions, const BundleManager::Source
     }
 }
 
+/// A cached manifest that cannot be read, which the pull removed, leaves its source as if it were not cached: the
+/// installed content stands in, and the update brings the source from the CDN.
+Base::Task<> PullCachedOrForget(std::shared_ptr<BundleSource> source) {
+    try {
+        co_await source->PullBundleManifest();
+    } catch (const BundleManifestRequestException& error) {
+        D::Warning("[BundleManager] {0} The update fetches {1}.", error.Message(), source->name);
+        if (const auto cached = BundleSourceMgr::Cached()) {
+            std::erase(cached->sources, source);
+        }
+    }
+}
+
 /// Notes in `versions` those that it merges.
 Base::Task<ManifestPtr> ReadCachedBundleManifests(std::shared_ptr<BundleManager::Versions> versions) {
     BundleManager::Sources sources = SourcesOf(BundleSourceMgr::Cached());
     std::erase_if(sources, [](const auto& source) { return source->update_type == UpdateType::UpdateOnDemand; });
     std::vector<Base::Task<>> pulls;
     for (const auto& source : sources) {
-        pulls.push_back(source->PullBundleManifest());
+        pulls.push_back(PullCachedOrForget(source));
     }
     co_await Base::WhenAll(pulls);
+    std::erase_if(sources, [](const auto& source) { return !source->manifests; });
     const auto cached = std::make_shared<BundleManifest>();
     BundleManager::MergeBundleManifest(cached.get(), sources);
     NoteVersions(*versions, sources);

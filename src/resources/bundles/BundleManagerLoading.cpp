@@ -1,6 +1,7 @@
 #include "resources/bundles/BundleManager.h"
 
 #include "content/ProcessState.h"
+#include "content/cache/CacheWatcher.h"
 #include "resources/assets/AssetManager.h"
 #include "resources/bundles/BundleKinds.h"
 
@@ -22,6 +23,13 @@ struct State {
 State& GetState() {
     static Base::Renewable<State> s_State(Content::ProcessStates());
     return *s_State;
+}
+
+/// A bundle whose copy failed to load, and was removed, is loaded anew once a copy is cached again: a damaged copy
+/// found before the CDN is named, as the boot's first texts are read, is fetched again by the update.
+bool FetchedSinceItFailed(Bundle& bundle) {
+    return bundle.isDone() && !bundle.error().empty() && !BundleManager::IsInternalBundle(bundle.name()) &&
+           CacheWatcher::IsVersionCached(BundleManager::GetBundleHash(bundle.name()));
 }
 
 } // namespace
@@ -46,6 +54,10 @@ BundlePtr BundleManager::LoadBundle(std::string bundleName, bool async, bool isR
     state.DependenciesLoadingChain.insert(bundleName);
 
     BundlePtr bundle = FindBundle(bundleName);
+    if (bundle && FetchedSinceItFailed(*bundle)) {
+        UnloadAssetBundle(bundleName);
+        bundle = nullptr;
+    }
     if (!bundle) {
         if (IsInternalBundle(bundleName)) {
             bundle = async ? BundlePtr(new BundleInternalAsync(bundleName)) : BundlePtr(new BundleInternal(bundleName));

@@ -31,6 +31,9 @@ ResourceMgr::TextStream OpenStream(const AssetPtr& handle, std::string_view asse
     Engine::Object* object = handle->asset();
     if (!object) {
         D::Error("[ResourceMgr] Failed to load text asset: {0}.", assetPath);
+        // Not kept, so that the next load tries again, from a bundle that may have been fetched again since.
+        handle->assetUnloadable = true;
+        handle->Unload();
         ResourceMgr::TextAssetLoadFailed.Raise(std::string(assetPath));
         return nullptr;
     }

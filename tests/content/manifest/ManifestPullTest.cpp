@@ -82,8 +82,40 @@ TEST_F(ManifestPull, AFailureIsReportedAndCachesNothing) {
 
     WriteFile(BundleUtility::GetInternalPath("Main"), "junk");
     EXPECT_THAT(FailureOf(Downloader::Get("Main", "")), StartsWith("Failed to load local AssetBundle manifest: "));
-    WriteFile(BundleUtility::GetBundleManifestCachePath("Main", "2"), "junk");
-    EXPECT_THAT(FailureOf(Downloader::Get("Main", "2")), StartsWith("Failed to load manifest from cache: "));
+}
+
+// The cache holds nothing that cannot be pulled again: a copy that cannot be read fails its pull and is removed, so
+// that the next pull asks the CDN, and the cache holds it whole once more.
+TEST_F(ManifestPull, ADamagedCachedManifestIsRemovedAndPulledAgain) {
+    PublishVersions("Main", {2});
+    const std::string cached = BundleUtility::GetBundleManifestCachePath("Main", "2");
+    const Base::Bytes whole = Base::File::ReadBytes(CdnFolder() + "/android/manifest/Main/2");
+    const struct {
+        const char* Name;
+        Base::Bytes Bytes;
+    } harms[] = {
+        {"junk", {'j', 'u', 'n', 'k'}},
+        {"zeroed", Base::Bytes(whole.size())},
+        {"halved", Base::Bytes(whole.begin(), whole.begin() + static_cast<ptrdiff_t>(whole.size() / 2))},
+        {"emptied", {}},
+    };
+    for (const auto& [name, bytes] : harms) {
+        SCOPED_TRACE(name);
+        Downloader::Dispose();
+        WriteFile(cached, Base::AsText(bytes));
+        const size_t asked = Cdn().Requests().size();
+        EXPECT_THAT(FailureOf(Downloader::Get("Main", "2")),
+                    AllOf(StartsWith("Failed to load manifest from cache: "),
+                          EndsWith("it has been removed, to be pulled again.")));
+        EXPECT_FALSE(Base::File::Exists(cached));
+        EXPECT_EQ(Cdn().Requests().size(), asked) << "the CDN may not be named yet";
+
+        const auto manifest = Await(Downloader::Get("Main", "2"));
+        ASSERT_TRUE(manifest);
+        EXPECT_TRUE(manifest->GetBundleData("Main2.ab"));
+        EXPECT_EQ(Cdn().Requests().size(), asked + 1);
+        EXPECT_EQ(Base::File::ReadBytes(cached), whole);
+    }
 }
 
 TEST_F(ManifestPull, HostileNamesReachNeitherTheServerNorTheDisk) {

@@ -9,6 +9,8 @@
 #include "devserver/services/SdkServices.h"
 #include "devserver/services/account/AccountService.h"
 #include "integrations/analytics/Records.h"
+#include "platform/engine/Application.h"
+#include "platform/engine/Preferences.h"
 #include "support/draw/DrawTest.h"
 #include "support/main/Eventually.h"
 #include "support/main/Process.h"
@@ -186,22 +188,33 @@ protected:
         return steps;
     }
 
-    /// Packs the sample again as the next version, with a changed table row, onto the copy of the CDN.
-    static void PublishChangedTables() {
+    /// A fresh copy of the sample's content, for a test to change and publish.
+    static fs::path CopyOfTheContent() {
         const fs::path content = ScratchDir() / "content";
         fs::remove_all(content);
         fs::copy(Testing::BuildDir() / "app" / "content", content, fs::copy_options::recursive);
+        return content;
+    }
+
+    /// The newest version on the copy of the CDN.
+    static int NewestVersion() {
+        int newest = 0;
+        for (const auto& entry : fs::directory_iterator(CdnFolder() / "android/manifest/hotfix")) {
+            newest = std::max(newest, std::stoi(entry.path().filename().string()));
+        }
+        return newest;
+    }
+
+    /// Packs the sample again as the next version, with a changed table row, onto the copy of the CDN.
+    static void PublishChangedTables() {
+        const fs::path content = CopyOfTheContent();
         const fs::path table = content / "Assets/Q9/Config/Tables/Building.table";
         std::string rows = Base::File::ReadText(table);
         const size_t wood = rows.find(R"("Wood": 120)");
         ASSERT_NE(wood, std::string::npos) << rows;
         rows.replace(wood, 11, R"("Wood": 98765)");
         Base::File::WriteAtomic(table, rows);
-        int newest = 0;
-        for (const auto& entry : fs::directory_iterator(CdnFolder() / "android/manifest/hotfix")) {
-            newest = std::max(newest, std::stoi(entry.path().filename().string()));
-        }
-        ASSERT_NO_FATAL_FAILURE(Publish(Testing::SourceDir() / "sample/content.json", content, newest + 1));
+        ASSERT_NO_FATAL_FAILURE(Publish(Testing::SourceDir() / "sample/content.json", content, NewestVersion() + 1));
     }
 
     /// Packs the content that a description names onto the copy of the CDN.
@@ -419,10 +432,7 @@ TEST_F(Boot, ATextChangeRepackedAsTheGuideSaysShowsOnTheNextBootsWithEveryText) 
     ASSERT_NE(welcome, std::string::npos) << english;
     english.replace(welcome, 24, R"("Greetings, commander {0}")");
     Base::File::WriteAtomic(texts, english);
-    int newest = 0;
-    for (const auto& entry : fs::directory_iterator(CdnFolder() / "android/manifest/hotfix")) {
-        newest = std::max(newest, std::stoi(entry.path().filename().string()));
-    }
+    const int newest = NewestVersion();
     const std::string repack = fmt::format(
         "'{}/bin/kvn-pack' content '{}' --root '{}' --package '{}'", Testing::BuildDir().string(),
         (Testing::SourceDir() / "sample/content.json").string(), content.string(), (app / "package").string());
@@ -505,11 +515,22 @@ TEST_F(Boot, TheRepairButtonClearsTheManifestCacheAtTheNextStart) {
     EXPECT_FALSE(fs::exists(ScratchDir() / "player/files/FIX_ASSET_FLAG"));
 }
 
-TEST_F(Boot, ADamagedCachedManifestStopsAtALocalizedRepairButtonThatWorks) {
+// A damaged cached manifest is pulled again in the same boot. Where the CDN cannot give it, the boot stops at a box,
+// beside the repair button.
+TEST_F(Boot, ADamagedCachedManifestIsPulledAgainElseStopsAtALocalizedRepairButtonThatWorks) {
     ASSERT_EQ(Launch(), 0) << m_Output;
-    for (const auto& entry : fs::directory_iterator(ScratchDir() / "player/files/ManifestCache/hotfix")) {
-        Base::File::WriteAtomic(entry.path(), "damaged");
-    }
+    const auto damage = [] {
+        for (const auto& entry : fs::directory_iterator(ScratchDir() / "player/files/ManifestCache/hotfix")) {
+            Base::File::WriteAtomic(entry.path(), "damaged");
+        }
+    };
+    damage();
+    ASSERT_EQ(Launch(), 0) << m_Output;
+    EXPECT_THAT(m_Output, HasSubstr("it has been removed, to be pulled again")) << m_Output;
+    EXPECT_THAT(m_Output, HasSubstr("[Sample] Home: ")) << m_Output;
+
+    damage();
+    m_Server.Inject("*/android/manifest/hotfix/*", {.Status = 404}, DevServer::Server::Always);
     ASSERT_EQ(Launch("--screenshot repair.png"), 1) << m_Output;
     // The caption reads "Repair", not its key, which is wider than the button.
     const auto repair = Screenshot("repair.png");
@@ -532,7 +553,8 @@ TEST_F(Boot, ADamagedCachedManifestStopsAtALocalizedRepairButtonThatWorks) {
     ASSERT_GE(taps, 0);
     const Base::ScopeExit closeTaps([taps] { close(taps); });
     const pid_t client = Start("--input input");
-    ASSERT_TRUE(WaitFor("Stopped: Failed to load manifest from cache")) << Output();
+    ASSERT_TRUE(WaitFor("Stopped: Network error: Failed to pull remote bundle manifest")) << Output();
+    m_Server.ClearFaults();
     constexpr std::string_view Presses = "frames 10\ntap 60 44\nframes 10\ntap 860 492\n";
     ASSERT_EQ(write(taps, Presses.data(), Presses.size()), static_cast<ssize_t>(Presses.size()));
     ASSERT_TRUE(WaitFor("Repairing: clearing the manifest cache")) << Output();
@@ -657,18 +679,13 @@ TEST_F(Boot, ARetryOnTheErrorBoxBootsOnceTheGatewayIsUp) {
 TEST_F(Boot, ATamperedModuleNeverRunsTheBoxSaysSoAndTheNextLaunchRecovers) {
     ASSERT_EQ(Launch(), 0) << m_Output;
     // The next version publishes the module with a byte changed, which its signature no longer covers.
-    const fs::path content = ScratchDir() / "content";
-    fs::remove_all(content);
-    fs::copy(Testing::BuildDir() / "app" / "content", content, fs::copy_options::recursive);
+    const fs::path content = CopyOfTheContent();
     const fs::path module = content / "Assets/Domain/Game.dll.bytes";
     const Base::Bytes good = Base::File::ReadBytes(module);
     Base::Bytes bad = good;
     bad[bad.size() / 2] ^= 1;
     Base::File::WriteAtomic(module, bad);
-    int newest = 0;
-    for (const auto& entry : fs::directory_iterator(CdnFolder() / "android/manifest/hotfix")) {
-        newest = std::max(newest, std::stoi(entry.path().filename().string()));
-    }
+    const int newest = NewestVersion();
     ASSERT_NO_FATAL_FAILURE(Publish(Testing::SourceDir() / "sample/content.json", content, newest + 1));
 
     EXPECT_EQ(Launch("--screenshot refused.png"), 1);
@@ -919,6 +936,67 @@ TEST_F(UnprivilegedBoot, ADamagedDataFolderRecoversInTheSameBoot) {
     }
 }
 
+/// Preferences of which nothing whole can be read: the file cannot be read, and neither can the copy of its last save.
+const FolderDamage UnreadablePreferences[] = {
+    {"an unreadable copy",
+     [](const fs::path& files) {
+         Unreadable(files / "preferences.bin");
+         Unreadable(files / "preferences.bin.last");
+     }},
+    {"a garbled copy",
+     [](const fs::path& files) {
+         Unreadable(files / "preferences.bin");
+         Base::File::WriteAtomic(files / "preferences.bin.last", "garbage");
+     }},
+    {"a folder in place of the copy",
+     [](const fs::path& files) {
+         Unreadable(files / "preferences.bin");
+         fs::remove(files / "preferences.bin.last");
+         fs::create_directories(files / "preferences.bin.last/inside");
+     }},
+    {"no copy",
+     [](const fs::path& files) {
+         Unreadable(files / "preferences.bin");
+         fs::remove(files / "preferences.bin.last");
+     }},
+};
+
+/// The device's own identifier as the client keeps it, read as the client reads its preferences.
+std::string KeptDeviceGuid(const fs::path& files) {
+    using Engine::Application;
+    const Engine::ApplicationConfig config = Application::Config();
+    const Base::ScopeExit restore([&config] { Application::Configure(config); });
+    Engine::ApplicationConfig there = config;
+    there.PersistentDataPath = files;
+    Application::Configure(there);
+    return Engine::Preferences::GetString("player_guid");
+}
+
+// The boot and the login go on over empty preferences, which say so once; the file is set aside, not lost, and the new
+// identifier that the device is given is kept by the next start.
+TEST_F(UnprivilegedBoot, PreferencesOfWhichNothingCanBeReadStartEmptyAndAreKept) {
+    ASSERT_EQ(LaunchUnprivileged(), 0) << m_Output;
+    ASSERT_NO_FATAL_FAILURE(Restore(m_Player, m_Sound));
+    const std::string sound = KeptDeviceGuid(m_Sound / "files");
+    ASSERT_FALSE(sound.empty());
+    for (const FolderDamage& damage : UnreadablePreferences) {
+        ASSERT_NO_FATAL_FAILURE(Restore(m_Sound, m_Player));
+        damage.Apply(m_Player / "files");
+        ASSERT_NO_FATAL_FAILURE(GiveThePlayerFolderToTheClient());
+        EXPECT_EQ(LaunchUnprivileged(), 0) << damage.What << "\n" << m_Output;
+        EXPECT_THAT(m_Output, HasSubstr("[Sample] Home: ")) << damage.What << "\n" << m_Output;
+        EXPECT_EQ(Occurrences(m_Output, "the store starts empty"), 1u) << damage.What << "\n" << m_Output;
+        EXPECT_TRUE(fs::is_regular_file(m_Player / "files/preferences.bin.damaged")) << damage.What;
+        const std::string made = KeptDeviceGuid(m_Player / "files");
+        EXPECT_FALSE(made.empty()) << damage.What;
+        EXPECT_NE(made, sound) << damage.What;
+
+        EXPECT_EQ(LaunchUnprivileged(), 0) << damage.What << "\n" << m_Output;
+        EXPECT_THAT(m_Output, Not(HasSubstr("preferences file"))) << damage.What << "\n" << m_Output;
+        EXPECT_EQ(KeptDeviceGuid(m_Player / "files"), made) << damage.What;
+    }
+}
+
 // An unreadable manifest cache is mended in the boot that meets it. A repair that cannot mend it, as the cache is not
 // the client's to change, says so once and clears its flag, so that it does not stop every later boot the same way.
 TEST_F(UnprivilegedBoot, AnUnreadableManifestCacheIsMendedAndARepairThatFailsEndsOnce) {
@@ -979,6 +1057,39 @@ TEST_F(Boot, AGameWhoseTableCannotLoadIsNotReadyAndNamesIt) {
     EXPECT_EQ(Launch(), 1) << m_Output;
     EXPECT_THAT(m_Output, HasSubstr("the boot stopped. The table Assets/Q9/Config/Tables/")) << m_Output;
     EXPECT_THAT(m_Output, Not(HasSubstr("\nready\n"))) << m_Output;
+}
+
+// The boot's screens read their texts before the CDN is named, so a damaged copy of their bundle cannot be fetched
+// again then: the update fetches it, and the game reads its texts from that copy in the same boot.
+TEST_F(Boot, ADamagedBundleOfTextsIsFetchedAgainAndReadInTheSameBoot) {
+    ASSERT_EQ(Launch(), 0) << m_Output;
+    // A version whose texts differ from the installed ones, which are then read from the cache.
+    const fs::path content = CopyOfTheContent();
+    const fs::path texts = content / "Assets/Q9/Config/Gen/i18n/en.lang";
+    Base::File::WriteAtomic(texts, Base::Replace(Base::File::ReadText(texts), "\"Welcome, commander {0}\"",
+                                                 "\"Welcome back, commander {0}\""));
+    ASSERT_NO_FATAL_FAILURE(Publish(Testing::SourceDir() / "sample/content.json", content, NewestVersion() + 1));
+    ASSERT_EQ(Launch(), 0) << m_Output;
+    const std::string home = "[Sample] Home: Welcome back, commander";
+    ASSERT_THAT(m_Output, HasSubstr(home)) << m_Output;
+    const struct {
+        const char* Name;
+        void (*Harm)(const fs::path& data);
+    } harms[] = {
+        {"zeroed", [](const fs::path& data) { Base::File::WriteAtomic(data, std::string(fs::file_size(data), '\0')); }},
+        {"halved", [](const fs::path& data) { fs::resize_file(data, fs::file_size(data) / 2); }},
+        {"garbled", [](const fs::path& data) { Garble(data.parent_path()); }},
+    };
+    for (const auto& [name, harm] : harms) {
+        // Every cached bundle, among them that of the texts.
+        for (const auto& [hash, entry] : CacheEntries(ScratchDir() / "player/files")) {
+            harm(entry / "__data");
+        }
+        EXPECT_EQ(Launch(), 0) << name << "\n" << m_Output;
+        EXPECT_THAT(m_Output, HasSubstr("Failed to load text asset")) << name << "\n" << m_Output;
+        EXPECT_THAT(m_Output, HasSubstr(home)) << name << "\n" << m_Output;
+        EXPECT_THAT(m_Output, Not(HasSubstr("the boot stopped"))) << name << "\n" << m_Output;
+    }
 }
 
 TEST_F(Boot, ADeferredModuleLoadsWhenItsGroupArrives) {
