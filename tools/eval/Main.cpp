@@ -101,6 +101,21 @@ struct NotFound : std::runtime_error {
     using std::runtime_error::runtime_error;
 };
 
+/// Any host on the network may answer discovery: what it says is shown with its control characters escaped, so that it
+/// cannot drive the developer's terminal.
+std::string Escaped(std::string_view text) {
+    std::string shown;
+    for (const char c : text) {
+        const auto byte = static_cast<unsigned char>(c);
+        if (byte < 0x20 || byte == 0x7F) {
+            shown += fmt::format("\\x{:02x}", byte);
+        } else {
+            shown += c;
+        }
+    }
+    return shown;
+}
+
 /// Asks the group once a second until a client answers.
 std::optional<Found> Discover(const Arguments& args, const Net::IPAddress& group) {
     Net::UdpSocket socket;
@@ -132,8 +147,8 @@ std::optional<Found> Discover(const Arguments& args, const Net::IPAddress& group
         const auto port = portBar == std::string::npos
                               ? std::nullopt
                               : Base::TryParse<int>(std::string_view(text).substr(portBar + 1));
-        if (addressBar == std::string::npos || !port) {
-            fmt::print(stderr, "kvn-eval: ignoring the answer '{}'\n", text);
+        if (addressBar == std::string::npos || !port || *port < 1 || *port > 65535) {
+            fmt::print(stderr, "kvn-eval: ignoring the answer '{}'\n", Escaped(text));
             continue;
         }
         std::string address = text.substr(addressBar + 1, portBar - addressBar - 1);
@@ -271,7 +286,7 @@ int Evaluate(const Arguments& args, FailureReason& reason) {
             return NoClient;
         }
         target = *found;
-        fmt::print("found {} at {}:{}\n", target.Name, target.Address, target.Port);
+        fmt::print("found {} at {}:{}\n", Escaped(target.Name), Escaped(target.Address), target.Port);
     }
     const auto inbox = std::make_shared<Inbox>();
     const auto client = Net::Common::TCPClient::Create(inbox);

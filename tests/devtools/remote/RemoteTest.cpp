@@ -411,6 +411,36 @@ TEST_F(RemoteTest, AFloodOfDiscoveryRequestsIsAnsweredWhileTheLogGrowsByABounded
     EXPECT_EQ(stacks.load(), 0U);
 }
 
+TEST_F(RemoteTest, TheToolPassesOverDiscoveryAnswersItCannotUseAndShowsNoneRaw) {
+    if (!InsideNetworkNamespace()) {
+        return;
+    }
+    EvaluationService::SetOnNetwork(false);
+    const auto service = EvaluationService::Run(0, false);
+    // Another host answers first, and the service's own answer comes last.
+    Net::UdpSocket responder;
+    responder.Bind({Net::IPAddress::Loopback(), EvaluationService::DetectionPort});
+    EvalTool tool({"--group", "127.0.0.1", "--timeout", "30"});
+    const auto request = responder.Receive(std::chrono::seconds(30));
+    ASSERT_TRUE(request);
+    EXPECT_EQ(Base::AsText(request->Data), "DETECTION-127.0.0.1");
+    const Net::IPEndPoint replies{Net::IPAddress::Loopback(), EvaluationService::DetectionReplyPort};
+    for (const std::string& answer :
+         std::vector<std::string>{"x|127.0.0.1|70000", "x|127.0.0.1|0", "\x1b]0;owned\x07x|127.0.0.1",
+                                  fmt::format("Te\x1b[2Jst|127.0.0.1|{}", service->Port())}) {
+        responder.SendTo(Base::AsBytes(answer), replies);
+    }
+    EXPECT_EQ(tool.ReadLine(), fmt::format("found Te\\x1b[2Jst at 127.0.0.1:{}", service->Port()));
+    EXPECT_EQ(tool.ReadLine(), "connected");
+    EXPECT_EQ(tool.Ask("1+1"), "2");
+    EXPECT_EQ(tool.Finish(), 0);
+    const std::string errors = tool.Errors();
+    EXPECT_THAT(errors, HasSubstr("ignoring the answer 'x|127.0.0.1|70000'"));
+    EXPECT_THAT(errors, HasSubstr("ignoring the answer 'x|127.0.0.1|0'"));
+    EXPECT_THAT(errors, HasSubstr("ignoring the answer '\\x1b]0;owned\\x07x|127.0.0.1'"));
+    EXPECT_EQ(errors.find('\x1b'), std::string::npos) << errors;
+}
+
 TEST_F(RemoteTest, AToolThatCannotGetInSaysTheServiceIsFull) {
     if (!InsideNetworkNamespace()) {
         return;
