@@ -376,7 +376,9 @@ int main(int argc, char** argv) {
     app.add_option("--self", args.Self, "The address that the answers go to; this host's by default");
     const auto* address =
         app.add_option("--address", args.Address, "Connects to this host name or address instead of discovering one")
-            ->check([](const std::string& value) { return value.empty() ? "--address: an empty host" : ""; });
+            ->check([](const std::string& value) {
+                return value.empty() ? "an empty host; give a host name or an IP address" : "";
+            });
     const auto* port = app.add_option("--port", args.Port, "The service's port, with --address (9999 in a debug run)")
                            ->check(CLI::Range(1, 65535));
     app.add_flag("--binary", args.Binary, "Asks for binary answers, and prints them decoded");
