@@ -101,6 +101,21 @@ struct NotFound : std::runtime_error {
     using std::runtime_error::runtime_error;
 };
 
+/// Any host on the network may answer discovery: what it says is shown with its control characters escaped, so that it
+/// cannot drive the developer's terminal.
+std::string Escaped(std::string_view text) {
+    std::string shown;
+    for (const char c : text) {
+        const auto byte = static_cast<unsigned char>(c);
+        if (byte < 0x20 || byte == 0x7F) {
+            shown += fmt::format("\\x{:02x}", byte);
+        } else {
+            shown += c;
+        }
+    }
+    return shown;
+}
+
 /// Asks the group once a second until a client answers.
 std::optional<Found> Discover(const Arguments& args, const Net::IPAddress& group) {
     Net::UdpSocket socket;
@@ -132,8 +147,8 @@ std::optional<Found> Discover(const Arguments& args, const Net::IPAddress& group
         const auto port = portBar == std::string::npos
                               ? std::nullopt
                               : Base::TryParse<int>(std::string_view(text).substr(portBar + 1));
-        if (addressBar == std::string::npos || !port) {
-            fmt::print(stderr, "kvn-eval: ignoring the answer '{}'\n", text);
+        if (addressBar == std::string::npos || !port || *port < 1 || *port > 65535) {
+            fmt::print(stderr, "kvn-eval: ignoring the answer '{}'\n", Escaped(text));
             continue;
         }
         std::string address = text.substr(addressBar + 1, portBar - addressBar - 1);
@@ -242,6 +257,13 @@ Shown Ask(Inbox& inbox, const std::string& line, bool records, bool binary, std:
     return answer ? Show(*answer, records, binary) : Shown{.Answered = false};
 }
 
+/// Why no answer came: the service closed the connection, or said nothing for the whole time.
+std::string NoAnswerTo(Inbox& inbox, std::string_view what, int timeout, FailureReason& reason) {
+    return inbox.Closed()
+               ? fmt::format("the service closed the connection before answering {}{}", what, reason.Suffix())
+               : fmt::format("no answer to {} within {} s{}", what, timeout, reason.Suffix());
+}
+
 int Evaluate(const Arguments& args, FailureReason& reason) {
     Found target{"", args.Address, args.Port};
     if (target.Address.empty()) {
@@ -264,10 +286,12 @@ int Evaluate(const Arguments& args, FailureReason& reason) {
             return NoClient;
         }
         target = *found;
-        fmt::print("found {} at {}:{}\n", target.Name, target.Address, target.Port);
+        fmt::print("found {} at {}:{}\n", Escaped(target.Name), Escaped(target.Address), target.Port);
     }
     const auto inbox = std::make_shared<Inbox>();
     const auto client = Net::Common::TCPClient::Create(inbox);
+    const auto limit = std::chrono::seconds(args.Timeout);
+    const auto connectBegan = std::chrono::steady_clock::now();
     try {
         client->Connect(target.Address, target.Port, args.Timeout);
     } catch (const Net::SocketException& error) {
@@ -277,15 +301,19 @@ int Evaluate(const Arguments& args, FailureReason& reason) {
                    target.Address, error.Message());
         return NoConnection;
     }
-    const auto limit = std::chrono::seconds(args.Timeout);
     if (!inbox->WaitConnected(limit)) {
         // Refused, unreachable or timed out means no service there; one that accepts and closes at once would not
-        // take one more.
+        // take one more. The attempt's own time-out ends it at the same moment as this wait, and says nothing.
         const std::string why = reason.Suffix();
+        const bool timedOut = std::chrono::steady_clock::now() >= connectBegan + limit;
         const bool noService = why.find("Refused") != std::string::npos ||
                                why.find("Unreachable") != std::string::npos ||
                                why.find("TimedOut") != std::string::npos;
-        if (inbox->Closed() && !noService) {
+        if (timedOut && why.empty()) {
+            fmt::print(stderr,
+                       "kvn-eval: could not connect to {}:{}: it did not complete the connection within {} s.\n",
+                       target.Address, target.Port, args.Timeout);
+        } else if (inbox->Closed() && !noService) {
             fmt::print(stderr, "{}\n", Full(target.Address, target.Port));
         } else {
             fmt::print(stderr, "kvn-eval: could not connect to {}:{}{}.\n", target.Address, target.Port, why);
@@ -300,7 +328,13 @@ int Evaluate(const Arguments& args, FailureReason& reason) {
         fmt::print(stderr, "{}\n", Full(target.Address, target.Port));
         return NoConnection;
     }
-    const bool records = probed && Base::AsText(*probed) == "true";
+    if (!probed) {
+        // Its answer may yet come, and would then be taken for the answer to the first line.
+        fmt::print(stderr, "kvn-eval: {}:{} keyed the connection but gave {}.\n", target.Address, target.Port,
+                   NoAnswerTo(*inbox, "its first message", args.Timeout, reason));
+        return NoAnswer;
+    }
+    const bool records = Base::AsText(*probed) == "true";
     if (args.Binary && !records) {
         fmt::print(stderr, "kvn-eval: the service does not give binary answers.\n");
         return NoRecords;
@@ -315,8 +349,8 @@ int Evaluate(const Arguments& args, FailureReason& reason) {
                                 ? Show(Vexar::Reply{.HasError = true, .Message = Vexar::TooLongMessage()}, args.Binary)
                                 : Ask(*inbox, line, records, args.Binary, limit);
         if (!shown.Answered) {
-            fmt::print(stderr, "kvn-eval: no answer to '{}' within {} s{}.\n", line.substr(0, 80), args.Timeout,
-                       reason.Suffix());
+            fmt::print(stderr, "kvn-eval: {}.\n",
+                       NoAnswerTo(*inbox, fmt::format("'{}'", line.substr(0, 80)), args.Timeout, reason));
             return NoAnswer;
         }
         failed = failed || shown.Failed;
@@ -333,11 +367,18 @@ int main(int argc, char** argv) {
     Arguments args;
     CLI::App app("Evaluates each line of standard input in a running client found on the local network.");
     app.add_option("--group", args.Group, "The discovery group")->capture_default_str();
-    app.add_option("--detection-port", args.DetectionPort, "Where clients listen for discovery")->capture_default_str();
-    app.add_option("--reply-port", args.ReplyPort, "Where their answers come")->capture_default_str();
+    app.add_option("--detection-port", args.DetectionPort, "Where clients listen for discovery")
+        ->capture_default_str()
+        ->check(CLI::Range(1, 65535));
+    app.add_option("--reply-port", args.ReplyPort, "Where their answers come")
+        ->capture_default_str()
+        ->check(CLI::Range(1, 65535));
     app.add_option("--self", args.Self, "The address that the answers go to; this host's by default");
     const auto* address =
-        app.add_option("--address", args.Address, "Connects to this host name or address instead of discovering one");
+        app.add_option("--address", args.Address, "Connects to this host name or address instead of discovering one")
+            ->check([](const std::string& value) {
+                return value.empty() ? "an empty host; give a host name or an IP address" : "";
+            });
     const auto* port = app.add_option("--port", args.Port, "The service's port, with --address (9999 in a debug run)")
                            ->check(CLI::Range(1, 65535));
     app.add_flag("--binary", args.Binary, "Asks for binary answers, and prints them decoded");

@@ -236,7 +236,17 @@ void Agent::Handle(Net::Common::PooledStreamPtr message) {
     if (m_Owed.fetch_add(1) == 0) {
         m_OwedSince = Engine::Time::RealMilliseconds();
     }
-    const Admission admission = RequestQueue::Enqueue(std::move(request));
+    Admission admission = Admission::Overflow;
+    {
+        // A message read as the connection closes on another thread may come after HandleClose has dropped what
+        // waited: under the queue's lock, which the drop takes too, it is queued before the drop or not at all.
+        const std::lock_guard lock(RequestQueue::Lock());
+        if (m_Closed) {
+            --m_Owed;
+            return;
+        }
+        admission = RequestQueue::Enqueue(std::move(request));
+    }
     if (admission != Admission::Queued) {
         --m_Owed;
     }
@@ -269,7 +279,11 @@ bool Agent::HoldsMoreThanItsShare() const {
 
 void Agent::HandleClose() {
     // Its answers would go nowhere, and a later connection from the same address and port is another client.
-    RequestQueue::Drop(m_Serial);
+    {
+        const std::lock_guard lock(RequestQueue::Lock());
+        m_Closed = true;
+        RequestQueue::Drop(m_Serial);
+    }
     {
         const std::lock_guard lock(m_Mutex);
         m_Connection = nullptr;

@@ -132,6 +132,8 @@ private:
     std::atomic<int64_t> m_Owed = 0;
     /// When the requests owed last went from none to one, in the engine's real milliseconds.
     std::atomic<int64_t> m_OwedSince = 0;
+    /// Set by HandleClose, under the queue's lock: nothing of this connection is queued after it.
+    bool m_Closed = false;
 };
 
 } // namespace Vexar

@@ -200,7 +200,11 @@ void EvaluationService::WithReferences(std::span<const Assembly> assemblies) {
 }
 
 void EvaluationService::EnqueueRequest(std::string id, std::string text) {
-    static_cast<void>(RequestQueue::Enqueue({std::move(id), std::move(text)}, false));
+    const Request refused{.agentID = id, .Refused = true};
+    if (RequestQueue::Enqueue({std::move(id), std::move(text)}, false) == Admission::AnswerNow) {
+        // Refused with nothing of its id waiting ahead of it: answered now, as a client's request would be.
+        Agent::Answer(refused, UnevaluatedReply(refused));
+    }
 }
 
 const std::deque<EvaluationService::Evaluation>& EvaluationService::Recent() {

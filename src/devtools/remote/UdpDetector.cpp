@@ -56,7 +56,9 @@ void UdpDetector::Run() {
                 MessageReceived.Raise(text);
             }
         } catch (...) {
-            Engine::Log::Error(Base::TextOf(std::current_exception()).Message);
+            // A requester's bad address or a failed send: the requester's doing, or the network's, not a fault of
+            // this program, so without a stack.
+            m_Failed.Note([] { return Base::TextOf(std::current_exception()).Message; });
         }
         lock.lock();
         m_Wake.wait_for(lock, Pause, [this] { return m_Stopping; });
@@ -69,7 +71,7 @@ void UdpDetector::Send(const std::string& message, const std::string& ip, int po
         throw Base::FormatException("'" + ip + "' is not an IP address.");
     }
     m_UdpClient->SendTo(Base::AsBytes(message), {*address, port});
-    Engine::Log::Info("Send: " + message);
+    m_Sent.Note([&] { return "Send: " + message; });
 }
 
 std::optional<std::string> UdpDetector::GetLocalIP() {

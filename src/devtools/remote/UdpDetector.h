@@ -2,6 +2,7 @@
 
 #include "base/Event.h"
 #include "net/socket/UdpSocket.h"
+#include "net/tcp/PeerLog.h"
 
 #include <condition_variable>
 #include <memory>
@@ -13,7 +14,8 @@
 namespace Vexar {
 
 /// Listens for discovery datagrams on a port, as a member of the discovery multicast group, and hands their texts to
-/// its subscribers on its own thread. At most five datagrams a second are taken; the rest wait in the socket.
+/// its subscribers on its own thread. At most five datagrams a second are taken; the rest wait in the socket. Any host
+/// on the network may send them, for hours: what is sent and what fails is counted, and only some of it logged.
 class UdpDetector {
 public:
     static constexpr const char* GroupCastAddress = "238.255.255.255";
@@ -48,6 +50,8 @@ private:
     std::mutex m_Mutex;
     std::condition_variable m_Wake;
     bool m_Stopping = false;
+    Net::Common::PeerLog m_Sent{"sent", Engine::LogType::Log};
+    Net::Common::PeerLog m_Failed{"failed", Engine::LogType::Warning};
 };
 
 } // namespace Vexar

@@ -22,6 +22,10 @@ namespace {
 // A failure such as running out of descriptors would otherwise come again at once.
 constexpr std::chrono::milliseconds PauseAfterFailedAccept(100);
 
+} // namespace
+
+namespace Detail {
+
 /// The slots of the clients that are keying or connected, counted by address; a client holds one from its accept to its
 /// close. So that no host can lock the others out, an address holds only a few slots and a few of those keying, and
 /// the last slots go only to an address that holds none. A client that finds no room takes the place of its own
@@ -84,6 +88,7 @@ public:
 
     static constexpr std::string_view ReplacesIdle = "replaces the longest idle connection";
     static constexpr std::string_view NoRoom = "no connection makes room";
+    static constexpr std::string_view Stopped = "the server has stopped";
 
     explicit SlotTable(Limits limits) : m_Limits(limits) {}
 
@@ -95,6 +100,11 @@ public:
         Held held;
         {
             const std::lock_guard lock(m_Mutex);
+            if (m_Stopped) {
+                slot->m_Released = true;
+                refusal = Stopped;
+                return nullptr;
+            }
             Holder& holder = m_ByAddress[address];
             const int shared = holder.Total == 0 ? m_Limits.Total : m_Limits.Total - m_Limits.ForNewAddresses;
             const bool room = holder.Total < m_Limits.PerAddress &&
@@ -140,6 +150,27 @@ public:
             replaced->Close();
         }
         return slot;
+    }
+
+    /// Ends every key exchange under way, wherever it reads, and refuses every client from now on: an exchange that
+    /// has begun reading on a thread of its own would otherwise keep its socket and thread until its deadline, and
+    /// one that completes would be answered by a server that has stopped.
+    void Stop() {
+        std::vector<SocketPtr> keying;
+        {
+            const std::lock_guard lock(m_Mutex);
+            m_Stopped = true;
+            for (const auto& [address, holder] : m_ByAddress) {
+                for (const Slot* slot : holder.Keying) {
+                    if (SocketPtr socket = slot->m_Socket.lock()) {
+                        keying.push_back(std::move(socket));
+                    }
+                }
+            }
+        }
+        for (const SocketPtr& socket : keying) {
+            socket->Close();
+        }
     }
 
 private:
@@ -254,6 +285,9 @@ private:
             if (slot.m_Released || slot.m_Keyed) {
                 return !slot.m_Released;
             }
+            if (m_Stopped) {
+                return false;
+            }
             if (slot.m_Pending) {
                 const auto candidates = Replaceable(slot.m_FromAny ? nullptr : &m_ByAddress[slot.m_Address], held);
                 if (candidates.empty()) {
@@ -306,10 +340,17 @@ private:
 
     const Limits m_Limits;
     std::mutex m_Mutex;
+    bool m_Stopped = false;
     int m_Total = 0;
     uint64_t m_Taken = 0;
     std::unordered_map<std::string, Holder> m_ByAddress;
 };
+
+} // namespace Detail
+
+namespace {
+
+using Detail::SlotTable;
 
 /// The accepting thread's own copy of what it needs, so that the server may go at any time.
 struct Acceptor {
@@ -352,6 +393,10 @@ struct Acceptor {
         const std::string address = remote.Address.ToString();
         std::shared_ptr<SlotTable::Slot> slot = Slots->Take(address, client, refusal);
         const std::string peer = fmt::format("{}:{}", address, remote.Port);
+        if (!slot && refusal == SlotTable::Stopped) {
+            client->Close();
+            return;
+        }
         if (!slot) {
             (refusal == "too many connections" ? Logs->Full : Logs->Address).Note([&] {
                 return fmt::format("NetServer drops {}: {}", peer, refusal);
@@ -379,7 +424,7 @@ struct Acceptor {
                 logs->Idle.Note(fmt::format("NetServer {}: {}", peer, SlotTable::ReplacesIdle));
                 replaced->Close();
             }
-            connections->HandleAcceptConnected([&](HandlerPtr handler, CloseCallback close) {
+            const HandlerPtr made = connections->HandleAcceptConnected([&](HandlerPtr handler, CloseCallback close) {
                 CloseCallback release = [close = std::move(close), slot = slot](const ConnectionPtr& closed) mutable {
                     slot->GiveBack();
                     slot.reset();
@@ -397,6 +442,10 @@ struct Acceptor {
                 slot->Attach(connection);
                 return connection;
             });
+            if (!made) {
+                // The set makes no connection, as once it is closed: the client is dropped, not left keyed.
+                client->Close();
+            }
         };
         const auto exchange = std::make_shared<AesKeyIVRsa>(client, keyed, RsaKey, Logs);
         slot->Watch(exchange);
@@ -486,20 +535,22 @@ void TCPServer::Start(int backlog, uint8_t cccFlag) {
     m_CCCFlag = cccFlag;
     m_Socket->Listen(m_EndPoint, backlog);
     m_EndPoint = m_Socket->LocalEndPoint();
-    m_Running = true;
     const SlotTable::Limits limits{m_MaxConnections, m_MaxConnectionsPerAddress, m_MaxKeyExchangesPerAddress,
                                    m_SlotsForNewAddresses};
-    StartNetworkThread("TCPServer", Acceptor{m_Socket, m_Handler, m_Pack, m_RsaKey, cccFlag, m_KeyExchangeTimeout,
-                                             m_IdleLimit, m_IdleClock, m_MaxFrameSize, m_MaxQueuedBytes,
-                                             std::make_shared<SlotTable>(limits), IOCPLobby::Start()});
+    m_Slots = std::make_shared<SlotTable>(limits);
+    m_Running = true;
+    StartNetworkThread("TCPServer",
+                       Acceptor{m_Socket, m_Handler, m_Pack, m_RsaKey, cccFlag, m_KeyExchangeTimeout, m_IdleLimit,
+                                m_IdleClock, m_MaxFrameSize, m_MaxQueuedBytes, m_Slots, IOCPLobby::Start()});
     Engine::Log::Info(
         fmt::format("TCP server start {}:{}, backlog: {}", m_EndPoint.Address.ToString(), m_EndPoint.Port, backlog));
 }
 
 void TCPServer::Stop() {
     if (m_Running.exchange(false)) {
-        m_Handler->Close();
         m_Socket->Close();
+        m_Slots->Stop();
+        m_Handler->Close();
     }
 }
 

@@ -13,6 +13,10 @@
 
 namespace Net::Common {
 
+namespace Detail {
+class SlotTable;
+}
+
 /// Makes the connection of a client whose key exchange has succeeded.
 using NewConnFunc = std::function<ConnectionPtr(HandlerPtr, CloseCallback)>;
 
@@ -170,6 +174,8 @@ private:
     IdleClock m_IdleClock = SteadyTime;
     size_t m_MaxFrameSize = Common::MaxFrameSize;
     std::atomic<bool> m_Running = false;
+    /// Who holds the slots, from the start on.
+    std::shared_ptr<Detail::SlotTable> m_Slots;
 };
 
 } // namespace Net::Common

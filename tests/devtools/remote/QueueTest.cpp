@@ -293,6 +293,40 @@ TEST_F(QueueTest, AClosedClientsWaitingRequestsAreDroppedWithIt) {
     EXPECT_TRUE(EvaluationService::Recent().empty());
 }
 
+/// A connection that is never on the network: the agent is told of it as the library would.
+struct Unconnected final : Net::Common::IConnection {
+    Net::IPEndPoint Remote{Net::IPAddress::Loopback(), 4000};
+    std::shared_ptr<Net::Common::IPack> Codec;
+
+    void Close() override {}
+    void Initialize() override {}
+    void Send(Base::ByteView) override {}
+    [[nodiscard]] Net::Common::HandlerPtr Handler() const override { return nullptr; }
+    [[nodiscard]] bool Running() const override { return false; }
+    [[nodiscard]] const Net::IPEndPoint& EndPoint() const override { return Remote; }
+    [[nodiscard]] const std::shared_ptr<Net::Common::IPack>& Pack() const override { return Codec; }
+};
+
+TEST_F(QueueTest, AMessageReadAsItsConnectionClosesIsNotQueuedAfterTheClose) {
+    const auto message = [](std::string_view text) {
+        Net::Common::PooledStreamPtr stream = Net::Common::MemoryStreamPool::Get();
+        stream->Write(Base::AsBytes(text));
+        return stream;
+    };
+    const auto agent = std::make_shared<Vexar::Agent>();
+    agent->HandleInitialize(std::make_shared<Unconnected>());
+    agent->HandleConnected(true);
+    agent->Handle(message("1+1"));
+    ASSERT_EQ(Queued(), 1U);
+    agent->HandleDisconnected();
+    agent->HandleClose();
+    EXPECT_EQ(Queued(), 0U);
+    // The receiving thread had taken the message's handler just before the close, on another thread, told it.
+    agent->Handle(message("2+2"));
+    EXPECT_EQ(Queued(), 0U);
+    EXPECT_EQ(RequestQueue::QueuedBytes(), 0U);
+}
+
 TEST_F(QueueTest, PastTheBoundInAllARequestIsRefusedWithoutATurnOfItsOwn) {
     EvaluationService::Run(0, false);
     const std::string big(RequestQueue::MaxBytesPerClient / RequestQueue::MaxPerClient, 'x');
@@ -324,6 +358,31 @@ TEST_F(QueueTest, PastTheBoundInAllARequestIsRefusedWithoutATurnOfItsOwn) {
     for (uint64_t client = 1; client <= Clients; ++client) {
         EXPECT_EQ(RequestQueue::Waiting(client), 0U) << client;
     }
+}
+
+TEST_F(QueueTest, TheProcesssOwnRequestRefusedForAFullQueueIsAnsweredBusy) {
+    const auto service = EvaluationService::Run(0, false);
+    Client client(service->Port());
+    client.Sink->Send(std::to_string(Vexar::BinaryRepliesProbe));
+    ASSERT_TRUE(Eventually([&] { return client.Count() == 1; }));
+    const auto handler = std::dynamic_pointer_cast<Net::Common::TCPServerHandler>(service->Server()->Handler());
+    ASSERT_EQ(handler->Connections().size(), 1U);
+    const std::string id = handler->Connections()[0]->EndPoint().ToString();
+    // Other hosts' first requests, each heard whatever waits, fill the queue.
+    constexpr uint64_t Others = 1'000'000;
+    for (uint64_t other = Others; other < Others + RequestQueue::MaxInAll; ++other) {
+        ASSERT_EQ(
+            RequestQueue::Enqueue({.agentID = fmt::format("10.0.1.1:{}", other), .text = "1", .Connection = other}),
+            Admission::Queued);
+    }
+    EvaluationService::EnqueueRequest(id, "1+1");
+    ASSERT_TRUE(Eventually([&] { return client.Count() == 2; }));
+    EXPECT_EQ(Vexar::Reply::Decode(client.Sink->Received.back()),
+              (Vexar::Reply{.HasError = true, .Message = EvaluationService::Busy}));
+    for (uint64_t other = Others; other < Others + RequestQueue::MaxInAll; ++other) {
+        RequestQueue::Drop(other);
+    }
+    EXPECT_EQ(Queued(), 0U);
 }
 
 TEST_F(QueueTest, RequestsAreTakenInTurnByAddressSoThatNoHostMakesAnotherWait) {

@@ -1,7 +1,9 @@
+#include "base/ScopeExit.h"
 #include "base/reflect/Class.h"
 #include "devtools/remote/Agent.h"
 #include "devtools/remote/EvaluationService.h"
 #include "net/socket/UdpSocket.h"
+#include "net/tcp/PeerLog.h"
 #include "platform/engine/SystemInfo.h"
 #include "support/engine/EngineTest.h"
 #include "support/main/Eventually.h"
@@ -313,6 +315,11 @@ TEST_F(RemoteTest, WithoutAClientTheToolSaysInOneLineWhatToDoAndExitsWithItsStat
          false,
          1,
          {"--timeout must be a positive number of seconds, not 0."}},
+        {"an empty address",
+         {"--address", "", "--port", "9999"},
+         false,
+         1,
+         {"--address: an empty host; give a host name or an IP address"}},
         {"no client answering",
          {"--timeout", "1"},
          false,
@@ -370,7 +377,72 @@ TEST_F(RemoteTest, DiscoveryAnswersOnlyItsOwnRequestsWithNameAddressAndPort) {
     ASSERT_TRUE(answer);
     EXPECT_EQ(Base::AsText(answer->Data), fmt::format("a|b|127.0.0.1|{}", service->Port()));
     EXPECT_EQ(tool.Receive(std::chrono::milliseconds(700)), std::nullopt);
-    EXPECT_TRUE(Logged(Engine::LogType::Error, "not an address"));
+    EXPECT_TRUE(Logged(Engine::LogType::Warning, "not an address"));
+}
+
+TEST_F(RemoteTest, AFloodOfDiscoveryRequestsIsAnsweredWhileTheLogGrowsByABoundedAmount) {
+    if (!InsideNetworkNamespace()) {
+        return;
+    }
+    const auto service = EvaluationService::Run(0, true);
+    std::atomic<size_t> lines = 0;
+    std::atomic<size_t> stacks = 0;
+    const Engine::Log::Listeners::Handler counting = [&](const std::string& message, const std::string& stack,
+                                                         Engine::LogType) {
+        const bool discovery =
+            message.find("Send: ") != std::string::npos || message.find("not an IP address") != std::string::npos;
+        lines += discovery ? 1 : 0;
+        stacks += discovery && !stack.empty() ? 1 : 0;
+    };
+    Engine::Log::MessageReceivedThreaded.Add(counting);
+    const Base::ScopeExit stopCounting([&] { Engine::Log::MessageReceivedThreaded.Remove(counting); });
+    Net::UdpSocket tool;
+    tool.Bind({Net::IPAddress::Any(), EvaluationService::DetectionReplyPort});
+    const Net::IPEndPoint detector{Net::IPAddress::Loopback(), EvaluationService::DetectionPort};
+    // Any host may send them for as long as it likes, a bad one beside each good one; twice the lines logged of each
+    // kind show the bound.
+    constexpr size_t Requests = 2 * Net::Common::PeerLog::FirstLines;
+    for (size_t i = 0; i < Requests; ++i) {
+        tool.SendTo(Base::AsBytes("DETECTION-no address"), detector);
+        tool.SendTo(Base::AsBytes("DETECTION-127.0.0.1"), detector);
+    }
+    for (size_t i = 0; i < Requests; ++i) {
+        const auto answer = tool.Receive(std::chrono::seconds(30));
+        ASSERT_TRUE(answer) << i;
+        EXPECT_EQ(Base::AsText(answer->Data), fmt::format("Test Phone|127.0.0.1|{}", service->Port()));
+    }
+    EXPECT_LE(lines.load(), 2 * Net::Common::PeerLog::FirstLines);
+    EXPECT_EQ(stacks.load(), 0U);
+}
+
+TEST_F(RemoteTest, TheToolPassesOverDiscoveryAnswersItCannotUseAndShowsNoneRaw) {
+    if (!InsideNetworkNamespace()) {
+        return;
+    }
+    EvaluationService::SetOnNetwork(false);
+    const auto service = EvaluationService::Run(0, false);
+    // Another host answers first, and the service's own answer comes last.
+    Net::UdpSocket responder;
+    responder.Bind({Net::IPAddress::Loopback(), EvaluationService::DetectionPort});
+    EvalTool tool({"--group", "127.0.0.1", "--timeout", "30"});
+    const auto request = responder.Receive(std::chrono::seconds(30));
+    ASSERT_TRUE(request);
+    EXPECT_EQ(Base::AsText(request->Data), "DETECTION-127.0.0.1");
+    const Net::IPEndPoint replies{Net::IPAddress::Loopback(), EvaluationService::DetectionReplyPort};
+    for (const std::string& answer :
+         std::vector<std::string>{"x|127.0.0.1|70000", "x|127.0.0.1|0", "\x1b]0;owned\x07x|127.0.0.1",
+                                  fmt::format("Te\x1b[2Jst|127.0.0.1|{}", service->Port())}) {
+        responder.SendTo(Base::AsBytes(answer), replies);
+    }
+    EXPECT_EQ(tool.ReadLine(), fmt::format("found Te\\x1b[2Jst at 127.0.0.1:{}", service->Port()));
+    EXPECT_EQ(tool.ReadLine(), "connected");
+    EXPECT_EQ(tool.Ask("1+1"), "2");
+    EXPECT_EQ(tool.Finish(), 0);
+    const std::string errors = tool.Errors();
+    EXPECT_THAT(errors, HasSubstr("ignoring the answer 'x|127.0.0.1|70000'"));
+    EXPECT_THAT(errors, HasSubstr("ignoring the answer 'x|127.0.0.1|0'"));
+    EXPECT_THAT(errors, HasSubstr("ignoring the answer '\\x1b]0;owned\\x07x|127.0.0.1'"));
+    EXPECT_EQ(errors.find('\x1b'), std::string::npos) << errors;
 }
 
 TEST_F(RemoteTest, AToolThatCannotGetInSaysTheServiceIsFull) {
@@ -395,6 +467,92 @@ TEST_F(RemoteTest, AToolThatCannotGetInSaysTheServiceIsFull) {
     EXPECT_THAT(errors, HasSubstr(fmt::format("the evaluation service at 127.0.0.1:{} is full", port))) << errors;
     EXPECT_THAT(errors, Not(HasSubstr("Socket error"))) << errors;
     EXPECT_EQ(handler->Connections().size(), busy.size());
+}
+
+} // namespace
+
+namespace {
+
+/// What a service of another kind does once it has keyed a connection, as the evaluation service does: it answers its
+/// `n`th message, from 0, with `Answers[n]`; past them it closes the connection, unless `Silent`.
+struct Script {
+    std::vector<std::string> Answers;
+    bool Silent = false;
+};
+
+struct Scripted final : Net::Common::IHandlerMessage {
+    explicit Scripted(Script script) : Plan(std::move(script)) {}
+
+    const Script Plan;
+    Net::Common::ConnectionPtr Connection;
+    size_t Heard = 0;
+
+    // Told in turn on the connection's threads, before it reads and after it has ended.
+    void HandleInitialize(const Net::Common::ConnectionPtr& connection) override { Connection = connection; }
+    void HandleConnected(bool) override {}
+    void Handle(Net::Common::PooledStreamPtr) override {
+        const size_t index = Heard++;
+        if (index < Plan.Answers.size()) {
+            Connection->Send(Base::AsBytes(Plan.Answers[index]));
+        } else if (!Plan.Silent) {
+            Connection->Close();
+        }
+    }
+    void HandleDisconnected() override {}
+    void HandleClose() override {}
+};
+
+TEST_F(RemoteTest, AgainstAServerThatDoesNotAnswerTheToolEndsWithWhyAndNeverShiftsAnAnswer) {
+    if (!InsideNetworkNamespace()) {
+        return;
+    }
+    struct Case {
+        std::string_view Name;
+        /// Null for a port where the system accepts and nothing answers, not even the key exchange.
+        std::optional<Script> Service;
+        std::vector<std::string> Lines;
+        int Exit;
+        std::string Prints;
+        std::string Says;
+    };
+    const Case cases[] = {
+        {"accepts and never keys", std::nullopt, {}, 3, "", "did not complete the connection within 1 s"},
+        {"keys and never answers",
+         Script{.Silent = true},
+         {"1+1"},
+         5,
+         "",
+         "keyed the connection but gave no answer to its first message within 1 s"},
+        {"answers the first message, then closes at the first line",
+         Script{.Answers = {"true"}},
+         {"1+1"},
+         5,
+         "connected\n",
+         "the service closed the connection before answering '1+1'"},
+    };
+    for (const Case& test : cases) {
+        SCOPED_TRACE(test.Name);
+        RawPeer silent;
+        std::shared_ptr<Net::Common::TCPServer> server;
+        if (test.Service) {
+            server = Net::Common::TCPServer::Create(
+                std::make_shared<Net::Common::TCPServerHandler>(
+                    [script = *test.Service] { return std::make_shared<Scripted>(script); }),
+                Net::IPAddress::Loopback(), 0);
+            server->Start();
+        }
+        const int port = server ? server->EndPoint().Port : silent.Port();
+        EvalTool tool({"--address", "127.0.0.1", "--port", std::to_string(port), "--timeout", "1"});
+        for (const std::string& line : test.Lines) {
+            tool.Write(line);
+        }
+        EXPECT_EQ(tool.FinishWithoutFrames(), test.Exit);
+        EXPECT_EQ(tool.Rest(), test.Prints);
+        const std::string errors = tool.Errors();
+        EXPECT_THAT(errors, HasSubstr(test.Says)) << errors;
+        EXPECT_THAT(errors, Not(HasSubstr("is full"))) << errors;
+        EXPECT_EQ(std::ranges::count(errors, '\n'), 1) << errors;
+    }
 }
 
 } // namespace

@@ -738,6 +738,33 @@ TEST_F(Tcp, AClientKeyedAfterStopIsDropped) {
     EXPECT_THAT(server.AllSinks(), IsEmpty());
 }
 
+TEST_F(Tcp, StoppingEndsEveryExchangeUnderWayAndItsThread) {
+    ASSERT_TRUE(Eventually([] { return CountNetworkThreads() == 0; }));
+    Server server;
+    server.Tcp.SetKeyExchangeTimeout(Unhurried);
+    const int port = server.Start();
+    const Base::Bytes sealed = RawPeer::Block(*Rsa::Encrypt(TCPClient::DefaultRsaPub(), Base::Bytes(16)));
+    // Each stops at another point of the exchange; those past their first byte read on threads of their own.
+    const std::pair<const char*, size_t> stops[] = {
+        {"nothing sent", 0}, {"half the length", 2}, {"the length", 4}, {"half the key", sealed.size() / 2}};
+    std::vector<std::unique_ptr<RawPeer>> peers;
+    for (const auto& [what, sent] : stops) {
+        peers.push_back(std::make_unique<RawPeer>());
+        peers.back()->ConnectTo(port);
+        peers.back()->Write(std::span(sealed).first(sent));
+    }
+    ASSERT_TRUE(Eventually([&] { return CountLogged(Engine::LogType::Log, "NetServer ProcessAccept") == 4; }));
+    // The listener, the lobby, and a reader for each peer that has sent something.
+    ASSERT_TRUE(Eventually([] { return CountNetworkThreads() == 5; }));
+    server.Tcp.Stop();
+    for (size_t i = 0; i < peers.size(); ++i) {
+        EXPECT_TRUE(peers[i]->SeesClose()) << stops[i].first;
+    }
+    // Not at the exchanges' deadline, minutes away.
+    EXPECT_TRUE(Eventually([] { return CountNetworkThreads() == 0; }));
+    EXPECT_THAT(server.AllSinks(), IsEmpty());
+}
+
 TEST_F(Tcp, AServerThatCannotBindIsNotRunningAndMayTryAgain) {
     RawPeer occupant;
     Server server;
