@@ -75,6 +75,7 @@ void RecordUploader::Start(std::string folder, const std::string& listener) {
 }
 
 void RecordUploader::KeepUnanswered() {
+    m_Quit = true;
     while (!m_Queue.empty()) {
         const Upload upload = std::move(m_Queue.front());
         m_Queue.pop_front();
@@ -104,6 +105,11 @@ void RecordUploader::Trace(std::string key, std::string parameter, MessagePtr me
     m_RecordId = Base::WrappingAdd(m_RecordId, 1);
     Engine::Preferences::SetString(m_IdKey, std::to_string(m_RecordId));
     Upload upload{m_RecordId, std::move(key), std::move(parameter), std::move(message)};
+    // Once the quit has kept what waited, the process ends before any answer could come.
+    if (m_Quit) {
+        KeepForRetry(upload);
+        return;
+    }
     if (HasFreeRequest()) {
         Put(std::move(upload)).Forget();
         return;
@@ -184,29 +190,29 @@ Base::Task<> RecordUploader::Put(Upload upload) {
     } catch (...) {
         error = CaughtMessage();
     }
-    // A quit may have written the record to a file meanwhile; once delivered, the next run must not send it again.
-    if (fromMemory) {
-        std::string keptAs;
-        {
-            const std::lock_guard lock(m_UnansweredLock);
-            keptAs = std::move(m_Unanswered.extract(&upload).mapped());
+    // Once delivered, the record's file goes at once, on the worker that heard: a quit before the main thread got to it
+    // would leave the file for the next run to send again. For a record from memory, that is the file that a quit may
+    // have written meanwhile. Nothing is left for the main thread to do.
+    if (delivered) {
+        if (const std::string file = fromMemory ? TakeUnanswered(upload) : upload.FileName; !file.empty()) {
+            DeleteFile(file);
         }
-        if (delivered && !keptAs.empty()) {
-            DeleteFile(keptAs);
-        }
+        co_return;
     }
-    // A record delivered from memory leaves nothing for the main thread to do, so a worker ends it.
-    if (!delivered || !upload.FileName.empty()) {
-        co_await Base::SwitchToMainThread();
+    co_await Base::SwitchToMainThread();
+    // One that failed stays unanswered until the main thread keeps it, so that a quit before then still writes it.
+    if (fromMemory) {
+        TakeUnanswered(upload);
     }
     if (error) {
         D::Error("TraceEvent{0} name: {1} Exception: {2}", m_Label, upload.Key, *error);
     }
-    if (!delivered) {
-        KeepForRetry(upload);
-    } else if (!upload.FileName.empty()) {
-        DeleteFile(upload.FileName);
-    }
+    KeepForRetry(upload);
+}
+
+std::string RecordUploader::TakeUnanswered(const Upload& upload) {
+    const std::lock_guard lock(m_UnansweredLock);
+    return std::move(m_Unanswered.extract(&upload).mapped());
 }
 
 void RecordUploader::PutCached(const std::string& fileName, size_t attempt) {

@@ -36,7 +36,8 @@ public:
 
     /// Takes over what earlier runs left in the folder, and begins to re-send. Only the first call does so.
     void Start(std::string folder, const std::string& listener);
-    /// Both names become part of a file name and perhaps of a URL, so one that could change either is refused.
+    /// Both names become part of a file name and perhaps of a URL, so one that could change either is refused. After
+    /// KeepUnanswered, as objects are destroyed at the quit, the record goes straight to a file for the next run.
     void Trace(std::string key, std::string parameter, MessagePtr message);
 
     /// Writes every record that waits in memory or is being sent to a file, as if its send had failed: what the process
@@ -82,6 +83,8 @@ private:
     void LoadCache();
     void Deploy();
     Base::Task<> Put(Upload upload);
+    /// Ends the record's wait for its answer; returns the file that a quit wrote for it meanwhile, if any.
+    std::string TakeUnanswered(const Upload& upload);
     void PutCached(const std::string& fileName, size_t attempt);
     void KeepForRetry(const Upload& upload);
     /// Writes the record's file unless it exists; returns its name.
@@ -104,6 +107,8 @@ private:
     /// The name its update is registered under, once started.
     std::string m_Listener;
     std::atomic<bool> m_Debug = false;
+    /// Set once KeepUnanswered has run: from then on records go straight to files.
+    bool m_Quit = false;
     int64_t m_RecordId = 0;
     /// Only the main thread adds to it, but a worker may end a request that was delivered.
     std::atomic<size_t> m_Running = 0;

@@ -8,6 +8,7 @@
 #include "devserver/services/Gateway.h"
 #include "devserver/services/SdkServices.h"
 #include "devserver/services/account/AccountService.h"
+#include "integrations/analytics/RecordUploader.h"
 #include "integrations/analytics/Records.h"
 #include "platform/engine/Application.h"
 #include "platform/engine/Preferences.h"
@@ -292,8 +293,13 @@ protected:
 
     /// Asks the program to quit and answers its wait status and how long it took; kills it after `patience`.
     std::pair<int, Clock::duration> Stop(pid_t client, std::chrono::seconds patience = std::chrono::seconds(5)) {
-        std::erase(m_Started, client);
         kill(client, SIGTERM);
+        return Await(client, patience);
+    }
+
+    /// Waits for the program to end and answers its wait status and how long it took; kills it after `patience`.
+    std::pair<int, Clock::duration> Await(pid_t client, std::chrono::seconds patience) {
+        std::erase(m_Started, client);
         int status = 0;
         const auto asked = Clock::now();
         while (waitpid(client, &status, WNOHANG) == 0 && Clock::now() - asked < patience) {
@@ -1196,6 +1202,139 @@ TEST_F(Boot, QuitsAtAnyStageWithoutWaitingForTheServices) {
         const std::optional<double> quit = QuitSeconds(Output());
         ASSERT_TRUE(quit) << stage << "\n" << Output();
         fmt::print("{}: quit in {:.3f} s\n", stage, *quit);
+    }
+}
+
+/// The folder of the analytics records that wait for the next start.
+fs::path RecordCache() {
+    return ScratchDir() / "player/files/KinesisCachedData";
+}
+
+struct CachedRecord {
+    std::string File;
+    /// What its send carries.
+    std::string Bytes;
+};
+
+/// The records that the client left in the cache, by record id. Read while no client runs; a kill may have left a
+/// temporary copy, which the next start clears.
+std::map<int64_t, CachedRecord> CachedRecords(bool killed = false) {
+    constexpr std::string_view Prefix = "KinesisRecord_";
+    std::map<int64_t, CachedRecord> records;
+    for (const auto& entry : fs::directory_iterator(RecordCache())) {
+        const std::string name = entry.path().filename().string();
+        if (killed && name.starts_with('.') && name.ends_with(".tmp")) {
+            continue;
+        }
+        // Anything else is a write that a quit left unfinished.
+        const std::optional<int64_t> id =
+            name.starts_with(Prefix) && name.ends_with(".bin")
+                ? Base::TryParse<int64_t>(Base::Split(name.substr(Prefix.size()), ';').front())
+                : std::nullopt;
+        EXPECT_TRUE(id) << name;
+        if (id) {
+            const Base::Bytes bytes = Base::File::ReadBytes(entry.path());
+            records.emplace(*id, CachedRecord{name, std::string(bytes.begin(), bytes.end())});
+        }
+    }
+    return records;
+}
+
+// However the client is told to quit while the stream holds every answer, each record made so far waits in a request
+// or in memory: the quit writes each to the cache, whole, and the next start sends each of them once.
+TEST_F(Boot, AQuitWhileRecordsWaitKeepsThemAndTheNextStartSendsEachOnce) {
+    constexpr const char* Stream = DevServer::Analytics::StreamRoute;
+    struct Quit {
+        const char* Name;
+        const char* Options;
+        /// Sent, one after the other, once the game is entered; none where the client quits by itself.
+        std::vector<int> Signals;
+        /// Kills the client once the quit has written its first record.
+        bool KillMidWrite = false;
+        /// Lets the held requests be refused just as the signal is sent.
+        bool RefuseAtQuit = false;
+    };
+    const Quit quits[] = {
+        {"a signal", "", {SIGTERM}},
+        {"a second signal during the quit", "", {SIGTERM, SIGTERM}},
+        // As a closed window does, the ready boot asks the application to quit, here with its records undelivered.
+        {"the application's quit", "--exit-when-ready", {}},
+        // Whatever the quit had written when the kill came is whole, and sent once.
+        {"a kill as the quit writes", "", {SIGTERM}, true},
+        {"refusals that come as the quit starts", "", {SIGTERM}, false, true},
+    };
+    for (const auto& [name, options, signals, killed, refuse] : quits) {
+        SCOPED_TRACE(name);
+        m_Server.ClearFaults();
+        fs::remove_all(ScratchDir() / "player");
+        // Held while the client runs; once let go, refused before it takes effect, for good.
+        const size_t asked = m_Server.Requests(Stream).size();
+        m_Server.Inject(Stream, {.Status = 400, .Stall = true}, DevServer::Server::Always);
+        const pid_t client = Start(options);
+        // The first three records take every request, and the later ones wait in memory.
+        ASSERT_TRUE(m_Server.WaitForRequests(Stream, asked + KVN::RecordUploader::MaxRunningRequests));
+        ASSERT_TRUE(WaitFor("Entering the game")) << Output();
+        if (refuse) {
+            m_Server.Release();
+        }
+        for (const int signal : signals) {
+            kill(client, signal);
+        }
+        if (killed) {
+            EXPECT_TRUE(Eventually([] {
+                std::error_code error;
+                return !fs::is_empty(RecordCache(), error) || error;
+            }));
+            kill(client, SIGKILL);
+        }
+        const auto [status, took] = Await(client, std::chrono::minutes(2));
+        if (!killed) {
+            EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << Output();
+            EXPECT_TRUE(QuitSeconds(Output())) << Output();
+        }
+        m_Server.ClearFaults();
+        m_Server.Release();
+        const std::map<int64_t, CachedRecord> kept = CachedRecords(killed);
+        ASSERT_FALSE(kept.empty());
+        if (!killed) {
+            // Ids are given from 1 as records are made, so a gap is a record dropped.
+            ASSERT_GT(kept.size(), KVN::RecordUploader::MaxRunningRequests);
+            EXPECT_EQ(kept.begin()->first, 1);
+            EXPECT_EQ(kept.rbegin()->first, static_cast<int64_t>(kept.size()));
+        }
+        std::map<std::string, size_t> expected;
+        for (const auto& [id, record] : kept) {
+            ++expected[record.Bytes];
+        }
+
+        const size_t earlier = m_Analytics.StreamRecords().size();
+        const auto arrived = [&] {
+            std::map<std::string, size_t> counts;
+            const auto records = m_Analytics.StreamRecords();
+            for (auto record = records.begin() + static_cast<ptrdiff_t>(earlier); record != records.end(); ++record) {
+                if (expected.contains(record->Data)) {
+                    ++counts[record->Data];
+                }
+            }
+            return counts;
+        };
+        // The client has heard that a record arrived once its file is gone.
+        const auto heard = [&] {
+            return std::ranges::none_of(kept, [](const auto& record) {
+                std::error_code error;
+                return fs::exists(RecordCache() / record.second.File, error) || error;
+            });
+        };
+        const pid_t again = Start("");
+        ASSERT_TRUE(WaitFor("Entering the game")) << Output();
+        EXPECT_TRUE(Eventually([&] { return arrived().size() == expected.size() && heard(); })) << Output();
+        const auto [stopped, stopping] = Stop(again, std::chrono::minutes(2));
+        EXPECT_TRUE(WIFEXITED(stopped) && WEXITSTATUS(stopped) == 0) << Output();
+        EXPECT_EQ(arrived(), expected);
+        // Nor is any of them left for a third start to send again.
+        for (const auto& [id, record] : CachedRecords()) {
+            EXPECT_FALSE(kept.contains(id)) << record.File;
+        }
     }
 }
 

@@ -1,4 +1,5 @@
 #include "base/io/File.h"
+#include "host/simulated/DeviceThreads.h"
 #include "integrations/analytics/KinesisAnalytics.h"
 #include "integrations/analytics/KinesisConfig.h"
 #include "integrations/analytics/SLSAnalytics.h"
@@ -7,6 +8,8 @@
 #include "support/assets/Assets.h"
 #include "support/integrations/HubTest.h"
 #include "support/main/Process.h"
+
+#include <filesystem>
 
 namespace KVN {
 namespace {
@@ -120,6 +123,77 @@ TEST_F(Uploader, RecordsNeverAnsweredBeforeAQuitAreSentOnceByTheNextStart) {
     }
     ASSERT_NO_FATAL_FAILURE(QuitWhileThreeAreSent(4));
     EXPECT_EQ(Testing::RunInNewProcess("restarted"), 0);
+    // A quit process would be gone; this one's requests are only ended so that the test may end.
+    Server().Stop();
+    ASSERT_TRUE(StepUntil([] { return !KinesisAnalytics::Sending(); }));
+}
+
+/// The refusal has reached the worker that sent the record, but not yet the main thread that keeps it for a retry, when
+/// the quit comes: the quit keeps it, and the main thread, should it still get there, adds no second copy.
+TEST_F(Uploader, ARecordRefusedJustBeforeAQuitIsKeptAndSentOnceByTheNextStart) {
+    if (Testing::ProcessRole() == "restarted") {
+        KinesisAnalytics::Init(false);
+        EXPECT_TRUE(TickUntil([] { return Files().empty(); }));
+        EXPECT_THAT(DeliveredSids(), ElementsAre(1));
+        return;
+    }
+    Server().Inject(StreamRoute, {.Status = 400});
+    KinesisAnalytics::Init(false);
+    Trace(1);
+    ASSERT_TRUE(Server().WaitForRequests(StreamRoute, 1));
+    ASSERT_TRUE(Simulated::DeviceThreads::WaitUntilIdle());
+    Engine::Application::Shutdown();
+    EXPECT_THAT(Files(), SizeIs(1));
+    ASSERT_TRUE(StepUntil([] { return !KinesisAnalytics::Sending(); }));
+    EXPECT_THAT(Files(), SizeIs(1));
+    EXPECT_EQ(Testing::RunInNewProcess("restarted"), 0);
+    EXPECT_THAT(Files(), IsEmpty());
+}
+
+/// A record from an earlier run is delivered, and the worker has heard so but not yet the main thread, when the quit
+/// comes: its file must be gone, or the next start would send it again.
+TEST_F(Uploader, ACachedRecordDeliveredJustBeforeAQuitLeavesNoFile) {
+    PutFile("KinesisRecord_1;0001-pb_user_click;s;UserClick.bin", "\x10\x01");
+    KinesisAnalytics::Init(false);
+    Tick();
+    ASSERT_TRUE(Server().WaitForRequests(StreamRoute, 1));
+    ASSERT_TRUE(Simulated::DeviceThreads::WaitUntilIdle());
+    Engine::Application::Shutdown();
+    EXPECT_THAT(Files(), IsEmpty());
+    EXPECT_THAT(DeliveredSids(), ElementsAre(1));
+}
+
+/// An object destroyed at the quit, or a later quit handler, may still trace: the process ends before an answer could
+/// come, so the record waits on disk for the next start.
+TEST_F(Uploader, ARecordTracedDuringTheQuitWaitsOnDiskAndIsSentOnceByTheNextStart) {
+    if (Testing::ProcessRole() == "restarted") {
+        KinesisAnalytics::Init(false);
+        EXPECT_TRUE(TickUntil([] { return Files().empty(); }));
+        EXPECT_THAT(DeliveredSids(), ElementsAre(1));
+        return;
+    }
+    KinesisAnalytics::Init(false);
+    Engine::Application::Shutdown();
+    Trace(1);
+    EXPECT_THAT(Files(), SizeIs(1));
+    EXPECT_TRUE(KinesisAnalytics::Idle());
+    EXPECT_EQ(Testing::RunInNewProcess("restarted"), 0);
+    EXPECT_THAT(Files(), IsEmpty());
+}
+
+/// A cache that cannot be written at the quit, as on a full disk, loses what waited, but the quit still ends at once
+/// and names each record it dropped.
+TEST_F(Uploader, AQuitThatCannotWriteTheCacheEndsAndNamesEachRecordDropped) {
+    Server().Inject(StreamRoute, {.Stall = true}, 3);
+    KinesisAnalytics::Init(false);
+    for (int sid = 1; sid <= 5; ++sid) {
+        Trace(sid);
+    }
+    ASSERT_TRUE(Server().WaitForRequests(StreamRoute, 3));
+    std::filesystem::remove(Folder());
+    Base::File::WriteAtomic(Folder(), "in the way");
+    Engine::Application::Shutdown();
+    EXPECT_THAT(Errors(), Contains(HasSubstr("cannot cache the record")).Times(5));
     // A quit process would be gone; this one's requests are only ended so that the test may end.
     Server().Stop();
     ASSERT_TRUE(StepUntil([] { return !KinesisAnalytics::Sending(); }));
