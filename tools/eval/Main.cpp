@@ -147,11 +147,15 @@ std::optional<Found> Discover(const Arguments& args, const Net::IPAddress& group
         const auto port = portBar == std::string::npos
                               ? std::nullopt
                               : Base::TryParse<int>(std::string_view(text).substr(portBar + 1));
-        if (addressBar == std::string::npos || !port || *port < 1 || *port > 65535) {
+        std::string address =
+            addressBar == std::string::npos ? std::string() : text.substr(addressBar + 1, portBar - addressBar - 1);
+        // No host name holds a control character, and one that did would be printed in every message about it.
+        const bool unusable =
+            addressBar == std::string::npos || !port || *port < 1 || *port > 65535 || Escaped(address) != address;
+        if (unusable) {
             fmt::print(stderr, "kvn-eval: ignoring the answer '{}'\n", Escaped(text));
             continue;
         }
-        std::string address = text.substr(addressBar + 1, portBar - addressBar - 1);
         return Found{text.substr(0, addressBar), address.empty() ? answer->From.Address.ToString() : address, *port};
     }
     return std::nullopt;

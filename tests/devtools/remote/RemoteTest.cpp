@@ -431,6 +431,7 @@ TEST_F(RemoteTest, TheToolPassesOverDiscoveryAnswersItCannotUseAndShowsNoneRaw) 
     const Net::IPEndPoint replies{Net::IPAddress::Loopback(), EvaluationService::DetectionReplyPort};
     for (const std::string& answer :
          std::vector<std::string>{"x|127.0.0.1|70000", "x|127.0.0.1|0", "\x1b]0;owned\x07x|127.0.0.1",
+                                  fmt::format("x|\x1b[2Jlocalhost|{}", service->Port()),
                                   fmt::format("Te\x1b[2Jst|127.0.0.1|{}", service->Port())}) {
         responder.SendTo(Base::AsBytes(answer), replies);
     }
@@ -442,6 +443,7 @@ TEST_F(RemoteTest, TheToolPassesOverDiscoveryAnswersItCannotUseAndShowsNoneRaw) 
     EXPECT_THAT(errors, HasSubstr("ignoring the answer 'x|127.0.0.1|70000'"));
     EXPECT_THAT(errors, HasSubstr("ignoring the answer 'x|127.0.0.1|0'"));
     EXPECT_THAT(errors, HasSubstr("ignoring the answer '\\x1b]0;owned\\x07x|127.0.0.1'"));
+    EXPECT_THAT(errors, HasSubstr(fmt::format("ignoring the answer 'x|\\x1b[2Jlocalhost|{}'", service->Port())));
     EXPECT_EQ(errors.find('\x1b'), std::string::npos) << errors;
 }
 
@@ -514,21 +516,26 @@ TEST_F(RemoteTest, AgainstAServerThatDoesNotAnswerTheToolEndsWithWhyAndNeverShif
         int Exit;
         std::string Prints;
         std::string Says;
+        /// The tool's --timeout: short only where its running out is the case, as on a loaded machine keying alone
+        /// may take a second.
+        std::string Timeout;
     };
     const Case cases[] = {
-        {"accepts and never keys", std::nullopt, {}, 3, "", "did not complete the connection within 1 s"},
+        {"accepts and never keys", std::nullopt, {}, 3, "", "did not complete the connection within 1 s", "1"},
         {"keys and never answers",
          Script{.Silent = true},
          {"1+1"},
          5,
          "",
-         "keyed the connection but gave no answer to its first message within 1 s"},
+         "keyed the connection but gave no answer to its first message within 5 s",
+         "5"},
         {"answers the first message, then closes at the first line",
          Script{.Answers = {"true"}},
          {"1+1"},
          5,
          "connected\n",
-         "the service closed the connection before answering '1+1'"},
+         "the service closed the connection before answering '1+1'",
+         "60"},
     };
     for (const Case& test : cases) {
         SCOPED_TRACE(test.Name);
@@ -542,7 +549,7 @@ TEST_F(RemoteTest, AgainstAServerThatDoesNotAnswerTheToolEndsWithWhyAndNeverShif
             server->Start();
         }
         const int port = server ? server->EndPoint().Port : silent.Port();
-        EvalTool tool({"--address", "127.0.0.1", "--port", std::to_string(port), "--timeout", "1"});
+        EvalTool tool({"--address", "127.0.0.1", "--port", std::to_string(port), "--timeout", test.Timeout});
         for (const std::string& line : test.Lines) {
             tool.Write(line);
         }
