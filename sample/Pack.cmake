@@ -15,8 +15,20 @@ math(EXPR version "${newest} + 1")
 # The city's soldier is baked from its rig at packing time.
 execute_process(COMMAND ${EMULATOR} ${PACKER} troop --output ${APP}/content COMMAND_ERROR_IS_FATAL ANY)
 
-# A cross-built packer runs through the build's emulator.
-set(pack ${EMULATOR} ${PACKER} content ${sample}/content.json --root ${APP}/content)
-execute_process(COMMAND ${pack} --package ${APP}/package COMMAND_ERROR_IS_FATAL ANY)
-execute_process(COMMAND ${pack} --cdn ${APP}/cdn --version ${version} COMMAND_ERROR_IS_FATAL ANY)
+# pack(<arguments...>): packs the content. The packer reads the copy in the build folder, which is made afresh at every
+# packing; its errors name the file under sample/ instead, the one a developer edits.
+function(pack)
+    # A cross-built packer runs through the build's emulator.
+    execute_process(COMMAND ${EMULATOR} ${PACKER} content ${sample}/content.json --root ${APP}/content ${ARGN}
+                    RESULT_VARIABLE failed ERROR_VARIABLE error)
+    string(REPLACE "${APP}/content/" "${sample}/content/" error "${error}")
+    if(failed)
+        message(FATAL_ERROR "${error}")
+    endif()
+    if(error)
+        message(NOTICE "${error}")
+    endif()
+endfunction()
+pack(--package ${APP}/package)
+pack(--cdn ${APP}/cdn --version ${version})
 file(TOUCH ${APP}/packed)

@@ -189,8 +189,11 @@ std::vector<PublishedSource> Publish(const std::vector<BuiltSource>& sources, co
         const std::string existing = Base::Path::SafeJoin(cdnFolder, path);
         const bool again = Base::File::Exists(existing);
         if (again && ManifestFile::Unwrap(Base::File::ReadBytes(existing)) != ManifestFile::Unwrap(file)) {
-            throw Base::InvalidOperationException(fmt::format(
-                "Version {} of '{}' is already published with other content.", source.Version, source.Name));
+            // Clients keep a manifest by its version, so changed content needs a version no client has seen.
+            const int64_t next = NewestPublished(cdnFolder, platform, source.Name).value_or(source.Version) + 1;
+            throw Base::InvalidOperationException(
+                fmt::format("Version {} of '{}' is already published with other content: pack version {} or later.",
+                            source.Version, source.Name, next));
         }
         published.push_back({.Name = source.Name, .Version = source.Version, .Again = again});
     }

@@ -50,6 +50,13 @@ TEST_F(PackContent, APublishedVersionNeverChanges) {
     EXPECT_THROW(Publish(1, {{"a.ab", {{"a.txt", "newer"}}}}), Base::InvalidOperationException);
     Publish(2, {{"a.ab", {{"a.txt", "new"}}}});
     EXPECT_THAT(Base::Directory::Files(CdnFolder(), "*", Base::Directory::Depth::Recursive), SizeIs(4));
+    // The refusal names the version to pack instead: the one after the newest published, whichever was asked.
+    try {
+        Publish(1, {{"a.ab", {{"a.txt", "edited"}}}});
+        ADD_FAILURE() << "a published version was changed";
+    } catch (const Base::InvalidOperationException& error) {
+        EXPECT_THAT(error.what(), HasSubstr("is already published with other content: pack version 3 or later"));
+    }
 }
 
 TEST_F(PackContent, SaysWhatItPublishedAndRefusesAVersionOlderThanTheNewest) {
