@@ -1281,9 +1281,17 @@ TEST_F(Boot, AQuitWhileRecordsWaitKeepsThemAndTheNextStartSendsEachOnce) {
             kill(client, signal);
         }
         if (killed) {
+            // A record is whole once it has its own name: each is written to a temporary copy first, then renamed.
             EXPECT_TRUE(Eventually([] {
                 std::error_code error;
-                return !fs::is_empty(RecordCache(), error) || error;
+                for (fs::directory_iterator entry(RecordCache(), error), end; !error && entry != end;
+                     entry.increment(error)) {
+                    const std::string name = entry->path().filename().string();
+                    if (name.starts_with("KinesisRecord_") && name.ends_with(".bin")) {
+                        return true;
+                    }
+                }
+                return false;
             }));
             kill(client, SIGKILL);
         }
