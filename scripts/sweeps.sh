@@ -1,0 +1,242 @@
+# Sourced by scripts/soak: the sweeps, which try every instance of a kind of damage instead of a chosen few. Each prints a
+# table, a case a row, and for a case that broke an invariant the command that repeats it alone.
+
+# sweep_cases_files <sound folder>: every case of the kept-files sweep, "<path>:<damage>" a line. The paths are found by
+# walking a sound data folder, so that a file a later change adds joins the sweep by itself; "." is the data folder.
+# Logs are only ever written, and the chat proxy's certificate is the soak's own.
+sweep_cases_files() {
+    local path
+    echo ".:link"
+    echo ".:unreadable"
+    echo ".:writeonly"
+    while read -r path; do
+        path=${path#./}
+        if [[ -d $1/$path ]]; then
+            printf '%s\n' "$path:missing" "$path:file" "$path:link" "$path:unreadable"
+        else
+            printf '%s\n' "$path:missing" "$path:empty" "$path:halved" "$path:flipped" "$path:folder" "$path:link" \
+                "$path:unreadable"
+        fi
+    done < <(cd "$1" && find . -mindepth 1 ! -path './files/log' ! -path './files/log/*' \
+        ! -path './files/chat-proxy.pem' | sort)
+}
+
+# flip <file>: turns over every bit of 8 bytes at a place chosen by the seed.
+flip() {
+    local size at
+    size=$(stat -c %s "$1")
+    ((size > 0)) || return 0
+    at=$((RANDOM % size))
+    head -c $((size - at < 8 ? size - at : 8)) < <(tail -c +$((at + 1)) "$1") | od -An -v -tu1 |
+        tr -s ' ' '\n' | grep . | while read -r byte; do printf '\\%03o' $((255 - byte)); done >"$work/flipped"
+    # shellcheck disable=SC2059 # the bytes are escapes
+    printf "$(cat "$work/flipped")" | dd of="$1" bs=1 seek="$at" conv=notrunc status=none
+}
+
+# damage_entry <path> <damage>: damages a fresh copy of the sound folder. A link points at a copy of what stood there,
+# kept outside the data folder in $elsewhere, as a player who moved it to another disk leaves it.
+damage_entry() {
+    local target=$player/$1
+    [[ $1 != . ]] || target=$player
+    case $2 in
+    missing) rm -rf "$target" ;;
+    empty) truncate -s 0 "$target" ;;
+    halved) truncate -s $(($(stat -c %s "$target") / 2)) "$target" ;;
+    flipped) flip "$target" ;;
+    folder) rm -f "$target" && mkdir -p "$target/inside" && echo kept >"$target/inside/note" ;;
+    file) rm -rf "$target" && echo "not a folder" >"$target" ;;
+    link)
+        if [[ -d $target ]]; then
+            mv "$target" "$elsewhere/moved"
+        else
+            # A file's place held by a link to a folder, whose files the client must leave alone.
+            rm -f "$target" && mkdir -p "$elsewhere/moved" && echo kept >"$elsewhere/moved/note"
+        fi
+        ln -s "$elsewhere/moved" "$target"
+        ;;
+    unreadable) chmod 000 "$target" ;;
+    writeonly) chmod 300 "$target" ;;
+    esac
+}
+
+# The files whose loss makes a new device: the preferences and the copy of their last save.
+identity_file() {
+    [[ $1 == files/preferences.bin* ]] || [[ $2 =~ ^(missing|file)$ && ($1 == . || $1 == files) ]]
+}
+
+# sweep_files_case <path> <damage>: one case; prints its outcome and, after a tab, the invariant it broke if any.
+sweep_files_case() {
+    local path=$1 harm=$2 log=$logs/sweep-files-$3 outcome= broken= before after
+    rm -rf "$player" "$elsewhere"
+    mkdir -p "$elsewhere"
+    cp -a "$sound" "$player"
+    damage_entry "$path" "$harm"
+    before=$(cd "$elsewhere" && find . -type f 2>/dev/null | sort)
+    [[ $EUID != 0 ]] || chown -R 65534:65534 "$elsewhere"
+    run_as_owner on
+    if boot_and_check "$log" >"$log.result"; then
+        outcome="first state"
+    elif grep -q Sanitizer "$log.err"; then
+        outcome=failed broken="a sanitizer report: $(grep -m1 Sanitizer "$log.err")"
+    elif ! { grep -qx ready "$log.out" || grep -q "the boot stopped" "$log.err"; }; then
+        outcome=failed broken="no first state and no box: $(cat "$log.result")"
+    elif boot_and_check "$log-again" >"$log-again.result"; then
+        outcome="box, then the first state"
+    else
+        : >"$player/files/FIX_ASSET_FLAG" 2>/dev/null || true
+        if boot_and_check "$log-repaired" >"$log-repaired.result"; then
+            outcome="box, then the repair"
+        else
+            outcome=failed broken="never the first state again: $(cat "$log.result")"
+        fi
+    fi
+    run_as_owner off
+    # What a link led to is the player's, whatever the client made of the link.
+    after=$(cd "$elsewhere" && find . -type f 2>/dev/null | sort)
+    if [[ -z $broken && $harm == link ]] && [[ -n $(comm -23 <(echo "$before") <(echo "$after")) ]]; then
+        outcome=failed broken="deleted behind the link: $(comm -23 <(echo "$before") <(echo "$after") | paste -sd ' ')"
+    fi
+    if [[ -z $broken ]] && ! identity_file "$path" "$harm" && [[ $(device_identity) != "$identity" ]]; then
+        outcome=failed broken="the device identifier changed from '$identity' to '$(device_identity)'"
+    fi
+    [[ -n $broken ]] || rm -f "$log".* "$log"-again.* "$log"-repaired.*
+    printf '%s\t%s\n' "$outcome" "$broken"
+}
+
+# sweep_files: boots a sound data folder, then damages each of its entries in each way in turn, boots again and checks
+# that the player reaches the first state or a box whose retry or repair leads there, that the device keeps its
+# identifier unless its own file was damaged, and that nothing behind a link is deleted.
+sweep_files() {
+    local cases case n=0 result outcome broken failed=0
+    rm -rf "$player"
+    boot_and_check "$logs/sweep-sound" || return 1
+    identity=$(device_identity)
+    sound=$work/sweep-sound elsewhere=$work/elsewhere
+    rm -rf "$sound"
+    cp -a "$player" "$sound"
+    if [[ -n $sweep_case ]]; then
+        cases=("$sweep_case")
+    else
+        mapfile -t cases < <(sweep_cases_files "$sound")
+        if ((sweep_sample && sweep_sample < ${#cases[@]})); then
+            mapfile -t cases < <(printf '%s\n' "${cases[@]}" | shuf -n "$sweep_sample" --random-source=<(yes "$seed"))
+        fi
+    fi
+    echo "Kept files: ${#cases[@]} cases"
+    printf '%-72s %-10s %s\n' "entry" "damage" "outcome"
+    for case in "${cases[@]}"; do
+        n=$((n + 1))
+        result=$(sweep_files_case "${case%:*}" "${case##*:}" "$n")
+        outcome=${result%%$'\t'*} broken=${result#*$'\t'}
+        printf '%-72s %-10s %s\n' "${case%:*}" "${case##*:}" "$outcome"
+        if [[ -n $broken ]]; then
+            failed=$((failed + 1))
+            echo "    broke: $broken"
+            echo "    again: scripts/soak --sweep files --case '$case' --preset $preset --seed $seed"
+        fi
+    done
+    rm -rf "$player" "$elsewhere"
+    echo "Kept files: $((${#cases[@]} - failed)) of ${#cases[@]} cases held every invariant."
+    ((failed == 0))
+}
+
+# What the client says as it stops at the out-of-space box.
+out_of_space='The disk is full'
+
+# faulted_boot <log> <at> <mode> [error]: one boot from an empty data folder with the write faults preloaded; the status
+# says how it ended. The faults' own log is <log>.faults.
+faulted_boot() {
+    local status=0
+    rm -f "$1.faults" "$work/space-again"
+    export LD_PRELOAD=$out/lib/libkvn_write_faults.so KVN_FAULT_ROOT=$player KVN_FAULT_AT=$2 KVN_FAULT_MODE=$3 \
+        KVN_FAULT_ERROR=${4:-ENOSPC} KVN_FAULT_LOG=$1.faults KVN_FAULT_CUE=$work/space-again
+    boot "$1" || status=$?
+    unset LD_PRELOAD KVN_FAULT_ROOT KVN_FAULT_AT KVN_FAULT_MODE KVN_FAULT_ERROR KVN_FAULT_LOG KVN_FAULT_CUE
+    return "$status"
+}
+
+# sweep_writes_case <at> <mode> <error> <n>: one case; prints whether the k-th operation was met, the outcome and, after
+# a tab, the invariant it broke if any.
+sweep_writes_case() {
+    local at=$1 mode=$2 error=$3 log=$logs/sweep-writes-$4 status=0 outcome= broken= met kept
+    rm -rf "$player"
+    faulted_boot "$log" "$at" "$mode" "$error" || status=$?
+    met=$(awk -v at="$at" '$1 == at { print $2 " " $3; exit }' "$log.faults" 2>/dev/null)
+    if [[ -z $met ]]; then
+        printf 'none\t\t\n'
+        rm -f "$log".*
+        return
+    fi
+    kept=$(device_identity)
+    if grep -q Sanitizer "$log.err"; then
+        outcome=failed broken="a sanitizer report: $(grep -m1 Sanitizer "$log.err")"
+    elif [[ $mode == kill ]]; then
+        outcome=killed
+    elif ((status == 124 || status == 137)); then
+        outcome=failed broken="the boot hung for ${limit}s"
+    elif grep -qx ready "$log.out"; then
+        outcome="first state"
+    elif grep -q "the boot stopped" "$log.err"; then
+        outcome="box: $(grep -m1 -o 'the boot stopped.*' "$log.err" | cut -c18-80)"
+        if [[ $error == ENOSPC ]] && ! grep "the boot stopped" "$log.err" | grep -qi "$out_of_space"; then
+            broken="a full disk was told as another failure: $(last_words "$log.err")"
+        fi
+    else
+        outcome=failed broken="no first state and no box: $(last_words "$log.err")"
+    fi
+    # Space again: the next start must be sound, and keep the device the faulted boot made, had it reached the game.
+    if [[ -z $broken ]]; then
+        local expected=
+        [[ $outcome != "first state" ]] || expected=$kept
+        if ! boot_and_check "$log-again" "$expected" >"$log-again.result"; then
+            broken="the next start: $(cat "$log-again.result")"
+        fi
+    fi
+    [[ -z $broken ]] || outcome=failed
+    [[ -n $broken ]] || rm -f "$log".* "$log"-again.*
+    printf '%s\t%s\t%s\n' "$met" "$outcome" "$broken"
+}
+
+# sweep_writes: a boot from an empty data folder, the day whose writes are the most, once without a fault to count its
+# operations; then again with the k-th operation failed for every k (or a sample), with no space or, for one k, an I/O
+# error; with every operation from the k-th on failed, the disk full until the boot ends; and killed at the k-th.
+sweep_writes() {
+    local total case n=0 result met outcome broken failed=0 cases=() k
+    rm -rf "$player"
+    faulted_boot "$logs/sweep-writes-count" 999999999 once || { fail "the boot without a fault" "$logs/sweep-writes-count" && return 1; }
+    total=$(awk '$1 == "total" && $2 > n { n = $2 } END { print n + 0 }' "$logs/sweep-writes-count.faults")
+    ((total > 0)) || { echo "The write faults met no operation; is $out/lib/libkvn_write_faults.so preloaded?" && return 1; }
+    if [[ -n $sweep_case ]]; then
+        cases=("$sweep_case")
+    else
+        for ((k = 1; k <= total; k++)); do
+            cases+=("$k:once:ENOSPC")
+        done
+        # The other ways, at a sample of the operations: a full sweep of each would be three more of the same length.
+        for k in $(shuf -i 1-"$total" -n $((total < 20 ? total : 20)) --random-source=<(yes "$seed")); do
+            cases+=("$k:until:ENOSPC" "$k:kill:ENOSPC")
+        done
+        cases+=("$(shuf -i 1-"$total" -n 1 --random-source=<(yes "$seed$seed")):once:EIO")
+        if ((sweep_sample && sweep_sample < ${#cases[@]})); then
+            mapfile -t cases < <(printf '%s\n' "${cases[@]}" | shuf -n "$sweep_sample" --random-source=<(yes "$seed"))
+        fi
+    fi
+    echo "Failed writes: a boot from an empty data folder meets $total operations; ${#cases[@]} cases"
+    printf '%-22s %-60s %s\n' "operation, way" "what it met" "outcome"
+    for case in "${cases[@]}"; do
+        n=$((n + 1))
+        IFS=: read -r k mode error <<<"$case"
+        result=$(sweep_writes_case "$k" "$mode" "$error" "$n")
+        IFS=$'\t' read -r met outcome broken <<<"$result"
+        [[ $met != none ]] || { printf '%-22s %s\n' "$case" "(not met)" && continue; }
+        printf '%-22s %-60s %s\n' "$case" "${met/"$player"/<data>}" "$outcome"
+        if [[ -n $broken ]]; then
+            failed=$((failed + 1))
+            echo "    broke: $broken"
+            echo "    again: scripts/soak --sweep writes --case '$case' --preset $preset --seed $seed"
+        fi
+    done
+    rm -rf "$player"
+    echo "Failed writes: $((${#cases[@]} - failed)) of ${#cases[@]} cases held every invariant."
+    ((failed == 0))
+}

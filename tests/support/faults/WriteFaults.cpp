@@ -1,0 +1,385 @@
+// Preloaded into a program under test (LD_PRELOAD), it fails one of the program's writes, or all of them from one on,
+// the way a full or failing disk does, or kills the program there. It counts every operation that a full disk can
+// refuse: a file opened to be written or made, a write, a truncation, a sync, a rename, a folder made. Only those under
+// one folder count, so that the log, sockets and pipes do not.
+//
+//   KVN_FAULT_ROOT   the folder whose operations count (absolute); nothing is failed without it
+//   KVN_FAULT_AT     which operation is the first to fail, from 1
+//   KVN_FAULT_MODE   once (the default): that one alone; until: that one and every later one until the file
+//                    KVN_FAULT_CUE exists; kill: the program is killed as that operation starts
+//   KVN_FAULT_ERROR  ENOSPC (the default) or EIO
+//   KVN_FAULT_LOG    a file that gets a line for each operation failed or killed, "<n> <operation> <path> failed"
+//                    (or "killed"), and as the program exits the count of operations it met, "total <n>"
+//
+// Nothing in the framework knows of it: the program's calls into the C library meet it first.
+
+#include <atomic>
+#include <cerrno>
+#include <csignal>
+#include <cstdarg>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+
+#include <dlfcn.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <sys/types.h>
+#include <sys/uio.h>
+#include <unistd.h>
+
+namespace {
+
+enum class Mode { Once, Until, Kill };
+
+struct Settings {
+    std::string Root;
+    long At = 0;
+    Mode How = Mode::Once;
+    int Error = ENOSPC;
+    std::string Cue;
+    std::string Log;
+};
+
+// Never destroyed: the operations of the program's own exit, and the count noted after it, still read them.
+const Settings& Read() {
+    static const Settings& s_Settings = *[] {
+        auto* made = new Settings;
+        Settings& settings = *made;
+        const auto text = [](const char* name) {
+            const char* value = std::getenv(name);
+            return std::string(value != nullptr ? value : "");
+        };
+        settings.Root = text("KVN_FAULT_ROOT");
+        while (settings.Root.size() > 1 && settings.Root.back() == '/') {
+            settings.Root.pop_back();
+        }
+        settings.At = std::strtol(text("KVN_FAULT_AT").c_str(), nullptr, 10);
+        const std::string mode = text("KVN_FAULT_MODE");
+        settings.How = mode == "until" ? Mode::Until : mode == "kill" ? Mode::Kill : Mode::Once;
+        settings.Error = text("KVN_FAULT_ERROR") == "EIO" ? EIO : ENOSPC;
+        settings.Cue = text("KVN_FAULT_CUE");
+        settings.Log = text("KVN_FAULT_LOG");
+        return made;
+    }();
+    return s_Settings;
+}
+
+template <class Function>
+Function Next(const char* name) {
+    return reinterpret_cast<Function>(dlsym(RTLD_NEXT, name));
+}
+
+std::atomic<long> s_Count{0};
+
+bool Under(const std::string& path) {
+    const std::string& root = Read().Root;
+    return !root.empty() && path.compare(0, root.size(), root) == 0 &&
+           (path.size() == root.size() || path[root.size()] == '/');
+}
+
+std::string Absolute(const char* path) {
+    if (path == nullptr) {
+        return "";
+    }
+    if (path[0] == '/') {
+        return path;
+    }
+    char folder[4096];
+    return getcwd(folder, sizeof folder) != nullptr ? std::string(folder) + "/" + path : path;
+}
+
+std::string PathOf(int descriptor);
+
+/// A path given relative to an open folder, as the *at calls take it.
+std::string AtPath(int folder, const char* path) {
+    return path != nullptr && path[0] != '/' && folder != AT_FDCWD ? PathOf(folder) + "/" + path : Absolute(path);
+}
+
+std::string PathOf(int descriptor) {
+    char link[64];
+    char target[4096];
+    std::snprintf(link, sizeof link, "/proc/self/fd/%d", descriptor);
+    const ssize_t length = readlink(link, target, sizeof target - 1);
+    return length > 0 ? std::string(target, static_cast<size_t>(length)) : "";
+}
+
+/// Appends a line to the log, past this file's own counting.
+void AppendToLog(const std::string& line) {
+    const Settings& settings = Read();
+    if (settings.Log.empty()) {
+        return;
+    }
+    using Open = int (*)(const char*, int, ...);
+    using Write = ssize_t (*)(int, const void*, size_t);
+    static const auto s_Open = Next<Open>("open");
+    static const auto s_Write = Next<Write>("write");
+    const int log = s_Open(settings.Log.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0644);
+    if (log >= 0) {
+        [[maybe_unused]] const ssize_t written = s_Write(log, line.data(), line.size());
+        close(log);
+    }
+}
+
+void Note(long count, const char* operation, const std::string& path, const char* outcome) {
+    AppendToLog(std::to_string(count) + " " + operation + " " + path + " " + outcome + "\n");
+}
+
+/// Whether the operation on `path` is to fail; kills the process where it is to die.
+bool Fails(const char* operation, const std::string& path) {
+    const Settings& settings = Read();
+    if (settings.At <= 0 || !Under(path)) {
+        return false;
+    }
+    const long count = ++s_Count;
+    if (count < settings.At) {
+        return false;
+    }
+    switch (settings.How) {
+    case Mode::Kill:
+        if (count == settings.At) {
+            Note(count, operation, path, "killed");
+            raise(SIGKILL);
+        }
+        return false;
+    case Mode::Once:
+        if (count != settings.At) {
+            return false;
+        }
+        break;
+    case Mode::Until:
+        if (struct stat cue; !settings.Cue.empty() && stat(settings.Cue.c_str(), &cue) == 0) {
+            return false;
+        }
+        break;
+    }
+    Note(count, operation, path, "failed");
+    errno = settings.Error;
+    return true;
+}
+
+bool Writes(int flags) {
+    return (flags & (O_WRONLY | O_RDWR | O_CREAT | O_TRUNC | O_APPEND)) != 0;
+}
+
+bool Writes(const char* mode) {
+    return mode != nullptr && std::strpbrk(mode, "wa+") != nullptr;
+}
+
+/// So that a run without a fault tells how many operations a sweep can fail.
+__attribute__((destructor)) void NoteTotal() {
+    if (Read().At > 0) {
+        AppendToLog("total " + std::to_string(s_Count.load()) + "\n");
+    }
+}
+
+} // namespace
+
+extern "C" {
+
+#define KVN_NEXT(name, type) static const auto s_Next = Next<type>(name)
+
+int open(const char* path, int flags, ...) {
+    using Function = int (*)(const char*, int, ...);
+    KVN_NEXT("open", Function);
+    va_list arguments;
+    va_start(arguments, flags);
+    const mode_t mode = (flags & (O_CREAT | O_TMPFILE)) != 0 ? va_arg(arguments, mode_t) : 0;
+    va_end(arguments);
+    if (Writes(flags) && Fails("open", Absolute(path))) {
+        return -1;
+    }
+    return s_Next(path, flags, mode);
+}
+
+int open64(const char* path, int flags, ...) {
+    using Function = int (*)(const char*, int, ...);
+    KVN_NEXT("open64", Function);
+    va_list arguments;
+    va_start(arguments, flags);
+    const mode_t mode = (flags & (O_CREAT | O_TMPFILE)) != 0 ? va_arg(arguments, mode_t) : 0;
+    va_end(arguments);
+    if (Writes(flags) && Fails("open", Absolute(path))) {
+        return -1;
+    }
+    return s_Next(path, flags, mode);
+}
+
+int openat(int folder, const char* path, int flags, ...) {
+    using Function = int (*)(int, const char*, int, ...);
+    KVN_NEXT("openat", Function);
+    va_list arguments;
+    va_start(arguments, flags);
+    const mode_t mode = (flags & (O_CREAT | O_TMPFILE)) != 0 ? va_arg(arguments, mode_t) : 0;
+    va_end(arguments);
+    const std::string full = AtPath(folder, path);
+    if (Writes(flags) && Fails("open", full)) {
+        return -1;
+    }
+    return s_Next(folder, path, flags, mode);
+}
+
+int openat64(int folder, const char* path, int flags, ...) {
+    using Function = int (*)(int, const char*, int, ...);
+    KVN_NEXT("openat64", Function);
+    va_list arguments;
+    va_start(arguments, flags);
+    const mode_t mode = (flags & (O_CREAT | O_TMPFILE)) != 0 ? va_arg(arguments, mode_t) : 0;
+    va_end(arguments);
+    const std::string full = AtPath(folder, path);
+    if (Writes(flags) && Fails("open", full)) {
+        return -1;
+    }
+    return s_Next(folder, path, flags, mode);
+}
+
+FILE* fopen(const char* path, const char* mode) {
+    using Function = FILE* (*)(const char*, const char*);
+    KVN_NEXT("fopen", Function);
+    if (Writes(mode) && Fails("open", Absolute(path))) {
+        return nullptr;
+    }
+    return s_Next(path, mode);
+}
+
+FILE* fopen64(const char* path, const char* mode) {
+    using Function = FILE* (*)(const char*, const char*);
+    KVN_NEXT("fopen64", Function);
+    if (Writes(mode) && Fails("open", Absolute(path))) {
+        return nullptr;
+    }
+    return s_Next(path, mode);
+}
+
+ssize_t write(int descriptor, const void* bytes, size_t count) {
+    using Function = ssize_t (*)(int, const void*, size_t);
+    KVN_NEXT("write", Function);
+    if (descriptor > 2 && Fails("write", PathOf(descriptor))) {
+        return -1;
+    }
+    return s_Next(descriptor, bytes, count);
+}
+
+ssize_t pwrite(int descriptor, const void* bytes, size_t count, off_t at) {
+    using Function = ssize_t (*)(int, const void*, size_t, off_t);
+    KVN_NEXT("pwrite", Function);
+    if (Fails("write", PathOf(descriptor))) {
+        return -1;
+    }
+    return s_Next(descriptor, bytes, count, at);
+}
+
+ssize_t pwrite64(int descriptor, const void* bytes, size_t count, off64_t at) {
+    using Function = ssize_t (*)(int, const void*, size_t, off64_t);
+    KVN_NEXT("pwrite64", Function);
+    if (Fails("write", PathOf(descriptor))) {
+        return -1;
+    }
+    return s_Next(descriptor, bytes, count, at);
+}
+
+ssize_t writev(int descriptor, const struct iovec* parts, int count) {
+    using Function = ssize_t (*)(int, const struct iovec*, int);
+    KVN_NEXT("writev", Function);
+    if (descriptor > 2 && Fails("write", PathOf(descriptor))) {
+        return -1;
+    }
+    return s_Next(descriptor, parts, count);
+}
+
+size_t fwrite(const void* bytes, size_t size, size_t count, FILE* file) {
+    using Function = size_t (*)(const void*, size_t, size_t, FILE*);
+    KVN_NEXT("fwrite", Function);
+    const int descriptor = file != nullptr ? fileno(file) : -1;
+    if (descriptor > 2 && Fails("write", PathOf(descriptor))) {
+        return 0;
+    }
+    return s_Next(bytes, size, count, file);
+}
+
+int ftruncate(int descriptor, off_t length) {
+    using Function = int (*)(int, off_t);
+    KVN_NEXT("ftruncate", Function);
+    if (Fails("truncate", PathOf(descriptor))) {
+        return -1;
+    }
+    return s_Next(descriptor, length);
+}
+
+int ftruncate64(int descriptor, off64_t length) {
+    using Function = int (*)(int, off64_t);
+    KVN_NEXT("ftruncate64", Function);
+    if (Fails("truncate", PathOf(descriptor))) {
+        return -1;
+    }
+    return s_Next(descriptor, length);
+}
+
+int fsync(int descriptor) {
+    using Function = int (*)(int);
+    KVN_NEXT("fsync", Function);
+    if (Fails("sync", PathOf(descriptor))) {
+        return -1;
+    }
+    return s_Next(descriptor);
+}
+
+int fdatasync(int descriptor) {
+    using Function = int (*)(int);
+    KVN_NEXT("fdatasync", Function);
+    if (Fails("sync", PathOf(descriptor))) {
+        return -1;
+    }
+    return s_Next(descriptor);
+}
+
+int rename(const char* from, const char* to) {
+    using Function = int (*)(const char*, const char*);
+    KVN_NEXT("rename", Function);
+    if (Fails("rename", Absolute(to))) {
+        return -1;
+    }
+    return s_Next(from, to);
+}
+
+int renameat(int fromFolder, const char* from, int toFolder, const char* to) {
+    using Function = int (*)(int, const char*, int, const char*);
+    KVN_NEXT("renameat", Function);
+    const std::string full = AtPath(toFolder, to);
+    if (Fails("rename", full)) {
+        return -1;
+    }
+    return s_Next(fromFolder, from, toFolder, to);
+}
+
+int renameat2(int fromFolder, const char* from, int toFolder, const char* to, unsigned flags) {
+    using Function = int (*)(int, const char*, int, const char*, unsigned);
+    KVN_NEXT("renameat2", Function);
+    const std::string full = AtPath(toFolder, to);
+    if (Fails("rename", full)) {
+        return -1;
+    }
+    return s_Next(fromFolder, from, toFolder, to, flags);
+}
+
+int mkdir(const char* path, mode_t mode) {
+    using Function = int (*)(const char*, mode_t);
+    KVN_NEXT("mkdir", Function);
+    if (Fails("mkdir", Absolute(path))) {
+        return -1;
+    }
+    return s_Next(path, mode);
+}
+
+int mkdirat(int folder, const char* path, mode_t mode) {
+    using Function = int (*)(int, const char*, mode_t);
+    KVN_NEXT("mkdirat", Function);
+    const std::string full = AtPath(folder, path);
+    if (Fails("mkdir", full)) {
+        return -1;
+    }
+    return s_Next(folder, path, mode);
+}
+
+} // extern "C"
