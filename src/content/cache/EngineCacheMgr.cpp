@@ -2,6 +2,7 @@
 
 #include "base/Numeric.h"
 #include "base/io/File.h"
+#include "base/io/Path.h"
 #include "base/text/Format.h"
 #include "base/text/Parse.h"
 #include "content/ProcessState.h"
@@ -48,6 +49,8 @@ Folders MakeFolders(int count) {
     Folders folders{{Engine::BundleCache::Default()}, Engine::Application::PersistentDataPath()};
     for (int index = 1; index < count; ++index) {
         const std::string path = AddedFolder(folders.PersistentDataPath, static_cast<uint32_t>(index));
+        // What a cache folder holds can be fetched again, so a file that stands in its place is removed.
+        Base::Directory::ClearWayDownTo(folders.PersistentDataPath, Base::Path::Combine(path, "entry"));
         Base::Directory::Create(path);
         const Engine::BundleCache cache = Engine::BundleCache::Add(path);
         cache.SetExpirationDelay(

@@ -2,6 +2,8 @@
 
 #include "base/Immortal.h"
 #include "base/io/File.h"
+#include "base/io/Path.h"
+#include "base/text/Format.h"
 #include "platform/engine/Guarded.h"
 #include "platform/engine/Log.h"
 #include "platform/engine/Preferences.h"
@@ -29,11 +31,25 @@ void CreateFolder(const std::string& path) {
     }
 }
 
+/// The cache folder's content may be made again, so a file in its place is removed; and a start does not fail for want
+/// of it, as on a full disk: whoever writes there later says so.
+void CreateCacheFolder(const std::string& path) {
+    if (path.empty()) {
+        return;
+    }
+    Base::Directory::ClearWayDownTo(path, Base::Path::Combine(path, "entry"));
+    try {
+        Base::Directory::Create(path);
+    } catch (const Base::IOException& error) {
+        Log::Warning(Base::Format("The cache folder cannot be made: {0}", error.Message()));
+    }
+}
+
 } // namespace
 
 void Application::Configure(ApplicationConfig config) {
     CreateFolder(config.PersistentDataPath);
-    CreateFolder(config.TemporaryCachePath);
+    CreateCacheFolder(config.TemporaryCachePath);
     // A write cut short by a kill leaves its temporary copy behind.
     for (const std::string* folder : {&config.PersistentDataPath, &config.TemporaryCachePath}) {
         if (!folder->empty()) {

@@ -3,6 +3,7 @@
 #include "content/cache/EngineCacheMgr.h"
 #include "content/cache/EngineCacheMigrator.h"
 #include "content/download/WebRequestAssetBundle.h"
+#include "platform/engine/Application.h"
 #include "platform/engine/Preferences.h"
 #include "resources/facade/ResourceMgr.h"
 #include "support/content/ContentTest.h"
@@ -95,6 +96,16 @@ TEST_F(CacheMigration, ClearsTheCacheAfterTwoFailures) {
     EXPECT_FALSE(Directory::Exists(OldFolder(hash)));
     EXPECT_THAT(traces, testing::ElementsAre("EngineCache Migrate Exception", "EngineCache Migrate Exception",
                                              "EngineCache Migrate Clear"));
+}
+
+// A file where a cache folder must go hides nothing that cannot be fetched again: it is removed, and the folder made.
+TEST_F(CacheMigration, AFileInPlaceOfACacheFolderIsRemovedAsTheFoldersAreMade) {
+    // The third of four folders, which the first added folder is.
+    const std::string folder = Engine::Application::PersistentDataPath() + "/EngineCache1", hash(32, '2');
+    WriteFile(folder, "a file where a folder must go");
+    EngineCacheMgr::Init(4);
+    EXPECT_TRUE(Directory::Exists(folder));
+    EXPECT_EQ(EngineCacheMgr::GetCachePath(hash), folder);
 }
 
 } // namespace

@@ -173,6 +173,24 @@ TEST_F(ApplicationTest, StartingRemovesTheTemporariesThatKilledWritesLeft) {
     }
 }
 
+// The cache folder holds only what can be made again: a file in its place is removed, and a start goes on without it.
+TEST_F(ApplicationTest, AFileInPlaceOfTheCacheFolderIsRemovedAndAFolderThatCannotBeMadeStopsNoStart) {
+    ApplicationConfig config = Application::Config();
+    config.PersistentDataPath = Testing::ScratchDir() / "data";
+    config.TemporaryCachePath = Testing::ScratchDir() / "displaced-cache";
+    Base::File::Append(config.TemporaryCachePath, "a file where a folder must go");
+    Application::Configure(config);
+    EXPECT_TRUE(Base::Directory::Exists(config.TemporaryCachePath));
+
+    // Below a file that is no cache's, the folder cannot be made.
+    Base::File::Append(Testing::ScratchDir() / "kept", "the player's");
+    config.TemporaryCachePath = Testing::ScratchDir() / "kept/cache";
+    ClearLog();
+    EXPECT_NO_THROW(Application::Configure(config));
+    EXPECT_EQ(Base::File::ReadText(Testing::ScratchDir() / "kept"), "the player's");
+    EXPECT_THAT(Messages(LogType::Warning), ElementsAre(testing::HasSubstr("The cache folder cannot be made")));
+}
+
 TEST_F(ApplicationTest, TheTerminalShowsStackTextOnlyUnderExceptionsWhileListenersHearItAll) {
     std::vector<std::string> stacks;
     Listen(Log::MessageReceived,
