@@ -203,25 +203,42 @@ sweep_writes_case() {
 sweep_writes() {
     local total case n=0 result met outcome broken failed=0 cases=() k
     rm -rf "$player"
-    faulted_boot "$logs/sweep-writes-count" 999999999 once || { fail "the boot without a fault" "$logs/sweep-writes-count" && return 1; }
+    faulted_boot "$logs/sweep-writes-count" 1 list || { fail "the boot without a fault" "$logs/sweep-writes-count" && return 1; }
     total=$(awk '$1 == "total" && $2 > n { n = $2 } END { print n + 0 }' "$logs/sweep-writes-count.faults")
     ((total > 0)) || { echo "The write faults met no operation; is $out/lib/libkvn_write_faults.so preloaded?" && return 1; }
+    # The first operation of each kind: one operation on one kind of file, whatever its hash, number or process.
+    local firsts
+    local met=$logs/sweep-writes-count.faults
+    firsts=$(paste <(awk '$4 == "met" { print $1 }' "$met") <(awk '$4 == "met" { print $2 " " $3 }' "$met" |
+        sed -E 's/[0-9a-f]{32}/<hash>/g; s#/[0-9a-f]{2}/#/<prefix>/#g; s/[0-9]+/<n>/g') | awk -F'\t' '!seen[$2]++ { print $1 }')
     if [[ -n $sweep_case ]]; then
         cases=("$sweep_case")
+    elif ((sweep_sample)); then
+        # A sample: the first operation of each kind, in an order chosen by the seed, then any others.
+        mapfile -t cases < <({
+            shuf -e $firsts --random-source=<(yes "$seed")
+            shuf -i 1-"$total" --random-source=<(yes "$seed")
+        } | awk '!seen[$1]++' | head -n "$sweep_sample" | while read -r k; do
+            case $((k % 8)) in
+            0) echo "$k:until:ENOSPC" ;;
+            1) echo "$k:kill:ENOSPC" ;;
+            2) echo "$k:once:EIO" ;;
+            *) echo "$k:once:ENOSPC" ;;
+            esac
+        done)
     else
         for ((k = 1; k <= total; k++)); do
             cases+=("$k:once:ENOSPC")
         done
-        # The other ways, at a sample of the operations: a full sweep of each would be three more of the same length.
-        for k in $(shuf -i 1-"$total" -n $((total < 20 ? total : 20)) --random-source=<(yes "$seed")); do
+        # The other ways, at the first operation of each kind and a sample of the rest: a full sweep of each would be
+        # three more of the same length.
+        for k in $firsts $(shuf -i 1-"$total" -n $((total < 20 ? total : 20)) --random-source=<(yes "$seed")); do
             cases+=("$k:until:ENOSPC" "$k:kill:ENOSPC")
         done
         cases+=("$(shuf -i 1-"$total" -n 1 --random-source=<(yes "$seed$seed")):once:EIO")
-        if ((sweep_sample && sweep_sample < ${#cases[@]})); then
-            mapfile -t cases < <(printf '%s\n' "${cases[@]}" | shuf -n "$sweep_sample" --random-source=<(yes "$seed"))
-        fi
     fi
-    echo "Failed writes: a boot from an empty data folder meets $total operations; ${#cases[@]} cases"
+    echo "Failed writes: a boot from an empty data folder meets $total operations of $(wc -w <<<"$firsts") kinds;" \
+        "${#cases[@]} cases"
     printf '%-22s %-60s %s\n' "operation, way" "what it met" "outcome"
     for case in "${cases[@]}"; do
         n=$((n + 1))

@@ -6,7 +6,8 @@
 //   KVN_FAULT_ROOT   the folder whose operations count (absolute); nothing is failed without it
 //   KVN_FAULT_AT     which operation is the first to fail, from 1
 //   KVN_FAULT_MODE   once (the default): that one alone; until: that one and every later one until the file
-//                    KVN_FAULT_CUE exists; kill: the program is killed as that operation starts
+//                    KVN_FAULT_CUE exists; kill: the program is killed as that operation starts; list: none fails,
+//                    and each from that one on is logged as "met"
 //   KVN_FAULT_ERROR  ENOSPC (the default) or EIO
 //   KVN_FAULT_LOG    a file that gets a line for each operation failed or killed, "<n> <operation> <path> failed"
 //                    (or "killed"), and as the program exits the count of operations it met, "total <n>"
@@ -31,7 +32,7 @@
 
 namespace {
 
-enum class Mode { Once, Until, Kill };
+enum class Mode { Once, Until, Kill, List };
 
 struct Settings {
     std::string Root;
@@ -57,7 +58,10 @@ const Settings& Read() {
         }
         settings.At = std::strtol(text("KVN_FAULT_AT").c_str(), nullptr, 10);
         const std::string mode = text("KVN_FAULT_MODE");
-        settings.How = mode == "until" ? Mode::Until : mode == "kill" ? Mode::Kill : Mode::Once;
+        settings.How = mode == "until"  ? Mode::Until
+                       : mode == "kill" ? Mode::Kill
+                       : mode == "list" ? Mode::List
+                                        : Mode::Once;
         settings.Error = text("KVN_FAULT_ERROR") == "EIO" ? EIO : ENOSPC;
         settings.Cue = text("KVN_FAULT_CUE");
         settings.Log = text("KVN_FAULT_LOG");
@@ -137,6 +141,9 @@ bool Fails(const char* operation, const std::string& path) {
         return false;
     }
     switch (settings.How) {
+    case Mode::List:
+        Note(count, operation, path, "met");
+        return false;
     case Mode::Kill:
         if (count == settings.At) {
             Note(count, operation, path, "killed");

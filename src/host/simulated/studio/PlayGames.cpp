@@ -98,8 +98,11 @@ void SetStepsOf(PlayGamesAchievement& achievement, int steps) {
     }
 }
 
+/// The service keeps whole saves only: what a save cut short by a kill left goes before a slot is read or written.
 std::filesystem::path SlotFile(const std::string& slot) {
-    return PlayGamesCloudFolder() / (slot + ".bin");
+    const std::filesystem::path folder = PlayGamesCloudFolder();
+    Base::File::RemoveStaleTemporaries(folder.string());
+    return folder / (slot + ".bin");
 }
 
 std::string CloudFailure() {
