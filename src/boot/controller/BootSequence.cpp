@@ -148,8 +148,9 @@ Task<> GameBoot::Boot(CancellationToken cancel) {
         std::rethrow_exception(entranceFailure);
     }
     if (!Entrance::EntranceResult()) {
-        // The gateway answered, but gave no entrance: not a matter of the network, so the box offers a retry without
-        // blaming it.
+        // No entrance, though its request did not fail as the network does: the gateway answered without one, or
+        // nothing answered at its address at all (a returning player's kept address, the services stopped). The box
+        // is the internal error's, with a retry.
         Record("Entrance info is null");
         if (const std::string reason = Entrance::ErrorMsg(); !reason.empty()) {
             D::Error("The gateway gave no entrance: " + reason);
