@@ -52,6 +52,8 @@ private:
     bool m_Enabled = true;
     /// Its OnDestroy has been called, or is running.
     bool m_Ending = false;
+    /// Its OnCreate is running.
+    bool m_Creating = false;
     uint32_t m_LastVersion = 0;
     std::vector<EntityQuery*> m_Required;
     std::vector<EntityQuery*> m_Queries;
