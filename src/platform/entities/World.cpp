@@ -205,6 +205,11 @@ bool World::RefusedInJob(const char* member) noexcept {
 }
 
 bool World::RefuseInJob(const char* member) noexcept {
+    // A member of another class (CommandBuffer::Playback) comes with its class's name.
+    const bool own = std::string_view(member).find("::") == std::string_view::npos;
+    if (!Detail::CountRefusal(own ? "World::" : "", member)) [[likely]] {
+        return true;
+    }
     struct Refusal {
         std::string_view Member;
         const char* Instead;
@@ -246,9 +251,7 @@ bool World::RefuseInJob(const char* member) noexcept {
     const auto found = std::ranges::find(Instead, std::string_view(member), &Refusal::Member);
     const char* instead = found != Instead.end() ? found->Instead : Structural;
     const char* why = found != Instead.end() ? found->Why : Refusal{}.Why;
-    // A member of another class (CommandBuffer::Playback) comes with its class's name.
-    const bool own = std::string_view(member).find("::") == std::string_view::npos;
-    Detail::RefuseInJob(own ? "World::" + std::string(member) : std::string(member), why, instead);
+    Detail::ReportRefusal(own ? "World::" + std::string(member) : std::string(member), why, instead);
     return true;
 }
 
