@@ -12,6 +12,7 @@
 #include <algorithm>
 #include <array>
 #include <atomic>
+#include <cmath>
 #include <mutex>
 
 namespace Engine::Entities {
@@ -788,6 +789,16 @@ void World::Update(float deltaTime) {
     }
     if (!m_SystemsSorted) {
         SortSystems();
+    }
+    // A time step that is no finite number would carry into every position and clip time that systems advance by it,
+    // and into the world's clock, for good: time stands for that update instead.
+    if (!std::isfinite(deltaTime)) [[unlikely]] {
+        if (!std::exchange(m_ToldTimeStep, true)) {
+            Log::Write(LogType::Error, fmt::format("World::Update of world \"{}\" was given a time step of {} s, "
+                                                   "which is no time: its systems update with a step of 0 instead.",
+                                                   m_Name, deltaTime));
+        }
+        deltaTime = 0;
     }
     m_Time.DeltaTime = deltaTime;
     m_Time.ElapsedTime += deltaTime;

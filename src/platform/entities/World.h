@@ -659,8 +659,9 @@ public:
     [[nodiscard]] SystemBase* FindSystem(const std::type_info& type) const noexcept;
     /// The systems in update order (none inside a job, where it is refused: it may sort them).
     [[nodiscard]] std::vector<SystemBase*> Systems();
-    /// Runs every system once, in order, with `deltaTime` seconds as this update's time step. Throws an EntityException
-    /// when called from a system's update, which it would run again without end.
+    /// Runs every system once, in order, with `deltaTime` seconds as this update's time step; one that is no finite
+    /// number is logged (once for the world) and taken as 0. Throws an EntityException when called from a system's
+    /// update, which it would run again without end.
     void Update(float deltaTime);
     [[nodiscard]] const WorldTime& Time() const noexcept { return m_Time; }
 
@@ -815,6 +816,8 @@ private:
     uint32_t m_Version = 1;
     int32_t m_Walks = 0;
     bool m_Updating = false;
+    /// Whether a time step that is no number has been logged.
+    bool m_ToldTimeStep = false;
     WorldTime m_Time;
 };
 

@@ -12,6 +12,7 @@
 #include <atomic>
 #include <chrono>
 #include <functional>
+#include <limits>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -1596,6 +1597,31 @@ TEST(Entities, ASystemTypeIsCreatedOnceAndNeverAnsweredFreed) {
     g_Trace.clear();
     world.Update(0);
     EXPECT_THAT(g_Trace, ElementsAre("first", "follower"));
+}
+
+// One update of NaN seconds made the world's clock, and every position a system advances by the step, NaN for good.
+TEST(Entities, AnUpdateOfATimeStepThatIsNoNumberLetsTimeStand) {
+    using Errors = Captured<Engine::LogType::Error>;
+    {
+        const std::lock_guard lock(Errors::Mutex);
+        Errors::Messages.clear();
+    }
+    Engine::Log::MessageReceivedThreaded.Add(&Errors::Capture);
+    World world("clock");
+    world.Update(0.5f);
+    for (const float step : {std::numeric_limits<float>::quiet_NaN(), std::numeric_limits<float>::infinity(),
+                             -std::numeric_limits<float>::infinity()}) {
+        world.Update(step);
+        EXPECT_EQ(world.Time().DeltaTime, 0) << step;
+        EXPECT_EQ(world.Time().ElapsedTime, 0.5) << step;
+    }
+    world.Update(0.25f);
+    Engine::Log::MessageReceivedThreaded.Remove(&Errors::Capture);
+    EXPECT_EQ(world.Time().ElapsedTime, 0.75);
+    const std::lock_guard lock(Errors::Mutex);
+    EXPECT_THAT(Errors::Messages, ElementsAre(::testing::HasSubstr("World::Update of world \"clock\" was given a "
+                                                                   "time step of nan s")));
+    Errors::Messages.clear();
 }
 
 } // namespace
