@@ -681,6 +681,11 @@ void World::DestroySystem(SystemBase& system) {
     if (m_Updating) {
         throw EntityException("DestroySystem: the world is updating its systems.");
     }
+    if (m_Walks > 0) {
+        // The walk may be over one of the system's queries, which ending it frees.
+        throw EntityException("DestroySystem: the entities are being walked (ForEachChunk), perhaps through one of the "
+                              "system's queries; destroy it once the walk is over.");
+    }
     const auto isThis = [&](const SystemEntry& entry) { return entry.System.get() == &system; };
     if (std::ranges::none_of(m_Systems, isThis)) {
         throw EntityException("DestroySystem: the system is not in this world.");

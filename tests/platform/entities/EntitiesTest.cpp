@@ -1597,6 +1597,16 @@ TEST(Entities, ASystemTypeIsCreatedOnceAndNeverAnsweredFreed) {
     g_Trace.clear();
     world.Update(0);
     EXPECT_THAT(g_Trace, ElementsAre("first", "follower"));
+
+    // Its queries would be freed under a walk over one of them.
+    auto& counter = world.CreateSystem<Counter>();
+    world.CreateEntity<Health>();
+    counter.Query->ForEachChunk([&](const ChunkView&) {
+        EXPECT_THAT([&] { world.DestroySystem(counter); },
+                    ::testing::ThrowsMessage<EntityException>(::testing::HasSubstr("being walked")));
+    });
+    world.DestroySystem(counter);
+    EXPECT_EQ(world.GetSystem<Counter>(), nullptr);
 }
 
 // One update of NaN seconds made the world's clock, and every position a system advances by the step, NaN for good.
