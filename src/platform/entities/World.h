@@ -450,7 +450,9 @@ struct EntityPlace {
 template <class T>
 class ComponentLookup {
 public:
-    explicit ComponentLookup(const World* world = nullptr) noexcept : m_World(world) {}
+    /// Finds nothing once its world has ended, so that one kept past it (in a system of another world, or a static)
+    /// never reads the freed store.
+    explicit ComponentLookup(const World* world = nullptr) noexcept;
     /// A lookup that may also write, for a job that names T among its writes. Made on the main thread in a system's
     /// update, it marks what it writes changed in that update.
     [[nodiscard]] static ComponentLookup ForWrite(World& world) noexcept;
@@ -488,6 +490,8 @@ private:
     }
 
     const World* m_World;
+    /// The world's token, which expires as the world ends.
+    std::weak_ptr<const void> m_Alive;
     bool m_Writable = false;
     uint32_t m_WriteVersion = 0;
 };
@@ -823,8 +827,12 @@ private:
 };
 
 template <class T>
+ComponentLookup<T>::ComponentLookup(const World* world) noexcept
+    : m_World(world), m_Alive(world ? world->AliveToken() : std::weak_ptr<const void>()) {}
+
+template <class T>
 typename ComponentLookup<T>::Place ComponentLookup<T>::Locate(Entity e) const noexcept {
-    const World::Record* record = m_World ? m_World->Find(e) : nullptr;
+    const World::Record* record = m_World && !m_Alive.expired() ? m_World->Find(e) : nullptr;
     if (!record) {
         return {};
     }

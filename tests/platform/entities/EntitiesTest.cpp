@@ -1208,6 +1208,18 @@ TEST(Entities, AHandleOrABufferKeptPastItsWorldsEndActsOnNothingInTheNext) {
     ASSERT_TRUE(next.Exists(e));
     EXPECT_FALSE(next.HasComponent<Speed>(e));
     EXPECT_EQ(next.GetComponent<Health>(e).Value, 100);
+    // A lookup kept past its world reads nothing of the freed store.
+    {
+        auto ended = std::make_unique<World>("ended");
+        const Entity inEnded = ended->CreateEntity<Health>();
+        const ComponentLookup<Health> keptLookup(ended.get());
+        const auto keptWriter = ComponentLookup<Health>::ForWrite(*ended);
+        ASSERT_NE(keptLookup.TryGet(inEnded), nullptr);
+        ended.reset();
+        EXPECT_EQ(keptLookup.TryGet(inEnded), nullptr);
+        EXPECT_FALSE(keptLookup.HasComponent(inEnded));
+        EXPECT_EQ(keptWriter.TryGetRW(inEnded), nullptr);
+    }
     // The same between two worlds that live side by side.
     World other("other");
     const Entity foreign = other.CreateEntity<Health>();
