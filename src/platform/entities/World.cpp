@@ -997,6 +997,14 @@ void SystemBase::Update() {
     ++m_World->m_Version;
 }
 
+void SystemBase::RequireForUpdate(EntityQuery& query) {
+    if (&query.GetWorld() != m_World) {
+        throw EntityException("RequireForUpdate: the query is one of world \"" + query.GetWorld().Name() +
+                              "\", not of the system's world \"" + m_World->Name() + "\".");
+    }
+    m_Required.push_back(&query);
+}
+
 EntityQuery& SystemBase::GetQuery(const QueryBuilder& desc) {
     if (World::RefusedInJob("SystemBase::GetQuery")) [[unlikely]] {
         return m_World->RefusedQuery();

@@ -1593,6 +1593,25 @@ struct Failing final : SystemBase {
     void OnUpdate() override { g_Trace.push_back("failing"); }
 };
 
+// Requires a query of another world, which the test ends while this system still runs.
+struct Stranger final : SystemBase {
+    static inline EntityQuery* Foreign = nullptr;
+    void OnCreate() override { RequireForUpdate(*Foreign); }
+    void OnUpdate() override { g_Trace.push_back("stranger"); }
+};
+
+TEST(Entities, ASystemThatRequiresAQueryOfAnotherWorldIsRefused) {
+    World world("own");
+    auto other = std::make_unique<World>("other");
+    other->CreateEntity<Health>();
+    Stranger::Foreign = &other->GetQuery(World::Query().With<Health>());
+    EXPECT_THAT([&] { world.CreateSystem<Stranger>(); },
+                ::testing::ThrowsMessage<EntityException>(::testing::HasSubstr("the query is one of world \"other\"")));
+    other.reset();
+    world.Update(0);
+    EXPECT_EQ(world.GetSystem<Stranger>(), nullptr);
+}
+
 TEST(Entities, ASystemTypeIsCreatedOnceAndNeverAnsweredFreed) {
     World world;
     world.CreateSystem<Follower>();
