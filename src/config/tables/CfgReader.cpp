@@ -25,13 +25,14 @@ constexpr size_t MaxRowsBeingRead = 128;
 
 } // namespace
 
-bool CfgReader::Open(std::shared_ptr<Base::Stream> stream, const std::type_info& rowType, bool keyFirst) {
+bool CfgReader::Open(std::shared_ptr<Base::Stream> stream, const std::type_info& rowType) {
     if (!stream) {
         D::Error("CfgReader start read " + Base::ShortTypeName(rowType) + " on null stream");
         return false;
     }
     ForgetStream();
     m_RowType = &rowType;
+    m_ToldBytesLeft = false;
     m_Stream = std::move(stream);
     if (const auto* asset = dynamic_cast<const Misc::TextAssetExStream*>(m_Stream.get())) {
         m_Data = Base::BinaryReader(asset->Remaining());
@@ -46,7 +47,7 @@ bool CfgReader::Open(std::shared_ptr<Base::Stream> stream, const std::type_info&
     }
     try {
         ReadStringTable();
-        ReadIndex(keyFirst);
+        ReadIndex();
     } catch (...) {
         // No row is read through an index that was refused.
         ForgetStream();
@@ -57,7 +58,7 @@ bool CfgReader::Open(std::shared_ptr<Base::Stream> stream, const std::type_info&
 }
 
 void CfgReader::ReadStringTable() {
-    const int32_t count = ReadVarInt<int32_t>();
+    const int32_t count = ReadSize("its count of strings");
     if (count < FirstStoredString) {
         throw Base::IndexOutOfRangeException("The string table lacks its first two entries.");
     }
@@ -66,15 +67,16 @@ void CfgReader::ReadStringTable() {
     const size_t size = FirstStoredString + m_Data.CheckCount(count - FirstStoredString);
     m_StrPositions.resize(size);
     m_StrTexts.resize(size);
-    for (uint32_t& position : std::span(m_StrPositions).subspan(FirstStoredString)) {
-        position = Base::CheckedCast<uint32_t>(m_Data.Position());
-        m_Data.Skip(static_cast<uint64_t>(std::max(ReadVarInt<int32_t>(), 0)));
+    for (size_t index = FirstStoredString; index < size; ++index) {
+        m_StrPositions[index] = Base::CheckedCast<uint32_t>(m_Data.Position());
+        // A negative length stands for an absent string, and no bytes follow it.
+        m_Data.Skip(static_cast<uint64_t>(std::max(ReadSize("the length of its string", int64_t(index)), 0)));
     }
     m_StrTexts[EmptyString] = SharedString(std::string());
 }
 
-void CfgReader::ReadIndex(bool keyFirst) {
-    const int32_t count = ReadVarInt<int32_t>();
+void CfgReader::ReadIndex() {
+    const int32_t count = ReadSize("its count of rows");
     if (count < 0) {
         ThrowFromIndex(fmt::format("its index holds a negative count of rows, {}", count));
     }
@@ -104,9 +106,11 @@ void CfgReader::ReadIndex(bool keyFirst) {
     m_Rows = std::move(rows);
     m_RowStartPos = m_Data.Position();
     CheckOffsets();
-    if (keyFirst && !m_Rows.empty()) {
-        CheckFirstKey();
-    }
+}
+
+bool CfgReader::OffsetInFile(size_t position) const noexcept {
+    const int32_t offset = m_Rows[position].Offset;
+    return offset >= 0 && static_cast<size_t>(offset) < m_File.size() - m_RowStartPos;
 }
 
 void CfgReader::CheckOffsets() {
@@ -117,52 +121,38 @@ void CfgReader::CheckOffsets() {
         }
         return;
     }
+    // The rows within the file in the order of their bytes, which need not be that of their keys: from the start of
+    // the rows' bytes, each ends where the next begins. One whose offset lies outside is refused as it is read, so
+    // that one damaged row leaves the others of the table readable.
+    std::vector<size_t> order;
     for (size_t position = 0; position < m_Rows.size(); ++position) {
-        if (const IndexEntry& row = m_Rows[position]; row.Offset < 0 || static_cast<size_t>(row.Offset) >= size) {
-            throw Base::InvalidDataException(
-                fmt::format("Table {}, row of key {} at position {}: its offset {} lies outside the rows' {} bytes.",
-                            Base::FullTypeName(*m_RowType), row.Id, position, row.Offset, size));
+        if (OffsetInFile(position)) {
+            order.push_back(position);
         }
     }
-    // The rows in the order of their bytes, which need not be that of their keys: from the start of the rows' bytes,
-    // each ends where the next begins.
-    std::vector<size_t> order;
-    if (!std::ranges::is_sorted(m_Rows, {}, &IndexEntry::Offset)) {
-        order.resize(m_Rows.size());
-        std::iota(order.begin(), order.end(), size_t{0});
+    m_ByOffset = order.size() != m_Rows.size() || !std::ranges::is_sorted(m_Rows, {}, &IndexEntry::Offset);
+    if (order.empty()) {
+        return;
+    }
+    if (m_ByOffset) {
         std::ranges::stable_sort(order, {}, [&](size_t position) { return m_Rows[position].Offset; });
     }
-    const auto inOrder = [&](size_t index) -> const IndexEntry& {
-        return m_Rows[order.empty() ? index : order[index]];
-    };
+    const auto inOrder = [&](size_t index) -> const IndexEntry& { return m_Rows[order[index]]; };
     if (const IndexEntry& first = inOrder(0); first.Offset != 0) {
         ThrowFromIndex(fmt::format("no row begins where the rows' bytes do: the first, of key {}, begins at offset {}",
                                    first.Id, first.Offset));
     }
-    for (size_t index = 1; index < m_Rows.size(); ++index) {
+    for (size_t index = 1; index < order.size(); ++index) {
         if (inOrder(index).Offset == inOrder(index - 1).Offset) {
             ThrowFromIndex(fmt::format("the rows of keys {} and {} both begin at offset {}, which leaves one of them "
                                        "no bytes",
                                        inOrder(index - 1).Id, inOrder(index).Id, inOrder(index).Offset));
         }
     }
-    if (!order.empty()) {
-        m_SortedOffsets.resize(m_Rows.size());
+    if (m_ByOffset) {
+        m_SortedOffsets.resize(order.size());
         std::ranges::transform(order, m_SortedOffsets.begin(),
                                [&](size_t position) { return m_Rows[position].Offset; });
-    }
-}
-
-void CfgReader::CheckFirstKey() {
-    const auto first = static_cast<size_t>(std::ranges::find(m_Rows, 0, &IndexEntry::Offset) - m_Rows.begin());
-    SeekRow(first);
-    try {
-        if (const int32_t key = ReadVarInt<int32_t>(); key != m_Rows[first].Id) {
-            ThrowWrongKey(*m_RowType, first, key);
-        }
-    } catch (const Base::EndOfStreamException&) {
-        throw Base::InvalidDataException(fmt::format("Table {}, row of key {}: its {} bytes end inside its key.",
-                                                     Base::FullTypeName(*m_RowType), m_Rows[first].Id, RowEnd(first)));
     }
 }
 
@@ -174,6 +164,7 @@ void CfgReader::ForgetStream() noexcept {
     m_Data = Base::BinaryReader(Base::ByteView());
     m_File = Base::ByteView();
     m_SortedOffsets = std::vector<int32_t>();
+    m_ByOffset = false;
     m_Copy = Base::Bytes();
     m_StrPositions = std::vector<uint32_t>();
     m_StrTexts = std::vector<SharedString>();
@@ -216,7 +207,7 @@ void CfgReader::PrefetchRow(int32_t id) const noexcept {
 }
 
 uint64_t CfgReader::RowEnd(size_t position) const noexcept {
-    if (m_SortedOffsets.empty()) {
+    if (!m_ByOffset) {
         return position + 1 < m_Rows.size() ? static_cast<uint64_t>(m_Rows[position + 1].Offset)
                                             : m_File.size() - m_RowStartPos;
     }
@@ -228,7 +219,9 @@ void CfgReader::SeekRow(size_t position) {
     if (!m_Stream->CanRead()) {
         throw Base::ObjectDisposedException("The table's stream has been closed.");
     }
-    // Opening made sure that the offset lies within the file.
+    if (!OffsetInFile(position)) {
+        ThrowOffsetOutside(*m_RowType, position);
+    }
     m_Data = Base::BinaryReader(m_File.first(static_cast<size_t>(m_RowStartPos + RowEnd(position))));
     m_Data.SetPosition(m_RowStartPos + static_cast<size_t>(m_Rows[position].Offset));
 }
@@ -286,16 +279,30 @@ void CfgReader::ThrowPastRow(const std::type_info& rowType, size_t position) con
 
 void CfgReader::ThrowWrongKey(const std::type_info& rowType, size_t position, int64_t key) const {
     throw Base::InvalidDataException(
-        fmt::format("Table {}, row of key {}: its bytes hold the key {}, so the index does not match the rows.",
+        fmt::format("Table {}, row of key {}: its DoRead answers the key {}, so the index does not match the rows.",
                     Base::FullTypeName(rowType), m_Rows[position].Id, key));
 }
 
-void CfgReader::ThrowBytesLeft(const std::type_info& rowType, size_t position) const {
+void CfgReader::ThrowOffsetOutside(const std::type_info& rowType, size_t position) const {
     const IndexEntry& row = m_Rows[position];
-    throw Base::InvalidDataException(fmt::format(
-        "Table {}, row of key {}: its DoRead leaves {} of the row's {} bytes unread. The row class reads fewer or "
-        "shorter fields than the file holds: build it and the table from the same source.",
-        Base::FullTypeName(rowType), row.Id, m_Data.Remaining(), RowEnd(position) - static_cast<uint64_t>(row.Offset)));
+    throw Base::InvalidDataException(
+        fmt::format("Table {}, row of key {} at position {}: its offset {} lies outside the rows' {} bytes.",
+                    Base::FullTypeName(rowType), row.Id, position, row.Offset, m_File.size() - m_RowStartPos));
+}
+
+void CfgReader::TellBytesLeft(const std::type_info& rowType, size_t position) {
+    if (std::exchange(m_ToldBytesLeft, true)) {
+        return;
+    }
+    // Not refused: the format does not forbid bytes that no row reads (a writer may pad), and a row class that reads
+    // fewer fields than the file holds still reads its own.
+    const IndexEntry& row = m_Rows[position];
+    const uint64_t length = RowEnd(position) - static_cast<uint64_t>(row.Offset);
+    const uint64_t left = m_Data.Remaining();
+    D::Warning(fmt::format("Table {}, row of key {}: its DoRead reads {} of the row's {} bytes, so the file holds {} "
+                           "byte(s) more than the row class reads. The row class and the table may have been built "
+                           "from sources whose fields differ; later rows of this table are not told.",
+                           Base::FullTypeName(rowType), row.Id, length - left, length, left));
 }
 
 SharedString CfgReader::ReadString() {
@@ -303,8 +310,21 @@ SharedString CfgReader::ReadString() {
     return StringAt(index < std::ssize(m_StrTexts) ? index : EmptyString);
 }
 
+int32_t CfgReader::ReadSize(const char* what, int64_t index) {
+    bool fits = true;
+    const int32_t size = ReadVarInt<int32_t>(&fits);
+    if (!fits) [[unlikely]] {
+        const std::string subject = index < 0 ? std::string(what) : fmt::format("{} {}", what, index);
+        throw Base::InvalidDataException(
+            m_Reading.empty()
+                ? fmt::format("Table {}: {} does not fit in 32 bits.", Base::FullTypeName(*m_RowType), subject)
+                : InRow(fmt::format("holds {} that does not fit in 32 bits.", subject)));
+    }
+    return size;
+}
+
 size_t CfgReader::ReadCount(size_t itemSize) {
-    const int32_t count = ReadVarInt<int32_t>();
+    const int32_t count = ReadSize("a count");
     if (count < 0) {
         throw Base::InvalidDataException(InRow(fmt::format("holds a negative count, {}.", count)));
     }
@@ -331,7 +351,7 @@ const SharedString& CfgReader::StringAt(int32_t index) {
     }
     const size_t resume = m_Data.Position();
     m_Data.SetPosition(position);
-    if (const int32_t length = ReadVarInt<int32_t>(); length >= 0) {
+    if (const int32_t length = ReadSize("the length of its string", int64_t(index)); length >= 0) {
         const std::string_view stored = Base::AsText(m_Data.ReadBytes(static_cast<uint64_t>(length)));
         text = SharedString(Base::IsValidUtf8(stored) ? std::string(stored) : Base::SanitizeUtf8(stored),
                             Detail::BlockAllocator<char>(m_Blocks));

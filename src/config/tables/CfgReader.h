@@ -47,9 +47,10 @@ public:
 };
 
 /// Reads one binary table, as docs/config.md describes it: the index on opening, and a row when it is asked for.
-/// Opening refuses an index that cannot describe the rows that follow it, and a row must read exactly its own bytes
-/// and the key that the index gives it: what does not fit is an InvalidDataException naming the table and the row,
-/// never another row's values. One thread at a time.
+/// Opening refuses an index that cannot describe the rows that follow it; a row whose offset lies outside the file,
+/// that reads past its own bytes, or whose DoRead answers another key than the index gives it, is an
+/// InvalidDataException naming the table and the row when it is read, never another row's values. Bytes a row leaves
+/// unread are logged, once each time the table is opened. One thread at a time.
 class CfgReader {
 public:
     static constexpr int32_t VersionCode = 3;
@@ -62,10 +63,7 @@ public:
     /// throws InvalidDataException. Never closes the stream.
     template <class CfgType, class KeyType = int32_t>
     std::shared_ptr<CfgTable<KeyType, CfgType>> DoStartRead(std::shared_ptr<Base::Stream> stream) {
-        // A row of integer keys begins with its key, which tells whether the rows begin where the index ends.
-        return Open(std::move(stream), typeid(CfgType), std::same_as<KeyType, int32_t>)
-                   ? std::make_shared<CfgTable<KeyType, CfgType>>()
-                   : nullptr;
+        return Open(std::move(stream), typeid(CfgType)) ? std::make_shared<CfgTable<KeyType, CfgType>>() : nullptr;
     }
 
     [[nodiscard]] int64_t Count() const noexcept { return std::ssize(m_Rows); }
@@ -175,13 +173,13 @@ private:
         RowPlace& m_Place;
     };
 
-    bool Open(std::shared_ptr<Base::Stream> stream, const std::type_info& rowType, bool keyFirst);
+    bool Open(std::shared_ptr<Base::Stream> stream, const std::type_info& rowType);
     void ReadStringTable();
-    void ReadIndex(bool keyFirst);
-    /// Refuses offsets that do not give each row bytes of its own within the file, the first at the start.
+    void ReadIndex();
+    /// Refuses offsets within the file that do not give each row bytes of its own, the first at the start. A row whose
+    /// offset lies outside the file is refused when it is read.
     void CheckOffsets();
-    /// Refuses a first row whose key is not where the index says the rows begin.
-    void CheckFirstKey();
+    [[nodiscard]] bool OffsetInFile(size_t position) const noexcept;
     void ForgetStream() noexcept;
     [[nodiscard]] std::optional<size_t> FindPosition(int32_t id) const noexcept;
     /// Limits the reads to the bytes of the row at that index position, and goes to its first.
@@ -191,12 +189,17 @@ private:
     [[noreturn]] void ThrowPastRow(const std::type_info& rowType, size_t position) const;
     [[noreturn]] void ThrowWrongKey(const std::type_info& rowType, size_t position, int64_t key) const;
     [[noreturn]] void ThrowFromIndex(const std::string& problem) const;
-    [[noreturn]] void ThrowBytesLeft(const std::type_info& rowType, size_t position) const;
+    [[noreturn]] void ThrowOffsetOutside(const std::type_info& rowType, size_t position) const;
+    /// Logs, the first time in this opening of the table, that a row's DoRead left bytes of the row unread.
+    void TellBytesLeft(const std::type_info& rowType, size_t position);
     /// Marks the row at that position as being read, and refuses it if it already is: a row that asks for itself while
     /// it reads, through rows that take each other as templates, would never end.
     void EnterRow(const std::type_info& rowType, size_t position);
     const SharedString& StringAt(int32_t index);
     size_t ReadCount(size_t itemSize = 1);
+    /// A count or length, which must fit in 32 bits: one that does not is refused, naming `what` (and its index, when
+    /// one is given), rather than wrapped to a small one.
+    int32_t ReadSize(const char* what, int64_t index = -1);
     /// The problem, prefixed with the table, the key and the member when a row is being read.
     [[nodiscard]] std::string InRow(std::string_view problem) const;
 
@@ -225,20 +228,31 @@ private:
             ThrowPastRow(typeid(CfgType), position);
         }
         if (!m_Data.AtEnd()) {
-            ThrowBytesLeft(typeid(CfgType), position);
+            TellBytesLeft(typeid(CfgType), position);
         }
         return row;
     }
 
-    // The last byte of a number has bit 7 set, the reverse of the usual varint; shipped tables depend on it.
+    // The last byte of a number has bit 7 set, the reverse of the usual varint; shipped tables depend on it. Bits
+    // beyond the type's width are dropped, as the format's values have always been read; `fits`, when given, tells
+    // whether there were none.
     template <class T>
-    T ReadVarInt() {
+    T ReadVarInt(bool* fits = nullptr) {
         using Bits = std::make_unsigned_t<T>;
+        constexpr unsigned Width = 8 * sizeof(T);
         Bits bits = 0;
+        bool whole = true;
         for (unsigned shift = 0;; shift += 7) {
             const auto byte = m_Data.Read<uint8_t>();
-            bits |= static_cast<Bits>(byte & 0x7F) << (shift % (8 * sizeof(T)));
+            const auto payload = static_cast<Bits>(byte & 0x7F);
+            if (shift >= Width ? payload != 0 : (payload >> (Width - shift < 7 ? Width - shift : 7)) != 0) {
+                whole = false;
+            }
+            bits |= payload << (shift % Width);
             if ((byte & 0x80) != 0) {
+                if (fits) {
+                    *fits = whole;
+                }
                 return static_cast<T>((bits >> 1) ^ (0 - (bits & 1)));
             }
         }
@@ -322,6 +336,11 @@ private:
     std::vector<size_t> m_Reading;
     /// The row class that opened the table.
     const std::type_info* m_RowType = nullptr;
+    /// Whether a row's unread bytes have been logged since the table was opened.
+    bool m_ToldBytesLeft = false;
+    /// Whether the rows' ends are looked up in m_SortedOffsets: the index does not list the rows in the order of their
+    /// bytes, or lists one outside the file.
+    bool m_ByOffset = false;
     size_t m_RowStartPos = 0;
     /// The index, side by side, so that finding a row's id finds its offset in the same line of memory.
     struct IndexEntry {
@@ -329,8 +348,8 @@ private:
         int32_t Offset = 0;
     };
     std::vector<IndexEntry> m_Rows;
-    /// Every row's offset in ascending order, kept only when the index does not list the rows in the order of their
-    /// bytes (the packer's tables do list them so): where a row ends is then looked up here.
+    /// Every offset within the file in ascending order, kept only with m_ByOffset (the packer's tables list the rows
+    /// in the order of their bytes): where a row ends is then looked up here.
     std::vector<int32_t> m_SortedOffsets;
     /// Where each string is stored, and apart from that the string once it has been asked for. A row's first lookup
     /// finds its string's position while it looks whether the string was made, and the positions are a sixth of the

@@ -5,8 +5,9 @@
 
 namespace Engine::Entities {
 
-/// Names one entity of one world. The version tells a live entity from a destroyed one whose slot was reused; the
-/// null entity has index -1.
+/// Names one entity of one world. The version tells a live entity from a destroyed one whose slot was reused, and from
+/// an entity of another world (or of one that has ended): versions are unique in the process. The null entity has
+/// index -1.
 struct Entity {
     int32_t Index = -1;
     int32_t Version = 0;

@@ -7,9 +7,11 @@
 #include <fmt/format.h>
 
 #include <algorithm>
+#include <array>
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
+#include <cstdint>
 #include <memory>
 #include <mutex>
 #include <set>
@@ -413,29 +415,73 @@ bool Detail::FirstReport(std::string key) {
     return reported.Keys.insert(std::move(key)).second;
 }
 
+namespace {
+// One flag per member and kind of job that has been refused, as a key in a table without a lock: a job meets its slip
+// for every entity of every frame, and all but the first must cost no more than a lookup.
+constexpr size_t RefusalSlots = 1024;
+std::array<std::atomic<uint64_t>, RefusalSlots> s_RefusalKeys{};
+
+uint64_t RefusalKey(std::string_view prefix, std::string_view member, const std::type_info* kind) noexcept {
+    uint64_t hash = 0xCBF29CE484222325;
+    for (const std::string_view part : {prefix, member}) {
+        for (const char c : part) {
+            hash = (hash ^ uint8_t(c)) * 0x100000001B3;
+        }
+    }
+    const uint64_t key = hash ^ (uint64_t(reinterpret_cast<uintptr_t>(kind)) * 0x9E3779B97F4A7C15);
+    // Zero marks a free slot.
+    return key != 0 ? key : 1;
+}
+
+// True when the key was not in the table and is now. With the table full, every later pair counts as told.
+bool FirstRefusalOf(uint64_t key) noexcept {
+    for (size_t probe = 0; probe < RefusalSlots; ++probe) {
+        std::atomic<uint64_t>& slot = s_RefusalKeys[(key + probe) % RefusalSlots];
+        uint64_t seen = slot.load(std::memory_order_acquire);
+        if (seen == 0 && slot.compare_exchange_strong(seen, key, std::memory_order_acq_rel)) {
+            return true;
+        }
+        if (seen == key) {
+            return false;
+        }
+    }
+    return false;
+}
+} // namespace
+
 void JobScheduler::ForgetReported() {
     Reported& reported = Reported::Get();
     const std::lock_guard lock(reported.Mutex);
     reported.Keys.clear();
+    for (std::atomic<uint64_t>& slot : s_RefusalKeys) {
+        slot.store(0, std::memory_order_release);
+    }
 }
 
 uint64_t JobScheduler::RefusedCalls() noexcept {
     return s_Refused.load(std::memory_order_relaxed);
 }
 
-void Detail::RefuseInJob(std::string_view member, std::string_view why, std::string_view instead) noexcept {
+bool Detail::CountRefusal(std::string_view prefix, std::string_view member) noexcept {
     s_Refused.fetch_add(1, std::memory_order_relaxed);
-    const std::type_info* kind = t_Running.Kind;
     // Once for each member and kind of job: one job meets it for every entity of every frame, and another that makes
     // the same slip is told too.
-    if (!Detail::FirstReport(fmt::format("{} in {}", member, static_cast<const void*>(kind)))) {
-        return;
-    }
+    return FirstRefusalOf(RefusalKey(prefix, member, t_Running.Kind));
+}
+
+void Detail::ReportRefusal(std::string_view member, std::string_view why, std::string_view instead) noexcept {
+    const std::type_info* kind = t_Running.Kind;
     const std::string job = kind ? Base::Demangle(kind->name()) : std::string("unknown");
     Log::Write(LogType::Error,
                fmt::format("{} is refused inside a job: {}. Instead, {}. (In the job {}; later refusals there are "
                            "counted, not logged.)",
                            member, why, instead, job));
+}
+
+void Detail::RefuseInJob(std::string_view member, std::string_view why, std::string_view instead) noexcept {
+    if (CountRefusal({}, member)) {
+        ReportRefusal(member, why, instead);
+    }
 }
 
 } // namespace Engine::Entities

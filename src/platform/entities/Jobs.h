@@ -106,6 +106,12 @@ namespace Detail {
 /// of every frame; counts every refusal.
 [[gnu::cold, gnu::noinline]] void RefuseInJob(std::string_view member, std::string_view why,
                                               std::string_view instead) noexcept;
+/// Counts a refusal of `prefix` + `member` inside the running job, and answers whether it is the first of that member
+/// in that kind of job (since ForgetReported), the one that is logged. A flag per member and kind: no lock, no text.
+[[nodiscard]] bool CountRefusal(std::string_view prefix, std::string_view member) noexcept;
+/// Logs the refusal that CountRefusal answered first.
+[[gnu::cold, gnu::noinline]] void ReportRefusal(std::string_view member, std::string_view why,
+                                                std::string_view instead) noexcept;
 /// True the first time it is given a key (since ForgetReported): what is reported once asks it.
 [[nodiscard]] bool FirstReport(std::string key);
 } // namespace Detail

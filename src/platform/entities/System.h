@@ -35,7 +35,9 @@ protected:
 
     /// A query of the world whose change filter compares with this system's last update.
     EntityQuery& GetQuery(const QueryBuilder& desc);
-    void RequireForUpdate(EntityQuery& query) { m_Required.push_back(&query); }
+    /// The query must be one of this system's world: another world's would be read by every update of this one, also
+    /// once that world has ended. Another's throws an EntityException.
+    void RequireForUpdate(EntityQuery& query);
     template <class S>
     void UpdateAfter() {
         m_After.push_back(&typeid(S));
@@ -52,6 +54,8 @@ private:
     bool m_Enabled = true;
     /// Its OnDestroy has been called, or is running.
     bool m_Ending = false;
+    /// Its OnCreate is running.
+    bool m_Creating = false;
     uint32_t m_LastVersion = 0;
     std::vector<EntityQuery*> m_Required;
     std::vector<EntityQuery*> m_Queries;

@@ -11,6 +11,8 @@
 
 #include <algorithm>
 #include <array>
+#include <atomic>
+#include <cmath>
 #include <mutex>
 
 namespace Engine::Entities {
@@ -27,8 +29,31 @@ void Detail::AccessViolation(TypeId type, bool write, bool declaredRead, bool lo
                "A chunk job " + fmt::format(fmt::runtime(what), name, lookup ? " through a lookup" : "") + ".");
 }
 
+void Detail::IndexOutsideChunk(TypeId type, int32_t index, int32_t count) noexcept {
+    if (!FirstReport(fmt::format("index {}", type))) {
+        return;
+    }
+    Log::Write(LogType::Assert, fmt::format("A ChunkView was given the entity index {} for the enabled state of {}, "
+                                            "outside its chunk of {} entities; nothing was read or changed.",
+                                            index, Base::Demangle(std::string(TypeInfoOf(type).Name).c_str()), count));
+}
+
 namespace {
 World* s_DefaultWorld = nullptr;
+
+// The version of an entity record, taken anew each time the record is used for another entity. Every record of every
+// world takes its versions from this one count, so that a handle of another world, or of one that has ended (a scene
+// reload, with its handles and command buffers kept), never passes this world's version check, though its index may
+// name a live entity here. It repeats only after 2^32 entities have been made and destroyed in the process.
+int32_t NextRecordVersion() noexcept {
+    static std::atomic<uint32_t> s_Next{1};
+    uint32_t version = s_Next.fetch_add(1, std::memory_order_relaxed);
+    // Zero is the null entity's version.
+    while (version == 0) {
+        version = s_Next.fetch_add(1, std::memory_order_relaxed);
+    }
+    return int32_t(version);
+}
 
 void ConstructSlot(Chunk& chunk, int32_t column, int32_t index) {
     const ComponentTypeInfo& info = chunk.Owner->Info(column);
@@ -154,7 +179,7 @@ Entity World::Allocate(Archetype& archetype, Chunk*& chunk, int32_t& index) {
         m_FreeIndices.pop_back();
     } else {
         e.Index = int32_t(m_Records.size());
-        m_Records.emplace_back();
+        m_Records.push_back({.Version = NextRecordVersion()});
     }
     Record& record = m_Records[size_t(e.Index)];
     e.Version = record.Version;
@@ -181,6 +206,11 @@ bool World::RefusedInJob(const char* member) noexcept {
 }
 
 bool World::RefuseInJob(const char* member) noexcept {
+    // A member of another class (CommandBuffer::Playback) comes with its class's name.
+    const bool own = std::string_view(member).find("::") == std::string_view::npos;
+    if (!Detail::CountRefusal(own ? "World::" : "", member)) [[likely]] {
+        return true;
+    }
     struct Refusal {
         std::string_view Member;
         const char* Instead;
@@ -222,9 +252,7 @@ bool World::RefuseInJob(const char* member) noexcept {
     const auto found = std::ranges::find(Instead, std::string_view(member), &Refusal::Member);
     const char* instead = found != Instead.end() ? found->Instead : Structural;
     const char* why = found != Instead.end() ? found->Why : Refusal{}.Why;
-    // A member of another class (CommandBuffer::Playback) comes with its class's name.
-    const bool own = std::string_view(member).find("::") == std::string_view::npos;
-    Detail::RefuseInJob(own ? "World::" + std::string(member) : std::string(member), why, instead);
+    Detail::ReportRefusal(own ? "World::" + std::string(member) : std::string(member), why, instead);
     return true;
 }
 
@@ -348,7 +376,7 @@ void World::DestroyEntity(Entity e) {
         Record& record = m_Records[size_t(member.Index)];
         RemoveFromChunk(*record.Chunk, record.Index);
         record.Chunk = nullptr;
-        ++record.Version;
+        record.Version = NextRecordVersion();
         m_FreeIndices.push_back(member.Index);
         --m_Live;
     }
@@ -621,11 +649,29 @@ void World::AddSystem(std::unique_ptr<SystemBase> system, const std::type_info& 
         m_RefusedSystems.push_back(std::move(system));
         return;
     }
+    if (FindSystem(type)) {
+        throw EntityException("CreateSystem: world \"" + m_Name + "\" has a system of type " +
+                              Base::Demangle(type.name()) +
+                              " already. A world holds one system of each type, which GetSystem finds and "
+                              "UpdateAfter orders after; use that one.");
+    }
     system->m_World = this;
     SystemBase& added = *system;
     m_Systems.push_back({std::move(system), &type});
     m_SystemsSorted = false;
-    added.OnCreate();
+    added.m_Creating = true;
+    try {
+        added.OnCreate();
+    } catch (...) {
+        // A system that could not be created is not kept: nothing runs or ends it half-made.
+        added.m_Creating = false;
+        std::erase_if(m_SystemQueries, [&](const std::unique_ptr<EntityQuery>& query) {
+            return std::ranges::find(added.m_Queries, query.get()) != added.m_Queries.end();
+        });
+        std::erase_if(m_Systems, [&](const SystemEntry& entry) { return entry.System.get() == &added; });
+        throw;
+    }
+    added.m_Creating = false;
 }
 
 void World::DestroySystem(SystemBase& system) {
@@ -635,9 +681,19 @@ void World::DestroySystem(SystemBase& system) {
     if (m_Updating) {
         throw EntityException("DestroySystem: the world is updating its systems.");
     }
+    if (m_Walks > 0) {
+        // The walk may be over one of the system's queries, which ending it frees.
+        throw EntityException("DestroySystem: the entities are being walked (ForEachChunk), perhaps through one of the "
+                              "system's queries; destroy it once the walk is over.");
+    }
     const auto isThis = [&](const SystemEntry& entry) { return entry.System.get() == &system; };
     if (std::ranges::none_of(m_Systems, isThis)) {
         throw EntityException("DestroySystem: the system is not in this world.");
+    }
+    if (system.m_Creating) {
+        throw EntityException("DestroySystem: the system's OnCreate is running, and CreateSystem would answer it "
+                              "freed. Destroy it once CreateSystem has returned, or throw from OnCreate to refuse "
+                              "its creation.");
     }
     // Asked again from its own OnDestroy, or from another's as the world ends: it is being ended already.
     if (system.m_Ending) {
@@ -647,7 +703,7 @@ void World::DestroySystem(SystemBase& system) {
     system.m_Ending = true;
     // It may destroy other systems (helpers it owns), which moves this one in the list.
     system.OnDestroy();
-    std::erase_if(m_Queries, [&](const std::unique_ptr<EntityQuery>& query) {
+    std::erase_if(m_SystemQueries, [&](const std::unique_ptr<EntityQuery>& query) {
         return std::find(system.m_Queries.begin(), system.m_Queries.end(), query.get()) != system.m_Queries.end();
     });
     std::erase_if(m_Systems, isThis);
@@ -738,6 +794,16 @@ void World::Update(float deltaTime) {
     }
     if (!m_SystemsSorted) {
         SortSystems();
+    }
+    // A time step that is no finite number would carry into every position and clip time that systems advance by it,
+    // and into the world's clock, for good: time stands for that update instead.
+    if (!std::isfinite(deltaTime)) [[unlikely]] {
+        if (!std::exchange(m_ToldTimeStep, true)) {
+            Log::Write(LogType::Error, fmt::format("World::Update of world \"{}\" was given a time step of {} s, "
+                                                   "which is no time: its systems update with a step of 0 instead.",
+                                                   m_Name, deltaTime));
+        }
+        deltaTime = 0;
     }
     m_Time.DeltaTime = deltaTime;
     m_Time.ElapsedTime += deltaTime;
@@ -931,13 +997,22 @@ void SystemBase::Update() {
     ++m_World->m_Version;
 }
 
+void SystemBase::RequireForUpdate(EntityQuery& query) {
+    if (&query.GetWorld() != m_World) {
+        throw EntityException("RequireForUpdate: the query is one of world \"" + query.GetWorld().Name() +
+                              "\", not of the system's world \"" + m_World->Name() + "\".");
+    }
+    m_Required.push_back(&query);
+}
+
 EntityQuery& SystemBase::GetQuery(const QueryBuilder& desc) {
     if (World::RefusedInJob("SystemBase::GetQuery")) [[unlikely]] {
         return m_World->RefusedQuery();
     }
-    // A system's queries carry its own change-filter version, so each gets a query of its own.
-    m_World->m_Queries.push_back(std::make_unique<EntityQuery>(*m_World, desc));
-    EntityQuery& query = *m_World->m_Queries.back();
+    // A system's queries carry its own change-filter version, so each gets a query of its own, which the world never
+    // hands to anyone else.
+    m_World->m_SystemQueries.push_back(std::make_unique<EntityQuery>(*m_World, desc));
+    EntityQuery& query = *m_World->m_SystemQueries.back();
     m_Queries.push_back(&query);
     return query;
 }
@@ -990,7 +1065,11 @@ Entity CommandBuffer::RecordCreation(std::function<Entity(World&, Resolve)> make
     return Insert(
         [&](int32_t index) -> Command {
             return [index, make = std::move(make)](World& world, Resolve resolve) {
-                resolve.Made(index, make(world, resolve));
+                const Entity made = make(world, resolve);
+                // One that names a placeholder not made yet made nothing, and is played again.
+                if (!resolve.Unready) {
+                    resolve.Made(index, made);
+                }
             };
         },
         true);
@@ -1043,19 +1122,41 @@ void CommandBuffer::Playback(World& world) {
         placeholders.Stamp = m_Stamp.exchange(NewStamp(), std::memory_order_relaxed);
     }
     std::ranges::sort(fromJobs, {}, [](const ItemCommands& item) { return std::pair(item.Item.Job, item.Item.Item); });
-    for (Command& command : commands) {
+    // A command that names a placeholder whose creation comes later in playback (one the main thread recorded on an
+    // entity a job makes) waits, and is played again once the rest are, until a pass plays none of those that wait.
+    std::vector<Command*> waiting;
+    const auto play = [&](Command& command, std::vector<Command*>& waitList) {
+        placeholders.Unready = false;
         command(world, placeholders);
+        if (placeholders.Unready) {
+            waitList.push_back(&command);
+        }
+    };
+    for (Command& command : commands) {
+        play(command, waiting);
     }
     for (ItemCommands& item : fromJobs) {
         for (Command& command : item.Commands) {
-            command(world, placeholders);
+            play(command, waiting);
         }
+    }
+    for (size_t before = waiting.size() + 1; !waiting.empty() && waiting.size() < before;) {
+        before = waiting.size();
+        std::vector<Command*> still;
+        for (Command* command : waiting) {
+            play(*command, still);
+        }
+        waiting = std::move(still);
     }
     std::string skipped;
     if (placeholders.ForeignPlaceholders > 0) {
         skipped = fmt::format("{} command(s) named a placeholder that is not this playback's (one kept past the "
                               "playback of its buffer, or made by another buffer)",
                               placeholders.ForeignPlaceholders);
+    }
+    if (!waiting.empty()) {
+        skipped += fmt::format("{}{} command(s) named a placeholder of this buffer whose entity was never made",
+                               skipped.empty() ? "" : "; ", waiting.size());
     }
     if (placeholders.ForeignArchetypes > 0) {
         skipped += fmt::format("{}{} creation(s) named an archetype that is not world \"{}\"'s (another world's, one "

@@ -64,6 +64,9 @@ namespace Detail {
 /// lookup; once for each type and kind of misuse, as a job meets it in every chunk and every frame.
 void AccessViolation(TypeId type, bool write, bool declaredRead, bool lookup = false) noexcept;
 
+/// Logs, as a failed assertion, an entity index outside its chunk given to a ChunkView; once for each type.
+[[gnu::cold]] void IndexOutsideChunk(TypeId type, int32_t index, int32_t count) noexcept;
+
 /// Holds one use of a type to what a job declared: writing a type it only reads, or touching one it did not name.
 inline void CheckDeclared(const Entities::JobAccess* declared, TypeId type, bool write, bool lookup) noexcept {
     if (!declared) {
@@ -142,19 +145,21 @@ public:
         }
         return {reinterpret_cast<const T*>(m_Chunk->Columns[size_t(column)]), size_t(Count())};
     }
+    /// False, with a failed assertion in the log, for an index outside the chunk's entities.
     template <EnableableComponent T>
     [[nodiscard]] bool IsEnabled(int32_t index) const noexcept {
         const TypeId type = TypeIdOf<T>();
         Check(type, false);
         const int32_t column = m_Chunk->Owner->ColumnOf(type);
-        return column >= 0 && (m_Chunk->Enabled[size_t(column)] & Chunk::Bit(index)) != 0;
+        return column >= 0 && Inside(type, index) && (m_Chunk->Enabled[size_t(column)] & Chunk::Bit(index)) != 0;
     }
+    /// Changes nothing, with a failed assertion in the log, for an index outside the chunk's entities.
     template <EnableableComponent T>
     void SetEnabled(int32_t index, bool enabled) const noexcept {
         const TypeId type = TypeIdOf<T>();
         Check(type, true);
         const int32_t column = m_Chunk->Owner->ColumnOf(type);
-        if (column < 0) {
+        if (column < 0 || !Inside(type, index)) {
             return;
         }
         uint64_t& bits = m_Chunk->Enabled[size_t(column)];
@@ -173,6 +178,14 @@ public:
     }
 
 private:
+    /// Whether the index names one of the chunk's entities; logs the slip when it does not.
+    [[nodiscard]] bool Inside(TypeId type, int32_t index) const noexcept {
+        if (index >= 0 && index < m_Chunk->Count) [[likely]] {
+            return true;
+        }
+        Detail::IndexOutsideChunk(type, index, m_Chunk->Count);
+        return false;
+    }
     void Check(TypeId type, bool write) const noexcept {
 #ifndef NDEBUG
         Detail::CheckDeclared(m_Declared, type, write, false);
@@ -437,7 +450,9 @@ struct EntityPlace {
 template <class T>
 class ComponentLookup {
 public:
-    explicit ComponentLookup(const World* world = nullptr) noexcept : m_World(world) {}
+    /// Finds nothing once its world has ended, so that one kept past it (in a system of another world, or a static)
+    /// never reads the freed store.
+    explicit ComponentLookup(const World* world = nullptr) noexcept;
     /// A lookup that may also write, for a job that names T among its writes. Made on the main thread in a system's
     /// update, it marks what it writes changed in that update.
     [[nodiscard]] static ComponentLookup ForWrite(World& world) noexcept;
@@ -475,6 +490,8 @@ private:
     }
 
     const World* m_World;
+    /// The world's token, which expires as the world ends.
+    std::weak_ptr<const void> m_Alive;
     bool m_Writable = false;
     uint32_t m_WriteVersion = 0;
 };
@@ -538,8 +555,9 @@ public:
     template <class T>
     [[nodiscard]] const T& GetComponent(Entity e) {
         if (!WaitForRead(TypeIdOf<T>(), "GetComponent")) [[unlikely]] {
-            static const T s_Refused{};
-            return s_Refused;
+            // On the heap: the type may be larger than is wise to keep among the program's static data.
+            static const std::unique_ptr<const T> s_Refused = std::make_unique<const T>();
+            return *s_Refused;
         }
         return *static_cast<const T*>(Slot(e, TypeIdOf<T>(), false));
     }
@@ -548,22 +566,43 @@ public:
     [[nodiscard]] T& GetComponentRW(Entity e) {
         return WritableSlot<T>(e, "GetComponentRW");
     }
+    // Values are taken by reference and written in place, so that a component of any size (a table of a megabyte)
+    // never crosses the stack.
     template <class T>
-    void SetComponent(Entity e, T value) {
+    void SetComponent(Entity e, const T& value) {
+        WritableSlot<T>(e, "SetComponent") = value;
+    }
+    template <class T>
+        requires(!std::is_reference_v<T>)
+    void SetComponent(Entity e, T&& value) {
         WritableSlot<T>(e, "SetComponent") = std::move(value);
     }
-    /// Adds T (or overwrites it when present) with `value`; moves the entity to the archetype with T.
+    /// Adds T, or sets it back to a new T when present; moves the entity to the archetype with T.
     template <class T>
-    void AddComponent(Entity e, T value = {}) {
-        if (RefusedInJob("AddComponent")) [[unlikely]] {
+    void AddComponent(Entity e) {
+        if (!EnsureComponent<T>(e)) [[unlikely]] {
             return;
         }
-        const TypeId id = TypeIdOf<T>();
-        if (!HasComponent<T>(e)) {
-            AddComponentType(e, id);
-        }
         if constexpr (!std::is_empty_v<T>) {
-            SetComponent<T>(e, std::move(value));
+            ResetInPlace(WritableSlot<T>(e, "AddComponent"));
+        }
+    }
+    /// Adds T (or overwrites it when present) with `value`.
+    template <class T>
+    void AddComponent(Entity e, const T& value) {
+        if (EnsureComponent<T>(e)) [[likely]] {
+            if constexpr (!std::is_empty_v<T>) {
+                SetComponent<T>(e, value);
+            }
+        }
+    }
+    template <class T>
+        requires(!std::is_reference_v<T>)
+    void AddComponent(Entity e, T&& value) {
+        if (EnsureComponent<T>(e)) [[likely]] {
+            if constexpr (!std::is_empty_v<T>) {
+                SetComponent<T>(e, std::move(value));
+            }
         }
     }
     template <class T>
@@ -594,12 +633,16 @@ public:
     // Queries and systems.
 
     [[nodiscard]] static QueryBuilder Query() { return {}; }
-    /// A query that lives as long as the world; an equal description gives the same query. Inside a job it is refused
-    /// with an error in the log and answers a query that matches nothing.
+    /// A query that lives as long as the world; an equal description gives the same query, unless a change filter was
+    /// set on it. It is the world's own, never one that a system made for itself (whose filter the system sets, and
+    /// which ends with it). Inside a job it is refused with an error in the log and answers a query that matches
+    /// nothing.
     EntityQuery& GetQuery(const QueryBuilder& desc);
     [[nodiscard]] const std::vector<std::unique_ptr<Archetype>>& Archetypes() const noexcept { return m_Archetypes; }
 
-    /// Creates a system and places it in the update order after those it names in UpdateAfter.
+    /// Creates a system and places it in the update order after those it names in UpdateAfter. A world holds one system
+    /// of each type (GetSystem finds it, UpdateAfter orders after it): a second throws an EntityException, as does an
+    /// OnCreate that throws, and either way the world keeps no part of the new system.
     /// Inside a job it is refused with an error in the log: the system is kept aside and never runs.
     template <class S, class... Args>
     S& CreateSystem(Args&&... args) {
@@ -609,8 +652,10 @@ public:
         return result;
     }
     /// Ends a system: waits for every job, calls its OnDestroy and drops it with its queries. The reference is dangling
-    /// afterwards. Not from inside a system's update. OnDestroy may destroy other systems; asked for a system whose
-    /// OnDestroy has begun (from there, say), it does nothing.
+    /// afterwards. Not from inside a system's update, nor during a walk over chunks (which may be over one of its
+    /// queries), nor from its own OnCreate (an EntityException each: CreateSystem would answer a freed system).
+    /// OnDestroy may destroy other systems; asked for a system whose OnDestroy has begun (from there, say), it does
+    /// nothing.
     void DestroySystem(SystemBase& system);
     template <class S>
     [[nodiscard]] S* GetSystem() const noexcept {
@@ -619,8 +664,9 @@ public:
     [[nodiscard]] SystemBase* FindSystem(const std::type_info& type) const noexcept;
     /// The systems in update order (none inside a job, where it is refused: it may sort them).
     [[nodiscard]] std::vector<SystemBase*> Systems();
-    /// Runs every system once, in order, with `deltaTime` seconds as this update's time step. Throws an EntityException
-    /// when called from a system's update, which it would run again without end.
+    /// Runs every system once, in order, with `deltaTime` seconds as this update's time step; one that is no finite
+    /// number is logged (once for the world) and taken as 0. Throws an EntityException when called from a system's
+    /// update, which it would run again without end.
     void Update(float deltaTime);
     [[nodiscard]] const WorldTime& Time() const noexcept { return m_Time; }
 
@@ -668,7 +714,8 @@ private:
     struct Record {
         Chunk* Chunk = nullptr;
         int32_t Index = 0;
-        int32_t Version = 1;
+        /// Unique in the process, whatever the world: see NextRecordVersion.
+        int32_t Version = 0;
     };
     struct TypeJobs {
         JobHandle Writer;
@@ -696,12 +743,38 @@ private:
     template <class T>
     [[nodiscard]] T& WritableSlot(Entity e, const char* member) {
         if (!WaitForWrite(TypeIdOf<T>(), member)) [[unlikely]] {
-            // Somewhere for the refused write to go.
-            thread_local T t_Refused;
-            t_Refused = T{};
-            return t_Refused;
+            // Somewhere for the refused write to go: on the heap, as the type may be larger than a thread's stack or
+            // its share of thread-local storage.
+            thread_local std::unique_ptr<T> t_Refused;
+            if (!t_Refused) {
+                t_Refused = std::make_unique<T>();
+            } else {
+                ResetInPlace(*t_Refused);
+            }
+            return *t_Refused;
         }
         return *static_cast<T*>(Slot(e, TypeIdOf<T>(), true));
+    }
+    /// Makes the value a new T where it lies, without a temporary where the type allows.
+    template <class T>
+    static void ResetInPlace(T& value) {
+        if constexpr (std::is_nothrow_default_constructible_v<T> && std::is_nothrow_destructible_v<T>) {
+            std::destroy_at(&value);
+            std::construct_at(&value);
+        } else {
+            value = T{};
+        }
+    }
+    /// Gives the entity T when it lacks it; false when refused in a job.
+    template <class T>
+    [[nodiscard]] bool EnsureComponent(Entity e) {
+        if (RefusedInJob("AddComponent")) [[unlikely]] {
+            return false;
+        }
+        if (!HasComponent<T>(e)) {
+            AddComponentType(e, TypeIdOf<T>());
+        }
+        return true;
     }
     [[nodiscard]] void* Slot(Entity e, TypeId type, bool write);
     struct Column {
@@ -726,7 +799,11 @@ private:
     int32_t m_Live = 0;
     std::vector<std::unique_ptr<Archetype>> m_Archetypes;
     std::unordered_set<const Archetype*> m_Owned;
+    /// The queries GetQuery hands out, which belong to the world and live as long as it does.
     std::vector<std::unique_ptr<EntityQuery>> m_Queries;
+    /// Each system's own queries, apart from the world's: a system sets their change filter's version, and they end
+    /// with it.
+    std::vector<std::unique_ptr<EntityQuery>> m_SystemQueries;
     // What refused calls inside jobs answer: an archetype that is no world's, and a query that matches nothing.
     static Archetype& RefusedArchetype();
     EntityQuery& RefusedQuery();
@@ -744,12 +821,18 @@ private:
     uint32_t m_Version = 1;
     int32_t m_Walks = 0;
     bool m_Updating = false;
+    /// Whether a time step that is no number has been logged.
+    bool m_ToldTimeStep = false;
     WorldTime m_Time;
 };
 
 template <class T>
+ComponentLookup<T>::ComponentLookup(const World* world) noexcept
+    : m_World(world), m_Alive(world ? world->AliveToken() : std::weak_ptr<const void>()) {}
+
+template <class T>
 typename ComponentLookup<T>::Place ComponentLookup<T>::Locate(Entity e) const noexcept {
-    const World::Record* record = m_World ? m_World->Find(e) : nullptr;
+    const World::Record* record = m_World && !m_Alive.expired() ? m_World->Find(e) : nullptr;
     if (!record) {
         return {};
     }

@@ -2,6 +2,8 @@
 
 #include "core/log/D.h"
 
+#include <algorithm>
+
 namespace Logic {
 
 bool CMRawGrid::Init(int32_t width, int32_t height, const std::vector<int32_t>* gridData) {
@@ -21,28 +23,23 @@ int32_t CMRawGrid::GetCellType(int32_t x, int32_t y) const noexcept {
 }
 
 bool CMRawGrid::HasSpecialTypeInRect(int32_t type, const CMRect& rect) const noexcept {
-    for (int64_t x = rect.X; x <= rect.XEnd(); ++x) {
-        for (int64_t y = rect.Y; y <= rect.YEnd(); ++y) {
-            if (GetCellType(static_cast<int32_t>(x), static_cast<int32_t>(y)) == type) {
-                return true;
-            }
-        }
+    const GridClip clip = ClipToGrid(rect, m_Width, m_Height);
+    // A cell off the map reads −1.
+    if (clip.Outside && type == CMDyeableGrid::InvalidGridType) {
+        return true;
     }
-    return false;
+    return clip.AnyInside([&](int32_t x, int32_t y) { return GetCellType(x, y) == type; });
 }
 
 bool CMRawGrid::IsAllTypeInRect(int32_t type, const CMRect& rect) const noexcept {
     if (!rect.EndsFit()) {
         return false;
     }
-    for (int64_t x = rect.X; x <= rect.XEnd(); ++x) {
-        for (int64_t y = rect.Y; y <= rect.YEnd(); ++y) {
-            if (GetCellType(static_cast<int32_t>(x), static_cast<int32_t>(y)) != type) {
-                return false;
-            }
-        }
+    const GridClip clip = ClipToGrid(rect, m_Width, m_Height);
+    if (clip.Outside && type != CMDyeableGrid::InvalidGridType) {
+        return false;
     }
-    return true;
+    return !clip.AnyInside([&](int32_t x, int32_t y) { return GetCellType(x, y) != type; });
 }
 
 bool CMBuildingGrid::Init(int32_t width, int32_t height) {
@@ -63,41 +60,73 @@ int32_t CMBuildingGrid::GetCellType(int32_t x, int32_t y) const noexcept {
     return m_Grid && m_Grid->IsInside(x, y) ? m_Grid->GetOneCell(x, y) : TNone;
 }
 
-bool CMBuildingGrid::IsAllSpaceInRect(const CMRect& rect, const CMRect* exclude) const noexcept {
+namespace {
+
+// Where, along one axis of a rectangle's cells from `from` to `to` (past its last), they pass onto or off a grid of
+// `size` cells, or into or out of an excluded rectangle: between two cuts, every cell of the rectangle is alike.
+std::vector<int64_t> Cuts(int64_t from, int64_t to, int32_t size, std::span<const CMRect> excludes, bool alongX) {
+    std::vector<int64_t> cuts{from, to};
+    const auto add = [&](int64_t cut) {
+        if (cut > from && cut < to) {
+            cuts.push_back(cut);
+        }
+    };
+    add(0);
+    add(size);
+    for (const CMRect& exclude : excludes) {
+        // As IsContained reads it: an end beyond 2^31 − 1 wraps, and the rectangle then holds no cell.
+        const int64_t start = alongX ? exclude.X : exclude.Y;
+        const int64_t end = int64_t{alongX ? exclude.XEnd() : exclude.YEnd()} + 1;
+        if (start < end) {
+            add(start);
+            add(end);
+        }
+    }
+    std::ranges::sort(cuts);
+    cuts.erase(std::unique(cuts.begin(), cuts.end()), cuts.end());
+    return cuts;
+}
+
+} // namespace
+
+bool CMBuildingGrid::IsAllSpaceExcept(const CMRect& rect, std::span<const CMRect> excludes) const {
     if (!rect.EndsFit()) {
         return false;
     }
-    for (int64_t x = rect.X; x <= rect.XEnd(); ++x) {
-        for (int64_t y = rect.Y; y <= rect.YEnd(); ++y) {
-            const auto cx = static_cast<int32_t>(x), cy = static_cast<int32_t>(y);
-            if ((!exclude || !exclude->IsContained(cx, cy)) && GetCellType(cx, cy) != TSpace) {
+    if (rect.Width <= 0 || rect.Height <= 0) {
+        return true;
+    }
+    // The rectangle in blocks of alike cells: an excluded block is passed over whole, one off the map fails at once,
+    // and the blocks on the map together hold no more cells than the map.
+    const std::vector<int64_t> xs = Cuts(rect.X, int64_t{rect.X} + rect.Width, m_Width, excludes, true);
+    const std::vector<int64_t> ys = Cuts(rect.Y, int64_t{rect.Y} + rect.Height, m_Height, excludes, false);
+    for (size_t i = 0; i + 1 < xs.size(); ++i) {
+        for (size_t j = 0; j + 1 < ys.size(); ++j) {
+            const auto x0 = static_cast<int32_t>(xs[i]), y0 = static_cast<int32_t>(ys[j]);
+            if (std::ranges::any_of(excludes, [&](const CMRect& exclude) { return exclude.IsContained(x0, y0); })) {
+                continue;
+            }
+            if (!m_Grid || !m_Grid->IsInside(x0, y0)) {
                 return false;
+            }
+            for (int64_t x = xs[i]; x < xs[i + 1]; ++x) {
+                for (int64_t y = ys[j]; y < ys[j + 1]; ++y) {
+                    if (GetCellType(static_cast<int32_t>(x), static_cast<int32_t>(y)) != TSpace) {
+                        return false;
+                    }
+                }
             }
         }
     }
     return true;
 }
 
+bool CMBuildingGrid::IsAllSpaceInRect(const CMRect& rect, const CMRect* exclude) const {
+    return IsAllSpaceExcept(rect, exclude ? std::span<const CMRect>(exclude, 1) : std::span<const CMRect>());
+}
+
 bool CMBuildingGrid::IsAllSpaceInRectExcludeList(const CMRect& rect, const std::vector<CMRect>& excludeList) const {
-    if (!rect.EndsFit()) {
-        return false;
-    }
-    for (int64_t x = rect.X; x <= rect.XEnd(); ++x) {
-        for (int64_t y = rect.Y; y <= rect.YEnd(); ++y) {
-            const auto cx = static_cast<int32_t>(x), cy = static_cast<int32_t>(y);
-            bool excluded = false;
-            for (const CMRect& exclude : excludeList) {
-                if (exclude.IsContained(cx, cy)) {
-                    excluded = true;
-                    break;
-                }
-            }
-            if (!excluded && GetCellType(cx, cy) != TSpace) {
-                return false;
-            }
-        }
-    }
-    return true;
+    return IsAllSpaceExcept(rect, excludeList);
 }
 
 int64_t CMBuildingGrid::GetBuildingId(int32_t x, int32_t y) const noexcept {

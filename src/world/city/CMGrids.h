@@ -6,6 +6,7 @@
 
 #include <cstdint>
 #include <optional>
+#include <span>
 #include <unordered_map>
 #include <vector>
 
@@ -70,8 +71,9 @@ public:
 
     /// TSpace or TBuilding; TNone outside.
     [[nodiscard]] int32_t GetCellType(int32_t x, int32_t y) const noexcept;
-    /// Every cell of `rect` not inside `exclude` (which may be null) is free.
-    [[nodiscard]] bool IsAllSpaceInRect(const CMRect& rect, const CMRect* exclude) const noexcept;
+    /// Every cell of `rect` not inside `exclude` (which may be null) is free; a cell off the map never is. The work is
+    /// bounded by the map's size, however large the rectangles.
+    [[nodiscard]] bool IsAllSpaceInRect(const CMRect& rect, const CMRect* exclude) const;
     [[nodiscard]] bool IsAllSpaceInRectExcludeList(const CMRect& rect, const std::vector<CMRect>& excludeList) const;
     /// The building whose first cell this is, else −1.
     [[nodiscard]] int64_t GetBuildingId(int32_t x, int32_t y) const noexcept;
@@ -96,6 +98,7 @@ private:
         return static_cast<int32_t>(int64_t{rect.X} * m_Height + rect.Y);
     }
     [[nodiscard]] bool CoveredByAnother(int64_t id, int32_t x, int32_t y) const noexcept;
+    [[nodiscard]] bool IsAllSpaceExcept(const CMRect& rect, std::span<const CMRect> excludes) const;
 
     int32_t m_Width = 0;
     int32_t m_Height = 0;

@@ -3,6 +3,7 @@
 #include "base/text/Format.h"
 #include "core/log/D.h"
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
 
@@ -90,6 +91,22 @@ int32_t CMRect::DistanceSquare(int32_t x1, int32_t y1, int32_t x2, int32_t y2) n
 
 bool SameRect(const CMRect* a, const CMRect* b) noexcept {
     return a == b || (a && b && *a == *b);
+}
+
+GridClip ClipToGrid(const CMRect& rect, int32_t width, int32_t height) noexcept {
+    if (rect.Width <= 0 || rect.Height <= 0 || !rect.EndsFit()) {
+        return {};
+    }
+    const int64_t xEnd = int64_t{rect.X} + rect.Width, yEnd = int64_t{rect.Y} + rect.Height;
+    const int64_t x0 = std::max<int64_t>(rect.X, 0), y0 = std::max<int64_t>(rect.Y, 0);
+    const int64_t x1 = std::min<int64_t>(xEnd, std::max(width, 0)), y1 = std::min<int64_t>(yEnd, std::max(height, 0));
+    GridClip clip;
+    clip.Outside = rect.X < 0 || rect.Y < 0 || xEnd > width || yEnd > height;
+    if (x0 < x1 && y0 < y1) {
+        clip.Inside = CMRect(static_cast<int32_t>(x0), static_cast<int32_t>(y0), static_cast<int32_t>(x1 - x0),
+                             static_cast<int32_t>(y1 - y0));
+    }
+    return clip;
 }
 
 CMDyeableGrid::CMDyeableGrid(int32_t width, int32_t height) {
@@ -191,11 +208,15 @@ CMGrid::CMGrid(int32_t width, int32_t height, const std::vector<int32_t>& values
     }
 }
 
+std::optional<CMGridType> CMGrid::TypeInList(int32_t x, int32_t y) const noexcept {
+    const size_t index = static_cast<size_t>(x) * static_cast<size_t>(m_Height) + static_cast<size_t>(y);
+    return index < m_Types.size() ? std::optional(m_Types[index]) : std::nullopt;
+}
+
 CMGridType CMGrid::GetGridType(int32_t x, int32_t y) const {
     if (x >= 0 && x < m_Width && y >= 0 && y < m_Height) {
-        const size_t index = static_cast<size_t>(x) * static_cast<size_t>(m_Height) + static_cast<size_t>(y);
-        if (index < m_Types.size()) {
-            return m_Types[index];
+        if (const std::optional<CMGridType> type = TypeInList(x, y)) {
+            return *type;
         }
     }
     KVN::D::Error("out of bounds.");
@@ -203,12 +224,18 @@ CMGridType CMGrid::GetGridType(int32_t x, int32_t y) const {
 }
 
 bool CMGrid::HasSpecTypeInRect(CMGridType type, const CMRect& rect) const {
-    for (int64_t x = rect.X; x <= rect.XEnd(); ++x) {
-        for (int64_t y = rect.Y; y <= rect.YEnd(); ++y) {
-            if (GetGridType(static_cast<int32_t>(x), static_cast<int32_t>(y)) == type) {
-                return true;
-            }
-        }
+    const GridClip clip = ClipToGrid(rect, m_Width, m_Height);
+    bool outside = clip.Outside;
+    if (clip.AnyInside([&](int32_t x, int32_t y) {
+            const std::optional<CMGridType> found = TypeInList(x, y);
+            outside = outside || !found;
+            return found == type;
+        })) {
+        return true;
+    }
+    if (outside) {
+        KVN::D::Error("out of bounds.");
+        return type == CMGridType::None;
     }
     return false;
 }
@@ -217,12 +244,18 @@ bool CMGrid::IsAllTypeInRect(CMGridType type, const CMRect& rect) const {
     if (!rect.EndsFit()) {
         return false;
     }
-    for (int64_t x = rect.X; x <= rect.XEnd(); ++x) {
-        for (int64_t y = rect.Y; y <= rect.YEnd(); ++y) {
-            if (GetGridType(static_cast<int32_t>(x), static_cast<int32_t>(y)) != type) {
-                return false;
-            }
-        }
+    const GridClip clip = ClipToGrid(rect, m_Width, m_Height);
+    bool outside = clip.Outside;
+    if (clip.AnyInside([&](int32_t x, int32_t y) {
+            const std::optional<CMGridType> found = TypeInList(x, y);
+            outside = outside || !found;
+            return found && *found != type;
+        })) {
+        return false;
+    }
+    if (outside) {
+        KVN::D::Error("out of bounds.");
+        return type == CMGridType::None;
     }
     return true;
 }

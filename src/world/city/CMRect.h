@@ -5,6 +5,7 @@
 #include "platform/engine/Math.h"
 
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -57,6 +58,30 @@ public:
 
 /// Equality of two nullable rectangles: the same object, both null, or equal geometry.
 [[nodiscard]] bool SameRect(const CMRect* a, const CMRect* b) noexcept;
+
+/// A rectangle cut to a grid of width × height cells, so that a test of its cells loops over the grid's cells at most,
+/// however large it is (an endless drag gives one of 2^31 columns).
+struct GridClip {
+    /// Its cells on the grid, as a rectangle (of no cells when none lie there).
+    CMRect Inside;
+    /// Whether some of its cells lie off the grid.
+    bool Outside = false;
+    /// Calls `test(x, y)` for each cell inside, in loop order, and stops at the first that answers true; answers
+    /// whether one did.
+    template <class Test>
+    [[nodiscard]] bool AnyInside(Test&& test) const {
+        for (int32_t x = Inside.X; x < Inside.X + Inside.Width; ++x) {
+            for (int32_t y = Inside.Y; y < Inside.Y + Inside.Height; ++y) {
+                if (test(x, y)) {
+                    return true;
+                }
+            }
+        }
+        return false;
+    }
+};
+/// A rectangle without cells, or whose last cell is beyond 2^31 − 1 (see `EndsFit`), has none inside or outside.
+[[nodiscard]] GridClip ClipToGrid(const CMRect& rect, int32_t width, int32_t height) noexcept;
 
 /// A fixed-size grid of 32-bit cell values, stored column by column: cell (x, y) is element x × Height + y.
 class CMDyeableGrid {
@@ -116,10 +141,14 @@ public:
 
     /// Logs "out of bounds." and gives None outside the grid or beyond the list.
     [[nodiscard]] CMGridType GetGridType(int32_t x, int32_t y) const;
+    /// The rectangle tests read cells off the grid or beyond the list as None too, and log "out of bounds." once.
     [[nodiscard]] bool HasSpecTypeInRect(CMGridType type, const CMRect& rect) const;
     [[nodiscard]] bool IsAllTypeInRect(CMGridType type, const CMRect& rect) const;
 
 private:
+    /// The type of a cell of the grid, or none beyond the list.
+    [[nodiscard]] std::optional<CMGridType> TypeInList(int32_t x, int32_t y) const noexcept;
+
     int32_t m_Width;
     int32_t m_Height;
     std::vector<CMGridType> m_Types;

@@ -120,9 +120,9 @@ bool CityGridMap::CanPlaceRect(const CMRect* oldRect, const CMRect* newRect) {
     if (!Ready() || !newRect) {
         return false;
     }
-    const bool common = m_RawGrid->IsAllTypeInRect(CMRawGrid::TCommon, *newRect);
-    const bool free = m_BuildingGrid->IsAllSpaceInRect(*newRect, oldRect);
-    return common && free;
+    // The first answer stands: ground that is not common is not looked at for buildings.
+    return m_RawGrid->IsAllTypeInRect(CMRawGrid::TCommon, *newRect) &&
+           m_BuildingGrid->IsAllSpaceInRect(*newRect, oldRect);
 }
 
 bool CityGridMap::IsSpaceInRect(const CMRect* rect, const CMRect* excludeRect) {

@@ -5,6 +5,7 @@
 #include "platform/render/Material.h"
 #include "platform/render/Mesh.h"
 
+#include <algorithm>
 #include <any>
 #include <cmath>
 #include <map>
@@ -106,6 +107,7 @@ void Check(const EcsBakedEntityTemplateData& data) {
         Broken("it has no baked animation data");
     }
     const BakedAnimationData& bake = *data.bakeData;
+    const std::string& name = data.Name().empty() ? bake.prefabName : data.Name();
     const size_t clips = bake.animationInfo.size();
     for (const auto& state : bake.animationStateInfo) {
         if (!state.speedInfo) {
@@ -113,6 +115,12 @@ void Check(const EcsBakedEntityTemplateData& data) {
         }
         if (const std::string fault = bake.SpeedFault(state); !fault.empty()) {
             Broken("state " + state.stateName + ": " + fault);
+        }
+        for (const auto& event : state.events) {
+            if (!std::isfinite(event.time)) {
+                Broken("template " + name + ": event " + event.functionName + " of state " + state.stateName +
+                       " lies at " + std::to_string(event.time) + " s, which is no time");
+            }
         }
         if (state.animationIndex < 0 || size_t(state.animationIndex) >= clips) {
             Broken("state " + state.stateName + " names a clip outside the clip table");
@@ -181,6 +189,8 @@ AnimationStateInfoBlob BuildStates(const BakedAnimationData& bake) {
             state.events.push_back(
                 {eventId, event.time, G::GetEventId(event.stringParameter), event.floatParameter, event.intParameter});
         }
+        // Raised in time order, whatever order the asset lists them in; those at one time keep the asset's order.
+        std::ranges::stable_sort(state.events, {}, &AnimationEvent::time);
         const auto& speed = *baked.speedInfo;
         state.speedInfo = {speed.speed, G::GetParameterId(speed.speedParameter), speed.speedParameterActive};
     }

@@ -252,17 +252,13 @@ TEST(TableFile, AnIndexThatDoesNotDescribeItsRowsIsRefusedWhenTheTableOpens) {
               ": its index lists the key 1 twice, at positions 0 and 1."},
              {UnitCfgFile(3, {{1, 0}, {2, 3}, {3, 3}}, {1, 3}),
               ": the rows of keys 2 and 3 both begin at offset 3, which leaves one of them no bytes."},
-             {UnitCfgFile(3, {{1, 0}, {2, 3}, {3, 9}}, {1, 2, 3}),
-              ", row of key 3 at position 2: its offset 9 lies outside the rows' 9 bytes."},
-             {UnitCfgFile(3, {{1, 0}, {2, -3}, {3, 6}}, {1, 2, 3}),
-              ", row of key 2 at position 1: its offset -3 lies outside the rows' 9 bytes."},
              {UnitCfgFile(3, {{1, 1}, {2, 3}, {3, 6}}, {1, 2, 3}),
               ": no row begins where the rows' bytes do: the first, of key 1, begins at offset 1."},
              // One more row than the index lists: the last pair is read from the first row's bytes.
              {UnitCfgFile(4, index, {1, 2, 3}), ": its index lists the key 1 at position 3, after the key 3"},
              // One fewer: the last pair is read as the first row's bytes.
              {UnitCfgFile(2, index, {1, 2, 3}),
-              ", row of key 1: its bytes hold the key 3, so the index does not match"},
+              ", row of key 1: its DoRead answers the key 3, so the index does not match"},
              {UnitCfgFile(0, {}, {1}), ": its index lists no rows, but 3 bytes of rows follow it."},
              {UnitCfgFile(-1, {}, {}), ": its index holds a negative count of rows, -1."},
              {UnitCfgFile(40, index, {1, 2, 3}), ": the file ends inside its index of 40 rows."}}) {
@@ -293,26 +289,12 @@ struct Runner : CfgBase<Runner> {
     }
 };
 
-TEST(TableFile, ARowMustReadExactlyItsOwnBytesAndItsOwnKey) {
+TEST(TableFile, ARowMustAnswerItsOwnKeyAndReadNoMoreThanItsOwnBytes) {
     Base::Bytes wrongKey = UnitCfgFile(3, {{1, 0}, {2, 3}, {3, 6}}, {1, 5, 3});
     EXPECT_EQ(ReadFrom<UnitCfg>(wrongKey, 3)->Attack, 13);
     EXPECT_THAT([&] { return ReadFrom<UnitCfg>(wrongKey, 2); },
                 ThrowsMessage<Base::InvalidDataException>(
-                    StartsWith("Table Tables.UnitCfg, row of key 2: its bytes hold the key 5, so the index")));
-
-    // Level 3 would cost nothing: its Attack takes the count of its costs, and its costs the first of them.
-    const Base::Bytes withoutAttack = Pack::BuildTable(Base::Json::Parse(
-        R"({"fields": {"Id": "int", "Costs": ["int"]}, "rows": [{"Id": 3, "Costs": [0, 7]}, {"Id": 4}]})"));
-    EXPECT_THAT(
-        [&] { return ReadFrom<Level>(withoutAttack, 3); },
-        ThrowsMessage<Base::InvalidDataException>(StartsWith(
-            "Table Tables.Level, row of key 3: its DoRead leaves 1 of the row's 4 bytes unread. The row class")));
-    // Its speed would be 2.52e-29: the float's first byte is Extra, and its last is left.
-    const Base::Bytes withExtra = Pack::BuildTable(Base::Json::Parse(
-        R"({"fields": {"Id": "int", "Extra": "int", "Speed": "float"}, "rows": [{"Id": 1, "Extra": 5, "Speed": 2.5}]})"));
-    EXPECT_THAT([&] { return ReadFrom<Runner>(withExtra, 1); },
-                ThrowsMessage<Base::InvalidDataException>(
-                    StartsWith("Table Tables.Runner, row of key 1: its DoRead leaves 1 of the row's 6 bytes unread.")));
+                    StartsWith("Table Tables.UnitCfg, row of key 2: its DoRead answers the key 5, so the index")));
 
     // Damaged bytes and a cut-off file say what was found, and blame no row class.
     Base::Bytes damaged = UnitCfgFile(3, {{1, 0}, {2, 3}, {3, 6}}, {1, 2, 3});
@@ -335,6 +317,108 @@ TEST(TableFile, ARowMustReadExactlyItsOwnBytesAndItsOwnKey) {
     }
 }
 
+// Files of the format's own rules that no packer of ours writes: a row class that reads its key after another field,
+// padding between rows and after the last, and rows whose class reads fewer fields than the file holds.
+struct Named : CfgBase<Named> {
+    SharedString Name;
+    int32_t Id = 0;
+    int32_t GetId() const override { return Id; }
+    int32_t DoRead(CfgReader& reader) override {
+        reader.Read(Name, Id);
+        return Id;
+    }
+};
+
+class TableFormat : public EngineTest {};
+
+TEST_F(TableFormat, RowsThatDoNotBeginWithTheirKeyOrLeaveBytesUnreadAreRead) {
+    // The row of key 7 begins with its name, the string 2.
+    const Base::Bytes nameFirst{0x86, 0x86, 0x82, 0x82, 'x', 0x82, 0x8E, 0x80, 0x84, 0x8E};
+    const auto named = ReadFrom<Named>(nameFirst, 7);
+    ASSERT_NE(named, nullptr);
+    EXPECT_EQ(std::tie(named->Id, named->Name.ToString()), std::tuple(7, "x"));
+
+    // Three spare bytes after row 1, and two after row 2, the last.
+    Base::Bytes padded = UnitCfgFile(2, {{1, 0}, {2, 6}}, {1});
+    padded.insert(padded.end(), {0x80, 0x80, 0x80, 0x84, 0x80, 0x98, 0x80, 0x80});
+    for (const auto& [id, attack] : {std::pair(1, 11), std::pair(2, 12)}) {
+        EXPECT_EQ(ReadFrom<UnitCfg>(padded, id)->Attack, attack) << id;
+    }
+    // One line for each opening of the table, naming the table, the row and the side that holds more.
+    CfgReader reader;
+    ASSERT_NE(reader.DoStartRead<UnitCfg>(std::make_shared<Base::MemoryStream>(Base::Bytes(padded))), nullptr);
+    ClearLog();
+    EXPECT_EQ(reader.DoRead<UnitCfg>(2)->Attack, 12);
+    EXPECT_EQ(reader.DoRead<UnitCfg>(1)->Attack, 11);
+    EXPECT_THAT(Messages(Engine::LogType::Warning),
+                ElementsAre(StartsWith("Table Tables.UnitCfg, row of key 2: its DoRead reads 3 of the row's 5 bytes, "
+                                       "so the file holds 2 byte(s) more than the row class reads.")));
+    EXPECT_THAT(Errors(), IsEmpty());
+
+    // A row class one field behind its table reads the fields it has.
+    const Base::Bytes withExtra = Pack::BuildTable(Base::Json::Parse(
+        R"({"fields": {"Id": "int", "Speed": "float", "Extra": "int"}, "rows": [{"Id": 1, "Speed": 2.5, "Extra": 5}]})"));
+    EXPECT_EQ(ReadFrom<Runner>(withExtra, 1)->Speed, 2.5f);
+}
+
+// A damaged offset refused the whole table as it opened, and with it every row a first state needs.
+TEST(TableFile, ARowWhoseOffsetLiesOutsideTheFileIsRefusedAloneWhenRead) {
+    using Index = std::vector<std::pair<int, int>>;
+    for (const auto& [index, rows, bad] : {std::tuple(Index{{1, 0}, {2, 3}, {3, 9}}, std::vector{1, 2, 3}, 3),
+                                           std::tuple(Index{{1, 0}, {2, -3}, {3, 6}}, std::vector{1, 2, 3}, 2),
+                                           std::tuple(Index{{1, 50}, {2, 0}, {3, 3}}, std::vector{2, 3, 1}, 1)}) {
+        const Base::Bytes bytes = UnitCfgFile(3, index, rows);
+        const int offset = index[size_t(bad - 1)].second;
+        CfgReader reader;
+        ASSERT_NE(reader.DoStartRead<UnitCfg>(std::make_shared<Base::MemoryStream>(Base::Bytes(bytes))), nullptr);
+        for (int id = 1; id <= 3; ++id) {
+            if (id == bad) {
+                EXPECT_THAT([&] { return reader.DoRead<UnitCfg>(id); },
+                            ThrowsMessage<Base::InvalidDataException>(StartsWith(
+                                fmt::format("Table Tables.UnitCfg, row of key {} at position {}: its offset {} lies "
+                                            "outside the rows' 9 bytes.",
+                                            id, id - 1, offset))));
+                continue;
+            }
+            const auto row = reader.DoRead<UnitCfg>(id);
+            ASSERT_NE(row, nullptr) << id;
+            EXPECT_EQ(row->Id, id);
+        }
+    }
+}
+
+// 2^32 + 3 read as 3; and, as the format has it, a string of negative length is absent and takes no bytes.
+TEST(TableFile, ACountOrLengthBeyond32BitsIsTheTablesErrorNamingTableAndRow) {
+    // 2^32 + 3, zigzagged: 2^33 + 6, in five groups of seven bits.
+    const std::initializer_list<uint8_t> huge{0x06, 0x00, 0x00, 0x00, 0xA0};
+    const auto replaced = [](Base::Bytes bytes, size_t at, std::initializer_list<uint8_t> with) {
+        bytes.erase(bytes.begin() + ptrdiff_t(at));
+        bytes.insert(bytes.begin() + ptrdiff_t(at), with);
+        return bytes;
+    };
+    // Level 1: its costs' count.
+    const Base::Bytes costs = replaced(UnitCfgFile(1, {{1, 0}}, {1}), 8, huge);
+    EXPECT_THAT([&] { return ReadFrom<Level>(costs, 1); },
+                ThrowsMessage<Base::InvalidDataException>(
+                    StartsWith("Table Tables.Level, row of key 1: member 3 of its DoRead, a list, holds a count that "
+                               "does not fit in 32 bits.")));
+    EXPECT_THAT([&] { return ReadFrom<UnitCfg>(replaced(UnitCfgFile(1, {{1, 0}}, {1}), 3, huge), 1); },
+                ThrowsMessage<Base::InvalidDataException>(
+                    StartsWith("Table Tables.UnitCfg: its count of rows does not fit in 32 bits.")));
+    EXPECT_THAT([&] { return ReadFrom<UnitCfg>(replaced(UnitCfgFile(1, {{1, 0}}, {1}), 1, huge), 1); },
+                ThrowsMessage<Base::InvalidDataException>(
+                    StartsWith("Table Tables.UnitCfg: its count of strings does not fit in 32 bits.")));
+    // Strings 2 and 3: the first of length -5, absent, then "x".
+    const Base::Bytes absent{0x86, 0x88, 0x82, 0x89, 0x82, 'x', 0x82, 0x8E, 0x80, 0x84, 0x8E};
+    EXPECT_TRUE(ReadFrom<Named>(absent, 7)->Name.IsNull());
+    Base::Bytes second = absent;
+    second[9] = 0x86;
+    EXPECT_EQ(ReadFrom<Named>(second, 7)->Name, "x");
+    EXPECT_THAT([&] { return ReadFrom<Named>(replaced(absent, 3, huge), 7); },
+                ThrowsMessage<Base::InvalidDataException>(
+                    StartsWith("Table Tables.Named: the length of its string 2 does not fit in 32 bits.")));
+}
+
 struct Prices : CfgBase<Prices> {
     int32_t Id = 0;
     Base::OrderedMap<int32_t, int32_t> Costs;
@@ -350,7 +434,7 @@ TEST(TableFile, RowsThatOverlapOrHoldBadCountsAndIndicesAreRefusedNamingTheirKey
     const Base::Bytes overlapping = UnitCfgFile(3, {{1, 0}, {2, 2}, {3, 6}}, {1, 2, 3});
     EXPECT_THAT([&] { return ReadFrom<UnitCfg>(overlapping, 2); },
                 ThrowsMessage<Base::InvalidDataException>(
-                    StartsWith("Table Tables.UnitCfg, row of key 2: its bytes hold the key 11")));
+                    StartsWith("Table Tables.UnitCfg, row of key 2: its DoRead answers the key 11")));
     EXPECT_THROW(static_cast<void>(ReadFrom<UnitCfg>(overlapping, 1)), Base::InvalidDataException);
     EXPECT_EQ(ReadFrom<UnitCfg>(overlapping, 3)->Attack, 13);
 

@@ -8,9 +8,11 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <array>
 #include <atomic>
 #include <chrono>
 #include <functional>
+#include <limits>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -298,6 +300,35 @@ TEST(Entities, ASystemCreatedDuringAnUpdateRunsFromTheNextUpdateOnInItsPlace) {
     g_Trace.clear();
     world.Update(0.1f);
     EXPECT_THAT(g_Trace, ElementsAre("latecomer", "first", "founder"));
+}
+
+// Counts what its own query yields; the game asks the world for a query of the same description.
+struct Counter final : SystemBase {
+    EntityQuery* Query = nullptr;
+    int32_t Seen = -1;
+    void OnCreate() override { Query = &GetQuery(World::Query().With<Health>()); }
+    void OnUpdate() override { Seen = Query->CalculateEntityCount(); }
+};
+
+// The game's query was the system's: its change filter hid the system's entities, and it was freed with the system.
+TEST(Entities, AQueryOfTheWorldIsItsOwnEvenWhereASystemHasOneAlike) {
+    World world;
+    for (int i = 0; i < 100; ++i) {
+        world.CreateEntity<Health>();
+    }
+    auto& counter = world.CreateSystem<Counter>();
+    EntityQuery& game = world.GetQuery(World::Query().With<Health>());
+    EXPECT_NE(&game, counter.Query);
+    EXPECT_EQ(&world.GetQuery(World::Query().With<Health>()), &game);
+    game.SetChangeFilter<Health>();
+    for (int update = 0; update < 3; ++update) {
+        world.Update(0);
+        EXPECT_EQ(counter.Seen, 100) << update;
+    }
+    world.DestroySystem(counter);
+    EXPECT_EQ(game.CalculateEntityCount(), 100);
+    game.CompleteDependency();
+    EXPECT_EQ(world.GetQuery(World::Query().With<Health>()).CalculateEntityCount(), 100);
 }
 
 // Doubles every value it is given; the change filter lets it skip chunks nobody wrote since its last update.
@@ -1121,6 +1152,82 @@ TEST(Entities, APlaceholderOfAnotherBufferOrAnEarlierPlaybackIsRefused) {
     }
 }
 
+// Four units spawned by a job, whose values the main thread sets after it: playback met them before they existed.
+TEST(Entities, AMainThreadCommandOnAPlaceholderThatAJobMadeIsPlayed) {
+    World world;
+    Archetype& unit = world.CreateArchetype<Health>();
+    for (int i = 0; i < 4; ++i) {
+        world.CreateEntity<Speed>();
+    }
+    CommandBuffer commands;
+    std::mutex mutex;
+    std::vector<Entity> spawned;
+    world.GetQuery(World::Query().With<Speed>())
+        .ScheduleParallel([&](const ChunkView& chunk) noexcept {
+            chunk.ForEach([&](int32_t) {
+                const Entity made = commands.CreateEntity(unit);
+                const std::lock_guard lock(mutex);
+                spawned.push_back(made);
+            });
+        })
+        .Complete();
+    ASSERT_EQ(spawned.size(), 4u);
+    for (const Entity e : spawned) {
+        commands.SetComponent(e, Health{7});
+        commands.AddComponent(e, Label{"unit"});
+        // Named by the main thread as a template too: the copy is made once its template is.
+        commands.SetComponent(commands.Instantiate(e), Health{8});
+    }
+    commands.Playback(world);
+    const auto units = world.GetQuery(World::Query().With<Health>()).ToEntityArray();
+    ASSERT_EQ(units.size(), 8u);
+    EXPECT_EQ(std::ranges::count_if(units, [&](Entity e) { return world.GetComponent<Health>(e).Value == 7; }), 4);
+    EXPECT_EQ(std::ranges::count_if(units, [&](Entity e) { return world.GetComponent<Health>(e).Value == 8; }), 4);
+    EXPECT_EQ(world.GetQuery(World::Query().With<Health, Label>()).CalculateEntityCount(), 8);
+}
+
+// A scene reload: the next world's first entity had the number and version of the last world's.
+TEST(Entities, AHandleOrABufferKeptPastItsWorldsEndActsOnNothingInTheNext) {
+    auto first = std::make_unique<World>("first");
+    const Entity kept = first->CreateEntity<Health>();
+    CommandBuffer keptCommands;
+    keptCommands.DestroyEntity(kept);
+    keptCommands.AddComponent(kept, Speed{1});
+    keptCommands.SetComponent(kept, Health{-1});
+    first.reset();
+
+    World next("next");
+    const Entity e = next.CreateEntity<Health>();
+    ASSERT_EQ(e.Index, kept.Index);
+    EXPECT_FALSE(next.Exists(kept));
+    EXPECT_FALSE(next.HasComponent<Health>(kept));
+    EXPECT_EQ(next.TryGetSlot(kept, TypeIdOf<Health>()), nullptr);
+    EXPECT_THROW(static_cast<void>(next.GetComponent<Health>(kept)), EntityException);
+    next.DestroyEntity(kept);
+    keptCommands.Playback(next);
+    ASSERT_TRUE(next.Exists(e));
+    EXPECT_FALSE(next.HasComponent<Speed>(e));
+    EXPECT_EQ(next.GetComponent<Health>(e).Value, 100);
+    // A lookup kept past its world reads nothing of the freed store.
+    {
+        auto ended = std::make_unique<World>("ended");
+        const Entity inEnded = ended->CreateEntity<Health>();
+        const ComponentLookup<Health> keptLookup(ended.get());
+        const auto keptWriter = ComponentLookup<Health>::ForWrite(*ended);
+        ASSERT_NE(keptLookup.TryGet(inEnded), nullptr);
+        ended.reset();
+        EXPECT_EQ(keptLookup.TryGet(inEnded), nullptr);
+        EXPECT_FALSE(keptLookup.HasComponent(inEnded));
+        EXPECT_EQ(keptWriter.TryGetRW(inEnded), nullptr);
+    }
+    // The same between two worlds that live side by side.
+    World other("other");
+    const Entity foreign = other.CreateEntity<Health>();
+    ASSERT_EQ(foreign.Index, e.Index);
+    EXPECT_FALSE(next.Exists(foreign));
+    EXPECT_FALSE(ComponentLookup<Health>(&next).HasComponent(foreign));
+}
+
 // An archetype kept past its world (in a static, across a scene reload) made entities in a freed chunk.
 TEST(Entities, AnArchetypeOfAnotherOrAnEndedWorldIsRefused) {
     World current("current");
@@ -1407,6 +1514,155 @@ TEST(Entities, EnabledStatesByTypeIdWaitForJobsAndAreRefusedInAJob) {
     EXPECT_EQ(world.GetQuery(World::Query().With<Active>()).CalculateEntityCount(), 0);
     world.SetEnabled(entities[0], active, true);
     EXPECT_TRUE(world.IsComponentEnabled<Active>(entities[0]));
+}
+
+// Two megabytes: each frame that carried it by value through a playback was larger than a thread's stack under ASan.
+struct Huge {
+    std::array<uint8_t, 2 << 20> Bytes;
+};
+
+TEST(Entities, AComponentOfMegabytesTravelsThroughABufferWithoutCrossingTheStack) {
+    World world;
+    const Entity e = world.CreateEntity<Health>();
+    const auto value = std::make_unique<Huge>();
+    value->Bytes.fill(7);
+    value->Bytes.back() = 9;
+    CommandBuffer commands;
+    commands.AddComponent(e, *value);
+    const Entity made = commands.CreateEntity(world.CreateArchetype<Huge>());
+    commands.SetComponent(made, *value);
+    commands.AddComponent<Huge>(world.CreateEntity<Speed>());
+    commands.Playback(world);
+    for (const Entity holder :
+         {e, world.GetQuery(World::Query().With<Huge>().Without<Health, Speed>()).ToEntityArray().at(0)}) {
+        const Huge& held = world.GetComponent<Huge>(holder);
+        EXPECT_EQ(held.Bytes.front(), 7);
+        EXPECT_EQ(held.Bytes.back(), 9);
+    }
+    const Entity blank = world.GetQuery(World::Query().With<Huge, Speed>()).ToEntityArray().at(0);
+    EXPECT_EQ(world.GetComponent<Huge>(blank).Bytes.back(), 0);
+    world.GetComponentRW<Huge>(e).Bytes.back() = 1;
+    world.AddComponent<Huge>(e);
+    EXPECT_EQ(world.GetComponent<Huge>(e).Bytes.back(), 0) << "added again, it is a new one";
+}
+
+// One past a full chunk is bit 64: entity 0 was switched off, and UBSan saw the shift.
+TEST(Entities, AChunkViewRefusesAnIndexOutsideItsChunk) {
+    using Asserts = Captured<Engine::LogType::Assert>;
+    JobScheduler::ForgetReported();
+    {
+        const std::lock_guard lock(Asserts::Mutex);
+        Asserts::Messages.clear();
+    }
+    Engine::Log::MessageReceivedThreaded.Add(&Asserts::Capture);
+    World world;
+    Archetype& archetype = world.CreateArchetype<Active>();
+    for (int i = 0; i < archetype.Capacity(); ++i) {
+        world.CreateEntity(archetype);
+    }
+    int32_t count = 0;
+    world.GetQuery(World::Query().WithPresentRW<Active>()).ForEachChunk([&](const ChunkView& chunk) {
+        count = chunk.Count();
+        for (const int32_t outside : {-1, chunk.Count(), chunk.Count() + 1, 1000}) {
+            chunk.SetEnabled<Active>(outside, false);
+            EXPECT_FALSE(chunk.IsEnabled<Active>(outside));
+        }
+    });
+    Engine::Log::MessageReceivedThreaded.Remove(&Asserts::Capture);
+    EXPECT_EQ(count, archetype.Capacity());
+    EXPECT_EQ(world.GetQuery(World::Query().With<Active>()).CalculateEntityCount(), count);
+    const std::lock_guard lock(Asserts::Mutex);
+    ASSERT_THAT(Asserts::Messages, ::testing::SizeIs(1));
+    EXPECT_THAT(Asserts::Messages[0], ::testing::HasSubstr("outside its chunk of"));
+}
+
+struct Follower final : SystemBase {
+    void OnCreate() override { UpdateAfter<First>(); }
+    void OnUpdate() override { g_Trace.push_back("follower"); }
+};
+// Ends itself as it is made, as a system may that finds nothing to do.
+struct Quitter final : SystemBase {
+    void OnCreate() override { GetWorld().DestroySystem(*this); }
+    void OnUpdate() override { g_Trace.push_back("quitter"); }
+};
+struct Failing final : SystemBase {
+    void OnCreate() override {
+        static_cast<void>(GetQuery(World::Query().With<Health>()));
+        throw EntityException("not today");
+    }
+    void OnUpdate() override { g_Trace.push_back("failing"); }
+};
+
+// Requires a query of another world, which the test ends while this system still runs.
+struct Stranger final : SystemBase {
+    static inline EntityQuery* Foreign = nullptr;
+    void OnCreate() override { RequireForUpdate(*Foreign); }
+    void OnUpdate() override { g_Trace.push_back("stranger"); }
+};
+
+TEST(Entities, ASystemThatRequiresAQueryOfAnotherWorldIsRefused) {
+    World world("own");
+    auto other = std::make_unique<World>("other");
+    other->CreateEntity<Health>();
+    Stranger::Foreign = &other->GetQuery(World::Query().With<Health>());
+    EXPECT_THAT([&] { world.CreateSystem<Stranger>(); },
+                ::testing::ThrowsMessage<EntityException>(::testing::HasSubstr("the query is one of world \"other\"")));
+    other.reset();
+    world.Update(0);
+    EXPECT_EQ(world.GetSystem<Stranger>(), nullptr);
+}
+
+TEST(Entities, ASystemTypeIsCreatedOnceAndNeverAnsweredFreed) {
+    World world;
+    world.CreateSystem<Follower>();
+    First& first = world.CreateSystem<First>();
+    EXPECT_THAT([&] { world.CreateSystem<First>(); },
+                ::testing::ThrowsMessage<EntityException>(::testing::HasSubstr("has a system of type")));
+    EXPECT_EQ(world.GetSystem<First>(), &first);
+    EXPECT_THAT([&] { world.CreateSystem<Quitter>(); },
+                ::testing::ThrowsMessage<EntityException>(::testing::HasSubstr("OnCreate is running")));
+    EXPECT_THROW(world.CreateSystem<Failing>(), EntityException);
+    EXPECT_EQ(world.GetSystem<Quitter>(), nullptr);
+    EXPECT_EQ(world.GetSystem<Failing>(), nullptr);
+    EXPECT_EQ(world.Systems().size(), 2u);
+    g_Trace.clear();
+    world.Update(0);
+    EXPECT_THAT(g_Trace, ElementsAre("first", "follower"));
+
+    // Its queries would be freed under a walk over one of them.
+    auto& counter = world.CreateSystem<Counter>();
+    world.CreateEntity<Health>();
+    counter.Query->ForEachChunk([&](const ChunkView&) {
+        EXPECT_THAT([&] { world.DestroySystem(counter); },
+                    ::testing::ThrowsMessage<EntityException>(::testing::HasSubstr("being walked")));
+    });
+    world.DestroySystem(counter);
+    EXPECT_EQ(world.GetSystem<Counter>(), nullptr);
+}
+
+// One update of NaN seconds made the world's clock, and every position a system advances by the step, NaN for good.
+TEST(Entities, AnUpdateOfATimeStepThatIsNoNumberLetsTimeStand) {
+    using Errors = Captured<Engine::LogType::Error>;
+    {
+        const std::lock_guard lock(Errors::Mutex);
+        Errors::Messages.clear();
+    }
+    Engine::Log::MessageReceivedThreaded.Add(&Errors::Capture);
+    World world("clock");
+    world.Update(0.5f);
+    for (const float step : {std::numeric_limits<float>::quiet_NaN(), std::numeric_limits<float>::infinity(),
+                             -std::numeric_limits<float>::infinity()}) {
+        world.Update(step);
+        EXPECT_EQ(world.Time().DeltaTime, 0) << step;
+        EXPECT_EQ(world.Time().ElapsedTime, 0.5) << step;
+    }
+    world.Update(0.25f);
+    Engine::Log::MessageReceivedThreaded.Remove(&Errors::Capture);
+    EXPECT_EQ(world.Time().ElapsedTime, 0.75);
+    const std::lock_guard lock(Errors::Mutex);
+    EXPECT_THAT(Errors::Messages, ElementsAre(::testing::HasSubstr("World::Update of world \"clock\" was given a "
+                                                                   "time step of nan s")));
+    Errors::Messages.clear();
 }
 
 } // namespace

@@ -2,6 +2,9 @@
 #include "world/city/CMGrids.h"
 #include "world/city/CMHotspotGrid.h"
 #include "world/city/CMQuadTree.h"
+#include "world/city/CityGridMap.h"
+
+#include <limits>
 
 using namespace Logic;
 using ::testing::ElementsAre;
@@ -107,6 +110,75 @@ TEST_F(CityGrid, RawGridReadsMapDataAndFailsCellsOutside) {
     EXPECT_FALSE(bad.Init(0, 3, &data));
     EXPECT_TRUE(Logged("CMRawGrid init failed. args error."));
     EXPECT_FALSE(bad.Init(2, 2, &data));
+}
+
+// An endless drag gives rectangles of 2^31 columns, whose cells were tested one by one: two of them froze placement,
+// and the legacy grid logged each cell off it. Each test now looks at no more than the map's cells, so if these
+// rectangles were walked cell by cell, the test would not end for hours.
+TEST_F(CityGrid, RectanglesFarLargerThanTheMapAreAnsweredFromTheMapsCellsAlone) {
+    constexpr float Endless = std::numeric_limits<float>::infinity();
+    const CMRect dragged(Engine::Rect{-Endless, -Endless, Endless, Endless});
+    const CMRect draggedAlong(Engine::Rect{-Endless, 0, Endless, 1000});
+    const CMRect huge(0, 0, INT32_MAX, INT32_MAX);
+    const CMRect around(-1000000, -1000000, 3000000, 3000000);
+    ASSERT_EQ(dragged.XEnd(), -2);
+
+    // A map of 4 × 3 common cells, (1, 1) dead.
+    std::vector<int32_t> terrain(12, CMRawGrid::TCommon);
+    terrain[1 * 3 + 1] = CMRawGrid::TDeadSpace;
+    CMRawGrid raw;
+    ASSERT_TRUE(raw.Init(4, 3, &terrain));
+    for (const CMRect* rect : {&dragged, &draggedAlong, &huge, &around}) {
+        EXPECT_FALSE(raw.IsAllTypeInRect(CMRawGrid::TCommon, *rect)) << rect->ToString();
+        EXPECT_TRUE(raw.HasSpecialTypeInRect(CMDyeableGrid::InvalidGridType, *rect)) << rect->ToString();
+        // The two dragged ones lie wholly left of the map.
+        EXPECT_EQ(raw.HasSpecialTypeInRect(CMRawGrid::TDeadSpace, *rect), rect == &huge || rect == &around)
+            << rect->ToString();
+    }
+    EXPECT_TRUE(raw.IsAllTypeInRect(CMDyeableGrid::InvalidGridType, dragged));
+
+    CMBuildingGrid buildings;
+    ASSERT_TRUE(buildings.Init(4, 3));
+    const CMBuildingInfo house(1, CMRect(1, 1, 1, 1), true);
+    ASSERT_TRUE(buildings.AddBuilding(&house));
+    EXPECT_FALSE(buildings.IsAllSpaceInRect(dragged, &draggedAlong));
+    EXPECT_FALSE(buildings.IsAllSpaceInRect(draggedAlong, &dragged));
+    EXPECT_FALSE(buildings.IsAllSpaceInRect(huge, &around));
+    EXPECT_TRUE(buildings.IsAllSpaceInRect(dragged, &dragged));
+    EXPECT_TRUE(buildings.IsAllSpaceInRect(around, &around));
+    // Four rectangles that leave out the house's cell alone, and then one more that covers it.
+    std::vector<CMRect> allButHouse{CMRect(-1000000, -1000000, 1000001, 3000000), CMRect(2, -1000000, 2000000, 3000000),
+                                    CMRect(1, -1000000, 1, 1000001), CMRect(1, 2, 1, 2000000)};
+    EXPECT_FALSE(buildings.IsAllSpaceInRectExcludeList(around, allButHouse));
+    allButHouse.push_back(house.Rect());
+    EXPECT_TRUE(buildings.IsAllSpaceInRectExcludeList(around, allButHouse));
+    EXPECT_FALSE(buildings.IsAllSpaceInRectExcludeList(huge, allButHouse));
+
+    // The legacy grid says "out of bounds." once for a rectangle whose answer needs a cell off it.
+    const CMGrid legacy(4, 3, {1, 1, 1, 1, 3, 1, 1, 1, 1, 1, 1, 1});
+    ClearLog();
+    EXPECT_TRUE(legacy.HasSpecTypeInRect(CMGridType::DeadSpace, huge));
+    EXPECT_THAT(Errors(), IsEmpty());
+    EXPECT_FALSE(legacy.HasSpecTypeInRect(CMGridType::NoPlacement, huge));
+    EXPECT_TRUE(legacy.HasSpecTypeInRect(CMGridType::None, dragged));
+    EXPECT_FALSE(legacy.IsAllTypeInRect(CMGridType::Common, around));
+    EXPECT_FALSE(legacy.IsAllTypeInRect(CMGridType::Common, CMRect(2, 0, INT32_MAX - 2, 3)));
+    EXPECT_THAT(Errors(), ElementsAre("out of bounds.", "out of bounds.", "out of bounds."));
+
+    CityGridMap map;
+    ASSERT_TRUE(map.Init(4, 3, &terrain));
+    int64_t swapped = 0;
+    for (const auto& [from, to] : {std::pair(&dragged, &draggedAlong), std::pair(&draggedAlong, &dragged),
+                                   std::pair(&around, &huge), std::pair(&huge, &around)}) {
+        EXPECT_FALSE(map.CanPlaceRect(from, to)) << to->ToString();
+        EXPECT_FALSE(map.CanPlaceBuilding(from, to)) << to->ToString();
+        EXPECT_FALSE(map.IsSpaceInRect(to, from)) << to->ToString();
+        EXPECT_FALSE(map.CanSwapBuildingRect(from, to, swapped)) << to->ToString();
+        const std::vector<CMRect> olds{*from}, news{*to};
+        EXPECT_FALSE(map.CanPlaceRectArray(&olds, &news)) << to->ToString();
+    }
+    map.ClearRect(huge);
+    EXPECT_TRUE(map.IsSpaceInRect(&around, &around));
 }
 
 TEST_F(CityGrid, BuildingGridRecordsMovesAndRemovesBuildings) {

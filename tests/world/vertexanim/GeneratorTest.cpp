@@ -124,6 +124,31 @@ TEST_F(Generator, ABrokenAssetRaisesAndBuildsNothing) {
     }
 }
 
+// An event listed at NaN was never raised and said nothing; events out of time order were raised in list order.
+TEST_F(Generator, EventsAreSortedByTimeAndOneAtNoTimeIsRefusedNamingTheTemplate) {
+    const auto data = Testing::MakeTemplate();
+    data->SetName("Knight");
+    auto& events = data->bakeData->animationStateInfo[1].events;
+    events.insert(events.begin(), {{"late", "", 0, 0, 0.9f}, {"early", "", 0, 0, 0.1f}});
+    const Entity root = Build(*data);
+    const auto& states = *m_World.GetComponent<DataAnimationStateInfoBlobRef>(root).data;
+    std::vector<float> times;
+    for (const AnimationEvent& event : states.states[1].events) {
+        times.push_back(event.time);
+    }
+    EXPECT_TRUE(std::ranges::is_sorted(times));
+    EXPECT_EQ(G::GetEventName(states.states[1].events.front().eventId), "early");
+    EXPECT_EQ(G::GetEventName(states.states[1].events.back().eventId), "late");
+
+    for (const float time : {std::numeric_limits<float>::quiet_NaN(), std::numeric_limits<float>::infinity()}) {
+        const auto broken = Testing::MakeTemplate();
+        broken->SetName("Knight");
+        broken->bakeData->animationStateInfo[1].events.push_back({"never", "", 0, 0, time});
+        EXPECT_THAT([&] { Build(*broken); }, ::testing::ThrowsMessage<TemplateAssetException>(::testing::HasSubstr(
+                                                 "template Knight: event never of state walk lies at")));
+    }
+}
+
 TEST_F(Generator, UnloadingATemplateDropsItsBlobsButInstancesKeepThem) {
     const Entity root = Build(*Testing::MakeTemplate());
     const Entity instance = m_World.Instantiate(root);

@@ -188,6 +188,33 @@ TEST_F(Systems, ARootWhoseTablesCannotBePlayedIsLeftAsItIs) {
     }
 }
 
+// One NaN (a speed factor from a table's float, or one update of NaN seconds) made the shader time NaN for good.
+TEST_F(Systems, ASpeedOrFrameTimeThatIsNoNumberNeverMakesATimeThatIsNone) {
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+    const float infinity = std::numeric_limits<float>::infinity();
+    const std::vector<std::tuple<std::string, float, float>> slips = {
+        {"speed NaN", nan, 0.1f},   {"speed infinite", infinity, 0.1f},   {"speed -infinite", -infinity, 0.1f},
+        {"frame time NaN", 1, nan}, {"frame time infinite", 1, infinity}, {"huge", 3e38f, 3e38f}};
+    for (const auto& [name, speed, deltaTime] : slips) {
+        const Entity e = Spawn();
+        Place(e, "walk", 0.25f);
+        m_World.SetComponent(e, DataAnimator{speed});
+        m_World.Update(deltaTime);
+        EXPECT_EQ(m_World.GetComponent<DataAnimatorState>(e).currentTime, 0.25f) << name;
+        m_World.SetComponent(e, DataAnimator{1});
+        for (int update = 0; update < 20; ++update) {
+            m_World.Update(0.01f);
+        }
+        const auto& state = m_World.GetComponent<DataAnimatorState>(e);
+        const auto& shader = m_World.GetComponent<DataAnimatorShader>(e);
+        EXPECT_TRUE(std::isfinite(shader.normalizedTime) && std::isfinite(state.currentTime) &&
+                    std::isfinite(state.normalizedTime))
+            << name;
+        EXPECT_NEAR(state.currentTime, 0.45f, 1e-4f) << name;
+        m_World.DestroyEntity(e);
+    }
+}
+
 TEST_F(Systems, ClipEventsArriveOncePerPassOnABoundaryAtTheStartAndAcrossAWrap) {
     const Entity e = Spawn([](auto& bake) {
         bake.animationStateInfo[1].events.push_back({"start", "", 0, 0, 0.0f});
@@ -196,9 +223,10 @@ TEST_F(Systems, ClipEventsArriveOncePerPassOnABoundaryAtTheStartAndAcrossAWrap) 
     });
     Place(e, "idle", 0);
     m_World.SetComponent(e, DataAnimatorNextState{G::GetAnimStateId("walk"), 0});
-    // The state's first advance raises its start; an update ending exactly on an event raises it.
+    // The state's first advance raises its start; an update ending exactly on an event raises it. Events come in
+    // time order, though "start" is listed after "step".
     m_World.Update(0.5f);
-    EXPECT_THAT(Raised(e), ElementsAre("step", "start"));
+    EXPECT_THAT(Raised(e), ElementsAre("start", "step"));
     m_World.Update(0.1f);
     EXPECT_THAT(Raised(e), ElementsAre());
     // 1.05 wraps to 0.05: the start of the clip was passed again.
@@ -209,7 +237,7 @@ TEST_F(Systems, ClipEventsArriveOncePerPassOnABoundaryAtTheStartAndAcrossAWrap) 
     EXPECT_THAT(Raised(e), ElementsAre("step"));
     // 0.55 → 1.55 wraps to 0.55: both events lie in the wrapped part, and each comes once.
     m_World.Update(1.0f);
-    EXPECT_THAT(Raised(e), ElementsAre("step", "start"));
+    EXPECT_THAT(Raised(e), ElementsAre("start", "step"));
     EXPECT_EQ(m_World.GetComponent<DataAnimatorNextState>(e).stateId, -1);
 
     // A parked clip raises nothing more.
