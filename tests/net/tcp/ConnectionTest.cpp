@@ -666,6 +666,43 @@ TEST_F(Tcp, AHalfOpenFloodCostsNoThreadEachAndKeepsOutNoClientThatKeys) {
     EXPECT_TRUE(Eventually([] { return CountNetworkThreads() == 0; }));
 }
 
+TEST_F(Tcp, AFloodOfBadKeyLengthsEndsEveryReaderAndTheServerGoesOn) {
+    ASSERT_TRUE(Eventually([] { return CountNetworkThreads() == 0; }));
+    Server server;
+    const int port = server.Start();
+    // Each peer's first bytes start a reader of its own, which fails on them at once: the readers end as fast as they
+    // are started, from many addresses at a time.
+    constexpr int Peers = 3000;
+    constexpr int Senders = 4;
+    std::atomic<int> sent = 0;
+    {
+        std::vector<std::jthread> senders;
+        for (int sender = 0; sender < Senders; ++sender) {
+            senders.emplace_back([&, sender] {
+                const Base::Bytes badLength = Hex("FFFFFFFF");
+                for (int i = sender; i < Peers; i += Senders) {
+                    const int fd = socket(AF_INET, SOCK_STREAM, 0);
+                    const sockaddr_in source{AF_INET, 0, {htonl(0x7F000800 + 1 + i % 32)}, {}};
+                    bind(fd, reinterpret_cast<const sockaddr*>(&source), sizeof source);
+                    const sockaddr_in to{AF_INET, htons(static_cast<uint16_t>(port)), {htonl(INADDR_LOOPBACK)}, {}};
+                    if (connect(fd, reinterpret_cast<const sockaddr*>(&to), sizeof to) == 0 &&
+                        send(fd, badLength.data(), badLength.size(), MSG_NOSIGNAL) == 4) {
+                        ++sent;
+                    }
+                    close(fd);
+                }
+            });
+        }
+    }
+    EXPECT_GT(sent, Peers / 2);
+    Client developer;
+    developer.Connect(port);
+    ASSERT_EQ(developer.Sink->Until("connected "), Established);
+    developer.Tcp->Close();
+    server.Tcp.Stop();
+    EXPECT_TRUE(Eventually([] { return CountNetworkThreads() == 0; }));
+}
+
 /// How often a reader has looked at the idle clock.
 std::atomic<int> s_IdleClockReads;
 
