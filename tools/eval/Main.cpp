@@ -1,8 +1,8 @@
 // Finds a running client on the local network, connects to its evaluation service and evaluates each line read from
 // standard input there, printing each answer.
-#include "base/text/Parse.h"
 #include "devtools/remote/Reply.h"
 #include "devtools/remote/UdpDetector.h"
+#include "eval/DiscoveryAnswer.h"
 #include "eval/Printing.h"
 #include "net/socket/SocketError.h"
 #include "net/socket/UdpSocket.h"
@@ -144,28 +144,17 @@ std::optional<Found> Discover(const Arguments& args, const Net::IPAddress& group
         if (!answer) {
             continue;
         }
-        // The name may itself hold bars: the last two fields are the address and the port.
         const std::string text(reinterpret_cast<const char*>(answer->Data.data()), answer->Data.size());
-        const size_t portBar = text.rfind('|');
-        const size_t addressBar = portBar == std::string::npos ? portBar : text.rfind('|', portBar - 1);
-        const auto port = portBar == std::string::npos
-                              ? std::nullopt
-                              : Base::TryParse<int>(std::string_view(text).substr(portBar + 1));
-        std::string address =
-            addressBar == std::string::npos ? std::string() : text.substr(addressBar + 1, portBar - addressBar - 1);
-        // No host name holds a control character, and one that did would be printed in every message about it.
-        const bool unusable =
-            addressBar == std::string::npos || !port || *port < 1 || *port > 65535 || Escaped(address) != address;
-        if (unusable) {
+        const std::optional<Eval::DiscoveryAnswer> read = Eval::ReadDiscoveryAnswer(text);
+        if (!read) {
             fmt::print(stderr, "kvn-eval: ignoring the answer '{}'\n", Escaped(text));
             continue;
         }
-        return Found{text.substr(0, addressBar), address.empty() ? answer->From.Address.ToString() : address, *port};
+        return Found{read->Name, read->Address.empty() ? answer->From.Address.ToString() : read->Address, read->Port};
     }
     return std::nullopt;
 }
 
-/// The messages of the connection, handed to the main thread: one for each message sent, and no other.
 /// A pipe that one thread makes readable to end another's wait in poll.
 class WakePipe {
 public:
@@ -187,6 +176,7 @@ private:
     std::array<int, 2> m_Ends{-1, -1};
 };
 
+/// The messages of the connection, handed to the main thread: one for each message sent, and no other.
 class Inbox final : public Net::Common::IHandlerMessage {
 public:
     /// Far above the longest answer the service gives (a megabyte of text in a record), and far below what a hostile

@@ -246,14 +246,21 @@ int EvaluationService::Port() const {
     return m_Port;
 }
 
-void EvaluationService::OnDetectionMessageReceived(const std::string& message) {
+std::optional<std::string> EvaluationService::RequesterOf(std::string_view message) {
     if (!message.starts_with(DetectionPrefix)) {
+        return std::nullopt;
+    }
+    return std::string(message.substr(std::string_view(DetectionPrefix).size()));
+}
+
+void EvaluationService::OnDetectionMessageReceived(const std::string& message) {
+    const std::optional<std::string> requester = RequesterOf(message);
+    if (!requester) {
         return;
     }
-    const std::string requester = message.substr(std::string_view(DetectionPrefix).size());
     const std::string answer =
         Base::Format("{0}|{1}|{2}", DeviceName(), UdpDetector::GetLocalIP().value_or(""), Port());
-    m_UdpDetector->Send(answer, requester, m_UdpDetector->RemotePort());
+    m_UdpDetector->Send(answer, *requester, m_UdpDetector->RemotePort());
 }
 
 } // namespace Vexar

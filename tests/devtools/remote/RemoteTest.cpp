@@ -440,6 +440,7 @@ TEST_F(RemoteTest, TheToolPassesOverDiscoveryAnswersItCannotUseAndShowsNoneRaw) 
     for (const std::string& answer :
          std::vector<std::string>{"x|127.0.0.1|70000", "x|127.0.0.1|0", "\x1b]0;owned\x07x|127.0.0.1",
                                   fmt::format("x|\x1b[2Jlocalhost|{}", service->Port()),
+                                  fmt::format("|{}", service->Port()),
                                   fmt::format("Te\x1b[2Jst|127.0.0.1|{}", service->Port())}) {
         responder.SendTo(Base::AsBytes(answer), replies);
     }
@@ -452,6 +453,7 @@ TEST_F(RemoteTest, TheToolPassesOverDiscoveryAnswersItCannotUseAndShowsNoneRaw) 
     EXPECT_THAT(errors, HasSubstr("ignoring the answer 'x|127.0.0.1|0'"));
     EXPECT_THAT(errors, HasSubstr("ignoring the answer '\\x1b]0;owned\\x07x|127.0.0.1'"));
     EXPECT_THAT(errors, HasSubstr(fmt::format("ignoring the answer 'x|\\x1b[2Jlocalhost|{}'", service->Port())));
+    EXPECT_THAT(errors, HasSubstr(fmt::format("ignoring the answer '|{}'", service->Port())));
     EXPECT_EQ(errors.find('\x1b'), std::string::npos) << errors;
 }
 
