@@ -124,7 +124,7 @@ public:
     /// address's oldest exchange, so that connections that never key cannot keep out one that does. A client that
     /// keys at once, sending its key as soon as its connect is taken, is promised its exchange whatever other
     /// addresses do; from its own address, more than this many connects that come between its connect and its key may
-    /// still take its exchange's place, and it then connects again.
+    /// still take its exchange's place, and its connect then fails as a refused one does.
     [[nodiscard]] int MaxKeyExchangesPerAddress() const noexcept { return m_MaxKeyExchangesPerAddress; }
     void SetMaxKeyExchangesPerAddress(int count) noexcept { m_MaxKeyExchangesPerAddress = count; }
     /// How many clients may be connected or keying at once; a client beyond that is dropped as it arrives, unless it
