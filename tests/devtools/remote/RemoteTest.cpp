@@ -437,11 +437,10 @@ TEST_F(RemoteTest, TheToolPassesOverDiscoveryAnswersItCannotUseAndShowsNoneRaw) 
     ASSERT_TRUE(request);
     EXPECT_EQ(Base::AsText(request->Data), "DETECTION-127.0.0.1");
     const Net::IPEndPoint replies{Net::IPAddress::Loopback(), EvaluationService::DetectionReplyPort};
-    for (const std::string& answer :
-         std::vector<std::string>{"x|127.0.0.1|70000", "x|127.0.0.1|0", "\x1b]0;owned\x07x|127.0.0.1",
-                                  fmt::format("x|\x1b[2Jlocalhost|{}", service->Port()),
-                                  fmt::format("|{}", service->Port()),
-                                  fmt::format("Te\x1b[2Jst|127.0.0.1|{}", service->Port())}) {
+    for (const std::string& answer : std::vector<std::string>{
+             "x|127.0.0.1|70000", "x|127.0.0.1|0", "\x1b]0;owned\x07x|127.0.0.1",
+             fmt::format("x|\x1b[2Jlocalhost|{}", service->Port()), fmt::format("|{}", service->Port()),
+             fmt::format("Te\x1b[2Jst|127.0.0.1|{}", service->Port())}) {
         responder.SendTo(Base::AsBytes(answer), replies);
     }
     EXPECT_EQ(tool.ReadLine(), fmt::format("found Te\\x1b[2Jst at 127.0.0.1:{}", service->Port()));
