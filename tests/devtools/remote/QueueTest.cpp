@@ -901,6 +901,7 @@ TEST_F(QueueTest, AConnectionThatClosesDuringAnEvaluationGivesItsSlotBackAtOnceA
     heavy.Sink->Send("Game.Gate.Hold()");
     ASSERT_TRUE(Eventually([] { return Queued() == 1; }));
     Step();
+    Gate::s_During = {};
     EXPECT_TRUE(released);
     EXPECT_EQ(Queued(), 0U);
     Step(3);
