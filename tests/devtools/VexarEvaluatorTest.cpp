@@ -10,6 +10,7 @@
 #include "devtools/vexar/ObjDumper.h"
 #include "devtools/vexar/Object.h"
 #include "devtools/vexar/ReflectionUtilities.h"
+#include "platform/engine/Time.h"
 #include "support/main/Process.h"
 
 #include <gtest/gtest.h>
@@ -684,6 +685,69 @@ TEST_F(VexarEvaluator, WhatTheVariablesKeepIsBoundedAndAFailedAssignmentKeepsThe
     m_Context.SetVariable("x", half);
     EXPECT_THROW(m_Context.SetVariable("z", half), EvaluateException);
     EXPECT_EQ(m_Context.GetSymbol("z"), nullptr);
+}
+
+/// The system's steady time, and a millisecond more at each look while ticking: an evaluation's time is then counted
+/// in the looks it takes at the clock.
+class TickingClock final : public Engine::Clock {
+public:
+    [[nodiscard]] std::chrono::nanoseconds Elapsed() const override {
+        const auto ticks = m_Ticking ? m_Ticks.fetch_add(1) + 1 : m_Ticks.load();
+        return std::chrono::steady_clock::now().time_since_epoch() + std::chrono::milliseconds(ticks);
+    }
+    [[nodiscard]] std::chrono::system_clock::time_point UtcNow() const override {
+        return std::chrono::system_clock::now();
+    }
+    void SetTicking(bool ticking) { m_Ticking = ticking; }
+
+private:
+    std::atomic<bool> m_Ticking = false;
+    mutable std::atomic<int64_t> m_Ticks = 0;
+};
+
+TEST_F(VexarEvaluator, AListTheEvaluatorMakesCountsAgainstTheCapAndAWalkThroughItAgainstTheTime) {
+    const std::string refused =
+        "error: The list was not changed: the variables would keep more than 16777216 bytes. Set "
+        "some that are no longer needed to null first.";
+    m_Context.WithReferences(std::vector<Assembly>{Reflect::FindModule("Vexar")});
+    m_Context.SetVariable("s", std::string(960'000, 's'));
+    ASSERT_EQ(Run("L = new List<string>()"), "List`1[String]");
+    int added = 0;
+    for (int line = 0; line < 60; ++line) {
+        const std::string answer = Run("L.Add(s)");
+        if (answer == refused) {
+            continue;
+        }
+        ASSERT_EQ(answer, "void null") << line;
+        ++added;
+    }
+    // What the list and the text keep stays within the cap, and the refusal left the list as it was.
+    EXPECT_EQ(added, 16);
+    EXPECT_EQ(Run("L.Count"), "16");
+    EXPECT_LE(m_Context.KeptBytes(), Context::MaxKeptBytes);
+    EXPECT_GT(m_Context.KeptBytes(), 16 * 960'000u);
+    // The list's items count for an assignment as well, and a longer item in place of one for the list.
+    EXPECT_EQ(m_Context.Evaluate("t = s").ErrorMessage(),
+              "'t' was not set: the variables would keep more than 16777216 bytes. Set some that are no longer needed "
+              "to null first.");
+    EXPECT_EQ(Run("L.set_Item(0, s + s)"), refused);
+    EXPECT_EQ(Run("L.set_Item(0, \"short\")"), "void null");
+
+    // Each look at the clock takes a millisecond: the walk through the list is stopped at its budget, before it
+    // reaches the end.
+    static TickingClock s_Clock;
+    Engine::Time::SetClock(s_Clock);
+    s_Clock.SetTicking(true);
+    const EvaluationResult walked = m_Context.Evaluate("L.Contains(\"x\")", {.Time = std::chrono::milliseconds(12)});
+    s_Clock.SetTicking(false);
+    EXPECT_EQ(walked.ErrorMessage(),
+              "The evaluation was stopped: it ran for more than 12 ms, and would hold up the game's frames.");
+    EXPECT_EQ(Run("L.Contains(\"x\")"), "False");
+    EXPECT_EQ(Run("L.Clear()"), "void null");
+    EXPECT_FALSE(m_Context.Evaluate("t = s").HasError());
+    m_Context.SetVariable("t", {});
+    m_Context.SetVariable("s", {});
+    m_Context.SetVariable("L", {});
 }
 
 TEST_F(VexarEvaluator, CachesFoundExtensionMethodsButNotMisses) {

@@ -1,24 +1,33 @@
 // Finds a running client on the local network, connects to its evaluation service and evaluates each line read from
 // standard input there, printing each answer.
-#include "base/text/Parse.h"
 #include "devtools/remote/Reply.h"
 #include "devtools/remote/UdpDetector.h"
+#include "eval/DiscoveryAnswer.h"
+#include "eval/Printing.h"
 #include "net/socket/SocketError.h"
 #include "net/socket/UdpSocket.h"
 #include "net/tcp/TCPClient.h"
+#include "net/tcp/TCPConnection.h"
 #include "platform/engine/Log.h"
 
 #include <CLI/CLI.hpp>
 #include <fmt/format.h>
 
+#include <array>
 #include <condition_variable>
 #include <deque>
-#include <iostream>
 #include <mutex>
+#include <system_error>
+
+#include <fcntl.h>
+#include <poll.h>
+#include <unistd.h>
 
 namespace {
 
 using namespace std::chrono_literals;
+using Eval::Escaped;
+using Eval::Shown;
 
 /// The exit codes, as docs/devtools.md lists them.
 enum Exit : int {
@@ -27,6 +36,7 @@ enum Exit : int {
     NoClient = 2,
     NoConnection = 3,
     NoRecords = 4,
+    /// No answer to a line, the connection closed before one, or a frame that answers no line or is none.
     NoAnswer = 5,
     /// Every line was answered, and one of them failed to evaluate.
     EvaluationFailed = 6,
@@ -62,6 +72,9 @@ public:
                     const size_t colon = message.find(": ");
                     const std::lock_guard lock(m_Mutex);
                     m_Last = colon == std::string::npos ? message : message.substr(colon + 2);
+                    const std::string_view type = std::string_view(message).substr(0, colon);
+                    m_BadFrame =
+                        type.find("InvalidData") != std::string::npos || type.find("BadFrame") != std::string::npos;
                 }
             });
     }
@@ -69,12 +82,18 @@ public:
     /// ": reason", or nothing when none was logged.
     [[nodiscard]] std::string Suffix() {
         const std::lock_guard lock(m_Mutex);
-        return m_Last.empty() ? std::string() : ": " + m_Last;
+        return m_Last.empty() ? std::string() : ": " + Escaped(m_Last);
+    }
+    /// The last failure was a frame that is none of this protocol: a length out of range, a bad checksum.
+    [[nodiscard]] bool BadFrame() {
+        const std::lock_guard lock(m_Mutex);
+        return m_BadFrame;
     }
 
 private:
     std::mutex m_Mutex;
     std::string m_Last;
+    bool m_BadFrame = false;
 };
 
 struct Arguments {
@@ -101,21 +120,6 @@ struct NotFound : std::runtime_error {
     using std::runtime_error::runtime_error;
 };
 
-/// Any host on the network may answer discovery: what it says is shown with its control characters escaped, so that it
-/// cannot drive the developer's terminal.
-std::string Escaped(std::string_view text) {
-    std::string shown;
-    for (const char c : text) {
-        const auto byte = static_cast<unsigned char>(c);
-        if (byte < 0x20 || byte == 0x7F) {
-            shown += fmt::format("\\x{:02x}", byte);
-        } else {
-            shown += c;
-        }
-    }
-    return shown;
-}
-
 /// Asks the group once a second until a client answers.
 std::optional<Found> Discover(const Arguments& args, const Net::IPAddress& group) {
     Net::UdpSocket socket;
@@ -140,37 +144,64 @@ std::optional<Found> Discover(const Arguments& args, const Net::IPAddress& group
         if (!answer) {
             continue;
         }
-        // The name may itself hold bars: the last two fields are the address and the port.
         const std::string text(reinterpret_cast<const char*>(answer->Data.data()), answer->Data.size());
-        const size_t portBar = text.rfind('|');
-        const size_t addressBar = portBar == std::string::npos ? portBar : text.rfind('|', portBar - 1);
-        const auto port = portBar == std::string::npos
-                              ? std::nullopt
-                              : Base::TryParse<int>(std::string_view(text).substr(portBar + 1));
-        std::string address =
-            addressBar == std::string::npos ? std::string() : text.substr(addressBar + 1, portBar - addressBar - 1);
-        // No host name holds a control character, and one that did would be printed in every message about it.
-        const bool unusable =
-            addressBar == std::string::npos || !port || *port < 1 || *port > 65535 || Escaped(address) != address;
-        if (unusable) {
+        const std::optional<Eval::DiscoveryAnswer> read = Eval::ReadDiscoveryAnswer(text);
+        if (!read) {
             fmt::print(stderr, "kvn-eval: ignoring the answer '{}'\n", Escaped(text));
             continue;
         }
-        return Found{text.substr(0, addressBar), address.empty() ? answer->From.Address.ToString() : address, *port};
+        return Found{read->Name, read->Address.empty() ? answer->From.Address.ToString() : read->Address, read->Port};
     }
     return std::nullopt;
 }
 
-/// The messages of the connection, handed to the main thread.
+/// A pipe that one thread makes readable to end another's wait in poll.
+class WakePipe {
+public:
+    WakePipe() {
+        if (pipe2(m_Ends.data(), O_CLOEXEC | O_NONBLOCK) != 0) {
+            throw std::system_error(errno, std::generic_category(), "pipe2");
+        }
+    }
+    WakePipe(const WakePipe&) = delete;
+    WakePipe& operator=(const WakePipe&) = delete;
+    ~WakePipe() {
+        close(m_Ends[0]);
+        close(m_Ends[1]);
+    }
+    void Signal() noexcept { static_cast<void>(write(m_Ends[1], "!", 1)); }
+    [[nodiscard]] int Descriptor() const noexcept { return m_Ends[0]; }
+
+private:
+    std::array<int, 2> m_Ends{-1, -1};
+};
+
+/// The messages of the connection, handed to the main thread: one for each message sent, and no other.
 class Inbox final : public Net::Common::IHandlerMessage {
 public:
+    /// Far above the longest answer the service gives (a megabyte of text in a record), and far below what a hostile
+    /// server could make this tool hold.
+    static constexpr size_t MaxFrameBytes = size_t{4} << 20;
+
     void HandleInitialize(const Net::Common::ConnectionPtr& connection) override {
+        if (const auto tcp = std::dynamic_pointer_cast<Net::Common::TCPConnection>(connection)) {
+            tcp->SetMaxFrameSize(MaxFrameBytes);
+        }
         const std::lock_guard lock(m_Mutex);
         m_Connection = connection;
     }
     void HandleConnected(bool connected) override { Note(connected ? State::Connected : State::Closed); }
+    /// A frame that answers no message (the service answers twice, or unasked) is not kept: it is a protocol error.
     void Handle(Net::Common::PooledStreamPtr message) override {
         const std::lock_guard lock(m_Mutex);
+        if (m_Asked == 0) {
+            if (!std::exchange(m_Unasked, true)) {
+                m_Wake.Signal();
+            }
+            m_Changed.notify_all();
+            return;
+        }
+        --m_Asked;
         m_Messages.push_back(message->Data());
         m_Changed.notify_all();
     }
@@ -186,14 +217,23 @@ public:
         const std::lock_guard lock(m_Mutex);
         return m_State == State::Closed;
     }
+    /// Each message sent waits for one answer.
     void Send(std::string_view text) {
         std::unique_lock lock(m_Mutex);
+        ++m_Asked;
         if (m_Connection) {
             const auto connection = m_Connection;
             lock.unlock();
             connection->Send(Base::AsBytes(text));
         }
     }
+    /// A frame came that answers no message.
+    [[nodiscard]] bool Unasked() {
+        const std::lock_guard lock(m_Mutex);
+        return m_Unasked;
+    }
+    /// Readable once a frame has come that answers no message.
+    [[nodiscard]] int WakeDescriptor() const noexcept { return m_Wake.Descriptor(); }
     /// Nothing when the connection closes or the time runs out first.
     std::optional<Base::Bytes> Next(std::chrono::seconds limit) {
         std::unique_lock lock(m_Mutex);
@@ -220,51 +260,67 @@ private:
     State m_State = State::Connecting;
     Net::Common::ConnectionPtr m_Connection;
     std::deque<Base::Bytes> m_Messages;
+    /// The answers owed: the messages sent, less the answers come.
+    size_t m_Asked = 0;
+    bool m_Unasked = false;
+    WakePipe m_Wake;
 };
 
-/// How a reply is printed, and whether it reports a failed evaluation.
-struct Shown {
-    std::string Text;
-    bool Failed = false;
-    bool Answered = true;
+/// The developer's input, a line at a time, read so that a protocol error ends the wait for the next line.
+class Input {
+public:
+    /// The next line, without its line break; nothing at the end of the input, or once the inbox has had a frame that
+    /// answers no message, which wins over a line that is ready.
+    std::optional<std::string> Next(Inbox& inbox) {
+        while (!inbox.Unasked()) {
+            if (const size_t end = m_Buffer.find('\n'); end != std::string::npos) {
+                std::string line = m_Buffer.substr(0, end);
+                m_Buffer.erase(0, end + 1);
+                return line;
+            }
+            if (m_Ended) {
+                return m_Buffer.empty() ? std::nullopt : std::optional(std::exchange(m_Buffer, {}));
+            }
+            std::array<pollfd, 2> ready{{{STDIN_FILENO, POLLIN, 0}, {inbox.WakeDescriptor(), POLLIN, 0}}};
+            if (poll(ready.data(), ready.size(), -1) < 0 || ready[0].revents == 0) {
+                continue;
+            }
+            std::array<char, 4096> chunk{};
+            const ssize_t count = read(STDIN_FILENO, chunk.data(), chunk.size());
+            if (count > 0) {
+                m_Buffer.append(chunk.data(), static_cast<size_t>(count));
+            } else if (count == 0 || errno != EINTR) {
+                m_Ended = true;
+            }
+        }
+        return std::nullopt;
+    }
+
+private:
+    std::string m_Buffer;
+    bool m_Ended = false;
 };
 
-/// A failed evaluation shows as "error: " and its message; with `binary`, the stack text follows.
-Shown Show(const Vexar::Reply& reply, bool binary) {
-    if (reply.HasError) {
-        const bool withStack = binary && !reply.StackTrace.empty();
-        return {"error: " + reply.Message + (withStack ? "\n" + reply.StackTrace : ""), true};
-    }
-    if (binary) {
-        return {reply.WithReturn ? "= " + reply.Text : "(no value)"};
-    }
-    return {reply.ToText()};
-}
-
-/// A service that gives no records shows its answer as it came, where a failure reads "$NoReturn" like an expression
-/// without a value.
-Shown Show(const Base::Bytes& message, bool records, bool binary) {
-    const std::string text(reinterpret_cast<const char*>(message.data()), message.size());
-    if (!records) {
-        return {text};
-    }
-    const auto reply = Vexar::Reply::Decode(message);
-    if (!reply) {
-        return {"kvn-eval: an answer that is no record: " + text, true};
-    }
-    return Show(*reply, binary);
+/// What the tool says of a service that sent a frame no message asked for.
+std::string UnaskedFrame(const Found& target) {
+    return fmt::format("kvn-eval: the service at {}:{} sent a frame while no line was waiting for an answer: it "
+                       "answers twice or unasked, so no later answer could be told from the one before it.",
+                       target.Address, target.Port);
 }
 
 Shown Ask(Inbox& inbox, const std::string& line, bool records, bool binary, std::chrono::seconds limit) {
     inbox.Send(line);
     const auto answer = inbox.Next(limit);
-    return answer ? Show(*answer, records, binary) : Shown{.Answered = false};
+    return answer ? Eval::Show(*answer, records, binary) : Shown{.Answered = false};
 }
 
 /// Why no answer came: the service closed the connection, or said nothing for the whole time.
 std::string NoAnswerTo(Inbox& inbox, std::string_view what, int timeout, FailureReason& reason) {
     return inbox.Closed()
-               ? fmt::format("the service closed the connection before answering {}{}", what, reason.Suffix())
+               ? fmt::format("the service closed the connection before answering {}{} (with every slot taken, a "
+                             "service gives the slot of a session idle between two lines to a newcomer: run kvn-eval "
+                             "again)",
+                             what, reason.Suffix())
                : fmt::format("no answer to {} within {} s{}", what, timeout, reason.Suffix());
 }
 
@@ -328,6 +384,11 @@ int Evaluate(const Arguments& args, FailureReason& reason) {
     // them too, and prints them as text.
     inbox->Send(std::to_string(Vexar::BinaryRepliesProbe));
     const auto probed = inbox->Next(limit);
+    if (!probed && inbox->Closed() && reason.BadFrame()) {
+        fmt::print(stderr, "kvn-eval: {}:{} answered its first message with a frame that is none of this protocol{}.\n",
+                   target.Address, target.Port, reason.Suffix());
+        return NoAnswer;
+    }
     if (!probed && inbox->Closed()) {
         fmt::print(stderr, "{}\n", Full(target.Address, target.Port));
         return NoConnection;
@@ -346,12 +407,15 @@ int Evaluate(const Arguments& args, FailureReason& reason) {
     fmt::print("connected\n");
     std::fflush(stdout);
     bool failed = false;
-    for (std::string line; std::getline(std::cin, line);) {
+    Input input;
+    for (std::optional<std::string> next; (next = input.Next(*inbox));) {
+        const std::string& line = *next;
         // The service would refuse it unread, or close the connection for a frame that long: refused here, the line
         // gets the service's own answer and the connection stays.
-        const Shown shown = line.size() > Vexar::MaxExpressionBytes
-                                ? Show(Vexar::Reply{.HasError = true, .Message = Vexar::TooLongMessage()}, args.Binary)
-                                : Ask(*inbox, line, records, args.Binary, limit);
+        const Shown shown =
+            line.size() > Vexar::MaxExpressionBytes
+                ? Eval::Show(Vexar::Reply{.HasError = true, .Message = Vexar::TooLongMessage()}, args.Binary)
+                : Ask(*inbox, line, records, args.Binary, limit);
         if (!shown.Answered) {
             fmt::print(stderr, "kvn-eval: {}.\n",
                        NoAnswerTo(*inbox, fmt::format("'{}'", line.substr(0, 80)), args.Timeout, reason));
@@ -360,6 +424,10 @@ int Evaluate(const Arguments& args, FailureReason& reason) {
         failed = failed || shown.Failed;
         fmt::print("{}\n", shown.Text);
         std::fflush(stdout);
+    }
+    if (inbox->Unasked()) {
+        fmt::print(stderr, "{}\n", UnaskedFrame(target));
+        return NoAnswer;
     }
     client->Close();
     return failed ? EvaluationFailed : Answered;

@@ -40,6 +40,10 @@ struct Queue {
     std::unordered_map<std::string, std::deque<std::string>> ClientsOf;
     size_t Count = 0;
     size_t Bytes = 0;
+    /// The client whose request is being evaluated, outside the lock, and what of it was refused or too long
+    /// meanwhile with nothing else of it waiting: answered right after that request.
+    std::optional<std::string> Evaluating;
+    std::vector<Request> AfterEvaluating;
 };
 
 /// The server's logs of its peers, where what clients may do by the thousand each second is counted rather than each
@@ -99,7 +103,9 @@ Admission RequestQueue::Enqueue(Request request, bool ownBound) {
     const std::lock_guard lock(queue.Mutex);
     const std::string key = KeyOf(request.Connection, request.agentID);
     const auto found = queue.Lines.find(key);
-    const size_t waiting = found == queue.Lines.end() ? 0 : found->second.Items.size();
+    const size_t queued = found == queue.Lines.end() ? 0 : found->second.Items.size();
+    const bool evaluating = queue.Evaluating == key;
+    const size_t waiting = queued + (evaluating ? 1 + queue.AfterEvaluating.size() : 0);
     const size_t waitingBytes = found == queue.Lines.end() ? 0 : found->second.Bytes;
     const size_t bytes = request.text.size();
     if (ownBound && (waiting >= MaxPerClient || waitingBytes + bytes > MaxBytesPerClient)) {
@@ -113,6 +119,10 @@ Admission RequestQueue::Enqueue(Request request, bool ownBound) {
         request.text.clear();
         if (waiting == 0) {
             return Admission::AnswerNow;
+        }
+        if (queued == 0) {
+            queue.AfterEvaluating.push_back(std::move(request));
+            return Admission::Queued;
         }
     }
     Line& line = queue.Lines[key];
@@ -162,13 +172,26 @@ std::optional<RequestQueue::Turn> RequestQueue::Take() {
     } else {
         queue.Turns.push_back(address);
     }
+    queue.Evaluating = key;
+    queue.AfterEvaluating.clear();
     return turn;
+}
+
+std::vector<Request> RequestQueue::Finish() {
+    Queue& queue = Requests();
+    const std::lock_guard lock(queue.Mutex);
+    queue.Evaluating.reset();
+    return std::exchange(queue.AfterEvaluating, {});
 }
 
 void RequestQueue::Drop(uint64_t connection) {
     Queue& queue = Requests();
     const std::lock_guard lock(queue.Mutex);
-    Forget(queue, KeyOf(connection, {}));
+    const std::string key = KeyOf(connection, {});
+    Forget(queue, key);
+    if (queue.Evaluating == key) {
+        queue.AfterEvaluating.clear();
+    }
 }
 
 size_t RequestQueue::Count() {
@@ -224,7 +247,11 @@ void Agent::Handle(Net::Common::PooledStreamPtr message) {
         const bool probe = !tooLong && Base::TryParse<int64_t>(text) == BinaryRepliesProbe;
         m_Form.store(probe ? 1 : 0);
         if (probe) {
-            Engine::Log::Info("New msg pack supported: " + ID());
+            if (Net::Common::PeerLogs* logs = LogsOf(Connection())) {
+                logs->FormChosen.Note([&] { return "New msg pack supported: " + ID(); });
+            } else {
+                Engine::Log::Info("New msg pack supported: " + ID());
+            }
             Send(std::string_view("true"));
             return;
         }
@@ -232,9 +259,14 @@ void Agent::Handle(Net::Common::PooledStreamPtr message) {
     Request request{.agentID = ID(), .text = std::move(text), .TooLong = tooLong, .Connection = m_Serial};
     // For an answer at once, which is for a request too long or refused.
     const Request unqueued{.agentID = request.agentID, .TooLong = tooLong, .Refused = !tooLong};
-    // Counted before it can be taken, so that its answer never finds the count at nought.
+    // Counted before it can be taken, so that its answer never finds the count at nought. A pause shorter than a
+    // break does not start the stretch afresh: a client that sends its next line as soon as it is answered is as busy
+    // as one that keeps lines waiting.
     if (m_Owed.fetch_add(1) == 0) {
-        m_OwedSince = Engine::Time::RealMilliseconds();
+        const int64_t now = Engine::Time::RealMilliseconds();
+        if (std::chrono::milliseconds(now - m_OwedNothingSince.load()) >= Break) {
+            m_OwedSince = now;
+        }
     }
     Admission admission = Admission::Overflow;
     {
@@ -242,13 +274,13 @@ void Agent::Handle(Net::Common::PooledStreamPtr message) {
         // waited: under the queue's lock, which the drop takes too, it is queued before the drop or not at all.
         const std::lock_guard lock(RequestQueue::Lock());
         if (m_Closed) {
-            --m_Owed;
+            Settle();
             return;
         }
         admission = RequestQueue::Enqueue(std::move(request));
     }
     if (admission != Admission::Queued) {
-        --m_Owed;
+        Settle();
     }
     switch (admission) {
     case Admission::Queued:
@@ -269,6 +301,12 @@ void Agent::Handle(Net::Common::PooledStreamPtr message) {
             connection->Close();
         }
         return;
+    }
+}
+
+void Agent::Settle() {
+    if (--m_Owed == 0) {
+        m_OwedNothingSince = Engine::Time::RealMilliseconds();
     }
 }
 
@@ -307,7 +345,7 @@ void Agent::Answer(const Request& request, const Reply& reply) {
     if (TryGetAgent(request.agentID, agent) && (request.Connection == 0 || agent->Serial() == request.Connection)) {
         agent->Send(reply);
         if (request.Connection != 0) {
-            --agent->m_Owed;
+            agent->Settle();
         }
     }
 }

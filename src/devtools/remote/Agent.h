@@ -6,8 +6,10 @@
 #include <atomic>
 #include <chrono>
 #include <deque>
+#include <limits>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -43,10 +45,11 @@ enum class Admission {
 
 /// The expressions of every client. They are taken in turn across the clients' addresses, and across the connections
 /// of one address, so that no host, however many connections it opens or however often it reconnects, makes another
-/// wait for more than a turn of each; each connection's own come in the order it sent them. The service evaluates and
-/// answers while it holds the lock, which is recursive so that an expression may itself reach the service. What
-/// waits is bounded for each connection and in all, and what is refused or too long is answered at once, or right
-/// after the answers its connection is owed ahead of it, never in a turn of its own.
+/// wait for more than a turn of each; each connection's own come in the order it sent them. What waits is bounded for
+/// each connection and in all, and what is refused or too long is answered at once, or right after the answers its
+/// connection is owed ahead of it, never in a turn of its own. The service evaluates without the lock, so that a
+/// client's frames, and its close, never wait for an evaluation, and answers while it holds it; the lock is recursive
+/// since an answer may close its connection, which drops what the connection has waiting.
 class RequestQueue {
 public:
     /// For one connection: past these it is closed and what it has waiting is dropped.
@@ -67,8 +70,11 @@ public:
     static std::recursive_mutex& Lock();
     /// `ownBound` off for the process's own requests, which only the bounds in all apply to.
     static Admission Enqueue(Request request, bool ownBound = true);
-    /// Nothing when none waits.
+    /// Nothing when none waits. The request is then being evaluated until Finish.
     static std::optional<Turn> Take();
+    /// What its client was refused, or sent too long, while the request taken last was evaluated, with nothing else
+    /// of it waiting: to be answered right after it.
+    static std::vector<Request> Finish();
     /// Forgets every request of that connection.
     static void Drop(uint64_t connection);
     /// The requests that wait to be evaluated, in all.
@@ -96,9 +102,12 @@ public:
     void HandleClose() override;
     /// No request of this client waits or is being evaluated.
     [[nodiscard]] bool OwesNothing() const override { return m_Owed.load() == 0; }
-    /// A tool that waits for each answer owes nothing between them; one owed something without a break for longer
-    /// than this keeps more waiting than its share, and a newcomer may take its place when every slot is taken.
+    /// One owed something without a break for longer than this keeps more than its share of the service, and a
+    /// newcomer may take its place when every slot is taken.
     static constexpr std::chrono::milliseconds FairShare{std::chrono::seconds(10)};
+    /// The least time owed nothing that counts as a break: a client that sends its next line as soon as the last is
+    /// answered takes no break, however often it is answered.
+    static constexpr std::chrono::milliseconds Break{std::chrono::seconds(1)};
     /// Owed something, without a break, for longer than FairShare by the engine's clock.
     [[nodiscard]] bool HoldsMoreThanItsShare() const override;
 
@@ -130,8 +139,12 @@ private:
     std::atomic<int> m_Form = -1;
     /// The requests queued and not yet answered.
     std::atomic<int64_t> m_Owed = 0;
-    /// When the requests owed last went from none to one, in the engine's real milliseconds.
+    /// When the requests owed last went from none to one after a break, in the engine's real milliseconds.
     std::atomic<int64_t> m_OwedSince = 0;
+    /// When the requests owed last went to none.
+    std::atomic<int64_t> m_OwedNothingSince = std::numeric_limits<int64_t>::min() / 2;
+    /// One request fewer is owed.
+    void Settle();
     /// Set by HandleClose, under the queue's lock: nothing of this connection is queued after it.
     bool m_Closed = false;
 };

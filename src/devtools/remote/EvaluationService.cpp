@@ -149,7 +149,6 @@ void EvaluationService::OnUpdate() {
 }
 
 void EvaluationService::EvaluateNext() {
-    const std::lock_guard lock(RequestQueue::Lock());
     std::optional<RequestQueue::Turn> turn = RequestQueue::Take();
     if (!turn) {
         return;
@@ -169,6 +168,8 @@ void EvaluationService::EvaluateNext() {
         reply =
             ErrorReply(Base::Format("The evaluation was stopped: its answer is longer than {0} bytes.", AnswerBudget));
     }
+    // Under the queue's lock, so that nothing its client is answered at once on another thread comes before these.
+    const std::lock_guard lock(RequestQueue::Lock());
     if (const auto& instance = TheInstance()) {
         auto& recent = instance->m_Recent;
         static uint64_t s_Answered = 0;
@@ -179,6 +180,9 @@ void EvaluationService::EvaluateNext() {
     }
     Agent::Answer(request, reply);
     for (const Request& unevaluated : turn->AnsweredAfter) {
+        Agent::Answer(unevaluated, UnevaluatedReply(unevaluated));
+    }
+    for (const Request& unevaluated : RequestQueue::Finish()) {
         Agent::Answer(unevaluated, UnevaluatedReply(unevaluated));
     }
 }
@@ -242,14 +246,21 @@ int EvaluationService::Port() const {
     return m_Port;
 }
 
-void EvaluationService::OnDetectionMessageReceived(const std::string& message) {
+std::optional<std::string> EvaluationService::RequesterOf(std::string_view message) {
     if (!message.starts_with(DetectionPrefix)) {
+        return std::nullopt;
+    }
+    return std::string(message.substr(std::string_view(DetectionPrefix).size()));
+}
+
+void EvaluationService::OnDetectionMessageReceived(const std::string& message) {
+    const std::optional<std::string> requester = RequesterOf(message);
+    if (!requester) {
         return;
     }
-    const std::string requester = message.substr(std::string_view(DetectionPrefix).size());
     const std::string answer =
         Base::Format("{0}|{1}|{2}", DeviceName(), UdpDetector::GetLocalIP().value_or(""), Port());
-    m_UdpDetector->Send(answer, requester, m_UdpDetector->RemotePort());
+    m_UdpDetector->Send(answer, *requester, m_UdpDetector->RemotePort());
 }
 
 } // namespace Vexar

@@ -26,6 +26,9 @@ public:
     static constexpr int DetectionPort = 11112;
     static constexpr int DetectionReplyPort = 11111;
     static constexpr const char* DetectionPrefix = "DETECTION-";
+    /// Where a discovery datagram asks its answer to go: the text after DetectionPrefix, which the answer's send reads
+    /// as an IP address; nothing for a datagram that is no discovery request.
+    [[nodiscard]] static std::optional<std::string> RequesterOf(std::string_view message);
     static constexpr const char* NotInitialized = "Evaluation service has not been initialized";
     /// The answer to a request that found the queue full.
     static constexpr const char* Busy = BusyText;

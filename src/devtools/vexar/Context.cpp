@@ -7,6 +7,7 @@
 #include "devtools/vexar/Builtins.h"
 #include "devtools/vexar/DefaultReflector.h"
 #include "devtools/vexar/Evaluator.h"
+#include "devtools/vexar/List.h"
 #include "devtools/vexar/ObjDumper.h"
 #include "devtools/vexar/ReflectionUtilities.h"
 #include "devtools/vexar/Syntax.h"
@@ -213,7 +214,9 @@ size_t KeptBytesOf(const Object& value, int depth) {
     if (depth >= MaxCountedDepth) {
         return bytes;
     }
-    if (const auto* array = value.As<ArrayObject>()) {
+    if (const auto* container = value.As<Container>()) {
+        bytes += container->KeptBytes();
+    } else if (const auto* array = value.As<ArrayObject>()) {
         for (const Object& item : array->Items) {
             bytes += KeptBytesOf(item, depth + 1);
         }

@@ -46,7 +46,8 @@ struct Reflector {
 using Dumper = std::function<std::string(const Object&)>;
 
 /// What one evaluation may spend before it fails: time on its thread, by the engine's clock, and the length of any
-/// text it makes. A call into the program is not cut short, but the evaluation fails as soon as it returns.
+/// text it makes. A call into the program is not cut short, but the evaluation fails as soon as it returns; a walk
+/// through a container that an expression made is stopped as it goes.
 struct Budget {
     std::chrono::nanoseconds Time = std::chrono::nanoseconds::max();
     size_t TextBytes = std::numeric_limits<size_t>::max();
@@ -55,8 +56,9 @@ struct Budget {
 class Context {
 public:
     static constexpr std::string_view LastAnswerVariableName = "ans";
-    /// What the variables may keep between evaluations, in all: their texts, the items of their lists and maps, and a
-    /// little for each. An assignment that would keep more fails, and the variable keeps what it had.
+    /// What the variables may keep between evaluations, in all: their texts, the items of their lists and maps and of
+    /// the containers that expressions made, and a little for each. An assignment, or an addition to such a container,
+    /// that would keep more fails, and the variable or container keeps what it had.
     static constexpr size_t MaxKeptBytes = size_t{16} << 20;
 
     /// With `main`, the main context, made on first use; otherwise the named one, made when absent.

@@ -3,6 +3,7 @@
 #include "base/reflect/Type.h"
 #include "base/text/Format.h"
 #include "devtools/vexar/Context.h"
+#include "devtools/vexar/List.h"
 #include "devtools/vexar/ObjDumper.h"
 #include "devtools/vexar/ReflectionUtilities.h"
 #include "platform/engine/Time.h"
@@ -192,6 +193,21 @@ void Evaluator::SpendText(size_t textBytes) {
     if (t_Current != nullptr) {
         t_Current->Spend(textBytes);
     }
+}
+
+void Container::Grow(size_t added) const {
+    // Counted against what the variables keep, wherever the container itself is held, as an assignment is.
+    const size_t kept = t_Current != nullptr ? t_Current->m_Context.KeptBytes() : 0;
+    if (std::max(kept, KeptBytes()) + added > Context::MaxKeptBytes) {
+        throw EvaluateException(Base::Format(
+            "The list was not changed: the variables would keep more than {0} bytes. Set some that are no longer "
+            "needed to null first.",
+            Context::MaxKeptBytes));
+    }
+}
+
+void Container::Step() {
+    Evaluator::SpendText(0);
 }
 
 EvaluationResult Evaluator::Evaluate(std::string_view text, std::unique_ptr<SyntaxTree>& tree) {

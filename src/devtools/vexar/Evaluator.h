@@ -27,6 +27,8 @@ struct PlaceholderScan {
 [[nodiscard]] PlaceholderScan FindPlaceholders(std::string_view text);
 
 class Evaluator {
+    friend class Container;
+
 public:
     explicit Evaluator(Context& context) : m_Context(context) {}
 

@@ -4,28 +4,83 @@
 #include "base/Exception.h"
 
 #include <algorithm>
+#include <string>
 #include <vector>
 
 namespace Vexar {
 
+/// What an expression made that holds values of its own, and so counts against what the variables may keep.
+class Container {
+public:
+    virtual ~Container() = default;
+    /// The bytes its items keep, as the cap on what the variables keep counts them.
+    [[nodiscard]] virtual size_t KeptBytes() const noexcept = 0;
+
+protected:
+    /// Throws when `added` more bytes would take what the evaluation's variables keep, or this container alone, past
+    /// the cap; an addition refused so leaves the container as it was.
+    void Grow(size_t added) const;
+    /// Throws once the evaluation under way has spent its time; called as a long walk goes on.
+    static void Step();
+    /// How much a walk does between two looks at the time: an item is one, and one more for each 64 bytes it holds.
+    static constexpr size_t WorkPerStep = 4096;
+    static constexpr size_t BytesPerWork = 64;
+};
+
 /// A growable list of values of one type, for expressions to collect results in. Registered as the generic
 /// definition "List`1" with an instantiation for each built-in value type.
 template <class T>
-class List {
+class List final : public Container {
 public:
-    void Add(T item) { m_Items.push_back(std::move(item)); }
-    void Clear() noexcept { m_Items.clear(); }
+    void Add(T item) {
+        const size_t bytes = BytesOf(item);
+        Grow(bytes);
+        m_Items.push_back(std::move(item));
+        m_Bytes += bytes;
+    }
+    void Clear() noexcept {
+        m_Items.clear();
+        m_Bytes = 0;
+    }
     [[nodiscard]] bool Contains(const T& item) const {
-        return std::find(m_Items.begin(), m_Items.end(), item) != m_Items.end();
+        size_t work = 0;
+        for (const T& kept : m_Items) {
+            work += 1 + BytesOf(kept) / BytesPerWork;
+            if (work >= WorkPerStep) {
+                Step();
+                work = 0;
+            }
+            if (kept == item) {
+                return true;
+            }
+        }
+        return false;
     }
     [[nodiscard]] int Count() const noexcept { return static_cast<int>(m_Items.size()); }
     /// Throws ArgumentOutOfRangeException for an index outside the list.
     [[nodiscard]] T Get(int index) const { return m_Items[Checked(index)]; }
-    void Set(int index, T item) { m_Items[Checked(index)] = std::move(item); }
+    void Set(int index, T item) {
+        const size_t at = Checked(index);
+        const size_t before = BytesOf(m_Items[at]);
+        const size_t after = BytesOf(item);
+        if (after > before) {
+            Grow(after - before);
+        }
+        m_Items[at] = std::move(item);
+        m_Bytes = m_Bytes - before + after;
+    }
 
     [[nodiscard]] const std::vector<T>& Items() const noexcept { return m_Items; }
+    [[nodiscard]] size_t KeptBytes() const noexcept override { return m_Bytes; }
 
 private:
+    [[nodiscard]] static size_t BytesOf(const T& item) noexcept {
+        if constexpr (std::is_same_v<T, std::string>) {
+            return sizeof(T) + item.size();
+        } else {
+            return sizeof(T);
+        }
+    }
     [[nodiscard]] size_t Checked(int index) const {
         if (index < 0 || static_cast<size_t>(index) >= m_Items.size()) {
             throw Base::ArgumentOutOfRangeException(
@@ -36,6 +91,7 @@ private:
     }
 
     std::vector<T> m_Items;
+    size_t m_Bytes = 0;
 };
 
 } // namespace Vexar

@@ -55,6 +55,8 @@ struct PeerLogs {
     PeerLog ReadingEnded{"ended", Engine::LogType::Log};
     PeerLog ConnectionFailed{"failed", Engine::LogType::Warning};
     PeerLog NotReading{"closed", Engine::LogType::Warning};
+    /// Kept by the connections' handlers, for the reply form a peer asks for, as every tool does.
+    PeerLog FormChosen{"asked", Engine::LogType::Log};
 };
 
 } // namespace Net::Common

@@ -121,7 +121,10 @@ public:
     /// once and every exchange under way holds a slot.
     void SetKeyExchangeTimeout(std::chrono::milliseconds limit) noexcept { m_KeyExchangeTimeout = limit; }
     /// How many key exchanges one address may have under way at once. A client beyond that takes the place of its
-    /// address's oldest exchange, so that connections that never key cannot keep out one that does.
+    /// address's oldest exchange, so that connections that never key cannot keep out one that does. A client that
+    /// keys at once, sending its key as soon as its connect is taken, is promised its exchange whatever other
+    /// addresses do; from its own address, more than this many connects that come between its connect and its key may
+    /// still take its exchange's place, and its connect then fails as a refused one does.
     [[nodiscard]] int MaxKeyExchangesPerAddress() const noexcept { return m_MaxKeyExchangesPerAddress; }
     void SetMaxKeyExchangesPerAddress(int count) noexcept { m_MaxKeyExchangesPerAddress = count; }
     /// How many clients may be connected or keying at once; a client beyond that is dropped as it arrives, unless it

@@ -808,20 +808,106 @@ TEST_F(QueueTest, AFloodOfBadKeyExchangesOrOfClientsThatLeaveAtOnceGrowsTheLogBy
         peer.Write(badKey);
         ASSERT_TRUE(peer.SeesClose()) << i;
     }
-    // Clients that key and leave at once, as a reconnecting flooder does.
+    // Clients that key and leave at once, as a reconnecting flooder does, and clients that ask for binary replies
+    // first, as every tool does.
     for (int i = 0; i < 300; ++i) {
         RawPeer peer;
         peer.ConnectKeyed(port, fmt::format("127.0.9.{}", 1 + i % 200).c_str());
     }
+    constexpr int Probes = 1200;
+    for (int i = 0; i < Probes; ++i) {
+        RawPeer peer;
+        peer.ConnectKeyed(port, fmt::format("127.0.10.{}", 1 + i % 200).c_str());
+        peer.Write(PlainFrame(std::to_string(Vexar::BinaryRepliesProbe)));
+        ASSERT_FALSE(peer.ReadBlock().empty()) << i;
+    }
     Engine::Log::MessageReceivedThreaded.Remove(counting);
     EXPECT_TRUE(Logged(Engine::LogType::Warning, "Rsa Decrypt Error "));
     EXPECT_TRUE(Logged(Engine::LogType::Warning, "(1000 failed so far)"));
+    EXPECT_TRUE(Logged("(1000 asked so far)"));
     // A few lines for each kind, not one or more for each exchange, and none with a stack.
     EXPECT_LT(lines.load(), 60U);
     EXPECT_LT(bytes.load(), 8U * 1024U);
     EXPECT_EQ(stacks.load(), 0U);
     // The service goes on.
     Client developer(port);
+    EXPECT_EQ(Ask(developer, "1+1"), "2");
+}
+
+TEST_F(QueueTest, EveryConnectionOfTheDevelopersAddressBusyWithoutAPauseDoesNotKeepItOut) {
+    using Net::Common::TCPServer;
+    const auto service = EvaluationService::Run(0, false);
+    const int port = service->Port();
+    const auto handler = std::dynamic_pointer_cast<Net::Common::TCPServerHandler>(service->Server()->Handler());
+    // Every slot of 127.0.0.1, each sending its next line as soon as the last is answered: each owes nothing for a
+    // moment after every answer, and never for as long as a break.
+    std::vector<std::unique_ptr<Client>> busy;
+    for (int i = 0; i < TCPServer::DefaultMaxConnectionsPerAddress; ++i) {
+        auto self = std::make_shared<std::atomic<Tool*>>(nullptr);
+        busy.push_back(std::make_unique<Client>(port, [self] { (*self).load()->Send("1+1"); }));
+        *self = busy.back()->Sink.get();
+        busy.back()->Sink->Send("1+1");
+    }
+    ASSERT_TRUE(Eventually([&] { return handler->Connections().size() == busy.size(); }));
+    const auto answered = [&] {
+        size_t count = 0;
+        for (const auto& client : busy) {
+            count += client->Count();
+        }
+        return count;
+    };
+    // Each is answered again and again over more than its fair share of the service.
+    for (double spent = 0; spent <= std::chrono::duration<double>(Vexar::Agent::FairShare).count() + 1; spent += 0.5) {
+        const size_t before = answered();
+        ASSERT_TRUE(Eventually([&] {
+            Step();
+            return answered() >= before + busy.size();
+        }));
+        AdvanceClock(0.5);
+    }
+    Client developer(port);
+    EXPECT_EQ(AskInTurn(developer, "2+2"), "4");
+    EXPECT_EQ(std::ranges::count_if(busy, [](const auto& client) { return client->Closed(); }), 1);
+}
+
+/// Runs what the test gives it on the main thread, in the middle of an evaluation.
+struct Gate {
+    static inline std::function<void()> s_During;
+    static int Hold() {
+        s_During();
+        return 1;
+    }
+};
+
+TEST_F(QueueTest, AConnectionThatClosesDuringAnEvaluationGivesItsSlotBackAtOnceAndItsLinesAreDropped) {
+    [[maybe_unused]] static const bool s_Registered = [] {
+        const Reflect::ModuleScope module("Gate");
+        Reflect::Class<Gate>("Game.Gate").Method("Hold", &Gate::Hold);
+        return true;
+    }();
+    const auto service = EvaluationService::Run(0, false);
+    EvaluationService::WithReferences(std::vector<Vexar::Assembly>{Reflect::FindModule("Gate")});
+    const auto handler = std::dynamic_pointer_cast<Net::Common::TCPServerHandler>(service->Server()->Handler());
+    Client heavy(service->Port());
+    bool released = false;
+    // While its line is evaluated, the client sends more and leaves, as a reconnecting client does.
+    Gate::s_During = [&] {
+        heavy.Sink->Send("2+2");
+        heavy.Sink->Send("3+3");
+        heavy.Tcp->Close();
+        released = Eventually([&] { return handler->Connections().empty() && Vexar::Agent::RegisteredCount() == 0; },
+                              std::chrono::milliseconds(1), std::chrono::seconds(20));
+    };
+    heavy.Sink->Send("Game.Gate.Hold()");
+    ASSERT_TRUE(Eventually([] { return Queued() == 1; }));
+    Step();
+    Gate::s_During = {};
+    EXPECT_TRUE(released);
+    EXPECT_EQ(Queued(), 0U);
+    Step(3);
+    ASSERT_EQ(EvaluationService::Recent().size(), 1U);
+    EXPECT_EQ(EvaluationService::Recent().back().Expression, "Game.Gate.Hold()");
+    Client developer(service->Port());
     EXPECT_EQ(Ask(developer, "1+1"), "2");
 }
 

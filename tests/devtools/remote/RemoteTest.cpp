@@ -1,9 +1,13 @@
 #include "base/ScopeExit.h"
+#include "base/codec/Encoding.h"
 #include "base/reflect/Class.h"
 #include "devtools/remote/Agent.h"
 #include "devtools/remote/EvaluationService.h"
+#include "devtools/remote/Reply.h"
 #include "net/socket/UdpSocket.h"
 #include "net/tcp/PeerLog.h"
+#include "net/tcp/TCPConnection.h"
+#include "net/tcp/TCPServer.h"
 #include "platform/engine/SystemInfo.h"
 #include "support/engine/EngineTest.h"
 #include "support/main/Eventually.h"
@@ -135,6 +139,10 @@ public:
     /// Its exit code, once its input has ended, while no frame runs: what the service has queued stays queued.
     int FinishWithoutFrames() {
         close(std::exchange(m_Input, -1));
+        return WaitForExit();
+    }
+    /// Its exit code, once it has ended by itself with its input still open, while no frame runs.
+    int WaitForExit() {
         const pid_t child = std::exchange(m_Child, 0);
         const auto giveUpAt = std::chrono::steady_clock::now() + std::chrono::minutes(1);
         while (waitpid(child, &m_Status, WNOHANG) != child) {
@@ -429,10 +437,10 @@ TEST_F(RemoteTest, TheToolPassesOverDiscoveryAnswersItCannotUseAndShowsNoneRaw) 
     ASSERT_TRUE(request);
     EXPECT_EQ(Base::AsText(request->Data), "DETECTION-127.0.0.1");
     const Net::IPEndPoint replies{Net::IPAddress::Loopback(), EvaluationService::DetectionReplyPort};
-    for (const std::string& answer :
-         std::vector<std::string>{"x|127.0.0.1|70000", "x|127.0.0.1|0", "\x1b]0;owned\x07x|127.0.0.1",
-                                  fmt::format("x|\x1b[2Jlocalhost|{}", service->Port()),
-                                  fmt::format("Te\x1b[2Jst|127.0.0.1|{}", service->Port())}) {
+    for (const std::string& answer : std::vector<std::string>{
+             "x|127.0.0.1|70000", "x|127.0.0.1|0", "\x1b]0;owned\x07x|127.0.0.1",
+             fmt::format("x|\x1b[2Jlocalhost|{}", service->Port()), fmt::format("|{}", service->Port()),
+             fmt::format("Te\x1b[2Jst|127.0.0.1|{}", service->Port())}) {
         responder.SendTo(Base::AsBytes(answer), replies);
     }
     EXPECT_EQ(tool.ReadLine(), fmt::format("found Te\\x1b[2Jst at 127.0.0.1:{}", service->Port()));
@@ -444,6 +452,7 @@ TEST_F(RemoteTest, TheToolPassesOverDiscoveryAnswersItCannotUseAndShowsNoneRaw) 
     EXPECT_THAT(errors, HasSubstr("ignoring the answer 'x|127.0.0.1|0'"));
     EXPECT_THAT(errors, HasSubstr("ignoring the answer '\\x1b]0;owned\\x07x|127.0.0.1'"));
     EXPECT_THAT(errors, HasSubstr(fmt::format("ignoring the answer 'x|\\x1b[2Jlocalhost|{}'", service->Port())));
+    EXPECT_THAT(errors, HasSubstr(fmt::format("ignoring the answer '|{}'", service->Port())));
     EXPECT_EQ(errors.find('\x1b'), std::string::npos) << errors;
 }
 
@@ -482,27 +491,34 @@ struct Script {
     bool Silent = false;
 };
 
-struct Scripted final : Net::Common::IHandlerMessage {
-    explicit Scripted(Script script) : Plan(std::move(script)) {}
+/// A service that answers each message as the test says: `Answer(connection, n)` for its `n`th, from 0.
+struct Hostile final : Net::Common::IHandlerMessage {
+    using Answering = std::function<void(Net::Common::TCPConnection&, size_t)>;
+    explicit Hostile(Answering answer) : Answer(std::move(answer)) {}
 
-    const Script Plan;
+    const Answering Answer;
     Net::Common::ConnectionPtr Connection;
     size_t Heard = 0;
 
-    // Told in turn on the connection's threads, before it reads and after it has ended.
     void HandleInitialize(const Net::Common::ConnectionPtr& connection) override { Connection = connection; }
     void HandleConnected(bool) override {}
     void Handle(Net::Common::PooledStreamPtr) override {
-        const size_t index = Heard++;
-        if (index < Plan.Answers.size()) {
-            Connection->Send(Base::AsBytes(Plan.Answers[index]));
-        } else if (!Plan.Silent) {
-            Connection->Close();
-        }
+        Answer(dynamic_cast<Net::Common::TCPConnection&>(*Connection), Heard++);
     }
     void HandleDisconnected() override {}
     void HandleClose() override {}
 };
+
+/// Answers as the script says.
+Hostile::Answering Scripted(Script plan) {
+    return [plan = std::move(plan)](Net::Common::TCPConnection& connection, size_t index) {
+        if (index < plan.Answers.size()) {
+            connection.Send(Base::AsBytes(plan.Answers[index]));
+        } else if (!plan.Silent) {
+            connection.Close();
+        }
+    };
+}
 
 TEST_F(RemoteTest, AgainstAServerThatDoesNotAnswerTheToolEndsWithWhyAndNeverShiftsAnAnswer) {
     if (!InsideNetworkNamespace()) {
@@ -544,7 +560,7 @@ TEST_F(RemoteTest, AgainstAServerThatDoesNotAnswerTheToolEndsWithWhyAndNeverShif
         if (test.Service) {
             server = Net::Common::TCPServer::Create(
                 std::make_shared<Net::Common::TCPServerHandler>(
-                    [script = *test.Service] { return std::make_shared<Scripted>(script); }),
+                    [script = *test.Service] { return std::make_shared<Hostile>(Scripted(script)); }),
                 Net::IPAddress::Loopback(), 0);
             server->Start();
         }
@@ -559,6 +575,136 @@ TEST_F(RemoteTest, AgainstAServerThatDoesNotAnswerTheToolEndsWithWhyAndNeverShif
         EXPECT_THAT(errors, HasSubstr(test.Says)) << errors;
         EXPECT_THAT(errors, Not(HasSubstr("is full"))) << errors;
         EXPECT_EQ(std::ranges::count(errors, '\n'), 1) << errors;
+    }
+}
+
+void Send(Net::Common::TCPConnection& connection, std::string_view text) {
+    connection.Send(Base::AsBytes(text));
+}
+
+TEST_F(RemoteTest, AgainstAHostileServerTheToolPrintsOnlyEscapedLinesAndStopsAtAFrameUnaskedOrNone) {
+    if (!InsideNetworkNamespace()) {
+        return;
+    }
+    // Every kind of control a terminal obeys, and line breaks that would forge the tool's own lines.
+    const std::string raw = "a\x1b]0;owned\x07\rb\nconnected\n= 2\x7f\x9b"
+                            "31m\xc2\x9b"
+                            "31m\xc2\x85\xe2\x82\xac\xff";
+    const std::string escaped =
+        "a\\x1b]0;owned\\x07\\rb\\nconnected\\n= 2\\x7f\\x9b31m\\u009b31m\\u0085\xe2\x82\xac\\xff";
+    const auto record = [](const Vexar::Reply& reply) { return std::string(Base::AsText(reply.Encode())); };
+    struct Case {
+        std::string_view Name;
+        Hostile::Answering Answer;
+        std::vector<std::string> Options;
+        int Exit;
+        std::string Prints;
+        std::string Says;
+        std::vector<std::string> Lines = {"1+1"};
+    };
+    const Case cases[] = {
+        {"raw controls in a value, in text mode",
+         [&](auto& connection, size_t n) {
+             Send(connection, n == 0 ? "true" : record({.WithReturn = true, .Text = raw}));
+         },
+         {},
+         0,
+         "connected\n" + escaped + "\n",
+         ""},
+        {"raw controls in a value, with --binary",
+         [&](auto& connection, size_t n) {
+             Send(connection, n == 0 ? "true" : record({.WithReturn = true, .Text = raw}));
+         },
+         {"--binary"},
+         0,
+         "connected\n= " + escaped + "\n",
+         ""},
+        {"raw controls in an error and its stack",
+         [&](auto& connection, size_t n) {
+             Send(connection, n == 0 ? "true" : record({.HasError = true, .Message = raw, .StackTrace = "at\nx"}));
+         },
+         {"--binary"},
+         6,
+         "connected\nerror: " + escaped + "\\nat\\nx\n",
+         ""},
+        {"raw controls from a service that gives no records",
+         [&](auto& connection, size_t n) { Send(connection, n == 0 ? "false" : raw); },
+         {},
+         0,
+         "connected\n" + escaped + "\n",
+         ""},
+        {"an answer twice",
+         [&](auto& connection, size_t n) {
+             Send(connection, n == 0 ? "true" : record({.WithReturn = true, .Text = "2"}));
+             if (n == 1) {
+                 Send(connection, record({.WithReturn = true, .Text = "2"}));
+             }
+         },
+         {},
+         5,
+         "connected\n2\n",
+         "sent a frame while no line was waiting for an answer"},
+        {"a frame before the first line",
+         [&](auto& connection, size_t) {
+             Send(connection, "true");
+             Send(connection, record({.WithReturn = true, .Text = "forged"}));
+         },
+         {},
+         5,
+         "connected\n",
+         "sent a frame while no line was waiting for an answer",
+         {}},
+        {"a frame length of -1 for the first message",
+         [](auto& connection, size_t) { connection.Socket()->Send(Base::FromHex("FFFFFFFF")); },
+         {},
+         5,
+         "",
+         "answered its first message with a frame that is none of this protocol"},
+        {"a frame length of 2^31-1 for the first message",
+         [](auto& connection, size_t) { connection.Socket()->Send(Base::FromHex("FFFFFF7F")); },
+         {},
+         5,
+         "",
+         "answered its first message with a frame that is none of this protocol"},
+        {"a frame over the tool's cap for the first message",
+         [](auto& connection, size_t) { connection.Send(Base::Bytes(8 << 20, 'x')); },
+         {},
+         5,
+         "",
+         "answered its first message with a frame that is none of this protocol"},
+    };
+    for (const Case& test : cases) {
+        SCOPED_TRACE(test.Name);
+        const auto server =
+            Net::Common::TCPServer::Create(std::make_shared<Net::Common::TCPServerHandler>(
+                                               [answer = test.Answer] { return std::make_shared<Hostile>(answer); }),
+                                           Net::IPAddress::Loopback(), 0);
+        server->Start();
+        std::vector<std::string> options{"--address", "127.0.0.1", "--port", std::to_string(server->EndPoint().Port),
+                                         "--timeout", "60"};
+        options.insert(options.end(), test.Options.begin(), test.Options.end());
+        EvalTool tool(options);
+        // The input stays open where the tool is to stop by itself.
+        for (const std::string& line : test.Lines) {
+            tool.Write(line);
+        }
+        const int exit = test.Exit == 5 ? tool.WaitForExit() : tool.FinishWithoutFrames();
+        EXPECT_EQ(exit, test.Exit);
+        const std::string printed = tool.Rest();
+        EXPECT_EQ(printed, test.Prints);
+        const std::string errors = tool.Errors();
+        EXPECT_THAT(errors, HasSubstr(test.Says)) << errors;
+        EXPECT_THAT(errors, Not(HasSubstr("is full"))) << errors;
+        EXPECT_EQ(std::ranges::count(errors, '\n'), test.Says.empty() ? 0 : 1) << errors;
+        for (const std::string& text : {printed, errors}) {
+            EXPECT_FALSE(std::ranges::any_of(text, [](char c) {
+                const auto byte = static_cast<unsigned char>(c);
+                return (byte < 0x20 && c != '\n') || byte == 0x7F;
+            })) << text;
+            EXPECT_EQ(text.find("\xc2\x9b"), std::string::npos) << text;
+            EXPECT_EQ(text.find('\x9b'), std::string::npos) << text;
+        }
+        server->Stop();
     }
 }
 

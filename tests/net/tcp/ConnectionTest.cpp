@@ -571,7 +571,9 @@ TEST_F(Tcp, NeitherOneHostNorAFewTakeEverySlot) {
 }
 
 /// Connects from a thread of the test's own as fast as the kernel takes the connects, and never sends a byte: in turn,
-/// each connection is held open, closed at once, reset at once, or held from one of many addresses. Each connect waits
+/// each connection is held open, closed at once or reset at once, from one address, or held from one of many. None
+/// comes from 127.0.0.1, where the client that keys comes from: how many of its own address's connects come between its
+/// connect and its key is up to the machine's load. Each connect waits
 /// a second at most, which only a connect that found the listener's backlog full comes to, and the thread stops at its
 /// bound or once told.
 class Flood {
@@ -599,10 +601,13 @@ private:
             const int fd = socket(AF_INET, SOCK_STREAM, 0);
             const timeval second{1, 0};
             setsockopt(fd, SOL_SOCKET, SO_SNDTIMEO, &second, sizeof second);
-            if (kind == Kind::ManyAddresses) {
-                const sockaddr_in source{AF_INET, 0, {htonl(0x7F000600 + 1 + i % 40)}, {}};
-                bind(fd, reinterpret_cast<const sockaddr*>(&source), sizeof source);
-            }
+            const uint32_t from = kind == Kind::ManyAddresses ? 0x7F000600 + 1 + i % 40 : 0x7F000501;
+            // The port is chosen at the connect, as for a socket that is not bound, so that ports closed a moment
+            // ago can be had again.
+            const int one = 1;
+            setsockopt(fd, IPPROTO_IP, IP_BIND_ADDRESS_NO_PORT, &one, sizeof one);
+            const sockaddr_in source{AF_INET, 0, {htonl(from)}, {}};
+            bind(fd, reinterpret_cast<const sockaddr*>(&source), sizeof source);
             const sockaddr_in to{AF_INET, htons(static_cast<uint16_t>(port)), {htonl(INADDR_LOOPBACK)}, {}};
             m_Connects += connect(fd, reinterpret_cast<const sockaddr*>(&to), sizeof to) == 0;
             if (kind == Kind::Reset) {
@@ -663,6 +668,43 @@ TEST_F(Tcp, AHalfOpenFloodCostsNoThreadEachAndKeepsOutNoClientThatKeys) {
     // Stopping the server ends the exchanges that still wait, and the thread they wait on.
     server.Tcp.Stop();
     EXPECT_TRUE(silent.back()->SeesClose());
+    EXPECT_TRUE(Eventually([] { return CountNetworkThreads() == 0; }));
+}
+
+TEST_F(Tcp, AFloodOfBadKeyLengthsEndsEveryReaderAndTheServerGoesOn) {
+    ASSERT_TRUE(Eventually([] { return CountNetworkThreads() == 0; }));
+    Server server;
+    const int port = server.Start();
+    // Each peer's first bytes start a reader of its own, which fails on them at once: the readers end as fast as they
+    // are started, from many addresses at a time.
+    constexpr int Peers = 3000;
+    constexpr int Senders = 4;
+    std::atomic<int> sent = 0;
+    {
+        std::vector<std::jthread> senders;
+        for (int sender = 0; sender < Senders; ++sender) {
+            senders.emplace_back([&, sender] {
+                const Base::Bytes badLength = Hex("FFFFFFFF");
+                for (int i = sender; i < Peers; i += Senders) {
+                    const int fd = socket(AF_INET, SOCK_STREAM, 0);
+                    const sockaddr_in source{AF_INET, 0, {htonl(0x7F000800 + 1 + i % 32)}, {}};
+                    bind(fd, reinterpret_cast<const sockaddr*>(&source), sizeof source);
+                    const sockaddr_in to{AF_INET, htons(static_cast<uint16_t>(port)), {htonl(INADDR_LOOPBACK)}, {}};
+                    if (connect(fd, reinterpret_cast<const sockaddr*>(&to), sizeof to) == 0 &&
+                        send(fd, badLength.data(), badLength.size(), MSG_NOSIGNAL) == 4) {
+                        ++sent;
+                    }
+                    close(fd);
+                }
+            });
+        }
+    }
+    EXPECT_GT(sent, Peers / 2);
+    Client developer;
+    developer.Connect(port);
+    ASSERT_EQ(developer.Sink->Until("connected "), Established);
+    developer.Tcp->Close();
+    server.Tcp.Stop();
     EXPECT_TRUE(Eventually([] { return CountNetworkThreads() == 0; }));
 }
 
