@@ -240,7 +240,8 @@ protected:
     /// Starts the real program in the background, against the services, with a fresh output file.
     pid_t Start(std::string_view options) {
         fs::remove(ScratchDir() / "output");
-        const std::string command = Command(fmt::format("--headless --server {} {}", m_Server.Url(), options));
+        const std::string command =
+            Command(fmt::format("--headless --server {} {}", m_Server.Url(), options));
         const char* argv[] = {"/bin/sh", "-c", command.c_str(), nullptr};
         pid_t client = 0;
         EXPECT_EQ(posix_spawn(&client, argv[0], nullptr, nullptr, const_cast<char**>(argv), environ), 0);
@@ -349,6 +350,17 @@ constexpr std::string_view Stages[] = {"Identifying the device",      "Fetching 
                                        "Checking the download cache", "Updating the content from",
                                        "Applying the code patches",   "Starting the background downloads",
                                        "Loading the game code",       "Entering the game"};
+
+/// The device's own identifier as the client keeps it, read as the client reads its preferences.
+std::string KeptDeviceGuid(const fs::path& files) {
+    using Engine::Application;
+    const Engine::ApplicationConfig config = Application::Config();
+    const Base::ScopeExit restore([&config] { Application::Configure(config); });
+    Engine::ApplicationConfig there = config;
+    there.PersistentDataPath = files;
+    Application::Configure(there);
+    return Engine::Preferences::GetString("player_guid");
+}
 
 /// Whether each text appears in `output`, each after the one before.
 bool InOrder(const std::string& output, std::initializer_list<std::string_view> texts) {
@@ -618,6 +630,83 @@ TEST_F(Boot, ASecondClientOnTheSameDataFolderSaysSoAndEnds) {
     EXPECT_EQ(Launch(), 0) << m_Output;
 }
 
+// Some network folders take no locks: nothing then keeps a second client out, which the log says, and the start goes
+// on.
+TEST_F(Boot, AFolderThatCannotBeLockedIsLoggedAndTheStartGoesOn) {
+    const std::string noLocks = "LD_PRELOAD=" + (Testing::BuildDir() / "lib/libtest-no-locks.so").string();
+    EXPECT_EQ(Run("--headless --exit-when-ready --server " + m_Server.Url(), noLocks), 0) << m_Output;
+    EXPECT_THAT(m_Output, HasSubstr("[Warning] The data folder " + (ScratchDir() / "player").string() +
+                                    " cannot be locked (No locks available)"))
+        << m_Output;
+    EXPECT_THAT(m_Output, HasSubstr("[Sample] Home: ")) << m_Output;
+}
+
+/// A player's folder that lies elsewhere, or has something in its way.
+struct MovedFolder {
+    const char* What;
+    /// Where the data folder's files are to be found once the client has run.
+    fs::path (*Arrange)(const fs::path& player);
+};
+
+const MovedFolder MovedFolders[] = {
+    {"the data folder as a link to another disk",
+     [](const fs::path& player) {
+         fs::create_directories(ScratchDir() / "disk/data");
+         fs::create_directory_symlink(ScratchDir() / "disk/data", player);
+         return ScratchDir() / "disk/data/files";
+     }},
+    {"the files folder as a link to another disk",
+     [](const fs::path& player) {
+         fs::create_directories(ScratchDir() / "disk/files");
+         fs::create_directories(player);
+         fs::create_directory_symlink(ScratchDir() / "disk/files", player / "files");
+         return ScratchDir() / "disk/files";
+     }},
+    {"the data folder as a relative link",
+     [](const fs::path& player) {
+         fs::create_directories(ScratchDir() / "disk/data");
+         fs::create_directory_symlink("disk/data", player);
+         return ScratchDir() / "disk/data/files";
+     }},
+};
+
+// A player who moved the game's data to another disk and left a link in its place keeps it all: the link is followed
+// and stays, the device keeps its identifier, and nothing is fetched again.
+TEST_F(Boot, ADataFolderThatIsALinkIsFollowedAndKept) {
+    const fs::path player = ScratchDir() / "player";
+    for (const MovedFolder& moved : MovedFolders) {
+        fs::remove_all(player);
+        fs::remove_all(ScratchDir() / "disk");
+        const fs::path files = moved.Arrange(player);
+        ASSERT_EQ(Launch(), 0) << moved.What << "\n" << m_Output;
+        const std::string guid = KeptDeviceGuid(files);
+        ASSERT_FALSE(guid.empty()) << moved.What;
+        const size_t fetched = Bundles(m_Server).size();
+        ASSERT_EQ(Launch(), 0) << moved.What << "\n" << m_Output;
+        EXPECT_THAT(m_Output, HasSubstr("the update fetched nothing")) << moved.What << "\n" << m_Output;
+        EXPECT_EQ(Bundles(m_Server).size(), fetched) << moved.What;
+        EXPECT_EQ(KeptDeviceGuid(files), guid) << moved.What;
+        EXPECT_TRUE(fs::is_symlink(player) || fs::is_symlink(player / "files")) << moved.What;
+    }
+}
+
+// A file where the data folder or its files folder must be is not the client's to delete: it is moved aside, the log
+// says where, and the start goes on.
+TEST_F(Boot, AFileInPlaceOfTheDataFolderIsSetAsideAndSaidSo) {
+    const fs::path player = ScratchDir() / "player";
+    for (const fs::path& folder : {player, player / "files"}) {
+        fs::remove_all(player);
+        Base::Directory::CreateParent(folder);
+        Base::File::WriteAtomic(folder, "the player's own");
+        ASSERT_EQ(Launch(), 0) << folder << "\n" << m_Output;
+        EXPECT_THAT(m_Output, HasSubstr("A file stood in place of the folder '" + folder.string() +
+                                        "' and has been set aside as '" + folder.string() + ".damaged'"))
+            << m_Output;
+        EXPECT_EQ(Base::File::ReadText(folder.string() + ".damaged"), "the player's own");
+        EXPECT_THAT(m_Output, HasSubstr("[Sample] Home: ")) << m_Output;
+    }
+}
+
 TEST_F(Boot, ARetryOnTheErrorBoxBootsOnceTheGatewayIsUp) {
     // On the retry button, beside its caption, once the box that the line announces has had frames to open.
     const auto tapRetry = [] {
@@ -881,6 +970,11 @@ const FolderDamage FolderDamages[] = {
          Unreadable(files / "ManifestCache");
      }},
     {"an unreadable folder of the player's files", [](const fs::path& files) { Unreadable(files); }},
+    {"a data folder without its owner's rights", [](const fs::path& files) { Unreadable(files.parent_path()); }},
+    {"a data folder that its owner can only enter and change",
+     [](const fs::path& files) {
+         fs::permissions(files.parent_path(), fs::perms::owner_write | fs::perms::owner_exec);
+     }},
     {"a file in place of the manifest cache",
      [](const fs::path& files) {
          fs::remove_all(files / "ManifestCache");
@@ -966,17 +1060,6 @@ const FolderDamage UnreadablePreferences[] = {
          fs::remove(files / "preferences.bin.last");
      }},
 };
-
-/// The device's own identifier as the client keeps it, read as the client reads its preferences.
-std::string KeptDeviceGuid(const fs::path& files) {
-    using Engine::Application;
-    const Engine::ApplicationConfig config = Application::Config();
-    const Base::ScopeExit restore([&config] { Application::Configure(config); });
-    Engine::ApplicationConfig there = config;
-    there.PersistentDataPath = files;
-    Application::Configure(there);
-    return Engine::Preferences::GetString("player_guid");
-}
 
 // The boot and the login go on over empty preferences, which say so once; the file is set aside, not lost, and the new
 // identifier that the device is given is kept by the next start.
