@@ -238,10 +238,10 @@ protected:
     }
 
     /// Starts the real program in the background, against the services, with a fresh output file.
-    pid_t Start(std::string_view options) {
+    pid_t Start(std::string_view options, std::string_view user = "") {
         fs::remove(ScratchDir() / "output");
         const std::string command =
-            Command(fmt::format("--headless --server {} {}", m_Server.Url(), options));
+            Command(fmt::format("--headless --server {} {}", m_Server.Url(), options), "", user);
         const char* argv[] = {"/bin/sh", "-c", command.c_str(), nullptr};
         pid_t client = 0;
         EXPECT_EQ(posix_spawn(&client, argv[0], nullptr, nullptr, const_cast<char**>(argv), environ), 0);
@@ -630,6 +630,53 @@ TEST_F(Boot, ASecondClientOnTheSameDataFolderSaysSoAndEnds) {
     EXPECT_EQ(Launch(), 0) << m_Output;
 }
 
+/// A command that runs the client with its manifest cache on a small disk of its own, which holds what the cache held
+/// and is then full, as a filler takes the rest. Needs root, as CI runs, to mount it. From outside, the disk is seen at
+/// /proc/<client>/root followed by the cache's path.
+std::string OnAFullManifestCache() {
+    const fs::path cache = ScratchDir() / "player/files/ManifestCache", kept = ScratchDir() / "kept";
+    return fmt::format(
+        "unshare -m sh -c 'rm -rf \"$1\" && cp -a \"$0\" \"$1\" && mount -t tmpfs -o size=16m tmpfs \"$0\" "
+        "&& cp -a \"$1/.\" \"$0\" && {{ cat /dev/zero >\"$0/filler\" 2>/dev/null; shift 1; exec \"$@\"; }}' "
+        "'{}' '{}'",
+        cache.string(), kept.string());
+}
+
+// Every write on the boot's way that finds no room, the manifests' and the source list's too, stops at the
+// out-of-space box. Once the player has made room its retry goes on from what came before: nothing is fetched again.
+TEST_F(Boot, AFullDiskAtTheManifestsOrTheSourceListAsksForSpaceAndTheRetryGoesOn) {
+    ASSERT_EQ(geteuid(), 0u) << "Only root can mount the small disk that fills up.";
+    ASSERT_EQ(Launch(), 0) << m_Output;
+    const fs::path input = ScratchDir() / "input";
+    ASSERT_EQ(mkfifo(input.c_str(), 0600), 0);
+    const int taps = open(input.c_str(), O_RDWR | O_CLOEXEC);
+    ASSERT_GE(taps, 0);
+    const Base::ScopeExit closeTaps([taps] { close(taps); });
+    // A boot that fetches no manifest still saves the source list; the next version's manifest is saved first.
+    for (const char* kept : {"the source list", "a manifest"}) {
+        if (kept == std::string_view("a manifest")) {
+            ASSERT_NO_FATAL_FAILURE(PublishChangedTables());
+        }
+        const pid_t client = Start("--input input", OnAFullManifestCache());
+        ASSERT_TRUE(WaitFor("Stopped: The disk is full")) << kept << "\n" << Output();
+        EXPECT_THAT(Output(), Not(HasSubstr("Network error"))) << kept << "\n" << Output();
+        EXPECT_THAT(Output(), Not(HasSubstr("Internal error"))) << kept << "\n" << Output();
+        const size_t manifests = m_Server.Requests("*/android/manifest/*").size();
+        const fs::path filler =
+            fmt::format("/proc/{}/root{}/player/files/ManifestCache/filler", client, ScratchDir().string());
+        ASSERT_TRUE(fs::remove(filler)) << filler;
+        const std::string retry = fmt::format("frames 10\ntap {} {}\n", SecondButton.X, SecondButton.Y);
+        ASSERT_EQ(write(taps, retry.data(), retry.size()), static_cast<ssize_t>(retry.size()));
+        ASSERT_TRUE(WaitFor("Entering the game")) << kept << "\n" << Output();
+        EXPECT_EQ(m_Server.Requests("*/android/manifest/*").size(), manifests) << kept;
+        // Only what the stop came before: the new version's bundle.
+        const std::vector<std::string> fetched = Bundles(m_Server);
+        EXPECT_EQ(std::set<std::string>(fetched.begin(), fetched.end()).size(), fetched.size()) << kept;
+        const auto [status, took] = Stop(client);
+        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << kept << "\n" << Output();
+    }
+}
+
 // Some network folders take no locks: nothing then keeps a second client out, which the log says, and the start goes
 // on.
 TEST_F(Boot, AFolderThatCannotBeLockedIsLoggedAndTheStartGoesOn) {
@@ -1010,6 +1057,19 @@ const FolderDamage FolderDamages[] = {
          ASSERT_FALSE(prefix.empty());
          fs::remove_all(prefix);
          Base::File::WriteAtomic(prefix, "");
+     }},
+    {"a folder in place of the saved source list",
+     [](const fs::path& files) {
+         const fs::path list = files / "ManifestCache/sourceManifest_1_0_0";
+         ASSERT_TRUE(fs::remove(list));
+         fs::create_directories(list / "inside");
+     }},
+    {"a folder in place of a cached manifest",
+     [](const fs::path& files) {
+         for (const auto& entry : fs::directory_iterator(files / "ManifestCache/hotfix")) {
+             fs::remove(entry.path());
+             fs::create_directories(entry.path() / "inside");
+         }
      }},
     {"a file in place of the extract folder",
      [](const fs::path& files) {
