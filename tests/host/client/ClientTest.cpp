@@ -613,6 +613,47 @@ TEST_F(Boot, AFirstStartWhoseContentNeverArrivesStopsAtTheNetworkBox) {
     EXPECT_EQ(Launch(), 0) << m_Output;
 }
 
+/// Whether the line that says which content the boot runs names that version of the code and tables.
+bool RunsHotfix(const std::string& output, int version) {
+    const size_t at = output.find("[Boot] Running content ");
+    const std::string line = at == std::string::npos ? std::string() : output.substr(at, output.find(" (", at) - at);
+    return (line + ",").find(fmt::format(" hotfix {},", version)) != std::string::npos;
+}
+
+// A player with a complete version keeps playing it while a bundle of the next cannot be fetched, whatever the CDN
+// does with it: the new version is not merged and the one in use keeps its manifests. Once the bundle comes, the next
+// boot runs the new version.
+TEST_F(Boot, ACompleteOlderVersionIsPlayedWhileABundleOfTheNewOneCannotBeFetched) {
+    ASSERT_EQ(Launch(), 0) << m_Output;
+    const int older = NewestVersion();
+    ASSERT_NO_FATAL_FAILURE(PublishChangedTables());
+    const fs::path olderManifest = ScratchDir() / "player/files/ManifestCache/hotfix" / std::to_string(older);
+    ASSERT_TRUE(fs::is_regular_file(olderManifest));
+
+    m_Server.Inject("*/android/content/*", {.Status = 404}, DevServer::Server::Always);
+    EXPECT_EQ(Launch(), 0) << m_Output;
+    EXPECT_TRUE(RunsHotfix(m_Output, older)) << m_Output;
+    EXPECT_THAT(m_Output, HasSubstr("[Sample] Home: ")) << m_Output;
+    EXPECT_TRUE(fs::is_regular_file(olderManifest));
+    m_Server.ClearFaults();
+    const std::vector<std::string> asked = Bundles(m_Server);
+    ASSERT_FALSE(asked.empty());
+
+    // The one new bundle, longer than its record says.
+    const fs::path bundle = CdnFolder() / fs::path(asked.back()).relative_path();
+    ASSERT_TRUE(fs::is_regular_file(bundle)) << bundle;
+    const Base::Bytes whole = Base::File::ReadBytes(bundle);
+    Base::File::Append(bundle, std::string(4096, 'x'));
+    EXPECT_EQ(Launch(), 0) << m_Output;
+    EXPECT_TRUE(RunsHotfix(m_Output, older)) << m_Output;
+    EXPECT_TRUE(fs::is_regular_file(olderManifest));
+
+    Base::File::WriteAtomic(bundle, whole);
+    EXPECT_EQ(Launch(), 0) << m_Output;
+    EXPECT_TRUE(RunsHotfix(m_Output, older + 1)) << m_Output;
+    EXPECT_THAT(m_Output, HasSubstr("the update fetched 1 bundle,")) << m_Output;
+}
+
 // Two clients over one folder would spoil each other's downloads: the second says so and ends, and the folder is free
 // again once the first has ended.
 TEST_F(Boot, ASecondClientOnTheSameDataFolderSaysSoAndEnds) {
