@@ -654,6 +654,15 @@ TEST_F(Boot, ACompleteOlderVersionIsPlayedWhileABundleOfTheNewOneCannotBeFetched
     EXPECT_THAT(m_Output, HasSubstr("the update fetched 1 bundle,")) << m_Output;
 }
 
+// Services that name no content, on a first start, leave the client no game code to enter: it stops at a box that says
+// so rather than stay on the loading screen.
+TEST_F(Boot, AFirstStartWithNoContentNamedStopsAtABoxThatSaysWhy) {
+    m_Gateway.SetEntrance("bundle_source", Base::ValueList());
+    EXPECT_EQ(Launch("--screenshot box.png"), 1) << m_Output;
+    EXPECT_THAT(m_Output, HasSubstr("the boot stopped. There is no game code to enter")) << m_Output;
+    EXPECT_TRUE(IsBlueButton(ColorAt(*Screenshot("box.png"), SecondButton))) << m_Output;
+}
+
 // Two clients over one folder would spoil each other's downloads: the second says so and ends, and the folder is free
 // again once the first has ended.
 TEST_F(Boot, ASecondClientOnTheSameDataFolderSaysSoAndEnds) {
