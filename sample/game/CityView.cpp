@@ -93,14 +93,25 @@ Engine::Entities::World& GameWorld() {
 } // namespace
 
 CityView::CityView() : m_World(GameWorld()), m_StartTime(m_World.Time().ElapsedTime) {
-    TroopLogic::RegisterImp(this);
-    EcsVertexAnimation::VertexAnimMgr::Init(nullptr);
-    BuildCity();
-    BuildScene();
-    BuildTroop();
+    // A constructor that throws runs no destructor, as when the soldier's bundle cannot be read: what was registered
+    // and added by then is taken back here, or the world would go on calling into a view that is gone.
+    try {
+        TroopLogic::RegisterImp(this);
+        EcsVertexAnimation::VertexAnimMgr::Init(nullptr);
+        BuildCity();
+        BuildScene();
+        BuildTroop();
+    } catch (...) {
+        TearDown();
+        throw;
+    }
 }
 
 CityView::~CityView() {
+    TearDown();
+}
+
+void CityView::TearDown() {
     for (const auto& soldier : m_Soldiers) {
         soldier->Destroy(SoldierPath);
     }

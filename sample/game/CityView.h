@@ -67,6 +67,8 @@ public:
     [[nodiscard]] int32_t CullLod() const override { return 3; }
 
 private:
+    /// Takes back from the world and the troop logic all that the view gave them.
+    void TearDown();
     void BuildCity();
     void BuildScene();
     void BuildTroop();

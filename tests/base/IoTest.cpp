@@ -88,6 +88,58 @@ TEST(Directory, MendsTheOwnersRightsBelowAFolderAndClearsTheWayToAPath) {
     EXPECT_TRUE(Directory::Delete(Scratch("root")));
 }
 
+// A link was made by someone who meant the folder to lie elsewhere, perhaps on another disk: it is followed, and what
+// it leads to is mended or emptied, but the link itself stays whatever it leads to.
+TEST(Directory, FollowsSymbolicLinksAndNeverRemovesThem) {
+    namespace fs = std::filesystem;
+    const auto mode = [](const std::string& path) { return fs::status(path).permissions() & fs::perms::owner_all; };
+    Directory::Create(Scratch("disk/cache/a"));
+    File::WriteAtomic(Scratch("disk/cache/a/entry"), "kept");
+    File::WriteAtomic(Scratch("disk/file"), "kept");
+    fs::create_directory_symlink(Scratch("disk/cache"), Scratch("cache"));
+    fs::permissions(Scratch("disk/cache"), fs::perms::none);
+    Directory::ClearWayDownTo(Scratch("cache"), Scratch("cache/a/entry"));
+    EXPECT_EQ(mode(Scratch("disk/cache")), fs::perms::owner_all);
+    EXPECT_EQ(File::ReadText(Scratch("cache/a/entry")), "kept");
+
+    // Links on the way that lead to a file, or nowhere, stay; so does a file behind them.
+    fs::create_symlink(Scratch("disk/file"), Scratch("cache/b"));
+    fs::create_symlink(Scratch("disk/none"), Scratch("cache/c"));
+    for (const char* link : {"cache/b", "cache/c"}) {
+        Directory::ClearWayDownTo(Scratch("cache"), Scratch(link) + "/x/y");
+        EXPECT_TRUE(fs::is_symlink(Scratch(link))) << link;
+    }
+    EXPECT_EQ(File::ReadText(Scratch("disk/file")), "kept");
+
+    fs::permissions(Scratch("disk/cache"), fs::perms::owner_read | fs::perms::owner_exec);
+    Directory::MendRights(Scratch("cache"));
+    EXPECT_EQ(mode(Scratch("disk/cache")), fs::perms::owner_all);
+
+    EXPECT_EQ(Directory::Reclaim(Scratch("cache")), "");
+    EXPECT_THROW((void)Directory::Reclaim(Scratch("cache/c")), DirectoryNotFoundException);
+    EXPECT_TRUE(fs::is_symlink(Scratch("cache/c")));
+
+    // Deleting the folder through its link empties what it leads to.
+    EXPECT_TRUE(Directory::Delete(Scratch("cache")));
+    EXPECT_TRUE(fs::is_symlink(Scratch("cache")));
+    EXPECT_TRUE(fs::is_empty(Scratch("disk/cache")));
+    EXPECT_EQ(File::ReadText(Scratch("disk/file")), "kept");
+}
+
+TEST(Directory, ReclaimMovesAFileInAFoldersPlaceAside) {
+    Directory::Create(Scratch(""));
+    File::WriteAtomic(Scratch("folder"), "the owner's");
+    File::WriteAtomic(Scratch("folder.damaged"), "an older one");
+    EXPECT_EQ(Directory::Reclaim(Scratch("folder")), "A file stood in place of the folder '" + Scratch("folder") +
+                                                         "' and has been set aside as '" + Scratch("folder.damaged") +
+                                                         "'.");
+    EXPECT_TRUE(Directory::Exists(Scratch("folder")));
+    EXPECT_EQ(File::ReadText(Scratch("folder.damaged")), "the owner's");
+    EXPECT_EQ(Directory::Reclaim(Scratch("folder")), "");
+    EXPECT_EQ(Directory::Reclaim(Scratch("new/folder")), "");
+    EXPECT_TRUE(Directory::Exists(Scratch("new/folder")));
+}
+
 TEST(Stream, MemoryAndFileBehaveAlike) {
     Directory::Create(Scratch(""));
     MemoryStream memory;

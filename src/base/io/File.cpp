@@ -264,17 +264,34 @@ bool Directory::Delete(const std::string& path) {
         return false;
     }
     std::error_code error;
-    fs::remove_all(path, error);
+    if (struct stat status{}; lstat(path.c_str(), &status) == 0 && S_ISLNK(status.st_mode)) {
+        // Whoever made the link meant the folder to lie elsewhere: what it holds goes, the link stays.
+        std::vector<fs::path> children;
+        for (fs::directory_iterator child(path, error), end; !error && child != end; child.increment(error)) {
+            children.push_back(child->path());
+        }
+        for (const fs::path& child : children) {
+            if (!error) {
+                fs::remove_all(child, error);
+            }
+        }
+    } else {
+        fs::remove_all(path, error);
+    }
     Check(error, path);
     return true;
 }
 
 namespace {
 
-/// Whether `path` is a folder, which then has the owner's rights.
-bool MendFolder(const std::string& path) noexcept {
+enum class Links { Follow, Skip };
+
+/// Whether `path` is a folder, which then has the owner's rights. A symbolic link is followed where asked, and its
+/// target's rights are mended; otherwise it is not taken as a folder.
+bool MendFolder(const std::string& path, Links links) noexcept {
     struct stat status{};
-    if (lstat(path.c_str(), &status) != 0 || !S_ISDIR(status.st_mode)) {
+    const int found = links == Links::Follow ? stat(path.c_str(), &status) : lstat(path.c_str(), &status);
+    if (found != 0 || !S_ISDIR(status.st_mode)) {
         return false;
     }
     if ((status.st_mode & S_IRWXU) != S_IRWXU) {
@@ -283,19 +300,30 @@ bool MendFolder(const std::string& path) noexcept {
     return true;
 }
 
-} // namespace
+bool IsSymbolicLink(const std::string& path) noexcept {
+    struct stat status{};
+    return lstat(path.c_str(), &status) == 0 && S_ISLNK(status.st_mode);
+}
 
-void Directory::MendRights(const std::string& path) noexcept {
-    if (!MendFolder(path)) {
-        return;
-    }
+void MendBelow(const std::string& path) noexcept {
     std::error_code error;
     std::vector<std::string> children;
     for (fs::directory_iterator child(path, error), end; !error && child != end; child.increment(error)) {
         children.push_back(child->path().string());
     }
+    // A link below leads wherever its maker chose, perhaps into itself: only the folder asked for is followed.
     for (const std::string& child : children) {
-        MendRights(child);
+        if (MendFolder(child, Links::Skip)) {
+            MendBelow(child);
+        }
+    }
+}
+
+} // namespace
+
+void Directory::MendRights(const std::string& path) noexcept {
+    if (MendFolder(path, Links::Follow)) {
+        MendBelow(path);
     }
 }
 
@@ -312,17 +340,40 @@ void Directory::ClearWayDownTo(const std::string& root, const std::string& path)
         }
     }
     for (const fs::path& folder : way) {
+        if (MendFolder(folder.string(), Links::Follow)) {
+            continue;
+        }
         struct stat status{};
-        if (lstat(folder.c_str(), &status) == 0 && !S_ISDIR(status.st_mode)) {
+        // A symbolic link was made by someone who meant it, whatever it leads to now: it is never removed.
+        if (lstat(folder.c_str(), &status) == 0 && !S_ISLNK(status.st_mode)) {
             // Only a folder belongs here, and what stands in its place hides all below it.
             std::error_code ignored;
             fs::remove(folder, ignored);
-            return;
         }
-        if (!MendFolder(folder.string())) {
-            return;
-        }
+        return;
     }
+}
+
+std::string Directory::Reclaim(const std::string& path) {
+    std::string done;
+    if (!MendFolder(path, Links::Follow)) {
+        if (IsSymbolicLink(path)) {
+            std::error_code error;
+            const fs::path target = fs::read_symlink(path, error);
+            throw DirectoryNotFoundException(fmt::format(
+                "The folder '{}' is a symbolic link to '{}', which is not a folder.", path, target.string()));
+        }
+        if (File::Exists(path)) {
+            const std::string aside = path + ".damaged";
+            if (!Delete(aside)) {
+                File::Delete(aside);
+            }
+            File::Move(path, aside);
+            done = fmt::format("A file stood in place of the folder '{}' and has been set aside as '{}'.", path, aside);
+        }
+        Create(path);
+    }
+    return done;
 }
 
 void Directory::Move(const std::string& from, const std::string& to) {

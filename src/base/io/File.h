@@ -58,15 +58,22 @@ enum class Depth { TopOnly, Recursive };
 void Create(const std::string& path);
 /// Creates the folder that a file is to lie in.
 void CreateParent(const std::string& filePath);
-/// Deletes the folder with all it holds; false when there was none.
+/// Deletes the folder with all it holds; false when there was none. Of a symbolic link to a folder, what the folder
+/// holds is deleted and the link stays.
 bool Delete(const std::string& path);
 /// Gives the owner the rights to list, enter and change the folder at `path` and every folder below it, so that what
 /// they hold can be read, replaced or removed. What is not a folder, or not the owner's to change, is left as it is.
+/// A symbolic link at `path` is followed; those below it are not.
 void MendRights(const std::string& path) noexcept;
 /// The same for each folder from `root` down to the one that holds `path`, without which `path` cannot be reached, and
 /// removes a file that stands in place of one of those folders; nothing when `path` does not lie below `root`. Only for
-/// folders whose content may be taken again, such as caches.
+/// folders whose content may be taken again, such as caches. A symbolic link on the way is followed and never removed.
 void ClearWayDownTo(const std::string& root, const std::string& path) noexcept;
+/// Makes `path` a folder that its owner can list, enter and change, for a folder whose content cannot be taken again,
+/// such as the player's own: a symbolic link is followed and never removed, and a file in its place is moved aside
+/// as "<path>.damaged". Answers a line that says what was set aside, empty when nothing was. Throws where a link leads
+/// to no folder, or the folder cannot be made.
+[[nodiscard]] std::string Reclaim(const std::string& path);
 void Move(const std::string& from, const std::string& to);
 
 /// The sorted paths, each starting with `path`, of the entries whose name matches the `*` and `?` pattern.

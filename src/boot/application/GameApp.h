@@ -75,6 +75,8 @@ public:
     GameApp& Register(std::shared_ptr<IGameApp> app);
     /// Throws when no game is registered.
     void ResolveGameState(const GameState::StatePtr& current);
+    /// Whether a module has registered a game, which then has its first state to give.
+    [[nodiscard]] bool HasGame() const noexcept { return m_App != nullptr; }
     [[nodiscard]] bool Reconnecting() const;
     [[nodiscard]] bool IsLogin() const;
     void LogoutAccount(bool restart);

@@ -334,8 +334,15 @@ void GameBoot::HandleFailure(const std::exception_ptr& error) {
         return;
     }
     D::Error(Base::Describe(error));
-    Boot::ReportStop((isNetworkFailure ? "Network error: " : "Internal error: ") + message);
     const Base::Delegate<void()> retry(this, &GameBoot::RestartBoot);
+    // A write on the boot's way that found no room, a manifest's or a source list's among them: the player frees some,
+    // and the retry goes on from what is already on the device.
+    if (HResult::ToErrorCode(error) == ErrorCode::DiskFull) {
+        Boot::ReportStop("The disk is full: " + message);
+        CommonMsgUIProxy::ShowCommonRetryMessage(retry, LocalizationMgr::Get(Boot::DiskFullTextKey));
+        return;
+    }
+    Boot::ReportStop((isNetworkFailure ? "Network error: " : "Internal error: ") + message);
     if (isNetworkFailure) {
         CommonMsgUIProxy::ShowNetworkError(retry);
     } else {

@@ -268,7 +268,13 @@ void GSHotfix::EnterGame() {
     try {
         GameApp::I().ResolveGameState(shared_from_this());
     } catch (const std::exception& error) {
-        Boot::ReportStop(error.what());
+        // Whatever kept the game code away (services that name no content, content that holds no game), the player
+        // is told why rather than left on the loading screen, and the box starts the game again.
+        const std::string why = GameApp::I().HasGame()
+                                    ? std::string(error.what())
+                                    : "There is no game code to enter: no content that the services name holds it";
+        Boot::ReportStop(why);
+        ::UI::CommonMsgUIProxy::ShowInternalErrorMessage(&PlatformUtil::RestartGame, why);
         throw;
     }
 }

@@ -1,6 +1,7 @@
 #include "content/download/RetrieveResult.h"
 
 #include "base/Exception.h"
+#include "content/manifest/BundleManifestDownloader.h"
 
 namespace KVN::ResourceManagement {
 
@@ -20,6 +21,12 @@ ErrorCode HResult::ToErrorCode(const std::exception_ptr& error) noexcept {
     }
     try {
         std::rethrow_exception(error);
+    } catch (const BundleManifestRequestException& pull) {
+        // A manifest pulled whole that could not be kept failed for want of space, not of the network.
+        if (pull.InnerException() && ToErrorCode(pull.InnerException()) == ErrorCode::DiskFull) {
+            return ErrorCode::DiskFull;
+        }
+        return pull.Code() == 0 ? ErrorCode::Unknown : ToErrorCode(pull.Code());
     } catch (const Base::Exception& ours) {
         return ours.Code() == 0 ? ErrorCode::Unknown : ToErrorCode(ours.Code());
     } catch (...) {

@@ -38,7 +38,8 @@ public:
 
     /// DiskFull for those two, Success for 0, else Unknown.
     [[nodiscard]] static ErrorCode ToErrorCode(uint32_t errorCode) noexcept;
-    /// DiskFull or Unknown: a failure without a code is no success.
+    /// DiskFull or Unknown: a failure without a code is no success. A manifest's pull that failed as its copy did not
+    /// fit is DiskFull too.
     [[nodiscard]] static ErrorCode ToErrorCode(const std::exception_ptr& error) noexcept;
 };
 

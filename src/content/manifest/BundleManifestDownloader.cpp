@@ -30,6 +30,15 @@ Engine::Guarded<ManifestTable>& Pulled() {
     return *s_Pulled;
 }
 
+/// Manifests pulled whole whose copy could not be kept, as the disk was full: the next pull of one tries the save again
+/// rather than fetch it again.
+using UnsavedTable = std::map<ManifestTable::key_type, std::shared_ptr<const Base::Bytes>>;
+
+Engine::Guarded<UnsavedTable>& Unsaved() {
+    static Base::Immortal<Engine::Guarded<UnsavedTable>> s_Unsaved;
+    return *s_Unsaved;
+}
+
 Manifest FindPulled(const ManifestTable::key_type& key) {
     return Pulled().Read([&](const ManifestTable& table) {
         const auto entry = table.find(key);
@@ -127,19 +136,49 @@ Base::Task<Manifest> PullBundleManifestFromRemote(std::string sourceName, std::s
                                                      .Timeout = RemoteTimeout,
                                                      .CertificateHook = WebRequestSkipCertificate::Handler(),
                                                      .MemoryLimit = ManifestMemoryLimit});
+    Manifest manifest;
     try {
         co_await Fetch(request, token);
         KVN_LOG("Pull remote bundle manifest succeed, name = {0}, ver = {1}", sourceName, version);
-        co_return co_await Base::RunOnThreadPool([request, sourceName, version] {
-            Manifest manifest = Stamp(BundleManifest::Create(Base::ByteView(request->Data())), version);
-            BundleManifestDownloader::SaveBundleManifestToCache(request->Data(), sourceName, version);
-            return manifest;
-        });
+        manifest = co_await Base::RunOnThreadPool(
+            [request, version] { return Stamp(BundleManifest::Create(Base::ByteView(request->Data())), version); });
     } catch (const std::exception& error) {
         BundleManifestDownloader::OnBundleManifestRequestException(Base::Format(
             "Failed to pull remote bundle manifest: {0}, error: {1}, http status code:{2}, manifest url: {0}", url,
             error.what(), request->ResponseCode()));
     }
+    // The manifest came whole: a copy that does not fit is no failure of the network, and what came is kept for the
+    // save's next try, once the player has made room.
+    try {
+        co_await Base::RunOnThreadPool([request, sourceName, version] {
+            BundleManifestDownloader::SaveBundleManifestToCache(request->Data(), sourceName, version);
+        });
+    } catch (const Base::IOException& error) {
+        if (error.Code() != Base::ResultCode::DiskFull) {
+            throw;
+        }
+        const ManifestTable::key_type key{sourceName, version};
+        Unsaved().Edit([&](UnsavedTable& table) { table[key] = std::make_shared<const Base::Bytes>(request->Data()); });
+        Pulled().Edit([&](ManifestTable& table) { table[key] = manifest; });
+        throw;
+    }
+    co_return manifest;
+}
+
+/// Writes the copy of a pulled manifest that a full disk refused before, if one waits; throws while it still cannot.
+Base::Task<> SaveWhatWaits(std::string sourceName, std::string version) {
+    const ManifestTable::key_type key{sourceName, version};
+    const auto bytes = Unsaved().Read([&](const UnsavedTable& table) {
+        const auto entry = table.find(key);
+        return entry != table.end() ? entry->second : nullptr;
+    });
+    if (!bytes) {
+        co_return;
+    }
+    co_await Base::RunOnThreadPool([bytes, sourceName, version] {
+        BundleManifestDownloader::SaveBundleManifestToCache(*bytes, sourceName, version);
+    });
+    Unsaved().Edit([&](UnsavedTable& table) { table.erase(key); });
 }
 
 } // namespace
@@ -155,6 +194,7 @@ Base::Task<Manifest> BundleManifestDownloader::Get(std::string sourceName, std::
     }
     Manifest manifest = FindPulled({sourceName, version});
     if (manifest) {
+        co_await SaveWhatWaits(sourceName, version);
         co_return manifest;
     }
     if (version.empty()) {
@@ -183,6 +223,8 @@ void BundleManifestDownloader::SaveBundleManifestToCache(Base::ByteView data, st
     // A folder on the way that the owner may not enter, or a file in its place, would refuse every save, and so every
     // boot: the cache holds nothing that cannot be pulled again.
     Base::Directory::ClearWayDownTo(BundleUtility::ManifestCache(), path);
+    // Nor can a folder in the file's place hold anything of the cache's.
+    Base::Directory::Delete(path);
     Base::Directory::CreateParent(path);
     Base::File::WriteAtomic(path, data);
 }
@@ -194,6 +236,9 @@ void BundleManifestDownloader::Delete(std::string_view sourceName) {
     Pulled().Edit([&](ManifestTable& table) {
         std::erase_if(table, [&](const auto& entry) { return entry.first.first == sourceName; });
     });
+    Unsaved().Edit([&](UnsavedTable& table) {
+        std::erase_if(table, [&](const auto& entry) { return entry.first.first == sourceName; });
+    });
     Base::Directory::Delete(BundleUtility::GetBundleManifestCachePath(sourceName));
 }
 
@@ -202,6 +247,7 @@ void BundleManifestDownloader::Delete(std::string_view sourceName, std::string_v
         return;
     }
     Pulled().Edit([&](ManifestTable& table) { table.erase({std::string(sourceName), std::string(version)}); });
+    Unsaved().Edit([&](UnsavedTable& table) { table.erase({std::string(sourceName), std::string(version)}); });
     Base::File::Delete(BundleUtility::GetBundleManifestCachePath(sourceName, version));
 }
 
@@ -214,6 +260,7 @@ void BundleManifestDownloader::Clear() {
 
 void BundleManifestDownloader::Dispose() {
     Pulled().Edit([](ManifestTable& table) { table.clear(); });
+    Unsaved().Edit([](UnsavedTable& table) { table.clear(); });
 }
 
 void BundleManifestDownloader::OnBundleManifestRequestException(const std::string& message,

@@ -80,16 +80,32 @@ bool IsCompleteInGameSource(const std::shared_ptr<BundleSource>& source) {
            BundleManager::IsAllBundlesInPackOrCached(source.get());
 }
 
+bool IsPulled(const BundleSource& source) {
+    return source.manifests && !source.manifests->empty();
+}
+
+bool IsCompleteLogoSource(const std::shared_ptr<BundleSource>& source) {
+    return source && source->update_type == UpdateType::UpdateInLogo && IsPulled(*source) &&
+           BundleManager::IsAllBundlesInPackOrCached(source.get());
+}
+
 /// The source to save in place of a remote one, or null.
 std::shared_ptr<BundleSource> UsableSource(const std::shared_ptr<BundleSource>& remote,
                                            const BundleSourceManifest& cached) {
     if (remote->update_type == UpdateType::UpdateDisabled) {
         return nullptr;
     }
+    const auto older = cached.Get(remote->name);
+    if (remote->update_type == UpdateType::UpdateInLogo) {
+        // A new version of what the logo fetches that did not all arrive is not what the device runs: the complete
+        // version that it does run stays in the list, and so keeps its manifests, until the new one is whole. Where
+        // nothing is whole the list names the new version, which the next update is to fetch.
+        const bool incomplete = IsPulled(*remote) && !BundleManager::IsAllBundlesInPackOrCached(remote.get());
+        return incomplete && IsCompleteLogoSource(older) ? older : remote;
+    }
     if (remote->update_type != UpdateType::UpdateInGame || IsCompleteInGameSource(remote)) {
         return remote;
     }
-    const auto older = cached.Get(remote->name);
     return IsCompleteInGameSource(older) ? older : nullptr;
 }
 
@@ -266,6 +282,10 @@ Base::Task<> BundleSourceMgr::SaveRemoteSourceManifestToCache(bool refreshCached
         const auto expired = TheState().Expired;
         const std::exception_ptr clearFailure = co_await Base::RunOnThreadPool(
             [path, file, deletable = expired ? NotIn(*list, *expired) : ExpiredList(), clear = expired != nullptr] {
+                // The cache's folders are the client's own, and a folder in the list's place holds nothing of it:
+                // either would refuse every save, and so every boot.
+                Base::Directory::ClearWayDownTo(BundleUtility::ManifestCache(), path);
+                Base::Directory::Delete(path);
                 Base::Directory::CreateParent(path);
                 Base::File::WriteAtomic(path, file);
                 return clear ? DeleteExpired(deletable, path) : nullptr;

@@ -27,6 +27,7 @@
 #include <cerrno>
 #include <chrono>
 #include <csignal>
+#include <cstring>
 #include <fcntl.h>
 #include <filesystem>
 #include <fmt/format.h>
@@ -36,6 +37,7 @@
 #include <thread>
 #include <time.h>
 #include <unistd.h>
+#include <vector>
 
 namespace Host {
 namespace {
@@ -60,26 +62,49 @@ void OnInterrupt(int) {
     s_Interrupted = true;
 }
 
+using DataFolderLock = std::unique_ptr<int, void (*)(int*)>;
+
+/// The player's folders are the client's own, and one that it may not enter or change would stop every start, so
+/// their rights are mended before anything opens them. What they hold cannot be taken again: a link to another disk
+/// is followed, and a file in the place of either is moved aside, never deleted. Answers the lines to log.
+std::vector<std::string> ReclaimDataFolder(const fs::path& data) {
+    fs::create_directories(data.parent_path());
+    std::vector<std::string> said;
+    for (const fs::path& folder : {data, data / "files"}) {
+        if (std::string done = Base::Directory::Reclaim(folder); !done.empty()) {
+            said.push_back(std::move(done));
+        }
+    }
+    return said;
+}
+
 /// Two clients over one data folder would write the same downloads and files over each other: the first to start holds
 /// this lock until it ends, and the kernel lets it go however the process ends. The lock is the folder's own, so that
-/// no file of its own can be left behind damaged, unreadable or with a folder in its place. Null when another holds it.
-std::unique_ptr<int, void (*)(int*)> LockDataFolder(const fs::path& data) {
-    fs::create_directories(data);
+/// no file of its own can be left behind damaged, unreadable or with a folder in its place. Null when another holds
+/// it. A file system that takes no locks, as some network folders, cannot keep a second client out; that is said in
+/// `unlocked` and the start goes on, rather than no start ever getting through there.
+DataFolderLock LockDataFolder(const fs::path& data, std::string& unlocked) {
     const int descriptor = open(data.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (descriptor < 0) {
         Base::ThrowFileError(errno, data);
     }
-    std::unique_ptr<int, void (*)(int*)> held(new int(descriptor), [](int* held) {
+    DataFolderLock held(new int(descriptor), [](int* held) {
         close(*held);
         delete held;
     });
     if (flock(descriptor, LOCK_EX | LOCK_NB) == 0) {
         return held;
     }
-    if (errno != EWOULDBLOCK) {
-        Base::ThrowFileError(errno, data);
+    const int error = errno;
+    if (error == EWOULDBLOCK) {
+        return {nullptr, [](int*) {}};
     }
-    return {nullptr, [](int*) {}};
+    if (error == ENOLCK || error == EOPNOTSUPP || error == ENOSYS || error == EINVAL) {
+        unlocked = fmt::format("The data folder {} cannot be locked ({}): nothing keeps a second client out of it.",
+                               data.string(), std::strerror(error));
+        return held;
+    }
+    Base::ThrowFileError(error, data);
 }
 
 MemoryUsage MeasureHeap() {
@@ -155,14 +180,20 @@ int RunClient(const Options& options, const std::function<void()>& launch) {
     }
     try {
         const fs::path data = fs::absolute(options.DataDir);
-        const auto lock = LockDataFolder(data);
+        const std::vector<std::string> reclaimed = ReclaimDataFolder(data);
+        std::string unlocked;
+        const auto lock = LockDataFolder(data, unlocked);
         if (!lock) {
             fmt::print(stderr, "kvn-client: another client is using the data folder {}\n", data.string());
             return DataFolderInUse;
         }
-        // The player's folders are the client's own: one that it may not enter or change would stop every start.
-        Base::Directory::ClearWayDownTo(data, data / "files" / "any");
         ConfigureEngine(options);
+        for (const std::string& line : reclaimed) {
+            Log::Warning(line);
+        }
+        if (!unlocked.empty()) {
+            Log::Warning(unlocked);
+        }
         const std::unique_ptr<Window> window = OpenDisplay(options);
         // From the request to quit, a signal's or the game's, to the end of shutdown: what a player waits for once
         // they have asked, which the process's own exit (a sanitizer's checks among it) does not add to.

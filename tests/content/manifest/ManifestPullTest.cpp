@@ -1,4 +1,5 @@
 #include "base/io/File.h"
+#include "content/cache/CacheWatcher.h"
 #include "content/cache/EngineCacheMgr.h"
 #include "content/manifest/BundleManifest.h"
 #include "content/manifest/BundleManifestDownloader.h"
@@ -213,6 +214,32 @@ TEST_F(ManifestPull, AnInGameSourceIsSavedOnlyInAVersionThatIsComplete) {
     EXPECT_THAT(BundleSourceMgr::Cached()->sources, SizeIs(2));
     EXPECT_TRUE(Downloader::ExistsInCache("Maps", "1")) << "expired, but the saved list still needs it";
     EXPECT_FALSE(Downloader::ExistsInCache("Main", "1"));
+}
+
+// A new version of what the logo fetches whose bundles did not all arrive is not saved over the complete one that
+// the device runs, which keeps its manifests; once it is whole, it is saved and the older one expires.
+TEST_F(ManifestPull, ALogoSourceIsSavedInItsNewVersionOnlyOnceItIsComplete) {
+    PublishVersions("Main", {2, 3});
+    EngineCacheMgr::Init(1);
+    PutInCache("Main2.ab");
+    Await(BundleManager::Initialize());
+    const auto update = [](const char* version) {
+        Announce({{"Main", version, UpdateInLogo}});
+        Await(BundleManager::PullRemoteManifests({UpdateInLogo}));
+        Await(BundleSourceMgr::ClearExpiredCacheFiles());
+        Await(BundleSourceMgr::SaveRemoteSourceManifestToCache(true));
+    };
+    update("2");
+    EXPECT_THAT(SavedSources(), ElementsAre("Main2"));
+    update("3");
+    EXPECT_THAT(SavedSources(), ElementsAre("Main2"));
+    EXPECT_TRUE(Downloader::ExistsInCache("Main", "2"));
+    // As its download would leave it.
+    PutInCache("Main3.ab");
+    CacheWatcher::MarkCached(HashOf("Main3.ab"));
+    update("3");
+    EXPECT_THAT(SavedSources(), ElementsAre("Main3"));
+    EXPECT_FALSE(Downloader::ExistsInCache("Main", "2"));
 }
 
 TEST_F(ManifestPull, TheLaterOfTwoOverlappingSavesWins) {

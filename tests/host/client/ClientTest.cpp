@@ -238,9 +238,10 @@ protected:
     }
 
     /// Starts the real program in the background, against the services, with a fresh output file.
-    pid_t Start(std::string_view options) {
+    pid_t Start(std::string_view options, std::string_view user = "") {
         fs::remove(ScratchDir() / "output");
-        const std::string command = Command(fmt::format("--headless --server {} {}", m_Server.Url(), options));
+        const std::string command =
+            Command(fmt::format("--headless --server {} {}", m_Server.Url(), options), "", user);
         const char* argv[] = {"/bin/sh", "-c", command.c_str(), nullptr};
         pid_t client = 0;
         EXPECT_EQ(posix_spawn(&client, argv[0], nullptr, nullptr, const_cast<char**>(argv), environ), 0);
@@ -349,6 +350,17 @@ constexpr std::string_view Stages[] = {"Identifying the device",      "Fetching 
                                        "Checking the download cache", "Updating the content from",
                                        "Applying the code patches",   "Starting the background downloads",
                                        "Loading the game code",       "Entering the game"};
+
+/// The device's own identifier as the client keeps it, read as the client reads its preferences.
+std::string KeptDeviceGuid(const fs::path& files) {
+    using Engine::Application;
+    const Engine::ApplicationConfig config = Application::Config();
+    const Base::ScopeExit restore([&config] { Application::Configure(config); });
+    Engine::ApplicationConfig there = config;
+    there.PersistentDataPath = files;
+    Application::Configure(there);
+    return Engine::Preferences::GetString("player_guid");
+}
 
 /// Whether each text appears in `output`, each after the one before.
 bool InOrder(const std::string& output, std::initializer_list<std::string_view> texts) {
@@ -601,6 +613,56 @@ TEST_F(Boot, AFirstStartWhoseContentNeverArrivesStopsAtTheNetworkBox) {
     EXPECT_EQ(Launch(), 0) << m_Output;
 }
 
+/// Whether the line that says which content the boot runs names that version of the code and tables.
+bool RunsHotfix(const std::string& output, int version) {
+    const size_t at = output.find("[Boot] Running content ");
+    const std::string line = at == std::string::npos ? std::string() : output.substr(at, output.find(" (", at) - at);
+    return (line + ",").find(fmt::format(" hotfix {},", version)) != std::string::npos;
+}
+
+// A player with a complete version keeps playing it while a bundle of the next cannot be fetched, whatever the CDN
+// does with it: the new version is not merged and the one in use keeps its manifests. Once the bundle comes, the next
+// boot runs the new version.
+TEST_F(Boot, ACompleteOlderVersionIsPlayedWhileABundleOfTheNewOneCannotBeFetched) {
+    ASSERT_EQ(Launch(), 0) << m_Output;
+    const int older = NewestVersion();
+    ASSERT_NO_FATAL_FAILURE(PublishChangedTables());
+    const fs::path olderManifest = ScratchDir() / "player/files/ManifestCache/hotfix" / std::to_string(older);
+    ASSERT_TRUE(fs::is_regular_file(olderManifest));
+
+    m_Server.Inject("*/android/content/*", {.Status = 404}, DevServer::Server::Always);
+    EXPECT_EQ(Launch(), 0) << m_Output;
+    EXPECT_TRUE(RunsHotfix(m_Output, older)) << m_Output;
+    EXPECT_THAT(m_Output, HasSubstr("[Sample] Home: ")) << m_Output;
+    EXPECT_TRUE(fs::is_regular_file(olderManifest));
+    m_Server.ClearFaults();
+    const std::vector<std::string> asked = Bundles(m_Server);
+    ASSERT_FALSE(asked.empty());
+
+    // The one new bundle, longer than its record says.
+    const fs::path bundle = CdnFolder() / fs::path(asked.back()).relative_path();
+    ASSERT_TRUE(fs::is_regular_file(bundle)) << bundle;
+    const Base::Bytes whole = Base::File::ReadBytes(bundle);
+    Base::File::Append(bundle, std::string(4096, 'x'));
+    EXPECT_EQ(Launch(), 0) << m_Output;
+    EXPECT_TRUE(RunsHotfix(m_Output, older)) << m_Output;
+    EXPECT_TRUE(fs::is_regular_file(olderManifest));
+
+    Base::File::WriteAtomic(bundle, whole);
+    EXPECT_EQ(Launch(), 0) << m_Output;
+    EXPECT_TRUE(RunsHotfix(m_Output, older + 1)) << m_Output;
+    EXPECT_THAT(m_Output, HasSubstr("the update fetched 1 bundle,")) << m_Output;
+}
+
+// Services that name no content, on a first start, leave the client no game code to enter: it stops at a box that says
+// so rather than stay on the loading screen.
+TEST_F(Boot, AFirstStartWithNoContentNamedStopsAtABoxThatSaysWhy) {
+    m_Gateway.SetEntrance("bundle_source", Base::ValueList());
+    EXPECT_EQ(Launch("--screenshot box.png"), 1) << m_Output;
+    EXPECT_THAT(m_Output, HasSubstr("the boot stopped. There is no game code to enter")) << m_Output;
+    EXPECT_TRUE(IsBlueButton(ColorAt(*Screenshot("box.png"), SecondButton))) << m_Output;
+}
+
 // Two clients over one folder would spoil each other's downloads: the second says so and ends, and the folder is free
 // again once the first has ended.
 TEST_F(Boot, ASecondClientOnTheSameDataFolderSaysSoAndEnds) {
@@ -616,6 +678,130 @@ TEST_F(Boot, ASecondClientOnTheSameDataFolderSaysSoAndEnds) {
               "kvn-client: another client is using the data folder " + (ScratchDir() / "player").string() + "\n");
     Stop(first);
     EXPECT_EQ(Launch(), 0) << m_Output;
+}
+
+/// A command that runs the client with its manifest cache on a small disk of its own, which holds what the cache held
+/// and is then full, as a filler takes the rest. Needs root, as CI runs, to mount it. From outside, the disk is seen at
+/// /proc/<client>/root followed by the cache's path.
+std::string OnAFullManifestCache() {
+    const fs::path cache = ScratchDir() / "player/files/ManifestCache", kept = ScratchDir() / "kept";
+    return fmt::format(
+        "unshare -m sh -c 'rm -rf \"$1\" && cp -a \"$0\" \"$1\" && mount -t tmpfs -o size=16m tmpfs \"$0\" "
+        "&& cp -a \"$1/.\" \"$0\" && {{ cat /dev/zero >\"$0/filler\" 2>/dev/null; shift 1; exec \"$@\"; }}' "
+        "'{}' '{}'",
+        cache.string(), kept.string());
+}
+
+// Every write on the boot's way that finds no room, the manifests' and the source list's too, stops at the
+// out-of-space box. Once the player has made room its retry goes on from what came before: nothing is fetched again.
+TEST_F(Boot, AFullDiskAtTheManifestsOrTheSourceListAsksForSpaceAndTheRetryGoesOn) {
+    ASSERT_EQ(geteuid(), 0u) << "Only root can mount the small disk that fills up.";
+    ASSERT_EQ(Launch(), 0) << m_Output;
+    const fs::path input = ScratchDir() / "input";
+    ASSERT_EQ(mkfifo(input.c_str(), 0600), 0);
+    const int taps = open(input.c_str(), O_RDWR | O_CLOEXEC);
+    ASSERT_GE(taps, 0);
+    const Base::ScopeExit closeTaps([taps] { close(taps); });
+    // A boot that fetches no manifest still saves the source list; the next version's manifest is saved first.
+    for (const char* kept : {"the source list", "a manifest"}) {
+        if (kept == std::string_view("a manifest")) {
+            ASSERT_NO_FATAL_FAILURE(PublishChangedTables());
+        }
+        const pid_t client = Start("--input input", OnAFullManifestCache());
+        ASSERT_TRUE(WaitFor("Stopped: The disk is full")) << kept << "\n" << Output();
+        EXPECT_THAT(Output(), Not(HasSubstr("Network error"))) << kept << "\n" << Output();
+        EXPECT_THAT(Output(), Not(HasSubstr("Internal error"))) << kept << "\n" << Output();
+        const size_t manifests = m_Server.Requests("*/android/manifest/*").size();
+        const fs::path filler =
+            fmt::format("/proc/{}/root{}/player/files/ManifestCache/filler", client, ScratchDir().string());
+        ASSERT_TRUE(fs::remove(filler)) << filler;
+        const std::string retry = fmt::format("frames 10\ntap {} {}\n", SecondButton.X, SecondButton.Y);
+        ASSERT_EQ(write(taps, retry.data(), retry.size()), static_cast<ssize_t>(retry.size()));
+        ASSERT_TRUE(WaitFor("Entering the game")) << kept << "\n" << Output();
+        EXPECT_EQ(m_Server.Requests("*/android/manifest/*").size(), manifests) << kept;
+        // Only what the stop came before: the new version's bundle.
+        const std::vector<std::string> fetched = Bundles(m_Server);
+        EXPECT_EQ(std::set<std::string>(fetched.begin(), fetched.end()).size(), fetched.size()) << kept;
+        const auto [status, took] = Stop(client);
+        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << kept << "\n" << Output();
+    }
+}
+
+// Some network folders take no locks: nothing then keeps a second client out, which the log says, and the start goes
+// on.
+TEST_F(Boot, AFolderThatCannotBeLockedIsLoggedAndTheStartGoesOn) {
+    const std::string noLocks = "LD_PRELOAD=" + (Testing::BuildDir() / "lib/libtest-no-locks.so").string();
+    EXPECT_EQ(Run("--headless --exit-when-ready --server " + m_Server.Url(), noLocks), 0) << m_Output;
+    EXPECT_THAT(m_Output, HasSubstr("[Warning] The data folder " + (ScratchDir() / "player").string() +
+                                    " cannot be locked (No locks available)"))
+        << m_Output;
+    EXPECT_THAT(m_Output, HasSubstr("[Sample] Home: ")) << m_Output;
+}
+
+/// A player's folder that lies elsewhere, or has something in its way.
+struct MovedFolder {
+    const char* What;
+    /// Where the data folder's files are to be found once the client has run.
+    fs::path (*Arrange)(const fs::path& player);
+};
+
+const MovedFolder MovedFolders[] = {
+    {"the data folder as a link to another disk",
+     [](const fs::path& player) {
+         fs::create_directories(ScratchDir() / "disk/data");
+         fs::create_directory_symlink(ScratchDir() / "disk/data", player);
+         return ScratchDir() / "disk/data/files";
+     }},
+    {"the files folder as a link to another disk",
+     [](const fs::path& player) {
+         fs::create_directories(ScratchDir() / "disk/files");
+         fs::create_directories(player);
+         fs::create_directory_symlink(ScratchDir() / "disk/files", player / "files");
+         return ScratchDir() / "disk/files";
+     }},
+    {"the data folder as a relative link",
+     [](const fs::path& player) {
+         fs::create_directories(ScratchDir() / "disk/data");
+         fs::create_directory_symlink("disk/data", player);
+         return ScratchDir() / "disk/data/files";
+     }},
+};
+
+// A player who moved the game's data to another disk and left a link in its place keeps it all: the link is followed
+// and stays, the device keeps its identifier, and nothing is fetched again.
+TEST_F(Boot, ADataFolderThatIsALinkIsFollowedAndKept) {
+    const fs::path player = ScratchDir() / "player";
+    for (const MovedFolder& moved : MovedFolders) {
+        fs::remove_all(player);
+        fs::remove_all(ScratchDir() / "disk");
+        const fs::path files = moved.Arrange(player);
+        ASSERT_EQ(Launch(), 0) << moved.What << "\n" << m_Output;
+        const std::string guid = KeptDeviceGuid(files);
+        ASSERT_FALSE(guid.empty()) << moved.What;
+        const size_t fetched = Bundles(m_Server).size();
+        ASSERT_EQ(Launch(), 0) << moved.What << "\n" << m_Output;
+        EXPECT_THAT(m_Output, HasSubstr("the update fetched nothing")) << moved.What << "\n" << m_Output;
+        EXPECT_EQ(Bundles(m_Server).size(), fetched) << moved.What;
+        EXPECT_EQ(KeptDeviceGuid(files), guid) << moved.What;
+        EXPECT_TRUE(fs::is_symlink(player) || fs::is_symlink(player / "files")) << moved.What;
+    }
+}
+
+// A file where the data folder or its files folder must be is not the client's to delete: it is moved aside, the log
+// says where, and the start goes on.
+TEST_F(Boot, AFileInPlaceOfTheDataFolderIsSetAsideAndSaidSo) {
+    const fs::path player = ScratchDir() / "player";
+    for (const fs::path& folder : {player, player / "files"}) {
+        fs::remove_all(player);
+        Base::Directory::CreateParent(folder);
+        Base::File::WriteAtomic(folder, "the player's own");
+        ASSERT_EQ(Launch(), 0) << folder << "\n" << m_Output;
+        EXPECT_THAT(m_Output, HasSubstr("A file stood in place of the folder '" + folder.string() +
+                                        "' and has been set aside as '" + folder.string() + ".damaged'"))
+            << m_Output;
+        EXPECT_EQ(Base::File::ReadText(folder.string() + ".damaged"), "the player's own");
+        EXPECT_THAT(m_Output, HasSubstr("[Sample] Home: ")) << m_Output;
+    }
 }
 
 TEST_F(Boot, ARetryOnTheErrorBoxBootsOnceTheGatewayIsUp) {
@@ -881,6 +1067,11 @@ const FolderDamage FolderDamages[] = {
          Unreadable(files / "ManifestCache");
      }},
     {"an unreadable folder of the player's files", [](const fs::path& files) { Unreadable(files); }},
+    {"a data folder without its owner's rights", [](const fs::path& files) { Unreadable(files.parent_path()); }},
+    {"a data folder that its owner can only enter and change",
+     [](const fs::path& files) {
+         fs::permissions(files.parent_path(), fs::perms::owner_write | fs::perms::owner_exec);
+     }},
     {"a file in place of the manifest cache",
      [](const fs::path& files) {
          fs::remove_all(files / "ManifestCache");
@@ -916,6 +1107,19 @@ const FolderDamage FolderDamages[] = {
          ASSERT_FALSE(prefix.empty());
          fs::remove_all(prefix);
          Base::File::WriteAtomic(prefix, "");
+     }},
+    {"a folder in place of the saved source list",
+     [](const fs::path& files) {
+         const fs::path list = files / "ManifestCache/sourceManifest_1_0_0";
+         ASSERT_TRUE(fs::remove(list));
+         fs::create_directories(list / "inside");
+     }},
+    {"a folder in place of a cached manifest",
+     [](const fs::path& files) {
+         for (const auto& entry : fs::directory_iterator(files / "ManifestCache/hotfix")) {
+             fs::remove(entry.path());
+             fs::create_directories(entry.path() / "inside");
+         }
      }},
     {"a file in place of the extract folder",
      [](const fs::path& files) {
@@ -966,17 +1170,6 @@ const FolderDamage UnreadablePreferences[] = {
          fs::remove(files / "preferences.bin.last");
      }},
 };
-
-/// The device's own identifier as the client keeps it, read as the client reads its preferences.
-std::string KeptDeviceGuid(const fs::path& files) {
-    using Engine::Application;
-    const Engine::ApplicationConfig config = Application::Config();
-    const Base::ScopeExit restore([&config] { Application::Configure(config); });
-    Engine::ApplicationConfig there = config;
-    there.PersistentDataPath = files;
-    Application::Configure(there);
-    return Engine::Preferences::GetString("player_guid");
-}
 
 // The boot and the login go on over empty preferences, which say so once; the file is set aside, not lost, and the new
 // identifier that the device is given is kept by the next start.

@@ -20,6 +20,8 @@
 #include "world/RegisterTypes.h"
 #include "world/cityscene/CityGroundCtrl.h"
 #include "world/troops/TroopComponents.h"
+#include "world/troops/TroopLogic.h"
+#include "world/troops/TroopSystems.h"
 
 #include <cmath>
 
@@ -31,7 +33,9 @@ using Testing::IsColor;
 
 class SampleCity : public Testing::DrawTest {
 protected:
-    SampleCity() : DrawTest(1280, 720) {
+    /// Without the soldier, whose template the city then cannot load, as when its bundle is damaged and cannot be
+    /// fetched again.
+    explicit SampleCity(bool withTheSoldier = true) : DrawTest(1280, 720) {
         Simulated::Install();
         KVN::World::RegisterTypes();
         // As the engine does when it starts: the program's bootstrap makes the game world the city lives in.
@@ -42,14 +46,18 @@ protected:
             files.emplace(path, Base::AsText(Base::File::ReadBytes(Testing::SourceDir() / "sample/content" / path)));
         }
         for (auto& [path, content] : KVN::Pack::BakeTroop()) {
-            files.emplace(path, std::move(content));
+            if (withTheSoldier) {
+                files.emplace(path, std::move(content));
+            }
         }
         Testing::InitWindows(std::move(files));
         // As the application object does, for the windows' updates and the template loader.
         Listen(FrameLoop::On(Phase::Update), [] { KVN::FrameUpdateRegistry::Update(Time::DeltaTime()); });
         Spawn<Camera>()->BackgroundColor = {0, 0, 0, 1};
         m_Window = KVN::UI::WndMgr::Show<Sample::CityWindow>();
-        EXPECT_TRUE(StepUntil(KVN::UI::WndMgr::IsAnyUIShown, 10));
+        if (withTheSoldier) {
+            EXPECT_TRUE(StepUntil(KVN::UI::WndMgr::IsAnyUIShown, 10));
+        }
     }
 
     // Pixels in the fog's dark tone over the ground.
@@ -57,6 +65,22 @@ protected:
 
     std::shared_ptr<Sample::CityWindow> m_Window;
 };
+
+class SampleCityWithoutItsSoldier : public SampleCity {
+protected:
+    SampleCityWithoutItsSoldier() : SampleCity(false) {}
+};
+
+// The city fails to open, and leaves the world nothing that calls into it: the frames go on.
+TEST_F(SampleCityWithoutItsSoldier, FailsToOpenAndLeavesNothingRegistered) {
+    if (!Testing::InFreshProcess()) {
+        return;
+    }
+    Step(10, 0.05);
+    EXPECT_EQ(TroopCore::TroopLogic::Registered(), nullptr);
+    auto& world = *Engine::Entities::World::DefaultGameObjectInjectionWorld();
+    EXPECT_EQ(world.GetSystem<TroopCore::System::SystemTroopMove>(), nullptr);
+}
 
 TEST_F(SampleCity, ATroopMarchesTheRoadBetweenRecommendedBuildingsAndTheFogClearsBehindIt) {
     // The engine makes its default world once in a process, and the city lives in the world its start made.
