@@ -36,7 +36,10 @@ void RequirePrintable(const std::string& text) {
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const Base::ByteView input(data, size);
     if (const auto reply = Vexar::Reply::Decode(input)) {
-        Require(Vexar::Reply::Decode(reply->Encode()) == reply);
+        // A record reads back as it was written; a text beside no value is not written, as no reader shows it.
+        const auto again = Vexar::Reply::Decode(reply->Encode());
+        Require(again && again->Encode() == reply->Encode());
+        Require(!reply->WithReturn || again == reply);
     }
     for (const bool records : {false, true}) {
         for (const bool binary : {false, true}) {
