@@ -181,6 +181,10 @@ sweep_writes_case() {
         if [[ $error == ENOSPC ]] && ! grep "the boot stopped" "$log.err" | grep -qi "$out_of_space"; then
             broken="a full disk was told as another failure: $(last_words "$log.err")"
         fi
+    elif [[ $met =~ ^mkdir\ $player(/files)?$ ]] && grep -q "^kvn-client: .*${met#mkdir }" "$log.err"; then
+        # The data folder and its files folder are the device's to give an application, and the desktop host makes
+        # them itself: where it cannot, there is no game to show a box, and it says why as it ends.
+        outcome="no start: the host says why"
     else
         outcome=failed broken="no first state and no box: $(last_words "$log.err")"
     fi
