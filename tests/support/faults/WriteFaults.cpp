@@ -186,59 +186,39 @@ __attribute__((destructor)) void NoteTotal() {
 extern "C" {
 
 #define KVN_NEXT(name, type) static const auto s_Next = Next<type>(name)
+// The mode that an open which may make a file passes after its flags.
+#define KVN_MODE(flags)                                                                                                \
+    va_list arguments;                                                                                                 \
+    va_start(arguments, flags);                                                                                        \
+    const mode_t mode = ((flags) & (O_CREAT | O_TMPFILE)) != 0 ? va_arg(arguments, mode_t) : 0;                        \
+    va_end(arguments)
 
 int open(const char* path, int flags, ...) {
     using Function = int (*)(const char*, int, ...);
     KVN_NEXT("open", Function);
-    va_list arguments;
-    va_start(arguments, flags);
-    const mode_t mode = (flags & (O_CREAT | O_TMPFILE)) != 0 ? va_arg(arguments, mode_t) : 0;
-    va_end(arguments);
-    if (Writes(flags) && Fails("open", Absolute(path))) {
-        return -1;
-    }
-    return s_Next(path, flags, mode);
+    KVN_MODE(flags);
+    return Writes(flags) && Fails("open", Absolute(path)) ? -1 : s_Next(path, flags, mode);
 }
 
 int open64(const char* path, int flags, ...) {
     using Function = int (*)(const char*, int, ...);
     KVN_NEXT("open64", Function);
-    va_list arguments;
-    va_start(arguments, flags);
-    const mode_t mode = (flags & (O_CREAT | O_TMPFILE)) != 0 ? va_arg(arguments, mode_t) : 0;
-    va_end(arguments);
-    if (Writes(flags) && Fails("open", Absolute(path))) {
-        return -1;
-    }
-    return s_Next(path, flags, mode);
+    KVN_MODE(flags);
+    return Writes(flags) && Fails("open", Absolute(path)) ? -1 : s_Next(path, flags, mode);
 }
 
 int openat(int folder, const char* path, int flags, ...) {
     using Function = int (*)(int, const char*, int, ...);
     KVN_NEXT("openat", Function);
-    va_list arguments;
-    va_start(arguments, flags);
-    const mode_t mode = (flags & (O_CREAT | O_TMPFILE)) != 0 ? va_arg(arguments, mode_t) : 0;
-    va_end(arguments);
-    const std::string full = AtPath(folder, path);
-    if (Writes(flags) && Fails("open", full)) {
-        return -1;
-    }
-    return s_Next(folder, path, flags, mode);
+    KVN_MODE(flags);
+    return Writes(flags) && Fails("open", AtPath(folder, path)) ? -1 : s_Next(folder, path, flags, mode);
 }
 
 int openat64(int folder, const char* path, int flags, ...) {
     using Function = int (*)(int, const char*, int, ...);
     KVN_NEXT("openat64", Function);
-    va_list arguments;
-    va_start(arguments, flags);
-    const mode_t mode = (flags & (O_CREAT | O_TMPFILE)) != 0 ? va_arg(arguments, mode_t) : 0;
-    va_end(arguments);
-    const std::string full = AtPath(folder, path);
-    if (Writes(flags) && Fails("open", full)) {
-        return -1;
-    }
-    return s_Next(folder, path, flags, mode);
+    KVN_MODE(flags);
+    return Writes(flags) && Fails("open", AtPath(folder, path)) ? -1 : s_Next(folder, path, flags, mode);
 }
 
 FILE* fopen(const char* path, const char* mode) {
