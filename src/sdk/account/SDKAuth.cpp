@@ -175,7 +175,9 @@ void SDKAuth::LoginV3(Platform platform, AuthCallBack callBack, bool queryCharac
         platform,
         [platform, name, callBack, extension, queryCharacterWhenLogin](Code code, const std::string& message,
                                                                        const Base::Value& data) {
-            if (code == Code::AUTH_PHONE_LOGIN_PASSWORD_INVALID && platform == Platform::Phone) {
+            // A session gone meanwhile is not logged in again behind the game's back.
+            if ((code == Code::AUTH_PHONE_LOGIN_PASSWORD_INVALID && platform == Platform::Phone) ||
+                Auth::SessionWentMeanwhile(message)) {
                 Answer(callBack, code, message, data);
                 return Auth::KeyStep("cp_init_and_login_callback",
                                      Base::Format("LoginV3 RefreshTokenV3Cb failed code: {0}, "

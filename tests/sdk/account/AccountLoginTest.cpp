@@ -16,6 +16,7 @@
 #include "sdk/core/collector/NetStats.h"
 #include "sdk/core/collector/UploadLogUtil.h"
 #include "sdk/core/foundation/BundleId.h"
+#include "sdk/core/session/SessionTicket.h"
 #include "sdk/device/channel/SDKAuthParameterTool.h"
 #include "sdk/device/gamesservices/GamesServicesAccountSync.h"
 #include "sdk/login/AMLoginProxy.h"
@@ -506,6 +507,165 @@ TEST_F(AccountLogin, ARefreshAnsweredAfterALogoutOrAnotherAccountsLoginBringsThe
         // Nor does the channel log in again behind the game's back.
         EXPECT_EQ(Count("/auth2/authorize"), authorisations);
         (void)AskAuth([](AuthCallBack done) { SDKAuth::LogOutV3(done); });
+    }
+}
+
+/// What happens while an account operation's answer is held.
+enum class Meanwhile { Nothing, Logout, AnotherAccount };
+
+TEST_F(AccountLogin, AnAnswerForASessionGoneMeanwhileIsDroppedAndItsCallerHearsAFailure) {
+    (void)UseChannel<FacebookChannel>();
+    (void)UseChannel<MainlandChannel>();
+    // Another device's guest logs in over the first one without asking the player which save to keep.
+    Services().SetSwitch("disable_gplay_account_sync_resolve", true);
+    ASSERT_TRUE(StartSdk().Success);
+    Server().Serve("*/heartbeat", Response::Json(R"({"success":true,"server_time_now_unix":5000})"));
+    int run = 0;
+    const auto identity = [&run] { return "device-bind-" + std::to_string(run) + "@q9"; };
+    const auto loggedOut = [] { (void)AskAuth([](AuthCallBack done) { SDKAuth::LogOutV3(done); }); };
+    struct Case {
+        const char* Name;
+        std::function<void()> Session;
+        /// Injected in order into the one pattern; the last one holds its answer.
+        std::vector<DevServer::Fault> Faults;
+        std::string Held;
+        std::function<void(AuthCallBack)> Ask;
+        Code Control;
+        /// What else the answer must or must not have done.
+        std::function<void(Meanwhile)> Check;
+    };
+    const Case cases[] = {
+        {"the channel's login again after a failed refresh",
+         [this] { (void)LogInWithCharacter(); },
+         {{.Status = 503}, {.Stall = true}},
+         "/auth2/authorize",
+         [](AuthCallBack done) { SDKAuth::RefreshTokenV3(Platform::Anonymous, done, {}); },
+         Code::AUTH_SUCCESS,
+         [](Meanwhile meanwhile) {
+             if (meanwhile == Meanwhile::Logout) {
+                 EXPECT_FALSE(Engine::ProtectedStorage::GetString(V3SDKManager::NYX_REFRESH_TOKEN_KEY));
+             }
+         }},
+        {"the mainland channel's login again",
+         [] { (void)LogInAnonymously(); },
+         {{.Stall = true}},
+         "/auth2/authorize",
+         [](AuthCallBack done) { SDKAuthImplement::Instance().RefreshTokenV3Domestic(Platform::Android, done, {}); },
+         Code::AUTH_EMPTY_CHARACTER,
+         [](Meanwhile) {}},
+        {"an ordinary channel login",
+         loggedOut,
+         {{.Stall = true}},
+         "/auth2/authorize",
+         [](AuthCallBack done) { SDKAuthImplement::Instance().LoginV3(Platform::Facebook, done, {}, false); },
+         Code::AUTH_SUCCESS,
+         [this](Meanwhile meanwhile) {
+             EXPECT_EQ(Hub().AccountId() == Accounts().AccountOf("facebook:123"), meanwhile == Meanwhile::Nothing);
+         }},
+        {"a character's login",
+         [this] { (void)LogInWithCharacter(); },
+         {{.Stall = true, .Reply = R"({"jwt":"late-character-token","id_token":"late-id-token"})"}},
+         "*/authorize/character",
+         [](AuthCallBack done) {
+             SDKAuth::SetCharacterInfo(std::make_shared<SDKCharacterInfo>(Hub().CharacterInfo()), done);
+         },
+         Code::AUTH_SET_CHARACTER_SUCCESS,
+         [this](Meanwhile meanwhile) {
+             EXPECT_EQ(GlobalUtil::CharacterJwtToken() == "late-character-token", meanwhile == Meanwhile::Nothing);
+             if (meanwhile == Meanwhile::Logout) {
+                 // Nor does the character beat for nobody.
+                 const size_t beats = Count("*/character/heartbeat");
+                 PassTime(120);
+                 EXPECT_EQ(Count("*/character/heartbeat"), beats);
+             }
+         }},
+        {"a bind, held before its link",
+         [this] { (void)LogInWithCharacter(); },
+         {{.Stall = true}},
+         "/gateway2/characters",
+         [&identity](AuthCallBack done) {
+             SDKAuth::BindAccountV3(
+                 std::make_shared<SDKAuthInitparameter>(SDKAuthInitparameter{.Platform = Platform::Anonymous,
+                                                                             .Account = identity(),
+                                                                             .Password = "pw-bind",
+                                                                             .Udid = "udid-bind"}),
+                 done);
+         },
+         Code::AUTH_SUCCESS,
+         [&, this](Meanwhile meanwhile) {
+             // Linked to the account that asked, or to none: never to the account that logged in meanwhile.
+             const std::string linked = Accounts().AccountOf("anonymous:" + identity());
+             EXPECT_EQ(linked == Accounts().AccountOf("anonymous:device-1@q9"), meanwhile == Meanwhile::Nothing);
+             EXPECT_NE(linked, Accounts().AccountOf("anonymous:device-2@q9"));
+         }},
+        {"a real-name certification",
+         [] { (void)LogInAnonymously(); },
+         {{.Stall = true,
+           .Reply = R"({"fail_count":0,"status":0,"is_adult":true,"play_left_seconds":0,"play_end_at":0,)"
+                    R"("is_holiday":false,"status_latest":0,"is_play_allow_time":true})"}},
+         "/antiaddiction/account/idcard/authentication",
+         [](AuthCallBack done) {
+             SDKAuthImplement::Instance().MakeCertification("Li Lei", "110101200001011234", done);
+         },
+         Code::AUTH_SUCCESS,
+         [](Meanwhile meanwhile) {
+             EXPECT_EQ(SDKAuthImplement::GetCertificationInfo().IsAdult, meanwhile == Meanwhile::Nothing);
+         }},
+    };
+    for (const Case& test : cases) {
+        for (const Meanwhile meanwhile : {Meanwhile::Nothing, Meanwhile::Logout, Meanwhile::AnotherAccount}) {
+            SCOPED_TRACE(std::string(test.Name) + (meanwhile == Meanwhile::Nothing  ? ", nothing meanwhile"
+                                                   : meanwhile == Meanwhile::Logout ? ", a logout meanwhile"
+                                                                                    : ", another account meanwhile"));
+            ++run;
+            loggedOut();
+            test.Session();
+            PassTime(1);
+            const size_t asked = Count(test.Held);
+            for (const DevServer::Fault& fault : test.Faults) {
+                Server().Inject(test.Held, fault);
+            }
+            const auto answer = std::make_shared<std::optional<AuthAnswer>>();
+            test.Ask([answer](Code code, const std::string& message, const Base::Value& data) {
+                EXPECT_FALSE(*answer) << "Answered again: " << message;
+                *answer = AuthAnswer{code, message, DataText(data)};
+            });
+            ASSERT_TRUE(StepUntil([&] { return Count(test.Held) >= asked + test.Faults.size(); }, 60));
+            if (meanwhile == Meanwhile::Logout) {
+                // At once: a settling of the frame loop would wait for the held request.
+                SDKAuth::LogOutV3(nullptr);
+            } else if (meanwhile == Meanwhile::AnotherAccount) {
+                // Stepped, not settled: a settling would wait for the held request.
+                std::optional<Code> switched;
+                SDKAuth::SwitchAccountV3(
+                    std::make_shared<SDKAuthInitparameter>(SDKAuthInitparameter{.Platform = Platform::Anonymous,
+                                                                                .Account = "device-2@q9",
+                                                                                .Password = "pw-device-2",
+                                                                                .Udid = "udid-2"}),
+                    [&switched](Code code, const std::string&, const Base::Value&) { switched = code; }, true);
+                ASSERT_TRUE(StepUntil([&] { return switched.has_value(); }, 60));
+                ASSERT_EQ(*switched, Code::AUTH_EMPTY_CHARACTER);
+            }
+            const std::string session = Hub().AccountId();
+            Server().Release();
+            ASSERT_TRUE(StepUntil([&] { return answer->has_value(); }, 60));
+            Settle();
+            if (meanwhile == Meanwhile::Nothing) {
+                EXPECT_EQ((*answer)->Code, test.Control) << (*answer)->Message;
+            } else {
+                EXPECT_EQ((*answer)->Message, SessionTicket::GoneMessage);
+                EXPECT_NE((*answer)->Code, test.Control);
+                // The session in place is the one that came meanwhile, untouched.
+                EXPECT_EQ(Hub().AccountId(), session);
+                EXPECT_EQ(session, meanwhile == Meanwhile::Logout ? "" : Accounts().AccountOf("anonymous:device-2@q9"));
+            }
+            if (meanwhile == Meanwhile::Logout) {
+                EXPECT_EQ(Hub().AccountToken(), "");
+                EXPECT_EQ(Hub().RefreshToken(), "");
+                EXPECT_EQ(GlobalUtil::CharacterJwtToken(), "");
+            }
+            test.Check(meanwhile);
+        }
     }
 }
 
