@@ -51,6 +51,13 @@ bool NamesAnotherAccount(std::string_view before, std::string_view reply) {
     return !before.empty() && !after.empty() && !Base::EqualsIgnoreCase(before, after);
 }
 
+/// Whether the session in place is of another account than `before`: both known, and different.
+bool AccountChangedFrom(std::string_view before) {
+    before = Base::Trim(before);
+    const std::string now = SDKContext::Instance().AccountId();
+    return !before.empty() && !Base::IsBlank(now) && !Base::EqualsIgnoreCase(before, Base::Trim(now));
+}
+
 /// A refreshed session of another account is a new login: the last account's character and its tokens must not ride
 /// along with the new account's token, and nothing renews them any more.
 void LetTheLastCharacterGo(std::string_view flow) {
@@ -414,6 +421,14 @@ void SDKAuthImplement::RefreshTokenV3(Platform platform, AuthCallBack callBack, 
                         *this, platform, "To refresh android global auth token", "refreshAccessToken ccn platform");
                     PrivateAuthorize(chosen, [this, platform, chosen, account, beforeLogin, callBack](
                                                  bool success, const std::string& message, const Base::Value& result) {
+                        // The channel's own login stored another account's session: the last character goes, also
+                        // when what follows the authorisation (the real-name lookup) refuses. This path answers with
+                        // the new account's characters already. An answer dropped for a gone session stored nothing.
+                        if (!beforeLogin && !Auth::SessionWentMeanwhile(message) &&
+                            (AccountChangedFrom(account) ||
+                             (success && NamesAnotherAccount(account, DataText(result))))) {
+                            LetTheLastCharacterGo("RefreshTokenV3");
+                        }
                         if (!success) {
                             NYX_LOG("Auth platform:{0} RefreshTokenV3...PrivateAuthorize callback failed, message:{1}, "
                                     "data:{2}",
@@ -421,11 +436,6 @@ void SDKAuthImplement::RefreshTokenV3(Platform platform, AuthCallBack callBack, 
                             return RespondsLoginError(chosen, message, DataText(result), callBack);
                         }
                         NYX_LOG("Auth platform:{0} RefreshTokenV3...PrivateAuthorize callback success", Name(platform));
-                        if (!beforeLogin && NamesAnotherAccount(account, DataText(result))) {
-                            // The channel's own login names another account now; this path answers with its
-                            // characters already.
-                            LetTheLastCharacterGo("RefreshTokenV3");
-                        }
                         if (InternalCheckPhoneBind(platform, chosen, callBack, message, result)) {
                             return;
                         }

@@ -510,6 +510,28 @@ TEST_F(AccountLogin, ARefreshAnsweredAfterALogoutOrAnotherAccountsLoginBringsThe
     }
 }
 
+TEST_F(AccountLogin, OnTheMainlandAnotherAccountsSessionLetsTheLastCharacterGoThoughTheRealNameLookupRefuses) {
+    ASSERT_TRUE(StartSdk().Success);
+    for (const bool byChannel : {false, true}) {
+        SCOPED_TRACE(byChannel ? "stored by the channel's login again" : "stored by the refresh");
+        (void)AskAuth([](AuthCallBack done) { SDKAuth::LogOutV3(done); });
+        (void)LogInWithCharacter();
+        ASSERT_FALSE(Hub().CharacterInfo().CharacterId.empty());
+        Hub().appInfo->IsPublishedOnMainland = true;
+        if (byChannel) {
+            Server().Inject("/auth2/authorize", {.Status = 503});
+        }
+        Server().Inject("/auth2/authorize", {.Reply = R"({"jwt":"other-account-token","refresh_token":"other-refresh",)"
+                                                      R"("account_id_str":"8123","account_id":8123})"});
+        Server().Inject("/antiaddiction/account/idcard/authentication", {.Status = 500});
+        (void)AskAuth([](AuthCallBack done) { SDKAuth::RefreshTokenV3(Platform::Anonymous, done, {}); });
+        Hub().appInfo->IsPublishedOnMainland = false;
+        EXPECT_EQ(Hub().CharacterInfo().CharacterId, "");
+        EXPECT_EQ(Hub().GateWayResultInfo().character_jwt_token, "");
+        EXPECT_EQ(GlobalUtil::CharacterJwtToken(), "");
+    }
+}
+
 /// What happens while an account operation's answer is held.
 enum class Meanwhile { Nothing, Logout, AnotherAccount };
 
