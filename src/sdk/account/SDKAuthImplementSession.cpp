@@ -40,13 +40,26 @@ void CheckCertification(Platform platform, const AuthCallBack& callBack, std::fu
         platform, Auth::InSession("The real-name check", callBack, std::move(answer)));
 }
 
+/// The account that an authorisation reply names: its "account_id_str", else its "account_id"; empty when it names
+/// neither, or is no reply at all.
+std::string NamedAccount(std::string_view reply) {
+    const Base::Value parsed = PlainJSON::Deserialize(reply);
+    const Base::ValueMap* fields = PlainJSON::AsDictionary(parsed);
+    for (const char* key : {"account_id_str", "account_id"}) {
+        const Base::Value* named = fields ? fields->Find(key) : nullptr;
+        const std::string text = named ? Auth::TextOf(*named) : std::string();
+        if (!Base::IsBlank(text)) {
+            return std::string(Base::Trim(text));
+        }
+    }
+    return {};
+}
+
 /// Whether a refresh of the session of account `before` was answered with a session of another account. Only two
 /// known accounts differ: a refresh made while no account was known, or answered by a reply that names none (an
 /// error, a partial or unreadable reply), changes no account.
 bool NamesAnotherAccount(std::string_view before, std::string_view reply) {
-    const Base::Value parsed = PlainJSON::Deserialize(reply);
-    const std::string named = PlainJSON::SafeGetString(PlainJSON::AsDictionary(parsed), "account_id_str");
-    const std::string_view after = Base::Trim(named);
+    const std::string after = NamedAccount(reply);
     before = Base::Trim(before);
     return !before.empty() && !after.empty() && !Base::EqualsIgnoreCase(before, after);
 }
@@ -316,6 +329,10 @@ void SDKAuthImplement::NyxRefreshToken(Platform platform, AuthLoginCallBack call
                 if (Base::IsBlank(PlainJSON::SafeGetString(PlainJSON::AsDictionary(reply), "jwt"))) {
                     // A refusal must not end the session: only its own code, 6018, may do that.
                     SDKAuth::SetAuthAccountInfo(text);
+                } else if (NamedAccount(text).empty()) {
+                    // A token for nobody can be told neither from a renewal nor from another account's session: it
+                    // renews nothing, and the session stays as it was.
+                    NYX_LOG("Auth NyxRefreshToken answered a token that names no account: no renewal");
                 } else {
                     authorised = SetAuth2Info(platform, text);
                 }

@@ -423,7 +423,7 @@ TEST_F(AccountLogin, ARefreshOfTheSameAccountKeepsTheCharacterAndItsToken) {
         std::vector<DevServer::Fault> Faults;
         Code Expected;
     };
-    // Last, a reply that names no account leaves the session's account blank.
+    // Last, a reply that names no account renews nothing, and the channel logs in again.
     const Case cases[] = {
         {"the account service renews the session", {}, Code::AUTH_SUCCESS},
         {"the refresh fails and the channel logs in again", {{.Status = 503}}, Code::AUTH_SUCCESS},
@@ -507,6 +507,42 @@ TEST_F(AccountLogin, ARefreshAnsweredAfterALogoutOrAnotherAccountsLoginBringsThe
         // Nor does the channel log in again behind the game's back.
         EXPECT_EQ(Count("/auth2/authorize"), authorisations);
         (void)AskAuth([](AuthCallBack done) { SDKAuth::LogOutV3(done); });
+    }
+}
+
+TEST_F(AccountLogin, ARefreshReplyIsComparedByWhicheverIdItNamesAndOneThatNamesNoneRenewsNothing) {
+    ASSERT_TRUE(StartSdk().Success);
+    struct Case {
+        const char* Name;
+        std::function<std::string(const std::string& account)> Reply;
+        bool KeepsTheCharacter;
+        bool Renews;
+    };
+    const Case cases[] = {
+        {"another account, named only by its number",
+         [](const std::string&) { return R"({"jwt":"late-token","refresh_token":"late-refresh","account_id":8123})"; },
+         false, true},
+        {"this account, named only by its number",
+         [](const std::string& account) {
+             return R"({"jwt":"late-token","refresh_token":"late-refresh","account_id":)" + account + "}";
+         },
+         true, true},
+        {"no account at all",
+         [](const std::string&) { return R"({"jwt":"late-token","refresh_token":"late-refresh"})"; }, true, false},
+    };
+    for (const Case& test : cases) {
+        SCOPED_TRACE(test.Name);
+        (void)AskAuth([](AuthCallBack done) { SDKAuth::LogOutV3(done); });
+        (void)LogInWithCharacter();
+        const std::string character = Hub().CharacterInfo().CharacterId;
+        ASSERT_FALSE(character.empty());
+        Server().Inject("/auth2/authorize", {.Reply = test.Reply(Hub().AccountId())});
+        (void)AskAuth([](AuthCallBack done) { SDKAuth::RefreshTokenV3(Platform::Anonymous, done, {}); });
+        EXPECT_EQ(Hub().CharacterInfo().CharacterId, test.KeepsTheCharacter ? character : "");
+        EXPECT_EQ(Hub().GateWayResultInfo().character_jwt_token.empty(), !test.KeepsTheCharacter);
+        // A reply that names nobody is no renewal: the channel logs in again instead.
+        EXPECT_EQ(Hub().AccountToken() == "late-token", test.Renews);
+        EXPECT_EQ(Hub().RefreshToken() == "late-refresh", test.Renews);
     }
 }
 
