@@ -14,6 +14,7 @@
 #include <sqlite3.h>
 
 #include <charconv>
+#include <limits>
 
 namespace NYX::Chat {
 namespace {
@@ -295,8 +296,10 @@ void ChatHistoryStore::GetPrivateChatHistoryFormDB(const std::string& peer, int6
 }
 
 std::optional<ChatMessage> ChatHistoryStore::LatestPrivateMessage(const std::string& peer) {
+    // The stored times are the server's: bounded by the device's clock, a calendar behind it would hide every recent
+    // message.
     const std::vector<ChatMessageDataBaseModel> rows =
-        GetPrivateMessage(peer, Base::DateTime::UtcNow().Ticks(), true, 1);
+        GetPrivateMessage(peer, std::numeric_limits<int64_t>::max(), true, 1);
     if (rows.empty()) {
         return std::nullopt;
     }

@@ -277,6 +277,16 @@ TEST_F(ChatStores, TheNextPageStartsAfterTheHighestDbidThoughARecordIsDatedLater
     EXPECT_EQ(m_History->GetPrivateMessageWithTimeDesc().size(), 4u);
 }
 
+TEST_F(ChatStores, TheLatestMessageIsTheNewestStoredWhateverTheDevicesClockSays) {
+    // The stored times are the server's; the device's calendar is a day behind it.
+    const int64_t now = Base::DateTime::UtcNow().Ticks();
+    const int64_t day = int64_t{864'000'000'000};
+    Store({Row(1, now - day), Row(2, now + day)});
+    const std::optional<ChatMessage> latest = m_History->LatestPrivateMessage(Friend);
+    ASSERT_TRUE(latest);
+    EXPECT_EQ(latest->dbid, "2");
+}
+
 TEST_F(ChatStores, ReceivedMessagesWaitForTheSyncAndADeleteDropsThoseHeldAndIsAcknowledged) {
     m_History->OnLogin();
     const auto content = [](int64_t dbid) {
