@@ -255,7 +255,12 @@ void SDKAuth::LoginV3WithCheckAntiAddiction(Platform platform, AuthCallBack call
             if (!AccountSteps::CheckAuthedAntiAddiction) {
                 return answer(false, NoState, "minor protection is not available", {});
             }
-            AccountSteps::CheckAuthedAntiAddiction(answer);
+            // The check may wait for the player's answer to its dialogs: a session gone meanwhile hears no pass.
+            AccountSteps::CheckAuthedAntiAddiction(Auth::InSession(
+                "CheckAuthedAntiAddiction", callBack,
+                [answer](bool requestSucceed, int errorCode, const std::string& errMsg, const Base::Value& antiObj) {
+                    answer(requestSucceed, errorCode, errMsg, antiObj);
+                }));
         },
         queryCharacterWhenLogin);
 }

@@ -1079,6 +1079,35 @@ TEST_F(AccountLogin, TheMinorProtectionCheckIsAskedAgainOnlyAfterADialogAnswered
     EXPECT_EQ(Server().Requests("/auth2/authorize").front().Field("user"), "facebook:123");
 }
 
+TEST_F(AccountLogin, AMinorProtectionPassGivenAfterALogoutIsNoLogin) {
+    (void)UseChannel<FacebookChannel>();
+    SDKAuthParameterTool::SetValue("CheckAntiAddiction", "TRUE");
+    ASSERT_TRUE(StartSdk().Success);
+    for (const bool logout : {false, true}) {
+        SCOPED_TRACE(logout ? "a logout while the player answers the dialog" : "nothing meanwhile");
+        OnNyxFinish<Base::Value> pass;
+        Replace(AccountSteps::CheckAuthedAntiAddiction, [&pass](OnNyxFinish<Base::Value> done) { pass = done; });
+        StepFor(0.5);
+        std::optional<AuthAnswer> answer;
+        SDKAuth::InitAndLoginV3(
+            std::make_shared<SDKAuthInitparameter>(SDKAuthInitparameter{.Platform = Platform::Facebook, .Udid = "u1"}),
+            [&answer](Code code, const std::string& message, const Base::Value&) {
+                answer = AuthAnswer{code, message, ""};
+            },
+            true);
+        ASSERT_TRUE(StepUntil([&] { return static_cast<bool>(pass); }, 60));
+        if (logout) {
+            SDKAuth::LogOutV3(nullptr);
+        }
+        pass(true, 2000, "ok", {});
+        ASSERT_TRUE(StepUntil([&] { return answer.has_value(); }, 10));
+        EXPECT_EQ(answer->Code, logout ? Code::AUTH_UNKNOWN_ERROR : Code::AUTH_SUCCESS) << answer->Message;
+        EXPECT_EQ(answer->Message == SessionTicket::GoneMessage, logout);
+        EXPECT_EQ(Hub().AccountId().empty(), logout);
+        (void)AskAuth([](AuthCallBack done) { SDKAuth::LogOutV3(done); });
+    }
+}
+
 TEST_F(AccountLogin, TheRecordFormReadsThisLoginsAuthorisationReply) {
     ASSERT_TRUE(StartSdk().Success);
     (void)LogInWithCharacter();
