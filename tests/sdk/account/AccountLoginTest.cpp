@@ -79,6 +79,24 @@ public:
     Login::ResultCode ProfileAnswer = Login::ResultCode::OK;
 };
 
+/// A channel whose start answers only when the test lets it, and whose login then succeeds as user 456.
+class SlowStartChannel final : public Login::Proxy {
+public:
+    SlowStartChannel() : Proxy(Platform::Line) {}
+    void Init(Login::LoginCallBack cb, const std::string&, const std::string&, bool) override { Started = cb; }
+    void Login(Login::LoginCallBack cb, bool, const std::string&) override {
+        mUserId = "456";
+        mToken = "line-channel-token";
+        cb(Login::ResultCode::OK, "", {});
+    }
+    void RefreshAccessToken(Login::LoginCallBack cb, bool) override { cb(Login::ResultCode::Error, "no login", {}); }
+    void GetUserInfoWithThirdChannel(Login::LoginCallBack cb, const Base::Value&) override {
+        cb(Login::ResultCode::OK, "", {});
+    }
+
+    Login::LoginCallBack Started;
+};
+
 /// The mainland channel, whose login stands for the platform that its own sheet offered.
 class MainlandChannel final : public Login::Proxy {
 public:
@@ -1077,6 +1095,36 @@ TEST_F(AccountLogin, TheMinorProtectionCheckIsAskedAgainOnlyAfterADialogAnswered
         EXPECT_EQ(asked, c.Answers.size());
     }
     EXPECT_EQ(Server().Requests("/auth2/authorize").front().Field("user"), "facebook:123");
+}
+
+TEST_F(AccountLogin, ALoginWhoseChannelStartsAfterALogoutLogsNobodyIn) {
+    const auto channel = UseChannel<SlowStartChannel>();
+    ASSERT_TRUE(StartSdk().Success);
+    for (const bool logout : {false, true}) {
+        SCOPED_TRACE(logout ? "a logout while the channel starts" : "nothing meanwhile");
+        (void)AskAuth([](AuthCallBack done) { SDKAuth::LogOutV3(done); });
+        StepFor(0.5);
+        channel->Started = nullptr;
+        std::optional<AuthAnswer> answer;
+        SDKAuth::InitAndLoginV3(
+            std::make_shared<SDKAuthInitparameter>(SDKAuthInitparameter{.Platform = Platform::Line, .Udid = "u1"}),
+            [&answer](Code code, const std::string& message, const Base::Value&) {
+                answer = AuthAnswer{code, message, ""};
+            },
+            true);
+        ASSERT_TRUE(channel->Started);
+        if (logout) {
+            SDKAuth::LogOutV3(nullptr);
+        }
+        const size_t authorisations = Count("/auth2/authorize");
+        channel->Started(Login::ResultCode::OK, "", {});
+        ASSERT_TRUE(StepUntil([&] { return answer.has_value(); }, 30));
+        Settle();
+        EXPECT_EQ(answer->Code, logout ? Code::AUTH_UNKNOWN_ERROR : Code::AUTH_EMPTY_CHARACTER) << answer->Message;
+        EXPECT_EQ(answer->Message == SessionTicket::GoneMessage, logout);
+        EXPECT_EQ(Hub().AccountId(), logout ? "" : Accounts().AccountOf("line:456"));
+        EXPECT_EQ(Count("/auth2/authorize") > authorisations, !logout);
+    }
 }
 
 TEST_F(AccountLogin, AMinorProtectionPassGivenAfterALogoutIsNoLogin) {
