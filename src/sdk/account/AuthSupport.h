@@ -12,6 +12,7 @@
 #include "sdk/core/log/LogUtil.h"
 #include "sdk/core/records/AuthV3CallbackCode.h"
 #include "sdk/core/records/Platform.h"
+#include "sdk/core/session/SessionTicket.h"
 #include "sdk/core/util/ReflectionUtils.h"
 
 #include <string>
@@ -39,6 +40,33 @@ inline void Answer(const AuthCallBack& callBack, AuthV3CallbackCode code, const 
 inline void Answer(const AuthLoginCallBack& callBack, bool success, const std::string& message,
                    const Base::Value& data = {}) {
     AnswerIfAny(callBack, success, message, data);
+}
+
+/// Whether a failure is that of an answer dropped because its session went meanwhile: nothing falls back on it to log
+/// in again, as that would bring a gone session back behind the game's back.
+[[nodiscard]] inline bool SessionWentMeanwhile(std::string_view message) {
+    return message == SessionTicket::GoneMessage;
+}
+
+/// `answer`, bound to the session of `ticket`, the one in force now (WhileSessionLasts): after that session has gone,
+/// `callBack` hears a failure instead, once.
+template <class Handler>
+[[nodiscard]] auto InSession(std::string_view what, AuthCallBack callBack, Handler answer,
+                             SessionTicket ticket = SessionTicket::Current()) {
+    return WhileSessionLasts(
+        what, std::move(answer),
+        [callBack = std::move(callBack)] {
+            Answer(callBack, AuthV3CallbackCode::AUTH_UNKNOWN_ERROR, SessionTicket::GoneMessage);
+        },
+        std::move(ticket));
+}
+
+template <class Handler>
+[[nodiscard]] auto InSession(std::string_view what, AuthLoginCallBack callBack, Handler answer,
+                             SessionTicket ticket = SessionTicket::Current()) {
+    return WhileSessionLasts(
+        what, std::move(answer),
+        [callBack = std::move(callBack)] { Answer(callBack, false, SessionTicket::GoneMessage); }, std::move(ticket));
 }
 
 /// Whether a code login keeps the password of an earlier login, asked by the channel's reflected name so that the

@@ -175,7 +175,9 @@ void SDKAuth::LoginV3(Platform platform, AuthCallBack callBack, bool queryCharac
         platform,
         [platform, name, callBack, extension, queryCharacterWhenLogin](Code code, const std::string& message,
                                                                        const Base::Value& data) {
-            if (code == Code::AUTH_PHONE_LOGIN_PASSWORD_INVALID && platform == Platform::Phone) {
+            // A session gone meanwhile is not logged in again behind the game's back.
+            if ((code == Code::AUTH_PHONE_LOGIN_PASSWORD_INVALID && platform == Platform::Phone) ||
+                Auth::SessionWentMeanwhile(message)) {
                 Answer(callBack, code, message, data);
                 return Auth::KeyStep("cp_init_and_login_callback",
                                      Base::Format("LoginV3 RefreshTokenV3Cb failed code: {0}, "
@@ -253,7 +255,12 @@ void SDKAuth::LoginV3WithCheckAntiAddiction(Platform platform, AuthCallBack call
             if (!AccountSteps::CheckAuthedAntiAddiction) {
                 return answer(false, NoState, "minor protection is not available", {});
             }
-            AccountSteps::CheckAuthedAntiAddiction(answer);
+            // The check may wait for the player's answer to its dialogs: a session gone meanwhile hears no pass.
+            AccountSteps::CheckAuthedAntiAddiction(Auth::InSession(
+                "CheckAuthedAntiAddiction", callBack,
+                [answer](bool requestSucceed, int errorCode, const std::string& errMsg, const Base::Value& antiObj) {
+                    answer(requestSucceed, errorCode, errMsg, antiObj);
+                }));
         },
         queryCharacterWhenLogin);
 }

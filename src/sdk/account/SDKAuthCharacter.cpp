@@ -64,32 +64,39 @@ Refusal SortRefusal(const std::string& characterId, const std::string& message, 
 
 void SDKAuth::DoCharacterAuthorize(const std::string& characterID, AuthBindCallBack callBack) {
     NYX_LOG("Auth DoCharacterAuthorize");
+    // The character token is the account's: stored after a logout it would sign heartbeats for nobody, and after
+    // another account's login it would sign that account's requests with this character.
     SDKGateway::CharacterAuthorize(
         characterID, SDKAuthImplement::Instance().Scopes(),
-        [characterID, callBack](bool success, const std::string& message, const std::optional<std::string>& content) {
-            const std::string reply = content.value_or("");
-            NYX_LOG("Auth DoCharacterAuthorize finished. success={0}  message={1} data={2}", success, message, reply);
-            bool authorised = false;
-            if (success) {
-                SDKContext::Instance().GateWayResultInfo().SetGateway2Info(reply);
-                if (!Base::IsBlank(SDKContext::Instance().GateWayResultInfo().character_jwt_token)) {
-                    RealmManager::Instance().SetUserId(characterID);
-                    authorised = true;
+        Auth::InSession(
+            "Auth DoCharacterAuthorize", callBack,
+            [characterID, callBack](bool success, const std::string& message,
+                                    const std::optional<std::string>& content) {
+                const std::string reply = content.value_or("");
+                NYX_LOG("Auth DoCharacterAuthorize finished. success={0}  message={1} data={2}", success, message,
+                        reply);
+                bool authorised = false;
+                if (success) {
+                    SDKContext::Instance().GateWayResultInfo().SetGateway2Info(reply);
+                    if (!Base::IsBlank(SDKContext::Instance().GateWayResultInfo().character_jwt_token)) {
+                        RealmManager::Instance().SetUserId(characterID);
+                        authorised = true;
+                    }
                 }
-            }
-            const std::string summary = Base::Format("Auth DoCharacterAuthorize finished.authSucceed={0} success={1} "
-                                                     "message={2}",
-                                                     authorised, success, message);
-            NYX_LOG(summary);
-            if (callBack) {
-                callBack(authorised, message, reply);
-            }
-            const std::string record = authorised ? summary : summary + Base::Format(" data={0}", reply);
-            Auth::KeyStep("sdk_character_authorize_callback", record);
-            Auth::Record("sdk_character_authorize_callback",
-                         CodeName(authorised ? Code::AUTH_SET_CHARACTER_SUCCESS : Code::AUTH_SET_CHARACTER_ERROR),
-                         record, reply);
-        },
+                const std::string summary =
+                    Base::Format("Auth DoCharacterAuthorize finished.authSucceed={0} success={1} "
+                                 "message={2}",
+                                 authorised, success, message);
+                NYX_LOG(summary);
+                if (callBack) {
+                    callBack(authorised, message, reply);
+                }
+                const std::string record = authorised ? summary : summary + Base::Format(" data={0}", reply);
+                Auth::KeyStep("sdk_character_authorize_callback", record);
+                Auth::Record("sdk_character_authorize_callback",
+                             CodeName(authorised ? Code::AUTH_SET_CHARACTER_SUCCESS : Code::AUTH_SET_CHARACTER_ERROR),
+                             record, reply);
+            }),
         false);
 }
 
@@ -156,12 +163,17 @@ void SDKAuth::SetCharacterInfo(std::shared_ptr<SDKCharacterInfo> info, AuthCallB
 
 /// The rest of a character login, as a routine: FilterCharacter may answer later.
 static Base::Task<> ChooseAndSet(std::vector<CharacterStruct> kept, std::shared_ptr<IAuthCallBack> callBack) {
+    const SessionTicket ticket = SessionTicket::Current();
     std::optional<std::string> wanted;
     try {
         wanted = co_await callBack->FilterCharacter(kept);
     } catch (const std::exception& error) {
         NYX_LOG("FilterCharacter failed, the first character is taken.e={0}", error.what());
         wanted.reset();
+    }
+    // The game may take its time to choose: a character of an account that has gone meanwhile is not set.
+    if (ticket.Drops("FilterCharacter")) {
+        co_return callBack->OnFail(Code::AUTH_UNKNOWN_ERROR, SessionTicket::GoneMessage);
     }
     const CharacterStruct* chosen = &kept.front();
     if (wanted && !Base::IsBlank(*wanted)) {
@@ -190,38 +202,41 @@ void SDKAuth::CharacterLogin(Base::ValueMap clientInfo, std::shared_ptr<IAuthCal
         return;
     }
     SDKGateway::CharacterQueryOrCreate(
-        [callBack](bool success, const std::string& characterMessage, const std::optional<std::string>& content) {
-            const std::string text = content.value_or("");
-            NYX_LOG("CharacterQueryOrCreate...success: {0}, characterMessage: {1}, characterData: {2}", success,
-                    characterMessage, text);
-            if (!success) {
-                return callBack->OnFail(Code::AUTH_UNKNOWN_ERROR, characterMessage);
-            }
-            std::optional<std::vector<CharacterStruct>> read = CharacterStruct::ReadList(text);
-            if (!read) {
-                const Base::Value reply = PlainJSON::Deserialize(text);
-                const Base::Value* characters = reply.IsMap() ? reply.Find("characters") : nullptr;
-                if (!characters) {
-                    return callBack->OnFail(Code::AUTH_UNKNOWN_ERROR, "character list is empty");
+        WhileSessionLasts(
+            "CharacterQueryOrCreate",
+            [callBack](bool success, const std::string& characterMessage, const std::optional<std::string>& content) {
+                const std::string text = content.value_or("");
+                NYX_LOG("CharacterQueryOrCreate...success: {0}, characterMessage: {1}, characterData: {2}", success,
+                        characterMessage, text);
+                if (!success) {
+                    return callBack->OnFail(Code::AUTH_UNKNOWN_ERROR, characterMessage);
                 }
-                if (!characters->IsList()) {
-                    NYX_ERROR("CharacterLogin error: characters is " + std::string(characters->KindName()));
-                    return callBack->OnFail(Code::AUTH_UNKNOWN_ERROR, "character list is not a list");
-                }
-                read.emplace();
-                for (const Base::Value& entry : characters->AsList()) {
-                    CharacterStruct character;
-                    if (character.SaveData(entry)) {
-                        read->push_back(std::move(character));
+                std::optional<std::vector<CharacterStruct>> read = CharacterStruct::ReadList(text);
+                if (!read) {
+                    const Base::Value reply = PlainJSON::Deserialize(text);
+                    const Base::Value* characters = reply.IsMap() ? reply.Find("characters") : nullptr;
+                    if (!characters) {
+                        return callBack->OnFail(Code::AUTH_UNKNOWN_ERROR, "character list is empty");
+                    }
+                    if (!characters->IsList()) {
+                        NYX_ERROR("CharacterLogin error: characters is " + std::string(characters->KindName()));
+                        return callBack->OnFail(Code::AUTH_UNKNOWN_ERROR, "character list is not a list");
+                    }
+                    read.emplace();
+                    for (const Base::Value& entry : characters->AsList()) {
+                        CharacterStruct character;
+                        if (character.SaveData(entry)) {
+                            read->push_back(std::move(character));
+                        }
                     }
                 }
-            }
-            std::vector<CharacterStruct> kept = std::move(*read);
-            if (kept.empty()) {
-                return callBack->OnFail(Code::AUTH_UNKNOWN_ERROR, "no characters");
-            }
-            ChooseAndSet(std::move(kept), callBack).Forget();
-        },
+                std::vector<CharacterStruct> kept = std::move(*read);
+                if (kept.empty()) {
+                    return callBack->OnFail(Code::AUTH_UNKNOWN_ERROR, "no characters");
+                }
+                ChooseAndSet(std::move(kept), callBack).Forget();
+            },
+            [callBack] { callBack->OnFail(Code::AUTH_UNKNOWN_ERROR, SessionTicket::GoneMessage); }),
         clientInfo);
 }
 

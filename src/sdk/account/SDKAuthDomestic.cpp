@@ -72,7 +72,9 @@ void SDKAuth::LoginV3Domestic(Platform platform, AuthCallBack callBack) {
     engine.RefreshTokenV3Domestic(
         platform,
         [&engine, platform, callBack](Code code, const std::string& message, const Base::Value& data) {
-            if (code == Code::AUTH_PHONE_LOGIN_PASSWORD_INVALID && platform == Platform::Phone) {
+            // A session gone meanwhile is not logged in again behind the game's back.
+            if ((code == Code::AUTH_PHONE_LOGIN_PASSWORD_INVALID && platform == Platform::Phone) ||
+                Auth::SessionWentMeanwhile(message)) {
                 return Answer(callBack, code, message, data);
             }
             if (code == Code::AUTH_SUCCESS) {
@@ -89,21 +91,23 @@ void SDKAuthImplement::RefreshTokenV3Domestic(Platform platform, AuthCallBack ca
     NYX_LOG("Auth platform:{0} RefreshTokenV3", Name(platform));
     SDKLogin::RefreshAccessToken(
         platform,
-        [this, platform, callBack](ResultCode code, const std::string& msg, const Base::Value& data) {
-            if (code == ResultCode::Cancel) {
-                NYX_LOG("Auth platform:{0} RefreshTokenV3 canceled, code:{1}, message:{2}, data:{3}", Name(platform),
+        Auth::InSession(
+            "The channel's login again", callBack,
+            [this, platform, callBack](ResultCode code, const std::string& msg, const Base::Value& data) {
+                if (code == ResultCode::Cancel) {
+                    NYX_LOG("Auth platform:{0} RefreshTokenV3 canceled, code:{1}, message:{2}, data:{3}",
+                            Name(platform), code, msg, DataText(data));
+                    return Answer(callBack, Code::AUTH_USER_CANCEL, msg, data);
+                }
+                if (code == ResultCode::OK) {
+                    NYX_LOG("Auth platform:{0} RefreshTokenV3 Success, start PrivateAuthorize", Name(platform));
+                    return Authorize(*this, platform, callBack);
+                }
+                NYX_LOG("Auth platform:{0} RefreshTokenV3 failed, code:{1}, message:{2}, data:{3}", Name(platform),
                         code, msg, DataText(data));
-                return Answer(callBack, Code::AUTH_USER_CANCEL, msg, data);
-            }
-            if (code == ResultCode::OK) {
-                NYX_LOG("Auth platform:{0} RefreshTokenV3 Success, start PrivateAuthorize", Name(platform));
-                return Authorize(*this, platform, callBack);
-            }
-            NYX_LOG("Auth platform:{0} RefreshTokenV3 failed, code:{1}, message:{2}, data:{3}", Name(platform), code,
-                    msg, DataText(data));
-            Answer(callBack, msg == UserCanceled ? Code::AUTH_USER_CANCEL : Code::AUTH_THIRD_CHANNEL_LOGIN_ERROR, msg,
-                   data);
-        },
+                Answer(callBack, msg == UserCanceled ? Code::AUTH_USER_CANCEL : Code::AUTH_THIRD_CHANNEL_LOGIN_ERROR,
+                       msg, data);
+            }),
         false, extension);
 }
 
@@ -111,27 +115,30 @@ void SDKAuthImplement::LoginV3Domestic(Platform platform, AuthCallBack callBack,
     NYX_LOG("Auth Platform:{0} LoginV3Domestic", Name(platform));
     SDKLogin::Login(
         platform,
-        [this, platform, callBack](ResultCode code, const std::string& msg, const Base::Value& data) {
-            if (code == ResultCode::Cancel) {
-                NYX_LOG("Auth Platform:{0} LoginV3Domestic canceled, code:{1}, msg:{2}", Name(platform), code, msg);
-                return Answer(callBack, Code::AUTH_USER_CANCEL, msg, data);
-            }
-            if (code == ResultCode::OK) {
-                CurrentPlatform = platform;
-                NYX_LOG("Auth Platform:{0} LoginV3Domestic success, start PrivateAuthorize", Name(platform));
-                return Authorize(*this, platform, callBack);
-            }
-            NYX_LOG("Auth Platform:{0} LoginV3Domestic failed, code:{1}, msg:{2}", Name(platform), code, msg);
-            if (msg == UserCanceled) {
-                return Answer(callBack, Code::AUTH_USER_CANCEL, msg, data);
-            }
-            if (platform == Platform::Anonymous) {
-                const std::string reply = data.IsNull() ? "" : DataText(data);
-                SDKAuth::SetAuthAccountInfo(reply);
-                return RespondsLoginError(Platform::Anonymous, msg, reply, callBack);
-            }
-            Answer(callBack, Code::AUTH_THIRD_CHANNEL_LOGIN_ERROR, msg, data);
-        },
+        Auth::InSession(
+            "The channel's login", callBack,
+            [this, platform, callBack](ResultCode code, const std::string& msg, const Base::Value& data) {
+                if (code == ResultCode::Cancel) {
+                    NYX_LOG("Auth Platform:{0} LoginV3Domestic canceled, code:{1}, msg:{2}", Name(platform), code, msg);
+                    return Answer(callBack, Code::AUTH_USER_CANCEL, msg, data);
+                }
+                if (code == ResultCode::OK) {
+                    CurrentPlatform = platform;
+                    NYX_LOG("Auth Platform:{0} LoginV3Domestic success, start PrivateAuthorize", Name(platform));
+                    return Authorize(*this, platform, callBack);
+                }
+                NYX_LOG("Auth Platform:{0} LoginV3Domestic failed, code:{1}, msg:{2}", Name(platform), code, msg);
+                if (msg == UserCanceled) {
+                    return Answer(callBack, Code::AUTH_USER_CANCEL, msg, data);
+                }
+                if (platform == Platform::Anonymous) {
+                    const std::string reply = data.IsNull() ? "" : DataText(data);
+                    SDKAuth::SetAuthAccountInfo(reply);
+                    return RespondsLoginError(Platform::Anonymous, msg, reply, callBack);
+                }
+                Answer(callBack, Code::AUTH_THIRD_CHANNEL_LOGIN_ERROR, msg, data);
+            },
+            SessionTicket::UntilLogout()),
         false, Extension.IsNull() ? std::string() : DataText(Extension));
 }
 

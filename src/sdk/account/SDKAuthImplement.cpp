@@ -191,61 +191,65 @@ void SDKAuthImplement::PrivateAuthorize(Platform platform, AuthLoginCallBack cal
         {"bundle_id", CommonUtil::GetBundleId()},
         {"revoke_old_refresh_tokens", entry && entry->RevokeOldRefreshTokens ? "true" : "false"}};
     NYX_LOG("Auth platform:{0} PrivateAuthorize do post", name);
+    // Its reply is a login: after a logout, or another account's login, it would hand the session to an account that
+    // is gone.
     SDKCore::Post(
         AuthorizeUrl("/authorize", ClientID()), AuthService, form,
-        [this, platform, name, form, callBack](bool success, const std::string& msg,
-                                               const std::optional<std::string>& content) {
-            const std::string text = content.value_or("");
-            NYX_LOG("Auth platform:{0} PrivateAuthorize do post finished, success:{1}, msg:{2} content:{3}", name,
-                    success, msg, text);
-            Auth::KeyStep("sdk_server_authrorize_callback", success ? "success:" + msg : "fail:" + text, name);
-            if (!success) {
-                return Answer(callBack, false,
-                              Base::Format("Private authorize request fail. platform= {0}, msg={1}", name, msg));
-            }
-            const bool authorised = SetAuth2Info(platform, text);
-            if (authorised && AccountSteps::OnAuthSuccess) {
-                AccountSteps::OnAuthSuccess(platform);
-            }
-            const auto& app = SDKContext::Instance().appInfo;
-            if (authorised && app && app->IsPublishedOnMainland) {
-                NYX_LOG("Start get real name info...");
-                const auto answer = [callBack, text](bool ok, const std::string& message, const Base::Value& data) {
-                    if (!ok) {
-                        return Answer(callBack, false, message, data);
-                    }
-                    const bool stored = SDKContext::Instance().AuthResultInfo().SetRealNameInfo(DataText(data));
-                    Answer(callBack, stored, stored ? "success" : "set real name failed.", text);
-                };
-                GetRealNameInfo(answer);
-            } else {
-                Answer(callBack, authorised, msg, text);
-            }
-            if (!authorised) {
-                const std::string failure =
-                    Base::Format("Private authorize fail. platform= {0}, msg={1} param={2} content={3}", name, msg,
-                                 Auth::FormText(form), text);
-                NYX_LOG(failure);
-                Auth::Record("nyx_login_auth", "AUTH_UNKNOWN_ERROR", failure, name);
-                return;
-            }
-            // The password goes back to the channels that keep it; the rest only once the account is authorised.
-            if (platform == Platform::Phone || platform == Platform::OneClickLogin) {
-                if (const auto proxy = Login::Proxy::P(platform)) {
-                    proxy->UpdateLoginPassword(SDKAuth::AuthResultInfo ? SDKAuth::AuthResultInfo->phone_password
-                                                                       : std::string());
+        Auth::InSession(
+            "Auth platform:" + name + " PrivateAuthorize", callBack,
+            [this, platform, name, form, callBack](bool success, const std::string& msg,
+                                                   const std::optional<std::string>& content) {
+                const std::string text = content.value_or("");
+                NYX_LOG("Auth platform:{0} PrivateAuthorize do post finished, success:{1}, msg:{2} content:{3}", name,
+                        success, msg, text);
+                Auth::KeyStep("sdk_server_authrorize_callback", success ? "success:" + msg : "fail:" + text, name);
+                if (!success) {
+                    return Answer(callBack, false,
+                                  Base::Format("Private authorize request fail. platform= {0}, msg={1}", name, msg));
                 }
-            } else if (platform == Platform::NineGame && Login::Proxy::P(Platform::Android)) {
-                (void)ReflectionUtils::Instance().ExecuteReflection(Login::Proxy::Proxies(), Platform::Android,
-                                                                    "NYX.AndroidLoginProxy",
-                                                                    "NotifyNineGameAuthorizeSucceed");
-            }
-            if (platform == Platform::Anonymous && !NyxSdk::IsDomesticChannel()) {
-                NYX_LOG("To check auto binding with google play games after Anonymous auth succeed.");
-                NyxThreadMgr::RunInMainThread([this] { CheckAutoBindingWithGooglePlayGames(); });
-            }
-            SDKContext::Instance().SetLastLoginPalform(name);
-        });
+                const bool authorised = SetAuth2Info(platform, text);
+                if (authorised && AccountSteps::OnAuthSuccess) {
+                    AccountSteps::OnAuthSuccess(platform);
+                }
+                const auto& app = SDKContext::Instance().appInfo;
+                if (authorised && app && app->IsPublishedOnMainland) {
+                    NYX_LOG("Start get real name info...");
+                    const auto answer = [callBack, text](bool ok, const std::string& message, const Base::Value& data) {
+                        if (!ok) {
+                            return Answer(callBack, false, message, data);
+                        }
+                        const bool stored = SDKContext::Instance().AuthResultInfo().SetRealNameInfo(DataText(data));
+                        Answer(callBack, stored, stored ? "success" : "set real name failed.", text);
+                    };
+                    GetRealNameInfo(answer);
+                } else {
+                    Answer(callBack, authorised, msg, text);
+                }
+                if (!authorised) {
+                    const std::string failure =
+                        Base::Format("Private authorize fail. platform= {0}, msg={1} param={2} content={3}", name, msg,
+                                     Auth::FormText(form), text);
+                    NYX_LOG(failure);
+                    Auth::Record("nyx_login_auth", "AUTH_UNKNOWN_ERROR", failure, name);
+                    return;
+                }
+                // The password goes back to the channels that keep it; the rest only once the account is authorised.
+                if (platform == Platform::Phone || platform == Platform::OneClickLogin) {
+                    if (const auto proxy = Login::Proxy::P(platform)) {
+                        proxy->UpdateLoginPassword(SDKAuth::AuthResultInfo ? SDKAuth::AuthResultInfo->phone_password
+                                                                           : std::string());
+                    }
+                } else if (platform == Platform::NineGame && Login::Proxy::P(Platform::Android)) {
+                    (void)ReflectionUtils::Instance().ExecuteReflection(Login::Proxy::Proxies(), Platform::Android,
+                                                                        "NYX.AndroidLoginProxy",
+                                                                        "NotifyNineGameAuthorizeSucceed");
+                }
+                if (platform == Platform::Anonymous && !NyxSdk::IsDomesticChannel()) {
+                    NYX_LOG("To check auto binding with google play games after Anonymous auth succeed.");
+                    NyxThreadMgr::RunInMainThread([this] { CheckAutoBindingWithGooglePlayGames(); });
+                }
+                SDKContext::Instance().SetLastLoginPalform(name);
+            }));
 }
 
 void SDKAuthImplement::PublicAuthorize(const std::string& clientID, const std::string& user,
@@ -286,6 +290,10 @@ void SDKAuthImplement::HandleInnerAuthorizeResult(Platform platform, bool succes
 
 void SDKAuthImplement::RespondsLoginError(Platform platform, const std::string& message, const std::string& data,
                                           AuthCallBack callBack) {
+    if (Auth::SessionWentMeanwhile(message)) {
+        // Nothing of this attempt may act on the session in place now: no logout, no record of a refused login.
+        return Answer(callBack, Code::AUTH_UNKNOWN_ERROR, message, data);
+    }
     // Only this attempt's reply may decide: a transport failure carries none, and an earlier reply's code would turn
     // a network error into a ban or a forgotten password.
     const Base::Value parsed = PlainJSON::Deserialize(data);
@@ -353,29 +361,31 @@ bool SDKAuthImplement::IsErrorCodeMatched(const std::string& response, const std
 void SDKAuthImplement::CheckTheAccountHasCharacter(const std::string& accountID, AuthCallBack callBack) {
     NYX_LOG("CheckTheAccountHasCharacter Instance.CurrentAccountID=" + CurrentAccountID());
     SDKGateway::CharacterList(
-        accountID, [callBack](bool success, const std::string& message, const std::optional<std::string>& content) {
-            const auto answer = [&](Code code, const std::string& text) {
-                Answer(callBack, code, text, content ? Base::Value(*content) : Base::Value());
-                Auth::KeyStep("sdk_check_account_has_character_cb", text);
-            };
-            if (!success) {
-                const std::string text = "Character list fail! message=" + message;
-                NYX_LOG(text);
-                return answer(Code::AUTH_UNKNOWN_ERROR, text);
-            }
-            NYX_LOG("SDKGateway.CharacterList jsonString = " + content.value_or(""));
-            const Base::Value reply = PlainJSON::Deserialize(content.value_or(""));
-            const Base::Value* characters = reply.IsMap() ? reply.Find("characters") : nullptr;
-            if (!characters) {
-                const std::string text = "Get Character list error! message=" + message;
-                NYX_LOG(text);
-                return answer(Code::AUTH_UNKNOWN_ERROR, text);
-            }
-            if (characters->IsList() && !characters->AsList().empty()) {
-                return answer(Code::AUTH_SUCCESS, "Has character! message=" + message);
-            }
-            answer(Code::AUTH_EMPTY_CHARACTER, "Character list is empty! message=" + message);
-        });
+        accountID, Auth::InSession(
+                       "CheckTheAccountHasCharacter", callBack,
+                       [callBack](bool success, const std::string& message, const std::optional<std::string>& content) {
+                           const auto answer = [&](Code code, const std::string& text) {
+                               Answer(callBack, code, text, content ? Base::Value(*content) : Base::Value());
+                               Auth::KeyStep("sdk_check_account_has_character_cb", text);
+                           };
+                           if (!success) {
+                               const std::string text = "Character list fail! message=" + message;
+                               NYX_LOG(text);
+                               return answer(Code::AUTH_UNKNOWN_ERROR, text);
+                           }
+                           NYX_LOG("SDKGateway.CharacterList jsonString = " + content.value_or(""));
+                           const Base::Value reply = PlainJSON::Deserialize(content.value_or(""));
+                           const Base::Value* characters = reply.IsMap() ? reply.Find("characters") : nullptr;
+                           if (!characters) {
+                               const std::string text = "Get Character list error! message=" + message;
+                               NYX_LOG(text);
+                               return answer(Code::AUTH_UNKNOWN_ERROR, text);
+                           }
+                           if (characters->IsList() && !characters->AsList().empty()) {
+                               return answer(Code::AUTH_SUCCESS, "Has character! message=" + message);
+                           }
+                           answer(Code::AUTH_EMPTY_CHARACTER, "Character list is empty! message=" + message);
+                       }));
 }
 
 } // namespace NYX

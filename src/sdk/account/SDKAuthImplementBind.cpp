@@ -61,19 +61,22 @@ void SDKAuthImplement::BindAccount(Platform platform, AuthCallBack callback, con
         mInitializeed->Set(platform,
                            std::make_shared<SDKAuthInitparameter>(SDKAuthInitparameter{.Platform = platform}));
     }
+    // Each step of a bind answers for the account logged in when it was asked: the identity is never linked to an
+    // account that logged in since, nor after a logout.
     SDKLogin::Init(
         platform,
-        [this, platform, callback](ResultCode code, const std::string& msg, const Base::Value& data) {
-            NYX_LOG("Finish init while bind account.{0} {1} {2} {3}", Name(platform), Reflect::EnumName(code), msg,
-                    DataText(data));
-            if (code != ResultCode::OK) {
-                return Answer(
-                    callback, Code::AUTH_BIND_ACCOUNT_THIRD_CHANNEL_INIT_ERROR,
-                    Base::Format("{0} init error. code={1} message={2}", Name(platform), Reflect::EnumName(code), msg),
-                    "");
-            }
-            RespodnsBindAccountLogin(platform, callback);
-        },
+        Auth::InSession("The channel's start before a bind", callback,
+                        [this, platform, callback](ResultCode code, const std::string& msg, const Base::Value& data) {
+                            NYX_LOG("Finish init while bind account.{0} {1} {2} {3}", Name(platform),
+                                    Reflect::EnumName(code), msg, DataText(data));
+                            if (code != ResultCode::OK) {
+                                return Answer(callback, Code::AUTH_BIND_ACCOUNT_THIRD_CHANNEL_INIT_ERROR,
+                                              Base::Format("{0} init error. code={1} message={2}", Name(platform),
+                                                           Reflect::EnumName(code), msg),
+                                              "");
+                            }
+                            RespodnsBindAccountLogin(platform, callback);
+                        }),
         extension);
 }
 
@@ -108,61 +111,66 @@ void SDKAuthImplement::RespodnsBindAccountLogin(Platform platform, AuthCallBack 
                  Name(platform));
     SDKLogin::Login(
         platform,
-        [this, platform, callback](ResultCode code, const std::string& msg, const Base::Value& data) {
-            const std::string dataText = DataText(data);
-            NYX_LOG("RespodnsBindAccountLogin...loginCode: {0}, loginMessage: {1}", Reflect::EnumName(code), msg);
-            Auth::KeyStep("sdk_responds_bind_account_login",
-                          Base::Format("c:{0},m:{1},d:{2}", Reflect::EnumName(code), msg, dataText), Name(platform));
-            Platform recorded = platform;
-            if (code == ResultCode::Cancel) {
-                NYX_LOG("third account login failed while user cancel. message = {0} data = {1}", msg, dataText);
-                Answer(callback, Code::AUTH_USER_CANCEL,
-                       "Fail response bind account while login cancel. loginMsg=" + msg, data);
-            } else if (code == ResultCode::OK) {
-                CurrentPlatform = platform;
-                CurrentCcnPlatform = platform;
-                // The channels that bind through a platform of their own name it, as the facade reports it.
-                Platform chosen = SDKAuth::GetLastBindPlatform(platform);
-                if (platform == Platform::Android) {
-                    chosen = MapCcnPlatform("RespodnsBindAccountLogin login ccn platform");
+        Auth::InSession(
+            "The channel's login of a bind", callback,
+            [this, platform, callback](ResultCode code, const std::string& msg, const Base::Value& data) {
+                const std::string dataText = DataText(data);
+                NYX_LOG("RespodnsBindAccountLogin...loginCode: {0}, loginMessage: {1}", Reflect::EnumName(code), msg);
+                Auth::KeyStep("sdk_responds_bind_account_login",
+                              Base::Format("c:{0},m:{1},d:{2}", Reflect::EnumName(code), msg, dataText),
+                              Name(platform));
+                Platform recorded = platform;
+                if (code == ResultCode::Cancel) {
+                    NYX_LOG("third account login failed while user cancel. message = {0} data = {1}", msg, dataText);
+                    Answer(callback, Code::AUTH_USER_CANCEL,
+                           "Fail response bind account while login cancel. loginMsg=" + msg, data);
+                } else if (code == ResultCode::OK) {
+                    CurrentPlatform = platform;
+                    CurrentCcnPlatform = platform;
+                    // The channels that bind through a platform of their own name it, as the facade reports it.
+                    Platform chosen = SDKAuth::GetLastBindPlatform(platform);
+                    if (platform == Platform::Android) {
+                        chosen = MapCcnPlatform("RespodnsBindAccountLogin login ccn platform");
+                    }
+                    recorded = chosen;
+                    RespondsBindAccountAuthorize(chosen, [chosen, callback](Code bindCode, const std::string& message,
+                                                                            const Base::Value& bindData) {
+                        Answer(callback, bindCode, message, bindData);
+                        if (bindCode != Code::AUTH_SUCCESS || chosen != Platform::Discord) {
+                            return;
+                        }
+                        const std::string url =
+                            SDKAuthParameterTool::GetValueWithKey("discord_invite_url").value_or("");
+                        if (url.starts_with("http")) {
+                            NYX_LOG("To open discord invite url after bind account succeed. url=" + url);
+                            GlobalUtil::OpenURL(url);
+                        }
+                    });
+                } else if (msg == "user canceled") {
+                    NYX_LOG("Third account login failed while user canceled. message = {0} data = {1}", msg, dataText);
+                    Answer(callback, Code::AUTH_USER_CANCEL,
+                           "Fail response bind account while login user canceled. loginMsg=" + msg, data);
+                } else if (IsErrorCodeMatched(dataText, {Code::AUTH_PHONE_LOGIN_CODE_NOT_MATCH})) {
+                    NYX_LOG("third account login failed while code not match. message = {0} data = {1}", msg, dataText);
+                    Answer(callback, Code::AUTH_PHONE_LOGIN_CODE_NOT_MATCH,
+                           "Fail response bind account while login code not matched. loginMsg=" + msg, data);
+                    recorded = platform == Platform::Android ? NyxSdk::GetPlatformFromCcn(Platform::Unknown) : platform;
+                } else if (IsErrorCodeMatched(dataText, {Code::AUTH_PHONE_LOGIN_ACCOUNT_NOT_EXIST})) {
+                    NYX_LOG("third account login failed while account not exist. message = {0} data = {1}", msg,
+                            dataText);
+                    Answer(callback, Code::AUTH_PHONE_LOGIN_ACCOUNT_NOT_EXIST,
+                           "Fail response bind account while login account not exist. loginMsg=" + msg, data);
+                    recorded = platform == Platform::Android ? NyxSdk::GetPlatformFromCcn(Platform::Unknown) : platform;
+                } else {
+                    NYX_LOG("third account login failed. message = {0} data = {1}", msg, dataText);
+                    Answer(callback, Code::AUTH_BIND_ACCOUNT_THIRD_CHANNEL_LOGIN_ERROR,
+                           "Fail response bind account while login fail. loginMsg=" + msg, data);
                 }
-                recorded = chosen;
-                RespondsBindAccountAuthorize(chosen, [chosen, callback](Code bindCode, const std::string& message,
-                                                                        const Base::Value& bindData) {
-                    Answer(callback, bindCode, message, bindData);
-                    if (bindCode != Code::AUTH_SUCCESS || chosen != Platform::Discord) {
-                        return;
-                    }
-                    const std::string url = SDKAuthParameterTool::GetValueWithKey("discord_invite_url").value_or("");
-                    if (url.starts_with("http")) {
-                        NYX_LOG("To open discord invite url after bind account succeed. url=" + url);
-                        GlobalUtil::OpenURL(url);
-                    }
-                });
-            } else if (msg == "user canceled") {
-                NYX_LOG("Third account login failed while user canceled. message = {0} data = {1}", msg, dataText);
-                Answer(callback, Code::AUTH_USER_CANCEL,
-                       "Fail response bind account while login user canceled. loginMsg=" + msg, data);
-            } else if (IsErrorCodeMatched(dataText, {Code::AUTH_PHONE_LOGIN_CODE_NOT_MATCH})) {
-                NYX_LOG("third account login failed while code not match. message = {0} data = {1}", msg, dataText);
-                Answer(callback, Code::AUTH_PHONE_LOGIN_CODE_NOT_MATCH,
-                       "Fail response bind account while login code not matched. loginMsg=" + msg, data);
-                recorded = platform == Platform::Android ? NyxSdk::GetPlatformFromCcn(Platform::Unknown) : platform;
-            } else if (IsErrorCodeMatched(dataText, {Code::AUTH_PHONE_LOGIN_ACCOUNT_NOT_EXIST})) {
-                NYX_LOG("third account login failed while account not exist. message = {0} data = {1}", msg, dataText);
-                Answer(callback, Code::AUTH_PHONE_LOGIN_ACCOUNT_NOT_EXIST,
-                       "Fail response bind account while login account not exist. loginMsg=" + msg, data);
-                recorded = platform == Platform::Android ? NyxSdk::GetPlatformFromCcn(Platform::Unknown) : platform;
-            } else {
-                NYX_LOG("third account login failed. message = {0} data = {1}", msg, dataText);
-                Answer(callback, Code::AUTH_BIND_ACCOUNT_THIRD_CHANNEL_LOGIN_ERROR,
-                       "Fail response bind account while login fail. loginMsg=" + msg, data);
-            }
-            Auth::Record("nyx_bind_auth", "RespodnsBindAccountLogin",
-                         Base::Format("Finish RespodnsBindAccountLogin.loginCode={0} loginMsg={1} data={2}",
-                                      Reflect::EnumName(code), msg, dataText),
-                         Name(recorded));
-        },
+                Auth::Record("nyx_bind_auth", "RespodnsBindAccountLogin",
+                             Base::Format("Finish RespodnsBindAccountLogin.loginCode={0} loginMsg={1} data={2}",
+                                          Reflect::EnumName(code), msg, dataText),
+                             Name(recorded));
+            }),
         false, pers);
 }
 
@@ -192,20 +200,22 @@ void SDKAuthImplement::RespondsBindAccountAuthorize(Platform platform, AuthCallB
     Auth::Record("nyx_bind_auth", "RespondsBindAccountAuthorize",
                  "Start respondsBindAccountAuthorize. udid=" + udid + credentials, Name(platform));
     BindAuthorize(ClientID(), user, password, udid, platform,
-                  [this, platform, user, password, credentials, callback](bool success, const std::string& message,
-                                                                          const Base::Value& data) {
-                      NYX_LOG("BindAuthorize...success: {0}, platform:{1} message: {2}, data: {3}", success,
-                              Name(platform), message, DataText(data));
-                      if (success) {
-                          return RespondsBindAccountGetCharacterList(platform, DataText(data), user, password,
-                                                                     callback);
-                      }
-                      Answer(callback, Code::AUTH_BIND_ACCOUNT_THIRD_CHANNEL_AUTHORIZE_ERROR,
-                             "Fail bind authorize.message=" + message, data);
-                      const std::string failure = "Fail bind authorize." + credentials;
-                      Auth::Record("nyx_bind_auth", "RespondsBindAccountAuthorize", failure, Name(platform));
-                      Auth::KeyStep("nyx_bind_auth", failure, Name(platform));
-                  });
+                  Auth::InSession("The authorisation of the identity to bind", callback,
+                                  [this, platform, user, password, credentials,
+                                   callback](bool success, const std::string& message, const Base::Value& data) {
+                                      NYX_LOG("BindAuthorize...success: {0}, platform:{1} message: {2}, data: {3}",
+                                              success, Name(platform), message, DataText(data));
+                                      if (success) {
+                                          return RespondsBindAccountGetCharacterList(platform, DataText(data), user,
+                                                                                     password, callback);
+                                      }
+                                      Answer(callback, Code::AUTH_BIND_ACCOUNT_THIRD_CHANNEL_AUTHORIZE_ERROR,
+                                             "Fail bind authorize.message=" + message, data);
+                                      const std::string failure = "Fail bind authorize." + credentials;
+                                      Auth::Record("nyx_bind_auth", "RespondsBindAccountAuthorize", failure,
+                                                   Name(platform));
+                                      Auth::KeyStep("nyx_bind_auth", failure, Name(platform));
+                                  }));
 }
 
 void SDKAuthImplement::BindAuthorize(const std::string& clientID, const std::string& user, const std::string& password,
@@ -264,19 +274,21 @@ void SDKAuthImplement::RespondsBindAccountGetCharacterList(Platform platform, co
     }
     SDKCore::NYXRequest(
         Names::ServerName::GateWay, "/characters", HttpMethod::Post, Base::ValueMap{{"account_id", accountId}},
-        [this, platform, user, bindPassword, callback](bool success, const std::string& message,
-                                                       const std::optional<std::string>& content) {
-            if (!success) {
-                NYX_ERROR("Fail response bind account get character list while get character list failed.{0} "
-                          "message={1} result={2}",
-                          Name(platform), message, content.value_or(""));
-                return Answer(callback, Code::AUTH_BIND_ACCOUNT_THIRD_CHANNEL_GET_CHARACTER_LIST_ERROR,
-                              "Response fail. message=" + message, content.value_or(""));
-            }
-            NYX_LOG("To response bind account check character list after get character list succeed.{0}",
-                    Name(platform));
-            RespondsBindAccountCheckCharacterList(platform, content.value_or(""), user, bindPassword, callback);
-        },
+        Auth::InSession(
+            "The characters of the identity to bind", callback,
+            [this, platform, user, bindPassword, callback](bool success, const std::string& message,
+                                                           const std::optional<std::string>& content) {
+                if (!success) {
+                    NYX_ERROR("Fail response bind account get character list while get character list failed.{0} "
+                              "message={1} result={2}",
+                              Name(platform), message, content.value_or(""));
+                    return Answer(callback, Code::AUTH_BIND_ACCOUNT_THIRD_CHANNEL_GET_CHARACTER_LIST_ERROR,
+                                  "Response fail. message=" + message, content.value_or(""));
+                }
+                NYX_LOG("To response bind account check character list after get character list succeed.{0}",
+                        Name(platform));
+                RespondsBindAccountCheckCharacterList(platform, content.value_or(""), user, bindPassword, callback);
+            }),
         Base::ValueMap{{"Authorization", SDKCore::CreateJWTToken(jwt)}});
 }
 
@@ -307,17 +319,19 @@ void SDKAuthImplement::RespondsBindAccount(Platform platform, const std::string&
     SDKCore::NYXAccountRequest(
         Names::ServerName::Auth, "/account_link", HttpMethod::Post,
         Base::ValueMap{{"for_user", "me"}, {"user", user}, {"bound_sns", _boundSns}, {"password", bindPassword}},
-        [callback](bool success, const std::string& message, const std::optional<std::string>& content) {
-            const std::string data = content.value_or("");
-            NYX_LOG("SDKCore.NYXAccountRequest(Names.ServerName.Auth...success: {0}, message:{1}, data: {2}", success,
-                    message, data);
-            if (success) {
-                return RespondsBindAccountResult(data, callback);
-            }
-            NYX_LOG("bind account error. message = " + message + " data = " + data);
-            Answer(callback, Code::AUTH_BIND_ACCOUNT_THIRD_CHANNEL_BIND_ERROR,
-                   "Response account request fail.message=" + message, data);
-        });
+        Auth::InSession(
+            "The link of a bind", callback,
+            [callback](bool success, const std::string& message, const std::optional<std::string>& content) {
+                const std::string data = content.value_or("");
+                NYX_LOG("SDKCore.NYXAccountRequest(Names.ServerName.Auth...success: {0}, message:{1}, data: {2}",
+                        success, message, data);
+                if (success) {
+                    return RespondsBindAccountResult(data, callback);
+                }
+                NYX_LOG("bind account error. message = " + message + " data = " + data);
+                Answer(callback, Code::AUTH_BIND_ACCOUNT_THIRD_CHANNEL_BIND_ERROR,
+                       "Response account request fail.message=" + message, data);
+            }));
 }
 
 void SDKAuthImplement::RespondsBindAccountResult(const std::string& data, AuthCallBack callback) {

@@ -175,31 +175,33 @@ void SDKAuthImplement::AccountFind(AuthCallBack callBack) {
     }
     SDKCore::NYXAccountRequest(
         Server::Auth, "/account/find", HttpMethod::Get, {{"account_id", accountId}},
-        [callBack](bool, const std::string& message, const std::optional<std::string>& content) {
-            const std::vector<ChannelAccount> none;
-            NYX_LOG("AccountFind jsonString = {0}", content.value_or(""));
-            const std::optional<Base::Value> reply = ReplyObject(content);
-            if (reply && IsError(ErrorCode(*reply))) {
-                const std::string code = ErrorCode(*reply);
-                NYX_LOG("Fail find account while response error code.errorCode={0} message={1}", code, message);
-                return Answer(callBack, Code::AUTH_UNKNOWN_ERROR,
-                              Base::Format("Response error code.errorCode={0} message={1}", code, message),
-                              std::make_shared<std::vector<ChannelAccount>>());
-            }
-            const Base::Value* accounts = reply ? reply->Find("accounts") : nullptr;
-            if (!accounts) {
-                const std::string reason = reply ? "no accounts" : "no reply object";
-                NYX_LOG("Exception find account e={0} message={1}", reason, message);
-                return Answer(callBack, Code::AUTH_UNKNOWN_ERROR,
-                              Base::Format("Exception find account! e={0} message={1}", reason, message),
-                              std::make_shared<std::vector<ChannelAccount>>());
-            }
-            auto list = std::make_shared<std::vector<ChannelAccount>>();
-            if (accounts->IsList()) {
-                std::ranges::transform(accounts->AsList(), std::back_inserter(*list), ChannelAccount::From);
-            }
-            Answer(callBack, Code::AUTH_SUCCESS, "Success!", std::move(list));
-        });
+        Auth::InSession(
+            "AccountFind", callBack,
+            [callBack](bool, const std::string& message, const std::optional<std::string>& content) {
+                const std::vector<ChannelAccount> none;
+                NYX_LOG("AccountFind jsonString = {0}", content.value_or(""));
+                const std::optional<Base::Value> reply = ReplyObject(content);
+                if (reply && IsError(ErrorCode(*reply))) {
+                    const std::string code = ErrorCode(*reply);
+                    NYX_LOG("Fail find account while response error code.errorCode={0} message={1}", code, message);
+                    return Answer(callBack, Code::AUTH_UNKNOWN_ERROR,
+                                  Base::Format("Response error code.errorCode={0} message={1}", code, message),
+                                  std::make_shared<std::vector<ChannelAccount>>());
+                }
+                const Base::Value* accounts = reply ? reply->Find("accounts") : nullptr;
+                if (!accounts) {
+                    const std::string reason = reply ? "no accounts" : "no reply object";
+                    NYX_LOG("Exception find account e={0} message={1}", reason, message);
+                    return Answer(callBack, Code::AUTH_UNKNOWN_ERROR,
+                                  Base::Format("Exception find account! e={0} message={1}", reason, message),
+                                  std::make_shared<std::vector<ChannelAccount>>());
+                }
+                auto list = std::make_shared<std::vector<ChannelAccount>>();
+                if (accounts->IsList()) {
+                    std::ranges::transform(accounts->AsList(), std::back_inserter(*list), ChannelAccount::From);
+                }
+                Answer(callBack, Code::AUTH_SUCCESS, "Success!", std::move(list));
+            }));
 }
 
 void SDKAuthImplement::FindAccount(AuthCallBack callBack) {
@@ -210,31 +212,33 @@ void SDKAuthImplement::FindAccount(AuthCallBack callBack) {
     }
     SDKCore::NYXAccountRequest(
         Server::Auth, "/account/find", HttpMethod::Get, {{"account_id", accountId}},
-        [callBack](bool success, const std::string& message, const std::optional<std::string>& content) {
-            NYX_LOG("AccountFind jsonString = {0}", content.value_or(""));
-            const std::optional<Base::Value> reply = ReplyObject(content);
-            if (!reply) {
-                // A request that failed found nothing: that is no success.
-                return Answer(callBack, success ? Code::AUTH_SUCCESS : Code::AUTH_UNKNOWN_ERROR,
-                              success ? "Success!" : message, std::make_shared<AccountInfo>());
-            }
-            try {
-                auto info = std::make_shared<AccountInfo>(AccountInfo::From(*reply));
-                if (const std::string code = ErrorCode(*reply); IsError(code)) {
-                    NYX_LOG("Fail find account while response error code.errorCode={0} message={1}", code, message);
-                    return Answer(callBack, Code::AUTH_UNKNOWN_ERROR,
-                                  Base::Format("Response error code.errorCode={0} message={1}", code, message),
-                                  std::move(info));
+        Auth::InSession(
+            "FindAccount", callBack,
+            [callBack](bool success, const std::string& message, const std::optional<std::string>& content) {
+                NYX_LOG("AccountFind jsonString = {0}", content.value_or(""));
+                const std::optional<Base::Value> reply = ReplyObject(content);
+                if (!reply) {
+                    // A request that failed found nothing: that is no success.
+                    return Answer(callBack, success ? Code::AUTH_SUCCESS : Code::AUTH_UNKNOWN_ERROR,
+                                  success ? "Success!" : message, std::make_shared<AccountInfo>());
                 }
-                Answer(callBack, Code::AUTH_SUCCESS, "Success!", std::move(info));
-            } catch (const std::exception& error) {
-                NYX_LOG("Exception find account e={0} message={1}", Base::Describe(error), message);
-                Answer(callBack, Code::AUTH_UNKNOWN_ERROR,
-                       Base::Format("Exception find account! e={0} message={1} data={2}", Base::Describe(error),
-                                    message, content.value_or("")),
-                       std::make_shared<AccountInfo>());
-            }
-        });
+                try {
+                    auto info = std::make_shared<AccountInfo>(AccountInfo::From(*reply));
+                    if (const std::string code = ErrorCode(*reply); IsError(code)) {
+                        NYX_LOG("Fail find account while response error code.errorCode={0} message={1}", code, message);
+                        return Answer(callBack, Code::AUTH_UNKNOWN_ERROR,
+                                      Base::Format("Response error code.errorCode={0} message={1}", code, message),
+                                      std::move(info));
+                    }
+                    Answer(callBack, Code::AUTH_SUCCESS, "Success!", std::move(info));
+                } catch (const std::exception& error) {
+                    NYX_LOG("Exception find account e={0} message={1}", Base::Describe(error), message);
+                    Answer(callBack, Code::AUTH_UNKNOWN_ERROR,
+                           Base::Format("Exception find account! e={0} message={1} data={2}", Base::Describe(error),
+                                        message, content.value_or("")),
+                           std::make_shared<AccountInfo>());
+                }
+            }));
 }
 
 EmulatorWhitelistCheckResult SDKAuthImplement::ParseEmulatorWhitelistCheckResult(const Base::Value* reply) {
@@ -292,41 +296,45 @@ void SDKAuthImplement::MakeCertification(const std::string& name, const std::str
     SDKCore::NYXAccountRequest(
         Server::Antiaddiction, "/account/idcard/authentication", HttpMethod::Post,
         {{"id_name", name}, {"id_num", idCard}, {"account_id", NumericAccountId()}},
-        [callBack](bool, const std::string& message, const std::optional<std::string>& content) {
-            const std::optional<Base::Value> reply = ReplyObject(content);
-            if (!reply) {
-                NYX_LOG("Fail make certification while response dict invalid.message={0}", message);
-                return Answer(callBack, Code::AUTH_UNKNOWN_ERROR, "response dict invalid. message=" + message, "");
-            }
-            if (const std::string code = ErrorCode(*reply); !code.empty()) {
-                NYX_LOG("Fail make certification while errorCode invalid.message={0} data={1}", message,
-                        content.value_or(""));
-                return code == "23102"
-                           ? Answer(callBack, Code::AUTH_AGE_UNDER_14, AgeUnder14Message, "")
-                           : Answer(callBack, Code::AUTH_UNKNOWN_ERROR, "ErrorCode invalid. message=" + message, "");
-            }
-            SDKAuthResultInfo& auth = SDKContext::Instance().AuthResultInfo();
-            try {
-                const Base::ValueMap& fields = reply->AsMap();
-                auth.anti_fail_count = Convert::ToInt32(fields.At("fail_count"));
-                auth.anti_status = Convert::ToInt32(fields.At("status"));
-                auth.anti_is_adult = Convert::ToBoolean(fields.At("is_adult"));
-                auth.anti_play_left_seconds = Convert::ToInt64(fields.At("play_left_seconds"));
-                auth.anti_play_end_at = Convert::ToInt64(fields.At("play_end_at"));
-                auth.anti_is_holiday = Convert::ToBoolean(fields.At("is_holiday"));
-                auth.anti_status_latest = Convert::ToInt32(fields.At("status_latest"));
-                auth.isPlayAllowTime = Convert::ToBoolean(fields.At("is_play_allow_time"));
-            } catch (const std::exception& error) {
-                NYX_LOG("Exception make certification.message={0} e={1} data={2}", message, Base::Describe(error),
-                        content.value_or(""));
-                return Answer(
-                    callBack, Code::AUTH_UNKNOWN_ERROR,
-                    Base::Format("Exception make Certification! message={0} e={1}", message, Base::Describe(error)),
-                    "");
-            }
-            Answer(callBack, Code::AUTH_SUCCESS, "Success!",
-                   std::make_shared<AntiAddictionInfo>(GetCertificationInfo()));
-        });
+        // The result is this account's: written into another account's session it would certify that one.
+        Auth::InSession("The real-name certification", callBack,
+                        [callBack](bool, const std::string& message, const std::optional<std::string>& content) {
+                            const std::optional<Base::Value> reply = ReplyObject(content);
+                            if (!reply) {
+                                NYX_LOG("Fail make certification while response dict invalid.message={0}", message);
+                                return Answer(callBack, Code::AUTH_UNKNOWN_ERROR,
+                                              "response dict invalid. message=" + message, "");
+                            }
+                            if (const std::string code = ErrorCode(*reply); !code.empty()) {
+                                NYX_LOG("Fail make certification while errorCode invalid.message={0} data={1}", message,
+                                        content.value_or(""));
+                                return code == "23102"
+                                           ? Answer(callBack, Code::AUTH_AGE_UNDER_14, AgeUnder14Message, "")
+                                           : Answer(callBack, Code::AUTH_UNKNOWN_ERROR,
+                                                    "ErrorCode invalid. message=" + message, "");
+                            }
+                            SDKAuthResultInfo& auth = SDKContext::Instance().AuthResultInfo();
+                            try {
+                                const Base::ValueMap& fields = reply->AsMap();
+                                auth.anti_fail_count = Convert::ToInt32(fields.At("fail_count"));
+                                auth.anti_status = Convert::ToInt32(fields.At("status"));
+                                auth.anti_is_adult = Convert::ToBoolean(fields.At("is_adult"));
+                                auth.anti_play_left_seconds = Convert::ToInt64(fields.At("play_left_seconds"));
+                                auth.anti_play_end_at = Convert::ToInt64(fields.At("play_end_at"));
+                                auth.anti_is_holiday = Convert::ToBoolean(fields.At("is_holiday"));
+                                auth.anti_status_latest = Convert::ToInt32(fields.At("status_latest"));
+                                auth.isPlayAllowTime = Convert::ToBoolean(fields.At("is_play_allow_time"));
+                            } catch (const std::exception& error) {
+                                NYX_LOG("Exception make certification.message={0} e={1} data={2}", message,
+                                        Base::Describe(error), content.value_or(""));
+                                return Answer(callBack, Code::AUTH_UNKNOWN_ERROR,
+                                              Base::Format("Exception make Certification! message={0} e={1}", message,
+                                                           Base::Describe(error)),
+                                              "");
+                            }
+                            Answer(callBack, Code::AUTH_SUCCESS, "Success!",
+                                   std::make_shared<AntiAddictionInfo>(GetCertificationInfo()));
+                        }));
 }
 
 void SDKAuthImplement::GetRealNameInfo(AuthLoginCallBack callBack) {
@@ -334,11 +342,13 @@ void SDKAuthImplement::GetRealNameInfo(AuthLoginCallBack callBack) {
     if (const int64_t id = NumericAccountId(); id != 0) {
         query.Set("account_id", id);
     }
-    SDKCore::NYXAccountRequest(
-        Server::Antiaddiction, "/account/idcard/authentication", HttpMethod::Get, std::move(query),
-        [callBack](bool success, const std::string& message, const std::optional<std::string>& content) {
-            Answer(callBack, success, message, content.value_or(""));
-        });
+    SDKCore::NYXAccountRequest(Server::Antiaddiction, "/account/idcard/authentication", HttpMethod::Get,
+                               std::move(query),
+                               Auth::InSession("The real-name lookup", callBack,
+                                               [callBack](bool success, const std::string& message,
+                                                          const std::optional<std::string>& content) {
+                                                   Answer(callBack, success, message, content.value_or(""));
+                                               }));
 }
 
 bool SDKAuthImplement::CheckCertificationStatus(Login::Platform /*platform*/,

@@ -33,29 +33,42 @@ using Auth::SavedByChannel;
 constexpr const char* CertificationRefusedOnRefresh = "实名认证时选择切换登录方式，需要重新登录";
 constexpr const char* CertificationRefusedOnLogin = "实名认证切换登录方式，需要重新登录";
 
-void CheckCertification(Platform platform, std::function<void(bool allowed)> answer) {
-    (void)SDKAuthImplement::Instance().CheckCertificationStatus(platform, std::move(answer));
+/// The real-name check, which may wait for the player: answered after its session has gone, `callBack` hears a
+/// failure instead of `answer`.
+void CheckCertification(Platform platform, const AuthCallBack& callBack, std::function<void(bool allowed)> answer) {
+    (void)SDKAuthImplement::Instance().CheckCertificationStatus(
+        platform, Auth::InSession("The real-name check", callBack, std::move(answer)));
 }
 
-constexpr const char* SessionGoneOnRefresh = "The session that the refresh renews ended or was replaced meanwhile";
-
-/// Whether the session that a refresh with `refreshToken` of `account` renews is gone since it was sent: a logout
-/// left no refresh token, or a login made another account's session. A rotation of the same session's tokens is no
-/// change of session.
-bool SessionGoneSince(std::string_view refreshToken, std::string_view account) {
-    SDKContext& hub = SDKContext::Instance();
-    return !refreshToken.empty() && (hub.RefreshToken().empty() || (!account.empty() && hub.AccountId() != account));
+/// The account that an authorisation reply names: its "account_id_str", else its "account_id"; empty when it names
+/// neither, or is no reply at all.
+std::string NamedAccount(std::string_view reply) {
+    const Base::Value parsed = PlainJSON::Deserialize(reply);
+    const Base::ValueMap* fields = PlainJSON::AsDictionary(parsed);
+    for (const char* key : {"account_id_str", "account_id"}) {
+        const Base::Value* named = fields ? fields->Find(key) : nullptr;
+        const std::string text = named ? Auth::TextOf(*named) : std::string();
+        if (!Base::IsBlank(text)) {
+            return std::string(Base::Trim(text));
+        }
+    }
+    return {};
 }
 
 /// Whether a refresh of the session of account `before` was answered with a session of another account. Only two
 /// known accounts differ: a refresh made while no account was known, or answered by a reply that names none (an
 /// error, a partial or unreadable reply), changes no account.
 bool NamesAnotherAccount(std::string_view before, std::string_view reply) {
-    const Base::Value parsed = PlainJSON::Deserialize(reply);
-    const std::string named = PlainJSON::SafeGetString(PlainJSON::AsDictionary(parsed), "account_id_str");
-    const std::string_view after = Base::Trim(named);
+    const std::string after = NamedAccount(reply);
     before = Base::Trim(before);
     return !before.empty() && !after.empty() && !Base::EqualsIgnoreCase(before, after);
+}
+
+/// Whether the session in place is of another account than `before`: both known, and different.
+bool AccountChangedFrom(std::string_view before) {
+    before = Base::Trim(before);
+    const std::string now = SDKContext::Instance().AccountId();
+    return !before.empty() && !Base::IsBlank(now) && !Base::EqualsIgnoreCase(before, Base::Trim(now));
 }
 
 /// A refreshed session of another account is a new login: the last account's character and its tokens must not ride
@@ -95,30 +108,37 @@ void SDKAuthImplement::InitV3(std::shared_ptr<SDKAuthInitparameter> param, AuthC
         Extension = Base::IsBlank(param->AppKey) ? std::string() : param->AppKey;
     }
     NYX_LOG("Auth InitV3, start SDKLogin.Init");
-    SDKLogin::Init(platform, [this, param, callBack](ResultCode code, const std::string& msg, const Base::Value& data) {
-        if (code != ResultCode::OK) {
-            return Answer(callBack, Code::AUTH_UNKNOWN_ERROR, msg, data);
-        }
-        CurrentPlatform = param->Platform;
-        param->InitSuccess = true;
-        mInitializeed->Set(param->Platform, param);
-        SilentRequestLogDataAsync();
-        Answer(callBack, Code::AUTH_SUCCESS, msg, data);
-    });
+    // What follows the start (a login, a bind) is for the session in force when it was asked.
+    SDKLogin::Init(platform,
+                   Auth::InSession(
+                       "The channel's start", callBack,
+                       [this, param, callBack](ResultCode code, const std::string& msg, const Base::Value& data) {
+                           if (code != ResultCode::OK) {
+                               return Answer(callBack, Code::AUTH_UNKNOWN_ERROR, msg, data);
+                           }
+                           CurrentPlatform = param->Platform;
+                           param->InitSuccess = true;
+                           mInitializeed->Set(param->Platform, param);
+                           SilentRequestLogDataAsync();
+                           Answer(callBack, Code::AUTH_SUCCESS, msg, data);
+                       },
+                       SessionTicket::UntilLogout()));
 }
 
 void SDKAuthImplement::InitV3(Platform platform, AuthCallBack callback, const Base::Value& extension) {
-    SDKLogin::Init(
-        platform,
-        [this, platform, callback](ResultCode code, const std::string& msg, const Base::Value& data) {
-            if (code != ResultCode::OK) {
-                return Answer(callback, Code::AUTH_UNKNOWN_ERROR, msg, data);
-            }
-            CurrentPlatform = platform;
-            SilentRequestLogDataAsync();
-            Answer(callback, Code::AUTH_SUCCESS, msg, data);
-        },
-        extension.IsNull() ? std::string() : DataText(extension));
+    SDKLogin::Init(platform,
+                   Auth::InSession(
+                       "The channel's start", callback,
+                       [this, platform, callback](ResultCode code, const std::string& msg, const Base::Value& data) {
+                           if (code != ResultCode::OK) {
+                               return Answer(callback, Code::AUTH_UNKNOWN_ERROR, msg, data);
+                           }
+                           CurrentPlatform = platform;
+                           SilentRequestLogDataAsync();
+                           Answer(callback, Code::AUTH_SUCCESS, msg, data);
+                       },
+                       SessionTicket::UntilLogout()),
+                   extension.IsNull() ? std::string() : DataText(extension));
 }
 
 Platform SDKAuthImplement::MapCcnPlatform(std::string_view logLine) {
@@ -161,92 +181,101 @@ void SDKAuthImplement::LoginV3(Platform platform, AuthCallBack callBack, const B
     const std::string name = Name(platform);
     NYX_LOG("Auth Platform:{0} LoginV3", name);
     Auth::KeyStep("sdk_login", "LoginV3 " + DataText(extension), name);
+    // A logout while the channel's sheet is open ends this login; an account that the sheet itself signs in on its
+    // way (a guest, to send a mail code) does not, and the authorisation then holds the session of its own sending.
     SDKLogin::Login(
         platform,
-        [this, platform, name, callBack, queryCharacterWhenLogin](ResultCode code, const std::string& msg,
-                                                                  const Base::Value& data) {
-            const std::string dataText = DataText(data);
-            // A channel that answers a bare text hands over its credential, which has no name to be masked by.
-            const bool bare = !dataText.empty() && PlainJSON::Deserialize(dataText).IsNull();
-            Auth::KeyStep("sdk_login_callback",
-                          Base::Format("code={0},message={1}, data: {2}", Reflect::EnumName(code), msg,
-                                       bare ? std::string(SecretMask) : dataText),
-                          name);
-            if (code == ResultCode::Cancel) {
-                NYX_LOG("Auth Platform:{0} LoginV3 canceled, code:{1}, msg:{2}", name, Reflect::EnumName(code), msg);
-                return Answer(callBack, Code::AUTH_USER_CANCEL, msg, data);
-            }
-            if (code != ResultCode::OK) {
-                NYX_LOG("Auth Platform:{0} LoginV3 failed, code:{1}, msg:{2}", name, Reflect::EnumName(code), msg);
-                if (msg == "user canceled") {
+        Auth::InSession(
+            "The channel's login", callBack,
+            [this, platform, name, callBack, queryCharacterWhenLogin](ResultCode code, const std::string& msg,
+                                                                      const Base::Value& data) {
+                const std::string dataText = DataText(data);
+                // A channel that answers a bare text hands over its credential, which has no name to be masked by.
+                const bool bare = !dataText.empty() && PlainJSON::Deserialize(dataText).IsNull();
+                Auth::KeyStep("sdk_login_callback",
+                              Base::Format("code={0},message={1}, data: {2}", Reflect::EnumName(code), msg,
+                                           bare ? std::string(SecretMask) : dataText),
+                              name);
+                if (code == ResultCode::Cancel) {
+                    NYX_LOG("Auth Platform:{0} LoginV3 canceled, code:{1}, msg:{2}", name, Reflect::EnumName(code),
+                            msg);
                     return Answer(callBack, Code::AUTH_USER_CANCEL, msg, data);
                 }
-                if (platform == Platform::Anonymous) {
-                    SDKAuth::SetAuthAccountInfo(dataText);
-                    return RespondsLoginError(Platform::Anonymous, msg, dataText, callBack);
-                }
-                if (IsErrorCodeMatched(dataText, {Code::AUTH_PHONE_LOGIN_CODE_NOT_MATCH})) {
-                    return Answer(callBack, Code::AUTH_PHONE_LOGIN_CODE_NOT_MATCH, msg, data);
-                }
-                if (IsErrorCodeMatched(dataText, {Code::AUTH_PHONE_LOGIN_ACCOUNT_NOT_EXIST})) {
-                    return Answer(callBack, Code::AUTH_PHONE_LOGIN_ACCOUNT_NOT_EXIST, msg, data);
-                }
-                return Answer(callBack, Code::AUTH_THIRD_CHANNEL_LOGIN_ERROR, msg, data);
-            }
-            NYX_LOG("Auth Platform:{0} LoginV3 success, start PrivateAuthorize", name);
-            CurrentPlatform = platform;
-            CurrentCcnPlatform = platform;
-            const Platform chosen =
-                ChooseAuthorizePlatform(*this, platform, "To private authorize android global", "login ccn platform");
-            PrivateAuthorize(chosen, [this, platform, chosen, callBack, queryCharacterWhenLogin](
-                                         bool success, const std::string& message, const Base::Value& result) {
-                Auth::KeyStep("sdk_server_authrorize_callback",
-                              Base::Format("success: {0}, message: {1}, data: {2}", success, message, DataText(result)),
-                              Name(chosen));
-                if (!success) {
-                    NYX_LOG("Auth Platform:{0} LoginV3...PrivateAuthorize failed, message:{1}, data:{2}",
-                            Name(platform), message, DataText(result));
-                    return RespondsLoginError(chosen, message, DataText(result), callBack);
-                }
-                NYX_LOG("Auth Platform:{0} LoginV3...PrivateAuthorize success", Name(platform));
-                if (InternalCheckPhoneBind(platform, chosen, callBack, message, result)) {
-                    return;
-                }
-                CheckCertification(platform, [this, platform, chosen, callBack, queryCharacterWhenLogin, message,
-                                              result](bool allowed) {
-                    if (!allowed) {
-                        return Answer(callBack, Code::AUTH_CERTIFICATION_CHANGE_LOGIN_TYPE, CertificationRefusedOnLogin,
-                                      "");
+                if (code != ResultCode::OK) {
+                    NYX_LOG("Auth Platform:{0} LoginV3 failed, code:{1}, msg:{2}", name, Reflect::EnumName(code), msg);
+                    if (msg == "user canceled") {
+                        return Answer(callBack, Code::AUTH_USER_CANCEL, msg, data);
                     }
-                    if (!queryCharacterWhenLogin) {
-                        return Answer(callBack, Code::AUTH_SUCCESS, message, result);
+                    if (platform == Platform::Anonymous) {
+                        SDKAuth::SetAuthAccountInfo(dataText);
+                        return RespondsLoginError(Platform::Anonymous, msg, dataText, callBack);
                     }
-                    CheckTheAccountHasCharacter(CurrentAccountID(), [this, platform, chosen,
-                                                                     callBack](Code code, const std::string& text,
-                                                                               const Base::Value& data) {
-                        Auth::KeyStep("sdk_check_account_has_character_cb",
-                                      Base::Format("LoginV3 PrivateAuthorize c:{0},m:{1},d:{2}", CodeName(code), text,
-                                                   DataText(data)),
-                                      Name(platform));
-                        const bool autoBinds = chosen == Platform::Facebook || chosen == Platform::GooglePlayGames ||
-                                               chosen == Platform::GooglePlusV3;
-                        if (code != Code::AUTH_EMPTY_CHARACTER || !autoBinds) {
-                            return Answer(callBack, code, text, data);
-                        }
-                        NyxThreadMgr::RunInMainThread([this, chosen, callBack, code, text, data] {
-                            CheckAutoBindingAnonymous(
-                                chosen, [callBack, code, text, data](Code bindCode, const std::string& bindMessage,
-                                                                     const Base::Value& bindData) {
-                                    if (bindCode == Code::AUTH_NOT_SUPPORT_ERROR) {
-                                        return Answer(callBack, code, text, data);
-                                    }
-                                    Answer(callBack, bindCode, bindMessage, bindData);
+                    if (IsErrorCodeMatched(dataText, {Code::AUTH_PHONE_LOGIN_CODE_NOT_MATCH})) {
+                        return Answer(callBack, Code::AUTH_PHONE_LOGIN_CODE_NOT_MATCH, msg, data);
+                    }
+                    if (IsErrorCodeMatched(dataText, {Code::AUTH_PHONE_LOGIN_ACCOUNT_NOT_EXIST})) {
+                        return Answer(callBack, Code::AUTH_PHONE_LOGIN_ACCOUNT_NOT_EXIST, msg, data);
+                    }
+                    return Answer(callBack, Code::AUTH_THIRD_CHANNEL_LOGIN_ERROR, msg, data);
+                }
+                NYX_LOG("Auth Platform:{0} LoginV3 success, start PrivateAuthorize", name);
+                CurrentPlatform = platform;
+                CurrentCcnPlatform = platform;
+                const Platform chosen = ChooseAuthorizePlatform(*this, platform, "To private authorize android global",
+                                                                "login ccn platform");
+                PrivateAuthorize(chosen, [this, platform, chosen, callBack, queryCharacterWhenLogin](
+                                             bool success, const std::string& message, const Base::Value& result) {
+                    Auth::KeyStep(
+                        "sdk_server_authrorize_callback",
+                        Base::Format("success: {0}, message: {1}, data: {2}", success, message, DataText(result)),
+                        Name(chosen));
+                    if (!success) {
+                        NYX_LOG("Auth Platform:{0} LoginV3...PrivateAuthorize failed, message:{1}, data:{2}",
+                                Name(platform), message, DataText(result));
+                        return RespondsLoginError(chosen, message, DataText(result), callBack);
+                    }
+                    NYX_LOG("Auth Platform:{0} LoginV3...PrivateAuthorize success", Name(platform));
+                    if (InternalCheckPhoneBind(platform, chosen, callBack, message, result)) {
+                        return;
+                    }
+                    CheckCertification(
+                        platform, callBack,
+                        [this, platform, chosen, callBack, queryCharacterWhenLogin, message, result](bool allowed) {
+                            if (!allowed) {
+                                return Answer(callBack, Code::AUTH_CERTIFICATION_CHANGE_LOGIN_TYPE,
+                                              CertificationRefusedOnLogin, "");
+                            }
+                            if (!queryCharacterWhenLogin) {
+                                return Answer(callBack, Code::AUTH_SUCCESS, message, result);
+                            }
+                            CheckTheAccountHasCharacter(CurrentAccountID(), [this, platform, chosen, callBack](
+                                                                                Code code, const std::string& text,
+                                                                                const Base::Value& data) {
+                                Auth::KeyStep("sdk_check_account_has_character_cb",
+                                              Base::Format("LoginV3 PrivateAuthorize c:{0},m:{1},d:{2}", CodeName(code),
+                                                           text, DataText(data)),
+                                              Name(platform));
+                                const bool autoBinds = chosen == Platform::Facebook ||
+                                                       chosen == Platform::GooglePlayGames ||
+                                                       chosen == Platform::GooglePlusV3;
+                                if (code != Code::AUTH_EMPTY_CHARACTER || !autoBinds) {
+                                    return Answer(callBack, code, text, data);
+                                }
+                                NyxThreadMgr::RunInMainThread([this, chosen, callBack, code, text, data] {
+                                    CheckAutoBindingAnonymous(chosen, [callBack, code, text, data](
+                                                                          Code bindCode, const std::string& bindMessage,
+                                                                          const Base::Value& bindData) {
+                                        if (bindCode == Code::AUTH_NOT_SUPPORT_ERROR) {
+                                            return Answer(callBack, code, text, data);
+                                        }
+                                        Answer(callBack, bindCode, bindMessage, bindData);
+                                    });
                                 });
+                            });
                         });
-                    });
                 });
-            });
-        },
+            },
+            SessionTicket::UntilLogout()),
         false, DataText(Extension));
 }
 
@@ -281,56 +310,58 @@ void SDKAuthImplement::NyxRefreshToken(Platform platform, AuthLoginCallBack call
         {"revoke_old_refresh_tokens", entry && entry->RevokeOldRefreshTokens ? "true" : "false"}};
     // The account whose session this refresh token renews.
     const std::string account = hub.AccountId();
-    SDKCore::Post(AuthorizeUrl("/authorize", ClientID()), Names::ServerName::Auth, form,
-                  [this, platform, form, account, refreshToken, callBack](bool success, const std::string& msg,
-                                                                          const std::optional<std::string>& content) {
-                      const std::string name = Name(platform);
-                      if (SessionGoneSince(refreshToken, account)) {
-                          // A logout, or a login of another account, came while the reply was on its way: it renews
-                          // a session that is gone, and must not bring it back over the one in place.
-                          NYX_LOG("Auth NyxRefreshToken answered after its session ended or was replaced: dropped");
-                          return Answer(callBack, false, SessionGoneOnRefresh);
-                      }
-                      if (!success) {
-                          return Answer(callBack, false,
-                                        Base::Format("Auth NyxRefreshToken fail. platform= {0}, msg={1}", name, msg));
-                      }
-                      const std::string text = content.value_or("");
-                      const Base::Value reply = PlainJSON::Deserialize(text);
-                      bool authorised = false;
-                      if (Base::IsBlank(PlainJSON::SafeGetString(PlainJSON::AsDictionary(reply), "jwt"))) {
-                          // A refusal must not end the session: only its own code, 6018, may do that.
-                          SDKAuth::SetAuthAccountInfo(text);
-                      } else {
-                          authorised = SetAuth2Info(platform, text);
-                      }
-                      if (authorised && NamesAnotherAccount(account, text)) {
-                          // At once, before any request of the new session can carry the last character's token.
-                          LetTheLastCharacterGo("NyxRefreshToken");
-                      }
-                      const auto& app = SDKContext::Instance().appInfo;
-                      if (authorised && app && app->IsPublishedOnMainland) {
-                          NYX_LOG("Start get real name info...");
-                          return SDKAuthImplement::Instance().GetRealNameInfo(
-                              [callBack, text](bool ok, const std::string& message, const Base::Value& data) {
-                                  if (!ok) {
-                                      return Answer(callBack, false, message, data);
-                                  }
-                                  const bool stored =
-                                      SDKContext::Instance().AuthResultInfo().SetRealNameInfo(DataText(data));
-                                  Answer(callBack, stored, stored ? "success" : "set real name failed.", text);
-                              });
-                      }
-                      NYX_LOG("Auth NyxRefreshToken End,result:{0}", authorised);
-                      Answer(callBack, authorised, msg, text);
-                      if (!authorised) {
-                          const std::string failure =
-                              Base::Format("Auth NyxRefreshToken fail. platform = {0}, msg = {1} param={2} content={3}",
-                                           name, msg, Auth::FormText(form), text);
-                          NYX_LOG(failure);
-                          Auth::Record("nyx_login_auth", "AUTH_UNKNOWN_ERROR", failure, name);
-                      }
-                  });
+    // A logout, or a login of another account, while the reply is on its way: it renews a session that is gone, and
+    // must not bring it back over the one in place.
+    SDKCore::Post(
+        AuthorizeUrl("/authorize", ClientID()), Names::ServerName::Auth, form,
+        Auth::InSession(
+            "Auth NyxRefreshToken", callBack,
+            [this, platform, form, account, callBack](bool success, const std::string& msg,
+                                                      const std::optional<std::string>& content) {
+                const std::string name = Name(platform);
+                if (!success) {
+                    return Answer(callBack, false,
+                                  Base::Format("Auth NyxRefreshToken fail. platform= {0}, msg={1}", name, msg));
+                }
+                const std::string text = content.value_or("");
+                const Base::Value reply = PlainJSON::Deserialize(text);
+                bool authorised = false;
+                if (Base::IsBlank(PlainJSON::SafeGetString(PlainJSON::AsDictionary(reply), "jwt"))) {
+                    // A refusal must not end the session: only its own code, 6018, may do that.
+                    SDKAuth::SetAuthAccountInfo(text);
+                } else if (NamedAccount(text).empty()) {
+                    // A token for nobody can be told neither from a renewal nor from another account's session: it
+                    // renews nothing, and the session stays as it was.
+                    NYX_LOG("Auth NyxRefreshToken answered a token that names no account: no renewal");
+                } else {
+                    authorised = SetAuth2Info(platform, text);
+                }
+                if (authorised && NamesAnotherAccount(account, text)) {
+                    // At once, before any request of the new session can carry the last character's token.
+                    LetTheLastCharacterGo("NyxRefreshToken");
+                }
+                const auto& app = SDKContext::Instance().appInfo;
+                if (authorised && app && app->IsPublishedOnMainland) {
+                    NYX_LOG("Start get real name info...");
+                    return SDKAuthImplement::Instance().GetRealNameInfo(
+                        [callBack, text](bool ok, const std::string& message, const Base::Value& data) {
+                            if (!ok) {
+                                return Answer(callBack, false, message, data);
+                            }
+                            const bool stored = SDKContext::Instance().AuthResultInfo().SetRealNameInfo(DataText(data));
+                            Answer(callBack, stored, stored ? "success" : "set real name failed.", text);
+                        });
+                }
+                NYX_LOG("Auth NyxRefreshToken End,result:{0}", authorised);
+                Answer(callBack, authorised, msg, text);
+                if (!authorised) {
+                    const std::string failure =
+                        Base::Format("Auth NyxRefreshToken fail. platform = {0}, msg = {1} param={2} content={3}", name,
+                                     msg, Auth::FormText(form), text);
+                    NYX_LOG(failure);
+                    Auth::Record("nyx_login_auth", "AUTH_UNKNOWN_ERROR", failure, name);
+                }
+            }));
 }
 
 void SDKAuthImplement::RefreshTokenV3(Platform platform, AuthCallBack callBack, const Base::Value& extension,
@@ -343,12 +374,11 @@ void SDKAuthImplement::RefreshTokenV3(Platform platform, AuthCallBack callBack, 
     }
     // The account whose session is renewed: a reply that names another one is a new login.
     const std::string account = CurrentAccountID();
-    const std::string renewed = SDKContext::Instance().RefreshToken();
-    NyxRefreshToken(platform, [this, platform, name, account, renewed, beforeLogin, callBack,
+    NyxRefreshToken(platform, [this, platform, name, account, beforeLogin, callBack,
                                extension](bool success, const std::string& message, const Base::Value& data) {
-        if (!success && SessionGoneSince(renewed, account)) {
+        if (!success && Auth::SessionWentMeanwhile(message)) {
             // The session ended or was replaced meanwhile: the channel does not log in again behind the game's back.
-            return Answer(callBack, Code::AUTH_UNKNOWN_ERROR, SessionGoneOnRefresh, "");
+            return Answer(callBack, Code::AUTH_UNKNOWN_ERROR, message, "");
         }
         const std::string dataText = DataText(data);
         Auth::KeyStep("sdk_refresh_token_callback",
@@ -367,7 +397,7 @@ void SDKAuthImplement::RefreshTokenV3(Platform platform, AuthCallBack callBack, 
             if (GetLoginRealPlatform(platform) == Platform::Anonymous) {
                 return answer();
             }
-            return CheckCertification(platform, [callBack, answer](bool allowed) {
+            return CheckCertification(platform, callBack, [callBack, answer](bool allowed) {
                 if (allowed) {
                     return answer();
                 }
@@ -382,54 +412,59 @@ void SDKAuthImplement::RefreshTokenV3(Platform platform, AuthCallBack callBack, 
         }
         SDKLogin::RefreshAccessToken(
             platform,
-            [this, platform, name, account, beforeLogin, callBack](ResultCode code, const std::string& msg,
-                                                                   const Base::Value& channelData) {
-                Auth::KeyStep("sdk_refresh_token_callback",
-                              Base::Format("SDKRefreshAccessToken:{0},msg:{1}", Reflect::EnumName(code), msg));
-                if (code == ResultCode::Cancel) {
-                    NYX_LOG("Auth platform:{0} RefreshTokenV3 canceled, code:{1}, message:{2}, data:{3}", name,
-                            Reflect::EnumName(code), msg, DataText(channelData));
-                    return Answer(callBack, Code::AUTH_USER_CANCEL, msg, channelData);
-                }
-                if (code != ResultCode::OK) {
-                    NYX_LOG("Auth platform:{0} RefreshTokenV3 failed, code:{1}, message:{2}, data:{3}", name,
-                            Reflect::EnumName(code), msg, DataText(channelData));
-                    return Answer(callBack,
-                                  msg == "user canceled" ? Code::AUTH_USER_CANCEL
-                                                         : Code::AUTH_THIRD_CHANNEL_LOGIN_ERROR,
-                                  msg, channelData);
-                }
-                NYX_LOG("Auth platform:{0} RefreshTokenV3 Success, start PrivateAuthorize", name);
-                CurrentPlatform = platform;
-                CurrentCcnPlatform = platform;
-                const Platform chosen = ChooseAuthorizePlatform(*this, platform, "To refresh android global auth token",
-                                                                "refreshAccessToken ccn platform");
-                PrivateAuthorize(chosen, [this, platform, chosen, account, beforeLogin, callBack](
-                                             bool success, const std::string& message, const Base::Value& result) {
-                    if (!success) {
-                        NYX_LOG("Auth platform:{0} RefreshTokenV3...PrivateAuthorize callback failed, message:{1}, "
-                                "data:{2}",
-                                Name(platform), message, DataText(result));
-                        return RespondsLoginError(chosen, message, DataText(result), callBack);
+            Auth::InSession(
+                "The channel's login again", callBack,
+                [this, platform, name, account, beforeLogin, callBack](ResultCode code, const std::string& msg,
+                                                                       const Base::Value& channelData) {
+                    Auth::KeyStep("sdk_refresh_token_callback",
+                                  Base::Format("SDKRefreshAccessToken:{0},msg:{1}", Reflect::EnumName(code), msg));
+                    if (code == ResultCode::Cancel) {
+                        NYX_LOG("Auth platform:{0} RefreshTokenV3 canceled, code:{1}, message:{2}, data:{3}", name,
+                                Reflect::EnumName(code), msg, DataText(channelData));
+                        return Answer(callBack, Code::AUTH_USER_CANCEL, msg, channelData);
                     }
-                    NYX_LOG("Auth platform:{0} RefreshTokenV3...PrivateAuthorize callback success", Name(platform));
-                    if (!beforeLogin && NamesAnotherAccount(account, DataText(result))) {
-                        // The channel's own login names another account now; this path answers with its characters
-                        // already.
-                        LetTheLastCharacterGo("RefreshTokenV3");
+                    if (code != ResultCode::OK) {
+                        NYX_LOG("Auth platform:{0} RefreshTokenV3 failed, code:{1}, message:{2}, data:{3}", name,
+                                Reflect::EnumName(code), msg, DataText(channelData));
+                        return Answer(callBack,
+                                      msg == "user canceled" ? Code::AUTH_USER_CANCEL
+                                                             : Code::AUTH_THIRD_CHANNEL_LOGIN_ERROR,
+                                      msg, channelData);
                     }
-                    if (InternalCheckPhoneBind(platform, chosen, callBack, message, result)) {
-                        return;
-                    }
-                    CheckCertification(platform, [this, callBack](bool allowed) {
-                        if (!allowed) {
-                            return Answer(callBack, Code::AUTH_CERTIFICATION_CHANGE_LOGIN_TYPE,
-                                          CertificationRefusedOnRefresh, "");
+                    NYX_LOG("Auth platform:{0} RefreshTokenV3 Success, start PrivateAuthorize", name);
+                    CurrentPlatform = platform;
+                    CurrentCcnPlatform = platform;
+                    const Platform chosen = ChooseAuthorizePlatform(
+                        *this, platform, "To refresh android global auth token", "refreshAccessToken ccn platform");
+                    PrivateAuthorize(chosen, [this, platform, chosen, account, beforeLogin, callBack](
+                                                 bool success, const std::string& message, const Base::Value& result) {
+                        // The channel's own login stored another account's session: the last character goes, also
+                        // when what follows the authorisation (the real-name lookup) refuses. This path answers with
+                        // the new account's characters already. An answer dropped for a gone session stored nothing.
+                        if (!beforeLogin && !Auth::SessionWentMeanwhile(message) &&
+                            (AccountChangedFrom(account) ||
+                             (success && NamesAnotherAccount(account, DataText(result))))) {
+                            LetTheLastCharacterGo("RefreshTokenV3");
                         }
-                        CheckTheAccountHasCharacter(CurrentAccountID(), callBack);
+                        if (!success) {
+                            NYX_LOG("Auth platform:{0} RefreshTokenV3...PrivateAuthorize callback failed, message:{1}, "
+                                    "data:{2}",
+                                    Name(platform), message, DataText(result));
+                            return RespondsLoginError(chosen, message, DataText(result), callBack);
+                        }
+                        NYX_LOG("Auth platform:{0} RefreshTokenV3...PrivateAuthorize callback success", Name(platform));
+                        if (InternalCheckPhoneBind(platform, chosen, callBack, message, result)) {
+                            return;
+                        }
+                        CheckCertification(platform, callBack, [this, callBack](bool allowed) {
+                            if (!allowed) {
+                                return Answer(callBack, Code::AUTH_CERTIFICATION_CHANGE_LOGIN_TYPE,
+                                              CertificationRefusedOnRefresh, "");
+                            }
+                            CheckTheAccountHasCharacter(CurrentAccountID(), callBack);
+                        });
                     });
-                });
-            },
+                }),
             false, extension);
     });
 }

@@ -10,6 +10,7 @@
 #include "sdk/core/json/PlainJSON.h"
 #include "sdk/core/log/LogUtil.h"
 #include "sdk/core/runtime/TimerManager.h"
+#include "sdk/core/session/SessionTicket.h"
 
 namespace NYX {
 namespace {
@@ -55,9 +56,13 @@ void SDKAuthRefreshManager::RefreshAccountToken() {
             scopes);
     SDKCore::NYXAccountRequest(
         Names::ServerName::Auth, RefreshPath, HttpMethod::Get, Base::ValueMap{{"scopes", scopes}},
-        [reqAccountId](bool success, const std::string& message, const std::optional<std::string>& data) {
-            Instance().RefreshAccountTokenCallback(reqAccountId, success, message, data.value_or(""));
-        });
+        // A logout and a login of the same account meanwhile is another session too, which has tokens of its own.
+        WhileSessionLasts(
+            "RefreshAccountToken",
+            [reqAccountId](bool success, const std::string& message, const std::optional<std::string>& data) {
+                Instance().RefreshAccountTokenCallback(reqAccountId, success, message, data.value_or(""));
+            },
+            [] {}));
 }
 
 void SDKAuthRefreshManager::RefreshAccountTokenCallback(const std::string& reqAccountId, bool success,
@@ -129,12 +134,16 @@ void SDKAuthRefreshManager::RefreshCharacterToken() {
         NYX_LOG("characterId is empty!");
         return;
     }
-    SDKGateway::CharacterAuthorize(
-        characterId, SDKAuthImplement::Instance().Scopes(),
-        [reqAccountId, characterId](bool success, const std::string& message, const std::optional<std::string>& data) {
-            Instance().RefreshCharacterTokenCallback(reqAccountId, characterId, success, message, data.value_or(""));
-        },
-        false);
+    SDKGateway::CharacterAuthorize(characterId, SDKAuthImplement::Instance().Scopes(),
+                                   WhileSessionLasts(
+                                       "RefreshCharacterToken",
+                                       [reqAccountId, characterId](bool success, const std::string& message,
+                                                                   const std::optional<std::string>& data) {
+                                           Instance().RefreshCharacterTokenCallback(reqAccountId, characterId, success,
+                                                                                    message, data.value_or(""));
+                                       },
+                                       [] {}),
+                                   false);
 }
 
 void SDKAuthRefreshManager::RefreshCharacterTokenCallback(const std::string& reqAccountId,

@@ -14,6 +14,7 @@
 #include <sqlite3.h>
 
 #include <charconv>
+#include <limits>
 
 namespace NYX::Chat {
 namespace {
@@ -295,8 +296,10 @@ void ChatHistoryStore::GetPrivateChatHistoryFormDB(const std::string& peer, int6
 }
 
 std::optional<ChatMessage> ChatHistoryStore::LatestPrivateMessage(const std::string& peer) {
+    // The stored times are the server's: bounded by the device's clock, a calendar behind it would hide every recent
+    // message.
     const std::vector<ChatMessageDataBaseModel> rows =
-        GetPrivateMessage(peer, Base::DateTime::UtcNow().Ticks(), true, 1);
+        GetPrivateMessage(peer, std::numeric_limits<int64_t>::max(), true, 1);
     if (rows.empty()) {
         return std::nullopt;
     }
@@ -332,8 +335,24 @@ void ChatHistoryStore::OnLogin() {
 }
 
 int64_t ChatHistoryStore::NextStart() {
-    const std::vector<ChatMessageDataBaseModel> newest = GetPrivateMessageWithTimeDesc(1);
-    return std::max({newest.empty() ? 0 : ParseStart(newest.front().Dbid), m_SkippedUpTo, KeptSkipPoint()});
+    const std::optional<std::string> highest = HighestStoredDbid();
+    return std::max({highest ? ParseStart(*highest) : 0, m_SkippedUpTo, KeptSkipPoint()});
+}
+
+std::optional<std::string> ChatHistoryStore::HighestStoredDbid() {
+    const auto database = Database();
+    if (!database) {
+        throw DatabaseException("There is no database for the current user.");
+    }
+    // By dbid, not by time: a record dated later than the ones after it (a server whose clock stepped back) would
+    // start every page at it again, and the sync would never end.
+    Statement query(
+        database->Handle(),
+        "SELECT Dbid FROM ChatMessageDataBaseModel ORDER BY CAST(Dbid AS INTEGER) DESC, rowid DESC LIMIT 1");
+    if (!query.Step()) {
+        return std::nullopt;
+    }
+    return query.Text(0);
 }
 
 int64_t ChatHistoryStore::KeptSkipPoint() {

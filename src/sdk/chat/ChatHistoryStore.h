@@ -73,8 +73,10 @@ private:
     std::shared_ptr<ObjectDatabase> Database();
     void OnSyncPage(const std::string& frame, int64_t start, uint64_t generation);
     void OnSyncPageStored(bool finished, int64_t start, uint64_t generation);
-    /// Where the next page starts: after the newest stored message, or after a message skipped as too long.
+    /// Where the next page starts: after the highest dbid stored, or after a message skipped as too long.
     [[nodiscard]] int64_t NextStart();
+    /// The dbid of the stored record that came last, whatever its time; none in an empty store.
+    [[nodiscard]] std::optional<std::string> HighestStoredDbid();
     /// The skip point kept in the database beside the messages, so that a restart goes on past it; 0 when there is
     /// none or it does not read as one.
     [[nodiscard]] int64_t KeptSkipPoint();

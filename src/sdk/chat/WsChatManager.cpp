@@ -434,6 +434,15 @@ void WsChatManager::OnReceiveStanza(const std::string& frame) {
     if (pushed && (msgId.empty() || !m_Callbacks.Find(msgId))) {
         return;
     }
+    // A frame of another kind under an awaited id is no answer to that request: taken as one, it would end the
+    // request with a reply it cannot read, and the real answer would then be dropped as a second one.
+    const std::string kind = GetMessageNameWithType(type);
+    if (const Pending* pending = msgId.empty() ? nullptr : m_Callbacks.Find(msgId);
+        pending && !pending->Type.empty() && kind != pending->Type && kind != AnswerTypeOf(pending->Type)) {
+        NYX_LOG("WsChatManager dropped a {0} frame under {1}, which awaits the answer to a {2} request", kind, msgId,
+                pending->Type);
+        return;
+    }
     InvokeStanzaCallbacks(frame, msgId, type != WsChatMessageType::Chat || !IsEcho(frame));
 }
 

@@ -13,6 +13,7 @@
 #include "sdk/core/names/NyxSwitch.h"
 #include "sdk/core/runtime/NYXCoroutineMgr.h"
 #include "sdk/core/runtime/NyxThreadMgr.h"
+#include "sdk/core/session/SessionTicket.h"
 
 namespace NYX {
 namespace {
@@ -110,7 +111,14 @@ void SDKContext::ForgetCharacter() {
     SessionSnapshot::Publish();
 }
 
+void SDKContext::ForgetSession() {
+    SessionTicket::EndSessions();
+    m_Session = {};
+}
+
 void SDKContext::Logout() {
+    // Every answer still on its way for the session that ends here is dropped when it comes.
+    SessionTicket::EndSessions();
     m_Session = {};
     GlobalUtil::SetCharacterJwtToken({});
     SessionSnapshot::Publish();

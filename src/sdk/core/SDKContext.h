@@ -74,7 +74,7 @@ public:
     /// Forgets the login, in memory and in storage.
     void Logout();
     /// Forgets the login and the values read from storage, in memory alone.
-    void ForgetSession() { m_Session = {}; }
+    void ForgetSession();
     /// Lets go of the character and its tokens, keeping the account's login: the account has changed under it.
     void ForgetCharacter();
 

@@ -16,6 +16,7 @@
 #include "sdk/core/collector/NetStats.h"
 #include "sdk/core/collector/UploadLogUtil.h"
 #include "sdk/core/foundation/BundleId.h"
+#include "sdk/core/session/SessionTicket.h"
 #include "sdk/device/channel/SDKAuthParameterTool.h"
 #include "sdk/device/gamesservices/GamesServicesAccountSync.h"
 #include "sdk/login/AMLoginProxy.h"
@@ -76,6 +77,24 @@ public:
     }
 
     Login::ResultCode ProfileAnswer = Login::ResultCode::OK;
+};
+
+/// A channel whose start answers only when the test lets it, and whose login then succeeds as user 456.
+class SlowStartChannel final : public Login::Proxy {
+public:
+    SlowStartChannel() : Proxy(Platform::Line) {}
+    void Init(Login::LoginCallBack cb, const std::string&, const std::string&, bool) override { Started = cb; }
+    void Login(Login::LoginCallBack cb, bool, const std::string&) override {
+        mUserId = "456";
+        mToken = "line-channel-token";
+        cb(Login::ResultCode::OK, "", {});
+    }
+    void RefreshAccessToken(Login::LoginCallBack cb, bool) override { cb(Login::ResultCode::Error, "no login", {}); }
+    void GetUserInfoWithThirdChannel(Login::LoginCallBack cb, const Base::Value&) override {
+        cb(Login::ResultCode::OK, "", {});
+    }
+
+    Login::LoginCallBack Started;
 };
 
 /// The mainland channel, whose login stands for the platform that its own sheet offered.
@@ -422,7 +441,7 @@ TEST_F(AccountLogin, ARefreshOfTheSameAccountKeepsTheCharacterAndItsToken) {
         std::vector<DevServer::Fault> Faults;
         Code Expected;
     };
-    // Last, a reply that names no account leaves the session's account blank.
+    // Last, a reply that names no account renews nothing, and the channel logs in again.
     const Case cases[] = {
         {"the account service renews the session", {}, Code::AUTH_SUCCESS},
         {"the refresh fails and the channel logs in again", {{.Status = 503}}, Code::AUTH_SUCCESS},
@@ -506,6 +525,223 @@ TEST_F(AccountLogin, ARefreshAnsweredAfterALogoutOrAnotherAccountsLoginBringsThe
         // Nor does the channel log in again behind the game's back.
         EXPECT_EQ(Count("/auth2/authorize"), authorisations);
         (void)AskAuth([](AuthCallBack done) { SDKAuth::LogOutV3(done); });
+    }
+}
+
+TEST_F(AccountLogin, ARefreshReplyIsComparedByWhicheverIdItNamesAndOneThatNamesNoneRenewsNothing) {
+    ASSERT_TRUE(StartSdk().Success);
+    struct Case {
+        const char* Name;
+        std::function<std::string(const std::string& account)> Reply;
+        bool KeepsTheCharacter;
+        bool Renews;
+    };
+    const Case cases[] = {
+        {"another account, named only by its number",
+         [](const std::string&) { return R"({"jwt":"late-token","refresh_token":"late-refresh","account_id":8123})"; },
+         false, true},
+        {"this account, named only by its number",
+         [](const std::string& account) {
+             return R"({"jwt":"late-token","refresh_token":"late-refresh","account_id":)" + account + "}";
+         },
+         true, true},
+        {"no account at all",
+         [](const std::string&) { return R"({"jwt":"late-token","refresh_token":"late-refresh"})"; }, true, false},
+    };
+    for (const Case& test : cases) {
+        SCOPED_TRACE(test.Name);
+        (void)AskAuth([](AuthCallBack done) { SDKAuth::LogOutV3(done); });
+        (void)LogInWithCharacter();
+        const std::string character = Hub().CharacterInfo().CharacterId;
+        ASSERT_FALSE(character.empty());
+        Server().Inject("/auth2/authorize", {.Reply = test.Reply(Hub().AccountId())});
+        (void)AskAuth([](AuthCallBack done) { SDKAuth::RefreshTokenV3(Platform::Anonymous, done, {}); });
+        EXPECT_EQ(Hub().CharacterInfo().CharacterId, test.KeepsTheCharacter ? character : "");
+        EXPECT_EQ(Hub().GateWayResultInfo().character_jwt_token.empty(), !test.KeepsTheCharacter);
+        // A reply that names nobody is no renewal: the channel logs in again instead.
+        EXPECT_EQ(Hub().AccountToken() == "late-token", test.Renews);
+        EXPECT_EQ(Hub().RefreshToken() == "late-refresh", test.Renews);
+    }
+}
+
+TEST_F(AccountLogin, OnTheMainlandAnotherAccountsSessionLetsTheLastCharacterGoThoughTheRealNameLookupRefuses) {
+    ASSERT_TRUE(StartSdk().Success);
+    for (const bool byChannel : {false, true}) {
+        SCOPED_TRACE(byChannel ? "stored by the channel's login again" : "stored by the refresh");
+        (void)AskAuth([](AuthCallBack done) { SDKAuth::LogOutV3(done); });
+        (void)LogInWithCharacter();
+        ASSERT_FALSE(Hub().CharacterInfo().CharacterId.empty());
+        Hub().appInfo->IsPublishedOnMainland = true;
+        if (byChannel) {
+            Server().Inject("/auth2/authorize", {.Status = 503});
+        }
+        Server().Inject("/auth2/authorize", {.Reply = R"({"jwt":"other-account-token","refresh_token":"other-refresh",)"
+                                                      R"("account_id_str":"8123","account_id":8123})"});
+        Server().Inject("/antiaddiction/account/idcard/authentication", {.Status = 500});
+        (void)AskAuth([](AuthCallBack done) { SDKAuth::RefreshTokenV3(Platform::Anonymous, done, {}); });
+        Hub().appInfo->IsPublishedOnMainland = false;
+        EXPECT_EQ(Hub().CharacterInfo().CharacterId, "");
+        EXPECT_EQ(Hub().GateWayResultInfo().character_jwt_token, "");
+        EXPECT_EQ(GlobalUtil::CharacterJwtToken(), "");
+    }
+}
+
+/// What happens while an account operation's answer is held.
+enum class Meanwhile { Nothing, Logout, AnotherAccount };
+
+TEST_F(AccountLogin, AnAnswerForASessionGoneMeanwhileIsDroppedAndItsCallerHearsAFailure) {
+    (void)UseChannel<FacebookChannel>();
+    (void)UseChannel<MainlandChannel>();
+    // Another device's guest logs in over the first one without asking the player which save to keep.
+    Services().SetSwitch("disable_gplay_account_sync_resolve", true);
+    ASSERT_TRUE(StartSdk().Success);
+    Server().Serve("*/heartbeat", Response::Json(R"({"success":true,"server_time_now_unix":5000})"));
+    int run = 0;
+    const auto identity = [&run] { return "device-bind-" + std::to_string(run) + "@q9"; };
+    const auto loggedOut = [] { (void)AskAuth([](AuthCallBack done) { SDKAuth::LogOutV3(done); }); };
+    struct Case {
+        const char* Name;
+        std::function<void()> Session;
+        /// Injected in order into the one pattern; the last one holds its answer.
+        std::vector<DevServer::Fault> Faults;
+        std::string Held;
+        std::function<void(AuthCallBack)> Ask;
+        Code Control;
+        /// What else the answer must or must not have done.
+        std::function<void(Meanwhile)> Check;
+    };
+    const Case cases[] = {
+        {"the channel's login again after a failed refresh",
+         [this] { (void)LogInWithCharacter(); },
+         {{.Status = 503}, {.Stall = true}},
+         "/auth2/authorize",
+         [](AuthCallBack done) { SDKAuth::RefreshTokenV3(Platform::Anonymous, done, {}); },
+         Code::AUTH_SUCCESS,
+         [](Meanwhile meanwhile) {
+             if (meanwhile == Meanwhile::Logout) {
+                 EXPECT_FALSE(Engine::ProtectedStorage::GetString(V3SDKManager::NYX_REFRESH_TOKEN_KEY));
+             }
+         }},
+        {"the mainland channel's login again",
+         [] { (void)LogInAnonymously(); },
+         {{.Stall = true}},
+         "/auth2/authorize",
+         [](AuthCallBack done) { SDKAuthImplement::Instance().RefreshTokenV3Domestic(Platform::Android, done, {}); },
+         Code::AUTH_EMPTY_CHARACTER,
+         [](Meanwhile) {}},
+        {"an ordinary channel login",
+         loggedOut,
+         {{.Stall = true}},
+         "/auth2/authorize",
+         [](AuthCallBack done) { SDKAuthImplement::Instance().LoginV3(Platform::Facebook, done, {}, false); },
+         Code::AUTH_SUCCESS,
+         [this](Meanwhile meanwhile) {
+             EXPECT_EQ(Hub().AccountId() == Accounts().AccountOf("facebook:123"), meanwhile == Meanwhile::Nothing);
+         }},
+        {"a character's login",
+         [this] { (void)LogInWithCharacter(); },
+         {{.Stall = true, .Reply = R"({"jwt":"late-character-token","id_token":"late-id-token"})"}},
+         "*/authorize/character",
+         [](AuthCallBack done) {
+             SDKAuth::SetCharacterInfo(std::make_shared<SDKCharacterInfo>(Hub().CharacterInfo()), done);
+         },
+         Code::AUTH_SET_CHARACTER_SUCCESS,
+         [this](Meanwhile meanwhile) {
+             EXPECT_EQ(GlobalUtil::CharacterJwtToken() == "late-character-token", meanwhile == Meanwhile::Nothing);
+             if (meanwhile == Meanwhile::Logout) {
+                 // Nor does the character beat for nobody.
+                 const size_t beats = Count("*/character/heartbeat");
+                 PassTime(120);
+                 EXPECT_EQ(Count("*/character/heartbeat"), beats);
+             }
+         }},
+        {"a bind, held before its link",
+         [this] { (void)LogInWithCharacter(); },
+         {{.Stall = true}},
+         "/gateway2/characters",
+         [&identity](AuthCallBack done) {
+             SDKAuth::BindAccountV3(
+                 std::make_shared<SDKAuthInitparameter>(SDKAuthInitparameter{.Platform = Platform::Anonymous,
+                                                                             .Account = identity(),
+                                                                             .Password = "pw-bind",
+                                                                             .Udid = "udid-bind"}),
+                 done);
+         },
+         Code::AUTH_SUCCESS,
+         [&, this](Meanwhile meanwhile) {
+             // Linked to the account that asked, or to none: never to the account that logged in meanwhile.
+             const std::string linked = Accounts().AccountOf("anonymous:" + identity());
+             EXPECT_EQ(linked == Accounts().AccountOf("anonymous:device-1@q9"), meanwhile == Meanwhile::Nothing);
+             EXPECT_NE(linked, Accounts().AccountOf("anonymous:device-2@q9"));
+         }},
+        {"a real-name certification",
+         [] { (void)LogInAnonymously(); },
+         {{.Stall = true,
+           .Reply = R"({"fail_count":0,"status":0,"is_adult":true,"play_left_seconds":0,"play_end_at":0,)"
+                    R"("is_holiday":false,"status_latest":0,"is_play_allow_time":true})"}},
+         "/antiaddiction/account/idcard/authentication",
+         [](AuthCallBack done) {
+             SDKAuthImplement::Instance().MakeCertification("Li Lei", "110101200001011234", done);
+         },
+         Code::AUTH_SUCCESS,
+         [](Meanwhile meanwhile) {
+             EXPECT_EQ(SDKAuthImplement::GetCertificationInfo().IsAdult, meanwhile == Meanwhile::Nothing);
+         }},
+    };
+    for (const Case& test : cases) {
+        for (const Meanwhile meanwhile : {Meanwhile::Nothing, Meanwhile::Logout, Meanwhile::AnotherAccount}) {
+            SCOPED_TRACE(std::string(test.Name) + (meanwhile == Meanwhile::Nothing  ? ", nothing meanwhile"
+                                                   : meanwhile == Meanwhile::Logout ? ", a logout meanwhile"
+                                                                                    : ", another account meanwhile"));
+            ++run;
+            loggedOut();
+            test.Session();
+            PassTime(1);
+            const size_t asked = Count(test.Held);
+            for (const DevServer::Fault& fault : test.Faults) {
+                Server().Inject(test.Held, fault);
+            }
+            const auto answer = std::make_shared<std::optional<AuthAnswer>>();
+            test.Ask([answer](Code code, const std::string& message, const Base::Value& data) {
+                EXPECT_FALSE(*answer) << "Answered again: " << message;
+                *answer = AuthAnswer{code, message, DataText(data)};
+            });
+            ASSERT_TRUE(StepUntil([&] { return Count(test.Held) >= asked + test.Faults.size(); }, 60));
+            if (meanwhile == Meanwhile::Logout) {
+                // At once: a settling of the frame loop would wait for the held request.
+                SDKAuth::LogOutV3(nullptr);
+            } else if (meanwhile == Meanwhile::AnotherAccount) {
+                // Stepped, not settled: a settling would wait for the held request.
+                std::optional<Code> switched;
+                SDKAuth::SwitchAccountV3(
+                    std::make_shared<SDKAuthInitparameter>(SDKAuthInitparameter{.Platform = Platform::Anonymous,
+                                                                                .Account = "device-2@q9",
+                                                                                .Password = "pw-device-2",
+                                                                                .Udid = "udid-2"}),
+                    [&switched](Code code, const std::string&, const Base::Value&) { switched = code; }, true);
+                ASSERT_TRUE(StepUntil([&] { return switched.has_value(); }, 60));
+                ASSERT_EQ(*switched, Code::AUTH_EMPTY_CHARACTER);
+            }
+            const std::string session = Hub().AccountId();
+            Server().Release();
+            ASSERT_TRUE(StepUntil([&] { return answer->has_value(); }, 60));
+            Settle();
+            if (meanwhile == Meanwhile::Nothing) {
+                EXPECT_EQ((*answer)->Code, test.Control) << (*answer)->Message;
+            } else {
+                EXPECT_EQ((*answer)->Message, SessionTicket::GoneMessage);
+                EXPECT_NE((*answer)->Code, test.Control);
+                // The session in place is the one that came meanwhile, untouched.
+                EXPECT_EQ(Hub().AccountId(), session);
+                EXPECT_EQ(session, meanwhile == Meanwhile::Logout ? "" : Accounts().AccountOf("anonymous:device-2@q9"));
+            }
+            if (meanwhile == Meanwhile::Logout) {
+                EXPECT_EQ(Hub().AccountToken(), "");
+                EXPECT_EQ(Hub().RefreshToken(), "");
+                EXPECT_EQ(GlobalUtil::CharacterJwtToken(), "");
+            }
+            test.Check(meanwhile);
+        }
     }
 }
 
@@ -859,6 +1095,65 @@ TEST_F(AccountLogin, TheMinorProtectionCheckIsAskedAgainOnlyAfterADialogAnswered
         EXPECT_EQ(asked, c.Answers.size());
     }
     EXPECT_EQ(Server().Requests("/auth2/authorize").front().Field("user"), "facebook:123");
+}
+
+TEST_F(AccountLogin, ALoginWhoseChannelStartsAfterALogoutLogsNobodyIn) {
+    const auto channel = UseChannel<SlowStartChannel>();
+    ASSERT_TRUE(StartSdk().Success);
+    for (const bool logout : {false, true}) {
+        SCOPED_TRACE(logout ? "a logout while the channel starts" : "nothing meanwhile");
+        (void)AskAuth([](AuthCallBack done) { SDKAuth::LogOutV3(done); });
+        StepFor(0.5);
+        channel->Started = nullptr;
+        std::optional<AuthAnswer> answer;
+        SDKAuth::InitAndLoginV3(
+            std::make_shared<SDKAuthInitparameter>(SDKAuthInitparameter{.Platform = Platform::Line, .Udid = "u1"}),
+            [&answer](Code code, const std::string& message, const Base::Value&) {
+                answer = AuthAnswer{code, message, ""};
+            },
+            true);
+        ASSERT_TRUE(channel->Started);
+        if (logout) {
+            SDKAuth::LogOutV3(nullptr);
+        }
+        const size_t authorisations = Count("/auth2/authorize");
+        channel->Started(Login::ResultCode::OK, "", {});
+        ASSERT_TRUE(StepUntil([&] { return answer.has_value(); }, 30));
+        Settle();
+        EXPECT_EQ(answer->Code, logout ? Code::AUTH_UNKNOWN_ERROR : Code::AUTH_EMPTY_CHARACTER) << answer->Message;
+        EXPECT_EQ(answer->Message == SessionTicket::GoneMessage, logout);
+        EXPECT_EQ(Hub().AccountId(), logout ? "" : Accounts().AccountOf("line:456"));
+        EXPECT_EQ(Count("/auth2/authorize") > authorisations, !logout);
+    }
+}
+
+TEST_F(AccountLogin, AMinorProtectionPassGivenAfterALogoutIsNoLogin) {
+    (void)UseChannel<FacebookChannel>();
+    SDKAuthParameterTool::SetValue("CheckAntiAddiction", "TRUE");
+    ASSERT_TRUE(StartSdk().Success);
+    for (const bool logout : {false, true}) {
+        SCOPED_TRACE(logout ? "a logout while the player answers the dialog" : "nothing meanwhile");
+        OnNyxFinish<Base::Value> pass;
+        Replace(AccountSteps::CheckAuthedAntiAddiction, [&pass](OnNyxFinish<Base::Value> done) { pass = done; });
+        StepFor(0.5);
+        std::optional<AuthAnswer> answer;
+        SDKAuth::InitAndLoginV3(
+            std::make_shared<SDKAuthInitparameter>(SDKAuthInitparameter{.Platform = Platform::Facebook, .Udid = "u1"}),
+            [&answer](Code code, const std::string& message, const Base::Value&) {
+                answer = AuthAnswer{code, message, ""};
+            },
+            true);
+        ASSERT_TRUE(StepUntil([&] { return static_cast<bool>(pass); }, 60));
+        if (logout) {
+            SDKAuth::LogOutV3(nullptr);
+        }
+        pass(true, 2000, "ok", {});
+        ASSERT_TRUE(StepUntil([&] { return answer.has_value(); }, 10));
+        EXPECT_EQ(answer->Code, logout ? Code::AUTH_UNKNOWN_ERROR : Code::AUTH_SUCCESS) << answer->Message;
+        EXPECT_EQ(answer->Message == SessionTicket::GoneMessage, logout);
+        EXPECT_EQ(Hub().AccountId().empty(), logout);
+        (void)AskAuth([](AuthCallBack done) { SDKAuth::LogOutV3(done); });
+    }
 }
 
 TEST_F(AccountLogin, TheRecordFormReadsThisLoginsAuthorisationReply) {

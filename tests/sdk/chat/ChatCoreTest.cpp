@@ -360,6 +360,57 @@ TEST_F(ChatCore, EveryKindOfRequestHearsOneOutcomeThoughItsAnswerComesTwiceOrAft
     }
 }
 
+TEST_F(ChatCore, AFrameOfAnotherKindUnderARequestsIdIsDroppedAndTheRealAnswerStillEndsIt) {
+    const TextPayloadVal text = PayloadHelper::CreateTextPayloadValue("hello", std::nullopt);
+    struct Kind {
+        const char* Name;
+        std::function<void()> Ask;
+        const char* SentType;
+        std::pair<const char*, Base::Value> Stray;
+        std::pair<const char*, Base::Value> Answer;
+        const char* Heard;
+    };
+    const Kind kinds[] = {
+        {"send",
+         [&] {
+             m_Core.SendMessage("reserved|world", MsgType::PeerToGroup, &text, std::nullopt, nullptr, std::nullopt);
+         },
+         "chat",
+         {"private_session", Base::ValueMap{{"sessions", Base::ValueList{}}}},
+         {"chat_ack", ""},
+         "OnSendMessageComplete"},
+        {"get stranger switch",
+         [&] { m_Core.GetStrangerSwitch(); },
+         "get_receive_stranger_chat_message_switch",
+         {"get_black_list", Base::ValueMap{{"black_list", Base::ValueList{"gateway2|q9:1.2.3|1002@chat"}}}},
+         {"get_receive_stranger_chat_message_switch", Base::ValueMap{{"receive_stranger_chat_message", true}}},
+         "OnGetStrangerSwitchCallBack true true"},
+        {"get black list",
+         [&] { m_Core.GetBlackList(); },
+         "get_black_list",
+         {"get_receive_stranger_chat_message_switch", Base::ValueMap{{"receive_stranger_chat_message", false}}},
+         {"get_black_list", Base::ValueMap{{"black_list", Base::ValueList{"gateway2|q9:1.2.3|1002@chat"}}}},
+         "OnGetBlackListCallBack true 1002"},
+    };
+    LogIn();
+    for (const Kind& kind : kinds) {
+        SCOPED_TRACE(kind.Name);
+        m_Handler->Events.clear();
+        kind.Ask();
+        Settle();
+        const std::string id = m_Transport->OfType(kind.SentType).back()["msg_id"].AsText();
+        Receive(Frame(kind.Stray.first, id, kind.Stray.second));
+        Settle();
+        EXPECT_EQ(m_Handler->Events, std::vector<std::string>{});
+        EXPECT_TRUE(Logged(std::string("dropped a ") + kind.Stray.first + " frame under " + id));
+        Receive(Frame(kind.Answer.first, id, kind.Answer.second));
+        Settle();
+        ASSERT_EQ(m_Handler->Events.size(), 1u);
+        EXPECT_EQ(m_Handler->Count(kind.Heard), 1u) << m_Handler->Events.front();
+        EXPECT_EQ(m_Core.PendingAnswerCount(), 0u);
+    }
+}
+
 TEST_F(ChatCore, AnswersInAnotherOrderThanTheirRequestsReachEachItsOwn) {
     LogIn();
     m_Core.GetStrangerSwitch();

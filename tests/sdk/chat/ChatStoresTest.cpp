@@ -250,6 +250,43 @@ TEST_F(ChatStores, SyncPagesFollowTheNewestDbidBeyond32BitsAndEndWhenAPageBrings
     EXPECT_EQ(m_History->GetPrivateMessageWithTimeDesc().size(), 3u);
 }
 
+TEST_F(ChatStores, TheNextPageStartsAfterTheHighestDbidThoughARecordIsDatedLaterThanTheOnesAfterIt) {
+    m_History->OnLogin();
+    m_History->SyncChatHistoryFormServer();
+    const auto lastId = [&] { return m_Transport->OfType("sync_private_chat").back()["msg_id"].AsText(); };
+    // The server's clock stepped back after the first record: it is dated after the ones that follow it.
+    Base::ValueMap early = Record(10);
+    early.Set("message_publish_time", int64_t{1'700'000'900'000});
+    Answer(Page(lastId(), {early, Record(11), Record(12)}, false));
+    ASSERT_TRUE(StepUntil([&] { return m_Transport->OfType("sync_private_chat").size() == 2; }, 10));
+    EXPECT_EQ(LastSync()["start"].AsInt(), 12);
+
+    // A frame of another kind under the sync's id is no end of it.
+    Answer(Base::Json::Write(Base::ValueMap{{"type", "private_session"},
+                                            {"msg_id", lastId()},
+                                            {"result", ""},
+                                            {"success", true},
+                                            {"err_code", 0},
+                                            {"err_msg", ""}}));
+    EXPECT_FALSE(m_History->IsSyncOver());
+    Answer(Page(lastId(), {Record(13)}, false));
+    ASSERT_TRUE(StepUntil([&] { return m_Transport->OfType("sync_private_chat").size() == 3; }, 10));
+    EXPECT_EQ(LastSync()["start"].AsInt(), 13);
+    Answer(Page(lastId(), {}, true));
+    ASSERT_TRUE(StepUntil([&] { return m_History->IsSyncOver(); }, 10));
+    EXPECT_EQ(m_History->GetPrivateMessageWithTimeDesc().size(), 4u);
+}
+
+TEST_F(ChatStores, TheLatestMessageIsTheNewestStoredWhateverTheDevicesClockSays) {
+    // The stored times are the server's; the device's calendar is a day behind it.
+    const int64_t now = Base::DateTime::UtcNow().Ticks();
+    const int64_t day = int64_t{864'000'000'000};
+    Store({Row(1, now - day), Row(2, now + day)});
+    const std::optional<ChatMessage> latest = m_History->LatestPrivateMessage(Friend);
+    ASSERT_TRUE(latest);
+    EXPECT_EQ(latest->dbid, "2");
+}
+
 TEST_F(ChatStores, ReceivedMessagesWaitForTheSyncAndADeleteDropsThoseHeldAndIsAcknowledged) {
     m_History->OnLogin();
     const auto content = [](int64_t dbid) {
