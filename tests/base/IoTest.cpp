@@ -1,11 +1,15 @@
 #include "base/io/BinaryReader.h"
 #include "base/io/BinaryWriter.h"
 #include "base/io/File.h"
+#include "base/io/KeptFile.h"
 #include "base/io/Path.h"
 #include "base/io/Stream.h"
 #include "support/main/Folders.h"
 
 #include <filesystem>
+#include <functional>
+
+#include <sys/stat.h>
 
 using namespace Base;
 using testing::ElementsAre;
@@ -138,6 +142,46 @@ TEST(Directory, ReclaimMovesAFileInAFoldersPlaceAside) {
     EXPECT_EQ(Directory::Reclaim(Scratch("folder")), "");
     EXPECT_EQ(Directory::Reclaim(Scratch("new/folder")), "");
     EXPECT_TRUE(Directory::Exists(Scratch("new/folder")));
+}
+
+TEST(KeptFile, SetsAsideWhatStandsInThePlaceOfTheFileOrOfItsFolderAndWrites) {
+    namespace fs = std::filesystem;
+    const std::string folder = Scratch("kept"), file = Scratch("kept/list.xml");
+    const struct {
+        const char* What;
+        std::function<void()> Place;
+    } cases[] = {
+        {"a folder", [&] { Directory::Create(file + "/inner"); }},
+        {"a pipe", [&] { ASSERT_EQ(mkfifo(file.c_str(), 0600), 0); }},
+        {"a link that leads nowhere", [&] { fs::create_symlink(Scratch("nowhere"), file); }},
+        {"a link to a folder elsewhere", [&] { fs::create_symlink(Scratch("elsewhere"), file); }},
+        {"a file in place of the folder", [&] { File::WriteAtomic(folder, "in the way"); }},
+    };
+    Directory::Create(Scratch("elsewhere/data"));
+    for (const auto& place : cases) {
+        SCOPED_TRACE(place.What);
+        Directory::Delete(Scratch(""));
+        Directory::Create(Scratch("elsewhere/data"));
+        if (std::string(place.What) != "a file in place of the folder") {
+            Directory::Create(folder);
+        }
+        place.Place();
+        KeptFile::Write(file, "<root/>");
+        EXPECT_EQ(File::ReadText(file), "<root/>");
+        EXPECT_TRUE(fs::symlink_status(file).type() == fs::file_type::regular);
+        // The folder behind a link is the link's, never the application's: it stays whole.
+        EXPECT_TRUE(Directory::Exists(Scratch("elsewhere/data")));
+    }
+    // A file is replaced, not set aside; what was set aside before gives way to what is set aside next.
+    KeptFile::Write(file, "second");
+    EXPECT_FALSE(KeptFile::SetAsideUnlessFile(file));
+    EXPECT_EQ(File::ReadText(file), "second");
+    Directory::Create(Scratch("kept/other/inner"));
+    EXPECT_TRUE(KeptFile::SetAsideUnlessFile(Scratch("kept/other")));
+    EXPECT_TRUE(KeptFile::SetAside(file));
+    EXPECT_FALSE(KeptFile::SetAside(file));
+    EXPECT_EQ(File::ReadText(KeptFile::AsidePath(file)), "second");
+    EXPECT_TRUE(Directory::Exists(KeptFile::AsidePath(Scratch("kept/other")) + "/inner"));
 }
 
 TEST(Stream, MemoryAndFileBehaveAlike) {

@@ -75,6 +75,38 @@ TEST(Task, AWaiterOnTheMainThreadResumesThere) {
     EXPECT_TRUE(std::ranges::all_of(tasks, &Task<bool>::Result));
 }
 
+Task<> FailsOnAWorker() {
+    co_await SwitchToThreadPool();
+    throw FormatException("on a worker");
+}
+
+Task<bool> HearsTheFailure(Task<> failing) {
+    try {
+        co_await failing;
+    } catch (const FormatException&) {
+        co_return true;
+    }
+    co_return false;
+}
+
+// The worker lets go of a task that failed before it wakes the waiters, so that the failure is freed wherever the last
+// reference goes, only after its reader is done with it; under TSan, with no report. Each of two waiters hears it.
+TEST(Task, AFailureOnAWorkerReachesEachWaiterAndIsFreedAfterTheLastHasReadIt) {
+    for (int round = 0; round < 200; ++round) {
+        std::vector<Task<bool>> heard;
+        {
+            const Task<> failing = FailsOnAWorker();
+            heard = {HearsTheFailure(failing), HearsTheFailure(failing)};
+        }
+        const Task<> all = WhenAll(heard);
+        while (!all.IsCompleted()) {
+            ASSERT_TRUE(MainThread::WaitForWork(std::chrono::seconds(30)));
+            MainThread::Drain();
+        }
+        ASSERT_TRUE(std::ranges::all_of(heard, &Task<bool>::Result)) << round;
+    }
+}
+
 Routine DropsItselfThenThrows(Routine* self) {
     co_yield WaitForSeconds{2};
     *self = {};

@@ -147,6 +147,15 @@ TEST(Regex, FindsReplacesAndSplits) {
     EXPECT_TRUE(Regex(R"(^\u4e2d)" + Regex::Escape("[a.b]+"), RegexOptions::IgnoreCase).IsMatch("中[A.B]+"));
 }
 
+std::string Repeat(std::string_view text, size_t times) {
+    std::string repeated;
+    repeated.reserve(text.size() * times);
+    for (size_t i = 0; i < times; ++i) {
+        repeated += text;
+    }
+    return repeated;
+}
+
 std::vector<std::string>& GivenUp() {
     static std::vector<std::string> s_Heard;
     return s_Heard;
@@ -164,6 +173,10 @@ TEST(Regex, ReportsBadPatternsAndGivesUpRunawaySearchesAsNoMatch) {
         {"^(a+)+$", std::string(60, 'a') + "!"},
         {"<h2>(.*?)</h2>", "<h2>" + std::string(2'000'000, 'x')},
         {"^(?:a|b)*?c", std::string(Regex::MaxDepth + 10, 'a') + "c"},
+        // A page of unclosed headings: each starting point alone is within its bound, but without one for the whole
+        // search these would take half a minute and most of an hour.
+        {"<h2>(.*?)</h2>", Repeat("<h2>", 16 * 1024)},
+        {"<h2>(.*?)</h2>", Repeat("<h2>", 256 * 1024)},
     };
     for (const auto& [pattern, text] : runaway) {
         EXPECT_FALSE(Regex(pattern).Match(text).has_value()) << pattern;
@@ -173,6 +186,11 @@ TEST(Regex, ReportsBadPatternsAndGivesUpRunawaySearchesAsNoMatch) {
     // Within the bounds the same searches match.
     EXPECT_TRUE(Regex("<h2>(.*?)</h2>").IsMatch("<h2>" + std::string(50'000, 'x') + "</h2>"));
     EXPECT_TRUE(Regex("^(a+)+$").IsMatch(std::string(60, 'a')));
+    // One starting point that needs more than its share of the budget over a megabyte is still found, and a search
+    // with a great many matches has enough budget for every one of them.
+    const std::string page = std::string(1 << 20, 'x') + "<h2>" + std::string(200'000, 'y') + "</h2>";
+    EXPECT_EQ(Regex("<h2>(.*?)</h2>").Match(page)->Group(1).Text.size(), 200'000u);
+    EXPECT_EQ(Regex("\\w+").Matches(Repeat("ab ", 400'000)).size(), 400'000u);
     Regex::SetGivenUpReporter(nullptr);
     EXPECT_EQ(GivenUp().size(), std::size(runaway));
 }

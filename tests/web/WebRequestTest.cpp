@@ -225,10 +225,26 @@ TEST_F(WebRequestTest, AnOddStatusLineIsAFailureNeverASuccessWithAStatusMadeUp) 
         int Status; // 0: the request fails as a connection error.
     };
     const Case cases[] = {
-        {"HTTP/1.1 200 OK", 200}, {"HTTP/1.1 404", 404},    {"HTTP/1.1  200 OK", 200}, {"HTTP/e", 0},
-        {"HTTP/ 1.1 200 OK", 0},  {"HTTP/1.1 2000 OK", 0},  {"HTTP/1.1 +200 OK", 0},   {"HTTP/1.1 -200 OK", 0},
-        {"HTTP/1.1 0200 OK", 0},  {"HTTP/1.1 020 OK", 0},   {"HTTP/1.1 abc OK", 0},    {"HTTP/1.1 2x0 OK", 0},
-        {"HTTP/1.1 099 Low", 0},  {"HTTP/1.1 600 High", 0}, {"HTTP/1.1", 0},           {"HTTP/1.1 20", 0},
+        {"HTTP/1.1 200 OK", 200},
+        {"HTTP/1.1 404", 404},
+        {"HTTP/1.1  200 OK", 200},
+        {"HTTP/e", 0},
+        {"HTTP/ 1.1 200 OK", 0},
+        {"HTTP/1.1 2000 OK", 0},
+        {"HTTP/1.1 +200 OK", 0},
+        {"HTTP/1.1 -200 OK", 0},
+        {"HTTP/1.1 0200 OK", 0},
+        {"HTTP/1.1 020 OK", 0},
+        {"HTTP/1.1 abc OK", 0},
+        {"HTTP/1.1 2x0 OK", 0},
+        {"HTTP/1.1 099 Low", 0},
+        {"HTTP/1.1 600 High", 0},
+        {"HTTP/1.1", 0},
+        {"HTTP/1.1 20", 0},
+        // libcurl takes a status line of another case as one, with a status of its own making: no answer.
+        {"http/1.1 200 OK", 0},
+        {"Http/1.1 503 Busy", 0},
+        {"HTTP/1.1 100 Continue\r\n\r\nhttp/1.1 201 Made", 0},
     };
     for (const Case& c : cases) {
         const ScriptedAnswers server(fmt::format("{}\r\nContent-Length: 2\r\nConnection: close\r\n\r\nok", c.Line));
@@ -236,6 +252,11 @@ TEST_F(WebRequestTest, AnOddStatusLineIsAFailureNeverASuccessWithAStatusMadeUp) 
         if (c.Status == 0) {
             EXPECT_EQ(request->Result(), WebResult::ConnectionError) << c.Line;
             EXPECT_NE(request->Error(), "") << c.Line;
+            // Where this side refused the line, its reason is told, not the failure that libcurl makes of it.
+            EXPECT_THAT(request->Error(), testing::Not(testing::HasSubstr("Failed writing header"))) << c.Line;
+            if (const std::string_view line = c.Line; line.find("ttp/") != std::string_view::npos) {
+                EXPECT_THAT(request->Error(), testing::HasSubstr("no status line that reads")) << c.Line;
+            }
         } else {
             EXPECT_EQ(request->ResponseCode(), c.Status) << c.Line;
             EXPECT_EQ(request->Result(), c.Status < 400 ? WebResult::Success : WebResult::HttpError) << c.Line;

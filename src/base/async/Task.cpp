@@ -43,13 +43,19 @@ void TaskState::ThrowUnlessSucceeded() const {
 }
 
 void TaskState::Finish(std::exception_ptr error) {
+    Wake(Complete(std::move(error)));
+}
+
+std::vector<std::function<void()>> TaskState::Complete(std::exception_ptr error) noexcept {
     std::vector<std::function<void()>> waiters;
-    {
-        const std::lock_guard lock(m_Mutex);
-        m_Error = std::move(error);
-        m_Status.store(StatusOf(m_Error), std::memory_order_release);
-        waiters.swap(m_Waiters);
-    }
+    const std::lock_guard lock(m_Mutex);
+    m_Error = std::move(error);
+    m_Status.store(StatusOf(m_Error), std::memory_order_release);
+    waiters.swap(m_Waiters);
+    return waiters;
+}
+
+void TaskState::Wake(const std::vector<std::function<void()>>& waiters) noexcept {
     for (const auto& waiter : waiters) {
         try {
             waiter();
@@ -92,10 +98,14 @@ void PromiseBase::Resume(std::coroutine_handle<> self) {
 }
 
 void PromiseBase::End(std::coroutine_handle<> self) noexcept {
-    const std::shared_ptr<TaskState> state = std::move(m_State);
+    std::shared_ptr<TaskState> state = std::move(m_State);
     std::exception_ptr error = std::move(m_Error);
     self.destroy();
-    state->Finish(std::move(error));
+    const std::vector<std::function<void()>> waiters = state->Complete(std::move(error));
+    // Let go before waking: a waiter on another thread may drop the last reference, and the state's failure with it,
+    // once it has read the failure; what this thread still held must be gone by then, not after.
+    state.reset();
+    TaskState::Wake(waiters);
 }
 
 void Await(std::shared_ptr<TaskState> state, Continuation waiter) {

@@ -38,6 +38,10 @@ public:
     /// True for the one caller who may then store a result and Finish.
     [[nodiscard]] bool Claim() noexcept { return !m_Claimed.exchange(true); }
     void Finish(std::exception_ptr error = nullptr);
+    /// Finish in two halves, for one who lets go of the state in between, so that its reference (and with it the
+    /// failure's) is gone before any waiter runs and may drop the last one on another thread.
+    [[nodiscard]] std::vector<std::function<void()>> Complete(std::exception_ptr error) noexcept;
+    static void Wake(const std::vector<std::function<void()>>& waiters) noexcept;
     /// Nothing can finish this task any more: drops its waiters.
     void Abandon() noexcept;
     /// Runs `next` when the task ends, at once if it has.

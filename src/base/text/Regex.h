@@ -49,12 +49,16 @@ private:
 };
 
 /// A compiled expression over UTF-8, which threads may share. \w, \d and \s know Unicode and \uXXXX names a character;
-/// malformed bytes match nothing. Every search is bounded: one that would take more than a million steps, or backtrack
-/// deeper than MaxDepth, is given up and reads as no match, which the reporter hears of.
+/// malformed bytes match nothing. Every search is bounded, whatever the text: one that would take more than
+/// MaxSteps from one starting point or MaxSearchSteps over all of them, or backtrack deeper than MaxDepth, is given up
+/// and reads as no match, which the reporter hears of. Matches, Replace and Split count as one search. Over text with
+/// malformed bytes each match of them costs a pass over the rest of the text, so fewer fit in the budget.
 class Regex {
 public:
-    /// The most steps of one search from one starting point, and the deepest its backtracking may go.
+    /// The most steps of one search from one starting point, and over every starting point, and the deepest its
+    /// backtracking may go. The whole budget takes a small part of a second.
     static constexpr uint32_t MaxSteps = 1'000'000;
+    static constexpr uint64_t MaxSearchSteps = 10'000'000;
     static constexpr uint32_t MaxDepth = 100'000;
 
     /// Hears of each search that was given up; any thread. The process's log sets it.
@@ -80,6 +84,10 @@ public:
     [[nodiscard]] std::vector<std::string> Split(std::string_view text) const;
 
 private:
+    struct Budget;
+
+    [[nodiscard]] std::optional<RegexMatch> Match(std::string_view text, size_t start, Budget& budget) const;
+
     std::shared_ptr<const RegexMatch::Program> m_Program;
 };
 

@@ -6,7 +6,9 @@
 #include "base/io/BinaryReader.h"
 #include "base/io/BinaryWriter.h"
 #include "base/io/File.h"
+#include "base/io/KeptFile.h"
 #include "platform/engine/Application.h"
+#include "platform/engine/KeptWrites.h"
 #include "platform/engine/Log.h"
 
 #include <algorithm>
@@ -126,25 +128,12 @@ std::optional<Entries> ReadCopy(const std::string& copy) {
     }
 }
 
-/// Where a file or a folder is set aside, the one set aside before gives way, whichever it is.
-std::string MakeRoomAside(const std::string& path) {
-    std::string aside = path + ".damaged";
-    if (!Base::Directory::Delete(aside)) {
-        Base::File::Delete(aside);
-    }
-    return aside;
-}
-
 /// A folder in place of the file, or of its copy, holds nothing that the store wrote and would refuse every save, so
 /// that nothing changed would outlast the run: it is set aside, as a damaged file is. Answers whether it was; one that
 /// cannot be moved is left, and the saves that it refuses are logged.
 bool SetAsideFolder(const std::string& path) noexcept {
-    if (!Base::Directory::Exists(path)) {
-        return false;
-    }
     try {
-        Base::Directory::Move(path, MakeRoomAside(path));
-        return true;
+        return Base::KeptFile::SetAsideUnlessFile(path);
     } catch (const Base::Exception&) {
         return false;
     }
@@ -153,7 +142,7 @@ bool SetAsideFolder(const std::string& path) noexcept {
 /// Sets a file that cannot be read aside, as a damaged file is, and says what became of it.
 std::string SetAsideUnreadable(const std::string& path) {
     try {
-        Base::File::Move(path, MakeRoomAside(path));
+        Base::KeptFile::SetAside(path);
         return " It has been set aside.";
     } catch (const Base::IOException& failure) {
         return " It cannot be set aside either: " + failure.Message();
@@ -180,7 +169,7 @@ Entries Load(const std::string& path, std::string& complaint, bool& stale) {
                 if (std::optional<Entries> entries = TryDecode(path, error)) {
                     return std::move(*entries);
                 }
-                Base::File::Move(path, MakeRoomAside(path));
+                Base::KeptFile::SetAside(path);
                 complaint = "The preferences file '" + path + "' is damaged and has been set aside. " + error;
             } catch (const Base::IOException& failure) {
                 unreadable = true;
@@ -312,21 +301,29 @@ void Preferences::DeleteAll() {
 bool Preferences::Save() {
     std::string complaint;
     const bool saved = WithStore([&](Store& store) {
-        if (!store.Dirty) {
-            return true;
-        }
         try {
             if (store.Path.empty()) {
                 throw Base::IOException("the application has no persistent data folder.");
             }
-            Base::Directory::CreateParent(store.Path);
-            const Base::Bytes file = Encode(store.Values);
-            // Each write is whole, so at every moment one of the two holds a whole save, the newer one as a rule.
-            Base::File::WriteAtomic(store.Path, file);
-            Base::File::WriteAtomic(CopyOf(store.Path), file);
-            store.Dirty = false;
-            store.SaveFailing = false;
-            return true;
+            std::string why = "an earlier save waits for the disk.";
+            bool landed = !Base::KeptFile::IsHeld(store.Path) && !Base::KeptFile::IsHeld(CopyOf(store.Path));
+            if (store.Dirty) {
+                const Base::Bytes file = Encode(store.Values);
+                // Each write is whole, so at every moment one of the two holds a whole save, the newer one as a rule.
+                // One that the disk refuses is held and tried again until it lands, so the changes are no longer
+                // waiting for the next save, which may come only after a kill.
+                landed = KeptWrites::WriteOrHold(store.Path, file, &why);
+                landed = KeptWrites::WriteOrHold(CopyOf(store.Path), file, &why) && landed;
+                store.Dirty = false;
+            }
+            if (landed) {
+                store.SaveFailing = false;
+                return true;
+            }
+            if (!std::exchange(store.SaveFailing, true)) {
+                complaint = "Preferences cannot be saved, and are tried again until they are: " + why;
+            }
+            return false;
         } catch (const Base::IOException& error) {
             if (!std::exchange(store.SaveFailing, true)) {
                 complaint = "Preferences cannot be saved, and are kept until a save succeeds: " + error.Message();

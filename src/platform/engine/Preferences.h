@@ -25,9 +25,9 @@ public:
     static void DeleteKey(std::string_view key);
     static void DeleteAll();
 
-    /// Replaces the file in one step, if anything changed. A save that fails keeps the file and the changes, and
-    /// answers false; the first of a run of failures is logged as an error. It never throws, so no caller's answer
-    /// waits on it.
+    /// Replaces the file in one step, if anything changed. A save that the disk refuses keeps the file, holds the
+    /// changes and tries them again every two seconds until they land, and answers false; the first of a run of
+    /// failures is logged as an error. It never throws, so no caller's answer waits on it.
     static bool Save();
     [[nodiscard]] static std::string FilePath();
 };

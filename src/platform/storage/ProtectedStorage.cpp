@@ -7,6 +7,7 @@
 #include "base/io/BinaryReader.h"
 #include "base/io/BinaryWriter.h"
 #include "base/io/File.h"
+#include "base/io/KeptFile.h"
 #include "platform/engine/Application.h"
 #include "platform/engine/Preferences.h"
 
@@ -27,11 +28,13 @@ std::string KeyFolder() {
     return Application::PersistentDataPath() + "/keystore";
 }
 
-/// Empty when there is none. One of the wrong size opens nothing, so it counts as none.
+/// Empty when there is none. One of the wrong size opens nothing, so it counts as none. The folder and the key are
+/// ours alone: rights taken from their owner are given back, and a folder in place of the key is set aside. Throws
+/// IOException for a key that still cannot be read.
 Base::Bytes ReadKey() {
-    const std::string path = KeyStore::KeyPath();
-    Base::Bytes key = Base::File::Exists(path) ? Base::File::ReadBytes(path) : Base::Bytes();
-    return key.size() == KeySize ? key : Base::Bytes();
+    Base::Directory::MendRights(KeyFolder());
+    const std::optional<Base::Bytes> key = Base::KeptFile::Read(KeyStore::KeyPath());
+    return key && key->size() == KeySize ? *key : Base::Bytes();
 }
 
 void Restrict(const std::string& path, fs::perms permissions) {
@@ -45,13 +48,23 @@ void Restrict(const std::string& path, fs::perms permissions) {
 Base::Bytes ReadOrMakeKey() {
     static Base::Immortal<std::mutex> s_Mutex;
     const std::lock_guard lock(*s_Mutex);
-    Base::Bytes key = ReadKey();
+    Base::Bytes key;
+    try {
+        key = ReadKey();
+    } catch (const Base::IOException&) {
+        // What nothing can read opens nothing either; kept aside, it no longer stops every later credential.
+        Base::KeptFile::SetAside(KeyStore::KeyPath());
+    }
     if (key.empty()) {
-        // The folder is closed first, so that the key is never within another user's reach.
-        Base::Directory::Create(KeyFolder());
+        // The folder is closed first, so that the key is never within another user's reach. A file in its place is
+        // set aside.
+        if (!Base::Directory::Exists(KeyFolder())) {
+            Base::KeptFile::SetAside(KeyFolder());
+            Base::Directory::Create(KeyFolder());
+        }
         Restrict(KeyFolder(), fs::perms::owner_all);
         key = Base::RandomBytes(KeySize);
-        Base::File::WriteAtomic(KeyStore::KeyPath(), key);
+        Base::KeptFile::Write(KeyStore::KeyPath(), key);
         Restrict(KeyStore::KeyPath(), fs::perms::owner_read | fs::perms::owner_write);
     }
     return key;

@@ -7,7 +7,9 @@
 #include "base/io/BinaryReader.h"
 #include "base/io/BinaryWriter.h"
 #include "base/io/File.h"
+#include "base/io/KeptFile.h"
 #include "base/text/Format.h"
+#include "base/text/Strings.h"
 #include "platform/engine/PeriodicTimer.h"
 #include "sdk/core/log/LogUtil.h"
 #include "sdk/core/runtime/RunState.h"
@@ -173,14 +175,8 @@ void RunWriter(const std::shared_ptr<FileEntry>& entry) {
         }
         bool written = true;
         try {
-            const Base::ByteView bytes = StoredForm(*entry, content);
-            try {
-                Base::File::WriteAtomic(entry->Path, bytes);
-            } catch (const Base::DirectoryNotFoundException&) {
-                // Made only when missing, so that a rewrite asks nothing more of the disk than the write itself.
-                Base::Directory::CreateParent(entry->Path);
-                Base::File::WriteAtomic(entry->Path, bytes);
-            }
+            // A folder in the file's place would refuse this write and every retry for ever: it is set aside.
+            Base::KeptFile::Write(entry->Path, StoredForm(*entry, content));
         } catch (const std::exception& error) {
             written = false;
             bool first = false;
@@ -282,10 +278,10 @@ void LoadRecords(FileEntry& entry) {
     if (entry.Loaded) {
         return;
     }
-    if (Base::File::Exists(entry.Path)) {
-        const Base::Bytes bytes = Base::File::ReadBytes(entry.Path);
+    // A folder in the file's place is set aside, and a file whose owner lost the right to read it is given it back.
+    if (const std::optional<Base::Bytes> bytes = Base::KeptFile::Read(entry.Path)) {
         try {
-            if (std::optional<PaymentRecords> records = PayFiles::DecodeRecords(bytes)) {
+            if (std::optional<PaymentRecords> records = PayFiles::DecodeRecords(*bytes)) {
                 entry.Records = std::move(records);
             }
         } catch (const Base::Exception& error) {
@@ -299,8 +295,8 @@ void LoadText(FileEntry& entry) {
     if (entry.Loaded) {
         return;
     }
-    if (Base::File::Exists(entry.Path)) {
-        entry.Text = std::make_shared<const std::string>(Base::File::ReadText(entry.Path));
+    if (const std::optional<Base::Bytes> bytes = Base::KeptFile::Read(entry.Path)) {
+        entry.Text = std::make_shared<const std::string>(Base::DecodeText(*bytes));
     }
     entry.Loaded = true;
 }

@@ -22,10 +22,11 @@ using PaymentRecords = std::vector<PaymentRecord>;
 /// from store or request callbacks never lose one another. The file's content is kept in memory from its first read;
 /// a change takes effect there at once and reaches the disk on the thread pool, never on the caller's thread, through
 /// a temporary file renamed over the old one and synced with its folder, so that a crash leaves the old file or the
-/// new, never a part. Writes of one file run one at a time, the newest last; a cache's records are encoded there too,
-/// as they stand when its write begins, under the file's lock. A write that fails (a full disk) is kept and tried
-/// again every two seconds, and at each payment heartbeat, until it lands or a newer change replaces it. Nothing else
-/// may write these files.
+/// new, never a part. A folder found in a file's place is set aside as damaged and the file written all the same, and a
+/// file whose owner lost the right to read it is given it back. Writes of one file run one at a time, the newest last;
+/// a cache's records are encoded there too, as they stand when its write begins, under the file's lock. A write that
+/// fails (a full disk) is kept and tried again every two seconds, and at each payment heartbeat, until it lands or a
+/// newer change replaces it. Nothing else may write these files.
 class PayFiles {
 public:
     /// A change: edits the content and answers whether to write it. An absent content is a file that is missing, or

@@ -1,8 +1,10 @@
 #include "platform/engine/Application.h"
 
 #include "base/io/File.h"
+#include "platform/engine/KeptWrites.h"
 #include "platform/engine/Preferences.h"
 #include "support/engine/EngineTest.h"
+#include "support/main/NoSpace.h"
 #include "support/main/Process.h"
 
 #include <fcntl.h>
@@ -10,6 +12,7 @@
 #include <unistd.h>
 
 #include <atomic>
+#include <csignal>
 #include <filesystem>
 #include <string>
 #include <thread>
@@ -119,33 +122,55 @@ TEST_F(ApplicationTest, ADamagedPreferencesFileIsReadFromTheCopyOfItsLastSave) {
     }
 }
 
-// A folder that takes the file's place while the store is open refuses every save: each fails without throwing, keeps
-// the changes, and only the first of them is logged, until one succeeds. The next start sets the folder aside.
-TEST_F(ApplicationTest, ASaveThatFailsIsLoggedOnceAndKeepsTheChanges) {
+// A folder that takes the file's place while the store is open is set aside by the next save, which lands.
+TEST_F(ApplicationTest, AFolderInPlaceOfTheFileOrItsCopyIsSetAsideBySaving) {
     Preferences::SetString("device", "first");
     ASSERT_TRUE(Preferences::Save());
     const std::string path = Preferences::FilePath();
-    Base::File::Delete(path);
-    std::filesystem::create_directories(path + "/inside");
-    ClearLog();
-
-    EXPECT_EQ(Preferences::GetString("device"), "first");
-    for (const int level : {1, 2, 3}) {
-        Preferences::SetInt("level", level);
-        EXPECT_FALSE(Preferences::Save());
+    for (const std::string& taken : {path, path + ".last"}) {
+        SCOPED_TRACE(taken);
+        Base::File::Delete(taken);
+        std::filesystem::create_directories(taken + "/inside");
+        Preferences::SetString("device", taken);
+        EXPECT_TRUE(Preferences::Save());
+        EXPECT_TRUE(Base::File::Exists(taken));
+        EXPECT_TRUE(std::filesystem::is_directory(taken + ".damaged/inside"));
     }
-    EXPECT_EQ(Preferences::GetInt("level"), 3);
-    const std::vector<std::string> errors = Errors();
-    ASSERT_EQ(errors.size(), 1U) << "one failed save";
-    EXPECT_THAT(errors[0], testing::HasSubstr("Preferences cannot be saved, and are kept until a save succeeds"));
+    EXPECT_TRUE(Errors().empty());
+}
 
-    std::filesystem::remove_all(path);
-    EXPECT_TRUE(Preferences::Save());
-    Preferences::SetInt("level", 4);
-    Base::File::Delete(path + ".last");
-    std::filesystem::create_directories(path + ".last/inside");
-    EXPECT_FALSE(Preferences::Save());
-    EXPECT_EQ(Errors().size(), 2U) << "a failure after a success is logged again";
+using Testing::NoSpace;
+
+// A save on a full disk fails without throwing and is logged once; once there is space, what it held reaches the disk
+// with no further save, so that a kill then keeps it.
+TEST_F(ApplicationTest, ASaveThatFindsNoSpaceIsLoggedOnceAndLandsOnceThereIsSpace) {
+    if (Testing::ProcessRole() == "restarted") {
+        EXPECT_EQ(Preferences::GetInt("level"), 3);
+        EXPECT_FALSE(Preferences::HasKey("token"));
+        return;
+    }
+    if (Testing::ProcessRole() == "killed") {
+        Preferences::SetString("token", "secret");
+        ASSERT_TRUE(Preferences::Save());
+        ClearLog();
+        {
+            const NoSpace full;
+            Preferences::DeleteKey("token");
+            for (const int level : {1, 2, 3}) {
+                Preferences::SetInt("level", level);
+                EXPECT_FALSE(Preferences::Save());
+            }
+            AdvanceClock(3 * KeptWrites::RetrySeconds);
+            EXPECT_EQ(Preferences::GetInt("level"), 3);
+        }
+        const std::vector<std::string> errors = Errors();
+        ASSERT_EQ(errors.size(), 1U) << "one failed save";
+        EXPECT_THAT(errors[0], testing::HasSubstr("Preferences cannot be saved, and are tried again until they are"));
+        AdvanceClock(KeptWrites::RetrySeconds);
+        std::raise(SIGKILL);
+    }
+    ASSERT_EQ(Testing::RunInNewProcess("killed"), 128 + SIGKILL);
+    EXPECT_EQ(Testing::RunInNewProcess("restarted"), 0);
 }
 
 TEST_F(ApplicationTest, StartingRemovesTheTemporariesThatKilledWritesLeft) {

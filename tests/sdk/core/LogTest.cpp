@@ -10,6 +10,7 @@
 #include "sdk/core/log/LogUtil.h"
 #include "sdk/core/log/Secrets.h"
 #include "sdk/manager/Lifecycle.h"
+#include "support/main/NoSpace.h"
 #include "support/sdk/SdkTest.h"
 
 namespace NYX {
@@ -134,8 +135,10 @@ TEST_F(SdkLog, KeepsBufferedLinesWhenAFlushFails) {
     LogUtil::SetCollectLogEnable(true);
     const std::string full(LogCache::MAX_CACHE_SIZE, 'a');
     Cache().WriteLog(full);
-    Base::Directory::Create(Path());
-    Cache().WriteLog("dropped");
+    {
+        const Testing::NoSpace noSpace;
+        Cache().WriteLog("dropped");
+    }
     Cache().ClearAllLog();
     EXPECT_FALSE(Base::Directory::Exists(Folder()));
 

@@ -5,6 +5,9 @@
 #include "support/main/Process.h"
 #include "support/sdk/SdkTest.h"
 
+#include <filesystem>
+#include <functional>
+
 namespace Engine {
 namespace {
 
@@ -44,6 +47,36 @@ TEST_F(StoredCredentials, DoNotOpenWhenChangedOrWithoutTheirKey) {
     Base::File::WriteAtomic(KeyStore::KeyPath(), "damaged");
     EXPECT_EQ(KeyStore::Unprotect(sealed), std::nullopt);
     EXPECT_EQ(KeyStore::Unprotect(KeyStore::Protect("again")), "again");
+}
+
+// As a device's user, to whom a file's rights count: root reads and enters what it likes.
+TEST_F(StoredCredentials, AKeyInTheWayOrWithoutItsRightsNeverStopsALaterLoginFromBeingStored) {
+    namespace fs = std::filesystem;
+    const std::string key = KeyStore::KeyPath(), folder = fs::path(key).parent_path();
+    const struct {
+        const char* What;
+        std::function<void()> Harm;
+        bool Kept;
+    } harms[] = {
+        {"a folder in place of the key", [&] { Base::File::Delete(key), fs::create_directories(key + "/in"); }, false},
+        {"a file in place of its folder", [&] { fs::remove_all(folder), Base::File::WriteAtomic(folder, "x"); }, false},
+        {"the key at mode 000", [&] { fs::permissions(key, fs::perms::none); }, true},
+        {"its folder at mode 000", [&] { fs::permissions(folder, fs::perms::none); }, true},
+    };
+    if (const std::string role = Testing::ProcessRole(); !role.empty()) {
+        const auto& harm = harms[std::stoul(role)];
+        EXPECT_EQ(ProtectedStorage::GetString("before").has_value(), harm.Kept) << harm.What;
+        EXPECT_NO_THROW(ProtectedStorage::SetString("after", "new-token")) << harm.What;
+        ProtectedStorage::Save();
+        EXPECT_EQ(ProtectedStorage::GetString("after"), "new-token") << harm.What;
+        return;
+    }
+    for (size_t index = 0; index < std::size(harms); ++index) {
+        ProtectedStorage::SetString("before", "old-token");
+        ProtectedStorage::Save();
+        harms[index].Harm();
+        EXPECT_EQ(Testing::RunUnprivileged(std::to_string(index)), 0) << harms[index].What;
+    }
 }
 
 } // namespace

@@ -3,13 +3,18 @@
 #include "host/simulated/android/Activity.h"
 #include "host/simulated/java/Script.h"
 #include "platform/engine/Application.h"
+#include "platform/engine/KeptWrites.h"
 #include "sdk/core/storage/CacheCleaner.h"
 #include "sdk/core/storage/RealmManager.h"
 #include "sdk/core/storage/SdkUserTable.h"
+#include "support/main/NoSpace.h"
 #include "support/main/Process.h"
 #include "support/main/Soak.h"
 #include "support/sdk/SdkTest.h"
 
+#include <csignal>
+#include <filesystem>
+#include <functional>
 #include <random>
 #include <thread>
 
@@ -150,6 +155,41 @@ TEST_F(UserDatabase, ADamagedFileIsSetAsideAndANewOneServes) {
     EXPECT_EQ(m_Manager.GetAll<Note>().ToList().size(), 200u);
 }
 
+// As a device's user, to whom rights count. The private chat sync keeps its place here, so none of these may stop it.
+TEST_F(UserDatabase, AFolderInItsPlaceOrRightsTakenFromItNeverStopTheDatabase) {
+    namespace fs = std::filesystem;
+    const std::string path = PathOf("7"), folder = fs::path(path).parent_path();
+    const struct {
+        const char* What;
+        std::function<void()> Harm;
+        bool Kept;
+    } harms[] = {
+        {"a folder in its place", [&] { File::Delete(path), fs::create_directories(path + "/in"); }, false},
+        {"a file in place of its folder", [&] { fs::remove_all(folder), File::WriteAtomic(folder, "x"); }, false},
+        {"the file at mode 000", [&] { fs::permissions(path, fs::perms::none); }, true},
+        {"its folder at mode 000", [&] { fs::permissions(folder, fs::perms::none); }, true},
+    };
+    if (const std::string role = Testing::ProcessRole(); !role.empty()) {
+        const auto& harm = harms[std::stoul(role)];
+        m_Manager.SetUserId("7");
+        ASSERT_NE(m_Manager.GetRealmInstance(), nullptr) << harm.What;
+        EXPECT_EQ(m_Manager.GetAll<Note>().ToList().size(), harm.Kept ? 3u : 0u) << harm.What;
+        EXPECT_NO_THROW(m_Manager.Add(Note{"after"})) << harm.What;
+        m_Manager.CloseAllRealms();
+        return;
+    }
+    for (size_t index = 0; index < std::size(harms); ++index) {
+        m_Manager.SetUserId("7");
+        m_Manager.DeleteRealmInstance();
+        for (const char* id : {"a", "b", "c"}) {
+            m_Manager.Add(Note{id});
+        }
+        m_Manager.CloseAllRealms();
+        harms[index].Harm();
+        EXPECT_EQ(Testing::RunUnprivileged(std::to_string(index)), 0) << harms[index].What;
+    }
+}
+
 class UserTable : public Testing::SdkTest {
 protected:
     static SDKAuthChannelUserInfo User(int type, const std::string& id, int64_t time) {
@@ -237,6 +277,44 @@ TEST_F(UserTable, ATableDamagedBetweenRunsIsSetAsideAndTheNextRunRecordsSignInsA
             EXPECT_EQ(File::Exists(m_Path + ".damaged"), harm != Testing::Harm::Removed) << Testing::NameOf(harm);
         }
     }
+}
+
+// The automatic login asks the table at every launch: a folder in its place never makes it throw, and a sign-in that
+// met a full disk reaches it once there is space, with no further change, so that a kill then keeps it.
+TEST_F(UserTable, AFolderInItsPlaceIsSetAsideAndASignInOnAFullDiskLandsOnceThereIsSpace) {
+    const std::string role = Testing::ProcessRole();
+    if (role == "over a folder") {
+        EXPECT_TRUE(std::filesystem::is_directory(m_Path + ".damaged/in"));
+        EXPECT_FALSE(m_Table.GetLastInfo().has_value());
+        m_Table.UpdateInfo(User(1, "a", 100));
+        ASSERT_EQ(m_Table.GetLastInfo().value().UserId, "a");
+        // Once more while the table is open: the folder is set aside again, and the table names no sign-in.
+        File::Delete(m_Path);
+        std::filesystem::create_directories(m_Path + "/in");
+        EXPECT_FALSE(m_Table.GetLastInfo().has_value());
+        EXPECT_TRUE(std::filesystem::is_directory(m_Path + ".damaged/in"));
+        return;
+    }
+    if (role == "killed") {
+        {
+            const Testing::NoSpace full;
+            m_Table.UpdateInfo(User(2, "b", 200));
+            EXPECT_EQ(m_Table.GetLastInfo().value().UserId, "b") << "the held write is read";
+            AdvanceClock(3 * Engine::KeptWrites::RetrySeconds);
+        }
+        AdvanceClock(Engine::KeptWrites::RetrySeconds);
+        std::raise(SIGKILL);
+    }
+    if (role == "restarted") {
+        EXPECT_EQ(m_Table.GetLastInfo().value().UserId, "b");
+        return;
+    }
+    File::Delete(m_Path);
+    std::filesystem::create_directories(m_Path + "/in");
+    ASSERT_EQ(Testing::RunInNewProcess("over a folder"), 0);
+    File::WriteAtomic(m_Path, std::string_view("<root/>"));
+    ASSERT_EQ(Testing::RunInNewProcess("killed"), 128 + SIGKILL);
+    EXPECT_EQ(Testing::RunInNewProcess("restarted"), 0);
 }
 
 using Caches = Testing::SdkTest;

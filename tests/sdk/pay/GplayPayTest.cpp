@@ -18,6 +18,7 @@
 #include "sdk/pay/PayOrders.h"
 #include "sdk/pay/SDKPayV3.h"
 #include "sdk/pay/google/SDKPayGplayProxy.h"
+#include "support/main/NoSpace.h"
 #include "support/main/Process.h"
 #include "support/sdk/SdkServicesTest.h"
 
@@ -181,13 +182,19 @@ TEST_F(Gplay, APurchaseIsConsumedOnlyOnceItsRecordIsOnDisk) {
     Connect();
     Server().Inject(HonourPath, {.Status = 503}, 1000);
     Simulated::RecordCalls();
-    // A folder where the cache file belongs makes every write of it fail.
-    const std::string path = GlobalUtil::sGplayCompletePaymentPath();
-    Base::Directory::Create(path + "/in-the-way");
     ASSERT_EQ(InitChannel().Result, Code::IAS_SUCCESS);
     ASSERT_EQ(PriceIds({"gems"}).Result, Code::IAS_SUCCESS);
 
-    ASSERT_EQ(Buy("gems").Result, Code::IAS_SUCCESS);
+    // The disk fills once the order is stored: every write of the cache fails.
+    std::optional<Testing::NoSpace> full;
+    std::optional<Code> bought;
+    AdvanceClock(1);
+    SDKPayV3::BuyItem(Item("gems"), [&](Code code, const std::string&, const Base::Value&) { bought = code; }, "", "");
+    ASSERT_TRUE(StepUntil([] { return PayOrders::LastOpenOrder().has_value(); }, 60));
+    PayFiles::Flush();
+    full.emplace();
+    ASSERT_TRUE(StepUntil([&] { return bought.has_value(); }, 60));
+    ASSERT_EQ(bought, Code::IAS_SUCCESS);
     ASSERT_TRUE(StepUntil([&] { return Honours() >= 1; }, 10));
     QuietStores();
     // Its record is not on disk, so the store keeps the purchase: a crash now loses nothing.
@@ -195,7 +202,7 @@ TEST_F(Gplay, APurchaseIsConsumedOnlyOnceItsRecordIsOnDisk) {
     EXPECT_NE(Simulated::PlayBillingPurchases(), "[]");
 
     // The next write that succeeds holds both records, and both purchases are consumed.
-    ASSERT_TRUE(Base::Directory::Delete(path));
+    full.reset();
     ASSERT_EQ(Buy("gems").Result, Code::IAS_SUCCESS);
     ASSERT_TRUE(StepUntil([&] { return Simulated::PlayBillingPurchases() == "[]"; }, 10));
     ASSERT_TRUE(Cache());

@@ -10,6 +10,7 @@
 #include "sdk/core/pay/ProductListReader.h"
 #include "sdk/pay/PayFiles.h"
 #include "sdk/pay/SDKPayV3.h"
+#include "support/main/NoSpace.h"
 #include "support/sdk/SdkTest.h"
 
 #include <atomic>
@@ -169,10 +170,9 @@ TEST_F(PayRecords, ACacheKeepsOneRecordPerOrderAndReachesTheDiskWhole) {
 }
 
 TEST_F(PayRecords, OnlyAWaitThatAsksForItHearsOfAFailedWrite) {
-    // A file stands where the cache's folder should be: no write can succeed until it goes.
-    const std::string blocked = Engine::Application::PersistentDataPath() + "/blocked";
-    Base::File::WriteAtomic(blocked, "in the way");
-    const std::string path = blocked + "/NYX_TEST_CACHE";
+    // The disk is full: no write can succeed until there is space.
+    std::optional<Testing::NoSpace> full(std::in_place);
+    const std::string path = Engine::Application::PersistentDataPath() + "/NYX_TEST_CACHE";
     auto written = std::make_shared<std::atomic<int>>(0);
     auto tried = std::make_shared<std::promise<bool>>();
     EXPECT_TRUE(SDKPayV3::SaveCompletePayment(path, Record("o1")));
@@ -184,7 +184,7 @@ TEST_F(PayRecords, OnlyAWaitThatAsksForItHearsOfAFailedWrite) {
     PayFiles::Flush();
     EXPECT_EQ(*written, 0);
 
-    Base::File::Delete(blocked);
+    full.reset();
     EXPECT_TRUE(SDKPayV3::SaveCompletePayment(path, Record("o2")));
     PayFiles::Flush();
     EXPECT_EQ(*written, 1);

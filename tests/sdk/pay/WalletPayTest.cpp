@@ -28,6 +28,7 @@
 #include "sdk/pay/paypal/PaypalPay.h"
 #include "sdk/pay/web/AggregatePay.h"
 #include "sdk/pay/wechat/WechatPay.h"
+#include "support/main/NoSpace.h"
 #include "support/main/Process.h"
 #include "support/sdk/SdkServicesTest.h"
 
@@ -38,8 +39,6 @@
 #include <cstdlib>
 #include <mutex>
 #include <set>
-
-#include <sys/resource.h>
 
 using namespace NYX;
 using Code = SDKPayV3ErrorCode;
@@ -253,6 +252,11 @@ TEST_F(WalletPay, AWalletPaymentTheGameWasToldOfOutlastsAKillAtThatMoment) {
         if (parts.at(0) == "killed") {
             // The process ends the moment the game hears that it has paid; by then the payment must be on disk.
             const std::string cache = Engine::Application::PersistentDataPath() + "/" + parts.at(2);
+            if (parts.at(5) == "folder") {
+                // A folder in the cache's place is set aside, and the payment written all the same.
+                Base::File::Delete(cache);
+                Base::Directory::Create(cache + "/inside");
+            }
             AdvanceClock(1);
             SDKPayV3::BuyItem(
                 Item(parts.at(1)),
@@ -286,9 +290,12 @@ TEST_F(WalletPay, AWalletPaymentTheGameWasToldOfOutlastsAKillAtThatMoment) {
         return;
     }
     const std::string services = Server().Url() + " " + Gateway().IssueCharacterToken("42");
-    for (const Wallet& wallet : Wallets) {
-        SCOPED_TRACE(wallet.Provider);
-        const std::string role = std::string(wallet.Provider) + " " + wallet.Cache + " " + services;
+    const std::pair<Wallet, const char*> cases[] = {{Wallets[0], "file"},   {Wallets[1], "file"},
+                                                    {Wallets[2], "file"},   {Wallets[3], "file"},
+                                                    {Wallets[0], "folder"}, {Wallets[2], "folder"}};
+    for (const auto& [wallet, place] : cases) {
+        SCOPED_TRACE(std::string(wallet.Provider) + " over a " + place);
+        const std::string role = std::string(wallet.Provider) + " " + wallet.Cache + " " + services + " " + place;
         // No verification gets through before the kill, so that only the kept payment can be granted later.
         Server().Inject("/pay2/order/honour/ext", {.Status = 503}, DevServer::Server::Always);
         ASSERT_EQ(Testing::RunInNewProcess("killed " + role), 128 + SIGKILL) << "3: told before the payment was kept";
@@ -302,22 +309,7 @@ TEST_F(WalletPay, AWalletPaymentTheGameWasToldOfOutlastsAKillAtThatMoment) {
     }
 }
 
-/// Files of this process can grow by no byte while it lives: every write fails as on a full disk.
-class NoSpace {
-public:
-    NoSpace() {
-        std::signal(SIGXFSZ, SIG_IGN);
-        getrlimit(RLIMIT_FSIZE, &m_Was);
-        rlimit none = m_Was;
-        none.rlim_cur = 0;
-        setrlimit(RLIMIT_FSIZE, &none);
-    }
-    NoSpace(const NoSpace&) = delete;
-    ~NoSpace() { setrlimit(RLIMIT_FSIZE, &m_Was); }
-
-private:
-    rlimit m_Was{};
-};
+using Testing::NoSpace;
 
 TEST_F(WalletPay, AWalletPaymentWhoseFirstWriteFoundNoSpaceIsKeptOnceThereIsSpaceAndOutlastsAKill) {
     constexpr int WrittenAtOnce = 3;

@@ -289,6 +289,24 @@ TEST_F(FileServer, ATruncatedCacheFileIsFetchedAgain) {
     EXPECT_EQ(Files::LoadCachedAvatar(Character())->data, picture) << "Written whole again.";
 }
 
+TEST_F(FileServer, AnAvatarCutOffHalfWayIsAFailureAndNothingOfItIsKept) {
+    const Base::Bytes picture = DevServer::FileService::SamplePng(64, 64, 0x40A020FF);
+    Service().SetAvatar(Character(), picture);
+    Server().Inject("*/permanent/avatar", DevServer::Fault{.DropAfter = picture.size() / 2});
+    const AvatarAnswer cut = Download();
+    EXPECT_FALSE(cut.Success);
+    EXPECT_EQ(cut.Code, 2001);
+    EXPECT_FALSE(cut.Avatar && cut.Avatar->data) << "no half picture is shown";
+    EXPECT_FALSE(Files::LoadCachedAvatar(Character())) << "nor kept";
+
+    // The next try, whole, is kept; a cut after it leaves the kept one to be served.
+    Server().ClearFaults();
+    EXPECT_EQ(Download().Avatar->data, picture);
+    Server().Inject("*/permanent/avatar", DevServer::Fault{.DropAfter = picture.size() / 2});
+    Download(std::vector{Character()}, 1);
+    EXPECT_EQ(Files::LoadCachedAvatar(Character())->data, picture);
+}
+
 TEST_F(FileServer, AnUnchangedCacheFileIsServedFromMemoryAndAChangedOneIsReadAgain) {
     Service().SetAvatar(Character(), DevServer::FileService::SamplePng(8, 8, 0x10A010FF));
     Download();

@@ -123,6 +123,28 @@ int RunInNewProcess(std::string_view role) {
         {fmt::format("{}={}", RoleVariable, role), fmt::format("{}={}", ScratchVariable, BaseScratchDir().string())});
 }
 
+int RunUnprivileged(std::string_view role) {
+    if (geteuid() != 0) {
+        return RunInNewProcess(role);
+    }
+    constexpr const char* Nobody = "65534";
+    const std::filesystem::path& scratch = BaseScratchDir();
+    for (std::filesystem::path folder = scratch.parent_path();
+         folder != std::filesystem::temp_directory_path() && folder != folder.parent_path();
+         folder = folder.parent_path()) {
+        std::error_code ignored;
+        std::filesystem::permissions(folder, std::filesystem::perms::others_exec, std::filesystem::perm_options::add,
+                                     ignored);
+    }
+    if (Spawn({"chown", "-R", fmt::format("{0}:{0}", Nobody), scratch.string()}) != 0) {
+        ADD_FAILURE() << "Cannot hand the scratch folder to an unprivileged user.";
+        return 127;
+    }
+    return Spawn({"setpriv", fmt::format("--reuid={}", Nobody), fmt::format("--regid={}", Nobody), "--clear-groups",
+                  std::filesystem::read_symlink("/proc/self/exe"), CurrentTestFilter()},
+                 {fmt::format("{}={}", RoleVariable, role), fmt::format("{}={}", ScratchVariable, scratch.string())});
+}
+
 bool InFreshProcess() {
     if (s_EndedTests == 0 || std::getenv(FreshVariable)) {
         return true;

@@ -13,6 +13,10 @@ namespace Testing {
 ///     EXPECT_EQ(RunInNewProcess("restarted"), 0);
 [[nodiscard]] int RunInNewProcess(std::string_view role);
 
+/// As RunInNewProcess, but the process runs as an unprivileged user, to whom the run's scratch folder is handed, so
+/// that the rights of files and folders count as they do on a device: root reads and enters them whatever they say.
+[[nodiscard]] int RunUnprivileged(std::string_view role);
+
 /// Runs the current test again inside a network namespace of its own, whose loopback carries multicast, so that
 /// discovery neither reaches nor hears the machine's network, and a fixed port is free. True in the process that should
 /// go on with the test; elsewhere the outcome inside has been reported.

@@ -98,7 +98,10 @@ public:
             m_Exchange->OnEnd(m_Refusal.empty() ? Outcome{WebResult::Success}
                                                 : Outcome{WebResult::HttpError, m_Refusal});
         } else {
-            m_Exchange->OnEnd({Classify(code), m_Error[0] != '\0' ? m_Error : curl_easy_strerror(code)});
+            // A header line that this side refused makes libcurl fail with its own words: the reason is ours.
+            m_Exchange->OnEnd({Classify(code), !m_HeaderRefusal.empty() ? m_HeaderRefusal
+                                               : m_Error[0] != '\0'     ? std::string(m_Error)
+                                                                        : std::string(curl_easy_strerror(code))});
         }
         return false;
     }
@@ -274,6 +277,19 @@ private:
     /// False when the line ends the transfer.
     [[nodiscard]] bool ReadHeaderLine(std::string_view line) {
         if (line.empty()) {
+            // The answer ends its headers: its status is the one that libcurl acts on, and this side must have read
+            // the same, or the two would tell different answers apart.
+            long status = 0;
+            curl_easy_getinfo(m_Handle, CURLINFO_RESPONSE_CODE, &status);
+            if (!std::exchange(m_StatusRead, false)) {
+                m_HeaderRefusal = fmt::format("The answer of status {} has no status line that reads.", status);
+                return false;
+            }
+            if (status != m_Response.Status) {
+                m_HeaderRefusal =
+                    fmt::format("The status line reads {} here and {} to the transfer.", m_Response.Status, status);
+                return false;
+            }
             const int kind = m_Response.Status / 100;
             const std::optional<std::string> location = kind == 3 ? m_Response.Header("Location") : std::nullopt;
             if (location && m_Options.FollowRedirects && !IsSafeToRepeat(m_Options.Method)) {
@@ -292,29 +308,27 @@ private:
         return true;
     }
 
-    /// The status is libcurl's own reading of the line, and the line must say the same in three digits: a line that
-    /// libcurl reads some other way, or a status outside 100 to 599, is no answer, and the transfer fails.
+    /// The line must give its status in three digits, from 100 to 599, or it is no answer and the transfer fails.
+    /// libcurl's own reading is known only once the headers end, where the two are compared.
     [[nodiscard]] bool ReadStatusLine(std::string_view line) {
         constexpr size_t StatusDigits = 3;
-        constexpr long LowestStatus = 100;
-        constexpr long HighestStatus = 599;
+        constexpr int LowestStatus = 100;
+        constexpr int HighestStatus = 599;
         constexpr size_t ShownLength = 80;
-        long status = 0;
-        curl_easy_getinfo(m_Handle, CURLINFO_RESPONSE_CODE, &status);
         const size_t space = line.find(' ');
         std::string_view rest = space == std::string_view::npos ? std::string_view() : line.substr(space);
         rest.remove_prefix(std::min(rest.size(), rest.find_first_not_of(' ')));
         const std::string_view digits = rest.substr(0, rest.find(' '));
         const bool threeDigits =
             digits.size() == StatusDigits && std::ranges::all_of(digits, [](char c) { return c >= '0' && c <= '9'; });
-        if (!threeDigits || status < LowestStatus || status > HighestStatus ||
-            std::stol(std::string(digits)) != status) {
-            *fmt::format_to_n(m_Error, CURL_ERROR_SIZE - 1, "The status line \"{}\" has no status that reads.",
-                              line.substr(0, std::min(line.size(), ShownLength)))
-                 .out = '\0';
+        const int status = threeDigits ? std::stoi(std::string(digits)) : 0;
+        if (status < LowestStatus || status > HighestStatus) {
+            m_HeaderRefusal = fmt::format("The status line \"{}\" has no status that reads.",
+                                          line.substr(0, std::min(line.size(), ShownLength)));
             return false;
         }
-        m_Response = {static_cast<int>(status), std::string(Base::Trim(rest.substr(digits.size())))};
+        m_Response = {status, std::string(Base::Trim(rest.substr(digits.size())))};
+        m_StatusRead = true;
         return true;
     }
 
@@ -425,6 +439,10 @@ private:
     std::optional<std::string> m_Redirect;
     bool m_Followed = false;
     std::string m_Refusal;
+    /// Whether this side read the status line of the answer whose headers are arriving, and why it refused a header
+    /// line, which ends the transfer.
+    bool m_StatusRead = false;
+    std::string m_HeaderRefusal;
     /// On the engine's clock, when a stall time is set.
     double m_LastArrival = WatchesForStalls() ? Time::RealTimeAsDouble() : 0;
 };

@@ -4,6 +4,7 @@
 #include "base/codec/Json.h"
 #include "base/codec/Url.h"
 #include "base/io/File.h"
+#include "base/io/KeptFile.h"
 #include "base/io/Path.h"
 #include "base/text/Parse.h"
 #include "base/text/Strings.h"
@@ -223,6 +224,8 @@ void CacheHelper::Write() {
             queue.pop_front();
         }
     });
+    // A folder in the cache's place would refuse every line for ever.
+    Base::KeptFile::SetAsideUnlessFile(path);
     Base::File::Append(path, lines);
     STATS_LOG("WriteToFileIfNeed, finish = " + path);
 }

@@ -5,6 +5,7 @@
 #include "base/codec/Zip.h"
 #include "base/crypto/Digest.h"
 #include "base/io/File.h"
+#include "base/io/KeptFile.h"
 #include "base/text/Strings.h"
 #include "platform/code/CodeLoader.h"
 #include "platform/code/SignedCode.h"
@@ -326,8 +327,7 @@ Base::Task<bool> HotUpdateLoader::DownloadUpdate(std::string downloadUrl, std::s
 
 Base::Task<> HotUpdateLoader::WriteAllBytesAsync(std::string filePath, Base::Bytes bytes) {
     co_await Base::SwitchToThreadPool();
-    Base::Directory::CreateParent(filePath);
-    Base::File::WriteAtomic(filePath, bytes);
+    Base::KeptFile::Write(filePath, bytes);
 }
 
 Base::Task<std::optional<Base::Bytes>> HotUpdateLoader::ReadFileBytesAsync(std::string filePath) {

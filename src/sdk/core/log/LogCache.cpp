@@ -2,6 +2,7 @@
 
 #include "base/codec/Compression.h"
 #include "base/io/File.h"
+#include "base/io/KeptFile.h"
 #include "base/io/Path.h"
 #include "base/io/Stream.h"
 #include "base/text/Parse.h"
@@ -180,6 +181,8 @@ LogCache::Outcome LogCache::WriteBuffer(bool sync) {
 LogCache::Outcome LogCache::AppendToFile(Base::ByteView lines, bool sync) const {
     try {
         Base::Directory::Create(m_Folder);
+        // A folder in the cache's place would refuse every line for ever.
+        Base::KeptFile::SetAsideUnlessFile(m_CachePath);
         Base::FileStream file(m_CachePath, Base::FileMode::Append);
         const int64_t length = file.Length();
         if (length + std::ssize(lines) > MAX_FILE_CACHE_SIZE) {
@@ -274,7 +277,7 @@ Base::Task<std::string> LogCache::CompressFile(std::string inputFile, std::strin
         std::unique_lock file(m_FileMutex); // Today's file is never read in the middle of a flush.
         const Base::Bytes text = Base::File::ReadBytes(input);
         file.unlock();
-        Base::File::WriteAtomic(output, Base::Deflate(text, Base::DeflateFormat::Gzip));
+        Base::KeptFile::Write(output, Base::Deflate(text, Base::DeflateFormat::Gzip));
         return output;
     });
 }

@@ -7,6 +7,7 @@
 #include <sqlite3.h>
 
 #include <cmath>
+#include <filesystem>
 
 namespace NYX {
 namespace {
@@ -67,7 +68,10 @@ std::shared_ptr<ObjectDatabase> ObjectDatabase::Open(const std::string& path, in
 
 bool ObjectDatabase::IsDamaged(const std::string& path) {
     if (!Base::File::Exists(path)) {
-        return false;
+        // A folder, or whatever else is no file, holds no database and keeps one from being made there.
+        std::error_code ignored;
+        return std::filesystem::symlink_status(path, ignored).type() != std::filesystem::file_type::not_found &&
+               !std::filesystem::is_regular_file(path, ignored);
     }
     sqlite3* opened = nullptr;
     const int result = sqlite3_open_v2(path.c_str(), &opened, SQLITE_OPEN_READWRITE, nullptr);

@@ -4,6 +4,7 @@
 #include "base/io/BinaryReader.h"
 #include "base/io/BinaryWriter.h"
 #include "base/io/File.h"
+#include "base/io/KeptFile.h"
 #include "base/reflect/Type.h"
 #include "base/text/Strings.h"
 #include "sdk/core/log/LogUtil.h"
@@ -115,7 +116,7 @@ bool SerializeObject(const Value& graph, const std::string& filePath) {
         NYX_ERROR("Exception serialize object into path. {0} path={1}", error.Message(), filePath);
         return false;
     }
-    Base::File::WriteAtomic(filePath, out.Data());
+    Base::KeptFile::Write(filePath, out.Data());
     return true;
 }
 

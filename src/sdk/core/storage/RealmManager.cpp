@@ -1,6 +1,7 @@
 #include "sdk/core/storage/RealmManager.h"
 
 #include "base/io/File.h"
+#include "base/io/KeptFile.h"
 #include "base/io/Path.h"
 #include "platform/engine/Application.h"
 #include "platform/java/Object.h"
@@ -58,13 +59,19 @@ std::shared_ptr<ObjectDatabase> RealmManager::GetRealmInstance() {
             return cached->second;
         }
         const std::string path = CurrentPath();
-        Base::Directory::Create(m_DatabaseDirectory);
+        // The folder and the files are ours alone: rights taken from them are given back first, as a file that only
+        // cannot be opened would otherwise stop every use.
+        Base::KeptFile::MakeFolder(m_DatabaseDirectory);
+        Base::KeptFile::MendRights(path);
+        Base::KeptFile::MendRights(path + "-journal");
         if (ObjectDatabase::IsDamaged(path)) {
             // Nothing could read it again, and every later use would fail: it is set aside, beside the new one, and
             // what mirrors the server, such as the private chat history, is synced into the new one.
             NYX_LOG("RealmManager: the database {0} is damaged and is set aside as {0}.damaged", path);
-            Base::File::Move(path, path + ".damaged");
-            Base::File::Delete(path + "-journal");
+            Base::KeptFile::SetAside(path);
+            if (!Base::KeptFile::SetAsideUnlessFile(path + "-journal")) {
+                Base::File::Delete(path + "-journal");
+            }
         }
         return m_Databases.insert_or_assign(m_UserId, ObjectDatabase::Open(path, SchemaVersion)).first->second;
     } catch (const std::exception& error) {

@@ -2,9 +2,11 @@
 
 #include "base/codec/Encoding.h"
 #include "base/io/File.h"
+#include "base/io/KeptFile.h"
 #include "base/text/Parse.h"
 #include "base/text/Strings.h"
 #include "platform/engine/Application.h"
+#include "platform/engine/KeptWrites.h"
 #include "platform/storage/ProtectedStorage.h"
 #include "sdk/core/TargetStrings.h"
 #include "sdk/core/log/LogUtil.h"
@@ -32,23 +34,37 @@ constexpr std::pair<const char*, std::string User::*> ProfileTexts[] = {
     {"email", &User::Email},        {"avatar_url", &User::AvatarURL}, {"extra", &User::JsonString},
     {"user_name", &User::UserName}, {"first_name", &User::FirstName}, {"last_name", &User::LastName}};
 
-bool TableExists() {
-    return Base::File::Exists(SdkUserTable::SdkUserTablePath());
-}
-
-pugi::xml_document Load() {
-    const Base::Bytes bytes = Base::File::ReadBytes(SdkUserTable::SdkUserTablePath());
-    pugi::xml_document table;
-    if (const pugi::xml_parse_result result = table.load_buffer(bytes.data(), bytes.size()); !result) {
+/// The table, or the write of it that waits for the disk; nothing when there is neither. A folder in its place is set
+/// aside. Throws FormatException for a damaged table and IOException for one that cannot be read.
+std::optional<pugi::xml_document> Load() {
+    const std::optional<Base::Bytes> bytes = Base::KeptFile::Read(SdkUserTable::SdkUserTablePath());
+    if (!bytes) {
+        return std::nullopt;
+    }
+    std::optional<pugi::xml_document> table(std::in_place);
+    if (const pugi::xml_parse_result result = table->load_buffer(bytes->data(), bytes->size()); !result) {
         throw Base::FormatException(std::string("The user table is damaged: ") + result.description());
     }
     return table;
 }
 
+/// The table, which must be there.
+pugi::xml_document LoadExisting() {
+    std::optional<pugi::xml_document> table = Load();
+    if (!table) {
+        throw Base::FileNotFoundException("There is no user table: " + SdkUserTable::SdkUserTablePath());
+    }
+    return std::move(*table);
+}
+
+/// A write that the disk refuses is held, read in the file's stead and tried again until it lands.
 void Save(const pugi::xml_document& table) {
     std::ostringstream text;
     table.save(text, "  ");
-    Base::File::WriteAtomic(SdkUserTable::SdkUserTablePath(), text.view());
+    std::string why;
+    if (!Engine::KeptWrites::WriteOrHold(SdkUserTable::SdkUserTablePath(), text.view(), &why)) {
+        NYX_WARNING("SdkUserTable waits for the disk, and is written once it can be: {0}", why);
+    }
 }
 
 std::string Decode(std::string_view base64) {
@@ -92,23 +108,26 @@ pugi::xml_node FindEntry(const pugi::xml_document& table, const User& user) {
 } // namespace
 
 SdkUserTable::SdkUserTable() {
-    if (TableExists()) {
-        // A table that a crash or a failing card damaged would refuse every later sign-in and keep failing the
-        // automatic login: it is set aside, as it was, and a new one serves.
-        try {
-            const pugi::xml_document table = Load();
-            if (!table.child(RootName)) {
+    // A table that a crash or a failing card damaged, or that cannot be read, would refuse every later sign-in and keep
+    // failing the automatic login: it is set aside, as it was, and a new one serves.
+    try {
+        if (const std::optional<pugi::xml_document> table = Load()) {
+            if (!table->child(RootName)) {
                 throw Base::FormatException("The user table has no root element.");
             }
-            for (const pugi::xml_node entry : table.child(RootName)) {
+            for (const pugi::xml_node entry : table->child(RootName)) {
                 if (entry.type() == pugi::node_element) {
                     (void)ReadEntry(entry);
                 }
             }
             return;
-        } catch (const std::exception& error) {
-            NYX_LOG("SdkUserTable is damaged and set aside: {0}", error.what());
-            Base::File::Move(SdkUserTablePath(), SdkUserTablePath() + ".damaged");
+        }
+    } catch (const std::exception& error) {
+        NYX_LOG("SdkUserTable is damaged and set aside: {0}", error.what());
+        try {
+            Base::KeptFile::SetAside(SdkUserTablePath());
+        } catch (const Base::IOException& failure) {
+            NYX_WARNING("SdkUserTable cannot be set aside: {0}", failure.Message());
         }
     }
     NYX_LOG("Create SdkUserTable");
@@ -141,12 +160,12 @@ void SdkUserTable::UpdateInfo(const User* channelUserInfo) const {
 }
 
 std::optional<std::vector<User>> SdkUserTable::GetInfo() const {
-    if (!TableExists()) {
+    const std::optional<pugi::xml_document> table = Load();
+    if (!table) {
         return std::nullopt;
     }
-    const pugi::xml_document table = Load();
     std::vector<User> users;
-    for (const pugi::xml_node entry : table.child(RootName)) {
+    for (const pugi::xml_node entry : table->child(RootName)) {
         if (entry.type() == pugi::node_element) {
             users.push_back(ReadEntry(entry));
         }
@@ -156,13 +175,18 @@ std::optional<std::vector<User>> SdkUserTable::GetInfo() const {
 }
 
 std::optional<User> SdkUserTable::GetLastInfo() const {
-    const auto users = GetInfo();
-    return users && !users->empty() ? std::optional(users->front()) : std::nullopt;
+    try {
+        const auto users = GetInfo();
+        return users && !users->empty() ? std::optional(users->front()) : std::nullopt;
+    } catch (const std::exception& error) {
+        NYX_WARNING("SdkUserTable cannot be read, and names no last sign-in: {0}", error.what());
+        return std::nullopt;
+    }
 }
 
 void SdkUserTable::AddInfo(const User& channelUserInfo) const {
     NYX_LOG("SdkUserTable.AddInfo");
-    const pugi::xml_document table = Load();
+    const pugi::xml_document table = LoadExisting();
     pugi::xml_node root = table.child(RootName);
     if (!root) {
         throw Base::FormatException("The user table has no root element.");
@@ -173,7 +197,7 @@ void SdkUserTable::AddInfo(const User& channelUserInfo) const {
 
 void SdkUserTable::ModifyInfo(const User& channelUserInfo) const {
     NYX_LOG("SdkUserTable.ModifyInfo");
-    const pugi::xml_document table = Load();
+    const pugi::xml_document table = LoadExisting();
     if (const pugi::xml_node entry = FindEntry(table, channelUserInfo)) {
         SetAuthElement(entry, channelUserInfo);
     }
@@ -181,13 +205,13 @@ void SdkUserTable::ModifyInfo(const User& channelUserInfo) const {
 }
 
 void SdkUserTable::DeleteInfo(const User& channelUserInfo) const {
-    if (!TableExists()) {
+    const std::optional<pugi::xml_document> table = Load();
+    if (!table) {
         NYX_LOG("DeleteInfo...NYX_USER_TABLE.xml doesn't exist");
         return;
     }
-    const pugi::xml_document table = Load();
-    table.child(RootName).remove_child(FindEntry(table, channelUserInfo));
-    Save(table);
+    table->child(RootName).remove_child(FindEntry(*table, channelUserInfo));
+    Save(*table);
 }
 
 void SdkUserTable::SetAuthElement(pugi::xml_node newElement, const User& user) {

@@ -3,6 +3,7 @@
 #include "base/Immortal.h"
 #include "base/crypto/Digest.h"
 #include "base/io/File.h"
+#include "base/io/KeptFile.h"
 #include "base/text/Format.h"
 #include "base/text/Strings.h"
 #include "sdk/core/json/JsonConversions.h"
@@ -212,7 +213,7 @@ Base::Bytes AvatarIOManager::Encode(const Avatar& avatar) {
 void AvatarIOManager::WriteAvatarToFile(const Avatar& avatar, const std::string& filePath) {
     try {
         // Atomic, so a crash or a full disk leaves the old avatar or none, never half of one.
-        Base::File::WriteAtomic(filePath, Encode(avatar));
+        Base::KeptFile::Write(filePath, Encode(avatar));
     } catch (const std::exception& error) {
         NYX_LOG("AvatarIOManager WriteAvatarToFile Exception: " + std::string(error.what()));
     }

@@ -556,7 +556,17 @@ void SDKFileServer::FinalizeAvatarDownload(const std::string& characterId, int32
                          Foundation::LocaleCountryCode(), *announced, 0, characterId, fileUrl, HeadersJson(headers)));
     }
 
-    if (statusCode != 200 && TryServeCachedAvatarResult(characterId)) {
+    // A transfer that failed once its headers had come (cut off, reset) brought part of the picture at most: it is a
+    // failure, and nothing of it is kept or shown.
+    const bool cut = response && !response->Succeed && statusCode / 100 == 2;
+    if ((statusCode != 200 || cut) && TryServeCachedAvatarResult(characterId)) {
+        return;
+    }
+    if (cut) {
+        avatar->data.reset();
+        NotifyAvatarCallbacks(characterId, false, 2001, message, avatar);
+        NYX_LOG("Avatar download failed half-way.characterId = {0} url = {1} message = {2}", characterId, fileUrl,
+                message);
         return;
     }
     if (!Base::IsBlank(characterId) && avatar->IsCanCache() && !abnormal) {

@@ -2,6 +2,7 @@
 #include "base/Exception.h"
 #include "base/Immortal.h"
 #include "base/io/File.h"
+#include "base/io/KeptFile.h"
 #include "base/io/Path.h"
 #include "base/text/Strings.h"
 #include "base/time/DateTime.h"
@@ -453,7 +454,7 @@ void SDKFileServer::SaveImageToGallery(const std::optional<Base::Bytes>& imageDa
     }
     const std::string path = Base::Path::Combine(folder, name);
     try {
-        Base::File::WriteAtomic(path, *imageData);
+        Base::KeptFile::Write(path, *imageData);
         // Each save keeps its own callback, so overlapping saves each hear their own answer.
         auto listener = std::make_shared<Java::Proxy>(GalleryInterface);
         listener->On("onSaveImage2Gallery", [callback](bool isSuccess, const std::optional<std::string>& message) {

@@ -4,6 +4,7 @@
 #include "base/Immortal.h"
 #include "base/crypto/Aes.h"
 #include "base/io/File.h"
+#include "base/io/KeptFile.h"
 #include "base/text/Strings.h"
 #include "platform/engine/Application.h"
 #include "platform/engine/Preferences.h"
@@ -306,7 +307,7 @@ void MailCacheManager::SerializeObject(const StoredObject& graph, const std::str
     const std::string text = MailCacheFormat::Write(graph);
     const Base::ByteView plain(reinterpret_cast<const uint8_t*>(text.data()), text.size());
     if (IsCryptoFailedLimited()) {
-        Base::File::WriteAtomic(filePath, plain);
+        Base::KeptFile::Write(filePath, plain);
         return;
     }
     Base::Bytes sealed;
@@ -317,7 +318,7 @@ void MailCacheManager::SerializeObject(const StoredObject& graph, const std::str
                                error.what(), Base::File::Exists(filePath) ? "True" : "False"));
         return;
     }
-    Base::File::WriteAtomic(filePath, sealed);
+    Base::KeptFile::Write(filePath, sealed);
 }
 
 template <class T>

@@ -1,0 +1,56 @@
+#pragma once
+
+#include "base/Bytes.h"
+
+#include <optional>
+#include <string>
+
+namespace Base {
+
+/// The one way in which a file that the application keeps (a cache of payments, an account list, a key) meets what
+/// the disk may hold in its place. A folder, or anything else that is not a file, where the file belongs holds
+/// nothing the application wrote, refuses every write and reads as no file: it is set aside as "<path>.damaged",
+/// which replaces whatever was set aside before, and the file is written again. Any thread.
+namespace KeptFile {
+
+/// The name under which a damaged file, or what stood in its place, is set aside.
+[[nodiscard]] std::string AsidePath(const std::string& path);
+
+/// Sets aside whatever stands at `path`, file or not. False when there was nothing. Throws IOException when it cannot
+/// be moved.
+bool SetAside(const std::string& path);
+
+/// Sets aside what stands at `path` when it is not a file (a link to a file counts as one). False when a file or
+/// nothing stands there.
+bool SetAsideUnlessFile(const std::string& path);
+
+/// Makes the folder that kept files lie in, with its parents, setting aside a file that stands in its place, and gives
+/// its owner back the rights to it and to every folder in it. A link to a folder counts as one, and is followed.
+void MakeFolder(const std::string& folder);
+
+/// Gives the owner back the rights to read and write the file, which are the application's own.
+void MendRights(const std::string& path) noexcept;
+
+/// As File::WriteAtomic, but the write is made to land: a missing folder is created, a file in place of that folder
+/// and anything but a file in place of the file itself are set aside first. What the disk still refuses (no space, no
+/// rights) throws IOException.
+void Write(const std::string& path, ByteView bytes);
+void Write(const std::string& path, std::string_view text);
+
+/// The file's bytes, or those of a write of it that is held; nothing when neither is there. What stands in its place
+/// and is not a file is set aside. A file that its owner may not read is given back the owner's rights to read and
+/// write it (it is ours, and a write would replace it anyway). Throws IOException when it still cannot be read.
+[[nodiscard]] std::optional<Bytes> Read(const std::string& path);
+
+/// Writes as Write does, and throws nothing for the disk: a write that fails is held in memory, read by Read in the
+/// file's stead, and tried again by RetryHeld until it lands or a newer write of the file replaces it, so that a change
+/// outlasts a full disk and a kill once there is space again. Answers whether it landed now; `why` hears the disk's
+/// reason when it did not.
+bool WriteOrHold(const std::string& path, ByteView bytes, std::string* why = nullptr);
+/// Tries each held write once more, the oldest first; answers how many are still held.
+size_t RetryHeld();
+/// Whether a write of the file waits to be tried again.
+[[nodiscard]] bool IsHeld(const std::string& path);
+
+} // namespace KeptFile
+} // namespace Base
