@@ -217,6 +217,12 @@ public:
         const std::lock_guard lock(m_Mutex);
         return m_State == State::Closed;
     }
+    /// Whether the connection closed while it owed no answer: what a service does to a session idle between two lines
+    /// when a newcomer wants its slot.
+    [[nodiscard]] bool ClosedWhileIdle() {
+        const std::lock_guard lock(m_Mutex);
+        return m_ClosedWhileIdle;
+    }
     /// Each message sent waits for one answer.
     void Send(std::string_view text) {
         std::unique_lock lock(m_Mutex);
@@ -251,6 +257,9 @@ private:
 
     void Note(State state) {
         const std::lock_guard lock(m_Mutex);
+        if (state == State::Closed && m_State == State::Connected) {
+            m_ClosedWhileIdle = m_Asked == 0;
+        }
         m_State = state == State::Connected && m_State == State::Closed ? State::Closed : state;
         m_Changed.notify_all();
     }
@@ -263,6 +272,7 @@ private:
     /// The answers owed: the messages sent, less the answers come.
     size_t m_Asked = 0;
     bool m_Unasked = false;
+    bool m_ClosedWhileIdle = false;
     WakePipe m_Wake;
 };
 
@@ -316,12 +326,15 @@ Shown Ask(Inbox& inbox, const std::string& line, bool records, bool binary, std:
 
 /// Why no answer came: the service closed the connection, or said nothing for the whole time.
 std::string NoAnswerTo(Inbox& inbox, std::string_view what, int timeout, FailureReason& reason) {
-    return inbox.Closed()
-               ? fmt::format("the service closed the connection before answering {}{} (with every slot taken, a "
-                             "service gives the slot of a session idle between two lines to a newcomer: run kvn-eval "
-                             "again)",
-                             what, reason.Suffix())
-               : fmt::format("no answer to {} within {} s{}", what, timeout, reason.Suffix());
+    if (!inbox.Closed()) {
+        return fmt::format("no answer to {} within {} s{}", what, timeout, reason.Suffix());
+    }
+    if (inbox.ClosedWhileIdle()) {
+        return fmt::format("the service closed the connection before {} was asked{}: with every slot taken, a service "
+                           "gives the slot of a session idle between two lines to a newcomer (run kvn-eval again)",
+                           what, reason.Suffix());
+    }
+    return fmt::format("the service closed the connection before answering {}{}", what, reason.Suffix());
 }
 
 int Evaluate(const Arguments& args, FailureReason& reason) {

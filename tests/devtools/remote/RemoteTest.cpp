@@ -574,6 +574,8 @@ TEST_F(RemoteTest, AgainstAServerThatDoesNotAnswerTheToolEndsWithWhyAndNeverShif
         const std::string errors = tool.Errors();
         EXPECT_THAT(errors, HasSubstr(test.Says)) << errors;
         EXPECT_THAT(errors, Not(HasSubstr("is full"))) << errors;
+        // Each of these stops while a message waits for its answer: no idle session was taken over.
+        EXPECT_THAT(errors, Not(HasSubstr("idle"))) << errors;
         EXPECT_EQ(std::ranges::count(errors, '\n'), 1) << errors;
     }
 }
