@@ -816,7 +816,9 @@ void World::Update(float deltaTime) {
     const size_t count = m_Systems.size();
     for (size_t i = 0; i < count; ++i) {
         SystemBase& system = *m_Systems[i].System;
-        if (system.ShouldRun()) {
+        // An update asked for from a system's OnCreate or OnDestroy passes over that system: it is not made yet, or
+        // is being taken apart.
+        if (!system.m_Creating && !system.m_Ending && system.ShouldRun()) {
             system.Update();
         }
     }

@@ -666,7 +666,8 @@ public:
     [[nodiscard]] std::vector<SystemBase*> Systems();
     /// Runs every system once, in order, with `deltaTime` seconds as this update's time step; one that is no finite
     /// number is logged (once for the world) and taken as 0. Throws an EntityException when called from a system's
-    /// update, which it would run again without end.
+    /// update, which it would run again without end. Called from a system's OnCreate or OnDestroy, it runs the others
+    /// and passes over that one, which is not made yet or is being taken apart.
     void Update(float deltaTime);
     [[nodiscard]] const WorldTime& Time() const noexcept { return m_Time; }
 
