@@ -340,11 +340,16 @@ public:
     [[nodiscard]] World& GetWorld() const noexcept { return *m_World; }
     [[nodiscard]] const std::vector<Archetype*>& Archetypes();
     void CompleteDependency();
-    /// The bit mask of the entities of the chunk that pass the enabled filter.
+    /// The bit mask of the entities of the chunk that pass the enabled filter; none for a chunk that lacks a type the
+    /// filter names (one the query does not match).
     [[nodiscard]] uint64_t EnabledMask(const Chunk& chunk) const noexcept {
         uint64_t mask = chunk.Occupied();
         for (const TypeId type : m_Desc.m_Enabled) {
-            mask &= chunk.Enabled[size_t(chunk.Owner->ColumnOf(type))];
+            const int32_t column = chunk.Owner->ColumnOf(type);
+            if (column < 0) [[unlikely]] {
+                return 0;
+            }
+            mask &= chunk.Enabled[size_t(column)];
         }
         return mask;
     }
