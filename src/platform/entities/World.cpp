@@ -159,6 +159,7 @@ Archetype& World::CreateArchetype(std::vector<TypeId> types) {
         }
     }
     m_Archetypes.push_back(std::make_unique<Archetype>(std::move(types)));
+    m_Archetypes.back()->SetOwnerWorld(this);
     m_Owned.insert(m_Archetypes.back().get());
     return *m_Archetypes.back();
 }

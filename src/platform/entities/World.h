@@ -465,11 +465,11 @@ public:
     /// Null when the entity is gone or lacks T.
     [[nodiscard]] const T* TryGet(Entity e) const noexcept
         requires(!std::is_empty_v<T>);
-    /// Null when the place is empty (the entity is gone) or its entity lacks T.
+    /// Null when the place is empty (the entity is gone), its entity lacks T, or it is not of the lookup's world.
     [[nodiscard]] const T* TryGet(EntityPlace place) const noexcept
         requires(!std::is_empty_v<T>);
-    /// The array of T in a chunk, to be indexed by a place's Index, or null when the chunk is null or lacks T: a job
-    /// that looks up many entities of one chunk finds the array once.
+    /// The array of T in a chunk, to be indexed by a place's Index, or null when the chunk is null, lacks T, or is not
+    /// of the lookup's world: a job that looks up many entities of one chunk finds the array once.
     [[nodiscard]] const T* TryGetArray(const Chunk* chunk) const noexcept
         requires(!std::is_empty_v<T>);
     /// Null when the entity is gone, lacks T, or the lookup was not made for writing.
@@ -863,7 +863,8 @@ const T* ComponentLookup<T>::TryGetArray(const Chunk* chunk) const noexcept
     requires(!std::is_empty_v<T>)
 {
     CheckUse(false);
-    if (!chunk) {
+    // Another world's chunk, or any once the lookup's world has ended, holds nothing of this lookup's world.
+    if (!chunk || !m_World || m_Alive.expired() || chunk->Owner->OwnerWorld() != m_World) {
         return nullptr;
     }
     const int32_t column = chunk->Owner->ColumnOf(TypeIdOf<T>());
