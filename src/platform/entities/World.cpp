@@ -93,6 +93,7 @@ World::World(std::string name) : m_Name(std::move(name)) {}
 
 World::~World() {
     CompleteEveryJob();
+    m_Ending = true;
     // Newest first. An OnDestroy may destroy other systems (helpers it owns), which the list then lacks: each system
     // is ended once, whoever ends it first.
     std::vector<SystemBase*> ending;
@@ -643,7 +644,15 @@ void World::TrackJob(const JobAccess& access, JobHandle job) {
 }
 
 void World::AddSystem(std::unique_ptr<SystemBase> system, const std::type_info& type) {
-    if (RefusedInJob("CreateSystem")) [[unlikely]] {
+    // An OnDestroy run as the world ends would make a system that never runs and is never ended; an exception would
+    // leave the world's destructor.
+    const bool ending = m_Ending && Detail::t_Running.Job == 0;
+    if (ending) [[unlikely]] {
+        Log::Write(LogType::Error, fmt::format("World::CreateSystem of {} is refused: world \"{}\" is ending, and its "
+                                               "systems with it. The system is never created or run.",
+                                               Base::Demangle(type.name()), m_Name));
+    }
+    if (ending || RefusedInJob("CreateSystem")) [[unlikely]] {
         // Kept, so that the reference the caller gets stays valid, but never created or run.
         system->m_World = this;
         const std::lock_guard lock(m_RefusedSystemsMutex);

@@ -648,7 +648,8 @@ public:
     /// Creates a system and places it in the update order after those it names in UpdateAfter. A world holds one system
     /// of each type (GetSystem finds it, UpdateAfter orders after it): a second throws an EntityException, as does an
     /// OnCreate that throws, and either way the world keeps no part of the new system.
-    /// Inside a job it is refused with an error in the log: the system is kept aside and never runs.
+    /// Inside a job, or from an OnDestroy run as the world ends, it is refused with an error in the log: the system is
+    /// kept aside and never created or run.
     template <class S, class... Args>
     S& CreateSystem(Args&&... args) {
         auto system = std::make_unique<S>(std::forward<Args>(args)...);
@@ -799,6 +800,8 @@ private:
 
     std::string m_Name;
     bool m_Alive = true;
+    /// Its destructor has begun: the systems' OnDestroy run.
+    bool m_Ending = false;
     std::shared_ptr<const void> m_AliveToken = std::make_shared<int>(0);
     std::vector<Record> m_Records;
     std::vector<int32_t> m_FreeIndices;
