@@ -108,6 +108,8 @@ World::~World() {
             system->OnDestroy();
         }
     }
+    // What an OnDestroy scheduled (a last job over the system's queries) is done before the store goes.
+    CompleteEveryJob();
     m_Systems.clear();
     m_Alive = false;
     m_AliveToken.reset();
@@ -713,6 +715,8 @@ void World::DestroySystem(SystemBase& system) {
     system.m_Ending = true;
     // It may destroy other systems (helpers it owns), which moves this one in the list.
     system.OnDestroy();
+    // A job its OnDestroy scheduled may walk the queries that go with it.
+    CompleteEveryJob();
     std::erase_if(m_SystemQueries, [&](const std::unique_ptr<EntityQuery>& query) {
         return std::find(system.m_Queries.begin(), system.m_Queries.end(), query.get()) != system.m_Queries.end();
     });

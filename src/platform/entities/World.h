@@ -657,11 +657,11 @@ public:
         AddSystem(std::move(system), typeid(S));
         return result;
     }
-    /// Ends a system: waits for every job, calls its OnDestroy and drops it with its queries. The reference is dangling
-    /// afterwards. Not from inside a system's update, nor during a walk over chunks (which may be over one of its
-    /// queries), nor from its own OnCreate (an EntityException each: CreateSystem would answer a freed system).
-    /// OnDestroy may destroy other systems; asked for a system whose OnDestroy has begun (from there, say), it does
-    /// nothing.
+    /// Ends a system: waits for every job, calls its OnDestroy, waits for the jobs that scheduled, and drops it with
+    /// its queries. The reference is dangling afterwards. Not from inside a system's update, nor during a walk over
+    /// chunks (which may be over one of its queries), nor from its own OnCreate (an EntityException each: CreateSystem
+    /// would answer a freed system). OnDestroy may destroy other systems; asked for a system whose OnDestroy has begun
+    /// (from there, say), it does nothing.
     void DestroySystem(SystemBase& system);
     template <class S>
     [[nodiscard]] S* GetSystem() const noexcept {

@@ -74,7 +74,10 @@ struct Probe : SystemBase {
     static inline std::string Slip;
     bool Created = false;
     bool Ending = false;
+    // Its own query, which ends with it.
+    EntityQuery* Own = nullptr;
     void OnCreate() override {
+        Own = &GetQuery(World::Query().WithRW<Health>());
         if (OnCreateHook) {
             OnCreateHook(*this);
         }
@@ -246,7 +249,10 @@ const std::vector<Row>& Rows() {
         {"World::ArchetypeOf", Every, [](Ctx& c) { return (c.World.ArchetypeOf(c.Entity) == &c.Archetype) == c.Live; }},
         {"World::Query", NoHandle, [](Ctx&) { return true; }},
         {"World::GetQuery", NoHandle,
-         [](Ctx& c) { return &c.World.GetQuery(World::Query().WithRW<Health>()) == &c.Query; }},
+         [](Ctx& c) {
+             EntityQuery& query = c.World.GetQuery(World::Query().WithRW<Health>());
+             return &query == &c.World.GetQuery(World::Query().WithRW<Health>()) && query.CalculateEntityCount() >= 1;
+         }},
         {"World::Archetypes", NoHandle, [](Ctx& c) { return !c.World.Archetypes().empty(); }},
         {"World::CreateSystem", NoHandle,
          [](Ctx& c) {
@@ -350,8 +356,8 @@ const std::vector<Row>& Rows() {
          }},
         {"EntityQuery::ScheduleParallel", NoHandle | AfterWorldEnded | OfAnotherWorld,
          [](Ctx& c) {
-             c.Query.ScheduleParallel([](const ChunkView& view) noexcept { (void)view.Get<Health>(); }, c.Job);
-             c.Query.CompleteDependency();
+             // Left running: whatever comes next (a change, a wait, the world's end) must wait for it.
+             c.Query.ScheduleParallel([](const ChunkView& view) noexcept { view.Get<Health>()[0].Value = 100; }, c.Job);
              return true;
          }},
         {"EntityQuery::GetWorld", NoHandle, [](Ctx& c) { return &c.Query.GetWorld() == &c.World; }},
@@ -663,11 +669,26 @@ std::string RunCase(const Row& row, unsigned misuse) {
                 buffer.Playback(main.World);
             } catch (const EntityException&) {
             }
+            // With the system's own query, which its end frees.
             const auto in = [&](const char* where, SystemBase& self, bool ending) {
-                c.Live = c.LiveOnPlayback = main.World.Exists(c.Entity);
-                c.System = &self;
-                c.Ending = ending;
-                outcome.Run(row, c, where);
+                Ctx own{c.World,
+                        *static_cast<Probe&>(self).Own,
+                        c.Buffer,
+                        c.Entity,
+                        c.Plain,
+                        c.Archetype,
+                        c.Lookup,
+                        c.Job,
+                        &self,
+                        ending,
+                        c.World.Exists(c.Entity),
+                        c.Own,
+                        c.Found,
+                        c.LookupOwn,
+                        c.Pending,
+                        c.World.Exists(c.Entity),
+                        false};
+                outcome.Run(row, own, where);
             };
             Probe::OnCreateHook = [&](SystemBase& self) { in("in OnCreate", self, false); };
             Probe* probe = nullptr;
