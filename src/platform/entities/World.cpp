@@ -105,7 +105,16 @@ World::~World() {
             std::ranges::any_of(m_Systems, [system](const SystemEntry& entry) { return entry.System.get() == system; });
         if (present && !system->m_Ending) {
             system->m_Ending = true;
-            system->OnDestroy();
+            // A destructor cannot pass it on: one that throws is logged, and the others still end.
+            try {
+                system->OnDestroy();
+            } catch (const std::exception& error) {
+                Log::Write(LogType::Error, fmt::format("World \"{}\": the OnDestroy of {} threw as the world ended: {}",
+                                                       m_Name, Base::Demangle(typeid(*system).name()), error.what()));
+            } catch (...) {
+                Log::Write(LogType::Error, fmt::format("World \"{}\": the OnDestroy of {} threw as the world ended.",
+                                                       m_Name, Base::Demangle(typeid(*system).name())));
+            }
         }
     }
     // What an OnDestroy scheduled (a last job over the system's queries) is done before the store goes.

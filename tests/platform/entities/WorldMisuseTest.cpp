@@ -272,7 +272,9 @@ const std::vector<Row>& Rows() {
              return own && gone != c.Ending;
          }},
         {"World::GetSystem", NoHandle,
-         [](Ctx& c) { return c.World.GetSystem<Other>() && c.World.GetSystem<Made>() == nullptr; }},
+         [](Ctx& c) {
+             return c.World.GetSystem<Other>() && c.World.GetSystem<Made>() == c.World.FindSystem(typeid(Made));
+         }},
         {"World::FindSystem", NoHandle,
          [](Ctx& c) { return c.World.FindSystem(typeid(Other)) == c.World.GetSystem<Other>(); }},
         {"World::Systems", NoHandle, [](Ctx& c) { return !c.World.Systems().empty(); }},
@@ -721,12 +723,15 @@ std::string RunCase(const Row& row, unsigned misuse) {
                          false,          true,           true,
                          true,           true,           0,
                          true,           false};
+                // Made ends after the probe, whose OnDestroy throws.
+                ending->World.CreateSystem<Made>();
                 ending->World.CreateSystem<Probe>();
                 Probe::OnDestroyHook = [&](SystemBase& self) {
                     last.Live = last.LiveOnPlayback = last.World.Exists(last.Entity);
                     last.System = &self;
                     last.Ending = true;
                     outcome.Run(row, last, "in OnDestroy as its world ends");
+                    throw EntityException("an OnDestroy that throws as its world ends");
                 };
                 ending.reset();
             }
