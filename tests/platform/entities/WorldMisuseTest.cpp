@@ -15,7 +15,6 @@
 #include <atomic>
 #include <fstream>
 #include <functional>
-#include <map>
 #include <mutex>
 #include <optional>
 #include <regex>
