@@ -67,6 +67,9 @@ public:
     [[nodiscard]] const std::vector<std::unique_ptr<Chunk>>& Chunks() const noexcept { return m_Chunks; }
     [[nodiscard]] int32_t EntityCount() const noexcept;
     [[nodiscard]] const ComponentTypeInfo& Info(int32_t column) const noexcept { return *m_Infos[size_t(column)]; }
+    /// The world that made it, or null for one that no world owns; a lookup tells its own world's chunks by it.
+    [[nodiscard]] const void* OwnerWorld() const noexcept { return m_OwnerWorld; }
+    void SetOwnerWorld(const void* world) noexcept { m_OwnerWorld = world; }
 
     /// A chunk with room, made when none has.
     Chunk& ChunkWithRoom(uint32_t version);
@@ -83,6 +86,7 @@ private:
     size_t m_Align = alignof(std::max_align_t);
     int32_t m_Capacity = 1;
     bool m_Prefab = false;
+    const void* m_OwnerWorld = nullptr;
     std::vector<std::unique_ptr<Chunk>> m_Chunks;
 };
 

@@ -93,6 +93,7 @@ World::World(std::string name) : m_Name(std::move(name)) {}
 
 World::~World() {
     CompleteEveryJob();
+    m_Ending = true;
     // Newest first. An OnDestroy may destroy other systems (helpers it owns), which the list then lacks: each system
     // is ended once, whoever ends it first.
     std::vector<SystemBase*> ending;
@@ -104,9 +105,20 @@ World::~World() {
             std::ranges::any_of(m_Systems, [system](const SystemEntry& entry) { return entry.System.get() == system; });
         if (present && !system->m_Ending) {
             system->m_Ending = true;
-            system->OnDestroy();
+            // A destructor cannot pass it on: one that throws is logged, and the others still end.
+            try {
+                system->OnDestroy();
+            } catch (const std::exception& error) {
+                Log::Write(LogType::Error, fmt::format("World \"{}\": the OnDestroy of {} threw as the world ended: {}",
+                                                       m_Name, Base::Demangle(typeid(*system).name()), error.what()));
+            } catch (...) {
+                Log::Write(LogType::Error, fmt::format("World \"{}\": the OnDestroy of {} threw as the world ended.",
+                                                       m_Name, Base::Demangle(typeid(*system).name())));
+            }
         }
     }
+    // What an OnDestroy scheduled (a last job over the system's queries) is done before the store goes.
+    CompleteEveryJob();
     m_Systems.clear();
     m_Alive = false;
     m_AliveToken.reset();
@@ -159,6 +171,7 @@ Archetype& World::CreateArchetype(std::vector<TypeId> types) {
         }
     }
     m_Archetypes.push_back(std::make_unique<Archetype>(std::move(types)));
+    m_Archetypes.back()->SetOwnerWorld(this);
     m_Owned.insert(m_Archetypes.back().get());
     return *m_Archetypes.back();
 }
@@ -642,7 +655,15 @@ void World::TrackJob(const JobAccess& access, JobHandle job) {
 }
 
 void World::AddSystem(std::unique_ptr<SystemBase> system, const std::type_info& type) {
-    if (RefusedInJob("CreateSystem")) [[unlikely]] {
+    // An OnDestroy run as the world ends would make a system that never runs and is never ended; an exception would
+    // leave the world's destructor.
+    const bool ending = m_Ending && Detail::t_Running.Job == 0;
+    if (ending) [[unlikely]] {
+        Log::Write(LogType::Error, fmt::format("World::CreateSystem of {} is refused: world \"{}\" is ending, and its "
+                                               "systems with it. The system is never created or run.",
+                                               Base::Demangle(type.name()), m_Name));
+    }
+    if (ending || RefusedInJob("CreateSystem")) [[unlikely]] {
         // Kept, so that the reference the caller gets stays valid, but never created or run.
         system->m_World = this;
         const std::lock_guard lock(m_RefusedSystemsMutex);
@@ -703,6 +724,8 @@ void World::DestroySystem(SystemBase& system) {
     system.m_Ending = true;
     // It may destroy other systems (helpers it owns), which moves this one in the list.
     system.OnDestroy();
+    // A job its OnDestroy scheduled may walk the queries that go with it.
+    CompleteEveryJob();
     std::erase_if(m_SystemQueries, [&](const std::unique_ptr<EntityQuery>& query) {
         return std::find(system.m_Queries.begin(), system.m_Queries.end(), query.get()) != system.m_Queries.end();
     });
@@ -816,7 +839,9 @@ void World::Update(float deltaTime) {
     const size_t count = m_Systems.size();
     for (size_t i = 0; i < count; ++i) {
         SystemBase& system = *m_Systems[i].System;
-        if (system.ShouldRun()) {
+        // An update asked for from a system's OnCreate or OnDestroy passes over that system: it is not made yet, or
+        // is being taken apart.
+        if (!system.m_Creating && !system.m_Ending && system.ShouldRun()) {
             system.Update();
         }
     }

@@ -340,11 +340,16 @@ public:
     [[nodiscard]] World& GetWorld() const noexcept { return *m_World; }
     [[nodiscard]] const std::vector<Archetype*>& Archetypes();
     void CompleteDependency();
-    /// The bit mask of the entities of the chunk that pass the enabled filter.
+    /// The bit mask of the entities of the chunk that pass the enabled filter; none for a chunk that lacks a type the
+    /// filter names (one the query does not match).
     [[nodiscard]] uint64_t EnabledMask(const Chunk& chunk) const noexcept {
         uint64_t mask = chunk.Occupied();
         for (const TypeId type : m_Desc.m_Enabled) {
-            mask &= chunk.Enabled[size_t(chunk.Owner->ColumnOf(type))];
+            const int32_t column = chunk.Owner->ColumnOf(type);
+            if (column < 0) [[unlikely]] {
+                return 0;
+            }
+            mask &= chunk.Enabled[size_t(column)];
         }
         return mask;
     }
@@ -460,11 +465,11 @@ public:
     /// Null when the entity is gone or lacks T.
     [[nodiscard]] const T* TryGet(Entity e) const noexcept
         requires(!std::is_empty_v<T>);
-    /// Null when the place is empty (the entity is gone) or its entity lacks T.
+    /// Null when the place is empty (the entity is gone), its entity lacks T, or it is not of the lookup's world.
     [[nodiscard]] const T* TryGet(EntityPlace place) const noexcept
         requires(!std::is_empty_v<T>);
-    /// The array of T in a chunk, to be indexed by a place's Index, or null when the chunk is null or lacks T: a job
-    /// that looks up many entities of one chunk finds the array once.
+    /// The array of T in a chunk, to be indexed by a place's Index, or null when the chunk is null, lacks T, or is not
+    /// of the lookup's world: a job that looks up many entities of one chunk finds the array once.
     [[nodiscard]] const T* TryGetArray(const Chunk* chunk) const noexcept
         requires(!std::is_empty_v<T>);
     /// Null when the entity is gone, lacks T, or the lookup was not made for writing.
@@ -643,7 +648,8 @@ public:
     /// Creates a system and places it in the update order after those it names in UpdateAfter. A world holds one system
     /// of each type (GetSystem finds it, UpdateAfter orders after it): a second throws an EntityException, as does an
     /// OnCreate that throws, and either way the world keeps no part of the new system.
-    /// Inside a job it is refused with an error in the log: the system is kept aside and never runs.
+    /// Inside a job, or from an OnDestroy run as the world ends, it is refused with an error in the log: the system is
+    /// kept aside and never created or run.
     template <class S, class... Args>
     S& CreateSystem(Args&&... args) {
         auto system = std::make_unique<S>(std::forward<Args>(args)...);
@@ -651,11 +657,11 @@ public:
         AddSystem(std::move(system), typeid(S));
         return result;
     }
-    /// Ends a system: waits for every job, calls its OnDestroy and drops it with its queries. The reference is dangling
-    /// afterwards. Not from inside a system's update, nor during a walk over chunks (which may be over one of its
-    /// queries), nor from its own OnCreate (an EntityException each: CreateSystem would answer a freed system).
-    /// OnDestroy may destroy other systems; asked for a system whose OnDestroy has begun (from there, say), it does
-    /// nothing.
+    /// Ends a system: waits for every job, calls its OnDestroy, waits for the jobs that scheduled, and drops it with
+    /// its queries. The reference is dangling afterwards. Not from inside a system's update, nor during a walk over
+    /// chunks (which may be over one of its queries), nor from its own OnCreate (an EntityException each: CreateSystem
+    /// would answer a freed system). OnDestroy may destroy other systems; asked for a system whose OnDestroy has begun
+    /// (from there, say), it does nothing.
     void DestroySystem(SystemBase& system);
     template <class S>
     [[nodiscard]] S* GetSystem() const noexcept {
@@ -666,7 +672,8 @@ public:
     [[nodiscard]] std::vector<SystemBase*> Systems();
     /// Runs every system once, in order, with `deltaTime` seconds as this update's time step; one that is no finite
     /// number is logged (once for the world) and taken as 0. Throws an EntityException when called from a system's
-    /// update, which it would run again without end.
+    /// update, which it would run again without end. Called from a system's OnCreate or OnDestroy, it runs the others
+    /// and passes over that one, which is not made yet or is being taken apart.
     void Update(float deltaTime);
     [[nodiscard]] const WorldTime& Time() const noexcept { return m_Time; }
 
@@ -793,6 +800,8 @@ private:
 
     std::string m_Name;
     bool m_Alive = true;
+    /// Its destructor has begun: the systems' OnDestroy run.
+    bool m_Ending = false;
     std::shared_ptr<const void> m_AliveToken = std::make_shared<int>(0);
     std::vector<Record> m_Records;
     std::vector<int32_t> m_FreeIndices;
@@ -857,7 +866,8 @@ const T* ComponentLookup<T>::TryGetArray(const Chunk* chunk) const noexcept
     requires(!std::is_empty_v<T>)
 {
     CheckUse(false);
-    if (!chunk) {
+    // Another world's chunk, or any once the lookup's world has ended, holds nothing of this lookup's world.
+    if (!chunk || !m_World || m_Alive.expired() || chunk->Owner->OwnerWorld() != m_World) {
         return nullptr;
     }
     const int32_t column = chunk->Owner->ColumnOf(TypeIdOf<T>());

@@ -1,0 +1,776 @@
+// Every public call of the world, its queries, lookups and command buffers, made each wrong way that applies to it:
+// from a job, from inside its own callback, with a handle kept past its world's end, with another world's handle,
+// twice, and with a placeholder made on another thread. Each must end in an EntityException, a refusal in the log, or
+// the right answer; a crash or a sanitizer report fails the binary. The table is held to the headers: a public member
+// with no row fails the test, so a call added later joins the sweep.
+
+#include "platform/engine/Log.h"
+#include "platform/entities/CommandBuffer.h"
+#include "platform/entities/System.h"
+#include "support/main/Folders.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <atomic>
+#include <fstream>
+#include <functional>
+#include <mutex>
+#include <optional>
+#include <regex>
+#include <set>
+#include <sstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace {
+
+using namespace Engine::Entities;
+
+struct Health {
+    int Value = 100;
+};
+struct Active {
+    static constexpr bool Enableable = true;
+};
+struct Item {
+    int Value = 0;
+};
+
+enum Misuse : unsigned {
+    FromJob = 1,
+    FromCallback = 2,
+    AfterWorldEnded = 4,
+    OfAnotherWorld = 8,
+    Twice = 16,
+    ThreadPlaceholder = 32,
+};
+constexpr unsigned NoHandle = FromJob | FromCallback | Twice;
+constexpr unsigned Every = NoHandle | AfterWorldEnded | OfAnotherWorld | ThreadPlaceholder;
+
+const char* NameOf(unsigned misuse) {
+    switch (misuse) {
+    case FromJob:
+        return "from a job";
+    case FromCallback:
+        return "from its own callback";
+    case AfterWorldEnded:
+        return "after its world ended";
+    case OfAnotherWorld:
+        return "with another world's handle";
+    case Twice:
+        return "twice";
+    default:
+        return "with a placeholder made on another thread";
+    }
+}
+
+// A system whose callbacks run what a case asks of them.
+// Says, in Slip, when its update runs before its OnCreate has returned or after its OnDestroy has begun.
+struct Probe : SystemBase {
+    static inline std::function<void(SystemBase&)> OnCreateHook, OnUpdateHook, OnDestroyHook;
+    static inline std::string Slip;
+    bool Created = false;
+    bool Ending = false;
+    // Its own query, which ends with it.
+    EntityQuery* Own = nullptr;
+    void OnCreate() override {
+        Own = &GetQuery(World::Query().WithRW<Health>());
+        if (OnCreateHook) {
+            OnCreateHook(*this);
+        }
+        Created = true;
+    }
+    void OnUpdate() override {
+        if ((!Created || Ending) && Slip.empty()) {
+            Slip = Created ? "a system updated after its OnDestroy began"
+                           : "a system updated before its OnCreate returned";
+        }
+        if (OnUpdateHook) {
+            OnUpdateHook(*this);
+        }
+    }
+    void OnDestroy() override {
+        Ending = true;
+        if (OnDestroyHook) {
+            OnDestroyHook(*this);
+        }
+    }
+};
+struct Other : SystemBase {
+    void OnUpdate() override {}
+};
+// Counts the systems of its type that were made and those that were ended: each one made is ended once.
+struct Made : SystemBase {
+    static inline int Alive = 0;
+    void OnCreate() override { ++Alive; }
+    void OnUpdate() override {}
+    void OnDestroy() override { --Alive; }
+};
+
+// One world as a case finds it: an entity, its archetype, a query, a lookup, a system and a finished job.
+struct Scene {
+    explicit Scene(const char* name) : World(name) {
+        Entity = World.CreateEntity<Health, Active, Buffer<Item>>();
+        Plain = World.CreateEntity<Health>();
+        Archetype =
+            World.ArchetypeOf(Entity) ? const_cast<Engine::Entities::Archetype*>(World.ArchetypeOf(Entity)) : nullptr;
+        Query = &World.GetQuery(World::Query().WithRW<Health>());
+        Lookup = ComponentLookup<Health>::ForWrite(World);
+        Job = Query->ScheduleParallel([](const ChunkView&) noexcept {});
+        Query->CompleteDependency();
+        System = &World.CreateSystem<Other>();
+    }
+    Engine::Entities::World World;
+    Engine::Entities::Entity Entity;
+    // One of another archetype, with Health alone.
+    Engine::Entities::Entity Plain;
+    Engine::Entities::Archetype* Archetype = nullptr;
+    EntityQuery* Query = nullptr;
+    ComponentLookup<Health> Lookup;
+    JobHandle Job;
+    SystemBase* System = nullptr;
+};
+
+// What one call is given. The world, its query and the buffer are always live; the handles are the misuse's.
+struct Ctx {
+    Engine::Entities::World& World;
+    Engine::Entities::EntityQuery& Query;
+    Engine::Entities::CommandBuffer& Buffer;
+    Engine::Entities::Entity Entity;
+    Engine::Entities::Entity Plain;
+    Engine::Entities::Archetype& Archetype;
+    ComponentLookup<Health> Lookup;
+    JobHandle Job;
+    // A system of World's, or another world's; in a system's callback, that system.
+    SystemBase* System;
+    // Whether System's OnDestroy is running.
+    bool Ending;
+    // Whether Entity is a live entity of World, which answers a read, and whether Archetype is World's.
+    bool Live;
+    bool Own;
+    // Whether Lookup finds Entity: it is a live entity of the lookup's world.
+    bool Found;
+    // Whether Lookup is one of World's.
+    bool LookupOwn;
+    // The creations the buffer holds already (the placeholder's), and whether Entity names a live entity once the
+    // buffer is played.
+    int32_t Pending;
+    bool LiveOnPlayback;
+    bool InJob;
+    // Plays the buffer back where the call is on the main thread; a job's commands are played after it.
+    void Play() const {
+        if (!InJob) {
+            Buffer.Playback(World);
+        }
+    }
+};
+
+struct Row {
+    std::string Member;
+    unsigned Misuses;
+    // True when what the call answered or did is right for what it was given.
+    std::function<bool(Ctx&)> Call;
+};
+
+const std::vector<Row>& Rows() {
+    static const std::vector<Row> rows = {
+        // World.
+        {"World::World", NoHandle, [](Ctx&) { return Engine::Entities::World("made").IsCreated(); }},
+        {"World::Name", NoHandle, [](Ctx& c) { return c.World.Name() == "main"; }},
+        {"World::IsCreated", NoHandle, [](Ctx& c) { return c.World.IsCreated(); }},
+        {"World::AliveToken", NoHandle, [](Ctx& c) { return !c.World.AliveToken().expired(); }},
+        {"World::CreateArchetype", NoHandle,
+         [](Ctx& c) { return c.World.Owns(c.World.CreateArchetype<Health, Item>()); }},
+        {"World::CreateEntity", Every,
+         [](Ctx& c) { return c.World.Exists(c.World.CreateEntity(c.Archetype)) && c.Own; }},
+        {"World::Owns", Every, [](Ctx& c) { return c.World.Owns(c.Archetype) == c.Own; }},
+        {"World::DestroyEntity", Every,
+         [](Ctx& c) {
+             const int32_t before = c.World.EntityCount();
+             c.World.DestroyEntity(c.Entity);
+             return c.World.EntityCount() == before - (c.Live ? 1 : 0);
+         }},
+        {"World::Instantiate", Every, [](Ctx& c) { return c.World.Exists(c.World.Instantiate(c.Entity)) && c.Live; }},
+        {"World::Exists", Every, [](Ctx& c) { return c.World.Exists(c.Entity) == c.Live; }},
+        {"World::EntityCount", NoHandle, [](Ctx& c) { return c.World.EntityCount() >= 1; }},
+        {"World::HasComponent", Every, [](Ctx& c) { return c.World.HasComponent<Health>(c.Entity) == c.Live; }},
+        {"World::GetComponent", Every,
+         [](Ctx& c) { return c.World.GetComponent<Health>(c.Entity).Value == 100 && c.Live; }},
+        {"World::GetComponentRW", Every,
+         [](Ctx& c) { return c.World.GetComponentRW<Health>(c.Entity).Value == 100 && c.Live; }},
+        {"World::SetComponent", Every,
+         [](Ctx& c) {
+             c.World.SetComponent(c.Entity, Health{100});
+             return c.Live;
+         }},
+        {"World::AddComponent", Every,
+         [](Ctx& c) {
+             c.World.AddComponent(c.Entity, Item{1});
+             return c.Live && c.World.HasComponent<Item>(c.Entity);
+         }},
+        {"World::RemoveComponent", Every,
+         [](Ctx& c) {
+             c.World.RemoveComponent<Active>(c.Entity);
+             return !c.World.HasComponent<Active>(c.Entity);
+         }},
+        {"World::AddComponentType", Every,
+         [](Ctx& c) {
+             c.World.AddComponentType(c.Entity, TypeIdOf<Item>());
+             return c.Live && c.World.HasComponent<Item>(c.Entity);
+         }},
+        {"World::RemoveComponentType", Every,
+         [](Ctx& c) {
+             c.World.RemoveComponentType(c.Entity, TypeIdOf<Active>());
+             return !c.World.HasComponent<Active>(c.Entity);
+         }},
+        {"World::GetBuffer", Every,
+         [](Ctx& c) {
+             c.World.GetBuffer<Item>(c.Entity).push_back({1});
+             return c.Live;
+         }},
+        {"World::IsComponentEnabled", Every,
+         [](Ctx& c) { return c.World.IsComponentEnabled<Active>(c.Entity) && c.Live; }},
+        {"World::SetComponentEnabled", Every,
+         [](Ctx& c) {
+             c.World.SetComponentEnabled<Active>(c.Entity, true);
+             return c.Live;
+         }},
+        {"World::IsEnabled", Every, [](Ctx& c) { return c.World.IsEnabled(c.Entity, TypeIdOf<Active>()) && c.Live; }},
+        {"World::SetEnabled", Every,
+         [](Ctx& c) {
+             c.World.SetEnabled(c.Entity, TypeIdOf<Active>(), true);
+             return c.Live;
+         }},
+        {"World::TryGetSlot", Every,
+         [](Ctx& c) { return (c.World.TryGetSlot(c.Entity, TypeIdOf<Health>()) != nullptr) == c.Live; }},
+        {"World::ArchetypeOf", Every, [](Ctx& c) { return (c.World.ArchetypeOf(c.Entity) == &c.Archetype) == c.Live; }},
+        {"World::Query", NoHandle, [](Ctx&) { return true; }},
+        {"World::GetQuery", NoHandle,
+         [](Ctx& c) {
+             EntityQuery& query = c.World.GetQuery(World::Query().WithRW<Health>());
+             return &query == &c.World.GetQuery(World::Query().WithRW<Health>()) && query.CalculateEntityCount() >= 1;
+         }},
+        {"World::Archetypes", NoHandle, [](Ctx& c) { return !c.World.Archetypes().empty(); }},
+        {"World::CreateSystem", NoHandle,
+         [](Ctx& c) {
+             const Made& made = c.World.CreateSystem<Made>();
+             return c.World.GetSystem<Made>() == &made;
+         }},
+        {"World::DestroySystem", NoHandle | OfAnotherWorld,
+         [](Ctx& c) {
+             const auto holds = [&c] {
+                 const std::vector<SystemBase*> systems = c.World.Systems();
+                 return std::ranges::find(systems, c.System) != systems.end();
+             };
+             const bool own = holds();
+             c.World.DestroySystem(*c.System);
+             // One whose OnDestroy is running stays until it returns.
+             const bool gone = !holds();
+             return own && gone != c.Ending;
+         }},
+        {"World::GetSystem", NoHandle,
+         [](Ctx& c) {
+             return c.World.GetSystem<Other>() && c.World.GetSystem<Made>() == c.World.FindSystem(typeid(Made));
+         }},
+        {"World::FindSystem", NoHandle,
+         [](Ctx& c) { return c.World.FindSystem(typeid(Other)) == c.World.GetSystem<Other>(); }},
+        {"World::Systems", NoHandle, [](Ctx& c) { return !c.World.Systems().empty(); }},
+        {"World::Update", NoHandle,
+         [](Ctx& c) {
+             c.World.Update(0.5f);
+             return true;
+         }},
+        {"World::Time", NoHandle, [](Ctx& c) { return c.World.Time().DeltaTime >= 0; }},
+        {"World::PlaceOf", Every,
+         [](Ctx& c) {
+             const EntityPlace place = c.World.PlaceOf(c.Entity);
+             return (place.Chunk != nullptr) == c.Live && c.World.PlaceOf(c.Entity, place).Chunk == place.Chunk;
+         }},
+        {"World::CompleteAllJobs", NoHandle,
+         [](Ctx& c) {
+             c.World.CompleteAllJobs();
+             return true;
+         }},
+        {"World::CompleteForRead", NoHandle,
+         [](Ctx& c) {
+             c.World.CompleteForRead(TypeIdOf<Health>());
+             return true;
+         }},
+        {"World::CompleteForWrite", NoHandle,
+         [](Ctx& c) {
+             c.World.CompleteForWrite(TypeIdOf<Health>());
+             return true;
+         }},
+        {"World::DependencyFor", NoHandle,
+         [](Ctx& c) { return c.World.DependencyFor(JobAccess().Write<Health>()).IsCompleted(); }},
+        {"World::TrackJob", NoHandle | AfterWorldEnded | OfAnotherWorld,
+         [](Ctx& c) {
+             c.World.TrackJob(JobAccess().Write<Health>(), c.Job);
+             c.World.CompleteAllJobs();
+             return true;
+         }},
+        {"World::GlobalVersion", NoHandle, [](Ctx& c) { return c.World.GlobalVersion() >= 1; }},
+        {"World::DefaultGameObjectInjectionWorld", NoHandle,
+         [](Ctx&) {
+             // Never one that has ended.
+             const World* world = World::DefaultGameObjectInjectionWorld();
+             return !world || world->IsCreated();
+         }},
+        {"World::SetDefaultGameObjectInjectionWorld", NoHandle,
+         [](Ctx& c) {
+             World::SetDefaultGameObjectInjectionWorld(&c.World);
+             return World::DefaultGameObjectInjectionWorld() == &c.World;
+         }},
+
+        // EntityQuery.
+        {"EntityQuery::EntityQuery", NoHandle,
+         [](Ctx& c) { return EntityQuery(c.World, World::Query().With<Health>()).CalculateEntityCount() >= 1; }},
+        {"EntityQuery::SetChangeFilter", NoHandle,
+         [](Ctx& c) {
+             c.Query.SetChangeFilter<Health>();
+             c.Query.ResetFilter();
+             return true;
+         }},
+        {"EntityQuery::ResetFilter", NoHandle,
+         [](Ctx& c) {
+             c.Query.ResetFilter();
+             return true;
+         }},
+        {"EntityQuery::SetLastVersion", NoHandle,
+         [](Ctx& c) {
+             c.Query.SetLastVersion(0);
+             return true;
+         }},
+        {"EntityQuery::IsEmptyIgnoreFilter", NoHandle, [](Ctx& c) { return !c.Query.IsEmptyIgnoreFilter(); }},
+        {"EntityQuery::IsEmpty", NoHandle, [](Ctx& c) { return !c.Query.IsEmpty(); }},
+        {"EntityQuery::CalculateEntityCount", NoHandle,
+         [](Ctx& c) { return c.Query.CalculateEntityCount() == c.World.EntityCount(); }},
+        {"EntityQuery::ToEntityArray", NoHandle,
+         [](Ctx& c) { return int32_t(c.Query.ToEntityArray().size()) == c.World.EntityCount(); }},
+        {"EntityQuery::ForEachChunk", NoHandle,
+         [](Ctx& c) {
+             int32_t seen = 0;
+             c.Query.ForEachChunk([&](const ChunkView& view) { seen += view.Count(); });
+             return seen == c.World.EntityCount();
+         }},
+        {"EntityQuery::ScheduleParallel", NoHandle | AfterWorldEnded | OfAnotherWorld,
+         [](Ctx& c) {
+             // Left running: whatever comes next (a change, a wait, the world's end) must wait for it.
+             c.Query.ScheduleParallel([](const ChunkView& view) noexcept { view.Get<Health>()[0].Value = 100; }, c.Job);
+             return true;
+         }},
+        {"EntityQuery::GetWorld", NoHandle, [](Ctx& c) { return &c.Query.GetWorld() == &c.World; }},
+        {"EntityQuery::Archetypes", NoHandle, [](Ctx& c) { return !c.Query.Archetypes().empty(); }},
+        {"EntityQuery::CompleteDependency", NoHandle,
+         [](Ctx& c) {
+             c.Query.CompleteDependency();
+             return true;
+         }},
+        {"EntityQuery::EnabledMask", NoHandle,
+         [](Ctx& c) {
+             // Also a chunk that the query does not match, which lacks the type whose enabled bits it reads.
+             EntityQuery& active = c.World.GetQuery(World::Query().With<Active>());
+             const EntityPlace own = c.World.PlaceOf(c.Entity);
+             const EntityPlace plain = c.World.PlaceOf(c.Plain);
+             return (!own.Chunk || active.EnabledMask(*own.Chunk) != 0) && plain.Chunk &&
+                    active.EnabledMask(*plain.Chunk) == 0;
+         }},
+
+        // ComponentLookup: a lookup of the entity's own world, of another's, or of one that has ended.
+        {"ComponentLookup::ComponentLookup", Every,
+         [](Ctx& c) { return ComponentLookup<Health>(&c.World).Has(c.Entity) == c.Live; }},
+        {"ComponentLookup::ForWrite", Every,
+         [](Ctx& c) { return (ComponentLookup<Health>::ForWrite(c.World).TryGetRW(c.Entity) != nullptr) == c.Live; }},
+        {"ComponentLookup::Has", Every, [](Ctx& c) { return c.Lookup.Has(c.Entity) == c.Found; }},
+        {"ComponentLookup::TryGet", Every,
+         [](Ctx& c) {
+             // By entity, and by the place of one of World's own entities.
+             const EntityPlace plain = c.World.PlaceOf(c.Plain);
+             return (c.Lookup.TryGet(c.Entity) != nullptr) == c.Found &&
+                    (c.Lookup.TryGet(plain) != nullptr) == c.LookupOwn;
+         }},
+        {"ComponentLookup::TryGetArray", Every,
+         [](Ctx& c) { return (c.Lookup.TryGetArray(c.World.PlaceOf(c.Plain).Chunk) != nullptr) == c.LookupOwn; }},
+        {"ComponentLookup::TryGetRW", Every,
+         [](Ctx& c) { return (c.Lookup.TryGetRW(c.Entity) != nullptr) == c.Found; }},
+        {"ComponentLookup::IsEnabled", Every,
+         [](Ctx& c) { return ComponentLookup<Active>(&c.World).IsEnabled(c.Entity) == c.Live; }},
+        {"ComponentLookup::HasComponent", Every, [](Ctx& c) { return c.Lookup.HasComponent(c.Entity) == c.Found; }},
+
+        // CommandBuffer: commands naming the misuse's handles, played back into the live world.
+        {"CommandBuffer::CreateEntity", Every,
+         [](Ctx& c) {
+             const int32_t before = c.World.EntityCount();
+             (void)c.Buffer.CreateEntity(c.Archetype);
+             c.Play();
+             return c.InJob || (c.Own && c.World.EntityCount() == before + c.Pending + 1);
+         }},
+        {"CommandBuffer::Instantiate", Every,
+         [](Ctx& c) {
+             const int32_t before = c.World.EntityCount();
+             (void)c.Buffer.Instantiate(c.Entity);
+             c.Play();
+             return c.InJob || c.World.EntityCount() == before + c.Pending + (c.LiveOnPlayback ? 1 : 0);
+         }},
+        {"CommandBuffer::DestroyEntity", Every,
+         [](Ctx& c) {
+             const int32_t before = c.World.EntityCount();
+             c.Buffer.DestroyEntity(c.Entity);
+             c.Play();
+             return c.InJob || c.World.EntityCount() == before + c.Pending - (c.LiveOnPlayback ? 1 : 0);
+         }},
+        {"CommandBuffer::AddComponent", Every,
+         [](Ctx& c) {
+             c.Buffer.AddComponent(c.Entity, Item{2});
+             c.Buffer.AddComponent<Item>(c.Entity);
+             c.Play();
+             return c.InJob || c.World.HasComponent<Item>(c.Entity) == c.Live;
+         }},
+        {"CommandBuffer::SetComponent", Every,
+         [](Ctx& c) {
+             c.Buffer.SetComponent(c.Entity, Health{100});
+             c.Play();
+             return c.World.HasComponent<Health>(c.Entity) == c.Live;
+         }},
+        {"CommandBuffer::RemoveComponent", Every,
+         [](Ctx& c) {
+             c.Buffer.RemoveComponent<Active>(c.Entity);
+             c.Play();
+             return c.InJob || !c.World.HasComponent<Active>(c.Entity);
+         }},
+        {"CommandBuffer::SetComponentEnabled", Every,
+         [](Ctx& c) {
+             c.Buffer.SetComponentEnabled<Active>(c.Entity, true);
+             c.Play();
+             return true;
+         }},
+        {"CommandBuffer::Playback", Every,
+         [](Ctx& c) {
+             c.Buffer.DestroyEntity(c.Entity);
+             c.Buffer.Playback(c.World);
+             return !c.World.Exists(c.Entity) && c.Buffer.IsEmpty();
+         }},
+        {"CommandBuffer::IsEmpty", NoHandle,
+         [](Ctx& c) {
+             c.Buffer.DestroyEntity(Entity::Null());
+             return !c.Buffer.IsEmpty();
+         }},
+    };
+    return rows;
+}
+
+// The public member functions of a class as its header declares them: the names of the declarations at the class's
+// own level after a `public:`, less the destructor and deleted members.
+std::set<std::string> PublicMembers(const std::string& header, const std::string& name) {
+    std::string text;
+    {
+        std::istringstream lines(header);
+        for (std::string line; std::getline(lines, line);) {
+            text += line.substr(0, line.find("//")) + "\n";
+        }
+    }
+    const size_t start = text.find("class " + name + " {");
+    EXPECT_NE(start, std::string::npos) << name;
+    if (start == std::string::npos) {
+        return {};
+    }
+    static const std::regex call(R"((~?[A-Za-z_]\w*)\s*\()");
+    static const std::set<std::string> keywords = {"requires", "noexcept",      "decltype",
+                                                   "alignas",  "static_assert", "sizeof"};
+    std::set<std::string> members;
+    bool isPublic = false;
+    std::string statement;
+    const auto finish = [&] {
+        if (isPublic && statement.find("= delete") == std::string::npos) {
+            for (std::sregex_iterator it(statement.begin(), statement.end(), call), end; it != end; ++it) {
+                const std::string found = (*it)[1];
+                if (!keywords.contains(found)) {
+                    if (found[0] != '~') {
+                        members.insert(name + "::" + found);
+                    }
+                    break;
+                }
+            }
+        }
+        statement.clear();
+    };
+    int braces = 0;
+    int parens = 0;
+    for (size_t i = text.find('{', start) + 1; i < text.size(); ++i) {
+        const char ch = text[i];
+        if (braces > 0) {
+            braces += ch == '{' ? 1 : ch == '}' ? -1 : 0;
+            continue;
+        }
+        if (ch == '}' && parens == 0) {
+            break;
+        }
+        parens += ch == '(' ? 1 : ch == ')' ? -1 : 0;
+        if (parens == 0 && (ch == ';' || ch == '{')) {
+            finish();
+            braces = ch == '{' ? 1 : 0;
+            continue;
+        }
+        if (ch == ':' && text[i + 1] != ':' && text[i - 1] != ':') {
+            std::string label = statement;
+            std::erase_if(label, [](char c) { return std::isspace(static_cast<unsigned char>(c)) != 0; });
+            if (label == "public" || label == "private" || label == "protected") {
+                isPublic = label == "public";
+                statement.clear();
+                continue;
+            }
+        }
+        statement += ch;
+    }
+    return members;
+}
+
+std::string Read(const std::filesystem::path& path) {
+    std::ifstream in(path);
+    EXPECT_TRUE(in) << path;
+    return {std::istreambuf_iterator<char>(in), {}};
+}
+
+TEST(WorldMisuse, EveryPublicCallOfTheWorldHasARowOfTheSweep) {
+    const std::filesystem::path folder = Testing::SourceDir() / "src/platform/entities";
+    const std::string world = Read(folder / "World.h");
+    const std::string buffer = Read(folder / "CommandBuffer.h");
+    std::set<std::string> declared;
+    for (const auto& [header, name] : {std::pair{&world, "World"}, std::pair{&world, "EntityQuery"},
+                                       std::pair{&world, "ComponentLookup"}, std::pair{&buffer, "CommandBuffer"}}) {
+        const std::set<std::string> members = PublicMembers(*header, name);
+        EXPECT_GE(members.size(), 5u) << "the reading of " << name << "'s declarations found almost nothing";
+        declared.insert(members.begin(), members.end());
+    }
+    std::set<std::string> rows;
+    for (const Row& row : Rows()) {
+        EXPECT_TRUE(rows.insert(row.Member).second) << row.Member << " has two rows";
+    }
+    for (const std::string& member : declared) {
+        EXPECT_TRUE(rows.contains(member)) << member << " is public and has no row in the misuse sweep";
+    }
+    for (const std::string& row : rows) {
+        EXPECT_TRUE(declared.contains(row)) << row << " has a row but is no public member";
+    }
+}
+
+// Errors and failed assertions logged from any thread while a case runs.
+struct Refusals {
+    static inline std::mutex Mutex;
+    static inline int Count = 0;
+    static void Capture(const std::string&, const std::string&, Engine::LogType type) {
+        if (type == Engine::LogType::Error || type == Engine::LogType::Assert) {
+            const std::lock_guard lock(Mutex);
+            ++Count;
+        }
+    }
+};
+
+// The refusals logged or counted so far, on any thread.
+uint64_t RefusalsSoFar() {
+    const std::lock_guard lock(Refusals::Mutex);
+    return JobScheduler::RefusedCalls() + uint64_t(Refusals::Count);
+}
+
+// Makes calls of one case and keeps what the first that went wrong did, naming where it was made.
+struct Outcome {
+    std::string Wrong;
+    void Run(const Row& row, Ctx& c, const char* where = nullptr) noexcept {
+        const uint64_t before = RefusalsSoFar();
+        std::string wrong;
+        try {
+            if (!row.Call(c) && RefusalsSoFar() == before) {
+                wrong = "answered wrong and refused nothing";
+            }
+        } catch (const EntityException&) {
+        } catch (const std::exception& error) {
+            wrong = std::string("threw ") + error.what();
+        } catch (...) {
+            wrong = "threw something that is no exception";
+        }
+        if (!wrong.empty() && Wrong.empty()) {
+            Wrong = where ? wrong + " (" + where + ")" : wrong;
+        }
+    }
+};
+
+// Runs one row's call in the way the misuse names, and says what was wrong, or nothing.
+std::string RunCase(const Row& row, unsigned misuse) {
+    JobScheduler::ForgetReported();
+    Probe::Slip.clear();
+    Made::Alive = 0;
+    Outcome outcome;
+    {
+        Scene main("main");
+        World::SetDefaultGameObjectInjectionWorld(&main.World);
+        std::optional<Scene> elsewhere;
+        CommandBuffer buffer;
+        Entity entity = main.Entity;
+        Archetype* archetype = main.Archetype;
+        ComponentLookup<Health> lookup = main.Lookup;
+        JobHandle job = main.Job;
+        SystemBase* system = main.System;
+        bool live = true;
+        if (misuse == AfterWorldEnded || misuse == OfAnotherWorld) {
+            elsewhere.emplace(misuse == OfAnotherWorld ? "other" : "ended");
+            entity = elsewhere->Entity;
+            archetype = elsewhere->Archetype;
+            lookup = elsewhere->Lookup;
+            job = elsewhere->Job;
+            system = elsewhere->System;
+            live = false;
+            // The buffer has served the other world.
+            buffer.SetComponent(entity, Health{7});
+            buffer.Playback(elsewhere->World);
+            if (misuse == AfterWorldEnded) {
+                system = main.System;
+                elsewhere.reset();
+            }
+        } else if (misuse == ThreadPlaceholder) {
+            std::thread([&] { entity = buffer.CreateEntity(*main.Archetype); }).join();
+            live = false;
+        }
+        const bool placeholder = misuse == ThreadPlaceholder;
+        Ctx c{main.World,
+              *main.Query,
+              buffer,
+              entity,
+              main.Plain,
+              *archetype,
+              lookup,
+              job,
+              system,
+              false,
+              live,
+              archetype == main.Archetype,
+              live || misuse == OfAnotherWorld,
+              !elsewhere && misuse != AfterWorldEnded,
+              placeholder ? 1 : 0,
+              live || placeholder,
+              false};
+        if (misuse == FromJob) {
+            std::atomic<bool> ran{false};
+            main.Query
+                ->ScheduleParallel([&](const ChunkView&) noexcept {
+                    if (!ran.exchange(true)) {
+                        Ctx inJob = c;
+                        inJob.InJob = true;
+                        outcome.Run(row, inJob);
+                    }
+                })
+                .Complete();
+            main.World.CompleteAllJobs();
+        } else if (misuse == FromCallback) {
+            // A walk over chunks, then a system's OnCreate, OnUpdate and OnDestroy.
+            main.Query->ForEachChunk([&](const ChunkView&) { outcome.Run(row, c, "in a walk"); });
+            // What the walk recorded, which its refused playback kept.
+            try {
+                buffer.Playback(main.World);
+            } catch (const EntityException&) {
+            }
+            // With the system's own query, which its end frees.
+            const auto in = [&](const char* where, SystemBase& self, bool ending) {
+                Ctx own{c.World,
+                        *static_cast<Probe&>(self).Own,
+                        c.Buffer,
+                        c.Entity,
+                        c.Plain,
+                        c.Archetype,
+                        c.Lookup,
+                        c.Job,
+                        &self,
+                        ending,
+                        c.World.Exists(c.Entity),
+                        c.Own,
+                        c.Found,
+                        c.LookupOwn,
+                        c.Pending,
+                        c.World.Exists(c.Entity),
+                        false};
+                outcome.Run(row, own, where);
+            };
+            Probe::OnCreateHook = [&](SystemBase& self) { in("in OnCreate", self, false); };
+            Probe* probe = nullptr;
+            try {
+                probe = &main.World.CreateSystem<Probe>();
+            } catch (const EntityException&) {
+            }
+            Probe::OnCreateHook = nullptr;
+            Probe::OnUpdateHook = [&](SystemBase& self) { in("in OnUpdate", self, false); };
+            try {
+                main.World.Update(0.f);
+            } catch (const EntityException&) {
+            }
+            Probe::OnUpdateHook = nullptr;
+            Probe::OnDestroyHook = [&](SystemBase& self) { in("in OnDestroy", self, true); };
+            if (probe && main.World.GetSystem<Probe>() == probe) {
+                try {
+                    main.World.DestroySystem(*probe);
+                } catch (const EntityException&) {
+                }
+            }
+            // And in OnDestroy as its world ends, with that world's own handles.
+            {
+                CommandBuffer commands;
+                std::optional<Scene> ending;
+                ending.emplace("main");
+                Ctx last{ending->World,  *ending->Query, commands,
+                         ending->Entity, ending->Plain,  *ending->Archetype,
+                         ending->Lookup, ending->Job,    ending->System,
+                         false,          true,           true,
+                         true,           true,           0,
+                         true,           false};
+                // Made ends after the probe, whose OnDestroy throws.
+                ending->World.CreateSystem<Made>();
+                ending->World.CreateSystem<Probe>();
+                Probe::OnDestroyHook = [&](SystemBase& self) {
+                    last.Live = last.LiveOnPlayback = last.World.Exists(last.Entity);
+                    last.System = &self;
+                    last.Ending = true;
+                    outcome.Run(row, last, "in OnDestroy as its world ends");
+                    throw EntityException("an OnDestroy that throws as its world ends");
+                };
+                ending.reset();
+            }
+            Probe::OnDestroyHook = nullptr;
+        } else if (misuse == Twice) {
+            outcome.Run(row, c);
+            c.Live = c.LiveOnPlayback = main.World.Exists(c.Entity);
+            outcome.Run(row, c, "the second time");
+        } else {
+            outcome.Run(row, c);
+        }
+        // What a job or a callback recorded is played once it is over.
+        try {
+            buffer.Playback(main.World);
+        } catch (const EntityException&) {
+        }
+        main.World.CompleteAllJobs();
+    }
+    if (!outcome.Wrong.empty()) {
+        return outcome.Wrong;
+    }
+    return Made::Alive != 0 ? "a system was made and never ended" : Probe::Slip;
+}
+
+TEST(WorldMisuse, EachPublicCallMadeEachWrongWayEndsInAClearErrorOrTheRightResult) {
+    Engine::Log::MessageReceivedThreaded.Add(&Refusals::Capture);
+    // The refusals are counted, not shown: a failing case names call and misuse.
+    Engine::Log::SetConsoleEnabled(false);
+    for (const Row& row : Rows()) {
+        for (unsigned misuse = 1; misuse <= ThreadPlaceholder; misuse <<= 1) {
+            if ((row.Misuses & misuse) == 0) {
+                continue;
+            }
+            const std::string wrong = RunCase(row, misuse);
+            EXPECT_TRUE(wrong.empty()) << row.Member << " " << NameOf(misuse) << ": " << wrong;
+        }
+    }
+    Engine::Log::SetConsoleEnabled(true);
+    Engine::Log::MessageReceivedThreaded.Remove(&Refusals::Capture);
+    World::SetDefaultGameObjectInjectionWorld(nullptr);
+}
+
+} // namespace
