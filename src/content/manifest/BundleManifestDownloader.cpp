@@ -219,14 +219,8 @@ void BundleManifestDownloader::SaveBundleManifestToCache(Base::ByteView data, st
     if (!CanBeCached(sourceName, version)) {
         throw Base::ArgumentException(Base::Format("Version '{0}' of '{1}' cannot be cached.", version, sourceName));
     }
-    const std::string path = BundleUtility::GetBundleManifestCachePath(sourceName, version);
-    // A folder on the way that the owner may not enter, or a file in its place, would refuse every save, and so every
-    // boot: the cache holds nothing that cannot be pulled again.
-    Base::Directory::ClearWayDownTo(BundleUtility::ManifestCache(), path);
-    // Nor can a folder in the file's place hold anything of the cache's.
-    Base::Directory::Delete(path);
-    Base::Directory::CreateParent(path);
-    Base::File::WriteAtomic(path, data);
+    // What stands in the way would refuse every save, and so every boot.
+    BundleUtility::WriteToManifestCache(BundleUtility::GetBundleManifestCachePath(sourceName, version), data);
 }
 
 void BundleManifestDownloader::Delete(std::string_view sourceName) {

@@ -282,12 +282,8 @@ Base::Task<> BundleSourceMgr::SaveRemoteSourceManifestToCache(bool refreshCached
         const auto expired = TheState().Expired;
         const std::exception_ptr clearFailure = co_await Base::RunOnThreadPool(
             [path, file, deletable = expired ? NotIn(*list, *expired) : ExpiredList(), clear = expired != nullptr] {
-                // The cache's folders are the client's own, and a folder in the list's place holds nothing of it:
-                // either would refuse every save, and so every boot.
-                Base::Directory::ClearWayDownTo(BundleUtility::ManifestCache(), path);
-                Base::Directory::Delete(path);
-                Base::Directory::CreateParent(path);
-                Base::File::WriteAtomic(path, file);
+                // What stands in the way would refuse every save, and so every boot.
+                BundleUtility::WriteToManifestCache(path, file);
                 return clear ? DeleteExpired(deletable, path) : nullptr;
             });
         if (TheState().Expired == expired) {

@@ -1,5 +1,6 @@
 #include "resources/bundles/BundleUtility.h"
 
+#include "base/io/File.h"
 #include "base/io/Path.h"
 #include "base/text/Strings.h"
 #include "base/text/Utf.h"
@@ -10,6 +11,8 @@
 #include "resources/bundles/BundleManager.h"
 #include "resources/bundles/ResourceSettings.h"
 #include <initializer_list>
+
+#include <sys/stat.h>
 
 namespace KVN::ResourceManagement {
 namespace {
@@ -37,6 +40,15 @@ TStringBuilderCache::Builder LendUrl(std::string_view url) {
 
 std::string BundleUtility::ManifestCache() {
     return Engine::Application::PersistentDataPath() + "/ManifestCache";
+}
+
+void BundleUtility::WriteToManifestCache(const std::string& path, Base::ByteView data) {
+    Base::Directory::ClearWayDownTo(ManifestCache(), path);
+    if (struct stat status{}; lstat(path.c_str(), &status) == 0 && S_ISDIR(status.st_mode)) {
+        Base::Directory::Delete(path);
+    }
+    Base::Directory::CreateParent(path);
+    Base::File::WriteAtomic(path, data);
 }
 
 std::string_view BundleUtility::GetPlatformName() {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "base/Bytes.h"
 #include "core/text/StringBuilderCache.h"
 #include "platform/engine/Application.h"
 #include <cstdint>
@@ -25,6 +26,11 @@ public:
 
     /// The folder of pulled manifests and saved source lists.
     [[nodiscard]] static std::string ManifestCache();
+    /// Writes a file of the manifest cache, whatever stands in its way: the cache holds nothing that cannot be pulled
+    /// again, so a folder on the way that its owner may not enter is mended and a file in a folder's place or a folder
+    /// in the file's place is removed. A symbolic link is never followed to remove what it leads to: the write replaces
+    /// the link alone.
+    static void WriteToManifestCache(const std::string& path, Base::ByteView data);
 
     /// The platform's folder on the CDN; empty for a platform that has none.
     [[nodiscard]] static std::string_view GetPlatformName();

@@ -67,6 +67,22 @@ TEST_F(ManifestPull, LooksInThePackageThenMemoryTheCacheAndTheCdn) {
     EXPECT_THAT(Cdn().Requests(), SizeIs(1));
 }
 
+// A link in a cached file's place may lead to what the player keeps elsewhere: the write replaces the link and leaves
+// what it leads to alone, while a real folder there, which holds nothing of the cache's, goes.
+TEST_F(ManifestPull, AWriteToTheCacheRemovesAFolderInItsPlaceButNeverWhatALinkLeadsTo) {
+    namespace fs = std::filesystem;
+    const std::string cache = BundleUtility::ManifestCache(), elsewhere = Testing::ScratchDir() / "elsewhere";
+    Base::Directory::Create(cache + "/folder/inside");
+    Base::Directory::Create(elsewhere);
+    Base::File::WriteAtomic(elsewhere + "/kept", "the player's");
+    fs::create_directory_symlink(elsewhere, cache + "/link");
+    for (const char* name : {"folder", "link"}) {
+        BundleUtility::WriteToManifestCache(cache + "/" + name, Base::AsBytes(std::string_view("list")));
+        EXPECT_EQ(Base::File::ReadText(cache + "/" + name), "list") << name;
+    }
+    EXPECT_EQ(Base::File::ReadText(elsewhere + "/kept"), "the player's");
+}
+
 TEST_F(ManifestPull, AFailureIsReportedAndCachesNothing) {
     PublishVersions("Main", {2});
     const std::string url = Cdn().Url("/android/manifest/Main/3");
