@@ -29,6 +29,7 @@
 #include "resources/assets/AssetManager.h"
 #include "resources/bundles/BundleManager.h"
 #include "ui/helpers/UIHelper.h"
+#include "ui/windows/UIBase.h"
 
 namespace KVN {
 namespace {
@@ -145,8 +146,37 @@ int64_t GameBoot::DurationSinceLastAppPause() const {
 }
 
 void GameBoot::RestartBoot() {
+    // The boot screens read their texts before the CDN is named; what they cannot read is read again once it is.
+    StopTellingOfContent();
     std::exchange(m_CancelBoot, {}).Cancel();
     Run(m_CancelBoot.Token()).Forget();
+}
+
+void GameBoot::TellOfContentThatDidNotLoad() {
+    m_ToldOfMissingContent = false;
+    UI::UIBase::OnWindowLoadFailed.AddOnce({this, &GameBoot::OnWindowLoadFailed});
+    ResourceMgr::TextAssetLoadFailed.AddOnce({this, &GameBoot::OnTableLoadFailed});
+}
+
+void GameBoot::StopTellingOfContent() {
+    UI::UIBase::OnWindowLoadFailed.Remove({this, &GameBoot::OnWindowLoadFailed});
+    ResourceMgr::TextAssetLoadFailed.Remove({this, &GameBoot::OnTableLoadFailed});
+}
+
+void GameBoot::OnWindowLoadFailed(UI::UIBase& window) {
+    TellOfMissingContent("The window " + window.Name());
+}
+
+void GameBoot::OnTableLoadFailed(const std::string& asset) {
+    TellOfMissingContent("The table " + asset);
+}
+
+void GameBoot::TellOfMissingContent(const std::string& what) {
+    Log::Error(what + " did not load: its bundle can be neither read nor fetched again.");
+    if (std::exchange(m_ToldOfMissingContent, true)) {
+        return;
+    }
+    ::UI::CommonMsgUIProxy::ShowNetworkError(&PlatformUtil::RestartGame);
 }
 
 void GameBoot::SetFixAssetButtonActive(bool active) {
@@ -229,6 +259,7 @@ void GameBoot::OnApplicationQuit() {
 }
 
 void GameBoot::OnDestroy() {
+    StopTellingOfContent();
     DestroyClearCamera();
     GameApp::I().DeInit();
 }

@@ -17,6 +17,10 @@ namespace NYX {
 struct EntranceResult;
 }
 
+namespace KVN::UI {
+class UIBase;
+}
+
 namespace KVN {
 
 /// The component on the root of the boot scene. It prepares resources and texts, starts GameApp, runs the boot and
@@ -55,6 +59,10 @@ public:
     void SetFixAssetButtonActive(bool active);
     /// Clears the manifest cache if the repair button asked for it in the last run.
     static void FixAssetsIfNeeded();
+    /// From when the game is entered until this boot ends or starts over, a window or a table that cannot be read (its
+    /// cached copy damaged and the CDN unable to give it again) shows the network box, whose retry starts the game
+    /// again, rather than a blank screen or an empty row.
+    void TellOfContentThatDidNotLoad();
 
     static void RegisterType();
 
@@ -71,6 +79,10 @@ private:
     /// It begins in a later frame, so a retry that is run at once cannot recurse.
     Base::Task<> Run(Base::CancellationToken cancel);
     void HandleFailure(const std::exception_ptr& error);
+    void StopTellingOfContent();
+    void OnWindowLoadFailed(UI::UIBase& window);
+    void OnTableLoadFailed(const std::string& asset);
+    void TellOfMissingContent(const std::string& what);
     void CreateClearCamera();
     void DestroyClearCamera();
     void ListenToRepairButton();
@@ -93,6 +105,8 @@ private:
     int64_t m_LastPauseTimestamp = std::numeric_limits<int64_t>::max();
     Base::CancellationSource m_CancelBoot;
     bool m_Awaked = false;
+    /// One box for a run of the game, however many of its loads fail.
+    bool m_ToldOfMissingContent = false;
 };
 
 } // namespace KVN

@@ -13,6 +13,7 @@
 #include "boot/Report.h"
 #include "boot/application/AppInfos.h"
 #include "boot/application/GameApp.h"
+#include "boot/controller/GameBoot.h"
 #include "boot/controller/GameBootConfig.h"
 #include "boot/controller/ResourceStage.h"
 #include "boot/screens/CommonMsgUIProxy.h"
@@ -265,6 +266,9 @@ Task<> GSHotfix::Enter() {
 
 void GSHotfix::EnterGame() {
     Boot::ReportStage("Entering the game");
+    if (const auto boot = GameBoot::Instance()) {
+        boot->TellOfContentThatDidNotLoad();
+    }
     try {
         GameApp::I().ResolveGameState(shared_from_this());
     } catch (const std::exception& error) {

@@ -16,6 +16,7 @@
 #include "platform/engine/Preferences.h"
 #include "platform/ui/input/Events.h"
 #include "resources/bundles/BundleUtility.h"
+#include "resources/facade/ResourceMgr.h"
 #include "sdk/core/names/Names.h"
 
 using namespace KVN;
@@ -252,6 +253,31 @@ TEST_F(BootSequence, TheStudiosNetworkStartsTheToolsButNotDebugMode) {
     StepFor(3);
     ASSERT_TRUE(TickUntil(KVN::KinesisAnalytics::Idle));
     EXPECT_THAT(ApplicationLogs(), Contains(StartsWith("anr: ")).Times(1));
+}
+
+// A table that the running game cannot read shows one network box. The boot screens' own reads before the game is
+// entered again, and anything after the boot ends, show none: no later boot meets this one's listener.
+TEST_F(BootSequence, TellsOfContentThatCannotLoadOnlyWhileItsGameRuns) {
+    Publish({{"news.ab", {{"Assets/news.txt", "fresh"}}}});
+    const auto failTwice = [] {
+        ResourceMgr::TextAssetLoadFailed.Raise("Assets/Tables/First.txt");
+        ResourceMgr::TextAssetLoadFailed.Raise("Assets/Tables/Second.txt");
+    };
+    ASSERT_EQ(Outcome(), "entered");
+    failTwice();
+    ASSERT_EQ(m_Boxes.size(), 1u);
+    EXPECT_EQ(m_Boxes.back().Kind, "network");
+
+    GameBoot::Instance()->RestartBoot();
+    failTwice();
+    EXPECT_EQ(m_Boxes.size(), 1u);
+    ASSERT_EQ(Outcome(), "entered");
+    failTwice();
+    EXPECT_EQ(m_Boxes.size(), 2u);
+
+    Engine::DestroyImmediate(GameBoot::Instance()->GetSceneObject());
+    failTwice();
+    EXPECT_EQ(m_Boxes.size(), 2u);
 }
 
 TEST_F(BootSequence, ALinkStartsNoToolUnlessTheBuildAllowsIt) {

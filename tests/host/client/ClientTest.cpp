@@ -1235,9 +1235,11 @@ TEST_F(Boot, AGameWhoseFirstWindowCannotLoadIsNotReady) {
         Garble(entry);
     }
     m_Server.Inject("*/android/content/*", {.Status = 404}, DevServer::Server::Always);
-    EXPECT_EQ(Launch(), 1) << m_Output;
+    EXPECT_EQ(Launch("--screenshot box.png"), 1) << m_Output;
     EXPECT_THAT(m_Output, HasSubstr("the boot stopped. The window ")) << m_Output;
     EXPECT_THAT(m_Output, Not(HasSubstr("\nready\n"))) << m_Output;
+    // The player sees the network box, whose retry starts the game again, rather than a blank screen.
+    EXPECT_TRUE(IsBlueButton(ColorAt(*Screenshot("box.png"), SecondButton))) << m_Output;
 }
 
 TEST_F(Boot, AGameWhoseTableCannotLoadIsNotReadyAndNamesIt) {
@@ -1253,9 +1255,10 @@ TEST_F(Boot, AGameWhoseTableCannotLoadIsNotReadyAndNamesIt) {
     }
     ASSERT_GT(spoiled, 0);
     m_Server.Inject("*/android/content/*", {.Status = 404}, DevServer::Server::Always);
-    EXPECT_EQ(Launch(), 1) << m_Output;
+    EXPECT_EQ(Launch("--screenshot box.png"), 1) << m_Output;
     EXPECT_THAT(m_Output, HasSubstr("the boot stopped. The table Assets/Q9/Config/Tables/")) << m_Output;
     EXPECT_THAT(m_Output, Not(HasSubstr("\nready\n"))) << m_Output;
+    EXPECT_TRUE(IsBlueButton(ColorAt(*Screenshot("box.png"), SecondButton))) << m_Output;
 }
 
 // The boot's screens read their texts before the CDN is named, so a damaged copy of their bundle cannot be fetched
