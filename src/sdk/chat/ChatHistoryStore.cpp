@@ -13,8 +13,10 @@
 
 #include <sqlite3.h>
 
+#include <algorithm>
 #include <charconv>
 #include <limits>
+#include <span>
 
 namespace NYX::Chat {
 namespace {
@@ -23,7 +25,7 @@ namespace {
 constexpr const char* CreateTable = R"(
 CREATE TABLE IF NOT EXISTS ChatMessageDataBaseModel (
     Dbid TEXT PRIMARY KEY NOT NULL, Tid TEXT, TimeStamp INTEGER NOT NULL, "From" TEXT, "To" TEXT,
-    MessageSubType TEXT, Body TEXT, ReferMessage TEXT, MessageType TEXT);
+    MessageSubType TEXT, Body TEXT, ReferMessage TEXT, MessageType TEXT, Guard INTEGER);
 CREATE INDEX IF NOT EXISTS ChatMessageFrom ON ChatMessageDataBaseModel ("From", TimeStamp);
 CREATE INDEX IF NOT EXISTS ChatMessageTo ON ChatMessageDataBaseModel ("To", TimeStamp);
 CREATE INDEX IF NOT EXISTS ChatMessageTime ON ChatMessageDataBaseModel (TimeStamp);
@@ -37,6 +39,28 @@ int64_t SkipGuard(std::string_view dbid) {
 
 constexpr const char* Columns =
     R"(Dbid, Tid, TimeStamp, "From", "To", MessageSubType, Body, ReferMessage, MessageType)";
+/// What a read takes: the columns, and the guard kept beside them.
+constexpr const char* GuardedColumns =
+    R"(Dbid, Tid, TimeStamp, "From", "To", MessageSubType, Body, ReferMessage, MessageType, Guard)";
+/// The table's columns as an older store made it, before each row kept a guard; and as it is made now.
+constexpr std::string_view UnguardedTable[] = {"Dbid",           "Tid",  "TimeStamp",    "From",       "To",
+                                               "MessageSubType", "Body", "ReferMessage", "MessageType"};
+constexpr std::string_view GuardedTable[] = {"Dbid",           "Tid",  "TimeStamp",    "From",        "To",
+                                             "MessageSubType", "Body", "ReferMessage", "MessageType", "Guard"};
+
+/// The guard kept beside each row, so that a message that a flipped byte on the disk changed, or emptied, is known for
+/// one rather than shown. Every field counts, each with its length, so that no shift between fields goes unseen.
+int64_t RowGuard(const ChatMessageDataBaseModel& row) {
+    uint32_t crc = 0;
+    for (const std::string_view field :
+         {std::string_view(row.Dbid), std::string_view(row.Tid), std::string_view(row.From), std::string_view(row.To),
+          std::string_view(row.MessageSubType), std::string_view(row.Body), std::string_view(row.ReferMessage),
+          std::string_view(row.MessageType)}) {
+        crc = Base::Crc32(Base::AsBytes(std::to_string(field.size()) + ":"), crc);
+        crc = Base::Crc32(Base::AsBytes(field), crc);
+    }
+    return static_cast<int64_t>(Base::Crc32(Base::AsBytes("time " + std::to_string(row.TimeStamp)), crc));
+}
 
 IChatClientHandler& Handler() {
     return GlobalValues::chatClientHandler();
@@ -71,6 +95,7 @@ public:
         return text ? std::string(text, static_cast<size_t>(sqlite3_column_bytes(m_Statement, column))) : std::string();
     }
     [[nodiscard]] int64_t Number(int column) const { return sqlite3_column_int64(m_Statement, column); }
+    [[nodiscard]] bool IsNull(int column) const { return sqlite3_column_type(m_Statement, column) == SQLITE_NULL; }
     /// Ready to run again with new values.
     void Reset() {
         sqlite3_reset(m_Statement);
@@ -88,9 +113,44 @@ private:
     sqlite3_stmt* m_Statement = nullptr;
 };
 
-ChatMessageDataBaseModel ReadRow(const Statement& statement) {
-    return {statement.Text(0), statement.Text(1), statement.Number(2), statement.Text(3), statement.Text(4),
-            statement.Text(5), statement.Text(6), statement.Text(7),   statement.Text(8)};
+ChatMessageDataBaseModel ReadRow(const Statement& statement, int first = 0) {
+    return {statement.Text(first),     statement.Text(first + 1), statement.Number(first + 2),
+            statement.Text(first + 3), statement.Text(first + 4), statement.Text(first + 5),
+            statement.Text(first + 6), statement.Text(first + 7), statement.Text(first + 8)};
+}
+
+/// Whether the row read from GuardedColumns, starting at `first`, is as it was stored.
+bool IsWhole(const Statement& statement, const ChatMessageDataBaseModel& row, int first = 0) {
+    return !statement.IsNull(first + 9) && statement.Number(first + 9) == RowGuard(row);
+}
+
+/// The rows a query of GuardedColumns answers, but for one that the disk changed since it was stored: that one is
+/// left out, and logged, never shown changed or empty.
+std::vector<ChatMessageDataBaseModel> ReadWholeRows(Statement& query) {
+    std::vector<ChatMessageDataBaseModel> rows;
+    while (query.Step()) {
+        ChatMessageDataBaseModel row = ReadRow(query);
+        if (!IsWhole(query, row)) {
+            NYX_LOG("chat private history: a stored message does not read as it was stored and is left out");
+            continue;
+        }
+        rows.push_back(std::move(row));
+    }
+    return rows;
+}
+
+/// The names of the table's columns, in their order.
+std::vector<std::string> TableColumns(sqlite3* connection) {
+    Statement columns(connection, "PRAGMA table_info(ChatMessageDataBaseModel)");
+    std::vector<std::string> names;
+    while (columns.Step()) {
+        names.push_back(columns.Text(1));
+    }
+    return names;
+}
+
+bool Names(const std::vector<std::string>& names, std::span<const std::string_view> expected) {
+    return std::ranges::equal(names, expected);
 }
 
 int64_t Limit(size_t limit) {
@@ -159,29 +219,84 @@ ChatHistoryStore::ChatHistoryStore(IChatStoreHost& host)
 
 std::shared_ptr<ObjectDatabase> ChatHistoryStore::Database() {
     std::shared_ptr<ObjectDatabase> database = m_Source();
-    if (!database) {
-        return nullptr;
+    if (!database || m_Prepared.lock() == database) {
+        return database;
     }
-    if (m_Prepared.lock() != database) {
-        char* error = nullptr;
-        if (sqlite3_exec(database->Handle(), CreateTable, nullptr, nullptr, &error) != SQLITE_OK) {
-            const std::string text = error ? error : "unknown";
-            sqlite3_free(error);
-            throw DatabaseException("The private history table cannot be made: " + text);
+    if (!Prepare(*database)) {
+        // Which messages the damage reached cannot be told: the history is the server's, and it is all fetched again
+        // into a new database. What was set aside is kept beside it.
+        NYX_LOG("chat private history: the database holds a message that a damage changed, it is set aside and the "
+                "history is synced again");
+        RealmManager::Instance().SetAside(database);
+        database = m_Source();
+        if (!database) {
+            return nullptr;
         }
-        m_Prepared = database;
+        if (!Prepare(*database)) {
+            throw DatabaseException("The private history of a new database does not read as it was stored.");
+        }
+        if (m_SyncOver) {
+            // This login's sync had ended into the database now set aside: it runs again into the new one.
+            m_SyncOver = false;
+            NyxThreadMgr::RunInMainThread([weak = weak_from_this(), generation = m_Generation] {
+                if (const auto self = weak.lock(); self && self->m_Generation == generation) {
+                    self->SyncChatHistoryFormServer();
+                }
+            });
+        }
     }
+    m_Prepared = database;
     return database;
+}
+
+bool ChatHistoryStore::Prepare(ObjectDatabase& database) {
+    sqlite3* connection = database.Handle();
+    char* error = nullptr;
+    if (sqlite3_exec(connection, CreateTable, nullptr, nullptr, &error) != SQLITE_OK) {
+        const std::string text = error ? error : "unknown";
+        sqlite3_free(error);
+        throw DatabaseException("The private history table cannot be made: " + text);
+    }
+    const std::vector<std::string> columns = TableColumns(connection);
+    if (Names(columns, UnguardedTable)) {
+        // An older store kept no guard: the rows it wrote are taken as they stand, and guarded from now on.
+        database.Write([connection] {
+            Statement(connection, "ALTER TABLE ChatMessageDataBaseModel ADD COLUMN Guard INTEGER").Step();
+            Statement rows(connection,
+                           (std::string("SELECT rowid, ") + Columns + " FROM ChatMessageDataBaseModel").c_str());
+            Statement guard(connection, "UPDATE ChatMessageDataBaseModel SET Guard = ?1 WHERE rowid = ?2");
+            while (rows.Step()) {
+                guard.Bind(1, RowGuard(ReadRow(rows, 1)));
+                guard.Bind(2, rows.Number(0));
+                guard.Step();
+                guard.Reset();
+            }
+        });
+        NYX_LOG("chat private history: the rows of an older store are guarded now");
+        return true;
+    }
+    if (!Names(columns, GuardedTable)) {
+        // The table's own definition was damaged: its rows cannot be read as messages.
+        return false;
+    }
+    Statement rows(connection, (std::string("SELECT ") + GuardedColumns + " FROM ChatMessageDataBaseModel").c_str());
+    while (rows.Step()) {
+        if (!IsWhole(rows, ReadRow(rows))) {
+            return false;
+        }
+    }
+    return true;
 }
 
 const char* ChatHistoryStore::PrivateMessageQuery(bool isBefore) {
     // A party is the peer itself or one of its resources ("peer/..."): a range of the index, from "peer/" up to
     // "peer0", "0" following "/".
-    return isBefore ? R"(SELECT Dbid, Tid, TimeStamp, "From", "To", MessageSubType, Body, ReferMessage, MessageType
+    return isBefore
+               ? R"(SELECT Dbid, Tid, TimeStamp, "From", "To", MessageSubType, Body, ReferMessage, MessageType, Guard
 FROM ChatMessageDataBaseModel
 WHERE ("To" = ?1 OR ("To" >= ?4 AND "To" < ?5) OR "From" = ?1 OR ("From" >= ?4 AND "From" < ?5)) AND TimeStamp <= ?2
 ORDER BY TimeStamp DESC LIMIT ?3)"
-                    : R"(SELECT Dbid, Tid, TimeStamp, "From", "To", MessageSubType, Body, ReferMessage, MessageType
+               : R"(SELECT Dbid, Tid, TimeStamp, "From", "To", MessageSubType, Body, ReferMessage, MessageType, Guard
 FROM ChatMessageDataBaseModel
 WHERE ("To" = ?1 OR ("To" >= ?4 AND "To" < ?5) OR "From" = ?1 OR ("From" >= ?4 AND "From" < ?5)) AND TimeStamp >= ?2
 ORDER BY TimeStamp DESC LIMIT ?3)";
@@ -199,11 +314,7 @@ std::vector<ChatMessageDataBaseModel> ChatHistoryStore::GetPrivateMessage(const 
     query.Bind(3, Limit(limit));
     query.Bind(4, peer + "/");
     query.Bind(5, peer + "0");
-    std::vector<ChatMessageDataBaseModel> rows;
-    while (query.Step()) {
-        rows.push_back(ReadRow(query));
-    }
-    return rows;
+    return ReadWholeRows(query);
 }
 
 std::vector<ChatMessageDataBaseModel> ChatHistoryStore::GetPrivateMessageWithTimeDesc(size_t limit) {
@@ -211,15 +322,11 @@ std::vector<ChatMessageDataBaseModel> ChatHistoryStore::GetPrivateMessageWithTim
     if (!database) {
         throw DatabaseException("There is no database for the current user.");
     }
-    Statement query(database->Handle(), (std::string("SELECT ") + Columns +
+    Statement query(database->Handle(), (std::string("SELECT ") + GuardedColumns +
                                          " FROM ChatMessageDataBaseModel ORDER BY TimeStamp DESC, rowid DESC LIMIT ?1")
                                             .c_str());
     query.Bind(1, Limit(limit));
-    std::vector<ChatMessageDataBaseModel> rows;
-    while (query.Step()) {
-        rows.push_back(ReadRow(query));
-    }
-    return rows;
+    return ReadWholeRows(query);
 }
 
 void ChatHistoryStore::AddPrivateChatToDB(const std::optional<std::vector<ChatMessageDataBaseModel>>& rows,
@@ -242,9 +349,10 @@ void ChatHistoryStore::AddPrivateChatToDB(const std::optional<std::vector<ChatMe
                 throw DatabaseException("There is no database for the current user.");
             }
             std::function<void()> add = [database, batch] {
-                Statement insert(database->Handle(), (std::string("INSERT INTO ChatMessageDataBaseModel (") + Columns +
-                                                      ") VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8, ?9)")
-                                                         .c_str());
+                Statement insert(database->Handle(),
+                                 (std::string("INSERT INTO ChatMessageDataBaseModel (") + GuardedColumns +
+                                  ") VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8, ?9, ?10)")
+                                     .c_str());
                 for (const ChatMessageDataBaseModel& row : batch) {
                     // A failed insert undoes only itself, so the others of the page still land.
                     try {
@@ -257,6 +365,7 @@ void ChatHistoryStore::AddPrivateChatToDB(const std::optional<std::vector<ChatMe
                         insert.Bind(7, row.Body);
                         insert.Bind(8, row.ReferMessage);
                         insert.Bind(9, row.MessageType);
+                        insert.Bind(10, RowGuard(row));
                         insert.Step();
                     } catch (const std::exception& error) {
                         NYX_LOG(std::string("Failed to add message: ") + error.what());

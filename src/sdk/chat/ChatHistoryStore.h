@@ -69,8 +69,12 @@ public:
                                                         const ChatMessage& message);
 
 private:
-    /// The current user's database with the table made; null, logged, when there is none.
+    /// The current user's database with the table made; null, logged, when there is none. One that holds a message
+    /// the disk changed is set aside, and a new one made.
     std::shared_ptr<ObjectDatabase> Database();
+    /// Makes the table, or guards the rows of an older one; false when a row, or the table itself, does not read as
+    /// it was stored.
+    static bool Prepare(ObjectDatabase& database);
     void OnSyncPage(const std::string& frame, int64_t start, uint64_t generation);
     void OnSyncPageStored(bool finished, int64_t start, uint64_t generation);
     /// Where the next page starts: after the highest dbid stored, or after a message skipped as too long.

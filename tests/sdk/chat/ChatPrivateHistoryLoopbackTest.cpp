@@ -240,6 +240,77 @@ TEST_F(ChatPrivateHistory, AMessageSkippedAsTooLongStaysSkippedAcrossARestartAnd
     EXPECT_TRUE(Client().IsOnline());
 }
 
+/// A number that the closed database file answers to the query.
+int64_t AskFile(const std::string& file, const char* sql) {
+    sqlite3* database = nullptr;
+    sqlite3_open(file.c_str(), &database);
+    sqlite3_stmt* statement = nullptr;
+    sqlite3_prepare_v2(database, sql, -1, &statement, nullptr);
+    const int64_t value = sqlite3_step(statement) == SQLITE_ROW ? sqlite3_column_int64(statement, 0) : -1;
+    sqlite3_finalize(statement);
+    sqlite3_close(database);
+    return value;
+}
+
+TEST_F(ChatPrivateHistory, AMessageTheDiskChangedIsNeverShownAndTheHistoryComesWholeFromTheServerAgain) {
+    Discover();
+    Sender other("1002", Chat().Port());
+    ASSERT_NO_FATAL_FAILURE(SendNumbered(other, 5));
+    ASSERT_TRUE(LoginAs("1001"));
+    ASSERT_TRUE(StepUntil([&] { return Store().IsSyncOver() && StoredTexts().size() == 5; }, 60));
+    const std::vector<std::string> whole{"message 1", "message 2", "message 3", "message 4", "message 5"};
+
+    const auto flip = [](int64_t offset) {
+        Base::Bytes bytes = Base::File::ReadBytes(DatabaseFile());
+        ASSERT_TRUE(offset >= 0 && static_cast<size_t>(offset) < bytes.size());
+        bytes[static_cast<size_t>(offset)] ^= 0x01;
+        Base::File::WriteAtomic(DatabaseFile(), bytes);
+    };
+    const auto textAt = [](std::string_view text) {
+        const Base::Bytes bytes = Base::File::ReadBytes(DatabaseFile());
+        const std::string_view file(reinterpret_cast<const char*>(bytes.data()), bytes.size());
+        return file.find(text) == std::string_view::npos ? int64_t{-1} : static_cast<int64_t>(file.find(text));
+    };
+    struct Case {
+        const char* Damage;
+        std::function<void()> Do;
+        bool SetAside;
+    };
+    const Case cases[] = {
+        // A flip that leaves the text valid: "message 2" would read as a second "message 3".
+        {"a byte of a message's text", [&] { flip(textAt("message 2") + 8); }, true},
+        // The last byte of the first entry of the time index: its row id, which then names a row that is not there.
+        {"an entry of an index",
+         [&] {
+             const int64_t page = AskFile(DatabaseFile(), "PRAGMA page_size");
+             const int64_t root =
+                 AskFile(DatabaseFile(), "SELECT rootpage FROM sqlite_master WHERE name = 'ChatMessageTime'");
+             flip(root * page - 1);
+         },
+         true},
+        // What an older store left: the same rows without their guards. They are taken as they stand.
+        {"none: the table of an older store",
+         [] {
+             Change(R"(CREATE TABLE Older (Dbid TEXT PRIMARY KEY NOT NULL, Tid TEXT, TimeStamp INTEGER NOT NULL,
+"From" TEXT, "To" TEXT, MessageSubType TEXT, Body TEXT, ReferMessage TEXT, MessageType TEXT);
+INSERT INTO Older SELECT Dbid, Tid, TimeStamp, "From", "To", MessageSubType, Body, ReferMessage, MessageType
+FROM ChatMessageDataBaseModel;
+DROP TABLE ChatMessageDataBaseModel; ALTER TABLE Older RENAME TO ChatMessageDataBaseModel;)");
+         },
+         false},
+        // Then a row of that older store, now guarded, is changed as the first was.
+        {"a byte of a message of the older store", [&] { flip(textAt("message 4") + 8); }, true},
+    };
+    for (const Case& c : cases) {
+        Base::File::Delete(DatabaseFile() + ".damaged");
+        ClearLog();
+        ASSERT_NO_FATAL_FAILURE(Restart(c.Do)) << c.Damage;
+        EXPECT_EQ(StoredTexts(), whole) << c.Damage;
+        EXPECT_EQ(Base::File::Exists(DatabaseFile() + ".damaged"), c.SetAside) << c.Damage;
+        EXPECT_EQ(Logged("the rows of an older store are guarded now"), !c.SetAside) << c.Damage;
+    }
+}
+
 TEST_F(ChatPrivateHistory, EveryAnswerThatTheServerSendsTwiceReachesTheGameOnce) {
     Discover();
     Sender other("1002", Chat().Port());

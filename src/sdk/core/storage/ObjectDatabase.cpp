@@ -80,7 +80,8 @@ bool ObjectDatabase::IsDamaged(const std::string& path) {
         return result == SQLITE_NOTADB || result == SQLITE_CORRUPT;
     }
     sqlite3_busy_timeout(opened, LockWaitMilliseconds);
-    // The first line of the check: "ok" for a sound file.
+    // The first line of the check: "ok" for a sound file. The whole check, not the quick one: an index entry that a
+    // flipped byte points at another row would show that row in the place of the one it names.
     std::string verdict;
     const auto first = [](void* into, int columns, char** values, char**) {
         auto& text = *static_cast<std::string*>(into);
@@ -89,7 +90,7 @@ bool ObjectDatabase::IsDamaged(const std::string& path) {
         }
         return 0;
     };
-    const int checked = sqlite3_exec(opened, "PRAGMA quick_check", first, &verdict, nullptr);
+    const int checked = sqlite3_exec(opened, "PRAGMA integrity_check", first, &verdict, nullptr);
     if (checked != SQLITE_OK) {
         return checked == SQLITE_NOTADB || checked == SQLITE_CORRUPT;
     }
@@ -106,6 +107,11 @@ void ObjectDatabase::Close() {
         Check(m_Connection.get(), sqlite3_close(Connection()));
         static_cast<void>(m_Connection.release());
     }
+}
+
+std::string ObjectDatabase::Path() const {
+    const char* path = sqlite3_db_filename(Connection(), "main");
+    return path ? path : "";
 }
 
 void ObjectDatabase::Write(const std::function<void()>& changes) {

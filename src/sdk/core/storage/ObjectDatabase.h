@@ -35,13 +35,15 @@ public:
     /// Creates the file when there is none. Refuses one of a later schema version.
     [[nodiscard]] static std::shared_ptr<ObjectDatabase> Open(const std::string& path, int schemaVersion);
     static void DeleteFiles(const std::string& path);
-    /// Whether something other than a file stands there, or the file is there but is no database, or one whose pages a
-    /// crash or a failing disk spoiled. A file that merely cannot be read now, such as one that another connection
-    /// locks, is not.
+    /// Whether something other than a file stands there, or the file is there but is no database, or one whose pages or
+    /// indexes a crash or a failing disk spoiled. A file that merely cannot be read now, such as one that another
+    /// connection locks, is not. It reads the whole file.
     [[nodiscard]] static bool IsDamaged(const std::string& path);
 
     void Close();
     [[nodiscard]] bool IsClosed() const noexcept { return !m_Connection; }
+    /// The file it was opened on. Owner thread only.
+    [[nodiscard]] std::string Path() const;
 
     /// One transaction: when `changes` throws, none of them is kept.
     void Write(const std::function<void()>& changes);

@@ -68,10 +68,7 @@ std::shared_ptr<ObjectDatabase> RealmManager::GetRealmInstance() {
             // Nothing could read it again, and every later use would fail: it is set aside, beside the new one, and
             // what mirrors the server, such as the private chat history, is synced into the new one.
             NYX_LOG("RealmManager: the database {0} is damaged and is set aside as {0}.damaged", path);
-            Base::KeptFile::SetAside(path);
-            if (!Base::KeptFile::SetAsideUnlessFile(path + "-journal")) {
-                Base::File::Delete(path + "-journal");
-            }
+            SetAsideFiles(path);
         }
         return m_Databases.insert_or_assign(m_UserId, ObjectDatabase::Open(path, SchemaVersion)).first->second;
     } catch (const std::exception& error) {
@@ -96,6 +93,24 @@ void RealmManager::DeleteRealmInstance() {
     const std::lock_guard lock(m_Lock);
     CloseAllRealms();
     ObjectDatabase::DeleteFiles(CurrentPath());
+}
+
+void RealmManager::SetAside(const std::shared_ptr<ObjectDatabase>& database) {
+    const std::lock_guard lock(m_Lock);
+    const std::string path = database->Path();
+    for (auto open = m_Databases.begin(); open != m_Databases.end();) {
+        open = open->second == database ? m_Databases.erase(open) : std::next(open);
+    }
+    database->Close();
+    NYX_LOG("RealmManager: the database {0} is damaged and is set aside as {0}.damaged", path);
+    SetAsideFiles(path);
+}
+
+void RealmManager::SetAsideFiles(const std::string& path) {
+    Base::KeptFile::SetAside(path);
+    if (!Base::KeptFile::SetAsideUnlessFile(path + "-journal")) {
+        Base::File::Delete(path + "-journal");
+    }
 }
 
 std::shared_ptr<ObjectDatabase> RealmManager::Current() {

@@ -24,6 +24,9 @@ public:
     void CloseAllRealms();
     /// Closes all databases and deletes the current user's.
     void DeleteRealmInstance();
+    /// Closes the database, which a store found damaged, and sets its file aside as "<path>.damaged"; the next use of
+    /// that user opens a new one.
+    void SetAside(const std::shared_ptr<ObjectDatabase>& database);
     /// Closes all databases and starts again with no user, in the files folder of now, as a new process would.
     static void Reopen();
 
@@ -70,6 +73,7 @@ private:
 
     std::shared_ptr<ObjectDatabase> Current();
     [[nodiscard]] std::string CurrentPath() const;
+    static void SetAsideFiles(const std::string& path);
 
     std::recursive_mutex m_Lock;
     Base::StringMap<std::shared_ptr<ObjectDatabase>> m_Databases;
