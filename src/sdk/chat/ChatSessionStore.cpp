@@ -4,7 +4,9 @@
 #include "base/codec/Url.h"
 #include "base/crypto/Random.h"
 #include "base/io/File.h"
+#include "base/io/KeptFile.h"
 #include "base/text/Strings.h"
+#include "platform/engine/KeptWrites.h"
 #include "sdk/chat/IChatClientHandler.h"
 #include "sdk/chat/WsChatMessage.h"
 #include "sdk/core/GlobalUtil.h"
@@ -150,7 +152,8 @@ void ChatSessionStore::InitSessionList(const std::string& userName) {
         NYX_LOG("chat=>InitSessionList sessionCacheEnable is false or sessionFilePath is empty, return");
         return;
     }
-    if (Base::File::Exists(m_FilePath)) {
+    // A folder or anything else in the file's place is set aside by the read, and a held write is read in its stead.
+    if (Base::File::Exists(m_FilePath) || Base::Directory::Exists(m_FilePath) || Base::KeptFile::IsHeld(m_FilePath)) {
         Base::ThreadPool::Post([store = weak_from_this(), table, file = m_File, path = m_FilePath] {
             LoadTask(store, table, file, path);
         });
@@ -176,8 +179,12 @@ void ChatSessionStore::LoadTask(std::weak_ptr<ChatSessionStore> store, std::shar
             text += SerializeSessionInfo(id, info, false);
             text += '\n';
         }
-        // A crash while writing leaves the old file, never half of the new one.
-        Base::File::WriteAtomic(path, std::string_view(text));
+        // A crash while writing leaves the old file, never half of the new one; a full disk holds the write, which
+        // is read in the file's stead and lands once there is space.
+        std::string why;
+        if (!Engine::KeptWrites::WriteOrHold(path, std::string_view(text), &why)) {
+            NYX_LOG("chat...the compacted session list is held until the disk takes it: {0}", why);
+        }
         NyxThreadMgr::RunInMainThread([store] {
             if (const auto self = store.lock()) {
                 self->UploadLocalPrivateSessions();
@@ -200,7 +207,8 @@ bool ChatSessionStore::Merge(Table& table, FileState& file, const std::string& p
     bool success = true;
     try {
         const std::shared_lock lock(file.Lock);
-        const std::string text = Base::File::ReadText(path);
+        const std::optional<Base::Bytes> bytes = Base::KeptFile::Read(path);
+        const std::string text = bytes ? std::string(Base::AsText(*bytes)) : std::string();
         for (const std::string& line : Base::Split(text, '\n')) {
             SessionRecord record = DeserializeSessionInfo(line);
             if (!record.Success || Base::IsBlank(record.Id)) {
@@ -331,9 +339,20 @@ void ChatSessionStore::SyncListToFile(const std::string& line) {
     }
     Base::ThreadPool::Post([file = m_File, path = m_FilePath, line] {
         try {
-            Base::Directory::CreateParent(path);
+            // Written whole rather than appended, so that a full disk holds the line with the rest rather than losing
+            // it, and a kill leaves the old file or the new one. The file is compacted at each login, so it stays
+            // short.
             const std::unique_lock lock(file->Lock);
-            Base::File::Append(path, line + "\n");
+            const std::optional<Base::Bytes> kept = Base::KeptFile::Read(path);
+            std::string text = kept ? std::string(Base::AsText(*kept)) : std::string();
+            if (!text.empty() && !text.ends_with('\n')) {
+                text += '\n';
+            }
+            text += line + "\n";
+            std::string why;
+            if (!Engine::KeptWrites::WriteOrHold(path, std::string_view(text), &why)) {
+                NYX_LOG("chat...SyncListToFile held until the disk takes it: {0}", why);
+            }
         } catch (const std::exception& error) {
             NYX_LOG("chat...SyncListToFile ex:{0}", error.what());
         }

@@ -3,13 +3,18 @@
 #include "base/async/Threads.h"
 #include "base/codec/Json.h"
 #include "base/io/File.h"
+#include "base/io/KeptFile.h"
 #include "base/text/Strings.h"
 #include "base/time/DateTime.h"
+#include "platform/engine/KeptWrites.h"
 #include "sdk/chat/ChatHistoryStore.h"
 #include "sdk/chat/ChatSessionStore.h"
 #include "sdk/chat/WsChatManager.h"
 #include "sdk/core/storage/RealmManager.h"
+#include "support/main/NoSpace.h"
 #include "support/sdk/SdkTest.h"
+
+#include <filesystem>
 
 namespace Testing {
 namespace {
@@ -219,6 +224,33 @@ TEST_F(ChatStores, DeletingAsksTheServerOnlyWithAPrivateIdAndAppendsADeleteLine)
     EXPECT_FALSE(m_Sessions->RemoveSession("reserved|room"));
     ASSERT_TRUE(Base::ThreadPool::WaitUntilIdle(std::chrono::seconds(10)));
     EXPECT_EQ(Base::File::ReadText(SessionFile()), "reserved%7croom\tnull\tTrue\n");
+}
+
+// The session file over a folder, then on a full disk: the login still reads and compacts it, and a deletion is held,
+// read in the file's stead, and on the disk once there is space, so that a kill then keeps the conversation deleted.
+TEST_F(ChatStores, TheSessionFileOverAFolderOrOnAFullDiskLosesNoDeletion) {
+    std::filesystem::create_directories(SessionFile() + "/in");
+    m_Sessions->InitSessionList("gateway2|q9|7");
+    ASSERT_TRUE(StepUntil([&] { return m_Sessions->SessionListUploaded(); }, 10));
+    EXPECT_TRUE(std::filesystem::is_directory(SessionFile() + ".damaged/in"));
+    EXPECT_EQ(Base::File::ReadText(SessionFile()), "");
+
+    m_Sessions->UpdateSessionList(std::string(Friend));
+    {
+        const NoSpace full;
+        EXPECT_TRUE(m_Sessions->RemoveSession(Friend));
+        ASSERT_TRUE(Base::ThreadPool::WaitUntilIdle(std::chrono::seconds(10)));
+        EXPECT_TRUE(Base::KeptFile::IsHeld(SessionFile()));
+        // Another login of this run reads the held deletion.
+        m_Sessions->UpdateSessionList(std::string(Friend));
+        ASSERT_TRUE(m_Sessions->UpdateSession());
+        EXPECT_FALSE(m_Sessions->SessionList()->contains(Friend));
+        AdvanceClock(2 * Engine::KeptWrites::RetrySeconds);
+        EXPECT_EQ(Base::File::ReadText(SessionFile()), "");
+    }
+    AdvanceClock(Engine::KeptWrites::RetrySeconds);
+    EXPECT_FALSE(Base::KeptFile::IsHeld(SessionFile()));
+    EXPECT_EQ(Base::File::ReadText(SessionFile()), "gateway2%7cq9%7c8%40chat\tnull\tTrue\n");
 }
 
 TEST_F(ChatStores, SyncPagesFollowTheNewestDbidBeyond32BitsAndEndWhenAPageBringsNothingNew) {
