@@ -165,6 +165,15 @@ size_t KeptFile::RetryHeld() {
     return held.Writes.size();
 }
 
+bool KeptFile::Delete(const std::string& path) {
+    Held& held = TheHeld();
+    const std::lock_guard lock(held.Mutex);
+    const bool dropped = held.Writes.erase(path) != 0;
+    const bool deleted = File::Exists(path);
+    File::Delete(path);
+    return dropped || deleted;
+}
+
 bool KeptFile::IsHeld(const std::string& path) {
     Held& held = TheHeld();
     const std::lock_guard lock(held.Mutex);

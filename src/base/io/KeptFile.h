@@ -51,6 +51,9 @@ bool WriteOrHold(const std::string& path, ByteView bytes, std::string* why = nul
 size_t RetryHeld();
 /// Whether a write of the file waits to be tried again.
 [[nodiscard]] bool IsHeld(const std::string& path);
+/// Deletes the file and drops a write of it that is held, so that no retry brings it back. False when neither was
+/// there; throws IOException when the file cannot be deleted.
+bool Delete(const std::string& path);
 
 } // namespace KeptFile
 } // namespace Base

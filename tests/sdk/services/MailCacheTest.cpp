@@ -1,11 +1,14 @@
 #include "sdk/services/mail/MailCacheManager.h"
 
 #include "base/io/File.h"
+#include "base/io/KeptFile.h"
 #include "platform/engine/Application.h"
+#include "platform/engine/KeptWrites.h"
 #include "platform/engine/Preferences.h"
 #include "sdk/core/SDKSettings.h"
 #include "sdk/manager/V3SDKManager.h"
 #include "support/main/Eventually.h"
+#include "support/main/NoSpace.h"
 #include "support/sdk/SdkTest.h"
 
 #include <fmt/format.h>
@@ -257,6 +260,29 @@ TEST_F(MailCache, ADeletionIsNotUndoneByAWriteStillWaiting) {
     EXPECT_FALSE(Base::File::Exists(MailPath(2, 0)));
     EXPECT_TRUE(Base::File::Exists(MailPath(1, 1)));
     EXPECT_FALSE(Base::File::Exists(Cache::GetCachingDataPath(Cache::MailIDListCacheKey, true)));
+}
+
+// On a full disk a mail and the table are held and read in their files' stead, a removal drops the held write so that
+// no retry brings the mail back, and what is held lands once there is space.
+TEST_F(MailCache, SavesOnAFullDiskAreReadHeldAndLandOnceThereIsSpaceButAMailRemovedMeanwhileStaysGone) {
+    {
+        const Testing::NoSpace full;
+        SaveAll({Mail(1, 0, 3), Mail(2, 0, 2)});
+        Flush();
+        EXPECT_FALSE(Base::File::Exists(MailPath(1, 0)));
+        EXPECT_TRUE(Base::KeptFile::IsHeld(MailPath(1, 0)));
+        Cache::RemoveMail({2});
+        Flush();
+        Restart();
+        EXPECT_THAT(Ids(Cache::LoadMails({1, 2}, 0)), ElementsAre(1));
+        AdvanceClock(2 * Engine::KeptWrites::RetrySeconds);
+    }
+    AdvanceClock(Engine::KeptWrites::RetrySeconds);
+    EXPECT_TRUE(Base::File::Exists(MailPath(1, 0)));
+    EXPECT_FALSE(Base::File::Exists(MailPath(2, 0)));
+    EXPECT_FALSE(Base::KeptFile::IsHeld(TablePath()));
+    Restart();
+    EXPECT_THAT(Ids(Cache::LoadMails({1, 2}, 0)), ElementsAre(1));
 }
 
 TEST_F(MailCache, PagesFollowTheSavedOrderNewestFirst) {

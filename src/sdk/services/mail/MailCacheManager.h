@@ -1,5 +1,6 @@
 #pragma once
 
+#include "base/Bytes.h"
 #include "base/OrderedMap.h"
 #include "sdk/services/mail/MailRecords.h"
 
@@ -74,8 +75,10 @@ public:
     /// a caller that must first act on its loss. Input and output errors other than a missing file are thrown.
     template <class T>
     [[nodiscard]] static std::optional<T> DeserializeObject(const std::string& filePath, bool keepDamaged = false);
+    /// The stored bytes read as the plain form; `filePath` names them in the log.
     template <class T>
-    [[nodiscard]] static std::optional<T> DeserializeCryptoObjectExceptionCallback(const std::string& filePath);
+    [[nodiscard]] static std::optional<T> DeserializeCryptoObjectExceptionCallback(const std::string& filePath,
+                                                                                   Base::ByteView stored);
     static void DeleteBoxMailIDListCache(const std::string& filePath);
     [[nodiscard]] static bool IsCryptoFailedLimited();
     static void RecordCryptoFailedCount(const std::string& filePath);

@@ -7,6 +7,7 @@
 #include "base/io/KeptFile.h"
 #include "base/text/Strings.h"
 #include "platform/engine/Application.h"
+#include "platform/engine/KeptWrites.h"
 #include "platform/engine/Preferences.h"
 #include "sdk/core/SDKContext.h"
 #include "sdk/core/SDKSettings.h"
@@ -186,11 +187,8 @@ void MailCacheManager::DeleteCacheFile(const std::string& filePath, std::string_
         return;
     }
     Unqueue(filePath);
-    if (!Base::File::Exists(filePath)) {
-        return;
-    }
     try {
-        Base::File::Delete(filePath);
+        Base::KeptFile::Delete(filePath);
     } catch (const std::exception& error) {
         NYX_ERROR(Base::Format("{0}{1}: {2}, error: {3}", Tag, failure, filePath, error.what()));
     }
@@ -306,8 +304,15 @@ void MailCacheManager::SerializeObject(const StoredObject& graph, const std::str
     }
     const std::string text = MailCacheFormat::Write(graph);
     const Base::ByteView plain(reinterpret_cast<const uint8_t*>(text.data()), text.size());
+    // A write that the disk refuses is held, read in the file's stead, and lands once there is space.
+    const auto keep = [&](Base::ByteView bytes) {
+        std::string why;
+        if (!Engine::KeptWrites::WriteOrHold(filePath, bytes, &why)) {
+            NYX_ERROR(Base::Format("{0}The save of {1} is held until the disk takes it: {2}", Tag, filePath, why));
+        }
+    };
     if (IsCryptoFailedLimited()) {
-        Base::KeptFile::Write(filePath, plain);
+        keep(plain);
         return;
     }
     Base::Bytes sealed;
@@ -318,28 +323,28 @@ void MailCacheManager::SerializeObject(const StoredObject& graph, const std::str
                                error.what(), Base::File::Exists(filePath) ? "True" : "False"));
         return;
     }
-    Base::KeptFile::Write(filePath, sealed);
+    keep(sealed);
 }
 
 template <class T>
 std::optional<T> MailCacheManager::DeserializeObject(const std::string& filePath, bool keepDamaged) {
-    if (Base::IsBlank(filePath) || !Base::File::Exists(filePath)) {
+    const std::optional<Base::Bytes> stored = Base::IsBlank(filePath) ? std::nullopt : Base::KeptFile::Read(filePath);
+    if (!stored) {
         NYX_LOG(std::string(Tag) + "File not found: " + filePath);
         return std::nullopt;
     }
     std::optional<T> result;
     if (IsCryptoFailedLimited()) {
-        result = DeserializeCryptoObjectExceptionCallback<T>(filePath);
+        result = DeserializeCryptoObjectExceptionCallback<T>(filePath, *stored);
     } else {
-        const Base::Bytes sealed = Base::File::ReadBytes(filePath);
         std::optional<std::string> text;
         try {
-            const Base::Bytes plain = Base::Aes::DecryptCbc(Key(), ZeroIv, sealed);
+            const Base::Bytes plain = Base::Aes::DecryptCbc(Key(), ZeroIv, *stored);
             text.emplace(plain.begin(), plain.end());
         } catch (const Base::CryptographicException& error) {
             RecordCryptoFailedCount(filePath);
             NYX_LOG(Base::Format("{0}Fail to deserialize crypto file {1}: {2}  path={1}", Tag, filePath, error.what()));
-            result = DeserializeCryptoObjectExceptionCallback<T>(filePath);
+            result = DeserializeCryptoObjectExceptionCallback<T>(filePath, *stored);
         }
         if (text) {
             try {
@@ -357,10 +362,10 @@ std::optional<T> MailCacheManager::DeserializeObject(const std::string& filePath
 }
 
 template <class T>
-std::optional<T> MailCacheManager::DeserializeCryptoObjectExceptionCallback(const std::string& filePath) {
+std::optional<T> MailCacheManager::DeserializeCryptoObjectExceptionCallback(const std::string& filePath,
+                                                                            Base::ByteView stored) {
     try {
-        const std::string text = Base::File::ReadText(filePath);
-        MailCacheManager::StoredObject graph = MailCacheFormat::Read(text);
+        MailCacheManager::StoredObject graph = MailCacheFormat::Read(Base::AsText(stored));
         NYX_LOG(std::string(Tag) + "deserialize file " + filePath + " while cryptographicException.");
         return Holding<T>(std::move(graph));
     } catch (const std::exception& error) {
@@ -379,12 +384,12 @@ void MailCacheManager::DeleteBoxMailIDListCache(const std::string& filePath) {
         return;
     }
     Unqueue(filePath);
-    if (!Base::File::Exists(filePath)) {
+    if (!Base::File::Exists(filePath) && !Base::KeptFile::IsHeld(filePath)) {
         return;
     }
     NYX_LOG(std::string(Tag) + "DeleteBoxMailIDListCache. filePath = " + filePath);
     try {
-        Base::File::Delete(filePath);
+        Base::KeptFile::Delete(filePath);
     } catch (const std::exception& error) {
         NYX_ERROR(std::string(Tag) + "Fail to DeleteBoxMailIDListCache, error: " + error.what());
     }
