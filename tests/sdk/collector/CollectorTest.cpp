@@ -1,7 +1,9 @@
 #include "base/codec/Compression.h"
 #include "base/crypto/Digest.h"
 #include "base/io/File.h"
+#include "base/io/KeptFile.h"
 #include "base/text/Strings.h"
+#include "platform/engine/KeptWrites.h"
 #include "sdk/core/GlobalUtil.h"
 #include "sdk/core/collector/CollectorServerUtil.h"
 #include "sdk/core/collector/HttpStatsManager.h"
@@ -10,7 +12,10 @@
 #include "sdk/core/log/LogCache.h"
 #include "sdk/core/log/LogUtil.h"
 #include "sdk/manager/Lifecycle.h"
+#include "support/main/NoSpace.h"
 #include "support/sdk/OnlineSdkTest.h"
+
+#include <filesystem>
 
 namespace {
 
@@ -140,6 +145,35 @@ TEST_F(Collector, StatisticsAreWrittenByTheTwentyAndOnEnteringTheBackground) {
     // Back in the foreground, as the player comes back, so that what pauses in the background runs again.
     ForegroundChangeTool::OnForegroundChanged(true);
     Settle();
+}
+
+// Statistics that a full disk refused are held, read in the file's stead by the next write, and land once there is
+// space; a folder in the file's place is set aside.
+TEST_F(Collector, StatisticsOnAFullDiskOrOverAFolderAreKeptAndLandOnceThereIsSpace) {
+    const std::string path = NetStats::CacheHelper::GetCacheFilePath();
+    const auto lines = [&] {
+        return Base::File::Exists(path) ? std::ranges::count(Base::File::ReadBytes(path), '\n') : 0;
+    };
+    const auto record = [](int count) {
+        while (count-- > 0) {
+            HttpStatsManager::CreateStatsRequest("http://h/p", "Get", "Auth2").OnFinish(0, "down");
+        }
+        Settle();
+    };
+    std::filesystem::create_directories(path + "/in");
+    {
+        const Testing::NoSpace full;
+        record(20);
+        EXPECT_TRUE(Base::KeptFile::IsHeld(path));
+        AdvanceClock(1.5);
+        record(20);
+        AdvanceClock(2 * Engine::KeptWrites::RetrySeconds);
+        EXPECT_EQ(lines(), 0);
+    }
+    EXPECT_TRUE(std::filesystem::is_directory(path + ".damaged/in"));
+    AdvanceClock(Engine::KeptWrites::RetrySeconds);
+    EXPECT_FALSE(Base::KeptFile::IsHeld(path));
+    EXPECT_EQ(lines(), 40);
 }
 
 TEST_F(Collector, StatisticsCountAsDeliveredOnlyWhenConfirmed) {

@@ -8,6 +8,7 @@
 #include "base/io/Path.h"
 #include "base/text/Parse.h"
 #include "base/text/Strings.h"
+#include "platform/engine/KeptWrites.h"
 #include "platform/engine/Waits.h"
 #include "platform/engine/web/WebRequest.h"
 #include "sdk/core/GlobalUtil.h"
@@ -224,9 +225,16 @@ void CacheHelper::Write() {
             queue.pop_front();
         }
     });
-    // A folder in the cache's place would refuse every line for ever.
-    Base::KeptFile::SetAsideUnlessFile(path);
-    Base::File::Append(path, lines);
+    // Written whole rather than appended: a folder in the file's place is set aside, and lines that a full disk
+    // refuses are held with the rest, read in the file's stead, and land once there is space, rather than being lost.
+    const std::optional<Base::Bytes> kept = Base::KeptFile::Read(path);
+    std::string text = kept ? std::string(Base::AsText(*kept)) : std::string();
+    text += lines;
+    std::string why;
+    if (!Engine::KeptWrites::WriteOrHold(path, std::string_view(text), &why)) {
+        STATS_LOG("WriteToFileIfNeed held until the disk takes it: {0}", why);
+        return;
+    }
     STATS_LOG("WriteToFileIfNeed, finish = " + path);
 }
 
