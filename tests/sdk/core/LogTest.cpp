@@ -5,6 +5,7 @@
 #include "host/simulated/java/Script.h"
 #include "host/simulated/studio/SdkCore.h"
 #include "platform/engine/Application.h"
+#include "platform/engine/KeptWrites.h"
 #include "platform/engine/Preferences.h"
 #include "sdk/core/log/LogCache.h"
 #include "sdk/core/log/LogUtil.h"
@@ -145,6 +146,23 @@ TEST_F(SdkLog, KeepsBufferedLinesWhenAFlushFails) {
     Cache().WriteLog("kept");
     Cache().WriteLog(full + "too long");
     EXPECT_TRUE(DayLog() == full + "kept");
+}
+
+// Lines that a full disk refused are tried again by themselves, so that a kill once there is space again keeps them,
+// though no further line or flush comes.
+TEST_F(SdkLog, LinesTheDiskRefusedLandOnceThereIsSpaceWithNoFurtherFlush) {
+    LogUtil::SetCollectLogEnable(true);
+    Cache().WriteLog("refused\n");
+    // What is on the disk, without the flush that DayLog makes.
+    const auto onDisk = [] { return Base::File::Exists(Path()) ? Base::File::ReadText(Path()) : std::string(); };
+    {
+        const Testing::NoSpace full;
+        Cache().FlushAndWait();
+        AdvanceClock(3 * Engine::KeptWrites::RetrySeconds);
+        EXPECT_THAT(onDisk(), Not(HasSubstr("refused")));
+    }
+    AdvanceClock(Engine::KeptWrites::RetrySeconds);
+    EXPECT_THAT(onDisk(), HasSubstr("refused\n"));
 }
 
 TEST_F(SdkLog, SwitchesItselfOffAtTheFileLimit) {

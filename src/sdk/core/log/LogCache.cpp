@@ -8,6 +8,8 @@
 #include "base/text/Parse.h"
 #include "base/text/Strings.h"
 #include "platform/engine/Application.h"
+#include "platform/engine/KeptWrites.h"
+#include "platform/engine/PeriodicTimer.h"
 #include "platform/engine/Preferences.h"
 #include "sdk/core/log/LogUtil.h"
 
@@ -147,6 +149,30 @@ void LogCache::FlushAndWait() {
     }
 }
 
+Engine::PeriodicTimer& LogCache::RetryTimer() {
+    // Ticks while lines that the disk refused wait in the buffer.
+    static Base::Immortal<Engine::PeriodicTimer> s_Timer(std::chrono::seconds(Engine::KeptWrites::RetrySeconds),
+                                                         [] { RetryRefused(); });
+    return *s_Timer;
+}
+
+void LogCache::RetryRefused() {
+    LogCache* cache = Existing();
+    if (!cache) {
+        RetryTimer().Stop();
+        return;
+    }
+    std::unique_lock file(cache->m_FileMutex);
+    const Outcome outcome = cache->WriteBuffer(true);
+    file.unlock();
+    if (outcome == Outcome::FileFull) {
+        GiveUpOnFullFile();
+    }
+    if (outcome != Outcome::Refused) {
+        RetryTimer().Stop();
+    }
+}
+
 void LogCache::FlushIfNeeded() {
     if (!LogUtil::GetCollectLogEnable()) {
         return;
@@ -175,6 +201,9 @@ LogCache::Outcome LogCache::WriteBuffer(bool sync) {
         std::memmove(m_Buffer.data(), m_Buffer.data() + size, m_Size);
     }
     m_FlushQueued = false;
+    if (outcome == Outcome::Refused) {
+        RetryTimer().Start();
+    }
     return outcome;
 }
 
@@ -200,7 +229,7 @@ LogCache::Outcome LogCache::AppendToFile(Base::ByteView lines, bool sync) const 
         return Outcome::Emptied;
     } catch (const Base::IOException& error) {
         PrintFailure("Write cache file failed", error);
-        return Outcome::Kept;
+        return Outcome::Refused;
     }
 }
 

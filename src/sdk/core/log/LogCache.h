@@ -10,6 +10,10 @@
 #include <string>
 #include <string_view>
 
+namespace Engine {
+class PeriodicTimer;
+}
+
 namespace NYX {
 
 /// Buffers collected log lines and appends them to the file of the UTC day on which it was first used. Any thread.
@@ -29,7 +33,9 @@ public:
 
     /// Waits for storage only when the buffer is full. The line is dropped if no room can be made for it.
     void WriteLog(std::string_view log);
-    /// Writes the buffer on a pool thread. Lines that cannot be written stay buffered.
+    /// Writes the buffer on a pool thread. Lines that cannot be written stay buffered; those that the disk refused are
+    /// tried again every two seconds of the engine's clock until they land, so that a kill once there is space again
+    /// does not lose them.
     Base::Task<> Flush();
     /// As Flush, on the calling thread.
     void FlushAndWait();
@@ -63,7 +69,11 @@ private:
     LogCache();
     static Base::Immortal<LogCache>& Stored();
 
-    enum class Outcome { Emptied, Kept, FileFull };
+    /// Refused: the disk refused the lines (no space, no rights), which stay buffered and are tried again.
+    enum class Outcome { Emptied, Kept, Refused, FileFull };
+    /// The retries of lines the disk refused: ticks until a flush is not refused.
+    static Engine::PeriodicTimer& RetryTimer();
+    static void RetryRefused();
 
     bool TryAppend(std::string_view log);
     /// The caller holds m_FileMutex.
