@@ -5,6 +5,7 @@
 #include "host/simulated/java/Script.h"
 #include "host/simulated/studio/Channel.h"
 #include "host/simulated/studio/PlayGames.h"
+#include "platform/engine/KeptWrites.h"
 #include "platform/engine/Preferences.h"
 #include "platform/storage/ProtectedStorage.h"
 #include "sdk/account/AccountSteps.h"
@@ -22,8 +23,11 @@
 #include "sdk/login/AMLoginProxy.h"
 #include "sdk/manager/Lifecycle.h"
 #include "support/main/Folders.h"
+#include "support/main/NoSpace.h"
 #include "support/main/Process.h"
 #include "support/sdk/SdkServicesTest.h"
+
+#include <csignal>
 
 namespace NYX {
 namespace {
@@ -376,6 +380,40 @@ TEST_F(AccountLogin, ASecondLaunchLogsInWithOneRefreshRequest) {
     ASSERT_EQ(Count("/auth2/authorize"), authorisations + 1);
     EXPECT_EQ(Last("/auth2/authorize").Field("refresh_token"), firstRefreshToken);
     EXPECT_EQ(Last("/auth2/authorize").Field("user"), "");
+}
+
+// A logout on a full disk: the save of the logged-out state is held and tried again, so that a kill once there is space
+// again leaves no refresh token for the next launch to log in with.
+TEST_F(AccountLogin, ALogoutOnAFullDiskLeavesNoTokenForTheNextLaunchOnceThereIsSpace) {
+    const std::string addressFile = (Testing::ScratchDir() / "server-address").string();
+    const std::string role = Testing::ProcessRole();
+    if (!role.empty()) {
+        const std::string address = Base::File::ReadText(addressFile);
+        ASSERT_TRUE(StartSdk({.GameId = "q9",
+                              .GameVersion = "1.2.3",
+                              .ClientKey = "test-client-key",
+                              .NameAddress = address,
+                              .CDNUrls = {address}})
+                        .Success);
+        if (role == "next launch") {
+            EXPECT_FALSE(Engine::ProtectedStorage::GetString(V3SDKManager::NYX_REFRESH_TOKEN_KEY));
+            return;
+        }
+        ASSERT_TRUE(Engine::ProtectedStorage::GetString(V3SDKManager::NYX_REFRESH_TOKEN_KEY));
+        {
+            const Testing::NoSpace full;
+            (void)AskAuth([](AuthCallBack done) { SDKAuth::LogOutV3(done); });
+            EXPECT_FALSE(Engine::ProtectedStorage::GetString(V3SDKManager::NYX_REFRESH_TOKEN_KEY));
+            AdvanceClock(3 * Engine::KeptWrites::RetrySeconds);
+        }
+        AdvanceClock(Engine::KeptWrites::RetrySeconds);
+        std::raise(SIGKILL);
+    }
+    ASSERT_TRUE(StartSdk().Success);
+    ASSERT_EQ(LogInAnonymously().Code, Code::AUTH_EMPTY_CHARACTER);
+    Base::File::WriteAtomic(addressFile, Server().Url());
+    ASSERT_EQ(Testing::RunInNewProcess("logging out"), 128 + SIGKILL);
+    EXPECT_EQ(Testing::RunInNewProcess("next launch"), 0);
 }
 
 TEST_F(AccountLogin, ARevokedRefreshTokenEndsTheSessionBeforeAnyCharacterRequest) {
