@@ -194,6 +194,20 @@ Base::Task<> AfterWrite(Base::Task<> write, std::string failure, std::function<v
     }
 }
 
+using Rows = std::vector<ChatMessageDataBaseModel>;
+
+// Waits for a write of rows, then hands the rows that did not land (all of them when the write failed as a whole) to
+// `then` on the main thread.
+Base::Task<> AfterAdd(Base::Task<> write, Rows batch, std::shared_ptr<Rows> unstored, std::function<void(Rows)> then) {
+    try {
+        co_await write;
+    } catch (const std::exception& error) {
+        NYX_LOG(std::string("AddPrivateChatToDB error:") + error.what());
+        *unstored = std::move(batch);
+    }
+    NyxThreadMgr::RunInMainThread([then = std::move(then), unstored] { then(std::move(*unstored)); }, true);
+}
+
 } // namespace
 
 ChatMessageDataBaseModel ChatHistoryStore::RowOf(const WsChatMessageContent& content) {
@@ -331,24 +345,44 @@ std::vector<ChatMessageDataBaseModel> ChatHistoryStore::GetPrivateMessageWithTim
 
 void ChatHistoryStore::AddPrivateChatToDB(const std::optional<std::vector<ChatMessageDataBaseModel>>& rows,
                                           std::function<void()> completion) {
-    const auto complete = [completion] {
+    Add(rows.value_or(Rows()), [completion](const Rows&) {
         if (completion) {
             completion();
         }
-    };
-    if (rows && rows->empty()) {
+    });
+}
+
+void ChatHistoryStore::AddLive(std::vector<ChatMessageDataBaseModel> rows) {
+    Add(std::move(rows), [weak = weak_from_this(), generation = m_Generation](Rows unstored) {
+        const auto self = weak.lock();
+        if (unstored.empty() || !self || self->m_Generation != generation) {
+            return;
+        }
+        // Stored later, behind others, they would never be asked for again: the next sync starts after the newest
+        // stored. They wait in memory with what comes next, for the next login's sync, which brings them again.
+        NYX_LOG("chat private history: {0} received messages were not stored and wait for the next sync",
+                unstored.size());
+        self->m_SyncOver = false;
+        self->m_Buffer.insert(self->m_Buffer.begin(), std::make_move_iterator(unstored.begin()),
+                              std::make_move_iterator(unstored.end()));
+    });
+}
+
+void ChatHistoryStore::Add(std::vector<ChatMessageDataBaseModel> rows,
+                           std::function<void(std::vector<ChatMessageDataBaseModel>)> done) {
+    if (rows.empty()) {
         NYX_LOG("AddPrivateChatToDB error,messages is empty");
-        complete();
+        done({});
         return;
     }
-    const std::vector<ChatMessageDataBaseModel> batch = rows.value_or(std::vector<ChatMessageDataBaseModel>());
-    NyxThreadMgr::RunInMainThread([self = shared_from_this(), batch, complete] {
+    NyxThreadMgr::RunInMainThread([self = shared_from_this(), batch = std::move(rows), done = std::move(done)] {
         try {
             const auto database = self->Database();
             if (!database) {
                 throw DatabaseException("There is no database for the current user.");
             }
-            std::function<void()> add = [database, batch] {
+            auto unstored = std::make_shared<Rows>();
+            std::function<void()> add = [database, batch, unstored] {
                 Statement insert(database->Handle(),
                                  (std::string("INSERT INTO ChatMessageDataBaseModel (") + GuardedColumns +
                                   ") VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8, ?9, ?10)")
@@ -369,14 +403,18 @@ void ChatHistoryStore::AddPrivateChatToDB(const std::optional<std::vector<ChatMe
                         insert.Step();
                     } catch (const std::exception& error) {
                         NYX_LOG(std::string("Failed to add message: ") + error.what());
+                        // One already stored is no loss; a full or failing disk is.
+                        if ((sqlite3_errcode(database->Handle()) & 0xff) != SQLITE_CONSTRAINT) {
+                            unstored->push_back(row);
+                        }
                     }
                     insert.Reset();
                 }
             };
-            AfterWrite(database->WriteAsync(std::move(add)), "AddPrivateChatToDB error:", complete).Forget();
+            AfterAdd(database->WriteAsync(std::move(add)), batch, unstored, done).Forget();
         } catch (const std::exception& error) {
             NYX_LOG(std::string("AddPrivateChatToDB error:") + error.what());
-            complete();
+            done({});
         }
     });
 }
@@ -418,7 +456,7 @@ std::optional<ChatMessage> ChatHistoryStore::LatestPrivateMessage(const std::str
 void ChatHistoryStore::StoreReceived(const WsChatMessageContent& content, const ChatMessage& message) {
     ChatMessageDataBaseModel row = RowOf(content, message);
     if (m_SyncOver) {
-        AddPrivateChatToDB(std::vector{std::move(row)});
+        AddLive(std::vector{std::move(row)});
         return;
     }
     if (m_Buffer.size() >= MaxBufferedMessages) {
@@ -622,10 +660,10 @@ void ChatHistoryStore::OnSyncPageStored(bool finished, int64_t start, uint64_t g
     NYX_LOG("SyncChatHistoryFormServer end.");
     std::vector<ChatMessageDataBaseModel> buffered = std::move(m_Buffer);
     m_Buffer.clear();
-    if (!buffered.empty()) {
-        AddPrivateChatToDB(std::move(buffered));
-    }
     m_SyncOver = true;
+    if (!buffered.empty()) {
+        AddLive(std::move(buffered));
+    }
     if (IChatSessionStore* sessions = m_Host.SessionStore()) {
         if (std::vector<std::string> ids = sessions->SessionListQueryLastMessage(); !ids.empty()) {
             NyxThreadMgr::RunInMainThread([ids = std::move(ids)] { Handler().OnSessionUpdate(ids); });

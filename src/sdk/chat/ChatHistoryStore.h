@@ -69,6 +69,12 @@ public:
                                                         const ChatMessage& message);
 
 private:
+    /// Stores the rows, then hands those that a failed write did not store (not those stored already) to `done`, on
+    /// the main thread.
+    void Add(std::vector<ChatMessageDataBaseModel> rows,
+             std::function<void(std::vector<ChatMessageDataBaseModel>)> done);
+    /// Stores received rows once the sync is over; those the disk refused wait in memory again for the next sync.
+    void AddLive(std::vector<ChatMessageDataBaseModel> rows);
     /// The current user's database with the table made; null, logged, when there is none. One that holds a message
     /// the disk changed is set aside, and a new one made.
     std::shared_ptr<ObjectDatabase> Database();

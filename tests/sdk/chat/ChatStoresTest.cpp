@@ -349,6 +349,37 @@ TEST_F(ChatStores, ReceivedMessagesWaitForTheSyncAndADeleteDropsThoseHeldAndIsAc
     EXPECT_FALSE(m_History->IsSyncOver());
 }
 
+// A message received after the sync, which a full disk kept from the database, waits in memory with those that follow
+// for the next sync, which asks for it again: stored behind a later one, it would never be asked for.
+TEST_F(ChatStores, AReceivedMessageTheDiskRefusedIsAskedForAgainByTheNextSync) {
+    const auto content = [](int64_t dbid) {
+        WsChatMessageContent wire;
+        wire.Body = TextMessage(Friend, Self, 0, "live").payload->ToJson();
+        wire.Dbid = dbid;
+        return wire;
+    };
+    const auto sync = [&](const Base::ValueList& records) {
+        m_History->OnLogin();
+        m_History->SyncChatHistoryFormServer();
+        Answer(Page(m_Transport->OfType("sync_private_chat").back()["msg_id"].AsText(), records, true));
+        ASSERT_TRUE(StepUntil([&] { return m_History->IsSyncOver(); }, 10));
+    };
+    ASSERT_NO_FATAL_FAILURE(sync({Record(4)}));
+    {
+        const NoSpace full;
+        m_History->StoreReceived(content(5), TextMessage(Friend, Self, 5, "live"));
+        ASSERT_TRUE(StepUntil([&] { return !m_History->IsSyncOver(); }, 10));
+    }
+    m_History->StoreReceived(content(6), TextMessage(Friend, Self, 6, "live"));
+    StepFor(0.5);
+    EXPECT_EQ(m_History->BufferedCount(), 2u);
+    EXPECT_EQ(m_History->GetPrivateMessageWithTimeDesc().size(), 1u);
+
+    ASSERT_NO_FATAL_FAILURE(sync({Record(5), Record(6)}));
+    EXPECT_EQ(LastSync()["start"].AsInt(), 4);
+    ASSERT_TRUE(StepUntil([&] { return m_History->GetPrivateMessageWithTimeDesc().size() == 3; }, 10));
+}
+
 TEST_F(ChatStores, HistoryGivesTheNewestCountOfTheRangeOldestFirst) {
     std::vector<ChatMessageDataBaseModel> rows;
     for (int64_t index = 1; index <= 10; ++index) {
