@@ -213,8 +213,9 @@ protected:
             {"files", "*/avatar*",
              [this, character](auto done) {
                  // The cached copy is damaged each time, so that each call asks the server again or finds the damage.
+                 // A folder that an earlier harm left in the file's place is damage still there.
                  const std::optional<std::string> cached = SDKFileServer::FetchAvatarCacheFilePath(character);
-                 if (cached && std::filesystem::exists(*cached)) {
+                 if (cached && std::filesystem::is_regular_file(*cached)) {
                      const std::vector<Testing::Harm> harms = Testing::HarmsToDo(m_Random);
                      Testing::Damage(*cached, harms[m_Random() % harms.size()], m_Random);
                  }
@@ -318,7 +319,7 @@ protected:
              [this](auto done) {
                  // The stored module is damaged each time, so that each call finds the damage and fetches it again.
                  const std::string path = HotUpdateLoader::Instance().UpdateDllPath + "/NYX.HotUpdate.dll.bytes";
-                 if (std::filesystem::exists(path)) {
+                 if (std::filesystem::is_regular_file(path)) {
                      const std::vector<Testing::Harm> harms = Testing::HarmsToDo(m_Random);
                      Testing::Damage(path, harms[m_Random() % harms.size()], m_Random);
                  }

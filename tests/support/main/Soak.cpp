@@ -23,6 +23,8 @@ std::string NameOf(Harm harm) {
         return "zeroed";
     case Harm::Flipped:
         return "flipped";
+    case Harm::Folder:
+        return "a folder in its place";
     }
     return "?";
 }
@@ -30,6 +32,14 @@ std::string NameOf(Harm harm) {
 void Damage(const std::filesystem::path& file, Harm harm, std::mt19937& random) {
     if (harm == Harm::Removed) {
         std::filesystem::remove(file);
+        return;
+    }
+    if (harm == Harm::Folder) {
+        if (!std::filesystem::remove(file)) {
+            throw Base::FileNotFoundException("Could not find file '" + file.string() + "'.");
+        }
+        std::filesystem::create_directories(file);
+        Base::File::WriteAtomic((file / "inside").string(), Base::AsBytes(std::string_view("not the file")));
         return;
     }
     Base::Bytes bytes = Base::File::ReadBytes(file.string());
@@ -51,7 +61,7 @@ void Damage(const std::filesystem::path& file, Harm harm, std::mt19937& random) 
 }
 
 std::vector<Harm> HarmsToDo(std::mt19937& random) {
-    const std::vector<Harm> all{Harm::Removed, Harm::Truncated, Harm::Zeroed, Harm::Flipped};
+    const std::vector<Harm> all{Harm::Removed, Harm::Truncated, Harm::Zeroed, Harm::Flipped, Harm::Folder};
     const char* chosen = std::getenv("KVN_SOAK_HARMS");
     if (chosen && std::string_view(chosen) == "all") {
         return all;
