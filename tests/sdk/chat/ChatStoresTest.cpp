@@ -14,6 +14,8 @@
 #include "support/main/NoSpace.h"
 #include "support/sdk/SdkTest.h"
 
+#include <sqlite3.h>
+
 #include <filesystem>
 
 namespace Testing {
@@ -378,6 +380,31 @@ TEST_F(ChatStores, AReceivedMessageTheDiskRefusedIsAskedForAgainByTheNextSync) {
     ASSERT_NO_FATAL_FAILURE(sync({Record(5), Record(6)}));
     EXPECT_EQ(LastSync()["start"].AsInt(), 4);
     ASSERT_TRUE(StepUntil([&] { return m_History->GetPrivateMessageWithTimeDesc().size() == 3; }, 10));
+}
+
+// A database whose damage is found after this login's sync had ended into it: set aside, and the sync runs again from
+// the start into the new one.
+TEST_F(ChatStores, ADatabaseFoundDamagedAfterTheSyncEndedIsSyncedAgainFromTheStart) {
+    m_History->OnLogin();
+    m_History->SyncChatHistoryFormServer();
+    Answer(Page(m_Transport->OfType("sync_private_chat").back()["msg_id"].AsText(), {Record(1)}, true));
+    ASSERT_TRUE(StepUntil([&] { return m_History->IsSyncOver(); }, 10));
+    ASSERT_EQ(m_History->GetPrivateMessageWithTimeDesc().size(), 1u);
+
+    NYX::RealmManager::Instance().CloseAllRealms();
+    const std::string file = NYX::RealmManager::GetWritableOsLocation() + "/nyx/database/7.realm";
+    Base::File::Delete(file + ".damaged");
+    sqlite3* database = nullptr;
+    ASSERT_EQ(sqlite3_open(file.c_str(), &database), SQLITE_OK);
+    EXPECT_EQ(sqlite3_exec(database, "UPDATE ChatMessageDataBaseModel SET Body = ''", nullptr, nullptr, nullptr),
+              SQLITE_OK);
+    sqlite3_close(database);
+
+    EXPECT_TRUE(m_History->GetPrivateMessageWithTimeDesc().empty());
+    EXPECT_TRUE(Base::File::Exists(file + ".damaged"));
+    EXPECT_FALSE(m_History->IsSyncOver());
+    ASSERT_TRUE(StepUntil([&] { return m_Transport->OfType("sync_private_chat").size() == 2; }, 10));
+    EXPECT_EQ(LastSync()["start"].AsInt(), 0);
 }
 
 TEST_F(ChatStores, HistoryGivesTheNewestCountOfTheRangeOldestFirst) {
