@@ -162,15 +162,7 @@ void LogCache::RetryRefused() {
         RetryTimer().Stop();
         return;
     }
-    std::unique_lock file(cache->m_FileMutex);
-    const Outcome outcome = cache->WriteBuffer(true);
-    file.unlock();
-    if (outcome == Outcome::FileFull) {
-        GiveUpOnFullFile();
-    }
-    if (outcome != Outcome::Refused) {
-        RetryTimer().Stop();
-    }
+    cache->FlushAndWait();
 }
 
 void LogCache::FlushIfNeeded() {
@@ -201,8 +193,11 @@ LogCache::Outcome LogCache::WriteBuffer(bool sync) {
         std::memmove(m_Buffer.data(), m_Buffer.data() + size, m_Size);
     }
     m_FlushQueued = false;
+    // Every flush holds m_FileMutex, so the last one decides: the retries run while its lines were refused.
     if (outcome == Outcome::Refused) {
         RetryTimer().Start();
+    } else {
+        RetryTimer().Stop();
     }
     return outcome;
 }
