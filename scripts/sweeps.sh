@@ -261,3 +261,26 @@ sweep_writes() {
     echo "Failed writes: $((${#cases[@]} - failed)) of ${#cases[@]} cases held every invariant."
     ((failed == 0))
 }
+
+# sweep_late: the SDK's account day against the services, with the first answer of each route it asks held across each
+# event that ends or changes the session (a logout, another account's login, a switch, a bind), and let go after it.
+# The routes come from the services' own log of a day with nothing held. The test prints the table; each case that
+# broke an invariant is named on a "broke:" line, from which the command that repeats it is made.
+sweep_late() {
+    local log=$logs/sweep-late.txt status=0 line name
+    env KVN_SWEEP_SAMPLE="$sweep_sample" KVN_SWEEP_CASE="$sweep_case" KVN_SOAK_SEED="$seed" \
+        timeout -s KILL $((limit * 60)) "$bin/sdk-tests" --gtest_filter='LateAnswerSweep.*' >"$log" 2>&1 || status=$?
+    grep -E '^(Late answers: [0-9]+ routes|route  |/[^ ]+ +(held|FAILED|not met|-) )' "$log" || true
+    while IFS= read -r line; do
+        name=${line#broke: }
+        name=${name%%: *}
+        echo "    broke: ${line#broke: }"
+        echo "    again: scripts/soak --sweep late --case '$name' --preset $preset --seed $seed"
+    done < <(grep '^broke: ' "$log")
+    # A filter that matches no test passes too: the sweep counts only when it printed its count.
+    if ! grep '^Late answers: [0-9]* of' "$log"; then
+        echo "The late-answer sweep ended without its table (status $status): see $log"
+        return 1
+    fi
+    ((status == 0))
+}

@@ -458,6 +458,10 @@ void SDKAuth::BindAccountV3(Platform platform, AuthCallBack callback, const std:
 
 void SDKAuth::BindAccountV3(InitParameter param, AuthCallBack callBack) {
     IsSwitchAccount = false;
+    // Before the channel starts with the identity's parameters, which replace those of the login in force.
+    if (Base::IsBlank(SDKContext::Instance().AccountId())) {
+        return Answer(callBack, Code::AUTH_MISSING_PARAMTERS, SDKAuthImplement::NoAccountToBind);
+    }
     InitV3(param, [param, callBack](Code code, const std::string& message, const Base::Value& data) {
         if (code != Code::AUTH_SUCCESS) {
             return Answer(callBack, code, message, data);

@@ -18,6 +18,16 @@ using Code = AuthV3CallbackCode;
 using Auth::Answer;
 
 constexpr int64_t CharacterBanned = 5003;
+
+/// What the caller of a character's authorisation hears when a later one was asked before it answered.
+constexpr const char* OvertakenMessage = "A later character's authorisation was asked before this one answered";
+
+/// Counts the character authorisations asked so far: only the latest may write the character's token, so that of two
+/// overlapping SetCharacterInfo calls the later wins whichever answers last. Main thread.
+uint64_t& CharacterAsks() {
+    static uint64_t s_Asks = 0;
+    return s_Asks;
+}
 constexpr int64_t CharacterOfAnotherAccount = 5000;
 
 /// The outcome of a refused character authorisation, from the reply's own error.
@@ -66,15 +76,24 @@ void SDKAuth::DoCharacterAuthorize(const std::string& characterID, AuthBindCallB
     NYX_LOG("Auth DoCharacterAuthorize");
     // The character token is the account's: stored after a logout it would sign heartbeats for nobody, and after
     // another account's login it would sign that account's requests with this character.
+    const uint64_t asked = ++CharacterAsks();
     SDKGateway::CharacterAuthorize(
         characterID, SDKAuthImplement::Instance().Scopes(),
         Auth::InSession(
             "Auth DoCharacterAuthorize", callBack,
-            [characterID, callBack](bool success, const std::string& message,
-                                    const std::optional<std::string>& content) {
+            [characterID, callBack, asked](bool success, const std::string& message,
+                                           const std::optional<std::string>& content) {
                 const std::string reply = content.value_or("");
                 NYX_LOG("Auth DoCharacterAuthorize finished. success={0}  message={1} data={2}", success, message,
                         reply);
+                if (asked != CharacterAsks()) {
+                    NYX_LOG("Auth DoCharacterAuthorize of {0} answered after a later one was asked: dropped",
+                            characterID);
+                    if (callBack) {
+                        callBack(false, OvertakenMessage, Base::Value());
+                    }
+                    return;
+                }
                 bool authorised = false;
                 if (success) {
                     SDKContext::Instance().GateWayResultInfo().SetGateway2Info(reply);
@@ -119,6 +138,10 @@ void SDKAuth::SetCharacterInfo(std::shared_ptr<SDKCharacterInfo> info, AuthCallB
         const std::string text = DataText(data);
         NYX_LOG("Auth SetCharacterInfo...CharacterAuthorize finished, success:{0}, message:{1} data={2}", success,
                 message, text);
+        if (message == OvertakenMessage) {
+            // The later call set the character and answers for it; nothing of this one's is written or recorded.
+            return Answer(callBack, Code::AUTH_SET_CHARACTER_ERROR, message, text);
+        }
         if (success) {
             NYX_LOG("Finish do character authorize.characterId={0} message={1} data={2}", characterId, message, text);
             Auth::KeyStep("cp_set_character_info_callback",

@@ -3,6 +3,7 @@
 #include "sdk/account/AccountSteps.h"
 #include "sdk/account/AuthSupport.h"
 #include "sdk/account/SDKAuth.h"
+#include "sdk/account/SDKAuthRefreshManager.h"
 #include "sdk/account/SDKGateway.h"
 #include "sdk/core/GlobalUtil.h"
 #include "sdk/core/SDKContext.h"
@@ -156,8 +157,18 @@ std::string SDKAuthImplement::GetPassword(Platform platform) const {
 bool SDKAuthImplement::SetAuth2Info(Platform platform, const std::string& content) {
     const Base::Value reply = PlainJSON::Deserialize(content);
     LastAuthorizeReply = content;
+    const std::string before(Base::Trim(SDKContext::Instance().AccountId()));
     SDKContext::Instance().AuthResultInfo().SetAuth2Info(platform, content);
     SDKAuth::SetAuthAccountInfo(content);
+    // Another account's login over a session (a switch) is a new session: the last account's character and its token
+    // must not sign the new account's requests, and nothing renews them any more.
+    const std::string after(Base::Trim(SDKContext::Instance().AccountId()));
+    if (!before.empty() && !after.empty() && !Base::EqualsIgnoreCase(before, after)) {
+        NYX_LOG("Auth platform:{0} authorised another account than the one in force: its character is let go",
+                Name(platform));
+        SDKAuthRefreshManager::Instance().Stop();
+        SDKContext::Instance().ForgetCharacter();
+    }
     // Only this reply's token counts: an empty or unreadable reply must not pass on the last account's.
     const Base::Value* jwt = reply.IsMap() ? reply.Find("jwt") : nullptr;
     return jwt && jwt->IsText() && !Base::IsBlank(jwt->AsText()) &&

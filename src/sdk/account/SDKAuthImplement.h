@@ -107,6 +107,8 @@ public:
     // Binding.
     void BindAccount(Login::Platform platform, AuthCallBack callback, const std::string& extension);
     void BindAccountV3(const std::shared_ptr<SDKAuthInitparameter>& param, AuthCallBack callback);
+    /// What a bind asked with no account logged in answers, with AUTH_MISSING_PARAMTERS.
+    static constexpr const char* NoAccountToBind = "Bind refused: no account is logged in to bind the identity to";
     void RespodnsBindAccountLogin(Login::Platform platform, AuthCallBack callback, const std::string& extension = {});
     void RespondsBindAccountAuthorize(Login::Platform platform, AuthCallBack callback);
     void BindAuthorize(const std::string& clientID, const std::string& user, const std::string& password,

@@ -87,6 +87,13 @@ void SDKAuthImplement::BindAccountV3(const std::shared_ptr<SDKAuthInitparameter>
 }
 
 void SDKAuthImplement::RespodnsBindAccountLogin(Platform platform, AuthCallBack callback, const std::string&) {
+    // A bind links an identity to the account logged in, and logs the channel out to sign the identity in: with no
+    // account it could link nothing, and would only replace the channel's remembered login, also that of a login
+    // still on its way.
+    if (Base::IsBlank(SDKContext::Instance().AccountId())) {
+        NYX_LOG("Bind refused, no account is logged in. platform: {0}", Name(platform));
+        return Answer(callback, Code::AUTH_MISSING_PARAMTERS, NoAccountToBind);
+    }
     std::string pers;
     if (platform == Platform::Android) {
         try {

@@ -11,6 +11,7 @@
 #include "sdk/core/http/SDKCore.h"
 #include "sdk/core/json/PlainJSON.h"
 #include "sdk/core/log/LogUtil.h"
+#include "sdk/core/session/SessionTicket.h"
 #include "sdk/login/ChannelSupport.h"
 #include "sdk/login/StoredLogin.h"
 
@@ -102,28 +103,34 @@ void AMLoginProxy::LoginInternal(Login::LoginCallBack cb, bool, const std::strin
                        {"bundle_id", CommonUtil::GetBundleId()}};
     NYX_LOG("Anonymous Login...do post");
     auto weak = std::weak_ptr(std::static_pointer_cast<AMLoginProxy>(P(mode)));
-    SDKCore::Post(
-        url, Names::ServerName::Auth, form,
-        [weak, cb, account, password](bool success, const std::string& msg, const std::optional<std::string>& content) {
-            NYX_LOG("Anonymous Login...do post finish, success:{0}, msg:{1}", success, msg);
-            const std::string text = content.value_or("");
-            if (!success) {
-                return Answer(cb, ResultCode::Error, "HTTP Error " + msg, text);
-            }
-            const Base::Value reply = PlainJSON::Deserialize(text);
-            if (PlainJSON::SafeGetString(PlainJSON::AsDictionary(reply), "jwt").empty()) {
-                return Answer(cb, ResultCode::Error, "NYX Request error " + msg, text);
-            }
-            if (const auto self = weak.lock()) {
-                self->SetCredentials(account, password);
-                self->m_UserInfo = SDKAuthChannelUserInfo{.LoginType = static_cast<int32_t>(Login::Platform::Anonymous),
-                                                          .Token = password,
-                                                          .UserId = account};
-            }
-            Login::Stored::StoreId(PREFS_LAST_KEY_USER, account);
-            Login::Stored::StoreSecret(PREFS_LAST_KEY_TOKEN, password);
-            Answer(cb, ResultCode::OK, "success " + msg, text);
-        });
+    // The login is remembered for the next start: remembered after a logout, or over another account's, it would log
+    // a gone account in again.
+    SDKCore::Post(url, Names::ServerName::Auth, form,
+                  [weak, cb, account, password, ticket = SessionTicket::Current()](
+                      bool success, const std::string& msg, const std::optional<std::string>& content) {
+                      NYX_LOG("Anonymous Login...do post finish, success:{0}, msg:{1}", success, msg);
+                      if (ticket.Drops("Anonymous Login")) {
+                          return Answer(cb, ResultCode::Error, SessionTicket::GoneMessage, {});
+                      }
+                      const std::string text = content.value_or("");
+                      if (!success) {
+                          return Answer(cb, ResultCode::Error, "HTTP Error " + msg, text);
+                      }
+                      const Base::Value reply = PlainJSON::Deserialize(text);
+                      if (PlainJSON::SafeGetString(PlainJSON::AsDictionary(reply), "jwt").empty()) {
+                          return Answer(cb, ResultCode::Error, "NYX Request error " + msg, text);
+                      }
+                      if (const auto self = weak.lock()) {
+                          self->SetCredentials(account, password);
+                          self->m_UserInfo =
+                              SDKAuthChannelUserInfo{.LoginType = static_cast<int32_t>(Login::Platform::Anonymous),
+                                                     .Token = password,
+                                                     .UserId = account};
+                      }
+                      Login::Stored::StoreId(PREFS_LAST_KEY_USER, account);
+                      Login::Stored::StoreSecret(PREFS_LAST_KEY_TOKEN, password);
+                      Answer(cb, ResultCode::OK, "success " + msg, text);
+                  });
     NYX_LOG("Anonymous Login over");
 }
 

@@ -208,6 +208,7 @@ void AndroidGlobalLogin::OnBackPress(const Base::ValueList&) {
 void AndroidGlobalLogin::Login(LoginCallBack cb, bool force, const std::string& pers) {
     // A sheet may answer after the flow has answered, as when the player closes it later.
     cb = AnswerOnce(std::move(cb));
+    m_Asked = SessionTicket::UntilLogout();
     _isLogining = false;
     const Platform last = GetLastLoginPlatform();
     mIsBind = pers == GlobalUtil::isBind;
@@ -658,6 +659,13 @@ void AndroidGlobalLogin::OnSelectedLogin(Platform platform, const Option& option
     const bool isBind = option && option->IsBind();
     NYX_LOG("Finish login selected platform.isBind={0} platform={1} code={2} message={3}", isBind, Name(platform),
             Reflect::EnumName(code), msg);
+    // A login that ends after a logout is no choice to retry: the sheet closes and the game hears the failure.
+    const bool gone = msg == SessionTicket::GoneMessage || (code == ResultCode::OK && !isBind && m_Asked &&
+                                                            m_Asked->Drops("The android channel's chosen login"));
+    if (gone) {
+        DismissSheet();
+        return OnMain(cb, ResultCode::Error, SessionTicket::GoneMessage, {});
+    }
     if (code == ResultCode::OK) {
         NYX_LOG("To dismiss android channel login select platforms after login succeed.isBind={0} platform={1} "
                 "code={2} message={3}",

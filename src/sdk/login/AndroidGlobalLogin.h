@@ -2,6 +2,7 @@
 
 #include "sdk/core/login/Proxy.h"
 #include "sdk/core/records/AccountRecords.h"
+#include "sdk/core/session/SessionTicket.h"
 
 #include <memory>
 #include <optional>
@@ -112,6 +113,9 @@ private:
     /// The bind under way, which the back key cancels; it answers once.
     Login::LoginCallBack m_BindCallback;
     bool _isLogining = false;
+    /// The session that the login under way was asked for: a platform chosen on its sheet is remembered for the next
+    /// start only while no logout has come since.
+    std::optional<SessionTicket> m_Asked;
 };
 
 } // namespace NYX

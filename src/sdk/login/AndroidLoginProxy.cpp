@@ -15,6 +15,7 @@
 #include "sdk/core/log/LogUtil.h"
 #include "sdk/core/login/SDKLogin.h"
 #include "sdk/core/runtime/NyxThreadMgr.h"
+#include "sdk/core/session/SessionTicket.h"
 #include "sdk/device/channel/NyxSdk.h"
 #include "sdk/device/channel/SDKAuthParameterTool.h"
 #include "sdk/login/StoredLogin.h"
@@ -303,8 +304,13 @@ void AndroidLoginProxy::OneClick(Platform platform, const std::string& token, co
     }
     NYX_LOG("One click native login callback success");
     SDKAuthImplement::Instance().VerifyOneClickLoginToken(
-        token, [platform, cb](Code, const std::string& msg, const Base::Value& data) {
+        token,
+        [platform, cb, ticket = SessionTicket::UntilLogout()](Code, const std::string& msg, const Base::Value& data) {
             const std::string text = DataText(data);
+            // The number is remembered for the next start: after a logout it would name the gone account again.
+            if (ticket.Drops("VerifyOneClickLoginToken")) {
+                return Answer(cb, ResultCode::Error, SessionTicket::GoneMessage, {});
+            }
             const auto verified = Login::Stored::ReadVerifiedNumber(text);
             if (!verified) {
                 Answer(cb, ResultCode::Error, Base::Format("login fail message: {0}", text), data);
@@ -325,8 +331,13 @@ void AndroidLoginProxy::GetWechatAccessToken(const std::string& code, Login::Log
     const auto entry = AndroidEntry();
     SDKAuthImplement::Instance().BindAuthorize(
         SDKAuthImplement::ClientID(), ByCode, code, entry ? entry->Udid : "", Platform::OpenWeixin,
-        [cb = std::move(loginCallBack)](bool success, const std::string& message, const Base::Value& data) {
+        [cb = std::move(loginCallBack), ticket = SessionTicket::UntilLogout()](bool success, const std::string& message,
+                                                                               const Base::Value& data) {
             NYX_LOG("AndroidLogin WechatAuth BindAuthorize success: {0}, message: {1}", success, message);
+            // The refresh token is remembered for the next start: after a logout it would log the gone account in.
+            if (ticket.Drops("AndroidLogin WechatAuth")) {
+                return Answer(cb, ResultCode::Error, SessionTicket::GoneMessage, {});
+            }
             if (!success) {
                 return Answer(cb, ResultCode::Error, message, data);
             }
@@ -522,8 +533,12 @@ void AndroidLoginProxy::RefreshWechatAccessToken(Login::LoginCallBack cb) {
         return Answer(cb, ResultCode::Error, "refreshToken is empty", "");
     }
     SDKCore::Get(Login::Support::WechatRefreshUrl(appId, refreshToken), Names::ServerName::Auth,
-                 [cb](bool success, const std::string& message, const std::optional<std::string>& content) {
+                 [cb, ticket = SessionTicket::UntilLogout()](bool success, const std::string& message,
+                                                             const std::optional<std::string>& content) {
                      const std::string text = content.value_or("");
+                     if (ticket.Drops("AndroidLogin RefreshWechatAccessToken")) {
+                         return Answer(cb, ResultCode::Error, SessionTicket::GoneMessage, {});
+                     }
                      if (!success) {
                          return Answer(cb, ResultCode::Error, message, text);
                      }

@@ -31,6 +31,11 @@ void CodeWrapperLogin::StartWrapper(Login::LoginCallBack cb, const std::optional
         NYX_LOG(tag + " onLoginResult:" + message);
         NyxThreadMgr::RunInMainThread([this, code, message, userId, token] {
             if (code == Success && mLoginCallback.Waiting()) {
+                // What the login gives is remembered for the next start: after a logout it would log the gone account
+                // in again.
+                if (m_LoginAsked && m_LoginAsked->Drops(std::string(m_Names.Tag) + " login")) {
+                    return Answer(mLoginCallback.Take(), ResultCode::Error, SessionTicket::GoneMessage);
+                }
                 OnLoggedIn(userId, token);
             }
             Settle(mLoginCallback, code, message, true);
@@ -77,6 +82,7 @@ void CodeWrapperLogin::CallWrapper(const char* method, Login::Support::Pending& 
 
 void CodeWrapperLogin::Login(Login::LoginCallBack cb, bool, const std::string&) {
     mLoginCallback.Keep(std::move(cb));
+    m_LoginAsked = SessionTicket::UntilLogout();
     CallWrapper("login", mLoginCallback);
 }
 

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "platform/java/Object.h"
+#include "sdk/core/session/SessionTicket.h"
 #include "sdk/login/ChannelSupport.h"
 
 namespace NYX {
@@ -39,6 +40,8 @@ private:
     Java::Object mListener;
     Login::Support::Pending mInitCallback;
     Login::Support::Pending mLoginCallback;
+    /// The session that the login under way was asked for: what it gives is remembered only while no logout has come.
+    std::optional<SessionTicket> m_LoginAsked;
     Login::Support::Pending mLogoutCallback;
 };
 

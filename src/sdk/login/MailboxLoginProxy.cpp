@@ -8,6 +8,7 @@
 #include "sdk/core/SDKContext.h"
 #include "sdk/core/log/LogUtil.h"
 #include "sdk/core/records/AuthV3CallbackCode.h"
+#include "sdk/core/session/SessionTicket.h"
 #include "sdk/login/StoredLogin.h"
 
 namespace NYX {
@@ -142,11 +143,16 @@ void MailboxLoginProxy::Login(Login::LoginCallBack cb, bool, const std::string&)
         return Refuse(cb, "Mailbox login, init failed.", "邮箱登录：初始化未完成");
     }
     const std::string address = param->MailAddress;
+    // The address and its password are remembered for the next start: after a logout they would log the gone
+    // account in again.
     SDKAuthImplement::Instance().VerifyMailboxCode(
         address, param->Code,
-        [weak = weak_from_this(), cb, address](AuthV3CallbackCode, const std::string& message,
-                                               const Base::Value& data) {
+        [weak = weak_from_this(), cb, address, ticket = SessionTicket::UntilLogout()](
+            AuthV3CallbackCode, const std::string& message, const Base::Value& data) {
             const std::string text = data.IsText() ? data.AsText() : std::string();
+            if (ticket.Drops("VerifyMailboxCode")) {
+                return Answer(cb, ResultCode::Error, SessionTicket::GoneMessage, {});
+            }
             if (const auto self = weak.lock()) {
                 self->OnVerified(cb, address, message, text);
             } else {

@@ -14,6 +14,7 @@
 #include "sdk/core/native/CurrentActivity.h"
 #include "sdk/core/records/AuthV3CallbackCode.h"
 #include "sdk/core/runtime/NyxThreadMgr.h"
+#include "sdk/core/session/SessionTicket.h"
 #include "sdk/login/StoredLogin.h"
 
 #include <atomic>
@@ -181,9 +182,13 @@ void OneClickLogin::OnOperatorAnswer(const Login::LoginCallBack& cb, int code, s
     }
     NYX_LOG("One click login native login succeeded, verifying the operator token.");
     SDKAuthImplement::Instance().VerifyOneClickLoginToken(
-        token, [weak = weak_from_this(), cb, message](AuthV3CallbackCode, const std::string& verifyMsg,
-                                                      const Base::Value& verifyData) {
+        token, [weak = weak_from_this(), cb, message, ticket = SessionTicket::UntilLogout()](
+                   AuthV3CallbackCode, const std::string& verifyMsg, const Base::Value& verifyData) {
             const std::string text = verifyData.IsText() ? verifyData.AsText() : std::string();
+            // The number is remembered for the next start: after a logout it would name the gone account again.
+            if (ticket.Drops("VerifyOneClickLoginToken")) {
+                return notifyLoginCallbackOnUiThread(ResultCode::Error, SessionTicket::GoneMessage, "", cb);
+            }
             if (const auto self = weak.lock()) {
                 self->OnVerified(cb, message, verifyMsg, text);
             }

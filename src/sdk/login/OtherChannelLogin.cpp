@@ -14,6 +14,7 @@
 #include "sdk/core/log/LogUtil.h"
 #include "sdk/core/login/SDKLogin.h"
 #include "sdk/core/names/Names.h"
+#include "sdk/core/session/SessionTicket.h"
 #include "sdk/device/channel/SDKAuthParameterTool.h"
 #include "sdk/login/ChannelSupport.h"
 #include "sdk/login/StoredLogin.h"
@@ -296,51 +297,62 @@ void OtherChannelLogin::Login(const std::string& platform, bool isPreferLogin) {
     default:
         break;
     }
-    SDKAuth::InitV3(
-        param, [platform, isPreferLogin](AuthV3CallbackCode code, const std::string& msg, const Base::Value& data) {
+    SDKAuth::InitV3(param, [platform, isPreferLogin, ticket = SessionTicket::UntilLogout()](
+                               AuthV3CallbackCode code, const std::string& msg, const Base::Value& data) {
+        const auto self = Instance();
+        if (!self) {
+            return;
+        }
+        if (code != AuthV3CallbackCode::AUTH_SUCCESS) {
+            self->_isLogining = false;
+            self->LoginSuccess();
+            if (const LoginCallBack cb = self->_loginCallBack.Take()) {
+                cb(ResultCode::Error, msg, data);
+            }
+            return;
+        }
+        const Platform chosen = GetPlatformWith(platform);
+        SDKLogin::Login(chosen, [platform, chosen, isPreferLogin, ticket](ResultCode code, const std::string& msg,
+                                                                          const Base::Value& data) {
             const auto self = Instance();
             if (!self) {
                 return;
             }
-            if (code != AuthV3CallbackCode::AUTH_SUCCESS) {
+            // The chosen login is remembered for the next start: after a logout it would log the gone account in.
+            // Nor is a login that ended after a logout a choice to retry: the view closes and the game hears it.
+            if (msg == SessionTicket::GoneMessage ||
+                (code == ResultCode::OK && !self->_isBind && ticket.Drops("The chosen channel's login"))) {
                 self->_isLogining = false;
                 self->LoginSuccess();
                 if (const LoginCallBack cb = self->_loginCallBack.Take()) {
-                    cb(ResultCode::Error, msg, data);
+                    cb(ResultCode::Error, SessionTicket::GoneMessage, {});
                 }
                 return;
             }
-            const Platform chosen = GetPlatformWith(platform);
-            SDKLogin::Login(chosen, [platform, chosen, isPreferLogin](ResultCode code, const std::string& msg,
-                                                                      const Base::Value& data) {
-                const auto self = Instance();
-                if (!self) {
-                    return;
+            if (code == ResultCode::OK) {
+                const auto proxy = P(chosen);
+                const std::string user = proxy ? proxy->UserId() : std::string();
+                const std::string token = proxy ? proxy->Token() : std::string();
+                if (self->_isBind) {
+                    self->_bindPlatform = platform;
+                    self->_bindUser = user;
+                    self->_bindToken = token;
+                } else {
+                    Preferences::SetString(PREFS_LAST_KEY_FIRST, "true");
+                    Last.Store(platform, user, token);
                 }
-                if (code == ResultCode::OK) {
-                    const auto proxy = P(chosen);
-                    const std::string user = proxy ? proxy->UserId() : std::string();
-                    const std::string token = proxy ? proxy->Token() : std::string();
-                    if (self->_isBind) {
-                        self->_bindPlatform = platform;
-                        self->_bindUser = user;
-                        self->_bindToken = token;
-                    } else {
-                        Preferences::SetString(PREFS_LAST_KEY_FIRST, "true");
-                        Last.Store(platform, user, token);
-                    }
-                    self->_isLogining = false;
-                    self->LoginSuccess();
-                    if (const LoginCallBack cb = self->_loginCallBack.Take()) {
-                        cb(ResultCode::OK, msg, data);
-                    }
-                    return;
+                self->_isLogining = false;
+                self->LoginSuccess();
+                if (const LoginCallBack cb = self->_loginCallBack.Take()) {
+                    cb(ResultCode::OK, msg, data);
                 }
-                if (isPreferLogin) {
-                    self->ShowLoginView(false);
-                }
-            });
+                return;
+            }
+            if (isPreferLogin) {
+                self->ShowLoginView(false);
+            }
         });
+    });
 }
 
 void OtherChannelLogin::LoginSuccess() {

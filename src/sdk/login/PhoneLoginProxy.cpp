@@ -6,6 +6,7 @@
 #include "sdk/core/SDKContext.h"
 #include "sdk/core/log/LogUtil.h"
 #include "sdk/core/records/AuthV3CallbackCode.h"
+#include "sdk/core/session/SessionTicket.h"
 #include "sdk/login/StoredLogin.h"
 
 #include <utility>
@@ -93,8 +94,13 @@ void PhoneLoginProxy::Login(Login::LoginCallBack cb, bool, const std::string&) {
     }
     SDKAuthImplement::Instance().VerifyPhoneCode(
         param->Phone, param->Code,
-        [weak = weak_from_this(), cb](AuthV3CallbackCode, const std::string& message, const Base::Value& data) {
+        [weak = weak_from_this(), cb, ticket = SessionTicket::UntilLogout()](
+            AuthV3CallbackCode, const std::string& message, const Base::Value& data) {
             const std::string text = data.IsText() ? data.AsText() : std::string();
+            // The number is remembered for the next start: after a logout it would name the gone account again.
+            if (ticket.Drops("VerifyPhoneCode")) {
+                return Answer(cb, ResultCode::Error, SessionTicket::GoneMessage, {});
+            }
             if (const auto self = weak.lock()) {
                 self->OnVerified(cb, message, text);
             } else {

@@ -10,6 +10,7 @@
 #include "sdk/core/native/CurrentActivity.h"
 #include "sdk/core/records/AuthV3CallbackCode.h"
 #include "sdk/core/runtime/NyxThreadMgr.h"
+#include "sdk/core/session/SessionTicket.h"
 #include "sdk/login/StoredLogin.h"
 
 namespace NYX {
@@ -115,9 +116,14 @@ void WechatLoginProxy::TradeCode(const std::string& code, Login::LoginCallBack c
     engine.BindAuthorize(
         SDKAuthImplement::ClientID(), "AUTH_BY_CODE", code, param ? param->Udid : std::string(),
         Login::Platform::OpenWeixin,
-        [weak = weak_from_this(), cb](bool success, const std::string& message, const Base::Value& data) {
+        [weak = weak_from_this(), cb, ticket = SessionTicket::UntilLogout()](bool success, const std::string& message,
+                                                                             const Base::Value& data) {
             // The reply carries WeChat's tokens, so only its outcome is logged.
             NYX_LOG("Wechat GetWechatAccessToken finished, success: {0}, message: {1}", success, message);
+            // The tokens are remembered for the next start: after a logout they would log the gone account in again.
+            if (ticket.Drops("Wechat GetWechatAccessToken")) {
+                return Answer(cb, ResultCode::Error, SessionTicket::GoneMessage, {});
+            }
             const std::string text = DataText(data);
             const auto self = weak.lock();
             if (success && self && !text.empty()) {
@@ -148,8 +154,11 @@ void WechatLoginProxy::RefreshAccessToken(Login::LoginCallBack cb, bool) {
         return Answer(cb, ResultCode::Error, "refreshToken is empty");
     }
     SDKCore::Get(Login::Support::WechatRefreshUrl(_appId, refreshToken), Names::ServerName::Auth,
-                 [weak = weak_from_this(), cb](bool success, const std::string& message,
-                                               const std::optional<std::string>& content) {
+                 [weak = weak_from_this(), cb, ticket = SessionTicket::UntilLogout()](
+                     bool success, const std::string& message, const std::optional<std::string>& content) {
+                     if (ticket.Drops("Wechat RefreshAccessToken")) {
+                         return Answer(cb, ResultCode::Error, SessionTicket::GoneMessage);
+                     }
                      if (!success) {
                          return Answer(cb, ResultCode::Error, message, content.value_or(""));
                      }

@@ -21,6 +21,7 @@
 #include "sdk/device/channel/SDKAuthParameterTool.h"
 #include "sdk/device/gamesservices/GamesServicesAccountSync.h"
 #include "sdk/login/AMLoginProxy.h"
+#include "sdk/login/StoredLogin.h"
 #include "sdk/manager/Lifecycle.h"
 #include "support/main/Folders.h"
 #include "support/main/NoSpace.h"
@@ -64,9 +65,10 @@ private:
 };
 
 /// A social channel whose login always succeeds as user 123.
-class FacebookChannel final : public Login::Proxy {
+template <Platform Which>
+class SocialChannel final : public Login::Proxy {
 public:
-    FacebookChannel() : Proxy(Platform::Facebook) {}
+    SocialChannel() : Proxy(Which) {}
     void Init(Login::LoginCallBack cb, const std::string&, const std::string&, bool) override {
         cb(Login::ResultCode::OK, "", {});
     }
@@ -82,6 +84,9 @@ public:
 
     Login::ResultCode ProfileAnswer = Login::ResultCode::OK;
 };
+using FacebookChannel = SocialChannel<Platform::Facebook>;
+/// A channel whose refused login also logs the session out.
+using VkChannel = SocialChannel<Platform::VK>;
 
 /// A channel whose start answers only when the test lets it, and whose login then succeeds as user 456.
 class SlowStartChannel final : public Login::Proxy {
@@ -153,6 +158,8 @@ protected:
         // So do the saved game that the logins kept their account in, and the sync flow that read it.
         std::filesystem::remove_all(Simulated::PlayGamesCloudFolder());
         GamesServicesAccountSync::ReloadPgsFlow();
+        // And a switch's mark, which the next login through a channel would read as a switch too.
+        SDKAuth::IsSwitchAccount = false;
     }
 
     /// The test's channel, in the registry for the rest of the test.
@@ -629,6 +636,7 @@ enum class Meanwhile { Nothing, Logout, AnotherAccount };
 
 TEST_F(AccountLogin, AnAnswerForASessionGoneMeanwhileIsDroppedAndItsCallerHearsAFailure) {
     (void)UseChannel<FacebookChannel>();
+    (void)UseChannel<VkChannel>();
     (void)UseChannel<MainlandChannel>();
     // Another device's guest logs in over the first one without asking the player which save to keep.
     Services().SetSwitch("disable_gplay_account_sync_resolve", true);
@@ -676,6 +684,27 @@ TEST_F(AccountLogin, AnAnswerForASessionGoneMeanwhileIsDroppedAndItsCallerHearsA
          [this](Meanwhile meanwhile) {
              EXPECT_EQ(Hub().AccountId() == Accounts().AccountOf("facebook:123"), meanwhile == Meanwhile::Nothing);
          }},
+        // The channel remembers its own login for the next start.
+        {"the anonymous channel's own login",
+         loggedOut,
+         {{.Stall = true}},
+         "/auth2/authorize/anonymous",
+         [](AuthCallBack done) { SDKAuth::InitAndLoginV3(Device(), done, false); },
+         Code::AUTH_SUCCESS,
+         [](Meanwhile meanwhile) {
+             EXPECT_EQ(Login::Stored::LoadId(AMLoginProxy::PREFS_LAST_KEY_USER),
+                       meanwhile == Meanwhile::Nothing  ? "device-1@q9"
+                       : meanwhile == Meanwhile::Logout ? ""
+                                                        : "device-2@q9");
+         }},
+        // Its refusal logs out: a dropped answer, told as a failure, must not log out the session that came meanwhile.
+        {"a channel login whose refusal logs out",
+         loggedOut,
+         {{.Stall = true}},
+         "/auth2/authorize",
+         [](AuthCallBack done) { SDKAuthImplement::Instance().LoginV3(Platform::VK, done, {}, false); },
+         Code::AUTH_SUCCESS,
+         [](Meanwhile) {}},
         {"a character's login",
          [this] { (void)LogInWithCharacter(); },
          {{.Stall = true, .Reply = R"({"jwt":"late-character-token","id_token":"late-id-token"})"}},
@@ -749,7 +778,9 @@ TEST_F(AccountLogin, AnAnswerForASessionGoneMeanwhileIsDroppedAndItsCallerHearsA
                 // At once: a settling of the frame loop would wait for the held request.
                 SDKAuth::LogOutV3(nullptr);
             } else if (meanwhile == Meanwhile::AnotherAccount) {
-                // Stepped, not settled: a settling would wait for the held request.
+                // Stepped, not settled: a settling would wait for the held request. Past the throttle of quick logins
+                // first, as the held one may be a login too.
+                StepFor(1);
                 std::optional<Code> switched;
                 SDKAuth::SwitchAccountV3(
                     std::make_shared<SDKAuthInitparameter>(SDKAuthInitparameter{.Platform = Platform::Anonymous,
@@ -780,6 +811,111 @@ TEST_F(AccountLogin, AnAnswerForASessionGoneMeanwhileIsDroppedAndItsCallerHearsA
             }
             test.Check(meanwhile);
         }
+    }
+}
+
+TEST_F(AccountLogin, ASwitchToAnotherAccountLetsTheLastCharacterGo) {
+    // Another device's guest logs in over the first one without asking the player which save to keep.
+    Services().SetSwitch("disable_gplay_account_sync_resolve", true);
+    ASSERT_TRUE(StartSdk().Success);
+    Server().Serve("*/heartbeat", Response::Json(R"({"success":true,"server_time_now_unix":5000})"));
+    (void)LogInWithCharacter();
+    ASSERT_FALSE(Hub().CharacterInfo().CharacterId.empty());
+    PassTime(1);
+    const auto switched = std::make_shared<std::optional<Code>>();
+    SDKAuth::SwitchAccountV3(
+        std::make_shared<SDKAuthInitparameter>(SDKAuthInitparameter{
+            .Platform = Platform::Anonymous, .Account = "device-2@q9", .Password = "pw-device-2", .Udid = "udid-2"}),
+        [switched](Code code, const std::string&, const Base::Value&) { *switched = code; }, true);
+    ASSERT_TRUE(StepUntil([&] { return switched->has_value(); }, 60));
+    Settle();
+    EXPECT_EQ(**switched, Code::AUTH_EMPTY_CHARACTER);
+    EXPECT_EQ(Hub().AccountId(), Accounts().AccountOf("anonymous:device-2@q9"));
+    EXPECT_EQ(Hub().CharacterInfo().CharacterId, "");
+    EXPECT_EQ(Hub().GateWayResultInfo().character_jwt_token, "");
+    EXPECT_EQ(Hub().CharacterIdToken(), "");
+    EXPECT_EQ(GlobalUtil::CharacterJwtToken(), "");
+    // Nothing beats or renews for the last account's character.
+    const size_t renewals = Count("*/character/heartbeat") + Count("*/authorize/character");
+    PassTime(1830);
+    EXPECT_EQ(Count("*/character/heartbeat") + Count("*/authorize/character"), renewals);
+}
+
+TEST_F(AccountLogin, ABindWithNoAccountLoggedInIsRefusedAndLeavesTheLoginOnItsWayAlone) {
+    ASSERT_TRUE(StartSdk().Success);
+    // A login whose channel has answered, held at its authorisation.
+    Server().Inject("/auth2/authorize", {.Stall = true});
+    const auto login = std::make_shared<std::optional<Code>>();
+    SDKAuth::InitAndLoginV3(
+        Device(), [login](Code code, const std::string&, const Base::Value&) { *login = code; }, false);
+    ASSERT_TRUE(StepUntil([&] { return Count("/auth2/authorize") > 0; }, 60));
+    const size_t channelLogins = Count("/auth2/authorize/anonymous");
+    const auto bind = std::make_shared<std::optional<AuthAnswer>>();
+    SDKAuth::BindAccountV3(
+        std::make_shared<SDKAuthInitparameter>(SDKAuthInitparameter{
+            .Platform = Platform::Anonymous, .Account = "device-bind@q9", .Password = "pw-bind", .Udid = "udid-bind"}),
+        [bind](Code code, const std::string& message, const Base::Value&) {
+            EXPECT_FALSE(*bind) << "Answered again: " << message;
+            *bind = AuthAnswer{code, message, {}};
+        });
+    ASSERT_TRUE(StepUntil([&] { return bind->has_value(); }, 60));
+    EXPECT_EQ((*bind)->Code, Code::AUTH_MISSING_PARAMTERS);
+    EXPECT_EQ((*bind)->Message, SDKAuthImplement::NoAccountToBind);
+    EXPECT_EQ(Count("/auth2/authorize/anonymous"), channelLogins);
+    Server().Release();
+    ASSERT_TRUE(StepUntil([&] { return login->has_value(); }, 60));
+    Settle();
+    EXPECT_EQ(**login, Code::AUTH_SUCCESS);
+    // The channel still remembers the login that was on its way, and the next start logs it in.
+    EXPECT_EQ(Login::Stored::LoadId(AMLoginProxy::PREFS_LAST_KEY_USER), "device-1@q9");
+    EXPECT_EQ(Accounts().AccountOf("anonymous:device-bind@q9"), "");
+}
+
+TEST_F(AccountLogin, OfTwoOverlappingCharacterLoginsTheLaterWinsAndTheEarliersAnswerWritesNothing) {
+    ASSERT_TRUE(StartSdk().Success);
+    const auto reply = [](const std::string& token) {
+        return R"({"jwt":")" + token + R"(","id_token":")" + token + R"(-id"})";
+    };
+    struct Case {
+        const char* Name;
+        /// What the later character's authorisation meets: answered at once, or held beside the earlier one.
+        DevServer::Fault Later;
+    };
+    const Case cases[] = {
+        {"the earlier answers after the later", {.Reply = reply("later-token")}},
+        {"both answer together", {.Stall = true, .Reply = reply("later-token")}},
+    };
+    for (const Case& test : cases) {
+        SCOPED_TRACE(test.Name);
+        (void)AskAuth([](AuthCallBack done) { SDKAuth::LogOutV3(done); });
+        (void)LogInWithCharacter();
+        PassTime(1);
+        auto earlier = std::make_shared<SDKCharacterInfo>(Hub().CharacterInfo());
+        auto later = std::make_shared<SDKCharacterInfo>(*earlier);
+        later->CharacterId = earlier->CharacterId + "-later";
+        const size_t asked = Count("*/authorize/character");
+        Server().Inject("*/authorize/character", {.Stall = true, .Reply = reply("earlier-token")});
+        Server().Inject("*/authorize/character", test.Later);
+        std::vector<std::optional<AuthAnswer>> answers(2);
+        const auto ask = [&answers](size_t which, std::shared_ptr<SDKCharacterInfo> info) {
+            SDKAuth::SetCharacterInfo(std::move(info),
+                                      [&answers, which](Code code, const std::string& message, const Base::Value&) {
+                                          EXPECT_FALSE(answers[which]) << "Answered again: " << message;
+                                          answers[which] = AuthAnswer{code, message, {}};
+                                      });
+        };
+        ask(0, earlier);
+        ASSERT_TRUE(StepUntil([&] { return Count("*/authorize/character") > asked; }, 60));
+        ask(1, later);
+        ASSERT_TRUE(StepUntil([&] { return Count("*/authorize/character") > asked + 1; }, 60));
+        Server().Release();
+        ASSERT_TRUE(StepUntil([&] { return answers[0] && answers[1]; }, 60));
+        Settle();
+        EXPECT_EQ(answers[1]->Code, Code::AUTH_SET_CHARACTER_SUCCESS) << answers[1]->Message;
+        EXPECT_NE(answers[0]->Code, Code::AUTH_SET_CHARACTER_SUCCESS);
+        EXPECT_EQ(Hub().CharacterInfo().CharacterId, later->CharacterId);
+        EXPECT_EQ(GlobalUtil::CharacterJwtToken(), "later-token");
+        EXPECT_EQ(Hub().CharacterIdToken(), "later-token-id");
     }
 }
 

@@ -149,6 +149,41 @@ TEST_F(GlobalLogin, AFailedChoiceLeavesTheSheetForAMailCodeLoginAndTheNextStartI
     ExpectNoSecretsLeaked();
 }
 
+TEST_F(GlobalLogin, ACodeLoginAnsweredAfterALogoutRemembersNothingForTheNextStart) {
+    MailboxLoginProxy::BootstrapInit();
+    ASSERT_TRUE(StartSdk().Success);
+    // The first round starts on a device that remembers no login.
+    for (const bool logout : {true, false}) {
+        SCOPED_TRACE(logout ? "a logout meanwhile" : "nothing meanwhile");
+        ASSERT_EQ(AskLogout(), Code::AUTH_SUCCESS);
+        const auto answers = StartLogin();
+        ASSERT_TRUE(WaitFor([] { return Simulated::IsLoginPlatformSheetOpen(); }));
+        Choose(R"({"platform":"Email","action":"GetEmailCode","emailAddress":"ann@example.com"})");
+        const std::string code = Accounts().MailedCode("ann@example.com");
+        ASSERT_FALSE(code.empty());
+        const std::string verify = "*/email/verify/verification/code";
+        const size_t asked = Server().Requests(verify).size();
+        Server().Inject(verify, {.Stall = true});
+        // Stepped, not settled: a settling would wait for the held answer.
+        ASSERT_TRUE(Simulated::AnswerLoginPlatformSheet(
+            2000, R"({"platform":"Email","action":"VerifyEmailCode","emailAddress":"ann@example.com","emailCode":")" +
+                      code + R"("})"));
+        ASSERT_TRUE(StepUntil([&] { return Server().Requests(verify).size() > asked; }, 60));
+        if (logout) {
+            SDKAuth::LogOutV3(nullptr);
+        }
+        Server().Release();
+        ASSERT_TRUE(StepUntil([&] { return answers->Count > 0; }, 60));
+        Settle();
+        EXPECT_EQ(answers->Count, 1);
+        EXPECT_EQ(answers->Last == Code::AUTH_SUCCESS, !logout) << answers->Message;
+        // Neither the channel nor the mailbox keeps the login for the next start.
+        EXPECT_EQ(Preferences::GetString(AndroidGlobalLogin::PREFS_LAST_KEY_PLATFORM) == "Email", !logout);
+        EXPECT_EQ(Preferences::GetString(MailboxLoginProxy::PREFS_LAST_Mailbox_Address) == "ann@example.com", !logout);
+        EXPECT_EQ(Hub().AccountId().empty(), logout);
+    }
+}
+
 TEST_F(GlobalLogin, APreferredFirstLoginSkipsTheSheetUntilItFails) {
     Simulated::SetGlobalCustomParam(AndroidGlobalLogin::PREFER_PLATFORM, "Facebook");
     Simulated::SetGlobalCustomParam(AndroidGlobalLogin::SUPPORT_PLATFORM, "Facebook");

@@ -161,6 +161,24 @@ protected:
         done(updated && same);
     }
 
+    /// The logins of other accounts that some probes make let the character go: the probes that need one run in the
+    /// session of the start, made again with the network good.
+    void KeepTheSession(int share) {
+        if (Hub().AccountId() == "42" && !Hub().CharacterInfo().CharacterId.empty()) {
+            return;
+        }
+        Server().SpoilAnswers(0);
+        LogIn();
+        Server().SpoilAnswers(share);
+    }
+
+    static std::shared_ptr<SDKAuthInitparameter> Device() {
+        return std::make_shared<SDKAuthInitparameter>(SDKAuthInitparameter{.Platform = Login::Platform::Anonymous,
+                                                                           .Account = "device-1@q9",
+                                                                           .Password = "pw-device-1",
+                                                                           .Udid = "udid-1"});
+    }
+
     std::vector<Probe> Probes() {
         const std::string character = m_Character;
         return {
@@ -169,10 +187,7 @@ protected:
                  // Past the throttle that refuses a second login in quick succession.
                  AdvanceClock(1);
                  SDKAuth::InitAndLoginV3(
-                     std::make_shared<SDKAuthInitparameter>(SDKAuthInitparameter{.Platform = Login::Platform::Anonymous,
-                                                                                 .Account = "device-1@q9",
-                                                                                 .Password = "pw-device-1",
-                                                                                 .Udid = "udid-1"}),
+                     Device(),
                      [done](AuthV3CallbackCode code, const std::string&, const Base::Value&) {
                          done(code == AuthV3CallbackCode::AUTH_SUCCESS ||
                               code == AuthV3CallbackCode::AUTH_EMPTY_CHARACTER);
@@ -374,6 +389,7 @@ TEST_F(BadNetworkSoak, EveryServiceAnswersEachCallOnceAndServesAgainOnceTheNetwo
             if (round >= rounds && spoiled(probe)) {
                 continue;
             }
+            KeepTheSession(share);
             EXPECT_TRUE(AnsweredOnce(probe, tallies[probe.Service]))
                 << "The " << probe.Service << " call did not answer once on a bad network, in round " << round;
         }
@@ -383,6 +399,7 @@ TEST_F(BadNetworkSoak, EveryServiceAnswersEachCallOnceAndServesAgainOnceTheNetwo
     const int changedInTransit = std::exchange(m_ChangedAvatars, 0);
     std::string summary;
     for (const Probe& probe : probes) {
+        KeepTheSession(0);
         Tally clean;
         EXPECT_TRUE(AnsweredOnce(probe, clean) && clean.Succeeded == 1)
             << "The " << probe.Service << " call failed once the network was good again.";

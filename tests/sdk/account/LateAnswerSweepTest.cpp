@@ -1,0 +1,414 @@
+// Every answer of the SDK's account day, held across every event that ends or changes the session: the day (a login
+// with a character, a refresh, the character set again, a bind) runs once with nothing held, and every route that it
+// asked, as the services' own log names them, is a row. For each row and each event (a logout, another account's
+// login, a switch of account, a bind of another identity) the day runs again with that route's first answer held; the
+// event is made while it is held, and the answer then let go. The session, its tokens, the stored refresh token, the
+// character, the remembered channel login and the bindings must then equal those of the day in which the held step
+// answered before the event, or of the day in which it was never asked; and the game hears no success for a session
+// that has gone. scripts/soak --sweep late runs every case (KVN_SWEEP_SAMPLE=0) or one (KVN_SWEEP_CASE=route:event);
+// the suite runs a sample chosen by KVN_SOAK_SEED.
+#include "devserver/services/account/AccountService.h"
+#include "host/simulated/studio/PlayGames.h"
+#include "platform/engine/Preferences.h"
+#include "platform/storage/ProtectedStorage.h"
+#include "sdk/account/SDKAuth.h"
+#include "sdk/core/GlobalUtil.h"
+#include "sdk/device/gamesservices/GamesServicesAccountSync.h"
+#include "sdk/login/AMLoginProxy.h"
+#include "sdk/login/StoredLogin.h"
+#include "support/main/Soak.h"
+#include "support/sdk/SdkServicesTest.h"
+
+#include <fmt/format.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <iostream>
+#include <map>
+#include <random>
+#include <tuple>
+
+namespace NYX {
+namespace {
+
+using Code = AuthV3CallbackCode;
+using Login::Platform;
+
+enum class Event { Logout, AnotherLogin, Switch, Bind };
+constexpr Event Events[] = {Event::Logout, Event::AnotherLogin, Event::Switch, Event::Bind};
+
+const char* NameOf(Event event) {
+    switch (event) {
+    case Event::Logout:
+        return "logout";
+    case Event::AnotherLogin:
+        return "another-login";
+    case Event::Switch:
+        return "switch";
+    case Event::Bind:
+        return "bind";
+    }
+    return "?";
+}
+
+/// Whether the event ends the session that was in force: an answer asked before it is for a gone session.
+bool EndsTheSession(Event event) {
+    return event != Event::Bind;
+}
+
+/// What the day leaves, with accounts named by the device that logged them in.
+struct Outcome {
+    std::string Account;
+    bool HasTokens = false;
+    bool StoredIsTheSessions = false;
+    std::string Character;
+    bool HasCharacterToken = false;
+    std::string Remembered;
+    std::string DayBound;
+    std::string EventBound;
+
+    [[nodiscard]] bool SessionEquals(const Outcome& other) const {
+        return std::tie(Account, HasTokens, StoredIsTheSessions, Character, HasCharacterToken, Remembered, DayBound) ==
+               std::tie(other.Account, other.HasTokens, other.StoredIsTheSessions, other.Character,
+                        other.HasCharacterToken, other.Remembered, other.DayBound);
+    }
+    [[nodiscard]] std::string Text() const {
+        return fmt::format("account={} tokens={} stored={} character={} character-token={} remembered={} "
+                           "day-bind={} event-bind={}",
+                           Account, HasTokens, StoredIsTheSessions, Character.empty() ? "none" : Character,
+                           HasCharacterToken, Remembered, DayBound, EventBound);
+    }
+};
+
+/// One run of the day: the outcome, and what the game heard.
+struct DayRun {
+    Outcome Left;
+    /// The step during which the held route was first asked; -1 when it was not.
+    int HeldAt = -1;
+    /// Whether the held step answered a success after the event.
+    bool SucceededAfterTheEvent = false;
+    /// Character logins that the game heard after the event.
+    int CharacterLoginsAfterTheEvent = 0;
+};
+
+/// Game code that takes the first character and says how the login ended.
+class Player final : public IAuthCallBack {
+public:
+    explicit Player(std::function<void(bool)> done) : m_Done(std::move(done)) {}
+    Base::Task<std::optional<std::string>> FilterCharacter(std::vector<CharacterStruct>) override {
+        co_return std::nullopt;
+    }
+    void OnSuccess(const std::string&) override { m_Done(true); }
+    void OnCancel() override { m_Done(false); }
+    void OnFail(Code, const std::string&) override { m_Done(false); }
+
+private:
+    std::function<void(bool)> m_Done;
+};
+
+class LateAnswerSweep : public Testing::SdkServicesTest {
+protected:
+    using Done = std::function<void(bool)>;
+    using Step = std::function<void(Done)>;
+
+    LateAnswerSweep() { AMLoginProxy::BootstrapInit(); }
+    ~LateAnswerSweep() override {
+        Engine::Preferences::DeleteAll();
+        Engine::Preferences::Save();
+        std::filesystem::remove_all(Simulated::PlayGamesCloudFolder());
+        GamesServicesAccountSync::ReloadPgsFlow();
+        // And a switch's mark, which the next login through a channel would read as a switch too.
+        SDKAuth::IsSwitchAccount = false;
+    }
+
+    static std::shared_ptr<SDKAuthInitparameter> Device(int device) {
+        const std::string n = std::to_string(device);
+        return std::make_shared<SDKAuthInitparameter>(
+            SDKAuthInitparameter{.Platform = Platform::Anonymous,
+                                 .ClientInfo = Base::ValueMap{{"server_id", "1"}},
+                                 .Account = "device-" + n + "@q9",
+                                 .Password = "pw-device-" + n,
+                                 .Udid = "udid-" + n});
+    }
+
+    static std::shared_ptr<SDKAuthInitparameter> Identity(const std::string& name) {
+        return std::make_shared<SDKAuthInitparameter>(SDKAuthInitparameter{
+            .Platform = Platform::Anonymous, .Account = name, .Password = "pw-" + name, .Udid = "udid-" + name});
+    }
+
+    static AuthCallBack Told(Done done) {
+        return [done = std::move(done)](Code code, const std::string&, const Base::Value&) {
+            done(code == Code::AUTH_SUCCESS || code == Code::AUTH_SET_CHARACTER_SUCCESS);
+        };
+    }
+
+    /// The day's account operations, in order; `run` names the identity that its bind links.
+    static std::vector<std::pair<std::string, Step>> Day(int run) {
+        return {
+            {"login", [](Done done) { SDKAuth::UnifiedLogin(Device(1), std::make_shared<Player>(std::move(done))); }},
+            {"refresh", [](Done done) { SDKAuth::RefreshTokenV3(Platform::Anonymous, Told(std::move(done)), {}); }},
+            {"character",
+             [](Done done) {
+                 SDKAuth::SetCharacterInfo(std::make_shared<SDKCharacterInfo>(Hub().CharacterInfo()),
+                                           Told(std::move(done)));
+             }},
+            {"bind", [run](Done done) { SDKAuth::BindAccountV3(Identity(DayIdentity(run)), Told(std::move(done))); }},
+        };
+    }
+
+    static std::string DayIdentity(int run) { return "day-bind-" + std::to_string(run) + "@q9"; }
+    static std::string EventIdentity(int run) { return "event-bind-" + std::to_string(run) + "@q9"; }
+
+    /// The account that logged `identity` in, named by its first device.
+    std::string Role(const std::string& account) {
+        if (account.empty()) {
+            return "none";
+        }
+        for (const int device : {1, 2}) {
+            if (account == Accounts().AccountOf("anonymous:device-" + std::to_string(device) + "@q9")) {
+                return "device-" + std::to_string(device);
+            }
+        }
+        return "another account";
+    }
+
+    /// Whose account an identity that the day or the event bound logs in: one of the devices', or none of them (no
+    /// account, or one of its own, as a bind that did not link leaves it).
+    std::string Linked(const std::string& identity) {
+        const std::string role = Role(Accounts().AccountOf("anonymous:" + identity));
+        return role.starts_with("device-") ? role : "unlinked";
+    }
+
+    /// Whose account the anonymous channel's remembered login would log in at the next start.
+    std::string Remembered() {
+        const std::string user = Login::Stored::LoadId(AMLoginProxy::PREFS_LAST_KEY_USER);
+        return user.empty() ? "none" : Linked(user);
+    }
+
+    Outcome Look(int run) {
+        const std::string stored =
+            Engine::ProtectedStorage::GetString(V3SDKManager::NYX_REFRESH_TOKEN_KEY).value_or("");
+        return {.Account = Role(Hub().AccountId()),
+                .HasTokens = !Hub().AccountToken().empty() && !Hub().RefreshToken().empty(),
+                .StoredIsTheSessions = stored == Hub().RefreshToken(),
+                .Character = Hub().CharacterInfo().CharacterId,
+                .HasCharacterToken = !GlobalUtil::CharacterJwtToken().empty(),
+                .Remembered = Remembered(),
+                .DayBound = Linked(DayIdentity(run)),
+                .EventBound = Linked(EventIdentity(run))};
+    }
+
+    /// Makes the event, stepped and never settled: a settling would wait for the held answer.
+    static void Make(Event event, int run) {
+        // Shared, as the answer may come after a failed wait.
+        const auto done = std::make_shared<std::optional<bool>>();
+        const Done note = [done](bool success) { *done = success; };
+        switch (event) {
+        case Event::Logout:
+            SDKAuth::LogOutV3(nullptr);
+            return;
+        case Event::AnotherLogin:
+            SDKAuth::LogOutV3(nullptr);
+            // Past the throttle of quick logins: the held step may be a login too.
+            StepFor(1);
+            SDKAuth::InitAndLoginV3(Device(2), Told(note), true);
+            break;
+        case Event::Switch:
+            StepFor(1);
+            SDKAuth::SwitchAccountV3(Device(2), Told(note), true);
+            break;
+        case Event::Bind:
+            SDKAuth::BindAccountV3(Identity(EventIdentity(run)), Told(note));
+            break;
+        }
+        EXPECT_TRUE(StepUntil([&] { return done->has_value(); }, 120)) << NameOf(event) << " was not answered.";
+    }
+
+    /// A fresh start of the day: nobody logged in, past the throttle of quick logins.
+    static void Begin() {
+        const auto out = std::make_shared<std::optional<Code>>();
+        SDKAuth::LogOutV3([out](Code code, const std::string&, const Base::Value&) { *out = code; });
+        (void)StepUntil([&] { return out->has_value(); }, 60);
+        Settle();
+        StepFor(1);
+        Settle();
+    }
+
+    /// Runs the day. With `held`, holds the first answer of that route, makes the event while it is held and lets it
+    /// go; without, makes the event after step `eventAfter` answered (before the first step when it is -1). The day
+    /// ends with the event.
+    DayRun RunDay(int run, const std::optional<std::string>& held, Event event, int eventAfter) {
+        Begin();
+        const auto logins = std::make_shared<int>(0);
+        Hub().RegisterEvent(
+            SDKEventBus::V3EventType::OnCharacterLogin, [logins](const Base::ValueList&) { ++*logins; }, this);
+        DayRun result;
+        if (held) {
+            Server().Inject(*held, {.Stall = true});
+        }
+        const size_t before = held ? Server().Requests(*held).size() : 0;
+        bool made = false;
+        int loginsAtTheEvent = 0;
+        const auto steps = Day(run);
+        if (!held && eventAfter < 0) {
+            Make(event, run);
+            made = true;
+        }
+        for (int at = 0; at < static_cast<int>(steps.size()) && !made; ++at) {
+            const auto answer = std::make_shared<std::optional<bool>>();
+            steps[at].second([answer](bool success) {
+                EXPECT_FALSE(*answer) << "Answered again.";
+                *answer = success;
+            });
+            const auto asked = [&] { return held && Server().Requests(*held).size() > before; };
+            (void)StepUntil([&] { return answer->has_value() || asked(); }, 120);
+            if (held && asked()) {
+                result.HeldAt = at;
+                Make(event, run);
+                made = true;
+                loginsAtTheEvent = *logins;
+                const bool answeredBefore = answer->has_value();
+                Server().Release();
+                EXPECT_TRUE(StepUntil([&] { return answer->has_value(); }, 120))
+                    << steps[at].first << " was not answered after its answer was let go.";
+                result.SucceededAfterTheEvent = !answeredBefore && answer->value_or(false);
+            } else if (!held && at == eventAfter) {
+                EXPECT_TRUE(StepUntil([&] { return answer->has_value(); }, 120)) << steps[at].first;
+                Make(event, run);
+                made = true;
+                loginsAtTheEvent = *logins;
+            }
+            EXPECT_TRUE(StepUntil([&] { return answer->has_value(); }, 120)) << steps[at].first << " was not answered.";
+        }
+        if (!made && held) {
+            // The route was asked by nothing of the day this time: its fault waits for nobody.
+            Server().ClearFaults();
+        }
+        Server().Release();
+        for (int drain = 0; drain < 10; ++drain) {
+            Settle();
+        }
+        result.CharacterLoginsAfterTheEvent = *logins - loginsAtTheEvent;
+        result.Left = Look(run);
+        Hub().UnregisterEvent(SDKEventBus::V3EventType::OnCharacterLogin, this);
+        return result;
+    }
+
+    DevServer::AccountService& Accounts() { return m_Accounts; }
+
+private:
+    DevServer::AccountService m_Accounts{Server(), Gateway(), {.ClientKey = "test-client-key"}};
+};
+
+/// The routes that the day asks, by the services' own log, each with the step that first asked it.
+struct Route {
+    std::string Path;
+    int Step;
+};
+
+TEST_F(LateAnswerSweep, NoAnswerHeldAcrossAnEventGivesTheSessionBackOrToAnotherAccount) {
+    Services().SetSwitch("disable_gplay_account_sync_resolve", true);
+    ASSERT_TRUE(StartSdk().Success);
+    Server().Serve("*/heartbeat", DevServer::Response::Json(R"({"success":true,"server_time_now_unix":5000})"));
+    int run = 0;
+    // The day once with nothing held, step by step, to learn its routes.
+    Begin();
+    std::vector<Route> routes;
+    {
+        const auto steps = Day(++run);
+        for (int at = 0; at < static_cast<int>(steps.size()); ++at) {
+            const size_t before = Server().Requests().size();
+            const auto answer = std::make_shared<std::optional<bool>>();
+            steps[at].second([answer](bool success) { *answer = success; });
+            ASSERT_TRUE(StepUntil([&] { return answer->has_value(); }, 120)) << steps[at].first;
+            ASSERT_TRUE(**answer) << steps[at].first << " failed with nothing held.";
+            Settle();
+            const std::vector<DevServer::Request> asked = Server().Requests();
+            for (size_t index = before; index < asked.size(); ++index) {
+                if (std::ranges::none_of(routes, [&](const Route& known) { return known.Path == asked[index].Path; })) {
+                    routes.push_back({asked[index].Path, at});
+                }
+            }
+        }
+    }
+    ASSERT_FALSE(routes.empty());
+
+    std::vector<std::pair<std::string, Event>> cases;
+    for (const Route& route : routes) {
+        for (const Event event : Events) {
+            cases.emplace_back(route.Path, event);
+        }
+    }
+    const char* only = std::getenv("KVN_SWEEP_CASE");
+    if (only && *only) {
+        const std::string wanted(only);
+        std::erase_if(cases, [&](const auto& test) { return test.first + ":" + NameOf(test.second) != wanted; });
+        ASSERT_FALSE(cases.empty()) << "The day asks no such route, or there is no such event: " << wanted;
+    } else if (const int sample = Testing::SoakNumber("KVN_SWEEP_SAMPLE", 6);
+               sample > 0 && sample < static_cast<int>(cases.size())) {
+        std::mt19937 random(static_cast<uint32_t>(Testing::SoakNumber("KVN_SOAK_SEED", 1)));
+        std::ranges::shuffle(cases, random);
+        cases.resize(static_cast<size_t>(sample));
+    }
+
+    // The days in which nothing came late: the held step answered before the event, or was never asked.
+    std::map<std::tuple<int, Event, bool>, Outcome> references;
+    const auto reference = [&](int step, Event event, bool withStep) {
+        const auto key = std::make_tuple(step, event, withStep);
+        if (!references.contains(key)) {
+            const int thisRun = ++run;
+            references[key] = RunDay(thisRun, std::nullopt, event, withStep ? step : step - 1).Left;
+        }
+        return references[key];
+    };
+
+    std::map<std::string, std::map<std::string, std::string>> table;
+    int failed = 0;
+    for (const auto& [path, event] : cases) {
+        const int thisRun = ++run;
+        const DayRun late = RunDay(thisRun, path, event, -1);
+        std::string broke;
+        if (late.HeldAt < 0) {
+            table[path][NameOf(event)] = "not met";
+            continue;
+        }
+        const Outcome answered = reference(late.HeldAt, event, true);
+        const Outcome never = reference(late.HeldAt, event, false);
+        if (!late.Left.SessionEquals(answered) && !late.Left.SessionEquals(never)) {
+            broke = "left " + late.Left.Text() + "; with nothing late: " + answered.Text() + " or " + never.Text();
+        } else if (EndsTheSession(event) && late.SucceededAfterTheEvent) {
+            broke = "the game heard a success for a session that had gone";
+        } else if (EndsTheSession(event) && late.CharacterLoginsAfterTheEvent > 0) {
+            broke = "the game heard a character login for a session that had gone";
+        } else if (late.Left.EventBound != "unlinked" && late.Left.EventBound != answered.EventBound) {
+            broke = "the event's identity was linked to " + late.Left.EventBound;
+        }
+        table[path][NameOf(event)] = broke.empty() ? "held" : "FAILED";
+        if (!broke.empty()) {
+            ++failed;
+            ADD_FAILURE() << "broke: " << path << ":" << NameOf(event) << ": " << broke;
+            std::cout << "broke: " << path << ":" << NameOf(event) << ": " << broke << "\n";
+        }
+    }
+
+    std::cout << fmt::format("Late answers: {} routes of the day, {} cases\n", routes.size(), cases.size());
+    std::string header = fmt::format("{:<48}", "route");
+    for (const Event event : Events) {
+        header += fmt::format(" {:<14}", NameOf(event));
+    }
+    std::cout << header << "\n";
+    for (const Route& route : routes) {
+        std::string row = fmt::format("{:<48}", route.Path);
+        for (const Event event : Events) {
+            const auto& cells = table[route.Path];
+            const auto cell = cells.find(NameOf(event));
+            row += fmt::format(" {:<14}", cell == cells.end() ? "-" : cell->second);
+        }
+        std::cout << row << "\n";
+    }
+    std::cout << fmt::format("Late answers: {} of {} cases held every invariant.\n", cases.size() - failed,
+                             cases.size());
+}
+
+} // namespace
+} // namespace NYX
