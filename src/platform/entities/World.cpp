@@ -684,8 +684,10 @@ void World::AddSystem(std::unique_ptr<SystemBase> system, const std::type_info& 
     try {
         added.OnCreate();
     } catch (...) {
-        // A system that could not be created is not kept: nothing runs or ends it half-made.
+        // A system that could not be created is not kept: nothing runs or ends it half-made. A job its OnCreate
+        // scheduled may walk its queries or read the system itself, so it is done first, as DestroySystem does.
         added.m_Creating = false;
+        CompleteEveryJob();
         std::erase_if(m_SystemQueries, [&](const std::unique_ptr<EntityQuery>& query) {
             return std::ranges::find(added.m_Queries, query.get()) != added.m_Queries.end();
         });

@@ -1593,6 +1593,32 @@ struct Failing final : SystemBase {
     void OnUpdate() override { g_Trace.push_back("failing"); }
 };
 
+// Schedules a walk over its own query, and over its own members, before it refuses to be made.
+struct FailingAfterAJob final : SystemBase {
+    int32_t Seen = 0;
+    void OnCreate() override {
+        EntityQuery& query = GetQuery(World::Query().With<Health>());
+        Dependency =
+            query.ScheduleParallel([this](const ChunkView& chunk) noexcept { Seen += chunk.Count(); }, Dependency);
+        throw EntityException("not today");
+    }
+    void OnUpdate() override {}
+};
+
+// Its job ran on the freed system and query (ASan): the system was let go as OnCreate threw, with the job still to
+// run. With no workers the job waits for the main thread, so it runs after the throw whatever the machine's speed.
+TEST(Entities, AJobScheduledByAnOnCreateThatThrowsIsDoneBeforeTheSystemIsLetGo) {
+    World world;
+    world.CreateEntity<Health>();
+    JobScheduler::SetWorkerLimit(0);
+    EXPECT_THROW(world.CreateSystem<FailingAfterAJob>(), EntityException);
+    world.CompleteAllJobs();
+    JobScheduler::CompleteAll();
+    JobScheduler::SetWorkerLimit(-1);
+    EXPECT_EQ(world.GetSystem<FailingAfterAJob>(), nullptr);
+    world.Update(0);
+}
+
 // Requires a query of another world, which the test ends while this system still runs.
 struct Stranger final : SystemBase {
     static inline EntityQuery* Foreign = nullptr;
