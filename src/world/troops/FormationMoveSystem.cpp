@@ -116,7 +116,9 @@ struct FormationStep {
                 speed *= scaleSpeedRun;
             }
         }
-        const float speedStep = speed * deltaTime;
+        const float speedStep = StepOf(speed, deltaTime);
+        // A march speed or factor that is no finite number moves the unit nowhere and is not kept as its speed.
+        const float keptSpeed = std::isfinite(speed) ? speed : move.moveSpeed;
         const float step = std::isnan(dist) ? speedStep : std::min(dist, speedStep);
         if (move.needAvoidObstacle) {
             const Obstacle centre{troopPosition, SystemUnitMove::TroopObstacleRadius};
@@ -133,7 +135,7 @@ struct FormationStep {
                 local.Position = p + avoid * step;
                 const auto look = EcsVertexAnimation::FacingRotation(avoid);
                 local.Rotation = look ? TroopMath::Settle(r0, *look, maxTurn) : r0;
-                move.moveSpeed = speed;
+                move.moveSpeed = keptSpeed;
                 return;
             }
         }
@@ -145,7 +147,7 @@ struct FormationStep {
             goal = EcsVertexAnimation::FacingRotation(delta).value_or(r0);
         }
         local.Rotation = TroopMath::Settle(r0, goal, maxTurn);
-        move.moveSpeed = speed;
+        move.moveSpeed = keptSpeed;
     }
 };
 

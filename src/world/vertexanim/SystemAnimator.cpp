@@ -124,10 +124,13 @@ struct Advance {
             }
         }
         // The game sets the speed, the parameter and the frame time (one from a table's float, say): an advance that
-        // is no finite number keeps the clip time as it is for this update, so that no NaN is ever stored, where it
-        // would stay, and reach the shader.
-        if (!std::isfinite(f) || !std::isfinite(t + f)) [[unlikely]] {
-            return;
+        // is no finite number counts as none, so that no NaN is ever stored, where it would stay and reach the
+        // shader. The update still does the rest: a requested state is entered, as at a speed of 0.
+        if (!std::isfinite(t + f)) [[unlikely]] {
+            if (!std::isfinite(t)) {
+                return;
+            }
+            f = 0;
         }
         // Most advances raise nothing: an empty buffer is left unwritten, sparing its memory a write-back.
         if (!events.empty()) {
@@ -206,7 +209,7 @@ struct Advance {
         const DataAnimationInfoElement& clip = clips.animations[size_t(found.Clip)];
         const float t = stateData.currentTime;
         const float t2 = t + (animator.speed * deltaTime) * state.speedInfo.speed;
-        // A time that is no finite number lies in no frame, so it goes to Full, which keeps the time.
+        // A time that is no finite number lies in no frame, so it goes to Full, which does not advance it.
         const int32_t frame = FrameOf(t2, clip.timeStep);
         if (!(frame >= 0 && frame < clip.totalFrames - 1)) [[unlikely]] {
             Full(shader, stateData, nextData, animator, states, clips, events, parameters, lookup);

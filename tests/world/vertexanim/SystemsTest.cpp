@@ -179,9 +179,11 @@ TEST_F(Systems, ARootWhoseTablesCannotBePlayedIsLeftAsItIs) {
         }
         const auto& shader = m_World.GetComponent<DataAnimatorShader>(e);
         const auto& state = m_World.GetComponent<DataAnimatorState>(e);
-        EXPECT_EQ(shader.normalizedTime, 0) << name;
+        // A speed parameter the game set to no number holds the time, which the shader then shows.
+        const bool held = name == "speed parameter NaN";
+        EXPECT_EQ(shader.normalizedTime, held ? 0.25f : 0) << name;
         EXPECT_EQ(state.currentTime, before.currentTime) << name;
-        EXPECT_EQ(state.normalizedTime, before.normalizedTime) << name;
+        EXPECT_EQ(state.normalizedTime, held ? 0.25f : before.normalizedTime) << name;
         EXPECT_NEAR(m_World.GetComponent<DataAnimatorState>(sound).currentTime, 0.55f, 1e-5f) << name;
         m_World.DestroyEntity(e);
         m_World.DestroyEntity(sound);
@@ -213,6 +215,20 @@ TEST_F(Systems, ASpeedOrFrameTimeThatIsNoNumberNeverMakesATimeThatIsNone) {
         EXPECT_NEAR(state.currentTime, 0.45f, 1e-4f) << name;
         m_World.DestroyEntity(e);
     }
+    // A state asked for while the speed stays no number is entered all the same, at its start.
+    const Entity e = Spawn();
+    Place(e, "walk", 0.25f);
+    m_World.SetComponent(e, DataAnimator{nan});
+    const int32_t attack = G::GetAnimStateId("attack");
+    m_World.SetComponent(e, DataAnimatorNextState{attack, 0});
+    m_World.Update(0.1f);
+    const auto& state = m_World.GetComponent<DataAnimatorState>(e);
+    EXPECT_EQ(state.stateId, attack);
+    EXPECT_EQ(state.currentTime, 0);
+    EXPECT_EQ(m_World.GetComponent<DataAnimatorNextState>(e).stateId, -1);
+    const auto& states = *m_World.GetComponent<DataAnimationStateInfoBlobRef>(e).data;
+    EXPECT_EQ(m_World.GetComponent<DataAnimatorShader>(e).animationInfoId,
+              states.states[size_t(BlobUtils::IndexOf(states.stateIds, attack))].animationInfoId);
 }
 
 TEST_F(Systems, ClipEventsArriveOncePerPassOnABoundaryAtTheStartAndAcrossAWrap) {
