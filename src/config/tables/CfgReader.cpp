@@ -81,26 +81,42 @@ void CfgReader::ReadIndex() {
         ThrowFromIndex(fmt::format("its index holds a negative count of rows, {}", count));
     }
     std::vector<IndexEntry> rows;
+    m_WideOffsets.clear();
     try {
         rows.resize(m_Data.CheckCount(count, 2));
-        for (IndexEntry& row : rows) {
-            row.Id = ReadVarInt<int32_t>();
-            row.Offset = ReadVarInt<int32_t>();
+        for (size_t position = 0; position < rows.size(); ++position) {
+            IndexEntry& row = rows[position];
+            // Wrapped to 32 bits, a key or offset would name another row: 2^32 + 6 would read as 6.
+            bool fits = true;
+            row.Id = ReadVarInt<int32_t>(&fits);
+            if (!fits) {
+                ThrowFromIndex(
+                    fmt::format("the key of the row at position {} of its index does not fit in 32 bits", position));
+            }
+            row.Offset = ReadVarInt<int32_t>(&fits);
+            if (!fits) {
+                // Only that row is refused, as one whose offset lies outside the file is.
+                m_WideOffsets.push_back(position);
+                row.Offset = -1;
+            }
         }
     } catch (const Base::EndOfStreamException&) {
         ThrowFromIndex(fmt::format("the file ends inside its index of {} rows", count));
     }
-    // Lookups halve the index, which finds a key only where the keys ascend.
+    // Lookups halve the index, which finds a key only where the keys ascend. A key listed more than once is allowed:
+    // its first row is the one read, whichever way it is reached.
+    m_RepeatsKeys = false;
     for (size_t position = 1; position < rows.size(); ++position) {
         const int32_t key = rows[position].Id;
         const int32_t before = rows[position - 1].Id;
-        if (key == before) {
-            ThrowFromIndex(
-                fmt::format("its index lists the key {} twice, at positions {} and {}", key, position - 1, position));
-        }
         if (key < before) {
             ThrowFromIndex(fmt::format("its index lists the key {} at position {}, after the key {}: keys must ascend",
                                        key, position, before));
+        }
+        if (key == before && !std::exchange(m_RepeatsKeys, true)) {
+            D::Warning(fmt::format("Table {}: its index lists the key {} more than once, first at positions {} and "
+                                   "{}; the first row of a key is the one read.",
+                                   Base::FullTypeName(*m_RowType), key, position - 1, position));
         }
     }
     m_Rows = std::move(rows);
@@ -116,8 +132,10 @@ bool CfgReader::OffsetInFile(size_t position) const noexcept {
 void CfgReader::CheckOffsets() {
     const size_t size = m_File.size() - m_RowStartPos;
     if (m_Rows.empty()) {
+        // The format does not forbid bytes that no row owns, so they are told, not refused.
         if (size != 0) {
-            ThrowFromIndex(fmt::format("its index lists no rows, but {} bytes of rows follow it", size));
+            D::Warning(fmt::format("Table {}: its index lists no rows, but {} byte(s) follow it, which no row reads.",
+                                   Base::FullTypeName(*m_RowType), size));
         }
         return;
     }
@@ -139,8 +157,9 @@ void CfgReader::CheckOffsets() {
     }
     const auto inOrder = [&](size_t index) -> const IndexEntry& { return m_Rows[order[index]]; };
     if (const IndexEntry& first = inOrder(0); first.Offset != 0) {
-        ThrowFromIndex(fmt::format("no row begins where the rows' bytes do: the first, of key {}, begins at offset {}",
-                                   first.Id, first.Offset));
+        D::Warning(fmt::format("Table {}: its first row, of key {}, begins at offset {}: the {} byte(s) before it "
+                               "belong to no row.",
+                               Base::FullTypeName(*m_RowType), first.Id, first.Offset, first.Offset));
     }
     for (size_t index = 1; index < order.size(); ++index) {
         if (inOrder(index).Offset == inOrder(index - 1).Offset) {
@@ -164,6 +183,7 @@ void CfgReader::ForgetStream() noexcept {
     m_Data = Base::BinaryReader(Base::ByteView());
     m_File = Base::ByteView();
     m_SortedOffsets = std::vector<int32_t>();
+    m_WideOffsets = std::vector<size_t>();
     m_ByOffset = false;
     m_Copy = Base::Bytes();
     m_StrPositions = std::vector<uint32_t>();
@@ -181,6 +201,11 @@ int32_t CfgReader::GetIdAtRowIndex(int position) const {
 std::optional<size_t> CfgReader::FindPosition(int32_t id) const noexcept {
     if (!m_Stream || m_Rows.empty()) {
         return std::nullopt;
+    }
+    if (m_RepeatsKeys) [[unlikely]] {
+        // The first position of the key, as a whole read finds it.
+        const auto found = std::ranges::lower_bound(m_Rows, id, {}, &IndexEntry::Id);
+        return found != m_Rows.end() && found->Id == id ? std::optional(size_t(found - m_Rows.begin())) : std::nullopt;
     }
     // Where the ids are numbered through, there is nothing to search for.
     const size_t guess = static_cast<uint32_t>(id) - static_cast<uint32_t>(m_Rows.front().Id);
@@ -285,6 +310,11 @@ void CfgReader::ThrowWrongKey(const std::type_info& rowType, size_t position, in
 
 void CfgReader::ThrowOffsetOutside(const std::type_info& rowType, size_t position) const {
     const IndexEntry& row = m_Rows[position];
+    if (std::ranges::find(m_WideOffsets, position) != m_WideOffsets.end()) {
+        throw Base::InvalidDataException(
+            fmt::format("Table {}, row of key {} at position {}: its offset does not fit in 32 bits.",
+                        Base::FullTypeName(rowType), row.Id, position));
+    }
     throw Base::InvalidDataException(
         fmt::format("Table {}, row of key {} at position {}: its offset {} lies outside the rows' {} bytes.",
                     Base::FullTypeName(rowType), row.Id, position, row.Offset, m_File.size() - m_RowStartPos));

@@ -47,10 +47,11 @@ public:
 };
 
 /// Reads one binary table, as docs/config.md describes it: the index on opening, and a row when it is asked for.
-/// Opening refuses an index that cannot describe the rows that follow it; a row whose offset lies outside the file,
-/// that reads past its own bytes, or whose DoRead answers another key than the index gives it, is an
-/// InvalidDataException naming the table and the row when it is read, never another row's values. Bytes a row leaves
-/// unread are logged, once each time the table is opened. One thread at a time.
+/// Opening refuses an index that cannot describe the rows that follow it; a row whose offset lies outside the file or
+/// past 32 bits, that reads past its own bytes, or whose DoRead answers another key than the index gives it, is an
+/// InvalidDataException naming the table and the row when it is read, never another row's values. Bytes that no row
+/// reads, and a key listed more than once (its first row is read), are logged, once each time the table is opened.
+/// One thread at a time.
 class CfgReader {
 public:
     static constexpr int32_t VersionCode = 3;
@@ -351,6 +352,10 @@ private:
     /// Every offset within the file in ascending order, kept only with m_ByOffset (the packer's tables list the rows
     /// in the order of their bytes): where a row ends is then looked up here.
     std::vector<int32_t> m_SortedOffsets;
+    /// The index positions whose offset does not fit in 32 bits: each row is refused when it is read.
+    std::vector<size_t> m_WideOffsets;
+    /// Whether the index lists a key more than once.
+    bool m_RepeatsKeys = false;
     /// Where each string is stored, and apart from that the string once it has been asked for. A row's first lookup
     /// finds its string's position while it looks whether the string was made, and the positions are a sixth of the
     /// size of both together, so they are more often in the processor's cache.

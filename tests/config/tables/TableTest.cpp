@@ -248,18 +248,13 @@ TEST(TableFile, AnIndexThatDoesNotDescribeItsRowsIsRefusedWhenTheTableOpens) {
     for (const auto& [bytes, problem] : std::initializer_list<std::pair<Base::Bytes, std::string>>{
              {UnitCfgFile(3, {{2, 0}, {1, 3}, {3, 6}}, {2, 1, 3}),
               ": its index lists the key 1 at position 1, after the key 2: keys must ascend."},
-             {UnitCfgFile(3, {{1, 0}, {1, 3}, {3, 6}}, {1, 1, 3}),
-              ": its index lists the key 1 twice, at positions 0 and 1."},
              {UnitCfgFile(3, {{1, 0}, {2, 3}, {3, 3}}, {1, 3}),
               ": the rows of keys 2 and 3 both begin at offset 3, which leaves one of them no bytes."},
-             {UnitCfgFile(3, {{1, 1}, {2, 3}, {3, 6}}, {1, 2, 3}),
-              ": no row begins where the rows' bytes do: the first, of key 1, begins at offset 1."},
              // One more row than the index lists: the last pair is read from the first row's bytes.
              {UnitCfgFile(4, index, {1, 2, 3}), ": its index lists the key 1 at position 3, after the key 3"},
              // One fewer: the last pair is read as the first row's bytes.
              {UnitCfgFile(2, index, {1, 2, 3}),
               ", row of key 1: its DoRead answers the key 3, so the index does not match"},
-             {UnitCfgFile(0, {}, {1}), ": its index lists no rows, but 3 bytes of rows follow it."},
              {UnitCfgFile(-1, {}, {}), ": its index holds a negative count of rows, -1."},
              {UnitCfgFile(40, index, {1, 2, 3}), ": the file ends inside its index of 40 rows."}}) {
         EXPECT_THAT([&] { return ReadFrom<UnitCfg>(bytes, 1); },
@@ -361,6 +356,46 @@ TEST_F(TableFormat, RowsThatDoNotBeginWithTheirKeyOrLeaveBytesUnreadAreRead) {
     EXPECT_EQ(ReadFrom<Runner>(withExtra, 1)->Speed, 2.5f);
 }
 
+// Files the format allows that were refused whole as they opened: bytes before the first row, bytes after an index of
+// no rows, and a key the index lists twice. Each is read, with one warning naming the table.
+TEST_F(TableFormat, BytesBeforeTheRowsOrWithoutRowsAndARepeatedKeyAreReadWithAWarning) {
+    Base::Bytes leading = UnitCfgFile(3, {{1, 1}, {2, 4}, {3, 7}}, {1, 2, 3});
+    leading.insert(leading.begin() + 10, 0x80);
+    Base::Bytes repeated = UnitCfgFile(3, {{1, 0}, {1, 3}, {3, 6}}, {1, 1, 3});
+    repeated[15] = 0xA8; // The second row of key 1 has the attack 20.
+    const struct {
+        Base::Bytes bytes;
+        int count;
+        size_t keys;
+        std::string warning;
+    } cases[] = {
+        {leading, 3, 3, "its first row, of key 1, begins at offset 1: the 1 byte(s) before it belong to no row."},
+        {UnitCfgFile(0, {}, {1}), 0, 0, "its index lists no rows, but 3 byte(s) follow it, which no row reads."},
+        {repeated, 3, 2,
+         "its index lists the key 1 more than once, first at positions 0 and 1; the first row of a key is the one "
+         "read."},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.warning);
+        ClearLog();
+        CfgReader reader;
+        const auto table = reader.DoStartRead<UnitCfg>(std::make_shared<Base::MemoryStream>(Base::Bytes(c.bytes)));
+        ASSERT_NE(table, nullptr);
+        EXPECT_EQ(reader.Count(), c.count);
+        EXPECT_THAT(Messages(Engine::LogType::Warning), ElementsAre("Table Tables.UnitCfg: " + c.warning));
+        EXPECT_THAT(Errors(), IsEmpty());
+        if (c.count == 0) {
+            EXPECT_EQ(reader.DoRead<UnitCfg>(1), nullptr);
+            continue;
+        }
+        EXPECT_EQ(reader.DoRead<UnitCfg>(1)->Attack, 11);
+        EXPECT_EQ(reader.DoRead<UnitCfg>(3)->Attack, 13);
+        reader.DoReadAll(*table);
+        EXPECT_EQ(table->size(), c.keys);
+        EXPECT_EQ((*table->Lookup(1))->Attack, 11) << "a whole read takes the same row of a key as a lookup";
+    }
+}
+
 // A damaged offset refused the whole table as it opened, and with it every row a first state needs.
 TEST(TableFile, ARowWhoseOffsetLiesOutsideTheFileIsRefusedAloneWhenRead) {
     using Index = std::vector<std::pair<int, int>>;
@@ -408,6 +443,17 @@ TEST(TableFile, ACountOrLengthBeyond32BitsIsTheTablesErrorNamingTableAndRow) {
     EXPECT_THAT([&] { return ReadFrom<UnitCfg>(replaced(UnitCfgFile(1, {{1, 0}}, {1}), 1, huge), 1); },
                 ThrowsMessage<Base::InvalidDataException>(
                     StartsWith("Table Tables.UnitCfg: its count of strings does not fit in 32 bits.")));
+    // 2^32 + 6 read as 6: a key refuses the index, an offset its own row.
+    const std::initializer_list<uint8_t> six{0x0C, 0x00, 0x00, 0x00, 0xA0};
+    const Base::Bytes rows = UnitCfgFile(3, {{1, 0}, {2, 3}, {3, 6}}, {1, 2, 3});
+    EXPECT_THAT([&] { return ReadFrom<UnitCfg>(replaced(rows, 8, six), 1); },
+                ThrowsMessage<Base::InvalidDataException>(StartsWith(
+                    "Table Tables.UnitCfg: the key of the row at position 2 of its index does not fit in 32 bits.")));
+    const Base::Bytes wideOffset = replaced(rows, 7, six);
+    EXPECT_EQ(ReadFrom<UnitCfg>(wideOffset, 3)->Attack, 13);
+    EXPECT_THAT([&] { return ReadFrom<UnitCfg>(wideOffset, 2); },
+                ThrowsMessage<Base::InvalidDataException>(StartsWith(
+                    "Table Tables.UnitCfg, row of key 2 at position 1: its offset does not fit in 32 bits.")));
     // Strings 2 and 3: the first of length -5, absent, then "x".
     const Base::Bytes absent{0x86, 0x88, 0x82, 0x89, 0x82, 'x', 0x82, 0x8E, 0x80, 0x84, 0x8E};
     EXPECT_TRUE(ReadFrom<Named>(absent, 7)->Name.IsNull());
@@ -488,16 +534,17 @@ protected:
         Unit::Clear();
         Soldier::Clear();
         const std::string bytes(Base::AsText(HandWritten));
-        InitResources({{"Assets/Cfg/Unit.table", UnitSource(std::string(FullRow) + R"(, {"Id": 7}, {"Id": -4})")},
-                       {"Assets/Cfg/Soldier.table", R"({"fields": {"Id": "int", "Template": "int", "Attack": "int"},
+        InitResources(
+            {{"Assets/Cfg/Unit.table", UnitSource(std::string(FullRow) + R"(, {"Id": 7}, {"Id": -4})")},
+             {"Assets/Cfg/Soldier.table", R"({"fields": {"Id": "int", "Template": "int", "Attack": "int"},
                             "rows": [{"Id": 0, "Template": -1}, {"Id": 1, "Template": 2}, {"Id": 2, "Template": 1}, {"Id": 3, "Template": 4},
                                      {"Id": 4, "Template": 5}, {"Id": 5, "Attack": 7}, {"Id": 6, "Template": 6}]})"},
-                       {"Assets/Cfg/Twice.bytes", std::string(Base::AsText(UnitCfgFile(2, {{1, 0}, {1, 3}}, {1, 1})))},
-                       {"Assets/Cfg/Empty.table", UnitSource("")},
-                       {"Assets/Cfg/Other.table", UnitSource(R"({"Id": 8})")},
-                       {"Assets/Cfg/Old.bytes", "\x84"},
-                       {"Assets/Cfg/NoIndex.bytes", bytes.substr(0, 10)},
-                       {"Assets/Cfg/NoRow.bytes", bytes.substr(0, 20)}});
+             {"Assets/Cfg/Descending.bytes", std::string(Base::AsText(UnitCfgFile(2, {{2, 0}, {1, 3}}, {2, 1})))},
+             {"Assets/Cfg/Empty.table", UnitSource("")},
+             {"Assets/Cfg/Other.table", UnitSource(R"({"Id": 8})")},
+             {"Assets/Cfg/Old.bytes", "\x84"},
+             {"Assets/Cfg/NoIndex.bytes", bytes.substr(0, 10)},
+             {"Assets/Cfg/NoRow.bytes", bytes.substr(0, 20)}});
         TimerManager::Init();
         CfgRecycle::I().Init();
     }
@@ -639,7 +686,7 @@ TEST_F(Table, OneThatCannotBeOpenedIsLoggedAndHasNoRows) {
     for (const auto& [name, message] :
          {std::pair("Missing", "CfgReader start read Unit on null stream"),
           std::pair("Old", "CfgReader Version 2 != 3"), std::pair("NoIndex", "Failed to load Unit: "),
-          std::pair("Twice", "Failed to load Unit: Table Tables.Unit: its index lists the key 1 twice")}) {
+          std::pair("Descending", "Failed to load Unit: Table Tables.Unit: its index lists the key 1 at position 1")}) {
         Unit::DoResetAssetName(name, true);
         EXPECT_EQ(Unit::I(300), nullptr);
         EXPECT_EQ(Unit::Count(), 0);
