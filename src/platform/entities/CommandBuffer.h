@@ -166,16 +166,13 @@ private:
     template <class MakeCommand>
     Entity Insert(MakeCommand makeCommand, bool creates);
 
-    /// A stamp no other buffer or round has had (until 2^32 rounds have passed).
-    static uint32_t NewStamp() noexcept;
-
     std::vector<Command> m_Commands;
     std::vector<ItemCommands> m_FromJobs;
     std::atomic<int32_t> m_Created = 0;
     /// The commands recorded since the last playback, by any thread.
     std::atomic<int64_t> m_Recorded = 0;
     /// The stamp of this round's placeholders; a playback begins a new round.
-    std::atomic<uint32_t> m_Stamp = NewStamp();
+    std::atomic<uint32_t> m_Stamp = Detail::NextUniqueVersion();
 };
 
 } // namespace Engine::Entities

@@ -29,6 +29,16 @@ void Detail::AccessViolation(TypeId type, bool write, bool declaredRead, bool lo
                "A chunk job " + fmt::format(fmt::runtime(what), name, lookup ? " through a lookup" : "") + ".");
 }
 
+uint32_t Detail::NextUniqueVersion() noexcept {
+    static std::atomic<uint32_t> s_Next{1};
+    uint32_t version = s_Next.fetch_add(1, std::memory_order_relaxed);
+    // Zero is the null entity's version, and that of a placeholder of no round.
+    while (version == 0) {
+        version = s_Next.fetch_add(1, std::memory_order_relaxed);
+    }
+    return version;
+}
+
 void Detail::IndexOutsideChunk(TypeId type, int32_t index, int32_t count) noexcept {
     if (!FirstReport(fmt::format("index {}", type))) {
         return;
@@ -41,19 +51,6 @@ void Detail::IndexOutsideChunk(TypeId type, int32_t index, int32_t count) noexce
 namespace {
 World* s_DefaultWorld = nullptr;
 
-// The version of an entity record, taken anew each time the record is used for another entity. Every record of every
-// world takes its versions from this one count, so that a handle of another world, or of one that has ended (a scene
-// reload, with its handles and command buffers kept), never passes this world's version check, though its index may
-// name a live entity here. It repeats only after 2^32 entities have been made and destroyed in the process.
-int32_t NextRecordVersion() noexcept {
-    static std::atomic<uint32_t> s_Next{1};
-    uint32_t version = s_Next.fetch_add(1, std::memory_order_relaxed);
-    // Zero is the null entity's version.
-    while (version == 0) {
-        version = s_Next.fetch_add(1, std::memory_order_relaxed);
-    }
-    return int32_t(version);
-}
 
 void ConstructSlot(Chunk& chunk, int32_t column, int32_t index) {
     const ComponentTypeInfo& info = chunk.Owner->Info(column);
@@ -192,7 +189,7 @@ Entity World::Allocate(Archetype& archetype, Chunk*& chunk, int32_t& index) {
         m_FreeIndices.pop_back();
     } else {
         e.Index = int32_t(m_Records.size());
-        m_Records.push_back({.Version = NextRecordVersion()});
+        m_Records.push_back({.Version = int32_t(Detail::NextUniqueVersion())});
     }
     Record& record = m_Records[size_t(e.Index)];
     e.Version = record.Version;
@@ -389,7 +386,7 @@ void World::DestroyEntity(Entity e) {
         Record& record = m_Records[size_t(member.Index)];
         RemoveFromChunk(*record.Chunk, record.Index);
         record.Chunk = nullptr;
-        record.Version = NextRecordVersion();
+        record.Version = int32_t(Detail::NextUniqueVersion());
         m_FreeIndices.push_back(member.Index);
         --m_Live;
     }
@@ -1074,16 +1071,6 @@ Entity CommandBuffer::Insert(MakeCommand makeCommand, bool creates) {
     return creates ? Entity{-2 - index, int32_t(m_Stamp.load(std::memory_order_relaxed))} : Entity::Null();
 }
 
-uint32_t CommandBuffer::NewStamp() noexcept {
-    static std::atomic<uint32_t> s_Next{1};
-    uint32_t stamp = s_Next.fetch_add(1, std::memory_order_relaxed);
-    // Zero is the version of a placeholder made before placeholders were stamped, and of none.
-    while (stamp == 0) {
-        stamp = s_Next.fetch_add(1, std::memory_order_relaxed);
-    }
-    return stamp;
-}
-
 void CommandBuffer::Record(Command command) {
     Insert([&](int32_t) { return std::move(command); }, false);
 }
@@ -1146,7 +1133,7 @@ void CommandBuffer::Playback(World& world) {
         m_FromJobs.clear();
         m_Created.store(0, std::memory_order_relaxed);
         m_Recorded.store(0, std::memory_order_relaxed);
-        placeholders.Stamp = m_Stamp.exchange(NewStamp(), std::memory_order_relaxed);
+        placeholders.Stamp = m_Stamp.exchange(Detail::NextUniqueVersion(), std::memory_order_relaxed);
     }
     std::ranges::sort(fromJobs, {}, [](const ItemCommands& item) { return std::pair(item.Item.Job, item.Item.Item); });
     // A command that names a placeholder whose creation comes later in playback (one the main thread recorded on an

@@ -67,6 +67,13 @@ void AccessViolation(TypeId type, bool write, bool declaredRead, bool lookup = f
 /// Logs, as a failed assertion, an entity index outside its chunk given to a ChunkView; once for each type.
 [[gnu::cold]] void IndexOutsideChunk(TypeId type, int32_t index, int32_t count) noexcept;
 
+/// A number that no earlier call in the process has answered, never 0 (it repeats only after 2^32 calls): the
+/// version of an entity record each time it is used for another entity, and the stamp of a command buffer's round of
+/// placeholders. Every world and buffer takes them from this one count, so that a handle of another world, or of one
+/// that has ended (a scene reload, with its handles and command buffers kept), never passes a world's version check,
+/// and a placeholder of another buffer or round never passes a buffer's.
+[[nodiscard]] uint32_t NextUniqueVersion() noexcept;
+
 /// Holds one use of a type to what a job declared: writing a type it only reads, or touching one it did not name.
 inline void CheckDeclared(const Entities::JobAccess* declared, TypeId type, bool write, bool lookup) noexcept {
     if (!declared) {
@@ -721,7 +728,7 @@ private:
     struct Record {
         Chunk* Chunk = nullptr;
         int32_t Index = 0;
-        /// Unique in the process, whatever the world: see NextRecordVersion.
+        /// Unique in the process, whatever the world: see Detail::NextUniqueVersion.
         int32_t Version = 0;
     };
     struct TypeJobs {
