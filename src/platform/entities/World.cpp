@@ -18,7 +18,9 @@
 namespace Engine::Entities {
 
 void Detail::AccessViolation(TypeId type, bool write, bool declaredRead, bool lookup) noexcept {
-    if (!FirstReport(fmt::format("access {} {} {} {}", type, write, declaredRead, lookup))) {
+    constexpr uint64_t Access = 0x61636365737321;
+    if (!FirstReport(ReportKey(Access, uint64_t(uint32_t(type)) << 3 | uint64_t(write) << 2 |
+                                           uint64_t(declaredRead) << 1 | uint64_t(lookup)))) {
         return;
     }
     const std::string name = Base::Demangle(std::string(TypeInfoOf(type).Name).c_str());
@@ -40,7 +42,8 @@ uint32_t Detail::NextUniqueVersion() noexcept {
 }
 
 void Detail::IndexOutsideChunk(TypeId type, int32_t index, int32_t count) noexcept {
-    if (!FirstReport(fmt::format("index {}", type))) {
+    constexpr uint64_t Index = 0x696E646578;
+    if (!FirstReport(ReportKey(Index, uint32_t(type)))) {
         return;
     }
     Log::Write(LogType::Assert, fmt::format("A ChunkView was given the entity index {} for the enabled state of {}, "
@@ -50,7 +53,6 @@ void Detail::IndexOutsideChunk(TypeId type, int32_t index, int32_t count) noexce
 
 namespace {
 World* s_DefaultWorld = nullptr;
-
 
 void ConstructSlot(Chunk& chunk, int32_t column, int32_t index) {
     const ComponentTypeInfo& info = chunk.Owner->Info(column);
