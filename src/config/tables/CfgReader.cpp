@@ -41,7 +41,8 @@ bool CfgReader::Open(std::shared_ptr<Base::Stream> stream, const std::type_info&
         m_Data = Base::BinaryReader(m_Copy);
     }
     m_File = m_Data.Source();
-    if (const int32_t version = ReadVarInt<int32_t>(); version != VersionCode) {
+    // Read whole, so that a version past 32 bits is not taken for one that wraps to 3.
+    if (const int64_t version = ReadVarInt<int64_t>(); version != VersionCode) {
         D::Error("CfgReader Version {0} != {1}", version, VersionCode);
         return false;
     }

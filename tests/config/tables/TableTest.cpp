@@ -543,6 +543,8 @@ protected:
              {"Assets/Cfg/Empty.table", UnitSource("")},
              {"Assets/Cfg/Other.table", UnitSource(R"({"Id": 8})")},
              {"Assets/Cfg/Old.bytes", "\x84"},
+             // 2^32 + 3, which wraps to 3.
+             {"Assets/Cfg/Wide.bytes", std::string("\x06\x00\x00\x00\xA0", 5) + bytes.substr(1)},
              {"Assets/Cfg/NoIndex.bytes", bytes.substr(0, 10)},
              {"Assets/Cfg/NoRow.bytes", bytes.substr(0, 20)}});
         TimerManager::Init();
@@ -685,7 +687,8 @@ TEST_F(Table, SearchesOtherFilesBeforeTheDefaultAndThenReturnsToItsOwn) {
 TEST_F(Table, OneThatCannotBeOpenedIsLoggedAndHasNoRows) {
     for (const auto& [name, message] :
          {std::pair("Missing", "CfgReader start read Unit on null stream"),
-          std::pair("Old", "CfgReader Version 2 != 3"), std::pair("NoIndex", "Failed to load Unit: "),
+          std::pair("Old", "CfgReader Version 2 != 3"), std::pair("Wide", "CfgReader Version 4294967299 != 3"),
+          std::pair("NoIndex", "Failed to load Unit: "),
           std::pair("Descending", "Failed to load Unit: Table Tables.Unit: its index lists the key 1 at position 1")}) {
         Unit::DoResetAssetName(name, true);
         EXPECT_EQ(Unit::I(300), nullptr);
