@@ -194,11 +194,25 @@ TEST_F(Systems, ARootWhoseTablesCannotBePlayedIsLeftAsItIs) {
 TEST_F(Systems, ASpeedOrFrameTimeThatIsNoNumberNeverMakesATimeThatIsNone) {
     const float nan = std::numeric_limits<float>::quiet_NaN();
     const float infinity = std::numeric_limits<float>::infinity();
-    const std::vector<std::tuple<std::string, float, float>> slips = {
-        {"speed NaN", nan, 0.1f},   {"speed infinite", infinity, 0.1f},   {"speed -infinite", -infinity, 0.1f},
-        {"frame time NaN", 1, nan}, {"frame time infinite", 1, infinity}, {"huge", 3e38f, 3e38f}};
-    for (const auto& [name, speed, deltaTime] : slips) {
-        const Entity e = Spawn();
+    // The frame times that are no number are World::Update's to refuse; the rows after them reach the animator's
+    // own guard with a frame time the world takes: a product past every float, and a huge but finite advance on a
+    // clip of 1 s and on a looping one of 0.5 s (whose normalized time would overflow).
+    struct Slip {
+        std::string name;
+        float speed, deltaTime, clipLength;
+    };
+    const std::vector<Slip> slips = {{"speed NaN", nan, 0.1f, 1},
+                                     {"speed infinite", infinity, 0.1f, 1},
+                                     {"speed -infinite", -infinity, 0.1f, 1},
+                                     {"frame time NaN", 1, nan, 1},
+                                     {"frame time infinite", 1, infinity, 1},
+                                     {"huge", 3e38f, 3e38f, 1},
+                                     {"huge frame time", 10, 3e38f, 1},
+                                     {"huge finite advance", 3e38f, 1, 1},
+                                     {"huge finite advance, short loop", 3e38f, 1, 0.5f},
+                                     {"huge finite advance backwards, short loop", -3e38f, 1, 0.5f}};
+    for (const auto& [name, speed, deltaTime, clipLength] : slips) {
+        const Entity e = Spawn([&](auto& bake) { bake.animationInfo[0].lengthInSeconds = clipLength; });
         Place(e, "walk", 0.25f);
         m_World.SetComponent(e, DataAnimator{speed});
         m_World.Update(deltaTime);
