@@ -83,6 +83,7 @@ void CfgReader::ReadIndex() {
     }
     std::vector<IndexEntry> rows;
     m_WideOffsets.clear();
+    m_SharedOffsets.clear();
     try {
         rows.resize(m_Data.CheckCount(count, 2));
         for (size_t position = 0; position < rows.size(); ++position) {
@@ -162,13 +163,20 @@ void CfgReader::CheckOffsets() {
                                "belong to no row.",
                                Base::FullTypeName(*m_RowType), first.Id, first.Offset, first.Offset));
     }
+    // Two rows of other keys at one offset leave one of them no bytes, and which one owns the bytes there is unknown:
+    // both are refused as they are read, and the other rows of the table stay readable. The index listing one key
+    // twice at one offset names one row.
     for (size_t index = 1; index < order.size(); ++index) {
-        if (inOrder(index).Offset == inOrder(index - 1).Offset) {
-            ThrowFromIndex(fmt::format("the rows of keys {} and {} both begin at offset {}, which leaves one of them "
-                                       "no bytes",
-                                       inOrder(index - 1).Id, inOrder(index).Id, inOrder(index).Offset));
+        const IndexEntry& before = inOrder(index - 1);
+        if (const IndexEntry& row = inOrder(index); row.Offset == before.Offset) {
+            m_ByOffset = true;
+            if (row.Id != before.Id) {
+                m_SharedOffsets.insert(m_SharedOffsets.end(), {order[index - 1], order[index]});
+            }
         }
     }
+    std::ranges::sort(m_SharedOffsets);
+    m_SharedOffsets.erase(std::unique(m_SharedOffsets.begin(), m_SharedOffsets.end()), m_SharedOffsets.end());
     if (m_ByOffset) {
         m_SortedOffsets.resize(order.size());
         std::ranges::transform(order, m_SortedOffsets.begin(),
@@ -185,6 +193,7 @@ void CfgReader::ForgetStream() noexcept {
     m_File = Base::ByteView();
     m_SortedOffsets = std::vector<int32_t>();
     m_WideOffsets = std::vector<size_t>();
+    m_SharedOffsets = std::vector<size_t>();
     m_ByOffset = false;
     m_Copy = Base::Bytes();
     m_StrPositions = std::vector<uint32_t>();
@@ -245,8 +254,8 @@ void CfgReader::SeekRow(size_t position) {
     if (!m_Stream->CanRead()) {
         throw Base::ObjectDisposedException("The table's stream has been closed.");
     }
-    if (!OffsetInFile(position)) {
-        ThrowOffsetOutside(*m_RowType, position);
+    if (!OffsetInFile(position) || std::ranges::binary_search(m_SharedOffsets, position)) [[unlikely]] {
+        ThrowUnreadableRow(*m_RowType, position);
     }
     m_Data = Base::BinaryReader(m_File.first(static_cast<size_t>(m_RowStartPos + RowEnd(position))));
     m_Data.SetPosition(m_RowStartPos + static_cast<size_t>(m_Rows[position].Offset));
@@ -309,12 +318,20 @@ void CfgReader::ThrowWrongKey(const std::type_info& rowType, size_t position, in
                     Base::FullTypeName(rowType), m_Rows[position].Id, key));
 }
 
-void CfgReader::ThrowOffsetOutside(const std::type_info& rowType, size_t position) const {
+void CfgReader::ThrowUnreadableRow(const std::type_info& rowType, size_t position) const {
     const IndexEntry& row = m_Rows[position];
     if (std::ranges::find(m_WideOffsets, position) != m_WideOffsets.end()) {
         throw Base::InvalidDataException(
             fmt::format("Table {}, row of key {} at position {}: its offset does not fit in 32 bits.",
                         Base::FullTypeName(rowType), row.Id, position));
+    }
+    if (OffsetInFile(position)) {
+        const auto other = std::ranges::find_if(
+            m_Rows, [&](const IndexEntry& entry) { return entry.Offset == row.Offset && entry.Id != row.Id; });
+        throw Base::InvalidDataException(
+            fmt::format("Table {}, row of key {} at position {}: the row of key {} begins at its offset {} too, which "
+                        "leaves one of them no bytes, and which one owns the bytes there is unknown.",
+                        Base::FullTypeName(rowType), row.Id, position, other->Id, row.Offset));
     }
     throw Base::InvalidDataException(
         fmt::format("Table {}, row of key {} at position {}: its offset {} lies outside the rows' {} bytes.",
@@ -337,7 +354,7 @@ void CfgReader::TellBytesLeft(const std::type_info& rowType, size_t position) {
 }
 
 SharedString CfgReader::ReadString() {
-    const int32_t index = ReadVarInt<int32_t>();
+    const int32_t index = ReadStringIndex();
     return StringAt(index < std::ssize(m_StrTexts) ? index : EmptyString);
 }
 

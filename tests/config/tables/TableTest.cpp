@@ -248,8 +248,6 @@ TEST(TableFile, AnIndexThatDoesNotDescribeItsRowsIsRefusedWhenTheTableOpens) {
     for (const auto& [bytes, problem] : std::initializer_list<std::pair<Base::Bytes, std::string>>{
              {UnitCfgFile(3, {{2, 0}, {1, 3}, {3, 6}}, {2, 1, 3}),
               ": its index lists the key 1 at position 1, after the key 2: keys must ascend."},
-             {UnitCfgFile(3, {{1, 0}, {2, 3}, {3, 3}}, {1, 3}),
-              ": the rows of keys 2 and 3 both begin at offset 3, which leaves one of them no bytes."},
              // One more row than the index lists: the last pair is read from the first row's bytes.
              {UnitCfgFile(4, index, {1, 2, 3}), ": its index lists the key 1 at position 3, after the key 3"},
              // One fewer: the last pair is read as the first row's bytes.
@@ -397,27 +395,44 @@ TEST_F(TableFormat, BytesBeforeTheRowsOrWithoutRowsAndARepeatedKeyAreReadWithAWa
 }
 
 // A damaged offset refused the whole table as it opened, and with it every row a first state needs.
-TEST(TableFile, ARowWhoseOffsetLiesOutsideTheFileIsRefusedAloneWhenRead) {
+TEST(TableFile, ARowWhoseOffsetIsDamagedIsRefusedAloneWhenRead) {
     using Index = std::vector<std::pair<int, int>>;
-    for (const auto& [index, rows, bad] : {std::tuple(Index{{1, 0}, {2, 3}, {3, 9}}, std::vector{1, 2, 3}, 3),
-                                           std::tuple(Index{{1, 0}, {2, -3}, {3, 6}}, std::vector{1, 2, 3}, 2),
-                                           std::tuple(Index{{1, 50}, {2, 0}, {3, 3}}, std::vector{2, 3, 1}, 1)}) {
-        const Base::Bytes bytes = UnitCfgFile(3, index, rows);
-        const int offset = index[size_t(bad - 1)].second;
+    struct Case {
+        Index index;
+        std::vector<int> rows;
+        std::map<int, std::string> refused;
+    };
+    const auto outside = [](int id, int offset) {
+        return fmt::format("at position {}: its offset {} lies outside the rows' 9 bytes.", id - 1, offset);
+    };
+    const auto shared = [](int id, int other) {
+        return fmt::format("at position {}: the row of key {} begins at its offset 3 too, which leaves one of them no "
+                           "bytes, and which one owns the bytes there is unknown.",
+                           id - 1, other);
+    };
+    const Case cases[] = {
+        {{{1, 0}, {2, 3}, {3, 9}}, {1, 2, 3}, {{3, outside(3, 9)}}},
+        {{{1, 0}, {2, -3}, {3, 6}}, {1, 2, 3}, {{2, outside(2, -3)}}},
+        {{{1, 50}, {2, 0}, {3, 3}}, {2, 3, 1}, {{1, outside(1, 50)}}},
+        // Two keys at one offset: neither is known to own the bytes there, and the rows around them still read.
+        {{{1, 0}, {2, 3}, {3, 3}, {4, 6}}, {1, 2, 4}, {{2, shared(2, 3)}, {3, shared(3, 2)}}},
+        {{{1, 3}, {2, 0}, {3, 3}, {4, 6}}, {2, 1, 4}, {{1, shared(1, 3)}, {3, shared(3, 1)}}},
+    };
+    for (const Case& c : cases) {
+        const Base::Bytes bytes = UnitCfgFile(int(c.index.size()), c.index, c.rows);
         CfgReader reader;
         ASSERT_NE(reader.DoStartRead<UnitCfg>(std::make_shared<Base::MemoryStream>(Base::Bytes(bytes))), nullptr);
-        for (int id = 1; id <= 3; ++id) {
-            if (id == bad) {
+        for (const auto& [id, offset] : c.index) {
+            if (const auto refused = c.refused.find(id); refused != c.refused.end()) {
                 EXPECT_THAT([&] { return reader.DoRead<UnitCfg>(id); },
-                            ThrowsMessage<Base::InvalidDataException>(StartsWith(
-                                fmt::format("Table Tables.UnitCfg, row of key {} at position {}: its offset {} lies "
-                                            "outside the rows' 9 bytes.",
-                                            id, id - 1, offset))));
+                            ThrowsMessage<Base::InvalidDataException>(
+                                StartsWith(fmt::format("Table Tables.UnitCfg, row of key {} {}", id, refused->second))))
+                    << id;
                 continue;
             }
             const auto row = reader.DoRead<UnitCfg>(id);
-            ASSERT_NE(row, nullptr) << id;
-            EXPECT_EQ(row->Id, id);
+            ASSERT_NE(row, nullptr) << id << " at " << offset;
+            EXPECT_EQ(row->Attack, id + 10) << id;
         }
     }
 }
@@ -460,6 +475,11 @@ TEST(TableFile, ACountOrLengthBeyond32BitsIsTheTablesErrorNamingTableAndRow) {
     Base::Bytes second = absent;
     second[9] = 0x86;
     EXPECT_EQ(ReadFrom<Named>(second, 7)->Name, "x");
+    // 2^32 + 3 would name the string 3.
+    EXPECT_THAT([&] { return ReadFrom<Named>(replaced(absent, 9, huge), 7); },
+                ThrowsMessage<Base::InvalidDataException>(
+                    AllOf(StartsWith("Table Tables.Named, row of key 7: member 1 of its DoRead"),
+                          HasSubstr("holds a string index that does not fit in 32 bits."))));
     EXPECT_THAT([&] { return ReadFrom<Named>(replaced(absent, 3, huge), 7); },
                 ThrowsMessage<Base::InvalidDataException>(
                     StartsWith("Table Tables.Named: the length of its string 2 does not fit in 32 bits.")));
