@@ -99,7 +99,8 @@ struct FormationStep {
         const Vector3 slot = troopPosition + troopRotation * offset;
         const Vector3 delta = slot - p;
         const float dist = glm::length(delta);
-        if (dist > model.disThreshold) {
+        // A unit far behind, or at a place that is no number (set so by the game), is put on its slot at once.
+        if (!(dist <= model.disThreshold)) {
             local.Position = slot;
             local.Rotation = troopRotation;
             return;
@@ -119,7 +120,7 @@ struct FormationStep {
         const float speedStep = StepOf(speed, deltaTime);
         // A march speed or factor that is no finite number moves the unit nowhere and is not kept as its speed.
         const float keptSpeed = std::isfinite(speed) ? speed : move.moveSpeed;
-        const float step = std::isnan(dist) ? speedStep : std::min(dist, speedStep);
+        const float step = std::min(dist, speedStep);
         if (move.needAvoidObstacle) {
             const Obstacle centre{troopPosition, SystemUnitMove::TroopObstacleRadius};
             Vector3 avoid;

@@ -106,6 +106,13 @@ const Slip Slips[] = {
          return t.Follower(0.7f, 1.5f, &march);
      },
      true, false},
+    {"FollowerPosition",
+     [](NonFinite& t, float value) {
+         const Entity unit = t.Follower(1);
+         t.GetWorld().GetComponentRW<LocalTransform>(unit).Position = {value, 0, value};
+         return unit;
+     },
+     false, false},
     {"FollowTurnRate",
      [](NonFinite& t, float value) {
          t.Logic().turnSpeed = value;
