@@ -472,7 +472,8 @@ public:
     /// Null when the entity is gone or lacks T.
     [[nodiscard]] const T* TryGet(Entity e) const noexcept
         requires(!std::is_empty_v<T>);
-    /// Null when the place is empty (the entity is gone), its entity lacks T, or it is not of the lookup's world.
+    /// Null when the place is empty (the entity is gone), its entity lacks T, its index lies outside its chunk, or it
+    /// is not of the lookup's world.
     [[nodiscard]] const T* TryGet(EntityPlace place) const noexcept
         requires(!std::is_empty_v<T>);
     /// The array of T in a chunk, to be indexed by a place's Index, or null when the chunk is null, lacks T, or is not
@@ -694,9 +695,10 @@ public:
     /// The same, trying first the slot after `previous`: a job that looks up the parents of children stored side by
     /// side finds them side by side too, and reads the chunk it already holds instead of the entity table.
     [[nodiscard]] EntityPlace PlaceOf(Entity e, EntityPlace previous) const noexcept {
-        if (previous.Chunk) {
+        // A place made up by the caller (an index outside its chunk, INT_MAX) is passed over, never read past.
+        if (previous.Chunk && previous.Index >= -1 && previous.Index < previous.Chunk->Count - 1) {
             const int32_t next = previous.Index + 1;
-            if (next < previous.Chunk->Count && previous.Chunk->Entities[next] == e) {
+            if (previous.Chunk->Entities[next] == e) {
                 return {previous.Chunk, next};
             }
         }
@@ -886,7 +888,8 @@ const T* ComponentLookup<T>::TryGet(EntityPlace place) const noexcept
     requires(!std::is_empty_v<T>)
 {
     const T* array = TryGetArray(place.Chunk);
-    return array ? array + place.Index : nullptr;
+    // An index outside the chunk names none of its entities, as a ChunkView refuses one.
+    return array && place.Index >= 0 && place.Index < place.Chunk->Count ? array + place.Index : nullptr;
 }
 
 template <class T>
