@@ -1139,7 +1139,9 @@ void CommandBuffer::Playback(World& world) {
     }
     std::ranges::sort(fromJobs, {}, [](const ItemCommands& item) { return std::pair(item.Item.Job, item.Item.Item); });
     // A command that names a placeholder whose creation comes later in playback (one the main thread recorded on an
-    // entity a job makes) waits, and is played again once the rest are, until a pass plays none of those that wait.
+    // entity a job makes) waits. It is tried again after each job item that made entities, so that it comes after
+    // what that item recorded (the main thread could name the entity only once the job had run) and before what later
+    // jobs recorded; the rest are tried again at the end, until a pass plays none of those that wait.
     std::vector<Command*> waiting;
     const auto play = [&](Command& command, std::vector<Command*>& waitList) {
         placeholders.Unready = false;
@@ -1148,21 +1150,28 @@ void CommandBuffer::Playback(World& world) {
             waitList.push_back(&command);
         }
     };
-    for (Command& command : commands) {
-        play(command, waiting);
-    }
-    for (ItemCommands& item : fromJobs) {
-        for (Command& command : item.Commands) {
-            play(command, waiting);
-        }
-    }
-    for (size_t before = waiting.size() + 1; !waiting.empty() && waiting.size() < before;) {
-        before = waiting.size();
+    const auto playWaiting = [&] {
         std::vector<Command*> still;
         for (Command* command : waiting) {
             play(*command, still);
         }
         waiting = std::move(still);
+    };
+    for (Command& command : commands) {
+        play(command, waiting);
+    }
+    for (ItemCommands& item : fromJobs) {
+        const size_t made = placeholders.MadeCount;
+        for (Command& command : item.Commands) {
+            play(command, waiting);
+        }
+        if (!waiting.empty() && placeholders.MadeCount != made) [[unlikely]] {
+            playWaiting();
+        }
+    }
+    for (size_t before = waiting.size() + 1; !waiting.empty() && waiting.size() < before;) {
+        before = waiting.size();
+        playWaiting();
     }
     std::string skipped;
     if (placeholders.ForeignPlaceholders > 0) {

@@ -1186,6 +1186,40 @@ TEST(Entities, AMainThreadCommandOnAPlaceholderThatAJobMadeIsPlayed) {
     EXPECT_EQ(world.GetQuery(World::Query().With<Health, Label>()).CalculateEntityCount(), 8);
 }
 
+// A main-thread command on a job's entity is played after that job's commands and before a later job's, as they were
+// recorded; one on a placeholder whose entity is never made is reported.
+TEST(Entities, AMainThreadCommandOnAJobsPlaceholderIsPlayedBetweenThatJobAndTheNext) {
+    World world;
+    Archetype& unit = world.CreateArchetype<Health>();
+    world.CreateEntity<Speed>();
+    CommandBuffer commands;
+    Entity made;
+    EntityQuery& speeds = world.GetQuery(World::Query().With<Speed>());
+    speeds
+        .ScheduleParallel([&](const ChunkView&) noexcept {
+            made = commands.CreateEntity(unit);
+            commands.AddComponent(made, Label{"early"});
+        })
+        .Complete();
+    // A placeholder of this round made up by the caller: its number was never handed out.
+    const Entity never{made.Index - 10, made.Version};
+    commands.AddComponent(made, Speed{1});
+    commands.RemoveComponent<Label>(made);
+    commands.SetComponent(never, Health{1});
+    speeds.ScheduleParallel([&](const ChunkView&) noexcept { commands.RemoveComponent<Speed>(made); }).Complete();
+    try {
+        commands.Playback(world);
+        ADD_FAILURE() << "the command on an entity never made was played in silence";
+    } catch (const EntityException& error) {
+        EXPECT_THAT(error.what(), ::testing::HasSubstr(
+                                      "1 command(s) named a placeholder of this buffer whose entity was never made"));
+    }
+    const auto units = world.GetQuery(World::Query().With<Health>()).ToEntityArray();
+    ASSERT_EQ(units.size(), 1u);
+    EXPECT_FALSE(world.HasComponent<Label>(units[0])) << "the job's AddComponent came before the main thread's Remove";
+    EXPECT_FALSE(world.HasComponent<Speed>(units[0])) << "the later job's RemoveComponent came after the Add";
+}
+
 // A scene reload: the next world's first entity had the number and version of the last world's.
 TEST(Entities, AHandleOrABufferKeptPastItsWorldsEndActsOnNothingInTheNext) {
     auto first = std::make_unique<World>("first");
