@@ -687,9 +687,7 @@ void World::AddSystem(std::unique_ptr<SystemBase> system, const std::type_info& 
         // scheduled may walk its queries or read the system itself, so it is done first, as DestroySystem does.
         added.m_Creating = false;
         CompleteEveryJob();
-        std::erase_if(m_SystemQueries, [&](const std::unique_ptr<EntityQuery>& query) {
-            return std::ranges::find(added.m_Queries, query.get()) != added.m_Queries.end();
-        });
+        FreeQueriesOf(added);
         std::erase_if(m_Systems, [&](const SystemEntry& entry) { return entry.System.get() == &added; });
         throw;
     }
@@ -727,10 +725,26 @@ void World::DestroySystem(SystemBase& system) {
     system.OnDestroy();
     // A job its OnDestroy scheduled may walk the queries that go with it.
     CompleteEveryJob();
-    std::erase_if(m_SystemQueries, [&](const std::unique_ptr<EntityQuery>& query) {
-        return std::find(system.m_Queries.begin(), system.m_Queries.end(), query.get()) != system.m_Queries.end();
-    });
+    FreeQueriesOf(system);
     std::erase_if(m_Systems, isThis);
+}
+
+void World::FreeQueriesOf(const SystemBase& system) {
+    const auto isItsOwn = [&](const EntityQuery* query) {
+        return std::ranges::find(system.m_Queries, query) != system.m_Queries.end();
+    };
+    for (const SystemEntry& entry : m_Systems) {
+        if (entry.System.get() == &system) {
+            continue;
+        }
+        // Whether a query has an entity does not rest on its change filter, so the world's equal query answers alike.
+        for (EntityQuery*& required : entry.System->m_Required) {
+            if (isItsOwn(required)) {
+                required = &GetQuery(required->m_Desc);
+            }
+        }
+    }
+    std::erase_if(m_SystemQueries, [&](const std::unique_ptr<EntityQuery>& query) { return isItsOwn(query.get()); });
 }
 
 SystemBase* World::FindSystem(const std::type_info& type) const noexcept {

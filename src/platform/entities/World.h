@@ -648,8 +648,10 @@ public:
     [[nodiscard]] static QueryBuilder Query() { return {}; }
     /// A query that lives as long as the world; an equal description gives the same query, unless a change filter was
     /// set on it. It is the world's own, never one that a system made for itself (whose filter the system sets, and
-    /// which ends with it). Inside a job it is refused with an error in the log and answers a query that matches
-    /// nothing.
+    /// which ends with it). Callers that ask for an equal description share one query, so a change filter that one of
+    /// them sets (until ResetFilter) filters the walks of all: a query whose filter must be its holder's alone is a
+    /// system's own (SystemBase::GetQuery). Inside a job it is refused with an error in the log and answers a query
+    /// that matches nothing.
     EntityQuery& GetQuery(const QueryBuilder& desc);
     [[nodiscard]] const std::vector<std::unique_ptr<Archetype>>& Archetypes() const noexcept { return m_Archetypes; }
 
@@ -805,6 +807,9 @@ private:
     void MoveToArchetype(Entity e, Archetype& target);
     TypeJobs& JobsOf(TypeId type);
     void AddSystem(std::unique_ptr<SystemBase> system, const std::type_info& type);
+    /// Frees the queries a system made for itself, once nothing runs over them. Another system that requires one of
+    /// them for its update requires the world's equal query instead, never a freed one.
+    void FreeQueriesOf(const SystemBase& system);
     void SortSystems();
 
     std::string m_Name;

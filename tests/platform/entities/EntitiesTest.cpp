@@ -331,6 +331,31 @@ TEST(Entities, AQueryOfTheWorldIsItsOwnEvenWhereASystemHasOneAlike) {
     EXPECT_EQ(world.GetQuery(World::Query().With<Health>()).CalculateEntityCount(), 100);
 }
 
+// Runs only while the counter's own query has an entity.
+struct CounterWatcher final : SystemBase {
+    int32_t Runs = 0;
+    void OnCreate() override { RequireForUpdate(*GetWorld().GetSystem<Counter>()->Query); }
+    void OnUpdate() override { ++Runs; }
+};
+
+// The watcher kept the counter's query, freed with the counter, and read it on every update after (ASan).
+TEST(Entities, ASystemThatRequiresAnEndedSystemsQueryRequiresTheWorldsEqualOne) {
+    World world;
+    auto& counter = world.CreateSystem<Counter>();
+    auto& watcher = world.CreateSystem<CounterWatcher>();
+    world.Update(0);
+    EXPECT_EQ(watcher.Runs, 0);
+    world.DestroySystem(counter);
+    world.Update(0);
+    EXPECT_EQ(watcher.Runs, 0);
+    const Entity e = world.CreateEntity<Health>();
+    world.Update(0);
+    EXPECT_EQ(watcher.Runs, 1);
+    world.DestroyEntity(e);
+    world.Update(0);
+    EXPECT_EQ(watcher.Runs, 1);
+}
+
 // Doubles every value it is given; the change filter lets it skip chunks nobody wrote since its last update.
 struct Doubler final : SystemBase {
     EntityQuery* Query = nullptr;
