@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <limits>
+#include <optional>
 #include <random>
 
 using namespace Logic;
@@ -227,8 +228,41 @@ TEST_F(CityGrid, RectanglesFarLargerThanTheMapAreAnsweredFromTheMapsCellsAlone) 
         const std::vector<CMRect> olds{*from}, news{*to};
         EXPECT_FALSE(map.CanPlaceRectArray(&olds, &news)) << to->ToString();
     }
+    // A recommended place in a view or of a footprint far larger than the map lies on the map, or there is none.
+    const CMRect hotspot(1, 1, 1, 1), one(0, 0, 1, 1);
+    for (const CMRect* rect : {&dragged, &draggedAlong, &huge, &around}) {
+        for (const auto& [footprint, view] : {std::pair(&one, rect), std::pair(rect, rect), std::pair(rect, &around)}) {
+            const std::optional<CMPlaceholder> place = map.GetRecommendPlace(&hotspot, footprint, view);
+            if (place && place->IsPlaceable()) {
+                const CMRect& at = place->PlaceRect();
+                EXPECT_TRUE(at.X >= 0 && at.Y >= 0 && at.XEnd() < 4 && at.YEnd() < 3) << at.ToString();
+            }
+        }
+    }
+    // The dyeable grid refuses each whole, as a rectangle that reaches off it.
+    CMDyeableGrid dye(4, 3);
+    std::vector<int32_t> cells;
+    for (const CMRect* rect : {&dragged, &draggedAlong, &huge, &around}) {
+        EXPECT_FALSE(dye.DrawRect(rect, 5)) << rect->ToString();
+        EXPECT_EQ(dye.GetValueNum(rect, CMDyeableGrid::InvalidGridType), -1) << rect->ToString();
+        EXPECT_EQ(dye.GetSum(rect), -1) << rect->ToString();
+        EXPECT_FALSE(dye.GetRect(rect, cells)) << rect->ToString();
+        EXPECT_FALSE(dye.CopyRect(&cells, rect)) << rect->ToString();
+    }
+    EXPECT_EQ(dye.GetValueNum(&one, CMDyeableGrid::InvalidGridType), 1) << "nothing was drawn";
+    // Clearing a rectangle that reaches off the map clears nothing; one on the map clears its cells.
+    const CMRect footprint(2, 0, 1, 1);
+    ASSERT_TRUE(map.PlaceBuilding(7, &footprint, BuildingCollisionClass::Do, BuildingPathFindingClass::Do, false));
     map.ClearRect(huge);
-    EXPECT_TRUE(map.IsSpaceInRect(&around, &around));
+    map.ClearRect(dragged);
+    EXPECT_FALSE(map.IsSpaceInRect(&footprint, nullptr));
+    map.ClearRect(CMRect(0, 0, 4, 3));
+    EXPECT_TRUE(map.IsSpaceInRect(&footprint, nullptr));
+    // A footprint off the map is not placed, even where collisions are ignored.
+    for (const CMRect* rect : {&dragged, &draggedAlong, &huge, &around}) {
+        EXPECT_FALSE(map.PlaceBuilding(8, rect, BuildingCollisionClass::Do, BuildingPathFindingClass::Do, true))
+            << rect->ToString();
+    }
 }
 
 TEST_F(CityGrid, BuildingGridRecordsMovesAndRemovesBuildings) {
