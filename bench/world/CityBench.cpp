@@ -159,4 +159,27 @@ void RecommendedPlacementNinefoldFootprint(benchmark::State& state) {
 }
 BENCHMARK(RecommendedPlacementNinefoldFootprint)->Unit(benchmark::kMillisecond)->UseManualTime();
 
+// A free-space test of a rectangle reaching far left of the map, where ten times the excluded rectangles (one a column)
+// cover its cells off the map: near 10 is linear, where cutting the rectangle into blocks at every excluded edge and
+// testing each block against every rectangle gave near 100.
+void FreeSpaceTenfoldExcludedRectangles(benchmark::State& state) {
+    const auto test = [](int32_t count) {
+        auto grid = std::make_shared<CMBuildingGrid>();
+        grid->Init(8, 8);
+        std::vector<CMRect> excludes;
+        for (int32_t i = 0; i < count; ++i) {
+            excludes.emplace_back(i - count, -1, 1, 10);
+        }
+        return [grid, excludes, rect = CMRect(-count, 0, count + 8, 8)] {
+            const bool free = grid->IsAllSpaceInRectExcludeList(rect, excludes);
+            if (!free) {
+                throw std::logic_error("the columns cover every cell off the map");
+            }
+        };
+    };
+    Bench::TimeInTurn(state, test(4000), test(400));
+    state.counters["rectangles"] = 4000;
+}
+BENCHMARK(FreeSpaceTenfoldExcludedRectangles)->Unit(benchmark::kMillisecond)->UseManualTime();
+
 } // namespace

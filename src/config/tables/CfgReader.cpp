@@ -41,7 +41,8 @@ bool CfgReader::Open(std::shared_ptr<Base::Stream> stream, const std::type_info&
         m_Data = Base::BinaryReader(m_Copy);
     }
     m_File = m_Data.Source();
-    if (const int32_t version = ReadVarInt<int32_t>(); version != VersionCode) {
+    // Read whole, so that a version past 32 bits is not taken for one that wraps to 3.
+    if (const int64_t version = ReadVarInt<int64_t>(); version != VersionCode) {
         D::Error("CfgReader Version {0} != {1}", version, VersionCode);
         return false;
     }
@@ -81,26 +82,43 @@ void CfgReader::ReadIndex() {
         ThrowFromIndex(fmt::format("its index holds a negative count of rows, {}", count));
     }
     std::vector<IndexEntry> rows;
+    m_WideOffsets.clear();
+    m_SharedOffsets.clear();
     try {
         rows.resize(m_Data.CheckCount(count, 2));
-        for (IndexEntry& row : rows) {
-            row.Id = ReadVarInt<int32_t>();
-            row.Offset = ReadVarInt<int32_t>();
+        for (size_t position = 0; position < rows.size(); ++position) {
+            IndexEntry& row = rows[position];
+            // Wrapped to 32 bits, a key or offset would name another row: 2^32 + 6 would read as 6.
+            bool fits = true;
+            row.Id = ReadVarInt<int32_t>(&fits);
+            if (!fits) {
+                ThrowFromIndex(
+                    fmt::format("the key of the row at position {} of its index does not fit in 32 bits", position));
+            }
+            row.Offset = ReadVarInt<int32_t>(&fits);
+            if (!fits) {
+                // Only that row is refused, as one whose offset lies outside the file is.
+                m_WideOffsets.push_back(position);
+                row.Offset = -1;
+            }
         }
     } catch (const Base::EndOfStreamException&) {
         ThrowFromIndex(fmt::format("the file ends inside its index of {} rows", count));
     }
-    // Lookups halve the index, which finds a key only where the keys ascend.
+    // Lookups halve the index, which finds a key only where the keys ascend. A key listed more than once is allowed:
+    // its first row is the one read, whichever way it is reached.
+    m_RepeatsKeys = false;
     for (size_t position = 1; position < rows.size(); ++position) {
         const int32_t key = rows[position].Id;
         const int32_t before = rows[position - 1].Id;
-        if (key == before) {
-            ThrowFromIndex(
-                fmt::format("its index lists the key {} twice, at positions {} and {}", key, position - 1, position));
-        }
         if (key < before) {
             ThrowFromIndex(fmt::format("its index lists the key {} at position {}, after the key {}: keys must ascend",
                                        key, position, before));
+        }
+        if (key == before && !std::exchange(m_RepeatsKeys, true)) {
+            D::Warning(fmt::format("Table {}: its index lists the key {} more than once, first at positions {} and "
+                                   "{}; the first row of a key is the one read.",
+                                   Base::FullTypeName(*m_RowType), key, position - 1, position));
         }
     }
     m_Rows = std::move(rows);
@@ -116,8 +134,10 @@ bool CfgReader::OffsetInFile(size_t position) const noexcept {
 void CfgReader::CheckOffsets() {
     const size_t size = m_File.size() - m_RowStartPos;
     if (m_Rows.empty()) {
+        // The format does not forbid bytes that no row owns, so they are told, not refused.
         if (size != 0) {
-            ThrowFromIndex(fmt::format("its index lists no rows, but {} bytes of rows follow it", size));
+            D::Warning(fmt::format("Table {}: its index lists no rows, but {} byte(s) follow it, which no row reads.",
+                                   Base::FullTypeName(*m_RowType), size));
         }
         return;
     }
@@ -139,16 +159,24 @@ void CfgReader::CheckOffsets() {
     }
     const auto inOrder = [&](size_t index) -> const IndexEntry& { return m_Rows[order[index]]; };
     if (const IndexEntry& first = inOrder(0); first.Offset != 0) {
-        ThrowFromIndex(fmt::format("no row begins where the rows' bytes do: the first, of key {}, begins at offset {}",
-                                   first.Id, first.Offset));
+        D::Warning(fmt::format("Table {}: its first row, of key {}, begins at offset {}: the {} byte(s) before it "
+                               "belong to no row.",
+                               Base::FullTypeName(*m_RowType), first.Id, first.Offset, first.Offset));
     }
+    // Two rows of other keys at one offset leave one of them no bytes, and which one owns the bytes there is unknown:
+    // both are refused as they are read, and the other rows of the table stay readable. The index listing one key
+    // twice at one offset names one row.
     for (size_t index = 1; index < order.size(); ++index) {
-        if (inOrder(index).Offset == inOrder(index - 1).Offset) {
-            ThrowFromIndex(fmt::format("the rows of keys {} and {} both begin at offset {}, which leaves one of them "
-                                       "no bytes",
-                                       inOrder(index - 1).Id, inOrder(index).Id, inOrder(index).Offset));
+        const IndexEntry& before = inOrder(index - 1);
+        if (const IndexEntry& row = inOrder(index); row.Offset == before.Offset) {
+            m_ByOffset = true;
+            if (row.Id != before.Id) {
+                m_SharedOffsets.insert(m_SharedOffsets.end(), {order[index - 1], order[index]});
+            }
         }
     }
+    std::ranges::sort(m_SharedOffsets);
+    m_SharedOffsets.erase(std::unique(m_SharedOffsets.begin(), m_SharedOffsets.end()), m_SharedOffsets.end());
     if (m_ByOffset) {
         m_SortedOffsets.resize(order.size());
         std::ranges::transform(order, m_SortedOffsets.begin(),
@@ -164,6 +192,8 @@ void CfgReader::ForgetStream() noexcept {
     m_Data = Base::BinaryReader(Base::ByteView());
     m_File = Base::ByteView();
     m_SortedOffsets = std::vector<int32_t>();
+    m_WideOffsets = std::vector<size_t>();
+    m_SharedOffsets = std::vector<size_t>();
     m_ByOffset = false;
     m_Copy = Base::Bytes();
     m_StrPositions = std::vector<uint32_t>();
@@ -181,6 +211,11 @@ int32_t CfgReader::GetIdAtRowIndex(int position) const {
 std::optional<size_t> CfgReader::FindPosition(int32_t id) const noexcept {
     if (!m_Stream || m_Rows.empty()) {
         return std::nullopt;
+    }
+    if (m_RepeatsKeys) [[unlikely]] {
+        // The first position of the key, as a whole read finds it.
+        const auto found = std::ranges::lower_bound(m_Rows, id, {}, &IndexEntry::Id);
+        return found != m_Rows.end() && found->Id == id ? std::optional(size_t(found - m_Rows.begin())) : std::nullopt;
     }
     // Where the ids are numbered through, there is nothing to search for.
     const size_t guess = static_cast<uint32_t>(id) - static_cast<uint32_t>(m_Rows.front().Id);
@@ -219,8 +254,8 @@ void CfgReader::SeekRow(size_t position) {
     if (!m_Stream->CanRead()) {
         throw Base::ObjectDisposedException("The table's stream has been closed.");
     }
-    if (!OffsetInFile(position)) {
-        ThrowOffsetOutside(*m_RowType, position);
+    if (!OffsetInFile(position) || std::ranges::binary_search(m_SharedOffsets, position)) [[unlikely]] {
+        ThrowUnreadableRow(*m_RowType, position);
     }
     m_Data = Base::BinaryReader(m_File.first(static_cast<size_t>(m_RowStartPos + RowEnd(position))));
     m_Data.SetPosition(m_RowStartPos + static_cast<size_t>(m_Rows[position].Offset));
@@ -283,8 +318,21 @@ void CfgReader::ThrowWrongKey(const std::type_info& rowType, size_t position, in
                     Base::FullTypeName(rowType), m_Rows[position].Id, key));
 }
 
-void CfgReader::ThrowOffsetOutside(const std::type_info& rowType, size_t position) const {
+void CfgReader::ThrowUnreadableRow(const std::type_info& rowType, size_t position) const {
     const IndexEntry& row = m_Rows[position];
+    if (std::ranges::find(m_WideOffsets, position) != m_WideOffsets.end()) {
+        throw Base::InvalidDataException(
+            fmt::format("Table {}, row of key {} at position {}: its offset does not fit in 32 bits.",
+                        Base::FullTypeName(rowType), row.Id, position));
+    }
+    if (OffsetInFile(position)) {
+        const auto other = std::ranges::find_if(
+            m_Rows, [&](const IndexEntry& entry) { return entry.Offset == row.Offset && entry.Id != row.Id; });
+        throw Base::InvalidDataException(
+            fmt::format("Table {}, row of key {} at position {}: the row of key {} begins at its offset {} too, which "
+                        "leaves one of them no bytes, and which one owns the bytes there is unknown.",
+                        Base::FullTypeName(rowType), row.Id, position, other->Id, row.Offset));
+    }
     throw Base::InvalidDataException(
         fmt::format("Table {}, row of key {} at position {}: its offset {} lies outside the rows' {} bytes.",
                     Base::FullTypeName(rowType), row.Id, position, row.Offset, m_File.size() - m_RowStartPos));
@@ -306,7 +354,7 @@ void CfgReader::TellBytesLeft(const std::type_info& rowType, size_t position) {
 }
 
 SharedString CfgReader::ReadString() {
-    const int32_t index = ReadVarInt<int32_t>();
+    const int32_t index = ReadStringIndex();
     return StringAt(index < std::ssize(m_StrTexts) ? index : EmptyString);
 }
 

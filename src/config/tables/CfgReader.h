@@ -47,10 +47,11 @@ public:
 };
 
 /// Reads one binary table, as docs/config.md describes it: the index on opening, and a row when it is asked for.
-/// Opening refuses an index that cannot describe the rows that follow it; a row whose offset lies outside the file,
-/// that reads past its own bytes, or whose DoRead answers another key than the index gives it, is an
-/// InvalidDataException naming the table and the row when it is read, never another row's values. Bytes a row leaves
-/// unread are logged, once each time the table is opened. One thread at a time.
+/// Opening refuses an index that cannot describe the rows that follow it; a row whose offset lies outside the file or
+/// past 32 bits or is another key's too, that reads past its own bytes, or whose DoRead answers another key than the
+/// index gives it, is an InvalidDataException naming the table and the row when it is read, never another row's values.
+/// Bytes that no row reads, and a key listed more than once (its first row is read), are logged, once each time the
+/// table is opened. One thread at a time.
 class CfgReader {
 public:
     static constexpr int32_t VersionCode = 3;
@@ -176,8 +177,8 @@ private:
     bool Open(std::shared_ptr<Base::Stream> stream, const std::type_info& rowType);
     void ReadStringTable();
     void ReadIndex();
-    /// Refuses offsets within the file that do not give each row bytes of its own, the first at the start. A row whose
-    /// offset lies outside the file is refused when it is read.
+    /// Orders the offsets within the file, so that each row ends where the next begins. A row whose offset lies
+    /// outside the file, or is another key's too, is refused when it is read.
     void CheckOffsets();
     [[nodiscard]] bool OffsetInFile(size_t position) const noexcept;
     void ForgetStream() noexcept;
@@ -189,13 +190,16 @@ private:
     [[noreturn]] void ThrowPastRow(const std::type_info& rowType, size_t position) const;
     [[noreturn]] void ThrowWrongKey(const std::type_info& rowType, size_t position, int64_t key) const;
     [[noreturn]] void ThrowFromIndex(const std::string& problem) const;
-    [[noreturn]] void ThrowOffsetOutside(const std::type_info& rowType, size_t position) const;
+    /// Refuses the row at that position: its offset lies outside the file or past 32 bits, or is another key's too.
+    [[noreturn]] void ThrowUnreadableRow(const std::type_info& rowType, size_t position) const;
     /// Logs, the first time in this opening of the table, that a row's DoRead left bytes of the row unread.
     void TellBytesLeft(const std::type_info& rowType, size_t position);
     /// Marks the row at that position as being read, and refuses it if it already is: a row that asks for itself while
     /// it reads, through rows that take each other as templates, would never end.
     void EnterRow(const std::type_info& rowType, size_t position);
     const SharedString& StringAt(int32_t index);
+    /// A string index, refused when it does not fit in 32 bits: 2^32 + 3 would name the string 3.
+    int32_t ReadStringIndex() { return ReadSize("a string index"); }
     size_t ReadCount(size_t itemSize = 1);
     /// A count or length, which must fit in 32 bits: one that does not is refused, naming `what` (and its index, when
     /// one is given), rather than wrapped to a small one.
@@ -310,7 +314,7 @@ private:
         field.resize(ReadCount());
         for (T& item : field) {
             if constexpr (std::convertible_to<T, std::string_view>) {
-                item = T(StringAt(ReadVarInt<int32_t>()));
+                item = T(StringAt(ReadStringIndex()));
             } else {
                 ReadField(item);
             }
@@ -351,6 +355,12 @@ private:
     /// Every offset within the file in ascending order, kept only with m_ByOffset (the packer's tables list the rows
     /// in the order of their bytes): where a row ends is then looked up here.
     std::vector<int32_t> m_SortedOffsets;
+    /// The index positions whose offset does not fit in 32 bits: each row is refused when it is read.
+    std::vector<size_t> m_WideOffsets;
+    /// The index positions, ascending, whose offset is also that of a row of another key: each is refused when read.
+    std::vector<size_t> m_SharedOffsets;
+    /// Whether the index lists a key more than once.
+    bool m_RepeatsKeys = false;
     /// Where each string is stored, and apart from that the string once it has been asked for. A row's first lookup
     /// finds its string's position while it looks whether the string was made, and the positions are a sixth of the
     /// size of both together, so they are more often in the processor's cache.

@@ -181,7 +181,9 @@ void Animator::Update(float deltaTime) {
     if (!state) {
         return;
     }
-    const float from = m_Time, to = from + std::max(0.0f, deltaTime * Speed);
+    // A step that is no finite number (an infinite speed, say) counts as none: the time would stay NaN for good.
+    const float step = deltaTime * Speed;
+    const float from = m_Time, to = from + (std::isfinite(step) ? std::max(0.0f, step) : 0.0f);
     const bool reachedEnd = to >= state->Length;
     const bool wraps = reachedEnd && state->Loop && state->Length > 0;
     m_Time = wraps ? std::fmod(to, state->Length) : std::min(to, state->Length);

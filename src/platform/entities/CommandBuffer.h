@@ -20,7 +20,8 @@ namespace Engine::Entities {
 /// main thread recorded, in its order, then what jobs recorded, job by job in the order they were scheduled and within
 /// a job in the order of its chunks, so the outcome does not depend on which thread ran what. A command that names a
 /// placeholder whose entity that order has not made yet (the main thread's, on an entity a job made) waits, and is
-/// played, in the order it was recorded among those that waited, once the rest are.
+/// played, in the order it was recorded among those that waited, right after the job item that makes it: after what
+/// that item recorded, which came before the main thread could name it, and before what later jobs recorded.
 class CommandBuffer {
 public:
     Entity CreateEntity(Archetype& archetype);
@@ -92,6 +93,8 @@ private:
         /// Set when the command being played named a placeholder of this round whose entity is not made yet: the
         /// command did nothing, and is played again once the others have been.
         bool Unready = false;
+        /// How many placeholders' entities have been made: a command that waits is tried again only after more are.
+        size_t MadeCount = 0;
         [[nodiscard]] Entity operator()(Entity e) noexcept {
             if (e.Index > -2) {
                 return e;
@@ -108,6 +111,7 @@ private:
             return Created[position];
         }
         void Made(int32_t index, Entity e) {
+            ++MadeCount;
             if (size_t(index) >= Created.size()) {
                 Created.resize(size_t(index) + 1, Unmade);
             }
@@ -166,16 +170,13 @@ private:
     template <class MakeCommand>
     Entity Insert(MakeCommand makeCommand, bool creates);
 
-    /// A stamp no other buffer or round has had (until 2^32 rounds have passed).
-    static uint32_t NewStamp() noexcept;
-
     std::vector<Command> m_Commands;
     std::vector<ItemCommands> m_FromJobs;
     std::atomic<int32_t> m_Created = 0;
     /// The commands recorded since the last playback, by any thread.
     std::atomic<int64_t> m_Recorded = 0;
     /// The stamp of this round's placeholders; a playback begins a new round.
-    std::atomic<uint32_t> m_Stamp = NewStamp();
+    std::atomic<uint32_t> m_Stamp = Detail::NextUniqueVersion();
 };
 
 } // namespace Engine::Entities

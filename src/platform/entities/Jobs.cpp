@@ -14,7 +14,6 @@
 #include <cstdint>
 #include <memory>
 #include <mutex>
-#include <set>
 #include <string>
 #include <thread>
 #include <vector>
@@ -398,28 +397,10 @@ void JobScheduler::CompleteAll() {
 namespace {
 std::atomic<uint64_t> s_Refused{0};
 
-struct Reported {
-    std::mutex Mutex;
-    std::set<std::string, std::less<>> Keys;
-
-    static Reported& Get() {
-        static Reported reported;
-        return reported;
-    }
-};
-} // namespace
-
-bool Detail::FirstReport(std::string key) {
-    Reported& reported = Reported::Get();
-    const std::lock_guard lock(reported.Mutex);
-    return reported.Keys.insert(std::move(key)).second;
-}
-
-namespace {
-// One flag per member and kind of job that has been refused, as a key in a table without a lock: a job meets its slip
-// for every entity of every frame, and all but the first must cost no more than a lookup.
-constexpr size_t RefusalSlots = 1024;
-std::array<std::atomic<uint64_t>, RefusalSlots> s_RefusalKeys{};
+// One flag per thing that is told once, as a key in a table without a lock: a job meets its slip for every entity of
+// every frame, and all but the first must cost no more than a lookup, with no text made and no lock taken.
+constexpr size_t ReportSlots = 1024;
+std::array<std::atomic<uint64_t>, ReportSlots> s_ReportKeys{};
 
 uint64_t RefusalKey(std::string_view prefix, std::string_view member, const std::type_info* kind) noexcept {
     uint64_t hash = 0xCBF29CE484222325;
@@ -428,15 +409,19 @@ uint64_t RefusalKey(std::string_view prefix, std::string_view member, const std:
             hash = (hash ^ uint8_t(c)) * 0x100000001B3;
         }
     }
-    const uint64_t key = hash ^ (uint64_t(reinterpret_cast<uintptr_t>(kind)) * 0x9E3779B97F4A7C15);
+    return Detail::ReportKey(hash, uint64_t(reinterpret_cast<uintptr_t>(kind)));
+}
+} // namespace
+
+uint64_t Detail::ReportKey(uint64_t what, uint64_t which) noexcept {
+    const uint64_t key = what ^ (which * 0x9E3779B97F4A7C15);
     // Zero marks a free slot.
     return key != 0 ? key : 1;
 }
 
-// True when the key was not in the table and is now. With the table full, every later pair counts as told.
-bool FirstRefusalOf(uint64_t key) noexcept {
-    for (size_t probe = 0; probe < RefusalSlots; ++probe) {
-        std::atomic<uint64_t>& slot = s_RefusalKeys[(key + probe) % RefusalSlots];
+bool Detail::FirstReport(uint64_t key) noexcept {
+    for (size_t probe = 0; probe < ReportSlots; ++probe) {
+        std::atomic<uint64_t>& slot = s_ReportKeys[(key + probe) % ReportSlots];
         uint64_t seen = slot.load(std::memory_order_acquire);
         if (seen == 0 && slot.compare_exchange_strong(seen, key, std::memory_order_acq_rel)) {
             return true;
@@ -445,15 +430,12 @@ bool FirstRefusalOf(uint64_t key) noexcept {
             return false;
         }
     }
+    // With the table full, every later key counts as told.
     return false;
 }
-} // namespace
 
 void JobScheduler::ForgetReported() {
-    Reported& reported = Reported::Get();
-    const std::lock_guard lock(reported.Mutex);
-    reported.Keys.clear();
-    for (std::atomic<uint64_t>& slot : s_RefusalKeys) {
+    for (std::atomic<uint64_t>& slot : s_ReportKeys) {
         slot.store(0, std::memory_order_release);
     }
 }
@@ -466,7 +448,7 @@ bool Detail::CountRefusal(std::string_view prefix, std::string_view member) noex
     s_Refused.fetch_add(1, std::memory_order_relaxed);
     // Once for each member and kind of job: one job meets it for every entity of every frame, and another that makes
     // the same slip is told too.
-    return FirstRefusalOf(RefusalKey(prefix, member, t_Running.Kind));
+    return FirstReport(RefusalKey(prefix, member, t_Running.Kind));
 }
 
 void Detail::ReportRefusal(std::string_view member, std::string_view why, std::string_view instead) noexcept {

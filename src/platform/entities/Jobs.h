@@ -112,8 +112,11 @@ namespace Detail {
 /// Logs the refusal that CountRefusal answered first.
 [[gnu::cold, gnu::noinline]] void ReportRefusal(std::string_view member, std::string_view why,
                                                 std::string_view instead) noexcept;
-/// True the first time it is given a key (since ForgetReported): what is reported once asks it.
-[[nodiscard]] bool FirstReport(std::string key);
+/// True the first time it is given a key (since ForgetReported): what is reported once asks it first, before it makes
+/// any text. A flag per key in a table without a lock, so that a slip met for every entity costs a lookup.
+[[nodiscard]] bool FirstReport(uint64_t key) noexcept;
+/// The key of one kind of report (`what`, a constant of its own) for one instance of it (`which`: a type, a member).
+[[nodiscard]] uint64_t ReportKey(uint64_t what, uint64_t which) noexcept;
 } // namespace Detail
 
 } // namespace Engine::Entities

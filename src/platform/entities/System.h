@@ -33,10 +33,11 @@ protected:
     virtual void OnUpdate() = 0;
     virtual void OnDestroy() {}
 
-    /// A query of the world whose change filter compares with this system's last update.
+    /// A query of this system's own, whose change filter compares with its last update; it ends with the system.
     EntityQuery& GetQuery(const QueryBuilder& desc);
     /// The query must be one of this system's world: another world's would be read by every update of this one, also
-    /// once that world has ended. Another's throws an EntityException.
+    /// once that world has ended. Another's throws an EntityException. Another system's query may be given: once that
+    /// system ends, the world's equal query takes its place.
     void RequireForUpdate(EntityQuery& query);
     template <class S>
     void UpdateAfter() {

@@ -18,7 +18,9 @@
 namespace Engine::Entities {
 
 void Detail::AccessViolation(TypeId type, bool write, bool declaredRead, bool lookup) noexcept {
-    if (!FirstReport(fmt::format("access {} {} {} {}", type, write, declaredRead, lookup))) {
+    constexpr uint64_t Access = 0x61636365737321;
+    if (!FirstReport(ReportKey(Access, uint64_t(uint32_t(type)) << 3 | uint64_t(write) << 2 |
+                                           uint64_t(declaredRead) << 1 | uint64_t(lookup)))) {
         return;
     }
     const std::string name = Base::Demangle(std::string(TypeInfoOf(type).Name).c_str());
@@ -29,8 +31,19 @@ void Detail::AccessViolation(TypeId type, bool write, bool declaredRead, bool lo
                "A chunk job " + fmt::format(fmt::runtime(what), name, lookup ? " through a lookup" : "") + ".");
 }
 
+uint32_t Detail::NextUniqueVersion() noexcept {
+    static std::atomic<uint32_t> s_Next{1};
+    uint32_t version = s_Next.fetch_add(1, std::memory_order_relaxed);
+    // Zero is the null entity's version, and that of a placeholder of no round.
+    while (version == 0) {
+        version = s_Next.fetch_add(1, std::memory_order_relaxed);
+    }
+    return version;
+}
+
 void Detail::IndexOutsideChunk(TypeId type, int32_t index, int32_t count) noexcept {
-    if (!FirstReport(fmt::format("index {}", type))) {
+    constexpr uint64_t Index = 0x696E646578;
+    if (!FirstReport(ReportKey(Index, uint32_t(type)))) {
         return;
     }
     Log::Write(LogType::Assert, fmt::format("A ChunkView was given the entity index {} for the enabled state of {}, "
@@ -40,20 +53,6 @@ void Detail::IndexOutsideChunk(TypeId type, int32_t index, int32_t count) noexce
 
 namespace {
 World* s_DefaultWorld = nullptr;
-
-// The version of an entity record, taken anew each time the record is used for another entity. Every record of every
-// world takes its versions from this one count, so that a handle of another world, or of one that has ended (a scene
-// reload, with its handles and command buffers kept), never passes this world's version check, though its index may
-// name a live entity here. It repeats only after 2^32 entities have been made and destroyed in the process.
-int32_t NextRecordVersion() noexcept {
-    static std::atomic<uint32_t> s_Next{1};
-    uint32_t version = s_Next.fetch_add(1, std::memory_order_relaxed);
-    // Zero is the null entity's version.
-    while (version == 0) {
-        version = s_Next.fetch_add(1, std::memory_order_relaxed);
-    }
-    return int32_t(version);
-}
 
 void ConstructSlot(Chunk& chunk, int32_t column, int32_t index) {
     const ComponentTypeInfo& info = chunk.Owner->Info(column);
@@ -192,7 +191,7 @@ Entity World::Allocate(Archetype& archetype, Chunk*& chunk, int32_t& index) {
         m_FreeIndices.pop_back();
     } else {
         e.Index = int32_t(m_Records.size());
-        m_Records.push_back({.Version = NextRecordVersion()});
+        m_Records.push_back({.Version = int32_t(Detail::NextUniqueVersion())});
     }
     Record& record = m_Records[size_t(e.Index)];
     e.Version = record.Version;
@@ -389,7 +388,7 @@ void World::DestroyEntity(Entity e) {
         Record& record = m_Records[size_t(member.Index)];
         RemoveFromChunk(*record.Chunk, record.Index);
         record.Chunk = nullptr;
-        record.Version = NextRecordVersion();
+        record.Version = int32_t(Detail::NextUniqueVersion());
         m_FreeIndices.push_back(member.Index);
         --m_Live;
     }
@@ -684,11 +683,11 @@ void World::AddSystem(std::unique_ptr<SystemBase> system, const std::type_info& 
     try {
         added.OnCreate();
     } catch (...) {
-        // A system that could not be created is not kept: nothing runs or ends it half-made.
+        // A system that could not be created is not kept: nothing runs or ends it half-made. A job its OnCreate
+        // scheduled may walk its queries or read the system itself, so it is done first, as DestroySystem does.
         added.m_Creating = false;
-        std::erase_if(m_SystemQueries, [&](const std::unique_ptr<EntityQuery>& query) {
-            return std::ranges::find(added.m_Queries, query.get()) != added.m_Queries.end();
-        });
+        CompleteEveryJob();
+        FreeQueriesOf(added);
         std::erase_if(m_Systems, [&](const SystemEntry& entry) { return entry.System.get() == &added; });
         throw;
     }
@@ -726,10 +725,26 @@ void World::DestroySystem(SystemBase& system) {
     system.OnDestroy();
     // A job its OnDestroy scheduled may walk the queries that go with it.
     CompleteEveryJob();
-    std::erase_if(m_SystemQueries, [&](const std::unique_ptr<EntityQuery>& query) {
-        return std::find(system.m_Queries.begin(), system.m_Queries.end(), query.get()) != system.m_Queries.end();
-    });
+    FreeQueriesOf(system);
     std::erase_if(m_Systems, isThis);
+}
+
+void World::FreeQueriesOf(const SystemBase& system) {
+    const auto isItsOwn = [&](const EntityQuery* query) {
+        return std::ranges::find(system.m_Queries, query) != system.m_Queries.end();
+    };
+    for (const SystemEntry& entry : m_Systems) {
+        if (entry.System.get() == &system) {
+            continue;
+        }
+        // Whether a query has an entity does not rest on its change filter, so the world's equal query answers alike.
+        for (EntityQuery*& required : entry.System->m_Required) {
+            if (isItsOwn(required)) {
+                required = &GetQuery(required->m_Desc);
+            }
+        }
+    }
+    std::erase_if(m_SystemQueries, [&](const std::unique_ptr<EntityQuery>& query) { return isItsOwn(query.get()); });
 }
 
 SystemBase* World::FindSystem(const std::type_info& type) const noexcept {
@@ -1072,16 +1087,6 @@ Entity CommandBuffer::Insert(MakeCommand makeCommand, bool creates) {
     return creates ? Entity{-2 - index, int32_t(m_Stamp.load(std::memory_order_relaxed))} : Entity::Null();
 }
 
-uint32_t CommandBuffer::NewStamp() noexcept {
-    static std::atomic<uint32_t> s_Next{1};
-    uint32_t stamp = s_Next.fetch_add(1, std::memory_order_relaxed);
-    // Zero is the version of a placeholder made before placeholders were stamped, and of none.
-    while (stamp == 0) {
-        stamp = s_Next.fetch_add(1, std::memory_order_relaxed);
-    }
-    return stamp;
-}
-
 void CommandBuffer::Record(Command command) {
     Insert([&](int32_t) { return std::move(command); }, false);
 }
@@ -1144,11 +1149,13 @@ void CommandBuffer::Playback(World& world) {
         m_FromJobs.clear();
         m_Created.store(0, std::memory_order_relaxed);
         m_Recorded.store(0, std::memory_order_relaxed);
-        placeholders.Stamp = m_Stamp.exchange(NewStamp(), std::memory_order_relaxed);
+        placeholders.Stamp = m_Stamp.exchange(Detail::NextUniqueVersion(), std::memory_order_relaxed);
     }
     std::ranges::sort(fromJobs, {}, [](const ItemCommands& item) { return std::pair(item.Item.Job, item.Item.Item); });
     // A command that names a placeholder whose creation comes later in playback (one the main thread recorded on an
-    // entity a job makes) waits, and is played again once the rest are, until a pass plays none of those that wait.
+    // entity a job makes) waits. It is tried again after each job item that made entities, so that it comes after
+    // what that item recorded (the main thread could name the entity only once the job had run) and before what later
+    // jobs recorded; the rest are tried again at the end, until a pass plays none of those that wait.
     std::vector<Command*> waiting;
     const auto play = [&](Command& command, std::vector<Command*>& waitList) {
         placeholders.Unready = false;
@@ -1157,21 +1164,28 @@ void CommandBuffer::Playback(World& world) {
             waitList.push_back(&command);
         }
     };
-    for (Command& command : commands) {
-        play(command, waiting);
-    }
-    for (ItemCommands& item : fromJobs) {
-        for (Command& command : item.Commands) {
-            play(command, waiting);
-        }
-    }
-    for (size_t before = waiting.size() + 1; !waiting.empty() && waiting.size() < before;) {
-        before = waiting.size();
+    const auto playWaiting = [&] {
         std::vector<Command*> still;
         for (Command* command : waiting) {
             play(*command, still);
         }
         waiting = std::move(still);
+    };
+    for (Command& command : commands) {
+        play(command, waiting);
+    }
+    for (ItemCommands& item : fromJobs) {
+        const size_t made = placeholders.MadeCount;
+        for (Command& command : item.Commands) {
+            play(command, waiting);
+        }
+        if (!waiting.empty() && placeholders.MadeCount != made) [[unlikely]] {
+            playWaiting();
+        }
+    }
+    for (size_t before = waiting.size() + 1; !waiting.empty() && waiting.size() < before;) {
+        before = waiting.size();
+        playWaiting();
     }
     std::string skipped;
     if (placeholders.ForeignPlaceholders > 0) {

@@ -67,6 +67,13 @@ void AccessViolation(TypeId type, bool write, bool declaredRead, bool lookup = f
 /// Logs, as a failed assertion, an entity index outside its chunk given to a ChunkView; once for each type.
 [[gnu::cold]] void IndexOutsideChunk(TypeId type, int32_t index, int32_t count) noexcept;
 
+/// A number that no earlier call in the process has answered, never 0 (it repeats only after 2^32 calls): the
+/// version of an entity record each time it is used for another entity, and the stamp of a command buffer's round of
+/// placeholders. Every world and buffer takes them from this one count, so that a handle of another world, or of one
+/// that has ended (a scene reload, with its handles and command buffers kept), never passes a world's version check,
+/// and a placeholder of another buffer or round never passes a buffer's.
+[[nodiscard]] uint32_t NextUniqueVersion() noexcept;
+
 /// Holds one use of a type to what a job declared: writing a type it only reads, or touching one it did not name.
 inline void CheckDeclared(const Entities::JobAccess* declared, TypeId type, bool write, bool lookup) noexcept {
     if (!declared) {
@@ -465,7 +472,8 @@ public:
     /// Null when the entity is gone or lacks T.
     [[nodiscard]] const T* TryGet(Entity e) const noexcept
         requires(!std::is_empty_v<T>);
-    /// Null when the place is empty (the entity is gone), its entity lacks T, or it is not of the lookup's world.
+    /// Null when the place is empty (the entity is gone), its entity lacks T, its index lies outside its chunk, or it
+    /// is not of the lookup's world.
     [[nodiscard]] const T* TryGet(EntityPlace place) const noexcept
         requires(!std::is_empty_v<T>);
     /// The array of T in a chunk, to be indexed by a place's Index, or null when the chunk is null, lacks T, or is not
@@ -640,8 +648,10 @@ public:
     [[nodiscard]] static QueryBuilder Query() { return {}; }
     /// A query that lives as long as the world; an equal description gives the same query, unless a change filter was
     /// set on it. It is the world's own, never one that a system made for itself (whose filter the system sets, and
-    /// which ends with it). Inside a job it is refused with an error in the log and answers a query that matches
-    /// nothing.
+    /// which ends with it). Callers that ask for an equal description share one query, so a change filter that one of
+    /// them sets (until ResetFilter) filters the walks of all: a query whose filter must be its holder's alone is a
+    /// system's own (SystemBase::GetQuery). Inside a job it is refused with an error in the log and answers a query
+    /// that matches nothing.
     EntityQuery& GetQuery(const QueryBuilder& desc);
     [[nodiscard]] const std::vector<std::unique_ptr<Archetype>>& Archetypes() const noexcept { return m_Archetypes; }
 
@@ -687,9 +697,10 @@ public:
     /// The same, trying first the slot after `previous`: a job that looks up the parents of children stored side by
     /// side finds them side by side too, and reads the chunk it already holds instead of the entity table.
     [[nodiscard]] EntityPlace PlaceOf(Entity e, EntityPlace previous) const noexcept {
-        if (previous.Chunk) {
+        // A place made up by the caller (an index outside its chunk, INT_MAX) is passed over, never read past.
+        if (previous.Chunk && previous.Index >= -1 && previous.Index < previous.Chunk->Count - 1) {
             const int32_t next = previous.Index + 1;
-            if (next < previous.Chunk->Count && previous.Chunk->Entities[next] == e) {
+            if (previous.Chunk->Entities[next] == e) {
                 return {previous.Chunk, next};
             }
         }
@@ -721,7 +732,7 @@ private:
     struct Record {
         Chunk* Chunk = nullptr;
         int32_t Index = 0;
-        /// Unique in the process, whatever the world: see NextRecordVersion.
+        /// Unique in the process, whatever the world: see Detail::NextUniqueVersion.
         int32_t Version = 0;
     };
     struct TypeJobs {
@@ -796,6 +807,9 @@ private:
     void MoveToArchetype(Entity e, Archetype& target);
     TypeJobs& JobsOf(TypeId type);
     void AddSystem(std::unique_ptr<SystemBase> system, const std::type_info& type);
+    /// Frees the queries a system made for itself, once nothing runs over them. Another system that requires one of
+    /// them for its update requires the world's equal query instead, never a freed one.
+    void FreeQueriesOf(const SystemBase& system);
     void SortSystems();
 
     std::string m_Name;
@@ -879,7 +893,8 @@ const T* ComponentLookup<T>::TryGet(EntityPlace place) const noexcept
     requires(!std::is_empty_v<T>)
 {
     const T* array = TryGetArray(place.Chunk);
-    return array ? array + place.Index : nullptr;
+    // An index outside the chunk names none of its entities, as a ChunkView refuses one.
+    return array && place.Index >= 0 && place.Index < place.Chunk->Count ? array + place.Index : nullptr;
 }
 
 template <class T>

@@ -221,7 +221,12 @@ void CustomAnimationStateMachine::Update(const AnimatorRenderers& renderers) {
 
 int32_t CustomAnimationStateMachine::Advance(CustomAnimationState& state) {
     const uint64_t switches = m_Switches;
-    state.m_CurrentTime += Engine::Time::DeltaTime() * GetStateSpeed(state) * m_Speed;
+    // A speed or speed parameter that is no finite number (one from a table's NaN, say) advances nothing: the clip
+    // neither jumps to its end nor starts again, and it goes on once the speed is a number.
+    const float advanced = state.m_CurrentTime + Engine::Time::DeltaTime() * GetStateSpeed(state) * m_Speed;
+    if (std::isfinite(advanced)) [[likely]] {
+        state.m_CurrentTime = advanced;
+    }
     state.m_CurrentFrame = ToFrame(state.m_CurrentTime / state.m_TimeStep);
     UpdateEvents(state);
     if (switches != m_Switches) {
@@ -296,7 +301,8 @@ int32_t CustomAnimationStateMachine::CheckFreeTransition(const CustomAnimationSt
 
 void CustomAnimationStateMachine::SetState(int32_t state, float startOffsetSeconds,
                                            const AnimatorRenderers& renderers) {
-    m_NextStateStartOffset = startOffsetSeconds;
+    // An offset that is no finite number starts the state at its beginning, rather than at a NaN time.
+    m_NextStateStartOffset = std::isfinite(startOffsetSeconds) ? startOffsetSeconds : 0.0f;
     if (m_Next >= 0) {
         m_Next = state;
         SwitchToNextState(renderers);

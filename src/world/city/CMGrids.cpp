@@ -3,6 +3,8 @@
 #include "core/log/D.h"
 
 #include <algorithm>
+#include <array>
+#include <functional>
 
 namespace Logic {
 
@@ -62,29 +64,81 @@ int32_t CMBuildingGrid::GetCellType(int32_t x, int32_t y) const noexcept {
 
 namespace {
 
-// Where, along one axis of a rectangle's cells from `from` to `to` (past its last), they pass onto or off a grid of
-// `size` cells, or into or out of an excluded rectangle: between two cuts, every cell of the rectangle is alike.
-std::vector<int64_t> Cuts(int64_t from, int64_t to, int32_t size, std::span<const CMRect> excludes, bool alongX) {
-    std::vector<int64_t> cuts{from, to};
-    const auto add = [&](int64_t cut) {
-        if (cut > from && cut < to) {
-            cuts.push_back(cut);
-        }
+/// Cells from (X0, Y0) up to, not including, (X1, Y1), in 64 bits: the ends of a rectangle near 2^31 do not wrap.
+struct Box {
+    int64_t X0 = 0, Y0 = 0, X1 = 0, Y1 = 0;
+
+    [[nodiscard]] bool Empty() const noexcept { return X0 >= X1 || Y0 >= Y1; }
+    [[nodiscard]] int64_t Area() const noexcept { return Empty() ? 0 : (X1 - X0) * (Y1 - Y0); }
+    [[nodiscard]] Box Cut(const Box& other) const noexcept {
+        return {std::max(X0, other.X0), std::max(Y0, other.Y0), std::min(X1, other.X1), std::min(Y1, other.Y1)};
+    }
+};
+
+/// How many cells the boxes cover together: a sweep along x over a tree of the boxes' y ends, in n log n.
+int64_t UnionArea(const std::vector<Box>& boxes) {
+    std::vector<int64_t> ys;
+    struct Edge {
+        int64_t X;
+        int32_t Change;
+        size_t Box;
     };
-    add(0);
-    add(size);
-    for (const CMRect& exclude : excludes) {
-        // As IsContained reads it: an end beyond 2^31 − 1 wraps, and the rectangle then holds no cell.
-        const int64_t start = alongX ? exclude.X : exclude.Y;
-        const int64_t end = int64_t{alongX ? exclude.XEnd() : exclude.YEnd()} + 1;
-        if (start < end) {
-            add(start);
-            add(end);
+    std::vector<Edge> edges;
+    for (size_t i = 0; i < boxes.size(); ++i) {
+        ys.insert(ys.end(), {boxes[i].Y0, boxes[i].Y1});
+        edges.push_back({boxes[i].X0, 1, i});
+        edges.push_back({boxes[i].X1, -1, i});
+    }
+    std::ranges::sort(ys);
+    ys.erase(std::unique(ys.begin(), ys.end()), ys.end());
+    std::ranges::sort(edges, {}, &Edge::X);
+    if (ys.size() < 2) {
+        return 0;
+    }
+    // Per node of the tree over the spans between the ys: how many boxes cover it whole, and how much of it is covered.
+    const size_t spans = ys.size() - 1;
+    std::vector<int32_t> count(4 * spans, 0);
+    std::vector<int64_t> covered(4 * spans, 0);
+    const auto index = [&](int64_t y) { return size_t(std::ranges::lower_bound(ys, y) - ys.begin()); };
+    const std::function<void(size_t, size_t, size_t, size_t, size_t, int32_t)> add =
+        [&](size_t node, size_t low, size_t high, size_t from, size_t to, int32_t change) {
+            if (to <= low || high <= from) {
+                return;
+            }
+            if (from <= low && high <= to) {
+                count[node] += change;
+            } else {
+                const size_t middle = (low + high) / 2;
+                add(2 * node + 1, low, middle, from, to, change);
+                add(2 * node + 2, middle, high, from, to, change);
+            }
+            covered[node] = count[node] > 0   ? ys[high] - ys[low]
+                            : high - low == 1 ? 0
+                                              : covered[2 * node + 1] + covered[2 * node + 2];
+        };
+    int64_t area = 0;
+    for (size_t e = 0; e < edges.size(); ++e) {
+        if (e > 0) {
+            area += covered[0] * (edges[e].X - edges[e - 1].X);
+        }
+        const Box& box = boxes[edges[e].Box];
+        add(0, 0, spans, index(box.Y0), index(box.Y1), edges[e].Change);
+    }
+    return area;
+}
+
+/// Whether the boxes leave no cell of `area` uncovered.
+bool Covers(const std::vector<Box>& boxes, const Box& area) {
+    if (area.Empty()) {
+        return true;
+    }
+    std::vector<Box> inside;
+    for (const Box& box : boxes) {
+        if (const Box cut = box.Cut(area); !cut.Empty()) {
+            inside.push_back(cut);
         }
     }
-    std::ranges::sort(cuts);
-    cuts.erase(std::unique(cuts.begin(), cuts.end()), cuts.end());
-    return cuts;
+    return UnionArea(inside) == area.Area();
 }
 
 } // namespace
@@ -96,25 +150,64 @@ bool CMBuildingGrid::IsAllSpaceExcept(const CMRect& rect, std::span<const CMRect
     if (rect.Width <= 0 || rect.Height <= 0) {
         return true;
     }
-    // The rectangle in blocks of alike cells: an excluded block is passed over whole, one off the map fails at once,
-    // and the blocks on the map together hold no more cells than the map.
-    const std::vector<int64_t> xs = Cuts(rect.X, int64_t{rect.X} + rect.Width, m_Width, excludes, true);
-    const std::vector<int64_t> ys = Cuts(rect.Y, int64_t{rect.Y} + rect.Height, m_Height, excludes, false);
-    for (size_t i = 0; i + 1 < xs.size(); ++i) {
-        for (size_t j = 0; j + 1 < ys.size(); ++j) {
-            const auto x0 = static_cast<int32_t>(xs[i]), y0 = static_cast<int32_t>(ys[j]);
-            if (std::ranges::any_of(excludes, [&](const CMRect& exclude) { return exclude.IsContained(x0, y0); })) {
+    const Box whole{rect.X, rect.Y, int64_t{rect.X} + rect.Width, int64_t{rect.Y} + rect.Height};
+    // The excluded cells of the rectangle, as IsContained reads them: a rectangle whose end wraps holds no cell.
+    std::vector<Box> boxes;
+    boxes.reserve(excludes.size());
+    for (const CMRect& exclude : excludes) {
+        const Box box = Box{exclude.X, exclude.Y, int64_t{exclude.XEnd()} + 1, int64_t{exclude.YEnd()} + 1}.Cut(whole);
+        if (!box.Empty()) {
+            boxes.push_back(box);
+        }
+    }
+    // Off the map no cell is space, so every one there must be excluded: the strips left, right, below and above the
+    // map are each covered, or the answer is no. The work grows with the count of rectangles, never their size.
+    const Box map = m_Grid ? Box{0, 0, m_Width, m_Height} : Box{};
+    const Box inner = whole.Cut(map);
+    const std::array<Box, 4> strips = inner.Empty() ? std::array<Box, 4>{whole, Box{}, Box{}, Box{}}
+                                                    : std::array<Box, 4>{Box{whole.X0, whole.Y0, inner.X0, whole.Y1},
+                                                                         Box{inner.X1, whole.Y0, whole.X1, whole.Y1},
+                                                                         Box{inner.X0, whole.Y0, inner.X1, inner.Y0},
+                                                                         Box{inner.X0, inner.Y1, inner.X1, whole.Y1}};
+    for (const Box& strip : strips) {
+        if (!Covers(boxes, strip)) {
+            return false;
+        }
+    }
+    if (inner.Empty()) {
+        return true;
+    }
+    // On the map: each excluded cell marked once through a table of differences, then every cell looked at once.
+    const auto width = size_t(inner.X1 - inner.X0), height = size_t(inner.Y1 - inner.Y0);
+    std::vector<int32_t> marks;
+    if (!boxes.empty()) {
+        marks.assign((width + 1) * (height + 1), 0);
+        for (const Box& box : boxes) {
+            const Box cut = box.Cut(inner);
+            if (cut.Empty()) {
                 continue;
             }
-            if (!m_Grid || !m_Grid->IsInside(x0, y0)) {
-                return false;
+            const auto x0 = size_t(cut.X0 - inner.X0), x1 = size_t(cut.X1 - inner.X0);
+            const auto y0 = size_t(cut.Y0 - inner.Y0), y1 = size_t(cut.Y1 - inner.Y0);
+            ++marks[x0 * (height + 1) + y0];
+            --marks[x1 * (height + 1) + y0];
+            --marks[x0 * (height + 1) + y1];
+            ++marks[x1 * (height + 1) + y1];
+        }
+        for (size_t x = 0; x < width; ++x) {
+            for (size_t y = 0; y < height; ++y) {
+                marks[x * (height + 1) + y] += (y > 0 ? marks[x * (height + 1) + y - 1] : 0) +
+                                               (x > 0 ? marks[(x - 1) * (height + 1) + y] : 0) -
+                                               (x > 0 && y > 0 ? marks[(x - 1) * (height + 1) + y - 1] : 0);
             }
-            for (int64_t x = xs[i]; x < xs[i + 1]; ++x) {
-                for (int64_t y = ys[j]; y < ys[j + 1]; ++y) {
-                    if (GetCellType(static_cast<int32_t>(x), static_cast<int32_t>(y)) != TSpace) {
-                        return false;
-                    }
-                }
+        }
+    }
+    for (size_t x = 0; x < width; ++x) {
+        for (size_t y = 0; y < height; ++y) {
+            if ((marks.empty() || marks[x * (height + 1) + y] == 0) &&
+                GetCellType(static_cast<int32_t>(inner.X0 + int64_t(x)), static_cast<int32_t>(inner.Y0 + int64_t(y))) !=
+                    TSpace) {
+                return false;
             }
         }
     }

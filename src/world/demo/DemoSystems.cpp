@@ -3,6 +3,7 @@
 #include "platform/entities/Components.h"
 
 #include <algorithm>
+#include <cmath>
 
 using namespace Engine::Entities;
 
@@ -123,8 +124,14 @@ void MoveForwardSystem::OnUpdate() {
             const auto translations = chunk.Get<Tarnwick::TranslationData>();
             chunk.ForEach([&](int32_t i) {
                 const size_t k = size_t(i);
+                // A step that is no finite number (a speed from a table's NaN, say) leaves the walker where it is,
+                // never at NaN for good.
+                const float step = speeds[k].speed * deltaTime;
+                if (!std::isfinite(step)) [[unlikely]] {
+                    return;
+                }
                 const Engine::Vector3 forward = transforms[k].Rotation * Engine::Vector3(0, 0, 1);
-                translations[k].value += forward * speeds[k].speed * deltaTime;
+                translations[k].value += forward * step;
             });
         },
         Dependency);

@@ -99,7 +99,8 @@ struct FormationStep {
         const Vector3 slot = troopPosition + troopRotation * offset;
         const Vector3 delta = slot - p;
         const float dist = glm::length(delta);
-        if (dist > model.disThreshold) {
+        // A unit far behind, or at a place that is no number (set so by the game), is put on its slot at once.
+        if (!(dist <= model.disThreshold)) {
             local.Position = slot;
             local.Rotation = troopRotation;
             return;
@@ -116,8 +117,10 @@ struct FormationStep {
                 speed *= scaleSpeedRun;
             }
         }
-        const float speedStep = speed * deltaTime;
-        const float step = std::isnan(dist) ? speedStep : std::min(dist, speedStep);
+        const float speedStep = StepOf(speed, deltaTime);
+        // A march speed or factor that is no finite number moves the unit nowhere and is not kept as its speed.
+        const float keptSpeed = std::isfinite(speed) ? speed : move.moveSpeed;
+        const float step = std::min(dist, speedStep);
         if (move.needAvoidObstacle) {
             const Obstacle centre{troopPosition, SystemUnitMove::TroopObstacleRadius};
             Vector3 avoid;
@@ -133,7 +136,7 @@ struct FormationStep {
                 local.Position = p + avoid * step;
                 const auto look = EcsVertexAnimation::FacingRotation(avoid);
                 local.Rotation = look ? TroopMath::Settle(r0, *look, maxTurn) : r0;
-                move.moveSpeed = speed;
+                move.moveSpeed = keptSpeed;
                 return;
             }
         }
@@ -145,7 +148,7 @@ struct FormationStep {
             goal = EcsVertexAnimation::FacingRotation(delta).value_or(r0);
         }
         local.Rotation = TroopMath::Settle(r0, goal, maxTurn);
-        move.moveSpeed = speed;
+        move.moveSpeed = keptSpeed;
     }
 };
 

@@ -114,7 +114,7 @@ struct SearchPass {
     [[nodiscard]] Vector3 StepTowards(Entity unit, Vector3 p, Vector3 v, float dist, const DataUnitSearchMove& search,
                                       const DataUnitModel& model, Entity troop, const LocalTransform& troopTransform,
                                       Entity enemyTroop) const {
-        const float speedStep = search.moveSpeed * deltaTime;
+        const float speedStep = StepOf(search.moveSpeed, deltaTime);
         const float step = std::isnan(dist) ? speedStep : std::min(dist, speedStep);
         Vector3 m = dist > 0 ? v / dist * step : Vector3(0);
         if (!search.ignoreSelfTroopCollision) {

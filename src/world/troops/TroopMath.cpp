@@ -17,6 +17,10 @@ Quaternion RotateTowards(Quaternion p, Quaternion q, float maxDegrees) noexcept 
     if (theta == 0) {
         return q;
     }
+    // A turn rate from the game that is no finite number turns nothing, rather than giving a NaN rotation.
+    if (!std::isfinite(maxDegrees)) [[unlikely]] {
+        return p;
+    }
     const float fraction = std::min(1.0f, maxDegrees / theta);
     float cosine = p.x * q.x + p.y * q.y + p.z * q.z + p.w * q.w;
     Quaternion to = q;

@@ -122,6 +122,12 @@ void SystemRotateY::OnUpdate() {
             const auto rotates = chunk.Read<DataRotate>();
             const auto transforms = chunk.Get<LocalTransform>();
             chunk.ForEach([&](int32_t i) {
+                // A turn that is no finite number (a speed from a table's NaN, say) leaves the rotation as it is,
+                // never NaN for good.
+                const float turn = rotates[size_t(i)].speed * deltaTime;
+                if (!std::isfinite(turn)) [[unlikely]] {
+                    return;
+                }
                 Quaternion& q = transforms[size_t(i)].Rotation;
                 const float x = q.x, y = q.y, z = q.z, w = q.w;
                 // Split into turns about z, then x, then y.
@@ -139,7 +145,7 @@ void SystemRotateY::OnUpdate() {
                     angleY = 0;
                     angleZ = std::atan2(2 * (a * d + b * c), -a * a + b * b - c * c + d * d);
                 }
-                angleY += rotates[size_t(i)].speed * deltaTime;
+                angleY += turn;
                 const float sX = std::sin(angleX / 2), cX = std::cos(angleX / 2);
                 const float sY = std::sin(angleY / 2), cY = std::cos(angleY / 2);
                 const float sZ = std::sin(angleZ / 2), cZ = std::cos(angleZ / 2);

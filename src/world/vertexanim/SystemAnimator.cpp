@@ -20,10 +20,13 @@ int32_t FrameOf(float time, float step) noexcept {
     return int32_t(quotient);
 }
 
+// How many of its clip's lengths a clip time may reach: past 2^23 a float has no fraction of a length left.
+constexpr float MostLengths = 8388608.0f;
+
 // What std::fmod(x, 1.0f) gives (checked over every float: the same bits, and a NaN for a NaN), without the library
 // call it costs per root: below 2^23 truncation is exact and so is the difference; beyond it every float is whole.
 float FractionOf(float x) noexcept {
-    if (!(std::fabs(x) < 8388608.0f)) {
+    if (!(std::fabs(x) < MostLengths)) {
         return std::isinf(x) ? std::numeric_limits<float>::quiet_NaN() : std::isnan(x) ? x : std::copysign(0.0f, x);
     }
     return std::copysign(x - float(int32_t(x)), x);
@@ -124,10 +127,15 @@ struct Advance {
             }
         }
         // The game sets the speed, the parameter and the frame time (one from a table's float, say): an advance that
-        // is no finite number keeps the clip time as it is for this update, so that no NaN is ever stored, where it
-        // would stay, and reach the shader.
-        if (!std::isfinite(f) || !std::isfinite(t + f)) [[unlikely]] {
-            return;
+        // is no finite number counts as none, so that no NaN is ever stored, where it would stay and reach the
+        // shader. So does one that takes the clip past 2^23 of its lengths: a float there keeps no fraction, a loop's
+        // wrap would change nothing, and the clip would stop for good, its normalized time infinite for a short one.
+        // The update still does the rest: a requested state is entered, as at a speed of 0.
+        if (!(std::fabs((t + f) / clip.lengthInSeconds) < MostLengths)) [[unlikely]] {
+            if (!(std::fabs(t / clip.lengthInSeconds) < MostLengths)) {
+                return;
+            }
+            f = 0;
         }
         // Most advances raise nothing: an empty buffer is left unwritten, sparing its memory a write-back.
         if (!events.empty()) {
@@ -206,7 +214,7 @@ struct Advance {
         const DataAnimationInfoElement& clip = clips.animations[size_t(found.Clip)];
         const float t = stateData.currentTime;
         const float t2 = t + (animator.speed * deltaTime) * state.speedInfo.speed;
-        // A time that is no finite number lies in no frame, so it goes to Full, which keeps the time.
+        // A time that is no finite number lies in no frame, so it goes to Full, which does not advance it.
         const int32_t frame = FrameOf(t2, clip.timeStep);
         if (!(frame >= 0 && frame < clip.totalFrames - 1)) [[unlikely]] {
             Full(shader, stateData, nextData, animator, states, clips, events, parameters, lookup);

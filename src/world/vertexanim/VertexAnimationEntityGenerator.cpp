@@ -97,61 +97,63 @@ GeneratorState& State() {
     return state;
 }
 
-[[noreturn]] void Broken(const std::string& what) {
-    throw TemplateAssetException("The entity template asset is broken: " + what + ".");
+// Every refusal names the template, so that the game programmer knows which of many assets to mend.
+[[noreturn]] void Broken(const std::string& name, const std::string& what) {
+    throw TemplateAssetException("The entity template asset " + name + " is broken: " + what + ".");
 }
 
 // Every index the build follows, checked before anything is made.
 void Check(const EcsBakedEntityTemplateData& data) {
+    const std::string& name = !data.Name().empty() || !data.bakeData ? data.Name() : data.bakeData->prefabName;
     if (!data.bakeData) {
-        Broken("it has no baked animation data");
+        Broken(name, "it has no baked animation data");
     }
     const BakedAnimationData& bake = *data.bakeData;
-    const std::string& name = data.Name().empty() ? bake.prefabName : data.Name();
     const size_t clips = bake.animationInfo.size();
     for (const auto& state : bake.animationStateInfo) {
         if (!state.speedInfo) {
-            Broken("state " + state.stateName + " has no speed");
+            Broken(name, "state " + state.stateName + " has no speed");
         }
         if (const std::string fault = bake.SpeedFault(state); !fault.empty()) {
-            Broken("state " + state.stateName + ": " + fault);
+            Broken(name, "state " + state.stateName + ": " + fault);
         }
         for (const auto& event : state.events) {
             if (!std::isfinite(event.time)) {
-                Broken("template " + name + ": event " + event.functionName + " of state " + state.stateName +
-                       " lies at " + std::to_string(event.time) + " s, which is no time");
+                Broken(name, "event " + event.functionName + " of state " + state.stateName + " lies at " +
+                                 std::to_string(event.time) + " s, which is no time");
             }
         }
         if (state.animationIndex < 0 || size_t(state.animationIndex) >= clips) {
-            Broken("state " + state.stateName + " names a clip outside the clip table");
+            Broken(name, "state " + state.stateName + " names a clip outside the clip table");
         }
         // The clip time is divided by the length and by the time per frame.
         const auto& clip = bake.animationInfo[size_t(state.animationIndex)];
         if (clip.totalFrames < 2 || !(clip.lengthInSeconds > 0) || !std::isfinite(clip.lengthInSeconds)) {
-            Broken("clip " + clip.clipName + " of state " + state.stateName + " has " +
-                   std::to_string(clip.totalFrames) + " frames over " + std::to_string(clip.lengthInSeconds) + " s");
+            Broken(name, "clip " + clip.clipName + " of state " + state.stateName + " has " +
+                             std::to_string(clip.totalFrames) + " frames over " + std::to_string(clip.lengthInSeconds) +
+                             " s");
         }
     }
     const size_t poses = bake.cpuDrivenCustomBoneTranslations.size();
     if (bake.cpuDrivenCustomBoneRotations.size() < poses || bake.cpuDrivenCustomBoneScalings.size() < poses) {
-        Broken("the bone rotations or scales are fewer than the bone translations");
+        Broken(name, "the bone rotations or scales are fewer than the bone translations");
     }
     if (!data.nodes) {
-        Broken("it has no node list");
+        Broken(name, "it has no node list");
     }
     for (const auto& object : data.objs) {
         if (object.materialIndex < 0 || size_t(object.materialIndex) >= data.materials.size()) {
-            Broken("an object's material index lies outside the materials");
+            Broken(name, "an object's material index lies outside the materials");
         }
         if (object.meshIndex < 0 || size_t(object.meshIndex) >= data.meshes.size()) {
-            Broken("an object's mesh index lies outside the meshes");
+            Broken(name, "an object's mesh index lies outside the meshes");
         }
         size_t records = 0;
         for (const auto& info : bake.materialInfos) {
             records += info.meshRendererName == object.meshRenderName ? 1 : 0;
         }
         if (records > clips) {
-            Broken("renderer " + object.meshRenderName + " has more material records than there are clips");
+            Broken(name, "renderer " + object.meshRenderName + " has more material records than there are clips");
         }
     }
 }

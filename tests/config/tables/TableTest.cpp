@@ -248,18 +248,11 @@ TEST(TableFile, AnIndexThatDoesNotDescribeItsRowsIsRefusedWhenTheTableOpens) {
     for (const auto& [bytes, problem] : std::initializer_list<std::pair<Base::Bytes, std::string>>{
              {UnitCfgFile(3, {{2, 0}, {1, 3}, {3, 6}}, {2, 1, 3}),
               ": its index lists the key 1 at position 1, after the key 2: keys must ascend."},
-             {UnitCfgFile(3, {{1, 0}, {1, 3}, {3, 6}}, {1, 1, 3}),
-              ": its index lists the key 1 twice, at positions 0 and 1."},
-             {UnitCfgFile(3, {{1, 0}, {2, 3}, {3, 3}}, {1, 3}),
-              ": the rows of keys 2 and 3 both begin at offset 3, which leaves one of them no bytes."},
-             {UnitCfgFile(3, {{1, 1}, {2, 3}, {3, 6}}, {1, 2, 3}),
-              ": no row begins where the rows' bytes do: the first, of key 1, begins at offset 1."},
              // One more row than the index lists: the last pair is read from the first row's bytes.
              {UnitCfgFile(4, index, {1, 2, 3}), ": its index lists the key 1 at position 3, after the key 3"},
              // One fewer: the last pair is read as the first row's bytes.
              {UnitCfgFile(2, index, {1, 2, 3}),
               ", row of key 1: its DoRead answers the key 3, so the index does not match"},
-             {UnitCfgFile(0, {}, {1}), ": its index lists no rows, but 3 bytes of rows follow it."},
              {UnitCfgFile(-1, {}, {}), ": its index holds a negative count of rows, -1."},
              {UnitCfgFile(40, index, {1, 2, 3}), ": the file ends inside its index of 40 rows."}}) {
         EXPECT_THAT([&] { return ReadFrom<UnitCfg>(bytes, 1); },
@@ -361,28 +354,85 @@ TEST_F(TableFormat, RowsThatDoNotBeginWithTheirKeyOrLeaveBytesUnreadAreRead) {
     EXPECT_EQ(ReadFrom<Runner>(withExtra, 1)->Speed, 2.5f);
 }
 
+// Files the format allows that were refused whole as they opened: bytes before the first row, bytes after an index of
+// no rows, and a key the index lists twice. Each is read, with one warning naming the table.
+TEST_F(TableFormat, BytesBeforeTheRowsOrWithoutRowsAndARepeatedKeyAreReadWithAWarning) {
+    Base::Bytes leading = UnitCfgFile(3, {{1, 1}, {2, 4}, {3, 7}}, {1, 2, 3});
+    leading.insert(leading.begin() + 10, 0x80);
+    Base::Bytes repeated = UnitCfgFile(3, {{1, 0}, {1, 3}, {3, 6}}, {1, 1, 3});
+    repeated[15] = 0xA8; // The second row of key 1 has the attack 20.
+    const struct {
+        Base::Bytes bytes;
+        int count;
+        size_t keys;
+        std::string warning;
+    } cases[] = {
+        {leading, 3, 3, "its first row, of key 1, begins at offset 1: the 1 byte(s) before it belong to no row."},
+        {UnitCfgFile(0, {}, {1}), 0, 0, "its index lists no rows, but 3 byte(s) follow it, which no row reads."},
+        {repeated, 3, 2,
+         "its index lists the key 1 more than once, first at positions 0 and 1; the first row of a key is the one "
+         "read."},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.warning);
+        ClearLog();
+        CfgReader reader;
+        const auto table = reader.DoStartRead<UnitCfg>(std::make_shared<Base::MemoryStream>(Base::Bytes(c.bytes)));
+        ASSERT_NE(table, nullptr);
+        EXPECT_EQ(reader.Count(), c.count);
+        EXPECT_THAT(Messages(Engine::LogType::Warning), ElementsAre("Table Tables.UnitCfg: " + c.warning));
+        EXPECT_THAT(Errors(), IsEmpty());
+        if (c.count == 0) {
+            EXPECT_EQ(reader.DoRead<UnitCfg>(1), nullptr);
+            continue;
+        }
+        EXPECT_EQ(reader.DoRead<UnitCfg>(1)->Attack, 11);
+        EXPECT_EQ(reader.DoRead<UnitCfg>(3)->Attack, 13);
+        reader.DoReadAll(*table);
+        EXPECT_EQ(table->size(), c.keys);
+        EXPECT_EQ((*table->Lookup(1))->Attack, 11) << "a whole read takes the same row of a key as a lookup";
+    }
+}
+
 // A damaged offset refused the whole table as it opened, and with it every row a first state needs.
-TEST(TableFile, ARowWhoseOffsetLiesOutsideTheFileIsRefusedAloneWhenRead) {
+TEST(TableFile, ARowWhoseOffsetIsDamagedIsRefusedAloneWhenRead) {
     using Index = std::vector<std::pair<int, int>>;
-    for (const auto& [index, rows, bad] : {std::tuple(Index{{1, 0}, {2, 3}, {3, 9}}, std::vector{1, 2, 3}, 3),
-                                           std::tuple(Index{{1, 0}, {2, -3}, {3, 6}}, std::vector{1, 2, 3}, 2),
-                                           std::tuple(Index{{1, 50}, {2, 0}, {3, 3}}, std::vector{2, 3, 1}, 1)}) {
-        const Base::Bytes bytes = UnitCfgFile(3, index, rows);
-        const int offset = index[size_t(bad - 1)].second;
+    struct Case {
+        Index index;
+        std::vector<int> rows;
+        std::map<int, std::string> refused;
+    };
+    const auto outside = [](int id, int offset) {
+        return fmt::format("at position {}: its offset {} lies outside the rows' 9 bytes.", id - 1, offset);
+    };
+    const auto shared = [](int id, int other) {
+        return fmt::format("at position {}: the row of key {} begins at its offset 3 too, which leaves one of them no "
+                           "bytes, and which one owns the bytes there is unknown.",
+                           id - 1, other);
+    };
+    const Case cases[] = {
+        {{{1, 0}, {2, 3}, {3, 9}}, {1, 2, 3}, {{3, outside(3, 9)}}},
+        {{{1, 0}, {2, -3}, {3, 6}}, {1, 2, 3}, {{2, outside(2, -3)}}},
+        {{{1, 50}, {2, 0}, {3, 3}}, {2, 3, 1}, {{1, outside(1, 50)}}},
+        // Two keys at one offset: neither is known to own the bytes there, and the rows around them still read.
+        {{{1, 0}, {2, 3}, {3, 3}, {4, 6}}, {1, 2, 4}, {{2, shared(2, 3)}, {3, shared(3, 2)}}},
+        {{{1, 3}, {2, 0}, {3, 3}, {4, 6}}, {2, 1, 4}, {{1, shared(1, 3)}, {3, shared(3, 1)}}},
+    };
+    for (const Case& c : cases) {
+        const Base::Bytes bytes = UnitCfgFile(int(c.index.size()), c.index, c.rows);
         CfgReader reader;
         ASSERT_NE(reader.DoStartRead<UnitCfg>(std::make_shared<Base::MemoryStream>(Base::Bytes(bytes))), nullptr);
-        for (int id = 1; id <= 3; ++id) {
-            if (id == bad) {
+        for (const auto& [id, offset] : c.index) {
+            if (const auto refused = c.refused.find(id); refused != c.refused.end()) {
                 EXPECT_THAT([&] { return reader.DoRead<UnitCfg>(id); },
-                            ThrowsMessage<Base::InvalidDataException>(StartsWith(
-                                fmt::format("Table Tables.UnitCfg, row of key {} at position {}: its offset {} lies "
-                                            "outside the rows' 9 bytes.",
-                                            id, id - 1, offset))));
+                            ThrowsMessage<Base::InvalidDataException>(
+                                StartsWith(fmt::format("Table Tables.UnitCfg, row of key {} {}", id, refused->second))))
+                    << id;
                 continue;
             }
             const auto row = reader.DoRead<UnitCfg>(id);
-            ASSERT_NE(row, nullptr) << id;
-            EXPECT_EQ(row->Id, id);
+            ASSERT_NE(row, nullptr) << id << " at " << offset;
+            EXPECT_EQ(row->Attack, id + 10) << id;
         }
     }
 }
@@ -408,12 +458,28 @@ TEST(TableFile, ACountOrLengthBeyond32BitsIsTheTablesErrorNamingTableAndRow) {
     EXPECT_THAT([&] { return ReadFrom<UnitCfg>(replaced(UnitCfgFile(1, {{1, 0}}, {1}), 1, huge), 1); },
                 ThrowsMessage<Base::InvalidDataException>(
                     StartsWith("Table Tables.UnitCfg: its count of strings does not fit in 32 bits.")));
+    // 2^32 + 6 read as 6: a key refuses the index, an offset its own row.
+    const std::initializer_list<uint8_t> six{0x0C, 0x00, 0x00, 0x00, 0xA0};
+    const Base::Bytes rows = UnitCfgFile(3, {{1, 0}, {2, 3}, {3, 6}}, {1, 2, 3});
+    EXPECT_THAT([&] { return ReadFrom<UnitCfg>(replaced(rows, 8, six), 1); },
+                ThrowsMessage<Base::InvalidDataException>(StartsWith(
+                    "Table Tables.UnitCfg: the key of the row at position 2 of its index does not fit in 32 bits.")));
+    const Base::Bytes wideOffset = replaced(rows, 7, six);
+    EXPECT_EQ(ReadFrom<UnitCfg>(wideOffset, 3)->Attack, 13);
+    EXPECT_THAT([&] { return ReadFrom<UnitCfg>(wideOffset, 2); },
+                ThrowsMessage<Base::InvalidDataException>(StartsWith(
+                    "Table Tables.UnitCfg, row of key 2 at position 1: its offset does not fit in 32 bits.")));
     // Strings 2 and 3: the first of length -5, absent, then "x".
     const Base::Bytes absent{0x86, 0x88, 0x82, 0x89, 0x82, 'x', 0x82, 0x8E, 0x80, 0x84, 0x8E};
     EXPECT_TRUE(ReadFrom<Named>(absent, 7)->Name.IsNull());
     Base::Bytes second = absent;
     second[9] = 0x86;
     EXPECT_EQ(ReadFrom<Named>(second, 7)->Name, "x");
+    // 2^32 + 3 would name the string 3.
+    EXPECT_THAT([&] { return ReadFrom<Named>(replaced(absent, 9, huge), 7); },
+                ThrowsMessage<Base::InvalidDataException>(
+                    AllOf(StartsWith("Table Tables.Named, row of key 7: member 1 of its DoRead"),
+                          HasSubstr("holds a string index that does not fit in 32 bits."))));
     EXPECT_THAT([&] { return ReadFrom<Named>(replaced(absent, 3, huge), 7); },
                 ThrowsMessage<Base::InvalidDataException>(
                     StartsWith("Table Tables.Named: the length of its string 2 does not fit in 32 bits.")));
@@ -488,16 +554,19 @@ protected:
         Unit::Clear();
         Soldier::Clear();
         const std::string bytes(Base::AsText(HandWritten));
-        InitResources({{"Assets/Cfg/Unit.table", UnitSource(std::string(FullRow) + R"(, {"Id": 7}, {"Id": -4})")},
-                       {"Assets/Cfg/Soldier.table", R"({"fields": {"Id": "int", "Template": "int", "Attack": "int"},
+        InitResources(
+            {{"Assets/Cfg/Unit.table", UnitSource(std::string(FullRow) + R"(, {"Id": 7}, {"Id": -4})")},
+             {"Assets/Cfg/Soldier.table", R"({"fields": {"Id": "int", "Template": "int", "Attack": "int"},
                             "rows": [{"Id": 0, "Template": -1}, {"Id": 1, "Template": 2}, {"Id": 2, "Template": 1}, {"Id": 3, "Template": 4},
                                      {"Id": 4, "Template": 5}, {"Id": 5, "Attack": 7}, {"Id": 6, "Template": 6}]})"},
-                       {"Assets/Cfg/Twice.bytes", std::string(Base::AsText(UnitCfgFile(2, {{1, 0}, {1, 3}}, {1, 1})))},
-                       {"Assets/Cfg/Empty.table", UnitSource("")},
-                       {"Assets/Cfg/Other.table", UnitSource(R"({"Id": 8})")},
-                       {"Assets/Cfg/Old.bytes", "\x84"},
-                       {"Assets/Cfg/NoIndex.bytes", bytes.substr(0, 10)},
-                       {"Assets/Cfg/NoRow.bytes", bytes.substr(0, 20)}});
+             {"Assets/Cfg/Descending.bytes", std::string(Base::AsText(UnitCfgFile(2, {{2, 0}, {1, 3}}, {2, 1})))},
+             {"Assets/Cfg/Empty.table", UnitSource("")},
+             {"Assets/Cfg/Other.table", UnitSource(R"({"Id": 8})")},
+             {"Assets/Cfg/Old.bytes", "\x84"},
+             // 2^32 + 3, which wraps to 3.
+             {"Assets/Cfg/Wide.bytes", std::string("\x06\x00\x00\x00\xA0", 5) + bytes.substr(1)},
+             {"Assets/Cfg/NoIndex.bytes", bytes.substr(0, 10)},
+             {"Assets/Cfg/NoRow.bytes", bytes.substr(0, 20)}});
         TimerManager::Init();
         CfgRecycle::I().Init();
     }
@@ -638,8 +707,9 @@ TEST_F(Table, SearchesOtherFilesBeforeTheDefaultAndThenReturnsToItsOwn) {
 TEST_F(Table, OneThatCannotBeOpenedIsLoggedAndHasNoRows) {
     for (const auto& [name, message] :
          {std::pair("Missing", "CfgReader start read Unit on null stream"),
-          std::pair("Old", "CfgReader Version 2 != 3"), std::pair("NoIndex", "Failed to load Unit: "),
-          std::pair("Twice", "Failed to load Unit: Table Tables.Unit: its index lists the key 1 twice")}) {
+          std::pair("Old", "CfgReader Version 2 != 3"), std::pair("Wide", "CfgReader Version 4294967299 != 3"),
+          std::pair("NoIndex", "Failed to load Unit: "),
+          std::pair("Descending", "Failed to load Unit: Table Tables.Unit: its index lists the key 1 at position 1")}) {
         Unit::DoResetAssetName(name, true);
         EXPECT_EQ(Unit::I(300), nullptr);
         EXPECT_EQ(Unit::Count(), 0);

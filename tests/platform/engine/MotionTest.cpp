@@ -72,6 +72,23 @@ TEST_F(Motion, AnAnimatorPosesAndSendsEachEventOncePerLap) {
     EXPECT_EQ(animator->GetTransform()->LocalPosition().x, 8);
 }
 
+// An infinite speed wrapped a looping clip's time to NaN for good; no speed that is no number moves it.
+TEST_F(Motion, AnAnimatorHoldsItsTimeWhileItsSpeedIsNoNumber) {
+    const auto animator = Spawn<Animator>();
+    animator->States = {{"Walk", 1, true, {{.X = Curve::Linear(0, 0, 1, 8)}}, {}}};
+    animator->Play("Walk");
+    Step(1, 0.25);
+    for (const float speed : {INFINITY, -INFINITY, NAN}) {
+        animator->Speed = speed;
+        Step(2, 0.25);
+        EXPECT_EQ(animator->NormalizedTime(), 0.25f) << speed;
+    }
+    animator->Speed = 1;
+    Step(1, 0.25);
+    EXPECT_EQ(animator->NormalizedTime(), 0.5f);
+    EXPECT_NEAR(animator->GetTransform()->LocalPosition().x, 4, 1e-4f);
+}
+
 TEST_F(Motion, OnlyAPausedAudioSourceResumes) {
     const auto source = Spawn<AudioSource>();
     source->Resume();

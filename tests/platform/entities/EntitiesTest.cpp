@@ -331,6 +331,31 @@ TEST(Entities, AQueryOfTheWorldIsItsOwnEvenWhereASystemHasOneAlike) {
     EXPECT_EQ(world.GetQuery(World::Query().With<Health>()).CalculateEntityCount(), 100);
 }
 
+// Runs only while the counter's own query has an entity.
+struct CounterWatcher final : SystemBase {
+    int32_t Runs = 0;
+    void OnCreate() override { RequireForUpdate(*GetWorld().GetSystem<Counter>()->Query); }
+    void OnUpdate() override { ++Runs; }
+};
+
+// The watcher kept the counter's query, freed with the counter, and read it on every update after (ASan).
+TEST(Entities, ASystemThatRequiresAnEndedSystemsQueryRequiresTheWorldsEqualOne) {
+    World world;
+    auto& counter = world.CreateSystem<Counter>();
+    auto& watcher = world.CreateSystem<CounterWatcher>();
+    world.Update(0);
+    EXPECT_EQ(watcher.Runs, 0);
+    world.DestroySystem(counter);
+    world.Update(0);
+    EXPECT_EQ(watcher.Runs, 0);
+    const Entity e = world.CreateEntity<Health>();
+    world.Update(0);
+    EXPECT_EQ(watcher.Runs, 1);
+    world.DestroyEntity(e);
+    world.Update(0);
+    EXPECT_EQ(watcher.Runs, 1);
+}
+
 // Doubles every value it is given; the change filter lets it skip chunks nobody wrote since its last update.
 struct Doubler final : SystemBase {
     EntityQuery* Query = nullptr;
@@ -1186,6 +1211,40 @@ TEST(Entities, AMainThreadCommandOnAPlaceholderThatAJobMadeIsPlayed) {
     EXPECT_EQ(world.GetQuery(World::Query().With<Health, Label>()).CalculateEntityCount(), 8);
 }
 
+// A main-thread command on a job's entity is played after that job's commands and before a later job's, as they were
+// recorded; one on a placeholder whose entity is never made is reported.
+TEST(Entities, AMainThreadCommandOnAJobsPlaceholderIsPlayedBetweenThatJobAndTheNext) {
+    World world;
+    Archetype& unit = world.CreateArchetype<Health>();
+    world.CreateEntity<Speed>();
+    CommandBuffer commands;
+    Entity made;
+    EntityQuery& speeds = world.GetQuery(World::Query().With<Speed>());
+    speeds
+        .ScheduleParallel([&](const ChunkView&) noexcept {
+            made = commands.CreateEntity(unit);
+            commands.AddComponent(made, Label{"early"});
+        })
+        .Complete();
+    // A placeholder of this round made up by the caller: its number was never handed out.
+    const Entity never{made.Index - 10, made.Version};
+    commands.AddComponent(made, Speed{1});
+    commands.RemoveComponent<Label>(made);
+    commands.SetComponent(never, Health{1});
+    speeds.ScheduleParallel([&](const ChunkView&) noexcept { commands.RemoveComponent<Speed>(made); }).Complete();
+    try {
+        commands.Playback(world);
+        ADD_FAILURE() << "the command on an entity never made was played in silence";
+    } catch (const EntityException& error) {
+        EXPECT_THAT(error.what(), ::testing::HasSubstr(
+                                      "1 command(s) named a placeholder of this buffer whose entity was never made"));
+    }
+    const auto units = world.GetQuery(World::Query().With<Health>()).ToEntityArray();
+    ASSERT_EQ(units.size(), 1u);
+    EXPECT_FALSE(world.HasComponent<Label>(units[0])) << "the job's AddComponent came before the main thread's Remove";
+    EXPECT_FALSE(world.HasComponent<Speed>(units[0])) << "the later job's RemoveComponent came after the Add";
+}
+
 // A scene reload: the next world's first entity had the number and version of the last world's.
 TEST(Entities, AHandleOrABufferKeptPastItsWorldsEndActsOnNothingInTheNext) {
     auto first = std::make_unique<World>("first");
@@ -1592,6 +1651,32 @@ struct Failing final : SystemBase {
     }
     void OnUpdate() override { g_Trace.push_back("failing"); }
 };
+
+// Schedules a walk over its own query, and over its own members, before it refuses to be made.
+struct FailingAfterAJob final : SystemBase {
+    int32_t Seen = 0;
+    void OnCreate() override {
+        EntityQuery& query = GetQuery(World::Query().With<Health>());
+        Dependency =
+            query.ScheduleParallel([this](const ChunkView& chunk) noexcept { Seen += chunk.Count(); }, Dependency);
+        throw EntityException("not today");
+    }
+    void OnUpdate() override {}
+};
+
+// Its job ran on the freed system and query (ASan): the system was let go as OnCreate threw, with the job still to
+// run. With no workers the job waits for the main thread, so it runs after the throw whatever the machine's speed.
+TEST(Entities, AJobScheduledByAnOnCreateThatThrowsIsDoneBeforeTheSystemIsLetGo) {
+    World world;
+    world.CreateEntity<Health>();
+    JobScheduler::SetWorkerLimit(0);
+    EXPECT_THROW(world.CreateSystem<FailingAfterAJob>(), EntityException);
+    world.CompleteAllJobs();
+    JobScheduler::CompleteAll();
+    JobScheduler::SetWorkerLimit(-1);
+    EXPECT_EQ(world.GetSystem<FailingAfterAJob>(), nullptr);
+    world.Update(0);
+}
 
 // Requires a query of another world, which the test ends while this system still runs.
 struct Stranger final : SystemBase {

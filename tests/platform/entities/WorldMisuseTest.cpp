@@ -286,7 +286,14 @@ const std::vector<Row>& Rows() {
         {"World::PlaceOf", Every,
          [](Ctx& c) {
              const EntityPlace place = c.World.PlaceOf(c.Entity);
-             return (place.Chunk != nullptr) == c.Live && c.World.PlaceOf(c.Entity, place).Chunk == place.Chunk;
+             // Also after a place made up outside its chunk, which is passed over.
+             const EntityPlace plain = c.World.PlaceOf(c.Plain);
+             const bool outside = std::ranges::all_of(
+                 std::initializer_list<int32_t>{-2, plain.Chunk->Count, INT32_MAX}, [&](int32_t index) {
+                     return c.World.PlaceOf(c.Plain, EntityPlace{plain.Chunk, index}).Chunk == plain.Chunk;
+                 });
+             return (place.Chunk != nullptr) == c.Live && c.World.PlaceOf(c.Entity, place).Chunk == place.Chunk &&
+                    outside;
          }},
         {"World::CompleteAllJobs", NoHandle,
          [](Ctx& c) {
@@ -386,10 +393,13 @@ const std::vector<Row>& Rows() {
         {"ComponentLookup::Has", Every, [](Ctx& c) { return c.Lookup.Has(c.Entity) == c.Found; }},
         {"ComponentLookup::TryGet", Every,
          [](Ctx& c) {
-             // By entity, and by the place of one of World's own entities.
+             // By entity, by the place of one of World's own entities, and by places outside its chunk.
              const EntityPlace plain = c.World.PlaceOf(c.Plain);
+             const bool outside =
+                 std::ranges::all_of(std::initializer_list<int32_t>{-1, plain.Chunk->Count, INT32_MAX},
+                                     [&](int32_t index) { return !c.Lookup.TryGet(EntityPlace{plain.Chunk, index}); });
              return (c.Lookup.TryGet(c.Entity) != nullptr) == c.Found &&
-                    (c.Lookup.TryGet(plain) != nullptr) == c.LookupOwn;
+                    (c.Lookup.TryGet(plain) != nullptr) == c.LookupOwn && outside;
          }},
         {"ComponentLookup::TryGetArray", Every,
          [](Ctx& c) { return (c.Lookup.TryGetArray(c.World.PlaceOf(c.Plain).Chunk) != nullptr) == c.LookupOwn; }},

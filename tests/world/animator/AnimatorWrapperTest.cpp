@@ -16,6 +16,7 @@
 
 #include <cmath>
 #include <fmt/format.h>
+#include <functional>
 
 namespace {
 
@@ -280,17 +281,47 @@ TEST_F(AnimatorWrapperTest, ATriggerWaitsForTheOtherConditions) {
     EXPECT_FALSE(knight->parameters()[1].defaultBool);
 }
 
-// A speed that is not a number must not make the frame undefined: the clip just starts again.
-TEST_F(AnimatorWrapperTest, ASpeedThatIsNotANumberRestartsTheClip) {
-    auto data = MakeKnight();
-    data->animationStateInfo[0].speedInfo = AnimationSpeedInfo{1.0f, "pace", true};
-    auto knight = MakeCharacter(data);
-    knight->SetFloat("pace", std::nanf(""), 0.3f, 0.1f);
-    Step(3);
-    EXPECT_EQ(knight->GetCurrentNormalizedTime(), 0.0f);
-    knight->SetFloat("pace", 2.0f);
-    Step(1, 0.25);
-    EXPECT_FLOAT_EQ(knight->GetCurrentNormalizedTime(), 0.5f);
+// A speed or speed parameter that is no finite number started a looping clip again on every frame and ended one that
+// plays once at once; now the clip holds its time until the speed is a number again. A start offset that is no number
+// starts the state at its beginning.
+TEST_F(AnimatorWrapperTest, ASpeedOrOffsetThatIsNoNumberHoldsTheClipsTime) {
+    const std::vector<std::pair<std::string, std::function<void(AnimatorWrapper&, float)>>> slips = {
+        {"pace", [](AnimatorWrapper& knight, float value) { knight.SetFloat("pace", value); }},
+        {"speed", [](AnimatorWrapper& knight, float value) { knight.setSpeed(value); }},
+    };
+    for (const auto& [name, set] : slips) {
+        for (const float value : {NAN, INFINITY, -INFINITY}) {
+            SCOPED_TRACE(fmt::format("{} {}", name, value));
+            auto data = MakeKnight();
+            for (AnimationStateInfo& state : data->animationStateInfo) {
+                state.speedInfo = AnimationSpeedInfo{1.0f, "pace", true};
+            }
+            auto knight = MakeCharacter(data);
+            Step(1, 0.25);
+            set(*knight, value);
+            Step(3, 0.25);
+            EXPECT_FLOAT_EQ(knight->GetCurrentNormalizedTime(), 0.25f);
+            set(*knight, 1);
+            Step(1, 0.25);
+            EXPECT_FLOAT_EQ(knight->GetCurrentNormalizedTime(), 0.5f);
+            // A clip that plays once neither ends nor leaves its state.
+            set(*knight, value);
+            knight->Play("attack");
+            Step(3, 0.1);
+            EXPECT_EQ(knight->GetCurrentStateName(), "attack");
+            EXPECT_EQ(knight->GetCurrentNormalizedTime(), 0.0f);
+        }
+    }
+    auto knight = MakeCharacter(MakeKnight());
+    Step();
+    knight->Play("attack", NAN);
+    Step();
+    EXPECT_EQ(knight->GetCurrentStateName(), "attack");
+    EXPECT_NEAR(Block(m_Body).GetVector("_AnimationData").x, Engine::Time::GameTime(), 1e-5f);
+    knight->PlayInFixedTime("idle", INFINITY);
+    Step();
+    EXPECT_EQ(knight->GetCurrentStateName(), "idle");
+    EXPECT_NEAR(Block(m_Body).GetVector("_AnimationData").x, Engine::Time::GameTime(), 1e-5f);
 }
 
 TEST_F(AnimatorWrapperTest, ABrokenAssetIsRefusedWithOneErrorAndNoMachine) {

@@ -4,7 +4,10 @@
 #include "world/city/CMQuadTree.h"
 #include "world/city/CityGridMap.h"
 
+#include <algorithm>
 #include <limits>
+#include <optional>
+#include <random>
 
 using namespace Logic;
 using ::testing::ElementsAre;
@@ -112,6 +115,54 @@ TEST_F(CityGrid, RawGridReadsMapDataAndFailsCellsOutside) {
     EXPECT_FALSE(bad.Init(2, 2, &data));
 }
 
+// Excluded rectangles were cut into blocks along both axes and each block tested against every rectangle, which grew
+// with the cube of their count. The answer is the same as cell by cell: every cell of the rectangle is excluded, or
+// lies on the map and is free. Random rectangles in and around a small map, against that reading.
+TEST_F(CityGrid, ManyExcludedRectanglesGiveTheAnswerOfACellByCellTest) {
+    CMBuildingGrid buildings;
+    ASSERT_TRUE(buildings.Init(12, 9));
+    for (const CMBuildingInfo& house :
+         {CMBuildingInfo(1, CMRect(2, 2, 2, 3), true), CMBuildingInfo(2, CMRect(8, 1, 1, 1), true),
+          CMBuildingInfo(3, CMRect(5, 6, 3, 2), true)}) {
+        ASSERT_TRUE(buildings.AddBuilding(&house));
+    }
+    const auto cellByCell = [&](const CMRect& rect, const std::vector<CMRect>& excludes) {
+        for (int32_t x = rect.X; x <= rect.XEnd(); ++x) {
+            for (int32_t y = rect.Y; y <= rect.YEnd(); ++y) {
+                const bool excluded =
+                    std::ranges::any_of(excludes, [&](const CMRect& exclude) { return exclude.IsContained(x, y); });
+                if (!excluded && buildings.GetCellType(x, y) != CMBuildingGrid::TSpace) {
+                    return false;
+                }
+            }
+        }
+        return true;
+    };
+    std::mt19937 random(7);
+    const auto between = [&](int32_t low, int32_t high) {
+        return std::uniform_int_distribution<int32_t>(low, high)(random);
+    };
+    const auto randomRect = [&](int32_t largest) {
+        return CMRect(between(-6, 16), between(-6, 13), between(-1, largest), between(-1, largest));
+    };
+    int trueAnswers = 0;
+    for (int round = 0; round < 3000; ++round) {
+        const CMRect rect = randomRect(10);
+        std::vector<CMRect> excludes(size_t(between(0, 12)));
+        std::ranges::generate(excludes, [&] { return randomRect(8); });
+        const bool expected = cellByCell(rect, excludes);
+        trueAnswers += expected ? 1 : 0;
+        ASSERT_EQ(buildings.IsAllSpaceInRectExcludeList(rect, excludes), expected)
+            << rect.ToString() << " less " << excludes.size() << " rectangles, round " << round;
+        if (excludes.size() == 1) {
+            ASSERT_EQ(buildings.IsAllSpaceInRect(rect, &excludes[0]), expected) << rect.ToString();
+        }
+    }
+    // Both answers are met often enough to mean something.
+    EXPECT_GT(trueAnswers, 300);
+    EXPECT_LT(trueAnswers, 2700);
+}
+
 // An endless drag gives rectangles of 2^31 columns, whose cells were tested one by one: two of them froze placement,
 // and the legacy grid logged each cell off it. Each test now looks at no more than the map's cells, so if these
 // rectangles were walked cell by cell, the test would not end for hours.
@@ -177,8 +228,41 @@ TEST_F(CityGrid, RectanglesFarLargerThanTheMapAreAnsweredFromTheMapsCellsAlone) 
         const std::vector<CMRect> olds{*from}, news{*to};
         EXPECT_FALSE(map.CanPlaceRectArray(&olds, &news)) << to->ToString();
     }
+    // A recommended place in a view or of a footprint far larger than the map lies on the map, or there is none.
+    const CMRect hotspot(1, 1, 1, 1), one(0, 0, 1, 1);
+    for (const CMRect* rect : {&dragged, &draggedAlong, &huge, &around}) {
+        for (const auto& [footprint, view] : {std::pair(&one, rect), std::pair(rect, rect), std::pair(rect, &around)}) {
+            const std::optional<CMPlaceholder> place = map.GetRecommendPlace(&hotspot, footprint, view);
+            if (place && place->IsPlaceable()) {
+                const CMRect& at = place->PlaceRect();
+                EXPECT_TRUE(at.X >= 0 && at.Y >= 0 && at.XEnd() < 4 && at.YEnd() < 3) << at.ToString();
+            }
+        }
+    }
+    // The dyeable grid refuses each whole, as a rectangle that reaches off it.
+    CMDyeableGrid dye(4, 3);
+    std::vector<int32_t> cells;
+    for (const CMRect* rect : {&dragged, &draggedAlong, &huge, &around}) {
+        EXPECT_FALSE(dye.DrawRect(rect, 5)) << rect->ToString();
+        EXPECT_EQ(dye.GetValueNum(rect, CMDyeableGrid::InvalidGridType), -1) << rect->ToString();
+        EXPECT_EQ(dye.GetSum(rect), -1) << rect->ToString();
+        EXPECT_FALSE(dye.GetRect(rect, cells)) << rect->ToString();
+        EXPECT_FALSE(dye.CopyRect(&cells, rect)) << rect->ToString();
+    }
+    EXPECT_EQ(dye.GetValueNum(&one, CMDyeableGrid::InvalidGridType), 1) << "nothing was drawn";
+    // Clearing a rectangle that reaches off the map clears nothing; one on the map clears its cells.
+    const CMRect footprint(2, 0, 1, 1);
+    ASSERT_TRUE(map.PlaceBuilding(7, &footprint, BuildingCollisionClass::Do, BuildingPathFindingClass::Do, false));
     map.ClearRect(huge);
-    EXPECT_TRUE(map.IsSpaceInRect(&around, &around));
+    map.ClearRect(dragged);
+    EXPECT_FALSE(map.IsSpaceInRect(&footprint, nullptr));
+    map.ClearRect(CMRect(0, 0, 4, 3));
+    EXPECT_TRUE(map.IsSpaceInRect(&footprint, nullptr));
+    // A footprint off the map is not placed, even where collisions are ignored.
+    for (const CMRect* rect : {&dragged, &draggedAlong, &huge, &around}) {
+        EXPECT_FALSE(map.PlaceBuilding(8, rect, BuildingCollisionClass::Do, BuildingPathFindingClass::Do, true))
+            << rect->ToString();
+    }
 }
 
 TEST_F(CityGrid, BuildingGridRecordsMovesAndRemovesBuildings) {

@@ -118,8 +118,11 @@ TEST_F(Generator, ABrokenAssetRaisesAndBuildsNothing) {
     };
     for (const auto& [name, edit] : breaks) {
         const auto data = Testing::MakeTemplate();
+        data->SetName("Knight");
         edit(*data);
-        EXPECT_THROW(Build(*data), TemplateAssetException) << name;
+        EXPECT_THAT([&] { Build(*data); }, ::testing::ThrowsMessage<TemplateAssetException>(
+                                               ::testing::StartsWith("The entity template asset Knight is broken: ")))
+            << name;
         EXPECT_EQ(m_World.EntityCount(), 0) << name;
     }
 }
@@ -145,7 +148,7 @@ TEST_F(Generator, EventsAreSortedByTimeAndOneAtNoTimeIsRefusedNamingTheTemplate)
         broken->SetName("Knight");
         broken->bakeData->animationStateInfo[1].events.push_back({"never", "", 0, 0, time});
         EXPECT_THAT([&] { Build(*broken); }, ::testing::ThrowsMessage<TemplateAssetException>(::testing::HasSubstr(
-                                                 "template Knight: event never of state walk lies at")));
+                                                 "asset Knight is broken: event never of state walk lies at")));
     }
 }
 

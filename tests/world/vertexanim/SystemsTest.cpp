@@ -179,9 +179,11 @@ TEST_F(Systems, ARootWhoseTablesCannotBePlayedIsLeftAsItIs) {
         }
         const auto& shader = m_World.GetComponent<DataAnimatorShader>(e);
         const auto& state = m_World.GetComponent<DataAnimatorState>(e);
-        EXPECT_EQ(shader.normalizedTime, 0) << name;
+        // A speed parameter the game set to no number holds the time, which the shader then shows.
+        const bool held = name == "speed parameter NaN";
+        EXPECT_EQ(shader.normalizedTime, held ? 0.25f : 0) << name;
         EXPECT_EQ(state.currentTime, before.currentTime) << name;
-        EXPECT_EQ(state.normalizedTime, before.normalizedTime) << name;
+        EXPECT_EQ(state.normalizedTime, held ? 0.25f : before.normalizedTime) << name;
         EXPECT_NEAR(m_World.GetComponent<DataAnimatorState>(sound).currentTime, 0.55f, 1e-5f) << name;
         m_World.DestroyEntity(e);
         m_World.DestroyEntity(sound);
@@ -192,11 +194,25 @@ TEST_F(Systems, ARootWhoseTablesCannotBePlayedIsLeftAsItIs) {
 TEST_F(Systems, ASpeedOrFrameTimeThatIsNoNumberNeverMakesATimeThatIsNone) {
     const float nan = std::numeric_limits<float>::quiet_NaN();
     const float infinity = std::numeric_limits<float>::infinity();
-    const std::vector<std::tuple<std::string, float, float>> slips = {
-        {"speed NaN", nan, 0.1f},   {"speed infinite", infinity, 0.1f},   {"speed -infinite", -infinity, 0.1f},
-        {"frame time NaN", 1, nan}, {"frame time infinite", 1, infinity}, {"huge", 3e38f, 3e38f}};
-    for (const auto& [name, speed, deltaTime] : slips) {
-        const Entity e = Spawn();
+    // The frame times that are no number are World::Update's to refuse; the rows after them reach the animator's
+    // own guard with a frame time the world takes: a product past every float, and a huge but finite advance on a
+    // clip of 1 s and on a looping one of 0.5 s (whose normalized time would overflow).
+    struct Slip {
+        std::string name;
+        float speed, deltaTime, clipLength;
+    };
+    const std::vector<Slip> slips = {{"speed NaN", nan, 0.1f, 1},
+                                     {"speed infinite", infinity, 0.1f, 1},
+                                     {"speed -infinite", -infinity, 0.1f, 1},
+                                     {"frame time NaN", 1, nan, 1},
+                                     {"frame time infinite", 1, infinity, 1},
+                                     {"huge", 3e38f, 3e38f, 1},
+                                     {"huge frame time", 10, 3e38f, 1},
+                                     {"huge finite advance", 3e38f, 1, 1},
+                                     {"huge finite advance, short loop", 3e38f, 1, 0.5f},
+                                     {"huge finite advance backwards, short loop", -3e38f, 1, 0.5f}};
+    for (const auto& [name, speed, deltaTime, clipLength] : slips) {
+        const Entity e = Spawn([&](auto& bake) { bake.animationInfo[0].lengthInSeconds = clipLength; });
         Place(e, "walk", 0.25f);
         m_World.SetComponent(e, DataAnimator{speed});
         m_World.Update(deltaTime);
@@ -213,6 +229,20 @@ TEST_F(Systems, ASpeedOrFrameTimeThatIsNoNumberNeverMakesATimeThatIsNone) {
         EXPECT_NEAR(state.currentTime, 0.45f, 1e-4f) << name;
         m_World.DestroyEntity(e);
     }
+    // A state asked for while the speed stays no number is entered all the same, at its start.
+    const Entity e = Spawn();
+    Place(e, "walk", 0.25f);
+    m_World.SetComponent(e, DataAnimator{nan});
+    const int32_t attack = G::GetAnimStateId("attack");
+    m_World.SetComponent(e, DataAnimatorNextState{attack, 0});
+    m_World.Update(0.1f);
+    const auto& state = m_World.GetComponent<DataAnimatorState>(e);
+    EXPECT_EQ(state.stateId, attack);
+    EXPECT_EQ(state.currentTime, 0);
+    EXPECT_EQ(m_World.GetComponent<DataAnimatorNextState>(e).stateId, -1);
+    const auto& states = *m_World.GetComponent<DataAnimationStateInfoBlobRef>(e).data;
+    EXPECT_EQ(m_World.GetComponent<DataAnimatorShader>(e).animationInfoId,
+              states.states[size_t(BlobUtils::IndexOf(states.stateIds, attack))].animationInfoId);
 }
 
 TEST_F(Systems, ClipEventsArriveOncePerPassOnABoundaryAtTheStartAndAcrossAWrap) {
