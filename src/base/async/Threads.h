@@ -3,6 +3,7 @@
 #include <chrono>
 #include <cstddef>
 #include <functional>
+#include <string_view>
 
 namespace Base {
 
@@ -29,5 +30,11 @@ public:
     /// Blocks until no job is queued or running, or the time is up, and says whether the pool is idle.
     static bool WaitUntilIdle(std::chrono::milliseconds limit);
 };
+
+/// Starts a thread that no one joins. It is made detached, never detached after its start: a thread that ends at once
+/// may have ended, and the system have reused its record, before a detach after the start would run. The name, at
+/// most 15 bytes of it, is what the system's tools show; an empty one keeps the starter's. Throws std::system_error
+/// when the system gives no thread.
+void StartDetachedThread(std::string_view name, std::function<void()> work);
 
 } // namespace Base
