@@ -591,9 +591,11 @@ TEST_F(RemoteTest, AgainstAHostileServerTheToolPrintsOnlyEscapedLinesAndStopsAtA
     // Every kind of control a terminal obeys, and line breaks that would forge the tool's own lines.
     const std::string raw = "a\x1b]0;owned\x07\rb\nconnected\n= 2\x7f\x9b"
                             "31m\xc2\x9b"
-                            "31m\xc2\x85\xe2\x82\xac\xff";
+                            "31m\xc2\x85\xe2\x82\xac\xff\xed\xa0\x80 \\n\\";
+    // A backslash is escaped too: an answer that holds the two characters "\n" reads otherwise as a line break.
     const std::string escaped =
-        "a\\x1b]0;owned\\x07\\rb\\nconnected\\n= 2\\x7f\\x9b31m\\u009b31m\\u0085\xe2\x82\xac\\xff";
+        "a\\x1b]0;owned\\x07\\rb\\nconnected\\n= 2\\x7f\\x9b31m\\u009b31m\\u0085\xe2\x82\xac\\xff"
+        "\\xed\\xa0\\x80 \\\\n\\\\";
     const auto record = [](const Vexar::Reply& reply) { return std::string(Base::AsText(reply.Encode())); };
     struct Case {
         std::string_view Name;
