@@ -315,6 +315,10 @@ bool Agent::HoldsMoreThanItsShare() const {
            std::chrono::milliseconds(Engine::Time::RealMilliseconds() - m_OwedSince.load()) > FairShare;
 }
 
+Base::Bytes Agent::GivenUpNotice() const {
+    return OwesNothing() ? TakenOverNotice(m_Form.load() == 1) : Base::Bytes();
+}
+
 void Agent::HandleClose() {
     // Its answers would go nowhere, and a later connection from the same address and port is another client.
     {

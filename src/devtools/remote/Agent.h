@@ -110,6 +110,9 @@ public:
     static constexpr std::chrono::milliseconds Break{std::chrono::seconds(1)};
     /// Owed something, without a break, for longer than FairShare by the engine's clock.
     [[nodiscard]] bool HoldsMoreThanItsShare() const override;
+    /// TakenOverNotice in this connection's form, for a connection that owes nothing; none for one that is owed an
+    /// answer, which its close tells well enough.
+    [[nodiscard]] Base::Bytes GivenUpNotice() const override;
 
     /// Answers through the agent registered under `id`; drops the answer when there is none.
     static void Send(const std::string& id, const Reply& reply);

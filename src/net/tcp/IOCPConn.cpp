@@ -102,6 +102,7 @@ void Read(IIOCP& reader, ReadContext& context, Deadline deadline, const IdleTime
         }
         Ended(reader, fmt::format("IOCP receive error: {}", ToString(error.Error())));
     } catch (const Base::InvalidDataException& error) {
+        Engine::LogExceptions([&] { reader.IOCPRefused(error); });
         // What a server's peer sent is no frame of this protocol: the peer's fault, counted and not traced.
         if (reader.Logs()) {
             Ended(reader, error.what());

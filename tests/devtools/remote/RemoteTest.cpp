@@ -217,6 +217,18 @@ protected:
         EvaluationService::Stop();
         EvaluationService::SetOnNetwork(false);
     }
+
+    /// A service on loopback alone, which tools reach by address and port, and the handler of its connections.
+    struct ByAddress {
+        int Port = 0;
+        std::shared_ptr<Net::Common::TCPServerHandler> Connections;
+    };
+    static ByAddress RunByAddress() {
+        EvaluationService::SetOnNetwork(false);
+        const auto service = EvaluationService::Run(0, false);
+        return {service->Port(),
+                std::dynamic_pointer_cast<Net::Common::TCPServerHandler>(service->Server()->Handler())};
+    }
 };
 
 TEST_F(RemoteTest, AToolDiscoversTheClientAndReadsAndWritesItsObjectsInBothForms) {
@@ -460,10 +472,7 @@ TEST_F(RemoteTest, AToolThatCannotGetInSaysTheServiceIsFull) {
     if (!InsideNetworkNamespace()) {
         return;
     }
-    EvaluationService::SetOnNetwork(false);
-    const auto service = EvaluationService::Run(0, false);
-    const int port = service->Port();
-    const auto handler = std::dynamic_pointer_cast<Net::Common::TCPServerHandler>(service->Server()->Handler());
+    const auto [port, handler] = RunByAddress();
     // Every slot of 127.0.0.1 held by a tool whose expression waits, within its share.
     std::vector<std::unique_ptr<RawPeer>> busy;
     for (int i = 0; i < Net::Common::TCPServer::DefaultMaxConnectionsPerAddress; ++i) {
@@ -481,6 +490,36 @@ TEST_F(RemoteTest, AToolThatCannotGetInSaysTheServiceIsFull) {
 }
 
 } // namespace
+
+TEST_F(RemoteTest, ASessionWhoseIdleSlotIsGivenToANewcomerIsToldSoByTheService) {
+    if (!InsideNetworkNamespace()) {
+        return;
+    }
+    const auto [port, handler] = RunByAddress();
+    EvalTool tool({"--address", "127.0.0.1", "--port", std::to_string(port)});
+    EXPECT_EQ(tool.ReadLine(), "connected");
+    EXPECT_EQ(tool.Ask("1+1"), "2");
+    // The other slots of its address, each keyed later and so idle for less long, and then one more from there.
+    constexpr size_t Slots = Net::Common::TCPServer::DefaultMaxConnectionsPerAddress;
+    std::vector<std::unique_ptr<RawPeer>> others;
+    for (size_t i = 0; i < Slots; ++i) {
+        AdvanceClock(1);
+        others.push_back(std::make_unique<RawPeer>());
+        others.back()->ConnectKeyed(port);
+        ASSERT_TRUE(Eventually([&] { return handler->Connections().size() == std::min(others.size() + 1, Slots); }));
+    }
+    // With its input still open, the tool says at once why its session ended.
+    EXPECT_EQ(tool.WaitForExit(), 5);
+    EXPECT_EQ(tool.Rest(), "");
+    const std::string errors = tool.Errors();
+    EXPECT_THAT(errors, HasSubstr(fmt::format("kvn-eval: the session was taken over for an idle slot: the service at "
+                                              "127.0.0.1:{} gave its slot to a newcomer",
+                                              port)))
+        << errors;
+    EXPECT_EQ(std::ranges::count(errors, '\n'), 1) << errors;
+    // The newcomer took the tool's slot, and no other.
+    EXPECT_TRUE(Eventually([&] { return handler->Connections().size() == others.size(); }));
+}
 
 namespace {
 
