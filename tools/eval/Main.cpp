@@ -385,13 +385,12 @@ int Evaluate(const Arguments& args, FailureReason& reason) {
         return NoConnection;
     }
     if (!inbox->WaitConnected(limit)) {
-        // Refused, unreachable or timed out means no service there; one that accepts and closes at once would not
-        // take one more. The attempt's own time-out ends it at the same moment as this wait, and says nothing.
+        // A connect that the system failed (refused, unreachable, timed out) means no service there; one that
+        // accepts and closes at once would not take one more. The attempt's own time-out ends it at the same moment as
+        // this wait, and says nothing.
         const std::string why = reason.Suffix();
         const bool timedOut = std::chrono::steady_clock::now() >= connectBegan + limit;
-        const bool noService = why.find("Refused") != std::string::npos ||
-                               why.find("Unreachable") != std::string::npos ||
-                               why.find("TimedOut") != std::string::npos;
+        const bool noService = client->ConnectFailure().has_value();
         if (timedOut && why.empty()) {
             fmt::print(stderr,
                        "kvn-eval: could not connect to {}:{}: it did not complete the connection within {} s.\n",

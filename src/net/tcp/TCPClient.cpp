@@ -77,6 +77,7 @@ std::shared_ptr<TCPClient::Semaphore> TCPClient::Connect(const std::string& ip, 
     SetCCCFlag(cccFlag);
     SetRsaPub(key);
     SetRemoteEndPoint(remote);
+    m_ConnectFailure.Set(std::nullopt);
 
     const auto attempt = std::make_shared<SocketArgs>();
     attempt->Client = weak_from_this();
@@ -142,7 +143,10 @@ void TCPClient::ConnectInBackground(const Attempt& attempt, const IPEndPoint& re
         attempt->Socket->Connect(remote, attempt->Limit);
         StartKeyExchange(attempt);
     } catch (const std::exception& error) {
-        const bool current = IfCurrent(attempt, [&](TCPClient&) {
+        const bool current = IfCurrent(attempt, [&](TCPClient& client) {
+            if (const auto* refused = dynamic_cast<const SocketException*>(&error)) {
+                client.m_ConnectFailure.Set(refused->Error());
+            }
             if (Deadline::clock::now() >= attempt->Limit) {
                 Engine::Log::Info("BeginConnect TimeOut");
             }

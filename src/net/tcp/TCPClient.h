@@ -7,6 +7,7 @@
 #include <atomic>
 #include <concepts>
 #include <mutex>
+#include <optional>
 #include <semaphore>
 #include <string>
 
@@ -49,6 +50,9 @@ public:
 
     /// Connecting or connected.
     [[nodiscard]] bool Running() const { return m_SocketArgs.Read() != nullptr; }
+    /// Why the system could not connect the last attempt (refused, unreachable, timed out), until the next begins;
+    /// nothing while it connects, once it has connected, or when it failed later, in the key exchange.
+    [[nodiscard]] std::optional<SocketError> ConnectFailure() const { return m_ConnectFailure.Read(); }
     [[nodiscard]] bool Connected() const;
 
     [[nodiscard]] HandlerPtr Handler() const { return m_Handler.Read(); }
@@ -83,6 +87,7 @@ private:
     Engine::Guarded<std::shared_ptr<IPack>> m_Pack;
     Engine::Guarded<std::string> m_RsaPub;
     Engine::Guarded<IPEndPoint> m_RemoteEndPoint;
+    Engine::Guarded<std::optional<SocketError>> m_ConnectFailure;
     std::atomic<uint8_t> m_CCCFlag = DefaultCCCFlag;
 };
 
