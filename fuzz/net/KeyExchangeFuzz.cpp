@@ -36,7 +36,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (server) {
         step = std::make_shared<AesKeyIVRsa>(socket, onKey, TCPServer::DefaultRsaKey(), nullptr);
     } else {
-        step = std::make_shared<AesKeyIVAes>(socket, onKey, [&] { ++failed; }, Base::Bytes(AesKeyIV::Size, 7));
+        step = std::make_shared<AesKeyIVAes>(
+            socket, onKey, [&](const std::string&) { ++failed; }, Base::Bytes(AesKeyIV::Size, 7));
     }
     auto pooled = SocketAsyncEventArgsPool::Get();
     ReadContext& context = *pooled;

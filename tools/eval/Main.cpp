@@ -391,6 +391,12 @@ int Evaluate(const Arguments& args, FailureReason& reason) {
         const std::string why = reason.Suffix();
         const bool timedOut = std::chrono::steady_clock::now() >= connectBegan + limit;
         const bool noService = client->ConnectFailure().has_value();
+        if (const auto refused = client->KeyExchangeRefused()) {
+            fmt::print(stderr,
+                       "kvn-eval: {}:{} answered the key exchange with a message that is none of this protocol: {}.\n",
+                       target.Address, target.Port, Escaped(*refused));
+            return NoAnswer;
+        }
         if (timedOut && why.empty()) {
             fmt::print(stderr,
                        "kvn-eval: could not connect to {}:{}: it did not complete the connection within {} s.\n",

@@ -78,6 +78,7 @@ std::shared_ptr<TCPClient::Semaphore> TCPClient::Connect(const std::string& ip, 
     SetRsaPub(key);
     SetRemoteEndPoint(remote);
     m_ConnectFailure.Set(std::nullopt);
+    m_KeyExchangeRefused.Set(std::nullopt);
 
     const auto attempt = std::make_shared<SocketArgs>();
     attempt->Client = weak_from_this();
@@ -174,7 +175,7 @@ void TCPClient::StartKeyExchange(const Attempt& attempt) {
             AesKeyIV::SendAesKeyIVRsa(attempt->Socket, client.RsaPub(), clientKey);
         }
         const auto keyed = [attempt](Base::ByteView key) { Establish(attempt, key); };
-        const auto failed = [attempt] { Fail(attempt); };
+        const auto failed = [attempt](const std::string& refused) { Fail(attempt, refused); };
         IOCPConn::Start(std::make_shared<AesKeyIVAes>(attempt->Socket, keyed, failed, clientKey), attempt->Limit);
     });
 }
@@ -194,8 +195,11 @@ void TCPClient::Establish(const Attempt& attempt, Base::ByteView key) {
     });
 }
 
-void TCPClient::Fail(const Attempt& attempt) {
-    IfCurrent(attempt, [](TCPClient& client) {
+void TCPClient::Fail(const Attempt& attempt, const std::string& refused) {
+    IfCurrent(attempt, [&](TCPClient& client) {
+        if (!refused.empty()) {
+            client.m_KeyExchangeRefused.Set(refused);
+        }
         client.Close();
         if (const HandlerPtr handler = client.Handler()) {
             Engine::LogExceptions([&] { handler->HandleConnected(false); });

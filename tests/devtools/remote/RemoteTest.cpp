@@ -619,6 +619,37 @@ TEST_F(RemoteTest, AgainstAServerThatDoesNotAnswerTheToolEndsWithWhyAndNeverShif
     }
 }
 
+TEST_F(RemoteTest, AServerWhoseKeyExchangeAnswerIsNoneOfTheProtocolIsToldSoNotFull) {
+    if (!InsideNetworkNamespace()) {
+        return;
+    }
+    struct Case {
+        std::string_view Name;
+        std::string Answer;
+        std::string Says;
+    };
+    const Case cases[] = {
+        {"a length of -1", "FFFFFFFF", "Invalid data length: -1"},
+        {"a length of 2^31-1", "FFFFFF7F", "Aes Key IV len error 2147483647"},
+        {"a key of the wrong size", "0F000000" + std::string(30, '0'), "Aes Key IV len error 15"},
+    };
+    for (const Case& test : cases) {
+        SCOPED_TRACE(test.Name);
+        RawPeer server;
+        EvalTool tool({"--address", "127.0.0.1", "--port", std::to_string(server.Port()), "--timeout", "60"});
+        server.Accept();
+        static_cast<void>(server.ReadBlock());
+        server.Write(Base::FromHex(test.Answer));
+        EXPECT_EQ(tool.WaitForExit(), 5);
+        const std::string errors = tool.Errors();
+        EXPECT_THAT(errors,
+                    HasSubstr("answered the key exchange with a message that is none of this protocol: " + test.Says))
+            << errors;
+        EXPECT_THAT(errors, Not(HasSubstr("is full"))) << errors;
+        EXPECT_EQ(std::ranges::count(errors, '\n'), 1) << errors;
+    }
+}
+
 void Send(Net::Common::TCPConnection& connection, std::string_view text) {
     connection.Send(Base::AsBytes(text));
 }
