@@ -1,6 +1,7 @@
 #pragma once
 // What the SDK's fuzz targets share: the SDK set up once and quiet, and a first byte that picks the reader.
 
+#include "Fuzz.h"
 #include "base/Value.h"
 #include "platform/engine/Log.h"
 #include "sdk/RegisterTypes.h"
@@ -17,12 +18,6 @@ namespace Fuzz {
 
 /// One reader of outside data, with the checks it makes of what it read.
 using Reader = void (*)(const std::string& input);
-
-inline void Require(bool condition) {
-    if (!condition) {
-        std::abort();
-    }
-}
 
 inline bool SameValue(const Base::ValueMap& a, const Base::ValueMap& b);
 

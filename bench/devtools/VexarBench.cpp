@@ -101,9 +101,44 @@ void InterpolatedBraces(benchmark::State& state) {
         [&] { benchmark::DoNotOptimize(context.Evaluate(plain)); });
 }
 
+/// An addition to a list the evaluator made, in a context whose variables hold many values, against the same addition
+/// in a context with only the list: what the variables keep is a running count, so the additions cost the same.
+void AddBesideManyVariables(benchmark::State& state) {
+    constexpr int Variables = 2000;
+    constexpr int AddsPerCall = 100;
+    const auto prepared = [](std::string name, int variables) -> Vexar::Context& {
+        Vexar::Context& context = Vexar::Context::Create(name, false);
+        context.WithReferences(Reflect::Modules());
+        for (int i = 0; i < variables; ++i) {
+            context.SetVariable("v" + std::to_string(i), std::string(32, 'v'));
+        }
+        return context;
+    };
+    Prepared();
+    Vexar::RegisterValueTypes();
+    Vexar::Context& crowded = prepared("crowded", Variables);
+    Vexar::Context& alone = prepared("alone", 0);
+    for (Vexar::Context* context : {&crowded, &alone}) {
+        if (const auto made = context->Evaluate("L = new List<int>()"); made.HasError()) {
+            state.SkipWithError(made.ErrorMessage().c_str());
+            return;
+        }
+    }
+    const auto adds = [](Vexar::Context& context) {
+        return [&context] {
+            for (int i = 0; i < AddsPerCall; ++i) {
+                benchmark::DoNotOptimize(context.Evaluate("L.Add(1)"));
+            }
+            static_cast<void>(context.Evaluate("L.Clear()"));
+        };
+    };
+    Bench::TimeInTurn(state, adds(crowded), adds(alone));
+}
+
 BENCHMARK(ParseAndEvaluate);
 BENCHMARK(ParseAndEvaluate_Baseline);
 BENCHMARK(CachedExtensionLookup)->UseManualTime();
 BENCHMARK(InterpolatedBraces)->UseManualTime();
+BENCHMARK(AddBesideManyVariables)->UseManualTime();
 
 } // namespace

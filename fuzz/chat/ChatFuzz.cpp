@@ -1,3 +1,4 @@
+#include "../Fuzz.h"
 #include "base/text/Utf.h"
 #include "core/routines/CoroutineMgr.h"
 #include "host/DesktopFonts.h"
@@ -9,17 +10,11 @@
 #include "ui/helpers/UITypeWriterEffect.h"
 #include "ui/widgets/text/Foundation.h"
 
-#include <cstdlib>
-
 namespace {
 
 using namespace KVN::UI;
 
-void Require(bool condition) {
-    if (!condition) {
-        std::abort();
-    }
-}
+using Fuzz::Require;
 
 /// A tenth of a second passes with each frame.
 struct FrameClock final : Engine::Clock {

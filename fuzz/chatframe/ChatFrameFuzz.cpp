@@ -1,3 +1,4 @@
+#include "../Fuzz.h"
 #include "base/codec/Json.h"
 #include "sdk/chat/ChatMessage.h"
 #include "sdk/chat/WsChatManager.h"
@@ -5,7 +6,6 @@
 #include "support/sdk/ChatFrames.h"
 
 #include <cstdint>
-#include <cstdlib>
 #include <optional>
 #include <string>
 
@@ -13,11 +13,7 @@ namespace {
 
 using namespace NYX::Chat;
 
-void Require(bool condition) {
-    if (!condition) {
-        std::abort();
-    }
-}
+using Fuzz::Require;
 
 /// The envelope, or nothing for a frame that does not read.
 template <class T>

@@ -1,23 +1,14 @@
 // Both ends of discovery: the answer a host sends kvn-eval, and the request a client's listener reads. An answer that
 // kvn-eval takes names an address that prints as it stands and a port it can connect to; a requester's address that
 // the listener reads prints as an address that reads back the same.
+#include "../Fuzz.h"
 #include "base/text/Utf.h"
 #include "devtools/remote/EvaluationService.h"
 #include "eval/DiscoveryAnswer.h"
 #include "eval/Printing.h"
 #include "net/socket/IPAddress.h"
 
-#include <cstdlib>
-
-namespace {
-
-void Require(bool condition) {
-    if (!condition) {
-        std::abort();
-    }
-}
-
-} // namespace
+using Fuzz::Require;
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const std::string_view text(reinterpret_cast<const char*>(data), size);

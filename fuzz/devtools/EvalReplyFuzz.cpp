@@ -1,18 +1,17 @@
 // The evaluation service's answers as kvn-eval reads and prints them, in every mode it prints in: what it prints is
-// well-formed UTF-8 without a control character of any kind, so that no answer drives the terminal or makes two lines.
+// well-formed UTF-8 without a control character of any kind, so that no answer drives the terminal or makes two lines,
+// and it reads back as the answer it shows, so that no answer can pass for another.
+#include "../Fuzz.h"
 #include "base/text/Utf.h"
 #include "devtools/remote/Reply.h"
 #include "eval/Printing.h"
 
-#include <cstdlib>
+#include <optional>
+#include <string>
 
 namespace {
 
-void Require(bool condition) {
-    if (!condition) {
-        std::abort();
-    }
-}
+using Fuzz::Require;
 
 /// C0, DEL and C1 (as U+0080 to U+009F, which UTF-8 writes as C2 80 to C2 9F).
 bool HoldsControls(std::string_view text) {
@@ -31,6 +30,42 @@ void RequirePrintable(const std::string& text) {
     Require(!HoldsControls(text));
 }
 
+/// The bytes that an escaped text stands for, as a reader of kvn-eval's output would take them back; nothing for an
+/// escape that kvn-eval does not write.
+std::optional<std::string> Unescaped(std::string_view shown) {
+    std::string text;
+    for (size_t i = 0; i < shown.size(); ++i) {
+        if (shown[i] != '\\') {
+            text += shown[i];
+            continue;
+        }
+        if (++i == shown.size()) {
+            return std::nullopt;
+        }
+        const char kind = shown[i];
+        if (kind == '\\' || kind == 'n' || kind == 'r' || kind == 't') {
+            text += kind == '\\' ? '\\' : kind == 'n' ? '\n' : kind == 'r' ? '\r' : '\t';
+            continue;
+        }
+        const size_t digits = kind == 'x' ? 2 : kind == 'u' ? 4 : 0;
+        if (digits == 0 || shown.size() - i - 1 < digits) {
+            return std::nullopt;
+        }
+        const std::string hex(shown.substr(i + 1, digits));
+        if (hex.find_first_not_of("0123456789abcdef") != std::string::npos) {
+            return std::nullopt;
+        }
+        const auto value = static_cast<char32_t>(std::stoul(hex, nullptr, 16));
+        if (kind == 'x') {
+            text += static_cast<char>(value);
+        } else {
+            Base::AppendUtf8(text, value);
+        }
+        i += digits;
+    }
+    return text;
+}
+
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
@@ -46,6 +81,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
             RequirePrintable(Eval::Show(input, records, binary).Text);
         }
     }
-    RequirePrintable(Eval::Escaped({reinterpret_cast<const char*>(data), size}));
+    const std::string_view text(reinterpret_cast<const char*>(data), size);
+    const std::string shown = Eval::Escaped(text);
+    RequirePrintable(shown);
+    Require(Unescaped(shown) == text);
     return 0;
 }

@@ -1,4 +1,5 @@
 // The GM service's answer to a command. The first line is the server's number; the rest is the answer.
+#include "../Fuzz.h"
 #include "base/Exception.h"
 #include "base/codec/Json.h"
 #include "base/text/Parse.h"
@@ -8,17 +9,12 @@
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
-#include <cstdlib>
 #include <optional>
 #include <string>
 
 namespace {
 
-void Require(bool condition) {
-    if (!condition) {
-        std::abort();
-    }
-}
+using Fuzz::Require;
 
 /// What the answer's entry for `serverId` holds in a reply written to carry `message` beside other servers' entries.
 std::string CarriedReply(const std::string& message, int32_t serverId) {

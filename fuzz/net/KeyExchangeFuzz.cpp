@@ -1,6 +1,7 @@
 // The key exchange read from a peer, on both sides: a server reading a client's key under its RSA key, and a client
 // reading the server's answer under the key it sent. Bytes arrive in reads whose size the input's first byte sets, as
 // a connection's reads would; whatever they are, the exchange ends once, in a key of the right size or a failure.
+#include "../Fuzz.h"
 #include "net/socket/Socket.h"
 #include "net/tcp/IOCPConn.h"
 #include "net/tcp/KeyExchange.h"
@@ -8,17 +9,8 @@
 #include "platform/engine/Log.h"
 
 #include <algorithm>
-#include <cstdlib>
 
-namespace {
-
-void Require(bool condition) {
-    if (!condition) {
-        std::abort();
-    }
-}
-
-} // namespace
+using Fuzz::Require;
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     using namespace Net::Common;
@@ -44,7 +36,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (server) {
         step = std::make_shared<AesKeyIVRsa>(socket, onKey, TCPServer::DefaultRsaKey(), nullptr);
     } else {
-        step = std::make_shared<AesKeyIVAes>(socket, onKey, [&] { ++failed; }, Base::Bytes(AesKeyIV::Size, 7));
+        step = std::make_shared<AesKeyIVAes>(
+            socket, onKey, [&](const std::string&) { ++failed; }, Base::Bytes(AesKeyIV::Size, 7));
     }
     auto pooled = SocketAsyncEventArgsPool::Get();
     ReadContext& context = *pooled;

@@ -712,6 +712,8 @@ TEST_F(VexarEvaluator, AListTheEvaluatorMakesCountsAgainstTheCapAndAWalkThroughI
     m_Context.WithReferences(std::vector<Assembly>{Reflect::FindModule("Vexar")});
     m_Context.SetVariable("s", std::string(960'000, 's'));
     ASSERT_EQ(Run("L = new List<string>()"), "List`1[String]");
+    // Held by two variables, the list still keeps its items once.
+    ASSERT_EQ(Run("M = L"), "List`1[String]");
     int added = 0;
     for (int line = 0; line < 60; ++line) {
         const std::string answer = Run("L.Add(s)");
@@ -748,6 +750,7 @@ TEST_F(VexarEvaluator, AListTheEvaluatorMakesCountsAgainstTheCapAndAWalkThroughI
     m_Context.SetVariable("t", {});
     m_Context.SetVariable("s", {});
     m_Context.SetVariable("L", {});
+    m_Context.SetVariable("M", {});
 }
 
 TEST_F(VexarEvaluator, CachesFoundExtensionMethodsButNotMisses) {

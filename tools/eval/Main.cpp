@@ -72,9 +72,6 @@ public:
                     const size_t colon = message.find(": ");
                     const std::lock_guard lock(m_Mutex);
                     m_Last = colon == std::string::npos ? message : message.substr(colon + 2);
-                    const std::string_view type = std::string_view(message).substr(0, colon);
-                    m_BadFrame =
-                        type.find("InvalidData") != std::string::npos || type.find("BadFrame") != std::string::npos;
                 }
             });
     }
@@ -84,16 +81,10 @@ public:
         const std::lock_guard lock(m_Mutex);
         return m_Last.empty() ? std::string() : ": " + Escaped(m_Last);
     }
-    /// The last failure was a frame that is none of this protocol: a length out of range, a bad checksum.
-    [[nodiscard]] bool BadFrame() {
-        const std::lock_guard lock(m_Mutex);
-        return m_BadFrame;
-    }
 
 private:
     std::mutex m_Mutex;
     std::string m_Last;
-    bool m_BadFrame = false;
 };
 
 struct Arguments {
@@ -192,8 +183,16 @@ public:
     }
     void HandleConnected(bool connected) override { Note(connected ? State::Connected : State::Closed); }
     /// A frame that answers no message (the service answers twice, or unasked) is not kept: it is a protocol error.
+    /// The service's notice that it gave this session's slot away answers none either, and ends the session.
     void Handle(Net::Common::PooledStreamPtr message) override {
         const std::lock_guard lock(m_Mutex);
+        if (Vexar::IsTakenOverNotice(message->Data())) {
+            if (!std::exchange(m_TakenOver, true)) {
+                m_Wake.Signal();
+            }
+            m_Changed.notify_all();
+            return;
+        }
         if (m_Asked == 0) {
             if (!std::exchange(m_Unasked, true)) {
                 m_Wake.Signal();
@@ -217,11 +216,10 @@ public:
         const std::lock_guard lock(m_Mutex);
         return m_State == State::Closed;
     }
-    /// Whether the connection closed while it owed no answer: what a service does to a session idle between two lines
-    /// when a newcomer wants its slot.
-    [[nodiscard]] bool ClosedWhileIdle() {
+    /// Whether the service said, as it closed the connection, that it gave this session's slot to a newcomer.
+    [[nodiscard]] bool TakenOver() {
         const std::lock_guard lock(m_Mutex);
-        return m_ClosedWhileIdle;
+        return m_TakenOver;
     }
     /// Each message sent waits for one answer.
     void Send(std::string_view text) {
@@ -233,12 +231,24 @@ public:
             connection->Send(Base::AsBytes(text));
         }
     }
+    /// Why the service's bytes were refused as no frame of this protocol (a length above the cap, a bad checksum),
+    /// once they were.
+    [[nodiscard]] std::optional<std::string> Refused() {
+        const std::lock_guard lock(m_Mutex);
+        const auto* tcp = dynamic_cast<const Net::Common::TCPConnection*>(m_Connection.get());
+        return tcp ? tcp->Refused() : std::nullopt;
+    }
     /// A frame came that answers no message.
     [[nodiscard]] bool Unasked() {
         const std::lock_guard lock(m_Mutex);
         return m_Unasked;
     }
-    /// Readable once a frame has come that answers no message.
+    /// The session cannot go on: a frame came that answers no message, or the notice that the session was taken over.
+    [[nodiscard]] bool Interrupted() {
+        const std::lock_guard lock(m_Mutex);
+        return m_Unasked || m_TakenOver;
+    }
+    /// Readable once the session is interrupted.
     [[nodiscard]] int WakeDescriptor() const noexcept { return m_Wake.Descriptor(); }
     /// Nothing when the connection closes or the time runs out first.
     std::optional<Base::Bytes> Next(std::chrono::seconds limit) {
@@ -257,9 +267,6 @@ private:
 
     void Note(State state) {
         const std::lock_guard lock(m_Mutex);
-        if (state == State::Closed && m_State == State::Connected) {
-            m_ClosedWhileIdle = m_Asked == 0;
-        }
         m_State = state == State::Connected && m_State == State::Closed ? State::Closed : state;
         m_Changed.notify_all();
     }
@@ -272,17 +279,17 @@ private:
     /// The answers owed: the messages sent, less the answers come.
     size_t m_Asked = 0;
     bool m_Unasked = false;
-    bool m_ClosedWhileIdle = false;
+    bool m_TakenOver = false;
     WakePipe m_Wake;
 };
 
 /// The developer's input, a line at a time, read so that a protocol error ends the wait for the next line.
 class Input {
 public:
-    /// The next line, without its line break; nothing at the end of the input, or once the inbox has had a frame that
-    /// answers no message, which wins over a line that is ready.
+    /// The next line, without its line break; nothing at the end of the input, or once the session is interrupted,
+    /// which wins over a line that is ready.
     std::optional<std::string> Next(Inbox& inbox) {
-        while (!inbox.Unasked()) {
+        while (!inbox.Interrupted()) {
             if (const size_t end = m_Buffer.find('\n'); end != std::string::npos) {
                 std::string line = m_Buffer.substr(0, end);
                 m_Buffer.erase(0, end + 1);
@@ -311,6 +318,14 @@ private:
     bool m_Ended = false;
 };
 
+/// What the tool says of a session that the service gave to a newcomer, as its notice told.
+std::string TakenOver(const Found& target) {
+    return fmt::format("kvn-eval: the session was taken over for an idle slot: the service at {}:{} gave its slot to a "
+                       "newcomer, since every slot was taken and this session was idle between two lines. Run kvn-eval "
+                       "again.",
+                       target.Address, target.Port);
+}
+
 /// What the tool says of a service that sent a frame no message asked for.
 std::string UnaskedFrame(const Found& target) {
     return fmt::format("kvn-eval: the service at {}:{} sent a frame while no line was waiting for an answer: it "
@@ -328,11 +343,6 @@ Shown Ask(Inbox& inbox, const std::string& line, bool records, bool binary, std:
 std::string NoAnswerTo(Inbox& inbox, std::string_view what, int timeout, FailureReason& reason) {
     if (!inbox.Closed()) {
         return fmt::format("no answer to {} within {} s{}", what, timeout, reason.Suffix());
-    }
-    if (inbox.ClosedWhileIdle()) {
-        return fmt::format("the service closed the connection before {} was asked{}: with every slot taken, a service "
-                           "gives the slot of a session idle between two lines to a newcomer (run kvn-eval again)",
-                           what, reason.Suffix());
     }
     return fmt::format("the service closed the connection before answering {}{}", what, reason.Suffix());
 }
@@ -375,13 +385,18 @@ int Evaluate(const Arguments& args, FailureReason& reason) {
         return NoConnection;
     }
     if (!inbox->WaitConnected(limit)) {
-        // Refused, unreachable or timed out means no service there; one that accepts and closes at once would not
-        // take one more. The attempt's own time-out ends it at the same moment as this wait, and says nothing.
+        // A connect that the system failed (refused, unreachable, timed out) means no service there; one that
+        // accepts and closes at once would not take one more. The attempt's own time-out ends it at the same moment as
+        // this wait, and says nothing.
         const std::string why = reason.Suffix();
         const bool timedOut = std::chrono::steady_clock::now() >= connectBegan + limit;
-        const bool noService = why.find("Refused") != std::string::npos ||
-                               why.find("Unreachable") != std::string::npos ||
-                               why.find("TimedOut") != std::string::npos;
+        const bool noService = client->ConnectFailure().has_value();
+        if (const auto refused = client->KeyExchangeRefused()) {
+            fmt::print(stderr,
+                       "kvn-eval: {}:{} answered the key exchange with a message that is none of this protocol: {}.\n",
+                       target.Address, target.Port, Escaped(*refused));
+            return NoAnswer;
+        }
         if (timedOut && why.empty()) {
             fmt::print(stderr,
                        "kvn-eval: could not connect to {}:{}: it did not complete the connection within {} s.\n",
@@ -397,9 +412,10 @@ int Evaluate(const Arguments& args, FailureReason& reason) {
     // them too, and prints them as text.
     inbox->Send(std::to_string(Vexar::BinaryRepliesProbe));
     const auto probed = inbox->Next(limit);
-    if (!probed && inbox->Closed() && reason.BadFrame()) {
-        fmt::print(stderr, "kvn-eval: {}:{} answered its first message with a frame that is none of this protocol{}.\n",
-                   target.Address, target.Port, reason.Suffix());
+    if (const auto refused = probed || !inbox->Closed() ? std::nullopt : inbox->Refused()) {
+        fmt::print(stderr,
+                   "kvn-eval: {}:{} answered its first message with a frame that is none of this protocol: {}.\n",
+                   target.Address, target.Port, Escaped(*refused));
         return NoAnswer;
     }
     if (!probed && inbox->Closed()) {
@@ -429,6 +445,10 @@ int Evaluate(const Arguments& args, FailureReason& reason) {
             line.size() > Vexar::MaxExpressionBytes
                 ? Eval::Show(Vexar::Reply{.HasError = true, .Message = Vexar::TooLongMessage()}, args.Binary)
                 : Ask(*inbox, line, records, args.Binary, limit);
+        if (!shown.Answered && inbox->TakenOver()) {
+            fmt::print(stderr, "{}\n", TakenOver(target));
+            return NoAnswer;
+        }
         if (!shown.Answered) {
             fmt::print(stderr, "kvn-eval: {}.\n",
                        NoAnswerTo(*inbox, fmt::format("'{}'", line.substr(0, 80)), args.Timeout, reason));
@@ -437,6 +457,10 @@ int Evaluate(const Arguments& args, FailureReason& reason) {
         failed = failed || shown.Failed;
         fmt::print("{}\n", shown.Text);
         std::fflush(stdout);
+    }
+    if (inbox->TakenOver()) {
+        fmt::print(stderr, "{}\n", TakenOver(target));
+        return NoAnswer;
     }
     if (inbox->Unasked()) {
         fmt::print(stderr, "{}\n", UnaskedFrame(target));

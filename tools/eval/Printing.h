@@ -2,6 +2,7 @@
 #pragma once
 
 #include "base/Bytes.h"
+#include "base/text/Escape.h"
 
 #include <string>
 #include <string_view>
@@ -12,11 +13,8 @@ struct Reply;
 
 namespace Eval {
 
-/// Everything printed from a peer goes through here, so that it cannot drive the developer's terminal or forge a line
-/// of the tool's output: C0 controls, DEL and C1 controls, as raw bytes or as characters (0x9B and U+009B both start a
-/// control sequence on some terminals), and bytes that are no UTF-8 are escaped ("\x1b", "\u009b"), and line breaks
-/// and tabs show as "\n", "\r" and "\t", so that an answer stays one line.
-[[nodiscard]] std::string Escaped(std::string_view text);
+/// Everything printed from a peer goes through Base::Escaped.
+using Base::Escaped;
 
 /// How an answer is printed, escaped and on one line, and whether it reports a failed evaluation.
 struct Shown {

@@ -6,7 +6,11 @@
 #include <condition_variable>
 #include <deque>
 #include <mutex>
+#include <string>
+#include <system_error>
 #include <thread>
+
+#include <pthread.h>
 
 namespace Base {
 namespace {
@@ -105,7 +109,7 @@ void ThreadPool::Post(Job job) {
         const std::lock_guard lock(pool.Mutex);
         pool.Jobs.push_back(std::move(job));
         if (++pool.Unfinished > pool.Workers && pool.Workers < MaxWorkers) {
-            std::thread(&Pool::Work, &pool).detach();
+            StartDetachedThread({}, [&pool] { pool.Work(); });
             ++pool.Workers;
         }
     }
@@ -118,6 +122,38 @@ bool ThreadPool::WaitUntilIdle(std::chrono::milliseconds limit) {
     Pool& pool = ThePool();
     std::unique_lock lock(pool.Mutex);
     return pool.Idle.wait_for(lock, limit, [&] { return pool.Unfinished == 0; });
+}
+
+void StartDetachedThread(std::string_view name, std::function<void()> work) {
+    struct Start {
+        std::string Name;
+        std::function<void()> Work;
+    };
+    pthread_attr_t attributes;
+    if (const int error = pthread_attr_init(&attributes); error != 0) {
+        throw std::system_error(error, std::generic_category(), "pthread_attr_init");
+    }
+    pthread_attr_setdetachstate(&attributes, PTHREAD_CREATE_DETACHED);
+    auto start = std::make_unique<Start>(std::string(name), std::move(work));
+    pthread_t thread{};
+    const int error = pthread_create(
+        &thread, &attributes,
+        [](void* argument) -> void* {
+            const std::unique_ptr<Start> owned(static_cast<Start*>(argument));
+            if (!owned->Name.empty()) {
+                constexpr size_t LongestThreadName = 15;
+                pthread_setname_np(pthread_self(), owned->Name.substr(0, LongestThreadName).c_str());
+            }
+            std::exchange(owned->Work, nullptr)();
+            return nullptr;
+        },
+        start.get());
+    pthread_attr_destroy(&attributes);
+    if (error != 0) {
+        throw std::system_error(error, std::generic_category(), "pthread_create");
+    }
+    // The thread owns it now, and may already have let it go.
+    static_cast<void>(start.release());
 }
 
 } // namespace Base

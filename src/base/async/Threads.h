@@ -3,6 +3,7 @@
 #include <chrono>
 #include <cstddef>
 #include <functional>
+#include <string_view>
 
 namespace Base {
 
@@ -29,5 +30,12 @@ public:
     /// Blocks until no job is queued or running, or the time is up, and says whether the pool is idle.
     static bool WaitUntilIdle(std::chrono::milliseconds limit);
 };
+
+/// Starts a thread that no one joins. It is made detached, so that no call on its handle follows its start and
+/// nothing but the thread itself owns what it runs. (A joinable thread's record is kept until it is joined or detached,
+/// so a detach after the start is not itself unsafe; this form only leaves nothing to get wrong.) The name, at
+/// most 15 bytes of it, is what the system's tools show; an empty one keeps the starter's. Throws std::system_error
+/// when the system gives no thread.
+void StartDetachedThread(std::string_view name, std::function<void()> work);
 
 } // namespace Base

@@ -69,7 +69,8 @@ int StartWorker(std::function<void()> body, bool isBackground) {
     }
     const int id = ++state.LastId;
     const auto worker = std::make_shared<Worker>();
-    std::thread(RunWorker, id, worker, std::move(body)).detach();
+    Base::StartDetachedThread(
+        {}, [id, worker, body = std::move(body)]() mutable { RunWorker(id, worker, std::move(body)); });
     state.Open.emplace(id, worker);
     if (!isBackground) {
         [[maybe_unused]] static const int s_WaitAtExit = std::atexit(WaitForForegroundWorkers);

@@ -259,15 +259,8 @@ void Agent::Handle(Net::Common::PooledStreamPtr message) {
     Request request{.agentID = ID(), .text = std::move(text), .TooLong = tooLong, .Connection = m_Serial};
     // For an answer at once, which is for a request too long or refused.
     const Request unqueued{.agentID = request.agentID, .TooLong = tooLong, .Refused = !tooLong};
-    // Counted before it can be taken, so that its answer never finds the count at nought. A pause shorter than a
-    // break does not start the stretch afresh: a client that sends its next line as soon as it is answered is as busy
-    // as one that keeps lines waiting.
-    if (m_Owed.fetch_add(1) == 0) {
-        const int64_t now = Engine::Time::RealMilliseconds();
-        if (std::chrono::milliseconds(now - m_OwedNothingSince.load()) >= Break) {
-            m_OwedSince = now;
-        }
-    }
+    // Counted before it can be taken, so that its answer never finds the count at nought.
+    Owe();
     Admission admission = Admission::Overflow;
     {
         // A message read as the connection closes on another thread may come after HandleClose has dropped what
@@ -304,15 +297,49 @@ void Agent::Handle(Net::Common::PooledStreamPtr message) {
     }
 }
 
+void Agent::Owe() {
+    const std::lock_guard lock(m_ShareMutex);
+    if (m_Owed.fetch_add(1) != 0) {
+        return;
+    }
+    // A pause shorter than a break goes on the stretch: a client that sends its next line as soon as it is answered
+    // is as busy as one that keeps lines waiting.
+    const int64_t now = Engine::Time::RealMilliseconds();
+    if (std::chrono::milliseconds(now - m_OwedNothingSince) < Break && m_BusySince) {
+        return;
+    }
+    if (m_BusySince) {
+        m_Busy.emplace_back(*m_BusySince, m_OwedNothingSince);
+    }
+    m_BusySince = now;
+    while (!m_Busy.empty() && std::chrono::milliseconds(now - m_Busy.front().second) >= ShareWindow) {
+        m_Busy.pop_front();
+    }
+}
+
 void Agent::Settle() {
-    if (--m_Owed == 0) {
+    const std::lock_guard lock(m_ShareMutex);
+    if (m_Owed.fetch_sub(1) == 1) {
         m_OwedNothingSince = Engine::Time::RealMilliseconds();
     }
 }
 
 bool Agent::HoldsMoreThanItsShare() const {
-    return m_Owed.load() > 0 &&
-           std::chrono::milliseconds(Engine::Time::RealMilliseconds() - m_OwedSince.load()) > FairShare;
+    const std::lock_guard lock(m_ShareMutex);
+    if (m_Owed.load() == 0 || !m_BusySince) {
+        return false;
+    }
+    const int64_t now = Engine::Time::RealMilliseconds();
+    const int64_t from = now - ShareWindow.count();
+    int64_t busy = now - std::max(*m_BusySince, from);
+    for (const auto& [began, ended] : m_Busy) {
+        busy += std::max<int64_t>(0, ended - std::max(began, from));
+    }
+    return std::chrono::milliseconds(busy) > FairShare;
+}
+
+Base::Bytes Agent::GivenUpNotice() const {
+    return OwesNothing() ? TakenOverNotice(m_Form.load() == 1) : Base::Bytes();
 }
 
 void Agent::HandleClose() {

@@ -102,14 +102,20 @@ public:
     void HandleClose() override;
     /// No request of this client waits or is being evaluated.
     [[nodiscard]] bool OwesNothing() const override { return m_Owed.load() == 0; }
-    /// One owed something without a break for longer than this keeps more than its share of the service, and a
-    /// newcomer may take its place when every slot is taken.
+    /// One owed something for longer than this within the last ShareWindow keeps more than its share of the service,
+    /// and a newcomer may take its place when every slot is taken.
     static constexpr std::chrono::milliseconds FairShare{std::chrono::seconds(10)};
-    /// The least time owed nothing that counts as a break: a client that sends its next line as soon as the last is
-    /// answered takes no break, however often it is answered.
+    /// The stretch over which a connection's share is counted, so that pausing now and then does not make a busy
+    /// connection's share new again.
+    static constexpr std::chrono::milliseconds ShareWindow{std::chrono::seconds(30)};
+    /// The least time owed nothing that counts as a break, not as busy time: a client that sends its next line as soon
+    /// as the last is answered is busy throughout, however often it is answered.
     static constexpr std::chrono::milliseconds Break{std::chrono::seconds(1)};
-    /// Owed something, without a break, for longer than FairShare by the engine's clock.
+    /// Owed something now, and busy for longer than FairShare within the last ShareWindow by the engine's clock.
     [[nodiscard]] bool HoldsMoreThanItsShare() const override;
+    /// TakenOverNotice in this connection's form, for a connection that owes nothing; none for one that is owed an
+    /// answer, which its close tells well enough.
+    [[nodiscard]] Base::Bytes GivenUpNotice() const override;
 
     /// Answers through the agent registered under `id`; drops the answer when there is none.
     static void Send(const std::string& id, const Reply& reply);
@@ -137,12 +143,19 @@ private:
     Net::Common::ConnectionPtr m_Connection;
     /// -1 unset, 0 text, 1 binary. Written once by the receiving thread.
     std::atomic<int> m_Form = -1;
-    /// The requests queued and not yet answered.
+    /// The requests queued and not yet answered; written under m_ShareMutex, read anywhere.
     std::atomic<int64_t> m_Owed = 0;
-    /// When the requests owed last went from none to one after a break, in the engine's real milliseconds.
-    std::atomic<int64_t> m_OwedSince = 0;
+    /// Guards the busy stretches, which the reading thread and the answering one both change.
+    mutable std::mutex m_ShareMutex;
+    /// When the latest busy stretch began, in the engine's real milliseconds; none before the first request.
+    std::optional<int64_t> m_BusySince;
     /// When the requests owed last went to none.
-    std::atomic<int64_t> m_OwedNothingSince = std::numeric_limits<int64_t>::min() / 2;
+    int64_t m_OwedNothingSince = std::numeric_limits<int64_t>::min() / 2;
+    /// The busy stretches that ended, from and to, those that may still reach into ShareWindow: as a break parts
+    /// two of them, they are few.
+    std::deque<std::pair<int64_t, int64_t>> m_Busy;
+    /// One request more is owed.
+    void Owe();
     /// One request fewer is owed.
     void Settle();
     /// Set by HandleClose, under the queue's lock: nothing of this connection is queued after it.

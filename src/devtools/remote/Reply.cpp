@@ -2,6 +2,8 @@
 
 #include "base/text/Format.h"
 
+#include <algorithm>
+
 namespace Vexar {
 namespace {
 
@@ -83,6 +85,18 @@ std::optional<Reply> Reply::Decode(Base::ByteView record) {
 
 std::string TooLongMessage() {
     return Base::Format("The expression is longer than {0} bytes.", MaxExpressionBytes);
+}
+
+Base::Bytes TakenOverNotice(bool binary) {
+    if (binary) {
+        return Reply{.HasError = true, .Message = TakenOverText}.Encode();
+    }
+    const Base::ByteView text = Base::AsBytes(TakenOverText);
+    return {text.begin(), text.end()};
+}
+
+bool IsTakenOverNotice(Base::ByteView message) {
+    return std::ranges::equal(message, TakenOverNotice(true)) || std::ranges::equal(message, TakenOverNotice(false));
 }
 
 } // namespace Vexar

@@ -177,6 +177,7 @@ void Context::Clear() {
         m_VisitedNamespaces.clear();
     }
     m_Symbols = {};
+    m_VariableBytes = 0;
     m_UsingNamespaces.clear();
 }
 
@@ -206,6 +207,8 @@ constexpr size_t BytesPerVariable = 64;
 /// Lists may hold themselves: what lies deeper is counted as the list's own cost.
 constexpr int MaxCountedDepth = 16;
 
+/// What a value keeps beside the containers it holds, which count as they change: arrays and maps are made whole and
+/// never change, so what one keeps is counted once, when a variable takes it.
 size_t KeptBytesOf(const Object& value, int depth) {
     if (const auto* text = value.Get<std::string>()) {
         return text->size();
@@ -214,9 +217,7 @@ size_t KeptBytesOf(const Object& value, int depth) {
     if (depth >= MaxCountedDepth) {
         return bytes;
     }
-    if (const auto* container = value.As<Container>()) {
-        bytes += container->KeptBytes();
-    } else if (const auto* array = value.As<ArrayObject>()) {
+    if (const auto* array = value.As<ArrayObject>()) {
         for (const Object& item : array->Items) {
             bytes += KeptBytesOf(item, depth + 1);
         }
@@ -228,8 +229,14 @@ size_t KeptBytesOf(const Object& value, int depth) {
     return bytes;
 }
 
-size_t KeptBytesOf(const VariableSymbol& variable) {
-    return BytesPerVariable + variable.Name.size() + KeptBytesOf(variable.Value, 0);
+size_t KeptBytesOf(const std::string& name, const Object& value) {
+    return BytesPerVariable + name.size() + KeptBytesOf(value, 0);
+}
+
+/// What a symbol stored under the name counts for; the last answer counts for nothing, as the next line replaces it.
+size_t KeptBytesOf(const std::string& name, const Symbol* symbol) {
+    const auto* variable = dynamic_cast<const VariableSymbol*>(symbol);
+    return variable == nullptr || name == Context::LastAnswerVariableName ? 0 : KeptBytesOf(name, variable->Value);
 }
 
 } // namespace
@@ -241,35 +248,40 @@ std::shared_ptr<VariableSymbol> Context::SetVariable(const std::string& name, Ob
     }
     auto variable = std::make_shared<VariableSymbol>(name);
     Keep(*variable, std::move(value));
-    m_Symbols.Set(name, variable);
+    Store(name, variable);
     return variable;
 }
 
 void Context::Keep(VariableSymbol& variable, Object value) {
-    if (variable.Name != LastAnswerVariableName) {
-        const bool known = m_Symbols.Find(variable.Name) != nullptr;
-        const size_t before = known ? KeptBytesOf(variable) : 0;
-        const size_t after = BytesPerVariable + variable.Name.size() + KeptBytesOf(value, 0);
-        const size_t others = KeptBytes() - before;
-        if (after > before && others + after > MaxKeptBytes) {
-            throw EvaluateException(Base::Format(
-                "'{0}' was not set: the variables would keep more than {1} bytes. Set some that are no longer needed "
-                "to null first.",
-                variable.Name, MaxKeptBytes));
-        }
+    if (variable.Name == LastAnswerVariableName) {
+        variable.Value = std::move(value);
+        return;
+    }
+    const std::shared_ptr<Symbol>* stored = m_Symbols.Find(variable.Name);
+    const bool known = stored != nullptr && stored->get() == &variable;
+    const size_t before = known ? KeptBytesOf(variable.Name, variable.Value) : 0;
+    const size_t after = KeptBytesOf(variable.Name, value);
+    if (after > before && KeptBytes() - before + after > MaxKeptBytes) {
+        throw EvaluateException(Base::Format(
+            "'{0}' was not set: the variables would keep more than {1} bytes. Set some that are no longer needed "
+            "to null first.",
+            variable.Name, MaxKeptBytes));
     }
     variable.Value = std::move(value);
+    if (known) {
+        m_VariableBytes = m_VariableBytes - before + after;
+    }
+}
+
+void Context::Store(const std::string& name, std::shared_ptr<Symbol> symbol) {
+    const std::shared_ptr<Symbol>* replaced = m_Symbols.Find(name);
+    m_VariableBytes -= replaced != nullptr ? KeptBytesOf(name, replaced->get()) : 0;
+    m_VariableBytes += KeptBytesOf(name, symbol.get());
+    m_Symbols.Set(name, std::move(symbol));
 }
 
 size_t Context::KeptBytes() const {
-    size_t bytes = 0;
-    for (const auto& [name, symbol] : m_Symbols) {
-        if (const auto* variable = dynamic_cast<const VariableSymbol*>(symbol.get());
-            variable && name != LastAnswerVariableName) {
-            bytes += KeptBytesOf(*variable);
-        }
-    }
-    return bytes;
+    return m_VariableBytes + Container::LiveBytes();
 }
 
 void Context::UsingNameSpace(const std::string& name) {
@@ -322,7 +334,7 @@ std::vector<TypeRef> Context::LookupTypes(const std::string& fullName) const {
 }
 
 void Context::RegisterBuiltInFunction(const std::string& name, std::shared_ptr<FunctionSymbol> function) {
-    m_Symbols.Set(name, std::move(function));
+    Store(name, std::move(function));
 }
 
 std::vector<Assembly> Context::ImportedAssemblies() const {

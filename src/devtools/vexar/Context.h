@@ -88,7 +88,8 @@ public:
     std::shared_ptr<VariableSymbol> SetVariable(const std::string& name, Object value);
     /// Gives the variable the value on the same terms as SetVariable.
     void Keep(VariableSymbol& variable, Object value);
-    /// What the variables keep now, as MaxKeptBytes counts it.
+    /// What the variables keep now, as MaxKeptBytes counts it: a running count, with what the containers that
+    /// expressions made keep as they change.
     [[nodiscard]] size_t KeptBytes() const;
     std::shared_ptr<VariableSymbol> CreateVariable(const std::string& name) { return SetVariable(name, {}); }
     void UsingNameSpace(const std::string& name);
@@ -115,7 +116,12 @@ private:
     std::vector<Assembly> m_ImportedAssemblies;
     std::mutex m_NamespaceMutex;
     std::set<std::string, std::less<>> m_VisitedNamespaces;
+    /// Stores the symbol under the name, and counts what a variable there keeps in place of what was stored before.
+    void Store(const std::string& name, std::shared_ptr<Symbol> symbol);
+
     Base::OrderedMap<std::string, std::shared_ptr<Symbol>> m_Symbols;
+    /// What the variables stored in m_Symbols keep beside the containers, which count themselves.
+    size_t m_VariableBytes = 0;
     std::vector<std::string> m_UsingNamespaces;
     std::future<void> m_NamespaceCacheTask;
     std::unique_ptr<Evaluator> m_Evaluator;

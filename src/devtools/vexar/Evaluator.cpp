@@ -8,6 +8,7 @@
 #include "devtools/vexar/ReflectionUtilities.h"
 #include "platform/engine/Time.h"
 
+#include <atomic>
 #include <mutex>
 
 namespace Vexar {
@@ -187,6 +188,9 @@ namespace {
 /// The evaluation under way on this thread, innermost first.
 thread_local const Evaluator* t_Current = nullptr;
 
+/// What every container alive keeps.
+std::atomic<size_t> s_ContainersKeep = 0;
+
 } // namespace
 
 void Evaluator::SpendText(size_t textBytes) {
@@ -195,9 +199,23 @@ void Evaluator::SpendText(size_t textBytes) {
     }
 }
 
+Container::~Container() {
+    s_ContainersKeep -= m_Bytes;
+}
+
+size_t Container::LiveBytes() noexcept {
+    return s_ContainersKeep;
+}
+
+void Container::Kept(size_t bytes) noexcept {
+    s_ContainersKeep += bytes;
+    s_ContainersKeep -= m_Bytes;
+    m_Bytes = bytes;
+}
+
 void Container::Grow(size_t added) const {
     // Counted against what the variables keep, wherever the container itself is held, as an assignment is.
-    const size_t kept = t_Current != nullptr ? t_Current->m_Context.KeptBytes() : 0;
+    const size_t kept = t_Current != nullptr ? t_Current->m_Context.KeptBytes() : LiveBytes();
     if (std::max(kept, KeptBytes()) + added > Context::MaxKeptBytes) {
         throw EvaluateException(Base::Format(
             "The list was not changed: the variables would keep more than {0} bytes. Set some that are no longer "

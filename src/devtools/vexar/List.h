@@ -9,22 +9,47 @@
 
 namespace Vexar {
 
-/// What an expression made that holds values of its own, and so counts against what the variables may keep.
+/// What an expression made that holds values of its own, and so counts against what the variables may keep. What
+/// every such container keeps is counted as it changes, wherever the container is held: one that two variables hold
+/// counts once, and one that only the last answer holds still counts, as it still holds its memory.
 class Container {
 public:
-    virtual ~Container() = default;
+    Container() = default;
+    Container(const Container& other) noexcept { Kept(other.m_Bytes); }
+    Container(Container&& other) noexcept {
+        Kept(other.m_Bytes);
+        other.Kept(0);
+    }
+    Container& operator=(const Container& other) noexcept {
+        Kept(other.m_Bytes);
+        return *this;
+    }
+    Container& operator=(Container&& other) noexcept {
+        const size_t bytes = other.m_Bytes;
+        other.Kept(0);
+        Kept(bytes);
+        return *this;
+    }
+    virtual ~Container();
     /// The bytes its items keep, as the cap on what the variables keep counts them.
-    [[nodiscard]] virtual size_t KeptBytes() const noexcept = 0;
+    [[nodiscard]] size_t KeptBytes() const noexcept { return m_Bytes; }
+    /// What every container alive keeps, in all.
+    [[nodiscard]] static size_t LiveBytes() noexcept;
 
 protected:
     /// Throws when `added` more bytes would take what the evaluation's variables keep, or this container alone, past
     /// the cap; an addition refused so leaves the container as it was.
     void Grow(size_t added) const;
+    /// Its items now keep `bytes`.
+    void Kept(size_t bytes) noexcept;
     /// Throws once the evaluation under way has spent its time; called as a long walk goes on.
     static void Step();
     /// How much a walk does between two looks at the time: an item is one, and one more for each 64 bytes it holds.
     static constexpr size_t WorkPerStep = 4096;
     static constexpr size_t BytesPerWork = 64;
+
+private:
+    size_t m_Bytes = 0;
 };
 
 /// A growable list of values of one type, for expressions to collect results in. Registered as the generic
@@ -36,11 +61,11 @@ public:
         const size_t bytes = BytesOf(item);
         Grow(bytes);
         m_Items.push_back(std::move(item));
-        m_Bytes += bytes;
+        Kept(KeptBytes() + bytes);
     }
     void Clear() noexcept {
         m_Items.clear();
-        m_Bytes = 0;
+        Kept(0);
     }
     [[nodiscard]] bool Contains(const T& item) const {
         size_t work = 0;
@@ -67,11 +92,10 @@ public:
             Grow(after - before);
         }
         m_Items[at] = std::move(item);
-        m_Bytes = m_Bytes - before + after;
+        Kept(KeptBytes() - before + after);
     }
 
     [[nodiscard]] const std::vector<T>& Items() const noexcept { return m_Items; }
-    [[nodiscard]] size_t KeptBytes() const noexcept override { return m_Bytes; }
 
 private:
     [[nodiscard]] static size_t BytesOf(const T& item) noexcept {
@@ -91,7 +115,6 @@ private:
     }
 
     std::vector<T> m_Items;
-    size_t m_Bytes = 0;
 };
 
 } // namespace Vexar

@@ -26,7 +26,7 @@ public:
     }
 
     Device() {
-        std::thread(&Device::RunUi, this).detach();
+        Base::StartDetachedThread({}, [this] { RunUi(); });
         std::atexit([] { Get().Stop(); });
     }
 

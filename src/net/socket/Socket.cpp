@@ -123,6 +123,15 @@ void Socket::Send(Base::ByteView data) {
     }
 }
 
+size_t Socket::SendNow(Base::ByteView data) noexcept {
+    const auto descriptor = Pin();
+    if (!descriptor || data.empty()) {
+        return 0;
+    }
+    const ssize_t sent = send(descriptor->Value, data.data(), data.size(), MSG_NOSIGNAL | MSG_DONTWAIT);
+    return sent > 0 ? static_cast<size_t>(sent) : 0;
+}
+
 void Socket::WaitUntilReadable(std::chrono::milliseconds limit) {
     Wait(POLLIN, Deadline::clock::now() + limit);
 }

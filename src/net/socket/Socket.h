@@ -37,6 +37,9 @@ public:
 
     /// Writes all of it, waiting for room as long as it takes.
     void Send(Base::ByteView data);
+    /// Writes what the system takes at once, never waiting or throwing, and answers how much that was: none once
+    /// closed or failed.
+    [[nodiscard]] size_t SendNow(Base::ByteView data) noexcept;
     void WaitUntilReadable(std::chrono::milliseconds limit);
     /// Never waits or throws. No bytes and no error is the peer's close; `buffer` must not be empty.
     [[nodiscard]] Received Receive(std::span<uint8_t> buffer) noexcept;

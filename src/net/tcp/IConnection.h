@@ -35,6 +35,9 @@ public:
     /// Whether the peer keeps more work waiting, for longer, than its share of the server: with every slot taken, a
     /// newcomer may then take its place if no connection owes nothing. Any thread; false by default.
     [[nodiscard]] virtual bool HoldsMoreThanItsShare() const { return false; }
+    /// The message that tells the peer why, sent as its last frame when the server gives its slot to a newcomer;
+    /// none by default. Any thread.
+    [[nodiscard]] virtual Base::Bytes GivenUpNotice() const { return {}; }
 };
 
 using HandlerPtr = std::shared_ptr<IHandlerMessage>;

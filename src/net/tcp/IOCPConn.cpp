@@ -1,14 +1,13 @@
 #include "net/tcp/IOCPConn.h"
 
 #include "base/Exception.h"
+#include "base/async/Threads.h"
 #include "net/tcp/FreeList.h"
 #include "net/tcp/PeerLog.h"
 #include "platform/engine/Log.h"
 
 #include <fmt/format.h>
 
-#include <pthread.h>
-#include <system_error>
 #include <thread>
 
 namespace Net::Common {
@@ -103,6 +102,7 @@ void Read(IIOCP& reader, ReadContext& context, Deadline deadline, const IdleTime
         }
         Ended(reader, fmt::format("IOCP receive error: {}", ToString(error.Error())));
     } catch (const Base::InvalidDataException& error) {
+        Engine::LogExceptions([&] { reader.IOCPRefused(error); });
         // What a server's peer sent is no frame of this protocol: the peer's fault, counted and not traced.
         if (reader.Logs()) {
             Ended(reader, error.what());
@@ -280,35 +280,7 @@ void IOCPLobby::Run() {
 }
 
 void StartNetworkThread(const char* name, std::function<void()> work) {
-    struct Start {
-        const char* Name;
-        std::function<void()> Work;
-    };
-    // Made detached, never detached later: a thread that ends at once may have ended, and its record been reused,
-    // before a detach after the start would run.
-    pthread_attr_t attributes;
-    if (const int error = pthread_attr_init(&attributes); error != 0) {
-        throw std::system_error(error, std::generic_category(), "pthread_attr_init");
-    }
-    pthread_attr_setdetachstate(&attributes, PTHREAD_CREATE_DETACHED);
-    auto start = std::make_unique<Start>(name, std::move(work));
-    pthread_t thread{};
-    const int error = pthread_create(
-        &thread, &attributes,
-        [](void* argument) -> void* {
-            const std::unique_ptr<Start> owned(static_cast<Start*>(argument));
-            constexpr size_t LongestThreadName = 15;
-            pthread_setname_np(pthread_self(), std::string(owned->Name).substr(0, LongestThreadName).c_str());
-            Engine::LogExceptions(owned->Work);
-            return nullptr;
-        },
-        start.get());
-    pthread_attr_destroy(&attributes);
-    if (error != 0) {
-        throw std::system_error(error, std::generic_category(), "pthread_create");
-    }
-    // The thread owns it now, and may already have let it go.
-    static_cast<void>(start.release());
+    Base::StartDetachedThread(name, [work = std::move(work)] { Engine::LogExceptions(work); });
 }
 
 } // namespace Net::Common

@@ -2,6 +2,7 @@
 #pragma once
 
 #include "base/Bytes.h"
+#include "base/Exception.h"
 #include "net/socket/Socket.h"
 
 #include <functional>
@@ -52,6 +53,9 @@ public:
     virtual bool IOCPReceived(size_t length, ReadContext& context) = 0;
     /// Reading has ended through an error, the deadline or the peer's close.
     virtual void IOCPClose() = 0;
+    /// What the peer sent is no frame of this protocol: a length out of range, a bad checksum, a body that does not
+    /// unpack. Reading ends, and IOCPClose follows.
+    virtual void IOCPRefused(const Base::InvalidDataException& error) { static_cast<void>(error); }
     /// How many whole messages have arrived. A reader with an idle limit is idle while this stands still, whatever
     /// bytes come, so that a peer cannot hold it with a frame sent a byte at a time.
     [[nodiscard]] virtual uint64_t MessagesCompleted() const noexcept { return 0; }

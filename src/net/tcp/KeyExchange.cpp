@@ -78,6 +78,7 @@ bool KeyExchangeStep::IOCPReceived(size_t length, ReadContext& context) {
     const bool atHead = std::exchange(m_ReadState, ReadState::Body) == ReadState::Head;
     const std::string failure = atHead ? BeginBody(context) : Complete(std::span(context.Buffer).first(context.Offset));
     if (!failure.empty()) {
+        Refused(failure);
         if (m_Logs) {
             m_Logs->KeyExchangeFailed.Note([&] {
                 const IPEndPoint& remote = m_Socket->RemoteEndPoint();
@@ -107,7 +108,7 @@ std::string KeyExchangeStep::BeginBody(ReadContext& context) {
     return failure;
 }
 
-AesKeyIVAes::AesKeyIVAes(SocketPtr socket, KeyedCallback connected, std::function<void()> failed, Base::Bytes clientKey)
+AesKeyIVAes::AesKeyIVAes(SocketPtr socket, KeyedCallback connected, FailedCallback failed, Base::Bytes clientKey)
     : KeyExchangeStep(std::move(socket)), m_HandleConnected(std::move(connected)), m_HandleClose(std::move(failed)),
       m_KeyIV(std::move(clientKey)) {}
 

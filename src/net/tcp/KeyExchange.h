@@ -42,6 +42,8 @@ protected:
     explicit KeyExchangeStep(SocketPtr socket, std::shared_ptr<PeerLogs> logs = {}) noexcept
         : m_Socket(std::move(socket)), m_Logs(std::move(logs)) {}
 
+    /// The peer's message is none of the exchange, for `why`; the step closes next. Nothing by default.
+    virtual void Refused(const std::string& why) { static_cast<void>(why); }
     /// Both answer why the step fails, or nothing when all is well.
     [[nodiscard]] virtual std::string CheckLength(size_t length) const = 0;
     [[nodiscard]] virtual std::string Complete(Base::ByteView body) = 0;
@@ -60,15 +62,21 @@ private:
 /// The client's step: waits for the server's answer to `clientKey`.
 class AesKeyIVAes final : public KeyExchangeStep {
 public:
-    AesKeyIVAes(SocketPtr socket, KeyedCallback connected, std::function<void()> failed, Base::Bytes clientKey);
-    void IOCPClose() override { m_HandleClose(); }
+    /// Gets why the server's answer was refused, or nothing when the exchange ended otherwise (a close, an error,
+    /// the deadline).
+    using FailedCallback = std::function<void(const std::string&)>;
+
+    AesKeyIVAes(SocketPtr socket, KeyedCallback connected, FailedCallback failed, Base::Bytes clientKey);
+    void IOCPClose() override { m_HandleClose(m_Refused); }
 
 private:
+    void Refused(const std::string& why) override { m_Refused = why; }
     std::string CheckLength(size_t length) const override;
     std::string Complete(Base::ByteView body) override;
 
     KeyedCallback m_HandleConnected;
-    std::function<void()> m_HandleClose;
+    FailedCallback m_HandleClose;
+    std::string m_Refused;
     Base::Bytes m_KeyIV;
 };
 

@@ -77,6 +77,8 @@ std::shared_ptr<TCPClient::Semaphore> TCPClient::Connect(const std::string& ip, 
     SetCCCFlag(cccFlag);
     SetRsaPub(key);
     SetRemoteEndPoint(remote);
+    m_ConnectFailure.Set(std::nullopt);
+    m_KeyExchangeRefused.Set(std::nullopt);
 
     const auto attempt = std::make_shared<SocketArgs>();
     attempt->Client = weak_from_this();
@@ -142,7 +144,10 @@ void TCPClient::ConnectInBackground(const Attempt& attempt, const IPEndPoint& re
         attempt->Socket->Connect(remote, attempt->Limit);
         StartKeyExchange(attempt);
     } catch (const std::exception& error) {
-        const bool current = IfCurrent(attempt, [&](TCPClient&) {
+        const bool current = IfCurrent(attempt, [&](TCPClient& client) {
+            if (const auto* refused = dynamic_cast<const SocketException*>(&error)) {
+                client.m_ConnectFailure.Set(refused->Error());
+            }
             if (Deadline::clock::now() >= attempt->Limit) {
                 Engine::Log::Info("BeginConnect TimeOut");
             }
@@ -170,7 +175,7 @@ void TCPClient::StartKeyExchange(const Attempt& attempt) {
             AesKeyIV::SendAesKeyIVRsa(attempt->Socket, client.RsaPub(), clientKey);
         }
         const auto keyed = [attempt](Base::ByteView key) { Establish(attempt, key); };
-        const auto failed = [attempt] { Fail(attempt); };
+        const auto failed = [attempt](const std::string& refused) { Fail(attempt, refused); };
         IOCPConn::Start(std::make_shared<AesKeyIVAes>(attempt->Socket, keyed, failed, clientKey), attempt->Limit);
     });
 }
@@ -190,8 +195,11 @@ void TCPClient::Establish(const Attempt& attempt, Base::ByteView key) {
     });
 }
 
-void TCPClient::Fail(const Attempt& attempt) {
-    IfCurrent(attempt, [](TCPClient& client) {
+void TCPClient::Fail(const Attempt& attempt, const std::string& refused) {
+    IfCurrent(attempt, [&](TCPClient& client) {
+        if (!refused.empty()) {
+            client.m_KeyExchangeRefused.Set(refused);
+        }
         client.Close();
         if (const HandlerPtr handler = client.Handler()) {
             Engine::LogExceptions([&] { handler->HandleConnected(false); });

@@ -7,6 +7,7 @@
 #include <atomic>
 #include <concepts>
 #include <mutex>
+#include <optional>
 #include <semaphore>
 #include <string>
 
@@ -49,6 +50,12 @@ public:
 
     /// Connecting or connected.
     [[nodiscard]] bool Running() const { return m_SocketArgs.Read() != nullptr; }
+    /// Why the system could not connect the last attempt (refused, unreachable, timed out), until the next begins;
+    /// nothing while it connects, once it has connected, or when it failed later, in the key exchange.
+    [[nodiscard]] std::optional<SocketError> ConnectFailure() const { return m_ConnectFailure.Read(); }
+    /// Why the server's answer to the last attempt's key exchange was refused (a length out of range, a key of the
+    /// wrong size), until the next attempt begins; nothing when it was not.
+    [[nodiscard]] std::optional<std::string> KeyExchangeRefused() const { return m_KeyExchangeRefused.Read(); }
     [[nodiscard]] bool Connected() const;
 
     [[nodiscard]] HandlerPtr Handler() const { return m_Handler.Read(); }
@@ -73,7 +80,8 @@ private:
     static bool IfCurrent(const Attempt& attempt, Step step);
     static void ConnectInBackground(const Attempt& attempt, const IPEndPoint& remote);
     static void StartKeyExchange(const Attempt& attempt);
-    static void Fail(const Attempt& attempt);
+    /// `refused`: why the server's key exchange answer was refused, or nothing.
+    static void Fail(const Attempt& attempt, const std::string& refused = {});
     static void Establish(const Attempt& attempt, Base::ByteView key);
 
     // Held while an attempt begins, succeeds, fails or is closed. The handler is told under it and may call back.
@@ -83,6 +91,8 @@ private:
     Engine::Guarded<std::shared_ptr<IPack>> m_Pack;
     Engine::Guarded<std::string> m_RsaPub;
     Engine::Guarded<IPEndPoint> m_RemoteEndPoint;
+    Engine::Guarded<std::optional<SocketError>> m_ConnectFailure;
+    Engine::Guarded<std::optional<std::string>> m_KeyExchangeRefused;
     std::atomic<uint8_t> m_CCCFlag = DefaultCCCFlag;
 };
 

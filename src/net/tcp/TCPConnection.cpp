@@ -43,6 +43,16 @@ HandlerPtr TCPConnection::Handler() const {
     return m_Handler;
 }
 
+std::optional<std::string> TCPConnection::Refused() const {
+    const std::lock_guard lock(m_StateLock);
+    return m_Refused;
+}
+
+void TCPConnection::IOCPRefused(const Base::InvalidDataException& error) {
+    const std::lock_guard lock(m_StateLock);
+    m_Refused = error.Message();
+}
+
 void TCPConnection::Initialize() {
     const auto self = shared_from_this();
     std::unique_lock lock(m_StateLock);
@@ -106,6 +116,24 @@ void TCPConnection::Close() {
         lock.unlock();
         TellHandlerOfClose();
     }
+}
+
+void TCPConnection::CloseAfter(Base::ByteView last) {
+    try {
+        // Under the send lock, with nothing queued or being written, no other frame can come before or after it.
+        const std::lock_guard lock(m_SendLock);
+        if (Running() && m_QueuedBytes == 0 && !last.empty()) {
+            PooledStreamPtr frame = MemoryStreamPool::Get();
+            m_Pack->Encode(last, *frame, m_AesEncryptor, m_SendIdx, m_CCCFlag);
+            m_SendIdx = NextIndex(m_SendIdx);
+            static_cast<void>(m_Socket->SendNow(frame->Data()));
+            m_Running = false;
+        }
+    } catch (const std::exception& error) {
+        Engine::Log::Warning(fmt::format("The last frame to {}:{} was not sent: {}", EndPoint().Address.ToString(),
+                                         EndPoint().Port, error.what()));
+    }
+    Close();
 }
 
 void TCPConnection::TellHandlerOfClose() {

@@ -8,6 +8,8 @@
 
 #include <atomic>
 #include <mutex>
+#include <optional>
+#include <string>
 #include <thread>
 
 namespace Net::Common {
@@ -39,8 +41,13 @@ public:
     /// before reading starts.
     void SetPeerLogs(std::shared_ptr<PeerLogs> logs) noexcept { m_Logs = std::move(logs); }
     [[nodiscard]] PeerLogs* Logs() const noexcept override { return m_Logs.get(); }
+    /// Why the peer's bytes were refused as no frame of this protocol, once they were: the connection closed then.
+    [[nodiscard]] std::optional<std::string> Refused() const;
 
     void Close() override;
+    /// Closes after sending `last` as the final frame, when nothing else waits to be sent and the system takes it
+    /// at once: a peer that does not read loses that frame, and never holds the close up.
+    void CloseAfter(Base::ByteView last);
     void Initialize() override;
     void Send(Base::ByteView message) override;
     using IConnection::Send;
@@ -54,6 +61,7 @@ public:
     void IOCPInitialize(ReadContext&) override {}
     bool IOCPReceived(size_t length, ReadContext& context) override;
     void IOCPClose() override { Close(); }
+    void IOCPRefused(const Base::InvalidDataException& error) override;
     [[nodiscard]] uint64_t MessagesCompleted() const noexcept override { return m_RecvCount; }
 
 private:
@@ -82,6 +90,7 @@ private:
     bool m_Closed = false;
     std::thread::id m_StartingThread;
     bool m_CloseAwaitsStart = false;
+    std::optional<std::string> m_Refused;
 
     std::mutex m_SendLock;
     AesEncryptor m_AesEncryptor;

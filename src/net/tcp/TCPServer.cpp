@@ -422,7 +422,8 @@ struct Acceptor {
             }
             if (replaced) {
                 logs->Idle.Note(fmt::format("NetServer {}: {}", peer, SlotTable::ReplacesIdle));
-                replaced->Close();
+                const HandlerPtr given = replaced->Handler();
+                replaced->CloseAfter(given ? given->GivenUpNotice() : Base::Bytes());
             }
             const HandlerPtr made = connections->HandleAcceptConnected([&](HandlerPtr handler, CloseCallback close) {
                 CloseCallback release = [close = std::move(close), slot = slot](const ConnectionPtr& closed) mutable {

@@ -2,6 +2,7 @@
 
 #include "base/Event.h"
 #include "base/Immortal.h"
+#include "base/async/Threads.h"
 #include "platform/engine/Log.h"
 #include "platform/engine/Time.h"
 
@@ -84,7 +85,7 @@ PeriodicTimer::PeriodicTimer(milliseconds period, std::function<void()> tick) : 
     m_State->Period = period;
     m_State->Tick = std::move(tick);
     ClockJumped().Add({m_State.get(), &State::CatchUp});
-    std::thread(&State::Run, m_State).detach();
+    Base::StartDetachedThread({}, [state = m_State] { state->Run(); });
 }
 
 PeriodicTimer::~PeriodicTimer() {

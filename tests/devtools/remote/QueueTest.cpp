@@ -834,40 +834,84 @@ TEST_F(QueueTest, AFloodOfBadKeyExchangesOrOfClientsThatLeaveAtOnceGrowsTheLogBy
     EXPECT_EQ(Ask(developer, "1+1"), "2");
 }
 
-TEST_F(QueueTest, EveryConnectionOfTheDevelopersAddressBusyWithoutAPauseDoesNotKeepItOut) {
+TEST_F(QueueTest, EveryConnectionOfTheDevelopersAddressBusyWithOrWithoutPausesDoesNotKeepItOut) {
     using Net::Common::TCPServer;
-    const auto service = EvaluationService::Run(0, false);
-    const int port = service->Port();
-    const auto handler = std::dynamic_pointer_cast<Net::Common::TCPServerHandler>(service->Server()->Handler());
-    // Every slot of 127.0.0.1, each sending its next line as soon as the last is answered: each owes nothing for a
-    // moment after every answer, and never for as long as a break.
-    std::vector<std::unique_ptr<Client>> busy;
-    for (int i = 0; i < TCPServer::DefaultMaxConnectionsPerAddress; ++i) {
-        auto self = std::make_shared<std::atomic<Tool*>>(nullptr);
-        busy.push_back(std::make_unique<Client>(port, [self] { (*self).load()->Send("1+1"); }));
-        *self = busy.back()->Sink.get();
-        busy.back()->Sink->Send("1+1");
-    }
-    ASSERT_TRUE(Eventually([&] { return handler->Connections().size() == busy.size(); }));
-    const auto answered = [&] {
-        size_t count = 0;
-        for (const auto& client : busy) {
-            count += client->Count();
-        }
-        return count;
+    const double share = std::chrono::duration<double>(Vexar::Agent::FairShare).count();
+    const double pause = 1.5 * std::chrono::duration<double>(Vexar::Agent::Break).count();
+    struct Case {
+        std::string_view Name;
+        /// Busy for this long, then all pause together for longer than a break, as often as it says.
+        double BusyFor;
+        int Stretches;
     };
-    // Each is answered again and again over more than its fair share of the service.
-    for (double spent = 0; spent <= std::chrono::duration<double>(Vexar::Agent::FairShare).count() + 1; spent += 0.5) {
-        const size_t before = answered();
-        ASSERT_TRUE(Eventually([&] {
-            Step();
-            return answered() >= before + busy.size();
-        }));
-        AdvanceClock(0.5);
+    const Case cases[] = {
+        {"sending the next line as soon as the last is answered", share + 1, 1},
+        {"pausing together now and then, each stretch shorter than a fair share", share - 0.5, 3},
+    };
+    for (const Case& test : cases) {
+        SCOPED_TRACE(test.Name);
+        const auto service = EvaluationService::Run(0, false);
+        const int port = service->Port();
+        const auto handler = std::dynamic_pointer_cast<Net::Common::TCPServerHandler>(service->Server()->Handler());
+        // Every slot of 127.0.0.1, each sending its next line as soon as the last is answered, unless told to pause:
+        // each owes nothing for a moment after every answer, and never for as long as a break.
+        std::atomic<bool> pausing = false;
+        std::atomic<size_t> paused = 0;
+        std::vector<std::unique_ptr<Client>> busy;
+        for (int i = 0; i < TCPServer::DefaultMaxConnectionsPerAddress; ++i) {
+            auto self = std::make_shared<std::atomic<Tool*>>(nullptr);
+            busy.push_back(std::make_unique<Client>(port, [self, &pausing, &paused] {
+                if (pausing) {
+                    ++paused;
+                } else {
+                    (*self).load()->Send("1+1");
+                }
+            }));
+            *self = busy.back()->Sink.get();
+            busy.back()->Sink->Send("1+1");
+        }
+        ASSERT_TRUE(Eventually([&] { return handler->Connections().size() == busy.size(); }));
+        const auto answered = [&] {
+            size_t count = 0;
+            for (const auto& client : busy) {
+                count += client->Count();
+            }
+            return count;
+        };
+        // Frames that take no time, so that only the test moves the clock.
+        const auto frame = [] { Step(1, 0); };
+        for (int stretch = 0; stretch < test.Stretches; ++stretch) {
+            if (stretch > 0) {
+                // All answered and none sending, for longer than a break; then busy again.
+                pausing = true;
+                ASSERT_TRUE(Eventually([&] {
+                    frame();
+                    return paused == busy.size();
+                }));
+                AdvanceClock(pause);
+                pausing = false;
+                paused = 0;
+                for (const auto& client : busy) {
+                    client->Sink->Send("1+1");
+                }
+            }
+            // Each is answered again and again over the stretch.
+            for (double spent = 0; spent < test.BusyFor; spent += 0.5) {
+                const size_t before = answered();
+                ASSERT_TRUE(Eventually([&] {
+                    frame();
+                    return answered() >= before + busy.size();
+                }));
+                AdvanceClock(0.5);
+            }
+        }
+        // The developer comes while each has its next line waiting, so that none owes nothing: only its share
+        // can make room.
+        ASSERT_TRUE(Eventually([&] { return Queued() == busy.size(); }));
+        Client developer(port);
+        EXPECT_EQ(AskInTurn(developer, "2+2"), "4");
+        EXPECT_EQ(std::ranges::count_if(busy, [](const auto& client) { return client->Closed(); }), 1);
     }
-    Client developer(port);
-    EXPECT_EQ(AskInTurn(developer, "2+2"), "4");
-    EXPECT_EQ(std::ranges::count_if(busy, [](const auto& client) { return client->Closed(); }), 1);
 }
 
 /// Runs what the test gives it on the main thread, in the middle of an evaluation.

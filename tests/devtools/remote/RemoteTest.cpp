@@ -217,6 +217,18 @@ protected:
         EvaluationService::Stop();
         EvaluationService::SetOnNetwork(false);
     }
+
+    /// A service on loopback alone, which tools reach by address and port, and the handler of its connections.
+    struct ByAddress {
+        int Port = 0;
+        std::shared_ptr<Net::Common::TCPServerHandler> Connections;
+    };
+    static ByAddress RunByAddress() {
+        EvaluationService::SetOnNetwork(false);
+        const auto service = EvaluationService::Run(0, false);
+        return {service->Port(),
+                std::dynamic_pointer_cast<Net::Common::TCPServerHandler>(service->Server()->Handler())};
+    }
 };
 
 TEST_F(RemoteTest, AToolDiscoversTheClientAndReadsAndWritesItsObjectsInBothForms) {
@@ -379,13 +391,15 @@ TEST_F(RemoteTest, DiscoveryAnswersOnlyItsOwnRequestsWithNameAddressAndPort) {
     tool.Bind({Net::IPAddress::Any(), EvaluationService::DetectionReplyPort});
     const Net::IPEndPoint group{*Net::IPAddress::TryParse("238.255.255.255"), EvaluationService::DetectionPort};
     tool.SendTo(Base::AsBytes("HELLO-127.0.0.1"), group);
-    tool.SendTo(Base::AsBytes("DETECTION-not an address"), group);
+    tool.SendTo(Base::AsBytes("DETECTION-not an address\x1b]0;owned\x07\nconnected"), group);
     tool.SendTo(Base::AsBytes("DETECTION-127.0.0.1"), group);
     const auto answer = tool.Receive(std::chrono::seconds(30));
     ASSERT_TRUE(answer);
     EXPECT_EQ(Base::AsText(answer->Data), fmt::format("a|b|127.0.0.1|{}", service->Port()));
     EXPECT_EQ(tool.Receive(std::chrono::milliseconds(700)), std::nullopt);
-    EXPECT_TRUE(Logged(Engine::LogType::Warning, "not an address"));
+    // The requester's text is logged escaped, so that it drives no terminal and forges no line.
+    EXPECT_TRUE(
+        Logged(Engine::LogType::Warning, "'not an address\\x1b]0;owned\\x07\\nconnected' is not an IP address."));
 }
 
 TEST_F(RemoteTest, AFloodOfDiscoveryRequestsIsAnsweredWhileTheLogGrowsByABoundedAmount) {
@@ -460,10 +474,7 @@ TEST_F(RemoteTest, AToolThatCannotGetInSaysTheServiceIsFull) {
     if (!InsideNetworkNamespace()) {
         return;
     }
-    EvaluationService::SetOnNetwork(false);
-    const auto service = EvaluationService::Run(0, false);
-    const int port = service->Port();
-    const auto handler = std::dynamic_pointer_cast<Net::Common::TCPServerHandler>(service->Server()->Handler());
+    const auto [port, handler] = RunByAddress();
     // Every slot of 127.0.0.1 held by a tool whose expression waits, within its share.
     std::vector<std::unique_ptr<RawPeer>> busy;
     for (int i = 0; i < Net::Common::TCPServer::DefaultMaxConnectionsPerAddress; ++i) {
@@ -481,6 +492,36 @@ TEST_F(RemoteTest, AToolThatCannotGetInSaysTheServiceIsFull) {
 }
 
 } // namespace
+
+TEST_F(RemoteTest, ASessionWhoseIdleSlotIsGivenToANewcomerIsToldSoByTheService) {
+    if (!InsideNetworkNamespace()) {
+        return;
+    }
+    const auto [port, handler] = RunByAddress();
+    EvalTool tool({"--address", "127.0.0.1", "--port", std::to_string(port)});
+    EXPECT_EQ(tool.ReadLine(), "connected");
+    EXPECT_EQ(tool.Ask("1+1"), "2");
+    // The other slots of its address, each keyed later and so idle for less long, and then one more from there.
+    constexpr size_t Slots = Net::Common::TCPServer::DefaultMaxConnectionsPerAddress;
+    std::vector<std::unique_ptr<RawPeer>> others;
+    for (size_t i = 0; i < Slots; ++i) {
+        AdvanceClock(1);
+        others.push_back(std::make_unique<RawPeer>());
+        others.back()->ConnectKeyed(port);
+        ASSERT_TRUE(Eventually([&] { return handler->Connections().size() == std::min(others.size() + 1, Slots); }));
+    }
+    // With its input still open, the tool says at once why its session ended.
+    EXPECT_EQ(tool.WaitForExit(), 5);
+    EXPECT_EQ(tool.Rest(), "");
+    const std::string errors = tool.Errors();
+    EXPECT_THAT(errors, HasSubstr(fmt::format("kvn-eval: the session was taken over for an idle slot: the service at "
+                                              "127.0.0.1:{} gave its slot to a newcomer",
+                                              port)))
+        << errors;
+    EXPECT_EQ(std::ranges::count(errors, '\n'), 1) << errors;
+    // The newcomer took the tool's slot, and no other.
+    EXPECT_TRUE(Eventually([&] { return handler->Connections().size() == others.size(); }));
+}
 
 namespace {
 
@@ -580,6 +621,37 @@ TEST_F(RemoteTest, AgainstAServerThatDoesNotAnswerTheToolEndsWithWhyAndNeverShif
     }
 }
 
+TEST_F(RemoteTest, AServerWhoseKeyExchangeAnswerIsNoneOfTheProtocolIsToldSoNotFull) {
+    if (!InsideNetworkNamespace()) {
+        return;
+    }
+    struct Case {
+        std::string_view Name;
+        std::string Answer;
+        std::string Says;
+    };
+    const Case cases[] = {
+        {"a length of -1", "FFFFFFFF", "Invalid data length: -1"},
+        {"a length of 2^31-1", "FFFFFF7F", "Aes Key IV len error 2147483647"},
+        {"a key of the wrong size", "0F000000" + std::string(30, '0'), "Aes Key IV len error 15"},
+    };
+    for (const Case& test : cases) {
+        SCOPED_TRACE(test.Name);
+        RawPeer server;
+        EvalTool tool({"--address", "127.0.0.1", "--port", std::to_string(server.Port()), "--timeout", "60"});
+        server.Accept();
+        static_cast<void>(server.ReadBlock());
+        server.Write(Base::FromHex(test.Answer));
+        EXPECT_EQ(tool.WaitForExit(), 5);
+        const std::string errors = tool.Errors();
+        EXPECT_THAT(errors,
+                    HasSubstr("answered the key exchange with a message that is none of this protocol: " + test.Says))
+            << errors;
+        EXPECT_THAT(errors, Not(HasSubstr("is full"))) << errors;
+        EXPECT_EQ(std::ranges::count(errors, '\n'), 1) << errors;
+    }
+}
+
 void Send(Net::Common::TCPConnection& connection, std::string_view text) {
     connection.Send(Base::AsBytes(text));
 }
@@ -591,9 +663,11 @@ TEST_F(RemoteTest, AgainstAHostileServerTheToolPrintsOnlyEscapedLinesAndStopsAtA
     // Every kind of control a terminal obeys, and line breaks that would forge the tool's own lines.
     const std::string raw = "a\x1b]0;owned\x07\rb\nconnected\n= 2\x7f\x9b"
                             "31m\xc2\x9b"
-                            "31m\xc2\x85\xe2\x82\xac\xff";
+                            "31m\xc2\x85\xe2\x82\xac\xff\xed\xa0\x80 \\n\\";
+    // A backslash is escaped too: an answer that holds the two characters "\n" reads otherwise as a line break.
     const std::string escaped =
-        "a\\x1b]0;owned\\x07\\rb\\nconnected\\n= 2\\x7f\\x9b31m\\u009b31m\\u0085\xe2\x82\xac\\xff";
+        "a\\x1b]0;owned\\x07\\rb\\nconnected\\n= 2\\x7f\\x9b31m\\u009b31m\\u0085\xe2\x82\xac\\xff"
+        "\\xed\\xa0\\x80 \\\\n\\\\";
     const auto record = [](const Vexar::Reply& reply) { return std::string(Base::AsText(reply.Encode())); };
     struct Case {
         std::string_view Name;

@@ -1,6 +1,7 @@
 #include "platform/engine/web/WebExchange.h"
 
 #include "base/Immortal.h"
+#include "base/async/Threads.h"
 #include "base/text/Strings.h"
 #include "platform/engine/Time.h"
 #include "platform/engine/web/TrustStore.h"
@@ -458,7 +459,7 @@ public:
     TransferThread() {
         curl_global_init(CURL_GLOBAL_DEFAULT);
         m_Multi = curl_multi_init();
-        std::thread(&TransferThread::Run, this).detach();
+        Base::StartDetachedThread("HttpTransfer", [this] { Run(); });
         // Registered after the TLS library's own clean-up, and so run before it.
         std::atexit([] { Get().Park(); });
     }

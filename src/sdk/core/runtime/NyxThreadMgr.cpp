@@ -105,7 +105,9 @@ int NyxThreadMgr::OpenThread(std::function<void()> threadFun, bool /*isBackgroun
         const std::stop_source stop;
         const std::lock_guard lock(state.Mutex);
         const int threadId = ++state.LastThreadId;
-        std::thread(RunThread, threadId, stop.get_token(), std::move(threadFun)).detach();
+        Base::StartDetachedThread({}, [threadId, token = stop.get_token(), threadFun = std::move(threadFun)]() mutable {
+            RunThread(threadId, token, std::move(threadFun));
+        });
         state.Threads.emplace(threadId, stop);
         return threadId;
     } catch (const std::exception& error) {

@@ -1,0 +1,41 @@
+#include "base/text/Escape.h"
+
+#include "base/text/Utf.h"
+
+#include <fmt/format.h>
+
+namespace Base {
+
+std::string Escaped(std::string_view text) {
+    std::string shown;
+    for (size_t i = 0; i < text.size();) {
+        const auto byte = static_cast<unsigned char>(text[i]);
+        if (byte < 0x80) {
+            if (byte == '\\' || byte == '\n' || byte == '\r' || byte == '\t') {
+                shown += byte == '\\' ? "\\\\" : byte == '\n' ? "\\n" : byte == '\r' ? "\\r" : "\\t";
+            } else if (byte < 0x20 || byte == 0x7F) {
+                shown += fmt::format("\\x{:02x}", byte);
+            } else {
+                shown += text[i];
+            }
+            ++i;
+            continue;
+        }
+        size_t end = i;
+        const char32_t character = Base::NextCodePoint(text, end);
+        if (!Base::IsValidUtf8(text.substr(i, end - i))) {
+            // A byte that starts no well-formed sequence shows as its value; reading goes on at the next.
+            shown += fmt::format("\\x{:02x}", byte);
+            ++i;
+        } else if (character < 0xA0) {
+            shown += fmt::format("\\u{:04x}", static_cast<unsigned>(character));
+            i = end;
+        } else {
+            shown.append(text.substr(i, end - i));
+            i = end;
+        }
+    }
+    return shown;
+}
+
+} // namespace Base
