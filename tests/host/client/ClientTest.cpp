@@ -787,6 +787,23 @@ TEST_F(Boot, ADataFolderThatIsALinkIsFollowedAndKept) {
     }
 }
 
+// A link whose target is gone, as a removed disk leaves it, is still the player's: no start, a line that says why, and
+// the link kept for the disk's return.
+TEST_F(Boot, ADataFolderLinkThatLeadsNowhereStopsTheStartWithALine) {
+    const fs::path player = ScratchDir() / "player", gone = ScratchDir() / "disk/data";
+    for (const fs::path& link : {player, player / "files"}) {
+        fs::remove_all(player);
+        Base::Directory::CreateParent(link);
+        fs::create_directory_symlink(gone, link);
+        EXPECT_EQ(Launch(), 1) << link << "\n" << m_Output;
+        EXPECT_EQ(m_Output,
+                  fmt::format("kvn-client: The folder '{}' is a symbolic link to '{}', which is not a folder.\n",
+                              link.string(), gone.string()));
+        EXPECT_TRUE(fs::is_symlink(link)) << link;
+        EXPECT_FALSE(fs::exists(gone)) << link;
+    }
+}
+
 // A file where the data folder or its files folder must be is not the client's to delete: it is moved aside, the log
 // says where, and the start goes on.
 TEST_F(Boot, AFileInPlaceOfTheDataFolderIsSetAsideAndSaidSo) {
