@@ -1,6 +1,16 @@
 # Sourced by scripts/soak: the sweeps, which try every instance of a kind of damage instead of a chosen few. Each prints a
 # table, a case a row, and for a case that broke an invariant the command that repeats it alone.
 
+# shard_cases: keeps, of the array `cases`, only the shard's own (every N-th from the K-th) under --shard K/N.
+shard_cases() {
+    [[ -n $shard ]] || return 0
+    local k=${shard%/*} count=${shard#*/} i kept=()
+    for ((i = k - 1; i < ${#cases[@]}; i += count)); do
+        kept+=("${cases[i]}")
+    done
+    cases=("${kept[@]}")
+}
+
 # sweep_cases_files <sound folder>: every case of the kept-files sweep, "<path>:<damage>" a line. The paths are found by
 # walking a sound data folder, so that a file a later change adds joins the sweep by itself; "." is the data folder.
 # Logs are only ever written, and the chat proxy's certificate is the soak's own.
@@ -122,6 +132,7 @@ sweep_files() {
             mapfile -t cases < <(printf '%s\n' "${cases[@]}" | shuf -n "$sweep_sample" --random-source=<(yes "$seed"))
         fi
     fi
+    shard_cases
     echo "Kept files: ${#cases[@]} cases"
     printf '%-72s %-10s %s\n' "entry" "damage" "outcome"
     for case in "${cases[@]}"; do
@@ -241,6 +252,7 @@ sweep_writes() {
         done
         cases+=("$(shuf -i 1-"$total" -n 1 --random-source=<(yes "$seed$seed")):once:EIO")
     fi
+    shard_cases
     echo "Failed writes: a boot from an empty data folder meets $total operations of $(wc -w <<<"$firsts") kinds;" \
         "${#cases[@]} cases"
     printf '%-22s %-60s %s\n' "operation, way" "what it met" "outcome"

@@ -13,6 +13,7 @@
 
 using namespace Base;
 using testing::ElementsAre;
+using testing::HasSubstr;
 
 namespace {
 
@@ -130,18 +131,59 @@ TEST(Directory, FollowsSymbolicLinksAndNeverRemovesThem) {
     EXPECT_EQ(File::ReadText(Scratch("disk/file")), "kept");
 }
 
-TEST(Directory, ReclaimMovesAFileInAFoldersPlaceAside) {
+TEST(Directory, ReclaimMovesAFileInAFoldersPlaceAsideUnderAFreeName) {
     Directory::Create(Scratch(""));
     File::WriteAtomic(Scratch("folder"), "the owner's");
     File::WriteAtomic(Scratch("folder.damaged"), "an older one");
     EXPECT_EQ(Directory::Reclaim(Scratch("folder")), "A file stood in place of the folder '" + Scratch("folder") +
-                                                         "' and has been set aside as '" + Scratch("folder.damaged") +
+                                                         "' and has been set aside as '" + Scratch("folder.damaged.2") +
                                                          "'.");
     EXPECT_TRUE(Directory::Exists(Scratch("folder")));
-    EXPECT_EQ(File::ReadText(Scratch("folder.damaged")), "the owner's");
+    EXPECT_EQ(File::ReadText(Scratch("folder.damaged")), "an older one");
+    EXPECT_EQ(File::ReadText(Scratch("folder.damaged.2")), "the owner's");
     EXPECT_EQ(Directory::Reclaim(Scratch("folder")), "");
     EXPECT_EQ(Directory::Reclaim(Scratch("new/folder")), "");
     EXPECT_TRUE(Directory::Exists(Scratch("new/folder")));
+}
+
+// Whatever already bears an aside name is someone's: a file, a folder, a link to a folder elsewhere (whose content a
+// delete would empty) or one that leads nowhere. Each stays as it was, and the next free name is taken.
+TEST(File, SetAsideNeverReplacesWhatBearsAnAsideName) {
+    namespace fs = std::filesystem;
+    const std::string kept = Scratch("kept");
+    const struct {
+        const char* What;
+        std::function<void(const std::string&)> Place;
+    } cases[] = {
+        {"a file", [](const std::string& at) { File::WriteAtomic(at, "set aside before"); }},
+        {"a folder", [](const std::string& at) { Directory::Create(at + "/in"); }},
+        {"a link to a folder elsewhere",
+         [&](const std::string& at) { fs::create_directory_symlink(Scratch("disk"), at); }},
+        {"a link that leads nowhere", [&](const std::string& at) { fs::create_symlink(Scratch("nowhere"), at); }},
+    };
+    for (const auto& taken : cases) {
+        SCOPED_TRACE(taken.What);
+        Directory::Delete(Scratch(""));
+        Directory::Create(Scratch("disk"));
+        File::WriteAtomic(Scratch("disk/note"), "the player's");
+        taken.Place(kept + ".damaged");
+        taken.Place(kept + ".damaged.2");
+        const auto before = fs::symlink_status(kept + ".damaged").type();
+        for (const bool folder : {false, true}) {
+            if (folder) {
+                Directory::Create(kept + "/inner");
+            } else {
+                File::WriteAtomic(kept, "in the way");
+            }
+            const std::string aside = File::SetAside(kept);
+            EXPECT_EQ(aside, kept + (folder ? ".damaged.4" : ".damaged.3"));
+            EXPECT_FALSE(fs::exists(fs::symlink_status(kept)));
+            EXPECT_EQ(folder, Directory::Exists(aside + "/inner"));
+        }
+        EXPECT_EQ(fs::symlink_status(kept + ".damaged").type(), before);
+        EXPECT_EQ(File::ReadText(Scratch("disk/note")), "the player's");
+        EXPECT_EQ(File::SetAside(kept), "");
+    }
 }
 
 TEST(KeptFile, SetsAsideWhatStandsInThePlaceOfTheFileOrOfItsFolderAndWrites) {
@@ -172,7 +214,7 @@ TEST(KeptFile, SetsAsideWhatStandsInThePlaceOfTheFileOrOfItsFolderAndWrites) {
         // The folder behind a link is the link's, never the application's: it stays whole.
         EXPECT_TRUE(Directory::Exists(Scratch("elsewhere/data")));
     }
-    // A file is replaced, not set aside; what was set aside before gives way to what is set aside next.
+    // A file is replaced, not set aside; what was set aside before stays beside what is set aside next.
     KeptFile::Write(file, "second");
     EXPECT_FALSE(KeptFile::SetAsideUnlessFile(file));
     EXPECT_EQ(File::ReadText(file), "second");
@@ -180,8 +222,30 @@ TEST(KeptFile, SetsAsideWhatStandsInThePlaceOfTheFileOrOfItsFolderAndWrites) {
     EXPECT_TRUE(KeptFile::SetAsideUnlessFile(Scratch("kept/other")));
     EXPECT_TRUE(KeptFile::SetAside(file));
     EXPECT_FALSE(KeptFile::SetAside(file));
+    KeptFile::Write(file, "third");
+    EXPECT_TRUE(KeptFile::SetAside(file));
     EXPECT_EQ(File::ReadText(KeptFile::AsidePath(file)), "second");
+    EXPECT_EQ(File::ReadText(KeptFile::AsidePath(file) + ".2"), "third");
     EXPECT_TRUE(Directory::Exists(KeptFile::AsidePath(Scratch("kept/other")) + "/inner"));
+}
+
+// The SDK's folders and the data folder are set aside by one rule: a link is followed and kept, one to nowhere refuses,
+// and a file in the folder's place goes to a free aside name.
+TEST(KeptFile, MakeFolderReclaimsAsTheDataFolderIs) {
+    namespace fs = std::filesystem;
+    Directory::Create(Scratch("disk/data"));
+    File::WriteAtomic(Scratch("folder"), "in the way");
+    File::WriteAtomic(Scratch("folder.damaged"), "an older one");
+    EXPECT_THAT(KeptFile::MakeFolder(Scratch("folder")), HasSubstr("'" + Scratch("folder.damaged.2") + "'"));
+    EXPECT_EQ(File::ReadText(Scratch("folder.damaged")), "an older one");
+    fs::create_directory_symlink(Scratch("disk"), Scratch("link"));
+    fs::permissions(Scratch("disk/data"), fs::perms::none);
+    EXPECT_EQ(KeptFile::MakeFolder(Scratch("link")), "");
+    EXPECT_TRUE(fs::is_symlink(Scratch("link")));
+    EXPECT_EQ(fs::status(Scratch("disk/data")).permissions() & fs::perms::owner_all, fs::perms::owner_all);
+    fs::create_symlink(Scratch("nowhere"), Scratch("gone"));
+    EXPECT_THROW((void)KeptFile::MakeFolder(Scratch("gone")), DirectoryNotFoundException);
+    EXPECT_TRUE(fs::is_symlink(Scratch("gone")));
 }
 
 TEST(Stream, MemoryAndFileBehaveAlike) {

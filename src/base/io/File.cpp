@@ -354,6 +354,36 @@ void Directory::ClearWayDownTo(const std::string& root, const std::string& path)
     }
 }
 
+std::string File::SetAside(const std::string& path) {
+    struct stat status{};
+    if (lstat(path.c_str(), &status) != 0) {
+        if (errno == ENOENT) {
+            return {};
+        }
+        ThrowFileError(errno, path);
+    }
+    for (int number = 1;; ++number) {
+        const std::string aside = number == 1 ? path + ".damaged" : fmt::format("{}.damaged.{}", path, number);
+        if (renameat2(AT_FDCWD, path.c_str(), AT_FDCWD, aside.c_str(), RENAME_NOREPLACE) == 0) {
+            return aside;
+        }
+        int error = errno;
+        if (error == EINVAL || error == ENOSYS) {
+            // A file system that cannot be told not to replace: the name is looked at first.
+            if (lstat(aside.c_str(), &status) == 0) {
+                continue;
+            }
+            if (rename(path.c_str(), aside.c_str()) == 0) {
+                return aside;
+            }
+            error = errno;
+        }
+        if (error != EEXIST && error != ENOTEMPTY) {
+            ThrowFileError(error, aside);
+        }
+    }
+}
+
 std::string Directory::Reclaim(const std::string& path) {
     std::string done;
     if (!MendFolder(path, Links::Follow)) {
@@ -363,12 +393,7 @@ std::string Directory::Reclaim(const std::string& path) {
             throw DirectoryNotFoundException(fmt::format(
                 "The folder '{}' is a symbolic link to '{}', which is not a folder.", path, target.string()));
         }
-        if (File::Exists(path)) {
-            const std::string aside = path + ".damaged";
-            if (!Delete(aside)) {
-                File::Delete(aside);
-            }
-            File::Move(path, aside);
+        if (const std::string aside = File::SetAside(path); !aside.empty()) {
             done = fmt::format("A file stood in place of the folder '{}' and has been set aside as '{}'.", path, aside);
         }
         Create(path);

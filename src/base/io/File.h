@@ -46,6 +46,10 @@ void Copy(const std::string& from, const std::string& to);
 void Move(const std::string& from, const std::string& to);
 /// False when there was no such file.
 bool Delete(const std::string& path);
+/// Moves whatever stands at `path` (a file, a folder, a symbolic link as it is) to the first free one of
+/// "<path>.damaged", "<path>.damaged.2", "<path>.damaged.3", ..., and answers that name; empty when nothing stood
+/// there. What was set aside before is never replaced: nothing is deleted to make way.
+std::string SetAside(const std::string& path);
 
 } // namespace File
 
@@ -70,9 +74,9 @@ void MendRights(const std::string& path) noexcept;
 /// folders whose content may be taken again, such as caches. A symbolic link on the way is followed and never removed.
 void ClearWayDownTo(const std::string& root, const std::string& path) noexcept;
 /// Makes `path` a folder that its owner can list, enter and change, for a folder whose content cannot be taken again,
-/// such as the player's own: a symbolic link is followed and never removed, and a file in its place is moved aside
-/// as "<path>.damaged". Answers a line that says what was set aside, empty when nothing was. Throws where a link leads
-/// to no folder, or the folder cannot be made.
+/// such as the player's own: a symbolic link is followed and never removed, and anything else in its place is moved
+/// aside by File::SetAside. Answers a line that says what was set aside, empty when nothing was. Throws where a link
+/// leads to no folder, or the folder cannot be made.
 [[nodiscard]] std::string Reclaim(const std::string& path);
 void Move(const std::string& from, const std::string& to);
 

@@ -55,28 +55,13 @@ std::string KeptFile::AsidePath(const std::string& path) {
 }
 
 bool KeptFile::SetAside(const std::string& path) {
-    const Standing standing = StandingAt(path);
-    if (standing == Standing::Nothing) {
-        return false;
-    }
-    const std::string aside = AsidePath(path);
-    if (!Directory::Delete(aside)) {
-        File::Delete(aside);
-    }
-    if (standing == Standing::AFolder) {
-        Directory::Move(path, aside);
-    } else {
-        File::Move(path, aside);
-    }
-    return true;
+    return !File::SetAside(path).empty();
 }
 
-void KeptFile::MakeFolder(const std::string& folder) {
-    if (!Directory::Exists(folder)) {
-        SetAside(folder);
-        Directory::Create(folder);
-    }
+std::string KeptFile::MakeFolder(const std::string& folder) {
+    std::string done = Directory::Reclaim(folder);
     Directory::MendRights(folder);
+    return done;
 }
 
 void KeptFile::MendRights(const std::string& path) noexcept {

@@ -9,11 +9,12 @@ namespace Base {
 
 /// The one way in which a file that the application keeps (a cache of payments, an account list, a key) meets what
 /// the disk may hold in its place. A folder, or anything else that is not a file, where the file belongs holds
-/// nothing the application wrote, refuses every write and reads as no file: it is set aside as "<path>.damaged",
-/// which replaces whatever was set aside before, and the file is written again. Any thread.
+/// nothing the application wrote, refuses every write and reads as no file: it is set aside by File::SetAside (as
+/// "<path>.damaged", or the next free name after it, never replacing what was set aside before), and the file is
+/// written again. Any thread.
 namespace KeptFile {
 
-/// The name under which a damaged file, or what stood in its place, is set aside.
+/// The name under which a damaged file, or what stood in its place, is set aside first; later ones are numbered.
 [[nodiscard]] std::string AsidePath(const std::string& path);
 
 /// Sets aside whatever stands at `path`, file or not. False when there was nothing. Throws IOException when it cannot
@@ -24,9 +25,10 @@ bool SetAside(const std::string& path);
 /// nothing stands there.
 bool SetAsideUnlessFile(const std::string& path);
 
-/// Makes the folder that kept files lie in, with its parents, setting aside a file that stands in its place, and gives
-/// its owner back the rights to it and to every folder in it. A link to a folder counts as one, and is followed.
-void MakeFolder(const std::string& folder);
+/// Makes the folder that kept files lie in, with its parents, as Directory::Reclaim does (a link is followed, what
+/// else stands in its place is set aside, and the line that says so is answered), and gives its owner back the rights
+/// to every folder in it too. Throws where a link leads to no folder.
+std::string MakeFolder(const std::string& folder);
 
 /// Gives the owner back the rights to read and write the file, which are the application's own.
 void MendRights(const std::string& path) noexcept;

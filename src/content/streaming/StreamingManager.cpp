@@ -2,6 +2,7 @@
 
 #include "base/ScopeExit.h"
 #include "base/io/File.h"
+#include "base/io/KeptFile.h"
 #include "base/text/Parse.h"
 #include "base/text/Strings.h"
 #include "content/ProcessState.h"
@@ -10,6 +11,7 @@
 #include "content/manifest/BundleSourceMgr.h"
 #include "content/streaming/StreamingSettings.h"
 #include "core/update/FrameUpdateRegistry.h"
+#include "platform/engine/KeptWrites.h"
 #include "platform/engine/Waits.h"
 #include "resources/bundles/BundleManager.h"
 
@@ -346,11 +348,11 @@ bool RestoreTask(std::string_view entry) {
     return timing && type;
 }
 
+// A write that the disk refuses is held and tried again until it lands, and read meanwhile in the file's stead.
 void WriteTasks(std::string_view text) {
-    try {
-        Base::File::WriteAtomic(StreamingManager::TaskCachePath(), text);
-    } catch (const std::exception& error) {
-        D::Error("Failed to write tasks: {0}", error.what());
+    std::string why;
+    if (!Engine::KeptWrites::WriteOrHold(StreamingManager::TaskCachePath(), text, &why)) {
+        D::Error("Failed to write tasks, held until it can be: {0}", why);
     }
 }
 
@@ -599,7 +601,13 @@ void StreamingManager::SaveWaitAndRetrievingTasks() {
 }
 
 void StreamingManager::RestoreWaitAndRetrievingTasks() {
-    const std::string text = Base::File::Exists(TaskCachePath()) ? Base::File::ReadText(TaskCachePath()) : "";
+    std::string text;
+    try {
+        const std::optional<Base::Bytes> kept = Base::KeptFile::Read(TaskCachePath());
+        text = kept ? Base::DecodeText(*kept) : "";
+    } catch (const Base::IOException& error) {
+        D::Error("Failed to read tasks: {0}", error.Message());
+    }
     if (text.empty()) {
         return;
     }

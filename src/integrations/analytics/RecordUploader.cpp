@@ -253,7 +253,15 @@ void RecordUploader::KeepForRetry(const Upload& upload) {
         MakeRoom();
         Hold(WriteFile(upload), upload.Attempt);
     } catch (...) {
-        D::Error("[{0}Analytics] cannot cache the record {1}, dropped: {2}", m_Label, upload.Key, CaughtMessage());
+        // A disk that refuses the file (full, or something in the folder's way) loses nothing while the process runs:
+        // the record waits in memory, is sent again in its turn, and the quit tries its file once more.
+        if (m_Quit) {
+            D::Error("[{0}Analytics] cannot cache the record {1}, dropped: {2}", m_Label, upload.Key, CaughtMessage());
+            return;
+        }
+        D::Error("[{0}Analytics] cannot cache the record {1}, it waits in memory: {2}", m_Label, upload.Key,
+                 CaughtMessage());
+        m_Queue.push_back(upload);
     }
 }
 

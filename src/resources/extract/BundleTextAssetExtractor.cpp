@@ -6,7 +6,9 @@
 #include "base/io/BinaryReader.h"
 #include "base/io/BinaryWriter.h"
 #include "base/io/File.h"
+#include "base/io/KeptFile.h"
 #include "core/log/D.h"
+#include "platform/engine/KeptWrites.h"
 #include "platform/engine/Time.h"
 #include "platform/engine/Waits.h"
 #include "resources/bundles/BundleManager.h"
@@ -76,10 +78,11 @@ void SaveHashes(const BundleHashes& records) {
         writer.WriteString(record.name);
         writer.WriteString(record.hash);
     }
-    try {
-        ExtractedFile::Write(Extractor::BundleHashesFile(), writer.Data());
-    } catch (const std::exception& error) {
-        D::Error("Failed to write bundle hashes: {0}", error.what());
+    // Without them the next start would extract every file again: a write that the disk refuses is held and tried
+    // again until it lands, and read meanwhile in the file's stead.
+    std::string why;
+    if (!Engine::KeptWrites::WriteOrHold(Extractor::BundleHashesFile(), writer.Data(), &why)) {
+        D::Error("Failed to write bundle hashes, held until it can be: {0}", why);
     }
 }
 
@@ -235,7 +238,7 @@ std::string BundleTextAssetExtractor::BundleHashesFile() {
 BundleHashes BundleTextAssetExtractor::ReadBundleHashes() {
     BundleHashes records;
     try {
-        const Base::Bytes bytes = Base::File::ReadBytes(BundleHashesFile());
+        const Base::Bytes bytes = Base::KeptFile::Read(BundleHashesFile()).value_or(Base::Bytes());
         Base::BinaryReader reader(bytes);
         for (size_t left = reader.ReadCount(); left > 0; --left) {
             records.hashes.push_back({reader.ReadString(), reader.ReadString()});

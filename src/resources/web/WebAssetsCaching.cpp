@@ -2,12 +2,14 @@
 
 #include "base/Immortal.h"
 #include "base/io/File.h"
+#include "base/io/KeptFile.h"
 #include "base/io/Path.h"
 #include "base/text/Strings.h"
 #include "content/ErrorLog.h"
 #include "core/threads/ThreadMgr.h"
 #include "platform/engine/Application.h"
 #include "platform/engine/Guarded.h"
+#include "platform/engine/KeptWrites.h"
 #include "platform/engine/Log.h"
 #include "platform/render/Texture.h"
 
@@ -43,11 +45,14 @@ std::string ManifestPath() {
     return Base::Path::Combine(WebAssetsCaching::CachingPath(), WebAssetsCaching::ManifestName);
 }
 
+/// What was saved last, a save that the disk still refuses among it.
 Manifest ReadManifest() {
     Manifest manifest;
-    if (Base::File::Exists(ManifestPath())) {
-        Engine::LogExceptions([&] { manifest.Read(Base::File::ReadBytes(ManifestPath())); });
-    }
+    Engine::LogExceptions([&] {
+        if (const std::optional<Base::Bytes> saved = Base::KeptFile::Read(ManifestPath())) {
+            manifest.Read(*saved);
+        }
+    });
     return manifest;
 }
 
@@ -64,8 +69,8 @@ void Store(const std::string& url, const std::string& version, Base::ByteView by
     const auto usesFile = [&](const WebAssetCache& entry) { return WebAssetsCaching::URLToName(entry.url) == name; };
     Manifest others = ReadManifest();
     bool replaces = std::erase_if(others.assetCaches, usesFile) != 0;
-    if (replaces) {
-        WebAssetsCaching::WriteManifest(others);
+    if (replaces && !WebAssetsCaching::WriteManifest(others)) {
+        throw Base::IOException("The manifest that stops vouching for " + url + " could not be saved yet.");
     }
     Base::Directory::Create(WebAssetsCaching::CachingPath());
     Base::File::WriteAtomic(WebAssetsCaching::GetAssetPath(url), bytes);
@@ -203,9 +208,13 @@ void WebAssetsCaching::SaveManifest() {
     }
 }
 
-void WebAssetsCaching::WriteManifest(const WebAssetsCachingManifest& manifest) {
-    Base::Directory::Create(CachingPath());
-    Base::File::WriteAtomic(ManifestPath(), manifest.Write());
+bool WebAssetsCaching::WriteManifest(const WebAssetsCachingManifest& manifest) {
+    std::string why;
+    if (Engine::KeptWrites::WriteOrHold(ManifestPath(), manifest.Write(), &why)) {
+        return true;
+    }
+    Engine::Log::Warning("[WebAssetsCaching] The manifest cannot be saved yet, and is tried again: " + why);
+    return false;
 }
 
 void WebAssetsCaching::ClearCache(int32_t /*expiration*/) {

@@ -44,7 +44,9 @@ public:
 
     /// Does nothing before Initialize, when it would lose the saved entries.
     static void SaveManifest();
-    static void WriteManifest(const WebAssetsCachingManifest& manifest);
+    /// A save that the disk refuses is held, read in the file's stead and tried again until it lands; answers whether
+    /// it landed now.
+    static bool WriteManifest(const WebAssetsCachingManifest& manifest);
 
     /// Deletes the file of every entry, whatever its age.
     static void ClearCache(int32_t expiration);

@@ -1,13 +1,16 @@
 #include "base/io/File.h"
+#include "base/io/KeptFile.h"
 #include "content/cache/EngineCacheMgr.h"
 #include "content/download/DownloadUtil.h"
 #include "content/manifest/BundleManifest.h"
 #include "content/streaming/StreamingManager.h"
 #include "content/streaming/StreamingSettings.h"
 #include "core/update/FrameUpdateRegistry.h"
+#include "platform/engine/KeptWrites.h"
 #include "resources/bundles/BundleManager.h"
 #include "resources/facade/ResourceMgr.h"
 #include "support/content/ContentTest.h"
+#include "support/main/NoSpace.h"
 
 namespace {
 
@@ -305,6 +308,23 @@ TEST_F(Streaming, UnfinishedRequestsAreSavedAndRestoredOnce) {
     EXPECT_TRUE(Manager::IsGroupWaiting("b") && Manager::IsGroupWaiting("d"));
     EXPECT_THAT(Errors(), ElementsAre("Failed to restore streaming task: c,Sometimes,Background"));
     EXPECT_EQ(Base::File::ReadText(Manager::TaskCachePath()), "");
+}
+
+// The list saved at the quit, on a full disk, is held and written once there is space again, so that a kill then still
+// leaves the next start what to fetch.
+TEST_F(Streaming, UnfinishedRequestsSavedOnAFullDiskLandOnceThereIsSpace) {
+    SetNetwork(Reachability::None);
+    Manager::RetrieveGroup("a", AnyTime, Immediately);
+    {
+        const Testing::NoSpace full;
+        Manager::SaveWaitAndRetrievingTasks();
+        EXPECT_FALSE(Base::File::Exists(Manager::TaskCachePath()));
+        EXPECT_TRUE(Base::KeptFile::IsHeld(Manager::TaskCachePath()));
+        EXPECT_THAT(Errors(), ElementsAre(testing::StartsWith("Failed to write tasks, held until it can be")));
+    }
+    AdvanceClock(Engine::KeptWrites::RetrySeconds);
+    EXPECT_FALSE(Base::KeptFile::IsHeld(Manager::TaskCachePath()));
+    EXPECT_EQ(Base::File::ReadText(Manager::TaskCachePath()), "a,AnyTime,Immediately|");
 }
 
 TEST_F(Streaming, AGroupMadeFromAManifestHoldsOnlyWhatIsMissing) {

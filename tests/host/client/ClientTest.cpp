@@ -727,6 +727,79 @@ TEST_F(Boot, AFullDiskAtTheManifestsOrTheSourceListAsksForSpaceAndTheRetryGoesOn
     }
 }
 
+/// The number that the write faults gave the first operation on `path`, as a run that counted them logged it; 0 if
+/// none.
+long FaultNumberOf(const fs::path& log, std::string_view operation, const fs::path& path) {
+    const std::string text = fs::exists(log) ? Base::File::ReadText(log) : std::string();
+    for (const std::string_view line : Base::SplitLines(text)) {
+        if (line.ends_with(fmt::format(" {} {} met", operation, path.string()))) {
+            return Base::TryParse<long>(line.substr(0, line.find(' '))).value_or(0);
+        }
+    }
+    return 0;
+}
+
+// The bundle cache's added folders are made as the boot starts, before the player can be shown anything. A full disk
+// then does not stop the start: the first download into a folder makes it, and a full disk there is the out-of-space
+// box, whose retry once the player has made room enters the game with the bundles cached in that folder.
+TEST_F(Boot, ACacheFolderThatAFullDiskRefusesAtTheStartIsMadeByTheFirstDownload) {
+    const fs::path player = ScratchDir() / "player", log = ScratchDir() / "faults", cue = ScratchDir() / "space";
+    fs::path added;
+    const auto faults = [&](long at, std::string_view mode) {
+        return fmt::format("env LD_PRELOAD='{}' KVN_FAULT_ROOT='{}' KVN_FAULT_LOG='{}' KVN_FAULT_CUE='{}' "
+                           "KVN_FAULT_AT={} KVN_FAULT_MODE={}",
+                           (Testing::BuildDir() / "lib/libkvn_write_faults.so").string(), player.string(), log.string(),
+                           cue.string(), at, mode);
+    };
+    const auto cachedThere = [&] {
+        return fs::is_directory(added) &&
+               !Base::Directory::Files(added.string(), "__data", Base::Directory::Depth::Recursive).empty();
+    };
+    // A first start counts its operations, to find the one that makes an added folder which a bundle lands in.
+    const std::string url = fmt::format("--headless --exit-when-ready --server {}", m_Server.Url());
+    ASSERT_EQ(Run(url, "", faults(1, "list")), 0) << m_Output;
+    for (int index = 0; index < 7 && added.empty(); ++index) {
+        added = player / fmt::format("files/EngineCache{}", index);
+        if (!cachedThere()) {
+            added.clear();
+        }
+    }
+    ASSERT_FALSE(added.empty()) << "No bundle landed in an added cache folder.";
+    const long at = FaultNumberOf(log, "mkdir", added);
+    ASSERT_GT(at, 0) << m_Output;
+
+    // The disk refuses that one alone: the start goes on and the folder is made as a bundle lands in it.
+    fs::remove_all(player);
+    EXPECT_EQ(Run(url, "", faults(at, "once")), 0) << m_Output;
+    EXPECT_THAT(m_Output, HasSubstr("The bundle cache folder is made later")) << m_Output;
+    EXPECT_THAT(m_Output, HasSubstr("[Sample] Home: ")) << m_Output;
+    EXPECT_TRUE(cachedThere()) << m_Output;
+
+    // The disk stays full from there on until the player makes room: the boot stops at the out-of-space box.
+    fs::remove_all(player);
+    EXPECT_EQ(Run(url + " --screenshot box.png", "", faults(at, "until")), 1) << m_Output;
+    EXPECT_THAT(m_Output, HasSubstr("the boot stopped. The disk is full")) << m_Output;
+    EXPECT_TRUE(IsBlueButton(ColorAt(*Screenshot("box.png"), SecondButton))) << m_Output;
+    // Its retry, once there is room, enters the game.
+    fs::remove_all(player);
+    const fs::path input = ScratchDir() / "input";
+    ASSERT_EQ(mkfifo(input.c_str(), 0600), 0);
+    const int taps = open(input.c_str(), O_RDWR | O_CLOEXEC);
+    ASSERT_GE(taps, 0);
+    const Base::ScopeExit closeTaps([taps] { close(taps); });
+    const pid_t client = Start("--input input", faults(at, "until"));
+    ASSERT_TRUE(WaitFor("Stopped: The disk is full")) << Output();
+    EXPECT_THAT(Output(), Not(HasSubstr("Internal error"))) << Output();
+    EXPECT_FALSE(cachedThere());
+    Base::File::WriteAtomic(cue, "");
+    const std::string retry = fmt::format("frames 10\ntap {} {}\n", SecondButton.X, SecondButton.Y);
+    ASSERT_EQ(write(taps, retry.data(), retry.size()), static_cast<ssize_t>(retry.size()));
+    ASSERT_TRUE(WaitFor("[Sample] Home: ")) << Output();
+    EXPECT_TRUE(cachedThere()) << Output();
+    const auto [status, took] = Stop(client);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << Output();
+}
+
 // Some network folders take no locks: nothing then keeps a second client out, which the log says, and the start goes
 // on.
 TEST_F(Boot, AFolderThatCannotBeLockedIsLoggedAndTheStartGoesOn) {
@@ -784,6 +857,23 @@ TEST_F(Boot, ADataFolderThatIsALinkIsFollowedAndKept) {
         EXPECT_EQ(Bundles(m_Server).size(), fetched) << moved.What;
         EXPECT_EQ(KeptDeviceGuid(files), guid) << moved.What;
         EXPECT_TRUE(fs::is_symlink(player) || fs::is_symlink(player / "files")) << moved.What;
+    }
+}
+
+// A link whose target is gone, as a removed disk leaves it, is still the player's: no start, a line that says why, and
+// the link kept for the disk's return.
+TEST_F(Boot, ADataFolderLinkThatLeadsNowhereStopsTheStartWithALine) {
+    const fs::path player = ScratchDir() / "player", gone = ScratchDir() / "disk/data";
+    for (const fs::path& link : {player, player / "files"}) {
+        fs::remove_all(player);
+        Base::Directory::CreateParent(link);
+        fs::create_directory_symlink(gone, link);
+        EXPECT_EQ(Launch(), 1) << link << "\n" << m_Output;
+        EXPECT_EQ(m_Output,
+                  fmt::format("kvn-client: The folder '{}' is a symbolic link to '{}', which is not a folder.\n",
+                              link.string(), gone.string()));
+        EXPECT_TRUE(fs::is_symlink(link)) << link;
+        EXPECT_FALSE(fs::exists(gone)) << link;
     }
 }
 

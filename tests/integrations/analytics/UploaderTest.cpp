@@ -7,6 +7,7 @@
 #include "platform/engine/Preferences.h"
 #include "support/assets/Assets.h"
 #include "support/integrations/HubTest.h"
+#include "support/main/NoSpace.h"
 #include "support/main/Process.h"
 
 #include <filesystem>
@@ -64,6 +65,19 @@ protected:
         ASSERT_TRUE(Server().WaitForRequests(StreamRoute, 3));
         Engine::Application::Shutdown();
         EXPECT_THAT(Files(), SizeIs(records));
+    }
+
+    /// Five records of which the stream refuses the first three, while their cache cannot be written.
+    void ExpectEachRefusedRecordSentAgain() {
+        Server().Inject(StreamRoute, {.Status = 400}, 3);
+        KinesisAnalytics::Init(false);
+        for (int sid = 1; sid <= 5; ++sid) {
+            Trace(sid);
+        }
+        ASSERT_TRUE(TickUntil([this] { return DeliveredSids().size() == 5; }));
+        EXPECT_THAT(DeliveredSids(), ElementsAre(1, 2, 3, 4, 5));
+        EXPECT_THAT(Errors(), Contains(HasSubstr("cannot cache the record")).Times(3));
+        EXPECT_THAT(Errors(), Not(Contains(HasSubstr("dropped"))));
     }
 
     std::vector<int64_t> DeliveredSids() const {
@@ -253,16 +267,16 @@ TEST_F(Uploader, IsIdleOnlyOnceNothingWaitsInMemoryOrIsBeingSent) {
     EXPECT_THAT(DeliveredSids(), ElementsAre(1, 2, 3, 4));
 }
 
-TEST_F(Uploader, AnUnwritableFolderDoesNotStallUploads) {
+// A cache that the disk refuses, full or with a file in the folder's way, neither stalls the uploads nor loses a
+// record: each one refused waits in memory and is sent again.
+TEST_F(Uploader, ARecordThatCannotBeCachedWaitsInMemoryAndIsSentAgain) {
     Base::File::WriteAtomic(Folder(), "in the way");
-    Server().Inject(StreamRoute, {.Status = 400}, 3);
-    KinesisAnalytics::Init(false);
-    for (int sid = 1; sid <= 5; ++sid) {
-        Trace(sid);
-    }
-    ASSERT_TRUE(TickUntil([this] { return DeliveredSids().size() == 2; }));
-    EXPECT_THAT(DeliveredSids(), ElementsAre(4, 5));
-    EXPECT_THAT(Errors(), Contains(HasSubstr("cannot cache the record")).Times(3));
+    ExpectEachRefusedRecordSentAgain();
+}
+
+TEST_F(Uploader, ARecordThatFindsTheDiskFullWaitsInMemoryAndIsSentAgain) {
+    const Testing::NoSpace full;
+    ExpectEachRefusedRecordSentAgain();
 }
 
 TEST_F(Uploader, OddAndDamagedFilesAreDeletedOnce) {

@@ -1,7 +1,9 @@
 #include "base/io/File.h"
+#include "platform/engine/KeptWrites.h"
 #include "resources/extract/BundleTextAssetExtractor.h"
 #include "resources/facade/ResourceMgr.h"
 #include "support/content/ContentTest.h"
+#include "support/main/NoSpace.h"
 
 #include <algorithm>
 
@@ -60,6 +62,23 @@ TEST_F(BulkExtraction, DamagedHashesHaveEverythingExtractedAgain) {
     EXPECT_THAT(Errors(), ElementsAre(StartsWith("Failed to read bundle hashes: ")));
     EXPECT_EQ(File::ReadText(m_English), "en");
     EXPECT_THAT(Extractor::ReadBundleHashes().hashes, SizeIs(5));
+}
+
+// Hashes that the disk refuses are held and read in the file's stead, and land once there is space, so that the next
+// start does not extract everything again.
+TEST_F(BulkExtraction, HashesThatFindTheDiskFullAreHeldAndLandOnceThereIsSpace) {
+    Await(Extractor::ExtractAsync());
+    const Base::Bytes written = File::ReadBytes(Extractor::BundleHashesFile());
+    File::Delete(Extractor::BundleHashesFile());
+    {
+        const Testing::NoSpace full;
+        Extractor::WriteBundleHashes();
+        EXPECT_FALSE(File::Exists(Extractor::BundleHashesFile()));
+        EXPECT_THAT(Extractor::ReadBundleHashes().hashes, SizeIs(5));
+    }
+    AdvanceClock(Engine::KeptWrites::RetrySeconds);
+    EXPECT_EQ(File::ReadBytes(Extractor::BundleHashesFile()), written);
+    EXPECT_THAT(Errors(), ElementsAre(StartsWith("Failed to write bundle hashes, held until it can be")));
 }
 
 } // namespace

@@ -1,10 +1,12 @@
 #include "base/io/File.h"
 #include "core/threads/ThreadMgr.h"
+#include "platform/engine/KeptWrites.h"
 #include "platform/render/Texture.h"
 #include "resources/facade/ResourceMgr.h"
 #include "resources/web/WebAssetManager.h"
 #include "resources/web/WebAssetsCaching.h"
 #include "support/content/ContentTest.h"
+#include "support/main/NoSpace.h"
 
 #include <cstring>
 
@@ -100,6 +102,22 @@ TEST_F(WebAssets, AReplacedFileLosesItsSavedEntryWithoutAQuit) {
     Restart();
     EXPECT_FALSE(Cache::IsVersionCached("h/a/b.png", "1"));
     EXPECT_TRUE(Cache::IsVersionCached("h/a.b.png", "1"));
+}
+
+// Entries saved on a full disk, as at a quit, are held and land once there is space, so that what the cache holds is
+// not fetched again.
+TEST_F(WebAssets, EntriesSavedOnAFullDiskLandOnceThereIsSpace) {
+    Cache::WriteCache(m_Url, "1", "cached");
+    ASSERT_TRUE(UntilCached(m_Url, "1"));
+    {
+        const Testing::NoSpace full;
+        Cache::SaveManifest();
+        EXPECT_FALSE(Base::File::Exists(Cache::CachingPath() + "/WebAssetsManifest"));
+    }
+    AdvanceClock(Engine::KeptWrites::RetrySeconds);
+    EXPECT_TRUE(Base::File::Exists(Cache::CachingPath() + "/WebAssetsManifest"));
+    Restart();
+    EXPECT_TRUE(Cache::IsVersionCached(m_Url, "1"));
 }
 
 TEST_F(WebAssets, ClearingForgetsTheEntriesWithTheirFiles) {

@@ -149,9 +149,6 @@ BundleCache BundleCache::Default() {
 }
 
 BundleCache BundleCache::Add(const std::string& path) {
-    if (!Base::Directory::Exists(path)) {
-        throw Base::DirectoryNotFoundException(fmt::format("The cache folder '{}' does not exist.", path));
-    }
     WithFolders([&](Delays& folders) { folders.TryAdd(path, DefaultExpirationDelay); });
     return BundleCache(path);
 }

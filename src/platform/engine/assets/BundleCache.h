@@ -17,7 +17,8 @@ public:
     /// The folder that always exists, and the one that Store writes to. Its expired entries go on first use.
     [[nodiscard]] static BundleCache Default();
     [[nodiscard]] static BundleCache CurrentForWriting() { return Default(); }
-    /// Adds an existing folder, or answers the cache that it already is. Throws DirectoryNotFoundException.
+    /// Adds a folder, or answers the cache that it already is. A folder not there yet is made by the first entry stored
+    /// or downloaded into it.
     static BundleCache Add(const std::string& path);
     [[nodiscard]] static std::vector<std::string> AllPaths();
     /// Forgets every folder, so that the next use starts from the data folder of that time, as a new process would;
