@@ -140,15 +140,19 @@ TEST_F(UserDatabase, ADamagedFileIsSetAsideAndANewOneServes) {
         {"cut short", Base::Bytes(sound.begin(), sound.begin() + static_cast<ptrdiff_t>(sound.size() / 2))},
         {"zeroed", Base::Bytes(sound.size(), 0)},
     };
-    for (const auto& [harm, bytes] : cases) {
+    // Each damaged copy is kept under a name of its own: an earlier one is never replaced.
+    for (size_t index = 0; index < cases.size(); ++index) {
+        const auto& [harm, bytes] = cases[index];
         File::WriteAtomic(PathOf("7"), bytes);
         m_Manager.SetUserId("7");
         ASSERT_NE(m_Manager.GetRealmInstance(), nullptr) << harm;
         EXPECT_THAT(m_Manager.GetAll<Note>().ToList(), IsEmpty()) << harm;
         m_Manager.Add(Note{"a"});
-        EXPECT_EQ(File::ReadBytes(PathOf("7") + ".damaged"), bytes) << harm << ": what it held is kept aside";
+        const std::string aside = PathOf("7") + ".damaged" + (index == 0 ? "" : "." + std::to_string(index + 1));
+        EXPECT_EQ(File::ReadBytes(aside), bytes) << harm << ": what it held is kept aside";
         m_Manager.CloseAllRealms();
     }
+    EXPECT_EQ(File::ReadBytes(PathOf("7") + ".damaged"), cases.front().second);
     // A sound file is opened as it is.
     File::WriteAtomic(PathOf("7"), sound);
     m_Manager.SetUserId("7");

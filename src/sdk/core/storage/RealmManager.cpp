@@ -67,7 +67,9 @@ std::shared_ptr<ObjectDatabase> RealmManager::GetRealmInstance() {
         if (ObjectDatabase::IsDamaged(path)) {
             // Nothing could read it again, and every later use would fail: it is set aside, beside the new one, and
             // what mirrors the server, such as the private chat history, is synced into the new one.
-            NYX_LOG("RealmManager: the database {0} is damaged and is set aside as {0}.damaged", path);
+            NYX_LOG("RealmManager: the database {0} is damaged and is set aside under the first free name of "
+                    "{0}.damaged, {0}.damaged.2, ...",
+                    path);
             SetAsideFiles(path);
         }
         return m_Databases.insert_or_assign(m_UserId, ObjectDatabase::Open(path, SchemaVersion)).first->second;
@@ -102,7 +104,9 @@ void RealmManager::SetAside(const std::shared_ptr<ObjectDatabase>& database) {
         open = open->second == database ? m_Databases.erase(open) : std::next(open);
     }
     database->Close();
-    NYX_LOG("RealmManager: the database {0} is damaged and is set aside as {0}.damaged", path);
+    NYX_LOG("RealmManager: the database {0} is damaged and is set aside under the first free name of {0}.damaged, "
+            "{0}.damaged.2, ...",
+            path);
     SetAsideFiles(path);
 }
 

@@ -24,8 +24,8 @@ public:
     void CloseAllRealms();
     /// Closes all databases and deletes the current user's.
     void DeleteRealmInstance();
-    /// Closes the database, which a store found damaged, and sets its file aside as "<path>.damaged"; the next use of
-    /// that user opens a new one.
+    /// Closes the database, which a store found damaged, and sets its file aside as the first free "<path>.damaged";
+    /// the next use of that user opens a new one.
     void SetAside(const std::shared_ptr<ObjectDatabase>& database);
     /// Closes all databases and starts again with no user, in the files folder of now, as a new process would.
     static void Reopen();
