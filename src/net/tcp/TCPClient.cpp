@@ -140,12 +140,17 @@ bool TCPClient::IfCurrent(const Attempt& attempt, Step step) {
 }
 
 void TCPClient::ConnectInBackground(const Attempt& attempt, const IPEndPoint& remote) {
+    bool connected = false;
     try {
         attempt->Socket->Connect(remote, attempt->Limit);
+        connected = true;
         StartKeyExchange(attempt);
     } catch (const std::exception& error) {
         const bool current = IfCurrent(attempt, [&](TCPClient& client) {
-            if (const auto* refused = dynamic_cast<const SocketException*>(&error)) {
+            // Only the system's connect failing means no service there: a server that accepted and closed before
+            // the key went out (one that is full, say) fails the key's send, which is no connect failure.
+            const auto* refused = dynamic_cast<const SocketException*>(&error);
+            if (refused && !connected) {
                 client.m_ConnectFailure.Set(refused->Error());
             }
             if (Deadline::clock::now() >= attempt->Limit) {
