@@ -1,4 +1,5 @@
 #include "WebTest.h"
+#include "base/codec/Json.h"
 
 #include <mutex>
 
@@ -174,6 +175,50 @@ TEST_F(DevServerTest, StopsUnderAStalledRequest) {
     m_Server.Stop();
     request->Wait();
     EXPECT_EQ(request->Result(), WebResult::ConnectionError);
+}
+
+TEST_F(DevServerTest, HoldsTheAnswerOfAnyRouteUntilItsControlRouteLetsItGo) {
+    DevServer::Server server({.Control = true});
+    std::atomic<int> served = 0;
+    server.Route("/count", [&](const auto&) { return DevServer::Response::Text(std::to_string(++served)); });
+    const auto control = [&](const std::string& method, const std::string& path) {
+        return Fetch({.Url = server.Url(path), .Method = method});
+    };
+    const auto held = [&] { return Base::Json::Parse(control("GET", "/-/held")->Text()); };
+
+    // A pattern that matches everything holds no control request, or nothing could let it go.
+    EXPECT_EQ(control("POST", "/-/hold?route=*")->ResponseCode(), 200);
+    const auto request = WebRequest::Get(server.Url("/count"));
+    request->Send().Forget();
+    BlockUntil([&] { return held()["held"] == Base::Value(1); });
+    EXPECT_EQ(held()["paths"]["/count"], Base::Value(1));
+    EXPECT_EQ(served, 0) << "a held request takes effect only once it is let go";
+    EXPECT_FALSE(request->IsDone());
+
+    EXPECT_EQ(Base::Json::Parse(control("POST", "/-/release")->Text())["released"], Base::Value(1));
+    request->Wait();
+    EXPECT_EQ(request->Text(), "1");
+    EXPECT_EQ(held()["held"], Base::Value(0));
+    EXPECT_EQ(Fetch({server.Url("/count")})->Text(), "2") << "one hold holds one answer";
+    EXPECT_THAT(server.Requests(), SizeIs(2)) << "control requests stay out of the log";
+
+    const struct {
+        const char* Method;
+        const char* Path;
+        int Status;
+    } refused[] = {
+        {"GET", "/-/hold?route=/count", 405},
+        {"POST", "/-/hold", 400},
+        {"POST", "/-/hold?route=/a&count=0", 400},
+        {"POST", "/-/hold?route=/a&count=x", 400},
+        {"GET", "/-/release", 405},
+        {"POST", "/-/else", 404},
+    };
+    for (const auto& row : refused) {
+        EXPECT_EQ(control(row.Method, row.Path)->ResponseCode(), row.Status) << row.Method << ' ' << row.Path;
+    }
+    // A server without them serves "/-/" as any other path.
+    EXPECT_EQ(Fetch({.Url = m_Server.Url("/-/release"), .Method = "POST"})->ResponseCode(), 404);
 }
 
 } // namespace

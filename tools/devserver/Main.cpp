@@ -46,6 +46,7 @@ struct Arguments {
     DevServer::ChatOptions Chat;
     std::string ChatCertificateFile;
     bool FaultsPaused = false;
+    std::vector<std::string> Holds;
     bool WelcomeMail = false;
     std::string BuyListFile;
     DevServer::AccountSettings Accounts;
@@ -67,6 +68,15 @@ void AddOptions(CLI::App& app, Arguments& args) {
                  "Spoils nothing until SIGUSR1, which turns the faults on and off and prints 'faults on' or 'off'");
     app.add_option("--fault-seed", args.Server.FaultSeed, "Chooses the spoiled answers and their faults")
         ->capture_default_str();
+    app.add_flag("--control", args.Server.Control,
+                 "Answers the control routes, never held or spoiled themselves: POST /-/hold?route=PATTERN&count=N "
+                 "holds the next N answers (1 by default) of the routes that match ('*' stands for any run of "
+                 "characters), each before it takes effect; GET /-/held tells how many wait, by path; POST "
+                 "/-/release lets every one go");
+    app.add_option("--hold", args.Holds,
+                   "Holds the first answer of the routes that match this pattern until POST /-/release; give it "
+                   "again for several. Turns on --control")
+        ->type_name("PATTERN");
     app.add_option("--game-port", args.Game.Port, "Port of the game server, printed on the second line")
         ->check(CLI::Range(0, 65535));
     app.add_option("--game-key", args.Game.KeyFile, "The game server's private key; this build's by default")
@@ -182,8 +192,12 @@ int WaitForStop(DevServer::Server& server, DevServer::ChatServer& chat, DevServe
 // Runs every service until SIGINT or SIGTERM arrives.
 int Serve(const Arguments& args, const sigset_t& signals) {
     DevServer::Options options = args.Server;
+    options.Control = options.Control || !args.Holds.empty();
     const int faultPercent = std::exchange(options.FaultPercent, args.FaultsPaused ? 0 : options.FaultPercent);
     DevServer::Server server(options);
+    for (const std::string& pattern : args.Holds) {
+        server.Inject(pattern, {.Stall = true});
+    }
     DevServer::SdkServices services(server, args.LogKey, args.LogFolder);
     for (const auto& [key, value] : args.Switches) {
         services.SetSwitch(key, value);

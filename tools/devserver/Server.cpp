@@ -1,5 +1,6 @@
 #include "devserver/Server.h"
 
+#include "base/text/Parse.h"
 #include "devserver/Listener.h"
 #include "devserver/services/Content.h"
 
@@ -9,6 +10,7 @@
 #include <condition_variable>
 #include <fnmatch.h>
 #include <fstream>
+#include <map>
 #include <mutex>
 #include <random>
 #include <unordered_map>
@@ -16,7 +18,10 @@
 namespace DevServer {
 namespace {
 
+constexpr int BadRequest = 400;
 constexpr int NotFound = 404;
+constexpr int NotAllowed = 405;
+constexpr std::string_view ControlPrefix = "/-/";
 constexpr int InternalError = 500;
 constexpr int Unavailable = 503;
 
@@ -62,6 +67,9 @@ struct Server::State {
     }
 
     Reply Respond(const Request& request) {
+        if (Settings.Control && request.Path.starts_with(ControlPrefix)) {
+            return {.Answer = Control(request)};
+        }
         std::unique_lock lock(Mutex);
         if (Settings.KeepLog) {
             Log.push_back(request);
@@ -75,7 +83,7 @@ struct Server::State {
         const Handler handler = FindHandler(request.Path);
         const std::optional<Fault> injected = TakeFault(request.Path);
         Reply reply{.Spoil = injected.value_or(Fault()),
-                    .AwaitRelease = [this, seen = Releases] { AwaitRelease(seen); }};
+                    .AwaitRelease = [this, seen = Releases, path = request.Path] { AwaitRelease(seen, path); }};
         std::optional<std::mt19937_64> weather = injected ? std::nullopt : Weather(request);
         lock.unlock();
 
@@ -164,9 +172,57 @@ struct Server::State {
         return std::nullopt;
     }
 
-    void AwaitRelease(uint64_t seen) {
+    void AwaitRelease(uint64_t seen, const std::string& path) {
         std::unique_lock lock(Mutex);
+        ++Held[path];
         Changed.wait(lock, [&] { return Stopping || Releases != seen; });
+        if (--Held[path] == 0) {
+            Held.erase(path);
+        }
+    }
+
+    /// The answer of a control route, made here, under no fault.
+    Response Control(const Request& request) {
+        const std::string_view action = std::string_view(request.Path).substr(ControlPrefix.size());
+        const bool posted = request.Method == "POST";
+        if (action == "hold" && posted) {
+            const std::string route = request.Field("route");
+            const std::string countText = request.Field("count");
+            const std::optional<int> count = countText.empty() ? 1 : Base::TryParse<int>(countText);
+            if (route.empty() || !count || *count < 1) {
+                return Response::Text("Hold needs a route and a count of 1 or more: POST /-/hold?route=/path/*&count=1",
+                                      BadRequest);
+            }
+            const std::lock_guard lock(Mutex);
+            Faults.push_back({route, Fault{.Stall = true}, *count});
+            return Response::Object({{"route", route}, {"count", static_cast<int64_t>(*count)}});
+        }
+        if (action == "release" && posted) {
+            const std::lock_guard lock(Mutex);
+            ++Releases;
+            Changed.notify_all();
+            return Response::Object({{"released", HeldCount()}});
+        }
+        if (action == "held" && request.Method == "GET") {
+            const std::lock_guard lock(Mutex);
+            Base::ValueMap paths;
+            for (const auto& [path, count] : Held) {
+                paths.Set(path, static_cast<int64_t>(count));
+            }
+            return Response::Object({{"held", HeldCount()}, {"paths", std::move(paths)}});
+        }
+        const bool known = action == "hold" || action == "release" || action == "held";
+        return Response::Text(known ? "Hold and release are POST, held is GET." : "No such control route.",
+                              known ? NotAllowed : NotFound);
+    }
+
+    /// How many answers wait for a release. Locked.
+    [[nodiscard]] int64_t HeldCount() const {
+        int64_t total = 0;
+        for (const auto& entry : Held) {
+            total += static_cast<int64_t>(entry.second);
+        }
+        return total;
     }
 
     const Options Settings;
@@ -186,6 +242,8 @@ struct Server::State {
     std::ofstream AccessLog;
     std::vector<Request> Log;
     uint64_t Releases = 0;
+    /// How many answers wait for a release, by path.
+    std::map<std::string, size_t> Held;
     bool Stopping = false;
     Listener Http;
 };

@@ -39,6 +39,11 @@ struct Options {
     /// Keeps a connection open for further requests, as most servers do; an idle one holds a server thread for a few
     /// seconds. Off, every answer closes its connection.
     bool KeepAlive = false;
+    /// Answers the control routes under "/-/" itself, so that a script can hold the answer of any route and let it go,
+    /// as Inject with a stall and Release do: "POST /-/hold?route=PATTERN&count=N" holds the next N answers (1 by
+    /// default) of the requests that match, each before its route runs; "GET /-/held" tells how many wait now, by
+    /// path; "POST /-/release" lets every one go. The control requests themselves are never logged, held or spoiled.
+    bool Control = false;
 };
 
 /// The local services: HTTP on loopback, from construction until it is stopped. Any thread.
