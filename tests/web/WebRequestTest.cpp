@@ -264,6 +264,23 @@ TEST_F(WebRequestTest, AnOddStatusLineIsAFailureNeverASuccessWithAStatusMadeUp) 
     }
 }
 
+TEST_F(WebRequestTest, AnAnswerCutBeforeItsHeadersEndIsAFailureNeverASuccessOfNoStatus) {
+    for (const char* answer : {
+             "HTTP/1.1 200 OK",
+             "HTTP/1.1 200 OK\r\nContent-Length: 2",
+             "HTTP/1.1 200 OK\r\nContent-Length: 2\r\n",
+             "HtTP/1.1 2.0 OK\r\nConnection: close",
+             "HTTP/1.1 2.0 OK\r\nContent-Length: 2\r999\nConnection: close",
+             "HTTP/1.1 100 Continue\r\n\r\nHTTP/1.1 200 OK\r\nX: y",
+         }) {
+        const ScriptedAnswers server(answer);
+        const auto request = Fetch({.Url = server.Url(), .Timeout = 30s});
+        EXPECT_EQ(request->Result(), WebResult::ConnectionError)
+            << answer << " (status " << request->ResponseCode() << ")";
+        EXPECT_NE(request->Error(), "") << answer;
+    }
+}
+
 TEST_F(WebRequestTest, ReadsLocalFiles) {
     Base::File::WriteAtomic(PathOf("a b"), std::string_view("local"));
     EXPECT_EQ(Fetch({PathOf("a b")})->Text(), "local");

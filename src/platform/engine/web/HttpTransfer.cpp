@@ -90,9 +90,14 @@ public:
             m_Redirect.reset();
             m_Followed = true;
             m_Response = {};
+            m_HeadersEnded = false;
             m_Exchange->Uploaded = 0;
             NoteArrival();
             return true;
+        }
+        if (code == CURLE_OK && !m_HeadersEnded) {
+            m_Exchange->OnEnd({WebResult::ConnectionError, "The connection closed before the answer's headers ended."});
+            return false;
         }
         if (code == CURLE_OK) {
             Announce();
@@ -291,6 +296,7 @@ private:
                     fmt::format("The status line reads {} here and {} to the transfer.", m_Response.Status, status);
                 return false;
             }
+            m_HeadersEnded = true;
             const int kind = m_Response.Status / 100;
             const std::optional<std::string> location = kind == 3 ? m_Response.Header("Location") : std::nullopt;
             if (location && m_Options.FollowRedirects && !IsSafeToRepeat(m_Options.Method)) {
@@ -330,6 +336,7 @@ private:
         }
         m_Response = {status, std::string(Base::Trim(rest.substr(digits.size())))};
         m_StatusRead = true;
+        m_HeadersEnded = false;
         return true;
     }
 
@@ -357,6 +364,10 @@ private:
 
     static size_t OnData(char* data, size_t, size_t size, HttpTransfer* self) {
         self->NoteArrival();
+        if (!self->m_HeadersEnded) {
+            self->m_HeaderRefusal = "A body came before the answer's headers ended.";
+            return CURL_WRITEFUNC_ERROR;
+        }
         if (self->m_Redirect) {
             return size; // The page of a redirect that is followed.
         }
@@ -444,6 +455,9 @@ private:
     /// line, which ends the transfer.
     bool m_StatusRead = false;
     std::string m_HeaderRefusal;
+    /// Whether the headers of the answer whose status was read last have ended: libcurl reports an answer that the
+    /// connection cut before then as complete, and hands what follows a status it cannot read over as a body.
+    bool m_HeadersEnded = false;
     /// On the engine's clock, when a stall time is set.
     double m_LastArrival = WatchesForStalls() ? Time::RealTimeAsDouble() : 0;
 };
