@@ -16,9 +16,6 @@
 
 namespace Fuzz {
 
-/// One reader of outside data, with the checks it makes of what it read.
-using Reader = void (*)(const std::string& input);
-
 inline bool SameValue(const Base::ValueMap& a, const Base::ValueMap& b);
 
 /// Whether two value trees hold the same, where a NaN (which a reply's malformed number reads as) equals a NaN: with
@@ -58,10 +55,7 @@ inline void SetUpSdk() {
 /// Hands the input after its first byte to the reader that the byte picks.
 inline int RunPicked(const uint8_t* data, size_t size, std::span<const Reader> readers) {
     SetUpSdk();
-    if (size > 0) {
-        readers[data[0] % readers.size()](std::string(reinterpret_cast<const char*>(data) + 1, size - 1));
-    }
-    return 0;
+    return Pick(data, size, readers);
 }
 
 } // namespace Fuzz
