@@ -272,6 +272,7 @@ TEST_F(WebRequestTest, AnAnswerCutBeforeItsHeadersEndIsAFailureNeverASuccessOfNo
              "HtTP/1.1 2.0 OK\r\nConnection: close",
              "HTTP/1.1 2.0 OK\r\nContent-Length: 2\r999\nConnection: close",
              "HTTP/1.1 100 Continue\r\n\r\nHTTP/1.1 200 OK\r\nX: y",
+             "HTTP/1.1 100 Continue\r\n\r\n",
          }) {
         const ScriptedAnswers server(answer);
         const auto request = Fetch({.Url = server.Url(), .Timeout = 30s});
