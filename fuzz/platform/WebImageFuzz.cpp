@@ -17,6 +17,14 @@ bool WithinLimits(const Texture& texture) {
            texture.Height() <= Texture::MaxSize;
 }
 
+/// Reads the pixels whole, which decodes those that wait, without a copy of them: a small file may claim a large
+/// picture.
+bool HoldsEveryPixel(const Texture& texture) {
+    const size_t count = static_cast<size_t>(texture.Width()) * static_cast<size_t>(texture.Height());
+    const size_t bytes = texture.RawPixels().size();
+    return bytes >= count && bytes % count == 0;
+}
+
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
@@ -27,7 +35,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     try {
         const Engine::Ref<Texture> now = Texture::Decode(encoded);
         Require(WithinLimits(*now));
-        Require(now->GetPixels().size() == static_cast<size_t>(now->Width()) * static_cast<size_t>(now->Height()));
+        Require(HoldsEveryPixel(*now));
         decoded = true;
         Engine::DestroyImmediate(now);
     } catch (const Base::InvalidDataException&) {
@@ -35,8 +43,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     try {
         const Engine::Ref<Texture> later = Texture::DecodeWhenUsed(encoded);
         Require(WithinLimits(*later));
-        Require(later->GetPixels().size() ==
-                static_cast<size_t>(later->Width()) * static_cast<size_t>(later->Height()));
+        Require(HoldsEveryPixel(*later));
         (void)later->GetPixel(later->Width(), -1);
         Engine::DestroyImmediate(later);
     } catch (const Base::InvalidDataException&) {
