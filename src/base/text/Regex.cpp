@@ -41,18 +41,18 @@ std::atomic<Regex::GivenUpReporter>& Reporter() {
     return s_Reporter;
 }
 
-/// The bounds of every search: shared, since a search only reads its match context.
+/// The bounds of every search: shared, since a search only reads its match context. Never freed: a worker thread may
+/// still search while the process exits.
 pcre2_match_context* Bounds() {
-    static const std::unique_ptr<pcre2_match_context, decltype(&pcre2_match_context_free)> s_Context = [] {
+    static pcre2_match_context* const s_Context = [] {
         pcre2_match_context* context = pcre2_match_context_create(nullptr);
         pcre2_set_match_limit(context, Regex::MaxSteps);
         pcre2_set_depth_limit(context, Regex::MaxDepth);
         // In KiB: the backtracking frames of one search.
         pcre2_set_heap_limit(context, 64 * 1024);
-        return std::unique_ptr<pcre2_match_context, decltype(&pcre2_match_context_free)>(context,
-                                                                                         pcre2_match_context_free);
+        return context;
     }();
-    return s_Context.get();
+    return s_Context;
 }
 
 } // namespace
