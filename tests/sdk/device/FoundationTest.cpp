@@ -204,6 +204,16 @@ TEST_F(GameFiles, LiveInTheSharedStorage) {
     EXPECT_FALSE(Files::Save(nullptr, "/logs/a.txt"));
     EXPECT_FALSE(Files::Save("text", "/logs/a.txt/below"));
     EXPECT_EQ(Files::ReadFile(path), "3456789");
+    // A folder in the file's place is set aside; a full disk is the caller's to hear, and leaves the old file.
+    Base::File::Delete(path);
+    std::filesystem::create_directories(path + "/in");
+    EXPECT_TRUE(Files::Save("over a folder", "/logs/a.txt"));
+    EXPECT_TRUE(std::filesystem::is_directory(path + ".damaged/in"));
+    {
+        const Testing::NoSpace full;
+        EXPECT_FALSE(Files::Save("on a full disk", "/logs/a.txt"));
+    }
+    EXPECT_EQ(Files::ReadFile(path), "over a folder");
     EXPECT_TRUE(Files::FileRemove("/logs/a.txt"));
     EXPECT_FALSE(Files::FileRemove("/logs/a.txt"));
 

@@ -87,7 +87,9 @@ bool GameFileUtilAndroid::Save(std::optional<std::string_view> buffer, const std
         return false;
     }
     try {
-        Base::File::WriteAtomic(target, *buffer);
+        // A folder in the file's place is set aside and rights taken from its owner given back; the disk's refusal is
+        // the caller's to hear.
+        Base::KeptFile::Write(target, *buffer);
         return true;
     } catch (const std::exception& error) {
         NYX_ERROR(Base::Describe(error));
