@@ -5,10 +5,15 @@
 #include "base/io/Path.h"
 #include "base/io/Stream.h"
 #include "support/main/Folders.h"
+#include "support/main/NoSpace.h"
+#include "support/main/Process.h"
 
+#include <csignal>
 #include <filesystem>
 #include <functional>
+#include <map>
 
+#include <sys/resource.h>
 #include <sys/stat.h>
 
 using namespace Base;
@@ -227,6 +232,51 @@ TEST(KeptFile, SetsAsideWhatStandsInThePlaceOfTheFileOrOfItsFolderAndWrites) {
     EXPECT_EQ(File::ReadText(KeptFile::AsidePath(file)), "second");
     EXPECT_EQ(File::ReadText(KeptFile::AsidePath(file) + ".2"), "third");
     EXPECT_TRUE(Directory::Exists(KeptFile::AsidePath(Scratch("kept/other")) + "/inner"));
+}
+
+// A secret is its owner's alone at every moment that the disk can show: its temporary file is so before any byte
+// of it lands, the folder made for it too, a file of other rights that it replaces, and a write held on a full disk
+// when it lands at last.
+TEST(KeptFile, AnOwnerOnlyFileIsNeverAnyoneElsesNotEvenHalfWrittenOrHeld) {
+    namespace fs = std::filesystem;
+    const std::string folder = Scratch("keys"), file = Scratch("keys/key");
+    if (Testing::ProcessRole() == "killed at the first byte") {
+        // Any growth of a file now kills the process, as the write of the first byte starts.
+        std::signal(SIGXFSZ, SIG_DFL);
+        const rlimit none{0, 0};
+        setrlimit(RLIMIT_FSIZE, &none);
+        KeptFile::Write(file, "secret", FileRights::OwnerOnly);
+        return;
+    }
+    constexpr fs::perms OwnerOnly = fs::perms::owner_read | fs::perms::owner_write;
+    const auto modes = [&] {
+        std::map<std::string, fs::perms> found;
+        for (const fs::directory_entry& entry : fs::directory_iterator(folder)) {
+            found[entry.path().filename()] = entry.status().permissions();
+        }
+        return found;
+    };
+    ASSERT_EQ(Testing::RunInNewProcess("killed at the first byte"), 128 + SIGXFSZ);
+    EXPECT_EQ(fs::status(folder).permissions(), fs::perms::owner_all);
+    const auto halfWritten = modes();
+    ASSERT_EQ(halfWritten.size(), 1u) << "the temporary file alone";
+    EXPECT_EQ(halfWritten.begin()->second, OwnerOnly) << halfWritten.begin()->first;
+    EXPECT_EQ(File::RemoveStaleTemporaries(folder), 1);
+
+    File::WriteAtomic(file, "of other rights");
+    fs::permissions(file, fs::perms::all);
+    KeptFile::Write(file, "secret", FileRights::OwnerOnly);
+    EXPECT_EQ(fs::status(file).permissions(), OwnerOnly);
+    {
+        const Testing::NoSpace full;
+        EXPECT_FALSE(KeptFile::WriteOrHold(file, AsBytes("newer"), nullptr, FileRights::OwnerOnly));
+        EXPECT_EQ(AsText(KeptFile::Read(file).value()), "newer");
+        EXPECT_EQ(KeptFile::RetryHeld(), 1u);
+    }
+    fs::permissions(file, fs::perms::all);
+    EXPECT_EQ(KeptFile::RetryHeld(), 0u);
+    EXPECT_EQ(File::ReadText(file), "newer");
+    EXPECT_THAT(modes(), ElementsAre(std::pair<const std::string, fs::perms>("key", OwnerOnly)));
 }
 
 // The SDK's folders and the data folder are set aside by one rule: a link is followed and kept, one to nowhere refuses,

@@ -166,21 +166,21 @@ std::string File::ReadText(const std::string& path) {
     return DecodeText(ReadBytes(path));
 }
 
-void File::WriteAtomic(const std::string& path, ByteView bytes) {
-    WriteAtomic(path, [bytes](Stream& stream) { stream.Write(bytes); });
+void File::WriteAtomic(const std::string& path, ByteView bytes, FileRights rights) {
+    WriteAtomic(path, [bytes](Stream& stream) { stream.Write(bytes); }, rights);
 }
 
 void File::WriteAtomic(const std::string& path, std::string_view text) {
     WriteAtomic(path, AsBytes(text));
 }
 
-void File::WriteAtomic(const std::string& path, const std::function<void(Stream&)>& write) {
+void File::WriteAtomic(const std::string& path, const std::function<void(Stream&)>& write, FileRights rights) {
     if (const std::string folder = Path::DirectoryName(path); !folder.empty() && !Directory::Exists(folder)) {
         ThrowMissingFolder(path);
     }
     const std::string temporary = TemporaryPath(path);
     try {
-        FileStream stream(temporary, FileMode::Create);
+        FileStream stream(temporary, FileMode::Create, rights);
         write(stream);
         stream.Sync();
         Move(temporary, path);

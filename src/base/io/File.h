@@ -2,6 +2,7 @@
 
 #include "base/Bytes.h"
 #include "base/Exception.h"
+#include "base/io/Stream.h"
 #include "base/time/DateTime.h"
 
 #include <functional>
@@ -9,8 +10,6 @@
 #include <vector>
 
 namespace Base {
-
-class Stream;
 
 /// Throws what stands for an errno value: FileNotFoundException, DirectoryNotFoundException, or an IOException whose
 /// code may be ResultCode::DiskFull or AccessDenied. Everything in this header fails this way.
@@ -31,10 +30,12 @@ namespace File {
 
 /// Replaces the file in one step: after any failure or crash it is either the old file or the new. On return the new
 /// file and its folder entry are on disk, so that it outlasts a power cut too; a failure to sync the folder throws,
-/// though the file may then already be the new one. Like Append, Copy and Move, it needs the folder to exist.
-void WriteAtomic(const std::string& path, ByteView bytes);
+/// though the file may then already be the new one. Like Append, Copy and Move, it needs the folder to exist. The
+/// temporary file that becomes the new one is opened with `rights`, so an owner-only file is never anyone else's.
+void WriteAtomic(const std::string& path, ByteView bytes, FileRights rights = FileRights::Usual);
 void WriteAtomic(const std::string& path, std::string_view text);
-void WriteAtomic(const std::string& path, const std::function<void(Stream&)>& write);
+void WriteAtomic(const std::string& path, const std::function<void(Stream&)>& write,
+                 FileRights rights = FileRights::Usual);
 /// Deletes, anywhere under the folder, the temporary files that WriteAtomic calls of processes no longer running
 /// have left behind, and answers how many. Nothing else would ever reuse or remove them.
 int RemoveStaleTemporaries(const std::string& folder);

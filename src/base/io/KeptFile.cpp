@@ -5,6 +5,7 @@
 #include "base/io/File.h"
 #include "base/io/Path.h"
 
+#include <cerrno>
 #include <filesystem>
 #include <map>
 #include <mutex>
@@ -27,19 +28,43 @@ Standing StandingAt(const std::string& path) noexcept {
     return lstat64(path.c_str(), &status) == 0 ? Standing::Other : Standing::Nothing;
 }
 
-/// Makes the folder that the file lies in, setting aside a file that stands in its place.
-void MakeFolderOf(const std::string& path) {
+/// Gives the owner back the rights to list, enter and change the folder that the file lies in, without which the file
+/// can be neither read nor replaced. The folder is the application's own, as the file is.
+void MendFolderOf(const std::string& path) noexcept {
+    const std::string folder = Path::DirectoryName(path);
+    struct stat64 status{};
+    if (!folder.empty() && stat64(folder.c_str(), &status) == 0 && S_ISDIR(status.st_mode) &&
+        (status.st_mode & S_IRWXU) != S_IRWXU) {
+        chmod(folder.c_str(), (status.st_mode & 07777) | S_IRWXU);
+    }
+}
+
+/// Makes the folder that the file lies in, setting aside a file that stands in its place; a folder made for an
+/// owner-only file is its owner's alone too.
+void MakeFolderOf(const std::string& path, FileRights rights) {
     const std::string folder = Path::DirectoryName(path);
     if (folder.empty() || Directory::Exists(folder)) {
+        MendFolderOf(path);
         return;
     }
     KeptFile::MakeFolder(folder);
+    if (rights == FileRights::OwnerOnly && chmod(folder.c_str(), S_IRWXU) != 0) {
+        ThrowFileError(errno, folder);
+    }
 }
 
-/// Writes that the disk refused, by path, each with the order in which it was first held.
+/// A write that the disk refused.
+struct HeldWrite {
+    /// The order in which it was first held.
+    uint64_t Order = 0;
+    Bytes Content;
+    FileRights Rights = FileRights::Usual;
+};
+
+/// Writes that the disk refused, by path.
 struct Held {
     std::mutex Mutex;
-    std::map<std::string, std::pair<uint64_t, Bytes>> Writes;
+    std::map<std::string, HeldWrite> Writes;
     uint64_t Next = 0;
 };
 
@@ -66,6 +91,7 @@ std::string KeptFile::MakeFolder(const std::string& folder) {
 
 void KeptFile::MendRights(const std::string& path) noexcept {
     namespace fs = std::filesystem;
+    MendFolderOf(path);
     std::error_code ignored;
     if (fs::is_regular_file(path, ignored)) {
         fs::permissions(path, fs::perms::owner_read | fs::perms::owner_write, fs::perm_options::add, ignored);
@@ -77,14 +103,28 @@ bool KeptFile::SetAsideUnlessFile(const std::string& path) {
     return standing != Standing::Nothing && standing != Standing::AFile && SetAside(path);
 }
 
-void KeptFile::Write(const std::string& path, ByteView bytes) {
-    MakeFolderOf(path);
+void KeptFile::Write(const std::string& path, ByteView bytes, FileRights rights) {
+    MakeFolderOf(path, rights);
     SetAsideUnlessFile(path);
-    File::WriteAtomic(path, bytes);
+    File::WriteAtomic(path, bytes, rights);
 }
 
-void KeptFile::Write(const std::string& path, std::string_view text) {
-    Write(path, AsBytes(text));
+void KeptFile::Write(const std::string& path, std::string_view text, FileRights rights) {
+    Write(path, AsBytes(text), rights);
+}
+
+FileStream KeptFile::OpenToAppend(const std::string& path) {
+    MakeFolderOf(path, FileRights::Usual);
+    SetAsideUnlessFile(path);
+    try {
+        return FileStream(path, FileMode::Append);
+    } catch (const IOException& error) {
+        if (error.Code() != ResultCode::AccessDenied) {
+            throw;
+        }
+        MendRights(path);
+        return FileStream(path, FileMode::Append);
+    }
 }
 
 std::optional<Bytes> KeptFile::Read(const std::string& path) {
@@ -92,9 +132,10 @@ std::optional<Bytes> KeptFile::Read(const std::string& path) {
         Held& held = TheHeld();
         const std::lock_guard lock(held.Mutex);
         if (const auto found = held.Writes.find(path); found != held.Writes.end()) {
-            return found->second.second;
+            return found->second.Content;
         }
     }
+    MendFolderOf(path);
     SetAsideUnlessFile(path);
     if (!File::Exists(path)) {
         return std::nullopt;
@@ -110,23 +151,24 @@ std::optional<Bytes> KeptFile::Read(const std::string& path) {
     }
 }
 
-bool KeptFile::WriteOrHold(const std::string& path, ByteView bytes, std::string* why) {
+bool KeptFile::WriteOrHold(const std::string& path, ByteView bytes, std::string* why, FileRights rights) {
     Held& held = TheHeld();
     // Under the lock, so that an older write being retried never lands after this one.
     const std::lock_guard lock(held.Mutex);
     try {
-        Write(path, bytes);
+        Write(path, bytes, rights);
         held.Writes.erase(path);
         return true;
     } catch (const IOException& error) {
         if (why) {
             *why = error.Message();
         }
-        auto [place, added] = held.Writes.try_emplace(path, held.Next, Bytes());
+        auto [place, added] = held.Writes.try_emplace(path, HeldWrite{.Order = held.Next});
         if (added) {
             ++held.Next;
         }
-        place->second.second.assign(bytes.begin(), bytes.end());
+        place->second.Content.assign(bytes.begin(), bytes.end());
+        place->second.Rights = rights;
         return false;
     }
 }
@@ -134,14 +176,14 @@ bool KeptFile::WriteOrHold(const std::string& path, ByteView bytes, std::string*
 size_t KeptFile::RetryHeld() {
     Held& held = TheHeld();
     const std::lock_guard lock(held.Mutex);
-    std::vector<std::map<std::string, std::pair<uint64_t, Bytes>>::iterator> order;
+    std::vector<std::map<std::string, HeldWrite>::iterator> order;
     for (auto write = held.Writes.begin(); write != held.Writes.end(); ++write) {
         order.push_back(write);
     }
-    std::ranges::sort(order, {}, [](const auto& write) { return write->second.first; });
+    std::ranges::sort(order, {}, [](const auto& write) { return write->second.Order; });
     for (const auto& write : order) {
         try {
-            Write(write->first, write->second.second);
+            Write(write->first, write->second.Content, write->second.Rights);
             held.Writes.erase(write);
         } catch (const IOException&) {
             // Held still; the next retry tries it again.

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "base/Bytes.h"
+#include "base/io/Stream.h"
 
 #include <optional>
 #include <string>
@@ -30,25 +31,33 @@ bool SetAsideUnlessFile(const std::string& path);
 /// to every folder in it too. Throws where a link leads to no folder.
 std::string MakeFolder(const std::string& folder);
 
-/// Gives the owner back the rights to read and write the file, which are the application's own.
+/// Gives the owner back the rights to read and write the file, and to list, enter and change the folder it lies in,
+/// which are the application's own.
 void MendRights(const std::string& path) noexcept;
 
 /// As File::WriteAtomic, but the write is made to land: a missing folder is created, a file in place of that folder
-/// and anything but a file in place of the file itself are set aside first. What the disk still refuses (no space, no
-/// rights) throws IOException.
-void Write(const std::string& path, ByteView bytes);
-void Write(const std::string& path, std::string_view text);
+/// and anything but a file in place of the file itself are set aside first, and the owner is given back the rights to
+/// the folder. What the disk still refuses (no space, rights not ours to give) throws IOException. An owner-only file,
+/// and a folder made for it, are never within anyone else's reach, not even while the file is being written.
+void Write(const std::string& path, ByteView bytes, FileRights rights = FileRights::Usual);
+void Write(const std::string& path, std::string_view text, FileRights rights = FileRights::Usual);
+
+/// The file opened to be added to, as a log is: its folder is made, or given back to its owner, anything but a file in
+/// its place is set aside, and a file that its owner may not write is given back the owner's rights. Throws
+/// IOException when it still cannot be opened.
+[[nodiscard]] FileStream OpenToAppend(const std::string& path);
 
 /// The file's bytes, or those of a write of it that is held; nothing when neither is there. What stands in its place
-/// and is not a file is set aside. A file that its owner may not read is given back the owner's rights to read and
-/// write it (it is ours, and a write would replace it anyway). Throws IOException when it still cannot be read.
+/// and is not a file is set aside. A file, or its folder, that its owner may not read is given back the owner's
+/// rights (it is ours, and a write would replace it anyway). Throws IOException when it still cannot be read.
 [[nodiscard]] std::optional<Bytes> Read(const std::string& path);
 
 /// Writes as Write does, and throws nothing for the disk: a write that fails is held in memory, read by Read in the
 /// file's stead, and tried again by RetryHeld until it lands or a newer write of the file replaces it, so that a change
 /// outlasts a full disk and a kill once there is space again. Answers whether it landed now; `why` hears the disk's
-/// reason when it did not.
-bool WriteOrHold(const std::string& path, ByteView bytes, std::string* why = nullptr);
+/// reason when it did not. The write that lands later carries the same rights.
+bool WriteOrHold(const std::string& path, ByteView bytes, std::string* why = nullptr,
+                 FileRights rights = FileRights::Usual);
 /// Tries each held write once more, the oldest first; answers how many are still held.
 size_t RetryHeld();
 /// Whether a write of the file waits to be tried again.

@@ -104,14 +104,21 @@ void MemoryStream::SetLength(int64_t length) {
     m_Position = std::min(m_Position, m_Bytes.size());
 }
 
-FileStream::FileStream(std::string path, FileMode mode) : m_Path(std::move(path)) {
+FileStream::FileStream(std::string path, FileMode mode, FileRights rights) : m_Path(std::move(path)) {
     if (m_Path.find('\0') != std::string::npos) {
         throw ArgumentException("Illegal characters in path.");
     }
-    m_Descriptor = Checked(m_Path, [&] { return open64(m_Path.c_str(), OpenFlags(mode) | O_CLOEXEC, 0666); });
+    const mode_t made = rights == FileRights::OwnerOnly ? S_IRUSR | S_IWUSR : 0666;
+    m_Descriptor = Checked(m_Path, [&] { return open64(m_Path.c_str(), OpenFlags(mode) | O_CLOEXEC, made); });
     if (struct stat64 status; fstat64(m_Descriptor, &status) == 0 && S_ISDIR(status.st_mode)) {
         close(m_Descriptor);
         ThrowFileError(EISDIR, m_Path);
+    }
+    // A file that was there keeps its rights through open, and a mask may take the owner's own.
+    if (rights == FileRights::OwnerOnly && fchmod(m_Descriptor, made) != 0) {
+        const int error = errno;
+        close(m_Descriptor);
+        ThrowFileError(error, m_Path);
     }
     if (mode == FileMode::Append) {
         lseek64(m_Descriptor, 0, SEEK_END);

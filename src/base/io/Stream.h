@@ -63,10 +63,18 @@ enum class FileMode {
     Append,
 };
 
+/// Who may read and write a file that is opened.
+enum class FileRights {
+    /// As the process's file-creation mask leaves them, for a file that is made; those of a file that is there stay.
+    Usual,
+    /// Its owner alone, set before any byte can be written and whether the file was made or was there: for a secret.
+    OwnerOnly,
+};
+
 /// An open file. It has no buffer: what Write accepted survives a crash of the process.
 class FileStream final : public Stream {
 public:
-    FileStream(std::string path, FileMode mode);
+    FileStream(std::string path, FileMode mode, FileRights rights = FileRights::Usual);
     FileStream(const FileStream&) = delete;
     FileStream& operator=(const FileStream&) = delete;
     ~FileStream() override;

@@ -23,8 +23,8 @@ PeriodicTimer& RetryTimer() {
 
 } // namespace
 
-bool KeptWrites::WriteOrHold(const std::string& path, Base::ByteView bytes, std::string* why) {
-    if (Base::KeptFile::WriteOrHold(path, bytes, why)) {
+bool KeptWrites::WriteOrHold(const std::string& path, Base::ByteView bytes, std::string* why, Base::FileRights rights) {
+    if (Base::KeptFile::WriteOrHold(path, bytes, why, rights)) {
         return true;
     }
     RetryTimer().Start();

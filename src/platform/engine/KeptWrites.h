@@ -1,6 +1,7 @@
 #pragma once
 
 #include "base/Bytes.h"
+#include "base/io/Stream.h"
 
 #include <string>
 
@@ -14,7 +15,8 @@ public:
     static constexpr int RetrySeconds = 2;
 
     /// As Base::KeptFile::WriteOrHold; a write that is held starts the retries.
-    static bool WriteOrHold(const std::string& path, Base::ByteView bytes, std::string* why = nullptr);
+    static bool WriteOrHold(const std::string& path, Base::ByteView bytes, std::string* why = nullptr,
+                            Base::FileRights rights = Base::FileRights::Usual);
     static bool WriteOrHold(const std::string& path, std::string_view text, std::string* why = nullptr);
 };
 

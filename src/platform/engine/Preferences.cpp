@@ -104,11 +104,16 @@ std::string CopyOf(const std::string& path) {
     return path + ".last";
 }
 
-/// Reading throws; what was read and is not a whole file answers nothing, and the error.
+/// Reading throws; what was read and is not a whole file answers nothing, and the error. Rights taken from the file's
+/// owner are given back: the file is ours, and the next save replaces it anyway.
 std::optional<Entries> TryDecode(const std::string& path, std::string& error) {
-    const Base::Bytes bytes = Base::File::ReadBytes(path);
+    const std::optional<Base::Bytes> bytes = Base::KeptFile::Read(path);
+    if (!bytes) {
+        error = "It is gone.";
+        return std::nullopt;
+    }
     try {
-        return Decode(bytes);
+        return Decode(*bytes);
     } catch (const Base::Exception& failure) {
         error = failure.Message();
         return std::nullopt;
@@ -156,6 +161,8 @@ std::string SetAsideUnreadable(const std::string& path) {
 Entries Load(const std::string& path, std::string& complaint, bool& stale) {
     const std::string copy = CopyOf(path);
     try {
+        // A folder that its owner may not enter hides both files, which the next save would then replace with nothing.
+        Base::KeptFile::MendRights(path);
         // Either is written again by the next save.
         stale = SetAsideFolder(copy);
         if (SetAsideFolder(path)) {

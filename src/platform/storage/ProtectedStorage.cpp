@@ -9,6 +9,8 @@
 #include "base/io/File.h"
 #include "base/io/KeptFile.h"
 #include "platform/engine/Application.h"
+#include "platform/engine/KeptWrites.h"
+#include "platform/engine/Log.h"
 #include "platform/engine/Preferences.h"
 
 #include <filesystem>
@@ -45,7 +47,8 @@ void Restrict(const std::string& path, fs::perms permissions) {
     }
 }
 
-Base::Bytes ReadOrMakeKey() {
+/// `complaint` hears what the disk refused, to be logged once the lock is released: a listener may use the store.
+Base::Bytes ReadOrMakeKey(std::string& complaint) {
     static Base::Immortal<std::mutex> s_Mutex;
     const std::lock_guard lock(*s_Mutex);
     Base::Bytes key;
@@ -56,16 +59,33 @@ Base::Bytes ReadOrMakeKey() {
         Base::KeptFile::SetAside(KeyStore::KeyPath());
     }
     if (key.empty()) {
-        // The folder is closed first, so that the key is never within another user's reach. A file in its place is
-        // set aside.
-        if (!Base::Directory::Exists(KeyFolder())) {
-            Base::KeptFile::SetAside(KeyFolder());
-            Base::Directory::Create(KeyFolder());
+        // The folder is closed first, so that not even the key's name is within another user's reach. A file in its
+        // place is set aside. A full disk may refuse the folder too; the held write makes it, as closed.
+        try {
+            if (!Base::Directory::Exists(KeyFolder())) {
+                Base::KeptFile::SetAside(KeyFolder());
+                Base::Directory::Create(KeyFolder());
+            }
+            Restrict(KeyFolder(), fs::perms::owner_all);
+        } catch (const Base::IOException& error) {
+            complaint = "The folder of the credentials key waits for the disk: " + error.Message();
         }
-        Restrict(KeyFolder(), fs::perms::owner_all);
         key = Base::RandomBytes(KeySize);
-        Base::KeptFile::Write(KeyStore::KeyPath(), key);
-        Restrict(KeyStore::KeyPath(), fs::perms::owner_read | fs::perms::owner_write);
+        // A key that the disk refuses is held and read in the file's stead, so that what it seals now opens once it
+        // lands, soon after there is space again, and not only from the next key made.
+        std::string why;
+        if (!KeptWrites::WriteOrHold(KeyStore::KeyPath(), key, &why, Base::FileRights::OwnerOnly)) {
+            complaint = "The credentials key waits for the disk, and is written once it can be: " + why;
+        }
+    }
+    return key;
+}
+
+Base::Bytes ReadOrMakeKey() {
+    std::string complaint;
+    Base::Bytes key = ReadOrMakeKey(complaint);
+    if (!complaint.empty()) {
+        Log::Warning(complaint);
     }
     return key;
 }

@@ -2,11 +2,17 @@
 
 #include "base/codec/Encoding.h"
 #include "base/io/File.h"
+#include "platform/engine/KeptWrites.h"
+#include "platform/engine/Preferences.h"
+#include "support/main/NoSpace.h"
 #include "support/main/Process.h"
 #include "support/sdk/SdkTest.h"
 
+#include <csignal>
 #include <filesystem>
 #include <functional>
+
+#include <sys/resource.h>
 
 namespace Engine {
 namespace {
@@ -77,6 +83,49 @@ TEST_F(StoredCredentials, AKeyInTheWayOrWithoutItsRightsNeverStopsALaterLoginFro
         harms[index].Harm();
         EXPECT_EQ(Testing::RunUnprivileged(std::to_string(index)), 0) << harms[index].What;
     }
+}
+
+// The first login on a full disk: the key that seals its token is held with the token, both land once there is space,
+// and a kill after that keeps the login. The key is its owner's alone at every moment the disk shows, even when the
+// process dies as the key's first byte is written.
+TEST_F(StoredCredentials, AFirstKeyMadeOnAFullDiskIsHeldUntilItLandsAndIsNeverAnyoneElses) {
+    namespace fs = std::filesystem;
+    constexpr fs::perms OwnerOnly = fs::perms::owner_read | fs::perms::owner_write;
+    const std::string role = Testing::ProcessRole(), folder = fs::path(KeyStore::KeyPath()).parent_path();
+    if (role == "killed at the key's first byte") {
+        std::signal(SIGXFSZ, SIG_DFL);
+        const rlimit none{0, 0};
+        setrlimit(RLIMIT_FSIZE, &none);
+        ProtectedStorage::SetString("key", "never-stored");
+        return;
+    }
+    if (role == "killed once there is space") {
+        {
+            const Testing::NoSpace full;
+            ProtectedStorage::SetString("key", "first-token");
+            EXPECT_FALSE(Preferences::Save());
+            EXPECT_EQ(ProtectedStorage::GetString("key"), "first-token") << "the held key opens it";
+            EXPECT_FALSE(fs::exists(KeyStore::KeyPath()));
+            AdvanceClock(3 * KeptWrites::RetrySeconds);
+        }
+        AdvanceClock(KeptWrites::RetrySeconds);
+        EXPECT_EQ(fs::status(KeyStore::KeyPath()).permissions(), OwnerOnly);
+        std::raise(SIGKILL);
+    }
+    if (role == "restarted") {
+        EXPECT_EQ(ProtectedStorage::GetString("key"), "first-token");
+        return;
+    }
+    ASSERT_EQ(Testing::RunInNewProcess("killed at the key's first byte"), 128 + SIGXFSZ);
+    EXPECT_EQ(fs::status(folder).permissions(), fs::perms::owner_all);
+    std::vector<std::string> seen;
+    for (const fs::directory_entry& entry : fs::directory_iterator(folder)) {
+        seen.push_back(entry.path().filename());
+        EXPECT_EQ(entry.status().permissions(), OwnerOnly) << seen.back();
+    }
+    EXPECT_EQ(seen.size(), 1u) << "the key's temporary file alone";
+    ASSERT_EQ(Testing::RunInNewProcess("killed once there is space"), 128 + SIGKILL);
+    EXPECT_EQ(Testing::RunInNewProcess("restarted"), 0);
 }
 
 } // namespace

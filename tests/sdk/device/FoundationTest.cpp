@@ -8,10 +8,14 @@
 #include "host/simulated/android/DeviceFacts.h"
 #include "host/simulated/java/Script.h"
 #include "host/simulated/studio/Channel.h"
+#include "platform/engine/KeptWrites.h"
 #include "platform/engine/SystemInfo.h"
 #include "sdk/core/foundation/GameFileUtilAndroid.h"
+#include "support/main/NoSpace.h"
+#include "support/main/Process.h"
 #include "support/sdk/SdkTest.h"
 
+#include <csignal>
 #include <filesystem>
 
 namespace {
@@ -200,12 +204,49 @@ TEST_F(GameFiles, LiveInTheSharedStorage) {
     EXPECT_FALSE(Files::Save(nullptr, "/logs/a.txt"));
     EXPECT_FALSE(Files::Save("text", "/logs/a.txt/below"));
     EXPECT_EQ(Files::ReadFile(path), "3456789");
+    // A folder in the file's place is set aside; a full disk is the caller's to hear, and leaves the old file.
+    Base::File::Delete(path);
+    std::filesystem::create_directories(path + "/in");
+    EXPECT_TRUE(Files::Save("over a folder", "/logs/a.txt"));
+    EXPECT_TRUE(std::filesystem::is_directory(path + ".damaged/in"));
+    {
+        const Testing::NoSpace full;
+        EXPECT_FALSE(Files::Save("on a full disk", "/logs/a.txt"));
+    }
+    EXPECT_EQ(Files::ReadFile(path), "over a folder");
     EXPECT_TRUE(Files::FileRemove("/logs/a.txt"));
     EXPECT_FALSE(Files::FileRemove("/logs/a.txt"));
 
     ScriptFailure(EnvironmentClass, "getExternalStorageDirectory", "unmounted");
     EXPECT_EQ(Files::FilePath("/a"), "");
     EXPECT_FALSE(Files::Save("text", "/a"));
+}
+
+// Lines and writes that a full disk refuses are not lost: each is held, read in the file's stead, added to by the next
+// line, and lands once there is space, with no further call, so that a kill then keeps it.
+TEST_F(GameFiles, WhatAFullDiskRefusesLandsOnceThereIsSpace) {
+    const std::string log = Files::GetWritePath("/logs/a.txt"), note = Files::GetWritePath("/notes/b.txt");
+    if (Testing::ProcessRole() == "restarted") {
+        EXPECT_EQ(Files::ReadFile(log), "one\ntwo\nthree\n");
+        EXPECT_EQ(Files::ReadFile(note), "x\n");
+        return;
+    }
+    if (Testing::ProcessRole() == "killed") {
+        Files::AppendFile("/logs/a.txt", "one");
+        {
+            const Testing::NoSpace full;
+            Files::AppendFile("/logs/a.txt", "two");
+            Files::WriteFile(note, "x");
+            EXPECT_EQ(Files::ReadFile(log), "one\ntwo\n");
+            Files::AppendFile("/logs/a.txt", "three");
+            AdvanceClock(3 * Engine::KeptWrites::RetrySeconds);
+            EXPECT_EQ(Base::File::ReadText(log), "one\n") << "nothing of a refused line is on the disk";
+        }
+        AdvanceClock(Engine::KeptWrites::RetrySeconds);
+        std::raise(SIGKILL);
+    }
+    ASSERT_EQ(Testing::RunInNewProcess("killed"), 128 + SIGKILL);
+    EXPECT_EQ(Testing::RunInNewProcess("restarted"), 0);
 }
 
 TEST_F(GameFiles, AreListedDepthFirstWithoutFollowingLinkCycles) {

@@ -1,8 +1,10 @@
 #include "sdk/core/foundation/GameFileUtilAndroid.h"
 
 #include "base/io/File.h"
+#include "base/io/KeptFile.h"
 #include "base/io/Stream.h"
 #include "base/text/Strings.h"
+#include "platform/engine/KeptWrites.h"
 #include "platform/java/Object.h"
 #include "sdk/core/util/Fallback.h"
 
@@ -27,6 +29,15 @@ void CollectDirs(const std::string& folder, std::vector<std::string>& found) {
             CollectDirs(child, found);
         }
     }
+}
+
+/// Adds the line to the file, or to the write of it that is held, as one whole write, held while the disk refuses it.
+void AddToHeld(const std::string& path, std::string_view line) {
+    Detail::IgnoreFailure([&] {
+        Base::Bytes content = Base::KeptFile::Read(path).value_or(Base::Bytes());
+        std::ranges::copy(Base::AsBytes(line), std::back_inserter(content));
+        (void)Engine::KeptWrites::WriteOrHold(path, content);
+    });
 }
 
 } // namespace
@@ -76,7 +87,9 @@ bool GameFileUtilAndroid::Save(std::optional<std::string_view> buffer, const std
         return false;
     }
     try {
-        Base::File::WriteAtomic(target, *buffer);
+        // A folder in the file's place is set aside and rights taken from its owner given back; the disk's refusal is
+        // the caller's to hear.
+        Base::KeptFile::Write(target, *buffer);
         return true;
     } catch (const std::exception& error) {
         NYX_ERROR(Base::Describe(error));
@@ -96,15 +109,25 @@ bool GameFileUtilAndroid::FileRemove(const std::string& path) {
 
 void GameFileUtilAndroid::AppendFile(const std::string& fileName, const std::string& info) {
     const std::string target = FilePath(fileName);
+    const std::string line = info + "\n";
+    // A folder that its owner may not enter would hide the file, which the new line would then replace.
+    Base::KeptFile::MendRights(target);
+    if (Base::KeptFile::IsHeld(target)) {
+        return AddToHeld(target, line);
+    }
     if (!Base::File::Exists(target)) {
         return WriteFile(target, info);
     }
-    Base::FileStream file(target, Base::FileMode::Append);
+    Base::FileStream file = Base::KeptFile::OpenToAppend(target);
+    const int64_t length = file.Length();
     try {
-        file.Write(Base::ToBytes(info + "\n"));
-        file.Close();
+        file.Write(Base::AsBytes(line));
     } catch (const std::exception& error) {
         NYX_ERROR("FileUtil.AppendFile: {" + std::string(error.what()) + "}");
+        // No half line stays: the file is cut back, and the whole of it with the line is held until the disk takes it.
+        Detail::IgnoreFailure([&] { file.SetLength(length); });
+        file.Close();
+        AddToHeld(target, line);
     }
 }
 
@@ -115,12 +138,18 @@ void GameFileUtilAndroid::WriteFile(const std::string& fileName, const std::stri
     if (!Base::File::Exists(fileName)) {
         CreateFolderByFile(fileName);
     }
-    Detail::IgnoreFailure([&] { Base::File::WriteAtomic(fileName, info + "\n"); });
+    // Silent, but not lost: a write that the disk refuses is held and tried again until it lands.
+    Detail::IgnoreFailure([&] { (void)Engine::KeptWrites::WriteOrHold(fileName, info + "\n"); });
 }
 
 std::string GameFileUtilAndroid::ReadFile(const std::string& fileName) {
     try {
-        return Base::File::Exists(fileName) ? Base::File::ReadText(fileName) : "";
+        Base::KeptFile::MendRights(fileName);
+        // A write that waits for the disk is read in the file's stead.
+        if (!Base::File::Exists(fileName) && !Base::KeptFile::IsHeld(fileName)) {
+            return {};
+        }
+        return Base::DecodeText(Base::KeptFile::Read(fileName).value_or(Base::Bytes()));
     } catch (const std::exception& error) {
         NYX_ERROR("FileUtil.ReadFile {" + std::string(error.what()) + "}");
         return {};

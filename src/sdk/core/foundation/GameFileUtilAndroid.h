@@ -28,12 +28,15 @@ public:
     static bool Save(const Base::MemoryStream* m, const std::string& path);
     static bool Save(std::optional<std::string_view> buffer, const std::string& path);
     static bool FileRemove(const std::string& path);
-    /// Adds a line. Throws IOException for an existing file that cannot be opened.
+    /// Adds a line. A line that the disk refuses is logged and held with the rest of the file until it lands, read by
+    /// the next AppendFile in the file's stead. Throws IOException for an existing file that cannot be opened.
     static void AppendFile(const std::string& fileName, const std::string& info);
 
     // These take a path as it stands.
-    /// Replaces the file with one line; a failure is silent.
+    /// Replaces the file with one line; a failure is silent, and a write that the disk refuses is held and tried
+    /// again until it lands.
     static void WriteFile(const std::string& fileName, const std::string& info);
+    /// A write of the file that waits for the disk is read in its stead.
     [[nodiscard]] static std::string ReadFile(const std::string& fileName);
     static bool CreateFolderByFile(const std::string& filepath);
     [[nodiscard]] static std::vector<std::string> GetFileName(const std::string& dirPath);

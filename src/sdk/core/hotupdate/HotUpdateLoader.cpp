@@ -332,11 +332,11 @@ Base::Task<> HotUpdateLoader::WriteAllBytesAsync(std::string filePath, Base::Byt
 
 Base::Task<std::optional<Base::Bytes>> HotUpdateLoader::ReadFileBytesAsync(std::string filePath) {
     co_await Base::SwitchToThreadPool();
-    if (!Base::File::Exists(filePath)) {
+    std::optional<Base::Bytes> bytes = Base::KeptFile::Read(filePath);
+    if (!bytes) {
         NYX_LOG("HotUpdateLoader File not found: " + filePath);
-        co_return std::nullopt;
     }
-    co_return Base::File::ReadBytes(filePath);
+    co_return bytes;
 }
 
 } // namespace NYX

@@ -204,10 +204,8 @@ LogCache::Outcome LogCache::WriteBuffer(bool sync) {
 
 LogCache::Outcome LogCache::AppendToFile(Base::ByteView lines, bool sync) const {
     try {
-        Base::Directory::Create(m_Folder);
-        // A folder in the cache's place would refuse every line for ever.
-        Base::KeptFile::SetAsideUnlessFile(m_CachePath);
-        Base::FileStream file(m_CachePath, Base::FileMode::Append);
+        // A folder in the cache's place, or rights taken from its owner, would refuse every line for ever.
+        Base::FileStream file = Base::KeptFile::OpenToAppend(m_CachePath);
         const int64_t length = file.Length();
         if (length + std::ssize(lines) > MAX_FILE_CACHE_SIZE) {
             return Outcome::FileFull;
@@ -237,7 +235,7 @@ void LogCache::CheckExpiredLog() {
         }
     };
     attempt(m_Folder, [&] {
-        Base::Directory::Create(m_Folder);
+        (void)Base::KeptFile::MakeFolder(m_Folder);
         for (const std::string& path : Base::Directory::Files(m_Folder)) {
             attempt(path, [&] {
                 if ((DateTime::UtcNow() - DateInName(Base::Path::FileName(path))).TotalDays() > MaxDays) {
@@ -274,7 +272,7 @@ std::string LogCache::GetCacheZipPath(DateTime dateTime) const {
 
 Base::Bytes LogCache::GetCacheLogData(DateTime dateTime) const {
     try {
-        return Base::File::ReadBytes(GetCachePath(dateTime));
+        return Base::KeptFile::Read(GetCachePath(dateTime)).value_or(Base::Bytes());
     } catch (const Base::IOException&) {
         return {};
     }
@@ -299,7 +297,7 @@ Base::Task<std::string> LogCache::CompressLog(std::string path) {
 Base::Task<std::string> LogCache::CompressFile(std::string inputFile, std::string outputFile) {
     return Base::RunOnThreadPool([this, input = std::move(inputFile), output = std::move(outputFile)] {
         std::unique_lock file(m_FileMutex); // Today's file is never read in the middle of a flush.
-        const Base::Bytes text = Base::File::ReadBytes(input);
+        const Base::Bytes text = Base::KeptFile::Read(input).value_or(Base::Bytes());
         file.unlock();
         Base::KeptFile::Write(output, Base::Deflate(text, Base::DeflateFormat::Gzip));
         return output;

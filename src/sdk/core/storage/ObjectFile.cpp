@@ -121,13 +121,14 @@ bool SerializeObject(const Value& graph, const std::string& filePath) {
 }
 
 bool Detail::ReadGraph(const std::string& filePath, const std::type_info& type, void* graph) {
-    if (!Base::File::Exists(filePath)) {
+    // A folder in the file's place is set aside, and rights taken from its owner are given back.
+    const std::optional<Base::Bytes> bytes = Base::KeptFile::Read(filePath);
+    if (!bytes) {
         NYX_LOG("Fail deserialize object from path while path NOT EXIST.filePath=" + filePath);
         return false;
     }
-    const Base::Bytes bytes = Base::File::ReadBytes(filePath);
     try {
-        Base::BinaryReader in(bytes);
+        Base::BinaryReader in(*bytes);
         if (Base::AsText(in.ReadBytes(FileMark.size())) != FileMark) {
             throw Base::InvalidDataException("The file holds no object graph.");
         }
