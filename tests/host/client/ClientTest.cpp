@@ -314,6 +314,12 @@ protected:
         return {status, took};
     }
 
+    /// Replaces one folder by a copy of another, modes and owners kept.
+    static void Restore(const fs::path& from, const fs::path& to) {
+        const std::string command = fmt::format("rm -rf '{1}' && cp -a '{0}' '{1}'", from.string(), to.string());
+        ASSERT_EQ(std::system(command.c_str()), 0) << command;
+    }
+
     ~Boot() override {
         for (const pid_t client : std::vector(m_Started)) {
             Stop(client);
@@ -1067,12 +1073,6 @@ protected:
         return Run(fmt::format("--headless --exit-when-ready --server {}", m_Server.Url()), "", m_User);
     }
 
-    /// Replaces one folder by a copy of another, modes and owners kept.
-    static void Restore(const fs::path& from, const fs::path& to) {
-        const std::string command = fmt::format("rm -rf '{1}' && cp -a '{0}' '{1}'", from.string(), to.string());
-        ASSERT_EQ(std::system(command.c_str()), 0) << command;
-    }
-
     /// What the damage made is the client's as well.
     void GiveThePlayerFolderToTheClient() const {
         if (geteuid() == 0) {
@@ -1318,11 +1318,65 @@ void Garble(const fs::path& entry) {
     Base::File::WriteAtomic(entry / "__data", bytes);
 }
 
+/// Spoils a byte of a cached bundle and leaves its times as they were, as a failing storage cell does: nothing tells
+/// the boot of it, and only a read of the copy finds it.
+void Rot(const fs::path& entry) {
+    const auto written = fs::last_write_time(entry / "__data");
+    Garble(entry);
+    fs::last_write_time(entry / "__data", written);
+}
+
+/// Ways in which something outside the client spoils a cached bundle's data file.
+const struct {
+    const char* Name;
+    void (*Harm)(const fs::path& data);
+} Harms[] = {
+    {"zeroed", [](const fs::path& data) { Base::File::WriteAtomic(data, std::string(fs::file_size(data), '\0')); }},
+    {"halved", [](const fs::path& data) { fs::resize_file(data, fs::file_size(data) / 2); }},
+    {"flipped", [](const fs::path& data) { Garble(data.parent_path()); }},
+};
+
+/// The entry of the cached bundle that holds an asset whose path has that part, or nothing.
+std::optional<fs::path> EntryHolding(const fs::path& files, std::string_view path) {
+    for (const auto& [hash, entry] : CacheEntries(files)) {
+        if (Base::AsText(Base::File::ReadBytes(entry / "__data")).find(path) != std::string_view::npos) {
+            return entry;
+        }
+    }
+    return std::nullopt;
+}
+
+// A cached bundle written to since the cache kept it is read before it is trusted: the boot that finds it damaged
+// fetches it again, whether or not that boot reads it, so the game never meets the damage later.
+TEST_F(Boot, ACachedBundleChangedSinceItWasKeptIsFetchedAgainByTheNextBoot) {
+    ASSERT_EQ(Launch(), 0) << m_Output;
+    const fs::path files = ScratchDir() / "player/files", sound = ScratchDir() / "sound";
+    ASSERT_NO_FATAL_FAILURE(Restore(files, sound));
+    // One bundle of each kind that the game reads: code, tables, windows and the city's world.
+    for (const char* kind : {"Assets/Domain/", "Config/Tables/", "ResNew/Home/", "ResNew/City/"}) {
+        for (const auto& [name, harm] : Harms) {
+            const std::string what = fmt::format("{} {}", kind, name);
+            ASSERT_NO_FATAL_FAILURE(Restore(sound, files));
+            const std::optional<fs::path> entry = EntryHolding(files, kind);
+            ASSERT_TRUE(entry) << what;
+            harm(*entry / "__data");
+            EXPECT_EQ(Launch(), 0) << what << "\n" << m_Output;
+            EXPECT_THAT(m_Output, HasSubstr("[Sample] Home: ")) << what << "\n" << m_Output;
+            EXPECT_THAT(m_Output, HasSubstr("The cached copy of ")) << what << "\n" << m_Output;
+            for (const auto& [hash, cached] : CacheEntries(files)) {
+                const fs::path published = CdnFolder() / "android/content" / hash.substr(0, 2) / hash;
+                EXPECT_EQ(Base::File::ReadBytes(cached / "__data"), Base::File::ReadBytes(published))
+                    << what << ": " << cached;
+            }
+        }
+    }
+}
+
 TEST_F(Boot, AGameWhoseFirstWindowCannotLoadIsNotReady) {
     ASSERT_EQ(Launch(), 0) << m_Output;
     // Every cached bundle is spoiled, and the CDN serves none: the code and the tables run from their extracted copies.
     for (const auto& [hash, entry] : CacheEntries(ScratchDir() / "player/files")) {
-        Garble(entry);
+        Rot(entry);
     }
     m_Server.Inject("*/android/content/*", {.Status = 404}, DevServer::Server::Always);
     EXPECT_EQ(Launch("--screenshot box.png"), 1) << m_Output;
@@ -1339,7 +1393,7 @@ TEST_F(Boot, AGameWhoseTableCannotLoadIsNotReadyAndNamesIt) {
     int spoiled = 0;
     for (const auto& [hash, entry] : CacheEntries(ScratchDir() / "player/files")) {
         if (Base::AsText(Base::File::ReadBytes(entry / "__data")).find("Config/Tables/") != std::string_view::npos) {
-            Garble(entry);
+            Rot(entry);
             ++spoiled;
         }
     }
@@ -1364,15 +1418,7 @@ TEST_F(Boot, ADamagedBundleOfTextsIsFetchedAgainAndReadInTheSameBoot) {
     ASSERT_EQ(Launch(), 0) << m_Output;
     const std::string home = "[Sample] Home: Welcome back, commander";
     ASSERT_THAT(m_Output, HasSubstr(home)) << m_Output;
-    const struct {
-        const char* Name;
-        void (*Harm)(const fs::path& data);
-    } harms[] = {
-        {"zeroed", [](const fs::path& data) { Base::File::WriteAtomic(data, std::string(fs::file_size(data), '\0')); }},
-        {"halved", [](const fs::path& data) { fs::resize_file(data, fs::file_size(data) / 2); }},
-        {"garbled", [](const fs::path& data) { Garble(data.parent_path()); }},
-    };
-    for (const auto& [name, harm] : harms) {
+    for (const auto& [name, harm] : Harms) {
         // Every cached bundle, among them that of the texts.
         for (const auto& [hash, entry] : CacheEntries(ScratchDir() / "player/files")) {
             harm(entry / "__data");
