@@ -1,5 +1,6 @@
 #include "base/io/File.h"
 #include "base/io/Path.h"
+#include "content/cache/CacheWatcher.h"
 #include "content/download/DownloadUtil.h"
 #include "content/manifest/BundleManifestDownloader.h"
 #include "platform/engine/Application.h"
@@ -10,6 +11,7 @@
 #include "support/main/Process.h"
 
 #include <filesystem>
+#include <thread>
 
 namespace {
 
@@ -237,6 +239,37 @@ TEST_F(ContentUpdate, AnUpdateReadsTheCopiesChangedSinceTheyWereKeptAndTheRepair
     EXPECT_THAT(BundleRequests(), SizeIs(3));
     EXPECT_EQ(Base::File::ReadBytes(path), BytesOf("news.ab"));
     Await(ResourceMgr::PullManifest({Logo}));
+    EXPECT_EQ(TextOf("Assets/News.txt"), "new");
+}
+
+// A synchronous load that finds its cached copy damaged fetches it again in the background: the load fails at once
+// rather than hold the frame while the CDN stalls, and the load after the copy is back finds it.
+TEST_F(ContentUpdate, ASynchronousLoadThatFindsItsCopyDamagedWaitsForNoCdn) {
+    StartWithVersionTwoOnTheCdn();
+    Await(ResourceMgr::UpdateChanges());
+    Await(ResourceMgr::PullManifest({Logo}));
+    const std::string hash = HashOf("news.ab");
+    const std::string path = DownloadUtil::GetCacheFilePath(BundleUtility::GetBundleUrl("news.ab", hash), hash);
+    Base::Bytes damaged = BytesOf("news.ab");
+    damaged[damaged.size() / 2] ^= 0xFF;
+    Base::File::WriteAtomic(path, damaged);
+    Cdn().Inject("*/content/*", {.Stall = true});
+    // A load that waited for the CDN would be let through by this, and read the new copy.
+    std::thread releaser([this] {
+        EXPECT_TRUE(Cdn().WaitForRequests("*/content/*", 2));
+        Cdn().Release();
+    });
+    const auto owner = ResourceMgr::GetOwner("test");
+    EXPECT_FALSE(ResourceMgr::Load<Engine::TextAsset>(owner, "Assets/News.txt"));
+    EXPECT_FALSE(ResourceMgr::Load<Engine::TextAsset>(owner, "Assets/News.txt"));
+    // The frames go on, and the fetch with them.
+    EXPECT_TRUE(StepUntil([&] { return CacheWatcher::IsVersionCached(hash); }));
+    releaser.join();
+    EXPECT_EQ(Base::File::ReadBytes(path), BytesOf("news.ab"));
+    EXPECT_THAT(BundleRequests(), SizeIs(2));
+    // As a window lets go of a layout that failed to load, and the sweep of the bundles that nothing uses.
+    ResourceMgr::UnloadAssets(owner);
+    BundleManager::UnloadUnusedBundles();
     EXPECT_EQ(TextOf("Assets/News.txt"), "new");
 }
 
