@@ -205,6 +205,25 @@ bool IsModuleStartFailure(const std::exception_ptr& error) {
     }
 }
 
+/// Whether the module that failed lost its bundle as it was read: the module is not at fault, and nothing of the
+/// others need go.
+bool LostItsBundle() {
+    const std::string path = CurrentLoadingAssembly();
+    return !path.empty() && HotFixMgr::LastOverrideFile().empty() && BundleManager::LostBundleOf(path);
+}
+
+/// As for a window or a table whose bundle the load dropped: the network box, whose retry starts the game again, and
+/// the update then fetches the bundle.
+void OnBundleUnfetched(const std::exception_ptr& error) {
+    Log::Error(Base::TextOf(error).Message);
+    const std::string message =
+        "The game code " + CurrentLoadingAssembly() + " did not load: its bundle can be neither read nor fetched again";
+    Log::Error(message);
+    Record(message);
+    Boot::ReportStop("Network error: " + message);
+    ::UI::CommonMsgUIProxy::ShowNetworkError(&PlatformUtil::RestartGame);
+}
+
 /// Leaves the next start nothing of the modules, so that it fetches them afresh. What went wrong is said first: a
 /// module that threw as it started is named with what it threw, before the file and its bundle.
 void OnLoadAssemblyFailed(const std::exception_ptr& error) {
@@ -353,7 +372,11 @@ Task<> GSHotfix::InitializeHotfixMgrFromCache() {
     if (failure) {
         m_DynamicLoadAssemblies = {};
         StopListening(GroupListener());
-        OnLoadAssemblyFailed(failure);
+        if (LostItsBundle()) {
+            OnBundleUnfetched(failure);
+        } else {
+            OnLoadAssemblyFailed(failure);
+        }
         std::rethrow_exception(failure);
     }
     m_HotFixMgrInitialized = true;

@@ -91,6 +91,9 @@ public:
     [[nodiscard]] static bool IsAllBundlesInPackOrCached(const std::shared_ptr<BundleSource>& bundleSource) {
         return IsAllBundlesInPackOrCached(bundleSource.get());
     }
+    /// Whether the content names the asset and its bundle is on the device no more, neither installed nor cached: what
+    /// a load leaves when the bundle's copy failed its checksum and could not be fetched again.
+    [[nodiscard]] static bool LostBundleOf(std::string_view addressableName);
 
     /// From the manifests of the remote sources that have been pulled so far.
     static void GetRemoteBundleDatas(BundleDataMap& datas, UpdateType updateType,

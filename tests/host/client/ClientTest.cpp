@@ -104,6 +104,29 @@ int RowDetailWidth(const Texture& picture) {
     return right - left + 1;
 }
 
+/// The FIFO "input" in the scratch folder, for `--input input`, held open while it lives, so that a run which the
+/// program starts again reads none of it twice.
+class Taps {
+public:
+    Taps() {
+        const fs::path input = ScratchDir() / "input";
+        EXPECT_EQ(mkfifo(input.c_str(), 0600), 0);
+        m_Fd = open(input.c_str(), O_RDWR | O_CLOEXEC);
+        EXPECT_GE(m_Fd, 0);
+    }
+    Taps(const Taps&) = delete;
+    ~Taps() { close(m_Fd); }
+
+    /// Taps there once the next frames have been drawn.
+    [[nodiscard]] bool Press(Place place) const {
+        const std::string line = fmt::format("frames 10\ntap {} {}\n", place.X, place.Y);
+        return write(m_Fd, line.data(), line.size()) == static_cast<ssize_t>(line.size());
+    }
+
+private:
+    int m_Fd = -1;
+};
+
 class Client : public Testing::EngineTest {
 protected:
     /// The shell command that runs the real program in the scratch folder, with no display.
@@ -1403,6 +1426,31 @@ TEST_F(Boot, AGameWhoseTableCannotLoadIsNotReadyAndNamesIt) {
     EXPECT_THAT(m_Output, HasSubstr("the boot stopped. The table Assets/Q9/Config/Tables/")) << m_Output;
     EXPECT_THAT(m_Output, Not(HasSubstr("\nready\n"))) << m_Output;
     EXPECT_TRUE(IsBlueButton(ColorAt(*Screenshot("box.png"), SecondButton))) << m_Output;
+}
+
+// The code's bundle spoiled with nothing to show it, its extracted copies lost and the CDN unreachable: the code can be
+// had from nowhere, which the player is told as a network failure, not as broken code. The retry, with the CDN back,
+// fetches the bundle and enters the game.
+TEST_F(Boot, GameCodeWhoseBundleCanNeitherBeReadNorFetchedStopsAtTheNetworkBoxWhoseRetryEnters) {
+    ASSERT_EQ(Launch(), 0) << m_Output;
+    const fs::path files = ScratchDir() / "player/files";
+    const std::optional<fs::path> code = EntryHolding(files, "Assets/Domain/");
+    ASSERT_TRUE(code);
+    Rot(*code);
+    fs::remove_all(files / "extract");
+    m_Server.Inject("*/android/content/*", {.Hangup = true}, DevServer::Server::Always);
+    const Taps taps;
+    const pid_t client = Start("--input input");
+    ASSERT_TRUE(WaitFor("Stopped: Network error: The game code ")) << Output();
+    EXPECT_THAT(Output(), Not(HasSubstr("Load assembly failed"))) << Output();
+    m_Server.ClearFaults();
+    ASSERT_TRUE(taps.Press(SecondButton));
+    ASSERT_TRUE(WaitFor("[Sample] Home: ")) << Output();
+    const auto [status, took] = Stop(client);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << Output();
+    EXPECT_EQ(Base::File::ReadBytes(*code / "__data"),
+              Base::File::ReadBytes(CdnFolder() / "android/content" / code->filename().string().substr(0, 2) /
+                                    code->filename()));
 }
 
 // The boot's screens read their texts before the CDN is named, so a damaged copy of their bundle cannot be fetched
