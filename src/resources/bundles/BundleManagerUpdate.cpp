@@ -85,20 +85,6 @@ Base::Task<bool> PullEveryManifest() {
     co_return known;
 }
 
-/// What may be merged for a remote source: itself, its cached version, or null.
-std::shared_ptr<BundleSource> UsableVersionOf(const std::shared_ptr<BundleSource>& remote) {
-    const bool mustBeComplete =
-        remote->update_type == UpdateType::UpdateInLogo || remote->update_type == UpdateType::UpdateInGame;
-    if (!mustBeComplete || BundleManager::IsAllBundlesInPackOrCached(remote)) {
-        return remote;
-    }
-    const auto cachedSources = BundleSourceMgr::Cached();
-    const auto cached = cachedSources ? cachedSources->Get(remote->name) : nullptr;
-    const bool usable =
-        cached && cached->update_type == remote->update_type && BundleManager::IsAllBundlesInPackOrCached(cached);
-    return usable ? cached : nullptr;
-}
-
 BundleSourceMgr::Sources RequireRemote() {
     if (auto remote = BundleSourceMgr::Remote()) {
         return remote;
@@ -281,7 +267,7 @@ Base::Task<> BundleManager::PullAndMergeBundleManifest(std::vector<UpdateType> u
         if (std::ranges::find(updateTypes, source->update_type) == updateTypes.end()) {
             continue;
         }
-        auto usable = UsableVersionOf(source);
+        auto usable = CompleteVersionOf(source, BundleSourceMgr::Cached().get());
         // Without a complete version of what the logo fetches, downloaded or in the package, the game has no code and
         // no first state to run. A package that holds each of its bundles, in an older version, runs until a download
         // completes.
@@ -293,6 +279,16 @@ Base::Task<> BundleManager::PullAndMergeBundleManifest(std::vector<UpdateType> u
         chosen.push_back(std::move(usable));
     }
     MergeBundleManifest(chosen);
+}
+
+std::shared_ptr<BundleSource> BundleManager::CompleteVersionOf(const std::shared_ptr<BundleSource>& remote,
+                                                               const BundleSourceManifest* cached) {
+    const UpdateType type = remote->update_type;
+    if ((type != UpdateType::UpdateInLogo && type != UpdateType::UpdateInGame) || IsAllBundlesInPackOrCached(remote)) {
+        return remote;
+    }
+    auto older = cached ? cached->Get(remote->name) : nullptr;
+    return older && older->update_type == type && IsAllBundlesInPackOrCached(older) ? older : nullptr;
 }
 
 bool BundleManager::PackageHoldsEveryBundleOf(const BundleSource& source) {
