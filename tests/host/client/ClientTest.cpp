@@ -249,15 +249,25 @@ protected:
         ASSERT_EQ(std::system(command.c_str()), 0) << command;
     }
 
-    /// A copy of the installed sample in "app", built to let debug links switch on a debug run.
-    static void InstallAllowingDebugLinks() {
+    /// A copy of the installed sample in "app", with one settings asset of its resources written anew.
+    static void InstallWithSettings(std::string_view asset, std::string_view settings) {
         const fs::path app = ScratchDir() / "app";
         Base::Directory::Create(app);
         for (const char* folder : {"data", "package"}) {
             fs::copy(Testing::BuildDir() / "app" / folder, app / folder, fs::copy_options::recursive);
         }
-        Base::File::WriteAtomic(app / "data/Resources/AppSettings.asset",
-                                R"({"$type": "KVN.AppSettings", "AllowDebugLinks": true})");
+        Base::File::WriteAtomic(app / "data/Resources" / asset, settings);
+    }
+
+    /// Built to let debug links switch on a debug run.
+    static void InstallAllowingDebugLinks() {
+        InstallWithSettings("AppSettings.asset", R"({"$type": "KVN.AppSettings", "AllowDebugLinks": true})");
+    }
+
+    /// Gives up on a download once no byte has come for a second.
+    static void InstallGivingUpOnStallsAtOnce() {
+        InstallWithSettings("ResourceSettings.asset", R"({"$type": "KVN.ResourceManagement.ResourceSettings",
+                                                          "projectRoot": "Assets/Q9/", "downloadStallTimeout": 1})");
     }
 
     /// Starts the real program in the background, against the services, with a fresh output file.
@@ -653,18 +663,25 @@ bool RunsHotfix(const std::string& output, int version) {
 // does with it: the new version is not merged and the one in use keeps its manifests. Once the bundle comes, the next
 // boot runs the new version.
 TEST_F(Boot, ACompleteOlderVersionIsPlayedWhileABundleOfTheNewOneCannotBeFetched) {
+    InstallGivingUpOnStallsAtOnce();
+    const auto Launch = [this](std::string_view options = "") {
+        return Boot::Launch(fmt::format("--app-dir app {}", options));
+    };
     ASSERT_EQ(Launch(), 0) << m_Output;
     const int older = NewestVersion();
     ASSERT_NO_FATAL_FAILURE(PublishChangedTables());
     const fs::path olderManifest = ScratchDir() / "player/files/ManifestCache/hotfix" / std::to_string(older);
     ASSERT_TRUE(fs::is_regular_file(olderManifest));
 
-    m_Server.Inject("*/android/content/*", {.Status = 404}, DevServer::Server::Always);
-    EXPECT_EQ(Launch(), 0) << m_Output;
-    EXPECT_TRUE(RunsHotfix(m_Output, older)) << m_Output;
-    EXPECT_THAT(m_Output, HasSubstr("[Sample] Home: ")) << m_Output;
-    EXPECT_TRUE(fs::is_regular_file(olderManifest));
-    m_Server.ClearFaults();
+    for (const DevServer::Fault& fault : {DevServer::Fault{.Status = 404}, DevServer::Fault{.Stall = true}}) {
+        m_Server.Inject("*/android/content/*", fault, DevServer::Server::Always);
+        EXPECT_EQ(Launch(), 0) << m_Output;
+        EXPECT_TRUE(RunsHotfix(m_Output, older)) << m_Output;
+        EXPECT_THAT(m_Output, HasSubstr("[Sample] Home: ")) << m_Output;
+        EXPECT_TRUE(fs::is_regular_file(olderManifest));
+        m_Server.ClearFaults();
+        m_Server.Release();
+    }
     const std::vector<std::string> asked = Bundles(m_Server);
     ASSERT_FALSE(asked.empty());
 
@@ -683,13 +700,26 @@ TEST_F(Boot, ACompleteOlderVersionIsPlayedWhileABundleOfTheNewOneCannotBeFetched
     EXPECT_THAT(m_Output, HasSubstr("the update fetched 1 bundle,")) << m_Output;
 }
 
-// Services that name no content, on a first start, leave the client no game code to enter: it stops at a box that says
-// so rather than stay on the loading screen.
+// Services that name no content, on a first start, leave the client no game code to enter, whichever way they come to
+// it: it stops at a box that says so rather than stay on the loading screen.
 TEST_F(Boot, AFirstStartWithNoContentNamedStopsAtABoxThatSaysWhy) {
-    m_Gateway.SetEntrance("bundle_source", Base::ValueList());
-    EXPECT_EQ(Launch("--screenshot box.png"), 1) << m_Output;
-    EXPECT_THAT(m_Output, HasSubstr("the boot stopped. There is no game code to enter")) << m_Output;
-    EXPECT_TRUE(IsBlueButton(ColorAt(*Screenshot("box.png"), SecondButton))) << m_Output;
+    const fs::path empty = ScratchDir() / "empty";
+    Base::Directory::Create(empty);
+    const std::pair<const char*, std::function<void()>> routes[] = {
+        {"an empty content tree", [&] { m_Gateway.AnnounceContent(empty); }},
+        {"the package folder as the content",
+         [&] { m_Gateway.AnnounceContent(Testing::BuildDir() / "app" / "package"); }},
+        // Last, as nothing takes it back.
+        {"an entrance that names no bundle source", [&] { m_Gateway.SetEntrance("bundle_source", Base::ValueList()); }},
+    };
+    for (const auto& [route, make] : routes) {
+        fs::remove_all(ScratchDir() / "player");
+        make();
+        EXPECT_EQ(Launch("--screenshot box.png"), 1) << route << "\n" << m_Output;
+        EXPECT_THAT(m_Output, HasSubstr("the boot stopped. There is no game code to enter")) << route << "\n"
+                                                                                             << m_Output;
+        EXPECT_TRUE(IsBlueButton(ColorAt(*Screenshot("box.png"), SecondButton))) << route << "\n" << m_Output;
+    }
 }
 
 // Two clients over one folder would spoil each other's downloads: the second says so and ends, and the folder is free
@@ -1451,6 +1481,53 @@ TEST_F(Boot, GameCodeWhoseBundleCanNeitherBeReadNorFetchedStopsAtTheNetworkBoxWh
     EXPECT_EQ(Base::File::ReadBytes(*code / "__data"),
               Base::File::ReadBytes(CdnFolder() / "android/content" / code->filename().string().substr(0, 2) /
                                     code->filename()));
+}
+
+// A cached copy spoiled out of sight, which the game reads once it runs, and a CDN that cannot give it again: whatever
+// the bundle and however the CDN fails, the player is shown the network box, never a crash, a frozen frame or a
+// half-window.
+TEST_F(Boot, ABundleSpoiledOutOfSightThatTheCdnCannotGiveAgainEndsAtTheNetworkBox) {
+    InstallGivingUpOnStallsAtOnce();
+    std::optional<DevServer::Server> cdn;
+    const auto serve = [&] {
+        cdn.reset();
+        cdn.emplace(DevServer::Options{.Content = CdnFolder()});
+        m_Gateway.SetCdns({cdn->Url()});
+    };
+    serve();
+    ASSERT_EQ(Launch("--app-dir app"), 0) << m_Output;
+    const fs::path player = ScratchDir() / "player", sound = ScratchDir() / "sound";
+    ASSERT_NO_FATAL_FAILURE(Restore(player, sound));
+    // Each bundle by an asset path it holds (the code's names the tables too), and the stop line of the load that finds
+    // it spoiled. The code runs from its extracted copies, which are lost too.
+    const std::pair<const char*, const char*> bundles[] = {{"Assets/Domain/", "Network error: The game code "},
+                                                           {"Config/Tables/", "The table "},
+                                                           {"ResNew/Home/", "The window "}};
+    const std::pair<const char*, std::function<void()>> failures[] = {
+        {"refused", [&] { cdn->Inject("*/android/content/*", {.Status = 403}, DevServer::Server::Always); }},
+        {"stalled", [&] { cdn->Inject("*/android/content/*", {.Stall = true}, DevServer::Server::Always); }},
+        {"offline", [&] { cdn->Stop(); }},
+    };
+    for (const auto& [path, stop] : bundles) {
+        for (const auto& [failure, fail] : failures) {
+            const std::string what = fmt::format("{} {}", path, failure);
+            ASSERT_NO_FATAL_FAILURE(Restore(sound, player));
+            for (const auto& [hash, entry] : CacheEntries(player / "files")) {
+                if (Base::AsText(Base::File::ReadBytes(entry / "__data")).find(path) != std::string_view::npos) {
+                    Rot(entry);
+                }
+            }
+            if (path == std::string_view("Assets/Domain/")) {
+                fs::remove_all(player / "files/extract");
+            }
+            serve();
+            fail();
+            EXPECT_EQ(Launch("--app-dir app --screenshot box.png"), 1) << what << "\n" << m_Output;
+            EXPECT_THAT(m_Output, HasSubstr(std::string("the boot stopped. ") + stop)) << what << "\n" << m_Output;
+            EXPECT_TRUE(IsBlueButton(ColorAt(*Screenshot("box.png"), SecondButton))) << what << "\n" << m_Output;
+            cdn->Release();
+        }
+    }
 }
 
 // The boot's screens read their texts before the CDN is named, so a damaged copy of their bundle cannot be fetched
