@@ -195,10 +195,11 @@ bool DropExtractedCopies() {
     }
 }
 
-bool IsModuleStartFailure(const std::exception_ptr& error) {
+template <class Exception>
+bool IsA(const std::exception_ptr& error) {
     try {
         std::rethrow_exception(error);
-    } catch (const Engine::ModuleStartException&) {
+    } catch (const Exception&) {
         return true;
     } catch (...) {
         return false;
@@ -364,8 +365,10 @@ Task<> GSHotfix::InitializeHotfixMgrFromCache() {
             attempt = -1;
             continue;
         }
-        // A module that threw as it started would throw again from any copy.
-        if (!failure || attempt > 0 || IsModuleStartFailure(failure) || !DropExtractedCopies()) {
+        // A module that threw as it started would throw again from any copy. A copy whose write the device refused
+        // leaves nothing in its place, and is written once more.
+        if (!failure || attempt > 0 || IsA<Engine::ModuleStartException>(failure) ||
+            !(DropExtractedCopies() || IsA<Base::IOException>(failure))) {
             break;
         }
     }

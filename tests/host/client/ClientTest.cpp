@@ -1530,6 +1530,33 @@ TEST_F(Boot, ABundleSpoiledOutOfSightThatTheCdnCannotGiveAgainEndsAtTheNetworkBo
     }
 }
 
+// A write of an extracted copy of the code that the device refuses once, not for want of space, leaves nothing in its
+// place: the modules are taken from their bundles once more, and the game is entered.
+TEST_F(Boot, AnExtractedCopyOfTheCodeWhoseWriteFailsOnceIsWrittenAgain) {
+    const fs::path player = ScratchDir() / "player", log = ScratchDir() / "faults";
+    const auto faults = [&](long at, std::string_view mode) {
+        return fmt::format("env LD_PRELOAD='{}' KVN_FAULT_ROOT='{}' KVN_FAULT_LOG='{}' KVN_FAULT_AT={} "
+                           "KVN_FAULT_MODE={} KVN_FAULT_ERROR=EIO",
+                           (Testing::BuildDir() / "lib/libkvn_write_faults.so").string(), player.string(), log.string(),
+                           at, mode);
+    };
+    const std::string url = fmt::format("--headless --exit-when-ready --server {}", m_Server.Url());
+    ASSERT_EQ(Run(url, "", faults(1, "list")), 0) << m_Output;
+    long at = 0;
+    for (const std::string_view line : Base::SplitLines(Base::File::ReadText(log))) {
+        if (line.find(" rename ") != std::string_view::npos && line.find("/extract/") != std::string_view::npos &&
+            line.find(".dll") != std::string_view::npos) {
+            at = Base::TryParse<long>(line.substr(0, line.find(' '))).value_or(0);
+            break;
+        }
+    }
+    ASSERT_GT(at, 0) << "No extracted copy of the code was renamed into place.";
+    fs::remove_all(player);
+    EXPECT_EQ(Run(url, "", faults(at, "once")), 0) << m_Output;
+    EXPECT_THAT(m_Output, HasSubstr("[Sample] Home: ")) << m_Output;
+    EXPECT_THAT(m_Output, Not(HasSubstr("Load assembly failed"))) << m_Output;
+}
+
 // The boot's screens read their texts before the CDN is named, so a damaged copy of their bundle cannot be fetched
 // again then: the update fetches it, and the game reads its texts from that copy in the same boot.
 TEST_F(Boot, ADamagedBundleOfTextsIsFetchedAgainAndReadInTheSameBoot) {
