@@ -199,7 +199,8 @@ void GameBoot::FixAssetsIfNeeded() {
         if (Base::File::Exists(FixAssetFlagPath()) && ResourceMgr::LoadType() != AssetType::LocalAsset) {
             Boot::ReportStage("Repairing: clearing the manifest cache and checking the cached bundles");
             BundleManifestDownloader::Clear();
-            // Damage that no load runs into, such as in a bundle whose code was extracted before, heals only here.
+            // Damage that leaves a copy's times as they were and that no load runs into, such as in a bundle whose
+            // code was extracted before, heals only here.
             BundleManager::CheckCachedCopiesOnNextUpgrade();
             Base::File::Delete(FixAssetFlagPath());
         }
