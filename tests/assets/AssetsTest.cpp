@@ -15,9 +15,13 @@
 #include "platform/engine/assets/Serializer.h"
 #include "platform/engine/assets/TextAsset.h"
 #include "support/engine/EngineTest.h"
+#include "support/main/Process.h"
 
+#include <cerrno>
 #include <filesystem>
 #include <functional>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace {
 
@@ -287,6 +291,35 @@ TEST_F(Assets, TheCacheFindsEntriesInAnyFolderAndExpiresTheUnused) {
     EXPECT_TRUE(BundleCache::Clear());
     EXPECT_FALSE(BundleCache::IsVersionCached("1f", hash));
     Step(2);
+}
+
+// A cache folder that a full disk kept from being made holds nothing to clear: clearing succeeds, and the first entry
+// stored once there is room makes the folder.
+TEST_F(Assets, ClearingTheCacheOnAFullDiskSucceedsAndTheNextStoreMakesTheFolders) {
+    const std::filesystem::path disk = ScratchDir() / "disk";
+    if (ProcessRole() != "on a small disk") {
+        ASSERT_EQ(geteuid(), 0u) << "Only root can mount the small disk that fills up.";
+        EXPECT_EQ(RunOnASmallDisk("on a small disk", disk), 0);
+        return;
+    }
+    const std::string folder = disk / "cache";
+    const BundleCache cache = BundleCache::Add(folder);
+    std::vector<std::string> fillers;
+    for (std::string filler = disk / "filler0"; mkdir(filler.c_str(), 0700) == 0;
+         filler = fmt::format("{}/filler{}", disk.string(), fillers.size())) {
+        fillers.push_back(filler);
+    }
+    ASSERT_EQ(errno, ENOSPC);
+    EXPECT_TRUE(BundleCache::Clear());
+    for (const std::string& filler : fillers) {
+        rmdir(filler.c_str());
+    }
+    const Hash128 hash = Hash128::Compute(MakeBundle(Art));
+    BundleCache::StoreAt(fmt::format("{}/1f/{}", folder, hash.ToString()), MakeBundle(Art));
+    EXPECT_TRUE(BundleCache::IsVersionCached("1f", hash));
+    EXPECT_TRUE(BundleCache::Clear());
+    EXPECT_FALSE(BundleCache::IsVersionCached("1f", hash));
+    EXPECT_FALSE(std::filesystem::exists(folder));
 }
 
 TEST_F(Assets, TheCacheRemovesAnEntryWhoseFilesAreNotPlainFilesAndFindsItNoMore) {

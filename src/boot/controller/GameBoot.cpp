@@ -164,19 +164,28 @@ void GameBoot::StopTellingOfContent() {
 }
 
 void GameBoot::OnWindowLoadFailed(UI::UIBase& window) {
-    TellOfMissingContent("The window " + window.Name());
+    TellOfMissingContent("The window " + window.Name(), window.LayoutPath());
 }
 
 void GameBoot::OnTableLoadFailed(const std::string& asset) {
-    TellOfMissingContent("The table " + asset);
+    TellOfMissingContent("The table " + asset, asset);
 }
 
-void GameBoot::TellOfMissingContent(const std::string& what) {
-    Log::Error(what + " did not load: its bundle can be neither read nor fetched again.");
+// Only a bundle that the load dropped is the network's to give again; an asset that the content does not hold, as a
+// misspelt name asks for, or that is broken in a sound bundle, is no matter of the network, and no retry mends it.
+void GameBoot::TellOfMissingContent(const std::string& what, const std::string& path) {
+    const bool lost = BundleManager::LostBundleOf(path);
+    const std::string why = lost ? what + " did not load: its bundle can be neither read nor fetched again"
+                                 : what + " did not load: " + path + " is missing from the content or broken";
+    Log::Error(why + ".");
     if (std::exchange(m_ToldOfMissingContent, true)) {
         return;
     }
-    ::UI::CommonMsgUIProxy::ShowNetworkError(&PlatformUtil::RestartGame);
+    if (lost) {
+        ::UI::CommonMsgUIProxy::ShowNetworkError(&PlatformUtil::RestartGame);
+    } else {
+        ::UI::CommonMsgUIProxy::ShowInternalErrorMessage(&PlatformUtil::RestartGame, why);
+    }
 }
 
 void GameBoot::SetFixAssetButtonActive(bool active) {
@@ -190,7 +199,8 @@ void GameBoot::FixAssetsIfNeeded() {
         if (Base::File::Exists(FixAssetFlagPath()) && ResourceMgr::LoadType() != AssetType::LocalAsset) {
             Boot::ReportStage("Repairing: clearing the manifest cache and checking the cached bundles");
             BundleManifestDownloader::Clear();
-            // Damage that no load runs into, such as in a bundle whose code was extracted before, heals only here.
+            // Damage that leaves a copy's times as they were and that no load runs into, such as in a bundle whose
+            // code was extracted before, heals only here.
             BundleManager::CheckCachedCopiesOnNextUpgrade();
             Base::File::Delete(FixAssetFlagPath());
         }

@@ -82,7 +82,7 @@ private:
     void StopTellingOfContent();
     void OnWindowLoadFailed(UI::UIBase& window);
     void OnTableLoadFailed(const std::string& asset);
-    void TellOfMissingContent(const std::string& what);
+    void TellOfMissingContent(const std::string& what, const std::string& path);
     void CreateClearCamera();
     void DestroyClearCamera();
     void ListenToRepairButton();

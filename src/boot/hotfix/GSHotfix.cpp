@@ -195,14 +195,34 @@ bool DropExtractedCopies() {
     }
 }
 
-bool IsModuleStartFailure(const std::exception_ptr& error) {
+template <class Exception>
+bool IsA(const std::exception_ptr& error) {
     try {
         std::rethrow_exception(error);
-    } catch (const Engine::ModuleStartException&) {
+    } catch (const Exception&) {
         return true;
     } catch (...) {
         return false;
     }
+}
+
+/// Whether the module that failed lost its bundle as it was read: the module is not at fault, and nothing of the
+/// others need go.
+bool LostItsBundle() {
+    const std::string path = CurrentLoadingAssembly();
+    return !path.empty() && HotFixMgr::LastOverrideFile().empty() && BundleManager::LostBundleOf(path);
+}
+
+/// As for a window or a table whose bundle the load dropped: the network box, whose retry starts the game again, and
+/// the update then fetches the bundle.
+void OnBundleUnfetched(const std::exception_ptr& error) {
+    Log::Error(Base::TextOf(error).Message);
+    const std::string message =
+        "The game code " + CurrentLoadingAssembly() + " did not load: its bundle can be neither read nor fetched again";
+    Log::Error(message);
+    Record(message);
+    Boot::ReportStop("Network error: " + message);
+    ::UI::CommonMsgUIProxy::ShowNetworkError(&PlatformUtil::RestartGame);
 }
 
 /// Leaves the next start nothing of the modules, so that it fetches them afresh. What went wrong is said first: a
@@ -345,15 +365,21 @@ Task<> GSHotfix::InitializeHotfixMgrFromCache() {
             attempt = -1;
             continue;
         }
-        // A module that threw as it started would throw again from any copy.
-        if (!failure || attempt > 0 || IsModuleStartFailure(failure) || !DropExtractedCopies()) {
+        // A module that threw as it started would throw again from any copy. A copy whose write the device refused
+        // leaves nothing in its place, and is written once more.
+        if (!failure || attempt > 0 || IsA<Engine::ModuleStartException>(failure) ||
+            !(DropExtractedCopies() || IsA<Base::IOException>(failure))) {
             break;
         }
     }
     if (failure) {
         m_DynamicLoadAssemblies = {};
         StopListening(GroupListener());
-        OnLoadAssemblyFailed(failure);
+        if (LostItsBundle()) {
+            OnBundleUnfetched(failure);
+        } else {
+            OnLoadAssemblyFailed(failure);
+        }
         std::rethrow_exception(failure);
     }
     m_HotFixMgrInitialized = true;

@@ -75,18 +75,8 @@ void ForgetSourcesWithoutCachedManifests(BundleSourceManifest& saved) {
     });
 }
 
-bool IsCompleteInGameSource(const std::shared_ptr<BundleSource>& source) {
-    return source && source->update_type == UpdateType::UpdateInGame &&
-           BundleManager::IsAllBundlesInPackOrCached(source.get());
-}
-
 bool IsPulled(const BundleSource& source) {
     return source.manifests && !source.manifests->empty();
-}
-
-bool IsCompleteLogoSource(const std::shared_ptr<BundleSource>& source) {
-    return source && source->update_type == UpdateType::UpdateInLogo && IsPulled(*source) &&
-           BundleManager::IsAllBundlesInPackOrCached(source.get());
 }
 
 /// The source to save in place of a remote one, or null.
@@ -95,18 +85,14 @@ std::shared_ptr<BundleSource> UsableSource(const std::shared_ptr<BundleSource>& 
     if (remote->update_type == UpdateType::UpdateDisabled) {
         return nullptr;
     }
-    const auto older = cached.Get(remote->name);
-    if (remote->update_type == UpdateType::UpdateInLogo) {
-        // A new version of what the logo fetches that did not all arrive is not what the device runs: the complete
-        // version that it does run stays in the list, and so keeps its manifests, until the new one is whole. Where
-        // nothing is whole the list names the new version, which the next update is to fetch.
-        const bool incomplete = IsPulled(*remote) && !BundleManager::IsAllBundlesInPackOrCached(remote.get());
-        return incomplete && IsCompleteLogoSource(older) ? older : remote;
-    }
-    if (remote->update_type != UpdateType::UpdateInGame || IsCompleteInGameSource(remote)) {
+    auto usable = BundleManager::CompleteVersionOf(remote, &cached);
+    // A new version of what the logo fetches that did not all arrive is not what the device runs: the complete version
+    // that it does run stays in the list, and so keeps its manifests, until the new one is whole. Where nothing is
+    // whole, or the new version was never pulled, the list names it, for the next update to fetch.
+    if (remote->update_type == UpdateType::UpdateInLogo && (!usable || !IsPulled(*remote))) {
         return remote;
     }
-    return IsCompleteInGameSource(older) ? older : nullptr;
+    return usable;
 }
 
 ExpiredList FindExpired(const BundleSourceManifest& cached, const BundleSourceManifest& remote) {

@@ -1,14 +1,19 @@
 #include "resources/bundles/Bundle.h"
 
+#include "base/Renewable.h"
 #include "base/ScopeExit.h"
+#include "content/ProcessState.h"
+#include "content/cache/CacheWatcher.h"
 #include "content/download/WebRequestAssetBundle.h"
 #include "core/log/D.h"
 #include "platform/engine/Log.h"
+#include "platform/engine/Waits.h"
 #include "resources/assets/MultipleSprite.h"
 #include "resources/bundles/BundleKinds.h"
 #include "resources/bundles/BundleManager.h"
 #include "resources/bundles/BundleUtility.h"
 
+#include <unordered_set>
 #include <utility>
 
 namespace KVN::ResourceManagement {
@@ -33,15 +38,48 @@ bool FoundDamaged(const WebRequest& request) {
     return request.IsDone() && request.Result.Code == ErrorCode::DataProcessFailed;
 }
 
-Ref<AssetBundle> LoadBlocking(const std::string& name) {
-    for (bool again = true;; again = false) {
-        const auto request = MakeLoadRequest(name);
-        const Base::ScopeExit dispose([&] { request->Dispose(); });
-        request->SendWebRequest().WaitForComplete();
-        if (!again || !FoundDamaged(*request)) {
-            return WebRequestHandlerAssetBundle::GetContent(request);
-        }
+/// The bundles that a synchronous load found damaged, while they are fetched again. Main thread.
+std::unordered_set<std::string>& Refetching() {
+    static Base::Renewable<std::unordered_set<std::string>> s_Names(Content::ProcessStates());
+    return *s_Names;
+}
+
+/// Into the cache, without loading it, for the next load to find.
+Base::Task<> FetchAgain(std::string name) {
+    const auto record = BundleManager::GetBundleData(name);
+    const auto request = WebRequestAssetBundle::GetAssetBundle(
+        BundleUtility::GetBundleUrl(name), BundleManager::GetBundleHash(name), BundleManager::GetCrc32(name), false,
+        record ? record->MaxLength() : UINT64_MAX);
+    const Base::ScopeExit done([&] {
+        request->Dispose();
+        Refetching().erase(name);
+    });
+    try {
+        request->SendWebRequest();
+        co_await Engine::WaitUntil([request] { return request->IsDone(); });
+    } catch (...) {
+        Engine::Log::Exception(std::current_exception());
+        co_return;
     }
+    if (request->Result.Code != ErrorCode::Success) {
+        D::Error("[Bundle] {0} could not be fetched again: {1}", name, request->Result.Error);
+    }
+}
+
+/// The caller waits for the cached copy to be read, never for the network: a copy that fails its checksum is dropped
+/// and fetched again in the background, and this load fails at once, as does every load of it until the new copy is
+/// in place, so that a stalled CDN freezes no frame.
+Ref<AssetBundle> LoadBlocking(const std::string& name) {
+    if (Refetching().contains(name) && !CacheWatcher::IsVersionCached(BundleManager::GetBundleHash(name))) {
+        return nullptr;
+    }
+    const auto request = MakeLoadRequest(name);
+    const Base::ScopeExit dispose([&] { request->Dispose(); });
+    request->SendWebRequest().WaitForComplete();
+    if (FoundDamaged(*request) && Refetching().insert(name).second) {
+        FetchAgain(name).Forget();
+    }
+    return WebRequestHandlerAssetBundle::GetContent(request);
 }
 
 } // namespace

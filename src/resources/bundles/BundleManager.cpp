@@ -345,6 +345,11 @@ bool BundleManager::IsBundleInPackOrCached(std::string_view bundleName, std::str
     return IsBundleInPack(bundleName, bundleHash) || CacheWatcher::IsVersionCached(bundleHash);
 }
 
+bool BundleManager::LostBundleOf(std::string_view addressableName) {
+    const auto bundle = GetBundleData(addressableName);
+    return bundle && !IsBundleInPackOrCached(bundle->bundleName, bundle->bundleHash);
+}
+
 bool BundleManager::IsAllBundlesInPackOrCached(const BundleDataMap& bundleDatas) {
     return AllOnDevice(bundleDatas);
 }

@@ -20,6 +20,7 @@
 namespace KVN::ResourceManagement {
 
 class Bundle;
+class BundleSourceManifest;
 
 /// The content that the boot cannot do without could not be downloaded. Shown as a network error.
 struct BundleDownloadException : Base::Exception {
@@ -91,6 +92,13 @@ public:
     [[nodiscard]] static bool IsAllBundlesInPackOrCached(const std::shared_ptr<BundleSource>& bundleSource) {
         return IsAllBundlesInPackOrCached(bundleSource.get());
     }
+    /// Whether the content names the asset and its bundle is on the device no more, neither installed nor cached: what
+    /// a load leaves when the bundle's copy failed its checksum and could not be fetched again.
+    [[nodiscard]] static bool LostBundleOf(std::string_view addressableName);
+    /// What of a remote source the device can run: itself when it is whole or need not be (only what the logo or the
+    /// game fetches must be), else the source of that name and kind in `cached` when that one is whole, else null.
+    [[nodiscard]] static std::shared_ptr<BundleSource> CompleteVersionOf(const std::shared_ptr<BundleSource>& remote,
+                                                                         const BundleSourceManifest* cached);
 
     /// From the manifests of the remote sources that have been pulled so far.
     static void GetRemoteBundleDatas(BundleDataMap& datas, UpdateType updateType,

@@ -85,20 +85,6 @@ Base::Task<bool> PullEveryManifest() {
     co_return known;
 }
 
-/// What may be merged for a remote source: itself, its cached version, or null.
-std::shared_ptr<BundleSource> UsableVersionOf(const std::shared_ptr<BundleSource>& remote) {
-    const bool mustBeComplete =
-        remote->update_type == UpdateType::UpdateInLogo || remote->update_type == UpdateType::UpdateInGame;
-    if (!mustBeComplete || BundleManager::IsAllBundlesInPackOrCached(remote)) {
-        return remote;
-    }
-    const auto cachedSources = BundleSourceMgr::Cached();
-    const auto cached = cachedSources ? cachedSources->Get(remote->name) : nullptr;
-    const bool usable =
-        cached && cached->update_type == remote->update_type && BundleManager::IsAllBundlesInPackOrCached(cached);
-    return usable ? cached : nullptr;
-}
-
 BundleSourceMgr::Sources RequireRemote() {
     if (auto remote = BundleSourceMgr::Remote()) {
         return remote;
@@ -114,16 +100,48 @@ BundleDataMap GetChangedList() {
     return changed;
 }
 
-/// Reads the files on the thread pool, a bundle at a time; a copy without a checksum is taken as sound.
-Base::Task<> DropDamagedCopies() {
+/// Whether an entry's data file was written after the info file that vouches for it. A download or a store writes
+/// the data first and its info after, and nothing writes the data again, so such a copy has been changed behind the
+/// cache's back (or copied without its times) and is read before it is trusted. Any thread.
+bool ChangedSinceKept(const std::string& entry) {
+    std::error_code error;
+    const auto data = std::filesystem::last_write_time(entry + "/" + std::string(DownloadUtil::DataFileName), error);
+    if (error) {
+        return false;
+    }
+    const auto info = std::filesystem::last_write_time(entry + "/" + std::string(DownloadUtil::InfoFileName), error);
+    return !error && data > info;
+}
+
+struct CachedCopy {
+    Record Bundle;
+    std::string Url;
+};
+
+/// Reads the cached copies of what the logo fetches on the thread pool, a bundle at a time, and drops each whose
+/// checksum differs, so that the update fetches it again; a copy without a checksum is taken as sound. `every` reads
+/// them all, as the repair asks; otherwise only those changed since they were kept are read, and a sound one among
+/// them is vouched for again.
+Base::Task<> DropDamagedCopies(bool every) {
     BundleDataMap cached;
     BundleManager::GetRemoteBundleDatas(cached, UpdateType::UpdateInLogo, [](const BundleData& record) {
         return record.bundleCrc != 0 && !BundleManager::IsBundleInPack(record.bundleName, record.bundleHash) &&
                CacheWatcher::IsVersionCached(record.bundleHash);
     });
-    int dropped = 0;
+    std::vector<CachedCopy> copies;
     for (const auto& [name, record] : cached) {
-        const std::string url = BundleUtility::GetBundleUrl(record->bundleName, record->bundleHash);
+        copies.push_back({record, BundleUtility::GetBundleUrl(record->bundleName, record->bundleHash)});
+    }
+    if (!every) {
+        copies = co_await Base::RunOnThreadPool([copies = std::move(copies)]() mutable {
+            std::erase_if(copies, [](const CachedCopy& copy) {
+                return !ChangedSinceKept(DownloadUtil::GetCacheFolder(copy.Url, copy.Bundle->bundleHash));
+            });
+            return std::move(copies);
+        });
+    }
+    int dropped = 0;
+    for (const auto& [record, url] : copies) {
         // A copy that cannot be read is damaged too.
         const std::optional<uint32_t> crc = co_await Base::RunOnThreadPool(
             [path = DownloadUtil::GetCacheFilePath(url, record->bundleHash)]() -> std::optional<uint32_t> {
@@ -133,15 +151,22 @@ Base::Task<> DropDamagedCopies() {
                     return std::nullopt;
                 }
             });
-        if (crc != record->bundleCrc) {
-            D::Error("[BundleManager] The cached copy of {0} is damaged, hash: {1}", name, record->bundleHash);
-            BundleManager::UnloadAssetBundle(name);
-            CacheWatcher::RemoveCached(record->bundleHash);
-            Engine::BundleCache::RemoveEntry(DownloadUtil::GetCacheFolder(url, record->bundleHash));
-            ++dropped;
+        if (crc == record->bundleCrc) {
+            if (!every) {
+                WebRequestHandlerAssetBundle::MarkAsLoaded(url, record->bundleHash);
+            }
+            continue;
         }
+        D::Error("[BundleManager] The cached copy of {0} is damaged, hash: {1}", record->bundleName,
+                 record->bundleHash);
+        BundleManager::UnloadAssetBundle(record->bundleName);
+        CacheWatcher::RemoveCached(record->bundleHash);
+        Engine::BundleCache::RemoveEntry(DownloadUtil::GetCacheFolder(url, record->bundleHash));
+        ++dropped;
     }
-    KVN_LOG("[BundleManager] Checked {0} cached bundles, {1} of them damaged", cached.size(), dropped);
+    if (every || !copies.empty()) {
+        KVN_LOG("[BundleManager] Checked {0} cached bundles, {1} of them damaged", copies.size(), dropped);
+    }
 }
 
 int64_t TotalSize(const BundleDataMap& bundles) {
@@ -242,7 +267,7 @@ Base::Task<> BundleManager::PullAndMergeBundleManifest(std::vector<UpdateType> u
         if (std::ranges::find(updateTypes, source->update_type) == updateTypes.end()) {
             continue;
         }
-        auto usable = UsableVersionOf(source);
+        auto usable = CompleteVersionOf(source, BundleSourceMgr::Cached().get());
         // Without a complete version of what the logo fetches, downloaded or in the package, the game has no code and
         // no first state to run. A package that holds each of its bundles, in an older version, runs until a download
         // completes.
@@ -254,6 +279,16 @@ Base::Task<> BundleManager::PullAndMergeBundleManifest(std::vector<UpdateType> u
         chosen.push_back(std::move(usable));
     }
     MergeBundleManifest(chosen);
+}
+
+std::shared_ptr<BundleSource> BundleManager::CompleteVersionOf(const std::shared_ptr<BundleSource>& remote,
+                                                               const BundleSourceManifest* cached) {
+    const UpdateType type = remote->update_type;
+    if ((type != UpdateType::UpdateInLogo && type != UpdateType::UpdateInGame) || IsAllBundlesInPackOrCached(remote)) {
+        return remote;
+    }
+    auto older = cached ? cached->Get(remote->name) : nullptr;
+    return older && older->update_type == type && IsAllBundlesInPackOrCached(older) ? older : nullptr;
 }
 
 bool BundleManager::PackageHoldsEveryBundleOf(const BundleSource& source) {
@@ -362,9 +397,7 @@ Base::Task<> BundleManager::UpgradeChangedBundles(UpdateProgressCallback onDownl
                                                   UpdateFinishedCallback onDownloadFinished,
                                                   UpdateErrorCallback errorCallback) {
     s_LastUnfetched.clear();
-    if (std::exchange(s_CheckCachedCopies, false)) {
-        co_await DropDamagedCopies();
-    }
+    co_await DropDamagedCopies(std::exchange(s_CheckCachedCopies, false));
     if (BundleDataMap changed = GetChangedList(); !changed.empty()) {
         KVN_LOG("[BundleManager] {0} bundles need update, total size: {1}MB", changed.size(),
                 static_cast<float>(TotalSize(changed)) / BytesPerMegabyte);

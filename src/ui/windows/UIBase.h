@@ -33,6 +33,8 @@ public:
     static inline Base::Event<UIBase&> OnWindowLoaded;
     /// Raised when a layout fails to arrive, before the window's group closes it.
     static inline Base::Event<UIBase&> OnWindowLoadFailed;
+    /// The asset path of the window's layout.
+    [[nodiscard]] std::string LayoutPath() const { return GetUIPrefabPath(assetPath()); }
     static inline Base::Event<UIBase&> OnWindowShow;
     static inline Base::Event<UIBase&> OnWindowHide;
     static inline Base::Event<UIBase&> OnUnregisterEvent;

@@ -8,16 +8,21 @@
 #include "boot/application/AppSettings.h"
 #include "boot/controller/BootExceptions.h"
 #include "boot/screens/LoginUIProxy.h"
+#include "content/cache/CacheWatcher.h"
+#include "content/download/DownloadUtil.h"
 #include "content/streaming/StreamingManager.h"
 #include "host/simulated/android/FrameworkUtility.h"
 #include "host/simulated/android/Process.h"
 #include "integrations/analytics/KinesisAnalytics.h"
 #include "integrations/hub/Entrance.h"
 #include "platform/engine/Preferences.h"
+#include "platform/engine/assets/BundleCache.h"
 #include "platform/ui/input/Events.h"
+#include "resources/bundles/BundleManager.h"
 #include "resources/bundles/BundleUtility.h"
 #include "resources/facade/ResourceMgr.h"
 #include "sdk/core/names/Names.h"
+#include "ui/windows/UIBase.h"
 
 using namespace KVN;
 using namespace ::testing;
@@ -255,8 +260,39 @@ TEST_F(BootSequence, TheStudiosNetworkStartsTheToolsButNotDebugMode) {
     EXPECT_THAT(ApplicationLogs(), Contains(StartsWith("anr: ")).Times(1));
 }
 
-// A table that the running game cannot read shows one network box. The boot screens' own reads before the game is
-// entered again, and anything after the boot ends, show none: no later boot meets this one's listener.
+/// A window whose layout is at that name.
+struct Window : KVN::UI::UIBase {
+    explicit Window(std::string layout) : Layout(std::move(layout)) {}
+    [[nodiscard]] std::string assetPath() const override { return Layout; }
+    void OnLoad() override {}
+    std::string Layout;
+};
+
+// Content that the running game cannot read shows one box: the network box only where the load dropped its bundle,
+// which an update can give again. A layout or a table that the content does not hold, as a misspelt name asks for,
+// says so and what is missing.
+TEST_F(BootSequence, ContentThatCannotLoadIsTheNetworksOnlyWhenItsBundleIsGone) {
+    Publish({{"news.ab", {{"Assets/news.txt", "fresh"}}}});
+    ASSERT_EQ(Outcome(), "entered");
+    const auto window = std::make_shared<Window>("Mispelt");
+    KVN::UI::UIBase::OnWindowLoadFailed.Raise(*window);
+    ASSERT_EQ(m_Boxes.size(), 1u);
+    EXPECT_THAT(m_Boxes.back().Kind, AllOf(HasSubstr(window->LayoutPath() + " is missing from the content or broken"),
+                                           Not(HasSubstr("fetched"))));
+
+    GameBoot::Instance()->RestartBoot();
+    ASSERT_EQ(Outcome(), "entered");
+    const std::string hash = ResourceManagement::BundleManager::GetBundleHash("news.ab");
+    ASSERT_FALSE(hash.empty());
+    ResourceManagement::CacheWatcher::RemoveCached(hash);
+    ASSERT_TRUE(Engine::BundleCache::RemoveEntry(ResourceManagement::DownloadUtil::GetCacheFolder({}, hash)));
+    ResourceMgr::TextAssetLoadFailed.Raise("Assets/news.txt");
+    ASSERT_EQ(m_Boxes.size(), 2u);
+    EXPECT_EQ(m_Boxes.back().Kind, "network");
+}
+
+// A table that the running game cannot read shows one box. The boot screens' own reads before the game is entered
+// again, and anything after the boot ends, show none: no later boot meets this one's listener.
 TEST_F(BootSequence, TellsOfContentThatCannotLoadOnlyWhileItsGameRuns) {
     Publish({{"news.ab", {{"Assets/news.txt", "fresh"}}}});
     const auto failTwice = [] {
@@ -266,7 +302,7 @@ TEST_F(BootSequence, TellsOfContentThatCannotLoadOnlyWhileItsGameRuns) {
     ASSERT_EQ(Outcome(), "entered");
     failTwice();
     ASSERT_EQ(m_Boxes.size(), 1u);
-    EXPECT_EQ(m_Boxes.back().Kind, "network");
+    EXPECT_THAT(m_Boxes.back().Kind, HasSubstr("Assets/Tables/First.txt is missing from the content or broken"));
 
     GameBoot::Instance()->RestartBoot();
     failTwice();

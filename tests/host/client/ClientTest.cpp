@@ -104,6 +104,29 @@ int RowDetailWidth(const Texture& picture) {
     return right - left + 1;
 }
 
+/// The FIFO "input" in the scratch folder, for `--input input`, held open while it lives, so that a run which the
+/// program starts again reads none of it twice.
+class Taps {
+public:
+    Taps() {
+        const fs::path input = ScratchDir() / "input";
+        EXPECT_EQ(mkfifo(input.c_str(), 0600), 0);
+        m_Fd = open(input.c_str(), O_RDWR | O_CLOEXEC);
+        EXPECT_GE(m_Fd, 0);
+    }
+    Taps(const Taps&) = delete;
+    ~Taps() { close(m_Fd); }
+
+    /// Taps there once the next frames have been drawn.
+    [[nodiscard]] bool Press(Place place) const {
+        const std::string line = fmt::format("frames 10\ntap {} {}\n", place.X, place.Y);
+        return write(m_Fd, line.data(), line.size()) == static_cast<ssize_t>(line.size());
+    }
+
+private:
+    int m_Fd = -1;
+};
+
 class Client : public Testing::EngineTest {
 protected:
     /// The shell command that runs the real program in the scratch folder, with no display.
@@ -226,15 +249,25 @@ protected:
         ASSERT_EQ(std::system(command.c_str()), 0) << command;
     }
 
-    /// A copy of the installed sample in "app", built to let debug links switch on a debug run.
-    static void InstallAllowingDebugLinks() {
+    /// A copy of the installed sample in "app", with one settings asset of its resources written anew.
+    static void InstallWithSettings(std::string_view asset, std::string_view settings) {
         const fs::path app = ScratchDir() / "app";
         Base::Directory::Create(app);
         for (const char* folder : {"data", "package"}) {
             fs::copy(Testing::BuildDir() / "app" / folder, app / folder, fs::copy_options::recursive);
         }
-        Base::File::WriteAtomic(app / "data/Resources/AppSettings.asset",
-                                R"({"$type": "KVN.AppSettings", "AllowDebugLinks": true})");
+        Base::File::WriteAtomic(app / "data/Resources" / asset, settings);
+    }
+
+    /// Built to let debug links switch on a debug run.
+    static void InstallAllowingDebugLinks() {
+        InstallWithSettings("AppSettings.asset", R"({"$type": "KVN.AppSettings", "AllowDebugLinks": true})");
+    }
+
+    /// Gives up on a download once no byte has come for a second.
+    static void InstallGivingUpOnStallsAtOnce() {
+        InstallWithSettings("ResourceSettings.asset", R"({"$type": "KVN.ResourceManagement.ResourceSettings",
+                                                          "projectRoot": "Assets/Q9/", "downloadStallTimeout": 1})");
     }
 
     /// Starts the real program in the background, against the services, with a fresh output file.
@@ -312,6 +345,12 @@ protected:
             waitpid(client, &status, 0);
         }
         return {status, took};
+    }
+
+    /// Replaces one folder by a copy of another, modes and owners kept.
+    static void Restore(const fs::path& from, const fs::path& to) {
+        const std::string command = fmt::format("rm -rf '{1}' && cp -a '{0}' '{1}'", from.string(), to.string());
+        ASSERT_EQ(std::system(command.c_str()), 0) << command;
     }
 
     ~Boot() override {
@@ -624,18 +663,25 @@ bool RunsHotfix(const std::string& output, int version) {
 // does with it: the new version is not merged and the one in use keeps its manifests. Once the bundle comes, the next
 // boot runs the new version.
 TEST_F(Boot, ACompleteOlderVersionIsPlayedWhileABundleOfTheNewOneCannotBeFetched) {
+    InstallGivingUpOnStallsAtOnce();
+    const auto Launch = [this](std::string_view options = "") {
+        return Boot::Launch(fmt::format("--app-dir app {}", options));
+    };
     ASSERT_EQ(Launch(), 0) << m_Output;
     const int older = NewestVersion();
     ASSERT_NO_FATAL_FAILURE(PublishChangedTables());
     const fs::path olderManifest = ScratchDir() / "player/files/ManifestCache/hotfix" / std::to_string(older);
     ASSERT_TRUE(fs::is_regular_file(olderManifest));
 
-    m_Server.Inject("*/android/content/*", {.Status = 404}, DevServer::Server::Always);
-    EXPECT_EQ(Launch(), 0) << m_Output;
-    EXPECT_TRUE(RunsHotfix(m_Output, older)) << m_Output;
-    EXPECT_THAT(m_Output, HasSubstr("[Sample] Home: ")) << m_Output;
-    EXPECT_TRUE(fs::is_regular_file(olderManifest));
-    m_Server.ClearFaults();
+    for (const DevServer::Fault& fault : {DevServer::Fault{.Status = 404}, DevServer::Fault{.Stall = true}}) {
+        m_Server.Inject("*/android/content/*", fault, DevServer::Server::Always);
+        EXPECT_EQ(Launch(), 0) << m_Output;
+        EXPECT_TRUE(RunsHotfix(m_Output, older)) << m_Output;
+        EXPECT_THAT(m_Output, HasSubstr("[Sample] Home: ")) << m_Output;
+        EXPECT_TRUE(fs::is_regular_file(olderManifest));
+        m_Server.ClearFaults();
+        m_Server.Release();
+    }
     const std::vector<std::string> asked = Bundles(m_Server);
     ASSERT_FALSE(asked.empty());
 
@@ -654,13 +700,26 @@ TEST_F(Boot, ACompleteOlderVersionIsPlayedWhileABundleOfTheNewOneCannotBeFetched
     EXPECT_THAT(m_Output, HasSubstr("the update fetched 1 bundle,")) << m_Output;
 }
 
-// Services that name no content, on a first start, leave the client no game code to enter: it stops at a box that says
-// so rather than stay on the loading screen.
+// Services that name no content, on a first start, leave the client no game code to enter, whichever way they come to
+// it: it stops at a box that says so rather than stay on the loading screen.
 TEST_F(Boot, AFirstStartWithNoContentNamedStopsAtABoxThatSaysWhy) {
-    m_Gateway.SetEntrance("bundle_source", Base::ValueList());
-    EXPECT_EQ(Launch("--screenshot box.png"), 1) << m_Output;
-    EXPECT_THAT(m_Output, HasSubstr("the boot stopped. There is no game code to enter")) << m_Output;
-    EXPECT_TRUE(IsBlueButton(ColorAt(*Screenshot("box.png"), SecondButton))) << m_Output;
+    const fs::path empty = ScratchDir() / "empty";
+    Base::Directory::Create(empty);
+    const std::pair<const char*, std::function<void()>> routes[] = {
+        {"an empty content tree", [&] { m_Gateway.AnnounceContent(empty); }},
+        {"the package folder as the content",
+         [&] { m_Gateway.AnnounceContent(Testing::BuildDir() / "app" / "package"); }},
+        // Last, as nothing takes it back.
+        {"an entrance that names no bundle source", [&] { m_Gateway.SetEntrance("bundle_source", Base::ValueList()); }},
+    };
+    for (const auto& [route, make] : routes) {
+        fs::remove_all(ScratchDir() / "player");
+        make();
+        EXPECT_EQ(Launch("--screenshot box.png"), 1) << route << "\n" << m_Output;
+        EXPECT_THAT(m_Output, HasSubstr("the boot stopped. There is no game code to enter")) << route << "\n"
+                                                                                             << m_Output;
+        EXPECT_TRUE(IsBlueButton(ColorAt(*Screenshot("box.png"), SecondButton))) << route << "\n" << m_Output;
+    }
 }
 
 // Two clients over one folder would spoil each other's downloads: the second says so and ends, and the folder is free
@@ -1067,12 +1126,6 @@ protected:
         return Run(fmt::format("--headless --exit-when-ready --server {}", m_Server.Url()), "", m_User);
     }
 
-    /// Replaces one folder by a copy of another, modes and owners kept.
-    static void Restore(const fs::path& from, const fs::path& to) {
-        const std::string command = fmt::format("rm -rf '{1}' && cp -a '{0}' '{1}'", from.string(), to.string());
-        ASSERT_EQ(std::system(command.c_str()), 0) << command;
-    }
-
     /// What the damage made is the client's as well.
     void GiveThePlayerFolderToTheClient() const {
         if (geteuid() == 0) {
@@ -1318,11 +1371,65 @@ void Garble(const fs::path& entry) {
     Base::File::WriteAtomic(entry / "__data", bytes);
 }
 
+/// Spoils a byte of a cached bundle and leaves its times as they were, as a failing storage cell does: nothing tells
+/// the boot of it, and only a read of the copy finds it.
+void Rot(const fs::path& entry) {
+    const auto written = fs::last_write_time(entry / "__data");
+    Garble(entry);
+    fs::last_write_time(entry / "__data", written);
+}
+
+/// Ways in which something outside the client spoils a cached bundle's data file.
+const struct {
+    const char* Name;
+    void (*Harm)(const fs::path& data);
+} Harms[] = {
+    {"zeroed", [](const fs::path& data) { Base::File::WriteAtomic(data, std::string(fs::file_size(data), '\0')); }},
+    {"halved", [](const fs::path& data) { fs::resize_file(data, fs::file_size(data) / 2); }},
+    {"flipped", [](const fs::path& data) { Garble(data.parent_path()); }},
+};
+
+/// The entry of the cached bundle that holds an asset whose path has that part, or nothing.
+std::optional<fs::path> EntryHolding(const fs::path& files, std::string_view path) {
+    for (const auto& [hash, entry] : CacheEntries(files)) {
+        if (Base::AsText(Base::File::ReadBytes(entry / "__data")).find(path) != std::string_view::npos) {
+            return entry;
+        }
+    }
+    return std::nullopt;
+}
+
+// A cached bundle written to since the cache kept it is read before it is trusted: the boot that finds it damaged
+// fetches it again, whether or not that boot reads it, so the game never meets the damage later.
+TEST_F(Boot, ACachedBundleChangedSinceItWasKeptIsFetchedAgainByTheNextBoot) {
+    ASSERT_EQ(Launch(), 0) << m_Output;
+    const fs::path files = ScratchDir() / "player/files", sound = ScratchDir() / "sound";
+    ASSERT_NO_FATAL_FAILURE(Restore(files, sound));
+    // One bundle of each kind that the game reads: code, tables, windows and the city's world.
+    for (const char* kind : {"Assets/Domain/", "Config/Tables/", "ResNew/Home/", "ResNew/City/"}) {
+        for (const auto& [name, harm] : Harms) {
+            const std::string what = fmt::format("{} {}", kind, name);
+            ASSERT_NO_FATAL_FAILURE(Restore(sound, files));
+            const std::optional<fs::path> entry = EntryHolding(files, kind);
+            ASSERT_TRUE(entry) << what;
+            harm(*entry / "__data");
+            EXPECT_EQ(Launch(), 0) << what << "\n" << m_Output;
+            EXPECT_THAT(m_Output, HasSubstr("[Sample] Home: ")) << what << "\n" << m_Output;
+            EXPECT_THAT(m_Output, HasSubstr("The cached copy of ")) << what << "\n" << m_Output;
+            for (const auto& [hash, cached] : CacheEntries(files)) {
+                const fs::path published = CdnFolder() / "android/content" / hash.substr(0, 2) / hash;
+                EXPECT_EQ(Base::File::ReadBytes(cached / "__data"), Base::File::ReadBytes(published))
+                    << what << ": " << cached;
+            }
+        }
+    }
+}
+
 TEST_F(Boot, AGameWhoseFirstWindowCannotLoadIsNotReady) {
     ASSERT_EQ(Launch(), 0) << m_Output;
     // Every cached bundle is spoiled, and the CDN serves none: the code and the tables run from their extracted copies.
     for (const auto& [hash, entry] : CacheEntries(ScratchDir() / "player/files")) {
-        Garble(entry);
+        Rot(entry);
     }
     m_Server.Inject("*/android/content/*", {.Status = 404}, DevServer::Server::Always);
     EXPECT_EQ(Launch("--screenshot box.png"), 1) << m_Output;
@@ -1339,7 +1446,7 @@ TEST_F(Boot, AGameWhoseTableCannotLoadIsNotReadyAndNamesIt) {
     int spoiled = 0;
     for (const auto& [hash, entry] : CacheEntries(ScratchDir() / "player/files")) {
         if (Base::AsText(Base::File::ReadBytes(entry / "__data")).find("Config/Tables/") != std::string_view::npos) {
-            Garble(entry);
+            Rot(entry);
             ++spoiled;
         }
     }
@@ -1349,6 +1456,105 @@ TEST_F(Boot, AGameWhoseTableCannotLoadIsNotReadyAndNamesIt) {
     EXPECT_THAT(m_Output, HasSubstr("the boot stopped. The table Assets/Q9/Config/Tables/")) << m_Output;
     EXPECT_THAT(m_Output, Not(HasSubstr("\nready\n"))) << m_Output;
     EXPECT_TRUE(IsBlueButton(ColorAt(*Screenshot("box.png"), SecondButton))) << m_Output;
+}
+
+// The code's bundle spoiled with nothing to show it, its extracted copies lost and the CDN unreachable: the code can be
+// had from nowhere, which the player is told as a network failure, not as broken code. The retry, with the CDN back,
+// fetches the bundle and enters the game.
+TEST_F(Boot, GameCodeWhoseBundleCanNeitherBeReadNorFetchedStopsAtTheNetworkBoxWhoseRetryEnters) {
+    ASSERT_EQ(Launch(), 0) << m_Output;
+    const fs::path files = ScratchDir() / "player/files";
+    const std::optional<fs::path> code = EntryHolding(files, "Assets/Domain/");
+    ASSERT_TRUE(code);
+    Rot(*code);
+    fs::remove_all(files / "extract");
+    m_Server.Inject("*/android/content/*", {.Hangup = true}, DevServer::Server::Always);
+    const Taps taps;
+    const pid_t client = Start("--input input");
+    ASSERT_TRUE(WaitFor("Stopped: Network error: The game code ")) << Output();
+    EXPECT_THAT(Output(), Not(HasSubstr("Load assembly failed"))) << Output();
+    m_Server.ClearFaults();
+    ASSERT_TRUE(taps.Press(SecondButton));
+    ASSERT_TRUE(WaitFor("[Sample] Home: ")) << Output();
+    const auto [status, took] = Stop(client);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << Output();
+    EXPECT_EQ(Base::File::ReadBytes(*code / "__data"),
+              Base::File::ReadBytes(CdnFolder() / "android/content" / code->filename().string().substr(0, 2) /
+                                    code->filename()));
+}
+
+// A cached copy spoiled out of sight, which the game reads once it runs, and a CDN that cannot give it again: whatever
+// the bundle and however the CDN fails, the player is shown the network box, never a crash, a frozen frame or a
+// half-window.
+TEST_F(Boot, ABundleSpoiledOutOfSightThatTheCdnCannotGiveAgainEndsAtTheNetworkBox) {
+    InstallGivingUpOnStallsAtOnce();
+    std::optional<DevServer::Server> cdn;
+    const auto serve = [&] {
+        cdn.reset();
+        cdn.emplace(DevServer::Options{.Content = CdnFolder()});
+        m_Gateway.SetCdns({cdn->Url()});
+    };
+    serve();
+    ASSERT_EQ(Launch("--app-dir app"), 0) << m_Output;
+    const fs::path player = ScratchDir() / "player", sound = ScratchDir() / "sound";
+    ASSERT_NO_FATAL_FAILURE(Restore(player, sound));
+    // Each bundle by an asset path it holds (the code's names the tables too), and the stop line of the load that finds
+    // it spoiled. The code runs from its extracted copies, which are lost too.
+    const std::pair<const char*, const char*> bundles[] = {{"Assets/Domain/", "Network error: The game code "},
+                                                           {"Config/Tables/", "The table "},
+                                                           {"ResNew/Home/", "The window "}};
+    const std::pair<const char*, std::function<void()>> failures[] = {
+        {"refused", [&] { cdn->Inject("*/android/content/*", {.Status = 403}, DevServer::Server::Always); }},
+        {"stalled", [&] { cdn->Inject("*/android/content/*", {.Stall = true}, DevServer::Server::Always); }},
+        {"offline", [&] { cdn->Stop(); }},
+    };
+    for (const auto& [path, stop] : bundles) {
+        for (const auto& [failure, fail] : failures) {
+            const std::string what = fmt::format("{} {}", path, failure);
+            ASSERT_NO_FATAL_FAILURE(Restore(sound, player));
+            for (const auto& [hash, entry] : CacheEntries(player / "files")) {
+                if (Base::AsText(Base::File::ReadBytes(entry / "__data")).find(path) != std::string_view::npos) {
+                    Rot(entry);
+                }
+            }
+            if (path == std::string_view("Assets/Domain/")) {
+                fs::remove_all(player / "files/extract");
+            }
+            serve();
+            fail();
+            EXPECT_EQ(Launch("--app-dir app --screenshot box.png"), 1) << what << "\n" << m_Output;
+            EXPECT_THAT(m_Output, HasSubstr(std::string("the boot stopped. ") + stop)) << what << "\n" << m_Output;
+            EXPECT_TRUE(IsBlueButton(ColorAt(*Screenshot("box.png"), SecondButton))) << what << "\n" << m_Output;
+            cdn->Release();
+        }
+    }
+}
+
+// A write of an extracted copy of the code that the device refuses once, not for want of space, leaves nothing in its
+// place: the modules are taken from their bundles once more, and the game is entered.
+TEST_F(Boot, AnExtractedCopyOfTheCodeWhoseWriteFailsOnceIsWrittenAgain) {
+    const fs::path player = ScratchDir() / "player", log = ScratchDir() / "faults";
+    const auto faults = [&](long at, std::string_view mode) {
+        return fmt::format("env LD_PRELOAD='{}' KVN_FAULT_ROOT='{}' KVN_FAULT_LOG='{}' KVN_FAULT_AT={} "
+                           "KVN_FAULT_MODE={} KVN_FAULT_ERROR=EIO",
+                           (Testing::BuildDir() / "lib/libkvn_write_faults.so").string(), player.string(), log.string(),
+                           at, mode);
+    };
+    const std::string url = fmt::format("--headless --exit-when-ready --server {}", m_Server.Url());
+    ASSERT_EQ(Run(url, "", faults(1, "list")), 0) << m_Output;
+    long at = 0;
+    for (const std::string_view line : Base::SplitLines(Base::File::ReadText(log))) {
+        if (line.find(" rename ") != std::string_view::npos && line.find("/extract/") != std::string_view::npos &&
+            line.find(".dll") != std::string_view::npos) {
+            at = Base::TryParse<long>(line.substr(0, line.find(' '))).value_or(0);
+            break;
+        }
+    }
+    ASSERT_GT(at, 0) << "No extracted copy of the code was renamed into place.";
+    fs::remove_all(player);
+    EXPECT_EQ(Run(url, "", faults(at, "once")), 0) << m_Output;
+    EXPECT_THAT(m_Output, HasSubstr("[Sample] Home: ")) << m_Output;
+    EXPECT_THAT(m_Output, Not(HasSubstr("Load assembly failed"))) << m_Output;
 }
 
 // The boot's screens read their texts before the CDN is named, so a damaged copy of their bundle cannot be fetched
@@ -1364,15 +1570,7 @@ TEST_F(Boot, ADamagedBundleOfTextsIsFetchedAgainAndReadInTheSameBoot) {
     ASSERT_EQ(Launch(), 0) << m_Output;
     const std::string home = "[Sample] Home: Welcome back, commander";
     ASSERT_THAT(m_Output, HasSubstr(home)) << m_Output;
-    const struct {
-        const char* Name;
-        void (*Harm)(const fs::path& data);
-    } harms[] = {
-        {"zeroed", [](const fs::path& data) { Base::File::WriteAtomic(data, std::string(fs::file_size(data), '\0')); }},
-        {"halved", [](const fs::path& data) { fs::resize_file(data, fs::file_size(data) / 2); }},
-        {"garbled", [](const fs::path& data) { Garble(data.parent_path()); }},
-    };
-    for (const auto& [name, harm] : harms) {
+    for (const auto& [name, harm] : Harms) {
         // Every cached bundle, among them that of the texts.
         for (const auto& [hash, entry] : CacheEntries(ScratchDir() / "player/files")) {
             harm(entry / "__data");

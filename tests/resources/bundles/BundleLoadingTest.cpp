@@ -1,4 +1,5 @@
 #include "base/io/File.h"
+#include "content/cache/CacheWatcher.h"
 #include "content/download/DownloadUtil.h"
 #include "platform/engine/assets/TextAsset.h"
 #include "resources/bundles/Bundle.h"
@@ -170,7 +171,9 @@ TEST_F(BundleLoading, AFailedBlockingLoadCanBeRepeatedOnceSwept) {
     EXPECT_TRUE(ResourceMgr::LoadResource<TextAsset>("Assets/a.txt"));
 }
 
-TEST_F(BundleLoading, ADamagedCachedCopyIsFetchedAgainWithinTheLoadThatFindsIt) {
+// A damaged cached copy is fetched again by the load that finds it. An asynchronous load heals within itself; a
+// synchronous one fails at once rather than hold the frame for the CDN, and the load after the copy is back finds it.
+TEST_F(BundleLoading, ADamagedCachedCopyIsFetchedAgainByTheLoadThatFindsIt) {
     ServeOnDemand({TextBundle("a"), TextBundle("b")});
     ASSERT_TRUE(ResourceMgr::LoadResource<TextAsset>("Assets/a.txt"));
     ASSERT_TRUE(Await(ResourceMgr::LoadResourceAsync<TextAsset>("Assets/b.txt")));
@@ -181,14 +184,18 @@ TEST_F(BundleLoading, ADamagedCachedCopyIsFetchedAgainWithinTheLoadThatFindsIt) 
     Damage("a.ab");
     Damage("b.ab");
 
-    const auto a = ResourceMgr::LoadResource<TextAsset>("Assets/a.txt");
+    EXPECT_FALSE(ResourceMgr::LoadResource<TextAsset>("Assets/a.txt"));
     const auto b = Await(ResourceMgr::LoadResourceAsync<TextAsset>("Assets/b.txt"));
-    ASSERT_TRUE(a);
     ASSERT_TRUE(b);
-    EXPECT_EQ(a->Text(), "a");
     EXPECT_EQ(b->Text(), "b");
+    EXPECT_TRUE(StepUntil([&] { return CacheWatcher::IsVersionCached(HashOf("a.ab")); }));
+    ResourceMgr::Unload("Assets/a.txt");
+    ResourceMgr::Collect();
+    const auto a = ResourceMgr::LoadResource<TextAsset>("Assets/a.txt");
+    ASSERT_TRUE(a);
+    EXPECT_EQ(a->Text(), "a");
     EXPECT_THAT(BundleRequests(),
-                ElementsAre(CdnPathOf("a.ab"), CdnPathOf("b.ab"), CdnPathOf("a.ab"), CdnPathOf("b.ab")));
+                UnorderedElementsAre(CdnPathOf("a.ab"), CdnPathOf("b.ab"), CdnPathOf("a.ab"), CdnPathOf("b.ab")));
     EXPECT_THAT(Errors(), Contains(HasSubstr("CRC Mismatch")).Times(2));
 }
 

@@ -1,5 +1,6 @@
 #include "base/io/File.h"
 #include "base/io/Path.h"
+#include "content/cache/CacheWatcher.h"
 #include "content/download/DownloadUtil.h"
 #include "content/manifest/BundleManifestDownloader.h"
 #include "platform/engine/Application.h"
@@ -10,6 +11,7 @@
 #include "support/main/Process.h"
 
 #include <filesystem>
+#include <thread>
 
 namespace {
 
@@ -191,24 +193,83 @@ TEST_F(ContentUpdate, TriesAgainAfterAStalledDownload) {
     EXPECT_EQ(TextOf("Assets/News.txt"), "new");
 }
 
-TEST_F(ContentUpdate, OnlyTheRepairPathChecksTheCachedCopiesAndFetchesAgainTheDamagedOne) {
+/// Writes a cached copy's data file anew, as something outside the client would: 5 s after the info file that vouches
+/// for it was written, or (`after` false) 5 s before, as damage that leaves no trace.
+void Rewrite(const std::string& data, const Base::Bytes& bytes, bool after) {
+    using std::chrono::seconds;
+    const auto now = std::filesystem::file_time_type::clock::now();
+    Base::File::WriteAtomic(data, bytes);
+    std::filesystem::last_write_time(Base::Path::DirectoryName(data) + "/__info", now - seconds(10));
+    std::filesystem::last_write_time(data, now - seconds(after ? 5 : 15));
+}
+
+// A copy written to since it was kept is read by the next update, and fetched again when it is damaged; one whose
+// bytes are sound is vouched for again and not read by the updates after. A damaged copy whose times tell nothing is
+// left to the repair path, which reads every copy, or to the load that reads it.
+TEST_F(ContentUpdate, AnUpdateReadsTheCopiesChangedSinceTheyWereKeptAndTheRepairPathReadsEvery) {
     StartWithVersionTwoOnTheCdn();
     Await(ResourceMgr::UpdateChanges());
     const std::string hash = HashOf("news.ab");
     const std::string path = DownloadUtil::GetCacheFilePath(BundleUtility::GetBundleUrl("news.ab", hash), hash);
-    Base::Bytes bytes = Base::File::ReadBytes(path);
-    bytes[bytes.size() / 2] ^= 0xFF;
-    Base::File::WriteAtomic(path, bytes);
-    Await(ResourceMgr::UpdateChanges());
-    EXPECT_THAT(BundleRequests(), SizeIs(1));
+    Base::Bytes damaged = BytesOf("news.ab");
+    damaged[damaged.size() / 2] ^= 0xFF;
+    const std::string found = "[BundleManager] The cached copy of news.ab is damaged, hash: " + hash;
 
-    BundleManager::CheckCachedCopiesOnNextUpgrade();
+    Rewrite(path, BytesOf("news.ab"), true);
     Await(ResourceMgr::UpdateChanges());
+    EXPECT_FALSE(Logged(found));
+    EXPECT_THAT(BundleRequests(), SizeIs(1));
+    const std::string info = Base::Path::DirectoryName(path) + "/__info";
+    EXPECT_GE(std::filesystem::last_write_time(info), std::filesystem::last_write_time(path));
+
+    Rewrite(path, damaged, true);
     Await(ResourceMgr::UpdateChanges());
+    EXPECT_TRUE(Logged(found));
     EXPECT_THAT(BundleRequests(), ElementsAre(CdnPathOf("news.ab"), CdnPathOf("news.ab")));
     EXPECT_EQ(Base::File::ReadBytes(path), BytesOf("news.ab"));
-    EXPECT_TRUE(Logged("[BundleManager] The cached copy of news.ab is damaged, hash: " + hash));
+
+    ClearLog();
+    Rewrite(path, damaged, false);
+    Await(ResourceMgr::UpdateChanges());
+    EXPECT_FALSE(Logged(found));
+    EXPECT_THAT(BundleRequests(), SizeIs(2));
+    BundleManager::CheckCachedCopiesOnNextUpgrade();
+    Await(ResourceMgr::UpdateChanges());
+    EXPECT_TRUE(Logged(found));
+    EXPECT_THAT(BundleRequests(), SizeIs(3));
+    EXPECT_EQ(Base::File::ReadBytes(path), BytesOf("news.ab"));
     Await(ResourceMgr::PullManifest({Logo}));
+    EXPECT_EQ(TextOf("Assets/News.txt"), "new");
+}
+
+// A synchronous load that finds its cached copy damaged fetches it again in the background: the load fails at once
+// rather than hold the frame while the CDN stalls, and the load after the copy is back finds it.
+TEST_F(ContentUpdate, ASynchronousLoadThatFindsItsCopyDamagedWaitsForNoCdn) {
+    StartWithVersionTwoOnTheCdn();
+    Await(ResourceMgr::UpdateChanges());
+    Await(ResourceMgr::PullManifest({Logo}));
+    const std::string hash = HashOf("news.ab");
+    const std::string path = DownloadUtil::GetCacheFilePath(BundleUtility::GetBundleUrl("news.ab", hash), hash);
+    Base::Bytes damaged = BytesOf("news.ab");
+    damaged[damaged.size() / 2] ^= 0xFF;
+    Base::File::WriteAtomic(path, damaged);
+    Cdn().Inject("*/content/*", {.Stall = true});
+    // A load that waited for the CDN would be let through by this, and read the new copy.
+    std::thread releaser([this] {
+        EXPECT_TRUE(Cdn().WaitForRequests("*/content/*", 2));
+        Cdn().Release();
+    });
+    const auto owner = ResourceMgr::GetOwner("test");
+    EXPECT_FALSE(ResourceMgr::Load<Engine::TextAsset>(owner, "Assets/News.txt"));
+    EXPECT_FALSE(ResourceMgr::Load<Engine::TextAsset>(owner, "Assets/News.txt"));
+    // The frames go on, and the fetch with them.
+    EXPECT_TRUE(StepUntil([&] { return CacheWatcher::IsVersionCached(hash); }));
+    releaser.join();
+    EXPECT_EQ(Base::File::ReadBytes(path), BytesOf("news.ab"));
+    EXPECT_THAT(BundleRequests(), SizeIs(2));
+    // As a window lets go of a layout that failed to load, and the sweep of the bundles that nothing uses.
+    ResourceMgr::UnloadAssets(owner);
+    BundleManager::UnloadUnusedBundles();
     EXPECT_EQ(TextOf("Assets/News.txt"), "new");
 }
 

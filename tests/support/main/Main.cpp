@@ -145,6 +145,14 @@ int RunUnprivileged(std::string_view role) {
                  {fmt::format("{}={}", RoleVariable, role), fmt::format("{}={}", ScratchVariable, scratch.string())});
 }
 
+int RunOnASmallDisk(std::string_view role, const std::filesystem::path& folder) {
+    std::filesystem::create_directories(folder);
+    return Spawn(
+        {"unshare", "-m", "sh", "-c", "mount -t tmpfs -o size=1m,nr_inodes=64 tmpfs \"$0\" && exec \"$1\" \"$2\"",
+         folder.string(), std::filesystem::read_symlink("/proc/self/exe"), CurrentTestFilter()},
+        {fmt::format("{}={}", RoleVariable, role), fmt::format("{}={}", ScratchVariable, BaseScratchDir().string())});
+}
+
 bool InFreshProcess() {
     if (s_EndedTests == 0 || std::getenv(FreshVariable)) {
         return true;

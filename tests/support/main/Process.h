@@ -1,5 +1,6 @@
 #pragma once
 
+#include <filesystem>
 #include <string>
 #include <string_view>
 
@@ -16,6 +17,10 @@ namespace Testing {
 /// As RunInNewProcess, but the process runs as an unprivileged user, to whom the run's scratch folder is handed, so
 /// that the rights of files and folders count as they do on a device: root reads and enters them whatever they say.
 [[nodiscard]] int RunUnprivileged(std::string_view role);
+
+/// As RunInNewProcess, but the process sees at `folder` a small disk of its own, which it can fill, in place of what
+/// is there; needs root (as CI runs) and the unshare tool.
+[[nodiscard]] int RunOnASmallDisk(std::string_view role, const std::filesystem::path& folder);
 
 /// Runs the current test again inside a network namespace of its own, whose loopback carries multicast, so that
 /// discovery neither reaches nor hears the machine's network, and a fixed port is free. True in the process that should

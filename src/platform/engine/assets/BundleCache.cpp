@@ -267,13 +267,11 @@ std::vector<std::string> BundleCache::EntriesWithoutInfo() {
     return entries;
 }
 
+// A folder is made again by the first entry written into it, so a full disk cannot fail the clearing.
 bool BundleCache::Clear() {
     bool succeeded = true;
     for (const std::string& folder : AllPaths()) {
-        succeeded &= Attempt([&] {
-            Base::Directory::Delete(folder);
-            Base::Directory::Create(folder);
-        });
+        succeeded &= Attempt([&] { Base::Directory::Delete(folder); });
     }
     return succeeded;
 }

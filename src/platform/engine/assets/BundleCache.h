@@ -14,7 +14,7 @@ class BundleCache {
 public:
     static constexpr int DefaultExpirationDelay = 150 * 86400;
 
-    /// The folder that always exists, and the one that Store writes to. Its expired entries go on first use.
+    /// The first folder, and the one that Store writes to. Its expired entries go on first use.
     [[nodiscard]] static BundleCache Default();
     [[nodiscard]] static BundleCache CurrentForWriting() { return Default(); }
     /// Adds a folder, or answers the cache that it already is. A folder not there yet is made by the first entry stored
@@ -49,7 +49,8 @@ public:
     /// leaves them; partial downloads are not among them.
     [[nodiscard]] static std::vector<std::string> EntriesWithoutInfo();
 
-    /// Empties every folder, and says whether all of it could be removed. Loaded bundles are not affected.
+    /// Removes every folder with what it holds, and says whether all of it could be removed; each is made again by the
+    /// first entry written into it. Loaded bundles are not affected.
     static bool Clear();
     /// Removes the entries not used for that many seconds.
     static bool Clear(int expiration);
