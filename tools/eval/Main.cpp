@@ -186,8 +186,8 @@ public:
     /// The service's notice that it gave this session's slot away answers none either, and ends the session.
     void Handle(Net::Common::PooledStreamPtr message) override {
         const std::lock_guard lock(m_Mutex);
-        if (Vexar::IsTakenOverNotice(message->Data())) {
-            if (!std::exchange(m_TakenOver, true)) {
+        if (const Vexar::TakeOver why = Vexar::TakeOverOf(message->Data()); why != Vexar::TakeOver::None) {
+            if (std::exchange(m_TakenOver, why) == Vexar::TakeOver::None) {
                 m_Wake.Signal();
             }
             m_Changed.notify_all();
@@ -216,8 +216,8 @@ public:
         const std::lock_guard lock(m_Mutex);
         return m_State == State::Closed;
     }
-    /// Whether the service said, as it closed the connection, that it gave this session's slot to a newcomer.
-    [[nodiscard]] bool TakenOver() {
+    /// Whether, and why, the service said as it closed the connection that it gave this session's slot to a newcomer.
+    [[nodiscard]] Vexar::TakeOver TakenOver() {
         const std::lock_guard lock(m_Mutex);
         return m_TakenOver;
     }
@@ -246,7 +246,7 @@ public:
     /// The session cannot go on: a frame came that answers no message, or the notice that the session was taken over.
     [[nodiscard]] bool Interrupted() {
         const std::lock_guard lock(m_Mutex);
-        return m_Unasked || m_TakenOver;
+        return m_Unasked || m_TakenOver != Vexar::TakeOver::None;
     }
     /// Readable once the session is interrupted.
     [[nodiscard]] int WakeDescriptor() const noexcept { return m_Wake.Descriptor(); }
@@ -279,7 +279,7 @@ private:
     /// The answers owed: the messages sent, less the answers come.
     size_t m_Asked = 0;
     bool m_Unasked = false;
-    bool m_TakenOver = false;
+    Vexar::TakeOver m_TakenOver = Vexar::TakeOver::None;
     WakePipe m_Wake;
 };
 
@@ -319,7 +319,14 @@ private:
 };
 
 /// What the tool says of a session that the service gave to a newcomer, as its notice told.
-std::string TakenOver(const Found& target) {
+std::string TakenOver(const Found& target, Vexar::TakeOver why) {
+    if (why == Vexar::TakeOver::Busy) {
+        return fmt::format(
+            "kvn-eval: the session was taken over for a busy slot: the service at {}:{} gave its slot to "
+            "a newcomer, since every slot was taken and this session had kept it busy for longer than "
+            "its share; the last line was not answered. Run kvn-eval again.",
+            target.Address, target.Port);
+    }
     return fmt::format("kvn-eval: the session was taken over for an idle slot: the service at {}:{} gave its slot to a "
                        "newcomer, since every slot was taken and this session was idle between two lines. Run kvn-eval "
                        "again.",
@@ -445,8 +452,8 @@ int Evaluate(const Arguments& args, FailureReason& reason) {
             line.size() > Vexar::MaxExpressionBytes
                 ? Eval::Show(Vexar::Reply{.HasError = true, .Message = Vexar::TooLongMessage()}, args.Binary)
                 : Ask(*inbox, line, records, args.Binary, limit);
-        if (!shown.Answered && inbox->TakenOver()) {
-            fmt::print(stderr, "{}\n", TakenOver(target));
+        if (const Vexar::TakeOver why = inbox->TakenOver(); !shown.Answered && why != Vexar::TakeOver::None) {
+            fmt::print(stderr, "{}\n", TakenOver(target, why));
             return NoAnswer;
         }
         if (!shown.Answered) {
@@ -458,8 +465,8 @@ int Evaluate(const Arguments& args, FailureReason& reason) {
         fmt::print("{}\n", shown.Text);
         std::fflush(stdout);
     }
-    if (inbox->TakenOver()) {
-        fmt::print(stderr, "{}\n", TakenOver(target));
+    if (const Vexar::TakeOver why = inbox->TakenOver(); why != Vexar::TakeOver::None) {
+        fmt::print(stderr, "{}\n", TakenOver(target, why));
         return NoAnswer;
     }
     if (inbox->Unasked()) {

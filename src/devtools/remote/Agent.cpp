@@ -339,7 +339,7 @@ bool Agent::HoldsMoreThanItsShare() const {
 }
 
 Base::Bytes Agent::GivenUpNotice() const {
-    return OwesNothing() ? TakenOverNotice(m_Form.load() == 1) : Base::Bytes();
+    return TakenOverNotice(m_Form.load() == 1, OwesNothing() ? TakeOver::Idle : TakeOver::Busy);
 }
 
 void Agent::HandleClose() {
