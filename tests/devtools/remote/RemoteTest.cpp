@@ -20,6 +20,8 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <thread>
+
 extern char** environ;
 
 namespace {
@@ -617,7 +619,7 @@ TEST_F(RemoteTest, AgainstAServerThatDoesNotAnswerTheToolEndsWithWhyAndNeverShif
          {"1+1"},
          5,
          "",
-         "keyed the connection but gave no answer to its first message within 5 s",
+         "gave no answer to its first message within 5 s",
          "5"},
         {"answers the first message, then closes at the first line",
          Script{.Answers = {"true"}},
@@ -781,6 +783,41 @@ TEST_F(RemoteTest, AgainstAHostileServerTheToolPrintsOnlyEscapedLinesAndStopsAtA
          5,
          "",
          "answered its first message with a frame that is none of this protocol"},
+        {"a frame length of -1 for a later line",
+         [](auto& connection, size_t n) {
+             if (n == 0) {
+                 Send(connection, "true");
+             } else {
+                 connection.Socket()->Send(Base::FromHex("FFFFFFFF"));
+             }
+         },
+         {},
+         5,
+         "connected\n",
+         "the service answered '1+1' with a frame that is none of this protocol: Recv error length 4294967295 is "
+         "above"},
+        {"a frame length of -1 while no line waits",
+         [](auto& connection, size_t) {
+             Send(connection, "true");
+             // After the answer's own bytes, which the connection's writer sends.
+             while (connection.QueuedBytes() > 0 && connection.Running()) {
+                 std::this_thread::yield();
+             }
+             connection.Socket()->Send(Base::FromHex("FFFFFFFF"));
+         },
+         {},
+         5,
+         "connected\n",
+         "sent bytes that are no frame of this protocol while no line was waiting for an answer: Recv error length "
+         "4294967295 is above",
+         {}},
+        {"a close while no line waits",
+         [](auto& connection, size_t) { connection.CloseAfter(Base::AsBytes("true")); },
+         {},
+         5,
+         "connected\n",
+         "closed the connection while no line was waiting for an answer",
+         {}},
     };
     for (const Case& test : cases) {
         SCOPED_TRACE(test.Name);
