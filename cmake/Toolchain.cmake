@@ -13,10 +13,11 @@ set(CMAKE_BUILD_RPATH_USE_ORIGIN ON)
 set(CMAKE_RUNTIME_OUTPUT_DIRECTORY ${PROJECT_BINARY_DIR}/bin)
 set(CMAKE_LIBRARY_OUTPUT_DIRECTORY ${PROJECT_BINARY_DIR}/lib)
 
+# A header changed while a file that includes it compiles must not be cached: in depend mode ccache hashes the headers
+# after the compile, so the old object would be filed under the new header and handed to every later build.
 find_program(KVN_CCACHE ccache)
 if(KVN_CCACHE)
-    set(CMAKE_CXX_COMPILER_LAUNCHER
-        env CCACHE_SLOPPINESS=pch_defines,time_macros,include_file_mtime,include_file_ctime CCACHE_DEPEND=1 ${KVN_CCACHE})
+    set(CMAKE_CXX_COMPILER_LAUNCHER env CCACHE_SLOPPINESS=pch_defines,time_macros CCACHE_DEPEND=1 ${KVN_CCACHE})
 endif()
 
 # Every target compiles with the same flags, so that all of them can share a precompiled header.

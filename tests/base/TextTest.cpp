@@ -1,4 +1,5 @@
 #include "base/Numeric.h"
+#include "base/text/Escape.h"
 #include "base/text/Format.h"
 #include "base/text/Parse.h"
 #include "base/text/Regex.h"
@@ -193,4 +194,35 @@ TEST(Regex, ReportsBadPatternsAndGivesUpRunawaySearchesAsNoMatch) {
     EXPECT_EQ(Regex("\\w+").Matches(Repeat("ab ", 400'000)).size(), 400'000u);
     Regex::SetGivenUpReporter(nullptr);
     EXPECT_EQ(GivenUp().size(), std::size(runaway));
+}
+
+TEST(Escaped, ShowsWhatAPeerSentAsOneInertLine) {
+    const std::pair<std::string_view, std::string_view> cases[] = {
+        {"plain 1+1 = 2", "plain 1+1 = 2"},
+        {"a\nb\r\tc\\n", "a\\nb\\r\\tc\\\\n"},
+        {"\x1b[2J\a\x7f", "\\x1b[2J\\x07\\x7f"},
+        // C1 as a raw byte and as a character.
+        {"\x9b"
+         "31m",
+         "\\x9b31m"},
+        {"\xc2\x9b"
+         "31m|\xc2\x85",
+         "\\u009b31m|\\u0085"},
+        // The line and paragraph separators, which split a script's lines.
+        {"one\xe2\x80\xa8two\xe2\x80\xa9three", "one\\u2028two\\u2029three"},
+        // Bidirectional embeddings, overrides, isolates and marks.
+        {"\xe2\x80\xaa\xe2\x80\xab\xe2\x80\xac\xe2\x80\xad\xe2\x80\xae", "\\u202a\\u202b\\u202c\\u202d\\u202e"},
+        {"\xe2\x81\xa6\xe2\x81\xa7\xe2\x81\xa8\xe2\x81\xa9", "\\u2066\\u2067\\u2068\\u2069"},
+        {"\xe2\x80\x8e\xe2\x80\x8f\xd8\x9c", "\\u200e\\u200f\\u061c"},
+        // Letters of any script, and characters beside the escaped ones, stand as they are.
+        {"caf\xc3\xa9 \xe4\xb8\xad \xd8\xb9\xd8\xb1\xd8\xa8\xd9\x8a \xf0\x9f\x8e\xb2 "
+         "\xe2\x80\xa7\xe2\x80\xaf\xe2\x81\xaa",
+         "caf\xc3\xa9 \xe4\xb8\xad \xd8\xb9\xd8\xb1\xd8\xa8\xd9\x8a \xf0\x9f\x8e\xb2 "
+         "\xe2\x80\xa7\xe2\x80\xaf\xe2\x81\xaa"},
+        // Bytes that are no UTF-8, a cut sequence among them.
+        {"\xff\xe2\x80", "\\xff\\xe2\\x80"},
+    };
+    for (const auto& [text, shown] : cases) {
+        EXPECT_EQ(Base::Escaped(text), shown) << text;
+    }
 }

@@ -687,18 +687,27 @@ TEST_F(VexarEvaluator, WhatTheVariablesKeepIsBoundedAndAFailedAssignmentKeepsThe
     EXPECT_EQ(m_Context.GetSymbol("z"), nullptr);
 }
 
-/// The system's steady time, and a millisecond more at each look while ticking: an evaluation's time is then counted
-/// in the looks it takes at the clock.
-class TickingClock final : public Engine::Clock {
+/// A clock that stands still but for a millisecond at each look while ticking: an evaluation's time is then counted
+/// in the looks it takes at the clock, whatever the machine is doing.
+class SteppedClock final : public Engine::Clock {
 public:
     [[nodiscard]] std::chrono::nanoseconds Elapsed() const override {
-        const auto ticks = m_Ticking ? m_Ticks.fetch_add(1) + 1 : m_Ticks.load();
-        return std::chrono::steady_clock::now().time_since_epoch() + std::chrono::milliseconds(ticks);
+        return std::chrono::milliseconds(m_Ticking ? m_Ticks.fetch_add(1) + 1 : m_Ticks.load());
     }
     [[nodiscard]] std::chrono::system_clock::time_point UtcNow() const override {
-        return std::chrono::system_clock::now();
+        return std::chrono::system_clock::time_point(Elapsed());
     }
     void SetTicking(bool ticking) { m_Ticking = ticking; }
+
+    /// Ticking for one evaluation, in place of the clock before it.
+    static EvaluationResult Evaluate(Context& context, std::string_view text, std::chrono::milliseconds budget) {
+        static SteppedClock s_Clock;
+        Engine::Time::SetClock(s_Clock);
+        s_Clock.SetTicking(true);
+        EvaluationResult result = context.Evaluate(text, {.Time = budget});
+        s_Clock.SetTicking(false);
+        return result;
+    }
 
 private:
     std::atomic<bool> m_Ticking = false;
@@ -737,11 +746,8 @@ TEST_F(VexarEvaluator, AListTheEvaluatorMakesCountsAgainstTheCapAndAWalkThroughI
 
     // Each look at the clock takes a millisecond: the walk through the list is stopped at its budget, before it
     // reaches the end.
-    static TickingClock s_Clock;
-    Engine::Time::SetClock(s_Clock);
-    s_Clock.SetTicking(true);
-    const EvaluationResult walked = m_Context.Evaluate("L.Contains(\"x\")", {.Time = std::chrono::milliseconds(12)});
-    s_Clock.SetTicking(false);
+    const EvaluationResult walked =
+        SteppedClock::Evaluate(m_Context, "L.Contains(\"x\")", std::chrono::milliseconds(12));
     EXPECT_EQ(walked.ErrorMessage(),
               "The evaluation was stopped: it ran for more than 12 ms, and would hold up the game's frames.");
     EXPECT_EQ(Run("L.Contains(\"x\")"), "False");
@@ -751,6 +757,135 @@ TEST_F(VexarEvaluator, AListTheEvaluatorMakesCountsAgainstTheCapAndAWalkThroughI
     m_Context.SetVariable("s", {});
     m_Context.SetVariable("L", {});
     m_Context.SetVariable("M", {});
+}
+
+/// How a test grows a container of each item type: the type's name in an expression (none when it has no name there),
+/// the item a line adds (`L` is the container), an item it never holds, and the item C++ adds.
+struct ItemKind {
+    const std::type_info* Type;
+    std::string Keyword;
+    std::string Line;
+    std::string Absent;
+    std::function<Object(int)> Make;
+};
+
+const std::vector<ItemKind>& ItemKinds() {
+    static const std::vector<ItemKind> s_Kinds{
+        {&typeid(int32_t), "int", "L.Count", "-1", [](int i) { return Object(int32_t{i}); }},
+        {&typeid(int64_t), "long", "L.Count", "-1", [](int i) { return Object(int64_t{i}); }},
+        {&typeid(float), "float", "L.Count", "-1", [](int i) { return Object(float(i)); }},
+        {&typeid(double), "double", "L.Count", "-1", [](int i) { return Object(double(i)); }},
+        {&typeid(bool), "", "true", "false", [](int) { return Object(true); }},
+        {&typeid(::Base::Decimal), "Decimal", "new Decimal(L.Count)", "new Decimal(-1)",
+         [](int i) { return Object(::Base::Decimal(int64_t{i})); }},
+        // Each text differs, as a keyed list refuses a key twice.
+        {&typeid(std::string), "string", "s + L.Count", "\"x\"", [](int i) { return Object(std::to_string(i)); }},
+    };
+    return s_Kinds;
+}
+
+/// The first of the methods of that type, or null when it has none of them.
+const char* FirstMethod(const Reflect::Type& type, std::initializer_list<const char*> names) {
+    for (const char* name : names) {
+        if (!type.FindMethods(name).empty()) {
+            return name;
+        }
+    }
+    return nullptr;
+}
+
+TEST_F(VexarEvaluator, EveryContainerAnExpressionMakesCountsAgainstTheCapAndItsWalksAgainstTheTime) {
+    m_Context.WithReferences(
+        std::vector<Assembly>{Reflect::FindModule("Vexar"), Reflect::FindModule(KVN::Core::ModuleName)});
+    const std::string refused = "error: The list was not changed: the variables would keep more than 16777216 bytes. "
+                                "Set some that are no longer needed to null first.";
+    constexpr size_t TextItem = 960'000;
+    // Room for a few numbers beside what the variables keep.
+    constexpr size_t Headroom = 24;
+    int grown = 0;
+    for (const Reflect::Module* module : Reflect::Modules()) {
+        for (const Reflect::Type* type : module->Types) {
+            if (!type->IsContainer()) {
+                continue;
+            }
+            SCOPED_TRACE(type->FullName());
+            const char* grow = FirstMethod(*type, {"Add", "AddLast", "AddFirst"});
+            if (grow == nullptr) {
+                // One that no expression can grow: it has nothing that adds or replaces an item.
+                EXPECT_EQ(FirstMethod(*type, {"set_Item", "Insert", "Push", "Enqueue"}), nullptr);
+                continue;
+            }
+            ASSERT_EQ(type->GenericArguments().size(), 1u);
+            const auto kind = std::ranges::find_if(
+                ItemKinds(), [&](const ItemKind& k) { return *k.Type == *type->GenericArguments()[0]; });
+            ASSERT_NE(kind, ItemKinds().end()) << "no item kind for this container: add one to the table";
+            const bool texts = *kind->Type == typeid(std::string);
+            const size_t liveBefore = Reflect::Container::LiveBytes();
+            const std::string& definition = type->GenericDefinition()->FullName();
+            if (kind->Keyword.empty()) {
+                // Made by name all the same, through its registered constructor.
+                m_Context.SetVariable("L", type->Create());
+            } else {
+                ASSERT_EQ(Run("L = new " + definition.substr(0, definition.find('`')) + "<" + kind->Keyword + ">()"),
+                          type->FullName());
+            }
+            if (texts) {
+                m_Context.SetVariable("s", std::string(TextItem, 's'));
+            } else {
+                m_Context.SetVariable("pad", std::string());
+                m_Context.SetVariable("pad",
+                                      std::string(Context::MaxKeptBytes - m_Context.KeptBytes() - Headroom, 'p'));
+            }
+            // 60 lines that grow it: refused at the cap, and each refusal leaves it as it was.
+            const std::string line = "L." + std::string(grow) + "(" + kind->Line + ")";
+            int added = 0;
+            int refusals = 0;
+            for (int i = 0; i < 60; ++i) {
+                const std::string answer = Run(line);
+                if (answer == refused) {
+                    ++refusals;
+                    continue;
+                }
+                ASSERT_EQ(answer, "void null") << line;
+                ASSERT_EQ(refusals, 0) << "an addition was taken after one was refused";
+                ++added;
+            }
+            EXPECT_GT(refusals, 0);
+            EXPECT_LE(m_Context.KeptBytes(), Context::MaxKeptBytes);
+            // Bounded by the container's own count too, whatever KeptBytes() says.
+            EXPECT_EQ(Run("L.Count"), std::to_string(added));
+            if (texts) {
+                EXPECT_LE(added * TextItem, Context::MaxKeptBytes);
+            } else {
+                EXPECT_LE(added, int(Headroom));
+            }
+            ++grown;
+
+            // A long walk through it is stopped by the time budget as it goes: each look at the clock takes a
+            // millisecond, and without looks during the walk it would take far fewer than 12.
+            Run("L.Clear()");
+            m_Context.SetVariable("pad", {});
+            m_Context.SetVariable("s", {});
+            const auto variable = std::dynamic_pointer_cast<VariableSymbol>(m_Context.GetSymbol("L"));
+            ASSERT_NE(variable, nullptr);
+            const Base::AnyObject& list = *variable->Value.Get<Base::AnyObject>();
+            for (int i = 0; i < int(16 * Reflect::Container::WorkPerStep); ++i) {
+                Reflect::Invoke(list, grow, std::vector<Base::Value>{ToValue(kind->Make(i))});
+            }
+            const char* walk = FirstMethod(*type, {"Contains", "ContainsItem"});
+            ASSERT_NE(walk, nullptr);
+            const EvaluationResult walked = SteppedClock::Evaluate(
+                m_Context, "L." + std::string(walk) + "(" + kind->Absent + ")", std::chrono::milliseconds(12));
+            EXPECT_EQ(walked.ErrorMessage(),
+                      "The evaluation was stopped: it ran for more than 12 ms, and would hold up the game's frames.");
+            m_Context.SetVariable("L", {});
+            // The last good line's tree holds its values until the next good one.
+            Run("0");
+            EXPECT_EQ(Reflect::Container::LiveBytes(), liveBefore) << "a container let go still counts";
+        }
+    }
+    // Every list of the evaluator's own, and the framework's list of names.
+    EXPECT_GE(grown, 8);
 }
 
 TEST_F(VexarEvaluator, CachesFoundExtensionMethodsButNotMisses) {

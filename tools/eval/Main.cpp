@@ -186,8 +186,8 @@ public:
     /// The service's notice that it gave this session's slot away answers none either, and ends the session.
     void Handle(Net::Common::PooledStreamPtr message) override {
         const std::lock_guard lock(m_Mutex);
-        if (Vexar::IsTakenOverNotice(message->Data())) {
-            if (!std::exchange(m_TakenOver, true)) {
+        if (const Vexar::TakeOver why = Vexar::TakeOverOf(message->Data()); why != Vexar::TakeOver::None) {
+            if (std::exchange(m_TakenOver, why) == Vexar::TakeOver::None) {
                 m_Wake.Signal();
             }
             m_Changed.notify_all();
@@ -216,8 +216,8 @@ public:
         const std::lock_guard lock(m_Mutex);
         return m_State == State::Closed;
     }
-    /// Whether the service said, as it closed the connection, that it gave this session's slot to a newcomer.
-    [[nodiscard]] bool TakenOver() {
+    /// Whether, and why, the service said as it closed the connection that it gave this session's slot to a newcomer.
+    [[nodiscard]] Vexar::TakeOver TakenOver() {
         const std::lock_guard lock(m_Mutex);
         return m_TakenOver;
     }
@@ -246,7 +246,7 @@ public:
     /// The session cannot go on: a frame came that answers no message, or the notice that the session was taken over.
     [[nodiscard]] bool Interrupted() {
         const std::lock_guard lock(m_Mutex);
-        return m_Unasked || m_TakenOver;
+        return m_Unasked || m_TakenOver != Vexar::TakeOver::None;
     }
     /// Readable once the session is interrupted.
     [[nodiscard]] int WakeDescriptor() const noexcept { return m_Wake.Descriptor(); }
@@ -267,7 +267,12 @@ private:
 
     void Note(State state) {
         const std::lock_guard lock(m_Mutex);
+        const State was = m_State;
         m_State = state == State::Connected && m_State == State::Closed ? State::Closed : state;
+        if (m_State == State::Closed && was != State::Closed) {
+            // A wait for the developer's next line ends: no line could be answered now.
+            m_Wake.Signal();
+        }
         m_Changed.notify_all();
     }
 
@@ -279,7 +284,7 @@ private:
     /// The answers owed: the messages sent, less the answers come.
     size_t m_Asked = 0;
     bool m_Unasked = false;
-    bool m_TakenOver = false;
+    Vexar::TakeOver m_TakenOver = Vexar::TakeOver::None;
     WakePipe m_Wake;
 };
 
@@ -287,7 +292,7 @@ private:
 class Input {
 public:
     /// The next line, without its line break; nothing at the end of the input, or once the session is interrupted,
-    /// which wins over a line that is ready.
+    /// which wins over a line that is ready, or when the connection closes while the input has no line ready.
     std::optional<std::string> Next(Inbox& inbox) {
         while (!inbox.Interrupted()) {
             if (const size_t end = m_Buffer.find('\n'); end != std::string::npos) {
@@ -297,6 +302,9 @@ public:
             }
             if (m_Ended) {
                 return m_Buffer.empty() ? std::nullopt : std::optional(std::exchange(m_Buffer, {}));
+            }
+            if (inbox.Closed()) {
+                return std::nullopt;
             }
             std::array<pollfd, 2> ready{{{STDIN_FILENO, POLLIN, 0}, {inbox.WakeDescriptor(), POLLIN, 0}}};
             if (poll(ready.data(), ready.size(), -1) < 0 || ready[0].revents == 0) {
@@ -313,13 +321,23 @@ public:
         return std::nullopt;
     }
 
+    /// The input has ended, and every line of it was handed out.
+    [[nodiscard]] bool Ended() const noexcept { return m_Ended && m_Buffer.empty(); }
+
 private:
     std::string m_Buffer;
     bool m_Ended = false;
 };
 
 /// What the tool says of a session that the service gave to a newcomer, as its notice told.
-std::string TakenOver(const Found& target) {
+std::string TakenOver(const Found& target, Vexar::TakeOver why) {
+    if (why == Vexar::TakeOver::Busy) {
+        return fmt::format(
+            "kvn-eval: the session was taken over for a busy slot: the service at {}:{} gave its slot to "
+            "a newcomer, since every slot was taken and this session had kept it busy for longer than "
+            "its share; the last line was not answered. Run kvn-eval again.",
+            target.Address, target.Port);
+    }
     return fmt::format("kvn-eval: the session was taken over for an idle slot: the service at {}:{} gave its slot to a "
                        "newcomer, since every slot was taken and this session was idle between two lines. Run kvn-eval "
                        "again.",
@@ -339,12 +357,29 @@ Shown Ask(Inbox& inbox, const std::string& line, bool records, bool binary, std:
     return answer ? Eval::Show(*answer, records, binary) : Shown{.Answered = false};
 }
 
-/// Why no answer came: the service closed the connection, or said nothing for the whole time.
-std::string NoAnswerTo(Inbox& inbox, std::string_view what, int timeout, FailureReason& reason) {
-    if (!inbox.Closed()) {
-        return fmt::format("no answer to {} within {} s{}", what, timeout, reason.Suffix());
+/// Why no answer came, said of `who`: its answer was no frame of this protocol, as the connection's own record tells
+/// (which the connection closed for), or it closed the connection, or it said nothing for the whole time.
+std::string NoAnswerTo(Inbox& inbox, std::string_view who, std::string_view what, int timeout, FailureReason& reason) {
+    if (const auto refused = inbox.Closed() ? inbox.Refused() : std::nullopt) {
+        return fmt::format("{} answered {} with a frame that is none of this protocol: {}", who, what,
+                           Escaped(*refused));
     }
-    return fmt::format("the service closed the connection before answering {}{}", what, reason.Suffix());
+    if (!inbox.Closed()) {
+        return fmt::format("{} gave no answer to {} within {} s{}", who, what, timeout, reason.Suffix());
+    }
+    return fmt::format("{} closed the connection before answering {}{}", who, what, reason.Suffix());
+}
+
+/// What the tool says of a connection that ended while no line was waiting for an answer.
+std::string EndedBetweenLines(Inbox& inbox, const Found& target) {
+    if (const auto refused = inbox.Refused()) {
+        return fmt::format("kvn-eval: the service at {}:{} sent bytes that are no frame of this protocol while no line "
+                           "was waiting for an answer: {}.",
+                           target.Address, target.Port, Escaped(*refused));
+    }
+    return fmt::format("kvn-eval: the service at {}:{} closed the connection while no line was waiting for an answer; "
+                       "the client may have quit. Run kvn-eval again.",
+                       target.Address, target.Port);
 }
 
 int Evaluate(const Arguments& args, FailureReason& reason) {
@@ -412,20 +447,15 @@ int Evaluate(const Arguments& args, FailureReason& reason) {
     // them too, and prints them as text.
     inbox->Send(std::to_string(Vexar::BinaryRepliesProbe));
     const auto probed = inbox->Next(limit);
-    if (const auto refused = probed || !inbox->Closed() ? std::nullopt : inbox->Refused()) {
-        fmt::print(stderr,
-                   "kvn-eval: {}:{} answered its first message with a frame that is none of this protocol: {}.\n",
-                   target.Address, target.Port, Escaped(*refused));
-        return NoAnswer;
-    }
-    if (!probed && inbox->Closed()) {
+    if (!probed && inbox->Closed() && !inbox->Refused()) {
         fmt::print(stderr, "{}\n", Full(target.Address, target.Port));
         return NoConnection;
     }
     if (!probed) {
         // Its answer may yet come, and would then be taken for the answer to the first line.
-        fmt::print(stderr, "kvn-eval: {}:{} keyed the connection but gave {}.\n", target.Address, target.Port,
-                   NoAnswerTo(*inbox, "its first message", args.Timeout, reason));
+        fmt::print(stderr, "kvn-eval: {}.\n",
+                   NoAnswerTo(*inbox, fmt::format("{}:{}", target.Address, target.Port), "its first message",
+                              args.Timeout, reason));
         return NoAnswer;
     }
     const bool records = Base::AsText(*probed) == "true";
@@ -445,25 +475,30 @@ int Evaluate(const Arguments& args, FailureReason& reason) {
             line.size() > Vexar::MaxExpressionBytes
                 ? Eval::Show(Vexar::Reply{.HasError = true, .Message = Vexar::TooLongMessage()}, args.Binary)
                 : Ask(*inbox, line, records, args.Binary, limit);
-        if (!shown.Answered && inbox->TakenOver()) {
-            fmt::print(stderr, "{}\n", TakenOver(target));
+        if (const Vexar::TakeOver why = inbox->TakenOver(); !shown.Answered && why != Vexar::TakeOver::None) {
+            fmt::print(stderr, "{}\n", TakenOver(target, why));
             return NoAnswer;
         }
         if (!shown.Answered) {
-            fmt::print(stderr, "kvn-eval: {}.\n",
-                       NoAnswerTo(*inbox, fmt::format("'{}'", line.substr(0, 80)), args.Timeout, reason));
+            fmt::print(
+                stderr, "kvn-eval: {}.\n",
+                NoAnswerTo(*inbox, "the service", fmt::format("'{}'", line.substr(0, 80)), args.Timeout, reason));
             return NoAnswer;
         }
         failed = failed || shown.Failed;
         fmt::print("{}\n", shown.Text);
         std::fflush(stdout);
     }
-    if (inbox->TakenOver()) {
-        fmt::print(stderr, "{}\n", TakenOver(target));
+    if (const Vexar::TakeOver why = inbox->TakenOver(); why != Vexar::TakeOver::None) {
+        fmt::print(stderr, "{}\n", TakenOver(target, why));
         return NoAnswer;
     }
     if (inbox->Unasked()) {
         fmt::print(stderr, "{}\n", UnaskedFrame(target));
+        return NoAnswer;
+    }
+    if (!input.Ended()) {
+        fmt::print(stderr, "{}\n", EndedBetweenLines(*inbox, target));
         return NoAnswer;
     }
     client->Close();

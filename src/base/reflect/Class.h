@@ -2,6 +2,7 @@
 #pragma once
 
 #include "base/TypeName.h"
+#include "base/reflect/Container.h"
 #include "base/reflect/Converter.h"
 
 #include <tuple>
@@ -157,6 +158,7 @@ public:
     explicit Class(std::string fullName = ::Base::FullTypeName(typeid(T)))
         : m_Type(Type::Declare(std::move(fullName), typeid(T))) {
         m_Type.m_IsAbstract = std::is_abstract_v<T>;
+        m_Type.m_IsContainer = std::is_base_of_v<Container, T>;
         if constexpr (std::is_default_constructible_v<T>) {
             m_Type.m_New = []() -> void* { return new T(); };
             Constructor<>();
@@ -242,8 +244,15 @@ public:
         constructor.PlainResult = &typeid(T);
         m_LastFunction = &constructor;
         constructor.Call = [](void*, Arguments arguments) {
-            return Signature::Call([](Ps... values) { return std::make_shared<T>(std::forward<Ps>(values)...); },
-                                   arguments);
+            return Signature::Call(
+                [](Ps... values) {
+                    auto made = std::make_shared<T>(std::forward<Ps>(values)...);
+                    if constexpr (std::is_base_of_v<Container, T>) {
+                        static_cast<Container&>(*made).CountAsMadeByName();
+                    }
+                    return made;
+                },
+                arguments);
         };
         return *this;
     }

@@ -114,6 +114,9 @@ public:
     [[nodiscard]] const std::type_info& Info() const noexcept { return *m_Info; }
     [[nodiscard]] bool IsAbstract() const noexcept { return m_IsAbstract; }
     [[nodiscard]] bool IsEnum() const noexcept { return m_IsEnum; }
+    /// A class that keeps items of its own and reports them through the container hook (Container.h): one made by
+    /// name counts towards what its maker may keep, and its walks step the maker's clock.
+    [[nodiscard]] bool IsContainer() const noexcept { return m_IsContainer; }
 
     /// A generic definition such as "List`1" takes type arguments; it has no members of its own.
     [[nodiscard]] bool IsGenericTypeDefinition() const noexcept { return m_GenericArity > 0; }
@@ -197,6 +200,7 @@ private:
     const std::type_info* m_Info = nullptr;
     bool m_IsAbstract = false;
     bool m_IsEnum = false;
+    bool m_IsContainer = false;
     size_t m_GenericArity = 0;
     const Type* m_GenericDefinition = nullptr;
     std::vector<const std::type_info*> m_GenericArguments;

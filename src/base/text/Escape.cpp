@@ -5,6 +5,18 @@
 #include <fmt/format.h>
 
 namespace Base {
+namespace {
+
+/// Characters that a terminal or a script's line reader acts on though they are no C0 or C1 control: the line and
+/// paragraph separators, which split lines for many readers, and the bidirectional controls, which reorder what a
+/// terminal shows of the line around them.
+[[nodiscard]] bool ActsOnTheLine(char32_t character) noexcept {
+    return character == 0x2028 || character == 0x2029 || character == 0x061C || character == 0x200E ||
+           character == 0x200F || (character >= 0x202A && character <= 0x202E) ||
+           (character >= 0x2066 && character <= 0x2069);
+}
+
+} // namespace
 
 std::string Escaped(std::string_view text) {
     std::string shown;
@@ -27,7 +39,7 @@ std::string Escaped(std::string_view text) {
             // A byte that starts no well-formed sequence shows as its value; reading goes on at the next.
             shown += fmt::format("\\x{:02x}", byte);
             ++i;
-        } else if (character < 0xA0) {
+        } else if (character < 0xA0 || ActsOnTheLine(character)) {
             shown += fmt::format("\\u{:04x}", static_cast<unsigned>(character));
             i = end;
         } else {

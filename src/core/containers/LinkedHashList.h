@@ -2,6 +2,7 @@
 
 #include "base/Exception.h"
 #include "base/OrderedMap.h"
+#include "base/reflect/Container.h"
 
 #include <algorithm>
 #include <cstddef>
@@ -13,10 +14,11 @@
 
 namespace KVN {
 
-/// An ordered list of items, each filed under a key of its own. Everything but ContainsItem takes constant time.
-/// Peeking, popping or removing what is not there gives a default item.
+/// An ordered list of items, each filed under a key of its own. Everything but ContainsItem and GetKeys takes constant
+/// time. Peeking, popping or removing what is not there gives a default item. One that an expression made counts what
+/// it keeps against the expression's cap, and its walks against its time.
 template <class Item, class Key = void>
-class LinkedHashList {
+class LinkedHashList : public Reflect::Container {
     struct Node {
         Item Value;
         Key Name;
@@ -67,13 +69,24 @@ public:
     [[nodiscard]] Iterator begin() const noexcept { return {*this, m_Nodes.begin()}; }
     [[nodiscard]] Iterator end() const noexcept { return {*this, m_Nodes.end()}; }
 
-    [[nodiscard]] bool ContainsItem(const Item& item) const { return std::find(begin(), end(), item) != end(); }
+    [[nodiscard]] bool ContainsItem(const Item& item) const {
+        Walk walk;
+        for (const Node& node : m_Nodes) {
+            walk.Over(node.Value);
+            if (node.Value == item) {
+                return true;
+            }
+        }
+        return false;
+    }
     [[nodiscard]] bool ContainsKey(const Key& key) const { return m_Index.contains(key); }
 
     [[nodiscard]] std::vector<Key> GetKeys() const {
         std::vector<Key> keys;
         keys.reserve(m_Nodes.size());
+        Walk walk;
         for (const Node& node : m_Nodes) {
+            walk.Over(node.Name);
             keys.push_back(node.Name);
         }
         return keys;
@@ -113,6 +126,7 @@ public:
         ++m_Version;
         m_Index.clear();
         Nodes().swap(m_Nodes);
+        Kept(0);
     }
 
 private:
@@ -122,17 +136,26 @@ private:
         if (ContainsKey(key)) {
             throw Base::ArgumentException("An item with the same key has already been added.");
         }
+        const size_t bytes = BytesOfNode(item, key);
+        Grow(bytes);
         ++m_Version;
         const Position node = m_Nodes.insert(before, Node{std::move(item), key});
         m_Index.emplace(std::move(key), node);
+        Kept(KeptBytes() + bytes);
     }
 
     Item Take(Position node) {
         ++m_Version;
+        Kept(KeptBytes() - BytesOfNode(node->Value, node->Name));
         Item item = std::move(node->Value);
         m_Index.erase(node->Name);
         m_Nodes.erase(node);
         return item;
+    }
+
+    /// A node's item and key, its two links and its entry in the index.
+    [[nodiscard]] static size_t BytesOfNode(const Item& item, const Key& key) noexcept {
+        return BytesOf(item) + BytesOf(key) + 6 * sizeof(void*);
     }
 
     bool Move(const Key& key, Position before) {

@@ -230,11 +230,8 @@ void Agent::HandleInitialize(const Net::Common::ConnectionPtr& connection) {
 
 void Agent::HandleConnected(bool connected) {
     if (connected) {
-        if (Net::Common::PeerLogs* logs = LogsOf(Connection())) {
-            logs->Connected.Note(ID() + " connected");
-        } else {
-            Engine::Log::Info(ID() + " connected");
-        }
+        Net::Common::NotePeer(LogsOf(Connection()), &Net::Common::PeerLogs::Connected, Engine::LogType::Log,
+                              [&] { return ID() + " connected"; });
     }
 }
 
@@ -247,11 +244,8 @@ void Agent::Handle(Net::Common::PooledStreamPtr message) {
         const bool probe = !tooLong && Base::TryParse<int64_t>(text) == BinaryRepliesProbe;
         m_Form.store(probe ? 1 : 0);
         if (probe) {
-            if (Net::Common::PeerLogs* logs = LogsOf(Connection())) {
-                logs->FormChosen.Note([&] { return "New msg pack supported: " + ID(); });
-            } else {
-                Engine::Log::Info("New msg pack supported: " + ID());
-            }
+            Net::Common::NotePeer(LogsOf(Connection()), &Net::Common::PeerLogs::FormChosen, Engine::LogType::Log,
+                                  [&] { return "New msg pack supported: " + ID(); });
             Send(std::string_view("true"));
             return;
         }
@@ -283,11 +277,8 @@ void Agent::Handle(Net::Common::PooledStreamPtr message) {
         Send(UnevaluatedReply(unqueued));
         return;
     case Admission::Overflow:
-        if (Net::Common::PeerLogs* logs = LogsOf(Connection())) {
-            logs->NotReading.Note(ID() + " sends faster than it reads its answers: closing it");
-        } else {
-            Engine::Log::Warning(ID() + " sends faster than it reads its answers: closing it");
-        }
+        Net::Common::NotePeer(LogsOf(Connection()), &Net::Common::PeerLogs::NotReading, Engine::LogType::Warning,
+                              [&] { return ID() + " sends faster than it reads its answers: closing it"; });
         // Its answers would go nowhere, and would keep the other clients waiting.
         RequestQueue::Drop(m_Serial);
         if (const auto connection = Connection()) {
@@ -339,7 +330,7 @@ bool Agent::HoldsMoreThanItsShare() const {
 }
 
 Base::Bytes Agent::GivenUpNotice() const {
-    return OwesNothing() ? TakenOverNotice(m_Form.load() == 1) : Base::Bytes();
+    return TakenOverNotice(m_Form.load() == 1, OwesNothing() ? TakeOver::Idle : TakeOver::Busy);
 }
 
 void Agent::HandleClose() {

@@ -113,8 +113,8 @@ public:
     static constexpr std::chrono::milliseconds Break{std::chrono::seconds(1)};
     /// Owed something now, and busy for longer than FairShare within the last ShareWindow by the engine's clock.
     [[nodiscard]] bool HoldsMoreThanItsShare() const override;
-    /// TakenOverNotice in this connection's form, for a connection that owes nothing; none for one that is owed an
-    /// answer, which its close tells well enough.
+    /// TakenOverNotice in this connection's form: the idle one for a connection that owes nothing, the busy one for
+    /// one whose answer will never come.
     [[nodiscard]] Base::Bytes GivenUpNotice() const override;
 
     /// Answers through the agent registered under `id`; drops the answer when there is none.

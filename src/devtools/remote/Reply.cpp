@@ -87,16 +87,23 @@ std::string TooLongMessage() {
     return Base::Format("The expression is longer than {0} bytes.", MaxExpressionBytes);
 }
 
-Base::Bytes TakenOverNotice(bool binary) {
+Base::Bytes TakenOverNotice(bool binary, TakeOver why) {
+    const std::string_view text = why == TakeOver::Busy ? TakenOverBusyText : TakenOverText;
     if (binary) {
-        return Reply{.HasError = true, .Message = TakenOverText}.Encode();
+        return Reply{.HasError = true, .Message = std::string(text)}.Encode();
     }
-    const Base::ByteView text = Base::AsBytes(TakenOverText);
-    return {text.begin(), text.end()};
+    const Base::ByteView bytes = Base::AsBytes(text);
+    return {bytes.begin(), bytes.end()};
 }
 
-bool IsTakenOverNotice(Base::ByteView message) {
-    return std::ranges::equal(message, TakenOverNotice(true)) || std::ranges::equal(message, TakenOverNotice(false));
+TakeOver TakeOverOf(Base::ByteView message) {
+    for (const TakeOver why : {TakeOver::Idle, TakeOver::Busy}) {
+        if (std::ranges::equal(message, TakenOverNotice(true, why)) ||
+            std::ranges::equal(message, TakenOverNotice(false, why))) {
+            return why;
+        }
+    }
+    return TakeOver::None;
 }
 
 } // namespace Vexar

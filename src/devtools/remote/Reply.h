@@ -38,15 +38,20 @@ inline constexpr size_t MaxExpressionBytes = 64 * 1024;
 [[nodiscard]] std::string TooLongMessage();
 /// The answer to a request that found the service's queue full.
 inline constexpr const char* BusyText = "The evaluation service is busy: too many expressions are waiting.";
-/// What a connection idle between two expressions is sent as it closes, when the service gives its slot to a
-/// newcomer while every slot is taken: an error record in binary form, this text in text form. It answers no
-/// expression, and a tool tells it from an answer by its text.
+/// What a connection is sent as it closes, when the service gives its slot to a newcomer while every slot is taken:
+/// an error record in binary form, this text in text form. It answers no expression, and a tool tells it from an
+/// answer by its text. One connection was idle between two expressions; the other had kept an expression waiting
+/// for longer than its share, and its answer never comes.
 inline constexpr const char* TakenOverText =
     "The evaluation service gave this connection's slot to a newcomer: every slot was taken, and this connection was "
     "idle between two expressions.";
+inline constexpr const char* TakenOverBusyText =
+    "The evaluation service gave this connection's slot to a newcomer: every slot was taken, and this connection had "
+    "kept the service busy for longer than its share. Its expression was not answered.";
+enum class TakeOver { None, Idle, Busy };
 /// The notice in the form that the connection's replies take.
-[[nodiscard]] Base::Bytes TakenOverNotice(bool binary);
-/// Whether a message is that notice, in either form.
-[[nodiscard]] bool IsTakenOverNotice(Base::ByteView message);
+[[nodiscard]] Base::Bytes TakenOverNotice(bool binary, TakeOver why = TakeOver::Idle);
+/// Which notice a message is, in either form; None for any other message.
+[[nodiscard]] TakeOver TakeOverOf(Base::ByteView message);
 
 } // namespace Vexar

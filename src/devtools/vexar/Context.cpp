@@ -281,7 +281,7 @@ void Context::Store(const std::string& name, std::shared_ptr<Symbol> symbol) {
 }
 
 size_t Context::KeptBytes() const {
-    return m_VariableBytes + Container::LiveBytes();
+    return m_VariableBytes + Reflect::Container::LiveBytes();
 }
 
 void Context::UsingNameSpace(const std::string& name) {

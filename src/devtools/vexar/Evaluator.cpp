@@ -1,5 +1,6 @@
 #include "devtools/vexar/Evaluator.h"
 
+#include "base/reflect/Container.h"
 #include "base/reflect/Type.h"
 #include "base/text/Format.h"
 #include "devtools/vexar/Context.h"
@@ -8,7 +9,6 @@
 #include "devtools/vexar/ReflectionUtilities.h"
 #include "platform/engine/Time.h"
 
-#include <atomic>
 #include <mutex>
 
 namespace Vexar {
@@ -188,10 +188,20 @@ namespace {
 /// The evaluation under way on this thread, innermost first.
 thread_local const Evaluator* t_Current = nullptr;
 
-/// What every container alive keeps.
-std::atomic<size_t> s_ContainersKeep = 0;
+/// Bounds what the containers that expressions make keep, and their walks, as the evaluation under way is bounded.
+class ExpressionGuard final : public Reflect::ContainerGuard {
+public:
+    void Admit(size_t kept, size_t added) const override { Evaluator::AdmitToContainer(kept, added); }
+    void Step() const override { Evaluator::SpendText(0); }
+};
 
 } // namespace
+
+Evaluator::Evaluator(Context& context) : m_Context(context) {
+    // Never destroyed: a framework container may still walk while the process ends.
+    static const ExpressionGuard* const s_Guard = new ExpressionGuard;
+    Reflect::SetContainerGuard(s_Guard);
+}
 
 void Evaluator::SpendText(size_t textBytes) {
     if (t_Current != nullptr) {
@@ -199,33 +209,15 @@ void Evaluator::SpendText(size_t textBytes) {
     }
 }
 
-Container::~Container() {
-    s_ContainersKeep -= m_Bytes;
-}
-
-size_t Container::LiveBytes() noexcept {
-    return s_ContainersKeep;
-}
-
-void Container::Kept(size_t bytes) noexcept {
-    s_ContainersKeep += bytes;
-    s_ContainersKeep -= m_Bytes;
-    m_Bytes = bytes;
-}
-
-void Container::Grow(size_t added) const {
+void Evaluator::AdmitToContainer(size_t kept, size_t added) {
     // Counted against what the variables keep, wherever the container itself is held, as an assignment is.
-    const size_t kept = t_Current != nullptr ? t_Current->m_Context.KeptBytes() : LiveBytes();
-    if (std::max(kept, KeptBytes()) + added > Context::MaxKeptBytes) {
+    const size_t all = t_Current != nullptr ? t_Current->m_Context.KeptBytes() : Reflect::Container::LiveBytes();
+    if (std::max(all, kept) + added > Context::MaxKeptBytes) {
         throw EvaluateException(Base::Format(
             "The list was not changed: the variables would keep more than {0} bytes. Set some that are no longer "
             "needed to null first.",
             Context::MaxKeptBytes));
     }
-}
-
-void Container::Step() {
-    Evaluator::SpendText(0);
 }
 
 EvaluationResult Evaluator::Evaluate(std::string_view text, std::unique_ptr<SyntaxTree>& tree) {

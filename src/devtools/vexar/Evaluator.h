@@ -27,10 +27,9 @@ struct PlaceholderScan {
 [[nodiscard]] PlaceholderScan FindPlaceholders(std::string_view text);
 
 class Evaluator {
-    friend class Container;
-
 public:
-    explicit Evaluator(Context& context) : m_Context(context) {}
+    /// Also installs the bound of the containers that expressions make, for the run.
+    explicit Evaluator(Context& context);
 
     /// Starts the budget of the next evaluation, which its nested evaluations share.
     void Begin(const Budget& budget);
@@ -38,6 +37,10 @@ public:
     /// For work that builds a text in steps, such as the built-ins: throws once the evaluation under way on this
     /// thread has spent its time, or once the text has grown past its budget. Nothing without one.
     static void SpendText(size_t textBytes);
+    /// Throws when a container that keeps `kept` may not keep `added` more: when that would take what the variables of
+    /// the evaluation under way keep (or, without one, what every such container keeps), or the container alone, past
+    /// the cap.
+    static void AdmitToContainer(size_t kept, size_t added);
 
     /// Parses and evaluates; an empty text gives Void and no tree. Throws whatever the evaluation raises.
     EvaluationResult Evaluate(std::string_view text, std::unique_ptr<Syntax::SyntaxTree>& tree);

@@ -2,6 +2,7 @@
 #pragma once
 
 #include "base/Exception.h"
+#include "base/reflect/Container.h"
 
 #include <algorithm>
 #include <string>
@@ -9,54 +10,14 @@
 
 namespace Vexar {
 
-/// What an expression made that holds values of its own, and so counts against what the variables may keep. What
-/// every such container keeps is counted as it changes, wherever the container is held: one that two variables hold
-/// counts once, and one that only the last answer holds still counts, as it still holds its memory.
-class Container {
-public:
-    Container() = default;
-    Container(const Container& other) noexcept { Kept(other.m_Bytes); }
-    Container(Container&& other) noexcept {
-        Kept(other.m_Bytes);
-        other.Kept(0);
-    }
-    Container& operator=(const Container& other) noexcept {
-        Kept(other.m_Bytes);
-        return *this;
-    }
-    Container& operator=(Container&& other) noexcept {
-        const size_t bytes = other.m_Bytes;
-        other.Kept(0);
-        Kept(bytes);
-        return *this;
-    }
-    virtual ~Container();
-    /// The bytes its items keep, as the cap on what the variables keep counts them.
-    [[nodiscard]] size_t KeptBytes() const noexcept { return m_Bytes; }
-    /// What every container alive keeps, in all.
-    [[nodiscard]] static size_t LiveBytes() noexcept;
-
-protected:
-    /// Throws when `added` more bytes would take what the evaluation's variables keep, or this container alone, past
-    /// the cap; an addition refused so leaves the container as it was.
-    void Grow(size_t added) const;
-    /// Its items now keep `bytes`.
-    void Kept(size_t bytes) noexcept;
-    /// Throws once the evaluation under way has spent its time; called as a long walk goes on.
-    static void Step();
-    /// How much a walk does between two looks at the time: an item is one, and one more for each 64 bytes it holds.
-    static constexpr size_t WorkPerStep = 4096;
-    static constexpr size_t BytesPerWork = 64;
-
-private:
-    size_t m_Bytes = 0;
-};
-
 /// A growable list of values of one type, for expressions to collect results in. Registered as the generic
-/// definition "List`1" with an instantiation for each built-in value type.
+/// definition "List`1" with an instantiation for each built-in value type. It exists for expressions only, so it
+/// always counts what it keeps, wherever it is held: one that two variables hold counts once, and one that only the
+/// last answer holds still counts, as it still holds its memory.
 template <class T>
-class List final : public Container {
+class List final : public Reflect::Container {
 public:
+    List() noexcept { CountAsMadeByName(); }
     void Add(T item) {
         const size_t bytes = BytesOf(item);
         Grow(bytes);
@@ -68,13 +29,9 @@ public:
         Kept(0);
     }
     [[nodiscard]] bool Contains(const T& item) const {
-        size_t work = 0;
+        Walk walk;
         for (const T& kept : m_Items) {
-            work += 1 + BytesOf(kept) / BytesPerWork;
-            if (work >= WorkPerStep) {
-                Step();
-                work = 0;
-            }
+            walk.Over(kept);
             if (kept == item) {
                 return true;
             }
@@ -98,13 +55,6 @@ public:
     [[nodiscard]] const std::vector<T>& Items() const noexcept { return m_Items; }
 
 private:
-    [[nodiscard]] static size_t BytesOf(const T& item) noexcept {
-        if constexpr (std::is_same_v<T, std::string>) {
-            return sizeof(T) + item.size();
-        } else {
-            return sizeof(T);
-        }
-    }
     [[nodiscard]] size_t Checked(int index) const {
         if (index < 0 || static_cast<size_t>(index) >= m_Items.size()) {
             throw Base::ArgumentOutOfRangeException(

@@ -79,15 +79,11 @@ bool ReceiveLoop(IIOCP& reader, ReadContext& context, Deadline deadline, IdleTim
 }
 
 /// A server's peers may reconnect and reset by the thousand each second: their ends are counted, not each logged.
-void Ended(const IIOCP& reader, const std::string& why) {
-    if (PeerLogs* logs = reader.Logs()) {
-        logs->ReadingEnded.Note([&] {
-            const IPEndPoint& remote = reader.Socket()->RemoteEndPoint();
-            return fmt::format("{} from {}:{}", why, remote.Address.ToString(), remote.Port);
-        });
-    } else {
-        Engine::Log::Info(why);
-    }
+void Ended(const IIOCP& reader, const std::string& why, Engine::LogType otherwise = Engine::LogType::Log) {
+    NotePeer(reader.Logs(), &PeerLogs::ReadingEnded, otherwise, [&] {
+        const IPEndPoint& remote = reader.Socket()->RemoteEndPoint();
+        return fmt::format("{} from {}:{}", why, remote.Address.ToString(), remote.Port);
+    });
 }
 
 void Read(IIOCP& reader, ReadContext& context, Deadline deadline, const IdleTimer& idle) {
@@ -103,12 +99,8 @@ void Read(IIOCP& reader, ReadContext& context, Deadline deadline, const IdleTime
         Ended(reader, fmt::format("IOCP receive error: {}", ToString(error.Error())));
     } catch (const Base::InvalidDataException& error) {
         Engine::LogExceptions([&] { reader.IOCPRefused(error); });
-        // What a server's peer sent is no frame of this protocol: the peer's fault, counted and not traced.
-        if (reader.Logs()) {
-            Ended(reader, error.what());
-        } else {
-            Engine::Log::Exception(error);
-        }
+        // What the peer sent is no frame of this protocol: the peer's fault, counted and not traced.
+        Ended(reader, error.what(), Engine::LogType::Error);
     } catch (...) {
         Engine::Log::Exception(std::current_exception());
     }

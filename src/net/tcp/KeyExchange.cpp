@@ -79,15 +79,10 @@ bool KeyExchangeStep::IOCPReceived(size_t length, ReadContext& context) {
     const std::string failure = atHead ? BeginBody(context) : Complete(std::span(context.Buffer).first(context.Offset));
     if (!failure.empty()) {
         Refused(failure);
-        if (m_Logs) {
-            m_Logs->KeyExchangeFailed.Note([&] {
-                const IPEndPoint& remote = m_Socket->RemoteEndPoint();
-                return fmt::format("Key exchange with {}:{} failed: {}", remote.Address.ToString(), remote.Port,
-                                   failure);
-            });
-        } else {
-            Engine::Log::Error(failure);
-        }
+        NotePeer(m_Logs.get(), &PeerLogs::KeyExchangeFailed, Engine::LogType::Error, [&] {
+            const IPEndPoint& remote = m_Socket->RemoteEndPoint();
+            return fmt::format("Key exchange with {}:{} failed: {}", remote.Address.ToString(), remote.Port, failure);
+        });
         IOCPConn::Close(*this);
     }
     return atHead && failure.empty();

@@ -59,4 +59,15 @@ struct PeerLogs {
     PeerLog FormChosen{"asked", Engine::LogType::Log};
 };
 
+/// Notes a line about a peer: in its server's counted log of that kind or, for a connection that no server counts (a
+/// client's own, to its game server), in the engine log as `otherwise`. The line is made only when it is written.
+template <std::invocable Line>
+void NotePeer(PeerLogs* logs, PeerLog PeerLogs::* kind, Engine::LogType otherwise, const Line& line) {
+    if (logs != nullptr) {
+        (logs->*kind).Note(line);
+    } else {
+        Engine::Log::Write(otherwise, line());
+    }
+}
+
 } // namespace Net::Common

@@ -8,6 +8,7 @@
 #include <fmt/format.h>
 
 #include <algorithm>
+#include <system_error>
 
 namespace Net::Common {
 namespace {
@@ -67,6 +68,14 @@ void TCPConnection::Initialize() {
 
     try {
         Start(*handler);
+    } catch (const std::system_error& error) {
+        // Its threads could not start, as when a flood of peers has taken every thread the system allows: a server
+        // counts it with its peers' failures, since each of thousands would be logged otherwise.
+        NotePeer(m_Logs.get(), &PeerLogs::ConnectionFailed, Engine::LogType::Error, [&] {
+            return fmt::format("No thread for the connection with {}:{}: {}", EndPoint().Address.ToString(),
+                               EndPoint().Port, error.what());
+        });
+        Close();
     } catch (...) {
         Engine::Log::Exception(std::current_exception());
         Close();
@@ -177,11 +186,7 @@ void TCPConnection::Send(Base::ByteView message) {
                         "{}; closing the connection",
                         EndPoint().Address.ToString(), EndPoint().Port, refused, m_MaxQueuedBytes);
         // A server's peer that never reads may reconnect and do it again: counted as its doing, without a stack.
-        if (m_Logs) {
-            m_Logs->NotReading.Note(why);
-        } else {
-            Engine::Log::Error(why);
-        }
+        NotePeer(m_Logs.get(), &PeerLogs::NotReading, Engine::LogType::Error, [&] { return why; });
         Close();
     }
 }
@@ -202,12 +207,9 @@ void TCPConnection::SendLoop() {
 
 void TCPConnection::Fail(const std::exception& error) {
     if (Running()) {
-        if (m_Logs) {
-            m_Logs->ConnectionFailed.Note(
-                fmt::format("{} ({}:{})", error.what(), EndPoint().Address.ToString(), EndPoint().Port));
-        } else {
-            Engine::Log::Error(error.what());
-        }
+        NotePeer(m_Logs.get(), &PeerLogs::ConnectionFailed, Engine::LogType::Error, [&] {
+            return fmt::format("{} ({}:{})", error.what(), EndPoint().Address.ToString(), EndPoint().Port);
+        });
         Close();
     }
 }

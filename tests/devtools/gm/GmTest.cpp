@@ -122,6 +122,27 @@ TEST_F(GmTest, EveryAnswerIsReportedOnceAndNullCountsAsEmpty) {
     EXPECT_EQ(GMManager::GetGMResultAndClear(), "");
 }
 
+TEST_F(GmTest, AServicesAnswerReachesTheTerminalWithItsControlsEscaped) {
+    const auto service = std::make_shared<FakeService>();
+    service->Reply = [] {
+        return Answer("\x1b]0;owned\x07"
+                      "done\xc2\x9b"
+                      "2J\x9b"
+                      "31m\n[Error] forged",
+                      "\x1b[2J");
+    };
+    GMManager::RegisterService(service);
+    // Both the success line and the failure line carry what the service sent.
+    const std::string shown = ConsoleOf([&] { Run("additem 1001"); });
+
+    for (const char control : {'\x1b', '\x07', '\x9b'}) {
+        EXPECT_EQ(shown.find(control), std::string::npos) << shown;
+    }
+    EXPECT_NE(shown.find("\\x1b]0;owned\\x07done\\u009b2J\\x9b31m\n  [Error] forged"), std::string::npos) << shown;
+    EXPECT_NE(shown.find("GM Failed: \\x1b[2J, \\x1b]0;owned"), std::string::npos) << shown;
+    EXPECT_EQ(shown.find("\n[Error] forged"), std::string::npos) << shown;
+}
+
 TEST_F(GmTest, AFailingServiceFaultsTheTaskAndReachesTheResultAsAnError) {
     const auto service = std::make_shared<FakeService>();
     service->Reply = []() -> GMResultPtr { throw Base::IOException("the line is down"); };

@@ -20,6 +20,8 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <thread>
+
 extern char** environ;
 
 namespace {
@@ -491,6 +493,19 @@ TEST_F(RemoteTest, AToolThatCannotGetInSaysTheServiceIsFull) {
     EXPECT_EQ(handler->Connections().size(), busy.size());
 }
 
+/// With its input still open, the tool says at once, in one line, that its session was taken over for a slot of
+/// that kind, and prints nothing else.
+void ExpectTakenOver(EvalTool& tool, int port, std::string_view kind) {
+    EXPECT_EQ(tool.WaitForExit(), 5);
+    EXPECT_EQ(tool.Rest(), "");
+    const std::string errors = tool.Errors();
+    EXPECT_THAT(errors, HasSubstr(fmt::format("kvn-eval: the session was taken over for {} slot: the service at "
+                                              "127.0.0.1:{} gave its slot to a newcomer",
+                                              kind == "idle" ? "an idle" : "a busy", port)))
+        << errors;
+    EXPECT_EQ(std::ranges::count(errors, '\n'), 1) << errors;
+}
+
 } // namespace
 
 TEST_F(RemoteTest, ASessionWhoseIdleSlotIsGivenToANewcomerIsToldSoByTheService) {
@@ -510,17 +525,37 @@ TEST_F(RemoteTest, ASessionWhoseIdleSlotIsGivenToANewcomerIsToldSoByTheService) 
         others.back()->ConnectKeyed(port);
         ASSERT_TRUE(Eventually([&] { return handler->Connections().size() == std::min(others.size() + 1, Slots); }));
     }
-    // With its input still open, the tool says at once why its session ended.
-    EXPECT_EQ(tool.WaitForExit(), 5);
-    EXPECT_EQ(tool.Rest(), "");
-    const std::string errors = tool.Errors();
-    EXPECT_THAT(errors, HasSubstr(fmt::format("kvn-eval: the session was taken over for an idle slot: the service at "
-                                              "127.0.0.1:{} gave its slot to a newcomer",
-                                              port)))
-        << errors;
-    EXPECT_EQ(std::ranges::count(errors, '\n'), 1) << errors;
+    ExpectTakenOver(tool, port, "idle");
     // The newcomer took the tool's slot, and no other.
     EXPECT_TRUE(Eventually([&] { return handler->Connections().size() == others.size(); }));
+}
+
+TEST_F(RemoteTest, ASessionThatKeepsTheServiceBusyPastItsShareIsToldSoWhenANewcomerTakesItsSlot) {
+    if (!InsideNetworkNamespace()) {
+        return;
+    }
+    const auto [port, handler] = RunByAddress();
+    EvalTool tool({"--address", "127.0.0.1", "--port", std::to_string(port)});
+    EXPECT_EQ(tool.ReadLine(), "connected");
+    // Its line waits, unevaluated while no frame runs, for longer than a connection's share.
+    tool.Write("1+1");
+    ASSERT_TRUE(Eventually([&] { return Vexar::RequestQueue::Count() == 1; }));
+    AdvanceClock(std::chrono::duration<double>(Vexar::Agent::FairShare).count() + 1);
+    // The other slots of its address, each with a line waiting within its share, and then one more from there.
+    constexpr size_t Slots = Net::Common::TCPServer::DefaultMaxConnectionsPerAddress;
+    std::vector<std::unique_ptr<RawPeer>> others;
+    for (size_t i = 0; i < Slots; ++i) {
+        others.push_back(std::make_unique<RawPeer>());
+        others.back()->ConnectKeyed(port);
+        if (i + 1 < Slots) {
+            others.back()->Write(RawPeer::Block(Base::Bytes{0, 0, 0, 0, 0, '1'}));
+            ASSERT_TRUE(Eventually([&] { return Vexar::RequestQueue::Count() == others.size() + 1; }));
+        }
+    }
+    ExpectTakenOver(tool, port, "busy");
+    // The newcomer took the tool's slot, and its line was dropped with it.
+    EXPECT_TRUE(Eventually([&] { return handler->Connections().size() == others.size(); }));
+    EXPECT_TRUE(Eventually([&] { return Vexar::RequestQueue::Count() == Slots - 1; }));
 }
 
 namespace {
@@ -584,7 +619,7 @@ TEST_F(RemoteTest, AgainstAServerThatDoesNotAnswerTheToolEndsWithWhyAndNeverShif
          {"1+1"},
          5,
          "",
-         "keyed the connection but gave no answer to its first message within 5 s",
+         "gave no answer to its first message within 5 s",
          "5"},
         {"answers the first message, then closes at the first line",
          Script{.Answers = {"true"}},
@@ -748,6 +783,41 @@ TEST_F(RemoteTest, AgainstAHostileServerTheToolPrintsOnlyEscapedLinesAndStopsAtA
          5,
          "",
          "answered its first message with a frame that is none of this protocol"},
+        {"a frame length of -1 for a later line",
+         [](auto& connection, size_t n) {
+             if (n == 0) {
+                 Send(connection, "true");
+             } else {
+                 connection.Socket()->Send(Base::FromHex("FFFFFFFF"));
+             }
+         },
+         {},
+         5,
+         "connected\n",
+         "the service answered '1+1' with a frame that is none of this protocol: Recv error length 4294967295 is "
+         "above"},
+        {"a frame length of -1 while no line waits",
+         [](auto& connection, size_t) {
+             Send(connection, "true");
+             // After the answer's own bytes, which the connection's writer sends.
+             while (connection.QueuedBytes() > 0 && connection.Running()) {
+                 std::this_thread::yield();
+             }
+             connection.Socket()->Send(Base::FromHex("FFFFFFFF"));
+         },
+         {},
+         5,
+         "connected\n",
+         "sent bytes that are no frame of this protocol while no line was waiting for an answer: Recv error length "
+         "4294967295 is above",
+         {}},
+        {"a close while no line waits",
+         [](auto& connection, size_t) { connection.CloseAfter(Base::AsBytes("true")); },
+         {},
+         5,
+         "connected\n",
+         "closed the connection while no line was waiting for an answer",
+         {}},
     };
     for (const Case& test : cases) {
         SCOPED_TRACE(test.Name);

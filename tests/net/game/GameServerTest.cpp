@@ -2,7 +2,9 @@
 
 #include "Messages.h"
 #include "NetTest.h"
+#include "base/ScopeExit.h"
 #include "base/codec/Compression.h"
+#include "core/device/PcCheck.h"
 #include "devserver/game/GameServer.h"
 #include "host/simulated/Install.h"
 #include "host/simulated/android/Process.h"
@@ -294,6 +296,11 @@ TEST(NetUtils, GivesAPcInPlaceOfAnAddress) {
     }
     Simulated::Install();
     Simulated::SetSystemFeature("org.chromium.arc", true);
+    // When it ran first in this process, the tests after it find a device that is no PC.
+    const Base::ScopeExit restore([] {
+        Simulated::SetSystemFeature("org.chromium.arc", false);
+        KVN::Android::ForgetPcAnswers();
+    });
     EXPECT_EQ(NetUtils::GetMacAddress(), "GooglePC");
 }
 

@@ -7,10 +7,13 @@
 #include "net/tcp/TCPConnection.h"
 #include "net/tcp/TCPServer.h"
 #include "platform/engine/Time.h"
+#include "support/main/Process.h"
 #include "support/net/RawPeer.h"
 
 #include <arpa/inet.h>
+#include <fstream>
 #include <netinet/tcp.h>
+#include <sys/resource.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -412,6 +415,65 @@ std::unique_ptr<RawPeer> KeyedPeer(int port, const char* from) {
 size_t CountLogged(Engine::LogType type, std::string_view text) {
     return std::ranges::count_if(EngineTest::Messages(type),
                                  [&](const std::string& line) { return line.find(text) != std::string::npos; });
+}
+
+/// The threads of this process, as the system counts them.
+size_t ThreadsOfThisProcess() {
+    std::ifstream status("/proc/self/status");
+    for (std::string line; std::getline(status, line);) {
+        if (line.starts_with("Threads:")) {
+            return std::stoul(line.substr(8));
+        }
+    }
+    return 0;
+}
+
+TEST_F(Tcp, KeyedConnectionsWhoseThreadsCannotStartAreCountedNotTracedEach) {
+    // The system's limit on threads binds a user who is not root; alone in a user namespace, this process's threads
+    // are all it counts.
+    if (ProcessRole() != "limited") {
+        EXPECT_EQ(RunUnprivilegedAlone("limited"), 0);
+        return;
+    }
+    if (geteuid() == 0) {
+        GTEST_SKIP() << "root starts threads past any limit";
+    }
+    Server server;
+    const int port = server.Start();
+    // Keyed while threads can start, so that the server's own threads run.
+    const auto first = KeyedPeer(port, "127.0.0.1");
+    ASSERT_TRUE(Eventually([&] { return server.AllSinks().size() == 1; }));
+    ASSERT_EQ(server.AllSinks()[0]->Until(Established), Established);
+    // Its reader and sender run, as do the server's accepting and key-exchange threads, and its own exchange has ended.
+    ASSERT_TRUE(Eventually([] { return CountNetworkThreads() == 4; }));
+    rlimit threads{};
+    ASSERT_EQ(getrlimit(RLIMIT_NPROC, &threads), 0);
+    // Room for one thread more: each peer's key exchange reads on it, and the connection it makes finds none.
+    const size_t settled = ThreadsOfThisProcess();
+    const rlimit oneMore{settled + 1, threads.rlim_max};
+    ASSERT_EQ(setrlimit(RLIMIT_NPROC, &oneMore), 0);
+    constexpr size_t Peers = 3 * PeerLog::FirstLines;
+    std::vector<std::unique_ptr<RawPeer>> peers;
+    bool closed = true;
+    for (size_t i = 0; i < Peers && closed; ++i) {
+        // Each from an address of its own, so that no address's limit has a part in it.
+        peers.push_back(KeyedPeer(port, fmt::format("127.0.3.{}", i + 1).c_str()));
+        closed = Eventually([&] {
+            const auto sinks = server.AllSinks();
+            return sinks.size() == i + 2 && sinks.back()->Events().ends_with("close ") &&
+                   ThreadsOfThisProcess() <= settled;
+        });
+    }
+    ASSERT_EQ(setrlimit(RLIMIT_NPROC, &threads), 0);
+    ASSERT_TRUE(closed) << "a connection without threads was not closed: " << server.AllSinks().back()->Events()
+                        << "; threads " << ThreadsOfThisProcess() << " of " << settled;
+    EXPECT_EQ(CountLogged(Engine::LogType::Warning, "No thread for the connection with 127.0.3."), PeerLog::FirstLines);
+    EXPECT_EQ(EngineTest::Messages(Engine::LogType::Exception).size(), 0u);
+    EXPECT_EQ(EngineTest::Messages(Engine::LogType::Error).size(), 0u);
+    // The server goes on for a client that comes once threads can start again.
+    Client developer;
+    developer.Connect(port);
+    EXPECT_EQ(developer.Sink->Until("connected "), Established);
 }
 
 /// Longer than any test: what ends an exchange then is the peer, or a newer client.

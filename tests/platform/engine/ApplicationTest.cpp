@@ -220,19 +220,10 @@ TEST_F(ApplicationTest, TheTerminalShowsStackTextOnlyUnderExceptionsWhileListene
     std::vector<std::string> stacks;
     Listen(Log::MessageReceived,
            [&](const std::string&, const std::string& stack, LogType) { stacks.push_back(stack); });
-    const std::string console = (Testing::ScratchDir() / "console").string();
-    const int saved = dup(STDERR_FILENO);
-    const int file = open(console.c_str(), O_CREAT | O_WRONLY | O_TRUNC, 0600);
-    ASSERT_GE(dup2(file, STDERR_FILENO), 0);
-    Log::SetConsoleEnabled(true);
-    Log::Error("plain");
-    Log::Exception(Base::InvalidDataException("thrown"));
-    Log::SetConsoleEnabled(false);
-    dup2(saved, STDERR_FILENO);
-    close(saved);
-    close(file);
-
-    const std::string shown = Base::File::ReadText(console);
+    const std::string shown = ConsoleOf([] {
+        Log::Error("plain");
+        Log::Exception(Base::InvalidDataException("thrown"));
+    });
     EXPECT_TRUE(shown.starts_with("[Error] plain\n[Exception] InvalidDataException: thrown\n")) << shown;
     EXPECT_GT(std::ranges::count(shown, '\n'), 2) << shown;
     ASSERT_EQ(stacks.size(), 2u);

@@ -2,6 +2,7 @@
 
 #include "base/Immortal.h"
 #include "base/ScopeExit.h"
+#include "base/io/File.h"
 #include "host/DesktopFonts.h"
 #include "platform/RegisterTypes.h"
 #include "platform/engine/Application.h"
@@ -17,6 +18,7 @@
 #include "platform/ui/input/TouchKeyboard.h"
 #include "platform/ui/text/Font.h"
 
+#include <fcntl.h>
 #include <unistd.h>
 
 #include <fstream>
@@ -269,6 +271,26 @@ bool EngineTest::Logged(LogType type, std::string_view text) {
 bool EngineTest::Logged(std::string_view text) {
     return std::ranges::any_of(LogEntries(),
                                [&](const LogEntry& entry) { return entry.Message.find(text) != std::string::npos; });
+}
+
+std::string EngineTest::ConsoleOf(const std::function<void()>& write) {
+    const std::filesystem::path console = ScratchDir() / "console";
+    std::fflush(stderr);
+    const int saved = dup(STDERR_FILENO);
+    const int file = open(console.c_str(), O_CREAT | O_WRONLY | O_TRUNC, 0600);
+    if (saved < 0 || file < 0 || dup2(file, STDERR_FILENO) < 0) {
+        throw std::runtime_error("stderr cannot be sent to a file");
+    }
+    const Base::ScopeExit restore([&] {
+        Engine::Log::SetConsoleEnabled(false);
+        std::fflush(stderr);
+        dup2(saved, STDERR_FILENO);
+        close(saved);
+        close(file);
+    });
+    Engine::Log::SetConsoleEnabled(true);
+    write();
+    return Base::File::ReadText(console);
 }
 
 void EngineTest::ClearLog() {

@@ -78,6 +78,8 @@ public:
     [[nodiscard]] static bool Logged(Engine::LogType type, std::string_view text);
     [[nodiscard]] static bool Logged(std::string_view text);
     static void ClearLog();
+    /// What the terminal shows of the log while `write` runs: the console is on for it alone, its stderr a file.
+    [[nodiscard]] static std::string ConsoleOf(const std::function<void()>& write);
 
 protected:
     EngineTest();

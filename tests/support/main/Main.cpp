@@ -117,15 +117,19 @@ std::string ProcessRole() {
     return role != nullptr ? role : "";
 }
 
-int RunInNewProcess(std::string_view role) {
-    return Spawn(
-        {std::filesystem::read_symlink("/proc/self/exe"), CurrentTestFilter()},
-        {fmt::format("{}={}", RoleVariable, role), fmt::format("{}={}", ScratchVariable, BaseScratchDir().string())});
+namespace {
+
+/// The current test again in a fresh process, run through `wrapper` (a command and its options, before the program).
+int RunThrough(std::vector<std::string> wrapper, std::string_view role) {
+    wrapper.push_back(std::filesystem::read_symlink("/proc/self/exe"));
+    wrapper.push_back(CurrentTestFilter());
+    return Spawn(std::move(wrapper), {fmt::format("{}={}", RoleVariable, role),
+                                      fmt::format("{}={}", ScratchVariable, BaseScratchDir().string())});
 }
 
-int RunUnprivileged(std::string_view role) {
+int RunAsUnprivileged(std::vector<std::string> wrapper, std::string_view role) {
     if (geteuid() != 0) {
-        return RunInNewProcess(role);
+        return RunThrough(std::move(wrapper), role);
     }
     constexpr const char* Nobody = "65534";
     const std::filesystem::path& scratch = BaseScratchDir();
@@ -140,9 +144,24 @@ int RunUnprivileged(std::string_view role) {
         ADD_FAILURE() << "Cannot hand the scratch folder to an unprivileged user.";
         return 127;
     }
-    return Spawn({"setpriv", fmt::format("--reuid={}", Nobody), fmt::format("--regid={}", Nobody), "--clear-groups",
-                  std::filesystem::read_symlink("/proc/self/exe"), CurrentTestFilter()},
-                 {fmt::format("{}={}", RoleVariable, role), fmt::format("{}={}", ScratchVariable, scratch.string())});
+    std::vector<std::string> command{"setpriv", fmt::format("--reuid={}", Nobody), fmt::format("--regid={}", Nobody),
+                                     "--clear-groups"};
+    command.insert(command.end(), wrapper.begin(), wrapper.end());
+    return RunThrough(std::move(command), role);
+}
+
+} // namespace
+
+int RunInNewProcess(std::string_view role) {
+    return RunThrough({}, role);
+}
+
+int RunUnprivileged(std::string_view role) {
+    return RunAsUnprivileged({}, role);
+}
+
+int RunUnprivilegedAlone(std::string_view role) {
+    return RunAsUnprivileged({"unshare", "--user"}, role);
 }
 
 int RunOnASmallDisk(std::string_view role, const std::filesystem::path& folder) {

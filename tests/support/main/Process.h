@@ -22,6 +22,10 @@ namespace Testing {
 /// is there; needs root (as CI runs) and the unshare tool.
 [[nodiscard]] int RunOnASmallDisk(std::string_view role, const std::filesystem::path& folder);
 
+/// As RunUnprivileged, in a user namespace of its own, so that the system's limits for each user (on threads, say)
+/// count that process's own alone, whatever else runs as the same user.
+[[nodiscard]] int RunUnprivilegedAlone(std::string_view role);
+
 /// Runs the current test again inside a network namespace of its own, whose loopback carries multicast, so that
 /// discovery neither reaches nor hears the machine's network, and a fixed port is free. True in the process that should
 /// go on with the test; elsewhere the outcome inside has been reported.
