@@ -1189,6 +1189,11 @@ void Unreadable(const fs::path& path) {
 const FolderDamage FolderDamages[] = {
     {"an unreadable preferences file with a sound copy",
      [](const fs::path& files) { Unreadable(files / "preferences.bin"); }},
+    {"an unreadable preferences file and copy",
+     [](const fs::path& files) {
+         Unreadable(files / "preferences.bin");
+         Unreadable(files / "preferences.bin.last");
+     }},
     {"a folder in place of the preferences file",
      [](const fs::path& files) {
          fs::remove(files / "preferences.bin");
@@ -1289,27 +1294,23 @@ TEST_F(UnprivilegedBoot, ADamagedDataFolderRecoversInTheSameBoot) {
     }
 }
 
-/// Preferences of which nothing whole can be read: the file cannot be read, and neither can the copy of its last save.
+/// Preferences of which nothing whole can be read: the file holds no preferences, and neither does the copy of its
+/// last save. (Rights alone are no such damage: the owner's are mended before the file is read.)
 const FolderDamage UnreadablePreferences[] = {
-    {"an unreadable copy",
-     [](const fs::path& files) {
-         Unreadable(files / "preferences.bin");
-         Unreadable(files / "preferences.bin.last");
-     }},
     {"a garbled copy",
      [](const fs::path& files) {
-         Unreadable(files / "preferences.bin");
+         Base::File::WriteAtomic(files / "preferences.bin", "garbage");
          Base::File::WriteAtomic(files / "preferences.bin.last", "garbage");
      }},
     {"a folder in place of the copy",
      [](const fs::path& files) {
-         Unreadable(files / "preferences.bin");
+         Base::File::WriteAtomic(files / "preferences.bin", "garbage");
          fs::remove(files / "preferences.bin.last");
          fs::create_directories(files / "preferences.bin.last/inside");
      }},
     {"no copy",
      [](const fs::path& files) {
-         Unreadable(files / "preferences.bin");
+         Base::File::WriteAtomic(files / "preferences.bin", "garbage");
          fs::remove(files / "preferences.bin.last");
      }},
 };
