@@ -203,6 +203,10 @@ void SDKAuthImplement::LoginV3(Platform platform, AuthCallBack callBack, const B
                 }
                 if (code != ResultCode::OK) {
                     NYX_LOG("Auth Platform:{0} LoginV3 failed, code:{1}, msg:{2}", name, Reflect::EnumName(code), msg);
+                    if (Auth::SessionWentMeanwhile(msg)) {
+                        // The channel dropped its answer: nothing of this attempt acts on the session in place now.
+                        return Answer(callBack, Code::AUTH_UNKNOWN_ERROR, msg, data);
+                    }
                     if (msg == "user canceled") {
                         return Answer(callBack, Code::AUTH_USER_CANCEL, msg, data);
                     }
