@@ -841,6 +841,50 @@ TEST_F(AccountLogin, ASwitchToAnotherAccountLetsTheLastCharacterGo) {
     EXPECT_EQ(Count("*/character/heartbeat") + Count("*/authorize/character"), renewals);
 }
 
+TEST_F(AccountLogin, ASwitchRefusesTheSilentRefreshOnlyWhileItRuns) {
+    // Another device's guest logs in over the first one without asking the player which save to keep.
+    Services().SetSwitch("disable_gplay_account_sync_resolve", true);
+    ASSERT_TRUE(StartSdk().Success);
+    const auto refreshAtOnce = [] {
+        std::optional<std::string> refused;
+        SDKAuth::RefreshTokenV3(Platform::Anonymous,
+                                [&refused](Code, const std::string& message, const Base::Value&) { refused = message; },
+                                {});
+        return refused.value_or("");
+    };
+    const auto switchTo = [](const char* account, std::optional<Code>& answer) {
+        SDKAuth::SwitchAccountV3(
+            std::make_shared<SDKAuthInitparameter>(SDKAuthInitparameter{
+                .Platform = Platform::Anonymous, .Account = account, .Password = "pw-other", .Udid = "udid-2"}),
+            [&answer](Code code, const std::string&, const Base::Value&) { answer = code; }, false);
+    };
+    ASSERT_EQ(AskAuth([](AuthCallBack done) { SDKAuth::InitAndLoginV3(Device(), done, false); }).Code,
+              Code::AUTH_SUCCESS);
+    PassTime(1);
+    // While the switch's channel login is held, the silent refresh refuses, also after a second switch was refused.
+    const size_t asked = Count("/auth2/authorize/anonymous");
+    Server().Inject("/auth2/authorize/anonymous", {.Stall = true});
+    std::optional<Code> switched;
+    switchTo("device-2@q9", switched);
+    std::optional<Code> refusedSwitch;
+    switchTo("device-3@q9", refusedSwitch);
+    ASSERT_EQ(refusedSwitch, Code::AUTH_UNKNOWN_ERROR);
+    ASSERT_TRUE(StepUntil([&] { return Count("/auth2/authorize/anonymous") > asked; }, 60));
+    EXPECT_EQ(refreshAtOnce(), "Not need RefreshAccessToken when SwitchAccount");
+    Server().Release();
+    ASSERT_TRUE(StepUntil([&] { return switched.has_value(); }, 60));
+    Settle();
+    EXPECT_EQ(*switched, Code::AUTH_SUCCESS);
+    // Once it has answered, the session it made is renewed without the channel.
+    EXPECT_FALSE(SDKAuth::IsSwitchAccount);
+    const size_t channelLogins = Count("/auth2/authorize/anonymous");
+    const AuthAnswer renewed =
+        AskAuth([](AuthCallBack done) { SDKAuth::RefreshTokenV3(Platform::Anonymous, done, {}); });
+    EXPECT_EQ(renewed.Code, Code::AUTH_SUCCESS) << renewed.Message;
+    EXPECT_EQ(Count("/auth2/authorize/anonymous"), channelLogins);
+    EXPECT_EQ(Hub().AccountId(), Accounts().AccountOf("anonymous:device-2@q9"));
+}
+
 TEST_F(AccountLogin, ABindWithNoAccountLoggedInIsRefusedAndLeavesTheLoginOnItsWayAlone) {
     ASSERT_TRUE(StartSdk().Success);
     // A login whose channel has answered, held at its authorisation.
