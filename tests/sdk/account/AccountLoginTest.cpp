@@ -597,15 +597,25 @@ TEST_F(AccountLogin, ARefreshReplyIsComparedByWhicheverIdItNamesAndOneThatNamesN
         SCOPED_TRACE(test.Name);
         (void)AskAuth([](AuthCallBack done) { SDKAuth::LogOutV3(done); });
         (void)LogInWithCharacter();
+        const std::string account = Hub().AccountId();
         const std::string character = Hub().CharacterInfo().CharacterId;
         ASSERT_FALSE(character.empty());
-        Server().Inject("/auth2/authorize", {.Reply = test.Reply(Hub().AccountId())});
+        Server().Inject("/auth2/authorize", {.Reply = test.Reply(account)});
         (void)AskAuth([](AuthCallBack done) { SDKAuth::RefreshTokenV3(Platform::Anonymous, done, {}); });
         EXPECT_EQ(Hub().CharacterInfo().CharacterId, test.KeepsTheCharacter ? character : "");
         EXPECT_EQ(Hub().GateWayResultInfo().character_jwt_token.empty(), !test.KeepsTheCharacter);
         // A reply that names nobody is no renewal: the channel logs in again instead.
         EXPECT_EQ(Hub().AccountToken() == "late-token", test.Renews);
         EXPECT_EQ(Hub().RefreshToken() == "late-refresh", test.Renews);
+        // The session's account is the one the reply named, by whichever id: a later refresh into yet another
+        // account is told apart from it.
+        EXPECT_EQ(Hub().AccountId(), test.KeepsTheCharacter ? account : "8123");
+        Server().Inject("/auth2/authorize", {.Reply = R"({"jwt":"third-token","refresh_token":"third-refresh",)"
+                                                      R"("account_id_str":"9001"})"});
+        (void)AskAuth([](AuthCallBack done) { SDKAuth::RefreshTokenV3(Platform::Anonymous, done, {}); });
+        EXPECT_EQ(Hub().AccountId(), "9001");
+        EXPECT_EQ(Hub().CharacterInfo().CharacterId, "");
+        EXPECT_EQ(Hub().GateWayResultInfo().character_jwt_token, "");
     }
 }
 
@@ -632,7 +642,7 @@ TEST_F(AccountLogin, OnTheMainlandAnotherAccountsSessionLetsTheLastCharacterGoTh
 }
 
 /// What happens while an account operation's answer is held.
-enum class Meanwhile { Nothing, Logout, AnotherAccount };
+enum class Meanwhile { Nothing, Logout, AnotherAccount, AnotherAccountAndBack };
 
 TEST_F(AccountLogin, AnAnswerForASessionGoneMeanwhileIsDroppedAndItsCallerHearsAFailure) {
     (void)UseChannel<FacebookChannel>();
@@ -693,9 +703,9 @@ TEST_F(AccountLogin, AnAnswerForASessionGoneMeanwhileIsDroppedAndItsCallerHearsA
          Code::AUTH_SUCCESS,
          [](Meanwhile meanwhile) {
              EXPECT_EQ(Login::Stored::LoadId(AMLoginProxy::PREFS_LAST_KEY_USER),
-                       meanwhile == Meanwhile::Nothing  ? "device-1@q9"
-                       : meanwhile == Meanwhile::Logout ? ""
-                                                        : "device-2@q9");
+                       meanwhile == Meanwhile::Logout           ? ""
+                       : meanwhile == Meanwhile::AnotherAccount ? "device-2@q9"
+                                                                : "device-1@q9");
          }},
         // Its refusal logs out: a dropped answer, told as a failure, must not log out the session that came meanwhile.
         {"a channel login whose refusal logs out",
@@ -756,10 +766,12 @@ TEST_F(AccountLogin, AnAnswerForASessionGoneMeanwhileIsDroppedAndItsCallerHearsA
          }},
     };
     for (const Case& test : cases) {
-        for (const Meanwhile meanwhile : {Meanwhile::Nothing, Meanwhile::Logout, Meanwhile::AnotherAccount}) {
-            SCOPED_TRACE(std::string(test.Name) + (meanwhile == Meanwhile::Nothing  ? ", nothing meanwhile"
-                                                   : meanwhile == Meanwhile::Logout ? ", a logout meanwhile"
-                                                                                    : ", another account meanwhile"));
+        for (const auto& [meanwhile, told] : std::initializer_list<std::pair<Meanwhile, const char*>>{
+                 {Meanwhile::Nothing, ", nothing meanwhile"},
+                 {Meanwhile::Logout, ", a logout meanwhile"},
+                 {Meanwhile::AnotherAccount, ", another account meanwhile"},
+                 {Meanwhile::AnotherAccountAndBack, ", another account and back meanwhile"}}) {
+            SCOPED_TRACE(std::string(test.Name) + told);
             ++run;
             loggedOut();
             test.Session();
@@ -777,19 +789,23 @@ TEST_F(AccountLogin, AnAnswerForASessionGoneMeanwhileIsDroppedAndItsCallerHearsA
             if (meanwhile == Meanwhile::Logout) {
                 // At once: a settling of the frame loop would wait for the held request.
                 SDKAuth::LogOutV3(nullptr);
-            } else if (meanwhile == Meanwhile::AnotherAccount) {
+            } else if (meanwhile != Meanwhile::Nothing) {
                 // Stepped, not settled: a settling would wait for the held request. Past the throttle of quick logins
                 // first, as the held one may be a login too.
-                StepFor(1);
-                std::optional<Code> switched;
-                SDKAuth::SwitchAccountV3(
-                    std::make_shared<SDKAuthInitparameter>(SDKAuthInitparameter{.Platform = Platform::Anonymous,
-                                                                                .Account = "device-2@q9",
-                                                                                .Password = "pw-device-2",
-                                                                                .Udid = "udid-2"}),
-                    [&switched](Code code, const std::string&, const Base::Value&) { switched = code; }, true);
-                ASSERT_TRUE(StepUntil([&] { return switched.has_value(); }, 60));
-                ASSERT_EQ(*switched, Code::AUTH_EMPTY_CHARACTER);
+                for (const int device : meanwhile == Meanwhile::AnotherAccount ? std::vector{2} : std::vector{2, 1}) {
+                    StepFor(1);
+                    std::optional<Code> switched;
+                    const std::string name = "device-" + std::to_string(device);
+                    SDKAuth::SwitchAccountV3(
+                        std::make_shared<SDKAuthInitparameter>(
+                            SDKAuthInitparameter{.Platform = Platform::Anonymous,
+                                                 .Account = name + "@q9",
+                                                 .Password = "pw-" + name,
+                                                 .Udid = "udid-" + std::to_string(device)}),
+                        [&switched](Code code, const std::string&, const Base::Value&) { switched = code; }, true);
+                    ASSERT_TRUE(StepUntil([&] { return switched.has_value(); }, 60));
+                    ASSERT_TRUE(*switched == Code::AUTH_EMPTY_CHARACTER || *switched == Code::AUTH_SUCCESS) << name;
+                }
             }
             const std::string session = Hub().AccountId();
             Server().Release();
@@ -802,7 +818,10 @@ TEST_F(AccountLogin, AnAnswerForASessionGoneMeanwhileIsDroppedAndItsCallerHearsA
                 EXPECT_NE((*answer)->Code, test.Control);
                 // The session in place is the one that came meanwhile, untouched.
                 EXPECT_EQ(Hub().AccountId(), session);
-                EXPECT_EQ(session, meanwhile == Meanwhile::Logout ? "" : Accounts().AccountOf("anonymous:device-2@q9"));
+                EXPECT_EQ(session, meanwhile == Meanwhile::Logout ? ""
+                                   : meanwhile == Meanwhile::AnotherAccount
+                                       ? Accounts().AccountOf("anonymous:device-2@q9")
+                                       : Accounts().AccountOf("anonymous:device-1@q9"));
             }
             if (meanwhile == Meanwhile::Logout) {
                 EXPECT_EQ(Hub().AccountToken(), "");
