@@ -18,6 +18,7 @@
 #include "sdk/core/collector/UploadLogUtil.h"
 #include "sdk/core/foundation/BundleId.h"
 #include "sdk/core/session/SessionTicket.h"
+#include "sdk/core/storage/SdkUserTable.h"
 #include "sdk/device/channel/SDKAuthParameterTool.h"
 #include "sdk/device/gamesservices/GamesServicesAccountSync.h"
 #include "sdk/login/AMLoginProxy.h"
@@ -79,10 +80,17 @@ public:
     }
     void RefreshAccessToken(Login::LoginCallBack cb, bool) override { cb(Login::ResultCode::Error, "no login", {}); }
     void GetUserInfoWithThirdChannel(Login::LoginCallBack cb, const Base::Value&) override {
+        if (HoldProfile) {
+            HeldProfile = std::move(cb);
+            return;
+        }
         cb(ProfileAnswer, "profile", R"({"name":"Ann"})");
     }
 
     Login::ResultCode ProfileAnswer = Login::ResultCode::OK;
+    /// The user's profile answers only when the test lets it, as a request of the channel's own would.
+    bool HoldProfile = false;
+    Login::LoginCallBack HeldProfile;
 };
 using FacebookChannel = SocialChannel<Platform::Facebook>;
 /// A channel whose refused login also logs the session out.
@@ -830,6 +838,41 @@ TEST_F(AccountLogin, AnAnswerForASessionGoneMeanwhileIsDroppedAndItsCallerHearsA
             }
             test.Check(meanwhile);
         }
+    }
+}
+
+TEST_F(AccountLogin, AChannelProfileAnsweredAfterAnotherAccountsLoginRecordsNoSignIn) {
+    const std::shared_ptr<FacebookChannel> facebook = UseChannel<FacebookChannel>();
+    Services().SetSwitch("disable_gplay_account_sync_resolve", true);
+    ASSERT_TRUE(StartSdk().Success);
+    facebook->HoldProfile = true;
+    for (const bool switched : {false, true}) {
+        SCOPED_TRACE(switched ? "a guest logged in meanwhile" : "nothing meanwhile");
+        (void)AskAuth([](AuthCallBack done) { SDKAuth::LogOutV3(done); });
+        const AuthAnswer login = AskAuth(
+            [](AuthCallBack done) { SDKAuthImplement::Instance().LoginV3(Platform::Facebook, done, {}, false); });
+        ASSERT_EQ(login.Code, Code::AUTH_SUCCESS) << login.Message;
+        ASSERT_TRUE(facebook->HeldProfile);
+        if (switched) {
+            PassTime(1);
+            (void)AskAuth([](AuthCallBack done) {
+                SDKAuth::SwitchAccountV3(
+                    std::make_shared<SDKAuthInitparameter>(SDKAuthInitparameter{.Platform = Platform::Anonymous,
+                                                                                .Account = "device-2@q9",
+                                                                                .Password = "pw-device-2",
+                                                                                .Udid = "udid-2"}),
+                    done, true);
+            });
+            ASSERT_EQ(Hub().AccountId(), Accounts().AccountOf("anonymous:device-2@q9"));
+        }
+        const auto user = std::make_shared<SDKAuthChannelUserInfo>();
+        user->UserId = "123";
+        user->Token = "late-profile-token";
+        std::exchange(facebook->HeldProfile, nullptr)(Login::ResultCode::OK, "", user);
+        Settle();
+        // The next launch's automatic login takes the latest sign-in: never the account that is gone.
+        const std::optional<SDKAuthChannelUserInfo> last = SdkUserTable::Ins().GetLastInfo();
+        EXPECT_EQ(last && last->Token == "late-profile-token", !switched);
     }
 }
 

@@ -118,10 +118,15 @@ void SDKAuthResultInfo::SetAuth2Info(Login::Platform platform, const Base::Value
     WarnOnFailure("Parse auth info exception ", [&] { ReadAccountDetails(*this, *dict); });
 
     if (const auto proxy = Login::Proxy::P(platform)) {
+        // The channel may answer late (a request of its own): by then another session may be in force, whose latest
+        // sign-in this is not.
         proxy->GetUserInfoWithThirdChannel(
-            [platform](Login::ResultCode code, const std::string&, const Base::Value& data) {
-                NoteChannelUser(platform, code, data);
-            },
+            WhileSessionLasts(
+                "The channel's user profile",
+                [platform](Login::ResultCode code, const std::string&, const Base::Value& data) {
+                    NoteChannelUser(platform, code, data);
+                },
+                [] {}),
             {});
     }
 }
