@@ -172,6 +172,7 @@ TEST_F(UserDatabase, AFolderInItsPlaceOrRightsTakenFromItNeverStopTheDatabase) {
         {"a file in place of its folder", [&] { fs::remove_all(folder), File::WriteAtomic(folder, "x"); }, false},
         {"the file at mode 000", [&] { fs::permissions(path, fs::perms::none); }, true},
         {"its folder at mode 000", [&] { fs::permissions(folder, fs::perms::none); }, true},
+        {"a folder in place of its journal", [&] { fs::create_directories(path + "-journal/in"); }, true},
     };
     if (const std::string role = Testing::ProcessRole(); !role.empty()) {
         const auto& harm = harms[std::stoul(role)];
