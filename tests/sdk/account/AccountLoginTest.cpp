@@ -674,6 +674,28 @@ TEST_F(AccountLogin, AnAnswerForASessionGoneMeanwhileIsDroppedAndItsCallerHearsA
         /// What else the answer must or must not have done.
         std::function<void(Meanwhile)> Check;
     };
+    const auto Bind = [&](const char* name, const char* held, bool linkSent) {
+        return Case{name,
+                    [this] { (void)LogInWithCharacter(); },
+                    {{.Stall = true}},
+                    held,
+                    [&identity](AuthCallBack done) {
+                        SDKAuth::BindAccountV3(
+                            std::make_shared<SDKAuthInitparameter>(SDKAuthInitparameter{.Platform = Platform::Anonymous,
+                                                                                        .Account = identity(),
+                                                                                        .Password = "pw-bind",
+                                                                                        .Udid = "udid-bind"}),
+                            done);
+                    },
+                    Code::AUTH_SUCCESS,
+                    [&, linkSent, this](Meanwhile meanwhile) {
+                        // Linked to the account that asked, or to none: never to the account that logged in meanwhile.
+                        const std::string linked = Accounts().AccountOf("anonymous:" + identity());
+                        EXPECT_EQ(linked == Accounts().AccountOf("anonymous:device-1@q9"),
+                                  linkSent || meanwhile == Meanwhile::Nothing);
+                        EXPECT_NE(linked, Accounts().AccountOf("anonymous:device-2@q9"));
+                    }};
+    };
     const Case cases[] = {
         {"the channel's login again after a failed refresh",
          [this] { (void)LogInWithCharacter(); },
@@ -740,25 +762,10 @@ TEST_F(AccountLogin, AnAnswerForASessionGoneMeanwhileIsDroppedAndItsCallerHearsA
                  EXPECT_EQ(Count("*/character/heartbeat"), beats);
              }
          }},
-        {"a bind, held before its link",
-         [this] { (void)LogInWithCharacter(); },
-         {{.Stall = true}},
-         "/gateway2/characters",
-         [&identity](AuthCallBack done) {
-             SDKAuth::BindAccountV3(
-                 std::make_shared<SDKAuthInitparameter>(SDKAuthInitparameter{.Platform = Platform::Anonymous,
-                                                                             .Account = identity(),
-                                                                             .Password = "pw-bind",
-                                                                             .Udid = "udid-bind"}),
-                 done);
-         },
-         Code::AUTH_SUCCESS,
-         [&, this](Meanwhile meanwhile) {
-             // Linked to the account that asked, or to none: never to the account that logged in meanwhile.
-             const std::string linked = Accounts().AccountOf("anonymous:" + identity());
-             EXPECT_EQ(linked == Accounts().AccountOf("anonymous:device-1@q9"), meanwhile == Meanwhile::Nothing);
-             EXPECT_NE(linked, Accounts().AccountOf("anonymous:device-2@q9"));
-         }},
+        // Held before its link, the bind sends none; held at it, the server links the account that asked, and the
+        // client writes nothing of its answer.
+        Bind("a bind, held before its link", "/gateway2/characters", false),
+        Bind("a bind, held at its link", "/auth2/account_link", true),
         {"a real-name certification",
          [] { (void)LogInAnonymously(); },
          {{.Stall = true,
