@@ -371,7 +371,17 @@ void SDKAuth::InitAndLoginV3(InitParameter param, std::shared_ptr<IAuthLoginCall
 }
 
 void SDKAuth::SwitchAccountV3(InitParameter param, AuthCallBack callBack, bool queryCharacterWhenLogin) {
+    // A switch runs until it answers, whatever it answers: a login asked after the last one may be renewed silently
+    // again.
+    static int s_Running = 0;
     IsSwitchAccount = true;
+    ++s_Running;
+    callBack = [callBack = std::move(callBack)](Code code, const std::string& message, const Base::Value& data) {
+        if (--s_Running == 0) {
+            IsSwitchAccount = false;
+        }
+        Answer(callBack, code, message, data);
+    };
     NYX_LOG("SwitchAccountV3  " + param->ToString());
     const std::string requested = Name(param->Platform);
     Auth::KeyStep("sdk_switch_account", param->ToString(), requested);

@@ -11,6 +11,8 @@
 #include "sdk/core/support/SDKAicsManager.h"
 #include "sdk/device/channel/QuolbaRealNameManager.h"
 
+#include <functional>
+
 namespace NYX {
 namespace {
 
@@ -28,6 +30,14 @@ uint64_t& CharacterAsks() {
     static uint64_t s_Asks = 0;
     return s_Asks;
 }
+
+/// How a character's authorisation ended.
+enum class Authorisation { Authorised, Refused, Overtaken };
+using AuthorisationDone = std::function<void(Authorisation, const std::string& message, const Base::Value& data)>;
+
+/// Authorises the character; `done` hears the outcome once, Refused with SessionTicket::GoneMessage when the session
+/// it was asked for went meanwhile.
+void AuthorizeCharacter(const std::string& characterID, AuthorisationDone done);
 constexpr int64_t CharacterOfAnotherAccount = 5000;
 
 /// The outcome of a refused character authorisation, from the reply's own error.
@@ -73,26 +83,34 @@ Refusal SortRefusal(const std::string& characterId, const std::string& message, 
 } // namespace
 
 void SDKAuth::DoCharacterAuthorize(const std::string& characterID, AuthBindCallBack callBack) {
+    AuthorizeCharacter(characterID,
+                       [callBack](Authorisation outcome, const std::string& message, const Base::Value& data) {
+                           if (callBack) {
+                               callBack(outcome == Authorisation::Authorised, message, data);
+                           }
+                       });
+}
+
+namespace {
+
+void AuthorizeCharacter(const std::string& characterID, AuthorisationDone done) {
     NYX_LOG("Auth DoCharacterAuthorize");
     // The character token is the account's: stored after a logout it would sign heartbeats for nobody, and after
     // another account's login it would sign that account's requests with this character.
     const uint64_t asked = ++CharacterAsks();
     SDKGateway::CharacterAuthorize(
         characterID, SDKAuthImplement::Instance().Scopes(),
-        Auth::InSession(
-            "Auth DoCharacterAuthorize", callBack,
-            [characterID, callBack, asked](bool success, const std::string& message,
-                                           const std::optional<std::string>& content) {
+        WhileSessionLasts(
+            "Auth DoCharacterAuthorize",
+            [characterID, done, asked](bool success, const std::string& message,
+                                       const std::optional<std::string>& content) {
                 const std::string reply = content.value_or("");
                 NYX_LOG("Auth DoCharacterAuthorize finished. success={0}  message={1} data={2}", success, message,
                         reply);
                 if (asked != CharacterAsks()) {
                     NYX_LOG("Auth DoCharacterAuthorize of {0} answered after a later one was asked: dropped",
                             characterID);
-                    if (callBack) {
-                        callBack(false, OvertakenMessage, Base::Value());
-                    }
-                    return;
+                    return done(Authorisation::Overtaken, OvertakenMessage, Base::Value());
                 }
                 bool authorised = false;
                 if (success) {
@@ -107,17 +125,18 @@ void SDKAuth::DoCharacterAuthorize(const std::string& characterID, AuthBindCallB
                                  "message={2}",
                                  authorised, success, message);
                 NYX_LOG(summary);
-                if (callBack) {
-                    callBack(authorised, message, reply);
-                }
+                done(authorised ? Authorisation::Authorised : Authorisation::Refused, message, reply);
                 const std::string record = authorised ? summary : summary + Base::Format(" data={0}", reply);
                 Auth::KeyStep("sdk_character_authorize_callback", record);
                 Auth::Record("sdk_character_authorize_callback",
                              CodeName(authorised ? Code::AUTH_SET_CHARACTER_SUCCESS : Code::AUTH_SET_CHARACTER_ERROR),
                              record, reply);
-            }),
+            },
+            [done] { done(Authorisation::Refused, SessionTicket::GoneMessage, Base::Value()); }),
         false);
 }
+
+} // namespace
 
 void SDKAuth::SetCharacterInfo(std::shared_ptr<SDKCharacterInfo> info, AuthCallBack callBack) {
     // A missing record is reported with empty values, before anything reads it.
@@ -133,12 +152,13 @@ void SDKAuth::SetCharacterInfo(std::shared_ptr<SDKCharacterInfo> info, AuthCallB
     SDKAuthRefreshManager::Instance().Stop();
     SDKContext::Instance().CharacterInfo() = *info;
     NYX_LOG("Auth SetCharacterInfo...start CharacterAuthorize, CharacterId:" + characterId);
-    DoCharacterAuthorize(characterId, [characterId, callBack](bool success, const std::string& message,
-                                                              const Base::Value& data) {
+    AuthorizeCharacter(characterId, [characterId, callBack](Authorisation outcome, const std::string& message,
+                                                            const Base::Value& data) {
         const std::string text = DataText(data);
+        const bool success = outcome == Authorisation::Authorised;
         NYX_LOG("Auth SetCharacterInfo...CharacterAuthorize finished, success:{0}, message:{1} data={2}", success,
                 message, text);
-        if (message == OvertakenMessage) {
+        if (outcome == Authorisation::Overtaken) {
             // The later call set the character and answers for it; nothing of this one's is written or recorded.
             return Answer(callBack, Code::AUTH_SET_CHARACTER_ERROR, message, text);
         }

@@ -40,19 +40,10 @@ void CheckCertification(Platform platform, const AuthCallBack& callBack, std::fu
         platform, Auth::InSession("The real-name check", callBack, std::move(answer)));
 }
 
-/// The account that an authorisation reply names: its "account_id_str", else its "account_id"; empty when it names
-/// neither, or is no reply at all.
+/// The account that an authorisation reply names; empty when it names none, or is no reply at all.
 std::string NamedAccount(std::string_view reply) {
     const Base::Value parsed = PlainJSON::Deserialize(reply);
-    const Base::ValueMap* fields = PlainJSON::AsDictionary(parsed);
-    for (const char* key : {"account_id_str", "account_id"}) {
-        const Base::Value* named = fields ? fields->Find(key) : nullptr;
-        const std::string text = named ? Auth::TextOf(*named) : std::string();
-        if (!Base::IsBlank(text)) {
-            return std::string(Base::Trim(text));
-        }
-    }
-    return {};
+    return NYX::NamedAccount(PlainJSON::AsDictionary(parsed));
 }
 
 /// Whether a refresh of the session of account `before` was answered with a session of another account. Only two
@@ -203,6 +194,10 @@ void SDKAuthImplement::LoginV3(Platform platform, AuthCallBack callBack, const B
                 }
                 if (code != ResultCode::OK) {
                     NYX_LOG("Auth Platform:{0} LoginV3 failed, code:{1}, msg:{2}", name, Reflect::EnumName(code), msg);
+                    if (Auth::SessionWentMeanwhile(msg)) {
+                        // The channel dropped its answer: nothing of this attempt acts on the session in place now.
+                        return Answer(callBack, Code::AUTH_UNKNOWN_ERROR, msg, data);
+                    }
                     if (msg == "user canceled") {
                         return Answer(callBack, Code::AUTH_USER_CANCEL, msg, data);
                     }

@@ -106,31 +106,31 @@ void AMLoginProxy::LoginInternal(Login::LoginCallBack cb, bool, const std::strin
     // The login is remembered for the next start: remembered after a logout, or over another account's, it would log
     // a gone account in again.
     SDKCore::Post(url, Names::ServerName::Auth, form,
-                  [weak, cb, account, password, ticket = SessionTicket::Current()](
-                      bool success, const std::string& msg, const std::optional<std::string>& content) {
-                      NYX_LOG("Anonymous Login...do post finish, success:{0}, msg:{1}", success, msg);
-                      if (ticket.Drops("Anonymous Login")) {
-                          return Answer(cb, ResultCode::Error, SessionTicket::GoneMessage, {});
-                      }
-                      const std::string text = content.value_or("");
-                      if (!success) {
-                          return Answer(cb, ResultCode::Error, "HTTP Error " + msg, text);
-                      }
-                      const Base::Value reply = PlainJSON::Deserialize(text);
-                      if (PlainJSON::SafeGetString(PlainJSON::AsDictionary(reply), "jwt").empty()) {
-                          return Answer(cb, ResultCode::Error, "NYX Request error " + msg, text);
-                      }
-                      if (const auto self = weak.lock()) {
-                          self->SetCredentials(account, password);
-                          self->m_UserInfo =
-                              SDKAuthChannelUserInfo{.LoginType = static_cast<int32_t>(Login::Platform::Anonymous),
-                                                     .Token = password,
-                                                     .UserId = account};
-                      }
-                      Login::Stored::StoreId(PREFS_LAST_KEY_USER, account);
-                      Login::Stored::StoreSecret(PREFS_LAST_KEY_TOKEN, password);
-                      Answer(cb, ResultCode::OK, "success " + msg, text);
-                  });
+                  Login::Support::InSession(
+                      "Anonymous Login", cb,
+                      [weak, cb, account, password](bool success, const std::string& msg,
+                                                    const std::optional<std::string>& content) {
+                          NYX_LOG("Anonymous Login...do post finish, success:{0}, msg:{1}", success, msg);
+                          const std::string text = content.value_or("");
+                          if (!success) {
+                              return Answer(cb, ResultCode::Error, "HTTP Error " + msg, text);
+                          }
+                          const Base::Value reply = PlainJSON::Deserialize(text);
+                          if (PlainJSON::SafeGetString(PlainJSON::AsDictionary(reply), "jwt").empty()) {
+                              return Answer(cb, ResultCode::Error, "NYX Request error " + msg, text);
+                          }
+                          if (const auto self = weak.lock()) {
+                              self->SetCredentials(account, password);
+                              self->m_UserInfo =
+                                  SDKAuthChannelUserInfo{.LoginType = static_cast<int32_t>(Login::Platform::Anonymous),
+                                                         .Token = password,
+                                                         .UserId = account};
+                          }
+                          Login::Stored::StoreId(PREFS_LAST_KEY_USER, account);
+                          Login::Stored::StoreSecret(PREFS_LAST_KEY_TOKEN, password);
+                          Answer(cb, ResultCode::OK, "success " + msg, text);
+                      },
+                      SessionTicket::Current()));
     NYX_LOG("Anonymous Login over");
 }
 

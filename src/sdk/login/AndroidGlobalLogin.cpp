@@ -208,7 +208,7 @@ void AndroidGlobalLogin::OnBackPress(const Base::ValueList&) {
 void AndroidGlobalLogin::Login(LoginCallBack cb, bool force, const std::string& pers) {
     // A sheet may answer after the flow has answered, as when the player closes it later.
     cb = AnswerOnce(std::move(cb));
-    m_Asked = SessionTicket::UntilLogout();
+    m_Asked = SessionTicket::Current();
     _isLogining = false;
     const Platform last = GetLastLoginPlatform();
     mIsBind = pers == GlobalUtil::isBind;
@@ -385,6 +385,11 @@ bool AndroidGlobalLogin::SelectPlatformAndLogin(Option selectOption, LoginCallBa
 
 void AndroidGlobalLogin::OnSheetAnswer(const Option& option, const LoginCallBack& cb, bool success, int errorCode,
                                        const std::string& errMsg, const std::string& data) {
+    // A logout does not close the sheet: a choice made on it after a logout or another account's login sends nothing
+    // (no code, no guest login, no channel login) and the sheet closes.
+    if (m_Asked && Login::Support::GoneSinceAsked(*m_Asked, "The android channel's sheet", cb)) {
+        return DismissSheet();
+    }
     if (errorCode == SheetCancelled) {
         NYX_LOG("Canceled select android channel platform.code={0} msg={1}", errorCode, errMsg);
         return OnMain(cb, ResultCode::Error, UserCanceled, data);
@@ -450,6 +455,10 @@ void AndroidGlobalLogin::RequestEmailCode(const Option& option, const std::strin
         [this, address](AuthV3CallbackCode code, const std::string& msg, const Base::Value&) {
             // A new account has no character yet, but it is logged in and may ask for the code.
             if (code == AuthV3CallbackCode::AUTH_SUCCESS || code == AuthV3CallbackCode::AUTH_EMPTY_CHARACTER) {
+                // The sheet signed this guest in itself: the login it was asked for goes on in the guest's session.
+                if (m_Asked) {
+                    m_Asked->Renew();
+                }
                 return SendEmailCode(address);
             }
             NotifyCodeResult(false, 10003, "GetMailboxCode fail error: InitAndLoginV3 fail: " + msg);
@@ -624,30 +633,34 @@ bool AndroidGlobalLogin::InitAndLoginSelectedPlatform(std::shared_ptr<SDKAuthIni
     _isLogining = true;
     const Platform platform = initParameter->Platform;
     NyxThreadMgr::RunInMainThread([this, initParameter, platform, cb, selectOption, isPreferLogin] {
-        SDKAuth::InitV3(initParameter,
-                        [this, platform, cb, selectOption,
-                         isPreferLogin](AuthV3CallbackCode code, const std::string& message, const Base::Value& data) {
-                            if (code != AuthV3CallbackCode::AUTH_SUCCESS) {
-                                _isLogining = false;
-                                NYX_LOG("Fail init selected platform. platform={0} code={1} message={2}",
-                                        Name(platform), CodeName(code), message);
-                                if (cb) {
-                                    cb(ResultCode::Error, message, data);
-                                }
-                                return;
-                            }
-                            NYX_LOG("To login selected platform after init succeed.platform={0} code={1} message={2}",
-                                    Name(platform), CodeName(code), message);
-                            const bool bind = selectOption && selectOption->IsBind() &&
-                                              (platform == Platform::Facebook || platform == Platform::GooglePlusV3);
-                            SDKLogin::Login(
-                                platform,
-                                [this, platform, cb, selectOption,
-                                 isPreferLogin](ResultCode code, const std::string& msg, const Base::Value& data) {
-                                    OnSelectedLogin(platform, selectOption, cb, isPreferLogin, code, msg, data);
-                                },
-                                false, bind ? std::string(GlobalUtil::isBind) : std::string());
-                        });
+        SDKAuth::InitV3(initParameter, [this, platform, cb, selectOption, isPreferLogin](AuthV3CallbackCode code,
+                                                                                         const std::string& message,
+                                                                                         const Base::Value& data) {
+            if (code != AuthV3CallbackCode::AUTH_SUCCESS) {
+                _isLogining = false;
+                NYX_LOG("Fail init selected platform. platform={0} code={1} message={2}", Name(platform),
+                        CodeName(code), message);
+                if (cb) {
+                    cb(ResultCode::Error, message, data);
+                }
+                return;
+            }
+            if (m_Asked && Login::Support::GoneSinceAsked(*m_Asked, "The android channel's choice", cb)) {
+                _isLogining = false;
+                return DismissSheet();
+            }
+            NYX_LOG("To login selected platform after init succeed.platform={0} code={1} message={2}", Name(platform),
+                    CodeName(code), message);
+            const bool bind = selectOption && selectOption->IsBind() &&
+                              (platform == Platform::Facebook || platform == Platform::GooglePlusV3);
+            SDKLogin::Login(
+                platform,
+                [this, platform, cb, selectOption, isPreferLogin](ResultCode code, const std::string& msg,
+                                                                  const Base::Value& data) {
+                    OnSelectedLogin(platform, selectOption, cb, isPreferLogin, code, msg, data);
+                },
+                false, bind ? std::string(GlobalUtil::isBind) : std::string());
+        });
     });
     return false;
 }

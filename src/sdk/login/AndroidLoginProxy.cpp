@@ -77,10 +77,11 @@ Object OutcomeListener(const char* interfaceName, const char* success, const Log
 /// The login listener: the user record is read on Java's thread, the login goes on on the main thread. The listener
 /// of one login call takes the channel's first report only, so that a report made twice neither trades a code nor
 /// starts a login twice; the listener that stays with the mainland channel's screen takes every login made on it.
-Object LoginListener(const Login::LoginCallBack& cb, bool firstReportOnly) {
+/// `asked` is the session that the one login call was asked for; each login made on the screen is asked as it is made.
+Object LoginListener(const Login::LoginCallBack& cb, bool firstReportOnly, std::optional<SessionTicket> asked) {
     auto listener = std::make_shared<Java::Proxy>(std::string(ListenerPackage) + "ILoginListener");
     const auto take = [firstReportOnly, first = FirstAnswer()] { return !firstReportOnly || first.Take(); };
-    listener->On("onSuccess", [cb, take](const Object& userInfo) {
+    listener->On("onSuccess", [cb, take, asked](const Object& userInfo) {
         if (!take()) {
             return;
         }
@@ -103,9 +104,9 @@ Object LoginListener(const Login::LoginCallBack& cb, bool firstReportOnly) {
             NYX_ERROR(text);
             return Post(cb, ResultCode::Error, text, {});
         }
-        NyxThreadMgr::RunInMainThread([cb, user] {
+        NyxThreadMgr::RunInMainThread([cb, user, asked] {
             if (const auto proxy = Instance()) {
-                proxy->Dispatch(user, cb);
+                proxy->Dispatch(user, cb, asked.value_or(SessionTicket::Current()));
             }
         });
     });
@@ -197,7 +198,9 @@ void AndroidLoginProxy::Init(Login::LoginCallBack cb, const std::string&, const 
 void AndroidLoginProxy::Login(Login::LoginCallBack cb, bool, const std::string& pers) {
     NYX_LOG("AndroidLoginProxy...Login, pers: " + pers);
     cb = AnswerOnce(std::move(cb));
-    CallChannel("login android", [&] { NyxSdk::Call(NyxSdk::Action::Login, LoginListener(cb, true)); }, cb);
+    m_LoginAsked = SessionTicket::Current();
+    CallChannel(
+        "login android", [&] { NyxSdk::Call(NyxSdk::Action::Login, LoginListener(cb, true, m_LoginAsked)); }, cb);
 }
 
 void AndroidLoginProxy::Logout(Login::LoginCallBack cb) {
@@ -227,7 +230,12 @@ void AndroidLoginProxy::RefreshAccessToken(Login::LoginCallBack cb, bool) {
         cb);
 }
 
-void AndroidLoginProxy::Dispatch(const ChannelUser& user, const Login::LoginCallBack& cb) {
+void AndroidLoginProxy::Dispatch(const ChannelUser& user, const Login::LoginCallBack& cb, const SessionTicket& asked) {
+    // The channel's screen may report a login after a logout or another account's login: nothing it names is then
+    // traded, verified or remembered.
+    if (Login::Support::GoneSinceAsked(asked, "The android channel's login", cb)) {
+        return;
+    }
     Platform platform = Platform::Default;
     if (user.LoginType) {
         if (const auto parsed = Login::ParsePlatform(*user.LoginType)) {
@@ -244,20 +252,20 @@ void AndroidLoginProxy::Dispatch(const ChannelUser& user, const Login::LoginCall
     case Platform::OpenWeixin:
         // The channel hands the WeChat app id in the uid, and the authorisation code in the token.
         Login::Stored::StoreId(PREFS_WECHAT_APP_ID, user.Uid);
-        return GetWechatAccessToken(user.Token, cb);
+        return GetWechatAccessToken(user.Token, cb, asked);
     case Platform::Anonymous: {
         const auto entry = AndroidEntry();
         if (!entry) {
             return Answer(cb, ResultCode::Error, "Android login parameters are missing; call InitV3 first.", "");
         }
         entry->Platform = Platform::Anonymous;
-        return DoLogin(entry, cb);
+        return DoLogin(entry, cb, asked);
     }
     case Platform::Phone:
         NYX_LOG("phone login success");
         return Answer(cb, ResultCode::OK, "login success", user.Token);
     case Platform::OneClickLogin:
-        return OneClick(platform, user.Token, cb);
+        return OneClick(platform, user.Token, cb, asked);
     default: {
         if (Base::IsBlank(user.Uid) && Base::IsBlank(user.Token)) {
             // Such a success would authorise "android:" with an empty password; spaces name nobody either.
@@ -275,11 +283,14 @@ void AndroidLoginProxy::Dispatch(const ChannelUser& user, const Login::LoginCall
     }
 }
 
-void AndroidLoginProxy::DoLogin(const std::shared_ptr<SDKAuthInitparameter>& parameter,
-                                const Login::LoginCallBack& cb) {
-    SDKAuth::InitV3(parameter, [parameter, cb](Code code, const std::string& msg, const Base::Value& data) {
+void AndroidLoginProxy::DoLogin(const std::shared_ptr<SDKAuthInitparameter>& parameter, const Login::LoginCallBack& cb,
+                                const SessionTicket& asked) {
+    SDKAuth::InitV3(parameter, [parameter, cb, asked](Code code, const std::string& msg, const Base::Value& data) {
         if (code != Code::AUTH_SUCCESS) {
             return Answer(cb, ResultCode::Error, msg, data);
+        }
+        if (Login::Support::GoneSinceAsked(asked, "The android channel's guest login", cb)) {
+            return;
         }
         SDKLogin::Login(
             parameter->Platform,
@@ -296,7 +307,8 @@ void AndroidLoginProxy::DoLogin(const std::shared_ptr<SDKAuthInitparameter>& par
     });
 }
 
-void AndroidLoginProxy::OneClick(Platform platform, const std::string& token, const Login::LoginCallBack& cb) {
+void AndroidLoginProxy::OneClick(Platform platform, const std::string& token, const Login::LoginCallBack& cb,
+                                 const SessionTicket& asked) {
     if (token.empty()) {
         Answer(cb, ResultCode::Error, "login fail message:oneclick token is empty", "");
         NYX_LOG("Android One click native login callback failed, token is empty");
@@ -304,56 +316,53 @@ void AndroidLoginProxy::OneClick(Platform platform, const std::string& token, co
     }
     NYX_LOG("One click native login callback success");
     SDKAuthImplement::Instance().VerifyOneClickLoginToken(
-        token,
-        [platform, cb, ticket = SessionTicket::UntilLogout()](Code, const std::string& msg, const Base::Value& data) {
-            const std::string text = DataText(data);
-            // The number is remembered for the next start: after a logout it would name the gone account again.
-            if (ticket.Drops("VerifyOneClickLoginToken")) {
-                return Answer(cb, ResultCode::Error, SessionTicket::GoneMessage, {});
-            }
-            const auto verified = Login::Stored::ReadVerifiedNumber(text);
-            if (!verified) {
-                Answer(cb, ResultCode::Error, Base::Format("login fail message: {0}", text), data);
-                NYX_LOG("One click login VerifyOneClickLoginToken failed. msg = {0}, data = {1}", msg, text);
-                return;
-            }
-            Login::Stored::StoreId(PREFS_LAST_ONE_CLICK_ADDRESS, verified->Hash);
-            if (const auto proxy = P(platform)) {
-                proxy->mToken = verified->Credential;
-                proxy->mUserId = verified->Hash;
-            }
-            Answer(cb, ResultCode::OK, "login success", verified->Credential);
-        });
+        token, Login::Support::InSession(
+                   "VerifyOneClickLoginToken", cb,
+                   [platform, cb](Code, const std::string& msg, const Base::Value& data) {
+                       const std::string text = DataText(data);
+                       const auto verified = Login::Stored::ReadVerifiedNumber(text);
+                       if (!verified) {
+                           Answer(cb, ResultCode::Error, Base::Format("login fail message: {0}", text), data);
+                           NYX_LOG("One click login VerifyOneClickLoginToken failed. msg = {0}, data = {1}", msg, text);
+                           return;
+                       }
+                       Login::Stored::StoreId(PREFS_LAST_ONE_CLICK_ADDRESS, verified->Hash);
+                       if (const auto proxy = P(platform)) {
+                           proxy->mToken = verified->Credential;
+                           proxy->mUserId = verified->Hash;
+                       }
+                       Answer(cb, ResultCode::OK, "login success", verified->Credential);
+                   },
+                   asked));
 }
 
-void AndroidLoginProxy::GetWechatAccessToken(const std::string& code, Login::LoginCallBack loginCallBack) {
+void AndroidLoginProxy::GetWechatAccessToken(const std::string& code, Login::LoginCallBack loginCallBack,
+                                             SessionTicket asked) {
     NYX_LOG("NyxLoginListener...onSuccess...GetWechatAccessToken");
     const auto entry = AndroidEntry();
     SDKAuthImplement::Instance().BindAuthorize(
         SDKAuthImplement::ClientID(), ByCode, code, entry ? entry->Udid : "", Platform::OpenWeixin,
-        [cb = std::move(loginCallBack), ticket = SessionTicket::UntilLogout()](bool success, const std::string& message,
-                                                                               const Base::Value& data) {
-            NYX_LOG("AndroidLogin WechatAuth BindAuthorize success: {0}, message: {1}", success, message);
-            // The refresh token is remembered for the next start: after a logout it would log the gone account in.
-            if (ticket.Drops("AndroidLogin WechatAuth")) {
-                return Answer(cb, ResultCode::Error, SessionTicket::GoneMessage, {});
-            }
-            if (!success) {
-                return Answer(cb, ResultCode::Error, message, data);
-            }
-            const auto [accessToken, refreshToken, openId] =
-                Login::Support::ReadWechatTokens(Login::Support::JsonText(DataText(data), "ext_info"));
-            // Only a usable reply replaces the stored refresh token and the WeChat login.
-            if (!Login::Support::IsWechatValue(openId) || !Login::Support::IsWechatValue(accessToken)) {
-                return Answer(cb, ResultCode::Error, message, data);
-            }
-            Login::Stored::StoreSecret(PREFS_LAST_WECHAT_REFRESH_TOKEN, refreshToken);
-            if (const auto wechat = P(Platform::OpenWeixin)) {
-                wechat->mUserId = openId;
-                wechat->mToken = accessToken;
-            }
-            Answer(cb, ResultCode::OK, message, data);
-        });
+        Login::Support::InSession(
+            "AndroidLogin WechatAuth", loginCallBack,
+            [cb = loginCallBack](bool success, const std::string& message, const Base::Value& data) {
+                NYX_LOG("AndroidLogin WechatAuth BindAuthorize success: {0}, message: {1}", success, message);
+                if (!success) {
+                    return Answer(cb, ResultCode::Error, message, data);
+                }
+                const auto [accessToken, refreshToken, openId] =
+                    Login::Support::ReadWechatTokens(Login::Support::JsonText(DataText(data), "ext_info"));
+                // Only a usable reply replaces the stored refresh token and the WeChat login.
+                if (!Login::Support::IsWechatValue(openId) || !Login::Support::IsWechatValue(accessToken)) {
+                    return Answer(cb, ResultCode::Error, message, data);
+                }
+                Login::Stored::StoreSecret(PREFS_LAST_WECHAT_REFRESH_TOKEN, refreshToken);
+                if (const auto wechat = P(Platform::OpenWeixin)) {
+                    wechat->mUserId = openId;
+                    wechat->mToken = accessToken;
+                }
+                Answer(cb, ResultCode::OK, message, data);
+            },
+            std::move(asked)));
 }
 
 void AndroidLoginProxy::NotifyNineGameAuthorizeSucceed() {
@@ -408,6 +417,12 @@ void AndroidLoginProxy::SetInternalVerifyCodeListener() {
             NYX_LOG("phoneCodeVerify p: " + phone);
             const auto entry = AndroidEntry();
             if (!entry) {
+                InternalSDK::NotifyPhoneCodeLoginFailed();
+                return InternalSDK::ShowToast(RetryLater);
+            }
+            // A code entered on a screen that a logout or another account's login outlived proves nothing for it.
+            const auto proxy = Instance();
+            if (proxy && proxy->m_LoginAsked && proxy->m_LoginAsked->Drops("The android channel's phone code")) {
                 InternalSDK::NotifyPhoneCodeLoginFailed();
                 return InternalSDK::ShowToast(RetryLater);
             }
@@ -488,6 +503,8 @@ void AndroidLoginProxy::RestoreInternalLogin(const Login::LoginCallBack& cb) {
         NYX_LOG("AndroidLogin...RefreshAccessToken");
         const auto entry = AndroidEntry();
         NYX_LOG("AndroidLogin...RefreshAccessToken  " + (entry ? entry->ToString() : std::string("null")));
+        // The screen now stays for logins of its own, each asked as the player makes it.
+        m_LoginAsked.reset();
         SetInternalTouristLoginVisible(_isShowAnonymous);
         SetInternalVerifyCodeListener();
         SetInternalSwitchAccountListener(cb);
@@ -508,7 +525,7 @@ void AndroidLoginProxy::RestoreInternalLogin(const Login::LoginCallBack& cb) {
             NyxSdk::Call(NyxSdk::Action::SetLoginExtraInfo,
                          PlainJSON::Serialize(Base::ValueMap{{"login_type", Name(*platform)}}));
         }
-        NyxSdk::CallWithOutActivity(NyxSdk::Action::setLoginListener, LoginListener(cb, false));
+        NyxSdk::CallWithOutActivity(NyxSdk::Action::setLoginListener, LoginListener(cb, false, std::nullopt));
         if (restorable) {
             if (!entry) {
                 throw Base::InvalidOperationException("There are no Android login parameters.");
@@ -533,27 +550,26 @@ void AndroidLoginProxy::RefreshWechatAccessToken(Login::LoginCallBack cb) {
         return Answer(cb, ResultCode::Error, "refreshToken is empty", "");
     }
     SDKCore::Get(Login::Support::WechatRefreshUrl(appId, refreshToken), Names::ServerName::Auth,
-                 [cb, ticket = SessionTicket::UntilLogout()](bool success, const std::string& message,
-                                                             const std::optional<std::string>& content) {
-                     const std::string text = content.value_or("");
-                     if (ticket.Drops("AndroidLogin RefreshWechatAccessToken")) {
-                         return Answer(cb, ResultCode::Error, SessionTicket::GoneMessage, {});
-                     }
-                     if (!success) {
-                         return Answer(cb, ResultCode::Error, message, text);
-                     }
-                     const auto [accessToken, newRefreshToken, openId] = Login::Support::ReadWechatTokens(text);
-                     if (!Login::Support::IsWechatValue(accessToken) ||
-                         !Login::Support::IsWechatValue(newRefreshToken)) {
-                         return Answer(cb, ResultCode::Error, "", "");
-                     }
-                     Login::Stored::StoreSecret(PREFS_LAST_WECHAT_REFRESH_TOKEN, newRefreshToken);
-                     if (const auto wechat = P(Platform::OpenWeixin)) {
-                         wechat->mUserId = openId;
-                         wechat->mToken = accessToken;
-                     }
-                     Answer(cb, ResultCode::OK, "success", text);
-                 });
+                 Login::Support::InSession(
+                     "AndroidLogin RefreshWechatAccessToken", cb,
+                     [cb](bool success, const std::string& message, const std::optional<std::string>& content) {
+                         const std::string text = content.value_or("");
+                         if (!success) {
+                             return Answer(cb, ResultCode::Error, message, text);
+                         }
+                         const auto [accessToken, newRefreshToken, openId] = Login::Support::ReadWechatTokens(text);
+                         if (!Login::Support::IsWechatValue(accessToken) ||
+                             !Login::Support::IsWechatValue(newRefreshToken)) {
+                             return Answer(cb, ResultCode::Error, "", "");
+                         }
+                         Login::Stored::StoreSecret(PREFS_LAST_WECHAT_REFRESH_TOKEN, newRefreshToken);
+                         if (const auto wechat = P(Platform::OpenWeixin)) {
+                             wechat->mUserId = openId;
+                             wechat->mToken = accessToken;
+                         }
+                         Answer(cb, ResultCode::OK, "success", text);
+                     },
+                     SessionTicket::UntilLogout()));
 }
 
 } // namespace NYX

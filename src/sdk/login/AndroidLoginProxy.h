@@ -37,8 +37,10 @@ public:
     /// Never answers: the channel offers no profile.
     void GetUserInfoWithThirdChannel(Login::LoginCallBack, const Base::Value&) override {}
 
-    /// Trades a WeChat authorisation code for WeChat's tokens at the account service.
-    void GetWechatAccessToken(const std::string& code, Login::LoginCallBack loginCallBack);
+    /// Trades a WeChat authorisation code for WeChat's tokens at the account service, kept only while the session that
+    /// the login was asked for lasts.
+    void GetWechatAccessToken(const std::string& code, Login::LoginCallBack loginCallBack,
+                              SessionTicket asked = SessionTicket::Current());
     /// Renews the WeChat access token with the stored refresh token.
     void RefreshWechatAccessToken(Login::LoginCallBack cb);
     /// Tells the channel the NineGame user id of the account just authorised.
@@ -57,8 +59,8 @@ public:
         std::string Uid;
         std::string Token;
     };
-    /// A login that the channel reported, on the main thread.
-    void Dispatch(const ChannelUser& user, const Login::LoginCallBack& cb);
+    /// A login that the channel reported, on the main thread, for the session that it was asked for.
+    void Dispatch(const ChannelUser& user, const Login::LoginCallBack& cb, const SessionTicket& asked);
 
 private:
     /// Calls the framework, or answers Error when it is missing or fails; `what` names the call in the log. `cb` is
@@ -67,13 +69,17 @@ private:
     void CallChannel(const std::string& what, const std::function<void()>& call, const Login::LoginCallBack& cb);
     void RestoreInternalLogin(const Login::LoginCallBack& cb);
     void SetInternal(const char* setter, const Java::Object& argument);
-    void OneClick(Login::Platform platform, const std::string& token, const Login::LoginCallBack& cb);
-    static void DoLogin(const std::shared_ptr<SDKAuthInitparameter>& parameter, const Login::LoginCallBack& cb);
+    void OneClick(Login::Platform platform, const std::string& token, const Login::LoginCallBack& cb,
+                  const SessionTicket& asked);
+    static void DoLogin(const std::shared_ptr<SDKAuthInitparameter>& parameter, const Login::LoginCallBack& cb,
+                        const SessionTicket& asked);
     static void PrivatePhoneCodeLogin(const std::shared_ptr<SDKAuthInitparameter>& p);
 
     std::string _isNeedCertification;
     std::string _isCheckPhoneBind;
     bool _isShowAnonymous = false;
+    /// The session that the login call under way was asked for; none while the screen logs in on its own.
+    std::optional<SessionTicket> m_LoginAsked;
 };
 
 } // namespace NYX

@@ -29,6 +29,14 @@ void Post(LoginCallBack cb, ResultCode code, std::string msg, Base::Value data) 
     }
 }
 
+bool GoneSinceAsked(const SessionTicket& asked, std::string_view what, const LoginCallBack& cb) {
+    if (!asked.Drops(what)) {
+        return false;
+    }
+    Answer(cb, ResultCode::Error, SessionTicket::GoneMessage, {});
+    return true;
+}
+
 std::shared_ptr<SDKAuthInitparameter> Settings(Platform platform) {
     if (auto param = SDKAuthImplement::Instance().GetPlatformInitParameter(platform)) {
         return param;

@@ -5,6 +5,7 @@
 #include "sdk/core/login/Proxy.h"
 #include "sdk/core/records/AccountRecords.h"
 #include "sdk/core/runtime/RunState.h"
+#include "sdk/core/session/SessionTicket.h"
 
 #include <memory>
 #include <string>
@@ -17,6 +18,21 @@ namespace NYX::Login::Support {
 void Answer(const LoginCallBack& cb, ResultCode code, const std::string& msg, const Base::Value& data = "");
 /// Answers on the main thread, from any thread.
 void Post(LoginCallBack cb, ResultCode code, std::string msg, Base::Value data = "");
+
+/// What a channel gives at the end of a login (a verified number, a password, tokens) is remembered for the next start,
+/// so it belongs to the session in force when the login was asked, not to the one in force when the player's sheet or
+/// app answered: the ticket is taken when the login is asked and carried to every step after it.
+/// `answer`, bound to the session of `asked` (WhileSessionLasts): called after that session has gone, `cb` hears Error
+/// with SessionTicket::GoneMessage instead, and nothing is remembered.
+template <class Handler>
+[[nodiscard]] auto InSession(std::string_view what, LoginCallBack cb, Handler answer, SessionTicket asked) {
+    return WhileSessionLasts(
+        what, std::move(answer),
+        [cb = std::move(cb)] { Answer(cb, ResultCode::Error, SessionTicket::GoneMessage, {}); }, std::move(asked));
+}
+/// Whether the session that a login was asked for has gone since; then `cb` hears as above. For a step that the
+/// player's answer starts (a code sent, a choice made on a sheet), before it sends anything.
+[[nodiscard]] bool GoneSinceAsked(const SessionTicket& asked, std::string_view what, const LoginCallBack& cb);
 
 /// The platform's settings from the account engine's last initialisation; an empty record when it has none, so that
 /// the channel reports what is missing.

@@ -82,7 +82,7 @@ void CodeWrapperLogin::CallWrapper(const char* method, Login::Support::Pending& 
 
 void CodeWrapperLogin::Login(Login::LoginCallBack cb, bool, const std::string&) {
     mLoginCallback.Keep(std::move(cb));
-    m_LoginAsked = SessionTicket::UntilLogout();
+    m_LoginAsked = SessionTicket::Current();
     CallWrapper("login", mLoginCallback);
 }
 

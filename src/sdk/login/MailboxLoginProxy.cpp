@@ -8,7 +8,6 @@
 #include "sdk/core/SDKContext.h"
 #include "sdk/core/log/LogUtil.h"
 #include "sdk/core/records/AuthV3CallbackCode.h"
-#include "sdk/core/session/SessionTicket.h"
 #include "sdk/login/StoredLogin.h"
 
 namespace NYX {
@@ -143,22 +142,22 @@ void MailboxLoginProxy::Login(Login::LoginCallBack cb, bool, const std::string&)
         return Refuse(cb, "Mailbox login, init failed.", "邮箱登录：初始化未完成");
     }
     const std::string address = param->MailAddress;
-    // The address and its password are remembered for the next start: after a logout they would log the gone
-    // account in again.
+    // The code is sent as the login is asked (a sheet asks it once the player entered the code): the address and its
+    // password belong to the session in force now.
     SDKAuthImplement::Instance().VerifyMailboxCode(
         address, param->Code,
-        [weak = weak_from_this(), cb, address, ticket = SessionTicket::UntilLogout()](
-            AuthV3CallbackCode, const std::string& message, const Base::Value& data) {
-            const std::string text = data.IsText() ? data.AsText() : std::string();
-            if (ticket.Drops("VerifyMailboxCode")) {
-                return Answer(cb, ResultCode::Error, SessionTicket::GoneMessage, {});
-            }
-            if (const auto self = weak.lock()) {
-                self->OnVerified(cb, address, message, text);
-            } else {
-                Answer(cb, ResultCode::Error, "The mailbox login has ended.", {});
-            }
-        });
+        Login::Support::InSession(
+            "VerifyMailboxCode", cb,
+            [weak = weak_from_this(), cb, address](AuthV3CallbackCode, const std::string& message,
+                                                   const Base::Value& data) {
+                const std::string text = data.IsText() ? data.AsText() : std::string();
+                if (const auto self = weak.lock()) {
+                    self->OnVerified(cb, address, message, text);
+                } else {
+                    Answer(cb, ResultCode::Error, "The mailbox login has ended.", {});
+                }
+            },
+            SessionTicket::Current()));
 }
 
 void MailboxLoginProxy::OnVerified(const Login::LoginCallBack& cb, const std::string& address,

@@ -156,9 +156,10 @@ void OneClickLogin::Login(Login::LoginCallBack cb, bool, const std::string&) {
     try {
         GetAndroidOneClickLogin().Java().Call(
             "login", LoginTimeout,
-            CallbackProxy([weak = weak_from_this(), cb](int code, const std::string& msg, const std::string& data) {
+            CallbackProxy([weak = weak_from_this(), cb, asked = SessionTicket::Current()](
+                              int code, const std::string& msg, const std::string& data) {
                 if (const auto self = weak.lock()) {
-                    self->OnOperatorAnswer(cb, code, msg, data);
+                    self->OnOperatorAnswer(cb, asked, code, msg, data);
                 }
             }));
     } catch (const std::exception& error) {
@@ -167,8 +168,8 @@ void OneClickLogin::Login(Login::LoginCallBack cb, bool, const std::string&) {
     }
 }
 
-void OneClickLogin::OnOperatorAnswer(const Login::LoginCallBack& cb, int code, std::string message,
-                                     const std::string& data) {
+void OneClickLogin::OnOperatorAnswer(const Login::LoginCallBack& cb, const SessionTicket& asked, int code,
+                                     std::string message, const std::string& data) {
     // The data carries the operator's token, so it is never logged.
     NYX_LOG("One click login callback.message=" + message);
     if (code == Cancelled) {
@@ -180,19 +181,23 @@ void OneClickLogin::OnOperatorAnswer(const Login::LoginCallBack& cb, int code, s
         NYX_LOG("One click login callback failed. msg = {0}, code = {1}", message, code);
         return notifyLoginCallbackOnUiThread(ResultCode::Error, message, "", cb);
     }
+    // The operator's sheet may answer after a logout or another account's login: the number it proves is then
+    // neither verified nor remembered.
+    if (Login::Support::GoneSinceAsked(asked, "The one click operator's answer", cb)) {
+        return;
+    }
     NYX_LOG("One click login native login succeeded, verifying the operator token.");
     SDKAuthImplement::Instance().VerifyOneClickLoginToken(
-        token, [weak = weak_from_this(), cb, message, ticket = SessionTicket::UntilLogout()](
-                   AuthV3CallbackCode, const std::string& verifyMsg, const Base::Value& verifyData) {
-            const std::string text = verifyData.IsText() ? verifyData.AsText() : std::string();
-            // The number is remembered for the next start: after a logout it would name the gone account again.
-            if (ticket.Drops("VerifyOneClickLoginToken")) {
-                return notifyLoginCallbackOnUiThread(ResultCode::Error, SessionTicket::GoneMessage, "", cb);
-            }
-            if (const auto self = weak.lock()) {
-                self->OnVerified(cb, message, verifyMsg, text);
-            }
-        });
+        token, Login::Support::InSession(
+                   "VerifyOneClickLoginToken", cb,
+                   [weak = weak_from_this(), cb, message](AuthV3CallbackCode, const std::string& verifyMsg,
+                                                          const Base::Value& verifyData) {
+                       const std::string text = verifyData.IsText() ? verifyData.AsText() : std::string();
+                       if (const auto self = weak.lock()) {
+                           self->OnVerified(cb, message, verifyMsg, text);
+                       }
+                   },
+                   asked));
 }
 
 void OneClickLogin::OnVerified(const Login::LoginCallBack& cb, const std::string& operatorMessage,

@@ -4,6 +4,7 @@
 #include "sdk/core/login/NumberVerifier.h"
 #include "sdk/core/login/Proxy.h"
 #include "sdk/core/records/AccountRecords.h"
+#include "sdk/core/session/SessionTicket.h"
 #include "sdk/login/OneClickLoginArgs.h"
 
 #include <functional>
@@ -84,7 +85,9 @@ private:
     /// Calls a wrapper method that answers cb through a callback proxy, OK for code 2000; a failed call answers Error.
     template <class Argument>
     void CallAnswering(const char* method, const Argument& argument, const Login::LoginCallBack& cb);
-    void OnOperatorAnswer(const Login::LoginCallBack& cb, int code, std::string message, const std::string& data);
+    /// `asked` is the session in force when the login was asked.
+    void OnOperatorAnswer(const Login::LoginCallBack& cb, const SessionTicket& asked, int code, std::string message,
+                          const std::string& data);
     void OnVerified(const Login::LoginCallBack& cb, const std::string& operatorMessage, const std::string& message,
                     const std::string& data);
     void LoadStored();

@@ -194,6 +194,7 @@ void OtherChannelLogin::Login(LoginCallBack cb, bool, const std::string& pers) {
         return;
     }
     _loginCallBack.Keep(std::move(cb));
+    m_LoginAsked = SessionTicket::Current();
     _isLogining = true;
     _isBind = pers == GlobalUtil::isBind;
     if (_isBind) {
@@ -297,10 +298,16 @@ void OtherChannelLogin::Login(const std::string& platform, bool isPreferLogin) {
     default:
         break;
     }
-    SDKAuth::InitV3(param, [platform, isPreferLogin, ticket = SessionTicket::UntilLogout()](
-                               AuthV3CallbackCode code, const std::string& msg, const Base::Value& data) {
+    // The view stays open over a logout: a choice made on it afterwards, or after another account's login, logs in
+    // for nobody.
+    const SessionTicket ticket = m_LoginAsked.value_or(SessionTicket::Current());
+    if (EndsGone(ticket, "The chosen channel")) {
+        return;
+    }
+    SDKAuth::InitV3(param, [platform, isPreferLogin, ticket](AuthV3CallbackCode code, const std::string& msg,
+                                                             const Base::Value& data) {
         const auto self = Instance();
-        if (!self) {
+        if (!self || self->EndsGone(ticket, "The chosen channel's start")) {
             return;
         }
         if (code != AuthV3CallbackCode::AUTH_SUCCESS) {
@@ -321,12 +328,8 @@ void OtherChannelLogin::Login(const std::string& platform, bool isPreferLogin) {
             // The chosen login is remembered for the next start: after a logout it would log the gone account in.
             // Nor is a login that ended after a logout a choice to retry: the view closes and the game hears it.
             if (msg == SessionTicket::GoneMessage ||
-                (code == ResultCode::OK && !self->_isBind && ticket.Drops("The chosen channel's login"))) {
-                self->_isLogining = false;
-                self->LoginSuccess();
-                if (const LoginCallBack cb = self->_loginCallBack.Take()) {
-                    cb(ResultCode::Error, SessionTicket::GoneMessage, {});
-                }
+                (code == ResultCode::OK && !self->_isBind && self->EndsGone(ticket, "The chosen channel's login"))) {
+                self->EndGone();
                 return;
             }
             if (code == ResultCode::OK) {
@@ -353,6 +356,20 @@ void OtherChannelLogin::Login(const std::string& platform, bool isPreferLogin) {
             }
         });
     });
+}
+
+bool OtherChannelLogin::EndsGone(const SessionTicket& asked, std::string_view what) {
+    if (!asked.Drops(what)) {
+        return false;
+    }
+    EndGone();
+    return true;
+}
+
+void OtherChannelLogin::EndGone() {
+    _isLogining = false;
+    LoginSuccess();
+    Login::Support::Answer(_loginCallBack.Take(), ResultCode::Error, SessionTicket::GoneMessage, {});
 }
 
 void OtherChannelLogin::LoginSuccess() {

@@ -59,8 +59,13 @@ public:
 
 private:
     [[nodiscard]] static std::shared_ptr<OtherChannelLogin> Instance();
+    /// Whether the session that the login was asked for has gone; then the view closes and the login ends gone.
+    [[nodiscard]] bool EndsGone(const SessionTicket& asked, std::string_view what);
+    void EndGone();
 
     Login::Support::Pending _loginCallBack;
+    /// The session that the login under way was asked for.
+    std::optional<SessionTicket> m_LoginAsked;
     Engine::Ref<OAuth::UI::LoginGroupView> _loginGroupView;
     std::string _supporPlatform;
     std::string _googleClientId;

@@ -6,7 +6,6 @@
 #include "sdk/core/SDKContext.h"
 #include "sdk/core/log/LogUtil.h"
 #include "sdk/core/records/AuthV3CallbackCode.h"
-#include "sdk/core/session/SessionTicket.h"
 #include "sdk/login/StoredLogin.h"
 
 #include <utility>
@@ -92,21 +91,21 @@ void PhoneLoginProxy::Login(Login::LoginCallBack cb, bool, const std::string&) {
     if (!param->InitSuccess) {
         return Refuse(cb, "Phone login,not initialed?", "Phone Login...not init error");
     }
+    // The code is sent as the login is asked (the channel's screen asks it once the player entered the code): the
+    // number belongs to the session in force now.
     SDKAuthImplement::Instance().VerifyPhoneCode(
         param->Phone, param->Code,
-        [weak = weak_from_this(), cb, ticket = SessionTicket::UntilLogout()](
-            AuthV3CallbackCode, const std::string& message, const Base::Value& data) {
-            const std::string text = data.IsText() ? data.AsText() : std::string();
-            // The number is remembered for the next start: after a logout it would name the gone account again.
-            if (ticket.Drops("VerifyPhoneCode")) {
-                return Answer(cb, ResultCode::Error, SessionTicket::GoneMessage, {});
-            }
-            if (const auto self = weak.lock()) {
-                self->OnVerified(cb, message, text);
-            } else {
-                Answer(cb, ResultCode::Error, "The phone login has ended.", {});
-            }
-        });
+        Login::Support::InSession(
+            "VerifyPhoneCode", cb,
+            [weak = weak_from_this(), cb](AuthV3CallbackCode, const std::string& message, const Base::Value& data) {
+                const std::string text = data.IsText() ? data.AsText() : std::string();
+                if (const auto self = weak.lock()) {
+                    self->OnVerified(cb, message, text);
+                } else {
+                    Answer(cb, ResultCode::Error, "The phone login has ended.", {});
+                }
+            },
+            SessionTicket::Current()));
 }
 
 void PhoneLoginProxy::OnVerified(const Login::LoginCallBack& cb, const std::string& message, const std::string& data) {

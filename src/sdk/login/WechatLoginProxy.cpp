@@ -94,6 +94,7 @@ void WechatLoginProxy::Init(Login::LoginCallBack callBack, const std::string&, c
 void WechatLoginProxy::Login(Login::LoginCallBack cb, bool, const std::string&) {
     NYX_LOG("Wechat login Login");
     _loginCallBack.Keep(cb);
+    m_LoginAsked = SessionTicket::Current();
     try {
         WechatSDK().CallStatic("login");
     } catch (const std::exception& error) {
@@ -111,33 +112,36 @@ void WechatLoginProxy::GetWechatAccessToken(const std::string& code) {
 }
 
 void WechatLoginProxy::TradeCode(const std::string& code, Login::LoginCallBack cb) {
+    // WeChat's app may answer after a logout or another account's login: its code is then not traded.
+    const SessionTicket asked = m_LoginAsked.value_or(SessionTicket::Current());
+    if (Login::Support::GoneSinceAsked(asked, "Wechat's login", cb)) {
+        return;
+    }
     SDKAuthImplement& engine = SDKAuthImplement::Instance();
     const auto param = engine.GetPlatformInitParameter(Login::Platform::OpenWeixin);
     engine.BindAuthorize(
         SDKAuthImplement::ClientID(), "AUTH_BY_CODE", code, param ? param->Udid : std::string(),
         Login::Platform::OpenWeixin,
-        [weak = weak_from_this(), cb, ticket = SessionTicket::UntilLogout()](bool success, const std::string& message,
-                                                                             const Base::Value& data) {
-            // The reply carries WeChat's tokens, so only its outcome is logged.
-            NYX_LOG("Wechat GetWechatAccessToken finished, success: {0}, message: {1}", success, message);
-            // The tokens are remembered for the next start: after a logout they would log the gone account in again.
-            if (ticket.Drops("Wechat GetWechatAccessToken")) {
-                return Answer(cb, ResultCode::Error, SessionTicket::GoneMessage, {});
-            }
-            const std::string text = DataText(data);
-            const auto self = weak.lock();
-            if (success && self && !text.empty()) {
-                const auto [accessToken, refreshToken, openId] = ReadWechatTokens(JsonText(text, "ext_info"));
-                // Only a usable reply replaces what is kept: a broken one must not overwrite a good refresh token.
-                if (IsWechatValue(openId) && IsWechatValue(accessToken)) {
-                    self->SaveWechatData(accessToken, refreshToken, openId);
-                    self->mToken = accessToken;
-                    self->mUserId = openId;
-                    return Answer(cb, ResultCode::OK, message, data);
+        Login::Support::InSession(
+            "Wechat GetWechatAccessToken", cb,
+            [weak = weak_from_this(), cb](bool success, const std::string& message, const Base::Value& data) {
+                // The reply carries WeChat's tokens, so only its outcome is logged.
+                NYX_LOG("Wechat GetWechatAccessToken finished, success: {0}, message: {1}", success, message);
+                const std::string text = DataText(data);
+                const auto self = weak.lock();
+                if (success && self && !text.empty()) {
+                    const auto [accessToken, refreshToken, openId] = ReadWechatTokens(JsonText(text, "ext_info"));
+                    // Only a usable reply replaces what is kept: a broken one must not overwrite a good refresh token.
+                    if (IsWechatValue(openId) && IsWechatValue(accessToken)) {
+                        self->SaveWechatData(accessToken, refreshToken, openId);
+                        self->mToken = accessToken;
+                        self->mUserId = openId;
+                        return Answer(cb, ResultCode::OK, message, data);
+                    }
                 }
-            }
-            Answer(cb, ResultCode::Error, message, data);
-        });
+                Answer(cb, ResultCode::Error, message, data);
+            },
+            asked));
 }
 
 void WechatLoginProxy::SaveWechatData(const std::string& accessToken, const std::string& refreshToken,
@@ -154,25 +158,25 @@ void WechatLoginProxy::RefreshAccessToken(Login::LoginCallBack cb, bool) {
         return Answer(cb, ResultCode::Error, "refreshToken is empty");
     }
     SDKCore::Get(Login::Support::WechatRefreshUrl(_appId, refreshToken), Names::ServerName::Auth,
-                 [weak = weak_from_this(), cb, ticket = SessionTicket::UntilLogout()](
-                     bool success, const std::string& message, const std::optional<std::string>& content) {
-                     if (ticket.Drops("Wechat RefreshAccessToken")) {
-                         return Answer(cb, ResultCode::Error, SessionTicket::GoneMessage);
-                     }
-                     if (!success) {
-                         return Answer(cb, ResultCode::Error, message, content.value_or(""));
-                     }
-                     const std::string text = content.value_or("");
-                     const auto [accessToken, newRefreshToken, openId] = ReadWechatTokens(text);
-                     const auto self = weak.lock();
-                     if (!self || !IsWechatValue(accessToken) || !IsWechatValue(newRefreshToken)) {
-                         return Answer(cb, ResultCode::Error, "", "");
-                     }
-                     self->SaveWechatData(accessToken, newRefreshToken, openId);
-                     self->mUserId = openId;
-                     self->mToken = accessToken;
-                     Answer(cb, ResultCode::OK, "success");
-                 });
+                 Login::Support::InSession(
+                     "Wechat RefreshAccessToken", cb,
+                     [weak = weak_from_this(), cb](bool success, const std::string& message,
+                                                   const std::optional<std::string>& content) {
+                         if (!success) {
+                             return Answer(cb, ResultCode::Error, message, content.value_or(""));
+                         }
+                         const std::string text = content.value_or("");
+                         const auto [accessToken, newRefreshToken, openId] = ReadWechatTokens(text);
+                         const auto self = weak.lock();
+                         if (!self || !IsWechatValue(accessToken) || !IsWechatValue(newRefreshToken)) {
+                             return Answer(cb, ResultCode::Error, "", "");
+                         }
+                         self->SaveWechatData(accessToken, newRefreshToken, openId);
+                         self->mUserId = openId;
+                         self->mToken = accessToken;
+                         Answer(cb, ResultCode::OK, "success");
+                     },
+                     SessionTicket::UntilLogout()));
 }
 
 void WechatLoginProxy::Logout(Login::LoginCallBack cb) {

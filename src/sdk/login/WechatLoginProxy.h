@@ -57,6 +57,8 @@ private:
     KeptActivity _engineActivity;
     Login::Support::Pending _initCallBack;
     Login::Support::Pending _loginCallBack;
+    /// The session that the login under way was asked for: WeChat's tokens are traded and kept only while it lasts.
+    std::optional<SessionTicket> m_LoginAsked;
 };
 
 } // namespace NYX

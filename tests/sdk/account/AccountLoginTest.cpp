@@ -18,6 +18,7 @@
 #include "sdk/core/collector/UploadLogUtil.h"
 #include "sdk/core/foundation/BundleId.h"
 #include "sdk/core/session/SessionTicket.h"
+#include "sdk/core/storage/SdkUserTable.h"
 #include "sdk/device/channel/SDKAuthParameterTool.h"
 #include "sdk/device/gamesservices/GamesServicesAccountSync.h"
 #include "sdk/login/AMLoginProxy.h"
@@ -79,10 +80,17 @@ public:
     }
     void RefreshAccessToken(Login::LoginCallBack cb, bool) override { cb(Login::ResultCode::Error, "no login", {}); }
     void GetUserInfoWithThirdChannel(Login::LoginCallBack cb, const Base::Value&) override {
+        if (HoldProfile) {
+            HeldProfile = std::move(cb);
+            return;
+        }
         cb(ProfileAnswer, "profile", R"({"name":"Ann"})");
     }
 
     Login::ResultCode ProfileAnswer = Login::ResultCode::OK;
+    /// The user's profile answers only when the test lets it, as a request of the channel's own would.
+    bool HoldProfile = false;
+    Login::LoginCallBack HeldProfile;
 };
 using FacebookChannel = SocialChannel<Platform::Facebook>;
 /// A channel whose refused login also logs the session out.
@@ -597,15 +605,25 @@ TEST_F(AccountLogin, ARefreshReplyIsComparedByWhicheverIdItNamesAndOneThatNamesN
         SCOPED_TRACE(test.Name);
         (void)AskAuth([](AuthCallBack done) { SDKAuth::LogOutV3(done); });
         (void)LogInWithCharacter();
+        const std::string account = Hub().AccountId();
         const std::string character = Hub().CharacterInfo().CharacterId;
         ASSERT_FALSE(character.empty());
-        Server().Inject("/auth2/authorize", {.Reply = test.Reply(Hub().AccountId())});
+        Server().Inject("/auth2/authorize", {.Reply = test.Reply(account)});
         (void)AskAuth([](AuthCallBack done) { SDKAuth::RefreshTokenV3(Platform::Anonymous, done, {}); });
         EXPECT_EQ(Hub().CharacterInfo().CharacterId, test.KeepsTheCharacter ? character : "");
         EXPECT_EQ(Hub().GateWayResultInfo().character_jwt_token.empty(), !test.KeepsTheCharacter);
         // A reply that names nobody is no renewal: the channel logs in again instead.
         EXPECT_EQ(Hub().AccountToken() == "late-token", test.Renews);
         EXPECT_EQ(Hub().RefreshToken() == "late-refresh", test.Renews);
+        // The session's account is the one the reply named, by whichever id: a later refresh into yet another
+        // account is told apart from it.
+        EXPECT_EQ(Hub().AccountId(), test.KeepsTheCharacter ? account : "8123");
+        Server().Inject("/auth2/authorize", {.Reply = R"({"jwt":"third-token","refresh_token":"third-refresh",)"
+                                                      R"("account_id_str":"9001"})"});
+        (void)AskAuth([](AuthCallBack done) { SDKAuth::RefreshTokenV3(Platform::Anonymous, done, {}); });
+        EXPECT_EQ(Hub().AccountId(), "9001");
+        EXPECT_EQ(Hub().CharacterInfo().CharacterId, "");
+        EXPECT_EQ(Hub().GateWayResultInfo().character_jwt_token, "");
     }
 }
 
@@ -632,7 +650,7 @@ TEST_F(AccountLogin, OnTheMainlandAnotherAccountsSessionLetsTheLastCharacterGoTh
 }
 
 /// What happens while an account operation's answer is held.
-enum class Meanwhile { Nothing, Logout, AnotherAccount };
+enum class Meanwhile { Nothing, Logout, AnotherAccount, AnotherAccountAndBack };
 
 TEST_F(AccountLogin, AnAnswerForASessionGoneMeanwhileIsDroppedAndItsCallerHearsAFailure) {
     (void)UseChannel<FacebookChannel>();
@@ -655,6 +673,28 @@ TEST_F(AccountLogin, AnAnswerForASessionGoneMeanwhileIsDroppedAndItsCallerHearsA
         Code Control;
         /// What else the answer must or must not have done.
         std::function<void(Meanwhile)> Check;
+    };
+    const auto Bind = [&](const char* name, const char* held, bool linkSent) {
+        return Case{name,
+                    [this] { (void)LogInWithCharacter(); },
+                    {{.Stall = true}},
+                    held,
+                    [&identity](AuthCallBack done) {
+                        SDKAuth::BindAccountV3(
+                            std::make_shared<SDKAuthInitparameter>(SDKAuthInitparameter{.Platform = Platform::Anonymous,
+                                                                                        .Account = identity(),
+                                                                                        .Password = "pw-bind",
+                                                                                        .Udid = "udid-bind"}),
+                            done);
+                    },
+                    Code::AUTH_SUCCESS,
+                    [&, linkSent, this](Meanwhile meanwhile) {
+                        // Linked to the account that asked, or to none: never to the account that logged in meanwhile.
+                        const std::string linked = Accounts().AccountOf("anonymous:" + identity());
+                        EXPECT_EQ(linked == Accounts().AccountOf("anonymous:device-1@q9"),
+                                  linkSent || meanwhile == Meanwhile::Nothing);
+                        EXPECT_NE(linked, Accounts().AccountOf("anonymous:device-2@q9"));
+                    }};
     };
     const Case cases[] = {
         {"the channel's login again after a failed refresh",
@@ -693,9 +733,9 @@ TEST_F(AccountLogin, AnAnswerForASessionGoneMeanwhileIsDroppedAndItsCallerHearsA
          Code::AUTH_SUCCESS,
          [](Meanwhile meanwhile) {
              EXPECT_EQ(Login::Stored::LoadId(AMLoginProxy::PREFS_LAST_KEY_USER),
-                       meanwhile == Meanwhile::Nothing  ? "device-1@q9"
-                       : meanwhile == Meanwhile::Logout ? ""
-                                                        : "device-2@q9");
+                       meanwhile == Meanwhile::Logout           ? ""
+                       : meanwhile == Meanwhile::AnotherAccount ? "device-2@q9"
+                                                                : "device-1@q9");
          }},
         // Its refusal logs out: a dropped answer, told as a failure, must not log out the session that came meanwhile.
         {"a channel login whose refusal logs out",
@@ -722,25 +762,10 @@ TEST_F(AccountLogin, AnAnswerForASessionGoneMeanwhileIsDroppedAndItsCallerHearsA
                  EXPECT_EQ(Count("*/character/heartbeat"), beats);
              }
          }},
-        {"a bind, held before its link",
-         [this] { (void)LogInWithCharacter(); },
-         {{.Stall = true}},
-         "/gateway2/characters",
-         [&identity](AuthCallBack done) {
-             SDKAuth::BindAccountV3(
-                 std::make_shared<SDKAuthInitparameter>(SDKAuthInitparameter{.Platform = Platform::Anonymous,
-                                                                             .Account = identity(),
-                                                                             .Password = "pw-bind",
-                                                                             .Udid = "udid-bind"}),
-                 done);
-         },
-         Code::AUTH_SUCCESS,
-         [&, this](Meanwhile meanwhile) {
-             // Linked to the account that asked, or to none: never to the account that logged in meanwhile.
-             const std::string linked = Accounts().AccountOf("anonymous:" + identity());
-             EXPECT_EQ(linked == Accounts().AccountOf("anonymous:device-1@q9"), meanwhile == Meanwhile::Nothing);
-             EXPECT_NE(linked, Accounts().AccountOf("anonymous:device-2@q9"));
-         }},
+        // Held before its link, the bind sends none; held at it, the server links the account that asked, and the
+        // client writes nothing of its answer.
+        Bind("a bind, held before its link", "/gateway2/characters", false),
+        Bind("a bind, held at its link", "/auth2/account_link", true),
         {"a real-name certification",
          [] { (void)LogInAnonymously(); },
          {{.Stall = true,
@@ -756,10 +781,12 @@ TEST_F(AccountLogin, AnAnswerForASessionGoneMeanwhileIsDroppedAndItsCallerHearsA
          }},
     };
     for (const Case& test : cases) {
-        for (const Meanwhile meanwhile : {Meanwhile::Nothing, Meanwhile::Logout, Meanwhile::AnotherAccount}) {
-            SCOPED_TRACE(std::string(test.Name) + (meanwhile == Meanwhile::Nothing  ? ", nothing meanwhile"
-                                                   : meanwhile == Meanwhile::Logout ? ", a logout meanwhile"
-                                                                                    : ", another account meanwhile"));
+        for (const auto& [meanwhile, told] : std::initializer_list<std::pair<Meanwhile, const char*>>{
+                 {Meanwhile::Nothing, ", nothing meanwhile"},
+                 {Meanwhile::Logout, ", a logout meanwhile"},
+                 {Meanwhile::AnotherAccount, ", another account meanwhile"},
+                 {Meanwhile::AnotherAccountAndBack, ", another account and back meanwhile"}}) {
+            SCOPED_TRACE(std::string(test.Name) + told);
             ++run;
             loggedOut();
             test.Session();
@@ -777,19 +804,23 @@ TEST_F(AccountLogin, AnAnswerForASessionGoneMeanwhileIsDroppedAndItsCallerHearsA
             if (meanwhile == Meanwhile::Logout) {
                 // At once: a settling of the frame loop would wait for the held request.
                 SDKAuth::LogOutV3(nullptr);
-            } else if (meanwhile == Meanwhile::AnotherAccount) {
+            } else if (meanwhile != Meanwhile::Nothing) {
                 // Stepped, not settled: a settling would wait for the held request. Past the throttle of quick logins
                 // first, as the held one may be a login too.
-                StepFor(1);
-                std::optional<Code> switched;
-                SDKAuth::SwitchAccountV3(
-                    std::make_shared<SDKAuthInitparameter>(SDKAuthInitparameter{.Platform = Platform::Anonymous,
-                                                                                .Account = "device-2@q9",
-                                                                                .Password = "pw-device-2",
-                                                                                .Udid = "udid-2"}),
-                    [&switched](Code code, const std::string&, const Base::Value&) { switched = code; }, true);
-                ASSERT_TRUE(StepUntil([&] { return switched.has_value(); }, 60));
-                ASSERT_EQ(*switched, Code::AUTH_EMPTY_CHARACTER);
+                for (const int device : meanwhile == Meanwhile::AnotherAccount ? std::vector{2} : std::vector{2, 1}) {
+                    StepFor(1);
+                    std::optional<Code> switched;
+                    const std::string name = "device-" + std::to_string(device);
+                    SDKAuth::SwitchAccountV3(
+                        std::make_shared<SDKAuthInitparameter>(
+                            SDKAuthInitparameter{.Platform = Platform::Anonymous,
+                                                 .Account = name + "@q9",
+                                                 .Password = "pw-" + name,
+                                                 .Udid = "udid-" + std::to_string(device)}),
+                        [&switched](Code code, const std::string&, const Base::Value&) { switched = code; }, true);
+                    ASSERT_TRUE(StepUntil([&] { return switched.has_value(); }, 60));
+                    ASSERT_TRUE(*switched == Code::AUTH_EMPTY_CHARACTER || *switched == Code::AUTH_SUCCESS) << name;
+                }
             }
             const std::string session = Hub().AccountId();
             Server().Release();
@@ -802,7 +833,10 @@ TEST_F(AccountLogin, AnAnswerForASessionGoneMeanwhileIsDroppedAndItsCallerHearsA
                 EXPECT_NE((*answer)->Code, test.Control);
                 // The session in place is the one that came meanwhile, untouched.
                 EXPECT_EQ(Hub().AccountId(), session);
-                EXPECT_EQ(session, meanwhile == Meanwhile::Logout ? "" : Accounts().AccountOf("anonymous:device-2@q9"));
+                EXPECT_EQ(session, meanwhile == Meanwhile::Logout ? ""
+                                   : meanwhile == Meanwhile::AnotherAccount
+                                       ? Accounts().AccountOf("anonymous:device-2@q9")
+                                       : Accounts().AccountOf("anonymous:device-1@q9"));
             }
             if (meanwhile == Meanwhile::Logout) {
                 EXPECT_EQ(Hub().AccountToken(), "");
@@ -811,6 +845,41 @@ TEST_F(AccountLogin, AnAnswerForASessionGoneMeanwhileIsDroppedAndItsCallerHearsA
             }
             test.Check(meanwhile);
         }
+    }
+}
+
+TEST_F(AccountLogin, AChannelProfileAnsweredAfterAnotherAccountsLoginRecordsNoSignIn) {
+    const std::shared_ptr<FacebookChannel> facebook = UseChannel<FacebookChannel>();
+    Services().SetSwitch("disable_gplay_account_sync_resolve", true);
+    ASSERT_TRUE(StartSdk().Success);
+    facebook->HoldProfile = true;
+    for (const bool switched : {false, true}) {
+        SCOPED_TRACE(switched ? "a guest logged in meanwhile" : "nothing meanwhile");
+        (void)AskAuth([](AuthCallBack done) { SDKAuth::LogOutV3(done); });
+        const AuthAnswer login = AskAuth(
+            [](AuthCallBack done) { SDKAuthImplement::Instance().LoginV3(Platform::Facebook, done, {}, false); });
+        ASSERT_EQ(login.Code, Code::AUTH_SUCCESS) << login.Message;
+        ASSERT_TRUE(facebook->HeldProfile);
+        if (switched) {
+            PassTime(1);
+            (void)AskAuth([](AuthCallBack done) {
+                SDKAuth::SwitchAccountV3(
+                    std::make_shared<SDKAuthInitparameter>(SDKAuthInitparameter{.Platform = Platform::Anonymous,
+                                                                                .Account = "device-2@q9",
+                                                                                .Password = "pw-device-2",
+                                                                                .Udid = "udid-2"}),
+                    done, true);
+            });
+            ASSERT_EQ(Hub().AccountId(), Accounts().AccountOf("anonymous:device-2@q9"));
+        }
+        const auto user = std::make_shared<SDKAuthChannelUserInfo>();
+        user->UserId = "123";
+        user->Token = "late-profile-token";
+        std::exchange(facebook->HeldProfile, nullptr)(Login::ResultCode::OK, "", user);
+        Settle();
+        // The next launch's automatic login takes the latest sign-in: never the account that is gone.
+        const std::optional<SDKAuthChannelUserInfo> last = SdkUserTable::Ins().GetLastInfo();
+        EXPECT_EQ(last && last->Token == "late-profile-token", !switched);
     }
 }
 
@@ -839,6 +908,50 @@ TEST_F(AccountLogin, ASwitchToAnotherAccountLetsTheLastCharacterGo) {
     const size_t renewals = Count("*/character/heartbeat") + Count("*/authorize/character");
     PassTime(1830);
     EXPECT_EQ(Count("*/character/heartbeat") + Count("*/authorize/character"), renewals);
+}
+
+TEST_F(AccountLogin, ASwitchRefusesTheSilentRefreshOnlyWhileItRuns) {
+    // Another device's guest logs in over the first one without asking the player which save to keep.
+    Services().SetSwitch("disable_gplay_account_sync_resolve", true);
+    ASSERT_TRUE(StartSdk().Success);
+    const auto refreshAtOnce = [] {
+        std::optional<std::string> refused;
+        SDKAuth::RefreshTokenV3(Platform::Anonymous,
+                                [&refused](Code, const std::string& message, const Base::Value&) { refused = message; },
+                                {});
+        return refused.value_or("");
+    };
+    const auto switchTo = [](const char* account, std::optional<Code>& answer) {
+        SDKAuth::SwitchAccountV3(
+            std::make_shared<SDKAuthInitparameter>(SDKAuthInitparameter{
+                .Platform = Platform::Anonymous, .Account = account, .Password = "pw-other", .Udid = "udid-2"}),
+            [&answer](Code code, const std::string&, const Base::Value&) { answer = code; }, false);
+    };
+    ASSERT_EQ(AskAuth([](AuthCallBack done) { SDKAuth::InitAndLoginV3(Device(), done, false); }).Code,
+              Code::AUTH_SUCCESS);
+    PassTime(1);
+    // While the switch's channel login is held, the silent refresh refuses, also after a second switch was refused.
+    const size_t asked = Count("/auth2/authorize/anonymous");
+    Server().Inject("/auth2/authorize/anonymous", {.Stall = true});
+    std::optional<Code> switched;
+    switchTo("device-2@q9", switched);
+    std::optional<Code> refusedSwitch;
+    switchTo("device-3@q9", refusedSwitch);
+    ASSERT_EQ(refusedSwitch, Code::AUTH_UNKNOWN_ERROR);
+    ASSERT_TRUE(StepUntil([&] { return Count("/auth2/authorize/anonymous") > asked; }, 60));
+    EXPECT_EQ(refreshAtOnce(), "Not need RefreshAccessToken when SwitchAccount");
+    Server().Release();
+    ASSERT_TRUE(StepUntil([&] { return switched.has_value(); }, 60));
+    Settle();
+    EXPECT_EQ(*switched, Code::AUTH_SUCCESS);
+    // Once it has answered, the session it made is renewed without the channel.
+    EXPECT_FALSE(SDKAuth::IsSwitchAccount);
+    const size_t channelLogins = Count("/auth2/authorize/anonymous");
+    const AuthAnswer renewed =
+        AskAuth([](AuthCallBack done) { SDKAuth::RefreshTokenV3(Platform::Anonymous, done, {}); });
+    EXPECT_EQ(renewed.Code, Code::AUTH_SUCCESS) << renewed.Message;
+    EXPECT_EQ(Count("/auth2/authorize/anonymous"), channelLogins);
+    EXPECT_EQ(Hub().AccountId(), Accounts().AccountOf("anonymous:device-2@q9"));
 }
 
 TEST_F(AccountLogin, ABindWithNoAccountLoggedInIsRefusedAndLeavesTheLoginOnItsWayAlone) {

@@ -172,6 +172,7 @@ TEST_F(UserDatabase, AFolderInItsPlaceOrRightsTakenFromItNeverStopTheDatabase) {
         {"a file in place of its folder", [&] { fs::remove_all(folder), File::WriteAtomic(folder, "x"); }, false},
         {"the file at mode 000", [&] { fs::permissions(path, fs::perms::none); }, true},
         {"its folder at mode 000", [&] { fs::permissions(folder, fs::perms::none); }, true},
+        {"a folder in place of its journal", [&] { fs::create_directories(path + "-journal/in"); }, true},
     };
     if (const std::string role = Testing::ProcessRole(); !role.empty()) {
         const auto& harm = harms[std::stoul(role)];
@@ -292,11 +293,14 @@ TEST_F(UserTable, AFolderInItsPlaceIsSetAsideAndASignInOnAFullDiskLandsOnceThere
         EXPECT_FALSE(m_Table.GetLastInfo().has_value());
         m_Table.UpdateInfo(User(1, "a", 100));
         ASSERT_EQ(m_Table.GetLastInfo().value().UserId, "a");
-        // Once more while the table is open: the folder is set aside again, and the table names no sign-in.
+        // Once more while the table is open: the folder is set aside again, the table names no sign-in, and the next
+        // one is recorded in a new table.
         File::Delete(m_Path);
         std::filesystem::create_directories(m_Path + "/in");
         EXPECT_FALSE(m_Table.GetLastInfo().has_value());
         EXPECT_TRUE(std::filesystem::is_directory(m_Path + ".damaged/in"));
+        m_Table.UpdateInfo(User(3, "c", 300));
+        EXPECT_EQ(m_Table.GetLastInfo().value_or(User(0, "", 0)).UserId, "c");
         return;
     }
     if (role == "killed") {

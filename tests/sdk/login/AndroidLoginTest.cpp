@@ -13,13 +13,17 @@
 #include "sdk/core/SDKSettings.h"
 #include "sdk/core/collector/UploadLogUtil.h"
 #include "sdk/core/login/SDKLogin.h"
+#include "sdk/core/session/SessionTicket.h"
 #include "sdk/core/util/ReflectionUtils.h"
 #include "sdk/device/channel/SDKAuthParameterTool.h"
+#include "sdk/login/AMLoginProxy.h"
 #include "sdk/login/AndroidLoginProxy.h"
 #include "sdk/login/WechatLoginProxy.h"
 
 namespace NYX {
 namespace {
+
+using Testing::Meanwhile;
 
 using Code = AuthV3CallbackCode;
 using Engine::ProtectedStorage;
@@ -317,6 +321,57 @@ TEST_F(AndroidLogin, AVerifiedOneClickTokenBecomesTheLogin) {
         EXPECT_EQ(refused[0].Code, ResultCode::Error) << reply;
         EXPECT_EQ(oneClick->UserId(), hash) << reply;
         EXPECT_EQ(oneClick->Token(), verified) << reply;
+    }
+}
+
+TEST_F(AndroidLogin, ALoginTheChannelReportsAfterItsSessionWentIsNeitherTradedNorKept) {
+    AMLoginProxy::BootstrapInit();
+    Login::Proxy::Register(std::make_shared<OneClickChannel>());
+    Sms().AddOneClickToken("op-token-1", "13900139000");
+    struct Case {
+        const char* Name;
+        Simulated::WrapperScript Report;
+        /// The request that the report makes, and what it leaves for the next start.
+        const char* Request;
+        std::function<bool()> Kept;
+    };
+    const Case cases[] = {
+        {"a WeChat code",
+         {.UserId = "wx-app-1", .Token = "wxcode.player-1.1", .LoginType = "OpenWeixin"},
+         "/auth2/authorize",
+         [] { return ProtectedStorage::GetString(AndroidLoginProxy::PREFS_LAST_WECHAT_REFRESH_TOKEN).has_value(); }},
+        {"a one click token",
+         {.Token = "op-token-1", .LoginType = "OneClickLogin"},
+         "*/verify/oneclicklogin/token",
+         [] { return !Engine::Preferences::GetString(AndroidLoginProxy::PREFS_LAST_ONE_CLICK_ADDRESS).empty(); }},
+    };
+    for (const Case& test : cases) {
+        for (const Meanwhile meanwhile : {Meanwhile::Logout, Meanwhile::AnotherAccount, Meanwhile::Nothing}) {
+            SCOPED_TRACE(std::string(test.Name) + ", " + Describe(meanwhile));
+            ASSERT_EQ(AskAuth([](AuthCallBack done) { SDKAuth::LogOutV3(done); }).Code, Code::AUTH_SUCCESS);
+            Initialise();
+            // The channel's screen reports the login when the player is done with it.
+            Simulated::ScriptWrapper(Wrapper::Channel, {.Answers = 0});
+            std::vector<Testing::Heard> heard;
+            SDKLogin::Login(Platform::Android,
+                            [&heard](ResultCode code, const std::string& message, const Base::Value& data) {
+                                heard.push_back({code, message, data});
+                            });
+            Settle();
+            Happen(meanwhile);
+            const size_t asked = Server().Requests(test.Request).size();
+            ASSERT_TRUE(Simulated::SignInOnChannelScreen(test.Report));
+            ASSERT_TRUE(WaitFor([&] { return !heard.empty(); }));
+            Settle();
+            const bool kept = meanwhile == Meanwhile::Nothing;
+            ASSERT_THAT(heard, SizeIs(1));
+            EXPECT_EQ(heard[0].Code == ResultCode::OK, kept) << heard[0].Message;
+            EXPECT_EQ(heard[0].Message == SessionTicket::GoneMessage, !kept) << heard[0].Message;
+            EXPECT_EQ(Server().Requests(test.Request).size() > asked, kept);
+            EXPECT_EQ(test.Kept(), kept);
+            Engine::Preferences::DeleteKey(AndroidLoginProxy::PREFS_LAST_ONE_CLICK_ADDRESS);
+            ProtectedStorage::DeleteKey(AndroidLoginProxy::PREFS_LAST_WECHAT_REFRESH_TOKEN);
+        }
     }
 }
 

@@ -11,6 +11,7 @@
 
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -26,6 +27,15 @@ struct ChannelAnswer {
 };
 using Heard = ChannelAnswer<Login::ResultCode>;
 using AuthHeard = ChannelAnswer<AuthV3CallbackCode>;
+
+/// What happens between a login's ask and its answer.
+enum class Meanwhile { Logout, AnotherAccount, Nothing };
+
+[[nodiscard]] inline std::string Describe(Meanwhile meanwhile) {
+    return meanwhile == Meanwhile::Logout           ? "a logout meanwhile"
+           : meanwhile == Meanwhile::AnotherAccount ? "another account's login meanwhile"
+                                                    : "nothing meanwhile";
+}
 
 /// The started SDK beside the local account service, the SMS and operator checks and WeChat, with the channels'
 /// stand-ins answering on their own threads.
@@ -82,6 +92,27 @@ protected:
     /// The game's initialisation and full login, without the character query.
     static std::vector<AuthHeard> LogIn(const std::shared_ptr<SDKAuthInitparameter>& param) {
         return HearAuth([&](AuthCallBack done) { SDKAuth::InitAndLoginV3(param, done, false); });
+    }
+
+    /// The account that logs in meanwhile, by its user at the account service.
+    static constexpr const char* AnotherUser = "anonymous:device-2@q9";
+    /// Makes `meanwhile` happen. The clock is stepped, never settled: a settling would wait for a request the test
+    /// holds. Another account logs in through a switch, so that no stored session is renewed instead.
+    static void Happen(Meanwhile meanwhile) {
+        if (meanwhile == Meanwhile::Logout) {
+            SDKAuth::LogOutV3(nullptr);
+        } else if (meanwhile == Meanwhile::AnotherAccount) {
+            std::optional<AuthV3CallbackCode> switched;
+            SDKAuth::SwitchAccountV3(
+                std::make_shared<SDKAuthInitparameter>(SDKAuthInitparameter{.Platform = Login::Platform::Anonymous,
+                                                                            .Account = "device-2@q9",
+                                                                            .Password = "pw-device-2",
+                                                                            .Udid = "udid-2"}),
+                [&switched](AuthV3CallbackCode code, const std::string&, const Base::Value&) { switched = code; },
+                false);
+            ASSERT_TRUE(StepUntil([&] { return switched.has_value(); }, 60));
+            ASSERT_EQ(*switched, AuthV3CallbackCode::AUTH_SUCCESS);
+        }
     }
 
     /// Every secret that the services handed out or took.

@@ -10,6 +10,7 @@
 #include "sdk/core/SDKSettings.h"
 #include "sdk/core/collector/UploadLogUtil.h"
 #include "sdk/core/login/SDKLogin.h"
+#include "sdk/core/session/SessionTicket.h"
 #include "sdk/login/AMLoginProxy.h"
 #include "sdk/login/MailboxLoginProxy.h"
 #include "sdk/login/OneClickLogin.h"
@@ -18,6 +19,8 @@
 
 namespace NYX {
 namespace {
+
+using Testing::Meanwhile;
 
 using Code = AuthV3CallbackCode;
 using DevServer::AntiAddiction;
@@ -365,6 +368,96 @@ TEST_F(CodeLogins, EveryOneClickFailureReachesTheGameOnce) {
     EXPECT_EQ(ChannelLogin(Platform::OneClickLogin).Code, Ok);
     EXPECT_EQ(Channel(Platform::OneClickLogin).UserId(), "ph-1");
     EXPECT_FALSE(answered);
+}
+
+TEST_F(CodeLogins, ALoginWhoseSessionWentBeforeItsCodeCameBackRemembersNothingForTheNextStart) {
+    // Another device's guest logs in over the first one without asking the player which save to keep.
+    Services().SetSwitch("disable_gplay_account_sync_resolve", true);
+    ASSERT_TRUE(StartSdk().Success);
+    AMLoginProxy::BootstrapInit();
+    Sms().AddOneClickToken(Simulated::OneClickOperatorToken, PhoneNumber);
+    const std::string hash = AntiAddiction::PhoneHash(PhoneNumber);
+    // The operator's sheet answers when the test lets it.
+    Java::Object operatorSheet;
+    Simulated::Script(Simulated::OneClickClass, "login",
+                      [&operatorSheet](int, const Java::Object& callback) { operatorSheet = callback; });
+    struct Case {
+        const char* Channel;
+        /// Asks for a code where the login needs one, and gives the login's parameters.
+        std::function<SDKAuthInitparameter()> Prepare;
+        /// The code's check, held between the login's ask and its answer; none where the operator's sheet holds it.
+        std::string Verify;
+        const char* Kept;
+        std::string KeptValue;
+        std::string User;
+    };
+    const Case cases[] = {
+        {"mailbox",
+         [this] {
+             return SDKAuthInitparameter{.Platform = Platform::Email, .Code = VerifyMail(), .MailAddress = Mail};
+         },
+         "/auth2/email/verify/verification/code", MailboxLoginProxy::PREFS_LAST_Mailbox_Address, Mail,
+         std::string("email:") + Mail},
+        {"phone",
+         [this] {
+             EXPECT_EQ(AskAuth([](AuthCallBack done) { SDKAuth::RequestPhoneCode(PhoneNumber, done); }).Code, Success);
+             return SDKAuthInitparameter{
+                 .Platform = Platform::Phone, .Phone = PhoneNumber, .Code = Sms().LastCode(PhoneNumber).value_or("")};
+         },
+         "/antiaddiction/sms/verify/verification/code", PhoneLoginProxy::PREFS_LAST_Phone_Number, hash,
+         "phone:" + hash},
+        {"one click", [] { return SDKAuthInitparameter{.Platform = Platform::OneClickLogin, .AppKey = "ak-1"}; }, "",
+         OneClickLogin::PREFS_LAST_ONE_CLICK_ADDRESS, hash, "phone:" + hash},
+    };
+    for (const Case& test : cases) {
+        for (const Meanwhile meanwhile : {Meanwhile::Logout, Meanwhile::AnotherAccount, Meanwhile::Nothing}) {
+            SCOPED_TRACE(std::string(test.Channel) + ", " + Describe(meanwhile));
+            ASSERT_EQ(AskAuth([](AuthCallBack done) { SDKAuth::LogOutV3(done); }).Code, Success);
+            // A player needs a session of the device's own account before a code may be mailed.
+            LogInAnonymously();
+            SDKAuthInitparameter param = test.Prepare();
+            param.Udid = "udid-1";
+            operatorSheet = {};
+            const size_t verified = test.Verify.empty() ? 0 : Server().Requests(test.Verify).size();
+            if (!test.Verify.empty()) {
+                Server().Inject(test.Verify, {.Stall = true});
+            }
+            std::optional<Testing::AuthHeard> answer;
+            SDKAuth::InitAndLoginV3(
+                std::make_shared<SDKAuthInitparameter>(param),
+                [&answer](Code code, const std::string& message, const Base::Value&) {
+                    EXPECT_FALSE(answer) << "Answered again: " << message;
+                    answer = Testing::AuthHeard{code, message, {}};
+                },
+                false);
+            // Stepped, not settled: a settling would wait for the held request.
+            ASSERT_TRUE(StepUntil(
+                [&] {
+                    return test.Verify.empty() ? static_cast<bool>(operatorSheet)
+                                               : Server().Requests(test.Verify).size() > verified;
+                },
+                60));
+            Happen(meanwhile);
+            if (test.Verify.empty()) {
+                operatorSheet.Call(
+                    "OnAndroidNativeCallback", OneClickLogin::Succeeded, std::string("login success"),
+                    Base::Json::Write(Base::ValueMap{{"oneClickLoginToken", Simulated::OneClickOperatorToken}}));
+            } else {
+                Server().Release();
+            }
+            ASSERT_TRUE(StepUntil([&] { return answer.has_value(); }, 60));
+            Settle();
+            const bool kept = meanwhile == Meanwhile::Nothing;
+            EXPECT_EQ(answer->Code == Success, kept) << answer->Message;
+            EXPECT_EQ(answer->Message == SessionTicket::GoneMessage, !kept) << answer->Message;
+            // Neither the channel's login for the next start nor the session follows a login whose session went.
+            EXPECT_EQ(Kept(test.Kept) == test.KeptValue, kept);
+            EXPECT_EQ(Hub().AccountId(), meanwhile == Meanwhile::Nothing  ? Accounts().AccountOf(test.User)
+                                         : meanwhile == Meanwhile::Logout ? ""
+                                                                          : Accounts().AccountOf(AnotherUser));
+        }
+    }
+    Simulated::Unscript(Simulated::OneClickClass, "login");
 }
 
 TEST_F(CodeLogins, WithoutTheOperatorWrapperEveryCallAnswersOnce) {

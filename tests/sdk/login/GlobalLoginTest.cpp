@@ -149,18 +149,40 @@ TEST_F(GlobalLogin, AFailedChoiceLeavesTheSheetForAMailCodeLoginAndTheNextStartI
     ExpectNoSecretsLeaked();
 }
 
-TEST_F(GlobalLogin, ACodeLoginAnsweredAfterALogoutRemembersNothingForTheNextStart) {
+TEST_F(GlobalLogin, ACodeLoginWhoseSessionWentMeanwhileRemembersNothingForTheNextStart) {
     MailboxLoginProxy::BootstrapInit();
+    // Another device's guest logs in over the first one without asking the player which save to keep.
+    Services().SetSwitch("disable_gplay_account_sync_resolve", true);
     ASSERT_TRUE(StartSdk().Success);
+    enum class When { Never, BeforeTheCode, WhileTheCodeIsChecked };
+    struct Case {
+        const char* Name;
+        When Logout;
+        /// Another account logs in before the player enters the code.
+        bool AnotherAccount;
+    };
+    const Case cases[] = {
+        {"a logout before the code is entered", When::BeforeTheCode, false},
+        {"a logout while the code is checked", When::WhileTheCodeIsChecked, false},
+        {"another account's login before the code is entered", When::Never, true},
+        {"nothing meanwhile", When::Never, false},
+    };
     // The first round starts on a device that remembers no login.
-    for (const bool logout : {true, false}) {
-        SCOPED_TRACE(logout ? "a logout meanwhile" : "nothing meanwhile");
+    for (const Case& test : cases) {
+        SCOPED_TRACE(test.Name);
         ASSERT_EQ(AskLogout(), Code::AUTH_SUCCESS);
         const auto answers = StartLogin();
         ASSERT_TRUE(WaitFor([] { return Simulated::IsLoginPlatformSheetOpen(); }));
+        // The sheet signs a guest in to ask for the code: that is the login's own doing, not another account's.
         Choose(R"({"platform":"Email","action":"GetEmailCode","emailAddress":"ann@example.com"})");
         const std::string code = Accounts().MailedCode("ann@example.com");
         ASSERT_FALSE(code.empty());
+        if (test.Logout == When::BeforeTheCode) {
+            SDKAuth::LogOutV3(nullptr);
+        }
+        if (test.AnotherAccount) {
+            Happen(Testing::Meanwhile::AnotherAccount);
+        }
         const std::string verify = "*/email/verify/verification/code";
         const size_t asked = Server().Requests(verify).size();
         Server().Inject(verify, {.Stall = true});
@@ -168,19 +190,30 @@ TEST_F(GlobalLogin, ACodeLoginAnsweredAfterALogoutRemembersNothingForTheNextStar
         ASSERT_TRUE(Simulated::AnswerLoginPlatformSheet(
             2000, R"({"platform":"Email","action":"VerifyEmailCode","emailAddress":"ann@example.com","emailCode":")" +
                       code + R"("})"));
-        ASSERT_TRUE(StepUntil([&] { return Server().Requests(verify).size() > asked; }, 60));
-        if (logout) {
+        const bool sent =
+            test.Logout == When::WhileTheCodeIsChecked || (test.Logout == When::Never && !test.AnotherAccount);
+        if (sent) {
+            ASSERT_TRUE(StepUntil([&] { return Server().Requests(verify).size() > asked; }, 60));
+        }
+        if (test.Logout == When::WhileTheCodeIsChecked) {
             SDKAuth::LogOutV3(nullptr);
         }
         Server().Release();
         ASSERT_TRUE(StepUntil([&] { return answers->Count > 0; }, 60));
+        Server().ClearFaults();
         Settle();
+        const bool kept = test.Logout == When::Never && !test.AnotherAccount;
         EXPECT_EQ(answers->Count, 1);
-        EXPECT_EQ(answers->Last == Code::AUTH_SUCCESS, !logout) << answers->Message;
+        EXPECT_EQ(answers->Last == Code::AUTH_SUCCESS, kept) << answers->Message;
+        EXPECT_FALSE(Simulated::IsLoginPlatformSheetOpen());
+        // A choice made on a sheet that its session outlived sends no code.
+        EXPECT_EQ(Server().Requests(verify).size() > asked, sent);
         // Neither the channel nor the mailbox keeps the login for the next start.
-        EXPECT_EQ(Preferences::GetString(AndroidGlobalLogin::PREFS_LAST_KEY_PLATFORM) == "Email", !logout);
-        EXPECT_EQ(Preferences::GetString(MailboxLoginProxy::PREFS_LAST_Mailbox_Address) == "ann@example.com", !logout);
-        EXPECT_EQ(Hub().AccountId().empty(), logout);
+        EXPECT_EQ(Preferences::GetString(AndroidGlobalLogin::PREFS_LAST_KEY_PLATFORM) == "Email", kept);
+        EXPECT_EQ(Preferences::GetString(MailboxLoginProxy::PREFS_LAST_Mailbox_Address) == "ann@example.com", kept);
+        EXPECT_EQ(Hub().AccountId(), kept                  ? Accounts().AccountOf("email:ann@example.com")
+                                     : test.AnotherAccount ? Accounts().AccountOf(AnotherUser)
+                                                           : "");
     }
 }
 

@@ -1,14 +1,19 @@
 #include "ChannelLoginTest.h"
 
+#include "host/simulated/java/Script.h"
 #include "host/simulated/studio/Wechat.h"
 #include "platform/engine/Preferences.h"
 #include "platform/storage/ProtectedStorage.h"
 #include "sdk/core/SDKSettings.h"
 #include "sdk/core/login/SDKLogin.h"
+#include "sdk/core/session/SessionTicket.h"
+#include "sdk/login/AMLoginProxy.h"
 #include "sdk/login/WechatLoginProxy.h"
 
 namespace NYX {
 namespace {
+
+using Testing::Meanwhile;
 
 using Code = AuthV3CallbackCode;
 using DevServer::Response;
@@ -111,6 +116,45 @@ TEST_F(WechatLogin, TradesTheCodeAtTheAccountServiceAndRenewsTheTokenAtWechat) {
     EXPECT_TRUE(NothingKept());
     EXPECT_EQ(Refresh().Message, "refreshToken is empty");
     EXPECT_THAT(Server().Requests(RefreshPath), SizeIs(2)) << "Nothing kept, nothing sent.";
+}
+
+TEST_F(WechatLogin, ACodeThatTheAppGivesAfterItsSessionWentIsNotTraded) {
+    AMLoginProxy::BootstrapInit();
+    // Another device's guest logs in over the first one without asking the player which save to keep.
+    Services().SetSwitch("disable_gplay_account_sync_resolve", true);
+    ASSERT_TRUE(StartSdk().Success);
+    int round = 0;
+    for (const Meanwhile meanwhile : {Meanwhile::Logout, Meanwhile::AnotherAccount, Meanwhile::Nothing}) {
+        SCOPED_TRACE(Describe(meanwhile));
+        ASSERT_EQ(AskAuth([](AuthCallBack done) { SDKAuth::LogOutV3(done); }).Code, Success);
+        // The app shows its own sheet and answers when the player is done with it.
+        Simulated::ScriptWechatLogin(StudioAnswer{0, "", "", 0});
+        Simulated::RecordCalls();
+        std::optional<Testing::AuthHeard> answer;
+        SDKAuth::InitAndLoginV3(
+            std::make_shared<SDKAuthInitparameter>(
+                SDKAuthInitparameter{.Platform = Platform::OpenWeixin, .Udid = "udid-1", .AppId = "wx-app-1"}),
+            [&answer](Code code, const std::string& message, const Base::Value&) {
+                EXPECT_FALSE(answer) << "Answered again: " << message;
+                answer = Testing::AuthHeard{code, message, {}};
+            },
+            false);
+        ASSERT_TRUE(WaitFor([] { return !Simulated::Calls(Simulated::WechatSdkClass, "login").empty(); }));
+        Happen(meanwhile);
+        const size_t trades = Server().Requests("/auth2/authorize").size();
+        Channel().GetWechatAccessToken("wxcode.player-1." + std::to_string(++round));
+        ASSERT_TRUE(WaitFor([&] { return answer.has_value(); }));
+        const bool kept = meanwhile == Meanwhile::Nothing;
+        EXPECT_EQ(answer->Code == Success, kept) << answer->Message;
+        EXPECT_EQ(answer->Message == SessionTicket::GoneMessage, !kept) << answer->Message;
+        EXPECT_EQ(Server().Requests("/auth2/authorize").size() > trades, kept);
+        EXPECT_EQ(NothingKept(), !kept);
+        EXPECT_EQ(Hub().AccountId(), kept                             ? Accounts().AccountOf("openweixin:o_player-1")
+                                     : meanwhile == Meanwhile::Logout ? ""
+                                                                      : Accounts().AccountOf(AnotherUser));
+        Simulated::ScriptWechatLogin(std::nullopt);
+        StepFor(1);
+    }
 }
 
 TEST_F(WechatLogin, EveryFailureOfTheAppReachesTheGameOnce) {

@@ -11,6 +11,7 @@
 #include "sdk/core/log/LogUtil.h"
 #include "sdk/core/log/Secrets.h"
 #include "sdk/core/login/Proxy.h"
+#include "sdk/core/session/SessionTicket.h"
 #include "sdk/core/storage/SdkUserTable.h"
 
 namespace NYX {
@@ -78,6 +79,18 @@ void NoteChannelUser(Login::Platform platform, Login::ResultCode code, const Bas
 
 } // namespace
 
+std::string NamedAccount(const Base::ValueMap* reply) {
+    for (const char* key : {"account_id_str", "account_id"}) {
+        const Base::Value* named = reply ? reply->Find(key) : nullptr;
+        const std::optional<std::string> text =
+            named && !named->IsMap() && !named->IsList() ? Convert::ToText(*named) : std::nullopt;
+        if (text && !Base::IsBlank(*text)) {
+            return std::string(Base::Trim(*text));
+        }
+    }
+    return {};
+}
+
 void SDKAuthResultInfo::SetAuth2Info(Login::Platform platform, std::string_view content) {
     try {
         SetAuth2Info(platform, PlainJSON::AsDictionary(PlainJSON::Deserialize(content)));
@@ -94,17 +107,26 @@ void SDKAuthResultInfo::SetAuth2Info(Login::Platform platform, const Base::Value
     }
     jwt = PlainJSON::SafeGetString(dict, "jwt");
     SDKContext::Instance().SetRefreshToken(PlainJSON::SafeGetString(dict, "refresh_token"));
-    account_id_str = PlainJSON::SafeGetString(dict, "account_id_str");
+    const std::string before(Base::Trim(account_id_str));
+    account_id_str = NamedAccount(dict);
+    if (!before.empty() && !account_id_str.empty() && !Base::EqualsIgnoreCase(before, account_id_str)) {
+        SessionTicket::SessionReplaced();
+    }
     account_name = PlainJSON::SafeGetString(dict, "account_name");
     ext_info = PlainJSON::SafeGetString(dict, "ext_info");
     SessionSnapshot::Publish();
     WarnOnFailure("Parse auth info exception ", [&] { ReadAccountDetails(*this, *dict); });
 
     if (const auto proxy = Login::Proxy::P(platform)) {
+        // The channel may answer late (a request of its own): by then another session may be in force, whose latest
+        // sign-in this is not.
         proxy->GetUserInfoWithThirdChannel(
-            [platform](Login::ResultCode code, const std::string&, const Base::Value& data) {
-                NoteChannelUser(platform, code, data);
-            },
+            WhileSessionLasts(
+                "The channel's user profile",
+                [platform](Login::ResultCode code, const std::string&, const Base::Value& data) {
+                    NoteChannelUser(platform, code, data);
+                },
+                [] {}),
             {});
     }
 }

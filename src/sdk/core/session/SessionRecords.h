@@ -49,6 +49,10 @@ struct SDKAuthResultInfo {
     [[nodiscard]] std::string ToString() const;
 };
 
+/// The account that an authorisation reply names: its "account_id_str", else its "account_id" (a reply may name its
+/// account only by number); trimmed, and empty when it names neither or is no reply at all.
+[[nodiscard]] std::string NamedAccount(const Base::ValueMap* reply);
+
 /// What the gateway answered when it authorised the current character.
 struct SDKGateWayResultInfo {
     std::string character_jwt_token;

@@ -16,24 +16,35 @@ std::atomic<uint64_t>& Ended() {
     return s_Ended;
 }
 
+/// Counts the sessions that another account's session replaced so far.
+std::atomic<uint64_t>& Replaced() {
+    static std::atomic<uint64_t> s_Replaced{0};
+    return s_Replaced;
+}
+
 } // namespace
 
 SessionTicket SessionTicket::Current() {
-    return {Ended().load(), std::string(Base::Trim(SDKContext::Instance().AccountId()))};
+    return {Ended().load(), Replaced().load(), std::string(Base::Trim(SDKContext::Instance().AccountId()))};
 }
 
 SessionTicket SessionTicket::UntilLogout() {
-    return {Ended().load(), std::nullopt};
+    return {Ended().load(), Replaced().load(), std::nullopt};
 }
 
 void SessionTicket::EndSessions() noexcept {
     ++Ended();
 }
 
+void SessionTicket::SessionReplaced() noexcept {
+    ++Replaced();
+}
+
 bool SessionTicket::Gone() const {
     // Another account: also the first account of a login that another one overtook while nobody was logged in.
     return Ended().load() != m_Generation ||
-           (m_Account && !Base::EqualsIgnoreCase(Base::Trim(SDKContext::Instance().AccountId()), *m_Account));
+           (m_Account && (Replaced().load() != m_Replaced ||
+                          !Base::EqualsIgnoreCase(Base::Trim(SDKContext::Instance().AccountId()), *m_Account)));
 }
 
 bool SessionTicket::Drops(std::string_view what) const {

@@ -24,6 +24,10 @@ public:
     [[nodiscard]] static SessionTicket UntilLogout();
     /// Ends every session handed out so far: called by the logout and whatever else forgets the login.
     static void EndSessions() noexcept;
+    /// Another account's session took the place of the one in force (a switch, a refresh that answered another
+    /// account): every ticket of an account handed out so far is gone, even when that account comes back later.
+    /// Tickets that hold until the logout stay.
+    static void SessionReplaced() noexcept;
 
     /// Whether the session this ticket stands for has ended or been replaced.
     [[nodiscard]] bool Gone() const;
@@ -34,10 +38,11 @@ public:
     void Renew() { *this = Current(); }
 
 private:
-    SessionTicket(uint64_t generation, std::optional<std::string> account)
-        : m_Generation(generation), m_Account(std::move(account)) {}
+    SessionTicket(uint64_t generation, uint64_t replaced, std::optional<std::string> account)
+        : m_Generation(generation), m_Replaced(replaced), m_Account(std::move(account)) {}
 
     uint64_t m_Generation;
+    uint64_t m_Replaced;
     /// None when any account will do.
     std::optional<std::string> m_Account;
 };

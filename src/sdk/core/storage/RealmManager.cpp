@@ -63,6 +63,8 @@ std::shared_ptr<ObjectDatabase> RealmManager::GetRealmInstance() {
         // cannot be opened would otherwise stop every use.
         Base::KeptFile::MakeFolder(m_DatabaseDirectory);
         Base::KeptFile::MendRights(path);
+        // A journal is never anything but a file: what else stands in its place would stop every write.
+        (void)Base::KeptFile::SetAsideUnlessFile(path + "-journal");
         Base::KeptFile::MendRights(path + "-journal");
         if (ObjectDatabase::IsDamaged(path)) {
             // Nothing could read it again, and every later use would fail: it is set aside, beside the new one, and

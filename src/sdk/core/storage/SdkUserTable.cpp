@@ -34,9 +34,26 @@ constexpr std::pair<const char*, std::string User::*> ProfileTexts[] = {
     {"email", &User::Email},        {"avatar_url", &User::AvatarURL}, {"extra", &User::JsonString},
     {"user_name", &User::UserName}, {"first_name", &User::FirstName}, {"last_name", &User::LastName}};
 
-/// The table, or the write of it that waits for the disk; nothing when there is neither. A folder in its place is set
-/// aside. Throws FormatException for a damaged table and IOException for one that cannot be read.
+/// A write that the disk refuses is held, read in the file's stead and tried again until it lands.
+void Save(const pugi::xml_document& table) {
+    std::ostringstream text;
+    table.save(text, "  ");
+    std::string why;
+    if (!Engine::KeptWrites::WriteOrHold(SdkUserTable::SdkUserTablePath(), text.view(), &why)) {
+        NYX_WARNING("SdkUserTable waits for the disk, and is written once it can be: {0}", why);
+    }
+}
+
+/// The table, or the write of it that waits for the disk; nothing when there is neither. A folder (or anything but a
+/// file) in its place is set aside and a new, empty table made, so that later sign-ins are still recorded. Throws
+/// FormatException for a damaged table and IOException for one that cannot be read.
 std::optional<pugi::xml_document> Load() {
+    if (Base::KeptFile::SetAsideUnlessFile(SdkUserTable::SdkUserTablePath())) {
+        NYX_LOG("SdkUserTable: what stood in its place is set aside, and a new table made");
+        pugi::xml_document fresh;
+        fresh.append_child(RootName);
+        Save(fresh);
+    }
     const std::optional<Base::Bytes> bytes = Base::KeptFile::Read(SdkUserTable::SdkUserTablePath());
     if (!bytes) {
         return std::nullopt;
@@ -55,16 +72,6 @@ pugi::xml_document LoadExisting() {
         throw Base::FileNotFoundException("There is no user table: " + SdkUserTable::SdkUserTablePath());
     }
     return std::move(*table);
-}
-
-/// A write that the disk refuses is held, read in the file's stead and tried again until it lands.
-void Save(const pugi::xml_document& table) {
-    std::ostringstream text;
-    table.save(text, "  ");
-    std::string why;
-    if (!Engine::KeptWrites::WriteOrHold(SdkUserTable::SdkUserTablePath(), text.view(), &why)) {
-        NYX_WARNING("SdkUserTable waits for the disk, and is written once it can be: {0}", why);
-    }
 }
 
 std::string Decode(std::string_view base64) {
