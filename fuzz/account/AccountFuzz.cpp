@@ -234,7 +234,6 @@ void LoginReply(const std::string& text) {
     }
     const std::pair<std::string_view, const std::string*> texts[] = {
         {"jwt", &result.jwt},
-        {"account_id_str", &result.account_id_str},
         {"account_name", &result.account_name},
         {"ext_info", &result.ext_info},
     };
@@ -245,6 +244,28 @@ void LoginReply(const std::string& text) {
     }
     if (const std::optional<std::string> refresh = StrictText(*reply, "refresh_token")) {
         Require(V3SDKManager::Instance().RefreshToken() == *refresh);
+    }
+    // The session's account is the first of its two ids that the reply names, as text or a whole number, trimmed.
+    // Checked where each id present is one of those kinds.
+    std::optional<std::string> account = std::string();
+    for (const std::string_view name : {std::string_view("account_id_str"), std::string_view("account_id")}) {
+        const Base::Value* id = reply->Find(name);
+        std::string named;
+        if (id && id->IsText()) {
+            named = id->AsText();
+        } else if (id && id->IsInt()) {
+            named = std::to_string(id->AsInt());
+        } else if (id && !id->IsNull()) {
+            account.reset();
+            break;
+        }
+        if (!Base::IsBlank(named)) {
+            account = std::string(Base::Trim(named));
+            break;
+        }
+    }
+    if (account) {
+        Require(result.account_id_str == *account);
     }
 }
 
