@@ -263,8 +263,10 @@ TEST_F(BundleLoading, ACopyDamagedOnEveryTransferFailsAfterOneMoreTry) {
     Cdn().Inject(CdnPathOf("b.ab"), {.FlipByte = 10}, DevServer::Server::Always);
     EXPECT_FALSE(ResourceMgr::LoadResource<TextAsset>("Assets/a.txt"));
     EXPECT_FALSE(Await(ResourceMgr::LoadResourceAsync<TextAsset>("Assets/b.txt")));
+    // The synchronous load fetches its copy again in the background, so its second request may come after b's.
+    ASSERT_TRUE(Cdn().WaitForRequests(CdnPathOf("a.ab"), 2));
     EXPECT_THAT(BundleRequests(),
-                ElementsAre(CdnPathOf("a.ab"), CdnPathOf("a.ab"), CdnPathOf("b.ab"), CdnPathOf("b.ab")));
+                UnorderedElementsAre(CdnPathOf("a.ab"), CdnPathOf("a.ab"), CdnPathOf("b.ab"), CdnPathOf("b.ab")));
 }
 
 TEST_F(BundleLoading, NoBundleIsSweptWhileAHandleIsLoading) {
