@@ -1486,8 +1486,11 @@ TEST_F(Boot, GameCodeWhoseBundleCanNeitherBeReadNorFetchedStopsAtTheNetworkBoxWh
 
 // A cached copy spoiled out of sight, which the game reads once it runs, and a CDN that cannot give it again: whatever
 // the bundle and however the CDN fails, the player is shown the network box, never a crash, a frozen frame or a
-// half-window.
-TEST_F(Boot, ABundleSpoiledOutOfSightThatTheCdnCannotGiveAgainEndsAtTheNetworkBox) {
+// half-window. One test a bundle, each of its own: every row boots the client, many times slower on an emulated
+// processor.
+class SpoiledOutOfSight : public Boot, public testing::WithParamInterface<size_t> {};
+
+TEST_P(SpoiledOutOfSight, ABundleThatTheCdnCannotGiveAgainEndsAtTheNetworkBox) {
     InstallGivingUpOnStallsAtOnce();
     std::optional<DevServer::Server> cdn;
     const auto serve = [&] {
@@ -1509,7 +1512,8 @@ TEST_F(Boot, ABundleSpoiledOutOfSightThatTheCdnCannotGiveAgainEndsAtTheNetworkBo
         {"stalled", [&] { cdn->Inject("*/android/content/*", {.Stall = true}, DevServer::Server::Always); }},
         {"offline", [&] { cdn->Stop(); }},
     };
-    for (const auto& [path, stop] : bundles) {
+    {
+        const auto& [path, stop] = bundles[GetParam()];
         for (const auto& [failure, fail] : failures) {
             const std::string what = fmt::format("{} {}", path, failure);
             ASSERT_NO_FATAL_FAILURE(Restore(sound, player));
@@ -1530,6 +1534,8 @@ TEST_F(Boot, ABundleSpoiledOutOfSightThatTheCdnCannotGiveAgainEndsAtTheNetworkBo
         }
     }
 }
+
+INSTANTIATE_TEST_SUITE_P(Boot, SpoiledOutOfSight, testing::Values(0, 1, 2));
 
 // A write of an extracted copy of the code that the device refuses once, not for want of space, leaves nothing in its
 // place: the modules are taken from their bundles once more, and the game is entered.
