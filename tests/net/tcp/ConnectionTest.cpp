@@ -435,9 +435,8 @@ TEST_F(Tcp, KeyedConnectionsWhoseThreadsCannotStartAreCountedNotTracedEach) {
         EXPECT_EQ(RunUnprivilegedAlone("limited"), 0);
         return;
     }
-    if (geteuid() == 0) {
-        GTEST_SKIP() << "root starts threads past any limit";
-    }
+    // Root starts threads past any limit, so the test would show nothing there.
+    ASSERT_NE(geteuid(), 0u) << "the limited process runs as root";
     Server server;
     const int port = server.Start();
     // Keyed while threads can start, so that the server's own threads run.
