@@ -13,12 +13,12 @@
 
 namespace Testing {
 
-int NetTest::CountNetworkThreads() {
+int NetTest::CountNetworkThreads(std::string_view named) {
     int count = 0;
     for (const auto& thread : std::filesystem::directory_iterator("/proc/self/task")) {
         std::string name;
         std::getline(std::ifstream(thread.path() / "comm"), name);
-        count += name.starts_with("TCP") || name.starts_with("IOCP");
+        count += named.empty() ? name.starts_with("TCP") || name.starts_with("IOCP") : name == named;
     }
     return count;
 }

@@ -6,6 +6,7 @@
 #include "support/main/Eventually.h"
 
 #include <chrono>
+#include <string_view>
 #include <thread>
 
 namespace Testing {
@@ -29,7 +30,8 @@ protected:
         EXPECT_TRUE(Eventually([] { return CountNetworkThreads() == 0; }));
     }
 
-    static int CountNetworkThreads();
+    /// The network's threads, or those of one name.
+    static int CountNetworkThreads(std::string_view named = {});
 
 private:
     static void ForgetEarlierMessages();

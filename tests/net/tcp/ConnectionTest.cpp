@@ -443,8 +443,9 @@ TEST_F(Tcp, KeyedConnectionsWhoseThreadsCannotStartAreCountedNotTracedEach) {
     const auto first = KeyedPeer(port, "127.0.0.1");
     ASSERT_TRUE(Eventually([&] { return server.AllSinks().size() == 1; }));
     ASSERT_EQ(server.AllSinks()[0]->Until(Established), Established);
-    // Its reader and sender run, as do the server's accepting and key-exchange threads, and its own exchange has ended.
-    ASSERT_TRUE(Eventually([] { return CountNetworkThreads() == 4; }));
+    // Its reader and sender run, as do the server's accepting and key-exchange threads, and the thread that read its
+    // exchange has ended: the sender starts last, from that thread.
+    ASSERT_TRUE(Eventually([] { return CountNetworkThreads() == 4 && CountNetworkThreads("TCPConnection") == 1; }));
     rlimit threads{};
     ASSERT_EQ(getrlimit(RLIMIT_NPROC, &threads), 0);
     // Room for one thread more: each peer's key exchange reads on it, and the connection it makes finds none.
