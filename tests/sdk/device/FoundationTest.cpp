@@ -2,8 +2,10 @@
 
 #include "base/ScopeExit.h"
 #include "base/io/File.h"
+#include "base/io/KeptFile.h"
 #include "base/io/Stream.h"
 #include "base/text/Format.h"
+#include "base/text/Strings.h"
 #include "host/simulated/DeviceThreads.h"
 #include "host/simulated/android/DeviceFacts.h"
 #include "host/simulated/java/Script.h"
@@ -15,8 +17,11 @@
 #include "support/main/Process.h"
 #include "support/sdk/SdkTest.h"
 
+#include <algorithm>
 #include <csignal>
 #include <filesystem>
+#include <thread>
+#include <vector>
 
 namespace {
 
@@ -247,6 +252,21 @@ TEST_F(GameFiles, WhatAFullDiskRefusesLandsOnceThereIsSpace) {
     }
     ASSERT_EQ(Testing::RunInNewProcess("killed"), 128 + SIGKILL);
     EXPECT_EQ(Testing::RunInNewProcess("restarted"), 0);
+}
+
+// A path that the game passes as it stands may lie outside the application's data folder, where the rights of the file
+// and its folder are not the application's to change.
+TEST_F(GameFiles, LeaveTheRightsOfAPathOutsideTheDataFolderAsTheyAre) {
+    namespace fs = std::filesystem;
+    const fs::path folder = Testing::ScratchDir() / "shared", note = folder / "note.txt";
+    Files::WriteFile(note.string(), "x");
+    fs::permissions(note, fs::perms::owner_read);
+    fs::permissions(folder, fs::perms::owner_read | fs::perms::owner_exec);
+    EXPECT_EQ(Files::ReadFile(note.string()), "x\n");
+    EXPECT_EQ(fs::status(note).permissions(), fs::perms::owner_read);
+    Files::WriteFile(note.string(), "y");
+    EXPECT_EQ(fs::status(folder).permissions(), fs::perms::owner_read | fs::perms::owner_exec);
+    fs::permissions(folder, fs::perms::owner_all);
 }
 
 TEST_F(GameFiles, AreListedDepthFirstWithoutFollowingLinkCycles) {
