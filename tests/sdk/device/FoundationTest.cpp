@@ -254,6 +254,38 @@ TEST_F(GameFiles, WhatAFullDiskRefusesLandsOnceThereIsSpace) {
     EXPECT_EQ(Testing::RunInNewProcess("restarted"), 0);
 }
 
+// The game may add lines from several threads at once, on a full disk too: each line is kept, none twice.
+TEST_F(GameFiles, LinesAddedFromSeveralThreadsOnAFullDiskAreAllKept) {
+    constexpr int Threads = 3, Lines = 150;
+    Files::AppendFile("/logs/a.txt", "start");
+    {
+        const Testing::NoSpace full;
+        std::vector<std::thread> writers;
+        for (int t = 0; t < Threads; ++t) {
+            writers.emplace_back([t] {
+                for (int line = 0; line < Lines; ++line) {
+                    Files::AppendFile("/logs/a.txt", Base::Format("{0}-{1}", t, line));
+                }
+            });
+        }
+        for (std::thread& writer : writers) {
+            writer.join();
+        }
+    }
+    AdvanceClock(Engine::KeptWrites::RetrySeconds);
+    const std::string log = Files::GetWritePath("/logs/a.txt");
+    ASSERT_FALSE(Base::KeptFile::IsHeld(log));
+    std::vector<std::string> expected{"start"}, found = Base::SplitLines(Base::File::ReadText(log));
+    for (int t = 0; t < Threads; ++t) {
+        for (int line = 0; line < Lines; ++line) {
+            expected.push_back(Base::Format("{0}-{1}", t, line));
+        }
+    }
+    std::ranges::sort(expected);
+    std::ranges::sort(found);
+    EXPECT_EQ(found, expected);
+}
+
 // A path that the game passes as it stands may lie outside the application's data folder, where the rights of the file
 // and its folder are not the application's to change.
 TEST_F(GameFiles, LeaveTheRightsOfAPathOutsideTheDataFolderAsTheyAre) {
