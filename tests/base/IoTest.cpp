@@ -1,3 +1,4 @@
+#include "base/ScopeExit.h"
 #include "base/io/BinaryReader.h"
 #include "base/io/BinaryWriter.h"
 #include "base/io/File.h"
@@ -277,6 +278,39 @@ TEST(KeptFile, AnOwnerOnlyFileIsNeverAnyoneElsesNotEvenHalfWrittenOrHeld) {
     EXPECT_EQ(KeptFile::RetryHeld(), 0u);
     EXPECT_EQ(File::ReadText(file), "newer");
     EXPECT_THAT(modes(), ElementsAre(std::pair<const std::string, fs::perms>("key", OwnerOnly)));
+}
+
+// A kept file behind folders whose rights were taken from their owner is reached again: each folder on the way, from
+// the application's own folder down, is given back its owner's rights. A folder above the application's own, and a
+// file that lies elsewhere, keep the rights they have.
+TEST(KeptFile, GivesRightsBackOnTheWayFromItsOwnFolderAndNowhereElse) {
+    namespace fs = std::filesystem;
+    const std::string above = Scratch("above"), data = above + "/data", file = data + "/a/b/kept";
+    const std::string elsewhere = Scratch("elsewhere"), stranger = elsewhere + "/file";
+    KeptFile::Write(file, "kept");
+    Directory::Create(elsewhere);
+    File::WriteAtomic(stranger, "not ours");
+    KeptFile::SetOwnFolders({data + "/", Scratch("cache")});
+    const ScopeExit unnamed([] { KeptFile::SetOwnFolders({}); });
+    constexpr fs::perms ReadAndEnter = fs::perms::owner_read | fs::perms::owner_exec;
+    for (const std::string& folder : {data + "/a/b", data + "/a", data}) {
+        fs::permissions(folder, fs::perms::none);
+    }
+    fs::permissions(above, ReadAndEnter);
+    fs::permissions(stranger, fs::perms::owner_read);
+    fs::permissions(elsewhere, ReadAndEnter);
+
+    EXPECT_EQ(AsText(KeptFile::Read(file).value_or(Bytes())), "kept");
+    for (const std::string& folder : {data, data + "/a", data + "/a/b"}) {
+        EXPECT_EQ(fs::status(folder).permissions() & fs::perms::owner_all, fs::perms::owner_all) << folder;
+    }
+    KeptFile::MendRights(stranger);
+    KeptFile::MendRights(data + "/../../elsewhere/file");
+    EXPECT_EQ(fs::status(above).permissions(), ReadAndEnter);
+    fs::permissions(above, fs::perms::owner_all);
+    EXPECT_EQ(fs::status(stranger).permissions(), fs::perms::owner_read);
+    EXPECT_EQ(fs::status(elsewhere).permissions(), ReadAndEnter);
+    fs::permissions(elsewhere, fs::perms::owner_all);
 }
 
 // The SDK's folders and the data folder are set aside by one rule: a link is followed and kept, one to nowhere refuses,

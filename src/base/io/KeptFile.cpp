@@ -28,14 +28,71 @@ Standing StandingAt(const std::string& path) noexcept {
     return lstat64(path.c_str(), &status) == 0 ? Standing::Other : Standing::Nothing;
 }
 
-/// Gives the owner back the rights to list, enter and change the folder that the file lies in, without which the file
-/// can be neither read nor replaced. The folder is the application's own, as the file is.
+/// The folders within which rights are given back; empty until they are named.
+struct OwnFolders {
+    std::mutex Mutex;
+    std::vector<std::filesystem::path> Folders;
+};
+
+OwnFolders& TheOwnFolders() {
+    static Immortal<OwnFolders> s_Folders;
+    return *s_Folders;
+}
+
+/// The folders from the own folder that holds `path` down to the one that `path` lies in, the outermost first; only the
+/// one it lies in while no own folder is named; none when `path` lies outside every own folder.
+std::vector<std::string> WayTo(const std::string& path) {
+    namespace fs = std::filesystem;
+    const fs::path target = fs::path(path).lexically_normal();
+    std::vector<fs::path> roots;
+    {
+        OwnFolders& own = TheOwnFolders();
+        const std::lock_guard lock(own.Mutex);
+        roots = own.Folders;
+    }
+    if (roots.empty()) {
+        const std::string folder = Path::DirectoryName(path);
+        return folder.empty() ? std::vector<std::string>() : std::vector<std::string>{folder};
+    }
+    for (const fs::path& root : roots) {
+        const auto [rootEnd, targetAt] = std::ranges::mismatch(root, target);
+        if (rootEnd != root.end() || targetAt == target.end()) {
+            continue;
+        }
+        std::vector<std::string> way{root.string()};
+        fs::path folder = root;
+        for (auto part = targetAt; std::next(part) != target.end(); ++part) {
+            folder /= *part;
+            way.push_back(folder.string());
+        }
+        return way;
+    }
+    return {};
+}
+
+/// Gives the owner back the rights to list, enter and change each folder on the way to the file, the outermost first,
+/// since a folder that its owner may not enter hides every one below it. The folders are the application's own, as the
+/// file is.
 void MendFolderOf(const std::string& path) noexcept {
-    const std::string folder = Path::DirectoryName(path);
-    struct stat64 status{};
-    if (!folder.empty() && stat64(folder.c_str(), &status) == 0 && S_ISDIR(status.st_mode) &&
-        (status.st_mode & S_IRWXU) != S_IRWXU) {
-        chmod(folder.c_str(), (status.st_mode & 07777) | S_IRWXU);
+    try {
+        for (const std::string& folder : WayTo(path)) {
+            struct stat64 status{};
+            if (stat64(folder.c_str(), &status) == 0 && S_ISDIR(status.st_mode) &&
+                (status.st_mode & S_IRWXU) != S_IRWXU) {
+                chmod(folder.c_str(), (status.st_mode & 07777) | S_IRWXU);
+            }
+        }
+    } catch (const std::exception&) {
+        // Only memory can fail here; the file's own use then says why.
+    }
+}
+
+/// Whether the file lies where its rights are the application's to give back.
+bool IsOurs(const std::string& path) noexcept {
+    try {
+        return !WayTo(path).empty();
+    } catch (const std::exception&) {
+        return false;
     }
 }
 
@@ -43,8 +100,8 @@ void MendFolderOf(const std::string& path) noexcept {
 /// owner-only file is its owner's alone too.
 void MakeFolderOf(const std::string& path, FileRights rights) {
     const std::string folder = Path::DirectoryName(path);
+    MendFolderOf(path);
     if (folder.empty() || Directory::Exists(folder)) {
-        MendFolderOf(path);
         return;
     }
     KeptFile::MakeFolder(folder);
@@ -84,16 +141,31 @@ bool KeptFile::SetAside(const std::string& path) {
 }
 
 std::string KeptFile::MakeFolder(const std::string& folder) {
+    // The folders above it first, without which it cannot be reached.
+    MendFolderOf(folder);
     std::string done = Directory::Reclaim(folder);
     Directory::MendRights(folder);
     return done;
+}
+
+void KeptFile::SetOwnFolders(std::vector<std::string> folders) {
+    OwnFolders& own = TheOwnFolders();
+    const std::lock_guard lock(own.Mutex);
+    own.Folders.clear();
+    for (const std::string& folder : folders) {
+        if (!folder.empty()) {
+            std::filesystem::path root = std::filesystem::path(folder).lexically_normal();
+            // "/data/" names the folder that "/data" does.
+            own.Folders.push_back(root.has_filename() ? root : root.parent_path());
+        }
+    }
 }
 
 void KeptFile::MendRights(const std::string& path) noexcept {
     namespace fs = std::filesystem;
     MendFolderOf(path);
     std::error_code ignored;
-    if (fs::is_regular_file(path, ignored)) {
+    if (IsOurs(path) && fs::is_regular_file(path, ignored)) {
         fs::permissions(path, fs::perms::owner_read | fs::perms::owner_write, fs::perm_options::add, ignored);
     }
 }

@@ -5,6 +5,7 @@
 
 #include <optional>
 #include <string>
+#include <vector>
 
 namespace Base {
 
@@ -31,8 +32,13 @@ bool SetAsideUnlessFile(const std::string& path);
 /// to every folder in it too. Throws where a link leads to no folder.
 std::string MakeFolder(const std::string& folder);
 
-/// Gives the owner back the rights to read and write the file, and to list, enter and change the folder it lies in,
-/// which are the application's own.
+/// The folders that hold the application's kept files (its data folder, its cache folder). Rights are given back only
+/// within them: to each folder from the one that holds them down to the file's own, never to one above them, and never
+/// for a file that lies elsewhere. Until they are named, only the file's own folder is mended.
+void SetOwnFolders(std::vector<std::string> folders);
+
+/// Gives the owner back the rights to read and write the file, and to list, enter and change each folder on the way
+/// to it within the application's own folders (SetOwnFolders), which are the application's own.
 void MendRights(const std::string& path) noexcept;
 
 /// As File::WriteAtomic, but the write is made to land: a missing folder is created, a file in place of that folder

@@ -2,6 +2,7 @@
 
 #include "base/Immortal.h"
 #include "base/io/File.h"
+#include "base/io/KeptFile.h"
 #include "base/io/Path.h"
 #include "base/text/Format.h"
 #include "platform/engine/Guarded.h"
@@ -10,6 +11,8 @@
 #include "platform/engine/Scene.h"
 
 #include <atomic>
+
+#include <sys/stat.h>
 
 namespace Engine {
 namespace {
@@ -28,6 +31,10 @@ Guarded<ApplicationConfig>& Facts() {
 void CreateFolder(const std::string& path) {
     if (!path.empty()) {
         Base::Directory::Create(path);
+        // The folder is the application's own: one that its owner may not enter hides everything that it keeps.
+        if (struct stat status{}; stat(path.c_str(), &status) == 0 && (status.st_mode & S_IRWXU) != S_IRWXU) {
+            chmod(path.c_str(), (status.st_mode & 07777) | S_IRWXU);
+        }
     }
 }
 
@@ -48,6 +55,8 @@ void CreateCacheFolder(const std::string& path) {
 } // namespace
 
 void Application::Configure(ApplicationConfig config) {
+    // Kept files lie in these two, whose rights are the application's own, and nowhere else.
+    Base::KeptFile::SetOwnFolders({config.PersistentDataPath, config.TemporaryCachePath});
     CreateFolder(config.PersistentDataPath);
     CreateCacheFolder(config.TemporaryCachePath);
     // A write cut short by a kill leaves its temporary copy behind.

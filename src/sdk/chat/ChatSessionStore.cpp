@@ -152,7 +152,9 @@ void ChatSessionStore::InitSessionList(const std::string& userName) {
         NYX_LOG("chat=>InitSessionList sessionCacheEnable is false or sessionFilePath is empty, return");
         return;
     }
-    // A folder or anything else in the file's place is set aside by the read, and a held write is read in its stead.
+    // A folder or anything else in the file's place is set aside by the read, and a held write is read in its stead;
+    // a folder that its owner may not enter would hide the file, which the next write would then replace.
+    Base::KeptFile::MendRights(m_FilePath);
     if (Base::File::Exists(m_FilePath) || Base::Directory::Exists(m_FilePath) || Base::KeptFile::IsHeld(m_FilePath)) {
         Base::ThreadPool::Post([store = weak_from_this(), table, file = m_File, path = m_FilePath] {
             LoadTask(store, table, file, path);

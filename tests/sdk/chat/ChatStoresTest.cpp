@@ -6,17 +6,20 @@
 #include "base/io/KeptFile.h"
 #include "base/text/Strings.h"
 #include "base/time/DateTime.h"
+#include "platform/engine/Application.h"
 #include "platform/engine/KeptWrites.h"
 #include "sdk/chat/ChatHistoryStore.h"
 #include "sdk/chat/ChatSessionStore.h"
 #include "sdk/chat/WsChatManager.h"
 #include "sdk/core/storage/RealmManager.h"
 #include "support/main/NoSpace.h"
+#include "support/main/Process.h"
 #include "support/sdk/SdkTest.h"
 
 #include <sqlite3.h>
 
 #include <filesystem>
+#include <functional>
 
 namespace Testing {
 namespace {
@@ -226,6 +229,40 @@ TEST_F(ChatStores, DeletingAsksTheServerOnlyWithAPrivateIdAndAppendsADeleteLine)
     EXPECT_FALSE(m_Sessions->RemoveSession("reserved|room"));
     ASSERT_TRUE(Base::ThreadPool::WaitUntilIdle(std::chrono::seconds(10)));
     EXPECT_EQ(Base::File::ReadText(SessionFile()), "reserved%7croom\tnull\tTrue\n");
+}
+
+// As a device's user, to whom rights count: a session file in the data folder whose rights, or whose folders' rights up
+// to the data folder, were taken from their owner is read at the login, and its conversations are all there.
+TEST_F(ChatStores, TheSessionFileIsReadWhenItsRightsOrItsFoldersWereTakenFromItsOwner) {
+    namespace fs = std::filesystem;
+    const fs::path data = Engine::Application::PersistentDataPath();
+    m_Core.Init(m_Handler, (data / "chat").string(), 15, 0, true);
+    const std::string file = (data / "chat/sessionList_gateway2_q9_7").string();
+    if (!Testing::ProcessRole().empty()) {
+        m_Sessions->InitSessionList("gateway2|q9|7");
+        ASSERT_EQ(m_Sessions->SessionFilePath(), file);
+        ASSERT_TRUE(StepUntil([&] { return m_Sessions->SessionListUploaded(); }, 10));
+        EXPECT_TRUE(m_Sessions->SessionList().value_or(SessionMap()).contains(Friend));
+        return;
+    }
+    const std::pair<const char*, std::function<void()>> harms[] = {
+        {"the file", [&] { fs::permissions(file, fs::perms::none); }},
+        {"every folder up to the data folder",
+         [&] {
+             fs::permissions(data / "chat", fs::perms::none);
+             fs::permissions(data, fs::perms::none);
+         }},
+    };
+    for (const auto& [what, harm] : harms) {
+        SCOPED_TRACE(what);
+        fs::create_directories(data / "chat");
+        Base::File::WriteAtomic(
+            file, ChatSessionStore::SerializeSessionInfo(
+                      Friend, SessionInfo::CreateSessionInfo(TextMessage(Friend, Self, 20, "t"), std::nullopt), false) +
+                      "\n");
+        harm();
+        EXPECT_EQ(Testing::RunUnprivileged(std::string("at mode 000: ") + what), 0);
+    }
 }
 
 // The session file over a folder, then on a full disk: the login still reads and compacts it, and a deletion is held,

@@ -3,6 +3,7 @@
 #include "base/io/File.h"
 #include "base/io/KeptFile.h"
 #include "base/text/Strings.h"
+#include "platform/engine/Application.h"
 #include "platform/engine/KeptWrites.h"
 #include "sdk/core/GlobalUtil.h"
 #include "sdk/core/collector/CollectorServerUtil.h"
@@ -13,9 +14,11 @@
 #include "sdk/core/log/LogUtil.h"
 #include "sdk/manager/Lifecycle.h"
 #include "support/main/NoSpace.h"
+#include "support/main/Process.h"
 #include "support/sdk/OnlineSdkTest.h"
 
 #include <filesystem>
+#include <functional>
 
 namespace {
 
@@ -202,6 +205,42 @@ TEST_F(Collector, StatisticsCountAsDeliveredOnlyWhenConfirmed) {
     EXPECT_EQ(send(DeadUrl()), "no, ends the pass");
     EXPECT_EQ(Server().Requests("/stats").at(0).Body, "{}\n");
     EXPECT_EQ(Server().Requests("/stats").at(0).Header("Content-Type"), "");
+}
+
+// As a device's user, to whom rights count: statistics whose file, or whose folders up to the data folder, were taken
+// from their owner are given back and sent whole.
+TEST_F(Collector, StatisticsWhoseFileOrFoldersLostTheirRightsAreStillSent) {
+    namespace fs = std::filesystem;
+    constexpr std::string_view Lines = "{\"kept\":1}\n";
+    const std::string role = Testing::ProcessRole();
+    if (!role.empty()) {
+        Server().Serve("/stats", DevServer::Response::Json(R"({"success":true})"));
+        bool delivered = false;
+        Await(NetStats::UploadHelper::Upload(role, Server().Url("/stats"), [&](bool sent) { delivered = sent; }));
+        EXPECT_TRUE(delivered);
+        EXPECT_EQ(Server().Requests("/stats").at(0).Body, Lines);
+        return;
+    }
+    const std::string path = NetStats::CacheHelper::GetCacheFilePath();
+    const fs::path data = Engine::Application::PersistentDataPath();
+    const std::pair<const char*, std::function<void()>> harms[] = {
+        {"the file at mode 000", [&] { fs::permissions(path, fs::perms::none); }},
+        {"every folder up to the data folder at mode 000",
+         [&] {
+             for (fs::path folder = fs::path(path).parent_path(); folder != data.parent_path();
+                  folder = folder.parent_path()) {
+                 fs::permissions(folder, fs::perms::none);
+             }
+         }},
+    };
+    ASSERT_TRUE(path.starts_with(data.string() + "/")) << path;
+    for (const auto& [what, harm] : harms) {
+        SCOPED_TRACE(what);
+        Base::File::WriteAtomic(path, Lines);
+        harm();
+        EXPECT_EQ(Testing::RunUnprivileged(path), 0);
+        EXPECT_EQ(Base::File::ReadText(path), Lines);
+    }
 }
 
 TEST_F(Collector, StatisticsOfEarlierRunsAreSentOrExpired) {

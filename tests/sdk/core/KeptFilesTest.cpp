@@ -53,6 +53,12 @@ const std::vector<Kept>& KeptFiles() {
                  Engine::ProtectedStorage::Save();
              },
              [] { return Engine::ProtectedStorage::GetString("kept").value_or(""); }},
+        Kept{"the protected data beside the key", [] { return Engine::Preferences::FilePath(); },
+             [](int64_t n) {
+                 Engine::ProtectedStorage::SetString("kept", std::to_string(n));
+                 Engine::ProtectedStorage::Save();
+             },
+             [] { return Engine::ProtectedStorage::GetString("kept").value_or(""); }},
         Kept{"the account list", [] { return SdkUserTable::SdkUserTablePath(); },
              [](int64_t n) {
                  SDKAuthChannelUserInfo user;
@@ -124,6 +130,15 @@ const Harm Harms[] = {
     {"the file at mode 000", [](const std::string& path) { fs::permissions(path, fs::perms::none); }},
     {"its folder at mode 000",
      [](const std::string& path) { fs::permissions(fs::path(path).parent_path(), fs::perms::none); }},
+    {"every folder up to the data folder at mode 000",
+     [](const std::string& path) {
+         const fs::path data = Application::PersistentDataPath();
+         ASSERT_TRUE(path.starts_with(data.string() + "/")) << path;
+         for (fs::path folder = fs::path(path).parent_path(); folder != data.parent_path();
+              folder = folder.parent_path()) {
+             fs::permissions(folder, fs::perms::none);
+         }
+     }},
 };
 
 constexpr int64_t Before = 1, After = 2;

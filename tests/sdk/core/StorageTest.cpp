@@ -1,4 +1,5 @@
 #include "base/io/File.h"
+#include "base/io/KeptFile.h"
 #include "base/reflect/Class.h"
 #include "host/simulated/android/Activity.h"
 #include "host/simulated/java/Script.h"
@@ -323,6 +324,26 @@ TEST_F(UserTable, AFolderInItsPlaceIsSetAsideAndASignInOnAFullDiskLandsOnceThere
     File::WriteAtomic(m_Path, std::string_view("<root/>"));
     ASSERT_EQ(Testing::RunInNewProcess("killed"), 128 + SIGKILL);
     EXPECT_EQ(Testing::RunInNewProcess("restarted"), 0);
+}
+
+// A sign-in that waits for the disk is the table until it lands: a folder found in the file's place meanwhile does not
+// make way for a new, empty table, and the held sign-in lands over the folder once there is space.
+TEST_F(UserTable, AFolderInItsPlaceWhileASignInWaitsForTheDiskKeepsThatSignIn) {
+    m_Table.UpdateInfo(User(1, "a", 100));
+    {
+        const Testing::NoSpace full;
+        m_Table.UpdateInfo(User(2, "b", 200));
+        ASSERT_TRUE(Base::KeptFile::IsHeld(m_Path));
+        File::Delete(m_Path);
+        std::filesystem::create_directories(m_Path + "/in");
+        EXPECT_EQ(m_Table.GetLastInfo().value_or(User(0, "", 0)).UserId, "b");
+        EXPECT_EQ(m_Table.GetInfo().value_or(std::vector<SDKAuthChannelUserInfo>()).size(), 2u);
+    }
+    AdvanceClock(Engine::KeptWrites::RetrySeconds);
+    ASSERT_FALSE(Base::KeptFile::IsHeld(m_Path));
+    EXPECT_TRUE(std::filesystem::is_directory(m_Path + ".damaged/in"));
+    EXPECT_THAT(File::ReadText(m_Path), testing::HasSubstr(R"(login_timestamp="200")"));
+    EXPECT_EQ(m_Table.GetInfo().value_or(std::vector<SDKAuthChannelUserInfo>()).size(), 2u);
 }
 
 using Caches = Testing::SdkTest;

@@ -2,8 +2,10 @@
 
 #include "base/ScopeExit.h"
 #include "base/io/File.h"
+#include "base/io/KeptFile.h"
 #include "base/io/Stream.h"
 #include "base/text/Format.h"
+#include "base/text/Strings.h"
 #include "host/simulated/DeviceThreads.h"
 #include "host/simulated/android/DeviceFacts.h"
 #include "host/simulated/java/Script.h"
@@ -15,8 +17,11 @@
 #include "support/main/Process.h"
 #include "support/sdk/SdkTest.h"
 
+#include <algorithm>
 #include <csignal>
 #include <filesystem>
+#include <thread>
+#include <vector>
 
 namespace {
 
@@ -247,6 +252,53 @@ TEST_F(GameFiles, WhatAFullDiskRefusesLandsOnceThereIsSpace) {
     }
     ASSERT_EQ(Testing::RunInNewProcess("killed"), 128 + SIGKILL);
     EXPECT_EQ(Testing::RunInNewProcess("restarted"), 0);
+}
+
+// The game may add lines from several threads at once, on a full disk too: each line is kept, none twice.
+TEST_F(GameFiles, LinesAddedFromSeveralThreadsOnAFullDiskAreAllKept) {
+    constexpr int Threads = 3, Lines = 150;
+    Files::AppendFile("/logs/a.txt", "start");
+    {
+        const Testing::NoSpace full;
+        std::vector<std::thread> writers;
+        for (int t = 0; t < Threads; ++t) {
+            writers.emplace_back([t] {
+                for (int line = 0; line < Lines; ++line) {
+                    Files::AppendFile("/logs/a.txt", Base::Format("{0}-{1}", t, line));
+                }
+            });
+        }
+        for (std::thread& writer : writers) {
+            writer.join();
+        }
+    }
+    AdvanceClock(Engine::KeptWrites::RetrySeconds);
+    const std::string log = Files::GetWritePath("/logs/a.txt");
+    ASSERT_FALSE(Base::KeptFile::IsHeld(log));
+    std::vector<std::string> expected{"start"}, found = Base::SplitLines(Base::File::ReadText(log));
+    for (int t = 0; t < Threads; ++t) {
+        for (int line = 0; line < Lines; ++line) {
+            expected.push_back(Base::Format("{0}-{1}", t, line));
+        }
+    }
+    std::ranges::sort(expected);
+    std::ranges::sort(found);
+    EXPECT_EQ(found, expected);
+}
+
+// A path that the game passes as it stands may lie outside the application's data folder, where the rights of the file
+// and its folder are not the application's to change.
+TEST_F(GameFiles, LeaveTheRightsOfAPathOutsideTheDataFolderAsTheyAre) {
+    namespace fs = std::filesystem;
+    const fs::path folder = Testing::ScratchDir() / "shared", note = folder / "note.txt";
+    Files::WriteFile(note.string(), "x");
+    fs::permissions(note, fs::perms::owner_read);
+    fs::permissions(folder, fs::perms::owner_read | fs::perms::owner_exec);
+    EXPECT_EQ(Files::ReadFile(note.string()), "x\n");
+    EXPECT_EQ(fs::status(note).permissions(), fs::perms::owner_read);
+    Files::WriteFile(note.string(), "y");
+    EXPECT_EQ(fs::status(folder).permissions(), fs::perms::owner_read | fs::perms::owner_exec);
+    fs::permissions(folder, fs::perms::owner_all);
 }
 
 TEST_F(GameFiles, AreListedDepthFirstWithoutFollowingLinkCycles) {

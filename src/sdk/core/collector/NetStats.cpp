@@ -267,10 +267,15 @@ Base::Task<> UploadHelper::Upload(std::string filePath, std::string uploadUrl, U
     bool delivered = false;
     std::exception_ptr failure;
     try {
+        // A file whose rights, or whose folders' rights, were taken from its owner is given them back and read.
+        std::optional<Base::Bytes> body = Base::KeptFile::Read(filePath);
+        if (!body) {
+            throw Base::FileNotFoundException("Could not find file '" + filePath + "'.");
+        }
         const auto request = Engine::WebRequest::Create({.Url = RequireWebAddress(uploadUrl),
                                                          .Method = "POST",
                                                          .Headers = {{"Content-Type", ""}},
-                                                         .Body = Base::File::ReadBytes(filePath),
+                                                         .Body = std::move(*body),
                                                          .Timeout = UploadTimeout});
         co_await request->Send();
         if (!Base::MainThread::IsCurrent()) {

@@ -1,5 +1,6 @@
 #include "sdk/core/foundation/GameFileUtilAndroid.h"
 
+#include "base/Immortal.h"
 #include "base/io/File.h"
 #include "base/io/KeptFile.h"
 #include "base/io/Stream.h"
@@ -10,6 +11,7 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <mutex>
 
 namespace NYX {
 namespace {
@@ -31,6 +33,13 @@ void CollectDirs(const std::string& folder, std::vector<std::string>& found) {
     }
 }
 
+/// Taken by every call that changes a file, so that a line added while another call reads the file, or the write of it
+/// that is held, and writes it whole again is never lost between the two.
+std::mutex& Changes() {
+    static Base::Immortal<std::mutex> s_Changes;
+    return *s_Changes;
+}
+
 /// Adds the line to the file, or to the write of it that is held, as one whole write, held while the disk refuses it.
 void AddToHeld(const std::string& path, std::string_view line) {
     Detail::IgnoreFailure([&] {
@@ -38,6 +47,18 @@ void AddToHeld(const std::string& path, std::string_view line) {
         std::ranges::copy(Base::AsBytes(line), std::back_inserter(content));
         (void)Engine::KeptWrites::WriteOrHold(path, content);
     });
+}
+
+/// Replaces the file with one line; silent, but not lost: a write that the disk refuses is held and tried again until
+/// it lands. Called with the changes' lock held.
+void Replace(const std::string& fileName, const std::string& info) {
+    if (fileName.empty()) {
+        return;
+    }
+    if (!Base::File::Exists(fileName)) {
+        GameFileUtilAndroid::CreateFolderByFile(fileName);
+    }
+    Detail::IgnoreFailure([&] { (void)Engine::KeptWrites::WriteOrHold(fileName, info + "\n"); });
 }
 
 } // namespace
@@ -86,6 +107,7 @@ bool GameFileUtilAndroid::Save(std::optional<std::string_view> buffer, const std
     if (!buffer || !CreateFolderByFile(target)) {
         return false;
     }
+    const std::lock_guard changing(Changes());
     try {
         // A folder in the file's place is set aside and rights taken from its owner given back; the disk's refusal is
         // the caller's to hear.
@@ -110,13 +132,15 @@ bool GameFileUtilAndroid::FileRemove(const std::string& path) {
 void GameFileUtilAndroid::AppendFile(const std::string& fileName, const std::string& info) {
     const std::string target = FilePath(fileName);
     const std::string line = info + "\n";
-    // A folder that its owner may not enter would hide the file, which the new line would then replace.
+    const std::lock_guard changing(Changes());
+    // A folder that its owner may not enter would hide the file, which the new line would then replace. Rights are
+    // given back only within the application's data folder: the game may pass any path.
     Base::KeptFile::MendRights(target);
     if (Base::KeptFile::IsHeld(target)) {
         return AddToHeld(target, line);
     }
     if (!Base::File::Exists(target)) {
-        return WriteFile(target, info);
+        return Replace(target, info);
     }
     Base::FileStream file = Base::KeptFile::OpenToAppend(target);
     const int64_t length = file.Length();
@@ -132,14 +156,8 @@ void GameFileUtilAndroid::AppendFile(const std::string& fileName, const std::str
 }
 
 void GameFileUtilAndroid::WriteFile(const std::string& fileName, const std::string& info) {
-    if (fileName.empty()) {
-        return;
-    }
-    if (!Base::File::Exists(fileName)) {
-        CreateFolderByFile(fileName);
-    }
-    // Silent, but not lost: a write that the disk refuses is held and tried again until it lands.
-    Detail::IgnoreFailure([&] { (void)Engine::KeptWrites::WriteOrHold(fileName, info + "\n"); });
+    const std::lock_guard changing(Changes());
+    Replace(fileName, info);
 }
 
 std::string GameFileUtilAndroid::ReadFile(const std::string& fileName) {

@@ -45,16 +45,18 @@ void Save(const pugi::xml_document& table) {
 }
 
 /// The table, or the write of it that waits for the disk; nothing when there is neither. A folder (or anything but a
-/// file) in its place is set aside and a new, empty table made, so that later sign-ins are still recorded. Throws
-/// FormatException for a damaged table and IOException for one that cannot be read.
+/// file) in its place is set aside and a new, empty table made, so that later sign-ins are still recorded; while a
+/// write of the table waits for the disk, that write is the table, and it sets the folder aside itself as it lands.
+/// Throws FormatException for a damaged table and IOException for one that cannot be read.
 std::optional<pugi::xml_document> Load() {
-    if (Base::KeptFile::SetAsideUnlessFile(SdkUserTable::SdkUserTablePath())) {
+    const std::string path = SdkUserTable::SdkUserTablePath();
+    if (!Base::KeptFile::IsHeld(path) && Base::KeptFile::SetAsideUnlessFile(path)) {
         NYX_LOG("SdkUserTable: what stood in its place is set aside, and a new table made");
         pugi::xml_document fresh;
         fresh.append_child(RootName);
         Save(fresh);
     }
-    const std::optional<Base::Bytes> bytes = Base::KeptFile::Read(SdkUserTable::SdkUserTablePath());
+    const std::optional<Base::Bytes> bytes = Base::KeptFile::Read(path);
     if (!bytes) {
         return std::nullopt;
     }
