@@ -50,6 +50,8 @@ constexpr Place OnlyButton = {540, 492}, FirstButton = {420, 492};
 constexpr Place SecondButton = {860, 492};
 /// The first window's "Dev" button, and the developer window's button that opens the menu, beside their captions.
 constexpr Place DevButton = {1135, 30}, DevMenuButton = {500, 556};
+/// The first window's "City" button, in its bottom left.
+constexpr Place CityButton = {110, 670};
 
 Ref<Texture> Screenshot(std::string_view file) {
     return Texture::Decode(Base::File::ReadBytes(ScratchDir() / file));
@@ -1434,7 +1436,7 @@ TEST_F(Boot, AGameWhoseFirstWindowCannotLoadIsNotReady) {
     }
     m_Server.Inject("*/android/content/*", {.Status = 404}, DevServer::Server::Always);
     EXPECT_EQ(Launch("--screenshot box.png"), 1) << m_Output;
-    EXPECT_THAT(m_Output, HasSubstr("the boot stopped. The window ")) << m_Output;
+    EXPECT_THAT(m_Output, HasSubstr("the boot stopped. Network error: The bundle ")) << m_Output;
     EXPECT_THAT(m_Output, Not(HasSubstr("\nready\n"))) << m_Output;
     // The player sees the network box, whose retry starts the game again, rather than a blank screen.
     EXPECT_TRUE(IsBlueButton(ColorAt(*Screenshot("box.png"), SecondButton))) << m_Output;
@@ -1454,7 +1456,7 @@ TEST_F(Boot, AGameWhoseTableCannotLoadIsNotReadyAndNamesIt) {
     ASSERT_GT(spoiled, 0);
     m_Server.Inject("*/android/content/*", {.Status = 404}, DevServer::Server::Always);
     EXPECT_EQ(Launch("--screenshot box.png"), 1) << m_Output;
-    EXPECT_THAT(m_Output, HasSubstr("the boot stopped. The table Assets/Q9/Config/Tables/")) << m_Output;
+    EXPECT_THAT(m_Output, HasSubstr("the boot stopped. Network error: The bundle tables.ab ")) << m_Output;
     EXPECT_THAT(m_Output, Not(HasSubstr("\nready\n"))) << m_Output;
     EXPECT_TRUE(IsBlueButton(ColorAt(*Screenshot("box.png"), SecondButton))) << m_Output;
 }
@@ -1493,9 +1495,11 @@ class SpoiledOutOfSight : public Boot, public testing::WithParamInterface<size_t
 TEST_P(SpoiledOutOfSight, ABundleThatTheCdnCannotGiveAgainEndsAtTheNetworkBox) {
     InstallGivingUpOnStallsAtOnce();
     std::optional<DevServer::Server> cdn;
+    // At the same address each time, so that a client which is still running finds it back.
     const auto serve = [&] {
+        const int port = cdn ? cdn->Port() : 0;
         cdn.reset();
-        cdn.emplace(DevServer::Options{.Content = CdnFolder()});
+        cdn.emplace(DevServer::Options{.Port = port, .Content = CdnFolder()});
         m_Gateway.SetCdns({cdn->Url()});
     };
     serve();
@@ -1503,39 +1507,62 @@ TEST_P(SpoiledOutOfSight, ABundleThatTheCdnCannotGiveAgainEndsAtTheNetworkBox) {
     const fs::path player = ScratchDir() / "player", sound = ScratchDir() / "sound";
     ASSERT_NO_FATAL_FAILURE(Restore(player, sound));
     // Each bundle by an asset path it holds (the code's names the tables too), and the stop line of the load that finds
-    // it spoiled. The code runs from its extracted copies, which are lost too.
-    const std::pair<const char*, const char*> bundles[] = {{"Assets/Domain/", "Network error: The game code "},
-                                                           {"Config/Tables/", "The table "},
-                                                           {"ResNew/Home/", "The window "}};
+    // it spoiled. The code runs from its extracted copies, which are lost too. The city loads only once the player
+    // taps it on the first window.
+    const struct {
+        const char* Path;
+        const char* Stop;
+        bool OpensTheCity = false;
+    } bundles[] = {{"Assets/Domain/", "Network error: The game code "},
+                   {"Config/Tables/", "Network error: The bundle tables.ab "},
+                   {"ResNew/Home/", "Network error: The bundle home.ab "},
+                   {"ResNew/City/", "Network error: The bundle city.ab ", true}};
     const std::pair<const char*, std::function<void()>> failures[] = {
         {"refused", [&] { cdn->Inject("*/android/content/*", {.Status = 403}, DevServer::Server::Always); }},
         {"stalled", [&] { cdn->Inject("*/android/content/*", {.Stall = true}, DevServer::Server::Always); }},
         {"offline", [&] { cdn->Stop(); }},
     };
-    {
-        const auto& [path, stop] = bundles[GetParam()];
-        for (const auto& [failure, fail] : failures) {
-            const std::string what = fmt::format("{} {}", path, failure);
-            ASSERT_NO_FATAL_FAILURE(Restore(sound, player));
-            for (const auto& [hash, entry] : CacheEntries(player / "files")) {
-                if (Base::AsText(Base::File::ReadBytes(entry / "__data")).find(path) != std::string_view::npos) {
-                    Rot(entry);
-                }
+    const auto& [path, stop, opensTheCity] = bundles[GetParam()];
+    std::optional<Taps> taps;
+    if (opensTheCity) {
+        taps.emplace();
+    }
+    for (const auto& [failure, fail] : failures) {
+        const std::string what = fmt::format("{} {}", path, failure);
+        ASSERT_NO_FATAL_FAILURE(Restore(sound, player));
+        for (const auto& [hash, entry] : CacheEntries(player / "files")) {
+            if (Base::AsText(Base::File::ReadBytes(entry / "__data")).find(path) != std::string_view::npos) {
+                Rot(entry);
             }
-            if (path == std::string_view("Assets/Domain/")) {
-                fs::remove_all(player / "files/extract");
-            }
-            serve();
-            fail();
+        }
+        if (path == std::string_view("Assets/Domain/")) {
+            fs::remove_all(player / "files/extract");
+        }
+        serve();
+        fail();
+        if (!opensTheCity) {
             EXPECT_EQ(Launch("--app-dir app --screenshot box.png"), 1) << what << "\n" << m_Output;
             EXPECT_THAT(m_Output, HasSubstr(std::string("the boot stopped. ") + stop)) << what << "\n" << m_Output;
             EXPECT_TRUE(IsBlueButton(ColorAt(*Screenshot("box.png"), SecondButton))) << what << "\n" << m_Output;
             cdn->Release();
+            continue;
         }
+        // The player taps the city; its load tells of the spoiled bundle, and the box's retry, with the CDN back,
+        // starts the game again, whose update fetches the bundle anew.
+        const pid_t client = Start("--app-dir app --input input");
+        ASSERT_TRUE(WaitFor("[Sample] Home: ")) << what << "\n" << Output();
+        ASSERT_TRUE(taps->Press(CityButton));
+        EXPECT_TRUE(WaitFor(std::string("Stopped: ") + stop)) << what << "\n" << Output();
+        cdn->Release();
+        serve();
+        ASSERT_TRUE(taps->Press(SecondButton));
+        EXPECT_TRUE(WaitFor("[Sample] Home: ", 2)) << what << "\n" << Output();
+        const auto [status, took] = Stop(client);
+        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << what << "\n" << Output();
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(Boot, SpoiledOutOfSight, testing::Values(0, 1, 2));
+INSTANTIATE_TEST_SUITE_P(Boot, SpoiledOutOfSight, testing::Values(0, 1, 2, 3));
 
 // A write of an extracted copy of the code that the device refuses once, not for want of space, leaves nothing in its
 // place: the modules are taken from their bundles once more, and the game is entered.
