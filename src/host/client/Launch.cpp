@@ -118,8 +118,8 @@ void NoteWindows() {
     UI::UIBase::OnWindowLoadFailed.Add([](UI::UIBase&) { TheWindows().AnyDone = true; });
 }
 
-/// Only the first outcome counts. A game that could not load a window before it was ready is not: it would show
-/// nothing there.
+/// Only the first outcome counts. A game whose boot stopped while it settled, as for a bundle that its first window
+/// could not load, is not ready: it would show nothing there.
 Base::Task<> Finish(std::FILE* stream, std::string line, int exitCode) {
     static bool s_Finishing = false;
     if (std::exchange(s_Finishing, true)) {
