@@ -27,9 +27,9 @@
 #include "platform/engine/Waits.h"
 #include "platform/render/Camera.h"
 #include "resources/assets/AssetManager.h"
+#include "resources/bundles/Bundle.h"
 #include "resources/bundles/BundleManager.h"
 #include "ui/helpers/UIHelper.h"
-#include "ui/windows/UIBase.h"
 
 namespace KVN {
 namespace {
@@ -154,38 +154,24 @@ void GameBoot::RestartBoot() {
 
 void GameBoot::TellOfContentThatDidNotLoad() {
     m_ToldOfMissingContent = false;
-    UI::UIBase::OnWindowLoadFailed.AddOnce({this, &GameBoot::OnWindowLoadFailed});
-    ResourceMgr::TextAssetLoadFailed.AddOnce({this, &GameBoot::OnTableLoadFailed});
+    Bundle::Unavailable.AddOnce({this, &GameBoot::OnBundleUnavailable});
 }
 
 void GameBoot::StopTellingOfContent() {
-    UI::UIBase::OnWindowLoadFailed.Remove({this, &GameBoot::OnWindowLoadFailed});
-    ResourceMgr::TextAssetLoadFailed.Remove({this, &GameBoot::OnTableLoadFailed});
+    Bundle::Unavailable.Remove({this, &GameBoot::OnBundleUnavailable});
 }
 
-void GameBoot::OnWindowLoadFailed(UI::UIBase& window) {
-    TellOfMissingContent("The window " + window.Name(), window.LayoutPath());
-}
-
-void GameBoot::OnTableLoadFailed(const std::string& asset) {
-    TellOfMissingContent("The table " + asset, asset);
-}
-
-// Only a bundle that the load dropped is the network's to give again; an asset that the content does not hold, as a
-// misspelt name asks for, or that is broken in a sound bundle, is no matter of the network, and no retry mends it.
-void GameBoot::TellOfMissingContent(const std::string& what, const std::string& path) {
-    const bool lost = BundleManager::LostBundleOf(path);
-    const std::string why = lost ? what + " did not load: its bundle can be neither read nor fetched again"
-                                 : what + " did not load: " + path + " is missing from the content or broken";
+// Whatever the game was loading from it (a layout, a table, a template, a texture), the bundle is the network's to
+// give again: the retry starts the game again, whose update fetches what the load dropped. An asset that the content
+// does not hold, as a misspelt name asks for, fails no bundle and is only logged by its loader, as no retry mends it.
+void GameBoot::OnBundleUnavailable(const std::string& bundle) {
+    const std::string why = "The bundle " + bundle + " did not load: it can be neither read nor fetched again";
     Log::Error(why + ".");
     if (std::exchange(m_ToldOfMissingContent, true)) {
         return;
     }
-    if (lost) {
-        ::UI::CommonMsgUIProxy::ShowNetworkError(&PlatformUtil::RestartGame);
-    } else {
-        ::UI::CommonMsgUIProxy::ShowInternalErrorMessage(&PlatformUtil::RestartGame, why);
-    }
+    Boot::ReportStop("Network error: " + why);
+    ::UI::CommonMsgUIProxy::ShowNetworkError(&PlatformUtil::RestartGame);
 }
 
 void GameBoot::SetFixAssetButtonActive(bool active) {

@@ -17,10 +17,6 @@ namespace NYX {
 struct EntranceResult;
 }
 
-namespace KVN::UI {
-class UIBase;
-}
-
 namespace KVN {
 
 /// The component on the root of the boot scene. It prepares resources and texts, starts GameApp, runs the boot and
@@ -59,9 +55,9 @@ public:
     void SetFixAssetButtonActive(bool active);
     /// Clears the manifest cache if the repair button asked for it in the last run.
     static void FixAssetsIfNeeded();
-    /// From when the game is entered until this boot ends or starts over, a window or a table that cannot be read (its
-    /// cached copy damaged and the CDN unable to give it again) shows the network box, whose retry starts the game
-    /// again, rather than a blank screen or an empty row.
+    /// From when the game is entered until this boot ends or starts over, the first bundle that fails for good (its
+    /// cached copy damaged and the CDN unable to give it again), whatever was loaded from it, stops the boot and shows
+    /// the network box, whose retry starts the game again, rather than a blank screen, a half-window or an empty row.
     void TellOfContentThatDidNotLoad();
 
     static void RegisterType();
@@ -80,9 +76,7 @@ private:
     Base::Task<> Run(Base::CancellationToken cancel);
     void HandleFailure(const std::exception_ptr& error);
     void StopTellingOfContent();
-    void OnWindowLoadFailed(UI::UIBase& window);
-    void OnTableLoadFailed(const std::string& asset);
-    void TellOfMissingContent(const std::string& what, const std::string& path);
+    void OnBundleUnavailable(const std::string& bundle);
     void CreateClearCamera();
     void DestroyClearCamera();
     void ListenToRepairButton();

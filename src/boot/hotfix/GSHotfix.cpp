@@ -6,6 +6,7 @@
 #include "app/values/Version.h"
 #include "base/ErrorText.h"
 #include "base/io/File.h"
+#include "base/io/KeptFile.h"
 #include "base/io/Path.h"
 #include "base/text/Strings.h"
 #include "boot/Hooks.h"
@@ -242,7 +243,8 @@ void OnLoadAssemblyFailed(const std::exception_ptr& error) {
             DeleteOverride(overrideFile);
         }
         DeleteAllAssembliesCache();
-        Base::File::Delete(BundleSourceMgr::GetCachedSourceManifestPath());
+        // With a save of it that the disk held, or that would bring it back.
+        Base::KeptFile::Delete(BundleSourceMgr::GetCachedSourceManifestPath());
     } catch (...) {
         Record("OnLoadAssemblyFailed exception: " + Base::Describe(std::current_exception()));
     }

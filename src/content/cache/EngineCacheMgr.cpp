@@ -49,10 +49,11 @@ Folders MakeFolders(int count) {
     Folders folders{{Engine::BundleCache::Default()}, Engine::Application::PersistentDataPath()};
     for (int index = 1; index < count; ++index) {
         const std::string path = AddedFolder(folders.PersistentDataPath, static_cast<uint32_t>(index));
-        // What a cache folder holds can be fetched again, so a file that stands in its place is removed. A folder that
-        // cannot be made now (a full disk) is made by the first write into it, whose failure the boot shows the player.
+        // What a cache folder holds can be fetched again, so a file that stands in its place is removed; the data
+        // folder above it is the player's, and is left as it is. A folder that cannot be made now (a full disk) is
+        // made by the first write into it, whose failure the boot shows the player.
         try {
-            Base::Directory::ClearWayDownTo(folders.PersistentDataPath, Base::Path::Combine(path, "entry"));
+            Base::Directory::ClearWayDownTo(path, Base::Path::Combine(path, "entry"));
             Base::Directory::Create(path);
         } catch (const Base::IOException& error) {
             Engine::Log::Warning(Base::Format("The bundle cache folder is made later: {0}", error.Message()));

@@ -266,13 +266,21 @@ Base::Task<> BundleSourceMgr::SaveRemoteSourceManifestToCache(bool refreshCached
         // The expired files go only once the new list is in place, so that a start after a kill or a failure here
         // finds the old list with its manifests, or the new one.
         const auto expired = TheState().Expired;
-        const std::exception_ptr clearFailure = co_await Base::RunOnThreadPool(
-            [path, file, deletable = expired ? NotIn(*list, *expired) : ExpiredList(), clear = expired != nullptr] {
-                // What stands in the way would refuse every save, and so every boot.
-                BundleUtility::WriteToManifestCache(path, file);
-                return clear ? DeleteExpired(deletable, path) : nullptr;
+        // A list that the disk refuses is held, and lands once there is room, never after a newer one; the expired
+        // files wait for a list that has landed. The boot still stops for it: a second try tells it why.
+        const auto [landed, clearFailure] = co_await Base::RunOnThreadPool(
+            [path, file, deletable = expired ? NotIn(*list, *expired) : ExpiredList(), clear = expired != nullptr,
+             background = !refreshCached]() -> std::pair<bool, std::exception_ptr> {
+                if (std::string why; !BundleUtility::WriteToManifestCacheOrHold(path, file, &why)) {
+                    if (background) {
+                        D::Warning("The source list is saved once there is room: {0}", why);
+                        return {false, nullptr};
+                    }
+                    BundleUtility::WriteToManifestCache(path, file);
+                }
+                return {true, clear ? DeleteExpired(deletable, path) : nullptr};
             });
-        if (TheState().Expired == expired) {
+        if (landed && TheState().Expired == expired) {
             TheState().Expired = nullptr;
         }
         if (clearFailure) {

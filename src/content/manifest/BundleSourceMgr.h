@@ -35,7 +35,8 @@ public:
     /// its complete cached version, or is left out.
     static Base::Task<Sources> GetValidRemoteBundleSourceManifest();
     /// Saves that list for the next start, then deletes what the latest ClearExpiredCacheFiles found expired.
-    /// Overlapping saves run one after another.
+    /// Overlapping saves run one after another. A list that the disk refuses is held and lands once there is room;
+    /// the boot's save (`refreshCached`) still throws, the background one logs it.
     static Base::Task<> SaveRemoteSourceManifestToCache(bool refreshCached);
     /// Finds the cached manifests that Remote no longer lists. They are deleted, with the source lists saved by other
     /// application versions, once the next save has written its list, and those that list names are kept: until

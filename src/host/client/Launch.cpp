@@ -18,7 +18,6 @@
 #include "platform/engine/Waits.h"
 #include "platform/engine/assets/SceneLoader.h"
 #include "platform/entities/DefaultWorldInitialization.h"
-#include "resources/facade/ResourceMgr.h"
 #include "sdk/core/SDKSettings.h"
 #include "sdk/core/util/DeepLinkManager.h"
 #include "sdk/login/AMLoginProxy.h"
@@ -103,12 +102,9 @@ Base::Task<> DeliverRecords() {
     }
 }
 
-/// Whether a window has come out, loaded or not, and the first window or table that failed to load.
+/// Whether a window has come out, loaded or not, and the first reason the boot stopped.
 struct Windows {
     bool AnyDone = false;
-    /// Once the game code is being loaded: what failed before, such as a text of the boot's own screens read from a
-    /// damaged copy before the CDN was named, is read again from the copy that the update fetched.
-    bool GameEntered = false;
     std::optional<std::string> Failure;
 };
 
@@ -119,25 +115,11 @@ Windows& TheWindows() {
 
 void NoteWindows() {
     UI::UIBase::OnWindowLoaded.Add([](UI::UIBase&) { TheWindows().AnyDone = true; });
-    UI::UIBase::OnWindowLoadFailed.Add([](UI::UIBase& window) {
-        TheWindows().AnyDone = true;
-        if (!TheWindows().Failure) {
-            TheWindows().Failure = "The window " + window.Name() + " did not load";
-        }
-    });
-    // A table that the first state reads and cannot have leaves it without its rows.
-    GameState::GameStateManager::OnEnterGameState.Add([](const GameState::StatePtr& state) {
-        TheWindows().GameEntered |= std::dynamic_pointer_cast<GameState::GSHotfix>(state) != nullptr;
-    });
-    ResourceMgr::TextAssetLoadFailed.Add([](const std::string& asset) {
-        if (TheWindows().GameEntered && !TheWindows().Failure) {
-            TheWindows().Failure = "The table " + asset + " did not load";
-        }
-    });
+    UI::UIBase::OnWindowLoadFailed.Add([](UI::UIBase&) { TheWindows().AnyDone = true; });
 }
 
-/// Only the first outcome counts. A game that could not load a window before it was ready is not: it would show
-/// nothing there.
+/// Only the first outcome counts. A game whose boot stopped while it settled, as for a bundle that its first window
+/// could not load, is not ready: it would show nothing there.
 Base::Task<> Finish(std::FILE* stream, std::string line, int exitCode) {
     static bool s_Finishing = false;
     if (std::exchange(s_Finishing, true)) {
@@ -167,7 +149,11 @@ void ExitWhenReady() {
             Finish(stdout, "ready", EXIT_SUCCESS).Forget();
         }
     });
+    // A stop after the game was ready, such as content that the running game cannot load, still fails the run.
     Boot::Stopped.Add([](const std::string& reason) {
+        if (!TheWindows().Failure) {
+            TheWindows().Failure = reason;
+        }
         Finish(stderr, "kvn-client: the boot stopped. " + reason, EXIT_FAILURE).Forget();
     });
     NoteWindows();

@@ -94,9 +94,14 @@ void Bundle::Initialize() {
 void Bundle::FinishLoad(Ref<AssetBundle> loaded) {
     m_AssetBundle = loaded;
     if (!loaded) {
-        m_Error = m_Name + LoadFailed;
+        Fail(m_Name + LoadFailed);
     }
     LoadDependencies(false);
+}
+
+void Bundle::Fail(std::string reason) {
+    m_Error = std::move(reason);
+    Engine::RaiseLogged(Unavailable, m_Name);
 }
 
 void Bundle::LoadDependencies(bool async) {
@@ -184,7 +189,7 @@ bool PolledBundle::isDone() {
         // Polling is how a dependency learns that it has failed, so it comes before the look at the error.
         const bool done = dependency->isDone();
         if (!dependency->error().empty()) {
-            m_Error = "Failed to load dependency: " + dependency->name() + ", " + dependency->error();
+            Fail("Failed to load dependency: " + dependency->name() + ", " + dependency->error());
             return true;
         }
         if (!done) {
@@ -197,7 +202,7 @@ bool PolledBundle::isDone() {
     m_IsDone = true;
     m_AssetBundle = OwnBundle();
     if (!m_AssetBundle) {
-        m_Error = ReportFailure();
+        Fail(ReportFailure());
     }
     return true;
 }
@@ -279,7 +284,7 @@ std::string BundleAsync::ReportFailure() {
 void BundleInternalAsync::Initialize() {
     m_Request = AssetBundle::LoadFromFileAsync(BundleUtility::GetInternalPath(name()));
     if (!m_Request) {
-        m_Error = ReportFailure();
+        Fail(ReportFailure());
     }
     LoadDependencies(true);
 }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "base/Event.h"
 #include "base/async/YieldObject.h"
 #include "platform/engine/assets/AssetBundle.h"
 
@@ -15,6 +16,11 @@ namespace KVN::ResourceManagement {
 /// must. Failures are not thrown: they show in `error`. Main thread only.
 class Bundle : public Base::IYieldObject {
 public:
+    /// Raised with the bundle's name when it fails for good: its copy can be neither read nor fetched again, or a
+    /// dependency's cannot. Every kind of load (layouts, tables, templates, shaders, textures, audio, scenes) ends
+    /// here, so one listener hears them all; an asset that a sound bundle does not hold raises nothing.
+    static inline Base::Event<const std::string&> Unavailable;
+
     /// Set by the mark pass and cleared by the sweep, which goes by this and not by `references`.
     bool markAlive = false;
 
@@ -67,6 +73,8 @@ protected:
     /// Ends a blocking load.
     void FinishLoad(Engine::Ref<Engine::AssetBundle> loaded);
     void LoadDependencies(bool async);
+    /// Records why the bundle failed and raises Unavailable.
+    void Fail(std::string reason);
 
     std::string m_Error;
     Engine::Ref<Engine::AssetBundle> m_AssetBundle;

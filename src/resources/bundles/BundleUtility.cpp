@@ -1,18 +1,18 @@
 #include "resources/bundles/BundleUtility.h"
 
 #include "base/io/File.h"
+#include "base/io/KeptFile.h"
 #include "base/io/Path.h"
 #include "base/text/Strings.h"
 #include "base/text/Utf.h"
 #include "content/manifest/BundleData.h"
 #include "content/manifest/BundleSourceMgr.h"
 #include "core/log/D.h"
+#include "platform/engine/KeptWrites.h"
 #include "resources/assets/AssetManager.h"
 #include "resources/bundles/BundleManager.h"
 #include "resources/bundles/ResourceSettings.h"
 #include <initializer_list>
-
-#include <sys/stat.h>
 
 namespace KVN::ResourceManagement {
 namespace {
@@ -44,11 +44,12 @@ std::string BundleUtility::ManifestCache() {
 
 void BundleUtility::WriteToManifestCache(const std::string& path, Base::ByteView data) {
     Base::Directory::ClearWayDownTo(ManifestCache(), path);
-    if (struct stat status{}; lstat(path.c_str(), &status) == 0 && S_ISDIR(status.st_mode)) {
-        Base::Directory::Delete(path);
-    }
-    Base::Directory::CreateParent(path);
-    Base::File::WriteAtomic(path, data);
+    Base::KeptFile::Write(path, data);
+}
+
+bool BundleUtility::WriteToManifestCacheOrHold(const std::string& path, Base::ByteView data, std::string* why) {
+    Base::Directory::ClearWayDownTo(ManifestCache(), path);
+    return Engine::KeptWrites::WriteOrHold(path, data, why);
 }
 
 std::string_view BundleUtility::GetPlatformName() {

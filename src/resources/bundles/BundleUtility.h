@@ -26,11 +26,14 @@ public:
 
     /// The folder of pulled manifests and saved source lists.
     [[nodiscard]] static std::string ManifestCache();
-    /// Writes a file of the manifest cache, whatever stands in its way: the cache holds nothing that cannot be pulled
-    /// again, so a folder on the way that its owner may not enter is mended and a file in a folder's place or a folder
-    /// in the file's place is removed. A symbolic link is never followed to remove what it leads to: the write replaces
-    /// the link alone.
+    /// Writes a file of the manifest cache, whatever stands in its way: a folder on the way that its owner may not
+    /// enter is mended, and a file in a folder's place is removed, as the cache holds nothing that cannot be pulled
+    /// again; a folder in the file's place may hold what is not the cache's, and is set aside. A symbolic link is never
+    /// followed to remove what it leads to: the write replaces the link alone. Throws what the disk still refuses.
     static void WriteToManifestCache(const std::string& path, Base::ByteView data);
+    /// The same, but a write that the disk refuses is held and tried again until it lands (Engine::KeptWrites), never
+    /// after a newer one of the file. Answers whether it landed now; `why` hears the disk's reason when not.
+    static bool WriteToManifestCacheOrHold(const std::string& path, Base::ByteView data, std::string* why = nullptr);
 
     /// The platform's folder on the CDN; empty for a platform that has none.
     [[nodiscard]] static std::string_view GetPlatformName();

@@ -240,8 +240,6 @@ public:
     static inline Base::Event<const std::string&> RootPathChanged;
     /// Name, message, and whether the stack is wanted.
     static inline Base::Event<const std::string&, const std::string&, bool> TraceEvent;
-    /// The asset path of a table or other text asset that could not be loaded, even from a bundle fetched again.
-    static inline Base::Event<const std::string&> TextAssetLoadFailed;
 
     /// The CDN root.
     [[nodiscard]] static std::string RootPath() { return AssetManager::AssetRootPath(); }

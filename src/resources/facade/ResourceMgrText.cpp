@@ -34,7 +34,6 @@ ResourceMgr::TextStream OpenStream(const AssetPtr& handle, std::string_view asse
         // Not kept, so that the next load tries again, from a bundle that may have been fetched again since.
         handle->assetUnloadable = true;
         handle->Unload();
-        ResourceMgr::TextAssetLoadFailed.Raise(std::string(assetPath));
         return nullptr;
     }
     const auto text = handle->asset().As<TextAsset>();

@@ -18,11 +18,11 @@
 #include "platform/engine/Preferences.h"
 #include "platform/engine/assets/BundleCache.h"
 #include "platform/ui/input/Events.h"
+#include "resources/bundles/Bundle.h"
 #include "resources/bundles/BundleManager.h"
 #include "resources/bundles/BundleUtility.h"
 #include "resources/facade/ResourceMgr.h"
 #include "sdk/core/names/Names.h"
-#include "ui/windows/UIBase.h"
 
 using namespace KVN;
 using namespace ::testing;
@@ -260,49 +260,38 @@ TEST_F(BootSequence, TheStudiosNetworkStartsTheToolsButNotDebugMode) {
     EXPECT_THAT(ApplicationLogs(), Contains(StartsWith("anr: ")).Times(1));
 }
 
-/// A window whose layout is at that name.
-struct Window : KVN::UI::UIBase {
-    explicit Window(std::string layout) : Layout(std::move(layout)) {}
-    [[nodiscard]] std::string assetPath() const override { return Layout; }
-    void OnLoad() override {}
-    std::string Layout;
-};
-
-// Content that the running game cannot read shows one box: the network box only where the load dropped its bundle,
-// which an update can give again. A layout or a table that the content does not hold, as a misspelt name asks for,
-// says so and what is missing.
-TEST_F(BootSequence, ContentThatCannotLoadIsTheNetworksOnlyWhenItsBundleIsGone) {
+// Content that the running game cannot read, whatever is loaded from its bundle, shows the network box, whose retry
+// starts the game again. A table or a layout that the content does not hold, as a misspelt name asks for, fails no
+// bundle and shows no box: its loader logs it, and no retry would mend it.
+TEST_F(BootSequence, ABundleThatCanBeNeitherReadNorFetchedShowsTheNetworkBoxAndAMisspeltNameNone) {
     Publish({{"news.ab", {{"Assets/news.txt", "fresh"}}}});
     ASSERT_EQ(Outcome(), "entered");
-    const auto window = std::make_shared<Window>("Mispelt");
-    KVN::UI::UIBase::OnWindowLoadFailed.Raise(*window);
-    ASSERT_EQ(m_Boxes.size(), 1u);
-    EXPECT_THAT(m_Boxes.back().Kind, AllOf(HasSubstr(window->LayoutPath() + " is missing from the content or broken"),
-                                           Not(HasSubstr("fetched"))));
+    EXPECT_EQ(ResourceMgr::LoadText("Assets/Mispelt.txt"), "");
+    EXPECT_TRUE(m_Boxes.empty());
 
-    GameBoot::Instance()->RestartBoot();
-    ASSERT_EQ(Outcome(), "entered");
     const std::string hash = ResourceManagement::BundleManager::GetBundleHash("news.ab");
     ASSERT_FALSE(hash.empty());
     ResourceManagement::CacheWatcher::RemoveCached(hash);
     ASSERT_TRUE(Engine::BundleCache::RemoveEntry(ResourceManagement::DownloadUtil::GetCacheFolder({}, hash)));
-    ResourceMgr::TextAssetLoadFailed.Raise("Assets/news.txt");
-    ASSERT_EQ(m_Boxes.size(), 2u);
+    m_Cdn.Inject("*/content/*", {.Status = 404}, DevServer::Server::Always);
+    EXPECT_EQ(ResourceMgr::LoadText("Assets/news.txt"), "");
+    ASSERT_EQ(m_Boxes.size(), 1u);
     EXPECT_EQ(m_Boxes.back().Kind, "network");
+    EXPECT_TRUE(Logged("Stopped: Network error: The bundle news.ab did not load"));
 }
 
-// A table that the running game cannot read shows one box. The boot screens' own reads before the game is entered
-// again, and anything after the boot ends, show none: no later boot meets this one's listener.
+// The first bundle that fails shows one box. The boot screens' own reads before the game is entered again, and anything
+// after the boot ends, show none: no later boot meets this one's listener.
 TEST_F(BootSequence, TellsOfContentThatCannotLoadOnlyWhileItsGameRuns) {
     Publish({{"news.ab", {{"Assets/news.txt", "fresh"}}}});
     const auto failTwice = [] {
-        ResourceMgr::TextAssetLoadFailed.Raise("Assets/Tables/First.txt");
-        ResourceMgr::TextAssetLoadFailed.Raise("Assets/Tables/Second.txt");
+        ResourceManagement::Bundle::Unavailable.Raise("first.ab");
+        ResourceManagement::Bundle::Unavailable.Raise("second.ab");
     };
     ASSERT_EQ(Outcome(), "entered");
     failTwice();
     ASSERT_EQ(m_Boxes.size(), 1u);
-    EXPECT_THAT(m_Boxes.back().Kind, HasSubstr("Assets/Tables/First.txt is missing from the content or broken"));
+    EXPECT_EQ(m_Boxes.back().Kind, "network");
 
     GameBoot::Instance()->RestartBoot();
     failTwice();

@@ -108,4 +108,15 @@ TEST_F(CacheMigration, AFileInPlaceOfACacheFolderIsRemovedAsTheFoldersAreMade) {
     EXPECT_EQ(EngineCacheMgr::GetCachePath(hash), folder);
 }
 
+// The data folder above the cache folders is the player's, not the cache's: whatever stands in its place is left whole.
+TEST_F(CacheMigration, AFileInPlaceOfTheDataFolderIsLeftWholeAsTheCacheFoldersAreMade) {
+    const std::string data = Engine::Application::PersistentDataPath();
+    std::filesystem::rename(data, data + ".kept");
+    WriteFile(data, "not a cache's");
+    EngineCacheMgr::Init(4);
+    EXPECT_EQ(Base::File::ReadText(data), "not a cache's");
+    Base::File::Delete(data);
+    std::filesystem::rename(data + ".kept", data);
+}
+
 } // namespace

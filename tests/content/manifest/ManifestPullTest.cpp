@@ -1,12 +1,15 @@
 #include "base/io/File.h"
+#include "base/io/KeptFile.h"
 #include "content/cache/CacheWatcher.h"
 #include "content/cache/EngineCacheMgr.h"
 #include "content/manifest/BundleManifest.h"
 #include "content/manifest/BundleManifestDownloader.h"
 #include "content/manifest/BundleSourceMgr.h"
+#include "platform/engine/KeptWrites.h"
 #include "resources/bundles/BundleManager.h"
 #include "resources/bundles/BundleUtility.h"
 #include "support/content/ContentTest.h"
+#include "support/main/NoSpace.h"
 
 namespace {
 
@@ -67,9 +70,9 @@ TEST_F(ManifestPull, LooksInThePackageThenMemoryTheCacheAndTheCdn) {
     EXPECT_THAT(Cdn().Requests(), SizeIs(1));
 }
 
-// A link in a cached file's place may lead to what the player keeps elsewhere: the write replaces the link and leaves
-// what it leads to alone, while a real folder there, which holds nothing of the cache's, goes.
-TEST_F(ManifestPull, AWriteToTheCacheRemovesAFolderInItsPlaceButNeverWhatALinkLeadsTo) {
+// A link in a cached file's place may lead to what the player keeps elsewhere, and a real folder there holds nothing
+// of the cache's, so may be someone else's: the write leaves what the link leads to alone and sets the folder aside.
+TEST_F(ManifestPull, AWriteToTheCacheSetsAsideAFolderInItsPlaceAndNeverTouchesWhatALinkLeadsTo) {
     namespace fs = std::filesystem;
     const std::string cache = BundleUtility::ManifestCache(), elsewhere = Testing::ScratchDir() / "elsewhere";
     Base::Directory::Create(cache + "/folder/inside");
@@ -81,6 +84,7 @@ TEST_F(ManifestPull, AWriteToTheCacheRemovesAFolderInItsPlaceButNeverWhatALinkLe
         EXPECT_EQ(Base::File::ReadText(cache + "/" + name), "list") << name;
     }
     EXPECT_EQ(Base::File::ReadText(elsewhere + "/kept"), "the player's");
+    EXPECT_TRUE(Base::Directory::Exists(Base::KeptFile::AsidePath(cache + "/folder") + "/inside"));
 }
 
 TEST_F(ManifestPull, AFailureIsReportedAndCachesNothing) {
@@ -267,6 +271,32 @@ TEST_F(ManifestPull, TheLaterOfTwoOverlappingSavesWins) {
     Await(BundleSourceMgr::SaveRemoteSourceManifestToCache(false));
     Await(slow);
     EXPECT_THAT(SavedSources(), ElementsAre("Main2"));
+}
+
+// A list that a full disk refuses is held and lands once there is room. The boot's save still fails, so that the player
+// is told; the save after an in-game update, which no one waits for, goes on.
+TEST_F(ManifestPull, ASourceListThatAFullDiskRefusesLandsOnceThereIsRoom) {
+    Publish(1, {}, {.Name = "Maps"});
+    Await(BundleManager::Initialize());
+    Announce({{"Maps", "1", UpdateInGame}});
+    Await(BundleManager::PullRemoteManifests({UpdateInGame}));
+    const std::string list = BundleSourceMgr::GetCachedSourceManifestPath();
+    for (const bool boot : {false, true}) {
+        ASSERT_FALSE(Base::File::Exists(list));
+        {
+            const Testing::NoSpace full;
+            if (boot) {
+                EXPECT_THROW(Await(BundleSourceMgr::SaveRemoteSourceManifestToCache(true)), Base::IOException);
+            } else {
+                Await(BundleSourceMgr::SaveRemoteSourceManifestToCache(false));
+            }
+            EXPECT_TRUE(Base::KeptFile::IsHeld(list)) << boot;
+        }
+        AdvanceClock(Engine::KeptWrites::RetrySeconds);
+        EXPECT_FALSE(Base::KeptFile::IsHeld(list)) << boot;
+        EXPECT_THAT(SavedSources(), ElementsAre("Maps1")) << boot;
+        Base::File::Delete(list);
+    }
 }
 
 TEST_F(ManifestPull, ExpiryDeletesWhatTheServerNoLongerListsOnceTheNewListIsSaved) {

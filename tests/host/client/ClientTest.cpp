@@ -50,6 +50,8 @@ constexpr Place OnlyButton = {540, 492}, FirstButton = {420, 492};
 constexpr Place SecondButton = {860, 492};
 /// The first window's "Dev" button, and the developer window's button that opens the menu, beside their captions.
 constexpr Place DevButton = {1135, 30}, DevMenuButton = {500, 556};
+/// The first window's "City" button, in its bottom left.
+constexpr Place CityButton = {110, 670};
 
 Ref<Texture> Screenshot(std::string_view file) {
     return Texture::Decode(Base::File::ReadBytes(ScratchDir() / file));
@@ -798,18 +800,23 @@ long FaultNumberOf(const fs::path& log, std::string_view operation, const fs::pa
     return 0;
 }
 
+/// The command that runs the client with the write faults preloaded over the player's folder, logging to "faults" in
+/// the scratch folder; in mode "until", the disk has room again once "space" is made there.
+std::string WithWriteFaults(long at, std::string_view mode, std::string_view more = "") {
+    return fmt::format("env LD_PRELOAD='{}' KVN_FAULT_ROOT='{}' KVN_FAULT_LOG='{}' KVN_FAULT_CUE='{}' KVN_FAULT_AT={} "
+                       "KVN_FAULT_MODE={} {}",
+                       (Testing::BuildDir() / "lib/libkvn_write_faults.so").string(),
+                       (ScratchDir() / "player").string(), (ScratchDir() / "faults").string(),
+                       (ScratchDir() / "space").string(), at, mode, more);
+}
+
 // The bundle cache's added folders are made as the boot starts, before the player can be shown anything. A full disk
 // then does not stop the start: the first download into a folder makes it, and a full disk there is the out-of-space
 // box, whose retry once the player has made room enters the game with the bundles cached in that folder.
 TEST_F(Boot, ACacheFolderThatAFullDiskRefusesAtTheStartIsMadeByTheFirstDownload) {
     const fs::path player = ScratchDir() / "player", log = ScratchDir() / "faults", cue = ScratchDir() / "space";
     fs::path added;
-    const auto faults = [&](long at, std::string_view mode) {
-        return fmt::format("env LD_PRELOAD='{}' KVN_FAULT_ROOT='{}' KVN_FAULT_LOG='{}' KVN_FAULT_CUE='{}' "
-                           "KVN_FAULT_AT={} KVN_FAULT_MODE={}",
-                           (Testing::BuildDir() / "lib/libkvn_write_faults.so").string(), player.string(), log.string(),
-                           cue.string(), at, mode);
-    };
+    const auto faults = [](long at, std::string_view mode) { return WithWriteFaults(at, mode); };
     const auto cachedThere = [&] {
         return fs::is_directory(added) &&
                !Base::Directory::Files(added.string(), "__data", Base::Directory::Depth::Recursive).empty();
@@ -859,15 +866,52 @@ TEST_F(Boot, ACacheFolderThatAFullDiskRefusesAtTheStartIsMadeByTheFirstDownload)
     EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << Output();
 }
 
-// Some network folders take no locks: nothing then keeps a second client out, which the log says, and the start goes
-// on.
+// A first start that has downloaded its bundles and then finds no room to save the source list stops at the
+// out-of-space box. Its retry, once the player has made room, enters the game with what was downloaded: no bundle is
+// fetched again.
+TEST_F(Boot, ASourceListThatAFullDiskRefusesAfterTheDownloadsFetchesNothingAgainOnRetry) {
+    const std::string url = fmt::format("--headless --exit-when-ready --server {}", m_Server.Url());
+    ASSERT_EQ(Run(url, "", WithWriteFaults(1, "list")), 0) << m_Output;
+    // The first operation on the saved source list that comes after a bundle has landed.
+    long at = 0;
+    bool downloaded = false;
+    for (const std::string_view line : Base::SplitLines(Base::File::ReadText(ScratchDir() / "faults"))) {
+        downloaded |= line.find("/__data") != std::string_view::npos;
+        if (downloaded && line.find("/ManifestCache/sourceManifest_1_0_0") != std::string_view::npos) {
+            at = Base::TryParse<long>(line.substr(0, line.find(' '))).value_or(0);
+            break;
+        }
+    }
+    ASSERT_GT(at, 0) << "The source list was not saved after a download.";
+    fs::remove_all(ScratchDir() / "player");
+    const Taps taps;
+    const pid_t client = Start("--input input", WithWriteFaults(at, "until"));
+    ASSERT_TRUE(WaitFor("Stopped: The disk is full")) << Output();
+    EXPECT_THAT(Output(), Not(HasSubstr("Internal error"))) << Output();
+    const size_t fetched = Bundles(m_Server).size();
+    ASSERT_GT(fetched, 0u);
+    Base::File::WriteAtomic(ScratchDir() / "space", "");
+    ASSERT_TRUE(taps.Press(SecondButton));
+    ASSERT_TRUE(WaitFor("[Sample] Home: ")) << Output();
+    EXPECT_EQ(Bundles(m_Server).size(), fetched) << Output();
+    const auto [status, took] = Stop(client);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << Output();
+}
+
+// Some network folders take no locks, refusing them in either of two ways: nothing then keeps a second client out,
+// which the log says, and the start goes on.
 TEST_F(Boot, AFolderThatCannotBeLockedIsLoggedAndTheStartGoesOn) {
     const std::string noLocks = "LD_PRELOAD=" + (Testing::BuildDir() / "lib/libtest-no-locks.so").string();
-    EXPECT_EQ(Run("--headless --exit-when-ready --server " + m_Server.Url(), noLocks), 0) << m_Output;
-    EXPECT_THAT(m_Output, HasSubstr("[Warning] The data folder " + (ScratchDir() / "player").string() +
-                                    " cannot be locked (No locks available)"))
-        << m_Output;
-    EXPECT_THAT(m_Output, HasSubstr("[Sample] Home: ")) << m_Output;
+    for (const auto& [error, says] :
+         {std::pair{"ENOLCK", "No locks available"}, std::pair{"EOPNOTSUPP", "Operation not supported"}}) {
+        const std::string environment = fmt::format("{} KVN_NO_LOCKS_ERROR={}", noLocks, error);
+        EXPECT_EQ(Run("--headless --exit-when-ready --server " + m_Server.Url(), environment), 0) << m_Output;
+        EXPECT_THAT(m_Output, HasSubstr(fmt::format("[Warning] The data folder {} cannot be locked ({})",
+                                                    (ScratchDir() / "player").string(), says)))
+            << error << "\n"
+            << m_Output;
+        EXPECT_THAT(m_Output, HasSubstr("[Sample] Home: ")) << error << "\n" << m_Output;
+    }
 }
 
 /// A player's folder that lies elsewhere, or has something in its way.
@@ -1277,15 +1321,31 @@ const FolderDamage FolderDamages[] = {
 };
 
 // Each recovers in the same boot: the player reaches the home window, logged in, and no whole bundle is fetched again
-// but for those whose folder could not be read.
+// but for those that the damage took away or whose folder could not be read.
 TEST_F(UnprivilegedBoot, ADamagedDataFolderRecoversInTheSameBoot) {
     ASSERT_EQ(LaunchUnprivileged(), 0) << m_Output;
     ASSERT_NO_FATAL_FAILURE(Restore(m_Player, m_Sound));
+    const std::map<std::string, fs::path> cached = CacheEntries(m_Sound / "files");
+    ASSERT_FALSE(cached.empty());
     for (const FolderDamage& damage : FolderDamages) {
         ASSERT_NO_FATAL_FAILURE(Restore(m_Sound, m_Player));
         damage.Apply(m_Player / "files");
+        // Gone, or in a folder of the cache that its owner cannot read: the cache's scan passes those by.
+        std::set<std::string> lost;
+        for (const auto& [hash, entry] : cached) {
+            const fs::path there = m_Player / fs::relative(entry, m_Sound);
+            const fs::perms folder = fs::status(there.parent_path()).permissions();
+            if (!fs::is_directory(there) || (folder & fs::perms::owner_read) == fs::perms::none) {
+                lost.insert(hash);
+            }
+        }
         ASSERT_NO_FATAL_FAILURE(GiveThePlayerFolderToTheClient());
+        const size_t asked = Bundles(m_Server).size();
         EXPECT_EQ(LaunchUnprivileged(), 0) << damage.What << "\n" << m_Output;
+        const std::vector<std::string> bundles = Bundles(m_Server);
+        for (size_t next = asked; next < bundles.size(); ++next) {
+            EXPECT_TRUE(lost.contains(fs::path(bundles[next]).filename())) << damage.What << ": " << bundles[next];
+        }
         EXPECT_THAT(m_Output, HasSubstr("[Sample] Home: ")) << damage.What << "\n" << m_Output;
         for (const char* failure : {"Load assembly failed", "the boot stopped"}) {
             EXPECT_THAT(m_Output, Not(HasSubstr(failure))) << damage.What << "\n" << m_Output;
@@ -1434,7 +1494,7 @@ TEST_F(Boot, AGameWhoseFirstWindowCannotLoadIsNotReady) {
     }
     m_Server.Inject("*/android/content/*", {.Status = 404}, DevServer::Server::Always);
     EXPECT_EQ(Launch("--screenshot box.png"), 1) << m_Output;
-    EXPECT_THAT(m_Output, HasSubstr("the boot stopped. The window ")) << m_Output;
+    EXPECT_THAT(m_Output, HasSubstr("the boot stopped. Network error: The bundle ")) << m_Output;
     EXPECT_THAT(m_Output, Not(HasSubstr("\nready\n"))) << m_Output;
     // The player sees the network box, whose retry starts the game again, rather than a blank screen.
     EXPECT_TRUE(IsBlueButton(ColorAt(*Screenshot("box.png"), SecondButton))) << m_Output;
@@ -1454,7 +1514,7 @@ TEST_F(Boot, AGameWhoseTableCannotLoadIsNotReadyAndNamesIt) {
     ASSERT_GT(spoiled, 0);
     m_Server.Inject("*/android/content/*", {.Status = 404}, DevServer::Server::Always);
     EXPECT_EQ(Launch("--screenshot box.png"), 1) << m_Output;
-    EXPECT_THAT(m_Output, HasSubstr("the boot stopped. The table Assets/Q9/Config/Tables/")) << m_Output;
+    EXPECT_THAT(m_Output, HasSubstr("the boot stopped. Network error: The bundle tables.ab ")) << m_Output;
     EXPECT_THAT(m_Output, Not(HasSubstr("\nready\n"))) << m_Output;
     EXPECT_TRUE(IsBlueButton(ColorAt(*Screenshot("box.png"), SecondButton))) << m_Output;
 }
@@ -1493,9 +1553,11 @@ class SpoiledOutOfSight : public Boot, public testing::WithParamInterface<size_t
 TEST_P(SpoiledOutOfSight, ABundleThatTheCdnCannotGiveAgainEndsAtTheNetworkBox) {
     InstallGivingUpOnStallsAtOnce();
     std::optional<DevServer::Server> cdn;
+    // At the same address each time, so that a client which is still running finds it back.
     const auto serve = [&] {
+        const int port = cdn ? cdn->Port() : 0;
         cdn.reset();
-        cdn.emplace(DevServer::Options{.Content = CdnFolder()});
+        cdn.emplace(DevServer::Options{.Port = port, .Content = CdnFolder()});
         m_Gateway.SetCdns({cdn->Url()});
     };
     serve();
@@ -1503,50 +1565,68 @@ TEST_P(SpoiledOutOfSight, ABundleThatTheCdnCannotGiveAgainEndsAtTheNetworkBox) {
     const fs::path player = ScratchDir() / "player", sound = ScratchDir() / "sound";
     ASSERT_NO_FATAL_FAILURE(Restore(player, sound));
     // Each bundle by an asset path it holds (the code's names the tables too), and the stop line of the load that finds
-    // it spoiled. The code runs from its extracted copies, which are lost too.
-    const std::pair<const char*, const char*> bundles[] = {{"Assets/Domain/", "Network error: The game code "},
-                                                           {"Config/Tables/", "The table "},
-                                                           {"ResNew/Home/", "The window "}};
+    // it spoiled. The code runs from its extracted copies, which are lost too. The city loads only once the player
+    // taps it on the first window.
+    const struct {
+        const char* Path;
+        const char* Stop;
+        bool OpensTheCity = false;
+    } bundles[] = {{"Assets/Domain/", "Network error: The game code "},
+                   {"Config/Tables/", "Network error: The bundle tables.ab "},
+                   {"ResNew/Home/", "Network error: The bundle home.ab "},
+                   {"ResNew/City/", "Network error: The bundle city.ab ", true}};
     const std::pair<const char*, std::function<void()>> failures[] = {
         {"refused", [&] { cdn->Inject("*/android/content/*", {.Status = 403}, DevServer::Server::Always); }},
         {"stalled", [&] { cdn->Inject("*/android/content/*", {.Stall = true}, DevServer::Server::Always); }},
         {"offline", [&] { cdn->Stop(); }},
     };
-    {
-        const auto& [path, stop] = bundles[GetParam()];
-        for (const auto& [failure, fail] : failures) {
-            const std::string what = fmt::format("{} {}", path, failure);
-            ASSERT_NO_FATAL_FAILURE(Restore(sound, player));
-            for (const auto& [hash, entry] : CacheEntries(player / "files")) {
-                if (Base::AsText(Base::File::ReadBytes(entry / "__data")).find(path) != std::string_view::npos) {
-                    Rot(entry);
-                }
+    const auto& [path, stop, opensTheCity] = bundles[GetParam()];
+    std::optional<Taps> taps;
+    if (opensTheCity) {
+        taps.emplace();
+    }
+    for (const auto& [failure, fail] : failures) {
+        const std::string what = fmt::format("{} {}", path, failure);
+        ASSERT_NO_FATAL_FAILURE(Restore(sound, player));
+        for (const auto& [hash, entry] : CacheEntries(player / "files")) {
+            if (Base::AsText(Base::File::ReadBytes(entry / "__data")).find(path) != std::string_view::npos) {
+                Rot(entry);
             }
-            if (path == std::string_view("Assets/Domain/")) {
-                fs::remove_all(player / "files/extract");
-            }
-            serve();
-            fail();
+        }
+        if (path == std::string_view("Assets/Domain/")) {
+            fs::remove_all(player / "files/extract");
+        }
+        serve();
+        fail();
+        if (!opensTheCity) {
             EXPECT_EQ(Launch("--app-dir app --screenshot box.png"), 1) << what << "\n" << m_Output;
             EXPECT_THAT(m_Output, HasSubstr(std::string("the boot stopped. ") + stop)) << what << "\n" << m_Output;
             EXPECT_TRUE(IsBlueButton(ColorAt(*Screenshot("box.png"), SecondButton))) << what << "\n" << m_Output;
             cdn->Release();
+            continue;
         }
+        // The player taps the city; its load tells of the spoiled bundle, and the box's retry, with the CDN back,
+        // starts the game again, whose update fetches the bundle anew.
+        const pid_t client = Start("--app-dir app --input input");
+        ASSERT_TRUE(WaitFor("[Sample] Home: ")) << what << "\n" << Output();
+        ASSERT_TRUE(taps->Press(CityButton));
+        EXPECT_TRUE(WaitFor(std::string("Stopped: ") + stop)) << what << "\n" << Output();
+        cdn->Release();
+        serve();
+        ASSERT_TRUE(taps->Press(SecondButton));
+        EXPECT_TRUE(WaitFor("[Sample] Home: ", 2)) << what << "\n" << Output();
+        const auto [status, took] = Stop(client);
+        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << what << "\n" << Output();
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(Boot, SpoiledOutOfSight, testing::Values(0, 1, 2));
+INSTANTIATE_TEST_SUITE_P(Boot, SpoiledOutOfSight, testing::Values(0, 1, 2, 3));
 
 // A write of an extracted copy of the code that the device refuses once, not for want of space, leaves nothing in its
 // place: the modules are taken from their bundles once more, and the game is entered.
 TEST_F(Boot, AnExtractedCopyOfTheCodeWhoseWriteFailsOnceIsWrittenAgain) {
     const fs::path player = ScratchDir() / "player", log = ScratchDir() / "faults";
-    const auto faults = [&](long at, std::string_view mode) {
-        return fmt::format("env LD_PRELOAD='{}' KVN_FAULT_ROOT='{}' KVN_FAULT_LOG='{}' KVN_FAULT_AT={} "
-                           "KVN_FAULT_MODE={} KVN_FAULT_ERROR=EIO",
-                           (Testing::BuildDir() / "lib/libkvn_write_faults.so").string(), player.string(), log.string(),
-                           at, mode);
-    };
+    const auto faults = [](long at, std::string_view mode) { return WithWriteFaults(at, mode, "KVN_FAULT_ERROR=EIO"); };
     const std::string url = fmt::format("--headless --exit-when-ready --server {}", m_Server.Url());
     ASSERT_EQ(Run(url, "", faults(1, "list")), 0) << m_Output;
     long at = 0;
