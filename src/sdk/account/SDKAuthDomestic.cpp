@@ -138,7 +138,7 @@ void SDKAuthImplement::LoginV3Domestic(Platform platform, AuthCallBack callBack,
                 }
                 Answer(callBack, Code::AUTH_THIRD_CHANNEL_LOGIN_ERROR, msg, data);
             },
-            SessionTicket::UntilLogout()),
+            AskLogin(platform)),
         false, Extension.IsNull() ? std::string() : DataText(Extension));
 }
 

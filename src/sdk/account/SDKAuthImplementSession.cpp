@@ -100,36 +100,33 @@ void SDKAuthImplement::InitV3(std::shared_ptr<SDKAuthInitparameter> param, AuthC
     }
     NYX_LOG("Auth InitV3, start SDKLogin.Init");
     // What follows the start (a login, a bind) is for the session in force when it was asked.
-    SDKLogin::Init(platform,
-                   Auth::InSession(
-                       "The channel's start", callBack,
-                       [this, param, callBack](ResultCode code, const std::string& msg, const Base::Value& data) {
-                           if (code != ResultCode::OK) {
-                               return Answer(callBack, Code::AUTH_UNKNOWN_ERROR, msg, data);
-                           }
-                           CurrentPlatform = param->Platform;
-                           param->InitSuccess = true;
-                           mInitializeed->Set(param->Platform, param);
-                           SilentRequestLogDataAsync();
-                           Answer(callBack, Code::AUTH_SUCCESS, msg, data);
-                       },
-                       SessionTicket::UntilLogout()));
+    SDKLogin::Init(platform, Auth::InSession("The channel's start", callBack,
+                                             [this, param, callBack](ResultCode code, const std::string& msg,
+                                                                     const Base::Value& data) {
+                                                 if (code != ResultCode::OK) {
+                                                     return Answer(callBack, Code::AUTH_UNKNOWN_ERROR, msg, data);
+                                                 }
+                                                 CurrentPlatform = param->Platform;
+                                                 param->InitSuccess = true;
+                                                 mInitializeed->Set(param->Platform, param);
+                                                 SilentRequestLogDataAsync();
+                                                 Answer(callBack, Code::AUTH_SUCCESS, msg, data);
+                                             }));
 }
 
 void SDKAuthImplement::InitV3(Platform platform, AuthCallBack callback, const Base::Value& extension) {
-    SDKLogin::Init(platform,
-                   Auth::InSession(
-                       "The channel's start", callback,
-                       [this, platform, callback](ResultCode code, const std::string& msg, const Base::Value& data) {
-                           if (code != ResultCode::OK) {
-                               return Answer(callback, Code::AUTH_UNKNOWN_ERROR, msg, data);
-                           }
-                           CurrentPlatform = platform;
-                           SilentRequestLogDataAsync();
-                           Answer(callback, Code::AUTH_SUCCESS, msg, data);
-                       },
-                       SessionTicket::UntilLogout()),
-                   extension.IsNull() ? std::string() : DataText(extension));
+    SDKLogin::Init(
+        platform,
+        Auth::InSession("The channel's start", callback,
+                        [this, platform, callback](ResultCode code, const std::string& msg, const Base::Value& data) {
+                            if (code != ResultCode::OK) {
+                                return Answer(callback, Code::AUTH_UNKNOWN_ERROR, msg, data);
+                            }
+                            CurrentPlatform = platform;
+                            SilentRequestLogDataAsync();
+                            Answer(callback, Code::AUTH_SUCCESS, msg, data);
+                        }),
+        extension.IsNull() ? std::string() : DataText(extension));
 }
 
 Platform SDKAuthImplement::MapCcnPlatform(std::string_view logLine) {
@@ -172,8 +169,8 @@ void SDKAuthImplement::LoginV3(Platform platform, AuthCallBack callBack, const B
     const std::string name = Name(platform);
     NYX_LOG("Auth Platform:{0} LoginV3", name);
     Auth::KeyStep("sdk_login", "LoginV3 " + DataText(extension), name);
-    // A logout while the channel's sheet is open ends this login; an account that the sheet itself signs in on its
-    // way (a guest, to send a mail code) does not, and the authorisation then holds the session of its own sending.
+    // A logout, or another account's login, while the channel's sheet is open ends this login; an account that the
+    // sheet itself signs in on its way (a guest, to send a mail code) does not (RenewLogin).
     SDKLogin::Login(
         platform,
         Auth::InSession(
@@ -270,8 +267,20 @@ void SDKAuthImplement::LoginV3(Platform platform, AuthCallBack callBack, const B
                         });
                 });
             },
-            SessionTicket::UntilLogout()),
+            AskLogin(platform)),
         false, DataText(Extension));
+}
+
+std::shared_ptr<SessionTicket> SDKAuthImplement::AskLogin(Platform platform) {
+    auto asked = std::make_shared<SessionTicket>(SessionTicket::Current());
+    m_LoginsAsked.insert_or_assign(platform, asked);
+    return asked;
+}
+
+void SDKAuthImplement::RenewLogin(Platform platform) {
+    if (const auto asked = m_LoginsAsked.find(platform); asked != m_LoginsAsked.end()) {
+        asked->second->Renew();
+    }
 }
 
 void SDKAuthImplement::NyxRefreshToken(Platform platform, AuthLoginCallBack callBack) {
