@@ -938,12 +938,13 @@ TEST_F(AccountLogin, ASwitchRefusesTheSilentRefreshOnlyWhileItRuns) {
     // Another device's guest logs in over the first one without asking the player which save to keep.
     Services().SetSwitch("disable_gplay_account_sync_resolve", true);
     ASSERT_TRUE(StartSdk().Success);
+    // Shared: a refresh that is not refused at once answers after this returns.
     const auto refreshAtOnce = [] {
-        std::optional<std::string> refused;
+        const auto refused = std::make_shared<std::optional<std::string>>();
         SDKAuth::RefreshTokenV3(Platform::Anonymous,
-                                [&refused](Code, const std::string& message, const Base::Value&) { refused = message; },
+                                [refused](Code, const std::string& message, const Base::Value&) { *refused = message; },
                                 {});
-        return refused.value_or("");
+        return refused->value_or("");
     };
     const auto switchTo = [](const char* account, std::optional<Code>& answer) {
         SDKAuth::SwitchAccountV3(
@@ -962,6 +963,16 @@ TEST_F(AccountLogin, ASwitchRefusesTheSilentRefreshOnlyWhileItRuns) {
     std::optional<Code> refusedSwitch;
     switchTo("device-3@q9", refusedSwitch);
     ASSERT_EQ(refusedSwitch, Code::AUTH_UNKNOWN_ERROR);
+    // Nor does a login or a bind asked meanwhile end it, though both are refused at once.
+    std::optional<Code> login;
+    SDKAuth::InitAndLoginV3(
+        Device(), [&login](Code code, const std::string&, const Base::Value&) { login = code; }, false);
+    std::optional<Code> bind;
+    SDKAuth::BindAccountV3(std::make_shared<SDKAuthInitparameter>(SDKAuthInitparameter{.Platform = Platform::Phone}),
+                           [&bind](Code code, const std::string&, const Base::Value&) { bind = code; });
+    EXPECT_EQ(login, Code::AUTH_UNKNOWN_ERROR);
+    EXPECT_EQ(bind, Code::AUTH_PHONE_LOGIN_NONE_CACHED_ERROR);
+    EXPECT_TRUE(SDKAuth::IsSwitchAccount);
     ASSERT_TRUE(StepUntil([&] { return Count("/auth2/authorize/anonymous") > asked; }, 60));
     EXPECT_EQ(refreshAtOnce(), "Not need RefreshAccessToken when SwitchAccount");
     Server().Release();
