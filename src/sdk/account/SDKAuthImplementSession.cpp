@@ -3,7 +3,6 @@
 #include "sdk/account/AuthSupport.h"
 #include "sdk/account/SDKAuth.h"
 #include "sdk/account/SDKAuthImplement.h"
-#include "sdk/account/SDKAuthRefreshManager.h"
 #include "sdk/core/GlobalUtil.h"
 #include "sdk/core/SDKContext.h"
 #include "sdk/core/foundation/Foundation.h"
@@ -46,28 +45,10 @@ std::string NamedAccount(std::string_view reply) {
     return NYX::NamedAccount(PlainJSON::AsDictionary(parsed));
 }
 
-/// Whether a refresh of the session of account `before` was answered with a session of another account. Only two
-/// known accounts differ: a refresh made while no account was known, or answered by a reply that names none (an
-/// error, a partial or unreadable reply), changes no account.
+/// Whether a refresh of the session of account `before` was answered with a session of another account
+/// (AnotherAccount).
 bool NamesAnotherAccount(std::string_view before, std::string_view reply) {
-    const std::string after = NamedAccount(reply);
-    before = Base::Trim(before);
-    return !before.empty() && !after.empty() && !Base::EqualsIgnoreCase(before, after);
-}
-
-/// Whether the session in place is of another account than `before`: both known, and different.
-bool AccountChangedFrom(std::string_view before) {
-    before = Base::Trim(before);
-    const std::string now = SDKContext::Instance().AccountId();
-    return !before.empty() && !Base::IsBlank(now) && !Base::EqualsIgnoreCase(before, Base::Trim(now));
-}
-
-/// A refreshed session of another account is a new login: the last account's character and its tokens must not ride
-/// along with the new account's token, and nothing renews them any more.
-void LetTheLastCharacterGo(std::string_view flow) {
-    NYX_LOG("Auth {0} answered with another account's session, the last account's character is let go", flow);
-    SDKAuthRefreshManager::Instance().Stop();
-    SDKContext::Instance().ForgetCharacter();
+    return AnotherAccount(before, NamedAccount(reply));
 }
 
 } // namespace
@@ -340,10 +321,6 @@ void SDKAuthImplement::NyxRefreshToken(Platform platform, AuthLoginCallBack call
                 } else {
                     authorised = SetAuth2Info(platform, text);
                 }
-                if (authorised && NamesAnotherAccount(account, text)) {
-                    // At once, before any request of the new session can carry the last character's token.
-                    LetTheLastCharacterGo("NyxRefreshToken");
-                }
                 const auto& app = SDKContext::Instance().appInfo;
                 if (authorised && app && app->IsPublishedOnMainland) {
                     NYX_LOG("Start get real name info...");
@@ -418,8 +395,8 @@ void SDKAuthImplement::RefreshTokenV3(Platform platform, AuthCallBack callBack, 
             platform,
             Auth::InSession(
                 "The channel's login again", callBack,
-                [this, platform, name, account, beforeLogin, callBack](ResultCode code, const std::string& msg,
-                                                                       const Base::Value& channelData) {
+                [this, platform, name, callBack](ResultCode code, const std::string& msg,
+                                                 const Base::Value& channelData) {
                     Auth::KeyStep("sdk_refresh_token_callback",
                                   Base::Format("SDKRefreshAccessToken:{0},msg:{1}", Reflect::EnumName(code), msg));
                     if (code == ResultCode::Cancel) {
@@ -440,16 +417,11 @@ void SDKAuthImplement::RefreshTokenV3(Platform platform, AuthCallBack callBack, 
                     CurrentCcnPlatform = platform;
                     const Platform chosen = ChooseAuthorizePlatform(
                         *this, platform, "To refresh android global auth token", "refreshAccessToken ccn platform");
-                    PrivateAuthorize(chosen, [this, platform, chosen, account, beforeLogin, callBack](
+                    PrivateAuthorize(chosen, [this, platform, chosen, callBack](
                                                  bool success, const std::string& message, const Base::Value& result) {
-                        // The channel's own login stored another account's session: the last character goes, also
-                        // when what follows the authorisation (the real-name lookup) refuses. This path answers with
-                        // the new account's characters already. An answer dropped for a gone session stored nothing.
-                        if (!beforeLogin && !Auth::SessionWentMeanwhile(message) &&
-                            (AccountChangedFrom(account) ||
-                             (success && NamesAnotherAccount(account, DataText(result))))) {
-                            LetTheLastCharacterGo("RefreshTokenV3");
-                        }
+                        // The channel's own login stored another account's session, and its authorisation let the last
+                        // character go, also when what follows it (the real-name lookup) refuses. This path answers
+                        // with the new account's characters already.
                         if (!success) {
                             NYX_LOG("Auth platform:{0} RefreshTokenV3...PrivateAuthorize callback failed, message:{1}, "
                                     "data:{2}",
