@@ -169,21 +169,10 @@ TEST_F(WechatLogin, ATokenRenewalAnsweredAfterItsSessionWentKeepsNothing) {
         ASSERT_EQ(LogIn().Code, Success);
         const std::string access = Stored(WechatLoginProxy::NYX_WX_ACCESSOTKEN);
         ASSERT_FALSE(access.empty());
-        const size_t asked = Server().Requests(RefreshPath).size();
-        Server().Inject(RefreshPath, {.Stall = true});
-        std::optional<Testing::Heard> answer;
-        SDKLogin::RefreshAccessToken(Platform::OpenWeixin,
-                                     [&answer](ResultCode code, const std::string& message, const Base::Value&) {
-                                         EXPECT_FALSE(answer) << "Answered again: " << message;
-                                         answer = Testing::Heard{code, message, {}};
-                                     });
-        ASSERT_TRUE(StepUntil([&] { return Server().Requests(RefreshPath).size() > asked; }, 60));
-        Happen(meanwhile);
-        Server().Release();
-        ASSERT_TRUE(StepUntil([&] { return answer.has_value(); }, 60));
+        const Testing::Heard answer = RefreshAcross(Platform::OpenWeixin, RefreshPath, meanwhile);
         const bool kept = meanwhile == Meanwhile::Nothing;
-        EXPECT_EQ(answer->Code == Ok, kept) << answer->Message;
-        EXPECT_EQ(answer->Message == SessionTicket::GoneMessage, !kept) << answer->Message;
+        EXPECT_EQ(answer.Code == Ok, kept) << answer.Message;
+        EXPECT_EQ(answer.Message == SessionTicket::GoneMessage, !kept) << answer.Message;
         // Only a renewal for the session in force keeps Wechat's new token.
         const std::string now = Stored(WechatLoginProxy::NYX_WX_ACCESSOTKEN);
         EXPECT_EQ(!now.empty() && now != access, kept);
