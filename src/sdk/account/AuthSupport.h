@@ -48,11 +48,11 @@ inline void Answer(const AuthLoginCallBack& callBack, bool success, const std::s
     return message == SessionTicket::GoneMessage;
 }
 
-/// `answer`, bound to the session of `ticket`, the one in force now (WhileSessionLasts): after that session has gone,
-/// `callBack` hears a failure instead, once.
-template <class Handler>
+/// `answer`, bound to the session of `ticket`, the one in force now, or a shared one that its holder may renew
+/// (WhileSessionLasts): after that session has gone, `callBack` hears a failure instead, once.
+template <class Handler, class Ticket = SessionTicket>
 [[nodiscard]] auto InSession(std::string_view what, AuthCallBack callBack, Handler answer,
-                             SessionTicket ticket = SessionTicket::Current()) {
+                             Ticket ticket = SessionTicket::Current()) {
     return WhileSessionLasts(
         what, std::move(answer),
         [callBack = std::move(callBack)] {
@@ -61,9 +61,9 @@ template <class Handler>
         std::move(ticket));
 }
 
-template <class Handler>
+template <class Handler, class Ticket = SessionTicket>
 [[nodiscard]] auto InSession(std::string_view what, AuthLoginCallBack callBack, Handler answer,
-                             SessionTicket ticket = SessionTicket::Current()) {
+                             Ticket ticket = SessionTicket::Current()) {
     return WhileSessionLasts(
         what, std::move(answer),
         [callBack = std::move(callBack)] { Answer(callBack, false, SessionTicket::GoneMessage); }, std::move(ticket));

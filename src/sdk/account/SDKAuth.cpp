@@ -266,7 +266,6 @@ void SDKAuth::LoginV3WithCheckAntiAddiction(Platform platform, AuthCallBack call
 }
 
 void SDKAuth::InitAndLoginV3(InitParameter param, AuthCallBack callBack, bool queryCharacterWhenLogin) {
-    IsSwitchAccount = false;
     NYX_LOG("InitAndLoginV3  " + param->ToString());
     Auth::KeyStep("SDK_Auth_Init_And_Login_V3", "InitAndLoginV3 " + param->ToString());
     if (TooQuick(param->Platform)) {
@@ -467,7 +466,6 @@ void SDKAuth::BindAccountV3(Platform platform, AuthCallBack callback, const std:
 }
 
 void SDKAuth::BindAccountV3(InitParameter param, AuthCallBack callBack) {
-    IsSwitchAccount = false;
     // Before the channel starts with the identity's parameters, which replace those of the login in force.
     if (Base::IsBlank(SDKContext::Instance().AccountId())) {
         return Answer(callBack, Code::AUTH_MISSING_PARAMTERS, SDKAuthImplement::NoAccountToBind);

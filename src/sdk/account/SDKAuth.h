@@ -21,9 +21,8 @@ public:
     using Platform = Login::Platform;
     using InitParameter = std::shared_ptr<SDKAuthInitparameter>;
 
-    /// True while an account switch runs: from SwitchAccountV3 until it answers, or until an InitAndLoginV3 or
-    /// parameter BindAccountV3 asked meanwhile. The silent refresh refuses meanwhile, so a switch always goes through
-    /// the channel.
+    /// True while an account switch runs: from SwitchAccountV3 until every switch asked has answered, whatever else
+    /// was asked meanwhile. The silent refresh refuses meanwhile, so a switch always goes through the channel.
     static inline bool IsSwitchAccount = false;
     /// The last authorisation reply alone; null after a full logout.
     static inline std::shared_ptr<AuthAccountInfo> AuthResultInfo;

@@ -131,6 +131,11 @@ void SDKAuthImplement::LoginV3Domestic(Platform platform, AuthCallBack callBack,
                 if (msg == UserCanceled) {
                     return Answer(callBack, Code::AUTH_USER_CANCEL, msg, data);
                 }
+                if (Auth::SessionWentMeanwhile(msg)) {
+                    // The channel dropped its answer: its reply must not overwrite the record of the session in
+                    // place now.
+                    return Answer(callBack, Code::AUTH_UNKNOWN_ERROR, msg, data);
+                }
                 if (platform == Platform::Anonymous) {
                     const std::string reply = data.IsNull() ? "" : DataText(data);
                     SDKAuth::SetAuthAccountInfo(reply);
@@ -138,7 +143,7 @@ void SDKAuthImplement::LoginV3Domestic(Platform platform, AuthCallBack callBack,
                 }
                 Answer(callBack, Code::AUTH_THIRD_CHANNEL_LOGIN_ERROR, msg, data);
             },
-            SessionTicket::UntilLogout()),
+            AskLogin(platform)),
         false, Extension.IsNull() ? std::string() : DataText(Extension));
 }
 

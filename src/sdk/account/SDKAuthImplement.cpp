@@ -16,6 +16,7 @@
 #include "sdk/core/login/Proxy.h"
 #include "sdk/core/runtime/NyxThreadMgr.h"
 #include "sdk/core/runtime/RunState.h"
+#include "sdk/core/session/SessionRecords.h"
 #include "sdk/core/util/ReflectionUtils.h"
 #include "sdk/device/channel/NyxSdk.h"
 
@@ -157,13 +158,13 @@ std::string SDKAuthImplement::GetPassword(Platform platform) const {
 bool SDKAuthImplement::SetAuth2Info(Platform platform, const std::string& content) {
     const Base::Value reply = PlainJSON::Deserialize(content);
     LastAuthorizeReply = content;
-    const std::string before(Base::Trim(SDKContext::Instance().AccountId()));
+    const std::string before = SDKContext::Instance().AccountId();
     SDKContext::Instance().AuthResultInfo().SetAuth2Info(platform, content);
     SDKAuth::SetAuthAccountInfo(content);
-    // Another account's login over a session (a switch) is a new session: the last account's character and its token
-    // must not sign the new account's requests, and nothing renews them any more.
-    const std::string after(Base::Trim(SDKContext::Instance().AccountId()));
-    if (!before.empty() && !after.empty() && !Base::EqualsIgnoreCase(before, after)) {
+    // Another account's login over a session (a switch, a refresh or a channel's login again that answered another
+    // account) is a new session: the last account's character and its token must not sign the new account's
+    // requests, and nothing renews them any more. At once, before any request of the new session can carry them.
+    if (AnotherAccount(before, SDKContext::Instance().AccountId())) {
         NYX_LOG("Auth platform:{0} authorised another account than the one in force: its character is let go",
                 Name(platform));
         SDKAuthRefreshManager::Instance().Stop();

@@ -9,12 +9,15 @@
 #include "sdk/core/records/ResultCode.h"
 
 #include <functional>
+#include <map>
 #include <memory>
 #include <optional>
 #include <string>
 #include <vector>
 
 namespace NYX {
+
+class SessionTicket;
 
 /// The account engine behind SDKAuth: it initialises login channels, trades a channel login for the account token,
 /// renews and ends the session, and binds further identities. Every operation answers its callback once; an empty
@@ -55,6 +58,9 @@ public:
     void InitV3(Login::Platform platform, AuthCallBack callback, const Base::Value& extension);
     void LoginV3(Login::Platform platform, AuthCallBack callBack, const Base::Value& extension,
                  bool queryCharacterWhenLogin);
+    /// The channel's sheet signed an account in itself on its way (a guest, to mail a code): the login asked through
+    /// `platform` goes on in that account's session.
+    void RenewLogin(Login::Platform platform);
 
     // Authorisation and its errors.
     void PrivateAuthorize(Login::Platform platform, AuthLoginCallBack callBack);
@@ -169,6 +175,11 @@ public:
 
 private:
     SDKAuthImplement() = default;
+    /// The session in force, taken for a channel's login through `platform` as it is asked.
+    [[nodiscard]] std::shared_ptr<SessionTicket> AskLogin(Login::Platform platform);
+
+    /// The session that the last login through each channel was asked in.
+    std::map<Login::Platform, std::shared_ptr<SessionTicket>> m_LoginsAsked;
     friend class Base::Renewable<SDKAuthImplement>;
 };
 

@@ -3,7 +3,6 @@
 #include "sdk/account/AuthSupport.h"
 #include "sdk/account/SDKAuth.h"
 #include "sdk/account/SDKAuthImplement.h"
-#include "sdk/account/SDKAuthRefreshManager.h"
 #include "sdk/core/GlobalUtil.h"
 #include "sdk/core/SDKContext.h"
 #include "sdk/core/foundation/Foundation.h"
@@ -46,28 +45,10 @@ std::string NamedAccount(std::string_view reply) {
     return NYX::NamedAccount(PlainJSON::AsDictionary(parsed));
 }
 
-/// Whether a refresh of the session of account `before` was answered with a session of another account. Only two
-/// known accounts differ: a refresh made while no account was known, or answered by a reply that names none (an
-/// error, a partial or unreadable reply), changes no account.
+/// Whether a refresh of the session of account `before` was answered with a session of another account
+/// (AnotherAccount).
 bool NamesAnotherAccount(std::string_view before, std::string_view reply) {
-    const std::string after = NamedAccount(reply);
-    before = Base::Trim(before);
-    return !before.empty() && !after.empty() && !Base::EqualsIgnoreCase(before, after);
-}
-
-/// Whether the session in place is of another account than `before`: both known, and different.
-bool AccountChangedFrom(std::string_view before) {
-    before = Base::Trim(before);
-    const std::string now = SDKContext::Instance().AccountId();
-    return !before.empty() && !Base::IsBlank(now) && !Base::EqualsIgnoreCase(before, Base::Trim(now));
-}
-
-/// A refreshed session of another account is a new login: the last account's character and its tokens must not ride
-/// along with the new account's token, and nothing renews them any more.
-void LetTheLastCharacterGo(std::string_view flow) {
-    NYX_LOG("Auth {0} answered with another account's session, the last account's character is let go", flow);
-    SDKAuthRefreshManager::Instance().Stop();
-    SDKContext::Instance().ForgetCharacter();
+    return AnotherAccount(before, NamedAccount(reply));
 }
 
 } // namespace
@@ -100,36 +81,33 @@ void SDKAuthImplement::InitV3(std::shared_ptr<SDKAuthInitparameter> param, AuthC
     }
     NYX_LOG("Auth InitV3, start SDKLogin.Init");
     // What follows the start (a login, a bind) is for the session in force when it was asked.
-    SDKLogin::Init(platform,
-                   Auth::InSession(
-                       "The channel's start", callBack,
-                       [this, param, callBack](ResultCode code, const std::string& msg, const Base::Value& data) {
-                           if (code != ResultCode::OK) {
-                               return Answer(callBack, Code::AUTH_UNKNOWN_ERROR, msg, data);
-                           }
-                           CurrentPlatform = param->Platform;
-                           param->InitSuccess = true;
-                           mInitializeed->Set(param->Platform, param);
-                           SilentRequestLogDataAsync();
-                           Answer(callBack, Code::AUTH_SUCCESS, msg, data);
-                       },
-                       SessionTicket::UntilLogout()));
+    SDKLogin::Init(platform, Auth::InSession("The channel's start", callBack,
+                                             [this, param, callBack](ResultCode code, const std::string& msg,
+                                                                     const Base::Value& data) {
+                                                 if (code != ResultCode::OK) {
+                                                     return Answer(callBack, Code::AUTH_UNKNOWN_ERROR, msg, data);
+                                                 }
+                                                 CurrentPlatform = param->Platform;
+                                                 param->InitSuccess = true;
+                                                 mInitializeed->Set(param->Platform, param);
+                                                 SilentRequestLogDataAsync();
+                                                 Answer(callBack, Code::AUTH_SUCCESS, msg, data);
+                                             }));
 }
 
 void SDKAuthImplement::InitV3(Platform platform, AuthCallBack callback, const Base::Value& extension) {
-    SDKLogin::Init(platform,
-                   Auth::InSession(
-                       "The channel's start", callback,
-                       [this, platform, callback](ResultCode code, const std::string& msg, const Base::Value& data) {
-                           if (code != ResultCode::OK) {
-                               return Answer(callback, Code::AUTH_UNKNOWN_ERROR, msg, data);
-                           }
-                           CurrentPlatform = platform;
-                           SilentRequestLogDataAsync();
-                           Answer(callback, Code::AUTH_SUCCESS, msg, data);
-                       },
-                       SessionTicket::UntilLogout()),
-                   extension.IsNull() ? std::string() : DataText(extension));
+    SDKLogin::Init(
+        platform,
+        Auth::InSession("The channel's start", callback,
+                        [this, platform, callback](ResultCode code, const std::string& msg, const Base::Value& data) {
+                            if (code != ResultCode::OK) {
+                                return Answer(callback, Code::AUTH_UNKNOWN_ERROR, msg, data);
+                            }
+                            CurrentPlatform = platform;
+                            SilentRequestLogDataAsync();
+                            Answer(callback, Code::AUTH_SUCCESS, msg, data);
+                        }),
+        extension.IsNull() ? std::string() : DataText(extension));
 }
 
 Platform SDKAuthImplement::MapCcnPlatform(std::string_view logLine) {
@@ -172,8 +150,8 @@ void SDKAuthImplement::LoginV3(Platform platform, AuthCallBack callBack, const B
     const std::string name = Name(platform);
     NYX_LOG("Auth Platform:{0} LoginV3", name);
     Auth::KeyStep("sdk_login", "LoginV3 " + DataText(extension), name);
-    // A logout while the channel's sheet is open ends this login; an account that the sheet itself signs in on its
-    // way (a guest, to send a mail code) does not, and the authorisation then holds the session of its own sending.
+    // A logout, or another account's login, while the channel's sheet is open ends this login; an account that the
+    // sheet itself signs in on its way (a guest, to send a mail code) does not (RenewLogin).
     SDKLogin::Login(
         platform,
         Auth::InSession(
@@ -270,8 +248,20 @@ void SDKAuthImplement::LoginV3(Platform platform, AuthCallBack callBack, const B
                         });
                 });
             },
-            SessionTicket::UntilLogout()),
+            AskLogin(platform)),
         false, DataText(Extension));
+}
+
+std::shared_ptr<SessionTicket> SDKAuthImplement::AskLogin(Platform platform) {
+    auto asked = std::make_shared<SessionTicket>(SessionTicket::Current());
+    m_LoginsAsked.insert_or_assign(platform, asked);
+    return asked;
+}
+
+void SDKAuthImplement::RenewLogin(Platform platform) {
+    if (const auto asked = m_LoginsAsked.find(platform); asked != m_LoginsAsked.end()) {
+        asked->second->Renew();
+    }
 }
 
 void SDKAuthImplement::NyxRefreshToken(Platform platform, AuthLoginCallBack callBack) {
@@ -330,10 +320,6 @@ void SDKAuthImplement::NyxRefreshToken(Platform platform, AuthLoginCallBack call
                     NYX_LOG("Auth NyxRefreshToken answered a token that names no account: no renewal");
                 } else {
                     authorised = SetAuth2Info(platform, text);
-                }
-                if (authorised && NamesAnotherAccount(account, text)) {
-                    // At once, before any request of the new session can carry the last character's token.
-                    LetTheLastCharacterGo("NyxRefreshToken");
                 }
                 const auto& app = SDKContext::Instance().appInfo;
                 if (authorised && app && app->IsPublishedOnMainland) {
@@ -409,8 +395,8 @@ void SDKAuthImplement::RefreshTokenV3(Platform platform, AuthCallBack callBack, 
             platform,
             Auth::InSession(
                 "The channel's login again", callBack,
-                [this, platform, name, account, beforeLogin, callBack](ResultCode code, const std::string& msg,
-                                                                       const Base::Value& channelData) {
+                [this, platform, name, callBack](ResultCode code, const std::string& msg,
+                                                 const Base::Value& channelData) {
                     Auth::KeyStep("sdk_refresh_token_callback",
                                   Base::Format("SDKRefreshAccessToken:{0},msg:{1}", Reflect::EnumName(code), msg));
                     if (code == ResultCode::Cancel) {
@@ -431,16 +417,11 @@ void SDKAuthImplement::RefreshTokenV3(Platform platform, AuthCallBack callBack, 
                     CurrentCcnPlatform = platform;
                     const Platform chosen = ChooseAuthorizePlatform(
                         *this, platform, "To refresh android global auth token", "refreshAccessToken ccn platform");
-                    PrivateAuthorize(chosen, [this, platform, chosen, account, beforeLogin, callBack](
+                    PrivateAuthorize(chosen, [this, platform, chosen, callBack](
                                                  bool success, const std::string& message, const Base::Value& result) {
-                        // The channel's own login stored another account's session: the last character goes, also
-                        // when what follows the authorisation (the real-name lookup) refuses. This path answers with
-                        // the new account's characters already. An answer dropped for a gone session stored nothing.
-                        if (!beforeLogin && !Auth::SessionWentMeanwhile(message) &&
-                            (AccountChangedFrom(account) ||
-                             (success && NamesAnotherAccount(account, DataText(result))))) {
-                            LetTheLastCharacterGo("RefreshTokenV3");
-                        }
+                        // The channel's own login stored another account's session, and its authorisation let the last
+                        // character go, also when what follows it (the real-name lookup) refuses. This path answers
+                        // with the new account's characters already.
                         if (!success) {
                             NYX_LOG("Auth platform:{0} RefreshTokenV3...PrivateAuthorize callback failed, message:{1}, "
                                     "data:{2}",

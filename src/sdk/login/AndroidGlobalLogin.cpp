@@ -458,6 +458,7 @@ void AndroidGlobalLogin::RequestEmailCode(const Option& option, const std::strin
                 // The sheet signed this guest in itself: the login it was asked for goes on in the guest's session.
                 if (m_Asked) {
                     m_Asked->Renew();
+                    SDKAuthImplement::Instance().RenewLogin(Platform::AndroidGlobal);
                 }
                 return SendEmailCode(address);
             }

@@ -569,7 +569,7 @@ void AndroidLoginProxy::RefreshWechatAccessToken(Login::LoginCallBack cb) {
                          }
                          Answer(cb, ResultCode::OK, "success", text);
                      },
-                     SessionTicket::UntilLogout()));
+                     SessionTicket::Current()));
 }
 
 } // namespace NYX

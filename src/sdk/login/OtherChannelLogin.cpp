@@ -359,11 +359,9 @@ void OtherChannelLogin::Login(const std::string& platform, bool isPreferLogin) {
 }
 
 bool OtherChannelLogin::EndsGone(const SessionTicket& asked, std::string_view what) {
-    if (!asked.Drops(what)) {
-        return false;
-    }
-    EndGone();
-    return true;
+    // Called at once, never kept: the view closes as the game hears of it.
+    return Login::Support::GoneSinceAsked(asked, what,
+                                          [this](ResultCode, const std::string&, const Base::Value&) { EndGone(); });
 }
 
 void OtherChannelLogin::EndGone() {

@@ -176,7 +176,7 @@ void WechatLoginProxy::RefreshAccessToken(Login::LoginCallBack cb, bool) {
                          self->mToken = accessToken;
                          Answer(cb, ResultCode::OK, "success");
                      },
-                     SessionTicket::UntilLogout()));
+                     SessionTicket::Current()));
 }
 
 void WechatLoginProxy::Logout(Login::LoginCallBack cb) {

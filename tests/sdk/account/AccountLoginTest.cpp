@@ -30,6 +30,7 @@
 #include "support/sdk/SdkServicesTest.h"
 
 #include <csignal>
+#include <map>
 
 namespace NYX {
 namespace {
@@ -112,6 +113,29 @@ public:
     }
 
     Login::LoginCallBack Started;
+};
+
+/// A channel whose own login (its app, its web page) answers only when the test lets it, as user 777.
+class HeldLoginChannel final : public Login::Proxy {
+public:
+    explicit HeldLoginChannel(Platform which) : Proxy(which) {}
+    void Init(Login::LoginCallBack cb, const std::string&, const std::string&, bool) override {
+        cb(Login::ResultCode::OK, "", {});
+    }
+    void Login(Login::LoginCallBack cb, bool, const std::string&) override { Held = std::move(cb); }
+    void RefreshAccessToken(Login::LoginCallBack cb, bool) override { cb(Login::ResultCode::Error, "no login", {}); }
+    void GetUserInfoWithThirdChannel(Login::LoginCallBack cb, const Base::Value&) override {
+        cb(Login::ResultCode::OK, "", {});
+    }
+
+    /// The player has signed in on the channel's side.
+    void LetGo() {
+        mUserId = "777";
+        mToken = "held-channel-token";
+        std::exchange(Held, nullptr)(Login::ResultCode::OK, "", {});
+    }
+
+    Login::LoginCallBack Held;
 };
 
 /// The mainland channel, whose login stands for the platform that its own sheet offered.
@@ -914,12 +938,13 @@ TEST_F(AccountLogin, ASwitchRefusesTheSilentRefreshOnlyWhileItRuns) {
     // Another device's guest logs in over the first one without asking the player which save to keep.
     Services().SetSwitch("disable_gplay_account_sync_resolve", true);
     ASSERT_TRUE(StartSdk().Success);
+    // Shared: a refresh that is not refused at once answers after this returns.
     const auto refreshAtOnce = [] {
-        std::optional<std::string> refused;
+        const auto refused = std::make_shared<std::optional<std::string>>();
         SDKAuth::RefreshTokenV3(Platform::Anonymous,
-                                [&refused](Code, const std::string& message, const Base::Value&) { refused = message; },
+                                [refused](Code, const std::string& message, const Base::Value&) { *refused = message; },
                                 {});
-        return refused.value_or("");
+        return refused->value_or("");
     };
     const auto switchTo = [](const char* account, std::optional<Code>& answer) {
         SDKAuth::SwitchAccountV3(
@@ -938,6 +963,16 @@ TEST_F(AccountLogin, ASwitchRefusesTheSilentRefreshOnlyWhileItRuns) {
     std::optional<Code> refusedSwitch;
     switchTo("device-3@q9", refusedSwitch);
     ASSERT_EQ(refusedSwitch, Code::AUTH_UNKNOWN_ERROR);
+    // Nor does a login or a bind asked meanwhile end it, though both are refused at once.
+    std::optional<Code> login;
+    SDKAuth::InitAndLoginV3(
+        Device(), [&login](Code code, const std::string&, const Base::Value&) { login = code; }, false);
+    std::optional<Code> bind;
+    SDKAuth::BindAccountV3(std::make_shared<SDKAuthInitparameter>(SDKAuthInitparameter{.Platform = Platform::Phone}),
+                           [&bind](Code code, const std::string&, const Base::Value&) { bind = code; });
+    EXPECT_EQ(login, Code::AUTH_UNKNOWN_ERROR);
+    EXPECT_EQ(bind, Code::AUTH_PHONE_LOGIN_NONE_CACHED_ERROR);
+    EXPECT_TRUE(SDKAuth::IsSwitchAccount);
     ASSERT_TRUE(StepUntil([&] { return Count("/auth2/authorize/anonymous") > asked; }, 60));
     EXPECT_EQ(refreshAtOnce(), "Not need RefreshAccessToken when SwitchAccount");
     Server().Release();
@@ -1384,11 +1419,14 @@ TEST_F(AccountLogin, TheMinorProtectionCheckIsAskedAgainOnlyAfterADialogAnswered
     EXPECT_EQ(Server().Requests("/auth2/authorize").front().Field("user"), "facebook:123");
 }
 
-TEST_F(AccountLogin, ALoginWhoseChannelStartsAfterALogoutLogsNobodyIn) {
+TEST_F(AccountLogin, ALoginWhoseChannelStartsAfterItsSessionHasGoneLogsNobodyIn) {
     const auto channel = UseChannel<SlowStartChannel>();
     ASSERT_TRUE(StartSdk().Success);
-    for (const bool logout : {false, true}) {
-        SCOPED_TRACE(logout ? "a logout while the channel starts" : "nothing meanwhile");
+    enum class Meanwhile { Nothing, Logout, GuestLogin };
+    for (const Meanwhile meanwhile : {Meanwhile::Nothing, Meanwhile::Logout, Meanwhile::GuestLogin}) {
+        SCOPED_TRACE(meanwhile == Meanwhile::Nothing  ? "nothing meanwhile"
+                     : meanwhile == Meanwhile::Logout ? "a logout while the channel starts"
+                                                      : "a guest login while the channel starts");
         (void)AskAuth([](AuthCallBack done) { SDKAuth::LogOutV3(done); });
         StepFor(0.5);
         channel->Started = nullptr;
@@ -1400,17 +1438,101 @@ TEST_F(AccountLogin, ALoginWhoseChannelStartsAfterALogoutLogsNobodyIn) {
             },
             true);
         ASSERT_TRUE(channel->Started);
-        if (logout) {
+        if (meanwhile == Meanwhile::Logout) {
             SDKAuth::LogOutV3(nullptr);
+        } else if (meanwhile == Meanwhile::GuestLogin) {
+            ASSERT_EQ(LogInAnonymously(false).Code, Code::AUTH_SUCCESS);
         }
+        const std::string session = Hub().AccountId();
         const size_t authorisations = Count("/auth2/authorize");
         channel->Started(Login::ResultCode::OK, "", {});
         ASSERT_TRUE(StepUntil([&] { return answer.has_value(); }, 30));
         Settle();
-        EXPECT_EQ(answer->Code, logout ? Code::AUTH_UNKNOWN_ERROR : Code::AUTH_EMPTY_CHARACTER) << answer->Message;
-        EXPECT_EQ(answer->Message == SessionTicket::GoneMessage, logout);
-        EXPECT_EQ(Hub().AccountId(), logout ? "" : Accounts().AccountOf("line:456"));
-        EXPECT_EQ(Count("/auth2/authorize") > authorisations, !logout);
+        const bool gone = meanwhile != Meanwhile::Nothing;
+        EXPECT_EQ(answer->Code, gone ? Code::AUTH_UNKNOWN_ERROR : Code::AUTH_EMPTY_CHARACTER) << answer->Message;
+        EXPECT_EQ(answer->Message == SessionTicket::GoneMessage, gone);
+        EXPECT_EQ(Hub().AccountId(), gone ? session : Accounts().AccountOf("line:456"));
+        EXPECT_EQ(Count("/auth2/authorize") > authorisations, !gone);
+    }
+}
+
+TEST_F(AccountLogin, AChannelsOwnLoginAnsweredAfterItsSessionHasGoneLogsNobodyIn) {
+    const Platform platforms[] = {
+        Platform::Facebook, Platform::GooglePlayGames, Platform::GooglePlusV3, Platform::HuaweiHms,
+        Platform::Line,     Platform::Discord,         Platform::Twitter};
+    std::map<Platform, std::shared_ptr<HeldLoginChannel>> channels;
+    for (const Platform platform : platforms) {
+        channels[platform] = std::make_shared<HeldLoginChannel>(platform);
+        Login::Proxy::Register(channels[platform]);
+    }
+    // Another device's guest logs in over the first one without asking the player which save to keep.
+    Services().SetSwitch("disable_gplay_account_sync_resolve", true);
+    ASSERT_TRUE(StartSdk().Success);
+    // A guest's login; over a session, a switch, so that the stored session is not renewed instead.
+    const auto guest = [](int device) {
+        StepFor(1);
+        const std::string name = "device-" + std::to_string(device);
+        const auto param =
+            std::make_shared<SDKAuthInitparameter>(SDKAuthInitparameter{.Platform = Platform::Anonymous,
+                                                                        .Account = name + "@q9",
+                                                                        .Password = "pw-" + name,
+                                                                        .Udid = "udid-" + std::to_string(device)});
+        const bool over = !Hub().AccountId().empty();
+        const AuthAnswer answer = AskAuth([&](AuthCallBack done) {
+            over ? SDKAuth::SwitchAccountV3(param, done, false) : SDKAuth::InitAndLoginV3(param, done, false);
+        });
+        ASSERT_EQ(answer.Code, Code::AUTH_SUCCESS) << answer.Message;
+    };
+    struct Case {
+        const char* Name;
+        std::function<void()> Before;
+        std::function<void()> Meanwhile;
+        /// The guest whose session stands after the answer; none for a logout, the channel's own for the control.
+        std::optional<int> Stands;
+    };
+    const Case cases[] = {
+        {"nothing meanwhile", [] {}, [] {}, std::nullopt},
+        {"a guest login meanwhile", [] {}, [&guest] { guest(1); }, 1},
+        {"a logout meanwhile", [&guest] { guest(1); }, [] { SDKAuth::LogOutV3(nullptr); }, 0},
+        {"another account's login meanwhile", [&guest] { guest(1); }, [&guest] { guest(2); }, 2},
+    };
+    for (const Platform platform : platforms) {
+        for (const Case& test : cases) {
+            SCOPED_TRACE(Reflect::EnumName(platform) + ", " + test.Name);
+            (void)AskAuth([](AuthCallBack done) { SDKAuth::LogOutV3(done); });
+            test.Before();
+            StepFor(1);
+            std::optional<AuthAnswer> answer;
+            SDKAuth::InitAndLoginV3(
+                std::make_shared<SDKAuthInitparameter>(SDKAuthInitparameter{.Platform = platform, .Udid = "u1"}),
+                [&answer](Code code, const std::string& message, const Base::Value&) {
+                    EXPECT_FALSE(answer) << "Answered again: " << message;
+                    answer = AuthAnswer{code, message, ""};
+                },
+                false);
+            ASSERT_TRUE(StepUntil([&] { return static_cast<bool>(channels[platform]->Held); }, 30));
+            test.Meanwhile();
+            const std::string session = Hub().AccountId();
+            const std::string token = Hub().AccountToken();
+            const size_t authorisations = Count("/auth2/authorize");
+            channels[platform]->LetGo();
+            ASSERT_TRUE(StepUntil([&] { return answer.has_value(); }, 30));
+            Settle();
+            if (!test.Stands) {
+                EXPECT_EQ(answer->Code, Code::AUTH_SUCCESS) << answer->Message;
+                EXPECT_EQ(Hub().AccountId(), Accounts().AccountOf(Base::ToLower(Reflect::EnumName(platform)) + ":777"));
+                continue;
+            }
+            // Dropped: nothing is sent for it, and the session that came meanwhile stays as it was.
+            EXPECT_EQ(answer->Code, Code::AUTH_UNKNOWN_ERROR);
+            EXPECT_EQ(answer->Message, SessionTicket::GoneMessage);
+            EXPECT_EQ(Count("/auth2/authorize"), authorisations);
+            EXPECT_EQ(Hub().AccountId(), session);
+            EXPECT_EQ(Hub().AccountToken(), token);
+            EXPECT_EQ(session, *test.Stands == 0
+                                   ? ""
+                                   : Accounts().AccountOf("anonymous:device-" + std::to_string(*test.Stands) + "@q9"));
+        }
     }
 }
 

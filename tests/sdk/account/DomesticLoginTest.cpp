@@ -2,6 +2,7 @@
 #include "sdk/account/SDKAuthImplement.h"
 
 #include "sdk/core/login/Proxy.h"
+#include "sdk/core/session/SessionTicket.h"
 #include "sdk/manager/V3SDKManager.h"
 #include "support/sdk/SdkTest.h"
 
@@ -76,6 +77,20 @@ TEST_F(MainlandLogin, FallsBackFromTheChannelsRefreshToItsLoginOnce) {
     EXPECT_THAT(Heard([](AuthCallBack cb) { SDKAuth::LoginV3Domestic(Platform::Phone, cb); }),
                 ElementsAre("8 network down"));
     EXPECT_EQ(m_Channel->Logins, 2);
+}
+
+TEST_F(MainlandLogin, AGuestLoginThatItsChannelDroppedLeavesTheRecordOfTheSessionInForce) {
+    const auto guest = std::make_shared<ScriptedChannel>(Platform::Anonymous);
+    Login::Proxy::Register(guest);
+    guest->LoginAnswer = {ResultCode::Error, SessionTicket::GoneMessage};
+    SDKAuth::SetAuthAccountInfo(R"({"jwt":"token-42","account_id_str":"42","account_name":"anonymous:device-1"})");
+    EXPECT_THAT(
+        Heard([](AuthCallBack cb) { SDKAuthImplement::Instance().LoginV3Domestic(Platform::Anonymous, cb, {}); }),
+        ElementsAre(std::string("1 ") + SessionTicket::GoneMessage));
+    EXPECT_EQ(guest->Logins, 1);
+    const std::string kept = SDKAuth::AuthResultInfo ? SDKAuth::AuthResultInfo->account_id_str : "";
+    SDKAuth::AuthResultInfo = nullptr;
+    EXPECT_EQ(kept, "42");
 }
 
 } // namespace

@@ -488,6 +488,31 @@ TEST_F(AndroidLogin, TheStoredWechatRefreshTokenRenewsTheLogin) {
     ExpectNoSecretsLeaked();
 }
 
+TEST_F(AndroidLogin, AWechatRenewalAnsweredAfterItsSessionWentKeepsNothing) {
+    AMLoginProxy::BootstrapInit();
+    Engine::Preferences::SetString(AndroidLoginProxy::PREFS_WECHAT_APP_ID, "wx-app-1");
+    int round = 0;
+    for (const Meanwhile meanwhile : {Meanwhile::Logout, Meanwhile::AnotherAccount, Meanwhile::Nothing}) {
+        SCOPED_TRACE(Describe(meanwhile));
+        ASSERT_EQ(AskAuth([](AuthCallBack done) { SDKAuth::LogOutV3(done); }).Code, Code::AUTH_SUCCESS);
+        Initialise();
+        const std::string code = "wxcode.player-2." + std::to_string(++round);
+        ASSERT_EQ(ChannelLogin({.UserId = "wx-app-1", .Token = code, .LoginType = "OpenWeixin"}).at(0).Code,
+                  ResultCode::OK);
+        const std::string access = WechatChannel().Token();
+        ASSERT_FALSE(access.empty());
+        Simulated::ScriptResult(Simulated::ChannelSdkClass, "getCcn", "internal");
+        Simulated::ScriptResult(Simulated::InternalPreferencesClass, "getLastAccountInfo", "OpenWeixin");
+        const Testing::Heard answer = RefreshAcross(Platform::Android, RefreshPath, meanwhile);
+        const bool kept = meanwhile == Meanwhile::Nothing;
+        EXPECT_EQ(answer.Code == ResultCode::OK, kept) << answer.Message;
+        EXPECT_EQ(answer.Message == SessionTicket::GoneMessage, !kept) << answer.Message;
+        // Only a renewal for the session in force hands WeChat's new token to its login.
+        const std::string now = WechatChannel().Token();
+        EXPECT_EQ(!now.empty() && now != access, kept);
+    }
+}
+
 TEST_F(AndroidLogin, TheMainlandScreenHearsTheBoundIdentities) {
     Initialise();
     SDKAuthParameterTool::SetValue(AuthParameterKey::SupportPlatform, "phone,anonymous");

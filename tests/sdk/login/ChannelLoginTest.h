@@ -7,6 +7,7 @@
 #include "sdk/account/SDKAuth.h"
 #include "sdk/account/SDKAuthImplement.h"
 #include "sdk/core/login/Proxy.h"
+#include "sdk/core/login/SDKLogin.h"
 #include "support/sdk/SdkServicesTest.h"
 
 #include <functional>
@@ -113,6 +114,21 @@ protected:
             ASSERT_TRUE(StepUntil([&] { return switched.has_value(); }, 60));
             ASSERT_EQ(*switched, AuthV3CallbackCode::AUTH_SUCCESS);
         }
+    }
+
+    /// The first answer of the channel's token refresh, whose request to `path` is held until `meanwhile` has happened.
+    Heard RefreshAcross(Login::Platform platform, const char* path, Meanwhile meanwhile) {
+        const size_t asked = Server().Requests(path).size();
+        Server().Inject(path, {.Stall = true});
+        auto heard = std::make_shared<std::vector<Heard>>();
+        SDKLogin::RefreshAccessToken(platform, Recorder<Login::ResultCode>(heard));
+        EXPECT_TRUE(StepUntil([&] { return Server().Requests(path).size() > asked; }, 60));
+        Happen(meanwhile);
+        Server().Release();
+        EXPECT_TRUE(StepUntil([&] { return !heard->empty(); }, 60));
+        Settle();
+        EXPECT_LE(heard->size(), 1u) << "Answered again: " << heard->back().Message;
+        return heard->empty() ? Heard{} : heard->front();
     }
 
     /// Every secret that the services handed out or took.

@@ -157,6 +157,28 @@ TEST_F(WechatLogin, ACodeThatTheAppGivesAfterItsSessionWentIsNotTraded) {
     }
 }
 
+TEST_F(WechatLogin, ATokenRenewalAnsweredAfterItsSessionWentKeepsNothing) {
+    AMLoginProxy::BootstrapInit();
+    // Another device's guest logs in over the first one without asking the player which save to keep.
+    Services().SetSwitch("disable_gplay_account_sync_resolve", true);
+    ASSERT_TRUE(StartSdk().Success);
+    for (const Meanwhile meanwhile : {Meanwhile::Logout, Meanwhile::AnotherAccount, Meanwhile::Nothing}) {
+        SCOPED_TRACE(Describe(meanwhile));
+        ASSERT_EQ(AskAuth([](AuthCallBack done) { SDKAuth::LogOutV3(done); }).Code, Success);
+        StepFor(1);
+        ASSERT_EQ(LogIn().Code, Success);
+        const std::string access = Stored(WechatLoginProxy::NYX_WX_ACCESSOTKEN);
+        ASSERT_FALSE(access.empty());
+        const Testing::Heard answer = RefreshAcross(Platform::OpenWeixin, RefreshPath, meanwhile);
+        const bool kept = meanwhile == Meanwhile::Nothing;
+        EXPECT_EQ(answer.Code == Ok, kept) << answer.Message;
+        EXPECT_EQ(answer.Message == SessionTicket::GoneMessage, !kept) << answer.Message;
+        // Only a renewal for the session in force keeps Wechat's new token.
+        const std::string now = Stored(WechatLoginProxy::NYX_WX_ACCESSOTKEN);
+        EXPECT_EQ(!now.empty() && now != access, kept);
+    }
+}
+
 TEST_F(WechatLogin, EveryFailureOfTheAppReachesTheGameOnce) {
     Ready();
     Simulated::ScriptWechatInit(StudioAnswer{0, "init twice", "", 2});

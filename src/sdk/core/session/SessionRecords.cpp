@@ -91,6 +91,12 @@ std::string NamedAccount(const Base::ValueMap* reply) {
     return {};
 }
 
+bool AnotherAccount(std::string_view before, std::string_view after) {
+    before = Base::Trim(before);
+    after = Base::Trim(after);
+    return !before.empty() && !after.empty() && !Base::EqualsIgnoreCase(before, after);
+}
+
 void SDKAuthResultInfo::SetAuth2Info(Login::Platform platform, std::string_view content) {
     try {
         SetAuth2Info(platform, PlainJSON::AsDictionary(PlainJSON::Deserialize(content)));
@@ -107,9 +113,9 @@ void SDKAuthResultInfo::SetAuth2Info(Login::Platform platform, const Base::Value
     }
     jwt = PlainJSON::SafeGetString(dict, "jwt");
     SDKContext::Instance().SetRefreshToken(PlainJSON::SafeGetString(dict, "refresh_token"));
-    const std::string before(Base::Trim(account_id_str));
+    const std::string before = account_id_str;
     account_id_str = NamedAccount(dict);
-    if (!before.empty() && !account_id_str.empty() && !Base::EqualsIgnoreCase(before, account_id_str)) {
+    if (AnotherAccount(before, account_id_str)) {
         SessionTicket::SessionReplaced();
     }
     account_name = PlainJSON::SafeGetString(dict, "account_name");

@@ -52,6 +52,9 @@ struct SDKAuthResultInfo {
 /// The account that an authorisation reply names: its "account_id_str", else its "account_id" (a reply may name its
 /// account only by number); trimmed, and empty when it names neither or is no reply at all.
 [[nodiscard]] std::string NamedAccount(const Base::ValueMap* reply);
+/// Whether `after` is another account than `before`: both known, and different. Ids compare trimmed, ignoring case.
+/// A session of no known account, or a reply that names none, changes no account.
+[[nodiscard]] bool AnotherAccount(std::string_view before, std::string_view after);
 
 /// What the gateway answered when it authorised the current character.
 struct SDKGateWayResultInfo {

@@ -28,10 +28,6 @@ SessionTicket SessionTicket::Current() {
     return {Ended().load(), Replaced().load(), std::string(Base::Trim(SDKContext::Instance().AccountId()))};
 }
 
-SessionTicket SessionTicket::UntilLogout() {
-    return {Ended().load(), Replaced().load(), std::nullopt};
-}
-
 void SessionTicket::EndSessions() noexcept {
     ++Ended();
 }
@@ -42,9 +38,8 @@ void SessionTicket::SessionReplaced() noexcept {
 
 bool SessionTicket::Gone() const {
     // Another account: also the first account of a login that another one overtook while nobody was logged in.
-    return Ended().load() != m_Generation ||
-           (m_Account && (Replaced().load() != m_Replaced ||
-                          !Base::EqualsIgnoreCase(Base::Trim(SDKContext::Instance().AccountId()), *m_Account)));
+    return Ended().load() != m_Generation || Replaced().load() != m_Replaced ||
+           !Base::EqualsIgnoreCase(Base::Trim(SDKContext::Instance().AccountId()), m_Account);
 }
 
 bool SessionTicket::Drops(std::string_view what) const {

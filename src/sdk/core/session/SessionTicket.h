@@ -1,7 +1,7 @@
 #pragma once
 
 #include <cstdint>
-#include <optional>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -19,9 +19,6 @@ public:
 
     /// The session in force now.
     [[nodiscard]] static SessionTicket Current();
-    /// Whatever session follows until the next logout: for a step that may log in on its own way (a channel's login
-    /// sheet that signs in a guest to send a mail code) and is gone only when the game logs out.
-    [[nodiscard]] static SessionTicket UntilLogout();
     /// Ends every session handed out so far: called by the logout and whatever else forgets the login.
     static void EndSessions() noexcept;
     /// Another account's session took the place of the one in force (a switch, a refresh that answered another
@@ -38,23 +35,33 @@ public:
     void Renew() { *this = Current(); }
 
 private:
-    SessionTicket(uint64_t generation, uint64_t replaced, std::optional<std::string> account)
+    SessionTicket(uint64_t generation, uint64_t replaced, std::string account)
         : m_Generation(generation), m_Replaced(replaced), m_Account(std::move(account)) {}
 
     uint64_t m_Generation;
     uint64_t m_Replaced;
-    /// None when any account will do.
-    std::optional<std::string> m_Account;
+    /// Empty while nobody was logged in.
+    std::string m_Account;
 };
+
+/// A ticket that the operation holding it may renew while its answer is on its way (SessionTicket::Renew).
+using SharedTicket = std::shared_ptr<SessionTicket>;
+
+[[nodiscard]] inline const SessionTicket& TicketOf(const SessionTicket& ticket) noexcept {
+    return ticket;
+}
+[[nodiscard]] inline const SessionTicket& TicketOf(const SharedTicket& ticket) noexcept {
+    return *ticket;
+}
 
 /// `answer`, bound to the session of `ticket` (the one in force now): called after that session is gone, it logs and
 /// calls `gone` with no arguments instead. Wrap the answer when the request is sent, never when it comes back.
-template <class Answer, class Gone>
+template <class Answer, class Gone, class Ticket = SessionTicket>
 [[nodiscard]] auto WhileSessionLasts(std::string_view what, Answer answer, Gone gone,
-                                     SessionTicket ticket = SessionTicket::Current()) {
+                                     Ticket ticket = SessionTicket::Current()) {
     return [ticket = std::move(ticket), what = std::string(what), answer = std::move(answer),
             gone = std::move(gone)](auto&&... args) {
-        if (ticket.Drops(what)) {
+        if (TicketOf(ticket).Drops(what)) {
             return gone();
         }
         return answer(std::forward<decltype(args)>(args)...);
