@@ -540,7 +540,7 @@ TEST_F(RemoteTest, ASessionThatKeepsTheServiceBusyPastItsShareIsToldSoWhenANewco
     // Its line waits, unevaluated while no frame runs, for longer than a connection's share.
     tool.Write("1+1");
     ASSERT_TRUE(Eventually([&] { return Vexar::RequestQueue::Count() == 1; }));
-    AdvanceClock(std::chrono::duration<double>(Vexar::Agent::FairShare).count() + 1);
+    AdvanceClock(std::chrono::duration<double>(Vexar::Agent::Promise).count() + 1);
     // The other slots of its address, each with a line waiting within its share, and then one more from there.
     constexpr size_t Slots = Net::Common::TCPServer::DefaultMaxConnectionsPerAddress;
     std::vector<std::unique_ptr<RawPeer>> others;
