@@ -1,6 +1,7 @@
 #include "base/Exception.h"
 
 #include "base/TypeName.h"
+#include "base/text/Escape.h"
 
 #include <fmt/format.h>
 
@@ -73,7 +74,9 @@ void ReportUnhandled(const std::exception_ptr& error) noexcept {
     if (const auto sink = s_UnhandledSink.load()) {
         sink(error);
     } else {
-        std::fprintf(stderr, "Unhandled %s\n", Describe(error).c_str());
+        // The message may carry what a peer sent.
+        const std::string line = "Unhandled " + EscapedLines(Describe(error)) + "\n";
+        std::fwrite(line.data(), 1, line.size(), stderr);
     }
 }
 

@@ -1,10 +1,15 @@
+#include "base/Exception.h"
 #include "base/Numeric.h"
+#include "base/ScopeExit.h"
 #include "base/text/Escape.h"
 #include "base/text/Format.h"
 #include "base/text/Parse.h"
 #include "base/text/Regex.h"
 #include "base/text/Strings.h"
 #include "base/text/Utf.h"
+
+#include <cstdio>
+#include <unistd.h>
 
 using namespace Base;
 using testing::ElementsAre;
@@ -224,5 +229,43 @@ TEST(Escaped, ShowsWhatAPeerSentAsOneInertLine) {
     };
     for (const auto& [text, shown] : cases) {
         EXPECT_EQ(Base::Escaped(text), shown) << text;
+    }
+}
+
+TEST(Escaped, ATerminalsLinesKeepTheirBreaksIndentedAndNothingThatDrivesIt) {
+    const std::pair<std::string_view, std::string_view> cases[] = {
+        {"one line", "one line"},
+        {"a\x1b]0;owned\x07\n[Error] forged\r", "a\\x1b]0;owned\\x07\n  [Error] forged\\r"},
+        {"\n\x9b"
+         "2J\n",
+         "\n  \\x9b2J\n  "},
+    };
+    for (const auto& [text, shown] : cases) {
+        EXPECT_EQ(Base::EscapedLines(text), shown) << text;
+    }
+}
+
+// With nothing to hear it, a failure nobody caught goes to the terminal, and may carry what a peer sent.
+TEST(Escaped, AFailureNobodyHearsReachesTheTerminalEscaped) {
+    const Base::ScopeExit restoreSink(
+        [previous = Base::SetUnhandledSink(nullptr)] { Base::SetUnhandledSink(previous); });
+    std::FILE* const captured = std::tmpfile();
+    ASSERT_NE(captured, nullptr);
+    std::fflush(stderr);
+    const int terminal = dup(STDERR_FILENO);
+    ASSERT_GE(terminal, 0);
+    dup2(fileno(captured), STDERR_FILENO);
+    Base::ReportUnhandled(std::make_exception_ptr(Base::FormatException("a\x1b[2J\x9b"
+                                                                        "31m\n[Error] forged")));
+    std::fflush(stderr);
+    dup2(terminal, STDERR_FILENO);
+    close(terminal);
+    std::string shown(4096, '\0');
+    std::rewind(captured);
+    shown.resize(std::fread(shown.data(), 1, shown.size(), captured));
+    std::fclose(captured);
+    EXPECT_THAT(shown, testing::HasSubstr("a\\x1b[2J\\x9b31m\n  [Error] forged")) << shown;
+    for (const char control : {'\x1b', '\x9b'}) {
+        EXPECT_EQ(shown.find(control), std::string::npos) << shown;
     }
 }

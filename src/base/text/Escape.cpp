@@ -50,4 +50,17 @@ std::string Escaped(std::string_view text) {
     return shown;
 }
 
+std::string EscapedLines(std::string_view text) {
+    std::string shown;
+    for (size_t start = 0;;) {
+        const size_t end = text.find('\n', start);
+        shown += Escaped(text.substr(start, end == std::string_view::npos ? end : end - start));
+        if (end == std::string_view::npos) {
+            return shown;
+        }
+        shown += "\n  ";
+        start = end + 1;
+    }
+}
+
 } // namespace Base

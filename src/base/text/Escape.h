@@ -13,5 +13,8 @@ namespace Base {
 /// bytes that are no UTF-8. Line breaks and tabs show as "\n", "\r" and "\t", so that an answer stays one line, and a
 /// backslash as "\\", so that an answer that holds the two characters "\n" never reads as a line break.
 [[nodiscard]] std::string Escaped(std::string_view text);
+/// Escaped, but keeping the text's own line breaks, each later line indented two spaces so that none reads as a line
+/// of output of its own: for a message on a terminal.
+[[nodiscard]] std::string EscapedLines(std::string_view text);
 
 } // namespace Base

@@ -24,6 +24,9 @@ Registry& Clients() {
     return *s_Registry;
 }
 
+/// The most busy records one address leaves for the connections that follow, as many as it may hold.
+constexpr size_t MaxLeftPerAddress = 8;
+
 /// One connection's waiting requests, in the order it sent them; the first is always one to evaluate.
 struct Line {
     std::string Address;
@@ -51,6 +54,39 @@ struct Queue {
 Net::Common::PeerLogs* LogsOf(const Net::Common::ConnectionPtr& connection) {
     const auto* tcp = dynamic_cast<const Net::Common::TCPConnection*>(connection.get());
     return tcp ? tcp->Logs() : nullptr;
+}
+
+/// The busy records of connections that closed within the last break, by address, for the next connection of that
+/// address to take over; older ones are dropped as the store is used, so it stays small.
+struct LeftRecord {
+    int64_t LeftAt = 0;
+    /// The serial of the connection that left it.
+    uint64_t From = 0;
+    Agent::BusyRecord Record;
+};
+
+/// The connection whose slot the newcomer being made on this thread takes, 0 for none.
+thread_local uint64_t t_TakingFrom = 0;
+
+struct LeftRecords {
+    std::mutex Mutex;
+    std::unordered_map<std::string, std::deque<LeftRecord>> ByAddress;
+
+    /// Drops what was left a break or more before `now`.
+    void Prune(int64_t now) {
+        for (auto entry = ByAddress.begin(); entry != ByAddress.end();) {
+            auto& left = entry->second;
+            while (!left.empty() && std::chrono::milliseconds(now - left.front().LeftAt) >= Agent::Break) {
+                left.pop_front();
+            }
+            entry = left.empty() ? ByAddress.erase(entry) : std::next(entry);
+        }
+    }
+};
+
+LeftRecords& Left() {
+    static Base::Immortal<LeftRecords> s_Left;
+    return *s_Left;
 }
 
 Queue& Requests() {
@@ -223,6 +259,30 @@ void Agent::HandleInitialize(const Net::Common::ConnectionPtr& connection) {
         m_ID = id;
     }
     m_Serial = ++s_Serials;
+    const int64_t now = Engine::Time::RealMilliseconds();
+    m_KeyedAt = now;
+    {
+        // Taken over from a connection of its address that has just closed: the newest such one, but that of a
+        // connection whose slot it takes.
+        const uint64_t takingFrom = std::exchange(t_TakingFrom, 0);
+        auto& left = Left();
+        const std::lock_guard leftLock(left.Mutex);
+        left.Prune(now);
+        const auto found = left.ByAddress.find(remote.Address.ToString());
+        if (found != left.ByAddress.end()) {
+            auto& records = found->second;
+            const auto own = std::find_if(records.rbegin(), records.rend(),
+                                          [&](const LeftRecord& record) { return record.From != takingFrom; });
+            if (own != records.rend()) {
+                const std::lock_guard shareLock(m_ShareMutex);
+                m_Share = std::move(own->Record);
+                records.erase(std::next(own).base());
+            }
+            if (records.empty()) {
+                left.ByAddress.erase(found);
+            }
+        }
+    }
     auto& clients = Clients();
     const std::lock_guard lock(clients.Mutex);
     clients.Agents[std::move(id)] = shared_from_this();
@@ -296,41 +356,87 @@ void Agent::Owe() {
     // A pause shorter than a break goes on the stretch: a client that sends its next line as soon as it is answered
     // is as busy as one that keeps lines waiting.
     const int64_t now = Engine::Time::RealMilliseconds();
-    if (std::chrono::milliseconds(now - m_OwedNothingSince) < Break && m_BusySince) {
+    if (std::chrono::milliseconds(now - m_Share.OwedNothingSince) < Break && m_Share.Since) {
         return;
     }
-    if (m_BusySince) {
-        m_Busy.emplace_back(*m_BusySince, m_OwedNothingSince);
+    if (m_Share.Since) {
+        m_Share.Ended.emplace_back(*m_Share.Since, m_Share.OwedNothingSince);
     }
-    m_BusySince = now;
-    while (!m_Busy.empty() && std::chrono::milliseconds(now - m_Busy.front().second) >= ShareWindow) {
-        m_Busy.pop_front();
+    m_Share.Since = now;
+    while (!m_Share.Ended.empty() && std::chrono::milliseconds(now - m_Share.Ended.front().second) >= ShareWindow) {
+        m_Share.Ended.pop_front();
     }
 }
 
 void Agent::Settle() {
     const std::lock_guard lock(m_ShareMutex);
     if (m_Owed.fetch_sub(1) == 1) {
-        m_OwedNothingSince = Engine::Time::RealMilliseconds();
+        m_Share.OwedNothingSince = Engine::Time::RealMilliseconds();
     }
 }
 
-bool Agent::HoldsMoreThanItsShare() const {
+bool Agent::OwesNothing() const {
     const std::lock_guard lock(m_ShareMutex);
-    if (m_Owed.load() == 0 || !m_BusySince) {
-        return false;
+    const int64_t now = Engine::Time::RealMilliseconds();
+    return m_Owed.load() == 0 &&
+           std::chrono::milliseconds(now - std::max(m_Share.OwedNothingSince, m_KeyedAt.load())) >= Break;
+}
+
+bool Agent::Promised() const {
+    const auto since = std::chrono::milliseconds(Engine::Time::RealMilliseconds() - m_KeyedAt.load());
+    return since < Break || (since < Promise && !m_Answered.load() && m_Owed.load() > 0);
+}
+
+std::optional<std::chrono::milliseconds> Agent::BusyLately() const {
+    const std::lock_guard lock(m_ShareMutex);
+    if (!m_Share.Since) {
+        return std::chrono::milliseconds(0);
     }
     const int64_t now = Engine::Time::RealMilliseconds();
     const int64_t from = now - ShareWindow.count();
-    int64_t busy = now - std::max(*m_BusySince, from);
-    for (const auto& [began, ended] : m_Busy) {
+    const int64_t until = m_Owed.load() > 0 ? now : m_Share.OwedNothingSince;
+    int64_t busy = std::max<int64_t>(0, until - std::max(*m_Share.Since, from));
+    for (const auto& [began, ended] : m_Share.Ended) {
         busy += std::max<int64_t>(0, ended - std::max(began, from));
     }
-    return std::chrono::milliseconds(busy) > FairShare;
+    return std::chrono::milliseconds(busy);
 }
 
 Base::Bytes Agent::GivenUpNotice() const {
-    return TakenOverNotice(m_Form.load() == 1, OwesNothing() ? TakeOver::Idle : TakeOver::Busy);
+    return TakenOverNotice(m_Form.load() == 1, m_Owed.load() == 0 ? TakeOver::Idle : TakeOver::Busy);
+}
+
+void Agent::GivingWay() {
+    Leave();
+    // The newcomer is made next on this thread: it takes none of this record.
+    t_TakingFrom = m_Serial;
+}
+
+// Left for a connection of its address that follows at once, as a reconnecting client's does.
+void Agent::Leave() {
+    if (m_Serial == 0 || m_Left.exchange(true)) {
+        return;
+    }
+    const int64_t now = Engine::Time::RealMilliseconds();
+    LeftRecord left{.LeftAt = now, .From = m_Serial};
+    {
+        const std::lock_guard lock(m_ShareMutex);
+        left.Record = m_Share;
+        if (m_Owed.load() > 0) {
+            left.Record.OwedNothingSince = now;
+        }
+    }
+    if (!left.Record.Since) {
+        return;
+    }
+    auto& store = Left();
+    const std::lock_guard lock(store.Mutex);
+    store.Prune(now);
+    auto& records = store.ByAddress[AddressOf(ID())];
+    records.push_back(std::move(left));
+    if (records.size() > MaxLeftPerAddress) {
+        records.pop_front();
+    }
 }
 
 void Agent::HandleClose() {
@@ -340,6 +446,7 @@ void Agent::HandleClose() {
         m_Closed = true;
         RequestQueue::Drop(m_Serial);
     }
+    Leave();
     {
         const std::lock_guard lock(m_Mutex);
         m_Connection = nullptr;
@@ -375,6 +482,7 @@ size_t Agent::RegisteredCount() {
 }
 
 void Agent::Send(const Reply& reply) {
+    m_Answered = true;
     if (m_Form.load() == 1) {
         if (const auto connection = Connection()) {
             connection->Send(reply.Encode());

@@ -100,22 +100,40 @@ public:
     void Handle(Net::Common::PooledStreamPtr message) override;
     void HandleDisconnected() override {}
     void HandleClose() override;
-    /// No request of this client waits or is being evaluated.
-    [[nodiscard]] bool OwesNothing() const override { return m_Owed.load() == 0; }
-    /// One owed something for longer than this within the last ShareWindow keeps more than its share of the service,
-    /// and a newcomer may take its place when every slot is taken.
-    static constexpr std::chrono::milliseconds FairShare{std::chrono::seconds(10)};
-    /// The stretch over which a connection's share is counted, so that pausing now and then does not make a busy
-    /// connection's share new again.
+    /// No request of this client waits or is being evaluated, and none has for a break or since it keyed: a client
+    /// that sends its next line as soon as the last is answered is never idle.
+    [[nodiscard]] bool OwesNothing() const override;
+    /// How long a newcomer keeps its slot while it waits for its first answer, at most: however many busy clients of
+    /// its address come after it, it is heard.
+    static constexpr std::chrono::milliseconds Promise{std::chrono::seconds(10)};
+    /// The stretch over which a connection's busy time is counted, so that pausing now and then does not make a busy
+    /// connection's record new again.
     static constexpr std::chrono::milliseconds ShareWindow{std::chrono::seconds(30)};
     /// The least time owed nothing that counts as a break, not as busy time: a client that sends its next line as soon
-    /// as the last is answered is busy throughout, however often it is answered.
+    /// as the last is answered is busy throughout, however often it is answered. A connection that follows one of its
+    /// address that closed less than a break before takes over that one's record, so that reconnecting does not
+    /// make it new either.
     static constexpr std::chrono::milliseconds Break{std::chrono::seconds(1)};
-    /// Owed something now, and busy for longer than FairShare within the last ShareWindow by the engine's clock.
-    [[nodiscard]] bool HoldsMoreThanItsShare() const override;
+    /// Keyed less than a break ago, or owed its first answer within Promise, by the engine's clock.
+    [[nodiscard]] bool Promised() const override;
+    /// Busy time within the last ShareWindow by the engine's clock, its address's reconnects included.
+    [[nodiscard]] std::optional<std::chrono::milliseconds> BusyLately() const override;
     /// TakenOverNotice in this connection's form: the idle one for a connection that owes nothing, the busy one for
     /// one whose answer will never come.
     [[nodiscard]] Base::Bytes GivenUpNotice() const override;
+    /// Leaves its record now, for its own next connection rather than for the newcomer that takes its place.
+    void GivingWay() override;
+
+    /// How long a connection has kept the service busy, in the engine's real milliseconds.
+    struct BusyRecord {
+        /// When the latest busy stretch began; none before the first request.
+        std::optional<int64_t> Since;
+        /// When the requests owed last went to none.
+        int64_t OwedNothingSince = std::numeric_limits<int64_t>::min() / 2;
+        /// The busy stretches that ended, from and to, those that may still reach into ShareWindow: as a break parts
+        /// two of them, they are few.
+        std::deque<std::pair<int64_t, int64_t>> Ended;
+    };
 
     /// Answers through the agent registered under `id`; drops the answer when there is none.
     static void Send(const std::string& id, const Reply& reply);
@@ -145,15 +163,17 @@ private:
     std::atomic<int> m_Form = -1;
     /// The requests queued and not yet answered; written under m_ShareMutex, read anywhere.
     std::atomic<int64_t> m_Owed = 0;
-    /// Guards the busy stretches, which the reading thread and the answering one both change.
+    /// Guards the busy record, which the reading thread and the answering one both change.
     mutable std::mutex m_ShareMutex;
-    /// When the latest busy stretch began, in the engine's real milliseconds; none before the first request.
-    std::optional<int64_t> m_BusySince;
-    /// When the requests owed last went to none.
-    int64_t m_OwedNothingSince = std::numeric_limits<int64_t>::min() / 2;
-    /// The busy stretches that ended, from and to, those that may still reach into ShareWindow: as a break parts
-    /// two of them, they are few.
-    std::deque<std::pair<int64_t, int64_t>> m_Busy;
+    BusyRecord m_Share;
+    /// When it keyed, in the engine's real milliseconds.
+    std::atomic<int64_t> m_KeyedAt = 0;
+    /// An evaluation has been answered.
+    std::atomic<bool> m_Answered = false;
+    /// Its record has been left for the connections that follow.
+    std::atomic<bool> m_Left = false;
+    /// Leaves its record for the next connection of its address, once.
+    void Leave();
     /// One request more is owed.
     void Owe();
     /// One request fewer is owed.

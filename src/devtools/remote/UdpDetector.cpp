@@ -1,7 +1,6 @@
 #include "devtools/remote/UdpDetector.h"
 
 #include "base/ErrorText.h"
-#include "base/text/Escape.h"
 #include "base/text/Format.h"
 #include "base/text/Utf.h"
 #include "platform/engine/Log.h"
@@ -59,8 +58,8 @@ void UdpDetector::Run() {
         } catch (...) {
             // A requester's bad address or a failed send: the requester's doing, or the network's, not a fault of
             // this program, so without a stack.
-            // What the requester sent may be in it, and the log may be a developer's terminal.
-            m_Failed.Note([] { return Base::Escaped(Base::TextOf(std::current_exception()).Message); });
+            // What the requester sent may be in it: the terminal log escapes it.
+            m_Failed.Note([] { return Base::TextOf(std::current_exception()).Message; });
         }
         lock.lock();
         m_Wake.wait_for(lock, Pause, [this] { return m_Stopping; });

@@ -2,6 +2,7 @@
 
 #include "base/ScopeExit.h"
 #include "base/io/File.h"
+#include "base/text/Escape.h"
 #include "host/DesktopFonts.h"
 #include "host/client/InputScript.h"
 #include "host/client/Window.h"
@@ -215,7 +216,8 @@ int RunClient(const Options& options, const std::function<void()>& launch) {
         }
         return Application::ExitCode();
     } catch (const std::exception& error) {
-        fmt::print(stderr, "kvn-client: {}\n", error.what());
+        // The reason may name what downloaded content or a peer sent.
+        fmt::print(stderr, "kvn-client: {}\n", Base::EscapedLines(error.what()));
         return EXIT_FAILURE;
     }
 }

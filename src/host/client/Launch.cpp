@@ -1,6 +1,7 @@
 #include "host/client/Launch.h"
 
 #include "app/states/GameStateManager.h"
+#include "base/text/Escape.h"
 #include "base/text/Strings.h"
 #include "boot/RegisterTypes.h"
 #include "boot/Report.h"
@@ -135,7 +136,7 @@ Base::Task<> Finish(std::FILE* stream, std::string line, int exitCode) {
     co_await Engine::DelayFrames(2);
     if (const std::optional<std::string>& failure = TheWindows().Failure; failure && exitCode == EXIT_SUCCESS) {
         stream = stderr;
-        line = "kvn-client: the boot stopped. " + *failure;
+        line = "kvn-client: the boot stopped. " + Base::EscapedLines(*failure);
         exitCode = EXIT_FAILURE;
     }
     fmt::print(stream, "{}\n", line);
@@ -154,7 +155,8 @@ void ExitWhenReady() {
         if (!TheWindows().Failure) {
             TheWindows().Failure = reason;
         }
-        Finish(stderr, "kvn-client: the boot stopped. " + reason, EXIT_FAILURE).Forget();
+        // The reason can name a window or table of downloaded content.
+        Finish(stderr, "kvn-client: the boot stopped. " + Base::EscapedLines(reason), EXIT_FAILURE).Forget();
     });
     NoteWindows();
 }

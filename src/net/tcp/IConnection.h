@@ -4,8 +4,10 @@
 #include "net/socket/IPAddress.h"
 #include "net/tcp/MemoryStreamPool.h"
 
+#include <chrono>
 #include <functional>
 #include <memory>
+#include <optional>
 
 namespace Net::Common {
 
@@ -28,16 +30,23 @@ public:
     /// Once, when an established connection closes. HandleClose follows.
     virtual void HandleDisconnected() = 0;
     virtual void HandleClose() = 0;
-    /// Whether the peer waits for nothing from this side: no answer owed, no work under way for it. A server whose
-    /// slots are all taken may then close the connection, the longest idle first, to let in a client from an address
-    /// that holds none. Any thread; a handler that cannot tell answers false, as by default.
+    /// Whether the peer waits for nothing from this side, and has not for a while: no answer owed, no work under way
+    /// for it. A server whose slots are all taken may then close the connection, the longest idle first, to let in a
+    /// newcomer. Any thread; a handler that cannot tell answers false, as by default.
     [[nodiscard]] virtual bool OwesNothing() const { return false; }
-    /// Whether the peer keeps more work waiting, for longer, than its share of the server: with every slot taken, a
-    /// newcomer may then take its place if no connection owes nothing. Any thread; false by default.
-    [[nodiscard]] virtual bool HoldsMoreThanItsShare() const { return false; }
+    /// Whether the connection keeps its slot whatever a newcomer needs: a newcomer of its own that has yet to hear its
+    /// first answer, say. Any thread; false by default.
+    [[nodiscard]] virtual bool Promised() const { return false; }
+    /// How long the peer has kept this side busy lately: with every slot taken and none idle, the busiest gives its
+    /// slot to a newcomer. None, as by default, when the handler cannot tell: it never gives way while busy. Any
+    /// thread.
+    [[nodiscard]] virtual std::optional<std::chrono::milliseconds> BusyLately() const { return std::nullopt; }
     /// The message that tells the peer why, sent as its last frame when the server gives its slot to a newcomer;
     /// none by default. Any thread.
     [[nodiscard]] virtual Base::Bytes GivenUpNotice() const { return {}; }
+    /// Told as the server gives this connection's slot to a newcomer, just before it closes the connection and makes
+    /// the newcomer's handler on this same thread. Any thread; nothing by default.
+    virtual void GivingWay() {}
 };
 
 using HandlerPtr = std::shared_ptr<IHandlerMessage>;

@@ -32,9 +32,10 @@ namespace Detail {
 /// address's oldest key exchange that has heard nothing from its peer: connections that never key cannot keep out one
 /// that keys at once. With every slot taken, a client from an address that holds none takes the place of the oldest
 /// exchange of any address. Failing that, a client that completes its key exchange takes the slot of a connection
-/// that owes its peer nothing, the longest idle first, or else of one that keeps more waiting than its share: of its
-/// own address when that address holds all it may, of any otherwise. Everything local comes from one address, so
-/// idle or greedy connections from there cannot keep a developer out until the idle limit either.
+/// that owes its peer nothing, the longest idle first, or else of the one busiest lately, never of one its handler
+/// keeps (a newcomer owed its first answer): of its own address when that address holds all it may, of any
+/// otherwise. Everything local comes from one address, so idle or busy connections from there, however often they
+/// reconnect, cannot keep a developer out either.
 class SlotTable : public std::enable_shared_from_this<SlotTable> {
 public:
     struct Limits {
@@ -237,10 +238,16 @@ private:
     }
 
     /// The keyed connections that may give their slot up, of that address or of any, best first: those whose peer
-    /// waits for nothing, the longest idle first, then those that keep more than their share waiting.
+    /// waits for nothing, the longest idle first, then the busy ones, the busiest lately first. None that its handler
+    /// keeps, such as a newcomer still owed its first answer: so every newcomer that keys is heard at least once.
     std::vector<std::pair<Slot*, std::shared_ptr<TCPConnection>>> Replaceable(const Holder* only, Held& held) {
-        std::vector<std::pair<Slot*, std::shared_ptr<TCPConnection>>> idle;
-        std::vector<std::pair<Slot*, std::shared_ptr<TCPConnection>>> greedy;
+        struct Candidate {
+            Slot* Given;
+            std::shared_ptr<TCPConnection> Connection;
+            std::chrono::milliseconds Busy;
+        };
+        std::vector<Candidate> idle;
+        std::vector<Candidate> busy;
         for (auto& [from, holder] : m_ByAddress) {
             if (only && &holder != only) {
                 continue;
@@ -250,23 +257,31 @@ private:
                 const HandlerPtr handler = connection ? connection->Handler() : nullptr;
                 held.push_back(connection);
                 held.push_back(handler);
-                if (!handler || !connection->Running() || connection->IdleLimit() == NoIdleLimit) {
+                if (!handler || !connection->Running() || connection->IdleLimit() == NoIdleLimit ||
+                    handler->Promised()) {
                     continue;
                 }
                 if (connection->QueuedBytes() == 0 && handler->OwesNothing()) {
-                    idle.emplace_back(slot, std::move(connection));
-                } else if (handler->HoldsMoreThanItsShare()) {
-                    greedy.emplace_back(slot, std::move(connection));
+                    idle.push_back({slot, std::move(connection), {}});
+                } else if (const auto lately = handler->BusyLately()) {
+                    busy.push_back({slot, std::move(connection), *lately});
                 }
             }
         }
-        const auto longestIdle = [](const auto& a, const auto& b) {
-            return a.second->LastFrameTime() < b.second->LastFrameTime();
-        };
-        std::ranges::sort(idle, longestIdle);
-        std::ranges::sort(greedy, longestIdle);
-        idle.insert(idle.end(), greedy.begin(), greedy.end());
-        return idle;
+        std::ranges::sort(idle, [](const Candidate& a, const Candidate& b) {
+            return a.Connection->LastFrameTime() < b.Connection->LastFrameTime();
+        });
+        std::ranges::sort(busy, [](const Candidate& a, const Candidate& b) {
+            return a.Busy != b.Busy ? a.Busy > b.Busy : a.Connection->LastFrameTime() < b.Connection->LastFrameTime();
+        });
+        std::vector<std::pair<Slot*, std::shared_ptr<TCPConnection>>> ordered;
+        ordered.reserve(idle.size() + busy.size());
+        for (auto* list : {&idle, &busy}) {
+            for (Candidate& candidate : *list) {
+                ordered.emplace_back(candidate.Given, std::move(candidate.Connection));
+            }
+        }
+        return ordered;
     }
 
     void EraseHolder(const Holder& holder) {
@@ -423,6 +438,9 @@ struct Acceptor {
             if (replaced) {
                 logs->Idle.Note(fmt::format("NetServer {}: {}", peer, SlotTable::ReplacesIdle));
                 const HandlerPtr given = replaced->Handler();
+                if (given) {
+                    given->GivingWay();
+                }
                 replaced->CloseAfter(given ? given->GivenUpNotice() : Base::Bytes());
             }
             const HandlerPtr made = connections->HandleAcceptConnected([&](HandlerPtr handler, CloseCallback close) {

@@ -32,26 +32,11 @@ Kind& KindOf(LogType type) {
     return s_Kinds[static_cast<size_t>(type)];
 }
 
-/// A message as the terminal shows it. Messages carry what peers sent (a GM answer, a neighbour's datagram), so its
-/// control characters are escaped, lest they drive the terminal; its own line breaks stay, each later line indented so
-/// that none reads as a line of its own kind.
-std::string ForTerminal(std::string_view message) {
-    std::string shown;
-    for (size_t start = 0;;) {
-        const size_t end = message.find('\n', start);
-        shown += Base::Escaped(message.substr(start, end == std::string_view::npos ? end : end - start));
-        if (end == std::string_view::npos) {
-            return shown;
-        }
-        shown += "\n  ";
-        start = end + 1;
-    }
-}
-
 void WriteToConsole(LogType type, const std::string& message, const std::string& stack) {
     // A stack under every error line buries the terminal; the listeners, and with them the log file, keep it all.
     const std::string_view shown = type == LogType::Exception ? std::string_view(stack) : std::string_view();
-    const std::string text = fmt::format("[{}] {}\n{}{}", ToString(type), ForTerminal(message), shown,
+    // Messages carry what peers sent (a GM answer, a neighbour's datagram): escaped, lest they drive the terminal.
+    const std::string text = fmt::format("[{}] {}\n{}{}", ToString(type), Base::EscapedLines(message), shown,
                                          shown.empty() || shown.ends_with('\n') ? "" : "\n");
     std::fwrite(text.data(), 1, text.size(), stderr);
 }

@@ -12,7 +12,9 @@
 #include <arpa/inet.h>
 #include <deque>
 #include <future>
+#include <limits>
 #include <netinet/in.h>
+#include <optional>
 #include <sys/socket.h>
 #include <thread>
 #include <unistd.h>
@@ -660,6 +662,9 @@ TEST_F(QueueTest, WithEverySlotHeldByIdleConnectionsADeveloperTakesTheLongestIdl
     // developer's, who has just been answered. Its answer is read first, so that none of it still waits to be sent
     // on a busy machine.
     EXPECT_FALSE(idle[0]->ReadBlock().empty());
+    // Idle once it has been owed nothing for a break: a client that sends its next line as soon as it reads its
+    // answer is not.
+    AdvanceClock(std::chrono::duration<double>(Vexar::Agent::Break).count());
     RawPeer halfOpen;
     halfOpen.ConnectTo(port, "127.0.5.1");
     RawPeer newcomer;
@@ -694,8 +699,8 @@ TEST_F(QueueTest, IdleOrGreedyConnectionsFromTheDevelopersOwnAddressDoNotKeepItO
     }
     ASSERT_TRUE(Eventually([&] { return handler->Connections().size() == local.size() - 1; }));
 
-    // Each of them keeping work waiting: none owes nothing, and while none has kept it waiting past its share there
-    // is no room.
+    // Each of them keeping work waiting: none owes nothing, and while each is still owed its first answer there is
+    // no room.
     local[0] = std::make_unique<RawPeer>();
     local[0]->ConnectKeyed(port);
     ASSERT_TRUE(Eventually([&] { return handler->Connections().size() == local.size(); }));
@@ -708,8 +713,8 @@ TEST_F(QueueTest, IdleOrGreedyConnectionsFromTheDevelopersOwnAddressDoNotKeepItO
     refused.ConnectTo(port);
     EXPECT_TRUE(refused.SeesClose());
     EXPECT_TRUE(Logged("too many connections from that address"));
-    // Past its share, the one that has kept its work waiting longest gives way, and is closed, its work dropped.
-    AdvanceClock(std::chrono::duration<double>(Vexar::Agent::FairShare).count() + 1);
+    // Once their first answers are no longer promised, the busiest gives way, and is closed, its work dropped.
+    AdvanceClock(std::chrono::duration<double>(Vexar::Agent::Promise).count() + 1);
     Client developer(port);
     EXPECT_EQ(AskInTurn(developer, "3+3"), "6");
     EXPECT_EQ(handler->Connections().size(), local.size());
@@ -734,7 +739,7 @@ TEST_F(QueueTest, EverySlotKeepingWorkWaitingPastItsShareDoesNotKeepADeveloperOu
         peer->Write(PlainFrame("2", 1));
     }
     ASSERT_TRUE(Eventually([&] { return Queued() == 2 * greedy.size(); }));
-    AdvanceClock(std::chrono::duration<double>(Vexar::Agent::FairShare).count() + 1);
+    AdvanceClock(std::chrono::duration<double>(Vexar::Agent::Promise).count() + 1);
     Client developer(port);
     // Told as the newcomer keys, which its own side may hear of first.
     EXPECT_TRUE(Eventually([] { return Logged("replaces the longest idle connection"); }));
@@ -836,7 +841,7 @@ TEST_F(QueueTest, AFloodOfBadKeyExchangesOrOfClientsThatLeaveAtOnceGrowsTheLogBy
 
 TEST_F(QueueTest, EveryConnectionOfTheDevelopersAddressBusyWithOrWithoutPausesDoesNotKeepItOut) {
     using Net::Common::TCPServer;
-    const double share = std::chrono::duration<double>(Vexar::Agent::FairShare).count();
+    const double share = std::chrono::duration<double>(Vexar::Agent::Promise).count();
     const double pause = 1.5 * std::chrono::duration<double>(Vexar::Agent::Break).count();
     struct Case {
         std::string_view Name;
@@ -911,6 +916,117 @@ TEST_F(QueueTest, EveryConnectionOfTheDevelopersAddressBusyWithOrWithoutPausesDo
         Client developer(port);
         EXPECT_EQ(AskInTurn(developer, "2+2"), "4");
         EXPECT_EQ(std::ranges::count_if(busy, [](const auto& client) { return client->Closed(); }), 1);
+    }
+}
+
+TEST_F(QueueTest, BusyConnectionsOfTheDevelopersAddressThatReconnectOrHaveJustBegunDoNotKeepItOut) {
+    using Net::Common::TCPServer;
+    struct Case {
+        std::string_view Name;
+        /// How long the flood has gone on when the developer comes, and how often each of its connections reconnects.
+        double FloodFor;
+        std::optional<double> ReconnectEvery;
+    };
+    const Case cases[] = {
+        {"each reconnecting before its share of 10 s", 20, 9},
+        {"in the flood's first seconds", 2, std::nullopt},
+    };
+    constexpr double Tick = 0.5;
+    // The developer's own session: each line sent as soon as the last is answered, for longer than any one
+    // connection of the flood stays connected.
+    constexpr size_t Lines = 30;
+    for (const Case& test : cases) {
+        SCOPED_TRACE(test.Name);
+        const auto service = EvaluationService::Run(0, false);
+        const int port = service->Port();
+        // A client of 127.0.0.1 that sends its next line as soon as the last is answered.
+        const auto pipelined = [port](std::string line, size_t lines) {
+            auto self = std::make_shared<std::atomic<Tool*>>(nullptr);
+            auto sent = std::make_shared<std::atomic<size_t>>(1);
+            auto client = std::make_unique<Client>(port, [self, sent, line, lines] {
+                if (++*sent <= lines) {
+                    (*self).load()->Send(line);
+                }
+            });
+            *self = client->Sink.get();
+            client->Sink->Send(line);
+            return client;
+        };
+        struct Flooder {
+            std::unique_ptr<Client> Connection;
+            double Since = 0;
+        };
+        std::vector<Flooder> flood(TCPServer::DefaultMaxConnectionsPerAddress);
+        double now = 0;
+        const auto connect = [&](Flooder& flooder) {
+            if (flooder.Connection && !flooder.Connection->Closed()) {
+                // Gone from the service, its record left, before it comes again, as a reconnect at once is.
+                const size_t before = Vexar::Agent::RegisteredCount();
+                flooder.Connection->Tcp->Close();
+                ASSERT_TRUE(Eventually([&] { return Vexar::Agent::RegisteredCount() < before; }));
+            }
+            SCOPED_TRACE(fmt::format("a flood's connection at {} s", now));
+            flooder.Connection = pipelined("1+1", std::numeric_limits<size_t>::max());
+            flooder.Since = now;
+            // Heard by the service, and so holding its record, before anyone else comes: a developer who keys at the
+            // very moment a flood's connection comes again may take its record in its place.
+            ASSERT_TRUE(Eventually([&] {
+                Step(1, 0);
+                return flooder.Connection->Count() > 0 || flooder.Connection->Closed();
+            }));
+        };
+        for (size_t i = 0; i < flood.size(); ++i) {
+            connect(flood[i]);
+            // Staggered, so that one or another reconnects every second or so.
+            flood[i].Since -= test.ReconnectEvery.value_or(0) * double(i) / double(flood.size());
+        }
+        std::unique_ptr<Client> developer;
+        // Steps a tick of the game's clock: frames that take no time until every client is answered once more or
+        // closed; then the flood's connections that are due, or were closed for a newcomer, come again.
+        const auto tick = [&] {
+            std::vector<size_t> before;
+            for (const Flooder& flooder : flood) {
+                before.push_back(flooder.Connection->Count());
+            }
+            const size_t developerBefore = developer ? developer->Count() : 0;
+            ASSERT_TRUE(Eventually([&] {
+                Step(1, 0);
+                for (size_t i = 0; i < flood.size(); ++i) {
+                    if (!flood[i].Connection->Closed() && flood[i].Connection->Count() <= before[i]) {
+                        return false;
+                    }
+                }
+                return !developer || developer->Closed() || developer->Count() > developerBefore ||
+                       developer->Count() == Lines;
+            }));
+            AdvanceClock(Tick);
+            now += Tick;
+            // Those closed meanwhile wait for the next tick, as a client that reconnects after a moment does.
+            std::vector<Flooder*> due;
+            for (Flooder& flooder : flood) {
+                if (flooder.Connection->Closed() ||
+                    (test.ReconnectEvery && now - flooder.Since >= *test.ReconnectEvery)) {
+                    due.push_back(&flooder);
+                }
+            }
+            for (Flooder* flooder : due) {
+                connect(*flooder);
+            }
+        };
+        while (now < test.FloodFor) {
+            tick();
+        }
+        developer = pipelined("2+2", Lines);
+        ASSERT_FALSE(developer->Closed());
+        while (developer->Count() < Lines && !developer->Closed()) {
+            tick();
+        }
+        EXPECT_FALSE(developer->Closed());
+        EXPECT_EQ(developer->Count(), Lines);
+        EXPECT_EQ(developer->Last(), "4");
+        EvaluationService::Stop();
+        // So that the next case's connections take over no record of this one's.
+        AdvanceClock(2 * std::chrono::duration<double>(Vexar::Agent::Break).count());
     }
 }
 

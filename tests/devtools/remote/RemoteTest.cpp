@@ -392,16 +392,23 @@ TEST_F(RemoteTest, DiscoveryAnswersOnlyItsOwnRequestsWithNameAddressAndPort) {
     Net::UdpSocket tool;
     tool.Bind({Net::IPAddress::Any(), EvaluationService::DetectionReplyPort});
     const Net::IPEndPoint group{*Net::IPAddress::TryParse("238.255.255.255"), EvaluationService::DetectionPort};
-    tool.SendTo(Base::AsBytes("HELLO-127.0.0.1"), group);
-    tool.SendTo(Base::AsBytes("DETECTION-not an address\x1b]0;owned\x07\nconnected"), group);
-    tool.SendTo(Base::AsBytes("DETECTION-127.0.0.1"), group);
-    const auto answer = tool.Receive(std::chrono::seconds(30));
+    decltype(tool.Receive(std::chrono::milliseconds(0))) answer;
+    const std::string shown = ConsoleOf([&] {
+        tool.SendTo(Base::AsBytes("HELLO-127.0.0.1"), group);
+        tool.SendTo(Base::AsBytes("DETECTION-not an address\x1b]0;owned\x07\nconnected"), group);
+        tool.SendTo(Base::AsBytes("DETECTION-127.0.0.1"), group);
+        answer = tool.Receive(std::chrono::seconds(30));
+        EXPECT_TRUE(Eventually([] {
+            return Logged(Engine::LogType::Warning,
+                          "'not an address\x1b]0;owned\x07\nconnected' is not an IP address.");
+        }));
+    });
     ASSERT_TRUE(answer);
     EXPECT_EQ(Base::AsText(answer->Data), fmt::format("a|b|127.0.0.1|{}", service->Port()));
     EXPECT_EQ(tool.Receive(std::chrono::milliseconds(700)), std::nullopt);
-    // The requester's text is logged escaped, so that it drives no terminal and forges no line.
-    EXPECT_TRUE(
-        Logged(Engine::LogType::Warning, "'not an address\\x1b]0;owned\\x07\\nconnected' is not an IP address."));
+    // The requester's text reaches the terminal escaped once, so that it drives no terminal and forges no line.
+    EXPECT_THAT(shown, HasSubstr("'not an address\\x1b]0;owned\\x07\n  connected' is not an IP address.")) << shown;
+    EXPECT_EQ(shown.find('\x1b'), std::string::npos) << shown;
 }
 
 TEST_F(RemoteTest, AFloodOfDiscoveryRequestsIsAnsweredWhileTheLogGrowsByABoundedAmount) {
@@ -540,7 +547,7 @@ TEST_F(RemoteTest, ASessionThatKeepsTheServiceBusyPastItsShareIsToldSoWhenANewco
     // Its line waits, unevaluated while no frame runs, for longer than a connection's share.
     tool.Write("1+1");
     ASSERT_TRUE(Eventually([&] { return Vexar::RequestQueue::Count() == 1; }));
-    AdvanceClock(std::chrono::duration<double>(Vexar::Agent::FairShare).count() + 1);
+    AdvanceClock(std::chrono::duration<double>(Vexar::Agent::Promise).count() + 1);
     // The other slots of its address, each with a line waiting within its share, and then one more from there.
     constexpr size_t Slots = Net::Common::TCPServer::DefaultMaxConnectionsPerAddress;
     std::vector<std::unique_ptr<RawPeer>> others;

@@ -2100,6 +2100,8 @@ TEST_F(Client, SaysWhatIsWrongAndFails) {
         {"--frames 1 --screenshot nowhere/out.png", "nowhere/out.png"},
         {"--frames 1 --input nowhere/in", "nowhere/in"},
         {"--frames 1 --input .", "input from .: it is a folder"},
+        // What a failure names reaches the terminal escaped.
+        {"--frames 1 --input 'nowhere/\x1b]0;owned\x07in'", "nowhere/\\x1b]0;owned\\x07in"},
         {"--frames 1 --android-id 7C3E91A4B05D62F8", "--android-id: 16 hex digits, in lower case"},
         {"--check-options --bogus", "--bogus"},
         {"--check-options --server htp://x", "--server: an http:// or https:// address with a host"},
@@ -2108,6 +2110,7 @@ TEST_F(Client, SaysWhatIsWrongAndFails) {
     for (const auto& [options, complaint] : cases) {
         EXPECT_GT(Run(options), 0) << options;
         EXPECT_THAT(m_Output, HasSubstr(complaint));
+        EXPECT_EQ(m_Output.find('\x1b'), std::string::npos) << m_Output;
     }
     // What a script asks before it starts the services for the client: nothing starts, nothing is written.
     fs::remove_all(ScratchDir() / "player");
