@@ -19,7 +19,8 @@ public:
     virtual ~IEvaluationService() = default;
 
     virtual void Run(int port, bool autoDiscovery) = 0;
-    virtual void RegisterDumper(std::function<std::string(const Base::Value&)> dumper) = 0;
+    /// `limit` is the longest text the evaluation may make; a dumper stops once its text grows past it.
+    virtual void RegisterDumper(std::function<std::string(const Base::Value& value, size_t limit)> dumper) = 0;
     [[nodiscard]] virtual bool Initialized() const = 0;
     /// The modules whose classes expressions may name.
     virtual void WithReferences(const std::vector<const Reflect::Module*>& modules) = 0;

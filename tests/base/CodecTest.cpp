@@ -4,7 +4,6 @@
 #include "base/codec/Url.h"
 #include "base/codec/Zip.h"
 #include "base/text/Strings.h"
-#include "base/text/TextBudget.h"
 
 using namespace Base;
 
@@ -74,33 +73,34 @@ TEST(Json, RefusesMalformedTextAndSaysWhere) {
                 testing::ThrowsMessage<FormatException>(testing::HasSubstr("line 2, column 5")));
 }
 
-TEST(Json, AWriteStopsAsItsTextGrowsPastTheThreadsBudget) {
-    const Value list = ValueList(20000, Value(std::string(100, 't')));
-    struct Spent {
-        size_t Longest = 0;
-        int Told = 0;
-    } spent;
-    struct Over {};
-    {
-        const TextBudget budget(
-            [](void* owner, size_t textBytes) {
-                auto& spent = *static_cast<Spent*>(owner);
-                spent.Longest = std::max(spent.Longest, textBytes);
-                ++spent.Told;
-                if (textBytes > 6000) {
-                    throw Over{};
-                }
-            },
-            &spent);
-        EXPECT_THROW(static_cast<void>(Json::Write(list, Json::Style::Indented)), Over);
-        // Some 2 MB whole; stopped within a step of the budget.
-        EXPECT_LT(spent.Longest, 6000u + 4096u + 200u);
-        EXPECT_EQ(spent.Told, 2);
-        // Past its budget every later text fails at once, however short.
-        EXPECT_THROW(static_cast<void>(Json::Write(Value(1))), Over);
-        EXPECT_TRUE(budget.Thrown());
+TEST(Json, AWriteStopsAtItsLimitAndLeavesLaterWritesUnbounded) {
+    const Value list = ValueList(2000, Value(std::string(100, 't')));
+    const size_t whole = Json::Write(list).size();
+    ASSERT_EQ(whole, 2000u * 103 + 1);
+    const struct {
+        Json::Style Style;
+        size_t Limit;
+        bool Refused;
+    } cases[] = {
+        {Json::Style::Compact, 6000, true},      {Json::Style::Indented, 6000, true},
+        {Json::Style::Compact, whole - 1, true}, {Json::Style::Compact, whole, false},
+        {Json::Style::Compact, 0, true},
+    };
+    for (const auto& test : cases) {
+        if (test.Refused) {
+            EXPECT_THAT([&] { (void)Json::Write(list, test.Style, test.Limit); },
+                        testing::ThrowsMessage<Json::TooLongException>(
+                            testing::HasSubstr("longer than " + std::to_string(test.Limit) + " bytes")))
+                << test.Limit;
+        } else {
+            EXPECT_EQ(Json::Write(list, test.Style, test.Limit).size(), whole);
+        }
+        // Nothing of the refused write stays with the thread.
+        EXPECT_EQ(Json::Write(Value(1)), "1");
+        EXPECT_EQ(Json::Write(list).size(), whole);
     }
-    EXPECT_EQ(Json::Write(list).size(), 20000u * 103 + 1);
+    // The limit bounds the text as it is written, malformed text and indentation included.
+    EXPECT_EQ(Json::Write(ValueMap{{"\xFF", "\xFF"}}, Json::Style::Indented, 18), "{\n  \"\uFFFD\": \"\uFFFD\"\n}");
 }
 
 TEST(Url, TakesAbsoluteUrlsApart) {

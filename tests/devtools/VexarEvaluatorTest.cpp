@@ -639,13 +639,16 @@ TEST_F(VexarEvaluator, ADumpStopsAtTheTextBudgetAsItGrows) {
     }
     m_Context.SetVariable("objects", objects);
     m_Context.SetVariable("texts", texts);
-    // As the game's boot registers it: indented JSON, and the core's dumper for values that JSON cannot hold.
-    Context::RegisterDumper([](const Object& value) {
+    // As the game's boot registers it: indented JSON, and the core's dumper for values that JSON cannot hold. Beside
+    // it, the dumper writes a record of its own that the limit is not for, longer than the limit.
+    std::vector<size_t> records;
+    Context::RegisterDumper([&records](const Object& value, size_t limit) {
+        records.push_back(Base::Json::Write(Base::ValueList(100, Base::Value(std::string(100, 'r')))).size());
         const Base::Value plain = ToValue(value);
         try {
-            return Base::Json::Write(plain, Base::Json::Style::Indented);
+            return Base::Json::Write(plain, Base::Json::Style::Indented, limit);
         } catch (const Base::ArgumentException&) {
-            return KVN::Dumper::DumpAsString(plain);
+            return KVN::Dumper::DumpAsString(plain, {}, limit);
         }
     });
     const std::string stopped = "The evaluation was stopped: it made a text of more than 6000 bytes.";
@@ -655,15 +658,18 @@ TEST_F(VexarEvaluator, ADumpStopsAtTheTextBudgetAsItGrows) {
     }
     // Some 110 bytes shown for each object: the walk went no further than the budget, twice.
     EXPECT_LT(Counted::s_Read, 2 * 200) << "The dump went on past its budget.";
+    EXPECT_THAT(records, testing::Each(10301u)) << "A write beside the dump was charged to it.";
+    EXPECT_EQ(records.size(), 4u);
     // The core's dumper caught the budget's error to end its text with it; the dump fails all the same.
-    Context::RegisterDumper([](const Object& value) { return KVN::Dumper::DumpAsString(ToValue(value)); });
+    Context::RegisterDumper(
+        [](const Object& value, size_t limit) { return KVN::Dumper::DumpAsString(ToValue(value), {}, limit); });
     EXPECT_EQ(m_Context.Evaluate("dump(texts)", {.TextBytes = 6000}).ErrorMessage(), stopped);
     // Without a budget the dump is whole.
     const int read = Counted::s_Read;
     const EvaluationResult whole = m_Context.Evaluate("dump(objects)");
     EXPECT_FALSE(whole.HasError()) << whole.ErrorMessage();
     EXPECT_EQ(Counted::s_Read, read + Items);
-    Context::RegisterDumper(&ObjDumper::DefaultDump);
+    Context::RegisterDumper([](const Object& value, size_t) { return ObjDumper::DefaultDump(value); });
     m_Context.SetVariable("objects", {});
     m_Context.SetVariable("texts", {});
 }

@@ -1,10 +1,15 @@
 #include "base/codec/Json.h"
 
 #include "base/codec/Encoding.h"
+#include "base/text/Format.h"
 #include "base/text/Strings.h"
-#include "base/text/TextBudget.h"
+#include "base/text/Utf.h"
 
 #include <nlohmann/json.hpp>
+
+#include <array>
+#include <ostream>
+#include <streambuf>
 
 namespace Base::Json {
 namespace {
@@ -81,6 +86,11 @@ private:
 
 Tree ToTree(const Value& value, size_t depth);
 
+/// The library's stream writer refuses malformed UTF-8, which is written as U+FFFD.
+std::string WellFormed(const std::string& text) {
+    return IsValidUtf8(text) ? text : SanitizeUtf8(text);
+}
+
 Tree ContainerToTree(const Value& value, size_t depth) {
     if (depth == MaxDepth) {
         throw ArgumentException(TooDeep);
@@ -96,7 +106,7 @@ Tree ContainerToTree(const Value& value, size_t depth) {
     Tree::object_t members;
     members.reserve(value.AsMap().size());
     for (const auto& [name, member] : value.AsMap()) {
-        members.emplace_back(name, ToTree(member, depth + 1));
+        members.emplace_back(WellFormed(name), ToTree(member, depth + 1));
     }
     return members;
 }
@@ -112,7 +122,7 @@ Tree ToTree(const Value& value, size_t depth) {
     case Value::Kind::Double:
         return value.AsDouble();
     case Value::Kind::Text:
-        return value.AsText();
+        return WellFormed(value.AsText());
     case Value::Kind::Bytes:
         return ToBase64(value.AsBytes());
     case Value::Kind::Object:
@@ -122,33 +132,39 @@ Tree ToTree(const Value& value, size_t depth) {
     }
 }
 
-/// The writer's output, which tells the thread's text budget as it grows, so that a text past it is not made whole.
-class BudgetedOutput final : public nlohmann::detail::output_adapter_protocol<char> {
+/// The writer's output: a text that refuses to grow past its limit, so that a dump past it stops where it is. It
+/// gathers what the writer gives it, a character at a time mostly, and takes it in at most a buffer apart.
+class LimitedText final : public std::streambuf {
 public:
-    /// How much it grows between two tellings: a budget is looked at often enough, and at little cost.
-    static constexpr size_t Step = 4096;
+    LimitedText(std::string& text, size_t limit) : m_Text(text), m_Limit(limit) { Empty(); }
 
-    explicit BudgetedOutput(std::string& text) : m_Text(text) {}
+    /// Takes in what is still gathered; throws TooLongException past the limit.
+    void Finish() { TakeIn(); }
 
-    void write_character(char c) override {
-        m_Text.push_back(c);
-        Grown();
-    }
-    void write_characters(const char* s, std::size_t length) override {
-        m_Text.append(s, length);
-        Grown();
+protected:
+    int_type overflow(int_type c) override {
+        TakeIn();
+        if (!traits_type::eq_int_type(c, traits_type::eof())) {
+            *pptr() = traits_type::to_char_type(c);
+            pbump(1);
+        }
+        return traits_type::not_eof(c);
     }
 
 private:
-    void Grown() {
-        if (m_Text.size() >= m_Told + Step) {
-            m_Told = m_Text.size();
-            TextBudget::Spend(m_Told);
+    void TakeIn() {
+        const auto length = static_cast<size_t>(pptr() - pbase());
+        if (length > m_Limit - m_Text.size()) {
+            throw TooLongException(Format("The JSON text would be longer than {0} bytes.", m_Limit));
         }
+        m_Text.append(pbase(), length);
+        Empty();
     }
+    void Empty() { setp(m_Gathered.data(), m_Gathered.data() + m_Gathered.size()); }
 
     std::string& m_Text;
-    size_t m_Told = 0;
+    const size_t m_Limit;
+    std::array<char, 4096> m_Gathered;
 };
 
 bool Read(std::string_view text, Builder& builder) {
@@ -178,13 +194,16 @@ std::optional<Value> TryParse(std::string_view text) {
     return std::move(builder.Root);
 }
 
-std::string Write(const Value& value, Style style) {
+std::string Write(const Value& value, Style style, size_t limit) {
     const Tree tree = ToTree(value, 0);
     std::string text;
-    nlohmann::detail::serializer<Tree> writer(std::make_shared<BudgetedOutput>(text), ' ',
-                                              Tree::error_handler_t::replace);
-    writer.dump(tree, style == Style::Indented, false, style == Style::Indented ? 2 : 0);
-    TextBudget::Spend(text.size());
+    LimitedText output(text, limit);
+    std::ostream stream(&output);
+    // What the output throws comes through the stream as it is, and ends the walk.
+    stream.exceptions(std::ios::badbit);
+    stream.width(style == Style::Indented ? 2 : 0);
+    stream << tree;
+    output.Finish();
     return text;
 }
 

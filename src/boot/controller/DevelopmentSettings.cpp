@@ -76,12 +76,12 @@ void SetupAirTest() {
     AppInfos::SetAirTest(true);
 }
 
-std::string DumpValue(const Base::Value& value) {
+std::string DumpValue(const Base::Value& value, size_t limit) {
     try {
-        return Base::Json::Write(value, Base::Json::Style::Indented);
+        return Base::Json::Write(value, Base::Json::Style::Indented, limit);
     } catch (const Base::ArgumentException&) {
         // It holds objects, which only the dumper can look into.
-        return Dumper::DumpAsString(value);
+        return Dumper::DumpAsString(value, {}, limit);
     }
 }
 

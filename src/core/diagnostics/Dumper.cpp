@@ -5,7 +5,6 @@
 #include "base/TypeName.h"
 #include "base/reflect/Type.h"
 #include "base/text/Format.h"
-#include "base/text/TextBudget.h"
 
 #include <map>
 #include <typeindex>
@@ -19,6 +18,8 @@ constexpr int MaxDepth = 64;
 /// One dump's text, and the objects it has shown, by where it showed them first.
 struct Dump {
     std::string Text;
+    /// The length past which the walk stops.
+    size_t Limit;
     /// The path from the dumped value to where the walk is, as "gameObject.transform" or "[2].owner".
     std::string Path;
     std::map<std::pair<const void*, std::type_index>, std::string> Shown;
@@ -69,7 +70,9 @@ void Dump::Object(const Base::AnyObject& object, int depth) {
 }
 
 void Dump::Value(const Base::Value& value, const std::type_info& declared, int depth) {
-    Base::TextBudget::Spend(Text.size());
+    if (Text.size() > Limit) {
+        throw Base::InvalidOperationException(Base::Format("The text would be longer than {0} bytes.", Limit));
+    }
     if (++depth > MaxDepth) {
         throw Base::InvalidOperationException("The object graph is too deep.");
     }
@@ -106,8 +109,8 @@ void Dump::Value(const Base::Value& value, const std::type_info& declared, int d
 
 } // namespace
 
-std::string Dumper::DumpAsString(const Base::Value& obj, std::string_view hint) {
-    Dump dump{.Text = std::string(hint)};
+std::string Dumper::DumpAsString(const Base::Value& obj, std::string_view hint, size_t limit) {
+    Dump dump{.Text = std::string(hint), .Limit = limit};
     try {
         dump.Value(obj, typeid(void), 0);
     } catch (...) {

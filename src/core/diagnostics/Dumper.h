@@ -2,6 +2,7 @@
 
 #include "base/Value.h"
 
+#include <limits>
 #include <string>
 #include <string_view>
 
@@ -12,9 +13,10 @@ namespace KVN {
 /// `<Transform>@gameObject.transform`, or `<Light>@$` for the dumped object itself.
 class Dumper {
 public:
-    /// Never throws: a failure, such as a graph nested too deep or a text past the thread's TextBudget, ends the text
-    /// with "Dump Failed: " and why.
-    [[nodiscard]] static std::string DumpAsString(const Base::Value& obj, std::string_view hint = {});
+    /// Never throws: a failure, such as a graph nested too deep or a text grown past `limit` bytes, ends the text
+    /// with "Dump Failed: " and why. The walk stops there, so a text cut at the limit is longer than it.
+    [[nodiscard]] static std::string DumpAsString(const Base::Value& obj, std::string_view hint = {},
+                                                  size_t limit = std::numeric_limits<size_t>::max());
 };
 
 } // namespace KVN

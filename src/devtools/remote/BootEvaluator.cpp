@@ -8,9 +8,10 @@ void BootEvaluator::Run(int port, bool autoDiscovery) {
     EvaluationService::Run(port, autoDiscovery);
 }
 
-void BootEvaluator::RegisterDumper(std::function<std::string(const Base::Value&)> dumper) {
+void BootEvaluator::RegisterDumper(std::function<std::string(const Base::Value&, size_t)> dumper) {
     if (const auto service = EvaluationService::Instance()) {
-        service->RegisterDumper([dumper = std::move(dumper)](const Object& value) { return dumper(ToValue(value)); });
+        service->RegisterDumper(
+            [dumper = std::move(dumper)](const Object& value, size_t limit) { return dumper(ToValue(value), limit); });
     }
 }
 

@@ -8,7 +8,7 @@ namespace Vexar {
 class BootEvaluator final : public KVN::Boot::Hooks::IEvaluationService {
 public:
     void Run(int port, bool autoDiscovery) override;
-    void RegisterDumper(std::function<std::string(const Base::Value&)> dumper) override;
+    void RegisterDumper(std::function<std::string(const Base::Value&, size_t)> dumper) override;
     [[nodiscard]] bool Initialized() const override;
     void WithReferences(const std::vector<const Reflect::Module*>& modules) override;
 };

@@ -43,7 +43,9 @@ struct Reflector {
     static void SetInstance(std::shared_ptr<IReflector> reflector);
 };
 
-using Dumper = std::function<std::string(const Object&)>;
+/// Shows a value for `dump` and the backquote. `limit` is the longest text the evaluation may make: a dumper of large
+/// values stops there (a longer text, or Base::Json::TooLongException, fails the evaluation with its budget's error).
+using Dumper = std::function<std::string(const Object& value, size_t limit)>;
 
 /// What one evaluation may spend before it fails: time on its thread, by the engine's clock, and the length of any
 /// text it makes. A call into the program is not cut short, but the evaluation fails as soon as it returns; a walk

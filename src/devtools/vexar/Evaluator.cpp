@@ -9,6 +9,7 @@
 #include "devtools/vexar/ReflectionUtilities.h"
 #include "platform/engine/Time.h"
 
+#include <limits>
 #include <mutex>
 
 namespace Vexar {
@@ -207,6 +208,10 @@ void Evaluator::SpendText(size_t textBytes) {
     if (t_Current != nullptr) {
         t_Current->Spend(textBytes);
     }
+}
+
+size_t Evaluator::TextLimit() noexcept {
+    return t_Current != nullptr ? t_Current->m_Budget.TextBytes : std::numeric_limits<size_t>::max();
 }
 
 void Evaluator::AdmitToContainer(size_t kept, size_t added) {

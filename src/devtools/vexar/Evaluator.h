@@ -37,6 +37,8 @@ public:
     /// For work that builds a text in steps, such as the built-ins: throws once the evaluation under way on this
     /// thread has spent its time, or once the text has grown past its budget. Nothing without one.
     static void SpendText(size_t textBytes);
+    /// The longest text that the evaluation under way on this thread may make; no bound without one.
+    [[nodiscard]] static size_t TextLimit() noexcept;
     /// Throws when a container that keeps `kept` may not keep `added` more: when that would take what the variables of
     /// the evaluation under way keep (or, without one, what every such container keeps), or the container alone, past
     /// the cap.

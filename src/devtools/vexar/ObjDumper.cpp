@@ -1,9 +1,10 @@
 #include "devtools/vexar/ObjDumper.h"
 
-#include "base/text/TextBudget.h"
+#include "base/codec/Json.h"
 #include "devtools/vexar/Evaluator.h"
 #include "devtools/vexar/Object.h"
 
+#include <limits>
 #include <mutex>
 
 namespace Vexar {
@@ -20,12 +21,13 @@ std::string ObjDumper::Dump(const Object& value) {
         const std::lock_guard lock(s_DumperMutex);
         dumper = s_Dumper;
     }
-    // The dumper's own texts stop as they grow past the evaluation's text budget, and the dump fails with the
-    // budget's error even where the dumper caught it to show a text of its own.
-    const Base::TextBudget budget([](void*, size_t textBytes) { Evaluator::SpendText(textBytes); }, nullptr);
-    std::string text = dumper ? dumper(value) : DefaultDump(value);
-    if (budget.Thrown()) {
-        std::rethrow_exception(budget.Thrown());
+    std::string text;
+    try {
+        text = dumper ? dumper(value, Evaluator::TextLimit()) : DefaultDump(value);
+    } catch (const Base::Json::TooLongException&) {
+        // The evaluation fails with its own budget's error: the text stopped past the limit.
+        Evaluator::SpendText(std::numeric_limits<size_t>::max());
+        throw;
     }
     Evaluator::SpendText(text.size());
     return text;

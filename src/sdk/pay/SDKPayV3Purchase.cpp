@@ -13,6 +13,7 @@
 #include "sdk/core/json/PlainJSON.h"
 #include "sdk/core/log/LogUtil.h"
 #include "sdk/core/log/Secrets.h"
+#include "sdk/core/session/SessionTicket.h"
 #include "sdk/device/channel/GlobalSDK.h"
 #include "sdk/device/channel/NyxSdk.h"
 #include "sdk/login/AndroidLoginProxy.h"
@@ -206,9 +207,21 @@ void OnOrderCreated(bool success, const std::string& message, const std::optiona
     }
 }
 
+/// A purchase whose session ended or was replaced before its order came back goes no further: the store's dialog
+/// would charge the player for a character no longer in play. The order stays open and unpaid.
+void DropForAGoneSession(const BuyItemInfo& info, const SDKPayV3::BuyItemCallBack& callBack) {
+    ResetAndroidPayType(info);
+    callBack(Code::IAS_ERROR_CREATE_ORDER_FAILURE, SessionTicket::GoneMessage, {});
+    Collector().UploadKeyLogs(UploadLogUtil::SDKPayV3BuyItem, SessionTicket::GoneMessage);
+}
+
 void CreateOrderAfterCheck(const BuyItemInfoPtr& info, const SDKPayV3::BuyItemCallBack& callBack,
                            const std::string& productGroupName, Code code, const std::string& message,
-                           const Base::Value& data) {
+                           const Base::Value& data, const SessionTicket& asked) {
+    if (asked.Drops("a purchase")) {
+        DropForAGoneSession(*info, callBack);
+        return;
+    }
     if (code != Code::IAS_SUCCESS) {
         ResetAndroidPayType(*info);
         const std::string text = "Cancel order failure, can not create new order. msg=" + message;
@@ -223,9 +236,12 @@ void CreateOrderAfterCheck(const BuyItemInfoPtr& info, const SDKPayV3::BuyItemCa
     SDKPayV3::CreateOrder(
         info->ClientID, info->AccountID, info->ServerID, RealProvider(*info), info->PayToken, info->ProductID,
         info->Quantity, info->ShopProductKey,
-        [info, callBack](bool success, const std::string& reply, const std::optional<std::string>& body) {
-            OnOrderCreated(success, reply, body, info, callBack);
-        },
+        WhileSessionLasts(
+            "the order of a purchase",
+            [info, callBack](bool success, const std::string& reply, const std::optional<std::string>& body) {
+                OnOrderCreated(success, reply, body, info, callBack);
+            },
+            [info, callBack] { DropForAGoneSession(*info, callBack); }, asked),
         info->CPProduct, info->CharacterID, info->ExtensionInfo, config ? config->PayEnvironment : std::string(),
         info->UrlScheme, info->CountryCode, productGroupName, info->H5CustomUrl)
         .Forget();
@@ -286,10 +302,10 @@ void SDKPayV3::BuyItem(BuyItemInfoPtr info, BuyItemCallBack callBack, const std:
             return;
         }
 
-        CheckLocalOrderList([info, answer, productGroupName, extension](Code code, const std::string& message,
-                                                                        const Base::Value& data) {
+        CheckLocalOrderList([info, answer, productGroupName, extension, asked = SessionTicket::Current()](
+                                Code code, const std::string& message, const Base::Value& data) {
             try {
-                CreateOrderAfterCheck(info, answer, productGroupName, code, message, data);
+                CreateOrderAfterCheck(info, answer, productGroupName, code, message, data, asked);
             } catch (const std::exception& error) {
                 FailBuy(answer, error,
                         "CheckLocalOrderList callback exception.exception={0} extension={1} ProductID={2}",

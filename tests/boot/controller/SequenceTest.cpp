@@ -52,7 +52,7 @@ struct FakeEvaluator : Boot::Hooks::IEvaluationService {
     size_t References = 0;
 
     void Run(int port, bool) override { Port = port; }
-    void RegisterDumper(std::function<std::string(const Base::Value&)>) override {}
+    void RegisterDumper(std::function<std::string(const Base::Value&, size_t)>) override {}
     bool Initialized() const override { return Port != 0; }
     void WithReferences(const std::vector<const Reflect::Module*>& modules) override { References = modules.size(); }
 };

@@ -49,6 +49,10 @@ TEST_F(SmallHelpers, ADumpMarksFailingPropertiesAndShowsAnObjectMetAgainByItsPat
     }
     EXPECT_THAT(Dumper::DumpAsString(Base::Value(Base::AnyObject::Borrow(&chain[0]))),
                 testing::EndsWith("Dump Failed: The object graph is too deep."));
+    // A limit stops the walk soon after the text passes it.
+    const std::string limited = Dumper::DumpAsString(Base::Value(Base::AnyObject::Borrow(&chain[0])), {}, 40);
+    EXPECT_THAT(limited, testing::EndsWith("Dump Failed: The text would be longer than 40 bytes."));
+    EXPECT_LT(limited.size(), 200u);
 }
 
 TEST_F(SmallHelpers, AFullBitMapStillAnswersAndCanBeCleared) {

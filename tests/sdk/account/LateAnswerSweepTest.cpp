@@ -1,13 +1,17 @@
 // Every answer of the SDK's account day, held across every event that ends or changes the session: the day (a login
-// with a character, a refresh, the character set again, a bind) runs once with nothing held, and every route that it
-// asked, as the services' own log names them, is a row. For each row and each event (a logout, another account's
-// login, a switch of account, a bind of another identity) the day runs again with that route's first answer held; the
-// event is made while it is held, and the answer then let go. The session, its tokens, the stored refresh token, the
-// character, the remembered channel login and the bindings must then equal those of the day in which the held step
-// answered before the event, or of the day in which it was never asked; and the game hears no success for a session
-// that has gone. scripts/soak --sweep late runs every case (KVN_SWEEP_SAMPLE=0) or one (KVN_SWEEP_CASE=route:event);
-// the suite runs a sample chosen by KVN_SOAK_SEED.
+// with a character, a refresh, the character set again, a purchase at the store, a bind) runs once with nothing held,
+// and every route that it asked, the purchase's order, payment report and verification among them, as the services' own
+// log names them, is a row. For each row and each event (a logout, another account's login, a switch of account, a bind
+// of another identity) the day runs again with that route's first answer held; the event is made while it is held, and
+// the answer then let go. The session, its tokens, the stored refresh token, the character, the remembered channel
+// login and the bindings must then equal those of the day in which the held step answered before the event, or of the
+// day in which it was never asked; every purchase the store charged is granted by the pay service or kept on the device
+// for the next start; and the game hears no success for a session that has gone. scripts/soak --sweep late runs every
+// case (KVN_SWEEP_SAMPLE=0) or one (KVN_SWEEP_CASE=route:event); the suite runs a sample chosen by KVN_SOAK_SEED.
 #include "devserver/services/account/AccountService.h"
+#include "devserver/services/pay/PayService.h"
+#include "host/simulated/java/Script.h"
+#include "host/simulated/studio/PlayBilling.h"
 #include "host/simulated/studio/PlayGames.h"
 #include "platform/engine/Preferences.h"
 #include "platform/storage/ProtectedStorage.h"
@@ -16,6 +20,9 @@
 #include "sdk/device/gamesservices/GamesServicesAccountSync.h"
 #include "sdk/login/AMLoginProxy.h"
 #include "sdk/login/StoredLogin.h"
+#include "sdk/pay/PayFiles.h"
+#include "sdk/pay/SDKPayV3.h"
+#include "sdk/pay/google/SDKPayGplayProxy.h"
 #include "support/main/Soak.h"
 #include "support/sdk/SdkServicesTest.h"
 
@@ -26,6 +33,7 @@
 #include <iostream>
 #include <map>
 #include <random>
+#include <set>
 #include <tuple>
 
 namespace NYX {
@@ -66,6 +74,11 @@ struct Outcome {
     std::string Remembered;
     std::string DayBound;
     std::string EventBound;
+    /// Purchases the store charged in the day, those of them the pay service granted, and those kept on the device
+    /// for the next start to send.
+    int Charged = 0;
+    int Granted = 0;
+    int Kept = 0;
 
     [[nodiscard]] bool SessionEquals(const Outcome& other) const {
         return std::tie(Account, HasTokens, StoredIsTheSessions, Character, HasCharacterToken, Remembered, DayBound) ==
@@ -74,9 +87,9 @@ struct Outcome {
     }
     [[nodiscard]] std::string Text() const {
         return fmt::format("account={} tokens={} stored={} character={} character-token={} remembered={} "
-                           "day-bind={} event-bind={}",
+                           "day-bind={} event-bind={} charged={} granted={} kept={}",
                            Account, HasTokens, StoredIsTheSessions, Character.empty() ? "none" : Character,
-                           HasCharacterToken, Remembered, DayBound, EventBound);
+                           HasCharacterToken, Remembered, DayBound, EventBound, Charged, Granted, Kept);
     }
 };
 
@@ -111,7 +124,14 @@ protected:
     using Done = std::function<void(bool)>;
     using Step = std::function<void(Done)>;
 
-    LateAnswerSweep() { AMLoginProxy::BootstrapInit(); }
+    LateAnswerSweep() {
+        AMLoginProxy::BootstrapInit();
+        Simulated::SetPlayBillingProducts(
+            R"([{"productId":"gems","type":"inapp","oneTimePurchaseOfferDetails":{"formattedPrice":"4,99 €",)"
+            R"("priceAmountMicros":4990000,"priceCurrencyCode":"EUR"}}])");
+        SDKPayGplayProxy::BootstrapInit();
+        m_Pay.SetProducts({Base::ValueMap{{"cp_product", "gems"}, {"price", "4.99"}}});
+    }
     ~LateAnswerSweep() override {
         Engine::Preferences::DeleteAll();
         Engine::Preferences::Save();
@@ -152,8 +172,46 @@ protected:
                  SDKAuth::SetCharacterInfo(std::make_shared<SDKCharacterInfo>(Hub().CharacterInfo()),
                                            Told(std::move(done)));
              }},
+            {"purchase", [](Done done) { Buy(std::move(done)); }},
             {"bind", [run](Done done) { SDKAuth::BindAccountV3(Identity(DayIdentity(run)), Told(std::move(done))); }},
         };
+    }
+
+    /// The game's purchase of the character in force: the store's set-up, its price and the payment, each step once
+    /// the one before has answered.
+    static void Buy(Done done) {
+        auto& hub = Hub();
+        const std::string client = hub.ClientID;
+        const auto character = hub.CharacterInfo();
+        auto item = std::make_shared<BuyItemInfo>(BuyItemInfo{.ClientID = client,
+                                                              .AccountID = hub.AccountId(),
+                                                              .ServerID = character.ServerId,
+                                                              .Provider = "gplay",
+                                                              .ProductID = "gems",
+                                                              .Quantity = "1",
+                                                              .CPProduct = "gems",
+                                                              .CharacterID = character.CharacterId});
+        const auto paid = [done](SDKPayV3ErrorCode code, const std::string&, const Base::Value&) {
+            done(code == SDKPayV3ErrorCode::IAS_SUCCESS);
+        };
+        SDKPayV3::Init(
+            client, "gplay", character.CharacterId,
+            [done, item, paid](SDKPayV3ErrorCode code, const std::string&, const Base::Value&) {
+                if (code != SDKPayV3ErrorCode::IAS_SUCCESS) {
+                    done(false);
+                    return;
+                }
+                SDKPayV3Proxy::P(SDKPayV3Proxy::Provider::GOOGLE_PAY)
+                    ->ProductList({"gems"},
+                                  [done, item, paid](SDKPayV3ErrorCode priced, const std::string&, const Base::Value&) {
+                                      if (priced != SDKPayV3ErrorCode::IAS_SUCCESS) {
+                                          done(false);
+                                          return;
+                                      }
+                                      SDKPayV3::BuyItem(item, paid, "", "");
+                                  },
+                                  {});
+            });
     }
 
     static std::string DayIdentity(int run) { return "day-bind-" + std::to_string(run) + "@q9"; }
@@ -183,6 +241,23 @@ protected:
     std::string Remembered() {
         const std::string user = Login::Stored::LoadId(AMLoginProxy::PREFS_LAST_KEY_USER);
         return user.empty() ? "none" : Linked(user);
+    }
+
+    /// The store's charges and the pay service's grants since the day began.
+    void CountPurchases(Outcome& outcome, size_t ordersBefore) {
+        outcome.Charged = static_cast<int>(Simulated::Calls(Simulated::PlayBillingClass, "launchBillingFlow").size());
+        const Base::ValueList orders = m_Pay.Orders();
+        std::set<std::string> made;
+        for (size_t index = ordersBefore; index < orders.size(); ++index) {
+            made.insert(Base::ToText(orders[index]["order_id"]));
+            outcome.Granted += m_Pay.Honoured(Base::ToText(orders[index]["order_id"]));
+        }
+        PayFiles::Flush();
+        for (const PaymentRecord& record :
+             PayFiles::ReadRecords(GlobalUtil::sGplayCompletePaymentPath()).value_or(PaymentRecords())) {
+            const std::string* order = record.Find("order_id");
+            outcome.Kept += order && made.contains(*order) ? 1 : 0;
+        }
     }
 
     Outcome Look(int run) {
@@ -239,6 +314,8 @@ protected:
     /// ends with the event.
     DayRun RunDay(int run, const std::optional<std::string>& held, Event event, int eventAfter) {
         Begin();
+        Simulated::RecordCalls();
+        const size_t ordersBefore = m_Pay.Orders().size();
         const auto logins = std::make_shared<int>(0);
         Hub().RegisterEvent(
             SDKEventBus::V3EventType::OnCharacterLogin, [logins](const Base::ValueList&) { ++*logins; }, this);
@@ -290,6 +367,8 @@ protected:
         }
         result.CharacterLoginsAfterTheEvent = *logins - loginsAtTheEvent;
         result.Left = Look(run);
+        CountPurchases(result.Left, ordersBefore);
+        Simulated::StopRecordingCalls();
         Hub().UnregisterEvent(SDKEventBus::V3EventType::OnCharacterLogin, this);
         return result;
     }
@@ -298,6 +377,7 @@ protected:
 
 private:
     DevServer::AccountService m_Accounts{Server(), Gateway(), {.ClientKey = "test-client-key"}};
+    DevServer::PayService m_Pay{Server(), Gateway()};
 };
 
 /// The routes that the day asks, by the services' own log, each with the step that first asked it.
@@ -380,6 +460,9 @@ TEST_F(LateAnswerSweep, NoAnswerHeldAcrossAnEventGivesTheSessionBackOrToAnotherA
             broke = "the game heard a success for a session that had gone";
         } else if (EndsTheSession(event) && late.CharacterLoginsAfterTheEvent > 0) {
             broke = "the game heard a character login for a session that had gone";
+        } else if (late.Left.Granted + late.Left.Kept != late.Left.Charged) {
+            broke = fmt::format("the store charged {} purchases; the pay service granted {} and the device keeps {}",
+                                late.Left.Charged, late.Left.Granted, late.Left.Kept);
         } else if (late.Left.EventBound != "unlinked" && late.Left.EventBound != answered.EventBound) {
             broke = "the event's identity was linked to " + late.Left.EventBound;
         }

@@ -10,9 +10,11 @@
 #include "host/simulated/java/Script.h"
 #include "host/simulated/studio/PlayBilling.h"
 #include "platform/java/Peer.h"
+#include "sdk/account/SDKAuth.h"
 #include "sdk/core/GlobalUtil.h"
 #include "sdk/core/json/JsonConversions.h"
 #include "sdk/core/pay/NyxProductList.h"
+#include "sdk/core/session/SessionTicket.h"
 #include "sdk/manager/V3SDKManager.h"
 #include "sdk/pay/PayFiles.h"
 #include "sdk/pay/PayOrders.h"
@@ -207,6 +209,32 @@ TEST_F(Gplay, APurchaseIsConsumedOnlyOnceItsRecordIsOnDisk) {
     ASSERT_TRUE(StepUntil([&] { return Simulated::PlayBillingPurchases() == "[]"; }, 10));
     ASSERT_TRUE(Cache());
     EXPECT_EQ(Cache()->size(), 2u);
+}
+
+TEST_F(Gplay, APurchaseWhoseOrderComesBackAfterALogoutNeverOpensTheStore) {
+    constexpr const char* CreatePath = "/pay2/clientorder/create";
+    Pay().SetProducts({Base::ValueMap{{"cp_product", "gems"}, {"price", "4.99"}}});
+    Connect();
+    Simulated::RecordCalls();
+    ASSERT_EQ(InitChannel().Result, Code::IAS_SUCCESS);
+    ASSERT_EQ(PriceIds({"gems"}).Result, Code::IAS_SUCCESS);
+    Server().Inject(CreatePath, {.Stall = true});
+    const auto heard = std::make_shared<std::vector<Heard>>();
+    AdvanceClock(1);
+    SDKPayV3::BuyItem(
+        Item("gems"),
+        [heard](Code code, const std::string& message, const Base::Value&) { heard->push_back({code, message, {}}); },
+        "", "");
+    ASSERT_TRUE(StepUntil([&] { return !Server().Requests(CreatePath).empty(); }, 60));
+    SDKAuth::LogOutV3(nullptr);
+    Server().Release();
+    ASSERT_TRUE(StepUntil([&] { return !heard->empty(); }, 60));
+    QuietStores();
+    ASSERT_EQ(heard->size(), 1u);
+    EXPECT_EQ((*heard)[0].Result, Code::IAS_ERROR_CREATE_ORDER_FAILURE);
+    EXPECT_EQ((*heard)[0].Message, SessionTicket::GoneMessage);
+    EXPECT_TRUE(Simulated::Calls(Simulated::PlayBillingClass, "launchBillingFlow").empty())
+        << "The store charged for a character no longer in play.";
 }
 
 TEST_F(Gplay, APurchaseRecordedWhileTheServiceIsDownIsVerifiedAfterARestart) {
