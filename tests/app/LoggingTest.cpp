@@ -10,10 +10,14 @@
 #include "net/tcp/TCPClient.h"
 #include "net/tcp/TCPConnection.h"
 #include "net/tcp/TCPServer.h"
+#include "support/main/Eventually.h"
 
+#include <csignal>
 #include <future>
 #include <set>
 #include <thread>
+
+#include <sys/resource.h>
 
 namespace {
 
@@ -84,6 +88,51 @@ TEST_F(Logging, AFolderThatCannotBeMadeOnlyLosesTheRecords) {
     Log::Info("dropped");
     LogDispatcher::DeInit();
     EXPECT_TRUE(Logged("Log file writer has not been initialized yet"));
+}
+
+// A disk that fills up while the game runs, then has space again: the lines it refused are held and tried again, and
+// every line is in the file whole, once and in order. The disk is full for the log file alone: the process may not
+// make any file longer than it is.
+TEST_F(Logging, LinesThatAFullDiskRefusesLandOnceInOrderWhenThereIsSpaceAgain) {
+    LogDispatcher::Init();
+    const std::string path = LogDispatcher::LogFilePath();
+    const auto fileHas = [&](std::string_view line) {
+        return Testing::Eventually([&] { return Base::Contains(Base::File::ReadText(path), line); });
+    };
+    Log::Info("line before");
+    ASSERT_TRUE(fileHas("]line before"));
+
+    rlimit usual{};
+    ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &usual), 0);
+    const auto previous = std::signal(SIGXFSZ, SIG_IGN);
+    const Base::ScopeExit restore([&] {
+        setrlimit(RLIMIT_FSIZE, &usual);
+        std::signal(SIGXFSZ, previous);
+    });
+    // Room for a line and a half: one lands, the next is cut, the rest are refused.
+    rlimit full = usual;
+    full.rlim_cur = static_cast<rlim_t>(Base::File::ReadText(path).size()) + 75;
+    ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &full), 0);
+    std::vector<std::string> expected = {"line before"};
+    for (int i = 0; i < 20; ++i) {
+        expected.push_back(Base::Format("line while full {0}", i));
+        Log::Info(expected.back());
+    }
+    ASSERT_TRUE(Testing::Eventually([] { return !Errors().empty(); }));
+
+    ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &usual), 0);
+    expected.emplace_back("line after");
+    Log::Info(expected.back());
+    ASSERT_TRUE(fileHas("]line after"));
+    LogDispatcher::DeInit();
+
+    std::vector<std::string> lines;
+    for (const std::string& line : Base::SplitLines(Base::File::ReadText(path))) {
+        if (const size_t at = line.find("]line "); at != std::string::npos) {
+            lines.push_back(line.substr(at + 1));
+        }
+    }
+    EXPECT_EQ(lines, expected);
 }
 
 struct Viewer : IHandlerMessage {

@@ -7,6 +7,8 @@
 #include "platform/engine/Log.h"
 
 #include <algorithm>
+#include <chrono>
+#include <deque>
 #include <optional>
 
 namespace KVN {
@@ -130,15 +132,64 @@ std::vector<std::string> LogFileWriter::GetLogFiles(float constraintDays, uint32
 }
 
 void LogFileWriter::Perform() {
-    try {
-        while (std::optional<std::string> record = m_WritingLogs.Pop()) {
-            m_FileStream->Write(Base::AsBytes(*record += '\n'));
+    // Lines the disk refused (a full disk), kept in order and tried again until it takes them. Bounded: once the held
+    // lines reach the bound, later ones are only counted, and the file says how many went missing.
+    std::deque<std::string> held;
+    size_t heldBytes = 0;
+    size_t dropped = 0;
+    bool refused = false;
+    int64_t landed = -1;
+    const auto writeHeld = [&] {
+        try {
+            if (landed < 0) {
+                landed = m_FileStream->Length();
+            }
+            if (dropped > 0) {
+                held.push_front(Base::Format("[Warning]{0} log lines were lost while the disk was full\n", dropped));
+                heldBytes += held.front().size();
+                dropped = 0;
+            }
+            while (!held.empty()) {
+                m_FileStream->Write(Base::AsBytes(held.front()));
+                landed += static_cast<int64_t>(held.front().size());
+                heldBytes -= held.front().size();
+                held.pop_front();
+            }
+            refused = false;
+        } catch (const Base::Exception& error) {
+            // What a refused write left of its line goes, so that the line lands whole, once, when it is tried again.
+            try {
+                m_FileStream->SetLength(landed);
+            } catch (const Base::Exception&) {
+                landed = -1;
+            }
+            if (!refused) {
+                refused = true;
+                Engine::Log::Error("The log file takes no more lines for now, they are held until it does: " +
+                                   error.Message());
+            }
         }
-    } catch (const Base::Exception& error) {
-        // With nobody to take them, records would pile up for the rest of the run.
-        m_WritingLogs.Close();
-        m_WritingLogs.Clear();
-        Engine::Log::Error(error.Message());
+    };
+    for (;;) {
+        std::optional<std::string> record =
+            held.empty() ? m_WritingLogs.Pop() : m_WritingLogs.TryPop(std::chrono::seconds(RetrySeconds));
+        if (!record && (held.empty() || m_WritingLogs.IsClosed())) {
+            break;
+        }
+        if (record) {
+            *record += '\n';
+            if (heldBytes + record->size() > MaxHeldBytes) {
+                ++dropped;
+            } else {
+                heldBytes += record->size();
+                held.push_back(std::move(*record));
+            }
+        }
+        writeHeld();
+    }
+    // The run ends: one last try of what is still held.
+    if (!held.empty() || dropped > 0) {
+        writeHeld();
     }
 }
 

@@ -24,6 +24,10 @@ public:
 /// This launch's log file, written by a thread of its own so that nobody who logs waits for the disk.
 class LogFileWriter {
 public:
+    /// Lines that a full disk refuses are held, up to this many bytes, and tried again this often until it takes them.
+    static constexpr size_t MaxHeldBytes = 4 << 20;
+    static constexpr int RetrySeconds = 1;
+
     /// Opens the file. When that fails it logs an error, and every record is dropped.
     LogFileWriter();
     ~LogFileWriter() { Release(); }
