@@ -84,6 +84,12 @@ Ref<AssetBundle> LoadBlocking(const std::string& name) {
 
 } // namespace
 
+Base::Task<> Bundle::Refetched(std::string name) {
+    while (Refetching().contains(name)) {
+        co_await Engine::NextFrame();
+    }
+}
+
 Bundle::Bundle(std::string bundleName)
     : m_Name(std::move(bundleName)), m_DependencyNames(BundleManager::GetBundleDependencies(m_Name)) {}
 
