@@ -255,6 +255,8 @@ void GameBoot::OnApplicationQuit() {
 }
 
 void GameBoot::OnDestroy() {
+    // What this boot had under way ends with it, rather than run on into whatever starts next.
+    m_CancelBoot.Cancel();
     StopTellingOfContent();
     DestroyClearCamera();
     GameApp::I().DeInit();

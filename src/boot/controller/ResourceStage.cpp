@@ -125,7 +125,7 @@ Task<> LoadRes(std::string rootPath, CancellationToken cancel) {
     BundleManager::KeepPartialDownloads(Entrance::PreDownloadingConfig().has_value());
     ResourceMgr::AssetDownloaded.Add(&NoteFetched);
     const Base::ScopeExit stopCounting([] { ResourceMgr::AssetDownloaded.Remove(&NoteFetched); });
-    co_await ResourceMgr::UpdateChanges(&OnAssetsDownloading, {}, &HandleDownloadException);
+    co_await ResourceMgr::UpdateChanges(&OnAssetsDownloading, {}, &HandleDownloadException, cancel);
     LogHotfixResVersion();
     GameQuality::Init();
     co_await ProcessRemoteResources(cancel);

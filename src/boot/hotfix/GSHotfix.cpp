@@ -27,6 +27,8 @@
 #include "platform/engine/Time.h"
 #include "platform/engine/Waits.h"
 #include "platform/engine/assets/BundleCache.h"
+#include "resources/assets/AssetManager.h"
+#include "resources/bundles/Bundle.h"
 #include "resources/bundles/BundleManager.h"
 #include "resources/bundles/BundleUtility.h"
 #include "resources/facade/ResourceMgr.h"
@@ -366,6 +368,17 @@ Task<> GSHotfix::InitializeHotfixMgrFromCache() {
             co_await Boot::AwaitFreedSpace();
             attempt = -1;
             continue;
+        }
+        // A bundle that the read found damaged is being fetched again: the boot waits for that behind the loading
+        // screen, and reads the code once more from the new copy.
+        if (failure && attempt == 0 && LostItsBundle()) {
+            const std::string bundle = BundleManager::GetBundleData(CurrentLoadingAssembly())->bundleName;
+            co_await Bundle::Refetched(bundle);
+            if (!LostItsBundle()) {
+                AssetManager::RemoveBundleAssets(bundle);
+                BundleManager::UnloadAssetBundle(bundle);
+                continue;
+            }
         }
         // A module that threw as it started would throw again from any copy. A copy whose write the device refused
         // leaves nothing in its place, and is written once more.

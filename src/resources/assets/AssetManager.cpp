@@ -269,10 +269,12 @@ int64_t AssetManager::GetChangedSize() {
 }
 
 Base::Task<> AssetManager::UpdateChanges(UpdateProgressCallback onDownloading, UpdateFinishedCallback onFinished,
-                                         UpdateErrorCallback error) {
+                                         UpdateErrorCallback error, Base::CancellationToken cancel) {
     co_await BundleManager::PullRemoteManifests({UpdateType::UpdateInLogo});
+    cancel.ThrowIfCancellationRequested();
     BundleManager::UnloadChangedBundles();
-    co_await BackEnd().UpdateChanges(std::move(onDownloading), std::move(onFinished), std::move(error));
+    co_await BackEnd().UpdateChanges(std::move(onDownloading), std::move(onFinished), std::move(error), cancel);
+    cancel.ThrowIfCancellationRequested();
     co_await BundleSourceMgr::SaveRemoteSourceManifestToCache(true);
 }
 

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "base/Event.h"
+#include "base/async/Cancellation.h"
 #include "base/reflect/Type.h"
 #include "content/manifest/Address.h"
 #include "content/manifest/BundleSource.h"
@@ -82,8 +83,9 @@ public:
     static Base::Task<> PullManifest(std::vector<UpdateType> updateTypes);
     [[nodiscard]] static int64_t GetChangedSize();
     /// Downloads the bundles that the sources updated at the logo lack, then saves the source list for the next start.
+    /// Once cancelled, as when the boot that asked for it has ended, it stops at the next step and keeps nothing more.
     static Base::Task<> UpdateChanges(UpdateProgressCallback onDownloading = {}, UpdateFinishedCallback onFinished = {},
-                                      UpdateErrorCallback error = {});
+                                      UpdateErrorCallback error = {}, Base::CancellationToken cancel = {});
 
 private:
     friend class AssetMgrProxy;

@@ -43,8 +43,9 @@ int64_t AssetMgrImpl_AB::GetChangedSize() {
 }
 
 Base::Task<> AssetMgrImpl_AB::UpdateChanges(UpdateProgressCallback onDownloading, UpdateFinishedCallback onFinished,
-                                            UpdateErrorCallback error) {
+                                            UpdateErrorCallback error, Base::CancellationToken cancel) {
     co_await BundleManager::UpgradeChangedBundles(std::move(onDownloading), std::move(onFinished), std::move(error));
+    cancel.ThrowIfCancellationRequested();
     co_await BundleSourceMgr::ClearExpiredCacheFiles();
     // Once the update has taken what it wants, no entry stays without its info file.
     co_await BundleManager::SettleCacheEntriesWithoutInfo();

@@ -12,7 +12,7 @@ public:
     Base::Task<> PullManifest(std::vector<UpdateType> updateTypes) override;
     int64_t GetChangedSize() override;
     Base::Task<> UpdateChanges(UpdateProgressCallback onDownloading, UpdateFinishedCallback onFinished,
-                               UpdateErrorCallback error) override;
+                               UpdateErrorCallback error, Base::CancellationToken cancel) override;
     bool Exists(std::string_view path, bool localExist) override;
     /// A sprite packed in an atlas has no texture of its own: asked for as one, it is loaded as a sprite.
     AssetPtr CreateAsset(std::string_view path, const Reflect::Type& type, bool async) override;

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "base/async/Cancellation.h"
 #include "content/manifest/BundleSource.h"
 #include "platform/engine/assets/SceneLoader.h"
 #include "resources/assets/Asset.h"
@@ -22,7 +23,8 @@ public:
     [[nodiscard]] virtual int64_t GetChangedSize() = 0;
     virtual Base::Task<> UpdateChanges(ResourceManagement::UpdateProgressCallback onDownloading,
                                        ResourceManagement::UpdateFinishedCallback onFinished,
-                                       ResourceManagement::UpdateErrorCallback error) = 0;
+                                       ResourceManagement::UpdateErrorCallback error,
+                                       Base::CancellationToken cancel) = 0;
     [[nodiscard]] virtual bool Exists(std::string_view path, bool localExist) = 0;
     /// The handles are not yet initialised.
     [[nodiscard]] virtual ResourceManagement::AssetPtr CreateAsset(std::string_view path, const Reflect::Type& type,

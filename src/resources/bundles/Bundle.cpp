@@ -44,6 +44,14 @@ std::unordered_set<std::string>& Refetching() {
     return *s_Names;
 }
 
+/// The bundles whose copy could not be fetched again, for the rest of the run: a synchronous load of one fails at once
+/// rather than wait on the network, until a copy is cached by other means (the update, an asynchronous load). Main
+/// thread.
+std::unordered_set<std::string>& RefetchFailed() {
+    static Base::Renewable<std::unordered_set<std::string>> s_Names(Content::ProcessStates());
+    return *s_Names;
+}
+
 /// Into the cache, without loading it, for the next load to find.
 Base::Task<> FetchAgain(std::string name) {
     const auto record = BundleManager::GetBundleData(name);
@@ -59,18 +67,23 @@ Base::Task<> FetchAgain(std::string name) {
         co_await Engine::WaitUntil([request] { return request->IsDone(); });
     } catch (...) {
         Engine::Log::Exception(std::current_exception());
+        RefetchFailed().insert(name);
         co_return;
     }
     if (request->Result.Code != ErrorCode::Success) {
         D::Error("[Bundle] {0} could not be fetched again: {1}", name, request->Result.Error);
+        RefetchFailed().insert(name);
+    } else {
+        RefetchFailed().erase(name);
     }
 }
 
 /// The caller waits for the cached copy to be read, never for the network: a copy that fails its checksum is dropped
 /// and fetched again in the background, and this load fails at once, as does every load of it until the new copy is
-/// in place, so that a stalled CDN freezes no frame.
+/// in place, or, if that fetch failed, until a copy is cached, so that a stalled CDN freezes no frame.
 Ref<AssetBundle> LoadBlocking(const std::string& name) {
-    if (Refetching().contains(name) && !CacheWatcher::IsVersionCached(BundleManager::GetBundleHash(name))) {
+    if ((Refetching().contains(name) || RefetchFailed().contains(name)) &&
+        !CacheWatcher::IsVersionCached(BundleManager::GetBundleHash(name))) {
         return nullptr;
     }
     const auto request = MakeLoadRequest(name);
@@ -83,6 +96,12 @@ Ref<AssetBundle> LoadBlocking(const std::string& name) {
 }
 
 } // namespace
+
+Base::Task<> Bundle::Refetched(std::string name) {
+    while (Refetching().contains(name)) {
+        co_await Engine::NextFrame();
+    }
+}
 
 Bundle::Bundle(std::string bundleName)
     : m_Name(std::move(bundleName)), m_DependencyNames(BundleManager::GetBundleDependencies(m_Name)) {}

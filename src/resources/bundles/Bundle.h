@@ -1,6 +1,7 @@
 #pragma once
 
 #include "base/Event.h"
+#include "base/async/Task.h"
 #include "base/async/YieldObject.h"
 #include "platform/engine/assets/AssetBundle.h"
 
@@ -20,6 +21,10 @@ public:
     /// dependency's cannot. Every kind of load (layouts, tables, templates, shaders, textures, audio, scenes) ends
     /// here, so one listener hears them all; an asset that a sound bundle does not hold raises nothing.
     static inline Base::Event<const std::string&> Unavailable;
+
+    /// Ends once no copy of that bundle is being fetched again in the background, as a synchronous load that found
+    /// its copy damaged leaves it; whether a copy is then cached says how the fetch went.
+    static Base::Task<> Refetched(std::string name);
 
     /// Set by the mark pass and cleared by the sweep, which goes by this and not by `references`.
     bool markAlive = false;

@@ -254,8 +254,8 @@ Base::Task<> ResourceMgr::PullManifest(std::vector<UpdateType> updateTypes) {
 }
 
 Base::Task<> ResourceMgr::UpdateChanges(UpdateProgressCallback onDownloading, UpdateFinishedCallback onFinished,
-                                        UpdateErrorCallback error) {
-    return AssetManager::UpdateChanges(std::move(onDownloading), std::move(onFinished), std::move(error));
+                                        UpdateErrorCallback error, Base::CancellationToken cancel) {
+    return AssetManager::UpdateChanges(std::move(onDownloading), std::move(onFinished), std::move(error), cancel);
 }
 
 void ResourceMgr::Refresh() {

@@ -249,7 +249,8 @@ public:
     static Base::Task<> PullManifest(std::vector<ResourceManagement::UpdateType> updateTypes);
     static Base::Task<> UpdateChanges(ResourceManagement::UpdateProgressCallback onDownloading = {},
                                       ResourceManagement::UpdateFinishedCallback onFinished = {},
-                                      ResourceManagement::UpdateErrorCallback error = {});
+                                      ResourceManagement::UpdateErrorCallback error = {},
+                                      Base::CancellationToken cancel = {});
     /// Forgets the pulled manifests held in memory.
     static void Refresh();
     static void TraceAssetDownload(const std::string& url, float speed, int64_t size);

@@ -1519,16 +1519,37 @@ TEST_F(Boot, AGameWhoseTableCannotLoadIsNotReadyAndNamesIt) {
     EXPECT_TRUE(IsBlueButton(ColorAt(*Screenshot("box.png"), SecondButton))) << m_Output;
 }
 
+/// Spoils the code's cached bundle out of sight and loses its extracted copies, so that only a read of the bundle can
+/// give the code. Gives the bundle's entry, if there is one.
+std::optional<fs::path> SpoilTheCode(const fs::path& files) {
+    const std::optional<fs::path> code = EntryHolding(files, "Assets/Domain/");
+    if (code) {
+        Rot(*code);
+        fs::remove_all(files / "extract");
+    }
+    return code;
+}
+
+// The code's bundle spoiled with nothing to show it and its extracted copies lost, the CDN healthy: the read that finds
+// the damage fetches the bundle again, and the boot waits for that copy rather than judge the bundle lost.
+TEST_F(Boot, GameCodeWhoseBundleIsSpoiledIsFetchedAgainAndTheGameEnters) {
+    ASSERT_EQ(Launch(), 0) << m_Output;
+    const std::optional<fs::path> code = SpoilTheCode(ScratchDir() / "player/files");
+    ASSERT_TRUE(code);
+    const size_t fetched = Bundles(m_Server).size();
+    ASSERT_EQ(Launch(), 0) << m_Output;
+    EXPECT_THAT(m_Output, HasSubstr("[Sample] Home: ")) << m_Output;
+    EXPECT_THAT(m_Output, Not(HasSubstr("the boot stopped"))) << m_Output;
+    EXPECT_EQ(Bundles(m_Server).size(), fetched + 1);
+}
+
 // The code's bundle spoiled with nothing to show it, its extracted copies lost and the CDN unreachable: the code can be
 // had from nowhere, which the player is told as a network failure, not as broken code. The retry, with the CDN back,
 // fetches the bundle and enters the game.
 TEST_F(Boot, GameCodeWhoseBundleCanNeitherBeReadNorFetchedStopsAtTheNetworkBoxWhoseRetryEnters) {
     ASSERT_EQ(Launch(), 0) << m_Output;
-    const fs::path files = ScratchDir() / "player/files";
-    const std::optional<fs::path> code = EntryHolding(files, "Assets/Domain/");
+    const std::optional<fs::path> code = SpoilTheCode(ScratchDir() / "player/files");
     ASSERT_TRUE(code);
-    Rot(*code);
-    fs::remove_all(files / "extract");
     m_Server.Inject("*/android/content/*", {.Hangup = true}, DevServer::Server::Always);
     const Taps taps;
     const pid_t client = Start("--input input");

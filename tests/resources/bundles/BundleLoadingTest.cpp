@@ -199,6 +199,34 @@ TEST_F(BundleLoading, ADamagedCachedCopyIsFetchedAgainByTheLoadThatFindsIt) {
     EXPECT_THAT(Errors(), Contains(HasSubstr("CRC Mismatch")).Times(2));
 }
 
+// A damaged copy that could not be fetched again fails every synchronous load of its bundle at once, sweep or not,
+// with no request that would hold the frame, until a copy is cached again.
+TEST_F(BundleLoading, ABundleThatCouldNotBeFetchedAgainFailsItsBlockingLoadsAtOnceUntilCached) {
+    ServeOnDemand({TextBundle("a")});
+    CachedCopy("a", true);
+    Cdn().Inject(CdnPathOf("a.ab"), {.Status = 404}, DevServer::Server::Always);
+    EXPECT_FALSE(ResourceMgr::LoadResource<TextAsset>("Assets/a.txt"));
+    ASSERT_TRUE(StepUntil([] { return Logged("[Bundle] a.ab could not be fetched again"); }));
+    const size_t requests = BundleRequests().size();
+    for (int load = 0; load < 2; ++load) {
+        ResourceMgr::Unload("Assets/a.txt");
+        ResourceMgr::Collect();
+        EXPECT_FALSE(ResourceMgr::LoadResource<TextAsset>("Assets/a.txt"));
+    }
+    EXPECT_EQ(BundleRequests().size(), requests);
+
+    Cdn().ClearFaults();
+    ResourceMgr::Unload("Assets/a.txt");
+    ResourceMgr::Collect();
+    ASSERT_TRUE(Await(ResourceMgr::LoadResourceAsync<TextAsset>("Assets/a.txt")));
+    ResourceMgr::Unload("Assets/a.txt");
+    ResourceMgr::Collect();
+    const auto a = ResourceMgr::LoadResource<TextAsset>("Assets/a.txt");
+    ASSERT_TRUE(a);
+    EXPECT_EQ(a->Text(), "a");
+    EXPECT_EQ(BundleRequests().size(), requests + 1);
+}
+
 TEST_F(BundleLoading, ALargeCachedCopyIsCheckedOnThePoolWhileFramesRun) {
     std::string large(4 << 20, 'a');
     uint32_t noise = 1;
