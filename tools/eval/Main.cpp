@@ -334,9 +334,8 @@ std::string TakenOver(const Found& target, Vexar::TakeOver why) {
     if (why == Vexar::TakeOver::Busy) {
         return fmt::format(
             "kvn-eval: the session was taken over for a busy slot: the service at {}:{} gave its slot to "
-            "a newcomer, since every slot was taken and this session had kept it busy for longer than "
-            "its share; the last line was not answered. Run kvn-eval again.",
-            target.Address, target.Port);
+            "a newcomer, since {}; the last line was not answered. Run kvn-eval again.",
+            target.Address, target.Port, Vexar::BusiestReason);
     }
     return fmt::format("kvn-eval: the session was taken over for an idle slot: the service at {}:{} gave its slot to a "
                        "newcomer, since every slot was taken and this session was idle between two lines. Run kvn-eval "

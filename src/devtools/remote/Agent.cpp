@@ -47,6 +47,8 @@ struct Queue {
     /// meanwhile with nothing else of it waiting: answered right after that request.
     std::optional<std::string> Evaluating;
     std::vector<Request> AfterEvaluating;
+    /// The number of the service that runs, or starts next.
+    uint64_t Service = 1;
 };
 
 /// The server's logs of its peers, where what clients may do by the thousand each second is counted rather than each
@@ -243,6 +245,27 @@ size_t RequestQueue::Waiting(uint64_t connection) {
     return found == queue.Lines.end() ? 0 : found->second.Items.size();
 }
 
+uint64_t RequestQueue::Service() {
+    Queue& queue = Requests();
+    const std::lock_guard lock(queue.Mutex);
+    return queue.Service;
+}
+
+void RequestQueue::EndService(uint64_t service) {
+    Queue& queue = Requests();
+    const std::lock_guard lock(queue.Mutex);
+    if (queue.Service != service) {
+        return;
+    }
+    ++queue.Service;
+    queue.Lines.clear();
+    queue.ClientsOf.clear();
+    queue.Turns.clear();
+    queue.AfterEvaluating.clear();
+    queue.Count = 0;
+    queue.Bytes = 0;
+}
+
 size_t RequestQueue::QueuedBytes() {
     Queue& queue = Requests();
     const std::lock_guard lock(queue.Mutex);
@@ -259,6 +282,7 @@ void Agent::HandleInitialize(const Net::Common::ConnectionPtr& connection) {
         m_ID = id;
     }
     m_Serial = ++s_Serials;
+    m_Service = RequestQueue::Service();
     const int64_t now = Engine::Time::RealMilliseconds();
     m_KeyedAt = now;
     {
@@ -319,8 +343,10 @@ void Agent::Handle(Net::Common::PooledStreamPtr message) {
     {
         // A message read as the connection closes on another thread may come after HandleClose has dropped what
         // waited: under the queue's lock, which the drop takes too, it is queued before the drop or not at all.
+        // So is one that a stopped service's connection reads late, as it closes: under the lock that the stop
+        // takes, it is queued before the stop drops what waits, or not at all.
         const std::lock_guard lock(RequestQueue::Lock());
-        if (m_Closed) {
+        if (m_Closed || m_Service != RequestQueue::Service()) {
             Settle();
             return;
         }

@@ -83,6 +83,12 @@ public:
     [[nodiscard]] static size_t QueuedBytes();
     /// How many requests of that connection wait, unevaluated ones included.
     [[nodiscard]] static size_t Waiting(uint64_t connection);
+    /// The number of the service that takes requests now, or that starts next: a connection keeps the one it keyed
+    /// under, and its lines are queued only while that service runs.
+    [[nodiscard]] static uint64_t Service();
+    /// The service of that number has stopped, if it is the one that runs: what waits is dropped unanswered, and the
+    /// lines of its connections still closing on their own threads never reach a later service.
+    static void EndService(uint64_t service);
 };
 
 /// A remote evaluation client, one per connection, registered by its address and port until its connection closes. It
@@ -180,6 +186,8 @@ private:
     void Settle();
     /// Set by HandleClose, under the queue's lock: nothing of this connection is queued after it.
     bool m_Closed = false;
+    /// The service it keyed under; none of its lines is queued once that one has stopped.
+    std::atomic<uint64_t> m_Service = 0;
 };
 
 } // namespace Vexar

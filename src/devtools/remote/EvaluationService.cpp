@@ -88,6 +88,7 @@ bool EvaluationService::Initialized() {
 }
 
 void EvaluationService::OnCreate() {
+    m_Service = RequestQueue::Service();
     m_Port = NextStartup().Port;
     m_AutoDetection = NextStartup().AutoDetection;
     const bool network = OnNetwork();
@@ -142,6 +143,8 @@ void EvaluationService::Shutdown() {
         m_Server->Stop();
         m_Server = nullptr;
     }
+    // What its connections sent is not for a later service, nor is what they send as they close.
+    RequestQueue::EndService(m_Service);
 }
 
 void EvaluationService::OnUpdate() {

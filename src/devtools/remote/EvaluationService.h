@@ -99,6 +99,8 @@ private:
     /// One waiting request, evaluated and answered.
     static void EvaluateNext();
 
+    /// The number under which its connections' lines are queued.
+    uint64_t m_Service = 0;
     /// Written before the detector starts, read by it.
     int m_Port = 0;
     bool m_AutoDetection = false;

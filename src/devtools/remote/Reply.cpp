@@ -88,7 +88,8 @@ std::string TooLongMessage() {
 }
 
 Base::Bytes TakenOverNotice(bool binary, TakeOver why) {
-    const std::string_view text = why == TakeOver::Busy ? TakenOverBusyText : TakenOverText;
+    const std::string_view text =
+        why == TakeOver::Busy ? std::string_view(TakenOverBusyText) : std::string_view(TakenOverText);
     if (binary) {
         return Reply{.HasError = true, .Message = std::string(text)}.Encode();
     }

@@ -3,6 +3,7 @@
 #include "devtools/remote/Agent.h"
 #include "devtools/remote/EvaluationService.h"
 #include "devtools/vexar/Builtins.h"
+#include "net/tcp/MemoryStreamPool.h"
 #include "net/tcp/TCPClient.h"
 #include "net/tcp/TCPConnection.h"
 #include "support/engine/EngineTest.h"
@@ -212,6 +213,52 @@ TEST_F(QueueTest, OnlyTheLastEvaluationsAreKeptAndOnlyWhileTheServiceRuns) {
     EXPECT_EQ(recent.back().Answer, (Vexar::Reply{.WithReturn = true, .Text = "18"}));
     EvaluationService::Stop();
     EXPECT_TRUE(EvaluationService::Recent().empty());
+}
+
+TEST_F(QueueTest, AStoppedServicesLinesNeverReachALaterService) {
+    // A connection of the first service whose thread is held as it closes: its line is read before the service stops,
+    // or only after it has stopped and another has started, and it has not closed yet while the later one runs.
+    // Neither is evaluated by the later service.
+    for (const bool readLate : {false, true}) {
+        SCOPED_TRACE(readLate ? "read after the stop" : "read before the stop");
+        const auto first = EvaluationService::Run(0, false);
+        Client tool(first->Port());
+        const auto agent = std::make_shared<Vexar::Agent>();
+        std::promise<void> keyed;
+        std::promise<void> restarted;
+        std::promise<void> read;
+        std::promise<void> close;
+        std::thread connectionThread([&, go = restarted.get_future(), closing = close.get_future()] {
+            agent->HandleInitialize(tool.Sink->Connection);
+            const auto line = [&] {
+                Net::Common::PooledStreamPtr message = Net::Common::MemoryStreamPool::Get();
+                message->Write(Base::AsBytes(std::string_view("40 + 2")));
+                agent->Handle(std::move(message));
+            };
+            if (!readLate) {
+                line();
+            }
+            keyed.set_value();
+            go.wait();
+            if (readLate) {
+                line();
+            }
+            read.set_value();
+            closing.wait();
+            agent->HandleClose();
+        });
+        keyed.get_future().wait();
+        EvaluationService::Stop();
+        EvaluationService::Run(0, false);
+        restarted.set_value();
+        read.get_future().wait();
+        EXPECT_EQ(Queued(), 0U);
+        Step(3);
+        EXPECT_TRUE(EvaluationService::Recent().empty());
+        close.set_value();
+        connectionThread.join();
+        EvaluationService::Stop();
+    }
 }
 
 TEST_F(QueueTest, AClientThatSendsWithoutReadingIsClosedAndTheOthersAreServed) {

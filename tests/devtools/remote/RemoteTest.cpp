@@ -510,6 +510,11 @@ void ExpectTakenOver(EvalTool& tool, int port, std::string_view kind) {
                                               "127.0.0.1:{} gave its slot to a newcomer",
                                               kind == "idle" ? "an idle" : "a busy", port)))
         << errors;
+    if (kind == "busy") {
+        // In the words of the service's own notice.
+        EXPECT_THAT(errors, HasSubstr(fmt::format("since {};", Vexar::BusiestReason))) << errors;
+        EXPECT_THAT(Vexar::TakenOverBusyText, HasSubstr(Vexar::BusiestReason));
+    }
     EXPECT_EQ(std::ranges::count(errors, '\n'), 1) << errors;
 }
 
@@ -537,7 +542,7 @@ TEST_F(RemoteTest, ASessionWhoseIdleSlotIsGivenToANewcomerIsToldSoByTheService) 
     EXPECT_TRUE(Eventually([&] { return handler->Connections().size() == others.size(); }));
 }
 
-TEST_F(RemoteTest, ASessionThatKeepsTheServiceBusyPastItsShareIsToldSoWhenANewcomerTakesItsSlot) {
+TEST_F(RemoteTest, ASessionThatHasKeptTheServiceBusiestIsToldSoWhenANewcomerTakesItsSlot) {
     if (!InsideNetworkNamespace()) {
         return;
     }
