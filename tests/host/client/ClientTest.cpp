@@ -1567,9 +1567,9 @@ TEST_F(Boot, GameCodeWhoseBundleCanNeitherBeReadNorFetchedStopsAtTheNetworkBoxWh
 
 // A cached copy spoiled out of sight, which the game reads once it runs, and a CDN that cannot give it again: whatever
 // the bundle and however the CDN fails, the player is shown the network box, never a crash, a frozen frame or a
-// half-window. One test a bundle, each of its own: every row boots the client, many times slower on an emulated
-// processor.
-class SpoiledOutOfSight : public Boot, public testing::WithParamInterface<size_t> {};
+// half-window. One test a bundle and a failure, each of its own: every row boots the client, many times slower on an
+// emulated processor.
+class SpoiledOutOfSight : public Boot, public testing::WithParamInterface<std::tuple<size_t, size_t>> {};
 
 TEST_P(SpoiledOutOfSight, ABundleThatTheCdnCannotGiveAgainEndsAtTheNetworkBox) {
     InstallGivingUpOnStallsAtOnce();
@@ -1601,47 +1601,47 @@ TEST_P(SpoiledOutOfSight, ABundleThatTheCdnCannotGiveAgainEndsAtTheNetworkBox) {
         {"stalled", [&] { cdn->Inject("*/android/content/*", {.Stall = true}, DevServer::Server::Always); }},
         {"offline", [&] { cdn->Stop(); }},
     };
-    const auto& [path, stop, opensTheCity] = bundles[GetParam()];
+    const auto& [path, stop, opensTheCity] = bundles[std::get<0>(GetParam())];
     std::optional<Taps> taps;
     if (opensTheCity) {
         taps.emplace();
     }
-    for (const auto& [failure, fail] : failures) {
-        const std::string what = fmt::format("{} {}", path, failure);
-        ASSERT_NO_FATAL_FAILURE(Restore(sound, player));
-        for (const auto& [hash, entry] : CacheEntries(player / "files")) {
-            if (Base::AsText(Base::File::ReadBytes(entry / "__data")).find(path) != std::string_view::npos) {
-                Rot(entry);
-            }
+    const auto& [failure, fail] = failures[std::get<1>(GetParam())];
+    const std::string what = fmt::format("{} {}", path, failure);
+    ASSERT_NO_FATAL_FAILURE(Restore(sound, player));
+    for (const auto& [hash, entry] : CacheEntries(player / "files")) {
+        if (Base::AsText(Base::File::ReadBytes(entry / "__data")).find(path) != std::string_view::npos) {
+            Rot(entry);
         }
-        if (path == std::string_view("Assets/Domain/")) {
-            fs::remove_all(player / "files/extract");
-        }
-        serve();
-        fail();
-        if (!opensTheCity) {
-            EXPECT_EQ(Launch("--app-dir app --screenshot box.png"), 1) << what << "\n" << m_Output;
-            EXPECT_THAT(m_Output, HasSubstr(std::string("the boot stopped. ") + stop)) << what << "\n" << m_Output;
-            EXPECT_TRUE(IsBlueButton(ColorAt(*Screenshot("box.png"), SecondButton))) << what << "\n" << m_Output;
-            cdn->Release();
-            continue;
-        }
-        // The player taps the city; its load tells of the spoiled bundle, and the box's retry, with the CDN back,
-        // starts the game again, whose update fetches the bundle anew.
-        const pid_t client = Start("--app-dir app --input input");
-        ASSERT_TRUE(WaitFor("[Sample] Home: ")) << what << "\n" << Output();
-        ASSERT_TRUE(taps->Press(CityButton));
-        EXPECT_TRUE(WaitFor(std::string("Stopped: ") + stop)) << what << "\n" << Output();
-        cdn->Release();
-        serve();
-        ASSERT_TRUE(taps->Press(SecondButton));
-        EXPECT_TRUE(WaitFor("[Sample] Home: ", 2)) << what << "\n" << Output();
-        const auto [status, took] = Stop(client);
-        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << what << "\n" << Output();
     }
+    if (path == std::string_view("Assets/Domain/")) {
+        fs::remove_all(player / "files/extract");
+    }
+    serve();
+    fail();
+    if (!opensTheCity) {
+        EXPECT_EQ(Launch("--app-dir app --screenshot box.png"), 1) << what << "\n" << m_Output;
+        EXPECT_THAT(m_Output, HasSubstr(std::string("the boot stopped. ") + stop)) << what << "\n" << m_Output;
+        EXPECT_TRUE(IsBlueButton(ColorAt(*Screenshot("box.png"), SecondButton))) << what << "\n" << m_Output;
+        cdn->Release();
+        return;
+    }
+    // The player taps the city; its load tells of the spoiled bundle, and the box's retry, with the CDN back,
+    // starts the game again, whose update fetches the bundle anew.
+    const pid_t client = Start("--app-dir app --input input");
+    ASSERT_TRUE(WaitFor("[Sample] Home: ")) << what << "\n" << Output();
+    ASSERT_TRUE(taps->Press(CityButton));
+    EXPECT_TRUE(WaitFor(std::string("Stopped: ") + stop)) << what << "\n" << Output();
+    cdn->Release();
+    serve();
+    ASSERT_TRUE(taps->Press(SecondButton));
+    EXPECT_TRUE(WaitFor("[Sample] Home: ", 2)) << what << "\n" << Output();
+    const auto [status, took] = Stop(client);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << what << "\n" << Output();
 }
 
-INSTANTIATE_TEST_SUITE_P(Boot, SpoiledOutOfSight, testing::Values(0, 1, 2, 3));
+INSTANTIATE_TEST_SUITE_P(Boot, SpoiledOutOfSight,
+                         testing::Combine(testing::Values(0, 1, 2, 3), testing::Values(0, 1, 2)));
 
 // A write of an extracted copy of the code that the device refuses once, not for want of space, leaves nothing in its
 // place: the modules are taken from their bundles once more, and the game is entered.
