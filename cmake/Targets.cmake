@@ -105,7 +105,7 @@ function(kvn_tests name)
     # An emulated processor runs the tests many times slower, and those that draw in software slower still.
     set(timeout 180)
     if(CMAKE_CROSSCOMPILING_EMULATOR)
-        set(timeout 1500)
+        set(timeout 2700)
     endif()
     set(cost 0)
     if(ARG_SLOW)
