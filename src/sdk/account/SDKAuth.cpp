@@ -21,6 +21,8 @@
 #include "sdk/device/channel/SDKAuthParameterTool.h"
 
 #include <array>
+#include <memory>
+#include <utility>
 
 namespace NYX {
 namespace {
@@ -371,12 +373,13 @@ void SDKAuth::InitAndLoginV3(InitParameter param, std::shared_ptr<IAuthLoginCall
 
 void SDKAuth::SwitchAccountV3(InitParameter param, AuthCallBack callBack, bool queryCharacterWhenLogin) {
     // A switch runs until it answers, whatever it answers: a login asked after the last one may be renewed silently
-    // again.
+    // again. Each switch ends once, though its channel answers twice.
     static int s_Running = 0;
     IsSwitchAccount = true;
     ++s_Running;
-    callBack = [callBack = std::move(callBack)](Code code, const std::string& message, const Base::Value& data) {
-        if (--s_Running == 0) {
+    callBack = [callBack = std::move(callBack),
+                ended = std::make_shared<bool>(false)](Code code, const std::string& message, const Base::Value& data) {
+        if (!std::exchange(*ended, true) && --s_Running == 0) {
             IsSwitchAccount = false;
         }
         Answer(callBack, code, message, data);

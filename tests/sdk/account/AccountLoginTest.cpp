@@ -78,6 +78,9 @@ public:
         mUserId = "123";
         mToken = "fb-channel-token";
         cb(Login::ResultCode::OK, "", {});
+        if (AnswersTwice) {
+            cb(Login::ResultCode::Error, "again", {});
+        }
     }
     void RefreshAccessToken(Login::LoginCallBack cb, bool) override { cb(Login::ResultCode::Error, "no login", {}); }
     void GetUserInfoWithThirdChannel(Login::LoginCallBack cb, const Base::Value&) override {
@@ -92,6 +95,8 @@ public:
     /// The user's profile answers only when the test lets it, as a request of the channel's own would.
     bool HoldProfile = false;
     Login::LoginCallBack HeldProfile;
+    /// Its login answers a second time, failing, as a careless channel's app may.
+    bool AnswersTwice = false;
 };
 using FacebookChannel = SocialChannel<Platform::Facebook>;
 /// A channel whose refused login also logs the session out.
@@ -932,6 +937,34 @@ TEST_F(AccountLogin, ASwitchToAnotherAccountLetsTheLastCharacterGo) {
     const size_t renewals = Count("*/character/heartbeat") + Count("*/authorize/character");
     PassTime(1830);
     EXPECT_EQ(Count("*/character/heartbeat") + Count("*/authorize/character"), renewals);
+}
+
+// A switch whose channel answers twice ends once: the next switch, once answered, leaves the silent refresh free.
+TEST_F(AccountLogin, ASwitchWhoseChannelAnswersTwiceEndsOnce) {
+    UseChannel<FacebookChannel>()->AnswersTwice = true;
+    Services().SetSwitch("disable_gplay_account_sync_resolve", true);
+    ASSERT_TRUE(StartSdk().Success);
+    ASSERT_EQ(AskAuth([](AuthCallBack done) { SDKAuth::InitAndLoginV3(Device(), done, false); }).Code,
+              Code::AUTH_SUCCESS);
+    const auto switchTo = [](std::shared_ptr<SDKAuthInitparameter> param) {
+        PassTime(1);
+        std::vector<Code> answers;
+        SDKAuth::SwitchAccountV3(
+            std::move(param),
+            [&answers](Code code, const std::string&, const Base::Value&) { answers.push_back(code); }, false);
+        EXPECT_TRUE(StepUntil([&] { return !answers.empty(); }, 60));
+        Settle();
+        return answers;
+    };
+    EXPECT_FALSE(switchTo(std::make_shared<SDKAuthInitparameter>(
+                              SDKAuthInitparameter{.Platform = Platform::Facebook, .Udid = "udid-2"}))
+                     .empty());
+    EXPECT_FALSE(SDKAuth::IsSwitchAccount);
+    EXPECT_THAT(
+        switchTo(std::make_shared<SDKAuthInitparameter>(SDKAuthInitparameter{
+            .Platform = Platform::Anonymous, .Account = "device-2@q9", .Password = "pw-other", .Udid = "udid-3"})),
+        testing::ElementsAre(Code::AUTH_SUCCESS));
+    EXPECT_FALSE(SDKAuth::IsSwitchAccount);
 }
 
 TEST_F(AccountLogin, ASwitchRefusesTheSilentRefreshOnlyWhileItRuns) {

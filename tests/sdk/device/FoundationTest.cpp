@@ -254,6 +254,31 @@ TEST_F(GameFiles, WhatAFullDiskRefusesLandsOnceThereIsSpace) {
     EXPECT_EQ(Testing::RunInNewProcess("restarted"), 0);
 }
 
+// A file that the game removes stays removed, though lines of it were held for the disk, or only the held copy was
+// there: no retry brings it back.
+TEST_F(GameFiles, ARemovedFileStaysRemovedOnceThereIsSpace) {
+    const std::string log = Files::GetWritePath("/logs/a.txt");
+    for (const bool onDisk : {true, false}) {
+        SCOPED_TRACE(onDisk ? "a line held over a file on the disk" : "only the held copy");
+        if (onDisk) {
+            Files::AppendFile("/logs/a.txt", "one");
+        }
+        {
+            const Testing::NoSpace full;
+            Files::AppendFile("/logs/a.txt", "two");
+            Files::WriteFile(Files::GetWritePath("/logs/b.txt"), "x");
+            ASSERT_TRUE(Base::KeptFile::IsHeld(log));
+            EXPECT_TRUE(Files::FileRemove("/logs/a.txt"));
+            EXPECT_TRUE(Files::FileRemove("/logs/b.txt"));
+        }
+        AdvanceClock(Engine::KeptWrites::RetrySeconds);
+        EXPECT_FALSE(Files::FileExist("/logs/a.txt"));
+        EXPECT_FALSE(Files::FileExist("/logs/b.txt"));
+        EXPECT_EQ(Files::ReadFile(log), "");
+        EXPECT_FALSE(Files::FileRemove("/logs/a.txt"));
+    }
+}
+
 // The game may add lines from several threads at once, on a full disk too: each line is kept, none twice.
 TEST_F(GameFiles, LinesAddedFromSeveralThreadsOnAFullDiskAreAllKept) {
     constexpr int Threads = 3, Lines = 150;

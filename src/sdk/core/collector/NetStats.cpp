@@ -61,7 +61,7 @@ Base::Task<> UploadOrExpire(std::string path, int64_t runStart) {
         co_await UploadHelper::UploadFile(path, [&spent](bool delivered) { spent = delivered; });
     }
     if (spent) {
-        Base::File::Delete(path);
+        Base::KeptFile::Delete(path);
     }
 }
 

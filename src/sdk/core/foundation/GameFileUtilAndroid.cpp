@@ -121,8 +121,11 @@ bool GameFileUtilAndroid::Save(std::optional<std::string_view> buffer, const std
 
 bool GameFileUtilAndroid::FileRemove(const std::string& path) {
     const std::string target = GetWritePath(path);
+    // Under the changes' lock, and with the write of it that is held dropped: a line or write that waits for the disk
+    // would otherwise land after the removal and bring the file back.
+    const std::lock_guard changing(Changes());
     try {
-        return Base::File::Exists(target) && Base::File::Delete(target);
+        return !target.empty() && Base::KeptFile::Delete(target);
     } catch (const std::exception& error) {
         NYX_WARNING(Base::Describe(error));
         return false;
