@@ -264,6 +264,33 @@ TEST_F(WebRequestTest, AnOddStatusLineIsAFailureNeverASuccessWithAStatusMadeUp) 
     }
 }
 
+TEST_F(WebRequestTest, AStatusLineIsReadOnlyAtTheHeadOfItsHeaders) {
+    struct Case {
+        const char* Head;    // The answer up to its blank line.
+        bool Read;           // The answer is read, and keeps the header X.
+        const char* Refusal; // The reason the answer is refused, where this side is the one to refuse it.
+    };
+    const Case cases[] = {
+        {"HTTP/1.1 200 OK\r\nX: kept\r\nContent-Length: 2", true, ""},
+        {"HTTP/1.1 100 Continue\r\n\r\nHTTP/1.1 200 OK\r\nX: kept\r\nContent-Length: 2", true, ""},
+        // Sent again further down, the line would start the answer over and drop what came before it.
+        {"HTTP/1.1 200 OK\r\nX: kept\r\nHTTP/1.1 200 OK\r\nContent-Length: 2", false, ""},
+        // Folded onto the header before it, it reaches this side as a line of its own.
+        {"HTTP/1.1 200 OK\r\nX: kept\r\n HTTP/1.1 200 OK\r\nContent-Length: 2", false, "second status line"},
+    };
+    for (const Case& c : cases) {
+        const ScriptedAnswers server(fmt::format("{}\r\nConnection: close\r\n\r\nok", c.Head));
+        const auto request = Fetch({.Url = server.Url(), .Timeout = 30s});
+        if (c.Read) {
+            EXPECT_EQ(request->Result(), WebResult::Success) << c.Head << ": " << request->Error();
+            EXPECT_EQ(request->Response().Header("X"), "kept") << c.Head;
+        } else {
+            EXPECT_EQ(request->Result(), WebResult::ConnectionError) << c.Head;
+            EXPECT_THAT(request->Error(), testing::HasSubstr(c.Refusal)) << c.Head;
+        }
+    }
+}
+
 TEST_F(WebRequestTest, AnAnswerCutBeforeItsHeadersEndIsAFailureNeverASuccessOfNoStatus) {
     for (const char* answer : {
              "HTTP/1.1 200 OK",

@@ -219,21 +219,21 @@ public:
 
     template <class... Result>
     bool TrySetResult(Result&&... result) const {
-        const auto producer = m_Producer;
+        auto producer = m_Producer;
         if (!producer->State->Claim()) {
             return false;
         }
         producer->State->Result.emplace(std::forward<Result>(result)...);
-        producer->State->Finish();
+        End(std::move(producer), nullptr);
         return true;
     }
 
     bool TrySetException(std::exception_ptr error) const {
-        const auto producer = m_Producer;
+        auto producer = m_Producer;
         if (!producer->State->Claim()) {
             return false;
         }
-        producer->State->Finish(std::move(error));
+        End(std::move(producer), std::move(error));
         return true;
     }
 
@@ -245,6 +245,16 @@ public:
     bool TrySetCanceled() const { return TrySetException(OperationCanceledException()); }
 
 private:
+    struct Producer;
+
+    // Lets go of this call's reference before it wakes the waiters: a waiter may drop the source, and with it the last
+    // other reference, once it has read the outcome; what this thread held must be gone by then, not freed after.
+    static void End(std::shared_ptr<Producer> producer, std::exception_ptr error) noexcept {
+        const std::vector<std::function<void()>> waiters = producer->State->Complete(std::move(error));
+        producer.reset();
+        Detail::TaskState::Wake(waiters);
+    }
+
     struct Producer {
         std::shared_ptr<Detail::TaskStateOf<T>> State = std::make_shared<Detail::TaskStateOf<T>>();
         ~Producer() { State->Abandon(); }

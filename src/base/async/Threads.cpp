@@ -10,6 +10,7 @@
 #include <system_error>
 #include <thread>
 
+#include <openssl/crypto.h>
 #include <pthread.h>
 
 namespace Base {
@@ -145,6 +146,10 @@ void StartDetachedThread(std::string_view name, std::function<void()> work) {
                 pthread_setname_np(pthread_self(), owned->Name.substr(0, LongestThreadName).c_str());
             }
             std::exchange(owned->Work, nullptr)();
+            // The crypto library keeps a state for each thread that used it and frees it from a key destructor as
+            // the thread exits, after the thread's stack is gone from a leak checker's view. Freed here, while the
+            // thread still runs, it is never seen as lost by a process that exits beside a thread that ends.
+            OPENSSL_thread_stop();
             return nullptr;
         },
         start.get());

@@ -70,7 +70,7 @@ void AccountSyncHookImpl::OnSDKInitStarted() {
     }
 }
 
-void AccountSyncHookImpl::OnAnonymousLoginEntered(std::function<void()> onContinue) {
+void AccountSyncHookImpl::OnAnonymousLoginEntered(std::function<void()> onContinue, SessionTicket asked) {
     Run().LastEntry = Decision::NotHooked;
     if (!NyxGamesServices::IsAvailable()) {
         return onContinue();
@@ -80,9 +80,12 @@ void AccountSyncHookImpl::OnAnonymousLoginEntered(std::function<void()> onContin
         NYX_LOG("[AccountSyncHook] Resolve disabled by switch: PGS read/write only, no inject/prompt.");
         return onContinue();
     }
-    WaitPgsReadyOrTimeout(PGS_WAIT_TIMEOUT_SEC, [onContinue = std::move(onContinue)](bool ready) {
+    WaitPgsReadyOrTimeout(PGS_WAIT_TIMEOUT_SEC, [onContinue = std::move(onContinue), asked](bool ready) {
+        if (ready && asked.Drops("The anonymous login's wait for Play Games")) {
+            return onContinue();
+        }
         if (ready) {
-            return ResolveEntryDecision(onContinue);
+            return ResolveEntryDecision(onContinue, asked);
         }
         NYX_LOG("[AccountSyncHook] PGS not ready within timeout, continue without sync.");
         onContinue();
@@ -93,7 +96,7 @@ void AccountSyncHookImpl::WaitPgsReadyOrTimeout(float timeoutSec, std::function<
     Poll(static_cast<double>(Base::DateTime::UtcNow().ToUnixMilliseconds()) / 1000, timeoutSec, std::move(onDone));
 }
 
-void AccountSyncHookImpl::ResolveEntryDecision(std::function<void()> onContinue) {
+void AccountSyncHookImpl::ResolveEntryDecision(std::function<void()> onContinue, const SessionTicket& asked) {
     const std::optional<std::string> local = ReadLocalUdid();
     const std::optional<std::string> saved = Sync::GetPgsUdid();
     if (Empty(local) && Empty(saved)) {
@@ -112,9 +115,11 @@ void AccountSyncHookImpl::ResolveEntryDecision(std::function<void()> onContinue)
     } else if (!Run().ConflictHandled) {
         NYX_LOG("[AccountSyncHook] Conflict: local={0} pgs={1}, prompting.", *local, *saved);
         try {
-            return Sync::PromptConflict(*local, *saved, [saved = *saved, onContinue](bool useRemote) {
+            return Sync::PromptConflict(*local, *saved, [saved = *saved, onContinue, asked](bool useRemote) {
                 Run().ConflictHandled = true;
-                if (useRemote) {
+                if (asked.Drops("The player's choice of saved account")) {
+                    Run().LastEntry = Decision::NotHooked;
+                } else if (useRemote) {
                     InjectAnonymousUdid(saved);
                     Run().LastEntry = Decision::ResolvedUseRemote;
                     NYX_LOG("[AccountSyncHook] Player chose remote, switched mInitializeed.");

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "sdk/core/records/Platform.h"
+#include "sdk/core/session/SessionTicket.h"
 
 #include <functional>
 #include <optional>
@@ -21,8 +22,11 @@ public:
     AccountSyncHookImpl() = delete;
 
     static void OnSDKInitStarted();
-    /// Decides before an anonymous login, asking the player when needed, then calls `onContinue` once.
-    static void OnAnonymousLoginEntered(std::function<void()> onContinue);
+    /// Decides before an anonymous login, asking the player when needed, then calls `onContinue` once. The id is
+    /// restored or chosen for the session the login was asked in: once that has gone (a logout, another account's
+    /// login), nothing is written, and `onContinue` is still called, for the login to answer that it has gone.
+    static void OnAnonymousLoginEntered(std::function<void()> onContinue,
+                                        SessionTicket asked = SessionTicket::Current());
     /// Only after a login that the account service authorised.
     static void OnAuthSuccess(Login::Platform platform);
     static void OnLogout();
@@ -31,7 +35,7 @@ public:
 
 private:
     static void WaitPgsReadyOrTimeout(float timeoutSec, std::function<void(bool ready)> onDone);
-    static void ResolveEntryDecision(std::function<void()> onContinue);
+    static void ResolveEntryDecision(std::function<void()> onContinue, const SessionTicket& asked);
     static void InjectAnonymousUdid(const std::string& udid);
     [[nodiscard]] static std::optional<std::string> ReadLocalUdid();
 };

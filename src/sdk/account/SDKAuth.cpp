@@ -293,34 +293,40 @@ void SDKAuth::InitAndLoginV3(InitParameter param, AuthCallBack callBack, bool qu
                  Base::Format("InitAndLoginV3 before call init.queryCharacterWhenLogin={0} param={1}",
                               queryCharacterWhenLogin, param->ToString()),
                  name);
-    Engine().InitV3(param, [platform, name, callBack, queryCharacterWhenLogin](Code code, const std::string& message,
-                                                                               const Base::Value& data) {
-        try {
-            Auth::Record("sdk_login_init_callback", CodeName(code),
-                         Base::Format("Code: {0}, message: {1}, data: {2}", CodeName(code), message, DataText(data)),
-                         name);
-            NYX_LOG("Auth platform:{0} InitAndLoginV3...InitV3 callback, code:{1}, message:{2}", name, CodeName(code),
-                    message);
-            if (code != Code::AUTH_SUCCESS) {
-                NYX_LOG("Auth platform:{0} InitAndLoginV3...InitV3 failed, code:{1}, message:{2}", name, CodeName(code),
-                        message);
-                Answer(callBack, code, message, data);
-                return Auth::KeyStep(
-                    "SDK_Auth_Init_And_Login_V3_callback",
-                    Base::Format("InitAndLoginV3...InitV3 failed, code:{0}, message:{1}", CodeName(code), message),
-                    name);
-            }
-            NYX_LOG("Auth platform:{0} InitAndLoginV3...InitV3 success, start LoginV3", name);
-            LoginV3WithCheckAntiAddiction(platform, callBack, queryCharacterWhenLogin);
-        } catch (const std::exception& error) {
-            NYX_LOG("Auth platform:{0} InitAndLoginV3...InitV3 exception, code:{1}, message:{2}", name, CodeName(code),
-                    error.what());
-            Answer(callBack, Code::AUTH_UNKNOWN_ERROR, std::string("exception:") + error.what());
-            Auth::KeyStep(
-                "SDK_Auth_Init_And_Login_V3_callback",
-                Base::Format("InitAndLoginV3...InitV3 exception, code:{0}, message:{1}", CodeName(code), error.what()));
-        }
-    });
+    // The start is kept whatever happens meanwhile; the login that follows it is for the session in force now.
+    Engine().InitV3(
+        param,
+        Auth::InSession("The login after the channel's start", callBack,
+                        [platform, name, callBack, queryCharacterWhenLogin](Code code, const std::string& message,
+                                                                            const Base::Value& data) {
+                            try {
+                                Auth::Record("sdk_login_init_callback", CodeName(code),
+                                             Base::Format("Code: {0}, message: {1}, data: {2}", CodeName(code), message,
+                                                          DataText(data)),
+                                             name);
+                                NYX_LOG("Auth platform:{0} InitAndLoginV3...InitV3 callback, code:{1}, message:{2}",
+                                        name, CodeName(code), message);
+                                if (code != Code::AUTH_SUCCESS) {
+                                    NYX_LOG("Auth platform:{0} InitAndLoginV3...InitV3 failed, code:{1}, message:{2}",
+                                            name, CodeName(code), message);
+                                    Answer(callBack, code, message, data);
+                                    return Auth::KeyStep(
+                                        "SDK_Auth_Init_And_Login_V3_callback",
+                                        Base::Format("InitAndLoginV3...InitV3 failed, code:{0}, message:{1}",
+                                                     CodeName(code), message),
+                                        name);
+                                }
+                                NYX_LOG("Auth platform:{0} InitAndLoginV3...InitV3 success, start LoginV3", name);
+                                LoginV3WithCheckAntiAddiction(platform, callBack, queryCharacterWhenLogin);
+                            } catch (const std::exception& error) {
+                                NYX_LOG("Auth platform:{0} InitAndLoginV3...InitV3 exception, code:{1}, message:{2}",
+                                        name, CodeName(code), error.what());
+                                Answer(callBack, Code::AUTH_UNKNOWN_ERROR, std::string("exception:") + error.what());
+                                Auth::KeyStep("SDK_Auth_Init_And_Login_V3_callback",
+                                              Base::Format("InitAndLoginV3...InitV3 exception, code:{0}, message:{1}",
+                                                           CodeName(code), error.what()));
+                            }
+                        }));
 }
 
 void SDKAuth::InitAndLoginV3(InitParameter param, std::shared_ptr<IAuthLoginCallback> callBack,
@@ -406,22 +412,26 @@ void SDKAuth::SwitchAccountV3(InitParameter param, AuthCallBack callBack, bool q
         Answer(callBack, Code::AUTH_UNKNOWN_ERROR, NotStarted);
         return Auth::KeyStep("sdk_switch_account", NotStarted, name);
     }
-    Engine().InitV3(param, [platform, name, callBack, queryCharacterWhenLogin](Code code, const std::string& message,
-                                                                               const Base::Value& data) {
-        const std::string text =
-            Base::Format("Code: {0}, message: {1}, data: {2}", CodeName(code), message, DataText(data));
-        Auth::KeyStep("sdk_login_init_callback", "initCb " + text, name);
-        Auth::Record("sdk_login_init_callback", CodeName(code), text, name);
-        NYX_LOG("Auth platform:{0} InitAndLoginV3...InitV3 callback, code:{1}, message:{2}", name, CodeName(code),
-                message);
-        if (code != Code::AUTH_SUCCESS) {
-            NYX_LOG("Auth platform:{0} InitAndLoginV3...InitV3 failed, code:{1}, message:{2}", name, CodeName(code),
-                    message);
-            return Answer(callBack, code, message, data);
-        }
-        NYX_LOG("Auth platform:{0} InitAndLoginV3...InitV3 success, start LoginV3", name);
-        LoginV3WithCheckAntiAddiction(platform, callBack, queryCharacterWhenLogin);
-    });
+    // The start is kept whatever happens meanwhile; the login that follows it is for the session in force now.
+    Engine().InitV3(
+        param,
+        Auth::InSession("The switch's login after the channel's start", callBack,
+                        [platform, name, callBack, queryCharacterWhenLogin](Code code, const std::string& message,
+                                                                            const Base::Value& data) {
+                            const std::string text = Base::Format("Code: {0}, message: {1}, data: {2}", CodeName(code),
+                                                                  message, DataText(data));
+                            Auth::KeyStep("sdk_login_init_callback", "initCb " + text, name);
+                            Auth::Record("sdk_login_init_callback", CodeName(code), text, name);
+                            NYX_LOG("Auth platform:{0} InitAndLoginV3...InitV3 callback, code:{1}, message:{2}", name,
+                                    CodeName(code), message);
+                            if (code != Code::AUTH_SUCCESS) {
+                                NYX_LOG("Auth platform:{0} InitAndLoginV3...InitV3 failed, code:{1}, message:{2}", name,
+                                        CodeName(code), message);
+                                return Answer(callBack, code, message, data);
+                            }
+                            NYX_LOG("Auth platform:{0} InitAndLoginV3...InitV3 success, start LoginV3", name);
+                            LoginV3WithCheckAntiAddiction(platform, callBack, queryCharacterWhenLogin);
+                        }));
 }
 
 void SDKAuth::UnifiedLogin(InitParameter param, std::shared_ptr<IAuthCallBack> callBack) {
@@ -473,12 +483,14 @@ void SDKAuth::BindAccountV3(InitParameter param, AuthCallBack callBack) {
     if (Base::IsBlank(SDKContext::Instance().AccountId())) {
         return Answer(callBack, Code::AUTH_MISSING_PARAMTERS, SDKAuthImplement::NoAccountToBind);
     }
-    InitV3(param, [param, callBack](Code code, const std::string& message, const Base::Value& data) {
-        if (code != Code::AUTH_SUCCESS) {
-            return Answer(callBack, code, message, data);
-        }
-        Engine().BindAccountV3(param, callBack);
-    });
+    // The start is kept whatever happens meanwhile; the bind that follows it is for the session in force now.
+    InitV3(param, Auth::InSession("The bind after the channel's start", callBack,
+                                  [param, callBack](Code code, const std::string& message, const Base::Value& data) {
+                                      if (code != Code::AUTH_SUCCESS) {
+                                          return Answer(callBack, code, message, data);
+                                      }
+                                      Engine().BindAccountV3(param, callBack);
+                                  }));
 }
 
 void SDKAuth::RefreshTokenV3(Platform platform, AuthCallBack callBack, const Base::Value& extension) {

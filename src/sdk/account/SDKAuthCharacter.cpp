@@ -32,11 +32,11 @@ uint64_t& CharacterAsks() {
 }
 
 /// How a character's authorisation ended.
-enum class Authorisation { Authorised, Refused, Overtaken };
+enum class Authorisation { Authorised, Refused, Overtaken, Gone };
 using AuthorisationDone = std::function<void(Authorisation, const std::string& message, const Base::Value& data)>;
 
-/// Authorises the character; `done` hears the outcome once, Refused with SessionTicket::GoneMessage when the session
-/// it was asked for went meanwhile.
+/// Authorises the character; `done` hears the outcome once, Gone with SessionTicket::GoneMessage when the session it
+/// was asked for went meanwhile.
 void AuthorizeCharacter(const std::string& characterID, AuthorisationDone done);
 constexpr int64_t CharacterOfAnotherAccount = 5000;
 
@@ -132,7 +132,7 @@ void AuthorizeCharacter(const std::string& characterID, AuthorisationDone done) 
                              CodeName(authorised ? Code::AUTH_SET_CHARACTER_SUCCESS : Code::AUTH_SET_CHARACTER_ERROR),
                              record, reply);
             },
-            [done] { done(Authorisation::Refused, SessionTicket::GoneMessage, Base::Value()); }),
+            [done] { done(Authorisation::Gone, SessionTicket::GoneMessage, Base::Value()); }),
         false);
 }
 
@@ -161,6 +161,10 @@ void SDKAuth::SetCharacterInfo(std::shared_ptr<SDKCharacterInfo> info, AuthCallB
         if (outcome == Authorisation::Overtaken) {
             // The later call set the character and answers for it; nothing of this one's is written or recorded.
             return Answer(callBack, Code::AUTH_SET_CHARACTER_ERROR, message, text);
+        }
+        if (outcome == Authorisation::Gone) {
+            // No refusal of the server's: the answer came for a session that has gone, and nothing of it is kept.
+            return Answer(callBack, Code::AUTH_UNKNOWN_ERROR, message, text);
         }
         if (success) {
             NYX_LOG("Finish do character authorize.characterId={0} message={1} data={2}", characterId, message, text);

@@ -35,26 +35,30 @@ void SDKAuth::LoginDomestic(InitParameter param, AuthCallBack callBack) {
         NYX_LOG("Auth platform:{0} Fail LoginDomestic,None init?", Name(platform));
         return Answer(callBack, Code::AUTH_UNKNOWN_ERROR, "Fail LoginDomestic,None init?");
     }
-    SDKAuthImplement::Instance().InitV3(param, [param, platform, callBack](Code code, const std::string& message,
-                                                                           const Base::Value& data) {
-        NYX_LOG("Auth platform:{0} LoginDomestic...InitV3 callback, code:{1}, message:{2}", Name(platform), code,
-                message);
-        if (code != Code::AUTH_SUCCESS) {
-            NYX_LOG("Auth platform:{0} LoginDomestic...InitV3 failed, code:{1}, message:{2}", Name(platform), code,
-                    message);
-            return Answer(callBack, code, message, data);
-        }
-        NYX_LOG("Auth platform:{0} LoginDomestic...InitV3 success, start LoginV3Domestic", Name(platform));
-        LoginV3Domestic(platform,
+    // The start is kept whatever happens meanwhile; the login that follows it is for the session in force now.
+    SDKAuthImplement::Instance().InitV3(
+        param,
+        Auth::InSession("The mainland login after the channel's start", callBack,
                         [param, platform, callBack](Code code, const std::string& message, const Base::Value& data) {
-                            NYX_LOG("Auth platform:{0} LoginV3Domestic...code: {1}, message: {2}, data: {3}",
-                                    Name(platform), code, message, DataText(data));
-                            if (code == Code::AUTH_EMPTY_CHARACTER && platform == Platform::HuaweiHms) {
-                                return BindAnonymousAccount(param, callBack);
+                            NYX_LOG("Auth platform:{0} LoginDomestic...InitV3 callback, code:{1}, message:{2}",
+                                    Name(platform), code, message);
+                            if (code != Code::AUTH_SUCCESS) {
+                                NYX_LOG("Auth platform:{0} LoginDomestic...InitV3 failed, code:{1}, message:{2}",
+                                        Name(platform), code, message);
+                                return Answer(callBack, code, message, data);
                             }
-                            Answer(callBack, code, message, data);
-                        });
-    });
+                            NYX_LOG("Auth platform:{0} LoginDomestic...InitV3 success, start LoginV3Domestic",
+                                    Name(platform));
+                            LoginV3Domestic(platform, [param, platform, callBack](Code code, const std::string& message,
+                                                                                  const Base::Value& data) {
+                                NYX_LOG("Auth platform:{0} LoginV3Domestic...code: {1}, message: {2}, data: {3}",
+                                        Name(platform), code, message, DataText(data));
+                                if (code == Code::AUTH_EMPTY_CHARACTER && platform == Platform::HuaweiHms) {
+                                    return BindAnonymousAccount(param, callBack);
+                                }
+                                Answer(callBack, code, message, data);
+                            });
+                        }));
 }
 
 void SDKAuth::BindAnonymousAccount(InitParameter param, AuthCallBack callBack) {

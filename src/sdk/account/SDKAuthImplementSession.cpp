@@ -80,33 +80,31 @@ void SDKAuthImplement::InitV3(std::shared_ptr<SDKAuthInitparameter> param, AuthC
         Extension = Base::IsBlank(param->AppKey) ? std::string() : param->AppKey;
     }
     NYX_LOG("Auth InitV3, start SDKLogin.Init");
-    // What follows the start (a login, a bind) is for the session in force when it was asked.
-    SDKLogin::Init(platform, Auth::InSession("The channel's start", callBack,
-                                             [this, param, callBack](ResultCode code, const std::string& msg,
-                                                                     const Base::Value& data) {
-                                                 if (code != ResultCode::OK) {
-                                                     return Answer(callBack, Code::AUTH_UNKNOWN_ERROR, msg, data);
-                                                 }
-                                                 CurrentPlatform = param->Platform;
-                                                 param->InitSuccess = true;
-                                                 mInitializeed->Set(param->Platform, param);
-                                                 SilentRequestLogDataAsync();
-                                                 Answer(callBack, Code::AUTH_SUCCESS, msg, data);
-                                             }));
+    // A start writes no session, so it is kept whatever happened meanwhile; a login or bind that starts the channel
+    // first holds its own session across the start.
+    SDKLogin::Init(platform, [this, param, callBack](ResultCode code, const std::string& msg, const Base::Value& data) {
+        if (code != ResultCode::OK) {
+            return Answer(callBack, Code::AUTH_UNKNOWN_ERROR, msg, data);
+        }
+        CurrentPlatform = param->Platform;
+        param->InitSuccess = true;
+        mInitializeed->Set(param->Platform, param);
+        SilentRequestLogDataAsync();
+        Answer(callBack, Code::AUTH_SUCCESS, msg, data);
+    });
 }
 
 void SDKAuthImplement::InitV3(Platform platform, AuthCallBack callback, const Base::Value& extension) {
     SDKLogin::Init(
         platform,
-        Auth::InSession("The channel's start", callback,
-                        [this, platform, callback](ResultCode code, const std::string& msg, const Base::Value& data) {
-                            if (code != ResultCode::OK) {
-                                return Answer(callback, Code::AUTH_UNKNOWN_ERROR, msg, data);
-                            }
-                            CurrentPlatform = platform;
-                            SilentRequestLogDataAsync();
-                            Answer(callback, Code::AUTH_SUCCESS, msg, data);
-                        }),
+        [this, platform, callback](ResultCode code, const std::string& msg, const Base::Value& data) {
+            if (code != ResultCode::OK) {
+                return Answer(callback, Code::AUTH_UNKNOWN_ERROR, msg, data);
+            }
+            CurrentPlatform = platform;
+            SilentRequestLogDataAsync();
+            Answer(callback, Code::AUTH_SUCCESS, msg, data);
+        },
         extension.IsNull() ? std::string() : DataText(extension));
 }
 

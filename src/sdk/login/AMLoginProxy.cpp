@@ -71,15 +71,20 @@ void AMLoginProxy::Init(Login::LoginCallBack cb, const std::string&, const std::
 }
 
 void AMLoginProxy::Login(Login::LoginCallBack cb, bool, const std::string&) {
-    auto proceed = [weak = std::weak_ptr(std::static_pointer_cast<AMLoginProxy>(P(mode))), cb] {
+    // The login is for the session in force now, however long Play Games or the player's choice of save takes.
+    const SessionTicket asked = SessionTicket::Current();
+    auto proceed = [weak = std::weak_ptr(std::static_pointer_cast<AMLoginProxy>(P(mode))), cb, asked] {
+        if (Login::Support::GoneSinceAsked(asked, "Anonymous Login", cb)) {
+            return;
+        }
         if (const auto self = weak.lock()) {
-            self->LoginInternal(cb, false);
+            self->LoginInternal(cb, asked);
         }
     };
-    AccountSyncHookImpl::OnAnonymousLoginEntered(std::move(proceed));
+    AccountSyncHookImpl::OnAnonymousLoginEntered(std::move(proceed), asked);
 }
 
-void AMLoginProxy::LoginInternal(Login::LoginCallBack cb, bool, const std::string&) {
+void AMLoginProxy::LoginInternal(Login::LoginCallBack cb, const SessionTicket& asked) {
     NYX_LOG("Anonymous Login");
     const auto param = CurrentParam();
     if (!param) {
@@ -130,7 +135,7 @@ void AMLoginProxy::LoginInternal(Login::LoginCallBack cb, bool, const std::strin
                           Login::Stored::StoreSecret(PREFS_LAST_KEY_TOKEN, password);
                           Answer(cb, ResultCode::OK, "success " + msg, text);
                       },
-                      SessionTicket::Current()));
+                      asked));
     NYX_LOG("Anonymous Login over");
 }
 

@@ -2,6 +2,7 @@
 
 #include "sdk/core/login/Proxy.h"
 #include "sdk/core/records/AccountRecords.h"
+#include "sdk/core/session/SessionTicket.h"
 
 #include <memory>
 #include <optional>
@@ -30,7 +31,7 @@ public:
 
     void Init(Login::LoginCallBack cb, const std::string& arg0, const std::string& arg1, bool debugMode) override;
     void Login(Login::LoginCallBack cb, bool force, const std::string& pers) override;
-    void LoginInternal(Login::LoginCallBack cb, bool force = false, const std::string& pers = {});
+    void LoginInternal(Login::LoginCallBack cb, const SessionTicket& asked);
     void Logout(Login::LoginCallBack cb) override;
     void RefreshAccessToken(Login::LoginCallBack cb, bool force) override;
     void GetUserInfoWithThirdChannel(Login::LoginCallBack cb, const Base::Value& extension) override;

@@ -634,34 +634,36 @@ bool AndroidGlobalLogin::InitAndLoginSelectedPlatform(std::shared_ptr<SDKAuthIni
     _isLogining = true;
     const Platform platform = initParameter->Platform;
     NyxThreadMgr::RunInMainThread([this, initParameter, platform, cb, selectOption, isPreferLogin] {
-        SDKAuth::InitV3(initParameter, [this, platform, cb, selectOption, isPreferLogin](AuthV3CallbackCode code,
-                                                                                         const std::string& message,
-                                                                                         const Base::Value& data) {
-            if (code != AuthV3CallbackCode::AUTH_SUCCESS) {
-                _isLogining = false;
-                NYX_LOG("Fail init selected platform. platform={0} code={1} message={2}", Name(platform),
-                        CodeName(code), message);
-                if (cb) {
-                    cb(ResultCode::Error, message, data);
+        // The start is kept whatever happens meanwhile; the login that follows it is for the session it was asked in.
+        const SessionTicket started = SessionTicket::Current();
+        SDKAuth::InitV3(
+            initParameter, [this, platform, cb, selectOption, isPreferLogin,
+                            started](AuthV3CallbackCode code, const std::string& message, const Base::Value& data) {
+                if (code != AuthV3CallbackCode::AUTH_SUCCESS) {
+                    _isLogining = false;
+                    NYX_LOG("Fail init selected platform. platform={0} code={1} message={2}", Name(platform),
+                            CodeName(code), message);
+                    if (cb) {
+                        cb(ResultCode::Error, message, data);
+                    }
+                    return;
                 }
-                return;
-            }
-            if (m_Asked && Login::Support::GoneSinceAsked(*m_Asked, "The android channel's choice", cb)) {
-                _isLogining = false;
-                return DismissSheet();
-            }
-            NYX_LOG("To login selected platform after init succeed.platform={0} code={1} message={2}", Name(platform),
-                    CodeName(code), message);
-            const bool bind = selectOption && selectOption->IsBind() &&
-                              (platform == Platform::Facebook || platform == Platform::GooglePlusV3);
-            SDKLogin::Login(
-                platform,
-                [this, platform, cb, selectOption, isPreferLogin](ResultCode code, const std::string& msg,
-                                                                  const Base::Value& data) {
-                    OnSelectedLogin(platform, selectOption, cb, isPreferLogin, code, msg, data);
-                },
-                false, bind ? std::string(GlobalUtil::isBind) : std::string());
-        });
+                if (Login::Support::GoneSinceAsked(m_Asked.value_or(started), "The android channel's choice", cb)) {
+                    _isLogining = false;
+                    return DismissSheet();
+                }
+                NYX_LOG("To login selected platform after init succeed.platform={0} code={1} message={2}",
+                        Name(platform), CodeName(code), message);
+                const bool bind = selectOption && selectOption->IsBind() &&
+                                  (platform == Platform::Facebook || platform == Platform::GooglePlusV3);
+                SDKLogin::Login(
+                    platform,
+                    [this, platform, cb, selectOption, isPreferLogin](ResultCode code, const std::string& msg,
+                                                                      const Base::Value& data) {
+                        OnSelectedLogin(platform, selectOption, cb, isPreferLogin, code, msg, data);
+                    },
+                    false, bind ? std::string(GlobalUtil::isBind) : std::string());
+            });
     });
     return false;
 }

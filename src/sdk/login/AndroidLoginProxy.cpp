@@ -436,8 +436,10 @@ void AndroidLoginProxy::SetInternalVerifyCodeListener() {
 }
 
 void AndroidLoginProxy::PrivatePhoneCodeLogin(const std::shared_ptr<SDKAuthInitparameter>& p) {
-    SDKAuth::InitV3(p, [p](Code code, const std::string&, const Base::Value&) {
-        if (code != Code::AUTH_SUCCESS) {
+    // The start is kept whatever happens meanwhile; the login that follows it is for the session it was asked in.
+    const SessionTicket asked = SessionTicket::Current();
+    SDKAuth::InitV3(p, [p, asked](Code code, const std::string&, const Base::Value&) {
+        if (code != Code::AUTH_SUCCESS || asked.Drops("The phone code login after the channel's start")) {
             InternalSDK::NotifyPhoneCodeLoginFailed();
             return InternalSDK::ShowToast("登录失败，请稍后重试~");
         }

@@ -859,7 +859,8 @@ TEST_F(AccountLogin, AnAnswerForASessionGoneMeanwhileIsDroppedAndItsCallerHearsA
                 EXPECT_EQ((*answer)->Code, test.Control) << (*answer)->Message;
             } else {
                 EXPECT_EQ((*answer)->Message, SessionTicket::GoneMessage);
-                EXPECT_NE((*answer)->Code, test.Control);
+                // Told as no refusal of the server's, whatever the operation.
+                EXPECT_EQ((*answer)->Code, Code::AUTH_UNKNOWN_ERROR);
                 // The session in place is the one that came meanwhile, untouched.
                 EXPECT_EQ(Hub().AccountId(), session);
                 EXPECT_EQ(session, meanwhile == Meanwhile::Logout ? ""
@@ -1464,8 +1465,10 @@ TEST_F(AccountLogin, ALoginWhoseChannelStartsAfterItsSessionHasGoneLogsNobodyIn)
         StepFor(0.5);
         channel->Started = nullptr;
         std::optional<AuthAnswer> answer;
+        const auto param =
+            std::make_shared<SDKAuthInitparameter>(SDKAuthInitparameter{.Platform = Platform::Line, .Udid = "u1"});
         SDKAuth::InitAndLoginV3(
-            std::make_shared<SDKAuthInitparameter>(SDKAuthInitparameter{.Platform = Platform::Line, .Udid = "u1"}),
+            param,
             [&answer](Code code, const std::string& message, const Base::Value&) {
                 answer = AuthAnswer{code, message, ""};
             },
@@ -1486,6 +1489,9 @@ TEST_F(AccountLogin, ALoginWhoseChannelStartsAfterItsSessionHasGoneLogsNobodyIn)
         EXPECT_EQ(answer->Message == SessionTicket::GoneMessage, gone);
         EXPECT_EQ(Hub().AccountId(), gone ? session : Accounts().AccountOf("line:456"));
         EXPECT_EQ(Count("/auth2/authorize") > authorisations, !gone);
+        // The start itself writes no session and is kept: the channel's next login needs no start again.
+        EXPECT_TRUE(param->InitSuccess);
+        EXPECT_EQ(SDKAuthImplement::Instance().GetPlatformInitParameter(Platform::Line), param);
     }
 }
 

@@ -7,6 +7,7 @@
 #include "platform/engine/Preferences.h"
 #include "sdk/account/SDKAuthImplement.h"
 #include "sdk/core/names/NyxSwitch.h"
+#include "sdk/core/session/SessionTicket.h"
 #include "sdk/device/gamesservices/GamesServicesAccountSync.h"
 #include "sdk/manager/V3SDKManager.h"
 #include "support/sdk/SdkTest.h"
@@ -84,6 +85,32 @@ TEST_F(PlayGamesAccountSync, AFreshInstallRestoresTheSavedAccount) {
     Hook::OnAuthSuccess(Login::Platform::Anonymous);
     StepFor(1);
     EXPECT_EQ(Saves(), 0u);
+}
+
+// The id is restored or chosen for the session that the login was asked in: after a logout meanwhile nothing is
+// written, and the login still hears that it may go on (to answer that its session has gone).
+TEST_F(PlayGamesAccountSync, AnEntryWhoseSessionWentMeanwhileWritesNoId) {
+    SaveInCloud("udid-from-cloud");
+    // Restored once Play Games is ready, after the logout.
+    auto param = InitialiseAnonymous("");
+    bool continued = false;
+    Hook::OnAnonymousLoginEntered([&] { continued = true; });
+    SessionTicket::EndSessions();
+    StartFlow();
+    ASSERT_TRUE(StepUntil([&] { return continued; }));
+    EXPECT_EQ(param->Account, "");
+    EXPECT_NE(Preferences::GetString(Hook::PREFS_LAST_KEY_USER), "udid-from-cloud");
+
+    // Chosen by the player on the dialog, after the logout.
+    param = InitialiseAnonymous("udid-of-this-phone");
+    continued = false;
+    Hook::OnAnonymousLoginEntered([&] { continued = true; });
+    ASSERT_TRUE(StepUntil([] { return !ConflictDialogs().empty(); }));
+    SessionTicket::EndSessions();
+    ASSERT_TRUE(AnswerConflictDialog(true));
+    ASSERT_TRUE(StepUntil([&] { return continued; }));
+    EXPECT_EQ(param->Account, "udid-of-this-phone");
+    EXPECT_NE(Preferences::GetString(Hook::PREFS_LAST_KEY_USER), "udid-from-cloud");
 }
 
 TEST_F(PlayGamesAccountSync, AsksOnceWhenThePhoneAndTheCloudDiffer) {

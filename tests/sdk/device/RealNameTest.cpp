@@ -3,6 +3,7 @@
 #include "devserver/services/partnerprofile/PartnerProfile.h"
 #include "host/simulated/studio/RealNameWebView.h"
 #include "platform/java/Peer.h"
+#include "sdk/core/session/SessionTicket.h"
 #include "sdk/device/channel/SDKAuthParameterTool.h"
 #include "sdk/manager/V3SDKManager.h"
 #include "support/sdk/OnlineSdkTest.h"
@@ -133,6 +134,55 @@ TEST_F(PartnerRealName, AsksAgainAtOnceWhenThePageCannotBeShown) {
     SDKRealName::OpenRealNameVerify([&](bool verified) { heard.push_back(verified); });
     StepUntil([&] { return !heard.empty(); }, 30);
     EXPECT_THAT(heard, ElementsAre(true));
+}
+
+// The answer is for the account asked about: after a logout or another account's login, it opens no page for
+// whoever is in force then, and its caller hears "not verified".
+TEST_F(PartnerRealName, AnAnswerForAnAccountGoneMeanwhileOpensNoPage) {
+    V3SDKManager& hub = V3SDKManager::Instance();
+    const std::pair<const char*, std::function<void()>> meanwhile[] = {
+        {"a logout",
+         [&hub] {
+             SessionTicket::EndSessions();
+             hub.AuthResultInfo().account_id_str.clear();
+         }},
+        {"another account's login", [&hub] { hub.AuthResultInfo().account_id_str = "acc 8"; }},
+    };
+    for (const auto& [name, event] : meanwhile) {
+        SCOPED_TRACE(name);
+        hub.AuthResultInfo().account_id_str = Account;
+        // The check before the page: held, the event, then let go.
+        Server().Inject(PartnerProfile::CheckRoute, {.Stall = true});
+        const size_t asked = Server().Requests(PartnerProfile::CheckRoute).size();
+        std::vector<bool> heard;
+        SDKRealName::CheckAndEnforce([&](bool verified) { heard.push_back(verified); });
+        ASSERT_TRUE(StepUntil([&] { return Server().Requests(PartnerProfile::CheckRoute).size() > asked; }, 30));
+        event();
+        Server().Release();
+        ASSERT_TRUE(StepUntil([&] { return !heard.empty(); }, 30));
+        StepFor(0.5);
+        EXPECT_THAT(heard, ElementsAre(false));
+        EXPECT_THAT(PartnerRealNamePages(), IsEmpty());
+    }
+    // The recheck when the page closes, for a page opened before another account's login.
+    hub.AuthResultInfo().account_id_str = Account;
+    std::vector<bool> heard;
+    SDKRealName::CheckAndEnforce([&](bool verified) { heard.push_back(verified); });
+    ASSERT_TRUE(StepUntil([] { return !PartnerRealNamePages().empty(); }, 30));
+    hub.AuthResultInfo().account_id_str = "acc 8";
+    m_Partner.SetComplete("acc 8", true);
+    ASSERT_TRUE(ClosePartnerRealNamePage());
+    ASSERT_TRUE(StepUntil([&] { return !heard.empty(); }, 30));
+    StepFor(0.5);
+    EXPECT_THAT(heard, ElementsAre(false));
+    // The flow has ended, so another may start.
+    std::vector<bool> again;
+    SDKRealName::OpenRealNameVerify([&](bool verified) { again.push_back(verified); });
+    ASSERT_TRUE(StepUntil([&] { return !again.empty() || PartnerRealNamePages().size() > 1; }, 30));
+    EXPECT_EQ(PartnerRealNamePages().size(), 2u);
+    ASSERT_TRUE(ClosePartnerRealNamePage());
+    ASSERT_TRUE(StepUntil([&] { return !again.empty(); }, 30));
+    EXPECT_THAT(again, ElementsAre(true));
 }
 
 } // namespace

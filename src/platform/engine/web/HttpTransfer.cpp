@@ -280,8 +280,11 @@ private:
         return origin;
     }
 
-    /// False when the line ends the transfer.
-    [[nodiscard]] bool ReadHeaderLine(std::string_view line) {
+    /// False when the line ends the transfer. A block of headers begins with its status line and nowhere else: a
+    /// line further down that reads like one (sent again, or folded onto the line before) would otherwise start the
+    /// answer over and drop the headers read so far.
+    [[nodiscard]] bool ReadHeaderLine(std::string_view raw) {
+        const std::string_view line = Base::Trim(raw);
         if (line.empty()) {
             // The answer ends its headers: its status is the one that libcurl acts on, and this side must have read
             // the same, or the two would tell different answers apart.
@@ -307,8 +310,17 @@ private:
             if (!anotherFollows) {
                 Announce();
             }
-        } else if (line.starts_with("HTTP/")) {
+        } else if (!m_StatusRead) {
+            if (!line.starts_with("HTTP/")) {
+                m_HeaderRefusal = fmt::format("The answer begins \"{}\", which is no status line that reads.",
+                                              line.substr(0, std::min(line.size(), ShownLength)));
+                return false;
+            }
             return ReadStatusLine(line);
+        } else if (line.starts_with("HTTP/")) {
+            m_HeaderRefusal = fmt::format("The line \"{}\" reads as a second status line within one answer's headers.",
+                                          line.substr(0, std::min(line.size(), ShownLength)));
+            return false;
         } else if (const size_t colon = line.find(':'); colon != std::string_view::npos) {
             m_Response.Headers.emplace_back(line.substr(0, colon), Base::Trim(line.substr(colon + 1)));
         }
@@ -321,7 +333,6 @@ private:
         constexpr size_t StatusDigits = 3;
         constexpr int LowestStatus = 100;
         constexpr int HighestStatus = 599;
-        constexpr size_t ShownLength = 80;
         const size_t space = line.find(' ');
         std::string_view rest = space == std::string_view::npos ? std::string_view() : line.substr(space);
         rest.remove_prefix(std::min(rest.size(), rest.find_first_not_of(' ')));
@@ -356,7 +367,7 @@ private:
 
     static size_t OnHeaderLine(char* line, size_t, size_t size, HttpTransfer* self) {
         self->NoteArrival();
-        if (!self->m_Announced && !self->ReadHeaderLine(Base::Trim(std::string_view(line, size)))) {
+        if (!self->m_Announced && !self->ReadHeaderLine(std::string_view(line, size))) {
             return 0;
         }
         return size;
@@ -454,6 +465,8 @@ private:
     /// Whether this side read the status line of the answer whose headers are arriving, and why it refused a header
     /// line, which ends the transfer.
     bool m_StatusRead = false;
+    // How much of a line that is refused its reason shows.
+    static constexpr size_t ShownLength = 80;
     std::string m_HeaderRefusal;
     /// Whether the headers of the answer whose status was read last have ended: libcurl reports an answer that the
     /// connection cut before then as complete, and hands what follows a status it cannot read over as a body.

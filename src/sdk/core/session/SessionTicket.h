@@ -23,7 +23,6 @@ public:
     static void EndSessions() noexcept;
     /// Another account's session took the place of the one in force (a switch, a refresh that answered another
     /// account): every ticket of an account handed out so far is gone, even when that account comes back later.
-    /// Tickets that hold until the logout stay.
     static void SessionReplaced() noexcept;
 
     /// Whether the session this ticket stands for has ended or been replaced.

@@ -15,6 +15,7 @@
 #include "sdk/core/log/LogUtil.h"
 #include "sdk/core/native/CurrentActivity.h"
 #include "sdk/core/runtime/NyxThreadMgr.h"
+#include "sdk/core/session/SessionTicket.h"
 #include "sdk/device/channel/SDKAuthParameterTool.h"
 
 #include <mutex>
@@ -159,14 +160,19 @@ void QuolbaRealNameManager::CheckAndEnforce(std::function<void(bool verified)> o
         NYX_LOG("QuolbaRealName check and enforce skipped while disabled.");
         return onVerified(true);
     }
-    CheckUserInfo([this, onVerified = std::move(onVerified)](bool verified, const std::string&) {
-        if (verified) {
-            NYX_LOG("QuolbaRealName already verified, enter game directly.");
-            return onVerified(true);
-        }
-        NYX_LOG("QuolbaRealName not verified, force open webview.");
-        OpenRealNameVerify(onVerified, false);
-    });
+    // The answer is for the account that was asked about: after a logout or another account's login it opens no page
+    // for whoever is in force by then.
+    CheckUserInfo(WhileSessionLasts(
+        "The real-name check",
+        [this, onVerified](bool verified, const std::string&) {
+            if (verified) {
+                NYX_LOG("QuolbaRealName already verified, enter game directly.");
+                return onVerified(true);
+            }
+            NYX_LOG("QuolbaRealName not verified, force open webview.");
+            OpenRealNameVerify(onVerified, false);
+        },
+        [onVerified] { onVerified(false); }));
 }
 
 void QuolbaRealNameManager::OpenRealNameVerify(std::function<void(bool verified)> onResult, bool cancelable) {
@@ -184,12 +190,21 @@ void QuolbaRealNameManager::OpenRealNameVerify(std::function<void(bool verified)
         return onResult(false);
     }
     mFlowRunning = true;
-    const bool opened = QuolbaRealNameWebView::Open(*url, cancelable, [this, onResult] {
-        CheckUserInfo([this, onResult](bool verified, const std::string&) {
-            mFlowRunning = false;
-            NYX_LOG("QuolbaRealName webview closed, recheck verified={0}.", verified);
-            onResult(verified);
-        });
+    // The page and its recheck are for the session in force now.
+    const SessionTicket ticket = SessionTicket::Current();
+    const bool opened = QuolbaRealNameWebView::Open(*url, cancelable, [this, onResult, ticket] {
+        CheckUserInfo(WhileSessionLasts(
+            "The real-name recheck",
+            [this, onResult](bool verified, const std::string&) {
+                mFlowRunning = false;
+                NYX_LOG("QuolbaRealName webview closed, recheck verified={0}.", verified);
+                onResult(verified);
+            },
+            [this, onResult] {
+                mFlowRunning = false;
+                onResult(false);
+            },
+            ticket));
     });
     if (!opened) {
         mFlowRunning = false;
