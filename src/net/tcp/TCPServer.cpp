@@ -37,7 +37,7 @@ namespace Detail {
 /// otherwise. A client that has itself kept the handlers busy lately, as one that reconnects at once has, takes the
 /// busiest first and an idle one's slot only after: busy clients that come again take each other's slots, not that
 /// of a developer pausing between two lines. Everything local comes from one address, so idle or busy connections
-/// from there, however often they reconnect, cannot keep a developer out either.
+/// from there cannot keep a developer out either, unless every slot is held by a newcomer its handler keeps.
 class SlotTable : public std::enable_shared_from_this<SlotTable> {
 public:
     struct Limits {
