@@ -5,6 +5,8 @@
 #include "core/log/D.h"
 #include "devtools/menu/DevelopTools.h"
 #include "devtools/remote/EvaluationService.h"
+#include "platform/engine/FrameLoop.h"
+#include "platform/engine/Time.h"
 #include "platform/ui/text/Text.h"
 
 #include <algorithm>
@@ -67,10 +69,20 @@ void DevWindow::OnLoad() {
     AddListener(KVN::EventTriggerType::Click, "Back", {this, &DevWindow::OnBackClick});
     Refresh();
     SetUpdateEnable(true);
+    Engine::FrameLoop::On(Engine::Phase::EndOfFrame).Add({this, &DevWindow::OnEndOfFrame});
 }
 
 void DevWindow::OnDestroyed() {
     SetUpdateEnable(false);
+    Engine::FrameLoop::On(Engine::Phase::EndOfFrame).Remove({this, &DevWindow::OnEndOfFrame});
+}
+
+void DevWindow::OnEndOfFrame() {
+    // Loaded within a frame, it is drawn in that frame's render, unless the frame draws nothing.
+    if (Engine::Time::WillRenderThisFrame()) {
+        Engine::FrameLoop::On(Engine::Phase::EndOfFrame).Remove({this, &DevWindow::OnEndOfFrame});
+        KVN::D::Log("[Sample] Dev: shown");
+    }
 }
 
 void DevWindow::Refresh() {

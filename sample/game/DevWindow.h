@@ -15,7 +15,8 @@ namespace Sample {
 /// What a tester needs on the device in a debug run: whether the evaluation service listens and on which port, so that
 /// `kvn-eval` can be pointed at it, the last expressions it evaluated with their answers, and a way into the developer
 /// menu. It follows the service as it changes, and holds nothing of its own. What it says of the service is also
-/// logged as "[Sample] Dev: ", so that a log shows where the tools stood.
+/// logged as "[Sample] Dev: ", so that a log shows where the tools stood, and "[Sample] Dev: shown" once a frame with
+/// the window in it has been drawn.
 class DevWindow : public KVN::UI::UIBase {
 public:
     /// Every evaluation that the service keeps, the newest at the bottom.
@@ -34,6 +35,8 @@ protected:
 private:
     void OnMenuClick(Engine::Ref<Engine::SceneObject> button, Engine::PointerEventData&);
     void OnBackClick(Engine::Ref<Engine::SceneObject> button, Engine::PointerEventData&);
+    /// At the end of each frame until one has been drawn with the window in it.
+    void OnEndOfFrame();
 
     std::string m_ShownService;
     /// The number of the newest evaluation shown; 0 for none.

@@ -338,9 +338,8 @@ std::string TakenOver(const Found& target, Vexar::TakeOver why) {
             target.Address, target.Port, Vexar::BusiestReason);
     }
     return fmt::format("kvn-eval: the session was taken over for an idle slot: the service at {}:{} gave its slot to a "
-                       "newcomer, since every slot was taken and this session was idle between two lines. Run kvn-eval "
-                       "again.",
-                       target.Address, target.Port);
+                       "newcomer, since {}. Run kvn-eval again.",
+                       target.Address, target.Port, Vexar::IdleReason);
 }
 
 /// What the tool says of a service that sent a frame no message asked for.

@@ -62,8 +62,10 @@ Net::Common::PeerLogs* LogsOf(const Net::Common::ConnectionPtr& connection) {
 /// address to take over; older ones are dropped as the store is used, so it stays small.
 struct LeftRecord {
     int64_t LeftAt = 0;
-    /// The serial of the connection that left it.
+    /// The serial of the connection that left it, and the service it belonged to: a connection that closes late, as
+    /// its service stops, leaves nothing for the next service's clients.
     uint64_t From = 0;
+    uint64_t Service = 0;
     Agent::BusyRecord Record;
 };
 
@@ -72,16 +74,53 @@ thread_local uint64_t t_TakingFrom = 0;
 
 struct LeftRecords {
     std::mutex Mutex;
+    /// Each address's, the oldest first.
     std::unordered_map<std::string, std::deque<LeftRecord>> ByAddress;
+    /// When each record was left, and by which address, the oldest first: what has to be looked at as they age, so
+    /// that a connect or a close costs the same however many addresses left records.
+    std::deque<std::pair<int64_t, std::string>> Ages;
 
-    /// Drops what was left a break or more before `now`.
+    void Add(const std::string& address, LeftRecord left) {
+        Prune(left.LeftAt);
+        Ages.emplace_back(left.LeftAt, address);
+        auto& records = ByAddress[address];
+        records.push_back(std::move(left));
+        if (records.size() > MaxLeftPerAddress) {
+            records.pop_front();
+        }
+    }
+
+    /// That address's records, none left a break or more before `now`; null when it has none.
+    std::deque<LeftRecord>* Of(const std::string& address, int64_t now) {
+        Prune(now);
+        const auto found = ByAddress.find(address);
+        return found == ByAddress.end() ? nullptr : &found->second;
+    }
+
+    void Clear() {
+        ByAddress.clear();
+        Ages.clear();
+    }
+
+private:
+    static bool Aged(int64_t leftAt, int64_t now) { return std::chrono::milliseconds(now - leftAt) >= Agent::Break; }
+
+    /// Drops what was left a break or more before `now`, looking only at the addresses whose records have aged.
     void Prune(int64_t now) {
-        for (auto entry = ByAddress.begin(); entry != ByAddress.end();) {
-            auto& left = entry->second;
-            while (!left.empty() && std::chrono::milliseconds(now - left.front().LeftAt) >= Agent::Break) {
+        while (!Ages.empty() && Aged(Ages.front().first, now)) {
+            const std::string address = std::move(Ages.front().second);
+            Ages.pop_front();
+            const auto found = ByAddress.find(address);
+            if (found == ByAddress.end()) {
+                continue;
+            }
+            auto& left = found->second;
+            while (!left.empty() && Aged(left.front().LeftAt, now)) {
                 left.pop_front();
             }
-            entry = left.empty() ? ByAddress.erase(entry) : std::next(entry);
+            if (left.empty()) {
+                ByAddress.erase(found);
+            }
         }
     }
 };
@@ -94,6 +133,20 @@ LeftRecords& Left() {
 Queue& Requests() {
     static Base::Immortal<Queue> s_Queue;
     return *s_Queue;
+}
+
+/// The busy time of a record within the last ShareWindow before `now`; `owed` when its connection owes an answer now.
+std::chrono::milliseconds BusyWithin(const Agent::BusyRecord& record, bool owed, int64_t now) {
+    if (!record.Since) {
+        return std::chrono::milliseconds(0);
+    }
+    const int64_t from = now - Agent::ShareWindow.count();
+    const int64_t until = owed ? now : record.OwedNothingSince;
+    int64_t busy = std::max<int64_t>(0, until - std::max(*record.Since, from));
+    for (const auto& [began, ended] : record.Ended) {
+        busy += std::max<int64_t>(0, ended - std::max(began, from));
+    }
+    return std::chrono::milliseconds(busy);
 }
 
 std::string KeyOf(uint64_t connection, const std::string& agentID) {
@@ -258,6 +311,12 @@ void RequestQueue::EndService(uint64_t service) {
         return;
     }
     ++queue.Service;
+    {
+        // The next service's clients are its own: none takes over the record of a connection of this one.
+        auto& left = Left();
+        const std::lock_guard leftLock(left.Mutex);
+        left.Clear();
+    }
     queue.Lines.clear();
     queue.ClientsOf.clear();
     queue.Turns.clear();
@@ -272,6 +331,21 @@ size_t RequestQueue::QueuedBytes() {
     return queue.Bytes;
 }
 
+Agent::Agent(uint64_t service) : m_KeyedAt(Engine::Time::RealMilliseconds()), m_Service(service) {}
+
+std::optional<std::chrono::milliseconds> Agent::BusyLatelyOf(uint64_t service, const std::string& address) {
+    const int64_t now = Engine::Time::RealMilliseconds();
+    auto& left = Left();
+    const std::lock_guard lock(left.Mutex);
+    const auto* records = left.Of(address, now);
+    if (!records) {
+        return std::nullopt;
+    }
+    const auto newest = std::find_if(records->rbegin(), records->rend(),
+                                     [&](const LeftRecord& record) { return record.Service == service; });
+    return newest == records->rend() ? std::nullopt : std::optional(BusyWithin(newest->Record, false, now));
+}
+
 void Agent::HandleInitialize(const Net::Common::ConnectionPtr& connection) {
     static std::atomic<uint64_t> s_Serials = 0;
     const auto& remote = connection->EndPoint();
@@ -282,28 +356,25 @@ void Agent::HandleInitialize(const Net::Common::ConnectionPtr& connection) {
         m_ID = id;
     }
     m_Serial = ++s_Serials;
-    m_Service = RequestQueue::Service();
     const int64_t now = Engine::Time::RealMilliseconds();
-    m_KeyedAt = now;
     {
         // Taken over from a connection of its address that has just closed: the newest such one, but that of a
         // connection whose slot it takes.
         const uint64_t takingFrom = std::exchange(t_TakingFrom, 0);
         auto& left = Left();
         const std::lock_guard leftLock(left.Mutex);
-        left.Prune(now);
-        const auto found = left.ByAddress.find(remote.Address.ToString());
-        if (found != left.ByAddress.end()) {
-            auto& records = found->second;
-            const auto own = std::find_if(records.rbegin(), records.rend(),
-                                          [&](const LeftRecord& record) { return record.From != takingFrom; });
-            if (own != records.rend()) {
+        const std::string address = remote.Address.ToString();
+        if (auto* records = left.Of(address, now)) {
+            const auto own = std::find_if(records->rbegin(), records->rend(), [&](const LeftRecord& record) {
+                return record.From != takingFrom && record.Service == m_Service;
+            });
+            if (own != records->rend()) {
                 const std::lock_guard shareLock(m_ShareMutex);
                 m_Share = std::move(own->Record);
-                records.erase(std::next(own).base());
+                records->erase(std::next(own).base());
             }
-            if (records.empty()) {
-                left.ByAddress.erase(found);
+            if (records->empty()) {
+                left.ByAddress.erase(address);
             }
         }
     }
@@ -415,17 +486,7 @@ bool Agent::Promised() const {
 
 std::optional<std::chrono::milliseconds> Agent::BusyLately() const {
     const std::lock_guard lock(m_ShareMutex);
-    if (!m_Share.Since) {
-        return std::chrono::milliseconds(0);
-    }
-    const int64_t now = Engine::Time::RealMilliseconds();
-    const int64_t from = now - ShareWindow.count();
-    const int64_t until = m_Owed.load() > 0 ? now : m_Share.OwedNothingSince;
-    int64_t busy = std::max<int64_t>(0, until - std::max(*m_Share.Since, from));
-    for (const auto& [began, ended] : m_Share.Ended) {
-        busy += std::max<int64_t>(0, ended - std::max(began, from));
-    }
-    return std::chrono::milliseconds(busy);
+    return BusyWithin(m_Share, m_Owed.load() > 0, Engine::Time::RealMilliseconds());
 }
 
 Base::Bytes Agent::GivenUpNotice() const {
@@ -444,7 +505,7 @@ void Agent::Leave() {
         return;
     }
     const int64_t now = Engine::Time::RealMilliseconds();
-    LeftRecord left{.LeftAt = now, .From = m_Serial};
+    LeftRecord left{.LeftAt = now, .From = m_Serial, .Service = m_Service};
     {
         const std::lock_guard lock(m_ShareMutex);
         left.Record = m_Share;
@@ -457,12 +518,7 @@ void Agent::Leave() {
     }
     auto& store = Left();
     const std::lock_guard lock(store.Mutex);
-    store.Prune(now);
-    auto& records = store.ByAddress[AddressOf(ID())];
-    records.push_back(std::move(left));
-    if (records.size() > MaxLeftPerAddress) {
-        records.pop_front();
-    }
+    store.Add(AddressOf(ID()), std::move(left));
 }
 
 void Agent::HandleClose() {

@@ -95,6 +95,10 @@ public:
 /// decides the reply form from the client's first message and queues every expression.
 class Agent final : public Net::Common::IHandlerMessage, public std::enable_shared_from_this<Agent> {
 public:
+    /// Made for the service of that number (RequestQueue::Service() while it runs) as its client has keyed: its lines
+    /// are queued only while that service runs, however late it is told of its connection.
+    explicit Agent(uint64_t service);
+
     /// Longer expressions are answered with an error and never evaluated.
     static constexpr size_t MaxExpressionBytes = Vexar::MaxExpressionBytes;
     /// A little above the longest expression, so that a somewhat longer one still hears why it is refused; a larger
@@ -124,6 +128,10 @@ public:
     [[nodiscard]] bool Promised() const override;
     /// Busy time within the last ShareWindow by the engine's clock, its address's reconnects included.
     [[nodiscard]] std::optional<std::chrono::milliseconds> BusyLately() const override;
+    /// The busy time of the record that the service's next connection from that address would take over, none when
+    /// there is none to take: as its server asks before the newcomer's agent is made.
+    [[nodiscard]] static std::optional<std::chrono::milliseconds> BusyLatelyOf(uint64_t service,
+                                                                               const std::string& address);
     /// TakenOverNotice in this connection's form: the idle one for a connection that owes nothing, the busy one for
     /// one whose answer will never come.
     [[nodiscard]] Base::Bytes GivenUpNotice() const override;
@@ -172,8 +180,9 @@ private:
     /// Guards the busy record, which the reading thread and the answering one both change.
     mutable std::mutex m_ShareMutex;
     BusyRecord m_Share;
-    /// When it keyed, in the engine's real milliseconds.
-    std::atomic<int64_t> m_KeyedAt = 0;
+    /// When it was made, as its client keyed, in the engine's real milliseconds: a connection is promised from then,
+    /// before its server has told it of its connection.
+    std::atomic<int64_t> m_KeyedAt;
     /// An evaluation has been answered.
     std::atomic<bool> m_Answered = false;
     /// Its record has been left for the connections that follow.
@@ -187,7 +196,7 @@ private:
     /// Set by HandleClose, under the queue's lock: nothing of this connection is queued after it.
     bool m_Closed = false;
     /// The service it keyed under; none of its lines is queued once that one has stopped.
-    std::atomic<uint64_t> m_Service = 0;
+    const uint64_t m_Service;
 };
 
 } // namespace Vexar

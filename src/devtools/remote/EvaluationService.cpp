@@ -92,8 +92,12 @@ void EvaluationService::OnCreate() {
     m_Port = NextStartup().Port;
     m_AutoDetection = NextStartup().AutoDetection;
     const bool network = OnNetwork();
-    m_Server =
-        Net::Common::TCPServer::Create<Agent>(network ? Net::IPAddress::Any() : Net::IPAddress::Loopback(), m_Port);
+    // Each agent belongs to this service, though its server may make it as the service stops and the next starts.
+    auto agents = std::make_shared<Net::Common::TCPServerHandler>(
+        [service = m_Service] { return std::make_shared<Agent>(service); },
+        [service = m_Service](const std::string& address) { return Agent::BusyLatelyOf(service, address); });
+    m_Server = Net::Common::TCPServer::Create(std::move(agents),
+                                              network ? Net::IPAddress::Any() : Net::IPAddress::Loopback(), m_Port);
     m_Server->SetMaxFrameSize(Agent::MaxFrameBytes);
     m_Server->SetMaxQueuedBytes(MaxQueuedAnswerBytes);
     m_Server->SetIdleClock(&EngineTime);

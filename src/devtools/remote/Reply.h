@@ -43,12 +43,13 @@ inline constexpr const char* BusyText = "The evaluation service is busy: too man
 /// an error record in binary form, this text in text form. It answers no expression, and a tool tells it from an
 /// answer by its text. One connection was idle between two expressions; the other had kept the service busy longer
 /// than any other of late, and its answer never comes.
-inline constexpr const char* TakenOverText =
-    "The evaluation service gave this connection's slot to a newcomer: every slot was taken, and this connection was "
-    "idle between two expressions.";
-/// Why a busy connection gave its slot, in the words of its notice and of the tools that tell their user of it.
+/// Why each kind of connection gave its slot, in the words of its notice and of the tools that tell their user of it.
+inline constexpr std::string_view IdleReason =
+    "every slot was taken, and this connection was idle between two expressions";
 inline constexpr std::string_view BusiestReason =
     "every slot was taken, and this connection had kept the service busy longer than any other of late";
+inline const std::string TakenOverText =
+    "The evaluation service gave this connection's slot to a newcomer: " + std::string(IdleReason) + ".";
 inline const std::string TakenOverBusyText =
     "The evaluation service gave this connection's slot to a newcomer: " + std::string(BusiestReason) +
     ". Its expression was not answered.";

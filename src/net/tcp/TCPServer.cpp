@@ -34,8 +34,10 @@ namespace Detail {
 /// exchange of any address. Failing that, a client that completes its key exchange takes the slot of a connection
 /// that owes its peer nothing, the longest idle first, or else of the one busiest lately, never of one its handler
 /// keeps (a newcomer owed its first answer): of its own address when that address holds all it may, of any
-/// otherwise. Everything local comes from one address, so idle or busy connections from there, however often they
-/// reconnect, cannot keep a developer out either.
+/// otherwise. A client that has itself kept the handlers busy lately, as one that reconnects at once has, takes the
+/// busiest first and an idle one's slot only after: busy clients that come again take each other's slots, not that
+/// of a developer pausing between two lines. Everything local comes from one address, so idle or busy connections
+/// from there cannot keep a developer out either, unless every slot is held by a newcomer its handler keeps.
 class SlotTable : public std::enable_shared_from_this<SlotTable> {
 public:
     struct Limits {
@@ -58,10 +60,13 @@ public:
         /// The exchange under way in it, which tells whether its peer has begun to key.
         void Watch(const std::shared_ptr<KeyExchangeStep>& exchange) { m_Table->Watch(*this, exchange); }
         /// False when the key exchange was given up meanwhile, or found no connection to take the place of: no
-        /// connection may be made then. `replaced` is the connection whose place it took, for the caller to close.
-        [[nodiscard]] bool MarkKeyed(std::shared_ptr<TCPConnection>& replaced) {
-            return m_Table->MarkKeyed(*this, replaced);
+        /// connection may be made then. `replaced` is the connection whose place it took, for the caller to close,
+        /// and `why` says which kind it was. `busyLately` is how busy the newcomer has kept the handlers lately.
+        [[nodiscard]] bool MarkKeyed(std::shared_ptr<TCPConnection>& replaced, std::string_view& why,
+                                     std::optional<std::chrono::milliseconds> busyLately) {
+            return m_Table->MarkKeyed(*this, replaced, why, busyLately);
         }
+        [[nodiscard]] const std::string& Address() const noexcept { return m_Address; }
         /// The connection made in it, which may then give its slot up while idle.
         void Attach(const std::shared_ptr<TCPConnection>& connection) { m_Table->Attach(*this, connection); }
         /// Frees it now, though its exchange's reader may still hold it for a moment: a closed connection leaves the
@@ -88,6 +93,7 @@ public:
     };
 
     static constexpr std::string_view ReplacesIdle = "replaces the longest idle connection";
+    static constexpr std::string_view ReplacesBusiest = "replaces the connection busiest lately";
     static constexpr std::string_view NoRoom = "no connection makes room";
     static constexpr std::string_view Stopped = "the server has stopped";
 
@@ -237,15 +243,18 @@ private:
         return std::ssize(Replaceable(holder.Total == 0 ? nullptr : &holder, held)) > pending;
     }
 
+    struct Candidate {
+        Slot* Given;
+        std::shared_ptr<TCPConnection> Connection;
+        std::chrono::milliseconds Busy;
+        bool Idle;
+    };
+
     /// The keyed connections that may give their slot up, of that address or of any, best first: those whose peer
-    /// waits for nothing, the longest idle first, then the busy ones, the busiest lately first. None that its handler
-    /// keeps, such as a newcomer still owed its first answer: so every newcomer that keys is heard at least once.
-    std::vector<std::pair<Slot*, std::shared_ptr<TCPConnection>>> Replaceable(const Holder* only, Held& held) {
-        struct Candidate {
-            Slot* Given;
-            std::shared_ptr<TCPConnection> Connection;
-            std::chrono::milliseconds Busy;
-        };
+    /// waits for nothing, the longest idle first, then the busy ones, the busiest lately first; the busy ones first
+    /// for a newcomer that has been busy lately itself. None that its handler keeps, such as a newcomer still owed
+    /// its first answer: so every newcomer that keys is heard at least once.
+    std::vector<Candidate> Replaceable(const Holder* only, Held& held, bool busyFirst = false) {
         std::vector<Candidate> idle;
         std::vector<Candidate> busy;
         for (auto& [from, holder] : m_ByAddress) {
@@ -262,9 +271,9 @@ private:
                     continue;
                 }
                 if (connection->QueuedBytes() == 0 && handler->OwesNothing()) {
-                    idle.push_back({slot, std::move(connection), {}});
+                    idle.push_back({slot, std::move(connection), {}, true});
                 } else if (const auto lately = handler->BusyLately()) {
-                    busy.push_back({slot, std::move(connection), *lately});
+                    busy.push_back({slot, std::move(connection), *lately, false});
                 }
             }
         }
@@ -274,13 +283,8 @@ private:
         std::ranges::sort(busy, [](const Candidate& a, const Candidate& b) {
             return a.Busy != b.Busy ? a.Busy > b.Busy : a.Connection->LastFrameTime() < b.Connection->LastFrameTime();
         });
-        std::vector<std::pair<Slot*, std::shared_ptr<TCPConnection>>> ordered;
-        ordered.reserve(idle.size() + busy.size());
-        for (auto* list : {&idle, &busy}) {
-            for (Candidate& candidate : *list) {
-                ordered.emplace_back(candidate.Given, std::move(candidate.Connection));
-            }
-        }
+        std::vector<Candidate> ordered = std::move(busyFirst ? busy : idle);
+        std::ranges::move(busyFirst ? idle : busy, std::back_inserter(ordered));
         return ordered;
     }
 
@@ -293,7 +297,8 @@ private:
         slot.m_Exchange = exchange;
     }
 
-    bool MarkKeyed(Slot& slot, std::shared_ptr<TCPConnection>& replaced) {
+    bool MarkKeyed(Slot& slot, std::shared_ptr<TCPConnection>& replaced, std::string_view& why,
+                   std::optional<std::chrono::milliseconds> busyLately) {
         Held held;
         {
             const std::lock_guard lock(m_Mutex);
@@ -304,11 +309,12 @@ private:
                 return false;
             }
             if (slot.m_Pending) {
-                const auto candidates = Replaceable(slot.m_FromAny ? nullptr : &m_ByAddress[slot.m_Address], held);
+                const auto candidates = Replaceable(slot.m_FromAny ? nullptr : &m_ByAddress[slot.m_Address], held,
+                                                    busyLately && *busyLately > std::chrono::milliseconds::zero());
                 if (candidates.empty()) {
                     return false;
                 }
-                const auto& [given, connection] = candidates.front();
+                Slot* given = candidates.front().Given;
                 given->m_Released = true;
                 Holder& from = m_ByAddress[given->m_Address];
                 std::erase(from.Keyed, given);
@@ -316,7 +322,8 @@ private:
                 if (--from.Total == 0) {
                     EraseHolder(from);
                 }
-                replaced = connection;
+                replaced = candidates.front().Connection;
+                why = candidates.front().Idle ? ReplacesIdle : ReplacesBusiest;
                 slot.m_Pending = false;
             }
             slot.m_Keyed = true;
@@ -427,7 +434,8 @@ struct Acceptor {
                             idleClock = IdleTime, maxFrame = MaxFrame, maxQueued = MaxQueued, logs = Logs, peer,
                             slot = slot](Base::ByteView key) {
             std::shared_ptr<TCPConnection> replaced;
-            if (!slot->MarkKeyed(replaced)) {
+            std::string_view why;
+            if (!slot->MarkKeyed(replaced, why, connections->BusyLatelyOf(slot->Address()))) {
                 // Its exchange was given up to a newer one, or no connection could make room for it.
                 if (!client->IsClosed()) {
                     logs->Full.Note(fmt::format("NetServer drops {}: {}", peer, SlotTable::NoRoom));
@@ -436,14 +444,16 @@ struct Acceptor {
                 return;
             }
             if (replaced) {
-                logs->Idle.Note(fmt::format("NetServer {}: {}", peer, SlotTable::ReplacesIdle));
+                logs->Idle.Note(fmt::format("NetServer {}: {}", peer, why));
                 const HandlerPtr given = replaced->Handler();
                 if (given) {
                     given->GivingWay();
                 }
                 replaced->CloseAfter(given ? given->GivenUpNotice() : Base::Bytes());
             }
-            const HandlerPtr made = connections->HandleAcceptConnected([&](HandlerPtr handler, CloseCallback close) {
+            std::shared_ptr<TCPConnection> made;
+            const HandlerPtr accepted = connections->HandleAcceptConnected([&](HandlerPtr handler,
+                                                                               CloseCallback close) {
                 CloseCallback release = [close = std::move(close), slot = slot](const ConnectionPtr& closed) mutable {
                     slot->GiveBack();
                     slot.reset();
@@ -458,12 +468,16 @@ struct Acceptor {
                 connection->SetMaxFrameSize(maxFrame);
                 connection->SetMaxQueuedBytes(maxQueued);
                 connection->SetPeerLogs(logs);
-                slot->Attach(connection);
+                made = connection;
                 return connection;
             });
-            if (!made) {
+            if (!accepted) {
                 // The set makes no connection, as once it is closed: the client is dropped, not left keyed.
                 client->Close();
+            } else if (made) {
+                // Offered to newcomers only once its handler has been told of it: until then the handler cannot tell
+                // how busy its peer is, nor keep its promise to a newcomer.
+                slot->Attach(made);
             }
         };
         const auto exchange = std::make_shared<AesKeyIVRsa>(client, keyed, RsaKey, Logs);

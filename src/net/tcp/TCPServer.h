@@ -6,8 +6,11 @@
 #include "net/tcp/Packs.h"
 
 #include <atomic>
+#include <chrono>
 #include <concepts>
+#include <functional>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -30,23 +33,38 @@ public:
     virtual void Remove(const ConnectionPtr& connection) = 0;
     /// Answers the new connection's handler, or null when it makes no connection; the client is then dropped.
     virtual HandlerPtr HandleAcceptConnected(const NewConnFunc& newConnection) = 0;
+    /// How long a newcomer from that address has kept the handlers busy lately, as its handler will count it once
+    /// made: a client that reconnects at once may take over its last connection's record. Asked before the newcomer's
+    /// handler is made, when every slot is taken: a newcomer busy lately takes a busy connection's slot before an idle
+    /// one's. None, as by default, for a newcomer new to the handlers. Any thread.
+    [[nodiscard]] virtual std::optional<std::chrono::milliseconds> BusyLatelyOf(const std::string& /*address*/) const {
+        return std::nullopt;
+    }
 };
 
 /// The usual set: each connection gets a handler of its own from the factory. Make it with make_shared. Any thread.
 class TCPServerHandler final : public IHandlerServer, public std::enable_shared_from_this<TCPServerHandler> {
 public:
-    explicit TCPServerHandler(std::function<HandlerPtr()> newHandler) : m_NewHandler(std::move(newHandler)) {}
+    using BusyLatelyOfFunc = std::function<std::optional<std::chrono::milliseconds>(const std::string& address)>;
+
+    /// `busyLatelyOf` answers BusyLatelyOf for the handlers the factory makes; none tells of no newcomer's record.
+    explicit TCPServerHandler(std::function<HandlerPtr()> newHandler, BusyLatelyOfFunc busyLatelyOf = {})
+        : m_NewHandler(std::move(newHandler)), m_BusyLatelyOf(std::move(busyLatelyOf)) {}
 
     /// Closes every connection, and any that is added later.
     void Close() override;
     void Add(const ConnectionPtr& connection) override;
     void Remove(const ConnectionPtr& connection) override;
     HandlerPtr HandleAcceptConnected(const NewConnFunc& newConnection) override;
+    [[nodiscard]] std::optional<std::chrono::milliseconds> BusyLatelyOf(const std::string& address) const override {
+        return m_BusyLatelyOf ? m_BusyLatelyOf(address) : std::nullopt;
+    }
 
     [[nodiscard]] std::vector<ConnectionPtr> Connections() const;
 
 private:
     const std::function<HandlerPtr()> m_NewHandler;
+    const BusyLatelyOfFunc m_BusyLatelyOf;
     mutable std::mutex m_Lock;
     std::atomic<bool> m_Closed = false;
     std::vector<ConnectionPtr> m_Connections;

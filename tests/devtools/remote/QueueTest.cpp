@@ -217,30 +217,39 @@ TEST_F(QueueTest, OnlyTheLastEvaluationsAreKeptAndOnlyWhileTheServiceRuns) {
 
 TEST_F(QueueTest, AStoppedServicesLinesNeverReachALaterService) {
     // A connection of the first service whose thread is held as it closes: its line is read before the service stops,
-    // or only after it has stopped and another has started, and it has not closed yet while the later one runs.
-    // Neither is evaluated by the later service.
-    for (const bool readLate : {false, true}) {
-        SCOPED_TRACE(readLate ? "read after the stop" : "read before the stop");
+    // or only after it has stopped and another has started, and it has not closed yet while the later one runs; or
+    // its agent, made by the first service's server as its client keyed, is told of its connection only then.
+    // None is evaluated by the later service.
+    enum class Late { Nothing, Read, Told };
+    for (const Late late : {Late::Nothing, Late::Read, Late::Told}) {
+        SCOPED_TRACE(late == Late::Nothing ? "read before the stop"
+                     : late == Late::Read  ? "read after the stop"
+                                           : "told of its connection after the stop");
         const auto first = EvaluationService::Run(0, false);
         Client tool(first->Port());
-        const auto agent = std::make_shared<Vexar::Agent>();
+        const auto agent = std::make_shared<Vexar::Agent>(RequestQueue::Service());
         std::promise<void> keyed;
         std::promise<void> restarted;
         std::promise<void> read;
         std::promise<void> close;
         std::thread connectionThread([&, go = restarted.get_future(), closing = close.get_future()] {
-            agent->HandleInitialize(tool.Sink->Connection);
             const auto line = [&] {
                 Net::Common::PooledStreamPtr message = Net::Common::MemoryStreamPool::Get();
                 message->Write(Base::AsBytes(std::string_view("40 + 2")));
                 agent->Handle(std::move(message));
             };
-            if (!readLate) {
+            if (late != Late::Told) {
+                agent->HandleInitialize(tool.Sink->Connection);
+            }
+            if (late == Late::Nothing) {
                 line();
             }
             keyed.set_value();
             go.wait();
-            if (readLate) {
+            if (late == Late::Told) {
+                agent->HandleInitialize(tool.Sink->Connection);
+            }
+            if (late != Late::Nothing) {
                 line();
             }
             read.set_value();
@@ -362,7 +371,7 @@ TEST_F(QueueTest, AMessageReadAsItsConnectionClosesIsNotQueuedAfterTheClose) {
         stream->Write(Base::AsBytes(text));
         return stream;
     };
-    const auto agent = std::make_shared<Vexar::Agent>();
+    const auto agent = std::make_shared<Vexar::Agent>(RequestQueue::Service());
     agent->HandleInitialize(std::make_shared<Unconnected>());
     agent->HandleConnected(true);
     agent->Handle(message("1+1"));
@@ -374,6 +383,44 @@ TEST_F(QueueTest, AMessageReadAsItsConnectionClosesIsNotQueuedAfterTheClose) {
     agent->Handle(message("2+2"));
     EXPECT_EQ(Queued(), 0U);
     EXPECT_EQ(RequestQueue::QueuedBytes(), 0U);
+}
+
+TEST_F(QueueTest, AnAgentIsPromisedFromTheMomentItIsMadeBeforeItIsToldOfItsConnection) {
+    // Long into a run: its server may weigh it against a newcomer between making it and telling it of its connection.
+    AdvanceClock(60);
+    const auto agent = std::make_shared<Vexar::Agent>(RequestQueue::Service());
+    EXPECT_TRUE(agent->Promised());
+    EXPECT_FALSE(agent->OwesNothing());
+    AdvanceClock(std::chrono::duration<double>(Vexar::Agent::Break).count());
+    EXPECT_FALSE(agent->Promised());
+    EXPECT_TRUE(agent->OwesNothing());
+}
+
+TEST_F(QueueTest, AConnectionTakesOverTheBusyRecordOfOneOfItsAddressJustClosedOnlyInTheSameService) {
+    for (const bool restarted : {false, true}) {
+        SCOPED_TRACE(restarted ? "after the service restarted" : "in the same service");
+        auto service = EvaluationService::Run(0, false);
+        {
+            // Owed its answer for 3 s, unanswered, and then gone.
+            Client busy(service->Port());
+            busy.Sink->Send("1+1");
+            ASSERT_TRUE(Eventually([] { return Queued() == 1; }));
+            AdvanceClock(3);
+            busy.Tcp->Close();
+            ASSERT_TRUE(Eventually([] { return Vexar::Agent::RegisteredCount() == 0; }));
+        }
+        if (restarted) {
+            EvaluationService::Stop();
+            service = EvaluationService::Run(0, false);
+        }
+        const auto handler = std::dynamic_pointer_cast<Net::Common::TCPServerHandler>(service->Server()->Handler());
+        Client next(service->Port());
+        ASSERT_TRUE(Eventually([] { return Vexar::Agent::RegisteredCount() == 1; }));
+        const auto agent = handler->Connections().front()->Handler();
+        ASSERT_TRUE(agent);
+        EXPECT_EQ(agent->BusyLately(), restarted ? std::chrono::milliseconds(0) : std::chrono::milliseconds(3000));
+        EvaluationService::Stop();
+    }
 }
 
 TEST_F(QueueTest, PastTheBoundInAllARequestIsRefusedWithoutATurnOfItsOwn) {
@@ -438,8 +485,8 @@ TEST_F(QueueTest, RequestsAreTakenInTurnByAddressSoThatNoHostMakesAnotherWait) {
     const auto service = EvaluationService::Run(0, false);
     Client developer(service->Port());
     Client neighbour(service->Port());
-    // A host that keeps reconnecting, each connection within its bound, and another that fills its share: the count in
-    // all is full, and each connection has all it may have waiting.
+    // A host that keeps reconnecting, each connection within its bound, and another that fills what is left: the count
+    // in all is full, and each connection has all it may have waiting.
     uint64_t connection = 1000;
     for (int reconnect = 0; reconnect < 200; ++reconnect) {
         ++connection;
@@ -767,7 +814,7 @@ TEST_F(QueueTest, IdleOrGreedyConnectionsFromTheDevelopersOwnAddressDoNotKeepItO
     EXPECT_EQ(handler->Connections().size(), local.size());
 }
 
-TEST_F(QueueTest, EverySlotKeepingWorkWaitingPastItsShareDoesNotKeepADeveloperOut) {
+TEST_F(QueueTest, EverySlotKeepingWorkWaitingLongerThanANewcomerIsPromisedDoesNotKeepADeveloperOut) {
     using Net::Common::TCPServer;
     const auto service = EvaluationService::Run(0, false);
     const int port = service->Port();
@@ -780,7 +827,8 @@ TEST_F(QueueTest, EverySlotKeepingWorkWaitingPastItsShareDoesNotKeepADeveloperOu
         greedy.back()->ConnectKeyed(port, fmt::format("127.0.8.{}", host).c_str());
         ASSERT_TRUE(Eventually([&] { return handler->Connections().size() == greedy.size(); })) << i;
     }
-    // Each keeps two cheap evaluations waiting, and no frame runs to answer them for longer than a fair share.
+    // Each keeps two cheap evaluations waiting, and no frame runs to answer them for longer than a newcomer is
+    // promised its first answer.
     for (const auto& peer : greedy) {
         peer->Write(PlainFrame("1"));
         peer->Write(PlainFrame("2", 1));
@@ -788,8 +836,9 @@ TEST_F(QueueTest, EverySlotKeepingWorkWaitingPastItsShareDoesNotKeepADeveloperOu
     ASSERT_TRUE(Eventually([&] { return Queued() == 2 * greedy.size(); }));
     AdvanceClock(std::chrono::duration<double>(Vexar::Agent::Promise).count() + 1);
     Client developer(port);
-    // Told as the newcomer keys, which its own side may hear of first.
-    EXPECT_TRUE(Eventually([] { return Logged("replaces the longest idle connection"); }));
+    // Told as the newcomer keys, which its own side may hear of first: none was idle.
+    EXPECT_TRUE(Eventually([] { return Logged("replaces the connection busiest lately"); }));
+    EXPECT_FALSE(Logged("replaces the longest idle connection"));
     EXPECT_EQ(AskInTurn(developer, "2+2"), "4");
     EXPECT_EQ(handler->Connections().size(), size_t(TCPServer::DefaultMaxConnections));
 }
@@ -888,25 +937,34 @@ TEST_F(QueueTest, AFloodOfBadKeyExchangesOrOfClientsThatLeaveAtOnceGrowsTheLogBy
 
 TEST_F(QueueTest, EveryConnectionOfTheDevelopersAddressBusyWithOrWithoutPausesDoesNotKeepItOut) {
     using Net::Common::TCPServer;
-    const double share = std::chrono::duration<double>(Vexar::Agent::Promise).count();
+    const double promise = std::chrono::duration<double>(Vexar::Agent::Promise).count();
     const double pause = 1.5 * std::chrono::duration<double>(Vexar::Agent::Break).count();
+    /// When the eldest connection and the others begin a stretch, in seconds into it; none for not at all.
+    struct Begins {
+        std::optional<double> Eldest;
+        std::optional<double> Others;
+    };
     struct Case {
         std::string_view Name;
-        /// Busy for this long, then all pause together for longer than a break, as often as it says.
+        /// Busy for this long, then all pause together for longer than a break, once for each stretch but the last.
         double BusyFor;
-        int Stretches;
+        std::vector<Begins> Stretches;
     };
+    // In each, the eldest has been busy longest within the window and gives way; in the second its last stretch is
+    // the shortest, so that only the time before the pauses makes it the busiest.
     const Case cases[] = {
-        {"sending the next line as soon as the last is answered", share + 1, 1},
-        {"pausing together now and then, each stretch shorter than a fair share", share - 0.5, 3},
+        {"sending the next line as soon as the last is answered", promise + 1, {{0, 1}}},
+        {"pausing together now and then, each stretch shorter than a newcomer's promise",
+         promise - 0.5,
+         {{0, std::nullopt}, {0, 0}, {2, 0}}},
     };
     for (const Case& test : cases) {
         SCOPED_TRACE(test.Name);
         const auto service = EvaluationService::Run(0, false);
         const int port = service->Port();
         const auto handler = std::dynamic_pointer_cast<Net::Common::TCPServerHandler>(service->Server()->Handler());
-        // Every slot of 127.0.0.1, each sending its next line as soon as the last is answered, unless told to pause:
-        // each owes nothing for a moment after every answer, and never for as long as a break.
+        // Every slot of 127.0.0.1, each sending its next line as soon as the last is answered once it has begun,
+        // unless told to pause: each owes nothing for a moment after every answer, and never for as long as a break.
         std::atomic<bool> pausing = false;
         std::atomic<size_t> paused = 0;
         std::vector<std::unique_ptr<Client>> busy;
@@ -920,7 +978,6 @@ TEST_F(QueueTest, EveryConnectionOfTheDevelopersAddressBusyWithOrWithoutPausesDo
                 }
             }));
             *self = busy.back()->Sink.get();
-            busy.back()->Sink->Send("1+1");
         }
         ASSERT_TRUE(Eventually([&] { return handler->Connections().size() == busy.size(); }));
         const auto answered = [&] {
@@ -932,37 +989,49 @@ TEST_F(QueueTest, EveryConnectionOfTheDevelopersAddressBusyWithOrWithoutPausesDo
         };
         // Frames that take no time, so that only the test moves the clock.
         const auto frame = [] { Step(1, 0); };
-        for (int stretch = 0; stretch < test.Stretches; ++stretch) {
+        size_t sending = 0;
+        for (size_t stretch = 0; stretch < test.Stretches.size(); ++stretch) {
             if (stretch > 0) {
                 // All answered and none sending, for longer than a break; then busy again.
                 pausing = true;
                 ASSERT_TRUE(Eventually([&] {
                     frame();
-                    return paused == busy.size();
+                    return paused == sending;
                 }));
                 AdvanceClock(pause);
                 pausing = false;
                 paused = 0;
-                for (const auto& client : busy) {
-                    client->Sink->Send("1+1");
-                }
+                sending = 0;
             }
-            // Each is answered again and again over the stretch.
+            const Begins& begins = test.Stretches[stretch];
+            const auto begin = [&](double spent) {
+                for (size_t i = 0; i < busy.size(); ++i) {
+                    if ((i == 0 ? begins.Eldest : begins.Others) == spent) {
+                        busy[i]->Sink->Send("1+1");
+                        ++sending;
+                    }
+                }
+            };
+            // Each that has begun is answered again and again over the stretch.
             for (double spent = 0; spent < test.BusyFor; spent += 0.5) {
+                begin(spent);
                 const size_t before = answered();
                 ASSERT_TRUE(Eventually([&] {
                     frame();
-                    return answered() >= before + busy.size();
+                    return answered() >= before + sending;
                 }));
                 AdvanceClock(0.5);
             }
         }
-        // The developer comes while each has its next line waiting, so that none owes nothing: only its share
-        // can make room.
+        // The developer comes while each has its next line waiting, so that none owes nothing: only the time each
+        // was busy can make room.
+        ASSERT_EQ(sending, busy.size());
         ASSERT_TRUE(Eventually([&] { return Queued() == busy.size(); }));
         Client developer(port);
         EXPECT_EQ(AskInTurn(developer, "2+2"), "4");
+        EXPECT_TRUE(Eventually([&] { return busy[0]->Closed(); }));
         EXPECT_EQ(std::ranges::count_if(busy, [](const auto& client) { return client->Closed(); }), 1);
+        EvaluationService::Stop();
     }
 }
 
@@ -973,15 +1042,18 @@ TEST_F(QueueTest, BusyConnectionsOfTheDevelopersAddressThatReconnectOrHaveJustBe
         /// How long the flood has gone on when the developer comes, and how often each of its connections reconnects.
         double FloodFor;
         std::optional<double> ReconnectEvery;
+        /// How long the developer pauses after each answer, as one typing by hand does, asking for binary replies
+        /// as kvn-eval does; none for lines sent one after another.
+        std::optional<double> DeveloperPause;
+        /// The developer's lines, over longer than any one connection of the flood stays connected.
+        size_t Lines = 30;
     };
     const Case cases[] = {
-        {"each reconnecting before its share of 10 s", 20, 9},
-        {"in the flood's first seconds", 2, std::nullopt},
+        {"each reconnecting every 9 s", 20, 9, std::nullopt},
+        {"in the flood's first seconds", 2, std::nullopt, std::nullopt},
+        {"each reconnecting every 9 s, the developer pausing longer than a break between lines", 20, 9, 1.5, 12},
     };
     constexpr double Tick = 0.5;
-    // The developer's own session: each line sent as soon as the last is answered, for longer than any one
-    // connection of the flood stays connected.
-    constexpr size_t Lines = 30;
     for (const Case& test : cases) {
         SCOPED_TRACE(test.Name);
         const auto service = EvaluationService::Run(0, false);
@@ -1028,6 +1100,8 @@ TEST_F(QueueTest, BusyConnectionsOfTheDevelopersAddressThatReconnectOrHaveJustBe
             flood[i].Since -= test.ReconnectEvery.value_or(0) * double(i) / double(flood.size());
         }
         std::unique_ptr<Client> developer;
+        // Whether the developer waits for an answer.
+        bool asking = false;
         // Steps a tick of the game's clock: frames that take no time until every client is answered once more or
         // closed; then the flood's connections that are due, or were closed for a newcomer, come again.
         const auto tick = [&] {
@@ -1043,8 +1117,7 @@ TEST_F(QueueTest, BusyConnectionsOfTheDevelopersAddressThatReconnectOrHaveJustBe
                         return false;
                     }
                 }
-                return !developer || developer->Closed() || developer->Count() > developerBefore ||
-                       developer->Count() == Lines;
+                return !asking || developer->Closed() || developer->Count() > developerBefore;
             }));
             AdvanceClock(Tick);
             now += Tick;
@@ -1063,17 +1136,42 @@ TEST_F(QueueTest, BusyConnectionsOfTheDevelopersAddressThatReconnectOrHaveJustBe
         while (now < test.FloodFor) {
             tick();
         }
-        developer = pipelined("2+2", Lines);
-        ASSERT_FALSE(developer->Closed());
-        while (developer->Count() < Lines && !developer->Closed()) {
-            tick();
+        size_t answers = 0;
+        if (!test.DeveloperPause) {
+            developer = pipelined("2+2", test.Lines);
+            asking = true;
+            while (developer->Count() < test.Lines && !developer->Closed()) {
+                tick();
+            }
+            answers = developer->Count();
+            EXPECT_EQ(developer->Last(), "4");
+        } else {
+            developer = std::make_unique<Client>(port);
+            developer->Sink->Send(std::to_string(Vexar::BinaryRepliesProbe));
+            ASSERT_TRUE(Eventually([&] { return developer->Count() == 1 || developer->Closed(); }));
+            for (size_t line = 0; line < test.Lines && !developer->Closed(); ++line) {
+                SCOPED_TRACE(fmt::format("the developer's line {} at {} s", line, now));
+                const size_t before = developer->Count();
+                developer->Sink->Send("2+2");
+                asking = true;
+                while (developer->Count() == before && !developer->Closed()) {
+                    tick();
+                }
+                asking = false;
+                if (developer->Count() > before) {
+                    ++answers;
+                    const auto reply = Vexar::Reply::Decode(Base::AsBytes(developer->Last()));
+                    ASSERT_TRUE(reply);
+                    EXPECT_EQ(reply->Text, "4");
+                }
+                for (double paused = 0; paused < *test.DeveloperPause && !developer->Closed(); paused += Tick) {
+                    tick();
+                }
+            }
         }
         EXPECT_FALSE(developer->Closed());
-        EXPECT_EQ(developer->Count(), Lines);
-        EXPECT_EQ(developer->Last(), "4");
+        EXPECT_EQ(answers, test.Lines);
         EvaluationService::Stop();
-        // So that the next case's connections take over no record of this one's.
-        AdvanceClock(2 * std::chrono::duration<double>(Vexar::Agent::Break).count());
     }
 }
 

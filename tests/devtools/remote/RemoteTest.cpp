@@ -484,7 +484,7 @@ TEST_F(RemoteTest, AToolThatCannotGetInSaysTheServiceIsFull) {
         return;
     }
     const auto [port, handler] = RunByAddress();
-    // Every slot of 127.0.0.1 held by a tool whose expression waits, within its share.
+    // Every slot of 127.0.0.1 held by a tool whose expression waits, each still promised its first answer.
     std::vector<std::unique_ptr<RawPeer>> busy;
     for (int i = 0; i < Net::Common::TCPServer::DefaultMaxConnectionsPerAddress; ++i) {
         busy.push_back(std::make_unique<RawPeer>());
@@ -510,11 +510,10 @@ void ExpectTakenOver(EvalTool& tool, int port, std::string_view kind) {
                                               "127.0.0.1:{} gave its slot to a newcomer",
                                               kind == "idle" ? "an idle" : "a busy", port)))
         << errors;
-    if (kind == "busy") {
-        // In the words of the service's own notice.
-        EXPECT_THAT(errors, HasSubstr(fmt::format("since {};", Vexar::BusiestReason))) << errors;
-        EXPECT_THAT(Vexar::TakenOverBusyText, HasSubstr(Vexar::BusiestReason));
-    }
+    // In the words of the service's own notice.
+    EXPECT_THAT(errors, HasSubstr(kind == "idle" ? fmt::format("since {}. Run kvn-eval again.", Vexar::IdleReason)
+                                                 : fmt::format("since {};", Vexar::BusiestReason)))
+        << errors;
     EXPECT_EQ(std::ranges::count(errors, '\n'), 1) << errors;
 }
 
@@ -549,11 +548,12 @@ TEST_F(RemoteTest, ASessionThatHasKeptTheServiceBusiestIsToldSoWhenANewcomerTake
     const auto [port, handler] = RunByAddress();
     EvalTool tool({"--address", "127.0.0.1", "--port", std::to_string(port)});
     EXPECT_EQ(tool.ReadLine(), "connected");
-    // Its line waits, unevaluated while no frame runs, for longer than a connection's share.
+    // Its line waits, unevaluated while no frame runs, for longer than a newcomer is promised its first answer.
     tool.Write("1+1");
     ASSERT_TRUE(Eventually([&] { return Vexar::RequestQueue::Count() == 1; }));
     AdvanceClock(std::chrono::duration<double>(Vexar::Agent::Promise).count() + 1);
-    // The other slots of its address, each with a line waiting within its share, and then one more from there.
+    // The other slots of its address, each with a line waiting and still promised its first answer, and then one
+    // more from there.
     constexpr size_t Slots = Net::Common::TCPServer::DefaultMaxConnectionsPerAddress;
     std::vector<std::unique_ptr<RawPeer>> others;
     for (size_t i = 0; i < Slots; ++i) {

@@ -1996,6 +1996,8 @@ TEST_F(Boot, KvnEvalFindsTheSampleInADebugRunAndReadsTheGameThroughItsDeveloperW
     ASSERT_TRUE(WaitWhileProgressing("[Sample] Chat: logging in", Quiet)) << Output();
     std::ofstream(ScratchDir() / "input", std::ios::app) << fmt::format("tap {} {}\n", DevButton.X, DevButton.Y);
     ASSERT_TRUE(WaitWhileProgressing("[Sample] Dev: The evaluation service listens on port 9999.", Quiet)) << Output();
+    // The last frame drawn, which the client saves as it stops, has the window in it.
+    ASSERT_TRUE(WaitWhileProgressing("[Sample] Dev: shown", Quiet)) << Output();
     const auto [status, took] = Stop(client, Quiet);
     EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << Output();
     EXPECT_TRUE(IsVioletButton(ColorAt(*Screenshot("dev.png"), DevMenuButton)));

@@ -12,6 +12,7 @@
 
 #include <arpa/inet.h>
 #include <fstream>
+#include <future>
 #include <netinet/tcp.h>
 #include <sys/resource.h>
 #include <sys/socket.h>
@@ -566,6 +567,40 @@ TEST_F(Tcp, NewcomersWaitingToTakeAnIdleConnectionsPlaceAreAsFewAsAnAddresssExch
     const auto newcomer = KeyedPeer(port, "127.0.0.4");
     EXPECT_TRUE(Eventually([] { return Logged("replaces the longest idle connection"); }));
     EXPECT_TRUE(Eventually([&] { return set->Connections().size() == keyed.size(); }));
+}
+
+TEST_F(Tcp, AConnectionIsOfferedToANewcomerOnlyOnceItsHandlerHasBeenToldOfIt) {
+    std::promise<void> told;
+    std::promise<void> go;
+    std::atomic<int> made = 0;
+    const auto set = std::make_shared<TCPServerHandler>([&, going = go.get_future().share()] {
+        auto sink = std::make_shared<Idle>();
+        if (made++ == 0) {
+            sink->OnInitialize = [&told, going](IConnection&) {
+                told.set_value();
+                going.wait();
+            };
+        }
+        return sink;
+    });
+    TCPServer server{set, IPAddress::Loopback(), 0};
+    server.SetMaxConnectionsPerAddress(1);
+    server.Start();
+    const int port = server.EndPoint().Port;
+    const auto first = KeyedPeer(port, "127.0.0.6");
+    told.get_future().wait();
+    // The only slot of the address is held by a connection whose handler is still being told of it, and so cannot
+    // yet say whether its peer waits for anything: a newcomer that keys meanwhile takes nothing.
+    RawPeer newcomer;
+    newcomer.ConnectTo(port, "127.0.0.6");
+    newcomer.Write(RawPeer::Block(*Rsa::Encrypt(TCPClient::DefaultRsaPub(), Base::Bytes(16))));
+    const bool refused = newcomer.SeesClose();
+    go.set_value();
+    EXPECT_TRUE(refused);
+    EXPECT_FALSE(Logged("replaces the longest idle connection"));
+    EXPECT_EQ(made.load(), 1);
+    ASSERT_EQ(set->Connections().size(), 1U);
+    EXPECT_EQ(set->Connections().front()->Handler()->OwesNothing(), true);
 }
 
 TEST_F(Tcp, NeitherOneHostNorAFewTakeEverySlot) {
