@@ -1519,6 +1519,21 @@ TEST_F(Boot, AGameWhoseTableCannotLoadIsNotReadyAndNamesIt) {
     EXPECT_TRUE(IsBlueButton(ColorAt(*Screenshot("box.png"), SecondButton))) << m_Output;
 }
 
+// A first window whose layout the content does not hold fails no bundle, and no download mends it: the player is told
+// that the content is missing or broken rather than left a blank screen, and a run that waits for the game fails.
+TEST_F(Boot, AGameWhoseFirstWindowIsMissingFromTheContentStopsAtABoxThatSaysSo) {
+    const fs::path content = CopyOfTheContent();
+    ASSERT_TRUE(fs::remove(content / "Assets/Q9/ResNew/UI/Prefab/Home.prefab"));
+    ASSERT_NO_FATAL_FAILURE(Publish(Testing::SourceDir() / "sample/content.json", content, NewestVersion() + 1));
+    EXPECT_EQ(Launch("--screenshot box.png"), 1) << m_Output;
+    EXPECT_THAT(m_Output, HasSubstr("the boot stopped. The window ")) << m_Output;
+    EXPECT_THAT(m_Output, HasSubstr("Home.prefab is missing from the content or broken")) << m_Output;
+    EXPECT_THAT(m_Output, Not(HasSubstr("Network error"))) << m_Output;
+    const auto box = Screenshot("box.png");
+    EXPECT_TRUE(IsGreenButton(ColorAt(*box, FirstButton))) << m_Output;
+    EXPECT_TRUE(IsBlueButton(ColorAt(*box, SecondButton))) << m_Output;
+}
+
 /// Spoils the code's cached bundle out of sight and loses its extracted copies, so that only a read of the bundle can
 /// give the code. Gives the bundle's entry, if there is one.
 std::optional<fs::path> SpoilTheCode(const fs::path& files) {
