@@ -62,17 +62,22 @@ Base::Task<> FetchAgain(std::string name) {
         request->Dispose();
         Refetching().erase(name);
     });
+    // Only this fetch knows whether the bundle is lost: the loads that it failed meanwhile raised nothing.
+    const auto lost = [&] {
+        RefetchFailed().insert(name);
+        Engine::RaiseLogged(Bundle::Unavailable, name);
+    };
     try {
         request->SendWebRequest();
         co_await Engine::WaitUntil([request] { return request->IsDone(); });
     } catch (...) {
         Engine::Log::Exception(std::current_exception());
-        RefetchFailed().insert(name);
+        lost();
         co_return;
     }
     if (request->Result.Code != ErrorCode::Success) {
         D::Error("[Bundle] {0} could not be fetched again: {1}", name, request->Result.Error);
-        RefetchFailed().insert(name);
+        lost();
     } else {
         RefetchFailed().erase(name);
     }
@@ -103,6 +108,14 @@ Base::Task<> Bundle::Refetched(std::string name) {
     }
 }
 
+bool Bundle::IsRefetching(const std::string& name) {
+    return Refetching().contains(name);
+}
+
+bool Bundle::AnyRefetching() {
+    return !Refetching().empty();
+}
+
 Bundle::Bundle(std::string bundleName)
     : m_Name(std::move(bundleName)), m_DependencyNames(BundleManager::GetBundleDependencies(m_Name)) {}
 
@@ -112,7 +125,10 @@ void Bundle::Initialize() {
 
 void Bundle::FinishLoad(Ref<AssetBundle> loaded) {
     m_AssetBundle = loaded;
-    if (!loaded) {
+    if (!loaded && Refetching().contains(m_Name)) {
+        // Not yet lost: the fetch under way raises Unavailable if it fails.
+        m_Error = m_Name + LoadFailed;
+    } else if (!loaded) {
         Fail(m_Name + LoadFailed);
     }
     LoadDependencies(false);

@@ -82,6 +82,17 @@ protected:
         return BundleRequests().size();
     }
 
+    /// Lets go of the text of "<name>.ab", which may have failed to load, and reads it in the frame from the copy now
+    /// cached, with that many bundle requests made in all.
+    void ExpectReadInTheFrame(const std::string& name, size_t requests) const {
+        ResourceMgr::Unload("Assets/" + name + ".txt");
+        ResourceMgr::Collect();
+        const auto text = ResourceMgr::LoadResource<TextAsset>("Assets/" + name + ".txt");
+        ASSERT_TRUE(text);
+        EXPECT_EQ(text->Text(), name);
+        EXPECT_EQ(BundleRequests().size(), requests);
+    }
+
     /// Inverts one byte of the bundle's cached copy, which the cache still counts as whole.
     void Damage(const std::string& bundleName) const {
         const std::string path =
@@ -219,12 +230,31 @@ TEST_F(BundleLoading, ABundleThatCouldNotBeFetchedAgainFailsItsBlockingLoadsAtOn
     ResourceMgr::Unload("Assets/a.txt");
     ResourceMgr::Collect();
     ASSERT_TRUE(Await(ResourceMgr::LoadResourceAsync<TextAsset>("Assets/a.txt")));
-    ResourceMgr::Unload("Assets/a.txt");
-    ResourceMgr::Collect();
-    const auto a = ResourceMgr::LoadResource<TextAsset>("Assets/a.txt");
-    ASSERT_TRUE(a);
-    EXPECT_EQ(a->Text(), "a");
-    EXPECT_EQ(BundleRequests().size(), requests + 1);
+    ExpectReadInTheFrame("a", requests + 1);
+}
+
+// A synchronous load that finds its copy damaged has lost nothing yet: the bundle is said to be unavailable only once
+// the fetch in the background fails, never while the CDN can give it.
+TEST_F(BundleLoading, ADamagedCopyIsUnavailableOnlyOnceItsFetchAgainFails) {
+    ServeOnDemand({TextBundle("a")});
+    std::vector<std::string> unavailable;
+    Listen(Bundle::Unavailable, [&](const std::string& name) { unavailable.push_back(name); });
+    for (const bool cdnFails : {false, true}) {
+        SCOPED_TRACE(cdnFails ? "the CDN fails" : "the CDN works");
+        CachedCopy("a", true);
+        if (cdnFails) {
+            Cdn().Inject(CdnPathOf("a.ab"), {.Status = 404}, DevServer::Server::Always);
+        }
+        EXPECT_FALSE(ResourceMgr::LoadResource<TextAsset>("Assets/a.txt"));
+        EXPECT_TRUE(Bundle::IsRefetching("a.ab"));
+        EXPECT_THAT(unavailable, IsEmpty());
+        ASSERT_TRUE(StepUntil([] { return !Bundle::IsRefetching("a.ab"); }));
+        EXPECT_EQ(unavailable, cdnFails ? std::vector<std::string>{"a.ab"} : std::vector<std::string>{});
+        Cdn().ClearFaults();
+        unavailable.clear();
+        ResourceMgr::Unload("Assets/a.txt");
+        ResourceMgr::Collect();
+    }
 }
 
 TEST_F(BundleLoading, ALargeCachedCopyIsCheckedOnThePoolWhileFramesRun) {
