@@ -2,8 +2,10 @@
 
 #include "base/Renewable.h"
 #include "base/ScopeExit.h"
+#include "base/io/File.h"
 #include "content/ProcessState.h"
 #include "content/cache/CacheWatcher.h"
+#include "content/download/DownloadUtil.h"
 #include "content/download/WebRequestAssetBundle.h"
 #include "core/log/D.h"
 #include "platform/engine/Log.h"
@@ -83,12 +85,23 @@ Base::Task<> FetchAgain(std::string name) {
     }
 }
 
-/// The caller waits for the cached copy to be read, never for the network: a copy that fails its checksum is dropped
-/// and fetched again in the background, and this load fails at once, as does every load of it until the new copy is
-/// in place, or, if that fetch failed, until a copy is cached, so that a stalled CDN freezes no frame.
+/// The caller waits for the cached copy to be read, never for the network: a copy that fails its checksum, or that is
+/// gone, is dropped and fetched again in the background, and this load fails at once, as does every load of it until
+/// the new copy is in place, or, if that fetch failed, until a copy is cached, so that a stalled CDN freezes no frame.
 Ref<AssetBundle> LoadBlocking(const std::string& name) {
-    if ((Refetching().contains(name) || RefetchFailed().contains(name)) &&
-        !CacheWatcher::IsVersionCached(BundleManager::GetBundleHash(name))) {
+    const std::string hash = BundleManager::GetBundleHash(name);
+    if ((Refetching().contains(name) || RefetchFailed().contains(name)) && !CacheWatcher::IsVersionCached(hash)) {
+        return nullptr;
+    }
+    // A copy that the cache kept and holds no more, its entry removed out of sight, is fetched again as a damaged one
+    // is. A bundle never fetched, as one of content loaded on demand, is downloaded here, as the caller asked.
+    if (CacheWatcher::IsVersionCached(hash) &&
+        !Base::File::Exists(DownloadUtil::GetCacheFilePath(BundleUtility::GetBundleUrl(name), hash))) {
+        D::Warning("[Bundle] The cached copy of {0} is gone; it is fetched again", name);
+        CacheWatcher::RemoveCached(hash);
+        if (Refetching().insert(name).second) {
+            FetchAgain(name).Forget();
+        }
         return nullptr;
     }
     const auto request = MakeLoadRequest(name);

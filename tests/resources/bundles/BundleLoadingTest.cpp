@@ -8,6 +8,7 @@
 #include "support/content/ResourceTest.h"
 
 #include <condition_variable>
+#include <filesystem>
 #include <mutex>
 #include <thread>
 
@@ -255,6 +256,24 @@ TEST_F(BundleLoading, ADamagedCopyIsUnavailableOnlyOnceItsFetchAgainFails) {
         ResourceMgr::Unload("Assets/a.txt");
         ResourceMgr::Collect();
     }
+}
+
+// A copy that the cache kept and holds no more, its entry removed out of sight, is fetched again in the background as a
+// damaged one is: the synchronous load fails at once rather than wait for a stalled CDN, and the load after the copy is
+// back finds it. A bundle never fetched is still downloaded by its synchronous load, as the other tests show.
+TEST_F(BundleLoading, ACopyRemovedOutOfSightIsFetchedAgainInTheBackground) {
+    ServeOnDemand({TextBundle("a")});
+    const size_t requests = CachedCopy("a", false);
+    std::filesystem::remove_all(
+        std::filesystem::path(DownloadUtil::GetCacheFilePath(BundleUtility::GetBundleUrl("a.ab"), HashOf("a.ab")))
+            .parent_path());
+    Cdn().Inject(CdnPathOf("a.ab"), {.Stall = true}, DevServer::Server::Always);
+    EXPECT_FALSE(ResourceMgr::LoadResource<TextAsset>("Assets/a.txt"));
+    EXPECT_TRUE(Bundle::IsRefetching("a.ab"));
+    Cdn().ClearFaults();
+    Cdn().Release();
+    ASSERT_TRUE(StepUntil([] { return !Bundle::IsRefetching("a.ab"); }));
+    ExpectReadInTheFrame("a", requests + 1);
 }
 
 TEST_F(BundleLoading, ALargeCachedCopyIsCheckedOnThePoolWhileFramesRun) {
