@@ -115,9 +115,9 @@ Ref<AssetBundle> LoadBlocking(const std::string& name) {
 
 } // namespace
 
-Base::Task<> Bundle::Refetched(std::string name) {
+Base::Task<> Bundle::Refetched(std::string name, Base::CancellationToken cancel) {
     while (Refetching().contains(name)) {
-        co_await Engine::NextFrame();
+        co_await Engine::NextFrame(cancel);
     }
 }
 

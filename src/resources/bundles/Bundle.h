@@ -1,6 +1,7 @@
 #pragma once
 
 #include "base/Event.h"
+#include "base/async/Cancellation.h"
 #include "base/async/Task.h"
 #include "base/async/YieldObject.h"
 #include "platform/engine/assets/AssetBundle.h"
@@ -25,8 +26,8 @@ public:
     static inline Base::Event<const std::string&> Unavailable;
 
     /// Ends once no copy of that bundle is being fetched again in the background, as a synchronous load that found
-    /// its copy damaged leaves it; whether a copy is then cached says how the fetch went.
-    static Base::Task<> Refetched(std::string name);
+    /// its copy damaged leaves it, or once `cancel` is; whether a copy is then cached says how the fetch went.
+    static Base::Task<> Refetched(std::string name, Base::CancellationToken cancel = {});
     /// Whether a copy of that bundle is being fetched again in the background, failing its synchronous loads.
     [[nodiscard]] static bool IsRefetching(const std::string& name);
     /// Whether any is, so that whether the player is told of a lost bundle is not yet known.

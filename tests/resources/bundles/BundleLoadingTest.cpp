@@ -276,6 +276,26 @@ TEST_F(BundleLoading, ACopyRemovedOutOfSightIsFetchedAgainInTheBackground) {
     ExpectReadInTheFrame("a", requests + 1);
 }
 
+// The code's load waits for a bundle's fetch in the background; a boot that ends meanwhile ends that wait too.
+TEST_F(BundleLoading, AWaitForAFetchAgainEndsWithItsCancellation) {
+    ServeOnDemand({TextBundle("a")});
+    CachedCopy("a", true);
+    Cdn().Inject(CdnPathOf("a.ab"), {.Stall = true}, DevServer::Server::Always);
+    EXPECT_FALSE(ResourceMgr::LoadResource<TextAsset>("Assets/a.txt"));
+    ASSERT_TRUE(Cdn().WaitForRequests(CdnPathOf("a.ab"), 1));
+    Base::CancellationSource cancel;
+    const Base::Task<> wait = Bundle::Refetched("a.ab", cancel.Token());
+    StepFor(1);
+    EXPECT_FALSE(wait.IsCompleted());
+    cancel.Cancel();
+    ASSERT_TRUE(StepUntil([&] { return wait.IsCompleted(); }));
+    EXPECT_EQ(wait.Status(), Base::TaskStatus::Canceled);
+    EXPECT_TRUE(Bundle::IsRefetching("a.ab"));
+    Cdn().ClearFaults();
+    Cdn().Release();
+    ASSERT_TRUE(StepUntil([] { return !Bundle::IsRefetching("a.ab"); }));
+}
+
 TEST_F(BundleLoading, ALargeCachedCopyIsCheckedOnThePoolWhileFramesRun) {
     std::string large(4 << 20, 'a');
     uint32_t noise = 1;
