@@ -123,7 +123,7 @@ Task<> UpdateAndHandOver(CancellationToken cancel) {
     using namespace GameState;
     KVN_LOG_IN("Boot", "GSLogin start");
     const Base::CompletionSource<> hotResources;
-    GameStateManager::AddState(GSBase::Create<GSHotfix>(hotResources.GetTask()));
+    GameStateManager::AddState(GSBase::Create<GSHotfix>(hotResources.GetTask(), cancel));
     try {
         co_await GameApp::I().PrepareResources(Boot::HotResourcesProcess(cancel));
         cancel.ThrowIfCancellationRequested();

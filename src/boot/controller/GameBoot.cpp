@@ -30,6 +30,7 @@
 #include "resources/bundles/Bundle.h"
 #include "resources/bundles/BundleManager.h"
 #include "ui/helpers/UIHelper.h"
+#include "ui/windows/UIBase.h"
 
 namespace KVN {
 namespace {
@@ -155,16 +156,22 @@ void GameBoot::RestartBoot() {
 void GameBoot::TellOfContentThatDidNotLoad() {
     m_ToldOfMissingContent = false;
     Bundle::Unavailable.AddOnce({this, &GameBoot::OnBundleUnavailable});
+    UI::UIBase::OnWindowLoadFailed.AddOnce({this, &GameBoot::OnWindowLoadFailed});
 }
 
 void GameBoot::StopTellingOfContent() {
     Bundle::Unavailable.Remove({this, &GameBoot::OnBundleUnavailable});
+    UI::UIBase::OnWindowLoadFailed.Remove({this, &GameBoot::OnWindowLoadFailed});
 }
 
-// Whatever the game was loading from it (a layout, a table, a template, a texture), the bundle is the network's to
-// give again: the retry starts the game again, whose update fetches what the load dropped. An asset that the content
-// does not hold, as a misspelt name asks for, fails no bundle and is only logged by its loader, as no retry mends it.
+// Whatever the game was loading from it (a layout, a table, a template, a texture), a downloaded bundle is the
+// network's to give again: the retry starts the game again, whose update fetches what the load dropped. A packaged
+// bundle came with the application, and no download mends it.
 void GameBoot::OnBundleUnavailable(const std::string& bundle) {
+    if (BundleManager::IsInternalBundle(bundle)) {
+        TellOfBrokenContent("The bundle " + bundle + " did not load: its packaged copy is missing or broken");
+        return;
+    }
     const std::string why = "The bundle " + bundle + " did not load: it can be neither read nor fetched again";
     Log::Error(why + ".");
     if (std::exchange(m_ToldOfMissingContent, true)) {
@@ -172,6 +179,26 @@ void GameBoot::OnBundleUnavailable(const std::string& bundle) {
     }
     Boot::ReportStop("Network error: " + why);
     ::UI::CommonMsgUIProxy::ShowNetworkError(&PlatformUtil::RestartGame);
+}
+
+// A window whose bundle is lost is told of by that bundle's own failure. One that fails otherwise (a layout that the
+// content does not hold, as a misspelt name asks for, or one that is broken in a sound bundle) would leave the player
+// a blank screen: no retry of the network mends it.
+void GameBoot::OnWindowLoadFailed(UI::UIBase& window) {
+    const std::string path = window.LayoutPath();
+    if (!BundleManager::LostBundleOf(path)) {
+        TellOfBrokenContent("The window " + window.Name() + " did not load: " + path +
+                            " is missing from the content or broken");
+    }
+}
+
+void GameBoot::TellOfBrokenContent(const std::string& why) {
+    Log::Error(why + ".");
+    if (std::exchange(m_ToldOfMissingContent, true)) {
+        return;
+    }
+    Boot::ReportStop(why);
+    ::UI::CommonMsgUIProxy::ShowInternalErrorMessage(&PlatformUtil::RestartGame, why);
 }
 
 void GameBoot::SetFixAssetButtonActive(bool active) {

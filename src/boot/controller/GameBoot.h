@@ -17,6 +17,10 @@ namespace NYX {
 struct EntranceResult;
 }
 
+namespace KVN::UI {
+class UIBase;
+}
+
 namespace KVN {
 
 /// The component on the root of the boot scene. It prepares resources and texts, starts GameApp, runs the boot and
@@ -58,6 +62,8 @@ public:
     /// From when the game is entered until this boot ends or starts over, the first bundle that fails for good (its
     /// cached copy damaged and the CDN unable to give it again), whatever was loaded from it, stops the boot and shows
     /// the network box, whose retry starts the game again, rather than a blank screen, a half-window or an empty row.
+    /// A packaged bundle that fails, or a window that fails with no bundle lost, stops it at a box that says the
+    /// content is missing or broken, whose button restarts the game.
     void TellOfContentThatDidNotLoad();
 
     static void RegisterType();
@@ -77,6 +83,8 @@ private:
     void HandleFailure(const std::exception_ptr& error);
     void StopTellingOfContent();
     void OnBundleUnavailable(const std::string& bundle);
+    void OnWindowLoadFailed(UI::UIBase& window);
+    void TellOfBrokenContent(const std::string& why);
     void CreateClearCamera();
     void DestroyClearCamera();
     void ListenToRepairButton();

@@ -373,7 +373,7 @@ Task<> GSHotfix::InitializeHotfixMgrFromCache() {
         // screen, and reads the code once more from the new copy.
         if (failure && attempt == 0 && LostItsBundle()) {
             const std::string bundle = BundleManager::GetBundleData(CurrentLoadingAssembly())->bundleName;
-            co_await Bundle::Refetched(bundle);
+            co_await Bundle::Refetched(bundle, m_Cancel);
             if (!LostItsBundle()) {
                 AssetManager::RemoveBundleAssets(bundle);
                 BundleManager::UnloadAssetBundle(bundle);

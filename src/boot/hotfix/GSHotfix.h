@@ -16,9 +16,9 @@ namespace KVN::GameState {
 /// them does.
 class GSHotfix final : public GSBase {
 public:
-    /// Without a task there is nothing to wait for.
-    explicit GSHotfix(std::optional<Base::Task<>> hotResourcesTask = std::nullopt)
-        : GSBase(false), m_HotResourcesTask(std::move(hotResourcesTask)) {}
+    /// Without a task there is nothing to wait for. `cancel` is the boot's: the waits of the code's load end with it.
+    explicit GSHotfix(std::optional<Base::Task<>> hotResourcesTask = std::nullopt, Base::CancellationToken cancel = {})
+        : GSBase(false), m_HotResourcesTask(std::move(hotResourcesTask)), m_Cancel(std::move(cancel)) {}
 
     /// Whether debug symbols are loaded even outside a debug run; for the rest of the run once set.
     [[nodiscard]] static bool LoadPdb();
@@ -43,6 +43,7 @@ private:
     void LoadDynamicAssembly(const std::string& name, const std::string& group);
 
     std::optional<Base::Task<>> m_HotResourcesTask;
+    Base::CancellationToken m_Cancel;
     /// The deferred modules, in load order, each with the groups that carry it.
     Base::OrderedMap<std::string, std::vector<std::string>> m_DynamicLoadAssemblies;
     bool m_HotFixMgrInitialized = false;

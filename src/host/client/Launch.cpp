@@ -19,6 +19,7 @@
 #include "platform/engine/Waits.h"
 #include "platform/engine/assets/SceneLoader.h"
 #include "platform/entities/DefaultWorldInitialization.h"
+#include "resources/bundles/Bundle.h"
 #include "sdk/core/SDKSettings.h"
 #include "sdk/core/util/DeepLinkManager.h"
 #include "sdk/login/AMLoginProxy.h"
@@ -131,6 +132,11 @@ Base::Task<> Finish(std::FILE* stream, std::string line, int exitCode) {
         const double deadline = Engine::Time::RealTimeAsDouble() + DeliverySeconds;
         co_await Engine::WaitUntil(
             [deadline] { return TheWindows().AnyDone || Engine::Time::RealTimeAsDouble() >= deadline; });
+        // A bundle that the first window or its tables found damaged is being fetched again: whether the game can
+        // show them, or stops at a box, is that fetch's to say.
+        co_await Engine::WaitUntil([deadline] {
+            return !ResourceManagement::Bundle::AnyRefetching() || Engine::Time::RealTimeAsDouble() >= deadline;
+        });
         co_await DeliverRecords();
     }
     co_await Engine::DelayFrames(2);

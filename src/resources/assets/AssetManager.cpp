@@ -13,6 +13,7 @@
 #include "resources/assets/AssetMgrProxy.h"
 #include "resources/assets/PackageAsset.h"
 #include "resources/assets/SpriteAtlasLoader.h"
+#include "resources/bundles/Bundle.h"
 #include "resources/bundles/BundleManager.h"
 #include "resources/bundles/PathManager.h"
 #include "resources/bundles/ResourceSettings.h"
@@ -70,9 +71,20 @@ AssetPtr Register(AssetPtr handle) {
     return handle;
 }
 
+/// Whether nothing holds that handle, which failed with its bundle, and every bundle that it needs is on the device
+/// again, as after a copy found damaged was fetched again: a load then makes it anew rather than meet the old failure.
+bool FailedBeforeItsBundleCameBack(Asset& handle, std::string_view path) {
+    return handle.references() == 0 && handle.isDone() && !handle.asset() && handle.request() &&
+           !handle.request()->error().empty() && !BundleManager::LostBundleOf(path);
+}
+
 AssetPtr AcquireAsset(std::string_view path, const Reflect::Type& type, bool async) {
     const std::string key = BundleManager::GetAssetPath(path);
     AssetPtr handle = FindLive(key);
+    if (handle && FailedBeforeItsBundleCameBack(*handle, path)) {
+        GetState().Assets.Remove(key);
+        std::exchange(handle, nullptr)->Dispose();
+    }
     if (!handle) {
         if (const auto hook = AssetManager::GenericLoad) {
             hook(std::string(path), type, async, AssetManager::Exists(path, true) ? 1 : 0);

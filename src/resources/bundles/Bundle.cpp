@@ -2,8 +2,10 @@
 
 #include "base/Renewable.h"
 #include "base/ScopeExit.h"
+#include "base/io/File.h"
 #include "content/ProcessState.h"
 #include "content/cache/CacheWatcher.h"
+#include "content/download/DownloadUtil.h"
 #include "content/download/WebRequestAssetBundle.h"
 #include "core/log/D.h"
 #include "platform/engine/Log.h"
@@ -62,28 +64,44 @@ Base::Task<> FetchAgain(std::string name) {
         request->Dispose();
         Refetching().erase(name);
     });
+    // Only this fetch knows whether the bundle is lost: the loads that it failed meanwhile raised nothing.
+    const auto lost = [&] {
+        RefetchFailed().insert(name);
+        Engine::RaiseLogged(Bundle::Unavailable, name);
+    };
     try {
         request->SendWebRequest();
         co_await Engine::WaitUntil([request] { return request->IsDone(); });
     } catch (...) {
         Engine::Log::Exception(std::current_exception());
-        RefetchFailed().insert(name);
+        lost();
         co_return;
     }
     if (request->Result.Code != ErrorCode::Success) {
         D::Error("[Bundle] {0} could not be fetched again: {1}", name, request->Result.Error);
-        RefetchFailed().insert(name);
+        lost();
     } else {
         RefetchFailed().erase(name);
     }
 }
 
-/// The caller waits for the cached copy to be read, never for the network: a copy that fails its checksum is dropped
-/// and fetched again in the background, and this load fails at once, as does every load of it until the new copy is
-/// in place, or, if that fetch failed, until a copy is cached, so that a stalled CDN freezes no frame.
+/// The caller waits for the cached copy to be read, never for the network: a copy that fails its checksum, or that is
+/// gone, is dropped and fetched again in the background, and this load fails at once, as does every load of it until
+/// the new copy is in place, or, if that fetch failed, until a copy is cached, so that a stalled CDN freezes no frame.
 Ref<AssetBundle> LoadBlocking(const std::string& name) {
-    if ((Refetching().contains(name) || RefetchFailed().contains(name)) &&
-        !CacheWatcher::IsVersionCached(BundleManager::GetBundleHash(name))) {
+    const std::string hash = BundleManager::GetBundleHash(name);
+    if ((Refetching().contains(name) || RefetchFailed().contains(name)) && !CacheWatcher::IsVersionCached(hash)) {
+        return nullptr;
+    }
+    // A copy that the cache kept and holds no more, its entry removed out of sight, is fetched again as a damaged one
+    // is. A bundle never fetched, as one of content loaded on demand, is downloaded here, as the caller asked.
+    if (CacheWatcher::IsVersionCached(hash) &&
+        !Base::File::Exists(DownloadUtil::GetCacheFilePath(BundleUtility::GetBundleUrl(name), hash))) {
+        D::Warning("[Bundle] The cached copy of {0} is gone; it is fetched again", name);
+        CacheWatcher::RemoveCached(hash);
+        if (Refetching().insert(name).second) {
+            FetchAgain(name).Forget();
+        }
         return nullptr;
     }
     const auto request = MakeLoadRequest(name);
@@ -97,10 +115,18 @@ Ref<AssetBundle> LoadBlocking(const std::string& name) {
 
 } // namespace
 
-Base::Task<> Bundle::Refetched(std::string name) {
+Base::Task<> Bundle::Refetched(std::string name, Base::CancellationToken cancel) {
     while (Refetching().contains(name)) {
-        co_await Engine::NextFrame();
+        co_await Engine::NextFrame(cancel);
     }
+}
+
+bool Bundle::IsRefetching(const std::string& name) {
+    return Refetching().contains(name);
+}
+
+bool Bundle::AnyRefetching() {
+    return !Refetching().empty();
 }
 
 Bundle::Bundle(std::string bundleName)
@@ -112,7 +138,10 @@ void Bundle::Initialize() {
 
 void Bundle::FinishLoad(Ref<AssetBundle> loaded) {
     m_AssetBundle = loaded;
-    if (!loaded) {
+    if (!loaded && Refetching().contains(m_Name)) {
+        // Not yet lost: the fetch under way raises Unavailable if it fails.
+        m_Error = m_Name + LoadFailed;
+    } else if (!loaded) {
         Fail(m_Name + LoadFailed);
     }
     LoadDependencies(false);

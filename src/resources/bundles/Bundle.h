@@ -1,6 +1,7 @@
 #pragma once
 
 #include "base/Event.h"
+#include "base/async/Cancellation.h"
 #include "base/async/Task.h"
 #include "base/async/YieldObject.h"
 #include "platform/engine/assets/AssetBundle.h"
@@ -17,14 +18,20 @@ namespace KVN::ResourceManagement {
 /// must. Failures are not thrown: they show in `error`. Main thread only.
 class Bundle : public Base::IYieldObject {
 public:
-    /// Raised with the bundle's name when it fails for good: its copy can be neither read nor fetched again, or a
-    /// dependency's cannot. Every kind of load (layouts, tables, templates, shaders, textures, audio, scenes) ends
-    /// here, so one listener hears them all; an asset that a sound bundle does not hold raises nothing.
+    /// Raised with the bundle's name when it fails for good: its copy can be neither read nor fetched again, a
+    /// packaged copy cannot be read, or a dependency's cannot. Every kind of load (layouts, tables, templates,
+    /// shaders, textures, audio, scenes) ends here, so one listener hears them all; an asset that a sound bundle does
+    /// not hold raises nothing. A synchronous load that fails while its bundle is fetched again in the background
+    /// raises nothing: that fetch raises it if it fails.
     static inline Base::Event<const std::string&> Unavailable;
 
     /// Ends once no copy of that bundle is being fetched again in the background, as a synchronous load that found
-    /// its copy damaged leaves it; whether a copy is then cached says how the fetch went.
-    static Base::Task<> Refetched(std::string name);
+    /// its copy damaged leaves it, or once `cancel` is; whether a copy is then cached says how the fetch went.
+    static Base::Task<> Refetched(std::string name, Base::CancellationToken cancel = {});
+    /// Whether a copy of that bundle is being fetched again in the background, failing its synchronous loads.
+    [[nodiscard]] static bool IsRefetching(const std::string& name);
+    /// Whether any is, so that whether the player is told of a lost bundle is not yet known.
+    [[nodiscard]] static bool AnyRefetching();
 
     /// Set by the mark pass and cleared by the sweep, which goes by this and not by `references`.
     bool markAlive = false;

@@ -346,8 +346,25 @@ bool BundleManager::IsBundleInPackOrCached(std::string_view bundleName, std::str
 }
 
 bool BundleManager::LostBundleOf(std::string_view addressableName) {
-    const auto bundle = GetBundleData(addressableName);
-    return bundle && !IsBundleInPackOrCached(bundle->bundleName, bundle->bundleHash);
+    return std::ranges::any_of(BundlesNeededBy(addressableName), [](const std::string& name) {
+        return !IsBundleInPackOrCached(name, GetBundleHash(name));
+    });
+}
+
+std::vector<std::string> BundleManager::BundlesNeededBy(std::string_view addressableName) {
+    std::vector<std::string> needed;
+    if (const auto bundle = GetBundleData(addressableName)) {
+        needed.push_back(bundle->bundleName);
+    }
+    // By position, as the list grows while it is walked; a cycle of dependencies ends at a name already listed.
+    for (size_t next = 0; next < needed.size(); ++next) {
+        for (std::string& dependency : GetBundleDependencies(needed[next])) {
+            if (std::ranges::find(needed, dependency) == needed.end()) {
+                needed.push_back(std::move(dependency));
+            }
+        }
+    }
+    return needed;
 }
 
 bool BundleManager::IsAllBundlesInPackOrCached(const BundleDataMap& bundleDatas) {

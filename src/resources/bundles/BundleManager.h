@@ -92,9 +92,12 @@ public:
     [[nodiscard]] static bool IsAllBundlesInPackOrCached(const std::shared_ptr<BundleSource>& bundleSource) {
         return IsAllBundlesInPackOrCached(bundleSource.get());
     }
-    /// Whether the content names the asset and its bundle is on the device no more, neither installed nor cached: what
-    /// a load leaves when the bundle's copy failed its checksum and could not be fetched again.
+    /// Whether the content names the asset and its bundle, or one that it depends on, is on the device no more,
+    /// neither installed nor cached: what a load leaves when a copy failed its checksum and could not be fetched again.
     [[nodiscard]] static bool LostBundleOf(std::string_view addressableName);
+    /// The bundle that holds the asset, then every bundle that it depends on, each once; empty for an asset that the
+    /// content does not name.
+    [[nodiscard]] static std::vector<std::string> BundlesNeededBy(std::string_view addressableName);
     /// What of a remote source the device can run: itself when it is whole or need not be (only what the logo or the
     /// game fetches must be), else the source of that name and kind in `cached` when that one is whole, else null.
     [[nodiscard]] static std::shared_ptr<BundleSource> CompleteVersionOf(const std::shared_ptr<BundleSource>& remote,

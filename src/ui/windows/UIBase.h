@@ -59,7 +59,8 @@ public:
     void Initialize(std::string name, UIDataPtr data);
     /// Gets a layout again, in place of any still on its way. False while it has one.
     bool Restart();
-    /// False when it has a layout or names none, and when a synchronous load fails. A window whose layout fails to
+    /// False when it has a layout or names none, and when a synchronous load fails. A synchronous load whose bundle
+    /// is being fetched again, its copy found damaged, finishes once that fetch ends. A window whose layout fails to
     /// load is closed by its group.
     bool Load();
     void Show();

@@ -23,6 +23,7 @@
 #include "resources/bundles/BundleUtility.h"
 #include "resources/facade/ResourceMgr.h"
 #include "sdk/core/names/Names.h"
+#include "ui/windows/UIBase.h"
 
 using namespace KVN;
 using namespace ::testing;
@@ -278,6 +279,45 @@ TEST_F(BootSequence, ABundleThatCanBeNeitherReadNorFetchedShowsTheNetworkBoxAndA
     ASSERT_EQ(m_Boxes.size(), 1u);
     EXPECT_EQ(m_Boxes.back().Kind, "network");
     EXPECT_TRUE(Logged("Stopped: Network error: The bundle news.ab did not load"));
+}
+
+/// A window read in the frame, whose layout is at that name.
+struct Window : KVN::UI::UIBase {
+    explicit Window(std::string layout) : Layout(std::move(layout)) {}
+    [[nodiscard]] std::string assetPath() const override { return Layout; }
+    [[nodiscard]] bool SyncLoad() const override { return true; }
+    void OnLoad() override {}
+    std::string Layout;
+};
+
+// What no download mends, a layout that the content does not hold or a packaged bundle that cannot be read, stops at
+// the box that says the content is missing or broken, never at the network box whose retry would meet it again.
+TEST_F(BootSequence, ContentThatNoDownloadMendsStopsAtTheBoxThatSaysItIsMissingOrBroken) {
+    Publish({{"news.ab", {{"Assets/news.txt", "fresh"}}}});
+    ASSERT_EQ(Outcome(), "entered");
+    std::string packaged;
+    for (const auto& [name, hash] : *ResourceManagement::BundleManager::LocalBundles()) {
+        if (ResourceManagement::BundleManager::IsInternalBundle(name)) {
+            packaged = name;
+        }
+    }
+    ASSERT_FALSE(packaged.empty());
+    const std::pair<std::string, std::function<void()>> failures[] = {
+        {"Mispelt.prefab is missing from the content or broken",
+         [] { EXPECT_FALSE(std::make_shared<Window>("Mispelt")->Load()); }},
+        {"The bundle " + packaged + " did not load: its packaged copy is missing or broken",
+         [&] { ResourceManagement::Bundle::Unavailable.Raise(packaged); }},
+    };
+    for (const auto& [why, fail] : failures) {
+        SCOPED_TRACE(why);
+        const size_t boxes = m_Boxes.size();
+        fail();
+        ASSERT_EQ(m_Boxes.size(), boxes + 1);
+        EXPECT_THAT(m_Boxes.back().Kind, HasSubstr(why));
+        EXPECT_TRUE(Logged("Stopped: " + m_Boxes.back().Kind));
+        GameBoot::Instance()->RestartBoot();
+        ASSERT_EQ(Outcome(), "entered");
+    }
 }
 
 // The first bundle that fails shows one box. The boot screens' own reads before the game is entered again, and anything

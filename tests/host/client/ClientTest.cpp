@@ -1519,6 +1519,21 @@ TEST_F(Boot, AGameWhoseTableCannotLoadIsNotReadyAndNamesIt) {
     EXPECT_TRUE(IsBlueButton(ColorAt(*Screenshot("box.png"), SecondButton))) << m_Output;
 }
 
+// A first window whose layout the content does not hold fails no bundle, and no download mends it: the player is told
+// that the content is missing or broken rather than left a blank screen, and a run that waits for the game fails.
+TEST_F(Boot, AGameWhoseFirstWindowIsMissingFromTheContentStopsAtABoxThatSaysSo) {
+    const fs::path content = CopyOfTheContent();
+    ASSERT_TRUE(fs::remove(content / "Assets/Q9/ResNew/UI/Prefab/Home.prefab"));
+    ASSERT_NO_FATAL_FAILURE(Publish(Testing::SourceDir() / "sample/content.json", content, NewestVersion() + 1));
+    EXPECT_EQ(Launch("--screenshot box.png"), 1) << m_Output;
+    EXPECT_THAT(m_Output, HasSubstr("the boot stopped. The window ")) << m_Output;
+    EXPECT_THAT(m_Output, HasSubstr("Home.prefab is missing from the content or broken")) << m_Output;
+    EXPECT_THAT(m_Output, Not(HasSubstr("Network error"))) << m_Output;
+    const auto box = Screenshot("box.png");
+    EXPECT_TRUE(IsGreenButton(ColorAt(*box, FirstButton))) << m_Output;
+    EXPECT_TRUE(IsBlueButton(ColorAt(*box, SecondButton))) << m_Output;
+}
+
 /// Spoils the code's cached bundle out of sight and loses its extracted copies, so that only a read of the bundle can
 /// give the code. Gives the bundle's entry, if there is one.
 std::optional<fs::path> SpoilTheCode(const fs::path& files) {
@@ -1541,6 +1556,41 @@ TEST_F(Boot, GameCodeWhoseBundleIsSpoiledIsFetchedAgainAndTheGameEnters) {
     EXPECT_THAT(m_Output, HasSubstr("[Sample] Home: ")) << m_Output;
     EXPECT_THAT(m_Output, Not(HasSubstr("the boot stopped"))) << m_Output;
     EXPECT_EQ(Bundles(m_Server).size(), fetched + 1);
+}
+
+// A window's bundle or the city's spoiled out of sight, the CDN healthy: the synchronous read that finds the damage
+// fails at once and fetches the bundle again in the background. The player sees no box, and the first window comes out
+// once its new copy is in place.
+TEST_F(Boot, ABundleSpoiledOutOfSightIsFetchedAgainWithNoBoxWhileTheCdnWorks) {
+    ASSERT_EQ(Launch(), 0) << m_Output;
+    const fs::path files = ScratchDir() / "player/files", sound = ScratchDir() / "sound";
+    ASSERT_NO_FATAL_FAILURE(Restore(files, sound));
+    const Taps taps;
+    for (const auto& [path, opensTheCity] : {std::pair("ResNew/Home/", false), {"ResNew/City/", true}}) {
+        ASSERT_NO_FATAL_FAILURE(Restore(sound, files));
+        const std::optional<fs::path> entry = EntryHolding(files, path);
+        ASSERT_TRUE(entry) << path;
+        Rot(*entry);
+        const fs::path published =
+            CdnFolder() / "android/content" / entry->filename().string().substr(0, 2) / entry->filename();
+        // Whole, as the cache renames a finished copy into place.
+        const auto healed = [&] {
+            std::error_code error;
+            return fs::file_size(*entry / "__data", error) == fs::file_size(published) && !error &&
+                   Base::File::ReadBytes(*entry / "__data") == Base::File::ReadBytes(published);
+        };
+        const size_t fetched = Bundles(m_Server).size();
+        const pid_t client = Start("--input input");
+        ASSERT_TRUE(WaitFor("[Sample] Home: ")) << path << "\n" << Output();
+        if (opensTheCity) {
+            ASSERT_TRUE(taps.Press(CityButton)) << Output();
+        }
+        EXPECT_TRUE(Eventually(healed)) << path << "\n" << Output();
+        const auto [status, took] = Stop(client);
+        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << path << "\n" << Output();
+        EXPECT_THAT(Output(), Not(HasSubstr("Stopped:"))) << path << "\n" << Output();
+        EXPECT_EQ(Bundles(m_Server).size(), fetched + 1) << path;
+    }
 }
 
 // The code's bundle spoiled with nothing to show it, its extracted copies lost and the CDN unreachable: the code can be

@@ -8,6 +8,7 @@
 #include "support/content/ResourceTest.h"
 
 #include <condition_variable>
+#include <filesystem>
 #include <mutex>
 #include <thread>
 
@@ -80,6 +81,17 @@ protected:
         }
         ClearLog();
         return BundleRequests().size();
+    }
+
+    /// Lets go of the text of "<name>.ab", which may have failed to load, and reads it in the frame from the copy now
+    /// cached, with that many bundle requests made in all.
+    void ExpectReadInTheFrame(const std::string& name, size_t requests) const {
+        ResourceMgr::Unload("Assets/" + name + ".txt");
+        ResourceMgr::Collect();
+        const auto text = ResourceMgr::LoadResource<TextAsset>("Assets/" + name + ".txt");
+        ASSERT_TRUE(text);
+        EXPECT_EQ(text->Text(), name);
+        EXPECT_EQ(BundleRequests().size(), requests);
     }
 
     /// Inverts one byte of the bundle's cached copy, which the cache still counts as whole.
@@ -219,12 +231,69 @@ TEST_F(BundleLoading, ABundleThatCouldNotBeFetchedAgainFailsItsBlockingLoadsAtOn
     ResourceMgr::Unload("Assets/a.txt");
     ResourceMgr::Collect();
     ASSERT_TRUE(Await(ResourceMgr::LoadResourceAsync<TextAsset>("Assets/a.txt")));
-    ResourceMgr::Unload("Assets/a.txt");
-    ResourceMgr::Collect();
-    const auto a = ResourceMgr::LoadResource<TextAsset>("Assets/a.txt");
-    ASSERT_TRUE(a);
-    EXPECT_EQ(a->Text(), "a");
-    EXPECT_EQ(BundleRequests().size(), requests + 1);
+    ExpectReadInTheFrame("a", requests + 1);
+}
+
+// A synchronous load that finds its copy damaged has lost nothing yet: the bundle is said to be unavailable only once
+// the fetch in the background fails, never while the CDN can give it.
+TEST_F(BundleLoading, ADamagedCopyIsUnavailableOnlyOnceItsFetchAgainFails) {
+    ServeOnDemand({TextBundle("a")});
+    std::vector<std::string> unavailable;
+    Listen(Bundle::Unavailable, [&](const std::string& name) { unavailable.push_back(name); });
+    for (const bool cdnFails : {false, true}) {
+        SCOPED_TRACE(cdnFails ? "the CDN fails" : "the CDN works");
+        CachedCopy("a", true);
+        if (cdnFails) {
+            Cdn().Inject(CdnPathOf("a.ab"), {.Status = 404}, DevServer::Server::Always);
+        }
+        EXPECT_FALSE(ResourceMgr::LoadResource<TextAsset>("Assets/a.txt"));
+        EXPECT_TRUE(Bundle::IsRefetching("a.ab"));
+        EXPECT_THAT(unavailable, IsEmpty());
+        ASSERT_TRUE(StepUntil([] { return !Bundle::IsRefetching("a.ab"); }));
+        EXPECT_EQ(unavailable, cdnFails ? std::vector<std::string>{"a.ab"} : std::vector<std::string>{});
+        Cdn().ClearFaults();
+        unavailable.clear();
+        ResourceMgr::Unload("Assets/a.txt");
+        ResourceMgr::Collect();
+    }
+}
+
+// A copy that the cache kept and holds no more, its entry removed out of sight, is fetched again in the background as a
+// damaged one is: the synchronous load fails at once rather than wait for a stalled CDN, and the load after the copy is
+// back finds it. A bundle never fetched is still downloaded by its synchronous load, as the other tests show.
+TEST_F(BundleLoading, ACopyRemovedOutOfSightIsFetchedAgainInTheBackground) {
+    ServeOnDemand({TextBundle("a")});
+    const size_t requests = CachedCopy("a", false);
+    std::filesystem::remove_all(
+        std::filesystem::path(DownloadUtil::GetCacheFilePath(BundleUtility::GetBundleUrl("a.ab"), HashOf("a.ab")))
+            .parent_path());
+    Cdn().Inject(CdnPathOf("a.ab"), {.Stall = true}, DevServer::Server::Always);
+    EXPECT_FALSE(ResourceMgr::LoadResource<TextAsset>("Assets/a.txt"));
+    EXPECT_TRUE(Bundle::IsRefetching("a.ab"));
+    Cdn().ClearFaults();
+    Cdn().Release();
+    ASSERT_TRUE(StepUntil([] { return !Bundle::IsRefetching("a.ab"); }));
+    ExpectReadInTheFrame("a", requests + 1);
+}
+
+// The code's load waits for a bundle's fetch in the background; a boot that ends meanwhile ends that wait too.
+TEST_F(BundleLoading, AWaitForAFetchAgainEndsWithItsCancellation) {
+    ServeOnDemand({TextBundle("a")});
+    CachedCopy("a", true);
+    Cdn().Inject(CdnPathOf("a.ab"), {.Stall = true}, DevServer::Server::Always);
+    EXPECT_FALSE(ResourceMgr::LoadResource<TextAsset>("Assets/a.txt"));
+    ASSERT_TRUE(Cdn().WaitForRequests(CdnPathOf("a.ab"), 1));
+    Base::CancellationSource cancel;
+    const Base::Task<> wait = Bundle::Refetched("a.ab", cancel.Token());
+    StepFor(1);
+    EXPECT_FALSE(wait.IsCompleted());
+    cancel.Cancel();
+    ASSERT_TRUE(StepUntil([&] { return wait.IsCompleted(); }));
+    EXPECT_EQ(wait.Status(), Base::TaskStatus::Canceled);
+    EXPECT_TRUE(Bundle::IsRefetching("a.ab"));
+    Cdn().ClearFaults();
+    Cdn().Release();
+    ASSERT_TRUE(StepUntil([] { return !Bundle::IsRefetching("a.ab"); }));
 }
 
 TEST_F(BundleLoading, ALargeCachedCopyIsCheckedOnThePoolWhileFramesRun) {
