@@ -446,8 +446,9 @@ void SDKAuthImplement::RefreshTokenV3(Platform platform, AuthCallBack callBack, 
 }
 
 /// Every way out ends the character's session too: its token would sign heartbeats and payments, and the play-time
-/// check would go on against nobody.
+/// check would go on against nobody. A switch under way is over as well: the player left its session.
 static void EndCharacterSession() {
+    SDKAuth::EndSwitch();
     GlobalUtil::SetCharacterJwtToken({});
     if (AccountSteps::StopCheckTimer) {
         (void)AccountSteps::StopCheckTimer();

@@ -138,7 +138,7 @@ protected:
         std::filesystem::remove_all(Simulated::PlayGamesCloudFolder());
         GamesServicesAccountSync::ReloadPgsFlow();
         // And a switch's mark, which the next login through a channel would read as a switch too.
-        SDKAuth::IsSwitchAccount = false;
+        SDKAuth::EndSwitch();
     }
 
     static std::shared_ptr<SDKAuthInitparameter> Device(int device) {
