@@ -2,12 +2,13 @@
 // with a character, a refresh, the character set again, a purchase at the store, a bind) runs once with nothing held,
 // and every route that it asked, the purchase's order, payment report and verification among them, as the services' own
 // log names them, is a row. For each row and each event (a logout, another account's login, a switch of account, a bind
-// of another identity) the day runs again with that route's first answer held; the event is made while it is held, and
-// the answer then let go. The session, its tokens, the stored refresh token, the character, the remembered channel
-// login and the bindings must then equal those of the day in which the held step answered before the event, or of the
-// day in which it was never asked; every purchase the store charged is granted by the pay service or kept on the device
-// for the next start; and the game hears no success for a session that has gone. scripts/soak --sweep late runs every
-// case (KVN_SWEEP_SAMPLE=0) or one (KVN_SWEEP_CASE=route:event); the suite runs a sample chosen by KVN_SOAK_SEED.
+// of another identity) the day runs again with that route's first answer made and held on its way back; the event is
+// made while it is held, and the answer, made from the state before the event, then let go. The session, its tokens,
+// the stored refresh token, the character, the remembered channel login and the bindings must then equal those of the
+// day in which the held step answered before the event, or of the day in which it was never asked; every purchase the
+// store charged is granted by the pay service or kept on the device for the next start; and the game hears no success
+// for a session that has gone. scripts/soak --sweep late runs every case (KVN_SWEEP_SAMPLE=0) or one
+// (KVN_SWEEP_CASE=route:event); the suite runs a sample chosen by KVN_SOAK_SEED.
 #include "devserver/services/account/AccountService.h"
 #include "devserver/services/pay/PayService.h"
 #include "host/simulated/java/Script.h"
@@ -321,9 +322,8 @@ protected:
             SDKEventBus::V3EventType::OnCharacterLogin, [logins](const Base::ValueList&) { ++*logins; }, this);
         DayRun result;
         if (held) {
-            Server().Inject(*held, {.Stall = true});
+            Server().Inject(*held, {.HoldAnswer = true});
         }
-        const size_t before = held ? Server().Requests(*held).size() : 0;
         bool made = false;
         int loginsAtTheEvent = 0;
         const auto steps = Day(run);
@@ -337,7 +337,7 @@ protected:
                 EXPECT_FALSE(*answer) << "Answered again.";
                 *answer = success;
             });
-            const auto asked = [&] { return held && Server().Requests(*held).size() > before; };
+            const auto asked = [&] { return held && Server().Holding(*held) > 0; };
             (void)StepUntil([&] { return answer->has_value() || asked(); }, 120);
             if (held && asked()) {
                 result.HeldAt = at;
