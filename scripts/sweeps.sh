@@ -274,9 +274,10 @@ sweep_writes() {
     ((failed == 0))
 }
 
-# sweep_late: the SDK's account day against the services, with the first answer of each route it asks held across each
-# event that ends or changes the session (a logout, another account's login, a switch, a bind), and let go after it.
-# The routes come from the services' own log of a day with nothing held. The test prints the table; each case that
+# sweep_late: the SDK's account day against the services (logins, a character, a purchase, a mail claimed, a bind), with
+# the first answer of each route it asks made, held across each event that ends or changes the session (a logout,
+# another account's login, a switch, a bind), and let go after it. The routes come from the services' own log of a day
+# with nothing held. The test prints the table; each case that
 # broke an invariant is named on a "broke:" line, from which the command that repeats it is made.
 sweep_late() {
     local log=$logs/sweep-late.txt status=0 line name

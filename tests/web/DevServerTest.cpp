@@ -202,6 +202,17 @@ TEST_F(DevServerTest, HoldsTheAnswerOfAnyRouteUntilItsControlRouteLetsItGo) {
     EXPECT_EQ(Fetch({server.Url("/count")})->Text(), "2") << "one hold holds one answer";
     EXPECT_THAT(server.Requests(), SizeIs(2)) << "control requests stay out of the log";
 
+    // Held after the route has run: the request takes effect at once, and only its answer waits.
+    EXPECT_EQ(control("POST", "/-/hold?route=/count&at=answer")->ResponseCode(), 200);
+    const auto late = WebRequest::Get(server.Url("/count"));
+    late->Send().Forget();
+    BlockUntil([&] { return server.Holding("/count") == 1; });
+    EXPECT_EQ(served, 3);
+    EXPECT_FALSE(late->IsDone());
+    control("POST", "/-/release");
+    late->Wait();
+    EXPECT_EQ(late->Text(), "3");
+
     const struct {
         const char* Method;
         const char* Path;
@@ -211,6 +222,7 @@ TEST_F(DevServerTest, HoldsTheAnswerOfAnyRouteUntilItsControlRouteLetsItGo) {
         {"POST", "/-/hold", 400},
         {"POST", "/-/hold?route=/a&count=0", 400},
         {"POST", "/-/hold?route=/a&count=x", 400},
+        {"POST", "/-/hold?route=/a&at=later", 400},
         {"GET", "/-/release", 405},
         {"POST", "/-/else", 404},
     };

@@ -22,8 +22,11 @@ struct Fault {
     std::optional<uint64_t> TruncateTo;
     /// Inverts the byte at this position of the content.
     std::optional<uint64_t> FlipByte;
-    /// Sends nothing until Server::Release.
+    /// Sends nothing until Server::Release; the request takes effect only then.
     bool Stall = false;
+    /// Lets the request take effect at once and sends nothing of its answer until Server::Release, as a slow way
+    /// back does: the answer is made from the state before whatever happens meanwhile.
+    bool HoldAnswer = false;
     /// Sends the headers and this many bytes of the body (with 0, the headers alone), and the rest after
     /// Server::Release.
     std::optional<uint64_t> StallAfter;

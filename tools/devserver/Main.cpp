@@ -68,11 +68,12 @@ void AddOptions(CLI::App& app, Arguments& args) {
                  "Spoils nothing until SIGUSR1, which turns the faults on and off and prints 'faults on' or 'off'");
     app.add_option("--fault-seed", args.Server.FaultSeed, "Chooses the spoiled answers and their faults")
         ->capture_default_str();
-    app.add_flag("--control", args.Server.Control,
-                 "Answers the control routes, never held or spoiled themselves: POST /-/hold?route=PATTERN&count=N "
-                 "holds the next N answers (1 by default) of the routes that match ('*' stands for any run of "
-                 "characters), each before it takes effect; GET /-/held tells how many wait, by path; POST "
-                 "/-/release lets every one go");
+    app.add_flag(
+        "--control", args.Server.Control,
+        "Answers the control routes, never held or spoiled themselves: POST /-/hold?route=PATTERN&count=N "
+        "holds the next N answers (1 by default) of the routes that match ('*' stands for any run of "
+        "characters), each before it takes effect, or after it with &at=answer; GET /-/held tells how many wait, "
+        "by path; POST /-/release lets every one go");
     app.add_option("--hold", args.Holds,
                    "Holds the first answer of the routes that match this pattern until POST /-/release; give it "
                    "again for several. Turns on --control")

@@ -29,7 +29,8 @@ bool Matches(const std::string& pattern, const std::string& path) {
     return pattern == path || fnmatch(pattern.c_str(), path.c_str(), 0) == 0;
 }
 
-size_t CountMatching(const std::unordered_map<std::string, size_t>& counts, const std::string& pattern) {
+template <typename Counts>
+size_t CountMatching(const Counts& counts, const std::string& pattern) {
     size_t total = 0;
     for (const auto& [path, count] : counts) {
         total += Matches(pattern, path) ? count : 0;
@@ -100,6 +101,9 @@ struct Server::State {
         const bool standIn = reply.Spoil.WrongType || reply.Spoil.Flood || reply.Spoil.Reply;
         if (!answered && !standIn && (reply.Spoil.Status == 0 || reply.Spoil.Status == 416)) {
             reply.Answer = Run(handler, request);
+        }
+        if (reply.Spoil.HoldAnswer) {
+            reply.AwaitRelease();
         }
         return reply;
     }
@@ -189,13 +193,16 @@ struct Server::State {
             const std::string route = request.Field("route");
             const std::string countText = request.Field("count");
             const std::optional<int> count = countText.empty() ? 1 : Base::TryParse<int>(countText);
-            if (route.empty() || !count || *count < 1) {
-                return Response::Text("Hold needs a route and a count of 1 or more: POST /-/hold?route=/path/*&count=1",
+            const std::string at = request.Field("at");
+            if (route.empty() || !count || *count < 1 || (!at.empty() && at != "request" && at != "answer")) {
+                return Response::Text("Hold needs a route, a count of 1 or more, and at=request (before the route "
+                                      "runs, the default) or at=answer (after it): POST /-/hold?route=/path/*&count=1",
                                       BadRequest);
             }
             const std::lock_guard lock(Mutex);
-            Faults.push_back({route, Fault{.Stall = true}, *count});
-            return Response::Object({{"route", route}, {"count", static_cast<int64_t>(*count)}});
+            Faults.push_back({route, at == "answer" ? Fault{.HoldAnswer = true} : Fault{.Stall = true}, *count});
+            return Response::Object(
+                {{"route", route}, {"count", static_cast<int64_t>(*count)}, {"at", at.empty() ? "request" : at}});
         }
         if (action == "release" && posted) {
             const std::lock_guard lock(Mutex);
@@ -305,6 +312,11 @@ void Server::SpoilAnswers(int percent, std::optional<uint64_t> seed) {
 size_t Server::Spoiled(const std::string& pattern) const {
     const std::lock_guard lock(m_State->Mutex);
     return CountMatching(m_State->SpoiledByPath, pattern);
+}
+
+size_t Server::Holding(const std::string& pattern) const {
+    const std::lock_guard lock(m_State->Mutex);
+    return CountMatching(m_State->Held, pattern);
 }
 
 size_t Server::Cut(const std::string& pattern) const {

@@ -41,8 +41,9 @@ struct Options {
     bool KeepAlive = false;
     /// Answers the control routes under "/-/" itself, so that a script can hold the answer of any route and let it go,
     /// as Inject with a stall and Release do: "POST /-/hold?route=PATTERN&count=N" holds the next N answers (1 by
-    /// default) of the requests that match, each before its route runs; "GET /-/held" tells how many wait now, by
-    /// path; "POST /-/release" lets every one go. The control requests themselves are never logged, held or spoiled.
+    /// default) of the requests that match, each before its route runs, or after it with "&at=answer"; "GET /-/held"
+    /// tells how many wait now, by path; "POST /-/release" lets every one go. The control requests themselves are never
+    /// logged, held or spoiled.
     bool Control = false;
 };
 
@@ -87,6 +88,8 @@ public:
     void IgnoreRanges(bool ignore);
     /// Lets go every request that has drawn a stalling fault so far.
     void Release();
+    /// How many answers to matching requests wait for a release now.
+    [[nodiscard]] size_t Holding(const std::string& pattern = "*") const;
 
     /// The requests so far, oldest first; each is entered before it is answered.
     [[nodiscard]] std::vector<Request> Requests(const std::string& pattern = "*") const;

@@ -15,6 +15,7 @@
 #include "sdk/core/json/PlainJSON.h"
 #include "sdk/core/log/Secrets.h"
 #include "sdk/core/login/Proxy.h"
+#include "sdk/core/runtime/TimerManager.h"
 #include "sdk/core/storage/SdkUserTable.h"
 #include "sdk/core/util/ReflectionUtils.h"
 #include "sdk/device/channel/NyxSdk.h"
@@ -289,6 +290,8 @@ void SDKAuth::InitAndLoginV3(InitParameter param, AuthCallBack callBack, bool qu
         Auth::Record("cp_init_and_login_callback", "AUTH_UNKNOWN_ERROR", NotStarted, name);
         return Auth::KeyStep("SDK_Auth_Init_And_Login_V3", NotStarted, name);
     }
+    // A login asked after a switch is the player's own choice: the switch, answered or not, is over.
+    EndSwitch();
     Auth::Record("cp_init_and_login", "InitAndLoginV3",
                  Base::Format("InitAndLoginV3 before call init.queryCharacterWhenLogin={0} param={1}",
                               queryCharacterWhenLogin, param->ToString()),
@@ -377,16 +380,30 @@ void SDKAuth::InitAndLoginV3(InitParameter param, std::shared_ptr<IAuthLoginCall
         queryCharacterWhenLogin);
 }
 
+void SDKAuth::EndSwitch() {
+    IsSwitchAccount = false;
+    s_SwitchesRunning = 0;
+    ++s_SwitchEra;
+    TimerManager::Instance().UnregisterTimer(SwitchTimer);
+}
+
 void SDKAuth::SwitchAccountV3(InitParameter param, AuthCallBack callBack, bool queryCharacterWhenLogin) {
-    // A switch runs until it answers, whatever it answers: a login asked after the last one may be renewed silently
-    // again. Each switch ends once, though its channel answers twice.
-    static int s_Running = 0;
+    // A switch runs until it answers, whatever it answers, or until a later login, a logout or its time ends it: a
+    // channel that never answers must not keep the silent refresh refused for the rest of the run. Each switch ends
+    // once, though its channel answers twice, and one that answers after its mark has ended ends nothing.
     IsSwitchAccount = true;
-    ++s_Running;
-    callBack = [callBack = std::move(callBack),
+    ++s_SwitchesRunning;
+    TimerManager::Instance().RegisterTimer(
+        SwitchTimer, LongestSwitchSeconds,
+        [] {
+            NYX_LOG("SwitchAccountV3 not answered in {0} s: the silent refresh is free again", LongestSwitchSeconds);
+            EndSwitch();
+        },
+        1);
+    callBack = [callBack = std::move(callBack), era = s_SwitchEra,
                 ended = std::make_shared<bool>(false)](Code code, const std::string& message, const Base::Value& data) {
-        if (!std::exchange(*ended, true) && --s_Running == 0) {
-            IsSwitchAccount = false;
+        if (!std::exchange(*ended, true) && era == s_SwitchEra && --s_SwitchesRunning == 0) {
+            EndSwitch();
         }
         Answer(callBack, code, message, data);
     };

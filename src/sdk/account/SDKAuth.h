@@ -21,9 +21,13 @@ public:
     using Platform = Login::Platform;
     using InitParameter = std::shared_ptr<SDKAuthInitparameter>;
 
-    /// True while an account switch runs: from SwitchAccountV3 until every switch asked has answered, whatever else
-    /// was asked meanwhile. The silent refresh refuses meanwhile, so a switch always goes through the channel.
+    /// True while an account switch runs: from SwitchAccountV3 until every switch asked has answered, a later login
+    /// is asked, the player logs out, or LongestSwitchSeconds pass with no answer. The silent refresh refuses
+    /// meanwhile, so a switch always goes through the channel.
     static inline bool IsSwitchAccount = false;
+    /// How long a switch whose channel never answers keeps IsSwitchAccount: the channel's own sheet may be open
+    /// that long while the player chooses an account.
+    static constexpr float LongestSwitchSeconds = 300;
     /// The last authorisation reply alone; null after a full logout.
     static inline std::shared_ptr<AuthAccountInfo> AuthResultInfo;
 
@@ -47,6 +51,8 @@ public:
     static void InitAndLoginV3(InitParameter param, std::shared_ptr<IAuthLoginCallback> callBack,
                                bool queryCharacterWhenLogin);
     static void SwitchAccountV3(InitParameter param, AuthCallBack callBack, bool queryCharacterWhenLogin);
+    /// Ends IsSwitchAccount, and with it every switch under way, whenever they answer.
+    static void EndSwitch();
     /// Logs in, then picks and authorises a character.
     static void UnifiedLogin(InitParameter param, std::shared_ptr<IAuthCallBack> callBack);
     /// UnifiedLogin with the last platform for Default, or else the device's anonymous account.
@@ -127,6 +133,13 @@ public:
     [[nodiscard]] static std::optional<std::string> GetCurrentMobileNetworkName();
     [[nodiscard]] static bool CheckLocalPhoneData();
     [[nodiscard]] static bool CheckLocalMailboxData();
+
+private:
+    static constexpr const char* SwitchTimer = "SDKAuth.SwitchAccountV3";
+    /// The switches that have not answered yet, and the number of the mark they belong to: a switch of an ended
+    /// mark ends nothing when it answers.
+    static inline int s_SwitchesRunning = 0;
+    static inline uint64_t s_SwitchEra = 0;
 };
 
 } // namespace NYX

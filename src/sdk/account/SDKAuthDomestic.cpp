@@ -119,35 +119,34 @@ void SDKAuthImplement::LoginV3Domestic(Platform platform, AuthCallBack callBack,
     NYX_LOG("Auth Platform:{0} LoginV3Domestic", Name(platform));
     SDKLogin::Login(
         platform,
-        Auth::InSession(
-            "The channel's login", callBack,
-            [this, platform, callBack](ResultCode code, const std::string& msg, const Base::Value& data) {
-                if (code == ResultCode::Cancel) {
-                    NYX_LOG("Auth Platform:{0} LoginV3Domestic canceled, code:{1}, msg:{2}", Name(platform), code, msg);
-                    return Answer(callBack, Code::AUTH_USER_CANCEL, msg, data);
-                }
-                if (code == ResultCode::OK) {
-                    CurrentPlatform = platform;
-                    NYX_LOG("Auth Platform:{0} LoginV3Domestic success, start PrivateAuthorize", Name(platform));
-                    return Authorize(*this, platform, callBack);
-                }
-                NYX_LOG("Auth Platform:{0} LoginV3Domestic failed, code:{1}, msg:{2}", Name(platform), code, msg);
-                if (msg == UserCanceled) {
-                    return Answer(callBack, Code::AUTH_USER_CANCEL, msg, data);
-                }
-                if (Auth::SessionWentMeanwhile(msg)) {
-                    // The channel dropped its answer: its reply must not overwrite the record of the session in
-                    // place now.
-                    return Answer(callBack, Code::AUTH_UNKNOWN_ERROR, msg, data);
-                }
-                if (platform == Platform::Anonymous) {
-                    const std::string reply = data.IsNull() ? "" : DataText(data);
-                    SDKAuth::SetAuthAccountInfo(reply);
-                    return RespondsLoginError(Platform::Anonymous, msg, reply, callBack);
-                }
-                Answer(callBack, Code::AUTH_THIRD_CHANNEL_LOGIN_ERROR, msg, data);
-            },
-            AskLogin(platform)),
+        AskLogin(platform, callBack,
+                 [this, platform, callBack](ResultCode code, const std::string& msg, const Base::Value& data) {
+                     if (code == ResultCode::Cancel) {
+                         NYX_LOG("Auth Platform:{0} LoginV3Domestic canceled, code:{1}, msg:{2}", Name(platform), code,
+                                 msg);
+                         return Answer(callBack, Code::AUTH_USER_CANCEL, msg, data);
+                     }
+                     if (code == ResultCode::OK) {
+                         CurrentPlatform = platform;
+                         NYX_LOG("Auth Platform:{0} LoginV3Domestic success, start PrivateAuthorize", Name(platform));
+                         return Authorize(*this, platform, callBack);
+                     }
+                     NYX_LOG("Auth Platform:{0} LoginV3Domestic failed, code:{1}, msg:{2}", Name(platform), code, msg);
+                     if (msg == UserCanceled) {
+                         return Answer(callBack, Code::AUTH_USER_CANCEL, msg, data);
+                     }
+                     if (Auth::SessionWentMeanwhile(msg)) {
+                         // The channel dropped its answer: its reply must not overwrite the record of the session in
+                         // place now.
+                         return Answer(callBack, Code::AUTH_UNKNOWN_ERROR, msg, data);
+                     }
+                     if (platform == Platform::Anonymous) {
+                         const std::string reply = data.IsNull() ? "" : DataText(data);
+                         SDKAuth::SetAuthAccountInfo(reply);
+                         return RespondsLoginError(Platform::Anonymous, msg, reply, callBack);
+                     }
+                     Answer(callBack, Code::AUTH_THIRD_CHANNEL_LOGIN_ERROR, msg, data);
+                 }),
         false, Extension.IsNull() ? std::string() : DataText(Extension));
 }
 

@@ -175,10 +175,12 @@ public:
 
 private:
     SDKAuthImplement() = default;
-    /// The session in force, taken for a channel's login through `platform` as it is asked.
-    [[nodiscard]] std::shared_ptr<SessionTicket> AskLogin(Login::Platform platform);
+    /// `answer` to a channel's login through `platform`, asked now, bound to the session in force; after that session
+    /// has gone, `callBack` hears a failure instead. Until the channel answers, RenewLogin renews that session.
+    [[nodiscard]] Login::LoginCallBack AskLogin(Login::Platform platform, AuthCallBack callBack,
+                                                Login::LoginCallBack answer);
 
-    /// The session that the last login through each channel was asked in.
+    /// The session that each channel's login still unanswered was asked in.
     std::map<Login::Platform, std::shared_ptr<SessionTicket>> m_LoginsAsked;
     friend class Base::Renewable<SDKAuthImplement>;
 };

@@ -152,8 +152,8 @@ void SDKAuthImplement::LoginV3(Platform platform, AuthCallBack callBack, const B
     // sheet itself signs in on its way (a guest, to send a mail code) does not (RenewLogin).
     SDKLogin::Login(
         platform,
-        Auth::InSession(
-            "The channel's login", callBack,
+        AskLogin(
+            platform, callBack,
             [this, platform, name, callBack, queryCharacterWhenLogin](ResultCode code, const std::string& msg,
                                                                       const Base::Value& data) {
                 const std::string dataText = DataText(data);
@@ -245,15 +245,22 @@ void SDKAuthImplement::LoginV3(Platform platform, AuthCallBack callBack, const B
                             });
                         });
                 });
-            },
-            AskLogin(platform)),
+            }),
         false, DataText(Extension));
 }
 
-std::shared_ptr<SessionTicket> SDKAuthImplement::AskLogin(Platform platform) {
+Login::LoginCallBack SDKAuthImplement::AskLogin(Platform platform, AuthCallBack callBack, Login::LoginCallBack answer) {
     auto asked = std::make_shared<SessionTicket>(SessionTicket::Current());
     m_LoginsAsked.insert_or_assign(platform, asked);
-    return asked;
+    return [this, platform, asked,
+            bound = Auth::InSession("The channel's login", std::move(callBack), std::move(answer), asked)](
+               ResultCode code, const std::string& message, const Base::Value& data) {
+        // Answered: nothing renews it any more, and a later login through the channel has a ticket of its own.
+        if (const auto entry = m_LoginsAsked.find(platform); entry != m_LoginsAsked.end() && entry->second == asked) {
+            m_LoginsAsked.erase(entry);
+        }
+        bound(code, message, data);
+    };
 }
 
 void SDKAuthImplement::RenewLogin(Platform platform) {
@@ -444,8 +451,9 @@ void SDKAuthImplement::RefreshTokenV3(Platform platform, AuthCallBack callBack, 
 }
 
 /// Every way out ends the character's session too: its token would sign heartbeats and payments, and the play-time
-/// check would go on against nobody.
+/// check would go on against nobody. A switch under way is over as well: the player left its session.
 static void EndCharacterSession() {
+    SDKAuth::EndSwitch();
     GlobalUtil::SetCharacterJwtToken({});
     if (AccountSteps::StopCheckTimer) {
         (void)AccountSteps::StopCheckTimer();

@@ -56,21 +56,22 @@ void SDKAuthRefreshManager::RefreshAccountToken() {
             scopes);
     SDKCore::NYXAccountRequest(
         Names::ServerName::Auth, RefreshPath, HttpMethod::Get, Base::ValueMap{{"scopes", scopes}},
-        // A logout and a login of the same account meanwhile is another session too, which has tokens of its own.
+        // Another account's login, or a logout and a login of the same account, meanwhile is another session, which
+        // has tokens of its own.
         WhileSessionLasts(
             "RefreshAccountToken",
-            [reqAccountId](bool success, const std::string& message, const std::optional<std::string>& data) {
-                Instance().RefreshAccountTokenCallback(reqAccountId, success, message, data.value_or(""));
+            [](bool success, const std::string& message, const std::optional<std::string>& data) {
+                Instance().RefreshAccountTokenCallback(success, message, data.value_or(""));
             },
             [] {}));
 }
 
-void SDKAuthRefreshManager::RefreshAccountTokenCallback(const std::string& reqAccountId, bool success,
-                                                        const std::string& message, const std::string& data) {
+void SDKAuthRefreshManager::RefreshAccountTokenCallback(bool success, const std::string& message,
+                                                        const std::string& data) {
     SDKContext& hub = SDKContext::Instance();
-    NYX_LOG("RefreshAccountTokenCallback reqAccountId:" + reqAccountId + ", curAccountId:" + hub.AccountId() + ", " +
+    NYX_LOG("RefreshAccountTokenCallback accountId:" + hub.AccountId() + ", " +
             Base::Format("success:{0}, message:{1}, data:{2}", success, message, data));
-    if (!success || !Base::EqualsIgnoreCase(reqAccountId, hub.AccountId())) {
+    if (!success) {
         return;
     }
     const std::optional<RefreshedToken> refreshed = ReadRefreshedToken(data);
@@ -134,27 +135,24 @@ void SDKAuthRefreshManager::RefreshCharacterToken() {
         NYX_LOG("characterId is empty!");
         return;
     }
-    SDKGateway::CharacterAuthorize(characterId, SDKAuthImplement::Instance().Scopes(),
-                                   WhileSessionLasts(
-                                       "RefreshCharacterToken",
-                                       [reqAccountId, characterId](bool success, const std::string& message,
-                                                                   const std::optional<std::string>& data) {
-                                           Instance().RefreshCharacterTokenCallback(reqAccountId, characterId, success,
-                                                                                    message, data.value_or(""));
-                                       },
-                                       [] {}),
-                                   false);
+    SDKGateway::CharacterAuthorize(
+        characterId, SDKAuthImplement::Instance().Scopes(),
+        WhileSessionLasts(
+            "RefreshCharacterToken",
+            [characterId](bool success, const std::string& message, const std::optional<std::string>& data) {
+                Instance().RefreshCharacterTokenCallback(characterId, success, message, data.value_or(""));
+            },
+            [] {}),
+        false);
 }
 
-void SDKAuthRefreshManager::RefreshCharacterTokenCallback(const std::string& reqAccountId,
-                                                          const std::string& reqCharacterId, bool success,
+void SDKAuthRefreshManager::RefreshCharacterTokenCallback(const std::string& reqCharacterId, bool success,
                                                           const std::string& message, const std::string& data) {
     SDKContext& hub = SDKContext::Instance();
-    const bool sameAccount = Base::EqualsIgnoreCase(reqAccountId, hub.AccountId());
+    // The session is the one asked in (WhileSessionLasts); within it, the game may have set another character.
     const bool sameCharacter = Base::EqualsIgnoreCase(reqCharacterId, hub.CharacterInfo().CharacterId);
-    NYX_LOG("RefreshCharacterTokenCallback sameAccount={0} sameCharacter={1} success={2} message={3}", sameAccount,
-            sameCharacter, success, message);
-    if (!success || !sameAccount || !sameCharacter) {
+    NYX_LOG("RefreshCharacterTokenCallback sameCharacter={0} success={1} message={2}", sameCharacter, success, message);
+    if (!success || !sameCharacter) {
         return;
     }
     // A reply without a token, such as an error object, must leave the working token in place.

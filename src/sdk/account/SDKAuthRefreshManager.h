@@ -38,11 +38,10 @@ private:
     SDKAuthRefreshManager() = default;
 
     void RefreshAccountToken();
-    void RefreshAccountTokenCallback(const std::string& reqAccountId, bool success, const std::string& message,
-                                     const std::string& data);
+    void RefreshAccountTokenCallback(bool success, const std::string& message, const std::string& data);
     void RefreshCharacterToken();
-    void RefreshCharacterTokenCallback(const std::string& reqAccountId, const std::string& reqCharacterId, bool success,
-                                       const std::string& message, const std::string& data);
+    void RefreshCharacterTokenCallback(const std::string& reqCharacterId, bool success, const std::string& message,
+                                       const std::string& data);
 
     bool isInit = false;
 };

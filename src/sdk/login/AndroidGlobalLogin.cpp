@@ -441,11 +441,10 @@ void AndroidGlobalLogin::RequestEmailCode(const Option& option, const std::strin
         NYX_LOG("return, Do GetEmailCode but No JWT when isSwitchAccount");
         return NotifyCodeResult(false, 10002, "GetMailboxCode fail error: JWT Empty");
     }
-    auto& engine = SDKAuthImplement::Instance();
-    auto param = engine.GetPlatformInitParameter(Platform::AndroidGlobal);
-    if (!param) {
-        param = std::make_shared<SDKAuthInitparameter>();
-    }
+    // A copy: the record is the channel's own start, shared by every login through it, and this guest's login would
+    // otherwise turn it into an anonymous one.
+    const auto shared = SDKAuthImplement::Instance().GetPlatformInitParameter(Platform::AndroidGlobal);
+    const auto param = std::make_shared<SDKAuthInitparameter>(shared ? *shared : SDKAuthInitparameter());
     param->Platform = Platform::Anonymous;
     if (!param->Password || param->Password->empty()) {
         param->Password = SDKSettings::Current().DefaultAnonymousPassword;

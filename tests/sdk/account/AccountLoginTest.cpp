@@ -196,7 +196,7 @@ protected:
         std::filesystem::remove_all(Simulated::PlayGamesCloudFolder());
         GamesServicesAccountSync::ReloadPgsFlow();
         // And a switch's mark, which the next login through a channel would read as a switch too.
-        SDKAuth::IsSwitchAccount = false;
+        SDKAuth::EndSwitch();
     }
 
     /// The test's channel, in the registry for the rest of the test.
@@ -1021,6 +1021,58 @@ TEST_F(AccountLogin, ASwitchRefusesTheSilentRefreshOnlyWhileItRuns) {
     EXPECT_EQ(renewed.Code, Code::AUTH_SUCCESS) << renewed.Message;
     EXPECT_EQ(Count("/auth2/authorize/anonymous"), channelLogins);
     EXPECT_EQ(Hub().AccountId(), Accounts().AccountOf("anonymous:device-2@q9"));
+}
+
+// A switch whose channel never answers (the player left its sheet open) ends with a later login, a logout or its own
+// time, so that the silent refresh is not refused for the rest of the run; its answer, should it come after all, ends
+// no switch asked since.
+TEST_F(AccountLogin, ASwitchWhoseChannelNeverAnswersEndsWithALaterLoginALogoutOrItsTime) {
+    const auto channel = std::make_shared<HeldLoginChannel>(Platform::Line);
+    Login::Proxy::Register(channel);
+    Services().SetSwitch("disable_gplay_account_sync_resolve", true);
+    ASSERT_TRUE(StartSdk().Success);
+    const auto answers = std::make_shared<std::vector<Code>>();
+    const auto switchToLine = [answers] {
+        PassTime(1);
+        SDKAuth::SwitchAccountV3(
+            std::make_shared<SDKAuthInitparameter>(SDKAuthInitparameter{.Platform = Platform::Line, .Udid = "udid-2"}),
+            [answers](Code code, const std::string&, const Base::Value&) { answers->push_back(code); }, false);
+        Settle();
+    };
+    const struct {
+        const char* Name;
+        std::function<void()> End;
+    } ends[] = {
+        {"a later login", [] { SDKAuth::InitAndLoginV3(Device(), AuthCallBack(), false); }},
+        {"a logout", [] { SDKAuth::LogOutV3(nullptr); }},
+        {"its time", [] { PassTime(20); }},
+    };
+    for (const auto& end : ends) {
+        SCOPED_TRACE(end.Name);
+        answers->clear();
+        PassTime(1);
+        ASSERT_EQ(AskAuth([](AuthCallBack done) { SDKAuth::InitAndLoginV3(Device(), done, false); }).Code,
+                  Code::AUTH_SUCCESS);
+        switchToLine();
+        PassTime(SDKAuth::LongestSwitchSeconds - 10);
+        ASSERT_TRUE(channel->Held) << "the channel's sheet is open";
+        EXPECT_TRUE(SDKAuth::IsSwitchAccount);
+        end.End();
+        Settle();
+        EXPECT_FALSE(SDKAuth::IsSwitchAccount);
+
+        // The first switch answers, failing, only once a second one runs: the second's mark stands until it answers.
+        const Login::LoginCallBack late = std::exchange(channel->Held, nullptr);
+        ASSERT_TRUE(late);
+        switchToLine();
+        late(Login::ResultCode::Error, "the sheet closed", {});
+        Settle();
+        EXPECT_TRUE(SDKAuth::IsSwitchAccount);
+        channel->LetGo();
+        ASSERT_TRUE(StepUntil([&] { return answers->size() == 2; }, 60));
+        EXPECT_FALSE(SDKAuth::IsSwitchAccount);
+        SDKAuth::LogOutV3(nullptr);
+    }
 }
 
 TEST_F(AccountLogin, ABindWithNoAccountLoggedInIsRefusedAndLeavesTheLoginOnItsWayAlone) {

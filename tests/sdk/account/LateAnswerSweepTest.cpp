@@ -1,14 +1,17 @@
 // Every answer of the SDK's account day, held across every event that ends or changes the session: the day (a login
-// with a character, a refresh, the character set again, a purchase at the store, a bind) runs once with nothing held,
-// and every route that it asked, the purchase's order, payment report and verification among them, as the services' own
-// log names them, is a row. For each row and each event (a logout, another account's login, a switch of account, a bind
-// of another identity) the day runs again with that route's first answer held; the event is made while it is held, and
-// the answer then let go. The session, its tokens, the stored refresh token, the character, the remembered channel
-// login and the bindings must then equal those of the day in which the held step answered before the event, or of the
-// day in which it was never asked; every purchase the store charged is granted by the pay service or kept on the device
-// for the next start; and the game hears no success for a session that has gone. scripts/soak --sweep late runs every
-// case (KVN_SWEEP_SAMPLE=0) or one (KVN_SWEEP_CASE=route:event); the suite runs a sample chosen by KVN_SOAK_SEED.
+// with a character, a refresh, the character set again, a purchase at the store, a mail's attachment claimed, a bind)
+// runs once with nothing held, and every route that it asked, the purchase's order, payment report and verification
+// and the mail box's among them, as the services' own log names them, is a row. For each row and each event (a logout,
+// another account's login, a switch of account, a bind of another identity) the day runs again with that route's first
+// answer made and held on its way back; the event is made while it is held, and the answer, made from the state before
+// the event, then let go. The session, its tokens, the stored refresh token, the character, the remembered channel
+// login, the bindings and the claim must then equal those of the day in which the held step answered before the event,
+// or of the day in which it was never asked; every purchase the store charged is granted by the pay service or kept on
+// the device for the next start; and the game hears no success for a session that has gone. scripts/soak --sweep late
+// runs every case (KVN_SWEEP_SAMPLE=0) or one (KVN_SWEEP_CASE=route:event); the suite runs a sample chosen by
+// KVN_SOAK_SEED.
 #include "devserver/services/account/AccountService.h"
+#include "devserver/services/mail/MailService.h"
 #include "devserver/services/pay/PayService.h"
 #include "host/simulated/java/Script.h"
 #include "host/simulated/studio/PlayBilling.h"
@@ -23,6 +26,7 @@
 #include "sdk/pay/PayFiles.h"
 #include "sdk/pay/SDKPayV3.h"
 #include "sdk/pay/google/SDKPayGplayProxy.h"
+#include "sdk/services/mail/SDKMail.h"
 #include "support/main/Soak.h"
 #include "support/sdk/SdkServicesTest.h"
 
@@ -74,6 +78,8 @@ struct Outcome {
     std::string Remembered;
     std::string DayBound;
     std::string EventBound;
+    /// Whether the service holds the attachment of the day's mail as taken.
+    bool Claimed = false;
     /// Purchases the store charged in the day, those of them the pay service granted, and those kept on the device
     /// for the next start to send.
     int Charged = 0;
@@ -81,15 +87,15 @@ struct Outcome {
     int Kept = 0;
 
     [[nodiscard]] bool SessionEquals(const Outcome& other) const {
-        return std::tie(Account, HasTokens, StoredIsTheSessions, Character, HasCharacterToken, Remembered, DayBound) ==
-               std::tie(other.Account, other.HasTokens, other.StoredIsTheSessions, other.Character,
-                        other.HasCharacterToken, other.Remembered, other.DayBound);
+        return std::tie(Account, HasTokens, StoredIsTheSessions, Character, HasCharacterToken, Remembered, DayBound,
+                        Claimed) == std::tie(other.Account, other.HasTokens, other.StoredIsTheSessions, other.Character,
+                                             other.HasCharacterToken, other.Remembered, other.DayBound, other.Claimed);
     }
     [[nodiscard]] std::string Text() const {
         return fmt::format("account={} tokens={} stored={} character={} character-token={} remembered={} "
-                           "day-bind={} event-bind={} charged={} granted={} kept={}",
+                           "day-bind={} event-bind={} claimed={} charged={} granted={} kept={}",
                            Account, HasTokens, StoredIsTheSessions, Character.empty() ? "none" : Character,
-                           HasCharacterToken, Remembered, DayBound, EventBound, Charged, Granted, Kept);
+                           HasCharacterToken, Remembered, DayBound, EventBound, Claimed, Charged, Granted, Kept);
     }
 };
 
@@ -138,7 +144,8 @@ protected:
         std::filesystem::remove_all(Simulated::PlayGamesCloudFolder());
         GamesServicesAccountSync::ReloadPgsFlow();
         // And a switch's mark, which the next login through a channel would read as a switch too.
-        SDKAuth::IsSwitchAccount = false;
+        SDKAuth::EndSwitch();
+        SDKMailImplement::Instance().DeInit();
     }
 
     static std::shared_ptr<SDKAuthInitparameter> Device(int device) {
@@ -163,7 +170,7 @@ protected:
     }
 
     /// The day's account operations, in order; `run` names the identity that its bind links.
-    static std::vector<std::pair<std::string, Step>> Day(int run) {
+    std::vector<std::pair<std::string, Step>> Day(int run) {
         return {
             {"login", [](Done done) { SDKAuth::UnifiedLogin(Device(1), std::make_shared<Player>(std::move(done))); }},
             {"refresh", [](Done done) { SDKAuth::RefreshTokenV3(Platform::Anonymous, Told(std::move(done)), {}); }},
@@ -173,6 +180,7 @@ protected:
                                            Told(std::move(done)));
              }},
             {"purchase", [](Done done) { Buy(std::move(done)); }},
+            {"mail", [this](Done done) { Claim(std::move(done)); }},
             {"bind", [run](Done done) { SDKAuth::BindAccountV3(Identity(DayIdentity(run)), Told(std::move(done))); }},
         };
     }
@@ -212,6 +220,30 @@ protected:
                                   },
                                   {});
             });
+    }
+
+    /// The game's claim of a mail's attachment: a mail comes for the character in force, the box opens and
+    /// synchronises, and the attachment is taken by moving the mail to the collection box.
+    void Claim(Done done) {
+        m_MailCharacter = Hub().CharacterInfo().CharacterId;
+        m_Mail = m_Mails.Deliver(m_MailCharacter, {.HasAttachment = 1, .Subject = "supplies", .Attachment = "wood"});
+        const auto claim = [done, id = m_Mail] {
+            SDKMail::CollectionMail(
+                std::to_string(id), "1",
+                [done](bool ok, const std::string&, const std::optional<Base::ValueMap>& taken) {
+                    const Base::Value* listed = taken ? taken->Find("collected_nmids") : nullptr;
+                    done(ok && listed && listed->IsList() && !listed->AsList().empty());
+                },
+                std::nullopt);
+        };
+        SDKMail::Init("client", nullptr, std::nullopt, false, nullptr, claim, nullptr);
+    }
+
+    /// Whether the service took the attachment of the day's mail.
+    [[nodiscard]] bool Claimed() const {
+        return std::ranges::any_of(m_Mails.Mails(m_MailCharacter), [&](const DevServer::MailService::Mail& mail) {
+            return mail.Id == m_Mail && (mail.Flags & 8) != 0;
+        });
     }
 
     static std::string DayIdentity(int run) { return "day-bind-" + std::to_string(run) + "@q9"; }
@@ -270,7 +302,8 @@ protected:
                 .HasCharacterToken = !GlobalUtil::CharacterJwtToken().empty(),
                 .Remembered = Remembered(),
                 .DayBound = Linked(DayIdentity(run)),
-                .EventBound = Linked(EventIdentity(run))};
+                .EventBound = Linked(EventIdentity(run)),
+                .Claimed = Claimed()};
     }
 
     /// Makes the event, stepped and never settled: a settling would wait for the held answer.
@@ -299,8 +332,10 @@ protected:
         EXPECT_TRUE(StepUntil([&] { return done->has_value(); }, 120)) << NameOf(event) << " was not answered.";
     }
 
-    /// A fresh start of the day: nobody logged in, past the throttle of quick logins.
-    static void Begin() {
+    /// A fresh start of the day: nobody logged in, the mail box closed, past the throttle of quick logins.
+    void Begin() {
+        SDKMailImplement::Instance().DeInit();
+        m_Mail = 0;
         const auto out = std::make_shared<std::optional<Code>>();
         SDKAuth::LogOutV3([out](Code code, const std::string&, const Base::Value&) { *out = code; });
         (void)StepUntil([&] { return out->has_value(); }, 60);
@@ -321,9 +356,8 @@ protected:
             SDKEventBus::V3EventType::OnCharacterLogin, [logins](const Base::ValueList&) { ++*logins; }, this);
         DayRun result;
         if (held) {
-            Server().Inject(*held, {.Stall = true});
+            Server().Inject(*held, {.HoldAnswer = true});
         }
-        const size_t before = held ? Server().Requests(*held).size() : 0;
         bool made = false;
         int loginsAtTheEvent = 0;
         const auto steps = Day(run);
@@ -337,7 +371,7 @@ protected:
                 EXPECT_FALSE(*answer) << "Answered again.";
                 *answer = success;
             });
-            const auto asked = [&] { return held && Server().Requests(*held).size() > before; };
+            const auto asked = [&] { return held && Server().Holding(*held) > 0; };
             (void)StepUntil([&] { return answer->has_value() || asked(); }, 120);
             if (held && asked()) {
                 result.HeldAt = at;
@@ -378,6 +412,10 @@ protected:
 private:
     DevServer::AccountService m_Accounts{Server(), Gateway(), {.ClientKey = "test-client-key"}};
     DevServer::PayService m_Pay{Server(), Gateway()};
+    DevServer::MailService m_Mails{Server(), Gateway()};
+    /// The day's mail and the character it came for; 0 before it came.
+    int64_t m_Mail = 0;
+    std::string m_MailCharacter;
 };
 
 /// The routes that the day asks, by the services' own log, each with the step that first asked it.

@@ -53,7 +53,7 @@ const std::vector<Kept>& KeptFiles() {
                  Engine::ProtectedStorage::Save();
              },
              [] { return Engine::ProtectedStorage::GetString("kept").value_or(""); }},
-        Kept{"the protected data beside the key", [] { return Engine::Preferences::FilePath(); },
+        Kept{"the credentials, sealed in the preferences", [] { return Engine::Preferences::FilePath(); },
              [](int64_t n) {
                  Engine::ProtectedStorage::SetString("kept", std::to_string(n));
                  Engine::ProtectedStorage::Save();

@@ -18,8 +18,10 @@
 #include "support/sdk/SdkTest.h"
 
 #include <algorithm>
+#include <atomic>
 #include <csignal>
 #include <filesystem>
+#include <future>
 #include <thread>
 #include <vector>
 
@@ -279,36 +281,35 @@ TEST_F(GameFiles, ARemovedFileStaysRemovedOnceThereIsSpace) {
     }
 }
 
-// The game may add lines from several threads at once, on a full disk too: each line is kept, none twice.
+// The game may add lines from several threads at once, on a full disk too: each line is kept, none twice. The second
+// line is added just as the first has read the held write and not yet written it back.
 TEST_F(GameFiles, LinesAddedFromSeveralThreadsOnAFullDiskAreAllKept) {
-    constexpr int Threads = 3, Lines = 150;
+    const std::string log = Files::GetWritePath("/logs/a.txt");
     Files::AppendFile("/logs/a.txt", "start");
     {
         const Testing::NoSpace full;
-        std::vector<std::thread> writers;
-        for (int t = 0; t < Threads; ++t) {
-            writers.emplace_back([t] {
-                for (int line = 0; line < Lines; ++line) {
-                    Files::AppendFile("/logs/a.txt", Base::Format("{0}-{1}", t, line));
-                }
-            });
-        }
-        for (std::thread& writer : writers) {
-            writer.join();
-        }
+        std::atomic<int> calls = 0;
+        std::promise<void> cameIn;
+        std::thread second;
+        Files::BetweenReadAndWrite = [&](const std::string&) {
+            const int call = ++calls;
+            if (call == 1) {
+                second = std::thread([] { Files::AppendFile("/logs/a.txt", "two"); });
+                // Kept apart, the second line waits for the first to be written and never comes in between: this
+                // wait then ends unmet, and the result is the same.
+                (void)cameIn.get_future().wait_for(std::chrono::seconds(2));
+            } else if (call == 2) {
+                cameIn.set_value();
+            }
+        };
+        const Base::ScopeExit unhook([] { Files::BetweenReadAndWrite = nullptr; });
+        Files::AppendFile("/logs/a.txt", "one");
+        second.join();
+        EXPECT_EQ(Files::ReadFile(log), "start\none\ntwo\n");
     }
     AdvanceClock(Engine::KeptWrites::RetrySeconds);
-    const std::string log = Files::GetWritePath("/logs/a.txt");
     ASSERT_FALSE(Base::KeptFile::IsHeld(log));
-    std::vector<std::string> expected{"start"}, found = Base::SplitLines(Base::File::ReadText(log));
-    for (int t = 0; t < Threads; ++t) {
-        for (int line = 0; line < Lines; ++line) {
-            expected.push_back(Base::Format("{0}-{1}", t, line));
-        }
-    }
-    std::ranges::sort(expected);
-    std::ranges::sort(found);
-    EXPECT_EQ(found, expected);
+    EXPECT_EQ(Base::File::ReadText(log), "start\none\ntwo\n");
 }
 
 // A path that the game passes as it stands may lie outside the application's data folder, where the rights of the file

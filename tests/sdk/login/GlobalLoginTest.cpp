@@ -105,12 +105,18 @@ TEST_F(GlobalLogin, AFailedChoiceLeavesTheSheetForAMailCodeLoginAndTheNextStartI
     EXPECT_EQ(answers->Count, 0);
     EXPECT_TRUE(Simulated::IsLoginPlatformSheetOpen());
 
-    // Without an account yet, the code is asked for after an anonymous login.
+    // Without an account yet, the code is asked for after an anonymous login, which leaves the channel's own start
+    // as it was.
+    const auto start = SDKAuth::GetSDKAuthInitialedParameter(Platform::AndroidGlobal);
+    ASSERT_TRUE(start);
+    const SDKAuthInitparameter startBefore = *start;
     Choose(R"({"platform":"Email","action":"GetEmailCode","emailAddress":"ann@example.com"})");
     ASSERT_TRUE(
         WaitFor([] { return !Simulated::Calls(Simulated::GlobalChannelClass, "callGetCodeListener").empty(); }));
     const auto notified = Simulated::Calls(Simulated::GlobalChannelClass, "callGetCodeListener").back();
     EXPECT_TRUE(notified.Argument<bool>(0));
+    EXPECT_EQ(start->Platform, startBefore.Platform);
+    EXPECT_EQ(start->Password, startBefore.Password);
     const std::string code = Accounts().MailedCode("ann@example.com");
     ASSERT_FALSE(code.empty());
     EXPECT_EQ(answers->Count, 0);

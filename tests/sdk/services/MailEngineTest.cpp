@@ -4,8 +4,10 @@
 #include "base/io/File.h"
 #include "base/text/Strings.h"
 #include "devserver/services/mail/MailService.h"
+#include "sdk/account/SDKAuth.h"
 #include "sdk/core/Codes.h"
 #include "sdk/core/Hooks.h"
+#include "sdk/core/session/SessionTicket.h"
 #include "sdk/services/mail/MailCacheManager.h"
 #include "support/sdk/SdkServicesTest.h"
 
@@ -422,6 +424,28 @@ TEST_F(MailEngine, ACollectAskedForAgainTakesTheAttachmentOnce) {
     EXPECT_EQ(held.Flags & 8, 8) << "The attachment is marked taken.";
     EXPECT_EQ(MailCacheManager::LoadAllBoxMailIDList(), Ids{id});
     EXPECT_EQ(MailCacheManager::GetBoxID(id), 1);
+}
+
+// A claim that the service took, but whose answer comes after the player logged out, grants nothing in the session
+// in force: the game hears that the claim's session has gone, and the box leaves the mail where the next start finds
+// it.
+TEST_F(MailEngine, AClaimAnsweredAfterALogoutTellsTheGameOfNoSuccess) {
+    const int64_t id = Mails().Deliver(Character(), {.HasAttachment = 1, .Subject = "supplies", .Attachment = "wood"});
+    Open();
+    Server().Inject("*/mail/move", {.HoldAnswer = true});
+    std::optional<std::pair<bool, std::string>> heard;
+    SDKMail::CollectionMail(
+        std::to_string(id), "1",
+        [&](bool ok, const std::string& message, const std::optional<Base::ValueMap>&) { heard.emplace(ok, message); },
+        std::nullopt);
+    ASSERT_TRUE(StepUntil([&] { return Server().Holding("*/mail/move") == 1; }, 60));
+    SDKAuth::LogOutV3(nullptr);
+    Server().Release();
+    ASSERT_TRUE(StepUntil([&] { return heard.has_value(); }, 60));
+    EXPECT_FALSE(heard->first);
+    EXPECT_EQ(heard->second, SessionTicket::GoneMessage);
+    EXPECT_NE(MailCacheManager::GetBoxID(id), 1);
+    EXPECT_EQ(Mails().Mails(Character()).at(0).Flags & 8, 8) << "the service took the attachment all the same";
 }
 
 TEST_F(MailEngine, TheFacadeRefusesWhileTheServiceIsOffAndChecksShareLists) {

@@ -44,6 +44,9 @@ std::mutex& Changes() {
 void AddToHeld(const std::string& path, std::string_view line) {
     Detail::IgnoreFailure([&] {
         Base::Bytes content = Base::KeptFile::Read(path).value_or(Base::Bytes());
+        if (GameFileUtilAndroid::BetweenReadAndWrite) {
+            GameFileUtilAndroid::BetweenReadAndWrite(path);
+        }
         std::ranges::copy(Base::AsBytes(line), std::back_inserter(content));
         (void)Engine::KeptWrites::WriteOrHold(path, content);
     });

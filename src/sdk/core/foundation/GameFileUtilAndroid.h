@@ -1,5 +1,6 @@
 #pragma once
 
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -31,6 +32,9 @@ public:
     /// Adds a line. A line that the disk refuses is logged and held with the rest of the file until it lands, read by
     /// the next AppendFile in the file's stead. Throws IOException for an existing file that cannot be opened.
     static void AppendFile(const std::string& fileName, const std::string& info);
+    /// Called with the file's path while a line is added to a held write: after the write has been read and before it
+    /// is written again whole. Empty by default; set by tests that make another change come in between.
+    static inline std::function<void(const std::string& path)> BetweenReadAndWrite;
 
     // These take a path as it stands.
     /// Replaces the file with one line; a failure is silent, and a write that the disk refuses is held and tried

@@ -15,6 +15,7 @@
 #include "sdk/core/log/LogUtil.h"
 #include "sdk/core/runtime/NyxThreadMgr.h"
 #include "sdk/core/runtime/TimerManager.h"
+#include "sdk/core/session/SessionTicket.h"
 #include "sdk/core/util/Tools.h"
 #include "sdk/services/mail/MailCacheManager.h"
 #include "sdk/services/mail/MailReplies.h"
@@ -152,21 +153,32 @@ void SDKMailImplement::Send(int method, const std::string& path, std::optional<V
                             SDKMailImplementCallBack callBack) {
     const auto httpMethod = static_cast<HttpMethod>(method);
     const bool blankIsEmpty = httpMethod == HttpMethod::Get;
-    SDKCore::NYXCharacterRequest(ServerName, path, httpMethod, parameters.value_or(ValueMap()),
-                                 [callBack = std::move(callBack), blankIsEmpty](
-                                     bool success, const std::string& message, const std::optional<std::string>& body) {
-                                     std::optional<ValueMap> map;
-                                     if (!body || Base::IsBlank(*body)) {
-                                         if (blankIsEmpty) {
-                                             map.emplace();
-                                         }
-                                     } else if (const Value tree = PlainJSON::Deserialize(*body); tree.IsMap()) {
-                                         map = tree.AsMap();
-                                     }
-                                     if (callBack) {
-                                         callBack(success, message, map);
-                                     }
-                                 });
+    // A box is the character's of the session it was asked in: an answer that comes after a logout, or another
+    // account's login, changes no box and tells the caller of no success, as a claim would grant another account.
+    auto gone = [callBack] {
+        if (callBack) {
+            callBack(false, SessionTicket::GoneMessage, std::nullopt);
+        }
+    };
+    SDKCore::NYXCharacterRequest(
+        ServerName, path, httpMethod, parameters.value_or(ValueMap()),
+        WhileSessionLasts(
+            "The mail service's answer",
+            [callBack = std::move(callBack), blankIsEmpty](bool success, const std::string& message,
+                                                           const std::optional<std::string>& body) {
+                std::optional<ValueMap> map;
+                if (!body || Base::IsBlank(*body)) {
+                    if (blankIsEmpty) {
+                        map.emplace();
+                    }
+                } else if (const Value tree = PlainJSON::Deserialize(*body); tree.IsMap()) {
+                    map = tree.AsMap();
+                }
+                if (callBack) {
+                    callBack(success, message, map);
+                }
+            },
+            std::move(gone)));
 }
 
 void SDKMailImplement::Get(const std::string& path, std::optional<ValueMap> parameters,
