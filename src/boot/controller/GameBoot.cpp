@@ -3,6 +3,7 @@
 #include "app/config/GameConfig.h"
 #include "app/device/PlatformUtil.h"
 #include "base/io/File.h"
+#include "base/io/KeptFile.h"
 #include "base/reflect/Class.h"
 #include "boot/Report.h"
 #include "boot/application/AppInfos.h"
@@ -83,7 +84,8 @@ Task<> ConfirmRepairNextFrame() {
 
 void ConfirmRepair() {
     try {
-        Base::File::WriteAtomic(FixAssetFlagPath(), std::string_view());
+        // What stands in the flag's place and is not a file is set aside: it would refuse every tap of the button.
+        Base::KeptFile::Write(FixAssetFlagPath(), std::string_view());
         PlatformUtil::RestartGame();
     } catch (const Base::Exception& error) {
         // A hook without a box runs its retry at once.

@@ -23,6 +23,13 @@
 #include "resources/bundles/BundleUtility.h"
 #include "resources/facade/ResourceMgr.h"
 #include "sdk/core/names/Names.h"
+#include "support/main/Process.h"
+
+#include <cerrno>
+#include <cstring>
+
+#include <sys/mount.h>
+#include <unistd.h>
 
 using namespace KVN;
 using namespace ::testing;
@@ -218,22 +225,29 @@ TEST_F(BootSequence, EndsCleanlyBeforeAnythingHasStarted) {
     EXPECT_THAT(Messages(Engine::LogType::Exception), IsEmpty());
 }
 
+// A folder in the flag's place is set aside and the flag written. Here that folder is first a mount point, which
+// cannot be moved, so the first attempt fails with a box whose retry, once it is a plain folder, lands.
 TEST_F(BootSequence, RepairClearsTheManifestCacheAtTheNextStart) {
+    if (Testing::ProcessRole() != "flag in use") {
+        ASSERT_EQ(geteuid(), 0u) << "Only root can mount the folder that stands in the flag's place.";
+        EXPECT_EQ(Testing::RunOnASmallDisk("flag in use", FlagPath()), 0);
+        return;
+    }
     Publish({{"news.ab", {{"Assets/news.txt", "fresh"}}}});
     int restarts = 0;
     Simulated::InterceptProcessEnd([&](Simulated::ProcessEnd end) { restarts += end.Restart; });
     ASSERT_EQ(Outcome(), "entered");
 
-    // A folder in the flag's place makes the first attempt fail.
-    Base::Directory::Create(FlagPath());
     ASSERT_NO_FATAL_FAILURE(ClickRepair());
     m_Boxes.back().Press();
     EXPECT_THAT(m_Boxes.back().Kind, StartsWith("-"));
-    Base::Directory::Delete(FlagPath());
+    ASSERT_EQ(umount2(FlagPath().c_str(), 0), 0) << std::strerror(errno);
     m_Boxes.back().Press();
     EXPECT_EQ(restarts, 0) << "the retry waits for the next frame";
     Step();
     EXPECT_GT(restarts, 0);
+    EXPECT_TRUE(Base::File::Exists(FlagPath()));
+    EXPECT_TRUE(Base::Directory::Exists(FlagPath() + ".damaged"));
 
     const std::string manifest = ResourceManagement::BundleUtility::GetBundleManifestCachePath("hotfix", "7");
     ASSERT_TRUE(Base::File::Exists(manifest));
