@@ -260,6 +260,12 @@ Base::Task<> BundleSourceMgr::SaveRemoteSourceManifestToCache(bool refreshCached
     const Base::ScopeExit letNextRun([&] { ended.TrySetResult(); });
     co_await std::exchange(TheState().LastSave, ended.GetTask());
     try {
+        // Services that name no source at all (none reachable, or none announced) bring no newer list: the saved one,
+        // which the device may still run, stays with its manifests.
+        if (Required(Remote())->sources.empty() && Cached() && !Cached()->sources.empty()) {
+            D::Warning("No bundle source is named; the saved source list and its manifests are kept");
+            co_return;
+        }
         const std::string path = GetCachedSourceManifestPath();
         const Sources list = co_await GetValidRemoteBundleSourceManifest();
         const Base::Bytes file = BundleSourceManifest::Serialize(*list);

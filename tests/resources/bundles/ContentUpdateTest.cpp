@@ -116,6 +116,20 @@ TEST_F(ContentUpdate, AFailedSaveOfTheSourceListKeepsTheLastDownload) {
     EXPECT_EQ(Testing::RunInNewProcess("finds two"), 0);
 }
 
+// Services that name no source bring no newer list: the one saved stays, with its manifests, for a start without the
+// server.
+TEST_F(ContentUpdate, AnUpdateThatNamesNoSourceKeepsTheSavedListAndItsManifests) {
+    if (IsStartWithTheServerDown()) {
+        return;
+    }
+    StartWithVersionTwoDownloaded();
+    Announce({});
+    Await(ResourceMgr::UpdateChanges());
+    EXPECT_TRUE(BundleManifestDownloader::ExistsInCache("Main", "2"));
+    Cdn().Stop();
+    EXPECT_EQ(Testing::RunInNewProcess("finds two"), 0);
+}
+
 TEST_F(ContentUpdate, AKillBeforeTheSourceListIsSavedKeepsTheLastDownload) {
     if (IsStartWithTheServerDown()) {
         return;
