@@ -223,7 +223,8 @@ std::optional<Bytes> KeptFile::Read(const std::string& path) {
     }
 }
 
-bool KeptFile::WriteOrHold(const std::string& path, ByteView bytes, std::string* why, FileRights rights) {
+bool KeptFile::WriteOrHold(const std::string& path, ByteView bytes, std::string* why, FileRights rights,
+                           std::exception_ptr* refusal) {
     Held& held = TheHeld();
     // Under the lock, so that an older write being retried never lands after this one.
     const std::lock_guard lock(held.Mutex);
@@ -234,6 +235,9 @@ bool KeptFile::WriteOrHold(const std::string& path, ByteView bytes, std::string*
     } catch (const IOException& error) {
         if (why) {
             *why = error.Message();
+        }
+        if (refusal) {
+            *refusal = std::current_exception();
         }
         auto [place, added] = held.Writes.try_emplace(path, HeldWrite{.Order = held.Next});
         if (added) {

@@ -7,9 +7,12 @@
 #include "boot/application/AppInfos.h"
 #include "boot/application/AppSettings.h"
 #include "boot/controller/BootExceptions.h"
+#include "boot/controller/ResourceStage.h"
 #include "boot/screens/LoginUIProxy.h"
+#include "config/localization/LocalizationMgr.h"
 #include "content/cache/CacheWatcher.h"
 #include "content/download/DownloadUtil.h"
+#include "content/manifest/BundleManifestDownloader.h"
 #include "content/streaming/StreamingManager.h"
 #include "host/simulated/android/FrameworkUtility.h"
 #include "host/simulated/android/Process.h"
@@ -86,12 +89,21 @@ TEST_F(BootSequence, DownloadsWhatChangedAndHandsOverToTheGame) {
 TEST_F(BootSequence, AnswersEachFailureWithItsBoxAndDoublesNoHandlerOnRetry) {
     using enum Engine::Reachability;
     const auto thrown = [](auto error) { return std::make_exception_ptr(error); };
-    const std::tuple<std::exception_ptr, Engine::Reachability, const char*> cases[] = {
+    const auto pulled = [&](auto inner) {
+        return thrown(ResourceManagement::BundleManifestRequestException("pulled", thrown(inner)));
+    };
+    // A write or read that the device refuses for a reason other than room is its storage's failure, wherever it is
+    // met, and never the network's; a cached copy cut short is damage. Its box bears the text of that key.
+    const std::string storage(Boot::StorageFailedTextKey);
+    const std::tuple<std::exception_ptr, Engine::Reachability, std::string> cases[] = {
         {thrown(Q9::LoginTimeOutException()), Carrier, "network"},
         {thrown(WebRequestException("503")), Carrier, "network"},
         {thrown(Q9::LoginFailedMessage("Banned")), Carrier, "Banned"},
         {thrown(Q9::LoginInterruptException("secret")), Carrier, "Internal Error"},
         {thrown(Q9::CertificationException("no")), None, "network"},
+        {thrown(Base::IOException("Input/output error")), Carrier, storage},
+        {pulled(Base::IOException("Input/output error")), Carrier, storage},
+        {pulled(Base::EndOfStreamException()), Carrier, "network"},
         {thrown(Q9::CertificationException("no")), Carrier, "entered"},
     };
     size_t next = 0;
@@ -109,7 +121,7 @@ TEST_F(BootSequence, AnswersEachFailureWithItsBoxAndDoublesNoHandlerOnRetry) {
     };
     std::optional<decltype(handlers())> atFirst;
     for (const auto& [error, network, box] : cases) {
-        ASSERT_EQ(Outcome(), box);
+        ASSERT_EQ(Outcome(), box == storage ? Localization::LocalizationMgr::Get(storage) : box);
         EXPECT_EQ(handlers(), atFirst.value_or(handlers()));
         atFirst = handlers();
         Application::SetNetworkReachability(Carrier);
