@@ -359,6 +359,23 @@ TEST(Path, TakesPathsApartAndKeepsOutsideNamesInside) {
     }
 }
 
+// The way that rights are given back along, for caches and kept files alike: from the root down to the path's own
+// folder, never above the root nor for a path outside it.
+TEST(Path, WalksTheFoldersFromARootDownToAPath) {
+    using Way = std::vector<std::string>;
+    const std::tuple<const char*, const char*, Way> cases[] = {
+        {"/data", "/data/a/b/file", Way{"/data", "/data/a", "/data/a/b"}},
+        {"/data/", "/data/file", Way{"/data"}},
+        {"/data", "/data/a/../b/./file", Way{"/data", "/data/b"}},
+        {"/data", "/data", Way{}},
+        {"/data", "/database/file", Way{}},
+        {"/data", "/data/../etc/file", Way{}},
+    };
+    for (const auto& [root, path, way] : cases) {
+        EXPECT_EQ(Path::FoldersDownTo(root, path), way) << root << " " << path;
+    }
+}
+
 TEST(BinaryReader, ReadsWhatWasWrittenAndNoFurther) {
     BinaryWriter writer;
     writer.Write<int16_t>(-2);

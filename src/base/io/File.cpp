@@ -284,22 +284,6 @@ bool Directory::Delete(const std::string& path) {
 
 namespace {
 
-enum class Links { Follow, Skip };
-
-/// Whether `path` is a folder, which then has the owner's rights. A symbolic link is followed where asked, and its
-/// target's rights are mended; otherwise it is not taken as a folder.
-bool MendFolder(const std::string& path, Links links) noexcept {
-    struct stat status{};
-    const int found = links == Links::Follow ? stat(path.c_str(), &status) : lstat(path.c_str(), &status);
-    if (found != 0 || !S_ISDIR(status.st_mode)) {
-        return false;
-    }
-    if ((status.st_mode & S_IRWXU) != S_IRWXU) {
-        chmod(path.c_str(), (status.st_mode & 07777) | S_IRWXU);
-    }
-    return true;
-}
-
 bool IsSymbolicLink(const std::string& path) noexcept {
     struct stat status{};
     return lstat(path.c_str(), &status) == 0 && S_ISLNK(status.st_mode);
@@ -313,7 +297,7 @@ void MendBelow(const std::string& path) noexcept {
     }
     // A link below leads wherever its maker chose, perhaps into itself: only the folder asked for is followed.
     for (const std::string& child : children) {
-        if (MendFolder(child, Links::Skip)) {
+        if (!IsSymbolicLink(child) && Directory::GiveOwnerRights(child)) {
             MendBelow(child);
         }
     }
@@ -321,26 +305,26 @@ void MendBelow(const std::string& path) noexcept {
 
 } // namespace
 
+bool Directory::GiveOwnerRights(const std::string& path) noexcept {
+    struct stat status{};
+    if (stat(path.c_str(), &status) != 0 || !S_ISDIR(status.st_mode)) {
+        return false;
+    }
+    if ((status.st_mode & S_IRWXU) != S_IRWXU) {
+        chmod(path.c_str(), (status.st_mode & 07777) | S_IRWXU);
+    }
+    return true;
+}
+
 void Directory::MendRights(const std::string& path) noexcept {
-    if (MendFolder(path, Links::Follow)) {
+    if (GiveOwnerRights(path)) {
         MendBelow(path);
     }
 }
 
 void Directory::ClearWayDownTo(const std::string& root, const std::string& path) noexcept {
-    const fs::path base = fs::path(root).lexically_normal(), target = fs::path(path).lexically_normal();
-    const auto [rootEnd, targetAt] = std::ranges::mismatch(base, target);
-    if (rootEnd != base.end() && !rootEnd->empty()) {
-        return;
-    }
-    std::vector<fs::path> way{base};
-    for (auto part = targetAt; part != target.end() && std::next(part) != target.end(); ++part) {
-        if (!part->empty()) {
-            way.push_back(way.back() / *part);
-        }
-    }
-    for (const fs::path& folder : way) {
-        if (MendFolder(folder.string(), Links::Follow)) {
+    for (const std::string& folder : Path::FoldersDownTo(root, path)) {
+        if (GiveOwnerRights(folder)) {
             continue;
         }
         struct stat status{};
@@ -386,7 +370,7 @@ std::string File::SetAside(const std::string& path) {
 
 std::string Directory::Reclaim(const std::string& path) {
     std::string done;
-    if (!MendFolder(path, Links::Follow)) {
+    if (!GiveOwnerRights(path)) {
         if (IsSymbolicLink(path)) {
             std::error_code error;
             const fs::path target = fs::read_symlink(path, error);

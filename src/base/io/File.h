@@ -66,6 +66,10 @@ void CreateParent(const std::string& filePath);
 /// Deletes the folder with all it holds; false when there was none. Of a symbolic link to a folder, what the folder
 /// holds is deleted and the link stays.
 bool Delete(const std::string& path);
+/// Gives the owner the rights to list, enter and change the folder at `path` itself, a symbolic link followed, as a
+/// folder that the application keeps must allow. What is not the owner's to change is left as it is. False when no
+/// folder stands there.
+bool GiveOwnerRights(const std::string& path) noexcept;
 /// Gives the owner the rights to list, enter and change the folder at `path` and every folder below it, so that what
 /// they hold can be read, replaced or removed. What is not a folder, or not the owner's to change, is left as it is.
 /// A symbolic link at `path` is followed; those below it are not.

@@ -42,9 +42,7 @@ OwnFolders& TheOwnFolders() {
 /// The folders from the own folder that holds `path` down to the one that `path` lies in, the outermost first; only the
 /// one it lies in while no own folder is named; none when `path` lies outside every own folder.
 std::vector<std::string> WayTo(const std::string& path) {
-    namespace fs = std::filesystem;
-    const fs::path target = fs::path(path).lexically_normal();
-    std::vector<fs::path> roots;
+    std::vector<std::filesystem::path> roots;
     {
         OwnFolders& own = TheOwnFolders();
         const std::lock_guard lock(own.Mutex);
@@ -54,18 +52,10 @@ std::vector<std::string> WayTo(const std::string& path) {
         const std::string folder = Path::DirectoryName(path);
         return folder.empty() ? std::vector<std::string>() : std::vector<std::string>{folder};
     }
-    for (const fs::path& root : roots) {
-        const auto [rootEnd, targetAt] = std::ranges::mismatch(root, target);
-        if (rootEnd != root.end() || targetAt == target.end()) {
-            continue;
+    for (const std::filesystem::path& root : roots) {
+        if (std::vector<std::string> way = Path::FoldersDownTo(root.string(), path); !way.empty()) {
+            return way;
         }
-        std::vector<std::string> way{root.string()};
-        fs::path folder = root;
-        for (auto part = targetAt; std::next(part) != target.end(); ++part) {
-            folder /= *part;
-            way.push_back(folder.string());
-        }
-        return way;
     }
     return {};
 }
@@ -76,11 +66,7 @@ std::vector<std::string> WayTo(const std::string& path) {
 void MendFolderOf(const std::string& path) noexcept {
     try {
         for (const std::string& folder : WayTo(path)) {
-            struct stat64 status{};
-            if (stat64(folder.c_str(), &status) == 0 && S_ISDIR(status.st_mode) &&
-                (status.st_mode & S_IRWXU) != S_IRWXU) {
-                chmod(folder.c_str(), (status.st_mode & 07777) | S_IRWXU);
-            }
+            Directory::GiveOwnerRights(folder);
         }
     } catch (const std::exception&) {
         // Only memory can fail here; the file's own use then says why.
@@ -223,7 +209,8 @@ std::optional<Bytes> KeptFile::Read(const std::string& path) {
     }
 }
 
-bool KeptFile::WriteOrHold(const std::string& path, ByteView bytes, std::string* why, FileRights rights) {
+bool KeptFile::WriteOrHold(const std::string& path, ByteView bytes, std::string* why, FileRights rights,
+                           std::exception_ptr* refusal) {
     Held& held = TheHeld();
     // Under the lock, so that an older write being retried never lands after this one.
     const std::lock_guard lock(held.Mutex);
@@ -234,6 +221,9 @@ bool KeptFile::WriteOrHold(const std::string& path, ByteView bytes, std::string*
     } catch (const IOException& error) {
         if (why) {
             *why = error.Message();
+        }
+        if (refusal) {
+            *refusal = std::current_exception();
         }
         auto [place, added] = held.Writes.try_emplace(path, HeldWrite{.Order = held.Next});
         if (added) {

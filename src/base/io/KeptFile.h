@@ -3,6 +3,7 @@
 #include "base/Bytes.h"
 #include "base/io/Stream.h"
 
+#include <exception>
 #include <optional>
 #include <string>
 #include <vector>
@@ -61,9 +62,10 @@ void Write(const std::string& path, std::string_view text, FileRights rights = F
 /// Writes as Write does, and throws nothing for the disk: a write that fails is held in memory, read by Read in the
 /// file's stead, and tried again by RetryHeld until it lands or a newer write of the file replaces it, so that a change
 /// outlasts a full disk and a kill once there is space again. Answers whether it landed now; `why` hears the disk's
-/// reason when it did not. The write that lands later carries the same rights.
+/// reason when it did not, and `refusal` the error itself, for a caller that must fail with it. The write that lands
+/// later carries the same rights.
 bool WriteOrHold(const std::string& path, ByteView bytes, std::string* why = nullptr,
-                 FileRights rights = FileRights::Usual);
+                 FileRights rights = FileRights::Usual, std::exception_ptr* refusal = nullptr);
 /// Tries each held write once more, the oldest first; answers how many are still held.
 size_t RetryHeld();
 /// Whether a write of the file waits to be tried again.

@@ -4,6 +4,7 @@
 #include "base/text/Strings.h"
 
 #include <algorithm>
+#include <filesystem>
 
 namespace Base::Path {
 
@@ -55,6 +56,28 @@ std::string SafeJoin(std::string_view folder, std::string_view relative) {
         throw ArgumentException("'" + std::string(relative) + "' is not a safe relative path.");
     }
     return Combine(folder, relative);
+}
+
+std::vector<std::string> FoldersDownTo(std::string_view root, std::string_view path) {
+    namespace fs = std::filesystem;
+    fs::path base = fs::path(root).lexically_normal();
+    if (!base.has_filename() && base.has_relative_path()) {
+        base = base.parent_path();
+    }
+    const fs::path target = fs::path(path).lexically_normal();
+    const auto [baseEnd, targetAt] = std::ranges::mismatch(base, target);
+    if (baseEnd != base.end() || targetAt == target.end()) {
+        return {};
+    }
+    std::vector<std::string> way{base.string()};
+    fs::path folder = base;
+    for (auto part = targetAt; std::next(part) != target.end(); ++part) {
+        if (!part->empty()) {
+            folder /= *part;
+            way.push_back(folder.string());
+        }
+    }
+    return way;
 }
 
 } // namespace Base::Path

@@ -2,6 +2,7 @@
 
 #include <string>
 #include <string_view>
+#include <vector>
 
 /// Paths as text with '/' between the parts. Nothing here looks at the disk.
 namespace Base::Path {
@@ -31,5 +32,9 @@ template <class... More>
 [[nodiscard]] bool IsSafeRelative(std::string_view path);
 /// Joins a path that came from outside to a folder of ours. Throws ArgumentException unless IsSafeRelative.
 [[nodiscard]] std::string SafeJoin(std::string_view folder, std::string_view relative);
+
+/// The folders from `root` down to the one that holds `path`, the outermost first, as the text names them ("." and
+/// ".." resolved, a trailing slash of `root` dropped); none when `path` does not lie below `root`.
+[[nodiscard]] std::vector<std::string> FoldersDownTo(std::string_view root, std::string_view path);
 
 } // namespace Base::Path

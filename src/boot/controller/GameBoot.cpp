@@ -3,6 +3,7 @@
 #include "app/config/GameConfig.h"
 #include "app/device/PlatformUtil.h"
 #include "base/io/File.h"
+#include "base/io/KeptFile.h"
 #include "base/reflect/Class.h"
 #include "boot/Report.h"
 #include "boot/application/AppInfos.h"
@@ -75,6 +76,22 @@ bool IsNetworkFailure(const std::exception_ptr& error) {
            Application::NetworkReachability() == Reachability::None;
 }
 
+/// The device's storage failing: a file operation refused for a reason other than room, bare or as what kept a pulled
+/// manifest from being kept. A file cut short is damage, which the update mends, not a failing device.
+bool IsStorageFailure(const std::exception_ptr& error) {
+    try {
+        std::rethrow_exception(error);
+    } catch (const BundleManifestRequestException& pull) {
+        return pull.InnerException() && IsStorageFailure(pull.InnerException());
+    } catch (const Base::EndOfStreamException&) {
+        return false;
+    } catch (const Base::IOException& failure) {
+        return HResult::ToErrorCode(failure.Code()) != ErrorCode::DiskFull;
+    } catch (...) {
+        return false;
+    }
+}
+
 void ConfirmRepair();
 
 Task<> ConfirmRepairNextFrame() {
@@ -84,7 +101,8 @@ Task<> ConfirmRepairNextFrame() {
 
 void ConfirmRepair() {
     try {
-        Base::File::WriteAtomic(FixAssetFlagPath(), std::string_view());
+        // What stands in the flag's place and is not a file is set aside: it would refuse every tap of the button.
+        Base::KeptFile::Write(FixAssetFlagPath(), std::string_view());
         PlatformUtil::RestartGame();
     } catch (const Base::Exception& error) {
         // A hook without a box runs its retry at once.
@@ -396,6 +414,13 @@ void GameBoot::HandleFailure(const std::exception_ptr& error) {
     if (HResult::ToErrorCode(error) == ErrorCode::DiskFull) {
         Boot::ReportStop("The disk is full: " + message);
         CommonMsgUIProxy::ShowCommonRetryMessage(retry, LocalizationMgr::Get(Boot::DiskFullTextKey));
+        return;
+    }
+    // Its sibling: the device refused for another reason (an I/O error, a file system gone read-only). The network is
+    // not to blame, and the retry, as for a full disk, writes again what is kept in memory.
+    if (IsStorageFailure(error)) {
+        Boot::ReportStop("The device's storage failed: " + message);
+        CommonMsgUIProxy::ShowCommonRetryMessage(retry, LocalizationMgr::Get(Boot::StorageFailedTextKey));
         return;
     }
     Boot::ReportStop((isNetworkFailure ? "Network error: " : "Internal error: ") + message);

@@ -9,6 +9,8 @@
 namespace KVN::Boot {
 
 inline constexpr std::string_view DiskFullTextKey = "LC_ERRCODE_resourcerepairtips_02";
+/// The text of a write or read that the device refused for a reason other than room.
+inline constexpr std::string_view StorageFailedTextKey = "LC_ERRCODE_resourcerepairtips_03";
 
 /// Has every failed manifest pull reported to analytics, once however often it is called.
 void RegisterManifestCallback();

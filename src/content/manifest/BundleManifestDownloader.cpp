@@ -147,16 +147,13 @@ Base::Task<Manifest> PullBundleManifestFromRemote(std::string sourceName, std::s
             "Failed to pull remote bundle manifest: {0}, error: {1}, http status code:{2}, manifest url: {0}", url,
             error.what(), request->ResponseCode()));
     }
-    // The manifest came whole: a copy that does not fit is no failure of the network, and what came is kept for the
-    // save's next try, once the player has made room.
+    // The manifest came whole: a copy that the device refuses (no room, or its storage failing) is no failure of the
+    // network, and what came is kept for the save's next try.
     try {
         co_await Base::RunOnThreadPool([request, sourceName, version] {
             BundleManifestDownloader::SaveBundleManifestToCache(request->Data(), sourceName, version);
         });
-    } catch (const Base::IOException& error) {
-        if (error.Code() != Base::ResultCode::DiskFull) {
-            throw;
-        }
+    } catch (const Base::IOException&) {
         const ManifestTable::key_type key{sourceName, version};
         Unsaved().Edit([&](UnsavedTable& table) { table[key] = std::make_shared<const Base::Bytes>(request->Data()); });
         Pulled().Edit([&](ManifestTable& table) { table[key] = manifest; });
@@ -165,7 +162,7 @@ Base::Task<Manifest> PullBundleManifestFromRemote(std::string sourceName, std::s
     co_return manifest;
 }
 
-/// Writes the copy of a pulled manifest that a full disk refused before, if one waits; throws while it still cannot.
+/// Writes the copy of a pulled manifest that the device refused before, if one waits; throws while it still cannot.
 Base::Task<> SaveWhatWaits(std::string sourceName, std::string version) {
     const ManifestTable::key_type key{sourceName, version};
     const auto bytes = Unsaved().Read([&](const UnsavedTable& table) {

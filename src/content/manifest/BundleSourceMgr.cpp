@@ -260,6 +260,12 @@ Base::Task<> BundleSourceMgr::SaveRemoteSourceManifestToCache(bool refreshCached
     const Base::ScopeExit letNextRun([&] { ended.TrySetResult(); });
     co_await std::exchange(TheState().LastSave, ended.GetTask());
     try {
+        // Services that name no source at all (none reachable, or none announced) bring no newer list: the saved one,
+        // which the device may still run, stays with its manifests.
+        if (Required(Remote())->sources.empty() && Cached() && !Cached()->sources.empty()) {
+            D::Warning("No bundle source is named; the saved source list and its manifests are kept");
+            co_return;
+        }
         const std::string path = GetCachedSourceManifestPath();
         const Sources list = co_await GetValidRemoteBundleSourceManifest();
         const Base::Bytes file = BundleSourceManifest::Serialize(*list);
@@ -267,16 +273,19 @@ Base::Task<> BundleSourceMgr::SaveRemoteSourceManifestToCache(bool refreshCached
         // finds the old list with its manifests, or the new one.
         const auto expired = TheState().Expired;
         // A list that the disk refuses is held, and lands once there is room, never after a newer one; the expired
-        // files wait for a list that has landed. The boot still stops for it: a second try tells it why.
+        // files wait for a list that has landed. The boot still stops for it, with the disk's own reason; its held
+        // copy is the only one written, and is dropped once it lands.
         const auto [landed, clearFailure] = co_await Base::RunOnThreadPool(
             [path, file, deletable = expired ? NotIn(*list, *expired) : ExpiredList(), clear = expired != nullptr,
              background = !refreshCached]() -> std::pair<bool, std::exception_ptr> {
-                if (std::string why; !BundleUtility::WriteToManifestCacheOrHold(path, file, &why)) {
+                std::string why;
+                if (std::exception_ptr refusal;
+                    !BundleUtility::WriteToManifestCacheOrHold(path, file, &why, &refusal)) {
                     if (background) {
                         D::Warning("The source list is saved once there is room: {0}", why);
                         return {false, nullptr};
                     }
-                    BundleUtility::WriteToManifestCache(path, file);
+                    std::rethrow_exception(refusal);
                 }
                 return {true, clear ? DeleteExpired(deletable, path) : nullptr};
             });

@@ -12,8 +12,6 @@
 
 #include <atomic>
 
-#include <sys/stat.h>
-
 namespace Engine {
 namespace {
 
@@ -32,9 +30,7 @@ void CreateFolder(const std::string& path) {
     if (!path.empty()) {
         Base::Directory::Create(path);
         // The folder is the application's own: one that its owner may not enter hides everything that it keeps.
-        if (struct stat status{}; stat(path.c_str(), &status) == 0 && (status.st_mode & S_IRWXU) != S_IRWXU) {
-            chmod(path.c_str(), (status.st_mode & 07777) | S_IRWXU);
-        }
+        Base::Directory::GiveOwnerRights(path);
     }
 }
 

@@ -23,8 +23,9 @@ PeriodicTimer& RetryTimer() {
 
 } // namespace
 
-bool KeptWrites::WriteOrHold(const std::string& path, Base::ByteView bytes, std::string* why, Base::FileRights rights) {
-    if (Base::KeptFile::WriteOrHold(path, bytes, why, rights)) {
+bool KeptWrites::WriteOrHold(const std::string& path, Base::ByteView bytes, std::string* why, Base::FileRights rights,
+                             std::exception_ptr* refusal) {
+    if (Base::KeptFile::WriteOrHold(path, bytes, why, rights, refusal)) {
         return true;
     }
     RetryTimer().Start();

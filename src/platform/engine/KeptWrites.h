@@ -3,6 +3,7 @@
 #include "base/Bytes.h"
 #include "base/io/Stream.h"
 
+#include <exception>
 #include <string>
 
 namespace Engine {
@@ -16,7 +17,7 @@ public:
 
     /// As Base::KeptFile::WriteOrHold; a write that is held starts the retries.
     static bool WriteOrHold(const std::string& path, Base::ByteView bytes, std::string* why = nullptr,
-                            Base::FileRights rights = Base::FileRights::Usual);
+                            Base::FileRights rights = Base::FileRights::Usual, std::exception_ptr* refusal = nullptr);
     static bool WriteOrHold(const std::string& path, std::string_view text, std::string* why = nullptr);
 };
 

@@ -142,27 +142,34 @@ Base::Task<> DropDamagedCopies(bool every) {
     }
     int dropped = 0;
     for (const auto& [record, url] : copies) {
-        // A copy that cannot be read is damaged too.
-        const std::optional<uint32_t> crc = co_await Base::RunOnThreadPool(
-            [path = DownloadUtil::GetCacheFilePath(url, record->bundleHash)]() -> std::optional<uint32_t> {
-                try {
-                    return HashHelper::GetCRC32(path);
-                } catch (const Base::IOException&) {
-                    return std::nullopt;
+        // A copy that cannot be vouched for again is read again by the next update, and one that is forgotten but
+        // cannot be removed is written over by its download: neither stops the update.
+        try {
+            // A copy that cannot be read is damaged too.
+            const std::optional<uint32_t> crc = co_await Base::RunOnThreadPool(
+                [path = DownloadUtil::GetCacheFilePath(url, record->bundleHash)]() -> std::optional<uint32_t> {
+                    try {
+                        return HashHelper::GetCRC32(path);
+                    } catch (const Base::IOException&) {
+                        return std::nullopt;
+                    }
+                });
+            if (crc == record->bundleCrc) {
+                if (!every) {
+                    WebRequestHandlerAssetBundle::MarkAsLoaded(url, record->bundleHash);
                 }
-            });
-        if (crc == record->bundleCrc) {
-            if (!every) {
-                WebRequestHandlerAssetBundle::MarkAsLoaded(url, record->bundleHash);
+                continue;
             }
-            continue;
+            D::Error("[BundleManager] The cached copy of {0} is damaged, hash: {1}", record->bundleName,
+                     record->bundleHash);
+            ++dropped;
+            BundleManager::UnloadAssetBundle(record->bundleName);
+            CacheWatcher::RemoveCached(record->bundleHash);
+            Engine::BundleCache::RemoveEntry(DownloadUtil::GetCacheFolder(url, record->bundleHash));
+        } catch (const std::exception& error) {
+            D::Warning("[BundleManager] Could not settle the cached copy of {0}, hash {1}: {2}", record->bundleName,
+                       record->bundleHash, Base::Describe(error));
         }
-        D::Error("[BundleManager] The cached copy of {0} is damaged, hash: {1}", record->bundleName,
-                 record->bundleHash);
-        BundleManager::UnloadAssetBundle(record->bundleName);
-        CacheWatcher::RemoveCached(record->bundleHash);
-        Engine::BundleCache::RemoveEntry(DownloadUtil::GetCacheFolder(url, record->bundleHash));
-        ++dropped;
     }
     if (every || !copies.empty()) {
         KVN_LOG("[BundleManager] Checked {0} cached bundles, {1} of them damaged", copies.size(), dropped);

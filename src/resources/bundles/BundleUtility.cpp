@@ -47,9 +47,10 @@ void BundleUtility::WriteToManifestCache(const std::string& path, Base::ByteView
     Base::KeptFile::Write(path, data);
 }
 
-bool BundleUtility::WriteToManifestCacheOrHold(const std::string& path, Base::ByteView data, std::string* why) {
+bool BundleUtility::WriteToManifestCacheOrHold(const std::string& path, Base::ByteView data, std::string* why,
+                                               std::exception_ptr* refusal) {
     Base::Directory::ClearWayDownTo(ManifestCache(), path);
-    return Engine::KeptWrites::WriteOrHold(path, data, why);
+    return Engine::KeptWrites::WriteOrHold(path, data, why, Base::FileRights::Usual, refusal);
 }
 
 std::string_view BundleUtility::GetPlatformName() {

@@ -4,6 +4,7 @@
 #include "core/text/StringBuilderCache.h"
 #include "platform/engine/Application.h"
 #include <cstdint>
+#include <exception>
 #include <string>
 #include <string_view>
 
@@ -32,8 +33,10 @@ public:
     /// followed to remove what it leads to: the write replaces the link alone. Throws what the disk still refuses.
     static void WriteToManifestCache(const std::string& path, Base::ByteView data);
     /// The same, but a write that the disk refuses is held and tried again until it lands (Engine::KeptWrites), never
-    /// after a newer one of the file. Answers whether it landed now; `why` hears the disk's reason when not.
-    static bool WriteToManifestCacheOrHold(const std::string& path, Base::ByteView data, std::string* why = nullptr);
+    /// after a newer one of the file. Answers whether it landed now; `why` hears the disk's reason when not, and
+    /// `refusal` the error itself.
+    static bool WriteToManifestCacheOrHold(const std::string& path, Base::ByteView data, std::string* why = nullptr,
+                                           std::exception_ptr* refusal = nullptr);
 
     /// The platform's folder on the CDN; empty for a platform that has none.
     [[nodiscard]] static std::string_view GetPlatformName();

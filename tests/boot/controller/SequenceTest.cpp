@@ -7,9 +7,12 @@
 #include "boot/application/AppInfos.h"
 #include "boot/application/AppSettings.h"
 #include "boot/controller/BootExceptions.h"
+#include "boot/controller/ResourceStage.h"
 #include "boot/screens/LoginUIProxy.h"
+#include "config/localization/LocalizationMgr.h"
 #include "content/cache/CacheWatcher.h"
 #include "content/download/DownloadUtil.h"
+#include "content/manifest/BundleManifestDownloader.h"
 #include "content/streaming/StreamingManager.h"
 #include "host/simulated/android/FrameworkUtility.h"
 #include "host/simulated/android/Process.h"
@@ -23,7 +26,14 @@
 #include "resources/bundles/BundleUtility.h"
 #include "resources/facade/ResourceMgr.h"
 #include "sdk/core/names/Names.h"
+#include "support/main/Process.h"
 #include "ui/windows/UIBase.h"
+
+#include <cerrno>
+#include <cstring>
+
+#include <sys/mount.h>
+#include <unistd.h>
 
 using namespace KVN;
 using namespace ::testing;
@@ -80,12 +90,21 @@ TEST_F(BootSequence, DownloadsWhatChangedAndHandsOverToTheGame) {
 TEST_F(BootSequence, AnswersEachFailureWithItsBoxAndDoublesNoHandlerOnRetry) {
     using enum Engine::Reachability;
     const auto thrown = [](auto error) { return std::make_exception_ptr(error); };
-    const std::tuple<std::exception_ptr, Engine::Reachability, const char*> cases[] = {
+    const auto pulled = [&](auto inner) {
+        return thrown(ResourceManagement::BundleManifestRequestException("pulled", thrown(inner)));
+    };
+    // A write or read that the device refuses for a reason other than room is its storage's failure, wherever it is
+    // met, and never the network's; a cached copy cut short is damage. Its box bears the text of that key.
+    const std::string storage(Boot::StorageFailedTextKey);
+    const std::tuple<std::exception_ptr, Engine::Reachability, std::string> cases[] = {
         {thrown(Q9::LoginTimeOutException()), Carrier, "network"},
         {thrown(WebRequestException("503")), Carrier, "network"},
         {thrown(Q9::LoginFailedMessage("Banned")), Carrier, "Banned"},
         {thrown(Q9::LoginInterruptException("secret")), Carrier, "Internal Error"},
         {thrown(Q9::CertificationException("no")), None, "network"},
+        {thrown(Base::IOException("Input/output error")), Carrier, storage},
+        {pulled(Base::IOException("Input/output error")), Carrier, storage},
+        {pulled(Base::EndOfStreamException()), Carrier, "network"},
         {thrown(Q9::CertificationException("no")), Carrier, "entered"},
     };
     size_t next = 0;
@@ -103,7 +122,7 @@ TEST_F(BootSequence, AnswersEachFailureWithItsBoxAndDoublesNoHandlerOnRetry) {
     };
     std::optional<decltype(handlers())> atFirst;
     for (const auto& [error, network, box] : cases) {
-        ASSERT_EQ(Outcome(), box);
+        ASSERT_EQ(Outcome(), box == storage ? Localization::LocalizationMgr::Get(storage) : box);
         EXPECT_EQ(handlers(), atFirst.value_or(handlers()));
         atFirst = handlers();
         Application::SetNetworkReachability(Carrier);
@@ -219,22 +238,29 @@ TEST_F(BootSequence, EndsCleanlyBeforeAnythingHasStarted) {
     EXPECT_THAT(Messages(Engine::LogType::Exception), IsEmpty());
 }
 
+// A folder in the flag's place is set aside and the flag written. Here that folder is first a mount point, which
+// cannot be moved, so the first attempt fails with a box whose retry, once it is a plain folder, lands.
 TEST_F(BootSequence, RepairClearsTheManifestCacheAtTheNextStart) {
+    if (Testing::ProcessRole() != "flag in use") {
+        ASSERT_EQ(geteuid(), 0u) << "Only root can mount the folder that stands in the flag's place.";
+        EXPECT_EQ(Testing::RunOnASmallDisk("flag in use", FlagPath()), 0);
+        return;
+    }
     Publish({{"news.ab", {{"Assets/news.txt", "fresh"}}}});
     int restarts = 0;
     Simulated::InterceptProcessEnd([&](Simulated::ProcessEnd end) { restarts += end.Restart; });
     ASSERT_EQ(Outcome(), "entered");
 
-    // A folder in the flag's place makes the first attempt fail.
-    Base::Directory::Create(FlagPath());
     ASSERT_NO_FATAL_FAILURE(ClickRepair());
     m_Boxes.back().Press();
     EXPECT_THAT(m_Boxes.back().Kind, StartsWith("-"));
-    Base::Directory::Delete(FlagPath());
+    ASSERT_EQ(umount2(FlagPath().c_str(), 0), 0) << std::strerror(errno);
     m_Boxes.back().Press();
     EXPECT_EQ(restarts, 0) << "the retry waits for the next frame";
     Step();
     EXPECT_GT(restarts, 0);
+    EXPECT_TRUE(Base::File::Exists(FlagPath()));
+    EXPECT_TRUE(Base::Directory::Exists(FlagPath() + ".damaged"));
 
     const std::string manifest = ResourceManagement::BundleUtility::GetBundleManifestCachePath("hotfix", "7");
     ASSERT_TRUE(Base::File::Exists(manifest));

@@ -898,6 +898,59 @@ TEST_F(Boot, ASourceListThatAFullDiskRefusesAfterTheDownloadsFetchesNothingAgain
     EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << Output();
 }
 
+// A manifest that came whole, or the source list, whose copy the device refuses once with an I/O error is the device's
+// storage failing, not the network: the player is told so, with a retry that writes what is kept in memory and fetches
+// nothing again.
+TEST_F(Boot, AKeptCopyThatTheDeviceRefusesIsToldAsItsStorageFailing) {
+    const std::string url = fmt::format("--headless --exit-when-ready --server {}", m_Server.Url());
+    ASSERT_EQ(Run(url, "", WithWriteFaults(1, "list", "KVN_FAULT_ERROR=EIO")), 0) << m_Output;
+    const std::string counted = Base::File::ReadText(ScratchDir() / "faults");
+    // The first operation on a pulled manifest's copy, and on the source list after a bundle has landed.
+    const std::pair<const char*, std::function<bool(std::string_view, bool)>> kept[] = {
+        {"a manifest",
+         [](std::string_view line, bool) {
+             return line.find("/ManifestCache/") != std::string_view::npos &&
+                    line.find("/ManifestCache/sourceManifest_") == std::string_view::npos;
+         }},
+        {"the source list",
+         [](std::string_view line, bool downloaded) {
+             return downloaded && line.find("/ManifestCache/sourceManifest_") != std::string_view::npos;
+         }},
+    };
+    for (const auto& [what, isIt] : kept) {
+        long at = 0;
+        bool downloaded = false;
+        for (const std::string_view line : Base::SplitLines(counted)) {
+            downloaded |= line.find("/__data") != std::string_view::npos;
+            if (isIt(line, downloaded)) {
+                at = Base::TryParse<long>(line.substr(0, line.find(' '))).value_or(0);
+                break;
+            }
+        }
+        ASSERT_GT(at, 0) << what << " was not kept.";
+        fs::remove_all(ScratchDir() / "player");
+        fs::remove(ScratchDir() / "input");
+        // What this start asks for, each at most once.
+        const auto askedOnce = [&, before = m_Server.Requests("*/android/*").size()] {
+            std::vector<std::string> paths;
+            for (const auto& request : m_Server.Requests("*/android/*")) {
+                paths.push_back(request.Path);
+            }
+            paths.erase(paths.begin(), paths.begin() + static_cast<std::ptrdiff_t>(before));
+            return std::set<std::string>(paths.begin(), paths.end()).size() == paths.size();
+        };
+        const Taps taps;
+        const pid_t client = Start("--input input", WithWriteFaults(at, "once", "KVN_FAULT_ERROR=EIO"));
+        ASSERT_TRUE(WaitFor("Stopped: The device's storage failed")) << what << "\n" << Output();
+        EXPECT_THAT(Output(), Not(HasSubstr("Network error"))) << what << "\n" << Output();
+        ASSERT_TRUE(taps.Press(SecondButton));
+        ASSERT_TRUE(WaitFor("[Sample] Home: ")) << what << "\n" << Output();
+        EXPECT_TRUE(askedOnce()) << what << "\n" << Output();
+        const auto [status, took] = Stop(client);
+        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << what << "\n" << Output();
+    }
+}
+
 // Some network folders take no locks, refusing them in either of two ways: nothing then keeps a second client out,
 // which the log says, and the start goes on.
 TEST_F(Boot, AFolderThatCannotBeLockedIsLoggedAndTheStartGoesOn) {

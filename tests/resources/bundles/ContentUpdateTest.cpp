@@ -116,6 +116,20 @@ TEST_F(ContentUpdate, AFailedSaveOfTheSourceListKeepsTheLastDownload) {
     EXPECT_EQ(Testing::RunInNewProcess("finds two"), 0);
 }
 
+// Services that name no source bring no newer list: the one saved stays, with its manifests, for a start without the
+// server.
+TEST_F(ContentUpdate, AnUpdateThatNamesNoSourceKeepsTheSavedListAndItsManifests) {
+    if (IsStartWithTheServerDown()) {
+        return;
+    }
+    StartWithVersionTwoDownloaded();
+    Announce({});
+    Await(ResourceMgr::UpdateChanges());
+    EXPECT_TRUE(BundleManifestDownloader::ExistsInCache("Main", "2"));
+    Cdn().Stop();
+    EXPECT_EQ(Testing::RunInNewProcess("finds two"), 0);
+}
+
 TEST_F(ContentUpdate, AKillBeforeTheSourceListIsSavedKeepsTheLastDownload) {
     if (IsStartWithTheServerDown()) {
         return;
@@ -240,6 +254,24 @@ TEST_F(ContentUpdate, AnUpdateReadsTheCopiesChangedSinceTheyWereKeptAndTheRepair
     EXPECT_EQ(Base::File::ReadBytes(path), BytesOf("news.ab"));
     Await(ResourceMgr::PullManifest({Logo}));
     EXPECT_EQ(TextOf("Assets/News.txt"), "new");
+}
+
+// A sound copy that cannot be vouched for again, here for a folder in place of its info file, is logged and read again
+// by a later update: the update goes on.
+TEST_F(ContentUpdate, ACopyThatCannotBeVouchedForAgainDoesNotStopTheUpdate) {
+    StartWithVersionTwoOnTheCdn();
+    Await(ResourceMgr::UpdateChanges());
+    const std::string hash = HashOf("news.ab");
+    const std::string path = DownloadUtil::GetCacheFilePath(BundleUtility::GetBundleUrl("news.ab", hash), hash);
+    const std::string info = Base::Path::DirectoryName(path) + "/__info";
+    Base::File::Delete(info);
+    Base::Directory::Create(info + "/in the way");
+    Rewrite(path, BytesOf("news.ab"), true);
+    int finished = 0;
+    EXPECT_NO_THROW(Await(ResourceMgr::UpdateChanges(nullptr, [&] { ++finished; })));
+    EXPECT_EQ(finished, 1);
+    EXPECT_TRUE(Logged(Engine::LogType::Warning, "Could not settle the cached copy of news.ab"));
+    EXPECT_THAT(BundleRequests(), SizeIs(1));
 }
 
 // A synchronous load that finds its cached copy damaged fetches it again in the background: the load fails at once
