@@ -158,7 +158,8 @@ declare -A files_outcomes=()
 # that the player reaches the first state or a box whose retry or repair leads there, that the device keeps its
 # identifier unless its own file was damaged, and that nothing outside a cache or behind a link is deleted.
 sweep_files() {
-    local cases case n=0 result outcome broken failed=0
+    # The sound folder is as a player's, with the certificate that the installed sample's settings name.
+    local cases case n=0 result outcome broken failed=0 leave_folder=0
     rm -rf "$player"
     boot_and_check "$logs/sweep-sound" || return 1
     identity=$(device_identity)
