@@ -13,22 +13,41 @@ shard_cases() {
 
 # sweep_cases_files <sound folder>: every case of the kept-files sweep, "<path>:<damage>" a line. The paths are found by
 # walking a sound data folder, so that a file a later change adds joins the sweep by itself; "." is the data folder.
-# Logs are only ever written, and the chat proxy's certificate is the soak's own.
 sweep_cases_files() {
     local path
-    echo ".:link"
-    echo ".:unreadable"
-    echo ".:writeonly"
+    printf '%s\n' ".:missing" ".:file" ".:link" ".:unreadable" ".:writeonly"
     while read -r path; do
         path=${path#./}
         if [[ -d $1/$path ]]; then
             printf '%s\n' "$path:missing" "$path:file" "$path:link" "$path:unreadable"
         else
-            printf '%s\n' "$path:missing" "$path:empty" "$path:halved" "$path:flipped" "$path:folder" "$path:link" \
-                "$path:unreadable"
+            printf '%s\n' "$path:missing" "$path:empty" "$path:zeroed" "$path:halved" "$path:flipped" "$path:folder" \
+                "$path:link" "$path:unreadable"
         fi
-    done < <(cd "$1" && find . -mindepth 1 ! -path './files/log' ! -path './files/log/*' \
-        ! -path './files/chat-proxy.pem' | sort)
+    done < <(cd "$1" && find . -mindepth 1 | sort)
+}
+
+# one_case_a_kind: of the cases on its input, one of each kind of entry, with one damage, both chosen by the seed.
+# Entries of one kind differ only in hashes and numbers.
+one_case_a_kind() {
+    local case kind
+    local -A chosen=() seen=()
+    RANDOM=$seed
+    while read -r case; do
+        kind=$(sed -E 's#/[0-9a-f]{2}/[0-9a-f]{32}#/<hash>#; s/[0-9a-f]{32}/<hash>/g; s/[0-9]+/<n>/g' <<<"${case%:*}")
+        seen[$kind]=$((${seen[$kind]-0} + 1))
+        # Reservoir sampling: each case of a kind is as likely to be kept.
+        ((RANDOM % seen[$kind] != 0)) || chosen[$kind]=$case
+    done
+    printf '%s\n' "${chosen[@]}" | sort
+}
+
+# outside_caches <folder>: the files under it that are no cache's, one path to a line. A cache is what the client may
+# fetch, make or let go again, its name says so: the downloaded bundles and manifests, their extracted copies, the
+# temporary folder, and the analytics records, which leave once sent.
+outside_caches() {
+    (cd "$1" 2>/dev/null && find . -type f 2>/dev/null | grep -viE '^\./(cache/|files/[^/]*cache[^/]*/|files/extract/)' |
+        sort)
 }
 
 # flip <file>: turns over every bit of 8 bytes at a place chosen by the seed.
@@ -51,6 +70,7 @@ damage_entry() {
     case $2 in
     missing) rm -rf "$target" ;;
     empty) truncate -s 0 "$target" ;;
+    zeroed) head -c "$(stat -c %s "$target")" /dev/zero | dd of="$target" conv=notrunc status=none ;;
     halved) truncate -s $(($(stat -c %s "$target") / 2)) "$target" ;;
     flipped) flip "$target" ;;
     folder) rm -f "$target" && mkdir -p "$target/inside" && echo kept >"$target/inside/note" ;;
@@ -74,20 +94,30 @@ identity_file() {
     [[ $1 == files/preferences.bin* ]] || [[ $2 =~ ^(missing|file)$ && ($1 == . || $1 == files) ]]
 }
 
-# sweep_files_case <path> <damage>: one case; prints its outcome and, after a tab, the invariant it broke if any.
+# sweep_files_case <path> <damage> <n>: one case; prints its outcome and, after a tab, the invariant it broke if any.
 sweep_files_case() {
-    local path=$1 harm=$2 log=$logs/sweep-files-$3 outcome= broken= before after
+    local path=$1 harm=$2 log=$logs/sweep-files-$3 outcome= broken= before after kept deleted leave_folder=1
     rm -rf "$player" "$elsewhere"
     mkdir -p "$elsewhere"
     cp -a "$sound" "$player"
     damage_entry "$path" "$harm"
     before=$(cd "$elsewhere" && find . -type f 2>/dev/null | sort)
+    # What the player keeps outside the caches, but for the damaged entry itself, which the client may set aside.
+    kept=$(outside_caches "$player" | awk -v entry="./$path" '
+        entry == "./." || !(index($0, entry) == 1 && (length($0) == length(entry) ||
+                                                      substr($0, length(entry) + 1, 1) == "/"))')
     [[ $EUID != 0 ]] || chown -R 65534:65534 "$elsewhere"
+    # A data folder that is missing is made again where its owner may make it, as in the owner's own home.
+    [[ $EUID != 0 || $path != . || $harm != missing ]] || chown 65534:65534 "$work"
     run_as_owner on
     if boot_and_check "$log" >"$log.result"; then
         outcome="first state"
     elif grep -q Sanitizer "$log.err"; then
         outcome=failed broken="a sanitizer report: $(grep -m1 Sanitizer "$log.err")"
+    elif [[ $path == . && $harm == file ]] && grep -q "^kvn-client: .*$player" "$log.err"; then
+        # The data folder is the device's to give an application, and the desktop host makes it itself: where a file
+        # stands in its place, there is no game to show a box, and the host says why as it ends.
+        outcome="no start: the host says why"
     elif ! { grep -qx ready "$log.out" || grep -q "the boot stopped" "$log.err"; }; then
         outcome=failed broken="no first state and no box: $(cat "$log.result")"
     elif boot_and_check "$log-again" >"$log-again.result"; then
@@ -101,23 +131,35 @@ sweep_files_case() {
         fi
     fi
     run_as_owner off
-    # What a link led to is the player's, whatever the client made of the link.
+    [[ $EUID != 0 ]] || chown 0:0 "$work"
+    # What a link led to is the player's, whatever the client made of the link; and no kept file outside a cache goes.
     after=$(cd "$elsewhere" && find . -type f 2>/dev/null | sort)
     if [[ -z $broken && $harm == link ]] && [[ -n $(comm -23 <(echo "$before") <(echo "$after")) ]]; then
         outcome=failed broken="deleted behind the link: $(comm -23 <(echo "$before") <(echo "$after") | paste -sd ' ')"
     fi
-    if [[ -z $broken ]] && ! identity_file "$path" "$harm" && [[ $(device_identity) != "$identity" ]]; then
+    deleted=$(comm -23 <(echo "$kept") <(outside_caches "$player") | grep . | paste -sd ' ')
+    if [[ -z $broken && -n $deleted && $outcome != "no start"* ]]; then
+        outcome=failed broken="deleted outside a cache: $deleted"
+    fi
+    if [[ -z $broken && $outcome != "no start"* ]] && ! identity_file "$path" "$harm" &&
+        [[ $(device_identity) != "$identity" ]]; then
         outcome=failed broken="the device identifier changed from '$identity' to '$(device_identity)'"
     fi
     [[ -n $broken ]] || rm -f "$log".* "$log"-again.* "$log"-repaired.*
     printf '%s\t%s\n' "$outcome" "$broken"
 }
 
+# What the kept-files sweep counted, for the soak's summary: its cases, those that failed, each outcome, and the cases
+# that only a box's retry, a restart or the repair mended. With files_one_a_kind it tries one case of each kind.
+files_one_a_kind=0 files_cases=0 files_failed=0 files_mended_late=()
+declare -A files_outcomes=()
+
 # sweep_files: boots a sound data folder, then damages each of its entries in each way in turn, boots again and checks
 # that the player reaches the first state or a box whose retry or repair leads there, that the device keeps its
-# identifier unless its own file was damaged, and that nothing behind a link is deleted.
+# identifier unless its own file was damaged, and that nothing outside a cache or behind a link is deleted.
 sweep_files() {
-    local cases case n=0 result outcome broken failed=0
+    # The sound folder is as a player's, with the certificate that the installed sample's settings name.
+    local cases case n=0 result outcome broken failed=0 leave_folder=0
     rm -rf "$player"
     boot_and_check "$logs/sweep-sound" || return 1
     identity=$(device_identity)
@@ -128,7 +170,9 @@ sweep_files() {
         cases=("$sweep_case")
     else
         mapfile -t cases < <(sweep_cases_files "$sound")
-        if ((sweep_sample && sweep_sample < ${#cases[@]})); then
+        if ((files_one_a_kind)); then
+            mapfile -t cases < <(printf '%s\n' "${cases[@]}" | one_case_a_kind)
+        elif ((sweep_sample && sweep_sample < ${#cases[@]})); then
             mapfile -t cases < <(printf '%s\n' "${cases[@]}" | shuf -n "$sweep_sample" --random-source=<(yes "$seed"))
         fi
     fi
@@ -140,6 +184,8 @@ sweep_files() {
         result=$(sweep_files_case "${case%:*}" "${case##*:}" "$n")
         outcome=${result%%$'\t'*} broken=${result#*$'\t'}
         printf '%-72s %-10s %s\n' "${case%:*}" "${case##*:}" "$outcome"
+        files_outcomes[$outcome]=$((${files_outcomes[$outcome]-0} + 1))
+        [[ $outcome == "first state" || -n $broken ]] || files_mended_late+=("$case: $outcome")
         if [[ -n $broken ]]; then
             failed=$((failed + 1))
             echo "    broke: $broken"
@@ -147,6 +193,7 @@ sweep_files() {
         fi
     done
     rm -rf "$player" "$elsewhere"
+    files_cases=${#cases[@]} files_failed=$failed
     echo "Kept files: $((${#cases[@]} - failed)) of ${#cases[@]} cases held every invariant."
     ((failed == 0))
 }
@@ -154,16 +201,61 @@ sweep_files() {
 # What the client says as it stops at the out-of-space box.
 out_of_space='The disk is full'
 
+# give_space_again <faults log> <at>: makes the cue that ends a full disk once the faults' log says that the at-th
+# operation was refused. Ended by the caller with the boot.
+give_space_again() {
+    until grep -q "^$2 " "$1" 2>/dev/null; do
+        sleep 0.05
+    done
+    : >"$work/space-again"
+}
+
 # faulted_boot <log> <at> <mode> [error]: one boot from an empty data folder with the write faults preloaded; the status
-# says how it ended. The faults' own log is <log>.faults.
+# says how it ended. The faults' own log is <log>.faults. A disk full from the at-th operation on has space again as
+# soon as that operation was refused, while the client still runs.
 faulted_boot() {
-    local status=0
+    local status=0 giver=
     rm -f "$1.faults" "$work/space-again"
+    if [[ $3 == until ]]; then
+        give_space_again "$1.faults" "$2" &
+        giver=$!
+    fi
     export LD_PRELOAD=$out/lib/libkvn_write_faults.so KVN_FAULT_ROOT=$player KVN_FAULT_AT=$2 KVN_FAULT_MODE=$3 \
         KVN_FAULT_ERROR=${4:-ENOSPC} KVN_FAULT_LOG=$1.faults KVN_FAULT_CUE=$work/space-again
     boot "$1" || status=$?
     unset LD_PRELOAD KVN_FAULT_ROOT KVN_FAULT_AT KVN_FAULT_MODE KVN_FAULT_ERROR KVN_FAULT_LOG KVN_FAULT_CUE
+    if [[ -n $giver ]]; then
+        kill "$giver" 2>/dev/null || true
+        wait "$giver" 2>/dev/null || true
+    fi
     return "$status"
+}
+
+# kept_files: the files of the data folder, one path to a line, with the numbers of the log files' names made alike.
+# The desktop host's stand-in for the Play Games cloud keeps its saved games beside the data folder, but they are a
+# remote service's, whose failed save the client hears as an answer.
+kept_files() {
+    (cd "$player" 2>/dev/null && find . -type f ! -path './play-games-cloud/*' |
+        sed -E '/^\.\/files\/log\//s/[0-9]+/<n>/g' | sort -u)
+}
+
+# not_landed <list>: the files of a day without a fault, as kept_files lists them, that the data folder lacks.
+not_landed() {
+    comm -23 "$1" <(kept_files) | paste -sd ' '
+}
+
+# unmade_folders <files>: those of the files whose folder the data folder lacks as well: a folder that a full disk
+# refused, whose files are made on their first use, as a database is. The others are writes that never landed.
+unmade_folders() {
+    local file lacking=() lost=()
+    for file in $1; do
+        if [[ -d $player/${file%/*} ]]; then
+            lost+=("$file")
+        else
+            lacking+=("$file")
+        fi
+    done
+    printf '%s\t%s\n' "${lacking[*]}" "${lost[*]}"
 }
 
 # sweep_writes_case <at> <mode> <error> <n>: one case; prints whether the k-th operation was met, the outcome and, after
@@ -199,12 +291,24 @@ sweep_writes_case() {
     else
         outcome=failed broken="no first state and no box: $(last_words "$log.err")"
     fi
-    # Space again: the next start must be sound, and keep the device the faulted boot made, had it reached the game.
+    # A refused write is tried again until it lands, once there is space: what a day without a fault keeps is there,
+    # but for the files of a folder that was never made, which the next start must make.
+    local lacking= lost=
+    if [[ -z $broken && $outcome == "first state" && $mode != kill ]]; then
+        IFS=$'\t' read -r lacking lost < <(unmade_folders "$(not_landed "$sound_files")")
+        [[ -z $lost ]] || broken="a refused write never landed, though there was space again: $lost"
+    fi
+    # Space again: the next start must be sound, keep the device the faulted boot made, had it reached the game, and
+    # keep what a day without a fault keeps.
     if [[ -z $broken ]]; then
         local expected=
         [[ $outcome != "first state" ]] || expected=$kept
         if ! boot_and_check "$log-again" "$expected" >"$log-again.result"; then
             broken="the next start: $(cat "$log-again.result")"
+        elif lost=$(not_landed "$sound_files") && [[ -n $lost ]]; then
+            broken="the next start lacks what a day without a fault keeps: $lost"
+        elif [[ -n $lacking ]]; then
+            outcome+=", $lacking made on the next start"
         fi
     fi
     [[ -z $broken ]] || outcome=failed
@@ -216,10 +320,12 @@ sweep_writes_case() {
 # operations; then again with the k-th operation failed for every k (or a sample), with no space or, for one k, an I/O
 # error; with every operation from the k-th on failed, the disk full until the boot ends; and killed at the k-th.
 sweep_writes() {
-    local total case n=0 result met outcome broken failed=0 cases=() k
+    local total sound_files case n=0 result met outcome broken failed=0 cases=() k
     rm -rf "$player"
     faulted_boot "$logs/sweep-writes-count" 1 list || { fail "the boot without a fault" "$logs/sweep-writes-count" && return 1; }
     total=$(awk '$1 == "total" && $2 > n { n = $2 } END { print n + 0 }' "$logs/sweep-writes-count.faults")
+    sound_files=$work/sweep-writes-files
+    kept_files >"$sound_files"
     ((total > 0)) || { echo "The write faults met no operation; is $out/lib/libkvn_write_faults.so preloaded?" && return 1; }
     # The first operation of each kind: one operation on one kind of file, whatever its hash, number or process.
     local firsts
@@ -274,25 +380,49 @@ sweep_writes() {
     ((failed == 0))
 }
 
+# tell_broken <log> <sweep> [options]: each case that a sweep's test named on a "broke:" line, with the command that
+# repeats it.
+tell_broken() {
+    local line name
+    while IFS= read -r line; do
+        name=${line#broke: }
+        name=${name%%: *}
+        echo "    broke: $name: ${line#broke: "$name": }"
+        echo "    again: scripts/soak --sweep $2 --case '$name' --preset $preset${3:+ ${*:3}}"
+    done < <(grep '^broke: ' "$1")
+}
+
 # sweep_late: the SDK's account day against the services (logins, a character, a purchase, a mail claimed, a bind), with
 # the first answer of each route it asks made, held across each event that ends or changes the session (a logout,
 # another account's login, a switch, a bind), and let go after it. The routes come from the services' own log of a day
 # with nothing held. The test prints the table; each case that
 # broke an invariant is named on a "broke:" line, from which the command that repeats it is made.
 sweep_late() {
-    local log=$logs/sweep-late.txt status=0 line name
+    local log=$logs/sweep-late.txt status=0
     env KVN_SWEEP_SAMPLE="$sweep_sample" KVN_SWEEP_CASE="$sweep_case" KVN_SOAK_SEED="$seed" \
         timeout -s KILL $((limit * 60)) "$bin/sdk-tests" --gtest_filter='LateAnswerSweep.*' >"$log" 2>&1 || status=$?
     grep -E '^(Late answers: [0-9]+ routes|route  |/[^ ]+ +(held|FAILED|not met|-) )' "$log" || true
-    while IFS= read -r line; do
-        name=${line#broke: }
-        name=${name%%: *}
-        echo "    broke: ${line#broke: }"
-        echo "    again: scripts/soak --sweep late --case '$name' --preset $preset --seed $seed"
-    done < <(grep '^broke: ' "$log")
+    tell_broken "$log" late --seed "$seed"
     # A filter that matches no test passes too: the sweep counts only when it printed its count.
     if ! grep '^Late answers: [0-9]* of' "$log"; then
         echo "The late-answer sweep ended without its table (status $status): see $log"
+        return 1
+    fi
+    ((status == 0))
+}
+
+# sweep_world: each public call of the world, its queries, lookups and command buffers, made each wrong way that
+# applies to it, in the platform's test process. The test prints the table, a call a row and a misuse a column; each
+# case that broke an invariant is named on a "broke:" line, from which the command that repeats it is made.
+sweep_world() {
+    local log=$logs/sweep-world.txt status=0
+    env KVN_SWEEP_CASE="$sweep_case" timeout -s KILL $((limit * 10)) "$bin/platform-tests" \
+        --gtest_filter='WorldMisuse.EachPublicCall*' >"$log" 2>&1 || status=$?
+    grep -E '^(World misuse: [0-9]+ calls|call  |[A-Za-z]+::[A-Za-z]+ +)' "$log" || true
+    tell_broken "$log" world
+    # A filter that matches no test passes too: the sweep counts only when it printed its count.
+    if ! grep '^World misuse: [0-9]* of' "$log"; then
+        echo "The world misuse sweep ended without its table (status $status): see $log"
         return 1
     fi
     ((status == 0))

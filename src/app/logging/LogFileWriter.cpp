@@ -2,6 +2,7 @@
 
 #include "base/async/Threads.h"
 #include "base/io/File.h"
+#include "base/io/KeptFile.h"
 #include "base/io/Path.h"
 #include "platform/engine/Application.h"
 #include "platform/engine/Log.h"
@@ -39,13 +40,21 @@ DateTime CreationTime(const std::string& path) {
     return named ? std::min(reported, named->ToUniversalTime()) : reported;
 }
 
+/// A folder that cannot be read lists no file: the logs are for support, and no start may stop for them.
 std::vector<LogFile> ListLogFiles(const std::string& folder) {
     std::vector<LogFile> files;
     if (!Base::Directory::Exists(folder)) {
         return files;
     }
+    std::vector<std::string> paths;
+    try {
+        paths = Base::Directory::Files(folder, "log-*.txt");
+    } catch (const Base::IOException& error) {
+        Engine::Log::Warning("The log files cannot be listed: " + error.Message());
+        return files;
+    }
     const DateTime now = DateTime::UtcNow();
-    for (const std::string& path : Base::Directory::Files(folder, "log-*.txt")) {
+    for (const std::string& path : paths) {
         try {
             files.push_back({path, (now - CreationTime(path)).TotalDays()});
         } catch (const Base::FileNotFoundException&) {
@@ -72,8 +81,10 @@ void DeleteExpired(const std::string& folder, int32_t days, const std::string& i
 
 LogFileWriter::LogFileWriter() {
     try {
-        Base::Directory::Create(LogFileDirectory());
+        // The folder is the game's own: what stands in its place is set aside, and rights taken from it given back.
+        (void)Base::KeptFile::MakeFolder(LogFileDirectory());
         m_FilePath = LogFileDirectory() + Base::Format("log-{0:yyyyMMddHHmmss}.txt", DateTime::Now());
+        Base::KeptFile::MendRights(m_FilePath);
         // Appending, because a launch in the same second has the same name.
         m_FileStream = std::make_unique<Base::FileStream>(m_FilePath, Base::FileMode::Append);
     } catch (const Base::Exception& error) {

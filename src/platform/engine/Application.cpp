@@ -239,6 +239,12 @@ void Application::Shutdown() {
         DestroyImmediate(root);
     }
     LogExceptions(&Preferences::Save);
+    // A write that a full disk refused is tried again every few seconds while the game runs; one refused since the
+    // last try would be lost with the process, though the disk may take it now.
+    if (const size_t held = Base::KeptFile::RetryHeld(); held > 0) {
+        Log::Error(
+            Base::Format("The disk still refuses writes of kept files as the game quits; {0} of them are lost", held));
+    }
 }
 
 void Application::StartAfresh() noexcept {

@@ -83,7 +83,8 @@ public:
     static void NotifyPause(bool paused);
     static void NotifyLowMemory();
     static void NotifyDeepLink(const std::string& url);
-    /// Once: tells the components, raises Quitting, destroys every scene's objects and saves the preferences.
+    /// Once: tells the components, raises Quitting, destroys every scene's objects, saves the preferences and tries
+    /// once more each write of a kept file that the disk refused.
     static void Shutdown();
     /// Forgets a quit, a shutdown, a pause and a loss of focus, so that each may come again, as in a new process: tests
     /// run one after another in one process.

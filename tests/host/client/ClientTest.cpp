@@ -1312,6 +1312,7 @@ const FolderDamage FolderDamages[] = {
          Unreadable(files / "ManifestCache");
      }},
     {"an unreadable folder of the player's files", [](const fs::path& files) { Unreadable(files); }},
+    {"an unreadable log folder", [](const fs::path& files) { Unreadable(files / "log"); }},
     {"a data folder without its owner's rights", [](const fs::path& files) { Unreadable(files.parent_path()); }},
     {"a data folder that its owner can only enter and change",
      [](const fs::path& files) {

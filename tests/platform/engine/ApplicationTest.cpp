@@ -1,6 +1,7 @@
 #include "platform/engine/Application.h"
 
 #include "base/io/File.h"
+#include "base/io/KeptFile.h"
 #include "platform/engine/KeptWrites.h"
 #include "platform/engine/Preferences.h"
 #include "support/engine/EngineTest.h"
@@ -14,6 +15,7 @@
 #include <atomic>
 #include <csignal>
 #include <filesystem>
+#include <optional>
 #include <string>
 #include <thread>
 #include <vector>
@@ -171,6 +173,34 @@ TEST_F(ApplicationTest, ASaveThatFindsNoSpaceIsLoggedOnceAndLandsOnceThereIsSpac
     }
     ASSERT_EQ(Testing::RunInNewProcess("killed"), 128 + SIGKILL);
     EXPECT_EQ(Testing::RunInNewProcess("restarted"), 0);
+}
+
+// A write that a full disk refused just before the game quits, too late for its next retry, lands as the game quits
+// once there is space again; one that the disk still refuses then is said.
+TEST_F(ApplicationTest, AWriteRefusedJustBeforeAQuitLandsAsTheGameQuits) {
+    const std::string path = (Testing::ScratchDir() / "kept" / "state.bin").string();
+    for (const bool spaceAgain : {true, false}) {
+        SCOPED_TRACE(spaceAgain ? "space again" : "still full");
+        Base::File::Delete(path);
+        Application::StartAfresh();
+        ClearLog();
+        std::optional<NoSpace> full(std::in_place);
+        EXPECT_FALSE(KeptWrites::WriteOrHold(path, std::string_view("the last change")));
+        if (spaceAgain) {
+            full.reset();
+        }
+        Application::Shutdown();
+        full.reset();
+        if (spaceAgain) {
+            ASSERT_TRUE(Base::File::Exists(path)) << "the held write was lost with the quit";
+            EXPECT_EQ(Base::File::ReadText(path), "the last change");
+            EXPECT_THAT(Errors(), testing::IsEmpty());
+        } else {
+            EXPECT_FALSE(Base::File::Exists(path));
+            EXPECT_THAT(Errors(), testing::Contains(testing::HasSubstr("as the game quits; 1 of them are lost")));
+            EXPECT_TRUE(Base::KeptFile::Delete(path)) << "the write is still held";
+        }
+    }
 }
 
 TEST_F(ApplicationTest, StartingRemovesTheTemporariesThatKilledWritesLeft) {

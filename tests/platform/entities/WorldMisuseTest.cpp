@@ -4,20 +4,24 @@
 // the right answer; a crash or a sanitizer report fails the binary. The table is held to the headers: a public member
 // with no row fails the test, so a call added later joins the sweep.
 
+#include "base/text/Regex.h"
 #include "platform/engine/Log.h"
 #include "platform/entities/CommandBuffer.h"
 #include "platform/entities/System.h"
 #include "support/main/Folders.h"
 
+#include <fmt/format.h>
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <atomic>
+#include <cstdlib>
 #include <fstream>
 #include <functional>
+#include <iostream>
+#include <map>
 #include <mutex>
 #include <optional>
-#include <regex>
 #include <set>
 #include <sstream>
 #include <string>
@@ -63,6 +67,24 @@ const char* NameOf(unsigned misuse) {
         return "twice";
     default:
         return "with a placeholder made on another thread";
+    }
+}
+
+// The misuse's column in the sweep's table, and its name in a case to repeat.
+const char* ColumnOf(unsigned misuse) {
+    switch (misuse) {
+    case FromJob:
+        return "job";
+    case FromCallback:
+        return "callback";
+    case AfterWorldEnded:
+        return "ended";
+    case OfAnotherWorld:
+        return "other-world";
+    case Twice:
+        return "twice";
+    default:
+        return "placeholder";
     }
 }
 
@@ -486,7 +508,7 @@ std::set<std::string> PublicMembers(const std::string& header, const std::string
     if (start == std::string::npos) {
         return {};
     }
-    static const std::regex call(R"((~?[A-Za-z_]\w*)\s*\()");
+    static const Base::Regex call(R"((~?[A-Za-z_]\w*)\s*\()");
     static const std::set<std::string> keywords = {"requires", "noexcept",      "decltype",
                                                    "alignas",  "static_assert", "sizeof"};
     std::set<std::string> members;
@@ -494,8 +516,8 @@ std::set<std::string> PublicMembers(const std::string& header, const std::string
     std::string statement;
     const auto finish = [&] {
         if (isPublic && statement.find("= delete") == std::string::npos) {
-            for (std::sregex_iterator it(statement.begin(), statement.end(), call), end; it != end; ++it) {
-                const std::string found = (*it)[1];
+            for (const Base::RegexMatch& match : call.Matches(statement)) {
+                const std::string& found = match.Group(1).Text;
                 if (!keywords.contains(found)) {
                     if (found[0] != '~') {
                         members.insert(name + "::" + found);
@@ -765,22 +787,52 @@ std::string RunCase(const Row& row, unsigned misuse) {
     return Made::Alive != 0 ? "a system was made and never ended" : Probe::Slip;
 }
 
+// Prints its table, a call a row and a misuse a column; KVN_SWEEP_CASE=Member:column tries that one case alone.
 TEST(WorldMisuse, EachPublicCallMadeEachWrongWayEndsInAClearErrorOrTheRightResult) {
     Engine::Log::MessageReceivedThreaded.Add(&Refusals::Capture);
     // The refusals are counted, not shown: a failing case names call and misuse.
     Engine::Log::SetConsoleEnabled(false);
+    const char* only = std::getenv("KVN_SWEEP_CASE");
+    const std::string wanted = only != nullptr ? only : "";
+    std::map<std::string, std::map<unsigned, std::string>> table;
+    int cases = 0;
+    int failed = 0;
     for (const Row& row : Rows()) {
         for (unsigned misuse = 1; misuse <= ThreadPlaceholder; misuse <<= 1) {
-            if ((row.Misuses & misuse) == 0) {
+            const std::string name = row.Member + ":" + ColumnOf(misuse);
+            if ((row.Misuses & misuse) == 0 || (!wanted.empty() && name != wanted)) {
                 continue;
             }
+            ++cases;
             const std::string wrong = RunCase(row, misuse);
-            EXPECT_TRUE(wrong.empty()) << row.Member << " " << NameOf(misuse) << ": " << wrong;
+            table[row.Member][misuse] = wrong.empty() ? "held" : "FAILED";
+            if (!wrong.empty()) {
+                ++failed;
+                ADD_FAILURE() << "broke: " << name << ": " << row.Member << " " << NameOf(misuse) << ": " << wrong;
+                std::cout << "broke: " << name << ": " << NameOf(misuse) << ": " << wrong << "\n";
+            }
         }
     }
     Engine::Log::SetConsoleEnabled(true);
     Engine::Log::MessageReceivedThreaded.Remove(&Refusals::Capture);
     World::SetDefaultGameObjectInjectionWorld(nullptr);
+    EXPECT_GT(cases, 0) << "no call and misuse is named " << wanted;
+
+    std::cout << fmt::format("World misuse: {} calls, {} cases\n", table.size(), cases);
+    std::string header = fmt::format("{:<44}", "call");
+    for (unsigned misuse = 1; misuse <= ThreadPlaceholder; misuse <<= 1) {
+        header += fmt::format(" {:<12}", ColumnOf(misuse));
+    }
+    std::cout << header.substr(0, header.find_last_not_of(' ') + 1) << "\n";
+    for (const auto& [member, cells] : table) {
+        std::string line = fmt::format("{:<44}", member);
+        for (unsigned misuse = 1; misuse <= ThreadPlaceholder; misuse <<= 1) {
+            const auto cell = cells.find(misuse);
+            line += fmt::format(" {:<12}", cell == cells.end() ? "-" : cell->second);
+        }
+        std::cout << line.substr(0, line.find_last_not_of(' ') + 1) << "\n";
+    }
+    std::cout << fmt::format("World misuse: {} of {} cases held every invariant.\n", cases - failed, cases);
 }
 
 } // namespace
