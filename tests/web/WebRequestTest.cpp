@@ -273,7 +273,8 @@ TEST_F(WebRequestTest, AStatusLineIsReadOnlyAtTheHeadOfItsHeaders) {
     const Case cases[] = {
         {"HTTP/1.1 200 OK\r\nX: kept\r\nContent-Length: 2", true, ""},
         {"HTTP/1.1 100 Continue\r\n\r\nHTTP/1.1 200 OK\r\nX: kept\r\nContent-Length: 2", true, ""},
-        // Sent again further down, the line would start the answer over and drop what came before it.
+        // Sent again further down, the line would start the answer over and drop what came before it; libcurl
+        // refuses this one itself, as a header without a colon.
         {"HTTP/1.1 200 OK\r\nX: kept\r\nHTTP/1.1 200 OK\r\nContent-Length: 2", false, ""},
         // Folded onto the header before it, it reaches this side as a line of its own.
         {"HTTP/1.1 200 OK\r\nX: kept\r\n HTTP/1.1 200 OK\r\nContent-Length: 2", false, "second status line"},

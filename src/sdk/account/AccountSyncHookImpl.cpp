@@ -116,10 +116,13 @@ void AccountSyncHookImpl::ResolveEntryDecision(std::function<void()> onContinue,
         NYX_LOG("[AccountSyncHook] Conflict: local={0} pgs={1}, prompting.", *local, *saved);
         try {
             return Sync::PromptConflict(*local, *saved, [saved = *saved, onContinue, asked](bool useRemote) {
-                Run().ConflictHandled = true;
+                // A choice dropped for a gone session handles nothing: the next login asks again.
                 if (asked.Drops("The player's choice of saved account")) {
                     Run().LastEntry = Decision::NotHooked;
-                } else if (useRemote) {
+                    return onContinue();
+                }
+                Run().ConflictHandled = true;
+                if (useRemote) {
                     InjectAnonymousUdid(saved);
                     Run().LastEntry = Decision::ResolvedUseRemote;
                     NYX_LOG("[AccountSyncHook] Player chose remote, switched mInitializeed.");

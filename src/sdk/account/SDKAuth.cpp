@@ -269,6 +269,14 @@ void SDKAuth::LoginV3WithCheckAntiAddiction(Platform platform, AuthCallBack call
 }
 
 void SDKAuth::InitAndLoginV3(InitParameter param, AuthCallBack callBack, bool queryCharacterWhenLogin) {
+    InitAndLogin(std::move(param), std::move(callBack), queryCharacterWhenLogin, true);
+}
+
+void SDKAuth::InitAndLoginWithinV3(InitParameter param, AuthCallBack callBack, bool queryCharacterWhenLogin) {
+    InitAndLogin(std::move(param), std::move(callBack), queryCharacterWhenLogin, false);
+}
+
+void SDKAuth::InitAndLogin(InitParameter param, AuthCallBack callBack, bool queryCharacterWhenLogin, bool endsSwitch) {
     NYX_LOG("InitAndLoginV3  " + param->ToString());
     Auth::KeyStep("SDK_Auth_Init_And_Login_V3", "InitAndLoginV3 " + param->ToString());
     if (TooQuick(param->Platform)) {
@@ -290,8 +298,10 @@ void SDKAuth::InitAndLoginV3(InitParameter param, AuthCallBack callBack, bool qu
         Auth::Record("cp_init_and_login_callback", "AUTH_UNKNOWN_ERROR", NotStarted, name);
         return Auth::KeyStep("SDK_Auth_Init_And_Login_V3", NotStarted, name);
     }
-    // A login asked after a switch is the player's own choice: the switch, answered or not, is over.
-    EndSwitch();
+    // A login the game asks for after a switch is the player's own choice: the switch, answered or not, is over.
+    if (endsSwitch) {
+        EndSwitch();
+    }
     Auth::Record("cp_init_and_login", "InitAndLoginV3",
                  Base::Format("InitAndLoginV3 before call init.queryCharacterWhenLogin={0} param={1}",
                               queryCharacterWhenLogin, param->ToString()),
@@ -523,27 +533,30 @@ void SDKAuth::LogOutV3(AuthCallBack callBack) {
 }
 
 void SDKAuth::RevokeAccountRefreshToken(AuthCallBack callback) {
-    SDKCore::NYXAccountRequest(Names::ServerName::Auth, "/account/refresh/token/all/revoke", HttpMethod::Post, {},
-                               [callback](bool, const std::string& message, const std::optional<std::string>& content) {
-                                   const Base::Value reply = PlainJSON::Deserialize(content.value_or(""));
-                                   if (!reply.IsMap()) {
-                                       return Answer(callback, Code::AUTH_UNKNOWN_ERROR,
-                                                     "RevokeAccountRefreshToken response data is null");
-                                   }
-                                   const Base::Value* success = reply.Find("success");
-                                   bool granted = false;
-                                   try {
-                                       granted = success && Convert::ToBoolean(*success);
-                                   } catch (const std::exception&) {
-                                       granted = false;
-                                   }
-                                   if (granted) {
-                                       return Answer(callback, Code::AUTH_SUCCESS, message, *content);
-                                   }
-                                   const Base::Value* errorCode = reply.Find("error_code");
-                                   Answer(callback, Code::AUTH_UNKNOWN_ERROR,
-                                          errorCode ? "errorCode:" + Auth::TextOf(*errorCode) : message, *content);
-                               });
+    // Answered after a logout or another account's login, it revoked the tokens of an account no longer in force.
+    SDKCore::NYXAccountRequest(
+        Names::ServerName::Auth, "/account/refresh/token/all/revoke", HttpMethod::Post, {},
+        Auth::InSession("The revocation of the refresh tokens", callback,
+                        [callback](bool, const std::string& message, const std::optional<std::string>& content) {
+                            const Base::Value reply = PlainJSON::Deserialize(content.value_or(""));
+                            if (!reply.IsMap()) {
+                                return Answer(callback, Code::AUTH_UNKNOWN_ERROR,
+                                              "RevokeAccountRefreshToken response data is null");
+                            }
+                            const Base::Value* success = reply.Find("success");
+                            bool granted = false;
+                            try {
+                                granted = success && Convert::ToBoolean(*success);
+                            } catch (const std::exception&) {
+                                granted = false;
+                            }
+                            if (granted) {
+                                return Answer(callback, Code::AUTH_SUCCESS, message, *content);
+                            }
+                            const Base::Value* errorCode = reply.Find("error_code");
+                            Answer(callback, Code::AUTH_UNKNOWN_ERROR,
+                                   errorCode ? "errorCode:" + Auth::TextOf(*errorCode) : message, *content);
+                        }));
 }
 
 void SDKAuth::SetAuthAccountInfo(const std::string& content) {

@@ -48,11 +48,19 @@ public:
     static void LoginV3(Platform platform, AuthCallBack callBack, bool queryCharacterWhenLogin);
     static void LoginV3WithCheckAntiAddiction(Platform platform, AuthCallBack callBack, bool queryCharacterWhenLogin);
     static void InitAndLoginV3(InitParameter param, AuthCallBack callBack, bool queryCharacterWhenLogin);
+    /// InitAndLoginV3 for the SDK's own login within an operation under way (a switch's bind of the guest account):
+    /// a switch under way goes on, where a login the game asks for ends it.
+    static void InitAndLoginWithinV3(InitParameter param, AuthCallBack callBack, bool queryCharacterWhenLogin);
     static void InitAndLoginV3(InitParameter param, std::shared_ptr<IAuthLoginCallback> callBack,
                                bool queryCharacterWhenLogin);
     static void SwitchAccountV3(InitParameter param, AuthCallBack callBack, bool queryCharacterWhenLogin);
     /// Ends IsSwitchAccount, and with it every switch under way, whenever they answer.
     static void EndSwitch();
+
+private:
+    static void InitAndLogin(InitParameter param, AuthCallBack callBack, bool queryCharacterWhenLogin, bool endsSwitch);
+
+public:
     /// Logs in, then picks and authorises a character.
     static void UnifiedLogin(InitParameter param, std::shared_ptr<IAuthCallBack> callBack);
     /// UnifiedLogin with the last platform for Default, or else the device's anonymous account.

@@ -376,7 +376,7 @@ void SDKAuthImplement::CheckAutoBindingAnonymous(Platform platform, AuthCallBack
     anonymous->Password = channel ? channel->Password.value_or("") : std::string();
     anonymous->Udid = channel ? channel->Udid : std::string();
     NYX_LOG("To login Anonymous at first before bind third platform which none character." + Name(platform));
-    SDKAuth::InitAndLoginV3(
+    SDKAuth::InitAndLoginWithinV3(
         anonymous,
         [this, platform, callBack](Code code, const std::string& message, const Base::Value& data) {
             NYX_LOG("Finish login Anonymous at first before bind third platform which none character.{0} {1} {2}",

@@ -468,7 +468,7 @@ void AndroidLoginProxy::SetInternalSwitchAccountListener(Login::LoginCallBack cb
                 return;
             }
             entry->Platform = Platform::Android;
-            SDKAuth::InitAndLoginV3(
+            SDKAuth::InitAndLoginWithinV3(
                 entry,
                 [cb](Code code, const std::string&, const Base::Value& data) {
                     if (code == Code::AUTH_SUCCESS) {

@@ -1057,6 +1057,11 @@ TEST_F(AccountLogin, ASwitchWhoseChannelNeverAnswersEndsWithALaterLoginALogoutOr
         PassTime(SDKAuth::LongestSwitchSeconds - 10);
         ASSERT_TRUE(channel->Held) << "the channel's sheet is open";
         EXPECT_TRUE(SDKAuth::IsSwitchAccount);
+        // The SDK's own login within the switch (its bind of the guest account) leaves the mark.
+        SDKAuth::InitAndLoginWithinV3(Device(), AuthCallBack(), false);
+        Settle();
+        EXPECT_TRUE(SDKAuth::IsSwitchAccount);
+        PassTime(1);
         end.End();
         Settle();
         EXPECT_FALSE(SDKAuth::IsSwitchAccount);

@@ -111,6 +111,13 @@ TEST_F(PlayGamesAccountSync, AnEntryWhoseSessionWentMeanwhileWritesNoId) {
     ASSERT_TRUE(StepUntil([&] { return continued; }));
     EXPECT_EQ(param->Account, "udid-of-this-phone");
     EXPECT_NE(Preferences::GetString(Hook::PREFS_LAST_KEY_USER), "udid-from-cloud");
+    // A choice dropped so has handled nothing: the next login asks the player again.
+    continued = false;
+    Hook::OnAnonymousLoginEntered([&] { continued = true; });
+    ASSERT_TRUE(StepUntil([] { return ConflictDialogs().size() == 2; }));
+    ASSERT_TRUE(AnswerConflictDialog(true));
+    ASSERT_TRUE(StepUntil([&] { return continued; }));
+    EXPECT_EQ(param->Account, "udid-from-cloud");
 }
 
 TEST_F(PlayGamesAccountSync, AsksOnceWhenThePhoneAndTheCloudDiffer) {
