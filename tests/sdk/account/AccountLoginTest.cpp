@@ -808,6 +808,13 @@ TEST_F(AccountLogin, AnAnswerForASessionGoneMeanwhileIsDroppedAndItsCallerHearsA
          [](Meanwhile meanwhile) {
              EXPECT_EQ(SDKAuthImplement::GetCertificationInfo().IsAdult, meanwhile == Meanwhile::Nothing);
          }},
+        {"the revocation of the refresh tokens",
+         [this] { (void)LogInWithCharacter(); },
+         {{.Stall = true}},
+         "*/account/refresh/token/all/revoke",
+         [](AuthCallBack done) { SDKAuth::RevokeAccountRefreshToken(done); },
+         Code::AUTH_SUCCESS,
+         [](Meanwhile) {}},
     };
     for (const Case& test : cases) {
         for (const auto& [meanwhile, told] : std::initializer_list<std::pair<Meanwhile, const char*>>{
