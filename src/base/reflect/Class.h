@@ -185,7 +185,23 @@ public:
         variable.IsField = true;
         variable.IsPublic = !variable.Name.starts_with("m_");
         variable.Get = [field](void* object) { return Box(Self(object).*field); };
-        variable.Set = [field](void* object, const Value& value) { Converter<F>::Load(value, Self(object).*field); };
+        variable.Set = [field, name = variable.Name](void* object, const Value& value) {
+            F& stored = Self(object).*field;
+            if constexpr (MadeByName::KeepsText<F> && std::is_copy_constructible_v<F>) {
+                if (MadeByName::IsTracked(object)) {
+                    // Loaded beside the field first, so that a store refused leaves the field as it was.
+                    F next = stored;
+                    Converter<F>::Load(value, next);
+                    const size_t before = MadeByName::TextBytesOf(stored);
+                    const size_t after = MadeByName::TextBytesOf(next);
+                    MadeByName::Admit(object, name, before, after);
+                    stored = std::move(next);
+                    MadeByName::Stored(object, before, after);
+                    return;
+                }
+            }
+            Converter<F>::Load(value, stored);
+        };
         variable.Save = [field](void* object) { return Converter<F>::Save(Self(object).*field); };
         return *this;
     }
@@ -246,11 +262,19 @@ public:
         constructor.Call = [](void*, Arguments arguments) {
             return Signature::Call(
                 [](Ps... values) {
-                    auto made = std::make_shared<T>(std::forward<Ps>(values)...);
                     if constexpr (std::is_base_of_v<Container, T>) {
+                        auto made = std::make_shared<T>(std::forward<Ps>(values)...);
                         static_cast<Container&>(*made).CountAsMadeByName();
+                        return made;
+                    } else {
+                        // What its fields keep is counted while it lives, and given back as it goes.
+                        std::shared_ptr<T> made(new T(std::forward<Ps>(values)...), [](T* object) {
+                            MadeByName::Release(object);
+                            delete object;
+                        });
+                        MadeByName::Track(made.get());
+                        return made;
                     }
-                    return made;
                 },
                 arguments);
         };

@@ -2,6 +2,7 @@
 #pragma once
 
 #include <cstddef>
+#include <ranges>
 #include <string>
 #include <type_traits>
 
@@ -15,6 +16,9 @@ public:
     virtual void Admit(size_t kept, size_t added) const = 0;
     /// Throws once the work under way has spent its time; called as a long walk goes on.
     virtual void Step() const = 0;
+    /// Throws to refuse a store into the field `name` of an object made by name, which would keep `added` more bytes
+    /// than its fields keep now (`kept`).
+    virtual void AdmitField(const std::string& name, size_t kept, size_t added) const = 0;
 };
 
 /// Installs the guard for the run; null takes it away.
@@ -100,6 +104,58 @@ protected:
 private:
     size_t m_Bytes = 0;
     bool m_Counted = false;
+};
+
+/// What an object made by name (through a registered constructor) that is no Container keeps in the texts of its
+/// fields: a store into one counts towards Container::LiveBytes() and asks the guard first, and what the object kept
+/// is taken away when it goes. Objects the program made itself are not tracked and never refused.
+class MadeByName {
+public:
+    /// The registry calls these as it makes one and as the last holder lets it go.
+    static void Track(const void* object);
+    static void Release(const void* object) noexcept;
+
+    /// Whether a store into `object` is to be counted.
+    [[nodiscard]] static bool IsTracked(const void* object) noexcept;
+    /// Throws, through the guard, when the field `name` of a tracked object may not go from `before` to `after`
+    /// bytes; call it before changing anything.
+    static void Admit(const void* object, const std::string& name, size_t before, size_t after);
+    /// The field now keeps `after` bytes in place of `before`.
+    static void Stored(const void* object, size_t before, size_t after) noexcept;
+
+    /// What a field's value keeps outside the object: its texts, and those of the ranges it holds.
+    template <class F>
+    [[nodiscard]] static size_t TextBytesOf(const F& value) noexcept {
+        if constexpr (std::is_same_v<F, std::string>) {
+            return value.size();
+        } else if constexpr (KeepsText<F>) {
+            size_t bytes = 0;
+            for (const auto& item : value) {
+                bytes += sizeof(item) + TextBytesOf(item);
+            }
+            return bytes;
+        } else {
+            return 0;
+        }
+    }
+
+    /// Fields of these types are counted: texts, and ranges of them.
+    template <class F>
+    static constexpr bool KeepsText = [] {
+        if constexpr (std::is_same_v<F, std::string>) {
+            return true;
+        } else if constexpr (std::ranges::input_range<const F>) {
+            // A path is a range of paths.
+            using Item = std::remove_cvref_t<std::ranges::range_value_t<const F>>;
+            if constexpr (std::is_same_v<Item, F>) {
+                return false;
+            } else {
+                return KeepsText<Item>;
+            }
+        } else {
+            return false;
+        }
+    }();
 };
 
 } // namespace Reflect

@@ -262,10 +262,7 @@ void Context::Keep(VariableSymbol& variable, Object value) {
     const size_t before = known ? KeptBytesOf(variable.Name, variable.Value) : 0;
     const size_t after = KeptBytesOf(variable.Name, value);
     if (after > before && KeptBytes() - before + after > MaxKeptBytes) {
-        throw EvaluateException(Base::Format(
-            "'{0}' was not set: the variables would keep more than {1} bytes. Set some that are no longer needed "
-            "to null first.",
-            variable.Name, MaxKeptBytes));
+        RefuseToKeep(variable.Name);
     }
     variable.Value = std::move(value);
     if (known) {
@@ -278,6 +275,13 @@ void Context::Store(const std::string& name, std::shared_ptr<Symbol> symbol) {
     m_VariableBytes -= replaced != nullptr ? KeptBytesOf(name, replaced->get()) : 0;
     m_VariableBytes += KeptBytesOf(name, symbol.get());
     m_Symbols.Set(name, std::move(symbol));
+}
+
+void Context::RefuseToKeep(const std::string& name) {
+    throw EvaluateException(Base::Format(
+        "'{0}' was not set: the variables would keep more than {1} bytes. Set some that are no longer needed to null "
+        "first.",
+        name, MaxKeptBytes));
 }
 
 size_t Context::KeptBytes() const {

@@ -93,6 +93,8 @@ public:
     /// What the variables keep now, as MaxKeptBytes counts it: a running count, with what the containers that
     /// expressions made keep as they change.
     [[nodiscard]] size_t KeptBytes() const;
+    /// Throws the error of a store into `name` refused at MaxKeptBytes.
+    [[noreturn]] static void RefuseToKeep(const std::string& name);
     std::shared_ptr<VariableSymbol> CreateVariable(const std::string& name) { return SetVariable(name, {}); }
     void UsingNameSpace(const std::string& name);
     [[nodiscard]] bool IsNamespace(const std::string& name);

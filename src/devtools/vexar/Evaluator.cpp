@@ -194,6 +194,9 @@ class ExpressionGuard final : public Reflect::ContainerGuard {
 public:
     void Admit(size_t kept, size_t added) const override { Evaluator::AdmitToContainer(kept, added); }
     void Step() const override { Evaluator::SpendText(0); }
+    void AdmitField(const std::string& name, size_t kept, size_t added) const override {
+        Evaluator::AdmitToField(name, kept, added);
+    }
 };
 
 } // namespace
@@ -222,6 +225,14 @@ void Evaluator::AdmitToContainer(size_t kept, size_t added) {
             "The list was not changed: the variables would keep more than {0} bytes. Set some that are no longer "
             "needed to null first.",
             Context::MaxKeptBytes));
+    }
+}
+
+void Evaluator::AdmitToField(const std::string& name, size_t kept, size_t added) {
+    // An object an expression made keeps its fields' texts wherever it is held, as a list keeps its items.
+    const size_t all = t_Current != nullptr ? t_Current->m_Context.KeptBytes() : Reflect::Container::LiveBytes();
+    if (std::max(all, kept) + added > Context::MaxKeptBytes) {
+        Context::RefuseToKeep(name);
     }
 }
 

@@ -43,6 +43,8 @@ public:
     /// the evaluation under way keep (or, without one, what every such container keeps), or the container alone, past
     /// the cap.
     static void AdmitToContainer(size_t kept, size_t added);
+    /// The same for a field `name` of an object an expression made, whose fields keep `kept`.
+    static void AdmitToField(const std::string& name, size_t kept, size_t added);
 
     /// Parses and evaluates; an empty text gives Void and no tree. Throws whatever the evaluation raises.
     EvaluationResult Evaluate(std::string_view text, std::unique_ptr<Syntax::SyntaxTree>& tree);

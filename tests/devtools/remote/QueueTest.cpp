@@ -4,6 +4,7 @@
 #include "devtools/remote/EvaluationService.h"
 #include "devtools/vexar/Builtins.h"
 #include "net/tcp/MemoryStreamPool.h"
+#include "net/tcp/PeerLog.h"
 #include "net/tcp/TCPClient.h"
 #include "net/tcp/TCPConnection.h"
 #include "support/engine/EngineTest.h"
@@ -888,19 +889,42 @@ TEST_F(QueueTest, AContinuousHalfOpenFloodFromTheDevelopersOwnAddressDoesNotTake
     EXPECT_TRUE(Logged("replaces the oldest key exchange from that address"));
 }
 
+/// What the log receives from any thread until Stop or its end: lines, bytes, stacks, and the lines that begin with
+/// `counted`.
+class LogGrowth {
+public:
+    explicit LogGrowth(std::string counted = {}) : m_Prefix(std::move(counted)) {
+        Engine::Log::MessageReceivedThreaded.Add(m_Counting);
+    }
+    LogGrowth(const LogGrowth&) = delete;
+    ~LogGrowth() { Stop(); }
+    void Stop() {
+        if (std::exchange(m_Listening, false)) {
+            Engine::Log::MessageReceivedThreaded.Remove(m_Counting);
+        }
+    }
+
+    std::atomic<size_t> Bytes = 0;
+    std::atomic<size_t> Lines = 0;
+    std::atomic<size_t> Stacks = 0;
+    std::atomic<size_t> Counted = 0;
+
+private:
+    const std::string m_Prefix;
+    bool m_Listening = true;
+    const Engine::Log::Listeners::Handler m_Counting = [this](const std::string& message, const std::string& stack,
+                                                              Engine::LogType) {
+        Bytes += message.size() + stack.size();
+        ++Lines;
+        Stacks += stack.empty() ? 0 : 1;
+        Counted += !m_Prefix.empty() && message.starts_with(m_Prefix) ? 1 : 0;
+    };
+};
+
 TEST_F(QueueTest, AFloodOfBadKeyExchangesOrOfClientsThatLeaveAtOnceGrowsTheLogByABoundedAmount) {
     const auto service = EvaluationService::Run(0, false);
     const int port = service->Port();
-    std::atomic<size_t> bytes = 0;
-    std::atomic<size_t> lines = 0;
-    std::atomic<size_t> stacks = 0;
-    const Engine::Log::Listeners::Handler counting = [&](const std::string& message, const std::string& stack,
-                                                         Engine::LogType) {
-        bytes += message.size() + stack.size();
-        ++lines;
-        stacks += stack.empty() ? 0 : 1;
-    };
-    Engine::Log::MessageReceivedThreaded.Add(counting);
+    LogGrowth log;
     constexpr int Exchanges = 1500;
     const Base::Bytes badKey = RawPeer::Block(Base::Bytes(128, 1));
     for (int i = 0; i < Exchanges; ++i) {
@@ -922,17 +946,50 @@ TEST_F(QueueTest, AFloodOfBadKeyExchangesOrOfClientsThatLeaveAtOnceGrowsTheLogBy
         peer.Write(PlainFrame(std::to_string(Vexar::BinaryRepliesProbe)));
         ASSERT_FALSE(peer.ReadBlock().empty()) << i;
     }
-    Engine::Log::MessageReceivedThreaded.Remove(counting);
+    log.Stop();
     EXPECT_TRUE(Logged(Engine::LogType::Warning, "Rsa Decrypt Error "));
     EXPECT_TRUE(Logged(Engine::LogType::Warning, "(1000 failed so far)"));
     EXPECT_TRUE(Logged("(1000 asked so far)"));
     // A few lines for each kind, not one or more for each exchange, and none with a stack.
-    EXPECT_LT(lines.load(), 60U);
-    EXPECT_LT(bytes.load(), 8U * 1024U);
-    EXPECT_EQ(stacks.load(), 0U);
+    EXPECT_LT(log.Lines.load(), 60U);
+    EXPECT_LT(log.Bytes.load(), 8U * 1024U);
+    EXPECT_EQ(log.Stacks.load(), 0U);
     // The service goes on.
     Client developer(port);
     EXPECT_EQ(Ask(developer, "1+1"), "2");
+}
+
+TEST_F(QueueTest, FifteenThousandToolsAskingForBinaryRepliesGrowTheLogByTheCountedLinesAlone) {
+    using Net::Common::PeerLog;
+    const auto service = EvaluationService::Run(0, false);
+    const int port = service->Port();
+    LogGrowth log("New msg pack supported");
+    // Each keys, asks for binary replies as every kvn-eval does, is answered and leaves; the last one stays, so that
+    // the service's own count can be read through its connection.
+    constexpr uint64_t Tools = 15'000;
+    RawPeer last;
+    for (uint64_t i = 0; i < Tools; ++i) {
+        RawPeer peer;
+        RawPeer& tool = i + 1 == Tools ? last : peer;
+        tool.ConnectKeyed(port, fmt::format("127.0.11.{}", 1 + i % 200).c_str());
+        tool.Write(PlainFrame(std::to_string(Vexar::BinaryRepliesProbe)));
+        ASSERT_FALSE(tool.ReadBlock().empty()) << i;
+    }
+    const auto handler = std::dynamic_pointer_cast<Net::Common::TCPServerHandler>(service->Server()->Handler());
+    ASSERT_TRUE(Eventually([&] { return handler->Connections().size() == 1; }));
+    const std::vector<Net::Common::ConnectionPtr> connections = handler->Connections();
+    ASSERT_EQ(connections.size(), 1U);
+    const auto* connection = dynamic_cast<const Net::Common::TCPConnection*>(connections[0].get());
+    ASSERT_NE(connection, nullptr);
+    ASSERT_NE(connection->Logs(), nullptr);
+    // Every probe was counted, and of them only the first few and every thousandth were logged.
+    EXPECT_EQ(connection->Logs()->FormChosen.Count(), Tools);
+    EXPECT_EQ(log.Counted.load(), PeerLog::FirstLines + Tools / PeerLog::LinesEvery);
+    EXPECT_TRUE(Logged("(15000 asked so far)"));
+    // The rest of the log grows alike: a few counted kinds of line, 25 lines each at most, not one for each tool.
+    EXPECT_LT(log.Lines.load(), 8 * log.Counted.load());
+    EXPECT_LT(log.Bytes.load(), 32U * 1024U);
+    EXPECT_EQ(log.Stacks.load(), 0U);
 }
 
 TEST_F(QueueTest, EveryConnectionOfTheDevelopersAddressBusyWithOrWithoutPausesDoesNotKeepItOut) {

@@ -1,5 +1,6 @@
 #include "base/ScopeExit.h"
 #include "base/io/File.h"
+#include "base/text/Escape.h"
 #include "base/text/Parse.h"
 #include "base/text/Strings.h"
 #include "devserver/Server.h"
@@ -639,6 +640,23 @@ TEST_F(Boot, StopsAtTheBoxThatSaysWhy) {
     const auto box = Screenshot("box.png");
     EXPECT_TRUE(IsGreenButton(ColorAt(*box, FirstButton)));
     EXPECT_TRUE(IsBlueButton(ColorAt(*box, SecondButton)));
+}
+
+// What the gateway says of its refusal reaches the log that a developer's terminal or script reads: escaped, and with
+// its line breaks indented, so that it can neither drive the terminal nor forge a line of the client's own.
+TEST_F(Boot, AGatewaysRefusalReachesTheDevelopersTerminalEscaped) {
+    m_Gateway.Refuse(40001, "closed\x1b[2J\x07\r\xc2\x9b"
+                            "31m\nready");
+    EXPECT_EQ(Launch(), 1) << m_Output;
+    EXPECT_THAT(m_Output,
+                HasSubstr("[Error] The gateway gave no entrance: closed\\x1b[2J\\x07\\r\\u009b31m\n  ready\n"))
+        << m_Output;
+    EXPECT_THAT(m_Output, HasSubstr("kvn-client: the boot stopped. Internal error: Entrance info is null\n"))
+        << m_Output;
+    for (const std::string_view raw : {"\x1b", "\x07", "\r", "\xc2\x9b"}) {
+        EXPECT_EQ(m_Output.find(raw), std::string::npos) << Base::Escaped(raw) << " in " << m_Output;
+    }
+    EXPECT_FALSE(m_Output.starts_with("ready\n") || m_Output.find("\nready\n") != std::string::npos) << m_Output;
 }
 
 // A first start whose content never comes has nothing to run: it says so, and from where, rather than enter a game
