@@ -959,14 +959,16 @@ TEST_F(QueueTest, AFloodOfBadKeyExchangesOrOfClientsThatLeaveAtOnceGrowsTheLogBy
     EXPECT_EQ(Ask(developer, "1+1"), "2");
 }
 
-TEST_F(QueueTest, FifteenThousandToolsAskingForBinaryRepliesGrowTheLogByTheCountedLinesAlone) {
+TEST_F(QueueTest, ThousandsOfToolsAskingForBinaryRepliesGrowTheLogByTheCountedLinesAlone) {
     using Net::Common::PeerLog;
     const auto service = EvaluationService::Run(0, false);
     const int port = service->Port();
     LogGrowth log("New msg pack supported");
     // Each keys, asks for binary replies as every kvn-eval does, is answered and leaves; the last one stays, so that
     // the service's own count can be read through its connection.
-    constexpr uint64_t Tools = 15'000;
+    // Enough for the count to pass the first lines and several of its steps; each tool keys, which is slow under
+    // the thread checker and the emulator.
+    constexpr uint64_t Tools = 3'000;
     RawPeer last;
     for (uint64_t i = 0; i < Tools; ++i) {
         RawPeer peer;
@@ -985,8 +987,8 @@ TEST_F(QueueTest, FifteenThousandToolsAskingForBinaryRepliesGrowTheLogByTheCount
     // Every probe was counted, and of them only the first few and every thousandth were logged.
     EXPECT_EQ(connection->Logs()->FormChosen.Count(), Tools);
     EXPECT_EQ(log.Counted.load(), PeerLog::FirstLines + Tools / PeerLog::LinesEvery);
-    EXPECT_TRUE(Logged("(15000 asked so far)"));
-    // The rest of the log grows alike: a few counted kinds of line, 25 lines each at most, not one for each tool.
+    EXPECT_TRUE(Logged(fmt::format("({} asked so far)", Tools)));
+    // The rest of the log grows alike: a few counted kinds of line, each as bounded, not one for each tool.
     EXPECT_LT(log.Lines.load(), 8 * log.Counted.load());
     EXPECT_LT(log.Bytes.load(), 32U * 1024U);
     EXPECT_EQ(log.Stacks.load(), 0U);
