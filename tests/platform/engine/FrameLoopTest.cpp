@@ -61,7 +61,9 @@ TEST_F(FrameLoopTest, RoutinesStartAtOnceNestAndFollowTheirYields) {
     const int start = Time::FrameCount();
     const Task<> done = Spawn<Host>()->StartRoutine(Outer(&frames)).AsTask();
     EXPECT_THAT(frames, ElementsAre(start));
-    Await(done);
+    // Frames of a fixed length: a step paced to real time, as on a loaded machine, would count frames of its own.
+    Step(31);
+    ASSERT_TRUE(done.IsCompleted());
     EXPECT_THAT(frames, ElementsAre(start, start + 30, start + 30, start + 31));
 }
 
@@ -112,9 +114,16 @@ TEST_F(FrameLoopTest, TheTimeScaleSlowsOnlyGameTime) {
     Time::SetTimeScale(0.5f);
     const Task<> scaled = Delay(1);
     const Task<> unscaled = DelayUnscaled(1);
-    Await(unscaled);
+    // Frames of a fixed length: a step paced to real time, as on a loaded machine, would count frames of its own.
+    Step(59);
+    EXPECT_FALSE(unscaled.IsCompleted());
+    Step(1);
+    EXPECT_TRUE(unscaled.IsCompleted());
     EXPECT_EQ(Time::FrameCount() - start, 60);
-    Await(scaled);
+    Step(59);
+    EXPECT_FALSE(scaled.IsCompleted());
+    Step(1);
+    EXPECT_TRUE(scaled.IsCompleted());
     EXPECT_EQ(Time::FrameCount() - start, 120);
     EXPECT_EQ(host->FixedSteps, 50);
 }
