@@ -13,6 +13,7 @@
 #include <filesystem>
 #include <functional>
 #include <map>
+#include <thread>
 
 #include <sys/resource.h>
 #include <sys/stat.h>
@@ -330,6 +331,38 @@ TEST(KeptFile, MakeFolderReclaimsAsTheDataFolderIs) {
     fs::create_symlink(Scratch("nowhere"), Scratch("gone"));
     EXPECT_THROW((void)KeptFile::MakeFolder(Scratch("gone")), DirectoryNotFoundException);
     EXPECT_TRUE(fs::is_symlink(Scratch("gone")));
+}
+
+// Pulls of several versions save their copies at once, each into a folder that may not be made yet: no writer may take
+// the folder that another has just made for something standing in its place, nor remove it.
+TEST(KeptFile, WritersThatMakeOneFolderAtOnceAllLand) {
+    constexpr int writers = 8;
+    for (int round = 0; round < 40; ++round) {
+        const std::string root = Scratch("round" + std::to_string(round));
+        Directory::Create(root);
+        std::vector<std::string> failures(writers);
+        {
+            std::vector<std::jthread> threads;
+            for (int writer = 0; writer < writers; ++writer) {
+                threads.emplace_back([&, writer] {
+                    const std::string file = root + "/cache/source/" + std::to_string(writer);
+                    try {
+                        Directory::ClearWayDownTo(root, file);
+                        KeptFile::Write(file, std::to_string(writer));
+                    } catch (const std::exception& error) {
+                        failures[writer] = error.what();
+                    }
+                });
+            }
+        }
+        for (int writer = 0; writer < writers; ++writer) {
+            const std::string file = root + "/cache/source/" + std::to_string(writer);
+            EXPECT_EQ(failures[writer], "") << "round " << round;
+            EXPECT_EQ(File::Exists(file) ? File::ReadText(file) : "missing", std::to_string(writer));
+        }
+        ASSERT_FALSE(Directory::Exists(root + "/cache.damaged") || Directory::Exists(root + "/cache/source.damaged"))
+            << "a folder just made was set aside, round " << round;
+    }
 }
 
 TEST(Stream, MemoryAndFileBehaveAlike) {

@@ -1,5 +1,6 @@
 #include "base/io/File.h"
 
+#include "base/Immortal.h"
 #include "base/io/Path.h"
 #include "base/io/Stream.h"
 #include "base/text/Strings.h"
@@ -8,6 +9,7 @@
 #include <atomic>
 #include <cerrno>
 #include <filesystem>
+#include <mutex>
 #include <optional>
 
 #include <fcntl.h>
@@ -328,6 +330,11 @@ void Directory::ClearWayDownTo(const std::string& root, const std::string& path)
             continue;
         }
         struct stat status{};
+        if (lstat(folder.c_str(), &status) == 0 && S_ISDIR(status.st_mode)) {
+            // Another writer has made it since it was looked at.
+            GiveOwnerRights(folder);
+            continue;
+        }
         // A symbolic link was made by someone who meant it, whatever it leads to now: it is never removed.
         if (lstat(folder.c_str(), &status) == 0 && !S_ISLNK(status.st_mode)) {
             // Only a folder belongs here, and what stands in its place hides all below it.
@@ -370,18 +377,27 @@ std::string File::SetAside(const std::string& path) {
 
 std::string Directory::Reclaim(const std::string& path) {
     std::string done;
-    if (!GiveOwnerRights(path)) {
-        if (IsSymbolicLink(path)) {
-            std::error_code error;
-            const fs::path target = fs::read_symlink(path, error);
-            throw DirectoryNotFoundException(fmt::format(
-                "The folder '{}' is a symbolic link to '{}', which is not a folder.", path, target.string()));
-        }
-        if (const std::string aside = File::SetAside(path); !aside.empty()) {
-            done = fmt::format("A file stood in place of the folder '{}' and has been set aside as '{}'.", path, aside);
-        }
-        Create(path);
+    if (GiveOwnerRights(path)) {
+        return done;
     }
+    // Writers that need one folder may come at once: one that took the folder another has just made for something
+    // standing in its place would move it aside under the other's write.
+    static Immortal<std::mutex> s_Making;
+    const std::lock_guard making(*s_Making);
+    if (struct stat status{}; lstat(path.c_str(), &status) == 0 && S_ISDIR(status.st_mode)) {
+        GiveOwnerRights(path);
+        return done;
+    }
+    if (IsSymbolicLink(path)) {
+        std::error_code error;
+        const fs::path target = fs::read_symlink(path, error);
+        throw DirectoryNotFoundException(
+            fmt::format("The folder '{}' is a symbolic link to '{}', which is not a folder.", path, target.string()));
+    }
+    if (const std::string aside = File::SetAside(path); !aside.empty()) {
+        done = fmt::format("A file stood in place of the folder '{}' and has been set aside as '{}'.", path, aside);
+    }
+    Create(path);
     return done;
 }
 
