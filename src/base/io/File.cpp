@@ -305,6 +305,14 @@ void MendBelow(const std::string& path) noexcept {
     }
 }
 
+/// Held while a folder's place is cleared and the folder made: writers that need one folder may come at once, and one
+/// that took the folder another has just made for something standing in its place would take it from under the
+/// other's write.
+std::mutex& MakingFolders() {
+    static Immortal<std::mutex> s_Making;
+    return *s_Making;
+}
+
 } // namespace
 
 bool Directory::GiveOwnerRights(const std::string& path) noexcept {
@@ -329,6 +337,7 @@ void Directory::ClearWayDownTo(const std::string& root, const std::string& path)
         if (GiveOwnerRights(folder)) {
             continue;
         }
+        const std::lock_guard making(MakingFolders());
         struct stat status{};
         if (lstat(folder.c_str(), &status) == 0 && S_ISDIR(status.st_mode)) {
             // Another writer has made it since it was looked at.
@@ -380,10 +389,7 @@ std::string Directory::Reclaim(const std::string& path) {
     if (GiveOwnerRights(path)) {
         return done;
     }
-    // Writers that need one folder may come at once: one that took the folder another has just made for something
-    // standing in its place would move it aside under the other's write.
-    static Immortal<std::mutex> s_Making;
-    const std::lock_guard making(*s_Making);
+    const std::lock_guard making(MakingFolders());
     if (struct stat status{}; lstat(path.c_str(), &status) == 0 && S_ISDIR(status.st_mode)) {
         GiveOwnerRights(path);
         return done;
