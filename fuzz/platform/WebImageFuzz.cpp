@@ -6,15 +6,18 @@
 #include "platform/engine/FrameLoop.h"
 #include "platform/engine/Log.h"
 #include "platform/render/Texture.h"
+#include "resources/web/WebAsset.h"
 
 namespace {
 
 using Engine::Texture;
 using Fuzz::Require;
+using KVN::WebAssetTexture;
 
 bool WithinLimits(const Texture& texture) {
     return texture.Width() >= 1 && texture.Height() >= 1 && texture.Width() <= Texture::MaxSize &&
-           texture.Height() <= Texture::MaxSize;
+           texture.Height() <= Texture::MaxSize &&
+           int64_t(texture.Width()) * texture.Height() <= WebAssetTexture::MaxPixels;
 }
 
 /// Reads the pixels whole, which decodes those that wait, without a copy of them: a small file may claim a large
@@ -33,7 +36,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const Base::ByteView encoded(data, size);
     bool decoded = false;
     try {
-        const Engine::Ref<Texture> now = Texture::Decode(encoded);
+        const Engine::Ref<Texture> now = Texture::Decode(encoded, WebAssetTexture::MaxPixels);
         Require(WithinLimits(*now));
         Require(HoldsEveryPixel(*now));
         decoded = true;
@@ -41,7 +44,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     } catch (const Base::InvalidDataException&) {
     }
     try {
-        const Engine::Ref<Texture> later = Texture::DecodeWhenUsed(encoded);
+        const Engine::Ref<Texture> later = Texture::DecodeWhenUsed(encoded, WebAssetTexture::MaxPixels);
         Require(WithinLimits(*later));
         Require(HoldsEveryPixel(*later));
         (void)later->GetPixel(later->Width(), -1);

@@ -19,8 +19,6 @@ namespace Engine {
 namespace {
 
 constexpr int Channels = 4;
-/// A few bytes can claim any size, and images come from the network too.
-constexpr int64_t MaxDecodedPixels = 8192 * 8192;
 constexpr int MaxIdleFrames = 8;
 
 static_assert(sizeof(Color32) == Channels);
@@ -86,14 +84,14 @@ Base::Bytes Encode(const Texture& texture, Encoder encode) {
 }
 
 /// The size that an image's header claims, if it is an image's and that size can be decoded.
-std::optional<std::pair<int, int>> ImageSize(Base::ByteView encoded) {
+std::optional<std::pair<int, int>> ImageSize(Base::ByteView encoded, int64_t maxPixels = Texture::MaxPixels) {
     int width = 0, height = 0, channels = 0;
     const int size = static_cast<int>(std::min<size_t>(encoded.size(), INT_MAX));
     if (size == 0 || !stbi_info_from_memory(encoded.data(), size, &width, &height, &channels)) {
         return std::nullopt;
     }
     if (std::min(width, height) < 1 || std::max(width, height) > Texture::MaxSize ||
-        int64_t(width) * height > MaxDecodedPixels) {
+        int64_t(width) * height > std::min(maxPixels, Texture::MaxPixels)) {
         return std::nullopt;
     }
     return std::pair(width, height);
@@ -145,17 +143,17 @@ Ref<Texture> Texture::Create(int width, int height, PixelFormat format) {
     return texture;
 }
 
-Ref<Texture> Texture::Decode(Base::ByteView encoded) {
+Ref<Texture> Texture::Decode(Base::ByteView encoded, int64_t maxPixels) {
     const auto texture = Create(1, 1);
-    if (texture->LoadImage(encoded)) {
+    if (texture->LoadImage(encoded, maxPixels)) {
         return texture;
     }
     DestroyImmediate(texture);
     throw Base::InvalidDataException("The data is not an image, or is damaged or too large.");
 }
 
-Ref<Texture> Texture::DecodeWhenUsed(Base::ByteView encoded) {
-    const auto size = ImageSize(encoded);
+Ref<Texture> Texture::DecodeWhenUsed(Base::ByteView encoded, int64_t maxPixels) {
+    const auto size = ImageSize(encoded, maxPixels);
     if (!size) {
         throw Base::InvalidDataException("The data is not an image, or is too large.");
     }
@@ -183,11 +181,11 @@ void Texture::RegisterType() {
     Reflect::Class<RenderTexture>().Base<Texture>();
 }
 
-bool Texture::LoadImage(Base::ByteView encoded) {
+bool Texture::LoadImage(Base::ByteView encoded, int64_t maxPixels) {
     if (!KeepsPixels()) {
         RequirePixels();
     }
-    const auto size = ImageSize(encoded);
+    const auto size = ImageSize(encoded, maxPixels);
     if (!size) {
         return false;
     }

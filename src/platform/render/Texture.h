@@ -15,17 +15,19 @@ namespace Engine {
 class Texture : public Asset {
 public:
     static constexpr int MaxSize = 16384;
+    /// The most pixels a decoded image may have: a few bytes can claim any size.
+    static constexpr int64_t MaxPixels = 8192 * 8192;
     static constexpr int DefaultJpegQuality = 75;
 
     /// All zero. Throws ArgumentOutOfRangeException unless both sides are 1 to MaxSize.
     [[nodiscard]] static Ref<Texture> Create(int width, int height, PixelFormat format = PixelFormat::RGBA8);
-    /// From PNG, JPEG, GIF, BMP or TGA bytes. Throws InvalidDataException.
-    [[nodiscard]] static Ref<Texture> Decode(Base::ByteView encoded);
+    /// From PNG, JPEG, GIF, BMP or TGA bytes of at most `maxPixels` pixels. Throws InvalidDataException.
+    [[nodiscard]] static Ref<Texture> Decode(Base::ByteView encoded, int64_t maxPixels = MaxPixels);
     /// As Decode, but only the image's header is read now: the pixels are decoded when they are first asked for or
     /// drawn, so that an image loaded and never shown costs its encoded bytes only. Throws InvalidDataException when
-    /// the header is not an image's or claims too large a size. Should the rest prove damaged, the pixels are left
-    /// transparent and the error is logged.
-    [[nodiscard]] static Ref<Texture> DecodeWhenUsed(Base::ByteView encoded);
+    /// the header is not an image's or claims more than `maxPixels` pixels. Should the rest prove damaged, the pixels
+    /// are left transparent and the error is logged.
+    [[nodiscard]] static Ref<Texture> DecodeWhenUsed(Base::ByteView encoded, int64_t maxPixels = MaxPixels);
     [[nodiscard]] static Ref<Texture> White();
     static void RegisterType();
 
@@ -37,8 +39,9 @@ public:
     [[nodiscard]] TextureWrap Wrap() const noexcept { return m_Wrap; }
     void SetWrap(TextureWrap wrap) noexcept { m_Wrap = wrap; }
 
-    /// Takes the size and pixels of an encoded image; false, and no change, when it cannot be decoded.
-    bool LoadImage(Base::ByteView encoded);
+    /// Takes the size and pixels of an encoded image; false, and no change, when it cannot be decoded or has more
+    /// than `maxPixels` pixels.
+    bool LoadImage(Base::ByteView encoded, int64_t maxPixels = MaxPixels);
     /// The pixels become zero.
     void Resize(int width, int height);
 

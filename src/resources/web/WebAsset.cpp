@@ -181,11 +181,11 @@ void WebAssetText::OnAssetLoadedFromCaching(const Base::Bytes& data) {
 }
 
 void WebAssetTexture::OnAssetDownloaded(const Engine::MemoryReceiver& downloadHandler) {
-    m_Texture = Engine::Texture::Decode(downloadHandler.Data());
+    m_Texture = Engine::Texture::Decode(downloadHandler.Data(), MaxPixels);
 }
 
 void WebAssetTexture::OnAssetLoadedFromCaching(const Base::Bytes& data) {
-    m_Texture = Engine::Texture::Decode(data);
+    m_Texture = Engine::Texture::Decode(data, MaxPixels);
 }
 
 } // namespace KVN

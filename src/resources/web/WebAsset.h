@@ -84,6 +84,10 @@ private:
 /// What is no image counts as a failed download.
 class WebAssetTexture : public WebAsset {
 public:
+    /// The most pixels a downloaded image may have, more than any phone's screen shows: whoever names the address
+    /// names the size, and a file of a few bytes can claim a picture that would take much of the device's memory.
+    static constexpr int64_t MaxPixels = 4096 * 4096;
+
     /// Each load makes a new one, and leaves the old to whoever still shows it.
     [[nodiscard]] Engine::Ref<Engine::Texture> texture() const noexcept { return m_Texture; }
 

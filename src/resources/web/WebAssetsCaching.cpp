@@ -1,4 +1,5 @@
 #include "resources/web/WebAssetsCaching.h"
+#include "resources/web/WebAsset.h"
 
 #include "base/Immortal.h"
 #include "base/io/File.h"
@@ -182,7 +183,7 @@ void WebAssetsCaching::LoadFromCache(std::string url, std::function<void(const B
 void WebAssetsCaching::LoadTexture(std::string url, std::function<void(Engine::Ref<Engine::Texture>)> onLoad) {
     LoadFromCache(std::move(url), [onLoad = std::move(onLoad)](const Base::Bytes& bytes) {
         if (onLoad) {
-            onLoad(Engine::Texture::Decode(bytes));
+            onLoad(Engine::Texture::Decode(bytes, WebAssetTexture::MaxPixels));
         }
     });
 }

@@ -69,9 +69,30 @@ TEST_F(WebAssets, ACallbackCanRetry) {
     EXPECT_TRUE(Logged("[WebAsset] Failed to download asset " + m_Url));
 }
 
-TEST_F(WebAssets, WhatIsNoImageFails) {
+/// An uncompressed picture's header and a few of its pixels: what the file lacks reads as black.
+std::string ClaimedPicture(int width, int height) {
+    std::string file(18, '\0');
+    file[2] = 2;
+    file[12] = char(width & 0xFF), file[13] = char(width >> 8);
+    file[14] = char(height & 0xFF), file[15] = char(height >> 8);
+    file[16] = 32;
+    return file + std::string(64, '\x7F');
+}
+
+TEST_F(WebAssets, WhatIsNoImageOrClaimsTooManyPixelsFails) {
     const auto asset = ResourceMgr::LoadWebTexture(m_Url, "1", nullptr);
     EXPECT_TRUE(Until([&] { return asset->state() == WebAssetState::DownloadFailed; }));
+
+    WriteFile(CdnFolder() + "/small.tga", ClaimedPicture(4, 2));
+    const auto small = ResourceMgr::LoadWebTexture(Cdn().Url("/small.tga"), "1", nullptr);
+    ASSERT_TRUE(Until([&] { return small->state() == WebAssetState::Loaded; }));
+    EXPECT_EQ(small->texture()->Width(), 4);
+    for (const auto& [width, height] : {std::pair(4097, 4096), std::pair(8192, 8192)}) {
+        const std::string name = "/" + std::to_string(width) + ".tga";
+        WriteFile(CdnFolder() + name, ClaimedPicture(width, height));
+        const auto large = ResourceMgr::LoadWebTexture(Cdn().Url(name), "1", nullptr);
+        EXPECT_TRUE(Until([&] { return large->state() == WebAssetState::DownloadFailed; })) << width;
+    }
 }
 
 TEST_F(WebAssets, ALocalFileIsNeverRead) {
