@@ -48,9 +48,6 @@ public:
     static void LoginV3(Platform platform, AuthCallBack callBack, bool queryCharacterWhenLogin);
     static void LoginV3WithCheckAntiAddiction(Platform platform, AuthCallBack callBack, bool queryCharacterWhenLogin);
     static void InitAndLoginV3(InitParameter param, AuthCallBack callBack, bool queryCharacterWhenLogin);
-    /// InitAndLoginV3 for the SDK's own login within an operation under way (a switch's bind of the guest account):
-    /// a switch under way goes on, where a login the game asks for ends it.
-    static void InitAndLoginWithinV3(InitParameter param, AuthCallBack callBack, bool queryCharacterWhenLogin);
     static void InitAndLoginV3(InitParameter param, std::shared_ptr<IAuthLoginCallback> callBack,
                                bool queryCharacterWhenLogin);
     static void SwitchAccountV3(InitParameter param, AuthCallBack callBack, bool queryCharacterWhenLogin);
@@ -58,7 +55,13 @@ public:
     static void EndSwitch();
 
 private:
+    friend class SDKAuthImplement;
+    friend class AndroidLoginProxy;
+
     static void InitAndLogin(InitParameter param, AuthCallBack callBack, bool queryCharacterWhenLogin, bool endsSwitch);
+    /// InitAndLoginV3 for the SDK's own login within an operation under way (a switch's bind of the guest account):
+    /// a switch under way goes on, where a login the game asks for ends it.
+    static void InitAndLoginWithinV3(InitParameter param, AuthCallBack callBack, bool queryCharacterWhenLogin);
 
 public:
     /// Logs in, then picks and authorises a character.

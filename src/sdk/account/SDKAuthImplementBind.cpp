@@ -381,6 +381,11 @@ void SDKAuthImplement::CheckAutoBindingAnonymous(Platform platform, AuthCallBack
         [this, platform, callBack](Code code, const std::string& message, const Base::Value& data) {
             NYX_LOG("Finish login Anonymous at first before bind third platform which none character.{0} {1} {2}",
                     CodeName(code), message, DataText(data));
+            // The bind goes on whatever the guest login answered, but only for the session it was asked in: its link
+            // would otherwise be asked with whichever account holds the session by now.
+            if (Auth::SessionWentMeanwhile(message)) {
+                return Answer(callBack, code, message, data);
+            }
             RespondsBindAccountAuthorize(
                 platform, [callBack](Code bindCode, const std::string& bindMessage, const Base::Value& bindData) {
                     NYX_LOG("Finish auto to bind Anonymous with the third platform which none character.{0} {1} {2}",
@@ -405,8 +410,9 @@ void SDKAuthImplement::CheckAutoBindingWithGooglePlayGames() {
     Engine::LogExceptions(Engine::Preferences::Save);
     const std::string clientId = SDKAuthParameterTool::GetValueWithKey("google_play_games_client_id").value_or("");
     NYX_LOG("To auto bind GooglePlayGames while handle Anonymous auth result." + clientId);
+    // A copy: the channel's record starts every later login through it.
     const auto channel = GetChannelPlatformInitParameter();
-    auto param = channel ? channel : std::make_shared<SDKAuthInitparameter>();
+    auto param = channel ? std::make_shared<SDKAuthInitparameter>(*channel) : std::make_shared<SDKAuthInitparameter>();
     param->Platform = Platform::GooglePlayGames;
     param->Args = GooglePlayGamesLoginArgs(param->Args).SetClientId(clientId).Entries();
     SDKAuth::BindAccountV3(param, [](Code code, const std::string& message, const Base::Value& data) {

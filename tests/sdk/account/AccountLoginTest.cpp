@@ -1,3 +1,4 @@
+#include "base/ScopeExit.h"
 #include "base/codec/Json.h"
 #include "base/io/File.h"
 #include "base/text/Strings.h"
@@ -220,6 +221,18 @@ protected:
     static std::shared_ptr<SDKAuthInitparameter> Device() {
         return std::make_shared<SDKAuthInitparameter>(SDKAuthInitparameter{
             .Platform = Platform::Anonymous, .Account = "device-1@q9", .Password = "pw-device-1", .Udid = "udid-1"});
+    }
+    /// Makes the device's guest the channel's own entry, as the channel's initialisation does: the SDK's own guest
+    /// logins log it in.
+    static void RememberChannelGuest(const std::string& account = "device-1@q9") {
+        auto param = Device();
+        param->Platform = Platform::AndroidGlobal;
+        param->Account = account;
+        auto& table = SDKAuthImplement::Instance().mInitializeed;
+        if (!table) {
+            table.emplace();
+        }
+        table->Set(Platform::AndroidGlobal, param);
     }
 
     /// Runs `call` and steps until it has answered; a second answer fails the test.
@@ -692,6 +705,9 @@ TEST_F(AccountLogin, AnAnswerForASessionGoneMeanwhileIsDroppedAndItsCallerHearsA
     int run = 0;
     const auto identity = [&run] { return "device-bind-" + std::to_string(run) + "@q9"; };
     const auto loggedOut = [] { (void)AskAuth([](AuthCallBack done) { SDKAuth::LogOutV3(done); }); };
+    size_t links = 0;
+    const Base::ScopeExit noAutoBinding(
+        [] { SDKAuthParameterTool::SetValue(std::string("AutoBinding"), std::nullopt); });
     struct Case {
         const char* Name;
         std::function<void()> Session;
@@ -815,6 +831,23 @@ TEST_F(AccountLogin, AnAnswerForASessionGoneMeanwhileIsDroppedAndItsCallerHearsA
          [](AuthCallBack done) { SDKAuth::RevokeAccountRefreshToken(done); },
          Code::AUTH_SUCCESS,
          [](Meanwhile) {}},
+        // A channel account with no character is bound to a guest that logs in first, whatever that login answers;
+        // once its session has gone, the link would be asked with the account that came meanwhile.
+        {"a channel login bound to a guest first",
+         [&] {
+             SDKAuthParameterTool::SetValue(std::string("AutoBinding"), "true");
+             // A guest of its own each time, with no character.
+             RememberChannelGuest(identity());
+             loggedOut();
+             links = Count("/auth2/account_link");
+         },
+         {{.Stall = true}},
+         "/auth2/authorize/anonymous",
+         [](AuthCallBack done) { SDKAuthImplement::Instance().LoginV3(Platform::Facebook, done, {}, true); },
+         Code::AUTH_SUCCESS,
+         [&, this](Meanwhile meanwhile) {
+             EXPECT_EQ(Count("/auth2/account_link"), links + (meanwhile == Meanwhile::Nothing ? 1 : 0));
+         }},
     };
     for (const Case& test : cases) {
         for (const auto& [meanwhile, told] : std::initializer_list<std::pair<Meanwhile, const char*>>{
@@ -1064,10 +1097,6 @@ TEST_F(AccountLogin, ASwitchWhoseChannelNeverAnswersEndsWithALaterLoginALogoutOr
         PassTime(SDKAuth::LongestSwitchSeconds - 10);
         ASSERT_TRUE(channel->Held) << "the channel's sheet is open";
         EXPECT_TRUE(SDKAuth::IsSwitchAccount);
-        // The SDK's own login within the switch (its bind of the guest account) leaves the mark.
-        SDKAuth::InitAndLoginWithinV3(Device(), AuthCallBack(), false);
-        Settle();
-        EXPECT_TRUE(SDKAuth::IsSwitchAccount);
         PassTime(1);
         end.End();
         Settle();
@@ -1085,6 +1114,34 @@ TEST_F(AccountLogin, ASwitchWhoseChannelNeverAnswersEndsWithALaterLoginALogoutOr
         EXPECT_FALSE(SDKAuth::IsSwitchAccount);
         SDKAuth::LogOutV3(nullptr);
     }
+}
+
+// A switch to a channel account with no character binds it to a guest that logs in first: that login is the SDK's own
+// and ends no switch, which stays one until it answers.
+TEST_F(AccountLogin, ASwitchThatBindsAGuestFirstIsASwitchUntilItAnswers) {
+    (void)UseChannel<FacebookChannel>();
+    Services().SetSwitch("disable_gplay_account_sync_resolve", true);
+    ASSERT_TRUE(StartSdk().Success);
+    SDKAuthParameterTool::SetValue(std::string("AutoBinding"), "true");
+    const Base::ScopeExit noAutoBinding(
+        [] { SDKAuthParameterTool::SetValue(std::string("AutoBinding"), std::nullopt); });
+    RememberChannelGuest();
+    ASSERT_EQ(AskAuth([](AuthCallBack done) { SDKAuth::InitAndLoginV3(Device(), done, false); }).Code,
+              Code::AUTH_SUCCESS);
+    PassTime(1);
+    const size_t guests = Count("/auth2/authorize/anonymous"), links = Count("/auth2/account_link");
+    Server().Inject("/auth2/authorize/anonymous", {.Stall = true});
+    std::optional<Code> switched;
+    SDKAuth::SwitchAccountV3(
+        std::make_shared<SDKAuthInitparameter>(SDKAuthInitparameter{.Platform = Platform::Facebook}),
+        [&switched](Code code, const std::string&, const Base::Value&) { switched = code; }, true);
+    ASSERT_TRUE(StepUntil([&] { return Count("/auth2/authorize/anonymous") > guests; }, 60));
+    EXPECT_TRUE(SDKAuth::IsSwitchAccount);
+    Server().Release();
+    ASSERT_TRUE(StepUntil([&] { return switched.has_value(); }, 60));
+    EXPECT_EQ(*switched, Code::AUTH_SUCCESS);
+    EXPECT_EQ(Count("/auth2/account_link"), links + 1);
+    EXPECT_FALSE(SDKAuth::IsSwitchAccount);
 }
 
 TEST_F(AccountLogin, ABindWithNoAccountLoggedInIsRefusedAndLeavesTheLoginOnItsWayAlone) {

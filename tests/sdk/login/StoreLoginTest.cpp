@@ -172,6 +172,10 @@ TEST_F(StoreLogin, PlayGamesHearsItsClientIdFromTheGlobalChannelAndTheAutomaticB
         10);
     ASSERT_THAT(initialised(), SizeIs(2));
     EXPECT_EQ(Base::Json::Parse(initialised()[1].Argument<std::string>(1))["id"], Base::Value("pgs-7"));
+    // The bind asked through Play Games; the channel's own record still starts its next login.
+    const auto channel = SDKAuthImplement::Instance().GetChannelPlatformInitParameter();
+    ASSERT_TRUE(channel);
+    EXPECT_EQ(channel->Platform, Platform::AndroidGlobal);
 }
 
 TEST_F(StoreLogin, HuaweiIsKnownByItsMailAndAppId) {
