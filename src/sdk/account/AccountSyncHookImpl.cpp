@@ -116,9 +116,9 @@ void AccountSyncHookImpl::ResolveEntryDecision(std::function<void()> onContinue,
         NYX_LOG("[AccountSyncHook] Conflict: local={0} pgs={1}, prompting.", *local, *saved);
         try {
             return Sync::PromptConflict(*local, *saved, [saved = *saved, onContinue, asked](bool useRemote) {
-                // A choice dropped for a gone session handles nothing: the next login asks again.
+                // A choice dropped for a gone session handles nothing: the next login asks again. Nor does it touch
+                // the decision, which by now may be that of a login of the session in force.
                 if (asked.Drops("The player's choice of saved account")) {
-                    Run().LastEntry = Decision::NotHooked;
                     return onContinue();
                 }
                 Run().ConflictHandled = true;

@@ -22,6 +22,7 @@
 #include "sdk/core/storage/SdkUserTable.h"
 #include "sdk/device/channel/SDKAuthParameterTool.h"
 #include "sdk/device/gamesservices/GamesServicesAccountSync.h"
+#include "sdk/device/gamesservices/NyxGamesServices.h"
 #include "sdk/login/AMLoginProxy.h"
 #include "sdk/login/StoredLogin.h"
 #include "sdk/manager/Lifecycle.h"
@@ -914,6 +915,105 @@ TEST_F(AccountLogin, AnAnswerForASessionGoneMeanwhileIsDroppedAndItsCallerHearsA
                 EXPECT_EQ(GlobalUtil::CharacterJwtToken(), "");
             }
             test.Check(meanwhile);
+        }
+    }
+}
+
+// With Play Games on, the guest's login waits first for the player's choice of save and then for the account service.
+// A logout or another account's login while it waits, at either point, leaves the session, the kept guest and the
+// refresh token as that event alone would: the login sends nothing more for its gone session, and its caller hears
+// that the session went.
+TEST_F(AccountLogin, AGuestLoginWithPlayGamesWhoseSessionWentWhileItWaitedLeavesTheSessionAsTheEventLeftIt) {
+    ASSERT_TRUE(StartSdk().Success);
+    ASSERT_TRUE(NyxGamesServices::IsAvailable());
+    const auto flowReady = [] {
+        return GamesServicesAccountSync::GetPgsFlowState() == GamesServicesAccountSync::PgsFlowState::Ready;
+    };
+    const std::string guests = "/auth2/authorize/anonymous";
+    for (const bool atTheChoice : {true, false}) {
+        for (const auto& [meanwhile, told] : std::initializer_list<std::pair<Meanwhile, const char*>>{
+                 {Meanwhile::Nothing, "nothing"},
+                 {Meanwhile::Logout, "a logout"},
+                 {Meanwhile::AnotherAccount, "another account's login"}}) {
+            SCOPED_TRACE(std::string(told) + (atTheChoice ? " while the player chose" : " while the service answered"));
+            (void)AskAuth([](AuthCallBack done) { SDKAuth::LogOutV3(done); });
+            // The logout reads the saved game again; a reload asked while it reads would be skipped.
+            ASSERT_TRUE(StepUntil(flowReady, 30));
+            // Another phone's guest is in the player's saved game, so that this phone's login asks which to keep.
+            std::filesystem::create_directories(Simulated::PlayGamesCloudFolder());
+            Base::File::WriteAtomic((Simulated::PlayGamesCloudFolder() / "nyx_account.bin").string(),
+                                    GamesServicesAccountSync::Pack("device-2@q9"));
+            GamesServicesAccountSync::ReloadPgsFlow();
+            ASSERT_TRUE(StepUntil(flowReady, 30));
+            PassTime(1);
+            const size_t dialogs = Simulated::ConflictDialogs().size();
+            if (!atTheChoice) {
+                Server().Inject(guests, {.HoldAnswer = true});
+            }
+            const auto answer = std::make_shared<std::optional<AuthAnswer>>();
+            SDKAuth::InitAndLoginV3(
+                Device(),
+                [answer](Code code, const std::string& message, const Base::Value& data) {
+                    EXPECT_FALSE(*answer) << "Answered again: " << message;
+                    *answer = AuthAnswer{code, message, DataText(data)};
+                },
+                false);
+            ASSERT_TRUE(StepUntil([&] { return Simulated::ConflictDialogs().size() > dialogs; }, 30));
+            if (!atTheChoice) {
+                // This phone's guest is kept, and its login is held at the account service.
+                ASSERT_TRUE(Simulated::AnswerConflictDialog(false));
+                ASSERT_TRUE(StepUntil([&] { return Server().Holding(guests) > 0; }, 30));
+            }
+            const size_t guestLogins = Count(guests);
+            if (meanwhile == Meanwhile::Logout) {
+                SDKAuth::LogOutV3(nullptr);
+            } else if (meanwhile == Meanwhile::AnotherAccount) {
+                // Stepped, not settled: a settling would wait for the held answer.
+                StepFor(1);
+                std::optional<Code> switched;
+                SDKAuth::SwitchAccountV3(
+                    std::make_shared<SDKAuthInitparameter>(SDKAuthInitparameter{.Platform = Platform::Anonymous,
+                                                                                .Account = "device-2@q9",
+                                                                                .Password = "pw-device-2",
+                                                                                .Udid = "udid-2"}),
+                    [&switched](Code code, const std::string&, const Base::Value&) { switched = code; }, false);
+                ASSERT_TRUE(StepUntil([&] { return switched.has_value(); }, 60));
+                ASSERT_EQ(*switched, Code::AUTH_SUCCESS);
+            }
+            const size_t guestLoginsOfTheEvent = Count(guests) - guestLogins;
+            const std::string session = Hub().AccountId();
+            const std::string refreshToken = Hub().RefreshToken();
+            if (atTheChoice) {
+                ASSERT_TRUE(Simulated::AnswerConflictDialog(false));
+            } else {
+                Server().Release();
+            }
+            ASSERT_TRUE(StepUntil([&] { return answer->has_value(); }, 60));
+            Settle();
+            if (meanwhile == Meanwhile::Nothing) {
+                EXPECT_EQ((*answer)->Code, Code::AUTH_SUCCESS) << (*answer)->Message;
+                EXPECT_EQ(Hub().AccountId(), Accounts().AccountOf("anonymous:device-1@q9"));
+                EXPECT_EQ(Login::Stored::LoadId(AMLoginProxy::PREFS_LAST_KEY_USER), "device-1@q9");
+                EXPECT_EQ(Engine::ProtectedStorage::GetString(V3SDKManager::NYX_REFRESH_TOKEN_KEY),
+                          Hub().RefreshToken());
+                continue;
+            }
+            EXPECT_EQ((*answer)->Code, Code::AUTH_UNKNOWN_ERROR);
+            EXPECT_EQ((*answer)->Message, SessionTicket::GoneMessage);
+            EXPECT_EQ(Count(guests), guestLogins + guestLoginsOfTheEvent) << "A login was sent for a gone session.";
+            EXPECT_EQ(Hub().AccountId(), session);
+            EXPECT_EQ(Hub().RefreshToken(), refreshToken);
+            if (meanwhile == Meanwhile::Logout) {
+                EXPECT_EQ(session, "");
+                EXPECT_EQ(Login::Stored::LoadId(AMLoginProxy::PREFS_LAST_KEY_USER), "");
+                EXPECT_EQ(Login::Stored::LoadSecret(AMLoginProxy::PREFS_LAST_KEY_TOKEN), "");
+                EXPECT_FALSE(Engine::ProtectedStorage::GetString(V3SDKManager::NYX_REFRESH_TOKEN_KEY));
+            } else {
+                EXPECT_EQ(session, Accounts().AccountOf("anonymous:device-2@q9"));
+                EXPECT_EQ(Login::Stored::LoadId(AMLoginProxy::PREFS_LAST_KEY_USER), "device-2@q9");
+                EXPECT_EQ(Login::Stored::LoadSecret(AMLoginProxy::PREFS_LAST_KEY_TOKEN), "pw-device-2");
+                EXPECT_EQ(Engine::ProtectedStorage::GetString(V3SDKManager::NYX_REFRESH_TOKEN_KEY), refreshToken);
+            }
         }
     }
 }

@@ -120,6 +120,31 @@ TEST_F(PlayGamesAccountSync, AnEntryWhoseSessionWentMeanwhileWritesNoId) {
     EXPECT_EQ(param->Account, "udid-from-cloud");
 }
 
+// A dialog left open over a logout is answered only after the next session's login has shown its own, which lies over
+// it: the old choice is dropped and leaves the new login's decision alone, so that the cloud follows what the player
+// chose for the new login.
+TEST_F(PlayGamesAccountSync, AChoiceDroppedForAGoneSessionLeavesTheNextLoginsDecision) {
+    SaveInCloud("udid-from-cloud");
+    StartFlow();
+    InitialiseAnonymous("udid-of-this-phone");
+    bool continued = false;
+    Hook::OnAnonymousLoginEntered([&] { continued = true; });
+    ASSERT_TRUE(StepUntil([] { return ConflictDialogs().size() == 1; }));
+    SessionTicket::EndSessions();
+    Hook::OnLogout();
+    bool next = false;
+    Hook::OnAnonymousLoginEntered([&] { next = true; });
+    ASSERT_TRUE(StepUntil([] { return ConflictDialogs().size() == 2; }));
+    ASSERT_TRUE(AnswerConflictDialog(false, true));
+    ASSERT_TRUE(StepUntil([&] { return next; }));
+    ASSERT_TRUE(AnswerConflictDialog(true));
+    ASSERT_TRUE(StepUntil([&] { return continued; }));
+    EXPECT_EQ(Hook::LastEntryDecision(), Decision::ResolvedKeepLocal);
+    Hook::OnAuthSuccess(Login::Platform::Anonymous);
+    ASSERT_TRUE(StepUntil([] { return Logged("[AccountSync] Write PGS success"); }));
+    EXPECT_EQ(Cloud(), "udid-of-this-phone");
+}
+
 TEST_F(PlayGamesAccountSync, AsksOnceWhenThePhoneAndTheCloudDiffer) {
     SaveInCloud("udid-from-cloud");
     StartFlow();

@@ -264,14 +264,19 @@ std::vector<std::string> ConflictDialogTexts() {
     return Locked([](PlayGames& player) { return player.Texts; });
 }
 
-bool AnswerConflictDialog(bool useRemote) {
+bool AnswerConflictDialog(bool useRemote, bool topmost) {
     Object listener;
     if (!Locked([&](PlayGames& player) {
             if (player.OpenConflicts.empty()) {
                 return false;
             }
-            listener = player.OpenConflicts.front();
-            player.OpenConflicts.pop_front();
+            if (topmost) {
+                listener = player.OpenConflicts.back();
+                player.OpenConflicts.pop_back();
+            } else {
+                listener = player.OpenConflicts.front();
+                player.OpenConflicts.pop_front();
+            }
             return true;
         })) {
         return false;

@@ -49,7 +49,8 @@ void FailPlayGamesCloud(std::string message);
 /// The conflict dialogs shown so far, oldest first, and the texts last set for them.
 [[nodiscard]] std::vector<ConflictShown> ConflictDialogs();
 [[nodiscard]] std::vector<std::string> ConflictDialogTexts();
-/// The player answers the oldest open dialog, on the UI thread. False when none is open.
-bool AnswerConflictDialog(bool useRemote);
+/// The player answers the oldest open dialog, on the UI thread, or with `topmost` the one shown last, which lies over
+/// the others. False when none is open.
+bool AnswerConflictDialog(bool useRemote, bool topmost = false);
 
 } // namespace Simulated
