@@ -371,6 +371,7 @@ void Agent::HandleInitialize(const Net::Common::ConnectionPtr& connection) {
             if (own != records->rend()) {
                 const std::lock_guard shareLock(m_ShareMutex);
                 m_Share = std::move(own->Record);
+                m_Inherited = true;
                 records->erase(std::next(own).base());
             }
             if (records->empty()) {
@@ -494,13 +495,13 @@ Base::Bytes Agent::GivenUpNotice() const {
 }
 
 void Agent::GivingWay() {
-    Leave();
+    Leave(false);
     // The newcomer is made next on this thread: it takes none of this record.
     t_TakingFrom = m_Serial;
 }
 
 // Left for a connection of its address that follows at once, as a reconnecting client's does.
-void Agent::Leave() {
+void Agent::Leave(bool closing) {
     if (m_Serial == 0 || m_Left.exchange(true)) {
         return;
     }
@@ -516,9 +517,46 @@ void Agent::Leave() {
     if (!left.Record.Since) {
         return;
     }
+    const std::string address = AddressOf(ID());
+    if (closing) {
+        // A client that opens its next connection before it closes the last has its newcomer here already, busy
+        // and with no record of its own: that one takes this record, not whoever comes next, a developer say.
+        std::shared_ptr<Agent> successor;
+        {
+            auto& clients = Clients();
+            const std::lock_guard lock(clients.Mutex);
+            for (const auto& [id, agent] : clients.Agents) {
+                if (agent.get() != this && agent->m_Service == m_Service && agent->m_Serial > m_Serial &&
+                    agent->m_Owed.load() > 0 && std::chrono::milliseconds(now - agent->m_KeyedAt.load()) < Break &&
+                    AddressOf(id) == address && (!successor || agent->m_Serial > successor->m_Serial)) {
+                    successor = agent;
+                }
+            }
+        }
+        if (successor && successor->Inherit(left.Record)) {
+            return;
+        }
+    }
     auto& store = Left();
     const std::lock_guard lock(store.Mutex);
-    store.Add(AddressOf(ID()), std::move(left));
+    store.Add(address, std::move(left));
+}
+
+bool Agent::Inherit(BusyRecord record) {
+    const std::lock_guard lock(m_ShareMutex);
+    if (m_Inherited || m_Left.load()) {
+        return false;
+    }
+    m_Inherited = true;
+    // Its own stretch, which began as it came (it has had no break since), goes on the record's last one unless a
+    // break parts them; it owes now, so when it last owed nothing matters only once it next does.
+    if (m_Share.Since && std::chrono::milliseconds(*m_Share.Since - record.OwedNothingSince) >= Break) {
+        record.Ended.emplace_back(*record.Since, record.OwedNothingSince);
+        record.Since = m_Share.Since;
+    }
+    record.OwedNothingSince = std::max(record.OwedNothingSince, m_Share.OwedNothingSince);
+    m_Share = std::move(record);
+    return true;
 }
 
 void Agent::HandleClose() {
@@ -528,7 +566,7 @@ void Agent::HandleClose() {
         m_Closed = true;
         RequestQueue::Drop(m_Serial);
     }
-    Leave();
+    Leave(true);
     {
         const std::lock_guard lock(m_Mutex);
         m_Connection = nullptr;

@@ -124,6 +124,8 @@ public:
     /// address that closed less than a break before takes over that one's record, so that reconnecting does not
     /// make it new either.
     static constexpr std::chrono::milliseconds Break{std::chrono::seconds(1)};
+    /// An evaluation has been answered.
+    [[nodiscard]] bool Answered() const override { return m_Answered.load(); }
     /// Keyed less than a break ago, or owed its first answer within Promise, by the engine's clock.
     [[nodiscard]] bool Promised() const override;
     /// Busy time within the last ShareWindow by the engine's clock, its address's reconnects included.
@@ -187,8 +189,12 @@ private:
     std::atomic<bool> m_Answered = false;
     /// Its record has been left for the connections that follow.
     std::atomic<bool> m_Left = false;
-    /// Leaves its record for the next connection of its address, once.
-    void Leave();
+    /// Leaves its record for the next connection of its address, once: `closing` hands it to one that came already.
+    void Leave(bool closing);
+    /// Takes over the record of a connection of its address that closed after it came, unless it holds one already.
+    bool Inherit(BusyRecord record);
+    /// It has taken over a record of its address, or been handed one. Guarded by m_ShareMutex.
+    bool m_Inherited = false;
     /// One request more is owed.
     void Owe();
     /// One request fewer is owed.

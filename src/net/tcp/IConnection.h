@@ -34,6 +34,9 @@ public:
     /// for it. A server whose slots are all taken may then close the connection, the longest idle first, to let in a
     /// newcomer. Any thread; a handler that cannot tell answers false, as by default.
     [[nodiscard]] virtual bool OwesNothing() const { return false; }
+    /// Whether this side has answered its peer's work at least once. A newcomer of an address whose other
+    /// connections are all new never takes the slot of one answered. Any thread; false by default.
+    [[nodiscard]] virtual bool Answered() const { return false; }
     /// Whether the connection keeps its slot whatever a newcomer needs: a newcomer of its own that has yet to hear its
     /// first answer, say. Any thread; false by default.
     [[nodiscard]] virtual bool Promised() const { return false; }
