@@ -69,9 +69,6 @@ struct LeftRecord {
     Agent::BusyRecord Record;
 };
 
-/// The connection whose slot the newcomer being made on this thread takes, 0 for none.
-thread_local uint64_t t_TakingFrom = 0;
-
 struct LeftRecords {
     std::mutex Mutex;
     /// Each address's, the oldest first.
@@ -360,7 +357,7 @@ void Agent::HandleInitialize(const Net::Common::ConnectionPtr& connection) {
     {
         // Taken over from a connection of its address that has just closed: the newest such one, but that of a
         // connection whose slot it takes.
-        const uint64_t takingFrom = std::exchange(t_TakingFrom, 0);
+        const uint64_t takingFrom = m_TakingFrom.load();
         auto& left = Left();
         const std::lock_guard leftLock(left.Mutex);
         const std::string address = remote.Address.ToString();
@@ -490,14 +487,18 @@ std::optional<std::chrono::milliseconds> Agent::BusyLately() const {
     return BusyWithin(m_Share, m_Owed.load() > 0, Engine::Time::RealMilliseconds());
 }
 
-Base::Bytes Agent::GivenUpNotice() const {
-    return TakenOverNotice(m_Form.load() == 1, m_Owed.load() == 0 ? TakeOver::Idle : TakeOver::Busy);
+Base::Bytes Agent::GivenUpNotice(Net::Common::GivenUp kind) const {
+    return TakenOverNotice(m_Form.load() == 1, kind == Net::Common::GivenUp::Idle ? TakeOver::Idle : TakeOver::Busy);
 }
 
 void Agent::GivingWay() {
     Leave(false);
-    // The newcomer is made next on this thread: it takes none of this record.
-    t_TakingFrom = m_Serial;
+}
+
+void Agent::TakesPlaceOf(const Net::Common::IHandlerMessage& given) {
+    if (const auto* agent = dynamic_cast<const Agent*>(&given)) {
+        m_TakingFrom = agent->Serial();
+    }
 }
 
 // Left for a connection of its address that follows at once, as a reconnecting client's does.

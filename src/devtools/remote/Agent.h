@@ -134,11 +134,12 @@ public:
     /// there is none to take: as its server asks before the newcomer's agent is made.
     [[nodiscard]] static std::optional<std::chrono::milliseconds> BusyLatelyOf(uint64_t service,
                                                                                const std::string& address);
-    /// TakenOverNotice in this connection's form: the idle one for a connection that owes nothing, the busy one for
-    /// one whose answer will never come.
-    [[nodiscard]] Base::Bytes GivenUpNotice() const override;
+    /// TakenOverNotice in this connection's form, of the kind its server took it for.
+    [[nodiscard]] Base::Bytes GivenUpNotice(Net::Common::GivenUp kind) const override;
     /// Leaves its record now, for its own next connection rather than for the newcomer that takes its place.
     void GivingWay() override;
+    /// The newcomer takes none of the record that `given` left as it gave way.
+    void TakesPlaceOf(const Net::Common::IHandlerMessage& given) override;
 
     /// How long a connection has kept the service busy, in the engine's real milliseconds.
     struct BusyRecord {
@@ -193,6 +194,8 @@ private:
     void Leave(bool closing);
     /// Takes over the record of a connection of its address that closed after it came, unless it holds one already.
     bool Inherit(BusyRecord record);
+    /// The serial of the connection whose slot it took, 0 for none: its record is that one's own.
+    std::atomic<uint64_t> m_TakingFrom = 0;
     /// It has taken over a record of its address, or been handed one. Guarded by m_ShareMutex.
     bool m_Inherited = false;
     /// One request more is owed.

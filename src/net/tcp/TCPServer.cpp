@@ -474,17 +474,22 @@ struct Acceptor {
                 client->Close();
                 return;
             }
+            // The handler of the connection whose place the newcomer takes, told which kind the log names.
+            const HandlerPtr given = replaced ? replaced->Handler() : nullptr;
             if (replaced) {
                 logs->Idle.Note(fmt::format("NetServer {}: {}", peer, why));
-                const HandlerPtr given = replaced->Handler();
+                const GivenUp kind = why == SlotTable::ReplacesIdle ? GivenUp::Idle : GivenUp::Busiest;
                 if (given) {
                     given->GivingWay();
                 }
-                replaced->CloseAfter(given ? given->GivenUpNotice() : Base::Bytes());
+                replaced->CloseAfter(given ? given->GivenUpNotice(kind) : Base::Bytes());
             }
             std::shared_ptr<TCPConnection> made;
             const HandlerPtr accepted = connections->HandleAcceptConnected([&](HandlerPtr handler,
                                                                                CloseCallback close) {
+                if (given) {
+                    handler->TakesPlaceOf(*given);
+                }
                 CloseCallback release = [close = std::move(close), slot = slot](const ConnectionPtr& closed) mutable {
                     slot->GiveBack();
                     slot.reset();

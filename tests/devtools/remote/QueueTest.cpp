@@ -818,6 +818,39 @@ TEST_F(QueueTest, IdleOrGreedyConnectionsFromTheDevelopersOwnAddressDoNotKeepItO
     EXPECT_EQ(handler->Connections().size(), local.size());
 }
 
+TEST_F(QueueTest, AConnectionThatGivesWayIsToldTheKindOfSlotThatTheServiceLogs) {
+    using Net::Common::TCPServer;
+    const double brk = std::chrono::duration<double>(Vexar::Agent::Break).count();
+    const auto service = EvaluationService::Run(0, false);
+    const int port = service->Port();
+    // Every slot of 127.0.0.1, past its first second and answered less than a break ago: each owes nothing, and
+    // none is idle yet.
+    std::vector<std::unique_ptr<Client>> local;
+    for (int i = 0; i < TCPServer::DefaultMaxConnectionsPerAddress; ++i) {
+        local.push_back(std::make_unique<Client>(port));
+    }
+    AdvanceClock(2 * brk);
+    for (const auto& client : local) {
+        EXPECT_EQ(Ask(*client, "1+1"), "2");
+    }
+    AdvanceClock(brk / 2);
+    Client developer(port);
+    EXPECT_TRUE(Eventually([] { return Logged("replaces the connection busiest lately"); }));
+    EXPECT_EQ(Ask(developer, "2+2"), "4");
+    std::vector<Client*> closed;
+    ASSERT_TRUE(Eventually([&] {
+        closed.clear();
+        for (const auto& client : local) {
+            if (client->Closed()) {
+                closed.push_back(client.get());
+            }
+        }
+        return closed.size() == 1;
+    }));
+    EXPECT_EQ(closed.front()->Last(), Vexar::TakenOverBusyText);
+    EXPECT_FALSE(Logged("replaces the longest idle connection"));
+}
+
 TEST_F(QueueTest, EverySlotKeepingWorkWaitingLongerThanANewcomerIsPromisedDoesNotKeepADeveloperOut) {
     using Net::Common::TCPServer;
     const auto service = EvaluationService::Run(0, false);
