@@ -520,16 +520,18 @@ void Agent::Leave(bool closing) {
     }
     const std::string address = AddressOf(ID());
     if (closing) {
-        // A client that opens its next connection before it closes the last has its newcomer here already, busy
-        // and with no record of its own: that one takes this record, not whoever comes next, a developer say.
+        // A client that opens its next connection before it closes the last has its newcomer here already, in its
+        // first second, with no record of its own and heard already (owed an answer, or answered, since its next
+        // line may not have come yet): that one takes this record, not whoever comes next, a developer say.
         std::shared_ptr<Agent> successor;
         {
             auto& clients = Clients();
             const std::lock_guard lock(clients.Mutex);
             for (const auto& [id, agent] : clients.Agents) {
                 if (agent.get() != this && agent->m_Service == m_Service && agent->m_Serial > m_Serial &&
-                    agent->m_Owed.load() > 0 && std::chrono::milliseconds(now - agent->m_KeyedAt.load()) < Break &&
-                    AddressOf(id) == address && (!successor || agent->m_Serial > successor->m_Serial)) {
+                    (agent->m_Owed.load() > 0 || agent->m_Answered.load()) &&
+                    std::chrono::milliseconds(now - agent->m_KeyedAt.load()) < Break && AddressOf(id) == address &&
+                    (!successor || agent->m_Serial > successor->m_Serial)) {
                     successor = agent;
                 }
             }
@@ -550,7 +552,7 @@ bool Agent::Inherit(BusyRecord record) {
     }
     m_Inherited = true;
     // Its own stretch, which began as it came (it has had no break since), goes on the record's last one unless a
-    // break parts them; it owes now, so when it last owed nothing matters only once it next does.
+    // break parts them, and ends when either last owed nothing.
     if (m_Share.Since && std::chrono::milliseconds(*m_Share.Since - record.OwedNothingSince) >= Break) {
         record.Ended.emplace_back(*record.Since, record.OwedNothingSince);
         record.Since = m_Share.Since;
