@@ -1,14 +1,11 @@
 #include "world/vertexanim/VertexAnimationEntity.h"
 
 #include "base/codec/Json.h"
-#include "base/io/File.h"
-#include "content/download/DownloadUtil.h"
 #include "core/update/FrameUpdateRegistry.h"
 #include "platform/engine/FrameLoop.h"
 #include "platform/engine/Transform.h"
 #include "platform/entities/Transforms.h"
 #include "resources/bundles/Bundle.h"
-#include "resources/bundles/BundleUtility.h"
 #include "support/content/ResourceTest.h"
 #include "world/RegisterTypes.h"
 #include "world/vertexanim/EcsResourceMgr.h"
@@ -345,11 +342,7 @@ TEST_F(TroopsFromTheCdn, ATemplateThatFailedWithItsBundleLoadsOnceTheBundleIsBac
     KVN::ResourceMgr::Collect();
 
     // The cached copy spoiled out of sight: the blocking load that finds it fails at once and fetches it again.
-    const std::string cached = KVN::ResourceManagement::DownloadUtil::GetCacheFilePath(
-        KVN::ResourceManagement::BundleUtility::GetBundleUrl("troops.ab"), HashOf("troops.ab"));
-    Base::Bytes bytes = Base::File::ReadBytes(cached);
-    bytes[bytes.size() / 2] ^= 0xFF;
-    Base::File::WriteAtomic(cached, bytes);
+    DamageCachedCopy("troops.ab");
     const size_t requests = BundleRequests().size();
     EXPECT_ANY_THROW(soldier.Load(TroopPath, m_World));
     ASSERT_TRUE(StepUntil([] { return !KVN::ResourceManagement::Bundle::IsRefetching("troops.ab"); }));
