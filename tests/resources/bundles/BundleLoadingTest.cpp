@@ -3,6 +3,7 @@
 #include "content/download/DownloadUtil.h"
 #include "platform/engine/assets/TextAsset.h"
 #include "platform/render/Texture.h"
+#include "resources/assets/ResourceCache.h"
 #include "resources/bundles/Bundle.h"
 #include "resources/bundles/BundleManager.h"
 #include "resources/bundles/BundleUtility.h"
@@ -227,6 +228,34 @@ TEST_F(BundleLoading, AnAtlasThatFailedWithItsBundleIsFoundOnceTheBundleIsBack) 
     ASSERT_TRUE(texture);
     EXPECT_EQ(texture->Width(), 4);
     EXPECT_THAT(BundleRequests(), Contains(CdnPathOf("atlas.ab")).Times(2));
+}
+
+// A cache's load that failed with its bundle, refused by the CDN or its cached copy found damaged, is made once the
+// bundle is back, in the background or in the frame: the failure kept no reference that would meet it again.
+TEST_F(BundleLoading, ACacheLoadThatFailedWithItsBundleIsMadeOnceTheBundleIsBack) {
+    constexpr const char* Tree = "Assets/Tree.prefab";
+    ServeOnDemand({{"tree.ab", {{Tree, R"({"name": "Tree"})"}}}});
+    ResourceCache cache(2);
+    const auto loadInTheBackground = [&] {
+        std::optional<Engine::Ref<Engine::SceneObject>> arrived;
+        cache.LoadAsync<Engine::SceneObject>(Tree, [&](Engine::Ref<Engine::SceneObject> tree) { arrived = tree; });
+        EXPECT_TRUE(StepUntil([&] { return arrived.has_value(); }));
+        return arrived.value_or(nullptr);
+    };
+    Cdn().Inject(CdnPathOf("tree.ab"), {.Status = 404}, DevServer::Server::Always);
+    EXPECT_FALSE(loadInTheBackground());
+    Cdn().ClearFaults();
+    ResourceMgr::Collect();
+    const Engine::Ref<Engine::SceneObject> tree = loadInTheBackground();
+    ASSERT_TRUE(tree);
+    Engine::DestroyImmediate(tree.Get());
+    ResourceMgr::Collect();
+    ASSERT_EQ(EngineBundleCount(), 0u);
+
+    DamageCachedCopy("tree.ab");
+    EXPECT_FALSE(cache.Load<Engine::SceneObject>(Tree));
+    ASSERT_TRUE(StepUntil([] { return !Bundle::IsRefetching("tree.ab"); }));
+    EXPECT_TRUE(cache.Load<Engine::SceneObject>(Tree));
 }
 
 // A damaged copy that could not be fetched again fails every synchronous load of its bundle at once, sweep or not,
