@@ -11,6 +11,7 @@
 #include "platform/render/Renderer.h"
 #include "platform/render/Shader.h"
 #include "platform/render/Texture.h"
+#include "resources/bundles/Bundle.h"
 #include "resources/facade/ResourceMgr.h"
 #include "world/city/CityGridMap.h"
 #include "world/cityscene/CityGroundCtrl.h"
@@ -214,7 +215,13 @@ void CityView::BuildScene() {
     ground->GetTransform()->SetRotation(Engine::Math::AngleAxis(90, Engine::Math::Right));
     ground->AddComponent<Engine::MeshFilter>()->SharedMesh =
         Engine::Mesh::CreateQuad({0, 0, Width * CellSize, Depth * CellSize});
-    const auto material = Engine::Material::Create(KVN::ResourceMgr::LoadResource<Engine::Shader>(GroundShaderPath));
+    const auto shader = KVN::ResourceMgr::LoadResource<Engine::Shader>(GroundShaderPath);
+    if (!shader) {
+        // Let go of the failed handle, so that a city built once the bundle is back reads the shader anew.
+        KVN::ResourceMgr::Unload(GroundShaderPath);
+        throw EntityException(std::string("The city's ground shader ") + GroundShaderPath + " did not load.");
+    }
+    const auto material = Engine::Material::Create(shader);
     material->SetMainTexture(m_Map);
     ground->AddComponent<Engine::MeshRenderer>()->SetSharedMaterial(material);
     m_Ground = ground->AddComponent<KVN::World::CityGroundCtrl>();
@@ -232,6 +239,11 @@ S& CityView::AddSystem() {
     S& system = m_World.CreateSystem<S>();
     m_Systems.push_back(&system);
     return system;
+}
+
+std::optional<std::string> CityView::RefetchingBundle() {
+    std::optional<std::string> bundle = KVN::ResourceManagement::Bundle::RefetchingFor(SoldierPath);
+    return bundle ? bundle : KVN::ResourceManagement::Bundle::RefetchingFor(GroundShaderPath);
 }
 
 int64_t CityView::Time() const {

@@ -1,8 +1,10 @@
 #pragma once
 
+#include "base/async/Task.h"
 #include "ui/windows/UIBase.h"
 
 #include <memory>
+#include <string>
 
 namespace Sample {
 
@@ -24,6 +26,9 @@ protected:
     void Update(float deltaTime) override;
 
 private:
+    /// Waits for that bundle, and any other the city reads, to be fetched again, then builds the city.
+    static Base::Task<> BuildOnceRefetched(std::shared_ptr<CityWindow> self, std::string bundle);
+    void BuildView();
     void OnBackClick(Engine::Ref<Engine::SceneObject> button, Engine::PointerEventData&);
 
     std::unique_ptr<CityView> m_View;

@@ -1,5 +1,6 @@
 #include "resources/assets/SpriteAtlasLoader.h"
 
+#include "base/ScopeExit.h"
 #include "core/log/D.h"
 #include "resources/bundles/BundleManager.h"
 #include "resources/facade/ResourceMgr.h"
@@ -18,12 +19,14 @@ void SpriteAtlasLoader::OnAtlasRequested(const std::string& tag, const Engine::S
     DExtensions::Assert(D::I(), !tag.empty(), "[SpriteAtlasLoader] Null sprite atlas tag");
     const std::string atlasPath = ResourceManagement::BundleManager::GetAtlasPath(tag);
     const auto atlas = ResourceMgr::LoadResource<Engine::SpriteAtlas>(atlasPath);
+    // Given back whatever came of it: a failed handle kept would fail every later request, even once the atlas's
+    // bundle is whole again.
+    const Base::ScopeExit release([&] { ResourceManagement::AssetManager::Unload(atlasPath); });
     if (!atlas) {
         D::Error("[SpriteAtlasLoader] Failed to load atlas = " + tag + ", atlasPath = " + atlasPath);
         return;
     }
     callback(atlas);
-    ResourceManagement::AssetManager::Unload(atlasPath);
 }
 
 } // namespace KVN

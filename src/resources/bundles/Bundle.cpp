@@ -125,6 +125,15 @@ bool Bundle::IsRefetching(const std::string& name) {
     return Refetching().contains(name);
 }
 
+std::optional<std::string> Bundle::RefetchingFor(std::string_view assetPath) {
+    for (std::string& bundle : BundleManager::BundlesNeededBy(assetPath)) {
+        if (IsRefetching(bundle)) {
+            return std::move(bundle);
+        }
+    }
+    return std::nullopt;
+}
+
 bool Bundle::AnyRefetching() {
     return !Refetching().empty();
 }

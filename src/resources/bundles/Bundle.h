@@ -8,6 +8,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -30,6 +31,9 @@ public:
     static Base::Task<> Refetched(std::string name, Base::CancellationToken cancel = {});
     /// Whether a copy of that bundle is being fetched again in the background, failing its synchronous loads.
     [[nodiscard]] static bool IsRefetching(const std::string& name);
+    /// The bundle that holds that asset, or one that it depends on, if a copy of it is being fetched again: until it
+    /// is back, a synchronous read of the asset fails at once rather than hold the frame for the CDN.
+    [[nodiscard]] static std::optional<std::string> RefetchingFor(std::string_view assetPath);
     /// Whether any is, so that whether the player is told of a lost bundle is not yet known.
     [[nodiscard]] static bool AnyRefetching();
 

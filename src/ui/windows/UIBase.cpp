@@ -15,7 +15,6 @@
 #include "platform/ui/canvas/RectTransform.h"
 #include "platform/ui/text/Text.h"
 #include "resources/bundles/Bundle.h"
-#include "resources/bundles/BundleManager.h"
 #include "resources/facade/ResourceMgr.h"
 #include "ui/widgets/events/EventTriggerListener.h"
 #include "ui/windows/CameraUtils.h"
@@ -84,23 +83,12 @@ Base::Task<> LoadLater(std::string path, ResourceMgr::Callback<SceneObject> onOv
     ResourceMgr::LoadAsync<SceneObject>(nullptr, path, std::move(onOver));
 }
 
-/// The bundle that holds that layout, or one that it depends on, if a copy of it is being fetched again in the
-/// background: a synchronous read that found its copy damaged fails at once rather than hold the frame for the CDN.
-std::optional<std::string> RefetchingBundleOf(const std::string& path) {
-    for (std::string& bundle : ResourceManagement::BundleManager::BundlesNeededBy(path)) {
-        if (ResourceManagement::Bundle::IsRefetching(bundle)) {
-            return std::move(bundle);
-        }
-    }
-    return std::nullopt;
-}
-
 /// The window comes out once the new copies are in place; if one could not be fetched, this read fails as the bundle's.
 Base::Task<> LoadOnceRefetched(std::string path, std::string bundle, ResourceMgr::Callback<SceneObject> onOver) {
     for (std::optional<std::string> waiting = std::move(bundle);;) {
         co_await ResourceManagement::Bundle::Refetched(*waiting);
         Ref<SceneObject> layout = ResourceMgr::LoadResource<SceneObject>(path);
-        if (layout || !(waiting = RefetchingBundleOf(path))) {
+        if (layout || !(waiting = ResourceManagement::Bundle::RefetchingFor(path))) {
             onOver(layout);
             co_return;
         }
@@ -182,7 +170,8 @@ bool UIBase::Load() {
         return true;
     }
     const Ref<SceneObject> layout = ResourceMgr::LoadResource<SceneObject>(path);
-    if (const std::optional<std::string> bundle = layout ? std::nullopt : RefetchingBundleOf(path)) {
+    if (const std::optional<std::string> bundle =
+            layout ? std::nullopt : ResourceManagement::Bundle::RefetchingFor(path)) {
         ResourceMgr::Unload(path);
         LoadOnceRefetched(path, *bundle, finish).Forget();
         return true;

@@ -127,6 +127,9 @@ Base::Task<> LoadAsyncRoutine(std::string assetPath, World* world, std::weak_ptr
             counted = true;
             const Engine::Ref<TemplateAsset> asset =
                 co_await KVN::ResourceMgr::LoadResourceAsync<TemplateAsset>(assetPath, true);
+            if (!asset) {
+                KVN::ResourceMgr::Unload(assetPath);
+            }
             if (state.Session != session) {
                 // DeInit came meanwhile: the maps this load counted in are gone.
                 if (asset) {
@@ -201,6 +204,8 @@ Entity EcsResourceMgr::Load(const std::string& assetPath, World& world) {
     if (data == state.Data.end()) {
         const auto asset = KVN::ResourceMgr::LoadResource<TemplateAsset>(assetPath);
         if (!asset) {
+            // A failed handle kept would fail every later load too, even once its bundle's copy is whole again.
+            KVN::ResourceMgr::Unload(assetPath);
             throw Base::FileNotFoundException("The entity template " + assetPath + " did not load.");
         }
         KVN::ResourceMgr::BindAsset(asset, assetPath);

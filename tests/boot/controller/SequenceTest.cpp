@@ -307,13 +307,14 @@ TEST_F(BootSequence, ABundleThatCanBeNeitherReadNorFetchedShowsTheNetworkBoxAndA
     EXPECT_TRUE(Logged("Stopped: Network error: The bundle news.ab did not load"));
 }
 
-/// A window read in the frame, whose layout is at that name.
+/// A window whose layout is at that name, read in the frame or in the background.
 struct Window : KVN::UI::UIBase {
-    explicit Window(std::string layout) : Layout(std::move(layout)) {}
+    Window(std::string layout, bool sync) : Layout(std::move(layout)), Sync(sync) {}
     [[nodiscard]] std::string assetPath() const override { return Layout; }
-    [[nodiscard]] bool SyncLoad() const override { return true; }
+    [[nodiscard]] bool SyncLoad() const override { return Sync; }
     void OnLoad() override {}
     std::string Layout;
+    bool Sync;
 };
 
 // What no download mends, a layout that the content does not hold or a packaged bundle that cannot be read, stops at
@@ -330,7 +331,10 @@ TEST_F(BootSequence, ContentThatNoDownloadMendsStopsAtTheBoxThatSaysItIsMissingO
     ASSERT_FALSE(packaged.empty());
     const std::pair<std::string, std::function<void()>> failures[] = {
         {"Mispelt.prefab is missing from the content or broken",
-         [] { EXPECT_FALSE(std::make_shared<Window>("Mispelt")->Load()); }},
+         [] { EXPECT_FALSE(std::make_shared<Window>("Mispelt", true)->Load()); }},
+        // Its failure comes frames later, with no bundle lost either.
+        {"Misspelt.prefab is missing from the content or broken",
+         [] { EXPECT_TRUE(std::make_shared<Window>("Misspelt", false)->Load()); }},
         {"The bundle " + packaged + " did not load: its packaged copy is missing or broken",
          [&] { ResourceManagement::Bundle::Unavailable.Raise(packaged); }},
     };
@@ -338,6 +342,7 @@ TEST_F(BootSequence, ContentThatNoDownloadMendsStopsAtTheBoxThatSaysItIsMissingO
         SCOPED_TRACE(why);
         const size_t boxes = m_Boxes.size();
         fail();
+        ASSERT_TRUE(StepUntil([&] { return m_Boxes.size() > boxes; }));
         ASSERT_EQ(m_Boxes.size(), boxes + 1);
         EXPECT_THAT(m_Boxes.back().Kind, HasSubstr(why));
         EXPECT_TRUE(Logged("Stopped: " + m_Boxes.back().Kind));

@@ -10,7 +10,10 @@
 #include "platform/ui/canvas/Canvas.h"
 #include "platform/ui/layout/GridLayoutGroup.h"
 #include "platform/ui/text/Font.h"
+#include "resources/bundles/Bundle.h"
+#include "resources/facade/ResourceMgr.h"
 #include "support/config/Texts.h"
+#include "support/content/ContentTest.h"
 #include "support/draw/DrawTest.h"
 
 namespace {
@@ -101,6 +104,26 @@ TEST_F(RightToLeft, KeepsTheFontUntilItsSubstituteLoads) {
                     std::string(Base::AsText(Base::File::ReadBytes(Host::DesktopFonts()[1].string())))}});
     EXPECT_EQ(RTLSupport::RemapFont(font), font);
     font->SetName("Q9Burbank");
+    EXPECT_EQ(RTLSupport::RemapFont(font)->Name(), "SFArabicRounded-Regular");
+}
+
+class RightToLeftFromTheCdn : public ContentTest {};
+
+// A substitute font whose cached bundle is found damaged leaves the font in place while the copy is fetched again, and
+// takes its place once the copy is back.
+TEST_F(RightToLeftFromTheCdn, TheSubstituteOfAFontIsTakenOnceItsDamagedBundleIsBack) {
+    Publish(1, {{"fonts.ab",
+                 {{"Assets/Q9/Res/Common/Fonts/SFArabicRounded-Regular.ttf",
+                   std::string(Base::AsText(Base::File::ReadBytes(Host::DesktopFonts()[1].string())))}}}});
+    Await(ResourceMgr::Init());
+    Announce({{"Main", "1", ResourceManagement::UpdateType::UpdateOnDemand}});
+    Await(ResourceMgr::PullManifest({ResourceManagement::UpdateType::UpdateOnDemand}));
+    PutInCache("fonts.ab");
+    DamageCachedCopy("fonts.ab");
+    const auto font = Engine::Create<Engine::Font>();
+    font->SetName("Q9Burbank");
+    EXPECT_EQ(RTLSupport::RemapFont(font), font);
+    ASSERT_TRUE(StepUntil([] { return !ResourceManagement::Bundle::IsRefetching("fonts.ab"); }));
     EXPECT_EQ(RTLSupport::RemapFont(font)->Name(), "SFArabicRounded-Regular");
 }
 

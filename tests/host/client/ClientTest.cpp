@@ -3,6 +3,7 @@
 #include "base/text/Escape.h"
 #include "base/text/Parse.h"
 #include "base/text/Strings.h"
+#include "content/manifest/BundleManifest.h"
 #include "devserver/Server.h"
 #include "devserver/game/GameServer.h"
 #include "devserver/services/Analytics.h"
@@ -1522,14 +1523,19 @@ const struct {
     {"flipped", [](const fs::path& data) { Garble(data.parent_path()); }},
 };
 
-/// The entry of the cached bundle that holds an asset whose path has that part, or nothing.
-std::optional<fs::path> EntryHolding(const fs::path& files, std::string_view path) {
-    for (const auto& [hash, entry] : CacheEntries(files)) {
-        if (Base::AsText(Base::File::ReadBytes(entry / "__data")).find(path) != std::string_view::npos) {
-            return entry;
-        }
+/// The cache entry of that bundle of the game's source, by the newest of its manifests that the folder keeps, or
+/// nothing. A search of the entries' bytes for an asset's path would not do: the code names the paths it reads.
+std::optional<fs::path> CachedEntryOf(const fs::path& files, const std::string& bundle) {
+    long newest = -1;
+    for (const auto& manifest : fs::directory_iterator(files / "ManifestCache/hotfix")) {
+        newest = std::max(newest, Base::TryParse<long>(manifest.path().filename().string()).value_or(-1));
     }
-    return std::nullopt;
+    const auto manifest = KVN::ResourceManagement::BundleManifest::CreateFromFile(
+        (files / "ManifestCache/hotfix" / std::to_string(newest)).string());
+    const auto record = manifest ? manifest->GetBundleData(bundle) : nullptr;
+    const std::map<std::string, fs::path> entries = CacheEntries(files);
+    const auto entry = record ? entries.find(record->bundleHash) : entries.end();
+    return entry == entries.end() ? std::nullopt : std::optional(entry->second);
 }
 
 // A cached bundle written to since the cache kept it is read before it is trusted: the boot that finds it damaged
@@ -1539,11 +1545,11 @@ TEST_F(Boot, ACachedBundleChangedSinceItWasKeptIsFetchedAgainByTheNextBoot) {
     const fs::path files = ScratchDir() / "player/files", sound = ScratchDir() / "sound";
     ASSERT_NO_FATAL_FAILURE(Restore(files, sound));
     // One bundle of each kind that the game reads: code, tables, windows and the city's world.
-    for (const char* kind : {"Assets/Domain/", "Config/Tables/", "ResNew/Home/", "ResNew/City/"}) {
+    for (const char* kind : {"code.ab", "tables.ab", "home.ab", "city.ab"}) {
         for (const auto& [name, harm] : Harms) {
             const std::string what = fmt::format("{} {}", kind, name);
             ASSERT_NO_FATAL_FAILURE(Restore(sound, files));
-            const std::optional<fs::path> entry = EntryHolding(files, kind);
+            const std::optional<fs::path> entry = CachedEntryOf(files, kind);
             ASSERT_TRUE(entry) << what;
             harm(*entry / "__data");
             EXPECT_EQ(Launch(), 0) << what << "\n" << m_Output;
@@ -1609,7 +1615,7 @@ TEST_F(Boot, AGameWhoseFirstWindowIsMissingFromTheContentStopsAtABoxThatSaysSo) 
 /// Spoils the code's cached bundle out of sight and loses its extracted copies, so that only a read of the bundle can
 /// give the code. Gives the bundle's entry, if there is one.
 std::optional<fs::path> SpoilTheCode(const fs::path& files) {
-    const std::optional<fs::path> code = EntryHolding(files, "Assets/Domain/");
+    const std::optional<fs::path> code = CachedEntryOf(files, "code.ab");
     if (code) {
         Rot(*code);
         fs::remove_all(files / "extract");
@@ -1631,17 +1637,17 @@ TEST_F(Boot, GameCodeWhoseBundleIsSpoiledIsFetchedAgainAndTheGameEnters) {
 }
 
 // A window's bundle or the city's spoiled out of sight, the CDN healthy: the synchronous read that finds the damage
-// fails at once and fetches the bundle again in the background. The player sees no box, and the first window comes out
-// once its new copy is in place.
+// fails at once and fetches the bundle again in the background. The player sees no box; the first window comes out
+// once its new copy is in place, and one tap on City shows the whole city, every building and soldier.
 TEST_F(Boot, ABundleSpoiledOutOfSightIsFetchedAgainWithNoBoxWhileTheCdnWorks) {
     ASSERT_EQ(Launch(), 0) << m_Output;
     const fs::path files = ScratchDir() / "player/files", sound = ScratchDir() / "sound";
     ASSERT_NO_FATAL_FAILURE(Restore(files, sound));
     const Taps taps;
-    for (const auto& [path, opensTheCity] : {std::pair("ResNew/Home/", false), {"ResNew/City/", true}}) {
+    for (const auto& [bundle, opensTheCity] : {std::pair("home.ab", false), {"city.ab", true}}) {
         ASSERT_NO_FATAL_FAILURE(Restore(sound, files));
-        const std::optional<fs::path> entry = EntryHolding(files, path);
-        ASSERT_TRUE(entry) << path;
+        const std::optional<fs::path> entry = CachedEntryOf(files, bundle);
+        ASSERT_TRUE(entry) << bundle;
         Rot(*entry);
         const fs::path published =
             CdnFolder() / "android/content" / entry->filename().string().substr(0, 2) / entry->filename();
@@ -1653,15 +1659,16 @@ TEST_F(Boot, ABundleSpoiledOutOfSightIsFetchedAgainWithNoBoxWhileTheCdnWorks) {
         };
         const size_t fetched = Bundles(m_Server).size();
         const pid_t client = Start("--input input");
-        ASSERT_TRUE(WaitFor("[Sample] Home: ")) << path << "\n" << Output();
+        ASSERT_TRUE(WaitFor("[Sample] Home: ")) << bundle << "\n" << Output();
         if (opensTheCity) {
             ASSERT_TRUE(taps.Press(CityButton)) << Output();
+            EXPECT_TRUE(WaitFor("[Sample] City: 4 buildings, 6 soldiers")) << Output();
         }
-        EXPECT_TRUE(Eventually(healed)) << path << "\n" << Output();
+        EXPECT_TRUE(Eventually(healed)) << bundle << "\n" << Output();
         const auto [status, took] = Stop(client);
-        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << path << "\n" << Output();
-        EXPECT_THAT(Output(), Not(HasSubstr("Stopped:"))) << path << "\n" << Output();
-        EXPECT_EQ(Bundles(m_Server).size(), fetched + 1) << path;
+        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << bundle << "\n" << Output();
+        EXPECT_THAT(Output(), Not(HasSubstr("Stopped:"))) << bundle << "\n" << Output();
+        EXPECT_EQ(Bundles(m_Server).size(), fetched + 1) << bundle;
     }
 }
 

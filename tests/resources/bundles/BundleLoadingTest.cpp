@@ -2,6 +2,8 @@
 #include "content/cache/CacheWatcher.h"
 #include "content/download/DownloadUtil.h"
 #include "platform/engine/assets/TextAsset.h"
+#include "platform/render/Texture.h"
+#include "resources/assets/ResourceCache.h"
 #include "resources/bundles/Bundle.h"
 #include "resources/bundles/BundleManager.h"
 #include "resources/bundles/BundleUtility.h"
@@ -77,7 +79,7 @@ protected:
     size_t CachedCopy(const std::string& name, bool damaged) {
         Cache(name);
         if (damaged) {
-            Damage(name + ".ab");
+            DamageCachedCopy(name + ".ab");
         }
         ClearLog();
         return BundleRequests().size();
@@ -92,15 +94,6 @@ protected:
         ASSERT_TRUE(text);
         EXPECT_EQ(text->Text(), name);
         EXPECT_EQ(BundleRequests().size(), requests);
-    }
-
-    /// Inverts one byte of the bundle's cached copy, which the cache still counts as whole.
-    void Damage(const std::string& bundleName) const {
-        const std::string path =
-            DownloadUtil::GetCacheFilePath(BundleUtility::GetBundleUrl(bundleName), HashOf(bundleName));
-        Base::Bytes bytes = Base::File::ReadBytes(path);
-        bytes[bytes.size() / 2] ^= 0xFF;
-        Base::File::WriteAtomic(path, bytes);
     }
 };
 
@@ -193,8 +186,8 @@ TEST_F(BundleLoading, ADamagedCachedCopyIsFetchedAgainByTheLoadThatFindsIt) {
     ResourceMgr::Unload("Assets/b.txt");
     ResourceMgr::Collect();
     ASSERT_EQ(EngineBundleCount(), 0u);
-    Damage("a.ab");
-    Damage("b.ab");
+    DamageCachedCopy("a.ab");
+    DamageCachedCopy("b.ab");
 
     EXPECT_FALSE(ResourceMgr::LoadResource<TextAsset>("Assets/a.txt"));
     const auto b = Await(ResourceMgr::LoadResourceAsync<TextAsset>("Assets/b.txt"));
@@ -209,6 +202,60 @@ TEST_F(BundleLoading, ADamagedCachedCopyIsFetchedAgainByTheLoadThatFindsIt) {
     EXPECT_THAT(BundleRequests(),
                 UnorderedElementsAre(CdnPathOf("a.ab"), CdnPathOf("b.ab"), CdnPathOf("a.ab"), CdnPathOf("b.ab")));
     EXPECT_THAT(Errors(), Contains(HasSubstr("CRC Mismatch")).Times(2));
+}
+
+// A sprite whose atlas's bundle is found damaged shows nothing while the copy is fetched again, and its atlas once the
+// copy is back: the failed request kept no handle that would fail every later one.
+TEST_F(BundleLoading, AnAtlasThatFailedWithItsBundleIsFoundOnceTheBundleIsBack) {
+    ServeOnDemand({{"atlas.ab",
+                    {{"Assets/Icons.png", std::string(Base::AsText(Engine::Texture::Create(4, 4)->EncodePng()))},
+                     {"Assets/Icons.spriteatlas",
+                      R"({"Texture": "Assets/Icons.png", "Sprites": {"Coin": {"Area": [0, 0, 2, 2]}}})"}}},
+                   {"coin.ab", {{"Assets/Coin.sprite", R"({"Atlas": "Icons", "Size": [2, 2]})"}}}});
+    // Whether the sprite gives a texture; it is let go of at once.
+    const auto textureNow = [] {
+        const bool found = ResourceMgr::LoadTexture("Assets/Coin.sprite");
+        ResourceMgr::Unload("Assets/Coin.sprite");
+        ResourceMgr::Collect();
+        return found;
+    };
+    ASSERT_TRUE(textureNow());
+    ASSERT_EQ(EngineBundleCount(), 0u);
+    DamageCachedCopy("atlas.ab");
+    EXPECT_FALSE(textureNow());
+    ASSERT_TRUE(StepUntil([] { return !Bundle::IsRefetching("atlas.ab"); }));
+    const auto texture = ResourceMgr::LoadTexture("Assets/Coin.sprite");
+    ASSERT_TRUE(texture);
+    EXPECT_EQ(texture->Width(), 4);
+    EXPECT_THAT(BundleRequests(), Contains(CdnPathOf("atlas.ab")).Times(2));
+}
+
+// A cache's load that failed with its bundle, refused by the CDN or its cached copy found damaged, is made once the
+// bundle is back, in the background or in the frame: the failure kept no reference that would meet it again.
+TEST_F(BundleLoading, ACacheLoadThatFailedWithItsBundleIsMadeOnceTheBundleIsBack) {
+    constexpr const char* Tree = "Assets/Tree.prefab";
+    ServeOnDemand({{"tree.ab", {{Tree, R"({"name": "Tree"})"}}}});
+    ResourceCache cache(2);
+    const auto loadInTheBackground = [&] {
+        std::optional<Engine::Ref<Engine::SceneObject>> arrived;
+        cache.LoadAsync<Engine::SceneObject>(Tree, [&](Engine::Ref<Engine::SceneObject> tree) { arrived = tree; });
+        EXPECT_TRUE(StepUntil([&] { return arrived.has_value(); }));
+        return arrived.value_or(nullptr);
+    };
+    Cdn().Inject(CdnPathOf("tree.ab"), {.Status = 404}, DevServer::Server::Always);
+    EXPECT_FALSE(loadInTheBackground());
+    Cdn().ClearFaults();
+    ResourceMgr::Collect();
+    const Engine::Ref<Engine::SceneObject> tree = loadInTheBackground();
+    ASSERT_TRUE(tree);
+    Engine::DestroyImmediate(tree.Get());
+    ResourceMgr::Collect();
+    ASSERT_EQ(EngineBundleCount(), 0u);
+
+    DamageCachedCopy("tree.ab");
+    EXPECT_FALSE(cache.Load<Engine::SceneObject>(Tree));
+    ASSERT_TRUE(StepUntil([] { return !Bundle::IsRefetching("tree.ab"); }));
+    EXPECT_TRUE(cache.Load<Engine::SceneObject>(Tree));
 }
 
 // A damaged copy that could not be fetched again fails every synchronous load of its bundle at once, sweep or not,

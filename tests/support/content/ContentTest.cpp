@@ -108,6 +108,14 @@ void ContentTest::PutInCache(const std::string& bundleName) const {
     WriteFile(DownloadUtil::GetCacheFileInfoPath(url, HashOf(bundleName)), DownloadUtil::MakeInfoFileText());
 }
 
+void ContentTest::DamageCachedCopy(const std::string& bundleName) const {
+    const std::string path =
+        DownloadUtil::GetCacheFilePath(ResourceManagement::BundleUtility::GetBundleUrl(bundleName), HashOf(bundleName));
+    Base::Bytes bytes = Base::File::ReadBytes(path);
+    bytes.at(bytes.size() / 2) ^= 0xFF;
+    Base::File::WriteAtomic(path, bytes);
+}
+
 void ContentTest::WriteFile(const std::string& path, std::string_view content) {
     Base::Directory::CreateParent(path);
     Base::FileStream(path, Base::FileMode::Create).Write(Base::AsBytes(content));

@@ -50,6 +50,9 @@ public:
 
     /// Writes a whole cache entry for that bundle, as an earlier run would have. The cache folders must be set up.
     void PutInCache(const std::string& bundleName) const;
+    /// Inverts one byte of the bundle's cached copy, which the cache still counts as whole, as a failing storage cell
+    /// does. The resource facade must be initialised.
+    void DamageCachedCopy(const std::string& bundleName) const;
     /// Writes a file, making its folder.
     static void WriteFile(const std::string& path, std::string_view content);
     /// Forgets what an earlier test of the process left with the content library (the bundle cache folders of its

@@ -5,6 +5,7 @@
 #include "platform/engine/FrameLoop.h"
 #include "platform/engine/Transform.h"
 #include "platform/entities/Transforms.h"
+#include "resources/bundles/Bundle.h"
 #include "support/content/ResourceTest.h"
 #include "world/RegisterTypes.h"
 #include "world/vertexanim/EcsResourceMgr.h"
@@ -305,6 +306,49 @@ TEST_F(Handles, AnimationControlsWriteTheRequestAndTheParameters) {
 
     EXPECT_EQ(handle.GetNodePos("Nowhere"), handle.Position());
     EXPECT_THROW(VertexAnimationEntity().SetActive(false), EntityException);
+}
+
+// The soldier's bundle served by a CDN and loaded on demand, as the game's content is.
+class TroopsFromTheCdn : public Testing::ContentTest {
+protected:
+    TroopsFromTheCdn() {
+        KVN::World::RegisterTypes();
+        Publish(1, {{"troops.ab", SoldierFiles()}});
+        Await(KVN::ResourceMgr::Init());
+        Announce({{"Main", "1", KVN::ResourceManagement::UpdateType::UpdateOnDemand}});
+        Await(KVN::ResourceMgr::PullManifest({KVN::ResourceManagement::UpdateType::UpdateOnDemand}));
+        Listen(Engine::FrameLoop::On(Engine::Phase::Update),
+               [] { KVN::FrameUpdateRegistry::Update(Engine::Time::DeltaTime()); });
+        VertexAnimMgr::Init(nullptr);
+    }
+    ~TroopsFromTheCdn() override { VertexAnimMgr::DeInit(); }
+
+    World m_World;
+};
+
+// A template that failed with its bundle, whether its download was refused or its cached copy was found damaged, is
+// built once the bundle is back, by an asynchronous load or a blocking one: neither meets the failure kept from before.
+TEST_F(TroopsFromTheCdn, ATemplateThatFailedWithItsBundleLoadsOnceTheBundleIsBack) {
+    VertexAnimationEntity soldier;
+    Cdn().Inject(CdnPathOf("troops.ab"), {.Status = 404}, DevServer::Server::Always);
+    soldier.LoadAsync(TroopPath, m_World);
+    ASSERT_TRUE(StepUntil([] { return Logged(Engine::LogType::Error, "EceResourceMgr LoadAsync Error:"); }));
+    Cdn().ClearFaults();
+    KVN::ResourceMgr::Collect();
+    soldier.LoadAsync(TroopPath, m_World);
+    ASSERT_TRUE(StepUntil([&] { return soldier.IsLoad(); }));
+    soldier.Destroy(TroopPath);
+    ASSERT_TRUE(StepUntil([] { return !EcsResourceMgr::HasTemplate(TroopPath); }));
+    KVN::ResourceMgr::Collect();
+
+    // The cached copy spoiled out of sight: the blocking load that finds it fails at once and fetches it again.
+    DamageCachedCopy("troops.ab");
+    const size_t requests = BundleRequests().size();
+    EXPECT_ANY_THROW(soldier.Load(TroopPath, m_World));
+    ASSERT_TRUE(StepUntil([] { return !KVN::ResourceManagement::Bundle::IsRefetching("troops.ab"); }));
+    soldier.Load(TroopPath, m_World);
+    EXPECT_TRUE(soldier.IsLoad());
+    EXPECT_EQ(BundleRequests().size(), requests + 1);
 }
 
 } // namespace
