@@ -1079,6 +1079,9 @@ TEST_F(QueueTest, EveryConnectionOfTheDevelopersAddressBusyWithOrWithoutPausesDo
                     frame();
                     return answered() >= before + sending;
                 }));
+                // Each sends its next line as soon as it is answered: the clock moves on only once every line is in,
+                // or the moment between an answer and the next line would count as a pause.
+                ASSERT_TRUE(Eventually([&] { return Queued() == sending; }));
                 AdvanceClock(0.5);
             }
         }
