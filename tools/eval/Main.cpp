@@ -329,13 +329,14 @@ private:
     bool m_Ended = false;
 };
 
-/// What the tool says of a session that the service gave to a newcomer, as its notice told.
-std::string TakenOver(const Found& target, Vexar::TakeOver why) {
+/// What the tool says of a session that the service gave to a newcomer, as its notice told; `waiting` while a line
+/// waits for its answer.
+std::string TakenOver(const Found& target, Vexar::TakeOver why, bool waiting) {
     if (why == Vexar::TakeOver::Busy) {
         return fmt::format(
             "kvn-eval: the session was taken over for a busy slot: the service at {}:{} gave its slot to "
-            "a newcomer, since {}; the last line was not answered. Run kvn-eval again.",
-            target.Address, target.Port, Vexar::BusiestReason);
+            "a newcomer, since {}{}. Run kvn-eval again.",
+            target.Address, target.Port, Vexar::BusiestReason, waiting ? "; the last line was not answered" : "");
     }
     return fmt::format("kvn-eval: the session was taken over for an idle slot: the service at {}:{} gave its slot to a "
                        "newcomer, since {}. Run kvn-eval again.",
@@ -474,7 +475,7 @@ int Evaluate(const Arguments& args, FailureReason& reason) {
                 ? Eval::Show(Vexar::Reply{.HasError = true, .Message = Vexar::TooLongMessage()}, args.Binary)
                 : Ask(*inbox, line, records, args.Binary, limit);
         if (const Vexar::TakeOver why = inbox->TakenOver(); !shown.Answered && why != Vexar::TakeOver::None) {
-            fmt::print(stderr, "{}\n", TakenOver(target, why));
+            fmt::print(stderr, "{}\n", TakenOver(target, why, true));
             return NoAnswer;
         }
         if (!shown.Answered) {
@@ -488,7 +489,7 @@ int Evaluate(const Arguments& args, FailureReason& reason) {
         std::fflush(stdout);
     }
     if (const Vexar::TakeOver why = inbox->TakenOver(); why != Vexar::TakeOver::None) {
-        fmt::print(stderr, "{}\n", TakenOver(target, why));
+        fmt::print(stderr, "{}\n", TakenOver(target, why, false));
         return NoAnswer;
     }
     if (inbox->Unasked()) {

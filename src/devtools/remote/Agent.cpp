@@ -69,9 +69,6 @@ struct LeftRecord {
     Agent::BusyRecord Record;
 };
 
-/// The connection whose slot the newcomer being made on this thread takes, 0 for none.
-thread_local uint64_t t_TakingFrom = 0;
-
 struct LeftRecords {
     std::mutex Mutex;
     /// Each address's, the oldest first.
@@ -360,7 +357,7 @@ void Agent::HandleInitialize(const Net::Common::ConnectionPtr& connection) {
     {
         // Taken over from a connection of its address that has just closed: the newest such one, but that of a
         // connection whose slot it takes.
-        const uint64_t takingFrom = std::exchange(t_TakingFrom, 0);
+        const uint64_t takingFrom = m_TakingFrom.load();
         auto& left = Left();
         const std::lock_guard leftLock(left.Mutex);
         const std::string address = remote.Address.ToString();
@@ -371,6 +368,7 @@ void Agent::HandleInitialize(const Net::Common::ConnectionPtr& connection) {
             if (own != records->rend()) {
                 const std::lock_guard shareLock(m_ShareMutex);
                 m_Share = std::move(own->Record);
+                m_Inherited = true;
                 records->erase(std::next(own).base());
             }
             if (records->empty()) {
@@ -489,18 +487,22 @@ std::optional<std::chrono::milliseconds> Agent::BusyLately() const {
     return BusyWithin(m_Share, m_Owed.load() > 0, Engine::Time::RealMilliseconds());
 }
 
-Base::Bytes Agent::GivenUpNotice() const {
-    return TakenOverNotice(m_Form.load() == 1, m_Owed.load() == 0 ? TakeOver::Idle : TakeOver::Busy);
+Base::Bytes Agent::GivenUpNotice(Net::Common::GivenUp kind) const {
+    return TakenOverNotice(m_Form.load() == 1, kind == Net::Common::GivenUp::Idle ? TakeOver::Idle : TakeOver::Busy);
 }
 
 void Agent::GivingWay() {
-    Leave();
-    // The newcomer is made next on this thread: it takes none of this record.
-    t_TakingFrom = m_Serial;
+    Leave(false);
+}
+
+void Agent::TakesPlaceOf(const Net::Common::IHandlerMessage& given) {
+    if (const auto* agent = dynamic_cast<const Agent*>(&given)) {
+        m_TakingFrom = agent->Serial();
+    }
 }
 
 // Left for a connection of its address that follows at once, as a reconnecting client's does.
-void Agent::Leave() {
+void Agent::Leave(bool closing) {
     if (m_Serial == 0 || m_Left.exchange(true)) {
         return;
     }
@@ -516,9 +518,48 @@ void Agent::Leave() {
     if (!left.Record.Since) {
         return;
     }
+    const std::string address = AddressOf(ID());
+    if (closing) {
+        // A client that opens its next connection before it closes the last has its newcomer here already, in its
+        // first second, with no record of its own and heard already (owed an answer, or answered, since its next
+        // line may not have come yet): that one takes this record, not whoever comes next, a developer say.
+        std::shared_ptr<Agent> successor;
+        {
+            auto& clients = Clients();
+            const std::lock_guard lock(clients.Mutex);
+            for (const auto& [id, agent] : clients.Agents) {
+                if (agent.get() != this && agent->m_Service == m_Service && agent->m_Serial > m_Serial &&
+                    (agent->m_Owed.load() > 0 || agent->m_Answered.load()) &&
+                    std::chrono::milliseconds(now - agent->m_KeyedAt.load()) < Break && AddressOf(id) == address &&
+                    (!successor || agent->m_Serial > successor->m_Serial)) {
+                    successor = agent;
+                }
+            }
+        }
+        if (successor && successor->Inherit(left.Record)) {
+            return;
+        }
+    }
     auto& store = Left();
     const std::lock_guard lock(store.Mutex);
-    store.Add(AddressOf(ID()), std::move(left));
+    store.Add(address, std::move(left));
+}
+
+bool Agent::Inherit(BusyRecord record) {
+    const std::lock_guard lock(m_ShareMutex);
+    if (m_Inherited || m_Left.load()) {
+        return false;
+    }
+    m_Inherited = true;
+    // Its own stretch, which began as it came (it has had no break since), goes on the record's last one unless a
+    // break parts them, and ends when either last owed nothing.
+    if (m_Share.Since && std::chrono::milliseconds(*m_Share.Since - record.OwedNothingSince) >= Break) {
+        record.Ended.emplace_back(*record.Since, record.OwedNothingSince);
+        record.Since = m_Share.Since;
+    }
+    record.OwedNothingSince = std::max(record.OwedNothingSince, m_Share.OwedNothingSince);
+    m_Share = std::move(record);
+    return true;
 }
 
 void Agent::HandleClose() {
@@ -528,7 +569,7 @@ void Agent::HandleClose() {
         m_Closed = true;
         RequestQueue::Drop(m_Serial);
     }
-    Leave();
+    Leave(true);
     {
         const std::lock_guard lock(m_Mutex);
         m_Connection = nullptr;

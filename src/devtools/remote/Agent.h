@@ -124,6 +124,8 @@ public:
     /// address that closed less than a break before takes over that one's record, so that reconnecting does not
     /// make it new either.
     static constexpr std::chrono::milliseconds Break{std::chrono::seconds(1)};
+    /// An evaluation has been answered.
+    [[nodiscard]] bool Answered() const override { return m_Answered.load(); }
     /// Keyed less than a break ago, or owed its first answer within Promise, by the engine's clock.
     [[nodiscard]] bool Promised() const override;
     /// Busy time within the last ShareWindow by the engine's clock, its address's reconnects included.
@@ -132,11 +134,12 @@ public:
     /// there is none to take: as its server asks before the newcomer's agent is made.
     [[nodiscard]] static std::optional<std::chrono::milliseconds> BusyLatelyOf(uint64_t service,
                                                                                const std::string& address);
-    /// TakenOverNotice in this connection's form: the idle one for a connection that owes nothing, the busy one for
-    /// one whose answer will never come.
-    [[nodiscard]] Base::Bytes GivenUpNotice() const override;
+    /// TakenOverNotice in this connection's form, of the kind its server took it for.
+    [[nodiscard]] Base::Bytes GivenUpNotice(Net::Common::GivenUp kind) const override;
     /// Leaves its record now, for its own next connection rather than for the newcomer that takes its place.
     void GivingWay() override;
+    /// The newcomer takes none of the record that `given` left as it gave way.
+    void TakesPlaceOf(const Net::Common::IHandlerMessage& given) override;
 
     /// How long a connection has kept the service busy, in the engine's real milliseconds.
     struct BusyRecord {
@@ -187,8 +190,14 @@ private:
     std::atomic<bool> m_Answered = false;
     /// Its record has been left for the connections that follow.
     std::atomic<bool> m_Left = false;
-    /// Leaves its record for the next connection of its address, once.
-    void Leave();
+    /// Leaves its record for the next connection of its address, once: `closing` hands it to one that came already.
+    void Leave(bool closing);
+    /// Takes over the record of a connection of its address that closed after it came, unless it holds one already.
+    bool Inherit(BusyRecord record);
+    /// The serial of the connection whose slot it took, 0 for none: its record is that one's own.
+    std::atomic<uint64_t> m_TakingFrom = 0;
+    /// It has taken over a record of its address, or been handed one. Guarded by m_ShareMutex.
+    bool m_Inherited = false;
     /// One request more is owed.
     void Owe();
     /// One request fewer is owed.

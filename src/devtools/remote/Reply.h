@@ -39,20 +39,19 @@ inline constexpr size_t MaxExpressionBytes = 64 * 1024;
 [[nodiscard]] std::string TooLongMessage();
 /// The answer to a request that found the service's queue full.
 inline constexpr const char* BusyText = "The evaluation service is busy: too many expressions are waiting.";
-/// What a connection is sent as it closes, when the service gives its slot to a newcomer while every slot is taken:
-/// an error record in binary form, this text in text form. It answers no expression, and a tool tells it from an
-/// answer by its text. One connection was idle between two expressions; the other had kept the service busy longer
-/// than any other of late, and its answer never comes.
 /// Why each kind of connection gave its slot, in the words of its notice and of the tools that tell their user of it.
 inline constexpr std::string_view IdleReason =
     "every slot was taken, and this connection was idle between two expressions";
 inline constexpr std::string_view BusiestReason =
     "every slot was taken, and this connection had kept the service busy longer than any other of late";
-inline const std::string TakenOverText =
-    "The evaluation service gave this connection's slot to a newcomer: " + std::string(IdleReason) + ".";
-inline const std::string TakenOverBusyText =
-    "The evaluation service gave this connection's slot to a newcomer: " + std::string(BusiestReason) +
-    ". Its expression was not answered.";
+inline constexpr std::string_view TakenOverOpening =
+    "The evaluation service gave this connection's slot to a newcomer: ";
+/// What a connection is sent as it closes, when the service gives its slot to a newcomer while every slot is taken:
+/// an error record in binary form, this text in text form. It answers no expression, and a tool tells it from an
+/// answer by its text. One connection was idle between two expressions; the other had kept the service busy longer
+/// than any other of late; an answer it waits for never comes.
+inline const std::string TakenOverText = std::string(TakenOverOpening) + std::string(IdleReason) + ".";
+inline const std::string TakenOverBusyText = std::string(TakenOverOpening) + std::string(BusiestReason) + ".";
 enum class TakeOver { None, Idle, Busy };
 /// The notice in the form that the connection's replies take.
 [[nodiscard]] Base::Bytes TakenOverNotice(bool binary, TakeOver why = TakeOver::Idle);

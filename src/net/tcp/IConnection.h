@@ -16,6 +16,14 @@ class IPack;
 
 using ConnectionPtr = std::shared_ptr<IConnection>;
 
+/// Which kind of connection a server whose slots are all taken closes to let a newcomer in.
+enum class GivenUp {
+    /// One that owed its peer nothing, and had not for a while.
+    Idle,
+    /// One that had kept its handler busy longer than any other of late.
+    Busiest,
+};
+
 /// What the application gives a connection to hear from it. It is called on network threads, and on whichever
 /// thread closes the connection; it may send and close from inside any call.
 class IHandlerMessage {
@@ -34,6 +42,9 @@ public:
     /// for it. A server whose slots are all taken may then close the connection, the longest idle first, to let in a
     /// newcomer. Any thread; a handler that cannot tell answers false, as by default.
     [[nodiscard]] virtual bool OwesNothing() const { return false; }
+    /// Whether this side has answered its peer's work at least once. A newcomer of an address whose other
+    /// connections are all new never takes the slot of one answered. Any thread; false by default.
+    [[nodiscard]] virtual bool Answered() const { return false; }
     /// Whether the connection keeps its slot whatever a newcomer needs: a newcomer of its own that has yet to hear its
     /// first answer, say. Any thread; false by default.
     [[nodiscard]] virtual bool Promised() const { return false; }
@@ -41,12 +52,15 @@ public:
     /// slot to a newcomer. None, as by default, when the handler cannot tell: it never gives way while busy. Any
     /// thread.
     [[nodiscard]] virtual std::optional<std::chrono::milliseconds> BusyLately() const { return std::nullopt; }
-    /// The message that tells the peer why, sent as its last frame when the server gives its slot to a newcomer;
-    /// none by default. Any thread.
-    [[nodiscard]] virtual Base::Bytes GivenUpNotice() const { return {}; }
-    /// Told as the server gives this connection's slot to a newcomer, just before it closes the connection and makes
-    /// the newcomer's handler on this same thread. Any thread; nothing by default.
+    /// The message that tells the peer why, sent as its last frame when the server gives its slot to a newcomer, for
+    /// the kind of connection the server took it for; none by default. Any thread.
+    [[nodiscard]] virtual Base::Bytes GivenUpNotice(GivenUp /*kind*/) const { return {}; }
+    /// Told as the server gives this connection's slot to a newcomer, just before it closes the connection. Any
+    /// thread; nothing by default.
     virtual void GivingWay() {}
+    /// Told, before HandleInitialize, of the handler of the connection whose slot this newcomer takes, once that one
+    /// has been told GivingWay. Nothing by default.
+    virtual void TakesPlaceOf(const IHandlerMessage& /*given*/) {}
 };
 
 using HandlerPtr = std::shared_ptr<IHandlerMessage>;

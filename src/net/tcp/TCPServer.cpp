@@ -36,8 +36,10 @@ namespace Detail {
 /// keeps (a newcomer owed its first answer): of its own address when that address holds all it may, of any
 /// otherwise. A client that has itself kept the handlers busy lately, as one that reconnects at once has, takes the
 /// busiest first and an idle one's slot only after: busy clients that come again take each other's slots, not that
-/// of a developer pausing between two lines. Everything local comes from one address, so idle or busy connections
-/// from there cannot keep a developer out either, unless every slot is held by a newcomer its handler keeps.
+/// of a developer pausing between two lines. A client of an address that
+/// holds all it may, where every other connection is new, is refused rather than take the slot of the one answered
+/// before them: a client gets no slot by coming again and again. Everything local comes from one address, so idle or
+/// busy connections from there cannot keep a developer out either, unless every slot is held by newcomers.
 class SlotTable : public std::enable_shared_from_this<SlotTable> {
 public:
     struct Limits {
@@ -59,9 +61,10 @@ public:
 
         /// The exchange under way in it, which tells whether its peer has begun to key.
         void Watch(const std::shared_ptr<KeyExchangeStep>& exchange) { m_Table->Watch(*this, exchange); }
-        /// False when the key exchange was given up meanwhile, or found no connection to take the place of: no
-        /// connection may be made then. `replaced` is the connection whose place it took, for the caller to close,
-        /// and `why` says which kind it was. `busyLately` is how busy the newcomer has kept the handlers lately.
+        /// False when the key exchange was given up meanwhile, or found no connection to take the place of, or was
+        /// refused one (`why` then says why): no connection may be made then. `replaced` is the connection whose
+        /// place it took, for the caller to close, and `why` says which kind it was. `busyLately` is how busy the
+        /// newcomer has kept the handlers lately.
         [[nodiscard]] bool MarkKeyed(std::shared_ptr<TCPConnection>& replaced, std::string_view& why,
                                      std::optional<std::chrono::milliseconds> busyLately) {
             return m_Table->MarkKeyed(*this, replaced, why, busyLately);
@@ -95,6 +98,7 @@ public:
     static constexpr std::string_view ReplacesIdle = "replaces the longest idle connection";
     static constexpr std::string_view ReplacesBusiest = "replaces the connection busiest lately";
     static constexpr std::string_view NoRoom = "no connection makes room";
+    static constexpr std::string_view RefusedForNew = "every other connection from that address has just come";
     static constexpr std::string_view Stopped = "the server has stopped";
 
     explicit SlotTable(Limits limits) : m_Limits(limits) {}
@@ -288,6 +292,21 @@ private:
         return ordered;
     }
 
+    /// Whether every keyed connection of that address but `given` is new: not yet told of its connection, closing,
+    /// or kept by its handler as a newcomer.
+    static bool AllNewBut(const Holder& holder, const Slot* given, Held& held) {
+        return std::ranges::all_of(holder.Keyed, [&](const Slot* slot) {
+            if (slot == given) {
+                return true;
+            }
+            std::shared_ptr<TCPConnection> connection = slot->m_Connection.lock();
+            const HandlerPtr handler = connection ? connection->Handler() : nullptr;
+            held.push_back(connection);
+            held.push_back(handler);
+            return !handler || !connection->Running() || handler->Promised();
+        });
+    }
+
     void EraseHolder(const Holder& holder) {
         std::erase_if(m_ByAddress, [&](const auto& entry) { return &entry.second == &holder; });
     }
@@ -309,9 +328,19 @@ private:
                 return false;
             }
             if (slot.m_Pending) {
-                const auto candidates = Replaceable(slot.m_FromAny ? nullptr : &m_ByAddress[slot.m_Address], held,
-                                                    busyLately && *busyLately > std::chrono::milliseconds::zero());
+                Holder& own = m_ByAddress[slot.m_Address];
+                const bool busyFirst = busyLately && *busyLately > std::chrono::milliseconds::zero();
+                const auto candidates = Replaceable(slot.m_FromAny ? nullptr : &own, held, busyFirst);
                 if (candidates.empty()) {
+                    return false;
+                }
+                const HandlerPtr first = candidates.front().Connection->Handler();
+                held.push_back(first);
+                if (!slot.m_FromAny && first && first->Answered() && AllNewBut(own, candidates.front().Given, held)) {
+                    // Its address holds all it may, and all of it but the one that would give way came just now: a
+                    // client that reconnects again and again, or opens its next connection before it closes the
+                    // last, would otherwise take the slot of the one connection there that has been answered.
+                    why = RefusedForNew;
                     return false;
                 }
                 Slot* given = candidates.front().Given;
@@ -438,22 +467,29 @@ struct Acceptor {
             if (!slot->MarkKeyed(replaced, why, connections->BusyLatelyOf(slot->Address()))) {
                 // Its exchange was given up to a newer one, or no connection could make room for it.
                 if (!client->IsClosed()) {
-                    logs->Full.Note(fmt::format("NetServer drops {}: {}", peer, SlotTable::NoRoom));
+                    (why.empty() ? logs->Full : logs->Address).Note([&] {
+                        return fmt::format("NetServer drops {}: {}", peer, why.empty() ? SlotTable::NoRoom : why);
+                    });
                 }
                 client->Close();
                 return;
             }
+            // The handler of the connection whose place the newcomer takes, told which kind the log names.
+            const HandlerPtr given = replaced ? replaced->Handler() : nullptr;
             if (replaced) {
                 logs->Idle.Note(fmt::format("NetServer {}: {}", peer, why));
-                const HandlerPtr given = replaced->Handler();
+                const GivenUp kind = why == SlotTable::ReplacesIdle ? GivenUp::Idle : GivenUp::Busiest;
                 if (given) {
                     given->GivingWay();
                 }
-                replaced->CloseAfter(given ? given->GivenUpNotice() : Base::Bytes());
+                replaced->CloseAfter(given ? given->GivenUpNotice(kind) : Base::Bytes());
             }
             std::shared_ptr<TCPConnection> made;
             const HandlerPtr accepted = connections->HandleAcceptConnected([&](HandlerPtr handler,
                                                                                CloseCallback close) {
+                if (given) {
+                    handler->TakesPlaceOf(*given);
+                }
                 CloseCallback release = [close = std::move(close), slot = slot](const ConnectionPtr& closed) mutable {
                     slot->GiveBack();
                     slot.reset();

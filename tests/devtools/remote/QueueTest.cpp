@@ -70,7 +70,9 @@ struct Tool : Net::Common::IHandlerMessage {
     }
     void Send(std::string_view text) {
         const std::lock_guard lock(Mutex);
-        Connection->Send(Base::AsBytes(text));
+        if (Connection) {
+            Connection->Send(Base::AsBytes(text));
+        }
     }
 };
 
@@ -78,13 +80,14 @@ struct Client {
     std::shared_ptr<Tool> Sink = std::make_shared<Tool>();
     std::shared_ptr<Net::Common::TCPClient> Tcp = Net::Common::TCPClient::Create(Sink);
 
-    /// `onMessage` is called on the receiving thread before each message is kept.
-    explicit Client(int port, std::function<void()> onMessage = {}) {
+    /// `onMessage` is called on the receiving thread before each message is kept. Unless `mayBeRefused`, it expects
+    /// to be connected; else it may be closed instead, as a client of a full service is.
+    explicit Client(int port, std::function<void()> onMessage = {}, bool mayBeRefused = false) {
         Sink->OnMessage = std::move(onMessage);
         Tcp->Connect("127.0.0.1", port, 30);
         EXPECT_TRUE(Eventually([&] {
             const std::lock_guard lock(Sink->Mutex);
-            return Sink->Connected;
+            return Sink->Connected || (mayBeRefused && Sink->Closed);
         }));
     }
     bool Closed() {
@@ -815,6 +818,39 @@ TEST_F(QueueTest, IdleOrGreedyConnectionsFromTheDevelopersOwnAddressDoNotKeepItO
     EXPECT_EQ(handler->Connections().size(), local.size());
 }
 
+TEST_F(QueueTest, AConnectionThatGivesWayIsToldTheKindOfSlotThatTheServiceLogs) {
+    using Net::Common::TCPServer;
+    const double brk = std::chrono::duration<double>(Vexar::Agent::Break).count();
+    const auto service = EvaluationService::Run(0, false);
+    const int port = service->Port();
+    // Every slot of 127.0.0.1, past its first second and answered less than a break ago: each owes nothing, and
+    // none is idle yet.
+    std::vector<std::unique_ptr<Client>> local;
+    for (int i = 0; i < TCPServer::DefaultMaxConnectionsPerAddress; ++i) {
+        local.push_back(std::make_unique<Client>(port));
+    }
+    AdvanceClock(2 * brk);
+    for (const auto& client : local) {
+        EXPECT_EQ(Ask(*client, "1+1"), "2");
+    }
+    AdvanceClock(brk / 2);
+    Client developer(port);
+    EXPECT_TRUE(Eventually([] { return Logged("replaces the connection busiest lately"); }));
+    EXPECT_EQ(Ask(developer, "2+2"), "4");
+    std::vector<Client*> closed;
+    ASSERT_TRUE(Eventually([&] {
+        closed.clear();
+        for (const auto& client : local) {
+            if (client->Closed()) {
+                closed.push_back(client.get());
+            }
+        }
+        return closed.size() == 1;
+    }));
+    EXPECT_EQ(closed.front()->Last(), Vexar::TakenOverBusyText);
+    EXPECT_FALSE(Logged("replaces the longest idle connection"));
+}
+
 TEST_F(QueueTest, EverySlotKeepingWorkWaitingLongerThanANewcomerIsPromisedDoesNotKeepADeveloperOut) {
     using Net::Common::TCPServer;
     const auto service = EvaluationService::Run(0, false);
@@ -1109,26 +1145,37 @@ TEST_F(QueueTest, BusyConnectionsOfTheDevelopersAddressThatReconnectOrHaveJustBe
         std::optional<double> DeveloperPause;
         /// The developer's lines, over longer than any one connection of the flood stays connected.
         size_t Lines = 30;
+        /// Whether a connection of the flood opens its next one before it closes the last, so that the new one is
+        /// there as the old one leaves its record.
+        bool OpenFirst = false;
+        /// Whether the developer is connected, answered and past its first second before the flood begins.
+        bool DeveloperFirst = false;
     };
+    constexpr double Tick = 0.5;
     const Case cases[] = {
         {"each reconnecting every 9 s", 20, 9, std::nullopt},
         {"in the flood's first seconds", 2, std::nullopt, std::nullopt},
         {"each reconnecting every 9 s, the developer pausing longer than a break between lines", 20, 9, 1.5, 12},
+        {"each opening its next connection before it closes the last, the developer pausing", 20, 9, 1.5, 12, true},
+        {"each opening its next connection every half second before it closes the last, the developer there first", 4,
+         Tick, 1.5, 12, true, true},
     };
-    constexpr double Tick = 0.5;
     for (const Case& test : cases) {
         SCOPED_TRACE(test.Name);
         const auto service = EvaluationService::Run(0, false);
         const int port = service->Port();
         // A client of 127.0.0.1 that sends its next line as soon as the last is answered.
-        const auto pipelined = [port](std::string line, size_t lines) {
+        const auto pipelined = [port](std::string line, size_t lines, bool mayBeRefused = false) {
             auto self = std::make_shared<std::atomic<Tool*>>(nullptr);
             auto sent = std::make_shared<std::atomic<size_t>>(1);
-            auto client = std::make_unique<Client>(port, [self, sent, line, lines] {
-                if (++*sent <= lines) {
-                    (*self).load()->Send(line);
-                }
-            });
+            auto client = std::make_unique<Client>(
+                port,
+                [self, sent, line, lines] {
+                    if (++*sent <= lines) {
+                        (*self).load()->Send(line);
+                    }
+                },
+                mayBeRefused);
             *self = client->Sink.get();
             client->Sink->Send(line);
             return client;
@@ -1139,15 +1186,34 @@ TEST_F(QueueTest, BusyConnectionsOfTheDevelopersAddressThatReconnectOrHaveJustBe
         };
         std::vector<Flooder> flood(TCPServer::DefaultMaxConnectionsPerAddress);
         double now = 0;
+        std::unique_ptr<Client> developer;
+        // Asks for binary replies, as kvn-eval does.
+        const auto developerComes = [&] {
+            developer = std::make_unique<Client>(port);
+            developer->Sink->Send(std::to_string(Vexar::BinaryRepliesProbe));
+            ASSERT_TRUE(Eventually([&] { return developer->Count() == 1 || developer->Closed(); }));
+        };
+        if (test.DeveloperFirst) {
+            developerComes();
+            developer->Sink->Send("2+2");
+            ASSERT_TRUE(Eventually([&] {
+                Step(1, 0);
+                return developer->Count() == 2;
+            }));
+            AdvanceClock(2 * Tick + std::chrono::duration<double>(Vexar::Agent::Break).count());
+        }
         const auto connect = [&](Flooder& flooder) {
-            if (flooder.Connection && !flooder.Connection->Closed()) {
+            std::unique_ptr<Client> last;
+            if (test.OpenFirst && flooder.Connection && !flooder.Connection->Closed()) {
+                last = std::move(flooder.Connection);
+            } else if (flooder.Connection && !flooder.Connection->Closed()) {
                 // Gone from the service, its record left, before it comes again, as a reconnect at once is.
                 const size_t before = Vexar::Agent::RegisteredCount();
                 flooder.Connection->Tcp->Close();
                 ASSERT_TRUE(Eventually([&] { return Vexar::Agent::RegisteredCount() < before; }));
             }
             SCOPED_TRACE(fmt::format("a flood's connection at {} s", now));
-            flooder.Connection = pipelined("1+1", std::numeric_limits<size_t>::max());
+            flooder.Connection = pipelined("1+1", std::numeric_limits<size_t>::max(), true);
             flooder.Since = now;
             // Heard by the service, and so holding its record, before anyone else comes: a developer who keys at the
             // very moment a flood's connection comes again may take its record in its place.
@@ -1155,13 +1221,16 @@ TEST_F(QueueTest, BusyConnectionsOfTheDevelopersAddressThatReconnectOrHaveJustBe
                 Step(1, 0);
                 return flooder.Connection->Count() > 0 || flooder.Connection->Closed();
             }));
+            if (last && !last->Closed()) {
+                last->Tcp->Close();
+                ASSERT_TRUE(Eventually([&] { return last->Closed(); }));
+            }
         };
         for (size_t i = 0; i < flood.size(); ++i) {
             connect(flood[i]);
             // Staggered, so that one or another reconnects every second or so.
             flood[i].Since -= test.ReconnectEvery.value_or(0) * double(i) / double(flood.size());
         }
-        std::unique_ptr<Client> developer;
         // Whether the developer waits for an answer.
         bool asking = false;
         // Steps a tick of the game's clock: frames that take no time until every client is answered once more or
@@ -1208,9 +1277,9 @@ TEST_F(QueueTest, BusyConnectionsOfTheDevelopersAddressThatReconnectOrHaveJustBe
             answers = developer->Count();
             EXPECT_EQ(developer->Last(), "4");
         } else {
-            developer = std::make_unique<Client>(port);
-            developer->Sink->Send(std::to_string(Vexar::BinaryRepliesProbe));
-            ASSERT_TRUE(Eventually([&] { return developer->Count() == 1 || developer->Closed(); }));
+            if (!developer) {
+                developerComes();
+            }
             for (size_t line = 0; line < test.Lines && !developer->Closed(); ++line) {
                 SCOPED_TRACE(fmt::format("the developer's line {} at {} s", line, now));
                 const size_t before = developer->Count();
