@@ -210,9 +210,10 @@ give_space_again() {
     : >"$work/space-again"
 }
 
-# faulted_boot <log> <at> <mode> [error]: one boot from an empty data folder with the write faults preloaded; the status
-# says how it ended. The faults' own log is <log>.faults. A disk full from the at-th operation on has space again as
-# soon as that operation was refused, while the client still runs.
+# faulted_boot <log> <at> <mode> [error] [match]: one boot from an empty data folder with the write faults preloaded; the
+# status says how it ended. With a match (an expression kind_pattern made) only the operations of that kind count. The
+# faults' own log is <log>.faults. A disk full from the at-th operation on has space again as soon as that operation was
+# refused, while the client still runs.
 faulted_boot() {
     local status=0 giver=
     rm -f "$1.faults" "$work/space-again"
@@ -221,9 +222,9 @@ faulted_boot() {
         giver=$!
     fi
     export LD_PRELOAD=$out/lib/libkvn_write_faults.so KVN_FAULT_ROOT=$player KVN_FAULT_AT=$2 KVN_FAULT_MODE=$3 \
-        KVN_FAULT_ERROR=${4:-ENOSPC} KVN_FAULT_LOG=$1.faults KVN_FAULT_CUE=$work/space-again
+        KVN_FAULT_ERROR=${4:-ENOSPC} KVN_FAULT_LOG=$1.faults KVN_FAULT_CUE=$work/space-again KVN_FAULT_MATCH=${5:-}
     boot "$1" || status=$?
-    unset LD_PRELOAD KVN_FAULT_ROOT KVN_FAULT_AT KVN_FAULT_MODE KVN_FAULT_ERROR KVN_FAULT_LOG KVN_FAULT_CUE
+    unset LD_PRELOAD KVN_FAULT_ROOT KVN_FAULT_AT KVN_FAULT_MODE KVN_FAULT_ERROR KVN_FAULT_LOG KVN_FAULT_CUE KVN_FAULT_MATCH
     if [[ -n $giver ]]; then
         kill "$giver" 2>/dev/null || true
         wait "$giver" 2>/dev/null || true
@@ -258,12 +259,30 @@ unmade_folders() {
     printf '%s\t%s\n' "${lacking[*]}" "${lost[*]}"
 }
 
-# sweep_writes_case <at> <mode> <error> <n>: one case; prints whether the k-th operation was met, the outcome and, after
-# a tab, the invariant it broke if any.
+# write_kinds <faults log>: for each operation that a boot without a fault met, "<k>\t<kind>#<m>". Its kind is the
+# operation and its path from <data>, with hashes, their prefix folders and numbers made alike; m counts the operations
+# of that kind up to it. A case named by its kind and m repeats, however the client's threads interleave its writes.
+write_kinds() {
+    local met
+    met=$(awk '$4 == "met"' "$1")
+    paste <(awk '{ print $1 }' <<<"$met") <(awk -v data="$player" '{
+            path = index($3, data) == 1 ? "<data>" substr($3, length(data) + 1) : $3
+            print $2 " " path
+        }' <<<"$met" | sed -E 's/[0-9a-f]{32}/<hash>/g; s#/[0-9a-f]{2}/#/<prefix>/#g; s/[0-9]+/<n>/g') |
+        awk -F'\t' '{ print $1 "\t" $2 "#" ++seen[$2] }'
+}
+
+# kind_pattern <kind>: the expression for the write faults' KVN_FAULT_MATCH that matches the operations of that kind.
+kind_pattern() {
+    sed -E 's/[][\.*^$+?(){}|]/\\&/g; s/<hash>/[0-9a-f]{32}/g; s/<prefix>/[0-9a-f]{2}/g; s/<n>/[0-9]+/g; s/.*/^&$/' <<<"$1"
+}
+
+# sweep_writes_case <kind#m> <mode> <error> <n>: one case, the m-th operation of that kind; prints what it met (or none),
+# the outcome and, after a tab, the invariant it broke if any.
 sweep_writes_case() {
-    local at=$1 mode=$2 error=$3 log=$logs/sweep-writes-$4 status=0 outcome= broken= met kept
+    local at=${1##*#} mode=$2 error=$3 log=$logs/sweep-writes-$4 status=0 outcome= broken= met kept
     rm -rf "$player"
-    faulted_boot "$log" "$at" "$mode" "$error" || status=$?
+    faulted_boot "$log" "$at" "$mode" "$error" "$(kind_pattern "${1%#*}")" || status=$?
     met=$(awk -v at="$at" '$1 == at { print $2 " " $3; exit }' "$log.faults" 2>/dev/null)
     if [[ -z $met ]]; then
         printf 'none\t\t\n'
@@ -328,10 +347,9 @@ sweep_writes() {
     kept_files >"$sound_files"
     ((total > 0)) || { echo "The write faults met no operation; is $out/lib/libkvn_write_faults.so preloaded?" && return 1; }
     # The first operation of each kind: one operation on one kind of file, whatever its hash, number or process.
-    local firsts
-    local met=$logs/sweep-writes-count.faults
-    firsts=$(paste <(awk '$4 == "met" { print $1 }' "$met") <(awk '$4 == "met" { print $2 " " $3 }' "$met" |
-        sed -E 's/[0-9a-f]{32}/<hash>/g; s#/[0-9a-f]{2}/#/<prefix>/#g; s/[0-9]+/<n>/g') | awk -F'\t' '!seen[$2]++ { print $1 }')
+    local firsts kinds=$logs/sweep-writes-kinds
+    write_kinds "$logs/sweep-writes-count.faults" >"$kinds"
+    firsts=$(awk -F'\t' '$2 ~ /#1$/ { print $1 }' "$kinds")
     if [[ -n $sweep_case ]]; then
         cases=("$sweep_case")
     elif ((sweep_sample)); then
@@ -358,20 +376,26 @@ sweep_writes() {
         done
         cases+=("$(shuf -i 1-"$total" -n 1 --random-source=<(yes "$seed$seed")):once:EIO")
     fi
+    # Each case names its operation by kind and count, as the table prints it and --case takes it.
+    if [[ -z $sweep_case ]]; then
+        mapfile -t cases < <(printf '%s\n' "${cases[@]}" |
+            awk -F'\t' 'NR == FNR { kind[$1] = $2; next } { split($0, c, ":"); print kind[c[1]] ":" c[2] ":" c[3] }' \
+                "$kinds" -)
+    fi
     shard_cases
     echo "Failed writes: a boot from an empty data folder meets $total operations of $(wc -w <<<"$firsts") kinds;" \
         "${#cases[@]} cases"
-    printf '%-22s %-60s %s\n' "operation, way" "what it met" "outcome"
+    printf '%-80s %s\n' "operation of a kind#its count, way" "outcome"
     for case in "${cases[@]}"; do
         n=$((n + 1))
         IFS=: read -r k mode error <<<"$case"
         result=$(sweep_writes_case "$k" "$mode" "$error" "$n")
         IFS=$'\t' read -r met outcome broken <<<"$result"
-        [[ $met != none ]] || { printf '%-22s %s\n' "$case" "(not met)" && continue; }
-        printf '%-22s %-60s %s\n' "$case" "${met/"$player"/<data>}" "$outcome"
+        [[ $met != none ]] || { printf '%-80s %s\n' "$case" "(not met)" && continue; }
+        printf '%-80s %s\n' "$case" "$outcome"
         if [[ -n $broken ]]; then
             failed=$((failed + 1))
-            echo "    broke: $broken"
+            echo "    broke: ${met/"$player"/<data>}: $broken"
             echo "    again: scripts/soak --sweep writes --case '$case' --preset $preset --seed $seed"
         fi
     done

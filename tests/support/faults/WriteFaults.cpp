@@ -5,9 +5,12 @@
 //
 //   KVN_FAULT_ROOT   the folder whose operations count (absolute); nothing is failed without it
 //   KVN_FAULT_AT     which operation is the first to fail, from 1
-//   KVN_FAULT_MODE   once (the default): that one alone; until: that one and every later one until the file
-//                    KVN_FAULT_CUE exists; kill: the program is killed as that operation starts; list: none fails,
-//                    and each from that one on is logged as "met"
+//   KVN_FAULT_MATCH  an extended regular expression: only operations whose "<operation> <path>" it matches count,
+//                    with the path written from "<data>" for KVN_FAULT_ROOT, so that "the third write of a record"
+//                    names one operation however the program's threads interleave
+//   KVN_FAULT_MODE   once (the default): that one alone; until: that one and every later one, of any kind, until the
+//                    file KVN_FAULT_CUE exists; kill: the program is killed as that operation starts; list: none
+//                    fails, and each from that one on is logged as "met"
 //   KVN_FAULT_ERROR  ENOSPC (the default) or EIO
 //   KVN_FAULT_LOG    a file that gets a line for each operation failed or killed, "<n> <operation> <path> failed"
 //                    (or "killed"), and as the program exits the count of operations it met, "total <n>"
@@ -25,6 +28,7 @@
 
 #include <dlfcn.h>
 #include <fcntl.h>
+#include <regex.h>
 #include <sys/stat.h>
 #include <sys/types.h>
 #include <sys/uio.h>
@@ -41,6 +45,8 @@ struct Settings {
     int Error = ENOSPC;
     std::string Cue;
     std::string Log;
+    bool Matching = false;
+    regex_t Match{};
 };
 
 // Never destroyed: the operations of the program's own exit, and the count noted after it, still read them.
@@ -65,6 +71,13 @@ const Settings& Read() {
         settings.Error = text("KVN_FAULT_ERROR") == "EIO" ? EIO : ENOSPC;
         settings.Cue = text("KVN_FAULT_CUE");
         settings.Log = text("KVN_FAULT_LOG");
+        if (const std::string match = text("KVN_FAULT_MATCH"); !match.empty()) {
+            // An expression that does not compile matches nothing, so that no operation fails where none was meant.
+            settings.Matching = true;
+            if (regcomp(&settings.Match, match.c_str(), REG_EXTENDED | REG_NOSUB) != 0) {
+                settings.At = 0;
+            }
+        }
         return made;
     }();
     return s_Settings;
@@ -136,6 +149,14 @@ bool Fails(const char* operation, const std::string& path) {
     if (settings.At <= 0 || !Under(path)) {
         return false;
     }
+    // A disk full from one operation on refuses every later one, of whatever kind, until the cue.
+    static std::atomic<bool> s_Full{false};
+    if (settings.Matching && !s_Full) {
+        const std::string named = std::string(operation) + " <data>" + path.substr(settings.Root.size());
+        if (regexec(&settings.Match, named.c_str(), 0, nullptr, 0) != 0) {
+            return false;
+        }
+    }
     const long count = ++s_Count;
     if (count < settings.At) {
         return false;
@@ -156,6 +177,7 @@ bool Fails(const char* operation, const std::string& path) {
         }
         break;
     case Mode::Until:
+        s_Full = true;
         if (struct stat cue; !settings.Cue.empty() && stat(settings.Cue.c_str(), &cue) == 0) {
             return false;
         }
