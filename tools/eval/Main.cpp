@@ -310,13 +310,12 @@ public:
             if (poll(ready.data(), ready.size(), -1) < 0 || ready[0].revents == 0) {
                 continue;
             }
-            std::array<char, 4096> chunk{};
-            const ssize_t count = read(STDIN_FILENO, chunk.data(), chunk.size());
-            if (count > 0) {
-                m_Buffer.append(chunk.data(), static_cast<size_t>(count));
-            } else if (count == 0 || errno != EINTR) {
-                m_Ended = true;
-            }
+            ReadChunk();
+        }
+        // Interrupted: an input that has already ended with no line left was answered whole, and tells so.
+        for (pollfd ready{STDIN_FILENO, POLLIN, 0};
+             !m_Ended && m_Buffer.find('\n') == std::string::npos && poll(&ready, 1, 0) > 0 && ready.revents != 0;) {
+            ReadChunk();
         }
         return std::nullopt;
     }
@@ -325,6 +324,16 @@ public:
     [[nodiscard]] bool Ended() const noexcept { return m_Ended && m_Buffer.empty(); }
 
 private:
+    void ReadChunk() {
+        std::array<char, 4096> chunk{};
+        const ssize_t count = read(STDIN_FILENO, chunk.data(), chunk.size());
+        if (count > 0) {
+            m_Buffer.append(chunk.data(), static_cast<size_t>(count));
+        } else if (count == 0 || errno != EINTR) {
+            m_Ended = true;
+        }
+    }
+
     std::string m_Buffer;
     bool m_Ended = false;
 };
@@ -488,7 +497,8 @@ int Evaluate(const Arguments& args, FailureReason& reason) {
         fmt::print("{}\n", shown.Text);
         std::fflush(stdout);
     }
-    if (const Vexar::TakeOver why = inbox->TakenOver(); why != Vexar::TakeOver::None) {
+    // A slot given away once every line was answered and the input had ended takes nothing from the run.
+    if (const Vexar::TakeOver why = inbox->TakenOver(); why != Vexar::TakeOver::None && !input.Ended()) {
         fmt::print(stderr, "{}\n", TakenOver(target, why, false));
         return NoAnswer;
     }

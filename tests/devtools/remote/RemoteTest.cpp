@@ -20,6 +20,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <thread>
 
 extern char** environ;
@@ -140,9 +141,10 @@ public:
     }
     /// Its exit code, once its input has ended, while no frame runs: what the service has queued stays queued.
     int FinishWithoutFrames() {
-        close(std::exchange(m_Input, -1));
+        CloseInput();
         return WaitForExit();
     }
+    void CloseInput() { close(std::exchange(m_Input, -1)); }
     /// Its exit code, once it has ended by itself with its input still open, while no frame runs.
     int WaitForExit() {
         const pid_t child = std::exchange(m_Child, 0);
@@ -716,6 +718,8 @@ TEST_F(RemoteTest, AgainstAHostileServerTheToolPrintsOnlyEscapedLinesAndStopsAtA
         "a\\x1b]0;owned\\x07\\rb\\nconnected\\n= 2\\x7f\\x9b31m\\u009b31m\\u0085\xe2\x82\xac\\xff"
         "\\xed\\xa0\\x80 \\\\n\\\\";
     const auto record = [](const Vexar::Reply& reply) { return std::string(Base::AsText(reply.Encode())); };
+    // Set once the tool's input has ended, for a service that answers only then.
+    std::atomic<bool> inputEnded = false;
     struct Case {
         std::string_view Name;
         Hostile::Answering Answer;
@@ -823,6 +827,23 @@ TEST_F(RemoteTest, AgainstAHostileServerTheToolPrintsOnlyEscapedLinesAndStopsAtA
          "sent bytes that are no frame of this protocol while no line was waiting for an answer: Recv error length "
          "4294967295 is above",
          {}},
+        {"the slot given away as the last line is answered, once the input has ended",
+         [&](auto& connection, size_t n) {
+             if (n == 0) {
+                 Send(connection, "true");
+                 return;
+             }
+             while (!inputEnded) {
+                 std::this_thread::yield();
+             }
+             // The notice first, so that the tool has read it by the time it has the answer.
+             connection.Send(Vexar::TakenOverNotice(true, Vexar::TakeOver::Idle));
+             Send(connection, record({.WithReturn = true, .Text = "2"}));
+         },
+         {},
+         0,
+         "connected\n2\n",
+         ""},
         {"a close while no line waits",
          [](auto& connection, size_t) { connection.CloseAfter(Base::AsBytes("true")); },
          {},
@@ -846,7 +867,15 @@ TEST_F(RemoteTest, AgainstAHostileServerTheToolPrintsOnlyEscapedLinesAndStopsAtA
         for (const std::string& line : test.Lines) {
             tool.Write(line);
         }
-        const int exit = test.Exit == 5 ? tool.WaitForExit() : tool.FinishWithoutFrames();
+        inputEnded = false;
+        int exit = 0;
+        if (test.Exit == 5) {
+            exit = tool.WaitForExit();
+        } else {
+            tool.CloseInput();
+            inputEnded = true;
+            exit = tool.WaitForExit();
+        }
         EXPECT_EQ(exit, test.Exit);
         const std::string printed = tool.Rest();
         EXPECT_EQ(printed, test.Prints);
