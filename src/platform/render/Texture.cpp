@@ -7,6 +7,7 @@
 #include "platform/render/Rendering.h"
 
 #include <algorithm>
+#include <array>
 #include <climits>
 #include <cstring>
 #include <fmt/format.h>
@@ -97,8 +98,38 @@ std::optional<std::pair<int, int>> ImageSize(Base::ByteView encoded, int64_t max
     return std::pair(width, height);
 }
 
+/// Whether each chunk of a PNG lies within its bytes, up to its end chunk; true of anything else. The decoder takes a
+/// chunk's length as given and makes room for it before it reads, so a few bytes that claim a chunk of gigabytes would
+/// have it ask for that much memory.
+bool ChunksWithin(Base::ByteView encoded) {
+    static constexpr std::array<uint8_t, 8> Signature{0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
+    if (encoded.size() < Signature.size() || !std::equal(Signature.begin(), Signature.end(), encoded.begin())) {
+        return true;
+    }
+    // Each chunk is its length, its type, its data and a checksum.
+    constexpr size_t Framing = 12;
+    for (size_t at = Signature.size(); at < encoded.size();) {
+        if (encoded.size() - at < Framing) {
+            return false;
+        }
+        const size_t length = size_t{encoded[at]} << 24 | size_t{encoded[at + 1]} << 16 | size_t{encoded[at + 2]} << 8 |
+                              size_t{encoded[at + 3]};
+        if (length > encoded.size() - at - Framing) {
+            return false;
+        }
+        if (std::equal(encoded.begin() + at + 4, encoded.begin() + at + 8, "IEND")) {
+            return true;
+        }
+        at += Framing + length;
+    }
+    return true;
+}
+
 /// RGBA rows from the bottom up, and their size; empty when the image cannot be decoded.
 Base::Bytes DecodePixels(Base::ByteView encoded, int& width, int& height) {
+    if (!ChunksWithin(encoded)) {
+        return {};
+    }
     const int size = static_cast<int>(std::min<size_t>(encoded.size(), INT_MAX));
     int channels = 0;
     const std::unique_ptr<stbi_uc, void (*)(void*)> decoded(

@@ -5,6 +5,22 @@
 #include "platform/render/Sprite.h"
 #include "support/engine/EngineTest.h"
 
+#include <array>
+#include <atomic>
+#include <functional>
+#include <optional>
+
+#if defined(__SANITIZE_ADDRESS__)
+#define KVN_SEES_ALLOCATIONS 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define KVN_SEES_ALLOCATIONS 1
+#endif
+#endif
+#ifdef KVN_SEES_ALLOCATIONS
+#include <sanitizer/allocator_interface.h>
+#endif
+
 using namespace Engine;
 using ::testing::ElementsAre;
 using ::testing::HasSubstr;
@@ -13,6 +29,33 @@ using ::testing::ThrowsMessage;
 namespace {
 
 using Render = Testing::EngineTest;
+
+/// The largest single allocation made while `run` runs, where the build can see them (under the address sanitizer);
+/// nothing elsewhere.
+std::optional<size_t> LargestAllocationIn(const std::function<void()>& run) {
+#ifdef KVN_SEES_ALLOCATIONS
+    static std::atomic<bool> s_Watching = false;
+    static std::atomic<size_t> s_Largest = 0;
+    [[maybe_unused]] static const bool s_Installed = [] {
+        return __sanitizer_install_malloc_and_free_hooks(
+                   [](const volatile void*, size_t size) {
+                       if (s_Watching) {
+                           for (size_t seen = s_Largest; size > seen && !s_Largest.compare_exchange_weak(seen, size);) {
+                           }
+                       }
+                   },
+                   [](const volatile void*) {}) != 0;
+    }();
+    s_Largest = 0;
+    s_Watching = true;
+    run();
+    s_Watching = false;
+    return s_Installed ? std::optional(s_Largest.load()) : std::nullopt;
+#else
+    run();
+    return std::nullopt;
+#endif
+}
 
 float Gap(Vector3 a, Vector3 b) {
     return glm::distance(a, b);
@@ -99,6 +142,29 @@ TEST_F(Render, ImagesSurviveEncodingAndDamagedOnesChangeNothing) {
     EXPECT_EQ(texture->GetPixel(0, 0).R, 200);
     EXPECT_THROW((void)Texture::Decode({}), Base::InvalidDataException);
     EXPECT_THROW((void)Texture::Create(0, 4), Base::ArgumentOutOfRangeException);
+}
+
+TEST_F(Render, APngWhoseChunkClaimsMoreThanItHoldsIsRefusedWithoutAskingForThatMemory) {
+    const Base::Bytes png = Texture::Create(4, 4)->EncodePng();
+    // Each chunk between the header and the end in turn, its length made to claim 2 GB: the decoder would make room
+    // for it first, so a file of a few bytes from anywhere would ask for that much.
+    size_t chunks = 0;
+    for (size_t at = 8 + 12 + 13; at + 12 < png.size(); ++chunks) {
+        const size_t length =
+            size_t{png[at]} << 24 | size_t{png[at + 1]} << 16 | size_t{png[at + 2]} << 8 | png[at + 3];
+        Base::Bytes claiming = png;
+        for (size_t i = 0; i < 4; ++i) {
+            claiming[at + i] = std::array<uint8_t, 4>{0x7E, 0x00, 0xF1, 0x12}[i];
+        }
+        SCOPED_TRACE(std::string(png.begin() + at + 4, png.begin() + at + 8));
+        const std::optional<size_t> largest = LargestAllocationIn([&] {
+            EXPECT_THROW((void)Texture::Decode(claiming), Base::InvalidDataException);
+            EXPECT_EQ(Texture::DecodeWhenUsed(claiming)->GetPixel(0, 0), (Color32{0, 0, 0, 0}));
+        });
+        EXPECT_LT(largest.value_or(0), size_t{1} << 20);
+        at += 12 + length;
+    }
+    EXPECT_GE(chunks, 1U);
 }
 
 TEST_F(Render, ImagesDecodedWhenUsedKeepTheirSizeAndPixelsAndADamagedOneIsLeftTransparent) {
