@@ -405,7 +405,7 @@ sweep_writes() {
 }
 
 # tell_broken <log> <sweep> [options]: each case that a sweep's test named on a "broke:" line, with the command that
-# repeats it.
+# repeats it, once: the test's failure message names it too.
 tell_broken() {
     local line name
     while IFS= read -r line; do
@@ -413,7 +413,7 @@ tell_broken() {
         name=${name%%: *}
         echo "    broke: $name: ${line#broke: "$name": }"
         echo "    again: scripts/soak --sweep $2 --case '$name' --preset $preset${3:+ ${*:3}}"
-    done < <(grep '^broke: ' "$1")
+    done < <(grep '^broke: ' "$1" | awk '!seen[$0]++')
 }
 
 # sweep_late: the SDK's account day against the services (logins, a character, a purchase, a mail claimed, a bind), with
