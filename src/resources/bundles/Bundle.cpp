@@ -85,30 +85,42 @@ Base::Task<> FetchAgain(std::string name) {
     }
 }
 
+/// Whether a synchronous load of that bundle would wait on the network for a copy that was found damaged or gone: one
+/// is being fetched again in the background, or that fetch failed, and no copy is cached yet.
+bool OnlyTheNetworkHas(const std::string& name) {
+    return (Refetching().contains(name) || RefetchFailed().contains(name)) &&
+           !CacheWatcher::IsVersionCached(BundleManager::GetBundleHash(name));
+}
+
+/// Starts the fetch in the background of a copy found damaged or gone, unless one is under way.
+void StartFetchAgain(const std::string& name) {
+    if (Refetching().insert(name).second) {
+        FetchAgain(name).Forget();
+    }
+}
+
 /// The caller waits for the cached copy to be read, never for the network: a copy that fails its checksum, or that is
 /// gone, is dropped and fetched again in the background, and this load fails at once, as does every load of it until
 /// the new copy is in place, or, if that fetch failed, until a copy is cached, so that a stalled CDN freezes no frame.
 Ref<AssetBundle> LoadBlocking(const std::string& name) {
-    const std::string hash = BundleManager::GetBundleHash(name);
-    if ((Refetching().contains(name) || RefetchFailed().contains(name)) && !CacheWatcher::IsVersionCached(hash)) {
+    if (OnlyTheNetworkHas(name)) {
         return nullptr;
     }
+    const std::string hash = BundleManager::GetBundleHash(name);
     // A copy that the cache kept and holds no more, its entry removed out of sight, is fetched again as a damaged one
     // is. A bundle never fetched, as one of content loaded on demand, is downloaded here, as the caller asked.
     if (CacheWatcher::IsVersionCached(hash) &&
         !Base::File::Exists(DownloadUtil::GetCacheFilePath(BundleUtility::GetBundleUrl(name), hash))) {
         D::Warning("[Bundle] The cached copy of {0} is gone; it is fetched again", name);
         CacheWatcher::RemoveCached(hash);
-        if (Refetching().insert(name).second) {
-            FetchAgain(name).Forget();
-        }
+        StartFetchAgain(name);
         return nullptr;
     }
     const auto request = MakeLoadRequest(name);
     const Base::ScopeExit dispose([&] { request->Dispose(); });
     request->SendWebRequest().WaitForComplete();
-    if (FoundDamaged(*request) && Refetching().insert(name).second) {
-        FetchAgain(name).Forget();
+    if (FoundDamaged(*request)) {
+        StartFetchAgain(name);
     }
     return WebRequestHandlerAssetBundle::GetContent(request);
 }
@@ -258,7 +270,8 @@ bool PolledBundle::isDone() {
     }
     m_IsDone = true;
     m_AssetBundle = OwnBundle();
-    if (!m_AssetBundle) {
+    // A request may end with the error already told, as one whose copy could not be fetched again.
+    if (!m_AssetBundle && m_Error.empty()) {
         Fail(ReportFailure());
     }
     return true;
@@ -291,8 +304,13 @@ void PolledBundle::WaitForComplete() {
 }
 
 void BundleAsync::Initialize() {
-    m_WebRequest = MakeLoadRequest(name());
-    m_WebRequest->SendWebRequest();
+    // A copy that is being fetched again is waited for, rather than downloaded a second time beside that fetch.
+    if (Refetching().contains(name()) && !CacheWatcher::IsVersionCached(BundleManager::GetBundleHash(name()))) {
+        m_AwaitsFetchAgain = m_FetchedAgain = true;
+    } else {
+        m_WebRequest = MakeLoadRequest(name());
+        m_WebRequest->SendWebRequest();
+    }
     LoadDependencies(true);
 }
 
@@ -312,27 +330,45 @@ Ref<AssetBundle> BundleAsync::OwnBundle() {
 
 bool BundleAsync::IsRequestDone() {
     if (!m_FetchedAgain && FoundDamaged(*m_WebRequest)) {
-        m_FetchedAgain = true;
-        m_WebRequest->Dispose();
-        m_WebRequest = MakeLoadRequest(name());
+        // Fetched again as a synchronous load does, so that one joining this load fails at once, not on the CDN.
+        m_AwaitsFetchAgain = m_FetchedAgain = true;
+        StartFetchAgain(name());
+    }
+    if (m_AwaitsFetchAgain) {
+        const bool cached = CacheWatcher::IsVersionCached(BundleManager::GetBundleHash(name()));
+        if (!cached && Refetching().contains(name())) {
+            return false;
+        }
+        m_AwaitsFetchAgain = false;
+        if (!cached) {
+            // That fetch has raised Unavailable.
+            m_Error = name() + LoadFailed;
+            return true;
+        }
+        if (const auto damaged = std::exchange(m_WebRequest, MakeLoadRequest(name()))) {
+            damaged->Dispose();
+        }
         m_WebRequest->SendWebRequest();
     }
     return m_WebRequest->IsDone();
 }
 
 float BundleAsync::RequestProgress() const {
-    return m_WebRequest->Progress();
+    return m_WebRequest && !m_AwaitsFetchAgain ? m_WebRequest->Progress() : 0;
 }
 
 void BundleAsync::WaitForRequest() {
-    do {
+    // A synchronous caller waits for a cached copy to be read, or for a first download, but never for a copy that was
+    // found damaged or gone to come back from the network: for it the load fails at once, and goes on in the
+    // background.
+    while (!IsRequestDone() && !OnlyTheNetworkHas(name())) {
         const auto request = m_WebRequest;
         request->WaitForComplete();
-    } while (!IsRequestDone());
+    }
 }
 
 std::string BundleAsync::ReportFailure() {
-    const std::string cause = m_WebRequest->Result.Error;
+    const std::string cause = m_WebRequest ? m_WebRequest->Result.Error : std::string();
     D::Error(name());
     D::Error(cause);
     return cause.empty() ? name() + LoadFailed : cause;

@@ -22,12 +22,12 @@ public:
     /// Raised with the bundle's name when it fails for good: its copy can be neither read nor fetched again, a
     /// packaged copy cannot be read, or a dependency's cannot. Every kind of load (layouts, tables, templates,
     /// shaders, textures, audio, scenes) ends here, so one listener hears them all; an asset that a sound bundle does
-    /// not hold raises nothing. A synchronous load that fails while its bundle is fetched again in the background
-    /// raises nothing: that fetch raises it if it fails.
+    /// not hold raises nothing. A load that fails while its bundle is fetched again in the background raises
+    /// nothing: that fetch raises it if it fails.
     static inline Base::Event<const std::string&> Unavailable;
 
-    /// Ends once no copy of that bundle is being fetched again in the background, as a synchronous load that found
-    /// its copy damaged leaves it, or once `cancel` is; whether a copy is then cached says how the fetch went.
+    /// Ends once no copy of that bundle is being fetched again in the background, as a load that found its copy
+    /// damaged leaves it, or once `cancel` is; whether a copy is then cached says how the fetch went.
     static Base::Task<> Refetched(std::string name, Base::CancellationToken cancel = {});
     /// Whether a copy of that bundle is being fetched again in the background, failing its synchronous loads.
     [[nodiscard]] static bool IsRefetching(const std::string& name);

@@ -46,7 +46,7 @@ class BundleAsync final : public PolledBundle {
     void Initialize() override;
     void OnDispose(bool unloadAllLoadedObjects) override;
     Engine::Ref<Engine::AssetBundle> OwnBundle() override;
-    bool HasRequest() const noexcept override { return m_WebRequest != nullptr; }
+    bool HasRequest() const noexcept override { return m_WebRequest != nullptr || m_AwaitsFetchAgain; }
     bool IsRequestDone() override;
     float RequestProgress() const override;
     void WaitForRequest() override;
@@ -55,6 +55,8 @@ class BundleAsync final : public PolledBundle {
     std::shared_ptr<WebRequest> m_WebRequest;
     /// Once a damaged copy has been dropped.
     bool m_FetchedAgain = false;
+    /// While that copy is fetched again in the background; the request is made anew once it is cached.
+    bool m_AwaitsFetchAgain = false;
 };
 
 /// A bundle of the package, read in the background.
