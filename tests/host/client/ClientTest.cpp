@@ -35,6 +35,8 @@
 
 using namespace Engine;
 using ::testing::AllOf;
+using ::testing::ElementsAre;
+using ::testing::EndsWith;
 using ::testing::HasSubstr;
 using ::testing::Not;
 using Testing::ScratchDir;
@@ -1685,10 +1687,15 @@ TEST_F(Boot, GameCodeWhoseBundleCanNeitherBeReadNorFetchedStopsAtTheNetworkBoxWh
     ASSERT_TRUE(WaitFor("Stopped: Network error: The game code ")) << Output();
     EXPECT_THAT(Output(), Not(HasSubstr("Load assembly failed"))) << Output();
     m_Server.ClearFaults();
+    const size_t fetched = Bundles(m_Server).size();
     ASSERT_TRUE(taps.Press(SecondButton));
     ASSERT_TRUE(WaitFor("[Sample] Home: ")) << Output();
     const auto [status, took] = Stop(client);
     EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << Output();
+    // Only the code is fetched again, not the whole content.
+    const std::vector<std::string> bundles = Bundles(m_Server);
+    EXPECT_THAT(std::vector(bundles.begin() + static_cast<ptrdiff_t>(fetched), bundles.end()),
+                ElementsAre(EndsWith(code->filename().string())));
     EXPECT_EQ(Base::File::ReadBytes(*code / "__data"),
               Base::File::ReadBytes(CdnFolder() / "android/content" / code->filename().string().substr(0, 2) /
                                     code->filename()));
