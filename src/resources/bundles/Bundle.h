@@ -4,6 +4,7 @@
 #include "base/async/Cancellation.h"
 #include "base/async/Task.h"
 #include "base/async/YieldObject.h"
+#include "content/download/RetrieveResult.h"
 #include "platform/engine/assets/AssetBundle.h"
 
 #include <cstdint>
@@ -36,6 +37,12 @@ public:
     [[nodiscard]] static std::optional<std::string> RefetchingFor(std::string_view assetPath);
     /// Whether any is, so that whether the player is told of a lost bundle is not yet known.
     [[nodiscard]] static bool AnyRefetching();
+    /// Why that bundle was last raised as Unavailable: DiskFull or IOException when the device refused its copy, which
+    /// the player frees room for or is told of apart from the network; Unknown otherwise, or if it never was.
+    [[nodiscard]] static ResourceManagement::ErrorCode WhyLost(const std::string& name);
+    /// The same for the first bundle that holds that asset, or one that it depends on, and is neither packaged nor
+    /// cached.
+    [[nodiscard]] static ResourceManagement::ErrorCode WhyLostFor(std::string_view assetPath);
 
     /// Set by the mark pass and cleared by the sweep, which goes by this and not by `references`.
     bool markAlive = false;
@@ -87,10 +94,10 @@ protected:
     [[nodiscard]] virtual Engine::Ref<Engine::AssetBundle> OwnBundle() { return m_AssetBundle; }
 
     /// Ends a blocking load.
-    void FinishLoad(Engine::Ref<Engine::AssetBundle> loaded);
+    void FinishLoad(Engine::Ref<Engine::AssetBundle> loaded, ErrorCode cause = ErrorCode::Unknown);
     void LoadDependencies(bool async);
     /// Records why the bundle failed and raises Unavailable.
-    void Fail(std::string reason);
+    void Fail(std::string reason, ErrorCode cause = ErrorCode::Unknown);
 
     std::string m_Error;
     Engine::Ref<Engine::AssetBundle> m_AssetBundle;

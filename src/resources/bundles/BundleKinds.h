@@ -33,6 +33,8 @@ protected:
     virtual void WaitForRequest() = 0;
     /// The `error` of a request that ended without a bundle.
     [[nodiscard]] virtual std::string ReportFailure() = 0;
+    /// What that request tells of its bundle's loss (see WhyLost).
+    [[nodiscard]] virtual ErrorCode FailureCause() const { return ErrorCode::Unknown; }
 
 private:
     bool m_IsDone = false;
@@ -51,6 +53,7 @@ class BundleAsync final : public PolledBundle {
     float RequestProgress() const override;
     void WaitForRequest() override;
     std::string ReportFailure() override;
+    ErrorCode FailureCause() const override;
 
     std::shared_ptr<WebRequest> m_WebRequest;
     /// Once a damaged copy has been dropped.
