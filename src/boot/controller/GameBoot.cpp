@@ -183,8 +183,9 @@ void GameBoot::StopTellingOfContent() {
 }
 
 // Whatever the game was loading from it (a layout, a table, a template, a texture), a downloaded bundle is the
-// network's to give again: the retry starts the game again, whose update fetches what the load dropped. A packaged
-// bundle came with the application, and no download mends it.
+// network's to give again: the retry starts the game again, whose update fetches what the load dropped. A copy that the
+// device refused to keep (no room, an I/O error) is told as such, with the same retry. A packaged bundle came with the
+// application, and no download mends it.
 void GameBoot::OnBundleUnavailable(const std::string& bundle) {
     if (BundleManager::IsInternalBundle(bundle)) {
         TellOfBrokenContent("The bundle " + bundle + " did not load: its packaged copy is missing or broken");
@@ -195,8 +196,7 @@ void GameBoot::OnBundleUnavailable(const std::string& bundle) {
     if (std::exchange(m_ToldOfMissingContent, true)) {
         return;
     }
-    Boot::ReportStop("Network error: " + why);
-    ::UI::CommonMsgUIProxy::ShowNetworkError(&PlatformUtil::RestartGame);
+    Boot::TellOfContentFailure(Bundle::WhyLost(bundle), why, &PlatformUtil::RestartGame);
 }
 
 // A window whose bundle is lost is told of by that bundle's own failure. One that fails otherwise (a layout that the
@@ -410,23 +410,17 @@ void GameBoot::HandleFailure(const std::exception_ptr& error) {
     D::Error(Base::Describe(error));
     const Base::Delegate<void()> retry(this, &GameBoot::RestartBoot);
     // A write on the boot's way that found no room, a manifest's or a source list's among them: the player frees some,
-    // and the retry goes on from what is already on the device.
+    // and the retry goes on from what is already on the device. Likewise a write that the device refused for another
+    // reason (an I/O error, a file system gone read-only): the network is not to blame, and the retry writes again
+    // what is kept in memory.
     if (HResult::ToErrorCode(error) == ErrorCode::DiskFull) {
-        Boot::ReportStop("The disk is full: " + message);
-        CommonMsgUIProxy::ShowCommonRetryMessage(retry, LocalizationMgr::Get(Boot::DiskFullTextKey));
-        return;
-    }
-    // Its sibling: the device refused for another reason (an I/O error, a file system gone read-only). The network is
-    // not to blame, and the retry, as for a full disk, writes again what is kept in memory.
-    if (IsStorageFailure(error)) {
-        Boot::ReportStop("The device's storage failed: " + message);
-        CommonMsgUIProxy::ShowCommonRetryMessage(retry, LocalizationMgr::Get(Boot::StorageFailedTextKey));
-        return;
-    }
-    Boot::ReportStop((isNetworkFailure ? "Network error: " : "Internal error: ") + message);
-    if (isNetworkFailure) {
-        CommonMsgUIProxy::ShowNetworkError(retry);
+        Boot::TellOfContentFailure(ErrorCode::DiskFull, message, retry);
+    } else if (IsStorageFailure(error)) {
+        Boot::TellOfContentFailure(ErrorCode::IOException, message, retry);
+    } else if (isNetworkFailure) {
+        Boot::TellOfContentFailure(ErrorCode::Unknown, message, retry);
     } else {
+        Boot::ReportStop("Internal error: " + message);
         CommonMsgUIProxy::ShowInternalErrorMessage(retry,
                                                    IsAnyOf<Q9::LoginFailedMessage>(error) ? message : "Internal Error");
     }

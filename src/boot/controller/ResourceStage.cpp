@@ -244,10 +244,30 @@ void OnAssetsDownloading(float downloaded, float total) {
 
 Task<> HandleDownloadException(RetrieveResult result) {
     SDKHandler::TraceApplicationLog("Update on Launch Exception", result.Error);
-    if (result.Code != ErrorCode::DiskFull) {
-        return {};
+    if (result.Code == ErrorCode::DiskFull) {
+        return AwaitFreedSpace();
     }
-    return AwaitFreedSpace();
+    // The device refused the copy for another reason: no further try mends that unseen, and the network is not to
+    // blame. The player is told, and the retry writes it again.
+    if (result.Code == ErrorCode::IOException) {
+        const Base::CompletionSource<> retried;
+        TellOfContentFailure(result.Code, result.Error, [retried] { retried.TrySetResult(); });
+        return retried.GetTask();
+    }
+    return {};
+}
+
+void TellOfContentFailure(ErrorCode cause, const std::string& why, std::function<void()> retry) {
+    if (cause == ErrorCode::DiskFull) {
+        ReportStop("The disk is full: " + why);
+        ::UI::CommonMsgUIProxy::ShowCommonRetryMessage(std::move(retry), LocalizationMgr::Get(DiskFullTextKey));
+    } else if (cause == ErrorCode::IOException) {
+        ReportStop("The device's storage failed: " + why);
+        ::UI::CommonMsgUIProxy::ShowCommonRetryMessage(std::move(retry), LocalizationMgr::Get(StorageFailedTextKey));
+    } else {
+        ReportStop("Network error: " + why);
+        ::UI::CommonMsgUIProxy::ShowNetworkError(std::move(retry));
+    }
 }
 
 Task<> AwaitFreedSpace() {

@@ -4,6 +4,8 @@
 #include "base/async/Task.h"
 #include "content/download/RetrieveResult.h"
 
+#include <functional>
+#include <string>
 #include <string_view>
 
 namespace KVN::Boot {
@@ -25,10 +27,15 @@ Base::Task<> HotResourcesProcess(Base::CancellationToken cancel);
 
 /// The bar is full at nine tenths of the bytes.
 void OnAssetsDownloading(float downloaded, float total);
-/// Ends when the failed bundle may be tried again: at once, or on a full disk when the player says so.
+/// Ends when the failed bundle may be tried again: at once, or, when the device refused its copy (no room, an I/O
+/// error), once the player says so.
 Base::Task<> HandleDownloadException(ResourceManagement::RetrieveResult result);
 /// Shows the out-of-space box, and ends when the player asks to try again.
 Base::Task<> AwaitFreedSpace();
+/// Says why the boot stopped and shows the box for content that could not be had, by its cause: the out-of-space box
+/// or the storage box when the device refused the copy (ErrorCode DiskFull or IOException), else the network box.
+/// Each box's button calls `retry`.
+void TellOfContentFailure(ResourceManagement::ErrorCode cause, const std::string& why, std::function<void()> retry);
 /// Tells crash reports which "hotfix" and "patch" versions are on the device.
 void LogHotfixResVersion();
 

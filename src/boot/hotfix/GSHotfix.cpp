@@ -216,16 +216,16 @@ bool LostItsBundle() {
     return !path.empty() && HotFixMgr::LastOverrideFile().empty() && BundleManager::LostBundleOf(path);
 }
 
-/// As for a window or a table whose bundle the load dropped: the network box, whose retry starts the game again, and
-/// the update then fetches the bundle.
+/// As for a window or a table whose bundle the load dropped: the network box, or the out-of-space or storage box when
+/// the device refused the copy, whose retry starts the game again, and the update then fetches the bundle.
 void OnBundleUnfetched(const std::exception_ptr& error) {
     Log::Error(Base::TextOf(error).Message);
+    const std::string path = CurrentLoadingAssembly();
     const std::string message =
-        "The game code " + CurrentLoadingAssembly() + " did not load: its bundle can be neither read nor fetched again";
+        "The game code " + path + " did not load: its bundle can be neither read nor fetched again";
     Log::Error(message);
     Record(message);
-    Boot::ReportStop("Network error: " + message);
-    ::UI::CommonMsgUIProxy::ShowNetworkError(&PlatformUtil::RestartGame);
+    Boot::TellOfContentFailure(Bundle::WhyLostFor(path), message, &PlatformUtil::RestartGame);
 }
 
 /// Leaves the next start nothing of the modules, so that it fetches them afresh. What went wrong is said first: a

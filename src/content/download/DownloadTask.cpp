@@ -35,6 +35,19 @@ constexpr int CacheCountThatForcesMigration = 10;
 /// By local path.
 using TaskTable = std::unordered_multimap<std::string, std::shared_ptr<DownloadTask>>;
 
+/// What a transfer that failed says of its cause (see HResult::CauseOf): its receiver ends it when the file that it
+/// writes to refuses a write.
+ErrorCode CauseOf(const Engine::WebRequest& request) {
+    const uint32_t code = request.ErrorCode();
+    if (HResult::ToErrorCode(code) == ErrorCode::DiskFull) {
+        return ErrorCode::DiskFull;
+    }
+    const bool refusedByTheDevice = request.Result() == Engine::WebResult::ReceiverError &&
+                                    (code == Base::ResultCode::IO || code == Base::ResultCode::AccessDenied ||
+                                     code == Base::ResultCode::FileNotFound || code == Base::ResultCode::PathNotFound);
+    return refusedByTheDevice ? ErrorCode::IOException : ErrorCode::Unknown;
+}
+
 TaskTable& Tasks() {
     static Base::Immortal<TaskTable> s_Tasks;
     return *s_Tasks;
@@ -358,8 +371,7 @@ void DownloadTask::OnFinalize() {
                 DropEmptyPartial();
             }
             if (!arrived && Result.Error.empty()) {
-                const bool diskFull = HResult::ToErrorCode(m_WebRequest->ErrorCode()) == ErrorCode::DiskFull;
-                Result = {Url, error, diskFull ? ErrorCode::DiskFull : ErrorCode::Unknown};
+                Result = {Url, error, CauseOf(*m_WebRequest)};
             }
             if (const std::string mismatch = arrived ? VerifyCrc() : std::string(); !mismatch.empty()) {
                 arrived = false;
@@ -427,7 +439,7 @@ void DownloadTask::OnComplete(bool afterDownloading) {
 
 void DownloadTask::OnException(const std::exception_ptr& error) {
     const Base::ErrorText text = Base::TextOf(error);
-    Result = {Url, text.Message + "\n" + text.StackTrace, HResult::ToErrorCode(error)};
+    Result = {Url, text.Message + "\n" + text.StackTrace, HResult::CauseOf(error)};
     try {
         std::rethrow_exception(error);
     } catch (const Base::OperationCanceledException&) {

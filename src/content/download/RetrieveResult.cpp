@@ -34,4 +34,17 @@ ErrorCode HResult::ToErrorCode(const std::exception_ptr& error) noexcept {
     }
 }
 
+ErrorCode HResult::CauseOf(const std::exception_ptr& error) noexcept {
+    const ErrorCode code = ToErrorCode(error);
+    try {
+        std::rethrow_exception(error);
+    } catch (const Base::EndOfStreamException&) {
+        return code;
+    } catch (const Base::IOException&) {
+        return code == ErrorCode::DiskFull ? code : ErrorCode::IOException;
+    } catch (...) {
+        return code;
+    }
+}
+
 } // namespace KVN::ResourceManagement

@@ -41,6 +41,10 @@ public:
     /// DiskFull or Unknown: a failure without a code is no success. A manifest's pull that failed as its copy did not
     /// fit is DiskFull too.
     [[nodiscard]] static ErrorCode ToErrorCode(const std::exception_ptr& error) noexcept;
+    /// What a failure says of its cause: DiskFull for want of room, IOException when the device refused a file for
+    /// another reason (an I/O error, a file system gone read-only), which no new transfer mends and the player is told
+    /// apart from the network, and Unknown for the rest. A file cut short is damage, not a failing device.
+    [[nodiscard]] static ErrorCode CauseOf(const std::exception_ptr& error) noexcept;
 };
 
 } // namespace KVN::ResourceManagement

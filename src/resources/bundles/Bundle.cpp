@@ -15,6 +15,7 @@
 #include "resources/bundles/BundleManager.h"
 #include "resources/bundles/BundleUtility.h"
 
+#include <unordered_map>
 #include <unordered_set>
 #include <utility>
 
@@ -54,6 +55,28 @@ std::unordered_set<std::string>& RefetchFailed() {
     return *s_Names;
 }
 
+/// Why each bundle raised as Unavailable was lost, for the one who tells the player. Main thread.
+std::unordered_map<std::string, ErrorCode>& LostWhy() {
+    static Base::Renewable<std::unordered_map<std::string, ErrorCode>> s_Causes(Content::ProcessStates());
+    return *s_Causes;
+}
+
+ErrorCode LastCause(const std::string& name) {
+    const auto cause = LostWhy().find(name);
+    return cause == LostWhy().end() ? ErrorCode::Unknown : cause->second;
+}
+
+void RaiseUnavailable(const std::string& name, ErrorCode cause) {
+    LostWhy()[name] = cause;
+    Engine::RaiseLogged(Bundle::Unavailable, name);
+}
+
+/// What a failed request tells of its bundle's loss: only the device's refusals are told apart.
+ErrorCode CauseOf(const WebRequest& request) {
+    const ErrorCode code = request.Result.Code;
+    return code == ErrorCode::DiskFull || code == ErrorCode::IOException ? code : ErrorCode::Unknown;
+}
+
 /// Into the cache, without loading it, for the next load to find.
 Base::Task<> FetchAgain(std::string name) {
     const auto record = BundleManager::GetBundleData(name);
@@ -65,51 +88,67 @@ Base::Task<> FetchAgain(std::string name) {
         Refetching().erase(name);
     });
     // Only this fetch knows whether the bundle is lost: the loads that it failed meanwhile raised nothing.
-    const auto lost = [&] {
+    const auto lost = [&](ErrorCode cause) {
         RefetchFailed().insert(name);
-        Engine::RaiseLogged(Bundle::Unavailable, name);
+        RaiseUnavailable(name, cause);
     };
     try {
         request->SendWebRequest();
         co_await Engine::WaitUntil([request] { return request->IsDone(); });
     } catch (...) {
-        Engine::Log::Exception(std::current_exception());
-        lost();
+        const std::exception_ptr error = std::current_exception();
+        Engine::Log::Exception(error);
+        lost(HResult::CauseOf(error));
         co_return;
     }
     if (request->Result.Code != ErrorCode::Success) {
         D::Error("[Bundle] {0} could not be fetched again: {1}", name, request->Result.Error);
-        lost();
+        lost(CauseOf(*request));
     } else {
         RefetchFailed().erase(name);
+    }
+}
+
+/// Whether a synchronous load of that bundle would wait on the network for a copy that was found damaged or gone: one
+/// is being fetched again in the background, or that fetch failed, and no copy is cached yet.
+bool OnlyTheNetworkHas(const std::string& name) {
+    return (Refetching().contains(name) || RefetchFailed().contains(name)) &&
+           !CacheWatcher::IsVersionCached(BundleManager::GetBundleHash(name));
+}
+
+/// Starts the fetch in the background of a copy found damaged or gone, unless one is under way.
+void StartFetchAgain(const std::string& name) {
+    if (Refetching().insert(name).second) {
+        FetchAgain(name).Forget();
     }
 }
 
 /// The caller waits for the cached copy to be read, never for the network: a copy that fails its checksum, or that is
 /// gone, is dropped and fetched again in the background, and this load fails at once, as does every load of it until
 /// the new copy is in place, or, if that fetch failed, until a copy is cached, so that a stalled CDN freezes no frame.
-Ref<AssetBundle> LoadBlocking(const std::string& name) {
-    const std::string hash = BundleManager::GetBundleHash(name);
-    if ((Refetching().contains(name) || RefetchFailed().contains(name)) && !CacheWatcher::IsVersionCached(hash)) {
+Ref<AssetBundle> LoadBlocking(const std::string& name, ErrorCode& cause) {
+    if (OnlyTheNetworkHas(name)) {
+        // Failed for the cause that the fetch again met, if it has ended.
+        cause = LastCause(name);
         return nullptr;
     }
+    const std::string hash = BundleManager::GetBundleHash(name);
     // A copy that the cache kept and holds no more, its entry removed out of sight, is fetched again as a damaged one
     // is. A bundle never fetched, as one of content loaded on demand, is downloaded here, as the caller asked.
     if (CacheWatcher::IsVersionCached(hash) &&
         !Base::File::Exists(DownloadUtil::GetCacheFilePath(BundleUtility::GetBundleUrl(name), hash))) {
         D::Warning("[Bundle] The cached copy of {0} is gone; it is fetched again", name);
         CacheWatcher::RemoveCached(hash);
-        if (Refetching().insert(name).second) {
-            FetchAgain(name).Forget();
-        }
+        StartFetchAgain(name);
         return nullptr;
     }
     const auto request = MakeLoadRequest(name);
     const Base::ScopeExit dispose([&] { request->Dispose(); });
     request->SendWebRequest().WaitForComplete();
-    if (FoundDamaged(*request) && Refetching().insert(name).second) {
-        FetchAgain(name).Forget();
+    if (FoundDamaged(*request)) {
+        StartFetchAgain(name);
     }
+    cause = CauseOf(*request);
     return WebRequestHandlerAssetBundle::GetContent(request);
 }
 
@@ -138,27 +177,42 @@ bool Bundle::AnyRefetching() {
     return !Refetching().empty();
 }
 
+ErrorCode Bundle::WhyLost(const std::string& name) {
+    return LastCause(name);
+}
+
+ErrorCode Bundle::WhyLostFor(std::string_view assetPath) {
+    for (const std::string& bundle : BundleManager::BundlesNeededBy(assetPath)) {
+        if (!BundleManager::IsBundleInPackOrCached(bundle, BundleManager::GetBundleHash(bundle))) {
+            return WhyLost(bundle);
+        }
+    }
+    return ErrorCode::Unknown;
+}
+
 Bundle::Bundle(std::string bundleName)
     : m_Name(std::move(bundleName)), m_DependencyNames(BundleManager::GetBundleDependencies(m_Name)) {}
 
 void Bundle::Initialize() {
-    FinishLoad(LoadBlocking(m_Name));
+    ErrorCode cause = ErrorCode::Unknown;
+    const Ref<AssetBundle> loaded = LoadBlocking(m_Name, cause);
+    FinishLoad(loaded, cause);
 }
 
-void Bundle::FinishLoad(Ref<AssetBundle> loaded) {
+void Bundle::FinishLoad(Ref<AssetBundle> loaded, ErrorCode cause) {
     m_AssetBundle = loaded;
     if (!loaded && Refetching().contains(m_Name)) {
         // Not yet lost: the fetch under way raises Unavailable if it fails.
         m_Error = m_Name + LoadFailed;
     } else if (!loaded) {
-        Fail(m_Name + LoadFailed);
+        Fail(m_Name + LoadFailed, cause);
     }
     LoadDependencies(false);
 }
 
-void Bundle::Fail(std::string reason) {
+void Bundle::Fail(std::string reason, ErrorCode cause) {
     m_Error = std::move(reason);
-    Engine::RaiseLogged(Unavailable, m_Name);
+    RaiseUnavailable(m_Name, cause);
 }
 
 void Bundle::LoadDependencies(bool async) {
@@ -246,7 +300,8 @@ bool PolledBundle::isDone() {
         // Polling is how a dependency learns that it has failed, so it comes before the look at the error.
         const bool done = dependency->isDone();
         if (!dependency->error().empty()) {
-            Fail("Failed to load dependency: " + dependency->name() + ", " + dependency->error());
+            Fail("Failed to load dependency: " + dependency->name() + ", " + dependency->error(),
+                 WhyLost(dependency->name()));
             return true;
         }
         if (!done) {
@@ -258,8 +313,9 @@ bool PolledBundle::isDone() {
     }
     m_IsDone = true;
     m_AssetBundle = OwnBundle();
-    if (!m_AssetBundle) {
-        Fail(ReportFailure());
+    // A request may end with the error already told, as one whose copy could not be fetched again.
+    if (!m_AssetBundle && m_Error.empty()) {
+        Fail(ReportFailure(), FailureCause());
     }
     return true;
 }
@@ -291,8 +347,13 @@ void PolledBundle::WaitForComplete() {
 }
 
 void BundleAsync::Initialize() {
-    m_WebRequest = MakeLoadRequest(name());
-    m_WebRequest->SendWebRequest();
+    // A copy that is being fetched again is waited for, rather than downloaded a second time beside that fetch.
+    if (Refetching().contains(name()) && !CacheWatcher::IsVersionCached(BundleManager::GetBundleHash(name()))) {
+        m_AwaitsFetchAgain = m_FetchedAgain = true;
+    } else {
+        m_WebRequest = MakeLoadRequest(name());
+        m_WebRequest->SendWebRequest();
+    }
     LoadDependencies(true);
 }
 
@@ -312,27 +373,49 @@ Ref<AssetBundle> BundleAsync::OwnBundle() {
 
 bool BundleAsync::IsRequestDone() {
     if (!m_FetchedAgain && FoundDamaged(*m_WebRequest)) {
-        m_FetchedAgain = true;
-        m_WebRequest->Dispose();
-        m_WebRequest = MakeLoadRequest(name());
+        // Fetched again as a synchronous load does, so that one joining this load fails at once, not on the CDN.
+        m_AwaitsFetchAgain = m_FetchedAgain = true;
+        StartFetchAgain(name());
+    }
+    if (m_AwaitsFetchAgain) {
+        const bool cached = CacheWatcher::IsVersionCached(BundleManager::GetBundleHash(name()));
+        if (!cached && Refetching().contains(name())) {
+            return false;
+        }
+        m_AwaitsFetchAgain = false;
+        if (!cached) {
+            // That fetch has raised Unavailable.
+            m_Error = name() + LoadFailed;
+            return true;
+        }
+        if (const auto damaged = std::exchange(m_WebRequest, MakeLoadRequest(name()))) {
+            damaged->Dispose();
+        }
         m_WebRequest->SendWebRequest();
     }
     return m_WebRequest->IsDone();
 }
 
 float BundleAsync::RequestProgress() const {
-    return m_WebRequest->Progress();
+    return m_WebRequest && !m_AwaitsFetchAgain ? m_WebRequest->Progress() : 0;
 }
 
 void BundleAsync::WaitForRequest() {
-    do {
+    // A synchronous caller waits for a cached copy to be read, or for a first download, but never for a copy that was
+    // found damaged or gone to come back from the network: for it the load fails at once, and goes on in the
+    // background.
+    while (!IsRequestDone() && !OnlyTheNetworkHas(name())) {
         const auto request = m_WebRequest;
         request->WaitForComplete();
-    } while (!IsRequestDone());
+    }
+}
+
+ErrorCode BundleAsync::FailureCause() const {
+    return m_WebRequest ? CauseOf(*m_WebRequest) : ErrorCode::Unknown;
 }
 
 std::string BundleAsync::ReportFailure() {
-    const std::string cause = m_WebRequest->Result.Error;
+    const std::string cause = m_WebRequest ? m_WebRequest->Result.Error : std::string();
     D::Error(name());
     D::Error(cause);
     return cause.empty() ? name() + LoadFailed : cause;

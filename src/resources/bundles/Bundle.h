@@ -4,6 +4,7 @@
 #include "base/async/Cancellation.h"
 #include "base/async/Task.h"
 #include "base/async/YieldObject.h"
+#include "content/download/RetrieveResult.h"
 #include "platform/engine/assets/AssetBundle.h"
 
 #include <cstdint>
@@ -22,12 +23,12 @@ public:
     /// Raised with the bundle's name when it fails for good: its copy can be neither read nor fetched again, a
     /// packaged copy cannot be read, or a dependency's cannot. Every kind of load (layouts, tables, templates,
     /// shaders, textures, audio, scenes) ends here, so one listener hears them all; an asset that a sound bundle does
-    /// not hold raises nothing. A synchronous load that fails while its bundle is fetched again in the background
-    /// raises nothing: that fetch raises it if it fails.
+    /// not hold raises nothing. A load that fails while its bundle is fetched again in the background raises
+    /// nothing: that fetch raises it if it fails.
     static inline Base::Event<const std::string&> Unavailable;
 
-    /// Ends once no copy of that bundle is being fetched again in the background, as a synchronous load that found
-    /// its copy damaged leaves it, or once `cancel` is; whether a copy is then cached says how the fetch went.
+    /// Ends once no copy of that bundle is being fetched again in the background, as a load that found its copy
+    /// damaged leaves it, or once `cancel` is; whether a copy is then cached says how the fetch went.
     static Base::Task<> Refetched(std::string name, Base::CancellationToken cancel = {});
     /// Whether a copy of that bundle is being fetched again in the background, failing its synchronous loads.
     [[nodiscard]] static bool IsRefetching(const std::string& name);
@@ -36,6 +37,12 @@ public:
     [[nodiscard]] static std::optional<std::string> RefetchingFor(std::string_view assetPath);
     /// Whether any is, so that whether the player is told of a lost bundle is not yet known.
     [[nodiscard]] static bool AnyRefetching();
+    /// Why that bundle was last raised as Unavailable: DiskFull or IOException when the device refused its copy, which
+    /// the player frees room for or is told of apart from the network; Unknown otherwise, or if it never was.
+    [[nodiscard]] static ResourceManagement::ErrorCode WhyLost(const std::string& name);
+    /// The same for the first bundle that holds that asset, or one that it depends on, and is neither packaged nor
+    /// cached.
+    [[nodiscard]] static ResourceManagement::ErrorCode WhyLostFor(std::string_view assetPath);
 
     /// Set by the mark pass and cleared by the sweep, which goes by this and not by `references`.
     bool markAlive = false;
@@ -87,10 +94,10 @@ protected:
     [[nodiscard]] virtual Engine::Ref<Engine::AssetBundle> OwnBundle() { return m_AssetBundle; }
 
     /// Ends a blocking load.
-    void FinishLoad(Engine::Ref<Engine::AssetBundle> loaded);
+    void FinishLoad(Engine::Ref<Engine::AssetBundle> loaded, ErrorCode cause = ErrorCode::Unknown);
     void LoadDependencies(bool async);
     /// Records why the bundle failed and raises Unavailable.
-    void Fail(std::string reason);
+    void Fail(std::string reason, ErrorCode cause = ErrorCode::Unknown);
 
     std::string m_Error;
     Engine::Ref<Engine::AssetBundle> m_AssetBundle;

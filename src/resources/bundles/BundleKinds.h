@@ -33,6 +33,8 @@ protected:
     virtual void WaitForRequest() = 0;
     /// The `error` of a request that ended without a bundle.
     [[nodiscard]] virtual std::string ReportFailure() = 0;
+    /// What that request tells of its bundle's loss (see WhyLost).
+    [[nodiscard]] virtual ErrorCode FailureCause() const { return ErrorCode::Unknown; }
 
 private:
     bool m_IsDone = false;
@@ -46,15 +48,18 @@ class BundleAsync final : public PolledBundle {
     void Initialize() override;
     void OnDispose(bool unloadAllLoadedObjects) override;
     Engine::Ref<Engine::AssetBundle> OwnBundle() override;
-    bool HasRequest() const noexcept override { return m_WebRequest != nullptr; }
+    bool HasRequest() const noexcept override { return m_WebRequest != nullptr || m_AwaitsFetchAgain; }
     bool IsRequestDone() override;
     float RequestProgress() const override;
     void WaitForRequest() override;
     std::string ReportFailure() override;
+    ErrorCode FailureCause() const override;
 
     std::shared_ptr<WebRequest> m_WebRequest;
     /// Once a damaged copy has been dropped.
     bool m_FetchedAgain = false;
+    /// While that copy is fetched again in the background; the request is made anew once it is cached.
+    bool m_AwaitsFetchAgain = false;
 };
 
 /// A bundle of the package, read in the background.

@@ -116,7 +116,7 @@ TEST_F(ResourceStage, AddsConfiguredSourcesOnceAndAppliesDebugOverrides) {
     EXPECT_THAT(items, Optional(ElementsAre(FieldsAre("hotfix", 1, "9"))));
 }
 
-TEST_F(ResourceStage, ShowsProgressAndWaitsForThePlayerOnlyOnAFullDisk) {
+TEST_F(ResourceStage, ShowsProgressAndWaitsForThePlayerOnlyWhenTheDeviceRefusedTheCopy) {
     std::vector<std::pair<float, std::string>> shown;
     Listen(::UI::LoginUIProxy::OnShowProgress,
            [&](float percent, auto label, auto) { shown.emplace_back(percent, label); });
@@ -124,12 +124,20 @@ TEST_F(ResourceStage, ShowsProgressAndWaitsForThePlayerOnlyOnAFullDisk) {
     Boot::OnAssetsDownloading(0, 0);
     EXPECT_THAT(shown, ElementsAre(Pair(FloatEq(100), "45.00M/50.00M"), Pair(100, "0.00M/0.00M")));
 
-    EXPECT_TRUE(Boot::HandleDownloadException({.Code = ErrorCode::IOException}).IsCompleted());
-    const auto full = Boot::HandleDownloadException({.Code = ErrorCode::DiskFull});
-    EXPECT_FALSE(full.IsCompleted());
-    m_Boxes.at(0).Press();
-    m_Boxes.at(0).Press();
-    EXPECT_TRUE(full.IsCompleted());
+    // A failure of the network is tried again at once; a copy that the device refused waits for the player's retry.
+    EXPECT_TRUE(Boot::HandleDownloadException({.Code = ErrorCode::Unknown}).IsCompleted());
+    EXPECT_THAT(m_Boxes, IsEmpty());
+    for (const auto& [code, text] : {std::pair{ErrorCode::DiskFull, Boot::DiskFullTextKey},
+                                     {ErrorCode::IOException, Boot::StorageFailedTextKey}}) {
+        m_Boxes.clear();
+        const auto refused = Boot::HandleDownloadException({.Error = "refused", .Code = code});
+        EXPECT_FALSE(refused.IsCompleted());
+        ASSERT_THAT(m_Boxes, SizeIs(1));
+        EXPECT_EQ(m_Boxes.at(0).Kind, LocalizationMgr::Get(text));
+        m_Boxes.at(0).Press();
+        m_Boxes.at(0).Press();
+        EXPECT_TRUE(refused.IsCompleted());
+    }
 }
 
 TEST_F(ResourceStage, GoesOnUnpatchedOnceAFailedPatchIsAcknowledged) {

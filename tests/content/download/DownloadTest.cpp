@@ -227,11 +227,21 @@ TEST_F(Download, AShortRangeIsKeptButNotTakenForTheFile) {
     ExpectNotCached();
 }
 
-TEST_F(Download, AFullDiskIsReportedAsSuch) {
-    Base::Directory::CreateParent(PartialFile());
-    std::filesystem::create_symlink("/dev/full", PartialFile());
-    EXPECT_EQ(Finish(Send()).Code, ErrorCode::DiskFull);
-    ExpectNotCached();
+// A write that the device refuses is told apart from the network: for want of room, or for another reason, which no
+// new transfer mends.
+TEST_F(Download, AWriteThatTheDeviceRefusesIsReportedAsSuch) {
+    const std::string folder = Testing::ScratchDir() / "a folder";
+    Base::Directory::Create(folder);
+    for (const auto& [what, target, code] : {std::tuple{"a full disk", std::string("/dev/full"), ErrorCode::DiskFull},
+                                             {"a folder", folder, ErrorCode::IOException}}) {
+        SCOPED_TRACE(what);
+        Forget();
+        Base::Directory::CreateParent(PartialFile());
+        std::filesystem::create_symlink(target, PartialFile());
+        EXPECT_EQ(Finish(Send()).Code, code);
+        ExpectNotCached();
+        std::filesystem::remove(PartialFile());
+    }
 }
 
 // A server that answers with far more than the record says fills no disk: the announced length is refused before a byte

@@ -35,6 +35,8 @@
 
 using namespace Engine;
 using ::testing::AllOf;
+using ::testing::ElementsAre;
+using ::testing::EndsWith;
 using ::testing::HasSubstr;
 using ::testing::Not;
 using Testing::ScratchDir;
@@ -970,6 +972,31 @@ TEST_F(Boot, AKeptCopyThatTheDeviceRefusesIsToldAsItsStorageFailing) {
     }
 }
 
+// A bundle's download that the device refuses with an I/O error is its storage failing, not the network: the update
+// stops at the storage box rather than try on and end at the network box, and its retry fetches the bundle and enters.
+TEST_F(Boot, ADownloadThatTheDeviceRefusesIsToldAsItsStorageFailing) {
+    const std::string url = fmt::format("--headless --exit-when-ready --server {}", m_Server.Url());
+    ASSERT_EQ(Run(url, "", WithWriteFaults(1, "list", "KVN_FAULT_ERROR=EIO")), 0) << m_Output;
+    // The first operation on a bundle's downloaded copy.
+    long at = 0;
+    for (const std::string_view line : Base::SplitLines(Base::File::ReadText(ScratchDir() / "faults"))) {
+        if (line.find("/__data") != std::string_view::npos) {
+            at = Base::TryParse<long>(line.substr(0, line.find(' '))).value_or(0);
+            break;
+        }
+    }
+    ASSERT_GT(at, 0) << "No bundle was downloaded.";
+    fs::remove_all(ScratchDir() / "player");
+    const Taps taps;
+    const pid_t client = Start("--input input", WithWriteFaults(at, "once", "KVN_FAULT_ERROR=EIO"));
+    ASSERT_TRUE(WaitFor("Stopped: The device's storage failed")) << Output();
+    EXPECT_THAT(Output(), Not(HasSubstr("Network error"))) << Output();
+    ASSERT_TRUE(taps.Press(SecondButton));
+    ASSERT_TRUE(WaitFor("[Sample] Home: ")) << Output();
+    const auto [status, took] = Stop(client);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << Output();
+}
+
 // Some network folders take no locks, refusing them in either of two ways: nothing then keeps a second client out,
 // which the log says, and the start goes on.
 TEST_F(Boot, AFolderThatCannotBeLockedIsLoggedAndTheStartGoesOn) {
@@ -1685,13 +1712,66 @@ TEST_F(Boot, GameCodeWhoseBundleCanNeitherBeReadNorFetchedStopsAtTheNetworkBoxWh
     ASSERT_TRUE(WaitFor("Stopped: Network error: The game code ")) << Output();
     EXPECT_THAT(Output(), Not(HasSubstr("Load assembly failed"))) << Output();
     m_Server.ClearFaults();
+    const size_t fetched = Bundles(m_Server).size();
     ASSERT_TRUE(taps.Press(SecondButton));
     ASSERT_TRUE(WaitFor("[Sample] Home: ")) << Output();
     const auto [status, took] = Stop(client);
     EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << Output();
+    // Only the code is fetched again, not the whole content.
+    const std::vector<std::string> bundles = Bundles(m_Server);
+    EXPECT_THAT(std::vector(bundles.begin() + static_cast<ptrdiff_t>(fetched), bundles.end()),
+                ElementsAre(EndsWith(code->filename().string())));
     EXPECT_EQ(Base::File::ReadBytes(*code / "__data"),
               Base::File::ReadBytes(CdnFolder() / "android/content" / code->filename().string().substr(0, 2) /
                                     code->filename()));
+}
+
+// A cached copy spoiled out of sight, which the game reads once it runs, whose fetch again the device refuses from its
+// first write on, for want of room or with an I/O error: the player is told so, not of a network failure, and the
+// retry, once the device takes the copy, enters the game with that bundle alone fetched once more.
+TEST_F(Boot, ABundleFetchedAgainThatTheDeviceRefusesIsToldAsSuchAndTheRetryEnters) {
+    ASSERT_EQ(Launch(), 0) << m_Output;
+    const fs::path files = ScratchDir() / "player/files", sound = ScratchDir() / "sound";
+    ASSERT_NO_FATAL_FAILURE(Restore(files, sound));
+    const struct {
+        const char* Bundle;
+        const char* Error;
+        const char* Stop;
+    } rows[] = {
+        {"home.ab", "ENOSPC", "Stopped: The disk is full: The bundle home.ab "},
+        {"home.ab", "EIO", "Stopped: The device's storage failed: The bundle home.ab "},
+        {"code.ab", "ENOSPC", "Stopped: The disk is full: The game code "},
+        {"code.ab", "EIO", "Stopped: The device's storage failed: The game code "},
+    };
+    for (const auto& [bundle, error, stop] : rows) {
+        const std::string what = fmt::format("{} {}", bundle, error);
+        ASSERT_NO_FATAL_FAILURE(Restore(sound, files));
+        const std::optional<fs::path> entry =
+            bundle == std::string_view("code.ab") ? SpoilTheCode(files) : CachedEntryOf(files, bundle);
+        ASSERT_TRUE(entry) << what;
+        if (bundle != std::string_view("code.ab")) {
+            Rot(*entry);
+        }
+        fs::remove(ScratchDir() / "space");
+        fs::remove(ScratchDir() / "input");
+        const Taps taps;
+        // Every write into the bundle's cache entry fails until there is room again.
+        const pid_t client = Start(
+            "--input input",
+            WithWriteFaults(1, "until", fmt::format("KVN_FAULT_ROOT='{}' KVN_FAULT_ERROR={}", entry->string(), error)));
+        ASSERT_TRUE(WaitFor(stop)) << what << "\n" << Output();
+        EXPECT_THAT(Output(), Not(HasSubstr("Network error"))) << what << "\n" << Output();
+        const size_t fetched = Bundles(m_Server).size();
+        Base::File::WriteAtomic(ScratchDir() / "space", "");
+        ASSERT_TRUE(taps.Press(SecondButton));
+        ASSERT_TRUE(WaitFor("[Sample] Home: ")) << what << "\n" << Output();
+        const auto [status, took] = Stop(client);
+        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << what << "\n" << Output();
+        const std::vector<std::string> bundles = Bundles(m_Server);
+        EXPECT_THAT(std::vector(bundles.begin() + static_cast<ptrdiff_t>(fetched), bundles.end()),
+                    ElementsAre(EndsWith(entry->filename().string())))
+            << what;
+    }
 }
 
 // A cached copy spoiled out of sight, which the game reads once it runs, and a CDN that cannot give it again: whatever

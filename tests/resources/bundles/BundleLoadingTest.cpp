@@ -9,6 +9,7 @@
 #include "resources/bundles/BundleUtility.h"
 #include "support/content/ResourceTest.h"
 
+#include <algorithm>
 #include <condition_variable>
 #include <filesystem>
 #include <mutex>
@@ -67,9 +68,10 @@ protected:
 
     static size_t EngineBundleCount() { return Engine::AllObjectsOfType<Engine::AssetBundle>().size(); }
 
-    /// Loads the bundle of "Assets/<name>.txt" once and lets it go, which leaves it in the cache.
+    /// Loads the bundle of "Assets/<name>.txt" once and lets it go, which leaves it in the cache. In the background, as
+    /// a synchronous load of a bundle that could not be fetched again fails at once.
     static void Cache(const std::string& name) {
-        ASSERT_TRUE(ResourceMgr::LoadResource<TextAsset>("Assets/" + name + ".txt"));
+        ASSERT_TRUE(Await(ResourceMgr::LoadResourceAsync<TextAsset>("Assets/" + name + ".txt")));
         ResourceMgr::Unload("Assets/" + name + ".txt");
         ResourceMgr::Collect();
         ASSERT_EQ(EngineBundleCount(), 0u);
@@ -281,22 +283,31 @@ TEST_F(BundleLoading, ABundleThatCouldNotBeFetchedAgainFailsItsBlockingLoadsAtOn
     ExpectReadInTheFrame("a", requests + 1);
 }
 
-// A synchronous load that finds its copy damaged has lost nothing yet: the bundle is said to be unavailable only once
-// the fetch in the background fails, never while the CDN can give it.
+// A load that finds its copy damaged has lost nothing yet: the bundle is said to be unavailable only once the fetch in
+// the background fails, never while the CDN can give it, and once however many loads wait for that fetch.
 TEST_F(BundleLoading, ADamagedCopyIsUnavailableOnlyOnceItsFetchAgainFails) {
     ServeOnDemand({TextBundle("a")});
     std::vector<std::string> unavailable;
     Listen(Bundle::Unavailable, [&](const std::string& name) { unavailable.push_back(name); });
-    for (const bool cdnFails : {false, true}) {
-        SCOPED_TRACE(cdnFails ? "the CDN fails" : "the CDN works");
+    for (const auto& [cdnFails, async] : {std::pair{false, false}, {true, false}, {false, true}, {true, true}}) {
+        SCOPED_TRACE(std::string(cdnFails ? "the CDN fails" : "the CDN works") + (async ? ", asynchronous" : ""));
         CachedCopy("a", true);
         if (cdnFails) {
             Cdn().Inject(CdnPathOf("a.ab"), {.Status = 404}, DevServer::Server::Always);
         }
-        EXPECT_FALSE(ResourceMgr::LoadResource<TextAsset>("Assets/a.txt"));
+        std::optional<Base::Task<Engine::Ref<TextAsset>>> pending;
+        if (async) {
+            pending = ResourceMgr::LoadResourceAsync<TextAsset>("Assets/a.txt");
+            ASSERT_TRUE(StepUntil([] { return Bundle::IsRefetching("a.ab"); }));
+        } else {
+            EXPECT_FALSE(ResourceMgr::LoadResource<TextAsset>("Assets/a.txt"));
+        }
         EXPECT_TRUE(Bundle::IsRefetching("a.ab"));
         EXPECT_THAT(unavailable, IsEmpty());
         ASSERT_TRUE(StepUntil([] { return !Bundle::IsRefetching("a.ab"); }));
+        if (pending) {
+            EXPECT_EQ(static_cast<bool>(Await(*pending)), !cdnFails);
+        }
         EXPECT_EQ(unavailable, cdnFails ? std::vector<std::string>{"a.ab"} : std::vector<std::string>{});
         Cdn().ClearFaults();
         unavailable.clear();
@@ -384,12 +395,12 @@ TEST_F(BundleLoading, ABlockingLoadDuringAnAsynchronousOnesCheckTakesTheSameVerd
 
         PoolHold hold;
         const auto pending = ResourceMgr::LoadResourceAsync<TextAsset>("Assets/a.txt");
-        // The blocking load may find the read queued, running or ended without its verdict: each must do.
+        // The blocking load may find the read queued, running or ended without its verdict: each must do. A damaged
+        // copy fails it at once, and only the asynchronous load waits for the copy fetched again.
         std::thread opener([&hold] { hold.Release(); });
         const auto text = ResourceMgr::LoadResource<TextAsset>("Assets/a.txt");
         opener.join();
-        ASSERT_TRUE(text);
-        EXPECT_EQ(text->Text(), "a");
+        EXPECT_EQ(text ? text->Text() : "", damaged ? "" : "a");
         EXPECT_EQ(Await(pending)->Text(), "a");
         StepFor(1);
         EXPECT_EQ(BundleRequests().size(), requests + (damaged ? 1 : 0));
@@ -398,6 +409,56 @@ TEST_F(BundleLoading, ABlockingLoadDuringAnAsynchronousOnesCheckTakesTheSameVerd
         ResourceMgr::Unload("Assets/a.txt");
         ResourceMgr::Unload("Assets/a.txt");
         ResourceMgr::Collect();
+    }
+}
+
+// A synchronous load that joins an asynchronous one waits for a cached copy to be read, never for a damaged one to come
+// back from a stalled CDN: it fails at once while the copy is fetched again in the background, however it reaches the
+// asynchronous load, and that load and the loads after it find the copy once it is back. One fetch serves them all.
+TEST_F(BundleLoading, ASynchronousLoadJoiningAnAsynchronousOneNeverWaitsForAFetchAgain) {
+    ServeOnDemand({TextBundle("a"), TextBundle("top", {"a.ab"})});
+    std::vector<std::string> unavailable;
+    Listen(Bundle::Unavailable, [&](const std::string& name) { unavailable.push_back(name); });
+    struct Case {
+        const char* Name;
+        /// A synchronous load finds the damage first, and the asynchronous load joins its fetch.
+        bool FoundInTheFrame;
+        /// What the synchronous load that joins the asynchronous one reads.
+        std::string Joining;
+    };
+    for (const Case& row :
+         {Case{"the same asset", false, "Assets/a.txt"}, Case{"a bundle that depends on it", false, "Assets/top.txt"},
+          Case{"the same asset, fetched again for a load in the frame", true, "Assets/a.txt"}}) {
+        SCOPED_TRACE(row.Name);
+        CachedCopy("a", true);
+        const auto fetches = [&] { return std::ranges::count(BundleRequests(), CdnPathOf("a.ab")); };
+        const auto before = fetches();
+        Cdn().Inject(CdnPathOf("a.ab"), {.Stall = true}, DevServer::Server::Always);
+        if (row.FoundInTheFrame) {
+            EXPECT_FALSE(ResourceMgr::LoadResource<TextAsset>("Assets/a.txt"));
+            ResourceMgr::Unload("Assets/a.txt");
+            ResourceMgr::Collect();
+        }
+        const auto pending = ResourceMgr::LoadResourceAsync<TextAsset>("Assets/a.txt");
+        const auto joined = ResourceMgr::LoadResource<TextAsset>(row.Joining);
+        EXPECT_TRUE(Bundle::IsRefetching("a.ab")) << "the synchronous load waited for the CDN";
+        EXPECT_EQ(joined ? joined->Text() : "", row.Joining == "Assets/top.txt" ? "top" : "");
+
+        Cdn().ClearFaults();
+        Cdn().Release();
+        const auto a = Await(pending);
+        ASSERT_TRUE(a);
+        EXPECT_EQ(a->Text(), "a");
+        const auto again = ResourceMgr::LoadResource<TextAsset>("Assets/a.txt");
+        ASSERT_TRUE(again);
+        EXPECT_EQ(again->Text(), "a");
+        EXPECT_EQ(fetches(), before + 1);
+        EXPECT_THAT(unavailable, IsEmpty());
+        ResourceMgr::Unload(row.Joining);
+        ResourceMgr::Unload("Assets/a.txt");
+        ResourceMgr::Unload("Assets/a.txt");
+        ResourceMgr::Collect();
+        ASSERT_EQ(EngineBundleCount(), 0u);
     }
 }
 
