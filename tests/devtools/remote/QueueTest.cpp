@@ -343,7 +343,8 @@ TEST_F(QueueTest, AClosedClientsWaitingRequestsAreDroppedWithIt) {
         owed.Sink->Send("1+1");
         owed.Sink->Send("2+2");
         ASSERT_TRUE(Eventually([] { return Queued() == 2; }));
-        EXPECT_EQ(Vexar::Agent::RegisteredCount(), 2U);
+        // The quiet one's client may hear that it is keyed before the service has registered it.
+        ASSERT_TRUE(Eventually([] { return Vexar::Agent::RegisteredCount() == 2; }));
         owed.Tcp->Close();
         quiet.Tcp->Close();
     }
