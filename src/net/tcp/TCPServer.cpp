@@ -270,8 +270,7 @@ private:
                 const HandlerPtr handler = connection ? connection->Handler() : nullptr;
                 held.push_back(connection);
                 held.push_back(handler);
-                if (!handler || !connection->Running() || connection->IdleLimit() == NoIdleLimit ||
-                    handler->Promised()) {
+                if (!handler || !connection->Running() || handler->Promised()) {
                     continue;
                 }
                 if (connection->QueuedBytes() == 0 && handler->OwesNothing()) {
