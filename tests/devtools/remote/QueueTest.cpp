@@ -635,15 +635,18 @@ TEST_F(QueueTest, AClientThatNeverReadsItsAnswersIsClosedAtTheBoundOfWhatWaitsFo
     // asks too, and is answered in the same frames, until and after the stalled client is closed.
     const size_t helps = EvaluationService::AnswerBudget * 9 / 10 / Vexar::BuiltinFunctions::Help().size();
     const std::string large = "$\"" + Repeated("{help()}", helps) + "\"";
+    // The service's side tells when the stalled one is closed: its client, whose receiving thread waits, may not
+    // hear it, and a line it sends meanwhile is lost.
+    ASSERT_TRUE(Eventually([&] { return connections().size() == 2; }));
     size_t mostQueued = 0;
     int rounds = 0;
     for (bool closed = false; rounds < 200 && !closed; ++rounds) {
-        closed = stalled.Closed();
+        closed = connections().size() < 2;
         if (!closed) {
             stalled.Sink->Send(large);
         }
         reader.Sink->Send(fmt::format("{}+1", rounds));
-        ASSERT_TRUE(Eventually([&] { return Queued() == (stalled.Closed() ? 1U : 2U); })) << rounds;
+        ASSERT_TRUE(Eventually([&] { return Queued() == connections().size(); })) << rounds;
         Step(2);
         ASSERT_TRUE(Eventually([&] { return reader.Count() == size_t(rounds) + 1; })) << rounds;
         EXPECT_EQ(reader.Last(), std::to_string(rounds + 1));
@@ -652,7 +655,6 @@ TEST_F(QueueTest, AClientThatNeverReadsItsAnswersIsClosedAtTheBoundOfWhatWaitsFo
         }
     }
     EXPECT_TRUE(*blocked);
-    EXPECT_TRUE(stalled.Closed());
     EXPECT_LT(rounds, 200);
     EXPECT_LE(mostQueued, EvaluationService::MaxQueuedAnswerBytes);
     EXPECT_TRUE(Logged(Engine::LogType::Warning, "does not read what is sent to it"));
