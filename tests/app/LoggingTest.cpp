@@ -202,6 +202,40 @@ TEST_F(Logging, AViewerThatOnlyListensStaysPastTheServersIdleLimit) {
     EXPECT_EQ(WatchedActor::Events().TryPop(60s), "left");
 }
 
+TEST_F(Logging, SilentPeersHoldingEverySlotOfTheDevelopersAddressDoNotKeepItsViewerOut) {
+    const auto server = TCPServer::Create<WatchedActor>(Net::IPAddress::Loopback(), 0);
+    server->Start();
+    const auto connect = [&](const std::shared_ptr<Viewer>& viewer) {
+        const auto client = TCPClient::Create(viewer);
+        client->Connect("127.0.0.1", server->EndPoint().Port, 0);
+        return client;
+    };
+    std::vector<std::shared_ptr<TCPClient>> silent;
+    for (int i = 0; i < TCPServer::DefaultMaxConnectionsPerAddress; ++i) {
+        silent.push_back(connect(std::make_shared<Viewer>()));
+        ASSERT_EQ(WatchedActor::Events().TryPop(60s), "joined");
+    }
+    const auto viewer = std::make_shared<Viewer>();
+    const auto developer = connect(viewer);
+    // The peer silent longest gives way to it, and only that one.
+    std::vector<std::optional<std::string>> events = {WatchedActor::Events().TryPop(60s),
+                                                      WatchedActor::Events().TryPop(60s)};
+    std::ranges::sort(events);
+    EXPECT_EQ(events, (std::vector<std::optional<std::string>>{"joined", "left"}));
+    EXPECT_TRUE(Testing::Eventually([&] { return !silent.front()->Connected(); }));
+    LogActor::Log("for the developer");
+    EXPECT_EQ(viewer->Lines.TryPop(60s), "I,for the developer");
+    EXPECT_EQ(std::ranges::count_if(silent, [](const auto& client) { return client->Connected(); }),
+              TCPServer::DefaultMaxConnectionsPerAddress - 1);
+    developer->Close();
+    for (const auto& client : silent) {
+        client->Close();
+    }
+    for (int i = 0; i < TCPServer::DefaultMaxConnectionsPerAddress; ++i) {
+        EXPECT_EQ(WatchedActor::Events().TryPop(60s), "left");
+    }
+}
+
 TEST_F(Logging, AViewerThatStopsReadingIsDroppedOnceWhatWaitsForItReachesTheBound) {
     constexpr size_t Bound = 1 << 20;
     const auto server = TCPServer::Create<WatchedActor>(Net::IPAddress::Loopback(), 0);

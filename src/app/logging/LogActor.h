@@ -24,6 +24,9 @@ public:
     void Handle(Net::Common::PooledStreamPtr message) override;
     void HandleDisconnected() override {}
     void HandleClose() override;
+    /// A viewer waits for nothing: it is never closed for its silence, yet with every slot of its address taken, the
+    /// one silent longest gives its slot to a newcomer, so that silent peers cannot keep a developer's viewer out.
+    [[nodiscard]] bool OwesNothing() const override { return true; }
 
     void Send(std::string_view msg) const;
 

@@ -479,7 +479,7 @@ bool Agent::OwesNothing() const {
 
 bool Agent::Promised() const {
     const auto since = std::chrono::milliseconds(Engine::Time::RealMilliseconds() - m_KeyedAt.load());
-    return since < Break || (since < Promise && !m_Answered.load() && m_Owed.load() > 0);
+    return !m_Answered.load() && (since < Break || (since < Promise && m_Owed.load() > 0));
 }
 
 std::optional<std::chrono::milliseconds> Agent::BusyLately() const {
@@ -521,17 +521,17 @@ void Agent::Leave(bool closing) {
     const std::string address = AddressOf(ID());
     if (closing) {
         // A client that opens its next connection before it closes the last has its newcomer here already, in its
-        // first second, with no record of its own and heard already (owed an answer, or answered, since its next
-        // line may not have come yet): that one takes this record, not whoever comes next, a developer say.
+        // first second, with no record of its own and owed an answer, as a busy client's next connection is: that
+        // one takes this record, not whoever comes next. Not one that waits for nothing, such as a developer
+        // pausing after its first answer: the flood's record would make it the busiest.
         std::shared_ptr<Agent> successor;
         {
             auto& clients = Clients();
             const std::lock_guard lock(clients.Mutex);
             for (const auto& [id, agent] : clients.Agents) {
                 if (agent.get() != this && agent->m_Service == m_Service && agent->m_Serial > m_Serial &&
-                    (agent->m_Owed.load() > 0 || agent->m_Answered.load()) &&
-                    std::chrono::milliseconds(now - agent->m_KeyedAt.load()) < Break && AddressOf(id) == address &&
-                    (!successor || agent->m_Serial > successor->m_Serial)) {
+                    agent->m_Owed.load() > 0 && std::chrono::milliseconds(now - agent->m_KeyedAt.load()) < Break &&
+                    AddressOf(id) == address && (!successor || agent->m_Serial > successor->m_Serial)) {
                     successor = agent;
                 }
             }

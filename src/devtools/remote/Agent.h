@@ -126,7 +126,8 @@ public:
     static constexpr std::chrono::milliseconds Break{std::chrono::seconds(1)};
     /// An evaluation has been answered.
     [[nodiscard]] bool Answered() const override { return m_Answered.load(); }
-    /// Keyed less than a break ago, or owed its first answer within Promise, by the engine's clock.
+    /// Not answered yet, and keyed less than a break ago or owed its first answer within Promise, by the engine's
+    /// clock: once heard, a newcomer keeps its slot as any other connection does.
     [[nodiscard]] bool Promised() const override;
     /// Busy time within the last ShareWindow by the engine's clock, its address's reconnects included.
     [[nodiscard]] std::optional<std::chrono::milliseconds> BusyLately() const override;

@@ -256,8 +256,8 @@ private:
 
     /// The keyed connections that may give their slot up, of that address or of any, best first: those whose peer
     /// waits for nothing, the longest idle first, then the busy ones, the busiest lately first; the busy ones first
-    /// for a newcomer that has been busy lately itself. None that its handler keeps, such as a newcomer still owed
-    /// its first answer: so every newcomer that keys is heard at least once.
+    /// when `busyFirst`. None that its handler keeps, such as a newcomer not yet answered, so that every newcomer that
+    /// keys is heard at least once; nor one whose handler can tell neither that it is idle nor how busy.
     std::vector<Candidate> Replaceable(const Holder* only, Held& held, bool busyFirst = false) {
         std::vector<Candidate> idle;
         std::vector<Candidate> busy;
@@ -270,8 +270,7 @@ private:
                 const HandlerPtr handler = connection ? connection->Handler() : nullptr;
                 held.push_back(connection);
                 held.push_back(handler);
-                if (!handler || !connection->Running() || connection->IdleLimit() == NoIdleLimit ||
-                    handler->Promised()) {
+                if (!handler || !connection->Running() || handler->Promised()) {
                     continue;
                 }
                 if (connection->QueuedBytes() == 0 && handler->OwesNothing()) {
@@ -290,6 +289,15 @@ private:
         std::vector<Candidate> ordered = std::move(busyFirst ? busy : idle);
         std::ranges::move(busyFirst ? idle : busy, std::back_inserter(ordered));
         return ordered;
+    }
+
+    /// Whether more of those that may give way are busy than idle: an address that a busy client floods gives up the
+    /// slots of that client's connections, not that of a developer who pauses between lines, however long the
+    /// flood's connections stay away when they are closed, or however it renews them. Seven idle connections and a
+    /// busy one still give up an idle one's slot.
+    static bool MostlyBusy(const std::vector<Candidate>& candidates) {
+        const auto idle = std::ranges::count_if(candidates, &Candidate::Idle);
+        return std::ssize(candidates) - idle > idle;
     }
 
     /// Whether every keyed connection of that address but `given` is new: not yet told of its connection, closing,
@@ -329,7 +337,8 @@ private:
             }
             if (slot.m_Pending) {
                 Holder& own = m_ByAddress[slot.m_Address];
-                const bool busyFirst = busyLately && *busyLately > std::chrono::milliseconds::zero();
+                const bool busyFirst = (busyLately && *busyLately > std::chrono::milliseconds::zero()) ||
+                                       (!slot.m_FromAny && MostlyBusy(Replaceable(&own, held)));
                 const auto candidates = Replaceable(slot.m_FromAny ? nullptr : &own, held, busyFirst);
                 if (candidates.empty()) {
                     return false;

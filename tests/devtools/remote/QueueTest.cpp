@@ -101,6 +101,45 @@ struct Client {
     }
 };
 
+/// A client of 127.0.0.1 that sends `line` again as each answer comes, for as long as `sendNext` says so; it sends
+/// nothing first. Unless `mayBeRefused`, it expects to be connected.
+std::unique_ptr<Client> Pipelined(int port, std::string line, std::function<bool()> sendNext,
+                                  bool mayBeRefused = false) {
+    auto self = std::make_shared<std::atomic<Tool*>>(nullptr);
+    auto client = std::make_unique<Client>(
+        port,
+        [self, line = std::move(line), sendNext = std::move(sendNext)] {
+            if (sendNext()) {
+                (*self).load()->Send(line);
+            }
+        },
+        mayBeRefused);
+    *self = client->Sink.get();
+    return client;
+}
+
+/// Whether the service has a line of that client waiting.
+bool Owing(Client& client) {
+    std::shared_ptr<Net::Common::TCPConnection> connection;
+    {
+        const std::lock_guard lock(client.Sink->Mutex);
+        connection = std::dynamic_pointer_cast<Net::Common::TCPConnection>(client.Sink->Connection);
+    }
+    if (!connection || !connection->Running()) {
+        return false;
+    }
+    int port = 0;
+    try {
+        port = connection->Socket()->LocalEndPoint().Port;
+    } catch (const Net::SocketException&) {
+        // Closed meanwhile: nothing of it waits.
+        return false;
+    }
+    std::shared_ptr<Vexar::Agent> agent;
+    return Vexar::Agent::TryGetAgent(fmt::format("127.0.0.1:{}", port), agent) &&
+           RequestQueue::Waiting(agent->Serial()) > 0;
+}
+
 class QueueTest : public EngineTest {
 protected:
     ~QueueTest() override {
@@ -343,7 +382,8 @@ TEST_F(QueueTest, AClosedClientsWaitingRequestsAreDroppedWithIt) {
         owed.Sink->Send("1+1");
         owed.Sink->Send("2+2");
         ASSERT_TRUE(Eventually([] { return Queued() == 2; }));
-        EXPECT_EQ(Vexar::Agent::RegisteredCount(), 2U);
+        // The quiet one's client may hear that it is keyed before the service has registered it.
+        ASSERT_TRUE(Eventually([] { return Vexar::Agent::RegisteredCount() == 2; }));
         owed.Tcp->Close();
         quiet.Tcp->Close();
     }
@@ -595,15 +635,18 @@ TEST_F(QueueTest, AClientThatNeverReadsItsAnswersIsClosedAtTheBoundOfWhatWaitsFo
     // asks too, and is answered in the same frames, until and after the stalled client is closed.
     const size_t helps = EvaluationService::AnswerBudget * 9 / 10 / Vexar::BuiltinFunctions::Help().size();
     const std::string large = "$\"" + Repeated("{help()}", helps) + "\"";
+    // The service's side tells when the stalled one is closed: its client, whose receiving thread waits, may not
+    // hear it, and a line it sends meanwhile is lost.
+    ASSERT_TRUE(Eventually([&] { return connections().size() == 2; }));
     size_t mostQueued = 0;
     int rounds = 0;
     for (bool closed = false; rounds < 200 && !closed; ++rounds) {
-        closed = stalled.Closed();
+        closed = connections().size() < 2;
         if (!closed) {
             stalled.Sink->Send(large);
         }
         reader.Sink->Send(fmt::format("{}+1", rounds));
-        ASSERT_TRUE(Eventually([&] { return Queued() == (stalled.Closed() ? 1U : 2U); })) << rounds;
+        ASSERT_TRUE(Eventually([&] { return Queued() == connections().size(); })) << rounds;
         Step(2);
         ASSERT_TRUE(Eventually([&] { return reader.Count() == size_t(rounds) + 1; })) << rounds;
         EXPECT_EQ(reader.Last(), std::to_string(rounds + 1));
@@ -612,7 +655,6 @@ TEST_F(QueueTest, AClientThatNeverReadsItsAnswersIsClosedAtTheBoundOfWhatWaitsFo
         }
     }
     EXPECT_TRUE(*blocked);
-    EXPECT_TRUE(stalled.Closed());
     EXPECT_LT(rounds, 200);
     EXPECT_LE(mostQueued, EvaluationService::MaxQueuedAnswerBytes);
     EXPECT_TRUE(Logged(Engine::LogType::Warning, "does not read what is sent to it"));
@@ -1064,15 +1106,13 @@ TEST_F(QueueTest, EveryConnectionOfTheDevelopersAddressBusyWithOrWithoutPausesDo
         std::atomic<size_t> paused = 0;
         std::vector<std::unique_ptr<Client>> busy;
         for (int i = 0; i < TCPServer::DefaultMaxConnectionsPerAddress; ++i) {
-            auto self = std::make_shared<std::atomic<Tool*>>(nullptr);
-            busy.push_back(std::make_unique<Client>(port, [self, &pausing, &paused] {
+            busy.push_back(Pipelined(port, "1+1", [&pausing, &paused] {
                 if (pausing) {
                     ++paused;
-                } else {
-                    (*self).load()->Send("1+1");
+                    return false;
                 }
+                return true;
             }));
-            *self = busy.back()->Sink.get();
         }
         ASSERT_TRUE(Eventually([&] { return handler->Connections().size() == busy.size(); }));
         const auto answered = [&] {
@@ -1150,6 +1190,8 @@ TEST_F(QueueTest, BusyConnectionsOfTheDevelopersAddressThatReconnectOrHaveJustBe
         bool OpenFirst = false;
         /// Whether the developer is connected, answered and past its first second before the flood begins.
         bool DeveloperFirst = false;
+        /// How long after it was closed for a newcomer a connection of the flood comes again, at least a tick.
+        double ComeBackAfter = 0.5;
     };
     constexpr double Tick = 0.5;
     const Case cases[] = {
@@ -1159,30 +1201,28 @@ TEST_F(QueueTest, BusyConnectionsOfTheDevelopersAddressThatReconnectOrHaveJustBe
         {"each opening its next connection before it closes the last, the developer pausing", 20, 9, 1.5, 12, true},
         {"each opening its next connection every half second before it closes the last, the developer there first", 4,
          Tick, 1.5, 12, true, true},
+        {"each reconnecting every 9 s and coming back 1.5 s after it is closed for a newcomer, the developer pausing",
+         20, 9, 1.5, 12, false, false, 1.5},
+        {"each opening its next connection every 1.5 s before it closes the last, the developer there first", 6, 1.5,
+         1.5, 12, true, true},
+        {"each closing and coming again every half second, then a fresh developer", 4, Tick, std::nullopt, 6},
     };
     for (const Case& test : cases) {
         SCOPED_TRACE(test.Name);
         const auto service = EvaluationService::Run(0, false);
         const int port = service->Port();
-        // A client of 127.0.0.1 that sends its next line as soon as the last is answered.
-        const auto pipelined = [port](std::string line, size_t lines, bool mayBeRefused = false) {
-            auto self = std::make_shared<std::atomic<Tool*>>(nullptr);
+        // Sends `lines` lines, each as soon as the last is answered.
+        const auto pipelined = [port](const std::string& line, size_t lines, bool mayBeRefused = false) {
             auto sent = std::make_shared<std::atomic<size_t>>(1);
-            auto client = std::make_unique<Client>(
-                port,
-                [self, sent, line, lines] {
-                    if (++*sent <= lines) {
-                        (*self).load()->Send(line);
-                    }
-                },
-                mayBeRefused);
-            *self = client->Sink.get();
+            auto client = Pipelined(port, line, [sent, lines] { return ++*sent <= lines; }, mayBeRefused);
             client->Sink->Send(line);
             return client;
         };
         struct Flooder {
             std::unique_ptr<Client> Connection;
             double Since = 0;
+            /// When it was closed for a newcomer, if it was.
+            std::optional<double> ClosedAt;
         };
         std::vector<Flooder> flood(TCPServer::DefaultMaxConnectionsPerAddress);
         double now = 0;
@@ -1215,6 +1255,7 @@ TEST_F(QueueTest, BusyConnectionsOfTheDevelopersAddressThatReconnectOrHaveJustBe
             SCOPED_TRACE(fmt::format("a flood's connection at {} s", now));
             flooder.Connection = pipelined("1+1", std::numeric_limits<size_t>::max(), true);
             flooder.Since = now;
+            flooder.ClosedAt.reset();
             // Heard by the service, and so holding its record, before anyone else comes: a developer who keys at the
             // very moment a flood's connection comes again may take its record in its place.
             ASSERT_TRUE(Eventually([&] {
@@ -1222,6 +1263,9 @@ TEST_F(QueueTest, BusyConnectionsOfTheDevelopersAddressThatReconnectOrHaveJustBe
                 return flooder.Connection->Count() > 0 || flooder.Connection->Closed();
             }));
             if (last && !last->Closed()) {
+                // Its next line in, as it is sent at once after the first answer: its client is busy as the last
+                // connection leaves its record.
+                ASSERT_TRUE(Eventually([&] { return Owing(*flooder.Connection) || flooder.Connection->Closed(); }));
                 last->Tcp->Close();
                 ASSERT_TRUE(Eventually([&] { return last->Closed(); }));
             }
@@ -1252,11 +1296,14 @@ TEST_F(QueueTest, BusyConnectionsOfTheDevelopersAddressThatReconnectOrHaveJustBe
             }));
             AdvanceClock(Tick);
             now += Tick;
-            // Those closed meanwhile wait for the next tick, as a client that reconnects after a moment does.
+            // Those closed meanwhile wait for the next tick at least, as a client that reconnects after a moment does.
             std::vector<Flooder*> due;
             for (Flooder& flooder : flood) {
-                if (flooder.Connection->Closed() ||
-                    (test.ReconnectEvery && now - flooder.Since >= *test.ReconnectEvery)) {
+                if (flooder.Connection->Closed() && !flooder.ClosedAt) {
+                    flooder.ClosedAt = now - Tick;
+                }
+                if (flooder.ClosedAt ? now - *flooder.ClosedAt >= test.ComeBackAfter
+                                     : test.ReconnectEvery && now - flooder.Since >= *test.ReconnectEvery) {
                     due.push_back(&flooder);
                 }
             }
