@@ -215,10 +215,9 @@ void CityView::BuildScene() {
     ground->GetTransform()->SetRotation(Engine::Math::AngleAxis(90, Engine::Math::Right));
     ground->AddComponent<Engine::MeshFilter>()->SharedMesh =
         Engine::Mesh::CreateQuad({0, 0, Width * CellSize, Depth * CellSize});
-    const auto shader = KVN::ResourceMgr::LoadResource<Engine::Shader>(GroundShaderPath);
+    // A city built once the bundle is back reads the shader anew.
+    const auto shader = KVN::ResourceMgr::TryLoadResource<Engine::Shader>(GroundShaderPath);
     if (!shader) {
-        // Let go of the failed handle, so that a city built once the bundle is back reads the shader anew.
-        KVN::ResourceMgr::Unload(GroundShaderPath);
         throw EntityException(std::string("The city's ground shader ") + GroundShaderPath + " did not load.");
     }
     const auto material = Engine::Material::Create(shader);

@@ -62,10 +62,31 @@ AssetPtr BeginLoad(std::string_view path, const Reflect::Type& type, std::string
     return AssetManager::LoadAsset(path, type, nullptr, true, false);
 }
 
+/// With `giveBack`, a load that finds nothing lets go of the reference that it took for its caller.
+Ref<Object> LoadNow(std::string_view path, const Reflect::Type& type, bool giveBack) {
+    if (path.empty()) {
+        D::Error("Failed to load T, empty path");
+        return nullptr;
+    }
+    const AssetPtr handle = AssetManager::LoadAsset(path, type);
+    const Ref<Object> object = ObjectOf(*handle, type);
+    if (!object) {
+        if (giveBack) {
+            AssetManager::Unload(handle);
+        }
+        return nullptr;
+    }
+    return object.As<SceneObject>() ? Engine::Instantiate(object) : object;
+}
+
 Base::Task<Ref<Object>> WaitForAssetLoadedImpl(const Reflect::Type& type, AssetPtr handle,
-                                               ResourceMgr::Callback<Object> onLoaded, bool framing) {
+                                               ResourceMgr::Callback<Object> onLoaded, bool framing,
+                                               bool giveBack = false) {
     co_await handle->AsTask();
     const Ref<Object> object = ObjectOf(*handle, type);
+    if (!object && giveBack) {
+        AssetManager::Unload(handle);
+    }
     if (const auto objectTemplate = object.As<SceneObject>()) {
         co_return co_await InstantiateMgr::I().Add(objectTemplate, std::move(onLoaded), framing, 0);
     }
@@ -108,12 +129,11 @@ bool ResourceMgr::Exists(std::string_view assetPath, bool localExist) {
 }
 
 Ref<Object> ResourceMgr::LoadResource(std::string_view path, const Reflect::Type& type) {
-    if (path.empty()) {
-        D::Error("Failed to load T, empty path");
-        return nullptr;
-    }
-    const Ref<Object> object = ObjectOf(*AssetManager::LoadAsset(path, type), type);
-    return object.As<SceneObject>() ? Engine::Instantiate(object) : object;
+    return LoadNow(path, type, false);
+}
+
+Ref<Object> ResourceMgr::TryLoadResource(std::string_view path, const Reflect::Type& type) {
+    return LoadNow(path, type, true);
 }
 
 Ref<Object> ResourceMgr::Load(const AssetOwner& owner, std::string_view path, const Reflect::Type& type) {
@@ -132,6 +152,21 @@ AssetPtr ResourceMgr::LoadResourceAsync(std::string_view path, const Reflect::Ty
     AssetPtr handle = BeginLoad(path, type, type.FullName());
     if (handle) {
         WaitForAssetLoadedImpl(type, handle, std::move(onOver), framing).Forget();
+    }
+    return handle;
+}
+
+Base::Task<Ref<Object>> ResourceMgr::TryLoadResourceAsync(std::string_view path, const Reflect::Type& type,
+                                                          bool framing) {
+    const AssetPtr handle = BeginLoad(path, type, type.FullName());
+    return handle ? WaitForAssetLoadedImpl(type, handle, nullptr, framing, true) : Base::Task<Ref<Object>>();
+}
+
+AssetPtr ResourceMgr::TryLoadResourceAsync(std::string_view path, const Reflect::Type& type, Callback<Object> onOver,
+                                           bool framing) {
+    AssetPtr handle = BeginLoad(path, type, type.FullName());
+    if (handle) {
+        WaitForAssetLoadedImpl(type, handle, std::move(onOver), framing, true).Forget();
     }
     return handle;
 }
@@ -168,7 +203,7 @@ Ref<Engine::Material> ResourceMgr::LoadMaterial(std::string_view assetPath) {
 }
 
 Ref<SceneObject> ResourceMgr::LoadGameObject(std::string_view assetPath) {
-    const auto copy = LoadResource<SceneObject>(assetPath);
+    const auto copy = TryLoadResource<SceneObject>(assetPath);
     BindAsset(copy, assetPath);
     return copy;
 }
@@ -185,12 +220,12 @@ AssetPtr ResourceMgr::LoadGameObjectAsync(std::string assetPath, GameObjectCallb
             onOver(assetPath, copy.As<SceneObject>());
         }
     };
-    WaitForAssetLoadedImpl(type, handle, std::move(adopt), framing).Forget();
+    WaitForAssetLoadedImpl(type, handle, std::move(adopt), framing, true).Forget();
     return handle;
 }
 
 Base::Task<Ref<SceneObject>> ResourceMgr::LoadGameObjectAsync(std::string assetPath, bool framing) {
-    const Ref<SceneObject> copy = co_await LoadResourceAsync<SceneObject>(assetPath, framing);
+    const Ref<SceneObject> copy = co_await TryLoadResourceAsync<SceneObject>(assetPath, framing);
     BindAsset(copy, assetPath);
     co_return copy;
 }

@@ -107,11 +107,42 @@ public:
         return handle;
     }
 
+    // Loads for a caller that keeps what it gets. A failure gives its reference back at once: a failed handle held
+    // would answer every later load of the path with the same failure, even once its bundle is whole again.
+
+    template <class T>
+    static Engine::Ref<T> TryLoadResource(std::string_view path) {
+        return TryLoadResource(path, Reflect::TypeOf<T>()).template As<T>();
+    }
+    static Engine::Ref<Engine::Object> TryLoadResource(std::string_view path, const Reflect::Type& type);
+    /// Binds to `owner` only what was found.
+    template <class T>
+    static Engine::Ref<T> TryLoad(const AssetOwner& owner, std::string_view path) {
+        const auto object = TryLoadResource<T>(path);
+        if (object) {
+            BindAsset(owner, path);
+        }
+        return object;
+    }
+    template <class T>
+    static Base::Task<Engine::Ref<T>> TryLoadResourceAsync(std::string_view path, bool framing = true) {
+        return Typed<T>(TryLoadResourceAsync(path, Reflect::TypeOf<T>(), framing));
+    }
+    static Base::Task<Engine::Ref<Engine::Object>> TryLoadResourceAsync(std::string_view path,
+                                                                        const Reflect::Type& type, bool framing);
+    /// `onOver` gets null after a failure. For an empty path it is not called, and there is no handle.
+    template <class T>
+    static AssetPtr TryLoadResourceAsync(std::string_view path, Callback<T> onOver, bool framing) {
+        return TryLoadResourceAsync(path, Reflect::TypeOf<T>(), Untyped(std::move(onOver)), framing);
+    }
+    static AssetPtr TryLoadResourceAsync(std::string_view path, const Reflect::Type& type,
+                                         Callback<Engine::Object> onOver, bool framing);
+
     static Engine::Ref<Engine::Texture> LoadTexture(const AssetOwner& owner, std::string_view assetPath);
     static Engine::Ref<Engine::Texture> LoadTexture(std::string_view assetPath);
     static Base::Task<Engine::Ref<Engine::Texture>> LoadTextureAsync(std::string_view assetPath);
     static Engine::Ref<Engine::Material> LoadMaterial(std::string_view assetPath);
-    /// The copy owns the reference.
+    /// The copy owns the reference; a failure gives it back.
     static Engine::Ref<Engine::SceneObject> LoadGameObject(std::string_view assetPath);
     static AssetPtr LoadGameObjectAsync(std::string assetPath, GameObjectCallback onOver, bool framing);
     static Base::Task<Engine::Ref<Engine::SceneObject>> LoadGameObjectAsync(std::string assetPath, bool framing = true);
