@@ -11,7 +11,6 @@
 #include "platform/render/Renderer.h"
 #include "platform/render/Shader.h"
 #include "platform/render/Texture.h"
-#include "resources/bundles/Bundle.h"
 #include "resources/facade/ResourceMgr.h"
 #include "world/city/CityGridMap.h"
 #include "world/cityscene/CityGroundCtrl.h"
@@ -240,9 +239,8 @@ S& CityView::AddSystem() {
     return system;
 }
 
-std::optional<std::string> CityView::RefetchingBundle() {
-    std::optional<std::string> bundle = KVN::ResourceManagement::Bundle::RefetchingFor(SoldierPath);
-    return bundle ? bundle : KVN::ResourceManagement::Bundle::RefetchingFor(GroundShaderPath);
+std::vector<std::string> CityView::AssetPaths() {
+    return {SoldierPath, GroundShaderPath};
 }
 
 int64_t CityView::Time() const {

@@ -10,6 +10,7 @@
 #include "platform/render/Sprite.h"
 #include "platform/render/Texture.h"
 #include "resources/assets/InstantiateMgr.h"
+#include "resources/bundles/Bundle.h"
 #include "resources/bundles/BundleManager.h"
 #include "resources/bundles/ResourceSettings.h"
 
@@ -184,6 +185,31 @@ Base::Task<Ref<Object>> ResourceMgr::WaitForAssetLoaded(const Reflect::Type& typ
         onLoaded(object);
     }
     co_return object;
+}
+
+std::optional<std::string> ResourceMgr::RefetchingFor(const std::vector<std::string>& assetPaths) {
+    for (const std::string& path : assetPaths) {
+        if (std::optional<std::string> bundle = Bundle::RefetchingFor(path)) {
+            return bundle;
+        }
+    }
+    return std::nullopt;
+}
+
+Base::Task<bool> ResourceMgr::RunOnceRefetched(std::vector<std::string> assetPaths, std::function<bool()> again,
+                                               Base::CancellationToken cancel) {
+    std::optional<std::string> bundle = RefetchingFor(assetPaths);
+    while (bundle) {
+        do {
+            co_await Bundle::Refetched(*bundle, cancel);
+        } while ((bundle = RefetchingFor(assetPaths)));
+        if (again()) {
+            co_return true;
+        }
+        // A read may have found another copy damaged, which is on its way now.
+        bundle = RefetchingFor(assetPaths);
+    }
+    co_return false;
 }
 
 Ref<Texture> ResourceMgr::LoadTexture(const AssetOwner& owner, std::string_view assetPath) {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "base/async/Cancellation.h"
 #include "core/assets/TextAssetEx.h"
 #include "resources/assets/AssetManager.h"
 #include "resources/facade/AssetOwner.h"
@@ -137,6 +138,18 @@ public:
     }
     static AssetPtr TryLoadResourceAsync(std::string_view path, const Reflect::Type& type,
                                          Callback<Engine::Object> onOver, bool framing);
+
+    // Copies found damaged. A synchronous read whose bundle's cached copy is being fetched again fails at once, rather
+    // than hold the frame for the CDN; these let its caller read again once the copy is back.
+
+    /// A bundle behind one of those assets whose copy is being fetched again, if there is one.
+    [[nodiscard]] static std::optional<std::string> RefetchingFor(const std::vector<std::string>& assetPaths);
+    /// Waits until no bundle behind those assets is being fetched again, then runs `again`, and does so once more
+    /// while it answers false and another of them is being fetched again by then. Answers whether `again` succeeded:
+    /// false at once when none is being fetched again, and false when a fetch failed, which tells the player itself.
+    /// Cancelling `cancel` fails the task.
+    static Base::Task<bool> RunOnceRefetched(std::vector<std::string> assetPaths, std::function<bool()> again,
+                                             Base::CancellationToken cancel = {});
 
     static Engine::Ref<Engine::Texture> LoadTexture(const AssetOwner& owner, std::string_view assetPath);
     static Engine::Ref<Engine::Texture> LoadTexture(std::string_view assetPath);

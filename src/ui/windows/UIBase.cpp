@@ -84,15 +84,11 @@ Base::Task<> LoadLater(std::string path, ResourceMgr::Callback<SceneObject> onOv
 }
 
 /// The window comes out once the new copies are in place; if one could not be fetched, this read fails as the bundle's.
-Base::Task<> LoadOnceRefetched(std::string path, std::string bundle, ResourceMgr::Callback<SceneObject> onOver) {
-    for (std::optional<std::string> waiting = std::move(bundle);;) {
-        co_await ResourceManagement::Bundle::Refetched(*waiting);
-        Ref<SceneObject> layout = ResourceMgr::TryLoadResource<SceneObject>(path);
-        if (layout || !(waiting = ResourceManagement::Bundle::RefetchingFor(path))) {
-            onOver(layout);
-            co_return;
-        }
-    }
+Base::Task<> LoadOnceRefetched(std::string path, ResourceMgr::Callback<SceneObject> onOver) {
+    Ref<SceneObject> layout;
+    co_await ResourceMgr::RunOnceRefetched(
+        {path}, [&] { return bool(layout = ResourceMgr::TryLoadResource<SceneObject>(path)); });
+    onOver(layout);
 }
 
 void LogLoadHookFailure(const std::string& className, const std::exception_ptr& error) {
@@ -169,9 +165,8 @@ bool UIBase::Load() {
         return true;
     }
     const Ref<SceneObject> layout = ResourceMgr::TryLoadResource<SceneObject>(path);
-    if (const std::optional<std::string> bundle =
-            layout ? std::nullopt : ResourceManagement::Bundle::RefetchingFor(path)) {
-        LoadOnceRefetched(path, *bundle, finish).Forget();
+    if (!layout && ResourceManagement::Bundle::RefetchingFor(path)) {
+        LoadOnceRefetched(path, finish).Forget();
         return true;
     }
     finish(layout);

@@ -306,6 +306,34 @@ TEST_F(BundleLoading, AKeepingLoadThatFailedWithItsBundleFindsTheAssetOnceTheBun
     }
 }
 
+// A read handed over while its bundle's damaged copy is fetched again runs once, when the copy is back, and says
+// whether it then succeeded; with nothing on its way it does not run, and after a fetch that failed it fails.
+TEST_F(BundleLoading, AReadRunOnceRefetchedRunsWhenTheCopyIsBack) {
+    ServeOnDemand({TextBundle("a"), TextBundle("b")});
+    CachedCopy("a", true);
+    CachedCopy("b", true);
+    Cdn().Inject(CdnPathOf("b.ab"), {.Status = 404}, DevServer::Server::Always);
+    int runs = 0;
+    const auto reader = [&](const std::string& path) {
+        return [&runs, path] {
+            ++runs;
+            return ResourceMgr::TryLoadResource<TextAsset>(path) != nullptr;
+        };
+    };
+    const auto runOnceRefetched = [&](const std::string& path) {
+        return Await(ResourceMgr::RunOnceRefetched({"Assets/none.txt", path}, reader(path)));
+    };
+    EXPECT_FALSE(ResourceMgr::TryLoadResource<TextAsset>("Assets/a.txt"));
+    EXPECT_TRUE(ResourceMgr::RefetchingFor({"Assets/none.txt", "Assets/a.txt"}));
+    EXPECT_TRUE(runOnceRefetched("Assets/a.txt"));
+    EXPECT_EQ(runs, 1);
+    EXPECT_FALSE(runOnceRefetched("Assets/a.txt"));
+    EXPECT_EQ(runs, 1);
+    EXPECT_FALSE(ResourceMgr::TryLoadResource<TextAsset>("Assets/b.txt"));
+    EXPECT_FALSE(runOnceRefetched("Assets/b.txt"));
+    EXPECT_EQ(runs, 2);
+}
+
 // A damaged copy that could not be fetched again fails every synchronous load of its bundle at once, sweep or not,
 // with no request that would hold the frame, until a copy is cached again.
 TEST_F(BundleLoading, ABundleThatCouldNotBeFetchedAgainFailsItsBlockingLoadsAtOnceUntilCached) {
