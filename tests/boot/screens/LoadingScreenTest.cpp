@@ -205,7 +205,11 @@ TEST_F(LoadingVideo, TakesTheBackgroundsPlaceWhileItPlays) {
     EXPECT_FALSE(KVN::CoroutineMgr::HasCoroutine("SetFrameBufferAlphaOne"));
 }
 
-class LoadingVideoFromTheCdn : public Testing::ContentTest {};
+class LoadingVideoFromTheCdn : public Testing::ContentTest {
+protected:
+    // A new manager, as at launch: an earlier test's may hold the material it made.
+    LoadingVideoFromTheCdn() { LoadingVideoMgr::Release(); }
+};
 
 // The shader that makes each frame opaque after a video, in a bundle whose cached copy is found damaged, is missing
 // while the copy is fetched again and found once it is back, asked for in every frame as the video's end asks.
