@@ -11,7 +11,6 @@
 #include "platform/render/Renderer.h"
 #include "platform/render/Shader.h"
 #include "platform/render/Texture.h"
-#include "resources/bundles/Bundle.h"
 #include "resources/facade/ResourceMgr.h"
 #include "world/city/CityGridMap.h"
 #include "world/cityscene/CityGroundCtrl.h"
@@ -215,10 +214,9 @@ void CityView::BuildScene() {
     ground->GetTransform()->SetRotation(Engine::Math::AngleAxis(90, Engine::Math::Right));
     ground->AddComponent<Engine::MeshFilter>()->SharedMesh =
         Engine::Mesh::CreateQuad({0, 0, Width * CellSize, Depth * CellSize});
-    const auto shader = KVN::ResourceMgr::LoadResource<Engine::Shader>(GroundShaderPath);
+    // A city built once the bundle is back reads the shader anew.
+    const auto shader = KVN::ResourceMgr::TryLoadResource<Engine::Shader>(GroundShaderPath);
     if (!shader) {
-        // Let go of the failed handle, so that a city built once the bundle is back reads the shader anew.
-        KVN::ResourceMgr::Unload(GroundShaderPath);
         throw EntityException(std::string("The city's ground shader ") + GroundShaderPath + " did not load.");
     }
     const auto material = Engine::Material::Create(shader);
@@ -241,9 +239,8 @@ S& CityView::AddSystem() {
     return system;
 }
 
-std::optional<std::string> CityView::RefetchingBundle() {
-    std::optional<std::string> bundle = KVN::ResourceManagement::Bundle::RefetchingFor(SoldierPath);
-    return bundle ? bundle : KVN::ResourceManagement::Bundle::RefetchingFor(GroundShaderPath);
+std::vector<std::string> CityView::AssetPaths() {
+    return {SoldierPath, GroundShaderPath};
 }
 
 int64_t CityView::Time() const {

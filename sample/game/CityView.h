@@ -49,9 +49,9 @@ public:
     [[nodiscard]] const std::vector<Engine::Entities::Entity>& Units() const noexcept { return m_Units; }
     [[nodiscard]] Engine::Ref<KVN::World::CityGroundCtrl> Ground() const noexcept { return m_Ground; }
     [[nodiscard]] int32_t BuildingCount() const noexcept { return m_Buildings; }
-    /// A bundle the city reads of which a copy is being fetched again in the background, if any: until it is back,
-    /// the city's reads of it fail at once, and the city is built once it is.
-    [[nodiscard]] static std::optional<std::string> RefetchingBundle();
+    /// The assets that the city reads from bundles. While a copy of one of their bundles is fetched again in the
+    /// background, the city's reads of it fail at once, and the city is built once it is back.
+    [[nodiscard]] static std::vector<std::string> AssetPaths();
     /// Where a path cell's centre lies in the world.
     [[nodiscard]] static Engine::Vector3 WorldOf(Engine::Vector2Int pathCell) noexcept;
 

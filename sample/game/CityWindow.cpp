@@ -3,9 +3,7 @@
 #include "CityView.h"
 #include "base/ErrorText.h"
 #include "core/log/D.h"
-#include "resources/bundles/Bundle.h"
-
-#include <optional>
+#include "resources/facade/ResourceMgr.h"
 
 namespace Sample {
 
@@ -20,11 +18,10 @@ void CityWindow::OnLoad() {
     } catch (...) {
         // A copy of the city's bundle found damaged is fetched again in the background, and its reads fail until it is
         // back: the city is built then. A fetch that fails tells the player of it on its own.
-        std::optional<std::string> bundle = CityView::RefetchingBundle();
-        if (!bundle) {
+        if (!KVN::ResourceMgr::RefetchingFor(CityView::AssetPaths())) {
             throw;
         }
-        BuildOnceRefetched(std::static_pointer_cast<CityWindow>(shared_from_this()), std::move(*bundle)).Forget();
+        BuildOnceRefetched(std::static_pointer_cast<CityWindow>(shared_from_this())).Forget();
     }
 }
 
@@ -33,22 +30,26 @@ void CityWindow::BuildView() {
     KVN::D::Log("[Sample] City: {0} buildings, {1} soldiers", m_View->BuildingCount(), m_View->Units().size());
 }
 
-Base::Task<> CityWindow::BuildOnceRefetched(std::shared_ptr<CityWindow> self, std::string bundle) {
-    const Base::CancellationToken cancel = self->WindowCancellationTokenSource().Token();
-    for (std::optional<std::string> waiting = std::move(bundle); waiting;) {
-        co_await KVN::ResourceManagement::Bundle::Refetched(*waiting, cancel);
-        if (self->IsDestroyed()) {
-            co_return;
-        }
-        try {
-            self->BuildView();
-            co_return;
-        } catch (...) {
-            if (!(waiting = CityView::RefetchingBundle())) {
-                KVN::D::Error("[CityWindow] The city could not be built, {0}",
-                              Base::TextOf(std::current_exception()).Message);
+Base::Task<> CityWindow::BuildOnceRefetched(std::shared_ptr<CityWindow> self) {
+    std::string failure;
+    const bool built = co_await KVN::ResourceMgr::RunOnceRefetched(
+        CityView::AssetPaths(),
+        [&] {
+            if (self->IsDestroyed()) {
+                // Closed meanwhile: nothing is to be built.
+                return true;
             }
-        }
+            try {
+                self->BuildView();
+                return true;
+            } catch (...) {
+                failure = Base::TextOf(std::current_exception()).Message;
+                return false;
+            }
+        },
+        self->WindowCancellationTokenSource().Token());
+    if (!built && !failure.empty()) {
+        KVN::D::Error("[CityWindow] The city could not be built, {0}", failure);
     }
 }
 

@@ -26,8 +26,8 @@ protected:
     void Update(float deltaTime) override;
 
 private:
-    /// Waits for that bundle, and any other the city reads, to be fetched again, then builds the city.
-    static Base::Task<> BuildOnceRefetched(std::shared_ptr<CityWindow> self, std::string bundle);
+    /// Waits for the bundles that the city reads to be fetched again, then builds the city.
+    static Base::Task<> BuildOnceRefetched(std::shared_ptr<CityWindow> self);
     void BuildView();
     void OnBackClick(Engine::Ref<Engine::SceneObject> button, Engine::PointerEventData&);
 

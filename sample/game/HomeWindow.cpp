@@ -9,6 +9,7 @@
 #include "WidgetsWindow.h"
 #include "config/localization/LocalizationMgr.h"
 #include "core/log/D.h"
+#include "resources/facade/ResourceMgr.h"
 #include "ui/windows/WndMgr.h"
 
 namespace Sample {
@@ -34,13 +35,32 @@ void HomeWindow::Refresh() {
     SetText("Board/Title", title);
     KVN::D::Log("[Sample] Home: {0}", title);
     SetText("Board/Row/Caption", LocalizationMgr::Get("LC_SAMPLE_from_table"));
-    if (const auto building = BuildingCfg::I(1)) {
-        SetText("Board/Row/Name", LocalizationMgr::Get(building->Name));
-        SetText("Board/Row/Detail", LocalizationMgr::Format("LC_SAMPLE_cost", building->Wood, building->Stone));
+    if (!FillRow() && KVN::ResourceMgr::RefetchingFor({std::string(BuildingCfg::AssetPath)})) {
+        // A copy of the table's bundle found damaged is fetched again in the background, and its reads fail until it
+        // is back: the row is filled then. A fetch that fails tells the player of it on its own.
+        FillRowOnceRefetched(std::static_pointer_cast<HomeWindow>(shared_from_this())).Forget();
     }
     SetText("Board/Server/Caption", LocalizationMgr::Get("LC_SAMPLE_from_server"));
     SetText("Board/Server/Reply", data.ServerReply);
     ShowChild("Dev", IsDebugRun());
+}
+
+bool HomeWindow::FillRow() {
+    const auto building = BuildingCfg::I(1);
+    if (!building) {
+        return false;
+    }
+    const std::string name = LocalizationMgr::Get(building->Name);
+    SetText("Board/Row/Name", name);
+    SetText("Board/Row/Detail", LocalizationMgr::Format("LC_SAMPLE_cost", building->Wood, building->Stone));
+    KVN::D::Log("[Sample] Home row: {0}", name);
+    return true;
+}
+
+Base::Task<> HomeWindow::FillRowOnceRefetched(std::shared_ptr<HomeWindow> self) {
+    co_await KVN::ResourceMgr::RunOnceRefetched(
+        {std::string(BuildingCfg::AssetPath)}, [&] { return self->IsDestroyed() || self->FillRow(); },
+        self->WindowCancellationTokenSource().Token());
 }
 
 void HomeWindow::OnWidgetsClick(Engine::Ref<Engine::SceneObject> /*button*/, Engine::PointerEventData& /*event*/) {

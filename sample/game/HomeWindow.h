@@ -1,5 +1,6 @@
 #pragma once
 
+#include "base/async/Task.h"
 #include "ui/windows/UIBase.h"
 
 #include <memory>
@@ -32,6 +33,9 @@ protected:
     void OnLoad() override;
 
 private:
+    /// Shows the table's first building; false while the table cannot be read.
+    bool FillRow();
+    static Base::Task<> FillRowOnceRefetched(std::shared_ptr<HomeWindow> self);
     void OnLanguageClick(Engine::Ref<Engine::SceneObject> button, Engine::PointerEventData&);
     void OnWidgetsClick(Engine::Ref<Engine::SceneObject> button, Engine::PointerEventData&);
     void OnCityClick(Engine::Ref<Engine::SceneObject> button, Engine::PointerEventData&);

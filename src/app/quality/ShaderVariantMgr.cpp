@@ -23,7 +23,7 @@ State& GetState() {
 
 void Compile(const std::string& assetPath) {
     const int64_t start = Engine::Time::RealMilliseconds();
-    if (const auto variants = ResourceMgr::LoadResource<Engine::ShaderVariantSet>(assetPath)) {
+    if (const auto variants = ResourceMgr::TryLoadResource<Engine::ShaderVariantSet>(assetPath)) {
         variants->WarmUp();
         KVN_LOG_IN("WarmUpInternal", "Warm up {0} takes {1} ms.", assetPath, Engine::Time::RealMilliseconds() - start);
     }

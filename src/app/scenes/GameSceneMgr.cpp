@@ -122,13 +122,13 @@ Task<> DoLoadAdditiveSceneAsync(std::string sceneName, std::string assetPath) {
     const LoadingFlag loading;
     GetState().Progress = 0;
     GameSceneMgr::onSceneStartLoading.Raise(sceneName, sceneName, 0);
-    co_await ResourceMgr::LoadResourceAsync<Engine::Object>(assetPath, true);
+    co_await ResourceMgr::TryLoadResourceAsync<Engine::Object>(assetPath, true);
     co_await LoadWithProgress(sceneName, sceneName, SceneLoadMode::Additive);
     co_await Engine::NextFrame();
 }
 
 Task<> DoLoadAdditiveSceneSync(std::string sceneName, std::string assetPath) {
-    ResourceMgr::LoadResource<Engine::Object>(assetPath);
+    ResourceMgr::TryLoadResource<Engine::Object>(assetPath);
     GetState().Progress = 1;
     SceneLoader::Load(sceneName, SceneLoadMode::Additive);
     co_await Engine::NextFrame();

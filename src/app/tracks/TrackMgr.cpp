@@ -27,7 +27,7 @@ bool TrackAssetList::Contains(std::string_view assetPath) const {
 }
 
 void TrackMgr::Init(std::string_view trackAssetListPath) {
-    GetState().List = ResourceMgr::LoadResource<TrackAssetList>(trackAssetListPath);
+    GetState().List = ResourceMgr::TryLoadResource<TrackAssetList>(trackAssetListPath);
     D::Assert(GetState().List != nullptr, "[TrackMgr] Failed to load track asset list: {0}", trackAssetListPath);
     LoadTrackResource();
 }
@@ -43,7 +43,7 @@ void TrackMgr::LoadTrackResource() {
         return;
     }
     for (const std::string& path : state.List->assets) {
-        const auto track = ResourceMgr::LoadResource<TrackInfo>(path);
+        const auto track = ResourceMgr::TryLoadResource<TrackInfo>(path);
         D::Assert(track != nullptr, "[TrackMgr] Failed to load track : {0}", path);
         if (track) {
             state.Tracks[track->Name()] = track;

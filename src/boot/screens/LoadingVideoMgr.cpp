@@ -218,7 +218,7 @@ Engine::Ref<Engine::Material> LoadingVideoMgr::ForceAlphaMaterial() {
     if (m_ForceAlphaMaterial || (m_ShaderMissing && !ResourceMgr::Exists(AlphaShaderPath, true))) {
         return m_ForceAlphaMaterial;
     }
-    const auto shader = ResourceMgr::LoadResource<Engine::Shader>(AlphaShaderPath);
+    const auto shader = ResourceMgr::TryLoadResource<Engine::Shader>(AlphaShaderPath);
     m_ShaderMissing = !shader;
     if (shader) {
         m_ForceAlphaMaterial = Engine::Material::Create(shader);

@@ -273,12 +273,8 @@ Engine::Ref<Engine::Font> RTLSupport::RemapFont(Engine::Font* font) {
         return font;
     }
     if (!entry->Loaded) {
-        const std::string path = Base::Format("{0}/{1}", FontFolderPath, entry->FileName);
-        entry->Loaded = ResourceMgr::LoadResource<Engine::Font>(path);
-        if (!entry->Loaded) {
-            // Given back, or every later call would meet this failure, even once the font's bundle is whole again.
-            ResourceMgr::Unload(path);
-        }
+        entry->Loaded =
+            ResourceMgr::TryLoadResource<Engine::Font>(Base::Format("{0}/{1}", FontFolderPath, entry->FileName));
     }
     return entry->Loaded ? entry->Loaded : Engine::Ref(font);
 }

@@ -51,23 +51,10 @@ ResourceCache::ObjectRef ResourceCache::Take(const std::string& path) {
     return m_Store->Pool.Get(path).As<Engine::Object>();
 }
 
-namespace {
-
-/// A failed load gives its reference back, or every later load of the path would meet the failure, even once its
-/// bundle is whole again; a scene object holds the reference of its own load.
-void Adopt(const Engine::Ref<Engine::Object>& object, const std::string& path) {
-    if (!object) {
-        ResourceMgr::Unload(path);
-        return;
-    }
-    ResourceMgr::BindAsset(object.As<SceneObject>(), path);
-}
-
-} // namespace
-
 ResourceCache::ObjectRef ResourceCache::LoadNew(const std::string& path, const Reflect::Type& type) {
-    const ObjectRef object = ResourceMgr::LoadResource(path, type);
-    Adopt(object, path);
+    const ObjectRef object = ResourceMgr::TryLoadResource(path, type);
+    // A scene object holds the reference of its own load.
+    ResourceMgr::BindAsset(object.As<SceneObject>(), path);
     OnCreateObject(object);
     return object;
 }
@@ -76,13 +63,13 @@ void ResourceCache::LoadNewAsync(const std::string& path, const Reflect::Type& t
                                  ResourceMgr::Callback<Engine::Object> onOver) {
     auto adopt = [watched = std::weak_ptr(m_Store), path, onOver = std::move(onOver)](ObjectRef object) {
         // Bound first, because the callbacks may destroy the copy.
-        Adopt(object, path);
+        ResourceMgr::BindAsset(object.As<SceneObject>(), path);
         if (const auto store = watched.lock()) {
             store->Cache.OnCreateObject(object);
         }
         onOver(object);
     };
-    ResourceMgr::LoadResourceAsync(path, type, std::move(adopt), true);
+    ResourceMgr::TryLoadResourceAsync(path, type, std::move(adopt), true);
 }
 
 void ResourceCache::DeliverLater(ObjectRef object, ResourceMgr::Callback<Engine::Object> onOver) {

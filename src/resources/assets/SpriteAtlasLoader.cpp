@@ -18,14 +18,12 @@ void SpriteAtlasLoader::DeInit() {
 void SpriteAtlasLoader::OnAtlasRequested(const std::string& tag, const Engine::SpriteAtlas::Receiver& callback) {
     DExtensions::Assert(D::I(), !tag.empty(), "[SpriteAtlasLoader] Null sprite atlas tag");
     const std::string atlasPath = ResourceManagement::BundleManager::GetAtlasPath(tag);
-    const auto atlas = ResourceMgr::LoadResource<Engine::SpriteAtlas>(atlasPath);
-    // Given back whatever came of it: a failed handle kept would fail every later request, even once the atlas's
-    // bundle is whole again.
-    const Base::ScopeExit release([&] { ResourceManagement::AssetManager::Unload(atlasPath); });
+    const auto atlas = ResourceMgr::TryLoadResource<Engine::SpriteAtlas>(atlasPath);
     if (!atlas) {
         D::Error("[SpriteAtlasLoader] Failed to load atlas = " + tag + ", atlasPath = " + atlasPath);
         return;
     }
+    const Base::ScopeExit release([&] { ResourceManagement::AssetManager::Unload(atlasPath); });
     callback(atlas);
 }
 

@@ -107,7 +107,13 @@ const DisplayKeyExtension::Tables& DisplayKeyExtension::DisplayKeyAsset() {
 const std::vector<std::string>& DisplayKeyExtension::DisplayKeyTypeNames() {
     auto& names = GetState().TypeNames;
     if (!names) {
-        const auto definition = ResourceMgr::LoadResource<DKTypeDef>(GetSettings().typeNamePath);
+        const std::string& path = GetSettings().typeNamePath;
+        const auto definition = ResourceMgr::TryLoadResource<DKTypeDef>(path);
+        if (!definition && ResourceMgr::Exists(path)) {
+            // Its bundle failed for now: the names are read again at the next call rather than kept empty.
+            static const std::vector<std::string> s_None;
+            return s_None;
+        }
         names = definition ? definition->typeNames : std::vector<std::string>();
     }
     return *names;
@@ -169,13 +175,13 @@ void DisplayKeyExtension::FetchDisplayKeyPathAsset(std::string_view groupName) {
 }
 
 void DisplayKeyExtension::LoadDisplayKeyPathAsset(const std::string& assetListPath) {
-    const auto list = ResourceMgr::LoadResource<DKPathAssetList>(assetListPath);
+    const auto list = ResourceMgr::TryLoadResource<DKPathAssetList>(assetListPath);
     if (!list) {
         D::Error("DisplayKey列表文件加载失败: {0}", assetListPath);
         return;
     }
     for (const std::string& path : list->paths) {
-        const auto table = ResourceMgr::LoadResource<DisplayKeyPathAsset>(path);
+        const auto table = ResourceMgr::TryLoadResource<DisplayKeyPathAsset>(path);
         if (!table) {
             continue;
         }

@@ -10,6 +10,7 @@
 #include "platform/render/Sprite.h"
 #include "platform/render/Texture.h"
 #include "resources/assets/InstantiateMgr.h"
+#include "resources/bundles/Bundle.h"
 #include "resources/bundles/BundleManager.h"
 #include "resources/bundles/ResourceSettings.h"
 
@@ -62,10 +63,31 @@ AssetPtr BeginLoad(std::string_view path, const Reflect::Type& type, std::string
     return AssetManager::LoadAsset(path, type, nullptr, true, false);
 }
 
+/// With `giveBack`, a load that finds nothing lets go of the reference that it took for its caller.
+Ref<Object> LoadNow(std::string_view path, const Reflect::Type& type, bool giveBack) {
+    if (path.empty()) {
+        D::Error("Failed to load T, empty path");
+        return nullptr;
+    }
+    const AssetPtr handle = AssetManager::LoadAsset(path, type);
+    const Ref<Object> object = ObjectOf(*handle, type);
+    if (!object) {
+        if (giveBack) {
+            AssetManager::Unload(handle);
+        }
+        return nullptr;
+    }
+    return object.As<SceneObject>() ? Engine::Instantiate(object) : object;
+}
+
 Base::Task<Ref<Object>> WaitForAssetLoadedImpl(const Reflect::Type& type, AssetPtr handle,
-                                               ResourceMgr::Callback<Object> onLoaded, bool framing) {
+                                               ResourceMgr::Callback<Object> onLoaded, bool framing,
+                                               bool giveBack = false) {
     co_await handle->AsTask();
     const Ref<Object> object = ObjectOf(*handle, type);
+    if (!object && giveBack) {
+        AssetManager::Unload(handle);
+    }
     if (const auto objectTemplate = object.As<SceneObject>()) {
         co_return co_await InstantiateMgr::I().Add(objectTemplate, std::move(onLoaded), framing, 0);
     }
@@ -108,12 +130,11 @@ bool ResourceMgr::Exists(std::string_view assetPath, bool localExist) {
 }
 
 Ref<Object> ResourceMgr::LoadResource(std::string_view path, const Reflect::Type& type) {
-    if (path.empty()) {
-        D::Error("Failed to load T, empty path");
-        return nullptr;
-    }
-    const Ref<Object> object = ObjectOf(*AssetManager::LoadAsset(path, type), type);
-    return object.As<SceneObject>() ? Engine::Instantiate(object) : object;
+    return LoadNow(path, type, false);
+}
+
+Ref<Object> ResourceMgr::TryLoadResource(std::string_view path, const Reflect::Type& type) {
+    return LoadNow(path, type, true);
 }
 
 Ref<Object> ResourceMgr::Load(const AssetOwner& owner, std::string_view path, const Reflect::Type& type) {
@@ -136,6 +157,21 @@ AssetPtr ResourceMgr::LoadResourceAsync(std::string_view path, const Reflect::Ty
     return handle;
 }
 
+Base::Task<Ref<Object>> ResourceMgr::TryLoadResourceAsync(std::string_view path, const Reflect::Type& type,
+                                                          bool framing) {
+    const AssetPtr handle = BeginLoad(path, type, type.FullName());
+    return handle ? WaitForAssetLoadedImpl(type, handle, nullptr, framing, true) : Base::Task<Ref<Object>>();
+}
+
+AssetPtr ResourceMgr::TryLoadResourceAsync(std::string_view path, const Reflect::Type& type, Callback<Object> onOver,
+                                           bool framing) {
+    AssetPtr handle = BeginLoad(path, type, type.FullName());
+    if (handle) {
+        WaitForAssetLoadedImpl(type, handle, std::move(onOver), framing, true).Forget();
+    }
+    return handle;
+}
+
 Base::Task<Ref<Object>> ResourceMgr::WaitForAssetLoaded(const Reflect::Type& type, std::string assetPath,
                                                         AssetPtr handle, Callback<Object> onLoaded, bool framing,
                                                         bool alwaysInvoke) {
@@ -149,6 +185,31 @@ Base::Task<Ref<Object>> ResourceMgr::WaitForAssetLoaded(const Reflect::Type& typ
         onLoaded(object);
     }
     co_return object;
+}
+
+std::optional<std::string> ResourceMgr::RefetchingFor(const std::vector<std::string>& assetPaths) {
+    for (const std::string& path : assetPaths) {
+        if (std::optional<std::string> bundle = Bundle::RefetchingFor(path)) {
+            return bundle;
+        }
+    }
+    return std::nullopt;
+}
+
+Base::Task<bool> ResourceMgr::RunOnceRefetched(std::vector<std::string> assetPaths, std::function<bool()> again,
+                                               Base::CancellationToken cancel) {
+    std::optional<std::string> bundle = RefetchingFor(assetPaths);
+    while (bundle) {
+        do {
+            co_await Bundle::Refetched(*bundle, cancel);
+        } while ((bundle = RefetchingFor(assetPaths)));
+        if (again()) {
+            co_return true;
+        }
+        // A read may have found another copy damaged, which is on its way now.
+        bundle = RefetchingFor(assetPaths);
+    }
+    co_return false;
 }
 
 Ref<Texture> ResourceMgr::LoadTexture(const AssetOwner& owner, std::string_view assetPath) {
@@ -168,7 +229,7 @@ Ref<Engine::Material> ResourceMgr::LoadMaterial(std::string_view assetPath) {
 }
 
 Ref<SceneObject> ResourceMgr::LoadGameObject(std::string_view assetPath) {
-    const auto copy = LoadResource<SceneObject>(assetPath);
+    const auto copy = TryLoadResource<SceneObject>(assetPath);
     BindAsset(copy, assetPath);
     return copy;
 }
@@ -185,12 +246,12 @@ AssetPtr ResourceMgr::LoadGameObjectAsync(std::string assetPath, GameObjectCallb
             onOver(assetPath, copy.As<SceneObject>());
         }
     };
-    WaitForAssetLoadedImpl(type, handle, std::move(adopt), framing).Forget();
+    WaitForAssetLoadedImpl(type, handle, std::move(adopt), framing, true).Forget();
     return handle;
 }
 
 Base::Task<Ref<SceneObject>> ResourceMgr::LoadGameObjectAsync(std::string assetPath, bool framing) {
-    const Ref<SceneObject> copy = co_await LoadResourceAsync<SceneObject>(assetPath, framing);
+    const Ref<SceneObject> copy = co_await TryLoadResourceAsync<SceneObject>(assetPath, framing);
     BindAsset(copy, assetPath);
     co_return copy;
 }

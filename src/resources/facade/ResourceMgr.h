@@ -1,5 +1,6 @@
 #pragma once
 
+#include "base/async/Cancellation.h"
 #include "core/assets/TextAssetEx.h"
 #include "resources/assets/AssetManager.h"
 #include "resources/facade/AssetOwner.h"
@@ -107,11 +108,54 @@ public:
         return handle;
     }
 
+    // Loads for a caller that keeps what it gets. A failure gives its reference back at once: a failed handle held
+    // would answer every later load of the path with the same failure, even once its bundle is whole again.
+
+    template <class T>
+    static Engine::Ref<T> TryLoadResource(std::string_view path) {
+        return TryLoadResource(path, Reflect::TypeOf<T>()).template As<T>();
+    }
+    static Engine::Ref<Engine::Object> TryLoadResource(std::string_view path, const Reflect::Type& type);
+    /// Binds to `owner` only what was found.
+    template <class T>
+    static Engine::Ref<T> TryLoad(const AssetOwner& owner, std::string_view path) {
+        const auto object = TryLoadResource<T>(path);
+        if (object) {
+            BindAsset(owner, path);
+        }
+        return object;
+    }
+    template <class T>
+    static Base::Task<Engine::Ref<T>> TryLoadResourceAsync(std::string_view path, bool framing = true) {
+        return Typed<T>(TryLoadResourceAsync(path, Reflect::TypeOf<T>(), framing));
+    }
+    static Base::Task<Engine::Ref<Engine::Object>> TryLoadResourceAsync(std::string_view path,
+                                                                        const Reflect::Type& type, bool framing);
+    /// `onOver` gets null after a failure. For an empty path it is not called, and there is no handle.
+    template <class T>
+    static AssetPtr TryLoadResourceAsync(std::string_view path, Callback<T> onOver, bool framing) {
+        return TryLoadResourceAsync(path, Reflect::TypeOf<T>(), Untyped(std::move(onOver)), framing);
+    }
+    static AssetPtr TryLoadResourceAsync(std::string_view path, const Reflect::Type& type,
+                                         Callback<Engine::Object> onOver, bool framing);
+
+    // Copies found damaged. A synchronous read whose bundle's cached copy is being fetched again fails at once, rather
+    // than hold the frame for the CDN; these let its caller read again once the copy is back.
+
+    /// A bundle behind one of those assets whose copy is being fetched again, if there is one.
+    [[nodiscard]] static std::optional<std::string> RefetchingFor(const std::vector<std::string>& assetPaths);
+    /// Waits until no bundle behind those assets is being fetched again, then runs `again`, and does so once more
+    /// while it answers false and another of them is being fetched again by then. Answers whether `again` succeeded:
+    /// false at once when none is being fetched again, and false when a fetch failed, which tells the player itself.
+    /// Cancelling `cancel` fails the task.
+    static Base::Task<bool> RunOnceRefetched(std::vector<std::string> assetPaths, std::function<bool()> again,
+                                             Base::CancellationToken cancel = {});
+
     static Engine::Ref<Engine::Texture> LoadTexture(const AssetOwner& owner, std::string_view assetPath);
     static Engine::Ref<Engine::Texture> LoadTexture(std::string_view assetPath);
     static Base::Task<Engine::Ref<Engine::Texture>> LoadTextureAsync(std::string_view assetPath);
     static Engine::Ref<Engine::Material> LoadMaterial(std::string_view assetPath);
-    /// The copy owns the reference.
+    /// The copy owns the reference; a failure gives it back.
     static Engine::Ref<Engine::SceneObject> LoadGameObject(std::string_view assetPath);
     static AssetPtr LoadGameObjectAsync(std::string assetPath, GameObjectCallback onOver, bool framing);
     static Base::Task<Engine::Ref<Engine::SceneObject>> LoadGameObjectAsync(std::string assetPath, bool framing = true);

@@ -80,20 +80,15 @@ Ref<EventTriggerListener> ListenerToRemoveFrom(SceneObject* object) {
 /// A layout that is in memory would otherwise arrive inside the call, before the group has listed its window.
 Base::Task<> LoadLater(std::string path, ResourceMgr::Callback<SceneObject> onOver) {
     co_await Engine::Yield();
-    ResourceMgr::LoadAsync<SceneObject>(nullptr, path, std::move(onOver));
+    ResourceMgr::TryLoadResourceAsync<SceneObject>(path, std::move(onOver), true);
 }
 
 /// The window comes out once the new copies are in place; if one could not be fetched, this read fails as the bundle's.
-Base::Task<> LoadOnceRefetched(std::string path, std::string bundle, ResourceMgr::Callback<SceneObject> onOver) {
-    for (std::optional<std::string> waiting = std::move(bundle);;) {
-        co_await ResourceManagement::Bundle::Refetched(*waiting);
-        Ref<SceneObject> layout = ResourceMgr::LoadResource<SceneObject>(path);
-        if (layout || !(waiting = ResourceManagement::Bundle::RefetchingFor(path))) {
-            onOver(layout);
-            co_return;
-        }
-        ResourceMgr::Unload(path);
-    }
+Base::Task<> LoadOnceRefetched(std::string path, ResourceMgr::Callback<SceneObject> onOver) {
+    Ref<SceneObject> layout;
+    co_await ResourceMgr::RunOnceRefetched(
+        {path}, [&] { return bool(layout = ResourceMgr::TryLoadResource<SceneObject>(path)); });
+    onOver(layout);
 }
 
 void LogLoadHookFailure(const std::string& className, const std::exception_ptr& error) {
@@ -169,11 +164,9 @@ bool UIBase::Load() {
         LoadLater(path, finish).Forget();
         return true;
     }
-    const Ref<SceneObject> layout = ResourceMgr::LoadResource<SceneObject>(path);
-    if (const std::optional<std::string> bundle =
-            layout ? std::nullopt : ResourceManagement::Bundle::RefetchingFor(path)) {
-        ResourceMgr::Unload(path);
-        LoadOnceRefetched(path, *bundle, finish).Forget();
+    const Ref<SceneObject> layout = ResourceMgr::TryLoadResource<SceneObject>(path);
+    if (!layout && ResourceManagement::Bundle::RefetchingFor(path)) {
+        LoadOnceRefetched(path, finish).Forget();
         return true;
     }
     finish(layout);
@@ -181,11 +174,7 @@ bool UIBase::Load() {
 }
 
 void UIBase::OnLoadFinished(Ref<SceneObject> layout, const std::string& path, uint32_t loadId) {
-    if (layout) {
-        ResourceMgr::BindAsset(layout, path);
-    } else {
-        ResourceMgr::Unload(path);
-    }
+    ResourceMgr::BindAsset(layout, path);
     if (m_IsDestroyed || loadId != m_LoadId) {
         ResourceMgr::UnloadAssets(layout);
         ResourceMgr::Unload(layout.Get());

@@ -126,10 +126,7 @@ Base::Task<> LoadAsyncRoutine(std::string assetPath, World* world, std::weak_ptr
             EcsResourceMgr::OnUse(assetPath);
             counted = true;
             const Engine::Ref<TemplateAsset> asset =
-                co_await KVN::ResourceMgr::LoadResourceAsync<TemplateAsset>(assetPath, true);
-            if (!asset) {
-                KVN::ResourceMgr::Unload(assetPath);
-            }
+                co_await KVN::ResourceMgr::TryLoadResourceAsync<TemplateAsset>(assetPath, true);
             if (state.Session != session) {
                 // DeInit came meanwhile: the maps this load counted in are gone.
                 if (asset) {
@@ -202,10 +199,8 @@ Entity EcsResourceMgr::Load(const std::string& assetPath, World& world) {
     }
     auto data = state.Data.find(assetPath);
     if (data == state.Data.end()) {
-        const auto asset = KVN::ResourceMgr::LoadResource<TemplateAsset>(assetPath);
+        const auto asset = KVN::ResourceMgr::TryLoadResource<TemplateAsset>(assetPath);
         if (!asset) {
-            // A failed handle kept would fail every later load too, even once its bundle's copy is whole again.
-            KVN::ResourceMgr::Unload(assetPath);
             throw Base::FileNotFoundException("The entity template " + assetPath + " did not load.");
         }
         KVN::ResourceMgr::BindAsset(asset, assetPath);

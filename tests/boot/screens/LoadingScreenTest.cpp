@@ -13,7 +13,9 @@
 #include "platform/render/Material.h"
 #include "platform/ui/canvas/Canvas.h"
 #include "platform/ui/controls/Slider.h"
+#include "resources/bundles/Bundle.h"
 #include "resources/facade/ResourceMgr.h"
+#include "support/content/ContentTest.h"
 
 namespace {
 
@@ -201,6 +203,32 @@ TEST_F(LoadingVideo, TakesTheBackgroundsPlaceWhileItPlays) {
     LoginUIProxy::SetLoginProcess(LoginProgress::EntranceFetched);
     Step(2);
     EXPECT_FALSE(KVN::CoroutineMgr::HasCoroutine("SetFrameBufferAlphaOne"));
+}
+
+class LoadingVideoFromTheCdn : public Testing::ContentTest {
+protected:
+    // A new manager, as at launch: an earlier test's may hold the material it made.
+    LoadingVideoFromTheCdn() { LoadingVideoMgr::Release(); }
+};
+
+// The shader that makes each frame opaque after a video, in a bundle whose cached copy is found damaged, is missing
+// while the copy is fetched again and found once it is back, asked for in every frame as the video's end asks.
+TEST_F(LoadingVideoFromTheCdn, TheOpaqueFrameShaderOfADamagedBundleIsFoundOnceTheCopyIsBack) {
+    constexpr const char* Shader = "Assets/Q9/Res/Shader/UI/UI_AlphaBlit.shader";
+    Publish(1, {{"shaders.ab",
+                 {{Shader, std::string(Base::AsText(Base::File::ReadBytes(
+                               (Testing::SourceDir() / "sample/content" / Shader).string())))}}}});
+    Await(KVN::ResourceMgr::Init());
+    Announce({{"Main", "1", KVN::ResourceManagement::UpdateType::UpdateOnDemand}});
+    Await(KVN::ResourceMgr::PullManifest({KVN::ResourceManagement::UpdateType::UpdateOnDemand}));
+    PutInCache("shaders.ab");
+    DamageCachedCopy("shaders.ab");
+    EXPECT_FALSE(LoadingVideoMgr::I().ForceAlphaMaterial());
+    ASSERT_TRUE(StepUntil([] {
+        static_cast<void>(LoadingVideoMgr::I().ForceAlphaMaterial());
+        return !KVN::ResourceManagement::Bundle::IsRefetching("shaders.ab");
+    }));
+    EXPECT_TRUE(LoadingVideoMgr::I().ForceAlphaMaterial());
 }
 
 TEST_F(LoadingVideo, AFailureGivesTheScreenBack) {

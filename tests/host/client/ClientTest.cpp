@@ -1663,15 +1663,20 @@ TEST_F(Boot, GameCodeWhoseBundleIsSpoiledIsFetchedAgainAndTheGameEnters) {
     EXPECT_EQ(Bundles(m_Server).size(), fetched + 1);
 }
 
-// A window's bundle or the city's spoiled out of sight, the CDN healthy: the synchronous read that finds the damage
-// fails at once and fetches the bundle again in the background. The player sees no box; the first window comes out
-// once its new copy is in place, and one tap on City shows the whole city, every building and soldier.
+// A window's bundle, the tables' or the city's spoiled out of sight, the CDN healthy: the synchronous read that finds
+// the damage fails at once and fetches the bundle again in the background. The player sees no box; the first window
+// comes out once its new copy is in place, its table row is filled once the tables are back, and one tap on City shows
+// the whole city, every building and soldier.
 TEST_F(Boot, ABundleSpoiledOutOfSightIsFetchedAgainWithNoBoxWhileTheCdnWorks) {
     ASSERT_EQ(Launch(), 0) << m_Output;
     const fs::path files = ScratchDir() / "player/files", sound = ScratchDir() / "sound";
     ASSERT_NO_FATAL_FAILURE(Restore(files, sound));
     const Taps taps;
-    for (const auto& [bundle, opensTheCity] : {std::pair("home.ab", false), {"city.ab", true}}) {
+    const struct {
+        const char* Bundle;
+        bool OpensTheCity = false;
+    } rows[] = {{"home.ab"}, {"tables.ab"}, {"city.ab", true}};
+    for (const auto& [bundle, opensTheCity] : rows) {
         ASSERT_NO_FATAL_FAILURE(Restore(sound, files));
         const std::optional<fs::path> entry = CachedEntryOf(files, bundle);
         ASSERT_TRUE(entry) << bundle;
@@ -1687,6 +1692,7 @@ TEST_F(Boot, ABundleSpoiledOutOfSightIsFetchedAgainWithNoBoxWhileTheCdnWorks) {
         const size_t fetched = Bundles(m_Server).size();
         const pid_t client = Start("--input input");
         ASSERT_TRUE(WaitFor("[Sample] Home: ")) << bundle << "\n" << Output();
+        EXPECT_TRUE(WaitFor("[Sample] Home row: ")) << bundle << "\n" << Output();
         if (opensTheCity) {
             ASSERT_TRUE(taps.Press(CityButton)) << Output();
             EXPECT_TRUE(WaitFor("[Sample] City: 4 buildings, 6 soldiers")) << Output();

@@ -260,6 +260,82 @@ TEST_F(BundleLoading, ACacheLoadThatFailedWithItsBundleIsMadeOnceTheBundleIsBack
     EXPECT_TRUE(cache.Load<Engine::SceneObject>(Tree));
 }
 
+// Each load for a caller that keeps what it gets, and each load of a copy, whose bundle the CDN refused, finds the
+// asset once the bundle is served: the failure gave back the reference that would have kept it failed.
+TEST_F(BundleLoading, AKeepingLoadThatFailedWithItsBundleFindsTheAssetOnceTheBundleIsServed) {
+    using Found = Engine::Ref<Engine::Object>;
+    const auto arrival = [](auto start) {
+        std::optional<Found> arrived;
+        start([&](Found object) { arrived = object; });
+        EXPECT_TRUE(StepUntil([&] { return arrived.has_value(); }));
+        return arrived.value_or(nullptr);
+    };
+    const std::vector<std::pair<std::string, std::function<Found(const std::string&)>>> loads = {
+        {"blocking", [](const std::string& path) { return ResourceMgr::TryLoadResource<Engine::SceneObject>(path); }},
+        {"awaited",
+         [](const std::string& path) { return Await(ResourceMgr::TryLoadResourceAsync<Engine::SceneObject>(path)); }},
+        {"called back",
+         [&](const std::string& path) {
+             return arrival([&](auto onOver) {
+                 ResourceMgr::TryLoadResourceAsync<Engine::SceneObject>(path, std::move(onOver), true);
+             });
+         }},
+        {"copy", [](const std::string& path) { return ResourceMgr::LoadGameObject(path); }},
+        {"copy awaited", [](const std::string& path) { return Await(ResourceMgr::LoadGameObjectAsync(path)); }},
+        {"copy called back",
+         [&](const std::string& path) {
+             return arrival([&](auto onOver) {
+                 ResourceMgr::LoadGameObjectAsync(
+                     path, [onOver](const std::string&, Engine::Ref<Engine::SceneObject> copy) { onOver(copy); }, true);
+             });
+         }},
+    };
+    Bundles bundles;
+    for (size_t row = 0; row < loads.size(); ++row) {
+        const std::string name = "tree" + std::to_string(row);
+        bundles.push_back({name + ".ab", {{"Assets/" + name + ".prefab", R"({"name": "Tree"})"}}});
+    }
+    ServeOnDemand(bundles);
+    for (size_t row = 0; row < loads.size(); ++row) {
+        SCOPED_TRACE(loads[row].first);
+        const std::string name = "tree" + std::to_string(row);
+        const std::string path = "Assets/" + name + ".prefab";
+        Cdn().Inject(CdnPathOf(name + ".ab"), {.Status = 404}, DevServer::Server::Always);
+        EXPECT_FALSE(loads[row].second(path));
+        Cdn().ClearFaults();
+        ResourceMgr::Collect();
+        EXPECT_TRUE(loads[row].second(path));
+    }
+}
+
+// A read handed over while its bundle's damaged copy is fetched again runs once, when the copy is back, and says
+// whether it then succeeded; with nothing on its way it does not run, and after a fetch that failed it fails.
+TEST_F(BundleLoading, AReadRunOnceRefetchedRunsWhenTheCopyIsBack) {
+    ServeOnDemand({TextBundle("a"), TextBundle("b")});
+    CachedCopy("a", true);
+    CachedCopy("b", true);
+    Cdn().Inject(CdnPathOf("b.ab"), {.Status = 404}, DevServer::Server::Always);
+    int runs = 0;
+    const auto reader = [&](const std::string& path) {
+        return [&runs, path] {
+            ++runs;
+            return ResourceMgr::TryLoadResource<TextAsset>(path) != nullptr;
+        };
+    };
+    const auto runOnceRefetched = [&](const std::string& path) {
+        return Await(ResourceMgr::RunOnceRefetched({"Assets/none.txt", path}, reader(path)));
+    };
+    EXPECT_FALSE(ResourceMgr::TryLoadResource<TextAsset>("Assets/a.txt"));
+    EXPECT_TRUE(ResourceMgr::RefetchingFor({"Assets/none.txt", "Assets/a.txt"}));
+    EXPECT_TRUE(runOnceRefetched("Assets/a.txt"));
+    EXPECT_EQ(runs, 1);
+    EXPECT_FALSE(runOnceRefetched("Assets/a.txt"));
+    EXPECT_EQ(runs, 1);
+    EXPECT_FALSE(ResourceMgr::TryLoadResource<TextAsset>("Assets/b.txt"));
+    EXPECT_FALSE(runOnceRefetched("Assets/b.txt"));
+    EXPECT_EQ(runs, 2);
+}
+
 // A damaged copy that could not be fetched again fails every synchronous load of its bundle at once, sweep or not,
 // with no request that would hold the frame, until a copy is cached again.
 TEST_F(BundleLoading, ABundleThatCouldNotBeFetchedAgainFailsItsBlockingLoadsAtOnceUntilCached) {

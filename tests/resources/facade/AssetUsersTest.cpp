@@ -10,6 +10,7 @@
 #include "platform/ui/graphics/Image.h"
 #include "resources/assets/PrefabReplacer.h"
 #include "resources/assets/ResourceCache.h"
+#include "resources/bundles/Bundle.h"
 #include "resources/facade/AssetLogger.h"
 #include "resources/facade/DataFormatter.h"
 #include "resources/facade/DisplayKeys.h"
@@ -175,6 +176,25 @@ TEST_F(StreamedDisplayKeys, AGroupNotOnTheDeviceLoadsOnceItsStreamingGroupComple
     EXPECT_EQ(DisplayKeys::ToDisplayKeyAssetPath(7), "late");
     EXPECT_THAT(BundleRequests(), ElementsAre(CdnPathOf("late.ab")));
     EXPECT_THAT(Errors(), IsEmpty());
+}
+
+// The type names, read while their bundle's damaged copy is fetched again, are read once it is back rather than kept
+// empty.
+TEST_F(StreamedDisplayKeys, TypeNamesReadWhileTheirBundleIsFetchedAgainAreReadOnceItIsBack) {
+    WriteDisplayKeySettings();
+    WriteResourceSettings();
+    Publish(1, {{"types.ab", {*MainKeys.find("Assets/Types.asset")}}});
+    Await(ResourceMgr::Init());
+    Announce({{"Main", "1", UpdateType::UpdateOnDemand}});
+    Await(ResourceMgr::PullManifest({UpdateType::UpdateOnDemand}));
+    PutInCache("types.ab");
+    DamageCachedCopy("types.ab");
+    int32_t type = -1;
+    EXPECT_TRUE(DisplayKeys::GetDKTypeValue("Icon", type));
+    EXPECT_EQ(type, 0);
+    ASSERT_TRUE(StepUntil([] { return !KVN::ResourceManagement::Bundle::IsRefetching("types.ab"); }));
+    EXPECT_TRUE(DisplayKeys::GetDKTypeValue("Icon", type));
+    EXPECT_EQ(type, 1);
 }
 
 struct Bank {
