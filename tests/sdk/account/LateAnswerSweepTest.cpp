@@ -594,10 +594,12 @@ TEST_F(LateAnswerSweep, NoAnswerHeldAcrossAnEventGivesTheSessionBackOrToAnotherA
 }
 
 /// The SDK's day in a process of its own over the data folder that the last one left: a login with a character, a
-/// purchase at the store and one with a wallet, a mail's attachment claimed and a bind; then, for every file and folder
-/// of that data folder (the folder itself too), found by walking it, each damage that fits it, and the day again in a
-/// new process. What the services keep of it (the grants, the claim, the binding) and the session it ends with must be
-/// those of a day after no damage, and nothing behind a link may go. scripts/soak --sweep files runs every case
+/// purchase at the store and one with a wallet, a mail's attachment claimed and a bind, ended while the pay service
+/// does not verify, so that both payments wait on the device; then, for every file and folder of that data folder (the
+/// folder itself too), found by walking it, each damage that fits it, and the day again in a new process. What the
+/// services keep of it (the grants, the claim, the binding) and the session it ends with must be those of a day after
+/// no damage; each waiting payment must reach the pay service again, unless the damage spoiled its cache or took the
+/// folder that holds it; and nothing behind a link may go. scripts/soak --sweep files runs every case
 /// (KVN_SWEEP_SAMPLE=0) or one (KVN_SWEEP_CASE=path:damage); the suite runs a sample chosen by KVN_SOAK_SEED.
 class KeptFilesDaySweep : public AccountDay {
 protected:
@@ -619,19 +621,19 @@ protected:
         return kept;
     }
 
-    /// The day, in the process of the role "day <services> <mail> <outcome file> <identity to bind>": each step once
-    /// the one before has answered, then the game plays on until the paid purchases are accepted. The outcome file says
-    /// how each step ended and what session the day ended with.
+    /// The day, in the process of the role "day <services> <mail> <outcome file> <identity to bind> <end>": each step
+    /// once the one before has answered, then the game plays on until the paid purchases are accepted ("accepted"), or
+    /// until the device keeps each of them, as a quit leaves them when the pay service does not answer ("kept"). The
+    /// outcome file says how each step ended and what session the day ended with.
     void PlayTheDay(const std::vector<std::string>& role) {
         m_KeepTheDevice = true;
-        const std::string& url = role.at(1);
         const int64_t mail = std::stoll(role.at(2));
         const std::string identity = role.at(4);
-        const Answer started = StartSdk({.GameId = "q9",
-                                         .GameVersion = "1.2.3",
-                                         .ClientKey = "test-client-key",
-                                         .NameAddress = url,
-                                         .CDNUrls = {url}});
+        // The services are the first process's.
+        SDKAppInfo app = AppInfo();
+        app.NameAddress = role.at(1);
+        app.CDNUrls = {role.at(1)};
+        const Answer started = StartSdk(std::move(app));
         ASSERT_TRUE(started.Success) << started.Message;
         GlobalUtil::sPayConfig =
             std::make_shared<PayConfig>(PayConfig{.PayEnvironment = "sandbox", .AliPayAppId = "ali-app"});
@@ -652,7 +654,11 @@ protected:
             told += fmt::format("{}={} ", name, answered ? (**answer ? "done" : "failed") : "unanswered");
             paid += (name == "purchase" || name == "wallet") && answer->value_or(false) ? 1 : 0;
         }
-        (void)StepUntil([] { return KeptPayments() == 0; }, 60);
+        if (role.at(5) == "kept") {
+            (void)StepUntil([paid] { return KeptPayments() == static_cast<size_t>(paid); }, 60);
+        } else {
+            (void)StepUntil([] { return KeptPayments() == 0; }, 60);
+        }
         Settle();
         const std::string stored =
             Engine::ProtectedStorage::GetString(V3SDKManager::NYX_REFRESH_TOKEN_KEY).value_or("");
@@ -749,13 +755,13 @@ TEST_F(KeptFilesDaySweep, EveryKeptFileOfTheDayDamagedInEveryWayLeavesTheService
         }
     };
     int days = 0;
-    const auto play = [&](int64_t mail) {
+    const auto play = [&](int64_t mail, std::string_view end = "accepted") {
         fs::remove(told);
         const size_t ordersBefore = Pay().Orders().size();
         // Each day binds an identity of its own, so that each bind links.
         const std::string identity = "day-bind-" + std::to_string(++days) + "@q9";
         Day day{.Status = Testing::RunUnprivileged(
-                    fmt::format("day {} {} {} {}", Server().Url(), mail, told.string(), identity))};
+                    fmt::format("day {} {} {} {} {}", Server().Url(), mail, told.string(), identity, end))};
         std::ifstream in(told);
         std::getline(in, day.Account);
         std::getline(in, day.Character);
@@ -773,19 +779,75 @@ TEST_F(KeptFilesDaySweep, EveryKeptFileOfTheDayDamagedInEveryWayLeavesTheService
         return day;
     };
 
-    // The first day makes the account and its character; the second, from what the first left, is the day that every
-    // damaged one is held to, and what it leaves is the folder to damage.
+    // The first day makes the account and its character. The second ends while the pay service refuses to verify, so
+    // that the folder it leaves, the one to damage, keeps both payments for the next start to send. The third, from
+    // that folder undamaged, is the day that every damaged one is held to.
     const Day first = play(0);
     ASSERT_EQ(first.Status, 0) << first.Text();
     ASSERT_FALSE(first.Character.empty()) << first.Text();
     const auto deliver = [&] {
         return Mails().Deliver(first.Character, {.HasAttachment = 1, .Subject = "supplies", .Attachment = "wood"});
     };
+    const size_t ordersBefore = Pay().Orders().size();
+    Server().Inject("/pay2/order/honour/*", {.Status = 503}, DevServer::Server::Always);
+    const Day waiting = play(deliver(), "kept");
+    Server().ClearFaults();
+    ASSERT_EQ(waiting.Status, 0) << waiting.Text();
+    ASSERT_THAT(waiting.Told,
+                testing::StartsWith("login=done purchase=done wallet=done mail=done bind=done paid=2 kept=2"));
+    std::vector<std::string> kept;
+    const Base::ValueList orders = Pay().Orders();
+    for (size_t index = ordersBefore; index < orders.size(); ++index) {
+        kept.push_back(Base::ToText(orders[index]["order_id"]));
+    }
+    // What the device keeps beside the data folder (the store's purchases, the activity's preferences) is the
+    // device's, and goes back to how that day left it before each day that follows.
+    const std::vector<fs::path> beside{Testing::ScratchDir() / "play-store", Testing::ScratchDir() / "shared-prefs"};
+    const auto copyOf = [&](const fs::path& folder) { return sound.string() + "-" + folder.filename().string(); };
+    fs::remove_all(sound);
+    fs::copy(data, sound, fs::copy_options::recursive | fs::copy_options::copy_symlinks);
+    for (const fs::path& folder : beside) {
+        fs::remove_all(copyOf(folder));
+        if (fs::exists(folder)) {
+            fs::copy(folder, copyOf(folder), fs::copy_options::recursive);
+        }
+    }
+    const auto restore = [&] {
+        fs::remove_all(data);
+        fs::copy(sound, data, fs::copy_options::recursive | fs::copy_options::copy_symlinks);
+        for (const fs::path& folder : beside) {
+            fs::remove_all(folder);
+            if (fs::exists(copyOf(folder))) {
+                fs::copy(copyOf(folder), folder, fs::copy_options::recursive);
+            }
+        }
+    };
+    // How often each kept payment has reached the pay service, granted or not.
+    const auto sent = [&] {
+        std::vector<int> times;
+        for (const std::string& order : kept) {
+            times.push_back(Pay().Honoured(order) + Pay().Repeated(order));
+        }
+        return times;
+    };
+    const std::vector<int> unsent = sent();
     const Day reference = play(deliver());
     ASSERT_EQ(reference.Status, 0) << reference.Text();
     ASSERT_THAT(reference.Told, testing::StartsWith("login=done purchase=done wallet=done mail=done bind=done paid=2"));
-    fs::remove_all(sound);
-    fs::copy(data, sound, fs::copy_options::recursive | fs::copy_options::copy_symlinks);
+    ASSERT_NE(sent(), unsent) << "The start after the day that kept its payments sent none of them.";
+    // The caches that keep the payments: a damage that spoils one, or takes the folder that holds it, may lose what it
+    // held; one that takes its owner's rights, or moves its folder behind a link, may not.
+    const std::vector<std::string> caches{fs::relative(GlobalUtil::sGplayCompletePaymentPath(), data).string(),
+                                          "NYX_ALIPAY_PATH"};
+    const auto mayLose = [&](const std::string& path, std::string_view damage) {
+        const bool folder = path == "." || fs::is_directory(fs::symlink_status(sound / path));
+        if (damage == "unreadable" || (folder && damage == "link")) {
+            return false;
+        }
+        return std::ranges::any_of(caches, [&](const std::string& cache) {
+            return path == "." || cache == path || cache.starts_with(path + "/");
+        });
+    };
 
     // The host that gives the application its data folder sets a file in its place aside before anything runs.
     std::vector<std::string> cases{".:missing", ".:link", ".:unreadable"};
@@ -820,15 +882,24 @@ TEST_F(KeptFilesDaySweep, EveryKeptFileOfTheDayDamagedInEveryWayLeavesTheService
         const size_t colon = test.rfind(':');
         const std::string path = test.substr(0, colon);
         const std::string damage = test.substr(colon + 1);
-        fs::remove_all(data);
+        restore();
         fs::remove_all(elsewhere);
-        fs::copy(sound, data, fs::copy_options::recursive | fs::copy_options::copy_symlinks);
         fs::create_directories(elsewhere);
         DamageEntry(path == "." ? data : data / path, damage, elsewhere, random);
         const std::set<std::string> behind = FilesUnder(elsewhere);
+        const std::vector<int> before = sent();
         const Day day = play(deliver());
+        const std::vector<int> after = sent();
         std::string broke;
-        if (day.Status != 0) {
+        std::vector<std::string> lost;
+        for (size_t index = 0; index < kept.size(); ++index) {
+            if (after[index] == before[index]) {
+                lost.push_back(kept[index]);
+            }
+        }
+        if (!lost.empty() && !mayLose(path, damage)) {
+            broke = "a kept payment never reached the pay service again: " + Base::Join(" ", lost);
+        } else if (day.Status != 0) {
             broke = "the day ended with status " + std::to_string(day.Status) + ": " + day.Text();
         } else if (day.Character != reference.Character) {
             broke = "the day played the character '" + day.Character + "', not '" + reference.Character + "'";
@@ -839,7 +910,11 @@ TEST_F(KeptFilesDaySweep, EveryKeptFileOfTheDayDamagedInEveryWayLeavesTheService
             std::ranges::set_difference(behind, after, std::back_inserter(gone));
             broke = "deleted behind the link: " + Base::Join(" ", gone);
         }
-        std::cout << fmt::format("{:<56} {:<10} {}\n", path, damage, broke.empty() ? "the day again" : "FAILED");
+        std::string outcome = broke.empty() ? "the day again" : "FAILED";
+        if (broke.empty() && !lost.empty()) {
+            outcome += fmt::format(", {} kept payments lost with the entry", lost.size());
+        }
+        std::cout << fmt::format("{:<56} {:<10} {}\n", path, damage, outcome);
         if (!broke.empty()) {
             ++failed;
             ADD_FAILURE() << test << ": " << broke;
