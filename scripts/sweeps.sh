@@ -218,7 +218,7 @@ sweep_files_day() {
     elif ((files_one_a_kind)); then
         sample=3
     fi
-    env KVN_SWEEP_SAMPLE="$sample" KVN_SWEEP_CASE="$only" KVN_SOAK_SEED="$seed" \
+    env KVN_SWEEP_SAMPLE="$sample" KVN_SWEEP_CASE="$only" KVN_SWEEP_SHARD="$shard" KVN_SOAK_SEED="$seed" \
         timeout -s KILL $((limit * 600)) "$bin/sdk-tests" --gtest_filter='KeptFilesDaySweep.*' >"$log" 2>&1 || status=$?
     grep -E "^(Kept files of the SDK's day: [0-9]+ entries|entry  |[^ ]+ +[a-z]+ +(the day again.*|FAILED)$)" "$log" || true
     case_prefix=sdk/ tell_broken "$log" files --seed "$seed"

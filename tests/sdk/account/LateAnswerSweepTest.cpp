@@ -600,7 +600,8 @@ TEST_F(LateAnswerSweep, NoAnswerHeldAcrossAnEventGivesTheSessionBackOrToAnotherA
 /// services keep of it (the grants, the claim, the binding) and the session it ends with must be those of a day after
 /// no damage; each waiting payment must reach the pay service again, unless the damage spoiled its cache or took the
 /// folder that holds it; and nothing behind a link may go. scripts/soak --sweep files runs every case
-/// (KVN_SWEEP_SAMPLE=0) or one (KVN_SWEEP_CASE=path:damage); the suite runs a sample chosen by KVN_SOAK_SEED.
+/// (KVN_SWEEP_SAMPLE=0), a shard of them (KVN_SWEEP_SHARD=K/N) or one (KVN_SWEEP_CASE=path:damage); the suite runs a
+/// sample chosen by KVN_SOAK_SEED.
 class KeptFilesDaySweep : public AccountDay {
 protected:
     KeptFilesDaySweep() { AliPay::BootstrapInit(); }
@@ -872,6 +873,18 @@ TEST_F(KeptFilesDaySweep, EveryKeptFileOfTheDayDamagedInEveryWayLeavesTheService
         std::mt19937 random(static_cast<uint32_t>(Testing::SoakNumber("KVN_SOAK_SEED", 1)));
         std::ranges::shuffle(cases, random);
         cases.resize(static_cast<size_t>(sample));
+    }
+    // A shard "K/N" keeps every N-th case from the K-th, so that N runs side by side make one whole sweep.
+    if (const char* shard = std::getenv("KVN_SWEEP_SHARD"); shard && *shard) {
+        const std::vector<std::string> parts = Base::Split(shard, '/');
+        ASSERT_EQ(parts.size(), 2u) << "A shard is K/N: " << shard;
+        const size_t first = std::stoul(parts[0]) - 1;
+        const size_t every = std::stoul(parts[1]);
+        std::vector<std::string> kept;
+        for (size_t index = first; index < cases.size(); index += every) {
+            kept.push_back(cases[index]);
+        }
+        cases = std::move(kept);
     }
 
     std::mt19937 random(static_cast<uint32_t>(Testing::SoakNumber("KVN_SOAK_SEED", 1)));
