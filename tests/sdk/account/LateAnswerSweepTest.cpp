@@ -599,9 +599,9 @@ TEST_F(LateAnswerSweep, NoAnswerHeldAcrossAnEventGivesTheSessionBackOrToAnotherA
 /// folder itself too), found by walking it, each damage that fits it, and the day again in a new process. What the
 /// services keep of it (the grants, the claim, the binding) and the session it ends with must be those of a day after
 /// no damage; each waiting payment must reach the pay service again, unless the damage spoiled its cache or took the
-/// folder that holds it; and nothing behind a link may go. scripts/soak --sweep files runs every case
-/// (KVN_SWEEP_SAMPLE=0), a shard of them (KVN_SWEEP_SHARD=K/N) or one (KVN_SWEEP_CASE=path:damage); the suite runs a
-/// sample chosen by KVN_SOAK_SEED.
+/// folder that holds it; and no file goes, behind a link or beside the damaged entry, that a day after no damage keeps.
+/// scripts/soak --sweep files runs every case (KVN_SWEEP_SAMPLE=0), a shard of them (KVN_SWEEP_SHARD=K/N) or one
+/// (KVN_SWEEP_CASE=path:damage); the suite runs a sample chosen by KVN_SOAK_SEED.
 class KeptFilesDaySweep : public AccountDay {
 protected:
     KeptFilesDaySweep() { AliPay::BootstrapInit(); }
@@ -836,6 +836,9 @@ TEST_F(KeptFilesDaySweep, EveryKeptFileOfTheDayDamagedInEveryWayLeavesTheService
     ASSERT_EQ(reference.Status, 0) << reference.Text();
     ASSERT_THAT(reference.Told, testing::StartsWith("login=done purchase=done wallet=done mail=done bind=done paid=2"));
     ASSERT_NE(sent(), unsent) << "The start after the day that kept its payments sent none of them.";
+    // The files of the folder that a day after no damage lets go, such as the payment caches it empties.
+    std::vector<std::string> dropped;
+    std::ranges::set_difference(FilesUnder(sound), FilesUnder(data), std::back_inserter(dropped));
     // The caches that keep the payments: a damage that spoils one, or takes the folder that holds it, may lose what it
     // held; one that takes its owner's rights, or moves its folder behind a link, may not.
     const std::vector<std::string> caches{fs::relative(GlobalUtil::sGplayCompletePaymentPath(), data).string(),
@@ -922,6 +925,16 @@ TEST_F(KeptFilesDaySweep, EveryKeptFileOfTheDayDamagedInEveryWayLeavesTheService
             std::vector<std::string> gone;
             std::ranges::set_difference(behind, after, std::back_inserter(gone));
             broke = "deleted behind the link: " + Base::Join(" ", gone);
+        } else if (path != ".") {
+            // Nothing outside the damaged entry goes that a day after no damage keeps.
+            std::vector<std::string> gone;
+            std::ranges::set_difference(FilesUnder(sound), FilesUnder(data), std::back_inserter(gone));
+            std::erase_if(gone, [&](const std::string& file) {
+                return file == path || file.starts_with(path + "/") || std::ranges::binary_search(dropped, file);
+            });
+            if (!gone.empty()) {
+                broke = "deleted beside the damaged entry: " + Base::Join(" ", gone);
+            }
         }
         std::string outcome = broke.empty() ? "the day again" : "FAILED";
         if (broke.empty() && !lost.empty()) {
