@@ -209,7 +209,8 @@ sweep_files_client() {
 # sweep_files_day: the SDK's day (a login with a character, a purchase at the store and one with a wallet, a mail's
 # attachment claimed, a bind), played in a process of its own against the services of the SDK's test process, then
 # again after each damage of each entry of the data folder that it left. The grants, the claim, the binding and the
-# session must be those of a day after no damage. The test prints the table; a case that broke an invariant is named on
+# session must be those of a day after no damage, each kept payment must reach the pay service again and be granted
+# once, and a day that outlasts its limit fails its case. The test prints the table; a case that broke an invariant is named on
 # a "broke:" line, from which the command that repeats it is made (its case is the entry and the damage after "sdk/").
 sweep_files_day() {
     local log=$logs/sweep-files-day.txt status=0 sample=$sweep_sample only=
@@ -218,8 +219,11 @@ sweep_files_day() {
     elif ((files_one_a_kind)); then
         sample=3
     fi
+    # Each day has the boot's limit five times over, and a day that outlasts it is a failed case; the whole run is
+    # bounded too, should the test itself hang between the days.
     env KVN_SWEEP_SAMPLE="$sample" KVN_SWEEP_CASE="$only" KVN_SWEEP_SHARD="$shard" KVN_SOAK_SEED="$seed" \
-        timeout -s KILL $((limit * 600)) "$bin/sdk-tests" --gtest_filter='KeptFilesDaySweep.*' >"$log" 2>&1 || status=$?
+        KVN_SWEEP_LIMIT=$((limit * 5)) timeout -s KILL $((limit * 600)) "$bin/sdk-tests" \
+        --gtest_filter='KeptFilesDaySweep.*' >"$log" 2>&1 || status=$?
     grep -E "^(Kept files of the SDK's day: [0-9]+ entries|entry  |[^ ]+ +[a-z]+ +(the day again.*|FAILED)$)" "$log" || true
     case_prefix=sdk/ tell_broken "$log" files --seed "$seed"
     # A filter that matches no test passes too: the sweep counts only when it printed its count.
