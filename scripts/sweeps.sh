@@ -154,10 +154,18 @@ sweep_files_case() {
 files_one_a_kind=0 files_cases=0 files_failed=0 files_mended_late=()
 declare -A files_outcomes=()
 
-# sweep_files: boots a sound data folder, then damages each of its entries in each way in turn, boots again and checks
+# sweep_files: the kept files of the client's boot, then those of the SDK's day; a case of the day starts "sdk/".
+sweep_files() {
+    local held=0
+    [[ $sweep_case == sdk/* ]] || sweep_files_client || held=1
+    [[ -n $sweep_case && $sweep_case != sdk/* ]] || sweep_files_day || held=1
+    return "$held"
+}
+
+# sweep_files_client: boots a sound data folder, then damages each of its entries in each way in turn, boots again and checks
 # that the player reaches the first state or a box whose retry or repair leads there, that the device keeps its
 # identifier unless its own file was damaged, and that nothing outside a cache or behind a link is deleted.
-sweep_files() {
+sweep_files_client() {
     # The sound folder is as a player's, with the certificate that the installed sample's settings name.
     local cases case n=0 result outcome broken failed=0 leave_folder=0
     rm -rf "$player"
@@ -196,6 +204,34 @@ sweep_files() {
     files_cases=${#cases[@]} files_failed=$failed
     echo "Kept files: $((${#cases[@]} - failed)) of ${#cases[@]} cases held every invariant."
     ((failed == 0))
+}
+
+# sweep_files_day: the SDK's day (a login with a character, a purchase at the store and one with a wallet, a mail's
+# attachment claimed, a bind), played in a process of its own against the services of the SDK's test process, then
+# again after each damage of each entry of the data folder that it left. The grants, the claim, the binding and the
+# session must be those of a day after no damage, each kept payment must reach the pay service again and be granted
+# once, and a day that outlasts its limit fails its case. The test prints the table; a case that broke an invariant is named on
+# a "broke:" line, from which the command that repeats it is made (its case is the entry and the damage after "sdk/").
+sweep_files_day() {
+    local log=$logs/sweep-files-day.txt status=0 sample=$sweep_sample only=
+    if [[ -n $sweep_case ]]; then
+        only=${sweep_case#sdk/}
+    elif ((files_one_a_kind)); then
+        sample=3
+    fi
+    # Each day has the boot's limit five times over, and a day that outlasts it is a failed case; the whole run is
+    # bounded too, should the test itself hang between the days.
+    env KVN_SWEEP_SAMPLE="$sample" KVN_SWEEP_CASE="$only" KVN_SWEEP_SHARD="$shard" KVN_SOAK_SEED="$seed" \
+        KVN_SWEEP_LIMIT=$((limit * 5)) timeout -s KILL $((limit * 600)) "$bin/sdk-tests" \
+        --gtest_filter='KeptFilesDaySweep.*' >"$log" 2>&1 || status=$?
+    grep -E "^(Kept files of the SDK's day: [0-9]+ entries|entry  |[^ ]+ +[a-z]+ +(the day again.*|FAILED)$)" "$log" || true
+    case_prefix=sdk/ tell_broken "$log" files --seed "$seed"
+    # A filter that matches no test passes too: the sweep counts only when it printed its count.
+    if ! grep "^Kept files of the SDK's day: [0-9]* of" "$log"; then
+        echo "The kept-files sweep of the SDK's day ended without its table (status $status): see $log"
+        return 1
+    fi
+    ((status == 0))
 }
 
 # What the client says as it stops at the out-of-space box.
@@ -405,14 +441,15 @@ sweep_writes() {
 }
 
 # tell_broken <log> <sweep> [options]: each case that a sweep's test named on a "broke:" line, with the command that
-# repeats it, once: the test's failure message names it too.
+# repeats it, once (the test's failure message names it too); case_prefix, when set, goes before the case's name in that
+# command.
 tell_broken() {
     local line name
     while IFS= read -r line; do
         name=${line#broke: }
         name=${name%%: *}
         echo "    broke: $name: ${line#broke: "$name": }"
-        echo "    again: scripts/soak --sweep $2 --case '$name' --preset $preset${3:+ ${*:3}}"
+        echo "    again: scripts/soak --sweep $2 --case '${case_prefix-}$name' --preset $preset${3:+ ${*:3}}"
     done < <(grep '^broke: ' "$1" | awk '!seen[$0]++')
 }
 

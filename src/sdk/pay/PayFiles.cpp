@@ -62,6 +62,11 @@ void EncodeInto(const PaymentRecords& records, Base::Bytes& bytes) {
     bytes = out.Take();
 }
 
+/// Where the last good copy of a cache lies: beside it, in the same form, written before the cache is replaced.
+std::string LastGoodPath(const std::string& path) {
+    return path + ".last";
+}
+
 /// A cache's records are to be written: the writer encodes them as they are when it comes to them.
 struct LatestRecords {};
 /// What waits to be written, if anything: a cache's records or a text.
@@ -176,7 +181,13 @@ void RunWriter(const std::shared_ptr<FileEntry>& entry) {
         bool written = true;
         try {
             // A folder in the file's place would refuse this write and every retry for ever: it is set aside.
-            Base::KeptFile::Write(entry->Path, StoredForm(*entry, content));
+            const Base::ByteView bytes = StoredForm(*entry, content);
+            if (std::holds_alternative<LatestRecords>(content)) {
+                // The copy first, so that whichever of the two a crash or a damage spoils, the other holds the
+                // records as they were before this write or as they are after it.
+                Base::KeptFile::Write(LastGoodPath(entry->Path), bytes);
+            }
+            Base::KeptFile::Write(entry->Path, bytes);
         } catch (const std::exception& error) {
             written = false;
             bool first = false;
@@ -273,21 +284,59 @@ void Schedule(const std::shared_ptr<FileEntry>& entry, Content content, std::str
     }
 }
 
+/// The records a file holds; nothing when it is missing, cannot be decoded (which is logged as a warning) or holds no
+/// list of records.
+/// A folder in its place is set aside, and a file whose owner lost the right to read it is given it back.
+std::optional<PaymentRecords> RecordsIn(const std::string& path) {
+    const std::optional<Base::Bytes> bytes = Base::KeptFile::Read(path);
+    if (!bytes) {
+        return std::nullopt;
+    }
+    try {
+        return PayFiles::DecodeRecords(*bytes);
+    } catch (const Base::Exception& error) {
+        NYX_WARNING("[{0}]:DeserializeObject error {1}", path, error.Message());
+    }
+    return std::nullopt;
+}
+
 /// Under the entry's lock. A failure to read the disk leaves it unloaded, to be tried again.
 void LoadRecords(FileEntry& entry) {
     if (entry.Loaded) {
         return;
     }
-    // A folder in the file's place is set aside, and a file whose owner lost the right to read it is given it back.
-    if (const std::optional<Base::Bytes> bytes = Base::KeptFile::Read(entry.Path)) {
-        try {
-            if (std::optional<PaymentRecords> records = PayFiles::DecodeRecords(*bytes)) {
-                entry.Records = std::move(records);
-            }
-        } catch (const Base::Exception& error) {
-            NYX_WARNING("[{0}]:DeserializeObject error {1}", entry.Path, error.Message());
+    // A cache may hold the only trace of a purchase the store has already consumed, so its last good copy is read too:
+    // in the cache's stead when the cache is missing or spoilt. Where both decode and differ, a crash came between the
+    // two writes, or a damage changed the texts of one: every record of either is kept, as sending a record again is
+    // answered as a repeat, while one dropped is a purchase lost.
+    std::optional<PaymentRecords> records = RecordsIn(entry.Path);
+    std::optional<PaymentRecords> copy;
+    try {
+        copy = RecordsIn(LastGoodPath(entry.Path));
+    } catch (const Base::IOException& error) {
+        if (!records) {
+            throw;
         }
+        NYX_WARNING("[{0}] has a last good copy that cannot be read: {1}", entry.Path, error.Message());
     }
+    if (!records) {
+        records = std::move(copy);
+        if (records) {
+            NYX_WARNING("[{0}] is read from its last good copy, {1} records.", entry.Path,
+                        static_cast<int64_t>(records->size()));
+        }
+    } else if (copy && *copy != *records) {
+        size_t added = 0;
+        for (PaymentRecord& record : *copy) {
+            if (std::ranges::find(*records, record) == records->end()) {
+                records->push_back(std::move(record));
+                ++added;
+            }
+        }
+        NYX_WARNING("[{0}] differs from its last good copy, which adds {1} records.", entry.Path,
+                    static_cast<int64_t>(added));
+    }
+    entry.Records = std::move(records);
     entry.Loaded = true;
 }
 

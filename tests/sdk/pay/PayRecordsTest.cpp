@@ -8,14 +8,19 @@
 #include "sdk/core/json/PlainJSON.h"
 #include "sdk/core/pay/NyxProductList.h"
 #include "sdk/core/pay/ProductListReader.h"
+#include "sdk/core/runtime/RunState.h"
 #include "sdk/pay/PayFiles.h"
 #include "sdk/pay/SDKPayV3.h"
 #include "support/main/NoSpace.h"
+#include "support/main/Soak.h"
 #include "support/sdk/SdkTest.h"
+
+#include <gmock/gmock.h>
 
 #include <atomic>
 #include <future>
 #include <memory>
+#include <random>
 
 using namespace NYX;
 using Code = SDKPayV3ErrorCode;
@@ -204,6 +209,39 @@ TEST_F(PayRecords, ADamagedCacheReadsAsNoneAndTheNextWriteReplacesIt) {
     PayFiles::Flush();
     EXPECT_EQ(PayFiles::DecodeRecords(Base::File::ReadBytes(CachePath())), PaymentRecords{Record("o3")});
     EXPECT_EQ(PayFiles::DecodeRecords(Base::AsBytes(std::string_view("NYX1\x05other\x06\0\0\0\0", 14))), std::nullopt);
+}
+
+TEST_F(PayRecords, AKeptPaymentOutlastsEveryDamageOfItsCacheAndACrashBetweenItsTwoWrites) {
+    std::mt19937 random(62);
+    for (const Testing::Harm harm : {Testing::Harm::Removed, Testing::Harm::Truncated, Testing::Harm::Zeroed,
+                                     Testing::Harm::Flipped, Testing::Harm::Folder}) {
+        SCOPED_TRACE(Testing::NameOf(harm));
+        const std::string path = CachePath() + "_" + Testing::NameOf(harm);
+        EXPECT_TRUE(SDKPayV3::SaveCompletePayment(path, Record("o1")));
+        EXPECT_TRUE(SDKPayV3::SaveCompletePayment(path, Record("o2")));
+        PayFiles::Flush();
+        Testing::Damage(path, harm, random);
+        // The next start reads the disk afresh.
+        ForgetRun();
+        const std::optional<PaymentRecords> records = PayFiles::ReadRecords(path);
+        ASSERT_TRUE(records);
+        EXPECT_THAT(*records, testing::IsSupersetOf({Record("o1"), Record("o2")}));
+    }
+
+    // A crash after the copy of a new payment landed and before the cache did: the cache decodes, and is older.
+    EXPECT_TRUE(SDKPayV3::SaveCompletePayment(CachePath(), Record("o1")));
+    PayFiles::Flush();
+    const Base::Bytes before = Base::File::ReadBytes(CachePath());
+    EXPECT_TRUE(SDKPayV3::SaveCompletePayment(CachePath(), Record("o2")));
+    PayFiles::Flush();
+    Base::File::WriteAtomic(CachePath(), before);
+    ForgetRun();
+    EXPECT_EQ(PayFiles::ReadRecords(CachePath()), (PaymentRecords{Record("o1"), Record("o2")}));
+    // Once the service took a payment, it is gone from both.
+    SDKPayV3::DeleteCompletePayment(CachePath(), {{"order_id", "o1"}});
+    PayFiles::Flush();
+    ForgetRun();
+    EXPECT_EQ(PayFiles::ReadRecords(CachePath()), PaymentRecords{Record("o2")});
 }
 
 TEST_F(PayRecords, ACacheIsStoredInTheGraphFormWhateverTheLengthsOfItsTexts) {

@@ -160,6 +160,11 @@ int RunUnprivileged(std::string_view role) {
     return RunAsUnprivileged({}, role);
 }
 
+int RunUnprivileged(std::string_view role, std::chrono::seconds limit) {
+    // timeout answers 124 for a process it ended; one that ignores the end is killed a few seconds later.
+    return RunAsUnprivileged({"timeout", "--kill-after=5", std::to_string(limit.count())}, role);
+}
+
 int RunUnprivilegedAlone(std::string_view role) {
     return RunAsUnprivileged({"unshare", "--user"}, role);
 }

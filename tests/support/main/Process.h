@@ -1,5 +1,6 @@
 #pragma once
 
+#include <chrono>
 #include <filesystem>
 #include <string>
 #include <string_view>
@@ -17,6 +18,10 @@ namespace Testing {
 /// As RunInNewProcess, but the process runs as an unprivileged user, to whom the run's scratch folder is handed, so
 /// that the rights of files and folders count as they do on a device: root reads and enters them whatever they say.
 [[nodiscard]] int RunUnprivileged(std::string_view role);
+/// As RunUnprivileged, but a process that has not ended after `limit` is killed: the answer is then TimedOut.
+[[nodiscard]] int RunUnprivileged(std::string_view role, std::chrono::seconds limit);
+/// The exit code of a process that RunUnprivileged killed at its time limit.
+constexpr int TimedOut = 124;
 
 /// As RunInNewProcess, but the process sees at `folder` a small disk of its own, which it can fill, in place of what
 /// is there; needs root (as CI runs) and the unshare tool.

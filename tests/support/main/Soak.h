@@ -10,15 +10,20 @@ namespace Testing {
 /// A number that scripts/soak sets in the environment, such as how many kills a round does, or the fallback.
 [[nodiscard]] int SoakNumber(const char* name, int fallback);
 
-/// What a crash, a full disk or a failing card does to a kept file; or a folder that stands in its place.
-enum class Harm { Removed, Truncated, Zeroed, Flipped, Folder };
+/// What a crash, a full disk or a failing card does to a kept file; or a folder that stands in its place. The last
+/// five are what a player or another program may leave: the file emptied or cut to half, a file in a folder's place,
+/// a symbolic link in the entry's place to a folder elsewhere (as a player who moved it to another disk leaves it), and
+/// the entry's rights taken from everyone.
+enum class Harm { Removed, Truncated, Zeroed, Flipped, Folder, Empty, Halved, FileForFolder, Link, Unreadable };
 
 [[nodiscard]] std::string NameOf(Harm harm);
 
-/// Does the harm to the file, at a place that `random` chooses: cut to a shorter length, every byte zeroed, up to
-/// sixteen bytes flipped, or the file replaced by a folder that holds a file. Throws IOException when the file is not
-/// there.
-void Damage(const std::filesystem::path& file, Harm harm, std::mt19937& random);
+/// Does the harm to the entry (a file; Removed, FileForFolder, Link and Unreadable fit a folder too), at a place that
+/// `random` chooses: cut to a shorter length, every byte zeroed, up to sixteen bytes flipped, or the file replaced by a
+/// folder that holds a file. Link moves a folder to "moved" in `elsewhere`, or puts a folder with a file there in a
+/// file's stead, and links the entry to it. Throws IOException when the entry is not there, but for Removed.
+void Damage(const std::filesystem::path& file, Harm harm, std::mt19937& random,
+            const std::filesystem::path& elsewhere = {});
 
 /// The harms a soak round does to each kept file: every one when KVN_SOAK_HARMS is "all", else one that `random`
 /// chooses.

@@ -1,0 +1,459 @@
+#pragma once
+
+// The SDK's account day against the services: a login with a character, a refresh, the character set again, a purchase
+// at the store, a mail's attachment claimed, a bind; and what it leaves there and on the device. The sweeps of late
+// answers and of kept files play it.
+#include "base/io/File.h"
+#include "base/text/Strings.h"
+#include "devserver/services/account/AccountService.h"
+#include "devserver/services/mail/MailService.h"
+#include "devserver/services/pay/PayService.h"
+#include "host/simulated/java/Script.h"
+#include "host/simulated/studio/PlayBilling.h"
+#include "host/simulated/studio/PlayGames.h"
+#include "platform/engine/Application.h"
+#include "platform/engine/Preferences.h"
+#include "platform/storage/ProtectedStorage.h"
+#include "sdk/account/SDKAuth.h"
+#include "sdk/core/GlobalUtil.h"
+#include "sdk/core/pay/PayRecords.h"
+#include "sdk/device/gamesservices/GamesServicesAccountSync.h"
+#include "sdk/login/AMLoginProxy.h"
+#include "sdk/login/StoredLogin.h"
+#include "sdk/pay/PayFiles.h"
+#include "sdk/pay/SDKPayV3.h"
+#include "sdk/pay/google/SDKPayGplayProxy.h"
+#include "sdk/services/mail/SDKMail.h"
+#include "support/sdk/SdkServicesTest.h"
+
+#include <fmt/format.h>
+#include <gmock/gmock.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <set>
+#include <tuple>
+
+namespace NYX {
+
+using Code = AuthV3CallbackCode;
+using Login::Platform;
+
+enum class Event { Logout, AnotherLogin, Switch, Bind };
+inline constexpr Event Events[] = {Event::Logout, Event::AnotherLogin, Event::Switch, Event::Bind};
+
+inline const char* NameOf(Event event) {
+    switch (event) {
+    case Event::Logout:
+        return "logout";
+    case Event::AnotherLogin:
+        return "another-login";
+    case Event::Switch:
+        return "switch";
+    case Event::Bind:
+        return "bind";
+    }
+    return "?";
+}
+
+/// Whether the event ends the session that was in force: an answer asked before it is for a gone session.
+inline bool EndsTheSession(Event event) {
+    return event != Event::Bind;
+}
+
+/// What the day leaves, with accounts named by the device that logged them in.
+struct Outcome {
+    std::string Account;
+    bool HasTokens = false;
+    bool StoredIsTheSessions = false;
+    std::string Character;
+    bool HasCharacterToken = false;
+    std::string Remembered;
+    std::string DayBound;
+    std::string EventBound;
+    /// Whether the service holds the attachment of the day's mail as taken.
+    bool Claimed = false;
+    /// Purchases the store charged in the day, those of them the pay service granted, and those kept on the device
+    /// for the next start to send.
+    int Charged = 0;
+    int Granted = 0;
+    int Kept = 0;
+
+    [[nodiscard]] bool SessionEquals(const Outcome& other) const {
+        return std::tie(Account, HasTokens, StoredIsTheSessions, Character, HasCharacterToken, Remembered, DayBound,
+                        Claimed) == std::tie(other.Account, other.HasTokens, other.StoredIsTheSessions, other.Character,
+                                             other.HasCharacterToken, other.Remembered, other.DayBound, other.Claimed);
+    }
+    [[nodiscard]] std::string Text() const {
+        return fmt::format("account={} tokens={} stored={} character={} character-token={} remembered={} "
+                           "day-bind={} event-bind={} claimed={} charged={} granted={} kept={}",
+                           Account, HasTokens, StoredIsTheSessions, Character.empty() ? "none" : Character,
+                           HasCharacterToken, Remembered, DayBound, EventBound, Claimed, Charged, Granted, Kept);
+    }
+};
+
+/// One run of the day: the outcome, and what the game heard.
+struct DayRun {
+    Outcome Left;
+    /// The step during which the held route was first asked; -1 when it was not.
+    int HeldAt = -1;
+    /// Whether the held step answered a success after the event.
+    bool SucceededAfterTheEvent = false;
+    /// Character logins that the game heard after the event.
+    int CharacterLoginsAfterTheEvent = 0;
+};
+
+/// Game code that takes the first character and says how the login ended.
+class Player final : public IAuthCallBack {
+public:
+    explicit Player(std::function<void(bool)> done) : m_Done(std::move(done)) {}
+    Base::Task<std::optional<std::string>> FilterCharacter(std::vector<CharacterStruct>) override {
+        co_return std::nullopt;
+    }
+    void OnSuccess(const std::string&) override { m_Done(true); }
+    void OnCancel() override { m_Done(false); }
+    void OnFail(Code, const std::string&) override { m_Done(false); }
+
+private:
+    std::function<void(bool)> m_Done;
+};
+
+/// The SDK's account day against the services, and what it leaves there and on the device.
+class AccountDay : public Testing::SdkServicesTest {
+protected:
+    using Done = std::function<void(bool)>;
+    using Step = std::function<void(Done)>;
+
+    AccountDay() {
+        AMLoginProxy::BootstrapInit();
+        Simulated::SetPlayBillingProducts(
+            R"([{"productId":"gems","type":"inapp","oneTimePurchaseOfferDetails":{"formattedPrice":"4,99 €",)"
+            R"("priceAmountMicros":4990000,"priceCurrencyCode":"EUR"}}])");
+        SDKPayGplayProxy::BootstrapInit();
+        m_Pay.SetProducts({Base::ValueMap{{"cp_product", "gems"}, {"price", "4.99"}}});
+    }
+    ~AccountDay() override {
+        if (m_KeepTheDevice) {
+            // A process that plays one day of a device leaves its data folder to the next day.
+            return;
+        }
+        Engine::Preferences::DeleteAll();
+        Engine::Preferences::Save();
+        std::filesystem::remove_all(Simulated::PlayGamesCloudFolder());
+        GamesServicesAccountSync::ReloadPgsFlow();
+        // And a switch's mark, which the next login through a channel would read as a switch too.
+        SDKAuth::EndSwitch();
+        SDKMailImplement::Instance().DeInit();
+    }
+
+    static std::shared_ptr<SDKAuthInitparameter> Device(int device) {
+        const std::string n = std::to_string(device);
+        return std::make_shared<SDKAuthInitparameter>(
+            SDKAuthInitparameter{.Platform = Platform::Anonymous,
+                                 .ClientInfo = Base::ValueMap{{"server_id", "1"}},
+                                 .Account = "device-" + n + "@q9",
+                                 .Password = "pw-device-" + n,
+                                 .Udid = "udid-" + n});
+    }
+
+    static std::shared_ptr<SDKAuthInitparameter> Identity(const std::string& name) {
+        return std::make_shared<SDKAuthInitparameter>(SDKAuthInitparameter{
+            .Platform = Platform::Anonymous, .Account = name, .Password = "pw-" + name, .Udid = "udid-" + name});
+    }
+
+    static AuthCallBack Told(Done done) {
+        return [done = std::move(done)](Code code, const std::string&, const Base::Value&) {
+            done(code == Code::AUTH_SUCCESS || code == Code::AUTH_SET_CHARACTER_SUCCESS);
+        };
+    }
+
+    /// The day's account operations, in order; `run` names the identity that its bind links.
+    std::vector<std::pair<std::string, Step>> Day(int run) {
+        return {
+            {"login", [](Done done) { SDKAuth::UnifiedLogin(Device(1), std::make_shared<Player>(std::move(done))); }},
+            {"refresh", [](Done done) { SDKAuth::RefreshTokenV3(Platform::Anonymous, Told(std::move(done)), {}); }},
+            {"character",
+             [](Done done) {
+                 SDKAuth::SetCharacterInfo(std::make_shared<SDKCharacterInfo>(Hub().CharacterInfo()),
+                                           Told(std::move(done)));
+             }},
+            {"purchase", [](Done done) { Buy(std::move(done)); }},
+            {"mail", [this](Done done) { Claim(std::move(done)); }},
+            {"bind", [run](Done done) { SDKAuth::BindAccountV3(Identity(DayIdentity(run)), Told(std::move(done))); }},
+        };
+    }
+
+    /// The game's purchase of the character in force: the store's set-up, its price and the payment, each step once
+    /// the one before has answered.
+    static void Buy(Done done) {
+        auto& hub = Hub();
+        const std::string client = hub.ClientID;
+        const auto character = hub.CharacterInfo();
+        auto item = std::make_shared<BuyItemInfo>(BuyItemInfo{.ClientID = client,
+                                                              .AccountID = hub.AccountId(),
+                                                              .ServerID = character.ServerId,
+                                                              .Provider = "gplay",
+                                                              .ProductID = "gems",
+                                                              .Quantity = "1",
+                                                              .CPProduct = "gems",
+                                                              .CharacterID = character.CharacterId});
+        const auto paid = [done](SDKPayV3ErrorCode code, const std::string&, const Base::Value&) {
+            done(code == SDKPayV3ErrorCode::IAS_SUCCESS);
+        };
+        SDKPayV3::Init(
+            client, "gplay", character.CharacterId,
+            [done, item, paid](SDKPayV3ErrorCode code, const std::string&, const Base::Value&) {
+                if (code != SDKPayV3ErrorCode::IAS_SUCCESS) {
+                    done(false);
+                    return;
+                }
+                SDKPayV3Proxy::P(SDKPayV3Proxy::Provider::GOOGLE_PAY)
+                    ->ProductList({"gems"},
+                                  [done, item, paid](SDKPayV3ErrorCode priced, const std::string&, const Base::Value&) {
+                                      if (priced != SDKPayV3ErrorCode::IAS_SUCCESS) {
+                                          done(false);
+                                          return;
+                                      }
+                                      SDKPayV3::BuyItem(item, paid, "", "");
+                                  },
+                                  {});
+            });
+    }
+
+    /// The game's purchase through a wallet, for the character in force: the channel's set-up, then the payment.
+    static void BuyWithWallet(Done done) {
+        auto& hub = Hub();
+        const auto character = hub.CharacterInfo();
+        auto item = std::make_shared<BuyItemInfo>(BuyItemInfo{.ClientID = hub.ClientID,
+                                                              .AccountID = hub.AccountId(),
+                                                              .ServerID = character.ServerId,
+                                                              .Provider = "alipayv2",
+                                                              .ProductID = "gems",
+                                                              .Quantity = "1",
+                                                              .CPProduct = "gems",
+                                                              .CharacterID = character.CharacterId,
+                                                              .ProductName = "Gems",
+                                                              .Currency = "CNY",
+                                                              .Price = "4.99"});
+        SDKPayV3::Init(hub.ClientID, "alipayv2", character.CharacterId,
+                       [done, item](SDKPayV3ErrorCode code, const std::string&, const Base::Value&) {
+                           if (code != SDKPayV3ErrorCode::IAS_SUCCESS) {
+                               done(false);
+                               return;
+                           }
+                           SDKPayV3::BuyItem(
+                               item,
+                               [done](SDKPayV3ErrorCode paid, const std::string&, const Base::Value&) {
+                                   done(paid == SDKPayV3ErrorCode::IAS_SUCCESS);
+                               },
+                               "", "");
+                       });
+    }
+
+    /// The game's claim of a mail's attachment: a mail comes for the character in force, and the game collects it.
+    void Claim(Done done) {
+        m_MailCharacter = Hub().CharacterInfo().CharacterId;
+        m_Mail = m_Mails.Deliver(m_MailCharacter, {.HasAttachment = 1, .Subject = "supplies", .Attachment = "wood"});
+        Collect(m_Mail, std::move(done));
+    }
+
+    /// The box opens and synchronises, and the mail's attachment is taken by moving it to the collection box.
+    static void Collect(int64_t mail, Done done) {
+        const auto claim = [done, id = mail] {
+            SDKMail::CollectionMail(
+                std::to_string(id), "1",
+                [done](bool ok, const std::string&, const std::optional<Base::ValueMap>& taken) {
+                    const Base::Value* listed = taken ? taken->Find("collected_nmids") : nullptr;
+                    done(ok && listed && listed->IsList() && !listed->AsList().empty());
+                },
+                std::nullopt);
+        };
+        SDKMail::Init("client", nullptr, std::nullopt, false, nullptr, claim, nullptr);
+    }
+
+    /// Whether the service took the attachment of the day's mail.
+    [[nodiscard]] bool Claimed() const { return Claimed(m_MailCharacter, m_Mail); }
+    [[nodiscard]] bool Claimed(const std::string& character, int64_t id) const {
+        return std::ranges::any_of(m_Mails.Mails(character), [&](const DevServer::MailService::Mail& mail) {
+            return mail.Id == id && (mail.Flags & 8) != 0;
+        });
+    }
+
+    static std::string DayIdentity(int run) { return "day-bind-" + std::to_string(run) + "@q9"; }
+    static std::string EventIdentity(int run) { return "event-bind-" + std::to_string(run) + "@q9"; }
+
+    /// The account that logged `identity` in, named by its first device.
+    std::string Role(const std::string& account) {
+        if (account.empty()) {
+            return "none";
+        }
+        for (const int device : {1, 2}) {
+            if (account == Accounts().AccountOf("anonymous:device-" + std::to_string(device) + "@q9")) {
+                return "device-" + std::to_string(device);
+            }
+        }
+        return "another account";
+    }
+
+    /// Whose account an identity that the day or the event bound logs in: one of the devices', or none of them (no
+    /// account, or one of its own, as a bind that did not link leaves it).
+    std::string Linked(const std::string& identity) {
+        const std::string role = Role(Accounts().AccountOf("anonymous:" + identity));
+        return role.starts_with("device-") ? role : "unlinked";
+    }
+
+    /// Whose account the anonymous channel's remembered login would log in at the next start.
+    std::string Remembered() {
+        const std::string user = Login::Stored::LoadId(AMLoginProxy::PREFS_LAST_KEY_USER);
+        return user.empty() ? "none" : Linked(user);
+    }
+
+    /// The store's charges and the pay service's grants since the day began.
+    void CountPurchases(Outcome& outcome, size_t ordersBefore) {
+        outcome.Charged = static_cast<int>(Simulated::Calls(Simulated::PlayBillingClass, "launchBillingFlow").size());
+        const Base::ValueList orders = m_Pay.Orders();
+        std::set<std::string> made;
+        for (size_t index = ordersBefore; index < orders.size(); ++index) {
+            made.insert(Base::ToText(orders[index]["order_id"]));
+            outcome.Granted += m_Pay.Honoured(Base::ToText(orders[index]["order_id"]));
+        }
+        PayFiles::Flush();
+        for (const PaymentRecord& record :
+             PayFiles::ReadRecords(GlobalUtil::sGplayCompletePaymentPath()).value_or(PaymentRecords())) {
+            const std::string* order = record.Find("order_id");
+            outcome.Kept += order && made.contains(*order) ? 1 : 0;
+        }
+    }
+
+    Outcome Look(int run) {
+        const std::string stored =
+            Engine::ProtectedStorage::GetString(V3SDKManager::NYX_REFRESH_TOKEN_KEY).value_or("");
+        return {.Account = Role(Hub().AccountId()),
+                .HasTokens = !Hub().AccountToken().empty() && !Hub().RefreshToken().empty(),
+                .StoredIsTheSessions = stored == Hub().RefreshToken(),
+                .Character = Hub().CharacterInfo().CharacterId,
+                .HasCharacterToken = !GlobalUtil::CharacterJwtToken().empty(),
+                .Remembered = Remembered(),
+                .DayBound = Linked(DayIdentity(run)),
+                .EventBound = Linked(EventIdentity(run)),
+                .Claimed = Claimed()};
+    }
+
+    /// Makes the event, stepped and never settled: a settling would wait for the held answer.
+    static void Make(Event event, int run) {
+        // Shared, as the answer may come after a failed wait.
+        const auto done = std::make_shared<std::optional<bool>>();
+        const Done note = [done](bool success) { *done = success; };
+        switch (event) {
+        case Event::Logout:
+            SDKAuth::LogOutV3(nullptr);
+            return;
+        case Event::AnotherLogin:
+            SDKAuth::LogOutV3(nullptr);
+            // Past the throttle of quick logins: the held step may be a login too.
+            StepFor(1);
+            SDKAuth::InitAndLoginV3(Device(2), Told(note), true);
+            break;
+        case Event::Switch:
+            StepFor(1);
+            SDKAuth::SwitchAccountV3(Device(2), Told(note), true);
+            break;
+        case Event::Bind:
+            SDKAuth::BindAccountV3(Identity(EventIdentity(run)), Told(note));
+            break;
+        }
+        EXPECT_TRUE(StepUntil([&] { return done->has_value(); }, 120)) << NameOf(event) << " was not answered.";
+    }
+
+    /// A fresh start of the day: nobody logged in, the mail box closed, past the throttle of quick logins.
+    void Begin() {
+        SDKMailImplement::Instance().DeInit();
+        m_Mail = 0;
+        const auto out = std::make_shared<std::optional<Code>>();
+        SDKAuth::LogOutV3([out](Code code, const std::string&, const Base::Value&) { *out = code; });
+        (void)StepUntil([&] { return out->has_value(); }, 60);
+        Settle();
+        StepFor(1);
+        Settle();
+    }
+
+    /// Runs the day. With `held`, holds the first answer of that route, makes the event while it is held and lets it
+    /// go; without, makes the event after step `eventAfter` answered (before the first step when it is -1). The day
+    /// ends with the event.
+    DayRun RunDay(int run, const std::optional<std::string>& held, Event event, int eventAfter) {
+        Begin();
+        Simulated::RecordCalls();
+        const size_t ordersBefore = m_Pay.Orders().size();
+        const auto logins = std::make_shared<int>(0);
+        Hub().RegisterEvent(
+            SDKEventBus::V3EventType::OnCharacterLogin, [logins](const Base::ValueList&) { ++*logins; }, this);
+        DayRun result;
+        if (held) {
+            Server().Inject(*held, {.HoldAnswer = true});
+        }
+        bool made = false;
+        int loginsAtTheEvent = 0;
+        const auto steps = Day(run);
+        if (!held && eventAfter < 0) {
+            Make(event, run);
+            made = true;
+        }
+        for (int at = 0; at < static_cast<int>(steps.size()) && !made; ++at) {
+            const auto answer = std::make_shared<std::optional<bool>>();
+            steps[at].second([answer](bool success) {
+                EXPECT_FALSE(*answer) << "Answered again.";
+                *answer = success;
+            });
+            const auto asked = [&] { return held && Server().Holding(*held) > 0; };
+            (void)StepUntil([&] { return answer->has_value() || asked(); }, 120);
+            if (held && asked()) {
+                result.HeldAt = at;
+                Make(event, run);
+                made = true;
+                loginsAtTheEvent = *logins;
+                const bool answeredBefore = answer->has_value();
+                Server().Release();
+                EXPECT_TRUE(StepUntil([&] { return answer->has_value(); }, 120))
+                    << steps[at].first << " was not answered after its answer was let go.";
+                result.SucceededAfterTheEvent = !answeredBefore && answer->value_or(false);
+            } else if (!held && at == eventAfter) {
+                EXPECT_TRUE(StepUntil([&] { return answer->has_value(); }, 120)) << steps[at].first;
+                Make(event, run);
+                made = true;
+                loginsAtTheEvent = *logins;
+            }
+            EXPECT_TRUE(StepUntil([&] { return answer->has_value(); }, 120)) << steps[at].first << " was not answered.";
+        }
+        if (!made && held) {
+            // The route was asked by nothing of the day this time: its fault waits for nobody.
+            Server().ClearFaults();
+        }
+        Server().Release();
+        for (int drain = 0; drain < 10; ++drain) {
+            Settle();
+        }
+        result.CharacterLoginsAfterTheEvent = *logins - loginsAtTheEvent;
+        result.Left = Look(run);
+        CountPurchases(result.Left, ordersBefore);
+        Simulated::StopRecordingCalls();
+        Hub().UnregisterEvent(SDKEventBus::V3EventType::OnCharacterLogin, this);
+        return result;
+    }
+
+    DevServer::AccountService& Accounts() { return m_Accounts; }
+    DevServer::PayService& Pay() { return m_Pay; }
+    DevServer::MailService& Mails() { return m_Mails; }
+
+    /// Set in a process that plays a day of the device, whose data folder the next day's process takes over.
+    bool m_KeepTheDevice = false;
+
+private:
+    DevServer::AccountService m_Accounts{Server(), Gateway(), {.ClientKey = "test-client-key"}};
+    DevServer::PayService m_Pay{Server(), Gateway()};
+    DevServer::MailService m_Mails{Server(), Gateway()};
+    /// The day's mail and the character it came for; 0 before it came.
+    int64_t m_Mail = 0;
+    std::string m_MailCharacter;
+};
+
+} // namespace NYX

@@ -1,0 +1,372 @@
+// Every file and folder that the SDK's account day keeps, damaged in every way, and the day played again.
+#include "AccountDay.h"
+
+#include "sdk/pay/alipay/AliPay.h"
+#include "support/main/Folders.h"
+#include "support/main/Process.h"
+#include "support/main/Soak.h"
+
+#include <cstdlib>
+#include <fstream>
+#include <iostream>
+#include <iterator>
+#include <random>
+#include <span>
+#include <stdexcept>
+
+namespace NYX {
+namespace {
+
+/// The SDK's day in a process of its own over the data folder that the last one left: a login with a character, a
+/// purchase at the store and one with a wallet, a mail's attachment claimed and a bind, ended while the pay service
+/// does not verify, so that both payments wait on the device; then, for every file and folder of that data folder (the
+/// folder itself too), found by walking it, each damage that fits it, and the day again in a new process. What the
+/// services keep of it (the grants, the claim, the binding) and the session it ends with must be those of a day after
+/// no damage; each waiting payment must reach the pay service again, and be granted once, whatever the damage short of
+/// the data folder deleted whole; no day may outlast KVN_SWEEP_LIMIT seconds; and no file goes, behind a link or beside
+/// the damaged entry, that a day after no damage keeps.
+/// scripts/soak --sweep files runs every case (KVN_SWEEP_SAMPLE=0), a shard of them (KVN_SWEEP_SHARD=K/N) or one
+/// (KVN_SWEEP_CASE=path:damage); the suite runs a sample chosen by KVN_SOAK_SEED.
+class KeptFilesDaySweep : public AccountDay {
+protected:
+    KeptFilesDaySweep() { AliPay::BootstrapInit(); }
+
+    /// The payments that the device keeps until the pay service accepts them, in every payment cache of the data
+    /// folder that can be read (each channel names its own "NYX_..._PATH"; they are found by walking the folder, so
+    /// that a channel's cache counts without a list here): the grants tell of a payment that one which cannot be read
+    /// holds.
+    static size_t KeptPayments() {
+        PayFiles::Flush();
+        size_t kept = 0;
+        std::error_code error;
+        const std::filesystem::path data = Engine::Application::PersistentDataPath();
+        for (auto it = std::filesystem::recursive_directory_iterator(data, error);
+             !error && it != std::filesystem::recursive_directory_iterator(); it.increment(error)) {
+            const std::string path = it->path().string();
+            if (!it->is_regular_file() || !Base::Contains(path, "_PATH") || path.ends_with(".last")) {
+                continue;
+            }
+            try {
+                kept += PayFiles::ReadRecords(path).value_or(PaymentRecords()).size();
+            } catch (const std::exception&) {
+            }
+        }
+        return kept;
+    }
+
+    /// The day, in the process of the role "day <services> <mail> <outcome file> <identity to bind> <end>": each step
+    /// once the one before has answered, then the game plays on until the paid purchases are accepted ("accepted"), or
+    /// until the device keeps each of them, as a quit leaves them when the pay service does not answer ("kept"). The
+    /// outcome file says how each step ended and what session the day ended with.
+    void PlayTheDay(const std::vector<std::string>& role) {
+        m_KeepTheDevice = true;
+        const int64_t mail = std::stoll(role.at(2));
+        const std::string identity = role.at(4);
+        // The services are the first process's.
+        SDKAppInfo app = AppInfo();
+        app.NameAddress = role.at(1);
+        app.CDNUrls = {role.at(1)};
+        const Answer started = StartSdk(std::move(app));
+        ASSERT_TRUE(started.Success) << started.Message;
+        GlobalUtil::sPayConfig =
+            std::make_shared<PayConfig>(PayConfig{.PayEnvironment = "sandbox", .AliPayAppId = "ali-app"});
+        const std::vector<std::pair<std::string, Step>> steps{
+            {"login", [](Done done) { SDKAuth::UnifiedLogin(Device(1), std::make_shared<Player>(std::move(done))); }},
+            {"purchase", [](Done done) { Buy(std::move(done)); }},
+            {"wallet", [](Done done) { BuyWithWallet(std::move(done)); }},
+            {"mail", [mail](Done done) { mail ? Collect(mail, std::move(done)) : done(true); }},
+            {"bind", [identity](Done done) { SDKAuth::BindAccountV3(Identity(identity), Told(std::move(done))); }},
+        };
+        std::string told;
+        int paid = 0;
+        for (const auto& [name, step] : steps) {
+            const auto answer = std::make_shared<std::optional<bool>>();
+            AdvanceClock(1);
+            step([answer](bool success) { *answer = success; });
+            const bool answered = StepUntil([&] { return answer->has_value(); }, 120);
+            told += fmt::format("{}={} ", name, answered ? (**answer ? "done" : "failed") : "unanswered");
+            paid += (name == "purchase" || name == "wallet") && answer->value_or(false) ? 1 : 0;
+        }
+        if (role.at(5) == "kept") {
+            (void)StepUntil([paid] { return KeptPayments() == static_cast<size_t>(paid); }, 60);
+        } else {
+            (void)StepUntil([] { return KeptPayments() == 0; }, 60);
+        }
+        Settle();
+        const std::string stored =
+            Engine::ProtectedStorage::GetString(V3SDKManager::NYX_REFRESH_TOKEN_KEY).value_or("");
+        std::ofstream(role.at(3)) << fmt::format(
+            "{}\n{}\n{}paid={} kept={} tokens={} stored={} character-token={}\n", Hub().AccountId(),
+            Hub().CharacterInfo().CharacterId, told, paid, KeptPayments(),
+            !Hub().AccountToken().empty() && !Hub().RefreshToken().empty(), stored == Hub().RefreshToken(),
+            !GlobalUtil::CharacterJwtToken().empty());
+    }
+};
+
+/// The damages of an entry of the data folder, by the name a case gives them.
+struct NamedHarm {
+    const char* Name;
+    Testing::Harm Harm;
+};
+constexpr NamedHarm FileDamages[] = {
+    {"missing", Testing::Harm::Removed}, {"empty", Testing::Harm::Empty},           {"halved", Testing::Harm::Halved},
+    {"zeroed", Testing::Harm::Zeroed},   {"flipped", Testing::Harm::Flipped},       {"folder", Testing::Harm::Folder},
+    {"link", Testing::Harm::Link},       {"unreadable", Testing::Harm::Unreadable},
+};
+constexpr NamedHarm FolderDamages[] = {
+    {"missing", Testing::Harm::Removed},
+    {"file", Testing::Harm::FileForFolder},
+    {"link", Testing::Harm::Link},
+    {"unreadable", Testing::Harm::Unreadable},
+};
+
+/// A case is only ever made of the names above.
+Testing::Harm HarmNamed(std::string_view name) {
+    for (const std::span<const NamedHarm> damages :
+         {std::span<const NamedHarm>(FileDamages), std::span<const NamedHarm>(FolderDamages)}) {
+        if (const auto found = std::ranges::find_if(damages, [&](const NamedHarm& each) { return name == each.Name; });
+            found != damages.end()) {
+            return found->Harm;
+        }
+    }
+    throw std::invalid_argument(std::string("No damage is named ") + std::string(name));
+}
+
+/// The files under a folder, one relative path to a line.
+std::set<std::string> FilesUnder(const std::filesystem::path& folder) {
+    std::set<std::string> files;
+    std::error_code error;
+    for (auto it = std::filesystem::recursive_directory_iterator(folder, error);
+         !error && it != std::filesystem::recursive_directory_iterator(); it.increment(error)) {
+        if (it->is_regular_file()) {
+            files.insert(std::filesystem::relative(it->path(), folder).string());
+        }
+    }
+    return files;
+}
+
+TEST_F(KeptFilesDaySweep, EveryKeptFileOfTheDayDamagedInEveryWayLeavesTheServicesAsADayWithoutDamage) {
+    namespace fs = std::filesystem;
+    const std::string role = Testing::ProcessRole();
+    if (!role.empty()) {
+        PlayTheDay(Base::Split(role, ' '));
+        return;
+    }
+    Services().SetSwitch("disable_gplay_account_sync_resolve", true);
+    Server().Serve("*/heartbeat", DevServer::Response::Json(R"({"success":true,"server_time_now_unix":5000})"));
+    const fs::path data = Engine::Application::PersistentDataPath();
+    const fs::path sound = Testing::ScratchDir() / "sound";
+    const fs::path elsewhere = Testing::ScratchDir() / "elsewhere";
+    const fs::path told = Testing::ScratchDir() / "told";
+
+    // A day that hangs is a failed case, not a sweep that never ends.
+    const std::chrono::seconds limit(Testing::SoakNumber("KVN_SWEEP_LIMIT", 300));
+
+    /// What one day left: the session it told, and what the services keep of it.
+    struct Day {
+        int Status = 0;
+        std::string Account;
+        std::string Character;
+        std::string Told;
+        std::string Kept;
+        [[nodiscard]] std::string Text() const {
+            return fmt::format("{}{}status={}", Told, Kept.empty() ? "" : Kept + " ", Status);
+        }
+    };
+    int days = 0;
+    const auto play = [&](int64_t mail, std::string_view end = "accepted") {
+        fs::remove(told);
+        const size_t ordersBefore = Pay().Orders().size();
+        // Each day binds an identity of its own, so that each bind links.
+        const std::string identity = "day-bind-" + std::to_string(++days) + "@q9";
+        Day day{.Status = Testing::RunUnprivileged(
+                    fmt::format("day {} {} {} {} {}", Server().Url(), mail, told.string(), identity, end), limit)};
+        std::ifstream in(told);
+        std::getline(in, day.Account);
+        std::getline(in, day.Character);
+        std::getline(in, day.Told);
+        const Base::ValueList orders = Pay().Orders();
+        int granted = 0;
+        for (size_t index = ordersBefore; index < orders.size(); ++index) {
+            granted += Pay().Honoured(Base::ToText(orders[index]["order_id"]));
+        }
+        const std::string device = Accounts().AccountOf("anonymous:device-1@q9");
+        day.Kept =
+            fmt::format("granted={} claimed={} bound={} session={}", granted, mail == 0 || Claimed(day.Character, mail),
+                        !device.empty() && Accounts().AccountOf("anonymous:" + identity) == device,
+                        !device.empty() && day.Account == device);
+        return day;
+    };
+
+    // The first day makes the account and its character. The second ends while the pay service refuses to verify, so
+    // that the folder it leaves, the one to damage, keeps both payments for the next start to send. The third, from
+    // that folder undamaged, is the day that every damaged one is held to.
+    const Day first = play(0);
+    ASSERT_EQ(first.Status, 0) << first.Text();
+    ASSERT_FALSE(first.Character.empty()) << first.Text();
+    const auto deliver = [&] {
+        return Mails().Deliver(first.Character, {.HasAttachment = 1, .Subject = "supplies", .Attachment = "wood"});
+    };
+    const size_t ordersBefore = Pay().Orders().size();
+    Server().Inject("/pay2/order/honour/*", {.Status = 503}, DevServer::Server::Always);
+    const Day waiting = play(deliver(), "kept");
+    Server().ClearFaults();
+    ASSERT_EQ(waiting.Status, 0) << waiting.Text();
+    ASSERT_THAT(waiting.Told,
+                testing::StartsWith("login=done purchase=done wallet=done mail=done bind=done paid=2 kept=2"));
+    std::vector<std::string> kept;
+    const Base::ValueList orders = Pay().Orders();
+    for (size_t index = ordersBefore; index < orders.size(); ++index) {
+        kept.push_back(Base::ToText(orders[index]["order_id"]));
+    }
+    // What the device keeps beside the data folder (the store's purchases, the activity's preferences) is the
+    // device's, and goes back to how that day left it before each day that follows.
+    const std::vector<fs::path> beside{Testing::ScratchDir() / "play-store", Testing::ScratchDir() / "shared-prefs"};
+    const auto copyOf = [&](const fs::path& folder) { return sound.string() + "-" + folder.filename().string(); };
+    fs::remove_all(sound);
+    fs::copy(data, sound, fs::copy_options::recursive | fs::copy_options::copy_symlinks);
+    for (const fs::path& folder : beside) {
+        fs::remove_all(copyOf(folder));
+        if (fs::exists(folder)) {
+            fs::copy(folder, copyOf(folder), fs::copy_options::recursive);
+        }
+    }
+    const auto restore = [&] {
+        fs::remove_all(data);
+        fs::copy(sound, data, fs::copy_options::recursive | fs::copy_options::copy_symlinks);
+        for (const fs::path& folder : beside) {
+            fs::remove_all(folder);
+            if (fs::exists(copyOf(folder))) {
+                fs::copy(copyOf(folder), folder, fs::copy_options::recursive);
+            }
+        }
+    };
+    // How often each kept payment has reached the pay service, granted or not.
+    const auto sent = [&] {
+        std::vector<int> times;
+        for (const std::string& order : kept) {
+            times.push_back(Pay().Honoured(order) + Pay().Repeated(order));
+        }
+        return times;
+    };
+    const std::vector<int> unsent = sent();
+    const Day reference = play(deliver());
+    ASSERT_EQ(reference.Status, 0) << reference.Text();
+    ASSERT_THAT(reference.Told, testing::StartsWith("login=done purchase=done wallet=done mail=done bind=done paid=2"));
+    ASSERT_NE(sent(), unsent) << "The start after the day that kept its payments sent none of them.";
+    // The files of the folder that a day after no damage lets go, such as the payment caches it empties.
+    std::vector<std::string> dropped;
+    std::ranges::set_difference(FilesUnder(sound), FilesUnder(data), std::back_inserter(dropped));
+
+    // The host that gives the application its data folder sets a file in its place aside before anything runs.
+    std::vector<std::string> cases{".:missing", ".:link", ".:unreadable"};
+    std::vector<fs::path> entries;
+    for (const auto& entry : fs::recursive_directory_iterator(sound)) {
+        entries.push_back(fs::relative(entry.path(), sound));
+    }
+    std::ranges::sort(entries);
+    for (const fs::path& entry : entries) {
+        const bool folder = fs::is_directory(fs::symlink_status(sound / entry));
+        for (const NamedHarm& damage :
+             folder ? std::span<const NamedHarm>(FolderDamages) : std::span<const NamedHarm>(FileDamages)) {
+            cases.push_back(entry.string() + ":" + damage.Name);
+        }
+    }
+    const char* only = std::getenv("KVN_SWEEP_CASE");
+    if (only && *only) {
+        std::erase_if(cases, [&](const std::string& each) { return each != only; });
+        ASSERT_FALSE(cases.empty()) << "The day leaves no such entry, or there is no such damage: " << only;
+    } else if (const int sample = Testing::SoakNumber("KVN_SWEEP_SAMPLE", 3);
+               sample > 0 && sample < static_cast<int>(cases.size())) {
+        std::mt19937 random(static_cast<uint32_t>(Testing::SoakNumber("KVN_SOAK_SEED", 1)));
+        std::ranges::shuffle(cases, random);
+        cases.resize(static_cast<size_t>(sample));
+    }
+    // A shard "K/N" keeps every N-th case from the K-th, so that N runs side by side make one whole sweep.
+    if (const char* shard = std::getenv("KVN_SWEEP_SHARD"); shard && *shard) {
+        const std::vector<std::string> parts = Base::Split(shard, '/');
+        ASSERT_EQ(parts.size(), 2u) << "A shard is K/N: " << shard;
+        const size_t first = std::stoul(parts[0]) - 1;
+        const size_t every = std::stoul(parts[1]);
+        std::vector<std::string> kept;
+        for (size_t index = first; index < cases.size(); index += every) {
+            kept.push_back(cases[index]);
+        }
+        cases = std::move(kept);
+    }
+
+    std::mt19937 random(static_cast<uint32_t>(Testing::SoakNumber("KVN_SOAK_SEED", 1)));
+    std::cout << fmt::format("Kept files of the SDK's day: {} entries, {} cases\n", entries.size() + 1, cases.size());
+    std::cout << fmt::format("{:<56} {:<10} {}\n", "entry", "damage", "outcome");
+    int failed = 0;
+    for (const std::string& test : cases) {
+        const size_t colon = test.rfind(':');
+        const std::string path = test.substr(0, colon);
+        const std::string damage = test.substr(colon + 1);
+        restore();
+        fs::remove_all(elsewhere);
+        fs::create_directories(elsewhere);
+        Testing::Damage(path == "." ? data : data / path, HarmNamed(damage), random, elsewhere);
+        const std::set<std::string> behind = FilesUnder(elsewhere);
+        const std::vector<int> before = sent();
+        const Day day = play(deliver());
+        const std::vector<int> after = sent();
+        // With the data folder itself gone, the device keeps nothing of what it held, a charged purchase included.
+        const bool wholeFolderGone = path == "." && damage == "missing";
+        std::string broke;
+        std::vector<std::string> lost;
+        for (size_t index = 0; index < kept.size(); ++index) {
+            if (after[index] == before[index]) {
+                lost.push_back(kept[index]);
+            }
+        }
+        std::vector<std::string> twice;
+        for (const std::string& order : kept) {
+            if (Pay().Honoured(order) > 1) {
+                twice.push_back(order);
+            }
+        }
+        if (day.Status == Testing::TimedOut) {
+            broke = fmt::format("the day did not end within {} s", limit.count());
+        } else if (!lost.empty() && !wholeFolderGone) {
+            broke = "a kept payment never reached the pay service again: " + Base::Join(" ", lost);
+        } else if (!twice.empty()) {
+            broke = "a kept payment was granted twice: " + Base::Join(" ", twice);
+        } else if (day.Status != 0) {
+            broke = "the day ended with status " + std::to_string(day.Status) + ": " + day.Text();
+        } else if (day.Character != reference.Character) {
+            broke = "the day played the character '" + day.Character + "', not '" + reference.Character + "'";
+        } else if (day.Text() != reference.Text()) {
+            broke = "left " + day.Text() + "; a day without damage left " + reference.Text();
+        } else if (const std::set<std::string> after = FilesUnder(elsewhere); !std::ranges::includes(after, behind)) {
+            std::vector<std::string> gone;
+            std::ranges::set_difference(behind, after, std::back_inserter(gone));
+            broke = "deleted behind the link: " + Base::Join(" ", gone);
+        } else if (path != ".") {
+            // Nothing outside the damaged entry goes that a day after no damage keeps.
+            std::vector<std::string> gone;
+            std::ranges::set_difference(FilesUnder(sound), FilesUnder(data), std::back_inserter(gone));
+            std::erase_if(gone, [&](const std::string& file) {
+                return file == path || file.starts_with(path + "/") || std::ranges::binary_search(dropped, file);
+            });
+            if (!gone.empty()) {
+                broke = "deleted beside the damaged entry: " + Base::Join(" ", gone);
+            }
+        }
+        std::string outcome = broke.empty() ? "the day again" : "FAILED";
+        if (broke.empty() && !lost.empty()) {
+            outcome += fmt::format(", {} kept payments lost with the entry", lost.size());
+        }
+        std::cout << fmt::format("{:<56} {:<10} {}\n", path, damage, outcome);
+        if (!broke.empty()) {
+            ++failed;
+            ADD_FAILURE() << test << ": " << broke;
+            std::cout << "broke: " << test << ": " << broke << "\n";
+        }
+    }
+    std::cout << fmt::format("Kept files of the SDK's day: {} of {} cases held every invariant.\n",
+                             cases.size() - failed, cases.size());
+}
+
+} // namespace
+} // namespace NYX
