@@ -768,49 +768,61 @@ TEST_F(VexarEvaluator, AListTheEvaluatorMakesCountsAgainstTheCapAndAWalkThroughI
 TEST_F(VexarEvaluator, TextInAFieldOfAnObjectTheEvaluatorMadeCountsAgainstTheCapUntilTheObjectGoes) {
     const std::string refused = "error: 'Name' was not set: the variables would keep more than 16777216 bytes. Set "
                                 "some that are no longer needed to null first.";
-    const size_t live = Reflect::Container::LiveBytes();
-    m_Context.SetVariable("s", std::string(960'000, 's'));
+    // The text is kept in a field, or by a property's setter.
+    const struct {
+        const char* Made;
+        const char* Type;
+        const char* Name;
+    } kinds[] = {
+        {"new Unit()", "Game.Units.Unit", "\"archer\""},
+        {"new Engine.Object()", "Engine.Object", "\"\""},
+    };
+    // As the evaluation service does, every module is in reach.
+    m_Context.WithReferences(Reflect::Modules());
     ASSERT_EQ(Run("using Game.Units"), "void null");
-    // Each line makes an object and stores the text in it; the variable that holds the object keeps little itself.
-    int stored = 0;
-    int refusals = 0;
-    for (int line = 0; line < 60; ++line) {
-        const std::string object = "o" + std::to_string(line);
-        ASSERT_EQ(Run(object + " = new Unit()"), "Game.Units.Unit") << line;
-        const std::string answer = Run(object + ".Name = s");
-        if (answer == refused) {
-            ++refusals;
-            continue;
+    for (const auto& kind : kinds) {
+        const size_t live = Reflect::Container::LiveBytes();
+        m_Context.SetVariable("s", std::string(960'000, 's'));
+        // Each line makes an object and stores the text in it; the variable that holds the object keeps little itself.
+        int stored = 0;
+        int refusals = 0;
+        for (int line = 0; line < 60; ++line) {
+            const std::string object = "o" + std::to_string(line);
+            ASSERT_EQ(Run(object + " = " + kind.Made), kind.Type) << line;
+            const std::string answer = Run(object + ".Name = s");
+            if (answer == refused) {
+                ++refusals;
+                continue;
+            }
+            ASSERT_FALSE(answer.starts_with("error")) << kind.Type << " " << line << ": " << answer;
+            ++stored;
         }
-        ASSERT_FALSE(answer.starts_with("error")) << line << ": " << answer;
-        ++stored;
-    }
-    EXPECT_EQ(stored, 16);
-    EXPECT_EQ(refusals, 44);
-    EXPECT_LE(m_Context.KeptBytes(), Context::MaxKeptBytes);
-    EXPECT_GT(m_Context.KeptBytes(), 16 * 960'000u);
-    // A refused store left the field as it was, and the objects' texts count for an assignment as well.
-    Expect({
-        {"o16.Name", "\"archer\""},
-        {"t = s", "error: 't' was not set: the variables would keep more than 16777216 bytes. Set some that are no "
-                  "longer needed to null first."},
-    });
-    // An object let go gives back what its fields kept, and a shorter text the difference.
-    const size_t full = m_Context.KeptBytes();
-    ASSERT_FALSE(m_Context.Evaluate("o1 = null").HasError());
-    EXPECT_EQ(m_Context.KeptBytes(), full - 960'000);
-    EXPECT_FALSE(m_Context.Evaluate("o16.Name = s").HasError());
-    EXPECT_EQ(m_Context.KeptBytes(), full);
-    EXPECT_EQ(Run("o0.Name = \"x\""), "\"x\"");
-    EXPECT_EQ(m_Context.KeptBytes(), full - 960'000 + 1);
+        EXPECT_EQ(stored, 16) << kind.Type;
+        EXPECT_EQ(refusals, 44) << kind.Type;
+        EXPECT_LE(m_Context.KeptBytes(), Context::MaxKeptBytes) << kind.Type;
+        EXPECT_GT(m_Context.KeptBytes(), 16 * 960'000u) << kind.Type;
+        // A refused store left the text as it was, and the objects' texts count for an assignment as well.
+        EXPECT_EQ(Run("o16.Name"), kind.Name) << kind.Type;
+        EXPECT_EQ(Run("t = s"), "error: 't' was not set: the variables would keep more than 16777216 bytes. Set some "
+                                "that are no longer needed to null first.")
+            << kind.Type;
+        // An object let go gives back what its text kept, and a shorter text the difference.
+        const size_t full = m_Context.KeptBytes();
+        ASSERT_FALSE(m_Context.Evaluate("o1 = null").HasError()) << kind.Type;
+        EXPECT_EQ(m_Context.KeptBytes(), full - 960'000) << kind.Type;
+        EXPECT_FALSE(m_Context.Evaluate("o16.Name = s").HasError()) << kind.Type;
+        EXPECT_EQ(m_Context.KeptBytes(), full) << kind.Type;
+        EXPECT_EQ(Run("o0.Name = \"x\""), "\"x\"") << kind.Type;
+        EXPECT_EQ(m_Context.KeptBytes(), full - 960'000 + 1) << kind.Type;
 
-    for (int line = 0; line < 60; ++line) {
-        m_Context.SetVariable("o" + std::to_string(line), {});
+        for (int line = 0; line < 60; ++line) {
+            m_Context.SetVariable("o" + std::to_string(line), {});
+        }
+        m_Context.SetVariable("s", {});
+        // The last line's tree holds what it touched until the next line.
+        ASSERT_EQ(Run("0"), "0");
+        EXPECT_EQ(Reflect::Container::LiveBytes(), live) << kind.Type << ": what the objects kept was not given back.";
     }
-    m_Context.SetVariable("s", {});
-    // The last line's tree holds what it touched until the next line.
-    ASSERT_EQ(Run("0"), "0");
-    EXPECT_EQ(Reflect::Container::LiveBytes(), live) << "What the objects kept was not given back.";
 }
 
 /// How a test grows a container of each item type: the type's name in an expression (none when it has no name there),

@@ -192,11 +192,8 @@ public:
                     // Loaded beside the field first, so that a store refused leaves the field as it was.
                     F next = stored;
                     Converter<F>::Load(value, next);
-                    const size_t before = MadeByName::TextBytesOf(stored);
-                    const size_t after = MadeByName::TextBytesOf(next);
-                    MadeByName::Admit(object, name, before, after);
-                    stored = std::move(next);
-                    MadeByName::Stored(object, before, after);
+                    MadeByName::Store(object, name, stored, std::move(next),
+                                      [&](F&& kept) { stored = std::move(kept); });
                     return;
                 }
             }
@@ -224,9 +221,21 @@ public:
         using Result = decltype(Apply<isStatic>(getter, nullptr));
         Variable& variable = AddVariable<Result>(std::move(name), isStatic);
         variable.Get = [getter](void* object) { return Box(Apply<isStatic>(getter, object)); };
-        if constexpr (!std::is_null_pointer_v<Setter>) {
+        using Kept = std::remove_cvref_t<Result>;
+        if constexpr (!std::is_null_pointer_v<Setter> && !isStatic && MadeByName::KeepsText<Kept>) {
+            variable.Set = [getter, setter, name = variable.Name](void* object, const Value& value) {
+                Kept next = Load<Kept>(value);
+                if (!MadeByName::IsTracked(object)) {
+                    Apply<false>(setter, object, std::move(next));
+                    return;
+                }
+                // What a setter keeps counts as a field's text does.
+                MadeByName::Store(object, name, Apply<false>(getter, object), std::move(next),
+                                  [&](Kept&& kept) { Apply<false>(setter, object, std::move(kept)); });
+            };
+        } else if constexpr (!std::is_null_pointer_v<Setter>) {
             variable.Set = [setter](void* object, const Value& value) {
-                Apply<isStatic>(setter, object, Load<std::remove_cvref_t<Result>>(value));
+                Apply<isStatic>(setter, object, Load<Kept>(value));
             };
         }
         return *this;

@@ -122,6 +122,16 @@ public:
     static void Admit(const void* object, const std::string& name, size_t before, size_t after);
     /// The field now keeps `after` bytes in place of `before`.
     static void Stored(const void* object, size_t before, size_t after) noexcept;
+    /// Stores `next` in place of `current` through `keep`, a store into the field or property `name` of a tracked
+    /// object: refused before `keep` runs when the guard says no, and counted once it has.
+    template <class F, class Keep>
+    static void Store(const void* object, const std::string& name, const F& current, F next, Keep&& keep) {
+        const size_t before = TextBytesOf(current);
+        const size_t after = TextBytesOf(next);
+        Admit(object, name, before, after);
+        std::forward<Keep>(keep)(std::move(next));
+        Stored(object, before, after);
+    }
 
     /// What a field's value keeps outside the object: its texts, and those of the ranges it holds.
     template <class F>

@@ -13,7 +13,12 @@
 #include "support/main/Soak.h"
 #include "support/sdk/SdkTest.h"
 
+#include <sqlite3.h>
+
+#include <cerrno>
 #include <csignal>
+#include <cstdarg>
+#include <fcntl.h>
 #include <filesystem>
 #include <functional>
 #include <random>
@@ -193,6 +198,72 @@ TEST_F(UserDatabase, AFolderInItsPlaceOrRightsTakenFromItNeverStopTheDatabase) {
         m_Manager.CloseAllRealms();
         harms[index].Harm();
         EXPECT_EQ(Testing::RunUnprivileged(std::to_string(index)), 0) << harms[index].What;
+    }
+}
+
+/// SQLite's own file layer meets a file system that takes no byte-range locks, as some network folders are: each lock
+/// is refused with the error given, as the kernel refuses it there.
+class RefusedLocks {
+public:
+    explicit RefusedLocks(int error) {
+        s_Error = error;
+        s_Refused = 0;
+        Layer()->xSetSystemCall(Layer(), "fcntl", reinterpret_cast<sqlite3_syscall_ptr>(&Fcntl));
+    }
+    ~RefusedLocks() { Layer()->xSetSystemCall(Layer(), "fcntl", nullptr); }
+    RefusedLocks(const RefusedLocks&) = delete;
+    RefusedLocks& operator=(const RefusedLocks&) = delete;
+
+    [[nodiscard]] static int Refused() { return s_Refused; }
+
+private:
+    static sqlite3_vfs* Layer() { return sqlite3_vfs_find(nullptr); }
+    static int Fcntl(int file, int command, ...) {
+        va_list arguments;
+        va_start(arguments, command);
+        void* argument = va_arg(arguments, void*);
+        va_end(arguments);
+        if (command == F_SETLK || command == F_SETLKW || command == F_GETLK) {
+            ++s_Refused;
+            errno = s_Error;
+            return -1;
+        }
+        return ::fcntl(file, command, argument);
+    }
+
+    static inline int s_Error = 0;
+    static inline std::atomic<int> s_Refused = 0;
+};
+
+TEST_F(UserDatabase, OnAFileSystemThatTakesNoLocksTheRecordsAreKeptAndNoLockIsWaitedFor) {
+    namespace fs = std::filesystem;
+    EnableLogs();
+    const auto toldOfNoLocks = [] {
+        return std::ranges::count_if(LogEntries(), [](const Testing::LogEntry& entry) {
+            return entry.Message.find("takes no locks") != std::string::npos;
+        });
+    };
+    for (const auto& [name, error] : {std::pair{"ENOLCK", ENOLCK}, {"EOPNOTSUPP", EOPNOTSUPP}}) {
+        m_Manager.SetUserId("7");
+        m_Manager.DeleteRealmInstance();
+        const RefusedLocks refused(error);
+        ClearLog();
+        m_Manager.SetUserId("7");
+        ASSERT_NE(m_Manager.GetRealmInstance(), nullptr) << name;
+        m_Manager.Add(Note{"a"});
+        Await(m_Manager.AddAsync(Note{"b"}));
+        m_Manager.CloseAllRealms();
+        // A process that ended while it changed the file left its lock behind.
+        fs::create_directory(PathOf("7") + ".lock");
+        m_Manager.SetUserId("7");
+        EXPECT_EQ(m_Manager.GetAll<Note>().ToList().size(), 2u) << name;
+        EXPECT_EQ(toldOfNoLocks(), 2) << name << ": once for each time the file is opened";
+        // Each opening meets one refusal and tries the file system once; waiting for the lock would try it again and
+        // again.
+        EXPECT_LE(RefusedLocks::Refused(), 8) << name;
+        m_Manager.CloseAllRealms();
+        EXPECT_FALSE(fs::exists(PathOf("7") + ".lock")) << name;
+        EXPECT_FALSE(fs::exists(PathOf("7") + "-locks")) << name;
     }
 }
 

@@ -16,6 +16,7 @@
 #include "resources/bundles/BundleUtility.h"
 #include "resources/bundles/ResourceSettings.h"
 #include "resources/facade/DisplayKeys.h"
+#include "support/main/Process.h"
 
 namespace Testing {
 
@@ -63,10 +64,11 @@ void ContentTest::ForgetEarlierContent() {
     // The display keys' tables are assets of those bundles.
     Displaykey::DisplayKeyExtension::Forget();
     AssetManager::DeInitialize();
-    // The rest once per test: what this test has set up itself, such as its cache folders, stays.
-    static const testing::TestInfo* s_Forgotten = nullptr;
-    const testing::TestInfo* test = testing::UnitTest::GetInstance()->current_test_info();
-    if (test != nullptr && test == std::exchange(s_Forgotten, test)) {
+    // The rest once per test: what this test has set up itself, such as its cache folders, stays. Each round of a
+    // test run again counts as a test of its own, since it starts from an empty folder.
+    static int s_Forgotten = 0;
+    const bool inTest = testing::UnitTest::GetInstance()->current_test_info() != nullptr;
+    if (inTest && std::exchange(s_Forgotten, Testing::TestsBegun()) == Testing::TestsBegun()) {
         return;
     }
     // What an earlier test started on the pool would still write into its caches and lists.

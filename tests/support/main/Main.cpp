@@ -1,6 +1,8 @@
 #include "support/main/Folders.h"
 #include "support/main/Process.h"
 
+#include "base/async/Threads.h"
+
 #include <gmock/gmock.h>
 
 #include <algorithm>
@@ -17,7 +19,8 @@ constexpr const char* ScratchVariable = "KVN_TEST_SCRATCH";
 constexpr const char* InsideVariable = "KVN_TEST_NETNS";
 constexpr const char* FreshVariable = "KVN_TEST_FRESH";
 
-/// How many tests of this process have ended.
+/// How many tests of this process have begun, and how many have ended.
+int s_BegunTests = 0;
 int s_EndedTests = 0;
 
 /// A test's folder under the run's, named for the test.
@@ -31,10 +34,15 @@ struct TestStartsAndEnds final : testing::EmptyTestEventListener {
     /// A test run again (--gtest_repeat) starts with none of the files of its earlier round. A process started for the
     /// same test shares the folder, and leaves it alone.
     void OnTestStart(const testing::TestInfo& test) override {
-        if (ProcessRole().empty()) {
-            std::error_code ignored;
-            std::filesystem::remove_all(FolderOf(test), ignored);
+        ++s_BegunTests;
+        const std::filesystem::path folder = FolderOf(test);
+        std::error_code ignored;
+        if (!ProcessRole().empty() || !std::filesystem::exists(folder, ignored)) {
+            return;
         }
+        // What the earlier round started in the background, a download say, would write into the emptied folder.
+        EXPECT_TRUE(Base::ThreadPool::WaitUntilIdle(std::chrono::seconds(60)));
+        std::filesystem::remove_all(folder, ignored);
     }
     void OnTestEnd(const testing::TestInfo&) override { ++s_EndedTests; }
 };
@@ -110,6 +118,10 @@ std::filesystem::path SourceDir() {
 
 std::filesystem::path BuildDir() {
     return KVN_BUILD_DIR;
+}
+
+int TestsBegun() {
+    return s_BegunTests;
 }
 
 std::string ProcessRole() {

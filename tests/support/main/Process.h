@@ -49,4 +49,8 @@ constexpr int TimedOut = 124;
 /// Empty in the process that the test runner started.
 [[nodiscard]] std::string ProcessRole();
 
+/// How many tests this process has begun, the running one counted: each round of a test run again (--gtest_repeat) has
+/// a number of its own.
+[[nodiscard]] int TestsBegun();
+
 } // namespace Testing

@@ -3,11 +3,17 @@
 #include "base/codec/Json.h"
 #include "base/io/File.h"
 #include "platform/engine/Waits.h"
+#include "sdk/core/log/LogUtil.h"
 
 #include <sqlite3.h>
 
+#include <cerrno>
 #include <cmath>
+#include <fcntl.h>
 #include <filesystem>
+#include <map>
+#include <mutex>
+#include <unistd.h>
 
 namespace NYX {
 namespace {
@@ -37,19 +43,96 @@ void MakeStorable(Base::Value& value) {
     }
 }
 
+/// Whether the file system of the folder takes the byte-range locks SQLite's usual file layer takes. They are tried on
+/// a file of its own beside the database, never on the database: closing any descriptor of a file drops every lock the
+/// process holds on it, those of its open connections too. They are taken through the call that layer uses.
+bool TakesLocks(const std::string& path) {
+    sqlite3_vfs* usual = sqlite3_vfs_find(nullptr);
+    using Fcntl = int (*)(int, int, ...);
+    const auto lock = reinterpret_cast<Fcntl>(usual->xGetSystemCall(usual, "fcntl"));
+    const std::string trial = path + "-locks";
+    const int file = ::open(trial.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
+    if (file < 0) {
+        return true; // Nothing is known: the database's own use says what is wrong.
+    }
+    struct flock range{};
+    range.l_type = F_WRLCK;
+    range.l_whence = SEEK_SET;
+    range.l_len = 1;
+    const bool refused = lock(file, F_SETLK, &range) != 0 && (errno == ENOLCK || errno == EOPNOTSUPP);
+    ::close(file);
+    ::unlink(trial.c_str());
+    return !refused;
+}
+
+/// The connections of this process that lock a file with a folder beside it, by path.
+struct OwnLocks {
+    std::mutex Lock;
+    std::map<std::string, int> Connections;
+
+    static OwnLocks& Instance() {
+        static OwnLocks locks;
+        return locks;
+    }
+
+    /// A lock folder that no connection of this process holds was left by a process that ended while it held it, as
+    /// only one client uses a data folder: it would keep the file locked for ever.
+    void Join(const std::string& path) {
+        const std::lock_guard lock(Lock);
+        if (Connections[path]++ == 0) {
+            ::rmdir((path + ".lock").c_str());
+        }
+    }
+    void Leave(const std::string& path) noexcept {
+        const std::lock_guard lock(Lock);
+        if (const auto found = Connections.find(path); found != Connections.end() && --found->second == 0) {
+            Connections.erase(found);
+        }
+    }
+};
+
 } // namespace
 
 void ObjectDatabase::Closer::operator()(sqlite3* connection) const noexcept {
     sqlite3_close_v2(connection);
+    if (!OwnLocksOf.empty()) {
+        OwnLocks::Instance().Leave(OwnLocksOf);
+    }
+}
+
+int ObjectDatabase::Connect(const std::string& path, int flags, Connected& into, bool tell) {
+    const auto open = [&](const char* files) {
+        sqlite3* connection = nullptr;
+        into.reset();
+        const int result = sqlite3_open_v2(path.c_str(), &connection, flags, files);
+        into = Connected(connection, Closer{.OwnLocksOf = files ? path : ""});
+        return result;
+    };
+    if (const int opened = open(nullptr); opened != SQLITE_OK) {
+        return opened;
+    }
+    // The first read takes the first lock, and does not wait for it: a file system that takes no locks answers as a
+    // file that another connection locks, which would be waited out in full at every open, and then fail.
+    const int first = sqlite3_exec(into.get(), "PRAGMA user_version", nullptr, nullptr, nullptr);
+    if ((first == SQLITE_BUSY || sqlite3_extended_errcode(into.get()) == SQLITE_IOERR_LOCK) && !TakesLocks(path)) {
+        // A folder on such a file system still keeps its records: its locks are then folders made beside the file.
+        if (tell) {
+            NYX_WARNING(
+                "ObjectDatabase: the file system of {0} takes no locks; its locks are kept as a folder {0}.lock", path);
+        }
+        OwnLocks::Instance().Join(path);
+        if (const int opened = open("unix-dotfile"); opened != SQLITE_OK) {
+            return opened;
+        }
+    }
+    sqlite3_busy_timeout(into.get(), LockWaitMilliseconds);
+    return SQLITE_OK;
 }
 
 std::shared_ptr<ObjectDatabase> ObjectDatabase::Open(const std::string& path, int schemaVersion) {
     const std::shared_ptr<ObjectDatabase> database(new ObjectDatabase);
-    sqlite3* connection = nullptr;
-    const int opened = sqlite3_open(path.c_str(), &connection);
-    database->m_Connection.reset(connection);
-    Check(connection, opened);
-    sqlite3_busy_timeout(connection, LockWaitMilliseconds);
+    const int opened = Connect(path, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, database->m_Connection, true);
+    Check(database->m_Connection.get(), opened);
 
     const int64_t stored = database->Run("PRAGMA user_version").at(0).AsInt();
     if (stored > schemaVersion) {
@@ -73,13 +156,11 @@ bool ObjectDatabase::IsDamaged(const std::string& path) {
         return std::filesystem::symlink_status(path, ignored).type() != std::filesystem::file_type::not_found &&
                !std::filesystem::is_regular_file(path, ignored);
     }
-    sqlite3* opened = nullptr;
-    const int result = sqlite3_open_v2(path.c_str(), &opened, SQLITE_OPEN_READWRITE, nullptr);
-    const std::unique_ptr<sqlite3, Closer> connection(opened);
-    if (result != SQLITE_OK) {
+    Connected connection;
+    if (const int result = Connect(path, SQLITE_OPEN_READWRITE, connection, false); result != SQLITE_OK) {
         return result == SQLITE_NOTADB || result == SQLITE_CORRUPT;
     }
-    sqlite3_busy_timeout(opened, LockWaitMilliseconds);
+    sqlite3* opened = connection.get();
     // The first line of the check: "ok" for a sound file. The whole check, not the quick one: an index entry that a
     // flipped byte points at another row would show that row in the place of the one it names.
     std::string verdict;
@@ -106,6 +187,9 @@ void ObjectDatabase::Close() {
     if (!IsClosed()) {
         Check(m_Connection.get(), sqlite3_close(Connection()));
         static_cast<void>(m_Connection.release());
+        if (const std::string& own = m_Connection.get_deleter().OwnLocksOf; !own.empty()) {
+            OwnLocks::Instance().Leave(own);
+        }
     }
 }
 

@@ -83,10 +83,18 @@ public:
 
 private:
     struct Closer {
+        /// The path of a connection that locks with a folder beside the file.
+        std::string OwnLocksOf;
         void operator()(sqlite3* connection) const noexcept;
     };
 
+    using Connected = std::unique_ptr<sqlite3, Closer>;
+
     ObjectDatabase() = default;
+
+    /// Opens the file into `into` and answers SQLite's result. On a file system that takes no locks, it opens it again
+    /// with locks of its own, saying so when `tell` is set.
+    static int Connect(const std::string& path, int flags, Connected& into, bool tell);
 
     template <class T>
     static const std::string& NameOf() {
@@ -106,7 +114,7 @@ private:
     bool TryBegin();
     void Commit(const std::function<void()>& changes);
 
-    std::unique_ptr<sqlite3, Closer> m_Connection;
+    Connected m_Connection;
     std::thread::id m_Owner = std::this_thread::get_id();
 };
 

@@ -1,6 +1,7 @@
 // Loaded ahead of the C library into a client, it stands for a file system that takes no locks, as some network folders
-// are: every lock is refused as the kernel refuses it there, with ENOLCK, or with EOPNOTSUPP where
-// KVN_NO_LOCKS_ERROR says so.
+// are, for the lock on the data folder: each flock is refused as the kernel refuses it there, with ENOLCK, or with
+// EOPNOTSUPP where KVN_NO_LOCKS_ERROR says so. The byte-range locks of the per-user database are not refused here; the
+// storage tests refuse those through the database's own file layer.
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
