@@ -10,6 +10,8 @@
 #include "host/simulated/android/Process.h"
 #include "host/simulated/java/Script.h"
 #include "platform/engine/Scene.h"
+#include "platform/engine/assets/AssetBundle.h"
+#include "resources/facade/ResourceMgr.h"
 #include "support/main/Process.h"
 
 namespace {
@@ -150,6 +152,32 @@ TEST_F(Scenes, AnAdditiveSceneCanBeLoadedAgainHoweverItWent) {
     EXPECT_FALSE(Engine::Scene::Find("Cave"));
     EXPECT_TRUE(load("Nowhere", ""));
     EXPECT_TRUE(load("Nowhere", ""));
+}
+
+TEST_F(Scenes, AnAdditiveScenesBundleStaysLoadedWhileTheSceneIsAndGoesWithIt) {
+    const auto bundles = [] {
+        ResourceMgr::Collect();
+        return Engine::AllObjectsOfType<Engine::AssetBundle>().size();
+    };
+    ASSERT_EQ(bundles(), 0U);
+    for (const bool async : {false, true}) {
+        SCOPED_TRACE(async ? "loaded in the background" : "loaded at once");
+        if (async) {
+            ASSERT_TRUE(GameSceneMgr::LoadAdditiveSceneAsync("Cave", "Assets/Cave.scene"));
+            ASSERT_TRUE(StepUntil([] { return !GameSceneMgr::IsLoading(); }));
+        } else {
+            ASSERT_TRUE(GameSceneMgr::LoadAdditiveSceneSync("Cave", "Assets/Cave.scene"));
+        }
+        ASSERT_TRUE(Engine::Scene::Find("Cave"));
+        EXPECT_EQ(bundles(), 1U);
+        GameSceneMgr::UnloadAdditiveSceneSync("Cave");
+        EXPECT_EQ(bundles(), 0U);
+    }
+    // A level replaces the additive scenes, and so lets their bundles go.
+    ASSERT_TRUE(GameSceneMgr::LoadAdditiveSceneSync("Cave", "Assets/Cave.scene"));
+    Await(GameSceneMgr::LoadScene("City", false));
+    EXPECT_EQ(bundles(), 0U);
+    EXPECT_THAT(Errors(), testing::IsEmpty());
 }
 
 TEST_F(Scenes, ASynchronousAdditiveLoadLeavesAnotherLoadsGuardAlone) {

@@ -10,6 +10,7 @@
 
 #include <array>
 #include <functional>
+#include <map>
 
 namespace KVN {
 namespace {
@@ -27,6 +28,8 @@ struct State {
     std::string CurrentLevel;
     std::string TargetLevel;
     std::string Additive;
+    /// For each additive scene, the asset path whose reference keeps its bundle loaded while the scene is.
+    std::map<std::string, std::string, std::less<>> Holding;
 };
 
 Base::Renewals& Renewal() {
@@ -57,6 +60,25 @@ std::array<SceneLoadingEvent*, 5> AllEvents() {
 }
 
 void Ignore(const std::string&, const std::string&, float) {}
+
+/// Gives back the reference that kept the scene's bundle loaded, if one does.
+void Release(const std::string& sceneName) {
+    State& state = GetState();
+    if (const auto held = state.Holding.find(sceneName); held != state.Holding.end()) {
+        const std::string path = held->second;
+        state.Holding.erase(held);
+        ResourceMgr::Unload(path);
+    }
+}
+
+/// Keeps the reference that the load of `assetPath` took while the scene is loaded (a scene's handle holds no object
+/// to tell a load that worked from one that failed). A load of the scene gives back what the last one held first, so
+/// that a failed one is read anew.
+void Hold(const std::string& sceneName, std::string assetPath) {
+    if (!assetPath.empty()) {
+        GetState().Holding.emplace(sceneName, std::move(assetPath));
+    }
+}
 
 void Forget(std::string& remembered, const std::string& sceneName) {
     if (remembered == sceneName) {
@@ -113,22 +135,30 @@ Task<> DoLoadScene(std::string sceneName, bool async) {
         SceneLoader::Load(sceneName, SceneLoadMode::Single);
     }
     state.Additive.clear();
+    // The single scene has replaced every additive one.
+    while (!state.Holding.empty()) {
+        Release(std::string(state.Holding.begin()->first));
+    }
     Engine::UnloadUnusedAssets();
     co_await Engine::NextFrame();
 }
 
-// Both load the asset only to bring in the bundle that holds the scene.
+// Both load the asset only to bring in the bundle that holds the scene, and hold it while the scene is loaded.
 Task<> DoLoadAdditiveSceneAsync(std::string sceneName, std::string assetPath) {
     const LoadingFlag loading;
     GetState().Progress = 0;
     GameSceneMgr::onSceneStartLoading.Raise(sceneName, sceneName, 0);
-    co_await ResourceMgr::TryLoadResourceAsync<Engine::Object>(assetPath, true);
+    Release(sceneName);
+    co_await ResourceMgr::LoadResourceAsync<Engine::Object>(assetPath, true);
+    Hold(sceneName, std::move(assetPath));
     co_await LoadWithProgress(sceneName, sceneName, SceneLoadMode::Additive);
     co_await Engine::NextFrame();
 }
 
 Task<> DoLoadAdditiveSceneSync(std::string sceneName, std::string assetPath) {
-    ResourceMgr::TryLoadResource<Engine::Object>(assetPath);
+    Release(sceneName);
+    ResourceMgr::LoadResource<Engine::Object>(assetPath);
+    Hold(sceneName, std::move(assetPath));
     GetState().Progress = 1;
     SceneLoader::Load(sceneName, SceneLoadMode::Additive);
     co_await Engine::NextFrame();
@@ -140,6 +170,7 @@ Task<> LoadAdditive(Task<> (*load)(std::string, std::string), std::string sceneN
         co_await load(sceneName, assetPath);
     } catch (...) {
         Forget(GetState().Additive, sceneName);
+        Release(sceneName);
         throw;
     }
     if (const auto scene = Engine::Scene::Find(sceneName)) {
@@ -150,6 +181,7 @@ Task<> LoadAdditive(Task<> (*load)(std::string, std::string), std::string sceneN
 
 void OnSceneUnloaded(const std::string& sceneName) {
     Forget(GetState().Additive, sceneName);
+    Release(sceneName);
     GameSceneMgr::onSceneUnloaded.Raise(sceneName, sceneName, 1);
     Forget(GetState().CurrentLevel, sceneName);
 }
