@@ -22,6 +22,7 @@
 #include "resources/facade/ResourceMgr.h"
 
 #include <algorithm>
+#include <filesystem>
 #include <unordered_map>
 
 namespace KVN::ResourceManagement {
@@ -250,8 +251,18 @@ Base::Task<> DownloadTask::Download() {
 }
 
 void DownloadTask::SendWebRequest() {
-    const auto file = std::make_shared<Engine::FileReceiver>(DownloadUtil::GetTmpPath(LocalPath),
-                                                             Engine::FileReceiver::Resume, MaxLength);
+    const std::string partial = DownloadUtil::GetTmpPath(LocalPath);
+    // The partial download lies in the cache: a folder in its place, or a link to one, would refuse every try, so it
+    // goes, a link as itself and never what it leads to.
+    if (std::error_code error; std::filesystem::is_directory(partial, error)) {
+        if (std::filesystem::is_symlink(partial, error)) {
+            std::filesystem::remove(partial, error);
+        } else {
+            std::filesystem::remove_all(partial, error);
+        }
+        D::Warning("Download {0}: cleared a folder that stood in place of its partial file {1}", Url, partial);
+    }
+    const auto file = std::make_shared<Engine::FileReceiver>(partial, Engine::FileReceiver::Resume, MaxLength);
     m_InitialBytes = static_cast<int64_t>(file->Offset());
     m_WebRequest = Engine::WebRequest::Create({
         .Url = Url,

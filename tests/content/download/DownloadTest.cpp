@@ -227,20 +227,34 @@ TEST_F(Download, AShortRangeIsKeptButNotTakenForTheFile) {
     ExpectNotCached();
 }
 
-// A write that the device refuses is told apart from the network: for want of room, or for another reason, which no
-// new transfer mends.
+// A write that the device refuses for want of room is told apart from the network.
 TEST_F(Download, AWriteThatTheDeviceRefusesIsReportedAsSuch) {
-    const std::string folder = Testing::ScratchDir() / "a folder";
-    Base::Directory::Create(folder);
-    for (const auto& [what, target, code] : {std::tuple{"a full disk", std::string("/dev/full"), ErrorCode::DiskFull},
-                                             {"a folder", folder, ErrorCode::IOException}}) {
-        SCOPED_TRACE(what);
+    Forget();
+    Base::Directory::CreateParent(PartialFile());
+    std::filesystem::create_symlink("/dev/full", PartialFile());
+    EXPECT_EQ(Finish(Send()).Code, ErrorCode::DiskFull);
+    ExpectNotCached();
+    std::filesystem::remove(PartialFile());
+}
+
+// The partial file lies in the cache: a folder in its place, or a link to a folder elsewhere, would refuse every try
+// of the download for good. It is cleared and the download lands; what a link led to is kept.
+TEST_F(Download, AFolderInPlaceOfThePartialFileIsClearedAndTheDownloadLands) {
+    const std::string elsewhere = Testing::ScratchDir() / "elsewhere";
+    for (const bool link : {false, true}) {
+        SCOPED_TRACE(link ? "a link to a folder elsewhere" : "a folder");
         Forget();
-        Base::Directory::CreateParent(PartialFile());
-        std::filesystem::create_symlink(target, PartialFile());
-        EXPECT_EQ(Finish(Send()).Code, code);
-        ExpectNotCached();
-        std::filesystem::remove(PartialFile());
+        Base::Directory::Create(elsewhere);
+        Base::File::WriteAtomic(elsewhere + "/kept", std::string_view("kept"));
+        if (link) {
+            Base::Directory::CreateParent(PartialFile());
+            std::filesystem::create_symlink(elsewhere, PartialFile());
+        } else {
+            Base::Directory::Create(PartialFile() + "/inside");
+        }
+        EXPECT_EQ(Finish(Send()).Code, ErrorCode::Success);
+        ExpectCached();
+        EXPECT_EQ(Base::File::ReadText(elsewhere + "/kept"), "kept");
     }
 }
 
