@@ -253,8 +253,10 @@ TEST_F(UserDatabase, OnAFileSystemThatTakesNoLocksTheRecordsAreKeptAndNoLockIsWa
         m_Manager.Add(Note{"a"});
         Await(m_Manager.AddAsync(Note{"b"}));
         m_Manager.CloseAllRealms();
-        // A process that ended while it changed the file left its lock behind.
-        fs::create_directory(PathOf("7") + ".lock");
+        // A process that ended while it changed the file left its lock behind, a minute ago.
+        const std::string lock = PathOf("7") + ".lock";
+        fs::create_directory(lock);
+        fs::last_write_time(lock, fs::file_time_type::clock::now() - std::chrono::minutes(1));
         m_Manager.SetUserId("7");
         EXPECT_EQ(m_Manager.GetAll<Note>().ToList().size(), 2u) << name;
         EXPECT_EQ(toldOfNoLocks(), 2) << name << ": once for each time the file is opened";
@@ -265,6 +267,25 @@ TEST_F(UserDatabase, OnAFileSystemThatTakesNoLocksTheRecordsAreKeptAndNoLockIsWa
         EXPECT_FALSE(fs::exists(PathOf("7") + ".lock")) << name;
         EXPECT_FALSE(fs::exists(PathOf("7") + "-locks")) << name;
     }
+}
+
+// Where the file system takes no locks, a file in the place of the lock folder would refuse every lock: it is set
+// aside.
+TEST_F(UserDatabase, OnAFileSystemThatTakesNoLocksAFileInPlaceOfItsLockFolderIsSetAside) {
+    namespace fs = std::filesystem;
+    const RefusedLocks refused(ENOLCK);
+    const std::string lock = PathOf("8") + ".lock";
+    m_Manager.SetUserId("8");
+    ASSERT_NE(m_Manager.GetRealmInstance(), nullptr);
+    m_Manager.Add(Note{"a"});
+    m_Manager.CloseAllRealms();
+
+    File::WriteAtomic(lock, std::string_view("not a folder"));
+    m_Manager.SetUserId("8");
+    EXPECT_EQ(m_Manager.GetAll<Note>().ToList().size(), 1u);
+    m_Manager.CloseAllRealms();
+    EXPECT_FALSE(fs::exists(lock));
+    EXPECT_EQ(File::ReadText(lock + ".damaged"), "not a folder");
 }
 
 class UserTable : public Testing::SdkTest {

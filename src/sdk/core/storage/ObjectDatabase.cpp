@@ -8,6 +8,7 @@
 #include <sqlite3.h>
 
 #include <cerrno>
+#include <chrono>
 #include <cmath>
 #include <fcntl.h>
 #include <filesystem>
@@ -75,12 +76,36 @@ struct OwnLocks {
         return locks;
     }
 
-    /// A lock folder that no connection of this process holds was left by a process that ended while it held it, as
-    /// only one client uses a data folder: it would keep the file locked for ever.
     void Join(const std::string& path) {
         const std::lock_guard lock(Lock);
         if (Connections[path]++ == 0) {
-            ::rmdir((path + ".lock").c_str());
+            ClearStale(path + ".lock");
+        }
+    }
+    /// A lock folder that no connection of this process holds, and that has stood longer than any lock is waited for,
+    /// was left by a process that ended while it held it: it would keep the file locked for ever. One that is younger
+    /// may be another client's, which a file system that takes no locks does not keep out, and stays. Anything else in
+    /// its place would refuse every lock, and is set aside.
+    static void ClearStale(const std::string& folder) {
+        namespace fs = std::filesystem;
+        std::error_code error;
+        const fs::file_status status = fs::symlink_status(folder, error);
+        if (error || status.type() == fs::file_type::not_found) {
+            return;
+        }
+        if (status.type() != fs::file_type::directory) {
+            try {
+                const std::string aside = Base::File::SetAside(folder);
+                NYX_WARNING("ObjectDatabase: {0} stood in place of the lock folder {1}", aside, folder);
+            } catch (const std::exception& failure) {
+                NYX_WARNING("ObjectDatabase: what stands in place of the lock folder {0} stays: {1}", folder,
+                            failure.what());
+            }
+            return;
+        }
+        const fs::file_time_type made = fs::last_write_time(folder, error);
+        if (!error && fs::file_time_type::clock::now() - made > std::chrono::milliseconds(LockWaitMilliseconds)) {
+            ::rmdir(folder.c_str());
         }
     }
     void Leave(const std::string& path) noexcept {
