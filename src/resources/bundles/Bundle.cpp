@@ -41,7 +41,7 @@ bool FoundDamaged(const WebRequest& request) {
     return request.IsDone() && request.Result.Code == ErrorCode::DataProcessFailed;
 }
 
-/// The bundles that a synchronous load found damaged, while they are fetched again. Main thread.
+/// The bundles whose copy a load found damaged or gone, while they are fetched again. Main thread.
 std::unordered_set<std::string>& Refetching() {
     static Base::Renewable<std::unordered_set<std::string>> s_Names(Content::ProcessStates());
     return *s_Names;
@@ -123,23 +123,31 @@ void StartFetchAgain(const std::string& name) {
     }
 }
 
+/// Whether the cache kept a copy of the bundle and holds it no more, its entry removed out of sight: then it is fetched
+/// again in the background, as a damaged one is. A bundle never fetched, as one of content loaded on demand, is not.
+bool FetchAgainIfGone(const std::string& name) {
+    const std::string hash = BundleManager::GetBundleHash(name);
+    if (!CacheWatcher::IsVersionCached(hash) ||
+        Base::File::Exists(DownloadUtil::GetCacheFilePath(BundleUtility::GetBundleUrl(name), hash))) {
+        return false;
+    }
+    D::Warning("[Bundle] The cached copy of {0} is gone; it is fetched again", name);
+    CacheWatcher::RemoveCached(hash);
+    StartFetchAgain(name);
+    return true;
+}
+
 /// The caller waits for the cached copy to be read, never for the network: a copy that fails its checksum, or that is
 /// gone, is dropped and fetched again in the background, and this load fails at once, as does every load of it until
 /// the new copy is in place, or, if that fetch failed, until a copy is cached, so that a stalled CDN freezes no frame.
+/// A bundle never fetched is downloaded here, as the caller asked.
 Ref<AssetBundle> LoadBlocking(const std::string& name, ErrorCode& cause) {
     if (OnlyTheNetworkHas(name)) {
         // Failed for the cause that the fetch again met, if it has ended.
         cause = LastCause(name);
         return nullptr;
     }
-    const std::string hash = BundleManager::GetBundleHash(name);
-    // A copy that the cache kept and holds no more, its entry removed out of sight, is fetched again as a damaged one
-    // is. A bundle never fetched, as one of content loaded on demand, is downloaded here, as the caller asked.
-    if (CacheWatcher::IsVersionCached(hash) &&
-        !Base::File::Exists(DownloadUtil::GetCacheFilePath(BundleUtility::GetBundleUrl(name), hash))) {
-        D::Warning("[Bundle] The cached copy of {0} is gone; it is fetched again", name);
-        CacheWatcher::RemoveCached(hash);
-        StartFetchAgain(name);
+    if (FetchAgainIfGone(name)) {
         return nullptr;
     }
     const auto request = MakeLoadRequest(name);
@@ -347,8 +355,10 @@ void PolledBundle::WaitForComplete() {
 }
 
 void BundleAsync::Initialize() {
-    // A copy that is being fetched again is waited for, rather than downloaded a second time beside that fetch.
-    if (Refetching().contains(name()) && !CacheWatcher::IsVersionCached(BundleManager::GetBundleHash(name()))) {
+    // A copy that is being fetched again is waited for, rather than downloaded a second time beside that fetch, and so
+    // is one whose cached file is gone, rather than downloaded inside this load, which one in the frame may join.
+    if (FetchAgainIfGone(name()) ||
+        (Refetching().contains(name()) && !CacheWatcher::IsVersionCached(BundleManager::GetBundleHash(name())))) {
         m_AwaitsFetchAgain = m_FetchedAgain = true;
     } else {
         m_WebRequest = MakeLoadRequest(name());

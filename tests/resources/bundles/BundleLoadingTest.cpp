@@ -501,12 +501,19 @@ TEST_F(BundleLoading, ASynchronousLoadJoiningAnAsynchronousOneNeverWaitsForAFetc
         bool FoundInTheFrame;
         /// What the synchronous load that joins the asynchronous one reads.
         std::string Joining;
+        /// The cached file is gone, its entry still listed, rather than damaged.
+        bool Gone = false;
     };
     for (const Case& row :
          {Case{"the same asset", false, "Assets/a.txt"}, Case{"a bundle that depends on it", false, "Assets/top.txt"},
-          Case{"the same asset, fetched again for a load in the frame", true, "Assets/a.txt"}}) {
+          Case{"the same asset, fetched again for a load in the frame", true, "Assets/a.txt"},
+          Case{"the same asset, its cached file gone", false, "Assets/a.txt", true}}) {
         SCOPED_TRACE(row.Name);
-        CachedCopy("a", true);
+        CachedCopy("a", !row.Gone);
+        if (row.Gone) {
+            ASSERT_TRUE(Base::File::Delete(DownloadUtil::GetCacheFilePath(
+                ResourceManagement::BundleUtility::GetBundleUrl("a.ab"), HashOf("a.ab"))));
+        }
         const auto fetches = [&] { return std::ranges::count(BundleRequests(), CdnPathOf("a.ab")); };
         const auto before = fetches();
         Cdn().Inject(CdnPathOf("a.ab"), {.Stall = true}, DevServer::Server::Always);
