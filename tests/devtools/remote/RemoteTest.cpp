@@ -854,6 +854,7 @@ TEST_F(RemoteTest, AgainstAHostileServerTheToolPrintsOnlyEscapedLinesAndStopsAtA
     };
     for (const Case& test : cases) {
         SCOPED_TRACE(test.Name);
+        inputEnded = false;
         const auto server =
             Net::Common::TCPServer::Create(std::make_shared<Net::Common::TCPServerHandler>(
                                                [answer = test.Answer] { return std::make_shared<Hostile>(answer); }),
@@ -867,7 +868,6 @@ TEST_F(RemoteTest, AgainstAHostileServerTheToolPrintsOnlyEscapedLinesAndStopsAtA
         for (const std::string& line : test.Lines) {
             tool.Write(line);
         }
-        inputEnded = false;
         int exit = 0;
         if (test.Exit == 5) {
             exit = tool.WaitForExit();
