@@ -218,12 +218,17 @@ public:
 
 private:
     static sqlite3_vfs* Layer() { return sqlite3_vfs_find(nullptr); }
+    /// A build for 32 bits asks for the locks of large files by commands of their own.
+    static bool IsLock(int command) {
+        return command == F_SETLK || command == F_SETLKW || command == F_GETLK || command == F_SETLK64 ||
+               command == F_SETLKW64 || command == F_GETLK64;
+    }
     static int Fcntl(int file, int command, ...) {
         va_list arguments;
         va_start(arguments, command);
         void* argument = va_arg(arguments, void*);
         va_end(arguments);
-        if (command == F_SETLK || command == F_SETLKW || command == F_GETLK) {
+        if (IsLock(command)) {
             ++s_Refused;
             errno = s_Error;
             return -1;
