@@ -94,8 +94,9 @@ void Damage(const std::filesystem::path& file, Harm harm, std::mt19937& random,
         std::fill(bytes.begin(), bytes.end(), uint8_t{0});
         break;
     default:
-        for (size_t index = at; index < std::min(bytes.size(), at + 16); ++index) {
-            bytes[index] ^= static_cast<uint8_t>(1 + random() % 255);
+        // Every bit of eight bytes turned over, as a sector gone bad or a bit rot that no length check sees.
+        for (size_t index = at; index < std::min(bytes.size(), at + 8); ++index) {
+            bytes[index] ^= uint8_t{0xFF};
         }
         break;
     }

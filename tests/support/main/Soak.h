@@ -19,9 +19,10 @@ enum class Harm { Removed, Truncated, Zeroed, Flipped, Folder, Empty, Halved, Fi
 [[nodiscard]] std::string NameOf(Harm harm);
 
 /// Does the harm to the entry (a file; Removed, FileForFolder, Link and Unreadable fit a folder too), at a place that
-/// `random` chooses: cut to a shorter length, every byte zeroed, up to sixteen bytes flipped, or the file replaced by a
-/// folder that holds a file. Link moves a folder to "moved" in `elsewhere`, or puts a folder with a file there in a
-/// file's stead, and links the entry to it. Throws IOException when the entry is not there, but for Removed.
+/// `random` chooses: cut to a shorter length, every byte zeroed, up to eight bytes with every bit turned over, or the
+/// file replaced by a folder that holds a file. Link moves a folder to "moved" in `elsewhere`, or puts a folder with a
+/// file there in a file's stead, and links the entry to it. Throws IOException when the entry is not there, but for
+/// Removed.
 void Damage(const std::filesystem::path& file, Harm harm, std::mt19937& random,
             const std::filesystem::path& elsewhere = {});
 
