@@ -720,6 +720,36 @@ private:
     mutable std::atomic<int64_t> m_Ticks = 0;
 };
 
+// The bytes of text that the value slots under a node hold.
+size_t TextHeldUnder(const Syntax::SyntaxNode* node) {
+    if (node == nullptr) {
+        return 0;
+    }
+    size_t held = node->Value().IsText() ? node->Value().Get<std::string>()->size() : 0;
+    for (const Syntax::SyntaxNode* child : node->GetChildren()) {
+        held += TextHeldUnder(child);
+    }
+    return held;
+}
+
+TEST_F(VexarEvaluator, TheLastLinesTreeKeepsNoCopyOfTheTextsItNamed) {
+    m_Context.WithReferences(std::vector<Assembly>{Reflect::FindModule("Vexar")});
+    m_Context.SetVariable("s", std::string(960'000, 's'));
+    ASSERT_EQ(Run("L = new List<string>()"), "List`1[String]");
+    std::string line = "s";
+    for (int reference = 1; reference < 10; ++reference) {
+        line += " + s";
+    }
+    ASSERT_EQ(Run("L.Contains(" + line + ")"), "False");
+    // Each name of s and each partial sum held a copy in the kept tree: 53 MB that the cap on what variables keep
+    // never saw.
+    ASSERT_NE(m_Context.SyntaxTree(), nullptr);
+    EXPECT_EQ(TextHeldUnder(m_Context.SyntaxTree()->Root()), 0u);
+    // A literal keeps its own value, which is the line's own text, in its node and in its token.
+    ASSERT_EQ(Run("L.Contains(\"lit\")"), "False");
+    EXPECT_EQ(TextHeldUnder(m_Context.SyntaxTree()->Root()), 2 * std::string_view("lit").size());
+}
+
 TEST_F(VexarEvaluator, AListTheEvaluatorMakesCountsAgainstTheCapAndAWalkThroughItAgainstTheTime) {
     const std::string refused =
         "error: The list was not changed: the variables would keep more than 16777216 bytes. Set "

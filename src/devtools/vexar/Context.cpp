@@ -93,6 +93,9 @@ EvaluationResult Context::Evaluate(std::string_view text, const Budget& budget) 
         std::unique_ptr<Syntax::SyntaxTree> tree;
         m_Evaluator->Begin(budget);
         EvaluationResult result = m_Evaluator->Evaluate(text, tree);
+        if (tree) {
+            tree->ForgetValues();
+        }
         m_SyntaxTree = std::move(tree);
         SetVariable(std::string(LastAnswerVariableName), result.Value);
         return result;

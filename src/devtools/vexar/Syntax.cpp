@@ -671,6 +671,12 @@ void SyntaxTree::ThrowTooDeep() {
     Fail("Syntax Error: expression nested deeper than " + std::to_string(MaxDepth) + " levels");
 }
 
+void SyntaxTree::ForgetValues() noexcept {
+    for (const std::unique_ptr<SyntaxNode>& node : m_Nodes) {
+        node->m_Value = Object();
+    }
+}
+
 SyntaxNode* SyntaxTree::GetParent(const SyntaxNode& node) {
     if (!m_Parents) {
         m_Parents.emplace();

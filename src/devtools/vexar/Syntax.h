@@ -500,6 +500,10 @@ public:
 
     [[noreturn]] static void ThrowTooDeep();
 
+    /// Empties the value slots the evaluator filled in its walk. A kept tree holds nothing but its text then: every
+    /// node that named a long text would otherwise keep a copy of it, uncounted by the cap on what variables keep.
+    void ForgetValues() noexcept;
+
 private:
     std::string m_Text;
     std::deque<std::unique_ptr<SyntaxNode>> m_Nodes;
