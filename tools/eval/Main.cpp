@@ -493,6 +493,12 @@ int Evaluate(const Arguments& args, FailureReason& reason) {
                 NoAnswerTo(*inbox, "the service", fmt::format("'{}'", line.substr(0, 80)), args.Timeout, reason));
             return NoAnswer;
         }
+        // Not an evaluation that failed: the one-answer-a-line output would carry a line the service never meant.
+        if (shown.NoRecord) {
+            fmt::print(stderr, "kvn-eval: the service answered '{}' with a frame that is no record: {}\n",
+                       line.substr(0, 80), shown.Text);
+            return NoAnswer;
+        }
         failed = failed || shown.Failed;
         fmt::print("{}\n", shown.Text);
         std::fflush(stdout);

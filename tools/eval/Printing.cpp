@@ -24,7 +24,10 @@ Shown Show(Base::ByteView message, bool records, bool binary) {
     }
     const auto reply = Vexar::Reply::Decode(message);
     if (!reply) {
-        return {"kvn-eval: an answer that is no record: " + Escaped(text), true};
+        constexpr size_t ShownBytes = 80;
+        return {.Text = Escaped(text.substr(0, ShownBytes)) + (text.size() > ShownBytes ? "..." : ""),
+                .Failed = true,
+                .NoRecord = true};
     }
     return Show(*reply, binary);
 }

@@ -21,6 +21,8 @@ struct Shown {
     std::string Text;
     bool Failed = false;
     bool Answered = true;
+    /// The service gives records and this answer is none: a protocol error, with the start of the frame as its text.
+    bool NoRecord = false;
 };
 
 /// A failed evaluation shows as "error: " and its message; with `binary`, the stack text follows on the same line.

@@ -812,6 +812,12 @@ TEST_F(RemoteTest, AgainstAHostileServerTheToolPrintsOnlyEscapedLinesAndStopsAtA
          "connected\n",
          "the service answered '1+1' with a frame that is none of this protocol: Recv error length 4294967295 is "
          "above"},
+        {"an answer that is no record",
+         [](auto& connection, size_t n) { Send(connection, n == 0 ? "true" : "garbage\x1b[2J"); },
+         {},
+         5,
+         "connected\n",
+         "the service answered '1+1' with a frame that is no record: garbage\\x1b[2J"},
         {"a frame length of -1 while no line waits",
          [](auto& connection, size_t) {
              Send(connection, "true");
