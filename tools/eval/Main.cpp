@@ -111,7 +111,8 @@ struct NotFound : std::runtime_error {
     using std::runtime_error::runtime_error;
 };
 
-/// Asks the group once a second until a client answers.
+/// Asks the group once a second until a client answers. Answers it cannot use are shown, the first few and then
+/// only counted, and ask for nothing: any host may send them, as many as it likes, unasked.
 std::optional<Found> Discover(const Arguments& args, const Net::IPAddress& group) {
     Net::UdpSocket socket;
     try {
@@ -122,27 +123,46 @@ std::optional<Found> Discover(const Arguments& args, const Net::IPAddress& group
                                    args.ReplyPort, error.Message(), UseAddress()));
     }
     const std::string self = args.Self.empty() ? Vexar::UdpDetector::GetLocalIP().value_or("127.0.0.1") : args.Self;
-    const auto giveUp = std::chrono::steady_clock::now() + std::chrono::seconds(args.Timeout);
-    while (std::chrono::steady_clock::now() < giveUp) {
-        try {
-            socket.SendTo(Base::AsBytes("DETECTION-" + self), {group, args.DetectionPort});
-        } catch (const Net::SocketException& error) {
-            throw NotFound(fmt::format("cannot send the discovery request to the group {} ({}). Discovery needs "
-                                       "multicast on this machine; {}.",
-                                       args.Group, error.Message(), UseAddress()));
+    constexpr int IgnoredShown = 5;
+    constexpr size_t ShownBytes = 200;
+    int ignored = 0;
+    const auto tellIgnored = [&] {
+        if (ignored > IgnoredShown) {
+            fmt::print(stderr, "kvn-eval: ignored {} more answers that were none of this protocol\n",
+                       ignored - IgnoredShown);
         }
-        const auto answer = socket.Receive(1s);
+    };
+    const auto giveUp = std::chrono::steady_clock::now() + std::chrono::seconds(args.Timeout);
+    auto nextAsk = std::chrono::steady_clock::now();
+    for (auto now = nextAsk; now < giveUp; now = std::chrono::steady_clock::now()) {
+        if (now >= nextAsk) {
+            try {
+                socket.SendTo(Base::AsBytes("DETECTION-" + self), {group, args.DetectionPort});
+            } catch (const Net::SocketException& error) {
+                throw NotFound(fmt::format("cannot send the discovery request to the group {} ({}). Discovery needs "
+                                           "multicast on this machine; {}.",
+                                           args.Group, error.Message(), UseAddress()));
+            }
+            nextAsk = now + 1s;
+        }
+        const auto answer = socket.Receive(
+            std::chrono::duration_cast<std::chrono::milliseconds>(std::min(nextAsk, giveUp) - now) + 1ms);
         if (!answer) {
             continue;
         }
         const std::string text(reinterpret_cast<const char*>(answer->Data.data()), answer->Data.size());
         const std::optional<Eval::DiscoveryAnswer> read = Eval::ReadDiscoveryAnswer(text);
         if (!read) {
-            fmt::print(stderr, "kvn-eval: ignoring the answer '{}'\n", Escaped(text));
+            if (++ignored <= IgnoredShown) {
+                fmt::print(stderr, "kvn-eval: ignoring the answer '{}'{}\n", Escaped(text.substr(0, ShownBytes)),
+                           text.size() > ShownBytes ? "..." : "");
+            }
             continue;
         }
+        tellIgnored();
         return Found{read->Name, read->Address.empty() ? answer->From.Address.ToString() : read->Address, read->Port};
     }
+    tellIgnored();
     return std::nullopt;
 }
 

@@ -457,6 +457,7 @@ TEST_F(RemoteTest, TheToolPassesOverDiscoveryAnswersItCannotUseAndShowsNoneRaw) 
     // Another host answers first, and the service's own answer comes last.
     Net::UdpSocket responder;
     responder.Bind({Net::IPAddress::Loopback(), EvaluationService::DetectionPort});
+    constexpr int Junk = 100;
     EvalTool tool({"--group", "127.0.0.1", "--timeout", "30"});
     const auto request = responder.Receive(std::chrono::seconds(30));
     ASSERT_TRUE(request);
@@ -466,6 +467,12 @@ TEST_F(RemoteTest, TheToolPassesOverDiscoveryAnswersItCannotUseAndShowsNoneRaw) 
              "x|127.0.0.1|70000", "x|127.0.0.1|0", "\x1b]0;owned\x07x|127.0.0.1",
              fmt::format("x|\x1b[2Jlocalhost|{}", service->Port()), fmt::format("|{}", service->Port()),
              fmt::format("Te\x1b[2Jst|127.0.0.1|{}", service->Port())}) {
+        // A host that floods the tool with answers first gets no request of it for each, nor a line each.
+        if (answer.starts_with("Te")) {
+            for (int junk = 0; junk < Junk; ++junk) {
+                responder.SendTo(Base::AsBytes(fmt::format("junk {}", junk)), replies);
+            }
+        }
         responder.SendTo(Base::AsBytes(answer), replies);
     }
     EXPECT_EQ(tool.ReadLine(), fmt::format("found Te\\x1b[2Jst at 127.0.0.1:{}", service->Port()));
@@ -479,6 +486,15 @@ TEST_F(RemoteTest, TheToolPassesOverDiscoveryAnswersItCannotUseAndShowsNoneRaw) 
     EXPECT_THAT(errors, HasSubstr(fmt::format("ignoring the answer 'x|\\x1b[2Jlocalhost|{}'", service->Port())));
     EXPECT_THAT(errors, HasSubstr(fmt::format("ignoring the answer '|{}'", service->Port())));
     EXPECT_EQ(errors.find('\x1b'), std::string::npos) << errors;
+    // The first five shown, the rest counted in one line; and the tool asked once a second at most, not once for
+    // each answer, whatever the time it took.
+    EXPECT_EQ(std::ranges::count(errors, '\n'), 6) << errors;
+    EXPECT_THAT(errors, HasSubstr("more answers that were none of this protocol"));
+    int requests = 0;
+    while (responder.Receive(std::chrono::milliseconds(0))) {
+        ++requests;
+    }
+    EXPECT_LE(requests, 30) << "more requests than the seconds of its --timeout";
 }
 
 TEST_F(RemoteTest, AToolThatCannotGetInSaysTheServiceIsFull) {
