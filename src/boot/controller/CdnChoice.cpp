@@ -116,13 +116,14 @@ void PullBundleSources() {
                 std::make_shared<BundleSource>(item.Name, item.Version, static_cast<UpdateType>(item.UpdateType)));
         }
     }
+    const size_t announced = remote->sources.size();
     for (const AddtionalBundleSource& source : GameBootConfig::Current().additionalBundleSources) {
         const std::string name = Base::ToLower(source.sourceName);
         if (!remote->Get(source.sourceName) && !remote->Get(name)) {
             remote->sources.push_back(std::make_shared<BundleSource>(name, AppInfos::BuildVersion, source.updateType));
         }
     }
-    BundleSourceMgr::SetRemote(remote);
+    BundleSourceMgr::SetRemote(remote, announced);
 }
 
 void GMUpdateBundSourceVersion(std::optional<std::vector<NYX::BundleSourceItem>>& items, const std::string& name) {

@@ -32,6 +32,8 @@ using ExpiredList = std::vector<ExpiredManifests>;
 
 struct State {
     Sources Remote;
+    /// Whether the services named any source of `Remote`.
+    bool Announced = false;
     Sources Local;
     Sources Cached;
     /// Succeeds when the latest save has ended, however it ends.
@@ -173,7 +175,8 @@ Sources BundleSourceMgr::Remote() {
     return TheState().Remote;
 }
 
-void BundleSourceMgr::SetRemote(Sources sources) {
+void BundleSourceMgr::SetRemote(Sources sources, std::optional<size_t> announced) {
+    TheState().Announced = announced.value_or(sources ? sources->sources.size() : 0) > 0;
     TheState().Remote = std::move(sources);
 }
 
@@ -261,8 +264,8 @@ Base::Task<> BundleSourceMgr::SaveRemoteSourceManifestToCache(bool refreshCached
     co_await std::exchange(TheState().LastSave, ended.GetTask());
     try {
         // Services that name no source at all (none reachable, or none announced) bring no newer list: the saved one,
-        // which the device may still run, stays with its manifests.
-        if (Required(Remote())->sources.empty() && Cached() && !Cached()->sources.empty()) {
+        // which the device may still run, stays with its manifests. The sources the game's settings add are no news.
+        if (Required(Remote()) && !TheState().Announced && Cached() && !Cached()->sources.empty()) {
             D::Warning("No bundle source is named; the saved source list and its manifests are kept");
             co_return;
         }

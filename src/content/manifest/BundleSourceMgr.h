@@ -2,6 +2,8 @@
 
 #include "content/manifest/BundleSourceManifest.h"
 
+#include <optional>
+
 namespace KVN::ResourceManagement {
 
 /// The three source lists of a run, each null until it is set or read. Main thread.
@@ -13,9 +15,10 @@ public:
     static constexpr std::string_view ManifestName = "manifest";
     static constexpr std::string_view DataName = "content";
 
-    /// What the server announced for this run.
+    /// What the server announced for this run, with the sources that the game's own settings add. `announced` is how
+    /// many of them the services named (all, unless said): a run whose services named none brings no newer list.
     [[nodiscard]] static Sources Remote();
-    static void SetRemote(Sources sources);
+    static void SetRemote(Sources sources, std::optional<size_t> announced = std::nullopt);
     /// What the package carries.
     [[nodiscard]] static Sources Local();
     static void SetLocal(Sources sources);

@@ -3,6 +3,7 @@
 #include "content/cache/CacheWatcher.h"
 #include "content/download/DownloadUtil.h"
 #include "content/manifest/BundleManifestDownloader.h"
+#include "content/manifest/BundleSourceMgr.h"
 #include "platform/engine/Application.h"
 #include "platform/engine/assets/TextAsset.h"
 #include "resources/bundles/BundleManager.h"
@@ -124,6 +125,21 @@ TEST_F(ContentUpdate, AnUpdateThatNamesNoSourceKeepsTheSavedListAndItsManifests)
     }
     StartWithVersionTwoDownloaded();
     Announce({});
+    Await(ResourceMgr::UpdateChanges());
+    EXPECT_TRUE(BundleManifestDownloader::ExistsInCache("Main", "2"));
+    Cdn().Stop();
+    EXPECT_EQ(Testing::RunInNewProcess("finds two"), 0);
+}
+
+TEST_F(ContentUpdate, AnUpdateWhoseServicesNameNoneOfItsSourcesKeepsTheSavedListAndItsManifests) {
+    if (IsStartWithTheServerDown()) {
+        return;
+    }
+    StartWithVersionTwoDownloaded();
+    // The services named nothing; the game's own settings add a source that is never updated.
+    const auto remote = std::make_shared<BundleSourceManifest>();
+    remote->sources.push_back(std::make_shared<BundleSource>("dynamic", "7", UpdateType::UpdateDisabled));
+    BundleSourceMgr::SetRemote(remote, 0);
     Await(ResourceMgr::UpdateChanges());
     EXPECT_TRUE(BundleManifestDownloader::ExistsInCache("Main", "2"));
     Cdn().Stop();
