@@ -51,10 +51,11 @@ std::string UseAddress() {
                        DebugRunPort);
 }
 
-/// What a service that cannot take another connection does: it closes it before or right after the key exchange.
+/// What a service that cannot take another connection does: it closes it before or after the key exchange, once a
+/// newcomer has waited for a slot as long as it may.
 std::string Full(const std::string& address, int port) {
     return fmt::format(
-        "kvn-eval: the evaluation service at {}:{} is full: it closed the connection at once, as it does "
+        "kvn-eval: the evaluation service at {}:{} is full: it closed the connection unanswered, as it does "
         "while every connection it takes is in use. Close another tool connected to it, or try again.",
         address, port);
 }

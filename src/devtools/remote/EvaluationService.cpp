@@ -101,6 +101,10 @@ void EvaluationService::OnCreate() {
     m_Server->SetMaxFrameSize(Agent::MaxFrameBytes);
     m_Server->SetMaxQueuedBytes(MaxQueuedAnswerBytes);
     m_Server->SetIdleClock(&EngineTime);
+    // A newcomer that finds every slot of its address kept for newcomers waits, as long as those are kept at most, so
+    // that a flood of connections that close before they are answered cannot keep a developer out.
+    m_Server->SetMaxWaitingPerAddress(MaxWaitingPerAddress);
+    m_Server->SetMaxWait(Agent::Promise);
     try {
         m_Server->Start();
     } catch (...) {

@@ -41,6 +41,9 @@ public:
     /// What may wait to be sent to one client, a few of the longest answers; past it the client is closed as one that
     /// does not read.
     static constexpr size_t MaxQueuedAnswerBytes = 4 * AnswerBudget;
+    /// How many keyed newcomers of one address may wait for its next free slot while every slot there is kept for a
+    /// newcomer; each waits as long as a newcomer is kept at most.
+    static constexpr int MaxWaitingPerAddress = 4;
 
     /// One expression that a client sent, and what it was answered.
     struct Evaluation {

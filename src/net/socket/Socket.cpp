@@ -1,6 +1,7 @@
 #include "net/socket/Socket.h"
 
 #include <algorithm>
+#include <array>
 #include <cerrno>
 #include <netinet/in.h>
 #include <netinet/tcp.h>
@@ -241,6 +242,22 @@ void SocketWaiter::Wait(std::span<const SocketPtr> sockets, std::chrono::millise
             states[i] = {Kind::Failed, SocketErrorFromErrno(errno)};
         }
     }
+}
+
+bool SocketWaiter::WaitForEnd(const SocketPtr& socket, std::chrono::milliseconds limit) {
+    const auto pinned = socket->Pin();
+    if (!pinned) {
+        return true;
+    }
+    std::array<pollfd, 2> requests{{{pinned->Value, POLLRDHUP, 0}, {m_Event, POLLIN, 0}}};
+    if (poll(requests.data(), requests.size(), static_cast<int>(std::max(limit, 0ms).count())) <= 0) {
+        return false;
+    }
+    if (requests[1].revents != 0) {
+        uint64_t count = 0;
+        static_cast<void>(read(m_Event, &count, sizeof count));
+    }
+    return requests[0].revents != 0;
 }
 
 void SocketWaiter::Wake() noexcept {

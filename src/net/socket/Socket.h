@@ -92,6 +92,9 @@ public:
     /// Waits up to `limit` for one of them to have bytes to read, an end or a failure, or until woken, and tells what
     /// each has come to. Reads nothing from them.
     void Wait(std::span<const SocketPtr> sockets, std::chrono::milliseconds limit, std::vector<State>& states);
+    /// Waits up to `limit` for the peer of one socket to end its side or fail, however much it has sent first, or
+    /// until woken: true when it has, or the socket is closed here. Reads nothing from it.
+    [[nodiscard]] bool WaitForEnd(const SocketPtr& socket, std::chrono::milliseconds limit);
     /// Ends the wait under way, or else the next one, at once.
     void Wake() noexcept;
 

@@ -48,6 +48,8 @@ struct PeerLogs {
     PeerLog Address{"dropped", Engine::LogType::Warning};
     PeerLog Replaced{"dropped", Engine::LogType::Warning};
     PeerLog Idle{"dropped", Engine::LogType::Warning};
+    /// Keyed clients that wait for a slot of their address.
+    PeerLog Waiting{"waited", Engine::LogType::Log};
     PeerLog Accepted{"accepted", Engine::LogType::Log};
     /// Kept by the connections' handlers, for their own line on a connection's start.
     PeerLog Connected{"connected", Engine::LogType::Log};

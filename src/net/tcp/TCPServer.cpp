@@ -13,6 +13,7 @@
 
 #include <algorithm>
 #include <deque>
+#include <optional>
 #include <thread>
 #include <unordered_map>
 
@@ -39,7 +40,9 @@ namespace Detail {
 /// of a developer pausing between two lines. A client of an address that
 /// holds all it may, where every other connection is new, is refused rather than take the slot of the one answered
 /// before them: a client gets no slot by coming again and again. Everything local comes from one address, so idle or
-/// busy connections from there cannot keep a developer out either, unless every slot is held by newcomers.
+/// busy connections from there cannot keep a developer out either. A keyed client of an address that holds all it
+/// may, where none may give way (every one a newcomer, say), waits for the next slot that address frees, the oldest
+/// waiting first, for a bounded time: a flood's connections that come again queue behind a developer who came first.
 class SlotTable : public std::enable_shared_from_this<SlotTable> {
 public:
     struct Limits {
@@ -47,6 +50,9 @@ public:
         int PerAddress = 0;
         int KeyingPerAddress = 0;
         int ForNewAddresses = 0;
+        /// How many keyed clients of one address may wait for its next free slot, and how long each at most.
+        int WaitingPerAddress = 0;
+        std::chrono::milliseconds Wait{};
     };
 
     /// Given back when its connection closes or the last holder lets go, unless its key exchange was given up to a
@@ -64,10 +70,12 @@ public:
         /// False when the key exchange was given up meanwhile, or found no connection to take the place of, or was
         /// refused one (`why` then says why): no connection may be made then. `replaced` is the connection whose
         /// place it took, for the caller to close, and `why` says which kind it was. `busyLately` is how busy the
-        /// newcomer has kept the handlers lately.
+        /// newcomer has kept the handlers lately. It may first wait, on the caller's thread, for a slot of its
+        /// address to free; `waits` is told as it begins to.
         [[nodiscard]] bool MarkKeyed(std::shared_ptr<TCPConnection>& replaced, std::string_view& why,
-                                     std::optional<std::chrono::milliseconds> busyLately) {
-            return m_Table->MarkKeyed(*this, replaced, why, busyLately);
+                                     std::optional<std::chrono::milliseconds> busyLately,
+                                     const std::function<void()>& waits) {
+            return m_Table->MarkKeyed(*this, replaced, why, busyLately, waits);
         }
         [[nodiscard]] const std::string& Address() const noexcept { return m_Address; }
         /// The connection made in it, which may then give its slot up while idle.
@@ -91,6 +99,8 @@ public:
         /// own address, or of any when its address held none.
         bool m_Pending = false;
         bool m_FromAny = false;
+        /// What wakes it while it waits for a slot of its address to free, once it has one.
+        SocketWaiter* m_Waiter = nullptr;
         /// When its exchange began, counted across every address.
         uint64_t m_Order = 0;
     };
@@ -123,7 +133,7 @@ public:
             if (room) {
                 ++holder.Total;
                 ++m_Total;
-            } else if (!holder.Keying.empty() && (HasUnheard(holder, held) || !CanMakeRoom(holder, held))) {
+            } else if (!holder.Keying.empty() && (HasUnheard(holder, held) || !MayJoin(holder, held))) {
                 // The newcomer takes over the slot of the exchange it replaces.
                 replaced = GiveUp(holder, *slot, held);
                 refusal = "replaces the oldest key exchange from that address";
@@ -138,9 +148,9 @@ public:
                 }
                 ++holder.Total;
                 refusal = "replaces the oldest key exchange";
-            } else if (CanMakeRoom(holder, held)) {
-                // It may take a connection's place once it has keyed; until then it holds a slot beyond the limits,
-                // as one of its address's few exchanges.
+            } else if (MayJoin(holder, held)) {
+                // It may take a connection's place once it has keyed, or wait for its address's next free slot; until
+                // then it holds a slot beyond the limits, as one of its address's few exchanges.
                 slot->m_Pending = true;
                 slot->m_FromAny = holder.Total == 0;
                 ++holder.Total;
@@ -177,6 +187,11 @@ public:
                         keying.push_back(std::move(socket));
                     }
                 }
+                for (const Slot* slot : holder.Waiting) {
+                    if (slot->m_Waiter) {
+                        slot->m_Waiter->Wake();
+                    }
+                }
             }
         }
         for (const SocketPtr& socket : keying) {
@@ -195,7 +210,130 @@ private:
         /// Oldest first.
         std::deque<Slot*> Keying;
         std::vector<Slot*> Keyed;
+        /// Keyed beyond the limits and waiting for a slot of the address to free, oldest first.
+        std::deque<Slot*> Waiting;
     };
+
+    enum class Placement { Placed, Wait, Refused };
+
+    /// How many of the address's slots are held beyond the limits, by exchanges or by keyed clients waiting.
+    static int PendingOf(const Holder& holder) {
+        const auto keying = std::ranges::count_if(holder.Keying, [](const Slot* slot) { return slot->m_Pending; });
+        return static_cast<int>(keying + std::ssize(holder.Waiting));
+    }
+
+    /// Whether a client of that address, once keyed, may take a connection's place, or else wait for the address's
+    /// next free slot: it holds all it may, or as many as that with those beyond the limits, every one of its
+    /// connections is kept by its handler as a newcomer or about to be, and fewer than the bound wait for a slot.
+    bool MayJoin(const Holder& holder, Held& held) {
+        if (CanMakeRoom(holder, held)) {
+            return true;
+        }
+        return holder.Total >= m_Limits.PerAddress && PendingOf(holder) < m_Limits.WaitingPerAddress &&
+               std::ssize(holder.Keying) < m_Limits.KeyingPerAddress && AllNewBut(holder, nullptr, held);
+    }
+
+    /// Finds a keyed client beyond the limits its place: a slot that has come free meanwhile, or else that of a
+    /// connection that may give way. Failing that it may wait, when `mayWait` and its address holds slots and has
+    /// room in its queue; else it is refused, with why when that is not a want of room.
+    Placement Place(Slot& slot, std::shared_ptr<TCPConnection>& replaced, std::string_view& why,
+                    std::optional<std::chrono::milliseconds> busyLately, Held& held, bool mayWait) {
+        Holder& own = m_ByAddress[slot.m_Address];
+        const auto waitOrRefuse = [&] {
+            return mayWait && !slot.m_FromAny && std::ssize(own.Waiting) < m_Limits.WaitingPerAddress
+                       ? Placement::Wait
+                       : Placement::Refused;
+        };
+        if (mayWait && !own.Waiting.empty()) {
+            // Behind those of its address that came first.
+            return waitOrRefuse();
+        }
+        const int heldHere = own.Total - PendingOf(own);
+        int pendingInAll = 0;
+        for (const auto& [address, holder] : m_ByAddress) {
+            pendingInAll += PendingOf(holder);
+        }
+        const int shared = heldHere == 0 ? m_Limits.Total : m_Limits.Total - m_Limits.ForNewAddresses;
+        if (heldHere < m_Limits.PerAddress && m_Total - pendingInAll < shared) {
+            // A slot came free during its key exchange, or as it waited.
+            slot.m_Pending = false;
+            return Placement::Placed;
+        }
+        const bool busyFirst = (busyLately && *busyLately > std::chrono::milliseconds::zero()) ||
+                               (!slot.m_FromAny && MostlyBusy(Replaceable(&own, held)));
+        const auto candidates = Replaceable(slot.m_FromAny ? nullptr : &own, held, busyFirst);
+        if (candidates.empty()) {
+            return waitOrRefuse();
+        }
+        const HandlerPtr first = candidates.front().Connection->Handler();
+        held.push_back(first);
+        if (!slot.m_FromAny && first && first->Answered() && AllNewBut(own, candidates.front().Given, held)) {
+            // Its address holds all it may, and all of it but the one that would give way came just now: a client
+            // that reconnects again and again, or opens its next connection before it closes the last, would
+            // otherwise take the slot of the one connection there that has been answered.
+            why = RefusedForNew;
+            return waitOrRefuse();
+        }
+        Slot* given = candidates.front().Given;
+        given->m_Released = true;
+        Holder& from = m_ByAddress[given->m_Address];
+        std::erase(from.Keyed, given);
+        --m_Total;
+        if (--from.Total == 0) {
+            EraseHolder(from);
+        }
+        replaced = candidates.front().Connection;
+        why = candidates.front().Idle ? ReplacesIdle : ReplacesBusiest;
+        slot.m_Pending = false;
+        return Placement::Placed;
+    }
+
+    /// Keeps a keyed client, already in its address's queue, waiting for a slot: the next that a connection of its
+    /// address frees, the oldest waiting first, or one that the first in line finds as promises end. Refused once it
+    /// has waited its bound, its peer has ended, or the server has stopped.
+    Placement AwaitTurn(Slot& slot, std::unique_lock<std::mutex>& lock, std::shared_ptr<TCPConnection>& replaced,
+                        std::string_view& why, std::optional<std::chrono::milliseconds> busyLately, Held& held,
+                        const std::function<void()>& waits) {
+        // Often enough for a promise that ends to be seen soon; a freed slot or a stop wakes it at once.
+        constexpr std::chrono::milliseconds Recheck(250);
+        const Deadline until = Deadline::clock::now() + m_Limits.Wait;
+        const SocketPtr socket = slot.m_Socket.lock();
+        std::optional<SocketWaiter> waiter;
+        bool ended = !socket;
+        while (true) {
+            Holder& own = m_ByAddress[slot.m_Address];
+            Placement placed = slot.m_Pending ? Placement::Wait : Placement::Placed;
+            if (m_Stopped || (placed == Placement::Wait && (ended || Deadline::clock::now() >= until))) {
+                placed = Placement::Refused;
+            } else if (placed == Placement::Wait && !own.Waiting.empty() && own.Waiting.front() == &slot &&
+                       Place(slot, replaced, why, busyLately, held, false) == Placement::Placed) {
+                placed = Placement::Placed;
+            }
+            if (placed != Placement::Wait) {
+                std::erase(own.Waiting, &slot);
+                slot.m_Waiter = nullptr;
+                return placed;
+            }
+            why = {};
+            lock.unlock();
+            if (!waiter) {
+                waits();
+                try {
+                    waiter.emplace();
+                } catch (const std::exception&) {
+                    // No descriptor for it, under a flood: it is refused as by a full server.
+                    ended = true;
+                }
+            } else {
+                const auto left = std::chrono::ceil<std::chrono::milliseconds>(until - Deadline::clock::now());
+                ended = waiter->WaitForEnd(socket, std::min(left, Recheck));
+            }
+            lock.lock();
+            if (waiter) {
+                slot.m_Waiter = &*waiter;
+            }
+        }
+    }
 
     /// Ends the exchange under way of that address that has heard nothing for longest, or else its oldest; its slot
     /// passes to `newcomer`, who also takes over whether it waits to take a connection's place.
@@ -324,51 +462,33 @@ private:
         slot.m_Exchange = exchange;
     }
 
+    /// A client beyond the limits may wait here for a slot, on its exchange's own thread.
     bool MarkKeyed(Slot& slot, std::shared_ptr<TCPConnection>& replaced, std::string_view& why,
-                   std::optional<std::chrono::milliseconds> busyLately) {
+                   std::optional<std::chrono::milliseconds> busyLately, const std::function<void()>& waits) {
+        // Let go once the lock is.
         Held held;
-        {
-            const std::lock_guard lock(m_Mutex);
-            if (slot.m_Released || slot.m_Keyed) {
-                return !slot.m_Released;
-            }
-            if (m_Stopped) {
-                return false;
-            }
-            if (slot.m_Pending) {
-                Holder& own = m_ByAddress[slot.m_Address];
-                const bool busyFirst = (busyLately && *busyLately > std::chrono::milliseconds::zero()) ||
-                                       (!slot.m_FromAny && MostlyBusy(Replaceable(&own, held)));
-                const auto candidates = Replaceable(slot.m_FromAny ? nullptr : &own, held, busyFirst);
-                if (candidates.empty()) {
-                    return false;
-                }
-                const HandlerPtr first = candidates.front().Connection->Handler();
-                held.push_back(first);
-                if (!slot.m_FromAny && first && first->Answered() && AllNewBut(own, candidates.front().Given, held)) {
-                    // Its address holds all it may, and all of it but the one that would give way came just now: a
-                    // client that reconnects again and again, or opens its next connection before it closes the
-                    // last, would otherwise take the slot of the one connection there that has been answered.
-                    why = RefusedForNew;
-                    return false;
-                }
-                Slot* given = candidates.front().Given;
-                given->m_Released = true;
-                Holder& from = m_ByAddress[given->m_Address];
-                std::erase(from.Keyed, given);
-                --m_Total;
-                if (--from.Total == 0) {
-                    EraseHolder(from);
-                }
-                replaced = candidates.front().Connection;
-                why = candidates.front().Idle ? ReplacesIdle : ReplacesBusiest;
-                slot.m_Pending = false;
-            }
-            slot.m_Keyed = true;
-            Holder& own = m_ByAddress[slot.m_Address];
-            std::erase(own.Keying, &slot);
-            own.Keyed.push_back(&slot);
+        std::unique_lock lock(m_Mutex);
+        if (slot.m_Released || slot.m_Keyed) {
+            return !slot.m_Released;
         }
+        if (m_Stopped) {
+            return false;
+        }
+        Holder* own = &m_ByAddress[slot.m_Address];
+        Placement placed = slot.m_Pending ? Place(slot, replaced, why, busyLately, held, true) : Placement::Placed;
+        if (placed == Placement::Wait) {
+            // Out of the exchanges under way, so that no newer one takes its place as it waits.
+            std::erase(own->Keying, &slot);
+            own->Waiting.push_back(&slot);
+            placed = AwaitTurn(slot, lock, replaced, why, busyLately, held, waits);
+            own = &m_ByAddress[slot.m_Address];
+        }
+        if (placed != Placement::Placed) {
+            return false;
+        }
+        slot.m_Keyed = true;
+        std::erase(own->Keying, &slot);
+        own->Keyed.push_back(&slot);
         return true;
     }
 
@@ -391,8 +511,18 @@ private:
             std::erase(holder.Keyed, &slot);
         } else {
             std::erase(holder.Keying, &slot);
+            std::erase(holder.Waiting, &slot);
         }
         --m_Total;
+        if (!slot.m_Pending && !holder.Waiting.empty()) {
+            // The slot passes to the one of its address that has waited longest.
+            Slot* next = holder.Waiting.front();
+            holder.Waiting.pop_front();
+            next->m_Pending = false;
+            if (next->m_Waiter) {
+                next->m_Waiter->Wake();
+            }
+        }
         if (--holder.Total <= 0) {
             m_ByAddress.erase(found);
         }
@@ -473,7 +603,10 @@ struct Acceptor {
                             slot = slot](Base::ByteView key) {
             std::shared_ptr<TCPConnection> replaced;
             std::string_view why;
-            if (!slot->MarkKeyed(replaced, why, connections->BusyLatelyOf(slot->Address()))) {
+            const auto waits = [&] {
+                logs->Waiting.Note([&] { return fmt::format("NetServer {}: waits for a slot of its address", peer); });
+            };
+            if (!slot->MarkKeyed(replaced, why, connections->BusyLatelyOf(slot->Address()), waits)) {
                 // Its exchange was given up to a newer one, or no connection could make room for it.
                 if (!client->IsClosed()) {
                     (why.empty() ? logs->Full : logs->Address).Note([&] {
@@ -613,8 +746,12 @@ void TCPServer::Start(int backlog, uint8_t cccFlag) {
     m_CCCFlag = cccFlag;
     m_Socket->Listen(m_EndPoint, backlog);
     m_EndPoint = m_Socket->LocalEndPoint();
-    const SlotTable::Limits limits{m_MaxConnections, m_MaxConnectionsPerAddress, m_MaxKeyExchangesPerAddress,
-                                   m_SlotsForNewAddresses};
+    const SlotTable::Limits limits{.Total = m_MaxConnections,
+                                   .PerAddress = m_MaxConnectionsPerAddress,
+                                   .KeyingPerAddress = m_MaxKeyExchangesPerAddress,
+                                   .ForNewAddresses = m_SlotsForNewAddresses,
+                                   .WaitingPerAddress = m_MaxWaitingPerAddress,
+                                   .Wait = m_MaxWait};
     m_Slots = std::make_shared<SlotTable>(limits);
     m_Running = true;
     StartNetworkThread("TCPServer",

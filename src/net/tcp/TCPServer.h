@@ -156,6 +156,14 @@ public:
     /// them all.
     [[nodiscard]] int SlotsForNewAddresses() const noexcept { return m_SlotsForNewAddresses; }
     void SetSlotsForNewAddresses(int count) noexcept { m_SlotsForNewAddresses = count; }
+    /// How many keyed clients of one address may wait for its next free slot when it holds all it may and none of its
+    /// connections may give way (each is kept by its handler, say), and how long each may wait before it is dropped as
+    /// by a full server. The oldest waiting takes the next slot the address frees, so that clients of a flood that
+    /// come again queue behind one that came before them. Each holds its exchange's thread as it waits.
+    [[nodiscard]] int MaxWaitingPerAddress() const noexcept { return m_MaxWaitingPerAddress; }
+    void SetMaxWaitingPerAddress(int count) noexcept { m_MaxWaitingPerAddress = count; }
+    [[nodiscard]] std::chrono::milliseconds MaxWait() const noexcept { return m_MaxWait; }
+    void SetMaxWait(std::chrono::milliseconds limit) noexcept { m_MaxWait = limit; }
     /// How long a keyed client may go without completing a frame before it is dropped; a frame sent a byte at a time
     /// does not keep it.
     [[nodiscard]] std::chrono::milliseconds IdleLimit() const noexcept { return m_IdleLimit; }
@@ -176,6 +184,9 @@ public:
     static constexpr int DefaultMaxKeyExchangesPerAddress = 4;
     static constexpr int DefaultMaxConnectionsPerAddress = 8;
     static constexpr int DefaultSlotsForNewAddresses = 8;
+    /// None wait unless asked to.
+    static constexpr int DefaultMaxWaitingPerAddress = 0;
+    static constexpr std::chrono::milliseconds DefaultMaxWait = std::chrono::seconds(10);
     static constexpr std::chrono::milliseconds DefaultIdleLimit = std::chrono::minutes(10);
 
 private:
@@ -190,6 +201,8 @@ private:
     int m_MaxKeyExchangesPerAddress = DefaultMaxKeyExchangesPerAddress;
     int m_MaxConnectionsPerAddress = DefaultMaxConnectionsPerAddress;
     int m_SlotsForNewAddresses = DefaultSlotsForNewAddresses;
+    int m_MaxWaitingPerAddress = DefaultMaxWaitingPerAddress;
+    std::chrono::milliseconds m_MaxWait = DefaultMaxWait;
     size_t m_MaxQueuedBytes = DefaultMaxQueuedBytes;
     std::chrono::milliseconds m_IdleLimit = DefaultIdleLimit;
     IdleClock m_IdleClock = SteadyTime;

@@ -849,14 +849,18 @@ TEST_F(QueueTest, IdleOrGreedyConnectionsFromTheDevelopersOwnAddressDoNotKeepItO
         peer->Write(PlainFrame("2", 1));
     }
     ASSERT_TRUE(Eventually([&] { return Queued() == 2 * local.size(); }));
-    RawPeer refused;
-    refused.ConnectTo(port);
-    EXPECT_TRUE(refused.SeesClose());
-    EXPECT_TRUE(Logged("too many connections from that address"));
-    // Once their first answers are no longer promised, the busiest gives way, and is closed, its work dropped.
-    AdvanceClock(std::chrono::duration<double>(Vexar::Agent::Promise).count() + 1);
+    // A developer that keys then waits for a slot; once their first answers are no longer promised, the busiest gives
+    // way to it, and is closed, its work dropped.
     Client developer(port);
-    EXPECT_EQ(AskInTurn(developer, "3+3"), "6");
+    developer.Sink->Send("3+3");
+    EXPECT_EQ(handler->Connections().size(), local.size());
+    AdvanceClock(std::chrono::duration<double>(Vexar::Agent::Promise).count() + 1);
+    EXPECT_TRUE(Eventually([] { return Logged("replaces the connection busiest lately"); }));
+    ASSERT_TRUE(Eventually([&] {
+        Step();
+        return developer.Count() > 0;
+    }));
+    EXPECT_EQ(developer.Last(), "6");
     EXPECT_EQ(handler->Connections().size(), local.size());
 }
 
@@ -1351,6 +1355,70 @@ TEST_F(QueueTest, BusyConnectionsOfTheDevelopersAddressThatReconnectOrHaveJustBe
         EXPECT_EQ(answers, test.Lines);
         EvaluationService::Stop();
     }
+}
+
+TEST_F(QueueTest, AFloodOfConnectionsThatCloseUnansweredQueuesBehindADeveloperOfTheirAddress) {
+    using Net::Common::TCPServer;
+    const auto service = EvaluationService::Run(0, false);
+    const int port = service->Port();
+    // Whether the service still holds the connection of that client, by its own registry.
+    const auto registered = [](Client& client) {
+        const std::lock_guard lock(client.Sink->Mutex);
+        const auto* tcp = dynamic_cast<Net::Common::TCPConnection*>(client.Sink->Connection.get());
+        std::shared_ptr<Vexar::Agent> agent;
+        try {
+            return tcp &&
+                   Vexar::Agent::TryGetAgent(fmt::format("127.0.0.1:{}", tcp->Socket()->LocalEndPoint().Port), agent);
+        } catch (const Net::SocketException&) {
+            return false;
+        }
+    };
+    const auto floodConnection = [&] {
+        auto client = std::make_unique<Client>(port, std::function<void()>{}, true);
+        client->Sink->Send("1+1");
+        return client;
+    };
+    // Every slot of 127.0.0.1, each connection closing unanswered and coming again every 0.3 s of the game's clock,
+    // one after another: no frame runs, so each is a newcomer owed its first answer, which none may take.
+    constexpr double Every = 0.3;
+    std::vector<std::unique_ptr<Client>> flood;
+    for (int i = 0; i < TCPServer::DefaultMaxConnectionsPerAddress; ++i) {
+        flood.push_back(floodConnection());
+    }
+    ASSERT_TRUE(Eventually([&] { return Vexar::Agent::RegisteredCount() == flood.size(); }));
+    std::unique_ptr<Client> developer;
+    const auto settled = [&] { return developer && (developer->Count() > 0 || developer->Closed()); };
+    for (size_t renewed = 0; renewed < 50 * flood.size() && !settled(); ++renewed) {
+        if (renewed == 2 * flood.size()) {
+            // Asks for binary replies, as kvn-eval does, once keyed.
+            developer = std::make_unique<Client>(port, std::function<void()>{}, true);
+            developer->Sink->Send(std::to_string(Vexar::BinaryRepliesProbe));
+        }
+        AdvanceClock(Every / double(flood.size()));
+        auto& connection = flood[renewed % flood.size()];
+        SCOPED_TRACE(fmt::format("renewal {}", renewed));
+        // Gone from the service, its slot free, before it comes again.
+        const bool held = registered(*connection);
+        connection->Tcp->Close();
+        ASSERT_TRUE(Eventually([&] { return !held || !registered(*connection); }));
+        connection = floodConnection();
+    }
+    ASSERT_TRUE(developer);
+    ASSERT_FALSE(developer->Closed());
+    EXPECT_EQ(developer->Last(), "true");
+    // The flood's connections that came after it wait for slots in turn rather than being refused.
+    for (const auto& connection : flood) {
+        EXPECT_FALSE(connection->Closed());
+    }
+    flood.clear();
+    developer->Sink->Send("2+2");
+    ASSERT_TRUE(Eventually([&] {
+        Step();
+        return developer->Count() > 1;
+    }));
+    const auto reply = Vexar::Reply::Decode(Base::AsBytes(developer->Last()));
+    ASSERT_TRUE(reply);
+    EXPECT_EQ(reply->Text, "4");
 }
 
 /// Runs what the test gives it on the main thread, in the middle of an evaluation.

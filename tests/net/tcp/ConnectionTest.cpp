@@ -603,6 +603,77 @@ TEST_F(Tcp, AConnectionIsOfferedToANewcomerOnlyOnceItsHandlerHasBeenToldOfIt) {
     EXPECT_EQ(set->Connections().front()->Handler()->OwesNothing(), true);
 }
 
+/// A sink that its handler keeps as a newcomer owed its first answer, so that no one may take its slot.
+struct Kept : Echo {
+    [[nodiscard]] bool Promised() const override { return true; }
+};
+
+/// The ports of the peers that have begun to wait for a slot, in the order they began.
+std::vector<int> WaitingPorts() {
+    std::vector<int> ports;
+    for (const std::string& line : EngineTest::Messages(Engine::LogType::Log)) {
+        const size_t end = line.find(": waits for a slot of its address");
+        if (end != std::string::npos) {
+            const size_t colon = line.rfind(':', end - 1);
+            ports.push_back(std::stoi(line.substr(colon + 1, end - colon - 1)));
+        }
+    }
+    return ports;
+}
+
+TEST_F(Tcp, AKeyedNewcomerOfAnAddressWhoseSlotsAreAllKeptWaitsInTurnForTheNextOneFreed) {
+    const auto set = std::make_shared<TCPServerHandler>([] { return std::make_shared<Kept>(); });
+    TCPServer server{set, IPAddress::Loopback(), 0};
+    server.SetMaxConnectionsPerAddress(2);
+    server.SetMaxWaitingPerAddress(2);
+    // Far longer than the test takes: each waits until it is let in, goes or the server stops.
+    server.SetMaxWait(std::chrono::minutes(5));
+    server.Start();
+    const int port = server.EndPoint().Port;
+    std::vector<std::unique_ptr<RawPeer>> held;
+    for (int i = 0; i < 2; ++i) {
+        held.push_back(KeyedPeer(port, "127.0.0.7"));
+    }
+    ASSERT_TRUE(Eventually([&] { return set->Connections().size() == held.size(); }));
+    const auto waiter = [&] {
+        const size_t before = WaitingPorts().size();
+        auto peer = KeyedPeer(port, "127.0.0.7");
+        EXPECT_TRUE(Eventually([&] { return WaitingPorts().size() == before + 1; }));
+        return peer;
+    };
+    const auto connected = [&](int peerPort) {
+        return std::ranges::any_of(set->Connections(), [&](const ConnectionPtr& connection) {
+            return connection->EndPoint().Port == peerPort;
+        });
+    };
+    // Two wait, as many as may; a third is refused as it comes.
+    auto first = waiter();
+    auto second = waiter();
+    RawPeer refused;
+    refused.ConnectTo(port, "127.0.0.7");
+    EXPECT_TRUE(refused.SeesClose());
+    EXPECT_TRUE(Logged("too many connections from that address"));
+    // One that goes as it waits leaves the line, and another may take its place there.
+    first.reset();
+    EXPECT_TRUE(Eventually([] { return Logged("no connection makes room"); }));
+    auto third = waiter();
+    EXPECT_EQ(set->Connections().size(), held.size());
+    // The slot a connection frees goes to the one that has waited longest, then to the next.
+    const std::vector<int> ports = WaitingPorts();
+    held[0].reset();
+    EXPECT_TRUE(Eventually([&] { return connected(ports[1]) && set->Connections().size() == 2; }));
+    EXPECT_FALSE(connected(ports[2]));
+    held[1].reset();
+    EXPECT_TRUE(Eventually([&] { return connected(ports[2]) && set->Connections().size() == 2; }));
+    // A server stopped while some wait ends their waits at once, and leaves no thread of theirs.
+    auto fourth = waiter();
+    auto fifth = waiter();
+    server.Stop();
+    EXPECT_TRUE(fourth->SeesClose());
+    EXPECT_TRUE(fifth->SeesClose());
+    EXPECT_TRUE(Eventually([] { return CountNetworkThreads() == 0; }));
+}
+
 TEST_F(Tcp, NeitherOneHostNorAFewTakeEverySlot) {
     // One host holds no more than a few connections, keyed or not, and keyed ones are never replaced.
     Server one;
