@@ -10,6 +10,7 @@
 #include "platform/ui/layout/ContentSizeFitter.h"
 #include "platform/ui/layout/LayoutRebuilder.h"
 #include "platform/ui/text/Font.h"
+#include "resources/facade/ResourceMgr.h"
 
 #include <utility>
 
@@ -28,8 +29,33 @@ std::string KVNText::GetText() {
     }
     if (m_SourceText.empty()) {
         m_SourceText = Escape(Localization::LocalizationMgr::GetText(m_Key, m_LanguageIndex));
+        if (m_SourceText == Escape(m_Key)) {
+            ShowOnceTextsAreBack();
+        }
     }
     return GetOutputText(m_SourceText, false);
+}
+
+// A key without a text shows itself, as every lookup answers. When that is because the texts' bundle had its copy found
+// damaged, whose reads fail until the new one is in place, the key is looked up again then, while this text lives.
+void KVNText::ShowOnceTextsAreBack() {
+    using Localization::LocalizationMgr;
+    std::vector<std::string> paths{LocalizationMgr::LocateLanguageAsset(LocalizationMgr::CurrentLanguage())};
+    if (m_AwaitsTexts || !ResourceMgr::RefetchingFor(paths)) {
+        return;
+    }
+    m_AwaitsTexts = true;
+    ResourceMgr::RunOnceRefetched(this, std::move(paths), [this] {
+        m_AwaitsTexts = false;
+        if (m_Key.empty()) {
+            // Given a literal meanwhile.
+            return true;
+        }
+        m_SourceText.clear();
+        SetVerticesDirty();
+        SetLayoutDirty();
+        return LocalizationMgr::GetLanguageTable() != nullptr;
+    }).Forget();
 }
 
 void KVNText::SetText(std::string text) {
