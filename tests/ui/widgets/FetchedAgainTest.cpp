@@ -4,6 +4,7 @@
 #include "platform/ui/canvas/Canvas.h"
 #include "platform/ui/canvas/CanvasRenderer.h"
 #include "platform/ui/canvas/RectTransform.h"
+#include "platform/ui/text/Text.h"
 #include "resources/bundles/Bundle.h"
 #include "resources/bundles/BundleManager.h"
 #include "support/config/Texts.h"
@@ -97,6 +98,7 @@ TEST_F(FetchedAgain, WhatAnImageOrATextReadsIsShownOnceItsCopyIsBackUnlessItsOwn
     Ref<KVNSpriteAsset> pack;
     Ref<KVNSpriteGraphic> graphic;
     Ref<KVNText> text;
+    Ref<SceneObject> uniform;
     const std::vector<std::tuple<const char*, std::string, std::string, Shower>> rows = {
         {"image with slice",
          Icon,
@@ -142,6 +144,17 @@ TEST_F(FetchedAgain, WhatAnImageOrATextReadsIsShownOnceItsCopyIsBackUnlessItsOwn
               EXPECT_EQ(text->GetText(), "LC_hi") << "a key without a text shows itself";
           },
           [&] { return text->GetText() == "Hi"; }, [&] { Engine::DestroyImmediate(text->GetSceneObject()); }}},
+        {"uniform text",
+         language,
+         "texts.ab",
+         {[&] {
+              uniform = Testing::InstantiateLayout(R"({"components": [{"$type": "KVN.UI.UniformText", "Key": "LC_hi"}],
+                  "children": [{"name": "Label", "components": [{"$type": "Text"}]}]})",
+                                                   m_Canvas->GetTransform());
+              EXPECT_EQ(UIHelper::GetComponent<Engine::Text>(uniform, "Label")->GetText(), "LC_hi");
+          },
+          [&] { return UIHelper::GetComponent<Engine::Text>(uniform, "Label")->GetText() == "Hi"; },
+          [&] { Engine::DestroyImmediate(uniform.Get()); }}},
     };
     for (const auto& [what, path, bundle, shower] : rows) {
         for (const bool closes : {false, true}) {

@@ -10,7 +10,6 @@
 #include "platform/ui/layout/ContentSizeFitter.h"
 #include "platform/ui/layout/LayoutRebuilder.h"
 #include "platform/ui/text/Font.h"
-#include "resources/facade/ResourceMgr.h"
 
 #include <utility>
 
@@ -37,25 +36,20 @@ std::string KVNText::GetText() {
 }
 
 // A key without a text shows itself, as every lookup answers. When that is because the texts' bundle had its copy found
-// damaged, whose reads fail until the new one is in place, the key is looked up again then, while this text lives.
+// damaged, the key is looked up again once the copy is back, while this text lives.
 void KVNText::ShowOnceTextsAreBack() {
-    using Localization::LocalizationMgr;
-    std::vector<std::string> paths{LocalizationMgr::LocateLanguageAsset(LocalizationMgr::CurrentLanguage())};
-    if (m_AwaitsTexts || !ResourceMgr::RefetchingFor(paths)) {
+    if (m_AwaitsTexts) {
         return;
     }
-    m_AwaitsTexts = true;
-    ResourceMgr::RunOnceRefetched(this, std::move(paths), [this] {
+    m_AwaitsTexts = Localization::LocalizationMgr::OnceTextsAreBack(this, [this] {
         m_AwaitsTexts = false;
-        if (m_Key.empty()) {
-            // Given a literal meanwhile.
-            return true;
+        // Unless given a literal meanwhile.
+        if (!m_Key.empty()) {
+            m_SourceText.clear();
+            SetVerticesDirty();
+            SetLayoutDirty();
         }
-        m_SourceText.clear();
-        SetVerticesDirty();
-        SetLayoutDirty();
-        return LocalizationMgr::GetLanguageTable() != nullptr;
-    }).Forget();
+    });
 }
 
 void KVNText::SetText(std::string text) {
