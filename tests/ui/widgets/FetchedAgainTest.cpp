@@ -39,7 +39,9 @@ protected:
         for (auto& [path, content] : std::exchange(texts, {})) {
             (path.ends_with(".lang") ? texts : settings)[path] = content;
         }
+        const Base::Bytes other = Engine::Texture::Create(8, 8)->EncodePng();
         Publish(1, {{"icon.ab", {{Icon, std::string(png.begin(), png.end())}}},
+                    {"other.ab", {{"Assets/Other.png", std::string(other.begin(), other.end())}}},
                     {"texts.ab", texts},
                     {"settings.ab", settings}});
         Await(ResourceMgr::Init());
@@ -58,16 +60,18 @@ protected:
     }
 
     /// Leaves the bundle of that asset cached, with one byte of its copy inverted, and has the CDN hold the fetch
-    /// again that the next read of it starts.
-    void DamageWithTheFetchAgainHeld(const std::string& path, const std::string& bundle) {
+    /// again that the next read of it starts, unless told otherwise.
+    void DamageWithTheFetchAgainHeld(const std::string& path, const std::string& bundle, bool held = true) {
         const Reflect::Type& type =
-            path == Icon ? Reflect::TypeOf<Engine::Texture>() : Reflect::TypeOf<Engine::TextAsset>();
+            path.ends_with(".png") ? Reflect::TypeOf<Engine::Texture>() : Reflect::TypeOf<Engine::TextAsset>();
         ASSERT_TRUE(Await(ResourceMgr::LoadResourceAsync(path, type, false)));
         ResourceMgr::Unload(path);
         ResourceMgr::Collect();
         ASSERT_FALSE(ResourceManagement::BundleManager::FindBundle(bundle));
         DamageCachedCopy(bundle);
-        Cdn().Inject(CdnPathOf(bundle), {.Stall = true});
+        if (held) {
+            Cdn().Inject(CdnPathOf(bundle), {.Stall = true});
+        }
     }
 
     /// Whether something still holds a reference to that asset.
@@ -190,6 +194,50 @@ TEST_F(FetchedAgain, WhatAnImageOrATextReadsIsShownOnceItsCopyIsBackUnlessItsOwn
             ResourceMgr::UpdateImmediate();
             ResourceMgr::Collect();
         }
+    }
+}
+
+// An image given another sprite while the one it was first given is on its way keeps the last: the first is not set
+// over it, whether the other came in the frame, in the background or set by hand, or is on its way too and comes back
+// last.
+TEST_F(FetchedAgain, AnImageKeepsTheSpriteItWasGivenLast) {
+    constexpr const char* Other = "Assets/Other.png";
+    const struct {
+        const char* How;
+        std::function<void(const Ref<KVNImage>&)> Replace;
+        bool OnItsWayToo = false;
+    } rows[] = {
+        {"in the frame", [](const Ref<KVNImage>& image) { UIHelper::SetImageWithSlice(image, Other, image); }},
+        {"in the background", [](const Ref<KVNImage>& image) { UIHelper::SetImage(image, Other, image); }},
+        {"by hand", [](const Ref<KVNImage>& image) { image->SetSprite(ResourceMgr::LoadSprite(image, Other)); }},
+        {"on its way too", [](const Ref<KVNImage>& image) { UIHelper::SetImageWithSlice(image, Other, image); }, true},
+    };
+    for (const auto& [how, replace, onItsWayToo] : rows) {
+        SCOPED_TRACE(how);
+        if (onItsWayToo) {
+            ASSERT_NO_FATAL_FAILURE(DamageWithTheFetchAgainHeld(Other, "other.ab"));
+        }
+        // The first comes back while the other is still on its way.
+        ASSERT_NO_FATAL_FAILURE(DamageWithTheFetchAgainHeld(Icon, "icon.ab", !onItsWayToo));
+        const auto image = Make<KVNImage>();
+        UIHelper::SetImageWithSlice(image, Icon, image);
+        ASSERT_TRUE(Bundle::IsRefetching("icon.ab"));
+        replace(image);
+        if (onItsWayToo) {
+            ASSERT_TRUE(Bundle::IsRefetching("other.ab"));
+            ASSERT_TRUE(StepUntil([] { return !Bundle::IsRefetching("icon.ab"); }));
+            Step(3);
+            EXPECT_EQ(image->GetSprite(), ResourceMgr::DefaultSprite());
+        }
+        ASSERT_TRUE(StepUntil([&] { return Cdn().Holding() == 1; }));
+        Cdn().Release();
+        ASSERT_TRUE(StepUntil([] { return !Bundle::IsRefetching("icon.ab") && !Bundle::IsRefetching("other.ab"); }));
+        EXPECT_TRUE(StepUntil([&] { return image->GetSprite()->GetTexture()->Width() == 8; }, 5));
+        Step(3);
+        EXPECT_EQ(image->GetSprite()->GetTexture()->Width(), 8);
+        Engine::DestroyImmediate(image->GetSceneObject());
+        ResourceMgr::UpdateImmediate();
+        ResourceMgr::Collect();
     }
 }
 
