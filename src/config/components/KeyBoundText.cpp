@@ -15,6 +15,21 @@ std::string KeyBoundText::Text() const {
     return m_Key.empty() ? m_Text : Escape(LocalizationMgr::GetText(m_Key, m_LanguageIndex));
 }
 
+std::string KeyBoundText::ShownText() {
+    std::string text = Text();
+    // A key without a text shows itself. When that is because the texts' bundle had its copy found damaged, the key is
+    // looked up again once the copy is back, while this component lives.
+    if (!m_Key.empty() && !m_AwaitsTexts && text == Escape(m_Key)) {
+        m_AwaitsTexts = LocalizationMgr::OnceTextsAreBack(this, [this] {
+            m_AwaitsTexts = false;
+            if (!m_Key.empty()) {
+                UpdateContent();
+            }
+        });
+    }
+    return text;
+}
+
 void KeyBoundText::SetText(std::string text) {
     if (Engine::Application::IsPlaying()) {
         m_Key.clear();
@@ -49,7 +64,7 @@ void TextMeshProLocalization::OnEnable() {
 
 void TextMeshProLocalization::UpdateContent() {
     if (m_TmpText) {
-        m_TmpText->SetText(Text());
+        m_TmpText->SetText(ShownText());
     }
 }
 
@@ -68,9 +83,13 @@ void UniformText::CollectTexts() {
 }
 
 void UniformText::UpdateContent() {
+    if (m_ChildrenTexts.empty()) {
+        return;
+    }
+    const std::string shown = ShownText();
     for (const auto texts = m_ChildrenTexts; const Engine::Ref<Engine::Text>& text : texts) {
         if (text) {
-            text->SetText(Text());
+            text->SetText(shown);
         }
     }
 }

@@ -33,11 +33,14 @@ public:
 
 protected:
     virtual void UpdateContent() = 0;
+    /// Text, for UpdateContent to show.
+    [[nodiscard]] std::string ShownText();
 
 private:
     std::string m_Key;
     std::string m_Text;
     int m_LanguageIndex = -1;
+    bool m_AwaitsTexts = false;
 };
 
 /// Binds the text mesh on its object.

@@ -246,6 +246,19 @@ std::string LocalizationMgr::FormatWithStringArray(std::string_view key, const s
     });
 }
 
+bool LocalizationMgr::OnceTextsAreBack(AssetOwner owner, std::function<void()> again) {
+    std::vector<std::string> paths{LocateLanguageAsset(CurrentLanguage())};
+    if (!ResourceMgr::RefetchingFor(paths)) {
+        return false;
+    }
+    ResourceMgr::RunOnceRefetched(std::move(owner), std::move(paths), [again = std::move(again)] {
+        const bool back = GetLanguageTable() != nullptr;
+        again();
+        return back;
+    }).Forget();
+    return true;
+}
+
 bool LocalizationMgr::HasKey(std::string_view key, int language) {
     const bool isOther = language >= 1 && language < std::ssize(Languages);
     return HasKeyByStrIndex(key, isOther ? Languages[static_cast<size_t>(language)] : std::string_view());

@@ -2,6 +2,7 @@
 
 #include "base/text/Format.h"
 #include "config/localization/ILocalizationTable.h"
+#include "resources/facade/AssetOwner.h"
 
 #include <array>
 #include <functional>
@@ -78,6 +79,11 @@ public:
     }
     [[nodiscard]] static std::string Format(std::string_view key, const Base::ValueList& args);
     [[nodiscard]] static std::string FormatWithStringArray(std::string_view key, const std::vector<std::string>& args);
+
+    /// Whether the current language's texts cannot be read now because the bundle of their file had its copy found
+    /// damaged and is being fetched again; until it is back, each key stands for itself. If so, `again` runs once the
+    /// copy is back, while `owner` lives, for a text that showed its key to look it up anew.
+    static bool OnceTextsAreBack(AssetOwner owner, std::function<void()> again);
 
     /// Index 0 and any index outside the list mean the current language.
     [[nodiscard]] static bool HasKey(std::string_view key, int language = -1);

@@ -22,13 +22,14 @@ public:
     void OnBeforeSerialize() {}
     void OnAfterDeserialize() {}
 
-    /// Loads the asset now, and ties its reference to the owner.
+    /// Loads the asset now, and ties its reference to the owner; a failure gives it back, so that a later call finds
+    /// the asset once its bundle is whole again.
     template <class T>
     Engine::Ref<T> Resolve(const AssetOwner& owner) const {
         if constexpr (std::same_as<T, Engine::Sprite>) {
             return ResourceMgr::LoadSprite(owner, assetPath);
         } else {
-            return ResourceMgr::Load<T>(owner, assetPath);
+            return ResourceMgr::TryLoad<T>(owner, assetPath);
         }
     }
     /// Null without a resolver.

@@ -2,10 +2,12 @@
 
 #include "base/ErrorText.h"
 #include "base/Exception.h"
+#include "base/Renewable.h"
 #include "base/ScopeExit.h"
 #include "base/io/File.h"
 #include "base/io/Path.h"
 #include "base/text/Strings.h"
+#include "content/ProcessState.h"
 #include "content/cache/CacheWatcher.h"
 #include "content/cache/EngineCacheMgr.h"
 #include "content/download/BundleExtraction.h"
@@ -37,7 +39,10 @@ constexpr float BytesPerMegabyte = 1024 * 1024;
 bool s_CheckCachedCopies = false;
 bool s_KeepPartialDownloads = false;
 /// The address of the last bundle that the update could not fetch in all its tries, for the boot to name.
-std::string s_LastUnfetched;
+std::string& LastUnfetched() {
+    static Base::Renewable<std::string> s_Address(Content::ProcessStates());
+    return *s_Address;
+}
 
 /// The entry folders that hold a partial download and no whole data file, in every cache folder. A folder that
 /// cannot be listed is logged and passed over.
@@ -233,7 +238,7 @@ Base::Task<> UpgradeWithRetries(Record record, ProgressHandler onProgress, Updat
         co_await Engine::WaitUntil(
             [] { return Engine::Application::NetworkReachability() != Engine::Reachability::None; });
     }
-    s_LastUnfetched = BundleUtility::GetBundleUrl(record->bundleName, record->bundleHash);
+    LastUnfetched() = BundleUtility::GetBundleUrl(record->bundleName, record->bundleHash);
 }
 
 Base::Task<> UpgradeBundles(BundleDataMap bundles, UpdateProgressCallback onDownloading,
@@ -281,7 +286,7 @@ Base::Task<> BundleManager::PullAndMergeBundleManifest(std::vector<UpdateType> u
         if (!usable && source->update_type == UpdateType::UpdateInLogo && !PackageHoldsEveryBundleOf(*source)) {
             throw BundleDownloadException(
                 Base::Format("The content could not be downloaded from {0}",
-                             s_LastUnfetched.empty() ? ResourceMgr::RootPath() : s_LastUnfetched));
+                             LastUnfetched().empty() ? ResourceMgr::RootPath() : LastUnfetched()));
         }
         chosen.push_back(std::move(usable));
     }
@@ -403,7 +408,7 @@ void BundleManager::CheckCachedCopiesOnNextUpgrade() noexcept {
 Base::Task<> BundleManager::UpgradeChangedBundles(UpdateProgressCallback onDownloading,
                                                   UpdateFinishedCallback onDownloadFinished,
                                                   UpdateErrorCallback errorCallback) {
-    s_LastUnfetched.clear();
+    LastUnfetched().clear();
     co_await DropDamagedCopies(std::exchange(s_CheckCachedCopies, false));
     if (BundleDataMap changed = GetChangedList(); !changed.empty()) {
         KVN_LOG("[BundleManager] {0} bundles need update, total size: {1}MB", changed.size(),

@@ -4,6 +4,7 @@
 #include "core/log/D.h"
 #include "core/settings/SerializedUtils.h"
 #include "platform/engine/Log.h"
+#include "platform/engine/Waits.h"
 #include "platform/engine/assets/Instantiate.h"
 #include "platform/render/Material.h"
 #include "platform/render/Shader.h"
@@ -95,6 +96,27 @@ Base::Task<Ref<Object>> WaitForAssetLoadedImpl(const Reflect::Type& type, AssetP
         onLoaded(object);
     }
     co_return object;
+}
+
+/// RunOnceRefetched, for as long as `wanted` holds.
+Base::Task<bool> RunWhenBack(std::vector<std::string> assetPaths, std::function<bool()> again,
+                             std::function<bool()> wanted, Base::CancellationToken cancel) {
+    while (ResourceMgr::RefetchingFor(assetPaths)) {
+        do {
+            if (!wanted()) {
+                co_return false;
+            }
+            co_await Engine::NextFrame(cancel);
+        } while (ResourceMgr::RefetchingFor(assetPaths));
+        if (!wanted()) {
+            co_return false;
+        }
+        if (again()) {
+            co_return true;
+        }
+        // A read may have found another copy damaged, which is on its way now.
+    }
+    co_return false;
 }
 
 Base::Task<> CallAfter(Base::Task<> task, std::function<void()> onComplete) {
@@ -198,18 +220,12 @@ std::optional<std::string> ResourceMgr::RefetchingFor(const std::vector<std::str
 
 Base::Task<bool> ResourceMgr::RunOnceRefetched(std::vector<std::string> assetPaths, std::function<bool()> again,
                                                Base::CancellationToken cancel) {
-    std::optional<std::string> bundle = RefetchingFor(assetPaths);
-    while (bundle) {
-        do {
-            co_await Bundle::Refetched(*bundle, cancel);
-        } while ((bundle = RefetchingFor(assetPaths)));
-        if (again()) {
-            co_return true;
-        }
-        // A read may have found another copy damaged, which is on its way now.
-        bundle = RefetchingFor(assetPaths);
-    }
-    co_return false;
+    return RunWhenBack(std::move(assetPaths), std::move(again), [] { return true; }, cancel);
+}
+
+Base::Task<bool> ResourceMgr::RunOnceRefetched(AssetOwner owner, std::vector<std::string> assetPaths,
+                                               std::function<bool()> again) {
+    return RunWhenBack(std::move(assetPaths), std::move(again), [owner = std::move(owner)] { return bool(owner); }, {});
 }
 
 Ref<Texture> ResourceMgr::LoadTexture(const AssetOwner& owner, std::string_view assetPath) {

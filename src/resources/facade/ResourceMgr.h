@@ -150,6 +150,10 @@ public:
     /// Cancelling `cancel` fails the task.
     static Base::Task<bool> RunOnceRefetched(std::vector<std::string> assetPaths, std::function<bool()> again,
                                              Base::CancellationToken cancel = {});
+    /// The same for a read on behalf of `owner`, such as an image that shows what it reads: `again` runs only while
+    /// the owner lives, and the wait ends, answering false, once the owner is gone.
+    static Base::Task<bool> RunOnceRefetched(AssetOwner owner, std::vector<std::string> assetPaths,
+                                             std::function<bool()> again);
 
     static Engine::Ref<Engine::Texture> LoadTexture(const AssetOwner& owner, std::string_view assetPath);
     static Engine::Ref<Engine::Texture> LoadTexture(std::string_view assetPath);

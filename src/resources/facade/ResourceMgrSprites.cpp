@@ -20,16 +20,18 @@ namespace {
 
 constinit Ref<Sprite> s_DefaultSprite;
 
+/// Binds only what it finds: a failed handle held for the owner would fail every later load of the sprite, even once
+/// its bundle is whole again.
 Ref<Sprite> FindSprite(const AssetOwner& owner, std::string_view assetPath) {
     if (!BundleManager::GetBundleName(assetPath)) {
         Engine::Log::Error("bundleName is Null " + std::string(assetPath));
         return nullptr;
     }
     if (std::shared_ptr<SpriteInfo> info; BundleManager::IsAtlasSprite(assetPath, info)) {
-        const auto atlas = ResourceMgr::Load<Engine::SpriteAtlas>(owner, info->atlasPath);
+        const auto atlas = ResourceMgr::TryLoad<Engine::SpriteAtlas>(owner, info->atlasPath);
         return atlas ? atlas->GetSprite(info->spriteName) : nullptr;
     }
-    return ResourceMgr::Load<Sprite>(owner, assetPath);
+    return ResourceMgr::TryLoad<Sprite>(owner, assetPath);
 }
 
 Base::Task<> WaitForSpriteLoaded(Ref<Image> image, std::string assetPath, AssetPtr handle) {

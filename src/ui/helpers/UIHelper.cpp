@@ -8,6 +8,7 @@
 #include "platform/render/Sprite.h"
 #include "platform/ui/controls/Selectable.h"
 #include "platform/ui/text/Text.h"
+#include "resources/assets/ImageLoadSessionManager.h"
 #include "resources/facade/ResourceMgr.h"
 #include "ui/widgets/events/EventTriggerListener.h"
 #include "ui/widgets/image/KVNImage.h"
@@ -105,9 +106,29 @@ void SetImage(Engine::Image* image, std::string_view assetPath, const AssetOwner
 }
 
 void SetImageWithSlice(Engine::Image* image, std::string_view assetPath, const AssetOwner& owner) {
-    if (image) {
-        image->SetSprite(ResourceMgr::LoadSprite(owner, assetPath));
+    if (!image) {
+        return;
     }
+    // Also cancels an earlier load into the image that has not arrived yet: the last asked for wins.
+    ResourceManagement::ImageLoadSessionManager::UpdateLoadingSession(image, std::string(assetPath));
+    const Ref<Engine::Sprite> sprite = ResourceMgr::LoadSprite(owner, assetPath);
+    image->SetSprite(sprite);
+    const std::vector<std::string> paths{std::string(assetPath)};
+    if (sprite != ResourceMgr::DefaultSprite() || !ResourceMgr::RefetchingFor(paths)) {
+        return;
+    }
+    // The sprite's bundle had its copy found damaged, and its reads fail until the new one is in place: the sprite is
+    // set then, unless the image or its owner is gone, or the image was given another sprite meanwhile.
+    const AssetOwner waiter = owner ? owner : AssetOwner(image);
+    ResourceMgr::RunOnceRefetched(waiter, paths, [image = Ref<Engine::Image>(image), path = paths[0], owner, sprite] {
+        if (!image || image->GetSprite() != sprite ||
+            !ResourceManagement::ImageLoadSessionManager::ValidateLoadingSession(image, path)) {
+            return true;
+        }
+        const Ref<Engine::Sprite> found = ResourceMgr::LoadSprite(owner, path);
+        image->SetSprite(found);
+        return found != ResourceMgr::DefaultSprite();
+    }).Forget();
 }
 
 void SetSpriteGrey(Engine::Image* sprite) {

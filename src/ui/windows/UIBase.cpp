@@ -14,7 +14,6 @@
 #include "platform/ui/canvas/CanvasGroup.h"
 #include "platform/ui/canvas/RectTransform.h"
 #include "platform/ui/text/Text.h"
-#include "resources/bundles/Bundle.h"
 #include "resources/facade/ResourceMgr.h"
 #include "ui/widgets/events/EventTriggerListener.h"
 #include "ui/windows/CameraUtils.h"
@@ -165,7 +164,7 @@ bool UIBase::Load() {
         return true;
     }
     const Ref<SceneObject> layout = ResourceMgr::TryLoadResource<SceneObject>(path);
-    if (!layout && ResourceManagement::Bundle::RefetchingFor(path)) {
+    if (!layout && ResourceMgr::RefetchingFor({path})) {
         LoadOnceRefetched(path, finish).Forget();
         return true;
     }

@@ -260,8 +260,9 @@ TEST_F(BundleLoading, ACacheLoadThatFailedWithItsBundleIsMadeOnceTheBundleIsBack
     EXPECT_TRUE(cache.Load<Engine::SceneObject>(Tree));
 }
 
-// Each load for a caller that keeps what it gets, and each load of a copy, whose bundle the CDN refused, finds the
-// asset once the bundle is served: the failure gave back the reference that would have kept it failed.
+// Each load for a caller that keeps what it gets, each load of a copy, and a scene's, whose bundle the CDN refused,
+// finds the asset once the bundle is served: the failure gave back the reference that would have kept it failed, and
+// the scene's retry enters it.
 TEST_F(BundleLoading, AKeepingLoadThatFailedWithItsBundleFindsTheAssetOnceTheBundleIsServed) {
     using Found = Engine::Ref<Engine::Object>;
     const auto arrival = [](auto start) {
@@ -289,17 +290,33 @@ TEST_F(BundleLoading, AKeepingLoadThatFailedWithItsBundleFindsTheAssetOnceTheBun
                      path, [onOver](const std::string&, Engine::Ref<Engine::SceneObject> copy) { onOver(copy); }, true);
              });
          }},
+        {"scene",
+         [](const std::string& path) {
+             try {
+                 Await(ResourceMgr::LoadSceneAsync(path, Engine::SceneLoadMode::Additive));
+             } catch (const Base::Exception&) {
+                 return Found();
+             }
+             const Found tree = Engine::SceneObject::Find("Tree");
+             ResourceMgr::UnloadScene(path);
+             return tree;
+         }},
+    };
+    const auto pathOf = [&](size_t row) {
+        return "Assets/tree" + std::to_string(row) + (loads[row].first == "scene" ? ".scene" : ".prefab");
     };
     Bundles bundles;
     for (size_t row = 0; row < loads.size(); ++row) {
         const std::string name = "tree" + std::to_string(row);
-        bundles.push_back({name + ".ab", {{"Assets/" + name + ".prefab", R"({"name": "Tree"})"}}});
+        bundles.push_back({name + ".ab",
+                           {{pathOf(row), loads[row].first == "scene" ? R"({"objects": [{"name": "Tree"}]})"
+                                                                      : R"({"name": "Tree"})"}}});
     }
     ServeOnDemand(bundles);
     for (size_t row = 0; row < loads.size(); ++row) {
         SCOPED_TRACE(loads[row].first);
         const std::string name = "tree" + std::to_string(row);
-        const std::string path = "Assets/" + name + ".prefab";
+        const std::string path = pathOf(row);
         Cdn().Inject(CdnPathOf(name + ".ab"), {.Status = 404}, DevServer::Server::Always);
         EXPECT_FALSE(loads[row].second(path));
         Cdn().ClearFaults();

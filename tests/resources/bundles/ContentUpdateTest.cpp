@@ -1,5 +1,6 @@
 #include "base/io/File.h"
 #include "base/io/Path.h"
+#include "content/ProcessState.h"
 #include "content/cache/CacheWatcher.h"
 #include "content/download/DownloadUtil.h"
 #include "content/manifest/BundleManifestDownloader.h"
@@ -482,6 +483,30 @@ TEST_F(ContentUpdate, AFailedPullChangesNothingAndRaisesNoEvent) {
     Announce({{"Main", "2", Logo}});
     Await(AssetManager::PullManifest({Logo}));
     EXPECT_EQ(pulled, 1);
+}
+
+// A first start whose bundle could not be fetched names that bundle's address when no version is complete; content
+// started afresh, as a new process, names the CDN again rather than the bundle of the content before.
+TEST_F(ContentUpdate, TheBundleThatCouldNotBeFetchedIsNamedOnlyForItsOwnContent) {
+    Publish(1, Version("one"));
+    const auto failure = [] {
+        try {
+            Await(ResourceMgr::PullManifest({Logo}));
+        } catch (const BundleDownloadException& error) {
+            return error.Message();
+        }
+        return std::string("no failure");
+    };
+    Await(ResourceMgr::Init());
+    Announce({{"Main", "1", Logo}});
+    Cdn().Inject(CdnPathOf("news.ab"), {.Status = 404}, DevServer::Server::Always);
+    Await(ResourceMgr::UpdateChanges());
+    EXPECT_THAT(failure(), EndsWith(HashOf("news.ab")));
+
+    Content::StartAfresh();
+    Await(ResourceMgr::Init());
+    Announce({{"Main", "1", Logo}});
+    EXPECT_EQ(failure(), "The content could not be downloaded from " + ResourceMgr::RootPath());
 }
 
 TEST_F(ContentUpdate, TheNewestVersionWinsWhateverTheOrderOfTheSources) {

@@ -20,6 +20,9 @@ protected:
     void OnCreate() override;
 
 private:
+    /// Whether the sprite was found.
+    bool ShowSource();
+
     ResourceManagement::TextureRef m_Source;
 };
 

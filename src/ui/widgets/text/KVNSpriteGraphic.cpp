@@ -3,6 +3,7 @@
 #include "base/Numeric.h"
 #include "base/reflect/Class.h"
 #include "platform/render/Texture.h"
+#include "resources/facade/ResourceMgr.h"
 #include "ui/widgets/text/KVNSpriteAsset.h"
 
 #include <algorithm>
@@ -25,7 +26,25 @@ void KVNSpriteGraphic::SetMeshInfo(std::shared_ptr<MeshInfo> mesh) {
 
 Ref<Texture> KVNSpriteGraphic::MainTexture() {
     const Ref<Texture> texture = MKVNSpriteAsset ? MKVNSpriteAsset->TexSource() : nullptr;
+    if (!texture && MKVNSpriteAsset && !m_AwaitsTexture) {
+        // The pack's texture may be in a bundle whose copy was found damaged, whose reads fail until the new one is in
+        // place: the graphic is drawn again then, while it lives.
+        if (std::vector<std::string> paths{MKVNSpriteAsset->texSource.assetPath}; ResourceMgr::RefetchingFor(paths)) {
+            m_AwaitsTexture = true;
+            RedrawOnceRefetched(this, std::move(paths)).Forget();
+        }
+    }
     return texture ? texture : Texture::White();
+}
+
+Base::Task<> KVNSpriteGraphic::RedrawOnceRefetched(Ref<KVNSpriteGraphic> self, std::vector<std::string> paths) {
+    co_await ResourceMgr::RunOnceRefetched(self, std::move(paths), [self] {
+        self->SetMaterialDirty();
+        return self->MKVNSpriteAsset && self->MKVNSpriteAsset->TexSource();
+    });
+    if (self) {
+        self->m_AwaitsTexture = false;
+    }
 }
 
 // The rich texts hand over their quads in the stage before.

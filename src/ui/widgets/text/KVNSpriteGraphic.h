@@ -1,9 +1,12 @@
 #pragma once
 
+#include "base/async/Task.h"
 #include "platform/ui/graphics/Graphic.h"
 #include "ui/widgets/text/InlineRecords.h"
 
 #include <memory>
+#include <string>
+#include <vector>
 
 namespace KVN::UI {
 
@@ -29,7 +32,10 @@ protected:
     void OnPopulateMesh(Engine::VertexBuilder& mesh) override;
 
 private:
+    static Base::Task<> RedrawOnceRefetched(Engine::Ref<KVNSpriteGraphic> self, std::vector<std::string> paths);
+
     std::shared_ptr<MeshInfo> m_MeshInfo;
+    bool m_AwaitsTexture = false;
 };
 
 } // namespace KVN::UI

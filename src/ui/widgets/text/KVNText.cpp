@@ -28,8 +28,28 @@ std::string KVNText::GetText() {
     }
     if (m_SourceText.empty()) {
         m_SourceText = Escape(Localization::LocalizationMgr::GetText(m_Key, m_LanguageIndex));
+        if (m_SourceText == Escape(m_Key)) {
+            ShowOnceTextsAreBack();
+        }
     }
     return GetOutputText(m_SourceText, false);
+}
+
+// A key without a text shows itself, as every lookup answers. When that is because the texts' bundle had its copy found
+// damaged, the key is looked up again once the copy is back, while this text lives.
+void KVNText::ShowOnceTextsAreBack() {
+    if (m_AwaitsTexts) {
+        return;
+    }
+    m_AwaitsTexts = Localization::LocalizationMgr::OnceTextsAreBack(this, [this] {
+        m_AwaitsTexts = false;
+        // Unless given a literal meanwhile.
+        if (!m_Key.empty()) {
+            m_SourceText.clear();
+            SetVerticesDirty();
+            SetLayoutDirty();
+        }
+    });
 }
 
 void KVNText::SetText(std::string text) {

@@ -59,6 +59,7 @@ private:
     Engine::Vector2 LargestRectSize();
     [[nodiscard]] bool HoldsACharacter(Engine::Vector2 size) const noexcept;
     void ApplyRtlSupportFontIfNeeded(std::string_view text);
+    void ShowOnceTextsAreBack();
     Base::Task<> AlignAfterRebuild(Engine::TextAnchor alignment);
 
     std::string m_Key;
@@ -68,6 +69,7 @@ private:
     bool m_LockTextAlignment = false;
     bool m_IsGettingSize = false;
     bool m_FontRemapped = false;
+    bool m_AwaitsTexts = false;
     int m_LanguageIndex = -1;
     std::string m_SourceText;
     std::string m_CachedInputText;
