@@ -109,7 +109,7 @@ Ref<Sprite> ResourceMgr::LoadSpriteFromSpriteSheet(std::string_view spritePath, 
 
 Ref<Sprite> ResourceMgr::LoadSpriteFromSpriteSheet(const AssetOwner& owner, std::string_view spritePath,
                                                    std::string_view subSpriteName) {
-    return SpriteOf(Load<MultipleSprite>(owner, spritePath), subSpriteName);
+    return SpriteOf(TryLoad<MultipleSprite>(owner, spritePath), subSpriteName);
 }
 
 AssetPtr ResourceMgr::LoadSpriteFromSpriteSheetAsync(const std::string& spritePath, std::string subSpriteName,

@@ -2,6 +2,7 @@
 #include "content/cache/CacheWatcher.h"
 #include "content/download/DownloadUtil.h"
 #include "platform/engine/assets/TextAsset.h"
+#include "platform/render/Sprite.h"
 #include "platform/render/Texture.h"
 #include "resources/assets/ResourceCache.h"
 #include "resources/bundles/Bundle.h"
@@ -351,6 +352,19 @@ TEST_F(BundleLoading, AReadRunOnceRefetchedRunsWhenTheCopyIsBack) {
     EXPECT_FALSE(ResourceMgr::TryLoadResource<TextAsset>("Assets/b.txt"));
     EXPECT_FALSE(runOnceRefetched("Assets/b.txt"));
     EXPECT_EQ(runs, 2);
+}
+
+// A sprite of a sheet loaded for an owner, whose bundle the CDN refused, is found once the bundle is served: the owner
+// kept no failed handle.
+TEST_F(BundleLoading, ASpriteOfASheetLoadedForAnOwnerIsFoundOnceItsRefusedBundleIsServed) {
+    const Base::Bytes png = Engine::Texture::Create(4, 4)->EncodePng();
+    ServeOnDemand({{"sheet.ab", {{"Assets/Coin.png", std::string(Base::AsText(png))}}}});
+    const auto owner = Engine::SceneObject::Create("Owner");
+    Cdn().Inject(CdnPathOf("sheet.ab"), {.Status = 404}, DevServer::Server::Always);
+    EXPECT_FALSE(ResourceMgr::LoadSpriteFromSpriteSheet(owner, "Assets/Coin.png", "Coin"));
+    Cdn().ClearFaults();
+    ResourceMgr::Collect();
+    EXPECT_TRUE(ResourceMgr::LoadSpriteFromSpriteSheet(owner, "Assets/Coin.png", "Coin"));
 }
 
 // A damaged copy that could not be fetched again fails every synchronous load of its bundle at once, sweep or not,
