@@ -327,9 +327,14 @@ TEST_F(KeptFilesDaySweep, EveryKeptFileOfTheDayDamagedInEveryWayLeavesTheService
     for (size_t index = ordersBefore; index < orders.size(); ++index) {
         kept.push_back(Base::ToText(orders[index]["order_id"]));
     }
-    // What the device keeps beside the data folder (the store's purchases, the activity's preferences) is the
-    // device's, and goes back to how that day left it before each day that follows.
-    const std::vector<fs::path> beside{Testing::ScratchDir() / "play-store", Testing::ScratchDir() / "shared-prefs"};
+    // The application's cache folder (the avatars, say) stands beside its data folder, as on the device, and its
+    // entries are damaged too, named by their path from the data folder.
+    const fs::path cache = Engine::Application::TemporaryCachePath();
+    const fs::path cacheFromData = cache.lexically_relative(data);
+    // What the device keeps beside the data folder (the store's purchases, the activity's preferences, the cache) is
+    // the device's, and goes back to how that day left it before each day that follows.
+    const std::vector<fs::path> beside{Testing::ScratchDir() / "play-store", Testing::ScratchDir() / "shared-prefs",
+                                       cache};
     const auto copyOf = [&](const fs::path& folder) { return sound.string() + "-" + folder.filename().string(); };
     fs::remove_all(sound);
     fs::copy(data, sound, fs::copy_options::recursive | fs::copy_options::copy_symlinks);
@@ -375,9 +380,24 @@ TEST_F(KeptFilesDaySweep, EveryKeptFileOfTheDayDamagedInEveryWayLeavesTheService
     for (const auto& entry : fs::recursive_directory_iterator(sound)) {
         entries.push_back(fs::relative(entry.path(), sound));
     }
+    if (const fs::path soundCache = copyOf(cache); fs::exists(soundCache)) {
+        entries.push_back(cacheFromData);
+        for (const auto& entry : fs::recursive_directory_iterator(soundCache)) {
+            entries.push_back(cacheFromData / fs::relative(entry.path(), soundCache));
+        }
+    }
     std::ranges::sort(entries);
+    // An entry as the sound copies hold it.
+    const auto soundOf = [&](const fs::path& entry) {
+        const std::string name = entry.string();
+        const std::string root = cacheFromData.string();
+        if (name == root || name.starts_with(root + "/")) {
+            return fs::path(copyOf(cache)) / fs::path(name).lexically_relative(root);
+        }
+        return sound / entry;
+    };
     for (const fs::path& entry : entries) {
-        const bool folder = fs::is_directory(fs::symlink_status(sound / entry));
+        const bool folder = fs::is_directory(fs::symlink_status(soundOf(entry)));
         for (const NamedHarm& damage :
              folder ? std::span<const NamedHarm>(FolderDamages) : std::span<const NamedHarm>(FileDamages)) {
             cases.push_back(entry.string() + ":" + damage.Name);
