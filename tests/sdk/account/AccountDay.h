@@ -220,14 +220,15 @@ protected:
             });
     }
 
-    /// The game's purchase through a wallet, for the character in force: the channel's set-up, then the payment.
-    static void BuyWithWallet(Done done) {
+    /// The game's purchase through the wallet of that provider, for the character in force: the channel's set-up, then
+    /// the payment.
+    static void BuyWithWallet(const std::string& provider, Done done) {
         auto& hub = Hub();
         const auto character = hub.CharacterInfo();
         auto item = std::make_shared<BuyItemInfo>(BuyItemInfo{.ClientID = hub.ClientID,
                                                               .AccountID = hub.AccountId(),
                                                               .ServerID = character.ServerId,
-                                                              .Provider = "alipayv2",
+                                                              .Provider = provider,
                                                               .ProductID = "gems",
                                                               .Quantity = "1",
                                                               .CPProduct = "gems",
@@ -235,7 +236,7 @@ protected:
                                                               .ProductName = "Gems",
                                                               .Currency = "CNY",
                                                               .Price = "4.99"});
-        SDKPayV3::Init(hub.ClientID, "alipayv2", character.CharacterId,
+        SDKPayV3::Init(hub.ClientID, provider, character.CharacterId,
                        [done, item](SDKPayV3ErrorCode code, const std::string&, const Base::Value&) {
                            if (code != SDKPayV3ErrorCode::IAS_SUCCESS) {
                                done(false);

@@ -1,7 +1,18 @@
 // Every file and folder that the SDK's account day keeps, damaged in every way, and the day played again.
 #include "AccountDay.h"
 
+#include "base/codec/Json.h"
+#include "devserver/services/files/FileService.h"
+#include "devserver/services/message/MessageService.h"
+#include "host/simulated/studio/SdkCore.h"
+#include "platform/engine/Advertising.h"
+#include "sdk/core/foundation/Foundation.h"
 #include "sdk/pay/alipay/AliPay.h"
+#include "sdk/pay/paypal/PaypalPay.h"
+#include "sdk/pay/wechat/WechatPay.h"
+#include "sdk/services/files/SDKFileServer.h"
+#include "sdk/services/push/PushChannels.h"
+#include "sdk/services/push/SDKPush.h"
 #include "support/main/Folders.h"
 #include "support/main/Process.h"
 #include "support/main/Soak.h"
@@ -17,19 +28,48 @@
 namespace NYX {
 namespace {
 
-/// The SDK's day in a process of its own over the data folder that the last one left: a login with a character, a
-/// purchase at the store and one with a wallet, a mail's attachment claimed and a bind, ended while the pay service
-/// does not verify, so that both payments wait on the device; then, for every file and folder of that data folder (the
-/// folder itself too), found by walking it, each damage that fits it, and the day again in a new process. What the
-/// services keep of it (the grants, the claim, the binding) and the session it ends with must be those of a day after
-/// no damage; each waiting payment must reach the pay service again, and be granted once, whatever the damage short of
-/// the data folder deleted whole; no day may outlast KVN_SWEEP_LIMIT seconds; and no file goes, behind a link or beside
-/// the damaged entry, that a day after no damage keeps.
+/// The SDK's day in a process of its own over the data folder that the last one left: a login with a character, which
+/// uploads the device's push token, a purchase at the store and one with each wallet, a mail's attachment claimed, a
+/// file and the character's avatar downloaded and a bind, ended while the pay service does not verify, so that every
+/// payment waits on the device; then, for every file and folder of that data folder (the folder itself too), found by
+/// walking it, each damage that fits it, and the day again in a new process. What the services keep of it (the grants,
+/// the claim, the binding) and the session it ends with must be those of a day after no damage; each waiting payment
+/// must reach the pay service again, and be granted once, whatever the damage short of the data folder deleted whole;
+/// the device identifier stays unless the damage reached its own file; the push token is uploaded once a day at most
+/// and its upload kept; no day may outlast KVN_SWEEP_LIMIT seconds; and no file goes, behind a link or beside the
+/// damaged entry, that a day after no damage keeps.
+///
 /// scripts/soak --sweep files runs every case (KVN_SWEEP_SAMPLE=0), a shard of them (KVN_SWEEP_SHARD=K/N) or one
 /// (KVN_SWEEP_CASE=path:damage); the suite runs a sample chosen by KVN_SOAK_SEED.
 class KeptFilesDaySweep : public AccountDay {
 protected:
-    KeptFilesDaySweep() { AliPay::BootstrapInit(); }
+    using Files = SDKFileServer;
+
+    /// A file of the game's that the day downloads.
+    static constexpr const char* DayFile = "/day/notice.txt";
+    static constexpr const char* DayFileText = "The harbour opens at dawn.";
+
+    /// The day's purchases: one at the store and one with each wallet, each kept on the device until it is granted.
+    static inline const std::set<std::string> Purchases{"purchase", "alipayv2", "paypal", "weixin", "weixinh5"};
+
+    KeptFilesDaySweep() {
+        AliPay::BootstrapInit();
+        PaypalPay::BootstrapInit();
+        WechatPay::BootstrapInit();
+        WechatPayH5::BootstrapInit();
+    }
+
+    /// Whether the device keeps the upload of its push token for the character in force, which spares the next start
+    /// within the service's period an upload of the same token.
+    static bool PushTokenKept() {
+        const std::string character = Hub().CharacterInfo().CharacterId;
+        const std::string record = Engine::Preferences::GetString(SDKPush::UploadedTokenKey);
+        if (character.empty() || record.empty()) {
+            return false;
+        }
+        const std::optional<Base::Value> kept = Base::Json::TryParse(record);
+        return kept && kept->IsMap() && (*kept)[SDKPush::RoleKey] == character && kept->AsMap().size() == 2;
+    }
 
     /// The payments that the device keeps until the pay service accepts them, in every payment cache of the data
     /// folder that can be read (each channel names its own "NYX_..._PATH"; they are found by walking the folder, so
@@ -66,15 +106,57 @@ protected:
         SDKAppInfo app = AppInfo();
         app.NameAddress = role.at(1);
         app.CDNUrls = {role.at(1)};
-        const Answer started = StartSdk(std::move(app));
-        ASSERT_TRUE(started.Success) << started.Message;
-        GlobalUtil::sPayConfig =
-            std::make_shared<PayConfig>(PayConfig{.PayEnvironment = "sandbox", .AliPayAppId = "ali-app"});
+        // A device that withholds its advertising identifier, as one with tracking limited does: its identifier then
+        // holds a random part that only the kept file knows, so that a start which lost the file makes another.
+        Engine::Advertising::SetSource({});
+        Simulated::ScriptFailure(Simulated::AdvertisingIdClass, "loadAdvertisingId", "tracking limited");
+        // The push channels start with the character's login, which uploads the device's token.
+        Push::BootstrapChannels();
+        // The start waits for the device's answer on its advertising identifier, which only a timer gives here.
+        const auto started = std::make_shared<std::optional<Answer>>();
+        Hub().Init(std::make_shared<SDKAppInfo>(std::move(app)),
+                   [started](bool success, const std::string& message, const std::optional<std::string>& data) {
+                       *started = Answer{success, message, data};
+                   });
+        ASSERT_TRUE(StepUntil([&] { return started->has_value(); }, 60)) << "The SDK did not start.";
+        ASSERT_TRUE((*started)->Success) << (*started)->Message;
+        // The device identifier as the damaged folder gives it, and as the day leaves it.
+        const std::string identifier = Foundation::GetUDID();
+        GlobalUtil::sPayConfig = std::make_shared<PayConfig>(PayConfig{.PayEnvironment = "sandbox",
+                                                                       .AliPayAppId = "ali-app",
+                                                                       .PaypalClientId = "pp-client",
+                                                                       .PaypalSecret = "pp-secret",
+                                                                       .WechatAppId = "wx-app"});
         const std::vector<std::pair<std::string, Step>> steps{
             {"login", [](Done done) { SDKAuth::UnifiedLogin(Device(1), std::make_shared<Player>(std::move(done))); }},
+            {"push", [](Done done) { done(StepUntil([] { return PushTokenKept(); }, 60)); }},
             {"purchase", [](Done done) { Buy(std::move(done)); }},
-            {"wallet", [](Done done) { BuyWithWallet(std::move(done)); }},
+            {"alipayv2", [](Done done) { BuyWithWallet("alipayv2", std::move(done)); }},
+            {"paypal", [](Done done) { BuyWithWallet("paypal", std::move(done)); }},
+            {"weixin", [](Done done) { BuyWithWallet("weixin", std::move(done)); }},
+            {"weixinh5", [](Done done) { BuyWithWallet("weixinh5", std::move(done)); }},
             {"mail", [mail](Done done) { mail ? Collect(mail, std::move(done)) : done(true); }},
+            {"file",
+             [server = role.at(1)](Done done) {
+                 Files::DownloadFile(
+                     server + DayFile,
+                     [done](bool success, const std::optional<std::string>&, const std::optional<Base::Bytes>& data) {
+                         done(success && data && Base::AsText(*data) == DayFileText);
+                     },
+                     {});
+             }},
+            {"avatar",
+             // The first day, which makes the character, finds no avatar of it yet.
+             [mail](Done done) {
+                 if (mail == 0) {
+                     done(true);
+                     return;
+                 }
+                 Files::DownloadAvatar(Hub().CharacterInfo().CharacterId, 0,
+                                       [done](bool success, int, const std::string&, const AvatarPtr& avatar) {
+                                           done(success && avatar && avatar->data && !avatar->data->empty());
+                                       });
+             }},
             {"bind", [identity](Done done) { SDKAuth::BindAccountV3(Identity(identity), Told(std::move(done))); }},
         };
         std::string told;
@@ -85,7 +167,7 @@ protected:
             step([answer](bool success) { *answer = success; });
             const bool answered = StepUntil([&] { return answer->has_value(); }, 120);
             told += fmt::format("{}={} ", name, answered ? (**answer ? "done" : "failed") : "unanswered");
-            paid += (name == "purchase" || name == "wallet") && answer->value_or(false) ? 1 : 0;
+            paid += Purchases.contains(name) && answer->value_or(false) ? 1 : 0;
         }
         if (role.at(5) == "kept") {
             (void)StepUntil([paid] { return KeptPayments() == static_cast<size_t>(paid); }, 60);
@@ -96,11 +178,14 @@ protected:
         const std::string stored =
             Engine::ProtectedStorage::GetString(V3SDKManager::NYX_REFRESH_TOKEN_KEY).value_or("");
         std::ofstream(role.at(3)) << fmt::format(
-            "{}\n{}\n{}paid={} kept={} tokens={} stored={} character-token={}\n", Hub().AccountId(),
-            Hub().CharacterInfo().CharacterId, told, paid, KeptPayments(),
+            "{}\n{}\n{}paid={} kept={} tokens={} stored={} character-token={} push-token-kept={}\n{}\n{}\n",
+            Hub().AccountId(), Hub().CharacterInfo().CharacterId, told, paid, KeptPayments(),
             !Hub().AccountToken().empty() && !Hub().RefreshToken().empty(), stored == Hub().RefreshToken(),
-            !GlobalUtil::CharacterJwtToken().empty());
+            !GlobalUtil::CharacterJwtToken().empty(), PushTokenKept(), identifier, Foundation::GetUDID());
     }
+
+    DevServer::MessageService m_Messages{Server(), Gateway()};
+    DevServer::FileService m_Files{Server(), Gateway()};
 };
 
 /// The damages of an entry of the data folder, by the name a case gives them.
@@ -132,6 +217,13 @@ Testing::Harm HarmNamed(std::string_view name) {
     throw std::invalid_argument(std::string("No damage is named ") + std::string(name));
 }
 
+/// Whether the damage reaches the file that holds the device identifier (the preferences and the copy of their last
+/// save), the one case in which a start may make a new one.
+bool HoldsTheIdentifier(const std::string& path, std::string_view damage) {
+    const std::string preferences = std::filesystem::path(Engine::Preferences::FilePath()).filename().string();
+    return path.starts_with(preferences) || (path == "." && damage == "missing");
+}
+
 /// The files under a folder, one relative path to a line.
 std::set<std::string> FilesUnder(const std::filesystem::path& folder) {
     std::set<std::string> files;
@@ -154,6 +246,7 @@ TEST_F(KeptFilesDaySweep, EveryKeptFileOfTheDayDamagedInEveryWayLeavesTheService
     }
     Services().SetSwitch("disable_gplay_account_sync_resolve", true);
     Server().Serve("*/heartbeat", DevServer::Response::Json(R"({"success":true,"server_time_now_unix":5000})"));
+    Server().Serve(DayFile, DevServer::Response::Text(DayFileText));
     const fs::path data = Engine::Application::PersistentDataPath();
     const fs::path sound = Testing::ScratchDir() / "sound";
     const fs::path elsewhere = Testing::ScratchDir() / "elsewhere";
@@ -169,6 +262,11 @@ TEST_F(KeptFilesDaySweep, EveryKeptFileOfTheDayDamagedInEveryWayLeavesTheService
         std::string Character;
         std::string Told;
         std::string Kept;
+        /// The device identifier that the day found at its start, and the one it ended with.
+        std::string IdentifierAtStart;
+        std::string Identifier;
+        /// The uploads of the device's push token that the message service had from the day.
+        size_t PushUploads = 0;
         [[nodiscard]] std::string Text() const {
             return fmt::format("{}{}status={}", Told, Kept.empty() ? "" : Kept + " ", Status);
         }
@@ -177,6 +275,7 @@ TEST_F(KeptFilesDaySweep, EveryKeptFileOfTheDayDamagedInEveryWayLeavesTheService
     const auto play = [&](int64_t mail, std::string_view end = "accepted") {
         fs::remove(told);
         const size_t ordersBefore = Pay().Orders().size();
+        const size_t uploadsBefore = m_Messages.Registrations().size();
         // Each day binds an identity of its own, so that each bind links.
         const std::string identity = "day-bind-" + std::to_string(++days) + "@q9";
         Day day{.Status = Testing::RunUnprivileged(
@@ -185,6 +284,9 @@ TEST_F(KeptFilesDaySweep, EveryKeptFileOfTheDayDamagedInEveryWayLeavesTheService
         std::getline(in, day.Account);
         std::getline(in, day.Character);
         std::getline(in, day.Told);
+        std::getline(in, day.IdentifierAtStart);
+        std::getline(in, day.Identifier);
+        day.PushUploads = m_Messages.Registrations().size() - uploadsBefore;
         const Base::ValueList orders = Pay().Orders();
         int granted = 0;
         for (size_t index = ordersBefore; index < orders.size(); ++index) {
@@ -199,11 +301,16 @@ TEST_F(KeptFilesDaySweep, EveryKeptFileOfTheDayDamagedInEveryWayLeavesTheService
     };
 
     // The first day makes the account and its character. The second ends while the pay service refuses to verify, so
-    // that the folder it leaves, the one to damage, keeps both payments for the next start to send. The third, from
+    // that the folder it leaves, the one to damage, keeps every payment for the next start to send. The third, from
     // that folder undamaged, is the day that every damaged one is held to.
     const Day first = play(0);
     ASSERT_EQ(first.Status, 0) << first.Text();
     ASSERT_FALSE(first.Character.empty()) << first.Text();
+    ASSERT_FALSE(first.Identifier.empty()) << "The first day made no device identifier.";
+    ASSERT_EQ(first.PushUploads, 1u) << "The first day's login uploaded the device's push token " << first.PushUploads
+                                     << " times.";
+    // The character's avatar, which the days download and keep.
+    m_Files.SetAvatar(first.Character, DevServer::FileService::SamplePng(8, 8, 0x3366CCFF));
     const auto deliver = [&] {
         return Mails().Deliver(first.Character, {.HasAttachment = 1, .Subject = "supplies", .Attachment = "wood"});
     };
@@ -213,15 +320,21 @@ TEST_F(KeptFilesDaySweep, EveryKeptFileOfTheDayDamagedInEveryWayLeavesTheService
     Server().ClearFaults();
     ASSERT_EQ(waiting.Status, 0) << waiting.Text();
     ASSERT_THAT(waiting.Told,
-                testing::StartsWith("login=done purchase=done wallet=done mail=done bind=done paid=2 kept=2"));
+                testing::StartsWith("login=done push=done purchase=done alipayv2=done paypal=done weixin=done "
+                                    "weixinh5=done mail=done file=done avatar=done bind=done paid=5 kept=5"));
     std::vector<std::string> kept;
     const Base::ValueList orders = Pay().Orders();
     for (size_t index = ordersBefore; index < orders.size(); ++index) {
         kept.push_back(Base::ToText(orders[index]["order_id"]));
     }
-    // What the device keeps beside the data folder (the store's purchases, the activity's preferences) is the
-    // device's, and goes back to how that day left it before each day that follows.
-    const std::vector<fs::path> beside{Testing::ScratchDir() / "play-store", Testing::ScratchDir() / "shared-prefs"};
+    // The application's cache folder (the avatars, say) stands beside its data folder, as on the device, and its
+    // entries are damaged too, named by their path from the data folder.
+    const fs::path cache = Engine::Application::TemporaryCachePath();
+    const fs::path cacheFromData = cache.lexically_relative(data);
+    // What the device keeps beside the data folder (the store's purchases, the activity's preferences, the cache) is
+    // the device's, and goes back to how that day left it before each day that follows.
+    const std::vector<fs::path> beside{Testing::ScratchDir() / "play-store", Testing::ScratchDir() / "shared-prefs",
+                                       cache};
     const auto copyOf = [&](const fs::path& folder) { return sound.string() + "-" + folder.filename().string(); };
     fs::remove_all(sound);
     fs::copy(data, sound, fs::copy_options::recursive | fs::copy_options::copy_symlinks);
@@ -252,7 +365,10 @@ TEST_F(KeptFilesDaySweep, EveryKeptFileOfTheDayDamagedInEveryWayLeavesTheService
     const std::vector<int> unsent = sent();
     const Day reference = play(deliver());
     ASSERT_EQ(reference.Status, 0) << reference.Text();
-    ASSERT_THAT(reference.Told, testing::StartsWith("login=done purchase=done wallet=done mail=done bind=done paid=2"));
+    ASSERT_THAT(reference.Told, testing::StartsWith("login=done push=done purchase=done alipayv2=done paypal=done "
+                                                    "weixin=done weixinh5=done mail=done file=done avatar=done "
+                                                    "bind=done paid=5"));
+    ASSERT_EQ(reference.Identifier, waiting.Identifier) << "A day without damage changed the device identifier.";
     ASSERT_NE(sent(), unsent) << "The start after the day that kept its payments sent none of them.";
     // The files of the folder that a day after no damage lets go, such as the payment caches it empties.
     std::vector<std::string> dropped;
@@ -264,9 +380,24 @@ TEST_F(KeptFilesDaySweep, EveryKeptFileOfTheDayDamagedInEveryWayLeavesTheService
     for (const auto& entry : fs::recursive_directory_iterator(sound)) {
         entries.push_back(fs::relative(entry.path(), sound));
     }
+    if (const fs::path soundCache = copyOf(cache); fs::exists(soundCache)) {
+        entries.push_back(cacheFromData);
+        for (const auto& entry : fs::recursive_directory_iterator(soundCache)) {
+            entries.push_back(cacheFromData / fs::relative(entry.path(), soundCache));
+        }
+    }
     std::ranges::sort(entries);
+    // An entry as the sound copies hold it.
+    const auto soundOf = [&](const fs::path& entry) {
+        const std::string name = entry.string();
+        const std::string root = cacheFromData.string();
+        if (name == root || name.starts_with(root + "/")) {
+            return fs::path(copyOf(cache)) / fs::path(name).lexically_relative(root);
+        }
+        return sound / entry;
+    };
     for (const fs::path& entry : entries) {
-        const bool folder = fs::is_directory(fs::symlink_status(sound / entry));
+        const bool folder = fs::is_directory(fs::symlink_status(soundOf(entry)));
         for (const NamedHarm& damage :
              folder ? std::span<const NamedHarm>(FolderDamages) : std::span<const NamedHarm>(FileDamages)) {
             cases.push_back(entry.string() + ":" + damage.Name);
@@ -328,6 +459,13 @@ TEST_F(KeptFilesDaySweep, EveryKeptFileOfTheDayDamagedInEveryWayLeavesTheService
         }
         if (day.Status == Testing::TimedOut) {
             broke = fmt::format("the day did not end within {} s", limit.count());
+        } else if (day.Status == 0 && day.Identifier != day.IdentifierAtStart) {
+            broke = fmt::format("the device identifier changed during the day from '{}' to '{}'", day.IdentifierAtStart,
+                                day.Identifier);
+        } else if (day.Status == 0 && day.Identifier != waiting.Identifier && !HoldsTheIdentifier(path, damage)) {
+            broke = fmt::format("the device identifier changed from '{}' to '{}'", waiting.Identifier, day.Identifier);
+        } else if (day.PushUploads > 1) {
+            broke = fmt::format("the device's push token was uploaded {} times in one day", day.PushUploads);
         } else if (!lost.empty() && !wholeFolderGone) {
             broke = "a kept payment never reached the pay service again: " + Base::Join(" ", lost);
         } else if (!twice.empty()) {
