@@ -214,22 +214,32 @@ sweep_files_client() {
 # damaged, the push token goes up once a day at most, and a day that outlasts its limit fails its case. The test prints the table; a case that broke an invariant is named on
 # a "broke:" line, from which the command that repeats it is made (its case is the entry and the damage after "sdk/").
 sweep_files_day() {
-    local log=$logs/sweep-files-day.txt status=0 sample=$sweep_sample only=
+    local sample=$sweep_sample only=
     if [[ -n $sweep_case ]]; then
         only=${sweep_case#sdk/}
     elif ((files_one_a_kind)); then
         sample=3
     fi
+    sdk_day_sweep files KeptFilesDaySweep "$sample" "$only" "Kept files of the SDK's day" entries \
+        'entry  |[^ ]+ +[a-z]+ +(the day again.*|FAILED)$'
+}
+
+# sdk_day_sweep <sweep> <suite> <sample> <case> <title> <first word> <rows>: runs the sweep of the SDK's day that the
+# SDK's test suite holds, with that sample or case, and prints its table: the count that the title and the first word
+# begin, the rows that match <rows>, and each case that broke an invariant with the command that repeats it. It fails
+# unless the test printed the title's last line.
+sdk_day_sweep() {
+    local log=$logs/sweep-$1-day.txt status=0
     # Each day has the boot's limit five times over, and a day that outlasts it is a failed case; the whole run is
     # bounded too, should the test itself hang between the days.
-    env KVN_SWEEP_SAMPLE="$sample" KVN_SWEEP_CASE="$only" KVN_SWEEP_SHARD="$shard" KVN_SOAK_SEED="$seed" \
+    env KVN_SWEEP_SAMPLE="$3" KVN_SWEEP_CASE="$4" KVN_SWEEP_SHARD="$shard" KVN_SOAK_SEED="$seed" \
         KVN_SWEEP_LIMIT=$((limit * 5)) timeout -s KILL $((limit * 600)) "$bin/sdk-tests" \
-        --gtest_filter='KeptFilesDaySweep.*' >"$log" 2>&1 || status=$?
-    grep -E "^(Kept files of the SDK's day: [0-9]+ entries|entry  |[^ ]+ +[a-z]+ +(the day again.*|FAILED)$)" "$log" || true
-    case_prefix=sdk/ tell_broken "$log" files --seed "$seed"
+        --gtest_filter="$2.*" >"$log" 2>&1 || status=$?
+    grep -E "^($5: [0-9]+ $6|$7)" "$log" || true
+    case_prefix=sdk/ tell_broken "$log" "$1" --seed "$seed"
     # A filter that matches no test passes too: the sweep counts only when it printed its count.
-    if ! grep "^Kept files of the SDK's day: [0-9]* of" "$log"; then
-        echo "The kept-files sweep of the SDK's day ended without its table (status $status): see $log"
+    if ! grep "^$5: [0-9]* of" "$log"; then
+        echo "The $1 sweep of the SDK's day ended without its table (status $status): see $log"
         return 1
     fi
     ((status == 0))
@@ -372,10 +382,19 @@ sweep_writes_case() {
     printf '%s\t%s\t%s\n' "$met" "$outcome" "$broken"
 }
 
-# sweep_writes: a boot from an empty data folder, the day whose writes are the most, once without a fault to count its
-# operations; then again with the k-th operation failed for every k (or a sample), with no space or, for one k, an I/O
-# error; with every operation from the k-th on failed, the disk full until the boot ends; and killed at the k-th.
+# sweep_writes: the failed writes of the client's boot, then those of the SDK's day; a case of the day starts "sdk/".
 sweep_writes() {
+    local held=0
+    [[ $sweep_case == sdk/* ]] || sweep_writes_client || held=1
+    [[ -n $sweep_case && $sweep_case != sdk/* ]] || sweep_writes_day || held=1
+    return "$held"
+}
+
+# sweep_writes_client: a boot from an empty data folder, the day whose writes are the most, once without a fault to
+# count its operations; then again with the k-th operation failed for every k (or a sample), with no space or, for one
+# k, an I/O error; with every operation from the k-th on failed, the disk full until the boot ends; and killed at the
+# k-th.
+sweep_writes_client() {
     local total sound_files case n=0 result met outcome broken failed=0 cases=() k
     rm -rf "$player"
     faulted_boot "$logs/sweep-writes-count" 1 list || { fail "the boot without a fault" "$logs/sweep-writes-count" && return 1; }
@@ -439,6 +458,21 @@ sweep_writes() {
     rm -rf "$player"
     echo "Failed writes: $((${#cases[@]} - failed)) of ${#cases[@]} cases held every invariant."
     ((failed == 0))
+}
+
+# sweep_writes_day: the SDK's day (a login with a character, a purchase at the store and one with a wallet, a mail's
+# attachment claimed, a bind) from an empty data folder, in a process of its own against the services of the SDK's
+# test process, with the write faults preloaded to count its operations under the data folder; then again for each (or
+# a sample), that one failed for no space or, for one, with an I/O error, and the day once more as the next start.
+# Every step answers once; a day whose steps all succeeded keeps every file that a day without a fault keeps; no
+# payment is granted twice and each that the game was told of is granted; the next start plays the whole day and keeps
+# those files. The test prints the table; a case that broke an invariant is named on a "broke:" line, from which the
+# command that repeats it is made (its case is KIND#COUNT:ERROR after "sdk/").
+sweep_writes_day() {
+    local only=
+    [[ -z $sweep_case ]] || only=${sweep_case#sdk/}
+    sdk_day_sweep writes WriteFaultsDaySweep "$sweep_sample" "$only" "Failed writes of the SDK's day" operations \
+        'operation of a kind|[a-z]+ <data>[^ ]* +(the day.*|told, then the day|no start, then the day|\(not met\)|FAILED)$'
 }
 
 # tell_broken <log> <sweep> [options]: each case that a sweep's test named on a "broke:" line, with the command that

@@ -1,4 +1,5 @@
 #include "platform/engine/web/TrustStore.h"
+#include "base/async/Threads.h"
 #include "base/io/File.h"
 #include "support/main/Folders.h"
 
@@ -103,10 +104,10 @@ TEST(TrustStore, ConnectionsOnManyThreadsShareOneStore) {
     std::vector<int> trusted(8, -1), refused(8, -1);
     std::vector<std::thread> threads;
     for (size_t index = 0; index < trusted.size(); ++index) {
-        threads.emplace_back([&, index] {
+        threads.emplace_back(Base::ThreadBody([&, index] {
             trusted[index] = Verifies(store.get(), server);
             refused[index] = Verifies(store.get(), strangersServer);
-        });
+        }));
     }
     for (std::thread& thread : threads) {
         thread.join();

@@ -1,6 +1,7 @@
 #include "devserver/Listener.h"
 
 #include "base/Exception.h"
+#include "base/async/Threads.h"
 
 #include <fmt/format.h>
 #include <httplib.h>
@@ -219,7 +220,7 @@ Listener::Listener(const Options& options, std::function<Reply(Request)> respond
     m_Http->new_task_queue = [] { return new httplib::ThreadPool(ThreadCount); };
     Bind(options.Port);
 
-    m_Thread = std::thread([this] {
+    m_Thread = std::thread(Base::ThreadBody([this] {
         // A peer that hangs up, or a cut, must not end the process when a server thread then writes; the library's
         // threads start here and take this mask.
         sigset_t pipe;
@@ -227,7 +228,7 @@ Listener::Listener(const Options& options, std::function<Reply(Request)> respond
         sigaddset(&pipe, SIGPIPE);
         pthread_sigmask(SIG_BLOCK, &pipe, nullptr);
         m_Http->listen_after_bind();
-    });
+    }));
     // Until then a stop would be lost.
     while (!m_Http->is_running()) {
         std::this_thread::yield();

@@ -103,7 +103,7 @@ void LogFileWriter::Start() {
         return;
     }
     if (!IsRunning()) {
-        m_Writer = std::thread(&LogFileWriter::Perform, this);
+        m_Writer = std::thread(Base::ThreadBody([this] { Perform(); }));
         ClearExpiredLogFiles();
         Engine::Log::Info("Log file writer start: " + m_FilePath);
     }

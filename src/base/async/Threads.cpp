@@ -146,10 +146,7 @@ void StartDetachedThread(std::string_view name, std::function<void()> work) {
                 pthread_setname_np(pthread_self(), owned->Name.substr(0, LongestThreadName).c_str());
             }
             std::exchange(owned->Work, nullptr)();
-            // The crypto library keeps a state for each thread that used it and frees it from a key destructor as
-            // the thread exits, after the thread's stack is gone from a leak checker's view. Freed here, while the
-            // thread still runs, it is never seen as lost by a process that exits beside a thread that ends.
-            OPENSSL_thread_stop();
+            ReleaseThreadState();
             return nullptr;
         },
         start.get());
@@ -159,6 +156,12 @@ void StartDetachedThread(std::string_view name, std::function<void()> work) {
     }
     // The thread owns it now, and may already have let it go.
     static_cast<void>(start.release());
+}
+
+void ReleaseThreadState() noexcept {
+    // Freed here, while the thread still runs, the state is never seen as lost by a process that exits beside a
+    // thread that ends.
+    OPENSSL_thread_stop();
 }
 
 } // namespace Base

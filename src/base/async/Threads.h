@@ -4,6 +4,7 @@
 #include <cstddef>
 #include <functional>
 #include <string_view>
+#include <utility>
 
 namespace Base {
 
@@ -37,5 +38,28 @@ public:
 /// most 15 bytes of it, is what the system's tools show; an empty one keeps the starter's. Throws std::system_error
 /// when the system gives no thread.
 void StartDetachedThread(std::string_view name, std::function<void()> work);
+
+/// Frees what the crypto library keeps for the calling thread (its random generators, its error queue). The library
+/// frees it itself only from a key destructor as the thread exits, when a leak checker that runs as the process exits
+/// beside that thread may no longer see it held. The last thing a thread that may use the library does:
+/// StartDetachedThread and ThreadBody call it.
+void ReleaseThreadState() noexcept;
+
+/// The body of a thread that its owner starts and joins (a std::thread, a std::jthread): `work`, and then
+/// ReleaseThreadState, however `work` ends.
+///
+///     m_Thread = std::thread(Base::ThreadBody([this] { m_Io.run(); }));
+template <class Work>
+[[nodiscard]] auto ThreadBody(Work work) {
+    return [work = std::move(work)]() mutable {
+        struct Release {
+            Release() = default;
+            Release(const Release&) = delete;
+            Release& operator=(const Release&) = delete;
+            ~Release() { ReleaseThreadState(); }
+        } const release;
+        std::move(work)();
+    };
+}
 
 } // namespace Base

@@ -1,6 +1,7 @@
 #include "devtools/remote/UdpDetector.h"
 
 #include "base/ErrorText.h"
+#include "base/async/Threads.h"
 #include "base/text/Format.h"
 #include "base/text/Utf.h"
 #include "platform/engine/Log.h"
@@ -27,10 +28,10 @@ void UdpDetector::Start() {
         return;
     }
     Engine::Log::Info("Udp detector start: " + m_UdpClient->LocalEndPoint().ToString());
-    m_Thread = std::thread([this] {
+    m_Thread = std::thread(Base::ThreadBody([this] {
         pthread_setname_np(pthread_self(), "UdpDetector");
         Run();
-    });
+    }));
 }
 
 void UdpDetector::Stop() {

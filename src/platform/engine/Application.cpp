@@ -212,8 +212,10 @@ void Application::NotifyPause(bool paused) {
     TellComponents(&Component::OnApplicationPause, paused);
     RaiseLogged(PauseChanged, paused);
     if (paused) {
-        // A paused application may be killed without another word.
+        // A paused application may be killed without another word: the preferences are saved, and each write of a kept
+        // file that a full disk refused is tried once more, as the disk may take it now and no later retry may come.
         LogExceptions(&Preferences::Save);
+        (void)Base::KeptFile::RetryHeld();
     }
 }
 

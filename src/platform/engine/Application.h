@@ -78,7 +78,8 @@ public:
     [[nodiscard]] static bool IsFocused() noexcept;
     [[nodiscard]] static bool IsPaused() noexcept;
 
-    // The host's side: each tells the components and raises the event. Pausing also saves the preferences.
+    // The host's side: each tells the components and raises the event. Pausing also saves the preferences and tries
+    // once more each write of a kept file that the disk refused.
     static void NotifyFocus(bool focused);
     static void NotifyPause(bool paused);
     static void NotifyLowMemory();

@@ -1,7 +1,7 @@
 #include "platform/entities/Jobs.h"
 
 #include "base/TypeName.h"
-
+#include "base/async/Threads.h"
 #include "platform/engine/Log.h"
 
 #include <fmt/format.h>
@@ -66,7 +66,7 @@ public:
         m_Active.reserve(1024);
         m_Limit = workers;
         for (int32_t i = 0; i < workers; ++i) {
-            m_Threads.emplace_back([this, i] { WorkerLoop(i); });
+            m_Threads.emplace_back(Base::ThreadBody([this, i] { WorkerLoop(i); }));
         }
     }
     ~Pool() {

@@ -175,24 +175,35 @@ TEST_F(ApplicationTest, ASaveThatFindsNoSpaceIsLoggedOnceAndLandsOnceThereIsSpac
     EXPECT_EQ(Testing::RunInNewProcess("restarted"), 0);
 }
 
-// A write that a full disk refused just before the game quits, too late for its next retry, lands as the game quits
-// once there is space again; one that the disk still refuses then is said.
-TEST_F(ApplicationTest, AWriteRefusedJustBeforeAQuitLandsAsTheGameQuits) {
+// A write that a full disk refused just before the game quits, or just before the host pauses it (after which the
+// device may end it without another word), too late for its next retry, lands then once there is space again; one that
+// the disk still refuses as the game quits is said.
+TEST_F(ApplicationTest, AWriteRefusedJustBeforeAQuitOrAPauseLandsThen) {
     const std::string path = (Testing::ScratchDir() / "kept" / "state.bin").string();
-    for (const bool spaceAgain : {true, false}) {
-        SCOPED_TRACE(spaceAgain ? "space again" : "still full");
+    struct Case {
+        const char* Name;
+        bool Quits;
+        bool SpaceAgain;
+    };
+    for (const Case& test : {Case{"a quit, space again", true, true}, Case{"a quit, still full", true, false},
+                             Case{"a pause, space again", false, true}}) {
+        SCOPED_TRACE(test.Name);
         Base::File::Delete(path);
         Application::StartAfresh();
         ClearLog();
         std::optional<NoSpace> full(std::in_place);
         EXPECT_FALSE(KeptWrites::WriteOrHold(path, std::string_view("the last change")));
-        if (spaceAgain) {
+        if (test.SpaceAgain) {
             full.reset();
         }
-        Application::Shutdown();
+        if (test.Quits) {
+            Application::Shutdown();
+        } else {
+            Application::NotifyPause(true);
+        }
         full.reset();
-        if (spaceAgain) {
-            ASSERT_TRUE(Base::File::Exists(path)) << "the held write was lost with the quit";
+        if (test.SpaceAgain) {
+            ASSERT_TRUE(Base::File::Exists(path)) << "the held write was lost with the process";
             EXPECT_EQ(Base::File::ReadText(path), "the last change");
             EXPECT_THAT(Errors(), testing::IsEmpty());
         } else {
@@ -201,6 +212,7 @@ TEST_F(ApplicationTest, AWriteRefusedJustBeforeAQuitLandsAsTheGameQuits) {
             EXPECT_TRUE(Base::KeptFile::Delete(path)) << "the write is still held";
         }
     }
+    Application::StartAfresh();
 }
 
 TEST_F(ApplicationTest, StartingRemovesTheTemporariesThatKilledWritesLeft) {

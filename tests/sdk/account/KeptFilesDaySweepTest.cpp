@@ -1,4 +1,5 @@
-// Every file and folder that the SDK's account day keeps, damaged in every way, and the day played again.
+// Every file and folder that the SDK's account day keeps, damaged in every way, and the day played again; and every
+// write of the day failed in turn.
 #include "AccountDay.h"
 
 #include "base/codec/Json.h"
@@ -11,6 +12,7 @@
 #include "sdk/pay/paypal/PaypalPay.h"
 #include "sdk/pay/wechat/WechatPay.h"
 #include "sdk/services/files/SDKFileServer.h"
+#include "sdk/services/mail/MailCacheManager.h"
 #include "sdk/services/push/PushChannels.h"
 #include "sdk/services/push/SDKPush.h"
 #include "support/main/Folders.h"
@@ -21,7 +23,9 @@
 #include <fstream>
 #include <iostream>
 #include <iterator>
+#include <map>
 #include <random>
+#include <regex>
 #include <span>
 #include <stdexcept>
 
@@ -96,8 +100,8 @@ protected:
 
     /// The day, in the process of the role "day <services> <mail> <outcome file> <identity to bind> <end>": each step
     /// once the one before has answered, then the game plays on until the paid purchases are accepted ("accepted"), or
-    /// until the device keeps each of them, as a quit leaves them when the pay service does not answer ("kept"). The
-    /// outcome file says how each step ended and what session the day ended with.
+    /// until the device keeps each of them, as a quit leaves them when the pay service does not answer ("kept"); and
+    /// the player leaves the game. The outcome file says how each step ended and what session the day ended with.
     void PlayTheDay(const std::vector<std::string>& role) {
         m_KeepTheDevice = true;
         const int64_t mail = std::stoll(role.at(2));
@@ -174,7 +178,11 @@ protected:
         } else {
             (void)StepUntil([] { return KeptPayments() == 0; }, 60);
         }
+        // The mail box's cache is written on a thread of its own, after the claim has answered.
+        (void)StepUntil([] { return MailCacheManager::PendingWrites() == 0; }, 60);
         Settle();
+        // The player leaves the game: the host pauses it, and the device may then end the process without a word.
+        Engine::Application::NotifyPause(true);
         const std::string stored =
             Engine::ProtectedStorage::GetString(V3SDKManager::NYX_REFRESH_TOKEN_KEY).value_or("");
         std::ofstream(role.at(3)) << fmt::format(
@@ -222,6 +230,35 @@ Testing::Harm HarmNamed(std::string_view name) {
 bool HoldsTheIdentifier(const std::string& path, std::string_view damage) {
     const std::string preferences = std::filesystem::path(Engine::Preferences::FilePath()).filename().string();
     return path.starts_with(preferences) || (path == "." && damage == "missing");
+}
+
+/// Of a sweep's cases, those of the shard that KVN_SWEEP_SHARD names, "K/N": every N-th from the K-th, so that N runs
+/// side by side make one whole sweep. All of them without it.
+std::vector<std::string> ShardOf(std::vector<std::string> cases) {
+    const char* shard = std::getenv("KVN_SWEEP_SHARD");
+    if (shard == nullptr || *shard == 0) {
+        return cases;
+    }
+    const std::vector<std::string> parts = Base::Split(shard, '/');
+    if (parts.size() != 2 || std::stoul(parts[0]) == 0 || std::stoul(parts[1]) == 0) {
+        throw std::invalid_argument(std::string("A shard is K/N: ") + shard);
+    }
+    std::vector<std::string> kept;
+    for (size_t index = std::stoul(parts[0]) - 1; index < cases.size(); index += std::stoul(parts[1])) {
+        kept.push_back(cases[index]);
+    }
+    return kept;
+}
+
+/// Fails the case that broke an invariant, and names it on a "broke:" line, from which scripts/soak makes the command
+/// that repeats it.
+void TellBroken(const std::string& test, const std::string& broke, int& failed) {
+    if (broke.empty()) {
+        return;
+    }
+    ++failed;
+    ADD_FAILURE() << test << ": " << broke;
+    std::cout << "broke: " << test << ": " << broke << "\n";
 }
 
 /// The files under a folder, one relative path to a line.
@@ -413,18 +450,7 @@ TEST_F(KeptFilesDaySweep, EveryKeptFileOfTheDayDamagedInEveryWayLeavesTheService
         std::ranges::shuffle(cases, random);
         cases.resize(static_cast<size_t>(sample));
     }
-    // A shard "K/N" keeps every N-th case from the K-th, so that N runs side by side make one whole sweep.
-    if (const char* shard = std::getenv("KVN_SWEEP_SHARD"); shard && *shard) {
-        const std::vector<std::string> parts = Base::Split(shard, '/');
-        ASSERT_EQ(parts.size(), 2u) << "A shard is K/N: " << shard;
-        const size_t first = std::stoul(parts[0]) - 1;
-        const size_t every = std::stoul(parts[1]);
-        std::vector<std::string> kept;
-        for (size_t index = first; index < cases.size(); index += every) {
-            kept.push_back(cases[index]);
-        }
-        cases = std::move(kept);
-    }
+    cases = ShardOf(std::move(cases));
 
     std::mt19937 random(static_cast<uint32_t>(Testing::SoakNumber("KVN_SOAK_SEED", 1)));
     std::cout << fmt::format("Kept files of the SDK's day: {} entries, {} cases\n", entries.size() + 1, cases.size());
@@ -496,13 +522,272 @@ TEST_F(KeptFilesDaySweep, EveryKeptFileOfTheDayDamagedInEveryWayLeavesTheService
             outcome += fmt::format(", {} kept payments lost with the entry", lost.size());
         }
         std::cout << fmt::format("{:<56} {:<10} {}\n", path, damage, outcome);
-        if (!broke.empty()) {
-            ++failed;
-            ADD_FAILURE() << test << ": " << broke;
-            std::cout << "broke: " << test << ": " << broke << "\n";
-        }
+        TellBroken(test, broke, failed);
     }
     std::cout << fmt::format("Kept files of the SDK's day: {} of {} cases held every invariant.\n",
+                             cases.size() - failed, cases.size());
+}
+
+/// An operation of the write faults' log: "<n> <operation> <path> <outcome>".
+struct Operation {
+    std::string Name;
+    std::string Path;
+    std::string Outcome;
+};
+
+std::vector<Operation> OperationsIn(const std::filesystem::path& log) {
+    std::vector<Operation> operations;
+    std::ifstream in(log);
+    for (std::string line; std::getline(in, line);) {
+        const size_t first = line.find(' ');
+        const size_t last = line.rfind(' ');
+        const size_t second = first == std::string::npos ? first : line.find(' ', first + 1);
+        if (second == std::string::npos || last <= second || line.starts_with("total ")) {
+            continue;
+        }
+        operations.push_back({.Name = line.substr(first + 1, second - first - 1),
+                              .Path = line.substr(second + 1, last - second - 1),
+                              .Outcome = line.substr(last + 1)});
+    }
+    return operations;
+}
+
+/// The kind of an operation: its name and its path from "<data>", with hashes, their prefix folders and numbers made
+/// alike, so that "the m-th operation of a kind" names one operation however the threads interleave.
+std::string KindOf(const Operation& operation, const std::string& data) {
+    std::string path = operation.Path;
+    if (path.starts_with(data)) {
+        path = "<data>" + path.substr(data.size());
+    }
+    std::string kind = operation.Name + " " + path;
+    kind = std::regex_replace(kind, std::regex("[0-9a-f]{32}"), "<hash>");
+    kind = std::regex_replace(kind, std::regex("/[0-9a-f]{2}/"), "/<prefix>/");
+    return std::regex_replace(kind, std::regex("[0-9]+"), "<n>");
+}
+
+/// The expression for the write faults' KVN_FAULT_MATCH that matches the operations of a kind.
+std::string PatternOf(const std::string& kind) {
+    std::string pattern = std::regex_replace(kind, std::regex(R"([][\\.*^$+?(){}|])"), "\\$&");
+    pattern = std::regex_replace(pattern, std::regex("<hash>"), "[0-9a-f]{32}");
+    pattern = std::regex_replace(pattern, std::regex("<prefix>"), "[0-9a-f]{2}");
+    pattern = std::regex_replace(pattern, std::regex("<n>"), "[0-9]+");
+    return "^" + pattern + "$";
+}
+
+/// The SDK's day (KeptFilesDaySweep's) from an empty data folder, in a process of its own with every operation under
+/// the data folder that a full disk can refuse counted (a file opened to be written, a write, a truncation, a sync, a
+/// rename, a folder made: the write faults library, preloaded); then again from an empty data folder for each of them
+/// with that one failed for no space (and for one, with an I/O error), and once more after it, with space, as the next
+/// start. Each step of the faulted day answers once, a success or a failure the game is told of; a day whose steps all
+/// succeeded keeps every file that a day without a fault keeps (the refused write was tried again until it landed);
+/// no payment is granted twice, and each that the game was told of is granted; and the next start plays the whole day
+/// and keeps those files. No day may outlast KVN_SWEEP_LIMIT seconds or end with a sanitizer's report.
+/// scripts/soak --sweep writes runs every case (KVN_SWEEP_SAMPLE=0), a shard of them (KVN_SWEEP_SHARD=K/N) or one
+/// (KVN_SWEEP_CASE=KIND#COUNT:ERROR, as the table prints it); the suite runs a sample chosen by KVN_SOAK_SEED.
+class WriteFaultsDaySweep : public KeptFilesDaySweep {};
+
+TEST_F(WriteFaultsDaySweep, EveryWriteOfTheDayFailedInTurnIsTriedAgainOrToldAndTheNextStartIsSound) {
+    namespace fs = std::filesystem;
+    const std::string role = Testing::ProcessRole();
+    if (!role.empty()) {
+        PlayTheDay(Base::Split(role, ' '));
+        return;
+    }
+    const fs::path faults = Testing::BuildDir() / "lib" / "libkvn_write_faults.so";
+    ASSERT_TRUE(fs::exists(faults)) << faults << " is not built.";
+    Services().SetSwitch("disable_gplay_account_sync_resolve", true);
+    Server().Serve("*/heartbeat", DevServer::Response::Json(R"({"success":true,"server_time_now_unix":5000})"));
+    const fs::path data = Engine::Application::PersistentDataPath();
+    const fs::path told = Testing::ScratchDir() / "told";
+    const fs::path log = Testing::ScratchDir() / "faults";
+    const std::chrono::seconds limit(Testing::SoakNumber("KVN_SWEEP_LIMIT", 300));
+    // What the device keeps beside the data folder too: a day from an empty data folder is a new device's.
+    const std::vector<fs::path> beside{Testing::ScratchDir() / "play-store", Testing::ScratchDir() / "shared-prefs"};
+    const auto newDevice = [&] {
+        fs::remove_all(data);
+        for (const fs::path& folder : beside) {
+            fs::remove_all(folder);
+        }
+    };
+
+    struct Day {
+        int Status = 0;
+        std::string Account;
+        std::string Character;
+        std::string Told;
+        /// The orders the day made, and how many of them the pay service granted.
+        std::vector<std::string> Orders;
+        int Paid = 0;
+    };
+    int days = 0;
+    std::string character;
+    // A day with the faults set as `environment` says (none without it).
+    const auto play = [&](std::vector<std::string> environment) {
+        fs::remove(told);
+        fs::remove(log);
+        const size_t ordersBefore = Pay().Orders().size();
+        const int64_t mail =
+            character.empty()
+                ? 0
+                : Mails().Deliver(character, {.HasAttachment = 1, .Subject = "supplies", .Attachment = "wood"});
+        const std::string identity = "write-bind-" + std::to_string(++days) + "@q9";
+        if (!environment.empty()) {
+            environment.push_back("LD_PRELOAD=" + faults.string());
+            environment.push_back("KVN_FAULT_ROOT=" + data.string());
+            environment.push_back("KVN_FAULT_LOG=" + log.string());
+        }
+        Day day{.Status = Testing::RunUnprivileged(
+                    fmt::format("day {} {} {} {} accepted", Server().Url(), mail, told.string(), identity), limit,
+                    environment)};
+        std::ifstream in(told);
+        std::getline(in, day.Account);
+        std::getline(in, day.Character);
+        std::getline(in, day.Told);
+        const Base::ValueList orders = Pay().Orders();
+        for (size_t index = ordersBefore; index < orders.size(); ++index) {
+            day.Orders.push_back(Base::ToText(orders[index]["order_id"]));
+        }
+        const size_t paid = day.Told.find("paid=");
+        day.Paid = paid == std::string::npos ? 0 : std::stoi(day.Told.substr(paid + 5));
+        return day;
+    };
+    // What a day leaves that a day after it must still find: the data folder's files, but the logs, whose names
+    // carry the day's date and number.
+    const auto files = [&] {
+        std::set<std::string> kept = FilesUnder(data);
+        std::erase_if(kept, [](const std::string& file) { return Base::Contains(file, "log/"); });
+        return kept;
+    };
+
+    // The first day makes the account and its character; the second, from an empty data folder with every write
+    // counted, is the day that every faulted one is held to.
+    newDevice();
+    const Day first = play({});
+    ASSERT_EQ(first.Status, 0) << first.Told;
+    character = first.Character;
+    ASSERT_FALSE(character.empty()) << first.Told;
+    newDevice();
+    const Day reference = play({"KVN_FAULT_AT=1", "KVN_FAULT_MODE=list"});
+    ASSERT_EQ(reference.Status, 0) << reference.Told;
+    ASSERT_THAT(reference.Told, testing::StartsWith("login=done purchase=done wallet=done mail=done bind=done paid=2"));
+    const std::set<std::string> landed = files();
+    const std::string folder = data.string();
+    std::vector<std::string> kinds;
+    std::map<std::string, int> seen;
+    for (const Operation& operation : OperationsIn(log)) {
+        const std::string kind = KindOf(operation, folder);
+        kinds.push_back(kind + "#" + std::to_string(++seen[kind]));
+    }
+    ASSERT_FALSE(kinds.empty()) << "The write faults met no operation under " << folder;
+
+    std::vector<std::string> cases;
+    const char* only = std::getenv("KVN_SWEEP_CASE");
+    std::mt19937 random(static_cast<uint32_t>(Testing::SoakNumber("KVN_SOAK_SEED", 1)));
+    if (only && *only) {
+        cases = {only};
+    } else if (const int sample = Testing::SoakNumber("KVN_SWEEP_SAMPLE", 3);
+               sample > 0 && sample < static_cast<int>(kinds.size())) {
+        // The first operation of each kind in an order that the seed chooses, the last of them with an I/O error.
+        std::vector<std::string> firsts;
+        std::ranges::copy_if(kinds, std::back_inserter(firsts),
+                             [](const std::string& kind) { return kind.ends_with("#1"); });
+        std::ranges::shuffle(firsts, random);
+        firsts.resize(std::min(firsts.size(), static_cast<size_t>(sample)));
+        for (const std::string& kind : firsts) {
+            cases.push_back(kind + ":" + (&kind == &firsts.back() && firsts.size() > 1 ? "EIO" : "ENOSPC"));
+        }
+    } else {
+        // Every operation for no space, and one that the seed chooses with an I/O error.
+        for (const std::string& kind : kinds) {
+            cases.push_back(kind + ":ENOSPC");
+        }
+        cases.push_back(kinds[std::uniform_int_distribution<size_t>(0, kinds.size() - 1)(random)] + ":EIO");
+    }
+    cases = ShardOf(std::move(cases));
+
+    std::cout << fmt::format("Failed writes of the SDK's day: {} operations of {} kinds, {} cases\n", kinds.size(),
+                             seen.size(), cases.size());
+    std::cout << fmt::format("{:<88} {}\n", "operation of a kind#its count:error", "outcome");
+    int failed = 0;
+    for (const std::string& test : cases) {
+        const size_t colon = test.rfind(':');
+        const size_t hash = test.rfind('#', colon);
+        ASSERT_TRUE(colon != std::string::npos && hash != std::string::npos) << "A case is KIND#COUNT:ERROR: " << test;
+        const std::string kind = test.substr(0, hash);
+        const std::string at = test.substr(hash + 1, colon - hash - 1);
+        const std::string error = test.substr(colon + 1);
+        newDevice();
+        const Day faulted = play({"KVN_FAULT_AT=" + at, "KVN_FAULT_MODE=once", "KVN_FAULT_ERROR=" + error,
+                                  "KVN_FAULT_MATCH=" + PatternOf(kind)});
+        const std::vector<Operation> refused = OperationsIn(log);
+        const bool met = std::ranges::any_of(refused, [](const Operation& each) { return each.Outcome == "failed"; });
+        const std::set<std::string> afterTheFault = files();
+        const Day next = play({});
+        std::string broke;
+        std::vector<std::string> lacking;
+        std::vector<std::string> twice;
+        int granted = 0;
+        for (const Day* day : {&faulted, &next}) {
+            for (const std::string& order : day->Orders) {
+                granted += Pay().Honoured(order) > 0 ? 1 : 0;
+                if (Pay().Honoured(order) > 1) {
+                    twice.push_back(order);
+                }
+            }
+        }
+        const bool toldEveryStep = !Base::Contains(faulted.Told, "unanswered") && !faulted.Told.empty();
+        const bool allDone = faulted.Told.starts_with("login=done purchase=done wallet=done mail=done bind=done");
+        // A file whose making (or its folder's) was refused, with nothing yet to write in it, as a database that a
+        // login opens: it is made again where it is first used, on the next start at the latest.
+        std::vector<std::string> unmade;
+        const auto madeOnItsFirstUse = [&](const std::string& file) {
+            const std::string path = (data / file).string();
+            const bool made = std::ranges::any_of(refused, [&](const Operation& each) {
+                return each.Outcome == "failed" && (each.Name == "open" || each.Name == "mkdir") &&
+                       (each.Path == path || path.starts_with(each.Path + "/"));
+            });
+            if (made) {
+                unmade.push_back(file);
+            }
+            return made;
+        };
+        // The data folder is the device's to give an application, as the host that starts the engine does: where it
+        // cannot be made there is no SDK to tell the player, and the host's start fails with the disk's error.
+        const bool noStart = kind == "mkdir <data>" && faulted.Told.empty();
+        if (faulted.Status == Testing::TimedOut || next.Status == Testing::TimedOut) {
+            broke = fmt::format("a day did not end within {} s", limit.count());
+        } else if (faulted.Status != 0 && !noStart) {
+            broke = "the faulted day ended with status " + std::to_string(faulted.Status) + ": " + faulted.Told;
+        } else if (!twice.empty()) {
+            broke = "a payment was granted twice: " + Base::Join(" ", twice);
+        } else if (granted < faulted.Paid + next.Paid) {
+            broke = fmt::format("{} payments the game was told of, {} granted", faulted.Paid + next.Paid, granted);
+        } else if (!toldEveryStep && !noStart) {
+            broke = "a step of the faulted day was never answered: " + faulted.Told;
+        } else if (std::ranges::set_difference(landed, afterTheFault, std::back_inserter(lacking)),
+                   std::erase_if(lacking, madeOnItsFirstUse);
+                   allDone && !lacking.empty()) {
+            broke = "a refused write never landed, though there was space again: " + Base::Join(" ", lacking);
+        } else if (next.Status != 0) {
+            broke = "the next start ended with status " + std::to_string(next.Status) + ": " + next.Told;
+        } else if (!next.Told.starts_with("login=done purchase=done wallet=done mail=done bind=done paid=2") ||
+                   next.Character != reference.Character || next.Account != reference.Account) {
+            broke = "the next start played " + next.Told + " as " + next.Account + "/" + next.Character +
+                    "; a day without a fault " + reference.Told;
+        } else if (lacking.clear(), std::ranges::set_difference(landed, files(), std::back_inserter(lacking));
+                   !lacking.empty()) {
+            broke = "the next start lacks what a day without a fault keeps: " + Base::Join(" ", lacking);
+        }
+        std::string outcome = !met              ? "(not met)"
+                              : !broke.empty()  ? "FAILED"
+                              : noStart         ? "no start, then the day"
+                              : !unmade.empty() ? "the day, " + Base::Join(" ", unmade) + " made on its first use"
+                              : allDone         ? "the day"
+                                                : "told, then the day";
+        std::cout << fmt::format("{:<88} {}\n", test, outcome);
+        TellBroken(test, broke, failed);
+    }
+    std::cout << fmt::format("Failed writes of the SDK's day: {} of {} cases held every invariant.\n",
                              cases.size() - failed, cases.size());
 }
 

@@ -173,8 +173,17 @@ int RunUnprivileged(std::string_view role) {
 }
 
 int RunUnprivileged(std::string_view role, std::chrono::seconds limit) {
+    return RunUnprivileged(role, limit, {});
+}
+
+int RunUnprivileged(std::string_view role, std::chrono::seconds limit, const std::vector<std::string>& environment) {
     // timeout answers 124 for a process it ended; one that ignores the end is killed a few seconds later.
-    return RunAsUnprivileged({"timeout", "--kill-after=5", std::to_string(limit.count())}, role);
+    std::vector<std::string> wrapper{"timeout", "--kill-after=5", std::to_string(limit.count())};
+    if (!environment.empty()) {
+        wrapper.emplace_back("env");
+        wrapper.insert(wrapper.end(), environment.begin(), environment.end());
+    }
+    return RunAsUnprivileged(std::move(wrapper), role);
 }
 
 int RunUnprivilegedAlone(std::string_view role) {

@@ -4,6 +4,7 @@
 #include <filesystem>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace Testing {
 
@@ -20,6 +21,10 @@ namespace Testing {
 [[nodiscard]] int RunUnprivileged(std::string_view role);
 /// As RunUnprivileged, but a process that has not ended after `limit` is killed: the answer is then TimedOut.
 [[nodiscard]] int RunUnprivileged(std::string_view role, std::chrono::seconds limit);
+/// As RunUnprivileged with a limit, with `environment` ("NAME=value" entries) set for the test's process alone, and not
+/// for the tools that start it, such as a library to preload.
+[[nodiscard]] int RunUnprivileged(std::string_view role, std::chrono::seconds limit,
+                                  const std::vector<std::string>& environment);
 /// The exit code of a process that RunUnprivileged killed at its time limit.
 constexpr int TimedOut = 124;
 

@@ -1,6 +1,7 @@
 #include "devserver/chat/ChatServer.h"
 
 #include "base/Value.h"
+#include "base/async/Threads.h"
 #include "base/codec/Json.h"
 #include "base/codec/Url.h"
 #include "base/text/Strings.h"
@@ -719,7 +720,7 @@ ChatServer::ChatServer(ChatOptions options) : m_State(std::make_shared<State>(st
     state.Acceptor.bind(endpoint);
     state.Acceptor.listen();
     state.Accept();
-    state.Thread = std::thread([&state] { state.Io.run(); });
+    state.Thread = std::thread(Base::ThreadBody([&state] { state.Io.run(); }));
 }
 
 ChatServer::~ChatServer() {

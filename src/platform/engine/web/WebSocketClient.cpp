@@ -1,5 +1,6 @@
 #include "platform/engine/web/WebSocketClient.h"
 
+#include "base/async/Threads.h"
 #include "platform/engine/web/TrustStore.h"
 
 #include <boost/asio/connect.hpp>
@@ -65,7 +66,7 @@ struct WebSocketClient::Impl {
                                  [this](beast::error_code error, const tcp::resolver::results_type& results) {
                                      OnResolved(error, results);
                                  });
-        m_Thread = std::thread([this] { m_Io.run(); });
+        m_Thread = std::thread(Base::ThreadBody([this] { m_Io.run(); }));
     }
 
     [[nodiscard]] bool IsOpen() const noexcept { return m_Open; }

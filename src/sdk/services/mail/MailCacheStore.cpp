@@ -2,6 +2,7 @@
 
 #include "base/Exception.h"
 #include "base/Immortal.h"
+#include "base/async/Threads.h"
 #include "base/crypto/Aes.h"
 #include "base/io/File.h"
 #include "base/io/KeptFile.h"
@@ -129,7 +130,7 @@ void MailCacheManager::Init() {
     Store().CachingPath.clear();
     Store().RootCreated = false;
     saves.Running = true;
-    saves.Threads.emplace_back(&MailCacheManager::CheckSaveTask, saves.Generation);
+    saves.Threads.emplace_back(Base::ThreadBody([generation = saves.Generation] { CheckSaveTask(generation); }));
     NYX_LOG("Initialed nyx sdk mail cache manager.");
 }
 
