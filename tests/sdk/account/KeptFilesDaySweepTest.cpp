@@ -597,12 +597,17 @@ TEST_F(WriteFaultsDaySweep, EveryWriteOfTheDayFailedInTurnIsTriedAgainOrToldAndT
     ASSERT_TRUE(fs::exists(faults)) << faults << " is not built.";
     Services().SetSwitch("disable_gplay_account_sync_resolve", true);
     Server().Serve("*/heartbeat", DevServer::Response::Json(R"({"success":true,"server_time_now_unix":5000})"));
+    Server().Serve(DayFile, DevServer::Response::Text(DayFileText));
     const fs::path data = Engine::Application::PersistentDataPath();
+    // What a whole day tells, every step done.
+    const std::string wholeDay = "login=done push=done purchase=done alipayv2=done paypal=done weixin=done "
+                                 "weixinh5=done mail=done file=done avatar=done bind=done";
     const fs::path told = Testing::ScratchDir() / "told";
     const fs::path log = Testing::ScratchDir() / "faults";
     const std::chrono::seconds limit(Testing::SoakNumber("KVN_SWEEP_LIMIT", 300));
     // What the device keeps beside the data folder too: a day from an empty data folder is a new device's.
-    const std::vector<fs::path> beside{Testing::ScratchDir() / "play-store", Testing::ScratchDir() / "shared-prefs"};
+    const std::vector<fs::path> beside{Testing::ScratchDir() / "play-store", Testing::ScratchDir() / "shared-prefs",
+                                       Engine::Application::TemporaryCachePath()};
     const auto newDevice = [&] {
         fs::remove_all(data);
         for (const fs::path& folder : beside) {
@@ -666,10 +671,12 @@ TEST_F(WriteFaultsDaySweep, EveryWriteOfTheDayFailedInTurnIsTriedAgainOrToldAndT
     ASSERT_EQ(first.Status, 0) << first.Told;
     character = first.Character;
     ASSERT_FALSE(character.empty()) << first.Told;
+    // The character's avatar, which the days download.
+    m_Files.SetAvatar(character, DevServer::FileService::SamplePng(8, 8, 0x3366CCFF));
     newDevice();
     const Day reference = play({"KVN_FAULT_AT=1", "KVN_FAULT_MODE=list"});
     ASSERT_EQ(reference.Status, 0) << reference.Told;
-    ASSERT_THAT(reference.Told, testing::StartsWith("login=done purchase=done wallet=done mail=done bind=done paid=2"));
+    ASSERT_THAT(reference.Told, testing::StartsWith(wholeDay + " paid=5"));
     const std::set<std::string> landed = files();
     const std::string folder = data.string();
     std::vector<std::string> kinds;
@@ -736,7 +743,7 @@ TEST_F(WriteFaultsDaySweep, EveryWriteOfTheDayFailedInTurnIsTriedAgainOrToldAndT
             }
         }
         const bool toldEveryStep = !Base::Contains(faulted.Told, "unanswered") && !faulted.Told.empty();
-        const bool allDone = faulted.Told.starts_with("login=done purchase=done wallet=done mail=done bind=done");
+        const bool allDone = faulted.Told.starts_with(wholeDay);
         // A file whose making (or its folder's) was refused, with nothing yet to write in it, as a database that a
         // login opens: it is made again where it is first used, on the next start at the latest.
         std::vector<std::string> unmade;
@@ -770,8 +777,8 @@ TEST_F(WriteFaultsDaySweep, EveryWriteOfTheDayFailedInTurnIsTriedAgainOrToldAndT
             broke = "a refused write never landed, though there was space again: " + Base::Join(" ", lacking);
         } else if (next.Status != 0) {
             broke = "the next start ended with status " + std::to_string(next.Status) + ": " + next.Told;
-        } else if (!next.Told.starts_with("login=done purchase=done wallet=done mail=done bind=done paid=2") ||
-                   next.Character != reference.Character || next.Account != reference.Account) {
+        } else if (!next.Told.starts_with(wholeDay + " paid=5") || next.Character != reference.Character ||
+                   next.Account != reference.Account) {
             broke = "the next start played " + next.Told + " as " + next.Account + "/" + next.Character +
                     "; a day without a fault " + reference.Told;
         } else if (lacking.clear(), std::ranges::set_difference(landed, files(), std::back_inserter(lacking));
