@@ -77,10 +77,6 @@ void ForgetSourcesWithoutCachedManifests(BundleSourceManifest& saved) {
     });
 }
 
-bool IsPulled(const BundleSource& source) {
-    return source.manifests && !source.manifests->empty();
-}
-
 /// The source to save in place of a remote one, or null.
 std::shared_ptr<BundleSource> UsableSource(const std::shared_ptr<BundleSource>& remote,
                                            const BundleSourceManifest& cached) {
@@ -88,10 +84,10 @@ std::shared_ptr<BundleSource> UsableSource(const std::shared_ptr<BundleSource>& 
         return nullptr;
     }
     auto usable = BundleManager::CompleteVersionOf(remote, &cached);
-    // A new version of what the logo fetches that did not all arrive is not what the device runs: the complete version
-    // that it does run stays in the list, and so keeps its manifests, until the new one is whole. Where nothing is
-    // whole, or the new version was never pulled, the list names it, for the next update to fetch.
-    if (remote->update_type == UpdateType::UpdateInLogo && (!usable || !IsPulled(*remote))) {
+    // A new version of what the logo fetches that did not all arrive, or whose manifests never came, is not what the
+    // device runs: the complete version that it does run stays in the list, and so keeps its manifests, until the new
+    // one is whole. Where nothing is whole the list names the new version, for the next update to fetch.
+    if (remote->update_type == UpdateType::UpdateInLogo && !usable) {
         return remote;
     }
     return usable;
@@ -245,7 +241,7 @@ std::string BundleSourceMgr::GetCachedSourceManifestPath() {
 
 Base::Task<Sources> BundleSourceMgr::GetValidRemoteBundleSourceManifest() {
     const Sources remote = Required(Remote());
-    co_await remote->PullManifest(UpdateType::UpdateInGame);
+    co_await BundleManager::PullRemoteManifests({UpdateType::UpdateInGame});
     const Sources cached = Required(Cached());
     co_await cached->PullManifest(UpdateType::UpdateInGame);
 

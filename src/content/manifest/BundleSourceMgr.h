@@ -34,8 +34,9 @@ public:
     static Base::Task<Sources> ReadCachedBundleSourceManifest(std::string manifestPath);
     [[nodiscard]] static std::string GetCachedSourceManifestPath();
 
-    /// Remote without its disabled sources. An in-game source whose content is incomplete on the device gives way to
-    /// its complete cached version, or is left out.
+    /// Remote without its disabled sources. A source whose content is incomplete on the device, or whose manifests
+    /// cannot be pulled, gives way to its complete cached version. Without one, what the logo fetches stays as
+    /// announced, for the next update to fetch, and an in-game source is left out.
     static Base::Task<Sources> GetValidRemoteBundleSourceManifest();
     /// Saves that list for the next start, then deletes what the latest ClearExpiredCacheFiles found expired.
     /// Overlapping saves run one after another. A list that the disk refuses is held and lands once there is room;

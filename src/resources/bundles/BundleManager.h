@@ -125,7 +125,9 @@ public:
                                                                           Base::CancellationToken token = {});
     static Base::Task<std::shared_ptr<BundleManifest>>
     PullBundleManifest(Base::OrderedMap<std::string, std::string> sourceToVersion, Base::CancellationToken token = {});
-    /// Fills the `manifests` of the remote sources. Fails when the server has announced none yet.
+    /// Fills the `manifests` of the remote sources of those kinds. One whose manifests cannot be pulled stays without
+    /// them where the saved list holds a complete version of it, which the device goes on with; otherwise the pull's
+    /// failure is thrown. Fails when the server has announced none yet.
     static Base::Task<> PullRemoteManifests(std::vector<UpdateType> updateTypes);
     /// A logo or in-game source whose bundles are not all there gives way to its complete cached version, or is left
     /// out: pull again after the download.

@@ -260,13 +260,55 @@ Base::Task<> UpgradeBundles(BundleDataMap bundles, UpdateProgressCallback onDown
     KVN_LOG("[Bundles] Upgrade Assets UseTime: {0} s", Engine::Time::RealTime() - startTime);
 }
 
+/// The version of a source in the saved list that the device can run in its place, or null.
+Base::Task<std::shared_ptr<BundleSource>> CompleteSavedVersionOf(std::shared_ptr<BundleSource> remote) {
+    const auto cached = BundleSourceMgr::Cached();
+    auto older = cached ? cached->Get(remote->name) : nullptr;
+    if (!older || older == remote) {
+        co_return nullptr;
+    }
+    try {
+        co_await older->PullBundleManifest();
+    } catch (const std::exception& error) {
+        D::Warning("[BundleManager] The saved version {0} of {1} cannot be read: {2}", older->version, older->name,
+                   Base::Describe(error));
+        co_return nullptr;
+    }
+    co_return BundleManager::CompleteVersionOf(remote, cached.get()) == older ? older : nullptr;
+}
+
+/// A source whose new manifests cannot be pulled is a source whose new version is incomplete: a device that holds a
+/// complete version of it goes on with that one, which the merge and the saved list then take. Only a device without
+/// one fails with the pull.
+Base::Task<> PullOrKeepComplete(std::shared_ptr<BundleSource> remote) {
+    std::exception_ptr failure;
+    try {
+        co_await remote->PullBundleManifest();
+        co_return;
+    } catch (const Base::OperationCanceledException&) {
+        throw;
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    const auto older = co_await CompleteSavedVersionOf(remote);
+    if (!older) {
+        std::rethrow_exception(failure);
+    }
+    D::Warning(
+        "[BundleManager] The manifest of {0} version {1} cannot be pulled; the complete version {2} is kept: {3}",
+        remote->name, remote->version, older->version, Base::TextOf(failure).Message);
+}
+
 } // namespace
 
 Base::Task<> BundleManager::PullRemoteManifests(std::vector<UpdateType> updateTypes) {
     const auto remote = RequireRemote();
     std::vector<Base::Task<>> pulls;
-    for (const UpdateType updateType : updateTypes) {
-        pulls.push_back(remote->PullManifest(updateType));
+    // A copy: a pull that fails at once raises the failure event, whose handlers may change the list.
+    for (const auto sources = remote->sources; const auto& source : sources) {
+        if (std::ranges::find(updateTypes, source->update_type) != updateTypes.end()) {
+            pulls.push_back(PullOrKeepComplete(source));
+        }
     }
     co_await Base::WhenAll(pulls);
 }

@@ -226,10 +226,10 @@ protected:
         return content;
     }
 
-    /// The newest version on the copy of the CDN.
-    static int NewestVersion() {
+    /// The newest version of a source on the copy of the CDN.
+    static int NewestVersion(std::string_view source = "hotfix") {
         int newest = 0;
-        for (const auto& entry : fs::directory_iterator(CdnFolder() / "android/manifest/hotfix")) {
+        for (const auto& entry : fs::directory_iterator(CdnFolder() / "android/manifest" / source)) {
             newest = std::max(newest, std::stoi(entry.path().filename().string()));
         }
         return newest;
@@ -274,6 +274,15 @@ protected:
     static void InstallGivingUpOnStallsAtOnce() {
         InstallWithSettings("ResourceSettings.asset", R"({"$type": "KVN.ResourceManagement.ResourceSettings",
                                                           "projectRoot": "Assets/Q9/", "downloadStallTimeout": 1})");
+    }
+
+    /// Serves the copy of the CDN from a server of its own, which a test may stop, and starts it again at the same
+    /// address, so that a client which is still running finds it back.
+    void ServeTheCdnApart(std::optional<DevServer::Server>& cdn) {
+        const int port = cdn ? cdn->Port() : 0;
+        cdn.reset();
+        cdn.emplace(DevServer::Options{.Port = port, .Content = CdnFolder()});
+        m_Gateway.SetCdns({cdn->Url()});
     }
 
     /// Starts the real program in the background, against the services, with a fresh output file.
@@ -675,11 +684,16 @@ TEST_F(Boot, AFirstStartWhoseContentNeverArrivesStopsAtTheNetworkBox) {
     EXPECT_EQ(Launch(), 0) << m_Output;
 }
 
-/// Whether the line that says which content the boot runs names that version of the code and tables.
-bool RunsHotfix(const std::string& output, int version) {
+/// Whether the line that says which content the boot runs names that version of a source.
+bool RunsVersion(const std::string& output, std::string_view source, int version) {
     const size_t at = output.find("[Boot] Running content ");
     const std::string line = at == std::string::npos ? std::string() : output.substr(at, output.find(" (", at) - at);
-    return (line + ",").find(fmt::format(" hotfix {},", version)) != std::string::npos;
+    return (line + ",").find(fmt::format(" {} {},", source, version)) != std::string::npos;
+}
+
+/// The same for the code and tables.
+bool RunsHotfix(const std::string& output, int version) {
+    return RunsVersion(output, "hotfix", version);
 }
 
 // A player with a complete version keeps playing it while a bundle of the next cannot be fetched, whatever the CDN
@@ -721,6 +735,55 @@ TEST_F(Boot, ACompleteOlderVersionIsPlayedWhileABundleOfTheNewOneCannotBeFetched
     EXPECT_EQ(Launch(), 0) << m_Output;
     EXPECT_TRUE(RunsHotfix(m_Output, older + 1)) << m_Output;
     EXPECT_THAT(m_Output, HasSubstr("the update fetched 1 bundle,")) << m_Output;
+}
+
+// The same while the next version's manifest cannot be fetched, for what the logo fetches and for what the game
+// fetches: the new version is neither merged nor saved, and the one in use keeps its manifests, so that a start with
+// the CDN gone still finds it. A manifest stalls for its whole time limit on each pull.
+TEST_F(Boot, ACompleteOlderVersionIsPlayedWhileTheManifestOfTheNewOneCannotBeFetched) {
+    std::optional<DevServer::Server> cdn;
+    const auto serve = [&] { ServeTheCdnApart(cdn); };
+    serve();
+    // What the game fetches: the installed texts and windows, which the device holds whole in any version.
+    const int dynamic = NewestVersion("dynamic");
+    m_Gateway.SetSource("dynamic", std::to_string(dynamic), 3);
+    ASSERT_EQ(Launch(), 0) << m_Output;
+    const int hotfix = NewestVersion();
+    ASSERT_TRUE(RunsVersion(m_Output, "dynamic", dynamic)) << m_Output;
+    ASSERT_NO_FATAL_FAILURE(PublishChangedTables());
+    ASSERT_EQ(NewestVersion("dynamic"), dynamic + 1);
+
+    const struct {
+        const char* Source;
+        int Older;
+        std::function<void()> Announce;
+    } sources[] = {{"hotfix", hotfix, [] {}},
+                   {"dynamic", dynamic, [&] { m_Gateway.SetSource("dynamic", std::to_string(dynamic + 1), 3); }}};
+    for (const auto& [source, older, announce] : sources) {
+        announce();
+        const fs::path olderManifest = ScratchDir() / "player/files/ManifestCache" / source / std::to_string(older);
+        ASSERT_TRUE(fs::is_regular_file(olderManifest)) << source;
+        const std::string newManifest = fmt::format("*/android/manifest/{}/{}", source, older + 1);
+        for (const DevServer::Fault& fault : {DevServer::Fault{.Status = 404}, DevServer::Fault{.Stall = true}}) {
+            const std::string what = fmt::format("{} {}", source, fault.Stall ? "stalled" : "404");
+            cdn->Inject(newManifest, fault, DevServer::Server::Always);
+            EXPECT_EQ(Launch(), 0) << what << "\n" << m_Output;
+            EXPECT_FALSE(cdn->Requests(newManifest).empty()) << what;
+            EXPECT_TRUE(RunsVersion(m_Output, source, older)) << what << "\n" << m_Output;
+            EXPECT_THAT(m_Output, HasSubstr("[Sample] Home: ")) << what << "\n" << m_Output;
+            EXPECT_TRUE(fs::is_regular_file(olderManifest)) << what;
+            cdn->ClearFaults();
+            cdn->Release();
+        }
+        cdn->Stop();
+        EXPECT_EQ(Launch(), 0) << source << " without the CDN\n" << m_Output;
+        EXPECT_TRUE(RunsVersion(m_Output, source, older)) << source << " without the CDN\n" << m_Output;
+        serve();
+    }
+    // Once the manifests come, the new versions are played.
+    EXPECT_EQ(Launch(), 0) << m_Output;
+    EXPECT_TRUE(RunsHotfix(m_Output, hotfix + 1)) << m_Output;
+    EXPECT_TRUE(RunsVersion(m_Output, "dynamic", dynamic + 1)) << m_Output;
 }
 
 // Services that name no content, on a first start, leave the client no game code to enter, whichever way they come to
@@ -1789,13 +1852,7 @@ class SpoiledOutOfSight : public Boot, public testing::WithParamInterface<std::t
 TEST_P(SpoiledOutOfSight, ABundleThatTheCdnCannotGiveAgainEndsAtTheNetworkBox) {
     InstallGivingUpOnStallsAtOnce();
     std::optional<DevServer::Server> cdn;
-    // At the same address each time, so that a client which is still running finds it back.
-    const auto serve = [&] {
-        const int port = cdn ? cdn->Port() : 0;
-        cdn.reset();
-        cdn.emplace(DevServer::Options{.Port = port, .Content = CdnFolder()});
-        m_Gateway.SetCdns({cdn->Url()});
-    };
+    const auto serve = [&] { ServeTheCdnApart(cdn); };
     serve();
     ASSERT_EQ(Launch("--app-dir app"), 0) << m_Output;
     const fs::path player = ScratchDir() / "player", sound = ScratchDir() / "sound";

@@ -118,6 +118,37 @@ TEST_F(ContentUpdate, AFailedSaveOfTheSourceListKeepsTheLastDownload) {
     EXPECT_EQ(Testing::RunInNewProcess("finds two"), 0);
 }
 
+// A new version whose manifest cannot be pulled is one that did not all arrive, for what the logo fetches and for an
+// in-game source: where the device holds a complete version, that one is merged and stays saved with its manifests.
+// Without one, the update fails as above.
+TEST_F(ContentUpdate, AVersionWhoseManifestCannotBePulledLeavesTheCompleteOneInUse) {
+    if (IsStartWithTheServerDown()) {
+        return;
+    }
+    StartWithVersionTwoDownloaded();
+    Publish(1, {}, {.Name = "Maps"});
+    Announce({{"Main", "2", Logo}, {"Maps", "1", UpdateType::UpdateInGame}});
+    Await(ResourceMgr::UpdateChanges());
+
+    // Maps 2 is on no server.
+    Announce({{"Main", "3", Logo}, {"Maps", "2", UpdateType::UpdateInGame}});
+    Cdn().Inject("*/manifest/Main/3", {.Status = 404}, DevServer::Server::Always);
+    Await(ResourceMgr::UpdateChanges());
+    Await(ResourceMgr::PullManifest({Logo, UpdateType::UpdateInGame}));
+    EXPECT_EQ(TextOf("Assets/News.txt"), "two");
+    const auto saved = BundleSourceManifest::Deserialize(BundleSourceMgr::GetCachedSourceManifestPath());
+    ASSERT_TRUE(saved);
+    std::vector<std::string> versions;
+    for (const auto& source : saved->sources) {
+        versions.push_back(source->name + source->version);
+    }
+    EXPECT_THAT(versions, ElementsAre("Main2", "Maps1"));
+    EXPECT_TRUE(BundleManifestDownloader::ExistsInCache("Main", "2"));
+    EXPECT_TRUE(BundleManifestDownloader::ExistsInCache("Maps", "1"));
+    Cdn().Stop();
+    EXPECT_EQ(Testing::RunInNewProcess("finds two"), 0);
+}
+
 // Services that name no source bring no newer list: the one saved stays, with its manifests, for a start without the
 // server.
 TEST_F(ContentUpdate, AnUpdateThatNamesNoSourceKeepsTheSavedListAndItsManifests) {
