@@ -488,16 +488,16 @@ tell_broken() {
     done < <(grep '^broke: ' "$1" | awk '!seen[$0]++')
 }
 
-# sweep_late: the SDK's account day against the services (logins, a character, a purchase, a mail claimed, a bind), with
-# the first answer of each route it asks made, held across each event that ends or changes the session (a logout,
-# another account's login, a switch, a bind), and let go after it. The routes come from the services' own log of a day
-# with nothing held. The test prints the table; each case that
+# sweep_late: the SDK's account day against the services (logins, a character, a purchase, a mail claimed, a bind, the
+# chat's login, a private message and its history), with the first answer of each route it asks made, held across each
+# event that ends or changes the session (a logout, another account's login, a switch, a bind, an unbind, a quit and a
+# start again), and let go after it. The routes come from the services' own log of a day with nothing held. The test prints the table; each case that
 # broke an invariant is named on a "broke:" line, from which the command that repeats it is made.
 sweep_late() {
     local log=$logs/sweep-late.txt status=0
     env KVN_SWEEP_SAMPLE="$sweep_sample" KVN_SWEEP_CASE="$sweep_case" KVN_SOAK_SEED="$seed" \
         timeout -s KILL $((limit * 60)) "$bin/sdk-tests" --gtest_filter='LateAnswerSweep.*' >"$log" 2>&1 || status=$?
-    grep -E '^(Late answers: [0-9]+ routes|route  |/[^ ]+ +(held|FAILED|not met|-) )' "$log" || true
+    grep -E '^(Late answers: [0-9]+ routes|route  |(/|chat:)[^ ]+ +(held|FAILED|not met|-) )' "$log" || true
     tell_broken "$log" late --seed "$seed"
     # A filter that matches no test passes too: the sweep counts only when it printed its count.
     if ! grep '^Late answers: [0-9]* of' "$log"; then

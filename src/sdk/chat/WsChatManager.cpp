@@ -386,6 +386,12 @@ void WsChatManager::OnReceiveStanza(const std::string& frame) {
     const bool quick = ReadQuickObject(frame, members);
     std::optional<Base::Value> parsed;
     const auto [type, msgId] = quick ? GetMessageTypeWithMembers(members) : GetMessageTypeWithJson(frame, parsed);
+    if (ConnectionMgr::Instance().IsQuit()) {
+        // What the connection of a chat that the game quit still brings, an answer that came late among it, is for
+        // nobody: the game's next login begins afresh.
+        NYX_LOG("WsChatManager OnReceiveStanza dropped a frame that came after QuitChat");
+        return;
+    }
     if (type != WsChatMessageType::Login && m_HoldFrames) {
         // A frame of a connection whose login the game has not heard of yet waits for that.
         if (m_HeldFrames.size() >= MaxHeldFrames) {

@@ -39,8 +39,12 @@ namespace NYX {
 using Code = AuthV3CallbackCode;
 using Login::Platform;
 
-enum class Event { Logout, AnotherLogin, Switch, Bind };
-inline constexpr Event Events[] = {Event::Logout, Event::AnotherLogin, Event::Switch, Event::Bind};
+/// What happens to the session while an answer is on its way. An unbind is made at the account service, as the
+/// player's unbind on another device or the account's page makes it; a quit ends the SDK as the end of its process
+/// does, and the game starts again on the same data folder and logs in as at every start.
+enum class Event { Logout, AnotherLogin, Switch, Bind, Unbind, QuitAndRestart };
+inline constexpr Event Events[] = {Event::Logout, Event::AnotherLogin, Event::Switch,
+                                   Event::Bind,   Event::Unbind,       Event::QuitAndRestart};
 
 inline const char* NameOf(Event event) {
     switch (event) {
@@ -52,13 +56,17 @@ inline const char* NameOf(Event event) {
         return "switch";
     case Event::Bind:
         return "bind";
+    case Event::Unbind:
+        return "unbind";
+    case Event::QuitAndRestart:
+        return "quit-restart";
     }
     return "?";
 }
 
 /// Whether the event ends the session that was in force: an answer asked before it is for a gone session.
 inline bool EndsTheSession(Event event) {
-    return event != Event::Bind;
+    return event != Event::Bind && event != Event::Unbind;
 }
 
 /// What the day leaves, with accounts named by the device that logged them in.
@@ -125,11 +133,10 @@ protected:
     using Step = std::function<void(Done)>;
 
     AccountDay() {
-        AMLoginProxy::BootstrapInit();
+        StartTheProcess();
         Simulated::SetPlayBillingProducts(
             R"([{"productId":"gems","type":"inapp","oneTimePurchaseOfferDetails":{"formattedPrice":"4,99 €",)"
             R"("priceAmountMicros":4990000,"priceCurrencyCode":"EUR"}}])");
-        SDKPayGplayProxy::BootstrapInit();
         m_Pay.SetProducts({Base::ValueMap{{"cp_product", "gems"}, {"price", "4.99"}}});
     }
     ~AccountDay() override {
@@ -182,6 +189,17 @@ protected:
             {"bind", [run](Done done) { SDKAuth::BindAccountV3(Identity(DayIdentity(run)), Told(std::move(done))); }},
         };
     }
+
+    /// The steps that RunDay plays: the day's account operations, and what a sweep adds after them.
+    virtual std::vector<std::pair<std::string, Step>> Steps(int run) { return Day(run); }
+    /// Holds the first answer of a route that the steps ask, tells how many of its answers wait, lets every held answer
+    /// go and forgets a hold that nothing met: of the HTTP services, and of whatever else a sweep's steps speak to.
+    virtual void Hold(const std::string& route) { Server().Inject(route, {.HoldAnswer = true}); }
+    virtual size_t Holding(const std::string& route) { return Server().Holding(route); }
+    virtual void LetGo() { Server().Release(); }
+    virtual void Unhold() { Server().ClearFaults(); }
+    /// What the rest of the game does once the event is made, before any held answer goes.
+    virtual void AfterTheEvent(Event) {}
 
     /// The game's purchase of the character in force: the store's set-up, its price and the payment, each step once
     /// the one before has answered.
@@ -341,7 +359,7 @@ protected:
     }
 
     /// Makes the event, stepped and never settled: a settling would wait for the held answer.
-    static void Make(Event event, int run) {
+    void Make(Event event, int run) {
         // Shared, as the answer may come after a failed wait.
         const auto done = std::make_shared<std::optional<bool>>();
         const Done note = [done](bool success) { *done = success; };
@@ -362,12 +380,44 @@ protected:
         case Event::Bind:
             SDKAuth::BindAccountV3(Identity(EventIdentity(run)), Told(note));
             break;
+        case Event::Unbind:
+            m_Accounts.Unlink("anonymous:" + DayIdentity(run));
+            return;
+        case Event::QuitAndRestart:
+            Restart(note);
+            break;
         }
         EXPECT_TRUE(StepUntil([&] { return done->has_value(); }, 120)) << NameOf(event) << " was not answered.";
     }
 
+    /// What the start of the game's process sets up: its login channel and its store.
+    static void StartTheProcess() {
+        AMLoginProxy::BootstrapInit();
+        SDKPayGplayProxy::BootstrapInit();
+    }
+
+    /// The game quits and starts again on the same data folder: the SDK's start, then the login of every start.
+    void Restart(const Done& done) {
+        QuitAndEndTheProcess();
+        StartTheProcess();
+        SDKMailImplement::Instance().DeInit();
+        // Stepped, never settled: the last process's request that waits for its answer keeps a thread of the device
+        // busy.
+        const auto started = std::make_shared<std::optional<bool>>();
+        Hub().Init(
+            std::make_shared<SDKAppInfo>(AppInfo()),
+            [started](bool success, const std::string&, const std::optional<std::string>&) { *started = success; });
+        if (!StepUntil([&] { return started->has_value(); }, 120) || !**started) {
+            ADD_FAILURE() << "The SDK did not start again after the quit.";
+            done(false);
+            return;
+        }
+        StepFor(1);
+        SDKAuth::UnifiedLogin(Device(1), std::make_shared<Player>(done));
+    }
+
     /// A fresh start of the day: nobody logged in, the mail box closed, past the throttle of quick logins.
-    void Begin() {
+    virtual void Begin() {
         SDKMailImplement::Instance().DeInit();
         m_Mail = 0;
         const auto out = std::make_shared<std::optional<Code>>();
@@ -380,59 +430,72 @@ protected:
 
     /// Runs the day. With `held`, holds the first answer of that route, makes the event while it is held and lets it
     /// go; without, makes the event after step `eventAfter` answered (before the first step when it is -1). The day
-    /// ends with the event.
-    DayRun RunDay(int run, const std::optional<std::string>& held, Event event, int eventAfter) {
+    /// ends with the event, or `alsoPlay` steps after it.
+    DayRun RunDay(int run, const std::optional<std::string>& held, Event event, int eventAfter, int alsoPlay = 0) {
         Begin();
         Simulated::RecordCalls();
         const size_t ordersBefore = m_Pay.Orders().size();
         const auto logins = std::make_shared<int>(0);
-        Hub().RegisterEvent(
-            SDKEventBus::V3EventType::OnCharacterLogin, [logins](const Base::ValueList&) { ++*logins; }, this);
+        // Again after a restart, whose new SDK has no listener of the last one.
+        const auto listen = [&] {
+            Hub().UnregisterEvent(SDKEventBus::V3EventType::OnCharacterLogin, this);
+            Hub().RegisterEvent(
+                SDKEventBus::V3EventType::OnCharacterLogin, [logins](const Base::ValueList&) { ++*logins; }, this);
+        };
+        listen();
         DayRun result;
         if (held) {
-            Server().Inject(*held, {.HoldAnswer = true});
+            Hold(*held);
         }
         bool made = false;
         int loginsAtTheEvent = 0;
-        const auto steps = Day(run);
-        if (!held && eventAfter < 0) {
+        const bool quit = event == Event::QuitAndRestart;
+        std::shared_ptr<std::optional<bool>> heldAnswer;
+        bool answeredBefore = false;
+        const auto steps = Steps(run);
+        const auto make = [&] {
             Make(event, run);
+            AfterTheEvent(event);
             made = true;
+            listen();
+            loginsAtTheEvent = *logins;
+        };
+        if (!held && eventAfter < 0) {
+            make();
         }
-        for (int at = 0; at < static_cast<int>(steps.size()) && !made; ++at) {
+        for (int at = 0; at < static_cast<int>(steps.size()) && (!made || alsoPlay-- > 0); ++at) {
             const auto answer = std::make_shared<std::optional<bool>>();
             steps[at].second([answer](bool success) {
                 EXPECT_FALSE(*answer) << "Answered again.";
                 *answer = success;
             });
-            const auto asked = [&] { return held && Server().Holding(*held) > 0; };
+            const auto asked = [&] { return held && Holding(*held) > 0; };
             (void)StepUntil([&] { return answer->has_value() || asked(); }, 120);
             if (held && asked()) {
                 result.HeldAt = at;
-                Make(event, run);
-                made = true;
-                loginsAtTheEvent = *logins;
-                const bool answeredBefore = answer->has_value();
-                Server().Release();
-                EXPECT_TRUE(StepUntil([&] { return answer->has_value(); }, 120))
+                make();
+                heldAnswer = answer;
+                answeredBefore = answer->has_value();
+                LetGo();
+                // A game that has quit waits for nothing more: only the restarted one plays on.
+                EXPECT_TRUE(quit || StepUntil([&] { return answer->has_value(); }, 120))
                     << steps[at].first << " was not answered after its answer was let go.";
-                result.SucceededAfterTheEvent = !answeredBefore && answer->value_or(false);
             } else if (!held && at == eventAfter) {
                 EXPECT_TRUE(StepUntil([&] { return answer->has_value(); }, 120)) << steps[at].first;
-                Make(event, run);
-                made = true;
-                loginsAtTheEvent = *logins;
+                make();
             }
-            EXPECT_TRUE(StepUntil([&] { return answer->has_value(); }, 120)) << steps[at].first << " was not answered.";
+            EXPECT_TRUE(quit || StepUntil([&] { return answer->has_value(); }, 120))
+                << steps[at].first << " was not answered.";
         }
         if (!made && held) {
             // The route was asked by nothing of the day this time: its fault waits for nobody.
-            Server().ClearFaults();
+            Unhold();
         }
-        Server().Release();
+        LetGo();
         for (int drain = 0; drain < 10; ++drain) {
             Settle();
         }
+        result.SucceededAfterTheEvent = heldAnswer && !answeredBefore && heldAnswer->value_or(false);
         result.CharacterLoginsAfterTheEvent = *logins - loginsAtTheEvent;
         result.Left = Look(run);
         CountPurchases(result.Left, ordersBefore);

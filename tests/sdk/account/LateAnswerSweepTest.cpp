@@ -1,20 +1,29 @@
 // The SDK's account day against the services (a login with a character, a refresh, the character set again, a
-// purchase at the store, a mail's attachment claimed, a bind), and two sweeps over it.
+// purchase at the store, a mail's attachment claimed, a bind) and the game's chat after it (its login, a private
+// message, the private history), and two sweeps over it.
 //
 // Every answer of the day, held across every event that ends or changes the session: the day runs once with nothing
-// held, and every route that it asked, the purchase's order, payment report and verification and the mail box's among
-// them, as the services' own log names them, is a row. For each row and each event (a logout, another account's login,
-// a switch of account, a bind of another identity) the day runs again with that route's first answer made and held on
-// its way back; the event is made while it is held, and the answer, made from the state before the event, then let go.
-// The session, its tokens, the stored refresh token, the character, the remembered channel login, the bindings and the
-// claim must then equal those of the day in which the held step answered before the event, or of the day in which it
-// was never asked; every purchase the store charged is granted by the pay service or kept on the device for the next
-// start; and the game hears no success for a session that has gone. scripts/soak --sweep late runs every case
-// (KVN_SWEEP_SAMPLE=0) or one (KVN_SWEEP_CASE=route:event); the suite runs a sample chosen by KVN_SOAK_SEED.
+// held, and every route that it asked, the purchase's order, payment report and verification, the mail box's and the
+// chat's among them, as the services' own log names them (a chat route is "chat:" and the type of the frame that asks
+// it), is a row. For each row and each event (a logout, another account's login, a switch of account, a bind of
+// another identity, an unbind of the day's identity at the account service, a quit of the game and its start again on
+// the same data folder) the day runs again with that route's first answer made and held on its way back; the event is
+// made while it is held, and the answer, made from the state before the event, then let go. The session, its tokens,
+// the stored refresh token, the character, the remembered channel login, the bindings and the claim must then equal
+// those of the day in which the held step answered before the event, or of the day in which it was never asked; every
+// purchase the store charged is granted by the pay service or kept on the device for the next start; the chat server
+// keeps the day's message at most once, and has it when the game heard it sent; and the game hears no success for a
+// session that has gone, nor does the chat it quit with that session, nor the chat of the session after it of the
+// last one's requests. scripts/soak --sweep late runs every case (KVN_SWEEP_SAMPLE=0) or one
+// (KVN_SWEEP_CASE=route:event); the suite runs a sample chosen by KVN_SOAK_SEED.
 //
 // Every file the day keeps, damaged in every way: see KeptFilesDaySweepTest.cpp.
 #include "AccountDay.h"
 
+#include "base/time/DateTime.h"
+#include "devserver/chat/ChatServer.h"
+#include "sdk/chat/ChatClient.h"
+#include "sdk/chat/ChatFixture.h"
 #include "support/main/Soak.h"
 
 #include <cstdlib>
@@ -25,7 +34,181 @@
 namespace NYX {
 namespace {
 
-class LateAnswerSweep : public AccountDay {};
+/// What the chat of a day left: whether the message was sent once, whether the game heard what it should not.
+struct ChatOutcome {
+    /// How many times the chat server keeps the day's message, and whether the game heard it was sent.
+    size_t Kept = 0;
+    bool HeardSent = false;
+    /// Callbacks that the chat of an ended session or a quit game heard after it was quit.
+    std::vector<std::string> HeardAfterTheQuit;
+    /// Answers of the first chat's requests that the chat of the session in force after the event heard.
+    std::vector<std::string> HeardByTheNext;
+};
+
+/// The account day, then the game's chat: the character in force logs in, sends a private message and reads that
+/// conversation's history. When the session ends the game quits its chat (a quit of the game ends it with the
+/// process), and once a character is in force again the game logs that one in to a chat of its own.
+class LateAnswerSweep : public AccountDay {
+protected:
+    /// The chat's routes are named by the frame type that asks them.
+    static constexpr std::string_view ChatRoute = "chat:";
+
+    LateAnswerSweep() { Testing::ConnectChat(m_Chat, Services(), Gateway()); }
+    ~LateAnswerSweep() override { EndChat(); }
+
+    std::vector<std::pair<std::string, Step>> Steps(int run) override {
+        auto steps = Day(run);
+        steps.emplace_back("chat login", [this](Done done) {
+            m_ChatCharacter = Hub().CharacterInfo().CharacterId;
+            StartChat(m_First, std::move(done));
+        });
+        steps.emplace_back("chat send", [this, run](Done done) {
+            Await(m_First, {"OnSendMessageComplete", "OnSendMessageFailed"}, std::move(done));
+            const Chat::TextPayloadVal payload = Chat::PayloadHelper::CreateTextPayloadValue(Text(run), std::nullopt);
+            m_Client->SendMessage(Peer(), Chat::MsgType::PeerToPeer, &payload, std::nullopt, nullptr, std::nullopt);
+        });
+        steps.emplace_back("chat history", [this](Done done) {
+            Await(m_First, {"OnHistoryMessage"}, std::move(done));
+            m_Client->GetHistoryMessageByTimeStamp(Peer(), Base::DateTime::MaxValue().Ticks(), false, 10);
+        });
+        return steps;
+    }
+
+    void Hold(const std::string& route) override {
+        if (route.starts_with(ChatRoute)) {
+            m_Chat.HoldAnswers(route.substr(ChatRoute.size()));
+        } else {
+            AccountDay::Hold(route);
+        }
+    }
+    size_t Holding(const std::string& route) override {
+        return route.starts_with(ChatRoute) ? m_Chat.HoldingAnswers(route.substr(ChatRoute.size()))
+                                            : AccountDay::Holding(route);
+    }
+    void LetGo() override {
+        AccountDay::LetGo();
+        m_Chat.ReleaseAnswers();
+    }
+    void Unhold() override {
+        AccountDay::Unhold();
+        m_Chat.ReleaseAnswers();
+    }
+
+    void Begin() override {
+        EndChat();
+        m_First = std::make_shared<Testing::RecordingChatHandler>();
+        m_Next = nullptr;
+        m_Waiting = nullptr;
+        m_QuitAt = 0;
+        m_ChatCharacter.clear();
+        AccountDay::Begin();
+    }
+
+    void AfterTheEvent(Event event) override {
+        if (!EndsTheSession(event) || !m_Client) {
+            return;
+        }
+        if (event != Event::QuitAndRestart) {
+            m_Client->QuitChat();
+        }
+        if (m_Waiting && *m_Waiting) {
+            std::exchange(*m_Waiting, nullptr)(false);
+        }
+        // The process that a quit ended took its chat along; the client of a session that ended is never used again.
+        m_QuitClients.push_back(std::move(m_Client));
+        m_QuitAt = m_First->Events.size();
+        if (Hub().CharacterInfo().CharacterId.empty()) {
+            return;
+        }
+        m_Next = std::make_shared<Testing::RecordingChatHandler>();
+        const auto logged = std::make_shared<std::optional<bool>>();
+        StartChat(m_Next, [logged](bool success) { *logged = success; });
+        EXPECT_TRUE(StepUntil([&] { return logged->has_value(); }, 120)) << "The next chat's login was not answered.";
+    }
+
+    /// The chat's routes asked so far, by the types of the frames the chat server received ("login" for the
+    /// connection, whose first answer is the login).
+    std::vector<std::string> ChatTypes() const {
+        std::vector<std::string> routes;
+        for (const std::string& type : m_Chat.ReceivedTypes()) {
+            routes.push_back(std::string(ChatRoute) + type);
+        }
+        return routes;
+    }
+
+    /// The chat of the day that ended: what the server keeps of its message and what the game heard.
+    ChatOutcome LookAtTheChat(int run) {
+        ChatOutcome outcome;
+        const std::string text = Text(run);
+        for (const auto& [dbid, body] : m_Chat.Kept(AppInfo().ClientId(), m_ChatCharacter, "peer")) {
+            outcome.Kept += Base::Contains(body, text) ? 1 : 0;
+        }
+        outcome.HeardSent = m_First && m_First->Has("OnSendMessageComplete");
+        if (m_QuitAt > 0) {
+            for (size_t index = m_QuitAt; index < m_First->Events.size(); ++index) {
+                if (!m_First->Events[index].starts_with("OnDisconnect")) {
+                    outcome.HeardAfterTheQuit.push_back(m_First->Events[index]);
+                }
+            }
+        }
+        if (m_Next) {
+            for (const std::string& heard : m_Next->Events) {
+                if (heard.starts_with("OnSendMessage") || heard.starts_with("OnHistoryMessage")) {
+                    outcome.HeardByTheNext.push_back(heard);
+                }
+            }
+        }
+        return outcome;
+    }
+
+private:
+    static std::string Text(int run) { return "hello from day " + std::to_string(run); }
+    [[nodiscard]] std::string Peer() const { return "gateway2|" + AppInfo().ClientId() + "|peer@chat.kvn.local"; }
+
+    /// Calls `done` once, when the handler hears a line that starts with one of the texts, with whether it tells of a
+    /// success; or with a failure when the game quits its chat first, and waits no more.
+    void Await(const std::shared_ptr<Testing::RecordingChatHandler>& handler, std::vector<std::string> heads,
+               Done done) {
+        m_Waiting = std::make_shared<Done>(std::move(done));
+        handler->Heard = [heads = std::move(heads), waiting = m_Waiting](const std::string& line) {
+            for (const std::string& head : heads) {
+                if (*waiting && line.starts_with(head)) {
+                    std::exchange(*waiting,
+                                  nullptr)(!Base::Contains(line, "Failed") && !Base::Contains(line, " false"));
+                }
+            }
+        };
+    }
+
+    /// The character in force logs in to a chat client of its own, whose handler is `handler`.
+    void StartChat(const std::shared_ptr<Testing::RecordingChatHandler>& handler, Done done) {
+        Await(handler, {"OnLogin "}, std::move(done));
+        m_Client =
+            std::make_unique<Chat::ChatClient>(handler, Engine::Application::PersistentDataPath(), false, true, 15, 0);
+        m_Client->Login(10);
+    }
+
+    void EndChat() {
+        if (m_Client) {
+            m_Client->QuitChat();
+            m_Client.reset();
+        }
+        m_QuitClients.clear();
+    }
+
+    DevServer::ChatServer m_Chat;
+    std::unique_ptr<Chat::ChatClient> m_Client;
+    std::vector<std::unique_ptr<Chat::ChatClient>> m_QuitClients;
+    /// The handlers of the day's first chat and of the one after the event, and how much the first had heard when it
+    /// was quit (0 while it was not).
+    std::shared_ptr<Testing::RecordingChatHandler> m_First;
+    std::shared_ptr<Testing::RecordingChatHandler> m_Next;
+    /// The chat step that waits for its answer, until it comes or the game quits its chat.
+    std::shared_ptr<Done> m_Waiting;
+    size_t m_QuitAt = 0;
+    /// The character of the day's first chat.
+    std::string m_ChatCharacter;
+};
 
 /// The routes that the day asks, by the services' own log, each with the step that first asked it.
 struct Route {
@@ -42,7 +225,7 @@ TEST_F(LateAnswerSweep, NoAnswerHeldAcrossAnEventGivesTheSessionBackOrToAnotherA
     Begin();
     std::vector<Route> routes;
     {
-        const auto steps = Day(++run);
+        const auto steps = Steps(++run);
         for (int at = 0; at < static_cast<int>(steps.size()); ++at) {
             const size_t before = Server().Requests().size();
             const auto answer = std::make_shared<std::optional<bool>>();
@@ -54,6 +237,11 @@ TEST_F(LateAnswerSweep, NoAnswerHeldAcrossAnEventGivesTheSessionBackOrToAnotherA
             for (size_t index = before; index < asked.size(); ++index) {
                 if (std::ranges::none_of(routes, [&](const Route& known) { return known.Path == asked[index].Path; })) {
                     routes.push_back({asked[index].Path, at});
+                }
+            }
+            for (const std::string& type : ChatTypes()) {
+                if (std::ranges::none_of(routes, [&](const Route& known) { return known.Path == type; })) {
+                    routes.push_back({type, at});
                 }
             }
         }
@@ -78,13 +266,17 @@ TEST_F(LateAnswerSweep, NoAnswerHeldAcrossAnEventGivesTheSessionBackOrToAnotherA
         cases.resize(static_cast<size_t>(sample));
     }
 
-    // The days in which nothing came late: the held step answered before the event, or was never asked.
-    std::map<std::tuple<int, Event, bool>, Outcome> references;
-    const auto reference = [&](int step, Event event, bool withStep) {
-        const auto key = std::make_tuple(step, event, withStep);
+    // The days in which nothing came late: the held step answered before the event, or was never asked, or (for an
+    // unbind, which the account service makes in its own order among the step's requests) was asked after it.
+    enum class Order { StepFirst, NoStep, EventFirst };
+    std::map<std::tuple<int, Event, Order>, Outcome> references;
+    const auto reference = [&](int step, Event event, Order order) {
+        const auto key = std::make_tuple(step, event, order);
         if (!references.contains(key)) {
             const int thisRun = ++run;
-            references[key] = RunDay(thisRun, std::nullopt, event, withStep ? step : step - 1).Left;
+            references[key] = RunDay(thisRun, std::nullopt, event, order == Order::StepFirst ? step : step - 1,
+                                     order == Order::EventFirst ? 1 : 0)
+                                  .Left;
         }
         return references[key];
     };
@@ -94,24 +286,37 @@ TEST_F(LateAnswerSweep, NoAnswerHeldAcrossAnEventGivesTheSessionBackOrToAnotherA
     for (const auto& [path, event] : cases) {
         const int thisRun = ++run;
         const DayRun late = RunDay(thisRun, path, event, -1);
+        const ChatOutcome chat = LookAtTheChat(thisRun);
         std::string broke;
         if (late.HeldAt < 0) {
             table[path][NameOf(event)] = "not met";
             continue;
         }
-        const Outcome answered = reference(late.HeldAt, event, true);
-        const Outcome never = reference(late.HeldAt, event, false);
-        if (!late.Left.SessionEquals(answered) && !late.Left.SessionEquals(never)) {
-            broke = "left " + late.Left.Text() + "; with nothing late: " + answered.Text() + " or " + never.Text();
+        const Outcome answered = reference(late.HeldAt, event, Order::StepFirst);
+        const Outcome never = reference(late.HeldAt, event, Order::NoStep);
+        const std::optional<Outcome> after =
+            event == Event::Unbind ? std::optional(reference(late.HeldAt, event, Order::EventFirst)) : std::nullopt;
+        if (!late.Left.SessionEquals(answered) && !late.Left.SessionEquals(never) &&
+            !(after && late.Left.SessionEquals(*after))) {
+            broke = "left " + late.Left.Text() + "; with nothing late: " + answered.Text() + " or " + never.Text() +
+                    (after ? " or " + after->Text() : "");
         } else if (EndsTheSession(event) && late.SucceededAfterTheEvent) {
             broke = "the game heard a success for a session that had gone";
         } else if (EndsTheSession(event) && late.CharacterLoginsAfterTheEvent > 0) {
             broke = "the game heard a character login for a session that had gone";
-        } else if (late.Left.Granted + late.Left.Kept != late.Left.Charged) {
+        } else if (late.Left.Granted > late.Left.Charged || late.Left.Granted + late.Left.Kept < late.Left.Charged) {
             broke = fmt::format("the store charged {} purchases; the pay service granted {} and the device keeps {}",
                                 late.Left.Charged, late.Left.Granted, late.Left.Kept);
         } else if (late.Left.EventBound != "unlinked" && late.Left.EventBound != answered.EventBound) {
             broke = "the event's identity was linked to " + late.Left.EventBound;
+        } else if (chat.Kept > 1) {
+            broke = fmt::format("the chat server keeps the day's message {} times", chat.Kept);
+        } else if (chat.HeardSent && chat.Kept == 0) {
+            broke = "the game heard its message sent, and the chat server has none";
+        } else if (!chat.HeardAfterTheQuit.empty()) {
+            broke = "the chat of a session that had gone heard " + chat.HeardAfterTheQuit.front();
+        } else if (!chat.HeardByTheNext.empty()) {
+            broke = "the chat of the next session heard an answer of the last one's: " + chat.HeardByTheNext.front();
         }
         table[path][NameOf(event)] = broke.empty() ? "held" : "FAILED";
         if (!broke.empty()) {

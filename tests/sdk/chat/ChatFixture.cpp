@@ -195,6 +195,17 @@ ChatTest::~ChatTest() {
     }
 }
 
+void ConnectChat(DevServer::ChatServer& chat, DevServer::SdkServices& services, const DevServer::Gateway& gateway) {
+    const std::string trusted = Engine::Application::PersistentDataPath() + "/chat-proxy.pem";
+    Base::File::WriteAtomic(trusted, chat.CertificatePem());
+    WriteSettings<NYX::SDKSettings>(Base::Format(R"({{"LogSecretKey": "{0}", "ChatTrustedCertificateFile": "{1}"}})",
+                                                 SdkTest::LogSecretKey, trusted));
+    services.Relocate(DevServer::ChatServer::ServiceKey, "wss://127.0.0.1:" + std::to_string(chat.Port()));
+    chat.SetTokenCheck([&gateway](const std::string& character, const std::string& token) {
+        return gateway.IsCharacterToken(token, character);
+    });
+}
+
 std::string ChatTest::JidOf(const std::string& characterId) {
     return "gateway2|q9:1.2.3|" + characterId + "@chat.kvn.local";
 }

@@ -2,12 +2,14 @@
 
 #include "base/codec/Json.h"
 #include "devserver/chat/ChatServer.h"
+#include "devserver/services/Gateway.h"
 #include "sdk/chat/ChatClient.h"
 #include "sdk/chat/EditorWebSocket.h"
 #include "sdk/chat/IChatClientHandler.h"
 #include "sdk/chat/IChatTransport.h"
 #include "support/sdk/OnlineSdkTest.h"
 
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -25,6 +27,8 @@ public:
     std::vector<NYX::Chat::ChatMessage> History;
     /// The messages of the refusals heard by OnSendMessageFailedWithMute.
     std::vector<NYX::Chat::ChatMessage> Muted;
+    /// Called with each line as it is heard, when set: for a test that waits on a callback without stepping for it.
+    std::function<void(const std::string&)> Heard;
     [[nodiscard]] size_t Count(std::string_view prefix) const;
     [[nodiscard]] bool Has(std::string_view prefix) const { return Count(prefix) > 0; }
     /// The last callback heard that starts with the text, empty if none: other callbacks, such as the session list
@@ -65,7 +69,12 @@ public:
     void OnSetStrangerSwitchCallBack(bool success, bool isOn, const std::string& message) override;
 
 private:
-    void Add(std::string event) { Events.push_back(std::move(event)); }
+    void Add(std::string event) {
+        Events.push_back(std::move(event));
+        if (Heard) {
+            Heard(Events.back());
+        }
+    }
 };
 
 /// A transport's reports, as lines, and its frames.
@@ -140,6 +149,10 @@ private:
     std::shared_ptr<RecordingChatHandler> m_Handler = std::make_shared<RecordingChatHandler>();
     std::unique_ptr<NYX::Chat::ChatClient> m_Client;
 };
+
+/// Lets the SDK of a test beside every service reach the chat proxy: the settings trust its certificate, the name
+/// service names it, and it takes the character tokens that the gateway issued.
+void ConnectChat(DevServer::ChatServer& chat, DevServer::SdkServices& services, const DevServer::Gateway& gateway);
 
 /// A second player on its own socket, speaking the raw frames.
 class Peer {

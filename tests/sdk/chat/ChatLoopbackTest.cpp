@@ -11,6 +11,7 @@
 #include "sdk/core/GlobalUtil.h"
 #include "sdk/core/SDKSettings.h"
 #include "sdk/core/runtime/TimerManager.h"
+#include "sdk/core/storage/RealmManager.h"
 #include "sdk/manager/V3SDKManager.h"
 #include "support/assets/Assets.h"
 
@@ -284,6 +285,29 @@ TEST_F(ChatLoopback, SilencedPingsLeadToADisconnectANewConnectionAndNothingAfter
     EXPECT_FALSE(Client().IsOnline());
     EXPECT_EQ(Handler().Events.size(), heard) << Base::Join("|", Handler().Events);
     EXPECT_EQ(Chat().ClientCount(), 0u);
+}
+
+// Answers that were on their way when the game quit its chat (the private history's sync after the login, a message's
+// acknowledgement) come after the quit: the game hears nothing more of that login, its session list, the answers or
+// the send's wait running out, and the message that the server took is kept once.
+TEST_F(ChatLoopback, AnswersThatComeAfterTheGameQuitItsChatAreHeardByNobody) {
+    // The player's own database, which the sync of private history fills.
+    NYX::RealmManager::Instance().SetUserId("1001");
+    Chat().HoldAnswers("sync_private_chat");
+    ASSERT_TRUE(LoginAs("1001"));
+    ASSERT_TRUE(StepUntil([&] { return Chat().HoldingAnswers("sync_private_chat") == 1; }, 30));
+    Chat().HoldAnswers("chat");
+    const TextPayloadVal hello = Text("hello 1002");
+    Client().SendMessage(JidOf("1002"), MsgType::PeerToPeer, &hello, std::nullopt, nullptr, std::nullopt);
+    ASSERT_TRUE(StepUntil([&] { return Chat().HoldingAnswers("chat") == 1; }, 30));
+
+    Client().QuitChat();
+    const size_t heard = Handler().Events.size();
+    Chat().ReleaseAnswers();
+    StepFor(60, 0.25);
+    EXPECT_EQ(Handler().Events.size(), heard) << Base::Join("|", Handler().Events);
+    EXPECT_EQ(Chat().Kept("q9:1.2.3", "1001", "1002").size(), 1u);
+    EXPECT_EQ(Chat().HoldingAnswers(), 0u);
 }
 
 // The bad network drops, delays and silences frames and cuts connections; however it ends, once it clears the client

@@ -26,14 +26,7 @@ using Ids = std::vector<int64_t>;
 class MailNotice : public Testing::SdkServicesTest {
 protected:
     MailNotice() {
-        const std::string trusted = Engine::Application::PersistentDataPath() + "/chat-proxy.pem";
-        Base::File::WriteAtomic(trusted, m_Chat.CertificatePem());
-        Testing::WriteSettings<SDKSettings>(
-            Base::Format(R"({{"LogSecretKey": "{0}", "ChatTrustedCertificateFile": "{1}"}})", LogSecretKey, trusted));
-        Services().Relocate(DevServer::ChatServer::ServiceKey, "wss://127.0.0.1:" + std::to_string(m_Chat.Port()));
-        m_Chat.SetTokenCheck([this](const std::string& character, const std::string& token) {
-            return Gateway().IsCharacterToken(token, character);
-        });
+        Testing::ConnectChat(m_Chat, Services(), Gateway());
         m_Mails.SetNoticeSink(m_Chat.MailNoticeSink());
         EXPECT_TRUE(StartSdk().Success);
         LogIn();

@@ -128,6 +128,14 @@ void SdkTest::Settle() {
     StepFor(NYX::V3SDKManager::UpdateFrequency + FrameTime);
 }
 
+void SdkTest::QuitAndEndTheProcess() {
+    // What is under way on other threads, a request that waits for its answer among them, goes on: the end of a
+    // process waits for none of it.
+    Engine::Application::Shutdown();
+    ForgetEarlierTests();
+    Engine::Application::StartAfresh();
+}
+
 void SdkTest::EnableLogs() {
     NYX::LogUtil::SetInternalLogEnable(true);
     NYX::LogUtil::SetCollectLogEnable(true);

@@ -17,6 +17,9 @@ public:
     /// Lets the device and the pool finish their work, then steps through one drain of the main-thread queue.
     static void Settle();
 
+    /// The application quits, and the SDK's state ends as the end of its process ends it; the data folder stays, so
+    /// that the next start is that of a new process on the same device.
+    static void QuitAndEndTheProcess();
     /// Switches on both the console, which Logged() reads, and the day file.
     static void EnableLogs();
     /// Today's log file, after a flush.

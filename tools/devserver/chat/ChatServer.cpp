@@ -7,6 +7,8 @@
 #include "base/text/Strings.h"
 #include "devserver/Fault.h"
 
+#include <fnmatch.h>
+
 #include <boost/asio/ip/tcp.hpp>
 #include <boost/asio/ssl.hpp>
 #include <boost/beast/core.hpp>
@@ -185,6 +187,18 @@ struct ChatServer::State {
     // Sync pages still to answer (-1: all), and the requests held beyond them.
     int64_t SyncAllowance = -1;
     std::vector<std::pair<std::weak_ptr<Session>, Base::Value>> HeldSyncs;
+    // The frame types whose next answers are held, with how many more of each, and the answers held so far.
+    std::vector<std::pair<std::string, int>> HoldRules;
+    struct HeldAnswer {
+        std::weak_ptr<Session> To;
+        std::string Type;
+        std::vector<std::string> Frames;
+    };
+    std::vector<HeldAnswer> HeldAnswers;
+    std::vector<std::string> TypesSeen;
+
+    // Whether the answer to a frame of this type is to be held, counting it against its rule.
+    bool TakeHold(const std::string& type);
 
     void Accept();
     std::vector<std::shared_ptr<Session>> Live();
@@ -203,6 +217,7 @@ struct ChatServer::State {
         void Answer(const Base::Value& result, bool success = true, int code = 0, std::string_view error = {}) const;
     };
     bool Survives(Session& session, const std::string& type, std::chrono::milliseconds& delay);
+    void Dispatch(const Incoming& in, Session& session, const Base::Value& frame);
     void EnterOrLeave(const Incoming& in);
     void Deliver(const Incoming& in);
     void AnswerRecords(const Incoming& in);
@@ -225,6 +240,10 @@ public:
     }
 
     void Send(std::string frame) {
+        if (Capture) {
+            Capture->push_back(std::move(frame));
+            return;
+        }
         net::post(m_Ws.get_executor(), [self = shared_from_this(), frame = std::move(frame)]() mutable {
             self->m_Outbox.push_back(std::move(frame));
             if (self->m_Outbox.size() == 1) {
@@ -277,6 +296,9 @@ public:
     bool Open = false;
     /// Set by a spoiled frame: this connection's pings go unanswered, as on a half-dead link.
     bool PingsSilenced = false;
+    /// While a frame whose answer is held is handled, what is sent on this connection is kept here instead. Under the
+    /// state's lock.
+    std::vector<std::string>* Capture = nullptr;
 
 private:
     void ReadUpgrade() {
@@ -354,8 +376,18 @@ private:
                 self->m_State->Sessions.push_back(self);
                 ++self->m_State->Opened;
                 self->Open = true;
-                if (self->m_State->HoldLogins) {
-                    self->m_State->HeldLogins.push_back(self);
+                State& state = *self->m_State;
+                if (std::ranges::find(state.TypesSeen, "login") == state.TypesSeen.end()) {
+                    state.TypesSeen.emplace_back("login");
+                }
+                if (state.HoldLogins) {
+                    state.HeldLogins.push_back(self);
+                } else if (state.TakeHold("login")) {
+                    State::HeldAnswer held{self, "login", {}};
+                    self->Capture = &held.Frames;
+                    self->SendLogin();
+                    self->Capture = nullptr;
+                    state.HeldAnswers.push_back(std::move(held));
                 } else {
                     self->SendLogin();
                 }
@@ -469,11 +501,38 @@ void ChatServer::State::Handle(Session& session, const std::string& text) {
         frame && frame->IsMap() && frame->Find("content") && (*frame)["content"].IsText()
             ? Base::Json::TryParse((*frame)["content"].AsText())
             : std::nullopt;
+    if (std::ranges::find(TypesSeen, type) == TypesSeen.end()) {
+        TypesSeen.push_back(type);
+    }
     const Base::Value none;
     Incoming in{session, type, frame ? Text(*frame, "msg_id") : std::string(), content ? *content : none};
     if (!Survives(session, type, in.Delay)) {
         return;
     }
+    if (!TakeHold(type)) {
+        Dispatch(in, session, frame ? *frame : none);
+        return;
+    }
+    HeldAnswer held{session.weak_from_this(), type, {}};
+    session.Capture = &held.Frames;
+    Dispatch(in, session, frame ? *frame : none);
+    session.Capture = nullptr;
+    HeldAnswers.push_back(std::move(held));
+}
+
+bool ChatServer::State::TakeHold(const std::string& type) {
+    for (auto& [pattern, count] : HoldRules) {
+        if (count > 0 && (pattern == type || fnmatch(pattern.c_str(), type.c_str(), 0) == 0)) {
+            --count;
+            return true;
+        }
+    }
+    return false;
+}
+
+// What a frame does, and the answers it makes.
+void ChatServer::State::Dispatch(const Incoming& in, Session& session, const Base::Value& frame) {
+    const std::string& type = in.Type;
     if (type == "ping") {
         if (AnswerPings && !session.PingsSilenced) {
             in.Answer("");
@@ -512,7 +571,7 @@ void ChatServer::State::Handle(Session& session, const std::string& text) {
         EditPrivateSessions(in);
     } else if (type == "sync_private_chat") {
         if (SyncAllowance == 0) {
-            HeldSyncs.emplace_back(session.weak_from_this(), *frame);
+            HeldSyncs.emplace_back(session.weak_from_this(), frame);
             return;
         }
         SyncAllowance -= SyncAllowance > 0 ? 1 : 0;
@@ -915,6 +974,36 @@ void ChatServer::AnswerSyncPages(int64_t pages) {
             m_State->AnswerSync(*live, Text(frame, "msg_id"), content ? *content : Base::Value());
         }
     }
+}
+
+void ChatServer::HoldAnswers(std::string type, int count) {
+    const std::lock_guard lock(m_State->Mutex);
+    m_State->HoldRules.emplace_back(std::move(type), count);
+}
+
+size_t ChatServer::HoldingAnswers(const std::string& type) const {
+    const std::lock_guard lock(m_State->Mutex);
+    return static_cast<size_t>(std::ranges::count_if(m_State->HeldAnswers, [&](const State::HeldAnswer& held) {
+        return held.Type == type || fnmatch(type.c_str(), held.Type.c_str(), 0) == 0;
+    }));
+}
+
+void ChatServer::ReleaseAnswers() {
+    const std::lock_guard lock(m_State->Mutex);
+    m_State->HoldRules.clear();
+    for (State::HeldAnswer& held : std::exchange(m_State->HeldAnswers, {})) {
+        const std::shared_ptr<Session> session = held.To.lock();
+        for (std::string& frame : held.Frames) {
+            if (session && session->Open) {
+                session->Send(std::move(frame));
+            }
+        }
+    }
+}
+
+std::vector<std::string> ChatServer::ReceivedTypes() const {
+    const std::lock_guard lock(m_State->Mutex);
+    return m_State->TypesSeen;
 }
 
 void ChatServer::ClearPrivateChat(const std::string& characterId) {

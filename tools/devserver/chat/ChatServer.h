@@ -76,6 +76,17 @@ public:
     void PushMailNotice(const std::string& characterId, const Base::Value& notice);
     /// PushMailNotice as a mail service's notice sink, which does nothing once this server is gone.
     [[nodiscard]] std::function<void(const std::string& characterId, const Base::Value& notice)> MailNoticeSink() const;
+    /// Holds the answers to the next `count` frames whose type matches `type` (a pattern, in which `*` stands for any
+    /// run of characters), as a slow way back does: each frame takes effect at once, and what it sends its own
+    /// connection, made from the state then, waits until ReleaseAnswers. What it sends others goes at once.
+    void HoldAnswers(std::string type, int count = 1);
+    /// How many frames of a matching type have their answers held now.
+    [[nodiscard]] size_t HoldingAnswers(const std::string& type = "*") const;
+    /// Sends every held answer, oldest first, on its connection if that is still open; holds no more.
+    void ReleaseAnswers();
+    /// The types of the frames received so far, each once, in the order they first came; "login" stands for a
+    /// connection, whose first answer is its "login" frame, held as the answer of a frame is.
+    [[nodiscard]] std::vector<std::string> ReceivedTypes() const;
     /// Answers that many more private-history sync pages and holds later requests until it is called again; -1,
     /// the default, answers every one, held ones first.
     void AnswerSyncPages(int64_t pages);

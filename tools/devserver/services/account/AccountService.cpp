@@ -438,6 +438,12 @@ void AccountService::RevokeRefreshTokens(const std::string& accountId) {
     std::erase_if(m_State->RefreshTokens, [&](const auto& entry) { return entry.second == accountId; });
 }
 
+void AccountService::Unlink(const std::string& user) {
+    const std::lock_guard lock(m_State->Mutex);
+    m_State->Users.erase(user);
+    m_State->Identities.erase(user);
+}
+
 std::string AccountService::AccountOf(const std::string& user) const {
     const std::lock_guard lock(m_State->Mutex);
     const auto found = m_State->Users.find(user);

@@ -48,6 +48,9 @@ public:
 
     /// The account's refresh tokens answer 6018 from now on, as after a password change.
     void RevokeRefreshTokens(const std::string& accountId);
+    /// Takes the identity ("anonymous:name@game") off its account, as the player's unbind on another device or the
+    /// account's page does: it logs in to an account of its own from then on.
+    void Unlink(const std::string& user);
     /// The account that the user text ("anonymous:device@game") logs in to; empty when there is none.
     [[nodiscard]] std::string AccountOf(const std::string& user) const;
     /// Every token, password and code handed out or accepted so far.
