@@ -138,12 +138,13 @@ TEST_F(Collector, StatisticsAreWrittenByTheTwentyAndOnEnteringTheBackground) {
     EXPECT_EQ(lines(), 20);
     record("http://h/p", 23);
     EXPECT_EQ(lines(), 20) << "within a second of the last write";
-    for (const int expected : {40, 43}) {
-        AdvanceClock(1.5);
-        ForegroundChangeTool::OnForegroundChanged(false);
-        Settle();
-        EXPECT_EQ(lines(), expected);
-    }
+    // Entering the background writes all that waits, at once: the process may be ended there.
+    ForegroundChangeTool::OnForegroundChanged(false);
+    EXPECT_EQ(lines(), 43);
+    ForegroundChangeTool::OnForegroundChanged(true);
+    record("http://h/p", 2);
+    ForegroundChangeTool::OnForegroundChanged(false);
+    EXPECT_EQ(lines(), 45);
     EXPECT_THAT(FilesContaining("s3cr3t"), testing::IsEmpty());
     // Back in the foreground, as the player comes back, so that what pauses in the background runs again.
     ForegroundChangeTool::OnForegroundChanged(true);

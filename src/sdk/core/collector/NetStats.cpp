@@ -9,6 +9,7 @@
 #include "base/text/Parse.h"
 #include "base/text/Strings.h"
 #include "platform/engine/KeptWrites.h"
+
 #include "platform/engine/Waits.h"
 #include "platform/engine/web/WebRequest.h"
 #include "sdk/core/GlobalUtil.h"
@@ -23,6 +24,7 @@
 #include "sdk/core/log/LogUtil.h"
 #include "sdk/core/log/Secrets.h"
 #include "sdk/core/names/Names.h"
+#include <limits>
 
 #include <algorithm>
 #include <memory>
@@ -215,12 +217,13 @@ Base::Task<> CacheHelper::WriteToFileIfNeed() {
     }
 }
 
-void CacheHelper::Write() {
+void CacheHelper::Write(size_t most) {
+    const std::lock_guard writing(m_WriteMutex);
     const std::string path = GetCacheFilePath();
     STATS_LOG("WriteToFileIfNeed, start = " + path);
     std::string lines;
     m_Collected->Queue.Edit([&](auto& queue) {
-        for (size_t i = 0; i < MaxMemoryCacheCount && !queue.empty(); ++i) {
+        for (size_t i = 0; i < most && !queue.empty(); ++i) {
             lines += queue.front().ToJson() + "\n";
             queue.pop_front();
         }
@@ -240,7 +243,14 @@ void CacheHelper::Write() {
 
 void CacheHelper::OnBackgroundChanged(const Base::ValueList&) {
     STATS_LOG("onBackgroundChanged,thread={0}", gettid());
-    WriteToFileIfNeed().Forget();
+    if (m_Collected->Queue.Read([](const auto& queue) { return queue.empty(); })) {
+        return;
+    }
+    try {
+        Write(std::numeric_limits<size_t>::max());
+    } catch (const std::exception& error) {
+        STATS_LOG("WriteToFileIfNeed failed = {0}", Base::Describe(error));
+    }
 }
 
 void UploadHelper::UploadFileIfNeed() {

@@ -12,6 +12,7 @@
 #include <atomic>
 #include <deque>
 #include <functional>
+#include <mutex>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -58,15 +59,18 @@ public:
     void Put(const std::string& url, const std::string& method, const std::string& serviceName, int64_t reqMillis,
              int32_t httpCode, const std::string& resultMsg);
     /// Writes up to MaxMemoryCacheCount records, at most once a second, on the calling thread unless that is the main
-    /// thread: a process that enters the background may not run for much longer.
+    /// thread.
     Base::Task<> WriteToFileIfNeed();
+    /// Writes every record that waits before it returns, however lately the last write was: the system may end a
+    /// process in the background without another word.
     void OnBackgroundChanged(const Base::ValueList& objects);
 
 private:
     friend class Base::Immortal<CacheHelper>;
     CacheHelper();
 
-    void Write();
+    /// Writes up to `most` of the records that wait. One writer at a time: each reads the file and writes it whole.
+    void Write(size_t most = MaxMemoryCacheCount);
 
     /// What this run has collected and not yet written.
     struct Collected {
@@ -76,6 +80,7 @@ private:
     };
 
     std::atomic<bool> m_IsWriting = false;
+    std::mutex m_WriteMutex;
     RunState<Collected> m_Collected;
 };
 
