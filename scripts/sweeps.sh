@@ -206,13 +206,14 @@ sweep_files_client() {
     ((failed == 0))
 }
 
-# sweep_files_day: the SDK's day (a login with a character and its push token, a purchase at the store and one with
-# each wallet, a mail's attachment claimed, a file and an avatar downloaded, a bind), played in a process of its own
-# against the services of the SDK's test process, then again after each damage of each entry of the data folder that
-# it left. The grants, the claim, the binding and the session must be those of a day after no damage, each kept payment
-# must reach the pay service again and be granted once, the device identifier stays unless its preferences were
-# damaged, the push token goes up once a day at most, and a day that outlasts its limit fails its case. The test prints the table; a case that broke an invariant is named on
-# a "broke:" line, from which the command that repeats it is made (its case is the entry and the damage after "sdk/").
+# sweep_files_day: the SDK's day (a login with a character and its push token, private chat with its history synced, a
+# purchase at the store and one with each wallet, a mail's attachment claimed, a file and an avatar downloaded, a
+# bind), played in a process of its own against the services of the SDK's test process, then again after each damage
+# of each entry of the data folder that it left. The grants, the claim, the binding and the session must be those of a
+# day after no damage, each kept payment must reach the pay service again and be granted once, the device identifier
+# stays unless its preferences were damaged, the push token goes up once a day at most, the private history after the
+# sync holds each of the chat server's private messages exactly once, and a day that outlasts its limit fails its case.
+# The test prints the table; a case that broke an invariant is named on a "broke:" line, from which the command that repeats it is made (its case is the entry and the damage after "sdk/").
 sweep_files_day() {
     local sample=$sweep_sample only=
     if [[ -n $sweep_case ]]; then

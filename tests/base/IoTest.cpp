@@ -333,6 +333,23 @@ TEST(KeptFile, MakeFolderReclaimsAsTheDataFolderIs) {
     EXPECT_TRUE(fs::is_symlink(Scratch("gone")));
 }
 
+// A file in place of a folder above the one made, within the application's own folder, is set aside as one in the
+// folder's own place is; above the application's own folder nothing is touched.
+TEST(KeptFile, MakeFolderSetsAsideAFileInPlaceOfAFolderAboveIt) {
+    const std::string data = Scratch("own/data");
+    Directory::Create(data);
+    File::WriteAtomic(data + "/files", "in the way");
+    File::WriteAtomic(Scratch("own/outside"), "not ours");
+    KeptFile::SetOwnFolders({data});
+    const ScopeExit unnamed([] { KeptFile::SetOwnFolders({}); });
+
+    EXPECT_THAT(KeptFile::MakeFolder(data + "/files/nyx/database"), HasSubstr("'" + data + "/files.damaged'"));
+    EXPECT_TRUE(Directory::Exists(data + "/files/nyx/database"));
+    EXPECT_EQ(File::ReadText(data + "/files.damaged"), "in the way");
+    EXPECT_ANY_THROW((void)KeptFile::MakeFolder(Scratch("own/outside/folder")));
+    EXPECT_EQ(File::ReadText(Scratch("own/outside")), "not ours");
+}
+
 // Pulls of several versions save their copies at once, each into a folder that may not be made yet: no writer may take
 // the folder that another has just made for something standing in its place, nor remove it.
 TEST(KeptFile, WritersThatMakeOneFolderAtOnceAllLand) {

@@ -4,6 +4,7 @@
 #include "base/Immortal.h"
 #include "base/io/File.h"
 #include "base/io/Path.h"
+#include "base/text/Strings.h"
 
 #include <cerrno>
 #include <filesystem>
@@ -127,11 +128,20 @@ bool KeptFile::SetAside(const std::string& path) {
 }
 
 std::string KeptFile::MakeFolder(const std::string& folder) {
-    // The folders above it first, without which it cannot be reached.
+    // The folders above it first, without which it cannot be reached; within the application's own folders a file in
+    // place of one of them is set aside as one in the folder's own place is, or the folder could never be made.
     MendFolderOf(folder);
-    std::string done = Directory::Reclaim(folder);
+    std::vector<std::string> done;
+    for (const std::string& above : WayTo(folder)) {
+        if (std::string line = Directory::Reclaim(above); !line.empty()) {
+            done.push_back(std::move(line));
+        }
+    }
+    if (std::string line = Directory::Reclaim(folder); !line.empty()) {
+        done.push_back(std::move(line));
+    }
     Directory::MendRights(folder);
-    return done;
+    return Join(" ", done);
 }
 
 void KeptFile::SetOwnFolders(std::vector<std::string> folders) {

@@ -3,10 +3,15 @@
 #include "AccountDay.h"
 
 #include "base/codec/Json.h"
+#include "devserver/chat/ChatServer.h"
 #include "devserver/services/files/FileService.h"
 #include "devserver/services/message/MessageService.h"
 #include "host/simulated/studio/SdkCore.h"
 #include "platform/engine/Advertising.h"
+#include "sdk/chat/ChatClient.h"
+#include "sdk/chat/ChatFixture.h"
+#include "sdk/chat/ChatHistoryStore.h"
+#include "sdk/chat/WsChatManager.h"
 #include "sdk/core/foundation/Foundation.h"
 #include "sdk/pay/alipay/AliPay.h"
 #include "sdk/pay/paypal/PaypalPay.h"
@@ -33,15 +38,17 @@ namespace NYX {
 namespace {
 
 /// The SDK's day in a process of its own over the data folder that the last one left: a login with a character, which
-/// uploads the device's push token, a purchase at the store and one with each wallet, a mail's attachment claimed, a
-/// file and the character's avatar downloaded and a bind, ended while the pay service does not verify, so that every
-/// payment waits on the device; then, for every file and folder of that data folder (the folder itself too), found by
-/// walking it, each damage that fits it, and the day again in a new process. What the services keep of it (the grants,
-/// the claim, the binding) and the session it ends with must be those of a day after no damage; each waiting payment
-/// must reach the pay service again, and be granted once, whatever the damage short of the data folder deleted whole;
-/// the device identifier stays unless the damage reached its own file; the push token is uploaded once a day at most
-/// and its upload kept; no day may outlast KVN_SWEEP_LIMIT seconds; and no file goes, behind a link or beside the
-/// damaged entry, that a day after no damage keeps.
+/// uploads the device's push token, the character's private chat (a message sent, one heard, and the private history
+/// synced, a message sent to it while it was away among them), a purchase at the store and one with each wallet, a
+/// mail's attachment claimed, a file and the character's avatar downloaded and a bind, ended while the pay service does
+/// not verify, so that every payment waits on the device; then, for every file and folder of that data folder (the
+/// folder itself too), found by walking it, each damage that fits it, and the day again in a new process. What the
+/// services keep of it (the grants, the claim, the binding) and the session it ends with must be those of a day after
+/// no damage; each waiting payment must reach the pay service again, and be granted once, whatever the damage short of
+/// the data folder deleted whole; the device identifier stays unless the damage reached its own file; the private
+/// history that the device keeps after its sync holds every private message of the server exactly once; the push token
+/// is uploaded once a day at most and its upload kept; no day may outlast KVN_SWEEP_LIMIT seconds; and no file goes,
+/// behind a link or beside the damaged entry, that a day after no damage keeps.
 ///
 /// scripts/soak --sweep files runs every case (KVN_SWEEP_SAMPLE=0), a shard of them (KVN_SWEEP_SHARD=K/N) or one
 /// (KVN_SWEEP_CASE=path:damage); the suite runs a sample chosen by KVN_SOAK_SEED.
@@ -98,7 +105,59 @@ protected:
         return kept;
     }
 
-    /// The day, in the process of the role "day <services> <mail> <outcome file> <identity to bind> <end>": each step
+    /// The character that chats privately with the day's character, on a socket of its own.
+    static constexpr const char* ChatPeer = "1002";
+
+    [[nodiscard]] static Chat::ChatHistoryStore& History() {
+        return dynamic_cast<Chat::ChatHistoryStore&>(*Chat::WsChatManager::Instance().HistoryStore());
+    }
+
+    /// The private history that the device keeps, one "dbid:text" to a message, sorted.
+    [[nodiscard]] static std::vector<std::string> KeptHistory() {
+        std::vector<std::string> kept;
+        for (const Chat::ChatMessageDataBaseModel& message : History().GetPrivateMessageWithTimeDesc()) {
+            kept.push_back(message.Dbid + ":" + Testing::TextOfBody(message.Body));
+        }
+        std::ranges::sort(kept);
+        return kept;
+    }
+
+    /// The game's private chat in the day: the chat logs the character in, which syncs the private history, sends the
+    /// peer a message and hears one from it, each once and kept.
+    bool ChatPrivately(int port, const std::string& tag) {
+        m_Chat = std::make_unique<Chat::ChatClient>(m_ChatHandler, Engine::Application::PersistentDataPath(), false,
+                                                    true, 15, 0);
+        m_Chat->SetSessionCacheEnable(true);
+        m_Chat->Login(10);
+        if (!StepUntil([&] { return m_ChatHandler->Has("OnLogin "); }, 60) ||
+            m_ChatHandler->Last("OnLogin ") != "OnLogin true ") {
+            return false;
+        }
+        const Chat::TextPayloadVal text = Chat::PayloadHelper::CreateTextPayloadValue("sent " + tag, std::nullopt);
+        const std::string id = m_Chat->SendMessage(Testing::JidOf(ChatPeer), Chat::MsgType::PeerToPeer, &text,
+                                                   std::nullopt, nullptr, std::nullopt);
+        Testing::Sender peer(ChatPeer, port);
+        if (id.empty() || !StepUntil([&] { return peer.Count("login") == 1; }, 60)) {
+            return false;
+        }
+        peer.Send(Testing::JidOf(Hub().CharacterInfo().CharacterId), "heard " + tag);
+        const auto heard = [&] {
+            return std::ranges::any_of(m_ChatHandler->Received, [&](const Chat::ChatMessage& message) {
+                return message.payload && message.payload->textPayloadValue &&
+                       message.payload->textPayloadValue->content == "heard " + tag;
+            });
+        };
+        const auto kept = [&](const std::string& said) {
+            return std::ranges::any_of(KeptHistory(),
+                                       [&](const std::string& each) { return each.ends_with(":" + said); });
+        };
+        return StepUntil([&] { return m_ChatHandler->Has("OnSendMessageComplete " + id) && heard(); }, 60) &&
+               StepUntil([] { return History().IsSyncOver() && History().BufferedCount() == 0; }, 60) &&
+               StepUntil([&] { return kept("sent " + tag) && kept("heard " + tag); }, 60);
+    }
+
+    /// The day, in the process of the role "day <services> <mail> <outcome file> <identity to bind> <end> <chat's
+    /// certificate file> <chat's port>": each step
     /// once the one before has answered, then the game plays on until the paid purchases are accepted ("accepted"), or
     /// until the device keeps each of them, as a quit leaves them when the pay service does not answer ("kept"); and
     /// the player leaves the game. The outcome file says how each step ended and what session the day ended with.
@@ -114,6 +173,9 @@ protected:
         // holds a random part that only the kept file knows, so that a start which lost the file makes another.
         Engine::Advertising::SetSource({});
         Simulated::ScriptFailure(Simulated::AdvertisingIdClass, "loadAdvertisingId", "tracking limited");
+        // The chat's proxy is the first process's, its certificate a file outside the data folder.
+        Testing::TrustChat(role.at(6));
+        const int chatPort = std::stoi(role.at(7));
         // The push channels start with the character's login, which uploads the device's token.
         Push::BootstrapChannels();
         // The start waits for the device's answer on its advertising identifier, which only a timer gives here.
@@ -134,6 +196,7 @@ protected:
         const std::vector<std::pair<std::string, Step>> steps{
             {"login", [](Done done) { SDKAuth::UnifiedLogin(Device(1), std::make_shared<Player>(std::move(done))); }},
             {"push", [](Done done) { done(StepUntil([] { return PushTokenKept(); }, 60)); }},
+            {"chat", [this, chatPort, identity](Done done) { done(ChatPrivately(chatPort, identity)); }},
             {"purchase", [](Done done) { Buy(std::move(done)); }},
             {"alipayv2", [](Done done) { BuyWithWallet("alipayv2", std::move(done)); }},
             {"paypal", [](Done done) { BuyWithWallet("paypal", std::move(done)); }},
@@ -181,19 +244,31 @@ protected:
         // The mail box's cache is written on a thread of its own, after the claim has answered.
         (void)StepUntil([] { return MailCacheManager::PendingWrites() == 0; }, 60);
         Settle();
+        std::vector<std::string> history;
+        for (const std::string& message : KeptHistory()) {
+            history.push_back(message.substr(0, message.find(':')));
+        }
+        if (m_Chat) {
+            m_Chat->QuitChat();
+            StepFor(0.2);
+            m_Chat.reset();
+        }
         // The player leaves the game: the host pauses it, and the device may then end the process without a word.
         Engine::Application::NotifyPause(true);
         const std::string stored =
             Engine::ProtectedStorage::GetString(V3SDKManager::NYX_REFRESH_TOKEN_KEY).value_or("");
         std::ofstream(role.at(3)) << fmt::format(
-            "{}\n{}\n{}paid={} kept={} tokens={} stored={} character-token={} push-token-kept={}\n{}\n{}\n",
+            "{}\n{}\n{}paid={} kept={} tokens={} stored={} character-token={} push-token-kept={}\n{}\n{}\n{}\n",
             Hub().AccountId(), Hub().CharacterInfo().CharacterId, told, paid, KeptPayments(),
             !Hub().AccountToken().empty() && !Hub().RefreshToken().empty(), stored == Hub().RefreshToken(),
-            !GlobalUtil::CharacterJwtToken().empty(), PushTokenKept(), identifier, Foundation::GetUDID());
+            !GlobalUtil::CharacterJwtToken().empty(), PushTokenKept(), identifier, Foundation::GetUDID(),
+            Base::Join(" ", history));
     }
 
     DevServer::MessageService m_Messages{Server(), Gateway()};
     DevServer::FileService m_Files{Server(), Gateway()};
+    std::shared_ptr<Testing::RecordingChatHandler> m_ChatHandler = std::make_shared<Testing::RecordingChatHandler>();
+    std::unique_ptr<Chat::ChatClient> m_Chat;
 };
 
 /// The damages of an entry of the data folder, by the name a case gives them.
@@ -288,6 +363,19 @@ TEST_F(KeptFilesDaySweep, EveryKeptFileOfTheDayDamagedInEveryWayLeavesTheService
     const fs::path sound = Testing::ScratchDir() / "sound";
     const fs::path elsewhere = Testing::ScratchDir() / "elsewhere";
     const fs::path told = Testing::ScratchDir() / "told";
+    // The chat's proxy, with its certificate beside the data folder: damaging that would damage the test's set-up, not
+    // what the device keeps.
+    DevServer::ChatServer chat;
+    chat.SetTokenCheck([this](const std::string& character, const std::string& token) {
+        return Gateway().IsCharacterToken(token, character) ||
+               (character == ChatPeer && token == std::string("token-") + ChatPeer);
+    });
+    const std::string trusted = (Testing::ScratchDir() / "chat-proxy.pem").string();
+    Testing::ServeChat(chat, Services(), trusted);
+    // The peer, which sends the day's character a message while it is away, speaks from this process.
+    Testing::TrustChat(trusted);
+    Hub().appInfo = std::make_shared<SDKAppInfo>(AppInfo());
+    StartPump();
 
     // A day that hangs is a failed case, not a sweep that never ends.
     const std::chrono::seconds limit(Testing::SoakNumber("KVN_SWEEP_LIMIT", 300));
@@ -304,25 +392,70 @@ TEST_F(KeptFilesDaySweep, EveryKeptFileOfTheDayDamagedInEveryWayLeavesTheService
         std::string Identifier;
         /// The uploads of the device's push token that the message service had from the day.
         size_t PushUploads = 0;
+        /// What of the private history between the character and the peer the device kept without the proxy keeping
+        /// it once ("twice" or "not the proxy's"), and what the proxy keeps that the device lacks ("lost").
+        std::string HistoryBroken;
         [[nodiscard]] std::string Text() const {
             return fmt::format("{}{}status={}", Told, Kept.empty() ? "" : Kept + " ", Status);
         }
     };
     int days = 0;
+    std::string character;
     const auto play = [&](int64_t mail, std::string_view end = "accepted") {
         fs::remove(told);
+        if (!character.empty()) {
+            // A private message that comes while the character is away, for the day's sync to bring.
+            Testing::Sender peer(ChatPeer, chat.Port());
+            EXPECT_TRUE(StepUntil([&] { return peer.Count("login") == 1; }, 60)) << "The peer did not log in.";
+            peer.Send(Testing::JidOf(character), "away " + std::to_string(days + 1));
+            EXPECT_TRUE(StepUntil([&] { return peer.Count("chat_ack") == 1; }, 60)) << "The peer's message was lost.";
+        }
         const size_t ordersBefore = Pay().Orders().size();
         const size_t uploadsBefore = m_Messages.Registrations().size();
         // Each day binds an identity of its own, so that each bind links.
         const std::string identity = "day-bind-" + std::to_string(++days) + "@q9";
-        Day day{.Status = Testing::RunUnprivileged(
-                    fmt::format("day {} {} {} {} {}", Server().Url(), mail, told.string(), identity, end), limit)};
+        Day day{.Status = Testing::RunUnprivileged(fmt::format("day {} {} {} {} {} {} {}", Server().Url(), mail,
+                                                               told.string(), identity, end, trusted, chat.Port()),
+                                                   limit)};
         std::ifstream in(told);
         std::getline(in, day.Account);
         std::getline(in, day.Character);
         std::getline(in, day.Told);
         std::getline(in, day.IdentifierAtStart);
         std::getline(in, day.Identifier);
+        // The device's private history by the proxy's ids, against the proxy's, where each message's text is once.
+        std::string line;
+        std::getline(in, line);
+        std::map<std::string, int> held;
+        for (const std::string& dbid : Base::Split(line, ' ')) {
+            held[dbid] += dbid.empty() ? 0 : 1;
+        }
+        std::erase_if(held, [](const auto& each) { return each.second == 0; });
+        std::map<std::string, int> kept;
+        std::map<std::string, int> texts;
+        for (const auto& [dbid, body] : chat.Kept(AppInfo().ClientId(), day.Character, ChatPeer)) {
+            ++kept[std::to_string(dbid)];
+            ++texts[Testing::TextOfBody(body)];
+        }
+        std::vector<std::string> broken;
+        for (const auto& [text, count] : texts) {
+            if (count > 1) {
+                broken.push_back("'" + text + "' sent " + std::to_string(count) + " times");
+            }
+        }
+        for (const auto& [dbid, count] : held) {
+            if (!kept.contains(dbid)) {
+                broken.push_back(dbid + " not the proxy's");
+            } else if (count > 1) {
+                broken.push_back(dbid + " " + std::to_string(count) + " times");
+            }
+        }
+        for (const auto& [dbid, count] : kept) {
+            if (!held.contains(dbid)) {
+                broken.push_back(dbid + " lost");
+            }
+        }
+        day.HistoryBroken = Base::Join(", ", broken);
         day.PushUploads = m_Messages.Registrations().size() - uploadsBefore;
         const Base::ValueList orders = Pay().Orders();
         int granted = 0;
@@ -343,6 +476,8 @@ TEST_F(KeptFilesDaySweep, EveryKeptFileOfTheDayDamagedInEveryWayLeavesTheService
     const Day first = play(0);
     ASSERT_EQ(first.Status, 0) << first.Text();
     ASSERT_FALSE(first.Character.empty()) << first.Text();
+    ASSERT_EQ(first.HistoryBroken, "") << "The first day's private history is not the proxy's.";
+    character = first.Character;
     ASSERT_FALSE(first.Identifier.empty()) << "The first day made no device identifier.";
     ASSERT_EQ(first.PushUploads, 1u) << "The first day's login uploaded the device's push token " << first.PushUploads
                                      << " times.";
@@ -356,9 +491,10 @@ TEST_F(KeptFilesDaySweep, EveryKeptFileOfTheDayDamagedInEveryWayLeavesTheService
     const Day waiting = play(deliver(), "kept");
     Server().ClearFaults();
     ASSERT_EQ(waiting.Status, 0) << waiting.Text();
-    ASSERT_THAT(waiting.Told,
-                testing::StartsWith("login=done push=done purchase=done alipayv2=done paypal=done weixin=done "
-                                    "weixinh5=done mail=done file=done avatar=done bind=done paid=5 kept=5"));
+    ASSERT_EQ(waiting.HistoryBroken, "") << "The private history is not the proxy's.";
+    ASSERT_THAT(waiting.Told, testing::StartsWith(
+                                  "login=done push=done chat=done purchase=done alipayv2=done paypal=done weixin=done "
+                                  "weixinh5=done mail=done file=done avatar=done bind=done paid=5 kept=5"));
     std::vector<std::string> kept;
     const Base::ValueList orders = Pay().Orders();
     for (size_t index = ordersBefore; index < orders.size(); ++index) {
@@ -402,9 +538,11 @@ TEST_F(KeptFilesDaySweep, EveryKeptFileOfTheDayDamagedInEveryWayLeavesTheService
     const std::vector<int> unsent = sent();
     const Day reference = play(deliver());
     ASSERT_EQ(reference.Status, 0) << reference.Text();
-    ASSERT_THAT(reference.Told, testing::StartsWith("login=done push=done purchase=done alipayv2=done paypal=done "
-                                                    "weixin=done weixinh5=done mail=done file=done avatar=done "
-                                                    "bind=done paid=5"));
+    ASSERT_EQ(reference.HistoryBroken, "") << "A day without damage kept a private history not the proxy's.";
+    ASSERT_THAT(reference.Told,
+                testing::StartsWith("login=done push=done chat=done purchase=done alipayv2=done paypal=done "
+                                    "weixin=done weixinh5=done mail=done file=done avatar=done "
+                                    "bind=done paid=5"));
     ASSERT_EQ(reference.Identifier, waiting.Identifier) << "A day without damage changed the device identifier.";
     ASSERT_NE(sent(), unsent) << "The start after the day that kept its payments sent none of them.";
     // The files of the folder that a day after no damage lets go, such as the payment caches it empties.
@@ -496,6 +634,8 @@ TEST_F(KeptFilesDaySweep, EveryKeptFileOfTheDayDamagedInEveryWayLeavesTheService
             broke = "a kept payment never reached the pay service again: " + Base::Join(" ", lost);
         } else if (!twice.empty()) {
             broke = "a kept payment was granted twice: " + Base::Join(" ", twice);
+        } else if (day.Status == 0 && !day.HistoryBroken.empty()) {
+            broke = "the private history after the sync is not the proxy's: " + day.HistoryBroken;
         } else if (day.Status != 0) {
             broke = "the day ended with status " + std::to_string(day.Status) + ": " + day.Text();
         } else if (day.Character != reference.Character) {

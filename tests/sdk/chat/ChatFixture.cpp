@@ -173,12 +173,29 @@ void RecordingCoreListener::OnLoginFail(bool autoReconnect, NYX::Chat::Reconnect
     Events.push_back(std::string("OnLoginFail ") + (autoReconnect ? "true " : "false ") + NYX::Chat::ToString(type));
 }
 
+std::string TextOfBody(const std::string& body) {
+    const std::optional<Base::Value> payload = Base::Json::TryParse(body);
+    if (!payload || !payload->IsMap()) {
+        return {};
+    }
+    const Base::Value& content = (*payload)["textPayloadValue"]["content"];
+    return content.IsText() ? content.AsText() : std::string();
+}
+
+void ServeChat(const DevServer::ChatServer& chat, DevServer::SdkServices& services, const std::string& trusted) {
+    Base::File::WriteAtomic(trusted, chat.CertificatePem());
+    services.Relocate(DevServer::ChatServer::ServiceKey, "wss://127.0.0.1:" + std::to_string(chat.Port()));
+}
+
+void TrustChat(const std::string& trusted) {
+    WriteSettings<NYX::SDKSettings>(Base::Format(R"({{"LogSecretKey": "{0}", "ChatTrustedCertificateFile": "{1}"}})",
+                                                 SdkTest::LogSecretKey, trusted));
+}
+
 ChatTest::ChatTest() : m_Chat(std::make_unique<DevServer::ChatServer>()) {
     m_Trusted = Engine::Application::PersistentDataPath() + "/chat-proxy.pem";
-    Base::File::WriteAtomic(m_Trusted, m_Chat->CertificatePem());
-    WriteSettings<NYX::SDKSettings>(
-        Base::Format(R"({{"LogSecretKey": "{0}", "ChatTrustedCertificateFile": "{1}"}})", LogSecretKey, m_Trusted));
-    Services().Relocate("cproxy", "wss://127.0.0.1:" + std::to_string(m_Chat->Port()));
+    ServeChat(*m_Chat, Services(), m_Trusted);
+    TrustChat(m_Trusted);
     m_Chat->AllowToken("1001", "token-1001");
     m_Chat->AllowToken("1002", "token-1002");
     EnableLogs();
@@ -197,16 +214,14 @@ ChatTest::~ChatTest() {
 
 void ConnectChat(DevServer::ChatServer& chat, DevServer::SdkServices& services, const DevServer::Gateway& gateway) {
     const std::string trusted = Engine::Application::PersistentDataPath() + "/chat-proxy.pem";
-    Base::File::WriteAtomic(trusted, chat.CertificatePem());
-    WriteSettings<NYX::SDKSettings>(Base::Format(R"({{"LogSecretKey": "{0}", "ChatTrustedCertificateFile": "{1}"}})",
-                                                 SdkTest::LogSecretKey, trusted));
-    services.Relocate(DevServer::ChatServer::ServiceKey, "wss://127.0.0.1:" + std::to_string(chat.Port()));
+    ServeChat(chat, services, trusted);
+    TrustChat(trusted);
     chat.SetTokenCheck([&gateway](const std::string& character, const std::string& token) {
         return gateway.IsCharacterToken(token, character);
     });
 }
 
-std::string ChatTest::JidOf(const std::string& characterId) {
+std::string JidOf(const std::string& characterId) {
     return "gateway2|q9:1.2.3|" + characterId + "@chat.kvn.local";
 }
 

@@ -7,8 +7,11 @@
 #include "sdk/chat/EditorWebSocket.h"
 #include "sdk/chat/IChatClientHandler.h"
 #include "sdk/chat/IChatTransport.h"
+#include "sdk/chat/Payload.h"
+#include "sdk/chat/WsChatMessage.h"
 #include "support/sdk/OnlineSdkTest.h"
 
+#include <algorithm>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -121,6 +124,19 @@ public:
     [[nodiscard]] std::vector<Base::Value> OfType(std::string_view type) const;
 };
 
+/// The jid that the proxy gives the character of the test's game.
+[[nodiscard]] std::string JidOf(const std::string& characterId);
+
+/// The text of a payload's JSON, as the proxy and the device keep it; empty for another kind.
+[[nodiscard]] std::string TextOfBody(const std::string& body);
+
+/// Serves the chat proxy to the SDK: its address in the name service, and its certificate in the file `trusted`, which
+/// TrustChat names to the SDK of each process. A test that damages the data folder keeps the file outside it, as its
+/// own set-up rather than the product's kept file.
+void ServeChat(const DevServer::ChatServer& chat, DevServer::SdkServices& services, const std::string& trusted);
+/// Has the SDK of this process trust the certificate that ServeChat kept in the file.
+void TrustChat(const std::string& trusted);
+
 /// An OnlineSdkTest beside the chat proxy, which the client trusts through its settings and finds through the name
 /// service. Characters "1001" and "1002" have the tokens "token-1001" and "token-1002".
 class ChatTest : public OnlineSdkTest {
@@ -133,8 +149,6 @@ protected:
     [[nodiscard]] NYX::Chat::ChatClient& Client() { return *m_Client; }
     /// The file of the proxy's certificate, which the settings name.
     [[nodiscard]] const std::string& TrustedFile() const { return m_Trusted; }
-    /// The jid that the server gives the character.
-    [[nodiscard]] static std::string JidOf(const std::string& characterId);
 
     /// Discovers the services, builds the chat client and asks it to log the character in.
     void StartLogin(const std::string& characterId, bool autoReconnect = true, int heartbeat = 15);
@@ -175,6 +189,37 @@ public:
         }
         return std::nullopt;
     }
+};
+
+/// A second player on its own socket, sending private messages as raw frames.
+class Sender {
+public:
+    Sender(const std::string& characterId, int port) {
+        m_Socket->Init(m_Listener);
+        m_Socket->Login("q9:1.2.3", characterId, "token-" + characterId, "127.0.0.1", port, 10);
+    }
+    void Send(const std::string& to, const std::string& text) {
+        NYX::Chat::WsChatMessageContent content;
+        content.ChatType = NYX::Chat::MsgType::PeerToPeer;
+        content.ReceiveJid = to;
+        const NYX::Chat::TextPayloadVal value = NYX::Chat::PayloadHelper::CreateTextPayloadValue(text, std::nullopt);
+        content.Body = NYX::Chat::PayloadHelper::CreatePayload(&value, std::nullopt)->ToJson();
+        NYX::Chat::WsChatMessage<NYX::Chat::WsChatMessageContent> envelope;
+        envelope.Type = NYX::Chat::WsChatMessageType::Chat;
+        envelope.MessageId = "sent-" + std::to_string(++m_Sent);
+        envelope.Content = content;
+        m_Socket->SendMessage(envelope.ToJson());
+    }
+    [[nodiscard]] size_t Count(std::string_view type) const {
+        return static_cast<size_t>(std::ranges::count_if(m_Listener->Frames, [&](const std::string& frame) {
+            return Base::Json::Parse(frame)["type"].AsText() == type;
+        }));
+    }
+    std::shared_ptr<RecordingCoreListener> m_Listener = std::make_shared<RecordingCoreListener>();
+    std::shared_ptr<NYX::Chat::EditorWebSocket> m_Socket = std::make_shared<NYX::Chat::EditorWebSocket>();
+
+private:
+    int m_Sent = 0;
 };
 
 } // namespace Testing

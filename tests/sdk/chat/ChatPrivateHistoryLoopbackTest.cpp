@@ -16,37 +16,6 @@ namespace {
 
 using namespace NYX::Chat;
 
-/// A second player on its own socket, sending private messages as raw frames.
-class Sender {
-public:
-    Sender(const std::string& characterId, int port) {
-        m_Socket->Init(m_Listener);
-        m_Socket->Login("q9:1.2.3", characterId, "token-" + characterId, "127.0.0.1", port, 10);
-    }
-    void Send(const std::string& to, const std::string& text) {
-        WsChatMessageContent content;
-        content.ChatType = MsgType::PeerToPeer;
-        content.ReceiveJid = to;
-        const TextPayloadVal value = PayloadHelper::CreateTextPayloadValue(text, std::nullopt);
-        content.Body = PayloadHelper::CreatePayload(&value, std::nullopt)->ToJson();
-        WsChatMessage<WsChatMessageContent> envelope;
-        envelope.Type = WsChatMessageType::Chat;
-        envelope.MessageId = "sent-" + std::to_string(++m_Sent);
-        envelope.Content = content;
-        m_Socket->SendMessage(envelope.ToJson());
-    }
-    [[nodiscard]] size_t Count(std::string_view type) const {
-        return static_cast<size_t>(std::ranges::count_if(m_Listener->Frames, [&](const std::string& frame) {
-            return Base::Json::Parse(frame)["type"].AsText() == type;
-        }));
-    }
-    std::shared_ptr<RecordingCoreListener> m_Listener = std::make_shared<RecordingCoreListener>();
-    std::shared_ptr<EditorWebSocket> m_Socket = std::make_shared<EditorWebSocket>();
-
-private:
-    int m_Sent = 0;
-};
-
 std::string TextOf(const ChatMessage& message) {
     return message.payload && message.payload->textPayloadValue
                ? message.payload->textPayloadValue->content.value_or("")

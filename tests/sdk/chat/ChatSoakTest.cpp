@@ -43,20 +43,6 @@ std::filesystem::path Scratch(const char* name) {
     return ScratchDir() / name;
 }
 
-std::string JidOf(const std::string& characterId) {
-    return "gateway2|q9:1.2.3|" + characterId + "@chat.kvn.local";
-}
-
-/// The text of a payload's JSON, empty for another kind.
-std::string TextOfBody(const std::string& body) {
-    const std::optional<Base::Value> payload = Base::Json::TryParse(body);
-    if (!payload || !payload->IsMap()) {
-        return {};
-    }
-    const Base::Value& content = (*payload)["textPayloadValue"]["content"];
-    return content.IsText() ? content.AsText() : std::string();
-}
-
 class ChatSoak : public OnlineSdkTest {
 protected:
     ChatSoak() { NYX::RealmManager::Instance().SetUserId("1001"); }
@@ -70,17 +56,14 @@ protected:
     /// The proxy, in the process that outlives the kills; the others trust its certificate through their settings.
     void StartProxy() {
         m_Chat = std::make_unique<DevServer::ChatServer>();
-        Base::File::WriteAtomic(Scratch("chat-proxy.pem").string(), m_Chat->CertificatePem());
+        ServeChat(*m_Chat, Services(), Scratch("chat-proxy.pem").string());
         Base::File::WriteAtomic(Scratch("chat-port").string(), std::string_view(std::to_string(m_Chat->Port())));
-        Services().Relocate("cproxy", "wss://127.0.0.1:" + std::to_string(m_Chat->Port()));
         m_Chat->AllowToken("1001", "token-1001");
     }
 
     /// Finds the services at `url` and asks the chat to log character 1001 in.
     void StartLogin(const std::string& url) {
-        WriteSettings<NYX::SDKSettings>(
-            Base::Format(R"({{"LogSecretKey": "{0}", "ChatTrustedCertificateFile": "{1}"}})", LogSecretKey,
-                         Scratch("chat-proxy.pem").string()));
+        TrustChat(Scratch("chat-proxy.pem").string());
         Discover(url);
         NYX::V3SDKManager::Instance().CharacterInfo().CharacterId = "1001";
         NYX::GlobalUtil::SetCharacterJwtToken("token-1001");

@@ -35,9 +35,12 @@ void RunOnUiThread(const Java::Object& runnable) {
     }
 }
 
+/// As on the device, the folder is made where it can be and named whether or not it could: what stands in its place
+/// is for the application to set aside.
 Java::Object GetFilesDir() {
     const auto folder = std::filesystem::path(Engine::Application::PersistentDataPath()) / "files";
-    std::filesystem::create_directories(folder);
+    std::error_code error;
+    std::filesystem::create_directories(folder, error);
     return MakeFile(folder);
 }
 
